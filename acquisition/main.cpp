@@ -1,0 +1,16 @@
+#include <QApplication>
+#include <QMainWindow>
+#include <QTimer>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Ozmira"));
+    QMainWindow frame;
+    frame.setWindowTitle(QStringLiteral("Ozmira"));
+    frame.resize(1024, 768);
+    frame.show();
+    if (qEnvironmentVariableIsSet("OZ_QUIT_AFTER_START"))
+        QTimer::singleShot(0, &app, &QApplication::quit);
+    return app.exec();
+}

@@ -1,0 +1,81 @@
+// Runs a fuzz entry point without libFuzzer: every file named on the command
+// line (or found in a named folder) is fed as is, then in a fixed number of
+// deterministic mutations (truncations, bit flips, byte runs), so the reader's
+// error paths are exercised in every test run under the sanitizers.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+namespace {
+
+void feed(const std::vector<uint8_t>& bytes)
+{
+    // Copy into an exact-size heap block so reads past the end are caught.
+    std::vector<uint8_t> copy(bytes);
+    LLVMFuzzerTestOneInput(copy.empty() ? nullptr : copy.data(), copy.size());
+}
+
+void run(const std::vector<uint8_t>& seed, std::mt19937& rng)
+{
+    feed(seed);
+    for (size_t cut = 0; cut < seed.size(); cut += 1 + seed.size() / 64)
+        feed(std::vector<uint8_t>(seed.begin(), seed.begin() + static_cast<std::ptrdiff_t>(cut)));
+    for (int i = 0; i < 300 && !seed.empty(); ++i) {
+        std::vector<uint8_t> m(seed);
+        const int edits = 1 + static_cast<int>(rng() % 8);
+        for (int e = 0; e < edits; ++e) {
+            const size_t at = rng() % m.size();
+            switch (rng() % 4) {
+            case 0: m[at] ^= static_cast<uint8_t>(1u << (rng() % 8)); break;
+            case 1: m[at] = 0xFF; break;
+            case 2: m[at] = 0x00; break;
+            default: m[at] = static_cast<uint8_t>(rng()); break;
+            }
+        }
+        feed(m);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::mt19937 rng(12345);
+    int inputs = 0;
+    std::vector<std::filesystem::path> paths;
+    for (int i = 1; i < argc; ++i) {
+        std::filesystem::path p(argv[i]);
+        if (std::filesystem::is_directory(p)) {
+            for (const auto& e : std::filesystem::directory_iterator(p))
+                if (e.is_regular_file())
+                    paths.push_back(e.path());
+        } else if (std::filesystem::is_regular_file(p)) {
+            paths.push_back(p);
+        }
+    }
+    std::sort(paths.begin(), paths.end());
+    feed({});
+    for (const auto& p : paths) {
+        std::ifstream in(p, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        run(bytes, rng);
+        ++inputs;
+    }
+    // Random inputs of a few sizes, for targets without seeds.
+    for (int i = 0; i < 200; ++i) {
+        std::vector<uint8_t> r(rng() % 512);
+        for (auto& b : r)
+            b = static_cast<uint8_t>(rng());
+        feed(r);
+    }
+    std::printf("fuzz driver: %d seed files, all inputs handled\n", inputs);
+    return 0;
+}
