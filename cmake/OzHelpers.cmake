@@ -1,34 +1,47 @@
-# oz_library(NAME [SHARED] [DEPS ...] [PUBLIC_DEPS ...])
+# oz_library(NAME [SHARED] [DIR dir] [DEPS ...] [TEST_DEPS ...])
 #   One library per subsystem folder. Its sources are the *.cpp (and *.c) files of
-#   the folder itself; its tests are tests/*.cpp, built into NAME_tests and run by CTest.
+#   the folder itself (DIR, the current folder by default); its tests are
+#   tests/*.cpp, built into NAME_tests and run by CTest; each fuzz/*.cpp is a fuzz
+#   target fuzz_<file name> linked with the library, seeded from fuzz/seeds/<file name>/.
 #   A folder with no source yet gives an interface library, so others can depend on it.
 function(oz_library name)
-  cmake_parse_arguments(A "SHARED;NO_QT" "" "DEPS;TEST_DEPS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
-  file(GLOB hdrs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  cmake_parse_arguments(A "SHARED" "DIR" "DEPS;TEST_DEPS" ${ARGN})
+  if(NOT A_DIR)
+    set(A_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  file(GLOB srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp ${A_DIR}/*.c)
+  file(GLOB hdrs CONFIGURE_DEPENDS ${A_DIR}/*.h)
   if(srcs)
     if(A_SHARED)
       add_library(${name} SHARED ${srcs} ${hdrs})
     else()
       add_library(${name} STATIC ${srcs} ${hdrs})
     endif()
-    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${A_DEPS})
   else()
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} INTERFACE ${A_DEPS})
   endif()
-  oz_tests(${name} DEPS ${name} ${A_TEST_DEPS})
+  oz_tests(${name} DIR ${A_DIR} DEPS ${name} ${A_TEST_DEPS})
+  file(GLOB fsrcs CONFIGURE_DEPENDS ${A_DIR}/fuzz/*.cpp)
+  foreach(f ${fsrcs})
+    get_filename_component(fname ${f} NAME_WE)
+    oz_fuzzer(fuzz_${fname} SOURCE ${f} DEPS ${name} SEEDS ${A_DIR}/fuzz/seeds/${fname})
+  endforeach()
 endfunction()
 
-# oz_tests(NAME DEPS ...): tests/*.cpp of the current folder as one GoogleTest program.
+# oz_tests(NAME [DIR dir] DEPS ...): tests/*.cpp of the folder as one GoogleTest program.
 function(oz_tests name)
-  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "DIR" "DEPS" ${ARGN})
   if(NOT OZ_TESTS)
     return()
   endif()
-  file(GLOB tsrcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(NOT A_DIR)
+    set(A_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  file(GLOB tsrcs CONFIGURE_DEPENDS ${A_DIR}/tests/*.cpp)
   if(NOT tsrcs)
     return()
   endif()
@@ -36,7 +49,7 @@ function(oz_tests name)
   target_link_libraries(${name}_tests PRIVATE ${A_DEPS} GTest::gtest GTest::gmock oz_test_main)
   add_test(NAME ${name} COMMAND ${name}_tests)
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;OZ_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data;OZ_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;OZ_TEST_DATA=${A_DIR}/tests/data;OZ_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
     TIMEOUT 600)
 endfunction()
 
@@ -47,7 +60,7 @@ function(oz_program name)
   target_link_libraries(${name} PRIVATE ${A_DEPS})
 endfunction()
 
-# oz_fuzzer(NAME SOURCE file DEPS ... [SEEDS dir])
+# oz_fuzzer(NAME SOURCE file DEPS ... [SEEDS dir])  (oz_library calls it for fuzz/*.cpp)
 #   With OZ_FUZZ (clang) a libFuzzer target; otherwise a plain program that feeds
 #   the seed files and a few generated inputs through the same entry point, run
 #   by CTest so every reader's fuzz entry stays built and sane.
@@ -60,11 +73,7 @@ function(oz_fuzzer name)
   else()
     target_link_libraries(${name} PRIVATE oz_fuzz_driver)
     if(OZ_TESTS)
-      set(seeds ${A_SEEDS})
-      if(NOT seeds)
-        set(seeds ${CMAKE_SOURCE_DIR}/fuzz/seeds/${name})
-      endif()
-      add_test(NAME ${name} COMMAND ${name} ${seeds})
+      add_test(NAME ${name} COMMAND ${name} ${A_SEEDS})
       set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
     endif()
   endif()
