@@ -1,0 +1,64 @@
+#include "platform/texts/StringTable.h"
+
+#include "platform/texts/TableError.h"
+#include "platform/texts/TableReader.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace oz {
+
+void CStringTable::Load(const QString& path)
+{
+    const std::string bytes = tables::ReadFile(path);
+    try {
+        Parse(bytes);
+    } catch (const CTableError& e) {
+        throw CTableError(path.toStdString() + ": " + e.what(), e.Line());
+    }
+}
+
+void CStringTable::Parse(std::string_view bytes)
+{
+    std::vector<Entry> entries;
+    std::unordered_map<uint32_t, int> seen;
+    tables::ForEachLine(bytes, [&](int lineNo, std::string_view line) {
+        std::string_view rest;
+        const uint32_t number = tables::SplitNumber(line, lineNo, rest);
+        if (const auto [it, fresh] = seen.emplace(number, lineNo); !fresh)
+            tables::Fail("text number " + std::to_string(number) + " already given on line " + std::to_string(it->second), lineNo);
+        entries.push_back({number, tables::Unescape(rest, lineNo)});
+    });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.number < b.number; });
+    m_entries = std::move(entries);
+}
+
+const CStringTable::Entry* CStringTable::Find(uint32_t number) const
+{
+    const auto it = std::lower_bound(m_entries.begin(), m_entries.end(), number,
+                                     [](const Entry& e, uint32_t n) { return e.number < n; });
+    return it != m_entries.end() && it->number == number ? &*it : nullptr;
+}
+
+QString CStringTable::Text(uint32_t number) const
+{
+    const Entry* e = Find(number);
+    return e ? e->text : QString();
+}
+
+bool CStringTable::Contains(uint32_t number) const
+{
+    return Find(number) != nullptr;
+}
+
+std::vector<uint32_t> CStringTable::Numbers() const
+{
+    std::vector<uint32_t> numbers;
+    numbers.reserve(m_entries.size());
+    for (const Entry& e : m_entries)
+        numbers.push_back(e.number);
+    return numbers;
+}
+
+} // namespace oz
