@@ -2,7 +2,8 @@
 // Numbered texts of a program, loaded from a table file by number.
 //
 // File form (UTF-8, one entry a line):  number<TAB>text
-// with the escapes \n (line break), \t (tab) and \\ (backslash) in the text.
+// with the escapes \n (line feed), \r (carriage return), \t (tab) and
+// \\ (backslash) in the text.
 // Empty lines and lines starting with '#' are ignored. See docs/platform.md.
 #include <QString>
 #include <cstddef>

@@ -94,7 +94,7 @@ QString Unescape(std::string_view field, int lineNo)
     for (std::size_t i = 0; i < field.size(); ++i) {
         const char c = field[i];
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            Fail("raw control character in text (write \\n or \\t)", lineNo);
+            Fail("raw control character in text (write \\n, \\r or \\t)", lineNo);
         if (c != '\\') {
             out.push_back(c);
             continue;
@@ -103,6 +103,7 @@ QString Unescape(std::string_view field, int lineNo)
             Fail("text ends in a lone backslash", lineNo);
         switch (field[i]) {
         case 'n': out.push_back('\n'); break;
+        case 'r': out.push_back('\r'); break;
         case 't': out.push_back('\t'); break;
         case '\\': out.push_back('\\'); break;
         default: Fail(std::string("unknown escape \\") + field[i], lineNo);

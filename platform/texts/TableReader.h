@@ -23,7 +23,7 @@ void ForEachLine(std::string_view bytes, const std::function<void(int, std::stri
 // the rest after that tab. Throws CTableError (line) when malformed.
 uint32_t SplitNumber(std::string_view line, int lineNo, std::string_view& rest);
 
-// Decodes the escapes \n, \t and \\ of a text field into a QString.
+// Decodes the escapes \n, \r, \t and \\ of a text field into a QString.
 // Throws CTableError on an unknown escape or a raw control character.
 QString Unescape(std::string_view field, int lineNo);
 

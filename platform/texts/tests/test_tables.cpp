@@ -55,11 +55,13 @@ TEST(StringTable, DecodesEscapesAndUtf8)
                 "1\tError: %s\\n\\nRetry?\n"
                 "2\ta\\tb\\\\c\n"
                 "3\t\xC2\xB5m \xC3\xA9t\xC3\xA9\n"
-                "4\t# not a comment\n");
+                "4\t# not a comment\n"
+                "5\tTable\\r\\nposition\n");
     EXPECT_EQ(table.Text(1), QStringLiteral("Error: %s\n\nRetry?"));
     EXPECT_EQ(table.Text(2), QStringLiteral("a\tb\\c"));
     EXPECT_EQ(table.Text(3), QString::fromUtf8("\xC2\xB5m \xC3\xA9t\xC3\xA9"));
     EXPECT_EQ(table.Text(4), QStringLiteral("# not a comment"));
+    EXPECT_EQ(table.Text(5), QStringLiteral("Table\r\nposition"));
 }
 
 TEST(StringTable, RejectsMalformedLinesAndKeepsItsContents)
