@@ -27,10 +27,14 @@ using HWND = HWND__*;
 
 constexpr UINT WM_NULL = 0x0000;
 constexpr UINT WM_CLOSE = 0x0010;
+constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_TIMER = 0x0113;
-constexpr UINT WM_DEVICECHANGE = 0x0219;
+constexpr UINT WM_DEVICECHANGE = 0x0219;   // wParam: one of the DBT_ codes below
 constexpr UINT WM_USER = 0x0400;
 constexpr UINT WM_APP = 0x8000;
+
+constexpr WPARAM DBT_DEVICEARRIVAL = 0x8000;
+constexpr WPARAM DBT_DEVICEREMOVECOMPLETE = 0x8004;
 
 // Posts the message to the window's thread and returns at once. Any thread.
 // False when the window does not exist (the message is dropped).
