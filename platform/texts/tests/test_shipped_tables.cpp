@@ -6,6 +6,7 @@
 #include "platform/texts/TableFiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 using oz::CColourTable;
@@ -83,4 +84,17 @@ TEST_F(ShippedTables, SkinColours)
     EXPECT_EQ(lanix.Label(507), QStringLiteral("DEF_BAND_COLOR"));
     EXPECT_EQ(lanix.Colour(451), qRgb(240, 240, 240));
     EXPECT_EQ(lanix.Colour(632), qRgb(255, 255, 255));
+}
+
+TEST(TablesBesideTheProgram, LoadFromTheDefaultFolder)
+{
+    // The build copies resources/texts/ to bin/texts/ beside the programs.
+    if (!QFile::exists(oz::TextTablePath("ozmira")))
+        GTEST_SKIP() << "no tables beside the program (resources not copied in this build)";
+    CStringTable texts;
+    texts.Load(oz::TextTablePath("ozmira"));
+    EXPECT_EQ(texts.Text(168), QStringLiteral("Not enough disk space to save file!"));
+    CColourTable colours;
+    colours.Load(oz::ColourTablePath("ozmira"));
+    EXPECT_EQ(colours.Colour(447), qRgb(0, 250, 0));
 }
