@@ -1,0 +1,640 @@
+#include "camera/kernel/ImageGeometry.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace lumakern {
+
+namespace {
+
+size_t PixelBytes(const CamImage* r)
+{
+    return size_t(r->channels) * r->bits / 8;
+}
+
+bool Usable(const CamImage* r)
+{
+    return r && ImagePixels(r) && (r->bits == 8 || r->bits == 16);
+}
+
+// Refills the record with a new size, keeping its header length, pixel
+// address, resolution index and decoded flag.
+void Resize(CamImage* r, int width, int height)
+{
+    FillImageRecord(r, width, height, r->channels, r->bits, r->headerLength, ImagePixels(r), r->resolution,
+                    r->decoded);
+}
+
+std::unique_ptr<uint8_t[]> CopyOfPixels(const CamImage* r, size_t bytes)
+{
+    std::unique_ptr<uint8_t[]> copy(new (std::nothrow) uint8_t[bytes ? bytes : 1]);
+    if (copy)
+        std::memcpy(copy.get(), ImagePixels(r), bytes);
+    return copy;
+}
+
+template <typename T> constexpr uint32_t Limit()
+{
+    return sizeof(T) == 1 ? 255u : 65535u;
+}
+
+// The median exchange network: each step puts the smaller of a pair first.
+template <typename T> inline void Order(T& a, T& b)
+{
+    T lo = std::min(a, b);
+    T hi = std::max(a, b);
+    a = lo;
+    b = hi;
+}
+
+template <typename T> inline T MedianOfNine(T p0, T p1, T p2, T p3, T p4, T p5, T p6, T p7, T p8)
+{
+    Order(p1, p2); Order(p4, p5); Order(p7, p8); Order(p0, p1); Order(p3, p4); Order(p6, p7);
+    Order(p1, p2); Order(p4, p5); Order(p7, p8); Order(p0, p3); Order(p5, p8); Order(p4, p7);
+    Order(p3, p6); Order(p1, p4); Order(p2, p5); Order(p4, p7); Order(p4, p2); Order(p6, p4);
+    Order(p4, p2);
+    return p4;
+}
+
+// ---------------------------------------------------------------- binning
+
+// Sums groups of `factor` samples `step` apart (step 1: plain; step 2: same
+// Bayer colour) of one row into out[0 .. outCount), limited to the depth.
+template <typename T, int Step>
+void SumRow(const T* in, T* out, int outCount, int factor)
+{
+    if (Step == 1 && factor == 2) {
+        for (int k = 0; k < outCount; ++k) {
+            uint32_t s = uint32_t(in[2 * k]) + in[2 * k + 1];
+            out[k] = T(s > Limit<T>() ? Limit<T>() : s);
+        }
+        return;
+    }
+    if (Step == 2 && factor == 2) {
+        for (int q = 0; q < outCount / 2; ++q) {
+            uint32_t a = uint32_t(in[4 * q]) + in[4 * q + 2];
+            uint32_t b = uint32_t(in[4 * q + 1]) + in[4 * q + 3];
+            out[2 * q] = T(a > Limit<T>() ? Limit<T>() : a);
+            out[2 * q + 1] = T(b > Limit<T>() ? Limit<T>() : b);
+        }
+        return;
+    }
+    for (int c = 0; c < outCount; ++c) {
+        const T* from = Step == 1 ? in + size_t(c) * factor : in + size_t(c >> 1) * 2 * factor + (c & 1);
+        uint32_t s = 0;
+        for (int t = 0; t < factor; ++t)
+            s += from[t * Step];
+        out[c] = T(s > Limit<T>() ? Limit<T>() : s);
+    }
+}
+
+template <typename T, int Step> void Bin(CamImage* r, int factorX, int factorY)
+{
+    T* p = reinterpret_cast<T*>(ImagePixels(r));
+    const int width = r->width, height = r->height;
+    const int fx = std::max(factorX, 1), fy = std::max(factorY, 1);
+    const int newWidth = width / fx / 4 * 4;
+    const int newHeight = height / fy / 4 * 4;
+
+    // Pass 1: along the rows, each row written over the start of its old place.
+    std::vector<T> row(size_t(std::max(newWidth, 1)));
+    for (int y = 0; y < height; ++y) {
+        const T* in = p + size_t(y) * width;
+        T* out = p + size_t(y) * newWidth;
+        if (fx >= 2) {
+            SumRow<T, Step>(in, row.data(), newWidth, fx);
+            std::memcpy(out, row.data(), size_t(newWidth) * sizeof(T));
+        } else if (out != in) {
+            std::memmove(out, in, size_t(newWidth) * sizeof(T));
+        }
+    }
+    // Pass 2: across the rows.
+    if (fy >= 2) {
+        std::vector<uint32_t> sum(size_t(std::max(newWidth, 1)));
+        for (int y = 0; y < newHeight; ++y) {
+            const int first = Step == 1 ? y * fy : (y >> 1) * 2 * fy + (y & 1);
+            T* out = p + size_t(y) * newWidth;
+            const T* a = p + size_t(first) * newWidth;
+            const T* b = p + size_t(first + Step) * newWidth;
+            if (fy == 2) {
+                for (int x = 0; x < newWidth; ++x) {
+                    uint32_t s = uint32_t(a[x]) + b[x];
+                    out[x] = T(s > Limit<T>() ? Limit<T>() : s);
+                }
+                continue;
+            }
+            for (int x = 0; x < newWidth; ++x)
+                sum[size_t(x)] = a[x];
+            for (int t = 1; t < fy; ++t) {
+                const T* in = p + size_t(first + t * Step) * newWidth;
+                for (int x = 0; x < newWidth; ++x)
+                    sum[size_t(x)] += in[x];
+            }
+            for (int x = 0; x < newWidth; ++x)
+                out[x] = T(sum[size_t(x)] > Limit<T>() ? Limit<T>() : sum[size_t(x)]);
+        }
+    }
+    Resize(r, newWidth, newHeight);
+}
+
+// ---------------------------------------------------------------- flat field
+
+template <typename T, typename F, int Channels>
+void FlatField(T* image, const F* flat, size_t pixels, int flatChannels, const float* means)
+{
+    for (size_t i = 0; i < pixels; ++i) {
+        for (int c = 0; c < Channels; ++c) {
+            const T s = image[i * Channels + c];
+            const uint32_t high = sizeof(T) == 2 ? uint32_t(s) >> 8 : uint32_t(s);
+            const int fc = flatChannels == 1 ? 0 : (Channels == 1 ? 1 : c);
+            uint32_t f = flat[i * size_t(flatChannels) + fc];
+            if (sizeof(F) == 2)
+                f >>= 8;
+            f = f ? f : 1;
+            // Quotients below 256 are exact in single precision; larger ones are limited anyway.
+            float q = float(high) * means[c] / float(f);
+            uint32_t v = q >= 255.0f ? 255u : uint32_t(q);
+            if (sizeof(T) == 2)
+                image[i * Channels + c] = T((v << 8) | (uint32_t(s) & 0xFF));
+            else
+                image[i * Channels + c] = T(v);
+        }
+    }
+}
+
+template <typename T, typename F>
+void FlatFieldDispatch(CamImage* image, const CamImage* flat, const float* means)
+{
+    T* p = reinterpret_cast<T*>(ImagePixels(image));
+    const F* f = reinterpret_cast<const F*>(ImagePixels(flat));
+    const size_t pixels = size_t(image->width) * image->height;
+    if (image->channels == 1)
+        FlatField<T, F, 1>(p, f, pixels, flat->channels, means);
+    else if (image->channels == 3)
+        FlatField<T, F, 3>(p, f, pixels, flat->channels, means);
+    else if (image->channels == 4)
+        FlatField<T, F, 4>(p, f, pixels, flat->channels, means);
+}
+
+// ---------------------------------------------------------------- resize
+
+template <typename T> void Bilinear(const CamImage* src, CamImage* dst)
+{
+    const T* s = reinterpret_cast<const T*>(ImagePixels(src));
+    T* d = reinterpret_cast<T*>(ImagePixels(dst));
+    const int sw = src->width, sh = src->height, dw = dst->width, dh = dst->height;
+    const int sc = src->channels, dc = dst->channels;
+    const float scaleX = float(sw) / float(dw), scaleY = float(sh) / float(dh);
+    auto at = [&](int x, int y, int c) {
+        x = std::clamp(x, 0, sw - 1);
+        y = std::clamp(y, 0, sh - 1);
+        return float(s[(size_t(y) * sw + x) * sc + std::min(c, sc - 1)]);
+    };
+    for (int j = 0; j < dh; ++j) {
+        const float py = scaleY * float(j);
+        const int y0 = int(py);
+        const float fy = py - float(y0);
+        // The last three rows take their neighbours to the left and below.
+        const int dir = j >= dh - 3 ? -1 : 1;
+        for (int k = 0; k < dw; ++k) {
+            const float px = scaleX * float(k);
+            const int x0 = int(px);
+            const float fx = px - float(x0);
+            for (int c = 0; c < dc; ++c) {
+                float v = (1 - fx) * (1 - fy) * at(x0, y0, c) + fx * (1 - fy) * at(x0 + dir, y0, c) +
+                          (1 - fx) * fy * at(x0, y0 + dir, c) + fx * fy * at(x0 + dir, y0 + dir, c);
+                d[(size_t(j) * dw + k) * dc + c] = T(v);
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------- measurements
+
+template <typename T>
+void CellMeans(const T* p, size_t stride, int width, int height, int pattern, float* average, float* blue,
+               float* green1, float* green2, float* red)
+{
+    double sum[4] = {0, 0, 0, 0};
+    const int cellsX = width / 2, cellsY = height / 2;
+    for (int j = 0; j < cellsY; ++j) {
+        const T* r0 = p + size_t(2 * j) * stride;
+        const T* r1 = r0 + stride;
+        uint64_t a = 0, b = 0, c = 0, d = 0;
+        for (int i = 0; i < cellsX; ++i) {
+            a += r0[2 * i];
+            b += r0[2 * i + 1];
+            c += r1[2 * i];
+            d += r1[2 * i + 1];
+        }
+        sum[0] += double(a);
+        sum[1] += double(b);
+        sum[2] += double(c);
+        sum[3] += double(d);
+    }
+    const double cells = double(cellsX) * cellsY;
+    float m[4];
+    for (int i = 0; i < 4; ++i)
+        m[i] = cells > 0 ? float(sum[i] / cells) : 0.0f;
+    static const int order[5][4] = {{0, 1, 2, 3}, {0, 1, 2, 3}, {1, 0, 3, 2}, {3, 1, 2, 0}, {2, 0, 3, 1}};
+    const int* o = order[pattern >= 1 && pattern <= 4 ? pattern : 0];
+    float out[4] = {m[o[0]], m[o[1]], m[o[2]], m[o[3]]};
+    if (blue)
+        *blue = out[0];
+    if (green1)
+        *green1 = out[1];
+    if (green2)
+        *green2 = out[2];
+    if (red)
+        *red = out[3];
+    if (average)
+        *average = (out[0] + out[1] + out[2] + out[3]) / 4.0f;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- flips and rotation
+
+void FlipImage(CamImage* r, int bits)
+{
+    if (!Usable(r))
+        return;
+    uint8_t* p = ImagePixels(r);
+    const size_t rowBytes = ImageRowBytes(r);
+    const int height = r->height, width = r->width;
+    if (!(bits & 2)) {
+        for (int i = 0; i < height / 2; ++i)
+            std::swap_ranges(p + size_t(i) * rowBytes, p + size_t(i + 1) * rowBytes,
+                             p + size_t(height - 1 - i) * rowBytes);
+    }
+    if (bits & 1) {
+        const size_t pb = PixelBytes(r);
+        for (int y = 0; y < height; ++y) {
+            uint8_t* row = p + size_t(y) * rowBytes;
+            for (int x = 0; x < width / 2; ++x)
+                std::swap_ranges(row + x * pb, row + (x + 1) * pb, row + (width - 1 - x) * pb);
+        }
+    }
+}
+
+void RotateImage(CamImage* r, int code)
+{
+    if (!Usable(r) || (code != 1 && code != 2))
+        return;
+    const int width = r->width, height = r->height;
+    const size_t pb = PixelBytes(r);
+    auto copy = CopyOfPixels(r, ImageBytes(r));
+    if (!copy)
+        return;
+    uint8_t* p = ImagePixels(r);
+    const size_t srcRow = size_t(width) * pb, dstRow = size_t(height) * pb;
+    for (int i = 0; i < height; ++i) {
+        for (int j = 0; j < width; ++j) {
+            const uint8_t* from = copy.get() + i * srcRow + j * pb;
+            // code 2: (i, j) -> (j, height-1-i); code 1: (i, j) -> (width-1-j, i)
+            uint8_t* to = code == 2 ? p + size_t(j) * dstRow + size_t(height - 1 - i) * pb
+                                    : p + size_t(width - 1 - j) * dstRow + size_t(i) * pb;
+            std::memcpy(to, from, pb);
+        }
+    }
+    Resize(r, height, width);
+}
+
+bool CropImage(CamImage* r, int x, int y, int width, int height)
+{
+    if (!Usable(r) || x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > r->width ||
+        y + height > r->height)
+        return false;
+    if (x == 0 && y == 0 && width == r->width && height == r->height)
+        return true;
+    uint8_t* p = ImagePixels(r);
+    const size_t pb = PixelBytes(r), rowBytes = ImageRowBytes(r), newRow = size_t(width) * pb;
+    for (int k = 0; k < height; ++k)
+        std::memmove(p + k * newRow, p + size_t(y + k) * rowBytes + size_t(x) * pb, newRow);
+    Resize(r, width, height);
+    return true;
+}
+
+void ResizeBilinear(const CamImage* source, CamImage* destination)
+{
+    if (!Usable(source) || !Usable(destination) || source->bits != destination->bits || source->width == 0 ||
+        source->height == 0 || source->channels == 0)
+        return;
+    if (source->bits == 16)
+        Bilinear<uint16_t>(source, destination);
+    else
+        Bilinear<uint8_t>(source, destination);
+}
+
+// ---------------------------------------------------------------- binning and decimation
+
+void BinImage(CamImage* r, int factorX, int factorY)
+{
+    if (!Usable(r))
+        return;
+    if (r->bits == 16)
+        Bin<uint16_t, 1>(r, factorX, factorY);
+    else
+        Bin<uint8_t, 1>(r, factorX, factorY);
+}
+
+void BinBayerImage(CamImage* r, int factorX, int factorY)
+{
+    if (!Usable(r))
+        return;
+    if (r->bits == 16)
+        Bin<uint16_t, 2>(r, factorX, factorY);
+    else
+        Bin<uint8_t, 2>(r, factorX, factorY);
+}
+
+void SkipBayerImage(CamImage* r, int stepX, int stepY)
+{
+    if (!Usable(r))
+        return;
+    const int sx = std::max(stepX, 1), sy = std::max(stepY, 1);
+    const int width = r->width, newWidth = r->width / sx, newHeight = r->height / sy;
+    const size_t pb = PixelBytes(r);
+    uint8_t* p = ImagePixels(r);
+    // Every destination position lies at or before its source: a forward pass is safe.
+    for (int y = 0; y < newHeight; ++y) {
+        const int sourceRow = (y >> 1) * 2 * sy + (y & 1);
+        const uint8_t* in = p + size_t(sourceRow) * width * pb;
+        uint8_t* out = p + size_t(y) * newWidth * pb;
+        for (int x = 0; x < newWidth; ++x) {
+            const int sourceColumn = (x >> 1) * 2 * sx + (x & 1);
+            std::memmove(out + x * pb, in + sourceColumn * pb, pb);
+        }
+    }
+    Resize(r, newWidth, newHeight);
+}
+
+// ---------------------------------------------------------------- raw frame repair
+
+void SwapSampleBytes(CamImage* r, int mode)
+{
+    if (!Usable(r) || r->bits != 16)
+        return;
+    uint8_t* p = ImagePixels(r);
+    const size_t samples = size_t(r->width) * r->height * r->channels;
+    if (mode == 0) {
+        for (size_t i = 0; i < samples; ++i)
+            std::swap(p[2 * i], p[2 * i + 1]);
+    } else if (mode == 1) {
+        for (size_t i = 0; i < samples; ++i) {
+            const uint8_t high = p[2 * i], low = uint8_t(p[2 * i + 1] << 4);
+            p[2 * i] = low;
+            p[2 * i + 1] = high;
+        }
+    }
+}
+
+void InterleaveFields(CamImage* r, int startRow, int fieldLength, int sourceRows)
+{
+    if (!Usable(r) || startRow < 0 || fieldLength < 0)
+        return;
+    const int rows = sourceRows > 0 ? sourceRows : r->height;
+    const size_t rowBytes = ImageRowBytes(r);
+    auto copy = CopyOfPixels(r, rowBytes * size_t(rows));
+    if (!copy)
+        return;
+    uint8_t* p = ImagePixels(r);
+    for (int i = 0; i < r->height / 2; ++i) {
+        const int first = startRow + i, second = startRow + fieldLength + i;
+        if (first < rows)
+            std::memcpy(p + size_t(2 * i) * rowBytes, copy.get() + size_t(first) * rowBytes, rowBytes);
+        if (second < rows)
+            std::memcpy(p + size_t(2 * i + 1) * rowBytes, copy.get() + size_t(second) * rowBytes, rowBytes);
+    }
+}
+
+void InterleaveFields(CamImage* r, int startRow, int fieldLength)
+{
+    InterleaveFields(r, startRow, fieldLength, 0);
+}
+
+// ---------------------------------------------------------------- hot pixels
+
+int FindHotPixels(const CamImage* r, uint16_t* list, int capacity)
+{
+    if (!Usable(r) || !list || capacity - 3 < 0 || size_t(r->width) * r->height < 320000)
+        return -3;
+    const bool wide = r->bits == 16;
+    const uint32_t floor = wide ? 8192 : 32, knee = wide ? 21844 : 84, top = wide ? 65535 : 255;
+    const uint8_t* p = ImagePixels(r);
+    const size_t rowBytes = ImageRowBytes(r);
+    int count = 0;
+    for (int y = 2; y <= r->height - 3; ++y) {
+        const uint8_t* row = p + size_t(y) * rowBytes;
+        auto sample = [&](int x) -> uint32_t {
+            return wide ? uint32_t(row[2 * x] | row[2 * x + 1] << 8) : row[x];
+        };
+        for (int x = 2; x <= r->width - 3; ++x) {
+            const uint32_t v = sample(x);
+            if (v <= floor)
+                continue;
+            const uint32_t neighbour = std::max(sample(x - 2), sample(x + 2));
+            const uint32_t limit = neighbour > knee ? top : 3 * neighbour;
+            if (v <= limit)
+                continue;
+            if (count + 1 > capacity - 3)
+                return -3;
+            list[2 * count] = uint16_t(y);
+            list[2 * count + 1] = uint16_t(x);
+            ++count;
+        }
+    }
+    return count;
+}
+
+void FixHotPixels(CamImage* r, const uint16_t* list, int count)
+{
+    if (!Usable(r) || !list)
+        return;
+    uint8_t* p = ImagePixels(r);
+    const size_t rowBytes = ImageRowBytes(r), sb = r->bits / 8;
+    const int samplesPerRow = r->width * r->channels;
+    for (int i = 0; i < count; ++i) {
+        const int y = list[2 * i], x = list[2 * i + 1];
+        if (y >= r->height || x < 2 || x >= samplesPerRow)
+            continue;
+        uint8_t* row = p + size_t(y) * rowBytes;
+        std::memcpy(row + x * sb, row + (x - 2) * sb, sb);
+    }
+}
+
+// ---------------------------------------------------------------- flat field
+
+void ApplyFlatField(CamImage* image, const CamImage* flat)
+{
+    if (!Usable(image) || !Usable(flat) || image->width != flat->width || image->height != flat->height ||
+        flat->channels == 0)
+        return;
+    float means[4];
+    for (int c = 0; c < 4; ++c)
+        means[c] = image->channels == 1 ? float(flat->mean[1]) : float(flat->mean[std::min(c, 2)]);
+    if (flat->channels != 1 && flat->channels < std::min<int>(image->channels, 3))
+        return;
+    const bool wideImage = image->bits == 16, wideFlat = flat->bits == 16;
+    if (wideImage && wideFlat)
+        FlatFieldDispatch<uint16_t, uint16_t>(image, flat, means);
+    else if (wideImage)
+        FlatFieldDispatch<uint16_t, uint8_t>(image, flat, means);
+    else if (wideFlat)
+        FlatFieldDispatch<uint8_t, uint16_t>(image, flat, means);
+    else
+        FlatFieldDispatch<uint8_t, uint8_t>(image, flat, means);
+}
+
+// ---------------------------------------------------------------- noise filters
+
+void DenoiseImage(CamImage* r, int mode)
+{
+    if (!Usable(r) || (mode != 1 && mode != 2))
+        return;
+    uint8_t* p = ImagePixels(r);
+    const int width = r->width, height = r->height, channels = r->channels;
+    const size_t sb = r->bits / 8, step = channels * sb, rowBytes = ImageRowBytes(r);
+    const size_t high = sb - 1; // the byte that is filtered
+    for (int c = 0; c < channels; ++c) {
+        for (int y = 0; y < height; ++y) {
+            uint8_t* mid = p + size_t(y) * rowBytes + c * sb + high;
+            const uint8_t* below = y == 0 ? mid : mid - rowBytes;
+            const uint8_t* above = y == height - 1 ? mid : mid + rowBytes;
+            for (int x = 1; x < width - 1; ++x) {
+                const size_t l = (x - 1) * step, m = x * step, n = (x + 1) * step;
+                if (mode == 1) {
+                    mid[m] = MedianOfNine<uint8_t>(below[l], below[m], below[n], mid[l], mid[m], mid[n], above[l],
+                                                   above[m], above[n]);
+                } else {
+                    const uint32_t s = below[l] + 2u * below[m] + below[n] + 2u * mid[l] + 4u * mid[m] +
+                                       2u * mid[n] + above[l] + 2u * above[m] + above[n];
+                    mid[m] = uint8_t(s >> 4);
+                }
+            }
+        }
+    }
+}
+
+void MedianFilter16(const CamImage* source, CamImage* destination)
+{
+    if (!Usable(source) || !Usable(destination) || source->bits != 16 || destination->bits != 16 ||
+        source->channels != 1 || destination->channels != 1 || source->width != destination->width ||
+        source->height != destination->height)
+        return;
+    const int width = source->width, height = source->height;
+    const auto* s = reinterpret_cast<const uint16_t*>(ImagePixels(source));
+    auto* d = reinterpret_cast<uint16_t*>(ImagePixels(destination));
+    for (int y = 0; y < height; ++y) {
+        const uint16_t* mid = s + size_t(y) * width;
+        const uint16_t* below = y == 0 ? mid : mid - width;
+        const uint16_t* above = y == height - 1 ? mid : mid + width;
+        uint16_t* out = d + size_t(y) * width;
+        out[0] = below[0];
+        for (int x = 1; x < width - 1; ++x)
+            out[x] = MedianOfNine<uint16_t>(below[x - 1], below[x], below[x + 1], mid[x - 1], mid[x], mid[x + 1],
+                                            above[x - 1], above[x], above[x + 1]);
+        if (width >= 2)
+            out[width - 1] = out[width - 2];
+    }
+}
+
+// ---------------------------------------------------------------- samples and means
+
+void ShiftSamples(CamImage* r, int shift)
+{
+    if (!Usable(r) || shift == 0)
+        return;
+    const size_t samples = size_t(r->width) * r->height * r->channels;
+    auto apply = [&](auto* p, uint32_t top) {
+        if (shift > 0) {
+            for (size_t i = 0; i < samples; ++i) {
+                const uint32_t v = uint32_t(p[i]) << shift;
+                p[i] = decltype(+p[i])(v > top ? top : v);
+            }
+        } else {
+            for (size_t i = 0; i < samples; ++i)
+                p[i] = decltype(+p[i])(uint32_t(p[i]) >> -shift);
+        }
+    };
+    if (r->bits == 16)
+        apply(reinterpret_cast<uint16_t*>(ImagePixels(r)), 65535u);
+    else
+        apply(ImagePixels(r), 255u);
+}
+
+double MeanSampleValue(const CamImage* r)
+{
+    if (!Usable(r))
+        return 0.0;
+    const size_t samples = size_t(r->width) * r->height;
+    if (samples == 0)
+        return 0.0;
+    const uint8_t* p = ImagePixels(r);
+    uint64_t sum = 0;
+    if (r->bits == 16) {
+        for (size_t i = 0; i < samples; ++i)
+            sum += p[2 * i + 1];
+    } else {
+        for (size_t i = 0; i < samples; ++i)
+            sum += p[i];
+    }
+    return double(sum) / double(samples);
+}
+
+void ComputeChannelMeans(CamImage* r, int mode)
+{
+    if (!r)
+        return;
+    uint64_t sums[3] = {0, 0, 0};
+    const size_t pixels = size_t(r->width) * r->height;
+    const int channels = std::min<int>(r->channels, 3);
+    if ((mode == 0 || mode == 1) && Usable(r) && pixels > 0 && channels > 0) {
+        uint8_t* p = ImagePixels(r);
+        const size_t sb = r->bits / 8, step = size_t(r->channels) * sb;
+        for (size_t i = 0; i < pixels; ++i) {
+            for (int c = 0; c < channels; ++c) {
+                uint8_t& v = p[i * step + c * sb + sb - 1];
+                if (v == 0)
+                    v = 1;
+                sums[c] += v;
+            }
+        }
+        for (int c = 0; c < channels; ++c)
+            sums[c] /= pixels;
+    }
+    for (int c = 0; c < 3; ++c)
+        r->mean[c] = uint16_t(channels == 1 ? sums[0] : sums[c]);
+}
+
+void ComputeBayerCellMeans(const CamImage* r, float* average, float* blue, float* green1, float* green2, float* red)
+{
+    if (!Usable(r))
+        return;
+    if (r->bits == 16)
+        CellMeans(reinterpret_cast<const uint16_t*>(ImagePixels(r)), r->width, r->width, r->height, r->bayerPattern,
+                  average, blue, green1, green2, red);
+    else
+        CellMeans(ImagePixels(r), r->width, r->width, r->height, r->bayerPattern, average, blue, green1, green2,
+                  red);
+}
+
+bool BayerCellMeansOfRectangle(const CamImage* r, int x, int y, int width, int height, float* average, float* blue,
+                               float* green1, float* green2, float* red)
+{
+    if (!Usable(r) || x < 0 || y < 0 || width < 0 || height < 0 || x + width > r->width || y + height > r->height)
+        return false;
+    const size_t offset = size_t(y) * r->width + x;
+    if (r->bits == 16)
+        CellMeans(reinterpret_cast<const uint16_t*>(ImagePixels(r)) + offset, r->width, width, height,
+                  r->bayerPattern, average, blue, green1, green2, red);
+    else
+        CellMeans(ImagePixels(r) + offset, r->width, width, height, r->bayerPattern, average, blue, green1, green2,
+                  red);
+    return true;
+}
+
+} // namespace lumakern
