@@ -192,7 +192,9 @@ protected:
             return true;
         }
         if (e->type() == sentWakeType()) {
+            ++m_dispatching;
             answerSentMessages();
+            --m_dispatching;
             return true;
         }
         return QObject::event(e);

@@ -252,6 +252,34 @@ TEST(Messages, SentMessageToAWindowDestroyedBeforeHandlingAnswersZero)
     EXPECT_EQ(wnd.Count(WM_USER + 1), 0u);
 }
 
+TEST(Messages, AWindowMayDestroyItselfInItsOwnHandlers)
+{
+    // From a timer tick.
+    auto* ticking = new CSelfDestroying;
+    HWND h1 = ticking->GetSafeHwnd();
+    struct Ticker : CSelfDestroying
+    {
+        void OnTimer(UINT_PTR) override {}
+        LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override
+        {
+            return CSelfDestroying::WindowProc(msg == WM_TIMER ? kDestroyMe : msg, w, l);
+        }
+    } ticker;
+    HWND h2 = ticker.GetSafeHwnd();
+    ticker.SetTimer(1, 10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !IsWindow(h2); }, 3000));
+
+    // From a message sent by another thread (answered, then gone).
+    std::atomic<LRESULT> answer{-1};
+    std::thread sender([&] { answer = SendMessage(h1, kDestroyMe, 0, 0); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.load() != -1; }, 3000));
+    sender.join();
+    EXPECT_EQ(answer.load(), 0);
+    EXPECT_FALSE(IsWindow(h1));
+    QCoreApplication::processEvents();
+    delete ticking;
+}
+
 TEST(Messages, RegisteredMessageNumbers)
 {
     const UINT a = RegisterWindowMessage(QStringLiteral("Test.Alpha"));
