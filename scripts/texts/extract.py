@@ -95,6 +95,8 @@ def unquote(w):
                 out.append('\n'); i += 2; continue
             if c == 't':
                 out.append('\t'); i += 2; continue
+            if c == 'r':
+                out.append('\r'); i += 2; continue
             if c in '"\\':
                 out.append(c); i += 2; continue
         out.append(w[i]); i += 1

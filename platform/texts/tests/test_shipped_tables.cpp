@@ -52,6 +52,7 @@ TEST_F(ShippedTables, AcquisitionProgramTexts)
     EXPECT_EQ(t.Text(286), QStringLiteral("%d min %d.%d sec ")); // trailing blank kept
     EXPECT_TRUE(t.Text(217).startsWith(QStringLiteral("The USB controller has been unplugged while software was running !\n\nIn order")));
     EXPECT_EQ(t.Text(61216), QStringLiteral("USB detected - v"));
+    EXPECT_EQ(t.Text(609), QStringLiteral("Table\r\nposition"));
     EXPECT_TRUE(t.Text(127).isEmpty());
 }
 
@@ -63,6 +64,7 @@ TEST_F(ShippedTables, AnalysisProgramTextsAreNumberedOnTheirOwn)
     EXPECT_EQ(t.Text(138), QStringLiteral("General"));
     EXPECT_EQ(t.Text(179), QStringLiteral("Lane"));
     EXPECT_EQ(t.Text(175), QStringLiteral("Marker files (*.Mk)|*.Mk||"));
+    EXPECT_EQ(t.Text(265), QStringLiteral("\tType the new value in the edit field\r\n\tor move the indicator on the image"));
     EXPECT_EQ(t.Text(305), QStringLiteral("The change in the lane number, gap or angle setting will delete your lane "
                                           "modifications. \n Do you want to continue ?"));
 }
