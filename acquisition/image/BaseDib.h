@@ -1,0 +1,273 @@
+#pragma once
+// CBaseDib: the image buffer of the acquisition program. One packed
+// device-independent bitmap (40-byte info header, colour table for 8-bit
+// images, bottom-up rows padded to 4 bytes) in one movable memory block, plus
+// the facts the header cannot carry: how many of the 16 bits of a sample are
+// significant, the polarity and the display mapping.
+//
+// Picture coordinates count rows from the top; the bitmap stores its bottom
+// row first. The working value of a pixel is its significant value: the byte
+// (8 bit), the word shifted right by the depth's shift (16 bit), or
+// blue + 256 x green + 65536 x red (24 bit).
+//
+// Every operation locks the block for its own duration only; no pixel address
+// survives a call.
+//
+// This header is included by most of the program: keep it light.
+
+#include "platform/core/GlobalMemory.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+class CArchive;
+class CFile;
+class CPalette;
+class CDC;
+class QRect;
+struct HWND__;             // the platform's opaque window handle (platform/messages/Messages.h)
+using HWND = HWND__*;
+
+// Header functions on a packed DIB address (info or core header).
+uint32_t DIBHeaderSize(const uint8_t* dib);          // first 32-bit word
+int32_t DIBWidth(const uint8_t* dib);
+int32_t DIBHeight(const uint8_t* dib);               // signed for an info header
+void SetDIBWidth(uint8_t* dib, int32_t width);
+void SetDIBHeight(uint8_t* dib, int32_t height);
+int DIBBitCount(const uint8_t* dib);                 // 8 for a null address
+// Colour count: colours used when not zero, else 2, 16 or 256 for 1, 4 or 8
+// bits, else 0; with wide also 65536, 16777215 and -1 for 16, 24 and 32 bits.
+int32_t DIBNumColors(const uint8_t* dib, bool wide = false);
+// Byte size of the colour table: 4 x colours used, or 4 x 2^bit count counted
+// in 16 bits (3 x for a core header).
+uint32_t DIBPaletteSize(const uint8_t* dib);
+uint8_t* FindDIBBits(uint8_t* dib);
+const uint8_t* FindDIBBits(const uint8_t* dib);
+// Grey entries 0 .. count - 1 at the start of a colour table of RGBQUADs.
+void FillGreyEntries(uint8_t* colourTable, int count);
+
+// Sample helpers for loops that work on raw words.
+inline uint32_t ReadSample16(uint16_t word, int shift) { return uint32_t(word) >> shift; }
+inline uint16_t WriteSample16(uint32_t value, int shift) { return uint16_t(value << shift); }
+inline uint32_t ReadSample24(const uint8_t* p) { return p[0] + 256u * p[1] + 65536u * p[2]; }
+inline void WriteSample24(uint8_t* p, uint32_t value)
+{
+    p[0] = uint8_t(value);
+    p[1] = uint8_t(value >> 8);
+    p[2] = uint8_t(value >> 16);
+}
+
+// Level window: 0 below low, 255 above high, else the level.
+int ClampToWindow(int level, int low, int high);
+// The median of three values.
+unsigned MedianOf3(unsigned a, unsigned b, unsigned c);
+
+// The program's random generator (values 0 .. 32767), seeded for repeatable runs.
+void SeedRandom(uint32_t seed);
+int RandomInt();
+// trunc(RandomInt() / 32768 x (b - a) + a): from a up to but not including b.
+int RandomBetween(int a, int b);
+// Normal deviate, mean 0 and standard deviation 1 (polar method, one spare kept).
+double GaussRandom();
+
+// Gaussian kernel of 2 x kRadius floats: the one-sided weights, then the tail
+// weights. A null block when it cannot be allocated.
+CGlobalMemory MakeGaussianKernel(double sigma, double accuracy, int longestRadius, int& kRadius);
+// Convolves one line of working values with end-value extension.
+void ConvolveLine(const int* input, int* output, const float* kernel, const float* tails, int kRadius,
+                  int length);
+// The n-th smallest (from 0) of count values, found in place (Hoare's selection).
+int FindNthLowest(int* values, int count, int n);
+
+class CBaseDib
+{
+public:
+    CBaseDib();
+    ~CBaseDib();
+    CBaseDib(const CBaseDib&) = delete;
+    CBaseDib& operator=(const CBaseDib&) = delete;
+
+    // ---- creation and lifetime (a pointer to the new block, null on failure)
+    CGlobalMemory* Create(int bitCount, int unused, int width, int height);
+    CGlobalMemory* CreateGrey(int bitCount, int width, int height, int fullScale);
+    CGlobalMemory* CreateGreyRamp8(int width, int height);
+    // Copies a packed DIB (not 24 bit) of at most size bytes; false for a
+    // 24-bit DIB or one whose header claims more than size bytes.
+    bool SetFromPackedDIB(const uint8_t* dib, size_t size);
+    // A byte copy of another block; null for a null block.
+    CGlobalMemory* SetFromHandle(const CGlobalMemory& block);
+    void SetHandle(CGlobalMemory&& block);
+    CGlobalMemory* Alloc(size_t bytes);
+    void Free();
+    void Copy(const CBaseDib* source);
+    void CopyColorTable(const CBaseDib* source);
+    static void InitGreyHeader(uint8_t* buffer, int width, int height);
+
+    // ---- accessors
+    uint16_t GetWidth() const;
+    int GetHeight() const;
+    int GetBitCount() const;
+    void GetRect(QRect& rect) const;
+    size_t GetSize() const;
+    size_t GetDIBSize() const;
+    size_t GetDIBSizeFor(int width, int height) const;
+    int GetNumLevels(bool headerOnly = false) const;
+    bool IsEmpty() const { return m_hDib.IsNull(); }
+
+    const CGlobalMemory& GetHandle() const { return m_hDib; }
+    CPalette* GetPalette() const { return m_pPalette.get(); }
+    bool IsInverted() const { return m_bInverted != 0; }
+    void SetInverted(bool on) { m_bInverted = on ? 1 : 0; }
+    bool IsColour() const { return m_bColour != 0; }
+    bool Is10Bit() const { return m_b10Bit != 0; }
+    bool Is12Bit() const { return m_b12Bit != 0; }
+    bool Is14Bit() const { return m_b14Bit != 0; }
+    bool Is16Bit() const { return m_b16Bit != 0; }
+    bool HasDepthFlag() const { return m_b10Bit || m_b12Bit || m_b14Bit || m_b16Bit; }
+    bool HasNoDepthFlag() const { return !HasDepthFlag(); }
+    void Set10Bit(bool on = true) { m_b10Bit = on ? 1 : 0; }
+    void Set12Bit(bool on = true) { m_b12Bit = on ? 1 : 0; }
+    void Set14Bit(bool on = true) { m_b14Bit = on ? 1 : 0; }
+    void Set16Bit(bool on = true) { m_b16Bit = on ? 1 : 0; }
+    void CopyDepthFlags(const CBaseDib& other);
+
+    uint8_t GetPolarityMode() const { return m_nPolarityMode; }
+    void SetPolarityMode(uint8_t mode) { m_nPolarityMode = mode; }
+    float GetPolarityLevel() const { return m_fPolarityLevel; }
+    void SetPolarityLevel(float level) { m_fPolarityLevel = level; }
+    uint8_t GetMappingMode() const { return m_nMappingMode; }
+    void SetMappingMode(uint8_t mode) { m_nMappingMode = mode; }
+    bool IsUnscaled() const { return m_bUnscaled != 0; }
+    void SetUnscaled(bool on) { m_bUnscaled = on ? 1 : 0; }
+
+    uint8_t* Lock() const;   // null for an empty image
+    void Unlock() const;
+    uint8_t* LockBits() const { return Lock(); }
+    void LockPair(CBaseDib& other);
+
+    void FlipHeightSign();
+    bool IsTopDown() const;
+    void MakeBottomUp();
+
+    // ---- pixel access
+    int GetPixel(int x, int y) const;
+    void SetPixelValue(uint8_t* pixel, int bytesPerPixel, int value) const;
+    int ReadSample(const uint8_t* pixel, int bytesPerPixel) const;
+
+    // ---- level window
+    static int MapWindowLinear(int level, int low, int high);
+    int MapLevel(int level, int low, int high) const;
+
+    // ---- depth conversion: a 16-bit image of blue x 257 (at least floor) of a 24-bit image
+    bool From24Blue(const CBaseDib& source, int floor);
+
+    // ---- archive forms
+    void SerializeBits(CArchive& ar);
+    void Serialize(CArchive& ar);
+    void SerializeV1(CArchive& ar);
+
+    // ---- the packed DIB through a file (no file header)
+    void WriteDIB(CFile& file) const;
+    bool ReadDIB(CFile& file);
+
+    // ---- two-image arithmetic
+    void AddMinusOffset(const CBaseDib& other, int offset, uint8_t useFullScale);
+    void AddScaled(const CBaseDib& other, int offset, double factor);
+    void SubtractScaled(const CBaseDib& other, int offset, double factor);
+    void AddShifted(const CBaseDib& other, uint8_t shift);
+    void PaintIntoColour(const CBaseDib& other, const uint8_t* table768);
+    void SubtractDarkFrame(const CBaseDib& other, float weight, int unused = 0);
+
+    // ---- one-image operations
+    void Fill(int value);
+    void FillValue(int value) { Fill(value); }
+    void MarkBorder();
+    void SetFromDoubles(const double* values, size_t count);
+    CGlobalMemory ToFloatBuffer() const;
+    void ShiftSamples(int bits);
+    bool Invert();
+    void ApplyPower(float exponent);
+    void ApplyGainRamp();
+    void CorrectVignetting(double a, double b, double c, double d, double e);
+    void AddDarkNoise(double amplitude, uint8_t allPixels);
+    void SmoothNeighbours8();
+    void SmoothBox9();
+    bool IsNeighbourSmoothed() const;
+    void RemoveDarkPixels();
+    void RemoveHotPixels(uint8_t mode);
+    void RemoveDarkPixelsInner();
+    void RemoveBrightPixelsInner();
+    void LimitRowSteps();
+    bool ScaleByPercent(int percent);
+    bool OffsetByPercent(int percent);
+    bool Contrast8(double factor);
+    bool ContrastWide(double factor);
+    bool Brightness8(int offset);
+    bool BrightnessWide(int offset);
+
+    // ---- statistics and detection
+    void GetMinMax(double& minimum, double& maximum, int threshold) const;
+    double MeanOfRect(int x0, int y0, int x1, int y1) const;
+    void SetDepthFromData(uint16_t& low, uint16_t& high, uint8_t depthCode);
+
+    // ---- row and pixel access with the significant-bit shift (caller locks)
+    void GetRowInts(int x, int y, int count, int* out, const uint8_t* bits, int bytesPerPixel, int stride,
+                    int height) const;
+    void PutRowInts(int x, int y, int count, const int* in, uint8_t* bits, int bytesPerPixel, int stride,
+                    int height) const;
+    int GetSampleAt(int x, int y, const uint8_t* bits, int bytesPerPixel, int stride, int height) const;
+    void SetSampleAt(int x, int y, int value, uint8_t* bits, int bytesPerPixel, int stride, int height) const;
+    double BilinearAt(double x, double y, const uint8_t* bits, int width, int height, int stride,
+                      int bytesPerPixel) const;
+    double SampleAtClamped(int x, int y, const uint8_t* bits, int width, int height, int bytesPerPixel,
+                           int stride) const;
+
+    // ---- neighbourhood filters
+    void UnsharpMask(double radius, float weight);
+    void GaussianBlur(double sigmaX, double sigmaY, double accuracy);
+    void BlurLines(double sigma, double accuracy, bool alongRows);
+    void SigmaFilter(double radius, double sigmaWidth, float minFraction, bool outlierAware);
+    void FilterWithCopy(bool normalise, const float* kernel, int kernelWidth, int kernelHeight, int floor);
+
+    // ---- defect and shading corrections
+    void RemoveOutliers(unsigned radius, bool darkOutliers, int threshold, HWND progress, bool onlyBelow,
+                        int level);
+    void MedianBelow(int level);
+    void RemoveHotSpots(unsigned radius);
+    void RemoveIsolatedPixels(unsigned radius);
+    void DiffuseBelow(double k, double lambda, int passes, int level, HWND progress);
+    void DiffuseAbove(double k, double lambda, int passes, int level, HWND progress);
+    void DiffuseNone(double k, double lambda, int, int, int, int) {}
+    void CorrectRadialShading(double c2, double c4, double c16);
+    // Median of the square of the given radius around (column, row) of the
+    // bits of a copy of this image; upper and lower hold (2r+1)^2 values each.
+    int GetMedian(const uint8_t* copyBits, int row, int column, int radius, int* upper, int* lower, int width,
+                  int height, int bytesPerPixel, int stride) const;
+
+private:
+    int PixelShift() const;          // shift of GetPixel / SetPixelValue (flagless 16 bit: 4)
+    int SignificantShift() const;    // shift of the row access and Invert (flagless 16 bit: 0)
+    int FullScale() const;           // full scale of the pixel arithmetic (flagless: 255)
+    int FilterFullScale() const;     // levels - 1 of the filters (flagless 16 bit: 4095)
+    void ReleaseBlock();
+    void Diffuse(double k, double lambda, int passes, int level, HWND progress, bool below);
+
+    // Fields in the order of the data model.
+    std::unique_ptr<uint32_t[]> m_pHistogram;
+    uint8_t m_bUnscaled = 0;
+    uint8_t m_bInverted = 0;
+    uint8_t m_nPolarityMode = 0;
+    float m_fPolarityLevel = 0.1f;
+    mutable CGlobalMemory m_hDib;   // locking does not change the image
+    std::unique_ptr<CPalette> m_pPalette;
+    int32_t m_b10Bit = 0;
+    int32_t m_b12Bit = 0;
+    int32_t m_b14Bit = 0;
+    int32_t m_bColour = 0;
+    uint8_t m_nMappingMode = 2;
+    int32_t m_b16Bit = 0;
+    std::unique_ptr<CDC> m_pMemDC;
+    uint8_t m_bMarked = 0;
+    int32_t m_nMarkedRanges[4] = {0, 0, 0, 0};
+};
