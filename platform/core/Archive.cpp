@@ -175,7 +175,12 @@ template <class T> void CArchive::put(T v)
     uint8_t bytes[sizeof u];
     for (size_t i = 0; i < sizeof u; ++i)
         bytes[i] = static_cast<uint8_t>(u >> (8 * i));
-    Write(bytes, sizeof bytes);
+    if (m_buf.size() - m_pos >= sizeof bytes && !m_closed && m_mode == store) {
+        std::memcpy(m_buf.data() + m_pos, bytes, sizeof bytes);
+        m_pos += sizeof bytes;
+    } else {
+        Write(bytes, sizeof bytes);
+    }
 }
 
 template <class T> T CArchive::get()

@@ -28,19 +28,23 @@ char toByte(char16_t c)
 
 QByteArray ToAnsi(const QString& text)
 {
-    QByteArray out;
-    out.reserve(text.size());
     const qsizetype n = text.size();
+    QByteArray out(n, Qt::Uninitialized);
+    char* d = out.data();
+    qsizetype used = 0;
     const QChar* s = text.constData();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = s[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(s[i + 1].unicode())) {
-            out.append('?');
+        if (c < 0x80) {
+            d[used++] = static_cast<char>(c);
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(s[i + 1].unicode())) {
+            d[used++] = '?'; // one character outside the basic plane
             ++i;
-            continue;
+        } else {
+            d[used++] = toByte(c);
         }
-        out.append(toByte(c));
     }
+    out.truncate(used);
     return out;
 }
 
