@@ -120,7 +120,8 @@ namespace oz::messages_detail { class Receiver; }
 // Base of anything that receives messages. The window belongs to the thread
 // that constructs it (or the one given to MoveToThread); its messages and
 // timers are delivered there by that thread's event loop. Destroy a window on
-// its own thread, or after that thread has stopped.
+// its own thread, or after that thread has stopped (but before its QThread
+// object is deleted: a window never outlives its thread).
 class CMsgWnd
 {
 public:
