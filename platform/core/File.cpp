@@ -3,6 +3,7 @@
 #include "platform/core/Exceptions.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -102,6 +103,11 @@ bool CFile::Open(const QString& path, unsigned flags, CFileException* error)
 void CFile::ThrowOsError(int osError) const
 {
     throw CFileException(CFileException::CauseFromOsError(osError), m_path, osError);
+}
+
+QString CFile::GetFileName() const
+{
+    return m_path.isEmpty() ? QString() : QFileInfo(m_path).fileName();
 }
 
 size_t CFile::Read(void* buffer, size_t count)

@@ -60,6 +60,8 @@ public:
     // Closes without throwing.
     virtual void Abort();
     QString GetFilePath() const { return m_path; }
+    // The name part of the path, with its extension.
+    QString GetFileName() const;
 
 protected:
     [[noreturn]] void ThrowOsError(int osError) const;

@@ -55,6 +55,7 @@ TEST_F(FileTest, OpenModes)
 
     ASSERT_TRUE(f.Open(p, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary));
     EXPECT_EQ(f.GetFilePath(), p);
+    EXPECT_EQ(f.GetFileName(), QString("a.bin"));
     f.Write("hello world", 11);
     f.Close();
     EXPECT_FALSE(f.IsOpen());
