@@ -41,7 +41,7 @@ P_BARE_NUM_QUOTE = re.compile(r'(?<![\w.\-+"/])' + NUM + r'\s+\(?' + Q)
 P_BARE_QUOTE_NUM = re.compile(Q + r'\s*\(' + NUM + r'\)')
 # Contexts in which a bare number is not a text number.
 NOT_TEXT_NEAR = re.compile(r'skin|colou?r|→|factor', re.I)
-NOT_TEXT_WORD = re.compile(r'(?:dialog|template|resource|bitmap|icon|picture|command|menu|button|control|group|label|edit|static|radio|check box|id|ids|code|action|item|position|page)\s*$', re.I)
+NOT_TEXT_WORD = re.compile(r'(?:dialog|template|resource|bitmap|icon|picture|command|menu|button|control|group|edit|static|radio|check box|id|ids|code|action|item|position|page)\s*$', re.I)
 SKIN_LABEL = re.compile(r'^(?:DEFS?|IDR)_')
 
 
@@ -137,8 +137,18 @@ def collect(spec):
         name = os.path.basename(path)
         for part, sub, minor, start, lines in parts(open(path, encoding='utf-8').read()):
             prog = owner(sub, minor, lines)
+            text_column = None   # column of a table headed "Text number"
             for k, line in enumerate(lines):
                 ln = start + 1 + k
+                cells = [c.strip() for c in line.strip().strip('|').split('|')] if line.startswith('|') else None
+                if cells is None:
+                    text_column = None
+                elif any(c.lower() == 'text number' for c in cells):
+                    text_column = [c.lower() for c in cells].index('text number')
+                elif text_column is not None and text_column + 1 < len(cells) and cells[text_column].isdigit():
+                    m = re.match(Q, cells[text_column + 1])
+                    if m:
+                        found.append((prog, int(cells[text_column]), unquote(m.group(1)), part, name, ln, 'table'))
                 for m in P_NUM_QUOTE.finditer(line):
                     found.append((prog, int(m.group(1)), unquote(m.group(2)), part, name, ln, 'num-quote'))
                 for m in P_NUM_COMMA_QUOTE.finditer(line):
@@ -224,6 +234,7 @@ def write_colours(outdir):
 
 def main():
     spec, outdir = sys.argv[1], sys.argv[2]
+    os.makedirs(outdir, exist_ok=True)
     write_colours(outdir)
     here = os.path.dirname(os.path.abspath(__file__))
     rejects, prefers, adds = read_adjustments(os.path.join(here, 'adjust.tsv'))
