@@ -1,0 +1,560 @@
+#include "camera/kernel/ImageTables.h"
+
+#include "camera/kernel/ImageGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace lumakern {
+
+// ---------------------------------------------------------------- tables
+
+void BuildGammaTable(int gamma, uint8_t* table, int length)
+{
+    if (!table || length < 2)
+        return;
+    // A gamma of zero or below has no exponent; the smallest gamma stands in.
+    const double e = 100.0 / double(std::max(gamma, 1));
+    const double top = double(length - 1);
+    const double scale = std::pow(top, e) / top;
+    for (int i = 0; i < length; ++i) {
+        const double v = std::pow(double(i), e) / scale;
+        table[i] = uint8_t(std::clamp(int(v), 0, length - 1));
+    }
+}
+
+void BuildContrastTable(int contrast, uint8_t* table, int length)
+{
+    if (!table)
+        return;
+    const double pi = 3.1415926535897625;
+    const double angle = double((contrast - 128) * 45 / 128 + 44);
+    const double slope = std::tan(angle * pi / 180.0);
+    for (int i = 0; i < length; ++i) {
+        const int v = int(slope * double(i - 128) + 128.5);
+        table[i] = uint8_t(std::clamp(v, 0, length - 1));
+    }
+}
+
+void BuildStretchTable(int low, int high, uint8_t* table, int length)
+{
+    if (!table)
+        return;
+    for (int i = 0; i < length; ++i) {
+        int v;
+        if (i < low)
+            v = 0;
+        else if (i >= high)
+            v = length - 1;
+        else
+            v = (i - low) * (length - 1) / (high - low);
+        table[i] = uint8_t(std::clamp(v, 0, length - 1));
+    }
+}
+
+void BuildSaturationTable(int saturation, uint8_t* table, int length)
+{
+    if (!table)
+        return;
+    for (int i = 0; i < length; ++i)
+        for (int j = 0; j < length; ++j) {
+            const int v = i + (j - i) * saturation / 100;
+            table[i * length + j] = uint8_t(std::clamp(v, 0, length - 1));
+        }
+}
+
+void BuildGainTable(int gain, uint8_t* table, int length)
+{
+    if (!table)
+        return;
+    for (int i = 0; i < length; ++i)
+        table[i] = uint8_t(std::clamp(i * gain / 64, 0, length - 1));
+}
+
+// ---------------------------------------------------------------- colour table
+
+namespace {
+
+uint8_t* g_colourTable = nullptr;
+constexpr size_t kColourEntries = size_t(1) << 24;
+
+// Coefficients of one row of the correction, moved toward the identity for
+// highlights: v of 180 or more gives k = (v - 180) / 75.
+struct RowCoefficients {
+    double diagonal[256], first[256], second[256];
+    RowCoefficients(double d, double p1, double p2)
+    {
+        for (int v = 0; v < 256; ++v) {
+            const double k = v >= 180 ? double(v - 180) / 75.0 : 0.0;
+            diagonal[v] = d - k * (d - 1.0);
+            first[v] = p1 - k * p1;
+            second[v] = p2 - k * p2;
+        }
+    }
+};
+
+inline uint8_t Clamp255(double v)
+{
+    const int i = int(v); // toward zero
+    return uint8_t(i < 0 ? 0 : i > 255 ? 255 : i);
+}
+
+} // namespace
+
+bool BuildColourTable()
+{
+    if (!g_colourTable)
+        g_colourTable = static_cast<uint8_t*>(std::malloc(kColourEntries * 3));
+    if (!g_colourTable)
+        return false;
+    // T0 = a D0 - b P01 - c P02;  T1 = b D1 - a P10 - c P12;  T2 = c D2 - b P21 - a P20
+    static const RowCoefficients row0(1.6259973472, 0.5043470233, 0.0019609669);
+    static const RowCoefficients row1(1.6784839334, 0.5418708657, 0.2271528925);
+    static const RowCoefficients row2(1.3442191098, 0.3185587856, 0.0612704825);
+    std::vector<double> t0(256), t1(256), t2(256);
+    for (int a = 0; a < 256; ++a) {
+        for (int b = 0; b < 256; ++b) {
+            const double a0 = a * row0.diagonal[a] - b * row0.first[a];
+            const double b1 = b * row1.diagonal[b] - a * row1.first[b];
+            uint8_t* out = g_colourTable + (size_t(a) * 65536 + size_t(b) * 256) * 3;
+            for (int c = 0; c < 256; ++c) {
+                out[3 * c] = Clamp255(a0 - c * row0.second[a]);
+                out[3 * c + 1] = Clamp255(b1 - c * row1.second[b]);
+                out[3 * c + 2] = Clamp255(c * row2.diagonal[c] - b * row2.first[c] - a * row2.second[c]);
+            }
+        }
+    }
+    return true;
+}
+
+void FreeColourTable()
+{
+    std::free(g_colourTable);
+    g_colourTable = nullptr;
+}
+
+const uint8_t* ColourTable()
+{
+    return g_colourTable;
+}
+
+// ---------------------------------------------------------------- YUV
+
+void ConvertYuv422ToBgr(const uint8_t* source, CamImage* destination, int width, int height, bool yuy2)
+{
+    uint8_t* out = ImagePixels(destination);
+    if (!source || !out || width < 0 || height < 0)
+        return;
+    const size_t pixels = size_t(width) * height;
+    auto convert = [](int y, int u, int v, uint8_t* p) {
+        const int c = y - 16, d = u - 128, e = v - 128;
+        p[0] = uint8_t(std::clamp((298 * c + 516 * d + 128) >> 8, 0, 255));
+        p[1] = uint8_t(std::clamp((298 * c - 100 * d - 208 * e + 128) >> 8, 0, 255));
+        p[2] = uint8_t(std::clamp((298 * c + 409 * e + 128) >> 8, 0, 255));
+    };
+    for (size_t i = 0; i < pixels; i += 2) {
+        const uint8_t* s = source + i * 2;
+        const int y0 = yuy2 ? s[0] : s[1], u = yuy2 ? s[1] : s[0];
+        if (i + 1 == pixels) {
+            // An odd last pixel has no pair: its two bytes only, without a V sample.
+            convert(y0, u, 128, out + i * 3);
+            break;
+        }
+        const int y1 = yuy2 ? s[2] : s[3], v = yuy2 ? s[3] : s[2];
+        convert(y0, u, v, out + i * 3);
+        convert(y1, u, v, out + (i + 1) * 3);
+    }
+}
+
+// ---------------------------------------------------------------- demosaicing
+
+namespace {
+
+// Site kinds: 0 blue, 1 red, 2 green in a row with blue, 3 green in a row with red.
+enum Site { kBlue = 0, kRed = 1, kGreenBlueRow = 2, kGreenRedRow = 3 };
+
+// Colour of the mosaic at column and row parity: 'B', 'G' or 'R'.
+char ColourAt(int pattern, int column, int row)
+{
+    static const char* const colours[5] = {"    ", "BGGR", "GBRG", "RGGB", "GRBG"};
+    return colours[pattern][(row & 1) * 2 + (column & 1)];
+}
+
+int SiteAt(int pattern, int column, int row)
+{
+    const char c = ColourAt(pattern, column, row);
+    if (c == 'B')
+        return kBlue;
+    if (c == 'R')
+        return kRed;
+    return ColourAt(pattern, column + 1, row) == 'B' ? kGreenBlueRow : kGreenRedRow;
+}
+
+// One output pixel from the 3 x 3 window: c the centre, cross = N+S+E+W,
+// diag = the four diagonals, ew = E+W, ns = N+S.
+template <typename T, int Kind>
+inline void Interpolate(uint32_t c, uint32_t ew, uint32_t ns, uint32_t diag, T* out)
+{
+    if constexpr (Kind == kBlue || Kind == kRed) {
+        const T own = T(c);
+        const T green = T((ew + ns + 2) >> 2);
+        const T other = T((diag + 2) >> 2);
+        out[0] = Kind == kBlue ? own : other;
+        out[1] = green;
+        out[2] = Kind == kBlue ? other : own;
+    } else {
+        const T green = T((4 * c + diag) >> 3);
+        const T rowColour = T((ew + 1) >> 1);
+        const T columnColour = T((ns + 1) >> 1);
+        out[0] = Kind == kGreenBlueRow ? rowColour : columnColour;
+        out[1] = green;
+        out[2] = Kind == kGreenBlueRow ? columnColour : rowColour;
+    }
+}
+
+// Interpolates count pixels whose centres are mid[1 .. count] (neighbours at
+// mid[0 .. count+1] of the three rows); even pixels are of kind K0, odd of K1.
+template <typename T, int K0, int K1>
+void InterpolateRun(const T* __restrict below, const T* __restrict mid, const T* __restrict above, int count,
+                    T* __restrict out)
+{
+    int x = 0;
+    for (; x + 1 < count; x += 2) {
+        {
+            const uint32_t ew = uint32_t(mid[x]) + mid[x + 2], ns = uint32_t(below[x + 1]) + above[x + 1];
+            const uint32_t diag = uint32_t(below[x]) + below[x + 2] + above[x] + above[x + 2];
+            Interpolate<T, K0>(mid[x + 1], ew, ns, diag, out + 3 * x);
+        }
+        {
+            const uint32_t ew = uint32_t(mid[x + 1]) + mid[x + 3], ns = uint32_t(below[x + 2]) + above[x + 2];
+            const uint32_t diag = uint32_t(below[x + 1]) + below[x + 3] + above[x + 1] + above[x + 3];
+            Interpolate<T, K1>(mid[x + 2], ew, ns, diag, out + 3 * x + 3);
+        }
+    }
+    if (x < count) {
+        const uint32_t ew = uint32_t(mid[x]) + mid[x + 2], ns = uint32_t(below[x + 1]) + above[x + 1];
+        const uint32_t diag = uint32_t(below[x]) + below[x + 2] + above[x] + above[x + 2];
+        Interpolate<T, K0>(mid[x + 1], ew, ns, diag, out + 3 * x);
+    }
+}
+
+template <typename T>
+void InterpolateRunOfKinds(int k0, int k1, const T* below, const T* mid, const T* above, int count, T* out)
+{
+    // Bayer rows alternate blue with green or red with green.
+    if (k0 == kBlue)
+        InterpolateRun<T, kBlue, kGreenBlueRow>(below, mid, above, count, out);
+    else if (k0 == kGreenBlueRow)
+        InterpolateRun<T, kGreenBlueRow, kBlue>(below, mid, above, count, out);
+    else if (k0 == kRed)
+        InterpolateRun<T, kRed, kGreenRedRow>(below, mid, above, count, out);
+    else
+        InterpolateRun<T, kGreenRedRow, kRed>(below, mid, above, count, out);
+}
+
+// One pixel whose window may pass the end of a row: the mosaic is read as one
+// run of samples, and a sample past the end of the mosaic is taken from two
+// places before it (the same colour in the same row).
+template <typename T>
+void InterpolateAt(const T* m, size_t total, size_t width, size_t centre, int kind, T* out)
+{
+    auto at = [&](size_t i) -> uint32_t { return m[i < total ? i : i - 2]; };
+    const uint32_t ew = at(centre - 1) + at(centre + 1), ns = at(centre - width) + at(centre + width);
+    const uint32_t diag = at(centre - width - 1) + at(centre - width + 1) + at(centre + width - 1) +
+                          at(centre + width + 1);
+    switch (kind) {
+    case kBlue: Interpolate<T, kBlue>(at(centre), ew, ns, diag, out); break;
+    case kRed: Interpolate<T, kRed>(at(centre), ew, ns, diag, out); break;
+    case kGreenBlueRow: Interpolate<T, kGreenBlueRow>(at(centre), ew, ns, diag, out); break;
+    default: Interpolate<T, kGreenRedRow>(at(centre), ew, ns, diag, out); break;
+    }
+}
+
+bool Compatible(const CamImage* mosaic, const CamImage* destination, int pattern)
+{
+    if (!mosaic || !destination || !ImagePixels(mosaic) || !ImagePixels(destination))
+        return false;
+    if (pattern < 0 || pattern > 4 || (mosaic->bits != 8 && mosaic->bits != 16))
+        return false;
+    if (pattern == 0)
+        return ImageBytes(destination) >= size_t(mosaic->width) * mosaic->height * mosaic->bits / 8;
+    return destination->channels == 3 && destination->bits == mosaic->bits &&
+           destination->width == mosaic->width && destination->height == mosaic->height && mosaic->width >= 3;
+}
+
+void CopyMosaic(const CamImage* mosaic, CamImage* destination)
+{
+    std::memcpy(ImagePixels(destination), ImagePixels(mosaic),
+                size_t(mosaic->width) * mosaic->height * mosaic->bits / 8);
+    destination->decoded = 1;
+}
+
+template <typename T> void Bilinear(const CamImage* mosaic, CamImage* destination, int pattern)
+{
+    const T* m = reinterpret_cast<const T*>(ImagePixels(mosaic));
+    T* d = reinterpret_cast<T*>(ImagePixels(destination));
+    const int width = mosaic->width, height = mosaic->height;
+    const size_t total = size_t(width) * height, outRow = size_t(width) * 3;
+    // Output pixel (x, y) is interpolated at mosaic position (x+1, y+1).
+    for (int y = 0; y + 2 < height; ++y) {
+        const int row = y + 1;
+        const T* mid = m + size_t(row) * width;
+        T* out = d + size_t(y) * outRow;
+        const int k0 = SiteAt(pattern, 1, row), k1 = SiteAt(pattern, 2, row);
+        InterpolateRunOfKinds<T>(k0, k1, mid - width, mid, mid + width, width - 2, out);
+        for (int x = width - 2; x < width; ++x)
+            InterpolateAt<T>(m, total, size_t(width), size_t(row) * width + x + 1, (x & 1) ? k1 : k0,
+                             out + 3 * size_t(x));
+    }
+    for (int y = std::max(height - 2, 0); y < height; ++y)
+        if (y - 2 >= 0)
+            std::memcpy(d + size_t(y) * outRow, d + size_t(y - 2) * outRow, outRow * sizeof(T));
+}
+
+template <typename T> void WithColourTable(const CamImage* mosaic, CamImage* destination, int pattern)
+{
+    const T* m = reinterpret_cast<const T*>(ImagePixels(mosaic));
+    T* d = reinterpret_cast<T*>(ImagePixels(destination));
+    const int width = mosaic->width, height = mosaic->height;
+    const size_t outRow = size_t(width) * 3;
+    const uint8_t* table = ColourTable();
+    for (int y = 1; y <= height - 3; ++y) {
+        const T* mid = m + size_t(y) * width;
+        T* out = d + size_t(y) * outRow + 3;
+        const int k0 = SiteAt(pattern, 1, y), k1 = SiteAt(pattern, 2, y);
+        InterpolateRunOfKinds<T>(k0, k1, mid - width, mid, mid + width, width - 2, out);
+        if (!table)
+            continue;
+        for (int x = 0; x < width - 2; ++x) {
+            T* p = out + 3 * x;
+            if constexpr (sizeof(T) == 1) {
+                const uint8_t* e = table + (size_t(p[0]) * 65536 + size_t(p[1]) * 256 + p[2]) * 3;
+                p[0] = e[0];
+                p[1] = e[1];
+                p[2] = e[2];
+            } else {
+                const uint8_t* e = table + (size_t(p[0] >> 8) * 65536 + size_t(p[1] >> 8) * 256 + (p[2] >> 8)) * 3;
+                p[0] = T(e[0] << 8 | (p[0] & 0xFF));
+                p[1] = T(e[1] << 8 | (p[1] & 0xFF));
+                p[2] = T(e[2] << 8 | (p[2] & 0xFF));
+            }
+        }
+    }
+}
+
+} // namespace
+
+bool DemosaicBilinear(const CamImage* mosaic, CamImage* destination, int pattern)
+{
+    if (!Compatible(mosaic, destination, pattern))
+        return false;
+    if (pattern == 0) {
+        CopyMosaic(mosaic, destination);
+        return true;
+    }
+    if (mosaic->bits == 16)
+        Bilinear<uint16_t>(mosaic, destination, pattern);
+    else
+        Bilinear<uint8_t>(mosaic, destination, pattern);
+    destination->decoded = 1;
+    return true;
+}
+
+bool DemosaicColourTable(const CamImage* mosaic, CamImage* destination, int pattern)
+{
+    if (!Compatible(mosaic, destination, pattern))
+        return false;
+    if (pattern == 0) {
+        CopyMosaic(mosaic, destination);
+        return true;
+    }
+    if (mosaic->bits == 16)
+        WithColourTable<uint16_t>(mosaic, destination, pattern);
+    else
+        WithColourTable<uint8_t>(mosaic, destination, pattern);
+    destination->decoded = 1;
+    return true;
+}
+
+// ---------------------------------------------------------------- histogram
+
+namespace {
+
+constexpr int kGroup = 258;
+
+// The high level: from start downward, summing counts, until the sum passes
+// the threshold or the walk passes the low level.
+int32_t HighLevel(const int32_t* counts, int start, int low, int64_t threshold)
+{
+    int64_t sum = 0;
+    int32_t high = start;
+    for (int level = start; level >= low; --level) {
+        sum += counts[level];
+        high = level;
+        if (sum > threshold)
+            break;
+    }
+    return high;
+}
+
+} // namespace
+
+int ComputeHistogram(CamImage* record)
+{
+    if (!record || !ImagePixels(record) || (record->bits != 8 && record->bits != 16) ||
+        (record->channels != 1 && record->channels != 3))
+        return -3;
+    const uint8_t* p = ImagePixels(record);
+    const size_t pixels = size_t(record->width) * record->height;
+    const size_t sb = record->bits / 8, high = sb - 1;
+    const int groups = record->channels == 1 ? 1 : 4;
+    std::vector<int32_t> block(size_t(groups) * kGroup, 0);
+    const int64_t threshold = int64_t(pixels / 1000);
+    if (record->channels == 1) {
+        for (size_t i = 0; i < pixels; ++i)
+            ++block[p[i * sb + high]];
+        int lowest = -1, highest = -1;
+        for (int l = 0; l < 256; ++l)
+            if (block[size_t(l)]) {
+                if (lowest < 0)
+                    lowest = l;
+                highest = l;
+            }
+        block[256] = 0;
+        block[257] = lowest < 0 ? 0 : HighLevel(block.data(), highest, lowest, threshold);
+    } else {
+        int32_t* g1 = block.data() + kGroup;
+        int32_t* g2 = g1 + kGroup;
+        int32_t* g3 = g2 + kGroup;
+        for (size_t i = 0; i < pixels; ++i) {
+            const uint8_t* px = p + i * 3 * sb + high;
+            ++g1[px[0]];
+            ++g2[px[sb]];
+            ++g3[px[2 * sb]];
+        }
+        for (int l = 0; l < 256; ++l)
+            block[size_t(l)] = int32_t((int64_t(g1[l]) + 6 * int64_t(g2[l]) + 3 * int64_t(g3[l])) / 10);
+        for (int g = 0; g < 4; ++g) {
+            int32_t* counts = block.data() + g * kGroup;
+            int low = 0;
+            while (low < 256 && counts[low] == 0)
+                ++low;
+            if (low == 256)
+                low = 0;
+            int start = 255;
+            while (start >= 1 && counts[start] == 0)
+                --start;
+            start = std::max(start, 0);
+            counts[256] = low;
+            counts[257] = HighLevel(counts, start, low, threshold);
+        }
+    }
+    std::memcpy(ImagePixels(record) + ImageBytes(record), block.data(), block.size() * sizeof(int32_t));
+    return 0;
+}
+
+// ---------------------------------------------------------------- white balance
+
+int ComputeWhiteBalanceGains(const CamImage* image, const CamImage* mask, int* gains)
+{
+    if (!image || !mask || !gains || !ImagePixels(image) || !ImagePixels(mask) || image->bits != 8 ||
+        mask->bits != 8 || image->width != mask->width || image->height != mask->height ||
+        (image->channels != 1 && image->channels != 3))
+        return -1;
+    const uint8_t* p = ImagePixels(image);
+    const uint8_t* k = ImagePixels(mask);
+    const size_t pixels = size_t(image->width) * image->height, maskStep = mask->channels;
+    uint64_t sums[3] = {0, 0, 0}, count = 0;
+    for (size_t i = 0; i < pixels; ++i) {
+        if (!k[i * maskStep])
+            continue;
+        if (image->channels == 3) {
+            sums[0] += p[3 * i];
+            sums[1] += p[3 * i + 1];
+            sums[2] += p[3 * i + 2];
+            ++count;
+        } else if (p[i] < 253) {
+            sums[0] += p[i];
+            ++count;
+        }
+    }
+    if (count < 10)
+        return -1;
+    if (image->channels == 1)
+        sums[1] = sums[2] = sums[0];
+    int64_t means[3];
+    for (int c = 0; c < 3; ++c)
+        means[c] = std::max<int64_t>(int64_t(sums[c] / count), 1);
+    const int64_t hi = std::max({means[0], means[1], means[2]});
+    const int64_t lo = std::min({means[0], means[1], means[2]});
+    const int64_t f = hi * 64 / lo > 250 ? lo * 250 : hi * 64;
+    for (int c = 0; c < 3; ++c)
+        gains[c] = int(f / means[c]);
+    return 0;
+}
+
+int EstimateWhiteBalance(const CamImage* image, int* gains)
+{
+    if (!image || !gains || !ImagePixels(image) || image->bits != 8 ||
+        (image->channels != 1 && image->channels != 3) || image->width == 0 || image->height == 0)
+        return -1;
+    const int width = std::min<int>(image->width, 512), height = std::min<int>(image->height, 512);
+    CamImage* work = CreateImageRecord(width, height, 8, image->channels, 48, 0);
+    CamImage* mask = CreateImageRecord(width, height, 8, 1, 48, 0);
+    int result = -1;
+    if (work && mask) {
+        ResizeBilinear(image, work);
+        const uint8_t* w = ImagePixels(work);
+        uint8_t* k = ImagePixels(mask);
+        const size_t pixels = size_t(width) * height;
+        int64_t histogram[256] = {};
+        int smallest = 256, largest = -1;
+        for (size_t i = 0; i < pixels; ++i) {
+            const int l = image->channels == 3 ? (3 * w[3 * i] + 6 * w[3 * i + 1] + w[3 * i + 2]) / 10 : w[i];
+            ++histogram[l];
+            k[i] = uint8_t(l);
+            if (l < 250) {
+                smallest = std::min(smallest, l);
+                largest = std::max(largest, l);
+            }
+        }
+        // Threshold between the levels below and above it, maximising
+        // count_low x count_high x (mean_low - mean_high)^2; the first maximum wins.
+        int threshold = 0;
+        if (largest >= 0) {
+            double best = 0;
+            int64_t n1 = 0, s1 = 0, n = 0, s = 0;
+            for (int l = smallest; l <= largest; ++l) {
+                n += histogram[l];
+                s += histogram[l] * l;
+            }
+            for (int level = smallest; level < largest; ++level) {
+                n1 += histogram[level];
+                s1 += histogram[level] * level;
+                if (!histogram[level])
+                    continue;
+                const int64_t n2 = n - n1, s2 = s - s1;
+                if (n2 <= 0)
+                    continue;
+                const double difference = double(s1) / double(n1) - double(s2) / double(n2);
+                const double criterion = double(n1) * double(n2) * difference * difference;
+                if (criterion > best) {
+                    best = criterion;
+                    threshold = level;
+                }
+            }
+        }
+        for (size_t i = 0; i < pixels; ++i)
+            if (k[i] < threshold || k[i] > 250)
+                k[i] = 0;
+        result = ComputeWhiteBalanceGains(work, mask, gains);
+    }
+    FreeImageRecord(work);
+    FreeImageRecord(mask);
+    return result;
+}
+
+} // namespace lumakern
