@@ -13,7 +13,9 @@
 //   int32_t version; in >> version;      // CArchiveException(endOfFile) at the end
 //
 // Numbers are little-endian; choose the width of each value explicitly (there
-// is no operator for bool or plain int literals).
+// is no operator for bool or char; an int literal is an int32_t). The other integer
+// types of the same widths (long long, qint64, long) travel as the fixed type
+// of their size and sign.
 // Text form: the length prefix is one byte below 255; else 0xFF and a 16-bit
 // length below 0xFFFE; else 0xFF, 0xFFFF and a 32-bit length; then the
 // Windows-1252 bytes, no terminator. Reading also accepts the wide form
@@ -27,9 +29,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 class CFile;
+
+namespace oz_archive_detail {
+template <class T>
+concept OtherInteger = std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>
+    && !std::is_same_v<T, wchar_t> && !std::is_same_v<T, char8_t> && !std::is_same_v<T, char16_t>
+    && !std::is_same_v<T, char32_t> && (sizeof(T) == 4 || sizeof(T) == 8);
+template <class T>
+using FixedFor = std::conditional_t<sizeof(T) == 8, std::conditional_t<std::is_signed_v<T>, int64_t, uint64_t>,
+                                    std::conditional_t<std::is_signed_v<T>, int32_t, uint32_t>>;
+} // namespace oz_archive_detail
 
 class CArchive {
 public:
@@ -88,6 +101,12 @@ public:
     CArchive& operator<<(float v);
     CArchive& operator<<(double v);
     CArchive& operator<<(const QString& v);
+    CArchive& operator<<(const char* utf8) { return *this << QString::fromUtf8(utf8); }
+    // A flag or a character has no width of its own: say uint8_t or int32_t.
+    CArchive& operator<<(bool) = delete;
+    CArchive& operator<<(char) = delete;
+    CArchive& operator>>(bool&) = delete;
+    CArchive& operator>>(char&) = delete;
 
     CArchive& operator>>(uint8_t& v);
     CArchive& operator>>(int8_t& v);
@@ -100,6 +119,18 @@ public:
     CArchive& operator>>(float& v);
     CArchive& operator>>(double& v);
     CArchive& operator>>(QString& v);
+
+    template <oz_archive_detail::OtherInteger T> CArchive& operator<<(T v)
+    {
+        return *this << static_cast<oz_archive_detail::FixedFor<T>>(v);
+    }
+    template <oz_archive_detail::OtherInteger T> CArchive& operator>>(T& v)
+    {
+        oz_archive_detail::FixedFor<T> x;
+        *this >> x;
+        v = static_cast<T>(x);
+        return *this;
+    }
 
 private:
     template <class T> void put(T v);

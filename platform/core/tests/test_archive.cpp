@@ -88,6 +88,31 @@ TEST(Archive, NumbersAreLittleEndian)
     EXPECT_EQ(archiveCause([&] { ar >> u8; }), CArchiveException::endOfFile);
 }
 
+TEST(Archive, OtherIntegerTypesTravelAsTheirWidth)
+{
+    const QByteArray out = stored([](CArchive& ar) {
+        ar << qint64(-2) << quint64(3) << 7 << static_cast<long long>(1) << static_cast<unsigned long>(5);
+    });
+    ASSERT_EQ(out.size(), 8 + 8 + 4 + 8 + qsizetype(sizeof(unsigned long)));
+    EXPECT_EQ(out.left(8), bytes({0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(out.mid(16, 4), bytes({7, 0, 0, 0}));
+    CMemFile mem(out);
+    CArchive ar(&mem, CArchive::load);
+    qint64 a; quint64 b; int c; long long d; unsigned long e;
+    ar >> a >> b >> c >> d >> e;
+    EXPECT_EQ(a, -2);
+    EXPECT_EQ(b, 3u);
+    EXPECT_EQ(c, 7);
+    EXPECT_EQ(d, 1);
+    EXPECT_EQ(e, 5u);
+}
+
+// A flag or a character must be given a width by the caller.
+template <class T> concept Storable = requires(CArchive& ar, T v) { ar << v; };
+template <class T> concept Loadable = requires(CArchive& ar, T& v) { ar >> v; };
+static_assert(!Storable<bool> && !Loadable<bool> && !Storable<char> && !Loadable<char>);
+static_assert(Storable<uint8_t> && Storable<const char*> && Storable<QString> && Loadable<qint64>);
+
 TEST(Archive, SpecialDoublesKeepTheirBits)
 {
     const double values[] = {std::numeric_limits<double>::infinity(), -0.0,
@@ -258,7 +283,7 @@ TEST(Archive, TruncatedAtEveryCut)
     const QByteArray wide = bytes({0xFF, 0xFE, 0xFF, 0x02, 'o', 0, 'k', 0});
     const QByteArray full = stored([&](CArchive& ar) {
         ar << uint8_t(1) << int16_t(2) << uint32_t(3) << int64_t(4) << 5.0f << 6.0;
-        ar << QString("short") << text(300);
+        ar << "short" << text(300);
         ar.Write(wide.constData(), size_t(wide.size()));
         ar.WriteCount(0);
         ar.WriteCount(0x10000);
