@@ -385,6 +385,13 @@ TEST(Archive, BufferingOverARealFile)
     int32_t last;
     ar >> last;
     EXPECT_EQ(last, -7);
+    // moving the file under the archive: reading goes on from there
+    ar.GetFile()->SeekToBegin();
+    int32_t first;
+    QString firstText;
+    ar >> first >> firstText;
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(firstText, QString("0"));
 }
 
 TEST(Archive, DestructorWritesTheBuffer)
