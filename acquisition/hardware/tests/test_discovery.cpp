@@ -1,6 +1,8 @@
 // Discovery, connection, identity, version and status against the simulated cabinet.
 #include "CabinetRig.h"
 
+#include "acquisition/hardware/CabinetBridge.h"
+
 using simcabinet::SFirmware;
 
 TEST_F(CabinetTest, ConnectsToALateControllerAndCountsTheConnection)
@@ -226,4 +228,32 @@ TEST_F(CabinetTest, ReconnectsAfterTheControllerCameBack)
     EXPECT_TRUE(c->IsDevicePresent());
     EXPECT_TRUE(c->Reconnect());
     EXPECT_EQ(c->GetVersionText(), QStringLiteral("5.10a"));
+}
+
+TEST(CabinetBridge, TheSimulatedCabinetStandsInOnlyWhenNoControllerIsAttached)
+{
+    auto withDevice = std::make_shared<simcabinet::CSimUsbBridge>();
+    withDevice->Attach(std::make_shared<simcabinet::CSimCabinet>());
+    {
+        usbbridge::CScopedBridge scope(withDevice);
+        EXPECT_FALSE(UseSimulatedCabinetIfNoController());
+        EXPECT_EQ(usbbridge::CurrentBridge(), withDevice);
+    }
+    usbbridge::CScopedBridge restore(nullptr);
+    ASSERT_TRUE(UseSimulatedCabinetIfNoController());
+    uint32_t count = 0;
+    usbbridge::CurrentBridge()->GetNumDevices(&count);
+    EXPECT_EQ(count, 1u);
+}
+
+TEST(CabinetBridge, TheProgramsSimulatedCabinetConnectsOnTheWallClock)
+{
+    usbbridge::CScopedBridge scope(simcabinet::MakeDemoCabinetBridge());
+    CUSB_Controller c(40, QString());
+    ASSERT_TRUE(c.Connect(true));
+    EXPECT_EQ(c.GetVersionText(), QStringLiteral("5.10a"));
+    EXPECT_EQ(c.GetOpticsKind(), 7);
+    bool door = true;
+    ASSERT_TRUE(c.IsDoorOpen(door));
+    EXPECT_FALSE(door);
 }

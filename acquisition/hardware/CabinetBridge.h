@@ -1,0 +1,8 @@
+// Choosing the USB bridge of the cabinet's controller at start-up.
+#pragma once
+
+// When no bridge with an attached controller is installed, installs the
+// simulated cabinet (on the wall clock), so that the program runs without
+// hardware. Call once at start-up, before the camera board builds its
+// controller. Answers true when the simulated cabinet was installed.
+bool UseSimulatedCabinetIfNoController();
