@@ -257,3 +257,52 @@ TEST(CabinetBridge, TheProgramsSimulatedCabinetConnectsOnTheWallClock)
     ASSERT_TRUE(c.IsDoorOpen(door));
     EXPECT_FALSE(door);
 }
+
+TEST_F(CabinetTest, StatusReadOfTheWrongCommandAnswersTrueButDecodesNothing)
+{
+    cabinet = AddCabinet({5, 10, 'a'});
+    auto c = Make();
+    ASSERT_TRUE(c->ReadVersion());
+    cabinet->wrongCommandReplies = 1;
+    EXPECT_TRUE(c->ReadStatus());
+    EXPECT_EQ(c->GetOpticsKind(), 0);
+    EXPECT_EQ(c->GetFilterWheelKind(), 0);
+    ASSERT_TRUE(c->ReadStatus());
+    EXPECT_EQ(c->GetOpticsKind(), 7);
+}
+
+TEST_F(CabinetTest, VersionTests)
+{
+    struct Case {
+        SFirmware fw;
+        bool lighting, f28x, late, g281, e271, f510;
+        int lightBoard;
+    };
+    const Case cases[] = {
+        {{2, 50, 'a'}, false, false, false, false, false, false, 255},
+        {{2, 71, 'e'}, false, false, false, false, true, false, 6},
+        {{2, 80, 'a'}, true, true, false, false, false, false, 6},
+        {{2, 81, 'f'}, true, true, true, false, false, false, 6},
+        {{2, 81, 'g'}, true, true, true, true, false, false, 6},
+        {{3, 5, 'a'}, false, false, false, false, false, false, 6},
+        {{4, 5, 'a'}, true, false, false, false, false, false, 6},
+        {{5, 9, 'a'}, true, false, true, true, false, false, 6},
+        {{5, 10, 'a'}, true, false, true, true, false, true, 6},
+    };
+    for (const auto& k : cases) {
+        bridge = std::make_shared<simcabinet::CSimUsbBridge>();
+        usbbridge::InstallBridge(bridge);
+        AddCabinet(k.fw);
+        auto c = Make();
+        ASSERT_TRUE(c->ReadVersion());
+        ASSERT_TRUE(c->ReadStatus());
+        const std::string v = c->GetVersionText().toStdString();
+        EXPECT_EQ(c->IsLightingCapable(), k.lighting) << v;
+        EXPECT_EQ(c->IsFirmware28x(), k.f28x) << v;
+        EXPECT_EQ(c->IsLateFirmware(), k.late) << v;
+        EXPECT_EQ(c->IsFirmware281gPlus(), k.g281) << v;
+        EXPECT_EQ(c->IsFirmware271e(), k.e271) << v;
+        EXPECT_EQ(c->IsFirmware510(), k.f510) << v;
+        EXPECT_EQ(c->GetLightBoardType(), k.lightBoard) << v;
+    }
+}

@@ -272,3 +272,33 @@ TEST_F(CabinetTest, TrayFocusIsStoredAndMovedToPerTrayPosition)
     ASSERT_TRUE(c->MoveFocusForTray(0, 0, 0, false, false, nullptr));
     EXPECT_EQ(cabinet->positions[2], cabinet->trayFocus[1]);
 }
+
+TEST_F(CabinetTest, OldFocusSpeedAndStepCommandsUseEightByteFrames)
+{
+    auto c = Connected({3, 5, 'a'});
+    ASSERT_TRUE(c->HasOldFocusSpeed());
+    ASSERT_TRUE(c->RunFocusAtSpeed(true, 50));
+    const std::vector<uint8_t> run = {2, 17, 2, 2, 50, 0, 0, 0};
+    EXPECT_EQ(*Last(2, 17), run);
+    ASSERT_TRUE(c->StepZoom(true));
+    const std::vector<uint8_t> step = {2, 2, 1, 1, 0, 0, 0, 0};
+    EXPECT_EQ(*Last(2, 2), step);
+    int limits[7];
+    EXPECT_FALSE(c->ReadLensLimits(limits)); // the tray focus table came with firmware 4
+}
+
+TEST_F(CabinetTest, ApertureOnKindFourUsesTheMotorOffsets)
+{
+    cabinet = AddCabinet({4, 5, 'a'});
+    cabinet->status[2] = 0x88;
+    auto c = Make();
+    ASSERT_TRUE(c->Connect(true));
+    int target = 0;
+    ASSERT_TRUE(c->MoveApertureToPercent(54, false, true, &target));
+    EXPECT_EQ(target, cabinet->calibration[0] + 875);
+    ASSERT_TRUE(c->SelectAperture(3, false, false, nullptr)); // preset 3 = 54
+    EXPECT_EQ(cabinet->positions[0], cabinet->calibration[0] + 875);
+    QString a, z, f;
+    c->GetLensTexts(a, z, f);
+    EXPECT_EQ(a, QStringLiteral("2.8"));
+}
