@@ -1,5 +1,6 @@
 #include "acquisition/hardware/ControllerHost.h"
 
+#include "platform/settings/Folders.h"
 #include "platform/usbbridge/UsbBridge.h"
 
 #include <QApplication>
@@ -64,7 +65,7 @@ QString CControllerHost::ProgramFolder() const
 {
     if (!m_programFolder.isEmpty())
         return m_programFolder;
-    return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+    return GetFixedFolder(FixedFolder::Program);
 }
 
 bool CControllerHost::SwitchControllerPid(const QString& productString)

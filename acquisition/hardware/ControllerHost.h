@@ -33,8 +33,8 @@ public:
     // the program folder: starts it with "/500", waits 5500 ms, answers true.
     virtual bool SwitchControllerPid(const QString& productString);
 
-    // Folder of the product-id switch tool's "PID" folder (the program folder
-    // unless set).
+    // The folder that holds the product-id switch tool's "PID" folder (the
+    // program folder of platform/settings Folders.h unless set).
     void SetProgramFolder(const QString& folder) { m_programFolder = folder; }
     QString ProgramFolder() const;
 
