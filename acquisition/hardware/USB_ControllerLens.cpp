@@ -296,12 +296,12 @@ bool CUSB_Controller::SetLensPositions(int aperture, int zoom, int focus, bool n
 
 bool CUSB_Controller::SetLensPresets(int aperture, int zoom, int focus, bool noWait)
 {
-    if (SetLensPositions(aperture, zoom, focus, noWait)) {
-        const int values[3] = {aperture, zoom, focus};
-        for (int axis = 0; axis < 3; ++axis) {
-            m_lens[axis].value = values[axis];
-            GetPresetText(axis, values[axis], m_lens[axis].text);
-        }
+    if (!SetLensPositions(aperture, zoom, focus, noWait))
+        return false; // the lens did not move: not a success
+    const int values[3] = {aperture, zoom, focus};
+    for (int axis = 0; axis < 3; ++axis) {
+        m_lens[axis].value = values[axis];
+        GetPresetText(axis, values[axis], m_lens[axis].text);
     }
     return true;
 }

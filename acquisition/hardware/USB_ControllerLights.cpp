@@ -167,10 +167,8 @@ bool CUSB_Controller::WriteLightingState()
 {
     if (!HasLightingAccess())
         return false;
-    if (IsRegisterForm()) {
-        WriteRegisterBlock();
-        return true;
-    }
+    if (IsRegisterForm())
+        return WriteRegisterBlock(); // a lost controller is not a success
     if (PollAsyncStatus())
         return false;
     uint8_t f[32] = {};
@@ -654,12 +652,11 @@ int CUSB_Controller::GetStoredTableType()
 
 bool CUSB_Controller::SetStoredTableType(int value)
 {
-    if (m_major >= 4) {
-        uint8_t data[32] = {};
-        data[0] = static_cast<uint8_t>(value);
-        WritePage(20, data, true);
-    }
-    return true;
+    if (m_major < 4)
+        return true; // nothing kept on older firmware
+    uint8_t data[32] = {};
+    data[0] = static_cast<uint8_t>(value);
+    return WritePage(20, data, true);
 }
 
 bool CUSB_Controller::HasPage21Option()

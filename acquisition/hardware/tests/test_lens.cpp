@@ -302,3 +302,16 @@ TEST_F(CabinetTest, ApertureOnKindFourUsesTheMotorOffsets)
     c->GetLensTexts(a, z, f);
     EXPECT_EQ(a, QStringLiteral("2.8"));
 }
+
+TEST_F(CabinetTest, LensPresetsChangeOnlyWhenTheLensMoved)
+{
+    auto c = Connected({3, 5, 'a'});
+    ASSERT_TRUE(c->SetLensPresets(3, 2, 40, false));
+    QString a, z, f;
+    c->GetLensTexts(a, z, f);
+    EXPECT_EQ(z, QStringLiteral("30"));
+    cabinet->mute = true;
+    EXPECT_FALSE(c->SetLensPresets(5, 4, 40, false));
+    c->GetLensTexts(a, z, f);
+    EXPECT_EQ(z, QStringLiteral("30"));
+}

@@ -228,3 +228,15 @@ TEST_F(CabinetTest, FilterSlotCacheIsLoadedAtConnection)
     EXPECT_TRUE(cabinet->requests.empty()); // from the cache
     EXPECT_FALSE(c->GetFilterSlotInfo(7, number, id));
 }
+
+TEST_F(CabinetTest, LightsSentToALostControllerAreNotASuccess)
+{
+    for (SFirmware fw : {SFirmware{5, 10, 'a'}, SFirmware{3, 5, 'a'}}) {
+        bridge = std::make_shared<simcabinet::CSimUsbBridge>();
+        usbbridge::InstallBridge(bridge);
+        auto c = Connected(fw);
+        cabinet->plugged = false;
+        EXPECT_FALSE(c->ApplyTransilluminator(true, false, 0)) << int(fw.major);
+        EXPECT_FALSE(c->ApplyEpiLight(true, true, true, true, 10)) << int(fw.major);
+    }
+}
