@@ -1,0 +1,431 @@
+#include "platform/moduledevice/ModuleDevice.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <thread>
+
+namespace oz::mdev {
+
+namespace {
+
+struct Registry {
+  std::mutex mutex;
+  std::vector<std::shared_ptr<Provider>> providers;
+#ifdef __linux__
+  std::string systemRoot = "/sys/bus/usb/devices";
+#else
+  std::string systemRoot;
+#endif
+};
+
+Registry& TheRegistry() {
+  static Registry* registry = new Registry;  // never destroyed: devices may outlive statics
+  return *registry;
+}
+
+struct TimeBase {
+  std::mutex mutex;
+  std::chrono::steady_clock::time_point baseReal = std::chrono::steady_clock::now();
+  double baseUs = 0;
+  double scale = 1.0;
+};
+
+TimeBase& TheTime() {
+  static TimeBase* t = new TimeBase;
+  return *t;
+}
+
+double NowUsLocked(TimeBase& t, std::chrono::steady_clock::time_point real) {
+  const double realUs = std::chrono::duration<double, std::micro>(real - t.baseReal).count();
+  return t.baseUs + realUs * t.scale;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- request block
+
+std::array<uint8_t, VendorRequest::kSize> VendorRequest::ToBytes() const {
+  std::array<uint8_t, kSize> b{};
+  b[0] = direction;
+  b[1] = requestType;
+  b[2] = recipient;
+  b[3] = reserved;
+  b[4] = request;
+  b[5] = 0;
+  b[6] = static_cast<uint8_t>(value & 0xFF);
+  b[7] = static_cast<uint8_t>(value >> 8);
+  b[8] = static_cast<uint8_t>(index & 0xFF);
+  b[9] = static_cast<uint8_t>(index >> 8);
+  return b;
+}
+
+VendorRequest VendorRequest::FromBytes(const uint8_t* b) {
+  VendorRequest r;
+  r.direction = b[0];
+  r.requestType = b[1];
+  r.recipient = b[2];
+  r.reserved = b[3];
+  r.request = b[4];
+  r.value = static_cast<uint16_t>(b[6] | (b[7] << 8));
+  r.index = static_cast<uint16_t>(b[8] | (b[9] << 8));
+  return r;
+}
+
+// ---------------------------------------------------------------- reads
+
+bool ReadRequest::Complete(const uint8_t* data, size_t n) {
+  {
+    std::lock_guard lock(mutex_);
+    if (finished_) return false;
+    const size_t count = std::min(n, length_);
+    if (count > 0) std::memcpy(buffer_, data, count);
+    transferred_ = count;
+    status_ = IoStatus::Ok;
+    finished_ = true;
+  }
+  done_.notify_all();
+  return true;
+}
+
+bool ReadRequest::Fail(IoStatus status) {
+  {
+    std::lock_guard lock(mutex_);
+    if (finished_) return false;
+    transferred_ = 0;
+    status_ = status == IoStatus::Ok ? IoStatus::Failed : status;
+    finished_ = true;
+  }
+  done_.notify_all();
+  return true;
+}
+
+bool ReadRequest::IsDone() const {
+  std::lock_guard lock(mutex_);
+  return finished_;
+}
+
+void ReadRequest::Cancel() { Fail(IoStatus::Cancelled); }
+
+IoStatus ReadRequest::WaitUntil(std::chrono::steady_clock::time_point deadline,
+                                size_t& transferred) {
+  std::unique_lock lock(mutex_);
+  if (!done_.wait_until(lock, deadline, [this] { return finished_; })) {
+    transferred = 0;
+    return IoStatus::TimedOut;
+  }
+  transferred = transferred_;
+  return status_;
+}
+
+Overlapped::~Overlapped() { Cancel(); }
+
+IoStatus Overlapped::Wait(uint32_t timeoutMs, size_t& transferred) {
+  transferred = 0;
+  if (!request_) return IoStatus::InvalidHandle;
+  const IoStatus status = request_->WaitUntil(RealDeadline(uint64_t(timeoutMs) * 1000), transferred);
+  if (status != IoStatus::TimedOut) request_.reset();
+  return status;
+}
+
+void Overlapped::Cancel() {
+  if (request_) request_->Cancel();
+  request_.reset();
+}
+
+// ---------------------------------------------------------------- registry
+
+void InstallProvider(std::shared_ptr<Provider> provider) {
+  if (!provider) return;
+  Registry& r = TheRegistry();
+  std::lock_guard lock(r.mutex);
+  r.providers.push_back(std::move(provider));
+}
+
+void RemoveProvider(const std::shared_ptr<Provider>& provider) {
+  Registry& r = TheRegistry();
+  std::lock_guard lock(r.mutex);
+  std::erase(r.providers, provider);
+}
+
+static std::vector<std::shared_ptr<Provider>> Providers() {
+  Registry& r = TheRegistry();
+  std::lock_guard lock(r.mutex);
+  return r.providers;
+}
+
+void SetSystemUsbRoot(const std::string& path) {
+  Registry& r = TheRegistry();
+  std::lock_guard lock(r.mutex);
+  r.systemRoot = path;
+}
+
+std::string SystemUsbRoot() {
+  Registry& r = TheRegistry();
+  std::lock_guard lock(r.mutex);
+  return r.systemRoot;
+}
+
+std::vector<UsbHostController> EnumerateUsbControllers() {
+  std::vector<UsbHostController> controllers;
+  const std::string root = SystemUsbRoot();
+  if (!root.empty()) controllers = ReadSysfsUsbTree(root);
+  UsbHostController simulated;
+  simulated.name = "simulated";
+  simulated.rootHub.name = "simulated root hub";
+  for (const auto& provider : Providers())
+    for (auto& port : provider->UsbDevices()) simulated.rootHub.ports.push_back(std::move(port));
+  if (!simulated.rootHub.ports.empty()) controllers.push_back(std::move(simulated));
+  return controllers;
+}
+
+// ---------------------------------------------------------------- sysfs
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadLine(const fs::path& file) {
+  std::ifstream in(file);
+  std::string line;
+  if (in) std::getline(in, line);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' '))
+    line.pop_back();
+  return line;
+}
+
+bool ParseHex16(const std::string& text, uint16_t& out) {
+  if (text.empty() || text.size() > 4) return false;
+  uint32_t v = 0;
+  for (char c : text) {
+    int d;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else return false;
+    v = v * 16 + uint32_t(d);
+  }
+  out = static_cast<uint16_t>(v);
+  return true;
+}
+
+bool ParseDecimal(const std::string& text, int& out) {
+  if (text.empty() || text.size() > 4) return false;
+  int v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  out = v;
+  return true;
+}
+
+// A device folder "B-P.Q.R": bus B, port path P, Q, R. False for anything else.
+bool ParseDeviceName(const std::string& name, int& bus, std::vector<int>& path) {
+  const auto dash = name.find('-');
+  if (dash == std::string::npos || name.find(':') != std::string::npos) return false;
+  if (!ParseDecimal(name.substr(0, dash), bus)) return false;
+  path.clear();
+  size_t start = dash + 1;
+  while (true) {
+    const auto dot = name.find('.', start);
+    int port = 0;
+    if (!ParseDecimal(name.substr(start, dot == std::string::npos ? std::string::npos : dot - start),
+                      port) ||
+        port < 1 || port > 255)
+      return false;
+    path.push_back(port);
+    if (dot == std::string::npos) break;
+    start = dot + 1;
+  }
+  return path.size() <= 7;  // USB allows at most seven tiers
+}
+
+struct SysNode {
+  uint16_t vendor = 0, product = 0;
+  bool hub = false;
+  int maxChild = 0;
+  std::map<int, SysNode> children;  // by port
+};
+
+void ReadNodeFiles(const fs::path& dir, SysNode& node) {
+  ParseHex16(ReadLine(dir / "idVendor"), node.vendor);
+  ParseHex16(ReadLine(dir / "idProduct"), node.product);
+  uint16_t cls = 0;
+  if (ParseHex16(ReadLine(dir / "bDeviceClass"), cls) && cls == 9) node.hub = true;
+  int maxChild = 0;
+  if (ParseDecimal(ReadLine(dir / "maxchild"), maxChild) && maxChild > 0) {
+    node.maxChild = maxChild;
+    node.hub = true;
+  }
+}
+
+void BuildHub(const SysNode& node, const std::string& name, UsbHub& hub) {
+  hub.name = name;
+  int ports = node.maxChild;
+  if (!node.children.empty()) ports = std::max(ports, node.children.rbegin()->first);
+  hub.ports.assign(size_t(ports), UsbPort{});
+  for (const auto& [port, child] : node.children) {
+    UsbPort& p = hub.ports[size_t(port - 1)];
+    p.connected = true;
+    p.vendorId = child.vendor;
+    p.productId = child.product;
+    if (child.hub) {
+      p.hub = std::make_shared<UsbHub>();
+      BuildHub(child, name + "." + std::to_string(port), *p.hub);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<UsbHostController> ReadSysfsUsbTree(const std::string& root) {
+  std::map<int, SysNode> buses;
+  std::error_code ec;
+  fs::directory_iterator it(root, ec);
+  if (ec) return {};
+  std::vector<std::pair<std::string, fs::path>> entries;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    entries.emplace_back(it->path().filename().string(), it->path());
+  }
+  // Root hubs first, then devices by depth, so every parent exists before its child.
+  for (const auto& [name, path] : entries) {
+    int bus = 0;
+    if (name.rfind("usb", 0) == 0 && ParseDecimal(name.substr(3), bus)) ReadNodeFiles(path, buses[bus]);
+  }
+  std::vector<std::tuple<size_t, int, std::vector<int>, fs::path>> devices;
+  for (const auto& [name, path] : entries) {
+    int bus = 0;
+    std::vector<int> ports;
+    if (ParseDeviceName(name, bus, ports) && buses.count(bus))
+      devices.emplace_back(ports.size(), bus, ports, path);
+  }
+  std::sort(devices.begin(), devices.end(),
+            [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
+  for (const auto& [depth, bus, ports, path] : devices) {
+    SysNode* parent = &buses[bus];
+    bool found = true;
+    for (size_t i = 0; i + 1 < ports.size() && found; ++i) {
+      auto child = parent->children.find(ports[i]);
+      if (child == parent->children.end()) found = false;
+      else parent = &child->second;
+    }
+    if (!found) continue;  // a device under a hub that is not listed
+    SysNode& node = parent->children[ports.back()];
+    ReadNodeFiles(path, node);
+  }
+  std::vector<UsbHostController> controllers;
+  for (const auto& [bus, node] : buses) {
+    UsbHostController c;
+    c.name = "usb" + std::to_string(bus);
+    BuildHub(node, std::to_string(bus), c.rootHub);
+    controllers.push_back(std::move(c));
+  }
+  return controllers;
+}
+
+// ---------------------------------------------------------------- handle
+
+std::string LowerName(const std::string& name) {
+  std::string s = name;
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+Handle::~Handle() = default;
+Handle::Handle(Handle&&) noexcept = default;
+Handle& Handle::operator=(Handle&&) noexcept = default;
+
+Handle Handle::Open(const std::string& linkName) {
+  Handle h;
+  for (const auto& provider : Providers()) {
+    if (auto device = provider->Find(linkName)) {
+      h.device_ = std::move(device);
+      break;
+    }
+  }
+  return h;
+}
+
+void Handle::Close() { device_.reset(); }
+
+IoStatus Handle::DeviceIoControl(uint32_t code, const void* in, size_t inLength, void* out,
+                                 size_t outLength, size_t* returned) {
+  size_t moved = 0;
+  if (returned) *returned = 0;
+  if (!device_) return IoStatus::InvalidHandle;
+  if ((inLength > 0 && !in) || (outLength > 0 && !out)) return IoStatus::Failed;
+  const IoStatus status = device_->IoControl(code, static_cast<const uint8_t*>(in), inLength,
+                                             static_cast<uint8_t*>(out), outLength, moved);
+  if (returned) *returned = std::min(moved, outLength);
+  return status;
+}
+
+IoStatus Handle::Vendor(const VendorRequest& request, uint8_t* reply, size_t replyLength,
+                        size_t* returned) {
+  const auto block = request.ToBytes();
+  return DeviceIoControl(kIoctlVendorRequest, block.data(), block.size(), reply, replyLength, returned);
+}
+
+IoStatus Handle::ReadFile(uint8_t* buffer, size_t length, Overlapped& record) {
+  if (!device_) return IoStatus::InvalidHandle;
+  if (record.InFlight() || (!buffer && length > 0)) return IoStatus::Failed;
+  auto request = std::make_shared<ReadRequest>(buffer, length);
+  const IoStatus status = device_->SubmitRead(request);
+  if (status == IoStatus::Ok) record.request_ = std::move(request);
+  return status;
+}
+
+void Handle::CancelIo() {
+  if (device_) device_->CancelReads();
+}
+
+// ---------------------------------------------------------------- clock
+
+uint64_t NowUs() {
+  TimeBase& t = TheTime();
+  std::lock_guard lock(t.mutex);
+  return static_cast<uint64_t>(NowUsLocked(t, std::chrono::steady_clock::now()));
+}
+
+uint32_t TickMs() { return static_cast<uint32_t>(NowUs() / 1000); }
+
+std::chrono::steady_clock::time_point RealDeadline(uint64_t us) {
+  double scale;
+  {
+    TimeBase& t = TheTime();
+    std::lock_guard lock(t.mutex);
+    scale = t.scale;
+  }
+  const double realUs = double(us) / scale;
+  // Far-off deadlines are capped at a day of real time (no overflow).
+  const double capped = std::min(realUs, 86400.0e6);
+  return std::chrono::steady_clock::now() +
+         std::chrono::microseconds(static_cast<int64_t>(capped));
+}
+
+void SleepUs(uint64_t us) { std::this_thread::sleep_until(RealDeadline(us)); }
+
+void SleepMs(uint32_t ms) { SleepUs(uint64_t(ms) * 1000); }
+
+void SetTimeScale(double scale) {
+  if (!(scale >= 0.001)) scale = 0.001;
+  TimeBase& t = TheTime();
+  std::lock_guard lock(t.mutex);
+  const auto real = std::chrono::steady_clock::now();
+  t.baseUs = NowUsLocked(t, real);
+  t.baseReal = real;
+  t.scale = scale;
+}
+
+double TimeScale() {
+  TimeBase& t = TheTime();
+  std::lock_guard lock(t.mutex);
+  return t.scale;
+}
+
+}  // namespace oz::mdev

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "simulator/module_camera/SimModuleCamera.h"
+
+using namespace oz::mdev;
+using namespace oz::sim;
+
+namespace {
+
+struct Fast {
+  Fast() { SetTimeScale(50.0); }
+  ~Fast() { SetTimeScale(1.0); }
+};
+
+bool WriteRegister(Handle& h, uint8_t request, uint8_t r, uint32_t v) {
+  VendorRequest q{0, 2, 0, 0, request, static_cast<uint16_t>(v >> 8),
+                  static_cast<uint16_t>(r * 256 + (v & 0xFF))};
+  return h.Vendor(q, nullptr, 0) == IoStatus::Ok;
+}
+
+// Reads one frame as a series of blocks; returns the block sizes.
+std::vector<size_t> ReadBlocks(Handle& h, std::vector<uint8_t>& frame, size_t block, int count) {
+  std::vector<size_t> sizes;
+  std::vector<uint8_t> buffer(block);
+  frame.clear();
+  for (int i = 0; i < count; ++i) {
+    Overlapped ov;
+    if (h.ReadFile(buffer.data(), block, ov) != IoStatus::Ok) break;
+    size_t got = 0;
+    if (ov.Wait(60000, got) != IoStatus::Ok) break;
+    sizes.push_back(got);
+    frame.insert(frame.end(), buffer.begin(), buffer.begin() + got);
+    if (got < block) break;
+  }
+  return sizes;
+}
+
+}  // namespace
+
+TEST(SimModuleCamera, RegistersGiveExposureGainAndRowTime) {
+  SimModuleInstallation sim;
+  Handle h = Handle::Open(kSecondGenerationLink);
+  ASSERT_TRUE(h.IsOpen());
+  // 2500 rows: 2 frames of 1068 and 364 rows.
+  ASSERT_TRUE(WriteRegister(h, 24, 99, 0x42D000 - 364 * 4096));
+  ASSERT_TRUE(WriteRegister(h, 24, 98, 4096 + 2));
+  ASSERT_TRUE(WriteRegister(h, 24, 1, 700));
+  EXPECT_EQ(sim.Camera().ExposureRows(), 2500u);
+  EXPECT_EQ(sim.Camera().Register(1), 700u);
+  // Frame speed 3.13 fps: sensor clock divided (bus 69 := 96), register 48 := 1.
+  uint8_t ack = 0;
+  ASSERT_EQ(h.Vendor(VendorRequest{1, 2, 0, 0, 9, 96, 69}, &ack, 1), IoStatus::Ok);
+  EXPECT_EQ(ack, 8);
+  EXPECT_EQ(sim.Camera().RowTimeUs(), 298u);
+  EXPECT_EQ(sim.Camera().FramePeriodUs(), 2500u * 298u);
+  // The first generation has its own register request and exposure packing.
+  SimModuleInstallation first(SimModuleOptions{ModuleGeneration::First});
+  Handle h1 = Handle::Open(kFirstGenerationLink);
+  ASSERT_TRUE(WriteRegister(h1, 3, 98, 4096));
+  ASSERT_TRUE(WriteRegister(h1, 3, 99, 0x425000 - 100 * 4096));
+  EXPECT_EQ(first.Camera().ExposureRows(), 100u);
+  EXPECT_EQ(h1.Vendor(VendorRequest{1, 2, 0, 0, 23, 0, 0}, &ack, 1), IoStatus::Failed);
+}
+
+TEST(SimModuleCamera, StatusChangesOncePerFrameAndEepromKeepsWords) {
+  Fast fast;
+  SimModuleInstallation sim;
+  Handle h = Handle::Open(kSecondGenerationLink);
+  uint8_t reply[3] = {};
+  ASSERT_EQ(h.Vendor(VendorRequest{1, 2, 0, 0, 23, 0, 0}, reply, 2), IoStatus::Ok);
+  const uint8_t first = reply[0];
+  SleepUs(sim.Camera().FramePeriodUs() * 3 + sim.Camera().FramePeriodUs() / 2);
+  ASSERT_EQ(h.Vendor(VendorRequest{1, 2, 0, 0, 23, 0, 0}, reply, 2), IoStatus::Ok);
+  const int changes = uint8_t(reply[0] - first);
+  EXPECT_GE(changes, 3);
+  EXPECT_LE(changes, 4);
+  ASSERT_EQ(h.Vendor(VendorRequest{1, 2, 0, 0, 16, 0x4142, 0x2400}, reply, 1), IoStatus::Ok);
+  EXPECT_EQ(reply[0], 8);
+  ASSERT_EQ(h.Vendor(VendorRequest{1, 2, 0, 0, 17, 0, 0x2400}, reply, 3), IoStatus::Ok);
+  EXPECT_EQ(reply[0], 0x41);
+  EXPECT_EQ(reply[1], 0x42);
+  EXPECT_EQ(reply[2], 8);
+  EXPECT_EQ(h.Vendor(VendorRequest{1, 2, 0, 0, 17, 0, 0x2400}, reply, 2), IoStatus::Failed);
+}
+
+TEST(SimModuleCamera, FramesComeInBlocksWithTheWindowLayout) {
+  Fast fast;
+  struct Case {
+    ModuleGeneration generation;
+    bool sixteen;
+    size_t block;
+    std::vector<size_t> sizes;
+  };
+  const std::vector<Case> cases = {
+      {ModuleGeneration::Second, false, 174080, {174080, 174080, 174080, 174080, 174080, 174080, 174080, 174080, 32640}},
+      {ModuleGeneration::Second, true, 348160, {348160, 348160, 348160, 348160, 348160, 348160, 348160, 348160, 65280}},
+      // 1694 x 1048 is exactly four blocks of 1694 x 256 and a few rows: 1694 x 24 bytes last.
+      {ModuleGeneration::First, false, 1694 * 256, {433664, 433664, 433664, 433664, 40656}},
+  };
+  for (const auto& c : cases) {
+    SimModuleInstallation sim(SimModuleOptions{c.generation});
+    Handle h = Handle::Open(sim.Camera().LinkName());
+    if (c.sixteen) {
+      if (c.generation == ModuleGeneration::Second)
+        ASSERT_EQ(h.Vendor(VendorRequest{0, 2, 0, 0, 10, 2, 1}, nullptr, 0), IoStatus::Ok);
+      else
+        ASSERT_EQ(h.Vendor(VendorRequest{0, 2, 0, 0, 5, 1, 0}, nullptr, 0), IoStatus::Ok);
+    }
+    std::vector<uint8_t> frame;
+    EXPECT_EQ(ReadBlocks(h, frame, c.block, 12), c.sizes);
+    ASSERT_EQ(frame.size(), sim.Camera().FrameBytes());
+    const bool second = c.generation == ModuleGeneration::Second;
+    const size_t rowBytes = frame.size() / 1048;
+    const int x0 = second ? 0 : 331;
+    for (auto [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {700, 500}, {1359, 1023}, {130, 133}}) {
+      const uint16_t v = sim.Camera().PictureValue(x, y);
+      const size_t at = size_t(y + 13) * rowBytes + size_t(x + x0) * (c.sixteen ? 2 : 1);
+      if (c.sixteen) {
+        EXPECT_EQ(frame[at], v >> 4);
+        EXPECT_EQ(frame[at + 1], v & 0x0F);
+      } else {
+        EXPECT_EQ(frame[at], v >> 4);
+      }
+    }
+  }
+}
+
+TEST(SimModuleCamera, FramesEndingOnABlockBoundaryEndWithAnEmptyRead) {
+  Fast fast;
+  SimModuleInstallation sim;
+  Handle h = Handle::Open(kSecondGenerationLink);
+  std::vector<uint8_t> frame;
+  const auto sizes = ReadBlocks(h, frame, 1360 * 131, 12);  // 1048 rows = 8 x 131
+  ASSERT_EQ(sizes.size(), 9u);
+  EXPECT_EQ(sizes.back(), 0u);
+  EXPECT_EQ(sim.Camera().FramesSent(), 1u);
+}
+
+TEST(SimModuleCamera, FaultsShortBlockFailedReadAndUnplug) {
+  Fast fast;
+  SimModuleInstallation sim;
+  Handle h = Handle::Open(kSecondGenerationLink);
+  std::vector<uint8_t> frame;
+  sim.Camera().ShortBlock(4);
+  auto sizes = ReadBlocks(h, frame, 174080, 12);
+  ASSERT_EQ(sizes.size(), 5u);
+  EXPECT_EQ(sizes[4], 174080u / 2);
+  sizes = ReadBlocks(h, frame, 174080, 12);  // the next frame is whole
+  EXPECT_EQ(sizes.size(), 9u);
+
+  sim.Camera().FailReads(1);
+  std::vector<uint8_t> buffer(16);
+  Overlapped ov;
+  ASSERT_EQ(h.ReadFile(buffer.data(), 16, ov), IoStatus::Ok);
+  size_t got = 0;
+  EXPECT_EQ(ov.Wait(5000, got), IoStatus::Failed);
+
+  // Unplugging ends reads in flight and refuses everything afterwards.
+  std::vector<uint8_t> big(174080);
+  Overlapped pending;
+  ASSERT_EQ(h.ReadFile(big.data(), big.size(), pending), IoStatus::Ok);
+  sim.Camera().Unplug();
+  EXPECT_EQ(pending.Wait(5000, got), IoStatus::Removed);
+  EXPECT_EQ(h.ReadFile(big.data(), big.size(), ov), IoStatus::Removed);
+  uint8_t reply[2];
+  EXPECT_EQ(h.Vendor(VendorRequest{1, 2, 0, 0, 23, 0, 0}, reply, 2), IoStatus::Removed);
+  EXPECT_FALSE(Handle::Open(kSecondGenerationLink).IsOpen());
+}
+
+TEST(SimModuleCamera, UsbViewShowsPluggedCamerasBehindTheirHub) {
+  const std::string saved = SystemUsbRoot();
+  SetSystemUsbRoot("");
+  {
+    SimModuleInstallation sim(SimModuleOptions{ModuleGeneration::Second, 0x0547, 0, true});
+    auto controllers = EnumerateUsbControllers();
+    ASSERT_EQ(controllers.size(), 1u);
+    ASSERT_EQ(controllers[0].rootHub.ports.size(), 1u);
+    const auto& hub = controllers[0].rootHub.ports[0].hub;
+    ASSERT_TRUE(hub);
+    EXPECT_EQ(hub->ports[2].productId, 0x30A3);
+    sim.Camera().Unplug();
+    EXPECT_TRUE(EnumerateUsbControllers().empty());
+  }
+  SetSystemUsbRoot(saved);
+}
