@@ -91,6 +91,56 @@ void SumRow(const T* in, T* out, int outCount, int factor)
     }
 }
 
+// 2 x 2 binning in one pass: each output sample is the limited sum of two
+// limited horizontal sums, exactly as the two passes give it. Step 1 sums
+// neighbours, Step 2 the samples of one Bayer colour (two apart).
+template <typename T, int Step>
+inline __attribute__((always_inline)) void BinRow2x2(const T* __restrict a, const T* __restrict b,
+                                                     T* __restrict out, int count)
+{
+    constexpr uint32_t top = Limit<T>();
+    auto sum = [](uint32_t a0, uint32_t a1, uint32_t b0, uint32_t b1) {
+        uint32_t h0 = a0 + a1, h1 = b0 + b1;
+        h0 = h0 > top ? top : h0;
+        h1 = h1 > top ? top : h1;
+        const uint32_t v = h0 + h1;
+        return T(v > top ? top : v);
+    };
+    if constexpr (Step == 1) {
+        for (int x = 0; x < count; ++x)
+            out[x] = sum(a[2 * x], a[2 * x + 1], b[2 * x], b[2 * x + 1]);
+    } else {
+        for (int q = 0; q < count / 2; ++q) {
+            out[2 * q] = sum(a[4 * q], a[4 * q + 2], b[4 * q], b[4 * q + 2]);
+            out[2 * q + 1] = sum(a[4 * q + 1], a[4 * q + 3], b[4 * q + 1], b[4 * q + 3]);
+        }
+    }
+}
+
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__ELF__)
+#define LUMAKERN_BIN_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define LUMAKERN_BIN_CLONES
+#endif
+
+template <typename T, int Step>
+LUMAKERN_BIN_CLONES void BinRows2x2(T* p, int width, int newWidth, int newHeight, T* row)
+{
+    for (int y = 0; y < newHeight; ++y) {
+        const int first = Step == 1 ? 2 * y : (y >> 1) * 4 + (y & 1);
+        const T* a = p + size_t(first) * width;
+        const T* b = a + size_t(Step) * width;
+        T* out = p + size_t(y) * newWidth;
+        // The first output rows overlap their source rows: they go through a spare row.
+        if (out + newWidth > a) {
+            BinRow2x2<T, Step>(a, b, row, newWidth);
+            std::memcpy(out, row, size_t(newWidth) * sizeof(T));
+        } else {
+            BinRow2x2<T, Step>(a, b, out, newWidth);
+        }
+    }
+}
+
 template <typename T, int Step> void Bin(CamImage* r, int factorX, int factorY)
 {
     T* p = reinterpret_cast<T*>(ImagePixels(r));
@@ -98,9 +148,14 @@ template <typename T, int Step> void Bin(CamImage* r, int factorX, int factorY)
     const int fx = std::max(factorX, 1), fy = std::max(factorY, 1);
     const int newWidth = width / fx / 4 * 4;
     const int newHeight = height / fy / 4 * 4;
+    std::vector<T> row(static_cast<size_t>(std::max(newWidth, 1)));
+    if (fx == 2 && fy == 2) {
+        BinRows2x2<T, Step>(p, width, newWidth, newHeight, row.data());
+        Resize(r, newWidth, newHeight);
+        return;
+    }
 
     // Pass 1: along the rows, each row written over the start of its old place.
-    std::vector<T> row(size_t(std::max(newWidth, 1)));
     for (int y = 0; y < height; ++y) {
         const T* in = p + size_t(y) * width;
         T* out = p + size_t(y) * newWidth;
@@ -142,27 +197,66 @@ template <typename T, int Step> void Bin(CamImage* r, int factorX, int factorY)
 
 // ---------------------------------------------------------------- flat field
 
-template <typename T, typename F, int Channels>
-void FlatField(T* image, const F* flat, size_t pixels, int flatChannels, const float* means)
+// FlatChannels 0: the flat field's channel count is only known at run time.
+template <typename T, typename F, int Channels, int FlatChannels>
+inline __attribute__((always_inline)) void FlatField(T* __restrict image, const F* __restrict flat, size_t pixels,
+                                                     int flatChannelsAtRunTime, const float* means)
 {
+    const size_t flatChannels = FlatChannels ? size_t(FlatChannels) : size_t(flatChannelsAtRunTime);
+    const float m0 = means[0], m1 = means[1], m2 = means[2], m3 = means[3];
     for (size_t i = 0; i < pixels; ++i) {
         for (int c = 0; c < Channels; ++c) {
             const T s = image[i * Channels + c];
-            const uint32_t high = sizeof(T) == 2 ? uint32_t(s) >> 8 : uint32_t(s);
-            const int fc = flatChannels == 1 ? 0 : (Channels == 1 ? 1 : c);
-            uint32_t f = flat[i * size_t(flatChannels) + fc];
+            const int high = sizeof(T) == 2 ? int(s >> 8) : int(s);
+            const size_t fc = flatChannels == 1 ? 0 : (Channels == 1 ? 1 : size_t(c));
+            int f = int(flat[i * flatChannels + fc]);
             if (sizeof(F) == 2)
                 f >>= 8;
-            f = f ? f : 1;
+            f |= int(f == 0); // a zero flat sample counts as 1 (no branch: keeps the loop vectorisable)
+            const float mean = c == 0 ? m0 : c == 1 ? m1 : c == 2 ? m2 : m3;
             // Quotients below 256 are exact in single precision; larger ones are limited anyway.
-            float q = float(high) * means[c] / float(f);
-            uint32_t v = q >= 255.0f ? 255u : uint32_t(q);
+            const int q = int(float(high) * mean / float(f));
+            const int v = q > 255 ? 255 : q;
             if (sizeof(T) == 2)
-                image[i * Channels + c] = T((v << 8) | (uint32_t(s) & 0xFF));
+                image[i * Channels + c] = T((v << 8) | (s & 0xFF));
             else
                 image[i * Channels + c] = T(v);
         }
     }
+}
+
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__ELF__)
+#define LUMAKERN_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define LUMAKERN_VECTOR_CLONES
+#endif
+
+template <typename T, typename F>
+inline __attribute__((always_inline)) void FlatFieldOf(T* image, int channels, const F* flat, int flatChannels,
+                                                       size_t pixels, const float* means)
+{
+    if (channels == 1 && flatChannels == 1)
+        FlatField<T, F, 1, 1>(image, flat, pixels, 1, means);
+    else if (channels == 3 && flatChannels == 3)
+        FlatField<T, F, 3, 3>(image, flat, pixels, 3, means);
+    else if (channels == 1)
+        FlatField<T, F, 1, 0>(image, flat, pixels, flatChannels, means);
+    else if (channels == 3)
+        FlatField<T, F, 3, 0>(image, flat, pixels, flatChannels, means);
+    else if (channels == 4)
+        FlatField<T, F, 4, 0>(image, flat, pixels, flatChannels, means);
+}
+
+LUMAKERN_VECTOR_CLONES void FlatField16(uint16_t* image, int channels, const uint8_t* flat, int flatChannels,
+                                        size_t pixels, const float* means)
+{
+    FlatFieldOf(image, channels, flat, flatChannels, pixels, means);
+}
+
+LUMAKERN_VECTOR_CLONES void FlatField8(uint8_t* image, int channels, const uint8_t* flat, int flatChannels,
+                                       size_t pixels, const float* means)
+{
+    FlatFieldOf(image, channels, flat, flatChannels, pixels, means);
 }
 
 template <typename T, typename F>
@@ -171,12 +265,12 @@ void FlatFieldDispatch(CamImage* image, const CamImage* flat, const float* means
     T* p = reinterpret_cast<T*>(ImagePixels(image));
     const F* f = reinterpret_cast<const F*>(ImagePixels(flat));
     const size_t pixels = size_t(image->width) * image->height;
-    if (image->channels == 1)
-        FlatField<T, F, 1>(p, f, pixels, flat->channels, means);
-    else if (image->channels == 3)
-        FlatField<T, F, 3>(p, f, pixels, flat->channels, means);
-    else if (image->channels == 4)
-        FlatField<T, F, 4>(p, f, pixels, flat->channels, means);
+    if constexpr (sizeof(F) == 1 && sizeof(T) == 2)
+        FlatField16(p, image->channels, f, flat->channels, pixels, means);
+    else if constexpr (sizeof(F) == 1 && sizeof(T) == 1)
+        FlatField8(p, image->channels, f, flat->channels, pixels, means);
+    else
+        FlatFieldOf(p, image->channels, f, flat->channels, pixels, means);
 }
 
 // ---------------------------------------------------------------- resize

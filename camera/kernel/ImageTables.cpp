@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace lumakern {
@@ -216,43 +217,81 @@ inline void Interpolate(uint32_t c, uint32_t ew, uint32_t ns, uint32_t diag, T* 
 }
 
 // Interpolates count pixels whose centres are mid[1 .. count] (neighbours at
-// mid[0 .. count+1] of the three rows); even pixels are of kind K0, odd of K1.
-template <typename T, int K0, int K1>
-void InterpolateRun(const T* __restrict below, const T* __restrict mid, const T* __restrict above, int count,
-                    T* __restrict out)
+// mid[0 .. count+1] of the three rows). RedRow: the row holds red and green
+// sites, else blue and green; GreenFirst: the even pixels are the green ones.
+// Every pixel computes both site formulas and keeps one by its parity, which
+// lets the compiler turn the loop into vector code.
+// 8-bit sums fit 16 bits (at most 8 x 255), which keeps more pixels per vector.
+template <typename T> using SumOf = std::conditional_t<sizeof(T) == 1, uint16_t, uint32_t>;
+
+template <typename T, bool RedRow, bool GreenFirst>
+inline __attribute__((always_inline)) void InterpolateRow(const T* __restrict below, const T* __restrict mid,
+                                                          const T* __restrict above, int count, T* __restrict out,
+                                                          SumOf<T>* __restrict vertical)
 {
-    int x = 0;
-    for (; x + 1 < count; x += 2) {
-        {
-            const uint32_t ew = uint32_t(mid[x]) + mid[x + 2], ns = uint32_t(below[x + 1]) + above[x + 1];
-            const uint32_t diag = uint32_t(below[x]) + below[x + 2] + above[x] + above[x + 2];
-            Interpolate<T, K0>(mid[x + 1], ew, ns, diag, out + 3 * x);
-        }
-        {
-            const uint32_t ew = uint32_t(mid[x + 1]) + mid[x + 3], ns = uint32_t(below[x + 2]) + above[x + 2];
-            const uint32_t diag = uint32_t(below[x + 1]) + below[x + 3] + above[x + 1] + above[x + 3];
-            Interpolate<T, K1>(mid[x + 2], ew, ns, diag, out + 3 * x + 3);
-        }
-    }
-    if (x < count) {
-        const uint32_t ew = uint32_t(mid[x]) + mid[x + 2], ns = uint32_t(below[x + 1]) + above[x + 1];
-        const uint32_t diag = uint32_t(below[x]) + below[x + 2] + above[x] + above[x + 2];
-        Interpolate<T, K0>(mid[x + 1], ew, ns, diag, out + 3 * x);
+    using Sum = SumOf<T>;
+    (void)vertical;
+    for (int x = 0; x < count; ++x) {
+        const Sum c = mid[x + 1];
+        const Sum ew = Sum(mid[x] + mid[x + 2]);
+        const Sum ns = Sum(below[x + 1] + above[x + 1]);
+        const Sum diag = Sum(below[x] + below[x + 2] + above[x] + above[x + 2]);
+        const bool green = bool(x & 1) != GreenFirst;
+        // colour site: own colour, green from the cross, the other colour from the diagonals;
+        // green site: smoothed green, the row's colour from E and W, the column's from N and S.
+        const T rowColour = green ? T(Sum(ew + 1) >> 1) : T(c);
+        const T g = green ? T(Sum(4 * c + diag) >> 3) : T(Sum(ew + ns + 2) >> 2);
+        const T otherColour = green ? T(Sum(ns + 1) >> 1) : T(Sum(diag + 2) >> 2);
+        out[3 * x] = RedRow ? otherColour : rowColour;
+        out[3 * x + 1] = g;
+        out[3 * x + 2] = RedRow ? rowColour : otherColour;
     }
 }
 
 template <typename T>
-void InterpolateRunOfKinds(int k0, int k1, const T* below, const T* mid, const T* above, int count, T* out)
+inline __attribute__((always_inline)) void InterpolateRowOfKind(int k0, const T* below, const T* mid,
+                                                                const T* above, int count, T* out,
+                                                                SumOf<T>* vertical)
 {
     // Bayer rows alternate blue with green or red with green.
-    if (k0 == kBlue)
-        InterpolateRun<T, kBlue, kGreenBlueRow>(below, mid, above, count, out);
-    else if (k0 == kGreenBlueRow)
-        InterpolateRun<T, kGreenBlueRow, kBlue>(below, mid, above, count, out);
-    else if (k0 == kRed)
-        InterpolateRun<T, kRed, kGreenRedRow>(below, mid, above, count, out);
+    switch (k0) {
+    case kBlue: InterpolateRow<T, false, false>(below, mid, above, count, out, vertical); break;
+    case kGreenBlueRow: InterpolateRow<T, false, true>(below, mid, above, count, out, vertical); break;
+    case kRed: InterpolateRow<T, true, false>(below, mid, above, count, out, vertical); break;
+    default: InterpolateRow<T, true, true>(below, mid, above, count, out, vertical); break;
+    }
+}
+
+// The row loops are built for the baseline processor and, where the compiler
+// can, for AVX2 as well, chosen when the library loads.
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__ELF__)
+#define LUMAKERN_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define LUMAKERN_VECTOR_CLONES
+#endif
+
+LUMAKERN_VECTOR_CLONES void InterpolateRun8(int k0, const uint8_t* below, const uint8_t* mid, const uint8_t* above,
+                                            int count, uint8_t* out, uint16_t* vertical)
+{
+    InterpolateRowOfKind<uint8_t>(k0, below, mid, above, count, out, vertical);
+}
+
+LUMAKERN_VECTOR_CLONES void InterpolateRun16(int k0, const uint16_t* below, const uint16_t* mid,
+                                             const uint16_t* above, int count, uint16_t* out, uint32_t* vertical)
+{
+    InterpolateRowOfKind<uint16_t>(k0, below, mid, above, count, out, vertical);
+}
+
+// Interpolates count pixels whose centres are mid[1 .. count]; vertical is
+// scratch room for count + 2 sums.
+template <typename T>
+void InterpolateRunOfKinds(int k0, const T* below, const T* mid, const T* above, int count, T* out,
+                           SumOf<T>* vertical)
+{
+    if constexpr (sizeof(T) == 1)
+        InterpolateRun8(k0, below, mid, above, count, out, vertical);
     else
-        InterpolateRun<T, kGreenRedRow, kRed>(below, mid, above, count, out);
+        InterpolateRun16(k0, below, mid, above, count, out, vertical);
 }
 
 // One pixel whose window may pass the end of a row: the mosaic is read as one
@@ -298,13 +337,14 @@ template <typename T> void Bilinear(const CamImage* mosaic, CamImage* destinatio
     T* d = reinterpret_cast<T*>(ImagePixels(destination));
     const int width = mosaic->width, height = mosaic->height;
     const size_t total = size_t(width) * height, outRow = size_t(width) * 3;
+    std::vector<SumOf<T>> vertical(static_cast<size_t>(width));
     // Output pixel (x, y) is interpolated at mosaic position (x+1, y+1).
     for (int y = 0; y + 2 < height; ++y) {
         const int row = y + 1;
         const T* mid = m + size_t(row) * width;
         T* out = d + size_t(y) * outRow;
         const int k0 = SiteAt(pattern, 1, row), k1 = SiteAt(pattern, 2, row);
-        InterpolateRunOfKinds<T>(k0, k1, mid - width, mid, mid + width, width - 2, out);
+        InterpolateRunOfKinds<T>(k0, mid - width, mid, mid + width, width - 2, out, vertical.data());
         for (int x = width - 2; x < width; ++x)
             InterpolateAt<T>(m, total, size_t(width), size_t(row) * width + x + 1, (x & 1) ? k1 : k0,
                              out + 3 * size_t(x));
@@ -321,11 +361,12 @@ template <typename T> void WithColourTable(const CamImage* mosaic, CamImage* des
     const int width = mosaic->width, height = mosaic->height;
     const size_t outRow = size_t(width) * 3;
     const uint8_t* table = ColourTable();
+    std::vector<SumOf<T>> vertical(static_cast<size_t>(width));
     for (int y = 1; y <= height - 3; ++y) {
         const T* mid = m + size_t(y) * width;
         T* out = d + size_t(y) * outRow + 3;
-        const int k0 = SiteAt(pattern, 1, y), k1 = SiteAt(pattern, 2, y);
-        InterpolateRunOfKinds<T>(k0, k1, mid - width, mid, mid + width, width - 2, out);
+        InterpolateRunOfKinds<T>(SiteAt(pattern, 1, y), mid - width, mid, mid + width, width - 2, out,
+                                 vertical.data());
         if (!table)
             continue;
         for (int x = 0; x < width - 2; ++x) {
