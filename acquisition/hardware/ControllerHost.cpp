@@ -29,8 +29,6 @@ bool HasScreen()
 QString CControllerHost::LoadText(int id)
 {
     switch (id) {
-    case kTextDoorPrompt:
-        return QStringLiteral("The door of the cabinet is open.\nClose it, then click Retry.");
     case kTextUnplugged:
         return QStringLiteral("The USB controller has been unplugged while software was running !\n\n"
                               "In order to have it detected the next time ,you must unplug and replug it to the computer\n"

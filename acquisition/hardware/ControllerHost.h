@@ -18,7 +18,6 @@ public:
     static constexpr int kIdRetry = 4;
 
     // Texts the controller shows.
-    static constexpr int kTextDoorPrompt = 215;
     static constexpr int kTextUnplugged = 217;
     static constexpr int kTextDoorOpenedDuringFilterMove = 563;
 
