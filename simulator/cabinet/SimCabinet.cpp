@@ -156,6 +156,8 @@ void CSimCabinet::Receive(const uint8_t* frame, size_t length, uint64_t now)
 {
     Advance(now);
     std::vector<uint8_t> f(frame, frame + length);
+    if (requests.size() >= kRequestHistory) // a long-running program keeps only the recent ones
+        requests.erase(requests.begin(), requests.begin() + static_cast<std::ptrdiff_t>(kRequestHistory / 2));
     requests.push_back(f);
     if (length < 2)
         return;

@@ -56,7 +56,9 @@ public:
     int unplugOnCommand = -1;         // ...and command (-1: any)
     uint64_t doorOpensAt = UINT64_MAX; // the door opens at this time (ms of the bridge's clock)
 
-    // ---- What the cabinet saw (tests check the frames sent)
+    // ---- What the cabinet saw (tests check the frames sent); the most recent
+    // kRequestHistory at most.
+    static constexpr size_t kRequestHistory = 4096;
     std::vector<std::vector<uint8_t>> requests;
     bool plugged = true;
 
