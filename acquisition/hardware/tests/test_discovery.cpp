@@ -306,3 +306,32 @@ TEST_F(CabinetTest, VersionTests)
         EXPECT_EQ(c->GetLightBoardType(), k.lightBoard) << v;
     }
 }
+
+TEST_F(CabinetTest, FittedEquipmentQueries)
+{
+    struct Case {
+        SFirmware fw;
+        uint8_t optics, wheel;
+        bool fixedLens, slotDirect;
+        int slotMax;
+    };
+    const Case cases[] = {
+        {{5, 10, 'a'}, 5, 1, true, true, 3},   {{5, 10, 'a'}, 0x87, 2, false, false, 5},
+        {{4, 5, 'a'}, 0x89, 2, true, false, 5}, {{3, 5, 'a'}, 2, 2, false, true, 5},
+        {{2, 81, 'f'}, 2, 1, true, true, 3},   {{2, 70, 'a'}, 2, 1, false, true, 0},
+    };
+    for (const auto& k : cases) {
+        bridge = std::make_shared<simcabinet::CSimUsbBridge>();
+        usbbridge::InstallBridge(bridge);
+        auto cab = AddCabinet(k.fw);
+        cab->status[2] = k.optics;
+        cab->status[3] = k.wheel;
+        auto c = Make();
+        ASSERT_TRUE(c->ReadVersion());
+        ASSERT_TRUE(c->ReadStatus());
+        const std::string v = c->GetVersionText().toStdString();
+        EXPECT_EQ(c->HasFixedLens(), k.fixedLens) << v;
+        EXPECT_EQ(c->IsWheelSlotDirect(), k.slotDirect) << v;
+        EXPECT_EQ(c->GetFilterSlotMax(), k.slotMax) << v;
+    }
+}
