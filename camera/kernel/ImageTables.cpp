@@ -227,10 +227,14 @@ template <typename T> using SumOf = std::conditional_t<sizeof(T) == 1, uint16_t,
 template <typename T, bool RedRow, bool GreenFirst>
 inline __attribute__((always_inline)) void InterpolateRow(const T* __restrict below, const T* __restrict mid,
                                                           const T* __restrict above, int count, T* __restrict out,
-                                                          SumOf<T>* __restrict vertical)
+                                                          T* __restrict scratch)
 {
     using Sum = SumOf<T>;
-    (void)vertical;
+    // The three colours go to separate rows first, then are interleaved:
+    // both loops vectorise well, whichever colour the row carries.
+    T* __restrict planeB = scratch;
+    T* __restrict planeG = scratch + count;
+    T* __restrict planeR = scratch + 2 * size_t(count);
     for (int x = 0; x < count; ++x) {
         const Sum c = mid[x + 1];
         const Sum ew = Sum(mid[x] + mid[x + 2]);
@@ -242,23 +246,28 @@ inline __attribute__((always_inline)) void InterpolateRow(const T* __restrict be
         const T rowColour = green ? T(Sum(ew + 1) >> 1) : T(c);
         const T g = green ? T(Sum(4 * c + diag) >> 3) : T(Sum(ew + ns + 2) >> 2);
         const T otherColour = green ? T(Sum(ns + 1) >> 1) : T(Sum(diag + 2) >> 2);
-        out[3 * x] = RedRow ? otherColour : rowColour;
-        out[3 * x + 1] = g;
-        out[3 * x + 2] = RedRow ? rowColour : otherColour;
+        planeB[x] = RedRow ? otherColour : rowColour;
+        planeG[x] = g;
+        planeR[x] = RedRow ? rowColour : otherColour;
+    }
+    for (int x = 0; x < count; ++x) {
+        out[3 * x] = planeB[x];
+        out[3 * x + 1] = planeG[x];
+        out[3 * x + 2] = planeR[x];
     }
 }
 
 template <typename T>
 inline __attribute__((always_inline)) void InterpolateRowOfKind(int k0, const T* below, const T* mid,
                                                                 const T* above, int count, T* out,
-                                                                SumOf<T>* vertical)
+                                                                T* scratch)
 {
     // Bayer rows alternate blue with green or red with green.
     switch (k0) {
-    case kBlue: InterpolateRow<T, false, false>(below, mid, above, count, out, vertical); break;
-    case kGreenBlueRow: InterpolateRow<T, false, true>(below, mid, above, count, out, vertical); break;
-    case kRed: InterpolateRow<T, true, false>(below, mid, above, count, out, vertical); break;
-    default: InterpolateRow<T, true, true>(below, mid, above, count, out, vertical); break;
+    case kBlue: InterpolateRow<T, false, false>(below, mid, above, count, out, scratch); break;
+    case kGreenBlueRow: InterpolateRow<T, false, true>(below, mid, above, count, out, scratch); break;
+    case kRed: InterpolateRow<T, true, false>(below, mid, above, count, out, scratch); break;
+    default: InterpolateRow<T, true, true>(below, mid, above, count, out, scratch); break;
     }
 }
 
@@ -271,27 +280,26 @@ inline __attribute__((always_inline)) void InterpolateRowOfKind(int k0, const T*
 #endif
 
 LUMAKERN_VECTOR_CLONES void InterpolateRun8(int k0, const uint8_t* below, const uint8_t* mid, const uint8_t* above,
-                                            int count, uint8_t* out, uint16_t* vertical)
+                                            int count, uint8_t* out, uint8_t* scratch)
 {
-    InterpolateRowOfKind<uint8_t>(k0, below, mid, above, count, out, vertical);
+    InterpolateRowOfKind<uint8_t>(k0, below, mid, above, count, out, scratch);
 }
 
 LUMAKERN_VECTOR_CLONES void InterpolateRun16(int k0, const uint16_t* below, const uint16_t* mid,
-                                             const uint16_t* above, int count, uint16_t* out, uint32_t* vertical)
+                                             const uint16_t* above, int count, uint16_t* out, uint16_t* scratch)
 {
-    InterpolateRowOfKind<uint16_t>(k0, below, mid, above, count, out, vertical);
+    InterpolateRowOfKind<uint16_t>(k0, below, mid, above, count, out, scratch);
 }
 
-// Interpolates count pixels whose centres are mid[1 .. count]; vertical is
-// scratch room for count + 2 sums.
+// Interpolates count pixels whose centres are mid[1 .. count]; scratch holds
+// room for 3 x count samples.
 template <typename T>
-void InterpolateRunOfKinds(int k0, const T* below, const T* mid, const T* above, int count, T* out,
-                           SumOf<T>* vertical)
+void InterpolateRunOfKinds(int k0, const T* below, const T* mid, const T* above, int count, T* out, T* scratch)
 {
     if constexpr (sizeof(T) == 1)
-        InterpolateRun8(k0, below, mid, above, count, out, vertical);
+        InterpolateRun8(k0, below, mid, above, count, out, scratch);
     else
-        InterpolateRun16(k0, below, mid, above, count, out, vertical);
+        InterpolateRun16(k0, below, mid, above, count, out, scratch);
 }
 
 // One pixel whose window may pass the end of a row: the mosaic is read as one
@@ -337,14 +345,14 @@ template <typename T> void Bilinear(const CamImage* mosaic, CamImage* destinatio
     T* d = reinterpret_cast<T*>(ImagePixels(destination));
     const int width = mosaic->width, height = mosaic->height;
     const size_t total = size_t(width) * height, outRow = size_t(width) * 3;
-    std::vector<SumOf<T>> vertical(static_cast<size_t>(width));
+    std::vector<T> scratch(3 * static_cast<size_t>(width));
     // Output pixel (x, y) is interpolated at mosaic position (x+1, y+1).
     for (int y = 0; y + 2 < height; ++y) {
         const int row = y + 1;
         const T* mid = m + size_t(row) * width;
         T* out = d + size_t(y) * outRow;
         const int k0 = SiteAt(pattern, 1, row), k1 = SiteAt(pattern, 2, row);
-        InterpolateRunOfKinds<T>(k0, mid - width, mid, mid + width, width - 2, out, vertical.data());
+        InterpolateRunOfKinds<T>(k0, mid - width, mid, mid + width, width - 2, out, scratch.data());
         for (int x = width - 2; x < width; ++x)
             InterpolateAt<T>(m, total, size_t(width), size_t(row) * width + x + 1, (x & 1) ? k1 : k0,
                              out + 3 * size_t(x));
@@ -361,12 +369,12 @@ template <typename T> void WithColourTable(const CamImage* mosaic, CamImage* des
     const int width = mosaic->width, height = mosaic->height;
     const size_t outRow = size_t(width) * 3;
     const uint8_t* table = ColourTable();
-    std::vector<SumOf<T>> vertical(static_cast<size_t>(width));
+    std::vector<T> scratch(3 * static_cast<size_t>(width));
     for (int y = 1; y <= height - 3; ++y) {
         const T* mid = m + size_t(y) * width;
         T* out = d + size_t(y) * outRow + 3;
         InterpolateRunOfKinds<T>(SiteAt(pattern, 1, y), mid - width, mid, mid + width, width - 2, out,
-                                 vertical.data());
+                                 scratch.data());
         if (!table)
             continue;
         for (int x = 0; x < width - 2; ++x) {
