@@ -1,0 +1,220 @@
+// Raw frame reading and decoding per model against the simulated camera, one
+// case per frame layout.
+#include <cstring>
+
+#include "cam_test_rig.h"
+#include "camera/kernel/ImageGeometry.h"
+
+using namespace camtest;
+using namespace lumakern;
+
+namespace {
+
+int Read(Opened& o, std::vector<uint8_t>& buf) {
+  return o.cam->GetRawData(buf.data(), static_cast<int>(buf.size()));
+}
+
+}  // namespace
+
+TEST(CamReads, ThreeByteTrailerWithSkipFlagAndWrongLength) {
+  Rig rig;
+  Opened o = Open(rig, 0x0547, 0xA007);  // row 10
+  o.cam->Resume();
+  auto buf = FrameBuffer(*o.cam);
+  ASSERT_EQ(Read(o, buf), 0);
+  EXPECT_EQ(Record(buf)->width, 2048);
+  EXPECT_EQ(Record(buf)->height, 1536);
+  oz::sim::SimFaults f;
+  f.skipFrames = 1;
+  o.sim->SetFaults(f);
+  EXPECT_EQ(Read(o, buf), 1);
+  EXPECT_EQ(Record(buf)->width, 2048);  // read and described
+  f = {};
+  f.shortFrames = 1;
+  o.sim->SetFaults(f);
+  EXPECT_EQ(Read(o, buf), -3);
+  f = {};
+  f.badMarkerFrames = 1;
+  o.sim->SetFaults(f);
+  EXPECT_EQ(Read(o, buf), -3);
+  // A buffer that cannot take the transfer is refused before reading.
+  const uint32_t frames = o.sim->FrameCount();
+  std::vector<uint8_t> small(2048 * 1536);
+  EXPECT_EQ(o.cam->GetRawData(small.data(), static_cast<int>(small.size())), -2);
+  EXPECT_EQ(o.sim->FrameCount(), frames);
+}
+
+TEST(CamReads, OversizeFramesAndTheRegionInTheCamera) {
+  Rig rig;
+  Opened o = Open(rig, 0x0547, 0xA007, 0xB002);  // row 10, release 0xB002
+  o.cam->Resume();
+  auto buf = FrameBuffer(*o.cam);
+  ASSERT_EQ(Read(o, buf), 0);
+  ASSERT_EQ(o.cam->SetRoi(100, 50, 400, 300), 0);
+  EXPECT_EQ(Read(o, buf), -3);  // the region goes to the camera
+  EXPECT_TRUE(o.sim->RegionActive());
+  ASSERT_EQ(Read(o, buf), 0);
+  EXPECT_EQ(Record(buf)->width, 408);
+  EXPECT_EQ(Record(buf)->height, 308);
+}
+
+TEST(CamReads, OneAndFourByteTrailers) {
+  Rig rig;
+  Opened three = Open(rig, 0x0547, 0xF008);  // row 3: one byte, no marker
+  three.cam->Resume();
+  auto b3 = FrameBuffer(*three.cam);
+  ASSERT_EQ(Read(three, b3), 0);
+  EXPECT_EQ(Record(b3)->width, 1280);
+
+  Opened row18 = Open(rig, 0x0547, 0xAC11);  // row 18: four bytes, flag in the third
+  row18.cam->Resume();
+  ASSERT_EQ(row18.cam->SetRawDepth(16), 0);
+  auto b18 = FrameBuffer(*row18.cam);
+  ASSERT_EQ(Read(row18, b18), 0);
+  const CamImage* r = Record(b18);
+  EXPECT_EQ(r->bits, 16);
+  EXPECT_EQ(r->width, 2592);
+  oz::sim::SimFaults f;
+  f.skipFrames = 1;
+  row18.sim->SetFaults(f);
+  EXPECT_EQ(Read(row18, b18), 1);
+}
+
+TEST(CamReads, SixteenBitBigEndianSamplesLeaveLittleEndian) {
+  Rig rig;
+  Opened o = Open(rig, 0x0547, 0xE00C, 0xA001);  // row 37: 2736 x 2200
+  o.sim->SetPicture(oz::sim::Picture::Gel);
+  o.cam->SetExposure(200.0f);
+  o.cam->Resume();
+  auto buf = FrameBuffer(*o.cam);
+  ASSERT_EQ(Read(o, buf), 0);
+  std::vector<uint8_t> eight(buf.begin(), buf.begin() + 512 + 2736 * 2200);
+  ASSERT_EQ(o.cam->SetPixelclock(2), 0);
+  ASSERT_EQ(o.cam->SetRawDepth(16), 0);
+  ASSERT_EQ(Read(o, buf), 0);
+  const CamImage* r = Record(buf);
+  ASSERT_EQ(r->bits, 16);
+  EXPECT_EQ(r->width, 2736);
+  EXPECT_EQ(r->height, 2200);
+  // The same exposure time at the halved clock: the samples are the 8-bit
+  // frame's scaled by 256 (up to noise); a wrong byte order would not be.
+  const int a = Sample16(r, 1500, 1100), b = Sample16(r, 1, 1);
+  const int e = eight[512 + 1100 * 2736 + 1500];
+  EXPECT_GT(e, 10);
+  EXPECT_NEAR(a / 256.0, e, 8.0);
+  EXPECT_LT(b, 256 * 2);  // the border carries the black level only
+}
+
+TEST(CamReads, SoftwareBinningOfTheSingleModeCameras) {
+  Rig rig;
+  Opened o = Open(rig, 0x0547, 0xE004);  // row 27: every item is the 1360 x 1024 mode
+  o.cam->Resume();
+  o.cam->SetRawDepth(16);
+  auto buf = FrameBuffer(*o.cam);
+  ASSERT_EQ(Read(o, buf), 0);
+  EXPECT_EQ(Record(buf)->width, 1360);
+  ASSERT_EQ(o.cam->SetResolution(2, false), 0);
+  ASSERT_EQ(Read(o, buf), 0);
+  EXPECT_EQ(Record(buf)->width, 340);
+  EXPECT_EQ(Record(buf)->height, 256);
+}
+
+TEST(CamReads, HeaderFirstDoubleTransferOfTheHalfWidthItem) {
+  Rig rig;
+  Opened o = Open(rig, 0x0547, 0xC005);  // row 19
+  o.cam->Resume();
+  auto buf = FrameBuffer(*o.cam);
+  ASSERT_EQ(Read(o, buf), 0);
+  EXPECT_EQ(Record(buf)->width, 1280);
+  ASSERT_EQ(o.cam->SetResolution(2, false), 0);  // "632X504 Bin*"
+  ASSERT_EQ(Read(o, buf), 0);
+  EXPECT_EQ(Record(buf)->width, 640);
+  EXPECT_EQ(Record(buf)->height, 512);
+}
+
+TEST(CamReads, TaggedFramesOfRow25) {
+  Rig rig;
+  Opened o = Open(rig, 0x0547, 0xC00C);
+  o.cam->Resume();
+  auto buf = FrameBuffer(*o.cam);
+  ASSERT_EQ(Read(o, buf), 0);
+  EXPECT_EQ(Record(buf)->width, 1920);
+  oz::sim::SimFaults f;
+  f.badMarkerFrames = 1;
+  o.sim->SetFaults(f);
+  EXPECT_EQ(Read(o, buf), -3);
+  ASSERT_EQ(o.cam->SetRawDepth(16), 0);
+  ASSERT_EQ(Read(o, buf), 0);
+  EXPECT_EQ(Record(buf)->bits, 16);
+}
+
+TEST(CamReads, MonochromeMosaicDecodesToAGreyImageWithoutTheBorder) {
+  Rig rig;
+  oz::sim::SimProfile p;
+  p.product = 0xC00B;  // rows 4 to 6 sensor, base read (header first)
+  p.layout = oz::sim::FrameLayout::HeaderFirst;
+  p.modes = {{0xC0, 1280, 1024, 0, 1514, 0}};
+  p.clocks = {{0xA0, 40000}, {0xA1, 30000}, {0xA2, 20000}};
+  Opened o = Open(rig, p);
+  o.cam->Resume();
+  auto buf = FrameBuffer(*o.cam);
+  ASSERT_EQ(Read(o, buf), 0);
+  std::vector<uint8_t> out(512 + 1280 * 1024 + 4128);
+  ASSERT_EQ(o.cam->DecodeRaw2Image(reinterpret_cast<CamImage*>(buf.data()), out.data(), 1), 0);
+  const CamImage* img = Record(out);
+  EXPECT_EQ(img->width, 1272);
+  EXPECT_EQ(img->height, 1016);
+  EXPECT_EQ(img->channels, 1);
+}
+
+TEST(CamReads, ColourAndMonochromeDecodeOfTheBase) {
+  Rig rig;
+  Opened o = Open(rig, 0x0547, 0xA004);  // row 13, colour
+  o.cam->Resume();
+  auto buf = FrameBuffer(*o.cam);
+  ASSERT_EQ(Read(o, buf), 0);
+  std::vector<uint8_t> out(512 + 2592 * 1944 * 3 + 4128);
+  ASSERT_EQ(o.cam->DecodeRaw2Image(reinterpret_cast<CamImage*>(buf.data()), out.data(), 1), 0);
+  EXPECT_EQ(Record(out)->width, 2584);
+  EXPECT_EQ(Record(out)->channels, 3);
+  EXPECT_EQ(Record(out)->decoded, 1);
+  reinterpret_cast<CamImage*>(buf.data())->bits = 12;
+  EXPECT_EQ(o.cam->DecodeRaw2Image(reinterpret_cast<CamImage*>(buf.data()), out.data(), 1), -2);
+}
+
+TEST(CamReads, UnplugMidFrameAndTimeOutAreFailures) {
+  Rig rig;
+  std::vector<std::pair<std::string, bool>> events;
+  const int id = oz::usb::AddDeviceChangeListener(
+      [&](const std::string& path, bool arrived) { events.emplace_back(path, arrived); });
+  Opened o = Open(rig, 0x0547, 0xE00C, 0xA001);
+  auto buf = FrameBuffer(*o.cam);
+  // Not streaming: the read waits no longer than its time-out.
+  const uint32_t t0 = rig.clock->TickMs();
+  EXPECT_EQ(Read(o, buf), -3);
+  EXPECT_LT(rig.clock->TickMs() - t0, 60000u);
+  o.cam->Resume();
+  ASSERT_EQ(Read(o, buf), 0);
+  oz::sim::SimFaults f;
+  f.unplugMidFrame = true;
+  o.sim->SetFaults(f);
+  EXPECT_EQ(Read(o, buf), -3);
+  ASSERT_FALSE(events.empty());
+  EXPECT_FALSE(events.back().second);
+  EXPECT_EQ(Read(o, buf), -3);
+  oz::usb::RemoveDeviceChangeListener(id);
+}
+
+TEST(CamReads, FramesComeAtTheExposurePace) {
+  Rig rig;
+  Opened o = Open(rig, 0x0547, 0xE004);
+  o.cam->SetExposure(5000.0f);
+  o.cam->Resume();
+  auto buf = FrameBuffer(*o.cam);
+  ASSERT_EQ(Read(o, buf), 0);
+  const uint32_t t0 = rig.clock->TickMs();
+  ASSERT_EQ(Read(o, buf), 0);
+  const uint32_t dt = rig.clock->TickMs() - t0;
+  EXPECT_GE(dt, 4990u);
+  EXPECT_LE(dt, 5100u);
+}
