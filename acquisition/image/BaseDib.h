@@ -26,6 +26,9 @@ class CFile;
 class CPalette;
 class CDC;
 class QRect;
+class QString;
+class CMemFileBuffer;   // acquisition/image/MemFileBuffer.h
+struct DibRect;         // acquisition/image/DibRect.h
 struct HWND__;             // the platform's opaque window handle (platform/messages/Messages.h)
 using HWND = HWND__*;
 
@@ -244,6 +247,23 @@ public:
     // bits of a copy of this image; upper and lower hold (2r+1)^2 values each.
     int GetMedian(const uint8_t* copyBits, int row, int column, int radius, int* upper, int* lower, int width,
                   int height, int bytesPerPixel, int stride) const;
+
+    // ==== image files: TIFF, raw, BMP and the KDI thumbnail (TiffFile.cpp, RawBmpKdi.cpp)
+    // Writes the rectangle (an empty width or height means the whole width or
+    // height; the rectangle is updated) of this 16-bit image as a TIFF file
+    // with the supplied private blocks; with embedPath, the 8-bit TIFF there
+    // goes in front (the compatibility TIFF); apxMark writes "DK" for "II".
+    bool WriteTiff(CArchive& ar, DibRect& rect, CMemFileBuffer* block1806, CMemFileBuffer* block1807,
+                   CMemFileBuffer* block1808, const QString& embedPath, bool apxMark);
+    bool ReadTiff(CArchive& ar, int& maximum, CMemFileBuffer* block1806 = nullptr,
+                  CMemFileBuffer* block1807 = nullptr, CMemFileBuffer* block1808 = nullptr);
+    static bool IsTiff16(CFile& file);
+    static bool WriteIfdEntry(CFile& file, uint16_t tag, uint16_t type, uint32_t count, uint32_t value);
+    bool ReadRaw(CFile& file);
+    bool ReadBmp16Into(CArchive& ar);
+    bool SaveThumbnail(const QString& path, int left, int top, int right, int bottom);
+    bool WriteThumbnail(CFile& file, int left, int top, int right, int bottom) const;
+    // ==== end of image files
 
 private:
     int PixelShift() const;          // shift of GetPixel / SetPixelValue (flagless 16 bit: 4)
