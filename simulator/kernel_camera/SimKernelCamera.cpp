@@ -374,30 +374,34 @@ void SimKernelCamera::FillPixels(uint8_t* out, uint32_t width, uint32_t height, 
 
   uint32_t state = seed;
   const uint32_t samples = std::min<uint32_t>(width * height, pixelBytes / bps);
-  for (uint32_t i = 0; i < samples; ++i) {
-    uint32_t x = i % width, y = i / width;
-    double v = black;
-    bool border = x < 4 || y < 4 || x + 4 >= width || y + 4 >= height;
-    if (!border) {
+  const bool little = profile_.sampleOrder == SampleOrder::LittleEndian;
+  const int justify = profile_.sampleOrder == SampleOrder::BigEndian12 ? 4 : 0;
+  const uint32_t blackQ = static_cast<uint32_t>(std::clamp(black, 0.0, 1.0) * fullScale + 0.5);
+  const double noiseScale = 2.0 * noiseAmp / 65535.0;
+  std::vector<double> rowSignal(width);
+  uint32_t i = 0;
+  for (uint32_t y = 0; y < height && i < samples; ++y) {
+    const bool borderRow = y < 4 || y + 4 >= height;
+    for (uint32_t x = 0; x < width; ++x) {
       double s = background;
       if (laneOf[x] >= 0) s += laneProfile[x] * bands[laneOf[x] * height + y];
-      double n = (static_cast<double>(NextRandom(state) & 0xFFFF) / 65535.0 - 0.5) * 2.0 * noiseAmp;
-      v += s * signalScale + dark + n;
+      rowSignal[x] = black + s * signalScale + dark - noiseAmp;
     }
-    v = std::clamp(v, 0.0, 1.0);
-    uint32_t q = static_cast<uint32_t>(v * fullScale + 0.5);
-    if (depth == 8) {
-      out[i] = static_cast<uint8_t>(q);
-    } else {
-      if (profile_.sampleOrder == SampleOrder::BigEndian12) q <<= 4;
-      uint8_t hi = static_cast<uint8_t>(q >> 8), lo = static_cast<uint8_t>(q & 0xFF);
-      if (profile_.sampleOrder == SampleOrder::LittleEndian) {
-        out[2 * i] = lo;
-        out[2 * i + 1] = hi;
-      } else {
-        out[2 * i] = hi;
-        out[2 * i + 1] = lo;
+    for (uint32_t x = 0; x < width && i < samples; ++x, ++i) {
+      uint32_t q = blackQ;
+      if (!borderRow && x >= 4 && x + 4 < width) {
+        double v = rowSignal[x] + static_cast<double>(NextRandom(state) & 0xFFFF) * noiseScale;
+        v = std::clamp(v, 0.0, 1.0);
+        q = static_cast<uint32_t>(v * fullScale + 0.5);
       }
+      if (depth == 8) {
+        out[i] = static_cast<uint8_t>(q);
+        continue;
+      }
+      q <<= justify;
+      const uint8_t hi = static_cast<uint8_t>(q >> 8), lo = static_cast<uint8_t>(q & 0xFF);
+      out[2 * i] = little ? lo : hi;
+      out[2 * i + 1] = little ? hi : lo;
     }
   }
   // Bytes beyond the picture (the camera's padding) stay black.

@@ -162,7 +162,8 @@ SimProfile ProfileFor(uint16_t vendor, uint16_t product, uint16_t bcd) {
       return p;
     }
     case 0xE00A:
-    case 0xE00B: {  // cooled 1920 x 1460
+    case 0xE00B:
+    case 0xE80A: {  // cooled 1920 x 1460
       p = Trailer3(product, bcd);
       p.vendor = vendor;
       if (product == 0xE00A && bcd == 0xB001) Oversize(p, 512);
@@ -171,7 +172,8 @@ SimProfile ProfileFor(uint16_t vendor, uint16_t product, uint16_t bcd) {
       p.coarseRegister = 0x62;
       const uint32_t unit = product == 0xE00A ? 1521 : 2261;
       const uint32_t half = product == 0xE00A ? 759 : 1129;
-      const bool newer = bcd == 0xA001 || (product == 0xE00A && (bcd == 0xA004 || bcd == 0xA104));
+      const bool newer = product != 0xE80A &&
+                         (bcd == 0xA001 || (product == 0xE00A && (bcd == 0xA004 || bcd == 0xA104)));
       if (newer) {
         p.modes = {{0x0A, 1920, 1460, 2903040, 2336, unit}, {0x0B, 960, 728, 714240, 2680, half},
                    {0x0D, 480, 364, 176640, 2680, half}};

@@ -218,3 +218,40 @@ TEST(CamReads, FramesComeAtTheExposurePace) {
   EXPECT_GE(dt, 4990u);
   EXPECT_LE(dt, 5100u);
 }
+
+TEST(CamReads, EveryBuiltInCameraDeliversAndDecodesFramesAtBothDepths) {
+  Rig rig;
+  struct Case {
+    uint16_t vendor, product, bcd;
+  };
+  const Case cases[] = {{0x0547, 0xC008, 0},      {0x0547, 0xF008, 0},      {0x0547, 0xA007, 0},
+                        {0x0547, 0xA007, 0xB002}, {0x0547, 0xA004, 0},      {0x0547, 0xA004, 0xB002},
+                        {0x0547, 0xA006, 0},      {0x0547, 0xA006, 0xB002}, {0x0547, 0xAC11, 0},
+                        {0x0547, 0xC005, 0},      {0x0547, 0xC00C, 0},      {0x0547, 0xD004, 0},
+                        {0x0547, 0xE004, 0},      {0x0547, 0xD006, 0},      {0x0547, 0xE006, 0},
+                        {0x0547, 0xE009, 0},      {0x0547, 0xE00A, 0},      {0x0547, 0xE00A, 0xA001},
+                        {0x0547, 0xE00A, 0xB001}, {0x0547, 0xE80A, 0},      {0x0547, 0xE00B, 0},
+                        {0x0547, 0xE00B, 0xA001}, {0x0547, 0xE00C, 0},      {0x0547, 0xE00C, 0xA001},
+                        {0x0547, 0xE00C, 0xA106}, {0x0547, 0xE80C, 0xA001}, {0x5453, 0x6401, 0}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << k.product << " release " << k.bcd);
+    Opened o = Open(rig, k.vendor, k.product, k.bcd);
+    ASSERT_NE(o.cam, nullptr);
+    o.cam->Resume();
+    for (int bits : {8, 16}) {
+      if (bits == 16 && o.cam->SetRawDepth(16) != 0) continue;
+      auto buf = FrameBuffer(*o.cam);
+      int r = -3;
+      for (int attempt = 0; attempt < 4 && r != 0; ++attempt) r = Read(o, buf);
+      ASSERT_EQ(r, 0) << bits;
+      const CamImage* rec = Record(buf);
+      ASSERT_TRUE(HasImageTag(rec));
+      EXPECT_EQ(rec->bits, bits);
+      EXPECT_GT(rec->width, 0);
+      const size_t outSize = 512 + static_cast<size_t>(rec->width) * rec->height * 3 * 2 + 4128;
+      std::vector<uint8_t> out(outSize);
+      EXPECT_EQ(o.cam->DecodeRaw2Image(reinterpret_cast<CamImage*>(buf.data()), out.data(), 1), 0);
+      EXPECT_EQ(Record(out)->channels, o.cam->GetImageChannles());
+    }
+  }
+}
