@@ -1,5 +1,7 @@
 #include "camera/kernel/ImageGeometry.h"
 
+#include "camera/kernel/VectorLoops.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -95,8 +97,8 @@ void SumRow(const T* in, T* out, int outCount, int factor)
 // limited horizontal sums, exactly as the two passes give it. Step 1 sums
 // neighbours, Step 2 the samples of one Bayer colour (two apart).
 template <typename T, int Step>
-inline __attribute__((always_inline)) void BinRow2x2(const T* __restrict a, const T* __restrict b,
-                                                     T* __restrict out, int count)
+LUMAKERN_ALWAYS_INLINE void BinRow2x2(const T* LUMAKERN_RESTRICT a, const T* LUMAKERN_RESTRICT b,
+                                      T* LUMAKERN_RESTRICT out, int count)
 {
     constexpr uint32_t top = Limit<T>();
     auto sum = [](uint32_t a0, uint32_t a1, uint32_t b0, uint32_t b1) {
@@ -117,14 +119,9 @@ inline __attribute__((always_inline)) void BinRow2x2(const T* __restrict a, cons
     }
 }
 
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__ELF__)
-#define LUMAKERN_BIN_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define LUMAKERN_BIN_CLONES
-#endif
 
 template <typename T, int Step>
-LUMAKERN_BIN_CLONES void BinRows2x2(T* p, int width, int newWidth, int newHeight, T* row)
+LUMAKERN_VECTOR_CLONES void BinRows2x2(T* p, int width, int newWidth, int newHeight, T* row)
 {
     for (int y = 0; y < newHeight; ++y) {
         const int first = Step == 1 ? 2 * y : (y >> 1) * 4 + (y & 1);
@@ -199,8 +196,8 @@ template <typename T, int Step> void Bin(CamImage* r, int factorX, int factorY)
 
 // FlatChannels 0: the flat field's channel count is only known at run time.
 template <typename T, typename F, int Channels, int FlatChannels>
-inline __attribute__((always_inline)) void FlatField(T* __restrict image, const F* __restrict flat, size_t pixels,
-                                                     int flatChannelsAtRunTime, const float* means)
+LUMAKERN_ALWAYS_INLINE void FlatField(T* LUMAKERN_RESTRICT image, const F* LUMAKERN_RESTRICT flat, size_t pixels,
+                                      int flatChannelsAtRunTime, const float* means)
 {
     const size_t flatChannels = FlatChannels ? size_t(FlatChannels) : size_t(flatChannelsAtRunTime);
     const float m0 = means[0], m1 = means[1], m2 = means[2], m3 = means[3];
@@ -225,15 +222,10 @@ inline __attribute__((always_inline)) void FlatField(T* __restrict image, const 
     }
 }
 
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__ELF__)
-#define LUMAKERN_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define LUMAKERN_VECTOR_CLONES
-#endif
 
 template <typename T, typename F>
-inline __attribute__((always_inline)) void FlatFieldOf(T* image, int channels, const F* flat, int flatChannels,
-                                                       size_t pixels, const float* means)
+LUMAKERN_ALWAYS_INLINE void FlatFieldOf(T* image, int channels, const F* flat, int flatChannels, size_t pixels,
+                                        const float* means)
 {
     if (channels == 1 && flatChannels == 1)
         FlatField<T, F, 1, 1>(image, flat, pixels, 1, means);

@@ -1,6 +1,7 @@
 #include "camera/kernel/ImageTables.h"
 
 #include "camera/kernel/ImageGeometry.h"
+#include "camera/kernel/VectorLoops.h"
 
 #include <algorithm>
 #include <cmath>
@@ -225,16 +226,16 @@ inline void Interpolate(uint32_t c, uint32_t ew, uint32_t ns, uint32_t diag, T* 
 template <typename T> using SumOf = std::conditional_t<sizeof(T) == 1, uint16_t, uint32_t>;
 
 template <typename T, bool RedRow, bool GreenFirst>
-inline __attribute__((always_inline)) void InterpolateRow(const T* __restrict below, const T* __restrict mid,
-                                                          const T* __restrict above, int count, T* __restrict out,
-                                                          T* __restrict scratch)
+LUMAKERN_ALWAYS_INLINE void InterpolateRow(const T* LUMAKERN_RESTRICT below, const T* LUMAKERN_RESTRICT mid,
+                                           const T* LUMAKERN_RESTRICT above, int count, T* LUMAKERN_RESTRICT out,
+                                           T* LUMAKERN_RESTRICT scratch)
 {
     using Sum = SumOf<T>;
     // The three colours go to separate rows first, then are interleaved:
     // both loops vectorise well, whichever colour the row carries.
-    T* __restrict planeB = scratch;
-    T* __restrict planeG = scratch + count;
-    T* __restrict planeR = scratch + 2 * size_t(count);
+    T* LUMAKERN_RESTRICT planeB = scratch;
+    T* LUMAKERN_RESTRICT planeG = scratch + count;
+    T* LUMAKERN_RESTRICT planeR = scratch + 2 * size_t(count);
     for (int x = 0; x < count; ++x) {
         const Sum c = mid[x + 1];
         const Sum ew = Sum(mid[x] + mid[x + 2]);
@@ -258,9 +259,8 @@ inline __attribute__((always_inline)) void InterpolateRow(const T* __restrict be
 }
 
 template <typename T>
-inline __attribute__((always_inline)) void InterpolateRowOfKind(int k0, const T* below, const T* mid,
-                                                                const T* above, int count, T* out,
-                                                                T* scratch)
+LUMAKERN_ALWAYS_INLINE void InterpolateRowOfKind(int k0, const T* below, const T* mid, const T* above, int count,
+                                                 T* out, T* scratch)
 {
     // Bayer rows alternate blue with green or red with green.
     switch (k0) {
@@ -271,13 +271,6 @@ inline __attribute__((always_inline)) void InterpolateRowOfKind(int k0, const T*
     }
 }
 
-// The row loops are built for the baseline processor and, where the compiler
-// can, for AVX2 as well, chosen when the library loads.
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__ELF__)
-#define LUMAKERN_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define LUMAKERN_VECTOR_CLONES
-#endif
 
 LUMAKERN_VECTOR_CLONES void InterpolateRun8(int k0, const uint8_t* below, const uint8_t* mid, const uint8_t* above,
                                             int count, uint8_t* out, uint8_t* scratch)
