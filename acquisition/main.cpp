@@ -1,3 +1,5 @@
+#include "acquisition/hardware/CabinetBridge.h"
+
 #include <QApplication>
 #include <QMainWindow>
 #include <QTimer>
@@ -6,6 +8,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ozmira"));
+    // No cabinet controller attached: the simulated cabinet answers instead.
+    UseSimulatedCabinetIfNoController();
     QMainWindow frame;
     frame.setWindowTitle(QStringLiteral("Ozmira"));
     frame.resize(1024, 768);
