@@ -8,6 +8,7 @@
 #include "acquisition/image/BaseDib.h"
 
 #include "acquisition/image/DibAccess.h"
+#include "acquisition/image/RowKernels.h"
 #include "platform/messages/Messages.h"
 
 #include <chrono>
@@ -78,42 +79,21 @@ int SquareMedian(LineRing& ring, int x, int y, int r, int W, int H, int* upper, 
     return SplitMedian(c, upper, a, lower, b);
 }
 
-// Medians of the interior pixels 1 .. W-2 of row y of a 3 x 3 window. Where
-// the centre has no equal among its neighbours the tie-aware median is the
-// ordinary median of nine, computed from the sorted columns; the few pixels
-// with ties take the general rule.
-void Median3Row(LineRing& ring, int y, int W, int H, std::vector<int16_t>* work, int32_t* med, int* upper, int* lower)
+// Medians of the interior pixels 1 .. W-2 of row y of a 3 x 3 window, the
+// rows biased into int16 for the vector kernel.
+void Median3Row(LineRing& ring, int y, int W, std::vector<int16_t>* work, int32_t* med)
 {
-    const int32_t* up = ring.Line(y - 1);
-    const int32_t* mid = ring.Line(y);
-    const int32_t* dn = ring.Line(y + 1);
-    int16_t* lo = work[0].data();
-    int16_t* md = work[1].data();
-    int16_t* hi = work[2].data();
-    int16_t* tie = work[3].data();
-    // Values biased into int16 so that signed 16-bit min and max order them.
-    for (int x = 0; x < W; ++x) {
-        const int16_t a = int16_t(up[x] - 32768), b = int16_t(mid[x] - 32768), c = int16_t(dn[x] - 32768);
-        const int16_t mn = std::min(a, b), mx = std::max(a, b);
-        lo[x] = std::min(mn, c);
-        const int16_t t = std::max(mn, c);
-        md[x] = std::min(mx, t);
-        hi[x] = std::max(mx, t);
+    int16_t* rows[3] = {work[0].data(), work[1].data(), work[2].data()};
+    for (int i = 0; i < 3; ++i) {
+        const int32_t* src = ring.Line(y - 1 + i);
+        int16_t* dst = rows[i];
+        for (int x = 0; x < W; ++x)
+            dst[x] = int16_t(src[x] - 32768);
     }
-    for (int x = 1; x < W - 1; ++x) {
-        const int16_t maxLo = std::max(std::max(lo[x - 1], lo[x]), lo[x + 1]);
-        const int16_t minHi = std::min(std::min(hi[x - 1], hi[x]), hi[x + 1]);
-        const int16_t a = md[x - 1], b = md[x], c = md[x + 1];
-        const int16_t medMd = std::max(std::min(a, b), std::min(std::max(a, b), c));
-        const int16_t m = std::max(std::min(maxLo, medMd), std::min(std::max(maxLo, medMd), minHi));
-        med[x] = int32_t(m) + 32768;
-        const int32_t cv = mid[x];
-        tie[x] = int16_t((up[x - 1] == cv) | (up[x] == cv) | (up[x + 1] == cv) | (mid[x - 1] == cv) |
-                         (mid[x + 1] == cv) | (dn[x - 1] == cv) | (dn[x] == cv) | (dn[x + 1] == cv));
-    }
+    int16_t* out = work[3].data();
+    oz::dib::kernels::Median3Row(rows[0], rows[1], rows[2], out, W);
     for (int x = 1; x < W - 1; ++x)
-        if (tie[x])
-            med[x] = SquareMedian(ring, x, y, 1, W, H, upper, lower);
+        med[x] = int32_t(out[x]) + 32768;
 }
 
 // Runs decide(x, value, median) -> new value over every pixel, with the
@@ -138,7 +118,7 @@ void MedianPass(const CBaseDib& dib, const Locked& img, int r, int shift, Decide
         ring.Advance(y);
         const int32_t* v = ring.Line(y);
         if (fast && y > 0 && y < H - 1) {
-            Median3Row(ring, y, W, H, work, med.data(), upper.data(), lower.data());
+            Median3Row(ring, y, W, work, med.data());
             med[0] = SquareMedian(ring, 0, y, 1, W, H, upper.data(), lower.data());
             med[size_t(W - 1)] = SquareMedian(ring, W - 1, y, 1, W, H, upper.data(), lower.data());
         } else {

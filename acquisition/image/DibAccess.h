@@ -124,6 +124,30 @@ inline void WriteRow(uint8_t* row, int bpp, int shift, int count, const int32_t*
 inline void LoadWords(const uint8_t* row, int count, uint16_t* out) { std::memcpy(out, row, 2 * size_t(count)); }
 inline void StoreWords(uint8_t* row, int count, const uint16_t* in) { std::memcpy(row, in, 2 * size_t(count)); }
 
+// Runs f on count 16-bit words of a row: on the row itself when it is
+// aligned, else on a copy that is written back.
+template <class F> void WithWords(uint8_t* row, int count, std::vector<uint16_t>& scratch, F f)
+{
+    if (reinterpret_cast<uintptr_t>(row) % alignof(uint16_t) == 0) {
+        f(reinterpret_cast<uint16_t*>(row));
+        return;
+    }
+    scratch.resize(size_t(count));
+    LoadWords(row, count, scratch.data());
+    f(scratch.data());
+    StoreWords(row, count, scratch.data());
+}
+
+// The same for a row that is only read.
+inline const uint16_t* ReadWords(const uint8_t* row, int count, std::vector<uint16_t>& scratch)
+{
+    if (reinterpret_cast<uintptr_t>(row) % alignof(uint16_t) == 0)
+        return reinterpret_cast<const uint16_t*>(row);
+    scratch.resize(size_t(count));
+    LoadWords(row, count, scratch.data());
+    return scratch.data();
+}
+
 // Clamp of a double into an int range before conversion (NaN gives lo).
 inline int ClampToInt(double v, int lo, int hi)
 {

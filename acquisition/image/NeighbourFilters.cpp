@@ -8,6 +8,7 @@
 #include "acquisition/image/BaseDib.h"
 
 #include "acquisition/image/DibAccess.h"
+#include "acquisition/image/RowKernels.h"
 
 #include <cmath>
 #include <cstring>
@@ -88,8 +89,7 @@ void ConvolveInto(const int32_t* in, int32_t* out, const float* kern, const floa
     const float k0 = kern[0];
     const int32_t first = in[0], last = in[L - 1];
     float* a = acc.data();
-    for (int i = 0; i < L; ++i)
-        a[i] = float(in[i]) * k0;
+    oz::dib::kernels::StartAccumulate(a, in, k0, L);
     for (int i = 0; i < L; ++i) {
         if (i < kRadius) {
             a[i] += tails[i] * float(first);
@@ -102,13 +102,8 @@ void ConvolveInto(const int32_t* in, int32_t* out, const float* kern, const floa
         }
     }
     const int32_t* p = padded.data() + kRadius;
-    for (int j = 1; j < kRadius; ++j) {
-        const float kj = kern[j];
-        const int32_t* lo = p - j;
-        const int32_t* hi = p + j;
-        for (int i = 0; i < L; ++i)
-            a[i] += kj * float(lo[i] + hi[i]);
-    }
+    for (int j = 1; j < kRadius; ++j)
+        oz::dib::kernels::AccumulatePairs(a, p - j, p + j, kern[j], L);
     for (int i = 0; i < L; ++i)
         out[i] = int32_t(a[i]);
 }
@@ -160,9 +155,7 @@ void BlurImage(const Locked& img, int shift, int fs, const Kernel* kx, const Ker
         for (; loaded <= need; ++loaded)
             rowPass(loaded, slot(loaded));
         const int32_t* c = slot(i);
-        const float k0 = kern[0];
-        for (int x = 0; x < W; ++x)
-            a[x] = float(c[x]) * k0;
+        oz::dib::kernels::StartAccumulate(a, c, kern[0], W);
         if (i < kR) {
             const float tf = tails[i];
             for (int x = 0; x < W; ++x)
@@ -176,9 +169,7 @@ void BlurImage(const Locked& img, int shift, int fs, const Kernel* kx, const Ker
         for (int j = 1; j < kR; ++j) {
             const int32_t* up = i - j >= 0 ? slot(i - j) : zero.data();
             const int32_t* dn = i + j < H ? slot(i + j) : zero.data();
-            const float kj = kern[j];
-            for (int x = 0; x < W; ++x)
-                a[x] += kj * float(up[x] + dn[x]);
+            oz::dib::kernels::AccumulatePairs(a, up, dn, kern[j], W);
         }
         for (int x = 0; x < W; ++x)
             out[size_t(x)] = std::clamp(int32_t(a[x]), 0, fs);

@@ -6,6 +6,7 @@
 #include "acquisition/image/BaseDib.h"
 
 #include "acquisition/image/DibAccess.h"
+#include "acquisition/image/RowKernels.h"
 
 #include <array>
 #include <cmath>
@@ -99,6 +100,15 @@ void CBaseDib::AddMinusOffset(const CBaseDib& other, int offset, uint8_t useFull
     const int fs = FullScale();
     const int k = useFullScale ? fs : offset;
     const int w = a.width(), bpp = a.bpp(), shift = PixelShift();
+    if (bpp == 2) {
+        std::vector<uint16_t> sa, sb;
+        for (int m = 0; m < a.height(); ++m) {
+            const uint16_t* pb = ReadWords(b.memRow(m), w, sb);
+            WithWords(a.memRow(m), w, sa,
+                      [&](uint16_t* pa) { oz::dib::kernels::AddMinusOffset16(pa, pb, w, shift, k, fs); });
+        }
+        return;
+    }
     Lines lines(w);
     int32_t* pa = lines[0];
     int32_t* pb = lines[1];
@@ -124,6 +134,19 @@ void ScaledCombine(CBaseDib& self, const CBaseDib& other, int offset, double fac
     const int w = std::min(a.width(), b.width());
     const int h = std::min(a.height(), b.height());
     const int bpp = a.bpp();
+    if (bpp == 2) {
+        std::vector<uint16_t> sa, sb;
+        for (int y = 0; y < h; ++y) {
+            const uint16_t* pb = ReadWords(b.row(y), w, sb);
+            WithWords(a.row(y), w, sa, [&](uint16_t* pa) {
+                if (add)
+                    oz::dib::kernels::AddScaled16(pa, pb, w, shift, factor, offset, fs);
+                else
+                    oz::dib::kernels::SubtractScaled16(pa, pb, w, shift, factor, offset, fs);
+            });
+        }
+        return;
+    }
     Lines lines(w);
     int32_t* pa = lines[0];
     int32_t* pb = lines[1];
@@ -214,6 +237,15 @@ void CBaseDib::SubtractDarkFrame(const CBaseDib& other, float weight, int /*unus
     const int F = FullScale();
     const int w = a.width();
     const int shiftA = PixelShift(), shiftB = other.PixelShift();
+    if (a.bpp() == 2 && b.bpp() == 2) {
+        std::vector<uint16_t> sa, sb;
+        for (int m = 0; m < a.height(); ++m) {
+            const uint16_t* pb = ReadWords(b.memRow(m), w, sb);
+            WithWords(a.memRow(m), w, sa,
+                      [&](uint16_t* pa) { oz::dib::kernels::DarkFrame16(pa, pb, w, shiftA, shiftB, weight, F); });
+        }
+        return;
+    }
     Lines lines(w);
     int32_t* q = lines[0];
     int32_t* s = lines[1];
@@ -341,15 +373,9 @@ bool CBaseDib::Invert()
         }
     } else if (bits == 16) {
         const int s = SignificantShift();
-        const uint16_t top = uint16_t(65535 >> s);
-        std::vector<uint16_t> row(static_cast<size_t>(w));
-        for (int m = 0; m < a.height(); ++m) {
-            LoadWords(a.memRow(m), w, row.data());
-            uint16_t* r = row.data();
-            for (int x = 0; x < w; ++x)
-                r[x] = uint16_t((top - (r[x] >> s)) << s);
-            StoreWords(a.memRow(m), w, row.data());
-        }
+        std::vector<uint16_t> scratch;
+        for (int m = 0; m < a.height(); ++m)
+            WithWords(a.memRow(m), w, scratch, [&](uint16_t* r) { oz::dib::kernels::Invert16(r, w, s); });
     } else {
         for (int m = 0; m < a.height(); ++m) {
             uint8_t* row = a.memRow(m);
@@ -811,6 +837,18 @@ template <class F> bool LevelWide(const CBaseDib& dib, int limit, int shift, F f
 bool CBaseDib::ContrastWide(double factor)
 {
     const int limit = m_b14Bit ? 16383 : m_b12Bit ? 4095 : m_b10Bit ? 1023 : 0;
+    if (GetBitCount() == 16) {
+        Locked a(*this);
+        if (!a.ok())
+            return false;
+        const int s = SignificantShift(), w = a.width();
+        std::vector<uint16_t> scratch;
+        for (int m = 0; m < a.height(); ++m)
+            WithWords(a.memRow(m), w, scratch, [&](uint16_t* r) {
+                oz::dib::kernels::Contrast16(r, w, s, factor, limit ? limit : 65535);
+            });
+        return true;
+    }
     return LevelWide(*this, limit, SignificantShift(), [&](double v) { return std::trunc(factor * v); });
 }
 

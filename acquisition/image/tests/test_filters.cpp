@@ -120,6 +120,34 @@ TEST(GaussianKernel, ConvolveLineWithEndValues)
     const int one[1] = {7};
     ConvolveLine(one, out, kern, tails, 2, 1);
     EXPECT_EQ(out[0], 7);
+
+    // Against the rule written out plainly: centre, end-value tails, then the pairs.
+    for (int length : {3, 9, 40, 200}) {
+        int kr = 0;
+        CGlobalMemory block = MakeGaussianKernel(2.5, 0.01, length, kr);
+        CGlobalLock lock(block);
+        const float* k = reinterpret_cast<const float*>(lock.data());
+        const float* t = k + kr;
+        const V in = RandomValues(size_t(length), 65535, unsigned(length));
+        std::vector<int> got(static_cast<size_t>(length));
+        ConvolveLine(in.data(), got.data(), k, t, kr, length);
+        for (int i = 0; i < length; ++i) {
+            float r = float(in[size_t(i)]) * k[0];
+            if (i < kr)
+                r += t[i] * float(in[0]);
+            if ((i < kr && i + kr > length) || (i >= kr && i + kr >= length))
+                r += t[length - 1 - i] * float(in[size_t(length - 1)]);
+            for (int j = 1; j < kr; ++j) {
+                int v = 0;
+                if (i - j >= 0)
+                    v += in[size_t(i - j)];
+                if (i + j < length)
+                    v += in[size_t(i + j)];
+                r += k[j] * float(v);
+            }
+            ASSERT_EQ(got[size_t(i)], int(r)) << length << " " << i;
+        }
+    }
 }
 
 TEST(GaussianBlur, MatchesLineByLineConvolution)

@@ -1,0 +1,144 @@
+// Row kernels for 16-bit samples, cloned for AVX-512, AVX2 and the baseline
+// instruction set. Every lane computes one pixel with the same integer or
+// floating-point steps in the same order as the scalar rule, so the results
+// do not depend on the clone that runs (no fused multiply-add: the library
+// is built with -ffp-contract=off).
+#include "acquisition/image/RowKernels.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__) && !defined(OZ_NO_CLONES)
+#define OZ_CLONES __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#else
+#define OZ_CLONES
+#endif
+
+namespace oz::dib::kernels {
+
+OZ_CLONES void AddMinusOffset16(uint16_t* a, const uint16_t* b, int n, int shift, int k, int fs)
+{
+    for (int i = 0; i < n; ++i) {
+        const int32_t v = int32_t(b[i] >> shift) + int32_t(a[i] >> shift) - k;
+        a[i] = uint16_t(uint32_t(std::clamp(v, 0, fs)) << shift);
+    }
+}
+
+OZ_CLONES void AddScaled16(uint16_t* a, const uint16_t* b, int n, int shift, double factor, int offset, int fs)
+{
+    const double lo = 0, hi = fs, off = offset;
+    for (int i = 0; i < n; ++i) {
+        double v = double(int32_t(b[i] >> shift)) * factor + double(int32_t(a[i] >> shift)) - off;
+        v = v > lo ? v : lo;   // also a NaN gives 0
+        v = v < hi ? v : hi;
+        a[i] = uint16_t(uint32_t(int32_t(v)) << shift);
+    }
+}
+
+OZ_CLONES void SubtractScaled16(uint16_t* a, const uint16_t* b, int n, int shift, double factor, int offset,
+                                int fs)
+{
+    const double lo = 0, hi = fs, off = offset;
+    for (int i = 0; i < n; ++i) {
+        double v = double(int32_t(a[i] >> shift)) - double(int32_t(b[i] >> shift)) * factor + off;
+        v = v > lo ? v : lo;
+        v = v < hi ? v : hi;
+        a[i] = uint16_t(uint32_t(int32_t(v)) << shift);
+    }
+}
+
+OZ_CLONES void DarkFrame16(uint16_t* a, const uint16_t* b, int n, int shiftA, int shiftB, float weight, int F)
+{
+    for (int i = 0; i < n; ++i) {
+        const int32_t Q = a[i] >> shiftA, S = b[i] >> shiftB;
+        float d = float(S) * weight;
+        d = d < 1e9f ? d : 1e9f;
+        d = d > -1e9f ? d : -1e9f;
+        const int32_t dark = int32_t(d);
+        int32_t P = S > 2 ? Q - dark : Q;
+        P = P < 0 ? 9 : P;
+        P = (S <= 2 && Q < 10) ? 9 : P;
+        const int32_t r = P < 19 ? 9 : std::min(P, F);
+        a[i] = uint16_t(uint32_t(Q >= F ? F : r) << shiftA);
+    }
+}
+
+OZ_CLONES void Invert16(uint16_t* a, int n, int shift)
+{
+    const uint16_t top = uint16_t(65535 >> shift);
+    for (int i = 0; i < n; ++i)
+        a[i] = uint16_t((top - (a[i] >> shift)) << shift);
+}
+
+OZ_CLONES void Contrast16(uint16_t* a, int n, int shift, double factor, int limit)
+{
+    const double hi = limit;
+    for (int i = 0; i < n; ++i) {
+        double v = factor * double(int32_t(a[i] >> shift));
+        v = v > 0.0 ? v : 0.0;
+        v = v < hi ? v : hi;
+        a[i] = uint16_t(uint32_t(int32_t(v)) << shift);
+    }
+}
+
+#define OZ_SORT2(p, q)                                                                                             \
+    do {                                                                                                           \
+        const int16_t lo_ = std::min(p, q);                                                                        \
+        q = std::max(p, q);                                                                                        \
+        p = lo_;                                                                                                   \
+    } while (0)
+
+OZ_CLONES void Median3Row(const int16_t* up, const int16_t* mid, const int16_t* down, int16_t* out, int n)
+{
+    for (int x = 1; x < n - 1; ++x) {
+        const int16_t c = mid[x];
+        int16_t n0 = up[x - 1], n1 = up[x], n2 = up[x + 1], n3 = mid[x - 1];
+        int16_t n4 = mid[x + 1], n5 = down[x - 1], n6 = down[x], n7 = down[x + 1];
+        const int16_t above = int16_t((n0 > c) + (n1 > c) + (n2 > c) + (n3 > c) + (n4 > c) + (n5 > c) + (n6 > c) +
+                                      (n7 > c));
+        const int16_t below = int16_t((n0 < c) + (n1 < c) + (n2 < c) + (n3 < c) + (n4 < c) + (n5 < c) + (n6 < c) +
+                                      (n7 < c));
+        // Work on the majority side: below the centre the order is mirrored
+        // (~v reverses the order of int16 values), and values on the other
+        // side are pushed to the end.
+        const bool flip = below > above;
+        const int16_t cc = flip ? int16_t(~c) : c;
+        constexpr int16_t kEnd = INT16_MAX;
+#define OZ_KEY(v)                                                                                                  \
+    do {                                                                                                           \
+        const int16_t w_ = flip ? int16_t(~v) : v;                                                                 \
+        v = w_ > cc ? w_ : kEnd;                                                                                   \
+    } while (0)
+        OZ_KEY(n0); OZ_KEY(n1); OZ_KEY(n2); OZ_KEY(n3); OZ_KEY(n4); OZ_KEY(n5); OZ_KEY(n6); OZ_KEY(n7);
+#undef OZ_KEY
+        OZ_SORT2(n0, n2); OZ_SORT2(n1, n3); OZ_SORT2(n4, n6); OZ_SORT2(n5, n7);
+        OZ_SORT2(n0, n4); OZ_SORT2(n1, n5); OZ_SORT2(n2, n6); OZ_SORT2(n3, n7);
+        OZ_SORT2(n0, n1); OZ_SORT2(n2, n3); OZ_SORT2(n4, n5); OZ_SORT2(n6, n7);
+        OZ_SORT2(n2, n4); OZ_SORT2(n3, n5);
+        OZ_SORT2(n1, n4); OZ_SORT2(n3, n6);
+        OZ_SORT2(n1, n2); OZ_SORT2(n3, n4); OZ_SORT2(n5, n6);
+        // h = (above + below) / 2; the majority side gives its
+        // ceil(|above - below| / 2)-th value beyond the centre.
+        const int16_t d = flip ? int16_t(below - above) : int16_t(above - below);
+        const int16_t k = int16_t((d + 1) >> 1);
+        const int16_t sel = k <= 1 ? n0 : k == 2 ? n1 : k == 3 ? n2 : n3;
+        const int16_t r = flip ? int16_t(~sel) : sel;
+        out[x] = above == below ? c : r;
+    }
+}
+
+#undef OZ_SORT2
+
+OZ_CLONES void StartAccumulate(float* acc, const int32_t* in, float k0, int n)
+{
+    for (int i = 0; i < n; ++i)
+        acc[i] = float(in[i]) * k0;
+}
+
+OZ_CLONES void AccumulatePairs(float* acc, const int32_t* lo, const int32_t* hi, float k, int n)
+{
+    for (int i = 0; i < n; ++i)
+        acc[i] += k * float(lo[i] + hi[i]);
+}
+
+} // namespace oz::dib::kernels

@@ -1,0 +1,29 @@
+#pragma once
+// Row kernels of the image buffer's hottest loops on 16-bit samples, built
+// for several instruction sets and chosen at run time. Each computes exactly
+// the rule of the operation that calls it, one pixel per lane.
+// Not for use outside acquisition/image.
+
+#include <cstdint>
+
+namespace oz::dib::kernels {
+
+// a := clamp((b >> s) + (a >> s) - k, 0, fs) << s
+void AddMinusOffset16(uint16_t* a, const uint16_t* b, int n, int shift, int k, int fs);
+// a := trunc(clamp(sign-combined double value, 0, fs)) << s
+void AddScaled16(uint16_t* a, const uint16_t* b, int n, int shift, double factor, int offset, int fs);
+void SubtractScaled16(uint16_t* a, const uint16_t* b, int n, int shift, double factor, int offset, int fs);
+// Weighted dark-frame subtraction with its floor of 9.
+void DarkFrame16(uint16_t* a, const uint16_t* b, int n, int shiftA, int shiftB, float weight, int fullScale);
+// w := ((65535 >> s) - (w >> s)) << s
+void Invert16(uint16_t* a, int n, int shift);
+// w := clamp(trunc(x (w >> s)), 0, g) << s
+void Contrast16(uint16_t* a, int n, int shift, double factor, int limit);
+// The tie-aware 3 x 3 median of the pixels 1 .. n-2 of the middle row; values
+// are working values biased into int16 (v - 32768).
+void Median3Row(const int16_t* up, const int16_t* mid, const int16_t* down, int16_t* out, int n);
+// acc[i] += k (lo[i] + hi[i]), and acc[i] = in[i] k0, for the Gaussian blur.
+void AccumulatePairs(float* acc, const int32_t* lo, const int32_t* hi, float k, int n);
+void StartAccumulate(float* acc, const int32_t* in, float k0, int n);
+
+} // namespace oz::dib::kernels

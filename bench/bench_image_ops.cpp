@@ -1,0 +1,158 @@
+// Pixel operations of the image buffer on a 4096 x 4096 16-bit image, each
+// beside the nearest OpenCV operation on the same data in the same run.
+// Both work in place where the image buffer does.
+#include "acquisition/image/BaseDib.h"
+
+#include <benchmark/benchmark.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <climits>
+#include <cstring>
+#include <random>
+
+namespace {
+
+constexpr int kSide = 4096;
+
+// Camera-like content: a smooth gradient with noise, 16 significant bits.
+std::vector<uint16_t> Frame(unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::normal_distribution<float> noise(0.0f, 300.0f);
+    std::vector<uint16_t> v(size_t(kSide) * kSide);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const float base = 8000.0f + 30000.0f * float(x + y) / (2 * kSide);
+            v[size_t(y) * kSide + x] = uint16_t(std::clamp(base + noise(gen), 0.0f, 65535.0f));
+        }
+    return v;
+}
+
+const std::vector<uint16_t>& FrameA()
+{
+    static const std::vector<uint16_t> f = Frame(1);
+    return f;
+}
+
+const std::vector<uint16_t>& FrameB()
+{
+    static const std::vector<uint16_t> f = Frame(2);
+    return f;
+}
+
+// A 16-bit image with the 16-bit flag holding the frame (rows of 8192 bytes, no padding).
+void Fill(CBaseDib& dib, const std::vector<uint16_t>& frame)
+{
+    dib.Create(16, 0, kSide, kSide);
+    dib.Set16Bit(true);
+    uint8_t* p = dib.Lock();
+    std::memcpy(FindDIBBits(p), frame.data(), frame.size() * 2);
+    dib.Unlock();
+}
+
+cv::Mat Mat(const std::vector<uint16_t>& frame)
+{
+    return cv::Mat(kSide, kSide, CV_16U, const_cast<uint16_t*>(frame.data())).clone();
+}
+
+template <class Op> void RunOurs(benchmark::State& state, Op op)
+{
+    CBaseDib a, b;
+    Fill(a, FrameA());
+    Fill(b, FrameB());
+    for (auto _ : state) {
+        state.PauseTiming();   // every run starts from the same frame
+        uint8_t* p = a.Lock();
+        std::memcpy(FindDIBBits(p), FrameA().data(), FrameA().size() * 2);
+        a.Unlock();
+        state.ResumeTiming();
+        op(a, b);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kSide * kSide * 2);
+}
+
+template <class Op> void RunOpenCV(benchmark::State& state, Op op)
+{
+    cv::setNumThreads(1);   // the image buffer works on one thread
+    cv::Mat a = Mat(FrameA()), b = Mat(FrameB()), dst(kSide, kSide, CV_16U);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(a.data, FrameA().data(), FrameA().size() * 2);
+        state.ResumeTiming();
+        op(a, b, dst);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kSide * kSide * 2);
+}
+
+// Add and subtract.
+void Ours_Add(benchmark::State& s) { RunOurs(s, [](CBaseDib& a, CBaseDib& b) { a.AddMinusOffset(b, 0, 0); }); }
+void OpenCV_Add(benchmark::State& s) { RunOpenCV(s, [](cv::Mat& a, cv::Mat& b, cv::Mat&) { cv::add(a, b, a); }); }
+void Ours_SubtractScaled(benchmark::State& s)
+{
+    RunOurs(s, [](CBaseDib& a, CBaseDib& b) { a.SubtractScaled(b, 100, 1.0); });
+}
+void OpenCV_Subtract(benchmark::State& s)
+{
+    RunOpenCV(s, [](cv::Mat& a, cv::Mat& b, cv::Mat&) { cv::subtract(a, b, a); });
+}
+// Scaling.
+void Ours_Scale(benchmark::State& s) { RunOurs(s, [](CBaseDib& a, CBaseDib&) { a.ContrastWide(1.02); }); }
+void OpenCV_Scale(benchmark::State& s)
+{
+    RunOpenCV(s, [](cv::Mat& a, cv::Mat&, cv::Mat&) { a.convertTo(a, CV_16U, 1.02); });
+}
+// 3 x 3 median.
+void Ours_Median3(benchmark::State& s) { RunOurs(s, [](CBaseDib& a, CBaseDib&) { a.MedianBelow(INT_MAX); }); }
+void OpenCV_Median3(benchmark::State& s)
+{
+    RunOpenCV(s, [](cv::Mat& a, cv::Mat&, cv::Mat& d) { cv::medianBlur(a, d, 3); });
+}
+// Gaussian blur, sigma 2.
+void Ours_Gaussian(benchmark::State& s) { RunOurs(s, [](CBaseDib& a, CBaseDib&) { a.GaussianBlur(2, 2, 0.01); }); }
+void OpenCV_Gaussian(benchmark::State& s)
+{
+    RunOpenCV(s, [](cv::Mat& a, cv::Mat&, cv::Mat& d) { cv::GaussianBlur(a, d, cv::Size(15, 15), 2, 2); });
+}
+// Unsharp mask, radius 10 and weight 0.2 as the display uses it.
+void Ours_Unsharp(benchmark::State& s) { RunOurs(s, [](CBaseDib& a, CBaseDib&) { a.UnsharpMask(10, 0.2f); }); }
+void OpenCV_Unsharp(benchmark::State& s)
+{
+    RunOpenCV(s, [](cv::Mat& a, cv::Mat&, cv::Mat& d) {
+        cv::GaussianBlur(a, d, cv::Size(63, 63), 10, 10);
+        cv::addWeighted(a, 1 / 0.8, d, -0.2 / 0.8, 0, a);
+    });
+}
+// Inversion.
+void Ours_Invert(benchmark::State& s) { RunOurs(s, [](CBaseDib& a, CBaseDib&) { a.Invert(); }); }
+void OpenCV_Invert(benchmark::State& s)
+{
+    RunOpenCV(s, [](cv::Mat& a, cv::Mat&, cv::Mat&) { cv::bitwise_not(a, a); });
+}
+// Dark-frame subtraction.
+void Ours_DarkFrame(benchmark::State& s)
+{
+    RunOurs(s, [](CBaseDib& a, CBaseDib& b) { a.SubtractDarkFrame(b, 0.05f); });
+}
+void OpenCV_DarkFrame(benchmark::State& s)
+{
+    RunOpenCV(s, [](cv::Mat& a, cv::Mat& b, cv::Mat&) { cv::addWeighted(a, 1.0, b, -0.05, 0, a); });
+}
+
+} // namespace
+
+#define PAIR(name)                                                                                                 \
+    BENCHMARK(Ours_##name)->Unit(benchmark::kMillisecond)->UseRealTime();                                      \
+    BENCHMARK(OpenCV_##name)->Unit(benchmark::kMillisecond)->UseRealTime()
+
+PAIR(Add);
+BENCHMARK(Ours_SubtractScaled)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(OpenCV_Subtract)->Unit(benchmark::kMillisecond)->UseRealTime();
+PAIR(Scale);
+PAIR(Median3);
+PAIR(Gaussian);
+PAIR(Unsharp);
+PAIR(Invert);
+PAIR(DarkFrame);
