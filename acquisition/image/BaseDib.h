@@ -265,6 +265,79 @@ public:
     bool WriteThumbnail(CFile& file, int left, int top, int right, int bottom) const;
     // ==== end of image files
 
+    // ---- Display mapping, palettes, polarity, histograms and levels (ImageDisplay.cpp)
+    // The display image is an 8-bit image of this image's size; levels 0 and
+    // 255 double as marker levels. Palette results may be null (no block).
+    CPalette* MapToDisplay(CBaseDib* display, int low, int high, bool keepColours, float gamma,
+                           bool markSaturation, bool orange);
+    void Map16ToDisplay(const uint8_t* header, CBaseDib* display, int low, int high, float gamma,
+                        bool markSaturation);
+    void MapColorToDisplay(const uint8_t* header, CBaseDib* display, float gamma);
+    CPalette* MapToThresholdDisplay(CBaseDib* display, int low, int high, bool keepColours, int threshold,
+                                    float gamma, bool markSaturation);
+    void Map8(const uint8_t* header, CBaseDib* display, int low, int high, float gamma, bool markSaturation);
+    void MapWindowGamma(CBaseDib* display, int low, int high, float gamma, bool markSaturation);
+    void MapShiftWindow(CBaseDib* display, int low, int high);
+    void MapHighByte(CBaseDib* display);
+    void MapThreshold8(CBaseDib* display, int low, int high, int threshold, float gamma, bool markSaturation);
+    void MapThreshold16(CBaseDib* display, int low, int high, int threshold, float gamma, bool markSaturation);
+    // The gamma curve G(v, T) with this image's inverted flag.
+    int ApplyGamma(uint16_t level, double top, float gamma) const;
+
+    CPalette* CreateDisplayFrom(const CBaseDib* source, bool copyColours, bool markSaturation, bool orange);
+    CPalette* CreateDisplayWithAppPalette(const CBaseDib* source);
+    CPalette* CreateDisplayLike(const CBaseDib* source);
+    CPalette* CreateDisplayPalette(bool markSaturation, bool orange);
+    CPalette* CreateMarkedPalette();
+    CPalette* CreateThresholdPalette();
+    CPalette* ResetDisplayPalette(bool markSaturation, bool orange);
+    CPalette* ApplyProtocolPalette();
+    CPalette* CreateProtocolMarkPalette(bool markLevel0, bool markSaturation, int ignored, bool inverse);
+    CPalette* CreateBandPalette(int ignored, const uint8_t bands[7]);
+    CPalette* CreateThresholdBandPalette(int l1, int l2, int l3, int l4, int levelCount, bool markSaturation);
+    static void SetGreyTable(uint8_t* header);
+    static void SetGreyTableRedZero(uint8_t* header);
+    static void InitInvertedGreyHeader(uint8_t* header, int width, int height);
+    void FillColorTableFromPalette(uint8_t* header, int count, const uint8_t* palette1024, uint8_t factor);
+    void MarkSaturationEntry();
+    void SetMarkerColors(bool colours);
+    bool HasColorMarks(int count) const;
+    bool ReserveMarkLevels(int count);
+    void SetColorTableFromBlock(const CGlobalMemory& block);
+    static int GetColorCount(const uint8_t* header);
+
+    void SetMarkedRanges(int firstLow, int firstHigh, int secondLow, int secondHigh);
+    void ClearMarked() { m_bMarked = 0; }
+    void SetMarked(uint8_t marked) { m_bMarked = marked; }
+    uint8_t IsMarked() const { return m_bMarked; }
+
+    void SetPolarity(uint8_t mode, float level);
+    void GetPolarity(uint8_t& mode, float& level) const;
+    int DetectPolarity(int* levelOut);
+
+    void ComputeHistogram(int left, int top, int right, int bottom, bool sparse);
+    const uint32_t* GetHistogram() const { return m_pHistogram.get(); }
+    int GetHistogramLength() const { return m_pHistogram ? m_nHistogramLength : 0; }
+    void DeleteHistogram();
+    int GetHistogramPeak() const;
+    void GetOccupiedRange(int& low, int& high) const;
+    int GetMinLevel();
+    int GetHighLevel();
+    void GetLevelRange(double& minimum, double& maximum);
+    int SuggestWindow(int& low, int& high);
+
+    CGlobalMemory DuplicateBlock() const;
+    // Fills this 8-bit image (row stride = width) from a camera frame record of
+    // frameBytes bytes: 24 bytes of header, then rows of 16-bit samples with a
+    // pitch of 4224 bytes (2112 with halfPitch); each pixel takes the high byte.
+    void CopyHighBytesFromFrame(const uint8_t* frame, size_t frameBytes, int, int, bool halfPitch);
+
+private:
+    int HistogramLengthFor(int bitCount) const;
+    int m_nHistogramLength = 0;   // length of m_pHistogram
+public:
+    // ---- end of display mapping
+
 private:
     int PixelShift() const;          // shift of GetPixel / SetPixelValue (flagless 16 bit: 4)
     int SignificantShift() const;    // shift of the row access and Invert (flagless 16 bit: 0)

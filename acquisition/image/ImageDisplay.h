@@ -1,0 +1,22 @@
+#pragma once
+// Free functions of the display mapping on packed DIB addresses and blocks.
+#include <cstddef>
+#include <cstdint>
+
+class CBaseDib;
+class CGlobalMemory;
+
+// Full scale of a header: 1, 15, 255, 65535 or 16777215 for 2, 4, 8, 16 or
+// 24 bits per pixel, 0 for any other count; a null header counts as 8 bits.
+uint32_t DIBFullScale(const uint8_t* header);
+// Entry i := 255 - i for the 256 entries at table.
+void SetInvertedGreyTable(uint8_t* table);
+// True when one of the colour-table entries 1..count of the block is not grey,
+// or when the block cannot be read.
+bool HasColorMarksInBlock(int count, const CGlobalMemory& block);
+// True when one of the entries 0..count - 1 of the header's table differs from (i, i, i).
+bool HasColorEntries(int count, const uint8_t* header);
+// Copies the header's colour table into the image's table.
+void CopyColorTableFromHeader(const uint8_t* header, CBaseDib* image);
+// Width and height of a packed DIB block, each as 16 bits; (0, 0) when unreadable.
+void GetDIBDimensions(const CGlobalMemory& block, uint16_t& width, uint16_t& height);
