@@ -1,0 +1,37 @@
+#pragma once
+// What the application shell needs of records that later subsystems keep: the
+// current multiple-image protocol (application protocols) and the default
+// annotation style (annotation). Their classes implement these interfaces;
+// until then the application home runs without them (no meta protocol is
+// loaded or imported, no annotation style is read or written).
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class CArchive;
+
+class CMetaProtocolAccess
+{
+public:
+    virtual ~CMetaProtocolAccess() = default;
+    // An empty path loads the defaults; false when the file cannot be read.
+    virtual bool LoadFromFile(const QString& path) = 0;
+    // True when every image's application file of the protocol loads.
+    virtual bool Validate() = 0;
+    virtual QString GetName() const = 0;
+    virtual int32_t GetPostProcess() const = 0;
+};
+
+class CAnnotationStyleAccess
+{
+public:
+    virtual ~CAnnotationStyleAccess() = default;
+    // Reads or writes one annotation record; false when a read record is refused.
+    virtual bool SerializeEx(CArchive& ar, int flags) = 0;
+};
+
+using MetaProtocolFactory = std::function<std::unique_ptr<CMetaProtocolAccess>()>;
+using AnnotationStyleFactory = std::function<std::unique_ptr<CAnnotationStyleAccess>()>;
