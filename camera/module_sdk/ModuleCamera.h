@@ -1,0 +1,89 @@
+// The session of a module library: its states, its grab and display threads,
+// the shared frame slot, capture to memory and to files. One per process and
+// library, created by ...CameraInit and deleted by ...CameraUnInit. Both
+// generations; the first differs where its flag says.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "camera/module_sdk/ModuleCameraTypes.h"
+
+struct HWND__;
+class CModuleCameraDevice;
+
+class CModuleCamera
+{
+public:
+    enum State { Streaming = 0, Paused = 1, Stopped = 2 };
+
+    explicit CModuleCamera(bool secondGeneration);
+    virtual ~CModuleCamera();
+    CModuleCamera(const CModuleCamera&) = delete;
+    CModuleCamera& operator=(const CModuleCamera&) = delete;
+
+    bool SecondGeneration() const { return m_second; }
+    CModuleCameraDevice* Device() const { return m_device.get(); }
+    int GetState() const { return m_state; }
+    void SetState(int state) { m_state = state; }
+
+    // 1, -1 (no device or it cannot be opened) or -2 (no buffers).
+    int Open(ModuleFrameCallback callback, int resolutionType, HWND__* display, HWND__* notify, int flag);
+    int Play();
+    int Pause();
+    int Stop();
+    int Restart(int flag);
+
+    int CaptureFile(const char* baseName, int formats);
+    int CaptureMemory(uint8_t* target, uint32_t targetSize, uint32_t message);
+    // Copies the current frame (output size, 8 or 16 bits) when it fits in
+    // targetSize; -2 when it does not.
+    int GetImageData(uint8_t* target, uint32_t targetSize);
+    int SaveRawFile(const char* fileName, const uint8_t* buffer, uint32_t length);
+
+    void SetVideoMessage(uint32_t message);
+    void StopVideoMessage();
+    void EnableDisplay(int on) { m_displayEnabled = on; }
+    float FrameRate() const { return m_frameRate; }
+
+    // First generation: the library-level state the exports keep.
+    std::atomic<int> m_libraryState{Stopped};
+
+private:
+    void GrabThread();
+    void DisplayThread();
+    bool Exchange(std::vector<uint8_t>& buffer, bool newFrame);
+    void JoinThreads();
+    void FreeAll();
+    int CopyFrame(uint8_t* target, uint32_t targetSize);
+    int CopyFirstGeneration(uint8_t* target, uint32_t targetSize);
+    void Post(uint32_t message, uintptr_t wParam);
+
+    bool m_second;
+    std::unique_ptr<CModuleCameraDevice> m_device;
+    std::atomic<int> m_state{Stopped};
+    std::atomic<int> m_displayEnabled{1};
+    std::atomic<int> m_messagesEnabled{0};
+    std::atomic<int> m_drawMode{0};            // first generation: 0 message mode, 1 draw mode
+    std::atomic<uint32_t> m_videoMessage{kCameraFrameMessage};
+    HWND__* m_notify = nullptr;
+    HWND__* m_display = nullptr;
+    size_t m_bufferBytes = 0;
+    std::vector<uint8_t> m_grab, m_slot, m_displayBuffer, m_copy;
+    std::vector<uint8_t> m_scratch;            // frames read by the caller's thread
+    bool m_newFrame = false;
+    std::mutex m_slotLock;
+    std::mutex m_copyLock;                     // the copy buffer (first generation: the cut frame)
+    std::atomic<uint8_t*> m_captureTarget{nullptr};
+    std::atomic<uint32_t> m_captureSize{0};
+    std::atomic<uint32_t> m_captureMessage{kCameraFrameMessage};
+    std::atomic<int> m_captureRequested{0};
+    std::atomic<float> m_frameRate{0.0f};
+    std::atomic<bool> m_resetRate{false};
+    std::thread m_grabThread, m_displayThread;
+};
