@@ -96,6 +96,57 @@ void Median3Row(LineRing& ring, int y, int W, std::vector<int16_t>* work, int32_
         med[x] = int32_t(out[x]) + 32768;
 }
 
+// The 3 x 3 pass of a 16-bit image: a ring of three rows of biased int16
+// working values, the vector kernel for the interior, the cut squares of the
+// border pixel by pixel, and the decision fused with the store.
+template <class Decide, class Progress>
+void MedianPass3x3Words(const Locked& img, int shift, Decide decide, Progress progress)
+{
+    const int W = img.width(), H = img.height();
+    std::vector<int16_t> ring(3 * size_t(W)), out(static_cast<size_t>(W));
+    std::vector<uint16_t> scratch;
+    auto line = [&](int j) { return ring.data() + size_t(j % 3) * size_t(W); };
+    auto unbias = [](int16_t v) { return int32_t(uint16_t(v) ^ 0x8000u); };
+    int loaded = 0;
+    int upper[9], lower[9];
+    auto edgeMedian = [&](int x, int y) {
+        const int c = unbias(line(y)[x]);
+        int a = 0, b = 0;
+        for (int yy = std::max(0, y - 1); yy <= std::min(H - 1, y + 1); ++yy)
+            for (int xx = std::max(0, x - 1); xx <= std::min(W - 1, x + 1); ++xx) {
+                const int v = unbias(line(yy)[xx]);
+                if (v > c)
+                    upper[a++] = v;
+                else if (v < c)
+                    lower[b++] = v;
+            }
+        return int16_t(SplitMedian(c, upper, a, lower, b) ^ 0x8000);
+    };
+    for (int y = 0; y < H; ++y) {
+        for (; loaded <= std::min(H - 1, y + 1); ++loaded) {
+            const uint16_t* src = ReadWords(img.row(loaded), W, scratch);
+            int16_t* dst = line(loaded);
+            for (int x = 0; x < W; ++x)
+                dst[x] = int16_t(uint16_t(src[x] >> shift) ^ 0x8000u);
+        }
+        if (y > 0 && y < H - 1 && W >= 3) {
+            oz::dib::kernels::Median3Row(line(y - 1), line(y), line(y + 1), out.data(), W);
+            out[0] = edgeMedian(0, y);
+            out[size_t(W - 1)] = edgeMedian(W - 1, y);
+        } else {
+            for (int x = 0; x < W; ++x)
+                out[size_t(x)] = edgeMedian(x, y);
+        }
+        const int16_t* mid = line(y);
+        const int16_t* med = out.data();
+        WithWords(img.row(y), W, scratch, [&](uint16_t* dst) {
+            for (int x = 0; x < W; ++x)
+                dst[x] = uint16_t(uint32_t(decide(unbias(mid[x]), unbias(med[x]))) << shift);
+        });
+        progress(y);
+    }
+}
+
 // Runs decide(x, value, median) -> new value over every pixel, with the
 // medians of the square of radius r taken from the values before the
 // operation. progress(y) is called after each row.
@@ -103,6 +154,10 @@ template <class Decide, class Progress>
 void MedianPass(const CBaseDib& dib, const Locked& img, int r, int shift, Decide decide, Progress progress)
 {
     const int W = img.width(), H = img.height(), bpp = img.bpp();
+    if (r == 1 && bpp == 2) {
+        MedianPass3x3Words(img, shift, decide, progress);
+        return;
+    }
     r = std::min(r, std::max(W, H));
     const size_t side = size_t(2 * r + 1);
     std::vector<int> upper(side * side), lower(side * side);
@@ -199,7 +254,7 @@ void CBaseDib::RemoveOutliers(unsigned radius, bool darkOutliers, int threshold,
         [&](int32_t v, int32_t median) {
             if (onlyBelow && v >= level)
                 return v;
-            const int64_t diff = darkOutliers ? int64_t(median) - v : int64_t(v) - median;
+            const int32_t diff = darkOutliers ? median - v : v - median;   // working values: no overflow
             return diff > threshold ? median : v;
         },
         [&](int y) {

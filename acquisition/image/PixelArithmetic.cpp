@@ -135,11 +135,15 @@ void ScaledCombine(CBaseDib& self, const CBaseDib& other, int offset, double fac
     const int h = std::min(a.height(), b.height());
     const int bpp = a.bpp();
     if (bpp == 2) {
+        // A whole-number factor makes every double step exact: integers give the same result.
+        const bool wholeFactor = std::trunc(factor) == factor && std::fabs(factor) <= 65536;
         std::vector<uint16_t> sa, sb;
         for (int y = 0; y < h; ++y) {
             const uint16_t* pb = ReadWords(b.row(y), w, sb);
             WithWords(a.row(y), w, sa, [&](uint16_t* pa) {
-                if (add)
+                if (wholeFactor)
+                    oz::dib::kernels::ScaledInt16(pa, pb, w, shift, int32_t(factor), offset, fs, add);
+                else if (add)
                     oz::dib::kernels::AddScaled16(pa, pb, w, shift, factor, offset, fs);
                 else
                     oz::dib::kernels::SubtractScaled16(pa, pb, w, shift, factor, offset, fs);

@@ -47,6 +47,17 @@ OZ_CLONES void SubtractScaled16(uint16_t* a, const uint16_t* b, int n, int shift
     }
 }
 
+OZ_CLONES void ScaledInt16(uint16_t* a, const uint16_t* b, int n, int shift, int32_t factor, int offset, int fs,
+                           bool add)
+{
+    const int64_t f = add ? factor : -int64_t(factor);
+    const int64_t off = add ? -int64_t(offset) : int64_t(offset);
+    for (int i = 0; i < n; ++i) {
+        const int64_t v = int64_t(b[i] >> shift) * f + int64_t(a[i] >> shift) + off;
+        a[i] = uint16_t(uint32_t(std::clamp<int64_t>(v, 0, fs)) << shift);
+    }
+}
+
 OZ_CLONES void DarkFrame16(uint16_t* a, const uint16_t* b, int n, int shiftA, int shiftB, float weight, int F)
 {
     for (int i = 0; i < n; ++i) {

@@ -13,6 +13,9 @@ void AddMinusOffset16(uint16_t* a, const uint16_t* b, int n, int shift, int k, i
 // a := trunc(clamp(sign-combined double value, 0, fs)) << s
 void AddScaled16(uint16_t* a, const uint16_t* b, int n, int shift, double factor, int offset, int fs);
 void SubtractScaled16(uint16_t* a, const uint16_t* b, int n, int shift, double factor, int offset, int fs);
+// The same for a whole-number factor (|factor| <= 65536), where the double
+// sums are exact: computed in integers with identical results.
+void ScaledInt16(uint16_t* a, const uint16_t* b, int n, int shift, int32_t factor, int offset, int fs, bool add);
 // Weighted dark-frame subtraction with its floor of 9.
 void DarkFrame16(uint16_t* a, const uint16_t* b, int n, int shiftA, int shiftB, float weight, int fullScale);
 // w := ((65535 >> s) - (w >> s)) << s
