@@ -674,7 +674,6 @@ int CamBayer::GetFilter(int* value) {
   return -4;
 }
 int CamBayer::GetPixelIntensity() { return 0; }
-int CamBayer::UpdateFirmware(std::string) { return -4; }
 int CamBayer::ProbeDevice() { return 0; }
 
 }  // namespace lumakern

@@ -119,6 +119,7 @@ IoStatus SimKernelCamera::Control(const oz::usb::VendorRequest& r, uint8_t* data
 
   switch (r.request) {
     case 0xA9: {  // code memory piece at byte offset `value`
+      if (r.direction == 1 && faults_.failMemoryReads) return IoStatus::Failed;
       size_t offset = r.value;
       size_t n = std::min(length, code_.size() - offset);
       if (r.direction == 0)
