@@ -1,0 +1,36 @@
+#include "acquisition/image/ImageMessages.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+
+#include <utility>
+
+namespace {
+ImageMessageHandler& Handler()
+{
+    static ImageMessageHandler handler;
+    return handler;
+}
+} // namespace
+
+void SetImageMessageHandler(ImageMessageHandler handler) { Handler() = std::move(handler); }
+
+void ShowImageMessage(int textId, int captionId)
+{
+    if (Handler())
+        Handler()(textId, captionId);
+}
+
+CImageWaitCursor::CImageWaitCursor()
+{
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        m_bShown = true;
+    }
+}
+
+CImageWaitCursor::~CImageWaitCursor()
+{
+    if (m_bShown)
+        QGuiApplication::restoreOverrideCursor();
+}

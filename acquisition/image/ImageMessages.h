@@ -1,0 +1,24 @@
+#pragma once
+// How the image-file code reaches the user: a message box of a translated
+// text with a translated caption (the application installs the handler that
+// loads the texts and shows the box; without one nothing is shown), and the
+// wait cursor while a file is read.
+#include <functional>
+
+// Text and caption are numbers of the string table.
+using ImageMessageHandler = std::function<void(int textId, int captionId)>;
+void SetImageMessageHandler(ImageMessageHandler handler);
+void ShowImageMessage(int textId, int captionId);
+
+// Shows the wait cursor for its lifetime (when a GUI application runs).
+class CImageWaitCursor
+{
+public:
+    CImageWaitCursor();
+    ~CImageWaitCursor();
+    CImageWaitCursor(const CImageWaitCursor&) = delete;
+    CImageWaitCursor& operator=(const CImageWaitCursor&) = delete;
+
+private:
+    bool m_bShown = false;
+};

@@ -1,0 +1,56 @@
+#pragma once
+// CImportImage: the image buffer of every image that is not a KDI file. It
+// reads and writes foreign files through the image-file library
+// (ImageFileLibrary.h) and keeps the library's image object of its pixels;
+// it also holds the program's own 16-bit BMP reader.
+#include "acquisition/image/BaseDib.h"
+
+#include <cstdint>
+
+class CArchive;
+class CFile;
+class QString;
+struct DibRect;
+
+class CImportImage : public CBaseDib
+{
+public:
+    CImportImage() = default;
+    ~CImportImage();
+
+    // Reads a file through the library: the new image block, or null when
+    // the library could not read it (the image keeps its old block).
+    CGlobalMemory* ReadFile(const QString& path, bool progress);
+    // Writes the image (or the area, when not empty) through the library in
+    // the format of the code (0 TIFF, 1 BMP, 13 JPEG, 9 the 8-bit palette
+    // TIFF of the compatibility TIFF) with the palette of 256 four-byte
+    // entries when given. On failure the file is gone and *diskFull says
+    // whether the disk was full.
+    bool SaveAs(const QString& path, int formatCode, bool* diskFull, const DibRect& area,
+                const uint8_t* palette = nullptr);
+
+    // The 16-bit BMP files of the program (BITMAPINFOHEADER, no colour table).
+    static bool IsBmp16(CFile& file);
+    static bool IsBmp24(CFile& file);
+    static bool IsBmp32(CFile& file);
+    bool ReadBmp16(CArchive& ar);
+
+    // Handle of the library image of these pixels; -1 when there is none.
+    int32_t GetLibraryImage() const { return m_nLibraryImage; }
+    // Releases the library image and makes a new one of the current pixels.
+    bool RebuildLibraryImage();
+
+    // The TIFF probe of ReadFile: true for an uncompressed, contiguous 8-bit
+    // TIFF without a PhotometricInterpretation tag. File exceptions reach
+    // the caller.
+    bool ProbeTiff8WithoutPhotometric(const QString& path);
+
+private:
+    void ReleaseLibraryImage();
+
+    int32_t m_nLibraryImage = -1;
+    uint16_t m_nBitsPerSample = 1;
+    uint16_t m_nPlanarConfig = 1;
+    int32_t m_bPhotometricSeen = 0;
+    int32_t m_bFillOrderSeen = 0;
+};
