@@ -2,6 +2,7 @@
 #include "acquisition/app/AppHome.h"
 
 #include "acquisition/app/AcqProtocol.h"
+#include "acquisition/app/AnnotationStyle.h"
 #include "acquisition/app/ArchiveFiles.h"
 #include "acquisition/app/CabinetAccess.h"
 #include "acquisition/app/Util.h"
@@ -64,6 +65,7 @@ CAppHome::CAppHome(std::unique_ptr<CSettingsStore> store)
     SetAppLanguages(&m_languages);
     SetAppFilterList(&m_filters);
     CUtil::SetCabinetNameSource([this] { return GetCabinetName(); });
+    m_commentFactory = [] { return std::make_unique<CAnnotationStyle>(); };
 }
 
 CAppHome::~CAppHome()

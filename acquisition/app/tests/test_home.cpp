@@ -311,3 +311,32 @@ TEST_F(HomeTest, ConfigurationsOfferedByCabinet)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(HomeTest, DefaultAnnotationStyle)
+{
+    {
+        auto home = Home();
+        ASSERT_TRUE(home->StartUp());
+        ASSERT_TRUE(home->m_pDefaultComment);
+        home->ShutDown();
+    }
+    const QByteArray saved = ReadBytes(Working("CommentFnt"));
+    ASSERT_EQ(saved.size(), 148); // one record with an empty text
+    EXPECT_EQ(saved[0], char(2));
+    {
+        auto home = Home();
+        ASSERT_TRUE(home->StartUp()); // read back without complaint
+        EXPECT_TRUE(QFileInfo::exists(Working("CommentFnt")));
+    }
+    // A record of an unknown version, or a cut one: the file is deleted.
+    for (const QByteArray& bad : {QByteArray(1, char(7)) + saved.mid(1), saved.left(40)}) {
+        WriteBytes(Working("CommentFnt"), bad);
+        auto home = Home();
+        ASSERT_TRUE(home->StartUp());
+        EXPECT_FALSE(QFileInfo::exists(Working("CommentFnt")));
+    }
+}
+
+} // namespace
