@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <vector>
+
+#include "camera/module_sdk/qv318sdk/QV318SDK.h"
+#include "platform/messages/Messages.h"
+#include "platform/moduledevice/ModuleDevice.h"
+#include "platform/settings/Folders.h"
+#include "platform/settings/SettingsStore.h"
+#include "simulator/module_camera/SimModuleCamera.h"
+
+using oz::sim::ModuleGeneration;
+using oz::sim::SimModuleInstallation;
+using oz::sim::SimModuleOptions;
+
+namespace {
+
+class Recorder : public CMsgWnd {
+public:
+    std::vector<UINT> received;
+    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override
+    {
+        received.push_back(msg);
+        return CMsgWnd::WindowProc(msg, w, l);
+    }
+    int Count(UINT msg) const { return int(std::count(received.begin(), received.end(), msg)); }
+    bool WaitFor(UINT msg, int count = 1)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (Count(msg) < count) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        return true;
+    }
+};
+
+// Waits until frames taken after the last setting have gone through the
+// session: the camera has sent a few more and a message has been handled since.
+bool WaitForNewFrames(oz::sim::SimModuleCamera& camera, Recorder& wnd, UINT msg)
+{
+    const uint64_t sent = camera.FramesSent();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (camera.FramesSent() < sent + 4) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return wnd.WaitFor(msg, wnd.Count(msg) + 1);
+}
+
+class Qv318 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_root.isValid());
+        SetFoldersRoot(m_root.path());
+        m_savedUsb = oz::mdev::SystemUsbRoot();
+        oz::mdev::SetSystemUsbRoot("");
+        oz::mdev::SetTimeScale(50.0);
+    }
+    void TearDown() override
+    {
+        QV318CameraStop();
+        QV318CameraUnInit();
+        oz::mdev::SetTimeScale(1.0);
+        oz::mdev::SetSystemUsbRoot(m_savedUsb);
+        SetFoldersRoot(QString());
+    }
+    QTemporaryDir m_root;
+    std::string m_savedUsb;
+};
+
+}  // namespace
+
+TEST_F(Qv318, RoadOfTheFirstGeneration)
+{
+    SimModuleInstallation sim(SimModuleOptions{ModuleGeneration::First});
+    Recorder wnd;
+    const UINT frameMessage = RegisterWindowMessage("UserDefMsg");
+    EXPECT_EQ(QV318CameraSetExposureTime(2), -1);   // no session
+    ASSERT_EQ(QV318CameraInit(nullptr, 0, nullptr, wnd.GetSafeHwnd(), 0), 1);
+    int32_t w = 0, h = 0;
+    EXPECT_EQ(QV318CameraGetImageSize(&w, &h), 0);   // stopped
+    const uint32_t rowsBefore = sim.Camera().ExposureRows();
+    EXPECT_EQ(QV318CameraSetExposureTime(2), 0);     // stopped: nothing changes
+    EXPECT_EQ(sim.Camera().ExposureRows(), rowsBefore);
+    EXPECT_EQ(QV318CameraSetVideoMessage(frameMessage), 1);
+    ASSERT_EQ(QV318CameraPlay(), 1);
+    EXPECT_EQ(QV318CameraPlay(), 2);
+    EXPECT_EQ(QV318CameraInit(nullptr, 0, nullptr, wnd.GetSafeHwnd(), 0), 2);   // streaming
+    EXPECT_EQ(QV318CameraGetImageSize(&w, &h), 1);
+    EXPECT_EQ(w, 1360);
+    EXPECT_EQ(h, 1024);
+    int32_t rowTime = 0, frameTime = 0;
+    EXPECT_EQ(QV318CameraGetRowTime(&rowTime), 1);
+    EXPECT_EQ(rowTime, 125);
+    EXPECT_EQ(QV318CameraGetFrameTime(&frameTime), 1);
+    EXPECT_EQ(frameTime, 133518);
+    EXPECT_EQ(QV318CameraSetExposureTime(2), 1);     // 640 rows, at once
+    EXPECT_EQ(sim.Camera().ExposureRows(), 640u);
+    EXPECT_EQ(QV318CameraSetAnalogGain(1500), 1);    // 16 bits, no clamp
+    EXPECT_EQ(sim.Camera().Register(1), 1500u);
+    EXPECT_EQ(QV318CameraSetMirror(1, 1), 1);
+    EXPECT_EQ(QV318CameraSetMirror(2, 1), -4);
+    EXPECT_EQ(QV318CameraSetColorEnhancement(1), -4);
+    EXPECT_EQ(QV318CameraSetMonochrome(1), 1);
+    ASSERT_TRUE(WaitForNewFrames(sim.Camera(), wnd, frameMessage));
+    std::vector<uint8_t> image(1360 * 1024);
+    EXPECT_EQ(QV318CameraGetImageData(image.data(), uint32_t(image.size() / 2)), -2);
+    ASSERT_EQ(QV318CameraGetImageData(image.data(), uint32_t(image.size())), 1);
+    for (auto [x, y] : {std::pair{700, 500}, std::pair{0, 0}, std::pair{1359, 1023}})
+        EXPECT_EQ(image[size_t(y) * 1360 + size_t(x)], sim.Camera().PictureValue(x, y) >> 4) << x << "," << y;
+
+    // 16-bit samples: the 12-bit value times 16.
+    EXPECT_EQ(QV318CameraSetDataDataWide(1), 1);
+    EXPECT_TRUE(sim.Camera().SixteenBit());
+    ASSERT_TRUE(WaitForNewFrames(sim.Camera(), wnd, frameMessage));
+    std::vector<uint8_t> wide(2 * 1360 * 1024);
+    ASSERT_EQ(QV318CameraGetImageData(wide.data(), uint32_t(wide.size())), 1);
+    const size_t at = 2 * (size_t(500) * 1360 + 700);
+    EXPECT_EQ(unsigned(wide[at] | (wide[at + 1] << 8)), unsigned(sim.Camera().PictureValue(700, 500)) << 4);
+
+
+    // A file capture reads a frame of its own.
+    const QString base = m_root.path() + "/first";
+    EXPECT_EQ(QV318CameraCaptureFile(base.toLocal8Bit().constData(), 1 | 2 | 4), 1);
+    EXPECT_EQ(QFile(base + ".RAW").size(), qint64(wide.size()));
+    EXPECT_EQ(QFile(base + ".bmp").size(), qint64(54 + 3 * 1360 * 1024));
+    EXPECT_GT(QFile(base + ".jpg").size(), 100);
+
+    EXPECT_EQ(QV318CameraUnInit(), 2);   // streaming
+    EXPECT_EQ(QV318CameraStop(), 1);
+    EXPECT_EQ(QV318CameraGetImageData(image.data(), uint32_t(image.size())), 0);
+    EXPECT_EQ(QV318CameraUnInit(), 1);
+    EXPECT_EQ(QV318CameraGetImageData(image.data(), uint32_t(image.size())), -1);
+}
+
+TEST_F(Qv318, SettingsOfTheFirstGenerationLiveUnderTheirOwnKey)
+{
+    SimModuleInstallation sim(SimModuleOptions{ModuleGeneration::First});
+    Recorder wnd;
+    ASSERT_EQ(QV318CameraInit(nullptr, 0, nullptr, wnd.GetSafeHwnd(), 1), 1);
+    ASSERT_EQ(QV318CameraPlay(), 1);
+    int32_t rowTime = 0;
+    QV318CameraGetRowTime(&rowTime);
+    EXPECT_EQ(rowTime, 358);   // the clock flag
+    EXPECT_EQ(QV318CameraSetBlackLevel(12), 1);
+    EXPECT_EQ(QV318CameraSaveParameter(1), 1);
+    EXPECT_EQ(QV318CameraStop(), 1);
+    EXPECT_EQ(QV318CameraUnInit(), 1);
+    CSettingsStore store("Zembra", "730QK");
+    EXPECT_EQ(store.GetProfileInt("setupb", "Black Level", -1), 12);
+    EXPECT_EQ(store.GetProfileInt("setupa", "ParTeam Team", -1), 1);
+    EXPECT_EQ(store.GetProfileInt("setupb", "Analog Gain", -1), 32);
+}
