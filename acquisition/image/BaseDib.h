@@ -265,6 +265,40 @@ public:
     bool WriteThumbnail(CFile& file, int left, int top, int right, int bottom) const;
     // ==== end of image files
 
+    // ---- Geometric operations (Geometry.cpp)
+    // Rows of rectangles count from the top of the picture. Blocks given as
+    // sources are packed DIBs of the same bit count as this image.
+    bool Rotate90();
+    bool Rotate90Back();
+    CGlobalMemory* RotateBy(double angle);
+    // The size of the picture turned by the angle, one less in each direction
+    // than RotateBy makes; (10, 10) for an empty image.
+    void GetRotatedSize(double angle, int& width, int& height) const;
+    bool FlipVertical();
+    bool FlipHorizontal();
+    CGlobalMemory* CropFrom(CGlobalMemory& source, int left, int top, int right, int bottom, bool keepSource);
+    CGlobalMemory* EraseRect(int left, int top, int right, int bottom);
+    CGlobalMemory* PasteInto(const CGlobalMemory& source, int left, int top, int right, int bottom, int x, int y);
+    CGlobalMemory* PasteScaledRect(const CGlobalMemory& source, int left, int top, int right, int bottom, int x,
+                                   int y, int targetLeft, int targetTop, int targetRight, int targetBottom);
+    void PasteScaled(const CGlobalMemory& source, int x0, int y0, int x1, int y1, bool unscaled, bool extendEdges);
+    void InsertFrom(const CGlobalMemory& source, int x0, int y0, int x1, int y1);
+    void ResampleLine(int count, int n, uint8_t* buffer, int bytesPerPixel) const;
+    void ResizeNearest(const CGlobalMemory& source, int newWidth, int newHeight, bool separateVerticalScale);
+    void StretchFrom(const CGlobalMemory& source, int floorLevel, HWND progress, double gain);
+    void BlendFrom(const CBaseDib& source, int sl, int st, int sr, int sb, int tl, int tt, int tr, int tb,
+                   bool invert, int offset);
+    // quad: P0 (top-left), P1 (top-right), P2 (bottom-left), P3 (bottom-right) as x, y pairs.
+    void BlendRegion(const CBaseDib& source, const int quad[8], int tl, int tt, int tr, int tb, bool invert,
+                     int offset);
+    // Interpolation kernels over a locked block's bits (rows bottom-up).
+    double SampleBilinearClamped(double x, double y, const uint8_t* bits, int width, int height, int bytesPerPixel,
+                                 int stride) const;
+    double SampleBicubic(double x, double y, const uint8_t* bits, int width, int height, int bytesPerPixel,
+                         int stride) const;
+    static double CubicWeight(double t);
+    // ---- end of geometric operations
+
     // ---- Display mapping, palettes, polarity, histograms and levels (ImageDisplay.cpp)
     // The display image is an 8-bit image of this image's size; levels 0 and
     // 255 double as marker levels. Palette results may be null (no block).

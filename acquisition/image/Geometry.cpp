@@ -1,0 +1,829 @@
+// Geometric operations of the image buffer: quarter turns, rotation by any
+// angle, mirroring, cropping, pasting with or without scaling, resizing,
+// resampling with a gain and overlays.
+//
+// Coordinates are (column, row) with row 0 at the top of the picture; the
+// bitmap stores its bottom row first. Every operation that builds a new block
+// releases the old one once and keeps the old block on failure, unless it
+// says otherwise.
+#include "acquisition/image/BaseDib.h"
+#include "acquisition/image/DibAccess.h"
+#include "acquisition/image/ImageDisplay.h"
+#include "platform/core/BitmapHeaders.h"
+#include "platform/messages/Messages.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+using namespace oz::dib;
+
+namespace {
+
+// A locked packed DIB block given as a source.
+class BlockView
+{
+public:
+    explicit BlockView(const CGlobalMemory& block) : m_block(const_cast<CGlobalMemory&>(block))
+    {
+        if (m_block.IsNull())
+            return;
+        m_base = m_block.Lock();
+        if (m_base && GetLayout(m_base, m_block.Size(), m_layout))
+            m_ok = m_layout.bitCount == 8 || m_layout.bitCount == 16 || m_layout.bitCount == 24;
+    }
+    ~BlockView()
+    {
+        if (m_base)
+            m_block.Unlock();
+    }
+    BlockView(const BlockView&) = delete;
+    BlockView& operator=(const BlockView&) = delete;
+
+    bool ok() const { return m_ok; }
+    uint8_t* base() const { return m_base; }
+    const Layout& layout() const { return m_layout; }
+    uint8_t* bits() const { return m_base + m_layout.bitsOffset; }
+    uint8_t* row(int y) const { return bits() + size_t(m_layout.height - 1 - y) * m_layout.stride; }
+    int width() const { return m_layout.width; }
+    int height() const { return m_layout.height; }
+    int bpp() const { return m_layout.bpp; }
+    size_t stride() const { return m_layout.stride; }
+
+private:
+    CGlobalMemory& m_block;
+    uint8_t* m_base = nullptr;
+    Layout m_layout;
+    bool m_ok = false;
+};
+
+// trunc toward zero into 64 bits; NaN gives 0, out of range saturates.
+int64_t Trunc64Safe(double v)
+{
+    if (!(v == v))
+        return 0;
+    if (v >= 9.2e18)
+        return INT64_MAX;
+    if (v <= -9.2e18)
+        return INT64_MIN;
+    return int64_t(v);
+}
+
+// The full-scale byte of a block: the low byte of its header's full scale.
+uint8_t FullScaleByte(const uint8_t* header) { return uint8_t(DIBFullScale(header)); }
+
+// A new block: the header part (header and colour table) of an image with a
+// new width and height; the bits are left zero or filled with fill.
+CGlobalMemory NewBlockLike(const uint8_t* base, const Layout& l, int width, int height, bool fill, uint8_t fillByte,
+                           bool setImageSize)
+{
+    const size_t stride = StrideFor(l.bitCount, width);
+    const uint64_t bytes = uint64_t(l.bitsOffset) + uint64_t(stride) * uint64_t(height);
+    if (width < 0 || height < 0 || bytes > (uint64_t(1) << 31))
+        return {};
+    CGlobalMemory block = CGlobalMemory::Alloc(size_t(bytes));
+    if (!block)
+        return {};
+    CGlobalLock lock(block);
+    if (!lock.data())
+        return {};
+    std::memcpy(lock.data(), base, l.bitsOffset);
+    if (!l.core) {
+        SetDIBWidth(lock.data(), width);
+        SetDIBHeight(lock.data(), height);
+        if (setImageSize)
+            Wr32(lock.data() + 20, uint32_t(stride * size_t(height)));
+    }
+    if (fill)
+        std::memset(lock.data() + l.bitsOffset, fillByte, stride * size_t(height));
+    return block;
+}
+
+// Picture row y of a block held by a lock (bottom-up rows).
+uint8_t* RowOf(uint8_t* base, const Layout& l, int width, int height, int y)
+{
+    return base + l.bitsOffset + size_t(height - 1 - y) * StrideFor(l.bitCount, width);
+}
+
+int LevelShift16(const CBaseDib& dib)
+{
+    return dib.Is10Bit() ? 6 : dib.Is12Bit() ? 4 : dib.Is14Bit() ? 2 : 0;
+}
+
+bool QuarterTurn(CBaseDib& dib, bool clockwise)
+{
+    CGlobalMemory turned;
+    {
+        Locked src(dib);
+        if (!src.ok())
+            return false;
+        const Layout& l = src.layout();
+        const int w = src.width(), h = src.height(), b = src.bpp();
+        turned = NewBlockLike(src.base(), l, h, w, false, 0, true);
+        if (!turned)
+            return false;
+        CGlobalLock to(turned);
+        for (int r = 0; r < h; ++r) {
+            const uint8_t* s = src.row(r);
+            for (int c = 0; c < w; ++c) {
+                const int nc = clockwise ? h - 1 - r : r;
+                const int nr = clockwise ? c : w - 1 - c;
+                std::memcpy(RowOf(to.data(), l, h, w, nr) + size_t(nc) * size_t(b), s + size_t(c) * size_t(b),
+                            size_t(b));
+            }
+        }
+    }
+    dib.SetHandle(std::move(turned));
+    return true;
+}
+
+// Reads and writes a pixel of a resampled line: bytes, levels of 16-bit
+// samples (by the depth's shift) or packed 24-bit numbers.
+int64_t LineRead(const uint8_t* p, int b, int shift)
+{
+    if (b == 1)
+        return p[0];
+    if (b == 2)
+        return int64_t(Rd16(p) >> shift);
+    return int64_t(ReadSample24(p));
+}
+
+void LineWrite(uint8_t* p, int b, int shift, int64_t v)
+{
+    if (b == 1)
+        p[0] = uint8_t(v);
+    else if (b == 2)
+        Wr16(p, uint16_t(uint32_t(v) << shift));
+    else
+        WriteSample24(p, uint32_t(v));
+}
+
+// The source (sW x sH) resampled to tw x th pixels with ResampleLine: rows
+// first, then columns. Rows of the result top first, tw x b bytes each.
+std::vector<uint8_t> ScaleByLines(const CBaseDib& dib, const BlockView& src, int tw, int th)
+{
+    const int sw = src.width(), sh = src.height(), b = src.bpp();
+    std::vector<uint8_t> rows(size_t(sh) * size_t(tw) * size_t(b), 0);
+    std::vector<uint8_t> line(size_t(std::max(sw, tw)) * size_t(b), 0);
+    for (int r = 0; r < sh; ++r) {
+        std::fill(line.begin(), line.end(), 0);
+        std::memcpy(line.data(), src.row(r), size_t(sw) * size_t(b));
+        dib.ResampleLine(sw, tw, line.data(), b);
+        std::memcpy(&rows[size_t(r) * size_t(tw) * size_t(b)], line.data(), size_t(tw) * size_t(b));
+    }
+    std::vector<uint8_t> out(size_t(th) * size_t(tw) * size_t(b), 0);
+    std::vector<uint8_t> column(size_t(std::max(sh, th)) * size_t(b), 0);
+    for (int x = 0; x < tw; ++x) {
+        std::fill(column.begin(), column.end(), 0);
+        for (int r = 0; r < sh; ++r)
+            std::memcpy(&column[size_t(r) * size_t(b)], &rows[(size_t(r) * size_t(tw) + size_t(x)) * size_t(b)],
+                        size_t(b));
+        dib.ResampleLine(sh, th, column.data(), b);
+        for (int r = 0; r < th; ++r)
+            std::memcpy(&out[(size_t(r) * size_t(tw) + size_t(x)) * size_t(b)], &column[size_t(r) * size_t(b)],
+                        size_t(b));
+    }
+    return out;
+}
+
+// The scaled paste: the source resampled into the inclusive rectangle
+// x0..x1 by y0..y1; the image grows to reach the rectangle; uncovered new
+// pixels take the source's full-scale byte.
+void PasteScaledInto(CBaseDib& dib, const CGlobalMemory& source, int x0, int y0, int x1, int y1)
+{
+    CGlobalMemory result;
+    {
+        BlockView src(source);
+        Locked self(dib);
+        if (!src.ok() || !self.ok() || src.layout().bitCount != self.layout().bitCount)
+            return;
+        const int tw = x1 - x0 + 1, th = y1 - y0 + 1;
+        if (tw <= 0 || th <= 0)
+            return;
+        const int w = self.width(), h = self.height(), b = self.bpp();
+        const int nw = w < tw + x0 ? x1 + 1 : w;
+        const int nh = h < th + y0 ? y1 + 1 : h;
+        result = NewBlockLike(self.base(), self.layout(), nw, nh, true, FullScaleByte(src.base()), false);
+        if (!result)
+            return;
+        const std::vector<uint8_t> scaled = ScaleByLines(dib, src, tw, th);
+        CGlobalLock to(result);
+        const Layout& l = self.layout();
+        for (int r = 0; r < h && r < nh; ++r)
+            std::memcpy(RowOf(to.data(), l, nw, nh, r), self.row(r), std::min(self.stride(), StrideFor(l.bitCount, nw)));
+        for (int r = 0; r < th; ++r) {
+            const int y = y0 + r;
+            if (y < 0 || y >= nh)
+                continue;
+            uint8_t* d = RowOf(to.data(), l, nw, nh, y);
+            for (int c = 0; c < tw; ++c) {
+                const int x = x0 + c;
+                if (x >= 0 && x < nw)
+                    std::memcpy(d + size_t(x) * size_t(b), &scaled[(size_t(r) * size_t(tw) + size_t(c)) * size_t(b)],
+                                size_t(b));
+            }
+        }
+    }
+    dib.SetHandle(std::move(result));
+}
+
+int InterpolateX(int y1, int x1, int y2, int x2, int x)
+{
+    if (x1 == x2)
+        return (y1 + y2) / 2;
+    return int(double(y1) + double(y2 - y1) * double(x - x1) / double(x2 - x1));
+}
+
+int LevelsOf(const CBaseDib& dib)
+{
+    const int levels = dib.GetNumLevels();
+    if (levels > 0)
+        return levels;
+    return dib.GetBitCount() == 24 ? 16777216 : 65536;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- kernels
+
+double CBaseDib::CubicWeight(double t)
+{
+    const double a = std::abs(t);
+    if (a < 1)
+        return 1.5 * a * a * a - 2.5 * a * a + 1;
+    if (a < 2)
+        return -0.5 * a * a * a + 2.5 * a * a - 4 * a + 2;
+    return 0;
+}
+
+double CBaseDib::SampleBilinearClamped(double x, double y, const uint8_t* bits, int width, int height,
+                                       int bytesPerPixel, int stride) const
+{
+    if (!bits || width <= 0 || height <= 0 || !std::isfinite(x) || !std::isfinite(y))
+        return 0;
+    const double tx = std::trunc(x), ty = std::trunc(y);
+    const int i = ClampToInt(tx, -2, width + 1), j = ClampToInt(ty, -2, height + 1);
+    const long double fx = std::max(0.0L, (long double)x - (long double)tx);
+    const long double fy = std::max(0.0L, (long double)y - (long double)ty);
+    auto at = [&](int c, int r) -> long double {
+        return SampleAtClamped(c, r, bits, width, height, bytesPerPixel, stride);
+    };
+    const long double a = at(i, j), b = at(i + 1, j), c = at(i + 1, j + 1), d = at(i, j + 1);
+    const long double top = a + fx * (b - a);
+    return double(top + fy * ((d + fx * (c - d)) - top));
+}
+
+double CBaseDib::SampleBicubic(double x, double y, const uint8_t* bits, int width, int height, int bytesPerPixel,
+                               int stride) const
+{
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return 0;
+    const double fx = std::floor(x), fy = std::floor(y);
+    if (!(fx > 0 && fx <= width - 3 && fy > 0 && fy <= height - 3))
+        return SampleBilinearClamped(x, y, bits, width, height, bytesPerPixel, stride);
+    const int cx = int(fx), cy = int(fy);
+    double sum = 0;
+    for (int r = cy - 1; r <= cy + 2; ++r) {
+        const double wy = CubicWeight(y - r);
+        const uint8_t* row = bits + size_t(height - 1 - r) * size_t(stride);
+        for (int c = cx - 1; c <= cx + 2; ++c)
+            sum += ReadSample(row + size_t(c) * size_t(bytesPerPixel), bytesPerPixel) * CubicWeight(x - c) * wy;
+    }
+    return sum;
+}
+
+// ---------------------------------------------------------------- quarter turns and flips
+
+bool CBaseDib::Rotate90() { return QuarterTurn(*this, true); }
+
+bool CBaseDib::Rotate90Back() { return QuarterTurn(*this, false); }
+
+bool CBaseDib::FlipVertical()
+{
+    Locked lock(*this);
+    if (!lock.ok())
+        return false;
+    const int h = lock.height();
+    std::vector<uint8_t> tmp(lock.stride());
+    for (int m = 0; m < h / 2; ++m) {
+        uint8_t* a = lock.memRow(m);
+        uint8_t* b = lock.memRow(h - 1 - m);
+        std::memcpy(tmp.data(), a, lock.stride());
+        std::memcpy(a, b, lock.stride());
+        std::memcpy(b, tmp.data(), lock.stride());
+    }
+    return true;
+}
+
+bool CBaseDib::FlipHorizontal()
+{
+    Locked lock(*this);
+    if (!lock.ok())
+        return false;
+    const int w = lock.width(), b = lock.bpp();
+    std::vector<uint8_t> tmp(lock.stride());
+    for (int m = 0; m < lock.height(); ++m) {
+        uint8_t* row = lock.memRow(m);
+        std::fill(tmp.begin(), tmp.end(), 0);   // the padding is not kept
+        for (int x = 0; x < w; ++x)
+            std::memcpy(&tmp[size_t(w - 1 - x) * size_t(b)], row + size_t(x) * size_t(b), size_t(b));
+        std::memcpy(row, tmp.data(), lock.stride());
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- rotation by an angle
+
+void CBaseDib::GetRotatedSize(double angle, int& width, int& height) const
+{
+    width = height = 10;
+    Locked lock(*this);
+    if (!lock.base())
+        return;
+    if (!std::isfinite(angle))
+        angle = 0;
+    angle = std::fmod(angle, 360.0);
+    while (angle >= 360)
+        angle -= 360;
+    while (angle < 0)
+        angle += 360;
+    const double r = angle * 3.141592653589793 * (1.0 / 180.0);
+    const double hw = lock.width() / 2.0, hh = lock.height() / 2.0;
+    double mx = 0, my = 0;
+    for (int sx : {-1, 1})
+        for (int sy : {-1, 1}) {
+            const double x = sx * hw, y = sy * hh;
+            mx = std::max(mx, std::abs(std::trunc(x * std::cos(r) - y * std::sin(r))));
+            my = std::max(my, std::abs(std::trunc(x * std::sin(r) + y * std::cos(r))));
+        }
+    width = 2 * int(mx) + 1;
+    height = 2 * int(my) + 1;
+}
+
+CGlobalMemory* CBaseDib::RotateBy(double angle)
+{
+    if (!std::isfinite(angle))
+        return nullptr;
+    {
+        Locked probe(*this);
+        if (!probe.ok())
+            return nullptr;
+    }
+    const double theta = -angle * 0.017453292519943295;
+    const double c = std::cos(theta), s = std::sin(theta);
+    int level = 0;
+    DetectPolarity(&level);   // the background: the occupied range's dark or light end
+
+    CGlobalMemory turned;
+    {
+        Locked src(*this);
+        if (!src.ok())
+            return nullptr;
+        const Layout& l = src.layout();
+        const int w = src.width(), h = src.height(), b = src.bpp();
+        const double cx = w / 2.0, cy = h / 2.0;
+        double mx = 0, my = 0;
+        for (int sx : {-1, 1})
+            for (int sy : {-1, 1}) {
+                const double x = sx * cx, y = sy * cy;
+                mx = std::max(mx, std::abs(std::trunc(c * x - s * y)));
+                my = std::max(my, std::abs(std::trunc(s * x + c * y)));
+            }
+        const int nw = 2 * int(mx) + 2, nh = 2 * int(my) + 2;
+        const int dx = std::max(0, (nw - w) / 2), dy = std::max(0, (nh - h) / 2);
+        turned = NewBlockLike(src.base(), l, nw, nh, false, 0, true);
+        if (!turned)
+            return nullptr;
+        CGlobalLock to(turned);
+        const uint8_t* bits = src.bits();
+        const int stride = int(src.stride());
+        for (int Y = 0; Y < nh; ++Y) {
+            uint8_t* d = RowOf(to.data(), l, nw, nh, Y);
+            const double y = double(Y - dy) - cy;
+            for (int X = 0; X < nw; ++X) {
+                const double x = double(X - dx) - cx;
+                double sx = c * x - s * y + cx;
+                double sy = s * x + c * y + cy;
+                int value = level;
+                if (sx >= -0.01 && sx < w && sy >= -0.01 && sy < h) {
+                    if (sx < 0)
+                        sx = 0;
+                    if (sy < 0)
+                        sy = 0;
+                    if (sx >= w - 1)
+                        sx = w - 1.001;
+                    if (sy > h - 1)
+                        sy = h - 1.001;
+                    value = int(BilinearAt(sx, sy, bits, w, h, stride, b) + 0.5);
+                }
+                SetPixelValue(d + size_t(X) * size_t(b), b, value);
+            }
+        }
+    }
+    SetHandle(std::move(turned));
+    return &m_hDib;
+}
+
+// ---------------------------------------------------------------- crop, erase, paste
+
+CGlobalMemory* CBaseDib::CropFrom(CGlobalMemory& source, int left, int top, int right, int bottom, bool keepSource)
+{
+    if (right < left || bottom < top || right - left >= 65535 || bottom - top >= 65535)
+        return nullptr;
+    // Cropping from this image's own block: keep it aside until the copy is made.
+    CGlobalMemory own;
+    CGlobalMemory* from = &source;
+    if (&source == &m_hDib) {
+        own = std::move(m_hDib);
+        from = &own;
+    }
+    BlockView src(*from);
+    if (!src.ok()) {
+        if (!own.IsNull())
+            m_hDib = std::move(own);
+        return nullptr;
+    }
+    const Layout& l = src.layout();
+    const int nw = right - left + 1, nh = bottom - top + 1, b = src.bpp();
+    Free();
+    const size_t nstride = StrideFor(l.bitCount, nw);
+    CGlobalMemory block = CGlobalMemory::Alloc(l.bitsOffset + nstride * size_t(nh));
+    if (!block)
+        return nullptr;
+    {
+        CGlobalLock to(block);
+        if (!to.data())
+            return nullptr;
+        std::memcpy(to.data(), src.base(), l.bitsOffset);
+        if (!l.core) {
+            SetDIBWidth(to.data(), nw);
+            SetDIBHeight(to.data(), nh);
+        }
+        const int64_t start = int64_t(left) * b;
+        for (int k = 0; k < nh; ++k) {
+            const int y = top + k;
+            if (y < 0 || y >= src.height())
+                continue;
+            // Bytes start .. start + new stride of the source row, as far as the row goes.
+            const int64_t from0 = std::max<int64_t>(start, 0);
+            const int64_t to0 = std::min<int64_t>(start + int64_t(nstride), int64_t(src.stride()));
+            if (to0 > from0)
+                std::memcpy(RowOf(to.data(), l, nw, nh, k) + (from0 - start), src.row(y) + from0, size_t(to0 - from0));
+        }
+    }
+    if (!keepSource) {
+        const uint8_t full = FullScaleByte(src.base());
+        const int x0 = std::max(left, 0), x1 = std::min(right, src.width() - 1);
+        for (int y = std::max(top, 0); y <= std::min(bottom, src.height() - 1) && x1 >= x0; ++y)
+            std::memset(src.row(y) + size_t(x0) * size_t(b), full, size_t(x1 - x0 + 1) * size_t(b));
+    }
+    m_hDib = std::move(block);
+    return &m_hDib;
+}
+
+CGlobalMemory* CBaseDib::EraseRect(int left, int top, int right, int bottom)
+{
+    Locked lock(*this);
+    if (!lock.ok())
+        return nullptr;
+    const uint8_t full = FullScaleByte(lock.base());
+    const int b = lock.bpp();
+    const int x0 = std::max(left, 0), x1 = std::min(right, lock.width());
+    for (int y = std::max(top, 0); y < std::min(bottom, lock.height()) && x1 > x0; ++y)
+        std::memset(lock.row(y) + size_t(x0) * size_t(b), full, size_t(x1 - x0) * size_t(b));
+    return &m_hDib;
+}
+
+CGlobalMemory* CBaseDib::PasteInto(const CGlobalMemory& source, int left, int top, int right, int bottom, int x, int y)
+{
+    if (&source == &m_hDib)
+        return nullptr;
+    BlockView src(source);
+    Locked self(*this);
+    if (!src.ok() || !self.ok())
+        return nullptr;
+    if (src.layout().bitCount != self.layout().bitCount)
+        return &m_hDib;
+    const int b = self.bpp();
+    for (int k = 0; k < bottom - top; ++k) {
+        const int sy = top + k, dy = y + k;
+        if (sy < 0 || sy >= src.height() || dy < 0 || dy >= self.height())
+            continue;
+        // Columns j with 0 <= left + j < source width and 0 <= x + j < width.
+        const int j0 = std::max({0, -left, -x});
+        const int j1 = std::min({right - left, src.width() - left, self.width() - x});
+        if (j1 > j0)
+            std::memcpy(self.row(dy) + size_t(x + j0) * size_t(b), src.row(sy) + size_t(left + j0) * size_t(b),
+                        size_t(j1 - j0) * size_t(b));
+    }
+    return &m_hDib;
+}
+
+CGlobalMemory* CBaseDib::PasteScaledRect(const CGlobalMemory& source, int left, int top, int right, int bottom, int x,
+                                         int y, int targetLeft, int targetTop, int targetRight, int targetBottom)
+{
+    if (left == targetLeft && top == targetTop && right == targetRight && bottom == targetBottom)
+        return PasteInto(source, left, top, right, bottom, x, y);
+    if (&source == &m_hDib)
+        return nullptr;
+    const int sw = right - left, sh = bottom - top;
+    const int tw = targetRight - targetLeft, th = targetBottom - targetTop;
+    if (sw <= 0 || sh <= 0 || tw <= 0 || th <= 0)
+        return &m_hDib;
+    // The source rectangle through a work block, resampled line by line.
+    CBaseDib work;
+    {
+        BlockView src(source);
+        if (!src.ok() || src.layout().bitCount != 8)
+            return nullptr;
+        if (!work.Create(8, 0, sw, sh))
+            return nullptr;
+        Locked w(work);
+        if (!w.ok())
+            return nullptr;
+        for (int r = 0; r < sh; ++r) {
+            const int sy = top + r;
+            if (sy < 0 || sy >= src.height())
+                continue;
+            for (int c = 0; c < sw; ++c)
+                if (left + c >= 0 && left + c < src.width())
+                    w.row(r)[c] = src.row(sy)[left + c];
+        }
+    }
+    std::vector<uint8_t> scaled;
+    {
+        Locked w(work);
+        BlockView view(work.GetHandle());
+        scaled = ScaleByLines(*this, view, tw, th);
+    }
+    Locked self(*this);
+    if (!self.ok() || self.layout().bitCount != 8)
+        return nullptr;
+    for (int r = 0; r < th; ++r) {
+        const int dy = y + r;
+        if (dy < 0 || dy >= self.height())
+            continue;
+        for (int c = 0; c < tw; ++c)
+            if (x + c >= 0 && x + c < self.width())
+                self.row(dy)[x + c] = scaled[size_t(r) * size_t(tw) + size_t(c)];
+    }
+    return &m_hDib;
+}
+
+void CBaseDib::PasteScaled(const CGlobalMemory& source, int x0, int y0, int x1, int y1, bool unscaled,
+                           bool extendEdges)
+{
+    if (&source == &m_hDib)
+        return;
+    if (!unscaled) {
+        PasteScaledInto(*this, source, x0, y0, x1, y1);
+        return;
+    }
+    if (x0 < 0 || y0 < 0)
+        return;
+    CGlobalMemory result;
+    {
+        BlockView src(source);
+        Locked self(*this);
+        if (!src.ok() || !self.ok() || src.layout().bitCount != self.layout().bitCount)
+            return;
+        const Layout& l = self.layout();
+        const int w = self.width(), h = self.height(), b = self.bpp();
+        const int sw = src.width(), sh = src.height();
+        const int nw = std::max(w, sw + x0), nh = std::max(h, sh + y0);
+        result = NewBlockLike(self.base(), l, nw, nh, true, FullScaleByte(src.base()), false);
+        if (!result)
+            return;
+        CGlobalLock to(result);
+        const size_t nstride = StrideFor(l.bitCount, nw);
+        auto row = [&](int y) { return RowOf(to.data(), l, nw, nh, y); };
+        for (int r = 0; r < h; ++r)
+            std::memcpy(row(r), self.row(r), std::min(self.stride(), nstride));
+        for (int r = 0; r < sh; ++r)
+            if (sw > 1)
+                std::memcpy(row(y0 + r) + size_t(x0) * size_t(b), src.row(r), size_t(sw - 1) * size_t(b));
+        if (extendEdges && sh > 0) {
+            // A source stride of bytes from column x0, as far as the row goes.
+            const size_t at = size_t(x0) * size_t(b);
+            const size_t n = at < nstride ? std::min(src.stride(), nstride - at) : 0;
+            const uint8_t* second = src.row(std::min(1, sh - 1));
+            const uint8_t* lastButOne = src.row(std::max(sh - 2, 0));
+            for (int r = 0; r < y0; ++r)
+                std::memcpy(row(r) + at, second, n);
+            for (int r = std::max(y1, 0); r < nh; ++r)
+                std::memcpy(row(r) + at, lastButOne, n);
+            for (int r = 0; r < nh; ++r) {
+                uint8_t* d = row(r);
+                if (x0 < nw)
+                    for (int c = 0; c < x0; ++c)
+                        std::memcpy(d + size_t(c) * size_t(b), d + size_t(x0) * size_t(b), size_t(b));
+                if (x1 - 2 >= 0 && x1 - 2 < nw)
+                    for (int c = x1 - 1; c < x1 - 1 + x0 && c < nw; ++c)
+                        if (c >= 0)
+                            std::memcpy(d + size_t(c) * size_t(b), d + size_t(x1 - 2) * size_t(b), size_t(b));
+            }
+        }
+    }
+    SetHandle(std::move(result));
+}
+
+void CBaseDib::InsertFrom(const CGlobalMemory& source, int x0, int y0, int x1, int y1)
+{
+    if (&source == &m_hDib)
+        return;
+    PasteScaledInto(*this, source, x0, y0, x1, y1);
+}
+
+void CBaseDib::ResampleLine(int count, int n, uint8_t* buffer, int bytesPerPixel) const
+{
+    if (!buffer || count < 2 || n < 2 || count == n || bytesPerPixel < 1 || bytesPerPixel > 3)
+        return;
+    const int b = bytesPerPixel;
+    const int shift = b == 2 ? LevelShift16(*this) : 0;
+    const std::vector<uint8_t> src(buffer, buffer + size_t(count) * size_t(b));
+    if (n < count) {
+        for (int i = 0; i < n; ++i) {
+            const int k = int(double(count - 1) * i / double(n - 1));
+            std::memcpy(buffer + size_t(i) * size_t(b), &src[size_t(k) * size_t(b)], size_t(b));
+        }
+        return;
+    }
+    int previous = 0;
+    std::memcpy(buffer, src.data(), size_t(b));
+    for (int k = 1; k < count; ++k) {
+        const int e = int(double(n - 1) * k / double(count - 1));
+        std::memcpy(buffer + size_t(e) * size_t(b), &src[size_t(k) * size_t(b)], size_t(b));
+        const int64_t p = LineRead(&src[size_t(k - 1) * size_t(b)], b, shift);
+        const int64_t q = LineRead(&src[size_t(k) * size_t(b)], b, shift);
+        const int span = e - previous;
+        for (int t = previous + 1; t < e; ++t)
+            LineWrite(buffer + size_t(t) * size_t(b), b, shift, p + (q - p) * (t - previous) / span);
+        previous = e;
+    }
+}
+
+// ---------------------------------------------------------------- resizing and resampling
+
+void CBaseDib::ResizeNearest(const CGlobalMemory& source, int newWidth, int newHeight, bool separateVerticalScale)
+{
+    if (&source == &m_hDib || newWidth <= 0 || newHeight <= 0)
+        return;
+    BlockView src(source);
+    if (!src.ok() || src.layout().bitCount != 8)
+        return;
+    const int sw = src.width(), sh = src.height();
+    if (sw <= 0 || sh <= 0)
+        return;
+    const long double sx = (long double)newWidth / sw;
+    const long double sy = separateVerticalScale ? (long double)newHeight / sh : sx;
+    std::vector<int> xs(static_cast<size_t>(newWidth)), ys(static_cast<size_t>(newHeight));
+    for (int i = 0; i < newWidth; ++i)
+        xs[size_t(i)] = i == 0 ? 0 : std::min<int>(sw - 1, int((long double)i / sx));
+    for (int i = 0; i < newHeight; ++i)
+        ys[size_t(i)] = i == 0 ? 0 : std::min<int>(sh - 1, int((long double)i / sy));
+    Free();
+    const size_t nstride = StrideFor(8, newWidth);
+    CGlobalMemory block = CGlobalMemory::Alloc(BITMAPINFOHEADER::kSize + 1024 + nstride * size_t(newHeight));
+    if (!block)
+        return;
+    {
+        CGlobalLock to(block);
+        if (!to.data())
+            return;
+        InitGreyHeader(to.data(), newWidth, newHeight);
+        std::memcpy(to.data() + BITMAPINFOHEADER::kSize, src.base() + src.layout().tableOffset,
+                    std::min<size_t>(1024, src.layout().tableBytes));
+        uint8_t* bits = to.data() + BITMAPINFOHEADER::kSize + 1024;
+        for (int i = 0; i < newHeight; ++i) {
+            uint8_t* d = bits + size_t(newHeight - 1 - i) * nstride;
+            const uint8_t* s = src.row(ys[size_t(i)]);
+            for (int j = 0; j < newWidth; ++j)
+                d[j] = s[xs[size_t(j)]];
+        }
+    }
+    m_hDib = std::move(block);
+}
+
+void CBaseDib::StretchFrom(const CGlobalMemory& source, int floorLevel, HWND progress, double gain)
+{
+    if (&source == &m_hDib)
+        return;
+    BlockView src(source);
+    Locked self(*this);
+    if (!src.ok() || !self.ok() || src.layout().bitCount != self.layout().bitCount)
+        return;
+    int levels = m_b14Bit ? 16384 : m_b12Bit ? 4096 : m_b10Bit ? 1024 : m_b16Bit ? 65536 : GetColorCount(self.base());
+    if (levels <= 0)
+        levels = self.layout().bitCount == 24 ? 16777216 : 65536;
+    const int full = levels - 1;
+    const int W = src.width(), H = src.height();
+    const int nw = self.width(), nh = self.height(), b = self.bpp();
+    if (W <= 0 || H <= 0)
+        return;
+    const double sx = double(nw) / W, sy = double(nh) / H;
+    const uint8_t* bits = src.bits();
+    const int stride = int(src.stride());
+    for (int i = 0; i < nh; ++i) {
+        const double y = (i - (nh / 2.0 + sy / 2)) / sy + H / 2.0;
+        uint8_t* d = self.row(i);
+        for (int j = 0; j < nw; ++j) {
+            const double x = (j - (nw / 2.0 + sx / 2)) / sx + W / 2.0;
+            const double fx = std::floor(x), fy = std::floor(y);
+            double s;
+            if (fx >= 1 && fx <= nw - 1 && fy >= 1 && fy <= nh - 1)
+                s = SampleBicubic(x, y, bits, W, H, b, stride) + 0.5;
+            else
+                s = SampleBilinearClamped(x, y, bits, W, H, b, stride);
+            int64_t v = Trunc64Safe(double(Trunc64Safe(s)) * gain);
+            if (v < floorLevel)
+                v = floorLevel;
+            if (v >= full) {
+                const int px = std::clamp(int(std::trunc(x)), 0, W - 1);
+                const int py = std::clamp(int(std::trunc(y)), 0, H - 1);
+                const int at = int(SampleAtClamped(px, py, bits, W, H, b, stride));
+                v = at >= full ? full : full - 1;
+            }
+            SetPixelValue(d + size_t(j) * size_t(b), b, int(v));
+        }
+        if (progress)
+            SendMessage(progress, WM_USER + 2, WPARAM(100 * int64_t(i) / nh), 0);
+    }
+}
+
+// ---------------------------------------------------------------- overlays
+
+void CBaseDib::BlendFrom(const CBaseDib& source, int sl, int st, int sr, int sb, int tl, int tt, int tr, int tb,
+                         bool invert, int offset)
+{
+    if (&source == this)
+        return;
+    const int myLevels = LevelsOf(*this), sourceLevels = LevelsOf(source);
+    Locked src(source);
+    Locked self(*this);
+    if (!src.ok() || !self.ok() || src.layout().bitCount != self.layout().bitCount)
+        return;
+    const int h = self.height(), b = self.bpp();
+    const int n = std::min(tr - tl, sr - sl);
+    const int d = std::min(sb - st, std::min(tb, h) - tt);
+    for (int k = 0; k <= d && k < h; ++k) {
+        const int sy = st + k, ty = tt + k;
+        if (sy < 0 || sy >= src.height() || ty < 0 || ty >= h)
+            continue;
+        for (int j = 0; j < n; ++j) {
+            const int sx = sl + j, tx = tl + j;
+            if (sx < 0 || sx >= src.width() || tx < 0 || tx >= self.width())
+                continue;
+            const int64_t f = ReadSample(src.row(sy) + size_t(sx) * size_t(b), b);
+            if (f <= 0)
+                continue;
+            int64_t v = f + offset;
+            if (v < 0)
+                v = offset;
+            v = std::min<int64_t>(v, myLevels - 1);
+            if (invert)
+                v = sourceLevels - v;
+            SetPixelValue(self.row(ty) + size_t(tx) * size_t(b), b, int(std::max<int64_t>(v, 0)));
+        }
+    }
+}
+
+void CBaseDib::BlendRegion(const CBaseDib& source, const int quad[8], int tl, int tt, int tr, int tb, bool invert,
+                           int offset)
+{
+    if (&source == this || !quad)
+        return;
+    const int myLevels = LevelsOf(*this), sourceLevels = LevelsOf(source);
+    Locked src(source);
+    Locked self(*this);
+    if (!src.ok() || !self.ok() || src.layout().bitCount != self.layout().bitCount)
+        return;
+    const int b = self.bpp();
+    const int p0x = quad[0], p0y = quad[1], p1x = quad[2], p1y = quad[3];
+    const int p2x = quad[4], p2y = quad[5], p3x = quad[6], p3y = quad[7];
+    const int startColumn = std::max(0, std::min(p0x, p2x));
+    const int top = std::max(0, std::min(p0y, p1y));
+    for (int k = 0; k < tb - tt; ++k) {
+        const int row = top + k + 1;
+        const int xl = InterpolateX(p0x, p0y, p2x, p2y, row);
+        const int xr = InterpolateX(p1x, p1y, p3x, p3y, row);
+        const int sy = top + k, ty = tt + k;
+        if (sy < 0 || sy >= src.height() || ty < 0 || ty >= self.height())
+            continue;
+        for (int t = tl; t < tr; ++t) {
+            const int j = startColumn + (t - tl);
+            if (!(xl < j && j < xr) || j >= src.width() || t < 0 || t >= self.width())
+                continue;
+            const int64_t f = ReadSample(src.row(sy) + size_t(j) * size_t(b), b);
+            if (f <= 0)
+                continue;
+            int64_t v = f + offset;
+            if (v < 0)
+                v = offset;
+            v = std::min<int64_t>(v, myLevels - 1);
+            if (invert)
+                v = sourceLevels - v;
+            SetPixelValue(self.row(ty) + size_t(t) * size_t(b), b, int(std::max<int64_t>(v, 0)));
+        }
+    }
+}
