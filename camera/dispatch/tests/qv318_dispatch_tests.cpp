@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <vector>
+
+#include "camera/dispatch/QV318.h"
+#include "platform/messages/Messages.h"
+#include "platform/moduledevice/ModuleDevice.h"
+#include "platform/settings/Folders.h"
+#include "simulator/module_camera/SimModuleCamera.h"
+
+using oz::sim::ModuleGeneration;
+using oz::sim::SimModuleInstallation;
+using oz::sim::SimModuleOptions;
+
+namespace {
+
+class Recorder : public CMsgWnd {
+public:
+    std::vector<UINT> received;
+    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override
+    {
+        received.push_back(msg);
+        return CMsgWnd::WindowProc(msg, w, l);
+    }
+    bool WaitFor(UINT msg, int count = 1)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::count(received.begin(), received.end(), msg) < count) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        return true;
+    }
+};
+
+class Dispatch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_root.isValid());
+        SetFoldersRoot(m_root.path());
+        m_savedUsb = oz::mdev::SystemUsbRoot();
+        oz::mdev::SetSystemUsbRoot("");
+        oz::mdev::SetTimeScale(50.0);
+    }
+    void TearDown() override
+    {
+        CameraStop();
+        CameraUnInit();
+        oz::mdev::SetTimeScale(1.0);
+        oz::mdev::SetSystemUsbRoot(m_savedUsb);
+        SetFoldersRoot(QString());
+    }
+    // The road through the dispatch library: open, exposure, play, a frame
+    // announced to the window, the frame copied, stop, close.
+    void Road(SimModuleInstallation& sim)
+    {
+        Recorder wnd;
+        const UINT frameMessage = RegisterWindowMessage("UserDefMsg");
+        ASSERT_EQ(CameraInit(nullptr, 0, nullptr, wnd.GetSafeHwnd(), 0), 1);
+        ASSERT_EQ(CameraSetVideoMessage(frameMessage), 1);
+        ASSERT_EQ(CameraPlay(), 1);
+        EXPECT_EQ(CameraSetExposureTime(1), 1);
+        EXPECT_EQ(CameraSetAeState(0), 1);
+        const uint64_t sent = sim.Camera().FramesSent();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (sim.Camera().FramesSent() < sent + 4 && std::chrono::steady_clock::now() < end)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ASSERT_TRUE(wnd.WaitFor(frameMessage));
+        int32_t w = 0, h = 0;
+        ASSERT_EQ(CameraGetImageSize(&w, &h), 1);
+        ASSERT_EQ(w, 1360);
+        std::vector<uint8_t> image(size_t(w) * size_t(h));
+        ASSERT_EQ(CameraGetImageData(image.data(), uint32_t(image.size())), 1);
+        EXPECT_EQ(image[size_t(500) * 1360 + 700], sim.Camera().PictureValue(700, 500) >> 4);
+        EXPECT_EQ(CameraStop(), 1);
+        EXPECT_EQ(CameraUnInit(), 1);
+    }
+    QTemporaryDir m_root;
+    std::string m_savedUsb;
+};
+
+}  // namespace
+
+TEST_F(Dispatch, WithoutAModuleCameraTheFirstGenerationIsChosen)
+{
+    EXPECT_EQ(Camera(), 10);
+    EXPECT_EQ(CameraInit(nullptr, 0, nullptr, nullptr, 0), -1);   // the first generation finds nothing
+    uint8_t block[32] = {};
+    EXPECT_EQ(CameraWriteSN(block), 2);
+    EXPECT_EQ(CameraSetFrameSpeed(1), 2);
+    EXPECT_EQ(CameraCheckInfo(0x30A3, 0x0547), 0);
+}
+
+TEST_F(Dispatch, FirstGenerationRoad)
+{
+    SimModuleInstallation sim(SimModuleOptions{ModuleGeneration::First});
+    EXPECT_EQ(Camera(), 10);
+    Road(sim);
+    uint8_t block[32] = {};
+    EXPECT_EQ(CameraCheckSN(block), 2);
+}
+
+TEST_F(Dispatch, SecondGenerationBehindAHubRoadAndInformationBlock)
+{
+    SimModuleInstallation sim(SimModuleOptions{ModuleGeneration::Second, 0x0547, 0, true});
+    EXPECT_EQ(Camera(), 16);
+    EXPECT_EQ(CameraCheckInfo(0x1002, 0x0547), 0);
+    EXPECT_EQ(Camera(), 16);   // CheckInfo leaves the selection
+    Road(sim);
+    Recorder wnd;
+    ASSERT_EQ(CameraInit(nullptr, 0, nullptr, wnd.GetSafeHwnd(), 0), 1);
+    uint8_t block[32] = "CMOS_CAMERA5MEGA";
+    EXPECT_EQ(CameraWriteSN(block), 1);
+    EXPECT_EQ(CameraCheckSN(block), 1);
+    block[31] = 'x';
+    EXPECT_EQ(CameraCheckSN(block), 0);
+}
+
+TEST_F(Dispatch, FrameSpeedChangeKeepsTheExposure)
+{
+    SimModuleInstallation sim;
+    Recorder wnd;
+    ASSERT_EQ(Camera(), 16);
+    ASSERT_EQ(CameraInit(nullptr, 0, nullptr, wnd.GetSafeHwnd(), 0), 1);
+    ASSERT_EQ(CameraSetExposureTime(5), 1);
+    ASSERT_EQ(CameraSetFrameSpeed(3), 1);
+    uint32_t units = 0;
+    EXPECT_EQ(CameraGetExposureTime(&units), 1);
+    EXPECT_EQ(units, 5u);
+    uint8_t item = 0;
+    EXPECT_EQ(CameraGetFrameSpeed(&item), 1);
+    EXPECT_EQ(item, 3);
+    EXPECT_EQ(sim.Camera().RowTimeUs(), 596u);
+    EXPECT_EQ(sim.Camera().ExposureRows(), 5u * 40000 / 596);   // written by the restart
+}
