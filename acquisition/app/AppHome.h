@@ -20,6 +20,7 @@
 #include <memory>
 
 class CAcqProtocol;
+class CBaseDib;
 class CSettingsStore;
 class QComboBox;
 class QWidget;
@@ -152,6 +153,8 @@ public:
     QString NextNewImageName(bool advance);
     static int GetStrengthPercent(int index);
     static int GetArtifactThresholdForLevels(int numLevels);
+    // By the image's number of grey levels: 256 gives 3, 1024 15, 4096 62, 16384 250, others 1000.
+    static int GetArtifactThresholdForDepth(const CBaseDib& image);
     void FillPaletteCombo(QComboBox& combo);
 
     // Whether an image frame is active (the exposure texts of other kinds

@@ -83,7 +83,10 @@ void CAppHome::ShowMessage(const QString& text, const QString& caption)
 
 QString CAppHome::Section() const
 {
-    return LoadText(169);
+    // Text 169 names the section; without a text table the values still go
+    // to "General" rather than to the application key itself.
+    const QString section = LoadText(169);
+    return section.isEmpty() ? kGeneral : section;
 }
 
 QString CAppHome::PredefinedFolder() const

@@ -4,6 +4,7 @@
 #include "acquisition/app/AcqProtocol.h"
 #include "acquisition/app/CabinetAccess.h"
 #include "acquisition/app/TextFormat.h"
+#include "acquisition/image/BaseDib.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -193,6 +194,11 @@ int CAppHome::GetArtifactThresholdForLevels(int numLevels)
     case 16384: return 250;
     default: return 1000;
     }
+}
+
+int CAppHome::GetArtifactThresholdForDepth(const CBaseDib& image)
+{
+    return GetArtifactThresholdForLevels(image.GetNumLevels());
 }
 
 void CAppHome::FillPaletteCombo(QComboBox& combo)
