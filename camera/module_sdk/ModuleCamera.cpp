@@ -116,8 +116,8 @@ int CModuleCamera::Play()
             m_newFrame = false;
         }
         m_state = Streaming;
-        m_grabThread = std::thread([this] { GrabThread(); });
-        m_displayThread = std::thread([this] { DisplayThread(); });
+        m_grabThread = std::thread([this] { ModuleGrabThread(); });
+        m_displayThread = std::thread([this] { ModuleDisplayThread(); });
     }
     m_state = Streaming;
     return 1;
@@ -158,7 +158,7 @@ bool CModuleCamera::Exchange(std::vector<uint8_t>& buffer, bool newFrame)
     return swapped;
 }
 
-void CModuleCamera::GrabThread()
+void CModuleCamera::ModuleGrabThread()
 {
     uint32_t sum = 0;
     int count = 0;
@@ -192,7 +192,7 @@ void CModuleCamera::GrabThread()
     }
 }
 
-void CModuleCamera::DisplayThread()
+void CModuleCamera::ModuleDisplayThread()
 {
     while (m_state != Stopped) {
         if (m_state == Paused) {

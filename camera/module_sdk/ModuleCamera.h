@@ -55,8 +55,8 @@ public:
     std::atomic<int> m_libraryState{Stopped};
 
 private:
-    void GrabThread();
-    void DisplayThread();
+    void ModuleGrabThread();
+    void ModuleDisplayThread();
     bool Exchange(std::vector<uint8_t>& buffer, bool newFrame);
     void JoinThreads();
     void FreeAll();

@@ -70,13 +70,17 @@ TEST(SimModuleCamera, StatusChangesOncePerFrameAndEepromKeepsWords) {
   SimModuleInstallation sim;
   Handle h = Handle::Open(kSecondGenerationLink);
   uint8_t reply[3] = {};
+  const uint64_t period = sim.Camera().FramePeriodUs();
+  const uint64_t t0 = NowUs();
   ASSERT_EQ(h.Vendor(VendorRequest{1, 2, 0, 0, 23, 0, 0}, reply, 2), IoStatus::Ok);
   const uint8_t first = reply[0];
-  SleepUs(sim.Camera().FramePeriodUs() * 3 + sim.Camera().FramePeriodUs() / 2);
+  SleepUs(period * 3 + period / 2);
   ASSERT_EQ(h.Vendor(VendorRequest{1, 2, 0, 0, 23, 0, 0}, reply, 2), IoStatus::Ok);
+  const uint64_t t1 = NowUs();
+  // One change a frame period: as many as whole periods passed, give or take one.
   const int changes = uint8_t(reply[0] - first);
   EXPECT_GE(changes, 3);
-  EXPECT_LE(changes, 4);
+  EXPECT_LE(uint64_t(changes), (t1 - t0) / period + 1);
   ASSERT_EQ(h.Vendor(VendorRequest{1, 2, 0, 0, 16, 0x4142, 0x2400}, reply, 1), IoStatus::Ok);
   EXPECT_EQ(reply[0], 8);
   ASSERT_EQ(h.Vendor(VendorRequest{1, 2, 0, 0, 17, 0, 0x2400}, reply, 3), IoStatus::Ok);
@@ -158,7 +162,9 @@ TEST(SimModuleCamera, FaultsShortBlockFailedReadAndUnplug) {
   size_t got = 0;
   EXPECT_EQ(ov.Wait(5000, got), IoStatus::Failed);
 
-  // Unplugging ends reads in flight and refuses everything afterwards.
+  // Unplugging ends reads in flight and refuses everything afterwards. A long
+  // exposure keeps the read waiting until then.
+  ASSERT_TRUE(WriteRegister(h, 24, 98, 4096 + 1000));
   std::vector<uint8_t> big(174080);
   Overlapped pending;
   ASSERT_EQ(h.ReadFile(big.data(), big.size(), pending), IoStatus::Ok);
