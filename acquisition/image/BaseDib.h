@@ -299,6 +299,17 @@ public:
     static double CubicWeight(double t);
     // ---- end of geometric operations
 
+    // ---- Depth stretch, grey conversion and contrast measure (DepthStretch.cpp)
+    void StretchTo16Bit(int black);
+    void StretchTo14Bit(int black);
+    // Makes the given 24-bit image and this image 8-bit grey.
+    void ConvertColourToGrey(CBaseDib& colour);
+    void SubtractConstant(int level);
+    // Variance of the levels of an 8-bit image in the rectangle (right and
+    // bottom exclusive; empty: the image less its last row and column) x 0.0001.
+    double MeasureVariance(int left, int top, int right, int bottom, bool dimOutside);
+    // ---- end of depth stretch
+
     // ---- Display mapping, palettes, polarity, histograms and levels (ImageDisplay.cpp)
     // The display image is an 8-bit image of this image's size; levels 0 and
     // 255 double as marker levels. Palette results may be null (no block).
