@@ -20,7 +20,6 @@
 #include <memory>
 
 class CAcqProtocol;
-class CBaseDib;
 class CSettingsStore;
 class QComboBox;
 class QWidget;
@@ -154,7 +153,11 @@ public:
     static int GetStrengthPercent(int index);
     static int GetArtifactThresholdForLevels(int numLevels);
     // By the image's number of grey levels: 256 gives 3, 1024 15, 4096 62, 16384 250, others 1000.
-    static int GetArtifactThresholdForDepth(const CBaseDib& image);
+    // (The image buffer CBaseDib, or anything with GetNumLevels.)
+    template <class Image> static int GetArtifactThresholdForDepth(const Image& image)
+    {
+        return GetArtifactThresholdForLevels(image.GetNumLevels());
+    }
     void FillPaletteCombo(QComboBox& combo);
 
     // Whether an image frame is active (the exposure texts of other kinds

@@ -4,7 +4,6 @@
 #include "acquisition/app/AcqProtocol.h"
 #include "acquisition/app/CabinetAccess.h"
 #include "acquisition/app/TextFormat.h"
-#include "acquisition/image/BaseDib.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -194,11 +193,6 @@ int CAppHome::GetArtifactThresholdForLevels(int numLevels)
     case 16384: return 250;
     default: return 1000;
     }
-}
-
-int CAppHome::GetArtifactThresholdForDepth(const CBaseDib& image)
-{
-    return GetArtifactThresholdForLevels(image.GetNumLevels());
 }
 
 void CAppHome::FillPaletteCombo(QComboBox& combo)

@@ -282,6 +282,10 @@ TEST_F(HomeTest, PredefinedMetaProtocolsAndResets)
     EXPECT_EQ(home->m_metaConfigs.GetAt(0)->m_avatar, 2);
     EXPECT_EQ(Marker(Working("DefaultMetaConfigFileTransfered.def")), 3);
     EXPECT_EQ(home->m_pMetaProtocol->GetName(), QStringLiteral("Triple run"));
+    // The meta-configuration list file, byte for byte.
+    const QByteArray path = Working("Triple.mrt").toLatin1();
+    EXPECT_EQ(ReadBytes(Working("UserMetaConfigList_V2.lst")),
+              CBytes().i32(2).i32(1).i32(2).str(path.constData()).str("Triple").str("Triple run").i32(2).data());
 
     AddPredefined("Gel.prt", "Alice");
     home->ResetUserConfigFiles();

@@ -4,7 +4,6 @@
 #include "acquisition/app/AppHome.h"
 #include "acquisition/app/Position.h"
 #include "acquisition/app/TextFormat.h"
-#include "acquisition/image/BaseDib.h"
 #include "acquisition/app/Util.h"
 #include "platform/settings/SettingsStore.h"
 
@@ -227,12 +226,9 @@ TEST_F(ServicesTest, TimesNamesAndNumbers)
     EXPECT_EQ(CAppHome::GetStrengthPercent(6), 85);
     EXPECT_EQ(CAppHome::GetArtifactThresholdForLevels(65536), 1000);
     EXPECT_EQ(CAppHome::GetArtifactThresholdForLevels(4096), 62);
-    CBaseDib grey8;
-    ASSERT_TRUE(grey8.CreateGrey(8, 4, 4, 255));
-    EXPECT_EQ(CAppHome::GetArtifactThresholdForDepth(grey8), 3);
-    CBaseDib grey16;
-    ASSERT_TRUE(grey16.CreateGrey(16, 4, 4, 65535));
-    EXPECT_EQ(CAppHome::GetArtifactThresholdForDepth(grey16), 1000);
+    struct SImage { int levels; int GetNumLevels() const { return levels; } };
+    EXPECT_EQ(CAppHome::GetArtifactThresholdForDepth(SImage{256}), 3);
+    EXPECT_EQ(CAppHome::GetArtifactThresholdForDepth(SImage{65536}), 1000);
     home->m_bCfr21Active = true;
     EXPECT_EQ(home->FormatDateText(), QLocale::c().toString(QDate::currentDate(), QStringLiteral("d MMM yy")));
     EXPECT_FALSE(CAppHome::FormatDateTimeForFileName().contains(QLatin1Char(':')));
