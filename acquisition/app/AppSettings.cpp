@@ -73,7 +73,7 @@ CAppHome::~CAppHome()
     CUtil::SetCabinetNameSource(nullptr);
     if (AppFilterList() == &m_filters)
         SetAppFilterList(nullptr);
-    SetAppLanguages(nullptr);
+    // The language list withdraws itself from AppLoadText when it goes.
 }
 
 void CAppHome::ShowMessage(const QString& text, const QString& caption)

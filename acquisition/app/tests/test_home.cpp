@@ -344,3 +344,37 @@ TEST_F(HomeTest, DefaultAnnotationStyle)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(HomeTest, OtherLightTableAndLastUse)
+{
+    {
+        CSettingsStore s = CSettingsStore::OpenFile(ini);
+        s.WriteProfileInt(QStringLiteral("General"), QStringLiteral("Kind of Othertable"), 1);
+    }
+    cabinet.lightTableType = 4;
+    cabinet.transReadable = true;
+    auto home = Home();
+    ASSERT_TRUE(home->StartUp());
+    EXPECT_EQ(home->m_nOtherTableKind, 1);
+    EXPECT_EQ(cabinet.transSetCalls, 1); // the mouse pad is switched on
+    EXPECT_TRUE(cabinet.lastTransOn);
+    EXPECT_EQ(home->GetOtherTableText(false), QStringLiteral("Mouse Pad"));
+    home->m_nOtherTableKind = 0;
+    home->SyncOtherTable(true); // kind 0, leave off: nothing
+    EXPECT_EQ(cabinet.transSetCalls, 1);
+    home->SyncOtherTable(false);
+    EXPECT_FALSE(cabinet.lastTransOn);
+    home->m_bCoolingDone = true;
+    home->ShutDown();
+    CSettingsStore s = CSettingsStore::OpenFile(ini);
+    EXPECT_EQ(s.GetProfileInt(QStringLiteral("General"), QStringLiteral("Kind of Othertable"), -1), 0);
+    const int low = s.GetProfileInt(QStringLiteral("General"), QStringLiteral("LastUse_Low"), -1);
+    const int high = s.GetProfileInt(QStringLiteral("General"), QStringLiteral("LastUse_High"), -1);
+    EXPECT_GE(low, 0);
+    EXPECT_LE(low, 0xFFFF);
+    EXPECT_NEAR(double(uint32_t(high) << 16 | uint32_t(low)), double(uint32_t(std::time(nullptr))), 60.0);
+}
+
+} // namespace
