@@ -102,6 +102,9 @@ void Median3Row(LineRing& ring, int y, int W, std::vector<int16_t>* work, int32_
 template <class Decide, class Progress>
 void MedianPass3x3Words(const Locked& img, int shift, Decide decide, Progress progress)
 {
+    // The 3 x 3 square is the same seen from above or below: the pass walks
+    // the memory rows upwards (the bottom row of the picture first) and
+    // reports the number of rows done.
     const int W = img.width(), H = img.height();
     std::vector<int16_t> ring(3 * size_t(W)), out(static_cast<size_t>(W));
     std::vector<uint16_t> scratch;
@@ -109,12 +112,12 @@ void MedianPass3x3Words(const Locked& img, int shift, Decide decide, Progress pr
     auto unbias = [](int16_t v) { return int32_t(uint16_t(v) ^ 0x8000u); };
     int loaded = 0;
     int upper[9], lower[9];
-    auto edgeMedian = [&](int x, int y) {
-        const int c = unbias(line(y)[x]);
+    auto edgeMedian = [&](int x, int m) {
+        const int c = unbias(line(m)[x]);
         int a = 0, b = 0;
-        for (int yy = std::max(0, y - 1); yy <= std::min(H - 1, y + 1); ++yy)
+        for (int mm = std::max(0, m - 1); mm <= std::min(H - 1, m + 1); ++mm)
             for (int xx = std::max(0, x - 1); xx <= std::min(W - 1, x + 1); ++xx) {
-                const int v = unbias(line(yy)[xx]);
+                const int v = unbias(line(mm)[xx]);
                 if (v > c)
                     upper[a++] = v;
                 else if (v < c)
@@ -122,28 +125,28 @@ void MedianPass3x3Words(const Locked& img, int shift, Decide decide, Progress pr
             }
         return int16_t(SplitMedian(c, upper, a, lower, b) ^ 0x8000);
     };
-    for (int y = 0; y < H; ++y) {
-        for (; loaded <= std::min(H - 1, y + 1); ++loaded) {
-            const uint16_t* src = ReadWords(img.row(loaded), W, scratch);
+    for (int m = 0; m < H; ++m) {
+        for (; loaded <= std::min(H - 1, m + 1); ++loaded) {
+            const uint16_t* src = ReadWords(img.memRow(loaded), W, scratch);
             int16_t* dst = line(loaded);
             for (int x = 0; x < W; ++x)
                 dst[x] = int16_t(uint16_t(src[x] >> shift) ^ 0x8000u);
         }
-        if (y > 0 && y < H - 1 && W >= 3) {
-            oz::dib::kernels::Median3Row(line(y - 1), line(y), line(y + 1), out.data(), W);
-            out[0] = edgeMedian(0, y);
-            out[size_t(W - 1)] = edgeMedian(W - 1, y);
+        if (m > 0 && m < H - 1 && W >= 3) {
+            oz::dib::kernels::Median3Row(line(m - 1), line(m), line(m + 1), out.data(), W);
+            out[0] = edgeMedian(0, m);
+            out[size_t(W - 1)] = edgeMedian(W - 1, m);
         } else {
             for (int x = 0; x < W; ++x)
-                out[size_t(x)] = edgeMedian(x, y);
+                out[size_t(x)] = edgeMedian(x, m);
         }
-        const int16_t* mid = line(y);
+        const int16_t* mid = line(m);
         const int16_t* med = out.data();
-        WithWords(img.row(y), W, scratch, [&](uint16_t* dst) {
+        WithWords(img.memRow(m), W, scratch, [&](uint16_t* dst) {
             for (int x = 0; x < W; ++x)
                 dst[x] = uint16_t(uint32_t(decide(unbias(mid[x]), unbias(med[x]))) << shift);
         });
-        progress(y);
+        progress(m);
     }
 }
 

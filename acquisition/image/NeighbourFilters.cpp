@@ -110,7 +110,7 @@ void ConvolveInto(const int32_t* in, int32_t* out, const float* kern, const floa
 
 // Blurs the working values of a locked image: rows with kx (when given),
 // then columns with ky (when given). emit(y, row) receives each blurred
-// picture row from the top; row y of the image is not read after it.
+// picture row (from the bottom up); row y of the image is not read after it.
 template <class Emit>
 void BlurImage(const Locked& img, int shift, int fs, const Kernel* kx, const Kernel* ky, Emit emit)
 {
@@ -132,7 +132,7 @@ void BlurImage(const Locked& img, int shift, int fs, const Kernel* kx, const Ker
     };
     std::vector<int32_t> out(static_cast<size_t>(W));
     if (!ky) {
-        for (int y = 0; y < H; ++y) {
+        for (int y = H - 1; y >= 0; --y) {
             rowPass(y, out.data());
             emit(y, out.data());
         }
@@ -145,14 +145,16 @@ void BlurImage(const Locked& img, int shift, int fs, const Kernel* kx, const Ker
     rowPass(0, first.data());
     rowPass(H - 1, last.data());
     auto slot = [&](int j) { return ring.data() + size_t(j % slots) * size_t(W); };
-    int loaded = 0;   // rows 0 .. loaded-1 are in the ring
+    // The rows are computed from the bottom of the picture up, so that memory
+    // is walked upwards; each row's arithmetic does not depend on the order.
+    int loaded = H - 1;   // rows loaded+1 .. H-1 are in the ring
     std::vector<float> vacc(static_cast<size_t>(W));
     float* a = vacc.data();
     const float* kern = ky->k.data();
     const float* tails = ky->t.data();
-    for (int i = 0; i < H; ++i) {
-        const int need = std::min(H - 1, i + kR - 1);
-        for (; loaded <= need; ++loaded)
+    for (int i = H - 1; i >= 0; --i) {
+        const int need = std::max(0, i - kR + 1);
+        for (; loaded >= need; --loaded)
             rowPass(loaded, slot(loaded));
         const int32_t* c = slot(i);
         oz::dib::kernels::StartAccumulate(a, c, kern[0], W);

@@ -138,7 +138,7 @@ void ScaledCombine(CBaseDib& self, const CBaseDib& other, int offset, double fac
         // A whole-number factor makes every double step exact: integers give the same result.
         const bool wholeFactor = std::trunc(factor) == factor && std::fabs(factor) <= 65536;
         std::vector<uint16_t> sa, sb;
-        for (int y = 0; y < h; ++y) {
+        for (int y = h - 1; y >= 0; --y) {   // rows are independent: walk memory upwards
             const uint16_t* pb = ReadWords(b.row(y), w, sb);
             WithWords(a.row(y), w, sa, [&](uint16_t* pa) {
                 if (wholeFactor)

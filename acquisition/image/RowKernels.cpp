@@ -6,6 +6,7 @@
 #include "acquisition/image/RowKernels.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__) && !defined(OZ_NO_CLONES)
@@ -52,6 +53,15 @@ OZ_CLONES void ScaledInt16(uint16_t* a, const uint16_t* b, int n, int shift, int
 {
     const int64_t f = add ? factor : -int64_t(factor);
     const int64_t off = add ? -int64_t(offset) : int64_t(offset);
+    if (factor >= -8192 && factor <= 8192 && off >= -(int64_t(1) << 30) && off <= (int64_t(1) << 30)) {
+        // |v| stays below 2^31: the same sums in 32 bits.
+        const int32_t f32 = int32_t(f), off32 = int32_t(off);
+        for (int i = 0; i < n; ++i) {
+            const int32_t v = int32_t(b[i] >> shift) * f32 + int32_t(a[i] >> shift) + off32;
+            a[i] = uint16_t(uint32_t(std::clamp(v, 0, fs)) << shift);
+        }
+        return;
+    }
     for (int i = 0; i < n; ++i) {
         const int64_t v = int64_t(b[i] >> shift) * f + int64_t(a[i] >> shift) + off;
         a[i] = uint16_t(uint32_t(std::clamp<int64_t>(v, 0, fs)) << shift);
@@ -60,15 +70,17 @@ OZ_CLONES void ScaledInt16(uint16_t* a, const uint16_t* b, int n, int shift, int
 
 OZ_CLONES void DarkFrame16(uint16_t* a, const uint16_t* b, int n, int shiftA, int shiftB, float weight, int F)
 {
+    // P = Q - trunc(S w) when S > 2, else Q; any P below 19 (a negative one,
+    // or Q below 10 with S <= 2) gives 9; else min(P, F); Q >= F stays F.
+    const bool small = std::fabs(weight) * 65536.0f < 1e9f;   // trunc(S w) fits without a clamp
     for (int i = 0; i < n; ++i) {
         const int32_t Q = a[i] >> shiftA, S = b[i] >> shiftB;
         float d = float(S) * weight;
-        d = d < 1e9f ? d : 1e9f;
-        d = d > -1e9f ? d : -1e9f;
-        const int32_t dark = int32_t(d);
-        int32_t P = S > 2 ? Q - dark : Q;
-        P = P < 0 ? 9 : P;
-        P = (S <= 2 && Q < 10) ? 9 : P;
+        if (!small) {
+            d = d < 1e9f ? d : 1e9f;
+            d = d > -1e9f ? d : -1e9f;
+        }
+        const int32_t P = S > 2 ? Q - int32_t(d) : Q;
         const int32_t r = P < 19 ? 9 : std::min(P, F);
         a[i] = uint16_t(uint32_t(Q >= F ? F : r) << shiftA);
     }

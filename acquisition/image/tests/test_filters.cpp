@@ -324,10 +324,10 @@ TEST(Median, SelectionAndTies)
 TEST(Median, FastPathAgreesWithTheSquareRule)
 {
     // Many ties (values 0..4) and few (0..4095); 8 and 16 bits; radius 1 and 2.
-    for (int maxValue : {4, 4095}) {
+    for (int maxValue : {4, 300, 4095}) {
         for (Depth d : {Depth::Bits8, Depth::Bits12}) {
             const int fs = d == Depth::Bits8 ? std::min(maxValue, 255) : maxValue;
-            const int w = 41, h = 29;
+            const int w = 141, h = 29;
             const V v = RandomValues(size_t(w) * h, fs, unsigned(maxValue + int(d)));
             CBaseDib dib, copy;
             MakeImage(dib, d, w, h, v);
@@ -388,6 +388,10 @@ TEST(Median, RemoveOutliersAndMedianBelow)
 
     ProgressBar bar;
     MakeImage(dib, Depth::Bits8, 4, 3, V(12, 1));
+    dib.RemoveOutliers(1, false, 0, bar.GetSafeHwnd(), false, -1);
+    EXPECT_EQ(bar.positions, (V{0, 33, 66}));
+    bar.positions.clear();
+    MakeImage(dib, Depth::Bits16, 4, 3, V(12, 1));
     dib.RemoveOutliers(1, false, 0, bar.GetSafeHwnd(), false, -1);
     EXPECT_EQ(bar.positions, (V{0, 33, 66}));
 }
