@@ -11,7 +11,24 @@ ImageMessageHandler& Handler()
     static ImageMessageHandler handler;
     return handler;
 }
+ImageTextLoader& Loader()
+{
+    static ImageTextLoader loader;
+    return loader;
+}
 } // namespace
+
+void SetImageTextLoader(ImageTextLoader loader) { Loader() = std::move(loader); }
+
+QString ImageText(int textId, const QString& fallback)
+{
+    if (Loader()) {
+        const QString text = Loader()(textId);
+        if (!text.isEmpty())
+            return text;
+    }
+    return fallback;
+}
 
 void SetImageMessageHandler(ImageMessageHandler handler) { Handler() = std::move(handler); }
 

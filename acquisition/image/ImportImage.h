@@ -11,6 +11,9 @@ class CArchive;
 class CFile;
 class QString;
 struct DibRect;
+namespace imagelib {
+struct ProgressRecord;
+}
 
 class CImportImage : public CBaseDib
 {
@@ -44,6 +47,9 @@ public:
     // TIFF without a PhotometricInterpretation tag. File exceptions reach
     // the caller.
     bool ProbeTiff8WithoutPhotometric(const QString& path);
+
+    // The progress callback of ReadFile (given to the library while it reads).
+    static int ReadProgress(imagelib::ProgressRecord* record, int total);
 
 private:
     void ReleaseLibraryImage();
