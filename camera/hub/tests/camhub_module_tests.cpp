@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "camera/hub/CamHub.h"
+#include "platform/messages/Messages.h"
+#include "platform/moduledevice/ModuleDevice.h"
+#include "platform/settings/Folders.h"
+#include "simulator/module_camera/SimModuleCamera.h"
+
+using oz::sim::ModuleGeneration;
+using oz::sim::SimModuleInstallation;
+using oz::sim::SimModuleOptions;
+
+namespace {
+
+class Recorder : public CMsgWnd {
+public:
+    std::vector<UINT> received;
+    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override
+    {
+        received.push_back(msg);
+        return CMsgWnd::WindowProc(msg, w, l);
+    }
+    bool WaitFor(UINT msg, int count = 1)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::count(received.begin(), received.end(), msg) < count) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        return true;
+    }
+};
+
+class HubModule : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_root.isValid());
+        SetFoldersRoot(m_root.path());
+        m_savedUsb = oz::mdev::SystemUsbRoot();
+        oz::mdev::SetSystemUsbRoot("");
+        oz::mdev::SetTimeScale(50.0);
+    }
+    void TearDown() override
+    {
+        CamerasStop();
+        CamerasUnInit();
+        oz::mdev::SetTimeScale(1.0);
+        oz::mdev::SetSystemUsbRoot(m_savedUsb);
+        SetFoldersRoot(QString());
+    }
+    void WaitForNewFrames(oz::sim::SimModuleCamera& camera, Recorder& wnd, UINT msg)
+    {
+        const uint64_t sent = camera.FramesSent();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (camera.FramesSent() < sent + 4 && std::chrono::steady_clock::now() < end)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ASSERT_TRUE(wnd.WaitFor(msg, int(std::count(wnd.received.begin(), wnd.received.end(), msg)) + 1));
+    }
+    QTemporaryDir m_root;
+    std::string m_savedUsb;
+};
+
+}  // namespace
+
+TEST_F(HubModule, NoCameraNoFamily)
+{
+    int32_t family = 7;
+    EXPECT_EQ(CamerasGetID(&family), 1);
+    EXPECT_EQ(family, 0);
+    EXPECT_EQ(CamerasSetVideoMessage(1125), -1);
+    EXPECT_EQ(CamerasPlay(), -1);
+    EXPECT_EQ(CamerasSetExposureTimeMS(80.0f), -1);
+    EXPECT_EQ(CamerasInit(nullptr, 0, nullptr, nullptr, 0), -1);
+    EXPECT_EQ(CamerasUnInit(), -1);
+    EXPECT_EQ(CamerasSaveRawFile((m_root.path() + "/x.raw").toLocal8Bit().constData(),
+                                 reinterpret_cast<const uint8_t*>("abc"), 3), 1);
+    EXPECT_EQ(CamerasSaveRawFile((m_root.path() + "/no/x.raw").toLocal8Bit().constData(),
+                                 reinterpret_cast<const uint8_t*>("abc"), 3), 0);
+}
+
+TEST_F(HubModule, SecondGenerationRoadThroughTheHub)
+{
+    SimModuleInstallation sim;
+    Recorder wnd;
+    int32_t family = 0;
+    ASSERT_EQ(CamerasGetID(&family), 1);
+    ASSERT_EQ(family, 1);
+    // The board's identification before CamerasInit: the camera is opened for the comparison.
+    uint8_t block[32] = {};
+    EXPECT_EQ(CamerasReadInf(block, 32), 1);   // an empty block
+    std::memcpy(block, "PELLIX_KD_1", 11);
+    EXPECT_EQ(CamerasReadInf(block, 32), 0);
+
+    ASSERT_EQ(CamerasInit(nullptr, 0, nullptr, wnd.GetSafeHwnd(), 0), 1);
+    int32_t count = 0;
+    EXPECT_EQ(CamerasGetResCount(&count), 1);
+    EXPECT_EQ(count, 3);
+    char text[32];
+    EXPECT_EQ(CamerasGetResItemName(7, text, sizeof text), 1);
+    EXPECT_STREQ(text, "1360 X 1024");
+    EXPECT_EQ(CamerasGetResItemName(1, text, 5), 1);   // bounded by the caller's size
+    EXPECT_STREQ(text, "680 ");
+    EXPECT_EQ(CamerasGetFrameItemName(9, text, sizeof text), 1);
+    EXPECT_STREQ(text, "6.25fps");
+    EXPECT_EQ(CamerasSetRes(0), 0);
+    float ms = 0;
+    struct Case { float set; float get; };
+    for (const Case& c : {Case{39.9f, 0.0f}, Case{40.0f, 40.0f}, Case{1000.0f, 1000.0f}}) {
+        EXPECT_EQ(CamerasSetExposureTimeMS(c.set), 1);
+        EXPECT_EQ(CamerasGetExposureTimeMS(&ms), 1);
+        EXPECT_EQ(ms, c.get) << c.set;
+    }
+    float lo = 0, hi = 0, step = 0;
+    EXPECT_EQ(CamerasGetExposureTimeRange(&lo, &hi, &step), 1);
+    EXPECT_EQ(hi, 16318.0f);
+    int32_t a = 0, b = 0, c = 0;
+    EXPECT_EQ(CamerasGetGammaRange(&a, &b, &c), 1);
+    EXPECT_EQ(b, 150);
+    EXPECT_EQ(CamerasSetGain(10, 20, 30), -1);   // a kernel-family operation
+    EXPECT_EQ(CamerasSetBlackLevel(3), 1);
+    int32_t level = -1;
+    EXPECT_EQ(CamerasGetBlackLevel(&level), 1);
+    EXPECT_EQ(level, 3);
+
+    // The acquisition: play, the registered frame message, the frame, stop.
+    EXPECT_EQ(CamerasSetExposureTimeMS(40.0f), 1);
+    EXPECT_EQ(CamerasPlay(), 1);
+    const UINT userDefMsg = RegisterWindowMessage("UserDefMsg");
+    EXPECT_EQ(CamerasSetVideoMessage(userDefMsg), 1);
+    EXPECT_EQ(CamerasSetAeState(0), 1);
+    WaitForNewFrames(sim.Camera(), wnd, userDefMsg);
+    std::vector<uint8_t> frame(1360 * 1024);
+    int32_t wide = -1;
+    EXPECT_EQ(CamerasGetImageData(frame.data(), uint32_t(frame.size() - 1), &wide), -2);
+    ASSERT_EQ(CamerasGetImageData(frame.data(), uint32_t(frame.size()), &wide), 1);
+    EXPECT_EQ(wide, 0);
+    EXPECT_EQ(frame[size_t(500) * 1360 + 700], sim.Camera().PictureValue(700, 500) >> 4);
+    std::vector<uint8_t> rgb(3 * 1360 * 1024);
+    EXPECT_EQ(CamerasGetImageDataRGB24(rgb.data(), uint32_t(rgb.size() - 1)), -2);
+    ASSERT_EQ(CamerasGetImageDataRGB24(rgb.data(), uint32_t(rgb.size())), 1);
+    const uint8_t grey = uint8_t(sim.Camera().PictureValue(700, 500) >> 4);
+    const size_t at = 3 * (size_t(1023 - 500) * 1360 + 700);   // bottom row first
+    EXPECT_EQ(rgb[at], grey);
+    EXPECT_EQ(rgb[at + 2], grey);
+    EXPECT_EQ(CamerasStop(), 1);
+
+    // The information block written and found again.
+    std::memcpy(block, "CORVANE_KD_1", 13);
+    EXPECT_EQ(CamerasWriteInf(block, 32), 1);
+    EXPECT_EQ(CamerasReadInf(block, 32), 1);
+    EXPECT_EQ(CamerasUnInit(), 1);
+    EXPECT_EQ(CamerasPlay(), -1);
+}
+
+TEST_F(HubModule, FirstGenerationOpensThoughTheProbeDoesNotKnowIt)
+{
+    SimModuleInstallation sim(SimModuleOptions{ModuleGeneration::First});
+    Recorder wnd;
+    int32_t family = -1;
+    CamerasGetID(&family);
+    EXPECT_EQ(family, 0);
+    ASSERT_EQ(CamerasInit(nullptr, 0, nullptr, wnd.GetSafeHwnd(), 0), 1);
+    EXPECT_EQ(CamerasPlay(), 1);
+    const UINT userDefMsg = RegisterWindowMessage("UserDefMsg");
+    EXPECT_EQ(CamerasSetVideoMessage(userDefMsg), 1);
+    WaitForNewFrames(sim.Camera(), wnd, userDefMsg);
+    std::vector<uint8_t> frame(1360 * 1024);
+    ASSERT_EQ(CamerasGetImageData(frame.data(), uint32_t(frame.size()), nullptr), 1);
+    EXPECT_EQ(CamerasStop(), 1);
+    uint8_t block[32] = {};
+    EXPECT_EQ(CamerasReadInf(block, 32), 2);   // the first generation keeps no block
+    EXPECT_EQ(CamerasUnInit(), 1);
+}
