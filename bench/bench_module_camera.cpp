@@ -1,9 +1,9 @@
-// Frames per second of the module family through the dispatch library: from
-// the simulated camera to the caller's buffer at full resolution, one frame
+// Frames per second of the module family through the camera hub: from the
+// simulated camera to the caller's buffer at full resolution, one frame
 // message and one copy per frame, against the camera's own frame rate in the
 // same run. The camera runs on a fast boundary clock (20 times real time) so
 // that the libraries, not the camera, would be what limits the rate.
-#include "camera/dispatch/QV318.h"
+#include "camera/hub/CamHub.h"
 #include "platform/messages/Messages.h"
 #include "platform/moduledevice/ModuleDevice.h"
 #include "platform/settings/Folders.h"
@@ -54,16 +54,18 @@ void BM_ModuleFramesToCallerBuffer(benchmark::State& state)
         oz::sim::SimModuleOptions{second ? oz::sim::ModuleGeneration::Second : oz::sim::ModuleGeneration::First});
     CFrameWindow window;
     window.frameMessage = RegisterWindowMessage("UserDefMsg");
-    if (CameraInit(nullptr, 0, nullptr, window.GetSafeHwnd(), 0) != 1) {
+    int32_t family = 0;
+    CamerasGetID(&family);
+    if (CamerasInit(nullptr, 0, nullptr, window.GetSafeHwnd(), 0) != 1) {
         state.SkipWithError("the simulated camera did not open");
         return;
     }
-    CameraSetVideoMessage(window.frameMessage);
-    CameraPlay();
-    CameraSetAeState(0);
-    CameraSetExposureTime(1);
+    CamerasPlay();
+    CamerasSetVideoMessage(window.frameMessage);
+    CamerasSetAeState(0);
+    CamerasSetExposureTimeMS(40.0f);
     if (second)
-        CameraSetFrameSpeed(0);
+        CamerasSetFrameSpeed(0);
     std::vector<uint8_t> buffer(1360 * 1024 * 2);
     // Settle: a few frames at the final settings.
     for (int seen = window.frames; window.frames < seen + 3;)
@@ -75,12 +77,13 @@ void BM_ModuleFramesToCallerBuffer(benchmark::State& state)
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (window.frames == seen && std::chrono::steady_clock::now() < end)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (CameraGetImageData(buffer.data(), uint32_t(buffer.size())) == 1)
+        int32_t wide = 0;
+        if (CamerasGetImageData(buffer.data(), uint32_t(buffer.size()), &wide) == 1)
             ++copied;
     }
     const uint64_t sent = sim.Camera().FramesSent() - sentBefore;
-    CameraStop();
-    CameraUnInit();
+    CamerasStop();
+    CamerasUnInit();
     oz::mdev::SetTimeScale(1.0);
     SetFoldersRoot(QString());
     state.counters["frames_copied_per_s"] = benchmark::Counter(double(copied), benchmark::Counter::kIsRate);

@@ -457,6 +457,12 @@ void CModuleCameraDevice::BuildDisplayTable()
 
 void CModuleCameraDevice::ConvertForDisplay(const uint8_t* raw, uint8_t* target, bool autoExposure)
 {
+    std::lock_guard lock(m_convertLock);
+    ConvertLocked(raw, target, autoExposure);
+}
+
+void CModuleCameraDevice::ConvertLocked(const uint8_t* raw, uint8_t* target, bool autoExposure)
+{
     const int bps = Sixteen() ? 2 : 1;
     const size_t rowBytes = size_t(m_sensorRowBytes) * size_t(bps);
     for (int y = 0; y < m_winHeight; ++y) {
@@ -483,11 +489,12 @@ void CModuleCameraDevice::ConvertForDisplay(const uint8_t* raw, uint8_t* target,
 
 void CModuleCameraDevice::Draw(const uint8_t* raw)
 {
+    std::lock_guard lock(m_convertLock);
     if (!m_second) {
-        ConvertForDisplay(raw, m_display24.data(), true);
+        ConvertLocked(raw, m_display24.data(), true);
         return;
     }
-    ConvertForDisplay(raw, m_display24.data(), false);
+    ConvertLocked(raw, m_display24.data(), false);
     if (m_autoExposure)
         AutoExposureStep(m_display24.data(), m_outWidth, m_outHeight);
     ReverseRows(m_display24.data(), m_outWidth, m_outHeight);

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "camera/module_sdk/ModuleCameraTypes.h"
@@ -50,7 +51,8 @@ public:
     // The 24-bit image of a raw frame (output size), given to the frame callback.
     void ConvertForDisplay(const uint8_t* raw, uint8_t* target, bool autoExposure);
     // Converts for display, runs auto exposure when it is on; the 24-bit image
-    // stays in DisplayImage() (drawing is the caller's).
+    // stays in DisplayImage() (drawing is the caller's). Conversions of
+    // several threads take turns.
     void Draw(const uint8_t* raw);
     const std::vector<uint8_t>& DisplayImage() const { return m_display24; }
     static unsigned Brightness(const uint8_t* image24, int width, int height);
@@ -107,6 +109,7 @@ public:
 
 private:
     void SetGeometry(int type);
+    void ConvertLocked(const uint8_t* raw, uint8_t* target, bool autoExposure);
 
     bool m_second;
     std::unique_ptr<CUsbBulkDevice> m_link;
@@ -126,6 +129,7 @@ private:
     std::atomic<uint32_t> m_exposure{534};
     int m_set = 0;
     uint8_t m_table[256] = {};
+    std::mutex m_convertLock;               // the conversion buffers: display thread and file captures
     std::vector<uint8_t> m_grey;            // 8-bit window, before binning
     std::vector<uint8_t> m_display24;
 };
