@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "camera/kernel/CamChrome.h"
 #include "camera/kernel/CamImage.h"
 
 namespace lumakern {
@@ -245,6 +246,7 @@ int GainG7(int v) { return v; }
 // ---- factory ----
 
 CamBase* CreateUsbCamera(uint16_t vendor, uint16_t product) {
+  if (vendor == 0xEBA1) return product == 0x7584 ? new (std::nothrow) CamChrome() : nullptr;
   if (vendor == 0x5453) return product == 0x6401 ? new (std::nothrow) CamModel39() : nullptr;
   if (vendor != 0x0547 && vendor != 0x8020 && vendor != 0x8021) return nullptr;
   switch (product) {

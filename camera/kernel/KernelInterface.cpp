@@ -13,6 +13,7 @@
 #include "camera/kernel/CamModels.h"
 #include "camera/kernel/ImageEncoders.h"
 #include "camera/kernel/ImageTables.h"
+#include "platform/usbdevice/CaptureSource.h"
 #include "platform/usbdevice/UsbDevice.h"
 
 namespace lumakern {
@@ -130,6 +131,14 @@ int InitDevice(const char* folder) {
   }
   const auto paths = oz::usb::EnumerateInterfaces(oz::usb::kCameraInterface);
   for (size_t i = 0; i < paths.size() && i < 8; ++i) lumakern::CreateCamera(paths[i]);
+  // Video-class cameras: the system's capture devices, by display name.
+  static const bool v4l2 = [] {
+    oz::usb::InstallCaptureProvider(oz::usb::MakeV4l2CaptureProvider());
+    return true;
+  }();
+  (void)v4l2;
+  for (const auto& name : oz::usb::EnumerateCaptureDevices())
+    if (!name.empty() && name.size() <= 1023) lumakern::CreateCamera(name);
   return 0;
 }
 

@@ -162,3 +162,19 @@ TEST(UsbDevice, InstalledClockReplacesRealTime) {
   SleepMs(2);
   EXPECT_GE(TickMs() - a, 1u);
 }
+
+#include "platform/usbdevice/CaptureSource.h"
+
+TEST(CaptureSources, Video4Linux2ProviderListsWhatTheSystemHas) {
+  auto v4l2 = oz::usb::MakeV4l2CaptureProvider();
+  const auto names = v4l2->DisplayNames();
+  for (const auto& n : names) EXPECT_NE(oz::usb::LowerPath(n).find("vid_"), std::string::npos) << n;
+  EXPECT_EQ(v4l2->Open("usb#vid_0000&pid_0000#/dev/nonexistent-video"), nullptr);
+  EXPECT_EQ(v4l2->Open("no device part"), nullptr);
+  // Where a camera exists it opens and streams nothing until started.
+  if (!names.empty()) {
+    auto source = v4l2->Open(names.front());
+    if (source) source->Stop();
+  }
+  EXPECT_EQ(oz::usb::OpenCaptureSource("usb#vid_eba1&pid_7584#nowhere"), nullptr);
+}
