@@ -310,6 +310,26 @@ public:
     double MeasureVariance(int left, int top, int right, int bottom, bool dimOutside);
     // ---- end of depth stretch
 
+    // ---- Background correction (BackgroundCorrection.cpp)
+    // Progress goes to the given window (null: none) as WM_USER + 2 with the
+    // position; advancing reads the position with WM_USER + 8.
+    void SubtractRollingBall(int radius, bool preSmooth, HWND progress);
+    void RollingBallBackground(CBaseDib& background, int ballRadius, int shrink, int ballWidth, const float* ball,
+                               HWND progress);
+    void ShrinkByMinimum(const CBaseDib& source, int levels, int factor);
+    void EnlargeBilinear(const CBaseDib& small, CBaseDib& target, int factor);
+    void RollBall(CBaseDib& image, int ballWidth, const float* ball, HWND progress);
+    void SubtractBackground(const CBaseDib& background);
+    void SmoothThreePoint(CBaseDib& image);
+    void AutoCorrect(int radius, bool invert, HWND progress);
+    void DiscMeanPadded(int& radius, bool scaleByWidth);
+    // width x height floats, rows from the top: this image over the background.
+    CGlobalMemory RatioMap(const CBaseDib& background) const;
+    void ScaleByRatioMap(CGlobalMemory& ratioMap, int targetLevel);
+    void DitherSaturation();
+    static void StepProgress(HWND progress, int step);
+    // ---- end of background correction
+
     // ---- Display mapping, palettes, polarity, histograms and levels (ImageDisplay.cpp)
     // The display image is an 8-bit image of this image's size; levels 0 and
     // 255 double as marker levels. Palette results may be null (no block).
