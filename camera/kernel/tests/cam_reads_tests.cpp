@@ -255,3 +255,43 @@ TEST(CamReads, EveryBuiltInCameraDeliversAndDecodesFramesAtBothDepths) {
     }
   }
 }
+
+TEST(CamReads, HotPixelSearchRunsOnTheNextFrame) {
+  Rig rig;
+  Opened o = Open(rig, 0x0547, 0xA007);  // row 10 keeps a hot-pixel list
+  o.cam->Resume();
+  auto buf = FrameBuffer(*o.cam);
+  o.cam->CalcDefectCorrection();
+  const int r = Read(o, buf);
+  EXPECT_TRUE(r == 5 || r == -5) << r;
+  EXPECT_EQ(Read(o, buf), 0);  // the request is used up
+  EXPECT_EQ(o.cam->SetDefectCorrectionState(1), 0);
+  EXPECT_EQ(Read(o, buf), 0);
+}
+
+TEST(CamReads, Row17FixedFrameSizesOfRelease0xA102) {
+  Rig rig;
+  oz::sim::SimProfile p;
+  p.product = 0xA003;
+  p.bcdDevice = 0xA102;
+  p.trailerLength = 0;
+  p.markerOffset = -1;
+  p.skipFlagOffset = -1;
+  p.modes = {{0xC0, 3664, 2748, 10068672, 3711, 0}, {0xC1, 1832, 1370, 2517168, 3711, 0}};
+  p.clocks = {{0xA0, 36000}, {0xA1, 30000}, {0xA2, 24000}, {0xA3, 18000}, {0xA4, 12000}};
+  Opened o = Open(rig, p);
+  o.cam->Resume();
+  auto buf = FrameBuffer(*o.cam);
+  ASSERT_EQ(Read(o, buf), 0);
+  EXPECT_EQ(Record(buf)->width, 3664);
+  // The clock request of this camera is sent by the reading thread.
+  o.sim->ClearLog();
+  ASSERT_EQ(o.cam->SetPixelclock(1), 0);
+  EXPECT_TRUE(Requests(*o.sim, 0xB5).empty());
+  ASSERT_EQ(Read(o, buf), 0);
+  EXPECT_EQ(Requests(*o.sim, 0xB5).size(), 1u);
+  oz::sim::SimFaults f;
+  f.shortFrames = 1;
+  o.sim->SetFaults(f);
+  EXPECT_EQ(Read(o, buf), -3);
+}
