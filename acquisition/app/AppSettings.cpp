@@ -5,6 +5,7 @@
 #include "acquisition/app/AnnotationStyle.h"
 #include "acquisition/app/ArchiveFiles.h"
 #include "acquisition/app/CabinetAccess.h"
+#include "acquisition/app/TextFormat.h"
 #include "acquisition/app/Util.h"
 #include "platform/core/Archive.h"
 #include "platform/settings/Folders.h"
@@ -573,7 +574,7 @@ void CAppHome::RemoveCurrentUserConfig()
         m_userConfigs.RemoveAt(m_nCurrentConfig);
     SaveUserConfigList();
     m_pProtocol->LoadFromFile(QString());
-    ShowMessage(LoadText(621).replace(QStringLiteral("%s"), name), GetCabinetName());
+    ShowMessage(FormatTexts(LoadText(621), {name}), GetCabinetName());
     m_nCurrentConfig = 0;
 }
 
@@ -587,7 +588,7 @@ void CAppHome::RemoveCurrentMetaConfig()
     SaveMetaConfigList();
     if (m_pMetaProtocol)
         m_pMetaProtocol->LoadFromFile(QString());
-    ShowMessage(LoadText(621).replace(QStringLiteral("%s"), name), GetCabinetName());
+    ShowMessage(FormatTexts(LoadText(621), {name}), GetCabinetName());
     m_nCurrentMetaConfig = 0;
 }
 
