@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <new>
 #include <set>
 #include <vector>
@@ -405,18 +406,18 @@ bool CBaseDib::WriteTiff(CArchive& ar, DibRect& rect, CMemFileBuffer* block1806,
 
     try {
         // 4.-5. Header and the rectangle's rows, top row first.
-        std::vector<uint8_t> head;
-        head.reserve(size_t(8 + pixelBytes));
-        head.push_back(apxMark ? 'D' : 'I');
-        head.push_back(apxMark ? 'K' : 'I');
-        Put16(head, 42);
-        Put32(head, uint32_t(firstIfd));
-        head.resize(size_t(8 + pixelBytes));
-        uint8_t* out = head.data() + 8;
-        for (uint32_t y = 0; y < h; ++y, out += 2 * size_t(w))
-            std::memcpy(out, lock.row(rect.top + int(y)) + 2 * size_t(rect.left), 2 * size_t(w));
-        WriteOut(*file, head.data(), head.size());
-        head = std::vector<uint8_t>();
+        {
+            const size_t headBytes = size_t(8 + pixelBytes);
+            std::unique_ptr<uint8_t[]> head(new uint8_t[headBytes]);   // every byte is written below
+            head[0] = apxMark ? 'D' : 'I';
+            head[1] = apxMark ? 'K' : 'I';
+            oz::dib::Wr16(&head[2], 42);
+            oz::dib::Wr32(&head[4], uint32_t(firstIfd));
+            uint8_t* out = head.get() + 8;
+            for (uint32_t y = 0; y < h; ++y, out += 2 * size_t(w))
+                std::memcpy(out, lock.row(rect.top + int(y)) + 2 * size_t(rect.left), 2 * size_t(w));
+            WriteOut(*file, head.get(), headBytes);
+        }
 
         std::vector<uint8_t> tail;
         uint64_t pos = 8 + pixelBytes;
@@ -678,16 +679,37 @@ bool CBaseDib::ReadTiff(CArchive& ar, int& maximum, CMemFileBuffer* block1806, C
         // 5.-6. The strips, rows from the top of the picture.
         const int shiftBy = described != 0 && bits == 12 ? 4 : 0;
         const int workShift = described == 10 ? 6 : described == 12 ? 4 : described == 14 ? 2 : 0;
-        std::vector<uint8_t> strip;
+        std::unique_ptr<uint8_t[]> strip;
+        size_t stripCapacity = 0;
+        const bool plainWords = !packed12 && !src.m_bigEndian && shiftBy == 0;
         uint32_t row = 0;
         for (size_t i = 0; i < stripOffsets.size() && row < h; ++i) {
             const uint32_t rows = std::min(rowsPerStrip, h - row);
             const uint64_t need = rowBytes * rows;
             const uint64_t have = std::min<uint64_t>(need, stripCounts[i]);
-            strip.assign(size_t(need), 0);
-            src.Read(stripOffsets[i], strip.data(), size_t(have));
+            if (stripCapacity < need) {
+                strip.reset(new uint8_t[size_t(need)]);
+                stripCapacity = size_t(need);
+            }
+            src.Read(stripOffsets[i], strip.get(), size_t(have));
+            std::memset(strip.get() + have, 0, size_t(need - have));   // a short strip: the rest is 0
+            if (plainWords) {
+                // Little-endian words as they are: whole rows at once.
+                for (uint32_t r = 0; r < rows; ++r, ++row) {
+                    const uint8_t* in = strip.get() + size_t(r) * rowBytes;
+                    std::memcpy(bits0 + size_t(h - 1 - row) * stride, in, size_t(rowBytes));
+                    uint16_t top = 0;
+                    for (uint32_t x = 0; x < w; ++x) {
+                        uint16_t word;
+                        std::memcpy(&word, in + 2 * size_t(x), 2);
+                        top = std::max(top, word);
+                    }
+                    largest = std::max(largest, int(top >> workShift));
+                }
+                continue;
+            }
             for (uint32_t r = 0; r < rows; ++r, ++row) {
-                const uint8_t* in = strip.data() + size_t(r) * rowBytes;
+                const uint8_t* in = strip.get() + size_t(r) * rowBytes;
                 uint8_t* out = bits0 + size_t(h - 1 - row) * stride;
                 if (packed12) {
                     for (uint32_t x = 0; x < w; x += 2) {

@@ -1,0 +1,126 @@
+// Writing and reading a 16-bit 2736 x 2200 TIFF file with the program's own
+// writer and reader, against libtiff writing (TIFFWriteEncodedStrip) and
+// reading (TIFFReadEncodedStrip) the same pixels as one strip, in the same run.
+#include "acquisition/image/BaseDib.h"
+#include "acquisition/image/DibRect.h"
+#include "platform/core/Archive.h"
+#include "platform/core/File.h"
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <benchmark/benchmark.h>
+#include <tiffio.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 2736;
+constexpr int kHeight = 2200;
+
+QString BenchPath(const char* name) { return QDir::temp().filePath(QStringLiteral("oz_bench_%1").arg(name)); }
+
+CBaseDib& Image()
+{
+    static CBaseDib dib;
+    if (dib.IsEmpty()) {
+        dib.Create(16, 0, kWidth, kHeight);
+        dib.Set12Bit(true);
+        uint8_t* p = dib.Lock();
+        auto* words = reinterpret_cast<uint16_t*>(p + 40);
+        for (size_t i = 0; i < size_t(kWidth) * kHeight; ++i)
+            words[i] = uint16_t((i * 2654435761u) >> 16) & 0xFFF0;
+        dib.Unlock();
+    }
+    return dib;
+}
+
+void WriteOurs(const QString& path)
+{
+    CFile file(path, CFile::modeCreate | CFile::modeWrite);
+    CArchive ar(&file, CArchive::store);
+    DibRect rect;
+    if (!Image().WriteTiff(ar, rect, nullptr, nullptr, nullptr, QString(), false))
+        throw std::runtime_error("write failed");
+    ar.Close();
+    file.Close();
+}
+
+void WriteLibTiff(const QString& path)
+{
+    // The same rows, top first, as one uncompressed strip.
+    static std::vector<uint16_t> rows;
+    if (rows.empty()) {
+        rows.resize(size_t(kWidth) * kHeight);
+        const uint8_t* p = Image().Lock();
+        for (int y = 0; y < kHeight; ++y)
+            std::memcpy(&rows[size_t(y) * kWidth], p + 40 + size_t(kHeight - 1 - y) * kWidth * 2, kWidth * 2);
+        Image().Unlock();
+    }
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(kWidth));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(kHeight));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(kHeight));
+    TIFFWriteEncodedStrip(tif, 0, rows.data(), tmsize_t(rows.size() * 2));
+    TIFFClose(tif);
+}
+
+void BM_WriteTiff_Ours(benchmark::State& state)
+{
+    const QString path = BenchPath("ours.tif");
+    for (auto _ : state)
+        WriteOurs(path);
+    state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * 2);
+    QFile::remove(path);
+}
+BENCHMARK(BM_WriteTiff_Ours)->Unit(benchmark::kMillisecond);
+
+void BM_WriteTiff_LibTiffStrip(benchmark::State& state)
+{
+    const QString path = BenchPath("libtiff.tif");
+    for (auto _ : state)
+        WriteLibTiff(path);
+    state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * 2);
+    QFile::remove(path);
+}
+BENCHMARK(BM_WriteTiff_LibTiffStrip)->Unit(benchmark::kMillisecond);
+
+void BM_ReadTiff_Ours(benchmark::State& state)
+{
+    const QString path = BenchPath("ours_read.tif");
+    WriteOurs(path);
+    for (auto _ : state) {
+        CFile file(path, CFile::modeRead);
+        CArchive ar(&file, CArchive::load);
+        CBaseDib dib;
+        int maximum = 0;
+        benchmark::DoNotOptimize(dib.ReadTiff(ar, maximum));
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * 2);
+    QFile::remove(path);
+}
+BENCHMARK(BM_ReadTiff_Ours)->Unit(benchmark::kMillisecond);
+
+void BM_ReadTiff_LibTiffStrip(benchmark::State& state)
+{
+    const QString path = BenchPath("libtiff_read.tif");
+    WriteLibTiff(path);
+    std::vector<uint16_t> rows(size_t(kWidth) * kHeight);
+    for (auto _ : state) {
+        TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
+        benchmark::DoNotOptimize(TIFFReadEncodedStrip(tif, 0, rows.data(), tmsize_t(rows.size() * 2)));
+        TIFFClose(tif);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * 2);
+    QFile::remove(path);
+}
+BENCHMARK(BM_ReadTiff_LibTiffStrip)->Unit(benchmark::kMillisecond);
+
+} // namespace
