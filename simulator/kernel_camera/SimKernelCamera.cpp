@@ -296,6 +296,8 @@ std::vector<uint8_t> SimKernelCamera::BuildFrame() {
   if (badMarker) --faults_.badMarkerFrames;
   const bool shortFrame = faults_.shortFrames > 0;
   if (shortFrame) --faults_.shortFrames;
+  const bool blackFrame = faults_.blackFrames > 0;
+  if (blackFrame) --faults_.blackFrames;
   const uint32_t frameNo = frames_;
   lock.unlock();
 
@@ -303,7 +305,7 @@ std::vector<uint8_t> SimKernelCamera::BuildFrame() {
   const uint32_t trailer = profile_.layout == FrameLayout::Trailer ? profile_.trailerLength : 0;
   std::vector<uint8_t> frame(header + pixelBytes + trailer, 0);
   if (header) std::memset(frame.data(), badMarker ? 0x00 : 0x88, std::min<uint32_t>(10, header));
-  FillPixels(frame.data() + header, width, height, depth, pixelBytes);
+  if (!blackFrame) FillPixels(frame.data() + header, width, height, depth, pixelBytes);
   if (profile_.layout == FrameLayout::Tagged && pixelBytes >= 24) {
     uint8_t* t = frame.data();
     std::memcpy(t, badMarker ? "XXXX" : "XTDT", 4);

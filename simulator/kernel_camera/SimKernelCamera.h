@@ -87,6 +87,7 @@ struct SimFaults {
   int badMarkerFrames = 0;    // the next n frames carry a wrong marker or header
   uint8_t failRequest = 0;    // vendor requests with this code fail (0 none)
   bool failMemoryReads = false;  // reading code memory back (0xA9 in) fails
+  int blackFrames = 0;        // the next n frames carry nothing but zero pixels
   bool unplugMidFrame = false;  // the next read ends with the device gone
   bool temperatureStuck = false;  // cooling never lowers the temperature
 };

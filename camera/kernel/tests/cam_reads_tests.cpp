@@ -295,3 +295,42 @@ TEST(CamReads, Row17FixedFrameSizesOfRelease0xA102) {
   o.sim->SetFaults(f);
   EXPECT_EQ(Read(o, buf), -3);
 }
+
+TEST(CamReads, DroppedFramesAfterAResolutionChangeAndBlackFrames) {
+  Rig rig;
+  oz::sim::SimProfile p30;  // row 30: interlaced fields, two frames dropped after a change
+  p30.product = 0xE001;
+  p30.gainRegister = 0x01;
+  p30.fineRegister = 0x63;
+  p30.coarseRegister = 0x62;
+  p30.modes = {{0xC1, 2576, 1994, 5136384, 2895, 0}, {0xC0, 2576, 997, 2568192, 2895, 0}};
+  p30.clocks = {{0xA0, 30000}, {0xA1, 20000}, {0xA2, 10000}};
+  Opened o = Open(rig, p30);
+  o.cam->Resume();
+  auto buf = FrameBuffer(*o.cam);
+  ASSERT_EQ(o.cam->SetResolution(2, false), 0);
+  EXPECT_EQ(Read(o, buf), -3);
+  EXPECT_EQ(Read(o, buf), -3);
+  ASSERT_EQ(Read(o, buf), 0);
+  EXPECT_EQ(Record(buf)->width, 1288);  // 2576 x 1920 binned 2 x 2
+  EXPECT_EQ(Record(buf)->height, 960);
+
+  oz::sim::SimProfile p24;  // row 24: an all-black frame during a long exposure is dropped
+  p24.product = 0xA009;
+  p24.gainRegister = 0x01;
+  p24.fineRegister = 0x03;
+  p24.coarseRegister = 0x04;
+  p24.modes = {{0xC0, 2048, 1536, 3192832, 2232, 0}};
+  p24.clocks = {{0xA0, 40000}, {0xA1, 32000}, {0xA2, 24000}, {0xA3, 16000}};
+  Opened b = Open(rig, p24);
+  b.cam->Resume();
+  auto bb = FrameBuffer(*b.cam);
+  b.cam->SetExposure(static_cast<float>(81.0 * 2232 / 40000 + 0.001));
+  oz::sim::SimFaults f;
+  f.blackFrames = 1;
+  b.sim->SetFaults(f);
+  EXPECT_EQ(Read(b, bb), -3);
+  b.cam->SetExposure(static_cast<float>(80.0 * 2232 / 40000 + 0.001));
+  b.sim->SetFaults(f);
+  EXPECT_EQ(Read(b, bb), 0);
+}
