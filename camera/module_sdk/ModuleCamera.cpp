@@ -219,16 +219,17 @@ void CModuleCamera::ModuleDisplayThread()
             }
             continue;
         }
-        if (m_drawMode == 1) {
-            dev.Draw(m_displayBuffer.data());
-        } else {
-            {
-                std::lock_guard lock(m_copyLock);
-                std::memcpy(m_copy.data(), m_displayBuffer.data(), dev.RawFrameBytes());
-                dev.CutWindow(m_copy.data());
-            }
-            Post(m_videoMessage, 0);
+        // The cut frame is kept in both modes, so a capture to memory always
+        // gets the frame just received.
+        {
+            std::lock_guard lock(m_copyLock);
+            std::memcpy(m_copy.data(), m_displayBuffer.data(), dev.RawFrameBytes());
+            dev.CutWindow(m_copy.data());
         }
+        if (m_drawMode == 1)
+            dev.Draw(m_displayBuffer.data());
+        else
+            Post(m_videoMessage, 0);
         if (m_captureRequested.exchange(0)) {
             CopyFirstGeneration(m_captureTarget, m_captureSize);
             Post(m_captureMessage, 0);

@@ -161,3 +161,25 @@ TEST_F(Qv318, SettingsOfTheFirstGenerationLiveUnderTheirOwnKey)
     EXPECT_EQ(store.GetProfileInt("setupa", "ParTeam Team", -1), 1);
     EXPECT_EQ(store.GetProfileInt("setupb", "Analog Gain", -1), 32);
 }
+
+TEST_F(Qv318, CaptureToMemoryInDrawMode)
+{
+    SimModuleInstallation sim(SimModuleOptions{ModuleGeneration::First});
+    Recorder wnd;
+    ASSERT_EQ(QV318CameraInit(nullptr, 1, nullptr, wnd.GetSafeHwnd(), 0), 1);
+    EXPECT_EQ(QV318CameraCaptureMemory(nullptr, 0, 5000), 0);   // stopped
+    ASSERT_EQ(QV318CameraPlay(), 1);
+    EXPECT_EQ(QV318CameraSetAeState(0), 1);
+    EXPECT_EQ(QV318CameraStopVideoMessage(), 1);   // draw mode: no frame messages
+    const UINT captureMessage = RegisterWindowMessage("Capture.First");
+    std::vector<uint8_t> target(680 * 512);
+    EXPECT_EQ(QV318CameraCaptureMemory(target.data(), uint32_t(target.size() - 1), captureMessage), -2);
+    ASSERT_EQ(QV318CameraCaptureMemory(target.data(), uint32_t(target.size()), captureMessage), 1);
+    ASSERT_TRUE(wnd.WaitFor(captureMessage));
+    unsigned sum = 0;
+    for (int dy = 0; dy < 2; ++dy)
+        for (int dx = 0; dx < 2; ++dx)
+            sum += unsigned(sim.Camera().PictureValue(600 + dx, 400 + dy) >> 4);
+    EXPECT_EQ(target[size_t(200) * 680 + 300], std::min(sum, 255u));
+    EXPECT_EQ(QV318CameraStop(), 1);
+}
