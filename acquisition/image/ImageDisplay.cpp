@@ -167,6 +167,44 @@ void Apply16(const Locked& src, const Locked& dst, const uint8_t* lut)
     }
 }
 
+// Applies a look-up table indexed by the level (sample >> Shift); a table of
+// at most 16384 entries stays in the first-level cache.
+template <int Shift>
+void ApplyLevelsT(const Locked& src, const Locked& dst, const uint8_t* lut)
+{
+    const int w = src.width(), h = src.height();
+    for (int m = 0; m < h; ++m) {
+        const uint8_t* s = src.memRow(m);
+        uint8_t* d = dst.memRow(m);
+        int x = 0;
+        for (; x + 4 <= w; x += 4) {
+            uint16_t v[4];
+            std::memcpy(v, s + 2 * size_t(x), 8);
+            const uint8_t a = lut[v[0] >> Shift], b = lut[v[1] >> Shift];
+            const uint8_t c = lut[v[2] >> Shift], e = lut[v[3] >> Shift];
+            d[x] = a;
+            d[x + 1] = b;
+            d[x + 2] = c;
+            d[x + 3] = e;
+        }
+        for (; x < w; ++x) {
+            uint16_t v;
+            std::memcpy(&v, s + 2 * size_t(x), 2);
+            d[x] = lut[v >> Shift];
+        }
+    }
+}
+
+void ApplyLevels(const Locked& src, const Locked& dst, const uint8_t* lut, int shift)
+{
+    switch (shift) {
+    case 2: ApplyLevelsT<2>(src, dst, lut); break;
+    case 4: ApplyLevelsT<4>(src, dst, lut); break;
+    case 6: ApplyLevelsT<6>(src, dst, lut); break;
+    default: ApplyLevelsT<0>(src, dst, lut); break;
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- free functions
@@ -418,7 +456,7 @@ void CBaseDib::MapWindowGamma(CBaseDib* display, int low, int high, float gamma,
     for (int v = 0; v < levels; ++v)
         curve[size_t(v)] = ApplyGamma(uint16_t(v), depth.top, gamma);
 
-    std::vector<uint8_t> lut(65536);
+    std::vector<uint8_t> lut(static_cast<size_t>(levels));
     if (m_bMarked) {
         const int* r = m_nMarkedRanges;
         const Scale scaled(numerator, low, high);
@@ -437,14 +475,14 @@ void CBaseDib::MapWindowGamma(CBaseDib* display, int low, int high, float gamma,
                 else
                     out = std::max<uint8_t>(1, scaled(g));
             }
-            std::fill_n(&lut[size_t(v) << depth.shift], size_t(1) << depth.shift, out);
+            lut[size_t(v)] = out;
         }
     } else if (!markSaturation) {
         const Scale scaled(numerator, low, high);
         for (int v = 0; v < levels; ++v) {
             const int g = curve[size_t(v)];
             const uint8_t out = g < low ? 0 : g > high ? 255 : scaled(g);
-            std::fill_n(&lut[size_t(v) << depth.shift], size_t(1) << depth.shift, out);
+            lut[size_t(v)] = out;
         }
     } else {
         if (high == depth.full)
@@ -471,10 +509,10 @@ void CBaseDib::MapWindowGamma(CBaseDib* display, int low, int high, float gamma,
                         out = 1;
                 }
             }
-            std::fill_n(&lut[size_t(v) << depth.shift], size_t(1) << depth.shift, out);
+            lut[size_t(v)] = out;
         }
     }
-    Apply16(src, dst, lut.data());
+    ApplyLevels(src, dst, lut.data(), depth.shift);
 }
 
 void CBaseDib::MapShiftWindow(CBaseDib* display, int low, int high)
@@ -639,7 +677,7 @@ void CBaseDib::MapThreshold16(CBaseDib* display, int low, int high, int threshol
         high = depth.full - 1;
     const Scale scaled(markSaturation ? 254.0 : 255.0, low, high);
     const int levels = (65535 >> depth.shift) + 1;
-    std::vector<uint8_t> lut(65536);
+    std::vector<uint8_t> lut(static_cast<size_t>(levels));
     for (int v = 0; v < levels; ++v) {
         uint8_t out;
         const int w = ApplyGamma(uint16_t(v), depth.top, gamma);
@@ -653,9 +691,9 @@ void CBaseDib::MapThreshold16(CBaseDib* display, int low, int high, int threshol
             out = markSaturation ? 254 : 255;
         else
             out = std::max<uint8_t>(1, scaled(w));
-        std::fill_n(&lut[size_t(v) << depth.shift], size_t(1) << depth.shift, out);
+        lut[size_t(v)] = out;
     }
-    Apply16(src, dst, lut.data());
+    ApplyLevels(src, dst, lut.data(), depth.shift);
 }
 
 // ---------------------------------------------------------------- display images
