@@ -184,8 +184,9 @@ void CModuleCamera::ModuleGrabThread()
                 sum = 0;
             }
         } else if ((result & 0xFF) != 0) {
-            Post(kCameraGrabErrorMessage, m_second ? uintptr_t(-1) : 0);
+            // Stopped before the window hears of it, so it finds the session stopped.
             m_state = Stopped;
+            Post(kCameraGrabErrorMessage, m_second ? uintptr_t(-1) : 0);
         } else {
             Post(kCameraGrabErrorMessage, 0);
         }
