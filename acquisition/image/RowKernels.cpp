@@ -96,9 +96,24 @@ OZ_CLONES void Invert16(uint16_t* a, int n, int shift)
 OZ_CLONES void Contrast16(uint16_t* a, int n, int shift, double factor, int limit)
 {
     const double hi = limit;
+    if (factor >= 0.0 && std::isfinite(factor)) {
+        // No product is negative: only the upper limit can cut.
+        if (shift == 0) {
+            for (int i = 0; i < n; ++i) {
+                const double v = factor * double(a[i]);
+                a[i] = uint16_t(int32_t(v < hi ? v : hi));
+            }
+        } else {
+            for (int i = 0; i < n; ++i) {
+                const double v = factor * double(int32_t(a[i] >> shift));
+                a[i] = uint16_t(uint32_t(int32_t(v < hi ? v : hi)) << shift);
+            }
+        }
+        return;
+    }
     for (int i = 0; i < n; ++i) {
         double v = factor * double(int32_t(a[i] >> shift));
-        v = v > 0.0 ? v : 0.0;
+        v = v > 0.0 ? v : 0.0;   // also a NaN factor gives 0
         v = v < hi ? v : hi;
         a[i] = uint16_t(uint32_t(int32_t(v)) << shift);
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <set>
 
 using V = std::vector<int>;
@@ -240,6 +241,14 @@ TEST(PixelArithmetic, ContrastAndBrightness)
     EXPECT_TRUE(dib.BrightnessWide(-200));
     EXPECT_EQ(Values(dib), (V{0, 3895, 3895}));
     EXPECT_FALSE(dib.Contrast8(2.0));
+    MakeImage(dib, Depth::Bits16, 4, 1, {0, 1000, 33000, 65535});
+    EXPECT_TRUE(dib.ContrastWide(1.02));
+    EXPECT_EQ(Values(dib), (V{0, 1020, 33660, 65535}));
+    EXPECT_TRUE(dib.ContrastWide(-1.0));
+    EXPECT_EQ(Values(dib), (V{0, 0, 0, 0}));
+    MakeImage(dib, Depth::Bits16, 2, 1, {0, 7});
+    EXPECT_TRUE(dib.ContrastWide(std::numeric_limits<double>::infinity()));   // inf x 0 is no number: 0
+    EXPECT_EQ(Values(dib), (V{0, 65535}));
     MakeImage(dib, Depth::Bits16, 1, 1, {40000});
     EXPECT_TRUE(dib.OffsetByPercent(100));   // K = 65532: + 32765
     EXPECT_EQ(Values(dib), (V{65535}));
