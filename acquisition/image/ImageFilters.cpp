@@ -1,7 +1,11 @@
 // The image filters of CFilter on integer rows.
 #include "acquisition/image/ImageFilters.h"
 
+#include "acquisition/image/Dib.h"
+#include "acquisition/image/DibOpen.h"
 #include "acquisition/image/IntBuffer.h"
+
+#include <memory>
 
 #include <algorithm>
 #include <vector>
@@ -82,6 +86,24 @@ void Pass3x3(Rows rows, int x0, int y0, int x1, int y1, Kernel kernel, bool keep
     }
 }
 
+// Row access of an open image.
+struct ImageRows
+{
+    CDibOpen& image;
+    void Get(int x, int y, int count, int32_t* out) { image.GetRow(x, y, count, out); }
+    void Put(int x, int y, int count, const int32_t* in) { image.PutRow(x, y, count, in); }
+};
+
+template <class Kernel>
+void ImagePass(CDibOpen& image, int x0, int y0, int x1, int y1, Kernel kernel)
+{
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min<int>(x1, image.GetWidth());
+    y1 = std::min<int>(y1, image.GetHeight());
+    Pass3x3(ImageRows{image}, x0, y0, x1, y1, kernel, false);
+}
+
 template <class Kernel>
 void BufferPass(CIntBuffer& buffer, int x0, int y0, int x1, int y1, Kernel kernel, bool keepEnds)
 {
@@ -123,6 +145,96 @@ void CFilter::Dilate3x3Buffer(CIntBuffer& buffer, int x0, int y0, int x1, int y1
 void CFilter::Mean3x3Buffer(CIntBuffer& buffer, int x0, int y0, int x1, int y1)
 {
     BufferPass(buffer, x0, y0, x1, y1, EqualMean3x3, true);
+}
+
+void CFilter::Erode3x3(CDibOpen& image, int x0, int y0, int x1, int y1)
+{
+    ImagePass(image, x0, y0, x1, y1, Min3x3);
+}
+
+void CFilter::Dilate3x3(CDibOpen& image, int x0, int y0, int x1, int y1)
+{
+    ImagePass(image, x0, y0, x1, y1, Max3x3);
+}
+
+int CFilter::SmoothWeighted(CDib* image, int x0, int y0, int x1, int y1, bool strong)
+{
+    CDibOpen open(image, false);
+    if (!open.Open())
+        return 0;
+    ImagePass(open, x0, y0, x1, y1, [strong](const int32_t* rows[3]) { return WeightedMean3x3(rows, strong); });
+    open.Close();
+    return 1;
+}
+
+int CFilter::SmoothEqual(CDib* image, int x0, int y0, int x1, int y1)
+{
+    CDibOpen open(image, false);
+    if (!open.Open())
+        return 0;
+    ImagePass(open, x0, y0, x1, y1, EqualMean3x3);
+    open.Close();
+    return 1;
+}
+
+void CFilter::SubtractBuffer(CIntBuffer& buffer, int bx, int by, int bx1, int by1, CDibOpen& image, int ix, int iy)
+{
+    const int w = bx1 - bx;
+    if (w <= 0 || !buffer.Lock())
+        return;
+    std::vector<int32_t> b(static_cast<size_t>(w)), v(static_cast<size_t>(w));
+    for (int r = 0; r < by1 - by; ++r) {
+        buffer.GetRow(bx, by + r, w, b.data());
+        image.GetRow(ix, iy + r, w, v.data());
+        for (int i = 0; i < w; ++i)
+            v[size_t(i)] = uint32_t(b[size_t(i)]) < uint32_t(v[size_t(i)]) ? v[size_t(i)] - b[size_t(i)] : 0;
+        image.PutRow(ix, iy + r, w, v.data());
+    }
+}
+
+void CFilter::SubtractInRect(CIntBuffer& buffer, CDibOpen& image, int x0, int y0, int x1, int y1, int innerX0,
+                             int innerY0, int innerX1, int innerY1)
+{
+    const int w = x1 - x0;
+    if (w <= 0 || !buffer.Lock())
+        return;
+    std::vector<int32_t> b(static_cast<size_t>(w)), v(static_cast<size_t>(w));
+    for (int y = y0; y < y1; ++y) {
+        buffer.GetRow(0, y - y0, w, b.data());
+        if (y >= innerY0 && y <= innerY1) {
+            image.GetRow(x0, y, w, v.data());
+            for (int i = 0; i < w; ++i) {
+                const int x = x0 + i;
+                if (x >= innerX0 && x < innerX1)
+                    b[size_t(i)] = uint32_t(v[size_t(i)]) < uint32_t(b[size_t(i)]) ? b[size_t(i)] - v[size_t(i)] : 0;
+            }
+        }
+        image.PutRow(x0, y, w, b.data());
+    }
+}
+
+int CFilter::RemoveBackgroundTopHat(CDib* image, int, int, int, int, int x0, int y0, int x1, int y1, int passes)
+{
+    if (passes == 0)
+        return 0;
+    CDibOpen open(image, false);
+    if (!open.Open())
+        return 0;
+    const int w = x1 - x0 + 1;
+    if (w <= 0 || y1 < 0 || w > 0xFFFF || y1 + 1 > 0xFFFF)
+        return 0;
+    CIntBuffer buffer(uint16_t(w), uint16_t(y1 + 1));
+    if (!buffer.Lock() || !open.CopyToIntBufferAt(buffer, x0, 0, x1, y1, 0, 0))
+        return 0;
+    for (int i = 0; i < passes; ++i)
+        Erode3x3Buffer(buffer, 0, 0, x1 - x0, y1);
+    for (int i = 0; i < passes; ++i)
+        Dilate3x3Buffer(buffer, 0, 0, x1 - x0, y1);
+    Mean3x3Buffer(buffer, 0, 0, x1 - x0, y1);
+    SubtractBuffer(buffer, 0, y0, x1 - x0, y1, open, x0, y0);
+    buffer.Unlock();
+    open.Close();
+    return 1;
 }
 
 void CFilter::RunningMinimum3(int count, uint32_t* values)

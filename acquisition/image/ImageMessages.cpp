@@ -11,12 +11,22 @@ ImageMessageHandler& Handler()
     static ImageMessageHandler handler;
     return handler;
 }
+ImageQuestionHandler& Question()
+{
+    static ImageQuestionHandler handler;
+    return handler;
+}
+
 ImageTextLoader& Loader()
 {
     static ImageTextLoader loader;
     return loader;
 }
 } // namespace
+
+void SetImageQuestionHandler(ImageQuestionHandler handler) { Question() = std::move(handler); }
+
+bool AskImageQuestion(int textId, int captionId) { return Question() ? Question()(textId, captionId) : false; }
 
 void SetImageTextLoader(ImageTextLoader loader) { Loader() = std::move(loader); }
 

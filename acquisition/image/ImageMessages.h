@@ -12,6 +12,12 @@ using ImageMessageHandler = std::function<void(int textId, int captionId)>;
 void SetImageMessageHandler(ImageMessageHandler handler);
 void ShowImageMessage(int textId, int captionId);
 
+// A question box with Yes and No: the handler answers; without one the
+// answer is No.
+using ImageQuestionHandler = std::function<bool(int textId, int captionId)>;
+void SetImageQuestionHandler(ImageQuestionHandler handler);
+bool AskImageQuestion(int textId, int captionId);
+
 // Translated texts by number: the application installs the loader; without
 // one (or for an unknown number) the fallback is used.
 using ImageTextLoader = std::function<QString(int textId)>;

@@ -111,6 +111,37 @@ bool CImportImage::RebuildLibraryImage()
     return true;
 }
 
+bool CImportImage::Rotate90()
+{
+    const bool ok = CBaseDib::Rotate90();
+    if (ok)
+        RebuildLibraryImage();
+    return ok;
+}
+
+void CImportImage::PasteScaled(const CGlobalMemory& source, int x0, int y0, int x1, int y1, bool unscaled,
+                               bool extendEdges)
+{
+    CBaseDib::PasteScaled(source, x0, y0, x1, y1, unscaled, extendEdges);
+    RebuildLibraryImage();
+}
+
+CGlobalMemory* CImportImage::RotateBy(double angle)
+{
+    CGlobalMemory* result = CBaseDib::RotateBy(angle);
+    if (result)
+        RebuildLibraryImage();
+    return result;
+}
+
+bool CImportImage::Invert()
+{
+    const bool ok = CBaseDib::Invert();
+    if (ok)
+        RebuildLibraryImage();
+    return ok;
+}
+
 CGlobalMemory* CImportImage::ReadFile(const QString& path, bool progress)
 {
     CImageWaitCursor wait;

@@ -38,6 +38,13 @@ public:
     static bool IsBmp32(CFile& file);
     bool ReadBmp16(CArchive& ar);
 
+    // The image operations of the same name, then (on success; for
+    // PasteScaled always) a new library image of the changed pixels.
+    bool Rotate90();
+    void PasteScaled(const CGlobalMemory& source, int x0, int y0, int x1, int y1, bool unscaled, bool extendEdges);
+    CGlobalMemory* RotateBy(double angle);
+    bool Invert();
+
     // Handle of the library image of these pixels; -1 when there is none.
     int32_t GetLibraryImage() const { return m_nLibraryImage; }
     // Releases the library image and makes a new one of the current pixels.

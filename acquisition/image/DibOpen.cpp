@@ -1,0 +1,327 @@
+// CDibOpen: integer access to the pixels of a displayed image.
+#include "acquisition/image/DibOpen.h"
+
+#include "acquisition/image/BaseDib.h"
+#include "acquisition/image/Dib.h"
+#include "acquisition/image/DibAccess.h"
+#include "acquisition/image/ImportImage.h"
+#include "acquisition/image/IntBuffer.h"
+#include "platform/core/File.h"
+
+#include <QPoint>
+#include <QRegion>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+CDibOpen::CDibOpen(CDib* owner, bool asDisplayed) : m_pOwner(owner)
+{
+    if (!owner)
+        return;
+    CBaseDib* source = owner->GetImage();
+    if (asDisplayed)
+        m_pImage = source && source->IsColour() ? source : owner->GetDisplayImage();
+    else
+        m_pImage = source;
+}
+
+CDibOpen::~CDibOpen()
+{
+    Close();
+    delete m_pDisplay;
+}
+
+bool CDibOpen::Open()
+{
+    if (m_pHeader)
+        return true;
+    if (!m_pImage || m_pImage->IsEmpty())
+        return false;
+    uint8_t* base = m_pImage->Lock();
+    oz::dib::Layout l;
+    if (!base || !oz::dib::GetLayout(base, m_pImage->GetSize(), l) ||
+        (l.bitCount != 8 && l.bitCount != 16 && l.bitCount != 24) || l.width > 0xFFFF || l.height > 0xFFFF ||
+        l.stride > 0xFFFF) {
+        if (base)
+            m_pImage->Unlock();
+        return false;
+    }
+    m_pHeader = base;
+    m_nWidth = uint16_t(l.width);
+    m_nHeight = uint16_t(l.height);
+    m_nBitCount = l.bitCount;
+    m_nStride = uint16_t(l.stride);
+    m_nRowBytes = uint32_t(l.stride);
+    m_pBits = base + l.bitsOffset;
+    return true;
+}
+
+void CDibOpen::Close()
+{
+    if (!m_pHeader)
+        return;
+    m_pImage->Unlock();
+    m_pHeader = nullptr;
+    m_pBits = nullptr;
+}
+
+int CDibOpen::Shift() const
+{
+    if (!m_pOwner || m_pOwner->GetSourceKind() == CDib::kKdiSource)
+        return 0;
+    const CImportImage* image = m_pOwner->GetImportImage();
+    if (!image)
+        return 0;
+    return image->Is14Bit() ? 2 : image->Is12Bit() ? 4 : image->Is10Bit() ? 6 : 0;
+}
+
+uint8_t* CDibOpen::PixelAddress(int x, int y) const
+{
+    return m_pBits + size_t(m_nBitCount / 8) * size_t(x) + size_t(m_nRowBytes) * size_t(m_nHeight - 1 - y);
+}
+
+int32_t CDibOpen::ReadPixel(int x, int y) const
+{
+    const uint8_t* p = PixelAddress(x, y);
+    if (m_nBitCount == 8)
+        return p[0];
+    if (m_nBitCount == 24)
+        return int32_t(ReadSample24(p));
+    return int32_t(oz::dib::Rd16(p) >> Shift());
+}
+
+void CDibOpen::WritePixel(int x, int y, int32_t value)
+{
+    uint8_t* p = PixelAddress(x, y);
+    if (m_nBitCount == 8)
+        p[0] = uint8_t(value);
+    else if (m_nBitCount == 24)
+        WriteSample24(p, uint32_t(value));
+    else
+        oz::dib::Wr16(p, uint16_t(uint32_t(value) << Shift()));
+}
+
+void CDibOpen::GetRow(int x, int y, int count, int32_t* out) const
+{
+    if (count <= 0)
+        return;
+    std::fill(out, out + count, 0);
+    if (!m_pBits || !Inside(x, y) || x + int64_t(count) > m_nWidth)
+        return;
+    for (int i = 0; i < count; ++i)
+        out[i] = ReadPixel(x + i, y);
+}
+
+void CDibOpen::PutRow(int x, int y, int count, const int32_t* in)
+{
+    if (count <= 0 || !m_pBits || !Inside(x, y) || x + int64_t(count) > m_nWidth)
+        return;
+    for (int i = 0; i < count; ++i)
+        WritePixel(x + i, y, in[i]);
+}
+
+void CDibOpen::GetColumn(int x, int y, int count, int32_t* out) const
+{
+    if (count <= 0)
+        return;
+    std::fill(out, out + count, 0);
+    if (!m_pBits || !Inside(x, y) || y + int64_t(count) > m_nHeight)
+        return;
+    for (int i = 0; i < count; ++i)
+        out[i] = ReadPixel(x, y + i);
+}
+
+void CDibOpen::PutColumn(int x, int y, int count, const int32_t* in)
+{
+    if (count <= 0 || !m_pBits || !Inside(x, y) || y + int64_t(count) > m_nHeight)
+        return;
+    for (int i = 0; i < count; ++i)
+        WritePixel(x, y + i, in[i]);
+}
+
+void CDibOpen::WriteBits(CFile& file) const
+{
+    if (!m_pBits)
+        return;
+    const size_t total = size_t(m_nRowBytes) * m_nHeight;
+    for (size_t done = 0; done < total;) {
+        const size_t n = std::min<size_t>(32768, total - done);
+        file.Write(m_pBits + done, n);
+        done += n;
+    }
+}
+
+bool CDibOpen::ReadBits(CFile& file)
+{
+    if (!m_pBits)
+        return false;
+    const uint64_t total = uint64_t(m_nRowBytes) * m_nHeight;
+    if (file.GetLength() != total || total >= (uint64_t(1) << 32))
+        return false;
+    for (uint64_t done = 0; done < total;) {
+        const size_t n = size_t(std::min<uint64_t>(32768, total - done));
+        if (file.Read(m_pBits + done, n) != n)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+bool CDibOpen::IsSourceInverted() const
+{
+    CBaseDib* source = m_pOwner ? m_pOwner->GetImage() : nullptr;
+    return source && source->DetectPolarity(nullptr) != 0;
+}
+
+int CDibOpen::GetFullScale() const { return m_pOwner ? m_pOwner->GetFullScale() : 255; }
+
+int CDibOpen::GetExtraBits() const { return m_pOwner ? m_pOwner->GetExtraBits() : 0; }
+
+void CDibOpen::ColumnMeans(int x0, int y0, int x1, int y1, int32_t* out) const
+{
+    for (int x = x0; x <= x1; ++x) {
+        int64_t sum = 0;
+        for (int y = y0; y <= y1; ++y)
+            sum += Inside(x, y) && m_pBits ? ReadPixel(x, y) : 0;
+        out[x - x0] = int32_t(sum / (y1 - y0 + 1));
+    }
+}
+
+void CDibOpen::RowMeans(int x0, int y0, int x1, int y1, int32_t* out) const
+{
+    for (int y = y0; y <= y1; ++y) {
+        int64_t sum = 0;
+        for (int x = x0; x <= x1; ++x)
+            sum += Inside(x, y) && m_pBits ? ReadPixel(x, y) : 0;
+        out[y - y0] = int32_t(sum / (x1 - x0 + 1));
+    }
+}
+
+void CDibOpen::ColumnMeansInRegion(int x0, int y0, int x1, int y1, int32_t* out, const QRegion& region) const
+{
+    for (int x = x0; x <= x1; ++x) {
+        int64_t sum = 0, count = 0;
+        for (int y = y0; y <= y1; ++y) {
+            if (m_pBits && Inside(x, y) && region.contains(QPoint(x, y))) {
+                sum += ReadPixel(x, y);
+                ++count;
+            }
+        }
+        out[x - x0] = count ? int32_t(sum / count) : 0;
+    }
+}
+
+void CDibOpen::RegionRowMeans(int x0, int y0, int x1, int y1, int32_t* out, const QRegion& region) const
+{
+    for (int y = y0; y <= y1; ++y) {
+        int64_t sum = 0, count = 0;
+        for (int x = x0; x <= x1; ++x) {
+            if (m_pBits && Inside(x, y) && region.contains(QPoint(x, y))) {
+                sum += ReadPixel(x, y);
+                ++count;
+            }
+        }
+        out[y - y0] = count ? int32_t(sum / count) : 0;
+    }
+}
+
+int64_t CDibOpen::SumValues(int count, const int32_t* values)
+{
+    int64_t sum = 0;
+    for (int i = 0; i < count; ++i)
+        sum += values[i];
+    return sum;
+}
+
+int CDibOpen::InterpolateAt(const std::vector<uint16_t>& values, const std::vector<uint16_t>& positions, int p)
+{
+    const size_t n = std::min(values.size(), positions.size());
+    if (n == 0)
+        throw std::invalid_argument("empty polyline");
+    for (size_t i = 0; i + 1 < n; ++i) {
+        if (positions[i] <= p && p <= positions[i + 1]) {
+            if (positions[i] == positions[i + 1])
+                return values[i];
+            return values[i] + (int(values[i + 1]) - int(values[i])) * (p - positions[i]) /
+                                   (int(positions[i + 1]) - int(positions[i]));
+        }
+    }
+    return p < positions[0] ? values[0] : values[n - 1];
+}
+
+void CDibOpen::LaneProfile(int x0, int y0, int x1, int y1, const std::vector<uint16_t>& leftX,
+                           const std::vector<uint16_t>& leftY, const std::vector<uint16_t>& rightX,
+                           const std::vector<uint16_t>& rightY, int32_t* out) const
+{
+    const int room = x1 - x0 + 1;
+    std::vector<int32_t> line(static_cast<size_t>(std::max(room, 1)));
+    for (int y = y0; y <= y1; ++y) {
+        const int L = InterpolateAt(leftX, leftY, y);
+        const int R = InterpolateAt(rightX, rightY, y);
+        const int n = std::min(std::max((R - L + 1) / 2, 1), std::max(room, 1));
+        GetRow(L + n / 2, y, n, line.data());
+        out[y - y0] = int32_t((SumValues(n, line.data()) / n) & 0xFF);
+    }
+}
+
+bool CDibOpen::CopyToIntBuffer(CIntBuffer& buffer, int x0, int y0, int x1, int y1) const
+{
+    return CopyToIntBufferAt(buffer, x0, y0, x1, y1, 0, 0);
+}
+
+bool CDibOpen::CopyToIntBufferAt(CIntBuffer& buffer, int x0, int y0, int x1, int y1, int dx, int dy) const
+{
+    const bool wasLocked = buffer.IsLocked();
+    if (!buffer.HasBlock() || !buffer.Lock())
+        return false;
+    const int w = x1 - x0 + 1;
+    if (w > 0) {
+        std::vector<int32_t> row(static_cast<size_t>(w));
+        for (int i = 0; i <= y1 - y0; ++i) {
+            GetRow(x0, y0 + i, w, row.data());
+            buffer.PutRow(dx, dy + i, w, row.data());
+        }
+    }
+    if (!wasLocked)
+        buffer.Unlock();
+    return true;
+}
+
+bool CDibOpen::CopyFromIntBuffer(CIntBuffer& buffer, int x0, int y0, int x1, int y1)
+{
+    const bool wasLocked = buffer.IsLocked();
+    if (!buffer.HasBlock() || !buffer.Lock())
+        return false;
+    const int w = x1 - x0 + 1;
+    if (w > 0) {
+        std::vector<int32_t> row(static_cast<size_t>(w));
+        for (int i = 0; i <= y1 - y0; ++i) {
+            buffer.GetRow(0, i, w, row.data());
+            PutRow(x0, y0 + i, w, row.data());
+        }
+    }
+    if (!wasLocked)
+        buffer.Unlock();
+    return true;
+}
+
+void CDibOpen::DrawLine(int x0, int y0, int x1, int y1, int32_t value)
+{
+    if (!m_pBits)
+        return;
+    ForEachLinePoint(x0, y0, x1, y1, [&](int x, int y) {
+        if (Inside(x, y))
+            WritePixel(x, y, value);
+    });
+}
+
+void CDibOpen::DrawContrastLine(int x0, int y0, int x1, int y1, int32_t dark, int32_t bright)
+{
+    if (!m_pBits)
+        return;
+    ForEachLinePoint(x0, y0, x1, y1, [&](int x, int y) {
+        if (Inside(x, y))
+            WritePixel(x, y, uint32_t(ReadPixel(x, y)) <= uint32_t(bright) ? bright : dark);
+    });
+}
