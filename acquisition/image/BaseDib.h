@@ -26,6 +26,8 @@ class CFile;
 class CPalette;
 class CDC;
 class QRect;
+class QByteArray;
+class CBitmap;
 class QString;
 class CMemFileBuffer;   // acquisition/image/MemFileBuffer.h
 struct DibRect;         // acquisition/image/DibRect.h
@@ -329,6 +331,35 @@ public:
     void DitherSaturation();
     static void StepProgress(HWND progress, int step);
     // ---- end of background correction
+
+    // ---- Painting, memory device context and clipboard (Painting.cpp)
+    // Painting draws through the context's QPainter from the colour table;
+    // rectangles are QRects (x, y, width, height) in top-down coordinates.
+    bool Paint(CDC* dc, const QRect& destination, bool noStretch);
+    bool PaintRect(CDC* dc, const QRect& destination, const QRect& source, bool noStretch);
+    bool PaintStretched(CDC* dc, int left, int top, int right, int bottom, bool clamp);
+    static bool PaintBitsStretched(const uint8_t* header, CDC* dc, const uint8_t* bits, int sourceWidth,
+                                   int sourceHeight, int left, int top, int right, int bottom, bool clamp);
+    bool PaintCopy(CDC* dc);
+    static bool PaintImageCopy(CDC* dc, const CBaseDib& image);
+    CDC* CreateMemDC(int width, int height);
+    // dc null: a new context, which the caller owns.
+    static CDC* CreateCompatibleMemDC(CDC* dc, int width, int height, CBitmap& bitmap);
+    void DeleteMemDC();
+    CDC* GetMemDC() const { return m_pMemDC.get(); }
+    // The clipboard: the packed DIB under kPackedDibMimeType (Painting.h), the
+    // picture as an image, the palette under kPaletteMimeType and a given
+    // metafile under kMetafileMimeType.
+    void CopyToClipboard(HWND view, std::unique_ptr<QByteArray> metafile, bool useSystemPalette);
+    void CopyDCToClipboard(HWND window, CDC* dc, bool useDCPalette);
+    void CopyDIBToClipboard(HWND window);
+    CGlobalMemory* CreateFromDC(CDC* dc);
+    CGlobalMemory* CreateFromBitmap(CDC* dc, const CBitmap& bitmap);
+    static std::unique_ptr<CBitmap> CreateDeviceBitmap(const CGlobalMemory& block, const CPalette* palette);
+    static CGlobalMemory BitmapToPackedDIB(const CBitmap& bitmap, const CPalette* palette, int resolution);
+    static CPalette* CreateScreenPalette(bool systemEntries);
+    static std::unique_ptr<CPalette> CopyPalette(const CPalette* palette);
+    // ---- end of painting
 
     // ---- Display mapping, palettes, polarity, histograms and levels (ImageDisplay.cpp)
     // The display image is an 8-bit image of this image's size; levels 0 and
