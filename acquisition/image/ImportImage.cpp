@@ -223,7 +223,7 @@ bool CImportImage::ProbeTiff8WithoutPhotometric(const QString& path)
     little = header[0] == 'I' && header[1] == 'I';
     uint32_t ifd = number(header + 4, 4);
     std::set<uint32_t> visited;
-    while (ifd != 0 && visited.insert(ifd).second) {
+    while (ifd != 0 && visited.insert(ifd).second && visited.size() <= 4096) {
         uint8_t count[2];
         if (!readAt(ifd, count, 2))
             break;

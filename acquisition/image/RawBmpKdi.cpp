@@ -207,6 +207,8 @@ CGlobalMemory* CKdi::Load(const QString& path)
         CArchive ar(&file, CArchive::load);
         block = ReadKdi(ar);
     }
+    if (block)
+        CreateDisplayPalette(false, false);
     return block;
 }
 

@@ -57,6 +57,8 @@ enum : uint16_t {
 };
 
 constexpr int kMaxIfds = 4096;
+// IFDs may overlap; the whole walk reads at most this many entries.
+constexpr uint64_t kMaxEntries = uint64_t(1) << 20;
 
 void Put16(std::vector<uint8_t>& v, uint16_t x)
 {
@@ -284,9 +286,13 @@ template <class OnIfd>
 void WalkIfds(TiffSource& src, uint32_t firstIfd, std::map<uint16_t, Entry>& merged, OnIfd onIfd)
 {
     std::set<uint32_t> visited;
+    uint64_t entriesRead = 0;
     uint32_t ifd = firstIfd;
     while (ifd != 0 && src.Fits(ifd, 2) && visited.insert(ifd).second && int(visited.size()) <= kMaxIfds) {
         const uint16_t n = src.U16(ifd);
+        entriesRead += n;
+        if (entriesRead > kMaxEntries)
+            break;
         if (!src.Fits(uint64_t(ifd) + 2, uint64_t(n) * 12 + 4))
             throw CArchiveException(CArchiveException::endOfFile);
         std::map<uint16_t, Entry> entries;
