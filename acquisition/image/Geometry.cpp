@@ -257,40 +257,62 @@ double CBaseDib::CubicWeight(double t)
     return 0;
 }
 
+namespace {
+
+// The two samplers over any source of levels: at(column, row) gives the level
+// with both indices clamped to the image.
+template <class At>
+double BilinearClampedT(double x, double y, int width, int height, const At& at)
+{
+    const double tx = std::trunc(x), ty = std::trunc(y);
+    const int i = ClampToInt(tx, -2, width + 1), j = ClampToInt(ty, -2, height + 1);
+    const long double fx = std::max(0.0L, (long double)x - (long double)tx);
+    const long double fy = std::max(0.0L, (long double)y - (long double)ty);
+    const long double a = (long double)at(i, j), b = (long double)at(i + 1, j);
+    const long double c = (long double)at(i + 1, j + 1), d = (long double)at(i, j + 1);
+    const long double top = a + fx * (b - a);
+    return double(top + fy * ((d + fx * (c - d)) - top));
+}
+
+template <class At>
+double BicubicT(double x, double y, int width, int height, const At& at)
+{
+    const double fx = std::floor(x), fy = std::floor(y);
+    if (!(fx > 0 && fx <= width - 3 && fy > 0 && fy <= height - 3))
+        return BilinearClampedT(x, y, width, height, at);
+    const int cx = int(fx), cy = int(fy);
+    double wx[4];
+    for (int k = 0; k < 4; ++k)
+        wx[k] = CBaseDib::CubicWeight(x - (cx - 1 + k));
+    double sum = 0;
+    for (int r = cy - 1; r <= cy + 2; ++r) {
+        const double wy = CBaseDib::CubicWeight(y - r);
+        for (int k = 0; k < 4; ++k)
+            sum += double(at(cx - 1 + k, r)) * wx[k] * wy;
+    }
+    return sum;
+}
+
+} // namespace
+
 double CBaseDib::SampleBilinearClamped(double x, double y, const uint8_t* bits, int width, int height,
                                        int bytesPerPixel, int stride) const
 {
     if (!bits || width <= 0 || height <= 0 || !std::isfinite(x) || !std::isfinite(y))
         return 0;
-    const double tx = std::trunc(x), ty = std::trunc(y);
-    const int i = ClampToInt(tx, -2, width + 1), j = ClampToInt(ty, -2, height + 1);
-    const long double fx = std::max(0.0L, (long double)x - (long double)tx);
-    const long double fy = std::max(0.0L, (long double)y - (long double)ty);
-    auto at = [&](int c, int r) -> long double {
+    return BilinearClampedT(x, y, width, height, [&](int c, int r) {
         return SampleAtClamped(c, r, bits, width, height, bytesPerPixel, stride);
-    };
-    const long double a = at(i, j), b = at(i + 1, j), c = at(i + 1, j + 1), d = at(i, j + 1);
-    const long double top = a + fx * (b - a);
-    return double(top + fy * ((d + fx * (c - d)) - top));
+    });
 }
 
 double CBaseDib::SampleBicubic(double x, double y, const uint8_t* bits, int width, int height, int bytesPerPixel,
                                int stride) const
 {
-    if (!std::isfinite(x) || !std::isfinite(y))
+    if (!bits || width <= 0 || height <= 0 || !std::isfinite(x) || !std::isfinite(y))
         return 0;
-    const double fx = std::floor(x), fy = std::floor(y);
-    if (!(fx > 0 && fx <= width - 3 && fy > 0 && fy <= height - 3))
-        return SampleBilinearClamped(x, y, bits, width, height, bytesPerPixel, stride);
-    const int cx = int(fx), cy = int(fy);
-    double sum = 0;
-    for (int r = cy - 1; r <= cy + 2; ++r) {
-        const double wy = CubicWeight(y - r);
-        const uint8_t* row = bits + size_t(height - 1 - r) * size_t(stride);
-        for (int c = cx - 1; c <= cx + 2; ++c)
-            sum += ReadSample(row + size_t(c) * size_t(bytesPerPixel), bytesPerPixel) * CubicWeight(x - c) * wy;
-    }
-    return sum;
+    return BicubicT(x, y, width, height, [&](int c, int r) {
+        return SampleAtClamped(c, r, bits, width, height, bytesPerPixel, stride);
+    });
 }
 
 // ---------------------------------------------------------------- quarter turns and flips
@@ -722,8 +744,14 @@ void CBaseDib::StretchFrom(const CGlobalMemory& source, int floorLevel, HWND pro
     if (W <= 0 || H <= 0)
         return;
     const double sx = double(nw) / W, sy = double(nh) / H;
-    const uint8_t* bits = src.bits();
-    const int stride = int(src.stride());
+    // The source's levels once, top row first.
+    std::vector<int> sourceLevels(size_t(W) * size_t(H));
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            sourceLevels[size_t(y) * size_t(W) + size_t(x)] = ReadSample(src.row(y) + size_t(x) * size_t(b), b);
+    auto at = [&](int c, int r) -> int {
+        return sourceLevels[size_t(std::clamp(r, 0, H - 1)) * size_t(W) + size_t(std::clamp(c, 0, W - 1))];
+    };
     for (int i = 0; i < nh; ++i) {
         const double y = (i - (nh / 2.0 + sy / 2)) / sy + H / 2.0;
         uint8_t* d = self.row(i);
@@ -732,17 +760,16 @@ void CBaseDib::StretchFrom(const CGlobalMemory& source, int floorLevel, HWND pro
             const double fx = std::floor(x), fy = std::floor(y);
             double s;
             if (fx >= 1 && fx <= nw - 1 && fy >= 1 && fy <= nh - 1)
-                s = SampleBicubic(x, y, bits, W, H, b, stride) + 0.5;
+                s = BicubicT(x, y, W, H, at) + 0.5;
             else
-                s = SampleBilinearClamped(x, y, bits, W, H, b, stride);
+                s = BilinearClampedT(x, y, W, H, at);
             int64_t v = Trunc64Safe(double(Trunc64Safe(s)) * gain);
             if (v < floorLevel)
                 v = floorLevel;
             if (v >= full) {
                 const int px = std::clamp(int(std::trunc(x)), 0, W - 1);
                 const int py = std::clamp(int(std::trunc(y)), 0, H - 1);
-                const int at = int(SampleAtClamped(px, py, bits, W, H, b, stride));
-                v = at >= full ? full : full - 1;
+                v = at(px, py) >= full ? full : full - 1;
             }
             SetPixelValue(d + size_t(j) * size_t(b), b, int(v));
         }
