@@ -177,15 +177,13 @@ void ApplyLevelsT(const Locked& src, const Locked& dst, const uint8_t* lut)
         const uint8_t* s = src.memRow(m);
         uint8_t* d = dst.memRow(m);
         int x = 0;
-        for (; x + 4 <= w; x += 4) {
-            uint16_t v[4];
-            std::memcpy(v, s + 2 * size_t(x), 8);
-            const uint8_t a = lut[v[0] >> Shift], b = lut[v[1] >> Shift];
-            const uint8_t c = lut[v[2] >> Shift], e = lut[v[3] >> Shift];
-            d[x] = a;
-            d[x + 1] = b;
-            d[x + 2] = c;
-            d[x + 3] = e;
+        for (; x + 8 <= w; x += 8) {
+            uint16_t v[8];
+            std::memcpy(v, s + 2 * size_t(x), 16);
+            uint64_t out = 0;
+            for (int k = 0; k < 8; ++k)
+                out |= uint64_t(lut[v[k] >> Shift]) << (8 * k);
+            std::memcpy(d + x, &out, 8);   // little-endian: pixel x in the first byte
         }
         for (; x < w; ++x) {
             uint16_t v;
