@@ -1,4 +1,8 @@
+#include "acquisition/app/AppDisplayServices.h"
+#include "acquisition/app/AppHome.h"
 #include "acquisition/hardware/CabinetBridge.h"
+#include "acquisition/protocols/MetaProtocol.h"
+#include "platform/settings/SettingsStore.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -10,11 +14,23 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Ozmira"));
     // No cabinet controller attached: the simulated cabinet answers instead.
     UseSimulatedCabinetIfNoController();
+
+    // Language, settings, lists, the current protocol and the filter list.
+    CAppHome home;
+    InstallMetaProtocol(home);
+    home.StartUp();
+    CAppDisplayServices displayServices(home);
+    InstallDisplayServices(&displayServices);
+
     QMainWindow frame;
     frame.setWindowTitle(QStringLiteral("Ozmira"));
     frame.resize(1024, 768);
     frame.show();
     if (qEnvironmentVariableIsSet("OZ_QUIT_AFTER_START"))
         QTimer::singleShot(0, &app, &QApplication::quit);
-    return app.exec();
+    const int result = app.exec();
+
+    InstallDisplayServices(nullptr);
+    home.ShutDown();
+    return result;
 }
