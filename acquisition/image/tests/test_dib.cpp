@@ -473,3 +473,52 @@ TEST_F(DibFiles, EightBitRawBmpAndRefusedFiles)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Dib, WedgesCopiesAndProcessing)
+{
+    CDib dib;
+    ASSERT_TRUE(dib.CreateGreyWedge(64, 32, 12, false, true, true));
+    EXPECT_TRUE(dib.Is12Bit());
+    EXPECT_EQ(dib.GetBitCount(), 16);
+    ASSERT_TRUE(dib.GetDisplayImage());
+    EXPECT_EQ(dib.GetDisplayImage()->GetWidth(), 64);
+
+    // A scaled copy into (0, 0, 100, 100) is 101 x 101.
+    CDib scaled;
+    MakeDib(scaled, Depth::Bits8, 4, 4);
+    CBaseDib picture;
+    MakeImage(picture, Depth::Bits8, 20, 10, std::vector<int>(200, 90));
+    scaled.MakeScaledCopy(picture, 0, 0, 100, 100, false);
+    EXPECT_EQ(scaled.GetWidth(), 101);
+    EXPECT_EQ(scaled.GetHeight(), 101);
+    EXPECT_EQ(scaled.GetImage()->GetPixel(50, 50), 90);
+
+    // Inversion toggles the inverted flag; a quarter turn swaps the sides.
+    CDib image;
+    MakeDib(image, Depth::Bits8, 6, 3, std::vector<int>(18, 10));
+    const bool inverted = image.GetImage()->IsInverted();
+    EXPECT_EQ(image.Invert(false), 1);
+    EXPECT_NE(image.GetImage()->IsInverted(), inverted);
+    EXPECT_EQ(image.GetImage()->GetPixel(0, 0), 245);
+    ASSERT_TRUE(image.Rotate(90.0, true, true));
+    EXPECT_EQ(image.GetWidth(), 3);
+    EXPECT_EQ(image.GetHeight(), 6);
+
+    // The stretched 8-bit copy and the 16-bit conversion.
+    CDib deep;
+    std::vector<int> ramp(32 * 32);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = int(i * 4);
+    MakeDib(deep, Depth::Bits12, 32, 32, ramp);
+    const std::unique_ptr<CDib> copy = deep.MakeStretchedCopy8(false);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->GetBitCount(), 8);
+    EXPECT_EQ(copy->GetWidth(), 32);
+    EXPECT_EQ(deep.ConvertType(16), 16);
+    EXPECT_TRUE(deep.GetImportImage()->Is16Bit());
+    EXPECT_EQ(deep.GetFullScale(), 65535);
+}
+
+} // namespace
