@@ -396,6 +396,16 @@ void CDib::AlignSamples()
     }
 }
 
+bool CDib::Paint(CDC* dc, const QRect& destination, bool noStretch)
+{
+    return m_pDisplay && m_pDisplay->Paint(dc, destination, noStretch);
+}
+
+bool CDib::PaintRect(CDC* dc, const QRect& destination, const QRect& source, bool noStretch)
+{
+    return m_pDisplay && m_pDisplay->PaintRect(dc, destination, source, noStretch);
+}
+
 CPalette* CDib::GetDisplayPalette() const { return m_pDisplay ? m_pDisplay->GetPalette() : nullptr; }
 
 CPalette* CDib::CreateDisplayPalette(bool markLevel0, bool markSaturation, int ignored, bool inverse)

@@ -14,7 +14,9 @@ class CGlobalMemory;
 class CImportImage;
 class CKdi;
 class CMemFileBuffer;
+class CDC;
 class CPalette;
+class QRect;
 class QString;
 struct DibRect;
 struct HWND__;
@@ -73,6 +75,9 @@ public:
     uint8_t* LockDisplayBits();
     void UnlockDisplay();
     void AlignSamples();
+    // Painting of the display image; false without one.
+    bool Paint(CDC* dc, const QRect& destination, bool noStretch);
+    bool PaintRect(CDC* dc, const QRect& destination, const QRect& source, bool noStretch);
     CPalette* GetDisplayPalette() const;
     CPalette* CreateDisplayPalette(bool markLevel0, bool markSaturation, int ignored, bool inverse);
     double MeasureDisplay(int left, int top, int right, int bottom, bool dimOutside);

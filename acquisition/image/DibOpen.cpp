@@ -4,11 +4,20 @@
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
 #include "acquisition/image/DibAccess.h"
+#include "acquisition/image/DeviceContext.h"
+#include "acquisition/image/DisplayServices.h"
+#include "acquisition/image/ImageDisplay.h"
 #include "acquisition/image/ImportImage.h"
 #include "acquisition/image/IntBuffer.h"
 #include "platform/core/File.h"
 
+#include <QBrush>
+#include <QColor>
+#include <QPainter>
+#include <QPen>
 #include <QPoint>
+#include <QString>
+#include <QRect>
 #include <QRegion>
 
 #include <algorithm>
@@ -324,4 +333,308 @@ void CDibOpen::DrawContrastLine(int x0, int y0, int x1, int y1, int32_t dark, in
         if (Inside(x, y))
             WritePixel(x, y, uint32_t(ReadPixel(x, y)) <= uint32_t(bright) ? bright : dark);
     });
+}
+
+// ---- the own display image
+
+const CBaseDib* CDibOpen::ShownImage() const
+{
+    if (!m_pOwner)
+        return nullptr;
+    const CBaseDib* source = m_pOwner->GetImage();
+    return source && source->IsColour() ? source : m_pOwner->GetDisplayImage();
+}
+
+void CDibOpen::CopyShownColours()
+{
+    const CBaseDib* shown = ShownImage();
+    if (!shown || !m_pDisplay)
+        return;
+    const uint8_t* header = shown->Lock();
+    if (header) {
+        CopyColorTableFromHeader(header, m_pDisplay);
+        shown->Unlock();
+    }
+}
+
+void CDibOpen::CreateDisplay(bool orange)
+{
+    delete m_pDisplay;
+    m_pDisplay = new CBaseDib;
+    Close();
+    CBaseDib* source = m_pOwner ? m_pOwner->GetImage() : nullptr;
+    if (source) {
+        const bool copyColours = m_pOwner->GetSourceKind() == CDib::kImportSource && source->GetBitCount() == 8;
+        const bool saturation = m_pOwner->GetShowSaturation();
+        m_pDisplay->CreateDisplayFrom(source, copyColours, saturation, orange);
+        UpdateDisplay(orange);
+        source->MapToDisplay(m_pDisplay, m_pOwner->GetLow(), m_pOwner->GetHigh(), false, m_pOwner->GetGamma(),
+                             saturation, false);
+    }
+    Open();   // locked again, whether or not it was before
+}
+
+void CDibOpen::UpdateDisplay(bool orange)
+{
+    if (!m_pDisplay)
+        return;
+    CopyShownColours();
+    const CBaseDib* shown = ShownImage();
+    if (m_pDisplay->IsMarked() && !(shown && shown->IsMarked())) {
+        m_pDisplay->ClearMarked();
+        CreateDisplay(orange);
+        return;
+    }
+    m_pDisplay->CreateDisplayPalette(m_pOwner && m_pOwner->GetShowSaturation(), orange);
+}
+
+bool CDibOpen::Paint(CDC* dc, const QRect& destination, const QRect& source, bool noStretch, bool orange)
+{
+    if (!m_pDisplay)
+        return false;
+    UpdateDisplay(orange);
+    m_pDisplay->PaintRect(dc, destination, source, noStretch);
+    return true;
+}
+
+void CDibOpen::CreateDisplayMarked(int threshold, bool orange)
+{
+    delete m_pDisplay;
+    m_pDisplay = new CBaseDib;
+    Close();
+    CBaseDib* source = m_pOwner ? m_pOwner->GetImage() : nullptr;
+    if (source) {
+        const bool copyColours = m_pOwner->GetSourceKind() == CDib::kImportSource && source->GetBitCount() == 8;
+        const bool saturation = m_pOwner->GetShowSaturation();
+        m_pDisplay->CreateDisplayFrom(source, copyColours, saturation, orange);
+        UpdateThresholdDisplay();
+        source->MapToThresholdDisplay(m_pDisplay, m_pOwner->GetLow(), m_pOwner->GetHigh(), false, threshold,
+                                      m_pOwner->GetGamma(), saturation);
+    }
+    Open();
+}
+
+void CDibOpen::UpdateThresholdDisplay()
+{
+    if (!m_pDisplay)
+        return;
+    CopyShownColours();
+    m_pDisplay->CreateThresholdPalette();
+}
+
+bool CDibOpen::PaintThreshold(CDC* dc, const QRect& destination, const QRect& source, bool noStretch)
+{
+    if (!m_pDisplay)
+        return false;
+    UpdateThresholdDisplay();
+    m_pDisplay->PaintRect(dc, destination, source, noStretch);
+    return true;
+}
+
+// ---- graphs
+
+namespace {
+
+QColor FromColorRef(uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+
+uint32_t Skin(uint32_t number) { return DisplayServices().SkinColour(number); }
+
+// Component k of N steps from a to b, truncating toward a.
+int Step(int a, int b, int k, int n) { return n == 0 ? a : a + (b - a) * k / n; }
+
+QColor StepColour(uint32_t a, uint32_t b, int k, int n)
+{
+    return QColor(Step(int(a & 0xFF), int(b & 0xFF), k, n), Step(int((a >> 8) & 0xFF), int((b >> 8) & 0xFF), k, n),
+                  Step(int((a >> 16) & 0xFF), int((b >> 16) & 0xFF), k, n));
+}
+
+// Restores the painter's pen and brush when it goes.
+struct PainterState
+{
+    explicit PainterState(QPainter* p) : painter(p)
+    {
+        if (painter)
+            painter->save();
+    }
+    ~PainterState()
+    {
+        if (painter)
+            painter->restore();
+    }
+    QPainter* painter;
+};
+
+// Rectangle (left, top, right, bottom) as the platform draws it: the outline
+// with the pen, the inside with the brush.
+void DrawRectangle(QPainter* p, int left, int top, int right, int bottom)
+{
+    p->drawRect(QRect(left, top, right - left - 1, bottom - top - 1));
+}
+
+} // namespace
+
+void CDibOpen::FillSolid(CDC* dc, int x, int y, int width, int height, uint32_t colour)
+{
+    QPainter* p = dc ? dc->GetPainter() : nullptr;
+    if (p && width > 0 && height > 0)
+        p->fillRect(QRect(x, y, width, height), FromColorRef(colour));
+}
+
+void CDibOpen::FillGradient(CDC* dc, const QRect& rect, uint32_t colourA, uint32_t colourB, bool vertical)
+{
+    QPainter* p = dc ? dc->GetPainter() : nullptr;
+    if (!p)
+        return;
+    const int left = rect.left(), top = rect.top(), right = rect.left() + rect.width(),
+              bottom = rect.top() + rect.height();
+    if (vertical) {
+        const int D = bottom - top - 1;
+        p->fillRect(QRect(left, top, right - left, 2), FromColorRef(colourB));
+        for (int k = 1; k <= D - 1; ++k)
+            p->fillRect(QRect(left, top + 1 + D - k, right - left, 1), StepColour(colourA, colourB, k, D));
+    } else {
+        const int M = right - left + 2;
+        for (int k = 1; k <= M; ++k)
+            p->fillRect(QRect(left + M - k, top, 1, bottom - top), StepColour(colourA, colourB, k, M));
+    }
+}
+
+void CDibOpen::DrawMarker(CDC* dc, const QRect& rect, uint32_t colour1, uint32_t colour2, bool vertical)
+{
+    if (m_bGradient)
+        FillGradient(dc, rect, colour2, colour1, vertical);
+}
+
+QString CDibOpen::AxisLabel(int offset, int value)
+{
+    const int width = offset < 10 ? 5 : offset < 100 ? 4 : 3;
+    return QStringLiteral("%1 ").arg(value, width);
+}
+
+void CDibOpen::DrawValueAxis(CDC* dc, int h, int left, int top, int right, int bottom, int axisX, int graphTop,
+                             const TextMetrics& metrics, bool labels, int low, int high)
+{
+    QPainter* p = dc ? dc->GetPainter() : nullptr;
+    if (!labels || !p)
+        return;
+    DrawRectangle(p, left, top, right, bottom);
+    p->setBrush(Qt::NoBrush);   // the null brush stays selected
+    DrawRectangle(p, left - 1, top - 1, right + 1, bottom + 1);
+    const QPen pen = p->pen();
+    const QBrush background = p->background();
+    p->setBackground(FromColorRef(Skin(129)));
+    const double scale = double(h) / double(high - low + 1);
+    for (int l = 0; l < h; l += 25) {
+        const int ty = graphTop + h - 1 - l;
+        p->drawLine(axisX - 10, ty, axisX, ty);
+        p->setPen(FromColorRef(Skin(138)));
+        p->drawText(QPoint(axisX - (5 * metrics.averageCharWidth + 10), ty - metrics.height / 2 + metrics.height),
+                    AxisLabel(l, int(l / scale) + low));
+        p->setPen(pen);
+    }
+    p->setBackground(background);
+}
+
+void CDibOpen::DrawHistogramGraph(CDC* dc, int count, const int32_t* values, int x, int y, int low, int high,
+                                  bool reverse, bool framed, bool pensOnly)
+{
+    QPainter* p = dc ? dc->GetPainter() : nullptr;
+    if (!p || count <= 0 || !values)
+        return;
+    PainterState state(p);
+    const QBrush brush(FromColorRef(Skin(137)));
+    const QPen p1(FromColorRef(Skin(136)), 0);
+    const QPen p2(FromColorRef(Skin(138)), 1);
+    const double scale = 128.0 / double(high - low + 1);
+    auto point = [&](int i) {
+        const int v = reverse ? high - values[i] : values[i] - low;
+        return QPoint(x + int(scale * v), y + i);
+    };
+    if (framed) {
+        p->setBrush(brush);
+        p->setPen(p2);
+        DrawRectangle(p, x - 1, y - 1, x + 128, y + count + 1);
+        DrawRectangle(p, x - 2, y - 2, x + 131, y + count + 2);
+        p->setPen(p1);
+        DrawMarker(dc, QRect(x - 1, y - 1, 129, count + 2), Skin(139), Skin(140), false);
+    } else if (pensOnly) {
+        p->setPen(p1);
+    }
+    QPoint last = point(0);
+    for (int i = 1; i < count; ++i) {
+        const QPoint next = point(i);
+        if (framed && next.x() > x)
+            p->fillRect(QRect(x, y + i, next.x() - x, 1), brush);
+        p->drawLine(last, next);
+        last = next;
+    }
+}
+
+void CDibOpen::DrawProfileGraph(CDC* dc, int count, const int32_t* values, int x, int y, const TextMetrics& metrics,
+                                bool labels, int low, int high, int h, bool reverse, bool framed, bool pensOnly)
+{
+    QPainter* p = dc ? dc->GetPainter() : nullptr;
+    if (!p || count <= 0 || !values)
+        return;
+    PainterState state(p);
+    const QBrush brush(FromColorRef(Skin(137)));
+    const QPen p1(FromColorRef(Skin(136)), 0);
+    const QPen p2(FromColorRef(Skin(138)), 0);
+    const double scale = double(h) / double(high - low + 1);
+    auto point = [&](int i) {
+        const int v = reverse ? high - values[i] : values[i] - low;
+        return QPoint(x + i, y + h - 1 - int(scale * v));
+    };
+    if (framed) {
+        p->setBrush(brush);
+        p->setPen(p2);
+        DrawValueAxis(dc, h, x, y, x + count, y + h, x, y, metrics, labels, low, high);
+        DrawMarker(dc, QRect(x, y, count, h), Skin(139), Skin(140), true);
+        p->setPen(p1);
+    } else if (pensOnly) {
+        p->setPen(QPen(Qt::black, 0));
+        p->setPen(p1);
+    }
+    QPoint last = point(0);
+    for (int i = 1; i < count; ++i) {
+        const QPoint next = point(i);
+        if (framed && y + h - 2 > next.y())
+            p->fillRect(QRect(x + i, next.y(), 1, y + h - 2 - next.y()), brush);
+        p->drawLine(last, next);
+        last = next;
+    }
+}
+
+void CDibOpen::DrawProfileWithAxes(CDC* dc, int count, const int32_t* values, int x, int y,
+                                   const TextMetrics& metrics, bool labels, int low, int high, const QRegion& region,
+                                   int startColumn, int startRow, bool alongX, int h, bool reverse)
+{
+    QPainter* p = dc ? dc->GetPainter() : nullptr;
+    if (!p || count <= 0 || !values)
+        return;
+    PainterState state(p);
+    const double scale = double(h) / double(high - low + 1);
+    auto point = [&](int i) {
+        const int v = reverse ? high - values[i] : values[i] - low;
+        return QPoint(x + i, y + h - 1 - int(scale * v));
+    };
+    p->setBrush(QBrush(FromColorRef(Skin(137))));
+    p->setPen(QPen(Qt::black, 0));
+    DrawValueAxis(dc, h, x, y, x + count, y + h, x, y, metrics, labels, low, high);
+    p->setPen(QPen(FromColorRef(Skin(136)), 0));
+    QPoint pen = point(0);
+    int c = startColumn, r = startRow;
+    for (int i = 0; i < count; ++i) {
+        if (region.contains(QPoint(c, r))) {
+            const QPoint to = point(i);
+            p->drawLine(pen, to);
+            pen = to;
+        } else if (i + 1 < count) {
+            pen = point(i + 1);
+        }
+        if (alongX)
+            ++c;
+        else
+            ++r;
+    }
 }

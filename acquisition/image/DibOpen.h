@@ -11,10 +11,13 @@
 #include <vector>
 
 class CBaseDib;
+class CDC;
 class CDib;
+class QRect;
 class CFile;
 class CIntBuffer;
 class QRegion;
+class QString;
 
 class CDibOpen
 {
@@ -70,7 +73,46 @@ public:
     void DrawLine(int x0, int y0, int x1, int y1, int32_t value);
     void DrawContrastLine(int x0, int y0, int x1, int y1, int32_t dark, int32_t bright);
 
+    // The own 8-bit display image of the owner's source, mapped with the
+    // owner's window, gamma and saturation marking, and its painting.
+    void CreateDisplay(bool orange);
+    void UpdateDisplay(bool orange);
+    bool Paint(CDC* dc, const QRect& destination, const QRect& source, bool noStretch, bool orange);
+    void CreateDisplayMarked(int threshold, bool orange);
+    void UpdateThresholdDisplay();
+    bool PaintThreshold(CDC* dc, const QRect& destination, const QRect& source, bool noStretch);
+    CBaseDib* GetDisplay() const { return m_pDisplay; }
+
+    // ---- graphs on a device context. Colours are COLORREF values (red in
+    // the low byte); the skin colours come from the display services.
+    struct TextMetrics
+    {
+        int averageCharWidth = 7;
+        int height = 14;
+    };
+    void FillSolid(CDC* dc, int x, int y, int width, int height, uint32_t colour);
+    // Steps from colour A to colour B, one line of pixels each.
+    void FillGradient(CDC* dc, const QRect& rect, uint32_t colourA, uint32_t colourB, bool vertical);
+    // Colour 1 at the top (vertical) or left, colour 2 at the bottom or right;
+    // nothing while the gradient flag is 0.
+    void DrawMarker(CDC* dc, const QRect& rect, uint32_t colour1, uint32_t colour2, bool vertical);
+    void SetGradientFlag(bool on) { m_bGradient = on ? 1 : 0; }
+    // The frame and the value axis with ticks every 25 pixels and labels.
+    void DrawValueAxis(CDC* dc, int h, int left, int top, int right, int bottom, int axisX, int graphTop,
+                       const TextMetrics& metrics, bool labels, int low, int high);
+    void DrawHistogramGraph(CDC* dc, int count, const int32_t* values, int x, int y, int low, int high,
+                            bool reverse, bool framed, bool pensOnly);
+    void DrawProfileGraph(CDC* dc, int count, const int32_t* values, int x, int y, const TextMetrics& metrics,
+                          bool labels, int low, int high, int h, bool reverse, bool framed, bool pensOnly);
+    void DrawProfileWithAxes(CDC* dc, int count, const int32_t* values, int x, int y, const TextMetrics& metrics,
+                             bool labels, int low, int high, const QRegion& region, int startColumn, int startRow,
+                             bool alongX, int h, bool reverse);
+    // The label of a tick at offset l: "%5d ", "%4d " or "%3d ".
+    static QString AxisLabel(int offset, int value);
+
 private:
+    const CBaseDib* ShownImage() const;
+    void CopyShownColours();
     bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < m_nWidth && y < m_nHeight; }
     uint8_t* PixelAddress(int x, int y) const;
     int32_t ReadPixel(int x, int y) const;

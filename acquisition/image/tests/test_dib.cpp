@@ -522,3 +522,55 @@ TEST(Dib, WedgesCopiesAndProcessing)
 }
 
 } // namespace
+
+#include "acquisition/image/Painting.h"
+
+#include <QImage>
+#include <QPainter>
+
+namespace {
+
+TEST(DibOpen, OwnDisplayPaintingAndGraphs)
+{
+    CDib dib;
+    std::vector<int> ramp(16 * 8);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = int(i * 30);
+    MakeDib(dib, Depth::Bits12, 16, 8, ramp);
+    dib.SetLevels(0, 4095);
+    dib.RebuildDisplay(false, false);
+    CDibOpen open(&dib, false);
+    ASSERT_TRUE(open.Open());
+    open.CreateDisplay(false);
+    EXPECT_TRUE(open.IsOpen());   // locked again
+    ASSERT_TRUE(open.GetDisplay());
+    EXPECT_EQ(open.GetDisplay()->GetWidth(), 16);
+    EXPECT_EQ(open.GetDisplay()->GetBitCount(), 8);
+
+    QImage canvas(200, 160, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    {
+        CPainterDC dc(&canvas);
+        EXPECT_TRUE(open.Paint(&dc, QRect(0, 0, 16, 8), QRect(0, 0, 16, 8), true, false));
+        open.CreateDisplayMarked(2000, false);
+        EXPECT_TRUE(open.PaintThreshold(&dc, QRect(0, 0, 16, 8), QRect(0, 0, 16, 8), true));
+
+        // A vertical gradient: its two top rows take colour B.
+        open.FillGradient(&dc, QRect(20, 20, 10, 10), 0x000000, 0x0000FF, true);
+        open.FillSolid(&dc, 40, 20, 5, 5, 0x00FF00);
+        const int32_t values[4] = {0, 1000, 2000, 4095};
+        open.DrawProfileGraph(&dc, 4, values, 60, 40, CDibOpen::TextMetrics{}, true, 0, 4095, 100, false, true, false);
+        open.DrawHistogramGraph(&dc, 4, values, 60, 150, 0, 4095, false, true, false);
+    }
+    EXPECT_EQ(canvas.pixelColor(25, 20), QColor(255, 0, 0));
+    EXPECT_EQ(canvas.pixelColor(25, 21), QColor(255, 0, 0));
+    EXPECT_EQ(canvas.pixelColor(42, 22), QColor(0, 255, 0));
+    EXPECT_NE(canvas.pixelColor(55, 40 + 100 - 1), QColor(Qt::white));   // the tick at offset 0
+
+    EXPECT_EQ(CDibOpen::AxisLabel(0, 7), QStringLiteral("    7 "));
+    EXPECT_EQ(CDibOpen::AxisLabel(25, 7), QStringLiteral("   7 "));
+    EXPECT_EQ(CDibOpen::AxisLabel(75, 7), QStringLiteral("   7 "));
+    EXPECT_EQ(CDibOpen::AxisLabel(100, 7), QStringLiteral("  7 "));
+}
+
+} // namespace
