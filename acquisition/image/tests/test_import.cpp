@@ -16,6 +16,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -39,6 +40,22 @@ QByteArray FileBytes(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Warnings and errors that libtiff's tiffinfo reports for a file.
+QString TiffInfoComplaints(const QString& path)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("tiffinfo"), {path});
+    if (!p.waitForFinished(30000))
+        return QStringLiteral("tiffinfo did not finish");
+    QString complaints;
+    for (const QString& line : QString::fromLocal8Bit(p.readAll()).split('\n'))
+        if (line.contains(QLatin1String("Warning"), Qt::CaseInsensitive) ||
+            line.contains(QLatin1String("Error"), Qt::CaseInsensitive))
+            complaints += line + '\n';
+    return p.exitCode() ? complaints + QStringLiteral("exit code") : complaints;
 }
 
 class ImportTest : public ::testing::Test
@@ -121,6 +138,8 @@ TEST_F(ImportTest, SixteenBitGreyAndColourStayExactThroughTiffAndBmp)
             image.Unlock();
         }
         EXPECT_GE(back.GetLibraryImage(), 0);
+        if (c.format == imagelib::kFormatTiff)
+            EXPECT_EQ(TiffInfoComplaints(Path(c.name)), QString()) << c.name;
     }
     // libtiff agrees about the 16-bit file.
     TIFF* tif = TIFFOpen(QFile::encodeName(Path("grey16.tif")).constData(), "r");
@@ -250,6 +269,7 @@ TEST_F(ImportTest, PaletteTiffGoesInFrontOfTheCompatibilityTiff)
     }
     bool diskFull = false;
     ASSERT_TRUE(display.SaveAs(Path("front.tif"), imagelib::kFormatPaletteTiff, &diskFull, DibRect{}, palette));
+    EXPECT_EQ(TiffInfoComplaints(Path("front.tif")), QString());
     {
         TIFF* tif = TIFFOpen(QFile::encodeName(Path("front.tif")).constData(), "r");
         ASSERT_TRUE(tif);
@@ -270,6 +290,7 @@ TEST_F(ImportTest, PaletteTiffGoesInFrontOfTheCompatibilityTiff)
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(mem.Data());
     out.close();
+    EXPECT_EQ(TiffInfoComplaints(Path("compat.tif")), QString());
     // Ordinary readers see the 8-bit picture with its palette ...
     CImportImage viewer;
     ASSERT_TRUE(viewer.ReadFile(Path("compat.tif"), false));
