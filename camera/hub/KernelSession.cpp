@@ -130,7 +130,7 @@ struct CHubKernelCamera::Frames {
     std::mutex decodeLock;
     std::unique_ptr<uint8_t[]> decode;    // 3S, DecodeRaw2Image's output
     std::unique_ptr<uint8_t[]> lastRaw;   // S, the raw frame most recently decoded
-    std::unique_ptr<uint8_t[]> decoded;   // 3S, the last successful decode
+    std::unique_ptr<uint8_t[]> decoded;   // 3S, the last successful decode (swapped with `decode`)
     std::unique_ptr<uint8_t[]> work;      // 3S, 24-bit conversions
     bool lastRawValid = false;
     bool decodedValid = false;
@@ -195,11 +195,13 @@ void ShowFrame(Frames& f, Shared& s)
     int resolution = -1;
     {
         std::lock_guard lock(f.decodeLock);
-        std::memcpy(f.lastRaw.get(), raw, f.size);
+        // The record and its pixels (what lies behind them is not part of the frame).
+        std::memcpy(f.lastRaw.get(), raw, Record(raw)->headerLength + rawBytes);
         RepointPixels(f.lastRaw.get());
         f.lastRawValid = true;
 
-        // A capture to memory gets the decoded pixels of the preceding frame.
+        // A capture to memory gets the decoded pixels of the preceding frame
+        // (the last one decoded).
         uint8_t* target = nullptr;
         uint32_t targetSize = 0, message = 0;
         {
@@ -216,7 +218,7 @@ void ShowFrame(Frames& f, Shared& s)
             const uint64_t bytes = uint64_t(r->bits == 16 ? 2 : 1) * r->height * r->width;
             const bool fits = bytes <= targetSize && r->headerLength + bytes <= 3 * f.size;
             if (fits)
-                std::memcpy(target, f.decode.get() + r->headerLength, bytes);
+                std::memcpy(target, f.decoded.get() + r->headerLength, bytes);
             const HWND notify = s.notify.load();
             if (IsWindow(notify))
                 PostMessage(notify, message, kFrameWParam, fits ? 1 : 0);
@@ -224,8 +226,9 @@ void ShowFrame(Frames& f, Shared& s)
 
         if (DecodeRaw2Image(Record(raw), f.decode.get(), f.name) != 0)
             return;   // the frame is dropped
-        std::memcpy(f.decoded.get(), f.decode.get(), 3 * f.size);
-        RepointPixels(f.decoded.get());
+        // The decode buffer becomes the decoded copy; the older copy is the
+        // next decode's output.
+        std::swap(f.decode, f.decoded);
         f.decodedValid = true;
         resolution = Record(f.decoded.get())->resolution;
     }
@@ -553,7 +556,7 @@ int32_t CHubKernelCamera::CopyConverted(uint8_t* buffer, uint32_t bufferSize, bo
     const uint64_t count = uint64_t(r->width) * r->height;
     if (3 * count > 3 * f->size)
         return -5;
-    std::memset(f->work.get(), 0, 3 * f->size);
+    std::memset(f->work.get(), 0, 3 * count);
     To24Bit(pixels, count, r->channels, r->bits, f->work.get());
     if (r->resolution != GetResolution(m_deviceName))
         return -5;
