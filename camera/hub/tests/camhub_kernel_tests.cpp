@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -470,4 +471,53 @@ TEST(HubKernelSmoothing, DarkFramesLoseTwoFromTheirHighBytes)
     const auto before = eight;
     AdjustDarkFrame(eight.data(), eight.size());
     EXPECT_EQ(eight, before);
+}
+
+TEST_F(HubKernel, FilesAndDecodingThroughTheSession)
+{
+    Plug(0xE004);
+    Recorder wnd;
+    ASSERT_EQ(CamerasInit(nullptr, 0, nullptr, wnd.GetSafeHwnd(), 0), 1);
+    const UINT userDefMsg = RegisterWindowMessage("UserDefMsg");
+    CamerasSetVideoMessage(userDefMsg);
+    const QString dir = m_root.path();
+
+    // Stopped: the session reads a frame itself and saves it.
+    const QByteArray still = (dir + "/still").toLocal8Bit();
+    EXPECT_EQ(CamerasCaptureFile(nullptr, 4, 0), 0);
+    EXPECT_EQ(CamerasCaptureFile(still.constData(), 4, 9), -1);   // no such resolution
+    ASSERT_EQ(CamerasCaptureFile(still.constData(), 4 | 2, 0), 1);
+    EXPECT_TRUE(QFileInfo(dir + "/still.raw").size() > 0);
+    EXPECT_TRUE(QFileInfo(dir + "/still.bmp").size() > 0);
+
+    // Streaming: Lumakern writes the files as it decodes the next frame.
+    ASSERT_EQ(CamerasPlay(), 1);
+    ASSERT_TRUE(wnd.WaitForMore(userDefMsg));
+    const QByteArray live = (dir + "/live").toLocal8Bit();
+    ASSERT_EQ(CamerasCaptureFile(live.constData(), 2, 0), 1);
+    ASSERT_TRUE(wnd.WaitForMore(userDefMsg, 3));
+    EXPECT_TRUE(QFileInfo(dir + "/live.bmp").size() > 0);
+    EXPECT_EQ(CamerasStop(), 1);
+
+    // The caller's raw pixels decoded: 8 bits give three equal bytes a pixel,
+    // written no further than the caller's picture.
+    int rawWidth = 0, rawHeight = 0;
+    ASSERT_EQ(GetRawSize(&rawWidth, &rawHeight, DeviceName(0)), 0);
+    const size_t pixels = size_t(rawWidth) * rawHeight;
+    std::vector<uint8_t> raw(pixels);
+    ASSERT_EQ(CamerasGetImageData(raw.data(), uint32_t(raw.size()), nullptr), 1);
+    std::vector<uint8_t> out(3 * pixels + 64, 0xEE);
+    EXPECT_EQ(CamerasDecode(raw.data(), out.data(), rawWidth, rawHeight, 0), 1);
+    EXPECT_EQ(out[3 * pixels], 0xEE);
+    const size_t at = 3 * (size_t(400) * rawWidth + 600);
+    EXPECT_EQ(out[at], out[at + 1]);
+    EXPECT_EQ(out[at], out[at + 2]);
+    EXPECT_TRUE(std::any_of(out.begin(), out.begin() + 3 * pixels, [](uint8_t v) { return v != 0; }));
+    // Pixels that cannot fit the session's frame buffer are refused whole.
+    std::vector<uint8_t> huge(size_t(8192) * 8192);
+    std::vector<uint8_t> untouched(16, 0xEE);
+    EXPECT_EQ(CamerasDecode(huge.data(), untouched.data(), 8192, 8192, 0), 1);
+    EXPECT_EQ(untouched, std::vector<uint8_t>(16, 0xEE));
+    EXPECT_EQ(CamerasUnInit(), 1);
+    EXPECT_EQ(CamerasDecode(raw.data(), out.data(), rawWidth, rawHeight, 0), -1);
 }
