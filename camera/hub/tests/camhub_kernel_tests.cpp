@@ -300,7 +300,10 @@ TEST_F(HubKernel, ModuleFamilyFirstElseTheFirstKernelCamera)
     EXPECT_EQ(height, GetResHeight(GetResolution(first.c_str()), first.c_str()));
     EXPECT_EQ(CamerasSetRes(0), 1);
     EXPECT_EQ(CamerasGetCooled(&width), 0);   // this model has no cooling
+    // Closed while streaming: the threads are stopped and joined before the buffers go.
+    ASSERT_EQ(CamerasPlay(), 1);
     EXPECT_EQ(CamerasUnInit(), 1);
+    EXPECT_EQ(CamerasStop(), -1);
 }
 
 TEST_F(HubKernel, ColourCameraGainsAndTwentyFourBitFrames)
