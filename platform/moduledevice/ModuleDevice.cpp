@@ -45,35 +45,6 @@ double NowUsLocked(TimeBase& t, std::chrono::steady_clock::time_point real) {
 
 }  // namespace
 
-// ---------------------------------------------------------------- request block
-
-std::array<uint8_t, VendorRequest::kSize> VendorRequest::ToBytes() const {
-  std::array<uint8_t, kSize> b{};
-  b[0] = direction;
-  b[1] = requestType;
-  b[2] = recipient;
-  b[3] = reserved;
-  b[4] = request;
-  b[5] = 0;
-  b[6] = static_cast<uint8_t>(value & 0xFF);
-  b[7] = static_cast<uint8_t>(value >> 8);
-  b[8] = static_cast<uint8_t>(index & 0xFF);
-  b[9] = static_cast<uint8_t>(index >> 8);
-  return b;
-}
-
-VendorRequest VendorRequest::FromBytes(const uint8_t* b) {
-  VendorRequest r;
-  r.direction = b[0];
-  r.requestType = b[1];
-  r.recipient = b[2];
-  r.reserved = b[3];
-  r.request = b[4];
-  r.value = static_cast<uint16_t>(b[6] | (b[7] << 8));
-  r.index = static_cast<uint16_t>(b[8] | (b[9] << 8));
-  return r;
-}
-
 // ---------------------------------------------------------------- reads
 
 bool ReadRequest::Complete(const uint8_t* data, size_t n) {

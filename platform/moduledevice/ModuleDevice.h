@@ -20,6 +20,8 @@
 // or a simulation sets a time scale.
 #pragma once
 
+#include "platform/usbdevice/UsbDevice.h"
+
 #include <array>
 #include <chrono>
 #include <cstddef>
@@ -40,21 +42,9 @@ inline constexpr uint32_t kIoctlStartup = 0x22208A;        // input: 2 bytes, on
 inline constexpr const char* kSecondGenerationLink = "\\\\.\\PR735-0";
 inline constexpr const char* kFirstGenerationLink = "\\\\.\\kxusb-0";
 
-// The 10-byte vendor request block, little-endian: direction, request type,
-// recipient, reserved, request code, padding, wValue (u16), wIndex (u16).
-struct VendorRequest {
-  uint8_t direction = 0;    // 0 host to device, 1 device to host
-  uint8_t requestType = 2;  // 2 vendor
-  uint8_t recipient = 0;    // 0 device
-  uint8_t reserved = 0;
-  uint8_t request = 0;
-  uint16_t value = 0;
-  uint16_t index = 0;
-
-  static constexpr size_t kSize = 10;
-  std::array<uint8_t, kSize> ToBytes() const;
-  static VendorRequest FromBytes(const uint8_t* bytes);
-};
+// The 10-byte vendor request block is the same as the camera drivers' of the
+// kernel family: one definition serves both boundaries.
+using VendorRequest = oz::usb::VendorRequest;
 
 enum class IoStatus {
   Ok,
