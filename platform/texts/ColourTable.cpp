@@ -30,12 +30,7 @@ uint8_t Component(std::string_view digits, int lineNo)
 
 void CColourTable::Load(const QString& path)
 {
-    const std::string bytes = tables::ReadFile(path);
-    try {
-        Parse(bytes);
-    } catch (const CTableError& e) {
-        throw CTableError(path.toStdString() + ": " + e.what(), e.Line());
-    }
+    tables::ParseFile(path, [this](std::string_view bytes) { Parse(bytes); });
 }
 
 void CColourTable::Parse(std::string_view bytes)

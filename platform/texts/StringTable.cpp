@@ -10,12 +10,7 @@ namespace oz {
 
 void CStringTable::Load(const QString& path)
 {
-    const std::string bytes = tables::ReadFile(path);
-    try {
-        Parse(bytes);
-    } catch (const CTableError& e) {
-        throw CTableError(path.toStdString() + ": " + e.what(), e.Line());
-    }
+    tables::ParseFile(path, [this](std::string_view bytes) { Parse(bytes); });
 }
 
 void CStringTable::Parse(std::string_view bytes)

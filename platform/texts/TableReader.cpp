@@ -112,5 +112,15 @@ QString Unescape(std::string_view field, int lineNo)
     return QString::fromUtf8(out.data(), static_cast<qsizetype>(out.size()));
 }
 
+void ParseFile(const QString& path, const std::function<void(std::string_view)>& parse)
+{
+    const std::string bytes = ReadFile(path);
+    try {
+        parse(bytes);
+    } catch (const CTableError& e) {
+        throw CTableError(path.toStdString() + ": " + e.what(), e.Line());
+    }
+}
+
 } // namespace tables
 } // namespace oz

@@ -27,6 +27,10 @@ uint32_t SplitNumber(std::string_view line, int lineNo, std::string_view& rest);
 // Throws CTableError on an unknown escape or a raw control character.
 QString Unescape(std::string_view field, int lineNo);
 
+// Reads the file and hands its bytes to parse; an error of parse is thrown
+// again with the file's path in front of its message.
+void ParseFile(const QString& path, const std::function<void(std::string_view)>& parse);
+
 // Throws CTableError("message (line n)").
 [[noreturn]] void Fail(const std::string& message, int lineNo);
 
