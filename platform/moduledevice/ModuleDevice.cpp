@@ -148,6 +148,17 @@ std::vector<UsbHostController> EnumerateUsbControllers() {
   simulated.rootHub.name = "simulated root hub";
   for (const auto& provider : Providers())
     for (auto& port : provider->UsbDevices()) simulated.rootHub.ports.push_back(std::move(port));
+  // The kernel-family cameras of the other device boundary sit on the same
+  // USB tree, as they do on a real machine.
+  for (const auto& path : oz::usb::EnumerateInterfaces(oz::usb::kCameraInterface)) {
+    oz::usb::DeviceDescriptor d;
+    if (oz::usb::Handle::Open(path).GetDescriptor(d) != oz::usb::IoStatus::Ok) continue;
+    UsbPort port;
+    port.connected = true;
+    port.vendorId = d.idVendor;
+    port.productId = d.idProduct;
+    simulated.rootHub.ports.push_back(port);
+  }
   if (!simulated.rootHub.ports.empty()) controllers.push_back(std::move(simulated));
   return controllers;
 }

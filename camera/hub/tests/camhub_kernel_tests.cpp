@@ -58,29 +58,6 @@ public:
     bool WaitForMore(UINT msg, int more = 1) { return WaitFor(msg, Count(msg) + more); }
 };
 
-// The presence probe walks the module boundary's USB view; this shows the
-// simulated kernel-library cameras there, as a real machine's USB tree would.
-class KernelCamerasOnUsb : public oz::mdev::Provider {
-public:
-    std::shared_ptr<oz::mdev::Device> Find(const std::string&) override { return nullptr; }
-    std::vector<oz::mdev::UsbPort> UsbDevices() override
-    {
-        std::vector<oz::mdev::UsbPort> ports;
-        for (const auto& path : oz::usb::EnumerateInterfaces(oz::usb::kCameraInterface)) {
-            oz::usb::Handle handle = oz::usb::Handle::Open(path);
-            oz::usb::DeviceDescriptor d;
-            if (handle.GetDescriptor(d) == oz::usb::IoStatus::Ok) {
-                oz::mdev::UsbPort port;
-                port.connected = true;
-                port.vendorId = d.idVendor;
-                port.productId = d.idProduct;
-                ports.push_back(port);
-            }
-        }
-        return ports;
-    }
-};
-
 class HubKernel : public ::testing::Test {
 protected:
     void SetUp() override
@@ -94,13 +71,11 @@ protected:
         oz::mdev::SetTimeScale(50.0);
         oz::usb::InstallClock(m_clock);
         oz::usb::InstallProvider(m_bus);
-        oz::mdev::InstallProvider(m_usbView);
     }
     void TearDown() override
     {
         CamerasStop();
         CamerasUnInit();
-        oz::mdev::RemoveProvider(m_usbView);
         oz::usb::RemoveProvider(m_bus);
         oz::usb::InstallClock(nullptr);
         oz::mdev::SetTimeScale(1.0);
@@ -119,7 +94,6 @@ protected:
     std::string m_savedUsb;
     std::shared_ptr<oz::sim::ManualClock> m_clock = std::make_shared<oz::sim::ManualClock>();
     std::shared_ptr<oz::sim::SimKernelCameraBus> m_bus = std::make_shared<oz::sim::SimKernelCameraBus>();
-    std::shared_ptr<KernelCamerasOnUsb> m_usbView = std::make_shared<KernelCamerasOnUsb>();
 };
 
 }  // namespace
