@@ -11,6 +11,7 @@
 class CArchive;
 class CBaseDib;
 class CGlobalMemory;
+class CImageRecord;
 class CImportImage;
 class CKdi;
 class CMemFileBuffer;
@@ -41,6 +42,15 @@ public:
     CGlobalMemory* CreateGreyWedge(int width, int height, int depth, bool unscaled, bool withDisplay,
                                    bool blankDisplay);
     void MakeScaledCopy(const CBaseDib& image, int left, int top, int right, int bottom, bool orange);
+    // Takes the image handed over on the clipboard (HandOverPaste.h) as a new
+    // import source with its display settings; the owner window, the
+    // hand-over flag, the image record, the display palette kind and the
+    // inverted flag go to the paste, which fills the outputs (null outputs
+    // are not filled). Without a hand-over block (or without an installed
+    // paste) the source becomes an 8-bit 200 x 200 grey wedge. The source's
+    // block, null when it has none.
+    const CGlobalMemory* PasteHandOver(HWND owner, uint8_t* handOverFlag, CImageRecord* record,
+                                       uint8_t* paletteKind, uint8_t* inverted);
     void Serialize(CArchive& ar, bool orange);
 
     // ---- access and forwarding
@@ -132,6 +142,11 @@ public:
     int SaveImageFile(QString& path, int saveType, bool writeThumbnail, DibRect* region, bool keepDepth,
                       const uint8_t* palette, CMemFileBuffer* block1806, CMemFileBuffer* block1807,
                       CMemFileBuffer* block1808, bool jpegAdjust, int jpegAdjustMode);
+    // Writes the import source through the image-file library in the format
+    // of the path's extension (TIFF, BMP or JPEG), the whole image, no
+    // palette; true when written, false without an import source or when
+    // the save failed (the old file is then left as it was).
+    bool ExportTo(const QString& path);
     bool OutputImage(const QString& path, const DibRect& rect);
     static bool IsTiff16File(const QString& path);
     static bool IsBmp16File(const QString& path);

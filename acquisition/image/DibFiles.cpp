@@ -404,6 +404,15 @@ int CDib::SaveImageFile(QString& path, int saveType, bool writeThumbnail, DibRec
     return 0;
 }
 
+bool CDib::ExportTo(const QString& path)
+{
+    CImportImage* image = GetImportImage();
+    if (!image || image->IsEmpty())
+        return false;
+    bool diskFull = false;
+    return image->SaveAs(path, imagelib::kFormatByExtension, &diskFull, DibRect{});
+}
+
 bool CDib::OutputImage(const QString& path, const DibRect& rect)
 {
     CBaseDib* image = HasDepthFlag(*this) ? m_pDisplay.get() : GetImage();

@@ -12,6 +12,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QString>
@@ -854,6 +855,22 @@ int SetImagePalette(int handle, const uint8_t* entries)
     return 0;
 }
 
+namespace {
+// The format code of a path's extension; kFormatByExtension when no writer
+// has it.
+int FormatOfExtension(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("tif") || suffix == QLatin1String("tiff"))
+        return kFormatTiff;
+    if (suffix == QLatin1String("bmp"))
+        return kFormatBmp;
+    if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
+        return kFormatJpeg;
+    return kFormatByExtension;
+}
+} // namespace
+
 int SaveImageFile(int handle, const QString& path, int formatCode)
 {
     const auto image = Find(handle);
@@ -866,6 +883,11 @@ int SaveImageFile(int handle, const QString& path, int formatCode)
     {
         std::lock_guard<std::mutex> lock(Lib().mutex);
         quality = Lib().jpegQuality;
+    }
+    if (formatCode == kFormatByExtension) {
+        formatCode = FormatOfExtension(path);
+        if (formatCode == kFormatByExtension)
+            return kSaveFailed;
     }
     QByteArray bytes;
     bool encoded = false;

@@ -24,6 +24,10 @@ namespace imagelib {
 
 // Format codes of SaveImageFile.
 enum FormatCode : int {
+    // The format named by the file's extension (any case): ".tif" and
+    // ".tiff" TIFF as kFormatTiff, ".bmp" BMP, ".jpg" and ".jpeg" JPEG; a
+    // path with any other extension, or none, is not written (kSaveFailed).
+    kFormatByExtension = -1,
     kFormatTiff = 0,          // TIFF of the image's own depth (an 8-bit one with its palette)
     kFormatBmp = 1,
     kFormatPaletteTiff = 9,   // 8-bit palette TIFF in one strip, with resolution entries

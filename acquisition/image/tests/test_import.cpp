@@ -244,7 +244,7 @@ TEST_F(ImportTest, FailedSavesAreFailuresAndKeepTheOldFile)
     f.close();
     bool diskFull = true;
     // A format the library does not write.
-    EXPECT_FALSE(image.SaveAs(path, -1, &diskFull, DibRect{}));
+    EXPECT_FALSE(image.SaveAs(path, 99, &diskFull, DibRect{}));
     EXPECT_FALSE(diskFull);
     EXPECT_EQ(FileBytes(path), QByteArray("old"));
     // A folder that does not exist.
