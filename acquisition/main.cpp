@@ -1,5 +1,6 @@
 #include "acquisition/app/AppDisplayServices.h"
 #include "acquisition/app/AppHome.h"
+#include "acquisition/app/AppImageServices.h"
 #include "acquisition/hardware/CabinetBridge.h"
 #include "acquisition/protocols/MetaProtocol.h"
 #include "platform/settings/SettingsStore.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
     home.StartUp();
     CAppDisplayServices displayServices(home);
     InstallDisplayServices(&displayServices);
+    InstallImageServices(home);
 
     QMainWindow frame;
     frame.setWindowTitle(QStringLiteral("Ozmira"));
@@ -30,6 +32,7 @@ int main(int argc, char** argv)
         QTimer::singleShot(0, &app, &QApplication::quit);
     const int result = app.exec();
 
+    RemoveImageServices();
     InstallDisplayServices(nullptr);
     home.ShutDown();
     return result;
