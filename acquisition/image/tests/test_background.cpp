@@ -4,34 +4,12 @@
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/tests/DibTestUtil.h"
 #include "platform/messages/Messages.h"
+#include "platform/testing/MessageRecorder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-// A progress bar: WM_USER + 2 sets the position, WM_USER + 8 reads it.
-class CProgressBar : public CMsgWnd
-{
-public:
-    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override
-    {
-        if (msg == WM_USER + 2) {
-            position = int(w);
-            positions.push_back(position);
-            return 0;
-        }
-        if (msg == WM_USER + 8)
-            return position;
-        return CMsgWnd::WindowProc(msg, w, l);
-    }
-    int position = 0;
-    std::vector<int> positions;
-};
-
-} // namespace
 
 TEST(RollingBall, BallAndShrinkChoice)
 {
@@ -119,7 +97,7 @@ TEST(RollingBall, SyntheticGelOnASlopedBackground)
         }
     CBaseDib img;
     MakeImage(img, Depth::Bits12, W, H, gel);
-    CProgressBar bar;
+    oz::test::ProgressBarRecorder bar;
     img.SubtractRollingBall(4, true, bar.GetSafeHwnd());   // ball radius 20: shrink 2
     const std::vector<int> out = Values(img);
     // Away from the image border: the background is gone to within 20 levels
@@ -220,7 +198,7 @@ TEST(AutoCorrect, SaturationDitherAndProgress)
     // The progress steps of the correction end at 100.
     CBaseDib flat;
     MakeImage(flat, Depth::Bits8, 20, 20, std::vector<int>(400, 90));
-    CProgressBar bar;
+    oz::test::ProgressBarRecorder bar;
     flat.AutoCorrect(2, false, bar.GetSafeHwnd());
     EXPECT_EQ(bar.positions.front(), 5);
     EXPECT_EQ(bar.positions.back(), 100);

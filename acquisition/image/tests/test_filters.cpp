@@ -2,6 +2,7 @@
 #include "DibTestUtil.h"
 
 #include "platform/messages/Messages.h"
+#include "platform/testing/MessageRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -30,25 +31,6 @@ V Transpose(const V& v, int w, int h)
             t[size_t(x) * h + y] = v[size_t(y) * w + x];
     return t;
 }
-
-// A progress bar that records the positions it is given.
-class ProgressBar : public CMsgWnd
-{
-public:
-    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override
-    {
-        if (msg == WM_USER + 2) {
-            pos = int(wParam);
-            positions.push_back(pos);
-            return 0;
-        }
-        if (msg == WM_USER + 8)
-            return pos;
-        return CMsgWnd::WindowProc(msg, wParam, lParam);
-    }
-    int pos = 0;
-    V positions;
-};
 
 // Reference: rows, then columns, each line through ConvolveLine, values
 // limited to the full scale after each pass.
@@ -386,7 +368,7 @@ TEST(Median, RemoveOutliersAndMedianBelow)
     dib.MedianBelow(255);
     EXPECT_EQ(Values(dib), V{5});
 
-    ProgressBar bar;
+    oz::test::ProgressBarRecorder bar;
     MakeImage(dib, Depth::Bits8, 4, 3, V(12, 1));
     dib.RemoveOutliers(1, false, 0, bar.GetSafeHwnd(), false, -1);
     EXPECT_EQ(bar.positions, (V{0, 33, 66}));
@@ -468,8 +450,8 @@ TEST(DefectCorrections, PeronaMalik)
     dib.DiffuseNone(10, 0.4, 1, 2, 3, 4);
     EXPECT_EQ(Values(dib), V(30, 42));
 
-    ProgressBar bar;
-    bar.pos = 95;
+    oz::test::ProgressBarRecorder bar;
+    bar.position = 95;
     dib.DiffuseBelow(10, 0.4, 2, 250, bar.GetSafeHwnd());
     EXPECT_EQ(bar.positions, (V{99, 100}));
 }

@@ -2,6 +2,7 @@
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/tests/DibTestUtil.h"
 #include "platform/messages/Messages.h"
+#include "platform/testing/MessageRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -26,18 +27,6 @@ std::vector<int> Ramp(int n, int step = 1, int start = 1)
         v[size_t(i)] = start + i * step;
     return v;
 }
-
-class CProgressRecorder : public CMsgWnd
-{
-public:
-    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override
-    {
-        if (msg == WM_USER + 2)
-            positions.push_back(int(w));
-        return CMsgWnd::WindowProc(msg, w, l);
-    }
-    std::vector<int> positions;
-};
 
 } // namespace
 
@@ -158,9 +147,9 @@ TEST(Geometry, StretchWithGainFloorAndProgress)
     CBaseDib src, dst;
     MakeImage(src, Depth::Bits12, 4, 4, {2100, 4095, 2000, 10, 2100, 2100, 2100, 2100, 30, 30, 30, 30, 2, 2, 2, 2});
     MakeImage(dst, Depth::Bits12, 4, 4);
-    CProgressRecorder progress;
+    oz::test::MessageRecorder progress;
     dst.StretchFrom(src.GetHandle(), 100, progress.GetSafeHwnd(), 2.0);
-    EXPECT_EQ(progress.positions, (std::vector<int>{0, 25, 50, 75}));
+    EXPECT_EQ(progress.Positions(WM_USER + 2), (std::vector<int>{0, 25, 50, 75}));
     // Same size: x = j - 0.5 and y = i - 0.5; the samples are bilinear at the
     // edge and bicubic inside. A result at or above 4095 is 4095 only where
     // the source pixel is saturated.

@@ -12,6 +12,7 @@
 #include "platform/core/File.h"
 #include "platform/core/GlobalMemory.h"
 #include "platform/messages/Messages.h"
+#include "platform/testing/MessageRecorder.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -355,29 +356,18 @@ TEST_F(ImportTest, GreyTiffWithoutPhotometricIsShownBlackIsZero)
     EXPECT_FALSE(tagged.ProbeTiff8WithoutPhotometric(Path("tagged.tif")));
 }
 
-class Recorder : public CMsgWnd
-{
-public:
-    std::vector<int> percents;
-    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override
-    {
-        if (msg == IMGStatu::kSetPercent)
-            percents.push_back(int(wParam));
-        return CMsgWnd::WindowProc(msg, wParam, lParam);
-    }
-};
-
 TEST_F(ImportTest, ProgressIsSentEveryFourPercent)
 {
-    Recorder window;
+    oz::test::MessageRecorder window;
     int stop = 0;
     imagelib::ProgressRecord record{window.GetSafeHwnd(), 0, &stop};
     for (int i = 0; i < 1000; ++i)
         EXPECT_EQ(CImportImage::ReadProgress(&record, 1000), 0);
     // Ten calls per percent; only the multiples of 4 are sent (the first
     // call computes 1 %, not sent; the window's Finish shows 100).
-    ASSERT_EQ(window.percents.size(), 240u);
-    std::vector<int> distinct(window.percents);
+    const std::vector<int> percents = window.Positions(IMGStatu::kSetPercent);
+    ASSERT_EQ(percents.size(), 240u);
+    std::vector<int> distinct(percents);
     distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
     std::vector<int> expected;
     for (int p = 4; p <= 96; p += 4)

@@ -11,6 +11,7 @@
 #include "platform/messages/Messages.h"
 #include "platform/moduledevice/ModuleDevice.h"
 #include "platform/settings/Folders.h"
+#include "platform/testing/MessageRecorder.h"
 #include "simulator/module_camera/SimModuleCamera.h"
 
 using oz::sim::ModuleGeneration;
@@ -19,25 +20,7 @@ using oz::sim::SimModuleOptions;
 
 namespace {
 
-class Recorder : public CMsgWnd {
-public:
-    std::vector<UINT> received;
-    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override
-    {
-        received.push_back(msg);
-        return CMsgWnd::WindowProc(msg, w, l);
-    }
-    bool WaitFor(UINT msg, int count = 1)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::count(received.begin(), received.end(), msg) < count) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        return true;
-    }
-};
+using oz::test::MessageRecorder;
 
 class Dispatch : public ::testing::Test {
 protected:
@@ -61,7 +44,7 @@ protected:
     // announced to the window, the frame copied, stop, close.
     void Road(SimModuleInstallation& sim)
     {
-        Recorder wnd;
+        MessageRecorder wnd;
         const UINT frameMessage = RegisterWindowMessage("UserDefMsg");
         ASSERT_EQ(CameraInit(nullptr, 0, nullptr, wnd.GetSafeHwnd(), 0), 1);
         ASSERT_EQ(CameraSetVideoMessage(frameMessage), 1);
@@ -114,7 +97,7 @@ TEST_F(Dispatch, SecondGenerationBehindAHubRoadAndInformationBlock)
     EXPECT_EQ(CameraCheckInfo(0x1002, 0x0547), 0);
     EXPECT_EQ(Camera(), 16);   // CheckInfo leaves the selection
     Road(sim);
-    Recorder wnd;
+    MessageRecorder wnd;
     ASSERT_EQ(CameraInit(nullptr, 0, nullptr, wnd.GetSafeHwnd(), 0), 1);
     uint8_t block[32] = "CMOS_CAMERA5MEGA";
     EXPECT_EQ(CameraWriteSN(block), 1);
@@ -126,7 +109,7 @@ TEST_F(Dispatch, SecondGenerationBehindAHubRoadAndInformationBlock)
 TEST_F(Dispatch, FrameSpeedChangeKeepsTheExposure)
 {
     SimModuleInstallation sim;
-    Recorder wnd;
+    MessageRecorder wnd;
     ASSERT_EQ(Camera(), 16);
     ASSERT_EQ(CameraInit(nullptr, 0, nullptr, wnd.GetSafeHwnd(), 0), 1);
     ASSERT_EQ(CameraSetExposureTime(5), 1);

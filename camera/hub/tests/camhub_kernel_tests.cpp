@@ -21,41 +21,19 @@
 #include "platform/messages/Messages.h"
 #include "platform/moduledevice/ModuleDevice.h"
 #include "platform/settings/Folders.h"
+#include "platform/testing/MessageRecorder.h"
 #include "platform/usbdevice/UsbDevice.h"
 #include "simulator/kernel_camera/SimKernelCamera.h"
 #include "simulator/module_camera/SimModuleCamera.h"
 
 namespace {
 
-struct Received {
-    UINT msg;
-    WPARAM w;
-    LPARAM l;
-};
+using Received = oz::test::ReceivedMessage;
 
-class Recorder : public CMsgWnd {
+// The kernel cameras' waits get a minute each.
+class Recorder : public oz::test::MessageRecorder {
 public:
-    std::vector<Received> received;
-    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override
-    {
-        received.push_back({msg, w, l});
-        return CMsgWnd::WindowProc(msg, w, l);
-    }
-    int Count(UINT msg) const
-    {
-        return int(std::count_if(received.begin(), received.end(), [&](const Received& r) { return r.msg == msg; }));
-    }
-    bool WaitFor(UINT msg, int count)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (Count(msg) < count) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        return true;
-    }
-    bool WaitForMore(UINT msg, int more = 1) { return WaitFor(msg, Count(msg) + more); }
+    Recorder() : MessageRecorder(std::chrono::seconds(60)) {}
 };
 
 class HubKernel : public ::testing::Test {

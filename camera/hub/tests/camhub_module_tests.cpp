@@ -12,6 +12,7 @@
 #include "platform/messages/Messages.h"
 #include "platform/moduledevice/ModuleDevice.h"
 #include "platform/settings/Folders.h"
+#include "platform/testing/MessageRecorder.h"
 #include "simulator/module_camera/SimModuleCamera.h"
 
 using oz::sim::ModuleGeneration;
@@ -20,25 +21,7 @@ using oz::sim::SimModuleOptions;
 
 namespace {
 
-class Recorder : public CMsgWnd {
-public:
-    std::vector<UINT> received;
-    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override
-    {
-        received.push_back(msg);
-        return CMsgWnd::WindowProc(msg, w, l);
-    }
-    bool WaitFor(UINT msg, int count = 1)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::count(received.begin(), received.end(), msg) < count) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        return true;
-    }
-};
+using oz::test::MessageRecorder;
 
 class HubModule : public ::testing::Test {
 protected:
@@ -58,13 +41,13 @@ protected:
         oz::mdev::SetSystemUsbRoot(m_savedUsb);
         SetFoldersRoot(QString());
     }
-    void WaitForNewFrames(oz::sim::SimModuleCamera& camera, Recorder& wnd, UINT msg)
+    void WaitForNewFrames(oz::sim::SimModuleCamera& camera, MessageRecorder& wnd, UINT msg)
     {
         const uint64_t sent = camera.FramesSent();
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (camera.FramesSent() < sent + 4 && std::chrono::steady_clock::now() < end)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        ASSERT_TRUE(wnd.WaitFor(msg, int(std::count(wnd.received.begin(), wnd.received.end(), msg)) + 1));
+        ASSERT_TRUE(wnd.WaitFor(msg, wnd.Count(msg) + 1));
     }
     QTemporaryDir m_root;
     std::string m_savedUsb;
@@ -91,7 +74,7 @@ TEST_F(HubModule, NoCameraNoFamily)
 TEST_F(HubModule, SecondGenerationRoadThroughTheHub)
 {
     SimModuleInstallation sim;
-    Recorder wnd;
+    MessageRecorder wnd;
     int32_t family = 0;
     ASSERT_EQ(CamerasGetID(&family), 1);
     ASSERT_EQ(family, 1);
@@ -165,7 +148,7 @@ TEST_F(HubModule, SecondGenerationRoadThroughTheHub)
 TEST_F(HubModule, FirstGenerationOpensThoughTheProbeDoesNotKnowIt)
 {
     SimModuleInstallation sim(SimModuleOptions{ModuleGeneration::First});
-    Recorder wnd;
+    MessageRecorder wnd;
     int32_t family = -1;
     CamerasGetID(&family);
     EXPECT_EQ(family, 0);

@@ -15,39 +15,14 @@
 #include "platform/moduledevice/ModuleDevice.h"
 #include "platform/settings/Folders.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/testing/MessageRecorder.h"
 #include "simulator/module_camera/SimModuleCamera.h"
 
 using oz::sim::SimModuleInstallation;
 
 namespace {
 
-class Recorder : public CMsgWnd {
-public:
-    std::vector<std::pair<UINT, WPARAM>> received;
-    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override
-    {
-        received.emplace_back(msg, w);
-        return CMsgWnd::WindowProc(msg, w, l);
-    }
-    int Count(UINT msg) const
-    {
-        int n = 0;
-        for (const auto& r : received)
-            n += r.first == msg;
-        return n;
-    }
-    // Runs the event loop until `count` messages `msg` arrived (false after 30 s).
-    bool WaitFor(UINT msg, int count = 1)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (Count(msg) < count) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        return true;
-    }
-};
+using oz::test::MessageRecorder;
 
 class Qv318ii : public ::testing::Test {
 protected:
@@ -75,7 +50,7 @@ protected:
 
 TEST_F(Qv318ii, WithoutACameraInitFailsAndEveryExportAnswers2)
 {
-    Recorder wnd;
+    MessageRecorder wnd;
     EXPECT_EQ(QV318IICameraInit(nullptr, 0, nullptr, wnd.GetSafeHwnd(), 0), -1);
     EXPECT_EQ(QV318IICameraPlay(), 2);
     uint8_t buffer[16];
@@ -88,7 +63,7 @@ TEST_F(Qv318ii, WithoutACameraInitFailsAndEveryExportAnswers2)
 TEST_F(Qv318ii, RoadOpenExposurePlayFramesStopClose)
 {
     SimModuleInstallation sim;
-    Recorder wnd;
+    MessageRecorder wnd;
     const UINT frameMessage = RegisterWindowMessage("UserDefMsg");
     ASSERT_EQ(QV318IICameraInit(nullptr, 0, nullptr, wnd.GetSafeHwnd(), 0), 1);
     EXPECT_EQ(QV318IICameraCheckInfo(0x30A3, 0x0547), 1);
@@ -139,7 +114,7 @@ TEST_F(Qv318ii, RoadOpenExposurePlayFramesStopClose)
 TEST_F(Qv318ii, SixteenBitAndBinnedFrames)
 {
     SimModuleInstallation sim;
-    Recorder wnd;
+    MessageRecorder wnd;
     const UINT frameMessage = RegisterWindowMessage("UserDefMsg");
     ASSERT_EQ(QV318IICameraInit(nullptr, 1, nullptr, wnd.GetSafeHwnd(), 0), 1);
     int32_t w = 0, h = 0;
@@ -186,7 +161,7 @@ TEST_F(Qv318ii, SixteenBitAndBinnedFrames)
 TEST_F(Qv318ii, CaptureRequestPendingAnswers2)
 {
     SimModuleInstallation sim;
-    Recorder wnd;
+    MessageRecorder wnd;
     ASSERT_EQ(QV318IICameraInit(nullptr, 0, nullptr, wnd.GetSafeHwnd(), 0), 1);
     std::vector<uint8_t> target(1360 * 1024);
     EXPECT_EQ(QV318IICameraCaptureMemory(target.data(), uint32_t(target.size() - 1), 5000), -2);
@@ -197,7 +172,7 @@ TEST_F(Qv318ii, CaptureRequestPendingAnswers2)
 TEST_F(Qv318ii, InformationBlockWrittenAndChecked)
 {
     SimModuleInstallation sim;
-    Recorder wnd;
+    MessageRecorder wnd;
     ASSERT_EQ(QV318IICameraInit(nullptr, 0, nullptr, wnd.GetSafeHwnd(), 0), 1);
     uint8_t block[32] = "AUREL_6MEGA";
     EXPECT_EQ(QV318IICameraWriteSN(block), 1);
@@ -210,7 +185,7 @@ TEST_F(Qv318ii, InformationBlockWrittenAndChecked)
 TEST_F(Qv318ii, ParameterSetsGoThroughTheSettingsStore)
 {
     SimModuleInstallation sim;
-    Recorder wnd;
+    MessageRecorder wnd;
     {
         CSettingsStore store("Zembra", "PR730QK");
         store.WriteProfileInt("setupb", "Frame Speed", 4);
@@ -243,7 +218,7 @@ TEST_F(Qv318ii, ParameterSetsGoThroughTheSettingsStore)
 TEST_F(Qv318ii, UnpluggingWhileStreamingStopsWithAGrabError)
 {
     SimModuleInstallation sim;
-    Recorder wnd;
+    MessageRecorder wnd;
     const UINT frameMessage = RegisterWindowMessage("UserDefMsg");
     ASSERT_EQ(QV318IICameraInit(nullptr, 0, nullptr, wnd.GetSafeHwnd(), 0), 1);
     QV318IICameraSetVideoMessage(frameMessage);
@@ -252,8 +227,8 @@ TEST_F(Qv318ii, UnpluggingWhileStreamingStopsWithAGrabError)
     sim.Camera().Unplug();
     ASSERT_TRUE(wnd.WaitFor(1126));
     for (const auto& r : wnd.received) {
-        if (r.first == 1126) {
-            EXPECT_EQ(r.second, WPARAM(-1));
+        if (r.msg == 1126) {
+            EXPECT_EQ(r.w, WPARAM(-1));
         }
     }
     EXPECT_EQ(QV318IICameraStop(), 0);   // the grab thread stopped the session
@@ -264,7 +239,7 @@ TEST_F(Qv318ii, UnpluggingWhileStreamingStopsWithAGrabError)
 TEST_F(Qv318ii, StopEndsALongExposureAtOnce)
 {
     SimModuleInstallation sim;
-    Recorder wnd;
+    MessageRecorder wnd;
     ASSERT_EQ(QV318IICameraInit(nullptr, 0, nullptr, wnd.GetSafeHwnd(), 0), 1);
     QV318IICameraSetVideoMessage(RegisterWindowMessage("UserDefMsg"));
     ASSERT_EQ(QV318IICameraPlay(), 1);

@@ -13,6 +13,7 @@
 #include "platform/moduledevice/ModuleDevice.h"
 #include "platform/settings/Folders.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/testing/MessageRecorder.h"
 #include "simulator/module_camera/SimModuleCamera.h"
 
 using oz::sim::ModuleGeneration;
@@ -21,30 +22,11 @@ using oz::sim::SimModuleOptions;
 
 namespace {
 
-class Recorder : public CMsgWnd {
-public:
-    std::vector<UINT> received;
-    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override
-    {
-        received.push_back(msg);
-        return CMsgWnd::WindowProc(msg, w, l);
-    }
-    int Count(UINT msg) const { return int(std::count(received.begin(), received.end(), msg)); }
-    bool WaitFor(UINT msg, int count = 1)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (Count(msg) < count) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        return true;
-    }
-};
+using oz::test::MessageRecorder;
 
 // Waits until frames taken after the last setting have gone through the
 // session: the camera has sent a few more and a message has been handled since.
-bool WaitForNewFrames(oz::sim::SimModuleCamera& camera, Recorder& wnd, UINT msg)
+bool WaitForNewFrames(oz::sim::SimModuleCamera& camera, MessageRecorder& wnd, UINT msg)
 {
     const uint64_t sent = camera.FramesSent();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -83,7 +65,7 @@ protected:
 TEST_F(Qv318, RoadOfTheFirstGeneration)
 {
     SimModuleInstallation sim(SimModuleOptions{ModuleGeneration::First});
-    Recorder wnd;
+    MessageRecorder wnd;
     const UINT frameMessage = RegisterWindowMessage("UserDefMsg");
     EXPECT_EQ(QV318CameraSetExposureTime(2), -1);   // no session
     ASSERT_EQ(QV318CameraInit(nullptr, 0, nullptr, wnd.GetSafeHwnd(), 0), 1);
@@ -146,7 +128,7 @@ TEST_F(Qv318, RoadOfTheFirstGeneration)
 TEST_F(Qv318, SettingsOfTheFirstGenerationLiveUnderTheirOwnKey)
 {
     SimModuleInstallation sim(SimModuleOptions{ModuleGeneration::First});
-    Recorder wnd;
+    MessageRecorder wnd;
     ASSERT_EQ(QV318CameraInit(nullptr, 0, nullptr, wnd.GetSafeHwnd(), 1), 1);
     ASSERT_EQ(QV318CameraPlay(), 1);
     int32_t rowTime = 0;
@@ -165,7 +147,7 @@ TEST_F(Qv318, SettingsOfTheFirstGenerationLiveUnderTheirOwnKey)
 TEST_F(Qv318, CaptureToMemoryInDrawMode)
 {
     SimModuleInstallation sim(SimModuleOptions{ModuleGeneration::First});
-    Recorder wnd;
+    MessageRecorder wnd;
     ASSERT_EQ(QV318CameraInit(nullptr, 1, nullptr, wnd.GetSafeHwnd(), 0), 1);
     EXPECT_EQ(QV318CameraCaptureMemory(nullptr, 0, 5000), 0);   // stopped
     ASSERT_EQ(QV318CameraPlay(), 1);
