@@ -12,6 +12,7 @@
 #include "platform/moduledevice/ModuleDevice.h"
 #include "platform/settings/Folders.h"
 #include "platform/testing/MessageRecorder.h"
+#include "simulator/module_camera/ModuleCameraTest.h"
 #include "simulator/module_camera/SimModuleCamera.h"
 
 using oz::sim::ModuleGeneration;
@@ -22,23 +23,13 @@ namespace {
 
 using oz::test::MessageRecorder;
 
-class Dispatch : public ::testing::Test {
+class Dispatch : public oz::sim::ModuleCameraTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_root.isValid());
-        SetFoldersRoot(m_root.path());
-        m_savedUsb = oz::mdev::SystemUsbRoot();
-        oz::mdev::SetSystemUsbRoot("");
-        oz::mdev::SetTimeScale(50.0);
-    }
     void TearDown() override
     {
         CameraStop();
         CameraUnInit();
-        oz::mdev::SetTimeScale(1.0);
-        oz::mdev::SetSystemUsbRoot(m_savedUsb);
-        SetFoldersRoot(QString());
+        ModuleCameraTest::TearDown();
     }
     // The road through the dispatch library: open, exposure, play, a frame
     // announced to the window, the frame copied, stop, close.
@@ -65,8 +56,6 @@ protected:
         EXPECT_EQ(CameraStop(), 1);
         EXPECT_EQ(CameraUnInit(), 1);
     }
-    QTemporaryDir m_root;
-    std::string m_savedUsb;
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/moduledevice/ModuleDevice.h"
 #include "platform/settings/Folders.h"
 #include "platform/testing/MessageRecorder.h"
+#include "simulator/module_camera/ModuleCameraTest.h"
 #include "simulator/module_camera/SimModuleCamera.h"
 
 using oz::sim::ModuleGeneration;
@@ -23,34 +24,14 @@ namespace {
 
 using oz::test::MessageRecorder;
 
-class HubModule : public ::testing::Test {
+class HubModule : public oz::sim::ModuleCameraTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_root.isValid());
-        SetFoldersRoot(m_root.path());
-        m_savedUsb = oz::mdev::SystemUsbRoot();
-        oz::mdev::SetSystemUsbRoot("");
-        oz::mdev::SetTimeScale(50.0);
-    }
     void TearDown() override
     {
         CamerasStop();
         CamerasUnInit();
-        oz::mdev::SetTimeScale(1.0);
-        oz::mdev::SetSystemUsbRoot(m_savedUsb);
-        SetFoldersRoot(QString());
+        ModuleCameraTest::TearDown();
     }
-    void WaitForNewFrames(oz::sim::SimModuleCamera& camera, MessageRecorder& wnd, UINT msg)
-    {
-        const uint64_t sent = camera.FramesSent();
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (camera.FramesSent() < sent + 4 && std::chrono::steady_clock::now() < end)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        ASSERT_TRUE(wnd.WaitFor(msg, wnd.Count(msg) + 1));
-    }
-    QTemporaryDir m_root;
-    std::string m_savedUsb;
 };
 
 }  // namespace
@@ -121,7 +102,7 @@ TEST_F(HubModule, SecondGenerationRoadThroughTheHub)
     const UINT userDefMsg = RegisterWindowMessage("UserDefMsg");
     EXPECT_EQ(CamerasSetVideoMessage(userDefMsg), 1);
     EXPECT_EQ(CamerasSetAeState(0), 1);
-    WaitForNewFrames(sim.Camera(), wnd, userDefMsg);
+    ASSERT_TRUE(oz::sim::WaitForNewFrames(sim.Camera(), wnd, userDefMsg));
     std::vector<uint8_t> frame(1360 * 1024);
     int32_t wide = -1;
     EXPECT_EQ(CamerasGetImageData(frame.data(), uint32_t(frame.size() - 1), &wide), -2);
@@ -156,7 +137,7 @@ TEST_F(HubModule, FirstGenerationOpensThoughTheProbeDoesNotKnowIt)
     EXPECT_EQ(CamerasPlay(), 1);
     const UINT userDefMsg = RegisterWindowMessage("UserDefMsg");
     EXPECT_EQ(CamerasSetVideoMessage(userDefMsg), 1);
-    WaitForNewFrames(sim.Camera(), wnd, userDefMsg);
+    ASSERT_TRUE(oz::sim::WaitForNewFrames(sim.Camera(), wnd, userDefMsg));
     std::vector<uint8_t> frame(1360 * 1024);
     ASSERT_EQ(CamerasGetImageData(frame.data(), uint32_t(frame.size()), nullptr), 1);
     EXPECT_EQ(CamerasStop(), 1);

@@ -12,6 +12,7 @@
 #include "camera/module_sdk/UsbPresenceProbe.h"
 #include "platform/settings/Folders.h"
 #include "platform/settings/SettingsStore.h"
+#include "simulator/module_camera/ModuleCameraTest.h"
 #include "simulator/module_camera/SimModuleCamera.h"
 
 using oz::sim::ModuleGeneration;
@@ -21,25 +22,7 @@ using oz::sim::SimModuleOptions;
 namespace {
 
 // Settings in a folder of their own, simulated time 50 times faster, no system USB.
-class ModuleSdk : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_root.isValid());
-        SetFoldersRoot(m_root.path());
-        m_savedUsb = oz::mdev::SystemUsbRoot();
-        oz::mdev::SetSystemUsbRoot("");
-        oz::mdev::SetTimeScale(50.0);
-    }
-    void TearDown() override
-    {
-        oz::mdev::SetTimeScale(1.0);
-        oz::mdev::SetSystemUsbRoot(m_savedUsb);
-        SetFoldersRoot(QString());
-    }
-    QTemporaryDir m_root;
-    std::string m_savedUsb;
-};
+using ModuleSdk = oz::sim::ModuleCameraTest;
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include "platform/settings/Folders.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/testing/MessageRecorder.h"
+#include "simulator/module_camera/ModuleCameraTest.h"
 #include "simulator/module_camera/SimModuleCamera.h"
 
 using oz::sim::SimModuleInstallation;
@@ -24,26 +25,14 @@ namespace {
 
 using oz::test::MessageRecorder;
 
-class Qv318ii : public ::testing::Test {
+class Qv318ii : public oz::sim::ModuleCameraTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_root.isValid());
-        SetFoldersRoot(m_root.path());
-        m_savedUsb = oz::mdev::SystemUsbRoot();
-        oz::mdev::SetSystemUsbRoot("");
-        oz::mdev::SetTimeScale(50.0);
-    }
     void TearDown() override
     {
         QV318IICameraStop();
         QV318IICameraUnInit();
-        oz::mdev::SetTimeScale(1.0);
-        oz::mdev::SetSystemUsbRoot(m_savedUsb);
-        SetFoldersRoot(QString());
+        ModuleCameraTest::TearDown();
     }
-    QTemporaryDir m_root;
-    std::string m_savedUsb;
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/settings/Folders.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/testing/MessageRecorder.h"
+#include "simulator/module_camera/ModuleCameraTest.h"
 #include "simulator/module_camera/SimModuleCamera.h"
 
 using oz::sim::ModuleGeneration;
@@ -24,40 +25,14 @@ namespace {
 
 using oz::test::MessageRecorder;
 
-// Waits until frames taken after the last setting have gone through the
-// session: the camera has sent a few more and a message has been handled since.
-bool WaitForNewFrames(oz::sim::SimModuleCamera& camera, MessageRecorder& wnd, UINT msg)
-{
-    const uint64_t sent = camera.FramesSent();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (camera.FramesSent() < sent + 4) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return wnd.WaitFor(msg, wnd.Count(msg) + 1);
-}
-
-class Qv318 : public ::testing::Test {
+class Qv318 : public oz::sim::ModuleCameraTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_root.isValid());
-        SetFoldersRoot(m_root.path());
-        m_savedUsb = oz::mdev::SystemUsbRoot();
-        oz::mdev::SetSystemUsbRoot("");
-        oz::mdev::SetTimeScale(50.0);
-    }
     void TearDown() override
     {
         QV318CameraStop();
         QV318CameraUnInit();
-        oz::mdev::SetTimeScale(1.0);
-        oz::mdev::SetSystemUsbRoot(m_savedUsb);
-        SetFoldersRoot(QString());
+        ModuleCameraTest::TearDown();
     }
-    QTemporaryDir m_root;
-    std::string m_savedUsb;
 };
 
 }  // namespace
@@ -94,7 +69,7 @@ TEST_F(Qv318, RoadOfTheFirstGeneration)
     EXPECT_EQ(QV318CameraSetMirror(2, 1), -4);
     EXPECT_EQ(QV318CameraSetColorEnhancement(1), -4);
     EXPECT_EQ(QV318CameraSetMonochrome(1), 1);
-    ASSERT_TRUE(WaitForNewFrames(sim.Camera(), wnd, frameMessage));
+    ASSERT_TRUE(oz::sim::WaitForNewFrames(sim.Camera(), wnd, frameMessage));
     std::vector<uint8_t> image(1360 * 1024);
     EXPECT_EQ(QV318CameraGetImageData(image.data(), uint32_t(image.size() / 2)), -2);
     ASSERT_EQ(QV318CameraGetImageData(image.data(), uint32_t(image.size())), 1);
@@ -104,7 +79,7 @@ TEST_F(Qv318, RoadOfTheFirstGeneration)
     // 16-bit samples: the 12-bit value times 16.
     EXPECT_EQ(QV318CameraSetDataDataWide(1), 1);
     EXPECT_TRUE(sim.Camera().SixteenBit());
-    ASSERT_TRUE(WaitForNewFrames(sim.Camera(), wnd, frameMessage));
+    ASSERT_TRUE(oz::sim::WaitForNewFrames(sim.Camera(), wnd, frameMessage));
     std::vector<uint8_t> wide(2 * 1360 * 1024);
     ASSERT_EQ(QV318CameraGetImageData(wide.data(), uint32_t(wide.size())), 1);
     const size_t at = 2 * (size_t(500) * 1360 + 700);
