@@ -102,6 +102,30 @@ Table TableOf(const Locked& lock)
     return t;
 }
 
+// An 8-bit source's colour table goes to the display image unless its first
+// nine entries are the grey ramp.
+void KeepColourTable(const Locked& src, CBaseDib* display)
+{
+    const Table t = TableOf(src);
+    bool grey = t.count >= 9;
+    for (int i = 0; grey && i <= 8; ++i)
+        grey = t.IsGrey(i, true);
+    if (!grey)
+        CopyColorTableFromHeader(src.base(), display);
+}
+
+// The top of a 16-bit window held to the source's significant bits.
+int HighWithinBits(int high, bool bits14, bool bits12, bool bits10)
+{
+    if (bits14 && high > 16383)
+        return 16383;
+    if (bits12 && high > 4095)
+        return 4095;
+    if (bits10 && high > 1023)
+        return 1023;
+    return high;
+}
+
 // A palette object holding the first n entries of the table.
 std::unique_ptr<CPalette> PaletteOfTable(const Table& t, int n)
 {
@@ -314,22 +338,11 @@ CPalette* CBaseDib::MapToDisplay(CBaseDib* display, int low, int high, bool keep
         switch (src.layout().bitCount) {
         case 8:
             Map8(src.base(), display, low, high, gamma, markSaturation);
-            if (keepColours && src.ok()) {
-                const Table t = TableOf(src);
-                bool grey = t.count >= 9;
-                for (int i = 0; grey && i <= 8; ++i)
-                    grey = t.IsGrey(i, true);
-                if (!grey)
-                    CopyColorTableFromHeader(src.base(), display);
-            }
+            if (keepColours && src.ok())
+                KeepColourTable(src, display);
             break;
         case 16:
-            if (m_b14Bit && high > 16383)
-                high = 16383;
-            else if (m_b12Bit && high > 4095)
-                high = 4095;
-            else if (m_b10Bit && high > 1023)
-                high = 1023;
+            high = HighWithinBits(high, m_b14Bit, m_b12Bit, m_b10Bit);
             Map16ToDisplay(src.base(), display, low, high, gamma, markSaturation);
             break;
         case 24:
@@ -582,22 +595,11 @@ CPalette* CBaseDib::MapToThresholdDisplay(CBaseDib* display, int low, int high, 
         switch (src.layout().bitCount) {
         case 8:
             MapThreshold8(display, low, high, threshold, gamma, markSaturation);
-            if (keepColours && src.ok()) {
-                const Table t = TableOf(src);
-                bool grey = t.count >= 9;
-                for (int i = 0; grey && i <= 8; ++i)
-                    grey = t.IsGrey(i, true);
-                if (!grey)
-                    CopyColorTableFromHeader(src.base(), display);
-            }
+            if (keepColours && src.ok())
+                KeepColourTable(src, display);
             break;
         case 16:
-            if (m_b14Bit && high > 16383)
-                high = 16383;
-            else if (m_b12Bit && high > 4095)
-                high = 4095;
-            else if (m_b10Bit && high > 1023)
-                high = 1023;
+            high = HighWithinBits(high, m_b14Bit, m_b12Bit, m_b10Bit);
             MapThreshold16(display, low, high, threshold, gamma, markSaturation);
             break;
         case 24:
