@@ -116,6 +116,23 @@ void BufferPass(CIntBuffer& buffer, int x0, int y0, int x1, int y1, Kernel kerne
     Pass3x3(BufferRows{buffer}, x0, y0, x1, y1, kernel, keepEnds);
 }
 
+// Each value replaced by pick() of itself and its neighbours (two at the ends).
+template <class Pick>
+void Running3(int count, uint32_t* values, Pick pick)
+{
+    if (count < 2 || !values)
+        return;
+    const std::vector<uint32_t> old(values, values + count);
+    for (int i = 0; i < count; ++i) {
+        uint32_t m = old[size_t(i)];
+        if (i > 0)
+            m = pick(m, old[size_t(i - 1)]);
+        if (i + 1 < count)
+            m = pick(m, old[size_t(i + 1)]);
+        values[i] = m;
+    }
+}
+
 } // namespace
 
 int32_t CFilter::WeightedMean3x3(const int32_t* rows[3], bool strong)
@@ -239,32 +256,12 @@ int CFilter::RemoveBackgroundTopHat(CDib* image, int, int, int, int, int x0, int
 
 void CFilter::RunningMinimum3(int count, uint32_t* values)
 {
-    if (count < 2 || !values)
-        return;
-    const std::vector<uint32_t> old(values, values + count);
-    for (int i = 0; i < count; ++i) {
-        uint32_t m = old[size_t(i)];
-        if (i > 0)
-            m = std::min(m, old[size_t(i - 1)]);
-        if (i + 1 < count)
-            m = std::min(m, old[size_t(i + 1)]);
-        values[i] = m;
-    }
+    Running3(count, values, [](uint32_t a, uint32_t b) { return std::min(a, b); });
 }
 
 void CFilter::RunningMaximum3(int count, uint32_t* values)
 {
-    if (count < 2 || !values)
-        return;
-    const std::vector<uint32_t> old(values, values + count);
-    for (int i = 0; i < count; ++i) {
-        uint32_t m = old[size_t(i)];
-        if (i > 0)
-            m = std::max(m, old[size_t(i - 1)]);
-        if (i + 1 < count)
-            m = std::max(m, old[size_t(i + 1)]);
-        values[i] = m;
-    }
+    Running3(count, values, [](uint32_t a, uint32_t b) { return std::max(a, b); });
 }
 
 void CFilter::TopHatProfile(std::vector<uint32_t>& profile, int passes)
