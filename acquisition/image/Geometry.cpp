@@ -293,6 +293,20 @@ double BicubicT(double x, double y, int width, int height, const At& at)
     return sum;
 }
 
+// The blended value of a source sample f above 0: offset (the offset alone
+// where that goes below 0), held under the target's levels, inverted against
+// the source's, never below 0.
+int BlendedValue(int64_t f, int offset, int myLevels, int sourceLevels, bool invert)
+{
+    int64_t v = f + offset;
+    if (v < 0)
+        v = offset;
+    v = std::min<int64_t>(v, myLevels - 1);
+    if (invert)
+        v = sourceLevels - v;
+    return int(std::max<int64_t>(v, 0));
+}
+
 } // namespace
 
 double CBaseDib::SampleBilinearClamped(double x, double y, const uint8_t* bits, int width, int height,
@@ -804,13 +818,7 @@ void CBaseDib::BlendFrom(const CBaseDib& source, int sl, int st, int sr, int sb,
             const int64_t f = ReadSample(src.row(sy) + size_t(sx) * size_t(b), b);
             if (f <= 0)
                 continue;
-            int64_t v = f + offset;
-            if (v < 0)
-                v = offset;
-            v = std::min<int64_t>(v, myLevels - 1);
-            if (invert)
-                v = sourceLevels - v;
-            SetPixelValue(self.row(ty) + size_t(tx) * size_t(b), b, int(std::max<int64_t>(v, 0)));
+            SetPixelValue(self.row(ty) + size_t(tx) * size_t(b), b, BlendedValue(f, offset, myLevels, sourceLevels, invert));
         }
     }
 }
@@ -844,13 +852,7 @@ void CBaseDib::BlendRegion(const CBaseDib& source, const int quad[8], int tl, in
             const int64_t f = ReadSample(src.row(sy) + size_t(j) * size_t(b), b);
             if (f <= 0)
                 continue;
-            int64_t v = f + offset;
-            if (v < 0)
-                v = offset;
-            v = std::min<int64_t>(v, myLevels - 1);
-            if (invert)
-                v = sourceLevels - v;
-            SetPixelValue(self.row(ty) + size_t(t) * size_t(b), b, int(std::max<int64_t>(v, 0)));
+            SetPixelValue(self.row(ty) + size_t(t) * size_t(b), b, BlendedValue(f, offset, myLevels, sourceLevels, invert));
         }
     }
 }
