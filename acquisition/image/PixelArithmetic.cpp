@@ -552,9 +552,15 @@ void CBaseDib::AddDarkNoise(double amplitude, uint8_t allPixels)
 
 // ---------------------------------------------------------------- in-place neighbour means
 
-void CBaseDib::SmoothNeighbours8()
+namespace {
+
+// Each inner pixel, row by row and in place (a pixel sees its upper and left
+// neighbours already smoothed), replaced by mean() of the sum of its 3x3
+// neighbourhood, the centre counted only when withCentre.
+template <class Mean>
+void SmoothInPlace3x3(const CBaseDib& dib, bool withCentre, Mean mean)
 {
-    Locked a(*this);
+    Locked a(dib);
     if (!a.ok() || a.width() < 3 || a.height() < 3)
         return;
     const int bpp = a.bpp();
@@ -563,28 +569,23 @@ void CBaseDib::SmoothNeighbours8()
             int64_t sum = 0;
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx)
-                    if (dx || dy)
-                        sum += ReadSample(a.row(y + dy) + size_t(x + dx) * size_t(bpp), bpp);
-            SetPixelValue(a.row(y) + size_t(x) * size_t(bpp), bpp, int(sum >> 3));
+                    if (withCentre || dx || dy)
+                        sum += dib.ReadSample(a.row(y + dy) + size_t(x + dx) * size_t(bpp), bpp);
+            dib.SetPixelValue(a.row(y) + size_t(x) * size_t(bpp), bpp, mean(sum));
         }
     }
 }
 
+} // namespace
+
+void CBaseDib::SmoothNeighbours8()
+{
+    SmoothInPlace3x3(*this, false, [](int64_t sum) { return int(sum >> 3); });
+}
+
 void CBaseDib::SmoothBox9()
 {
-    Locked a(*this);
-    if (!a.ok() || a.width() < 3 || a.height() < 3)
-        return;
-    const int bpp = a.bpp();
-    for (int y = 1; y <= a.height() - 2; ++y) {
-        for (int x = 1; x <= a.width() - 2; ++x) {
-            int64_t sum = 0;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx)
-                    sum += ReadSample(a.row(y + dy) + size_t(x + dx) * size_t(bpp), bpp);
-            SetPixelValue(a.row(y) + size_t(x) * size_t(bpp), bpp, int(sum / 9));
-        }
-    }
+    SmoothInPlace3x3(*this, true, [](int64_t sum) { return int(sum / 9); });
 }
 
 bool CBaseDib::IsNeighbourSmoothed() const
