@@ -100,8 +100,12 @@ Locked::Locked(const CBaseDib& dib) : m_dib(dib)
     m_base = dib.Lock();
     if (!m_base)
         return;
+    // An image without pixels (a width or height of 0, whatever the other
+    // says) is empty: operations leave it alone rather than size their work
+    // buffers by the other dimension.
     if (GetLayout(m_base, dib.GetSize(), m_layout))
-        m_ok = m_layout.bitCount == 8 || m_layout.bitCount == 16 || m_layout.bitCount == 24;
+        m_ok = (m_layout.bitCount == 8 || m_layout.bitCount == 16 || m_layout.bitCount == 24) &&
+               m_layout.width > 0 && m_layout.height > 0;
 }
 
 Locked::~Locked()

@@ -54,7 +54,8 @@ inline size_t StrideFor(int bitCount, int width)
 }
 
 // Locks an image's block for the guard's lifetime. ok() only when the image
-// has a block whose layout is sound and whose pixels are 8, 16 or 24 bits.
+// has a block whose layout is sound, at least one pixel, and pixels of 8, 16
+// or 24 bits.
 class Locked
 {
 public:

@@ -11,8 +11,9 @@
 #endif
 
 // A function built twice, for the baseline processor and for AVX2, the right
-// one chosen when the library loads (GCC and Clang on x86-64 ELF systems).
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__ELF__)
+// one chosen when the library loads (GCC on x86-64 ELF systems; Clang cannot
+// clone the function templates that use it, so it builds the baseline only).
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__ELF__)
 #define LUMAKERN_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define LUMAKERN_VECTOR_CLONES
