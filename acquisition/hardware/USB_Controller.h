@@ -238,6 +238,10 @@ private:
     bool RawStatusRead(uint8_t block[32]);
     bool Ready();
     uint8_t LensGroup() const;
+    // Command 13 of the wide protocol: one motor (axis) to position. With
+    // noWait the command goes without waiting for the reply, which is then
+    // pending; otherwise nothing is pending afterwards.
+    bool MoveMotorWide(int axis, int position, bool noWait);
     bool Wide() const { return m_major >= 4; }
     bool Is2xFrom281f() const;
     bool Is281fOrMajor4() const { return Is2xFrom281f() || m_major >= 4; }

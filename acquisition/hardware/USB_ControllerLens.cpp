@@ -253,25 +253,29 @@ bool CUSB_Controller::MoveAxis(int axis, int position, bool noWait, bool force)
         if (axis >= 0 && axis <= 2 && StrictlyNear(pos[axis], position))
             return true;
     }
-    if (Wide()) {
-        uint8_t f[16] = {};
-        f[2] = static_cast<uint8_t>(axis);
-        SplitWord(position, f[4], f[5]);
-        if (noWait) {
-            const bool sent = SendCommand(130, 13, 16, f);
-            Close();
-            if (sent)
-                m_pendingNoReply = 1;
-            return sent;
-        }
-        const bool ok = Exchange(2, 13, f, 16, 15000);
-        m_pendingNoReply = 0;
-        return ok;
-    }
+    if (Wide())
+        return MoveMotorWide(axis, position, noWait);
     uint8_t f[8] = {};
     f[2] = static_cast<uint8_t>(axis);
     f[3] = static_cast<uint8_t>(position & 0xFF);
     return Exchange(LensGroup(), 13, f, 8, 15000);
+}
+
+bool CUSB_Controller::MoveMotorWide(int axis, int position, bool noWait)
+{
+    uint8_t f[16] = {};
+    f[2] = static_cast<uint8_t>(axis);
+    SplitWord(position, f[4], f[5]);
+    if (noWait) {
+        const bool sent = SendCommand(130, 13, 16, f);
+        Close();
+        if (sent)
+            m_pendingNoReply = 1;
+        return sent;
+    }
+    const bool ok = Exchange(2, 13, f, 16, 15000);
+    m_pendingNoReply = 0;
+    return ok;
 }
 
 bool CUSB_Controller::SetLensPositions(int aperture, int zoom, int focus, bool noWait)
@@ -407,19 +411,7 @@ bool CUSB_Controller::MoveApertureToPercent(int target, bool noWait, bool queryO
     int pos[3] = {};
     if (ReadLensPositions(pos[0], pos[1], pos[2]) && StrictlyNear(pos[0], motor))
         return true;
-    uint8_t f[16] = {};
-    f[2] = 0;
-    SplitWord(motor, f[4], f[5]);
-    if (noWait) {
-        const bool sent = SendCommand(130, 13, 16, f);
-        Close();
-        if (sent)
-            m_pendingNoReply = 1;
-        return sent;
-    }
-    const bool ok = Exchange(2, 13, f, 16, 15000);
-    m_pendingNoReply = 0;
-    return ok;
+    return MoveMotorWide(0, motor, noWait);
 }
 
 bool CUSB_Controller::SelectZoom(int index)
