@@ -387,9 +387,10 @@ template <typename T> void WithColourTable(const CamImage* mosaic, CamImage* des
     }
 }
 
-} // namespace
-
-bool DemosaicBilinear(const CamImage* mosaic, CamImage* destination, int pattern)
+// The frame of both decodings: the images checked, pattern 0 copied as it
+// is, otherwise run(sample) with a sample of the mosaic's type (8 or 16 bit).
+template <typename Run>
+bool Demosaic(const CamImage* mosaic, CamImage* destination, int pattern, Run run)
 {
     if (!Compatible(mosaic, destination, pattern))
         return false;
@@ -398,27 +399,27 @@ bool DemosaicBilinear(const CamImage* mosaic, CamImage* destination, int pattern
         return true;
     }
     if (mosaic->bits == 16)
-        Bilinear<uint16_t>(mosaic, destination, pattern);
+        run(uint16_t{});
     else
-        Bilinear<uint8_t>(mosaic, destination, pattern);
+        run(uint8_t{});
     destination->decoded = 1;
     return true;
 }
 
+} // namespace
+
+bool DemosaicBilinear(const CamImage* mosaic, CamImage* destination, int pattern)
+{
+    return Demosaic(mosaic, destination, pattern, [&](auto sample) {
+        Bilinear<decltype(sample)>(mosaic, destination, pattern);
+    });
+}
+
 bool DemosaicColourTable(const CamImage* mosaic, CamImage* destination, int pattern)
 {
-    if (!Compatible(mosaic, destination, pattern))
-        return false;
-    if (pattern == 0) {
-        CopyMosaic(mosaic, destination);
-        return true;
-    }
-    if (mosaic->bits == 16)
-        WithColourTable<uint16_t>(mosaic, destination, pattern);
-    else
-        WithColourTable<uint8_t>(mosaic, destination, pattern);
-    destination->decoded = 1;
-    return true;
+    return Demosaic(mosaic, destination, pattern, [&](auto sample) {
+        WithColourTable<decltype(sample)>(mosaic, destination, pattern);
+    });
 }
 
 // ---------------------------------------------------------------- histogram
