@@ -3,7 +3,6 @@
 #include "platform/texts/TableError.h"
 #include "platform/texts/TableReader.h"
 
-#include <algorithm>
 #include <unordered_map>
 
 namespace oz {
@@ -57,16 +56,13 @@ void CColourTable::Parse(std::string_view bytes)
         }
         entries.push_back({number, label, parts[0], parts[1], parts[2]});
     });
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& a, const Entry& b) { return a.number < b.number; });
+    tables::SortByNumber(entries);
     m_entries = std::move(entries);
 }
 
 const CColourTable::Entry* CColourTable::Find(uint32_t number) const
 {
-    const auto it = std::lower_bound(m_entries.begin(), m_entries.end(), number,
-                                     [](const Entry& e, uint32_t n) { return e.number < n; });
-    return it != m_entries.end() && it->number == number ? &*it : nullptr;
+    return tables::FindByNumber(m_entries, number);
 }
 
 uint32_t CColourTable::ColourRef(uint32_t number) const

@@ -3,7 +3,6 @@
 #include "platform/texts/TableError.h"
 #include "platform/texts/TableReader.h"
 
-#include <algorithm>
 #include <unordered_map>
 
 namespace oz {
@@ -24,16 +23,13 @@ void CStringTable::Parse(std::string_view bytes)
             tables::Fail("text number " + std::to_string(number) + " already given on line " + std::to_string(it->second), lineNo);
         entries.push_back({number, tables::Unescape(rest, lineNo)});
     });
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& a, const Entry& b) { return a.number < b.number; });
+    tables::SortByNumber(entries);
     m_entries = std::move(entries);
 }
 
 const CStringTable::Entry* CStringTable::Find(uint32_t number) const
 {
-    const auto it = std::lower_bound(m_entries.begin(), m_entries.end(), number,
-                                     [](const Entry& e, uint32_t n) { return e.number < n; });
-    return it != m_entries.end() && it->number == number ? &*it : nullptr;
+    return tables::FindByNumber(m_entries, number);
 }
 
 QString CStringTable::Text(uint32_t number) const

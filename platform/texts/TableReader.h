@@ -1,10 +1,12 @@
 #pragma once
 // Shared line reader of the table files (internal to oz_texts).
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace oz::tables {
 
@@ -33,5 +35,23 @@ void ParseFile(const QString& path, const std::function<void(std::string_view)>&
 
 // Throws CTableError("message (line n)").
 [[noreturn]] void Fail(const std::string& message, int lineNo);
+
+// Puts entries (each with a member `number`) in the order of their numbers,
+// those of one number in the order they came.
+template <class Entry>
+void SortByNumber(std::vector<Entry>& entries)
+{
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.number < b.number; });
+}
+
+// The first entry of that number in entries sorted by SortByNumber, or null.
+template <class Entry>
+const Entry* FindByNumber(const std::vector<Entry>& entries, uint32_t number)
+{
+    const auto it = std::lower_bound(entries.begin(), entries.end(), number,
+                                     [](const Entry& e, uint32_t n) { return e.number < n; });
+    return it != entries.end() && it->number == number ? &*it : nullptr;
+}
 
 } // namespace oz::tables
