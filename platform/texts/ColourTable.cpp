@@ -3,8 +3,6 @@
 #include "platform/texts/TableError.h"
 #include "platform/texts/TableReader.h"
 
-#include <unordered_map>
-
 namespace oz {
 
 namespace {
@@ -35,12 +33,7 @@ void CColourTable::Load(const QString& path)
 void CColourTable::Parse(std::string_view bytes)
 {
     std::vector<Entry> entries;
-    std::unordered_map<uint32_t, int> seen;
-    tables::ForEachLine(bytes, [&](int lineNo, std::string_view line) {
-        std::string_view rest;
-        const uint32_t number = tables::SplitNumber(line, lineNo, rest);
-        if (const auto [it, fresh] = seen.emplace(number, lineNo); !fresh)
-            tables::Fail("colour number " + std::to_string(number) + " already given on line " + std::to_string(it->second), lineNo);
+    tables::ForEachNumberedLine(bytes, "colour", [&](int lineNo, uint32_t number, std::string_view rest) {
         const std::size_t tab = rest.find('\t');
         if (tab == std::string_view::npos)
             tables::Fail("missing tab between label and colour", lineNo);

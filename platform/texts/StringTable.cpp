@@ -3,8 +3,6 @@
 #include "platform/texts/TableError.h"
 #include "platform/texts/TableReader.h"
 
-#include <unordered_map>
-
 namespace oz {
 
 void CStringTable::Load(const QString& path)
@@ -15,12 +13,7 @@ void CStringTable::Load(const QString& path)
 void CStringTable::Parse(std::string_view bytes)
 {
     std::vector<Entry> entries;
-    std::unordered_map<uint32_t, int> seen;
-    tables::ForEachLine(bytes, [&](int lineNo, std::string_view line) {
-        std::string_view rest;
-        const uint32_t number = tables::SplitNumber(line, lineNo, rest);
-        if (const auto [it, fresh] = seen.emplace(number, lineNo); !fresh)
-            tables::Fail("text number " + std::to_string(number) + " already given on line " + std::to_string(it->second), lineNo);
+    tables::ForEachNumberedLine(bytes, "text", [&](int lineNo, uint32_t number, std::string_view rest) {
         entries.push_back({number, tables::Unescape(rest, lineNo)});
     });
     tables::SortByNumber(entries);

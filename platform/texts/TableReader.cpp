@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <unordered_map>
+
 namespace oz {
 
 CTableError::CTableError(const std::string& message, int line)
@@ -120,6 +122,19 @@ void ParseFile(const QString& path, const std::function<void(std::string_view)>&
     } catch (const CTableError& e) {
         throw CTableError(path.toStdString() + ": " + e.what(), e.Line());
     }
+}
+
+void ForEachNumberedLine(std::string_view bytes, const char* what,
+                         const std::function<void(int, uint32_t, std::string_view)>& entry)
+{
+    std::unordered_map<uint32_t, int> seen;
+    ForEachLine(bytes, [&](int lineNo, std::string_view line) {
+        std::string_view rest;
+        const uint32_t number = SplitNumber(line, lineNo, rest);
+        if (const auto [it, fresh] = seen.emplace(number, lineNo); !fresh)
+            Fail(std::string(what) + " number " + std::to_string(number) + " already given on line " + std::to_string(it->second), lineNo);
+        entry(lineNo, number, rest);
+    });
 }
 
 } // namespace tables

@@ -25,6 +25,12 @@ void ForEachLine(std::string_view bytes, const std::function<void(int, std::stri
 // the rest after that tab. Throws CTableError (line) when malformed.
 uint32_t SplitNumber(std::string_view line, int lineNo, std::string_view& rest);
 
+// ForEachLine over numbered lines: calls entry(line number, entry number, rest
+// after the tab). A number given twice throws CTableError("<what> number n
+// already given on line m (line k)").
+void ForEachNumberedLine(std::string_view bytes, const char* what,
+                         const std::function<void(int, uint32_t, std::string_view)>& entry);
+
 // Decodes the escapes \n, \r, \t and \\ of a text field into a QString.
 // Throws CTableError on an unknown escape or a raw control character.
 QString Unescape(std::string_view field, int lineNo);
