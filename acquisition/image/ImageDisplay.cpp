@@ -986,12 +986,7 @@ void CBaseDib::InitInvertedGreyHeader(uint8_t* header, int width, int height)
 {
     if (!header)
         return;
-    BITMAPINFOHEADER h;
-    h.biWidth = width;
-    h.biHeight = height;
-    h.biBitCount = 8;
-    h.biSizeImage = uint32_t(StrideFor(8, width) * size_t(height < 0 ? -int64_t(height) : height));
-    h.Write(header);
+    InitGreyHeader(header, width, height);   // then its grey table turned over
     SetInvertedGreyTable(header + BITMAPINFOHEADER::kSize);
 }
 

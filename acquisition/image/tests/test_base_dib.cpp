@@ -10,6 +10,8 @@
 #include <QRect>
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 QByteArray Bytes(std::initializer_list<int> b)
@@ -264,6 +266,22 @@ TEST(BaseDib, HeaderFunctions)
     EXPECT_EQ(buffer[20], 24);   // image size 8 x 3
     EXPECT_EQ(buffer[40 + 4 * 9 + 1], 9);
     EXPECT_EQ(DIBBitCount(nullptr), 8);
+
+    // The inverted grey header: the same fields, the table from white to black.
+    uint8_t inverted[40 + 1024];
+    std::memset(inverted, 0xAB, sizeof inverted);
+    CBaseDib::InitInvertedGreyHeader(inverted, 5, -3);
+    EXPECT_EQ(DIBHeaderSize(inverted), 40u);
+    EXPECT_EQ(DIBWidth(inverted), 5);
+    EXPECT_EQ(DIBHeight(inverted), -3);
+    EXPECT_EQ(DIBBitCount(inverted), 8);
+    EXPECT_EQ(inverted[20], 24);   // image size 8 x 3
+    for (int i : {0, 9, 255}) {
+        EXPECT_EQ(inverted[40 + 4 * i], 255 - i);
+        EXPECT_EQ(inverted[40 + 4 * i + 1], 255 - i);
+        EXPECT_EQ(inverted[40 + 4 * i + 2], 255 - i);
+        EXPECT_EQ(inverted[40 + 4 * i + 3], 0);
+    }
 
     // A core header: 16-bit sizes, 3-byte colour entries.
     uint8_t core[12 + 3 * 256] = {12, 0, 0, 0, 7, 0, 4, 0, 1, 0, 8, 0};
