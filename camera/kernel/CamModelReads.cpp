@@ -612,15 +612,15 @@ int CamModel31::GetRawData(uint8_t* buffer, int size) {
   if (!HeaderFirstChecks(buffer, got, true, true)) return -3;
   CamImage* rec = FillRecord(buffer, 1360, 1024, resItem_);
   if (!RecordInside(rec, got)) return -3;
-  SwapSampleBytes(rec, 0);
-  if (g.width == 340) BinImage(rec, 4, 4);
-  if (g.width == 680) BinImage(rec, 2, 2);
-  RegionStep(rec, 'c', false);
-  if (autoExposure_) AutoExposureStep(rec, 3);
+  FinishFrame(rec, g.width, false);
   return 0;
 }
 
-int CamModel32::GetRawData(uint8_t* buffer, int size) {
+int CamModel32::GetRawData(uint8_t* buffer, int size) { return ReadTrailedFrame(buffer, size, false); }
+
+int CamModel33::GetRawData(uint8_t* buffer, int size) { return ReadTrailedFrame(buffer, size, true); }
+
+int CamModel32::ReadTrailedFrame(uint8_t* buffer, int size, bool bayerBinning) {
   const Geometry g = ItemGeometry();
   if (!buffer || size < static_cast<int64_t>(g.width) * g.height) return -2;
   if (SendPendingResolution() != 0) return -3;
@@ -630,30 +630,21 @@ int CamModel32::GetRawData(uint8_t* buffer, int size) {
   if (got != BD + 3 || buffer[H + BD] != 0x88) return -3;
   CamImage* rec = FillRecord(buffer, 1360, 1024, resItem_);
   if (!RecordInside(rec, H + got)) return -3;
-  SwapSampleBytes(rec, 0);
-  if (g.width == 340) BinImage(rec, 4, 4);
-  if (g.width == 680) BinImage(rec, 2, 2);
-  RegionStep(rec, 'c', false);
-  if (autoExposure_) AutoExposureStep(rec, 3);
+  FinishFrame(rec, g.width, bayerBinning);
   return 0;
 }
 
-int CamModel33::GetRawData(uint8_t* buffer, int size) {
-  const Geometry g = ItemGeometry();
-  if (!buffer || size < static_cast<int64_t>(g.width) * g.height) return -2;
-  if (SendPendingResolution() != 0) return -3;
-  const uint64_t H = headerLength_, BD = DepthBytes(g.transfer);
-  uint32_t got = 0;
-  if (int r = ReadAtHeader(buffer, size, BD + 3 + H, got)) return r;
-  if (got != BD + 3 || buffer[H + BD] != 0x88) return -3;
-  CamImage* rec = FillRecord(buffer, 1360, 1024, resItem_);
-  if (!RecordInside(rec, H + got)) return -3;
+void CamModel31::FinishFrame(CamImage* rec, int width, bool bayerBinning) {
   SwapSampleBytes(rec, 0);
-  if (g.width == 340) BinBayerImage(rec, 4, 4);
-  if (g.width == 680) BinBayerImage(rec, 2, 2);
+  const int factor = width == 340 ? 4 : width == 680 ? 2 : 1;
+  if (factor > 1) {
+    if (bayerBinning)
+      BinBayerImage(rec, factor, factor);
+    else
+      BinImage(rec, factor, factor);
+  }
   RegionStep(rec, 'c', false);
   if (autoExposure_) AutoExposureStep(rec, 3);
-  return 0;
 }
 
 int CamModel35::GetRawData(uint8_t* buffer, int size) {

@@ -310,6 +310,9 @@ class CamModel31 : public CamModelCommon {
   bool AutomaticEdgeInhibition() const { return firmwareVersion_ == 0xA101 || firmwareVersion_ == 0xA102; }
   // Reads the temperature through request 0xB6 index 1.
   int ReadTemperature(float* celsius);
+  // The end of a 1360-wide frame read: byte order, binning to 680 or 340
+  // (of the mosaic when bayerBinning), region and automatic exposure.
+  void FinishFrame(CamImage* rec, int width, bool bayerBinning);
   // Rows 34, 36, 37 and 38 with release 0xA001: request 0xB8 (0, index 2).
   void ReleaseSwitch2();
 
@@ -327,6 +330,10 @@ class CamModel32 : public CamModel31 {
  public:
   CamModel32();
   int GetRawData(uint8_t* buffer, int size) override;
+
+ protected:
+  // The frame read of rows 32 and 33, which differ only in their binning.
+  int ReadTrailedFrame(uint8_t* buffer, int size, bool bayerBinning);
 };
 class CamModel33 : public CamModel32 {
  public:
