@@ -57,6 +57,7 @@ QString GetFixedFolder(FixedFolder folder)
         case FixedFolder::Temporary: return root + QStringLiteral("/Temp");
         case FixedFolder::AppData: return root + QStringLiteral("/AppData");
         case FixedFolder::Settings: return root + QStringLiteral("/Settings");
+        case FixedFolder::SystemConfig: return root + QStringLiteral("/SystemConfig");
         }
         return root;
     }
@@ -68,6 +69,7 @@ QString GetFixedFolder(FixedFolder folder)
     case FixedFolder::Temporary: return clean(QDir::tempPath());
     case FixedFolder::AppData: return clean(standard(QStandardPaths::GenericDataLocation, QStringLiteral(".local/share")));
     case FixedFolder::Settings: return clean(standard(QStandardPaths::GenericConfigLocation, QStringLiteral(".config")));
+    case FixedFolder::SystemConfig: return QStringLiteral("/etc/kestrane-dornak");
     }
     return QDir::homePath();
 }

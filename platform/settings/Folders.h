@@ -10,10 +10,11 @@
 // | Temporary      | the temporary folder                       | the system's temporary folder    |
 // | AppData        | the user's application-data folder         | the user's generic data folder   |
 // | Settings       | where the settings store keeps its files   | the user's configuration folder  |
+// | SystemConfig   | machine-wide configuration, read-only here | /etc/kestrane-dornak             |
 //
 // For tests, SetFoldersRoot(root) (or the environment variable OZ_FOLDERS_ROOT)
 // moves every one of them under one folder: <root>/KDImages, <root>/KDConf,
-// <root>/Documents, <root>/Program, <root>/Temp, <root>/AppData, <root>/Settings.
+// <root>/Documents, <root>/Program, <root>/Temp, <root>/AppData, <root>/Settings, <root>/SystemConfig.
 // Paths use '/' and have no trailing separator; nothing is created here.
 
 #include <QString>
@@ -27,6 +28,9 @@ enum class FixedFolder
     Temporary,
     AppData,
     Settings,
+    // Machine-wide configuration that ordinary users cannot change (the
+    // programs only read it).
+    SystemConfig,
 };
 
 // The folder's path (absolute, without a trailing separator).
