@@ -145,7 +145,10 @@ public:
             m_byQt.erase(it->second);
             m_byId.erase(it);
         }
-        const int qt = startTimer(static_cast<int>(std::min<UINT>(ms, 0x7FFFFFFF)));
+        // Short periods need the precise timer: the coarse one may stretch
+        // them by 5 %, rounded to whole milliseconds.
+        const int qt = startTimer(static_cast<int>(std::min<UINT>(ms, 0x7FFFFFFF)),
+                                  ms < 100 ? Qt::PreciseTimer : Qt::CoarseTimer);
         if (qt == 0)
             return;
         m_byId[id] = qt;
@@ -409,16 +412,16 @@ LRESULT CMsgWnd::DefWindowProc(UINT, WPARAM, LPARAM)
 
 UINT_PTR CMsgWnd::SetTimer(UINT_PTR id, UINT ms)
 {
-    if (!m_receiver || id == 0)
+    if (!m_receiver)
         return 0;
-    ms = std::max<UINT>(ms, 10);
+    ms = std::max<UINT>(ms, kMinTimerMs);
     if (QThread::currentThread() == m_receiver->thread()) {
         m_receiver->StartTimerId(id, ms);
     } else {
         Receiver* r = m_receiver;
         QMetaObject::invokeMethod(r, [r, id, ms] { r->StartTimerId(id, ms); }, Qt::QueuedConnection);
     }
-    return id;
+    return id != 0 ? id : 1;   // nonzero: started (id 0 is killed by its id, 0)
 }
 
 bool CMsgWnd::KillTimer(UINT_PTR id)

@@ -125,6 +125,9 @@ namespace oz::messages_detail { class Receiver; }
 class CMsgWnd
 {
 public:
+    // The shortest timer period honoured; shorter periods are raised to it.
+    static constexpr UINT kMinTimerMs = 5;
+
     CMsgWnd();
     virtual ~CMsgWnd();
     CMsgWnd(const CMsgWnd&) = delete;
@@ -138,9 +141,10 @@ public:
     virtual LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
 
     // Starts (or, for an id already running, restarts) the timer id: WM_TIMER
-    // with the id in wParam every ms milliseconds (at least 10). Returns the
-    // id, or 0 for the id 0. Best called on the window's thread; from another
-    // thread the timer is started there a little later.
+    // with the id in wParam every ms milliseconds (at least kMinTimerMs; any
+    // id, 0 included). Returns the id (1 for the id 0: nonzero means started;
+    // 0 only for a destroyed window). Best called on the window's thread;
+    // from another thread the timer is started there a little later.
     UINT_PTR SetTimer(UINT_PTR id, UINT ms);
     // Stops the timer id; false when it was not running.
     bool KillTimer(UINT_PTR id);

@@ -310,7 +310,9 @@ TEST(Messages, TimersTickRestartAndStop)
             n += r.msg == WM_TIMER && r.wParam == id;
         return n;
     };
-    EXPECT_EQ(wnd.SetTimer(0, 10), 0u) << "id 0 is refused";
+    EXPECT_EQ(wnd.SetTimer(0, 10), 1u) << "id 0 is a valid id (nonzero answer: started)";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks(0) >= 2; }, 3000));
+    EXPECT_TRUE(wnd.KillTimer(0));
     EXPECT_EQ(wnd.SetTimer(7, 10), 7u);
     ASSERT_TRUE(QTest::qWaitFor([&] { return ticks(7) >= 3; }, 3000));
 
