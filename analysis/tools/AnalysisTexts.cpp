@@ -1,0 +1,44 @@
+#include "analysis/tools/AnalysisTexts.h"
+
+#include "platform/texts/StringTable.h"
+
+#include <cstdio>
+
+namespace lanix {
+
+namespace {
+const oz::CStringTable* g_table = nullptr;
+}
+
+void SetTextTable(const oz::CStringTable* table) { g_table = table; }
+
+QString LoadText(uint32_t number) { return g_table ? g_table->Text(number) : QString(); }
+
+QString ColumnLetters(int number)
+{
+    QString letters;
+    while (number > 0) {
+        const int d = (number - 1) % 26;
+        letters.prepend(QChar(char16_t(u'A' + d)));
+        number = (number - 1) / 26;
+    }
+    return letters;
+}
+
+QString Format73(double value)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%7.3f", value);
+    return QString::fromLatin1(buffer);
+}
+
+QString Format73Trimmed(double value)
+{
+    QString s = Format73(value);
+    qsizetype i = 0;
+    while (i < s.size() && s[i] == u' ')
+        ++i;
+    return s.mid(i);
+}
+
+} // namespace lanix
