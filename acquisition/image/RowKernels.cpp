@@ -132,10 +132,13 @@ OZ_CLONES void Median3Row(const int16_t* up, const int16_t* mid, const int16_t* 
         const int16_t c = mid[x];
         int16_t n0 = up[x - 1], n1 = up[x], n2 = up[x + 1], n3 = mid[x - 1];
         int16_t n4 = mid[x + 1], n5 = down[x - 1], n6 = down[x], n7 = down[x + 1];
-        const int16_t above = int16_t((n0 > c) + (n1 > c) + (n2 > c) + (n3 > c) + (n4 > c) + (n5 > c) + (n6 > c) +
-                                      (n7 > c));
-        const int16_t below = int16_t((n0 < c) + (n1 < c) + (n2 < c) + (n3 < c) + (n4 < c) + (n5 < c) + (n6 < c) +
-                                      (n7 < c));
+        // The counts stay int: GCC 12's basic-block vectorizer sums eight
+        // comparisons narrowed to 16 bits as their -1 lane masks (it gives -5
+        // for 5), which broke this kernel in optimised builds only.
+        const int above = int(n0 > c) + int(n1 > c) + int(n2 > c) + int(n3 > c) + int(n4 > c) + int(n5 > c) +
+                          int(n6 > c) + int(n7 > c);
+        const int below = int(n0 < c) + int(n1 < c) + int(n2 < c) + int(n3 < c) + int(n4 < c) + int(n5 < c) +
+                          int(n6 < c) + int(n7 < c);
         // Work on the majority side: below the centre the order is mirrored
         // (~v reverses the order of int16 values), and values on the other
         // side are pushed to the end.
@@ -157,8 +160,8 @@ OZ_CLONES void Median3Row(const int16_t* up, const int16_t* mid, const int16_t* 
         OZ_SORT2(n1, n2); OZ_SORT2(n3, n4); OZ_SORT2(n5, n6);
         // h = (above + below) / 2; the majority side gives its
         // ceil(|above - below| / 2)-th value beyond the centre.
-        const int16_t d = flip ? int16_t(below - above) : int16_t(above - below);
-        const int16_t k = int16_t((d + 1) >> 1);
+        const int d = flip ? below - above : above - below;
+        const int k = (d + 1) >> 1;
         const int16_t sel = k <= 1 ? n0 : k == 2 ? n1 : k == 3 ? n2 : n3;
         const int16_t r = flip ? int16_t(~sel) : sel;
         out[x] = above == below ? c : r;
