@@ -2,6 +2,7 @@
 #include "acquisition/hardware/USB_Controller.h"
 
 #include "acquisition/hardware/ControllerHost.h"
+#include "platform/usbbridge/ReplyWait.h"
 #include "platform/usbbridge/UsbBridge.h"
 
 #include <QDateTime>
@@ -17,8 +18,6 @@ using namespace usbbridge;
 namespace {
 
 constexpr uint8_t kReplyMarker = 0xFE;
-constexpr uint32_t kQueueWaitMs = 16000;
-constexpr uint32_t kPollSleepMs = 5;
 const char kIdentityText[] = "KD_USB_CONTROLER    "; // 20 characters
 
 } // namespace
@@ -85,6 +84,10 @@ void CUSB_Controller::ResetVersion()
 
 CUSB_Controller::~CUSB_Controller()
 {
+    if (m_abandoned) {
+        Close();
+        return;
+    }
     const bool exactly281f = IsExactly(2, 81, 'f');
     const bool lightingAccess = m_major > 2 || IsFirmware28x();
     // 1. Leave the white epi light as the board asked.
@@ -225,34 +228,16 @@ bool CUSB_Controller::ReadReply(uint8_t* buffer, uint32_t length, uint32_t timeo
 {
     if (!m_handle)
         return false;
-    CBridgeClock& clock = m_bridge->Clock();
-    const uint64_t start = clock.NowMs();
-    uint32_t queued = 0;
-    uint32_t queueStatus = 0;
-    for (;;) {
-        m_lastStatus = m_bridge->CheckRxQueue(m_handle, &queued, &queueStatus);
-        clock.SleepMs(kPollSleepMs);
-        const uint64_t elapsed = clock.NowMs() - start;
-        if (elapsed > kQueueWaitMs && queued < length)
-            break;
-        if (m_lastStatus != kOk) {
-            LogFailure(QStringLiteral("receive queue check failed"));
-            return false;
-        }
-        if (queued >= length || queueStatus == kQueueOverrun)
-            break;
-    }
-    if (m_lastStatus != kOk) {
+    const SReplyWait wait = WaitForReply(*m_bridge, m_handle, buffer, length, timeoutMs, m_writeTimeout);
+    m_lastStatus = wait.status;
+    if (wait.queueFailed) {
         LogFailure(QStringLiteral("receive queue check failed"));
         return false;
     }
     m_readTimeout = timeoutMs;
-    m_bridge->SetTimeouts(m_readTimeout, m_writeTimeout);
-    uint32_t read = 0;
-    m_lastStatus = m_bridge->Read(m_handle, buffer, length, &read);
-    if (m_lastStatus == kOk && read == length)
+    if (m_lastStatus == kOk && wait.read == length)
         return true;
-    LogFailure(QStringLiteral("no full reply within %1 ms, %2 of %3 bytes read").arg(timeoutMs).arg(read).arg(length));
+    LogFailure(QStringLiteral("no full reply within %1 ms, %2 of %3 bytes read").arg(timeoutMs).arg(wait.read).arg(length));
     return false;
 }
 

@@ -24,6 +24,50 @@ CBridgeClock& CUsbBridge::Clock()
     return clock;
 }
 
+Status CUsbBridge::GetIdentityCount(uint32_t* count)
+{
+    if (!count)
+        return kInvalidParameter;
+    *count = 0;
+    return kOk;
+}
+
+Status CUsbBridge::OpenIdentity(uint32_t, Handle* handle)
+{
+    if (handle)
+        *handle = nullptr;
+    return kDeviceNotFound;
+}
+
+Status CUsbBridge::CloseIdentity(Handle)
+{
+    return kInvalidHandle;
+}
+
+Status CUsbBridge::GetVendorId(Handle, uint16_t* vendorId)
+{
+    if (vendorId)
+        *vendorId = 0;
+    return kInvalidHandle;
+}
+
+Status CUsbBridge::GetProductId(Handle, uint16_t* productId)
+{
+    if (productId)
+        *productId = 0;
+    return kInvalidHandle;
+}
+
+Status CUsbBridge::SetProductId(Handle, uint16_t)
+{
+    return kInvalidHandle;
+}
+
+Status CUsbBridge::ResetDevice(Handle)
+{
+    return kInvalidHandle;
+}
+
 namespace {
 
 // The bridge when no implementation is installed: no device is attached.

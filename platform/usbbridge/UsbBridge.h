@@ -88,6 +88,22 @@ public:
 
     // The clock of this bridge (the wall clock unless a simulation says otherwise).
     virtual CBridgeClock& Clock();
+
+    // ---- Identity of the bridge chips (the chip maker's configuration
+    // functions, used only by the service tool). They list every attached
+    // bridge chip, whatever its vendor and product id, in their own order;
+    // handles are their own (null = none). By default no chip is listed, so
+    // an implementation that only carries frames needs none of these.
+    virtual Status GetIdentityCount(uint32_t* count);
+    virtual Status OpenIdentity(uint32_t index, Handle* handle);
+    virtual Status CloseIdentity(Handle handle);
+    virtual Status GetVendorId(Handle handle, uint16_t* vendorId);
+    virtual Status GetProductId(Handle handle, uint16_t* productId);
+    // Stores a new product id in the chip's configuration; the chip shows it
+    // once it has been reset.
+    virtual Status SetProductId(Handle handle, uint16_t productId);
+    // The chip leaves the bus and enumerates again.
+    virtual Status ResetDevice(Handle handle);
 };
 
 // The installed bridge; a bridge without devices when none was installed.

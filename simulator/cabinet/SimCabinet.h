@@ -30,7 +30,18 @@ public:
     // fully equipped cabinet with a motorised lens, a six-slot wheel and a
     // lighting board).
     SFirmware firmware;
-    std::string productString = "EA61";
+    std::string productString = "EA61";      // the product id the bridge reports, in hexadecimal
+
+    // ---- Identity of the cabinet's bridge chip (the chip maker's
+    // configuration functions). The product id is productString read as
+    // hexadecimal; a written product id takes effect when the chip is reset.
+    uint16_t vendorId = 0x10C4;
+    bool identityOpenFails = false;   // the chip cannot be opened for its identity
+    bool identityCloseFails = false;  // closing the identity link fails
+    bool productIdWriteFails = false; // the chip refuses a new product id
+    int productIdWrites = 0;          // product ids written (accepted or not)
+    int resets = 0;                   // chip resets
+    int pendingProductId = -1;        // written, shown after the next reset (-1: none)
     std::array<uint8_t, 32> status{}; // status/configuration block (bytes 0 and 1 unused)
     uint8_t extensionByte = 0;
     std::array<int, 3> positions{};          // aperture, zoom, focus in motor units

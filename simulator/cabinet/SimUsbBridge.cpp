@@ -3,6 +3,8 @@
 #include "simulator/cabinet/SimCabinet.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace simcabinet {
@@ -197,6 +199,110 @@ Status CSimUsbBridge::SetBaudRate(Handle handle, uint32_t baud)
     if (!l->cabinet->plugged)
         return kIoFailed;
     l->baud = baud;
+    return kOk;
+}
+
+// ---------------------------------------------------------------- identity
+
+CSimUsbBridge::Link* CSimUsbBridge::FindIdentity(Handle handle) const
+{
+    for (const auto& l : m_identityLinks)
+        if (l.get() == handle)
+            return l.get();
+    return nullptr;
+}
+
+Status CSimUsbBridge::GetIdentityCount(uint32_t* count)
+{
+    return GetNumDevices(count);
+}
+
+Status CSimUsbBridge::OpenIdentity(uint32_t index, Handle* handle)
+{
+    if (!handle)
+        return kInvalidParameter;
+    *handle = nullptr;
+    CSimCabinet* c = Plugged(index);
+    if (!c)
+        return kDeviceNotFound;
+    if (c->identityOpenFails)
+        return kIoFailed;
+    ++identityOpens;
+    for (const auto& cabinet : m_cabinets) {
+        if (cabinet.get() != c)
+            continue;
+        auto link = std::make_unique<Link>();
+        link->cabinet = cabinet;
+        *handle = link.get();
+        m_identityLinks.push_back(std::move(link));
+        break;
+    }
+    return kOk;
+}
+
+Status CSimUsbBridge::CloseIdentity(Handle handle)
+{
+    auto it = std::find_if(m_identityLinks.begin(), m_identityLinks.end(),
+                           [handle](const auto& l) { return l.get() == handle; });
+    if (it == m_identityLinks.end())
+        return kInvalidHandle;
+    const bool fails = (*it)->cabinet->identityCloseFails;
+    m_identityLinks.erase(it);
+    return fails ? kIoFailed : kOk;
+}
+
+Status CSimUsbBridge::GetVendorId(Handle handle, uint16_t* vendorId)
+{
+    Link* l = FindIdentity(handle);
+    if (!l || !vendorId)
+        return kInvalidHandle;
+    if (!l->cabinet->plugged)
+        return kIoFailed;
+    *vendorId = l->cabinet->vendorId;
+    return kOk;
+}
+
+Status CSimUsbBridge::GetProductId(Handle handle, uint16_t* productId)
+{
+    Link* l = FindIdentity(handle);
+    if (!l || !productId)
+        return kInvalidHandle;
+    if (!l->cabinet->plugged)
+        return kIoFailed;
+    *productId = static_cast<uint16_t>(std::strtoul(l->cabinet->productString.c_str(), nullptr, 16));
+    return kOk;
+}
+
+Status CSimUsbBridge::SetProductId(Handle handle, uint16_t productId)
+{
+    Link* l = FindIdentity(handle);
+    if (!l)
+        return kInvalidHandle;
+    CSimCabinet& c = *l->cabinet;
+    if (!c.plugged)
+        return kIoFailed;
+    ++c.productIdWrites;
+    if (c.productIdWriteFails)
+        return kWriteError;
+    c.pendingProductId = productId;
+    return kOk;
+}
+
+Status CSimUsbBridge::ResetDevice(Handle handle)
+{
+    Link* l = FindIdentity(handle);
+    if (!l)
+        return kInvalidHandle;
+    CSimCabinet& c = *l->cabinet;
+    if (!c.plugged)
+        return kIoFailed;
+    ++c.resets;
+    if (c.pendingProductId >= 0) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(c.pendingProductId));
+        c.productString = text;
+        c.pendingProductId = -1;
+    }
     return kOk;
 }
 

@@ -41,6 +41,17 @@ public:
     usbbridge::Status SetBaudRate(usbbridge::Handle handle, uint32_t baud) override;
     usbbridge::CBridgeClock& Clock() override { return *m_clock; }
 
+    // The bridge chips of the plugged cabinets, in the same order.
+    usbbridge::Status GetIdentityCount(uint32_t* count) override;
+    usbbridge::Status OpenIdentity(uint32_t index, usbbridge::Handle* handle) override;
+    usbbridge::Status CloseIdentity(usbbridge::Handle handle) override;
+    usbbridge::Status GetVendorId(usbbridge::Handle handle, uint16_t* vendorId) override;
+    usbbridge::Status GetProductId(usbbridge::Handle handle, uint16_t* productId) override;
+    usbbridge::Status SetProductId(usbbridge::Handle handle, uint16_t productId) override;
+    usbbridge::Status ResetDevice(usbbridge::Handle handle) override;
+    int identityOpens = 0;  // identity links opened
+    size_t OpenIdentityLinks() const { return m_identityLinks.size(); }
+
 private:
     struct Link;
     Link* Find(usbbridge::Handle handle) const;
@@ -49,6 +60,8 @@ private:
     std::shared_ptr<usbbridge::CBridgeClock> m_clock;
     std::vector<std::shared_ptr<CSimCabinet>> m_cabinets;
     std::vector<std::unique_ptr<Link>> m_links;
+    std::vector<std::unique_ptr<Link>> m_identityLinks;
+    Link* FindIdentity(usbbridge::Handle handle) const;
     uint32_t m_readTimeout = 1000;
     uint32_t m_writeTimeout = 1000;
 };

@@ -191,3 +191,57 @@ TEST(SimCabinet, SixteenBitValuesFollowTheFirmwareByteOrder)
     EXPECT_EQ(b[0], 0x23);
     EXPECT_EQ(special.GetWord(b), 0x0123);
 }
+
+TEST(SimCabinet, BridgeChipIdentityIsReadAndANewProductIdShowsAfterTheReset)
+{
+    Rig rig;
+    auto other = std::make_shared<CSimCabinet>();
+    other->vendorId = 0x1234;
+    other->productString = "EA62";
+    rig.bridge.Attach(other);
+    rig.cabinet->productString = "ea62";
+
+    uint32_t count = 0;
+    EXPECT_EQ(rig.bridge.GetIdentityCount(&count), kOk);
+    EXPECT_EQ(count, 2u);
+    Handle h = nullptr;
+    ASSERT_EQ(rig.bridge.OpenIdentity(1, &h), kOk);
+    uint16_t vendor = 0, product = 0;
+    EXPECT_EQ(rig.bridge.GetVendorId(h, &vendor), kOk);
+    EXPECT_EQ(vendor, 0x1234);
+    EXPECT_EQ(rig.bridge.CloseIdentity(h), kOk);
+
+    ASSERT_EQ(rig.bridge.OpenIdentity(0, &h), kOk);
+    EXPECT_EQ(rig.bridge.GetProductId(h, &product), kOk);
+    EXPECT_EQ(product, 0xEA62);
+    EXPECT_EQ(rig.bridge.SetProductId(h, 0xEA61), kOk);
+    EXPECT_EQ(rig.cabinet->productString, "ea62"); // stored, not shown yet
+    EXPECT_EQ(rig.bridge.ResetDevice(h), kOk);
+    EXPECT_EQ(rig.cabinet->productString, "EA61");
+    EXPECT_EQ(rig.cabinet->resets, 1);
+    EXPECT_EQ(rig.bridge.CloseIdentity(h), kOk);
+    EXPECT_EQ(rig.bridge.OpenIdentityLinks(), 0u);
+    EXPECT_EQ(other->productString, "EA62");
+}
+
+TEST(SimCabinet, BridgeChipIdentityFaults)
+{
+    Rig rig;
+    Handle h = nullptr;
+    rig.cabinet->identityOpenFails = true;
+    EXPECT_NE(rig.bridge.OpenIdentity(0, &h), kOk);
+    EXPECT_EQ(h, nullptr);
+    EXPECT_NE(rig.bridge.OpenIdentity(1, &h), kOk); // no such chip
+
+    rig.cabinet->identityOpenFails = false;
+    rig.cabinet->productIdWriteFails = true;
+    rig.cabinet->identityCloseFails = true;
+    ASSERT_EQ(rig.bridge.OpenIdentity(0, &h), kOk);
+    EXPECT_NE(rig.bridge.SetProductId(h, 0xEA61), kOk);
+    EXPECT_EQ(rig.bridge.ResetDevice(h), kOk);
+    EXPECT_EQ(rig.cabinet->productString, "EA61");
+    EXPECT_EQ(rig.cabinet->productIdWrites, 1);
+    EXPECT_NE(rig.bridge.CloseIdentity(h), kOk);
+    EXPECT_EQ(rig.bridge.OpenIdentityLinks(), 0u);
+    EXPECT_NE(rig.bridge.GetVendorId(h, nullptr), kOk); // closed handle
+}
