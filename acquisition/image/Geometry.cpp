@@ -70,6 +70,17 @@ int64_t Trunc64Safe(double v)
     return int64_t(v);
 }
 
+int64_t Trunc64Safe(long double v)
+{
+    if (!(v == v))
+        return 0;
+    if (v >= 9.2e18L)
+        return INT64_MAX;
+    if (v <= -9.2e18L)
+        return INT64_MIN;
+    return int64_t(v);
+}
+
 // The full-scale byte of a block: the low byte of its header's full scale.
 uint8_t FullScaleByte(const uint8_t* header) { return uint8_t(DIBFullScale(header)); }
 
@@ -262,7 +273,7 @@ namespace {
 // The two samplers over any source of levels: at(column, row) gives the level
 // with both indices clamped to the image.
 template <class At>
-double BilinearClampedT(double x, double y, int width, int height, const At& at)
+long double BilinearClampedLong(double x, double y, int width, int height, const At& at)
 {
     const double tx = std::trunc(x), ty = std::trunc(y);
     const int i = ClampToInt(tx, -2, width + 1), j = ClampToInt(ty, -2, height + 1);
@@ -271,7 +282,13 @@ double BilinearClampedT(double x, double y, int width, int height, const At& at)
     const long double a = (long double)at(i, j), b = (long double)at(i + 1, j);
     const long double c = (long double)at(i + 1, j + 1), d = (long double)at(i, j + 1);
     const long double top = a + fx * (b - a);
-    return double(top + fy * ((d + fx * (c - d)) - top));
+    return top + fy * ((d + fx * (c - d)) - top);
+}
+
+template <class At>
+double BilinearClampedT(double x, double y, int width, int height, const At& at)
+{
+    return double(BilinearClampedLong(x, y, width, height, at));
 }
 
 template <class At>
@@ -772,12 +789,14 @@ void CBaseDib::StretchFrom(const CGlobalMemory& source, int floorLevel, HWND pro
         for (int j = 0; j < nw; ++j) {
             const double x = (j - (nw / 2.0 + sx / 2)) / sx + W / 2.0;
             const double fx = std::floor(x), fy = std::floor(y);
-            double s;
+            // The bilinear sample is truncated in extended precision: rounded
+            // to double first, 313.99999999999999 would become 314.
+            int64_t t;
             if (fx >= 1 && fx <= nw - 1 && fy >= 1 && fy <= nh - 1)
-                s = BicubicT(x, y, W, H, at) + 0.5;
+                t = Trunc64Safe(BicubicT(x, y, W, H, at) + 0.5);
             else
-                s = BilinearClampedT(x, y, W, H, at);
-            int64_t v = Trunc64Safe(double(Trunc64Safe(s)) * gain);
+                t = Trunc64Safe(BilinearClampedLong(x, y, W, H, at));
+            int64_t v = Trunc64Safe(double(t) * gain);
             if (v < floorLevel)
                 v = floorLevel;
             if (v >= full) {

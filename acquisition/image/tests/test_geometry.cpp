@@ -326,3 +326,20 @@ TEST(Geometry, Overlays)
     EXPECT_EQ(Values(out)[1], 10);
     EXPECT_EQ(Values(out)[5], 0);
 }
+
+TEST(Geometry, StretchFromTruncatesTheBilinearSampleInExtendedPrecision)
+{
+    // 2 x 1 onto 5 x 1: column 3 lies at x = 0.7 (just below, as a double),
+    // on the bilinear edge path, where 0 + 0.7 x 10 = 6.99999999999999955...
+    // truncates to 6; rounded to double first it would give 7.
+    CBaseDib src, dst;
+    MakeImage(src, Depth::Bits12, 2, 1, {0, 10});
+    MakeImage(dst, Depth::Bits12, 5, 1);
+    dst.StretchFrom(src.GetHandle(), 0, nullptr, 1.0);
+    EXPECT_EQ(Values(dst)[3], 6);
+    // 2 x 1 onto 3 x 1: column 1 at x = 0.1666...: 2 + x 6 = 2.99999999999999977...
+    MakeImage(src, Depth::Bits12, 2, 1, {2, 8});
+    MakeImage(dst, Depth::Bits12, 3, 1);
+    dst.StretchFrom(src.GetHandle(), 0, nullptr, 1.0);
+    EXPECT_EQ(Values(dst)[1], 2);
+}
