@@ -335,6 +335,13 @@ bool CMessageMap::Handles(UINT msg) const
 
 CMsgWnd::CMsgWnd()
 {
+    CreateHandle();
+}
+
+void CMsgWnd::CreateHandle()
+{
+    if (m_hwnd)
+        return;
     m_receiver = new Receiver(this);
     Registry& reg = registry();
     std::lock_guard lock(reg.mutex);

@@ -159,6 +159,15 @@ public:
     void MoveToThread(QThread* thread);
 
 protected:
+    // For windows whose handle comes later (a window object made before its
+    // window is created, or created again after DestroyWindow): no handle
+    // until CreateHandle.
+    struct NoHandle {};
+    explicit CMsgWnd(NoHandle) {}
+    // Gives the window a new handle when it has none (after DestroyWindow, or
+    // made with NoHandle); the window then belongs to the calling thread.
+    void CreateHandle();
+
     virtual const CMessageMap* GetMessageMap() const { return nullptr; }
     virtual void OnTimer(UINT_PTR id) { (void)id; }
     virtual LRESULT DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
