@@ -56,6 +56,27 @@ enum : uint16_t {
     kTagBlock1808 = 1808,
 };
 
+// Bytes of one value of a field type; 0 for a type this reader does not know.
+uint32_t TypeSize(uint16_t type)
+{
+    switch (type) {
+    case 1: case 2: case 6: case 7: return 1;   // BYTE, ASCII, SBYTE, UNDEFINED
+    case 3: case 8: return 2;                   // SHORT, SSHORT
+    case 4: case 9: case 11: return 4;          // LONG, SLONG, FLOAT
+    case 5: case 10: case 12: return 8;         // RATIONAL, SRATIONAL, DOUBLE
+    default: return 0;
+    }
+}
+
+// True when the values of an entry fit in its 4-byte value field, where they
+// then lie themselves instead of an offset to them. An unknown type keeps
+// its field as an offset, except for a single value.
+bool FitsInField(uint16_t type, uint32_t count)
+{
+    const uint32_t size = TypeSize(type);
+    return size ? uint64_t(count) * size <= 4 : count <= 1;
+}
+
 constexpr int kMaxIfds = 4096;
 // IFDs may overlap; the whole walk reads at most this many entries.
 constexpr uint64_t kMaxEntries = uint64_t(1) << 20;
@@ -103,6 +124,7 @@ struct EmbeddedTiff
     std::vector<uint8_t> colourMap;
     uint32_t stripCount = 0;
     size_t countSize = 4;                            // bytes per entry of the counts table
+    bool countsInField = false;                      // the counts lie in their entry's value field
 };
 
 // Reads the little-endian TIFF at path, written by the image-file layer.
@@ -138,6 +160,7 @@ bool ReadEmbeddedTiff(const QString& path, EmbeddedTiff& out)
     if (!fits(uint64_t(ifd) + 2, uint64_t(n) * 12))
         return false;
     uint32_t width = 0, height = 0, stripOffsets = 0, stripCounts = 0, colourMap = 0, colourCount = 0;
+    uint32_t countsCount = 0, countsField = 0;   // the counts entry's count and the position of its value field
     uint16_t offsetsType = kTypeLong, countsType = kTypeLong;
     bool haveOffsets = false;
     for (uint16_t i = 0; i < n; ++i) {
@@ -159,6 +182,8 @@ bool ReadEmbeddedTiff(const QString& path, EmbeddedTiff& out)
         case kTagStripByteCounts:
             stripCounts = value;
             countsType = type;
+            countsCount = count;
+            countsField = uint32_t(ifd + 2 + 12 * size_t(i) + 8);
             break;
         case kTagColorMap:
             colourMap = value;
@@ -183,8 +208,13 @@ bool ReadEmbeddedTiff(const QString& path, EmbeddedTiff& out)
             const size_t countSize = countsType == kTypeShort ? 2 : 4;
             const uint64_t tableBytes = uint64_t(out.stripCount) * 4;
             const uint64_t countsBytes = uint64_t(out.stripCount) * countSize;
-            if (offsetsType != kTypeLong || (countsType != kTypeShort && countsType != kTypeLong) ||
-                !fits(stripOffsets, tableBytes) || !fits(stripCounts, countsBytes))
+            if (offsetsType != kTypeLong || (countsType != kTypeShort && countsType != kTypeLong))
+                return false;
+            // Two SHORT counts lie in the entry itself.
+            out.countsInField = FitsInField(countsType, countsCount) && countsBytes <= 4;
+            if (out.countsInField)
+                stripCounts = countsField;
+            if (!fits(stripOffsets, tableBytes) || !fits(stripCounts, countsBytes))
                 return false;
             out.countSize = countSize;
             for (uint32_t s = 0; s < out.stripCount; ++s) {
@@ -217,6 +247,11 @@ struct Entry
     uint32_t count = 0;
     uint32_t value = 0;       // cut to the type's width
     uint64_t fieldPos = 0;    // position of the 4-byte value field
+    bool inField = false;     // the values lie in the value field itself
+
+    // Where the entry's values lie: in its value field when they fit there,
+    // else at the offset the field holds.
+    uint64_t DataPos() const { return inField ? fieldPos : value; }
 };
 
 // Random access to the file with every offset checked against its length: a
@@ -303,6 +338,7 @@ void WalkIfds(TiffSource& src, uint32_t firstIfd, std::map<uint16_t, Entry>& mer
             e.type = src.U16(at + 2);
             e.count = src.U32(at + 4);
             e.fieldPos = at + 8;
+            e.inField = FitsInField(e.type, e.count);
             e.value = e.type == kTypeShort ? src.U16(at + 8) : src.U32(at + 8);
             if ((e.type == kTypeByte || e.type == kTypeAscii) && tag != kTagImageDescription)
                 e.value &= 0xFF;
@@ -324,15 +360,17 @@ uint32_t BitsPerSampleOf(TiffSource& src, const Entry& e)
     return e.value;
 }
 
-// A strip table of count entries at offset (SHORT or LONG entries).
+// A strip table of count SHORT or LONG entries, in the entry's value field
+// when it fits there (two SHORTs or one LONG), else at its offset.
 std::vector<uint32_t> ReadTable(TiffSource& src, const Entry& e)
 {
     const size_t entrySize = e.type == kTypeShort ? 2 : 4;
-    if (!src.Fits(e.value, uint64_t(e.count) * entrySize))
+    const uint64_t at = uint64_t(e.count) * entrySize <= 4 ? e.fieldPos : e.value;
+    if (!src.Fits(at, uint64_t(e.count) * entrySize))
         throw CArchiveException(CArchiveException::endOfFile);
     std::vector<uint32_t> table(e.count);
     std::vector<uint8_t> raw(size_t(e.count) * entrySize);
-    src.Read(e.value, raw.data(), raw.size());
+    src.Read(at, raw.data(), raw.size());
     for (uint32_t i = 0; i < e.count; ++i) {
         const uint8_t* p = &raw[size_t(i) * entrySize];
         if (entrySize == 2)
@@ -484,8 +522,8 @@ bool CBaseDib::WriteTiff(CArchive& ar, DibRect& rect, CMemFileBuffer* block1806,
                 uint32_t value = oz::dib::Rd32(&e[8]);
                 if (tag == kTagStripOffsets)
                     value = s > 1 ? T : D;
-                else if (tag == kTagStripByteCounts && s > 1)
-                    value = U;
+                else if (tag == kTagStripByteCounts && s > 1 && !embedded.countsInField)
+                    value = U;   // counts in the entry itself stay there
                 else if (tag == kTagXResolution)
                     value = X;
                 else if (tag == kTagYResolution)
@@ -585,10 +623,10 @@ bool CBaseDib::ReadTiff(CArchive& ar, int& maximum, CMemFileBuffer* block1806, C
             return;
         const Entry& e = it->second;
         const size_t before = description.size();
-        if (!src.Fits(e.count <= 4 ? e.fieldPos : e.value, e.count))
+        if (!src.Fits(e.DataPos(), e.count))
             throw CArchiveException(CArchiveException::endOfFile);
         description.resize(before + e.count);
-        src.Read(e.count <= 4 ? e.fieldPos : e.value, description.data() + before, e.count);
+        src.Read(e.DataPos(), description.data() + before, e.count);
     });
     auto tag = [&](uint16_t t) -> const Entry* {
         const auto it = tags.find(t);
@@ -638,6 +676,19 @@ bool CBaseDib::ReadTiff(CArchive& ar, int& maximum, CMemFileBuffer* block1806, C
         else
             stripCounts.assign(offsets->count, uint32_t(std::min<uint64_t>(defaultCount, UINT32_MAX)));
     }
+    // A damaged file (too few strips for the rows, or a strip shorter than
+    // its rows need) is refused before anything is replaced.
+    {
+        uint64_t row = 0;
+        for (size_t i = 0; i < stripOffsets.size() && row < h; ++i) {
+            const uint64_t rows = std::min<uint64_t>(rowsPerStrip, h - row);
+            if (stripCounts[i] < rowBytes * rows)
+                throw CArchiveException(CArchiveException::endOfFile, file->GetFilePath());
+            row += rows;
+        }
+        if (row < h)
+            throw CArchiveException(CArchiveException::endOfFile, file->GetFilePath());
+    }
 
     // 8. (read first) The private blocks, so that nothing is replaced before
     // the whole file was found sound.
@@ -647,9 +698,10 @@ bool CBaseDib::ReadTiff(CArchive& ar, int& maximum, CMemFileBuffer* block1806, C
     bool blockFound[3] = {false, false, false};
     for (int i = 0; i < 3; ++i) {
         const Entry* e = blocks[i] ? tag(blockTags[i]) : nullptr;
-        // UNDEFINED bytes of up to 4 lie in the value field; any other block
-        // (the older RATIONAL form counts bytes too) lies at its offset.
-        const bool inValueField = e && e->type == kTypeUndefined && e->count <= 4;
+        // A block that fits lies in the value field (UNDEFINED bytes of up
+        // to 4); the RATIONAL form, whose count is taken as bytes, never fits
+        // and lies at its offset.
+        const bool inValueField = e && e->inField && (e->count > 0 || e->type == kTypeUndefined);
         if (!e || (!inValueField && e->value == 0))
             continue;
         const uint64_t at = inValueField ? e->fieldPos : e->value;
@@ -691,14 +743,12 @@ bool CBaseDib::ReadTiff(CArchive& ar, int& maximum, CMemFileBuffer* block1806, C
         uint32_t row = 0;
         for (size_t i = 0; i < stripOffsets.size() && row < h; ++i) {
             const uint32_t rows = std::min(rowsPerStrip, h - row);
-            const uint64_t need = rowBytes * rows;
-            const uint64_t have = std::min<uint64_t>(need, stripCounts[i]);
+            const uint64_t need = rowBytes * rows;   // no strip is shorter (checked above)
             if (stripCapacity < need) {
                 strip.reset(new uint8_t[size_t(need)]);
                 stripCapacity = size_t(need);
             }
-            src.Read(stripOffsets[i], strip.get(), size_t(have));
-            std::memset(strip.get() + have, 0, size_t(need - have));   // a short strip: the rest is 0
+            src.Read(stripOffsets[i], strip.get(), size_t(need));
             if (plainWords) {
                 // Little-endian words as they are: whole rows at once.
                 for (uint32_t r = 0; r < rows; ++r, ++row) {

@@ -634,3 +634,155 @@ TEST_F(TiffFileTest, AFailedWriteIsAFailureAndASafeSaveKeepsTheOldFile)
 }
 
 } // namespace
+
+TEST_F(TiffFileTest, ValuesThatFitInTheEntryAreReadFromTheEntry)
+{
+    // 3 x 4, two strips of two rows. Counts (and offsets) as two SHORTs lie
+    // in the entry itself; as LONGs they lie in a table.
+    const QByteArray rows01 = Words({1, 2, 3, 4, 5, 6}), rows23 = Words({7, 8, 9, 10, 11, 60000});
+    const std::vector<int> expected{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 60000};
+    struct Case { const char* name; bool shortOffsets, shortCounts; };
+    for (const Case& c : {Case{"short counts", false, true}, Case{"short offsets and counts", true, true},
+                          Case{"long tables", false, false}}) {
+        TiffBuilder t;
+        const uint32_t s0 = t.Append(rows01), s1 = t.Append(rows23);
+        t.Add(256, 3, 1, 3);
+        t.Add(257, 3, 1, 4);
+        t.Add(258, 3, 1, 16);
+        t.Add(259, 3, 1, 1);
+        t.Add(262, 3, 1, 1);
+        if (c.shortOffsets)
+            t.Add(273, 3, 2, s0 | (s1 << 16));
+        else
+            t.Add(273, 4, 2, t.Append(QByteArray(reinterpret_cast<const char*>(&s0), 4) +
+                                      QByteArray(reinterpret_cast<const char*>(&s1), 4)));
+        t.Add(278, 3, 1, 2);
+        if (c.shortCounts)
+            t.Add(279, 3, 2, 12 | (12 << 16));
+        else
+            t.Add(279, 4, 2, t.Append(QByteArray("\x0c\0\0\0\x0c\0\0\0", 8)));
+        CBaseDib dib;
+        int maximum = 0;
+        ASSERT_TRUE(ReadFromMemory(dib, t.Finish(), maximum)) << c.name;
+        EXPECT_EQ(Values(dib), expected) << c.name;
+        EXPECT_EQ(maximum, 60000) << c.name;
+    }
+
+    // A block of two SHORTs is four bytes in the entry.
+    TiffBuilder withBlock = PlainGrey(16, Words({1, 2, 3, 4}), 2, 2);
+    withBlock.Add(1807, 3, 2, 0x04030201);
+    CBaseDib dib;
+    CMemFileBuffer b7;
+    int maximum = 0;
+    ASSERT_TRUE(ReadFromMemory(dib, withBlock.Finish(), maximum, nullptr, &b7));
+    ASSERT_TRUE(b7.IsFilled());
+    EXPECT_EQ(BlockBytes(b7, 2), QByteArray("\x01\x02", 2));
+}
+
+TEST_F(TiffFileTest, AnIndependentWritersTwoStripFileIsReadAsWritten)
+{
+    // The Python TIFF writer stores the counts of two strips as two SHORTs.
+    const QString path = Path("independent.tif");
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start("/usr/bin/python3", {"-c",
+                                 "import sys, numpy, tifffile\n"
+                                 "a = (numpy.arange(12, dtype=numpy.uint16) * 5000).reshape(4, 3)\n"
+                                 "tifffile.imwrite(sys.argv[1], a, rowsperstrip=2, photometric='minisblack')\n",
+                                 path});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
+    CFile f(path, CFile::modeRead);
+    CArchive ar(&f, CArchive::load);
+    CBaseDib dib;
+    int maximum = 0;
+    ASSERT_TRUE(dib.ReadTiff(ar, maximum));
+    std::vector<int> expected;
+    for (int i = 0; i < 12; ++i)
+        expected.push_back(i * 5000);
+    EXPECT_EQ(Values(dib), expected);
+}
+
+TEST_F(TiffFileTest, AnEmbeddedImageWithTwoCountsInItsEntryIsCopied)
+{
+    // An 8-bit palette TIFF of 3 x 4 in two strips, the counts in the entry.
+    TiffBuilder t;
+    const uint32_t s0 = t.Append(QByteArray("\x01\x02\x03\x04\x05\x06", 6));
+    const uint32_t s1 = t.Append(QByteArray("\x07\x08\x09\x0a\x0b\x0c", 6));
+    const uint32_t offsets = t.Append(QByteArray(reinterpret_cast<const char*>(&s0), 4) +
+                                      QByteArray(reinterpret_cast<const char*>(&s1), 4));
+    QByteArray map;
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 256; ++i)
+            map += Words({uint16_t(i * 257)});
+    const uint32_t mapAt = t.Append(map);
+    t.Add(256, 3, 1, 3);
+    t.Add(257, 3, 1, 4);
+    t.Add(258, 3, 1, 8);
+    t.Add(259, 3, 1, 1);
+    t.Add(262, 3, 1, 3);
+    t.Add(273, 4, 2, offsets);
+    t.Add(277, 3, 1, 1);
+    t.Add(278, 3, 1, 2);
+    t.Add(279, 3, 2, 6 | (6 << 16));
+    t.Add(320, 3, 3 * 256, mapAt);
+    const QString embedded = Path("two_counts.tif");
+    SaveBytes(embedded, t.Finish());
+
+    CBaseDib dib;
+    const std::vector<int> values{10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
+    MakeImage(dib, Depth::Bits16, 3, 4, values);
+    const QString path = Path("compat_two_counts.tif");
+    SaveBytes(path, WriteToMemory(dib, nullptr, nullptr, nullptr, false, {}, embedded));
+    EXPECT_EQ(Complaints(RunTool("tiffinfo", path)), QStringList());
+
+    // libtiff finds the 8-bit strips in the first directory, our reader the
+    // 16-bit image in the second.
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    ASSERT_TRUE(tif);
+    std::vector<uint8_t> line(3), all;
+    for (uint32_t y = 0; y < 4; ++y) {
+        ASSERT_GE(TIFFReadScanline(tif, line.data(), y, 0), 0);
+        all.insert(all.end(), line.begin(), line.end());
+    }
+    TIFFClose(tif);
+    EXPECT_EQ(all, (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    CFile f(path, CFile::modeRead);
+    CArchive ar(&f, CArchive::load);
+    CBaseDib back;
+    int maximum = 0;
+    ASSERT_TRUE(back.ReadTiff(ar, maximum));
+    EXPECT_EQ(Values(back), values);
+}
+
+TEST_F(TiffFileTest, StripsShorterThanTheirRowsAreADamagedFile)
+{
+    CBaseDib dib;
+    MakeImage(dib, Depth::Bits16, 2, 2, {1, 2, 3, 4});
+    const std::vector<uint8_t> before = BlockBytes(dib);
+
+    TiffBuilder shortStrip = PlainGrey(16, Words({5, 6, 7, 8}), 2, 2);
+    shortStrip.entries[6].value = 6;   // 2 rows of 4 bytes need 8
+    TiffBuilder shortCyclic = PlainGrey(16, Words({5, 6, 7, 8}), 2, 2);
+    shortCyclic.entries[6].value = 2;
+    TiffBuilder shortSecond = PlainGrey(16, Words({5, 6, 7, 8}), 2, 2);
+    shortSecond.entries.erase(shortSecond.entries.begin() + 5, shortSecond.entries.end());
+    shortSecond.Add(273, 3, 2, 8 | (12 << 16));
+    shortSecond.Add(278, 3, 1, 1);
+    shortSecond.Add(279, 3, 2, 4 | (3 << 16));
+    TiffBuilder tooFewStrips = PlainGrey(16, Words({5, 6, 7, 8}), 2, 2);
+    tooFewStrips.Add(278, 3, 1, 1);   // one strip of one row for two rows
+    tooFewStrips.entries[6].value = 4;
+    struct Case { const char* name; QByteArray bytes; };
+    const Case cases[] = {{"short strip", shortStrip.Finish()},
+                          {"cyclic chain, short strip", shortCyclic.Finish(1)},
+                          {"second strip short", shortSecond.Finish()},
+                          {"too few strips", tooFewStrips.Finish()}};
+    for (const Case& c : cases) {
+        CMemFileBuffer block;
+        int maximum = -1;
+        EXPECT_THROW(ReadFromMemory(dib, c.bytes, maximum, &block), CArchiveException) << c.name;
+        EXPECT_EQ(BlockBytes(dib), before) << c.name;
+        EXPECT_EQ(maximum, -1) << c.name;
+    }
+}
