@@ -8,7 +8,6 @@ namespace simcabinet {
 namespace {
 
 constexpr uint8_t kReply = 0xFE;
-const char kIdentity[] = "KD_USB_CONTROLER    ";
 
 bool IsVersion(const SFirmware& f, int major, int minor) { return f.major == major && f.minor == minor; }
 
@@ -327,7 +326,7 @@ bool CSimCabinet::Handle(const std::vector<uint8_t>& f, uint8_t group, bool noWa
         auto r = Reply(32, cmd);
         switch (cmd) {
         case 1:
-            std::memcpy(&r[2], kIdentity, 20);
+            std::memcpy(&r[2], identity.data(), std::min<size_t>(identity.size(), 20));
             r[22] = 'V';
             r[23] = static_cast<uint8_t>('0' + firmware.major % 10);
             break;

@@ -31,6 +31,7 @@ public:
     // lighting board).
     SFirmware firmware;
     std::string productString = "EA61";      // the product id the bridge reports, in hexadecimal
+    std::string identity = "KD_USB_CONTROLER    "; // the name in the identification reply (20 characters)
 
     // ---- Identity of the cabinet's bridge chip (the chip maker's
     // configuration functions). The product id is productString read as
