@@ -1,0 +1,37 @@
+#pragma once
+// What the image records ask of the program that carries them: translated
+// texts by number, message boxes, the date text of a new record and the
+// cabinet questions of the text getters. Both programs link this library and
+// install their own services; without one, texts come from the acquisition
+// program's string table, messages are dropped and the cabinet answers as a
+// cabinet without a controller.
+#include <QString>
+
+#include <cstdint>
+
+class CRecordServices
+{
+public:
+    virtual ~CRecordServices() = default;
+
+    virtual QString LoadText(uint32_t number);
+    // A message box of a translated text, captioned with the cabinet title.
+    virtual void ShowMessage(uint32_t /*textNumber*/) {}
+    // The date text of a new record (the application's "now" text).
+    virtual QString FormatNow();
+
+    // Cabinet questions, asked when a text is built.
+    virtual bool HasLightingBoard() { return false; }
+    virtual bool HasLightingControl() { return false; }
+    virtual bool IsLateControllerFirmware() { return false; }
+    virtual int GetFilterSlotCount() { return 0; }
+    virtual int GetStoredTableType() { return -1; }
+    virtual QString GetControllerProductString() { return QString(); }
+    virtual QString GetOtherTableText() { return QString(); }
+};
+
+// Installs the services (null: the defaults); returns the previous ones. The
+// caller keeps the object alive while it is installed.
+CRecordServices* InstallRecordServices(CRecordServices* services);
+CRecordServices& RecordServices();
+inline QString RecordText(uint32_t number) { return RecordServices().LoadText(number); }
