@@ -1,10 +1,10 @@
 #include "service_tool/USB_Controller.h"
 
+#include "platform/services/Services.h"
 #include "platform/usbbridge/ReplyWait.h"
 
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 using namespace usbbridge;
 
@@ -19,29 +19,7 @@ constexpr uint32_t kLensPauseMs = 30000;
 constexpr uint32_t kLensReplyMs = 45000;
 constexpr uint32_t kRetryPauseMs = 1000;
 
-std::mutex g_handlerMutex;
-MessageHandler g_handler;
-
 } // namespace
-
-void SetMessageHandler(MessageHandler handler)
-{
-    std::lock_guard<std::mutex> lock(g_handlerMutex);
-    g_handler = std::move(handler);
-}
-
-void ShowMessage(const QString& text)
-{
-    MessageHandler handler;
-    {
-        std::lock_guard<std::mutex> lock(g_handlerMutex);
-        handler = g_handler;
-    }
-    if (handler)
-        handler(text);
-    else
-        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-}
 
 const std::array<CUSB_Controller::SCommand, 9> CUSB_Controller::kCommands = {{
     {1, 1, 32, 32},
@@ -77,7 +55,7 @@ CUSB_Controller::~CUSB_Controller()
         SetCameraOn(false);
     Close();
     if (m_unplugged)
-        ShowMessage(QStringLiteral("USB unplugged while using the system"));
+        AfxMessageBox(QStringLiteral("USB unplugged while using the system"), MB_OK);
 }
 
 void CUSB_Controller::Sleep(uint32_t ms)

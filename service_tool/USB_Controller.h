@@ -15,17 +15,9 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 namespace wrenfield {
-
-// Where the controller's one message goes (a message box with an OK button
-// in the program; tests record it). Without a handler the text goes to the
-// error output.
-using MessageHandler = std::function<void(const QString& text)>;
-void SetMessageHandler(MessageHandler handler);
-void ShowMessage(const QString& text);
 
 class CUSB_Controller {
 public:

@@ -2,35 +2,13 @@
 
 #include "service_tool/USB_Controller.h"
 
-#include <QCoreApplication>
-#include <QCursor>
-#include <QGuiApplication>
+#include "platform/services/Services.h"
 
 using namespace usbbridge;
 
 namespace wrenfield {
 
 namespace {
-
-// The busy cursor while a bridge is written, when there is a screen to show it on.
-class CBusyCursor {
-public:
-    CBusyCursor() : m_shown(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
-    {
-        if (m_shown)
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    }
-    ~CBusyCursor()
-    {
-        if (m_shown)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    CBusyCursor(const CBusyCursor&) = delete;
-    CBusyCursor& operator=(const CBusyCursor&) = delete;
-
-private:
-    bool m_shown;
-};
 
 // A 16-bit id written in hexadecimal equals the text (case ignored, no leading zeros).
 bool SameId(uint16_t id, const QString& hex)
@@ -124,7 +102,7 @@ bool CWrenfieldDlg::IsBridgeToSwitch()
 
 bool CWrenfieldDlg::SetBridgeProductId(const QString& productIdHex)
 {
-    CBusyCursor busy;
+    oz::CWaitCursor busy;
     bool hexOk = false;
     const uint32_t value = productIdHex.toUInt(&hexOk, 16);
     if (!hexOk)

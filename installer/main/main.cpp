@@ -1,11 +1,25 @@
+// Setuvia: copies the set-up program into the user's documents folder, runs
+// the copy with a progress dialog shown, and removes the copy afterwards.
+#include "installer/DeployoApp.h"
+#include "installer/Installation.h"
+
 #include <QApplication>
-#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Setuvia"));
-    if (qEnvironmentVariableIsSet("OZ_QUIT_AFTER_START"))
-        QTimer::singleShot(0, &app, &QApplication::quit);
-    return app.exec();
+    setuvia::CSystemProcessRunner runner;
+    setuvia::CDeployoApp deployo;
+    // Closed before the worker ended: end here without waiting for it; a
+    // set-up program already started runs on.
+    deployo.m_onEarlyClose = [] {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    };
+    deployo.InitInstance(QApplication::arguments().mid(1), runner);
+    return 0;
 }

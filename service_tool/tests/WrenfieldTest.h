@@ -2,6 +2,7 @@
 // bridge on a manual clock, and the controller's messages recorded.
 #pragma once
 
+#include "platform/testing/ServiceDoubles.h"
 #include "service_tool/USB_Controller.h"
 #include "simulator/cabinet/SimCabinet.h"
 #include "simulator/cabinet/SimUsbBridge.h"
@@ -17,11 +18,7 @@ namespace wrenfield::testing {
 using Frame = std::pair<int, int>; // group, command
 
 struct Rig {
-    Rig() : bridge(std::make_shared<simcabinet::CSimUsbBridge>()), scope(bridge)
-    {
-        SetMessageHandler([this](const QString& text) { messages << text; });
-    }
-    ~Rig() { SetMessageHandler(nullptr); }
+    Rig() : bridge(std::make_shared<simcabinet::CSimUsbBridge>()), scope(bridge) {}
 
     std::shared_ptr<simcabinet::CSimCabinet> Add(simcabinet::SFirmware fw = {}, uint8_t deviceNumber = 0)
     {
@@ -41,7 +38,16 @@ struct Rig {
 
     std::shared_ptr<simcabinet::CSimUsbBridge> bridge;
     usbbridge::CScopedBridge scope;
-    QStringList messages;
+    oz::test::CServiceDoubles services; // message boxes recorded, wait cursor counted
+
+    // The texts of the message boxes shown.
+    QStringList Messages() const
+    {
+        QStringList out;
+        for (const auto& box : services.boxes->shown)
+            out << box.text;
+        return out;
+    }
 };
 
 } // namespace wrenfield::testing

@@ -50,7 +50,7 @@ TEST(ServiceController, Firmware4WithLightingBoardRunsTheWholeSequenceAndSwitche
     EXPECT_EQ(off[3] & 0x40, 0);
     EXPECT_EQ(off[2] & 0x11, 0x11); // the other outputs stay as they were
     EXPECT_EQ(rig.bridge->opens, rig.bridge->closes);
-    EXPECT_TRUE(rig.messages.isEmpty());
+    EXPECT_TRUE(rig.Messages().isEmpty());
 }
 
 TEST(ServiceController, WithoutALightingBoardNoLightingPageIsSentAtConnectionOrDestruction)
@@ -125,7 +125,7 @@ TEST(ServiceController, ADeviceThatTakesTheProbeButDoesNotAnswerIsSearchedOnceMo
         EXPECT_FALSE(controller.IsUnplugged());
     }
     // A reply that never came is a time-out, not an unplugged device.
-    EXPECT_TRUE(rig.messages.isEmpty());
+    EXPECT_TRUE(rig.Messages().isEmpty());
 }
 
 TEST(ServiceController, NoControllerAttachedFailsSilently)
@@ -138,7 +138,7 @@ TEST(ServiceController, NoControllerAttachedFailsSilently)
         EXPECT_EQ(controller.GetMajor(), 0);
         EXPECT_EQ(controller.GetLetter(), 'X');
     }
-    EXPECT_TRUE(rig.messages.isEmpty());
+    EXPECT_TRUE(rig.Messages().isEmpty());
     EXPECT_EQ(rig.bridge->opens, 0);
 }
 
@@ -179,9 +179,9 @@ TEST(ServiceController, UnpluggedDuringAnExchangeTheDestructionTellsTheUserOnce)
         EXPECT_FALSE(controller.Connect());
         EXPECT_TRUE(controller.IsUnplugged());
         EXPECT_FALSE(controller.IsOpen());
-        EXPECT_TRUE(rig.messages.isEmpty());
+        EXPECT_TRUE(rig.Messages().isEmpty());
     }
-    EXPECT_EQ(rig.messages, QStringList{QStringLiteral("USB unplugged while using the system")});
+    EXPECT_EQ(rig.Messages(), QStringList{QStringLiteral("USB unplugged while using the system")});
 }
 
 TEST(ServiceController, UnpluggedBetweenTwoExchangesTheOpenFailsAndNothingIsShown)
@@ -194,7 +194,7 @@ TEST(ServiceController, UnpluggedBetweenTwoExchangesTheOpenFailsAndNothingIsShow
         EXPECT_FALSE(controller.Connect());
         EXPECT_FALSE(controller.IsUnplugged());
     }
-    EXPECT_TRUE(rig.messages.isEmpty());
+    EXPECT_TRUE(rig.Messages().isEmpty());
 }
 
 TEST(ServiceController, TheLensIsRecalibratedWhenTheConnectionCountReaches255OnOldFirmware)

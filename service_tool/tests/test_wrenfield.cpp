@@ -124,6 +124,8 @@ TEST(Wrenfield, AFailedWriteStillResetsAndClosesTheBridgeAndStillWaits)
     EXPECT_EQ(cabinet->resets, 1);
     EXPECT_EQ(cabinet->productString, "EA62");
     EXPECT_EQ(rig.bridge->OpenIdentityLinks(), 0u);
+    EXPECT_EQ(rig.services.waitCursor->begun, 1); // the hourglass while the bridge is written
+    EXPECT_EQ(rig.services.waitCursor->Depth(), 0);
 }
 
 TEST(Wrenfield, AFailedCloseEndsTheCount)
@@ -155,7 +157,7 @@ TEST(Wrenfield, TheWholePassConnectsSwitchesWaitsAndDisconnectsInThisOrder)
                                                          {1, 1}, {1, 2}, {3, 3}, {1, 11}, {100, 2}, {100, 1},
                                                          {100, 1}})); // camera output off at the end
     EXPECT_EQ(rig.bridge->opens, rig.bridge->closes);
-    EXPECT_TRUE(rig.messages.isEmpty());
+    EXPECT_TRUE(rig.Messages().isEmpty());
 }
 
 TEST(Wrenfield, TheExitCodeReportsTheResult)
@@ -190,5 +192,5 @@ TEST(Wrenfield, WithoutAnAnsweringControllerTheBridgeIsStillSwitchedAndNothingIs
     CWrenfieldApp app;
     EXPECT_EQ(app.InitInstance({QStringLiteral("wrenfield")}), 0);
     EXPECT_EQ(cabinet->productString, "EA61");
-    EXPECT_TRUE(rig.messages.isEmpty());
+    EXPECT_TRUE(rig.Messages().isEmpty());
 }

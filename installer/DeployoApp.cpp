@@ -1,0 +1,49 @@
+#include "installer/DeployoApp.h"
+
+#include "installer/Installation.h"
+#include "installer/MessageDialog.h"
+#include "platform/settings/Folders.h"
+#include "platform/settings/SettingsStore.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QFileInfo>
+
+namespace setuvia {
+
+QString CDeployoApp::SetupProgramSetting()
+{
+    CSettingsStore store(QStringLiteral("Kestrane Dornak"), QStringLiteral("Setuvia"));
+    const QString value =
+        store.GetProfileString(QStringLiteral("General"), QStringLiteral("Setup Program"), QString()).trimmed();
+    return value.isEmpty() ? QString::fromLatin1(kDefaultSetupProgram) : value;
+}
+
+void CDeployoApp::PreparePaths(const QStringList& arguments)
+{
+    const SFolderNames names = SplitFolderArgument(arguments);
+    m_strFolder1 = names.folder1;
+    m_strFolder2 = names.folder2;
+    const QString setup = SetupProgramSetting();
+    m_strSource = QDir::cleanPath(QDir(GetFixedFolder(FixedFolder::Program)).absoluteFilePath(setup));
+    const QString folder = TargetFolder(GetFixedFolder(FixedFolder::Documents), m_strFolder1, m_strFolder2);
+    m_strTarget = folder.isEmpty() ? QString() : folder + QFileInfo(m_strSource).fileName();
+}
+
+void CDeployoApp::InitInstance(const QStringList& arguments, CProcessRunner& runner)
+{
+    CMessageDialog dialog([this, &runner] { RunInstallation(m_strSource, m_strTarget, runner); });
+    const bool cursor = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    if (cursor)
+        QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    // The paths are set before the worker starts and never change after.
+    PreparePaths(arguments);
+    dialog.exec();
+    if (cursor)
+        QApplication::restoreOverrideCursor();
+    if (dialog.IsWorkerRunning() && m_onEarlyClose)
+        m_onEarlyClose();
+}
+
+} // namespace setuvia

@@ -1,0 +1,125 @@
+#include "installer/DeployoApp.h"
+#include "installer/Installation.h"
+#include "installer/MessageDialog.h"
+#include "platform/settings/Folders.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace setuvia;
+
+TEST(SetuviaDialog, ItsLayoutFollowsTheTemplateInDialogUnits)
+{
+    CMessageDialog dialog({});
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Software installation"));
+    EXPECT_EQ(dialog.size(), dialog.MapDialogRect(0, 0, 194, 69).size());
+    EXPECT_EQ(dialog.ProgressBar()->geometry(), dialog.MapDialogRect(20, 49, 159, 13));
+    EXPECT_FALSE(dialog.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(dialog.windowFlags() & Qt::WindowSystemMenuHint);
+    EXPECT_EQ(dialog.ProgressBar()->value(), 0);
+    EXPECT_FALSE(dialog.IsWorkerStarted()); // not before it is shown
+}
+
+TEST(SetuviaDialog, TheBarStepsOnEveryTimerTickAndStartsAgainWhenFull)
+{
+    CMessageDialog dialog({});
+    for (int i = 1; i <= 10; ++i) {
+        SendMessage(dialog.GetSafeHwnd(), WM_TIMER, CMessageDialog::kTimerId, 0);
+        EXPECT_EQ(dialog.ProgressBar()->value(), 10 * i);
+    }
+    SendMessage(dialog.GetSafeHwnd(), WM_TIMER, CMessageDialog::kTimerId, 0);
+    EXPECT_EQ(dialog.ProgressBar()->value(), 0);
+}
+
+TEST(SetuviaDialog, TheWorkerRunsOnceOnItsOwnThreadAndItsMessageClosesTheDialog)
+{
+    std::atomic<int> runs{0};
+    std::atomic<bool> otherThread{false};
+    const auto uiThread = std::this_thread::get_id();
+    CMessageDialog dialog([&] {
+        ++runs;
+        otherThread = std::this_thread::get_id() != uiThread;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200)); // the bar steps meanwhile
+    });
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(otherThread);
+    EXPECT_FALSE(dialog.IsWorkerRunning());
+    EXPECT_GT(dialog.ProgressBar()->value(), 0);
+}
+
+TEST(SetuviaDialog, EscClosesTheDialogWithoutWaitingForTheWorker)
+{
+    std::atomic<bool> release{false};
+    CMessageDialog dialog([&] {
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    });
+    QTimer::singleShot(50, &dialog, [&] { QTest::keyClick(&dialog, Qt::Key_Escape); });
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+    EXPECT_TRUE(dialog.IsWorkerRunning());
+    release = true; // the program would end here; the test lets the worker finish
+}
+
+TEST(SetuviaDialog, EnterClosesTheDialogAsOk)
+{
+    std::atomic<bool> release{false};
+    CMessageDialog dialog([&] {
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    });
+    QTimer::singleShot(50, &dialog, [&] { QTest::keyClick(&dialog, Qt::Key_Return); });
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    release = true;
+}
+
+namespace {
+
+class CRecordingRunner final : public CProcessRunner {
+public:
+    void RunAndWait(const QString& program) override
+    {
+        ran << program;
+        existed << QFileInfo::exists(program);
+    }
+    QStringList ran;
+    QList<bool> existed;
+};
+
+} // namespace
+
+TEST(SetuviaDialog, TheWholeRunCopiesRunsAndRemovesTheCopyBehindTheDialog)
+{
+    QTemporaryDir tmp;
+    SetFoldersRoot(tmp.path());
+    const QString root = QDir(tmp.path()).absolutePath();
+    QDir().mkpath(root + QStringLiteral("/Program"));
+    QFile setup(root + QStringLiteral("/Program/Setup.exe"));
+    ASSERT_TRUE(setup.open(QIODevice::WriteOnly));
+    setup.write("setup");
+    setup.close();
+
+    CRecordingRunner runner;
+    CDeployoApp app;
+    bool earlyClose = false;
+    app.m_onEarlyClose = [&] { earlyClose = true; };
+    app.InitInstance({QStringLiteral("Lab Tools_Gel Kit")}, runner);
+    const QString copy = root + QStringLiteral("/Documents/Lab Tools/Gel Kit/Setup.exe");
+    EXPECT_EQ(runner.ran, QStringList{copy});
+    EXPECT_EQ(runner.existed, QList<bool>{true});
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_TRUE(QFileInfo(root + QStringLiteral("/Documents/Lab Tools/Gel Kit")).isDir());
+    EXPECT_FALSE(earlyClose);
+    SetFoldersRoot(QString());
+}
