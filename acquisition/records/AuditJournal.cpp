@@ -1,0 +1,528 @@
+#include "acquisition/records/AuditJournal.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/File.h"
+#include "platform/core/SafeSave.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sodium.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char kFileMagic[8] = {'O', 'Z', 'A', 'U', 'D', 'J', 'N', 'L'};
+constexpr uint32_t kFrameMagic = 0x314A5A4F; // "OZJ1"
+constexpr uint32_t kEndMagic = 0x454A5A4F;   // "OZJE"
+constexpr char kHeadMagic[8] = {'O', 'Z', 'J', 'H', 'E', 'A', 'D', '1'};
+constexpr uint32_t kMaxPayload = 16u << 20;
+
+int64_t g_crashAfter = -1;
+
+void Put32(QByteArray& b, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b.append(char(v >> (8 * i) & 0xFF));
+}
+void Put64(QByteArray& b, uint64_t v)
+{
+    for (int i = 0; i < 8; ++i)
+        b.append(char(v >> (8 * i) & 0xFF));
+}
+uint32_t Get32(const char* p)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v |= uint32_t(uint8_t(p[i])) << (8 * i);
+    return v;
+}
+uint64_t Get64(const char* p)
+{
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i)
+        v |= uint64_t(uint8_t(p[i])) << (8 * i);
+    return v;
+}
+
+bool EnsureSodium()
+{
+    static const bool ready = sodium_init() >= 0;
+    return ready;
+}
+
+bool ReadAt(int fd, void* buffer, size_t n, uint64_t offset)
+{
+    auto* p = static_cast<char*>(buffer);
+    while (n) {
+        const ssize_t got = ::pread(fd, p, n, off_t(offset));
+        if (got <= 0)
+            return false;
+        p += got, n -= size_t(got), offset += uint64_t(got);
+    }
+    return true;
+}
+
+bool WriteAt(int fd, const char* p, size_t n, uint64_t offset)
+{
+    while (n) {
+        const ssize_t put = ::pwrite(fd, p, n, off_t(offset));
+        if (put <= 0)
+            return false;
+        p += put, n -= size_t(put), offset += uint64_t(put);
+    }
+    return true;
+}
+
+// One parsed frame.
+struct Frame
+{
+    uint64_t sequence = 0;
+    int64_t timeMs = 0;
+    Sha256 previous{};
+    uint8_t kind = 0;
+    uint8_t checkKind = 0;
+    QByteArray content; // header and payload: what the check covers
+    QByteArray check;
+    QByteArray whole;
+    uint32_t payloadSize = 0;
+};
+
+// Parses the frame at the start of bytes (at most size bytes); false when no complete frame is there.
+bool ParseFrame(const char* p, uint64_t size, Frame& f)
+{
+    if (size < CAuditJournal::kFrameHeader + CAuditJournal::kFrameTrailer || Get32(p) != kFrameMagic)
+        return false;
+    const uint32_t len = Get32(p + 4);
+    if (len > kMaxPayload)
+        return false;
+    const uint64_t total = uint64_t(CAuditJournal::kFrameHeader) + len + CAuditJournal::kFrameTrailer;
+    if (total > size)
+        return false;
+    if (Get32(p + total - 8) != total || Get32(p + total - 4) != kEndMagic)
+        return false;
+    f.payloadSize = len;
+    f.sequence = Get64(p + 8);
+    f.timeMs = int64_t(Get64(p + 16));
+    std::memcpy(f.previous.data(), p + 24, 32);
+    f.checkKind = uint8_t(p[56]);
+    f.kind = uint8_t(p[57]);
+    f.content = QByteArray(p, qsizetype(CAuditJournal::kFrameHeader + len));
+    f.check = QByteArray(p + CAuditJournal::kFrameHeader + len, 32);
+    f.whole = QByteArray(p, qsizetype(total));
+    return true;
+}
+
+struct Head
+{
+    uint64_t sequence = 0;
+    Sha256 last{};
+    uint64_t size = 0;
+};
+
+} // namespace
+
+Sha256 Sha256Of(const QByteArray& bytes)
+{
+    EnsureSodium();
+    Sha256 h;
+    crypto_hash_sha256(h.data(), reinterpret_cast<const unsigned char*>(bytes.constData()),
+                       static_cast<unsigned long long>(bytes.size()));
+    return h;
+}
+
+CAuditJournal::CAuditJournal(const QString& path, const QByteArray& siteKey) : m_path(path), m_key(siteKey)
+{
+    EnsureSodium();
+}
+
+void CAuditJournal::SetCrashAfterBytesForTest(int64_t bytes) { g_crashAfter = bytes; }
+
+bool CAuditJournal::Exists() const { return QFileInfo::exists(m_path); }
+
+QByteArray CAuditJournal::Check(const QByteArray& content, uint8_t checkKind) const
+{
+    QByteArray out(32, '\0');
+    auto* o = reinterpret_cast<unsigned char*>(out.data());
+    const auto* in = reinterpret_cast<const unsigned char*>(content.constData());
+    if (checkKind == 1) {
+        crypto_auth_hmacsha256_state st;
+        crypto_auth_hmacsha256_init(&st, reinterpret_cast<const unsigned char*>(m_key.constData()),
+                                    size_t(m_key.size()));
+        crypto_auth_hmacsha256_update(&st, in, static_cast<unsigned long long>(content.size()));
+        crypto_auth_hmacsha256_final(&st, o);
+    } else {
+        crypto_hash_sha256(o, in, static_cast<unsigned long long>(content.size()));
+    }
+    return out;
+}
+
+namespace {
+
+bool ReadHead(const QString& path, Head& head, QByteArray& content, QByteArray& check)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray b = f.read(8 + 8 + 32 + 8 + 1 + 32 + 1);
+    if (b.size() != 8 + 8 + 32 + 8 + 1 + 32 || std::memcmp(b.constData(), kHeadMagic, 8) != 0)
+        return false;
+    head.sequence = Get64(b.constData() + 8);
+    std::memcpy(head.last.data(), b.constData() + 16, 32);
+    head.size = Get64(b.constData() + 48);
+    content = b.left(57);
+    check = b.mid(57, 32);
+    return true;
+}
+
+} // namespace
+
+bool CAuditJournal::Append(const QByteArray& payload, QString* error, uint64_t* sequence)
+{
+    if (payload.size() > qsizetype(kMaxPayload)) {
+        if (error)
+            *error = QStringLiteral("entry too large");
+        return false;
+    }
+    std::vector<SLockOwner> broken;
+    CFolderLock lock;
+    if (!lock.Acquire(LockPath(), m_lockOptions, [&](const SLockOwner& o) { broken.push_back(o); })) {
+        if (error)
+            *error = QStringLiteral("the journal %1 stays locked").arg(m_path);
+        return false;
+    }
+    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
+    if (fd < 0) {
+        if (error)
+            *error = QStringLiteral("the journal %1 cannot be opened: %2").arg(m_path, QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    ::flock(fd, LOCK_EX); // where the file system has file locks
+    bool ok = true;
+    for (const SLockOwner& o : broken)
+        ok = ok && AppendLocked(fd, QStringLiteral("stale lock broken (%1)").arg(o.Describe()).toUtf8(), 1, error, nullptr);
+    ok = ok && AppendLocked(fd, payload, 0, error, sequence);
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
+    return ok;
+}
+
+bool CAuditJournal::AppendLocked(int fd, const QByteArray& payload, uint8_t kind, QString* error, uint64_t* sequence)
+{
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = QStringLiteral("the journal %1 cannot be written: %2").arg(m_path, why);
+        return false;
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return fail(QStringLiteral("no status"));
+    uint64_t size = uint64_t(st.st_size);
+    QByteArray header(kHeaderSize, '\0');
+    if (size < kHeaderSize) {
+        if (size != 0)
+            return fail(QStringLiteral("not a journal"));
+        std::memcpy(header.data(), kFileMagic, 8);
+        QByteArray tail;
+        Put32(tail, 1);
+        Put32(tail, m_key.isEmpty() ? 0 : 1);
+        header.replace(8, 8, tail);
+        randombytes_buf(header.data() + 16, 16);
+        if (!WriteAt(fd, header.constData(), kHeaderSize, 0) || ::fsync(fd) != 0)
+            return fail(QStringLiteral("header"));
+        size = kHeaderSize;
+    } else if (!ReadAt(fd, header.data(), kHeaderSize, 0) || std::memcmp(header.constData(), kFileMagic, 8) != 0) {
+        return fail(QStringLiteral("not a journal"));
+    }
+
+    // The last complete record: read from the end, so the cost does not grow with the journal.
+    Sha256 previous = Sha256Of(header);
+    uint64_t lastSequence = 0;
+    uint64_t validEnd = kHeaderSize;
+    auto frameEndingAt = [&](uint64_t end, Frame& f) {
+        if (end < kHeaderSize + kFrameHeader + kFrameTrailer)
+            return false;
+        char trailer[8];
+        if (!ReadAt(fd, trailer, 8, end - 8) || Get32(trailer + 4) != kEndMagic)
+            return false;
+        const uint32_t total = Get32(trailer);
+        if (total < kFrameHeader + kFrameTrailer || total > end - kHeaderSize || total > kMaxPayload + 100)
+            return false;
+        QByteArray bytes(qsizetype(total), '\0');
+        if (!ReadAt(fd, bytes.data(), total, end - total))
+            return false;
+        return ParseFrame(bytes.constData(), total, f) && (f.checkKind == 0 || !m_key.isEmpty())
+            && Check(f.content, f.checkKind) == f.check;
+    };
+    QString recovered;
+    if (size > kHeaderSize) {
+        Frame f;
+        uint64_t end = size;
+        if (!frameEndingAt(end, f)) {
+            // An interrupted append (or damage): find the last whole record by its end marker.
+            QByteArray all(qsizetype(size), '\0');
+            if (!ReadAt(fd, all.data(), size, 0))
+                return fail(QStringLiteral("read"));
+            end = 0;
+            for (qsizetype at = all.size() - 4; at >= qsizetype(kHeaderSize); --at) {
+                if (Get32(all.constData() + at) == kEndMagic && frameEndingAt(uint64_t(at) + 4, f)) {
+                    end = uint64_t(at) + 4;
+                    break;
+                }
+            }
+            if (end == 0)
+                end = kHeaderSize;
+            recovered = QStringLiteral("%1 bytes of an unfinished record after offset %2 set aside")
+                            .arg(size - end)
+                            .arg(end);
+            // Keep the discarded bytes beside the journal for inspection.
+            QFile aside(m_path + QStringLiteral(".recovered.%1").arg(QDateTime::currentMSecsSinceEpoch()));
+            if (aside.open(QIODevice::WriteOnly))
+                aside.write(all.mid(qsizetype(end)));
+            if (::ftruncate(fd, off_t(end)) != 0)
+                return fail(QStringLiteral("truncate"));
+        }
+        if (end > kHeaderSize) {
+            previous = Sha256Of(f.whole);
+            lastSequence = f.sequence;
+        }
+        validEnd = end;
+    }
+    // The head file may confirm more records than remain: keep their numbers free.
+    Head head;
+    QByteArray headContent, headCheck;
+    if (ReadHead(HeadPath(), head, headContent, headCheck) && head.sequence > lastSequence) {
+        recovered += QStringLiteral("%1records %2 to %3 confirmed earlier are missing")
+                         .arg(recovered.isEmpty() ? QString() : QStringLiteral("; "))
+                         .arg(lastSequence + 1)
+                         .arg(head.sequence);
+        lastSequence = head.sequence;
+    }
+
+    auto writeFrame = [&](const QByteArray& body, uint8_t frameKind, uint64_t* seqOut) {
+        const uint8_t checkKind = m_key.isEmpty() ? 0 : 1;
+        QByteArray frame;
+        Put32(frame, kFrameMagic);
+        Put32(frame, uint32_t(body.size()));
+        Put64(frame, lastSequence + 1);
+        Put64(frame, uint64_t(QDateTime::currentMSecsSinceEpoch()));
+        frame.append(reinterpret_cast<const char*>(previous.data()), 32);
+        frame.append(char(checkKind));
+        frame.append(char(frameKind));
+        frame.append(2, '\0');
+        frame.append(body);
+        frame.append(Check(frame, checkKind));
+        Put32(frame, uint32_t(frame.size() + 8));
+        Put32(frame, kEndMagic);
+        size_t n = size_t(frame.size());
+        if (g_crashAfter >= 0 && int64_t(n) > g_crashAfter) {
+            WriteAt(fd, frame.constData(), size_t(g_crashAfter), validEnd);
+            ::fsync(fd);
+            ::_exit(3); // the process dies in the middle of the append
+        }
+        if (!WriteAt(fd, frame.constData(), n, validEnd) || ::fdatasync(fd) != 0) {
+            if (::ftruncate(fd, off_t(validEnd)) != 0) {
+                // The half-written record stays; the next append sets it aside.
+            }
+            return false;
+        }
+        validEnd += n;
+        ++lastSequence;
+        previous = Sha256Of(frame);
+        if (seqOut)
+            *seqOut = lastSequence;
+        return true;
+    };
+    if (!recovered.isEmpty() && !writeFrame(recovered.toUtf8(), 1, nullptr))
+        return fail(QString::fromLocal8Bit(strerror(errno)));
+    if (!writeFrame(payload, kind, sequence))
+        return fail(QString::fromLocal8Bit(strerror(errno)));
+
+    // Confirm the new end in the head file.
+    QByteArray h(kHeadMagic, 8);
+    Put64(h, lastSequence);
+    h.append(reinterpret_cast<const char*>(previous.data()), 32);
+    Put64(h, validEnd);
+    h.append(char(m_key.isEmpty() ? 0 : 1));
+    h.append(Check(h, m_key.isEmpty() ? 0 : 1));
+    CFileException fe;
+    SaveFileSafely(
+        HeadPath(), [&](CFile& file) { file.Write(h.constData(), size_t(h.size())); }, &fe);
+    // A head file that could not be written only weakens the check of the end; the record is in.
+    return true;
+}
+
+bool CAuditJournal::ReadEntries(std::vector<SJournalRecord>& out, QString* error) const
+{
+    out.clear();
+    QFile f(m_path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("the journal %1 cannot be opened").arg(m_path);
+        return false;
+    }
+    const QByteArray all = f.readAll();
+    if (all.size() < qsizetype(kHeaderSize) || std::memcmp(all.constData(), kFileMagic, 8) != 0) {
+        if (error)
+            *error = QStringLiteral("%1 is not a journal").arg(m_path);
+        return false;
+    }
+    uint64_t at = kHeaderSize;
+    while (at < uint64_t(all.size())) {
+        Frame fr;
+        if (!ParseFrame(all.constData() + at, uint64_t(all.size()) - at, fr))
+            break; // an unfinished end: what follows is no record
+        if (fr.kind == SJournalRecord::Entry)
+            out.push_back({fr.sequence, fr.timeMs, SJournalRecord::Entry, fr.content.mid(kFrameHeader), at});
+        at += uint64_t(fr.whole.size());
+    }
+    return true;
+}
+
+SJournalReport CAuditJournal::Verify() const
+{
+    SJournalReport report;
+    auto add = [&](SJournalFinding::Kind kind, uint64_t seq, uint64_t offset, const QString& text) {
+        report.findings.push_back({kind, seq, offset, text});
+        if (kind != SJournalFinding::Noted)
+            report.ok = false;
+    };
+    QFile f(m_path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        add(SJournalFinding::Unreadable, 0, 0, QStringLiteral("the journal cannot be opened"));
+        return report;
+    }
+    const QByteArray all = f.readAll();
+    if (all.size() < qsizetype(kHeaderSize) || std::memcmp(all.constData(), kFileMagic, 8) != 0) {
+        add(SJournalFinding::Unreadable, 0, 0, QStringLiteral("not a journal"));
+        return report;
+    }
+    report.keyed = Get32(all.constData() + 12) & 1;
+    report.keyChecked = report.keyed && !m_key.isEmpty();
+    Sha256 previous = Sha256Of(all.left(kHeaderSize));
+    uint64_t expected = 1;
+    std::map<uint64_t, uint64_t> seen; // sequence -> offset
+    struct Gap
+    {
+        size_t finding;
+        uint64_t first, last;
+    };
+    std::vector<Gap> gaps;
+    uint64_t at = kHeaderSize;
+    while (at < uint64_t(all.size())) {
+        Frame fr;
+        if (!ParseFrame(all.constData() + at, uint64_t(all.size()) - at, fr)) {
+            // Is there a later whole record? Then these bytes are damage, else an unfinished append.
+            const qsizetype next = all.indexOf(QByteArray("OZJ1"), qsizetype(at) + 1);
+            Frame later;
+            if (next > 0 && ParseFrame(all.constData() + next, uint64_t(all.size() - next), later)) {
+                add(SJournalFinding::Unreadable, 0, at,
+                    QStringLiteral("%1 bytes at offset %2 are no record").arg(uint64_t(next) - at).arg(at));
+                at = uint64_t(next);
+                continue;
+            }
+            add(SJournalFinding::Incomplete, 0, at,
+                QStringLiteral("an unfinished record at offset %1 (an append was interrupted)").arg(at));
+            break;
+        }
+        ++report.records;
+        const uint64_t seq = fr.sequence;
+        bool authentic = true;
+        if (fr.checkKind == 1) {
+            if (report.keyChecked && Check(fr.content, 1) != fr.check) {
+                add(SJournalFinding::Changed, seq, at, QStringLiteral("record %1 was changed (keyed check fails)").arg(seq));
+                authentic = false;
+            }
+        } else {
+            if (report.keyed)
+                add(SJournalFinding::NotKeyed, seq, at, QStringLiteral("record %1 lacks the keyed check").arg(seq));
+            if (Check(fr.content, 0) != fr.check) {
+                add(SJournalFinding::Changed, seq, at, QStringLiteral("record %1 was changed (check fails)").arg(seq));
+                authentic = false;
+            }
+        }
+        const bool linked = fr.previous == previous;
+        if (seen.count(seq)) {
+            add(SJournalFinding::Inserted, seq, at,
+                QStringLiteral("record %1 appears again at offset %2 (inserted or copied)").arg(seq).arg(at));
+        } else if (seq < expected) {
+            add(SJournalFinding::Reordered, seq, at,
+                QStringLiteral("record %1 stands after record %2 (reordered)").arg(seq).arg(expected - 1));
+        } else if (seq > expected) {
+            gaps.push_back({report.findings.size(), expected, seq - 1});
+            add(SJournalFinding::Deleted, expected, at,
+                expected + 1 == seq ? QStringLiteral("record %1 is missing (deleted)").arg(expected)
+                                    : QStringLiteral("records %1 to %2 are missing (deleted)").arg(expected).arg(seq - 1));
+        } else if (!linked && authentic) {
+            add(SJournalFinding::Changed, seq, at,
+                QStringLiteral("the chain breaks before record %1 (a record before it was changed, inserted or removed)")
+                    .arg(seq));
+        }
+        if (fr.kind == SJournalRecord::Note)
+            add(SJournalFinding::Noted, seq, at,
+                QStringLiteral("record %1 notes: %2").arg(seq).arg(QString::fromUtf8(fr.content.mid(kFrameHeader))));
+        seen[seq] = at;
+        if (seq >= expected)
+            expected = seq + 1;
+        previous = Sha256Of(fr.whole);
+        at += uint64_t(fr.whole.size());
+    }
+    // Gaps whose records turned up later were a change of order, not a deletion.
+    for (const Gap& g : gaps) {
+        bool all = true;
+        for (uint64_t q = g.first; q <= g.last && all; ++q)
+            all = seen.count(q) != 0;
+        if (all) {
+            SJournalFinding& f = report.findings[g.finding];
+            f.kind = SJournalFinding::Reordered;
+            f.text = QStringLiteral("records %1 to %2 stand after record %3 (reordered)").arg(g.first).arg(g.last).arg(g.last + 1);
+        }
+    }
+    // The end confirmed by the head file.
+    Head head;
+    QByteArray headContent, headCheck;
+    const uint64_t last = expected - 1;
+    if (!ReadHead(HeadPath(), head, headContent, headCheck)) {
+        if (report.records)
+            add(SJournalFinding::Truncated, 0, 0, QStringLiteral("the head file is missing or damaged"));
+    } else {
+        const uint8_t headKind = uint8_t(headContent[56]);
+        if ((headKind == 1 && report.keyChecked) || headKind == 0) {
+            if (Check(headContent, headKind) != headCheck)
+                add(SJournalFinding::Changed, 0, 0, QStringLiteral("the head file was changed"));
+        }
+        if (head.sequence > last)
+            add(SJournalFinding::Truncated, last + 1, uint64_t(all.size()),
+                QStringLiteral("records %1 to %2 are missing at the end (truncated)").arg(last + 1).arg(head.sequence));
+        else if (head.sequence == last && head.last != previous)
+            add(SJournalFinding::Changed, last, 0,
+                QStringLiteral("the last record %1 is not the one the head file confirms").arg(last));
+        else if (head.sequence + 1 == last)
+            add(SJournalFinding::Noted, last, 0,
+                QStringLiteral("record %1 was written but its confirmation was not (interrupted append)").arg(last));
+        else if (head.sequence + 1 < last)
+            add(SJournalFinding::Unconfirmed, head.sequence + 1, 0,
+                QStringLiteral("records %1 to %2 follow the confirmed end").arg(head.sequence + 1).arg(last));
+    }
+    return report;
+}
+
+QString SJournalReport::Describe() const
+{
+    QString text = ok ? QStringLiteral("intact: %1 records").arg(records)
+                      : QStringLiteral("NOT INTACT: %1 records").arg(records);
+    text += keyed ? (keyChecked ? QStringLiteral(", keyed checks verified") : QStringLiteral(", keyed checks not verified (no key)"))
+                  : QStringLiteral(", hash chain only");
+    text += QLatin1Char('\n');
+    for (const SJournalFinding& f : findings)
+        text += QStringLiteral("  %1\n").arg(f.text);
+    return text;
+}

@@ -1,0 +1,95 @@
+#pragma once
+// The append-only journal behind the audit files: every record carries a
+// sequence number, a 64-bit UTC time, the SHA-256 of the previous record and a
+// keyed check (HMAC-SHA-256 with the site key when one is configured, else a
+// SHA-256 of the record). A head file beside the journal confirms the last
+// record, so a cut-off end is seen. Appends cost the same whatever the
+// journal's length; several processes append under one lock.
+#include "acquisition/records/FolderLock.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+using Sha256 = std::array<uint8_t, 32>;
+
+struct SJournalRecord
+{
+    enum Kind : uint8_t { Entry = 0, Note = 1 };
+    uint64_t sequence = 0;
+    int64_t timeMs = 0;
+    Kind kind = Entry;
+    QByteArray payload; // an Entry's bytes, or a Note's UTF-8 text
+    uint64_t offset = 0;
+};
+
+struct SJournalFinding
+{
+    enum Kind {
+        Changed,    // a record's check does not match its contents
+        Deleted,    // sequence numbers missing
+        Inserted,   // a record whose sequence number was already seen
+        Reordered,  // a record out of its place in the chain
+        Truncated,  // the end confirmed by the head file is missing
+        Incomplete, // an unfinished record at the end (an append was interrupted)
+        Unconfirmed,// records after the end the head file confirms
+        Unreadable, // bytes that are no record
+        NotKeyed,   // a record without the keyed check in a keyed journal
+        Noted,      // an event the journal itself recorded (recovery, broken lock)
+    };
+    Kind kind;
+    uint64_t sequence = 0; // the record concerned (0: none)
+    uint64_t offset = 0;
+    QString text;
+};
+
+struct SJournalReport
+{
+    bool ok = true; // nothing but notes
+    bool keyed = false;
+    bool keyChecked = false;
+    uint64_t records = 0;
+    std::vector<SJournalFinding> findings;
+    QString Describe() const;
+};
+
+class CAuditJournal
+{
+public:
+    // siteKey empty: chain only.
+    CAuditJournal(const QString& path, const QByteArray& siteKey = QByteArray());
+
+    static constexpr uint32_t kHeaderSize = 32;
+    static constexpr uint32_t kFrameHeader = 60;
+    static constexpr uint32_t kFrameTrailer = 40; // check, length, end marker
+
+    QString Path() const { return m_path; }
+    QString HeadPath() const { return m_path + QStringLiteral(".head"); }
+    QString LockPath() const { return m_path + QStringLiteral(".lock"); }
+    void SetLockOptions(const CFolderLock::Options& o) { m_lockOptions = o; }
+
+    // Appends one entry; false (with the reason) when it could not be written:
+    // then nothing of it is in the journal.
+    bool Append(const QByteArray& payload, QString* error = nullptr, uint64_t* sequence = nullptr);
+    // The entries in order (notes left out); false when the journal cannot be read.
+    bool ReadEntries(std::vector<SJournalRecord>& out, QString* error = nullptr) const;
+    // Checks every record, the chain and the head file.
+    SJournalReport Verify() const;
+    bool Exists() const;
+
+    // For tests of interrupted appends: stop after writing this many bytes of the next frame.
+    static void SetCrashAfterBytesForTest(int64_t bytes);
+
+private:
+    bool AppendLocked(int fd, const QByteArray& payload, uint8_t kind, QString* error, uint64_t* sequence);
+    QByteArray Check(const QByteArray& content, uint8_t kind) const;
+
+    QString m_path;
+    QByteArray m_key;
+    CFolderLock::Options m_lockOptions;
+};
+
+Sha256 Sha256Of(const QByteArray& bytes);

@@ -1,0 +1,229 @@
+#include "acquisition/records/AuditJournal.h"
+
+#include "ChildProcess.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+QByteArray Bytes(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+void Put(const QString& path, const QByteArray& b)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(b);
+}
+
+// The byte ranges of the journal's records.
+std::vector<std::pair<qsizetype, qsizetype>> Frames(const QByteArray& all)
+{
+    std::vector<std::pair<qsizetype, qsizetype>> out;
+    qsizetype at = CAuditJournal::kHeaderSize;
+    while (at + 8 <= all.size()) {
+        uint32_t len;
+        std::memcpy(&len, all.constData() + at + 4, 4);
+        const qsizetype total = qsizetype(CAuditJournal::kFrameHeader + len + CAuditJournal::kFrameTrailer);
+        out.push_back({at, total});
+        at += total;
+    }
+    return out;
+}
+
+bool Has(const SJournalReport& r, SJournalFinding::Kind kind, uint64_t sequence)
+{
+    for (const SJournalFinding& f : r.findings)
+        if (f.kind == kind && (sequence == 0 || f.sequence == sequence))
+            return true;
+    return false;
+}
+
+struct JournalTest : ::testing::Test
+{
+    QTemporaryDir dir;
+    QString path() const { return dir.path() + QStringLiteral("/Log.journal"); }
+    void Fill(CAuditJournal& j, int n)
+    {
+        for (int i = 1; i <= n; ++i)
+            ASSERT_TRUE(j.Append(QByteArray("entry ") + QByteArray::number(i)));
+    }
+};
+
+} // namespace
+
+TEST_F(JournalTest, AppendsReadsAndVerifies)
+{
+    for (const QByteArray& key : {QByteArray(), QByteArray(32, 'k')}) {
+        QFile::remove(path());
+        QFile::remove(path() + QStringLiteral(".head"));
+        CAuditJournal j(path(), key);
+        Fill(j, 5);
+        std::vector<SJournalRecord> entries;
+        ASSERT_TRUE(j.ReadEntries(entries));
+        ASSERT_EQ(entries.size(), 5u);
+        EXPECT_EQ(entries[4].payload, QByteArray("entry 5"));
+        EXPECT_EQ(entries[4].sequence, 5u);
+        EXPECT_GE(entries[4].timeMs, entries[0].timeMs);
+        const SJournalReport r = j.Verify();
+        EXPECT_TRUE(r.ok) << r.Describe().toStdString();
+        EXPECT_EQ(r.records, 5u);
+        EXPECT_EQ(r.keyed, !key.isEmpty());
+        if (!key.isEmpty()) {
+            const SJournalReport wrong = CAuditJournal(path(), QByteArray(32, 'x')).Verify();
+            EXPECT_FALSE(wrong.ok);
+            EXPECT_TRUE(Has(wrong, SJournalFinding::Changed, 1));
+        }
+    }
+}
+
+TEST_F(JournalTest, TamperingIsFoundAndNamed)
+{
+    const QByteArray key(32, 's');
+    CAuditJournal j(path(), key);
+    Fill(j, 5);
+    const QByteArray good = Bytes(path());
+    const auto frames = Frames(good);
+    ASSERT_EQ(frames.size(), 5u);
+    auto frame = [&](int i) { return good.mid(frames[size_t(i)].first, frames[size_t(i)].second); };
+    const QByteArray header = good.left(CAuditJournal::kHeaderSize);
+
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        SJournalFinding::Kind kind;
+        uint64_t sequence;
+    };
+    QByteArray changed = good;
+    changed[frames[2].first + CAuditJournal::kFrameHeader + 2] = 'X';
+    const std::vector<Case> cases = {
+        {"changed", changed, SJournalFinding::Changed, 3},
+        {"deleted", header + frame(0) + frame(1) + frame(3) + frame(4), SJournalFinding::Deleted, 3},
+        {"reordered", header + frame(0) + frame(2) + frame(1) + frame(3) + frame(4), SJournalFinding::Reordered, 0},
+        {"inserted", header + frame(0) + frame(1) + frame(2) + frame(1) + frame(3) + frame(4), SJournalFinding::Inserted, 2},
+        {"truncated", header + frame(0) + frame(1) + frame(2) + frame(3), SJournalFinding::Truncated, 5},
+        {"cut mid-record", good.left(good.size() - 10), SJournalFinding::Incomplete, 0},
+    };
+    for (const Case& c : cases) {
+        Put(path(), c.bytes);
+        const SJournalReport r = j.Verify();
+        EXPECT_FALSE(r.ok) << c.name;
+        EXPECT_TRUE(Has(r, c.kind, c.sequence)) << c.name << "\n" << r.Describe().toStdString();
+    }
+
+    // Without a key a changed record can carry a fresh check, but the chain still breaks.
+    QFile::remove(path());
+    QFile::remove(path() + QStringLiteral(".head"));
+    CAuditJournal plain(path());
+    Fill(plain, 3);
+    QByteArray all = Bytes(path());
+    const auto pf = Frames(all);
+    QByteArray f1 = all.mid(pf[1].first, pf[1].second);
+    f1[CAuditJournal::kFrameHeader] = 'X';
+    const QByteArray content = f1.left(f1.size() - CAuditJournal::kFrameTrailer);
+    const Sha256 h = Sha256Of(content);
+    f1.replace(content.size(), 32, QByteArray(reinterpret_cast<const char*>(h.data()), 32));
+    all.replace(pf[1].first, pf[1].second, f1);
+    Put(path(), all);
+    const SJournalReport r = plain.Verify();
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(Has(r, SJournalFinding::Changed, 3)) << r.Describe().toStdString();
+}
+
+// ---- several processes
+
+TEST(JournalChild, DISABLED_Append)
+{
+    const QString role = rectest::ChildRole(); // "<path> <count> [crash]"
+    const QStringList parts = role.split(QLatin1Char(' '));
+    if (parts.size() < 2)
+        GTEST_SKIP();
+    CAuditJournal j(parts[0]);
+    if (parts.size() > 2)
+        CAuditJournal::SetCrashAfterBytesForTest(parts[2].toLongLong());
+    for (int i = 0; i < parts[1].toInt(); ++i)
+        ASSERT_TRUE(j.Append(QByteArray("child ") + QByteArray::number(qint64(::getpid())) + ' ' + QByteArray::number(i)));
+}
+
+TEST_F(JournalTest, SeveralProcessesAppendingLoseNothing)
+{
+    std::vector<std::unique_ptr<QProcess>> children;
+    for (int i = 0; i < 4; ++i)
+        children.push_back(rectest::StartChild(QStringLiteral("JournalChild.DISABLED_Append"), path() + QStringLiteral(" 40")));
+    for (auto& c : children) {
+        ASSERT_TRUE(c->waitForFinished(120000));
+        EXPECT_EQ(c->exitCode(), 0);
+    }
+    std::vector<SJournalRecord> entries;
+    ASSERT_TRUE(CAuditJournal(path()).ReadEntries(entries));
+    ASSERT_EQ(entries.size(), 160u);
+    for (size_t i = 0; i < entries.size(); ++i)
+        EXPECT_EQ(entries[i].sequence, i + 1);
+    const SJournalReport r = CAuditJournal(path()).Verify();
+    EXPECT_TRUE(r.ok) << r.Describe().toStdString();
+}
+
+TEST_F(JournalTest, AnInterruptedAppendLosesOnlyItsRecordAndIsReported)
+{
+    CAuditJournal j(path());
+    Fill(j, 3);
+    auto child = rectest::StartChild(QStringLiteral("JournalChild.DISABLED_Append"), path() + QStringLiteral(" 1 70"));
+    ASSERT_TRUE(child->waitForFinished(60000));
+    EXPECT_EQ(child->exitCode(), 3); // died in the middle of its append
+    SJournalReport r = j.Verify();
+    EXPECT_TRUE(Has(r, SJournalFinding::Incomplete, 0)) << r.Describe().toStdString();
+
+    ASSERT_TRUE(j.Append("after the crash"));
+    r = j.Verify();
+    EXPECT_TRUE(r.ok) << r.Describe().toStdString();
+    EXPECT_TRUE(Has(r, SJournalFinding::Noted, 4)); // the recovery is recorded in the journal
+    std::vector<SJournalRecord> entries;
+    ASSERT_TRUE(j.ReadEntries(entries));
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[2].payload, QByteArray("entry 3"));
+    EXPECT_EQ(entries[3].payload, QByteArray("after the crash"));
+}
+
+TEST_F(JournalTest, AStaleLockIsBrokenAndNoted)
+{
+    CAuditJournal j(path());
+    CFolderLock::Options quick;
+    quick.waitMs = 3000;
+    quick.staleSeconds = 3600;
+    j.SetLockOptions(quick);
+    // A lock left by a process that is gone.
+    QProcess gone;
+    gone.start(QStringLiteral("/bin/true"));
+    ASSERT_TRUE(gone.waitForFinished());
+    Put(j.LockPath(), CFolderLock::HostName().toUtf8() + '\n' + QByteArray::number(gone.processId() ? gone.processId() : 999999)
+                          + "\n" + QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + '\n');
+    ASSERT_TRUE(j.Append("first"));
+    SJournalReport r = j.Verify();
+    EXPECT_TRUE(r.ok);
+    EXPECT_TRUE(Has(r, SJournalFinding::Noted, 1)) << r.Describe().toStdString();
+
+    // A lock of a live owner on another computer, older than the stale time.
+    Put(j.LockPath(), QByteArray("elsewhere\n1\n") + QByteArray::number(QDateTime::currentMSecsSinceEpoch() - 7200 * 1000) + '\n');
+    ASSERT_TRUE(j.Append("second"));
+    // A fresh lock of a live owner elsewhere: the append waits, then fails and nothing is written.
+    Put(j.LockPath(), QByteArray("elsewhere\n1\n") + QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + '\n');
+    quick.waitMs = 300;
+    j.SetLockOptions(quick);
+    QString error;
+    EXPECT_FALSE(j.Append("third", &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("locked")));
+    std::vector<SJournalRecord> entries;
+    j.ReadEntries(entries);
+    EXPECT_EQ(entries.size(), 2u);
+}
