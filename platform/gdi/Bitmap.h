@@ -1,7 +1,8 @@
 #pragma once
 // A device bitmap: a picture the drawing calls reach through a memory device
-// context. It is a QImage (32-bit RGB for a colour bitmap, indexed 1-bit for
-// a monochrome one), top row first; the context selected on it draws into it.
+// context. It is a 32-bit QImage, top row first (a monochrome bitmap holds
+// only black and white pixels and is flagged as such); the context it is
+// selected into draws into it.
 #include "platform/gdi/GdiObjects.h"
 
 #include <QImage>
@@ -31,7 +32,8 @@ public:
     int Width() const { return m_image.width(); }
     int Height() const { return m_image.height(); }
     CSize GetBitmapDimension() const { return {Width(), Height()}; }
-    bool IsMonochrome() const { return m_image.format() == QImage::Format_Mono || m_image.format() == QImage::Format_MonoLSB; }
+    bool IsMonochrome() const { return m_monochrome; }
 
     QImage m_image;
+    bool m_monochrome = false;
 };

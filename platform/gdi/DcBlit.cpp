@@ -1,0 +1,284 @@
+// The device context: blits, raster operations, stretching, the transparent
+// copy and alpha blending.
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdi/DcPixels.h"
+
+#include <cmath>
+#include <vector>
+
+using namespace oz::gdi;
+
+namespace {
+
+CRect DeviceRectOf(const CDC& dc, int x, int y, int w, int h)
+{
+    CRect r(x, y, x + w, y + h);
+    dc.LPtoDP(&r);
+    return r;   // not normalised: a negative extent mirrors
+}
+
+// The source pixels a destination rectangle reads, already converted to the
+// destination's kind of colour: null entries (outside the source) are skipped.
+struct SourceImage
+{
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    std::vector<uint8_t> valid;
+};
+
+// Samples the source rectangle src (device pixels of the source, extents may
+// be negative) onto dst's size with the stretch mode.
+SourceImage Sample(const CDC& source, const CRect& src, int dstW, int dstH, int mode)
+{
+    SourceImage out;
+    out.width = dstW;
+    out.height = dstH;
+    out.pixels.assign(size_t(dstW) * size_t(dstH), 0xFF000000u);
+    out.valid.assign(out.pixels.size(), 0);
+    const QImage* s = CDCAccess::Surface(source);
+    if (!s || s->depth() != 32)
+        return out;
+    const CPoint origin = CDCAccess::Origin(source);
+    const CRgn clip = CDCAccess::EffectiveClip(source);
+    CRect area;
+    clip.GetRgnBox(&area);
+    const int sw = src.right - src.left, sh = src.bottom - src.top;
+    const int aw = std::abs(sw), ah = std::abs(sh);
+    auto read = [&](int x, int y, uint32_t& v) {
+        if (x < area.left || x >= area.right || y < area.top || y >= area.bottom)
+            return false;
+        v = reinterpret_cast<const uint32_t*>(s->constScanLine(y + origin.y))[x + origin.x];
+        return true;
+    };
+    // The source column (row) range of destination column (row) i: the
+    // source pixels whose centres fall in it, at least the nearest one.
+    auto range = [](int i, int dstN, int srcN, int& from, int& to) {
+        from = int((int64_t(2 * i + 1) * srcN / (2 * int64_t(dstN))));
+        to = from + 1;
+        if (srcN > dstN) {
+            from = int(int64_t(i) * srcN / dstN);
+            to = std::max(from + 1, int(int64_t(i + 1) * srcN / dstN));
+        }
+    };
+    for (int j = 0; j < dstH; ++j) {
+        int y0, y1;
+        range(j, dstH, ah, y0, y1);
+        for (int i = 0; i < dstW; ++i) {
+            int x0, x1;
+            range(i, dstW, aw, x0, x1);
+            if (mode != BLACKONWHITE && mode != WHITEONBLACK && mode != HALFTONE) {
+                x1 = x0 + 1;
+                y1 = y0 + 1;
+            }
+            uint32_t acc = mode == BLACKONWHITE ? 0xFFFFFFFFu : 0;
+            uint64_t sum[3] = {0, 0, 0};
+            int n = 0;
+            for (int yy = y0; yy < y1; ++yy)
+                for (int xx = x0; xx < x1; ++xx) {
+                    // Mirrored extents read from the far side.
+                    const int sx = sw >= 0 ? src.left + xx : src.left - 1 - xx;
+                    const int sy = sh >= 0 ? src.top + yy : src.top - 1 - yy;
+                    uint32_t v;
+                    if (!read(sx, sy, v))
+                        continue;
+                    ++n;
+                    if (mode == BLACKONWHITE)
+                        acc &= v;
+                    else if (mode == WHITEONBLACK)
+                        acc |= v;
+                    else if (mode == HALFTONE) {
+                        sum[0] += (v >> 16) & 0xFF;
+                        sum[1] += (v >> 8) & 0xFF;
+                        sum[2] += v & 0xFF;
+                        acc = v;
+                    } else
+                        acc = v;
+                }
+            if (n == 0)
+                continue;
+            if (mode == HALFTONE)
+                acc = 0xFF000000u | uint32_t((sum[0] + uint64_t(n) / 2) / uint64_t(n)) << 16 |
+                      uint32_t((sum[1] + uint64_t(n) / 2) / uint64_t(n)) << 8 | uint32_t((sum[2] + uint64_t(n) / 2) / uint64_t(n));
+            const size_t k = size_t(j) * size_t(dstW) + size_t(i);
+            out.pixels[k] = acc;
+            out.valid[k] = 1;
+        }
+    }
+    return out;
+}
+
+bool RopUsesSource(unsigned code) { return ((code >> 2) ^ code) & 0x33; }
+bool RopUsesPattern(unsigned code) { return ((code >> 4) ^ code) & 0x0F; }
+
+} // namespace
+
+BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc, int srcWidth,
+                     int srcHeight, DWORD rop)
+{
+    if (!m_surface)
+        return 0;
+    const unsigned code = (rop >> 16) & 0xFF;
+    const bool usesSource = RopUsesSource(code);
+    if (usesSource && (!source || !source->m_surface))
+        return 0;
+    const CRect dst = DeviceRectOf(*this, x, y, width, height);
+    const int dw = std::abs(dst.Width()), dh = std::abs(dst.Height());
+    if (dw == 0 || dh == 0)
+        return 1;
+    SourceImage src;
+    if (usesSource) {
+        const CRect sr = DeviceRectOf(*source, xSrc, ySrc, srcWidth, srcHeight);
+        if (sr.Width() == 0 || sr.Height() == 0)
+            return 0;
+        src = Sample(*source, sr, dw, dh, m_stretchMode);
+        // Colour conversion between monochrome and colour.
+        const bool srcMono = CDCAccess::IsMono(*source), dstMono = CDCAccess::IsMono(*this);
+        if (srcMono && !dstMono) {
+            const uint32_t zero = Pixel(m_textColour), one = Pixel(m_bkColour);
+            for (uint32_t& v : src.pixels)
+                v = (v & 0xFFFFFF) ? one : zero;
+        } else if (!srcMono && dstMono) {
+            const uint32_t bk = Pixel(source->m_bkColour) & 0xFFFFFF;
+            for (uint32_t& v : src.pixels)
+                v = (v & 0xFFFFFF) == bk ? 0xFFFFFFFFu : 0xFF000000u;
+        }
+        // The sample already reads a mirrored source from its far side; a
+        // mirrored destination is written from its far side.
+        const bool flipX = dst.Width() < 0, flipY = dst.Height() < 0;
+        if (flipX || flipY) {
+            SourceImage f = src;
+            for (int j = 0; j < dh; ++j)
+                for (int i = 0; i < dw; ++i) {
+                    const size_t from = size_t(flipY ? dh - 1 - j : j) * size_t(dw) + size_t(flipX ? dw - 1 - i : i);
+                    f.pixels[size_t(j) * size_t(dw) + size_t(i)] = src.pixels[from];
+                    f.valid[size_t(j) * size_t(dw) + size_t(i)] = src.valid[from];
+                }
+            src = std::move(f);
+        }
+    }
+    CRect d = dst;
+    d.NormalizeRect();
+    const bool usesPattern = RopUsesPattern(code);
+    const LOGBRUSH brush = m_brush ? m_brush->GetLogBrush() : LOGBRUSH{BS_NULL, 0, 0};
+    const bool mono = CDCAccess::IsMono(*this);
+    uint32_t pattern = brush.lbStyle == BS_NULL ? 0 : Pixel(brush.lbColor);
+    if (mono)
+        pattern = MonoPixel(pattern);
+    const CRgn clip = CDCAccess::EffectiveClip(*this);
+    CDCAccess::ForEachSpan(*this, clip, d, [&](uint32_t* row, int x0, int x1, int yy) {
+        const size_t base = size_t(yy - d.top) * size_t(dw);
+        for (int xx = x0; xx < x1; ++xx) {
+            const size_t k = base + size_t(xx - d.left);
+            uint32_t s = 0;
+            if (usesSource) {
+                if (!src.valid[k])
+                    continue;
+                s = src.pixels[k];
+            }
+            const uint32_t p = usesPattern ? pattern : 0;
+            uint32_t v = 0xFF000000u | (Rop3(code, p, s, row[xx]) & 0xFFFFFF);
+            if (mono)
+                v = (v & 0xFFFFFF) ? 0xFFFFFFFFu : 0xFF000000u;
+            row[xx] = v;
+        }
+    });
+    CDCAccess::Changed(*this, d);
+    return 1;
+}
+
+BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc, DWORD rop)
+{
+    // The source rectangle has the destination's size in the source's own units.
+    int sw = width, sh = height;
+    if (source && source != this) {
+        POINT e[2] = {{x, y}, {x + width, y + height}};
+        LPtoDP(e, 2);
+        POINT f[2] = {{0, 0}, {e[1].x - e[0].x, e[1].y - e[0].y}};
+        source->DPtoLP(f, 2);
+        sw = f[1].x - f[0].x;
+        sh = f[1].y - f[0].y;
+    }
+    return StretchBlt(x, y, width, height, source, xSrc, ySrc, sw, sh, rop);
+}
+
+BOOL CDC::PatBlt(int x, int y, int width, int height, DWORD rop)
+{
+    const unsigned code = (rop >> 16) & 0xFF;
+    if (RopUsesSource(code))
+        return 0;
+    return StretchBlt(x, y, width, height, nullptr, 0, 0, 0, 0, rop);
+}
+
+BOOL CDC::TransparentBlt(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc, int srcWidth,
+                         int srcHeight, UINT keyColour)
+{
+    if (!m_surface || !source || !source->m_surface || width <= 0 || height <= 0 || srcWidth <= 0 || srcHeight <= 0)
+        return 0;
+    const CRect dst = DeviceRectOf(*this, x, y, width, height);
+    const CRect sr = DeviceRectOf(*source, xSrc, ySrc, srcWidth, srcHeight);
+    const int dw = std::abs(dst.Width()), dh = std::abs(dst.Height());
+    const SourceImage src = Sample(*source, sr, dw, dh, COLORONCOLOR);
+    const uint32_t key = Pixel(keyColour) & 0xFFFFFF;
+    CRect d = dst;
+    d.NormalizeRect();
+    const CRgn clip = CDCAccess::EffectiveClip(*this);
+    const bool mono = CDCAccess::IsMono(*this);
+    CDCAccess::ForEachSpan(*this, clip, d, [&](uint32_t* row, int x0, int x1, int yy) {
+        const size_t base = size_t(yy - d.top) * size_t(dw);
+        for (int xx = x0; xx < x1; ++xx) {
+            const size_t k = base + size_t(xx - d.left);
+            if (!src.valid[k] || (src.pixels[k] & 0xFFFFFF) == key)
+                continue;
+            row[xx] = mono ? MonoPixel(src.pixels[k]) : (0xFF000000u | src.pixels[k]);
+        }
+    });
+    CDCAccess::Changed(*this, d);
+    return 1;
+}
+
+BOOL CDC::AlphaBlend(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc, int srcWidth,
+                     int srcHeight, BLENDFUNCTION blend)
+{
+    if (!m_surface || !source || !source->m_surface || width <= 0 || height <= 0 || srcWidth <= 0 ||
+        srcHeight <= 0 || blend.BlendOp != AC_SRC_OVER)
+        return 0;
+    const CRect dst = DeviceRectOf(*this, x, y, width, height);
+    const CRect sr = DeviceRectOf(*source, xSrc, ySrc, srcWidth, srcHeight);
+    const int dw = std::abs(dst.Width()), dh = std::abs(dst.Height());
+    // The source's own alpha: premultiplied, as the platform reads 32-bit bitmaps.
+    const bool perPixel = (blend.AlphaFormat & AC_SRC_ALPHA) != 0;
+    if (perPixel && source->m_surface->format() == QImage::Format_ARGB32)
+        *source->m_surface = source->m_surface->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const SourceImage src = Sample(*source, sr, dw, dh, COLORONCOLOR);
+    const uint32_t sca = blend.SourceConstantAlpha;
+    CRect d = dst;
+    d.NormalizeRect();
+    const CRgn clip = CDCAccess::EffectiveClip(*this);
+    auto mul = [](uint32_t a, uint32_t b) { return (a * b + 127) / 255; };
+    CDCAccess::ForEachSpan(*this, clip, d, [&](uint32_t* row, int x0, int x1, int yy) {
+        const size_t base = size_t(yy - d.top) * size_t(dw);
+        for (int xx = x0; xx < x1; ++xx) {
+            const size_t k = base + size_t(xx - d.left);
+            if (!src.valid[k])
+                continue;
+            const uint32_t s = src.pixels[k], t = row[xx];
+            uint32_t out = 0xFF000000u;
+            if (perPixel) {
+                // Source premultiplied by its alpha, scaled by the constant alpha, over the destination.
+                const uint32_t sa = mul(s >> 24, sca);
+                for (int shift : {16, 8, 0}) {
+                    const uint32_t sc = mul((s >> shift) & 0xFF, sca), dc = (t >> shift) & 0xFF;
+                    out |= std::min<uint32_t>(255, sc + mul(dc, 255 - sa)) << shift;
+                }
+            } else {
+                for (int shift : {16, 8, 0}) {
+                    const uint32_t sc = (s >> shift) & 0xFF, dc = (t >> shift) & 0xFF;
+                    out |= ((sc * sca + dc * (255 - sca) + 127) / 255) << shift;
+                }
+            }
+            row[xx] = out;
+        }
+    });
+    CDCAccess::Changed(*this, d);
+    return 1;
+}

@@ -1,0 +1,106 @@
+#pragma once
+// Inside the drawing library only: access to a context's surface, its
+// effective clipping and the pixel rules shared by the drawing files.
+#include "platform/gdi/Dc.h"
+#include "platform/gdi/Region.h"
+#include "platform/gdi/Bitmap.h"
+
+#include <QImage>
+#include <QRegion>
+
+struct CDCAccess
+{
+    // The pixels drawing may touch, in device coordinates: the device area,
+    // the system clipping and the selected clipping.
+    static CRgn EffectiveClip(const CDC& dc);
+    static QRegion ToQRegion(const CRgn& region);
+    static CPoint Origin(const CDC& dc) { return dc.m_origin; }
+    static QImage* Surface(const CDC& dc) { return dc.m_surface; }
+    static bool IsMono(const CDC& dc) { return dc.m_memory && dc.m_bitmap && dc.m_bitmap->IsMonochrome(); }
+    static void EndPainter(CDC& dc) { dc.EndPainter(); }
+    static void Changed(CDC& dc, const CRect& deviceArea)
+    {
+        if (!deviceArea.IsRectEmpty())
+            dc.OnSurfaceChanged(deviceArea);
+    }
+    static int Rop2(const CDC& dc) { return dc.m_rop2; }
+    static int StretchMode(const CDC& dc) { return dc.m_stretchMode; }
+    static COLORREF TextColour(const CDC& dc) { return dc.m_textColour; }
+    static COLORREF BkColour(const CDC& dc) { return dc.m_bkColour; }
+    static int BkMode(const CDC& dc) { return dc.m_bkMode; }
+    static CBrush* Brush(const CDC& dc) { return dc.m_brush; }
+    static CPoint BrushOrg(const CDC& dc) { return dc.m_brushOrg; }
+
+    // Calls fn(row, x0, x1, y) for each run of pixels of the device
+    // rectangle inside the clipping region, where row[x] is the pixel at
+    // device x of row y. Nothing for a surface that is not 32-bit.
+    template <class Fn>
+    static void ForEachSpan(CDC& dc, const CRgn& clip, const CRect& rect, Fn&& fn)
+    {
+        QImage* s = dc.m_surface;
+        if (!s || s->depth() != 32)
+            return;
+        dc.EndPainter();
+        for (const CRect& c : clip.GetRects()) {
+            CRect r;
+            if (!r.IntersectRect(c, rect))
+                continue;
+            for (int y = r.top; y < r.bottom; ++y) {
+                auto* row = reinterpret_cast<uint32_t*>(s->scanLine(y + dc.m_origin.y)) + dc.m_origin.x;
+                fn(row, r.left, r.right, y);
+            }
+        }
+    }
+};
+
+namespace oz::gdi {
+
+// A colour as the surface's pixel value and back.
+inline uint32_t Pixel(COLORREF c) { return ColorRefToRgb(c); }
+inline COLORREF ColourOf(uint32_t pixel) { return RgbToColorRef(pixel); }
+// The black or white a colour becomes on a monochrome surface.
+inline uint32_t MonoPixel(uint32_t rgb)
+{
+    const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+    return (r * 30 + g * 59 + b * 11) >= 128 * 100 ? 0xFFFFFFFFu : 0xFF000000u;
+}
+// The mix of a pen (or brush) colour with a destination colour (R2_ modes).
+inline uint32_t MixRop2(int mode, uint32_t pen, uint32_t dst)
+{
+    const unsigned code = unsigned(mode - 1) & 15;   // bit (pen << 1 | dst) of the table
+    uint32_t r = 0;
+    if (code & 1) r |= ~pen & ~dst;
+    if (code & 2) r |= ~pen & dst;
+    if (code & 4) r |= pen & ~dst;
+    if (code & 8) r |= pen & dst;
+    return 0xFF000000u | (r & 0xFFFFFF);
+}
+// The ternary raster operation of a blit (the code's byte is the table over
+// pattern, source and destination bits).
+inline uint32_t Rop3(unsigned code, uint32_t p, uint32_t s, uint32_t d)
+{
+    switch (code) {
+    case 0xCC: return s;
+    case 0xEE: return s | d;
+    case 0x88: return s & d;
+    case 0x66: return s ^ d;
+    case 0x44: return s & ~d;
+    case 0x33: return ~s;
+    case 0x11: return ~(s | d);
+    case 0xC0: return p & s;
+    case 0xBB: return ~s | d;
+    case 0xF0: return p;
+    case 0x5A: return p ^ d;
+    case 0x55: return ~d;
+    case 0x00: return 0;
+    case 0xFF: return 0xFFFFFFFFu;
+    default: break;
+    }
+    uint32_t r = 0;
+    for (unsigned i = 0; i < 8; ++i)
+        if (code >> i & 1)
+            r |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
+    return r;
+}
+
+} // namespace oz::gdi

@@ -1,0 +1,244 @@
+// The device context: text output, measuring and metrics.
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdi/DcPixels.h"
+#include "platform/gdi/Fonts.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QString>
+#include <QStringList>
+
+#include <cmath>
+
+using namespace oz::gdi;
+
+namespace {
+
+// The font of a context at its mapping (heights scale with the vertical extent ratio).
+LOGFONT DeviceFont(const CDC& dc)
+{
+    LOGFONT f = dc.GetCurrentFont() ? dc.GetCurrentFont()->GetLogFont() : LOGFONT{};
+    const CSize we = dc.GetWindowExt(), ve = dc.GetViewportExt();
+    if (we.cy != 0 && std::abs(ve.cy) != std::abs(we.cy))
+        f.lfHeight = int32_t(std::lround(double(f.lfHeight) * std::abs(ve.cy) / std::abs(we.cy)));
+    return f;
+}
+
+int TextWidth(const QFont& font, const QString& text)
+{
+    return text.isEmpty() ? 0 : QFontMetrics(font).horizontalAdvance(text);
+}
+
+// Removes the prefix characters: "&x" underlines x, "&&" is one "&". The
+// index of the underlined character is returned in underline (-1 for none).
+QString StripPrefix(const QString& text, int& underline)
+{
+    QString out;
+    underline = -1;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size()) {
+            ++i;
+            if (text[i] != u'&')
+                underline = int(out.size());
+        } else if (text[i] == u'&') {
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+// Draws one run of text with its top-left corner at device (x, y).
+void DrawRun(CDC& dc, const LOGFONT& lf, int x, int y, const QString& text, const CRect* clipTo, int underline)
+{
+    const QFont font = QFontOf(lf);
+    const TEXTMETRIC tm = MetricsOf(lf);
+    const int width = TextWidth(font, text);
+    CRect bounds(x, y, x + width, y + tm.tmHeight);
+    if (clipTo)
+        bounds.IntersectRect(bounds, *clipTo);
+    const bool mono = CDCAccess::IsMono(dc);
+    uint32_t ink = Pixel(CDCAccess::TextColour(dc)), paper = Pixel(CDCAccess::BkColour(dc));
+    if (mono) {
+        ink = MonoPixel(ink);
+        paper = MonoPixel(paper);
+    }
+    const bool opaque = CDCAccess::BkMode(dc) == OPAQUE;
+    QImage* surface = CDCAccess::Surface(dc);
+    if (!surface || bounds.IsRectEmpty())
+        return;
+    CDCAccess::EndPainter(dc);
+    CRgn clip = CDCAccess::EffectiveClip(dc);
+    if (clipTo) {
+        CRgn r;
+        r.CreateRectRgnIndirect(clipTo);
+        clip.CombineRgn(&clip, &r, RGN_AND);
+    }
+    const CPoint origin = CDCAccess::Origin(dc);
+    QPainter p(surface);
+    p.translate(origin.x, origin.y);
+    p.setClipRegion(CDCAccess::ToQRegion(clip));
+    if (opaque)
+        p.fillRect(QRect(x, y, width, tm.tmHeight), QColor::fromRgb(paper));
+    p.setFont(font);
+    p.setPen(QColor::fromRgb(ink));
+    p.drawText(QPoint(x, y + tm.tmAscent), text);
+    if (underline >= 0 && underline < text.size()) {
+        const int ux = x + TextWidth(font, text.left(underline));
+        const int uw = TextWidth(font, text.mid(underline, 1));
+        p.fillRect(QRect(ux, y + tm.tmAscent + 1, uw, 1), QColor::fromRgb(ink));
+    }
+    p.end();
+    CDCAccess::Changed(dc, bounds);
+}
+
+QString StripPrefixCopy(const QString& text, UINT format)
+{
+    if (format & DT_NOPREFIX)
+        return text;
+    int ignored;
+    return StripPrefix(text, ignored);
+}
+
+// Lines of a text for DrawText: broken at line ends (unless single-line) and,
+// with word breaks, at blanks so that each fits the width.
+QStringList Lines(const QString& text, UINT format, const QFont& font, int width)
+{
+    QString t = text;
+    if (format & DT_EXPANDTABS)
+        t.replace(u'\t', QStringLiteral("        "));
+    if (format & DT_SINGLELINE) {
+        t.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        t.replace(u'\n', u' ');
+        t.replace(u'\r', u' ');
+        return {t};
+    }
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const QStringList paragraphs = t.split(u'\n');
+    if (!(format & DT_WORDBREAK))
+        return paragraphs;
+    QStringList out;
+    for (const QString& para : paragraphs) {
+        const QStringList words = para.split(u' ');
+        QString line;
+        for (const QString& w : words) {
+            const QString candidate = line.isEmpty() ? w : line + u' ' + w;
+            if (!line.isEmpty() && TextWidth(font, StripPrefixCopy(candidate, format)) > width) {
+                out << line;
+                line = w;
+            } else {
+                line = candidate;
+            }
+        }
+        out << line;
+    }
+    return out;
+}
+
+} // namespace
+
+BOOL CDC::TextOut(int x, int y, const QString& text)
+{
+    const LOGFONT lf = DeviceFont(*this);
+    const QFont font = QFontOf(lf);
+    const TEXTMETRIC tm = MetricsOf(lf);
+    POINT p{x, y};
+    if (m_textAlign & TA_UPDATECP)
+        p = m_position;
+    LPtoDP(&p);
+    const int width = TextWidth(font, text);
+    const UINT h = m_textAlign & TA_CENTER;
+    if (h == TA_CENTER)
+        p.x -= width / 2;
+    else if (h == TA_RIGHT)
+        p.x -= width;
+    const UINT v = m_textAlign & TA_BASELINE;
+    if (v == TA_BASELINE)
+        p.y -= tm.tmAscent;
+    else if (v == TA_BOTTOM)
+        p.y -= tm.tmHeight;
+    DrawRun(*this, lf, p.x, p.y, text, nullptr, -1);
+    if (m_textAlign & TA_UPDATECP) {
+        POINT end{p.x + (h == TA_CENTER ? width / 2 : h == TA_RIGHT ? 0 : width), 0};
+        DPtoLP(&end);
+        m_position.x = end.x;
+    }
+    return 1;
+}
+
+int CDC::DrawText(const QString& text, RECT* rect, UINT format)
+{
+    if (!rect)
+        return 0;
+    const LOGFONT lf = DeviceFont(*this);
+    const QFont font = QFontOf(lf);
+    const TEXTMETRIC tm = MetricsOf(lf);
+    CRect r(*rect);
+    LPtoDP(&r);
+    r.NormalizeRect();
+    QStringList lines = Lines(text, format, font, r.Width());
+    std::vector<int> underlines(size_t(lines.size()), -1);
+    for (int i = 0; i < lines.size(); ++i)
+        if (!(format & DT_NOPREFIX))
+            lines[i] = StripPrefix(lines[i], underlines[size_t(i)]);
+    if (format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS))
+        for (QString& line : lines)
+            if (TextWidth(font, line) > r.Width()) {
+                while (!line.isEmpty() && TextWidth(font, line + QStringLiteral("...")) > r.Width())
+                    line.chop(1);
+                line += QStringLiteral("...");
+            }
+    const int height = int(lines.size()) * tm.tmHeight;
+    if (format & DT_CALCRECT) {
+        int widest = 0;
+        for (const QString& line : lines)
+            widest = std::max(widest, TextWidth(font, line));
+        CRect out(r.left, r.top, r.left + widest, r.top + height);
+        DPtoLP(&out);
+        rect->right = out.right;
+        rect->bottom = out.bottom;
+        return std::abs(out.bottom - out.top);
+    }
+    int y = r.top;
+    if (format & DT_SINGLELINE) {
+        if (format & DT_BOTTOM)
+            y = r.bottom - height;
+        else if (format & DT_VCENTER)
+            y = r.top + (r.Height() - height) / 2;
+    }
+    const CRect* clipTo = (format & DT_NOCLIP) ? nullptr : &r;
+    for (int i = 0; i < lines.size(); ++i, y += tm.tmHeight) {
+        const int w = TextWidth(font, lines[i]);
+        int x = r.left;
+        if (format & DT_CENTER)
+            x = r.left + (r.Width() - w) / 2;
+        else if (format & DT_RIGHT)
+            x = r.right - w;
+        DrawRun(*this, lf, x, y, lines[i], clipTo, underlines[size_t(i)]);
+    }
+    POINT a{0, 0}, b{0, height};
+    DPtoLP(&a);
+    DPtoLP(&b);
+    return std::abs(b.y - a.y);
+}
+
+CSize CDC::GetTextExtent(const QString& text) const
+{
+    const LOGFONT lf = DeviceFont(*this);
+    const int w = TextWidth(QFontOf(lf), text);
+    const int h = MetricsOf(lf).tmHeight;
+    POINT a{0, 0}, b{w, h};
+    DPtoLP(&a);
+    DPtoLP(&b);
+    return {std::abs(b.x - a.x), std::abs(b.y - a.y)};
+}
+
+BOOL CDC::GetTextMetrics(TEXTMETRIC* metrics) const
+{
+    if (!metrics)
+        return 0;
+    *metrics = MetricsOf(DeviceFont(*this));
+    return 1;
+}
+
+QString CDC::GetTextFace() const { return m_font ? m_font->GetLogFont().FaceName() : QString(); }
