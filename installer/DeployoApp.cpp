@@ -2,13 +2,14 @@
 
 #include "installer/Installation.h"
 #include "installer/MessageDialog.h"
+#include "platform/services/Services.h"
 #include "platform/settings/Folders.h"
 #include "platform/settings/SettingsStore.h"
 
-#include <QApplication>
-#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
+
+#include <optional>
 
 namespace setuvia {
 
@@ -34,14 +35,11 @@ void CDeployoApp::PreparePaths(const QStringList& arguments)
 void CDeployoApp::InitInstance(const QStringList& arguments, CProcessRunner& runner)
 {
     CMessageDialog dialog([this, &runner] { RunInstallation(m_strSource, m_strTarget, runner); });
-    const bool cursor = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-    if (cursor)
-        QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    std::optional<oz::CWaitCursor> busy(std::in_place); // for the whole run
     // The paths are set before the worker starts and never change after.
     PreparePaths(arguments);
     dialog.exec();
-    if (cursor)
-        QApplication::restoreOverrideCursor();
+    busy.reset();
     if (dialog.IsWorkerRunning() && m_onEarlyClose)
         m_onEarlyClose();
 }

@@ -2,6 +2,7 @@
 #include "installer/Installation.h"
 #include "installer/MessageDialog.h"
 #include "platform/settings/Folders.h"
+#include "platform/testing/ServiceDoubles.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressBar>
+#include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -110,6 +112,8 @@ TEST(SetuviaDialog, TheWholeRunCopiesRunsAndRemovesTheCopyBehindTheDialog)
     setup.write("setup");
     setup.close();
 
+    auto cursor = std::make_shared<oz::test::CCountingWaitCursor>();
+    oz::CScopedService<oz::IWaitCursorService> cursorScope(cursor);
     CRecordingRunner runner;
     CDeployoApp app;
     bool earlyClose = false;
@@ -121,5 +125,39 @@ TEST(SetuviaDialog, TheWholeRunCopiesRunsAndRemovesTheCopyBehindTheDialog)
     EXPECT_FALSE(QFileInfo::exists(copy));
     EXPECT_TRUE(QFileInfo(root + QStringLiteral("/Documents/Lab Tools/Gel Kit")).isDir());
     EXPECT_FALSE(earlyClose);
+    EXPECT_EQ(cursor->begun, 1); // the hourglass for the whole run
+    EXPECT_EQ(cursor->Depth(), 0);
+    SetFoldersRoot(QString());
+}
+
+TEST(SetuviaDialog, ClosedBeforeTheWorkerEndsTheLauncherIsToldToEndAtOnce)
+{
+    QTemporaryDir tmp;
+    SetFoldersRoot(tmp.path());
+    std::atomic<bool> release{false};
+    class CBlockingRunner final : public CProcessRunner {
+    public:
+        explicit CBlockingRunner(std::atomic<bool>& release) : m_release(release) {}
+        void RunAndWait(const QString&) override
+        {
+            while (!m_release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+
+    private:
+        std::atomic<bool>& m_release;
+    } runner(release);
+    CDeployoApp app;
+    bool earlyClose = false;
+    app.m_onEarlyClose = [&] {
+        earlyClose = true;
+        release = true; // the program ends its process here
+    };
+    QTimer::singleShot(50, [] {
+        if (QWidget* dialog = QApplication::activeModalWidget())
+            QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    app.InitInstance({}, runner);
+    EXPECT_TRUE(earlyClose);
     SetFoldersRoot(QString());
 }
