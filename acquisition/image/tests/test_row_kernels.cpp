@@ -1,16 +1,20 @@
-// The row kernels against plain scalar rules, and the 3 x 3 median operations
-// that use them, as the optimised build computes them.
+// The row kernels against plain scalar rules and against each other on every
+// instruction-set path this processor runs, and the 3 x 3 median operations
+// that use them.
 #include "DibTestUtil.h"
 
 #include "acquisition/image/RowKernels.h"
+#include "platform/cpu/CpuPath.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <random>
 
 using V = std::vector<int>;
+using oz::cpu::Path;
 
 namespace {
 
@@ -35,12 +39,131 @@ int ScalarMedian(const int (&nb)[8], int c)
     return c;
 }
 
-} // namespace
+// The paths this processor runs, baseline first.
+std::vector<Path> RunnablePaths()
+{
+    std::vector<Path> paths;
+    for (int p = 0; p < oz::cpu::kPathCount; ++p)
+        if (oz::cpu::CanRun(Path(p)))
+            paths.push_back(Path(p));
+    return paths;
+}
+
+// Runs body once on each runnable path, with that path forced.
+void OnEveryPath(const std::function<void(Path)>& body)
+{
+    for (Path p : RunnablePaths()) {
+        oz::cpu::ForcedPath forced(p);
+        ASSERT_TRUE(forced.ok());
+        SCOPED_TRACE(oz::cpu::Name(p));
+        body(p);
+    }
+}
+
+std::vector<uint16_t> RandomWords(size_t n, std::mt19937& gen)
+{
+    std::uniform_int_distribution<int> d(0, 65535);
+    std::vector<uint16_t> v(n);
+    for (auto& x : v)
+        x = uint16_t(d(gen));
+    return v;
+}
+
+}   // namespace
+
+TEST(RowKernels, EveryPathGivesTheSameRowsAsTheBaseline)
+{
+    // Each kernel runs on the same rows on every path; lengths that leave
+    // vector remainders, and arguments that take each branch of a kernel.
+    std::mt19937 gen(11);
+    const int n = 203;
+    const std::vector<uint16_t> a0 = RandomWords(n, gen), b0 = RandomWords(n, gen);
+    std::vector<int32_t> ints(n), ints2(n);
+    for (int i = 0; i < n; ++i) {
+        ints[size_t(i)] = int32_t(gen() % 200000) - 100000;
+        ints2[size_t(i)] = int32_t(gen() % 70000);
+    }
+    std::vector<int16_t> rows[3];
+    for (auto& r : rows) {
+        r.resize(n);
+        for (auto& v : r)
+            v = int16_t(int(gen() % 9) * 7000 - 32768);   // many ties
+    }
+    struct Kernel
+    {
+        const char* name;
+        std::function<std::vector<uint8_t>()> run;
+    };
+    auto words = [&](const std::function<void(uint16_t*, const uint16_t*)>& f) {
+        std::vector<uint16_t> a = a0;
+        f(a.data(), b0.data());
+        const auto* p = reinterpret_cast<const uint8_t*>(a.data());
+        return std::vector<uint8_t>(p, p + a.size() * 2);
+    };
+    auto floats = [&](const std::function<void(float*)>& f) {
+        std::vector<float> acc(n, 0.25f);
+        f(acc.data());
+        const auto* p = reinterpret_cast<const uint8_t*>(acc.data());
+        return std::vector<uint8_t>(p, p + acc.size() * 4);
+    };
+    namespace k = oz::dib::kernels;
+    const Kernel kernels[] = {
+        {"AddMinusOffset16",
+         [&] { return words([&](uint16_t* a, const uint16_t* b) { k::AddMinusOffset16(a, b, n, 4, 300, 4095); }); }},
+        {"AddScaled16",
+         [&] { return words([&](uint16_t* a, const uint16_t* b) { k::AddScaled16(a, b, n, 0, 0.37, 9, 65535); }); }},
+        {"AddScaled16 -",
+         [&] { return words([&](uint16_t* a, const uint16_t* b) { k::AddScaled16(a, b, n, 2, -1.5, -20, 16383); }); }},
+        {"SubtractScaled16",
+         [&] {
+             return words([&](uint16_t* a, const uint16_t* b) { k::SubtractScaled16(a, b, n, 4, 0.8, 100, 4095); });
+         }},
+        {"ScaledInt16 small",
+         [&] {
+             return words([&](uint16_t* a, const uint16_t* b) { k::ScaledInt16(a, b, n, 0, 3, 50, 65535, true); });
+         }},
+        {"ScaledInt16 wide",
+         [&] {
+             return words([&](uint16_t* a, const uint16_t* b) { k::ScaledInt16(a, b, n, 4, 60000, 7, 4095, false); });
+         }},
+        {"DarkFrame16",
+         [&] { return words([&](uint16_t* a, const uint16_t* b) { k::DarkFrame16(a, b, n, 4, 4, 0.9f, 4095); }); }},
+        {"DarkFrame16 huge",
+         [&] { return words([&](uint16_t* a, const uint16_t* b) { k::DarkFrame16(a, b, n, 0, 0, 3e6f, 65535); }); }},
+        {"Invert16", [&] { return words([&](uint16_t* a, const uint16_t*) { k::Invert16(a, n, 6); }); }},
+        {"Contrast16",
+         [&] { return words([&](uint16_t* a, const uint16_t*) { k::Contrast16(a, n, 0, 1.37, 65535); }); }},
+        {"Contrast16 shifted",
+         [&] { return words([&](uint16_t* a, const uint16_t*) { k::Contrast16(a, n, 4, 2.5, 4095); }); }},
+        {"Contrast16 negative",
+         [&] { return words([&](uint16_t* a, const uint16_t*) { k::Contrast16(a, n, 2, -0.5, 16383); }); }},
+        {"Median3Row",
+         [&] {
+             std::vector<int16_t> out(static_cast<size_t>(n));
+             k::Median3Row(rows[0].data(), rows[1].data(), rows[2].data(), out.data(), n);
+             const auto* p = reinterpret_cast<const uint8_t*>(out.data() + 1);
+             return std::vector<uint8_t>(p, p + (out.size() - 2) * 2);
+         }},
+        {"StartAccumulate", [&] { return floats([&](float* acc) { k::StartAccumulate(acc, ints.data(), 0.3f, n); }); }},
+        {"AccumulatePairs",
+         [&] { return floats([&](float* acc) { k::AccumulatePairs(acc, ints.data(), ints2.data(), 0.173f, n); }); }},
+    };
+    for (const Kernel& kernel : kernels) {
+        std::vector<uint8_t> baseline;
+        {
+            oz::cpu::ForcedPath forced(Path::Baseline);
+            baseline = kernel.run();
+        }
+        OnEveryPath([&](Path) { EXPECT_EQ(kernel.run(), baseline) << kernel.name; });
+    }
+    EXPECT_FALSE(RunnablePaths().empty());
+}
 
 TEST(RowKernels, MedianOfHandPickedSquares)
 {
     // Rows of a square (top, middle, bottom) and its median.
-    struct Case {
+    struct Case
+    {
         int rows[3][3];
         int median;
     };
@@ -49,57 +172,64 @@ TEST(RowKernels, MedianOfHandPickedSquares)
         {{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}, 5},
         {{{9, 9, 9}, {9, 0, 9}, {9, 9, 9}}, 9},
         {{{0, 0, 0}, {0, 9, 0}, {0, 0, 0}}, 0},
-        {{{5, 9, 5}, {9, 5, 9}, {5, 9, 5}}, 9},              // ties with the centre do not count
+        {{{5, 9, 5}, {9, 5, 9}, {5, 9, 5}}, 9},   // ties with the centre do not count
         {{{0, 65535, 0}, {65535, 0, 65535}, {0, 65535, 0}}, 65535},
         {{{7, 7, 7}, {7, 7, 7}, {7, 7, 7}}, 7},
     };
-    for (const Case& k : cases) {
-        int16_t rows[3][3], out[3] = {};
-        for (int r = 0; r < 3; ++r)
-            for (int x = 0; x < 3; ++x)
-                rows[r][x] = int16_t(k.rows[r][x] - 32768);
-        oz::dib::kernels::Median3Row(rows[0], rows[1], rows[2], out, 3);
-        EXPECT_EQ(out[1] + 32768, k.median) << k.rows[1][1];
-    }
+    OnEveryPath([&](Path) {
+        for (const Case& k : cases) {
+            int16_t rows[3][3], out[3] = {};
+            for (int r = 0; r < 3; ++r)
+                for (int x = 0; x < 3; ++x)
+                    rows[r][x] = int16_t(k.rows[r][x] - 32768);
+            oz::dib::kernels::Median3Row(rows[0], rows[1], rows[2], out, 3);
+            EXPECT_EQ(out[1] + 32768, k.median) << k.rows[1][1];
+        }
+    });
 }
 
 TEST(RowKernels, MedianRowMatchesTheScalarRule)
 {
-    std::mt19937 gen(7);
-    for (int spread : {3, 40, 65535}) {
-        for (int n : {3, 4, 17, 64, 131}) {
-            std::uniform_int_distribution<int> d(0, spread);
-            std::vector<int16_t> rows[3];
-            for (auto& r : rows) {
-                r.resize(size_t(n));
-                for (auto& v : r)
-                    v = int16_t(d(gen) - 32768);
-            }
-            std::vector<int16_t> out(static_cast<size_t>(n));
-            oz::dib::kernels::Median3Row(rows[0].data(), rows[1].data(), rows[2].data(), out.data(), n);
-            for (int x = 1; x < n - 1; ++x) {
-                auto at = [&](int r, int xx) { return rows[r][size_t(xx)] + 32768; };
-                const int nb[8] = {at(0, x - 1), at(0, x), at(0, x + 1), at(1, x - 1),
-                                   at(1, x + 1), at(2, x - 1), at(2, x), at(2, x + 1)};
-                ASSERT_EQ(out[size_t(x)] + 32768, ScalarMedian(nb, at(1, x))) << spread << " n" << n << " x" << x;
+    OnEveryPath([&](Path) {
+        std::mt19937 gen(7);
+        for (int spread : {3, 40, 65535}) {
+            for (int n : {3, 4, 17, 64, 131}) {
+                std::uniform_int_distribution<int> d(0, spread);
+                std::vector<int16_t> rows[3];
+                for (auto& r : rows) {
+                    r.resize(size_t(n));
+                    for (auto& v : r)
+                        v = int16_t(d(gen) - 32768);
+                }
+                std::vector<int16_t> out(static_cast<size_t>(n));
+                oz::dib::kernels::Median3Row(rows[0].data(), rows[1].data(), rows[2].data(), out.data(), n);
+                for (int x = 1; x < n - 1; ++x) {
+                    auto at = [&](int r, int xx) { return rows[r][size_t(xx)] + 32768; };
+                    const int nb[8] = {at(0, x - 1), at(0, x),     at(0, x + 1), at(1, x - 1),
+                                       at(1, x + 1), at(2, x - 1), at(2, x),     at(2, x + 1)};
+                    ASSERT_EQ(out[size_t(x)] + 32768, ScalarMedian(nb, at(1, x))) << spread << " n" << n << " x" << x;
+                }
             }
         }
-    }
+    });
 }
 
 TEST(RowKernels, MedianOperationsOnThe8And16BitExample)
 {
     const V square{65, 51, 41, 60, 58, 31, 51, 58, 39};
-    for (Depth d : {Depth::Bits8, Depth::Bits16}) {
-        CBaseDib dib;
-        MakeImage(dib, d, 3, 3, square);
-        dib.MedianBelow(INT_MAX);
-        EXPECT_EQ(dib.GetPixel(1, 1), 51);
-        MakeImage(dib, d, 3, 3, square);
-        dib.RemoveOutliers(1, true, 0, nullptr, false, -1);   // 58 lies above its median: kept
-        EXPECT_EQ(dib.GetPixel(1, 1), 58);
-        MakeImage(dib, d, 3, 3, square);
-        dib.RemoveOutliers(1, false, 0, nullptr, false, -1);
-        EXPECT_EQ(dib.GetPixel(1, 1), 51);
-    }
+    OnEveryPath([&](Path) {
+        for (Depth d : {Depth::Bits8, Depth::Bits16}) {
+            CBaseDib dib;
+            MakeImage(dib, d, 3, 3, square);
+            dib.MedianBelow(INT_MAX);
+            EXPECT_EQ(dib.GetPixel(1, 1), 51);
+            MakeImage(dib, d, 3, 3, square);
+            dib.RemoveOutliers(1, true, 0, nullptr, false,
+                               -1);   // 58 lies above its median: kept
+            EXPECT_EQ(dib.GetPixel(1, 1), 58);
+            MakeImage(dib, d, 3, 3, square);
+            dib.RemoveOutliers(1, false, 0, nullptr, false, -1);
+            EXPECT_EQ(dib.GetPixel(1, 1), 51);
+        }
+    });
 }

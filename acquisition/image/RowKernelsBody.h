@@ -1,0 +1,171 @@
+// The bodies of the row kernels (RowKernels.h), without includes or
+// namespace: RowKernels.cpp includes this file once for each instruction-set
+// path, each time inside its own namespace and target options. Every lane
+// computes one pixel with the same integer or floating-point steps in the same
+// order as the scalar rule, so the results do not depend on the path (no
+// fused multiply-add: the library is built with -ffp-contract=off).
+// Not for use anywhere else.
+
+void AddMinusOffset16(uint16_t* a, const uint16_t* b, int n, int shift, int k, int fs)
+{
+    for (int i = 0; i < n; ++i) {
+        const int32_t v = int32_t(b[i] >> shift) + int32_t(a[i] >> shift) - k;
+        a[i] = uint16_t(uint32_t(std::clamp(v, 0, fs)) << shift);
+    }
+}
+
+void AddScaled16(uint16_t* a, const uint16_t* b, int n, int shift, double factor, int offset, int fs)
+{
+    const double lo = 0, hi = fs, off = offset;
+    for (int i = 0; i < n; ++i) {
+        double v = double(int32_t(b[i] >> shift)) * factor + double(int32_t(a[i] >> shift)) - off;
+        v = v > lo ? v : lo;   // also a NaN gives 0
+        v = v < hi ? v : hi;
+        a[i] = uint16_t(uint32_t(int32_t(v)) << shift);
+    }
+}
+
+void SubtractScaled16(uint16_t* a, const uint16_t* b, int n, int shift, double factor, int offset, int fs)
+{
+    const double lo = 0, hi = fs, off = offset;
+    for (int i = 0; i < n; ++i) {
+        double v = double(int32_t(a[i] >> shift)) - double(int32_t(b[i] >> shift)) * factor + off;
+        v = v > lo ? v : lo;
+        v = v < hi ? v : hi;
+        a[i] = uint16_t(uint32_t(int32_t(v)) << shift);
+    }
+}
+
+void ScaledInt16(uint16_t* a, const uint16_t* b, int n, int shift, int32_t factor, int offset, int fs,
+                 bool add)
+{
+    const int64_t f = add ? factor : -int64_t(factor);
+    const int64_t off = add ? -int64_t(offset) : int64_t(offset);
+    if (factor >= -8192 && factor <= 8192 && off >= -(int64_t(1) << 30) && off <= (int64_t(1) << 30)) {
+        // |v| stays below 2^31: the same sums in 32 bits.
+        const int32_t f32 = int32_t(f), off32 = int32_t(off);
+        for (int i = 0; i < n; ++i) {
+            const int32_t v = int32_t(b[i] >> shift) * f32 + int32_t(a[i] >> shift) + off32;
+            a[i] = uint16_t(uint32_t(std::clamp(v, 0, fs)) << shift);
+        }
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        const int64_t v = int64_t(b[i] >> shift) * f + int64_t(a[i] >> shift) + off;
+        a[i] = uint16_t(uint32_t(std::clamp<int64_t>(v, 0, fs)) << shift);
+    }
+}
+
+void DarkFrame16(uint16_t* a, const uint16_t* b, int n, int shiftA, int shiftB, float weight, int F)
+{
+    // P = Q - trunc(S w) when S > 2, else Q; any P below 19 (a negative one,
+    // or Q below 10 with S <= 2) gives 9; else min(P, F); Q >= F stays F.
+    const bool small = std::fabs(weight) * 65536.0f < 1e9f;   // trunc(S w) fits without a clamp
+    for (int i = 0; i < n; ++i) {
+        const int32_t Q = a[i] >> shiftA, S = b[i] >> shiftB;
+        float d = float(S) * weight;
+        if (!small) {
+            d = d < 1e9f ? d : 1e9f;
+            d = d > -1e9f ? d : -1e9f;
+        }
+        const int32_t P = S > 2 ? Q - int32_t(d) : Q;
+        const int32_t r = P < 19 ? 9 : std::min(P, F);
+        a[i] = uint16_t(uint32_t(Q >= F ? F : r) << shiftA);
+    }
+}
+
+void Invert16(uint16_t* a, int n, int shift)
+{
+    const uint16_t top = uint16_t(65535 >> shift);
+    for (int i = 0; i < n; ++i)
+        a[i] = uint16_t((top - (a[i] >> shift)) << shift);
+}
+
+void Contrast16(uint16_t* a, int n, int shift, double factor, int limit)
+{
+    const double hi = limit;
+    if (factor >= 0.0 && std::isfinite(factor)) {
+        // No product is negative: only the upper limit can cut.
+        if (shift == 0) {
+            for (int i = 0; i < n; ++i) {
+                const double v = factor * double(a[i]);
+                a[i] = uint16_t(int32_t(v < hi ? v : hi));
+            }
+        } else {
+            for (int i = 0; i < n; ++i) {
+                const double v = factor * double(int32_t(a[i] >> shift));
+                a[i] = uint16_t(uint32_t(int32_t(v < hi ? v : hi)) << shift);
+            }
+        }
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        double v = factor * double(int32_t(a[i] >> shift));
+        v = v > 0.0 ? v : 0.0;   // also a NaN factor gives 0
+        v = v < hi ? v : hi;
+        a[i] = uint16_t(uint32_t(int32_t(v)) << shift);
+    }
+}
+
+#define OZ_SORT2(p, q)                                                                                             \
+    do {                                                                                                           \
+        const int16_t lo_ = std::min(p, q);                                                                        \
+        q = std::max(p, q);                                                                                        \
+        p = lo_;                                                                                                   \
+    } while (0)
+
+void Median3Row(const int16_t* up, const int16_t* mid, const int16_t* down, int16_t* out, int n)
+{
+    for (int x = 1; x < n - 1; ++x) {
+        const int16_t c = mid[x];
+        int16_t n0 = up[x - 1], n1 = up[x], n2 = up[x + 1], n3 = mid[x - 1];
+        int16_t n4 = mid[x + 1], n5 = down[x - 1], n6 = down[x], n7 = down[x + 1];
+        // The counts stay int: GCC 12's basic-block vectorizer sums eight
+        // comparisons narrowed to 16 bits as their -1 lane masks (it gives -5
+        // for 5), which broke this kernel in optimised builds only.
+        const int above = int(n0 > c) + int(n1 > c) + int(n2 > c) + int(n3 > c) + int(n4 > c) + int(n5 > c) +
+                          int(n6 > c) + int(n7 > c);
+        const int below = int(n0 < c) + int(n1 < c) + int(n2 < c) + int(n3 < c) + int(n4 < c) + int(n5 < c) +
+                          int(n6 < c) + int(n7 < c);
+        // Work on the majority side: below the centre the order is mirrored
+        // (~v reverses the order of int16 values), and values on the other
+        // side are pushed to the end.
+        const bool flip = below > above;
+        const int16_t cc = flip ? int16_t(~c) : c;
+        constexpr int16_t kEnd = INT16_MAX;
+#define OZ_KEY(v)                                                                                                  \
+    do {                                                                                                           \
+        const int16_t w_ = flip ? int16_t(~v) : v;                                                                 \
+        v = w_ > cc ? w_ : kEnd;                                                                                   \
+    } while (0)
+        OZ_KEY(n0); OZ_KEY(n1); OZ_KEY(n2); OZ_KEY(n3); OZ_KEY(n4); OZ_KEY(n5); OZ_KEY(n6); OZ_KEY(n7);
+#undef OZ_KEY
+        OZ_SORT2(n0, n2); OZ_SORT2(n1, n3); OZ_SORT2(n4, n6); OZ_SORT2(n5, n7);
+        OZ_SORT2(n0, n4); OZ_SORT2(n1, n5); OZ_SORT2(n2, n6); OZ_SORT2(n3, n7);
+        OZ_SORT2(n0, n1); OZ_SORT2(n2, n3); OZ_SORT2(n4, n5); OZ_SORT2(n6, n7);
+        OZ_SORT2(n2, n4); OZ_SORT2(n3, n5);
+        OZ_SORT2(n1, n4); OZ_SORT2(n3, n6);
+        OZ_SORT2(n1, n2); OZ_SORT2(n3, n4); OZ_SORT2(n5, n6);
+        // h = (above + below) / 2; the majority side gives its
+        // ceil(|above - below| / 2)-th value beyond the centre.
+        const int d = flip ? below - above : above - below;
+        const int k = (d + 1) >> 1;
+        const int16_t sel = k <= 1 ? n0 : k == 2 ? n1 : k == 3 ? n2 : n3;
+        const int16_t r = flip ? int16_t(~sel) : sel;
+        out[x] = above == below ? c : r;
+    }
+}
+
+#undef OZ_SORT2
+
+void StartAccumulate(float* acc, const int32_t* in, float k0, int n)
+{
+    for (int i = 0; i < n; ++i)
+        acc[i] = float(in[i]) * k0;
+}
+
+void AccumulatePairs(float* acc, const int32_t* lo, const int32_t* hi, float k, int n)
+{
+    for (int i = 0; i < n; ++i)
+        acc[i] += k * float(lo[i] + hi[i]);
+}
