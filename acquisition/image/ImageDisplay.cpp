@@ -9,6 +9,7 @@
 #include "acquisition/image/DibAccess.h"
 #include "acquisition/image/DisplayServices.h"
 #include "acquisition/image/ImageDisplay.h"
+#include "acquisition/image/LevelKernels.h"
 #include "acquisition/image/Palette.h"
 #include "platform/core/BitmapHeaders.h"
 
@@ -225,6 +226,23 @@ void ApplyLevels(const Locked& src, const Locked& dst, const uint8_t* lut, int s
     case 6: ApplyLevelsT<6>(src, dst, lut); break;
     default: ApplyLevelsT<0>(src, dst, lut); break;
     }
+}
+
+// The same as ApplyLevels for a table of every level (levels = 65536 >> shift);
+// a plain window without a gamma curve runs as integer arithmetic, which was
+// checked against the whole table first.
+void ApplyLevelTable(const Locked& src, const Locked& dst, const uint8_t* lut, int levels, int shift)
+{
+    kernels::LinearWindow window;
+    const bool aligned = (reinterpret_cast<uintptr_t>(src.bits()) & 1) == 0 && (src.stride() & 1) == 0;
+    const bool large = size_t(src.width()) * size_t(src.height()) >= size_t(levels);   // worth the check
+    if (!aligned || !large || !kernels::FitLinearWindow(lut, levels, shift, window)) {
+        ApplyLevels(src, dst, lut, shift);
+        return;
+    }
+    const int w = src.width(), h = src.height();
+    for (int m = 0; m < h; ++m)
+        kernels::ApplyLinearWindow(reinterpret_cast<const uint16_t*>(src.memRow(m)), dst.memRow(m), w, window);
 }
 
 } // namespace
@@ -523,7 +541,7 @@ void CBaseDib::MapWindowGamma(CBaseDib* display, int low, int high, float gamma,
             lut[size_t(v)] = out;
         }
     }
-    ApplyLevels(src, dst, lut.data(), depth.shift);
+    ApplyLevelTable(src, dst, lut.data(), levels, depth.shift);
 }
 
 void CBaseDib::MapShiftWindow(CBaseDib* display, int low, int high)
@@ -693,7 +711,7 @@ void CBaseDib::MapThreshold16(CBaseDib* display, int low, int high, int threshol
             out = std::max<uint8_t>(1, scaled(w));
         lut[size_t(v)] = out;
     }
-    ApplyLevels(src, dst, lut.data(), depth.shift);
+    ApplyLevelTable(src, dst, lut.data(), levels, depth.shift);
 }
 
 // ---------------------------------------------------------------- display images

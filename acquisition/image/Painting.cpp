@@ -4,6 +4,7 @@
 
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/DibAccess.h"
+#include "acquisition/image/LevelKernels.h"
 #include "acquisition/image/Palette.h"
 #include "platform/core/BitmapHeaders.h"
 
@@ -130,11 +131,32 @@ bool RenderParts(const uint8_t* header, const uint8_t* table, int tableEntries, 
             colours[i] = 0xFF000000u;
     }
     const size_t stride = StrideFor(bitCount, width);
+    // An 8-bit table that is the grey ramp but for a few entries (the
+    // saturation mark) is drawn as grey arithmetic, then those entries are
+    // looked up; a picture that is mostly such entries goes back to the table.
+    uint8_t marks[256];
+    int markCount = 0;
+    for (int i = 0; i < 256; ++i)
+        if (colours[i] != (0xFF000000u | (uint32_t(i) * 0x010101u)))
+            marks[markCount++] = uint8_t(i);
+    bool grey = bitCount == 8 && markCount <= 8;
     for (int y = 0; y < height; ++y) {
         const uint8_t* s = bits + size_t(topDown ? y : height - 1 - y) * stride;
         auto* d = reinterpret_cast<uint32_t*>(image.scanLine(y));
         switch (bitCount) {
         case 8:
+            if (grey) {
+                oz::dib::kernels::ExpandGrey(s, d, width);
+                int patched = 0;
+                for (int k = 0; k < markCount; ++k)
+                    for (auto* p = static_cast<const uint8_t*>(std::memchr(s, marks[k], size_t(width))); p;
+                         p = static_cast<const uint8_t*>(std::memchr(p + 1, marks[k], size_t(s + width - p - 1)))) {
+                        d[p - s] = colours[marks[k]];
+                        ++patched;
+                    }
+                grey = patched <= width / 16;
+                break;
+            }
             for (int x = 0; x < width; ++x)
                 d[x] = colours[s[x]];
             break;

@@ -6,6 +6,7 @@
 #include "acquisition/image/BaseDib.h"
 
 #include "acquisition/image/DibAccess.h"
+#include "acquisition/image/LevelKernels.h"
 #include "acquisition/image/RowKernels.h"
 
 #include <array>
@@ -847,10 +848,17 @@ bool CBaseDib::ContrastWide(double factor)
         if (!a.ok())
             return false;
         const int s = SignificantShift(), w = a.width();
+        // A large image in fixed point when that gives the same value on every level.
+        oz::dib::kernels::FixedFactor fixed;
+        const bool fast = size_t(w) * size_t(a.height()) >= (size_t(1) << 18) &&
+                          oz::dib::kernels::FitContrastFactor(factor, s, limit ? limit : 65535, fixed);
         std::vector<uint16_t> scratch;
         for (int m = 0; m < a.height(); ++m)
             WithWords(a.memRow(m), w, scratch, [&](uint16_t* r) {
-                oz::dib::kernels::Contrast16(r, w, s, factor, limit ? limit : 65535);
+                if (fast)
+                    oz::dib::kernels::ContrastFixed16(r, w, fixed);
+                else
+                    oz::dib::kernels::Contrast16(r, w, s, factor, limit ? limit : 65535);
             });
         return true;
     }

@@ -1,0 +1,264 @@
+// Integer forms of table look-ups and of the contrast factor. Each form is
+// taken only after it has been run on every level and compared with the table
+// or the rule it replaces, so the pictures are the same bit for bit; the loops
+// are plain integer arithmetic that the compiler turns into vector code.
+#include "acquisition/image/LevelKernels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__) && !defined(OZ_NO_CLONES)
+#define OZ_CLONES __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#else
+#define OZ_CLONES
+#endif
+
+namespace oz::dib::kernels {
+
+namespace {
+
+int64_t FloorDiv(int64_t a, int64_t b)   // b > 0
+{
+    const int64_t q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }   // b > 0
+
+// Every sample of every level: level l as l << shift (the low bits are not
+// read by either form).
+std::vector<uint16_t> LevelRamp(int levels, int shift)
+{
+    std::vector<uint16_t> ramp(static_cast<size_t>(levels));
+    for (int l = 0; l < levels; ++l)
+        ramp[size_t(l)] = uint16_t(uint32_t(l) << shift);
+    return ramp;
+}
+
+} // namespace
+
+namespace {
+
+// The window loop without the steps a window does not need (the clamp of the
+// result, the levels 0 and full). The narrow form computes d mul + add in 32
+// bits; the wide form splits mul and add at bit 16 for a finer slope:
+//   (d mulHigh + addHigh + ((d mulLow + addLow) >> 16)) >> (bits - 16).
+template <bool Wide, bool Clamp, bool Zero, bool Full>
+[[gnu::always_inline]] inline void WindowLoop(const uint16_t* s, uint8_t* d, int n, const LinearWindow& w)
+{
+    const int32_t base = w.base, span = w.span, lo = w.lo, hi = w.hi;
+    const int32_t atZero = w.atZero, atFull = w.atFull, full = w.full;
+    const int32_t mul = w.mul, add = w.add;
+    const uint32_t mulLow = uint32_t(w.mul) & 0xFFFFu, addLow = uint32_t(w.add) & 0xFFFFu;
+    const int32_t mulHigh = w.mulHigh, addHigh = w.addHigh;
+    const int shift = w.shift, bits = w.bits, wideBits = w.bits - 16;
+    for (int i = 0; i < n; ++i) {
+        const int32_t l = int32_t(s[i] >> shift);
+        int32_t t = std::min(std::max(l - base, 0), span);
+        if (Wide)
+            t = (t * mulHigh + addHigh + int32_t((uint32_t(t) * mulLow + addLow) >> 16)) >> wideBits;
+        else
+            t = (t * mul + add) >> bits;
+        if (Clamp)
+            t = std::min(std::max(t, lo), hi);
+        if (Zero)
+            t = l == 0 ? atZero : t;
+        if (Full)
+            t = l == full ? atFull : t;
+        d[i] = uint8_t(t);
+    }
+}
+
+template <bool Wide> [[gnu::always_inline]] inline void Dispatch(const uint16_t* s, uint8_t* d, int n, const LinearWindow& w)
+{
+    if (!w.clamp && !w.zero && !w.fullStep)
+        WindowLoop<Wide, false, false, false>(s, d, n, w);
+    else if (!w.clamp && !w.zero)
+        WindowLoop<Wide, false, false, true>(s, d, n, w);
+    else
+        WindowLoop<Wide, true, true, true>(s, d, n, w);
+}
+
+// mul and add (with 2^bits as one output step) such that every output k in
+// lo + 1 .. hi starts at d = first[k] - base: (d_k mul + add) >> bits >= k and
+// ((d_k - 1) mul + add) >> bits < k. The least mul that any pair of steps
+// allows, then the least add, raised to lo at d = 0 where the steps allow it.
+bool SolveSteps(const int32_t* first, int lo, int hi, int32_t base, int bits, int64_t& mulOut, int64_t& addOut)
+{
+    int64_t mulLo = 0, mulHi = int64_t(1) << 40;
+    for (int k = lo + 1; k <= hi; ++k)
+        for (int j = lo + 1; j <= hi; ++j) {
+            const int64_t dk = first[k] - base, dj = first[j] - base;
+            const int64_t c = dj - 1 - dk;
+            const int64_t r = (int64_t(j - k) << bits) - 1;
+            if (c > 0)
+                mulHi = std::min(mulHi, FloorDiv(r, c));
+            else if (c < 0)
+                mulLo = std::max(mulLo, CeilDiv(-r, -c));
+            else if (r < 0)
+                return false;
+        }
+    if (mulLo > mulHi)
+        return false;
+    const int64_t mul = mulLo;
+    int64_t addLo = std::numeric_limits<int64_t>::min(), addHi = std::numeric_limits<int64_t>::max();
+    for (int k = lo + 1; k <= hi; ++k) {
+        const int64_t dk = first[k] - base;
+        addLo = std::max(addLo, (int64_t(k) << bits) - dk * mul);
+        addHi = std::min(addHi, (int64_t(k) << bits) - (dk - 1) * mul - 1);
+    }
+    if (addLo > addHi)
+        return false;
+    mulOut = mul;
+    addOut = std::min(std::max(addLo, int64_t(lo) << bits), addHi);
+    return true;
+}
+
+bool Fits32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
+
+} // namespace
+
+bool FitLinearWindow(const uint8_t* table, int levels, int shift, LinearWindow& w)
+{
+    if (!table || levels < 4 || shift < 0 || shift > 15 || levels != (65536 >> shift))
+        return false;
+    LinearWindow f;
+    f.shift = shift;
+    f.full = levels - 1;
+    f.atZero = table[0];
+    f.atFull = table[f.full];
+    f.lo = table[1];
+    f.hi = table[f.full - 1];
+    // Levels 1 .. full - 1 must rise step by step; each output k in lo + 1 .. hi
+    // starts at the level first[k].
+    int32_t first[256] = {};
+    for (int v = 2; v < f.full; ++v) {
+        if (table[v] < table[v - 1])
+            return false;
+        for (int k = table[v - 1] + 1; k <= table[v]; ++k)
+            first[k] = v;
+    }
+    bool solved = false;
+    int64_t mul64 = 0, add64 = 0;   // the whole mul and add
+    if (f.lo == f.hi) {
+        f.bits = 22;
+        f.add = f.lo << f.bits;
+        add64 = f.add;
+        solved = true;
+    } else {
+        // d = level - base (the first step at d = 1), held to [0, span].
+        f.base = first[f.lo + 1] - 1;
+        f.span = first[f.hi] - f.base;
+        int64_t mul = 0, add = 0;
+        if (SolveSteps(first, f.lo, f.hi, f.base, 22, mul, add) && Fits32(add) &&
+            Fits32(int64_t(f.span) * mul + add)) {
+            f.bits = 22;
+            f.mul = int32_t(mul);
+            f.add = int32_t(add);
+            mul64 = mul;
+            add64 = add;
+            solved = true;
+        }
+        // A wide window needs a finer slope than 22 bits give.
+        // The finest slope whose mul stays below 2^32 first.
+        const double slope = double(f.hi - f.lo) / double(f.span);
+        const int finest = std::clamp(int(std::floor(31.5 - std::log2(slope))), 23, 38);
+        for (int bits = finest; !solved && bits > 22; --bits) {
+            if (!SolveSteps(first, f.lo, f.hi, f.base, bits, mul, add) || mul >= (int64_t(1) << 32))
+                continue;
+            const int64_t mulHigh = mul >> 16, addHigh = FloorDiv(add, 65536);
+            if (!Fits32(addHigh) || !Fits32(int64_t(f.span) * mulHigh + addHigh + 65536))
+                continue;
+            f.wide = true;
+            f.bits = bits;
+            f.mul = int32_t(uint32_t(uint64_t(mul) & 0xFFFFFFFFu));
+            f.add = int32_t(uint32_t(uint64_t(add) & 0xFFFFFFFFu));
+            f.mulHigh = int32_t(mulHigh);
+            f.addHigh = int32_t(addHigh);
+            mul64 = mul;
+            add64 = add;
+            solved = true;
+        }
+    }
+    if (!solved)
+        return false;
+    // Which steps the window needs: the clamp (d is 0 at level 0 and span at
+    // the level full, monotone in between) and the two end levels.
+    {
+        const int64_t raw0 = FloorDiv(mul64 * 0 + add64, int64_t(1) << f.bits);
+        const int64_t raw1 = FloorDiv(int64_t(f.span) * mul64 + add64, int64_t(1) << f.bits);
+        f.clamp = raw0 < f.lo || raw1 > f.hi;
+        f.zero = std::clamp<int64_t>(raw0, f.lo, f.hi) != f.atZero;
+        f.fullStep = std::clamp<int64_t>(raw1, f.lo, f.hi) != f.atFull;
+    }
+    // The whole table, level by level, through the loop that will run.
+    const std::vector<uint16_t> ramp = LevelRamp(levels, shift);
+    std::vector<uint8_t> out(static_cast<size_t>(levels));
+    ApplyLinearWindow(ramp.data(), out.data(), levels, f);
+    if (!std::equal(out.begin(), out.end(), table))
+        return false;
+    w = f;
+    return true;
+}
+
+OZ_CLONES void ApplyLinearWindow(const uint16_t* s, uint8_t* d, int n, const LinearWindow& w)
+{
+    if (w.wide)
+        Dispatch<true>(s, d, n, w);
+    else
+        Dispatch<false>(s, d, n, w);
+}
+
+OZ_CLONES void ExpandGrey(const uint8_t* in, uint32_t* out, int n)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = 0xFF000000u | (uint32_t(in[i]) * 0x010101u);
+}
+
+bool FitContrastFactor(double factor, int shift, int limit, FixedFactor& fixed)
+{
+    if (!(factor >= 0.0) || !(factor < 32768.0) || shift < 0 || shift > 15 || limit < 0 || limit > 65535)
+        return false;
+    FixedFactor f;
+    f.shift = shift;
+    f.limit = limit;
+    double whole = std::floor(factor);
+    // The fraction rounded up to 32 bits (exact: a power-of-two scale).
+    double frac = std::ceil((factor - whole) * 4294967296.0);
+    if (frac >= 4294967296.0) {
+        whole += 1.0;
+        frac = 0.0;
+    }
+    f.whole = uint32_t(whole);
+    f.high = uint32_t(frac) >> 16;
+    f.low = uint32_t(frac) & 0xFFFFu;
+    const int levels = 65536 >> shift;
+    std::vector<uint16_t> ramp = LevelRamp(levels, shift);
+    ContrastFixed16(ramp.data(), levels, f);
+    const double hi = limit;
+    for (int l = 0; l < levels; ++l) {
+        const double v = factor * double(l);
+        const uint32_t rule = uint32_t(int32_t(v < hi ? v : hi));
+        if (uint32_t(ramp[size_t(l)]) != uint32_t(uint16_t(rule << shift)))
+            return false;
+    }
+    fixed = f;
+    return true;
+}
+
+OZ_CLONES void ContrastFixed16(uint16_t* a, int n, const FixedFactor& f)
+{
+    const uint32_t whole = f.whole, high = f.high, low = f.low, limit = uint32_t(f.limit);
+    const int shift = f.shift;
+    for (int i = 0; i < n; ++i) {
+        const uint32_t l = uint32_t(a[i] >> shift);
+        uint32_t r = l * whole + ((l * high + ((l * low) >> 16)) >> 16);
+        r = std::min(r, limit);
+        a[i] = uint16_t(r << shift);
+    }
+}
+
+} // namespace oz::dib::kernels

@@ -1,0 +1,48 @@
+#pragma once
+// Integer forms of the display window, the grey colour table and the contrast
+// factor, used only where an exhaustive check over every level has shown that
+// they give exactly what the table or the floating-point rule gives.
+// Not for use outside acquisition/image.
+
+#include <cstdint>
+
+namespace oz::dib::kernels {
+
+// A monotone level window as integer arithmetic on a level l = sample >> shift:
+//   t = (clamp(l - base, 0, span) x mul + add) >> bits, clamped to [lo, hi];
+//   level 0 gives atZero and level full gives atFull. A wide window keeps
+//   mul and add as 32-bit patterns split at bit 16 (mulHigh, addHigh the
+//   upper parts), for up to 38 bits of slope.
+struct LinearWindow
+{
+    int32_t base = 0, span = 0, mul = 0, add = 0, lo = 0, hi = 0, atZero = 0, atFull = 0, full = 0;
+    int32_t mulHigh = 0, addHigh = 0;
+    int shift = 0, bits = 22;
+    bool wide = false;
+    bool clamp = true, zero = true, fullStep = true;   // the steps the window needs
+};
+
+// Finds the window that reproduces table[0 .. levels - 1] (levels = 65536 >> shift)
+// for every level, and checks it on every level; false when there is none
+// (a gamma curve, marked ranges), so the caller keeps the table.
+bool FitLinearWindow(const uint8_t* table, int levels, int shift, LinearWindow& window);
+void ApplyLinearWindow(const uint16_t* samples, uint8_t* out, int n, const LinearWindow& window);
+
+// out[i] := 0xFF000000 | v x 0x010101 for v = in[i]: the grey ramp as 32-bit pixels.
+void ExpandGrey(const uint8_t* in, uint32_t* out, int n);
+
+// The contrast rule w := min(trunc(factor x (w >> shift)), limit) << shift for
+// a factor >= 0, as l x whole + ((l x high + ((l x low) >> 16)) >> 16) with the
+// fraction rounded up to 32 bits.
+struct FixedFactor
+{
+    uint32_t whole = 0, high = 0, low = 0;
+    int shift = 0, limit = 0;
+};
+
+// True when the fixed-point factor gives the double rule's result on every
+// level (checked level by level).
+bool FitContrastFactor(double factor, int shift, int limit, FixedFactor& fixed);
+void ContrastFixed16(uint16_t* a, int n, const FixedFactor& fixed);
+
+} // namespace oz::dib::kernels

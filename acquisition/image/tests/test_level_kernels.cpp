@@ -1,0 +1,233 @@
+// The integer forms of the display window, the grey colour table and the
+// contrast factor against the rules they replace, on every level of every
+// depth, odd sizes and the window's edges.
+#include "acquisition/image/BaseDib.h"
+#include "acquisition/image/LevelKernels.h"
+#include "acquisition/image/Painting.h"
+#include "acquisition/image/tests/DibTestUtil.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+using namespace oz::dib::kernels;
+
+namespace {
+
+struct DepthCase
+{
+    Depth depth;
+    int shift;
+    double top;
+    int full;
+};
+const DepthCase kDepths[] = {{Depth::Bits10, 6, 1023.0, 1023},
+                             {Depth::Bits12, 4, 4095.0, 4095},
+                             {Depth::Bits14, 2, 16384.0, 16383},
+                             {Depth::Bits16, 0, 65535.0, 65535},
+                             {Depth::Flagless16, 0, 65535.0, 65535}};
+
+// The 16-bit window without a gamma curve, written out per pixel.
+int WindowRule(int v, const DepthCase& d, int low, int high, bool sat, bool inverted)
+{
+    if (d.shift != 0)
+        high = std::min(high, d.full);   // held to the significant bits
+    int g = int(std::trunc(d.top * (v / d.top)));
+    if (inverted) {
+        const uint16_t a = uint16_t(d.top);
+        g = uint16_t(a - uint16_t(std::trunc(d.top * (uint16_t(a - v) / d.top))));
+    }
+    if (sat && high == d.full)
+        high = d.full - 1;
+    const double q = (sat ? 254.0 : 255.0) / (high == low ? 1.0 : double(high) - double(low));
+    const double s = float(q), o = float(q * low);
+    auto scaled = [&](int x) { return int(uint8_t(uint16_t(int64_t(std::trunc(x * s - o))))); };
+    if (!sat)
+        return g < low ? 0 : g > high ? 255 : scaled(g);
+    if (v == d.full)
+        return 255;
+    if (inverted && v == 0)
+        return 0;
+    if (d.shift == 0 ? g < low : g <= low)
+        return inverted ? 1 : 0;
+    if (g > high)
+        return 254;
+    int r = scaled(g);
+    if (r == 255)
+        r = 254;
+    if (inverted && r == 0)
+        r = 1;
+    return r;
+}
+
+// Every level of the depth once (then random levels), in an image of an odd
+// width, with random low bits below the significant ones.
+void AllLevels(CBaseDib& img, const DepthCase& d, int width, std::mt19937& rng, int minHeight = 1)
+{
+    const int count = d.full + 1;
+    const int height = std::max((count + width - 1) / width + 1, minHeight);
+    MakeImage(img, d.depth, width, height);
+    uint8_t* p = img.Lock();
+    for (int i = 0; i < width * height; ++i) {
+        const int level = i < count ? i : int(rng() % unsigned(count));
+        const uint16_t noise = uint16_t(rng() & ((1u << d.shift) - 1));
+        const uint16_t s = uint16_t((level << d.shift) | noise);
+        std::memcpy(PixelAt(p, i % width, i / width), &s, 2);
+    }
+    img.Unlock();
+}
+
+} // namespace
+
+TEST(LevelKernels, DisplayWindowAtEveryLevelMatchesTheRule)
+{
+    std::mt19937 rng(29);
+    for (const DepthCase& d : kDepths) {
+        CBaseDib img;
+        // Twice as many pixels as levels: enough for the integer form.
+        const int width = d.full > 5000 ? 509 : 37;
+        AllLevels(img, d, width, rng, 2 * (d.full + 1) / width + 1);
+        struct Window { int low, high; };
+        std::vector<Window> windows = {{0, d.full},          {d.full / 20, d.full - d.full / 20},
+                                       {5, 6},               {d.full / 2, d.full / 2},
+                                       {3, d.full * 4},      {d.full - 2, d.full},
+                                       {0, 200},             {d.full / 3, d.full / 3 + 255}};
+        for (int k = 0; k < 4; ++k) {
+            const int a = int(rng() % unsigned(d.full)), b = int(rng() % unsigned(d.full));
+            windows.push_back({std::min(a, b), std::max(a, b) + 1});
+        }
+        for (const Window& w : windows)
+            for (int flags = 0; flags < 4; ++flags) {
+                const bool sat = flags & 1, inverted = flags & 2;
+                img.SetInverted(inverted);
+                CBaseDib disp;
+                disp.CreateDisplayFrom(&img, false, sat, false);
+                img.MapToDisplay(&disp, w.low, w.high, false, 1.0f, sat, false);
+                for (int y = 0; y < img.GetHeight(); ++y)
+                    for (int x = 0; x < img.GetWidth(); ++x) {
+                        const int v = WordAt(img, x, y) >> d.shift;
+                        ASSERT_EQ(disp.GetPixel(x, y), WindowRule(v, d, w.low, w.high, sat, inverted))
+                            << "shift " << d.shift << " level " << v << " window " << w.low << ".." << w.high
+                            << " sat " << sat << " inverted " << inverted;
+                    }
+            }
+    }
+}
+
+TEST(LevelKernels, PlainWindowsTakeTheIntegerForm)
+{
+    // The usual windows of the live display must not fall back to the table.
+    for (const DepthCase& d : kDepths) {
+        const int levels = d.full + 1;
+        for (bool sat : {false, true})
+            for (bool inverted : {false, true})
+                for (const auto& [low, high] : {std::pair{0, d.full}, std::pair{d.full / 20, d.full * 9 / 10}}) {
+                    std::vector<uint8_t> table(static_cast<size_t>(levels));
+                    for (int v = 0; v < levels; ++v)
+                        table[size_t(v)] = uint8_t(WindowRule(v, d, low, high, sat, inverted));
+                    LinearWindow w;
+                    EXPECT_TRUE(FitLinearWindow(table.data(), levels, d.shift, w))
+                        << "shift " << d.shift << " window " << low << ".." << high << " sat " << sat;
+                }
+    }
+}
+
+TEST(LevelKernels, WindowFitRefusesOrReproducesOtherTables)
+{
+    std::mt19937 rng(3);
+    const int levels = 4096, shift = 4;
+    std::vector<uint16_t> ramp(levels);
+    for (int v = 0; v < levels; ++v)
+        ramp[size_t(v)] = uint16_t(v << shift);
+    std::vector<std::vector<uint8_t>> tables;
+    std::vector<uint8_t> t(levels);
+    for (int v = 0; v < levels; ++v)   // a gamma curve
+        t[size_t(v)] = uint8_t(255.0 * std::pow(v / 4095.0, 0.45));
+    tables.push_back(t);
+    for (int v = 0; v < levels; ++v)   // random steps
+        t[size_t(v)] = uint8_t(std::min(255, (v == 0 ? 0 : t[size_t(v - 1)]) + int(rng() % 100 == 0)));
+    tables.push_back(t);
+    for (int v = 0; v < levels; ++v)   // a straight window
+        t[size_t(v)] = uint8_t(std::clamp((v - 1000) * 255 / 2000, 0, 255));
+    tables.push_back(t);
+    t[2500] = 3;   // the same with a dip: not monotone
+    tables.push_back(t);
+    int fitted = 0;
+    for (const auto& table : tables) {
+        LinearWindow w;
+        if (!FitLinearWindow(table.data(), levels, shift, w))
+            continue;
+        ++fitted;
+        std::vector<uint8_t> out(levels);
+        ApplyLinearWindow(ramp.data(), out.data(), levels, w);
+        EXPECT_EQ(out, table);
+    }
+    EXPECT_GE(fitted, 1);   // the straight window
+    LinearWindow w;
+    EXPECT_FALSE(FitLinearWindow(tables[3].data(), levels, shift, w));
+    EXPECT_FALSE(FitLinearWindow(tables[0].data(), levels, 3, w));   // levels do not match the shift
+}
+
+TEST(LevelKernels, PictureOfAGreyTableWithMarks)
+{
+    // Odd width; a row of mostly marked levels sends the following rows to the table.
+    std::mt19937 rng(8);
+    const int w = 37, h = 9;
+    std::vector<int> values(size_t(w) * h);
+    for (int i = 0; i < w * h; ++i) {
+        const int row = i / w;
+        const unsigned r = rng() % 10;
+        values[size_t(i)] = row == 3 ? (r < 7 ? 255 : 0) : r == 0 ? 255 : r == 1 ? 0 : int(rng() % 256);
+    }
+    CBaseDib disp;
+    MakeImage(disp, Depth::Bits8, w, h, values);
+    uint8_t* p = disp.Lock();
+    uint8_t* table = p + 40;
+    for (int i = 0; i < 256; ++i)
+        table[4 * i] = table[4 * i + 1] = table[4 * i + 2] = uint8_t(i), table[4 * i + 3] = 0;
+    table[4 * 255] = 0, table[4 * 255 + 1] = 0, table[4 * 255 + 2] = 255;    // red
+    table[4 * 0] = 255, table[4 * 0 + 1] = 0, table[4 * 0 + 2] = 0;         // blue
+    table[4 * 77 + 1] = 90;                                                   // one odd entry
+    disp.Unlock();
+    QImage picture;
+    ASSERT_TRUE(RenderDisplayImage(disp, picture));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int v = values[size_t(y) * w + x];
+            const QRgb want = v == 255 ? qRgb(255, 0, 0) : v == 0 ? qRgb(0, 0, 255) : v == 77 ? qRgb(77, 90, 77)
+                                                                                     : qRgb(v, v, v);
+            ASSERT_EQ(picture.pixel(x, y), want) << x << "," << y;
+        }
+}
+
+TEST(LevelKernels, ContrastOfLargeImagesMatchesTheDoubleRule)
+{
+    std::mt19937 rng(11);
+    const int w = 521, h = 509;   // above the size that takes the fixed-point form
+    const double factors[] = {1.02, 0.5, 1.0, 2.5, 1.0 / 3.0, 7.77, 0.0, 0.999999, 1.1};
+    for (const DepthCase& d : kDepths) {
+        CBaseDib img;
+        AllLevels(img, d, w, rng, h);
+        const int limit = d.depth == Depth::Bits16 || d.depth == Depth::Flagless16 ? 65535 : d.full;
+        for (double f : factors) {
+            CBaseDib work;
+            work.Copy(&img);
+            SetDepth(work, d.depth);
+            ASSERT_TRUE(work.ContrastWide(f));
+            for (int y = 0; y < img.GetHeight(); y += 1)
+                for (int x = 0; x < w; ++x) {
+                    const int l = WordAt(img, x, y) >> d.shift;
+                    const double v = f * double(l);
+                    const int want = int(int32_t(v < limit ? v : double(limit))) << d.shift;
+                    ASSERT_EQ(WordAt(work, x, y), uint16_t(want)) << "factor " << f << " level " << l;
+                }
+            FixedFactor fixed;
+            EXPECT_TRUE(FitContrastFactor(f, d.shift, limit, fixed)) << f;
+        }
+    }
+    FixedFactor fixed;
+    EXPECT_FALSE(FitContrastFactor(-1.0, 0, 65535, fixed));
+    EXPECT_FALSE(FitContrastFactor(std::nan(""), 0, 65535, fixed));
+}
