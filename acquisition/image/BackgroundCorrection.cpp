@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -48,17 +49,40 @@ std::vector<int> ReadAll(const CBaseDib& dib, const Locked& lock)
     return v;
 }
 
-void WriteAll(const CBaseDib& dib, const Locked& lock, const std::vector<int>& v)
+bool IsGrey(const Locked& lock) { return lock.ok() && lock.layout().bitCount != 24; }
+
+// The shift of ReadSample and SetPixelValue for 16-bit samples (4 without a depth flag).
+int SampleShift(const CBaseDib& dib)
 {
-    const int w = lock.width(), h = lock.height(), b = lock.bpp();
-    for (int m = 0; m < h; ++m) {
-        uint8_t* row = lock.memRow(m);
-        for (int x = 0; x < w; ++x)
-            dib.SetPixelValue(row + size_t(x) * size_t(b), b, v[size_t(m) * size_t(w) + size_t(x)]);
-    }
+    return dib.Is16Bit() ? 0 : dib.Is14Bit() ? 2 : dib.Is10Bit() ? 6 : 4;
 }
 
-bool IsGrey(const Locked& lock) { return lock.ok() && lock.layout().bitCount != 24; }
+// Working values of storage row m, and the same written back, by the rules of
+// ReadSample and SetPixelValue.
+void GetRow(const CBaseDib& dib, const Locked& lock, int m, int32_t* out)
+{
+    ReadRow(lock.memRow(m), lock.bpp(), SampleShift(dib), lock.width(), out);
+}
+
+void PutRow(const CBaseDib& dib, const Locked& lock, int m, const int32_t* in)
+{
+    WriteRow(lock.memRow(m), lock.bpp(), SampleShift(dib), lock.width(), in);
+}
+
+// a[i] := (a[i - 1] + a[i] + a[i + 1]) / 3 over count values, each end
+// standing in for its missing neighbour (SmoothLine3 on a copy).
+void SmoothCopy3(const int32_t* in, int32_t* out, int count)
+{
+    if (count < 2) {
+        if (count == 1)
+            out[0] = (3 * in[0]) / 3;
+        return;
+    }
+    out[0] = (in[0] + in[0] + in[1]) / 3;
+    for (int i = 1; i < count - 1; ++i)
+        out[i] = (in[i - 1] + in[i] + in[i + 1]) / 3;
+    out[count - 1] = (in[count - 2] + in[count - 1] + in[count - 1]) / 3;
+}
 
 } // namespace
 
@@ -141,18 +165,34 @@ void CBaseDib::SmoothThreePoint(CBaseDib& image)
     if (!IsGrey(lock))
         return;
     const int w = lock.width(), h = lock.height();
-    std::vector<int> v = ReadAll(image, lock);
-    for (int m = 0; m < h; ++m)
-        SmoothLine3(&v[size_t(m) * size_t(w)], w);
-    std::vector<int> column(static_cast<size_t>(h));
-    for (int x = 0; x < w; ++x) {
-        for (int m = 0; m < h; ++m)
-            column[size_t(m)] = v[size_t(m) * size_t(w) + size_t(x)];
-        SmoothLine3(column.data(), h);
-        for (int m = 0; m < h; ++m)
-            v[size_t(m) * size_t(w) + size_t(x)] = column[size_t(m)];
+    if (w < 1 || h < 1)
+        return;
+    // Rows first, then columns, streamed: the row means of storage rows
+    // m - 1, m and m + 1 give the column mean of row m, which is written once
+    // row m + 1 has been read.
+    std::vector<int32_t> raw(static_cast<size_t>(w)), rows(3 * size_t(w)), out(static_cast<size_t>(w));
+    auto meanOf = [&](int m) { return &rows[size_t(m % 3) * size_t(w)]; };
+    auto load = [&](int m) {
+        GetRow(image, lock, m, raw.data());
+        SmoothCopy3(raw.data(), meanOf(m), w);
+    };
+    load(0);
+    if (h > 1)
+        load(1);
+    for (int m = 0; m < h; ++m) {
+        const int32_t* up = meanOf(m > 0 ? m - 1 : 0);
+        const int32_t* own = meanOf(m);
+        const int32_t* down = meanOf(m + 1 < h ? m + 1 : m);
+        for (int x = 0; x < w; ++x)
+            out[size_t(x)] = (up[x] + own[x] + down[x]) / 3;
+        if (m + 2 < h) {
+            // Row m - 1's means are no longer needed; row m + 2 takes their place.
+            PutRow(image, lock, m, out.data());
+            load(m + 2);
+        } else {
+            PutRow(image, lock, m, out.data());
+        }
     }
-    WriteAll(image, lock, v);
 }
 
 void CBaseDib::ShrinkByMinimum(const CBaseDib& source, int levels, int factor)
@@ -174,14 +214,19 @@ void CBaseDib::ShrinkByMinimum(const CBaseDib& source, int levels, int factor)
     Locked dst(*this);
     if (!dst.ok())
         return;
-    const std::vector<int> v = ReadAll(source, src);
-    std::vector<int> out(size_t(nw) * size_t(nh), 65536);
-    for (int m = 0; m < h; ++m)
-        for (int x = 0; x < w; ++x) {
-            int& o = out[size_t(m / factor) * size_t(nw) + size_t(x / factor)];
-            o = std::min(o, v[size_t(m) * size_t(w) + size_t(x)]);
+    // Block minima, one row of blocks at a time.
+    std::vector<int32_t> row(static_cast<size_t>(w)), out(static_cast<size_t>(nw));
+    for (int n = 0; n < nh; ++n) {
+        std::fill(out.begin(), out.end(), 65536);
+        for (int m = n * factor; m < std::min(h, (n + 1) * factor); ++m) {
+            GetRow(source, src, m, row.data());
+            for (int x = 0; x < w; ++x) {
+                int32_t& o = out[size_t(x / factor)];
+                o = std::min(o, row[size_t(x)]);
+            }
         }
-    WriteAll(*this, dst, out);
+        PutRow(*this, dst, n, out.data());
+    }
 }
 
 void CBaseDib::EnlargeBilinear(const CBaseDib& small, CBaseDib& target, int factor)
@@ -210,7 +255,7 @@ void CBaseDib::EnlargeBilinear(const CBaseDib& small, CBaseDib& target, int fact
         }
     };
     int current = -1;
-    std::vector<int> out(size_t(tw) * size_t(th));
+    std::vector<int32_t> out(static_cast<size_t>(tw));
     for (int y = 0; y < th; ++y) {
         const int r = iy[size_t(y)];
         if (r != current) {
@@ -219,12 +264,17 @@ void CBaseDib::EnlargeBilinear(const CBaseDib& small, CBaseDib& target, int fact
             current = r;
         }
         const float w = wy[size_t(y)];
+        const float v = 1 - w;
+        const float fullF = float(full);
         for (int x = 0; x < tw; ++x) {
-            const double value = double(w * line0[size_t(x)] + (1 - w) * line1[size_t(x)]);
-            out[size_t(y) * size_t(tw) + size_t(x)] = ClampToInt(std::trunc(value), 0, full);
+            // trunc then clamp to [0, full] of a float sum: the same as the clamp
+            // of its double; a NaN gives 0 either way.
+            const float value = w * line0[size_t(x)] + v * line1[size_t(x)];
+            const float held = value >= 0.0f ? (value < fullF ? value : fullF) : 0.0f;
+            out[size_t(x)] = int32_t(held);
         }
+        PutRow(target, t, y, out.data());
     }
-    WriteAll(target, t, out);
 }
 
 void CBaseDib::RollBall(CBaseDib& image, int ballWidth, const float* ball, HWND progress)
@@ -233,42 +283,75 @@ void CBaseDib::RollBall(CBaseDib& image, int ballWidth, const float* ball, HWND 
     if (!IsGrey(lock) || !ball || ballWidth < 1)
         return;
     const int W = lock.width(), H = lock.height(), w = ballWidth, hw = w / 2;
-    const std::vector<int> source = ReadAll(image, lock);
-    std::vector<float> cache(size_t(w) * size_t(W));
-    std::vector<int> out(size_t(W) * size_t(H), 0);
+    if (W < 1 || H < 1)
+        return;
+    // The ball stands at every position (x, y), -hw <= x < W + hw and likewise
+    // y, as low as the pixels under it allow:
+    //   z(x, y) = min(6553600, min over the pixels p under it of p - ball),
+    // and each pixel gets the highest ball surface above it, z + ball,
+    // truncated (0 when none is above 0). Both are minima and maxima of the
+    // same float differences and sums in any order, so they run a whole row
+    // of positions at a time:
+    //   z row y from source rows y - hw .. y + hw (columns padded with +inf),
+    //   output row p from the z rows p - hw .. p + hw.
+    const int zw = W + 2 * hw;        // positions of a row: x + hw
+    const int sw = W + 4 * hw;        // padded source row: x + 2 hw
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> sources(size_t(w) * size_t(sw), inf), zs(size_t(w) * size_t(zw));
+    std::vector<float> top(static_cast<size_t>(W));
+    std::vector<int32_t> raw(static_cast<size_t>(W)), out(static_cast<size_t>(W));
+    auto sourceRow = [&](int m) { return &sources[size_t(m % w) * size_t(sw)]; };
+    auto zRow = [&](int y) { return &zs[size_t((y + hw) % w) * size_t(zw)]; };
+    // Output rows are written only after every source row they could touch
+    // has been read: row p is final once z row p + hw exists, which read
+    // source rows up to p + 2 hw.
     const int every = std::max(1, (H + 2 * hw) / 60);
     for (int y = -hw; y < H + hw; ++y) {
         if (y + hw < H) {
-            float* line = &cache[size_t((y + hw) % w) * size_t(W)];
-            const int* from = &source[size_t(y + hw) * size_t(W)];
+            GetRow(image, lock, y + hw, raw.data());
+            float* line = sourceRow(y + hw) + 2 * hw;
             for (int x = 0; x < W; ++x)
-                line[x] = float(from[x]);
+                line[x] = float(raw[size_t(x)]);
         }
+        float* z = zRow(y);
+        std::fill(z, z + zw, 6553600.0f);
         const int y0 = std::max(y - hw, 0), y1 = std::min(y + hw, H - 1);
-        for (int x = -hw; x < W + hw; ++x) {
-            const int x0 = std::max(x - hw, 0), x1 = std::min(x + hw, W - 1);
-            float z = 6553600.0f;
-            // Ball height of (xp, yp): ball[(yp - y + hw) x w + (xp - x + hw)].
-            for (int yp = y0; yp <= y1; ++yp) {
-                const float* line = &cache[size_t(yp % w) * size_t(W) + size_t(x0)];
-                const float* h = &ball[size_t(yp - y + hw) * size_t(w) + size_t(x0 - x + hw)];
-                for (int k = 0; k <= x1 - x0; ++k)
-                    z = std::min(z, line[k] - h[k]);
-            }
-            for (int yp = y0; yp <= y1; ++yp) {
-                int* row = &out[size_t(yp) * size_t(W) + size_t(x0)];
-                const float* h = &ball[size_t(yp - y + hw) * size_t(w) + size_t(x0 - x + hw)];
-                for (int k = 0; k <= x1 - x0; ++k) {
-                    const float raised = z + h[k];
-                    if (raised > float(row[k]))
-                        row[k] = int(raised);
+        for (int yp = y0; yp <= y1; ++yp) {
+            const float* line = sourceRow(yp);
+            const float* heights = &ball[size_t(yp - y + hw) * size_t(w)];
+            for (int j = 0; j < w; ++j) {
+                const float b = heights[j];
+                const float* from = line + j;
+                for (int x = 0; x < zw; ++x) {
+                    const float d = from[x] - b;
+                    z[x] = d < z[x] ? d : z[x];
                 }
             }
+        }
+        const int p = y - hw;   // the output row this position row completes
+        if (p >= 0) {
+            std::fill(top.begin(), top.end(), -inf);
+            for (int r = 0; r < w; ++r) {
+                const float* zr = zRow(p + hw - r);
+                const float* heights = &ball[size_t(r) * size_t(w)];
+                for (int j = 0; j < w; ++j) {
+                    const float b = heights[j];
+                    const float* from = zr + 2 * hw - j;
+                    for (int x = 0; x < W; ++x) {
+                        const float raised = from[x] + b;
+                        top[size_t(x)] = raised > top[size_t(x)] ? raised : top[size_t(x)];
+                    }
+                }
+            }
+            for (int x = 0; x < W; ++x)
+                out[size_t(x)] = top[size_t(x)] > 0.0f ? int32_t(top[size_t(x)]) : 0;
+            // The source row p was read into the ring and is not read again
+            // (z rows from here on need source rows from p + 1).
+            PutRow(image, lock, p, out.data());
         }
         if (progress && y % every == 0)
             AdvanceProgress(progress, 1);
     }
-    WriteAll(image, lock, out);
 }
 
 void CBaseDib::RollingBallBackground(CBaseDib& background, int /*ballRadius*/, int shrink, int ballWidth,
@@ -297,11 +380,14 @@ void CBaseDib::SubtractBackground(const CBaseDib& background)
     Locked b(background);
     if (!IsGrey(a) || !IsGrey(b) || a.width() != b.width() || a.height() != b.height())
         return;
-    std::vector<int> v = ReadAll(*this, a);
-    const std::vector<int> bg = ReadAll(background, b);
-    for (size_t i = 0; i < v.size(); ++i)
-        v[i] = std::max(0, v[i] - bg[i]);
-    WriteAll(*this, a, v);
+    std::vector<int32_t> v(static_cast<size_t>(a.width())), bg(static_cast<size_t>(a.width()));
+    for (int m = 0; m < a.height(); ++m) {
+        GetRow(*this, a, m, v.data());
+        GetRow(background, b, m, bg.data());
+        for (int x = 0; x < a.width(); ++x)
+            v[size_t(x)] = std::max(0, v[size_t(x)] - bg[size_t(x)]);
+        PutRow(*this, a, m, v.data());
+    }
 }
 
 void CBaseDib::SubtractRollingBall(int radius, bool preSmooth, HWND progress)
