@@ -48,7 +48,7 @@ Kernel BuildKernel(double sigma, double accuracy, int longestRadius)
         int r = kRadius;
         while (r > kRadius / 2) {
             --r;
-            const double a = std::sqrt(K.k[size_t(r)]) / (kRadius - r);
+            const double a = std::sqrt(double(K.k[size_t(r)])) / (kRadius - r);   // in double, not float
             if (a < slope)
                 slope = a;
             else
@@ -67,9 +67,8 @@ Kernel BuildKernel(double sigma, double accuracy, int longestRadius)
     }
     double rest = 0.5 + 0.5 * K.k[0] / sum;
     for (int i = 0; i < kRadius; ++i) {
-        const double v = K.k[size_t(i)] / sum;
-        K.k[size_t(i)] = float(v);
-        rest -= v;
+        K.k[size_t(i)] = float(K.k[size_t(i)] / sum);
+        rest -= K.k[size_t(i)];   // the stored weight, so the tails match the table
         K.t[size_t(i)] = float(rest);
     }
     return K;
