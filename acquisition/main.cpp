@@ -1,7 +1,11 @@
 #include "acquisition/app/AppDisplayServices.h"
+#include "acquisition/app/AppHardware.h"
 #include "acquisition/app/AppHome.h"
 #include "acquisition/app/AppImageServices.h"
+#include "acquisition/app/CabinetAccess.h"
 #include "acquisition/hardware/CabinetBridge.h"
+#include "acquisition/hardware/Carte.h"
+#include "acquisition/hardware/SimulatedHardware.h"
 #include "acquisition/protocols/MetaProtocol.h"
 #include "platform/settings/SettingsStore.h"
 
@@ -9,23 +13,39 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include <memory>
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ozmira"));
-    // No cabinet controller attached: the simulated cabinet answers instead.
+    // No camera or no cabinet controller attached: the simulated ones answer instead.
+    UseSimulatedCamerasIfNone();
     UseSimulatedCabinetIfNoController();
 
-    // Language, settings, lists, the current protocol and the filter list.
+    // The home of the application's state and the host the hardware asks for
+    // texts, message boxes and settings; then the camera and cabinet facade
+    // (the camera probe and the controller's connection run here, before any
+    // window exists).
     CAppHome home;
+    CAppControllerHost hardwareHost(home);
+    SetControllerHost(&hardwareHost);
+    auto carte = std::make_unique<CCarte>();
+    SetAppCabinet(carte.get());
+
+    // Language, settings, lists, the current protocol and the filter list.
     InstallMetaProtocol(home);
     home.StartUp();
+    carte->OpenCamera(1);
     CAppDisplayServices displayServices(home);
     InstallDisplayServices(&displayServices);
     InstallImageServices(home);
 
     QMainWindow frame;
-    frame.setWindowTitle(QStringLiteral("Ozmira"));
+    QString title = QStringLiteral("Ozmira");
+    if (CCarte::IsSimulated())
+        title += QStringLiteral(" (simulated cabinet)");
+    frame.setWindowTitle(title);
     frame.resize(1024, 768);
     frame.show();
     if (qEnvironmentVariableIsSet("OZ_QUIT_AFTER_START"))
@@ -35,5 +55,9 @@ int main(int argc, char** argv)
     RemoveImageServices();
     InstallDisplayServices(nullptr);
     home.ShutDown();
+    SetAppCabinet(nullptr);
+    carte.reset();
+    SetControllerHost(nullptr);
+    RemoveSimulatedCameras();
     return result;
 }

@@ -3,7 +3,7 @@
 #include "platform/usbbridge/UsbBridge.h"
 #include "simulator/cabinet/SimUsbBridge.h"
 
-bool UseSimulatedCabinetIfNoController()
+bool InstallSimulatedCabinetIfNoController()
 {
     uint32_t count = 0;
     const auto current = usbbridge::CurrentBridge();

@@ -35,6 +35,19 @@ QString CControllerHost::LoadText(int id)
                               "prior to use the software.");
     case kTextDoorOpenedDuringFilterMove:
         return QStringLiteral("The door has been opened while moving the filter ");
+    case kTextFullResolution:
+        return QStringLiteral("Full resolution");
+    case kTextBinning:
+        return QStringLiteral("Binning");
+    case kTextHighSensitivity:
+        return QStringLiteral("High sensitivity");
+    case kTextSuperSensitivity:
+        return QStringLiteral("Super sensitivity");
+    case kTextBitPerPixel:
+        return QStringLiteral("Bit per pixel");
+    case kTextDoorPrompt:
+        return QStringLiteral("For safety reasons the door of the darkroom must be closed when the wheel is operating.\n"
+                              "Please close the door and click on 'Retry'.");
     default:
         return QString();
     }
@@ -57,6 +70,11 @@ int CControllerHost::MessageBox(const QString& text, const QString& caption, uns
     }
     QMessageBox::warning(nullptr, caption, text, QMessageBox::Ok);
     return kIdOk;
+}
+
+QString CControllerHost::BuildWorkingPath(const QString& name)
+{
+    return QDir(GetFixedFolder(FixedFolder::AppData)).filePath(name);
 }
 
 QString CControllerHost::ProgramFolder() const

@@ -1,6 +1,8 @@
-// What the cabinet's USB controller needs of the application around it: its
-// translated texts, the cabinet title for message-box captions, the message
-// boxes themselves and the product-id switch of the controller's bridge.
+// What the cabinet's USB controller and the camera board need of the
+// application around them: translated texts, the cabinet title for
+// message-box captions, the message boxes themselves, the product-id switch
+// of the controller's bridge, the working folder, and the few settings the
+// board reads (preview grid, second instance, the other-table choice).
 // The application installs its own host; the default one serves the built-in
 // English texts, shows a message box when a screen is available and starts
 // the product-id switch tool from the program folder.
@@ -20,6 +22,13 @@ public:
     // Texts the controller shows.
     static constexpr int kTextUnplugged = 217;
     static constexpr int kTextDoorOpenedDuringFilterMove = 563;
+    // Texts of the camera board and the facade.
+    static constexpr int kTextFullResolution = 191;
+    static constexpr int kTextBinning = 192;
+    static constexpr int kTextHighSensitivity = 193;
+    static constexpr int kTextSuperSensitivity = 194;
+    static constexpr int kTextBitPerPixel = 197;
+    static constexpr int kTextDoorPrompt = 215;
 
     virtual ~CControllerHost() = default;
 
@@ -31,6 +40,16 @@ public:
     // When the product string is not "EA61" and the tool "PID/Travex.exe" is in
     // the program folder: starts it with "/500", waits 5500 ms, answers true.
     virtual bool SwitchControllerPid(const QString& productString);
+
+    // The full path of a file in the program's working folder.
+    virtual QString BuildWorkingPath(const QString& name);
+    // The current protocol asks for the preview grid.
+    virtual bool IsDisplayGridOn() { return false; }
+    // This instance was refused because another one runs (the white epi
+    // light's state the controller leaves at exit).
+    virtual bool IsAnotherInstance() { return false; }
+    // The table setting is its second entry ("Mouse Pad").
+    virtual bool IsMousePadTable() { return false; }
 
     // The folder that holds the product-id switch tool's "PID" folder (the
     // program folder of platform/settings Folders.h unless set).

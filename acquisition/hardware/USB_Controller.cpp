@@ -84,6 +84,10 @@ void CUSB_Controller::ResetVersion()
 
 CUSB_Controller::~CUSB_Controller()
 {
+    if (m_abandoned) {
+        Close();
+        return;
+    }
     const bool exactly281f = IsExactly(2, 81, 'f');
     const bool lightingAccess = m_major > 2 || IsFirmware28x();
     // 1. Leave the white epi light as the board asked.

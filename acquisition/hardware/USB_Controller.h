@@ -34,6 +34,9 @@ public:
     CUSB_Controller(uint8_t boardId, const QString& logFileName);
     virtual ~CUSB_Controller();
     CUSB_Controller(const CUSB_Controller&) = delete;
+    // The owner lets the controller go without its exit sequence (no lighting
+    // writes, no wheel release, no message): the destructor only closes the link.
+    void Abandon() { m_abandoned = 1; }
     CUSB_Controller& operator=(const CUSB_Controller&) = delete;
 
     // ---- Transport and framing
@@ -186,6 +189,7 @@ public:
     uint8_t GetLensPresent() const { return m_lensPresent; }
     uint8_t GetOpticsKind() const { return m_opticsKind; }
     uint8_t GetLensStatus() const { return m_lensStatus; }
+    void SetLensStatus(uint8_t status) { m_lensStatus = status; }
     uint8_t GetOpticsCode6() const { return m_opticsCode6; }
     uint8_t GetFilterWheelKind() const { return m_wheelKind; }
     uint8_t GetTableKind() const { return m_tableKind; }
@@ -306,4 +310,5 @@ private:
     uint8_t m_slotCacheValid = 0;
     uint8_t m_indexMarkerPresent = 0;
     uint8_t m_wheelHold = 0;
+    uint8_t m_abandoned = 0;
 };

@@ -1,12 +1,13 @@
 // The filter list kept in the cabinet controller's memory pages, through the
-// controller class and the simulated cabinet.
+// facade, its controller and the simulated cabinet.
 #include "AppTestUtil.h"
 
 #include "acquisition/app/AppHome.h"
-#include "acquisition/app/ControllerCabinet.h"
 #include "acquisition/app/FilterList.h"
 #include "acquisition/app/Util.h"
+#include "acquisition/hardware/Carte.h"
 #include "acquisition/hardware/ControllerHost.h"
+#include "acquisition/hardware/tests/RecordingHub.h"
 #include "acquisition/hardware/USB_Controller.h"
 #include "platform/settings/SettingsStore.h"
 #include "simulator/cabinet/SimCabinet.h"
@@ -33,8 +34,8 @@ protected:
     std::shared_ptr<simcabinet::CSimUsbBridge> bridge;
     std::shared_ptr<usbbridge::CUsbBridge> previous;
     std::shared_ptr<simcabinet::CSimCabinet> sim;
-    std::unique_ptr<CUSB_Controller> controller;
-    std::unique_ptr<CControllerCabinet> cabinet;
+    CRecordingHub hub; // a camera with an empty information block: board id 40
+    std::unique_ptr<CCarte> cabinet;
 
     void Connect(simcabinet::SFirmware firmware)
     {
@@ -43,16 +44,14 @@ protected:
         SetControllerHost(&host);
         sim = std::make_shared<simcabinet::CSimCabinet>(firmware);
         bridge->Attach(sim);
-        controller = std::make_unique<CUSB_Controller>(40, QString());
-        ASSERT_TRUE(controller->Connect(true));
-        cabinet = std::make_unique<CControllerCabinet>(controller.get());
+        cabinet = std::make_unique<CCarte>(&hub);
+        ASSERT_NE(cabinet->Board()->Controller(), nullptr);
         SetAppCabinet(cabinet.get());
     }
     void TearDown() override
     {
         SetAppCabinet(nullptr);
         cabinet.reset();
-        controller.reset();
         SetControllerHost(nullptr);
         if (bridge)
             usbbridge::InstallBridge(previous);

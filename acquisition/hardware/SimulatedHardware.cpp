@@ -1,0 +1,78 @@
+#include "acquisition/hardware/SimulatedHardware.h"
+
+#include "acquisition/hardware/CabinetBridge.h"
+#include "camera/hub/CamHub.h"
+#include "platform/usbdevice/CaptureSource.h"
+#include "platform/usbdevice/UsbDevice.h"
+#include "simulator/kernel_camera/SimColourCamera.h"
+#include "simulator/kernel_camera/SimKernelCamera.h"
+#include "simulator/module_camera/SimModuleCamera.h"
+
+#include <memory>
+
+namespace {
+
+struct SSimulatedCameras {
+    std::shared_ptr<oz::sim::SimKernelCameraBus> kernelBus;
+    std::shared_ptr<oz::sim::SimColourCameraBus> colourBus;
+    std::unique_ptr<oz::sim::SimModuleInstallation> module;
+    std::string kernelPath;
+};
+
+std::unique_ptr<SSimulatedCameras>& Cameras()
+{
+    static std::unique_ptr<SSimulatedCameras> cameras;
+    return cameras;
+}
+
+bool g_simulatedCabinet = false;
+
+} // namespace
+
+bool UseSimulatedCabinetIfNoController()
+{
+    g_simulatedCabinet = InstallSimulatedCabinetIfNoController();
+    return g_simulatedCabinet;
+}
+
+bool UseSimulatedCamerasIfNone()
+{
+    if (Cameras())
+        return true;
+    int32_t family = 0;
+    CamerasGetID(&family);
+    if (family != 0)
+        return false;
+    auto sim = std::make_unique<SSimulatedCameras>();
+    sim->kernelBus = std::make_shared<oz::sim::SimKernelCameraBus>();
+    oz::usb::InstallProvider(sim->kernelBus);
+    sim->kernelPath =
+        sim->kernelBus->Plug(std::make_shared<oz::sim::SimKernelCamera>(oz::sim::ProfileFor(0x0547, 0xE004, 0)));
+    sim->colourBus = std::make_shared<oz::sim::SimColourCameraBus>();
+    oz::usb::InstallCaptureProvider(sim->colourBus);
+    sim->colourBus->Plug(std::make_shared<oz::sim::SimColourCamera>());
+    sim->module = std::make_unique<oz::sim::SimModuleInstallation>();
+    Cameras() = std::move(sim);
+    return true;
+}
+
+void RemoveSimulatedCameras()
+{
+    auto& sim = Cameras();
+    if (!sim)
+        return;
+    sim->module.reset();
+    oz::usb::RemoveCaptureProvider(sim->colourBus);
+    oz::usb::RemoveProvider(sim->kernelBus);
+    sim.reset();
+}
+
+bool IsSimulatedHardware()
+{
+    return Cameras() != nullptr || g_simulatedCabinet;
+}
+
+std::string SimulatedKernelCameraPath()
+{
+    return Cameras() ? Cameras()->kernelPath : std::string();
+}
