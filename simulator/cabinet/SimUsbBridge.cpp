@@ -298,8 +298,8 @@ Status CSimUsbBridge::ResetDevice(Handle handle)
         return kIoFailed;
     ++c.resets;
     if (c.pendingProductId >= 0) {
-        char text[8];
-        std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(c.pendingProductId));
+        char text[16];
+        std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(c.pendingProductId & 0xFFFF));
         c.productString = text;
         c.pendingProductId = -1;
     }
