@@ -42,3 +42,30 @@ QString Format73Trimmed(double value)
 }
 
 } // namespace lanix
+
+#include <QLocale>
+
+namespace lanix {
+
+QString FormatDecimalLocale(const QString& number)
+{
+    QString text = number;
+    text.remove(u' ');
+    const bool negative = text.startsWith(u'-');
+    if (negative)
+        text.remove(0, 1);
+    const qsizetype dot = text.indexOf(u'.');
+    const QString integer = dot < 0 ? text : text.left(dot);
+    const QLocale locale = QLocale::system();
+    QString grouped;
+    for (qsizetype i = 0; i < integer.size(); ++i) {
+        if (i > 0 && (integer.size() - i) % 3 == 0)
+            grouped += locale.groupSeparator();
+        grouped += integer[i];
+    }
+    if (dot >= 0)
+        grouped += locale.decimalPoint() + text.mid(dot + 1);
+    return negative ? QStringLiteral("-") + grouped : grouped;
+}
+
+} // namespace lanix

@@ -23,3 +23,9 @@ QString Format73Trimmed(double value);
 QString Format73(double value);
 
 } // namespace lanix
+
+namespace lanix {
+// A number text ("%7.3f" and the like) with the user's decimal and thousands
+// separators; blanks are removed.
+QString FormatDecimalLocale(const QString& number);
+} // namespace lanix

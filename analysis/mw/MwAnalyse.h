@@ -1,0 +1,97 @@
+#pragma once
+// The molecular-weight analysis of one image: the lane frame, the lanes and
+// every parameter block that the steps of the analysis fill.
+#include "analysis/mw/MwCorrections.h"
+#include "analysis/mw/MwDetect.h"
+#include "analysis/mw/MwLane.h"
+#include "analysis/mw/MwMarker.h"
+#include "analysis/mw/MwMatching.h"
+#include "analysis/mw/MwRectTracker.h"
+#include "analysis/mw/MwResults.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CDib;
+
+namespace lanix {
+
+// Zoom factors of the last drawing; stored as int 1 and the two zooms.
+struct CZoomAnalyseParam
+{
+    double zoomX = 1.0;
+    double zoomY = 1.0;
+    MwRect visible;
+    void Serialize(CArchive& ar);
+};
+
+class CMwAnalyse
+{
+public:
+    CMwAnalyse();
+    ~CMwAnalyse();
+    CMwAnalyse(const CMwAnalyse&) = delete;
+    CMwAnalyse& operator=(const CMwAnalyse&) = delete;
+
+    // The image analysed (not owned) and its file name; without an image the
+    // size set here is used.
+    void SetImage(CDib* image, int width, int height);
+    void GetImageSize(int& width, int& height) const;
+    CDib* Image() const { return m_image; }
+
+    bool SelectLane(int n);
+    CMwLaneParam* Lane(int n) const; // 1-based, null when none
+    QString GetLaneName(int n) const;
+    void DeleteAllLanes();
+    void SaveBandPositions();
+    void RestoreBandPositions();
+    bool IsLaneStraight(int n) const;
+    bool IsPaneLane(int n);
+    void ResetLaneFrame();
+    // Length of the lane frame along the lanes.
+    int LaneLength() const;
+    // Image position of the frame's near edge along the lanes.
+    int FrameOrigin() const;
+
+    void ComputeLaneValues();
+    void UpdateLaneProfiles();
+
+    bool IsLightBackground();
+    void SetBackgroundPolarity(int value, int automatic);
+    void SetPickMode(uint8_t flag);
+
+    CKDMwRectTracker frame;
+    CMwLaneParam* current = nullptr;
+    std::vector<std::unique_ptr<CMwLaneParam>> lanes;
+    QString templateName = QStringLiteral("mw_template.ar");
+    CZoomAnalyseParam zoom;
+    CMwDetectParam detection;
+    CMwMarkerParam marker;
+    CMwRfParam rf;
+    CMwSmilingCorrectionParam smiling;
+    CMwMigrationCorrectionParam migration;
+    CMwResultParam results;
+    CMwDendroParam firstMatching;
+    CMwDendroParam secondMatching;
+    uint8_t group = 0;
+    uint8_t step = 0;
+    int32_t molecularWeightsOn = 0;
+    int32_t lightComputed = 0;
+    int32_t lightBackground = 0;
+    int32_t lightAutomatic = 1;
+    int32_t parametersRead = 0;
+    uint8_t templateGroup = 0;
+    uint8_t templateStep = 0;
+    uint8_t pickMode = 0;
+    QString templateImageName;
+
+private:
+    CDib* m_image = nullptr;
+    int m_width = 0;
+    int m_height = 0;
+};
+
+} // namespace lanix

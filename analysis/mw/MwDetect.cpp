@@ -1,0 +1,668 @@
+#include "analysis/mw/MwDetect.h"
+
+#include "analysis/mw/MwAnalyse.h"
+
+#include "acquisition/image/Dib.h"
+#include "acquisition/image/DibOpen.h"
+#include "acquisition/image/ImageFilters.h"
+#include "platform/core/Archive.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace lanix {
+
+void CMwDetectParam::Serialize(CArchive& ar)
+{
+    int32_t version = 4;
+    if (ar.IsStoring())
+        ar << version;
+    else
+        ar >> version;
+    mwParams.Serialize(ar);
+    editCursor.Serialize(ar);
+    if (ar.IsStoring())
+        ar << cursorShown;
+    else
+        ar >> cursorShown;
+    SerializePoint(ar, cursorPoint);
+    SerializePoint(ar, previousCursorPoint);
+    SerializeRect(ar, lanesRect);
+    SerializePoint(ar, paneOrigin);
+    SerializeRect(ar, currentPaneRect);
+    if (ar.IsStoring())
+        ar << profileMin << profileMax << showMolecularWeights << labelFontHeight;
+    else
+        ar >> profileMin >> profileMax >> showMolecularWeights >> labelFontHeight;
+    if (version > 1)
+        odParams.Serialize(ar);
+    if (version > 2) {
+        if (ar.IsStoring())
+            ar << showProfile << showLaneImage << paneHorizontal << overlayLanes;
+        else
+            ar >> showProfile >> showLaneImage >> paneHorizontal >> overlayLanes;
+        SerializeWordArray(ar, paneLanes);
+    }
+    if (version > 3) {
+        if (ar.IsStoring())
+            ar << mouseInPane;
+        else
+            ar >> mouseInPane;
+    }
+}
+
+// ---- geometry
+
+namespace {
+
+int BorderAt(const std::vector<MwPoint>& pts, int t, bool alongY)
+{
+    if (pts.empty())
+        return 0;
+    auto along = [&](const MwPoint& p) { return alongY ? p.y : p.x; };
+    auto across = [&](const MwPoint& p) { return alongY ? p.x : p.y; };
+    if (t <= along(pts.front()))
+        return across(pts.front());
+    if (t >= along(pts.back()))
+        return across(pts.back());
+    for (size_t i = 0; i + 1 < pts.size(); ++i) {
+        const int a0 = along(pts[i]), a1 = along(pts[i + 1]);
+        if (a0 <= t && t <= a1) {
+            if (a0 == a1)
+                return across(pts[i]);
+            return across(pts[i]) + int(std::trunc(double(across(pts[i + 1]) - across(pts[i])) * (t - a0) / (a1 - a0)));
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int CMwDetectParam::BorderXAt(const CMwLaneParam& lane, int y, bool first)
+{
+    return BorderAt(first ? lane.firstBorder : lane.secondBorder, y, true);
+}
+
+int CMwDetectParam::BorderYAt(const CMwLaneParam& lane, int x, bool first)
+{
+    return BorderAt(first ? lane.firstBorder : lane.secondBorder, x, false);
+}
+
+MwRect CMwDetectParam::GetLaneRect(const CMwAnalyse& analysis)
+{
+    MwRect r = analysis.frame.rect;
+    const CMwLaneParam* lane = analysis.current;
+    if (!lane || lane->firstBorder.empty() || lane->secondBorder.empty())
+        return r;
+    if (!analysis.frame.horizontal) {
+        r.left = INT32_MAX;
+        r.right = INT32_MIN;
+        for (const MwPoint& p : lane->firstBorder)
+            r.left = std::min(r.left, p.x);
+        for (const MwPoint& p : lane->secondBorder)
+            r.right = std::max(r.right, p.x);
+    } else {
+        r.top = INT32_MAX;
+        r.bottom = INT32_MIN;
+        for (const MwPoint& p : lane->firstBorder)
+            r.top = std::min(r.top, p.y);
+        for (const MwPoint& p : lane->secondBorder)
+            r.bottom = std::max(r.bottom, p.y);
+    }
+    return r;
+}
+
+MwRect CMwDetectParam::GetLanesRect(const CMwAnalyse& analysis)
+{
+    MwRect r = analysis.frame.rect;
+    if (analysis.lanes.empty())
+        return r;
+    const CMwLaneParam& first = *analysis.lanes.front();
+    const size_t lastIndex = std::min(analysis.lanes.size(), size_t(std::max(analysis.frame.laneCount, 1))) - 1;
+    const CMwLaneParam& last = *analysis.lanes[lastIndex];
+    if (first.firstBorder.empty() || last.secondBorder.empty())
+        return r;
+    if (!analysis.frame.horizontal) {
+        r.left = INT32_MAX;
+        r.right = INT32_MIN;
+        for (const MwPoint& p : first.firstBorder) {
+            r.left = std::min(r.left, p.x);
+            r.bottom = std::max(r.bottom, p.y);
+        }
+        for (const MwPoint& p : last.secondBorder) {
+            r.right = std::max(r.right, p.x);
+            r.bottom = std::max(r.bottom, p.y);
+        }
+    } else {
+        r.top = INT32_MAX;
+        r.bottom = INT32_MIN;
+        for (const MwPoint& p : first.firstBorder) {
+            r.top = std::min(r.top, p.y);
+            r.right = std::max(r.right, p.x);
+        }
+        for (const MwPoint& p : last.secondBorder) {
+            r.bottom = std::max(r.bottom, p.y);
+            r.right = std::max(r.right, p.x);
+        }
+    }
+    return r;
+}
+
+void CMwDetectParam::ClearAllBands(CMwAnalyse& analysis)
+{
+    for (auto& lane : analysis.lanes) {
+        lane->bandPositions.clear();
+        lane->bandLimits.clear();
+        lane->bandValues.clear();
+        lane->bandEditLog.clear();
+    }
+    bandsDetected = 0;
+}
+
+int CMwDetectParam::GetMaxBandCount(CMwAnalyse& analysis)
+{
+    int most = 0;
+    for (auto& lane : analysis.lanes) {
+        analysis.current = lane.get();
+        most = std::max(most, int(lane->bandPositions.size()));
+    }
+    return most;
+}
+
+// ---- profiles
+
+namespace {
+
+uint32_t SampledMean(const int32_t* v, int n)
+{
+    const int s = n <= 32 ? 1 : 16;
+    int64_t sum = 0;
+    int count = 0;
+    for (int i = 0; i < n; i += s) {
+        sum += v[i];
+        ++count;
+    }
+    return count ? uint32_t(sum / count) : 0u;
+}
+
+} // namespace
+
+void CMwDetectParam::ExtractProfileV(CMwAnalyse& analysis, const CDibOpen& pixels, int left, int top, int right,
+                                     int bottom)
+{
+    CMwLaneParam& lane = *analysis.current;
+    lane.profile.clear();
+    std::vector<int32_t> buffer;
+    for (int y = top; y <= bottom; ++y) {
+        const int x1 = BorderXAt(lane, y, true);
+        const int x2 = BorderXAt(lane, y, false);
+        const int n = x2 < x1 ? 2 : x2 - x1 + 1;
+        if (buffer.size() < size_t(n))
+            buffer.resize(size_t(n));
+        pixels.GetRow(x1, y, n, buffer.data());
+        lane.profile.push_back(SampledMean(buffer.data(), n));
+    }
+}
+
+void CMwDetectParam::ExtractProfileH(CMwAnalyse& analysis, const CDibOpen& pixels, int left, int top, int right,
+                                     int bottom)
+{
+    CMwLaneParam& lane = *analysis.current;
+    lane.profile.clear();
+    std::vector<int32_t> buffer;
+    for (int x = left; x <= right; ++x) {
+        const int y1 = BorderYAt(lane, x, true);
+        const int y2 = BorderYAt(lane, x, false);
+        const int n = y2 < y1 ? 2 : y2 - y1 + 1;
+        if (buffer.size() < size_t(n))
+            buffer.resize(size_t(n));
+        pixels.GetColumn(x, y1, n, buffer.data());
+        lane.profile.push_back(SampledMean(buffer.data(), n));
+    }
+}
+
+// ---- peak search
+
+namespace {
+
+// Steps 2 and 3 of the search: runs of candidates, their highest members,
+// and neighbours within 2 merged. Zero entries are empty.
+std::vector<int> PeaksFromCandidates(const std::vector<int>& cand, const std::vector<uint32_t>& p)
+{
+    std::vector<int> members;
+    size_t i = 0;
+    while (i < cand.size()) {
+        int best = cand[i];
+        size_t j = i + 1;
+        while (j < cand.size() && std::abs(cand[j] - cand[j - 1]) <= 2) {
+            if (p[size_t(cand[j])] >= p[size_t(best)])
+                best = cand[j];
+            ++j;
+        }
+        members.push_back(best);
+        i = j;
+    }
+    for (size_t a = 0; a < members.size(); ++a) {
+        const int e = members[a];
+        if (e == 0)
+            continue;
+        size_t best = a;
+        for (size_t b = a + 1; b < members.size(); ++b) {
+            if (members[b] == 0 || std::abs(members[b] - e) > 2)
+                continue;
+            if (p[size_t(members[b])] > p[size_t(members[best])]) {
+                members[best] = 0;
+                best = b;
+            } else {
+                members[b] = 0;
+            }
+        }
+        if (best != a)
+            members[a] = 0;
+    }
+    std::vector<int> peaks;
+    for (int m : members)
+        if (m != 0)
+            peaks.push_back(m);
+    return peaks;
+}
+
+size_t SmallestFromLeft(const std::vector<uint32_t>& p, int from, int to, int fallback)
+{
+    if (from > to)
+        return size_t(fallback);
+    int best = from;
+    for (int k = from + 1; k <= to; ++k)
+        if (p[size_t(k)] < p[size_t(best)])
+            best = k;
+    return size_t(best);
+}
+
+size_t SmallestFromRight(const std::vector<uint32_t>& p, int from, int to, int fallback)
+{
+    // from is the right end, scanned down to to
+    if (from < to)
+        return size_t(fallback);
+    int best = from;
+    for (int k = from - 1; k >= to; --k)
+        if (p[size_t(k)] < p[size_t(best)])
+            best = k;
+    return size_t(best);
+}
+
+} // namespace
+
+void CMwDetectParam::FindPeaks(CMwLaneParam& lane, int w, int slope, int height)
+{
+    lane.bandPositions.clear();
+    lane.bandLimits.clear();
+    lane.bandValues.clear();
+    const auto& p = lane.profile;
+    const int n = int(p.size());
+    if (n == 0)
+        return;
+    std::vector<int> cand;
+    const uint32_t s = uint32_t(slope);
+    for (int j = 0; j < n; ++j) {
+        const int lo = std::max(j - 2 * w - 2, 0), hi = std::min(j + 2 * w + 2, n - 1);
+        const uint32_t a = p[size_t(lo)] + s, b = p[size_t(hi)] + s;
+        const int k1 = std::min(j + 2 * w, n - 1);
+        for (int k = std::max(j - 2 * w, 0); k <= k1; ++k)
+            if (p[size_t(k)] > a && p[size_t(k)] > b)
+                cand.push_back(k);
+    }
+    std::vector<int> M = PeaksFromCandidates(cand, p);
+    int prev = 0;
+    for (size_t i = 0; i < M.size(); ++i) {
+        if (M[i] == 0)
+            continue;
+        const int leftBound = i == 0 ? 0 : M[i - 1];
+        const int rightBound = i + 1 < M.size() ? M[i + 1] : n - 1;
+        const size_t ll = SmallestFromLeft(p, leftBound, M[i] - 1, M[i]);
+        const size_t rl = SmallestFromRight(p, rightBound, M[i] + 1, M[i]);
+        const uint32_t h = std::min(p[ll], p[rl]);
+        if (p[size_t(M[i])] > h + uint32_t(height) && M[i] > prev + 8) {
+            lane.bandPositions.push_back(uint16_t(M[i]));
+            lane.bandLimits.push_back(uint16_t(ll));
+            lane.bandLimits.push_back(uint16_t(rl));
+            prev = M[i];
+        } else {
+            M[i] = 0;
+        }
+    }
+}
+
+void CMwDetectParam::FindPeaksInGap(CMwLaneParam& lane, int a, int b, int origin, int w, int height)
+{
+    const auto& p = lane.profile;
+    const int A = a + 1, B = std::min(b - 1, int(p.size()) - 1);
+    if (A < 0 || B <= A)
+        return;
+    std::vector<int> cand;
+    for (int j = A; j <= B - 1; ++j) {
+        const int lo = std::max(j - 2 * w - 2, A), hi = std::min(j + 2 * w + 2, B);
+        const uint32_t l = p[size_t(lo)] + 8u, r = p[size_t(hi)] + 8u;
+        const int k1 = std::min(j + 2 * w, B);
+        for (int k = std::max(j - 2 * w, A); k <= k1; ++k)
+            if (p[size_t(k)] > l && p[size_t(k)] > r)
+                cand.push_back(k);
+    }
+    std::vector<int> M = PeaksFromCandidates(cand, p);
+    int prev = 0;
+    for (size_t i = 0; i < M.size(); ++i) {
+        if (M[i] == 0)
+            continue;
+        const int leftBound = i == 0 || M[i - 1] == 0 ? A : M[i - 1];
+        const int rightBound = i + 1 < M.size() ? M[i + 1] : B;
+        const size_t ll = SmallestFromLeft(p, leftBound, M[i] - 1, M[i]);
+        const size_t rl = SmallestFromRight(p, rightBound, M[i] + 1, M[i]);
+        const uint32_t h = std::min(p[ll], p[rl]);
+        if (p[size_t(M[i])] <= h + uint32_t(height / 2)) {
+            M[i] = 0;
+            continue;
+        }
+        const int pk = M[i];
+        if (int(ll) < pk && pk < int(rl) && int(ll) > a + 16 && int(rl) < b - 16 && pk > prev + 16) {
+            lane.bandPositions.push_back(uint16_t(pk - origin));
+            lane.bandLimits.push_back(uint16_t(ll));
+            lane.bandLimits.push_back(uint16_t(rl));
+            prev = pk;
+        }
+    }
+}
+
+void CMwDetectParam::RefineBands(CMwAnalyse& analysis, int w, int height)
+{
+    CMwLaneParam& lane = *analysis.current;
+    const std::vector<uint16_t> copy = lane.bandPositions;
+    const int origin = analysis.FrameOrigin();
+    for (size_t i = 0; i + 1 < copy.size(); ++i) {
+        const int a = copy[i], b = copy[i + 1];
+        if (b - a > 8)
+            FindPeaksInGap(lane, a + origin, b + origin, origin, w, height);
+    }
+}
+
+void CMwDetectParam::SortBands(CMwLaneParam& lane)
+{
+    // The exchange sort of the original gives the same order as any sort.
+    std::sort(lane.bandPositions.begin(), lane.bandPositions.end());
+    std::sort(lane.bandLimits.begin(), lane.bandLimits.end());
+}
+
+void CMwDetectParam::ClipBandsToLane(CMwAnalyse& analysis, const MwRect& r)
+{
+    CMwLaneParam& lane = *analysis.current;
+    const bool h = analysis.frame.horizontal != 0;
+    const int start = h ? r.left : r.top;
+    const int end = h ? r.right : r.bottom;
+    std::vector<uint16_t> kept;
+    for (uint16_t e : lane.bandPositions)
+        if (start + 8 < e && e < end - 8)
+            kept.push_back(uint16_t(e - start));
+    lane.bandPositions = std::move(kept);
+}
+
+int CMwDetectParam::BandValue(const CMwAnalyse& analysis, const CDibOpen& pixels, int position, bool presenceTest,
+                              int height)
+{
+    const CMwLaneParam& lane = *analysis.current;
+    const bool h = analysis.frame.horizontal != 0;
+    int32_t buf[17];
+    const int c = h ? (BorderYAt(lane, position, true) + BorderYAt(lane, position, false)) / 2
+                    : (BorderXAt(lane, position, true) + BorderXAt(lane, position, false)) / 2;
+    if (presenceTest) {
+        int counting = 0;
+        const int t0 = std::max(position - 8, 0);
+        for (int a = c - 8; a <= c + 8; ++a) {
+            if (h)
+                pixels.GetRow(t0, a, 16, buf);
+            else
+                pixels.GetColumn(a, t0, 16, buf);
+            if (buf[8] > std::min(buf[0], buf[15]) + height)
+                ++counting;
+        }
+        if (counting < 10)
+            return 0;
+    }
+    if (h)
+        pixels.GetColumn(position, c - 8, 16, buf);
+    else
+        pixels.GetRow(c - 8, position, 16, buf);
+    int64_t sum = 0;
+    for (int i = 0; i < 16; ++i)
+        sum += buf[i];
+    return int(sum / 16);
+}
+
+void CMwDetectParam::FilterBandsByContrast(CMwAnalyse& analysis, const CDibOpen& pixels, const MwRect& rect,
+                                           int sensitivity, int height)
+{
+    CMwLaneParam& lane = *analysis.current;
+    const bool h = analysis.frame.horizontal != 0;
+    const int origin = h ? rect.left : rect.top;
+    const int farEdge = h ? rect.right : rect.bottom;
+    const double f = sensitivity < 100 ? sensitivity : 400;
+    std::vector<uint16_t> kept;
+    for (size_t i = 0; i < lane.bandPositions.size(); ++i) {
+        const int g = lane.bandPositions[i] + origin;
+        if (g > farEdge)
+            continue;
+        const int v = BandValue(analysis, pixels, g, true, height);
+        const int l = 2 * i < lane.bandLimits.size() ? BandValue(analysis, pixels, lane.bandLimits[2 * i], false, height) : 0;
+        const int r = 2 * i + 1 < lane.bandLimits.size() ? BandValue(analysis, pixels, lane.bandLimits[2 * i + 1], false, height) : 0;
+        if (2.0 - f / 100.0 < double(v) / double((l + r) / 2 + 1))
+            kept.push_back(lane.bandPositions[i]);
+    }
+    lane.bandPositions = std::move(kept);
+}
+
+void CMwDetectParam::SettleBands(CMwAnalyse& analysis, const CDibOpen& pixels, const MwRect& r) const
+{
+    CMwLaneParam& lane = *analysis.current;
+    const bool h = analysis.frame.horizontal != 0;
+    const std::vector<uint16_t> copy = lane.bandPositions;
+    lane.bandPositions.clear();
+    const int start = h ? r.left : r.top;
+    const int centre = h ? r.top + (r.bottom - r.top) / 2 : r.left + (r.right - r.left) / 2;
+    const int across0 = h ? r.top : r.left;
+    const int acrossN = h ? r.bottom - r.top : r.right - r.left;
+    std::vector<int32_t> line(size_t(std::max(acrossN, 1)));
+    for (uint16_t q : copy) {
+        const int t = start + q;
+        int32_t v[16];
+        if (h)
+            pixels.GetRow(t - 8, centre, 16, v);
+        else
+            pixels.GetColumn(centre, t - 8, 16, v);
+        int idx = 8;
+        while (idx > 0 && v[idx - 1] > v[idx])
+            --idx;
+        while (idx < 15 && v[idx + 1] > v[idx])
+            ++idx;
+        const int settled = t - 8 + idx - start;
+        if (mwParams.filter && acrossN > 0) {
+            if (h)
+                pixels.GetColumn(t, across0, acrossN, line.data());
+            else
+                pixels.GetRow(across0, t, acrossN, line.data());
+            const int32_t most = *std::max_element(line.begin(), line.begin() + acrossN);
+            int above = 0;
+            for (int i = 0; i < acrossN; ++i)
+                if (line[size_t(i)] > most / 2)
+                    ++above;
+            if (!(above > acrossN / 4))
+                continue;
+        }
+        lane.bandPositions.push_back(uint16_t(std::max(settled, 0)));
+    }
+}
+
+// ---- drivers
+
+void CMwDetectParam::DetectMwLane(CMwAnalyse& analysis, const CDibOpen& pixels)
+{
+    CMwLaneParam& lane = *analysis.current;
+    const MwRect laneRect = GetLaneRect(analysis);
+    int w = 0, hgt = 0;
+    analysis.GetImageSize(w, hgt);
+    MwRect profileRect;
+    if (!analysis.frame.horizontal) {
+        profileRect = {laneRect.left, 0, laneRect.right, hgt - 8};
+        ExtractProfileV(analysis, pixels, profileRect.left, profileRect.top, profileRect.right, profileRect.bottom);
+    } else {
+        profileRect = {0, laneRect.top, w - 8, laneRect.bottom};
+        ExtractProfileH(analysis, pixels, profileRect.left, profileRect.top, profileRect.right, profileRect.bottom);
+    }
+    int width = SearchWidth(mwParams);
+    int height = SearchHeight(mwParams);
+    if (mwParams.filter) {
+        SmoothProfile(lane.profile, 2);
+        height /= 2;
+        width += 10;
+    }
+    FindPeaks(lane, width, mwParams.slope, height);
+    FilterBandsByContrast(analysis, pixels, profileRect, mwParams.sensitivity, height);
+    SortBands(lane);
+    ClipBandsToLane(analysis, laneRect);
+    RefineBands(analysis, width, height);
+    SortBands(lane);
+    SettleBands(analysis, pixels, laneRect);
+}
+
+namespace {
+
+// The copy that detection reads: 8 bits, the image's levels spread over
+// 0 .. 255, inverted when asked, so that bands are brighter than the
+// background and the thresholds are grey levels of this copy.
+std::unique_ptr<CDib> DetectionCopy(CDib& image, bool invert)
+{
+    CDibOpen source(&image, false);
+    if (!source.Open())
+        return nullptr;
+    const int w = source.GetWidth(), h = source.GetHeight();
+    const int bits = source.GetBitCount();
+    std::vector<int32_t> row(static_cast<size_t>(std::max(w, 1)));
+    auto grey = [bits](int32_t v) {
+        return bits == 24 ? ((v & 0xFF) + ((v >> 8) & 0xFF) + ((v >> 16) & 0xFF)) / 3 : v;
+    };
+    int lo = 0, hi = 255;
+    if (bits == 16) {
+        lo = INT32_MAX;
+        hi = INT32_MIN;
+        for (int y = 0; y < h; ++y) {
+            source.GetRow(0, y, w, row.data());
+            for (int x = 0; x < w; ++x) {
+                lo = std::min(lo, row[size_t(x)]);
+                hi = std::max(hi, row[size_t(x)]);
+            }
+        }
+        if (hi <= lo)
+            hi = lo + 1;
+    }
+    auto copy = std::make_unique<CDib>();
+    if (w < 1 || h < 1 || !copy->CreateImage(0, 8, 255, w, h))
+        return nullptr;
+    CDibOpen target(copy.get(), false);
+    if (!target.Open())
+        return nullptr;
+    const int64_t span = int64_t(hi) - lo;
+    for (int y = 0; y < h; ++y) {
+        source.GetRow(0, y, w, row.data());
+        for (int x = 0; x < w; ++x) {
+            int v = grey(row[size_t(x)]);
+            if (bits == 16)
+                v = int((int64_t(v) - lo) * 255 / span);
+            row[size_t(x)] = invert ? 255 - v : v;
+        }
+        target.PutRow(0, y, w, row.data());
+    }
+    return copy;
+}
+
+} // namespace
+
+void CMwDetectParam::DetectMwLanes(CDib& image, CMwAnalyse& analysis, bool force)
+{
+    auto copy = DetectionCopy(image, analysis.IsLightBackground());
+    if (!copy)
+        return;
+    CDibOpen pixels(copy.get(), false);
+    if (!pixels.Open())
+        return;
+    for (auto& lane : analysis.lanes) {
+        analysis.current = lane.get();
+        if (force || lane->bandPositions.empty())
+            DetectMwLane(analysis, pixels);
+        lane->bandEditLog.clear();
+    }
+    pixels.Close();
+}
+
+int CMwDetectParam::EstimateLaneCount(CDib& image, CMwAnalyse& analysis)
+{
+    if (analysis.lanes.empty())
+        return 1;
+    auto copy = DetectionCopy(image, !analysis.IsLightBackground());
+    if (!copy)
+        return 1;
+    CDibOpen pixels(copy.get(), false);
+    if (!pixels.Open())
+        return 1;
+    const MwRect& f = analysis.frame.rect;
+    const bool h = analysis.frame.horizontal != 0;
+    const int A = h ? f.Width() : f.Height();
+    const int E = h ? f.Height() : f.Width();
+    const int S = A / 32;
+    if (S <= 0)
+        return 1;
+    analysis.current = analysis.lanes.front().get();
+    CMwLaneParam& work = *analysis.current;
+    std::vector<int> counts;
+    int32_t buf[33];
+    for (int k = 0; k < S; ++k) {
+        work.profile.clear();
+        if (!h)
+            for (int x = f.left; x <= f.right; ++x) {
+                pixels.GetColumn(x, f.top + 32 * k, 33, buf);
+                int64_t sum = 0;
+                for (int i = 0; i < 33; ++i)
+                    sum += buf[i];
+                work.profile.push_back(uint32_t(sum / 33));
+            }
+        else
+            for (int y = f.top; y <= f.bottom; ++y) {
+                pixels.GetRow(f.left + 32 * k, y, 33, buf);
+                int64_t sum = 0;
+                for (int i = 0; i < 33; ++i)
+                    sum += buf[i];
+                work.profile.push_back(uint32_t(sum / 33));
+            }
+        FindPeaks(work, SearchWidth(mwParams), mwParams.slope, SearchHeight(mwParams));
+        SortBands(work);
+        const auto& pk = work.bandPositions;
+        const int m = int(pk.size());
+        double d = m ? double(pk.back() - pk.front()) / m : 0.0;
+        if (m > 1) {
+            const int td = int(std::trunc(d));
+            double sum = 0;
+            int used = 0;
+            for (int i = 1; i < m; ++i) {
+                const int g = pk[size_t(i)] - pk[size_t(i - 1)];
+                if (std::abs(g - td) < td) {
+                    sum += g;
+                    ++used;
+                }
+            }
+            if (used)
+                d = sum / used;
+        }
+        counts.push_back(m == 0 || d == 0.0 ? 0 : int(std::trunc(E / d)) + 1);
+    }
+    pixels.Close();
+    std::sort(counts.begin(), counts.end());
+    return counts[size_t(std::min(A / 64, S - 1))];
+}
+
+} // namespace lanix

@@ -1,0 +1,83 @@
+#pragma once
+// Band detection: for each lane a profile along the lane, a peak search with
+// the user's detection values, a contrast filter, weaker peaks in wide gaps,
+// and each band settled on the local maximum of the image.
+#include "analysis/mw/MwLane.h"
+#include "analysis/tools/AnalysisArchive.h"
+#include "analysis/tools/DetectParamType.h"
+
+#include <cstdint>
+#include <vector>
+
+class CArchive;
+class CDib;
+class CDibOpen;
+
+namespace lanix {
+
+class CMwAnalyse;
+
+class CMwDetectParam
+{
+public:
+    // The search's window width and grey-level height. The stored set keeps
+    // them in its third and fourth values (defaults 30 and 3).
+    static int SearchWidth(const CDetectParamType& p) { return p.height; }
+    static int SearchHeight(const CDetectParamType& p) { return p.width; }
+
+    void Serialize(CArchive& ar);
+
+    // Detection over all lanes (only lanes without bands unless forced) on a
+    // copy of the image, inverted when the background is light.
+    void DetectMwLanes(CDib& image, CMwAnalyse& analysis, bool force);
+    void DetectMwLane(CMwAnalyse& analysis, const CDibOpen& pixels);
+    int EstimateLaneCount(CDib& image, CMwAnalyse& analysis);
+
+    static MwRect GetLaneRect(const CMwAnalyse& analysis);
+    static MwRect GetLanesRect(const CMwAnalyse& analysis);
+    static int BorderXAt(const CMwLaneParam& lane, int y, bool firstBorder);
+    static int BorderYAt(const CMwLaneParam& lane, int x, bool firstBorder);
+    void ClearAllBands(CMwAnalyse& analysis);
+    static int GetMaxBandCount(CMwAnalyse& analysis);
+
+    // The steps of one lane (current lane of the analysis).
+    static void ExtractProfileV(CMwAnalyse& analysis, const CDibOpen& pixels, int left, int top, int right, int bottom);
+    static void ExtractProfileH(CMwAnalyse& analysis, const CDibOpen& pixels, int left, int top, int right, int bottom);
+    static void FindPeaks(CMwLaneParam& lane, int width, int slope, int height);
+    static void FilterBandsByContrast(CMwAnalyse& analysis, const CDibOpen& pixels, const MwRect& profileRect,
+                                      int sensitivity, int height);
+    static void SortBands(CMwLaneParam& lane);
+    static void ClipBandsToLane(CMwAnalyse& analysis, const MwRect& laneRect);
+    static void RefineBands(CMwAnalyse& analysis, int width, int height);
+    static void FindPeaksInGap(CMwLaneParam& lane, int a, int b, int origin, int width, int height);
+    void SettleBands(CMwAnalyse& analysis, const CDibOpen& pixels, const MwRect& laneRect) const;
+    // Value of the image at a position along the current lane (the band value of the contrast filter).
+    static int BandValue(const CMwAnalyse& analysis, const CDibOpen& pixels, int position, bool presenceTest,
+                         int height);
+
+    uint8_t bandsDetected = 0;
+    CDetectParamType mwParams;
+    CDetectParamType odParams;
+    CMwModifyLaneParam editCursor;
+    int32_t cursorShown = 0;
+    MwPoint cursorPoint;
+    MwPoint previousCursorPoint;
+    MwRect lanesRect;
+    MwPoint paneOrigin;
+    MwRect currentPaneRect;
+    MwRect paneArea;
+    int32_t profileMin = 0;
+    int32_t profileMax = 0;
+    int32_t mouseInPane = 0;
+    int32_t showMolecularWeights = 0;
+    int16_t labelFontHeight = 12;
+    int32_t highlightedLane = -1;
+    int32_t highlightedBand = -1;
+    int32_t showProfile = 1;
+    int32_t showLaneImage = 1;
+    int32_t paneHorizontal = 0;
+    int32_t overlayLanes = 0;
+    std::vector<uint16_t> paneLanes;
+};
+
+} // namespace lanix

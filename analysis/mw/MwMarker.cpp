@@ -1,0 +1,358 @@
+#include "analysis/mw/MwMarker.h"
+
+#include "analysis/mw/MwAnalyse.h"
+#include "analysis/mw/MwLane.h"
+#include "analysis/tools/AnalysisTexts.h"
+
+#include "platform/core/Archive.h"
+#include "platform/core/File.h"
+#include "platform/core/SafeSave.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+namespace lanix {
+
+void CMwMarkerParam::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar << int32_t(1) << markerLane << assignmentMode;
+    } else {
+        int32_t version;
+        ar >> version >> markerLane >> assignmentMode;
+    }
+    SerializeDoubleArray(ar, values);
+    SerializeIntArray(ar, bandOfValue);
+    SerializeRect(ar, firstBox);
+    if (ar.IsStoring())
+        ar << selectedValue;
+    else
+        ar >> selectedValue;
+}
+
+void CMwMarkerParam::SetValues(const std::vector<double>& newValues)
+{
+    values = newValues;
+    bandOfValue.clear();
+}
+
+bool CMwMarkerParam::LoadValues(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    fileRead = path;
+    typedValues = 0;
+    values.clear();
+    bandOfValue.clear();
+    for (int lineNo = 0; !file.atEnd(); ++lineNo) {
+        QByteArray line = file.readLine(1024);
+        if (line.isEmpty())
+            break;
+        qsizetype start = 0;
+        while (start < line.size() && (line[start] == ' ' || line[start] == '\t'))
+            ++start;
+        const char first = start < line.size() ? line[start] : '\0';
+        if (first != '.' && !std::isdigit(static_cast<unsigned char>(first)))
+            continue;
+        const QByteArray text = line.mid(start);
+        const double v = std::strtod(text.constData(), nullptr);
+        if (v == 0.0 && lineNo > 0)
+            break;
+        values.push_back(v);
+    }
+    return true;
+}
+
+bool CMwMarkerParam::SaveValues(const QString& path)
+{
+    QByteArray text;
+    for (double v : values)
+        text += Format73Trimmed(v).toLatin1() + "\r\n";
+    if (!SaveFileSafely(path, [&](CFile& f) { f.Write(text.constData(), size_t(text.size())); }))
+        return false;
+    fileWritten = path;
+    typedValues = 0;
+    return true;
+}
+
+int CMwMarkerParam::RemoveDuplicateBands(CMwAnalyse& analysis)
+{
+    CMwLaneParam* lane = analysis.current;
+    if (!lane)
+        return 0;
+    auto& pos = lane->bandPositions;
+    for (size_t i = 1; i < pos.size();) {
+        if (pos[i] == pos[i - 1])
+            pos.erase(pos.begin() + std::ptrdiff_t(i));
+        else
+            ++i;
+    }
+    return int(pos.size());
+}
+
+void CMwMarkerParam::CheckAssignments(CMwAnalyse& analysis, bool rebuild)
+{
+    if (values.empty() || !analysis.SelectLane(markerLane))
+        return;
+    const int n = RemoveDuplicateBands(analysis);
+    if (n == 0)
+        return;
+    if (!rebuild && bandOfValue.size() == values.size()) {
+        for (int32_t& b : bandOfValue)
+            if (b > n)
+                b = 0;
+        return;
+    }
+    bandOfValue.assign(values.size(), 0);
+    if (assignmentMode == 0)
+        for (size_t i = 0; i < values.size() && int(i) < n; ++i)
+            bandOfValue[i] = int32_t(i + 1);
+}
+
+int CMwMarkerParam::CountAssignedValues() const
+{
+    const size_t n = std::min(values.size(), bandOfValue.size());
+    int count = 0;
+    for (size_t i = 0; i < n; ++i)
+        if (bandOfValue[i] > 0)
+            ++count;
+    return count;
+}
+
+bool CMwMarkerParam::TakesPart(size_t i, const CMwLaneParam& lane) const
+{
+    if (i >= values.size() || i >= bandOfValue.size())
+        return false;
+    const int b = bandOfValue[i];
+    return b >= 1 && size_t(b) <= lane.bandPositions.size() && values[i] != 0.0;
+}
+
+double CMwMarkerParam::CollectCalibrationPoints(const CMwLaneParam* lane, CalibrationPoints& points) const
+{
+    points.x.clear();
+    points.y.clear();
+    double largest = 0.0;
+    if (!lane)
+        return largest;
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (!TakesPart(i, *lane))
+            continue;
+        points.x.push_back(double(lane->bandPositions[size_t(bandOfValue[i] - 1)]));
+        points.y.push_back(values[i]);
+        largest = std::max(largest, values[i]);
+    }
+    return largest;
+}
+
+namespace {
+
+// Slopes of the natural cubic spline through four points.
+void SplineSlopes(const double x[4], const double y[4], double s[4])
+{
+    double h[3], d[3];
+    for (int k = 0; k < 3; ++k) {
+        h[k] = x[k + 1] - x[k];
+        d[k] = h[k] != 0.0 ? (y[k + 1] - y[k]) / h[k] : 0.0;
+    }
+    // Tridiagonal system, rows: [2 1 | 3d0], [h1 2(h0+h1) h0 | 3(h1 d0 + h0 d1)],
+    // [h2 2(h1+h2) h1 | 3(h2 d1 + h1 d2)], [1 2 | 3 d2].
+    double a[4] = {0, h[1], h[2], 1};            // sub-diagonal
+    double b[4] = {2, 2 * (h[0] + h[1]), 2 * (h[1] + h[2]), 2};
+    double c[4] = {1, h[0], h[1], 0};            // super-diagonal
+    double r[4] = {3 * d[0], 3 * (h[1] * d[0] + h[0] * d[1]), 3 * (h[2] * d[1] + h[1] * d[2]), 3 * d[2]};
+    for (int i = 1; i < 4; ++i) {
+        if (b[i - 1] == 0.0)
+            break;
+        const double m = a[i] / b[i - 1];
+        b[i] -= m * c[i - 1];
+        r[i] -= m * r[i - 1];
+    }
+    s[3] = b[3] != 0.0 ? r[3] / b[3] : 0.0;
+    for (int i = 2; i >= 0; --i)
+        s[i] = b[i] != 0.0 ? (r[i] - c[i] * s[i + 1]) / b[i] : 0.0;
+}
+
+struct LineEnd
+{
+    int position;
+    double value;
+};
+
+double LineAt(double xa, double ya, double xb, double yb, double q) { return ya + (q - xa) * (yb - ya) / (xb - xa); }
+
+// The first whole position from q0 to q1 where the line is 0 or below; else
+// q0 (front use) or q1 (rear use) with the line's value there.
+LineEnd ScanLine(double xa, double ya, double xb, double yb, int q0, int q1, bool rear)
+{
+    if (xa == xb)
+        return {int(std::trunc(xa)), -1.0};
+    for (int q = q0; q <= q1; ++q) {
+        const double v = LineAt(xa, ya, xb, yb, q);
+        if (v <= 0.0)
+            return {q, v};
+    }
+    const int q = rear ? q1 : q0;
+    return {q, LineAt(xa, ya, xb, yb, q)};
+}
+
+} // namespace
+
+double CMwMarkerParam::SplineValue(const double x[4], const double y[4], int k, double p)
+{
+    double s[4];
+    SplineSlopes(x, y, s);
+    const double h = x[k] - x[k - 1];
+    const double t = (p - x[k - 1]) / h;
+    const double u = 1.0 - t;
+    const double d = (y[k] - y[k - 1]) / std::max(h, 1.0);
+    return u * y[k - 1] + t * y[k] + h * (u * u * t * (s[k - 1] - d) - u * t * t * (s[k] - d));
+}
+
+double CMwMarkerParam::CalibratedValueAt(int p, int laneLength, const CalibrationPoints& pts)
+{
+    const int n = pts.Count();
+    if (n < 4)
+        return -1.0;
+    const auto& x = pts.x;
+    const auto& y = pts.y;
+    auto tx = [&](int i) { return int(std::trunc(x[size_t(i)])); };
+    if (p < tx(0)) {
+        const LineEnd e = ScanLine(x[0], y[0], x[1], y[1], 0, tx(0), false);
+        if (e.value < 0.0)
+            return e.value;
+        if (tx(1) == tx(0))
+            return y[0];
+        return y[0] + (p - x[0]) * (y[1] - y[0]) / (x[1] - x[0]);
+    }
+    if (p > tx(n - 1)) {
+        const LineEnd e = ScanLine(x[size_t(n - 2)], y[size_t(n - 2)], x[size_t(n - 1)], y[size_t(n - 1)], tx(n - 1),
+                                   laneLength, true);
+        if (e.position == tx(n - 1))
+            return y[size_t(n - 1)];
+        return y[size_t(n - 1)] + (p - x[size_t(n - 1)]) * (e.value - y[size_t(n - 1)]) / (e.position - x[size_t(n - 1)]);
+    }
+    int first = -1, k = 1;
+    for (int i = 0; i <= n - 4; ++i)
+        if (tx(i) <= p && p <= tx(i + 1)) {
+            first = i;
+            break;
+        }
+    if (first < 0) {
+        first = n - 4;
+        k = (p < x[size_t(n - 3)] || p > x[size_t(n - 2)]) ? 3 : 2;
+    }
+    const double* wx = &x[size_t(first)];
+    const double* wy = &y[size_t(first)];
+    const double h = wx[k] - wx[k - 1];
+    if (h == 0.0)
+        return wy[k - 1];
+    const double s = SplineValue(wx, wy, k, p);
+    if (wy[k] < s && s < wy[k - 1])
+        return s;
+    return wy[k - 1] + (p - wx[k - 1]) * (wy[k] - wy[k - 1]) / h;
+}
+
+void CMwMarkerParam::CorrectMarkerLaneValues(CMwLaneParam& lane) const
+{
+    auto& c = lane.bandValues;
+    const size_t n = c.size();
+    if (lane.bandPositions.empty() || n < 2)
+        return;
+    if (n == 2) {
+        if (c[1] > c[0])
+            c[1] = 0.0;
+        return;
+    }
+    size_t i = 0;
+    while (i + 1 < n && !(c[i + 1] > c[i]))
+        ++i;
+    if (!(i > 0 && i < n - 1))
+        return;
+    for (size_t j = 0; j < n && j < lane.bandPositions.size(); ++j) {
+        size_t r = 0;
+        bool found = false;
+        for (size_t v = 1; v < values.size(); ++v) {
+            if (!TakesPart(v, lane))
+                continue;
+            if (values[v] <= c[j]) {
+                found = values[v] < c[j];
+                r = v;
+                if (!found)
+                    r = 0;
+                break;
+            }
+        }
+        if (!found)
+            continue;
+        size_t l = r;
+        bool haveL = false;
+        while (l > 0) {
+            --l;
+            if (TakesPart(l, lane)) {
+                haveL = true;
+                break;
+            }
+        }
+        if (!haveL)
+            continue; // no lower marker: the band keeps its value
+        const double pl = lane.bandPositions[size_t(bandOfValue[l] - 1)];
+        const double pr = lane.bandPositions[size_t(bandOfValue[r] - 1)];
+        if (pr == pl)
+            continue;
+        c[j] = values[l] + (lane.bandPositions[j] - pl) * (values[r] - values[l]) / (pr - pl);
+    }
+}
+
+void CMwMarkerParam::EnforceDecreasingValues(CMwLaneParam& lane, std::vector<double>& w) const
+{
+    const size_t n = w.size();
+    if (lane.bandPositions.empty() || n < 2)
+        return;
+    if (n == 2) {
+        if (w[1] > w[0])
+            w[1] = 0.0;
+        return;
+    }
+    auto& c = lane.bandValues;
+    const auto& pos = lane.bandPositions;
+    for (size_t i = 2; i < n; ++i) {
+        if (!(w[i] > w[i - 1]) || i >= c.size() || i >= pos.size())
+            continue;
+        const double span = double(pos[i - 1]) - double(pos[i - 2]);
+        if (span == 0.0)
+            continue;
+        c[i] = c[i - 2] + (c[i - 1] - c[i - 2]) * (double(pos[i]) - pos[i - 2]) / span;
+    }
+}
+
+bool CMwMarkerParam::CanAssignBand(const CMwAnalyse& analysis, int band) const
+{
+    const int wanted = band + 1;
+    for (int32_t b : bandOfValue)
+        if (b == wanted)
+            return false;
+    const int sel = selectedValue - 1;
+    if (sel < 0 || size_t(sel) >= bandOfValue.size())
+        return false;
+    for (int i = sel - 1; i >= 0; --i)
+        if (bandOfValue[size_t(i)] > 0) {
+            if (!(wanted > bandOfValue[size_t(i)]))
+                return false;
+            break;
+        }
+    for (size_t i = size_t(sel) + 1; i < bandOfValue.size(); ++i)
+        if (bandOfValue[i] > 0) {
+            if (!(wanted < bandOfValue[i]))
+                return false;
+            break;
+        }
+    (void)analysis;
+    return true;
+}
+
+} // namespace lanix

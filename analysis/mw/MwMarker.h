@@ -1,0 +1,71 @@
+#pragma once
+// The calibration of a molecular-weight analysis: the marker lane, the known
+// values of its bands and which band carries each value. A band position
+// becomes a value by a natural cubic spline through four consecutive marker
+// points, and outside the marker range by the straight line through the two
+// nearest points.
+#include "analysis/tools/AnalysisArchive.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class CArchive;
+
+namespace lanix {
+
+class CMwAnalyse;
+class CMwLaneParam;
+
+// Calibration points built for one calibration (x increasing).
+struct CalibrationPoints
+{
+    std::vector<double> x;
+    std::vector<double> y;
+    int Count() const { return int(x.size()); }
+};
+
+class CMwMarkerParam
+{
+public:
+    void Serialize(CArchive& ar);
+
+    void SetValues(const std::vector<double>& newValues);
+    // Value-list files: one value a line, "%7.3f" without its leading blanks.
+    bool LoadValues(const QString& path);
+    bool SaveValues(const QString& path);
+
+    // Fits the band-of-value array to the marker lane (which becomes the
+    // analysis's current lane).
+    void CheckAssignments(CMwAnalyse& analysis, bool rebuild);
+    // On the analysis's current lane: removes bands at the position of the
+    // band before them; the band count left.
+    int RemoveDuplicateBands(CMwAnalyse& analysis);
+    int CountAssignedValues() const;
+    // The points of the marker lane; the largest value collected (0 for none).
+    double CollectCalibrationPoints(const CMwLaneParam* markerLane, CalibrationPoints& points) const;
+    // The calibrated value of a whole-pixel position (at least 4 points).
+    static double CalibratedValueAt(int position, int laneLength, const CalibrationPoints& points);
+    // The spline of four points evaluated on interval k (1 to 3), without the guard.
+    static double SplineValue(const double x[4], const double y[4], int k, double p);
+    void CorrectMarkerLaneValues(CMwLaneParam& lane) const;
+    void EnforceDecreasingValues(CMwLaneParam& lane, std::vector<double>& values) const;
+    // Manual assignment: may the 0-based band go to the selected value?
+    bool CanAssignBand(const CMwAnalyse& analysis, int band) const;
+
+    QString fileRead;
+    QString fileWritten;
+    uint8_t typedValues = 1;
+    int32_t markerLane = 1;
+    int16_t assignmentMode = 0;
+    std::vector<double> values;
+    std::vector<int32_t> bandOfValue;
+    MwRect firstBox;
+    int32_t selectedValue = 0;
+
+private:
+    bool TakesPart(size_t i, const CMwLaneParam& lane) const;
+};
+
+} // namespace lanix

@@ -1,0 +1,56 @@
+#pragma once
+// Matching blocks: the selected lanes compared with each other, or with a
+// master lane or master value list, into a similarity matrix and dendrogram.
+#include "analysis/mw/MwDendro.h"
+#include "analysis/mw/MwMarker.h"
+#include "analysis/mw/MwMatrix.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CArchive;
+
+namespace lanix {
+
+class CMwAnalyse;
+class CGridModel;
+
+class CMWMatchingPara
+{
+public:
+    void Serialize(CArchive& ar);
+    std::vector<uint8_t> flags;
+    std::vector<double> values;
+    std::vector<int32_t> map;
+    int32_t masterLane = 0;
+    int32_t lane = 0;
+};
+
+class CMwDendroParam
+{
+public:
+    void Compute(CMwAnalyse& analysis, bool masterMode);
+    void FillSimilarityGrid(CGridModel& grid, const CMwAnalyse& analysis) const;
+    void Serialize(CArchive& ar);
+    // The band values of a lane in the analysis unit (-1 for none); false
+    // when molecular weights are on and the calibration is unusable.
+    static bool LaneBandValues(CMwAnalyse& analysis, int laneIndex, std::vector<double>& values);
+
+    int32_t view = 1;
+    double tolerance = 0.0;
+    uint8_t toleranceTarget = 1;
+    uint8_t coefficient = 0;
+    int32_t lanesBeside = 1;
+    int32_t valid = 0;
+    uint8_t distanceDisplay = 0;
+    uint8_t method = 0;
+    std::vector<uint8_t> laneSelection;
+    CKDMatrix matrix;
+    CKDDendro dendrogram;
+    CKDMatrix spareMatrix;
+    CMwMarkerParam master;
+    std::vector<std::unique_ptr<CMWMatchingPara>> records;
+};
+
+} // namespace lanix

@@ -1,0 +1,66 @@
+#pragma once
+// The lane frame laid over the gel: a rectangle (optionally slanted) split
+// into equal lanes, vertical or horizontal, with a gap between neighbours;
+// and the point-by-point editing of free-form lane borders.
+#include "analysis/tools/AnalysisArchive.h"
+
+#include <cstdint>
+
+class CArchive;
+
+namespace lanix {
+
+class CMwAnalyse;
+
+class CKDMwRectTracker
+{
+public:
+    // ---- the base tracker's part
+    MwRect rect;               // left, top, right, bottom in image pixels
+    int32_t boundsWidth = 0;   // image bounds
+    int32_t boundsHeight = 0;
+    int16_t slantX = 0;        // horizontal slant offset (vertical lanes)
+    int16_t slantY = 0;        // vertical slant offset (horizontal lanes)
+    double zoomX = 1.0;
+    double zoomY = 1.0;
+    // Fits the rectangle to the bounds and stores it.
+    void SetRect(const MwRect& r);
+    void SetBounds(int width, int height);
+
+    // ---- own members
+    int32_t laneCount = 1;
+    int32_t laneGap = 2;
+    uint8_t horizontal = 0;
+    int32_t freeForm = 0;
+    int32_t dragLane = 0;
+    int32_t dragPoint = 0;
+    uint8_t dragKind = 0;
+    MwPoint dragStartFirst;
+    MwPoint dragStartSecond;
+    MwPoint dragPrevious;
+    int32_t dragging = 0;
+
+    // 53 bytes: bounds, rectangle, slant offsets (shorts), zoom, lane count,
+    // gap, orientation.
+    void Serialize(CArchive& ar);
+
+    // True when the lanes would be 16 pixels or narrower, or the frame 15
+    // pixels or shorter along the lanes.
+    bool IsTooSmall() const;
+    // The two borders of lane i (0-based) as the frame lays them out.
+    void LaneBorders(int i, MwPoint first[2], MwPoint second[2]) const;
+
+    int BuildLanes(CMwAnalyse& analysis, bool replace, bool force);
+    int RelayoutLanes(CMwAnalyse& analysis);
+    // Frame drag already done by the caller: re-lays the lanes, or puts the
+    // previous rectangle back when they do not fit. True when it stays.
+    bool AcceptFrameMove(CMwAnalyse& analysis, const MwRect& previous);
+
+    // ---- free-form editing, image coordinates; true when the view must redraw
+    bool OnLButtonDownPoints(int x, int y, CMwAnalyse& analysis);
+    bool OnMouseMovePoints(int x, int y, CMwAnalyse& analysis);
+    bool OnLButtonUpPoints(int x, int y, CMwAnalyse& analysis);
+    bool OnRButtonDownPoints(int x, int y, CMwAnalyse& analysis);
+};
+
+} // namespace lanix

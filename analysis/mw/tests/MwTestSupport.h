@@ -1,0 +1,118 @@
+#pragma once
+// Helpers of the molecular-weight tests: archive bytes, little-endian
+// fixtures, the string table and synthetic images.
+#include "analysis/tools/AnalysisTexts.h"
+
+#include "acquisition/image/Dib.h"
+#include "acquisition/image/DibOpen.h"
+#include "platform/core/Archive.h"
+#include "platform/core/File.h"
+#include "platform/texts/StringTable.h"
+
+#include <QByteArray>
+#include <QDir>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+
+namespace mwtest {
+
+inline QByteArray Stored(const std::function<void(CArchive&)>& write)
+{
+    CMemFile mem;
+    CArchive ar(&mem, CArchive::store);
+    write(ar);
+    ar.Close();
+    return mem.Data();
+}
+
+template <class F> void Loaded(const QByteArray& bytes, F read)
+{
+    CMemFile mem(bytes);
+    CArchive ar(&mem, CArchive::load);
+    read(ar);
+}
+
+// Little-endian fixture builder.
+struct Bytes
+{
+    QByteArray b;
+    Bytes& i32(int32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            b.append(char(uint32_t(v) >> (8 * i)));
+        return *this;
+    }
+    Bytes& i16(int16_t v)
+    {
+        b.append(char(uint16_t(v) & 0xFF)).append(char(uint16_t(v) >> 8));
+        return *this;
+    }
+    Bytes& u8(uint8_t v)
+    {
+        b.append(char(v));
+        return *this;
+    }
+    Bytes& f64(double v)
+    {
+        uint64_t u;
+        std::memcpy(&u, &v, 8);
+        for (int i = 0; i < 8; ++i)
+            b.append(char(u >> (8 * i)));
+        return *this;
+    }
+    Bytes& str(const char* s)
+    {
+        b.append(char(std::strlen(s))).append(s);
+        return *this;
+    }
+    Bytes& zeros(int n)
+    {
+        b.append(QByteArray(n, 0));
+        return *this;
+    }
+};
+
+// Lanix's string table, installed for the texts the records show.
+inline void InstallTexts()
+{
+    static oz::CStringTable table;
+    static bool loaded = false;
+    if (!loaded) {
+        table.Load(QDir(qEnvironmentVariable("OZ_SOURCE_DIR")).filePath("resources/texts/lanix.ENU.texts"));
+        loaded = true;
+    }
+    lanix::SetTextTable(&table);
+}
+
+// An 8- or 16-bit grey image filled by a function of (x, y).
+inline std::unique_ptr<CDib> MakeImage(int width, int height, int bits, const std::function<int(int, int)>& value)
+{
+    auto dib = std::make_unique<CDib>();
+    if (!dib->CreateImage(0, bits, bits == 8 ? 255 : 65535, width, height))
+        return nullptr;
+    CDibOpen px(dib.get(), false);
+    if (!px.Open())
+        return nullptr;
+    std::vector<int32_t> row(static_cast<size_t>(width));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            row[size_t(x)] = value(x, y);
+        px.PutRow(0, y, width, row.data());
+    }
+    px.Close();
+    return dib;
+}
+
+inline int PixelAt(CDib& dib, int x, int y)
+{
+    CDibOpen px(&dib, false);
+    px.Open();
+    int32_t v = 0;
+    px.GetRow(x, y, 1, &v);
+    px.Close();
+    return v;
+}
+
+} // namespace mwtest

@@ -1,0 +1,242 @@
+// Band detection on profiles and on synthetic gels.
+#include "MwTestSupport.h"
+
+#include "analysis/mw/MwAnalyse.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+using namespace lanix;
+
+namespace {
+
+CMwLaneParam ProfileLane(std::vector<uint32_t> p)
+{
+    CMwLaneParam lane;
+    lane.profile = std::move(p);
+    return lane;
+}
+
+// A flat profile of the given length with triangular peaks (position, height).
+std::vector<uint32_t> Peaks(int n, std::vector<std::pair<int, int>> peaks, int base = 10)
+{
+    std::vector<uint32_t> p(static_cast<size_t>(n), static_cast<uint32_t>(base));
+    for (auto [at, h] : peaks)
+        for (int d = -3; d <= 3; ++d)
+            if (at + d >= 0 && at + d < n)
+                p[size_t(at + d)] = std::max<uint32_t>(p[size_t(at + d)], uint32_t(base + h - 3 * std::abs(d) * h / 10));
+    return p;
+}
+
+} // namespace
+
+TEST(MwPeakSearch, Rules)
+{
+    // Peaks 8 apart: the second is too near the first accepted band.
+    CMwLaneParam a = ProfileLane(Peaks(80, {{20, 50}, {28, 60}, {50, 40}}));
+    CMwDetectParam::FindPeaks(a, 4, 2, 3);
+    EXPECT_EQ(a.bandPositions, (std::vector<uint16_t>{20, 50}));
+    // Two peaks: the second searches its left limit from the first one.
+    CMwLaneParam b = ProfileLane(Peaks(80, {{20, 50}, {50, 40}}));
+    b.profile[10] = 5; // lower than anything between the peaks, but before the first peak
+    CMwDetectParam::FindPeaks(b, 4, 2, 3);
+    ASSERT_EQ(b.bandLimits.size(), 4u);
+    EXPECT_EQ(b.bandLimits[0], 10);
+    EXPECT_GE(b.bandLimits[2], 20);
+    // A single candidate at the end of the list still yields a peak.
+    std::vector<uint32_t> p(40, 10);
+    p[35] = 30;
+    CMwLaneParam c = ProfileLane(p);
+    CMwDetectParam::FindPeaks(c, 1, 2, 3);
+    EXPECT_EQ(c.bandPositions, (std::vector<uint16_t>{35}));
+    // Not higher than its lower limit by more than the height: no band.
+    CMwLaneParam d = ProfileLane(Peaks(80, {{40, 3}}));
+    CMwDetectParam::FindPeaks(d, 4, 1, 3);
+    EXPECT_TRUE(d.bandPositions.empty());
+    // An empty profile gives no band.
+    CMwLaneParam e;
+    CMwDetectParam::FindPeaks(e, 4, 1, 3);
+    EXPECT_TRUE(e.bandPositions.empty());
+}
+
+TEST(MwPeakSearch, GapRefinement)
+{
+    // A weak peak inside a wide gap between two bands, its limits well inside the gap.
+    // Its limits are the lowest values of the gap, more than 16 inside it.
+    std::vector<uint32_t> p = Peaks(200, {{20, 80}, {100, 30}, {180, 80}});
+    p[60] = p[140] = 5;
+    CMwLaneParam lane = ProfileLane(p);
+    CMwDetectParam::FindPeaksInGap(lane, 20, 180, 0, 4, 3);
+    EXPECT_EQ(lane.bandPositions, (std::vector<uint16_t>{100}));
+    // A peak whose limits lie within 16 of the gap's ends is not taken.
+    CMwLaneParam near = ProfileLane(Peaks(200, {{20, 80}, {40, 30}, {60, 80}}));
+    CMwDetectParam::FindPeaksInGap(near, 20, 60, 0, 4, 3);
+    EXPECT_TRUE(near.bandPositions.empty());
+}
+
+namespace {
+
+struct Gel
+{
+    std::unique_ptr<CDib> image;
+    std::vector<std::vector<int>> bands; // image rows per lane
+};
+
+// Gaussian bands on a sloped background with noise; lanes 50 pixels wide.
+Gel MakeGel(int bits, bool lightBackground, uint32_t seed)
+{
+    const int W = 420, H = 640, lanes = 6;
+    const int scale = bits == 8 ? 1 : 64;
+    std::mt19937 rng(seed);
+    Gel gel;
+    std::vector<std::vector<std::pair<int, int>>> spec(static_cast<size_t>(lanes));
+    for (int l = 0; l < lanes; ++l) {
+        int y = 60 + int(rng() % 20);
+        while (y < 560) {
+            const int amp = 50 + int(rng() % 100);
+            spec[size_t(l)].push_back({y, amp});
+            gel.bands.resize(size_t(lanes));
+            gel.bands[size_t(l)].push_back(y);
+            y += 45 + int(rng() % 40);
+        }
+    }
+    std::normal_distribution<double> noise(0.0, 1.0);
+    gel.image = mwtest::MakeImage(W, H, bits, [&](int x, int y) {
+        double v = 20.0 + 0.03 * y + 0.02 * x + noise(rng);
+        const int l = (x - 30) / 60;
+        const int inLane = (x - 30) % 60;
+        if (x >= 30 && l < lanes && inLane >= 5 && inLane < 55) {
+            v += 15; // the lane itself
+            for (auto [at, amp] : spec[size_t(l)])
+                v += amp * std::exp(-(y - at) * (y - at) / 18.0);
+        }
+        v = std::clamp(v, 0.0, 250.0);
+        if (lightBackground)
+            v = 255.0 - v;
+        return int(v * scale);
+    });
+    return gel;
+}
+
+} // namespace
+
+TEST(MwDetection, SyntheticGels)
+{
+    struct Case
+    {
+        int bits;
+        bool light;
+        uint32_t seed;
+    } cases[] = {{8, false, 1}, {16, false, 2}, {8, true, 3}, {16, false, 4}};
+    for (const Case& c : cases) {
+        Gel gel = MakeGel(c.bits, c.light, c.seed);
+        ASSERT_TRUE(gel.image);
+        CMwAnalyse a;
+        a.SetImage(gel.image.get(), 0, 0);
+        a.frame.SetBounds(420, 640);
+        a.frame.SetRect({30, 20, 390, 600});
+        a.frame.laneCount = 6;
+        a.frame.laneGap = 10;
+        ASSERT_EQ(a.frame.BuildLanes(a, true, false), 1);
+        a.detection.DetectMwLanes(*gel.image, a, true);
+        for (size_t l = 0; l < 6; ++l) {
+            const auto& found = a.lanes[l]->bandPositions;
+            const auto& truth = gel.bands[l];
+            if (found.size() != truth.size()) {
+                QString f, t, pr;
+                for (auto v : found) f += QString::number(v + 20) + " ";
+                for (auto v : truth) t += QString::number(v) + " ";
+                for (size_t i = 0; i < a.lanes[l]->profile.size(); i += 4) pr += QString::number(a.lanes[l]->profile[i]) + " ";
+                ADD_FAILURE() << f.toStdString() << " | " << t.toStdString() << "\n" << pr.toStdString();
+            }
+            ASSERT_EQ(found.size(), truth.size()) << "lane " << l << " seed " << c.seed;
+            for (size_t i = 0; i < truth.size(); ++i) {
+                EXPECT_NEAR(found[i] + 20, truth[i], 2) << "lane " << l << " band " << i;
+                EXPECT_GT(found[i], 8);
+                EXPECT_LT(found[i], 580 - 8);
+            }
+            EXPECT_TRUE(a.lanes[l]->bandEditLog.empty());
+        }
+        EXPECT_EQ(a.current, a.lanes.back().get());
+        // The lane count proposed for the frame.
+        const int estimate = a.detection.EstimateLaneCount(*gel.image, a);
+        EXPECT_GE(estimate, 6);
+        EXPECT_LE(estimate, 7);
+    }
+}
+
+TEST(MwDetection, EdgesFilterAndSettling)
+{
+    // Bands near the frame's ends are dropped.
+    auto image = mwtest::MakeImage(200, 300, 8, [](int x, int y) {
+        const bool inLane = x >= 40 && x < 100;
+        double v = 20;
+        for (int at : {25, 150, 277})
+            v += inLane ? 120 * std::exp(-(y - at) * (y - at) / 18.0) : 0;
+        return int(v);
+    });
+    CMwAnalyse a;
+    a.SetImage(image.get(), 0, 0);
+    a.frame.SetBounds(200, 300);
+    a.frame.SetRect({40, 20, 100, 282});
+    a.frame.laneCount = 1;
+    a.frame.BuildLanes(a, true, false);
+    a.detection.DetectMwLanes(*image, a, true);
+    EXPECT_EQ(a.lanes[0]->bandPositions, (std::vector<uint16_t>{130}));
+
+    // With the enhancement filter, a spot of a quarter of the lane width or less is dropped.
+    auto spots = mwtest::MakeImage(200, 300, 8, [](int x, int y) {
+        double v = 20;
+        if (x >= 40 && x < 100)
+            v += 150 * std::exp(-(y - 100) * (y - 100) / 18.0);
+        if (x >= 66 && x < 74)
+            v += 150 * std::exp(-(y - 200) * (y - 200) / 18.0);
+        return int(v);
+    });
+    CMwAnalyse b;
+    b.SetImage(spots.get(), 0, 0);
+    b.frame.SetBounds(200, 300);
+    b.frame.SetRect({40, 20, 100, 282});
+    b.frame.laneCount = 1;
+    b.frame.BuildLanes(b, true, false);
+    b.detection.DetectMwLanes(*spots, b, true);
+    EXPECT_EQ(b.lanes[0]->bandPositions, (std::vector<uint16_t>{80, 180}));
+    b.detection.mwParams.filter = 1;
+    b.detection.DetectMwLanes(*spots, b, true);
+    EXPECT_EQ(b.lanes[0]->bandPositions, (std::vector<uint16_t>{80}));
+    EXPECT_EQ(CMwDetectParam::SearchHeight(b.detection.mwParams), 3); // restored after the run
+
+    // Only lanes without bands unless forced.
+    b.detection.mwParams.filter = 0;
+    b.lanes[0]->bandPositions = {7};
+    b.lanes[0]->bandEditLog = {{0, 0}};
+    b.detection.DetectMwLanes(*spots, b, false);
+    EXPECT_EQ(b.lanes[0]->bandPositions, (std::vector<uint16_t>{7}));
+    EXPECT_TRUE(b.lanes[0]->bandEditLog.empty());
+}
+
+TEST(MwDetection, ContrastFilterBySensitivity)
+{
+    // A faint band (about 1.2 times its surroundings) stays at 100 and goes at 80.
+    auto image = mwtest::MakeImage(200, 300, 8, [](int x, int y) {
+        double v = 100;
+        if (x >= 40 && x < 100) {
+            v += 150 * std::exp(-(y - 100) * (y - 100) / 18.0);
+            v += 20 * std::exp(-(y - 200) * (y - 200) / 18.0);
+        }
+        return int(v);
+    });
+    CMwAnalyse a;
+    a.SetImage(image.get(), 0, 0);
+    a.frame.SetBounds(200, 300);
+    a.frame.SetRect({40, 20, 100, 282});
+    a.frame.laneCount = 1;
+    a.frame.BuildLanes(a, true, false);
+    a.detection.DetectMwLanes(*image, a, true);
+    EXPECT_EQ(a.lanes[0]->bandPositions, (std::vector<uint16_t>{80, 180}));
+    a.detection.mwParams.sensitivity = 80; // a band must exceed 1.2 x ((l + r) / 2 + 1)
+    a.detection.DetectMwLanes(*image, a, true);
+    EXPECT_EQ(a.lanes[0]->bandPositions, (std::vector<uint16_t>{80}));
+}
