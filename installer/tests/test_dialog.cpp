@@ -48,17 +48,24 @@ TEST(SetuviaDialog, TheWorkerRunsOnceOnItsOwnThreadAndItsMessageClosesTheDialog)
 {
     std::atomic<int> runs{0};
     std::atomic<bool> otherThread{false};
+    std::atomic<bool> stepped{false};
     const auto uiThread = std::this_thread::get_id();
     CMessageDialog dialog([&] {
         ++runs;
         otherThread = std::this_thread::get_id() != uiThread;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1200)); // the bar steps meanwhile
+        // The bar steps on its timer meanwhile.
+        for (int i = 0; i < 5000 && !stepped; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    });
+    QObject::connect(dialog.ProgressBar(), &QProgressBar::valueChanged, [&](int value) {
+        if (value > 0)
+            stepped = true;
     });
     EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    EXPECT_TRUE(stepped);
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(otherThread);
     EXPECT_FALSE(dialog.IsWorkerRunning());
-    EXPECT_GT(dialog.ProgressBar()->value(), 0);
 }
 
 TEST(SetuviaDialog, EscClosesTheDialogWithoutWaitingForTheWorker)
