@@ -5,7 +5,7 @@ if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
 endif()
 
-find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets PrintSupport OpenGL OpenGLWidgets Test)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network PrintSupport OpenGL OpenGLWidgets Test)
 set(CMAKE_AUTOMOC ON)
 find_package(ZLIB REQUIRED)
 find_package(PNG REQUIRED)

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <initializer_list>
 #include <vector>
 
 #include "platform/messages/Messages.h"
@@ -20,19 +21,22 @@ struct ReceivedMessage {
     LPARAM l;
 };
 
-// Records each message, then handles it as a plain window does.
-class MessageRecorder : public CMsgWnd
+// Records each message, then handles it as the base window does. The base is
+// a plain headless window (MessageRecorder) or any window class, such as a
+// CWnd (WindowDriver.h: WindowRecorder).
+template <class Base>
+class BasicMessageRecorder : public Base
 {
 public:
     // timeout: how long WaitFor runs the event loop before giving up.
-    explicit MessageRecorder(std::chrono::seconds timeout = std::chrono::seconds(30)) : m_timeout(timeout) {}
+    explicit BasicMessageRecorder(std::chrono::seconds timeout = std::chrono::seconds(30)) : m_timeout(timeout) {}
 
     std::vector<ReceivedMessage> received;
 
     LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override
     {
         received.push_back({msg, w, l});
-        return CMsgWnd::WindowProc(msg, w, l);
+        return Base::WindowProc(msg, w, l);
     }
     // How many messages msg arrived.
     int Count(UINT msg) const
@@ -48,6 +52,15 @@ public:
             if (r.msg == msg)
                 positions.push_back(int(r.w));
         return positions;
+    }
+    // The messages received, in order, of those in the list (all when empty).
+    std::vector<ReceivedMessage> Only(std::initializer_list<UINT> msgs) const
+    {
+        std::vector<ReceivedMessage> out;
+        for (const auto& r : received)
+            if (msgs.size() == 0 || std::find(msgs.begin(), msgs.end(), r.msg) != msgs.end())
+                out.push_back(r);
+        return out;
     }
     // Runs the event loop until `count` messages msg arrived (false after the time-out).
     bool WaitFor(UINT msg, int count = 1)
@@ -66,6 +79,8 @@ public:
 private:
     std::chrono::seconds m_timeout;
 };
+
+using MessageRecorder = BasicMessageRecorder<CMsgWnd>;
 
 // A progress bar: WM_USER + 2 sets the position (recorded, answered 0),
 // WM_USER + 8 answers the current one.

@@ -1,0 +1,161 @@
+#include "platform/testing/WindowDriver.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QWheelEvent>
+#include <QWidget>
+#include <QWindow>
+
+namespace oz::test {
+
+namespace {
+
+QWindow* TopWindow(CWnd* wnd, QPoint client, QPoint& inWindow)
+{
+    QWidget* w = wnd->GetWidget();
+    QWidget* top = w->window();
+    inWindow = w->mapTo(top, client);
+    return top->windowHandle();
+}
+
+void RunPaints(CWnd* wnd)
+{
+    wnd->UpdateWindow();
+    for (CWnd* c : std::vector<CWnd*>(wnd->Children()))
+        RunPaints(c);
+}
+
+Qt::MouseButtons g_held;
+
+} // namespace
+
+bool CWindowDriver::Prepare(CWnd* wnd)
+{
+    if (!wnd || !wnd->GetWidget())
+        return false;
+    QWidget* top = wnd->GetWidget()->window();
+    if (!top->isVisible())
+        top->show();
+    if (!QTest::qWaitForWindowExposed(top, 2000))
+        return false;
+    if (!top->isActiveWindow()) {
+        top->activateWindow();
+        QTest::qWaitForWindowActive(top, 2000);
+    }
+    return true;
+}
+
+void CWindowDriver::Press(CWnd* wnd, CPoint client, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+{
+    Prepare(wnd);
+    QPoint at;
+    QWindow* window = TopWindow(wnd, QPoint(client.x, client.y), at);
+    g_held |= button;
+    QTest::mousePress(window, button, modifiers, at);
+}
+
+void CWindowDriver::Release(CWnd* wnd, CPoint client, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+{
+    Prepare(wnd);
+    QPoint at;
+    QWindow* window = TopWindow(wnd, QPoint(client.x, client.y), at);
+    g_held &= ~Qt::MouseButtons(button);
+    QTest::mouseRelease(window, button, modifiers, at);
+}
+
+void CWindowDriver::Click(CWnd* wnd, CPoint client, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+{
+    Press(wnd, client, button, modifiers);
+    Release(wnd, client, button, modifiers);
+}
+
+void CWindowDriver::DoubleClick(CWnd* wnd, CPoint client, Qt::MouseButton button)
+{
+    Prepare(wnd);
+    QPoint at;
+    QWindow* window = TopWindow(wnd, QPoint(client.x, client.y), at);
+    QTest::mouseDClick(window, button, Qt::NoModifier, at);
+}
+
+void CWindowDriver::Move(CWnd* wnd, CPoint client)
+{
+    Prepare(wnd);
+    QPoint at;
+    QWindow* window = TopWindow(wnd, QPoint(client.x, client.y), at);
+    QTest::mouseMove(window, at);
+}
+
+void CWindowDriver::Drag(CWnd* wnd, CPoint from, CPoint to, int steps, Qt::MouseButton button)
+{
+    Press(wnd, from, button);
+    steps = std::max(steps, 1);
+    for (int i = 1; i <= steps; ++i)
+        Move(wnd, CPoint(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps));
+    Release(wnd, to, button);
+}
+
+void CWindowDriver::Wheel(CWnd* wnd, CPoint client, int delta, Qt::KeyboardModifiers modifiers)
+{
+    Prepare(wnd);
+    QWidget* w = wnd->GetWidget();
+    QWidget* top = w->window();
+    const QPoint inTop = w->mapTo(top, QPoint(client.x, client.y));
+    QWidget* target = top->childAt(inTop);
+    if (!target)
+        target = top;
+    const QPointF local = target->mapFrom(top, inTop);
+    const QPointF global = top->mapToGlobal(inTop);
+    QWheelEvent event(local, global, QPoint(), QPoint(0, delta), g_held, modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &event);
+}
+
+void CWindowDriver::Key(CWnd* wnd, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    Prepare(wnd);
+    wnd->SetFocus();
+    QWidget* w = wnd->GetWidget();
+    if (QApplication::focusWidget() == w && w->window()->windowHandle())
+        QTest::keyClick(w->window()->windowHandle(), key, modifiers);
+    else
+        QTest::keyClick(w, key, modifiers);
+}
+
+void CWindowDriver::Type(CWnd* wnd, const QString& text)
+{
+    Prepare(wnd);
+    wnd->SetFocus();
+    QWidget* w = wnd->GetWidget();
+    for (const QChar c : text) {
+        if (QApplication::focusWidget() == w && w->window()->windowHandle())
+            QTest::keyClick(w->window()->windowHandle(), c.toLatin1());
+        else
+            QTest::keyClick(w, c.toLatin1());
+    }
+}
+
+QImage CWindowDriver::Capture(CWnd* wnd)
+{
+    if (!wnd || !wnd->GetWidget())
+        return {};
+    RunPaints(wnd);
+    return wnd->GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+void CWindowDriver::ProcessEvents(int ms)
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents, ms);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+bool CWindowDriver::SaveCapture(CWnd* wnd, const QString& path)
+{
+    return Capture(wnd).save(path);
+}
+
+uint32_t PixelAt(const QImage& image, int x, int y)
+{
+    return image.pixel(x, y) & 0xFFFFFF;
+}
+
+} // namespace oz::test

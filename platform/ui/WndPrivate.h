@@ -1,0 +1,85 @@
+#pragma once
+// Inside the window layer: the painting state of a window and the Qt side
+// (the widget that shows the backing store and the filter that turns Qt
+// events into window messages). Not for users of the layer.
+#include "platform/ui/Wnd.h"
+
+#include <QImage>
+#include <QEvent>
+#include <QObject>
+#include <QPointer>
+#include <QRegion>
+#include <QWidget>
+
+#include <memory>
+
+class CWindowSurfaceDC;
+
+namespace oz::ui_detail {
+
+struct WndPrivate
+{
+    QImage backing;                 // the client area, RGB32
+    QRegion update;                 // invalid area, client coordinates
+    bool erase = false;             // the invalid area is to be erased first
+    bool paintPosted = false;       // a WM_PAINT is on its way
+    bool redraw = true;             // WM_SETREDRAW
+    bool qtDefault = false;         // DefWindowProc left an input message to Qt
+    std::unique_ptr<CDC> beginPaintDC;
+    bool* modalDestroyed = nullptr; // set when the window goes during its modal loop
+    int* modalResult = nullptr;
+
+    // Makes the backing store the client size, keeping what it showed; new
+    // parts show what lies under the window in the parent's store (or the
+    // background colour) and are invalidated.
+    static void ResizeBacking(CWnd* wnd, int width, int height);
+    // Sends WM_PAINT when part of the window is invalid.
+    static void PaintNow(CWnd* wnd);
+    static void SchedulePaint(CWnd* wnd);
+    static void ScreenDirty(CWnd* wnd, const QRect& clientArea);
+    // BeginPaint on a given context (CPaintDC and BeginPaint share it).
+    static void BeginPaintOn(CWnd* wnd, CWindowSurfaceDC* dc, PAINTSTRUCT* ps);
+    static void EndPaintOn(CWnd* wnd, PAINTSTRUCT* ps);
+    static void AttachSurface(CWindowSurfaceDC* dc, CWnd* wnd);
+};
+
+// Our painting widget: copies the backing store to the screen.
+class CWndWidget final : public QWidget
+{
+public:
+    CWndWidget(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags) {}
+    CWnd* wnd = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+};
+
+// Joins a widget to its window: the event filter that turns Qt events into
+// window messages, and the object that carries posted paint requests.
+class CWndBinding final : public QObject
+{
+public:
+    explicit CWndBinding(CWnd* wnd) : m_wnd(wnd) {}
+    void Detach() { m_wnd = nullptr; }
+
+    static QEvent::Type PaintRequestType();
+    // Whether DefWindowProc left the last input message to Qt (and forgets it).
+    static bool TakeQtDefault(CWnd* wnd);
+    // The widget the mouse is over, for SetCursor.
+    static void NoteMouseWidget(QWidget* widget);
+    // The focus left our windows.
+    static void LoseFocus(CWnd* wnd);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* e) override;
+
+private:
+    bool Mouse(QEvent* e);
+    bool Wheel(QEvent* e);
+    bool Key(QEvent* e);
+    void Focus(QEvent* e);
+    CWnd* m_wnd;
+};
+
+} // namespace oz::ui_detail
