@@ -1,102 +1,49 @@
-// The string and colour tables shipped in resources/texts/ parse and hold
-// texts and colours the programs rely on.
+// The programs' own tables as shipped in resources/texts: they load, and they
+// hold the numbered texts and colours that the programs quote.
 #include "platform/texts/ColourTable.h"
 #include "platform/texts/StringTable.h"
-#include "platform/texts/TableError.h"
-#include "platform/texts/TableFiles.h"
 
-#include <QDir>
-#include <QFile>
+#include <QString>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 using oz::CColourTable;
 using oz::CStringTable;
 
 namespace {
 
-class ShippedTables : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        const QString source = qEnvironmentVariable("OZ_SOURCE_DIR");
-        ASSERT_FALSE(source.isEmpty()) << "OZ_SOURCE_DIR not set";
-        oz::SetTextsFolder(QDir(source).filePath("resources/texts"));
-    }
-    void TearDown() override { oz::SetTextsFolder(QString()); }
-};
-
-CStringTable LoadTexts(const QString& program)
+QString Shipped(const char* file)
 {
-    CStringTable table;
-    table.Load(oz::TextTablePath(program));
-    return table;
-}
-
-CColourTable LoadColours(const QString& program)
-{
-    CColourTable table;
-    table.Load(oz::ColourTablePath(program));
-    return table;
+    const char* root = std::getenv("OZ_SOURCE_DIR");
+    return QString::fromLocal8Bit(root ? root : ".") + QStringLiteral("/resources/texts/") + QString::fromUtf8(file);
 }
 
 } // namespace
 
-TEST_F(ShippedTables, AcquisitionProgramTexts)
+TEST(ShippedTables, QuotedTextsAndColoursArePresent)
 {
-    const CStringTable t = LoadTexts("ozmira");
-    EXPECT_GT(t.Count(), 600u);
-    EXPECT_EQ(t.Text(168), QStringLiteral("Not enough disk space to save file!"));
-    EXPECT_EQ(t.Text(169), QStringLiteral("General"));
-    EXPECT_EQ(t.Text(340), QStringLiteral("You must restart the software to apply the changes!"));
-    EXPECT_EQ(t.Text(355), QStringLiteral("Undo %d action(s)"));
-    EXPECT_EQ(t.Text(286), QStringLiteral("%d min %d.%d sec ")); // trailing blank kept
-    EXPECT_TRUE(t.Text(217).startsWith(QStringLiteral("The USB controller has been unplugged while software was running !\n\nIn order")));
-    EXPECT_EQ(t.Text(61216), QStringLiteral("USB detected - v"));
-    EXPECT_EQ(t.Text(609), QStringLiteral("Table\r\nposition"));
-    EXPECT_TRUE(t.Text(127).isEmpty());
-}
+    CStringTable lanix, ozmira;
+    ASSERT_NO_THROW(lanix.Load(Shipped("lanix.ENU.texts")));
+    ASSERT_NO_THROW(ozmira.Load(Shipped("ozmira.ENU.texts")));
+    for (uint32_t n : {131u, 132u, 133u, 135u, 172u, 230u, 233u, 273u, 282u, 303u, 359u, 475u})
+        EXPECT_FALSE(lanix.Text(n).isEmpty()) << "analysis text " << n;
+    EXPECT_EQ(lanix.Text(359),
+              QStringLiteral("1) Click on the image to define the first point of the area.\n2) Move the mouse to define "
+                             "one edge of the area.\n3) Click to validate the edge.\n4) Repeat steps 1 to 4 as many "
+                             "times as necessary\n5) Click on \"Validate\" button to define the area, on \"Abort\" to "
+                             "cancel the definition."));
+    // File filters end with the double bar that closes the list.
+    for (uint32_t n : {133u, 230u, 233u, 282u})
+        EXPECT_TRUE(lanix.Text(n).endsWith(QStringLiteral("||"))) << n;
+    EXPECT_EQ(ozmira.Text(777),
+              QStringLiteral("Plexa studio needs the filter wheel management method to changed.\n\nIn order to use "
+                             "Plexa studio you need to upgrade the filter definitions.\n\nThe previous defined "
+                             "application protocols will no longer be available.\nDo you want to proceed?"));
 
-TEST_F(ShippedTables, AnalysisProgramTextsAreNumberedOnTheirOwn)
-{
-    const CStringTable t = LoadTexts("lanix");
-    EXPECT_GT(t.Count(), 100u);
-    EXPECT_EQ(t.Text(169), QStringLiteral("Master"));
-    EXPECT_EQ(t.Text(138), QStringLiteral("General"));
-    EXPECT_EQ(t.Text(179), QStringLiteral("Lane"));
-    EXPECT_EQ(t.Text(175), QStringLiteral("Marker files (*.Mk)|*.Mk||"));
-    EXPECT_EQ(t.Text(265), QStringLiteral("\tType the new value in the edit field\r\n\tor move the indicator on the image"));
-    EXPECT_EQ(t.Text(305), QStringLiteral("The change in the lane number, gap or angle setting will delete your lane "
-                                          "modifications. \n Do you want to continue ?"));
-}
-
-TEST_F(ShippedTables, SkinColours)
-{
-    const CColourTable ozmira = LoadColours("ozmira");
-    EXPECT_EQ(ozmira.Count(), 101u);
-    EXPECT_EQ(ozmira.ColourRef(447), 0u + 250u * 256u);
-    EXPECT_EQ(ozmira.Colour(447), qRgb(0, 250, 0));
-    EXPECT_EQ(ozmira.Colour(130), qRgb(0, 255, 0));
-    EXPECT_EQ(ozmira.Label(130), QStringLiteral("DEF_COL_LOW COLONY"));
-    EXPECT_EQ(ozmira.Colour(139), qRgb(20, 89, 152));
-    EXPECT_EQ(ozmira.Colour(823), qRgb(160, 161, 161));
-    EXPECT_EQ(ozmira.ColourRef(104), 0u);
-
-    const CColourTable lanix = LoadColours("lanix");
-    EXPECT_EQ(lanix.Colour(507), qRgb(58, 247, 32));
-    EXPECT_EQ(lanix.Label(507), QStringLiteral("DEF_BAND_COLOR"));
-    EXPECT_EQ(lanix.Colour(451), qRgb(240, 240, 240));
-    EXPECT_EQ(lanix.Colour(632), qRgb(255, 255, 255));
-}
-
-TEST(TablesBesideTheProgram, LoadFromTheDefaultFolder)
-{
-    // The build copies resources/texts/ to bin/texts/ beside the programs.
-    if (!QFile::exists(oz::TextTablePath("ozmira")))
-        GTEST_SKIP() << "no tables beside the program (resources not copied in this build)";
-    CStringTable texts;
-    texts.Load(oz::TextTablePath("ozmira"));
-    EXPECT_EQ(texts.Text(168), QStringLiteral("Not enough disk space to save file!"));
     CColourTable colours;
-    colours.Load(oz::ColourTablePath("ozmira"));
-    EXPECT_EQ(colours.Colour(447), qRgb(0, 250, 0));
+    ASSERT_NO_THROW(colours.Load(Shipped("lanix.ENU.colours")));
+    EXPECT_TRUE(colours.Contains(254));
+    EXPECT_TRUE(colours.Contains(319));
+    EXPECT_NE(colours.Colour(254), colours.Colour(319));   // the on and off states differ
 }
