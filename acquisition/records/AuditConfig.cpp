@@ -1,0 +1,90 @@
+#include "acquisition/records/AuditConfig.h"
+
+#include "platform/settings/Folders.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QSysInfo>
+
+#include <mutex>
+#include <optional>
+
+namespace {
+
+std::mutex g_mutex;
+std::optional<SAuditConfig> g_config;
+QString g_software, g_version;
+
+} // namespace
+
+QString SAuditConfig::ConfigPath() { return GetFixedFolder(FixedFolder::SystemConfig) + QStringLiteral("/audit.ini"); }
+
+SAuditConfig SAuditConfig::Load()
+{
+    SAuditConfig c;
+    const QString path = ConfigPath();
+    if (!QFile::exists(path))
+        return c;
+    QSettings ini(path, QSettings::IniFormat);
+    if (ini.status() != QSettings::NoError) {
+        c.problem = QStringLiteral("the audit configuration %1 cannot be read").arg(path);
+        return c;
+    }
+    ini.beginGroup(QStringLiteral("Audit"));
+    c.active = ini.value(QStringLiteral("Active"), 0).toInt() != 0;
+    c.folder = ini.value(QStringLiteral("Folder")).toString();
+    c.lockStaleSeconds = std::max(5, ini.value(QStringLiteral("LockStaleSeconds"), 300).toInt());
+    c.lockWaitMs = std::max(0, ini.value(QStringLiteral("LockWaitSeconds"), 11).toInt()) * 1000;
+    c.passwordOps = ini.value(QStringLiteral("PasswordOpsLimit"), 0).toULongLong();
+    c.passwordMemory = ini.value(QStringLiteral("PasswordMemoryKiB"), 0).toULongLong() * 1024;
+    const QString keyFile = ini.value(QStringLiteral("SiteKeyFile")).toString();
+    if (!keyFile.isEmpty()) {
+        QFile f(keyFile);
+        if (f.open(QIODevice::ReadOnly))
+            c.siteKey = f.read(4096);
+        if (c.siteKey.size() < 16) {
+            c.siteKey.clear();
+            c.problem = QStringLiteral("the site key %1 cannot be read or is shorter than 16 bytes").arg(keyFile);
+        }
+    }
+    return c;
+}
+
+const SAuditConfig& AuditConfig()
+{
+    std::lock_guard lock(g_mutex);
+    if (!g_config)
+        g_config = SAuditConfig::Load();
+    return *g_config;
+}
+
+void SetAuditConfig(const SAuditConfig& config)
+{
+    std::lock_guard lock(g_mutex);
+    g_config = config;
+}
+
+void SetAuditIdentity(const QString& software, const QString& version)
+{
+    std::lock_guard lock(g_mutex);
+    g_software = software;
+    g_version = version;
+}
+
+QString AuditSoftware()
+{
+    std::lock_guard lock(g_mutex);
+    return g_software;
+}
+
+QString AuditVersion()
+{
+    std::lock_guard lock(g_mutex);
+    return g_version;
+}
+
+QString AuditStation()
+{
+    const QString name = QSysInfo::machineHostName();
+    return name.isEmpty() ? QStringLiteral("unknown") : name;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The audit configuration of the computer: whether the audit mode is on, the
+// audit folder, the site key of the journals and the policy values of locks
+// and password hashing. It comes from a machine-wide file that ordinary
+// users cannot change (<SystemConfig>/audit.ini), never from per-user
+// settings; the programs only read it.
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+struct SAuditConfig
+{
+    bool active = false;
+    QString folder;
+    QByteArray siteKey;          // empty: hash chain only
+    int32_t lockStaleSeconds = 300;
+    int32_t lockWaitMs = 11000;
+    uint64_t passwordOps = 0;    // 0: the hashing library's interactive level
+    uint64_t passwordMemory = 0; // bytes; 0: the interactive level
+    QString problem;             // why the file or the key could not be read
+
+    // Reads <SystemConfig>/audit.ini (see docs/audit-trail.md for its keys).
+    static SAuditConfig Load();
+    static QString ConfigPath();
+};
+
+// The configuration in force in this process (loaded at first use).
+const SAuditConfig& AuditConfig();
+// Replaces it (start-up after a reload, tests).
+void SetAuditConfig(const SAuditConfig& config);
+
+// Who writes the audit entries of this process: the cabinet title and the
+// program version text (set by the program at start-up).
+void SetAuditIdentity(const QString& software, const QString& version);
+QString AuditSoftware();
+QString AuditVersion();
+QString AuditStation();
