@@ -388,6 +388,72 @@ bool CBaseDib::FlipHorizontal()
 
 // ---------------------------------------------------------------- rotation by an angle
 
+namespace {
+
+// RotateBy for 8- and 16-bit images of at least 2 x 2 pixels: the same
+// double steps per pixel as the general loop (c x and s x once per column,
+// s y and c y once per row, summed in the same order), with BilinearAt and
+// the sample access written out for the image's depth (shift: the
+// sample shift of ReadSample and SetPixelValue).
+void RotateRows(uint8_t* to, const Layout& l, int nw, int nh, int dx, int dy, double c, double s,
+                const Locked& src, int level, int shift)
+{
+    const int w = src.width(), h = src.height(), b = src.bpp();
+    const double cx = w / 2.0, cy = h / 2.0;
+    std::vector<double> cosX(static_cast<size_t>(nw)), sinX(static_cast<size_t>(nw));
+    for (int X = 0; X < nw; ++X) {
+        const double x = double(X - dx) - cx;
+        cosX[size_t(X)] = c * x;
+        sinX[size_t(X)] = s * x;
+    }
+    // Picture row y of the source (rows are stored bottom-up).
+    const uint8_t* bits = src.bits();
+    const size_t stride = src.stride();
+    auto rowOf = [&](int y) { return bits + size_t(h - 1 - y) * stride; };
+    auto sample = [&](const uint8_t* row, int x) -> int {
+        return b == 2 ? int(Rd16(row + 2 * size_t(x)) >> shift) : int(row[x]);
+    };
+    auto store = [&](uint8_t* d, int X, int value) {
+        if (b == 2)
+            Wr16(d + 2 * size_t(X), uint16_t(uint32_t(value) << shift));
+        else
+            d[X] = uint8_t(std::clamp(value, 0, 255));
+    };
+    const double right = w - 1.001, bottom = h - 1.001;
+    for (int Y = 0; Y < nh; ++Y) {
+        uint8_t* d = RowOf(to, l, nw, nh, Y);
+        const double y = double(Y - dy) - cy;
+        const double sy0 = s * y, cy0 = c * y;
+        for (int X = 0; X < nw; ++X) {
+            double sx = cosX[size_t(X)] - sy0 + cx;
+            double sy = sinX[size_t(X)] + cy0 + cy;
+            if (!(sx >= -0.01 && sx < w && sy >= -0.01 && sy < h)) {
+                store(d, X, level);
+                continue;
+            }
+            sx = sx < 0 ? 0 : sx >= w - 1 ? right : sx;
+            sy = sy < 0 ? 0 : sy > h - 1 ? bottom : sy;
+            // sx, sy >= 0: the conversion truncates as std::trunc does.
+            const int ix = int(sx), iy = int(sy);
+            const double tx = ix, ty = iy;
+            const int x0 = std::min(ix, w - 2), y0 = std::min(iy, h - 2);
+            const uint8_t* r0 = rowOf(y0);
+            if (y0 <= 1) {   // the first two rows take the sample itself
+                store(d, X, sample(r0, x0));
+                continue;
+            }
+            const uint8_t* r1 = rowOf(y0 + 1);
+            const double s00 = sample(r0, x0), s10 = sample(r0, x0 + 1);
+            const double s01 = sample(r1, x0), s11 = sample(r1, x0 + 1);
+            const double fx = sx - tx, fy = sy - ty;
+            const double top = s00 + fx * (s10 - s00);
+            store(d, X, int(top + fy * (s01 + fx * (s11 - s01) - top) + 0.5));
+        }
+    }
+}
+
+} // namespace
+
 void CBaseDib::GetRotatedSize(double angle, int& width, int& height) const
 {
     width = height = 10;
@@ -451,32 +517,38 @@ CGlobalMemory* CBaseDib::RotateBy(double angle)
         CGlobalLock to(turned);
         const uint8_t* bits = src.bits();
         const int stride = int(src.stride());
-        for (int Y = 0; Y < nh; ++Y) {
-            uint8_t* d = RowOf(to.data(), l, nw, nh, Y);
-            const double y = double(Y - dy) - cy;
-            for (int X = 0; X < nw; ++X) {
-                const double x = double(X - dx) - cx;
-                double sx = c * x - s * y + cx;
-                double sy = s * x + c * y + cy;
-                int value = level;
-                if (sx >= -0.01 && sx < w && sy >= -0.01 && sy < h) {
-                    if (sx < 0)
-                        sx = 0;
-                    if (sy < 0)
-                        sy = 0;
-                    if (sx >= w - 1)
-                        sx = w - 1.001;
-                    if (sy > h - 1)
-                        sy = h - 1.001;
-                    value = int(BilinearAt(sx, sy, bits, w, h, stride, b) + 0.5);
+        if ((b == 1 || b == 2) && w >= 2 && h >= 2) {
+            RotateRows(to.data(), l, nw, nh, dx, dy, c, s, src, level, b == 2 ? PixelShift() : 0);
+        } else {
+            for (int Y = 0; Y < nh; ++Y) {
+                uint8_t* d = RowOf(to.data(), l, nw, nh, Y);
+                const double y = double(Y - dy) - cy;
+                for (int X = 0; X < nw; ++X) {
+                    const double x = double(X - dx) - cx;
+                    double sx = c * x - s * y + cx;
+                    double sy = s * x + c * y + cy;
+                    int value = level;
+                    if (sx >= -0.01 && sx < w && sy >= -0.01 && sy < h) {
+                        if (sx < 0)
+                            sx = 0;
+                        if (sy < 0)
+                            sy = 0;
+                        if (sx >= w - 1)
+                            sx = w - 1.001;
+                        if (sy > h - 1)
+                            sy = h - 1.001;
+                        value = int(BilinearAt(sx, sy, bits, w, h, stride, b) + 0.5);
+                    }
+                    SetPixelValue(d + size_t(X) * size_t(b), b, value);
                 }
-                SetPixelValue(d + size_t(X) * size_t(b), b, value);
             }
         }
     }
     SetHandle(std::move(turned));
     return &m_hDib;
 }
+
+
 
 // ---------------------------------------------------------------- crop, erase, paste
 
