@@ -40,6 +40,7 @@ public:
     virtual bool IsSerializable() const { return GetRuntimeClass()->m_wSchema != 0xFFFF; }
 
     static const CRuntimeClass classCObject;
+    static const CRuntimeClass* GetThisClass() { return &classCObject; }
 
 protected:
     CObject() = default;
@@ -52,6 +53,7 @@ protected:
 #define DECLARE_DYNAMIC(class_name) \
 public: \
     static const CRuntimeClass class##class_name; \
+    static const CRuntimeClass* GetThisClass() { return &class##class_name; } \
     const CRuntimeClass* GetRuntimeClass() const override;
 
 #define DECLARE_DYNCREATE(class_name) \
@@ -81,7 +83,7 @@ public: \
 template <class T>
 T* DynamicDownCast(CObject* object)
 {
-    return object && object->IsKindOf(RUNTIME_CLASS(T)) ? static_cast<T*>(object) : nullptr;
+    return object && object->IsKindOf(T::GetThisClass()) ? static_cast<T*>(object) : nullptr;
 }
 #define DYNAMIC_DOWNCAST(class_name, object) DynamicDownCast<class_name>(object)
 #define STATIC_DOWNCAST(class_name, object) static_cast<class_name*>(object)

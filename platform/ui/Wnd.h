@@ -191,6 +191,7 @@ public:
     // ------------------------------------------------------------ painting
     void Invalidate(BOOL bErase = TRUE);
     void InvalidateRect(const RECT* rect, BOOL bErase = TRUE);   // null: the whole client area
+    void InvalidateRect(const RECT& rect, BOOL bErase = TRUE) { InvalidateRect(&rect, bErase); }
     void ValidateRect(const RECT* rect);
     // Paints at once when part of the window is invalid.
     void UpdateWindow();
