@@ -6,6 +6,13 @@
 #include "acquisition/image/Dib.h"
 #include "platform/core/Archive.h"
 
+#include "platform/core/Exceptions.h"
+#include "platform/core/File.h"
+#include "platform/core/SafeSave.h"
+
+#include <QDir>
+#include <QFileInfo>
+
 #include <algorithm>
 
 namespace lanix {
@@ -21,7 +28,11 @@ void CZoomAnalyseParam::Serialize(CArchive& ar)
 }
 
 CMwAnalyse::CMwAnalyse() = default;
-CMwAnalyse::~CMwAnalyse() = default;
+CMwAnalyse::~CMwAnalyse()
+{
+    if (templateName == QLatin1String("mw_template.ar") && !lanes.empty())
+        WriteTemplate();
+}
 
 void CMwAnalyse::SetImage(CDib* image, int width, int height)
 {
@@ -201,6 +212,244 @@ void CMwAnalyse::SetPickMode(uint8_t flag)
     pickMode = flag;
     if (!flag)
         detection.cursorShown = 0;
+}
+
+
+int CMwAnalyse::ImageFullScale() const
+{
+    if (m_image && m_image->GetImage())
+        return m_image->GetFullScale();
+    return 65535;
+}
+
+namespace {
+
+template <class T> void Io(CArchive& ar, T& v)
+{
+    if (ar.IsStoring())
+        ar << v;
+    else
+        ar >> v;
+}
+
+// Lane count of a stored lane list; a count larger than the rest of the
+// archive can hold is refused before anything is allocated.
+int32_t LaneCount(CArchive& ar, size_t count)
+{
+    int32_t n = int32_t(count);
+    Io(ar, n);
+    if (ar.IsLoading() && n > 0)
+        ar.CheckCount(uint64_t(n), 30);
+    return n;
+}
+
+} // namespace
+
+void CMwAnalyse::Serialize(CArchive& ar)
+{
+    const bool st = ar.IsStoring();
+    int32_t version = 2;
+    Io(ar, version);
+    Io(ar, group);
+    Io(ar, step);
+    Io(ar, molecularWeightsOn);
+    frame.Serialize(ar);
+    const int32_t n = LaneCount(ar, lanes.size());
+    if (st) {
+        for (auto& lane : lanes)
+            lane->SerializeLane(ar, false);
+    } else {
+        DeleteAllLanes();
+        for (int32_t i = 0; i < n; ++i) {
+            auto lane = std::make_unique<CMwLaneParam>();
+            lane->SerializeLane(ar, false);
+            current = lane.get();
+            lanes.push_back(std::move(lane));
+        }
+        // Lanes reaching beyond the frame along the lanes extend it.
+        const MwRect all = CMwDetectParam::GetLanesRect(*this);
+        if (frame.horizontal)
+            frame.rect.right = std::max(frame.rect.right, all.right);
+        else
+            frame.rect.bottom = std::max(frame.rect.bottom, all.bottom);
+    }
+    zoom.Serialize(ar);
+    detection.Serialize(ar);
+    marker.Serialize(ar);
+    rf.Serialize(ar);
+    smiling.Serialize(ar);
+    if (!st)
+        smiling.DropIfOutside(frame.rect);
+    migration.Serialize(ar);
+    if (!st)
+        for (uint16_t m : migration.markerLanes)
+            if (m >= lanes.size()) {
+                migration.markerLanes.clear();
+                break;
+            }
+    results.Serialize(ar);
+    firstMatching.Serialize(ar);
+    secondMatching.Serialize(ar);
+    background.SerializeData(ar, false);
+    separation.Serialize(ar);
+    reference.Serialize(ar);
+    calibration.Serialize(ar);
+    Io(ar, lightComputed);
+    Io(ar, lightBackground);
+    Io(ar, lightAutomatic);
+}
+
+int CMwAnalyse::SerializeParameters(CArchive& ar)
+{
+    const bool st = ar.IsStoring();
+    try {
+        int32_t version = 2;
+        Io(ar, version);
+        frame.Serialize(ar);
+        int w = 0, h = 0;
+        GetImageSize(w, h);
+        if (!st && (frame.rect.right > w || frame.rect.bottom > h)) {
+            ResetLaneFrame();
+            return 0;
+        }
+        const int32_t n = LaneCount(ar, lanes.size());
+        const int fullScale = ImageFullScale();
+        if (st) {
+            for (auto& lane : lanes)
+                lane->SerializeLane(ar, true);
+        } else {
+            DeleteAllLanes();
+            for (int32_t i = 0; i < n; ++i) {
+                auto lane = std::make_unique<CMwLaneParam>();
+                lane->SerializeLane(ar, true);
+                if (lane->backgroundLevel > fullScale)
+                    lane->backgroundLevel = 0;
+                current = lane.get();
+                lanes.push_back(std::move(lane));
+            }
+            const MwRect all = CMwDetectParam::GetLanesRect(*this);
+            if (!lanes.empty() && (all.right > w || all.bottom > h))
+                return 0;
+        }
+        parametersRead = 1;
+        templateGroup = group;
+        templateStep = step;
+        Io(ar, templateGroup);
+        Io(ar, templateStep);
+        Io(ar, molecularWeightsOn);
+        zoom.Serialize(ar);
+        detection.Serialize(ar);
+        marker.Serialize(ar);
+        rf.Serialize(ar);
+        smiling.Serialize(ar);
+        if (!st)
+            smiling.DropIfOutside(frame.rect);
+        migration.Serialize(ar);
+        results.Serialize(ar);
+        firstMatching.Serialize(ar);
+        secondMatching.Serialize(ar);
+        background.SerializeData(ar, true);
+        if (!st) {
+            for (auto* list : {&background.valleys, &background.linears})
+                for (CNoiseValley& v : *list)
+                    v.applied = 0;
+            if (background.method != 1 && background.HighestValleyLevel() > fullScale) {
+                background.subtracted = 0;
+                background.CreateValleys(int(lanes.size()));
+                background.CreateValleys2(int(lanes.size()));
+            }
+        }
+        separation.Serialize(ar);
+        reference.Serialize(ar);
+        calibration.Serialize(ar);
+        if (version > 1) {
+            templateImageName = imageFileName.toLower();
+            Io(ar, templateImageName);
+        }
+        return 1;
+    } catch (const CException&) {
+        return 0;
+    }
+}
+
+bool CMwAnalyse::ReadTemplate()
+{
+    if (workingFolder.isEmpty())
+        return false;
+    const QString path = QDir(workingFolder).filePath(templateName);
+    if (!QFileInfo::exists(path))
+        return false;
+    CFile file;
+    if (!file.Open(path, CFile::modeRead))
+        return false;
+    CArchive ar(&file, CArchive::load, 4096);
+    return SerializeParameters(ar) != 0;
+}
+
+bool CMwAnalyse::WriteTemplate()
+{
+    if (workingFolder.isEmpty())
+        return false;
+    int result = 0;
+    const bool saved = SaveFileSafely(QDir(workingFolder).filePath(templateName), [&](CFile& file) {
+        CArchive ar(&file, CArchive::store, 4096);
+        result = SerializeParameters(ar);
+        if (!result)
+            throw CArchiveException(CArchiveException::genericException);
+        ar.Close();
+    });
+    return saved && result;
+}
+
+void CMwAnalyse::InitAnalysis(bool force, int32_t& loaded)
+{
+    int w = 0, h = 0;
+    GetImageSize(w, h);
+    if (!(loaded && !force)) {
+        if (!ReadTemplate()) {
+            ResetLaneFrame();
+            return;
+        }
+        loaded = 1;
+        frame.SetBounds(w, h);
+        if (templateImageName != imageFileName.toLower()) {
+            detection.paneLanes.clear();
+            separation.SetDefaults();
+            separation.lane = 1;
+            separation.tableLanes.clear();
+            reference.referenceLanes.clear();
+            reference.referenceLane = 1;
+            calibration.referenceLane = 1;
+            calibration.rawValues.clear();
+            calibration.assignmentLanes.clear();
+            calibration.assignmentSpots.clear();
+            calibration.assignmentValues.clear();
+            calibration.referenceLanes.clear();
+            for (auto& lane : lanes)
+                lane->selectedBands.clear();
+        }
+    } else {
+        frame.SetBounds(w, h);
+    }
+    if (frame.horizontal ? frame.rect.Width() < 10 : frame.rect.Height() < 10)
+        ResetLaneFrame();
+}
+
+void CMwAnalyse::RunTemplate(CDib& untreatedImage)
+{
+    if (!parametersRead)
+        return;
+    group = templateGroup;
+    step = templateStep;
+    if (smiling.correctionApplied)
+        smiling.Apply(*this, untreatedImage);
+    detection.DetectMwLanes(untreatedImage, *this, true);
+    if (!migration.correctionUndone && !migration.markerLanes.empty()) {
+        if (!migration.Apply(*this, untreatedImage)) {
+            migration.correctionUndone = 1;
+            migration.Clear();
+        }
+    }
 }
 
 } // namespace lanix

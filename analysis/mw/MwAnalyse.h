@@ -8,6 +8,7 @@
 #include "analysis/mw/MwMatching.h"
 #include "analysis/mw/MwRectTracker.h"
 #include "analysis/mw/MwResults.h"
+#include "analysis/mw/OdBlocks.h"
 
 #include <QString>
 
@@ -59,6 +60,23 @@ public:
     void ComputeLaneValues();
     void UpdateLaneProfiles();
 
+    // ---- stored forms
+    // Full form (analysis files); archive errors pass to the caller.
+    void Serialize(CArchive& ar);
+    // Parameter form (templates, ".Par" files): 1 on success, 0 on failure.
+    int SerializeParameters(CArchive& ar);
+    // The default template in the working folder; false when it cannot be read or written.
+    bool ReadTemplate();
+    bool WriteTemplate();
+    // Start of an analysis window (force 0) or re-reading the defaults (force 1);
+    // loaded is the container's loaded flag.
+    void InitAnalysis(bool force, int32_t& loaded);
+    // Replays a loaded parameter form on the untreated image: smiling
+    // correction, detection and migration correction.
+    void RunTemplate(CDib& untreatedImage);
+    // Full scale of the image's samples (255 for 8 bits).
+    int ImageFullScale() const;
+
     bool IsLightBackground();
     void SetBackgroundPolarity(int value, int automatic);
     void SetPickMode(uint8_t flag);
@@ -87,6 +105,15 @@ public:
     uint8_t templateStep = 0;
     uint8_t pickMode = 0;
     QString templateImageName;
+    COdNoiseParam background;
+    COdSeperationParam separation;
+    COdReferenceParam reference;
+    COdCalibParam calibration;
+
+    // Where the default template lives (no template file when empty) and the
+    // lower-case file name of the analysed image.
+    QString workingFolder;
+    QString imageFileName;
 
 private:
     CDib* m_image = nullptr;

@@ -1,0 +1,210 @@
+#include "analysis/mw/OdBlocks.h"
+
+#include "acquisition/image/Dib.h"
+#include "platform/core/Archive.h"
+
+#include <algorithm>
+
+namespace lanix {
+
+void SerializeDibPointer(CArchive& ar, std::unique_ptr<CDib>& image)
+{
+    if (ar.IsStoring()) {
+        ar << int32_t(image ? 1 : 0);
+        if (image)
+            image->Serialize(ar, false);
+        return;
+    }
+    int32_t present = 0;
+    ar >> present;
+    if (!present)
+        return;
+    auto fresh = std::make_unique<CDib>();
+    fresh->Serialize(ar, false);
+    image = std::move(fresh);
+}
+
+void CNoiseValley::Serialize(CArchive& ar)
+{
+    int32_t version = 1;
+    if (ar.IsStoring())
+        ar << version;
+    else
+        ar >> version;
+    SerializePointArray(ar, points);
+    if (ar.IsStoring())
+        ar << applied;
+    else
+        ar >> applied;
+}
+
+void CNoiseRollingBall::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar << int32_t(1) << ballSize;
+    } else {
+        int32_t version;
+        ar >> version >> ballSize;
+    }
+}
+
+COdNoiseParam::COdNoiseParam() = default;
+COdNoiseParam::~COdNoiseParam() = default;
+
+void COdNoiseParam::CreateValleys(int n) { valleys.assign(size_t(std::max(n, 0)), CNoiseValley{}); }
+void COdNoiseParam::CreateValleys2(int n) { linears.assign(size_t(std::max(n, 0)), CNoiseValley{}); }
+
+int32_t COdNoiseParam::HighestValleyLevel() const
+{
+    int32_t highest = 0;
+    for (const auto* list : {&valleys, &linears})
+        for (const CNoiseValley& v : *list)
+            for (const MwPoint& p : v.points)
+                highest = std::max(highest, p.y);
+    return highest;
+}
+
+namespace {
+
+void SerializeValleys(CArchive& ar, std::vector<CNoiseValley>& list)
+{
+    if (ar.IsStoring()) {
+        ar << int32_t(list.size());
+        for (CNoiseValley& v : list)
+            v.Serialize(ar);
+        return;
+    }
+    list.clear();
+    int32_t count = 0;
+    ar >> count;
+    if (count <= 0)
+        return;
+    ar.CheckCount(uint64_t(count), 12); // version, point count and flag at least
+    list.resize(size_t(count));
+    for (CNoiseValley& v : list)
+        v.Serialize(ar);
+}
+
+} // namespace
+
+void COdNoiseParam::SerializeData(CArchive& ar, bool templateFlag)
+{
+    const bool st = ar.IsStoring();
+    int32_t version = 2;
+    if (st)
+        ar << version << method;
+    else
+        ar >> version >> method;
+    rollingBall.Serialize(ar);
+    SerializeValleys(ar, valleys);
+    SerializeValleys(ar, linears);
+    valleysBackup = valleys;
+    linearsBackup = linears;
+    if (st) {
+        ar << currentLane << subtracted;
+    } else {
+        ar >> currentLane >> subtracted;
+        if (templateFlag)
+            subtracted = 0;
+    }
+    storedSubtracted = subtracted;
+    if (!templateFlag)
+        SerializeDibPointer(ar, keptImage);
+    if (version > 1) {
+        if (st)
+            ar << defaultLinearLevel;
+        else
+            ar >> defaultLinearLevel;
+    }
+}
+
+void COdSeperationParam::SetDefaults() { showVolume = showHeight = showArea = showQuantity = showMwRf = 1; }
+
+void COdSeperationParam::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar << int32_t(1) << lane << gap << showVolume << showHeight << showArea << showQuantity << showMwRf;
+    } else {
+        int32_t version;
+        ar >> version >> lane >> gap >> showVolume >> showHeight >> showArea >> showQuantity >> showMwRf;
+    }
+    SerializeWordArray(ar, tableLanes);
+}
+
+COdReferenceParam::COdReferenceParam()
+{
+    for (QString& u : units)
+        u = QStringLiteral("\u00B5g");
+}
+
+void COdReferenceParam::Serialize(CArchive& ar)
+{
+    const bool st = ar.IsStoring();
+    int32_t version = 4;
+    if (st)
+        ar << version << mode << referenceLane << units[0];
+    else
+        ar >> version >> mode >> referenceLane >> units[0];
+    SerializeWordArray(ar, referenceLanes);
+    if (version > 1) {
+        if (st)
+            ar << quantities[0];
+        else
+            ar >> quantities[0];
+    }
+    if (version > 2) {
+        for (int i = 1; i < 4; ++i)
+            if (st)
+                ar << units[i];
+            else
+                ar >> units[i];
+    } else {
+        units[1] = units[2] = units[3] = units[0];
+    }
+    if (version > 3) {
+        if (st)
+            ar << quantities[1] << quantities[2];
+        else
+            ar >> quantities[1] >> quantities[2];
+    } else {
+        quantities[1] = quantities[2] = quantities[0];
+    }
+}
+
+void COdCalibParam::Serialize(CArchive& ar)
+{
+    const bool st = ar.IsStoring();
+    auto io = [&](auto& v) {
+        if (st)
+            ar << v;
+        else
+            ar >> v;
+    };
+    int32_t version = 3;
+    io(version);
+    knownValues.Serialize(ar);
+    io(referenceLane);
+    io(curveType);
+    io(rawMinimum);
+    io(rawMaximum);
+    io(valueMinimum);
+    io(valueMaximum);
+    io(reversedOrder);
+    SerializeDWordArray(ar, rawValues);
+    SerializeByteArray(ar, usedFlags);
+    io(slope);
+    io(intercept);
+    for (double& c : coefficients)
+        io(c);
+    io(coefficientCount);
+    SerializeRect(ar, graphRect);
+    SerializeWordArray(ar, referenceLanes);
+    if (version >= 2) {
+        SerializeWordArray(ar, assignmentLanes);
+        SerializeWordArray(ar, assignmentSpots);
+    }
+    if (version >= 3)
+        SerializeWordArray(ar, assignmentValues);
+}
+
+} // namespace lanix

@@ -1,0 +1,111 @@
+#pragma once
+// The optical-density parameter blocks that every lane analysis carries:
+// background subtraction, spot separation, volume reference and calibration.
+// Only their data and stored forms live here; the optical-density steps that
+// use them belong to the optical-density analysis.
+#include "analysis/mw/MwMarker.h"
+#include "analysis/tools/AnalysisArchive.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CArchive;
+class CDib;
+
+namespace lanix {
+
+// Presence flag (int, 1 when there is an image) then the image's archived form.
+void SerializeDibPointer(CArchive& ar, std::unique_ptr<CDib>& image);
+
+struct CNoiseValley
+{
+    std::vector<MwPoint> points;
+    int32_t applied = 0;
+    void Serialize(CArchive& ar);
+};
+
+struct CNoiseRollingBall
+{
+    int16_t ballSize = 1;
+    void Serialize(CArchive& ar);
+};
+
+class COdNoiseParam
+{
+public:
+    COdNoiseParam();
+    ~COdNoiseParam();
+    // templateFlag: parameter form (no kept image; subtracted flag read as 0).
+    void SerializeData(CArchive& ar, bool templateFlag);
+    void CreateValleys(int n);
+    void CreateValleys2(int n);
+    // Highest level of the points of both lists.
+    int32_t HighestValleyLevel() const;
+
+    int16_t method = 1;
+    CNoiseRollingBall rollingBall;
+    std::vector<CNoiseValley> valleys;
+    std::vector<CNoiseValley> linears;
+    std::vector<CNoiseValley> valleysBackup;
+    std::vector<CNoiseValley> linearsBackup;
+    int32_t currentLane = 0;
+    std::unique_ptr<CDib> keptImage;
+    int32_t subtracted = 0;
+    int32_t storedSubtracted = 0;
+    int32_t defaultLinearLevel = 0;
+};
+
+struct COdSeperationParam
+{
+    int32_t lane = 1;
+    int32_t gap = 0;
+    int32_t showVolume = 1;
+    int32_t showHeight = 1;
+    int32_t showArea = 1;
+    int32_t showQuantity = 1;
+    int32_t showMwRf = 1;
+    std::vector<uint16_t> tableLanes;
+    void SetDefaults();
+    void Serialize(CArchive& ar);
+};
+
+struct COdReferenceParam
+{
+    COdReferenceParam();
+    uint8_t mode = 1;
+    int16_t referenceLane = 1;
+    QString units[4];
+    double quantities[3] = {100.0, 100.0, 100.0};
+    std::vector<uint16_t> referenceLanes;
+    void Serialize(CArchive& ar);
+};
+
+struct COdCalibParam
+{
+    CMwMarkerParam knownValues;
+    int16_t referenceLane = 1;
+    uint8_t curveType = 1;
+    uint32_t rawMinimum = 0;
+    uint32_t rawMaximum = 0;
+    double valueMinimum = 0.0;
+    double valueMaximum = 0.0;
+    uint8_t reversedOrder = 1;
+    std::vector<uint32_t> rawValues;
+    std::vector<uint8_t> usedFlags;
+    double slope = 0.0;
+    double intercept = 0.0;
+    double coefficients[6] = {};
+    int16_t coefficientCount = 0;
+    MwRect graphRect;
+    std::vector<uint16_t> referenceLanes;
+    int32_t pairedCount = 0;
+    std::vector<uint16_t> assignmentLanes;
+    std::vector<uint16_t> assignmentSpots;
+    std::vector<uint16_t> assignmentValues;
+    void Serialize(CArchive& ar);
+};
+
+} // namespace lanix

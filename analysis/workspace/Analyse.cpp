@@ -1,0 +1,143 @@
+#include "analysis/workspace/Analyse.h"
+
+#include "platform/core/Archive.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/File.h"
+
+#include <algorithm>
+
+namespace lanix {
+
+void COdAnalyse::SerializeOd(CArchive&) { throw CArchiveException(CArchiveException::genericException); }
+int COdAnalyse::SerializeOdParameters(CArchive&) { return 0; }
+void CColCntAnalyse::Serialize(CArchive&) { throw CArchiveException(CArchiveException::genericException); }
+int CColCntAnalyse::SerializeParameters(CArchive&) { return 0; }
+
+CAnalyse::CAnalyse()
+    : mw(std::make_unique<CMwAnalyse>()), od(std::make_unique<COdAnalyse>()),
+      colonies(std::make_unique<CColCntAnalyse>())
+{
+}
+
+CAnalyse::~CAnalyse()
+{
+    mw.reset();
+    od.reset();
+    colonies.reset();
+}
+
+bool CAnalyse::IsParameterFile(const QString& fileName)
+{
+    return fileName.contains(QLatin1String(".Par")) || fileName.contains(QLatin1String(".par"));
+}
+
+void CAnalyse::Serialize(CArchive& ar)
+{
+    lastBodyResult = 1;
+    if (ar.IsStoring()) {
+        ar << int32_t(1) << type;
+    } else {
+        int32_t version;
+        ar >> version >> type;
+    }
+    if (type != MolecularWeight && type != OpticalDensity && type != Colonies)
+        return;
+    CFile* file = ar.GetFile();
+    const bool parameters = file && IsParameterFile(file->GetFileName());
+    switch (type) {
+    case MolecularWeight:
+        if (parameters)
+            lastBodyResult = mw->SerializeParameters(ar);
+        else
+            mw->Serialize(ar);
+        break;
+    case OpticalDensity:
+        if (parameters)
+            lastBodyResult = od->SerializeOdParameters(ar);
+        else
+            od->SerializeOd(ar);
+        break;
+    default:
+        if (parameters)
+            lastBodyResult = colonies->SerializeParameters(ar);
+        else
+            colonies->Serialize(ar);
+        break;
+    }
+}
+
+void CAnalyse::InitAnalysis(bool force)
+{
+    if (type == MolecularWeight)
+        mw->InitAnalysis(force, loaded);
+    else if (type == OpticalDensity)
+        od->InitAnalysis(force, loaded);
+}
+
+void CAnalyse::RecomputeMatching()
+{
+    if (type != MolecularWeight || mw->group != 2)
+        return;
+    if (mw->step == 2)
+        mw->firstMatching.Compute(*mw, false);
+    else if (mw->step == 3)
+        mw->secondMatching.Compute(*mw, true);
+}
+
+void CAnalyse::SetPickMode(uint8_t flag)
+{
+    if (type == MolecularWeight)
+        mw->SetPickMode(flag);
+    else if (type == OpticalDensity)
+        od->pickFlag = flag;
+}
+
+namespace {
+
+MwRect FrameBounds(const CKDMwRectTracker& f)
+{
+    MwRect r = f.rect;
+    if (f.horizontal)
+        r.bottom += std::max<int>(f.slantY, 0), r.top += std::min<int>(f.slantY, 0);
+    else
+        r.right += std::max<int>(f.slantX, 0), r.left += std::min<int>(f.slantX, 0);
+    return r;
+}
+
+MwRect Widened(const MwRect& a, const MwRect& b, int lt, int rb, int w, int h)
+{
+    MwRect r{std::min(a.left, b.left) - lt, std::min(a.top, b.top) - lt, std::max(a.right, b.right) + rb,
+             std::max(a.bottom, b.bottom) + rb};
+    r.left = std::clamp(r.left, 0, std::max(w - 1, 0));
+    r.right = std::clamp(r.right, 0, std::max(w - 1, 0));
+    r.top = std::clamp(r.top, 0, std::max(h - 1, 0));
+    r.bottom = std::clamp(r.bottom, 0, std::max(h - 1, 0));
+    return r;
+}
+
+} // namespace
+
+MwRect CAnalyse::GetBoundingRect()
+{
+    int w = 0, h = 0;
+    mw->GetImageSize(w, h);
+    switch (type) {
+    case MolecularWeight: {
+        const MwRect frame = FrameBounds(mw->frame);
+        if (mw->group == 1 && mw->step == 1)
+            return frame;
+        return Widened(frame, CMwDetectParam::GetLanesRect(*mw), 6, 7, w, h);
+    }
+    case OpticalDensity: {
+        const MwRect frame = FrameBounds(od->frame);
+        if (od->group == 1 && od->step == 1 && odMode == 0)
+            return frame;
+        const MwRect lanes = CMwDetectParam::GetLanesRect(*od);
+        return Widened(lanes, lanes, 12, 13, w, h);
+    }
+    default:
+        return {};
+    }
+}
+
+} // namespace lanix

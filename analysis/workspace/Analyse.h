@@ -1,0 +1,66 @@
+#pragma once
+// The analysis of one image document: the molecular-weight, optical-density
+// and colony analyses, and the type code that says which one is active.
+// Every call is a plain switch on that code.
+#include "analysis/mw/MwAnalyse.h"
+
+#include <cstdint>
+#include <memory>
+
+class CArchive;
+
+namespace lanix {
+
+// Optical-density analysis: shares the lanes and blocks of the
+// molecular-weight analysis. Its own stored form comes with the
+// optical-density analysis; until then reading or writing it fails.
+class COdAnalyse : public CMwAnalyse
+{
+public:
+    COdAnalyse() { templateName = QStringLiteral("od_template_rect.ar"); }
+    void SerializeOd(CArchive& ar);
+    int SerializeOdParameters(CArchive& ar);
+    uint8_t pickFlag = 0;
+};
+
+// Colony counting analysis; its records come with the colony analysis.
+class CColCntAnalyse
+{
+public:
+    void Serialize(CArchive& ar);
+    int SerializeParameters(CArchive& ar);
+};
+
+class CAnalyse
+{
+public:
+    enum Type : int16_t { None = 0, Enhancement = 1, MolecularWeight = 2, OpticalDensity = 3, Colonies = 7 };
+
+    CAnalyse();
+    ~CAnalyse();
+    CAnalyse(const CAnalyse&) = delete;
+    CAnalyse& operator=(const CAnalyse&) = delete;
+
+    // The analysis body: int version 1, short type, then the typed analysis
+    // (types 2, 3, 7): its parameter form when the archive's file name holds
+    // ".Par" or ".par", else its full form.
+    void Serialize(CArchive& ar);
+    void InitAnalysis(bool force);
+    void RecomputeMatching();
+    void SetPickMode(uint8_t flag);
+    // The image rectangle that the overlay of the active analysis covers.
+    MwRect GetBoundingRect();
+    // True when the file name selects the parameter form.
+    static bool IsParameterFile(const QString& fileName);
+
+    std::unique_ptr<CMwAnalyse> mw;
+    std::unique_ptr<COdAnalyse> od;
+    std::unique_ptr<CColCntAnalyse> colonies;
+    int16_t type = None;
+    int32_t loaded = 0;
+    int32_t lastBodyResult = 0;
+    // Optical-density lane mode (0 rectangles, 1 free form, 2 grid).
+    int32_t odMode = 0;
+};
+
+} // namespace lanix
