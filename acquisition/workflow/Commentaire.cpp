@@ -5,19 +5,6 @@
 
 #include <cstring>
 
-QString LOGFONT::FaceName() const
-{
-    const auto* p = reinterpret_cast<const char*>(lfFaceName.data());
-    return FromAnsi(QByteArrayView(p, qsizetype(strnlen(p, lfFaceName.size()))));
-}
-
-void LOGFONT::SetFaceName(const QString& face)
-{
-    lfFaceName.fill(0);
-    const QByteArray bytes = ToAnsi(face).left(31);
-    std::memcpy(lfFaceName.data(), bytes.constData(), size_t(bytes.size()));
-}
-
 CCommentaire::CCommentaire(uint32_t colour)
     : m_textColour(colour), m_shapeColour(colour)
 {

@@ -4,36 +4,14 @@
 // annotation: its members and SerializeEx; drawing, hit-testing and the
 // annotation list come with the annotation tools.
 
+#include "platform/gdi/GdiObjects.h"
+
 #include <QString>
 
 #include <array>
 #include <cstdint>
 
 class CArchive;
-
-// The font description as the record stores it (the desktop platform's
-// LOGFONT fields, 60 bytes).
-struct LOGFONT
-{
-    int32_t lfHeight = 0;
-    int32_t lfWidth = 0;
-    int32_t lfEscapement = 0;
-    int32_t lfOrientation = 0;
-    int32_t lfWeight = 0;
-    uint8_t lfItalic = 0;
-    uint8_t lfUnderline = 0;
-    uint8_t lfStrikeOut = 0;
-    uint8_t lfCharSet = 0;
-    uint8_t lfOutPrecision = 0;
-    uint8_t lfClipPrecision = 0;
-    uint8_t lfQuality = 0;
-    uint8_t lfPitchAndFamily = 0;
-    std::array<uint8_t, 32> lfFaceName{};
-
-    QString FaceName() const;
-    void SetFaceName(const QString& face);
-    bool operator==(const LOGFONT&) const = default;
-};
 
 // The frame of an arrow or rectangle as the frame tracker records it.
 struct SAnnotationFrame

@@ -55,13 +55,29 @@ BOOL CBitmap::CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel
 
 void CBitmap::Attach(QImage image)
 {
-    if (!image.isNull() && image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32 &&
-        image.format() != QImage::Format_ARGB32_Premultiplied)
-        image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                              : QImage::Format_RGB32);
+    m_monochrome = image.format() == QImage::Format_Mono || image.format() == QImage::Format_MonoLSB;
     m_image = std::move(image);
-    m_monochrome = false;
     m_created = !m_image.isNull();
+}
+
+void CBitmap::MakeDrawable()
+{
+    const QImage::Format f = m_image.format();
+    if (m_image.isNull() || f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 ||
+        f == QImage::Format_ARGB32_Premultiplied)
+        return;
+    if (m_monochrome) {
+        QImage out(m_image.size(), QImage::Format_RGB32);
+        for (int y = 0; y < m_image.height(); ++y) {
+            auto* d = reinterpret_cast<uint32_t*>(out.scanLine(y));
+            for (int x = 0; x < m_image.width(); ++x)
+                d[x] = m_image.pixelIndex(x, y) ? 0xFFFFFFFFu : 0xFF000000u;
+        }
+        m_image = std::move(out);
+        return;
+    }
+    m_image = m_image.convertToFormat(m_image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                : QImage::Format_RGB32);
 }
 
 BOOL CBitmap::DeleteObject()

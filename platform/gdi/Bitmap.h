@@ -1,8 +1,9 @@
 #pragma once
 // A device bitmap: a picture the drawing calls reach through a memory device
-// context. It is a 32-bit QImage, top row first (a monochrome bitmap holds
-// only black and white pixels and is flagged as such); the context it is
-// selected into draws into it.
+// context. It is a QImage, top row first, kept as given (the image library
+// hands over indexed and monochrome pictures); selected into a memory context
+// it becomes 32-bit (a monochrome bitmap then holds only black and white
+// pixels and stays flagged as monochrome) and the context draws into it.
 #include "platform/gdi/GdiObjects.h"
 
 #include <QImage>
@@ -24,8 +25,11 @@ public:
     BOOL CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
     // Loads bitmap resource number id of the current program (Resources.h).
     BOOL LoadBitmap(UINT id);
-    // Takes a picture as the bitmap (32-bit pictures are kept, others converted).
+    // Takes a picture as the bitmap, as it is (1-bit pictures make a
+    // monochrome bitmap).
     void Attach(QImage image);
+    // Makes the pixels 32-bit (RGB32 or premultiplied ARGB32) for drawing.
+    void MakeDrawable();
     BOOL DeleteObject() override;
 
     bool IsNull() const { return m_image.isNull(); }

@@ -160,9 +160,7 @@ CBitmap* CDC::SelectObject(CBitmap* bitmap)
     if (!m_memory || !bitmap || bitmap->IsNull())
         return nullptr;
     EndPainter();
-    if (bitmap->m_image.format() != QImage::Format_RGB32 && bitmap->m_image.format() != QImage::Format_ARGB32 &&
-        bitmap->m_image.format() != QImage::Format_ARGB32_Premultiplied)
-        bitmap->Attach(bitmap->m_image);
+    bitmap->MakeDrawable();
     CBitmap* old = m_bitmap;
     m_bitmap = bitmap;
     m_surface = &bitmap->m_image;
