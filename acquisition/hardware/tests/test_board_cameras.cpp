@@ -41,11 +41,6 @@ private:
     HWND m_hwnd;
 };
 
-class Recorder : public oz::test::MessageRecorder {
-public:
-    Recorder() : MessageRecorder(std::chrono::seconds(60)) {}
-};
-
 class BoardCameras : public CabinetTest {
 protected:
     void SetUp() override
@@ -78,8 +73,9 @@ protected:
     {
         int32_t family = 0;
         CamerasGetID(&family);
-        if (initFirst)
+        if (initFirst) {
             ASSERT_EQ(CamerasInit(nullptr, 0, nullptr, nullptr, 0), 1);
+        }
         uint8_t block[32] = {};
         std::memcpy(block, id, std::min<size_t>(std::strlen(id), 32));
         ASSERT_EQ(CamerasWriteInf(block, 32), 1);
@@ -143,7 +139,7 @@ TEST_F(BoardCameras, PreviewOfAKernelCameraThenItFallsSilent)
     const std::string path =
         m_bus->Plug(std::make_shared<oz::sim::SimKernelCamera>(oz::sim::ProfileFor(0x0547, 0xE004, 0)));
     WriteBlock("PELLIX_KD_1", false);
-    Recorder wnd;
+    oz::test::MessageRecorder wnd(std::chrono::seconds(60));
     CWindowView view(wnd.GetSafeHwnd());
     CCarte carte;
     carte.OpenCamera(1);
@@ -178,7 +174,7 @@ TEST_F(BoardCameras, PreviewOfAModuleCamera)
 {
     oz::sim::SimModuleInstallation module;
     WriteBlock("CORVANE_KD_1", true);
-    Recorder wnd;
+    oz::test::MessageRecorder wnd(std::chrono::seconds(60));
     CWindowView view(wnd.GetSafeHwnd());
     CCarte carte;
     carte.AttachView(&view);

@@ -351,12 +351,12 @@ TEST_F(FacadeTest, ControllerUnplugAndReplug)
     ASSERT_TRUE(carte->ConnectController());
     // Still there: kept.
     EXPECT_TRUE(carte->DetectController());
-    auto* first = carte->Board()->Controller();
-    // Unplugged: a new controller replaces the old one, with no exit sequence sent.
+    // Unplugged: a new controller replaces the old one, which leaves without a word.
     cabinet->plugged = false;
     EXPECT_FALSE(carte->DetectController());
     ASSERT_NE(carte->Board()->Controller(), nullptr);
-    EXPECT_NE(carte->Board()->Controller(), first);
+    EXPECT_FALSE(carte->IsControllerConnected()); // the new controller found no cabinet
+    EXPECT_TRUE(host.boxes.empty());
     EXPECT_EQ(carte->Board()->Controller()->GetBoardId(), 50);
     EXPECT_FALSE(carte->ConnectController());
     EXPECT_FALSE(carte->ConnectController()); // tried once
