@@ -17,6 +17,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <mutex>
 #include <unordered_map>
 
 using namespace oz::ui_detail;
@@ -35,6 +36,25 @@ std::vector<CWnd*>& topLevels()   // creation order
 {
     static auto* list = new std::vector<CWnd*>;
     return *list;
+}
+
+// The top-level windows by class name, for other threads.
+struct TopTable
+{
+    std::mutex mutex;
+    std::vector<std::pair<HWND, QString>> windows;
+};
+
+TopTable& topTable()
+{
+    static auto* t = new TopTable;
+    return *t;
+}
+
+UINT BringToFrontMessage()
+{
+    static const UINT msg = RegisterWindowMessage(QStringLiteral("Oz.WindowRegistry.BringToFront"));
+    return msg;
 }
 
 CWnd* g_focus = nullptr;
@@ -196,6 +216,10 @@ BOOL CWnd::CreateWindowCore(CREATESTRUCT& cs, CWnd* pParentWnd, QWidget* existin
     } else {
         m_pOwner = pParentWnd;
         topLevels().push_back(this);
+        {
+            std::lock_guard lock(topTable().mutex);
+            topTable().windows.emplace_back(m_hWnd, m_className);
+        }
         if (!m_strText.isEmpty())
             m_pWidget->setWindowTitle(m_strText);
     }
@@ -294,6 +318,11 @@ void CWnd::OnNcDestroy()
     DetachFromParent();
     auto& tops = topLevels();
     tops.erase(std::remove(tops.begin(), tops.end(), this), tops.end());
+    {
+        std::lock_guard lock(topTable().mutex);
+        auto& t = topTable().windows;
+        t.erase(std::remove_if(t.begin(), t.end(), [this](const auto& e) { return e.first == m_hWnd; }), t.end());
+    }
     handleMap().erase(m_hWnd);
     if (m_pBinding) {
         m_pBinding->Detach();
@@ -455,6 +484,10 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     const bool input = (message >= WM_MOUSEFIRST && message <= 0x020E) || (message >= WM_KEYFIRST && message <= WM_KEYLAST);
     if (m_bNativeWidget && m_p && (input || message == WM_SETFOCUS || message == WM_KILLFOCUS)) {
         m_p->qtDefault = true;   // the Qt control does its own part
+        return 0;
+    }
+    if (message == BringToFrontMessage() && message != 0) {
+        SetForegroundWindow();
         return 0;
     }
     switch (message) {
@@ -775,6 +808,25 @@ CWnd* CWnd::FindWindow(const QString& className, const QString& windowName)
 std::vector<CWnd*> CWnd::TopLevelWindows()
 {
     return topLevels();
+}
+
+HWND CWnd::FindPublishedWindow(const QString& className)
+{
+    std::lock_guard lock(topTable().mutex);
+    const auto& t = topTable().windows;
+    for (auto it = t.rbegin(); it != t.rend(); ++it)
+        if (it->second.compare(className, Qt::CaseInsensitive) == 0)
+            return it->first;
+    return nullptr;
+}
+
+bool CWnd::IsPublishedWindow(HWND hwnd)
+{
+    std::lock_guard lock(topTable().mutex);
+    for (const auto& e : topTable().windows)
+        if (e.first == hwnd)
+            return true;
+    return false;
 }
 
 // ---------------------------------------------------------------- styles and text

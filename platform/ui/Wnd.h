@@ -129,6 +129,11 @@ public:
     // title when given), newest first; null when none.
     static CWnd* FindWindow(const QString& className, const QString& windowName = QString());
     static std::vector<CWnd*> TopLevelWindows();
+    // For the window registry's answering thread (any thread): the newest
+    // top-level window of a class name (null when none), and whether a handle
+    // is one of our top-level windows.
+    static HWND FindPublishedWindow(const QString& className);
+    static bool IsPublishedWindow(HWND hwnd);
 
     // ------------------------------------------------------------ styles and text
     DWORD GetStyle() const { return m_dwStyle; }
