@@ -38,7 +38,7 @@ void CDeployoApp::InitInstance(const QStringList& arguments, CProcessRunner& run
     std::optional<oz::CWaitCursor> busy(std::in_place); // for the whole run
     // The paths are set before the worker starts and never change after.
     PreparePaths(arguments);
-    dialog.exec();
+    dialog.DoModal();
     busy.reset();
     if (dialog.IsWorkerRunning() && m_onEarlyClose)
         m_onEarlyClose();

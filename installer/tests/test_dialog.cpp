@@ -3,6 +3,7 @@
 #include "installer/MessageDialog.h"
 #include "platform/settings/Folders.h"
 #include "platform/testing/ServiceDoubles.h"
+#include "platform/testing/WindowDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -10,87 +11,115 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressBar>
-#include <QApplication>
+#include <QLabel>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTimer>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 using namespace setuvia;
+using oz::test::CWindowDriver;
 
-TEST(SetuviaDialog, ItsLayoutFollowsTheTemplateInDialogUnits)
-{
-    CMessageDialog dialog({});
-    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Software installation"));
-    EXPECT_EQ(dialog.size(), dialog.MapDialogRect(0, 0, 194, 69).size());
-    EXPECT_EQ(dialog.ProgressBar()->geometry(), dialog.MapDialogRect(20, 49, 159, 13));
-    EXPECT_FALSE(dialog.windowFlags() & Qt::WindowCloseButtonHint);
-    EXPECT_FALSE(dialog.windowFlags() & Qt::WindowSystemMenuHint);
-    EXPECT_EQ(dialog.ProgressBar()->value(), 0);
-    EXPECT_FALSE(dialog.IsWorkerStarted()); // not before it is shown
-}
+namespace {
 
-TEST(SetuviaDialog, TheBarStepsOnEveryTimerTickAndStartsAgainWhenFull)
-{
-    CMessageDialog dialog({});
-    for (int i = 1; i <= 10; ++i) {
-        SendMessage(dialog.GetSafeHwnd(), WM_TIMER, CMessageDialog::kTimerId, 0);
-        EXPECT_EQ(dialog.ProgressBar()->value(), 10 * i);
-    }
-    SendMessage(dialog.GetSafeHwnd(), WM_TIMER, CMessageDialog::kTimerId, 0);
-    EXPECT_EQ(dialog.ProgressBar()->value(), 0);
-}
-
-TEST(SetuviaDialog, TheWorkerRunsOnceOnItsOwnThreadAndItsMessageClosesTheDialog)
-{
+// A worker that runs until the test lets it go.
+struct SHeldWorker {
+    std::atomic<bool> release{false};
     std::atomic<int> runs{0};
     std::atomic<bool> otherThread{false};
-    std::atomic<bool> stepped{false};
-    const auto uiThread = std::this_thread::get_id();
-    CMessageDialog dialog([&] {
-        ++runs;
-        otherThread = std::this_thread::get_id() != uiThread;
-        // The bar steps on its timer meanwhile.
-        for (int i = 0; i < 5000 && !stepped; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    });
-    QObject::connect(dialog.ProgressBar(), &QProgressBar::valueChanged, [&](int value) {
-        if (value > 0)
-            stepped = true;
-    });
-    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
-    EXPECT_TRUE(stepped);
-    EXPECT_EQ(runs, 1);
-    EXPECT_TRUE(otherThread);
-    EXPECT_FALSE(dialog.IsWorkerRunning());
+    std::thread::id uiThread = std::this_thread::get_id();
+    std::function<void()> Work()
+    {
+        return [this] {
+            ++runs;
+            otherThread = std::this_thread::get_id() != uiThread;
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        };
+    }
+};
+
+// Runs `inspect` inside the dialog's modal loop, once the dialog is up.
+void WhileShown(std::function<void()> inspect)
+{
+    QTimer::singleShot(0, std::move(inspect));
 }
 
-TEST(SetuviaDialog, EscClosesTheDialogWithoutWaitingForTheWorker)
+} // namespace
+
+TEST(SetuviaDialog, ItsLayoutFollowsTheTemplateInDialogUnitsCentredOnTheScreen)
 {
-    std::atomic<bool> release{false};
-    CMessageDialog dialog([&] {
-        while (!release)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    oz::test::CServiceDoubles services; // a 1280 x 1024 screen with a 40-pixel task bar
+    SHeldWorker worker;
+    CMessageDialog dialog(worker.Work());
+    EXPECT_EQ(dialog.ProgressBar(), nullptr); // no window before DoModal
+    EXPECT_FALSE(dialog.IsWorkerStarted());
+    WhileShown([&] {
+        const CRect size = dialog.MapDialogRect(0, 0, 194, 69);
+        EXPECT_EQ(dialog.GetWindowText(), QStringLiteral("Software installation"));
+        CRect client;
+        dialog.GetClientRect(&client);
+        EXPECT_EQ(client.Width(), size.Width());
+        EXPECT_EQ(client.Height(), size.Height());
+        CRect window;
+        dialog.GetWindowRect(&window);
+        EXPECT_EQ(window.left, (1280 - size.Width()) / 2);
+        EXPECT_EQ(window.top, (984 - size.Height()) / 2);
+        EXPECT_FALSE(dialog.GetStyle() & WS_SYSMENU);
+        EXPECT_FALSE(dialog.GetWidget()->windowFlags() & Qt::WindowCloseButtonHint);
+        CWnd* bar = dialog.GetDlgItem(CMessageDialog::kProgressId);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->GetWidget(), dialog.ProgressBar());
+        CRect r;
+        bar->GetWindowRect(&r);
+        dialog.ScreenToClient(&r);
+        EXPECT_EQ(r, dialog.MapDialogRect(20, 49, 159, 13));
+        EXPECT_EQ(dialog.ProgressBar()->value(), 0);
+        QStringList texts;
+        for (const QLabel* label : dialog.GetWidget()->findChildren<QLabel*>())
+            texts << label->text();
+        EXPECT_EQ(texts, (QStringList{QStringLiteral("Initializing installation. This may take upto 1 minute"),
+                                      QStringLiteral("Please wait...")}));
+        worker.release = true;
     });
-    QTimer::singleShot(50, &dialog, [&] { QTest::keyClick(&dialog, Qt::Key_Escape); });
-    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
-    EXPECT_TRUE(dialog.IsWorkerRunning());
-    release = true; // the program would end here; the test lets the worker finish
+    EXPECT_EQ(dialog.DoModal(), IDOK); // closed by the worker's message
+    EXPECT_EQ(worker.runs, 1);
+    EXPECT_TRUE(worker.otherThread);
 }
 
-TEST(SetuviaDialog, EnterClosesTheDialogAsOk)
+TEST(SetuviaDialog, TheBarStepsEveryHalfSecondAndStartsAgainWhenFull)
 {
-    std::atomic<bool> release{false};
-    CMessageDialog dialog([&] {
-        while (!release)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    oz::test::CServiceDoubles services; // window timers run on the manual clock
+    SHeldWorker worker;
+    CMessageDialog dialog(worker.Work());
+    std::vector<int> values;
+    WhileShown([&] {
+        services.clock->Advance(499);
+        values.push_back(dialog.ProgressBar()->value());
+        for (int i = 0; i < 11; ++i) {
+            services.clock->Advance(i == 0 ? 1 : 500);
+            values.push_back(dialog.ProgressBar()->value());
+        }
+        worker.release = true;
     });
-    QTimer::singleShot(50, &dialog, [&] { QTest::keyClick(&dialog, Qt::Key_Return); });
-    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
-    release = true;
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(values, (std::vector<int>{0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 0}));
+}
+
+TEST(SetuviaDialog, EnterAndEscCloseTheDialogWithoutWaitingForTheWorker)
+{
+    const std::pair<Qt::Key, int> rows[] = {{Qt::Key_Escape, IDCANCEL}, {Qt::Key_Return, IDOK}};
+    for (const auto& [key, answer] : rows) {
+        SHeldWorker worker;
+        CMessageDialog dialog(worker.Work());
+        WhileShown([&, key = key] { CWindowDriver::Key(&dialog, key); });
+        EXPECT_EQ(dialog.DoModal(), answer);
+        EXPECT_TRUE(dialog.IsWorkerRunning());
+        worker.release = true; // the program would end here; the test lets the worker finish
+    }
 }
 
 namespace {
@@ -160,9 +189,9 @@ TEST(SetuviaDialog, ClosedBeforeTheWorkerEndsTheLauncherIsToldToEndAtOnce)
         earlyClose = true;
         release = true; // the program ends its process here
     };
-    QTimer::singleShot(50, [] {
-        if (QWidget* dialog = QApplication::activeModalWidget())
-            QTest::keyClick(dialog, Qt::Key_Escape);
+    QTimer::singleShot(0, [] {
+        if (CWnd* dialog = CWnd::FindWindow(QStringLiteral("#32770")))
+            CWindowDriver::Key(dialog, Qt::Key_Escape);
     });
     app.InitInstance({}, runner);
     EXPECT_TRUE(earlyClose);
