@@ -8,6 +8,7 @@
 #include "acquisition/hardware/SimulatedHardware.h"
 #include "acquisition/protocols/MetaProtocol.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/usbdevice/UsbDevice.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -32,6 +33,13 @@ int main(int argc, char** argv)
     SetControllerHost(&hardwareHost);
     auto carte = std::make_unique<CCarte>();
     SetAppCabinet(carte.get());
+    // Cameras that arrive or leave are handled on this thread: a removal stops
+    // the stream before the camera library deletes the camera.
+    CCarte* facade = carte.get();
+    const int deviceListener = oz::usb::AddDeviceChangeListener([&app, facade](const std::string& path, bool arrived) {
+        QMetaObject::invokeMethod(
+            &app, [facade, path, arrived] { facade->OnCameraDeviceChange(path.c_str(), arrived); }, Qt::QueuedConnection);
+    });
 
     // Language, settings, lists, the current protocol and the filter list.
     InstallMetaProtocol(home);
@@ -55,6 +63,8 @@ int main(int argc, char** argv)
     RemoveImageServices();
     InstallDisplayServices(nullptr);
     home.ShutDown();
+    oz::usb::RemoveDeviceChangeListener(deviceListener);
+    QCoreApplication::removePostedEvents(&app);
     SetAppCabinet(nullptr);
     carte.reset();
     SetControllerHost(nullptr);

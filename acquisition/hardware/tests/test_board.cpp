@@ -434,3 +434,21 @@ TEST_F(BoardTest, RemainingTimeCountsOneMoreSecondForType12)
         EXPECT_LT(board->GetRemainingSeconds(), 0);
     }
 }
+
+TEST_F(BoardTest, IsoBoosterGainOfTheLargeCooledCamera)
+{
+    struct Case {
+        bool on, variant;
+        int gain;
+    } const cases[] = {{false, false, 171}, {true, false, 513}, {true, true, 171}, {false, true, 171}};
+    auto board = Attached("AUREL_6MEGA");
+    for (const Case& c : cases) {
+        hub.Clear();
+        board->SetIsoBooster(c.on, c.variant);
+        EXPECT_EQ(hub.calls, QStringList({"Play", QStringLiteral("SetAnalogGain(%1)").arg(c.gain), "Stop"}))
+            << c.on << c.variant;
+    }
+    auto other = Attached("PELLIX_KD_1");
+    other->SetIsoBooster(true, false);
+    EXPECT_TRUE(hub.calls.isEmpty());
+}

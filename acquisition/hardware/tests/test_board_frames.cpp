@@ -56,6 +56,9 @@ const SCase kCases[] = {
     {"type 1 reduced", "GM_NOVIX_0", 1, 0, true, false, 1200, 892, 1360, 80, 66, false},
     {"type 13 step 0", "CMOS_CAMERA5MEGA", 1, 0, false, false, 1936, 1936, 2592, 328, 4, false},
     {"type 13 step 12", "CMOS_CAMERA5MEGA", 1, 12, false, false, 772, 772, 2592, 910, 586, false},
+    {"type 2 full", "NOVIX_KD_1", 1, 0, false, false, 1360, 1024, 1360, 0, 0, false},
+    {"type 4 4x4", "PELLIX_KD_1", 4, 0, false, false, 340, 256, 340, 0, 0, false},
+    {"type 6 reduced", "CORVANE_KD_1", 1, 0, true, false, 1200, 892, 1360, 80, 66, false},
 };
 
 class BoardFrames : public CabinetTest {
