@@ -433,6 +433,8 @@ std::map<QString, std::unique_ptr<CFolderLock>> g_locks;
 
 bool AcquireUsersLock(const QString& folder)
 {
+    if (folder.isEmpty())
+        return true;
     std::lock_guard guard(g_locksMutex);
     auto& lock = g_locks[folder];
     if (!lock)

@@ -95,4 +95,37 @@ inline CTestServices::CTestServices()
 }
 inline CTestServices::~CTestServices() { InstallRecordServices(m_previous); }
 
+// An archive form written from the table, for any version 1 to 6.
+inline QByteArray ArchiveFixture(int32_t version, bool epiFlag = true)
+{
+    Bytes b;
+    b.cstr("_GLP_BPL_").i32(version);
+    b.u8(1).cstr("T").cstr("C").cstr("1 Jan 26").cstr("10:00:00").cstr("gel").cstr("Soft 1.0");
+    b.u8(0).u8(1).i32(2).cstr("od").cstr("f").cstr("fl");
+    b.u8(1).u8(0).cstr("0 min 1 sec 0 msec").i32(1000).i32(2).u8(1).i32(3).cstr("cam").i32(1).cstr("");
+    b.u8(0).i32(0).i32(0).i32(100).i32(80).cstr("cfg").i32(0).cstr("1/2").u8(1).i32(1).i32(7).cstr("1: f");
+    b.u8(1).u8(0).i32(5).i32(6).i32(50).i32(60);
+    b.i32(1).i32(1).i32(1).i32(55);           // contrast: one step
+    b.i32(1).i32(0);                          // brightness: none
+    b.i32(1).i32(2).i32(1).i32(1).i32(1).i32(4); // movements 1, 4
+    b.i32(1).i32(1).i32(1).i32(6).u8(1).u8(0).cstr("12"); // other: background 12
+    b.u8(0);
+    if (version >= 2) {
+        b.i32(3).cstr("app").i32(1).i32(2);
+        b.cstr("usb V 3").cstr("sys").cstr("serial").cstr("coding").cstr("-20.00");
+        for (const char* f : {"f1", "f2", "f3", "f4", "f5", "f6"})
+            b.cstr(f);
+        b.u8(2).cstr(" (1)").u8(0).u8(epiFlag ? 1 : 0).u8(1);
+    }
+    if (version >= 3)
+        b.i32(85);
+    if (version >= 4)
+        b.u8(2).i32(3);
+    if (version >= 5)
+        b.i32(0xEA61);
+    if (version >= 6)
+        b.i32(7);
+    return b.b;
+}
+
 } // namespace rectest
