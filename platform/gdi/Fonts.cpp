@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHash>
 #include <QMutex>
 #include <QRawFont>
@@ -180,6 +182,14 @@ TEXTMETRIC MetricsOf(const LOGFONT& font)
         tm.tmDescent = em - tm.tmAscent + em / 5;
         tm.tmAveCharWidth = std::max(1, em / 2);
         tm.tmMaxCharWidth = em;
+    }
+    // The average width is that of the 52 letters, rounded, as the dialog
+    // manager measures a dialog font: the bundled faces' own average-width
+    // fields differ from those of the fonts they stand in for.
+    if (QGuiApplication::instance()) {
+        const int letters = QFontMetrics(QFontOf(font)).horizontalAdvance(
+            QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+        tm.tmAveCharWidth = std::max(1, (letters + 26) / 52);
     }
     if (font.lfWidth > 0)
         tm.tmAveCharWidth = font.lfWidth;
