@@ -47,25 +47,34 @@ bool CMwMarkerParam::LoadValues(const QString& path)
         return false;
     fileRead = path;
     typedValues = 0;
-    values.clear();
     bandOfValue.clear();
-    for (int lineNo = 0; !file.atEnd(); ++lineNo) {
-        QByteArray line = file.readLine(1024);
-        if (line.isEmpty())
-            break;
+    values = ParseValues(file.readAll());
+    return true;
+}
+
+std::vector<double> CMwMarkerParam::ParseValues(const QByteArray& bytes)
+{
+    std::vector<double> out;
+    qsizetype at = 0;
+    for (int lineNo = 0; at < bytes.size(); ++lineNo) {
+        qsizetype end = bytes.indexOf('\n', at);
+        qsizetype next = end < 0 ? bytes.size() : end + 1;
+        if (next - at > 1023)
+            next = at + 1023;
+        const QByteArray line = bytes.mid(at, next - at);
+        at = next;
         qsizetype start = 0;
         while (start < line.size() && (line[start] == ' ' || line[start] == '\t'))
             ++start;
         const char first = start < line.size() ? line[start] : '\0';
         if (first != '.' && !std::isdigit(static_cast<unsigned char>(first)))
             continue;
-        const QByteArray text = line.mid(start);
-        const double v = std::strtod(text.constData(), nullptr);
+        const double v = std::strtod(line.mid(start).constData(), nullptr);
         if (v == 0.0 && lineNo > 0)
             break;
-        values.push_back(v);
+        out.push_back(v);
     }
-    return true;
+    return out;
 }
 
 bool CMwMarkerParam::SaveValues(const QString& path)

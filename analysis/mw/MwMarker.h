@@ -6,6 +6,7 @@
 // nearest points.
 #include "analysis/tools/AnalysisArchive.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -35,6 +36,8 @@ public:
     // Value-list files: one value a line, "%7.3f" without its leading blanks.
     bool LoadValues(const QString& path);
     bool SaveValues(const QString& path);
+    // The reading of LoadValues from the file's bytes.
+    static std::vector<double> ParseValues(const QByteArray& bytes);
 
     // Fits the band-of-value array to the marker lane (which becomes the
     // analysis's current lane).

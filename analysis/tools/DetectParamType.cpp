@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 
 namespace lanix {
@@ -36,28 +38,37 @@ bool CDetectParamType::LoadFile(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     fileLoaded = path;
+    ParseFile(file.readAll());
+    return true;
+}
+
+void CDetectParamType::ParseFile(const QByteArray& bytes)
+{
     int32_t* targets[5] = {&sensitivity, &slope, &height, &width, &filter};
     int lines = 0;
-    while (!file.atEnd()) {
-        QByteArray line = file.readLine(1024);
-        if (line.isEmpty())
-            break;
-        // A long line is read on in pieces, as a reader with a fixed buffer does.
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        // Lines of at most 1023 characters; a longer one goes on as the next line.
+        qsizetype end = bytes.indexOf('\n', at);
+        qsizetype next = end < 0 ? bytes.size() : end + 1;
+        if (next - at > 1023)
+            next = at + 1023;
+        QByteArray line = bytes.mid(at, next - at);
+        at = next;
         while (!line.isEmpty() && (line.endsWith('\n') || line.endsWith('\r')))
             line.chop(1);
         qsizetype start = 0;
         while (start < line.size() && (line[start] == ' ' || line[start] == '\t'))
             ++start;
-        const QByteArray text = line.mid(start);
+        const QByteArray text = line.mid(start, 12);
         if (lines < 5 && !text.isEmpty() && std::isdigit(static_cast<unsigned char>(text[0]))) {
-            long v = std::strtol(text.constData(), nullptr, 10);
-            *targets[lines] = int32_t(v);
+            const long long v = std::strtoll(text.constData(), nullptr, 10);
+            *targets[lines] = int32_t(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
         }
         ++lines;
     }
     if (lines < 5)
         SetDefaults();
-    return true;
 }
 
 bool CDetectParamType::SaveFile(const QString& path)

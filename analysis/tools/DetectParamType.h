@@ -2,6 +2,7 @@
 // The five band-detection values, stored with the analysis and in detection
 // parameter files (".DTP": five lines "%d", sensitivity, slope, height,
 // width, enhancement filter).
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -24,6 +25,8 @@ public:
     // False (values unchanged) when the file cannot be opened. A file of
     // fewer than five lines resets all five values to the defaults.
     bool LoadFile(const QString& path);
+    // The reading of LoadFile from the file's bytes.
+    void ParseFile(const QByteArray& bytes);
     // False when the file cannot be written; the old file then stays.
     bool SaveFile(const QString& path);
     void SetDefaults();

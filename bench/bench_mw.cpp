@@ -1,0 +1,117 @@
+// Molecular-weight analysis: band detection of 40 lanes on a 4096 x 4096
+// 16-bit gel against extracting their profiles alone, and the dendrogram of
+// 200 lanes.
+#include "analysis/mw/MwAnalyse.h"
+
+#include "acquisition/image/Dib.h"
+#include "acquisition/image/DibOpen.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+
+namespace {
+
+constexpr int kSize = 4096;
+constexpr int kLanes = 40;
+
+CDib& Gel()
+{
+    static std::unique_ptr<CDib> gel = [] {
+        auto dib = std::make_unique<CDib>();
+        dib->CreateImage(0, 16, 65535, kSize, kSize);
+        CDibOpen px(dib.get(), false);
+        px.Open();
+        std::mt19937 rng(7);
+        std::vector<std::vector<int>> bands(kLanes);
+        for (auto& lane : bands)
+            for (int y = 100 + int(rng() % 50); y < kSize - 100; y += 80 + int(rng() % 120))
+                lane.push_back(y);
+        std::vector<int32_t> row(kSize);
+        std::normal_distribution<double> noise(0.0, 200.0);
+        const int pitch = kSize / kLanes;
+        for (int y = 0; y < kSize; ++y) {
+            for (int x = 0; x < kSize; ++x) {
+                double v = 3000.0 + 0.5 * y + 0.2 * x + noise(rng);
+                const int l = x / pitch, in = x % pitch;
+                if (l < kLanes && in > 8 && in < pitch - 8) {
+                    v += 1500.0;
+                    for (int at : bands[size_t(l)])
+                        if (std::abs(y - at) < 20)
+                            v += 20000.0 * std::exp(-(y - at) * (y - at) / 32.0);
+                }
+                row[size_t(x)] = int32_t(std::clamp(v, 0.0, 65535.0));
+            }
+            px.PutRow(0, y, kSize, row.data());
+        }
+        px.Close();
+        return dib;
+    }();
+    return *gel;
+}
+
+void Frame(lanix::CMwAnalyse& a, CDib& image)
+{
+    a.SetImage(&image, 0, 0);
+    a.SetBackgroundPolarity(0, 0);
+    a.frame.SetBounds(kSize, kSize);
+    a.frame.SetRect({0, 20, kSize - 1, kSize - 20});
+    a.frame.laneCount = kLanes;
+    a.frame.laneGap = 8;
+    a.frame.BuildLanes(a, true, false);
+}
+
+void BM_DetectLanes(benchmark::State& state)
+{
+    CDib& gel = Gel();
+    lanix::CMwAnalyse a;
+    Frame(a, gel);
+    for (auto _ : state) {
+        a.detection.DetectMwLanes(gel, a, true);
+        benchmark::DoNotOptimize(a.lanes.front()->bandPositions.data());
+    }
+}
+BENCHMARK(BM_DetectLanes)->Unit(benchmark::kMillisecond);
+
+void BM_ExtractProfiles(benchmark::State& state)
+{
+    CDib& gel = Gel();
+    lanix::CMwAnalyse a;
+    Frame(a, gel);
+    for (auto _ : state) {
+        CDibOpen px(&gel, false);
+        px.Open();
+        for (auto& lane : a.lanes) {
+            a.current = lane.get();
+            const lanix::MwRect r = lanix::CMwDetectParam::GetLaneRect(a);
+            lanix::CMwDetectParam::ExtractProfileV(a, px, r.left, 0, r.right, kSize - 8);
+        }
+        px.Close();
+        benchmark::DoNotOptimize(a.lanes.front()->profile.data());
+    }
+}
+BENCHMARK(BM_ExtractProfiles)->Unit(benchmark::kMillisecond);
+
+void BM_Dendrogram200(benchmark::State& state)
+{
+    std::mt19937 rng(11);
+    lanix::CKDMatrix m;
+    for (int i = 0; i < 200; ++i) {
+        std::vector<double> values;
+        for (int b = 0; b < 15; ++b)
+            values.push_back(double(50 + rng() % 950));
+        m.AddLane(values, i);
+    }
+    m.Rebuild(0, false, 0.02);
+    lanix::CKDDendro d;
+    const int method = int(state.range(0));
+    for (auto _ : state) {
+        d.Build(method, m, -1);
+        benchmark::DoNotOptimize(d.history.data());
+    }
+}
+BENCHMARK(BM_Dendrogram200)->Arg(0)->Arg(1)->Arg(7)->Unit(benchmark::kMillisecond);
+
+} // namespace
