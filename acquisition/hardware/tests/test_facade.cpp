@@ -233,6 +233,15 @@ TEST_F(FacadeTest, FocusDriveRunsOnTheSimulatedClock)
         EXPECT_FALSE(cabinet->requests.empty());
         cabinet->plugged = false;
     }
+    // Amount 2 with half set is exactly 16 ms: one run at speed 50 on a
+    // controller with the old focus-speed feature.
+    {
+        auto carte = Facade("PELLIX_KD_1", {2, 71, 'a'});
+        ASSERT_TRUE(carte->Board()->Controller()->HasOldFocusSpeed());
+        carte->DriveFocus(2, 0, 1);
+        EXPECT_EQ(Count(2, 17), 1);
+        cabinet->plugged = false;
+    }
     // Calibrated move, type 12 with optics kind 4 (calibration near 100, far 900):
     // the step of amount 3 (24) becomes 5; amount 30 gives 240.
     cabinet = AddCabinet({5, 10, 'a'});
