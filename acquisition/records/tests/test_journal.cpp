@@ -227,3 +227,25 @@ TEST_F(JournalTest, AStaleLockIsBrokenAndNoted)
     j.ReadEntries(entries);
     EXPECT_EQ(entries.size(), 2u);
 }
+
+TEST(JournalFormat, AJournalMadeByHandFromTheFormatReads)
+{
+    // fuzz/seeds/audit_journal/two.journal: a header and two chain-only records, made outside this code.
+    const QString seed = qEnvironmentVariable("OZ_SOURCE_DIR")
+        + QStringLiteral("/acquisition/records/fuzz/seeds/audit_journal/two.journal");
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/two.journal");
+    ASSERT_TRUE(QFile::copy(seed, path));
+    CAuditJournal j(path);
+    std::vector<SJournalRecord> entries;
+    ASSERT_TRUE(j.ReadEntries(entries));
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].payload, QByteArray("second"));
+    EXPECT_EQ(entries[1].timeMs, 1700000000002);
+    const SJournalReport r = j.Verify();
+    ASSERT_EQ(r.findings.size(), 1u); // only the missing head file
+    EXPECT_EQ(r.findings[0].kind, SJournalFinding::Truncated);
+    // Appending continues the chain.
+    ASSERT_TRUE(j.Append("third"));
+    EXPECT_TRUE(j.Verify().ok) << j.Verify().Describe().toStdString();
+}

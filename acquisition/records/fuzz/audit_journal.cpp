@@ -1,0 +1,26 @@
+// Fuzz target of the audit journal reader and verifier.
+#include "acquisition/records/AuditJournal.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/fuzz.journal");
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 0;
+        f.write(reinterpret_cast<const char*>(data), qsizetype(size));
+    }
+    CAuditJournal journal(path, QByteArray(32, 'k'));
+    std::vector<SJournalRecord> records;
+    (void)journal.ReadEntries(records);
+    (void)journal.Verify();
+    return 0;
+}
