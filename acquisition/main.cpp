@@ -7,6 +7,8 @@
 #include "acquisition/hardware/Carte.h"
 #include "acquisition/hardware/SimulatedHardware.h"
 #include "acquisition/protocols/MetaProtocol.h"
+#include "acquisition/records/AuditConfig.h"
+#include "acquisition/records/DataExchange.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/usbdevice/UsbDevice.h"
 
@@ -48,6 +50,10 @@ int main(int argc, char** argv)
     CAppDisplayServices displayServices(home);
     InstallDisplayServices(&displayServices);
     InstallImageServices(home);
+    // The displayed image pastes the clipboard hand-over block through the records;
+    // audit entries name this program and its version.
+    InstallRecordHandOverPaste();
+    SetAuditIdentity(home.GetCabinetTitle(), home.GetVersionText());
 
     QMainWindow frame;
     QString title = QStringLiteral("Ozmira");
