@@ -6,6 +6,7 @@
 #include "acquisition/hardware/CameraHub.h"
 #include "acquisition/hardware/Carte.h"
 #include "acquisition/hardware/ImageViewAccess.h"
+#include "acquisition/hardware/SimulatedHardware.h"
 #include "camera/hub/CamHub.h"
 #include "platform/messages/Messages.h"
 #include "platform/moduledevice/ModuleDevice.h"
@@ -162,8 +163,8 @@ TEST_F(BoardCameras, PreviewOfAKernelCameraThenItFallsSilent)
 
     // The camera leaves: the stream stops before the library hears of it, and
     // the next copy answers 0 at once.
-    carte.OnCameraDeviceChange(path.c_str(), false);
     m_bus->Unplug(path);
+    carte.OnCameraDeviceChange(path.c_str(), false);
     EXPECT_FALSE(carte.IsStreaming());
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(carte.CopyFrame(dest.data(), dest.size()), 0);
@@ -190,4 +191,29 @@ TEST_F(BoardCameras, PreviewOfAModuleCamera)
     EXPECT_EQ(dest[size_t(500) * 1360 + 1359 - 700], uint8_t(module.Camera().PictureValue(700, 500) >> 4));
     carte.StopCapture();
     EXPECT_FALSE(carte.IsStreaming());
+}
+
+TEST_F(BoardCameras, SimulatedCamerasOnlyWhenTheProbeFindsNone)
+{
+    ASSERT_FALSE(IsSimulatedHardware());
+    ASSERT_TRUE(UseSimulatedCamerasIfNone());
+    EXPECT_TRUE(IsSimulatedHardware());
+    EXPECT_TRUE(CCarte::IsSimulated());
+    EXPECT_FALSE(SimulatedKernelCameraPath().empty());
+    EXPECT_TRUE(UseSimulatedCamerasIfNone()); // already in place
+    {
+        CCarte carte;
+        EXPECT_TRUE(carte.IsCameraReady());
+        EXPECT_EQ(carte.Board()->m_nFamilyCode, 2); // the module camera comes first
+    }
+    RemoveSimulatedCameras();
+    EXPECT_FALSE(IsSimulatedHardware());
+    int32_t family = -1;
+    CamerasGetID(&family);
+    EXPECT_EQ(family, 0);
+
+    // A camera is there: nothing is installed.
+    m_bus->Plug(std::make_shared<oz::sim::SimKernelCamera>(oz::sim::ProfileFor(0x0547, 0xE004, 0)));
+    EXPECT_FALSE(UseSimulatedCamerasIfNone());
+    EXPECT_FALSE(IsSimulatedHardware());
 }
