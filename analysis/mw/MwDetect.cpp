@@ -543,38 +543,61 @@ std::unique_ptr<CDib> DetectionCopy(CDib& image, bool invert)
         return nullptr;
     const int w = source.GetWidth(), h = source.GetHeight();
     const int bits = source.GetBitCount();
-    std::vector<int32_t> row(static_cast<size_t>(std::max(w, 1)));
-    auto grey = [bits](int32_t v) {
-        return bits == 24 ? ((v & 0xFF) + ((v >> 8) & 0xFF) + ((v >> 16) & 0xFF)) / 3 : v;
-    };
-    int lo = 0, hi = 255;
-    if (bits == 16) {
-        lo = INT32_MAX;
-        hi = INT32_MIN;
-        for (int y = 0; y < h; ++y) {
-            source.GetRow(0, y, w, row.data());
-            for (int x = 0; x < w; ++x) {
-                lo = std::min(lo, row[size_t(x)]);
-                hi = std::max(hi, row[size_t(x)]);
-            }
-        }
-        if (hi <= lo)
-            hi = lo + 1;
-    }
     auto copy = std::make_unique<CDib>();
     if (w < 1 || h < 1 || !copy->CreateImage(0, 8, 255, w, h))
         return nullptr;
     CDibOpen target(copy.get(), false);
     if (!target.Open())
         return nullptr;
-    const int64_t span = int64_t(hi) - lo;
+    if (bits == 8 || bits == 16) {
+        // Rows of both blocks lie in the same order; the samples' significant
+        // shift does not change a linear spread between the extremes.
+        const size_t inStride = (size_t(w) * size_t(bits) + 31) / 32 * 4;
+        const size_t outStride = (size_t(w) + 3) / 4 * 4;
+        const uint8_t* in = source.GetBits();
+        uint8_t* out = target.GetBits();
+        uint32_t lo = 0, hi = 255;
+        if (bits == 16) {
+            lo = 0xFFFF;
+            hi = 0;
+            for (int y = 0; y < h; ++y) {
+                const uint8_t* r = in + size_t(y) * inStride;
+                for (int x = 0; x < w; ++x) {
+                    const uint32_t v = uint32_t(r[2 * x]) | uint32_t(r[2 * x + 1]) << 8;
+                    lo = std::min(lo, v);
+                    hi = std::max(hi, v);
+                }
+            }
+            if (hi <= lo)
+                hi = lo + 1;
+        }
+        uint8_t table[256];
+        for (int v = 0; v < 256; ++v)
+            table[v] = uint8_t(invert ? 255 - v : v);
+        const uint32_t span = hi - lo;
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* r = in + size_t(y) * inStride;
+            uint8_t* o = out + size_t(y) * outStride;
+            if (bits == 8) {
+                for (int x = 0; x < w; ++x)
+                    o[x] = table[r[x]];
+            } else {
+                for (int x = 0; x < w; ++x) {
+                    const uint32_t v = uint32_t(r[2 * x]) | uint32_t(r[2 * x + 1]) << 8;
+                    o[x] = table[(v - lo) * 255u / span];
+                }
+            }
+        }
+        return copy;
+    }
+    // Colour: the mean of the three channels.
+    std::vector<int32_t> row(static_cast<size_t>(w));
     for (int y = 0; y < h; ++y) {
         source.GetRow(0, y, w, row.data());
         for (int x = 0; x < w; ++x) {
-            int v = grey(row[size_t(x)]);
-            if (bits == 16)
-                v = int((int64_t(v) - lo) * 255 / span);
-            row[size_t(x)] = invert ? 255 - v : v;
+            const int32_t v = row[size_t(x)];
+            const int g = ((v & 0xFF) + ((v >> 8) & 0xFF) + ((v >> 16) & 0xFF)) / 3;
+            row[size_t(x)] = invert ? 255 - g : g;
         }
         target.PutRow(0, y, w, row.data());
     }
