@@ -284,6 +284,15 @@ TEST_F(FacadeTest, DoorGuardedFilterMoveAsksUntilTheDoorCloses)
     EXPECT_TRUE(host.boxes.front().startsWith("For safety reasons the door"));
     EXPECT_EQ(Count(3, 1), 2);
 
+    // A controller without a wheel: one slot.
+    cabinet->status[3] = 0;
+    ASSERT_TRUE(carte->Board()->Controller()->ReadStatus());
+    EXPECT_FALSE(carte->HasFilterWheel());
+    EXPECT_EQ(carte->GetFilterSlotCount(), 1);
+    EXPECT_FALSE(carte->ResetFilterWheel());
+    cabinet->status[3] = 2;
+    ASSERT_TRUE(carte->Board()->Controller()->ReadStatus());
+
     // Door open and Cancel: nothing is sent.
     cabinet->requests.clear();
     cabinet->doorOpen = true;
