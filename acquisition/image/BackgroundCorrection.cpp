@@ -5,6 +5,7 @@
 
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/DibAccess.h"
+#include "acquisition/image/LevelKernels.h"
 #include "platform/messages/Messages.h"
 
 #include <algorithm>
@@ -318,30 +319,14 @@ void CBaseDib::RollBall(CBaseDib& image, int ballWidth, const float* ball, HWND 
         const int y0 = std::max(y - hw, 0), y1 = std::min(y + hw, H - 1);
         for (int yp = y0; yp <= y1; ++yp) {
             const float* line = sourceRow(yp);
-            const float* heights = &ball[size_t(yp - y + hw) * size_t(w)];
-            for (int j = 0; j < w; ++j) {
-                const float b = heights[j];
-                const float* from = line + j;
-                for (int x = 0; x < zw; ++x) {
-                    const float d = from[x] - b;
-                    z[x] = d < z[x] ? d : z[x];
-                }
-            }
+            oz::dib::kernels::ErodeBallRow(z, line, &ball[size_t(yp - y + hw) * size_t(w)], w, zw);
         }
         const int p = y - hw;   // the output row this position row completes
         if (p >= 0) {
             std::fill(top.begin(), top.end(), -inf);
             for (int r = 0; r < w; ++r) {
-                const float* zr = zRow(p + hw - r);
-                const float* heights = &ball[size_t(r) * size_t(w)];
-                for (int j = 0; j < w; ++j) {
-                    const float b = heights[j];
-                    const float* from = zr + 2 * hw - j;
-                    for (int x = 0; x < W; ++x) {
-                        const float raised = from[x] + b;
-                        top[size_t(x)] = raised > top[size_t(x)] ? raised : top[size_t(x)];
-                    }
-                }
+                oz::dib::kernels::DilateBallRow(top.data(), zRow(p + hw - r) + 2 * hw, &ball[size_t(r) * size_t(w)],
+                                                w, W);
             }
             for (int x = 0; x < W; ++x)
                 out[size_t(x)] = top[size_t(x)] > 0.0f ? int32_t(top[size_t(x)]) : 0;

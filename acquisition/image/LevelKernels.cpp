@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -258,6 +259,75 @@ OZ_CLONES void ContrastFixed16(uint16_t* a, int n, const FixedFactor& f)
         uint32_t r = l * whole + ((l * high + ((l * low) >> 16)) >> 16);
         r = std::min(r, limit);
         a[i] = uint16_t(r << shift);
+    }
+}
+
+// Sixteen positions at a time held in registers while the ball's row passes
+// over them (GCC and Clang vector types), the rest one by one.
+#if defined(__GNUC__)
+namespace {
+typedef float V8 __attribute__((vector_size(32)));
+[[gnu::always_inline]] inline V8 Load8(const float* p)
+{
+    V8 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+[[gnu::always_inline]] inline void Store8(float* p, V8 v) { std::memcpy(p, &v, sizeof v); }
+} // namespace
+#endif
+
+OZ_CLONES void ErodeBallRow(float* z, const float* from, const float* heights, int w, int n)
+{
+    int x = 0;
+#if defined(__GNUC__)
+    for (; x + 16 <= n; x += 16) {
+        V8 a0 = Load8(z + x), a1 = Load8(z + x + 8);
+        for (int j = 0; j < w; ++j) {
+            const V8 b = V8{} + heights[j];
+            const float* f = from + x + j;
+            const V8 d0 = Load8(f) - b, d1 = Load8(f + 8) - b;
+            a0 = d0 < a0 ? d0 : a0;
+            a1 = d1 < a1 ? d1 : a1;
+        }
+        Store8(z + x, a0);
+        Store8(z + x + 8, a1);
+    }
+#endif
+    for (; x < n; ++x) {
+        float a = z[x];
+        for (int j = 0; j < w; ++j) {
+            const float d = from[x + j] - heights[j];
+            a = d < a ? d : a;
+        }
+        z[x] = a;
+    }
+}
+
+OZ_CLONES void DilateBallRow(float* top, const float* from, const float* heights, int w, int n)
+{
+    int x = 0;
+#if defined(__GNUC__)
+    for (; x + 16 <= n; x += 16) {
+        V8 a0 = Load8(top + x), a1 = Load8(top + x + 8);
+        for (int j = 0; j < w; ++j) {
+            const V8 b = V8{} + heights[j];
+            const float* f = from + x - j;
+            const V8 r0 = Load8(f) + b, r1 = Load8(f + 8) + b;
+            a0 = r0 > a0 ? r0 : a0;
+            a1 = r1 > a1 ? r1 : a1;
+        }
+        Store8(top + x, a0);
+        Store8(top + x + 8, a1);
+    }
+#endif
+    for (; x < n; ++x) {
+        float a = top[x];
+        for (int j = 0; j < w; ++j) {
+            const float r = from[x - j] + heights[j];
+            a = r > a ? r : a;
+        }
+        top[x] = a;
     }
 }
 

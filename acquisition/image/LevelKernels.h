@@ -1,7 +1,8 @@
 #pragma once
 // Integer forms of the display window, the grey colour table and the contrast
 // factor, used only where an exhaustive check over every level has shown that
-// they give exactly what the table or the floating-point rule gives.
+// they give exactly what the table or the floating-point rule gives; and the
+// rows of the rolling ball.
 // Not for use outside acquisition/image.
 
 #include <cstdint>
@@ -44,5 +45,12 @@ struct FixedFactor
 // level (checked level by level).
 bool FitContrastFactor(double factor, int shift, int limit, FixedFactor& fixed);
 void ContrastFixed16(uint16_t* a, int n, const FixedFactor& fixed);
+
+// One row of the rolling ball, for n positions: z[x] := min(z[x], from[x + j] - heights[j])
+// and top[x] := max(top[x], from[x - j] + heights[j]) over j = 0 .. w - 1 (from
+// points at the first position's own column). Minima and maxima of the same
+// float differences and sums in any order are the same value.
+void ErodeBallRow(float* z, const float* from, const float* heights, int w, int n);
+void DilateBallRow(float* top, const float* from, const float* heights, int w, int n);
 
 } // namespace oz::dib::kernels
