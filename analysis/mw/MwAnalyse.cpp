@@ -114,6 +114,16 @@ bool CMwAnalyse::IsLaneStraight(int n) const
     return true;
 }
 
+std::vector<MwPoint> CMwAnalyse::GetLaneRegion(int n) const
+{
+    std::vector<MwPoint> points;
+    if (const CMwLaneParam* lane = Lane(n)) {
+        points = lane->firstBorder;
+        points.insert(points.end(), lane->secondBorder.rbegin(), lane->secondBorder.rend());
+    }
+    return points;
+}
+
 bool CMwAnalyse::IsPaneLane(int n)
 {
     auto& list = detection.paneLanes;

@@ -50,6 +50,9 @@ public:
     void SaveBandPositions();
     void RestoreBandPositions();
     bool IsLaneStraight(int n) const;
+    // The outline of lane n: its first border in order, then its second
+    // border in reverse order (empty when there is no lane n).
+    std::vector<MwPoint> GetLaneRegion(int n) const;
     bool IsPaneLane(int n);
     void ResetLaneFrame();
     // Length of the lane frame along the lanes.

@@ -364,4 +364,85 @@ bool CMwMarkerParam::CanAssignBand(const CMwAnalyse& analysis, int band) const
     return true;
 }
 
+
+MwRect CMwMarkerParam::ComputeFirstBox(const DisplayGeometry& g)
+{
+    const int count = int(values.size());
+    const int H = g.charHeight, W = g.charWidth;
+    if (g.horizontal) {
+        firstBox = {g.ox, g.oy - 2 * (count + 6 * H) + 1, g.ox + W + 4, g.oy + 12 * H - 2 * (count + 6 * H)};
+    } else {
+        const int left = g.ox + g.laneWidth + 188;
+        int top = g.oy;
+        if (count * (H + 3) > g.laneHeight)
+            top = std::max(g.topLimit + 1, g.oy + g.laneHeight - count * (H + 3));
+        firstBox = {left, top, left + 15 * W, top + H};
+    }
+    return firstBox;
+}
+
+MwRect CMwMarkerParam::ValueBox(const DisplayGeometry& g, int k) const
+{
+    MwRect r = firstBox;
+    if (g.horizontal) {
+        const int dx = k * (r.Width() + 10);
+        r.left += dx;
+        r.right += dx;
+    } else {
+        const int dy = k * (r.Height() + 3) + 1;
+        r.top += dy;
+        r.bottom += dy;
+    }
+    return r;
+}
+
+CMwMarkerParam::Click CMwMarkerParam::OnLButtonDown(int x, int y, const CMwAnalyse& analysis,
+                                                   const DisplayGeometry& g)
+{
+    const CMwLaneParam* lane = analysis.Lane(markerLane);
+    if (bandOfValue.empty() || !lane)
+        return Click::NotHandled;
+    auto inside = [&](const MwRect& r) { return r.left <= x && x < r.right && r.top <= y && y < r.bottom; };
+    const int count = int(std::min(values.size(), bandOfValue.size()));
+    for (int k = 0; k < count; ++k) {
+        if (!inside(ValueBox(g, k)))
+            continue;
+        if (bandOfValue[size_t(k)] > 0) {
+            bandOfValue[size_t(k)] = 0;
+            selectedValue = 0;
+        } else if (assignmentMode == 1) {
+            selectedValue = k + 1;
+        } else {
+            bandOfValue[size_t(k)] = k + 1;
+        }
+        return Click::Handled;
+    }
+    if (assignmentMode != 1 || selectedValue <= 0)
+        return Click::NotHandled;
+    for (size_t b = 0; b < lane->bandPositions.size(); ++b) {
+        const int p = lane->bandPositions[b];
+        const MwRect strip = g.horizontal
+            ? MwRect{g.ox + p - 2, g.oy, g.ox + p + 3, g.oy + g.laneHeight}
+            : MwRect{g.ox + 128, g.oy + p - 2, g.ox + 128 + g.laneWidth, g.oy + p + 3};
+        if (!inside(strip))
+            continue;
+        Click result = Click::Handled;
+        if (CanAssignBand(analysis, int(b)) && size_t(selectedValue) <= bandOfValue.size())
+            bandOfValue[size_t(selectedValue - 1)] = int32_t(b + 1);
+        else
+            result = Click::HandledWithBeep;
+        selectedValue = 0;
+        return result;
+    }
+    return Click::NotHandled;
+}
+
+bool CMwMarkerParam::WantsCapture(int x, int y, const DisplayGeometry& g) const
+{
+    if (assignmentMode != 1 || selectedValue <= 0)
+        return false;
+    const int left = g.horizontal ? g.ox : g.ox + 128;
+    return left <= x && x < left + g.laneWidth && g.oy <= y && y < g.oy + g.laneHeight;
+}
+
 } // namespace lanix

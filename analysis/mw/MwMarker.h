@@ -57,6 +57,30 @@ public:
     // Manual assignment: may the 0-based band go to the selected value?
     bool CanAssignBand(const CMwAnalyse& analysis, int band) const;
 
+    // Where the marker display stands: the lane strip's origin, the marker
+    // lane's size, the orientation and the report font's metrics.
+    struct DisplayGeometry
+    {
+        int ox = 0;
+        int oy = 0;
+        int laneWidth = 0;
+        int laneHeight = 0;
+        bool horizontal = false;
+        int charHeight = 14;  // H
+        int charWidth = 7;    // W
+        int topLimit = 0;
+    };
+    // The first value box as the marker values are drawn; stored for the
+    // hit tests.
+    MwRect ComputeFirstBox(const DisplayGeometry& g);
+    MwRect ValueBox(const DisplayGeometry& g, int k) const;
+    enum class Click { NotHandled, Handled, HandledWithBeep };
+    // A left click in the drawing space of the marker display.
+    Click OnLButtonDown(int x, int y, const CMwAnalyse& analysis, const DisplayGeometry& g);
+    // True while the mouse should be captured (manual mode, a value
+    // selected, the point over the marker lane strip).
+    bool WantsCapture(int x, int y, const DisplayGeometry& g) const;
+
     QString fileRead;
     QString fileWritten;
     uint8_t typedValues = 1;

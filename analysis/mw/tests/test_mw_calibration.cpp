@@ -362,3 +362,50 @@ TEST(MwResults, SequentialAndSortedTables)
         }
     }
 }
+
+TEST(MwMarker, AssignmentWithTheMouse)
+{
+    CMwAnalyse a;
+    Frame(a, {0, 0, 300, 300}, 2);
+    a.frame.BuildLanes(a, true, true);
+    a.lanes[0]->bandPositions = {20, 60, 100, 140};
+    CMwMarkerParam& m = a.marker;
+    m.SetValues({500, 400, 300});
+    m.CheckAssignments(a, true);
+    CMwMarkerParam::DisplayGeometry g;
+    g.ox = 50;
+    g.oy = 40;
+    g.laneWidth = 40;
+    g.laneHeight = 280;
+    g.charHeight = 14;
+    g.charWidth = 7;
+    EXPECT_EQ(m.ComputeFirstBox(g), (MwRect{50 + 40 + 188, 40, 50 + 40 + 188 + 105, 54}));
+    const MwRect second = m.ValueBox(g, 1);
+    EXPECT_EQ(second.top, 40 + 17 + 1);
+
+    // Automatic mode: a click on an assigned box takes its band away, a second gives band k + 1.
+    EXPECT_EQ(m.OnLButtonDown(second.left + 1, second.top + 1, a, g), CMwMarkerParam::Click::Handled);
+    EXPECT_EQ(m.bandOfValue, (std::vector<int32_t>{1, 0, 3}));
+    m.OnLButtonDown(second.left + 1, second.top + 1, a, g);
+    EXPECT_EQ(m.bandOfValue, (std::vector<int32_t>{1, 2, 3}));
+
+    // Manual mode: pick a value, then a band on the lane strip.
+    m.assignmentMode = 1;
+    m.CheckAssignments(a, true);
+    const MwRect third = m.ValueBox(g, 2);
+    m.OnLButtonDown(third.left + 1, third.top + 1, a, g);
+    EXPECT_EQ(m.selectedValue, 3);
+    EXPECT_TRUE(m.WantsCapture(50 + 128 + 5, 40 + 100, g));
+    EXPECT_EQ(m.OnLButtonDown(50 + 128 + 5, 40 + 100 + 2, a, g), CMwMarkerParam::Click::Handled);
+    EXPECT_EQ(m.bandOfValue, (std::vector<int32_t>{0, 0, 3}));
+    EXPECT_EQ(m.selectedValue, 0);
+    // A band before the band of an earlier assigned value beeps and assigns nothing.
+    m.bandOfValue = {3, 0, 0};
+    const MwRect second2 = m.ValueBox(g, 1);
+    m.OnLButtonDown(second2.left + 1, second2.top + 1, a, g);
+    EXPECT_EQ(m.OnLButtonDown(50 + 128 + 5, 40 + 20, a, g), CMwMarkerParam::Click::HandledWithBeep);
+    EXPECT_EQ(m.bandOfValue, (std::vector<int32_t>{3, 0, 0}));
+    EXPECT_EQ(m.OnLButtonDown(5, 5, a, g), CMwMarkerParam::Click::NotHandled);
+    EXPECT_EQ(a.GetLaneRegion(1).size(), 4u);
+    EXPECT_TRUE(a.GetLaneRegion(3).empty());
+}
