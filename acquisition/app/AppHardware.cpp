@@ -32,10 +32,9 @@ QString CAppControllerHost::GetCabinetTitle(int)
 
 int CAppControllerHost::MessageBox(const QString& text, const QString& caption, unsigned style)
 {
-    if (!HasScreen()) {
+    // Headless, the home also keeps the box in its list of shown messages.
+    if (!HasScreen())
         m_home.m_shownMessages.emplace_back(text, caption);
-        return style == kRetryCancel ? kIdCancel : kIdOk;
-    }
     return CControllerHost::MessageBox(text, caption, style);
 }
 

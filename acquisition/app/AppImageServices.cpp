@@ -6,11 +6,10 @@
 #include "acquisition/image/DibServices.h"
 #include "acquisition/image/ImageMessages.h"
 #include "acquisition/image/TiffFile.h"
+#include "platform/services/Services.h"
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QMainWindow>
-#include <QMessageBox>
 #include <QWidget>
 
 #include <memory>
@@ -52,14 +51,6 @@ bool HasScreen()
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
-QWidget* MainWindow()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<QMainWindow*>(w))
-            return w;
-    return nullptr;
-}
-
 QString Text(int number) { return number > 0 ? AppLoadText(uint32_t(number)) : QString(); }
 
 QString Caption(CAppHome& home, int captionId)
@@ -74,25 +65,23 @@ void InstallImageServices(CAppHome& home)
     SetTiffDpiInformation(home.m_nDpiInformation);
     SetImageTextLoader([](int number) { return Text(number); });
 
-    // Headless, the boxes are kept in the home's list of shown messages, as
-    // the home keeps its own, and a question is answered No.
+    // The boxes go through the message-box service (which answers a question
+    // No when nobody can answer it); headless, the home also keeps them in its
+    // list of shown messages. Boxes without a caption of their own take the
+    // cabinet name, and boxes by number take the program's texts.
+    oz::SetMessageBoxCaption([&home] { return home.GetCabinetName(); });
+    oz::SetMessageBoxTextLoader([](UINT number) { return Text(int(number)); });
     SetImageMessageHandler([&home](int textId, int captionId) {
         const QString text = Text(textId), caption = Caption(home, captionId);
-        if (!HasScreen()) {
+        if (!HasScreen())
             home.m_shownMessages.emplace_back(text, caption);
-            return;
-        }
-        QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, MainWindow());
-        box.exec();
+        oz::ShowMessageBox({text, caption, MB_OK, textId > 0 ? UINT(textId) : 0});
     });
     SetImageQuestionHandler([&home](int textId, int captionId) {
         const QString text = Text(textId), caption = Caption(home, captionId);
-        if (!HasScreen()) {
+        if (!HasScreen())
             home.m_shownMessages.emplace_back(text, caption);
-            return false;
-        }
-        QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, MainWindow());
-        return box.exec() == QMessageBox::Yes;
+        return oz::ShowMessageBox({text, caption, MB_YESNO | MB_ICONQUESTION, textId > 0 ? UINT(textId) : 0}) == IDYES;
     });
 
     auto services = std::make_unique<CAppDibServices>(home);
@@ -107,5 +96,7 @@ void RemoveImageServices()
     SetImageMessageHandler(nullptr);
     SetImageQuestionHandler(nullptr);
     SetImageTextLoader(nullptr);
+    oz::SetMessageBoxCaption(nullptr);
+    oz::SetMessageBoxTextLoader(nullptr);
     SetTiffDpiInformation(1);
 }

@@ -1,28 +1,16 @@
 #include "acquisition/hardware/ControllerHost.h"
 
+#include "platform/services/Services.h"
 #include "platform/settings/Folders.h"
 #include "platform/usbbridge/UsbBridge.h"
 
-#include <QApplication>
 #include <QCoreApplication>
-#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QMessageBox>
-#include <QProcess>
 
 namespace {
 
 CControllerHost* g_host = nullptr;
-
-bool HasScreen()
-{
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return false;
-    const QString platform = QGuiApplication::platformName();
-    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
-}
 
 } // namespace
 
@@ -60,16 +48,9 @@ QString CControllerHost::GetCabinetTitle(int)
 
 int CControllerHost::MessageBox(const QString& text, const QString& caption, unsigned style)
 {
-    if (!HasScreen()) {
-        qWarning().noquote() << caption << ":" << text;
-        return style == kRetryCancel ? kIdCancel : kIdOk;
-    }
-    if (style == kRetryCancel) {
-        const auto answer = QMessageBox::warning(nullptr, caption, text, QMessageBox::Retry | QMessageBox::Cancel);
-        return answer == QMessageBox::Retry ? kIdRetry : kIdCancel;
-    }
-    QMessageBox::warning(nullptr, caption, text, QMessageBox::Ok);
-    return kIdOk;
+    // Through the program's message-box service (tests script its answers;
+    // without a screen it answers OK, or Cancel to a Retry/Cancel question).
+    return oz::ShowMessageBox({text, caption, UINT(style) | MB_ICONEXCLAMATION, 0});
 }
 
 QString CControllerHost::BuildWorkingPath(const QString& name)
@@ -91,13 +72,11 @@ bool CControllerHost::SwitchControllerPid(const QString& productString)
     const QString tool = QDir(ProgramFolder()).filePath(QStringLiteral("PID/Travex.exe"));
     if (!QFileInfo(tool).isFile())
         return false;
-    const bool cursor = HasScreen();
-    if (cursor)
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    QProcess::startDetached(tool, {QStringLiteral("/500")});
+    // The hourglass, the tool and the wait go through the program's services
+    // (the wait on the bridge's clock, as every wait of the controller).
+    oz::CWaitCursor wait;
+    oz::StartProgram({tool, {QStringLiteral("/500")}, QString()});
     usbbridge::CurrentBridge()->Clock().SleepMs(5500);
-    if (cursor)
-        QGuiApplication::restoreOverrideCursor();
     return true;
 }
 
