@@ -688,4 +688,95 @@ int CMwDetectParam::EstimateLaneCount(CDib& image, CMwAnalyse& analysis)
     return counts[size_t(std::min(A / 64, S - 1))];
 }
 
+
+namespace {
+
+// One spot over the lane: separations m and length - m around its middle.
+void SingleSpot(CMwLaneParam& lane, int length, int m)
+{
+    lane.bandPositions.clear();
+    lane.spotLimits.clear();
+    lane.spotFlags.clear();
+    lane.spotLimits.push_back(uint16_t(std::max(m, 0)));
+    lane.bandPositions.push_back(uint16_t(std::max(length / 2, 0)));
+    lane.spotLimits.push_back(uint16_t(std::max(length - m, 0)));
+    lane.spotFlags.push_back(1);
+}
+
+} // namespace
+
+void CMwDetectParam::ComputeOdLaneProfile(CMwAnalyse& analysis, const CDibOpen& pixels, const MwRect& rect)
+{
+    int w = 0, h = 0;
+    analysis.GetImageSize(w, h);
+    if (rect.Width() > rect.Height())
+        ExtractProfileH(analysis, pixels, 0, rect.top, w - 8, rect.bottom);
+    else
+        ExtractProfileV(analysis, pixels, rect.left, 0, rect.right, h - 8);
+    if (odParams.filter)
+        SmoothProfile(analysis.current->profile, 2);
+}
+
+void CMwDetectParam::DetectOdLane(CMwAnalyse& analysis, const CDibOpen& pixels, const MwRect& rect, bool freeForm)
+{
+    CMwLaneParam& lane = *analysis.current;
+    const bool horizontal = rect.Width() > rect.Height();
+    const int length = horizontal ? rect.Width() : rect.Height();
+    if (freeForm) {
+        const int m = rect.Width() < 32 || rect.Height() < 32 ? 0 : 8;
+        SingleSpot(lane, length, m);
+        ComputeOdLaneProfile(analysis, pixels, rect);
+        return;
+    }
+    int w = 0, h = 0;
+    analysis.GetImageSize(w, h);
+    MwRect profileRect;
+    if (horizontal) {
+        profileRect = {0, rect.top, w - 8, std::min(rect.bottom, h - 8)};
+        ExtractProfileH(analysis, pixels, profileRect.left, profileRect.top, profileRect.right, profileRect.bottom);
+    } else {
+        profileRect = {rect.left, 0, std::min(rect.right, w - 8), h - 8};
+        ExtractProfileV(analysis, pixels, profileRect.left, profileRect.top, profileRect.right, profileRect.bottom);
+    }
+    if (odParams.filter)
+        SmoothProfile(lane.profile, 2);
+    const int width = SearchWidth(odParams), height = SearchHeight(odParams);
+    FindPeaks(lane, width, odParams.slope, height);
+    FilterBandsByContrast(analysis, pixels, profileRect, odParams.sensitivity, height);
+    SortBands(lane);
+    ClipBandsToLane(analysis, rect);
+    RefineBands(analysis, width, height);
+    SortBands(lane);
+    SettleBands(analysis, pixels, rect);
+    ComputeOdLaneProfile(analysis, pixels, rect);
+    if (lane.bandPositions.empty())
+        SingleSpot(lane, length, 8);
+}
+
+void CMwDetectParam::DetectOdLanes(CDib& image, CMwAnalyse& analysis, const std::vector<MwRect>& rects,
+                                   bool allLanes, bool freeForm)
+{
+    if (odParams.sensitivity == 100)
+        odParams.sensitivity = 96;
+    auto copy = DetectionCopy(image, analysis.IsLightBackground());
+    if (!copy)
+        return;
+    CDibOpen pixels(copy.get(), false);
+    if (!pixels.Open())
+        return;
+    CMwLaneParam* const keep = analysis.current;
+    if (!allLanes) {
+        for (size_t i = 0; i < analysis.lanes.size() && i < rects.size(); ++i) {
+            analysis.current = analysis.lanes[i].get();
+            DetectOdLane(analysis, pixels, rects[i], freeForm);
+        }
+    } else if (keep) {
+        for (size_t i = 0; i < analysis.lanes.size() && i < rects.size(); ++i)
+            if (analysis.lanes[i].get() == keep)
+                DetectOdLane(analysis, pixels, rects[i], freeForm);
+    }
+    analysis.current = keep;
+    pixels.Close();
+}
+
 } // namespace lanix

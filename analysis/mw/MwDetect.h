@@ -33,6 +33,16 @@ public:
     void DetectMwLane(CMwAnalyse& analysis, const CDibOpen& pixels);
     int EstimateLaneCount(CDib& image, CMwAnalyse& analysis);
 
+    // Optical-density detection of the current lane inside its rectangle
+    // (the optical-density lane rectangle, given by the caller); freeForm:
+    // the lane gets one spot over its length without a search.
+    void DetectOdLane(CMwAnalyse& analysis, const CDibOpen& pixels, const MwRect& rect, bool freeForm);
+    // Every lane (or only the current one) with its rectangle; a sensitivity
+    // of 100 becomes 96 for good.
+    void DetectOdLanes(CDib& image, CMwAnalyse& analysis, const std::vector<MwRect>& rects, bool allLanes,
+                       bool freeForm);
+    void ComputeOdLaneProfile(CMwAnalyse& analysis, const CDibOpen& pixels, const MwRect& rect);
+
     static MwRect GetLaneRect(const CMwAnalyse& analysis);
     static MwRect GetLanesRect(const CMwAnalyse& analysis);
     static int BorderXAt(const CMwLaneParam& lane, int y, bool firstBorder);

@@ -240,3 +240,32 @@ TEST(MwDetection, ContrastFilterBySensitivity)
     a.detection.DetectMwLanes(*image, a, true);
     EXPECT_EQ(a.lanes[0]->bandPositions, (std::vector<uint16_t>{80}));
 }
+
+TEST(MwDetection, OpticalDensityLanes)
+{
+    auto image = mwtest::MakeImage(200, 300, 8, [](int x, int y) {
+        double v = 20;
+        if (x >= 40 && x < 100)
+            v += 150 * std::exp(-(y - 120) * (y - 120) / 18.0);
+        return int(v);
+    });
+    CMwAnalyse a;
+    a.SetImage(image.get(), 0, 0);
+    a.frame.SetBounds(200, 300);
+    a.frame.SetRect({40, 20, 130, 282});
+    a.frame.laneCount = 1;
+    a.frame.BuildLanes(a, true, true);
+    const std::vector<MwRect> rects{{40, 20, 100, 282}};
+    a.detection.DetectOdLanes(*image, a, rects, false, false);
+    EXPECT_EQ(a.detection.odParams.sensitivity, 96);
+    EXPECT_EQ(a.lanes[0]->bandPositions, (std::vector<uint16_t>{100}));
+    EXPECT_FALSE(a.lanes[0]->profile.empty());
+
+    // Free-form lanes: one spot over the lane; narrower than 32 pixels the separations are 0 and the length.
+    a.detection.DetectOdLanes(*image, a, rects, false, true);
+    EXPECT_EQ(a.lanes[0]->spotLimits, (std::vector<uint16_t>{8, 254}));
+    EXPECT_EQ(a.lanes[0]->bandPositions, (std::vector<uint16_t>{131}));
+    a.detection.DetectOdLanes(*image, a, {{40, 20, 70, 282}}, false, true);
+    EXPECT_EQ(a.lanes[0]->spotLimits, (std::vector<uint16_t>{0, 262}));
+    EXPECT_EQ(a.lanes[0]->spotFlags, (std::vector<uint16_t>{1}));
+}
