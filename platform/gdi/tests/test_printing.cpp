@@ -1,0 +1,116 @@
+// The printer context (a PDF file, written whole or not at all) and the
+// recording context played back into another context.
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdi/MetaFileDC.h"
+#include "platform/gdi/PrinterDC.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+int PdfPages(const QString& path)
+{
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {path});
+    if (!info.waitForFinished(20000) || info.exitCode() != 0)
+        return -1;
+    for (const QByteArray& line : info.readAllStandardOutput().split('\n'))
+        if (line.startsWith("Pages:"))
+            return line.mid(6).trimmed().toInt();
+    return -1;
+}
+
+TEST(Printing, PagesBecomeAPdfFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("report.pdf"));
+    CPrinterDC dc(path, CPrinterDC::Paper{210, 297, 150, 5});
+    EXPECT_TRUE(dc.IsPrinting());
+    EXPECT_EQ(dc.GetDeviceCaps(TECHNOLOGY), DT_RASPRINTER);
+    EXPECT_EQ(dc.GetDeviceCaps(LOGPIXELSX), 150);
+    EXPECT_EQ(dc.GetDeviceCaps(PHYSICALWIDTH), 1240);   // 210 mm at 150 dpi
+    EXPECT_EQ(dc.GetDeviceCaps(PHYSICALOFFSETX), 30);
+    EXPECT_EQ(dc.GetDeviceCaps(HORZRES), 1240 - 60);
+
+    EXPECT_LE(dc.StartPage(), 0);   // out of order
+    ASSERT_GT(dc.StartDoc(QStringLiteral("Gel report")), 0);
+    EXPECT_LE(dc.StartDoc(QStringLiteral("again")), 0);
+    for (int page = 0; page < 2; ++page) {
+        ASSERT_GT(dc.StartPage(), 0);
+        dc.FillSolidRect(0, 0, 100, 100, RGB(255, 0, 0));
+        EXPECT_EQ(dc.GetPixel(10, 10), RGB(255, 0, 0));
+        ASSERT_GT(dc.EndPage(), 0);
+    }
+    EXPECT_FALSE(QFile::exists(path));   // nothing until the document ends
+    ASSERT_GT(dc.EndDoc(), 0);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(5).startsWith("%PDF-"));
+    EXPECT_EQ(PdfPages(path), 2);
+    EXPECT_EQ(dc.GetPageCount(), 2);
+}
+
+TEST(Printing, AnAbortedDocumentLeavesTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("old.pdf"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old contents");
+    }
+    {
+        CPrinterDC dc(path);
+        ASSERT_GT(dc.StartDoc(QStringLiteral("x")), 0);
+        ASSERT_GT(dc.StartPage(), 0);
+        dc.AbortDoc();
+    }
+    {
+        CPrinterDC dc(path);   // destroyed in the middle of a document
+        dc.StartDoc(QStringLiteral("y"));
+        dc.StartPage();
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("old contents"));
+    // A folder that does not exist: the document fails, reported.
+    CPrinterDC bad(dir.filePath(QStringLiteral("missing/out.pdf")));
+    ASSERT_GT(bad.StartDoc(QStringLiteral("z")), 0);
+    EXPECT_LE(bad.EndDoc(), 0);
+}
+
+TEST(Printing, RecordingsPlayBackScaled)
+{
+    CMetaFileDC rec;
+    const RECT bounds{0, 0, 40, 30};
+    ASSERT_TRUE(rec.CreateEnhanced(nullptr, nullptr, &bounds, nullptr));
+    EXPECT_FALSE(rec.CreateEnhanced(nullptr, nullptr, &bounds, nullptr));
+    rec.FillSolidRect(10, 5, 4, 2, RGB(0, 0, 255));
+    std::unique_ptr<CEnhMetaFile> meta = rec.CloseEnhanced();
+    ASSERT_TRUE(meta);
+    EXPECT_EQ(meta->Frame(), CRect(10, 5, 14, 7));
+
+    QImage canvas(10, 6, QImage::Format_RGB32);
+    canvas.fill(0xFFFFFFFFu);
+    CBitmap bitmap(canvas);
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    dc.SelectObject(&bitmap);
+    const RECT target{1, 1, 9, 5};   // twice the size
+    ASSERT_TRUE(PlayEnhMetaFile(&dc, meta.get(), &target));
+    int blue = 0;
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 10; ++x)
+            blue += dc.GetPixel(x, y) == RGB(0, 0, 255);
+    EXPECT_EQ(blue, 8 * 4);
+    // Nothing drawn: no recording.
+    CMetaFileDC empty;
+    ASSERT_TRUE(empty.CreateEnhanced(nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(empty.CloseEnhanced(), nullptr);
+}
+
+} // namespace
