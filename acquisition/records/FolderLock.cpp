@@ -26,12 +26,35 @@ bool OwnerGone(const SLockOwner& owner)
     return ::kill(pid_t(owner.process), 0) != 0 && errno == ESRCH;
 }
 
+// On this computer the owner holds a file lock on the lock file while it
+// lives: a lock file of this computer that can be file-locked has no owner
+// (this also covers a process number used again by another program).
+bool FileLockFree(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
+}
+
 bool IsStale(const QString& path, const SLockOwner& owner, bool known, int32_t staleSeconds)
 {
     if (known && OwnerGone(owner))
         return true;
+    if (known && owner.host == CFolderLock::HostName() && owner.process != int64_t(::getpid()) && FileLockFree(path))
+        return true;
     const int64_t taken = known ? owner.timeMs : QFileInfo(path).lastModified().toMSecsSinceEpoch();
     return NowMs() - taken > int64_t(staleSeconds) * 1000;
+}
+
+bool IsReleasedLegacyLock(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() != 1)
+        return false;
+    return f.read(1) == QByteArray(1, '\0');
 }
 
 } // namespace
@@ -67,7 +90,7 @@ bool CFolderLock::ReadOwner(const QString& lockPath, SLockOwner& owner)
 
 bool CFolderLock::IsFree(const QString& lockPath, const Options& options)
 {
-    if (!QFileInfo::exists(lockPath))
+    if (!QFileInfo::exists(lockPath) || IsReleasedLegacyLock(lockPath))
         return true;
     SLockOwner owner;
     const bool known = ReadOwner(lockPath, owner);
@@ -82,10 +105,11 @@ bool CFolderLock::Acquire(const QString& lockPath, const Options& options, const
     for (;;) {
         const int fd = ::open(native.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0664);
         if (fd >= 0) {
+            // The file lock first: from now on the lock file has a living owner.
+            ::flock(fd, LOCK_EX | LOCK_NB); // where the file system has file locks
             const QByteArray text = HostName().toUtf8() + '\n' + QByteArray::number(qint64(::getpid())) + '\n'
                 + QByteArray::number(qint64(NowMs())) + '\n';
             const bool written = ::write(fd, text.constData(), size_t(text.size())) == text.size() && ::fsync(fd) == 0;
-            ::flock(fd, LOCK_EX | LOCK_NB); // where the file system has file locks
             if (!written) {
                 ::close(fd);
                 ::unlink(native.constData());
@@ -97,6 +121,11 @@ bool CFolderLock::Acquire(const QString& lockPath, const Options& options, const
         }
         if (errno != EEXIST)
             return false;
+        if (IsReleasedLegacyLock(lockPath)) {
+            // A one-byte lock file holding 0, left by an older program: free.
+            ::unlink(native.constData());
+            continue;
+        }
         SLockOwner owner;
         const bool known = ReadOwner(lockPath, owner);
         // A lock file still being written has no owner yet: give it a moment.

@@ -213,6 +213,10 @@ TEST_F(JournalTest, AStaleLockIsBrokenAndNoted)
     EXPECT_TRUE(r.ok);
     EXPECT_TRUE(Has(r, SJournalFinding::Noted, 1)) << r.Describe().toStdString();
 
+    // A lock file of this computer that nobody holds a file lock on (its process number now another program's).
+    Put(j.LockPath(), CFolderLock::HostName().toUtf8() + "\n1\n" + QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + '\n');
+    ASSERT_TRUE(j.Append("first again"));
+
     // A lock of a live owner on another computer, older than the stale time.
     Put(j.LockPath(), QByteArray("elsewhere\n1\n") + QByteArray::number(QDateTime::currentMSecsSinceEpoch() - 7200 * 1000) + '\n');
     ASSERT_TRUE(j.Append("second"));
@@ -225,7 +229,7 @@ TEST_F(JournalTest, AStaleLockIsBrokenAndNoted)
     EXPECT_TRUE(error.contains(QStringLiteral("locked")));
     std::vector<SJournalRecord> entries;
     j.ReadEntries(entries);
-    EXPECT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries.size(), 3u);
 }
 
 TEST(JournalFormat, AJournalMadeByHandFromTheFormatReads)

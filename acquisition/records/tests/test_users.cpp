@@ -300,6 +300,12 @@ TEST_F(AuditFolder, AProcessKilledHoldingTheUsersLockDoesNotBlockTheNextLogin)
     for (int i = 0; i < 200 && !QFile::exists(CCFR21_LoginUserList::LockPath(folder)); ++i)
         QThread::msleep(50);
     ASSERT_TRUE(QFile::exists(CCFR21_LoginUserList::LockPath(folder)));
+    {
+        // While its owner lives the lock holds: the users file cannot be read.
+        CCFR21_LoginState state;
+        EXPECT_EQ(state.Login(folder, QStringLiteral("Admin"), QStringLiteral("Adminpw"), {}, {}), kLoginUnreadable);
+        EXPECT_TRUE(HasActivity(kActUsersFileUnreadable));
+    }
     child->kill();
     child->waitForFinished();
     CCFR21_LoginState state;
