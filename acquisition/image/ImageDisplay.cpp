@@ -233,10 +233,22 @@ void ApplyLevels(const Locked& src, const Locked& dst, const uint8_t* lut, int s
 // checked against the whole table first.
 void ApplyLevelTable(const Locked& src, const Locked& dst, const uint8_t* lut, int levels, int shift)
 {
-    kernels::LinearWindow window;
     const bool aligned = (reinterpret_cast<uintptr_t>(src.bits()) & 1) == 0 && (src.stride() & 1) == 0;
     const bool large = size_t(src.width()) * size_t(src.height()) >= size_t(levels);   // worth the check
-    if (!aligned || !large || !kernels::FitLinearWindow(lut, levels, shift, window)) {
+    // The live display maps frame after frame through the same table: the
+    // last table's answer is kept (per thread).
+    thread_local std::vector<uint8_t> lastTable;
+    thread_local kernels::LinearWindow lastWindow;
+    thread_local bool lastFits = false;
+    if (aligned && large && (lastTable.size() != size_t(levels) || lastWindow.shift != shift ||
+                             std::memcmp(lastTable.data(), lut, size_t(levels)) != 0)) {
+        lastTable.assign(lut, lut + levels);
+        lastFits = kernels::FitLinearWindow(lut, levels, shift, lastWindow);
+        if (!lastFits)
+            lastWindow.shift = shift;
+    }
+    const kernels::LinearWindow& window = lastWindow;
+    if (!aligned || !large || !lastFits) {
         ApplyLevels(src, dst, lut, shift);
         return;
     }

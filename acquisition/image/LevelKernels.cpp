@@ -1,8 +1,11 @@
-// Integer forms of table look-ups and of the contrast factor. Each form is
-// taken only after it has been run on every level and compared with the table
-// or the rule it replaces, so the pictures are the same bit for bit; the loops
-// are plain integer arithmetic that the compiler turns into vector code.
+// Integer forms of table look-ups and of the contrast factor, and the rows of
+// the rolling ball. Each integer form is taken only after it has been run on
+// every level and compared with the table or the rule it replaces, so the
+// pictures are the same bit for bit. The loops (LevelKernelsBody.h) are built
+// once per instruction-set path and chosen per call by oz::cpu::Active().
 #include "acquisition/image/LevelKernels.h"
+
+#include "platform/cpu/CpuPath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,13 +14,55 @@
 #include <limits>
 #include <vector>
 
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__) && !defined(OZ_NO_CLONES)
-#define OZ_CLONES __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+namespace oz::dib::kernels {
+
+namespace baseline {
+#include "acquisition/image/LevelKernelsBody.h"
+} // namespace baseline
+
+#if OZ_CPU_PATHS
+OZ_BEGIN_AVX2
+namespace avx2 {
+#include "acquisition/image/LevelKernelsBody.h"
+} // namespace avx2
+OZ_END_PATH
+
+OZ_BEGIN_AVX512
+namespace avx512 {
+#include "acquisition/image/LevelKernelsBody.h"
+} // namespace avx512
+OZ_END_PATH
+
+#define OZ_DISPATCH(name, ...)                                                                                     \
+    switch (oz::cpu::Active()) {                                                                                   \
+    case oz::cpu::Path::Avx512: return avx512::name(__VA_ARGS__);                                                  \
+    case oz::cpu::Path::Avx2: return avx2::name(__VA_ARGS__);                                                      \
+    default: return baseline::name(__VA_ARGS__);                                                                   \
+    }
 #else
-#define OZ_CLONES
+#define OZ_DISPATCH(name, ...) return baseline::name(__VA_ARGS__)
 #endif
 
-namespace oz::dib::kernels {
+void ApplyLinearWindow(const uint16_t* s, uint8_t* d, int n, const LinearWindow& w)
+{
+    OZ_DISPATCH(ApplyLinearWindow, s, d, n, w);
+}
+
+void ExpandGrey(const uint8_t* in, uint32_t* out, int n) { OZ_DISPATCH(ExpandGrey, in, out, n); }
+
+void ContrastFixed16(uint16_t* a, int n, const FixedFactor& fixed) { OZ_DISPATCH(ContrastFixed16, a, n, fixed); }
+
+void ErodeBallRow(float* z, const float* from, const float* heights, int w, int n)
+{
+    OZ_DISPATCH(ErodeBallRow, z, from, heights, w, n);
+}
+
+void DilateBallRow(float* top, const float* from, const float* heights, int w, int n)
+{
+    OZ_DISPATCH(DilateBallRow, top, from, heights, w, n);
+}
+
+#undef OZ_DISPATCH
 
 namespace {
 
@@ -42,46 +87,6 @@ std::vector<uint16_t> LevelRamp(int levels, int shift)
 } // namespace
 
 namespace {
-
-// The window loop without the steps a window does not need (the clamp of the
-// result, the levels 0 and full). The narrow form computes d mul + add in 32
-// bits; the wide form splits mul and add at bit 16 for a finer slope:
-//   (d mulHigh + addHigh + ((d mulLow + addLow) >> 16)) >> (bits - 16).
-template <bool Wide, bool Clamp, bool Zero, bool Full>
-[[gnu::always_inline]] inline void WindowLoop(const uint16_t* s, uint8_t* d, int n, const LinearWindow& w)
-{
-    const int32_t base = w.base, span = w.span, lo = w.lo, hi = w.hi;
-    const int32_t atZero = w.atZero, atFull = w.atFull, full = w.full;
-    const int32_t mul = w.mul, add = w.add;
-    const uint32_t mulLow = uint32_t(w.mul) & 0xFFFFu, addLow = uint32_t(w.add) & 0xFFFFu;
-    const int32_t mulHigh = w.mulHigh, addHigh = w.addHigh;
-    const int shift = w.shift, bits = w.bits, wideBits = w.bits - 16;
-    for (int i = 0; i < n; ++i) {
-        const int32_t l = int32_t(s[i] >> shift);
-        int32_t t = std::min(std::max(l - base, 0), span);
-        if (Wide)
-            t = (t * mulHigh + addHigh + int32_t((uint32_t(t) * mulLow + addLow) >> 16)) >> wideBits;
-        else
-            t = (t * mul + add) >> bits;
-        if (Clamp)
-            t = std::min(std::max(t, lo), hi);
-        if (Zero)
-            t = l == 0 ? atZero : t;
-        if (Full)
-            t = l == full ? atFull : t;
-        d[i] = uint8_t(t);
-    }
-}
-
-template <bool Wide> [[gnu::always_inline]] inline void Dispatch(const uint16_t* s, uint8_t* d, int n, const LinearWindow& w)
-{
-    if (!w.clamp && !w.zero && !w.fullStep)
-        WindowLoop<Wide, false, false, false>(s, d, n, w);
-    else if (!w.clamp && !w.zero)
-        WindowLoop<Wide, false, false, true>(s, d, n, w);
-    else
-        WindowLoop<Wide, true, true, true>(s, d, n, w);
-}
 
 // mul and add (with 2^bits as one output step) such that every output k in
 // lo + 1 .. hi starts at d = first[k] - base: (d_k mul + add) >> bits >= k and
@@ -205,20 +210,6 @@ bool FitLinearWindow(const uint8_t* table, int levels, int shift, LinearWindow& 
     return true;
 }
 
-OZ_CLONES void ApplyLinearWindow(const uint16_t* s, uint8_t* d, int n, const LinearWindow& w)
-{
-    if (w.wide)
-        Dispatch<true>(s, d, n, w);
-    else
-        Dispatch<false>(s, d, n, w);
-}
-
-OZ_CLONES void ExpandGrey(const uint8_t* in, uint32_t* out, int n)
-{
-    for (int i = 0; i < n; ++i)
-        out[i] = 0xFF000000u | (uint32_t(in[i]) * 0x010101u);
-}
-
 bool FitContrastFactor(double factor, int shift, int limit, FixedFactor& fixed)
 {
     if (!(factor >= 0.0) || !(factor < 32768.0) || shift < 0 || shift > 15 || limit < 0 || limit > 65535)
@@ -248,87 +239,6 @@ bool FitContrastFactor(double factor, int shift, int limit, FixedFactor& fixed)
     }
     fixed = f;
     return true;
-}
-
-OZ_CLONES void ContrastFixed16(uint16_t* a, int n, const FixedFactor& f)
-{
-    const uint32_t whole = f.whole, high = f.high, low = f.low, limit = uint32_t(f.limit);
-    const int shift = f.shift;
-    for (int i = 0; i < n; ++i) {
-        const uint32_t l = uint32_t(a[i] >> shift);
-        uint32_t r = l * whole + ((l * high + ((l * low) >> 16)) >> 16);
-        r = std::min(r, limit);
-        a[i] = uint16_t(r << shift);
-    }
-}
-
-// Sixteen positions at a time held in registers while the ball's row passes
-// over them (GCC and Clang vector types), the rest one by one.
-#if defined(__GNUC__)
-namespace {
-typedef float V8 __attribute__((vector_size(32)));
-[[gnu::always_inline]] inline V8 Load8(const float* p)
-{
-    V8 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-[[gnu::always_inline]] inline void Store8(float* p, V8 v) { std::memcpy(p, &v, sizeof v); }
-} // namespace
-#endif
-
-OZ_CLONES void ErodeBallRow(float* z, const float* from, const float* heights, int w, int n)
-{
-    int x = 0;
-#if defined(__GNUC__)
-    for (; x + 16 <= n; x += 16) {
-        V8 a0 = Load8(z + x), a1 = Load8(z + x + 8);
-        for (int j = 0; j < w; ++j) {
-            const V8 b = V8{} + heights[j];
-            const float* f = from + x + j;
-            const V8 d0 = Load8(f) - b, d1 = Load8(f + 8) - b;
-            a0 = d0 < a0 ? d0 : a0;
-            a1 = d1 < a1 ? d1 : a1;
-        }
-        Store8(z + x, a0);
-        Store8(z + x + 8, a1);
-    }
-#endif
-    for (; x < n; ++x) {
-        float a = z[x];
-        for (int j = 0; j < w; ++j) {
-            const float d = from[x + j] - heights[j];
-            a = d < a ? d : a;
-        }
-        z[x] = a;
-    }
-}
-
-OZ_CLONES void DilateBallRow(float* top, const float* from, const float* heights, int w, int n)
-{
-    int x = 0;
-#if defined(__GNUC__)
-    for (; x + 16 <= n; x += 16) {
-        V8 a0 = Load8(top + x), a1 = Load8(top + x + 8);
-        for (int j = 0; j < w; ++j) {
-            const V8 b = V8{} + heights[j];
-            const float* f = from + x - j;
-            const V8 r0 = Load8(f) + b, r1 = Load8(f + 8) + b;
-            a0 = r0 > a0 ? r0 : a0;
-            a1 = r1 > a1 ? r1 : a1;
-        }
-        Store8(top + x, a0);
-        Store8(top + x + 8, a1);
-    }
-#endif
-    for (; x < n; ++x) {
-        float a = top[x];
-        for (int j = 0; j < w; ++j) {
-            const float r = from[x - j] + heights[j];
-            a = r > a ? r : a;
-        }
-        top[x] = a;
-    }
 }
 
 } // namespace oz::dib::kernels

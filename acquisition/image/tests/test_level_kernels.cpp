@@ -5,6 +5,7 @@
 #include "acquisition/image/LevelKernels.h"
 #include "acquisition/image/Painting.h"
 #include "acquisition/image/tests/DibTestUtil.h"
+#include "platform/cpu/CpuPath.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -15,6 +16,18 @@
 using namespace oz::dib::kernels;
 
 namespace {
+
+// Runs body once on each instruction-set path the processor runs, that path forced.
+template <class F> void OnEveryPath(F body)
+{
+    for (int p = 0; p < oz::cpu::kPathCount; ++p) {
+        if (!oz::cpu::CanRun(oz::cpu::Path(p)))
+            continue;
+        oz::cpu::ForcedPath forced{oz::cpu::Path(p)};
+        SCOPED_TRACE(oz::cpu::Name(oz::cpu::Path(p)));
+        body();
+    }
+}
 
 struct DepthCase
 {
@@ -62,6 +75,23 @@ int WindowRule(int v, const DepthCase& d, int low, int high, bool sat, bool inve
     return r;
 }
 
+// Every sample of an image, picture rows from the top, read under one lock
+// (16-bit words, or bytes of an 8-bit image).
+std::vector<int> Samples(const CBaseDib& dib)
+{
+    const int bytes = dib.GetBitCount() / 8;
+    std::vector<int> out;
+    out.reserve(size_t(dib.GetWidth()) * size_t(dib.GetHeight()));
+    uint8_t* p = dib.Lock();
+    for (int y = 0; y < dib.GetHeight(); ++y)
+        for (int x = 0; x < dib.GetWidth(); ++x) {
+            const uint8_t* q = PixelAt(p, x, y);
+            out.push_back(bytes == 2 ? q[0] | (q[1] << 8) : q[0]);
+        }
+    dib.Unlock();
+    return out;
+}
+
 // Every level of the depth once (then random levels), in an image of an odd
 // width, with random low bits below the significant ones.
 void AllLevels(CBaseDib& img, const DepthCase& d, int width, std::mt19937& rng, int minHeight = 1)
@@ -83,37 +113,39 @@ void AllLevels(CBaseDib& img, const DepthCase& d, int width, std::mt19937& rng, 
 
 TEST(LevelKernels, DisplayWindowAtEveryLevelMatchesTheRule)
 {
-    std::mt19937 rng(29);
-    for (const DepthCase& d : kDepths) {
-        CBaseDib img;
-        // Twice as many pixels as levels: enough for the integer form.
-        const int width = d.full > 5000 ? 509 : 37;
-        AllLevels(img, d, width, rng, 2 * (d.full + 1) / width + 1);
-        struct Window { int low, high; };
-        std::vector<Window> windows = {{0, d.full},          {d.full / 20, d.full - d.full / 20},
-                                       {5, 6},               {d.full / 2, d.full / 2},
-                                       {3, d.full * 4},      {d.full - 2, d.full},
-                                       {0, 200},             {d.full / 3, d.full / 3 + 255}};
-        for (int k = 0; k < 4; ++k) {
-            const int a = int(rng() % unsigned(d.full)), b = int(rng() % unsigned(d.full));
-            windows.push_back({std::min(a, b), std::max(a, b) + 1});
-        }
-        for (const Window& w : windows)
-            for (int flags = 0; flags < 4; ++flags) {
-                const bool sat = flags & 1, inverted = flags & 2;
-                img.SetInverted(inverted);
-                CBaseDib disp;
-                disp.CreateDisplayFrom(&img, false, sat, false);
-                img.MapToDisplay(&disp, w.low, w.high, false, 1.0f, sat, false);
-                for (int y = 0; y < img.GetHeight(); ++y)
-                    for (int x = 0; x < img.GetWidth(); ++x) {
-                        const int v = WordAt(img, x, y) >> d.shift;
-                        ASSERT_EQ(disp.GetPixel(x, y), WindowRule(v, d, w.low, w.high, sat, inverted))
+    OnEveryPath([&] {
+        std::mt19937 rng(29);
+        for (const DepthCase& d : kDepths) {
+            CBaseDib img;
+            // Twice as many pixels as levels: enough for the integer form.
+            const int width = d.full > 5000 ? 509 : 37;
+            AllLevels(img, d, width, rng, 2 * (d.full + 1) / width + 1);
+            struct Window { int low, high; };
+            std::vector<Window> windows = {{0, d.full},          {d.full / 20, d.full - d.full / 20},
+                                           {5, 6},               {d.full / 2, d.full / 2},
+                                           {3, d.full * 4},      {d.full - 2, d.full},
+                                           {0, 200},             {d.full / 3, d.full / 3 + 255}};
+            for (int k = 0; k < 4; ++k) {
+                const int a = int(rng() % unsigned(d.full)), b = int(rng() % unsigned(d.full));
+                windows.push_back({std::min(a, b), std::max(a, b) + 1});
+            }
+            for (const Window& w : windows)
+                for (int flags = 0; flags < 4; ++flags) {
+                    const bool sat = flags & 1, inverted = flags & 2;
+                    img.SetInverted(inverted);
+                    CBaseDib disp;
+                    disp.CreateDisplayFrom(&img, false, sat, false);
+                    img.MapToDisplay(&disp, w.low, w.high, false, 1.0f, sat, false);
+                    const std::vector<int> in = Samples(img), out = Samples(disp);
+                    for (size_t i = 0; i < in.size(); ++i) {
+                        const int v = in[i] >> d.shift;
+                        ASSERT_EQ(out[i], WindowRule(v, d, w.low, w.high, sat, inverted))
                             << "shift " << d.shift << " level " << v << " window " << w.low << ".." << w.high
                             << " sat " << sat << " inverted " << inverted;
                     }
-            }
-    }
+                }
+        }
+    });
 }
 
 TEST(LevelKernels, PlainWindowsTakeTheIntegerForm)
@@ -172,62 +204,66 @@ TEST(LevelKernels, WindowFitRefusesOrReproducesOtherTables)
 
 TEST(LevelKernels, PictureOfAGreyTableWithMarks)
 {
-    // Odd width; a row of mostly marked levels sends the following rows to the table.
-    std::mt19937 rng(8);
-    const int w = 37, h = 9;
-    std::vector<int> values(size_t(w) * h);
-    for (int i = 0; i < w * h; ++i) {
-        const int row = i / w;
-        const unsigned r = rng() % 10;
-        values[size_t(i)] = row == 3 ? (r < 7 ? 255 : 0) : r == 0 ? 255 : r == 1 ? 0 : int(rng() % 256);
-    }
-    CBaseDib disp;
-    MakeImage(disp, Depth::Bits8, w, h, values);
-    uint8_t* p = disp.Lock();
-    uint8_t* table = p + 40;
-    for (int i = 0; i < 256; ++i)
-        table[4 * i] = table[4 * i + 1] = table[4 * i + 2] = uint8_t(i), table[4 * i + 3] = 0;
-    table[4 * 255] = 0, table[4 * 255 + 1] = 0, table[4 * 255 + 2] = 255;    // red
-    table[4 * 0] = 255, table[4 * 0 + 1] = 0, table[4 * 0 + 2] = 0;         // blue
-    table[4 * 77 + 1] = 90;                                                   // one odd entry
-    disp.Unlock();
-    QImage picture;
-    ASSERT_TRUE(RenderDisplayImage(disp, picture));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const int v = values[size_t(y) * w + x];
-            const QRgb want = v == 255 ? qRgb(255, 0, 0) : v == 0 ? qRgb(0, 0, 255) : v == 77 ? qRgb(77, 90, 77)
-                                                                                     : qRgb(v, v, v);
-            ASSERT_EQ(picture.pixel(x, y), want) << x << "," << y;
+    OnEveryPath([&] {
+        // Odd width; a row of mostly marked levels sends the following rows to the table.
+        std::mt19937 rng(8);
+        const int w = 37, h = 9;
+        std::vector<int> values(size_t(w) * h);
+        for (int i = 0; i < w * h; ++i) {
+            const int row = i / w;
+            const unsigned r = rng() % 10;
+            values[size_t(i)] = row == 3 ? (r < 7 ? 255 : 0) : r == 0 ? 255 : r == 1 ? 0 : int(rng() % 256);
         }
+        CBaseDib disp;
+        MakeImage(disp, Depth::Bits8, w, h, values);
+        uint8_t* p = disp.Lock();
+        uint8_t* table = p + 40;
+        for (int i = 0; i < 256; ++i)
+            table[4 * i] = table[4 * i + 1] = table[4 * i + 2] = uint8_t(i), table[4 * i + 3] = 0;
+        table[4 * 255] = 0, table[4 * 255 + 1] = 0, table[4 * 255 + 2] = 255;    // red
+        table[4 * 0] = 255, table[4 * 0 + 1] = 0, table[4 * 0 + 2] = 0;         // blue
+        table[4 * 77 + 1] = 90;                                                   // one odd entry
+        disp.Unlock();
+        QImage picture;
+        ASSERT_TRUE(RenderDisplayImage(disp, picture));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int v = values[size_t(y) * w + x];
+                const QRgb want = v == 255 ? qRgb(255, 0, 0) : v == 0 ? qRgb(0, 0, 255) : v == 77 ? qRgb(77, 90, 77)
+                                                                                         : qRgb(v, v, v);
+                ASSERT_EQ(picture.pixel(x, y), want) << x << "," << y;
+            }
+    });
 }
 
 TEST(LevelKernels, ContrastOfLargeImagesMatchesTheDoubleRule)
 {
-    std::mt19937 rng(11);
-    const int w = 521, h = 509;   // above the size that takes the fixed-point form
-    const double factors[] = {1.02, 0.5, 1.0, 2.5, 1.0 / 3.0, 7.77, 0.0, 0.999999, 1.1};
-    for (const DepthCase& d : kDepths) {
-        CBaseDib img;
-        AllLevels(img, d, w, rng, h);
-        const int limit = d.depth == Depth::Bits16 || d.depth == Depth::Flagless16 ? 65535 : d.full;
-        for (double f : factors) {
-            CBaseDib work;
-            work.Copy(&img);
-            SetDepth(work, d.depth);
-            ASSERT_TRUE(work.ContrastWide(f));
-            for (int y = 0; y < img.GetHeight(); y += 1)
-                for (int x = 0; x < w; ++x) {
-                    const int l = WordAt(img, x, y) >> d.shift;
+    OnEveryPath([&] {
+        std::mt19937 rng(11);
+        const int w = 521, h = 509;   // above the size that takes the fixed-point form
+        const double factors[] = {1.02, 0.5, 1.0, 2.5, 1.0 / 3.0, 7.77, 0.0, 0.999999, 1.1};
+        for (const DepthCase& d : kDepths) {
+            CBaseDib img;
+            AllLevels(img, d, w, rng, h);
+            const int limit = d.depth == Depth::Bits16 || d.depth == Depth::Flagless16 ? 65535 : d.full;
+            for (double f : factors) {
+                CBaseDib work;
+                work.Copy(&img);
+                SetDepth(work, d.depth);
+                ASSERT_TRUE(work.ContrastWide(f));
+                const std::vector<int> in = Samples(img), out = Samples(work);
+                for (size_t i = 0; i < in.size(); ++i) {
+                    const int l = in[i] >> d.shift;
                     const double v = f * double(l);
                     const int want = int(int32_t(v < limit ? v : double(limit))) << d.shift;
-                    ASSERT_EQ(WordAt(work, x, y), uint16_t(want)) << "factor " << f << " level " << l;
+                    ASSERT_EQ(out[i], int(uint16_t(want))) << "factor " << f << " level " << l;
                 }
-            FixedFactor fixed;
-            EXPECT_TRUE(FitContrastFactor(f, d.shift, limit, fixed)) << f;
+                FixedFactor fixed;
+                EXPECT_TRUE(FitContrastFactor(f, d.shift, limit, fixed)) << f;
+            }
         }
-    }
-    FixedFactor fixed;
-    EXPECT_FALSE(FitContrastFactor(-1.0, 0, 65535, fixed));
-    EXPECT_FALSE(FitContrastFactor(std::nan(""), 0, 65535, fixed));
+        FixedFactor fixed;
+        EXPECT_FALSE(FitContrastFactor(-1.0, 0, 65535, fixed));
+        EXPECT_FALSE(FitContrastFactor(std::nan(""), 0, 65535, fixed));
+    });
 }

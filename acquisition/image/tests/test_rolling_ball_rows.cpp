@@ -5,6 +5,7 @@
 #include "acquisition/image/BackgroundCorrection.h"
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/tests/DibTestUtil.h"
+#include "platform/cpu/CpuPath.h"
 
 #include <gtest/gtest.h>
 
@@ -144,11 +145,17 @@ TEST(RollingBallRows, SameAsTheWholeImageRule)
                 level = r == 0 ? 0 : r == 1 ? c.full : std::min(level, c.full);
                 v[size_t(y) * c.w + x] = level;
             }
-        CBaseDib img;
-        MakeImage(img, c.depth, c.w, c.h, v);
-        img.SubtractRollingBall(c.radius, c.smooth, nullptr);
-        ASSERT_EQ(Values(img), Reference(v, c.w, c.h, c.radius, c.smooth, c.full))
-            << c.w << " x " << c.h << " radius " << c.radius << " full " << c.full;
+        const Plane want = Reference(v, c.w, c.h, c.radius, c.smooth, c.full);
+        for (int p = 0; p < oz::cpu::kPathCount; ++p) {   // every instruction-set path the processor runs
+            if (!oz::cpu::CanRun(oz::cpu::Path(p)))
+                continue;
+            oz::cpu::ForcedPath forced{oz::cpu::Path(p)};
+            CBaseDib img;
+            MakeImage(img, c.depth, c.w, c.h, v);
+            img.SubtractRollingBall(c.radius, c.smooth, nullptr);
+            ASSERT_EQ(Values(img), want) << c.w << " x " << c.h << " radius " << c.radius << " full " << c.full
+                                         << " path " << oz::cpu::Name(oz::cpu::Path(p));
+        }
     }
 }
 
