@@ -84,7 +84,7 @@ CWnd::~CWnd()
 
 HWND CWnd::GetSafeHwnd() const
 {
-    return this ? m_hWnd : nullptr;
+    return m_hWnd;
 }
 
 CWnd* CWnd::FromHandle(HWND hwnd)
