@@ -138,6 +138,64 @@ public:
     void SetTrayPositionFromList(int32_t value);
     void ReadControllerProductId();
 
+    // ---- getters, one per field
+    bool IsInformation() const { return m_bInformation; }
+    QString GetTitle() const { return m_strTitle; }
+    QString GetComments() const { return m_strComments; }
+    QString GetDateText() const { return m_strDate; }
+    QString GetTimeText() const { return m_strTime; }
+    QString GetImageName() const { return m_strImageName; }
+    QString GetSoftwareText() const { return m_strSoftware; }
+    bool IsCommentsInserted() const { return m_bCommentsInserted; }
+    bool HasLensInfo() const { return m_bLens; }
+    int32_t GetLensKind() const { return m_nLensKind; }
+    QString GetObjectDistance() const { return m_strObjectDistance; }
+    QString GetIrisAperture() const { return m_strIrisAperture; }
+    QString GetFocalLength() const { return m_strFocalLength; }
+    bool HasAcquisitionInfo() const { return m_bAcquisition; }
+    bool IsLive() const { return m_bLive; }
+    QString GetExposureText() const { return m_strExposure; }
+    int32_t GetAcquisitionMode() const { return m_nAcqMode; }
+    bool IsPositive() const { return m_bPositive; }
+    int32_t GetResolutionCode() const { return m_nResolution; }
+    QString GetCameraInformation() const { return m_strCameraInfo; }
+    int32_t GetPixelDepthCode() const { return m_nPixelDepth; }
+    QString GetVignettingText() const { return m_strVignetting; }
+    bool IsExtendedResolution() const { return m_bExtendedResolution; }
+    SRecordRect GetSensorArea() const { return m_sensorArea; }
+    QString GetConfigName() const { return m_strConfigName; }
+    int32_t GetExposureMode() const { return m_nExposureMode; }
+    int32_t GetTrayPosition() const { return m_nTrayPosition; }
+    int32_t GetAutoExposureMode() const { return m_nAutoMode; }
+    int32_t GetAutoExposureCoef() const { return m_nAutoCoef; }
+    int32_t GetSerialMode() const { return m_nSerialMode; }
+    QString GetApplicationName() const { return m_strApplicationName; }
+    QString GetUsbStatusText() const { return m_strUsbStatus; }
+    QString GetImagingSystemText() const { return m_strImagingSystem; }
+    QString GetCameraSerialText() const { return m_strCameraSerial; }
+    QString GetUsbCodingText() const { return m_strUsbCoding; }
+    QString GetTemperatureText() const { return m_strTemperature; }
+    uint8_t GetLightTableType() const { return m_nLightTableType; }
+    QString GetTrayCalibrationText() const { return m_strTrayCalibration; }
+    bool GetLensOption() const { return m_bLensOption; }
+    bool HasEpiModule() const { return m_bEpiModule; }
+    bool GetLightTableCodeFlag() const { return m_bLightTableCode; }
+    uint8_t GetEpiModuleKind() const { return m_nEpiKind; }
+    int32_t GetStoredTableType() const { return m_nStoredTableType; }
+    QString GetSeriesPosition() const { return m_strSeriesPosition; }
+    bool IsSummed() const { return m_bSummed; }
+    int32_t GetLightingBoard() const { return m_nLightingBoard; }
+    int32_t GetLightingCode() const { return m_nLightingCode; }
+    QString GetFilterText() const { return m_strFilterText; }
+    bool IsManipulated() const { return m_bManipulated; }
+    bool IsInverted() const { return m_bInversion; }
+    SRecordRect GetCropRect() const { return m_crop; }
+    bool IsLongExposure() const { return m_bLongExposure; }
+    int32_t GetExposureTime() const { return m_nExposureTime; }
+    int32_t GetControllerProductId() const { return m_nControllerProductId; }
+    int32_t GetFocusValue() const { return m_nFocusValue; }
+    QString GetFilterName(int index) const { return index >= 0 && index < 6 ? m_filterNames[size_t(index)] : QString(); }
+
     // ---- text getters
     QString GetAcquisitionModeText() const;
     QString GetResolutionText() const;

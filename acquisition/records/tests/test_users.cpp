@@ -430,3 +430,34 @@ TEST_F(AuditFolder, ActivityLogOlderFileAndJournal)
     EXPECT_EQ(ReadAll(CCFR21_ActivityLogList::LegacyPath(folder)), old.b); // never rewritten
     EXPECT_FALSE(CCFR21_ActivityLogList::Record(QString(), QStringLiteral("x"), kActLogin));
 }
+
+TEST_F(AuditFolder, NamesRenewalChecksAndTheLockoutMessage)
+{
+    MakeUsers({{"Admin", 4}, {"Tech", 0}});
+    {
+        CCFR21_LoginUserList list;
+        ASSERT_TRUE(list.Load(folder, true));
+        list.FindUser(QStringLiteral("tech"))->m_strNameA = QStringLiteral("Smith");
+        list.FindUser(QStringLiteral("tech"))->m_strNameB = QStringLiteral("Jo");
+        ASSERT_TRUE(list.Save(folder, true));
+    }
+    CCFR21_LoginState state;
+    ASSERT_EQ(state.Login(folder, QStringLiteral("TECH"), QStringLiteral("Techpw"), {}, {}), kLoginAccepted);
+    QString b, a;
+    ASSERT_TRUE(state.GetUserFullName(b, a));
+    EXPECT_EQ(QStringLiteral("%1 %2").arg(b, a), QStringLiteral("Jo Smith"));
+
+    // The old password of a renewal: code 7 when it verifies, 2 when not; both count.
+    EXPECT_EQ(CheckUserPassword(folder, QStringLiteral("Tech"), QStringLiteral("Techpw"), PasswordPurpose::Renewal).result,
+              kLoginAccepted);
+    EXPECT_TRUE(HasActivity(kActOldPasswordConfirmed, QStringLiteral("Tech")));
+    EXPECT_EQ(CheckUserPassword(folder, QStringLiteral("Tech"), QStringLiteral("x"), PasswordPurpose::Renewal).attemptsText,
+              QStringLiteral(" 1/3 "));
+
+    // The login loop tells the attempts and, at the last one, the deactivation.
+    ScriptedPrompts prompts;
+    prompts.answers = {{QStringLiteral("Tech"), QStringLiteral("a")}, {QStringLiteral("Tech"), QStringLiteral("b")}};
+    CAuditSession session(prompts);
+    EXPECT_FALSE(session.RunLoginLoop());
+    EXPECT_EQ(prompts.told, (std::vector<uint32_t>{384, 384, 379}));
+}
