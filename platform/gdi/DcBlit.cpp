@@ -125,6 +125,46 @@ BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* source, int xSrc,
     const int dw = std::abs(dst.Width()), dh = std::abs(dst.Height());
     if (dw == 0 || dh == 0)
         return 1;
+    // One to one, same orientation, same kind of colour: read the source directly.
+    if (usesSource) {
+        const CRect sr = DeviceRectOf(*source, xSrc, ySrc, srcWidth, srcHeight);
+        if (sr.Width() == dst.Width() && sr.Height() == dst.Height() && dst.Width() > 0 && dst.Height() > 0 &&
+            !CDCAccess::IsMono(*source) && !CDCAccess::IsMono(*this)) {
+            const QImage* s = source->m_surface;
+            if (s->depth() != 32)
+                return 0;
+            CRect area;
+            CDCAccess::EffectiveClip(*source).GetRgnBox(&area);
+            const CPoint so = source->m_origin;
+            const LOGBRUSH brush = m_brush ? m_brush->GetLogBrush() : LOGBRUSH{BS_NULL, 0, 0};
+            const uint32_t pattern = brush.lbStyle == BS_NULL ? 0 : Pixel(brush.lbColor);
+            const int dx = sr.left - dst.left, dy = sr.top - dst.top;
+            // A copy within one surface must not read what it already wrote.
+            const bool same = s == m_surface;
+            QImage copy;
+            if (same)
+                copy = s->copy();
+            const QImage& from = same ? copy : *s;
+            const CRgn clip = CDCAccess::EffectiveClip(*this);
+            CRect d = dst;
+            CDCAccess::ForEachSpan(*this, clip, d, [&](uint32_t* row, int x0, int x1, int yy) {
+                const int sy = yy + dy;
+                if (sy < area.top || sy >= area.bottom)
+                    return;
+                const int from0 = std::max(x0, area.left - dx), to = std::min(x1, area.right - dx);
+                const auto* srow = reinterpret_cast<const uint32_t*>(from.constScanLine(sy + so.y)) + so.x + dx;
+                if (code == 0xCC) {
+                    for (int xx = from0; xx < to; ++xx)
+                        row[xx] = 0xFF000000u | srow[xx];
+                } else {
+                    for (int xx = from0; xx < to; ++xx)
+                        row[xx] = 0xFF000000u | (Rop3(code, pattern, srow[xx], row[xx]) & 0xFFFFFF);
+                }
+            });
+            CDCAccess::Changed(*this, d);
+            return 1;
+        }
+    }
     SourceImage src;
     if (usesSource) {
         const CRect sr = DeviceRectOf(*source, xSrc, ySrc, srcWidth, srcHeight);
