@@ -43,9 +43,11 @@ int64_t MulDivRound(int64_t a, int64_t b, int64_t c)
 {
     if (c == 0)
         return a;
-    const int64_t n = a * b;
-    const int64_t half = (c > 0 ? c : -c) / 2;
-    return (n >= 0) == (c > 0) ? (n + (n >= 0 ? half : -half)) / c : (n - (n >= 0 ? half : -half)) / c;
+    // Rounded to nearest, halves away from zero, without overflow.
+    const __int128 n = __int128(a) * b;
+    const __int128 half = (c > 0 ? c : -c) / 2;
+    const __int128 q = (n >= 0 ? n + half : n - half) / c;
+    return int64_t(std::clamp<__int128>(q, INT32_MIN, INT32_MAX));
 }
 
 CPen* DefaultPen() { return static_cast<CPen*>(GetStockObject(BLACK_PEN)); }

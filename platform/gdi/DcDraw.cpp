@@ -81,7 +81,7 @@ BrushSampler SamplerOf(const CDC& dc, const CBrush* brush)
 // Fills a region (device pixels) with a brush through a mix mode.
 void FillDeviceRegion(CDC& dc, const CRgn& region, const BrushSampler& brush, int rop2)
 {
-    if (brush.brush.lbStyle == BS_NULL)
+    if (brush.brush.lbStyle == BS_NULL || !region.IsCreated())
         return;
     CRgn clip = CDCAccess::EffectiveClip(dc);
     clip.CombineRgn(&clip, &region, RGN_AND);

@@ -11,6 +11,10 @@ namespace {
 
 using Spans = std::vector<int32_t>;
 
+// The tallest shape rasterised (rows): larger ones are refused rather than
+// exhausting memory.
+constexpr int64_t kMaxRows = int64_t(1) << 20;
+
 int64_t CeilDiv(int64_t n, int64_t d)   // d > 0
 {
     return n >= 0 ? (n + d - 1) / d : -((-n) / d);
@@ -161,6 +165,8 @@ BOOL CRgn::CreateEllipticRgn(int left, int top, int right, int bottom)
     if (top > bottom)
         std::swap(top, bottom);
     const int64_t w = int64_t(right) - left, h = int64_t(bottom) - top;
+    if (h > kMaxRows)
+        return 0;
     std::vector<Spans> rows;
     if (w > 0 && h > 0) {
         // Pixel centre (x + 1/2, y + 1/2) inside the ellipse with centre
@@ -234,6 +240,8 @@ BOOL CRgn::CreatePolyPolygonRgn(const POINT* points, const int* counts, int poly
         }
         offset += size_t(n);
     }
+    if (!edges.empty() && yMax - yMin > kMaxRows)
+        return 0;
     std::vector<Spans> rows;
     if (!edges.empty()) {
         rows.resize(size_t(yMax - yMin));
@@ -245,8 +253,9 @@ BOOL CRgn::CreatePolyPolygonRgn(const POINT* points, const int* counts, int poly
                     continue;
                 // The first sample x at or right of the crossing.
                 const int64_t den = e.y2 - e.y1;
-                const int64_t num = e.x1 * den + (y - e.y1) * (e.x2 - e.x1);
-                crossings.emplace_back(CeilDiv(num, den), e.dir);
+                const __int128 num = __int128(e.x1) * den + __int128(y - e.y1) * (e.x2 - e.x1);
+                const __int128 q = num >= 0 ? (num + den - 1) / den : -((-num) / den);
+                crossings.emplace_back(int64_t(std::clamp<__int128>(q, INT32_MIN, INT32_MAX)), e.dir);
             }
             rows[size_t(y - yMin)] = RowSpans(crossings, fillMode);
         }

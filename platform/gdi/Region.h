@@ -26,7 +26,8 @@ public:
     BOOL CreateRectRgnIndirect(const RECT* rect);
     BOOL CreateEllipticRgn(int left, int top, int right, int bottom);
     BOOL CreateEllipticRgnIndirect(const RECT* rect);
-    // False for fewer than 3 points (the region is then not made) or a bad mode.
+    // False for fewer than 3 points (the region is then not made), a bad mode,
+    // or a shape more than 1048576 rows tall (also for ellipses).
     BOOL CreatePolygonRgn(const POINT* points, int count, int fillMode);
     BOOL CreatePolyPolygonRgn(const POINT* points, const int* counts, int polygons, int fillMode);
     // Makes this a rectangle region (made or not).

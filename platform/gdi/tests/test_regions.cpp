@@ -201,6 +201,16 @@ TEST(Regions, BadInputIsRefused)
     const POINT flat[] = {{0, 0}, {5, 0}, {9, 0}};
     EXPECT_TRUE(r.CreatePolygonRgn(flat, 3, ALTERNATE));
     EXPECT_EQ(r.GetKind(), NULLREGION);
+    // Far coordinates do not overflow; a shape too tall to rasterise is refused.
+    const POINT wide[] = {{-2000000000, 0}, {2000000000, 0}, {2000000000, 3}, {-2000000000, 3}};
+    EXPECT_TRUE(r.CreatePolygonRgn(wide, 4, WINDING));
+    EXPECT_EQ(r.PixelCount(), int64_t(4000000000) * 3);
+    EXPECT_TRUE(r.PtInRegion(1999999999, 2));
+    const POINT tall[] = {{0, -2000000000}, {5, 2000000000}, {0, 2000000000}};
+    CRgn refused;
+    EXPECT_FALSE(refused.CreatePolygonRgn(tall, 3, ALTERNATE));
+    EXPECT_FALSE(refused.CreateEllipticRgn(0, -2000000000, 5, 2000000000));
+    EXPECT_FALSE(refused.IsCreated());
     // Huge ellipses do not overflow.
     CRgn big;
     EXPECT_TRUE(big.CreateEllipticRgn(-100000, -3, 100000, 3));
