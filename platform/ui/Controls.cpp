@@ -1,0 +1,1754 @@
+#include "platform/ui/Controls.h"
+
+#include "platform/gdi/Fonts.h"
+#include "platform/gdi/GdiObjects.h"
+#include "platform/gdi/SystemTables.h"
+#include "platform/services/Services.h"
+#include "platform/ui/WindowDC.h"
+
+#include <algorithm>
+
+IMPLEMENT_DYNAMIC(CButton, CWnd)
+IMPLEMENT_DYNAMIC(CEdit, CWnd)
+IMPLEMENT_DYNAMIC(CComboBox, CWnd)
+IMPLEMENT_DYNAMIC(CListBox, CWnd)
+IMPLEMENT_DYNAMIC(CScrollBar, CWnd)
+IMPLEMENT_DYNAMIC(CProgressCtrl, CWnd)
+IMPLEMENT_DYNAMIC(CSliderCtrl, CWnd)
+IMPLEMENT_DYNAMIC(CSpinButtonCtrl, CWnd)
+
+namespace {
+
+// The font of controls that were given none: the dialog font, 8-point "MS Shell Dlg".
+CFont* DefaultControlFont()
+{
+    static CFont* font = [] {
+        auto* f = new CFont;
+        f->CreatePointFont(80, QStringLiteral("MS Shell Dlg"));
+        return f;
+    }();
+    return font;
+}
+
+void SelectControlFont(CWnd* wnd, CDC& dc)
+{
+    CFont* font = wnd->GetFont();
+    dc.SelectObject(font ? font : DefaultControlFont());
+}
+
+bool ShiftDown()
+{
+    return (oz::KeyStateService().GetKeyState(VK_SHIFT) & 0x8000) != 0;
+}
+
+} // namespace
+
+void NotifyParent(CWnd* control, UINT code)
+{
+    if (CWnd* parent = control->GetParent())
+        parent->SendMessage(WM_COMMAND, MAKEWPARAM(control->GetDlgCtrlID(), int(code)), LPARAM(control->GetSafeHwnd()));
+}
+
+// ================================================================ CButton
+
+BOOL CButton::Create(const QString& caption, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
+{
+    return CWnd::Create(QStringLiteral("Button"), caption, dwStyle, rect, pParentWnd, nID);
+}
+
+bool CButton::IsPushKind() const
+{
+    const UINT k = Kind();
+    return k == BS_PUSHBUTTON || k == BS_DEFPUSHBUTTON || k == BS_OWNERDRAW || k == BS_PUSHBOX ||
+           ((GetStyle() & BS_PUSHLIKE) && k != BS_GROUPBOX);
+}
+
+void CButton::SetCheck(int nCheck)
+{
+    if (m_check != nCheck) {
+        m_check = nCheck;
+        if (GetSafeHwnd())
+            Invalidate();
+    }
+}
+
+UINT CButton::GetState() const
+{
+    return UINT(m_check) | (m_pushed ? BST_PUSHED : 0) | (m_focused ? BST_FOCUS : 0);
+}
+
+void CButton::SetState(BOOL bHighlight)
+{
+    if (m_pushed != bool(bHighlight)) {
+        m_pushed = bHighlight;
+        if (GetSafeHwnd())
+            Invalidate();
+    }
+}
+
+void CButton::SetButtonStyle(UINT nStyle, BOOL bRedraw)
+{
+    ModifyStyle(0xFFFF, nStyle & 0xFFFF);
+    if (bRedraw && GetSafeHwnd())
+        Invalidate();
+}
+
+void CButton::Click()
+{
+    if (!IsWindowEnabled())
+        return;
+    Clicked();
+}
+
+void CButton::Clicked()
+{
+    switch (Kind()) {
+    case BS_AUTOCHECKBOX: SetCheck(m_check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED); break;
+    case BS_AUTO3STATE: SetCheck((m_check + 1) % 3); break;
+    case BS_AUTORADIOBUTTON: {
+        // Checks this one and clears the other auto radio buttons of its group.
+        SetCheck(BST_CHECKED);
+        CWnd* parent = GetParent();
+        if (!parent)
+            break;
+        const auto& siblings = parent->Children();
+        const auto me = std::find(siblings.begin(), siblings.end(), this);
+        auto first = me;
+        while (first != siblings.begin() && !((*first)->GetStyle() & WS_GROUP))
+            --first;
+        for (auto it = first; it != siblings.end(); ++it) {
+            if (it != first && ((*it)->GetStyle() & WS_GROUP))
+                break;
+            auto* button = dynamic_cast<CButton*>(*it);
+            if (button && button != this && button->Kind() == BS_AUTORADIOBUTTON)
+                button->SetCheck(BST_UNCHECKED);
+        }
+        break;
+    }
+    default: break;
+    }
+    NotifyParent(this, BN_CLICKED);
+}
+
+LRESULT CButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case BM_GETCHECK: return m_check;
+    case BM_SETCHECK: SetCheck(int(wParam)); return 0;
+    case BM_GETSTATE: return GetState();
+    case BM_SETSTATE: SetState(BOOL(wParam)); return 0;
+    case BM_SETSTYLE: SetButtonStyle(UINT(wParam), BOOL(LOWORD(uintptr_t(lParam)))); return 0;
+    case BM_CLICK: Click(); return 0;
+    default: return CWnd::WindowProc(message, wParam, lParam);
+    }
+}
+
+void CButton::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct)
+{
+    if (CWnd* parent = GetParent())
+        parent->SendMessage(WM_DRAWITEM, WPARAM(GetDlgCtrlID()), LPARAM(lpDrawItemStruct));
+}
+
+BOOL CButton::OnEraseBkgnd(CDC* pDC)
+{
+    if (Kind() == BS_OWNERDRAW)
+        return TRUE;   // the owner draws everything
+    return CWnd::OnEraseBkgnd(pDC);
+}
+
+void CButton::SelectTextFont(CDC& dc)
+{
+    SelectControlFont(this, dc);
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(GetSysColor(IsWindowEnabled() ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+}
+
+void CButton::OnPaint()
+{
+    CPaintDC dc(this);
+    CRect rc;
+    GetClientRect(&rc);
+    if (Kind() == BS_OWNERDRAW) {
+        DRAWITEMSTRUCT dis;
+        dis.CtlType = ODT_BUTTON;
+        dis.CtlID = UINT(GetDlgCtrlID());
+        dis.itemAction = ODA_DRAWENTIRE;
+        dis.itemState = (m_pushed ? ODS_SELECTED : 0) | (m_focused ? ODS_FOCUS : 0) |
+                        (IsWindowEnabled() ? 0 : ODS_DISABLED) | (m_check == BST_CHECKED ? ODS_CHECKED : 0);
+        dis.hwndItem = GetSafeHwnd();
+        dis.hDC = &dc;
+        dis.rcItem = rc;
+        DrawItem(&dis);
+        return;
+    }
+    switch (Kind()) {
+    case BS_GROUPBOX: PaintGroup(dc, rc); break;
+    case BS_CHECKBOX:
+    case BS_AUTOCHECKBOX:
+    case BS_3STATE:
+    case BS_AUTO3STATE:
+        if (GetStyle() & BS_PUSHLIKE)
+            PaintPush(dc, rc);
+        else
+            PaintCheck(dc, rc, false);
+        break;
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON:
+        if (GetStyle() & BS_PUSHLIKE)
+            PaintPush(dc, rc);
+        else
+            PaintCheck(dc, rc, true);
+        break;
+    default: PaintPush(dc, rc); break;
+    }
+}
+
+void CButton::PaintPush(CDC& dc, const CRect& client)
+{
+    CRect rc = client;
+    dc.FillSolidRect(&rc, GetSysColor(COLOR_BTNFACE));
+    const bool isDefault = Kind() == BS_DEFPUSHBUTTON;
+    const bool down = m_pushed || ((GetStyle() & BS_PUSHLIKE) && m_check == BST_CHECKED);
+    if (isDefault) {
+        dc.Draw3dRect(&rc, GetSysColor(COLOR_WINDOWFRAME), GetSysColor(COLOR_WINDOWFRAME));
+        rc.DeflateRect(1, 1);
+    }
+    if (down && m_pushed) {
+        dc.Draw3dRect(&rc, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNSHADOW));
+    } else {
+        CRect edge = rc;
+        dc.DrawEdge(&edge, down ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+    }
+    SelectTextFont(dc);
+    CRect text = rc;
+    if (down)
+        text.OffsetRect(1, 1);
+    UINT format = DT_SINGLELINE | DT_VCENTER;
+    const DWORD align = GetStyle() & BS_CENTER;
+    format |= align == BS_LEFT ? DT_LEFT : align == BS_RIGHT ? DT_RIGHT : DT_CENTER;
+    if (GetStyle() & BS_MULTILINE)
+        format = (format & ~DT_SINGLELINE) | DT_WORDBREAK;
+    dc.DrawText(GetWindowText(), &text, format);
+    if (m_focused) {
+        CRect focus = rc;
+        focus.DeflateRect(3, 3);
+        dc.DrawFocusRect(&focus);
+    }
+}
+
+void CButton::PaintCheck(CDC& dc, const CRect& rc, bool radio)
+{
+    constexpr int kBox = 13;
+    const bool leftText = (GetStyle() & BS_LEFTTEXT) != 0;
+    const int top = rc.top + (rc.Height() - kBox) / 2;
+    const int left = leftText ? rc.right - kBox : rc.left;
+    CRect box(left, top, left + kBox, top + kBox);
+    const COLORREF inside = GetSysColor(m_pushed || !IsWindowEnabled() ? COLOR_BTNFACE : COLOR_WINDOW);
+    const COLORREF mark = GetSysColor(IsWindowEnabled() ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
+    if (radio) {
+        CBrush fill;
+        fill.CreateSolidBrush(inside);
+        CPen shadow;
+        shadow.CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
+        CBrush* oldBrush = dc.SelectObject(&fill);
+        CPen* oldPen = dc.SelectObject(&shadow);
+        dc.Ellipse(box.left, box.top, box.right - 1, box.bottom - 1);
+        if (m_check == BST_CHECKED) {
+            CBrush dot;
+            dot.CreateSolidBrush(mark);
+            dc.SelectObject(&dot);
+            CPen none;
+            none.CreatePen(PS_NULL, 0, 0);
+            dc.SelectObject(&none);
+            dc.Ellipse(box.left + 4, box.top + 4, box.left + 9, box.top + 9);
+            dc.SelectObject(&shadow);
+        }
+        dc.SelectObject(oldBrush);
+        dc.SelectObject(oldPen);
+    } else {
+        CRect edge = box;
+        dc.DrawEdge(&edge, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+        dc.FillSolidRect(&edge, inside);
+        if (m_check != BST_UNCHECKED) {
+            const COLORREF c = m_check == BST_INDETERMINATE ? GetSysColor(COLOR_GRAYTEXT) : mark;
+            // The tick: seven columns, three pixels high each.
+            for (int i = 0; i < 7; ++i) {
+                const int x = box.left + 3 + i;
+                const int y = box.top + (i < 3 ? 5 + i : 9 - i);
+                dc.FillSolidRect(x, y, 1, 3, c);
+            }
+        }
+    }
+    SelectTextFont(dc);
+    CRect text = rc;
+    if (leftText)
+        text.right = box.left - 4;
+    else
+        text.left = box.right + 4;
+    dc.DrawText(GetWindowText(), &text, DT_SINGLELINE | DT_VCENTER | (leftText ? DT_RIGHT : DT_LEFT));
+    if (m_focused) {
+        CRect focus = text;
+        const CSize size = dc.GetTextExtent(GetWindowText());
+        focus.right = std::min<int>(focus.right, focus.left + size.cx + 1);
+        focus.top = rc.top + (rc.Height() - size.cy) / 2 - 1;
+        focus.bottom = focus.top + size.cy + 2;
+        focus.left -= 1;
+        dc.DrawFocusRect(&focus);
+    }
+}
+
+void CButton::PaintGroup(CDC& dc, const CRect& rc)
+{
+    SelectTextFont(dc);
+    const QString text = GetWindowText();
+    const CSize size = dc.GetTextExtent(text.isEmpty() ? QStringLiteral("X") : text);
+    CRect frame = rc;
+    frame.top += size.cy / 2;
+    dc.DrawEdge(&frame, EDGE_ETCHED, BF_RECT);
+    if (!text.isEmpty()) {
+        const CSize extent = dc.GetTextExtent(text);
+        CRect caption(rc.left + 8, rc.top, rc.left + 8 + extent.cx + 4, rc.top + extent.cy);
+        dc.FillSolidRect(&caption, GetBackgroundColor());
+        caption.left += 2;
+        dc.DrawText(text, &caption, DT_SINGLELINE | DT_LEFT | DT_TOP);
+    }
+}
+
+void CButton::OnLButtonDown(UINT, CPoint)
+{
+    if (Kind() == BS_GROUPBOX || !IsWindowEnabled())
+        return;
+    SetFocus();
+    SetCapture();
+    m_tracking = true;
+    SetState(TRUE);
+}
+
+void CButton::OnLButtonDblClk(UINT nFlags, CPoint point)
+{
+    OnLButtonDown(nFlags, point);
+}
+
+void CButton::OnMouseMove(UINT, CPoint point)
+{
+    if (!m_tracking)
+        return;
+    CRect rc;
+    GetClientRect(&rc);
+    SetState(rc.PtInRect(point));
+}
+
+void CButton::OnLButtonUp(UINT, CPoint point)
+{
+    if (!m_tracking)
+        return;
+    m_tracking = false;
+    ReleaseCapture();
+    CRect rc;
+    GetClientRect(&rc);
+    SetState(FALSE);
+    if (rc.PtInRect(point))
+        Clicked();
+}
+
+void CButton::OnKeyDown(UINT nChar, UINT, UINT)
+{
+    if (nChar == VK_SPACE && Kind() != BS_GROUPBOX && IsWindowEnabled())
+        SetState(TRUE);
+}
+
+void CButton::OnKeyUp(UINT nChar, UINT, UINT)
+{
+    if (nChar == VK_SPACE && m_pushed) {
+        SetState(FALSE);
+        Clicked();
+    }
+}
+
+void CButton::OnSetFocus(CWnd*)
+{
+    m_focused = true;
+    Invalidate();
+    if (GetStyle() & BS_NOTIFY)
+        NotifyParent(this, BN_SETFOCUS);
+}
+
+void CButton::OnKillFocus(CWnd*)
+{
+    m_focused = false;
+    if (m_pushed && !m_tracking)
+        m_pushed = false;
+    Invalidate();
+    if (GetStyle() & BS_NOTIFY)
+        NotifyParent(this, BN_KILLFOCUS);
+}
+
+UINT CButton::OnGetDlgCode()
+{
+    switch (Kind()) {
+    case BS_DEFPUSHBUTTON: return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
+    case BS_PUSHBUTTON:
+    case BS_OWNERDRAW: return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON: return DLGC_BUTTON | DLGC_RADIOBUTTON;
+    case BS_GROUPBOX: return DLGC_STATIC;
+    default: return DLGC_BUTTON;
+    }
+}
+
+// ================================================================ CEdit
+
+BOOL CEdit::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
+{
+    return CWnd::Create(QStringLiteral("Edit"), QString(), dwStyle, rect, pParentWnd, nID);
+}
+
+void CEdit::SetSel(int nStartChar, int nEndChar, BOOL)
+{
+    const int length = GetWindowTextLength();
+    if (nStartChar < 0) {   // -1: no selection, the caret stays
+        m_selStart = m_selEnd;
+    } else {
+        m_selStart = std::clamp(nStartChar, 0, length);
+        m_selEnd = nEndChar < 0 ? length : std::clamp(nEndChar, 0, length);
+    }
+    if (GetSafeHwnd())
+        Invalidate();
+}
+
+void CEdit::GetSel(int& nStartChar, int& nEndChar) const
+{
+    nStartChar = std::min(m_selStart, m_selEnd);
+    nEndChar = std::max(m_selStart, m_selEnd);
+}
+
+void CEdit::ReplaceSel(const QString& text, BOOL)
+{
+    Replace(text, true);
+}
+
+void CEdit::SetLimitText(UINT nMax)
+{
+    m_limit = nMax == 0 ? 0x7FFFFFFE : nMax;
+}
+
+BOOL CEdit::SetReadOnly(BOOL bReadOnly)
+{
+    ModifyStyle(bReadOnly ? 0 : ES_READONLY, bReadOnly ? ES_READONLY : 0);
+    Invalidate();
+    return TRUE;
+}
+
+bool CEdit::Replace(const QString& insert, bool notify)
+{
+    QString text = GetWindowText();
+    int a = 0, b = 0;
+    GetSel(a, b);
+    QString piece = insert;
+    if (GetStyle() & ES_UPPERCASE)
+        piece = piece.toUpper();
+    if (GetStyle() & ES_LOWERCASE)
+        piece = piece.toLower();
+    if (!(GetStyle() & ES_MULTILINE))
+        piece.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    const qsizetype room = qsizetype(m_limit) - (text.size() - (b - a));
+    if (room < piece.size()) {
+        piece.truncate(std::max<qsizetype>(0, room));
+        if (notify)
+            NotifyParent(this, EN_MAXTEXT);
+    }
+    if (piece.isEmpty() && a == b)
+        return false;
+    text.replace(a, b - a, piece);
+    CWnd::DefWindowProc(WM_SETTEXT, 0, LPARAM(&text));   // the text itself, without the notification
+    m_selStart = m_selEnd = a + int(piece.size());
+    Invalidate();
+    if (notify) {
+        NotifyParent(this, EN_UPDATE);
+        NotifyParent(this, EN_CHANGE);
+    }
+    return true;
+}
+
+LRESULT CEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_SETTEXT: {
+        const LRESULT r = CWnd::WindowProc(message, wParam, lParam);
+        m_selStart = m_selEnd = 0;
+        Invalidate();
+        // As on the platform, setting the text notifies the parent.
+        NotifyParent(this, EN_UPDATE);
+        NotifyParent(this, EN_CHANGE);
+        return r;
+    }
+    case EM_GETSEL: {
+        int a = 0, b = 0;
+        GetSel(a, b);
+        if (wParam)
+            *reinterpret_cast<DWORD*>(wParam) = DWORD(a);
+        if (lParam)
+            *reinterpret_cast<DWORD*>(lParam) = DWORD(b);
+        return MAKELONG(a, b);
+    }
+    case EM_SETSEL: SetSel(int(wParam), int(lParam)); return 0;
+    case EM_REPLACESEL: ReplaceSel(lParam ? *reinterpret_cast<const QString*>(lParam) : QString()); return 0;
+    case EM_LIMITTEXT: SetLimitText(UINT(wParam)); return 0;
+    case EM_SETREADONLY: return SetReadOnly(BOOL(wParam));
+    default: return CWnd::WindowProc(message, wParam, lParam);
+    }
+}
+
+BOOL CEdit::OnEraseBkgnd(CDC*)
+{
+    return TRUE;
+}
+
+void CEdit::OnPaint()
+{
+    CPaintDC dc(this);
+    CRect rc;
+    GetClientRect(&rc);
+    const bool editable = IsWindowEnabled() && !(GetStyle() & ES_READONLY);
+    dc.FillSolidRect(&rc, GetSysColor(editable ? COLOR_WINDOW : COLOR_BTNFACE));
+    if ((GetExStyle() & WS_EX_CLIENTEDGE) || (GetStyle() & WS_BORDER)) {
+        CRect edge = rc;
+        dc.DrawEdge(&edge, EDGE_SUNKEN, BF_RECT);
+        rc.DeflateRect(2, 2);
+    }
+    rc.DeflateRect(1, 1);
+    SelectControlFont(this, dc);
+    dc.SetBkMode(TRANSPARENT);
+    QString text = GetWindowText();
+    if (GetStyle() & ES_PASSWORD)
+        text = QString(text.size(), QChar(u'*'));
+    const DWORD align = GetStyle() & 3;
+    UINT format = align == ES_CENTER ? DT_CENTER : align == ES_RIGHT ? DT_RIGHT : DT_LEFT;
+    format |= (GetStyle() & ES_MULTILINE) ? DT_WORDBREAK : DT_SINGLELINE;
+    int a = 0, b = 0;
+    GetSel(a, b);
+    if (m_focused && a != b && format == (DT_LEFT | DT_SINGLELINE)) {
+        const int x0 = rc.left + dc.GetTextExtent(text.left(a)).cx;
+        const int x1 = rc.left + dc.GetTextExtent(text.left(b)).cx;
+        const int h = dc.GetTextExtent(QStringLiteral("X")).cy;
+        dc.FillSolidRect(x0, rc.top, x1 - x0, h, GetSysColor(COLOR_HIGHLIGHT));
+    }
+    dc.SetTextColor(GetSysColor(IsWindowEnabled() ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+    dc.DrawText(text, &rc, format | DT_NOPREFIX);
+    if (m_focused && a == b && (format & DT_SINGLELINE) && align == ES_LEFT) {
+        const int x = rc.left + dc.GetTextExtent(text.left(m_selEnd)).cx;
+        dc.FillSolidRect(x, rc.top, 1, dc.GetTextExtent(QStringLiteral("X")).cy, GetSysColor(COLOR_WINDOWTEXT));
+    }
+}
+
+void CEdit::OnChar(UINT nChar, UINT, UINT)
+{
+    if (GetStyle() & ES_READONLY)
+        return;
+    if (nChar == VK_BACK) {
+        int a = 0, b = 0;
+        GetSel(a, b);
+        if (a == b && a > 0)
+            m_selStart = a - 1, m_selEnd = b;
+        Replace(QString(), true);
+        return;
+    }
+    if (nChar == VK_RETURN) {
+        if ((GetStyle() & ES_MULTILINE) && (GetStyle() & ES_WANTRETURN))
+            Replace(QStringLiteral("\r\n"), true);
+        return;
+    }
+    if (nChar < 0x20 || nChar == 0x7F)
+        return;
+    const QChar c = QChar(char16_t(nChar));
+    if ((GetStyle() & ES_NUMBER) && !c.isDigit())
+        return;
+    Replace(QString(c), true);
+}
+
+void CEdit::OnKeyDown(UINT nChar, UINT, UINT)
+{
+    const int length = GetWindowTextLength();
+    const bool extend = ShiftDown();
+    int caret = m_selEnd;
+    switch (nChar) {
+    case VK_LEFT: caret = std::max(0, caret - 1); break;
+    case VK_RIGHT: caret = std::min(length, caret + 1); break;
+    case VK_HOME: caret = 0; break;
+    case VK_END: caret = length; break;
+    case VK_DELETE:
+        if (GetStyle() & ES_READONLY)
+            return;
+        if (m_selStart == m_selEnd && m_selEnd < length)
+            m_selEnd = m_selEnd + 1;
+        Replace(QString(), true);
+        return;
+    default: return;
+    }
+    m_selEnd = caret;
+    if (!extend)
+        m_selStart = caret;
+    Invalidate();
+}
+
+void CEdit::OnLButtonDown(UINT, CPoint)
+{
+    SetFocus();
+}
+
+void CEdit::OnSetFocus(CWnd*)
+{
+    m_focused = true;
+    Invalidate();
+    NotifyParent(this, EN_SETFOCUS);
+}
+
+void CEdit::OnKillFocus(CWnd*)
+{
+    m_focused = false;
+    Invalidate();
+    NotifyParent(this, EN_KILLFOCUS);
+}
+
+UINT CEdit::OnGetDlgCode()
+{
+    UINT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+    if ((GetStyle() & ES_MULTILINE) && (GetStyle() & ES_WANTRETURN))
+        code |= DLGC_WANTALLKEYS;
+    return code;
+}
+
+// ================================================================ item lists
+
+int CListItems::Add(const QString& text, bool sorted)
+{
+    if (!sorted) {
+        items.push_back({text, 0});
+        return int(items.size()) - 1;
+    }
+    auto at = std::upper_bound(items.begin(), items.end(), text, [](const QString& t, const Item& item) {
+        return QString::compare(t, item.text, Qt::CaseInsensitive) < 0;
+    });
+    const int index = int(at - items.begin());
+    items.insert(at, {text, 0});
+    return index;
+}
+
+int CListItems::Insert(int index, const QString& text)
+{
+    if (index < 0 || index > int(items.size()))
+        index = int(items.size());
+    items.insert(items.begin() + index, {text, 0});
+    return index;
+}
+
+int CListItems::Find(const QString& text, int after, bool exact) const
+{
+    const int n = int(items.size());
+    for (int k = 1; k <= n; ++k) {
+        const int i = (after + k + n) % n;   // after -1 starts at 0
+        const QString& t = items[size_t(i)].text;
+        if (exact ? QString::compare(t, text, Qt::CaseInsensitive) == 0 : t.startsWith(text, Qt::CaseInsensitive))
+            return i;
+    }
+    return -1;
+}
+
+// ================================================================ CComboBox
+
+// The drop-down list of a combo box: a top-level list box under it.
+class CDropList : public CListBox
+{
+public:
+    explicit CDropList(CComboBox* combo) : m_combo(combo) {}
+    void Choose(int index)
+    {
+        CComboBox* combo = m_combo;
+        combo->ShowDropDown(FALSE);   // destroys this list
+        if (index >= 0)
+            combo->UserSelect(index);
+    }
+
+protected:
+    void OnLButtonDown(UINT, CPoint point) override
+    {
+        const int index = ItemFromPoint(point);
+        Choose(index);
+    }
+    void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override
+    {
+        if (nChar == VK_RETURN)
+            Choose(GetCurSel());
+        else if (nChar == VK_ESCAPE)
+            Choose(-1);
+        else
+            CListBox::OnKeyDown(nChar, nRepCnt, nFlags);
+    }
+    void PostNcDestroy() override { delete this; }
+
+private:
+    CComboBox* m_combo;
+};
+
+BOOL CComboBox::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
+{
+    return CWnd::Create(QStringLiteral("ComboBox"), QString(), dwStyle, rect, pParentWnd, nID);
+}
+
+int CComboBox::AddString(const QString& text)
+{
+    const int index = m_items.Add(text, (GetStyle() & CBS_SORT) != 0);
+    if (m_cur >= index)
+        ++m_cur;
+    return index;
+}
+
+int CComboBox::InsertString(int nIndex, const QString& text)
+{
+    if (nIndex > GetCount())
+        return CB_ERR;
+    const int index = m_items.Insert(nIndex, text);
+    if (m_cur >= index)
+        ++m_cur;
+    return index;
+}
+
+int CComboBox::DeleteString(UINT nIndex)
+{
+    if (int(nIndex) >= GetCount())
+        return CB_ERR;
+    m_items.items.erase(m_items.items.begin() + nIndex);
+    if (m_cur == int(nIndex))
+        m_cur = CB_ERR;
+    else if (m_cur > int(nIndex))
+        --m_cur;
+    Invalidate();
+    return GetCount();
+}
+
+void CComboBox::ResetContent()
+{
+    m_items.items.clear();
+    m_cur = CB_ERR;
+    if (GetSafeHwnd())
+        Invalidate();
+}
+
+int CComboBox::SetCurSel(int nSelect)
+{
+    if (nSelect < 0 || nSelect >= GetCount()) {
+        m_cur = CB_ERR;
+        Invalidate();
+        return nSelect == -1 ? CB_ERR : CB_ERR;
+    }
+    m_cur = nSelect;
+    if (GetSafeHwnd())
+        Invalidate();
+    return m_cur;
+}
+
+void CComboBox::GetLBText(int nIndex, QString& text) const
+{
+    text = GetLBText(nIndex);
+}
+
+QString CComboBox::GetLBText(int nIndex) const
+{
+    return nIndex >= 0 && nIndex < GetCount() ? m_items.items[size_t(nIndex)].text : QString();
+}
+
+int CComboBox::FindStringExact(int nIndexStart, const QString& text) const
+{
+    return m_items.Find(text, nIndexStart, true);
+}
+
+int CComboBox::SelectString(int nStartAfter, const QString& text)
+{
+    const int i = m_items.Find(text, nStartAfter, false);
+    return i < 0 ? CB_ERR : SetCurSel(i);
+}
+
+uintptr_t CComboBox::GetItemData(int nIndex) const
+{
+    return nIndex >= 0 && nIndex < GetCount() ? m_items.items[size_t(nIndex)].data : uintptr_t(CB_ERR);
+}
+
+int CComboBox::SetItemData(int nIndex, uintptr_t data)
+{
+    if (nIndex < 0 || nIndex >= GetCount())
+        return CB_ERR;
+    m_items.items[size_t(nIndex)].data = data;
+    return 0;
+}
+
+void CComboBox::UserSelect(int index)
+{
+    if (index < 0 || index >= GetCount())
+        return;
+    m_cur = index;
+    Invalidate();
+    NotifyParent(this, CBN_SELCHANGE);
+}
+
+void CComboBox::ShowDropDown(BOOL bShowIt)
+{
+    if (bool(bShowIt) == m_dropped || !GetSafeHwnd())
+        return;
+    if (bShowIt) {
+        NotifyParent(this, CBN_DROPDOWN);
+        CRect rc;
+        GetWindowRect(&rc);
+        auto* drop = new CDropList(this);
+        const int rows = std::clamp(GetCount(), 1, 8);
+        const int height = rows * drop->GetItemHeight() + 2;
+        if (!drop->CreateEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, QStringLiteral("ComboLBox"), QString(),
+                            WS_POPUP | WS_BORDER, rc.left, rc.bottom, rc.Width(), height, this, 0)) {
+            delete drop;
+            return;
+        }
+        for (const auto& item : m_items.items)
+            drop->AddString(item.text);
+        drop->SetCurSel(m_cur);
+        drop->SetFont(GetFont(), FALSE);
+        drop->ShowWindow(SW_SHOWNA);
+        m_pDrop = drop;
+        m_dropped = true;
+    } else {
+        m_dropped = false;
+        CDropList* drop = m_pDrop;
+        m_pDrop = nullptr;
+        if (drop)
+            drop->DestroyWindow();
+        NotifyParent(this, CBN_CLOSEUP);
+    }
+}
+
+LRESULT CComboBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const auto* text = reinterpret_cast<const QString*>(lParam);
+    switch (message) {
+    case CB_ADDSTRING: return AddString(text ? *text : QString());
+    case CB_INSERTSTRING: return InsertString(int(wParam), text ? *text : QString());
+    case CB_DELETESTRING: return DeleteString(UINT(wParam));
+    case CB_RESETCONTENT: ResetContent(); return 0;
+    case CB_GETCOUNT: return GetCount();
+    case CB_GETCURSEL: return GetCurSel();
+    case CB_SETCURSEL: return SetCurSel(int(wParam));
+    case CB_GETLBTEXT:
+        if (lParam)
+            *reinterpret_cast<QString*>(lParam) = GetLBText(int(wParam));
+        return int(wParam) < GetCount() ? GetLBText(int(wParam)).size() : CB_ERR;
+    case CB_FINDSTRINGEXACT: return FindStringExact(int(wParam), text ? *text : QString());
+    case CB_GETITEMDATA: return LRESULT(GetItemData(int(wParam)));
+    case CB_SETITEMDATA: return SetItemData(int(wParam), uintptr_t(lParam));
+    case CB_SHOWDROPDOWN: ShowDropDown(BOOL(wParam)); return TRUE;
+    case CB_GETDROPPEDSTATE: return m_dropped;
+    case WM_GETTEXT:
+        if ((GetStyle() & 3) == CBS_DROPDOWNLIST) {
+            if (lParam)
+                *reinterpret_cast<QString*>(lParam) = GetLBText(m_cur);
+            return GetLBText(m_cur).size();
+        }
+        break;
+    case WM_GETTEXTLENGTH:
+        if ((GetStyle() & 3) == CBS_DROPDOWNLIST)
+            return GetLBText(m_cur).size();
+        break;
+    case WM_DESTROY:
+        if (m_pDrop) {
+            CDropList* drop = m_pDrop;
+            m_pDrop = nullptr;
+            m_dropped = false;
+            drop->DestroyWindow();
+        }
+        break;
+    default: break;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+}
+
+BOOL CComboBox::OnEraseBkgnd(CDC*)
+{
+    return TRUE;
+}
+
+void CComboBox::OnPaint()
+{
+    CPaintDC dc(this);
+    CRect rc;
+    GetClientRect(&rc);
+    dc.FillSolidRect(&rc, GetSysColor(COLOR_WINDOW));
+    CRect edge = rc;
+    dc.DrawEdge(&edge, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+    const int arrowWidth = GetSystemMetrics(SM_CXVSCROLL);
+    CRect button(edge.right - arrowWidth, edge.top, edge.right, edge.bottom);
+    dc.FillSolidRect(&button, GetSysColor(COLOR_BTNFACE));
+    CRect face = button;
+    dc.DrawEdge(&face, m_dropped ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+    // The arrow: a small triangle pointing down.
+    const int cx = button.left + button.Width() / 2, cy = button.top + button.Height() / 2 - 1;
+    for (int i = 0; i < 4; ++i)
+        dc.FillSolidRect(cx - 3 + i, cy + i, 7 - 2 * i, 1, GetSysColor(IsWindowEnabled() ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+    CRect text(edge.left + 2, edge.top, button.left - 1, edge.bottom);
+    SelectControlFont(this, dc);
+    dc.SetBkMode(TRANSPARENT);
+    if (m_focused && (GetStyle() & 3) == CBS_DROPDOWNLIST) {
+        CRect sel(edge.left + 1, edge.top + 1, button.left - 1, edge.bottom - 1);
+        dc.FillSolidRect(&sel, GetSysColor(COLOR_HIGHLIGHT));
+        dc.SetTextColor(GetSysColor(COLOR_HIGHLIGHTTEXT));
+    } else {
+        dc.SetTextColor(GetSysColor(IsWindowEnabled() ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+    }
+    const QString shown = (GetStyle() & 3) == CBS_DROPDOWNLIST ? GetLBText(m_cur) : GetWindowText();
+    dc.DrawText(shown, &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
+}
+
+void CComboBox::OnLButtonDown(UINT, CPoint)
+{
+    if (!IsWindowEnabled())
+        return;
+    SetFocus();
+    ShowDropDown(!m_dropped);
+}
+
+void CComboBox::OnKeyDown(UINT nChar, UINT, UINT)
+{
+    if (m_pDrop && (nChar == VK_RETURN || nChar == VK_ESCAPE)) {
+        m_pDrop->Choose(nChar == VK_RETURN ? m_pDrop->GetCurSel() : -1);
+        return;
+    }
+    int index = m_cur;
+    switch (nChar) {
+    case VK_UP:
+    case VK_LEFT: index = std::max(0, m_cur - 1); break;
+    case VK_DOWN:
+    case VK_RIGHT: index = std::min(GetCount() - 1, m_cur + 1); break;
+    case VK_HOME: index = 0; break;
+    case VK_END: index = GetCount() - 1; break;
+    case VK_F4: ShowDropDown(!m_dropped); return;
+    default: return;
+    }
+    if (index != m_cur && index >= 0)
+        UserSelect(index);
+}
+
+void CComboBox::OnSetFocus(CWnd*)
+{
+    m_focused = true;
+    Invalidate();
+    NotifyParent(this, CBN_SETFOCUS);
+}
+
+void CComboBox::OnKillFocus(CWnd*)
+{
+    m_focused = false;
+    Invalidate();
+    NotifyParent(this, CBN_KILLFOCUS);
+}
+
+UINT CComboBox::OnGetDlgCode()
+{
+    return DLGC_WANTARROWS | DLGC_WANTCHARS | (m_dropped ? DLGC_WANTALLKEYS : 0);
+}
+
+// ================================================================ CListBox
+
+BOOL CListBox::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
+{
+    return CWnd::Create(QStringLiteral("ListBox"), QString(), dwStyle, rect, pParentWnd, nID);
+}
+
+int CListBox::AddString(const QString& text)
+{
+    const int index = m_items.Add(text, (GetStyle() & LBS_SORT) != 0);
+    if (m_cur >= index)
+        ++m_cur;
+    if (GetSafeHwnd())
+        Invalidate();
+    return index;
+}
+
+int CListBox::InsertString(int nIndex, const QString& text)
+{
+    if (nIndex > GetCount())
+        return LB_ERR;
+    const int index = m_items.Insert(nIndex, text);
+    if (m_cur >= index)
+        ++m_cur;
+    Invalidate();
+    return index;
+}
+
+int CListBox::DeleteString(UINT nIndex)
+{
+    if (int(nIndex) >= GetCount())
+        return LB_ERR;
+    m_items.items.erase(m_items.items.begin() + nIndex);
+    if (m_cur == int(nIndex))
+        m_cur = LB_ERR;
+    else if (m_cur > int(nIndex))
+        --m_cur;
+    m_top = std::clamp(m_top, 0, std::max(0, GetCount() - 1));
+    Invalidate();
+    return GetCount();
+}
+
+void CListBox::ResetContent()
+{
+    m_items.items.clear();
+    m_cur = LB_ERR;
+    m_top = 0;
+    if (GetSafeHwnd())
+        Invalidate();
+}
+
+int CListBox::SetCurSel(int nSelect)
+{
+    if (nSelect < 0 || nSelect >= GetCount()) {
+        m_cur = LB_ERR;
+        Invalidate();
+        return LB_ERR;
+    }
+    m_cur = nSelect;
+    // Scrolls the selection into view.
+    const int rows = VisibleRows();
+    if (m_cur < m_top)
+        m_top = m_cur;
+    else if (rows > 0 && m_cur >= m_top + rows)
+        m_top = m_cur - rows + 1;
+    if (GetSafeHwnd())
+        Invalidate();
+    return m_cur;
+}
+
+int CListBox::GetText(int nIndex, QString& text) const
+{
+    if (nIndex < 0 || nIndex >= GetCount())
+        return LB_ERR;
+    text = m_items.items[size_t(nIndex)].text;
+    return int(text.size());
+}
+
+int CListBox::SetTopIndex(int nIndex)
+{
+    if (nIndex < 0 || nIndex >= std::max(1, GetCount()))
+        return LB_ERR;
+    m_top = nIndex;
+    Invalidate();
+    return 0;
+}
+
+int CListBox::GetItemHeight(int) const
+{
+    TEXTMETRIC tm{};
+    CFont* font = GetFont();
+    tm = oz::gdi::MetricsOf((font ? font : DefaultControlFont())->GetLogFont());
+    return tm.tmHeight;
+}
+
+uintptr_t CListBox::GetItemData(int nIndex) const
+{
+    return nIndex >= 0 && nIndex < GetCount() ? m_items.items[size_t(nIndex)].data : uintptr_t(LB_ERR);
+}
+
+int CListBox::SetItemData(int nIndex, uintptr_t data)
+{
+    if (nIndex < 0 || nIndex >= GetCount())
+        return LB_ERR;
+    m_items.items[size_t(nIndex)].data = data;
+    return 0;
+}
+
+int CListBox::FindStringExact(int nIndexStart, const QString& text) const
+{
+    return m_items.Find(text, nIndexStart, true);
+}
+
+int CListBox::VisibleRows() const
+{
+    if (!GetSafeHwnd())
+        return 0;
+    CRect rc;
+    GetClientRect(&rc);
+    const int inner = rc.Height() - (((GetExStyle() & WS_EX_CLIENTEDGE) || (GetStyle() & WS_BORDER)) ? 4 : 0);
+    return std::max(1, inner / std::max(1, GetItemHeight()));
+}
+
+int CListBox::ItemFromPoint(CPoint pt) const
+{
+    const int border = ((GetExStyle() & WS_EX_CLIENTEDGE) || (GetStyle() & WS_BORDER)) ? 2 : 0;
+    if (pt.y < border)
+        return -1;
+    const int index = m_top + (pt.y - border) / std::max(1, GetItemHeight());
+    return index < GetCount() ? index : -1;
+}
+
+LRESULT CListBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const auto* text = reinterpret_cast<const QString*>(lParam);
+    switch (message) {
+    case LB_ADDSTRING: return AddString(text ? *text : QString());
+    case LB_INSERTSTRING: return InsertString(int(wParam), text ? *text : QString());
+    case LB_DELETESTRING: return DeleteString(UINT(wParam));
+    case LB_RESETCONTENT: ResetContent(); return 0;
+    case LB_GETCOUNT: return GetCount();
+    case LB_GETCURSEL: return GetCurSel();
+    case LB_SETCURSEL: return SetCurSel(int(wParam));
+    case LB_GETTEXT: {
+        QString t;
+        const int r = GetText(int(wParam), t);
+        if (lParam)
+            *reinterpret_cast<QString*>(lParam) = t;
+        return r;
+    }
+    case LB_GETTOPINDEX: return GetTopIndex();
+    case LB_SETTOPINDEX: return SetTopIndex(int(wParam));
+    case LB_GETITEMDATA: return LRESULT(GetItemData(int(wParam)));
+    case LB_SETITEMDATA: return SetItemData(int(wParam), uintptr_t(lParam));
+    default: return CWnd::WindowProc(message, wParam, lParam);
+    }
+}
+
+BOOL CListBox::OnEraseBkgnd(CDC*)
+{
+    return TRUE;
+}
+
+void CListBox::OnPaint()
+{
+    CPaintDC dc(this);
+    CRect rc;
+    GetClientRect(&rc);
+    dc.FillSolidRect(&rc, GetSysColor(COLOR_WINDOW));
+    if ((GetExStyle() & WS_EX_CLIENTEDGE) || (GetStyle() & WS_BORDER)) {
+        CRect edge = rc;
+        dc.DrawEdge(&edge, EDGE_SUNKEN, BF_RECT);
+        rc.DeflateRect(2, 2);
+    }
+    SelectControlFont(this, dc);
+    dc.SetBkMode(TRANSPARENT);
+    const int h = GetItemHeight();
+    for (int i = m_top, y = rc.top; i < GetCount() && y < rc.bottom; ++i, y += h) {
+        CRect row(rc.left, y, rc.right, y + h);
+        const bool selected = i == m_cur;
+        if (selected)
+            dc.FillSolidRect(&row, GetSysColor(COLOR_HIGHLIGHT));
+        dc.SetTextColor(GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : IsWindowEnabled() ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+        CRect text = row;
+        text.left += 2;
+        dc.DrawText(m_items.items[size_t(i)].text, &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
+        if (selected && m_focused)
+            dc.DrawFocusRect(&row);
+    }
+}
+
+void CListBox::UserSelect(int index)
+{
+    if (index < 0 || index >= GetCount() || index == m_cur)
+        return;
+    SetCurSel(index);
+    if (GetStyle() & LBS_NOTIFY)
+        NotifyParent(this, LBN_SELCHANGE);
+}
+
+void CListBox::OnLButtonDown(UINT, CPoint point)
+{
+    if (!IsWindowEnabled())
+        return;
+    SetFocus();
+    UserSelect(ItemFromPoint(point));
+}
+
+void CListBox::OnLButtonDblClk(UINT, CPoint point)
+{
+    const int index = ItemFromPoint(point);
+    if (index >= 0 && (GetStyle() & LBS_NOTIFY))
+        NotifyParent(this, LBN_DBLCLK);
+}
+
+void CListBox::OnKeyDown(UINT nChar, UINT, UINT)
+{
+    const int rows = VisibleRows();
+    int index = m_cur < 0 ? 0 : m_cur;
+    switch (nChar) {
+    case VK_UP: index = std::max(0, index - 1); break;
+    case VK_DOWN: index = std::min(GetCount() - 1, m_cur < 0 ? 0 : index + 1); break;
+    case VK_PRIOR: index = std::max(0, index - std::max(1, rows - 1)); break;
+    case VK_NEXT: index = std::min(GetCount() - 1, index + std::max(1, rows - 1)); break;
+    case VK_HOME: index = 0; break;
+    case VK_END: index = GetCount() - 1; break;
+    default: return;
+    }
+    UserSelect(index);
+}
+
+void CListBox::OnSetFocus(CWnd*)
+{
+    m_focused = true;
+    Invalidate();
+    if (GetStyle() & LBS_NOTIFY)
+        NotifyParent(this, LBN_SETFOCUS);
+}
+
+void CListBox::OnKillFocus(CWnd*)
+{
+    m_focused = false;
+    Invalidate();
+    if (GetStyle() & LBS_NOTIFY)
+        NotifyParent(this, LBN_KILLFOCUS);
+}
+
+UINT CListBox::OnGetDlgCode()
+{
+    return DLGC_WANTARROWS | DLGC_WANTCHARS;
+}
+
+// ================================================================ scroll bars
+
+namespace oz::ui {
+
+int ScrollLimit(const SCROLLINFO& info)
+{
+    const int limit = info.nPage > 0 ? info.nMax - int(info.nPage) + 1 : info.nMax;
+    return std::max(info.nMin, limit);
+}
+
+void ApplyScrollInfo(SCROLLINFO& info, const SCROLLINFO& change)
+{
+    if (change.fMask & SIF_RANGE) {
+        info.nMin = change.nMin;
+        info.nMax = std::max(change.nMin, change.nMax);
+    }
+    if (change.fMask & SIF_PAGE)
+        info.nPage = change.nPage;
+    const int64_t span = int64_t(info.nMax) - info.nMin + 1;
+    if (int64_t(info.nPage) > span)
+        info.nPage = UINT(span);
+    if (change.fMask & SIF_POS)
+        info.nPos = change.nPos;
+    info.nPos = std::clamp(info.nPos, info.nMin, ScrollLimit(info));
+    info.nTrackPos = std::clamp(info.nTrackPos, info.nMin, ScrollLimit(info));
+}
+
+} // namespace oz::ui
+
+BOOL CScrollBar::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
+{
+    return CWnd::Create(QStringLiteral("ScrollBar"), QString(), dwStyle, rect, pParentWnd, nID);
+}
+
+int CScrollBar::SetScrollPos(int nPos, BOOL bRedraw)
+{
+    const int previous = m_info.nPos;
+    SCROLLINFO change;
+    change.fMask = SIF_POS;
+    change.nPos = nPos;
+    oz::ui::ApplyScrollInfo(m_info, change);
+    if (bRedraw && GetSafeHwnd())
+        Invalidate();
+    return previous;
+}
+
+void CScrollBar::GetScrollRange(int* lpMinPos, int* lpMaxPos) const
+{
+    if (lpMinPos)
+        *lpMinPos = m_info.nMin;
+    if (lpMaxPos)
+        *lpMaxPos = m_info.nMax;
+}
+
+void CScrollBar::SetScrollRange(int nMinPos, int nMaxPos, BOOL bRedraw)
+{
+    SCROLLINFO change;
+    change.fMask = SIF_RANGE;
+    change.nMin = nMinPos;
+    change.nMax = nMaxPos;
+    oz::ui::ApplyScrollInfo(m_info, change);
+    if (bRedraw && GetSafeHwnd())
+        Invalidate();
+}
+
+BOOL CScrollBar::SetScrollInfo(LPSCROLLINFO lpScrollInfo, BOOL bRedraw)
+{
+    if (!lpScrollInfo)
+        return FALSE;
+    oz::ui::ApplyScrollInfo(m_info, *lpScrollInfo);
+    if (bRedraw && GetSafeHwnd())
+        Invalidate();
+    return TRUE;
+}
+
+BOOL CScrollBar::GetScrollInfo(LPSCROLLINFO lpScrollInfo, UINT nMask) const
+{
+    if (!lpScrollInfo)
+        return FALSE;
+    const UINT mask = nMask;
+    if (mask & SIF_RANGE) {
+        lpScrollInfo->nMin = m_info.nMin;
+        lpScrollInfo->nMax = m_info.nMax;
+    }
+    if (mask & SIF_PAGE)
+        lpScrollInfo->nPage = m_info.nPage;
+    if (mask & SIF_POS)
+        lpScrollInfo->nPos = m_info.nPos;
+    if (mask & SIF_TRACKPOS)
+        lpScrollInfo->nTrackPos = m_info.nTrackPos;
+    lpScrollInfo->fMask = mask;
+    return TRUE;
+}
+
+int CScrollBar::ArrowSize() const
+{
+    CRect rc;
+    GetClientRect(&rc);
+    const int along = Vertical() ? rc.Height() : rc.Width();
+    const int metric = GetSystemMetrics(Vertical() ? SM_CYVSCROLL : SM_CXHSCROLL);
+    return std::min(metric, along / 2);
+}
+
+void CScrollBar::ThumbSpan(int& start, int& length) const
+{
+    CRect rc;
+    GetClientRect(&rc);
+    const int along = Vertical() ? rc.Height() : rc.Width();
+    const int arrow = ArrowSize();
+    const int track = along - 2 * arrow;
+    const int64_t span = int64_t(m_info.nMax) - m_info.nMin + 1;
+    length = m_info.nPage > 0 ? int(int64_t(track) * m_info.nPage / std::max<int64_t>(1, span)) : arrow;
+    length = std::clamp(length, std::min(track, 8), std::max(0, track));
+    const int range = oz::ui::ScrollLimit(m_info) - m_info.nMin;
+    start = arrow + (range > 0 ? int(int64_t(track - length) * (m_info.nPos - m_info.nMin) / range) : 0);
+}
+
+void CScrollBar::OnPaint()
+{
+    CPaintDC dc(this);
+    CRect rc;
+    GetClientRect(&rc);
+    dc.FillSolidRect(&rc, GetSysColor(COLOR_3DLIGHT));
+    const int arrow = ArrowSize();
+    const bool v = Vertical();
+    CRect first = v ? CRect(rc.left, rc.top, rc.right, rc.top + arrow) : CRect(rc.left, rc.top, rc.left + arrow, rc.bottom);
+    CRect last = v ? CRect(rc.left, rc.bottom - arrow, rc.right, rc.bottom) : CRect(rc.right - arrow, rc.top, rc.right, rc.bottom);
+    for (CRect* r : {&first, &last}) {
+        dc.FillSolidRect(r, GetSysColor(COLOR_BTNFACE));
+        CRect e = *r;
+        dc.DrawEdge(&e, EDGE_RAISED, BF_RECT);
+    }
+    int start = 0, length = 0;
+    ThumbSpan(start, length);
+    if (IsWindowEnabled() && oz::ui::ScrollLimit(m_info) > m_info.nMin) {
+        CRect thumb = v ? CRect(rc.left, start, rc.right, start + length) : CRect(start, rc.top, start + length, rc.bottom);
+        dc.FillSolidRect(&thumb, GetSysColor(COLOR_BTNFACE));
+        dc.DrawEdge(&thumb, EDGE_RAISED, BF_RECT);
+    }
+}
+
+void CScrollBar::Scroll(UINT code, int pos)
+{
+    if (CWnd* parent = GetParent())
+        parent->SendMessage(Vertical() ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(int(code), pos), LPARAM(GetSafeHwnd()));
+}
+
+void CScrollBar::OnLButtonDown(UINT, CPoint point)
+{
+    if (!IsWindowEnabled())
+        return;
+    CRect rc;
+    GetClientRect(&rc);
+    const int at = Vertical() ? point.y : point.x;
+    const int along = Vertical() ? rc.Height() : rc.Width();
+    const int arrow = ArrowSize();
+    int start = 0, length = 0;
+    ThumbSpan(start, length);
+    if (at < arrow)
+        Scroll(SB_LINEUP);
+    else if (at >= along - arrow)
+        Scroll(SB_LINEDOWN);
+    else if (at < start)
+        Scroll(SB_PAGEUP);
+    else if (at >= start + length)
+        Scroll(SB_PAGEDOWN);
+    else {
+        m_dragging = true;
+        m_dragOffset = at - start;
+        SetCapture();
+        return;
+    }
+    Scroll(SB_ENDSCROLL);
+}
+
+void CScrollBar::OnMouseMove(UINT, CPoint point)
+{
+    if (!m_dragging)
+        return;
+    CRect rc;
+    GetClientRect(&rc);
+    const int along = Vertical() ? rc.Height() : rc.Width();
+    const int arrow = ArrowSize();
+    int start = 0, length = 0;
+    ThumbSpan(start, length);
+    const int track = along - 2 * arrow - length;
+    const int at = (Vertical() ? point.y : point.x) - m_dragOffset - arrow;
+    const int range = oz::ui::ScrollLimit(m_info) - m_info.nMin;
+    const int pos = m_info.nMin + (track > 0 ? int(int64_t(std::clamp(at, 0, track)) * range / track) : 0);
+    m_info.nTrackPos = pos;
+    Scroll(SB_THUMBTRACK, pos);
+}
+
+void CScrollBar::OnLButtonUp(UINT, CPoint)
+{
+    if (!m_dragging)
+        return;
+    m_dragging = false;
+    ReleaseCapture();
+    Scroll(SB_THUMBPOSITION, m_info.nTrackPos);
+    Scroll(SB_ENDSCROLL);
+}
+
+// ================================================================ CProgressCtrl
+
+BOOL CProgressCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
+{
+    return CWnd::Create(QStringLiteral("msctls_progress32"), QString(), dwStyle, rect, pParentWnd, nID);
+}
+
+void CProgressCtrl::SetRange32(int nLower, int nUpper)
+{
+    m_min = nLower;
+    m_max = nUpper;
+    m_pos = std::clamp(m_pos, std::min(m_min, m_max), std::max(m_min, m_max));
+    if (GetSafeHwnd())
+        Invalidate();
+}
+
+int CProgressCtrl::SetPos(int nPos)
+{
+    const int previous = m_pos;
+    m_pos = std::clamp(nPos, std::min(m_min, m_max), std::max(m_min, m_max));
+    if (GetSafeHwnd() && previous != m_pos)
+        Invalidate();
+    return previous;
+}
+
+int CProgressCtrl::OffsetPos(int nPos)
+{
+    return SetPos(m_pos + nPos);
+}
+
+int CProgressCtrl::SetStep(int nStep)
+{
+    const int previous = m_step;
+    m_step = nStep;
+    return previous;
+}
+
+int CProgressCtrl::StepIt()
+{
+    const int previous = m_pos;
+    int next = m_pos + m_step;
+    if (next > m_max)
+        next = m_min + (next - m_max);
+    else if (next < m_min)
+        next = m_max - (m_min - next);
+    m_pos = next;
+    if (GetSafeHwnd())
+        Invalidate();
+    return previous;
+}
+
+LRESULT CProgressCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case PBM_SETRANGE: {
+        const int previous = MAKELONG(m_min, m_max);
+        SetRange32(LOWORD(uintptr_t(lParam)), HIWORD(uintptr_t(lParam)));
+        return previous;
+    }
+    case PBM_SETRANGE32: SetRange32(int(wParam), int(lParam)); return 0;
+    case PBM_SETPOS: return SetPos(int(wParam));
+    case PBM_DELTAPOS: return OffsetPos(int(wParam));
+    case PBM_SETSTEP: return SetStep(int(wParam));
+    case PBM_STEPIT: return StepIt();
+    case PBM_GETPOS: return m_pos;
+    default: return CWnd::WindowProc(message, wParam, lParam);
+    }
+}
+
+void CProgressCtrl::OnPaint()
+{
+    CPaintDC dc(this);
+    CRect rc;
+    GetClientRect(&rc);
+    dc.FillSolidRect(&rc, GetSysColor(COLOR_BTNFACE));
+    CRect edge = rc;
+    dc.DrawEdge(&edge, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
+    const int span = m_max - m_min;
+    if (span == 0)
+        return;
+    const int width = int(int64_t(edge.Width()) * (m_pos - m_min) / span);
+    // Blocks two thirds of the height wide, two pixels apart.
+    const int block = std::max(2, edge.Height() * 2 / 3);
+    for (int x = edge.left + 1; x < edge.left + width; x += block + 2) {
+        const int w = std::min(block, edge.left + width - x);
+        dc.FillSolidRect(x, edge.top + 1, w, edge.Height() - 2, GetSysColor(COLOR_HIGHLIGHT));
+    }
+}
+
+// ================================================================ CSliderCtrl
+
+BOOL CSliderCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
+{
+    return CWnd::Create(QStringLiteral("msctls_trackbar32"), QString(), dwStyle, rect, pParentWnd, nID);
+}
+
+void CSliderCtrl::SetRange(int nMin, int nMax, BOOL bRedraw)
+{
+    m_min = nMin;
+    m_max = std::max(nMin, nMax);
+    m_pos = std::clamp(m_pos, m_min, m_max);
+    if (bRedraw && GetSafeHwnd())
+        Invalidate();
+}
+
+void CSliderCtrl::SetPos(int nPos)
+{
+    m_pos = std::clamp(nPos, m_min, m_max);
+    if (GetSafeHwnd())
+        Invalidate();
+}
+
+int CSliderCtrl::SetPageSize(int nSize)
+{
+    const int previous = m_page;
+    m_page = nSize;
+    return previous;
+}
+
+int CSliderCtrl::SetLineSize(int nSize)
+{
+    const int previous = m_line;
+    m_line = nSize;
+    return previous;
+}
+
+void CSliderCtrl::Channel(int& start, int& end) const
+{
+    CRect rc;
+    GetClientRect(&rc);
+    constexpr int kThumbHalf = 5;
+    start = (Vertical() ? rc.top : rc.left) + kThumbHalf + 3;
+    end = (Vertical() ? rc.bottom : rc.right) - kThumbHalf - 3;
+}
+
+int CSliderCtrl::PixelFromPos(int pos) const
+{
+    int a = 0, b = 0;
+    Channel(a, b);
+    const int range = m_max - m_min;
+    return a + (range > 0 ? int(int64_t(b - a) * (pos - m_min) / range) : 0);
+}
+
+int CSliderCtrl::PosFromPixel(int pixel) const
+{
+    int a = 0, b = 0;
+    Channel(a, b);
+    if (b <= a)
+        return m_min;
+    const int64_t range = int64_t(m_max) - m_min;
+    const int64_t offset = std::clamp(pixel, a, b) - a;
+    return m_min + int((offset * range + (b - a) / 2) / (b - a));
+}
+
+void CSliderCtrl::Move(int pos, UINT code)
+{
+    m_pos = std::clamp(pos, m_min, m_max);
+    Invalidate();
+    if (CWnd* parent = GetParent())
+        parent->SendMessage(Vertical() ? WM_VSCROLL : WM_HSCROLL,
+                            MAKEWPARAM(int(code), code == TB_THUMBTRACK || code == TB_THUMBPOSITION ? m_pos : 0),
+                            LPARAM(GetSafeHwnd()));
+}
+
+void CSliderCtrl::OnPaint()
+{
+    CPaintDC dc(this);
+    CRect rc;
+    GetClientRect(&rc);
+    dc.FillSolidRect(&rc, GetBackgroundColor());
+    int a = 0, b = 0;
+    Channel(a, b);
+    const bool v = Vertical();
+    const int mid = v ? rc.left + rc.Width() / 2 : rc.top + rc.Height() / 2;
+    CRect channel = v ? CRect(mid - 2, a, mid + 2, b) : CRect(a, mid - 2, b, mid + 2);
+    dc.DrawEdge(&channel, EDGE_SUNKEN, BF_RECT);
+    const int at = PixelFromPos(m_pos);
+    CRect thumb = v ? CRect(mid - 10, at - 5, mid + 10, at + 6) : CRect(at - 5, mid - 10, at + 6, mid + 10);
+    { const CRect t = thumb; thumb.IntersectRect(t, rc); }
+    dc.FillSolidRect(&thumb, GetSysColor(COLOR_BTNFACE));
+    dc.DrawEdge(&thumb, EDGE_RAISED, BF_RECT);
+}
+
+void CSliderCtrl::OnLButtonDown(UINT, CPoint point)
+{
+    if (!IsWindowEnabled())
+        return;
+    SetFocus();
+    const int at = Vertical() ? point.y : point.x;
+    const int thumb = PixelFromPos(m_pos);
+    if (std::abs(at - thumb) <= 5) {
+        m_dragging = true;
+        SetCapture();
+        return;
+    }
+    Move(at < thumb ? m_pos - m_page : m_pos + m_page, at < thumb ? TB_PAGEUP : TB_PAGEDOWN);
+    Move(m_pos, TB_ENDTRACK);
+}
+
+void CSliderCtrl::OnMouseMove(UINT, CPoint point)
+{
+    if (m_dragging)
+        Move(PosFromPixel(Vertical() ? point.y : point.x), TB_THUMBTRACK);
+}
+
+void CSliderCtrl::OnLButtonUp(UINT, CPoint point)
+{
+    if (!m_dragging)
+        return;
+    m_dragging = false;
+    ReleaseCapture();
+    Move(PosFromPixel(Vertical() ? point.y : point.x), TB_THUMBPOSITION);
+    Move(m_pos, TB_ENDTRACK);
+}
+
+void CSliderCtrl::OnKeyDown(UINT nChar, UINT, UINT)
+{
+    switch (nChar) {
+    case VK_LEFT:
+    case VK_UP: Move(m_pos - m_line, TB_LINEUP); break;
+    case VK_RIGHT:
+    case VK_DOWN: Move(m_pos + m_line, TB_LINEDOWN); break;
+    case VK_PRIOR: Move(m_pos - m_page, TB_PAGEUP); break;
+    case VK_NEXT: Move(m_pos + m_page, TB_PAGEDOWN); break;
+    case VK_HOME: Move(m_min, TB_TOP); break;
+    case VK_END: Move(m_max, TB_BOTTOM); break;
+    default: return;
+    }
+    Move(m_pos, TB_ENDTRACK);
+}
+
+// ================================================================ CSpinButtonCtrl
+
+BOOL CSpinButtonCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
+{
+    if (!CWnd::Create(QStringLiteral("msctls_updown32"), QString(), dwStyle, rect, pParentWnd, nID))
+        return FALSE;
+    if (dwStyle & UDS_AUTOBUDDY) {
+        // The buddy is the sibling made just before.
+        CWnd* previous = GetWindow(GW_HWNDPREV);
+        if (previous)
+            SetBuddy(previous);
+    }
+    return TRUE;
+}
+
+void CSpinButtonCtrl::SetRange32(int nLower, int nUpper)
+{
+    m_lower = nLower;
+    m_upper = nUpper;
+    m_pos = std::clamp(m_pos, std::min(m_lower, m_upper), std::max(m_lower, m_upper));
+}
+
+int CSpinButtonCtrl::SetPos32(int nPos)
+{
+    const int previous = m_pos;
+    m_pos = std::clamp(nPos, std::min(m_lower, m_upper), std::max(m_lower, m_upper));
+    UpdateBuddy();
+    return previous;
+}
+
+CWnd* CSpinButtonCtrl::SetBuddy(CWnd* pWndBuddy)
+{
+    CWnd* previous = m_pBuddy;
+    m_pBuddy = pWndBuddy;
+    if (m_pBuddy && (GetStyle() & (UDS_ALIGNRIGHT | UDS_ALIGNLEFT))) {
+        // Sits on the buddy's right (or left) edge, the buddy giving up the room.
+        CRect buddy;
+        m_pBuddy->GetWindowRect(&buddy);
+        CWnd* parent = GetParent();
+        if (parent)
+            parent->ScreenToClient(&buddy);
+        CRect me;
+        GetWindowRect(&me);
+        const int width = me.Width();
+        if (GetStyle() & UDS_ALIGNRIGHT) {
+            m_pBuddy->MoveWindow(buddy.left, buddy.top, buddy.Width() - width + 2, buddy.Height());
+            MoveWindow(buddy.right - width, buddy.top, width, buddy.Height());
+        } else {
+            m_pBuddy->MoveWindow(buddy.left + width - 2, buddy.top, buddy.Width() - width + 2, buddy.Height());
+            MoveWindow(buddy.left, buddy.top, width, buddy.Height());
+        }
+    }
+    UpdateBuddy();
+    return previous;
+}
+
+void CSpinButtonCtrl::UpdateBuddy()
+{
+    if (m_pBuddy && (GetStyle() & UDS_SETBUDDYINT))
+        m_pBuddy->SetWindowText(QString::number(m_pos));
+}
+
+void CSpinButtonCtrl::Step(int delta)
+{
+    // The up arrow moves toward the upper end of the range.
+    const int direction = m_upper >= m_lower ? delta : -delta;
+    NMUPDOWN nm;
+    nm.hdr.hwndFrom = GetSafeHwnd();
+    nm.hdr.idFrom = UINT_PTR(GetDlgCtrlID());
+    nm.hdr.code = UDN_DELTAPOS;
+    nm.iPos = m_pos;
+    nm.iDelta = direction;
+    CWnd* parent = GetParent();
+    if (parent && parent->SendMessage(WM_NOTIFY, WPARAM(GetDlgCtrlID()), LPARAM(&nm)) != 0)
+        return;   // the parent refused the change
+    const int lo = std::min(m_lower, m_upper), hi = std::max(m_lower, m_upper);
+    int next = m_pos + nm.iDelta;
+    if (next > hi)
+        next = (GetStyle() & UDS_WRAP) ? lo : hi;
+    else if (next < lo)
+        next = (GetStyle() & UDS_WRAP) ? hi : lo;
+    m_pos = next;
+    UpdateBuddy();
+    if (parent)
+        parent->SendMessage((GetStyle() & UDS_HORZ) ? WM_HSCROLL : WM_VSCROLL, MAKEWPARAM(int(SB_THUMBPOSITION), m_pos),
+                            LPARAM(GetSafeHwnd()));
+}
+
+void CSpinButtonCtrl::OnPaint()
+{
+    CPaintDC dc(this);
+    CRect rc;
+    GetClientRect(&rc);
+    const bool horz = (GetStyle() & UDS_HORZ) != 0;
+    CRect first = horz ? CRect(rc.left, rc.top, rc.left + rc.Width() / 2, rc.bottom)
+                       : CRect(rc.left, rc.top, rc.right, rc.top + rc.Height() / 2);
+    CRect second = horz ? CRect(first.right, rc.top, rc.right, rc.bottom) : CRect(rc.left, first.bottom, rc.right, rc.bottom);
+    for (CRect* r : {&first, &second}) {
+        dc.FillSolidRect(r, GetSysColor(COLOR_BTNFACE));
+        CRect e = *r;
+        dc.DrawEdge(&e, EDGE_RAISED, BF_RECT);
+    }
+}
+
+void CSpinButtonCtrl::OnLButtonDown(UINT, CPoint point)
+{
+    if (!IsWindowEnabled())
+        return;
+    CRect rc;
+    GetClientRect(&rc);
+    if (GetStyle() & UDS_HORZ)
+        Step(point.x >= rc.Width() / 2 ? 1 : -1);
+    else
+        Step(point.y < rc.Height() / 2 ? 1 : -1);
+}

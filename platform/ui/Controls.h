@@ -1,0 +1,357 @@
+#pragma once
+// The standard controls, drawn by this layer in the classic look (system
+// colours and metrics), so that they show the same pixels on every machine:
+// buttons (push, default, check, radio, group box, owner-drawn), edits,
+// combo and list boxes, scroll bars, progress bars, sliders and spin buttons.
+// Each talks to its parent as on the platform: WM_COMMAND with the control's
+// id and notification code (lParam its handle), WM_HSCROLL / WM_VSCROLL,
+// WM_NOTIFY, WM_DRAWITEM; and answers its own messages (BM_, EM_, CB_, LB_,
+// PBM_ ...), so code written against either form works.
+#include "platform/ui/DialogDefs.h"
+#include "platform/ui/Wnd.h"
+
+#include <QString>
+
+#include <vector>
+
+// Called after a window object has been joined to a control made by a
+// dialog template (DDX_Control), before it is used.
+class CSubclassable
+{
+public:
+    virtual ~CSubclassable() = default;
+    virtual void PreSubclassWindow() {}
+};
+
+// The notification a control sends its parent: WM_COMMAND (code, id, handle).
+void NotifyParent(CWnd* control, UINT code);
+
+// ---------------------------------------------------------------- buttons
+
+class CButton : public CWnd, public CSubclassable
+{
+    DECLARE_DYNAMIC(CButton)
+
+public:
+    CButton() = default;
+    BOOL Create(const QString& caption, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+
+    int GetCheck() const { return m_check; }
+    void SetCheck(int nCheck);
+    UINT GetState() const;
+    void SetState(BOOL bHighlight);
+    UINT GetButtonStyle() const { return GetStyle() & 0xFFFF; }
+    void SetButtonStyle(UINT nStyle, BOOL bRedraw = TRUE);
+    // Presses the button as a click does (BN_CLICKED to the parent).
+    void Click();
+
+    // Owner-drawn buttons (BS_OWNERDRAW): the parent gets WM_DRAWITEM unless
+    // a derived class draws the button here.
+    virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct);
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    UINT Kind() const { return GetStyle() & BS_TYPEMASK; }
+    bool IsPushKind() const;
+    void OnPaint() override;
+    void OnLButtonDown(UINT nFlags, CPoint point) override;
+    void OnLButtonUp(UINT nFlags, CPoint point) override;
+    void OnLButtonDblClk(UINT nFlags, CPoint point) override;
+    void OnMouseMove(UINT nFlags, CPoint point) override;
+    void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
+    void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) override;
+    void OnSetFocus(CWnd* pOldWnd) override;
+    void OnKillFocus(CWnd* pNewWnd) override;
+    UINT OnGetDlgCode() override;
+    BOOL OnEraseBkgnd(CDC* pDC) override;
+    // The click's effect on auto check boxes and radio buttons, then BN_CLICKED.
+    void Clicked();
+    // The classic faces.
+    void PaintPush(CDC& dc, const CRect& rc);
+    void PaintCheck(CDC& dc, const CRect& rc, bool radio);
+    void PaintGroup(CDC& dc, const CRect& rc);
+    void SelectTextFont(CDC& dc);
+
+    int m_check = BST_UNCHECKED;
+    bool m_pushed = false;
+    bool m_tracking = false;
+    bool m_focused = false;
+};
+
+// ---------------------------------------------------------------- edits
+
+class CEdit : public CWnd, public CSubclassable
+{
+    DECLARE_DYNAMIC(CEdit)
+
+public:
+    CEdit() = default;
+    BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+
+    void SetSel(int nStartChar, int nEndChar, BOOL bNoScroll = FALSE);
+    void GetSel(int& nStartChar, int& nEndChar) const;
+    void ReplaceSel(const QString& text, BOOL bCanUndo = FALSE);
+    void SetLimitText(UINT nMax);
+    UINT GetLimitText() const { return m_limit; }
+    BOOL SetReadOnly(BOOL bReadOnly = TRUE);
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    void OnPaint() override;
+    BOOL OnEraseBkgnd(CDC* pDC) override;
+    void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) override;
+    void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
+    void OnLButtonDown(UINT nFlags, CPoint point) override;
+    void OnSetFocus(CWnd* pOldWnd) override;
+    void OnKillFocus(CWnd* pNewWnd) override;
+    UINT OnGetDlgCode() override;
+    // Replaces the selection, keeping the limit and the style's filters.
+    bool Replace(const QString& text, bool notify);
+
+    int m_selStart = 0, m_selEnd = 0;
+    UINT m_limit = 30000;
+    bool m_focused = false;
+};
+
+// ---------------------------------------------------------------- combo boxes and list boxes
+
+// The items of a combo or list box: texts and item data, sorted when asked.
+struct CListItems
+{
+    struct Item
+    {
+        QString text;
+        uintptr_t data = 0;
+    };
+    std::vector<Item> items;
+    int Add(const QString& text, bool sorted);
+    int Insert(int index, const QString& text);
+    int Find(const QString& text, int after, bool exact) const;
+};
+
+class CComboBox : public CWnd, public CSubclassable
+{
+    DECLARE_DYNAMIC(CComboBox)
+
+public:
+    CComboBox() = default;
+    BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+
+    int AddString(const QString& text);
+    int InsertString(int nIndex, const QString& text);
+    int DeleteString(UINT nIndex);
+    void ResetContent();
+    int GetCount() const { return int(m_items.items.size()); }
+    int GetCurSel() const { return m_cur; }
+    int SetCurSel(int nSelect);
+    void GetLBText(int nIndex, QString& text) const;
+    QString GetLBText(int nIndex) const;
+    int FindStringExact(int nIndexStart, const QString& text) const;
+    int SelectString(int nStartAfter, const QString& text);
+    uintptr_t GetItemData(int nIndex) const;
+    int SetItemData(int nIndex, uintptr_t data);
+    void ShowDropDown(BOOL bShowIt = TRUE);
+    BOOL GetDroppedState() const { return m_dropped; }
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    void OnPaint() override;
+    BOOL OnEraseBkgnd(CDC* pDC) override;
+    void OnLButtonDown(UINT nFlags, CPoint point) override;
+    void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
+    void OnSetFocus(CWnd* pOldWnd) override;
+    void OnKillFocus(CWnd* pNewWnd) override;
+    UINT OnGetDlgCode() override;
+    // A selection made by the user: CBN_SELCHANGE (and the window text).
+    void UserSelect(int index);
+
+    CListItems m_items;
+    int m_cur = CB_ERR;
+    bool m_dropped = false;
+    bool m_focused = false;
+    class CDropList* m_pDrop = nullptr;
+    friend class CDropList;
+};
+
+class CListBox : public CWnd, public CSubclassable
+{
+    DECLARE_DYNAMIC(CListBox)
+
+public:
+    CListBox() = default;
+    BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+
+    int AddString(const QString& text);
+    int InsertString(int nIndex, const QString& text);
+    int DeleteString(UINT nIndex);
+    void ResetContent();
+    int GetCount() const { return int(m_items.items.size()); }
+    int GetCurSel() const { return m_cur; }
+    int SetCurSel(int nSelect);
+    int GetText(int nIndex, QString& text) const;
+    int GetTopIndex() const { return m_top; }
+    int SetTopIndex(int nIndex);
+    int GetItemHeight(int = 0) const;
+    uintptr_t GetItemData(int nIndex) const;
+    int SetItemData(int nIndex, uintptr_t data);
+    int FindStringExact(int nIndexStart, const QString& text) const;
+    // The item at a client point (-1 below the last item).
+    int ItemFromPoint(CPoint pt) const;
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    void OnPaint() override;
+    BOOL OnEraseBkgnd(CDC* pDC) override;
+    void OnLButtonDown(UINT nFlags, CPoint point) override;
+    void OnLButtonDblClk(UINT nFlags, CPoint point) override;
+    void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
+    void OnSetFocus(CWnd* pOldWnd) override;
+    void OnKillFocus(CWnd* pNewWnd) override;
+    UINT OnGetDlgCode() override;
+    void UserSelect(int index);
+    int VisibleRows() const;
+
+    CListItems m_items;
+    int m_cur = LB_ERR;
+    int m_top = 0;
+    bool m_focused = false;
+};
+
+// ---------------------------------------------------------------- scroll bars
+
+namespace oz::ui {
+// The platform's scroll-info arithmetic: the largest position is
+// max - page + 1 (max with no page), never below min.
+int ScrollLimit(const SCROLLINFO& info);
+// Applies the parts of `change` its mask names to `info`, then keeps the
+// page within 0 .. max - min + 1 and the position within min .. ScrollLimit.
+void ApplyScrollInfo(SCROLLINFO& info, const SCROLLINFO& change);
+}
+
+class CScrollBar : public CWnd, public CSubclassable
+{
+    DECLARE_DYNAMIC(CScrollBar)
+
+public:
+    CScrollBar() = default;
+    BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+
+    int GetScrollPos() const { return m_info.nPos; }
+    int SetScrollPos(int nPos, BOOL bRedraw = TRUE);   // answers the previous position
+    void GetScrollRange(int* lpMinPos, int* lpMaxPos) const;
+    void SetScrollRange(int nMinPos, int nMaxPos, BOOL bRedraw = TRUE);
+    BOOL SetScrollInfo(LPSCROLLINFO lpScrollInfo, BOOL bRedraw = TRUE);
+    BOOL GetScrollInfo(LPSCROLLINFO lpScrollInfo, UINT nMask = SIF_ALL) const;
+    int GetScrollLimit() const { return oz::ui::ScrollLimit(m_info); }
+
+protected:
+    bool Vertical() const { return (GetStyle() & SBS_VERT) != 0; }
+    void OnPaint() override;
+    BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
+    void OnLButtonDown(UINT nFlags, CPoint point) override;
+    void OnLButtonUp(UINT nFlags, CPoint point) override;
+    void OnMouseMove(UINT nFlags, CPoint point) override;
+    // The arrow size, the thumb's place and length along the bar, in pixels.
+    int ArrowSize() const;
+    void ThumbSpan(int& start, int& length) const;
+    void Scroll(UINT code, int pos = 0);
+
+    SCROLLINFO m_info{sizeof(SCROLLINFO), SIF_ALL, 0, 100, 0, 0, 0};
+    bool m_dragging = false;
+    int m_dragOffset = 0;
+};
+
+// ---------------------------------------------------------------- common controls
+
+class CProgressCtrl : public CWnd, public CSubclassable
+{
+    DECLARE_DYNAMIC(CProgressCtrl)
+
+public:
+    CProgressCtrl() = default;
+    BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+    void SetRange(short nLower, short nUpper) { SetRange32(nLower, nUpper); }
+    void SetRange32(int nLower, int nUpper);
+    void GetRange(int& nLower, int& nUpper) const { nLower = m_min; nUpper = m_max; }
+    int SetPos(int nPos);        // answers the previous position
+    int GetPos() const { return m_pos; }
+    int OffsetPos(int nPos);
+    int SetStep(int nStep);
+    int StepIt();                // wraps to the lower end past the upper one
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    void OnPaint() override;
+    BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
+    int m_min = 0, m_max = 100, m_pos = 0, m_step = 10;
+};
+
+class CSliderCtrl : public CWnd, public CSubclassable
+{
+    DECLARE_DYNAMIC(CSliderCtrl)
+
+public:
+    CSliderCtrl() = default;
+    BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+    void SetRange(int nMin, int nMax, BOOL bRedraw = FALSE);
+    void GetRange(int& nMin, int& nMax) const { nMin = m_min; nMax = m_max; }
+    int GetRangeMin() const { return m_min; }
+    int GetRangeMax() const { return m_max; }
+    void SetPos(int nPos);
+    int GetPos() const { return m_pos; }
+    int SetPageSize(int nSize);
+    int SetLineSize(int nSize);
+    int GetPageSize() const { return m_page; }
+    int GetLineSize() const { return m_line; }
+
+protected:
+    bool Vertical() const { return (GetStyle() & TBS_VERT) != 0; }
+    void OnPaint() override;
+    BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
+    void OnLButtonDown(UINT nFlags, CPoint point) override;
+    void OnLButtonUp(UINT nFlags, CPoint point) override;
+    void OnMouseMove(UINT nFlags, CPoint point) override;
+    void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
+    UINT OnGetDlgCode() override { return DLGC_WANTARROWS; }
+    // The channel's ends along the slider and the position at a pixel.
+    void Channel(int& start, int& end) const;
+    int PosFromPixel(int pixel) const;
+    int PixelFromPos(int pos) const;
+    // Moves to a position and tells the parent (WM_HSCROLL / WM_VSCROLL).
+    void Move(int pos, UINT code);
+
+    int m_min = 0, m_max = 100, m_pos = 0, m_page = 20, m_line = 1;
+    bool m_dragging = false;
+};
+
+class CSpinButtonCtrl : public CWnd, public CSubclassable
+{
+    DECLARE_DYNAMIC(CSpinButtonCtrl)
+
+public:
+    CSpinButtonCtrl() = default;
+    BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+    void SetRange32(int nLower, int nUpper);
+    void SetRange(short nLower, short nUpper) { SetRange32(nLower, nUpper); }
+    void GetRange32(int& nLower, int& nUpper) const { nLower = m_lower; nUpper = m_upper; }
+    int SetPos32(int nPos);
+    int SetPos(int nPos) { return SetPos32(nPos); }
+    int GetPos32() const { return m_pos; }
+    CWnd* SetBuddy(CWnd* pWndBuddy);
+    CWnd* GetBuddy() const { return m_pBuddy; }
+    // One step up (+1) or down (-1) as a click on an arrow gives it.
+    void Step(int delta);
+
+protected:
+    void OnPaint() override;
+    BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
+    void OnLButtonDown(UINT nFlags, CPoint point) override;
+    void UpdateBuddy();
+
+    int m_lower = 100, m_upper = 0, m_pos = 0;
+    CWnd* m_pBuddy = nullptr;
+};
