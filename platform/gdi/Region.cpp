@@ -245,17 +245,22 @@ BOOL CRgn::CreatePolyPolygonRgn(const POINT* points, const int* counts, int poly
     std::vector<Spans> rows;
     if (!edges.empty()) {
         rows.resize(size_t(yMax - yMin));
+        // Edges by their top row; each row looks only at the edges it crosses.
+        std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.y1 < b.y1; });
+        std::vector<const Edge*> active;
+        size_t next = 0;
         std::vector<std::pair<int64_t, int>> crossings;
         for (int64_t y = yMin; y < yMax; ++y) {
+            while (next < edges.size() && edges[next].y1 <= y)
+                active.push_back(&edges[next++]);
+            std::erase_if(active, [y](const Edge* e) { return e->y2 <= y; });
             crossings.clear();
-            for (const Edge& e : edges) {
-                if (y < e.y1 || y >= e.y2)
-                    continue;
+            for (const Edge* e : active) {
                 // The first sample x at or right of the crossing.
-                const int64_t den = e.y2 - e.y1;
-                const __int128 num = __int128(e.x1) * den + __int128(y - e.y1) * (e.x2 - e.x1);
+                const int64_t den = e->y2 - e->y1;
+                const __int128 num = __int128(e->x1) * den + __int128(y - e->y1) * (e->x2 - e->x1);
                 const __int128 q = num >= 0 ? (num + den - 1) / den : -((-num) / den);
-                crossings.emplace_back(int64_t(std::clamp<__int128>(q, INT32_MIN, INT32_MAX)), e.dir);
+                crossings.emplace_back(int64_t(std::clamp<__int128>(q, INT32_MIN, INT32_MAX)), e->dir);
             }
             rows[size_t(y - yMin)] = RowSpans(crossings, fillMode);
         }
