@@ -847,16 +847,46 @@ void CBaseDib::StretchFrom(const CGlobalMemory& source, int floorLevel, HWND pro
     if (W <= 0 || H <= 0)
         return;
     const double sx = double(nw) / W, sy = double(nh) / H;
-    // The source's levels once, top row first.
-    std::vector<int> sourceLevels(size_t(W) * size_t(H));
+    // The source's levels read in place, picture rows from the top.
+    std::vector<const uint8_t*> rows(static_cast<size_t>(H));
     for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x)
-            sourceLevels[size_t(y) * size_t(W) + size_t(x)] = ReadSample(src.row(y) + size_t(x) * size_t(b), b);
-    auto at = [&](int c, int r) -> int {
-        return sourceLevels[size_t(std::clamp(r, 0, H - 1)) * size_t(W) + size_t(std::clamp(c, 0, W - 1))];
+        rows[size_t(y)] = src.row(y);
+    const int shift = b == 2 ? PixelShift() : 0;
+    auto level = [&](const uint8_t* row, int c) -> int {
+        switch (b) {
+        case 1: return row[c];
+        case 2: return int(Rd16(row + 2 * size_t(c)) >> shift);
+        default: return ReadSample(row + size_t(c) * size_t(b), b);
+        }
     };
+    auto at = [&](int c, int r) -> int { return level(rows[size_t(std::clamp(r, 0, H - 1))], std::clamp(c, 0, W - 1)); };
+    // Where the bicubic sum applies (inside both its own and the target's
+    // margins), its column weights once per target column and its row
+    // weights once per target row: the same CubicWeight values, summed in the
+    // same order as BicubicT.
+    struct Cubic
+    {
+        bool inside = false;
+        int first = 0;   // the first of the four source columns (rows)
+        double weight[4] = {};
+    };
+    auto cubicAt = [](double v, int targetLength, int sourceLength) {
+        Cubic c;
+        const double f = std::floor(v);
+        c.inside = f >= 1 && f <= targetLength - 1 && f > 0 && f <= sourceLength - 3;
+        if (c.inside) {
+            c.first = int(f) - 1;
+            for (int k = 0; k < 4; ++k)
+                c.weight[k] = CubicWeight(v - (c.first + k));
+        }
+        return c;
+    };
+    std::vector<Cubic> columns(static_cast<size_t>(nw));
+    for (int j = 0; j < nw; ++j)
+        columns[size_t(j)] = cubicAt((j - (nw / 2.0 + sx / 2)) / sx + W / 2.0, nw, W);
     for (int i = 0; i < nh; ++i) {
         const double y = (i - (nh / 2.0 + sy / 2)) / sy + H / 2.0;
+        const Cubic rowCubic = cubicAt(y, nh, H);
         uint8_t* d = self.row(i);
         for (int j = 0; j < nw; ++j) {
             const double x = (j - (nw / 2.0 + sx / 2)) / sx + W / 2.0;
@@ -864,7 +894,17 @@ void CBaseDib::StretchFrom(const CGlobalMemory& source, int floorLevel, HWND pro
             // The bilinear sample is truncated in extended precision: rounded
             // to double first, 313.99999999999999 would become 314.
             int64_t t;
-            if (fx >= 1 && fx <= nw - 1 && fy >= 1 && fy <= nh - 1)
+            const Cubic& colCubic = columns[size_t(j)];
+            if (colCubic.inside && rowCubic.inside) {
+                double sum = 0;
+                for (int r = 0; r < 4; ++r) {
+                    const uint8_t* row = rows[size_t(rowCubic.first + r)];
+                    const double wy = rowCubic.weight[r];
+                    for (int k = 0; k < 4; ++k)
+                        sum += double(level(row, colCubic.first + k)) * colCubic.weight[k] * wy;
+                }
+                t = Trunc64Safe(sum + 0.5);
+            } else if (fx >= 1 && fx <= nw - 1 && fy >= 1 && fy <= nh - 1)
                 t = Trunc64Safe(BicubicT(x, y, W, H, at) + 0.5);
             else
                 t = Trunc64Safe(BilinearClampedLong(x, y, W, H, at));
