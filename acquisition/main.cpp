@@ -9,6 +9,7 @@
 #include "acquisition/protocols/MetaProtocol.h"
 #include "acquisition/records/AuditConfig.h"
 #include "acquisition/records/DataExchange.h"
+#include "acquisition/records/LoginState.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/usbdevice/UsbDevice.h"
 
@@ -54,6 +55,11 @@ int main(int argc, char** argv)
     // audit entries name this program and its version.
     InstallRecordHandOverPaste();
     SetAuditIdentity(home.GetCabinetTitle(), home.GetVersionText());
+    // The audit mode and folder come from the machine's audit configuration,
+    // never from the user's settings; the start is recorded.
+    home.m_bCfr21Active = AuditConfig().active;
+    home.m_strCfr21Path = AuditConfig().folder;
+    RecordAuditStartUp();
 
     QMainWindow frame;
     QString title = QStringLiteral("Ozmira");

@@ -256,7 +256,9 @@ CAuditSession::CAuditSession(CAuditPrompts& prompts) : m_prompts(prompts) {}
 bool CAuditSession::IsModeOn() const { return AuditConfig().active; }
 QString CAuditSession::Folder() const { return AuditConfig().folder; }
 
-bool CAuditSession::StartUp()
+bool CAuditSession::StartUp() { return RecordAuditStartUp(); }
+
+bool RecordAuditStartUp()
 {
     const SAuditConfig& c = AuditConfig();
     const QString stateFile = GetFixedFolder(FixedFolder::AppData) + QStringLiteral("/Kestrane Dornak/audit-last-run.ini");

@@ -37,6 +37,11 @@ struct SPasswordCheck
 SPasswordCheck CheckUserPassword(const QString& folder, const QString& name, const QString& password,
                                  PasswordPurpose purpose);
 
+// Records the audit mode and folder in force in the activity log and raises
+// an alert when they differ from the last run's on this computer. False when
+// the record could not be written.
+bool RecordAuditStartUp();
+
 // Alerts for the next administrator login (kept in the audit folder).
 void RaiseAuditAlert(const QString& folder, const QString& text);
 QStringList PendingAuditAlerts(const QString& folder);
