@@ -165,8 +165,10 @@ bool CKDDataExchange::ReadBlock(const uint8_t* block, size_t size, uint8_t& hand
     } catch (const CArchiveException&) {
         return false;
     }
-    if (pixelBytes && !image.SetFromPackedDIB(pixels, pixelBytes))
-        return false;
+    // A bitmap the image buffer refuses (24-bit, or one claiming more bytes
+    // than it has) leaves the buffer as it was; the rest of the block is taken.
+    if (pixelBytes)
+        (void)image.SetFromPackedDIB(pixels, pixelBytes);
     if (palette == 255)
         palette = 1;
     if (!(gamma >= 0.05f) || !std::isfinite(gamma))
