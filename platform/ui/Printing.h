@@ -1,0 +1,68 @@
+#pragma once
+// Printing: the print job's description (CPrintInfo), the printers behind an
+// installable service, and the sequence a view is printed by:
+// OnPreparePrinting (the print dialog; FALSE stops), OnBeginPrinting,
+// then for each page OnPrepareDC and OnPrint, then OnEndPrinting.
+//
+// The running program has no printer of its own unless one is installed as
+// a service; tests install a printer that writes PDF pages.
+#include "platform/ui/WinMessages.h"
+
+#include <QString>
+
+#include <memory>
+
+class CDC;
+class CView;
+
+class CPrintInfo
+{
+public:
+    UINT GetMinPage() const { return m_nMinPage; }
+    UINT GetMaxPage() const { return m_nMaxPage; }
+    void SetMinPage(UINT n) { m_nMinPage = n; }
+    void SetMaxPage(UINT n) { m_nMaxPage = n; }
+    UINT GetFromPage() const { return m_nFromPage; }
+    UINT GetToPage() const { return m_nToPage; }
+
+    BOOL m_bPreview = FALSE;     // a print preview rather than a print
+    BOOL m_bDirect = FALSE;      // no print dialog
+    BOOL m_bContinuePrinting = TRUE;
+    UINT m_nCurPage = 1;
+    UINT m_nMinPage = 1;
+    UINT m_nMaxPage = 0xFFFF;
+    UINT m_nFromPage = 1;
+    UINT m_nToPage = 0xFFFF;
+    UINT m_nNumPreviewPages = 1;
+    RECT m_rectDraw{};           // the printable area of the current page, device units
+    QString m_strPageDesc;
+    QString m_strTitle;          // the document name of the job
+};
+
+namespace oz {
+
+// The printers. A printer draws pages through a device context.
+class IPrinterService
+{
+public:
+    virtual ~IPrinterService() = default;
+    // Whether a default printer exists.
+    virtual bool HasDefaultPrinter() = 0;
+    // The print dialog: fills the page range; false when cancelled or no printer.
+    virtual bool PrintDialog(CPrintInfo& info) = 0;
+    // A job: a context for the pages (null when the job cannot start).
+    virtual CDC* StartDoc(const CPrintInfo& info) = 0;
+    virtual void StartPage(CPrintInfo& info) = 0;
+    virtual void EndPage() = 0;
+    virtual void EndDoc(bool aborted) = 0;
+};
+
+// The service in use: the default knows no printer.
+IPrinterService& PrinterService();
+std::shared_ptr<IPrinterService> InstallPrinterService(std::shared_ptr<IPrinterService> s);
+
+// Prints (or, with info.m_bPreview, renders the preview pages of) a view
+// through the sequence above. False when preparing refused or no job started.
+bool PrintView(CView& view, CPrintInfo& info);
+
+} // namespace oz
