@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QString>
 #include <QStringList>
+#include <QTransform>
 
 #include <cmath>
 
@@ -48,13 +49,21 @@ QString StripPrefix(const QString& text, int& underline)
     return out;
 }
 
-// Draws one run of text with its top-left corner at device (x, y).
-void DrawRun(CDC& dc, const LOGFONT& lf, int x, int y, const QString& text, const CRect* clipTo, int underline)
+// Draws one run of text. (x, y) is the reference point in device pixels;
+// the text's top-left corner is (dx, dy) from it along the text's own axes,
+// which are turned counter-clockwise by the font's escapement (tenths of a degree).
+void DrawRun(CDC& dc, const LOGFONT& lf, int x, int y, const QString& text, const CRect* clipTo, int underline,
+             int dx = 0, int dy = 0)
 {
     const QFont font = QFontOf(lf);
     const TEXTMETRIC tm = MetricsOf(lf);
     const int width = TextWidth(font, text);
-    CRect bounds(x, y, x + width, y + tm.tmHeight);
+    QTransform turn;
+    turn.translate(x, y);
+    if (lf.lfEscapement % 3600 != 0)
+        turn.rotate(-lf.lfEscapement / 10.0);
+    const QRect box = turn.mapRect(QRect(dx, dy, width, tm.tmHeight));
+    CRect bounds(box.left(), box.top(), box.right() + 1, box.bottom() + 1);
     if (clipTo)
         bounds.IntersectRect(bounds, *clipTo);
     const bool mono = CDCAccess::IsMono(dc);
@@ -78,15 +87,16 @@ void DrawRun(CDC& dc, const LOGFONT& lf, int x, int y, const QString& text, cons
     QPainter p(surface);
     p.translate(origin.x, origin.y);
     p.setClipRegion(CDCAccess::ToQRegion(clip));
+    p.setTransform(turn, true);
     if (opaque)
-        p.fillRect(QRect(x, y, width, tm.tmHeight), QColor::fromRgb(paper));
+        p.fillRect(QRect(dx, dy, width, tm.tmHeight), QColor::fromRgb(paper));
     p.setFont(font);
     p.setPen(QColor::fromRgb(ink));
-    p.drawText(QPoint(x, y + tm.tmAscent), text);
+    p.drawText(QPoint(dx, dy + tm.tmAscent), text);
     if (underline >= 0 && underline < text.size()) {
-        const int ux = x + TextWidth(font, text.left(underline));
+        const int ux = dx + TextWidth(font, text.left(underline));
         const int uw = TextWidth(font, text.mid(underline, 1));
-        p.fillRect(QRect(ux, y + tm.tmAscent + 1, uw, 1), QColor::fromRgb(ink));
+        p.fillRect(QRect(ux, dy + tm.tmAscent + 1, uw, 1), QColor::fromRgb(ink));
     }
     p.end();
     CDCAccess::Changed(dc, bounds);
@@ -146,22 +156,20 @@ BOOL CDC::TextOut(int x, int y, const QString& text)
     if (m_textAlign & TA_UPDATECP)
         p = m_position;
     LPtoDP(&p);
+    // The alignment places the text around the reference point along its own axes.
     const int width = TextWidth(font, text);
     const UINT h = m_textAlign & TA_CENTER;
-    if (h == TA_CENTER)
-        p.x -= width / 2;
-    else if (h == TA_RIGHT)
-        p.x -= width;
+    const int dx = h == TA_CENTER ? -width / 2 : h == TA_RIGHT ? -width : 0;
     const UINT v = m_textAlign & TA_BASELINE;
-    if (v == TA_BASELINE)
-        p.y -= tm.tmAscent;
-    else if (v == TA_BOTTOM)
-        p.y -= tm.tmHeight;
-    DrawRun(*this, lf, p.x, p.y, text, nullptr, -1);
+    const int dy = v == TA_BASELINE ? -tm.tmAscent : v == TA_BOTTOM ? -tm.tmHeight : 0;
+    DrawRun(*this, lf, p.x, p.y, text, nullptr, -1, dx, dy);
     if (m_textAlign & TA_UPDATECP) {
-        POINT end{p.x + (h == TA_CENTER ? width / 2 : h == TA_RIGHT ? 0 : width), 0};
+        // The current position moves to the end of the text along the baseline.
+        const double a = lf.lfEscapement / 10.0 * M_PI / 180.0;
+        const int advance = h == TA_CENTER ? 0 : h == TA_RIGHT ? -width : width;
+        POINT end{p.x + int(std::lround(advance * std::cos(a))), p.y - int(std::lround(advance * std::sin(a)))};
         DPtoLP(&end);
-        m_position.x = end.x;
+        m_position = end;
     }
     return 1;
 }

@@ -362,6 +362,37 @@ TEST(DeviceContext, TextIsDrawnInsideItsBox)
     EXPECT_LT(right, (80 + extent.cx) / 2 + 1);
 }
 
+TEST(DeviceContext, EscapementTurnsTheText)
+{
+    // Escapement 900: the text runs upwards from the reference point, its top
+    // to the left (a vertical annotation).
+    CFont upright, turned;
+    LOGFONT lf;
+    lf.lfHeight = -11;
+    lf.SetFaceName(QStringLiteral("Arial"));
+    upright.CreateFontIndirect(&lf);
+    lf.lfEscapement = 900;
+    lf.lfOrientation = 900;
+    turned.CreateFontIndirect(&lf);
+    Canvas c(40, 60, kWhite);
+    c.dc.SelectObject(&upright);
+    const CSize extent = c.dc.GetTextExtent(QStringLiteral("Lane"));
+    c.dc.SelectObject(&turned);
+    c.dc.SetBkMode(TRANSPARENT);
+    c.dc.TextOut(10, 50, QStringLiteral("Lane"));
+    int ink = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 40; ++x)
+            if (c.At(x, y) != kWhite) {
+                ++ink;
+                EXPECT_GE(x, 10) << x << "," << y;
+                EXPECT_LT(x, 10 + extent.cy) << x << "," << y;
+                EXPECT_GT(y, 50 - extent.cx - 1) << x << "," << y;
+                EXPECT_LE(y, 50) << x << "," << y;
+            }
+    EXPECT_GT(ink, 10);
+}
+
 TEST(DeviceContext, SystemTablesAndDeviceCaps)
 {
     EXPECT_EQ(GetSystemMetrics(SM_CXEDGE), 2);
