@@ -19,6 +19,8 @@ namespace {
 
 QString AlertsPath(const QString& folder) { return folder + QStringLiteral("/AuditAlerts.pending"); }
 
+std::function<void()> g_beforeUsersSave;
+
 int32_t ActivityCodeOf(PasswordPurpose purpose, int32_t result)
 {
     if (purpose == PasswordPurpose::Login)
@@ -40,6 +42,8 @@ QString PurposeText(PasswordPurpose purpose)
 }
 
 } // namespace
+
+void SetBeforeUsersSaveHookForTest(std::function<void()> hook) { g_beforeUsersSave = std::move(hook); }
 
 // ---- alerts
 
@@ -110,7 +114,11 @@ SPasswordCheck CheckUserPassword(const QString& folder, const QString& name, con
     check.role = role;
     const bool verified = !password.isEmpty() && user->VerifyPassword(password);
     const bool active = user->m_bActive != 0;
-    bool changed = false;
+    // What the check changes in the user's record: applied to the list just
+    // read and, when another program wrote the file meanwhile, to the file as
+    // it is then (never the values read before).
+    enum class Change { None, Reset, Count } change = Change::None;
+    QByteArray newHash, newHistoryHash;
     if (verified) {
         check.result = active ? kLoginAccepted : kLoginInactive;
         if (active) {
@@ -119,15 +127,14 @@ SPasswordCheck CheckUserPassword(const QString& folder, const QString& name, con
                 check.result = kLoginUnreadable;
                 return check;
             }
-            changed = user->m_nRemainingAttempts != list.m_nAttempts;
-            user->m_nRemainingAttempts = list.m_nAttempts;
             if (passwords::NeedsRehash(user->m_password)) {
+                newHash = passwords::Hash(password);
                 if (!user->m_history.empty() && passwords::Verify(user->m_history.front(), password))
-                    user->m_history.front() = passwords::Hash(password);
-                user->m_password = passwords::Hash(password);
+                    newHistoryHash = passwords::Hash(password);
                 record(kActPasswordRehashed, QStringLiteral("password hash parameters raised"));
-                changed = true;
             }
+            if (user->m_nRemainingAttempts != list.m_nAttempts || !newHash.isEmpty())
+                change = Change::Reset;
         } else {
             record(ActivityCodeOf(purpose, kLoginInactive), PurposeText(purpose));
         }
@@ -139,48 +146,60 @@ SPasswordCheck CheckUserPassword(const QString& folder, const QString& name, con
         if (password.isEmpty() && needsRenewal && defineNew && purpose == PasswordPurpose::Login) {
             record(kActWrongPassword, QStringLiteral("login: a new password is to be defined"));
         } else {
+            change = Change::Count;
             check.attemptsText =
                 QStringLiteral(" %1/%2 ").arg(list.m_nAttempts - user->m_nRemainingAttempts + 1).arg(list.m_nAttempts);
-            record(ActivityCodeOf(purpose, kLoginWrongPassword), PurposeText(purpose) + QStringLiteral(", attempt")
-                                                                     + check.attemptsText);
-            --user->m_nRemainingAttempts;
-            if (user->m_nRemainingAttempts < 1) {
-                user->m_bActive = 0;
-                user->m_nRemainingAttempts = list.m_nAttempts;
-                check.deactivated = true;
-                const QString what =
-                    QStringLiteral("account %1 deactivated after %2 failed password checks").arg(check.name).arg(list.m_nAttempts);
+            record(ActivityCodeOf(purpose, kLoginWrongPassword),
+                   PurposeText(purpose) + QStringLiteral(", attempt") + check.attemptsText);
+        }
+    }
+    if (change == Change::None)
+        return check;
+    bool deactivationRecorded = false;
+    const QByteArray hashRead = user->m_password;
+    auto apply = [&](CCFR21_LoginUserList& l, CCFR21_LoginUser& u) {
+        if (change == Change::Reset) {
+            u.m_nRemainingAttempts = l.m_nAttempts;
+            if (!newHash.isEmpty() && u.m_password == hashRead) { // only the hash it was made from
+                u.m_password = newHash;
+                if (!newHistoryHash.isEmpty() && !u.m_history.empty())
+                    u.m_history.front() = newHistoryHash;
+            }
+            return;
+        }
+        --u.m_nRemainingAttempts;
+        if (u.m_nRemainingAttempts < 1) {
+            u.m_bActive = 0;
+            u.m_nRemainingAttempts = l.m_nAttempts;
+            check.deactivated = true;
+            if (!deactivationRecorded) {
+                deactivationRecorded = true;
+                const QString what = QStringLiteral("account %1 deactivated after %2 failed password checks")
+                                         .arg(check.name)
+                                         .arg(l.m_nAttempts);
                 record(kActAccountDeactivated, what);
                 RaiseAuditAlert(folder, what);
             }
-            changed = true;
         }
-    }
-    if (changed) {
-        // Read and written under the users lock. A writer outside the lock is
-        // answered by reading the file again and applying the change to it once.
-        const int32_t remaining = user->m_nRemainingAttempts;
-        const uint8_t activeNow = user->m_bActive;
-        const QByteArray hash = user->m_password;
-        const std::vector<QByteArray> history = user->m_history;
-        bool saved = list.Save(folder, true);
-        for (int tries = 0; !saved && list.ChangedElsewhere() && tries < 5; ++tries) {
-            list.RemoveAll();
-            try {
-                if (!list.Load(folder, true))
-                    break;
-            } catch (const CException&) {
+    };
+    apply(list, *user);
+    if (g_beforeUsersSave)
+        g_beforeUsersSave();
+    bool saved = list.Save(folder, true);
+    for (int tries = 0; !saved && list.ChangedElsewhere() && tries < 5; ++tries) {
+        list.RemoveAll();
+        try {
+            if (!list.Load(folder, true))
                 break;
-            }
-            CCFR21_LoginUser* again = list.FindUser(check.name);
-            if (!again)
-                break;
-            again->m_nRemainingAttempts = remaining;
-            again->m_bActive = activeNow;
-            again->m_password = hash;
-            again->m_history = history;
-            saved = list.Save(folder, true);
+        } catch (const CException&) {
+            break;
         }
+        user = list.FindUser(check.name);
+        if (!user)
+            break;
+        check.deactivated = false;
+        apply(list, *user);
+        saved = list.Save(folder, true);
     }
     return check;
 }

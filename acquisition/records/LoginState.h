@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 
 enum LoginResult : int32_t {
     kLoginAccepted = 0,
@@ -36,6 +37,9 @@ struct SPasswordCheck
 // parameters are out of date, and records the check in the activity log.
 SPasswordCheck CheckUserPassword(const QString& folder, const QString& name, const QString& password,
                                  PasswordPurpose purpose);
+
+// Tests: called between reading and writing the users file in CheckUserPassword.
+void SetBeforeUsersSaveHookForTest(std::function<void()> hook);
 
 // Records the audit mode and folder in force in the activity log and raises
 // an alert when they differ from the last run's on this computer. False when
@@ -101,7 +105,10 @@ public:
 
     bool IsModeOn() const;
     QString Folder() const;
-    // Records the audit mode and folder in force and raises an alert when
+    // Tests: called between reading and writing the users file in CheckUserPassword.
+void SetBeforeUsersSaveHookForTest(std::function<void()> hook);
+
+// Records the audit mode and folder in force and raises an alert when
     // they differ from the last run's. False when the record could not be written.
     bool StartUp();
 

@@ -461,3 +461,36 @@ TEST_F(AuditFolder, NamesRenewalChecksAndTheLockoutMessage)
     EXPECT_FALSE(session.RunLoginLoop());
     EXPECT_EQ(prompts.told, (std::vector<uint32_t>{384, 384, 379}));
 }
+
+TEST_F(AuditFolder, AChangeByAnotherProgramBetweenReadAndWriteIsKept)
+{
+    MakeUsers({{"Admin", 4}, {"Tech", 0}});
+    CCFR21_LoginState state;
+    ASSERT_EQ(state.Login(folder, QStringLiteral("Tech"), QStringLiteral("no"), {}, {}), kLoginWrongPassword); // 2 left
+    // Another program, not using the lock, resets Tech's attempts and renames Tech meanwhile.
+    SetBeforeUsersSaveHookForTest([&] {
+        const QString path = CCFR21_LoginUserList::FilePath(folder);
+        CCFR21_LoginUserList other;
+        {
+            CFile in(path, CFile::modeRead);
+            CArchive ar(&in, CArchive::load);
+            other.Serialize(ar);
+        }
+        other.FindUser(QStringLiteral("Tech"))->m_nRemainingAttempts = 3;
+        other.FindUser(QStringLiteral("Tech"))->m_strNameA = QStringLiteral("Renamed");
+        CMemFile mem;
+        CArchive out(&mem, CArchive::store);
+        other.Serialize(out);
+        out.Close();
+        QThread::msleep(5);
+        WriteAll(path, mem.Data());
+    });
+    QString attempts;
+    EXPECT_EQ(state.Login(folder, QStringLiteral("Tech"), QStringLiteral("no"), {}, {}, &attempts), kLoginWrongPassword);
+    SetBeforeUsersSaveHookForTest(nullptr);
+    EXPECT_EQ(attempts, QStringLiteral(" 2/3 "));
+    CCFR21_LoginUserList list;
+    ASSERT_TRUE(list.Load(folder, false));
+    EXPECT_EQ(list.FindUser(QStringLiteral("Tech"))->m_nRemainingAttempts, 2); // counted once, on the fresh file
+    EXPECT_EQ(list.FindUser(QStringLiteral("Tech"))->m_strNameA, QStringLiteral("Renamed"));
+}
