@@ -165,7 +165,37 @@ int EmPixels(const LOGFONT& font)
     return std::max(1, int(std::lround(double(cell) * u.unitsPerEm / (u.winAscent + u.winDescent))));
 }
 
+namespace {
+
+TEXTMETRIC ComputeMetrics(const LOGFONT& font);
+
+} // namespace
+
 TEXTMETRIC MetricsOf(const LOGFONT& font)
+{
+    // Measured once per font description.
+    static QMutex mutex;
+    static QHash<QByteArray, TEXTMETRIC> cache;
+    const QByteArray key(reinterpret_cast<const char*>(&font), sizeof(LOGFONT));
+    {
+        QMutexLocker lock(&mutex);
+        const auto it = cache.constFind(key);
+        if (it != cache.constEnd())
+            return *it;
+    }
+    const TEXTMETRIC tm = ComputeMetrics(font);
+    if (QGuiApplication::instance()) {   // without an application the letters were not measured
+        QMutexLocker lock(&mutex);
+        if (cache.size() > 1024)
+            cache.clear();
+        cache.insert(key, tm);
+    }
+    return tm;
+}
+
+namespace {
+
+TEXTMETRIC ComputeMetrics(const LOGFONT& font)
 {
     TEXTMETRIC tm;
     const bool bold = IsBold(font);
@@ -205,6 +235,8 @@ TEXTMETRIC MetricsOf(const LOGFONT& font)
     tm.tmCharSet = font.lfCharSet;
     return tm;
 }
+
+} // namespace
 
 QFont QFontOf(const LOGFONT& font)
 {

@@ -34,6 +34,7 @@ struct LOGFONT
     void SetFaceName(const QString& face);   // cut to 31 bytes
     bool operator==(const LOGFONT&) const = default;
 };
+static_assert(sizeof(LOGFONT) == 60, "the font description is the platform's 60 bytes, without padding");
 
 // The metrics of a font as a device context gives them (pixels).
 struct TEXTMETRIC
