@@ -9,6 +9,7 @@
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/DibAccess.h"
 #include "acquisition/image/ImageDisplay.h"
+#include "acquisition/image/LevelKernels.h"
 #include "platform/core/BitmapHeaders.h"
 #include "platform/messages/Messages.h"
 
@@ -66,17 +67,6 @@ int64_t Trunc64Safe(double v)
     if (v >= 9.2e18)
         return INT64_MAX;
     if (v <= -9.2e18)
-        return INT64_MIN;
-    return int64_t(v);
-}
-
-int64_t Trunc64Safe(long double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= 9.2e18L)
-        return INT64_MAX;
-    if (v <= -9.2e18L)
         return INT64_MIN;
     return int64_t(v);
 }
@@ -881,37 +871,93 @@ void CBaseDib::StretchFrom(const CGlobalMemory& source, int floorLevel, HWND pro
         }
         return c;
     };
+    // Per target column: the source x, the bicubic columns and weights, and
+    // the bilinear columns (clamped) and fraction in extended precision.
+    std::vector<double> xs(static_cast<size_t>(nw));
     std::vector<Cubic> columns(static_cast<size_t>(nw));
-    for (int j = 0; j < nw; ++j)
-        columns[size_t(j)] = cubicAt((j - (nw / 2.0 + sx / 2)) / sx + W / 2.0, nw, W);
+    std::vector<int32_t> left(static_cast<size_t>(nw)), right(static_cast<size_t>(nw));
+    std::vector<long double> fractions(static_cast<size_t>(nw));
+    std::vector<uint8_t> targetX(static_cast<size_t>(nw));   // inside the target's margin
+    // x rises with j, so the columns inside the bicubic margins are one run.
+    int cubicFrom = nw, cubicTo = 0;
+    for (int j = 0; j < nw; ++j) {
+        const double x = (j - (nw / 2.0 + sx / 2)) / sx + W / 2.0;
+        xs[size_t(j)] = x;
+        columns[size_t(j)] = cubicAt(x, nw, W);
+        if (columns[size_t(j)].inside) {
+            cubicFrom = std::min(cubicFrom, j);
+            cubicTo = j + 1;
+        }
+        const double fx = std::floor(x);
+        targetX[size_t(j)] = fx >= 1 && fx <= nw - 1;
+        const double tx = std::trunc(x);
+        const int c = ClampToInt(tx, -2, W + 1);
+        left[size_t(j)] = std::clamp(c, 0, W - 1);
+        right[size_t(j)] = std::clamp(c + 1, 0, W - 1);
+        fractions[size_t(j)] = std::max(0.0L, (long double)x - (long double)tx);
+    }
+    const int cubicCount = std::max(0, cubicTo - cubicFrom);
+    std::vector<double> wx(4 * size_t(cubicCount)), samples(16 * size_t(cubicCount));
+    std::vector<double> sums(static_cast<size_t>(cubicCount));
+    for (int k = 0; k < 4; ++k)
+        for (int p = 0; p < cubicCount; ++p)
+            wx[size_t(k) * size_t(cubicCount) + size_t(p)] = columns[size_t(cubicFrom + p)].weight[k];
+    std::vector<int32_t> sa(static_cast<size_t>(nw)), sb(static_cast<size_t>(nw)), sc(static_cast<size_t>(nw)),
+        sd(static_cast<size_t>(nw));
+    std::vector<uint8_t> plusHalf(static_cast<size_t>(nw));
+    std::vector<int64_t> truncated(static_cast<size_t>(nw));
     for (int i = 0; i < nh; ++i) {
         const double y = (i - (nh / 2.0 + sy / 2)) / sy + H / 2.0;
         const Cubic rowCubic = cubicAt(y, nh, H);
+        const double fy = std::floor(y);
+        const bool targetY = fy >= 1 && fy <= nh - 1;
         uint8_t* d = self.row(i);
-        for (int j = 0; j < nw; ++j) {
-            const double x = (j - (nw / 2.0 + sx / 2)) / sx + W / 2.0;
-            const double fx = std::floor(x), fy = std::floor(y);
-            // The bilinear sample is truncated in extended precision: rounded
-            // to double first, 313.99999999999999 would become 314.
-            int64_t t;
-            const Cubic& colCubic = columns[size_t(j)];
-            if (colCubic.inside && rowCubic.inside) {
-                double sum = 0;
-                for (int r = 0; r < 4; ++r) {
-                    const uint8_t* row = rows[size_t(rowCubic.first + r)];
-                    const double wy = rowCubic.weight[r];
-                    for (int k = 0; k < 4; ++k)
-                        sum += double(level(row, colCubic.first + k)) * colCubic.weight[k] * wy;
+        // The bicubic run of this row (none when the row is outside).
+        const int from = rowCubic.inside ? cubicFrom : 0, to = rowCubic.inside ? cubicTo : 0;
+        if (to > from) {
+            for (int r = 0; r < 4; ++r) {
+                const uint8_t* row = rows[size_t(rowCubic.first + r)];
+                for (int k = 0; k < 4; ++k) {
+                    double* out = &samples[size_t(r * 4 + k) * size_t(cubicCount)];
+                    for (int p = 0; p < cubicCount; ++p)
+                        out[p] = double(level(row, columns[size_t(cubicFrom + p)].first + k));
                 }
-                t = Trunc64Safe(sum + 0.5);
-            } else if (fx >= 1 && fx <= nw - 1 && fy >= 1 && fy <= nh - 1)
-                t = Trunc64Safe(BicubicT(x, y, W, H, at) + 0.5);
-            else
-                t = Trunc64Safe(BilinearClampedLong(x, y, W, H, at));
-            int64_t v = Trunc64Safe(double(t) * gain);
+            }
+            oz::dib::kernels::CubicRowSums(samples.data(), wx.data(), rowCubic.weight, sums.data(), cubicCount);
+            for (int p = 0; p < cubicCount; ++p)
+                truncated[size_t(cubicFrom + p)] = Trunc64Safe(sums[size_t(p)] + 0.5);
+        }
+        // Every other pixel: the bilinear sample in extended precision, +0.5
+        // in double inside the target's margin (BicubicT's own edge), else
+        // truncated as it is.
+        const double ty = std::trunc(y);
+        const int r0 = ClampToInt(ty, -2, H + 1);
+        const uint8_t* top = rows[size_t(std::clamp(r0, 0, H - 1))];
+        const uint8_t* bottom = rows[size_t(std::clamp(r0 + 1, 0, H - 1))];
+        const long double fraction = std::max(0.0L, (long double)y - (long double)ty);
+        auto bilinear = [&](int j0, int j1) {
+            if (j1 <= j0)
+                return;
+            for (int j = j0; j < j1; ++j) {
+                sa[size_t(j)] = level(top, left[size_t(j)]);
+                sb[size_t(j)] = level(top, right[size_t(j)]);
+                sc[size_t(j)] = level(bottom, right[size_t(j)]);
+                sd[size_t(j)] = level(bottom, left[size_t(j)]);
+                plusHalf[size_t(j)] = targetX[size_t(j)] && targetY;
+            }
+            const size_t o = size_t(j0);
+            oz::dib::kernels::BilinearLongRow(&sa[o], &sb[o], &sc[o], &sd[o], &fractions[o], fraction, &plusHalf[o],
+                                              &truncated[o], j1 - j0);
+        };
+        bilinear(0, to > from ? from : nw);
+        if (to > from)
+            bilinear(to, nw);
+        for (int j = 0; j < nw; ++j) {
+            int64_t v = Trunc64Safe(double(truncated[size_t(j)]) * gain);
             if (v < floorLevel)
                 v = floorLevel;
             if (v >= full) {
+                const double x = xs[size_t(j)];
                 const int px = std::clamp(int(std::trunc(x)), 0, W - 1);
                 const int py = std::clamp(int(std::trunc(y)), 0, H - 1);
                 v = at(px, py) >= full ? full : full - 1;

@@ -62,6 +62,17 @@ void DilateBallRow(float* top, const float* from, const float* heights, int w, i
     OZ_DISPATCH(DilateBallRow, top, from, heights, w, n);
 }
 
+void CubicRowSums(const double* samples, const double* wx, const double* wy, double* out, int n)
+{
+    OZ_DISPATCH(CubicRowSums, samples, wx, wy, out, n);
+}
+
+void BilinearLongRow(const int32_t* a, const int32_t* b, const int32_t* c, const int32_t* d, const long double* fx,
+                     long double fy, const uint8_t* plusHalf, int64_t* out, int n)
+{
+    OZ_DISPATCH(BilinearLongRow, a, b, c, d, fx, fy, plusHalf, out, n);
+}
+
 #undef OZ_DISPATCH
 
 namespace {

@@ -53,4 +53,13 @@ void ContrastFixed16(uint16_t* a, int n, const FixedFactor& fixed);
 void ErodeBallRow(float* z, const float* from, const float* heights, int w, int n);
 void DilateBallRow(float* top, const float* from, const float* heights, int w, int n);
 
+// The bicubic sums of a row of n target pixels: out[p] = the sum over r, then k,
+// of samples[(4 r + k) n + p] x wx[k n + p] x wy[r], from 0 in that order.
+void CubicRowSums(const double* samples, const double* wx, const double* wy, double* out, int n);
+// The bilinear value in extended precision, top = a + fx (b - a),
+// v = top + fy ((d + fx (c - d)) - top), truncated toward zero into 64 bits
+// (NaN 0, saturating) as it is, or as double(v) + 0.5 where plusHalf[p] is set.
+void BilinearLongRow(const int32_t* a, const int32_t* b, const int32_t* c, const int32_t* d, const long double* fx,
+                     long double fy, const uint8_t* plusHalf, int64_t* out, int n);
+
 } // namespace oz::dib::kernels

@@ -146,3 +146,33 @@ void DilateBallRow(float* top, const float* from, const float* heights, int w, i
         top[x] = a;
     }
 }
+
+void CubicRowSums(const double* samples, const double* wx, const double* wy, double* out, int n)
+{
+    for (int p = 0; p < n; ++p)
+        out[p] = 0;
+    for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < 4; ++k) {
+            const double* sp = samples + size_t(r * 4 + k) * size_t(n);
+            const double* wp = wx + size_t(k) * size_t(n);
+            const double y = wy[r];
+            for (int p = 0; p < n; ++p)
+                out[p] += sp[p] * wp[p] * y;
+        }
+}
+
+void BilinearLongRow(const int32_t* a, const int32_t* b, const int32_t* c, const int32_t* d, const long double* fx,
+                     long double fy, const uint8_t* plusHalf, int64_t* out, int n)
+{
+    for (int p = 0; p < n; ++p) {
+        const long double f = fx[p];
+        const long double top = (long double)a[p] + f * ((long double)b[p] - (long double)a[p]);
+        const long double v = top + fy * (((long double)d[p] + f * ((long double)c[p] - (long double)d[p])) - top);
+        if (plusHalf[p]) {
+            const double h = double(v) + 0.5;
+            out[p] = !(h == h) ? 0 : h >= 9.2e18 ? INT64_MAX : h <= -9.2e18 ? INT64_MIN : int64_t(h);
+        } else {
+            out[p] = !(v == v) ? 0 : v >= 9.2e18L ? INT64_MAX : v <= -9.2e18L ? INT64_MIN : int64_t(v);
+        }
+    }
+}

@@ -1,7 +1,7 @@
-// The stretched copy's bicubic pixels against the per-pixel rule (the sixteen
-// weighted samples summed row by row, +0.5 and truncated, then the gain, the
-// floor and the full-scale rule), on random images of every depth, odd sizes,
-// enlarged and shrunk.
+// The stretched copy against the per-pixel rule (inside: the sixteen weighted
+// samples summed row by row, +0.5 and truncated; at the edges: the bilinear
+// sample in extended precision; then the gain, the floor and the full-scale
+// rule), on random images of every depth, odd sizes, enlarged and shrunk.
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/tests/DibTestUtil.h"
 
@@ -10,7 +10,7 @@
 #include <cmath>
 #include <random>
 
-TEST(StretchRows, BicubicPixelsFollowTheRule)
+TEST(StretchRows, EveryPixelFollowsTheRule)
 {
     // top: the largest working value; full: the stretch's full scale; shift:
     // the sample shift of a 16-bit image (-1: 8 bits).
@@ -35,23 +35,37 @@ TEST(StretchRows, BicubicPixelsFollowTheRule)
         target.StretchFrom(source.GetHandle(), c.floor, nullptr, c.gain);
         const std::vector<int> got = Values(target);
         const double sx = double(c.nw) / c.w, sy = double(c.nh) / c.h;
-        int checked = 0;
         for (int i = 0; i < c.nh; ++i)
             for (int j = 0; j < c.nw; ++j) {
                 const double y = (i - (c.nh / 2.0 + sy / 2)) / sy + c.h / 2.0;
                 const double x = (j - (c.nw / 2.0 + sx / 2)) / sx + c.w / 2.0;
                 const double fx = std::floor(x), fy = std::floor(y);
-                if (!(fx >= 1 && fx <= c.nw - 1 && fy >= 1 && fy <= c.nh - 1 && fx > 0 && fx <= c.w - 3 && fy > 0 &&
-                      fy <= c.h - 3))
-                    continue;   // the bilinear edge: not this form
-                const int cx = int(fx), cy = int(fy);
-                double sum = 0;
-                for (int r = cy - 1; r <= cy + 2; ++r) {
-                    const double wy = CBaseDib::CubicWeight(y - r);
-                    for (int k = 0; k < 4; ++k)
-                        sum += double(v[size_t(r) * c.w + cx - 1 + k]) * CBaseDib::CubicWeight(x - (cx - 1 + k)) * wy;
+                const bool target = fx >= 1 && fx <= c.nw - 1 && fy >= 1 && fy <= c.nh - 1;
+                int64_t t;
+                if (target && fx > 0 && fx <= c.w - 3 && fy > 0 && fy <= c.h - 3) {
+                    const int cx = int(fx), cy = int(fy);
+                    double sum = 0;
+                    for (int r = cy - 1; r <= cy + 2; ++r) {
+                        const double wy = CBaseDib::CubicWeight(y - r);
+                        for (int k = 0; k < 4; ++k)
+                            sum += double(v[size_t(r) * c.w + cx - 1 + k]) * CBaseDib::CubicWeight(x - (cx - 1 + k)) * wy;
+                    }
+                    t = int64_t(sum + 0.5);
+                } else {
+                    // The edge: bilinear in extended precision on clamped samples,
+                    // +0.5 in double inside the target's margin.
+                    const double tx = std::trunc(x), ty = std::trunc(y);
+                    const int ci = std::clamp(int(tx), -2, c.w + 1), ri = std::clamp(int(ty), -2, c.h + 1);
+                    auto at = [&](int col, int row) {
+                        return (long double)v[size_t(std::clamp(row, 0, c.h - 1)) * c.w + std::clamp(col, 0, c.w - 1)];
+                    };
+                    const long double ex = std::max(0.0L, (long double)x - (long double)tx);
+                    const long double ey = std::max(0.0L, (long double)y - (long double)ty);
+                    const long double a = at(ci, ri), b = at(ci + 1, ri), cc = at(ci + 1, ri + 1), d = at(ci, ri + 1);
+                    const long double top = a + ex * (b - a);
+                    const long double value = top + ey * ((d + ex * (cc - d)) - top);
+                    t = target ? int64_t(double(value) + 0.5) : int64_t(value);
                 }
-                const int64_t t = int64_t(sum + 0.5);
                 int64_t want = int64_t(double(t) * c.gain);
                 want = std::max<int64_t>(want, c.floor);
                 if (want >= c.full) {
@@ -63,8 +77,6 @@ TEST(StretchRows, BicubicPixelsFollowTheRule)
                                                : int(uint16_t(uint32_t(want) << c.shift)) >> c.shift;
                 ASSERT_EQ(got[size_t(i) * c.nw + j], stored) << c.w << " x " << c.h << " to " << c.nw << " x " << c.nh
                                                           << " at " << j << "," << i;
-                ++checked;
             }
-        EXPECT_GT(checked, 0);
     }
 }
