@@ -695,6 +695,16 @@ BOOL CComboBox::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT n
     return CWnd::Create(QStringLiteral("ComboBox"), QString(), dwStyle, rect, pParentWnd, nID);
 }
 
+BOOL CComboBox::PreCreateWindow(CREATESTRUCT& cs)
+{
+    if ((cs.style & 3) != CBS_SIMPLE) {
+        m_dropHeight = cs.cy;
+        // The edit's height: the dialog font's character height and the edges.
+        cs.cy = oz::gdi::MetricsOf(DefaultControlFont()->GetLogFont()).tmHeight + 8;
+    }
+    return CWnd::PreCreateWindow(cs);
+}
+
 int CComboBox::AddString(const QString& text)
 {
     const int index = m_items.Add(text, (GetStyle() & CBS_SORT) != 0);
@@ -800,7 +810,8 @@ void CComboBox::ShowDropDown(BOOL bShowIt)
         GetWindowRect(&rc);
         auto* drop = new CDropList(this);
         const int rows = std::clamp(GetCount(), 1, 8);
-        const int height = rows * drop->GetItemHeight() + 2;
+        const int height = m_dropHeight > rc.Height() ? std::min(rows * drop->GetItemHeight() + 2, m_dropHeight - rc.Height())
+                                                      : rows * drop->GetItemHeight() + 2;
         if (!drop->CreateEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, QStringLiteral("ComboLBox"), QString(),
                             WS_POPUP | WS_BORDER, rc.left, rc.bottom, rc.Width(), height, this, 0)) {
             delete drop;

@@ -165,8 +165,11 @@ protected:
     void OnSetFocus(CWnd* pOldWnd) override;
     void OnKillFocus(CWnd* pNewWnd) override;
     UINT OnGetDlgCode() override;
+    // A drop-down combo box is one line high; the height asked for is its list's.
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     // A selection made by the user: CBN_SELCHANGE (and the window text).
     void UserSelect(int index);
+    int m_dropHeight = 0;
 
     CListItems m_items;
     int m_cur = CB_ERR;
