@@ -241,6 +241,9 @@ bool CAuditJournal::AppendLocked(int fd, const QByteArray& payload, uint8_t kind
         size = kHeaderSize;
     } else if (!ReadAt(fd, header.data(), kHeaderSize, 0) || std::memcmp(header.constData(), kFileMagic, 8) != 0) {
         return fail(QStringLiteral("not a journal"));
+    } else if ((Get32(header.constData() + 12) & 1) && m_key.isEmpty()) {
+        // Records without the keyed check would weaken a keyed journal.
+        return fail(QStringLiteral("it is kept with a site key that this computer lacks"));
     }
 
     // The last complete record: read from the end, so the cost does not grow with the journal.

@@ -22,5 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<SJournalRecord> records;
     (void)journal.ReadEntries(records);
     (void)journal.Verify();
+    // An append sets aside whatever unfinished or damaged end it finds.
+    if (journal.Append("fuzz"))
+        (void)journal.Verify();
+    QFile::remove(journal.HeadPath());
     return 0;
 }

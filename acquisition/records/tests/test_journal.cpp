@@ -80,6 +80,11 @@ TEST_F(JournalTest, AppendsReadsAndVerifies)
         EXPECT_EQ(r.records, 5u);
         EXPECT_EQ(r.keyed, !key.isEmpty());
         if (!key.isEmpty()) {
+            QString error;
+            EXPECT_FALSE(CAuditJournal(path()).Append("unkeyed", &error)); // no weaker records in a keyed journal
+            EXPECT_TRUE(error.contains(QStringLiteral("site key")));
+            const SJournalReport unchecked = CAuditJournal(path()).Verify();
+            EXPECT_TRUE(unchecked.keyed && !unchecked.keyChecked);
             const SJournalReport wrong = CAuditJournal(path(), QByteArray(32, 'x')).Verify();
             EXPECT_FALSE(wrong.ok);
             EXPECT_TRUE(Has(wrong, SJournalFinding::Changed, 1));
