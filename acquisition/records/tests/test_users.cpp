@@ -494,3 +494,34 @@ TEST_F(AuditFolder, AChangeByAnotherProgramBetweenReadAndWriteIsKept)
     EXPECT_EQ(list.FindUser(QStringLiteral("Tech"))->m_nRemainingAttempts, 2); // counted once, on the fresh file
     EXPECT_EQ(list.FindUser(QStringLiteral("Tech"))->m_strNameA, QStringLiteral("Renamed"));
 }
+
+TEST_F(AuditFolder, UsersFileOfTheCurrentVersionByteForByte)
+{
+    const QByteArray hash = passwords::Hash(QStringLiteral("pw"));
+    auto cstr = [](Bytes& b, const QByteArray& s) {
+        b.u8(uint8_t(s.size())).raw(s);
+    };
+    Bytes b;
+    b.i32(3).i32(1);
+    b.i32(8).cstr("Admin");
+    cstr(b, hash);
+    b.u8(1).i32(1700000000).i32(90).u8(0).i32(20).i32(2);
+    cstr(b, hash);
+    b.cstr("");
+    b.i32(3).i32(4).u8(0).u8(0).i32(6).cstr("Ann").cstr("Lee");
+    b.i32(2).i32(3).i32(6).i32(20).i32(90);
+    WriteAll(CCFR21_LoginUserList::FilePath(folder), b.b);
+    CCFR21_LoginUserList list;
+    ASSERT_TRUE(list.Load(folder, false));
+    CCFR21_LoginUser* u = list.GetAt(0);
+    ASSERT_TRUE(u);
+    EXPECT_TRUE(u->VerifyPassword(QStringLiteral("pw")));
+    EXPECT_EQ(u->m_passwordTime, 1700000000);
+    EXPECT_EQ(u->m_history.size(), 2u);
+    EXPECT_EQ(u->m_nMinimumLength, 6);
+    EXPECT_EQ(list.m_nHistoryDepth, 2);
+    EXPECT_EQ(list.m_nInactivity, 20);
+    QThread::msleep(5);
+    ASSERT_TRUE(list.Save(folder, true));
+    EXPECT_EQ(ReadAll(CCFR21_LoginUserList::FilePath(folder)), b.b);
+}
