@@ -1,0 +1,224 @@
+// The standard controls: scroll-info arithmetic, notifications to the parent,
+// owner drawing, edits, spin buttons with buddies, progress steps.
+#include "platform/gdi/Dc.h"
+#include "platform/testing/WindowDriver.h"
+#include "platform/ui/Controls.h"
+
+#include <gtest/gtest.h>
+
+using oz::test::CWindowDriver;
+
+namespace {
+
+// A parent that records WM_COMMAND (id, code), scroll messages and drawing requests.
+class CParent : public CWnd
+{
+public:
+    std::vector<std::pair<int, int>> commands;
+    std::vector<std::pair<UINT, int>> scrolls;   // message, code
+    std::vector<UINT> drawStates;
+    std::vector<int> deltas;
+    bool refuseDelta = false;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_COMMAND)
+            commands.emplace_back(LOWORD(wParam), HIWORD(wParam));
+        if (message == WM_HSCROLL || message == WM_VSCROLL)
+            scrolls.emplace_back(message, LOWORD(wParam));
+        if (message == WM_DRAWITEM) {
+            auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+            drawStates.push_back(dis->itemState);
+            dis->hDC->FillSolidRect(&dis->rcItem, RGB(255, 0, 0));
+            return TRUE;
+        }
+        if (message == WM_NOTIFY) {
+            auto* nm = reinterpret_cast<NMUPDOWN*>(lParam);
+            if (nm->hdr.code == UDN_DELTAPOS) {
+                deltas.push_back(nm->iDelta);
+                return refuseDelta ? 1 : 0;
+            }
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+struct Fixture : ::testing::Test
+{
+    CParent parent;
+    void SetUp() override
+    {
+        ASSERT_TRUE(parent.CreateEx(0, QStringLiteral("Parent"), QString(), WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, 0));
+        CWindowDriver::Prepare(&parent);
+    }
+    void TearDown() override { parent.DestroyWindow(); }
+};
+
+} // namespace
+
+TEST(ScrollInfo, TheLargestPositionIsMaxLessPagePlusOne)
+{
+    struct Row
+    {
+        int min, max;
+        UINT page;
+        int pos;
+        int limit, clampedPos;
+        UINT clampedPage;
+    };
+    const Row rows[] = {
+        {0, 100, 0, 150, 100, 100, 0},     // no page: the maximum
+        {0, 100, 10, 150, 91, 91, 10},     // 100 - 10 + 1
+        {0, 100, 101, 50, 0, 0, 101},      // a page of the whole range
+        {0, 100, 500, 50, 0, 0, 101},      // a larger page is cut to the range
+        {10, 20, 5, 0, 16, 10, 5},         // below the minimum
+        {-50, 50, 20, 40, 31, 31, 20},
+        {5, 5, 1, 9, 5, 5, 1},
+    };
+    for (const Row& r : rows) {
+        SCROLLINFO info;
+        SCROLLINFO change;
+        change.fMask = SIF_ALL;
+        change.nMin = r.min;
+        change.nMax = r.max;
+        change.nPage = r.page;
+        change.nPos = r.pos;
+        oz::ui::ApplyScrollInfo(info, change);
+        EXPECT_EQ(oz::ui::ScrollLimit(info), r.limit) << r.min << ".." << r.max << " page " << r.page;
+        EXPECT_EQ(info.nPos, r.clampedPos);
+        EXPECT_EQ(info.nPage, r.clampedPage);
+    }
+}
+
+TEST_F(Fixture, ScrollBarClicksReachTheParentAsScrollCodes)
+{
+    CScrollBar bar;
+    ASSERT_TRUE(bar.Create(SBS_HORZ | WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 17), &parent, 10));
+    SCROLLINFO si;
+    si.fMask = SIF_ALL;
+    si.nMin = 0;
+    si.nMax = 99;
+    si.nPage = 10;
+    si.nPos = 0;
+    bar.SetScrollInfo(&si);
+    EXPECT_EQ(bar.GetScrollLimit(), 90);
+    EXPECT_EQ(bar.SetScrollPos(95), 0);
+    EXPECT_EQ(bar.GetScrollPos(), 90);
+    bar.SetScrollPos(40);
+    CWindowDriver::Click(&bar, CPoint(3, 8));     // left arrow
+    CWindowDriver::Click(&bar, CPoint(196, 8));   // right arrow
+    CWindowDriver::Click(&bar, CPoint(30, 8));    // track before the thumb
+    const std::vector<std::pair<UINT, int>> expected = {
+        {WM_HSCROLL, int(SB_LINELEFT)}, {WM_HSCROLL, int(SB_ENDSCROLL)},
+        {WM_HSCROLL, int(SB_LINERIGHT)}, {WM_HSCROLL, int(SB_ENDSCROLL)},
+        {WM_HSCROLL, int(SB_PAGELEFT)}, {WM_HSCROLL, int(SB_ENDSCROLL)},
+    };
+    EXPECT_EQ(parent.scrolls, expected);
+}
+
+TEST_F(Fixture, ButtonsNotifyAndOwnerDrawnOnesAskTheParent)
+{
+    CButton push, check, owner;
+    ASSERT_TRUE(push.Create(QStringLiteral("Push"), BS_PUSHBUTTON | WS_CHILD | WS_VISIBLE, CRect(0, 0, 60, 20), &parent, 1));
+    ASSERT_TRUE(check.Create(QStringLiteral("Check"), BS_AUTOCHECKBOX | WS_CHILD | WS_VISIBLE, CRect(0, 30, 80, 45), &parent, 2));
+    ASSERT_TRUE(owner.Create(QString(), BS_OWNERDRAW | WS_CHILD | WS_VISIBLE, CRect(100, 0, 140, 20), &parent, 3));
+    CWindowDriver::Click(&push, CPoint(10, 10));
+    CWindowDriver::Click(&check, CPoint(5, 7));
+    CWindowDriver::Click(&check, CPoint(5, 7));
+    CWindowDriver::Click(&owner, CPoint(5, 5));
+    const std::vector<std::pair<int, int>> expected = {{1, int(BN_CLICKED)}, {2, int(BN_CLICKED)},
+                                                       {2, int(BN_CLICKED)}, {3, int(BN_CLICKED)}};
+    EXPECT_EQ(parent.commands, expected);
+    EXPECT_EQ(check.GetCheck(), BST_UNCHECKED);
+    // The owner drew it: red, and once with the pressed state.
+    const QImage image = CWindowDriver::Capture(&owner);
+    EXPECT_EQ(oz::test::PixelAt(image, 20, 10), 0xFF0000u);
+    ASSERT_FALSE(parent.drawStates.empty());
+    EXPECT_TRUE(std::any_of(parent.drawStates.begin(), parent.drawStates.end(),
+                            [](UINT s) { return (s & ODS_SELECTED) != 0; }));
+    // A disabled button takes no click.
+    push.EnableWindow(FALSE);
+    CWindowDriver::Click(&push, CPoint(10, 10));
+    EXPECT_EQ(parent.commands.size(), expected.size());
+}
+
+TEST_F(Fixture, EditTypingFiltersAndNotifies)
+{
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(ES_NUMBER | WS_BORDER | WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 20), &parent, 7));
+    edit.SetLimitText(4);
+    edit.SetFocus();
+    parent.commands.clear();
+    CWindowDriver::Type(&edit, QStringLiteral("12a345"));
+    EXPECT_EQ(edit.GetWindowText(), QStringLiteral("1234"));
+    const auto changes = std::count(parent.commands.begin(), parent.commands.end(), std::make_pair(7, int(EN_CHANGE)));
+    EXPECT_EQ(changes, 4);
+    EXPECT_NE(std::find(parent.commands.begin(), parent.commands.end(), std::make_pair(7, int(EN_MAXTEXT))),
+              parent.commands.end());
+    CWindowDriver::Key(&edit, Qt::Key_Backspace);
+    EXPECT_EQ(edit.GetWindowText(), QStringLiteral("123"));
+    edit.SetSel(0, 1);
+    edit.ReplaceSel(QStringLiteral("9"));
+    EXPECT_EQ(edit.GetWindowText(), QStringLiteral("923"));
+}
+
+TEST_F(Fixture, SpinButtonStepsItsBuddyAndAsksFirst)
+{
+    CEdit buddy;
+    ASSERT_TRUE(buddy.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(0, 0, 60, 20), &parent, 20));
+    CSpinButtonCtrl spin;
+    ASSERT_TRUE(spin.Create(UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | WS_CHILD | WS_VISIBLE, CRect(0, 0, 16, 20),
+                            &parent, 21));
+    EXPECT_EQ(spin.GetBuddy(), &buddy);
+    spin.SetRange32(0, 3);
+    spin.SetPos32(2);
+    EXPECT_EQ(buddy.GetWindowText(), QStringLiteral("2"));
+    CRect rc;
+    spin.GetWindowRect(&rc);
+    parent.ScreenToClient(&rc);
+    EXPECT_EQ(rc.right, 60);   // on the buddy's right edge
+    spin.Step(1);
+    spin.Step(1);   // clamped at the top
+    EXPECT_EQ(spin.GetPos32(), 3);
+    EXPECT_EQ(buddy.GetWindowText(), QStringLiteral("3"));
+    parent.refuseDelta = true;
+    spin.Step(-1);
+    EXPECT_EQ(spin.GetPos32(), 3);
+    EXPECT_EQ(parent.deltas, (std::vector<int>{1, 1, -1}));
+}
+
+TEST_F(Fixture, ProgressStepsWrapAndComboListSelectionNotifies)
+{
+    CProgressCtrl bar;
+    ASSERT_TRUE(bar.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 10), &parent, 30));
+    bar.SetRange32(0, 20);
+    bar.SetStep(8);
+    bar.StepIt();
+    bar.StepIt();
+    EXPECT_EQ(bar.GetPos(), 16);
+    bar.StepIt();
+    EXPECT_EQ(bar.GetPos(), 4);   // 24 wraps past the upper end
+    EXPECT_EQ(bar.SetPos(50), 4);
+    EXPECT_EQ(bar.GetPos(), 20);
+
+    CComboBox combo;
+    ASSERT_TRUE(combo.Create(CBS_DROPDOWNLIST | CBS_SORT | WS_CHILD | WS_VISIBLE, CRect(0, 40, 100, 140), &parent, 31));
+    combo.AddString(QStringLiteral("pear"));
+    combo.AddString(QStringLiteral("apple"));
+    EXPECT_EQ(combo.AddString(QStringLiteral("fig")), 1);
+    EXPECT_EQ(combo.GetLBText(0), QStringLiteral("apple"));
+    combo.SetCurSel(0);
+    parent.commands.clear();
+    combo.ShowDropDown(TRUE);
+    EXPECT_TRUE(combo.GetDroppedState());
+    combo.SetFocus();
+    CWindowDriver::Key(&combo, Qt::Key_Down);
+    combo.ShowDropDown(FALSE);
+    EXPECT_EQ(combo.GetCurSel(), 1);
+    std::vector<std::pair<int, int>> seen;   // focus changes aside
+    for (const auto& c : parent.commands)
+        if (c.second != int(CBN_SETFOCUS) && c.second != int(CBN_KILLFOCUS))
+            seen.push_back(c);
+    const std::vector<std::pair<int, int>> expected = {
+        {31, int(CBN_DROPDOWN)}, {31, int(CBN_SELCHANGE)}, {31, int(CBN_CLOSEUP)}};
+    EXPECT_EQ(seen, expected);
+}
