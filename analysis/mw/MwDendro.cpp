@@ -401,8 +401,9 @@ void CKDDendro::Serialize(CArchive& ar)
     SerializeIntArray(ar, patternCounts);
     io(spareInt);
     io(spareFlag);
-    if (!st && (n < 0 || leafOrder.size() > size_t(INT32_MAX)))
-        n = 0;
+    // A stored lane count never exceeds the leaves stored with it.
+    if (!st && (n < 0 || size_t(n) > leafOrder.size()))
+        n = int32_t(std::min(leafOrder.size(), size_t(std::max(n, 0))));
 }
 
 } // namespace lanix

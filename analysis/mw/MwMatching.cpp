@@ -173,6 +173,125 @@ void CMwDendroParam::FillSimilarityGrid(CGridModel& grid, const CMwAnalyse& anal
         }
 }
 
+MatchingDrawing CMwDendroParam::Layout(const CMwAnalyse& analysis, int x, int y, int h, int w, int rowHeight)
+{
+    MatchingDrawing out;
+    if (!valid)
+        return out;
+    const bool horizontal = analysis.frame.horizontal != 0;
+    if (view == 1) {
+        dendrogram.SetDistanceDisplay(distanceDisplay != 0);
+        out.dendrogram = dendrogram.Layout(x, y, h, w, rowHeight, lanesBeside != 0, &analysis);
+        out.size = dendrogram.extent;
+        if (lanesBeside) {
+            const int X = dendrogram.layout[0], Y = dendrogram.layout[1], row = dendrogram.rowHeight;
+            for (qsizetype k = 0; k < dendrogram.leafLabels.size(); ++k) {
+                const int number = dendrogram.leafLabels[k].toInt();
+                const CMwLaneParam* lane = analysis.Lane(number);
+                if (!lane)
+                    continue;
+                MatchingDrawing::Strip strip;
+                strip.lane = number;
+                strip.rect.right = X - 5 * w;
+                strip.rect.left = strip.rect.right - 200;
+                strip.rect.top = Y - (2 * row) / 3 + 1 + int(k) * row;
+                strip.rect.bottom = Y + row / 3 - 1 + int(k) * row;
+                CMwAnalyse& a = const_cast<CMwAnalyse&>(analysis);
+                CMwLaneParam* keep = a.current;
+                a.current = const_cast<CMwLaneParam*>(lane);
+                const MwRect r = CMwDetectParam::GetLaneRect(a);
+                a.current = keep;
+                strip.source = horizontal ? r : MwRect{r.top, r.left, r.bottom, r.right};
+                out.strips.push_back(strip);
+            }
+        }
+        return out;
+    }
+    // Band matrix.
+    bool any = false;
+    double smallest = 0, largest = 0;
+    for (const auto& r : records)
+        for (double v : r->values)
+            if (v >= 0) {
+                smallest = any ? std::min(smallest, v) : v;
+                largest = any ? std::max(largest, v) : v;
+                any = true;
+            }
+    if (!any || smallest == largest)
+        return out;
+    const int L = horizontal ? analysis.frame.rect.Width() : analysis.frame.rect.Height();
+    const bool reversed = analysis.molecularWeightsOn != 0;
+    std::vector<std::vector<DendroDrawing::Line>> lines(records.size());
+    for (size_t k = 0; k < records.size(); ++k) {
+        const CMWMatchingPara& rec = *records[k];
+        MatchingDrawing::Strip strip;
+        const int ki = int(k);
+        if (horizontal) {
+            strip.rect.left = x + 5 * w;
+            strip.rect.right = strip.rect.left + L;
+            strip.rect.top = y + h + 4 * h * ki;
+            strip.rect.bottom = strip.rect.top + 2 * h;
+        } else {
+            strip.rect.left = x + w + 7 * w * ki;
+            strip.rect.right = strip.rect.left + 5 * w;
+            strip.rect.top = y + 7 * h;
+            strip.rect.bottom = strip.rect.top + L;
+        }
+        strip.lane = rec.lane;
+        strip.master = k == 0;
+        out.strips.push_back(strip);
+        const MwRect& s = strip.rect;
+        lines[k].resize(rec.values.size());
+        for (size_t b = 0; b < rec.values.size(); ++b) {
+            const double v = rec.values[b];
+            if (v < 0)
+                continue;
+            const int p = int(std::trunc((v - smallest) * (L - 6) / (largest - smallest)));
+            DendroDrawing::Line line;
+            if (horizontal) {
+                const int at = reversed ? s.right - 3 - p : s.left + 3 + p;
+                line = {{at, s.top}, {at, s.bottom}};
+            } else {
+                const int at = reversed ? s.bottom - 3 - p : s.top + 3 + p;
+                line = {{s.left, at}, {s.right, at}};
+            }
+            lines[k][b] = line;
+            out.bands.push_back({line, b < rec.map.size() && rec.map[b] != 255});
+        }
+        const QString name = analysis.GetLaneName(rec.lane) + QStringLiteral(" ");
+        const int length = int(name.size());
+        if (horizontal) {
+            out.names.push_back({{s.left - length * (w + 1), s.top + (s.bottom - s.top - h) / 2}, name});
+        } else {
+            for (int c = 0; c < length; ++c)
+                out.names.push_back({{s.left + (s.right - s.left - w) / 2, s.top - (length - 1) * h + c * h},
+                                     name.mid(c, 1)});
+        }
+    }
+    // Dotted lines join the bands matched to the same master band.
+    const CMWMatchingPara& masterRecord = *records.front();
+    for (size_t i = 0; i < masterRecord.flags.size(); ++i) {
+        if (!masterRecord.flags[i])
+            continue;
+        bool started = false;
+        MwPoint at;
+        for (size_t k = 0; k < records.size(); ++k)
+            for (size_t b = 0; b < records[k]->values.size() && b < records[k]->map.size(); ++b) {
+                if (records[k]->values[b] < 0 || records[k]->map[b] != int32_t(i))
+                    continue;
+                const DendroDrawing::Line& line = lines[k][b];
+                if (started)
+                    out.dotted.push_back({at, line.from});
+                at = line.to;
+                started = true;
+            }
+    }
+    const int n = int(records.size());
+    out.size = horizontal ? MwPoint{out.strips.front().rect.right, 4 * h * n + 50}
+                          : MwPoint{7 * w * n + 50, out.strips.front().rect.bottom};
+    return out;
+}
+
 void CMwDendroParam::Serialize(CArchive& ar)
 {
     const bool st = ar.IsStoring();

@@ -27,9 +27,36 @@ public:
     int32_t lane = 0;
 };
 
+// What a drawing of a matching block consists of: the dendrogram with the
+// lanes' image strips beside it, or the band matrix.
+struct MatchingDrawing
+{
+    struct Strip
+    {
+        MwRect rect;      // where the strip is drawn
+        MwRect source;    // the lane's rectangle in the image (x and y exchanged for vertical lanes)
+        int lane = 0;     // lane number (0 for a master value list)
+        bool master = false;
+    };
+    struct Band
+    {
+        DendroDrawing::Line line;
+        bool matched = false;
+    };
+    DendroDrawing dendrogram;
+    std::vector<Strip> strips;
+    std::vector<Band> bands;
+    std::vector<DendroDrawing::Text> names;
+    std::vector<DendroDrawing::Line> dotted;
+    MwPoint size;
+};
+
 class CMwDendroParam
 {
 public:
+    // The drawing at (x, y): text height, average character width and the
+    // height of a label text; size (0, 0) and nothing when valid is 0.
+    MatchingDrawing Layout(const CMwAnalyse& analysis, int x, int y, int textHeight, int charWidth, int rowHeight);
     void Compute(CMwAnalyse& analysis, bool masterMode);
     void FillSimilarityGrid(CGridModel& grid, const CMwAnalyse& analysis) const;
     void Serialize(CArchive& ar);

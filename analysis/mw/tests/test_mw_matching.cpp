@@ -253,3 +253,53 @@ TEST(MwMatchingBlock, MasterModes)
     b.Compute(a, true);
     EXPECT_EQ(b.valid, 0);
 }
+
+TEST(MwMatchingBlock, DrawingGeometry)
+{
+    mwtest::InstallTexts();
+    CMwAnalyse a;
+    Lanes(a, {{100, 200, 300}, {100, 300}, {200, 400, 500}});
+    CMwDendroParam& b = a.secondMatching;
+    b.laneSelection = {1, 1, 1};
+    b.master.markerLane = 1;
+    b.view = 0;
+    b.Compute(a, true);
+    ASSERT_EQ(b.records.size(), 3u);
+    const MatchingDrawing m = b.Layout(a, 50, 50, 14, 7, 16);
+    ASSERT_EQ(m.strips.size(), 3u);
+    const int L = a.frame.rect.Height();
+    EXPECT_EQ(m.strips[1].rect, (MwRect{50 + 7 + 49, 50 + 98, 50 + 7 + 49 + 35, 50 + 98 + L}));
+    EXPECT_TRUE(m.strips[0].master);
+    // Relative mobilities: the smallest at the start of the strip, the largest at its end.
+    const MwRect& s0 = m.strips[0].rect;
+    EXPECT_EQ(m.bands[0].line.from.y, s0.top + 3);
+    EXPECT_EQ(m.bands[2].line.from.y, s0.top + 3 + (300 - 100) * (L - 6) / 400);
+    // Band 200 of the last lane matches the master's 200; its 400 and 500 match nothing.
+    size_t unmatched = 0;
+    for (const auto& band : m.bands)
+        unmatched += band.matched ? 0 : 1;
+    EXPECT_EQ(unmatched, 2u);
+    // Each master band is joined to its match: 100 and 300 in lane 2, 200 in lane 3.
+    ASSERT_EQ(m.dotted.size(), 3u);
+    EXPECT_EQ(m.dotted[0].from, m.bands[0].line.to);
+    EXPECT_EQ(m.dotted[0].to, m.bands[3].line.from);
+    EXPECT_EQ(m.size, (MwPoint{7 * 7 * 3 + 50, s0.bottom}));
+    // Molecular weights reverse the scale.
+    a.molecularWeightsOn = 1;
+    const MatchingDrawing r = b.Layout(a, 50, 50, 14, 7, 16);
+    EXPECT_EQ(r.bands[0].line.from.y, s0.bottom - 3);
+
+    // The dendrogram with the lanes' strips beside it.
+    a.molecularWeightsOn = 0;
+    CMwDendroParam& d = a.firstMatching;
+    d.laneSelection = {1, 1, 1};
+    d.Compute(a, false);
+    const MatchingDrawing t = d.Layout(a, 20, 50, 14, 7, 16);
+    ASSERT_EQ(t.strips.size(), 3u);
+    EXPECT_EQ(t.strips[0].rect.Width(), 200);
+    EXPECT_EQ(d.dendrogram.rowHeight, 30);
+    EXPECT_EQ(t.strips[1].rect.top - t.strips[0].rect.top, 30);
+    EXPECT_EQ(t.size, d.dendrogram.extent);
+    d.valid = 0;
+    EXPECT_EQ(d.Layout(a, 20, 50, 14, 7, 16).size, (MwPoint{0, 0}));
+}
