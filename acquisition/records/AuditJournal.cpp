@@ -381,8 +381,14 @@ bool CAuditJournal::ReadEntries(std::vector<SJournalRecord>& out, QString* error
     uint64_t at = kHeaderSize;
     while (at < uint64_t(all.size())) {
         Frame fr;
-        if (!ParseFrame(all.constData() + at, uint64_t(all.size()) - at, fr))
-            break; // an unfinished end: what follows is no record
+        if (!ParseFrame(all.constData() + at, uint64_t(all.size()) - at, fr)) {
+            // Damaged bytes: go on with the next whole record, if there is one (Verify names the damage).
+            const qsizetype next = all.indexOf(QByteArray("OZJ1"), qsizetype(at) + 1);
+            if (next < 0)
+                break;
+            at = uint64_t(next);
+            continue;
+        }
         if (fr.kind == SJournalRecord::Entry)
             out.push_back({fr.sequence, fr.timeMs, SJournalRecord::Entry, fr.content.mid(kFrameHeader), at});
         at += uint64_t(fr.whole.size());

@@ -120,6 +120,15 @@ TEST_F(JournalTest, TamperingIsFoundAndNamed)
         {"truncated", header + frame(0) + frame(1) + frame(2) + frame(3), SJournalFinding::Truncated, 5},
         {"cut mid-record", good.left(good.size() - 10), SJournalFinding::Incomplete, 0},
     };
+    // Entries after damaged bytes are still read.
+    {
+        QByteArray damaged = header + frame(0) + QByteArray("garbage") + frame(1) + frame(2);
+        Put(path(), damaged);
+        std::vector<SJournalRecord> entries;
+        ASSERT_TRUE(j.ReadEntries(entries));
+        EXPECT_EQ(entries.size(), 3u);
+        EXPECT_TRUE(Has(j.Verify(), SJournalFinding::Unreadable, 0));
+    }
     for (const Case& c : cases) {
         Put(path(), c.bytes);
         const SJournalReport r = j.Verify();
