@@ -80,8 +80,16 @@ void CBitmap::MakeDrawable()
                                                                 : QImage::Format_RGB32);
 }
 
+CBitmap::~CBitmap()
+{
+    if (m_selectedInto)
+        m_selectedInto->BitmapDestroyed(this);
+}
+
 BOOL CBitmap::DeleteObject()
 {
+    if (m_selectedInto)
+        return 0;
     m_image = QImage();
     m_monochrome = false;
     return CGdiObject::DeleteObject();

@@ -15,6 +15,8 @@ class CBitmap : public CGdiObject
 public:
     CBitmap() : CGdiObject(Kind::Bitmap) {}
     explicit CBitmap(QImage image) : CBitmap() { Attach(std::move(image)); }
+    // A bitmap destroyed while selected leaves its context on the default bitmap.
+    ~CBitmap() override;
 
     // A colour bitmap of that size compatible with a device context (32-bit
     // RGB, black), or a monochrome one when the context is a memory context
@@ -30,7 +32,10 @@ public:
     void Attach(QImage image);
     // Makes the pixels 32-bit (RGB32 or premultiplied ARGB32) for drawing.
     void MakeDrawable();
+    // Refused (FALSE) while the bitmap is selected into a context.
     BOOL DeleteObject() override;
+    // The context the bitmap is selected into (a bitmap is in one at most).
+    CDC* GetSelectedInto() const { return m_selectedInto; }
 
     bool IsNull() const { return m_image.isNull(); }
     int Width() const { return m_image.width(); }
@@ -40,4 +45,8 @@ public:
 
     QImage m_image;
     bool m_monochrome = false;
+
+private:
+    friend class CDC;
+    CDC* m_selectedInto = nullptr;
 };

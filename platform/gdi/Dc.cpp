@@ -60,7 +60,26 @@ CFont* DefaultFont() { return static_cast<CFont*>(GetStockObject(SYSTEM_FONT)); 
 
 CDC::CDC() : m_pen(DefaultPen()), m_brush(DefaultBrush()), m_font(DefaultFont()) {}
 
-CDC::~CDC() { EndPainter(); }
+CDC::~CDC()
+{
+    EndPainter();
+    if (m_bitmap && m_bitmap->m_selectedInto == this)
+        m_bitmap->m_selectedInto = nullptr;
+}
+
+void CDC::BitmapDestroyed(CBitmap* bitmap)
+{
+    EndPainter();
+    for (State& s : m_saved)
+        if (s.bitmap == bitmap)
+            s.bitmap = nullptr;
+    if (m_bitmap != bitmap)
+        return;
+    m_bitmap = m_defaultBitmap.get();
+    m_surface = m_bitmap ? &m_bitmap->m_image : nullptr;
+    m_origin = {};
+    m_size = m_bitmap ? CSize(m_bitmap->Width(), m_bitmap->Height()) : CSize();
+}
 
 void CDC::EndPainter()
 {
@@ -81,6 +100,7 @@ BOOL CDC::CreateCompatibleDC(CDC* dc)
     m_defaultBitmap = std::make_unique<CBitmap>();
     m_defaultBitmap->CreateBitmap(1, 1, 1, 1, nullptr);
     m_bitmap = m_defaultBitmap.get();
+    m_bitmap->m_selectedInto = this;
     m_surface = &m_bitmap->m_image;
     m_origin = {};
     m_size = {1, 1};
@@ -90,6 +110,8 @@ BOOL CDC::CreateCompatibleDC(CDC* dc)
 BOOL CDC::DeleteDC()
 {
     EndPainter();
+    if (m_bitmap && m_bitmap->m_selectedInto == this)
+        m_bitmap->m_selectedInto = nullptr;
     m_surface = nullptr;
     m_bitmap = nullptr;
     m_defaultBitmap.reset();
@@ -159,11 +181,14 @@ CFont* CDC::SelectObject(CFont* font)
 
 CBitmap* CDC::SelectObject(CBitmap* bitmap)
 {
-    if (!m_memory || !bitmap || bitmap->IsNull())
+    if (!m_memory || !bitmap || bitmap->IsNull() || (bitmap->m_selectedInto && bitmap->m_selectedInto != this))
         return nullptr;
     EndPainter();
     bitmap->MakeDrawable();
     CBitmap* old = m_bitmap;
+    if (old && old->m_selectedInto == this)
+        old->m_selectedInto = nullptr;
+    bitmap->m_selectedInto = this;
     m_bitmap = bitmap;
     m_surface = &bitmap->m_image;
     m_origin = {};

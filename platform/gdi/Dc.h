@@ -44,7 +44,8 @@ public:
     CPen* SelectObject(CPen* pen);
     CBrush* SelectObject(CBrush* brush);
     CFont* SelectObject(CFont* font);
-    // Memory contexts only: the context then draws into the bitmap.
+    // Memory contexts only: the context then draws into the bitmap. Refused
+    // for a bitmap selected into another context.
     CBitmap* SelectObject(CBitmap* bitmap);
     // Selects a copy of the region as the clipping region; returns its kind.
     int SelectObject(CRgn* region);
@@ -228,6 +229,8 @@ protected:
 private:
     struct State;
     friend struct CDCAccess;
+    friend class CBitmap;
+    void BitmapDestroyed(CBitmap* bitmap);
     State SaveState() const;
     void LoadState(const State& state);
     void EndPainter();

@@ -29,6 +29,8 @@ CPainterDC::~CPainterDC()
 {
     if (m_devicePainter && m_devicePainter->isActive())
         m_devicePainter->end();
+    // The own bitmap goes before the base context: leave it first.
+    DeleteDC();
 }
 
 QPainter* CPainterDC::GetPainter()

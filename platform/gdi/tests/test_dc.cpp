@@ -75,6 +75,34 @@ TEST(DeviceContext, SelectionReturnsThePreviousObject)
     EXPECT_EQ(GetStockObject(99), nullptr);
 }
 
+TEST(DeviceContext, ABitmapIsInOneContextAtATime)
+{
+    CDC a, b;
+    a.CreateCompatibleDC(nullptr);
+    b.CreateCompatibleDC(nullptr);
+    CBitmap shared;
+    shared.CreateBitmap(4, 4, 1, 32, nullptr);
+    CBitmap* defaultBitmap = a.SelectObject(&shared);
+    ASSERT_NE(defaultBitmap, nullptr);
+    EXPECT_EQ(shared.GetSelectedInto(), &a);
+    EXPECT_EQ(b.SelectObject(&shared), nullptr);   // refused: it is in a
+    EXPECT_FALSE(shared.DeleteObject());            // refused while selected
+    EXPECT_EQ(a.SelectObject(defaultBitmap), &shared);
+    EXPECT_EQ(shared.GetSelectedInto(), nullptr);
+    EXPECT_TRUE(shared.DeleteObject());
+    {
+        // Destroyed while selected (and while a painter was open on it): the
+        // context goes back to its default bitmap.
+        CBitmap gone;
+        gone.CreateBitmap(8, 8, 1, 32, nullptr);
+        b.SelectObject(&gone);
+        ASSERT_NE(b.GetPainter(), nullptr);
+    }
+    EXPECT_NE(b.GetCurrentBitmap(), nullptr);
+    EXPECT_EQ(b.GetCurrentBitmap()->Width(), 1);
+    b.FillSolidRect(0, 0, 8, 8, kRed);   // draws on the 1 x 1 default, no harm
+}
+
 TEST(DeviceContext, LinesExcludeTheirEndPoint)
 {
     Canvas c(8, 8);
