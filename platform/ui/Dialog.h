@@ -18,6 +18,7 @@
 // with IDCANCEL.
 #include "platform/gdi/GdiObjects.h"
 #include "platform/ui/Controls.h"
+#include "platform/services/Services.h"
 #include "platform/ui/DialogDefs.h"
 #include "platform/ui/Wnd.h"
 
