@@ -146,6 +146,11 @@ TEST(ImageRecord, ArchiveFormOfEveryVersion)
     EXPECT_EQ(v1.m_savedMovements, v1.m_movements);
     ASSERT_EQ(v1.m_others.Count(), 1);
 
+    const CImageRecord v2 = Load(ArchiveFixture(2));
+    EXPECT_EQ(v2.m_strImagingSystem, QStringLiteral("sys"));
+    EXPECT_EQ(v2.m_nAutoCoef, 100);
+    EXPECT_EQ(v2.m_nEpiKind, 3);
+    EXPECT_EQ(v2.m_strTrayCalibration, QStringLiteral(" (1)"));
     const CImageRecord v3 = Load(ArchiveFixture(3));
     EXPECT_EQ(v3.m_nEpiKind, 3);
     EXPECT_EQ(v3.m_nAutoCoef, 85);
@@ -313,6 +318,25 @@ TEST(HandOver, BlockOfEveryVersion)
     ASSERT_TRUE(x.ReadBlock(v6b.data(), v6b.size(), flag, out, rec, depth, kind, sharpen, inverted));
     x.GetOptionalFields(low, high, gamma);
     EXPECT_FLOAT_EQ(gamma, 2.5f); // read from its own place, not three bytes early
+
+    // Version 5: the record's memory form to the end, no gamma; version 3: window values, record from the GLP part.
+    Bytes v5 = head(5);
+    v5.u8(14).i32(2).i32(300).raw(recForm).raw(QByteArray(9, '\0'));
+    kind = 4, sharpen = 1, inverted = 1;
+    ASSERT_TRUE(x.ReadBlock(v5.data(), v5.size(), flag, out, rec, depth, kind, sharpen, inverted));
+    EXPECT_EQ(rec.m_contrast.Values(), std::vector<int32_t>{70});
+    EXPECT_EQ(kind, 4);
+    EXPECT_EQ(inverted, 1);
+    EXPECT_EQ(sharpen, 0);
+    ASSERT_TRUE(x.GetOptionalFields(low, high, gamma));
+    EXPECT_EQ(high, 300);
+    EXPECT_FLOAT_EQ(gamma, 1.0f);
+    Bytes v3 = head(3);
+    v3.u8(8).i32(5).i32(6);
+    ASSERT_TRUE(x.ReadBlock(v3.data(), v3.size(), flag, out, rec, depth, kind, sharpen, inverted));
+    EXPECT_EQ(rec.m_nFocusValue, -1);
+    ASSERT_TRUE(x.GetOptionalFields(low, high, gamma));
+    EXPECT_EQ(low, 5);
 
     // Version 4: the record from the GLP part.
     Bytes v4 = head(4);

@@ -525,3 +525,38 @@ TEST_F(AuditFolder, UsersFileOfTheCurrentVersionByteForByte)
     ASSERT_TRUE(list.Save(folder, true));
     EXPECT_EQ(ReadAll(CCFR21_LoginUserList::FilePath(folder)), b.b);
 }
+
+TEST_F(AuditFolder, UserRecordsOfVersionsTwoToFive)
+{
+    for (int32_t version = 2; version <= 5; ++version) {
+        Bytes b;
+        b.i32(1).i32(2);
+        for (const char* name : {"Boss", "Tech"}) {
+            b.i32(version).cstr(name);
+            Coded(b, "pass", kOlder).u8(1).i32(5000).i32(45).u8(0).i32(25);
+            b.u8(1).u8(0).cstr("older"); // history: one plain text
+            b.i32(2);                     // remaining attempts
+            if (version >= 3)
+                b.i32(1);
+            if (version >= 4)
+                b.u8(1);
+            if (version >= 5)
+                b.u8(0).i32(8);
+        }
+        WriteAll(CCFR21_LoginUserList::FilePath(folder), b.b);
+        CCFR21_LoginUserList list;
+        ASSERT_TRUE(list.Load(folder, false)) << version;
+        CCFR21_LoginUser* tech = list.GetAt(1);
+        SCOPED_TRACE(version);
+        EXPECT_TRUE(tech->VerifyPassword(QStringLiteral("pass")));
+        EXPECT_TRUE(tech->IsInHistory(QStringLiteral("older")));
+        EXPECT_EQ(tech->m_nRemainingAttempts, 2);
+        EXPECT_EQ(tech->m_nRenewalPeriod, 45);
+        EXPECT_EQ(tech->m_nInactivity, 25);
+        EXPECT_EQ(tech->m_nRole, version >= 3 ? 1 : 0);
+        EXPECT_EQ(list.GetAt(0)->m_nRole, version >= 3 ? 1 : 4); // read as stored; written as 4
+        EXPECT_EQ(tech->m_bDefineNew, version >= 4 ? 1 : 0);
+        EXPECT_EQ(tech->m_nMinimumLength, version >= 5 ? 8 : 4);
+        EXPECT_EQ(list.m_nHistoryDepth, 3); // list version 1: the policy's defaults
+    }
+}
