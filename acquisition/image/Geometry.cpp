@@ -897,6 +897,9 @@ void CBaseDib::StretchFrom(const CGlobalMemory& source, int floorLevel, HWND pro
         fractions[size_t(j)] = std::max(0.0L, (long double)x - (long double)tx);
     }
     const int cubicCount = std::max(0, cubicTo - cubicFrom);
+    std::vector<int> firstColumns(static_cast<size_t>(cubicCount));   // each bicubic pixel's first column
+    for (int p = 0; p < cubicCount; ++p)
+        firstColumns[size_t(p)] = columns[size_t(cubicFrom + p)].first;
     std::vector<double> wx(4 * size_t(cubicCount)), samples(16 * size_t(cubicCount));
     std::vector<double> sums(static_cast<size_t>(cubicCount));
     for (int k = 0; k < 4; ++k)
@@ -919,8 +922,14 @@ void CBaseDib::StretchFrom(const CGlobalMemory& source, int floorLevel, HWND pro
                 const uint8_t* row = rows[size_t(rowCubic.first + r)];
                 for (int k = 0; k < 4; ++k) {
                     double* out = &samples[size_t(r * 4 + k) * size_t(cubicCount)];
-                    for (int p = 0; p < cubicCount; ++p)
-                        out[p] = double(level(row, columns[size_t(cubicFrom + p)].first + k));
+                    const int* c = firstColumns.data();
+                    if (b == 2) {
+                        for (int p = 0; p < cubicCount; ++p)
+                            out[p] = double(int(Rd16(row + 2 * size_t(c[p] + k)) >> shift));
+                    } else {
+                        for (int p = 0; p < cubicCount; ++p)
+                            out[p] = double(level(row, c[p] + k));
+                    }
                 }
             }
             oz::dib::kernels::CubicRowSums(samples.data(), wx.data(), rowCubic.weight, sums.data(), cubicCount);
@@ -953,7 +962,8 @@ void CBaseDib::StretchFrom(const CGlobalMemory& source, int floorLevel, HWND pro
         if (to > from)
             bilinear(to, nw);
         for (int j = 0; j < nw; ++j) {
-            int64_t v = Trunc64Safe(double(truncated[size_t(j)]) * gain);
+            // Without a gain the product is the sample itself (|t| < 2^53).
+            int64_t v = gain == 1.0 ? truncated[size_t(j)] : Trunc64Safe(double(truncated[size_t(j)]) * gain);
             if (v < floorLevel)
                 v = floorLevel;
             if (v >= full) {
@@ -962,7 +972,10 @@ void CBaseDib::StretchFrom(const CGlobalMemory& source, int floorLevel, HWND pro
                 const int py = std::clamp(int(std::trunc(y)), 0, H - 1);
                 v = at(px, py) >= full ? full : full - 1;
             }
-            SetPixelValue(d + size_t(j) * size_t(b), b, int(v));
+            if (b == 2)
+                Wr16(d + 2 * size_t(j), uint16_t(uint32_t(int(v)) << shift));   // as SetPixelValue
+            else
+                SetPixelValue(d + size_t(j) * size_t(b), b, int(v));
         }
         if (progress)
             SendMessage(progress, WM_USER + 2, WPARAM(100 * int64_t(i) / nh), 0);
