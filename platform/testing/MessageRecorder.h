@@ -80,7 +80,11 @@ private:
     std::chrono::seconds m_timeout;
 };
 
-using MessageRecorder = BasicMessageRecorder<CMsgWnd>;
+class MessageRecorder : public BasicMessageRecorder<CMsgWnd>
+{
+public:
+    using BasicMessageRecorder<CMsgWnd>::BasicMessageRecorder;
+};
 
 // A progress bar: WM_USER + 2 sets the position (recorded, answered 0),
 // WM_USER + 8 answers the current one.
