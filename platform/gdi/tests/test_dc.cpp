@@ -390,6 +390,62 @@ TEST(DeviceContext, TextIsDrawnInsideItsBox)
     EXPECT_LT(right, (80 + extent.cx) / 2 + 1);
 }
 
+TEST(DeviceContext, TextAlignmentAndLineBreaks)
+{
+    CFont font;
+    font.CreatePointFont(80, QStringLiteral("MS Shell Dlg"));
+    Canvas probe(10, 10);
+    probe.dc.SelectObject(&font);
+    const CSize e = probe.dc.GetTextExtent(QStringLiteral("Band"));
+    TEXTMETRIC tm;
+    probe.dc.GetTextMetrics(&tm);
+    // The opaque box of TextOut at (40, 20) for each alignment.
+    const struct
+    {
+        UINT align;
+        CRect box;
+    } cases[] = {
+        {TA_LEFT | TA_TOP, {40, 20, 40 + e.cx, 20 + e.cy}},
+        {TA_RIGHT | TA_TOP, {40 - e.cx, 20, 40, 20 + e.cy}},
+        {TA_CENTER | TA_TOP, {40 - e.cx / 2, 20, 40 - e.cx / 2 + e.cx, 20 + e.cy}},
+        {TA_LEFT | TA_BOTTOM, {40, 20 - e.cy, 40 + e.cx, 20}},
+        {TA_LEFT | TA_BASELINE, {40, 20 - tm.tmAscent, 40 + e.cx, 20 - tm.tmAscent + e.cy}},
+    };
+    for (const auto& c : cases) {
+        Canvas canvas(80, 40, kWhite);
+        canvas.dc.SelectObject(&font);
+        canvas.dc.SetBkColor(kRed);
+        canvas.dc.SetTextColor(kRed);   // ink and box alike: the box is what was drawn
+        canvas.dc.SetTextAlign(c.align);
+        canvas.dc.TextOut(40, 20, QStringLiteral("Band"));
+        CRect drawn(80, 40, -1, -1);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 80; ++x)
+                if (canvas.At(x, y) != kWhite)
+                    drawn.SetRect(std::min<int>(drawn.left, x), std::min<int>(drawn.top, y),
+                                  std::max<int>(drawn.right, x + 1), std::max<int>(drawn.bottom, y + 1));
+        EXPECT_EQ(drawn, c.box) << "alignment " << c.align;
+        EXPECT_EQ(canvas.Count(kRed), e.cx * e.cy) << "alignment " << c.align;
+    }
+    // Word breaks: each word on its own line when the box is narrow.
+    RECT narrow{0, 0, e.cx + 2, 0};
+    EXPECT_EQ(probe.dc.DrawText(QStringLiteral("Band Band Band"), &narrow, DT_CALCRECT | DT_WORDBREAK), 3 * tm.tmHeight);
+    RECT wide{0, 0, 500, 0};
+    EXPECT_EQ(probe.dc.DrawText(QStringLiteral("Band Band Band"), &wide, DT_CALCRECT | DT_WORDBREAK), tm.tmHeight);
+    // An ellipsis shortens a text to its box.
+    Canvas clip(e.cx + 60, 20, kWhite);
+    clip.dc.SelectObject(&font);
+    RECT box{0, 0, e.cx, 20};
+    clip.dc.DrawText(QStringLiteral("Band lanes and more"), &box, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOCLIP);
+    int rightmost = -1;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < e.cx + 60; ++x)
+            if (clip.At(x, y) != kWhite)
+                rightmost = std::max(rightmost, x);
+    EXPECT_GE(rightmost, e.cx / 2);
+    EXPECT_LT(rightmost, e.cx);
+}
+
 TEST(DeviceContext, EscapementTurnsTheText)
 {
     // Escapement 900: the text runs upwards from the reference point, its top
