@@ -271,9 +271,9 @@ private:
 };
 
 // A device context drawing on any Qt paint device (a widget, a picture, an
-// image). On an image it is a full context; on other devices the shapes and
-// text are drawn, and blits copy (SRCCOPY) only. A memory context made by
-// CreateCompatibleDC() keeps its own copy of the bitmap it is given.
+// image). On a 32-bit image it is a full context; on other devices only its
+// painter (GetPainter) draws. A memory context made by CreateCompatibleDC()
+// keeps its own copy of the bitmap it is given.
 class CPainterDC : public CDC
 {
 public:
