@@ -39,9 +39,7 @@ SourceImage Sample(const CDC& source, const CRect& src, int dstW, int dstH, int 
     if (!s || s->depth() != 32)
         return out;
     const CPoint origin = CDCAccess::Origin(source);
-    const CRgn clip = CDCAccess::EffectiveClip(source);
-    CRect area;
-    clip.GetRgnBox(&area);
+    const CRect area = CDCAccess::ReadableArea(source);
     const int sw = src.right - src.left, sh = src.bottom - src.top;
     const int aw = std::abs(sw), ah = std::abs(sh);
     auto read = [&](int x, int y, uint32_t& v) {
@@ -133,8 +131,7 @@ BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* source, int xSrc,
             const QImage* s = source->m_surface;
             if (s->depth() != 32)
                 return 0;
-            CRect area;
-            CDCAccess::EffectiveClip(*source).GetRgnBox(&area);
+            const CRect area = CDCAccess::ReadableArea(*source);
             const CPoint so = source->m_origin;
             const LOGBRUSH brush = m_brush ? m_brush->GetLogBrush() : LOGBRUSH{BS_NULL, 0, 0};
             const uint32_t pattern = brush.lbStyle == BS_NULL ? 0 : Pixel(brush.lbColor);

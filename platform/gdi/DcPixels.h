@@ -14,6 +14,18 @@ struct CDCAccess
     // the system clipping and the selected clipping.
     static CRgn EffectiveClip(const CDC& dc);
     static QRegion ToQRegion(const CRgn& region);
+    // The pixels a blit may read from a source: its device area on its
+    // surface (its clipping does not limit reading).
+    static CRect ReadableArea(const CDC& dc)
+    {
+        if (!dc.m_surface)
+            return {};
+        CRect area;
+        area.IntersectRect(CRect(0, 0, dc.m_size.cx, dc.m_size.cy),
+                           CRect(-dc.m_origin.x, -dc.m_origin.y, dc.m_surface->width() - dc.m_origin.x,
+                                 dc.m_surface->height() - dc.m_origin.y));
+        return area;
+    }
     static CPoint Origin(const CDC& dc) { return dc.m_origin; }
     static QImage* Surface(const CDC& dc) { return dc.m_surface; }
     static bool IsMono(const CDC& dc) { return dc.m_memory && dc.m_bitmap && dc.m_bitmap->IsMonochrome(); }

@@ -208,6 +208,12 @@ TEST(Blits, BlitsFollowTheMappingAndTheClipping)
     dst.dc.ExcludeClipRect(3, 0, 4, 1);   // logical 3 = device 1
     dst.dc.BitBlt(2, 0, 4, 1, &src.dc, 0, 0, SRCCOPY);
     EXPECT_EQ(dst.Row(), (std::vector<COLORREF>{red, grey, red, red, grey, grey}));
+    // The source's clipping does not limit what is read, scaled or not.
+    Surface clipped({red, red}), out({grey, grey, grey, grey});
+    clipped.dc.IntersectClipRect(0, 0, 1, 1);
+    out.dc.BitBlt(0, 0, 2, 1, &clipped.dc, 0, 0, SRCCOPY);
+    out.dc.StretchBlt(2, 0, 2, 1, &clipped.dc, 0, 0, 1, 1, SRCCOPY);
+    EXPECT_EQ(out.Row(), (std::vector<COLORREF>{red, red, red, red}));
 }
 
 } // namespace
