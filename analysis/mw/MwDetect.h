@@ -88,6 +88,9 @@ public:
     int32_t paneHorizontal = 0;
     int32_t overlayLanes = 0;
     std::vector<uint16_t> paneLanes;
+    std::vector<MwRect> paneRects;     // one per shown lane profile; not saved
+    MwPoint cursorMarkSize{128, 6};    // not saved
+    MwPoint paneSize;                  // not saved
 };
 
 } // namespace lanix

@@ -70,6 +70,17 @@ TEST(MwPeakSearch, GapRefinement)
     CMwLaneParam lane = ProfileLane(p);
     CMwDetectParam::FindPeaksInGap(lane, 20, 180, 0, 4, 3);
     EXPECT_EQ(lane.bandPositions, (std::vector<uint16_t>{100}));
+    // Two gap peaks 16 apart: the second is too near the first.
+    std::vector<uint32_t> q = Peaks(240, {{20, 80}, {100, 30}, {116, 30}, {220, 80}});
+    q[60] = q[108] = q[160] = 5;
+    CMwLaneParam two = ProfileLane(q);
+    CMwDetectParam::FindPeaksInGap(two, 20, 220, 0, 4, 3);
+    EXPECT_EQ(two.bandPositions, (std::vector<uint16_t>{100}));
+    // A little further apart both count.
+    CMwLaneParam apart = ProfileLane(Peaks(240, {{20, 80}, {100, 30}, {120, 30}, {220, 80}}));
+    apart.profile[60] = apart.profile[110] = apart.profile[160] = 5;
+    CMwDetectParam::FindPeaksInGap(apart, 20, 220, 0, 4, 3);
+    EXPECT_EQ(apart.bandPositions, (std::vector<uint16_t>{100, 120}));
     // A peak whose limits lie within 16 of the gap's ends is not taken.
     CMwLaneParam near = ProfileLane(Peaks(200, {{20, 80}, {40, 30}, {60, 80}}));
     CMwDetectParam::FindPeaksInGap(near, 20, 60, 0, 4, 3);
