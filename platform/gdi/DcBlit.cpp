@@ -282,11 +282,16 @@ BOOL CDC::AlphaBlend(int x, int y, int width, int height, CDC* source, int xSrc,
     const CRect dst = DeviceRectOf(*this, x, y, width, height);
     const CRect sr = DeviceRectOf(*source, xSrc, ySrc, srcWidth, srcHeight);
     const int dw = std::abs(dst.Width()), dh = std::abs(dst.Height());
-    // The source's own alpha: premultiplied, as the platform reads 32-bit bitmaps.
+    // The source's own alpha: premultiplied, as the platform reads 32-bit
+    // bitmaps (a picture kept unpremultiplied is premultiplied as it is read).
     const bool perPixel = (blend.AlphaFormat & AC_SRC_ALPHA) != 0;
+    SourceImage src = Sample(*source, sr, dw, dh, COLORONCOLOR);
     if (perPixel && source->m_surface->format() == QImage::Format_ARGB32)
-        *source->m_surface = source->m_surface->convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const SourceImage src = Sample(*source, sr, dw, dh, COLORONCOLOR);
+        for (uint32_t& v : src.pixels) {
+            const uint32_t a = v >> 24;
+            auto pm = [a](uint32_t c) { return (c * a + 127) / 255; };
+            v = (a << 24) | (pm((v >> 16) & 0xFF) << 16) | (pm((v >> 8) & 0xFF) << 8) | pm(v & 0xFF);
+        }
     const uint32_t sca = blend.SourceConstantAlpha;
     CRect d = dst;
     d.NormalizeRect();

@@ -141,6 +141,20 @@ TEST(Blits, AlphaBlendConstantAndPerPixel)
         {"per-pixel transparent", 0x00000000u, 255, AC_SRC_ALPHA, blue},
         {"per-pixel opaque", 0xFF00FF00u, 255, AC_SRC_ALPHA, RGB(0, 255, 0)},
     };
+    // An unpremultiplied source is premultiplied as it is read, and left as it is.
+    {
+        QImage image(1, 1, QImage::Format_ARGB32);
+        image.setPixel(0, 0, 0x80FF0000u);   // half-transparent full red
+        CBitmap bitmap(image);
+        CDC src;
+        src.CreateCompatibleDC(nullptr);
+        src.SelectObject(&bitmap);
+        Surface dst({blue});
+        EXPECT_TRUE(dst.dc.AlphaBlend(0, 0, 1, 1, &src, 0, 0, 1, 1, BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA}));
+        EXPECT_EQ(dst.Row()[0], RGB(128, 0, 127));
+        EXPECT_EQ(bitmap.m_image.format(), QImage::Format_ARGB32);
+        EXPECT_EQ(bitmap.m_image.pixel(0, 0), 0x80FF0000u);
+    }
     for (const auto& c : cases) {
         QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
         image.setPixel(0, 0, c.sourcePixel);
