@@ -81,7 +81,13 @@ QString HashHex(const QByteArray& bytes)
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(h.data()), 32).toHex());
 }
 
+AuditRightsGate g_rightsGate;
+
 } // namespace
+
+void SetAuditRightsGate(AuditRightsGate gate) { g_rightsGate = std::move(gate); }
+
+int RightForAction(int32_t code) { return code == 16 ? 1 : code == 17 ? 2 : 0; }
 
 // ---- action
 
@@ -424,6 +430,9 @@ bool CCFR21_ImageRecord::Commit(int32_t type, const QString& oldValue, const QSt
                                 const CImageRecord* record, const QString& software, const QString& version,
                                 const QString& station, const QString& document, const QString& folder)
 {
+    // The right is tested inside the operation, whatever the caller enabled.
+    if (g_rightsGate && !g_rightsGate(RightForAction(type), CCFR21_Action::GetActionText(type)))
+        return false;
     auto action =
         std::make_unique<CCFR21_Action>(type, oldValue, newValue, user, software, version, station, document);
     // Audit before commit: the journal first.

@@ -14,11 +14,21 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class CArchive;
 class CBaseDib;
+
+// The rights test of the audited operations: the session installs it while
+// the audit mode is on (CAuditSession::InstallAsRightsGate). It answers
+// whether the logged-in user holds the right (0 modify, 1 approve, 2 review)
+// and records a refusal. With none installed every right is granted.
+using AuditRightsGate = std::function<bool(int right, const QString& operation)>;
+void SetAuditRightsGate(AuditRightsGate gate);
+// The right an action code needs: 16 approving 1, 17 reviewing 2, every other 0.
+int RightForAction(int32_t code);
 
 class CCFR21_Action
 {
@@ -106,8 +116,9 @@ class CCFR21_ImageRecord
 public:
     CCFR21_ImageRecord();
 
-    // The three add operations. False (nothing changed) when the action could
-    // not be journalled: the caller then refuses the change itself.
+    // The three add operations. False (nothing changed) when the user lacks
+    // the action's right or the action could not be journalled: the caller
+    // then refuses the change itself.
     bool AddAction(int32_t type, const QString& value, const QString& user, const CImageRecord* record,
                    const QString& software, const QString& version, const QString& station, const QString& document,
                    const QString& folder);

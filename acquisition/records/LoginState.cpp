@@ -2,6 +2,7 @@
 
 #include "acquisition/records/ActivityLog.h"
 #include "acquisition/records/AuditConfig.h"
+#include "acquisition/records/AuditRecord.h"
 #include "acquisition/records/LoginUsers.h"
 #include "acquisition/records/RecordServices.h"
 
@@ -271,6 +272,18 @@ bool CCFR21_LoginState::HasRight(int right) const
 // ---- session
 
 CAuditSession::CAuditSession(CAuditPrompts& prompts) : m_prompts(prompts) {}
+
+CAuditSession::~CAuditSession()
+{
+    if (m_bGate)
+        SetAuditRightsGate(nullptr);
+}
+
+void CAuditSession::InstallAsRightsGate()
+{
+    m_bGate = true;
+    SetAuditRightsGate([this](int right, const QString& operation) { return CheckUserRight(right, false, operation); });
+}
 
 bool CAuditSession::IsModeOn() const { return AuditConfig().active; }
 QString CAuditSession::Folder() const { return AuditConfig().folder; }

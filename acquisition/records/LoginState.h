@@ -130,6 +130,11 @@ void SetBeforeUsersSaveHookForTest(std::function<void()> hook);
     int TimerPeriodMs() const { return m_state.HasMinuteTicks() ? 60000 : 1000; }
     // Closing the program logs the user out.
     void Close();
+    // Makes the audited operations of the image records test their rights
+    // through this session (CheckUserRight without a login prompt); the
+    // destructor removes it.
+    void InstallAsRightsGate();
+    ~CAuditSession();
 
     CCFR21_LoginState& State() { return m_state; }
 
@@ -138,4 +143,5 @@ private:
     CCFR21_LoginState m_state;
     bool m_bInLoop = false;
     bool m_bTimerRunning = false;
+    bool m_bGate = false;
 };

@@ -1,6 +1,7 @@
 #include "acquisition/records/ActivityLog.h"
 #include "acquisition/records/AuditConfig.h"
 #include "acquisition/records/AuditJournal.h"
+#include "acquisition/records/AuditRecord.h"
 #include "acquisition/records/LoginState.h"
 #include "acquisition/records/LoginUsers.h"
 
@@ -559,4 +560,33 @@ TEST_F(AuditFolder, UserRecordsOfVersionsTwoToFive)
         EXPECT_EQ(tech->m_nMinimumLength, version >= 5 ? 8 : 4);
         EXPECT_EQ(list.m_nHistoryDepth, 3); // list version 1: the policy's defaults
     }
+}
+
+TEST_F(AuditFolder, AuditedOperationsTestTheirRightThemselves)
+{
+    MakeUsers({{"Admin", 4}, {"Viewer", 3}, {"Approver", 1}});
+    ScriptedPrompts prompts;
+    CAuditSession session(prompts);
+    session.InstallAsRightsGate();
+    CCFR21_ImageRecord record;
+    auto add = [&](int32_t code) {
+        return record.AddAction(code, QStringLiteral("(1 1 2 2)"), session.State().GetUserName(), nullptr, {}, {}, {}, {},
+                                folder);
+    };
+    EXPECT_FALSE(add(0)); // nobody logged in
+    prompts.answers = {{QStringLiteral("Viewer"), QStringLiteral("Viewerpw")}};
+    ASSERT_TRUE(session.RunLoginLoop());
+    EXPECT_FALSE(add(0));
+    EXPECT_EQ(record.GetActionList().GetCount(), 0);
+    EXPECT_TRUE(record.GetStateText(0).isEmpty());
+    prompts.answers.push_back({QStringLiteral("Approver"), QStringLiteral("Approverpw")});
+    ASSERT_TRUE(session.RunLoginLoop());
+    EXPECT_TRUE(add(0));
+    EXPECT_TRUE(add(16));
+    EXPECT_FALSE(add(17));
+    EXPECT_EQ(record.GetActionList().GetCount(), 2);
+    int refusals = 0;
+    for (const auto& e : Activity())
+        refusals += e.m_nCode == kActRightRefused ? 1 : 0;
+    EXPECT_EQ(refusals, 3);
 }
