@@ -282,3 +282,51 @@ TEST(Analyse, BoundingRectAndMatching)
     a.SetPickMode(1);
     EXPECT_EQ(mw.pickMode, 1);
 }
+
+TEST(Analyse, ParameterFormOrder)
+{
+    CMwAnalyse a;
+    Lanes(a);
+    a.imageFileName = "Gel.TIF";
+    a.molecularWeightsOn = 1;
+    const QByteArray form = Stored([&](CArchive& ar) { EXPECT_EQ(a.SerializeParameters(ar), 1); });
+    QByteArray expected = Le32(2) + Stored([&](CArchive& ar) { a.frame.Serialize(ar); }) + Le32(4);
+    for (auto& lane : a.lanes)
+        expected += Stored([&](CArchive& ar) { lane->SerializeLane(ar, true); });
+    expected += QByteArray("\x02\x03", 2) + Le32(1);
+    expected += Stored([&](CArchive& ar) {
+        a.zoom.Serialize(ar);
+        a.detection.Serialize(ar);
+        a.marker.Serialize(ar);
+        a.rf.Serialize(ar);
+        a.smiling.Serialize(ar);
+        a.migration.Serialize(ar);
+        a.results.Serialize(ar);
+        a.firstMatching.Serialize(ar);
+        a.secondMatching.Serialize(ar);
+        a.background.SerializeData(ar, true);
+        a.separation.Serialize(ar);
+        a.reference.Serialize(ar);
+        a.calibration.Serialize(ar);
+    });
+    expected += QByteArray("\x07gel.tif", 8);
+    EXPECT_EQ(form.toHex(), expected.toHex());
+
+    // A version-1 form has no image name: the analysis keeps the one it had.
+    QByteArray v1 = form.left(form.size() - 8);
+    v1.replace(0, 4, Le32(1));
+    CMwAnalyse b;
+    b.SetImage(nullptr, 640, 480);
+    b.templateImageName = "kept";
+    CMemFile mem(v1);
+    CArchive ar(&mem, CArchive::load);
+    EXPECT_EQ(b.SerializeParameters(ar), 1);
+    EXPECT_EQ(b.templateImageName, "kept");
+    EXPECT_EQ(b.lanes.size(), 4u);
+    // Cut short: 0, what was read stays.
+    CMwAnalyse c;
+    c.SetImage(nullptr, 640, 480);
+    CMemFile cut(form.left(300));
+    CArchive in(&cut, CArchive::load);
+    EXPECT_EQ(c.SerializeParameters(in), 0);
+}
