@@ -121,7 +121,7 @@ LUMAKERN_ALWAYS_INLINE void BinRow2x2(const T* LUMAKERN_RESTRICT a, const T* LUM
 
 
 template <typename T, int Step>
-LUMAKERN_VECTOR_CLONES void BinRows2x2(T* p, int width, int newWidth, int newHeight, T* row)
+LUMAKERN_ALWAYS_INLINE void BinRows2x2Loop(T* p, int width, int newWidth, int newHeight, T* row)
 {
     for (int y = 0; y < newHeight; ++y) {
         const int first = Step == 1 ? 2 * y : (y >> 1) * 4 + (y & 1);
@@ -136,6 +136,22 @@ LUMAKERN_VECTOR_CLONES void BinRows2x2(T* p, int width, int newWidth, int newHei
             BinRow2x2<T, Step>(a, b, out, newWidth);
         }
     }
+}
+
+template <typename T, int Step> void BinRows2x2Base(T* p, int width, int newWidth, int newHeight, T* row)
+{
+    BinRows2x2Loop<T, Step>(p, width, newWidth, newHeight, row);
+}
+
+template <typename T, int Step>
+LUMAKERN_AVX2 void BinRows2x2Avx2(T* p, int width, int newWidth, int newHeight, T* row)
+{
+    BinRows2x2Loop<T, Step>(p, width, newWidth, newHeight, row);
+}
+
+template <typename T, int Step> void BinRows2x2(T* p, int width, int newWidth, int newHeight, T* row)
+{
+    LUMAKERN_ON_PATH((BinRows2x2Base<T, Step>), (BinRows2x2Avx2<T, Step>))(p, width, newWidth, newHeight, row);
 }
 
 template <typename T, int Step> void Bin(CamImage* r, int factorX, int factorY)
@@ -239,16 +255,30 @@ LUMAKERN_ALWAYS_INLINE void FlatFieldOf(T* image, int channels, const F* flat, i
         FlatField<T, F, 4, 0>(image, flat, pixels, flatChannels, means);
 }
 
-LUMAKERN_VECTOR_CLONES void FlatField16(uint16_t* image, int channels, const uint8_t* flat, int flatChannels,
-                                        size_t pixels, const float* means)
+template <typename T>
+void FlatFieldBase(T* image, int channels, const uint8_t* flat, int flatChannels, size_t pixels, const float* means)
 {
     FlatFieldOf(image, channels, flat, flatChannels, pixels, means);
 }
 
-LUMAKERN_VECTOR_CLONES void FlatField8(uint8_t* image, int channels, const uint8_t* flat, int flatChannels,
-                                       size_t pixels, const float* means)
+template <typename T>
+LUMAKERN_AVX2 void FlatFieldAvx2(T* image, int channels, const uint8_t* flat, int flatChannels, size_t pixels,
+                                 const float* means)
 {
     FlatFieldOf(image, channels, flat, flatChannels, pixels, means);
+}
+
+void FlatField16(uint16_t* image, int channels, const uint8_t* flat, int flatChannels, size_t pixels,
+                 const float* means)
+{
+    LUMAKERN_ON_PATH(FlatFieldBase<uint16_t>, FlatFieldAvx2<uint16_t>)(image, channels, flat, flatChannels, pixels,
+                                                                       means);
+}
+
+void FlatField8(uint8_t* image, int channels, const uint8_t* flat, int flatChannels, size_t pixels,
+                const float* means)
+{
+    LUMAKERN_ON_PATH(FlatFieldBase<uint8_t>, FlatFieldAvx2<uint8_t>)(image, channels, flat, flatChannels, pixels, means);
 }
 
 template <typename T, typename F>

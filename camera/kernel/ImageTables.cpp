@@ -272,16 +272,31 @@ LUMAKERN_ALWAYS_INLINE void InterpolateRowOfKind(int k0, const T* below, const T
 }
 
 
-LUMAKERN_VECTOR_CLONES void InterpolateRun8(int k0, const uint8_t* below, const uint8_t* mid, const uint8_t* above,
-                                            int count, uint8_t* out, uint8_t* scratch)
+template <typename T>
+void InterpolateRunBase(int k0, const T* below, const T* mid, const T* above, int count, T* out, T* scratch)
 {
-    InterpolateRowOfKind<uint8_t>(k0, below, mid, above, count, out, scratch);
+    InterpolateRowOfKind<T>(k0, below, mid, above, count, out, scratch);
 }
 
-LUMAKERN_VECTOR_CLONES void InterpolateRun16(int k0, const uint16_t* below, const uint16_t* mid,
-                                             const uint16_t* above, int count, uint16_t* out, uint16_t* scratch)
+template <typename T>
+LUMAKERN_AVX2 void InterpolateRunAvx2(int k0, const T* below, const T* mid, const T* above, int count, T* out,
+                                      T* scratch)
 {
-    InterpolateRowOfKind<uint16_t>(k0, below, mid, above, count, out, scratch);
+    InterpolateRowOfKind<T>(k0, below, mid, above, count, out, scratch);
+}
+
+void InterpolateRun8(int k0, const uint8_t* below, const uint8_t* mid, const uint8_t* above, int count, uint8_t* out,
+                     uint8_t* scratch)
+{
+    LUMAKERN_ON_PATH(InterpolateRunBase<uint8_t>, InterpolateRunAvx2<uint8_t>)(k0, below, mid, above, count, out,
+                                                                               scratch);
+}
+
+void InterpolateRun16(int k0, const uint16_t* below, const uint16_t* mid, const uint16_t* above, int count,
+                      uint16_t* out, uint16_t* scratch)
+{
+    LUMAKERN_ON_PATH(InterpolateRunBase<uint16_t>, InterpolateRunAvx2<uint16_t>)(k0, below, mid, above, count, out,
+                                                                                 scratch);
 }
 
 // Interpolates count pixels whose centres are mid[1 .. count]; scratch holds

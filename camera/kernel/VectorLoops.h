@@ -10,11 +10,12 @@
 #define LUMAKERN_RESTRICT
 #endif
 
-// A function built twice, for the baseline processor and for AVX2, the right
-// one chosen when the library loads (GCC on x86-64 ELF systems; Clang cannot
-// clone the function templates that use it, so it builds the baseline only).
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__ELF__)
-#define LUMAKERN_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define LUMAKERN_VECTOR_CLONES
-#endif
+// A function built twice, for the baseline processor and for AVX2: its loop
+// is an always-inline body, built once plainly and once as LUMAKERN_AVX2, and
+// LUMAKERN_ON_PATH(base, avx2) picks the copy for the path oz::cpu::Active()
+// names (the processor's best, or the one OZ_CPU_PATH or a test forces). Where
+// only the baseline is built (other compilers), both copies are the baseline.
+#include "platform/cpu/CpuPath.h"
+
+#define LUMAKERN_AVX2 OZ_ATTR_AVX2
+#define LUMAKERN_ON_PATH(base, avx2) (oz::cpu::Active() >= oz::cpu::Path::Avx2 ? (avx2) : (base))

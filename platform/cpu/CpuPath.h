@@ -65,3 +65,11 @@ private:
     _Pragma("GCC target(\"sse3,ssse3,sse4.1,sse4.2,popcnt,avx,avx2,bmi,bmi2,f16c,fma,lzcnt,movbe,avx512f,avx512bw,avx512cd,avx512dq,avx512vl\")")
 // clang-format on
 #define OZ_END_PATH _Pragma("GCC pop_options")
+
+// The same instruction sets as a function attribute, for a single function
+// (OZ_ATTR_AVX2 void F(...)); empty where OZ_CPU_PATHS is 0.
+#if OZ_CPU_PATHS
+#define OZ_ATTR_AVX2 __attribute__((target("sse3,ssse3,sse4.1,sse4.2,popcnt,avx,avx2,bmi,bmi2,f16c,fma,lzcnt,movbe")))
+#else
+#define OZ_ATTR_AVX2
+#endif
