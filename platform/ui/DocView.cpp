@@ -47,6 +47,11 @@ QString AfxLoadString(UINT id)
     return g_app ? g_app->LoadString(id) : QString();
 }
 
+uint32_t AfxGetResourceColour(uint32_t id)
+{
+    return g_app ? g_app->GetResourceColour(id) : 0;
+}
+
 // ================================================================ CDocument
 
 IMPLEMENT_DYNCREATE(CDocument, CCmdTarget)

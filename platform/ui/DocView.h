@@ -306,6 +306,8 @@ public:
     // The texts of the framework (status bar, indicators), by number. The
     // program's application object answers from its string table.
     virtual QString LoadString(UINT id) const { (void)id; return QString(); }
+    // The program's skin colours by number (COLORREF; 0 when none).
+    virtual uint32_t GetResourceColour(uint32_t id) const { (void)id; return 0; }
 
     // Settings: the store the profile calls and the recent-file list use.
     void SetRegistryKey(const QString& company) { m_strRegistryKey = company; }
@@ -354,3 +356,5 @@ CWinApp* AfxGetApp();
 CWnd* AfxGetMainWnd();
 // A framework text by number from the application (empty when none).
 QString AfxLoadString(UINT id);
+// A skin colour by number from the application (0 when none).
+uint32_t AfxGetResourceColour(uint32_t id);

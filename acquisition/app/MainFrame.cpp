@@ -1,0 +1,393 @@
+#include "acquisition/app/MainFrame.h"
+
+#include "acquisition/app/TessaroApp.h"
+#include "acquisition/document/ImageControlForm.h"
+#include "acquisition/document/ImageFrame.h"
+#include "acquisition/document/ImageView.h"
+#include "acquisition/document/ImagesDoc.h"
+#include "acquisition/hardware/Carte.h"
+#include "platform/services/Services.h"
+
+IMPLEMENT_DYNCREATE(CMainFrame, CMDIFrameWnd)
+
+namespace {
+
+constexpr UINT kIndicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL};
+
+} // namespace
+
+CMainFrame::CMainFrame() = default;
+
+CMainFrame::~CMainFrame() = default;
+
+BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs)
+{
+    static QString className = QString::fromLatin1(CTessaroApp::kMainWindowClass);
+    cs.lpszClass = &className;
+    return CMDIFrameWnd::PreCreateWindow(cs);
+}
+
+int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
+{
+    if (CMDIFrameWnd::OnCreate(lpCreateStruct) == -1)
+        return -1;
+    if (!m_wndToolBar.CreateEx(this, TBSTYLE_FLAT,
+                               WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER | CBRS_TOOLTIPS | CBRS_FLYBY |
+                                   CBRS_SIZE_DYNAMIC,
+                               CRect(0, 0, 0, 0), AFX_IDW_TOOLBAR) ||
+        !m_wndToolBar.LoadToolBar(128))
+        return -1;
+    if (!m_wndStatusBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, AFX_IDW_STATUS_BAR) ||
+        !m_wndStatusBar.SetIndicators(kIndicators, 4))
+        return -1;
+    m_wndToolBar.EnableDocking(CBRS_ALIGN_ANY);
+    EnableDocking(CBRS_ALIGN_ANY);
+    DockControlBar(&m_wndToolBar);
+    ShowControlBar(&m_wndToolBar, FALSE, FALSE);
+
+    CTessaroApp* app = GetTessaroApp();
+    if (app && app->Carte().HasLightBoard())
+        StartLightingTimer();
+    if (m_nDriverPollTimer)
+        KillTimer(kDriverPollTimer);
+    m_nDriverPollTimer = SetTimer(kDriverPollTimer, 1000);
+    // Device arrivals and removals reach the frame as WM_DEVICECHANGE.
+    m_hDeviceNotify = this;
+    if (app)
+        m_strTitle = app->CAppHome::GetCabinetName();
+    SetWindowText(m_strTitle);
+    if (app && app->m_bCfr21Active)
+        AskLogin();
+    return 0;
+}
+
+void CMainFrame::StartLightingTimer()
+{
+    m_bLightingHold = false;
+    m_nLightingTimer = SetTimer(kLightingTimer, 1800);
+}
+
+bool CMainFrame::CheckUserRight(int right, bool ask)
+{
+    CTessaroApp* app = GetTessaroApp();
+    if (!app || !app->m_bCfr21Active)
+        return true;
+    if (ask && !m_loginState.HasUser())
+        AskLogin();
+    return m_loginState.HasRight(right);
+}
+
+CImageView* CMainFrame::GetActiveImageView()
+{
+    CTessaroApp* app = GetTessaroApp();
+    if (!app || !app->m_pImagesTemplate)
+        return nullptr;
+    for (CDocument* doc : app->m_pImagesTemplate->Documents())
+        for (CView* v : doc->Views())
+            if (auto* image = DYNAMIC_DOWNCAST(CImageView, v))
+                return image;
+    return nullptr;
+}
+
+CImageFrame* CMainFrame::GetActiveImageFrame()
+{
+    CMDIClientWnd* client = GetMDIClient();
+    if (!client)
+        return nullptr;
+    const size_t children = client->ChildrenByActivation().size();
+    for (size_t i = 0; i <= children; ++i) {
+        if (auto* frame = DYNAMIC_DOWNCAST(CImageFrame, MDIGetActive()))
+            return frame;
+        if (i < children)
+            MDINext();
+    }
+    return nullptr;
+}
+
+CImagesDoc* CMainFrame::GetActiveImageDocument()
+{
+    CImageFrame* frame = GetActiveImageFrame();
+    return frame ? DYNAMIC_DOWNCAST(CImagesDoc, frame->GetActiveDocument()) : nullptr;
+}
+
+bool CMainFrame::IsAcquisitionRunning()
+{
+    CImageView* view = GetActiveImageView();
+    return view && view->IsAcquisitionRunning();
+}
+
+void CMainFrame::RestartLogoutTimer()
+{
+    if (m_nLoginTimer)
+        KillTimer(kLoginTimer);
+    m_nLoginTimer = SetTimer(kLoginTimer, m_loginState.HasMinuteTicks() ? 60000 : 1000);
+}
+
+void CMainFrame::AfterLoginChange()
+{
+    if (CImageFrame* frame = GetActiveImageFrame())
+        if (CImageControlForm* form = frame->GetControlForm())
+            form->UpdateLoginButton();
+}
+
+void CMainFrame::AskLogin()
+{
+    CTessaroApp* app = GetTessaroApp();
+    if (!app || !app->m_bCfr21Active || m_bLoginBusy)
+        return;
+    m_bLoginBusy = true;
+    QString user, password;
+    while (m_loginPrompt && m_loginPrompt(user, password)) {
+        LogoutUser();
+        QString attempts;
+        bool deactivated = false;
+        const int32_t result = m_loginState.Login(app->m_strCfr21Path, user, password, app->GetCabinetTitle(),
+                                                  app->GetVersionText(), &attempts, &deactivated);
+        auto show = [&](UINT id, const QString& text) {
+            oz::CMessageBoxRequest box;
+            box.text = text;
+            box.caption = app->CAppHome::GetCabinetName();
+            box.type = MB_OK;
+            box.textId = id;
+            oz::MessageBoxService().Show(box);
+        };
+        if (result == 0) {
+            m_loginState.SetMinuteTicks(true);
+            RestartLogoutTimer();
+            break;
+        }
+        switch (result) {
+        case 2:
+            if (!attempts.isEmpty()) {
+                QString text = app->CAppHome::LoadText(384);
+                text.replace(QStringLiteral("%s"), attempts);
+                show(384, text);
+            }
+            if (deactivated)
+                show(379, app->CAppHome::LoadText(379));
+            break;
+        case 3: show(382, app->CAppHome::LoadText(382)); break;
+        case 4: show(383, app->CAppHome::LoadText(383)); break;
+        case 12: show(385, app->CAppHome::LoadText(385)); break;
+        default: break;
+        }
+        user.clear();
+        password.clear();
+    }
+    m_bLoginBusy = false;
+    AfterLoginChange();
+}
+
+void CMainFrame::LogoutUser()
+{
+    CTessaroApp* app = GetTessaroApp();
+    if (app && m_loginState.HasUser())
+        m_loginState.Logout(app->GetCabinetTitle(), app->GetVersionText());
+    m_loginState.SetMinuteTicks(true);
+    if (m_nLoginTimer) {
+        KillTimer(kLoginTimer);
+        m_nLoginTimer = 0;
+    }
+    AfterLoginChange();
+}
+
+void CMainFrame::LoginTick()
+{
+    if (IsWindowEnabled() && !IsAcquisitionRunning()) {
+        if (m_loginState.DecrementInactivityCounter() >= 1)
+            return;
+        LogoutUser();
+        if (m_nLoginTimer) {
+            KillTimer(kLoginTimer);
+            m_nLoginTimer = 0;
+        }
+        AskLogin();
+        return;
+    }
+    if (m_loginState.DecrementInactivityCounter() < 1) {
+        m_loginState.SetMinuteTicks(false);
+        RestartLogoutTimer();
+    }
+}
+
+void CMainFrame::ResetActiveFrameTools()
+{
+    // The function panel's tools belong to the workflow panels; nothing to reset yet.
+    (void)GetActiveImageFrame();
+}
+
+void CMainFrame::RefreshLayout()
+{
+    if (!IsZoomed() && !IsIconic()) {
+        CRect rc;
+        GetWindowRect(&rc);
+        MoveWindow(rc.left, rc.top, rc.Width(), rc.Height() - 1);
+        MoveWindow(rc.left, rc.top, rc.Width(), rc.Height());
+    } else if (CMDIChildWnd* child = MDIGetActive()) {
+        MDIRestore(child);
+        MDIMaximize(child);
+    }
+}
+
+void CMainFrame::RefreshLighting()
+{
+    CTessaroApp* app = GetTessaroApp();
+    if (!app || m_bLightingHold)
+        return;
+    if (CAppHome::IsWindows7OrLater() && !m_bAwake)
+        return;
+    const bool running = IsAcquisitionRunning();
+    if (app->Carte().RefreshLightingState(running ? 1 : 0))
+        if (CImageView* view = GetActiveImageView())
+            view->CheckCameraState();
+}
+
+void CMainFrame::OnTimer(UINT_PTR nIDEvent)
+{
+    switch (nIDEvent) {
+    case kLightingTimer: RefreshLighting(); break;
+    case kLoginTimer: LoginTick(); break;
+    case kDriverPollTimer: {
+        KillTimer(kDriverPollTimer);
+        m_nDriverPollTimer = 0;
+        CTessaroApp* app = GetTessaroApp();
+        if (app && !app->Carte().IsSpotDriverReady()) {
+            app->Carte().PollSpotCamera();
+            m_nDriverPollTimer = SetTimer(kDriverPollTimer, 1000);
+        }
+        break;
+    }
+    default: CMDIFrameWnd::OnTimer(nIDEvent); break;
+    }
+}
+
+void CMainFrame::OnClose()
+{
+    CTessaroApp* app = GetTessaroApp();
+    if (CImageView* view = GetActiveImageView()) {
+        if (view->IsAcquisitionRunning())
+            return;
+        if (view->IsThreeDViewOpen())
+            view->KillThreeDViewTimer();
+        if (auto* doc = DYNAMIC_DOWNCAST(CImagesDoc, view->GetDocument()); doc && !doc->SaveModifiedImages(false))
+            return;
+        view->CloseProtocolPanel();
+    }
+    if (m_nLightingTimer) {
+        KillTimer(kLightingTimer);
+        m_nLightingTimer = 0;
+    }
+    if (m_nDriverPollTimer) {
+        KillTimer(kDriverPollTimer);
+        m_nDriverPollTimer = 0;
+    }
+    if (app && app->m_bCfr21Active)
+        LogoutUser();
+    CMDIFrameWnd::OnClose();
+}
+
+LRESULT CMainFrame::OnDeviceChange(WPARAM event, LPARAM)
+{
+    CTessaroApp* app = GetTessaroApp();
+    if (!app)
+        return TRUE;
+    if (event == DBT_DEVICEREMOVECOMPLETE) {
+        app->Carte().DetectController();
+    } else if (event == DBT_DEVICEARRIVAL) {
+        oz::CWaitCursor wait;
+        Sleep(5000);   // the device must settle
+        if (!app->Carte().ReconnectController())
+            return TRUE;
+        if (CImageFrame* frame = GetActiveImageFrame()) {
+            if (CImageView* view = frame->GetImageViewPane()) {
+                view->ToggleProtocolPanel(-1);
+                view->ToggleCatalogPanel(-1);
+            }
+            if (CImageControlForm* form = frame->GetControlForm())
+                form->ShowButtonGroup(0);
+            if (app->Carte().HasFixedLens())
+                app->LoadUserConfigList();
+        }
+        if (app->Carte().HasLightBoard() && !m_nLightingTimer)
+            StartLightingTimer();
+        m_strTitle = app->GetCabinetTitle();
+        SetWindowText(m_strTitle);
+        app->LoadFilterList();
+    }
+    return TRUE;
+}
+
+LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_DEVICECHANGE:
+        return OnDeviceChange(wParam, lParam);
+    case WM_POWERBROADCAST:
+        switch (wParam) {
+        case PBT_APMQUERYSUSPEND: m_bAwake = false; return BROADCAST_QUERY_DENY;
+        case PBT_APMSUSPEND: m_bAwake = false; return 0;
+        case PBT_APMRESUMESUSPEND:
+        case PBT_APMRESUMEAUTOMATIC: m_bAwake = true; return 0;
+        default: return 0;
+        }
+    case WM_ACTIVATE: {
+        const LRESULT r = CMDIFrameWnd::WindowProc(message, wParam, lParam);
+        if (LOWORD(wParam) == 1)   // activated other than by a click
+            if (CTessaroApp* app = GetTessaroApp())
+                app->FindAnalysisProgram(false);
+        return r;
+    }
+    case WM_MAIN_ACQUISITION_COMMAND:
+        if (CImageFrame* frame = GetActiveImageFrame())
+            frame->PostMessage(message, wParam, 0);
+        return 0;
+    case WM_OPEN_MULTIPLE_VIEWS:
+        if (CTessaroApp* app = GetTessaroApp(); app && app->m_pMultipleViewsTemplate)
+            app->m_pMultipleViewsTemplate->OpenDocumentFile(QString(), TRUE);
+        RefreshLayout();
+        return 0;
+    default:
+        break;
+    }
+    return CMDIFrameWnd::WindowProc(message, wParam, lParam);
+}
+
+void CMainFrame::OnFilePrint()
+{
+    if (CImageView* view = GetActiveImageView())
+        view->PostMessage(WM_IMAGE_TOOL_COMMAND, 2, 1);
+}
+
+void CMainFrame::OnViewToolbar()
+{
+    ShowControlBar(&m_wndToolBar, !m_wndToolBar.IsWindowVisible(), FALSE);
+}
+
+void CMainFrame::OnUpdateViewToolbar(CCmdUI* pCmdUI)
+{
+    pCmdUI->SetCheck(m_wndToolBar.IsWindowVisible() ? 1 : 0);
+}
+
+void CMainFrame::OnViewStatusBar()
+{
+    ShowControlBar(&m_wndStatusBar, !m_wndStatusBar.IsWindowVisible(), FALSE);
+}
+
+void CMainFrame::OnUpdateViewStatusBar(CCmdUI* pCmdUI)
+{
+    pCmdUI->SetCheck(m_wndStatusBar.IsWindowVisible() ? 1 : 0);
+}
+
+const CCommandMap* CMainFrame::GetCommandMap() const
+{
+    using M = CCommandMapOf<CMainFrame>;
+    static const CCommandMap map({
+        M::Command(ID_FILE_PRINT, &CMainFrame::OnFilePrint),
+        M::Command(ID_CONTEXT_HELP, &CMainFrame::OnContextHelp),
+        M::Command(ID_VIEW_TOOLBAR, &CMainFrame::OnViewToolbar),
+        M::UpdateCommandUI(ID_VIEW_TOOLBAR, &CMainFrame::OnUpdateViewToolbar),
+        M::Command(ID_VIEW_STATUS_BAR, &CMainFrame::OnViewStatusBar),
+        M::UpdateCommandUI(ID_VIEW_STATUS_BAR, &CMainFrame::OnUpdateViewStatusBar),
+    }, CMDIFrameWnd::GetCommandMap());
+    return &map;
+}

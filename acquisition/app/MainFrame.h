@@ -1,0 +1,85 @@
+#pragma once
+// The acquisition program's main window: the MDI frame of the image windows,
+// with the standard tool bar (hidden until View > Toolbar) and status bar.
+// It keeps the cabinet's lighting and door state fresh (timer 1055), polls a
+// secondary camera driver (timer 1343), reacts to USB arrivals and removals,
+// runs the audit mode's log-in period (timer 1117) and is the one place
+// where user rights are tested.
+#include "acquisition/records/LoginState.h"
+#include "platform/ui/ControlBars.h"
+#include "platform/ui/FrameWnd.h"
+
+#include <functional>
+
+class CImageFrame;
+class CImageView;
+class CImagesDoc;
+class CDlgSettings;
+class CWnd;
+
+// Messages of the main frame.
+constexpr UINT WM_MAIN_ACQUISITION_COMMAND = WM_USER + 52, WM_OPEN_MULTIPLE_VIEWS = WM_USER + 90;
+constexpr UINT WM_POWERBROADCAST = 0x0218;
+constexpr WPARAM PBT_APMQUERYSUSPEND = 0, PBT_APMSUSPEND = 4, PBT_APMRESUMESUSPEND = 7,
+                 PBT_APMRESUMEAUTOMATIC = 18;
+constexpr LRESULT BROADCAST_QUERY_DENY = 0x424D5144;
+
+class CMainFrame : public CMDIFrameWnd
+{
+    DECLARE_DYNCREATE(CMainFrame)
+
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    static constexpr UINT kLightingTimer = 1055, kLoginTimer = 1117, kDriverPollTimer = 1343;
+
+    bool CheckUserRight(int right, bool ask);
+    CImageView* GetActiveImageView();
+    CImageFrame* GetActiveImageFrame();
+    CImagesDoc* GetActiveImageDocument();
+    bool IsAcquisitionRunning();
+    void RestartLogoutTimer();
+    void Login() { AskLogin(); }
+    void AskLogin();
+    void LogoutUser();
+    void ResetActiveFrameTools();
+    void RefreshLayout();
+    void RefreshLighting();
+
+    // The log-in dialog: true with the typed user and password, false when
+    // cancelled. Until the audit dialogs are built, no dialog is shown and
+    // the log-in is cancelled.
+    std::function<bool(QString& user, QString& password)> m_loginPrompt;
+
+    bool m_bLightingHold = false;
+    void* m_hDeviceNotify = nullptr;
+    CStatusBar m_wndStatusBar;
+    CToolBar m_wndToolBar;
+    bool m_bAwake = true;
+    UINT_PTR m_nLightingTimer = 0;
+    UINT_PTR m_nDriverPollTimer = 0;
+    CWnd* m_pMetaProtocolPanel = nullptr;
+    CCFR21_LoginState m_loginState;
+    UINT_PTR m_nLoginTimer = 0;
+    bool m_bLoginBusy = false;
+    CDlgSettings* m_pSettingsWindow = nullptr;
+
+protected:
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
+    void OnTimer(UINT_PTR nIDEvent) override;
+    void OnClose() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    const CCommandMap* GetCommandMap() const override;
+    void OnFilePrint();
+    void OnContextHelp() {}
+    void OnViewToolbar();
+    void OnUpdateViewToolbar(CCmdUI* pCmdUI);
+    void OnViewStatusBar();
+    void OnUpdateViewStatusBar(CCmdUI* pCmdUI);
+    LRESULT OnDeviceChange(WPARAM event, LPARAM data);
+    void LoginTick();
+    void StartLightingTimer();
+    void AfterLoginChange();
+};

@@ -1,0 +1,359 @@
+#include "acquisition/app/TessaroApp.h"
+
+#include "acquisition/app/AcqProtocol.h"
+#include "acquisition/app/CabinetAccess.h"
+#include "acquisition/app/MainFrame.h"
+#include "acquisition/app/Util.h"
+#include "acquisition/document/ImageFrame.h"
+#include "acquisition/document/ImageView.h"
+#include "acquisition/document/ImagesDoc.h"
+#include "acquisition/hardware/Carte.h"
+#include "acquisition/hardware/ControllerHost.h"
+#include "platform/services/Services.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/ui/WindowRegistry.h"
+
+#include <QTimer>
+
+IMPLEMENT_DYNAMIC(CTessaroApp, CWinApp)
+
+namespace {
+
+CTessaroApp* g_tessaro = nullptr;
+
+// The multiple-view window's frame until the compare window is built: an
+// image frame of its own class.
+class CImageFrameMultiple : public CImageFrame
+{
+    DECLARE_DYNCREATE(CImageFrameMultiple)
+};
+IMPLEMENT_DYNCREATE(CImageFrameMultiple, CImageFrame)
+
+} // namespace
+
+CTessaroApp* GetTessaroApp()
+{
+    return g_tessaro;
+}
+
+CTessaroApp::CTessaroApp(std::unique_ptr<CSettingsStore> store) : CWinApp(QString()), CAppHome(std::move(store))
+{
+    g_tessaro = this;
+    // The hardware asks the application for texts, messages and settings;
+    // then the camera and cabinet facade builds its board.
+    m_hardwareHost = std::make_unique<CAppControllerHost>(*this);
+    SetControllerHost(m_hardwareHost.get());
+    m_carte = std::make_unique<CCarte>();
+    SetAppCabinet(m_carte.get());
+    // The screen saver is the desktop's business here: nothing is switched off.
+    m_nScreenSaverWasActive = 0;
+    m_pszAppName = QStringLiteral("Acquisition software");
+    SetImageFrameHost(this);
+}
+
+CTessaroApp::~CTessaroApp()
+{
+    SetImageFrameHost(nullptr);
+    m_pMultipleViewsTemplate.reset();
+    SetAppCabinet(nullptr);
+    m_carte.reset();
+    SetControllerHost(nullptr);
+    if (g_tessaro == this)
+        g_tessaro = nullptr;
+}
+
+CMainFrame* CTessaroApp::GetMainFrame() const
+{
+    return DYNAMIC_DOWNCAST(CMainFrame, m_pMainWnd);
+}
+
+BOOL CTessaroApp::ActivatePreviousInstance()
+{
+    const oz::CFoundWindow other = oz::CWindowRegistry::FindWindow(QString::fromLatin1(kMainWindowClass), 500);
+    if (!other.IsValid())
+        return TRUE;
+    oz::CWindowRegistry::BringToFront(other, 500);
+    m_bAnotherInstance = true;
+    return FALSE;
+}
+
+BOOL CTessaroApp::RegisterMainWindowClass()
+{
+    // Our windows carry their class name; the main frame publishes it.
+    m_bClassRegistered = true;
+    return TRUE;
+}
+
+BOOL CTessaroApp::FindAnalysisProgram(bool close)
+{
+    const oz::CFoundWindow found = oz::CWindowRegistry::FindWindow(QString::fromLatin1(kAnalysisWindowClass), 500);
+    if (!found.IsValid())
+        return FALSE;
+    if (close)
+        oz::CWindowRegistry::PostClose(found, 500);
+    else
+        oz::CWindowRegistry::BringToFront(found, 500);
+    return TRUE;
+}
+
+BOOL CTessaroApp::InitInstance()
+{
+    m_bAnotherInstance = false;
+    if (!ActivatePreviousInstance())
+        return FALSE;
+    SetRegistryKey(CAppHome::GetMakerName());
+    // Language, folders, protocol records, settings, lists and filter list.
+    if (!StartUp())
+        return FALSE;
+    m_bStarted = true;
+    if (!RegisterMainWindowClass())
+        return FALSE;
+    LoadStdProfileSettings(10);
+
+    m_pImagesTemplate = new CMultiDocTemplate(129, RUNTIME_CLASS(CImagesDoc), RUNTIME_CLASS(CImageFrame),
+                                              RUNTIME_CLASS(CImageView));
+    m_pMultipleViewsTemplate = std::make_unique<CMultiDocTemplate>(
+        129, RUNTIME_CLASS(CImagesDoc), RUNTIME_CLASS(CImageFrameMultiple), RUNTIME_CLASS(CImageView));
+    AddDocTemplate(m_pImagesTemplate);
+
+    m_carte->OpenCamera(1);
+    if (m_afterStartUp)
+        m_afterStartUp();
+
+    auto* frame = new CMainFrame;
+    if (!frame->LoadFrame(128, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) {
+        if (!frame->GetSafeHwnd())
+            delete frame;
+        return FALSE;
+    }
+    m_pMainWnd = frame;
+    oz::CWindowRegistry::Publish();
+
+    // Command line: a flag starting with f is the fast start.
+    m_bFastStart = false;
+    for (const QString& a : m_arguments)
+        if (a.size() >= 2 && (a[0] == QLatin1Char('-') || a[0] == QLatin1Char('/')) && a[1] == QLatin1Char('f'))
+            m_bFastStart = true;
+    CCommandLineInfo info;
+    ParseCommandLine(info);
+    m_bCoolingDone = false;
+    m_nCoolingWaitSeconds = m_bFastStart ? 3 : 180;
+    if (info.m_nShellCommand == CCommandLineInfo::FileOpen)
+        return FALSE;
+    if (!ProcessShellCommand(info))
+        return FALSE;
+    // Maximised: the work area whole, also where no window manager maximises.
+    RECT work{};
+    oz::ScreenService().WorkArea(work);
+    if (work.right > work.left && work.bottom > work.top)
+        frame->MoveWindow(&work);
+    frame->ShowWindow(SW_SHOWMAXIMIZED);
+    frame->UpdateWindow();
+    return TRUE;
+}
+
+int CTessaroApp::ExitInstance()
+{
+    if (m_bStarted && !m_bAnotherInstance)
+        FindAnalysisProgram(true);
+    if (m_beforeShutDown)
+        m_beforeShutDown();
+    m_pMultipleViewsTemplate.reset();
+    // Settings and lists only when they were loaded (an early stop writes nothing).
+    if (m_bStarted) {
+        SaveStdProfileSettings();
+        ShutDown();
+    }
+    oz::CWindowRegistry::Unpublish();
+    m_bClassRegistered = false;
+    return 0;
+}
+
+bool CTessaroApp::IsActionDenied(int right)
+{
+    CMainFrame* frame = GetMainFrame();
+    return frame ? !frame->CheckUserRight(right, true) : CAppHome::IsActionDenied(right);
+}
+
+bool CTessaroApp::HasActiveImageFrame() const
+{
+    CMainFrame* frame = GetMainFrame();
+    return frame && frame->GetActiveImageFrame();
+}
+
+bool CTessaroApp::IsUserLoggedIn()
+{
+    CMainFrame* frame = GetMainFrame();
+    return frame && frame->m_loginState.HasUser();
+}
+
+void CTessaroApp::Login()
+{
+    if (CMainFrame* frame = GetMainFrame())
+        frame->Login();
+}
+
+void CTessaroApp::LogoutUser()
+{
+    if (CMainFrame* frame = GetMainFrame())
+        frame->LogoutUser();
+}
+
+bool CTessaroApp::CheckUserRight(int right, bool ask)
+{
+    CMainFrame* frame = GetMainFrame();
+    return frame ? frame->CheckUserRight(right, ask) : !m_bCfr21Active;
+}
+
+void CTessaroApp::UpdateLanguageMenu(CCmdUI* pCmdUI, UINT firstId)
+{
+    const auto menu = m_languages.UpdateLanguageMenu(firstId);
+    pCmdUI->Enable(!menu.items.empty());
+}
+
+void CTessaroApp::OnLanguageCommand(UINT nID)
+{
+    m_languages.OnLanguageCommand(nID, true, CImageFrame::kFirstLanguageCommand);
+}
+
+CImageView* CTessaroApp::GetActiveImageView()
+{
+    CMainFrame* frame = GetMainFrame();
+    return frame ? frame->GetActiveImageView() : nullptr;
+}
+
+CImagesDoc* CTessaroApp::GetActiveImageDocument()
+{
+    CMainFrame* frame = GetMainFrame();
+    return frame ? frame->GetActiveImageDocument() : nullptr;
+}
+
+void CTessaroApp::SetOpenPolarity(int mode, float level)
+{
+    m_nOpenPolarityMode = uint8_t(mode);
+    m_fOpenPolarityLevel = level;
+}
+
+void CTessaroApp::OnFileOpen()
+{
+    CMainFrame* frame = GetMainFrame();
+    if (frame && !frame->CheckUserRight(3, true))
+        return;
+    if (CImageView* view = GetActiveImageView()) {
+        if (view->IsAcquisitionRunning())
+            return;
+        if (!m_bOpenFromCompareDialog && (view->IsToolWindowOpen(false) || view->IsPostProcessingPanelOpen(false)))
+            return;
+    }
+    m_bOpenFromCompareDialog = false;
+    // The open dialog belongs to the common dialogs; until they are here the
+    // command offers no file.
+}
+
+void CTessaroApp::OpenRecentFile(int n)
+{
+    CImagesDoc* doc = GetActiveImageDocument();
+    if (!doc)
+        return;
+    CRecentFileList list(0, QStringLiteral("Recent File List"), QStringLiteral("File%d"), 10, 30);
+    list.ReadList(Store());
+    const QString path = list[n - 1];
+    if (!path.isEmpty())
+        doc->OpenImageFile(path, 0);
+}
+
+void CTessaroApp::OnMultipleViews()
+{
+    if (CImageView* view = GetActiveImageView())
+        if (view->IsAcquisitionRunning() || view->IsToolWindowOpen(true) || view->IsPostProcessingPanelOpen(true))
+            return;
+    if (CMainFrame* frame = GetMainFrame())
+        frame->ResetActiveFrameTools();
+    m_nImagesBeforeCompare = 0;
+    m_abCompareSelected.fill(false);
+    // The "Images to compare" dialog is not built yet: taken as cancelled.
+    CloseAddedImages();
+}
+
+void CTessaroApp::OnCloseMultipleViews()
+{
+    if (m_pMultipleViewsTemplate)
+        m_pMultipleViewsTemplate->CloseAllDocuments(FALSE);
+    CloseAddedImages();
+    m_bMultipleViewsOpen = false;
+}
+
+void CTessaroApp::CloseAddedImages()
+{
+    CImagesDoc* doc = nullptr;
+    if (m_pImagesTemplate && !m_pImagesTemplate->Documents().empty())
+        doc = DYNAMIC_DOWNCAST(CImagesDoc, m_pImagesTemplate->Documents().front());
+    if (doc) {
+        while (doc->GetImageCount() > m_nImagesBeforeCompare) {
+            CImageView* view = GetActiveImageView();
+            if (!view)
+                break;
+            const int before = doc->GetImageCount();
+            m_bMultipleViewsOpen = false;
+            view->CloseImage(before);
+            m_bMultipleViewsOpen = true;
+            if (doc->GetImageCount() == before)
+                break;
+        }
+    }
+    m_nImagesBeforeCompare = 0;
+    m_bMultipleViewsOpen = true;
+    if (CMainFrame* frame = GetMainFrame())
+        frame->RefreshLayout();
+    m_bMultipleViewsOpen = false;
+}
+
+BOOL CTessaroApp::OpenSettingsWindow(bool filterUpgrade)
+{
+    (void)filterUpgrade;
+    CMainFrame* frame = GetMainFrame();
+    if ((frame && frame->m_pSettingsWindow) || (frame && frame->IsAcquisitionRunning()))
+        return FALSE;
+    m_carte->ReadExtensionState();
+    // The settings window is shown by the dialog layer; until then nothing is changed.
+    if (frame) {
+        if (m_bCfr21Active && !frame->m_loginState.HasUser())
+            frame->Login();
+        else if (!m_bCfr21Active && frame->m_loginState.HasUser())
+            frame->LogoutUser();
+    }
+    return FALSE;
+}
+
+void CTessaroApp::OnSaveFallback()
+{
+    AfxMessageBox(QStringLiteral("App"));
+}
+
+void CTessaroApp::OnCloseFallback()
+{
+    AfxMessageBox(QStringLiteral("Close"));
+}
+
+void CTessaroApp::OnUpdateMultipleViews(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(!m_bMultipleViewsOpen);
+}
+
+const CCommandMap* CTessaroApp::GetCommandMap() const
+{
+    using M = CCommandMapOf<CTessaroApp>;
+    static const CCommandMap map({
+        M::Command(ID_APP_ABOUT, &CTessaroApp::OnAppAbout),
+        M::Command(ID_FILE_OPEN, &CTessaroApp::OnFileOpen),
+        M::CommandRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE1 + 9, &CTessaroApp::OnRecentFile),
+        M::Command(ID_FILE_SAVE_AS, &CTessaroApp::OnSaveFallback),
+        M::Command(ID_FILE_SAVE, &CTessaroApp::OnSaveFallback),
+        M::Command(ID_FILE_CLOSE, &CTessaroApp::OnCloseFallback),
+        M::Command(32772, &CTessaroApp::OnSettings),
+        M::Command(32773, &CTessaroApp::OnMultipleViews),
+        M::Command(32774, &CTessaroApp::OnCloseMultipleViews),
+        M::UpdateCommandUI(32773, &CTessaroApp::OnUpdateMultipleViews),
+    }, CWinApp::GetCommandMap());
+    return &map;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The image view: the window of an image document's pictures. The least
+// that the frames need until the image view is built: the questions other
+// windows ask it (acquisition running, tool windows, panels) answered as by
+// a stopped view with nothing open, and the messages they send it recorded.
+#include "platform/ui/DocView.h"
+
+class CImageView : public CFormView
+{
+    DECLARE_DYNCREATE(CImageView)
+
+public:
+    CImageView();
+
+    virtual bool IsAcquisitionRunning() const { return false; }
+    virtual BOOL IsToolWindowOpen(bool include3D) const { (void)include3D; return FALSE; }
+    virtual BOOL IsPostProcessingPanelOpen(bool include3D) const { (void)include3D; return FALSE; }
+    virtual bool IsThreeDViewOpen() const { return false; }
+    virtual void KillThreeDViewTimer() {}
+    virtual void CloseProtocolPanel() {}
+    virtual void ToggleProtocolPanel(int index) { (void)index; }
+    virtual void ToggleCatalogPanel(int index) { (void)index; }
+    virtual void CheckCameraState() {}
+    virtual void CloseImage(int number) { (void)number; }
+    virtual void PlaceMetaProtocolPanel() {}
+    // A floating window of the view (null when none).
+    CWnd* m_pFloatingWindow = nullptr;
+
+protected:
+    void OnDraw(CDC* pDC) override;
+};
