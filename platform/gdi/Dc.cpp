@@ -121,6 +121,7 @@ BOOL CDC::DeleteDC()
     m_font = DefaultFont();
     m_palette = nullptr;
     m_clip.reset();
+    ++m_clipGeneration;
     m_saved.clear();
     return 1;
 }
@@ -143,6 +144,7 @@ void CDC::DetachSurface()
 void CDC::SetSystemClip(const CRgn* region)
 {
     EndPainter();
+    ++m_clipGeneration;
     if (!region) {
         m_systemClip.reset();
         return;
@@ -340,7 +342,43 @@ void CDC::DPtoLP(RECT* rect) const
 
 // ---------------------------------------------------------------- clipping
 
+struct CDC::ClipCache
+{
+    const QImage* surface = nullptr;
+    int width = 0, height = 0;
+    CPoint origin;
+    CSize size;
+    uint64_t generation = 0;
+    CRgn region;
+};
+
+const CRgn& CDCAccess::CachedClip(const CDC& dc)
+{
+    auto& cache = dc.m_clipCache;
+    const int w = dc.m_surface ? dc.m_surface->width() : 0, h = dc.m_surface ? dc.m_surface->height() : 0;
+    if (!cache || cache->surface != dc.m_surface || cache->width != w || cache->height != h ||
+        !(cache->origin == dc.m_origin) || !(cache->size == dc.m_size) || cache->generation != dc.m_clipGeneration) {
+        auto next = std::make_unique<CDC::ClipCache>();
+        next->surface = dc.m_surface;
+        next->width = w;
+        next->height = h;
+        next->origin = dc.m_origin;
+        next->size = dc.m_size;
+        next->generation = dc.m_clipGeneration;
+        next->region = ComputeClip(dc);
+        cache = std::move(next);
+    }
+    return cache->region;
+}
+
 CRgn CDCAccess::EffectiveClip(const CDC& dc)
+{
+    CRgn copy;
+    copy.CopyRgn(&CachedClip(dc));
+    return copy;
+}
+
+CRgn CDCAccess::ComputeClip(const CDC& dc)
 {
     CRgn clip;
     clip.CreateRectRgn(0, 0, dc.m_size.cx, dc.m_size.cy);
@@ -378,6 +416,7 @@ int CDC::SelectClipRgn(CRgn* region) { return SelectClipRgn(region, RGN_COPY); }
 int CDC::SelectClipRgn(CRgn* region, int mode)
 {
     EndPainter();
+    ++m_clipGeneration;
     if (!region) {
         if (mode != RGN_COPY)
             return ERROR;
@@ -435,6 +474,7 @@ int CDC::ExcludeClipRect(int left, int top, int right, int bottom)
 int CDC::OffsetClipRgn(int dx, int dy)
 {
     EndPainter();
+    ++m_clipGeneration;
     if (m_clip) {
         POINT d{dx, dy};
         // A logical offset as device pixels.
@@ -450,7 +490,7 @@ BOOL CDC::PtVisible(int x, int y) const
 {
     POINT p{x, y};
     LPtoDP(&p);
-    return CDCAccess::EffectiveClip(*this).PtInRegion(p);
+    return CDCAccess::CachedClip(*this).PtInRegion(p);
 }
 
 BOOL CDC::RectVisible(const RECT* rect) const
@@ -517,6 +557,7 @@ void CDC::LoadState(const State& s)
     m_windowExt = s.windowExt;
     m_viewportExt = s.viewportExt;
     m_clip.reset();
+    ++m_clipGeneration;
     if (s.clip) {
         m_clip = std::make_unique<CRgn>();
         m_clip->CopyRgn(s.clip.get());

@@ -265,6 +265,9 @@ private:
 
     std::unique_ptr<CRgn> m_clip;         // device pixels; null: none
     std::unique_ptr<CRgn> m_systemClip;   // device pixels; null: none
+    uint64_t m_clipGeneration = 0;        // counts changes of the two
+    struct ClipCache;
+    mutable std::unique_ptr<ClipCache> m_clipCache;
     std::vector<State> m_saved;
 
     std::unique_ptr<QPainter> m_painter;

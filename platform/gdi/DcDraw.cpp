@@ -604,7 +604,7 @@ COLORREF CDC::GetPixel(int x, int y) const
     POINT p{x, y};
     LPtoDP(&p);
     const QImage* s = m_surface;
-    if (!s || s->depth() != 32 || !CDCAccess::EffectiveClip(*this).PtInRegion(p))
+    if (!s || s->depth() != 32 || !CDCAccess::CachedClip(*this).PtInRegion(p))
         return CLR_INVALID;
     const auto* row = reinterpret_cast<const uint32_t*>(s->constScanLine(p.y + m_origin.y));
     return ColourOf(row[p.x + m_origin.x]);
@@ -614,14 +614,14 @@ COLORREF CDC::SetPixel(int x, int y, COLORREF colour)
 {
     POINT p{x, y};
     LPtoDP(&p);
-    const CRgn clip = CDCAccess::EffectiveClip(*this);
-    if (!m_surface || m_surface->depth() != 32 || !clip.PtInRegion(p))
+    if (!m_surface || m_surface->depth() != 32 || !CDCAccess::CachedClip(*this).PtInRegion(p))
         return CLR_INVALID;
     uint32_t v = Pixel(colour);
     if (CDCAccess::IsMono(*this))
         v = MonoPixel(v);
+    EndPainter();
+    reinterpret_cast<uint32_t*>(m_surface->scanLine(p.y + m_origin.y))[p.x + m_origin.x] = v;
     const CRect one(p.x, p.y, p.x + 1, p.y + 1);
-    CDCAccess::ForEachSpan(*this, clip, one, [&](uint32_t* row, int x0, int, int) { row[x0] = v; });
     CDCAccess::Changed(*this, one);
     return ColourOf(v);
 }

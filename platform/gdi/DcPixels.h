@@ -13,6 +13,9 @@ struct CDCAccess
     // The pixels drawing may touch, in device coordinates: the device area,
     // the system clipping and the selected clipping.
     static CRgn EffectiveClip(const CDC& dc);
+    // The same, kept by the context until its clipping, surface or area changes.
+    static const CRgn& CachedClip(const CDC& dc);
+    static CRgn ComputeClip(const CDC& dc);
     static QRegion ToQRegion(const CRgn& region);
     // The pixels a blit may read from a source: its device area on its
     // surface (its clipping does not limit reading).
