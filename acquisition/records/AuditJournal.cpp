@@ -10,6 +10,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -227,9 +228,17 @@ bool CAuditJournal::AppendLocked(int fd, const QByteArray& payload, uint8_t kind
         return fail(QStringLiteral("no status"));
     uint64_t size = uint64_t(st.st_size);
     QByteArray header(kHeaderSize, '\0');
-    if (size < kHeaderSize) {
-        if (size != 0)
+    if (size < kHeaderSize && size != 0) {
+        // A header cut short by a crash while the journal was created: start it again
+        // (nothing was ever confirmed in it).
+        QByteArray start(qsizetype(size), '\0');
+        const bool prefix = ReadAt(fd, start.data(), size, 0)
+            && std::memcmp(start.constData(), kFileMagic, std::min<size_t>(size, 8)) == 0;
+        if (!prefix || QFileInfo::exists(HeadPath()) || ::ftruncate(fd, 0) != 0)
             return fail(QStringLiteral("not a journal"));
+        size = 0;
+    }
+    if (size < kHeaderSize) {
         std::memcpy(header.data(), kFileMagic, 8);
         QByteArray tail;
         Put32(tail, 1);

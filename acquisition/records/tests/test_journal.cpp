@@ -209,6 +209,16 @@ TEST_F(JournalTest, AnInterruptedAppendLosesOnlyItsRecordAndIsReported)
     EXPECT_EQ(entries[3].payload, QByteArray("after the crash"));
 }
 
+TEST_F(JournalTest, AJournalWhoseCreationWasInterruptedStartsAgain)
+{
+    Put(path(), QByteArray("OZAUD"));
+    CAuditJournal j(path());
+    ASSERT_TRUE(j.Append("first"));
+    EXPECT_TRUE(j.Verify().ok);
+    Put(path() + QStringLiteral("x"), QByteArray("other"));
+    EXPECT_FALSE(CAuditJournal(path() + QStringLiteral("x")).Append("no")); // not a journal: left alone
+}
+
 TEST_F(JournalTest, AStaleLockIsBrokenAndNoted)
 {
     CAuditJournal j(path());
