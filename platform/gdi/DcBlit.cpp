@@ -133,8 +133,7 @@ BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* source, int xSrc,
                 return 0;
             const CRect area = CDCAccess::ReadableArea(*source);
             const CPoint so = source->m_origin;
-            const LOGBRUSH brush = m_brush ? m_brush->GetLogBrush() : LOGBRUSH{BS_NULL, 0, 0};
-            const uint32_t pattern = brush.lbStyle == BS_NULL ? 0 : Pixel(brush.lbColor);
+            const BrushSampler brush = SamplerOf(*this, m_brush);
             const int dx = sr.left - dst.left, dy = sr.top - dst.top;
             // A copy within one surface must not read what it already wrote.
             const bool same = s == m_surface;
@@ -154,8 +153,11 @@ BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* source, int xSrc,
                     for (int xx = from0; xx < to; ++xx)
                         row[xx] = 0xFF000000u | srow[xx];
                 } else {
-                    for (int xx = from0; xx < to; ++xx)
-                        row[xx] = 0xFF000000u | (Rop3(code, pattern, srow[xx], row[xx]) & 0xFFFFFF);
+                    for (int xx = from0; xx < to; ++xx) {
+                        uint32_t p = 0;
+                        brush.At(xx, yy, p);
+                        row[xx] = 0xFF000000u | (Rop3(code, p, srow[xx], row[xx]) & 0xFFFFFF);
+                    }
                 }
             });
             CDCAccess::Changed(*this, d);
@@ -196,11 +198,8 @@ BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* source, int xSrc,
     CRect d = dst;
     d.NormalizeRect();
     const bool usesPattern = RopUsesPattern(code);
-    const LOGBRUSH brush = m_brush ? m_brush->GetLogBrush() : LOGBRUSH{BS_NULL, 0, 0};
+    const BrushSampler brush = SamplerOf(*this, m_brush);
     const bool mono = CDCAccess::IsMono(*this);
-    uint32_t pattern = brush.lbStyle == BS_NULL ? 0 : Pixel(brush.lbColor);
-    if (mono)
-        pattern = MonoPixel(pattern);
     const CRgn clip = CDCAccess::EffectiveClip(*this);
     CDCAccess::ForEachSpan(*this, clip, d, [&](uint32_t* row, int x0, int x1, int yy) {
         const size_t base = size_t(yy - d.top) * size_t(dw);
@@ -212,7 +211,10 @@ BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* source, int xSrc,
                     continue;
                 s = src.pixels[k];
             }
-            const uint32_t p = usesPattern ? pattern : 0;
+            // The brush's pixel (a null brush, or a hatch gap in transparent mode, counts as black).
+            uint32_t p = 0;
+            if (usesPattern && brush.At(xx, yy, p) && mono)
+                p = MonoPixel(p);
             uint32_t v = 0xFF000000u | (Rop3(code, p, s, row[xx]) & 0xFFFFFF);
             if (mono)
                 v = (v & 0xFFFFFF) ? 0xFFFFFFFFu : 0xFF000000u;

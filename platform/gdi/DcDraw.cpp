@@ -26,58 +26,6 @@ QRegion CDCAccess::ToQRegion(const CRgn& region)
 
 namespace {
 
-// The brush colour at a device pixel: solid, hatched (the hatch lines in the
-// brush colour, the gaps in the background colour when the mode is opaque);
-// false where nothing is drawn.
-struct BrushSampler
-{
-    LOGBRUSH brush;
-    CPoint org;
-    uint32_t background = 0;
-    bool opaque = true;
-
-    bool At(int x, int y, uint32_t& out) const
-    {
-        if (brush.lbStyle == BS_NULL)
-            return false;
-        if (brush.lbStyle == BS_SOLID) {
-            out = Pixel(brush.lbColor);
-            return true;
-        }
-        const int u = ((x - org.x) % 8 + 8) % 8, v = ((y - org.y) % 8 + 8) % 8;
-        bool line = false;
-        switch (brush.lbHatch) {
-        case HS_HORIZONTAL: line = v == 7; break;
-        case HS_VERTICAL: line = u == 7; break;
-        case HS_FDIAGONAL: line = u == v; break;
-        case HS_BDIAGONAL: line = u + v == 7; break;
-        case HS_CROSS: line = u == 7 || v == 7; break;
-        default: line = u == v || u + v == 7; break;
-        }
-        if (line) {
-            out = Pixel(brush.lbColor);
-            return true;
-        }
-        if (!opaque)
-            return false;
-        out = background;
-        return true;
-    }
-};
-
-BrushSampler SamplerOf(const CDC& dc, const CBrush* brush)
-{
-    BrushSampler s;
-    if (brush)
-        s.brush = brush->GetLogBrush();
-    else
-        s.brush.lbStyle = BS_NULL;
-    s.org = CDCAccess::BrushOrg(dc);
-    s.background = Pixel(CDCAccess::BkColour(dc));
-    s.opaque = CDCAccess::BkMode(dc) == OPAQUE;
-    return s;
-}
-
 // Fills a region (device pixels) with a brush through a mix mode.
 void FillDeviceRegion(CDC& dc, const CRgn& region, const BrushSampler& brush, int rop2)
 {

@@ -70,6 +70,25 @@ TEST(Blits, RasterOperations)
         EXPECT_TRUE(dst.dc.BitBlt(1, 0, 2, 1, &src.dc, 0, 0, c.rop)) << c.name;
         EXPECT_EQ(dst.Row(), (std::vector<COLORREF>{D, c.expected, c.expected})) << c.name;
     }
+    // A hatched brush: its lines in its colour, the gaps in the background
+    // colour (opaque mode) or black (transparent).
+    {
+        const COLORREF red = RGB(255, 0, 0), blue = RGB(0, 0, 255);
+        CBrush hatch;
+        ASSERT_TRUE(hatch.CreateHatchBrush(HS_VERTICAL, red));
+        Surface opaque(std::vector<COLORREF>(9, D)), clear(std::vector<COLORREF>(9, D));
+        for (Surface* s : {&opaque, &clear}) {
+            s->dc.SelectObject(&hatch);
+            s->dc.SetBkColor(blue);
+        }
+        clear.dc.SetBkMode(TRANSPARENT);
+        opaque.dc.PatBlt(0, 0, 9, 1, PATCOPY);
+        clear.dc.PatBlt(0, 0, 9, 1, PATCOPY);
+        std::vector<COLORREF> o(9, blue), c(9, 0);
+        o[7] = c[7] = red;
+        EXPECT_EQ(opaque.Row(), o);
+        EXPECT_EQ(clear.Row(), c);
+    }
     // PatBlt refuses operations that read a source.
     Surface dst({D});
     EXPECT_FALSE(dst.dc.PatBlt(0, 0, 1, 1, SRCCOPY));
