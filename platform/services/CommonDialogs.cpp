@@ -1,0 +1,143 @@
+#include "platform/services/CommonDialogs.h"
+
+#include "platform/gdi/Fonts.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QFontInfo>
+
+#include <mutex>
+
+namespace oz {
+
+std::vector<CFileFilter> ParseFileFilter(const QString& filter)
+{
+    std::vector<CFileFilter> out;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].isEmpty() && parts[i + 1].isEmpty())
+            break;   // "||"
+        CFileFilter f;
+        f.description = parts[i];
+        for (const QString& p : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            f.patterns << p.trimmed();
+        out.push_back(f);
+    }
+    return out;
+}
+
+QString AddDefaultExtension(const QString& path, const QString& defaultExt)
+{
+    if (path.isEmpty() || defaultExt.isEmpty() || !QFileInfo(path).suffix().isEmpty())
+        return path;
+    return path + QLatin1Char('.') + defaultExt;
+}
+
+namespace {
+
+// Qt's dialogs for the running program.
+class CQtCommonDialogs : public ICommonDialogService
+{
+public:
+    bool File(const CFileDialogRequest& request, CFileDialogAnswer& answer) override
+    {
+        const auto filters = ParseFileFilter(request.filter);
+        QStringList qtFilters;
+        for (const auto& f : filters)
+            qtFilters << f.description + QStringLiteral(" (") + f.patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+        QFileDialog dialog(nullptr, request.title, request.initialFolder);
+        dialog.setNameFilters(qtFilters);
+        if (request.filterIndex >= 1 && request.filterIndex <= qtFilters.size())
+            dialog.selectNameFilter(qtFilters[request.filterIndex - 1]);
+        dialog.setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+        dialog.setFileMode(request.open ? ((request.flags & OFN_ALLOWMULTISELECT) ? QFileDialog::ExistingFiles
+                                                                                  : QFileDialog::ExistingFile)
+                                        : QFileDialog::AnyFile);
+        if (!(request.flags & OFN_OVERWRITEPROMPT))
+            dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        dialog.setDefaultSuffix(request.defaultExt);
+        if (!request.fileName.isEmpty())
+            dialog.selectFile(request.fileName);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        answer.paths = dialog.selectedFiles();
+        answer.filterIndex = int(qtFilters.indexOf(dialog.selectedNameFilter())) + 1;
+        return !answer.paths.isEmpty();
+    }
+    bool Folder(const QString& title, const QString& start, QString& chosen) override
+    {
+        const QString folder = QFileDialog::getExistingDirectory(nullptr, title, start);
+        if (folder.isEmpty())
+            return false;
+        chosen = folder;
+        return true;
+    }
+    bool Font(LOGFONT& font, COLORREF&, uint32_t) override
+    {
+        bool ok = false;
+        const QFont chosen = QFontDialog::getFont(&ok, gdi::QFontOf(font));
+        if (!ok)
+            return false;
+        font.SetFaceName(chosen.family());
+        font.lfHeight = -chosen.pixelSize();
+        if (font.lfHeight == 0)
+            font.lfHeight = -int(chosen.pointSizeF() * 96 / 72 + 0.5);
+        font.lfWeight = chosen.bold() ? FW_BOLD : FW_NORMAL;
+        font.lfItalic = chosen.italic() ? 1 : 0;
+        font.lfUnderline = chosen.underline() ? 1 : 0;
+        font.lfStrikeOut = chosen.strikeOut() ? 1 : 0;
+        return true;
+    }
+    bool Colour(COLORREF& colour) override
+    {
+        const QColor chosen = QColorDialog::getColor(QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)));
+        if (!chosen.isValid())
+            return false;
+        colour = RGB(chosen.red(), chosen.green(), chosen.blue());
+        return true;
+    }
+    bool PrintSetup(CPrintSetup&) override
+    {
+        return false;   // printers are chosen through the print service
+    }
+};
+
+std::mutex g_mutex;
+std::shared_ptr<ICommonDialogService> g_service;
+
+} // namespace
+
+ICommonDialogService& CommonDialogService()
+{
+    std::lock_guard lock(g_mutex);
+    if (!g_service)
+        g_service = std::make_shared<CQtCommonDialogs>();
+    return *g_service;
+}
+
+std::shared_ptr<ICommonDialogService> InstallCommonDialogService(std::shared_ptr<ICommonDialogService> s)
+{
+    std::lock_guard lock(g_mutex);
+    auto previous = std::move(g_service);
+    g_service = std::move(s);
+    return previous;
+}
+
+bool ChooseColour(COLORREF& colour)
+{
+    return CommonDialogService().Colour(colour);
+}
+
+bool ChooseFont(LOGFONT& font, COLORREF& colour, uint32_t flags)
+{
+    return CommonDialogService().Font(font, colour, flags);
+}
+
+bool ChooseFolder(const QString& title, const QString& start, QString& chosen)
+{
+    return CommonDialogService().Folder(title, start, chosen);
+}
+
+} // namespace oz
