@@ -65,6 +65,7 @@ protected:
     void OnKillFocus(CWnd* pNewWnd) override;
     UINT OnGetDlgCode() override;
     BOOL OnEraseBkgnd(CDC* pDC) override;
+    void OnEnable(BOOL) override { Invalidate(); }
     // The click's effect on auto check boxes and radio buttons, then BN_CLICKED.
     void Clicked();
     // The classic faces.
@@ -106,6 +107,7 @@ protected:
     void OnLButtonDown(UINT nFlags, CPoint point) override;
     void OnSetFocus(CWnd* pOldWnd) override;
     void OnKillFocus(CWnd* pNewWnd) override;
+    void OnEnable(BOOL) override { Invalidate(); }
     UINT OnGetDlgCode() override;
     // Replaces the selection, keeping the limit and the style's filters.
     bool Replace(const QString& text, bool notify);

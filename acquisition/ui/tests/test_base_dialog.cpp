@@ -148,8 +148,8 @@ TEST(BaseDialog, EscapeNeverClosesAndEnterOnlyWhenAllowed)
             CWnd* edit = dlg.GetDlgItem(1001);
             CWindowDriver::Key(edit, Qt::Key_Escape);
             CWindowDriver::Key(edit, Qt::Key_Return);
-            if (dlg.IsInModalLoop() && !(dlg.GetStyle() & 0))
-                QTimer::singleShot(0, [&] { dlg.EndDialog(77); });
+            if (dlg.IsWindowVisible())   // still open: end it here
+                dlg.EndDialog(77);
         });
         EXPECT_EQ(dlg.DoModal(), ignoreEnter ? 77 : IDOK) << ignoreEnter;
     }
