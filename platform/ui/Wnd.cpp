@@ -225,9 +225,9 @@ BOOL CWnd::CreateWindowCore(CREATESTRUCT& cs, CWnd* pParentWnd, QWidget* existin
     }
     if (!existing) {
         m_pWidget->setGeometry(cs.x, cs.y, std::max(cs.cx, 0), std::max(cs.cy, 0));
-        m_pWidget->setAttribute(Qt::WA_DontShowOnScreen, false);
-        if (!(style & WS_CHILD))
-            m_pWidget->hide();
+        // Hidden until shown, even when the parent shows (Qt would show a
+        // child made before its parent was shown).
+        m_pWidget->hide();
     }
     if (style & WS_DISABLED)
         m_pWidget->setEnabled(false);

@@ -148,6 +148,12 @@ TEST(Wnd, FamilyAndTheDestroySequence)
     b->deleted = &deleted;
     ASSERT_TRUE(b->Create(QString(), QString(), WS_CHILD, CRect(50, 0, 100, 50), &top, 20));
 
+    top.ShowWindow(SW_SHOW);
+    EXPECT_TRUE(top.IsWindowVisible());
+    EXPECT_FALSE(a.IsWindowVisible()) << "a child without WS_VISIBLE stays hidden when its parent shows";
+    a.ShowWindow(SW_SHOW);
+    EXPECT_TRUE(a.IsWindowVisible());
+    EXPECT_TRUE(a.GetStyle() & WS_VISIBLE);
     EXPECT_EQ(CWnd::FromHandle(a.GetSafeHwnd()), &a);
     EXPECT_EQ(top.GetDlgItem(20), b);
     EXPECT_EQ(top.GetDlgItem(11), nullptr) << "only the children";
