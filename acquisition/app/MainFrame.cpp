@@ -360,22 +360,22 @@ void CMainFrame::OnFilePrint()
 
 void CMainFrame::OnViewToolbar()
 {
-    ShowControlBar(&m_wndToolBar, !m_wndToolBar.IsWindowVisible(), FALSE);
+    ShowControlBar(&m_wndToolBar, !(m_wndToolBar.GetStyle() & WS_VISIBLE), FALSE);
 }
 
 void CMainFrame::OnUpdateViewToolbar(CCmdUI* pCmdUI)
 {
-    pCmdUI->SetCheck(m_wndToolBar.IsWindowVisible() ? 1 : 0);
+    pCmdUI->SetCheck((m_wndToolBar.GetStyle() & WS_VISIBLE) ? 1 : 0);
 }
 
 void CMainFrame::OnViewStatusBar()
 {
-    ShowControlBar(&m_wndStatusBar, !m_wndStatusBar.IsWindowVisible(), FALSE);
+    ShowControlBar(&m_wndStatusBar, !(m_wndStatusBar.GetStyle() & WS_VISIBLE), FALSE);
 }
 
 void CMainFrame::OnUpdateViewStatusBar(CCmdUI* pCmdUI)
 {
-    pCmdUI->SetCheck(m_wndStatusBar.IsWindowVisible() ? 1 : 0);
+    pCmdUI->SetCheck((m_wndStatusBar.GetStyle() & WS_VISIBLE) ? 1 : 0);
 }
 
 const CCommandMap* CMainFrame::GetCommandMap() const

@@ -231,7 +231,7 @@ void CFrameWnd::UpdateMenuItems(const std::vector<UINT>& ids, std::vector<CCmdUI
 void CFrameWnd::OnIdleUpdateCmdUI()
 {
     for (CControlBar* bar : ControlBarsOf(this))
-        if (bar->IsWindowVisible())
+        if (bar->GetStyle() & WS_VISIBLE)
             bar->OnUpdateCmdUI(this, TRUE);
 }
 
@@ -286,7 +286,7 @@ void CFrameWnd::RecalcLayout(BOOL)
         m_pMenuBar->setGeometry(0, 0, client.Width(), menuHeight);
     CRect rest(client.left, client.top + menuHeight, client.right, client.bottom);
     for (CControlBar* bar : ControlBarsOf(this)) {
-        if (!bar->IsWindowVisible())
+        if (!(bar->GetStyle() & WS_VISIBLE))
             continue;
         const CSize size = bar->CalcFixedLayout(TRUE, TRUE);
         if (bar->GetBarStyle() & CBRS_ALIGN_BOTTOM) {

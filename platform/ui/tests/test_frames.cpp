@@ -1,0 +1,490 @@
+// Documents, views and frames: the MDI client (activation order, next,
+// maximised children, destroy, menu switch), command routing through view,
+// document, frame and application, recent files, static splitter layout,
+// tool bar and status bar, and the print sequence with and without a printer.
+#include "platform/gdi/Dc.h"
+#include "platform/resources/Resources.h"
+#include "platform/services/Services.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/testing/ServiceDoubles.h"
+#include "platform/testing/WindowDriver.h"
+#include "platform/ui/ControlBars.h"
+#include "platform/ui/DocView.h"
+#include "platform/ui/FrameWnd.h"
+#include "platform/ui/Printing.h"
+#include "platform/ui/SplitterWnd.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using oz::test::CWindowDriver;
+
+namespace {
+
+QStringList g_log;
+
+class CTestDoc : public CDocument
+{
+    DECLARE_DYNCREATE(CTestDoc)
+
+public:
+    ~CTestDoc() override { g_log << QStringLiteral("doc deleted"); }
+    void OnDocCommand() { g_log << QStringLiteral("doc"); }
+
+protected:
+    const CCommandMap* GetCommandMap() const override
+    {
+        using M = CCommandMapOf<CTestDoc>;
+        static const CCommandMap map({M::Command(40002, &CTestDoc::OnDocCommand)});
+        return &map;
+    }
+};
+IMPLEMENT_DYNCREATE(CTestDoc, CDocument)
+
+class CTestView : public CView
+{
+    DECLARE_DYNCREATE(CTestView)
+
+public:
+    void OnInitialUpdate() override { g_log << QStringLiteral("initial update"); }
+    void OnViewCommand() { g_log << QStringLiteral("view"); }
+    void OnUpdateDisabled(CCmdUI* ui) { ui->Enable(FALSE); }
+    void OnDisabledCommand() { g_log << QStringLiteral("disabled ran"); }
+    void OnDraw(CDC* dc) override
+    {
+        dc->TextOut(10, 10, QStringLiteral("page"));
+        g_log << QStringLiteral("draw");
+    }
+    BOOL OnPreparePrinting(CPrintInfo* info) override
+    {
+        info->SetMaxPage(2);
+        g_log << QStringLiteral("preparing");
+        return DoPreparePrinting(info);
+    }
+    void OnBeginPrinting(CDC*, CPrintInfo*) override { g_log << QStringLiteral("begin"); }
+    void OnPrint(CDC* dc, CPrintInfo* info) override
+    {
+        g_log << QStringLiteral("print %1").arg(info->m_nCurPage);
+        CView::OnPrint(dc, info);
+    }
+    void OnEndPrinting(CDC*, CPrintInfo*) override { g_log << QStringLiteral("end"); }
+
+protected:
+    const CCommandMap* GetCommandMap() const override
+    {
+        using M = CCommandMapOf<CTestView>;
+        static const CCommandMap map({
+            M::Command(40001, &CTestView::OnViewCommand),
+            M::Command(40005, &CTestView::OnDisabledCommand),
+            M::UpdateCommandUI(40005, &CTestView::OnUpdateDisabled),
+        }, CView::GetCommandMap());
+        return &map;
+    }
+};
+IMPLEMENT_DYNCREATE(CTestView, CView)
+
+class CTestChild : public CMDIChildWnd
+{
+    DECLARE_DYNCREATE(CTestChild)
+};
+IMPLEMENT_DYNCREATE(CTestChild, CMDIChildWnd)
+
+class CTestMainFrame : public CMDIFrameWnd
+{
+    DECLARE_DYNCREATE(CTestMainFrame)
+
+public:
+    void OnFrameCommand() { g_log << QStringLiteral("frame"); }
+
+protected:
+    const CCommandMap* GetCommandMap() const override
+    {
+        using M = CCommandMapOf<CTestMainFrame>;
+        static const CCommandMap map({M::Command(40003, &CTestMainFrame::OnFrameCommand)},
+                                     CMDIFrameWnd::GetCommandMap());
+        return &map;
+    }
+};
+IMPLEMENT_DYNCREATE(CTestMainFrame, CMDIFrameWnd)
+
+class CTestApp : public CWinApp
+{
+public:
+    CTestApp() : CWinApp(QStringLiteral("Frames")) {}
+    void OnAppCommand() { g_log << QStringLiteral("app"); }
+    QString LoadString(UINT id) const override
+    {
+        switch (id) {
+        case AFX_IDS_IDLEMESSAGE: return QStringLiteral("Ready");
+        case ID_INDICATOR_CAPS: return QStringLiteral("CAP");
+        case ID_INDICATOR_NUM: return QStringLiteral("NUM");
+        default: return QString();
+        }
+    }
+    CSettingsStore* GetSettingsStore() override { return store.get(); }
+    std::unique_ptr<CSettingsStore> store;
+
+protected:
+    const CCommandMap* GetCommandMap() const override
+    {
+        using M = CCommandMapOf<CTestApp>;
+        static const CCommandMap map({M::Command(40004, &CTestApp::OnAppCommand)}, CWinApp::GetCommandMap());
+        return &map;
+    }
+};
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// The resources of the test program "frames": menus 100 (main) and 200
+// (documents), tool bar 300 with its picture of three 16 x 15 images.
+class FramesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const QString root = m_dir.path();
+        WriteFile(root + "/menus/frames/100.menu",
+                  "100 MENU\nBEGIN\n POPUP \"&File\"\n BEGIN\n  MENUITEM \"E&xit\", 57665\n END\nEND\n");
+        WriteFile(root + "/menus/frames/200.menu",
+                  "200 MENU\nBEGIN\n POPUP \"&Image\"\n BEGIN\n  MENUITEM \"&Close\", 57602\n END\n"
+                  " POPUP \"&Window\"\n BEGIN\n  MENUITEM \"&Next\", 40001\n END\nEND\n");
+        WriteFile(root + "/toolbars/frames/300.toolbar",
+                  "300 TOOLBAR 16, 15\nBEGIN\n BUTTON 40001\n SEPARATOR\n BUTTON 40005\n BUTTON 40004\nEND\n");
+        QImage strip(48, 15, QImage::Format_RGB32);
+        strip.fill(qRgb(192, 192, 192));
+        for (int i = 0; i < 3; ++i)
+            for (int y = 4; y < 11; ++y)
+                for (int x = 4; x < 12; ++x)
+                    strip.setPixel(i * 16 + x, y, qRgb(0, 0, 128));
+        QDir().mkpath(root + "/bitmaps/frames");
+        ASSERT_TRUE(strip.save(root + "/bitmaps/frames/300.png"));
+        oz::res::SetResourcesFolder(root);
+        oz::res::SetResourceProgram(QStringLiteral("frames"));
+        g_log.clear();
+        app.store = std::make_unique<CSettingsStore>(CSettingsStore::OpenFile(root + "/settings.ini"));
+        tmpl = new CMultiDocTemplate(200, RUNTIME_CLASS(CTestDoc), RUNTIME_CLASS(CTestChild), RUNTIME_CLASS(CTestView));
+        app.AddDocTemplate(tmpl);
+        frame = new CTestMainFrame;
+        ASSERT_TRUE(frame->LoadFrame(100));
+        frame->MoveWindow(0, 0, 640, 480);
+        app.m_pMainWnd = frame;
+    }
+    void TearDown() override
+    {
+        if (CWnd::FromHandle(frameHandle()))
+            frame->DestroyWindow();
+        CWindowDriver::ProcessEvents();
+        oz::res::SetResourcesFolder(QString());
+        oz::res::SetResourceProgram(QString());
+    }
+    HWND frameHandle() const { return frame ? frame->m_hWnd : nullptr; }
+    QStringList MenuTitles() const
+    {
+        QStringList titles;
+        if (auto menu = frame->GetMenuTemplate())
+            for (const auto& item : menu->items)
+                titles << item.text;
+        return titles;
+    }
+
+    QTemporaryDir m_dir;
+    CTestApp app;
+    CMultiDocTemplate* tmpl = nullptr;
+    CTestMainFrame* frame = nullptr;
+};
+
+} // namespace
+
+TEST_F(FramesTest, DocumentsOpenMaximisedChildrenAndTheClientCyclesThem)
+{
+    EXPECT_EQ(MenuTitles(), QStringList{"&File"}) << "no child: the frame's own menu";
+    CDocument* first = tmpl->OpenDocumentFile(QString());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(g_log, QStringList{"initial update"});
+    CDocument* second = tmpl->OpenDocumentFile(QString());
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->GetTitle(), "Untitled1");
+    EXPECT_EQ(second->GetTitle(), "Untitled2");
+    EXPECT_EQ(MenuTitles(), (QStringList{"&Image", "&Window"})) << "an active child shows the template's menu";
+
+    CMDIClientWnd* client = frame->GetMDIClient();
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(frame->GetActiveDocument(), second);
+    BOOL maximised = FALSE;
+    CMDIChildWnd* active = frame->MDIGetActive(&maximised);
+    EXPECT_TRUE(maximised);
+    CRect clientRect, childRect;
+    client->GetClientRect(&clientRect);
+    active->GetWindowRect(&childRect);
+    client->ScreenToClient(&childRect);
+    EXPECT_EQ(childRect, clientRect) << "maximised children fill the client";
+    EXPECT_EQ(frame->GetActiveFrame(), active);
+
+    // Next brings the other child forward; twice comes back.
+    frame->MDINext();
+    EXPECT_EQ(frame->GetActiveDocument(), first);
+    frame->MDINext();
+    EXPECT_EQ(frame->GetActiveDocument(), second);
+
+    // Destroying the active child activates the other; the last one going
+    // deletes its document and brings the frame's own menu back.
+    frame->MDIGetActive()->MDIDestroy();
+    EXPECT_EQ(frame->GetActiveDocument(), first);
+    EXPECT_EQ(g_log.count("doc deleted"), 1);
+    frame->MDIGetActive()->MDIDestroy();
+    EXPECT_EQ(frame->MDIGetActive(), nullptr);
+    EXPECT_EQ(frame->GetActiveFrame(), frame);
+    EXPECT_EQ(g_log.count("doc deleted"), 2);
+    EXPECT_TRUE(tmpl->Documents().empty());
+    EXPECT_EQ(MenuTitles(), QStringList{"&File"});
+}
+
+TEST_F(FramesTest, CommandsRouteThroughViewDocumentFrameAndApplication)
+{
+    ASSERT_NE(tmpl->OpenDocumentFile(QString()), nullptr);
+    g_log.clear();
+    for (UINT id : {40001u, 40002u, 40003u, 40004u, 40005u, 40099u})
+        frame->SendMenuCommand(id);
+    EXPECT_EQ(g_log, (QStringList{"view", "doc", "frame", "app"}))
+        << "a command its update handler disables does not run; an unknown one goes nowhere";
+
+    std::vector<CCmdUI> states;
+    frame->UpdateMenuItems({40001, 40005, 40099}, states);
+    ASSERT_EQ(states.size(), 3u);
+    EXPECT_TRUE(states[0].m_bEnabled);
+    EXPECT_FALSE(states[1].m_bEnabled);
+    EXPECT_FALSE(states[2].m_bEnabled) << "no handler: disabled";
+}
+
+TEST(RecentFileList, KeepsTenNewestFirstAndShortensNames)
+{
+    CRecentFileList list(0, QStringLiteral("Recent File List"), QStringLiteral("File%d"), 10, 30);
+    for (int i = 1; i <= 12; ++i)
+        list.Add(QStringLiteral("c:\\gels\\image%1.tif").arg(i));
+    ASSERT_EQ(list.Entries().size(), 10);
+    EXPECT_EQ(list[0], "c:\\gels\\image12.tif");
+    EXPECT_EQ(list[9], "c:\\gels\\image3.tif");
+    list.Add(QStringLiteral("C:\\GELS\\IMAGE5.TIF"));
+    EXPECT_EQ(list[0], "C:\\GELS\\IMAGE5.TIF") << "the same file (case ignored) moves to the front";
+    EXPECT_EQ(list.Entries().size(), 10);
+
+    const struct
+    {
+        const char* path;
+        const char* shown;
+    } cases[] = {
+        {"c:\\short.tif", "c:\\short.tif"},
+        {"c:\\KDImages\\gels\\2026\\december\\blot.tif", "c:\\...\\2026\\december\\blot.tif"},
+        {"c:\\a\\very_long_file_name_of_more_than_thirty.tif", "very_long_file_name_of_more_th"},
+        {"c:\\one\\two\\three\\four\\five\\six\\name.tif", "c:\\...\\four\\five\\six\\name.tif"},
+    };
+    for (const auto& c : cases) {
+        const QString shown = CRecentFileList::AbbreviateName(QString::fromLatin1(c.path), 30);
+        EXPECT_EQ(shown, QString::fromLatin1(c.shown)) << c.path;
+        EXPECT_LE(shown.size(), 30);
+    }
+}
+
+TEST_F(FramesTest, RecentFilesTravelThroughTheSettingsStore)
+{
+    app.LoadStdProfileSettings(10);
+    app.AddToRecentFileList(QStringLiteral("/data/a.tif"));
+    app.AddToRecentFileList(QStringLiteral("/data/b.tif"));
+    app.SaveStdProfileSettings();
+    EXPECT_EQ(app.store->GetProfileString("Recent File List", "File1", QString()), "/data/b.tif");
+    EXPECT_EQ(app.store->GetProfileString("Recent File List", "File2", QString()), "/data/a.tif");
+    CRecentFileList again(0, QStringLiteral("Recent File List"), QStringLiteral("File%d"), 10);
+    again.ReadList(*app.store);
+    EXPECT_EQ(again.Entries(), (QStringList{"/data/b.tif", "/data/a.tif"}));
+}
+
+TEST_F(FramesTest, StaticSplitterLaysPanesOutWithBarsAndMinima)
+{
+    CSplitterWnd splitter;
+    ASSERT_TRUE(splitter.CreateStatic(frame, 2, 3, WS_CHILD | WS_VISIBLE, 0x1234));
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c)
+            ASSERT_TRUE(splitter.CreateView(r, c, RUNTIME_CLASS(CTestView), CSize(50, 40), nullptr));
+    EXPECT_EQ(splitter.GetPane(1, 2)->GetDlgCtrlID(), int(AFX_IDW_PANE_FIRST) + 16 + 2);
+    splitter.m_cxBorder = splitter.m_cyBorder = 2;
+    splitter.m_cxSplitterGap = splitter.m_cySplitterGap = 7;
+    splitter.SetColumnInfo(0, 100, 20);
+    splitter.SetColumnInfo(1, 10, 20);   // below its minimum: no room at all
+    splitter.SetRowInfo(0, 60, 0);
+    splitter.MoveWindow(0, 0, 400, 300);
+    splitter.RecalcLayout();
+
+    auto rectOf = [&](int r, int c) {
+        CRect rc;
+        splitter.GetPane(r, c)->GetWindowRect(&rc);
+        splitter.ScreenToClient(&rc);
+        return rc;
+    };
+    EXPECT_EQ(rectOf(0, 0), CRect(2, 2, 102, 62));
+    EXPECT_EQ(rectOf(0, 1).Width(), 0);
+    EXPECT_EQ(rectOf(0, 2), CRect(102 + 7 + 0 + 7, 2, 398, 62)) << "the last column takes the rest";
+    EXPECT_EQ(rectOf(1, 0), CRect(2, 62 + 7, 102, 298));
+    int cur = 0, min = 0;
+    splitter.GetColumnInfo(2, cur, min);
+    EXPECT_EQ(cur, 398 - 116);
+    splitter.DestroyWindow();
+}
+
+TEST_F(FramesTest, ToolBarLaysButtonsOutFromItsResourceAndRunsCommands)
+{
+    ASSERT_NE(tmpl->OpenDocumentFile(QString()), nullptr);
+    CToolBar bar;
+    ASSERT_TRUE(bar.CreateEx(frame, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP, CRect(0, 0, 0, 0), AFX_IDW_TOOLBAR));
+    ASSERT_TRUE(bar.LoadToolBar(300));
+    EXPECT_FALSE(bar.LoadToolBar(301)) << "a missing resource";
+    ASSERT_TRUE(bar.LoadToolBar(300));
+    ASSERT_EQ(bar.GetCount(), 4);
+    EXPECT_EQ(bar.GetButtonStyle(1), TBBS_SEPARATOR);
+    const struct
+    {
+        int index;
+        CRect rect;
+    } layout[] = {{0, CRect(0, 2, 23, 24)}, {1, CRect(23, 2, 31, 24)}, {2, CRect(31, 2, 54, 24)}, {3, CRect(54, 2, 77, 24)}};
+    for (const auto& l : layout) {
+        CRect rc;
+        bar.GetItemRect(l.index, &rc);
+        EXPECT_EQ(rc, l.rect) << l.index;
+    }
+    EXPECT_EQ(bar.CalcFixedLayout(TRUE, TRUE), CSize(77, 26));
+
+    frame->RecalcLayout();
+    CRect barRect;
+    bar.GetWindowRect(&barRect);
+    frame->ScreenToClient(&barRect);
+    EXPECT_EQ(barRect.top, frame->GetMenuBarHeight()) << "docked under the menu bar";
+    EXPECT_EQ(frame->m_rectPane.top, barRect.bottom);
+
+    bar.OnUpdateCmdUI(frame, TRUE);
+    EXPECT_FALSE(bar.GetButtonStyle(0) & TBBS_DISABLED);
+    EXPECT_TRUE(bar.GetButtonStyle(2) & TBBS_DISABLED) << "its update handler disables 40005";
+
+    ASSERT_TRUE(CWindowDriver::Prepare(frame));
+    g_log.clear();
+    CWindowDriver::Click(&bar, CPoint(10, 10));
+    CWindowDriver::Click(&bar, CPoint(40, 10));   // disabled: nothing
+    CWindowDriver::ProcessEvents(50);
+    EXPECT_EQ(g_log, QStringList{"view"});
+    bar.DestroyWindow();
+}
+
+TEST_F(FramesTest, StatusBarShowsTheMessagePaneAndToggledIndicators)
+{
+    auto keys = std::make_shared<oz::test::CScriptedKeyState>();
+    oz::CScopedService<oz::IKeyStateService> scoped(keys);
+    CStatusBar bar;
+    ASSERT_TRUE(bar.Create(frame));
+    const UINT ids[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM};
+    ASSERT_TRUE(bar.SetIndicators(ids, 3));
+    frame->RecalcLayout();
+    EXPECT_EQ(bar.GetPaneText(0), "Ready");
+    EXPECT_EQ(bar.GetPaneText(1), "CAP");
+    keys->SetToggled(VK_CAPITAL, true);
+    bar.OnUpdateCmdUI(frame, TRUE);
+    EXPECT_TRUE(bar.IsPaneOn(1));
+    EXPECT_FALSE(bar.IsPaneOn(2));
+    frame->SetMessageText(QStringLiteral("Saving"));
+    EXPECT_EQ(bar.GetPaneText(0), "Saving");
+
+    CRect r0, r1, r2, client;
+    bar.GetClientRect(&client);
+    bar.GetItemRect(0, &r0);
+    bar.GetItemRect(1, &r1);
+    bar.GetItemRect(2, &r2);
+    EXPECT_EQ(r0.left, 0);
+    EXPECT_LT(r0.right, r1.left) << "the message pane stretches up to the indicators";
+    EXPECT_LT(r1.right, r2.left);
+    EXPECT_LE(r2.right, client.right);
+    CRect barRect;
+    bar.GetWindowRect(&barRect);
+    frame->ScreenToClient(&barRect);
+    CRect frameClient;
+    frame->GetClientRect(&frameClient);
+    EXPECT_EQ(barRect.bottom, frameClient.bottom) << "docked at the bottom";
+    bar.DestroyWindow();
+}
+
+namespace {
+
+// A printer that writes the pages into a PDF file.
+class CPdfPrinter : public oz::IPrinterService
+{
+public:
+    explicit CPdfPrinter(QString path) : m_path(std::move(path)) {}
+    bool HasDefaultPrinter() override { return true; }
+    bool PrintDialog(CPrintInfo& info) override
+    {
+        ++dialogs;
+        info.m_nFromPage = info.GetMinPage();
+        info.m_nToPage = info.GetMaxPage();
+        return true;
+    }
+    CDC* StartDoc(const CPrintInfo& info) override
+    {
+        m_writer = std::make_unique<QPdfWriter>(m_path);
+        m_writer->setTitle(info.m_strTitle);
+        m_dc = std::make_unique<CPainterDC>(m_writer.get());
+        return m_dc.get();
+    }
+    void StartPage(CPrintInfo&) override
+    {
+        if (pages++ > 0)
+            m_writer->newPage();
+    }
+    void EndPage() override {}
+    void EndDoc(bool) override
+    {
+        m_dc.reset();
+        m_writer.reset();
+    }
+    int dialogs = 0;
+    int pages = 0;
+
+private:
+    QString m_path;
+    std::unique_ptr<QPdfWriter> m_writer;
+    std::unique_ptr<CPainterDC> m_dc;
+};
+
+} // namespace
+
+TEST_F(FramesTest, PrintingRunsTheSequenceOnAPrinterAndStopsWithoutOne)
+{
+    ASSERT_NE(tmpl->OpenDocumentFile(QString()), nullptr);
+    CView* view = frame->MDIGetActive()->GetActiveView();
+    ASSERT_NE(view, nullptr);
+
+    g_log.clear();
+    CPrintInfo none;
+    EXPECT_FALSE(oz::PrintView(*view, none)) << "no printer installed";
+    EXPECT_EQ(g_log, QStringList{"preparing"});
+
+    const QString pdf = m_dir.path() + "/out.pdf";
+    auto printer = std::make_shared<CPdfPrinter>(pdf);
+    auto previous = oz::InstallPrinterService(printer);
+    g_log.clear();
+    CPrintInfo info;
+    EXPECT_TRUE(oz::PrintView(*view, info));
+    oz::InstallPrinterService(previous);
+    EXPECT_EQ(g_log, (QStringList{"preparing", "begin", "print 1", "draw", "print 2", "draw", "end"}));
+    EXPECT_EQ(printer->pages, 2);
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.read(5).startsWith("%PDF"));
+}
