@@ -7,6 +7,7 @@
 #include "acquisition/protocols/MetaProtocol.h"
 #include "acquisition/records/AuditConfig.h"
 #include "acquisition/records/DataExchange.h"
+#include "acquisition/records/LoginState.h"
 #include "platform/resources/Resources.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/ui/FrameWnd.h"
@@ -50,6 +51,11 @@ int main(int argc, char** argv)
         // records; audit entries name this program and its version.
         InstallRecordHandOverPaste();
         SetAuditIdentity(app.GetCabinetTitle(), app.GetVersionText());
+        // The audit mode and folder come from the machine's audit configuration,
+        // never from the user's settings; the start is recorded.
+        app.m_bCfr21Active = AuditConfig().active;
+        app.m_strCfr21Path = AuditConfig().folder;
+        RecordAuditStartUp();
         if (qEnvironmentVariableIsSet("OZ_QUIT_AFTER_START"))
             QTimer::singleShot(0, &qtApp, [] {
                 if (CWnd* main = AfxGetMainWnd())
