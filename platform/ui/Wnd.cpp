@@ -208,6 +208,9 @@ BOOL CWnd::CreateWindowCore(CREATESTRUCT& cs, CWnd* pParentWnd, QWidget* existin
     m_pWidget->setProperty(kWndProperty, QVariant::fromValue(quintptr(m_hWnd)));
     m_pBinding = new CWndBinding(this);
     m_pWidget->installEventFilter(m_pBinding);
+    // A widget deleted by Qt (with a widget parent of its own, say) takes its window with it.
+    CWndBinding* binding = m_pBinding;
+    QObject::connect(m_pWidget, &QObject::destroyed, binding, [binding] { binding->WidgetDestroyed(); });
     if (style & WS_CHILD) {
         m_pParentWnd = pParentWnd;
         pParentWnd->m_children.push_back(this);   // new children go to the bottom of the z-order
@@ -287,11 +290,12 @@ void SendNcDestroy(CWnd* wnd)
 
 BOOL CWnd::DestroyWindow()
 {
-    if (!m_pWidget || !m_hWnd)
+    if (!m_hWnd)
         return FALSE;
     if (g_capture && (g_capture == this || IsChild(g_capture)))
         ReleaseCapture();
-    m_pWidget->hide();
+    if (m_pWidget)
+        m_pWidget->hide();
     SendDestroy(this);
     if (m_hWnd)
         SendNcDestroy(this);
@@ -1475,6 +1479,15 @@ void WndPrivate::EndPaintOn(CWnd* wnd, PAINTSTRUCT* ps)
         return;
     const RECT& r = ps->rcPaint;
     ScreenDirty(wnd, QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
+}
+
+void CWndBinding::WidgetDestroyed()
+{
+    CWnd* wnd = m_wnd;
+    if (!wnd)
+        return;
+    wnd->m_pWidget = nullptr;   // gone: the destroy sequence runs without it
+    wnd->DestroyWindow();
 }
 
 bool CWndBinding::TakeQtDefault(CWnd* wnd)

@@ -69,6 +69,8 @@ public:
     static void NoteMouseWidget(QWidget* widget);
     // The focus left our windows.
     static void LoseFocus(CWnd* wnd);
+    // Qt deleted the widget: the window goes too.
+    void WidgetDestroyed();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -193,6 +193,24 @@ TEST(Wnd, FamilyAndTheDestroySequence)
     EXPECT_EQ(log, (std::vector<QString>{"top destroy", "top ncdestroy"}));
 }
 
+TEST(Wnd, AWidgetDeletedByQtTakesItsWindowsWithIt)
+{
+    std::vector<QString> log;
+    CLogged top(log, QStringLiteral("top"));
+    CLogged child(log, QStringLiteral("child"));
+    ASSERT_TRUE(top.CreateEx(0, QString(), QString(), WS_POPUP, 0, 0, 50, 50, nullptr, 0));
+    ASSERT_TRUE(child.Create(QString(), QString(), WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), &top, 3));
+    const HWND h = top.GetSafeHwnd();
+    delete top.GetWidget();
+    EXPECT_EQ(top.GetSafeHwnd(), nullptr);
+    EXPECT_EQ(child.GetSafeHwnd(), nullptr);
+    EXPECT_EQ(top.GetWidget(), nullptr);
+    EXPECT_FALSE(IsWindow(h));
+    EXPECT_EQ(log, (std::vector<QString>{"top destroy", "child destroy", "child ncdestroy", "top ncdestroy"}))
+        << "the platform's order, as from DestroyWindow";
+    EXPECT_FALSE(top.DestroyWindow());
+}
+
 TEST(Wnd, CreationCanBeRefusedAndChildrenNeedAParent)
 {
     struct CRefusing : CWnd
