@@ -407,11 +407,14 @@ class CModalHost : public WindowRecorder
 {
 public:
     int target = 0;
+    int ticks = 0;
     LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override
     {
         const LRESULT r = WindowRecorder::WindowProc(msg, w, l);
         if (msg == WM_USER + 1 && int(w) == target - 1)
             EndModalLoop(42);
+        if (msg == WM_TIMER && w == 9 && ++ticks == 3)
+            EndModalLoop(9);
         return r;
     }
 };
@@ -430,8 +433,6 @@ TEST(Wnd, AThousandMessagesPostedFromAWorkerDuringAModalLoopArriveInOrder)
         for (int i = 0; i < 1000; ++i)
             ::PostMessage(h, WM_USER + 1, WPARAM(i), 0);
     });
-    // Timers keep running in the loop too.
-    host.CMsgWnd::SetTimer(9, 5);
     QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { go = true; }, Qt::QueuedConnection);
     EXPECT_EQ(host.RunModalLoop(), 42);
     worker.join();
@@ -440,6 +441,11 @@ TEST(Wnd, AThousandMessagesPostedFromAWorkerDuringAModalLoopArriveInOrder)
     for (int i = 0; i < 1000; ++i)
         ASSERT_EQ(got[size_t(i)], i);
     EXPECT_FALSE(host.IsInModalLoop());
+
+    // Timers keep running in the loop too: the third tick ends it.
+    ASSERT_EQ(host.SetTimer(9, 5), 9u);
+    EXPECT_EQ(host.RunModalLoop(), 9);
+    host.KillTimer(9);
 
     // Ended before it runs: returns at once; destroyed during the loop: ends it.
     host.EndModalLoop(3);
