@@ -80,6 +80,17 @@ public:
     // Full scale of the image's samples (255 for 8 bits).
     int ImageFullScale() const;
 
+    // Mouse events on the image and on a profile plot (image or plot
+    // coordinates); non-zero when the window must redraw. The mouse
+    // handling of the analysis comes with the analysis window; until then
+    // nothing is taken.
+    int OnLButtonDown(int x, int y) { return 0; }
+    int OnLButtonUp(int x, int y) { return 0; }
+    int OnMouseMove(int x, int y) { return 0; }
+    int OnRButtonDown(int x, int y) { return 0; }
+    int OnLButtonDownProfile(int x, int y) { return 0; }
+    int OnMouseMoveProfile(int x, int y) { return 0; }
+
     bool IsLightBackground();
     void SetBackgroundPolarity(int value, int automatic);
     void SetPickMode(uint8_t flag);

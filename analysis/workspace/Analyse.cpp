@@ -92,6 +92,60 @@ void CAnalyse::SetPickMode(uint8_t flag)
         od->pickFlag = flag;
 }
 
+int CAnalyse::OnLButtonDown(int x, int y)
+{
+    switch (type) {
+    case MolecularWeight: return mw->OnLButtonDown(x, y);
+    case OpticalDensity: return od->OnLButtonDown(x, y);
+    case Colonies: return colonies->OnLButtonDown(x, y);
+    default: return 0;
+    }
+}
+
+int CAnalyse::OnLButtonUp(int x, int y)
+{
+    switch (type) {
+    case MolecularWeight: return mw->OnLButtonUp(x, y);
+    case OpticalDensity: return od->OnLButtonUp(x, y);
+    case Colonies: return colonies->OnLButtonUp(x, y);
+    default: return 0;
+    }
+}
+
+int CAnalyse::OnMouseMove(int x, int y)
+{
+    switch (type) {
+    case MolecularWeight: return mw->OnMouseMove(x, y);
+    case OpticalDensity: return od->OnMouseMove(x, y);
+    case Colonies: return colonies->OnMouseMove(x, y);
+    default: return 0;
+    }
+}
+
+int CAnalyse::OnRButtonDown(int x, int y)
+{
+    switch (type) {
+    case MolecularWeight: return mw->OnRButtonDown(x, y);
+    case OpticalDensity: return od->CMwAnalyse::OnRButtonDown(x, y); // the molecular-weight handler
+    case Colonies: return colonies->OnRButtonDown(x, y);
+    default: return 0;
+    }
+}
+
+int CAnalyse::OnLButtonDownProfile(int x, int y)
+{
+    switch (type) {
+    case MolecularWeight: return mw->OnLButtonDownProfile(x, y);
+    case OpticalDensity: return od->OnLButtonDownProfile(x, y);
+    default: return 0;
+    }
+}
+
+int CAnalyse::OnMouseMoveProfile(int x, int y)
+{
+    return type == MolecularWeight ? mw->OnMouseMoveProfile(x, y) : 0;
+}
+
 namespace {
 
 MwRect FrameBounds(const CKDMwRectTracker& f)

@@ -21,6 +21,11 @@ public:
     void SerializeOd(CArchive& ar);
     int SerializeOdParameters(CArchive& ar);
     uint8_t pickFlag = 0;
+    // Its own mouse handling (the right button stays the molecular-weight one).
+    int OnLButtonDown(int x, int y) { return 0; }
+    int OnLButtonUp(int x, int y) { return 0; }
+    int OnMouseMove(int x, int y) { return 0; }
+    int OnLButtonDownProfile(int x, int y) { return 0; }
 };
 
 // Colony counting analysis; its records come with the colony analysis.
@@ -29,6 +34,10 @@ class CColCntAnalyse
 public:
     void Serialize(CArchive& ar);
     int SerializeParameters(CArchive& ar);
+    int OnLButtonDown(int x, int y) { return 0; }
+    int OnLButtonUp(int x, int y) { return 0; }
+    int OnMouseMove(int x, int y) { return 0; }
+    int OnRButtonDown(int x, int y) { return 0; }
 };
 
 class CAnalyse
@@ -48,6 +57,14 @@ public:
     void InitAnalysis(bool force);
     void RecomputeMatching();
     void SetPickMode(uint8_t flag);
+    // Mouse events by type; non-zero when the caller must redraw.
+    int OnLButtonDown(int x, int y);
+    int OnLButtonUp(int x, int y);
+    int OnMouseMove(int x, int y);
+    int OnRButtonDown(int x, int y);
+    int OnLButtonDownProfile(int x, int y);
+    int OnMouseMoveProfile(int x, int y);
+    int OnLButtonUpProfile(int, int) { return 0; }
     // The image rectangle that the overlay of the active analysis covers.
     MwRect GetBoundingRect();
     // True when the file name selects the parameter form.
