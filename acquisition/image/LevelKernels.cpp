@@ -73,6 +73,8 @@ void BilinearLongRow(const int32_t* a, const int32_t* b, const int32_t* c, const
     OZ_DISPATCH(BilinearLongRow, a, b, c, d, fx, fy, plusHalf, out, n);
 }
 
+uint16_t MaxOfWords(const uint16_t* words, size_t n) { OZ_DISPATCH(MaxOfWords, words, n); }
+
 #undef OZ_DISPATCH
 
 namespace {

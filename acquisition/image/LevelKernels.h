@@ -5,6 +5,7 @@
 // rows of the rolling ball.
 // Not for use outside acquisition/image.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace oz::dib::kernels {
@@ -61,5 +62,8 @@ void CubicRowSums(const double* samples, const double* wx, const double* wy, dou
 // (NaN 0, saturating) as it is, or as double(v) + 0.5 where plusHalf[p] is set.
 void BilinearLongRow(const int32_t* a, const int32_t* b, const int32_t* c, const int32_t* d, const long double* fx,
                      long double fy, const uint8_t* plusHalf, int64_t* out, int n);
+
+// The largest of n words (0 for none).
+uint16_t MaxOfWords(const uint16_t* words, size_t n);
 
 } // namespace oz::dib::kernels

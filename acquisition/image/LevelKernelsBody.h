@@ -176,3 +176,11 @@ void BilinearLongRow(const int32_t* a, const int32_t* b, const int32_t* c, const
         }
     }
 }
+
+uint16_t MaxOfWords(const uint16_t* words, size_t n)
+{
+    uint16_t top = 0;
+    for (size_t i = 0; i < n; ++i)
+        top = words[i] > top ? words[i] : top;
+    return top;
+}

@@ -8,6 +8,7 @@
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/DibAccess.h"
 #include "acquisition/image/DibRect.h"
+#include "acquisition/image/LevelKernels.h"
 #include "acquisition/image/MemFileBuffer.h"
 #include "platform/core/Archive.h"
 #include "platform/core/BitmapHeaders.h"
@@ -717,7 +718,8 @@ bool CBaseDib::ReadTiff(CArchive& ar, int& maximum, CMemFileBuffer* block1806, C
     const uint64_t size = BITMAPINFOHEADER::kSize + uint64_t(stride) * h;
     if (size > (uint64_t(1) << 31))
         return false;
-    CGlobalMemory block = CGlobalMemory::Alloc(size_t(size));
+    // Every byte is written below (header, rows, row padding): no zero fill.
+    CGlobalMemory block = CGlobalMemory::AllocUnfilled(size_t(size));
     if (!block)
         return false;
     int largest = 0;
@@ -733,6 +735,10 @@ bool CBaseDib::ReadTiff(CArchive& ar, int& maximum, CMemFileBuffer* block1806, C
         header.biSizeImage = uint32_t(stride * h);
         header.Write(base);
         uint8_t* bits0 = base + BITMAPINFOHEADER::kSize;
+        const size_t pixelBytes = size_t(w) * 2;   // the row padding after the pixels
+        if (stride > pixelBytes)
+            for (uint32_t r = 0; r < h; ++r)
+                std::memset(bits0 + size_t(r) * stride + pixelBytes, 0, stride - pixelBytes);
 
         // 5.-6. The strips, rows from the top of the picture.
         const int shiftBy = described != 0 && bits == 12 ? 4 : 0;
@@ -741,6 +747,28 @@ bool CBaseDib::ReadTiff(CArchive& ar, int& maximum, CMemFileBuffer* block1806, C
         size_t stripCapacity = 0;
         const bool plainWords = !packed12 && !src.m_bigEndian && shiftBy == 0;
         uint32_t row = 0;
+        if (plainWords) {
+            // Little-endian words as they are: each strip in pieces of about
+            // 256 KB through a small buffer, each row copied to its place
+            // (rows are stored bottom-up) and its largest word taken while the
+            // piece is still in the cache.
+            const uint32_t pieceRows = uint32_t(std::max<uint64_t>(1, (uint64_t(1) << 18) / rowBytes));
+            std::vector<uint16_t> piece(size_t(std::min(pieceRows, rowsPerStrip)) * w);
+            uint16_t top = 0;
+            for (size_t i = 0; i < stripOffsets.size() && row < h; ++i) {
+                const uint32_t rows = std::min(rowsPerStrip, h - row);
+                for (uint32_t done = 0; done < rows;) {
+                    const uint32_t n = std::min(pieceRows, rows - done);
+                    src.Read(stripOffsets[i] + uint64_t(done) * rowBytes, piece.data(), size_t(rowBytes * n));
+                    top = std::max(top, oz::dib::kernels::MaxOfWords(piece.data(), size_t(n) * w));
+                    for (uint32_t r = 0; r < n; ++r, ++row)
+                        std::memcpy(bits0 + size_t(h - 1 - row) * stride, piece.data() + size_t(r) * w,
+                                    size_t(rowBytes));
+                    done += n;
+                }
+            }
+            largest = int(top >> workShift);
+        }
         for (size_t i = 0; i < stripOffsets.size() && row < h; ++i) {
             const uint32_t rows = std::min(rowsPerStrip, h - row);
             const uint64_t need = rowBytes * rows;   // no strip is shorter (checked above)
@@ -749,21 +777,6 @@ bool CBaseDib::ReadTiff(CArchive& ar, int& maximum, CMemFileBuffer* block1806, C
                 stripCapacity = size_t(need);
             }
             src.Read(stripOffsets[i], strip.get(), size_t(need));
-            if (plainWords) {
-                // Little-endian words as they are: whole rows at once.
-                for (uint32_t r = 0; r < rows; ++r, ++row) {
-                    const uint8_t* in = strip.get() + size_t(r) * rowBytes;
-                    std::memcpy(bits0 + size_t(h - 1 - row) * stride, in, size_t(rowBytes));
-                    uint16_t top = 0;
-                    for (uint32_t x = 0; x < w; ++x) {
-                        uint16_t word;
-                        std::memcpy(&word, in + 2 * size_t(x), 2);
-                        top = std::max(top, word);
-                    }
-                    largest = std::max(largest, int(top >> workShift));
-                }
-                continue;
-            }
             for (uint32_t r = 0; r < rows; ++r, ++row) {
                 const uint8_t* in = strip.get() + size_t(r) * rowBytes;
                 uint8_t* out = bits0 + size_t(h - 1 - row) * stride;

@@ -31,6 +31,17 @@ CGlobalMemory& CGlobalMemory::operator=(CGlobalMemory&& other) noexcept
     return *this;
 }
 
+CGlobalMemory CGlobalMemory::AllocUnfilled(size_t bytes)
+{
+    CGlobalMemory block;
+    if (bytes > kMaxBlock)
+        return block;
+    block.m_data = static_cast<uint8_t*>(std::malloc(bytes ? bytes : 1));
+    if (block.m_data)
+        block.m_size = bytes;
+    return block;
+}
+
 CGlobalMemory CGlobalMemory::Alloc(size_t bytes)
 {
     CGlobalMemory block;

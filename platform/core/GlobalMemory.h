@@ -28,6 +28,9 @@ public:
     // A zero-filled block of the size asked for (0 allowed); a null block
     // when the memory cannot be had.
     static CGlobalMemory Alloc(size_t bytes);
+    // The same without the zero fill, for a block whose every byte the caller
+    // writes before anyone reads it (a file read into a new image).
+    static CGlobalMemory AllocUnfilled(size_t bytes);
 
     explicit operator bool() const { return m_data != nullptr; }
     bool IsNull() const { return m_data == nullptr; }
