@@ -537,7 +537,10 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         // The parent may decide first; else the arrow over the client area.
         if (m_pParentWnd && m_pParentWnd->SendMessage(WM_SETCURSOR, wParam, lParam))
             return TRUE;
-        if (LOWORD(uintptr_t(lParam)) == HTCLIENT)
+        if (m_bNativeWidget)
+            return FALSE;   // a Qt control keeps its own cursor (the text beam of an edit)
+        // Only for the window the mouse is over (not when asked about a child).
+        if (reinterpret_cast<HWND>(wParam) == m_hWnd && LOWORD(uintptr_t(lParam)) == HTCLIENT)
             SetCursor(LoadStandardCursor(IDC_ARROW));
         return FALSE;
     }

@@ -269,7 +269,10 @@ bool CWndBinding::Key(QEvent* ev)
         CWnd* still = CWnd::FromHandle(h);
         if (!still)
             break;
-        done = Dispatch(still, alt ? WM_SYSCHAR : WM_CHAR, WPARAM(c.unicode()), LPARAM(l)) && done;
+        // Qt's control gets the key only when neither the key nor its
+        // characters were handled by the window.
+        const bool charDone = Dispatch(still, alt ? WM_SYSCHAR : WM_CHAR, WPARAM(c.unicode()), LPARAM(l));
+        done = done || charDone;
     }
     return done;
 }

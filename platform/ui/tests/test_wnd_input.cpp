@@ -8,6 +8,7 @@
 #include "platform/ui/Wnd.h"
 
 #include <QCursor>
+#include <QLineEdit>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -293,4 +294,32 @@ TEST(WndInput, FocusCaptureAndCursor)
     EXPECT_EQ(cross.GetWidget()->cursor().shape(), Qt::CrossCursor);
     CWindowDriver::Move(&second, CPoint(5, 5));
     EXPECT_EQ(StandardCursorId(CWnd::GetCursor()), IDC_ARROW);
+}
+
+TEST(WndInput, AQtControlJoinedToAWindowSeesWhatItsDefaultGets)
+{
+    Family f;
+    auto* edit = new QLineEdit(f.frame.GetWidget());
+    edit->setGeometry(20, 150, 100, 24);
+    edit->show();
+    struct CEditWnd : WindowRecorder
+    {
+        bool eatDigits = true;
+        void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) override
+        {
+            if (eatDigits && nChar >= '0' && nChar <= '9')
+                return;   // handled here: the control never sees it
+            WindowRecorder::OnChar(nChar, nRepCnt, nFlags);
+        }
+    } wnd;
+    ASSERT_TRUE(wnd.SubclassWidget(edit, &f.frame, 1005, WS_CHILD | WS_VISIBLE | WS_TABSTOP));
+    EXPECT_EQ(CWnd::FromWidget(edit), &wnd);
+    EXPECT_EQ(f.frame.GetDlgItem(1005), &wnd);
+    CWindowDriver::Type(&wnd, QStringLiteral("a1b"));
+    EXPECT_EQ(edit->text(), QStringLiteral("ab")) << "the digit was handled by the window, the letters by Qt";
+    EXPECT_EQ(wnd.Count(WM_CHAR), 3);
+    CWindowDriver::Move(&wnd, CPoint(5, 5));
+    EXPECT_EQ(edit->cursor().shape(), Qt::IBeamCursor) << "the control keeps its own cursor";
+    wnd.DestroyWindow();
+    EXPECT_EQ(CWnd::FromWidget(edit), nullptr);
 }
