@@ -185,6 +185,47 @@ TEST(DeviceContext, RectanglesAndEllipsesHaveThePlatformsPixels)
     EXPECT_EQ(p.Count(kBlue), 10);
 }
 
+TEST(DeviceContext, RegionPaintingCalls)
+{
+    CRgn square;
+    square.CreateRectRgn(1, 1, 7, 7);
+    CBrush red(kRed);
+    const struct
+    {
+        const char* name;
+        int redPixels;
+        int invertedPixels;   // white turned black
+    } cases[] = {{"fill", 36, 0},
+                 {"frame 1x1", 20, 0},
+                 // Two columns each side over six rows, and the two middle pixels of the top and bottom rows. {"frame 2x1", 2 * 2 * 6 + 2 * 2, 0}, {"invert", 0, 36},
+                 {"paint with the mix mode", 0, 36}};
+    for (const auto& c : cases) {
+        Canvas canvas(8, 8);
+        const std::string name = c.name;
+        if (name == "fill")
+            canvas.dc.FillRgn(&square, &red);
+        else if (name == "frame 1x1")
+            canvas.dc.FrameRgn(&square, &red, 1, 1);
+        else if (name == "frame 2x1")
+            canvas.dc.FrameRgn(&square, &red, 2, 1);
+        else if (name == "invert")
+            canvas.dc.InvertRgn(&square);
+        else {
+            canvas.dc.SelectObject(&red);
+            canvas.dc.SetROP2(R2_NOT);   // the brush's colour does not count
+            canvas.dc.PaintRgn(&square);
+        }
+        EXPECT_EQ(canvas.Count(kRed), c.redPixels) << c.name;
+        EXPECT_EQ(canvas.Count(kBlack), c.invertedPixels) << c.name;
+    }
+    // Regions are in logical coordinates: the viewport origin moves them.
+    Canvas moved(8, 8);
+    moved.dc.SetViewportOrg(1, 0);
+    moved.dc.FillRgn(&square, &red);
+    EXPECT_EQ(moved.At(7, 1), kRed);
+    EXPECT_EQ(moved.At(1, 1), kWhite);
+}
+
 TEST(DeviceContext, EdgesAndThreeDimensionalFrames)
 {
     Canvas c(5, 4);
