@@ -210,6 +210,13 @@ void CMwSmilingCorrectionParam::DropIfOutside(const MwRect& r)
 
 namespace {
 
+// The part of a rectangle that lies in the image (inclusive edges).
+MwRect InsideImage(const MwRect& r, const CDibOpen& pixels)
+{
+    return {std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, int(pixels.GetWidth()) - 1),
+            std::min(r.bottom, int(pixels.GetHeight()) - 1)};
+}
+
 // Resamples src (m values) to n values with the image buffers' resampler;
 // a single source value fills the destination.
 void ResampleInto(const int32_t* src, int m, int n, std::vector<int32_t>& out)
@@ -239,7 +246,9 @@ void CMwSmilingCorrectionParam::Apply(const CMwAnalyse& analysis, CDib& image) c
     if (!pixels.Open())
         return;
     const bool h = analysis.frame.horizontal != 0;
-    const MwRect R = CMwDetectParam::GetLanesRect(analysis);
+    const MwRect R = InsideImage(CMwDetectParam::GetLanesRect(analysis), pixels);
+    if (R.right < R.left || R.bottom < R.top)
+        return;
     const int start = h ? R.left : R.top, end = h ? R.right : R.bottom;
     const int lo = h ? R.top : R.left, hi = h ? R.bottom : R.right;
     int a1 = INT32_MAX, a2 = INT32_MIN;
@@ -435,6 +444,9 @@ bool CMwMigrationCorrectionParam::Apply(CMwAnalyse& analysis, CDib& image)
             CDibOpen pixels(&image, false);
             if (!pixels.Open())
                 return false;
+            const MwRect inside = InsideImage(g.R, pixels);
+            if (!(inside == g.R))
+                return false; // lanes beyond the image cannot be corrected
             const int alongLen = g.alongEnd() - g.alongStart() + 1;
             const int acrossLen = g.acrossEnd() - g.acrossStart() + 1;
             if (alongLen < 1 || acrossLen < 1)

@@ -197,11 +197,16 @@ void CMwDetectParam::ExtractProfileV(CMwAnalyse& analysis, const CDibOpen& pixel
     for (int y = top; y <= bottom; ++y) {
         const int x1 = BorderXAt(lane, y, true);
         const int x2 = BorderXAt(lane, y, false);
-        const int n = x2 < x1 ? 2 : x2 - x1 + 1;
+        const int64_t n = x2 < x1 ? 2 : int64_t(x2) - x1 + 1;
+        // A run that leaves the image reads as zeros.
+        if (x1 < 0 || x1 + n > pixels.GetWidth() || y < 0 || y >= pixels.GetHeight()) {
+            lane.profile.push_back(0);
+            continue;
+        }
         if (buffer.size() < size_t(n))
             buffer.resize(size_t(n));
-        pixels.GetRow(x1, y, n, buffer.data());
-        lane.profile.push_back(SampledMean(buffer.data(), n));
+        pixels.GetRow(x1, y, int(n), buffer.data());
+        lane.profile.push_back(SampledMean(buffer.data(), int(n)));
     }
 }
 
@@ -214,11 +219,15 @@ void CMwDetectParam::ExtractProfileH(CMwAnalyse& analysis, const CDibOpen& pixel
     for (int x = left; x <= right; ++x) {
         const int y1 = BorderYAt(lane, x, true);
         const int y2 = BorderYAt(lane, x, false);
-        const int n = y2 < y1 ? 2 : y2 - y1 + 1;
+        const int64_t n = y2 < y1 ? 2 : int64_t(y2) - y1 + 1;
+        if (y1 < 0 || y1 + n > pixels.GetHeight() || x < 0 || x >= pixels.GetWidth()) {
+            lane.profile.push_back(0);
+            continue;
+        }
         if (buffer.size() < size_t(n))
             buffer.resize(size_t(n));
-        pixels.GetColumn(x, y1, n, buffer.data());
-        lane.profile.push_back(SampledMean(buffer.data(), n));
+        pixels.GetColumn(x, y1, int(n), buffer.data());
+        lane.profile.push_back(SampledMean(buffer.data(), int(n)));
     }
 }
 
@@ -468,7 +477,9 @@ void CMwDetectParam::SettleBands(CMwAnalyse& analysis, const CDibOpen& pixels, c
     const int centre = h ? r.top + (r.bottom - r.top) / 2 : r.left + (r.right - r.left) / 2;
     const int across0 = h ? r.top : r.left;
     const int acrossN = h ? r.bottom - r.top : r.right - r.left;
-    std::vector<int32_t> line(size_t(std::max(acrossN, 1)));
+    // A row that leaves the image reads as zeros: no band would stay.
+    const bool rowInside = across0 >= 0 && int64_t(across0) + acrossN <= (h ? pixels.GetHeight() : pixels.GetWidth());
+    std::vector<int32_t> line(rowInside ? size_t(std::max(acrossN, 1)) : size_t(1));
     for (uint16_t q : copy) {
         const int t = start + q;
         int32_t v[16];
@@ -482,6 +493,8 @@ void CMwDetectParam::SettleBands(CMwAnalyse& analysis, const CDibOpen& pixels, c
         while (idx < 15 && v[idx + 1] > v[idx])
             ++idx;
         const int settled = t - 8 + idx - start;
+        if (mwParams.filter && (acrossN <= 0 || !rowInside))
+            continue;
         if (mwParams.filter && acrossN > 0) {
             if (h)
                 pixels.GetColumn(t, across0, acrossN, line.data());
@@ -633,7 +646,12 @@ int CMwDetectParam::EstimateLaneCount(CDib& image, CMwAnalyse& analysis)
     CDibOpen pixels(copy.get(), false);
     if (!pixels.Open())
         return 1;
-    const MwRect& f = analysis.frame.rect;
+    // Columns or rows outside the image read as zeros: the frame is held to it.
+    MwRect f = analysis.frame.rect;
+    f.left = std::clamp(f.left, 0, int(pixels.GetWidth()));
+    f.right = std::clamp(f.right, 0, int(pixels.GetWidth()));
+    f.top = std::clamp(f.top, 0, int(pixels.GetHeight()));
+    f.bottom = std::clamp(f.bottom, 0, int(pixels.GetHeight()));
     const bool h = analysis.frame.horizontal != 0;
     const int A = h ? f.Width() : f.Height();
     const int E = h ? f.Height() : f.Width();

@@ -280,3 +280,30 @@ TEST(MwDetection, OpticalDensityLanes)
     EXPECT_EQ(a.lanes[0]->spotLimits, (std::vector<uint16_t>{0, 262}));
     EXPECT_EQ(a.lanes[0]->spotFlags, (std::vector<uint16_t>{1}));
 }
+
+TEST(MwDetection, LanesBeyondTheImage)
+{
+    // Borders from a damaged file: runs that leave the image read as zeros, nothing is allocated for them.
+    auto image = mwtest::MakeImage(100, 120, 8, [](int, int) { return 30; });
+    CMwAnalyse a;
+    a.SetImage(image.get(), 0, 0);
+    a.frame.SetBounds(100, 120);
+    a.frame.SetRect({10, 10, 90, 110});
+    a.frame.laneCount = 1;
+    a.frame.BuildLanes(a, true, true);
+    a.lanes[0]->secondBorder = {{2000000000, 10}, {2000000000, 110}};
+    a.detection.mwParams.filter = 1;
+    a.detection.DetectMwLanes(*image, a, true);
+    EXPECT_TRUE(a.lanes[0]->bandPositions.empty());
+    EXPECT_EQ(a.lanes[0]->profile, std::vector<uint32_t>(a.lanes[0]->profile.size(), 0u));
+    a.smiling.originLine = {{10, 20}, {90, 20}};
+    a.smiling.endLine = {{10, 100}, {90, 100}};
+    a.smiling.Apply(a, *image);
+    a.lanes[0]->bandPositions = {30};
+    a.frame.laneCount = 2;
+    a.frame.BuildLanes(a, false, true);
+    a.lanes[1]->bandPositions = {30};
+    a.migration.SetMarkerLane(0, true);
+    a.migration.SetMarkerLane(1, true);
+    a.migration.Apply(a, *image); // reads only inside the image
+}
