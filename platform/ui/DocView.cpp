@@ -510,20 +510,21 @@ QString CRecentFileList::AbbreviateName(const QString& path, int maxLength)
 {
     if (maxLength <= 0 || path.size() <= maxLength)
         return path;
-    QString p = path;
-    p.replace(QLatin1Char('/'), QLatin1Char('\\'));
-    const int lastSep = int(p.lastIndexOf(QLatin1Char('\\')));
+    // Folders are separated as the path separates them ('\\' or '/').
+    const QChar sep = path.contains(QLatin1Char('\\')) ? QLatin1Char('\\') : QLatin1Char('/');
+    const QString& p = path;
+    const int lastSep = int(p.lastIndexOf(sep));
     const QString name = lastSep >= 0 ? p.mid(lastSep + 1) : p;
     if (name.size() >= maxLength)
         return name.left(maxLength);
-    // Keep the root ("c:\" or "\\server\") and as many trailing folders as fit.
-    const int firstSep = int(p.indexOf(QLatin1Char('\\')));
+    // Keep the root ("c:\\" or "/") and as many trailing folders as fit.
+    const int firstSep = int(p.indexOf(sep));
     const QString root = firstSep >= 0 ? p.left(firstSep + 1) : QString();
-    const QString ellipsis = QStringLiteral("...\\");
+    const QString ellipsis = QStringLiteral("...") + sep;
     QString tail = name;
     int pos = lastSep;
     while (pos > firstSep) {
-        const int prev = int(p.lastIndexOf(QLatin1Char('\\'), pos - 1));
+        const int prev = int(p.lastIndexOf(sep, pos - 1));
         if (prev < firstSep)
             break;
         const QString candidate = p.mid(prev + 1, pos - prev) + tail;
