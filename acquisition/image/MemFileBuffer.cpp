@@ -17,6 +17,7 @@ bool CMemFileBuffer::Allocate(uint32_t length)
     m_pMemFile.reset();
     m_buffer = QByteArray();
     m_nCapacity = 0;
+    m_nAllocated = 0;
     m_bWrittenThrough = false;
     const uint64_t capacity = (uint64_t(length) / 2048 + 1) * 2048;
     if (capacity > uint64_t(INT32_MAX))
@@ -33,6 +34,7 @@ bool CMemFileBuffer::Allocate(uint32_t length)
         return false;
     }
     m_nCapacity = int32_t(capacity);
+    m_nAllocated = length;
     return true;
 }
 

@@ -34,6 +34,9 @@ public:
     // The number of bytes written into the memory file (its position).
     uint32_t GetLength() const;
     int32_t GetCapacity() const { return m_nCapacity; }
+    // The length given to the last Allocate: the size of a block read from a
+    // file (the buffer itself is padded to its capacity).
+    uint32_t GetAllocatedLength() const { return m_nAllocated; }
 
     bool IsFilled() const { return m_bFilled != 0; }
     void SetFilled(bool on) { m_bFilled = on ? 1 : 0; }
@@ -42,6 +45,7 @@ private:
     uint8_t m_bFilled = 0;
     QByteArray m_buffer;
     int32_t m_nCapacity = 0;
+    uint32_t m_nAllocated = 0;
     std::unique_ptr<CMemFile> m_pMemFile;
     bool m_bWrittenThrough = false;   // the memory file holds newer bytes than m_buffer
 };
