@@ -198,3 +198,45 @@ TEST(MwMigration, ShiftedMarkersLineUp)
     one.SetMarkerLane(0, true);
     EXPECT_FALSE(one.Apply(b, *image2));
 }
+
+TEST(MwSmiling, ReloadedAnalysisReplaysItsCorrection)
+{
+    const auto bent = [](int x, int y) {
+        const int front = 100 + int(20.0 * (1.0 - std::fabs(x - 120) / 100.0));
+        return std::abs(y - front) <= 1 ? 250 : 40 + (x + y) % 7;
+    };
+    auto corrected = mwtest::MakeImage(240, 300, 8, bent);
+    CMwAnalyse a;
+    Lanes(a, corrected.get(), 4);
+    // Inside the frame (its right and bottom edges excluded), so the lines survive the reload.
+    a.smiling.originLine = {{21, 100}, {120, 120}, {219, 100}};
+    a.smiling.endLine = {{21, 250}, {219, 250}};
+    a.smiling.Apply(a, *corrected);
+    a.smiling.correctionApplied = 1;
+    for (bool parameterForm : {false, true}) {
+        const QByteArray stored = mwtest::Stored([&](CArchive& ar) {
+            if (parameterForm)
+                a.SerializeParameters(ar);
+            else
+                a.Serialize(ar);
+        });
+        auto untreated = mwtest::MakeImage(240, 300, 8, bent);
+        CMwAnalyse b;
+        b.SetImage(untreated.get(), 0, 0);
+        mwtest::Loaded(stored, [&](CArchive& ar) {
+            if (parameterForm)
+                EXPECT_EQ(b.SerializeParameters(ar), 1);
+            else
+                b.Serialize(ar);
+        });
+        EXPECT_EQ(b.smiling.originLine, a.smiling.originLine);
+        EXPECT_EQ(b.smiling.correctionApplied, 1);
+        // Replay on the untreated image gives the corrected pixels again.
+        if (parameterForm) {
+            b.RunTemplate(*untreated);
+        } else {
+            b.smiling.Apply(b, *untreated);
+        }
+        EXPECT_EQ(Pixels(*untreated), Pixels(*corrected)) << parameterForm;
+    }
+}
