@@ -93,6 +93,8 @@ void CImageFrame::ActivateFrame(int nCmdShow)
     if (CMDIFrameWnd* main = GetMDIFrame(); main && main->GetMDIClient())
         main->GetMDIClient()->SendMessage(WM_MDIMAXIMIZE, WPARAM(GetSafeHwnd()), 0);
     CMDIChildWnd::ActivateFrame(nCmdShow);
+    // Activation installs the template's menu; the layout takes it away again.
+    RecalcLayout();
 }
 
 void CImageFrame::OnClose()

@@ -1,0 +1,268 @@
+// The image frame (panes, row heights, ignored close, navigation, language
+// change) and its function control form (right-hand layout, log-in control,
+// recently used files).
+#include "acquisition/document/FunctionDialog.h"
+#include "acquisition/document/ImageControlForm.h"
+#include "acquisition/document/ImageFrame.h"
+#include "acquisition/document/ImageFrameHost.h"
+#include "acquisition/document/ImageView.h"
+#include "acquisition/document/ImagesDoc.h"
+#include "platform/services/Services.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/testing/ServiceDoubles.h"
+#include "platform/testing/WindowDriver.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CHostDouble : public CImageFrameHost
+{
+public:
+    bool cfr21 = false;
+    bool loggedIn = false;
+    std::vector<UINT> languageCommands;
+    std::vector<QString> opened;
+    CImagesDoc* doc = nullptr;
+
+    bool IsCfr21Active() override { return cfr21; }
+    bool IsUserLoggedIn() override { return loggedIn; }
+    void OnLanguageCommand(UINT nID) override { languageCommands.push_back(nID); }
+    QString GetCabinetName() override { return QStringLiteral("Cabinet"); }
+    QString LoadText(UINT id) override
+    {
+        switch (id) {
+        case 545: return QStringLiteral("Log in");
+        case 546: return QStringLiteral("Log out");
+        case 581: return QStringLiteral("Most recently used files");
+        case 600: return QStringLiteral("Cannot find the selected file!");
+        default: return QString();
+        }
+    }
+    CImagesDoc* GetActiveImageDocument() override { return doc; }
+};
+
+class CRecordingDoc : public CImagesDoc
+{
+    DECLARE_DYNCREATE(CRecordingDoc)
+
+public:
+    BOOL OpenImageFile(const QString& path, int) override
+    {
+        opened << path;
+        return TRUE;
+    }
+    static inline QStringList opened;
+};
+IMPLEMENT_DYNCREATE(CRecordingDoc, CImagesDoc)
+
+class CFrameApp : public CWinApp
+{
+public:
+    CSettingsStore* GetSettingsStore() override { return store.get(); }
+    std::unique_ptr<CSettingsStore> store;
+};
+
+class ImageFrameTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        app.store = std::make_unique<CSettingsStore>(CSettingsStore::OpenFile(m_dir.path() + "/settings.ini"));
+        SetImageFrameHost(&host);
+        CRecordingDoc::opened.clear();
+        tmpl = new CMultiDocTemplate(129, RUNTIME_CLASS(CRecordingDoc), RUNTIME_CLASS(CImageFrame),
+                                     RUNTIME_CLASS(CImageView));
+        app.AddDocTemplate(tmpl);
+        main = new CMDIFrameWnd;
+        ASSERT_TRUE(main->LoadFrame(128));
+        main->MoveWindow(0, 0, 1200, 800);
+        app.m_pMainWnd = main;
+        doc = DYNAMIC_DOWNCAST(CImagesDoc, tmpl->OpenDocumentFile(QString()));
+        ASSERT_NE(doc, nullptr);
+        host.doc = doc;
+        frame = DYNAMIC_DOWNCAST(CImageFrame, main->MDIGetActive());
+        ASSERT_NE(frame, nullptr);
+    }
+    void TearDown() override
+    {
+        if (CWnd::FromHandle(mainHandle))
+            main->DestroyWindow();
+        SetImageFrameHost(nullptr);
+    }
+    CRect PaneRect(CWnd* pane) const
+    {
+        CRect rc;
+        pane->GetWindowRect(&rc);
+        frame->ScreenToClient(&rc);
+        return rc;
+    }
+
+    QTemporaryDir m_dir;
+    CFrameApp app;
+    CHostDouble host;
+    CMultiDocTemplate* tmpl = nullptr;
+    CMDIFrameWnd* main = nullptr;
+    HWND mainHandle = nullptr;
+    CImagesDoc* doc = nullptr;
+    CImageFrame* frame = nullptr;
+};
+
+} // namespace
+
+TEST_F(ImageFrameTest, PanesTakeTheirSizesAndTheCloseBoxDoesNothing)
+{
+    mainHandle = main->m_hWnd;
+    ASSERT_NE(frame->GetControlForm(), nullptr);
+    ASSERT_NE(frame->GetFunctionDialog(), nullptr);
+    ASSERT_NE(frame->GetImageViewPane(), nullptr);
+    EXPECT_EQ(doc->GetImageView(), frame->GetImageViewPane());
+    EXPECT_EQ(frame->GetActiveView(), frame->GetImageViewPane());
+
+    int height = 0, minimum = 0;
+    frame->m_wndSplitter.GetRowInfo(0, height, minimum);
+    EXPECT_EQ(height, 106);
+    EXPECT_EQ(minimum, 50);
+    frame->m_wndInnerSplitter.GetColumnInfo(0, height, minimum);
+    EXPECT_EQ(height, 226);
+    EXPECT_EQ(minimum, 150);
+    EXPECT_EQ(frame->m_wndSplitter.GetSplitterWidth(true), 1);
+    EXPECT_EQ(frame->m_wndInnerSplitter.GetSplitterWidth(false), 0);
+    CRect client;
+    frame->GetClientRect(&client);
+    CRect mdi;
+    main->GetMDIClient()->GetClientRect(&mdi);
+    EXPECT_EQ(client.Size(), mdi.Size()) << "image windows are maximised";
+    EXPECT_TRUE(main->GetMenuTemplate() == nullptr || main->GetMenuTemplate()->items.empty())
+        << "the program shows no menu bar";
+
+    // Row heights of the control form: 135 expanded, 106 back; unchanged when already so.
+    frame->SetControlRowHeight(true);
+    frame->m_wndSplitter.GetRowInfo(0, height, minimum);
+    EXPECT_EQ(height, 135);
+    frame->SetControlRowHeight(false);
+    frame->m_wndSplitter.GetRowInfo(0, height, minimum);
+    EXPECT_EQ(height, 106);
+
+    const HWND h = frame->m_hWnd;
+    frame->SendMessage(WM_CLOSE);
+    EXPECT_TRUE(IsWindow(h)) << "WM_CLOSE is ignored";
+}
+
+TEST_F(ImageFrameTest, NavigationHighlightsTheButtonUnlessRefused)
+{
+    mainHandle = main->m_hWnd;
+    CImageControlForm* form = frame->GetControlForm();
+    frame->SendMessage(WM_NAVIGATE, 3, 0);
+    EXPECT_EQ(form->GetHighlightedButton(), UINT(CImageControlForm::IDC_ANALYSIS));
+    EXPECT_EQ(frame->GetFunctionDialog()->m_nCurrentPanel, 3);
+    host.cfr21 = true;
+    frame->SendMessage(WM_NAVIGATE, 0, 1);
+    EXPECT_EQ(form->GetHighlightedButton(), UINT(CImageControlForm::IDC_EXPOSURE));
+    frame->SendMessage(WM_NAVIGATE, 3, 0);
+    EXPECT_EQ(form->GetHighlightedButton(), UINT(CImageControlForm::IDC_EXPOSURE)) << "analysis refused in the audit mode";
+    // The form's button sends the navigation.
+    form->SendMessage(WM_COMMAND, MAKEWPARAM(int(CImageControlForm::IDC_PROCESSING), 0), 0);
+    EXPECT_EQ(form->GetHighlightedButton(), UINT(CImageControlForm::IDC_PROCESSING));
+}
+
+TEST_F(ImageFrameTest, LanguageChangeRebuildsTheWindowOnTheSameDocument)
+{
+    mainHandle = main->m_hWnd;
+    const HWND old = frame->m_hWnd;
+    frame->SendMessage(WM_COMMAND, MAKEWPARAM(int(CImageFrame::kFirstLanguageCommand + 1), 0), 0);
+    EXPECT_EQ(host.languageCommands, std::vector<UINT>{CImageFrame::kFirstLanguageCommand + 1});
+    EXPECT_FALSE(IsWindow(old));
+    auto* rebuilt = DYNAMIC_DOWNCAST(CImageFrame, main->MDIGetActive());
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_EQ(rebuilt->GetActiveDocument(), doc) << "the document survives";
+    EXPECT_EQ(tmpl->Documents().size(), 1u);
+}
+
+TEST_F(ImageFrameTest, ControlFormLaysOutItsRightButtonsAndTheLogInControl)
+{
+    mainHandle = main->m_hWnd;
+    CImageControlForm* form = frame->GetControlForm();
+    auto left = [&](UINT id) {
+        CRect rc;
+        form->GetDlgItem(int(id))->GetWindowRect(&rc);
+        form->ScreenToClient(&rc);
+        return rc.left;
+    };
+    auto visible = [&](UINT id) { return (form->GetDlgItem(int(id))->GetStyle() & WS_VISIBLE) != 0; };
+    CRect client;
+    form->GetClientRect(&client);
+    const int helpWidth = 58 * 6 / 4;
+    EXPECT_EQ(left(CImageControlForm::IDC_HELP_BUTTON), client.Width() - 30 - helpWidth);
+
+    // Narrower than 800: nothing is laid out again.
+    const int before = left(CImageControlForm::IDC_HELP_BUTTON);
+    form->MoveWindow(0, 0, 700, 106);
+    EXPECT_EQ(left(CImageControlForm::IDC_HELP_BUTTON), before);
+
+    // A button that would reach the workflow buttons is hidden; the ones
+    // further left keep their last places.
+    const int openBefore = left(CImageControlForm::IDC_OPEN);
+    form->LayoutRightButtons(form->GetWorkflowEnd() + 30 + 2 * (helpWidth + 10) + 5, true);
+    EXPECT_TRUE(visible(CImageControlForm::IDC_HELP_BUTTON));
+    EXPECT_TRUE(visible(CImageControlForm::IDC_SETTINGS));
+    EXPECT_FALSE(visible(CImageControlForm::IDC_PRINT));
+    EXPECT_FALSE(visible(CImageControlForm::IDC_OPEN));
+    EXPECT_EQ(left(CImageControlForm::IDC_OPEN), openBefore);
+
+    // The log-in control shows only in the audit mode, with the state's text.
+    form->UpdateLoginButton();
+    EXPECT_FALSE(visible(CImageControlForm::IDC_LOGIN));
+    host.cfr21 = true;
+    form->UpdateLoginButton();
+    EXPECT_TRUE(visible(CImageControlForm::IDC_LOGIN));
+    EXPECT_EQ(form->GetDlgItem(int(CImageControlForm::IDC_LOGIN))->GetWindowText(), "Log in");
+    host.loggedIn = true;
+    form->UpdateLoginButton();
+    EXPECT_EQ(form->GetDlgItem(int(CImageControlForm::IDC_LOGIN))->GetWindowText(), "Log out");
+    form->ShowRecentCombo(true);
+    EXPECT_FALSE(visible(CImageControlForm::IDC_LOGIN)) << "hidden while the recent-file list is shown";
+}
+
+TEST_F(ImageFrameTest, RecentFilesOfferTenShortenedEntriesAndReportAMissingFile)
+{
+    mainHandle = main->m_hWnd;
+    const QString existing = m_dir.path() + "/gel.tif";
+    {
+        QFile f(existing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("II*\0", 4);
+    }
+    app.store->WriteProfileString("Recent File List", "File1", existing);
+    app.store->WriteProfileString("Recent File List", "File2", QString());
+    app.store->WriteProfileString("Recent File List", "File3", "/missing/folder/with/a/long/path/gone.tif");
+    for (int i = 4; i <= 12; ++i)
+        app.store->WriteProfileString("Recent File List", QStringLiteral("File%1").arg(i), QStringLiteral("/x/%1.tif").arg(i));
+
+    CImageControlForm* form = frame->GetControlForm();
+    form->OnRecentDropDown();
+    const QStringList items = form->RecentComboItems();
+    EXPECT_EQ(items.size(), 9) << "entries 1 to 10, the empty one left out";
+    for (const QString& item : items)
+        EXPECT_LE(item.size(), 30);
+    EXPECT_EQ(items[1], "/.../with/a/long/path/gone.tif");
+    // A second drop-down does not read again.
+    app.store->WriteProfileString("Recent File List", "File1", "/changed.tif");
+    form->OnRecentDropDown();
+    EXPECT_EQ(form->RecentComboItems(), items);
+
+    auto boxes = std::make_shared<oz::test::CScriptedMessageBoxes>();
+    oz::CScopedService<oz::IMessageBoxService> scoped(boxes);
+    form->OnRecentSelChange(1);
+    EXPECT_EQ(boxes->Count(600), 1);
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_EQ(boxes->shown[0].caption, "Cabinet");
+    EXPECT_TRUE(CRecordingDoc::opened.isEmpty());
+
+    // The list read at the drop-down gives the entry chosen.
+    form->OnRecentSelChange(0);
+    EXPECT_EQ(CRecordingDoc::opened, QStringList{existing});
+}
