@@ -275,6 +275,20 @@ public:
         if (m_file.Read(buffer, size) != size)
             throw CArchiveException(CArchiveException::endOfFile, m_file.GetFilePath());
     }
+    // Consecutive bytes from offset into the buffers of parts in turn.
+    void ReadParts(uint64_t offset, const std::vector<CFile::Part>& parts)
+    {
+        uint64_t size = 0;
+        for (const CFile::Part& p : parts)
+            size += p.size;
+        if (!Fits(offset, size))
+            throw CArchiveException(CArchiveException::endOfFile, m_file.GetFilePath());
+        if (size == 0)
+            return;
+        m_file.Seek(int64_t(offset), CFile::begin);
+        if (m_file.ReadParts(parts.data(), parts.size()) != size)
+            throw CArchiveException(CArchiveException::endOfFile, m_file.GetFilePath());
+    }
     uint16_t U16(uint64_t offset)
     {
         uint8_t b[2];
@@ -749,21 +763,22 @@ bool CBaseDib::ReadTiff(CArchive& ar, int& maximum, CMemFileBuffer* block1806, C
         uint32_t row = 0;
         if (plainWords) {
             // Little-endian words as they are: each strip in pieces of about
-            // 256 KB through a small buffer, each row copied to its place
-            // (rows are stored bottom-up) and its largest word taken while the
-            // piece is still in the cache.
+            // 256 KB read straight into their rows (stored bottom-up), and the
+            // largest word of each row taken while the piece is in the cache.
             const uint32_t pieceRows = uint32_t(std::max<uint64_t>(1, (uint64_t(1) << 18) / rowBytes));
-            std::vector<uint16_t> piece(size_t(std::min(pieceRows, rowsPerStrip)) * w);
+            std::vector<CFile::Part> parts;
             uint16_t top = 0;
             for (size_t i = 0; i < stripOffsets.size() && row < h; ++i) {
                 const uint32_t rows = std::min(rowsPerStrip, h - row);
                 for (uint32_t done = 0; done < rows;) {
                     const uint32_t n = std::min(pieceRows, rows - done);
-                    src.Read(stripOffsets[i] + uint64_t(done) * rowBytes, piece.data(), size_t(rowBytes * n));
-                    top = std::max(top, oz::dib::kernels::MaxOfWords(piece.data(), size_t(n) * w));
-                    for (uint32_t r = 0; r < n; ++r, ++row)
-                        std::memcpy(bits0 + size_t(h - 1 - row) * stride, piece.data() + size_t(r) * w,
-                                    size_t(rowBytes));
+                    parts.clear();
+                    for (uint32_t r = 0; r < n; ++r)
+                        parts.push_back({bits0 + size_t(h - 1 - (row + r)) * stride, size_t(rowBytes)});
+                    src.ReadParts(stripOffsets[i] + uint64_t(done) * rowBytes, parts);
+                    for (const CFile::Part& part : parts)
+                        top = std::max(top, oz::dib::kernels::MaxOfWords(static_cast<const uint16_t*>(part.buffer), w));
+                    row += n;
                     done += n;
                 }
             }

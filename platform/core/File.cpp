@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <typeinfo>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,6 +29,8 @@
 #define OZ_FSYNC ::_commit
 #define OZ_BINARY O_BINARY
 #else
+#include <climits>
+#include <sys/uio.h>
 #include <unistd.h>
 #define OZ_OPEN ::open
 #define OZ_CLOSE ::close
@@ -128,6 +132,49 @@ size_t CFile::Read(void* buffer, size_t count)
         done += static_cast<size_t>(r);
     }
     return done;
+}
+
+size_t CFile::ReadParts(const Part* parts, size_t count)
+{
+    size_t total = 0;
+#ifndef _WIN32
+    if (m_fd >= 0 && typeid(*this) == typeid(CFile)) {
+        // readv, at most IOV_MAX parts a call, resumed inside a part after a short read.
+        size_t next = 0, into = 0;   // the part and the bytes of it already read
+        std::vector<iovec> io;
+        while (next < count) {
+            io.clear();
+            for (size_t i = next; i < count && io.size() < size_t(IOV_MAX); ++i) {
+                const size_t skip = i == next ? into : 0;
+                io.push_back({static_cast<char*>(parts[i].buffer) + skip, parts[i].size - skip});
+            }
+            const ssize_t r = ::readv(m_fd, io.data(), int(io.size()));
+            if (r < 0) {
+                if (errno == EINTR)
+                    continue;
+                ThrowOsError(errno);
+            }
+            if (r == 0)
+                break;
+            total += size_t(r);
+            size_t left = size_t(r);
+            while (next < count && left >= parts[next].size - into) {
+                left -= parts[next].size - into;
+                ++next;
+                into = 0;
+            }
+            into += left;
+        }
+        return total;
+    }
+#endif
+    for (size_t i = 0; i < count; ++i) {
+        const size_t n = Read(parts[i].buffer, parts[i].size);
+        total += n;
+        if (n < parts[i].size)
+            break;
+    }
+    return total;
 }
 
 void CFile::Write(const void* buffer, size_t count)

@@ -46,6 +46,15 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
 
     virtual size_t Read(void* buffer, size_t count);
+    // Reads the next bytes into several buffers in turn, on disk in one
+    // system call where the system has one; the bytes read, short at the end
+    // of the file.
+    struct Part
+    {
+        void* buffer;
+        size_t size;
+    };
+    size_t ReadParts(const Part* parts, size_t count);
     virtual void Write(const void* buffer, size_t count);
     virtual uint64_t Seek(int64_t offset, SeekPosition from);
     void SeekToBegin() { Seek(0, begin); }

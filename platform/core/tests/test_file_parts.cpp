@@ -1,0 +1,71 @@
+// Reading consecutive bytes into several buffers: on disk (more parts than
+// one system call takes, empty parts, the end of the file) and in memory.
+#include "platform/core/File.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+QByteArray Pattern(int n)
+{
+    QByteArray b;
+    for (int i = 0; i < n; ++i)
+        b.append(char(i * 31 + 7));
+    return b;
+}
+
+// Reads the file from offset 5 into parts of the given sizes; the bytes read.
+size_t ReadInto(CFile& f, const std::vector<size_t>& sizes, std::vector<std::vector<char>>& out)
+{
+    out.assign(sizes.size(), {});
+    std::vector<CFile::Part> parts;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        out[i].assign(sizes[i], '\xEE');
+        parts.push_back({out[i].data(), sizes[i]});
+    }
+    f.Seek(5, CFile::begin);
+    return f.ReadParts(parts.data(), parts.size());
+}
+
+} // namespace
+
+TEST(FileParts, DiskAndMemoryFilesFillEveryPartInTurn)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray bytes = Pattern(5000);
+    const QString path = dir.filePath("parts.bin");
+    {
+        CFile w(path, CFile::modeCreate | CFile::modeWrite);
+        w.Write(bytes.constData(), size_t(bytes.size()));
+        w.Close();
+    }
+    std::vector<size_t> many(1500, 3);   // more parts than one call takes
+    many[10] = 0;
+    std::vector<size_t> pastTheEnd = {100, 0, 4800, 200};   // 4995 bytes remain
+    for (bool onDisk : {true, false}) {
+        CFile disk(path, CFile::modeRead);
+        CMemFile memory(bytes);
+        CFile& f = onDisk ? static_cast<CFile&>(disk) : memory;
+        for (const auto& sizes : {many, pastTheEnd}) {
+            std::vector<std::vector<char>> out;
+            size_t want = 0;
+            for (size_t s : sizes)
+                want += s;
+            want = std::min<size_t>(want, size_t(bytes.size()) - 5);
+            ASSERT_EQ(ReadInto(f, sizes, out), want) << onDisk;
+            size_t at = 5;
+            for (const auto& part : out)
+                for (char c : part) {
+                    if (at < size_t(bytes.size())) {
+                        ASSERT_EQ(c, bytes[qsizetype(at)]) << "byte " << at << " on disk " << onDisk;
+                    }
+                    ++at;
+                }
+        }
+    }
+}
