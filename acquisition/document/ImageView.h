@@ -26,6 +26,11 @@ public:
     // A floating window of the view (null when none).
     CWnd* m_pFloatingWindow = nullptr;
 
+    // Image tool command 2: prints (lParam non-zero) or previews the current
+    // image; with no printer installed, text 372 and nothing is printed.
+    void PrintImage(bool print);
+
 protected:
     void OnDraw(CDC* pDC) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };

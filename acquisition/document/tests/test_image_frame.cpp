@@ -39,6 +39,7 @@ public:
         case 546: return QStringLiteral("Log out");
         case 581: return QStringLiteral("Most recently used files");
         case 600: return QStringLiteral("Cannot find the selected file!");
+        case 372: return QStringLiteral("There is no printer installed on the computer. Cannot continue.");
         default: return QString();
         }
     }
@@ -265,4 +266,19 @@ TEST_F(ImageFrameTest, RecentFilesOfferTenShortenedEntriesAndReportAMissingFile)
     // The list read at the drop-down gives the entry chosen.
     form->OnRecentSelChange(0);
     EXPECT_EQ(CRecordingDoc::opened, QStringList{existing});
+}
+
+TEST_F(ImageFrameTest, PrintingWithoutAPrinterSaysSoAndPrintsNothing)
+{
+    mainHandle = main->m_hWnd;
+    auto boxes = std::make_shared<oz::test::CScriptedMessageBoxes>();
+    oz::CScopedService<oz::IMessageBoxService> scoped(boxes);
+    host.doc = doc;
+    CImageView* view = frame->GetImageViewPane();
+    ASSERT_NE(view, nullptr);
+    view->SendMessage(WM_IMAGE_TOOL_COMMAND, 2, 1);
+    EXPECT_EQ(boxes->Count(372), 1);
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_EQ(boxes->shown[0].caption, "Cabinet");
+    EXPECT_EQ(boxes->shown[0].type, UINT(MB_OK));
 }
