@@ -1,0 +1,341 @@
+// The grid and the program's table: RTF copy read back with unrtf, decimal
+// separators, hidden rows and columns, in-place edit notifications, virtual
+// mode, printing to PDF read back with pdftotext, sizes restored after printing.
+#include "acquisition/ui/KDGrid.h"
+#include "acquisition/ui/tests/ToolkitTestSupport.h"
+#include "platform/gdi/Dc.h"
+#include "platform/testing/ServiceDoubles.h"
+#include "platform/testing/WindowDriver.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Printing.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using oz::test::CWindowDriver;
+
+namespace {
+
+QString RunTool(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(20000))
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class CParent : public CWnd
+{
+public:
+    std::vector<UINT> codes;
+    bool refuseBegin = false, refuseEnd = false;
+    QString endText;
+    int cacheHints = 0;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_NOTIFY) {
+            auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+            if (hdr->code != GVN_GETDISPINFO && hdr->code != GVN_SELCHANGED)
+                codes.push_back(hdr->code);
+            if (hdr->code == GVN_BEGINLABELEDIT)
+                return refuseBegin ? -1 : 0;
+            if (hdr->code == GVN_ENDLABELEDIT) {
+                endText = reinterpret_cast<GV_DISPINFO*>(lParam)->text;
+                return refuseEnd ? -1 : 0;
+            }
+            if (hdr->code == GVN_GETDISPINFO) {
+                auto* info = reinterpret_cast<GV_DISPINFO*>(lParam);
+                info->text = QStringLiteral("v%1.%2").arg(info->row).arg(info->col);
+                return 0;
+            }
+            if (hdr->code == GVN_ODCACHEHINT)
+                ++cacheHints;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+struct GridTest : ::testing::Test
+{
+    QTemporaryDir dir;
+    CParent parent;
+    void SetUp() override
+    {
+        oz::test::UseSourceResources();
+        ASSERT_TRUE(parent.CreateEx(0, QStringLiteral("P"), QString(), WS_POPUP | WS_VISIBLE, 0, 0, 640, 400, nullptr, 0));
+        CWindowDriver::Prepare(&parent);
+    }
+    void TearDown() override
+    {
+        QLocale::setDefault(QLocale::c());
+        parent.DestroyWindow();
+    }
+    // A table of rows x cols with titles in row 0 and column 0 and values r.c elsewhere.
+    static void Fill(CGridCtrl& grid, int rows, int cols)
+    {
+        grid.SetRowCount(rows);
+        grid.SetColumnCount(cols);
+        grid.SetFixedRowCount(1);
+        grid.SetFixedColumnCount(1);
+        for (int c = 1; c < cols; ++c)
+            grid.SetItemText(0, c, QStringLiteral("C%1").arg(c));
+        for (int r = 1; r < rows; ++r) {
+            grid.SetItemText(r, 0, QStringLiteral("R%1").arg(r));
+            for (int c = 1; c < cols; ++c)
+                grid.SetItemText(r, c, QStringLiteral("%1.%2").arg(r).arg(c));
+        }
+    }
+};
+
+// A printer context on a page picture: A4 at 150 pixels an inch.
+class CPageDC : public CPainterDC
+{
+public:
+    explicit CPageDC(QImage* page) : CPainterDC(page)
+    {
+        DeviceInfo device;
+        device.technology = DT_RASPRINTER;
+        device.logPixelsX = device.logPixelsY = 150;
+        device.horzRes = device.paperWidth = page->width();
+        device.vertRes = device.paperHeight = page->height();
+        SetDeviceInfo(device);
+        SetPrinting(true);
+    }
+};
+
+// A printer that draws each page on a picture and writes the pictures into a PDF file.
+class CPdfPrinter : public oz::IPrinterService
+{
+public:
+    explicit CPdfPrinter(QString path) : m_path(std::move(path)) {}
+    bool HasDefaultPrinter() override { return true; }
+    bool PrintDialog(CPrintInfo& info) override
+    {
+        info.m_nFromPage = 1;
+        info.m_nToPage = 0xFFFF;
+        return true;
+    }
+    CDC* StartDoc(const CPrintInfo&) override
+    {
+        m_writer = std::make_unique<QPdfWriter>(m_path);
+        m_writer->setResolution(150);
+        m_page = QImage(1240, 1754, QImage::Format_RGB32);
+        m_page.fill(Qt::white);
+        m_dc = std::make_unique<CPageDC>(&m_page);
+        m_painter = std::make_unique<QPainter>(m_writer.get());
+        return m_dc.get();
+    }
+    void StartPage(CPrintInfo&) override
+    {
+        if (pages++ > 0)
+            m_writer->newPage();
+        m_page.fill(Qt::white);
+    }
+    void EndPage() override
+    {
+        images.push_back(m_page.copy());
+        m_painter->drawImage(0, 0, m_page);
+    }
+    void EndDoc(bool) override
+    {
+        m_painter.reset();
+        m_dc.reset();
+        m_writer.reset();
+    }
+    int pages = 0;
+    std::vector<QImage> images;
+
+private:
+    QString m_path;
+    QImage m_page;
+    std::unique_ptr<QPdfWriter> m_writer;
+    std::unique_ptr<QPainter> m_painter;
+    std::unique_ptr<CPageDC> m_dc;
+};
+
+} // namespace
+
+TEST_F(GridTest, RtfCopyInBlocksOfNineColumnsReadsBackToTheCellTexts)
+{
+    CKDGrid grid;
+    ASSERT_TRUE(grid.Create(CRect(0, 0, 600, 300), &parent, 10));
+    Fill(grid, 4, 21);   // columns 1 .. 20
+    grid.SetSelectedRange(1, 1, 3, 20);
+    auto clipboard = std::make_shared<oz::test::CMemoryClipboard>();
+    oz::CScopedService<oz::IClipboardService> scope(clipboard);
+    grid.OnEditCopy();
+    const QByteArray rtf = clipboard->GetData(QStringLiteral("Rich Text Format"));
+    ASSERT_FALSE(rtf.isEmpty());
+    EXPECT_EQ(rtf.count("\\trowd") , 3 * 4);   // three tables of four rows
+    // The text format keeps the point.
+    EXPECT_TRUE(clipboard->GetData(QStringLiteral("text/plain")).startsWith("1.1\t1.2\t"));
+    const QString path = dir.filePath(QStringLiteral("copy.rtf"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(rtf);
+    f.close();
+    QString text = RunTool(QStringLiteral("unrtf"), {QStringLiteral("--text"), path});
+    ASSERT_FALSE(text.isEmpty()) << "unrtf gave nothing";
+    text = text.mid(text.indexOf(QStringLiteral("-----")));   // after unrtf's own header
+    // Every cell text, and the titles once per block.
+    for (int r = 1; r <= 3; ++r)
+        for (int c = 1; c <= 20; ++c)
+            EXPECT_TRUE(text.contains(QStringLiteral("%1.%2").arg(r).arg(c))) << r << "," << c;
+    EXPECT_EQ(text.count(QStringLiteral("C19")), 1);
+    EXPECT_EQ(text.count(QStringLiteral("R2")), 3);
+    // Blocks: 1-9, 10-18, 19-20, in that order.
+    EXPECT_LT(text.indexOf(QStringLiteral("3.9")), text.indexOf(QStringLiteral("1.10")));
+    EXPECT_LT(text.indexOf(QStringLiteral("3.18")), text.indexOf(QStringLiteral("1.19")));
+}
+
+TEST_F(GridTest, LocaleDecimalSeparatorAndHiddenRowsAndColumnsLeftOut)
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    CKDGrid grid;
+    ASSERT_TRUE(grid.Create(CRect(0, 0, 600, 300), &parent, 10));
+    Fill(grid, 5, 6);
+    grid.SetRowHeight(2, 0);      // hidden row
+    grid.SetColumnWidth(3, 0);    // hidden column
+    grid.SetSelectedRange(1, 1, 4, 5);
+    const QString path = dir.filePath(QStringLiteral("export.rtf"));
+    ASSERT_TRUE(grid.ExportRtf(path));
+    const QString text = RunTool(QStringLiteral("unrtf"), {QStringLiteral("--text"), path});
+    EXPECT_TRUE(text.contains(QStringLiteral("1,1")));
+    EXPECT_TRUE(text.contains(QStringLiteral("4,5")));
+    EXPECT_FALSE(text.contains(QStringLiteral("2,1")));   // the hidden row
+    EXPECT_FALSE(text.contains(QStringLiteral("1,3")));   // the hidden column
+    EXPECT_FALSE(text.contains(QStringLiteral("C3")));
+    // Unselected cells stay empty; an invalid selection exports nothing.
+    grid.ClearSelection();
+    EXPECT_FALSE(grid.ExportRtf(path + QStringLiteral("2")));
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral("2")));
+    const QString all = dir.filePath(QStringLiteral("all.rtf"));
+    grid.EnableSelection(false);
+    ASSERT_TRUE(grid.ExportAllToRtf(all));
+    EXPECT_FALSE(grid.IsSelectable());
+    EXPECT_FALSE(grid.GetSelectedCellRange().IsValid());
+    EXPECT_TRUE(RunTool(QStringLiteral("unrtf"), {QStringLiteral("--text"), all}).contains(QStringLiteral("4,5")));
+}
+
+TEST_F(GridTest, InPlaceEditNotificationsAcceptRefuseAndCancel)
+{
+    CKDGrid grid;
+    ASSERT_TRUE(grid.Create(CRect(0, 0, 600, 300), &parent, 10));
+    Fill(grid, 4, 4);
+    ASSERT_TRUE(grid.EditCell(1, 1));
+    ASSERT_TRUE(grid.IsEditing());
+    grid.GetInPlaceEdit()->SetWindowText(QStringLiteral("9.5"));
+    CWindowDriver::Key(grid.GetInPlaceEdit(), Qt::Key_Return);
+    EXPECT_FALSE(grid.IsEditing());
+    EXPECT_EQ(parent.endText, QStringLiteral("9.5"));
+    EXPECT_EQ(grid.GetItemText(1, 1), QStringLiteral("9.5"));
+    EXPECT_EQ(parent.codes, (std::vector<UINT>{GVN_BEGINLABELEDIT, GVN_ENDLABELEDIT}));
+    // The parent refuses the new text: the old one stays.
+    parent.refuseEnd = true;
+    grid.EditCell(1, 2);
+    grid.GetInPlaceEdit()->SetWindowText(QStringLiteral("x"));
+    grid.EndEditing(false);
+    EXPECT_EQ(grid.GetItemText(1, 2), QStringLiteral("1.2"));
+    // Escape cancels without GVN_ENDLABELEDIT; a refused start makes no edit; fixed cells are not edited.
+    parent.codes.clear();
+    grid.EditCell(2, 2);
+    grid.GetInPlaceEdit()->SetWindowText(QStringLiteral("y"));
+    CWindowDriver::Key(grid.GetInPlaceEdit(), Qt::Key_Escape);
+    EXPECT_EQ(grid.GetItemText(2, 2), QStringLiteral("2.2"));
+    EXPECT_EQ(parent.codes, (std::vector<UINT>{GVN_BEGINLABELEDIT}));
+    parent.refuseBegin = true;
+    EXPECT_FALSE(grid.EditCell(2, 2));
+    EXPECT_FALSE(grid.EditCell(0, 1));
+    // A double click starts an edit.
+    parent.refuseBegin = false;
+    CRect rc;
+    grid.GetCellRect(3, 2, &rc);
+    CWindowDriver::DoubleClick(&grid, rc.CenterPoint());
+    EXPECT_TRUE(grid.IsEditing());
+    grid.EndEditing(true);
+}
+
+TEST_F(GridTest, VirtualModeAsksTheParent)
+{
+    CGridCtrl grid(3, 3, 1, 1);
+    ASSERT_TRUE(grid.Create(CRect(0, 0, 300, 100), &parent, 11));
+    grid.SetVirtualMode(true);
+    EXPECT_EQ(grid.GetItemText(2, 1), QStringLiteral("v2.1"));
+    grid.SetSelectedRange(1, 1, 2, 2);
+    const CGridDataSource data = grid.CopyTextFromGrid();
+    ASSERT_EQ(data.size(), 1u);
+    EXPECT_EQ(data[0].second, QByteArray("v1.1\tv1.2\r\nv2.1\tv2.2\r\n"));
+    EXPECT_GE(parent.cacheHints, 1);
+    // Clicks select: a cell, a whole column from the fixed row.
+    CWindowDriver::Click(&grid, CPoint(64 + 10, 2 * 17 + 5));
+    EXPECT_EQ(grid.GetSelectedCellRange(), (CCellRange{2, 1, 2, 1}));
+    CWindowDriver::Click(&grid, CPoint(2 * 64 + 10, 5));
+    EXPECT_EQ(grid.GetSelectedCellRange(), (CCellRange{1, 2, 2, 2}));
+    oz::test::SaveScreenshot(CWindowDriver::Capture(&grid), QStringLiteral("grid"));
+}
+
+TEST_F(GridTest, PrintsPagesWithFooterAndRestoresTheScreenSizes)
+{
+    CKDGrid grid;
+    ASSERT_TRUE(grid.Create(CRect(0, 0, 600, 300), &parent, 10));
+    Fill(grid, 150, 6);
+    const int height = grid.GetRowHeight(5), width = grid.GetColumnWidth(2);
+    const QString pdf = dir.filePath(QStringLiteral("grid.pdf"));
+    auto printer = std::make_shared<CPdfPrinter>(pdf);
+    auto previous = oz::InstallPrinterService(printer);
+    CPrintInfo info;
+    ASSERT_TRUE(grid.Print(&info));
+    oz::InstallPrinterService(previous);
+    const int pages = grid.GetPageCount();
+    EXPECT_GT(pages, 1);
+    EXPECT_EQ(printer->pages, pages);
+    // The PDF has the pages (pdftotext ends each with a form feed). The drawing
+    // layer draws text as pixels, so the pages are pictures: the footer's
+    // text is checked where it is made and its ink on every page.
+    const QString text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    EXPECT_EQ(text.count(QLatin1Char('\f')), pages);
+    EXPECT_EQ(grid.FooterPageText(1), QStringLiteral("Page 1 of %1").arg(pages));
+    EXPECT_TRUE(CKDGrid::FooterDateTime(QDateTime::currentDateTime()).contains(QString::number(QDate::currentDate().year())));
+    ASSERT_EQ(int(printer->images.size()), pages);
+    for (const QImage& page : printer->images) {
+        bool footerInk = false, cellInk = false;
+        for (int y = page.height() * 85 / 100; y < page.height() && !footerInk; ++y)
+            for (int x = 0; x < page.width() / 3 && !footerInk; ++x)
+                footerInk = (page.pixel(x, y) & 0xFFFFFF) == 0;
+        for (int y = page.height() / 10; y < page.height() / 2 && !cellInk; ++y)
+            for (int x = 0; x < page.width() / 2 && !cellInk; ++x)
+                cellInk = (page.pixel(x, y) & 0xFFFFFF) == 0;
+        EXPECT_TRUE(footerInk);
+        EXPECT_TRUE(cellInk);
+    }
+    oz::test::SaveScreenshot(printer->images.front().scaled(620, 877), QStringLiteral("grid_page"));
+    // The screen sizes and zoom are back.
+    EXPECT_EQ(grid.GetRowHeight(5), height);
+    EXPECT_EQ(grid.GetColumnWidth(2), width);
+    EXPECT_EQ(grid.GetPrintZoomX(), 100);
+    EXPECT_EQ(grid.GetPrintFontHeight(), -12);
+}
+
+TEST_F(GridTest, SizeToContentFitsAndCentres)
+{
+    CKDGrid grid(3, 3, 1, 1);
+    ASSERT_TRUE(grid.Create(CRect(0, 0, 50, 50), &parent, 12));
+    const int w = grid.GetVirtualWidth(), h = grid.GetVirtualHeight();
+    grid.SizeToContent(10, 10, 400, 300, false);
+    CRect rc;
+    grid.GetWindowRect(&rc);
+    parent.ScreenToClient(&rc);
+    EXPECT_EQ(rc, CRect(10, 10, 10 + w + 4, 10 + h + 4));   // twice the 2-pixel edges
+    grid.SizeToContent(10, 10, 400, 300, true);
+    grid.GetWindowRect(&rc);
+    parent.ScreenToClient(&rc);
+    EXPECT_EQ(rc.left, 10 + (400 - (10 + w + 4)) / 2);
+    EXPECT_EQ(rc.top, 10 + (300 - (10 + h + 4)) / 2);
+}
