@@ -116,43 +116,42 @@ void Contrast16(uint16_t* a, int n, int shift, double factor, int limit)
 
 void Median3Row(const int16_t* up, const int16_t* mid, const int16_t* down, int16_t* out, int n)
 {
+    // The tie rule as a plain median of nine: with a neighbours above the
+    // centre, b below and e equal to it, the rule takes the h-th value from
+    // the top (a > b) or from the bottom (a < b), h = (a + b) / 2, of the
+    // neighbours that differ and the centre. Replacing the e ties by the
+    // largest and smallest values in turn, starting with the largest when
+    // a > b and with the smallest otherwise, puts that value fifth from the
+    // top of the nine: the median, found by a fixed network of minima and
+    // maxima. Equal values are interchangeable, so real extreme values among
+    // the neighbours change nothing.
     for (int x = 1; x < n - 1; ++x) {
         const int16_t c = mid[x];
         int16_t n0 = up[x - 1], n1 = up[x], n2 = up[x + 1], n3 = mid[x - 1];
         int16_t n4 = mid[x + 1], n5 = down[x - 1], n6 = down[x], n7 = down[x + 1];
-        // The counts stay int: GCC 12's basic-block vectorizer sums eight
-        // comparisons narrowed to 16 bits as their -1 lane masks (it gives -5
-        // for 5), which broke this kernel in optimised builds only.
-        const int above = int(n0 > c) + int(n1 > c) + int(n2 > c) + int(n3 > c) + int(n4 > c) + int(n5 > c) +
-                          int(n6 > c) + int(n7 > c);
-        const int below = int(n0 < c) + int(n1 < c) + int(n2 < c) + int(n3 < c) + int(n4 < c) + int(n5 < c) +
-                          int(n6 < c) + int(n7 < c);
-        // Work on the majority side: below the centre the order is mirrored
-        // (~v reverses the order of int16 values), and values on the other
-        // side are pushed to the end.
-        const bool flip = below > above;
-        const int16_t cc = flip ? int16_t(~c) : c;
-        constexpr int16_t kEnd = INT16_MAX;
-#define OZ_KEY(v)                                                                                                  \
+        // a - b, kept in int (see above).
+        const int side = (int(n0 > c) - int(n0 < c)) + (int(n1 > c) - int(n1 < c)) + (int(n2 > c) - int(n2 < c)) +
+                         (int(n3 > c) - int(n3 < c)) + (int(n4 > c) - int(n4 < c)) + (int(n5 > c) - int(n5 < c)) +
+                         (int(n6 > c) - int(n6 < c)) + (int(n7 > c) - int(n7 < c));
+        int16_t fill = side > 0 ? int16_t(INT16_MAX) : int16_t(INT16_MIN);
+#define OZ_TIE(v)                                                                                                  \
     do {                                                                                                           \
-        const int16_t w_ = flip ? int16_t(~v) : v;                                                                 \
-        v = w_ > cc ? w_ : kEnd;                                                                                   \
+        const bool tie_ = v == c;                                                                                  \
+        v = tie_ ? fill : v;                                                                                       \
+        fill = tie_ ? int16_t(~fill) : fill;   /* INT16_MAX <-> INT16_MIN */                                       \
     } while (0)
-        OZ_KEY(n0); OZ_KEY(n1); OZ_KEY(n2); OZ_KEY(n3); OZ_KEY(n4); OZ_KEY(n5); OZ_KEY(n6); OZ_KEY(n7);
-#undef OZ_KEY
-        OZ_SORT2(n0, n2); OZ_SORT2(n1, n3); OZ_SORT2(n4, n6); OZ_SORT2(n5, n7);
-        OZ_SORT2(n0, n4); OZ_SORT2(n1, n5); OZ_SORT2(n2, n6); OZ_SORT2(n3, n7);
-        OZ_SORT2(n0, n1); OZ_SORT2(n2, n3); OZ_SORT2(n4, n5); OZ_SORT2(n6, n7);
-        OZ_SORT2(n2, n4); OZ_SORT2(n3, n5);
-        OZ_SORT2(n1, n4); OZ_SORT2(n3, n6);
-        OZ_SORT2(n1, n2); OZ_SORT2(n3, n4); OZ_SORT2(n5, n6);
-        // h = (above + below) / 2; the majority side gives its
-        // ceil(|above - below| / 2)-th value beyond the centre.
-        const int d = flip ? below - above : above - below;
-        const int k = (d + 1) >> 1;
-        const int16_t sel = k <= 1 ? n0 : k == 2 ? n1 : k == 3 ? n2 : n3;
-        const int16_t r = flip ? int16_t(~sel) : sel;
-        out[x] = above == below ? c : r;
+        OZ_TIE(n0); OZ_TIE(n1); OZ_TIE(n2); OZ_TIE(n3); OZ_TIE(n4); OZ_TIE(n5); OZ_TIE(n6); OZ_TIE(n7);
+#undef OZ_TIE
+        int16_t n8 = c;
+        // The median of nine in nineteen exchanges.
+        OZ_SORT2(n1, n2); OZ_SORT2(n4, n5); OZ_SORT2(n7, n8);
+        OZ_SORT2(n0, n1); OZ_SORT2(n3, n4); OZ_SORT2(n6, n7);
+        OZ_SORT2(n1, n2); OZ_SORT2(n4, n5); OZ_SORT2(n7, n8);
+        OZ_SORT2(n0, n3); OZ_SORT2(n5, n8); OZ_SORT2(n4, n7);
+        OZ_SORT2(n3, n6); OZ_SORT2(n1, n4); OZ_SORT2(n2, n5);
+        OZ_SORT2(n4, n7); OZ_SORT2(n4, n2); OZ_SORT2(n6, n4);
+        OZ_SORT2(n4, n2);
+        out[x] = n4;
     }
 }
 
