@@ -8,6 +8,7 @@
 #include "acquisition/image/BaseDib.h"
 
 #include "acquisition/image/DibAccess.h"
+#include "acquisition/image/LevelKernels.h"
 #include "acquisition/image/RowKernels.h"
 #include "platform/messages/Messages.h"
 
@@ -127,10 +128,7 @@ void MedianPass3x3Words(const Locked& img, int shift, Decide decide, Progress pr
     };
     for (int m = 0; m < H; ++m) {
         for (; loaded <= std::min(H - 1, m + 1); ++loaded) {
-            const uint16_t* src = ReadWords(img.memRow(loaded), W, scratch);
-            int16_t* dst = line(loaded);
-            for (int x = 0; x < W; ++x)
-                dst[x] = int16_t(uint16_t(src[x] >> shift) ^ 0x8000u);
+            oz::dib::kernels::BiasWords(ReadWords(img.memRow(loaded), W, scratch), line(loaded), W, shift);
         }
         if (m > 0 && m < H - 1 && W >= 3) {
             oz::dib::kernels::Median3Row(line(m - 1), line(m), line(m + 1), out.data(), W);

@@ -75,6 +75,8 @@ void BilinearLongRow(const int32_t* a, const int32_t* b, const int32_t* c, const
 
 uint16_t MaxOfWords(const uint16_t* words, size_t n) { OZ_DISPATCH(MaxOfWords, words, n); }
 
+void BiasWords(const uint16_t* in, int16_t* out, int n, int shift) { OZ_DISPATCH(BiasWords, in, out, n, shift); }
+
 #undef OZ_DISPATCH
 
 namespace {

@@ -66,4 +66,7 @@ void BilinearLongRow(const int32_t* a, const int32_t* b, const int32_t* c, const
 // The largest of n words (0 for none).
 uint16_t MaxOfWords(const uint16_t* words, size_t n);
 
+// out[i] := (in[i] >> shift) - 32768 as int16 (the median's working values).
+void BiasWords(const uint16_t* in, int16_t* out, int n, int shift);
+
 } // namespace oz::dib::kernels

@@ -184,3 +184,9 @@ uint16_t MaxOfWords(const uint16_t* words, size_t n)
         top = words[i] > top ? words[i] : top;
     return top;
 }
+
+void BiasWords(const uint16_t* in, int16_t* out, int n, int shift)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = int16_t(uint16_t(in[i] >> shift) ^ 0x8000u);
+}
