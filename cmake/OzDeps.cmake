@@ -1,12 +1,19 @@
 # Every dependency comes from Debian packages installed by scripts/setup.
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
+  # Files compiled with a precompiled header are cached only when ccache may
+  # leave the header's macros and time stamps out of its key (with GCC's
+  # -fpch-preprocess, see OzHelpers.cmake).
   set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${CCACHE_PROGRAM})
 endif()
 
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network PrintSupport OpenGL OpenGLWidgets Test)
 set(CMAKE_AUTOMOC ON)
+# Qt's keyword macros (signals, slots, emit) stay off: the precompiled Qt
+# headers reach every file, where such words are ordinary names. Qt classes
+# use Q_SIGNALS, Q_SLOTS and Q_EMIT.
+add_compile_definitions(QT_NO_KEYWORDS)
 find_package(ZLIB REQUIRED)
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
@@ -39,4 +46,9 @@ endif()
 
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+  # No fused multiply-add anywhere: kernels built for AVX2 and AVX-512 then
+  # round exactly as the baseline ones. Set for every file alike, because a
+  # precompiled header carries the floating-point options it was built with
+  # into the instruction-set regions of the files that use it.
+  add_compile_options(-ffp-contract=off)
 endif()

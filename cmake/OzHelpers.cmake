@@ -1,3 +1,96 @@
+# Precompiled headers (OZ_PCH, on by default). The standard, Qt and test
+# headers that nearly every file includes are compiled once per kind and reused
+# by every target of that kind (REUSE_FROM): a header compiled for one set of
+# flags serves only targets with the same flags, so the owners below match the
+# targets that reuse them (libraries are position-independent code, test
+# programs position-independent executables; each owner defines no Qt module
+# macro that its users lack). A target whose flags still differ falls back to
+# reading the headers (GCC warns with -Winvalid-pch). GCC does not check every
+# option, though: a header built without a target's own code-generation options
+# can carry its options into the target's files. A target that adds such
+# options (target_compile_options) must therefore turn the shared header off:
+#   set_target_properties(<target> PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
+# Unity builds are not used: many files of one library define helpers of the
+# same name in their anonymous namespaces.
+option(OZ_PCH "Precompile the standard, Qt and test headers" ON)
+if(OZ_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fpch-preprocess>)   # lets ccache cache such files
+endif()
+set(OZ_PCH_STD <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
+    <functional> <map> <memory> <mutex> <optional> <set> <string> <string_view> <unordered_map> <utility> <vector>)
+set(OZ_PCH_CORE ${OZ_PCH_STD} <QByteArray> <QList> <QString> <QStringList> <QVariant>)
+set(OZ_PCH_WIDGETS ${OZ_PCH_CORE} <QColor> <QImage> <QObject> <QPainter> <QWidget>)
+set(OZ_PCH_TESTS ${OZ_PCH_WIDGETS} <gtest/gtest.h> <gmock/gmock.h>)
+
+# The owners, made once (they build an empty file).
+function(oz_pch_owners)
+  if(NOT OZ_PCH OR TARGET oz_pch_std)
+    return()
+  endif()
+  set(src ${CMAKE_BINARY_DIR}/oz_pch/empty.cpp)
+  if(NOT EXISTS ${src})
+    file(WRITE ${src} "// The precompiled headers' own translation unit.\n")
+  endif()
+  foreach(kind std core widgets)
+    add_library(oz_pch_${kind} STATIC ${src})
+    set_target_properties(oz_pch_${kind} PROPERTIES AUTOMOC OFF)
+  endforeach()
+  target_link_libraries(oz_pch_core PRIVATE Qt6::Core)
+  target_link_libraries(oz_pch_widgets PRIVATE Qt6::Widgets Qt6::Gui Qt6::Core)
+  target_precompile_headers(oz_pch_std PRIVATE ${OZ_PCH_STD})
+  target_precompile_headers(oz_pch_core PRIVATE ${OZ_PCH_CORE})
+  target_precompile_headers(oz_pch_widgets PRIVATE ${OZ_PCH_WIDGETS})
+  if(OZ_TESTS)
+    # Not linked with Qt's test module, whose definition of the build folder
+    # differs in every folder (the test programs add it; the headers below do
+    # not read it).
+    set(main ${CMAKE_BINARY_DIR}/oz_pch/main.cpp)
+    if(NOT EXISTS ${main})
+      file(WRITE ${main} "int main() { return 0; }\n")
+    endif()
+    add_executable(oz_pch_tests ${main})
+    set_target_properties(oz_pch_tests PROPERTIES AUTOMOC OFF)
+    target_link_libraries(oz_pch_tests PRIVATE Qt6::Widgets Qt6::Gui Qt6::Core GTest::gtest GTest::gmock)
+    target_precompile_headers(oz_pch_tests PRIVATE ${OZ_PCH_TESTS})
+  endif()
+endfunction()
+
+# oz_qt_level(OUT items...): widgets, core or std, by the Qt modules that the
+# link items bring, directly or through the interface of our own targets.
+function(oz_qt_level out)
+  set(level std)
+  set(seen "")
+  set(queue ${ARGN})
+  while(queue)
+    list(POP_FRONT queue item)
+    if(item IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    if(item MATCHES "^Qt6::(Widgets|OpenGLWidgets|PrintSupport)$")
+      set(level widgets)
+      break()
+    elseif(item MATCHES "^Qt6::")
+      set(level core)
+    elseif(TARGET ${item} AND NOT item MATCHES "::")
+      get_target_property(next ${item} INTERFACE_LINK_LIBRARIES)
+      if(next)
+        list(APPEND queue ${next})
+      endif()
+    endif()
+  endwhile()
+  set(${out} ${level} PARENT_SCOPE)
+endfunction()
+
+# oz_use_pch(TARGET LEVEL): the target reuses the owner of its kind.
+function(oz_use_pch target level)
+  if(NOT OZ_PCH)
+    return()
+  endif()
+  oz_pch_owners()
+  target_precompile_headers(${target} REUSE_FROM oz_pch_${level})
+endfunction()
+
 # oz_library(NAME [SHARED] [DIR dir] [DEPS ...] [TEST_DEPS ...])
 #   One library per subsystem folder. Its sources are the *.cpp (and *.c) files of
 #   the folder itself (DIR, the current folder by default); its tests are
@@ -19,6 +112,8 @@ function(oz_library name)
     endif()
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${A_DEPS})
+    oz_qt_level(level ${A_DEPS})
+    oz_use_pch(${name} ${level})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
@@ -47,6 +142,7 @@ function(oz_tests name)
   endif()
   add_executable(${name}_tests ${tsrcs})
   target_link_libraries(${name}_tests PRIVATE ${A_DEPS} GTest::gtest GTest::gmock oz_test_main)
+  oz_use_pch(${name}_tests tests)
   add_test(NAME ${name} COMMAND ${name}_tests)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;OZ_TEST_DATA=${A_DIR}/tests/data;OZ_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
