@@ -210,6 +210,19 @@ public:
     QString GetStoredTableText() const;
     QString GetBlueEpiText() const;
 
+    // ---- image information texts (ImageReport.cpp). They never change the
+    // record: a given image name and the cabinet's focal-length rule apply to
+    // the text only.
+    // Writes the text file (safe save); false, with message 138, when it could not be written.
+    bool BuildReportText(const QString& path, const QString* imageName = nullptr) const;
+    // The audit export's form, written at the open file's position.
+    void WriteReportText(CFile& file, const QString* imageName = nullptr) const;
+    // The text itself: the file form, or with auditExport the audit export's form.
+    QString ReportText(bool auditExport, const QString* imageName = nullptr) const;
+    // The same information as one-line rows.
+    void FillReportGrid(CTextRowSink& grid, const QString* imageName = nullptr) const;
+    QString GetLightingText() const;
+
     // ---- conversion to and from the GLP record
     void ExportToGLP(CGLP& glp) const;
     void ImportFromGLP(const CGLP& glp);

@@ -28,6 +28,11 @@ public:
     virtual int GetStoredTableType() { return -1; }
     virtual QString GetControllerProductString() { return QString(); }
     virtual QString GetOtherTableText() { return QString(); }
+    virtual bool HasMotorizedZoom() { return false; }
+    virtual int GetLightTableType() { return 0; }
+    virtual bool IsControllerFirmware28x() { return false; }
+    // Whether the program runs in the audit mode (labels of the printed record).
+    virtual bool IsAuditModeOn() { return false; }
 };
 
 // Installs the services (null: the defaults); returns the previous ones. The
