@@ -1,0 +1,142 @@
+// The analysis program's skinned dialog and small controls: Escape, stored
+// placement, the information window's messages, the group box, step keys and
+// the login button.
+#include "acquisition/ui/ToolkitEnv.h"
+#include "analysis/app/SkinnedDialog.h"
+#include "platform/gdi/SystemTables.h"
+#include "platform/resources/Resources.h"
+#include "platform/testing/WindowDriver.h"
+#include "platform/texts/TableFiles.h"
+
+#include <QTimer>
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+using oz::test::CWindowDriver;
+
+namespace {
+
+void UseLanixResources()
+{
+    const char* dir = std::getenv("OZ_SOURCE_DIR");
+    const QString root = dir ? QString::fromLocal8Bit(dir) : QStringLiteral(".");
+    oz::res::SetResourcesFolder(root + QStringLiteral("/resources"));
+    oz::res::SetResourceProgram(QStringLiteral("lanix"));
+    oz::SetTextsFolder(root + QStringLiteral("/resources/texts"));
+}
+
+struct SkinTest : ::testing::Test
+{
+    oz::test::WindowRecorder owner;
+    void SetUp() override
+    {
+        UseLanixResources();
+        ASSERT_TRUE(owner.CreateEx(0, QStringLiteral("View"), QString(), WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, 0));
+        CWindowDriver::Prepare(&owner);
+    }
+    void TearDown() override
+    {
+        oz::toolkit::ResetEnv();
+        owner.DestroyWindow();
+    }
+};
+
+} // namespace
+
+TEST_F(SkinTest, InformationWindowSendsItsGroupMessageOnlyInModeOne)
+{
+    struct Row
+    {
+        int type;
+        uint8_t mode;
+        int button;
+        UINT message;
+        LPARAM lParam;
+        int count;
+    };
+    const Row rows[] = {
+        {3, 1, lanix::CInfoDialog::IDC_CANCEL, WM_USER + 30, 0xC0000, 1},
+        {3, 1, lanix::CInfoDialog::IDC_CLOSE, WM_USER + 30, 0xB0000, 1},
+        {2, 1, lanix::CInfoDialog::IDC_CLOSE, WM_USER + 20, 0xB0000, 1},
+        {2, 0, lanix::CInfoDialog::IDC_CLOSE, WM_USER + 20, 0xB0000, 0},
+    };
+    for (const Row& r : rows) {
+        owner.received.clear();
+        lanix::CInfoDialog info(r.type, &owner);
+        info.m_mode = r.mode;
+        ASSERT_TRUE(info.Create(&owner, &owner));
+        info.ShowWindow(SW_SHOW);   // a modeless window: its creator shows it
+        CWindowDriver::Prepare(&info);
+        EXPECT_EQ(info.GetTitle(), QStringLiteral("Information"));
+        info.GetDlgItem(r.button)->SendMessage(BM_CLICK);
+        const auto got = owner.Only({r.message});
+        ASSERT_EQ(int(got.size()), r.count) << r.type << " " << int(r.mode);
+        if (r.count) {
+            EXPECT_EQ(got[0].w, WPARAM(0x10000));
+            EXPECT_EQ(got[0].l, r.lParam);
+        }
+        // Mode 0 hides Cancel; mode 1 shows the instructions.
+        EXPECT_EQ(bool(info.GetDlgItem(lanix::CInfoDialog::IDC_CANCEL)->IsWindowVisible()), r.mode == 1);
+        if (r.mode == 1)
+            EXPECT_TRUE(info.GetDlgItemText(lanix::CInfoDialog::IDC_TEXT).startsWith(QStringLiteral("Modify the lanes")));
+        // Escape does not close it.
+        CWindowDriver::Key(info.GetDlgItem(r.button), Qt::Key_Escape);
+        EXPECT_TRUE(info.IsWindowVisible());
+        if (r.type == 3 && r.button == lanix::CInfoDialog::IDC_CANCEL)
+            if (const char* out = std::getenv("OZ_SCREENSHOTS"))
+                CWindowDriver::Capture(&info).save(QString::fromLocal8Bit(out) + QStringLiteral("/info_dialog.png"));
+        info.DestroyWindow();
+    }
+}
+
+TEST_F(SkinTest, StoredPlacementWithTheDialogScalingSetting)
+{
+    oz::toolkit::Env().dialogScaling = [] { return true; };
+    lanix::CInfoDialog placed(3, &owner);
+    placed.SetPlacement(100, 50, 400, 250, false);
+    ASSERT_TRUE(placed.Create(&owner, &owner));
+    CRect rc;
+    placed.GetWindowRect(&rc);
+    CRect client;
+    placed.GetClientRect(&client);
+    EXPECT_EQ(rc.left, 100 - rc.Width() / 2);   // its own width, centred on x = 100
+    EXPECT_EQ(rc.top, 50);
+    EXPECT_EQ(rc.Height(), 200);
+    placed.DestroyWindow();
+    // Anchored: exactly the stored rectangle.
+    lanix::CInfoDialog anchored(3, &owner);
+    anchored.SetPlacement(100, 50, 400, 250, true);
+    ASSERT_TRUE(anchored.Create(&owner, &owner));
+    anchored.GetWindowRect(&rc);
+    EXPECT_EQ(rc, CRect(100, 50, 400, 250));
+    anchored.DestroyWindow();
+    // Without a placement the template and parent decide (centred on the owner).
+    lanix::CInfoDialog free(3, &owner);
+    ASSERT_TRUE(free.Create(&owner, &owner));
+    free.GetWindowRect(&rc);
+    EXPECT_EQ(rc.left, (800 - rc.Width()) / 2);
+    free.DestroyWindow();
+}
+
+TEST_F(SkinTest, GroupBoxStepKeyAndLoginButton)
+{
+    lanix::CTransparentGroupBox box;
+    ASSERT_TRUE(box.Create(QString(), BS_GROUPBOX | WS_CHILD | WS_VISIBLE, CRect(10, 10, 110, 80), &owner, 5));
+    box.PreSubclassWindow();
+    const QImage image = CWindowDriver::Capture(&box);
+    // An empty caption: the frame runs along the top edge (one pixel in), the highlight one above and left.
+    EXPECT_EQ(oz::test::PixelAt(image, 50, 1), ColorRefToRgb(GetSysColor(COLOR_BTNSHADOW)) & 0xFFFFFFu);
+    EXPECT_EQ(oz::test::PixelAt(image, 50, 0), ColorRefToRgb(GetSysColor(COLOR_ACTIVEBORDER)) & 0xFFFFFFu);
+    static_assert(lanix::GetStepKey(4, 331) == ((4u << 16) | 331u));
+    CButton login;
+    ASSERT_TRUE(login.Create(QString(), WS_CHILD, CRect(0, 0, 60, 20), &owner, 6));
+    lanix::UpdateLoginButton(owner, login, true, false);
+    EXPECT_TRUE(login.IsWindowVisible());
+    EXPECT_EQ(login.GetWindowText(), QStringLiteral("Log in"));
+    lanix::UpdateLoginButton(owner, login, true, true);
+    EXPECT_EQ(login.GetWindowText(), QStringLiteral("Log out"));
+    lanix::UpdateLoginButton(owner, login, false, true);
+    EXPECT_FALSE(login.IsWindowVisible());
+}
