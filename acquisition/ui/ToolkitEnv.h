@@ -3,7 +3,7 @@
 // skin colours, the "96 dpi dialog" setting and the active image view. The
 // acquisition program answers from its own tables by default; the analysis
 // program (and tests) install their own answers.
-#include "platform/gdi/GdiTypes.h"
+#include "platform/gdi/GdiObjects.h"
 
 #include <QString>
 
@@ -20,6 +20,8 @@ struct CToolkitEnv
     std::function<COLORREF(uint32_t)> skinColour;     // a skin colour by number
     std::function<bool()> dialogScaling;              // the "96 dpi dialog" setting
     std::function<CWnd*()> activeImageView;           // null when none
+    // Gives the current text annotation a font (the font dialog's Apply, OK and "Default font").
+    std::function<void(const LOGFONT&)> setAnnotationFont;
 };
 
 // The installed answers (the acquisition program's tables, scaling off, no view by default).
