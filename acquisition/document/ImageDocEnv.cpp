@@ -1,0 +1,70 @@
+#include "acquisition/document/ImageDocEnv.h"
+
+#include "acquisition/ui/CloseImageConfirm.h"
+#include "acquisition/ui/ToolkitEnv.h"
+
+#include <QDateTime>
+#include <QSysInfo>
+
+namespace oz::document {
+
+namespace {
+
+CImageDocEnv MakeDefaults()
+{
+    CImageDocEnv env;
+    env.loadText = [](uint32_t n) { return oz::toolkit::LoadText(n); };
+    env.cabinetName = [] { return QString(); };
+    env.cameraReady = [] { return false; };
+    env.protocolInverse = [] { return false; };
+    env.showSaturation = [] { return false; };
+    env.fileNameMode = [] { return 0; };
+    env.imagePrefix = [] { return QStringLiteral("Image"); };
+    env.exportType = [] { return 1; };
+    env.saveFolder = [] { return QString(); };
+    env.openLastFolder = [] { return false; };
+    env.setLastFolder = [](const QString&) {};
+    env.dateTimeText = [] { return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")); };
+    env.openedPolarity = [](uint8_t& mode, float& level) { mode = 1, level = 0.1f; };
+    env.auditMode = [] { return false; };
+    env.checkUserRight = [](int) { return true; };
+    env.userName = [] { return QString(); };
+    env.cabinetTitle = [] { return QString(); };
+    env.versionText = [] { return QString(); };
+    env.computerName = [] { return QSysInfo::machineHostName(); };
+    env.auditFolder = [] { return QString(); };
+    env.restartLogoutTimer = [] {};
+    env.saveImageIndex = [](int) {};
+    env.askCloseImage = [](CWnd* parent, bool closingAll, const QString& question, const QString& extra) {
+        CCloseImageConfirm dialog(parent);
+        dialog.m_bClosingAll = closingAll;
+        dialog.m_strQuestion = question;
+        dialog.m_strMessage = extra;
+        const INT_PTR result = dialog.DoModal();
+        if (result != IDOK && dialog.m_nAnswer == CCloseImageConfirm::kSave)
+            return int(CCloseImageConfirm::kAbort);
+        return int(dialog.m_nAnswer);
+    };
+    env.renderShown = [](CWnd*, CBaseDib&) { return false; };
+    return env;
+}
+
+} // namespace
+
+CImageDocEnv& Env()
+{
+    static CImageDocEnv env = MakeDefaults();
+    return env;
+}
+
+void ResetEnv()
+{
+    Env() = MakeDefaults();
+}
+
+QString Text(uint32_t number)
+{
+    return Env().loadText ? Env().loadText(number) : QString();
+}
+
+} // namespace oz::document
