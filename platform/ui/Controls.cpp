@@ -885,6 +885,11 @@ BOOL CComboBox::OnEraseBkgnd(CDC*)
 
 void CComboBox::OnPaint()
 {
+    if ((GetStyle() & 3) == CBS_SIMPLE) {
+        PaintSimple();
+        return;
+    }
+
     CPaintDC dc(this);
     CRect rc;
     GetClientRect(&rc);
@@ -914,11 +919,66 @@ void CComboBox::OnPaint()
     dc.DrawText(shown, &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
 }
 
-void CComboBox::OnLButtonDown(UINT, CPoint)
+int CComboBox::SimpleRowHeight() const
+{
+    CFont* font = GetFont();
+    return oz::gdi::MetricsOf((font ? font : DefaultControlFont())->GetLogFont()).tmHeight;
+}
+
+void CComboBox::PaintSimple()
+{
+    // The edit line on top, the list always shown below it.
+    CPaintDC dc(this);
+    CRect rc;
+    GetClientRect(&rc);
+    dc.FillSolidRect(&rc, GetBackgroundColor());
+    const int h = SimpleRowHeight();
+    CRect edit(rc.left, rc.top, rc.right, rc.top + h + 6);
+    CRect list(rc.left, edit.bottom + 1, rc.right, rc.bottom);
+    for (CRect* r : {&edit, &list}) {
+        dc.FillSolidRect(r, GetSysColor(COLOR_WINDOW));
+        CRect e = *r;
+        dc.DrawEdge(&e, EDGE_SUNKEN, BF_RECT);
+    }
+    SelectControlFont(this, dc);
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(GetSysColor(IsWindowEnabled() ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+    CRect text(edit.left + 3, edit.top, edit.right - 2, edit.bottom);
+    dc.DrawText(GetLBText(m_cur), &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
+    int y = list.top + 2;
+    const int first = std::max(0, m_cur - std::max(1, (list.Height() - 4) / std::max(1, h)) + 1);
+    for (int i = first; i < GetCount() && y + h <= list.bottom - 2; ++i, y += h) {
+        CRect row(list.left + 2, y, list.right - 2, y + h);
+        if (i == m_cur) {
+            dc.FillSolidRect(&row, GetSysColor(COLOR_HIGHLIGHT));
+            dc.SetTextColor(GetSysColor(COLOR_HIGHLIGHTTEXT));
+        } else {
+            dc.SetTextColor(GetSysColor(COLOR_WINDOWTEXT));
+        }
+        CRect t = row;
+        t.left += 2;
+        dc.DrawText(GetLBText(i), &t, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
+    }
+}
+
+void CComboBox::OnLButtonDown(UINT, CPoint point)
 {
     if (!IsWindowEnabled())
         return;
     SetFocus();
+    if ((GetStyle() & 3) == CBS_SIMPLE) {
+        CRect rc;
+        GetClientRect(&rc);
+        const int h = SimpleRowHeight();
+        const int listTop = rc.top + h + 6 + 1 + 2;
+        if (point.y >= listTop) {
+            const int first = std::max(0, m_cur - std::max(1, (rc.bottom - listTop - 2) / std::max(1, h)) + 1);
+            const int index = first + (point.y - listTop) / std::max(1, h);
+            if (index < GetCount() && index != m_cur)
+                UserSelect(index);
+        }
+        return;
+    }
     ShowDropDown(!m_dropped);
 }
 

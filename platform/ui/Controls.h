@@ -171,6 +171,9 @@ protected:
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     // A selection made by the user: CBN_SELCHANGE (and the window text).
     void UserSelect(int index);
+    // CBS_SIMPLE: the edit line with the list always shown under it.
+    void PaintSimple();
+    int SimpleRowHeight() const;
     int m_dropHeight = 0;
 
     CListItems m_items;
