@@ -1,0 +1,44 @@
+#pragma once
+// Rolling-ball background subtraction of a rectangular image area: a grey
+// opening (N passes of a 3 x 3 minimum, N of a 3 x 3 maximum) and one 3 x 3
+// mean estimate the background, which is subtracted in place (clamped at 0).
+#include "analysis/tools/AnalysisArchive.h"
+
+#include <cstdint>
+
+class CDib;
+class CIntBuffer;
+
+namespace lanix {
+
+// The 3 x 3 passes over buffer columns x0 .. x1 - 1 and rows y0 .. y1 - 1.
+// Row y0 keeps its values; row r reads rows r - 1, r and min(r + 1, y1 - 1),
+// except the first rewritten row, which reads y0, y0 + 1 and y0 + 2. The
+// minimum and maximum give the first and last column the value of their inner
+// neighbour; the mean (the unsigned 32-bit sum of nine divided by 9) keeps
+// them. Samples compare unsigned. Need x1 - x0 >= 3, y1 >= y0 + 2 and a
+// locked buffer holding every row read.
+void Filter3x3Minimum(CIntBuffer& buffer, int x0, int y0, int x1, int y1);
+void Filter3x3Maximum(CIntBuffer& buffer, int x0, int y0, int x1, int y1);
+void Filter3x3Mean(CIntBuffer& buffer, int x0, int y0, int x1, int y1);
+
+// The background estimate of a work buffer of `stride` samples per row whose
+// region is `width` x `height` (width >= 3, height >= 2; for height 2 the row
+// below the region is read as neighbour). The direct form runs the passes one
+// by one; the fast form computes the same samples with running minima and
+// maxima over windows of 2N + 1, whatever N.
+void RollingBallEstimateDirect(CIntBuffer& buffer, int width, int height, int ballSize);
+void RollingBallEstimate(uint32_t* samples, int stride, int width, int height, int ballSize);
+
+// Subtracts the background of the area (left, top, right, bottom) in place;
+// the estimate is computed from image row 0 down to `bottom`, and rows top ..
+// bottom - 1, columns left .. right - 1 are changed. False (image unchanged)
+// for ball size 0, an area narrower than three columns, a bottom below 2, an
+// area outside the image or when the pixels cannot be had.
+bool RollingBallFilter(CDib* image, const MwRect& area, int ballSize);
+
+// Every sample becomes the full scale of its depth minus the sample; false
+// when the pixels cannot be locked.
+bool InvertSamples(CDib* image);
+
+} // namespace lanix

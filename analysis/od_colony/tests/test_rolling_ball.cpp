@@ -1,0 +1,134 @@
+// Rolling-ball background subtraction: the fast estimate against the passes
+// run one by one, and the subtraction on images.
+#include "analysis/od_colony/RollingBall.h"
+
+#include "analysis/mw/tests/MwTestSupport.h"
+
+#include "acquisition/image/IntBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+using namespace lanix;
+
+namespace {
+
+std::vector<uint32_t> Fast(const std::vector<uint32_t>& in, int bw, int bh, int w, int h, int n)
+{
+    std::vector<uint32_t> s = in;
+    RollingBallEstimate(s.data(), bw, w, h, n);
+    (void)bh;
+    return s;
+}
+
+std::vector<uint32_t> Direct(const std::vector<uint32_t>& in, int bw, int bh, int w, int h, int n)
+{
+    CIntBuffer b(static_cast<uint16_t>(bw), static_cast<uint16_t>(bh));
+    EXPECT_TRUE(b.Lock());
+    std::memcpy(b.GetData(), in.data(), in.size() * 4);
+    RollingBallEstimateDirect(b, w, h, n);
+    std::vector<uint32_t> out(in.size());
+    std::memcpy(out.data(), b.GetData(), in.size() * 4);
+    b.Unlock();
+    return out;
+}
+
+} // namespace
+
+TEST(RollingBall, FastEstimateEqualsPassByPass)
+{
+    // Region sizes from the smallest accepted up, ball sizes from 1 to beyond
+    // the region; samples with the top bit set check the unsigned compares.
+    struct Case { int w, h, n; bool wide; };
+    const Case cases[] = {{3, 2, 1, false}, {3, 2, 4, true},  {3, 3, 1, false}, {5, 4, 2, true},
+                          {17, 9, 3, false}, {40, 31, 1, true}, {40, 31, 5, false}, {33, 60, 12, true},
+                          {9, 7, 40, false}, {64, 3, 2, true},  {70, 70, 7, false}, {23, 5, -1, false}};
+    std::mt19937 rng(11);
+    for (const auto& c : cases) {
+        // The buffer has one column and one row more than the region.
+        const int bw = c.w + 1, bh = c.h + 1;
+        std::vector<uint32_t> in(size_t(bw) * size_t(bh));
+        for (auto& v : in)
+            v = c.wide ? uint32_t(rng()) : rng() % 4096;
+        const auto direct = Direct(in, bw, bh, c.w, c.h, c.n);
+        const auto fast = Fast(in, bw, bh, c.w, c.h, c.n);
+        // The fast form leaves the buffer's last row alone as the direct one does.
+        EXPECT_EQ(fast, direct) << c.w << "x" << c.h << " N=" << c.n;
+    }
+}
+
+TEST(RollingBall, SubtractionOnImages)
+{
+    for (int bits : {8, 16}) {
+        // A bright band on a sloped background.
+        std::mt19937 rng(3);
+        auto value = [&](int x, int y) {
+            int v = 20 + x / 4 + y / 3 + int(rng() % 5);
+            if (y >= 20 && y < 26 && x > 10 && x < 50)
+                v += 100;
+            return bits == 8 ? v : v * 97;
+        };
+        auto image = mwtest::MakeImage(64, 48, bits, value);
+        ASSERT_TRUE(image);
+        auto before = mwtest::MakeImage(64, 48, bits, [&](int x, int y) { return mwtest::PixelAt(*image, x, y); });
+        const MwRect area{5, 10, 60, 40};
+        const int N = 4;
+        // The expected result from the passes on a buffer of the area's columns
+        // and rows 0 .. bottom.
+        const int bw = area.right - area.left + 1, bh = area.bottom + 1;
+        std::vector<uint32_t> buf(size_t(bw) * size_t(bh));
+        for (int y = 0; y < bh; ++y)
+            for (int x = 0; x < bw; ++x)
+                buf[size_t(y * bw + x)] = uint32_t(mwtest::PixelAt(*image, area.left + x, y));
+        const auto bg = Direct(buf, bw, bh, bw - 1, area.bottom, N);
+        ASSERT_TRUE(RollingBallFilter(image.get(), area, N));
+        int zeros = 0;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const int p = mwtest::PixelAt(*before, x, y);
+                const int got = mwtest::PixelAt(*image, x, y);
+                if (x >= area.left && x < area.right && y >= area.top && y < area.bottom) {
+                    const int b = int(bg[size_t(y * bw + x - area.left)]);
+                    EXPECT_EQ(got, p > b ? p - b : 0) << x << "," << y;
+                    zeros += got == 0;
+                } else {
+                    EXPECT_EQ(got, p) << "outside the area " << x << "," << y;
+                }
+            }
+        EXPECT_GT(zeros, 0); // samples below the estimate clamp at 0
+        EXPECT_GT(mwtest::PixelAt(*image, 30, 23), (bits == 8 ? 60 : 60 * 97)); // the band stays
+    }
+}
+
+TEST(RollingBall, FirstRowAndRefusals)
+{
+    auto image = mwtest::MakeImage(20, 12, 8, [](int x, int y) { return 50 + x + 3 * y; });
+    // From row 0 the first row is subtracted from itself.
+    ASSERT_TRUE(RollingBallFilter(image.get(), MwRect{2, 0, 18, 10}, 2));
+    for (int x = 2; x < 18; ++x)
+        EXPECT_EQ(mwtest::PixelAt(*image, x, 0), 0);
+    EXPECT_EQ(mwtest::PixelAt(*image, 18, 0), 68);
+    EXPECT_EQ(mwtest::PixelAt(*image, 5, 10), 85);
+
+    // Refused areas leave the image alone.
+    auto fresh = mwtest::MakeImage(20, 12, 8, [](int x, int y) { return 50 + x + 3 * y; });
+    const MwRect refused[] = {{0, 0, 19, 11}, {0, 0, 2, 11}, {0, 0, 19, 1}, {-1, 0, 10, 10}, {0, 0, 21, 10},
+                              {0, 0, 10, 13}, {0, 8, 10, 5}};
+    EXPECT_FALSE(RollingBallFilter(fresh.get(), refused[0], 0)) << "ball size 0";
+    for (size_t i = 1; i < std::size(refused); ++i)
+        EXPECT_FALSE(RollingBallFilter(fresh.get(), refused[i], 3)) << i;
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 20; ++x)
+            ASSERT_EQ(mwtest::PixelAt(*fresh, x, y), 50 + x + 3 * y);
+}
+
+TEST(RollingBall, InvertTwiceRestores)
+{
+    auto image = mwtest::MakeImage(9, 4, 16, [](int x, int y) { return x * 1000 + y; });
+    ASSERT_TRUE(InvertSamples(image.get()));
+    EXPECT_EQ(mwtest::PixelAt(*image, 2, 1), image->GetFullScale() - 2001);
+    ASSERT_TRUE(InvertSamples(image.get()));
+    EXPECT_EQ(mwtest::PixelAt(*image, 2, 1), 2001);
+}
