@@ -444,13 +444,17 @@ bool CImageDoc::SaveCFR(const QString& pathIn, QString* savedName)
     }
     const QString user = Env().userName();
     // The archive is written from a copy that carries the save action; the
-    // image's own record takes it only once the file is on disk.
+    // action goes into the image's record and the audit journal only once
+    // the file is on disk.
     CCFR21_ImageRecord archive;
     archive.CopyFrom(m_auditRecord);
     const bool wasAudit = Env().auditMode();
+    auto saveAction = [&] {
+        return std::make_unique<CCFR21_Action>(18, m_fileName, path, user, Env().cabinetTitle(), Env().versionText(),
+                                               Env().computerName(), m_filePath);
+    };
     if (wasAudit)
-        archive.AddActionWithDetail(18, m_fileName, path, user, m_pRevertRecord.get(), Env().cabinetTitle(),
-                                    Env().versionText(), Env().computerName(), m_filePath, Env().auditFolder());
+        archive.GetActionList().Add(saveAction());
     archive.SetCurrentSnapshot(m_record, user);
     archive.SetAnnotationSnapshot(m_annotations, user);
     if (m_pPalette) {
@@ -475,8 +479,10 @@ bool CImageDoc::SaveCFR(const QString& pathIn, QString* savedName)
         return false;
     }
     m_auditRecord.CopyFrom(archive);
-    if (wasAudit)
+    if (wasAudit) {
+        CCFR21_ListAction::AppendToActionsFile(Env().auditFolder(), saveAction());
         Env().restartLogoutTimer();
+    }
     m_filePath = path;
     const QString title = QFileInfo(path).completeBaseName();
     if (m_isNew) {
