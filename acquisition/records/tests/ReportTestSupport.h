@@ -3,7 +3,17 @@
 // window: a fully filled record, the cabinet's further answers, golden files.
 #include "acquisition/records/ImageRecord.h"
 
+#include "acquisition/records/ActivityLog.h"
+#include "acquisition/records/AuditConfig.h"
+#include "acquisition/records/LoginUsers.h"
+
 #include "RecordTestSupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <sodium.h>
 
 #include <QFile>
 #include <QString>
@@ -85,5 +95,66 @@ inline bool MatchesGolden(const QByteArray& bytes, const char* name)
     }
     return ReadBytes(DataPath(name)) == bytes;
 }
+
+// An audit folder in force, with a users file made on demand.
+struct CAuditFolder
+{
+    QTemporaryDir dir;
+    QString folder;
+
+    CAuditFolder()
+    {
+        folder = dir.path() + QStringLiteral("/audit");
+        QDir().mkpath(folder);
+        SAuditConfig c;
+        c.active = true;
+        c.folder = folder;
+        c.lockWaitMs = 600;
+        c.lockStaleSeconds = 120;
+        SetAuditConfig(c);
+        SetAuditIdentity(QStringLiteral("Cabinet"), QStringLiteral("1.0"));
+        passwords::SetParameters(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
+    }
+    ~CAuditFolder() { SetAuditConfig(SAuditConfig()); }
+
+    struct User
+    {
+        const char* name;
+        int32_t role;
+        const char* first = "";
+        const char* last = "";
+        bool renewal = false;
+        bool defineNew = false;
+    };
+    // Users whose password is their name followed by "pw".
+    bool MakeUsers(std::initializer_list<User> users)
+    {
+        CCFR21_LoginUserList list;
+        for (const User& in : users) {
+            auto u = std::make_unique<CCFR21_LoginUser>();
+            u->m_strName = QString::fromLatin1(in.name);
+            u->m_nRole = in.role;
+            u->m_strNameB = QString::fromUtf8(in.first);
+            u->m_strNameA = QString::fromUtf8(in.last);
+            u->m_history.assign(3, QByteArray());
+            u->SetPassword(u->m_strName + QStringLiteral("pw"));
+            u->m_nRenewalPeriod = 0;
+            u->m_bRenewalRequested = in.renewal ? 1 : 0;
+            u->m_bDefineNew = in.defineNew ? 1 : 0;
+            if (!list.AddUser(std::move(u)))
+                return false;
+        }
+        return list.Save(folder, true);
+    }
+    int CountActivity(int32_t code) const
+    {
+        CCFR21_ActivityLogList log;
+        log.Load(folder);
+        int n = 0;
+        for (const auto& e : log.Entries())
+            n += e.m_nCode == code ? 1 : 0;
+        return n;
+    }
+};
 
 } // namespace rectest
