@@ -23,6 +23,11 @@ int Trunc(double v)
     return int(std::clamp(v, -2147483648.0, 2147483647.0));
 }
 
+int Clamp64(int64_t v)
+{
+    return int(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
 double SaneScale(double v)
 {
     return std::isfinite(v) && v > 0.0 && v < 1e6 ? v : 1.0;
@@ -45,13 +50,20 @@ bool Contains(const CRect& r, int x, int y)
 
 CKDRectTracker::CKDRectTracker()
 {
+    SetRect(RECT{3, 3, 15, 15});
+}
+
+void CKDRectTracker::LoadCursors()
+{
+    // Loaded on first use, so that trackers read from files need no screen.
+    if (m_cursorMove)
+        return;
     m_cursorMove = LoadStandardCursor(IDC_SIZEALL);
     m_cursorSizeNWSE = LoadStandardCursor(IDC_SIZENWSE);
     m_cursorSizeNESW = LoadStandardCursor(IDC_SIZENESW);
     m_cursorSizeWE = LoadStandardCursor(IDC_SIZEWE);
     m_cursorSizeNS = LoadStandardCursor(IDC_SIZENS);
     m_cursorHand = LoadStandardCursor(IDC_HAND);
-    SetRect(RECT{3, 3, 15, 15});
 }
 
 void CKDRectTracker::SetBounds(int width, int height)
@@ -74,9 +86,9 @@ void CKDRectTracker::SetRect(const RECT& rect)
         int left = std::max<int>(rect.left, kMargin);
         int top = std::max<int>(rect.top, kMargin);
         if (int64_t(left) + m_bottomShift < kMargin)
-            left = kMargin - m_bottomShift;
+            left = Clamp64(int64_t(kMargin) - m_bottomShift);
         if (int64_t(top) + m_rightDrop < kMargin)
-            top = kMargin - m_rightDrop;
+            top = Clamp64(int64_t(kMargin) - m_rightDrop);
         int64_t right = left + std::max<int64_t>(width, kMinSize);
         int64_t bottom = top + std::max<int64_t>(height, kMinSize);
         if (right > m_boundsWidth - kMargin)
@@ -87,7 +99,7 @@ void CKDRectTracker::SetRect(const RECT& rect)
             right = int64_t(m_boundsWidth) - m_bottomShift - kMargin;
         if (bottom + m_rightDrop > m_boundsHeight - kMargin)
             bottom = int64_t(m_boundsHeight) - m_rightDrop - kMargin;
-        m_rect = RECT{left, top, int(right), int(bottom)};
+        m_rect = RECT{left, top, Clamp64(right), Clamp64(bottom)};
     }
     UpdateHandles();
 }
@@ -110,18 +122,18 @@ void CKDRectTracker::SetScale(double scale)
 
 void CKDRectTracker::GetExtendedRect(RECT& rect) const
 {
-    rect.left = std::min(m_rect.left + m_topShift, m_rect.left + m_bottomShift);
-    rect.right = std::max(m_rect.right + m_topShift, m_rect.right + m_bottomShift);
+    rect.left = Clamp64(std::min(int64_t(m_rect.left) + m_topShift, int64_t(m_rect.left) + m_bottomShift));
+    rect.right = Clamp64(std::max(int64_t(m_rect.right) + m_topShift, int64_t(m_rect.right) + m_bottomShift));
     rect.top = m_rect.top;
     rect.bottom = m_rect.bottom;
 }
 
 void CKDRectTracker::GetCorners(POINT& tl, POINT& tr, POINT& bl, POINT& br) const
 {
-    tl = POINT{m_rect.left + m_topShift, m_rect.top};
-    tr = POINT{m_rect.right + m_topShift, m_rect.top};
-    bl = POINT{m_rect.left + m_bottomShift, m_rect.bottom};
-    br = POINT{m_rect.right + m_bottomShift, m_rect.bottom};
+    tl = POINT{Clamp64(int64_t(m_rect.left) + m_topShift), m_rect.top};
+    tr = POINT{Clamp64(int64_t(m_rect.right) + m_topShift), m_rect.top};
+    bl = POINT{Clamp64(int64_t(m_rect.left) + m_bottomShift), m_rect.bottom};
+    br = POINT{Clamp64(int64_t(m_rect.right) + m_bottomShift), m_rect.bottom};
 }
 
 void CKDRectTracker::CopyFrom(const CKDRectTracker& other)
@@ -138,21 +150,21 @@ void CKDRectTracker::CopyFrom(const CKDRectTracker& other)
 
 std::array<CRect, 8> CKDRectTracker::MakeHandles(int ts, int bs, int hx, int hy) const
 {
-    const RECT& r = m_rect;
-    const int d = m_rightDrop;
-    const POINT c[8] = {
-        {r.left + ts, r.top},
-        {r.left + (r.right - r.left) / 2 + ts, r.top + d / 2},
-        {r.right + ts, r.top + d},
-        {r.left + (ts + bs) / 2, r.top + (r.bottom - r.top) / 2},
-        {r.right + (ts + bs) / 2, r.top + d + (r.bottom - r.top) / 2},
-        {r.left + bs, r.bottom},
-        {r.left + (r.right - r.left) / 2 + bs, r.bottom + d / 2},
-        {r.right + bs, r.bottom + d},
+    const int64_t l = m_rect.left, t = m_rect.top, r = m_rect.right, b = m_rect.bottom, d = m_rightDrop;
+    const int64_t c[8][2] = {
+        {l + ts, t},
+        {l + (r - l) / 2 + ts, t + d / 2},
+        {r + ts, t + d},
+        {l + (int64_t(ts) + bs) / 2, t + (b - t) / 2},
+        {r + (int64_t(ts) + bs) / 2, t + d + (b - t) / 2},
+        {l + bs, b},
+        {l + (r - l) / 2 + bs, b + d / 2},
+        {r + bs, b + d},
     };
     std::array<CRect, 8> handles;
     for (int i = 0; i < 8; ++i)
-        handles[size_t(i)] = CRect(c[i].x - hx, c[i].y - hy, c[i].x + hx, c[i].y + hy);
+        handles[size_t(i)] = CRect(Clamp64(c[i][0] - hx), Clamp64(c[i][1] - hy), Clamp64(c[i][0] + hx),
+                                   Clamp64(c[i][1] + hy));
     return handles;
 }
 
@@ -170,8 +182,8 @@ std::array<CRect, 8> CKDRectTracker::ScaledHandles() const
 void CKDRectTracker::SidesAt(int y, double& leftX, double& rightX) const
 {
     const double ts = m_topShift * m_scale, bs = m_bottomShift * m_scale;
-    leftX = Interpolate(m_rect.left + ts, m_rect.top, m_rect.left + bs, m_rect.bottom, y);
-    rightX = Interpolate(m_rect.right + ts, m_rect.top, m_rect.right + bs, m_rect.bottom, y);
+    leftX = Interpolate(double(m_rect.left) + ts, m_rect.top, double(m_rect.left) + bs, m_rect.bottom, y);
+    rightX = Interpolate(double(m_rect.right) + ts, m_rect.top, double(m_rect.right) + bs, m_rect.bottom, y);
 }
 
 void CKDRectTracker::SetCursorShape(HCURSOR cursor)
@@ -189,12 +201,13 @@ int CKDRectTracker::OnLButtonDown(CWnd* window, int x, int y)
     bool inside;
     if (m_skewMode) {
         const double ts = m_topShift * m_scale, bs = m_bottomShift * m_scale;
-        const double y0 = m_rect.top - 5, y1 = m_rect.bottom + 5;
-        const double lx = Interpolate(m_rect.left + ts - 5, y0, m_rect.left + bs - 5, y1, y);
-        const double rx = Interpolate(m_rect.right + ts + 5, y0, m_rect.right + bs + 5, y1, y);
+        const double y0 = double(m_rect.top) - 5, y1 = double(m_rect.bottom) + 5;
+        const double lx = Interpolate(double(m_rect.left) + ts - 5, y0, double(m_rect.left) + bs - 5, y1, y);
+        const double rx = Interpolate(double(m_rect.right) + ts + 5, y0, double(m_rect.right) + bs + 5, y1, y);
         inside = y > y0 && y < y1 && x >= lx && x <= rx;
     } else {
-        inside = x >= m_rect.left - 5 && x < m_rect.right + 5 && y >= m_rect.top - 5 && y < m_rect.bottom + 5;
+        inside = int64_t(x) >= int64_t(m_rect.left) - 5 && int64_t(x) < int64_t(m_rect.right) + 5
+            && int64_t(y) >= int64_t(m_rect.top) - 5 && int64_t(y) < int64_t(m_rect.bottom) + 5;
     }
     if (!inside) {
         if (CWnd::GetCapture())
@@ -210,45 +223,48 @@ int CKDRectTracker::OnLButtonDown(CWnd* window, int x, int y)
 int CKDRectTracker::OnMouseMove(CWnd* window, int x, int y)
 {
     (void)window;
+    LoadCursors();
     const bool captured = CWnd::GetCapture() != nullptr;
     if (captured && m_hitCode >= 0) {
-        const int dx = x - m_lastX, dy = y - m_lastY;
-        RECT r = m_rect;
+        const int64_t dx = int64_t(x) - m_lastX, dy = int64_t(y) - m_lastY;
+        int64_t l = m_rect.left, t = m_rect.top, rr = m_rect.right, b = m_rect.bottom;
         HCURSOR cursor = nullptr;
         switch (m_hitCode) {
-        case 0: r.left += dx, r.top += dy, cursor = m_cursorSizeNWSE; break;
-        case 1: r.top += dy, cursor = m_cursorSizeNS; break;
-        case 2: r.right += dx, r.top += dy, cursor = m_cursorSizeNESW; break;
-        case 3: r.left += dx, cursor = m_cursorSizeWE; break;
-        case 4: r.right += dx, cursor = m_cursorSizeWE; break;
-        case 5: r.left += dx, r.bottom += dy, cursor = m_cursorSizeNESW; break;
-        case 6: r.bottom += dy, cursor = m_cursorSizeNS; break;
-        case 7: r.right += dx, r.bottom += dy, cursor = m_cursorSizeNWSE; break;
-        case kHitTopEdge: m_topShift += dx, cursor = m_cursorHand; break;
-        case kHitBottomEdge: m_bottomShift += dx, cursor = m_cursorHand; break;
+        case 0: l += dx, t += dy, cursor = m_cursorSizeNWSE; break;
+        case 1: t += dy, cursor = m_cursorSizeNS; break;
+        case 2: rr += dx, t += dy, cursor = m_cursorSizeNESW; break;
+        case 3: l += dx, cursor = m_cursorSizeWE; break;
+        case 4: rr += dx, cursor = m_cursorSizeWE; break;
+        case 5: l += dx, b += dy, cursor = m_cursorSizeNESW; break;
+        case 6: b += dy, cursor = m_cursorSizeNS; break;
+        case 7: rr += dx, b += dy, cursor = m_cursorSizeNWSE; break;
+        case kHitTopEdge: m_topShift = Clamp64(m_topShift + dx), cursor = m_cursorHand; break;
+        case kHitBottomEdge: m_bottomShift = Clamp64(m_bottomShift + dx), cursor = m_cursorHand; break;
         default: break;
         }
+        const RECT r{Clamp64(l), Clamp64(t), Clamp64(rr), Clamp64(b)};
         if (cursor)
             SetCursorShape(cursor);
-        if (r.right - r.left > 5 && r.bottom - r.top > 5)
+        if (int64_t(r.right) - r.left > 5 && int64_t(r.bottom) - r.top > 5)
             SetRect(r);
         m_lastX = x;
         m_lastY = y;
         return 1;
     }
     if (captured && m_hitCode == kHitInside) {
-        int dx = x - m_lastX, dy = y - m_lastY;
+        int64_t dx = int64_t(x) - m_lastX, dy = int64_t(y) - m_lastY;
         if (m_rect.left + dx < kMargin)
-            dx = kMargin - m_rect.left;
+            dx = kMargin - int64_t(m_rect.left);
         if (m_rect.right + dx > m_boundsWidth - kMargin)
-            dx = m_boundsWidth - kMargin - m_rect.right;
+            dx = int64_t(m_boundsWidth) - kMargin - m_rect.right;
         if (m_rect.top + dy < kMargin)
-            dy = kMargin - m_rect.top;
+            dy = kMargin - int64_t(m_rect.top);
         if (m_rect.bottom + dy > m_boundsHeight - kMargin)
-            dy = m_boundsHeight - kMargin - m_rect.bottom;
-        RECT r{m_rect.left + dx, m_rect.top + dy, m_rect.right + dx, m_rect.bottom + dy};
+            dy = int64_t(m_boundsHeight) - kMargin - m_rect.bottom;
+        RECT r{Clamp64(m_rect.left + dx), Clamp64(m_rect.top + dy), Clamp64(m_rect.right + dx),
+               Clamp64(m_rect.bottom + dy)};
         if (m_skewMode) {
-            const int bs = Trunc(m_bottomShift * m_scale), ts = Trunc(m_topShift * m_scale);
+            const int64_t bs = Trunc(m_bottomShift * m_scale), ts = Trunc(m_topShift * m_scale);
             if (r.right + bs + 5 > m_boundsWidth || r.right + ts + 5 > m_boundsWidth || r.left + bs < 0
                 || r.left + ts < 0)
                 return 0;
@@ -343,8 +359,8 @@ void CKDRectTracker::DrawTracker(CDC* dc, bool editable, double scaleX, double s
         return;
     POINT tl, tr, bl, br;
     GetCorners(tl, tr, bl, br);
-    tr.y += m_rightDrop;
-    br.y += m_rightDrop;
+    tr.y = Clamp64(int64_t(tr.y) + m_rightDrop);
+    br.y = Clamp64(int64_t(br.y) + m_rightDrop);
     const POINT pts[5] = {tl, tr, br, bl, tl};
     POINT p = ToView(pts[0].x, pts[0].y);
     dc->MoveTo(p.x, p.y);

@@ -75,6 +75,7 @@ protected:
     void SidesAt(int y, double& leftX, double& rightX) const;
     POINT ToView(int x, int y) const;
     void SetCursorShape(HCURSOR cursor);
+    void LoadCursors();
 
     RECT m_rect{3, 3, 15, 15};
     int m_boundsWidth = kMinBounds;

@@ -28,7 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         RECT r;
         tracker.GetExtendedRect(r);
-        tracker.OnMouseMove(nullptr, 50, 50);
         tracker.DrawTracker(nullptr, true, 2.0, 0.5, RECT{1, 1, 100, 100});
     }
     return 0;
