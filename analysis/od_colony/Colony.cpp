@@ -1,0 +1,295 @@
+#include "analysis/od_colony/Colony.h"
+
+#include "acquisition/image/Dib.h"
+#include "acquisition/image/DibOpen.h"
+#include "platform/gdi/Region.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lanix {
+
+CColonie::CColonie(const ColonyStats& s)
+    : centreX(s.centreX), centreY(s.centreY), maximum(s.maximum), volume(s.volume), area(s.area),
+      perimeter(s.perimeter), compacity(s.compacity), eccentricity(s.eccentricity)
+{
+}
+
+void CListColonie::AddToSummary(ColonySummary& s, const CColonie& c)
+{
+    if (s.count == 0) {
+        s.minMaximum = s.maxMaximum = c.maximum;
+        s.minVolume = s.maxVolume = c.volume;
+        s.minArea = s.maxArea = c.area;
+        s.minPerimeter = s.maxPerimeter = c.perimeter;
+        s.minCompacity = s.maxCompacity = c.compacity;
+        s.minEccentricity = s.maxEccentricity = c.eccentricity;
+    } else {
+        s.minMaximum = std::min(s.minMaximum, c.maximum);
+        s.maxMaximum = std::max(s.maxMaximum, c.maximum);
+        s.minVolume = std::min(s.minVolume, c.volume);
+        s.maxVolume = std::max(s.maxVolume, c.volume);
+        s.minArea = std::min(s.minArea, c.area);
+        s.maxArea = std::max(s.maxArea, c.area);
+        s.minPerimeter = std::min(s.minPerimeter, c.perimeter);
+        s.maxPerimeter = std::max(s.maxPerimeter, c.perimeter);
+        s.minCompacity = std::min(s.minCompacity, c.compacity);
+        s.maxCompacity = std::max(s.maxCompacity, c.compacity);
+        s.minEccentricity = std::min(s.minEccentricity, c.eccentricity);
+        s.maxEccentricity = std::max(s.maxEccentricity, c.eccentricity);
+    }
+    ++s.count;
+    s.sumVolume += c.volume;
+    s.sumArea += c.area;
+}
+
+void CListColonie::AppendColony(std::unique_ptr<CColonie> colony)
+{
+    colony->number = GetCount() + 1;
+    AddToSummary(all, *colony);
+    kept = all;
+    colonies.push_back(std::move(colony));
+}
+
+void CListColonie::RemoveAll()
+{
+    colonies.clear();
+    all = {};
+    kept = {};
+}
+
+ColonyWindows DefaultColonyWindows(int fullScale)
+{
+    int s = 0;
+    switch (fullScale) {
+    case 1023: s = 2; break;
+    case 4095: s = 4; break;
+    case 16383: s = 6; break;
+    case 65535: s = 8; break;
+    default: break;
+    }
+    return {100 << s, 120 << s, 150 << s, 175 << s};
+}
+
+double RoundTo3Decimals(double value)
+{
+    const double t = value * 1000.0;
+    const double f = std::floor(t), c = std::ceil(t);
+    return (t - f < c - t ? f : c) / 1000.0;
+}
+
+namespace {
+
+constexpr uint8_t kForeground = 255;
+constexpr uint8_t kRegion = 254;
+
+// The six neighbours of a pixel on the hexagonal grid: on odd rows the row
+// above and below reach one column left, on even rows one column right.
+template <class At> bool AnyHexNeighbour(int x, int y, At at)
+{
+    const int d = (y & 1) ? -1 : 1;
+    return at(x, y - 1) || at(x + d, y - 1) || at(x - 1, y) || at(x + 1, y) || at(x, y + 1) || at(x + d, y + 1);
+}
+
+struct Detection
+{
+    CDibOpen& source;
+    int W, H;
+    uint32_t lo, hi;
+    std::vector<uint8_t> labels;
+    std::vector<uint32_t> stack;  // pending seeds as pixel indices
+    std::vector<uint32_t> pixels; // the region being measured
+    std::vector<int32_t> row;
+
+    uint8_t& L(int x, int y) { return labels[size_t(y) * size_t(W) + size_t(x)]; }
+
+    // Pushes the first pixel of every run of foreground in row y, columns a .. b.
+    void PushRuns(int y, int a, int b)
+    {
+        const uint8_t* r = &labels[size_t(y) * size_t(W)];
+        for (int x = a; x <= b; ++x)
+            if (r[x] == kForeground && (x == a || r[x - 1] != kForeground))
+                stack.push_back(uint32_t(y) * uint32_t(W) + uint32_t(x));
+    }
+
+    // Labels the 4-connected region of the seed with an unbounded stack and
+    // returns the running box (minimum x, minimum y, maximum x, maximum y).
+    void Fill(int sx, int sy, int box[4])
+    {
+        box[0] = box[2] = sx;
+        box[1] = box[3] = sy;
+        pixels.clear();
+        stack.clear();
+        stack.push_back(uint32_t(sy) * uint32_t(W) + uint32_t(sx));
+        while (!stack.empty()) {
+            const uint32_t p = stack.back();
+            stack.pop_back();
+            const int x = int(p % uint32_t(W)), y = int(p / uint32_t(W));
+            if (L(x, y) != kForeground)
+                continue;
+            int right = x;
+            for (int c = x; c < W - 1 && L(c, y) == kForeground; ++c) {
+                L(c, y) = kRegion;
+                pixels.push_back(uint32_t(y) * uint32_t(W) + uint32_t(c));
+                right = c;
+            }
+            int left = x;
+            for (int c = x - 1; c >= 0 && L(c, y) == kForeground; --c) {
+                L(c, y) = kRegion;
+                pixels.push_back(uint32_t(y) * uint32_t(W) + uint32_t(c));
+                left = c;
+            }
+            box[2] = std::max(box[2], right);
+            box[0] = std::min(box[0], left);
+            if (y - 1 >= 0) {
+                PushRuns(y - 1, left, right);
+                box[1] = std::min(box[1], y - 1);
+            }
+            if (y + 1 < H - 1) {
+                PushRuns(y + 1, left, right);
+                box[3] = std::max(box[3], y + 1);
+            }
+        }
+    }
+
+    bool Inside(uint32_t v) const { return lo < v && v < hi; }
+
+    std::unique_ptr<CColonie> Measure(int left, int top, int right, int bottom, const CRgn& region)
+    {
+        const int bw = right - left + 1;
+        ColonyStats s;
+        row.resize(size_t(bw) + 4);
+        for (int y = top; y <= bottom; ++y) {
+            source.GetRow(left, y, bw, row.data());
+            for (int x = left; x <= right; ++x) {
+                if (L(x, y) != kRegion)
+                    continue;
+                const uint32_t v = uint32_t(row[size_t(x - left)]);
+                if (v != 0) {
+                    const uint32_t d = v - lo;
+                    ++s.area;
+                    s.volume += d;
+                    s.maximum = std::max(s.maximum, d);
+                    s.weightedX += double(d) * x;
+                    s.weightedY += double(d) * y;
+                }
+                // The box outline counts as border; inside it a region pixel
+                // with a background neighbour on the hexagonal grid.
+                const bool outline = y == top || y == bottom || x == left || x == right;
+                if (outline || AnyHexNeighbour(x, y, [&](int u, int w) { return L(u, w) == 0; }))
+                    ++s.perimeter;
+            }
+        }
+        if (s.volume != 0) {
+            s.centreX = int32_t(s.weightedX / double(s.volume));
+            s.centreY = int32_t(s.weightedY / double(s.volume));
+        } else {
+            s.centreX = left + (right - left) / 2;
+            s.centreY = top + (bottom - top) / 2;
+        }
+        if (s.perimeter != 0)
+            s.compacity =
+                RoundTo3Decimals(std::min(1.0, double(s.area) * 12.5663704 / (double(s.perimeter) * s.perimeter)));
+        const int w = right - left, h = bottom - top;
+        if (w != 0 && h != 0)
+            s.eccentricity = RoundTo3Decimals(double(std::min(w, h)) / double(std::max(w, h)));
+        if (s.perimeter <= 4 || s.area <= 4 || s.compacity <= 0 || s.eccentricity <= 0 ||
+            !region.PtInRegion(s.centreX, s.centreY))
+            return nullptr;
+        auto colony = std::make_unique<CColonie>(s);
+        colony->left = left;
+        colony->top = top;
+        colony->width = right - left + 1;
+        colony->height = bottom - top + 1;
+        Trace(*colony, left, top, right, bottom);
+        return colony;
+    }
+
+    // Contour points: per row, the two ends of every run of region pixels
+    // strictly inside the window that have a neighbour outside it.
+    void Trace(CColonie& colony, int left, int top, int right, int bottom)
+    {
+        // Columns past the right edge hold no region pixel; the neighbours of
+        // the tested columns left + 1 .. x1 lie in left .. x1 + 1.
+        const int x0 = left;
+        const int x1 = std::min(right + 3, W - 1);
+        const int n = std::min(x1 + 1, W - 1) - x0 + 1;
+        const size_t cols = static_cast<size_t>(n);
+        std::vector<int32_t> above(cols), mid(cols), below(cols);
+        std::vector<uint8_t> marks(cols + 1);
+        auto read = [&](int y, std::vector<int32_t>& into) { source.GetRow(x0, y, n, into.data()); };
+        read(top, above);
+        read(top + 1, mid);
+        for (int y = top + 1; y <= bottom - 1; ++y) {
+            read(y + 1, below);
+            std::fill(marks.begin(), marks.end(), uint8_t(0));
+            auto value = [&](int x, int yy) {
+                const auto& r = yy < y ? above : yy > y ? below : mid;
+                return uint32_t(r[size_t(x - x0)]);
+            };
+            for (int x = left + 1; x <= x1; ++x) {
+                if (L(x, y) != kRegion || !Inside(value(x, y)))
+                    continue;
+                if (AnyHexNeighbour(x, y, [&](int u, int w) { return !Inside(value(u, w)); }))
+                    marks[size_t(x - x0)] = 1;
+            }
+            for (int x = left + 1; x <= x1; ++x) {
+                uint8_t& m = marks[size_t(x - x0)];
+                if (m && marks[size_t(x - x0 - 1)] && marks[size_t(x - x0 + 1)])
+                    m = 2;
+            }
+            for (int x = left + 1; x <= x1; ++x) {
+                if (marks[size_t(x - x0)] != 1)
+                    continue;
+                colony.contour.push_back({x, y});
+                if (!marks[size_t(x - x0 - 1)] && !marks[size_t(x - x0 + 1)])
+                    colony.contour.push_back({x - 1, y});
+            }
+            std::swap(above, mid);
+            std::swap(mid, below);
+        }
+    }
+};
+
+} // namespace
+
+bool DetectColonies(CDib& image, CListColonie& list, double low, double high, const CRgn& region)
+{
+    CDibOpen source(&image, false);
+    if (!source.Open())
+        return false;
+    const int W = source.GetWidth(), H = source.GetHeight();
+    if (W < 3 || H < 3)
+        return true;
+    Detection d{source, W, H, uint32_t(int32_t(low)), uint32_t(int32_t(high)), {}, {}, {}, {}};
+    // Threshold rows 0 .. H - 2; the image frame stays background.
+    d.labels.assign(size_t(W) * size_t(H), 0);
+    std::vector<int32_t> row(static_cast<size_t>(W));
+    for (int y = 1; y < H - 1; ++y) {
+        source.GetRow(0, y, W, row.data());
+        uint8_t* out = &d.labels[size_t(y) * size_t(W)];
+        for (int x = 1; x < W - 1; ++x) {
+            const uint32_t v = uint32_t(row[size_t(x)]);
+            out[x] = d.lo <= v && v <= d.hi ? kForeground : 0;
+        }
+    }
+    for (int y = 1; y < H - 1; ++y) {
+        for (int x = 1; x < W - 1; ++x) {
+            if (d.L(x, y) != kForeground)
+                continue;
+            int box[4];
+            d.Fill(x, y, box);
+            const int left = std::max(box[0] - 2, 0);
+            const int top = std::max(box[1] - 2, 0);
+            const int right = std::max(box[2], left + 1);
+            const int bottom = std::max(box[3], top + 1);
+            if (auto colony = d.Measure(left, top, right, bottom, region))
+                list.AppendColony(std::move(colony));
+            for (uint32_t p : d.pixels)
+                d.labels[p] = 0;
+        }
+    }
+    return true;
+}
+
+} // namespace lanix

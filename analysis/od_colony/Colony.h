@@ -1,0 +1,107 @@
+#pragma once
+// Colony records and the detection of one colour class: regions of a plate
+// image whose values lie in an intensity window, labelled 4-connected,
+// measured, and kept as colonies when plausible and centred inside the area of
+// analysis.
+#include "analysis/tools/AnalysisArchive.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CDib;
+class CRgn;
+
+namespace lanix {
+
+// Measurements of one region.
+struct ColonyStats
+{
+    int32_t centreX = 0;
+    int32_t centreY = 0;
+    uint32_t maximum = 0;
+    uint32_t volume = 0;
+    uint32_t area = 0;
+    uint32_t perimeter = 0;
+    double compacity = 0.0;
+    double eccentricity = 0.0;
+    double weightedX = 0.0;
+    double weightedY = 0.0;
+};
+
+class CColonie
+{
+public:
+    CColonie() = default;
+    explicit CColonie(const ColonyStats& stats);
+
+    int32_t number = 0;
+    int32_t centreX = 0;
+    int32_t centreY = 0;
+    uint32_t maximum = 0;
+    uint32_t volume = 0;
+    uint32_t area = 0;
+    uint32_t perimeter = 0;
+    double compacity = 0.0;
+    double eccentricity = 0.0;
+    int32_t kept = 1;
+    // Point pairs, each pair one horizontal segment of a row.
+    std::vector<MwPoint> contour;
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+struct ColonySummary
+{
+    int32_t count = 0;
+    uint32_t minMaximum = 0, maxMaximum = 0;
+    uint32_t minVolume = 0, maxVolume = 0, sumVolume = 0;
+    uint32_t minArea = 0, maxArea = 0, sumArea = 0;
+    uint32_t minPerimeter = 0, maxPerimeter = 0;
+    double minCompacity = 0.0, maxCompacity = 0.0;
+    double minEccentricity = 0.0, maxEccentricity = 0.0;
+};
+
+class CListColonie
+{
+public:
+    explicit CListColonie(uint8_t classTag = 0) : classTag(classTag) {}
+
+    // Number = count + 1; the colony goes into the all summary, which is then
+    // copied over the kept summary.
+    void AppendColony(std::unique_ptr<CColonie> colony);
+    // Empties the list and both summaries.
+    void RemoveAll();
+    static void AddToSummary(ColonySummary& summary, const CColonie& colony);
+    int GetCount() const { return int(colonies.size()); }
+
+    uint8_t classTag = 0;
+    std::vector<std::unique_ptr<CColonie>> colonies;
+    ColonySummary all;
+    ColonySummary kept;
+};
+
+// The default windows of the two classes for an image of the full scale:
+// green 100 .. 120, red 150 .. 175, shifted left by 2, 4, 6 or 8 bits for
+// full scales 1023, 4095, 16383 and 65535.
+struct ColonyWindows
+{
+    int32_t greenLow = 100, greenHigh = 120, redLow = 150, redHigh = 175;
+};
+ColonyWindows DefaultColonyWindows(int fullScale);
+
+// A ratio rounded to three decimals (the ceiling on a tie).
+double RoundTo3Decimals(double value);
+
+// Detects the colonies of one class (values low <= v <= high, compared
+// unsigned, the window truncated to integers) and appends them to the list in
+// the raster order of their first pixel. Regions touching the image border
+// lose their border pixels; a region is a colony when its perimeter and area
+// exceed 4, both ratios are positive and its centre of gravity lies in the
+// region given (the area of analysis minus the exclusion zones). A region of
+// any size is filled as a whole. False when the image's pixels cannot be had.
+bool DetectColonies(CDib& image, CListColonie& list, double low, double high, const CRgn& region);
+
+} // namespace lanix
