@@ -129,10 +129,12 @@ void Median3Row(const int16_t* up, const int16_t* mid, const int16_t* down, int1
         const int16_t c = mid[x];
         int16_t n0 = up[x - 1], n1 = up[x], n2 = up[x + 1], n3 = mid[x - 1];
         int16_t n4 = mid[x + 1], n5 = down[x - 1], n6 = down[x], n7 = down[x + 1];
-        // a - b, kept in int (see above).
-        const int side = (int(n0 > c) - int(n0 < c)) + (int(n1 > c) - int(n1 < c)) + (int(n2 > c) - int(n2 < c)) +
-                         (int(n3 > c) - int(n3 < c)) + (int(n4 > c) - int(n4 < c)) + (int(n5 > c) - int(n5 < c)) +
-                         (int(n6 > c) - int(n6 < c)) + (int(n7 > c) - int(n7 < c));
+        // a - b in 16-bit lanes: each neighbour's sign against the centre as
+        // a value (1, 0 or -1) chosen by selects, not a comparison narrowed
+        // to 16 bits (see above).
+        auto sign = [c](int16_t v) { return v > c ? int16_t(1) : v < c ? int16_t(-1) : int16_t(0); };
+        const int16_t side = int16_t(sign(n0) + sign(n1) + sign(n2) + sign(n3) + sign(n4) + sign(n5) + sign(n6) +
+                                     sign(n7));
         int16_t fill = side > 0 ? int16_t(INT16_MAX) : int16_t(INT16_MIN);
 #define OZ_TIE(v)                                                                                                  \
     do {                                                                                                           \
