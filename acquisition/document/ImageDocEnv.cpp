@@ -24,6 +24,12 @@ CImageDocEnv MakeDefaults()
     env.saveFolder = [] { return QString(); };
     env.openLastFolder = [] { return false; };
     env.setLastFolder = [](const QString&) {};
+    env.protocolGamma = [] { return 1.0f; };
+    env.protocolAutofit = [] { return true; };
+    env.protocolClarity = [] { return false; };
+    env.protocolPalette = []() -> const uint8_t* { return nullptr; };
+    env.frameSize = [](int& w, int& h) { w = h = 0; };
+    env.cameraBitDepth = [] { return 0; };
     env.dateTimeText = [] { return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")); };
     env.openedPolarity = [](uint8_t& mode, float& level) { mode = 1, level = 0.1f; };
     env.auditMode = [] { return false; };

@@ -27,6 +27,13 @@ struct CImageDocEnv
     std::function<QString()> saveFolder;
     std::function<bool()> openLastFolder;             // "Open the last used directory"
     std::function<void(const QString&)> setLastFolder;
+    std::function<float()> protocolGamma;
+    std::function<bool()> protocolAutofit;
+    std::function<bool()> protocolClarity;            // sharpen display
+    std::function<const uint8_t*()> protocolPalette;  // 1,024 bytes, or null
+    // The camera: frame size (sides below 10 mean none) and bit depth (0: no answer).
+    std::function<void(int&, int&)> frameSize;
+    std::function<int()> cameraBitDepth;
     // Application.
     std::function<QString()> dateTimeText;
     std::function<void(uint8_t&, float&)> openedPolarity;  // polarity of opened images

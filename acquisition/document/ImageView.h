@@ -23,6 +23,11 @@ public:
     virtual void CheckCameraState() {}
     virtual void CloseImage(int number) { (void)number; }
     virtual void PlaceMetaProtocolPanel() {}
+    // Image selection asked by the document: refill the image buttons,
+    // select the last image, select image n (1-based).
+    virtual void FillImageButtons() {}
+    virtual void OnLastImage() {}
+    virtual void SelectImage(int number) { (void)number; }
     // A floating window of the view (null when none).
     CWnd* m_pFloatingWindow = nullptr;
 

@@ -1,20 +1,82 @@
 #include "acquisition/document/ImagesDoc.h"
 
+#include "acquisition/document/ImageDoc.h"
+#include "acquisition/document/ImageDocEnv.h"
 #include "acquisition/document/ImageView.h"
+#include "acquisition/document/RectTracker.h"
+#include "acquisition/image/BaseDib.h"
+#include "acquisition/image/Dib.h"
+#include "platform/services/Services.h"
+
+#include <algorithm>
+
+using oz::document::Env;
+using oz::document::Text;
 
 IMPLEMENT_DYNCREATE(CImagesDoc, CDocument)
 
-BOOL CImagesDoc::OnNewDocument()
+CImagesDoc::CImagesDoc(int currentIndex) : m_currentIndex(currentIndex) {}
+
+CImagesDoc::~CImagesDoc()
 {
-    if (!CDocument::OnNewDocument())
-        return FALSE;
-    m_nImages = 0;
-    return TRUE;
+    DeleteAllImages();
 }
 
-BOOL CImagesDoc::OpenImageFile(const QString&, int)
+// ---------------------------------------------------------------- array and selection
+
+CImageDoc* CImagesDoc::GetImage(int number) const
 {
-    return FALSE;
+    if (number < 1 || m_images.empty())
+        throw CInvalidArgException("no such image");
+    if (number > GetImageCount())
+        return m_images.front().get();
+    return m_images[size_t(number - 1)].get();
+}
+
+CImageDoc* CImagesDoc::GetCurrentImage() const
+{
+    if (m_currentIndex < 0 || m_currentIndex >= GetImageCount())
+        throw CInvalidArgException("no current image");
+    return m_images[size_t(m_currentIndex)].get();
+}
+
+void CImagesDoc::SetCurrentImage(int number)
+{
+    m_currentIndex = number - 1;
+    SetTitle(GetCurrentImage()->GetName());
+}
+
+bool CImagesDoc::FindImageByName(const CImageDoc& image, int& number) const
+{
+    for (size_t i = 0; i < m_images.size(); ++i)
+        if (m_images[i]->GetName() == image.GetName()) {
+            number = int(i) + 1;
+            return true;
+        }
+    return false;
+}
+
+int CImagesDoc::FindLastNewImage() const
+{
+    const QString prefix = Text(328);
+    int found = -1;
+    for (size_t i = 0; i < m_images.size(); ++i)
+        if (!prefix.isEmpty() && m_images[i]->GetName().indexOf(prefix) == 0)
+            found = int(i) + 1;
+    return found;
+}
+
+void CImagesDoc::RemoveImageAt(int index)
+{
+    if (index < 0 || index >= GetImageCount())
+        return;
+    m_images.erase(m_images.begin() + index);
+}
+
+void CImagesDoc::DeleteAllImages()
+{
+    while (!m_images.empty())
+        m_images.erase(m_images.begin());
 }
 
 CImageView* CImagesDoc::GetImageView() const
@@ -25,7 +87,401 @@ CImageView* CImagesDoc::GetImageView() const
     return nullptr;
 }
 
-bool CImagesDoc::SaveModifiedImages(bool)
+// ---------------------------------------------------------------- adding images
+
+BOOL CImagesDoc::OnNewDocument()
 {
+    if (!CDocument::OnNewDocument() || !m_images.empty())
+        return FALSE;
+    int width = 0, height = 0;
+    Env().frameSize(width, height);
+    if (width < 10 && height < 10)
+        width = 1280, height = 1024;
+    int depth = Env().cameraBitDepth();
+    if (depth <= 0)
+        depth = 12;
+    auto image = std::make_unique<CImageDoc>(Text(327), true);
+    image->GetDib()->CreateGreyWedge(std::max(width, 1), std::max(height, 1), depth, true, true, true);
+    m_images.push_back(std::move(image));
+    m_currentIndex = 0;
+    return TRUE;
+}
+
+void CImagesDoc::ShowLimit(uint32_t textId)
+{
+    const QString text = QString(Text(textId)).replace(QLatin1String("%d"), QString::number(kMaxImages));
+    SaveModifiedImages(true, &text);
+}
+
+BOOL CImagesDoc::OpenImageFile(const QString& path, int asAcquired)
+{
+    if (GetImageCount() >= kMaxImages) {
+        ShowLimit(329);
+        return FALSE;
+    }
+    auto image = std::make_unique<CImageDoc>(QString(), false);
+    bool paletteLoaded = false;
+    if (!image->OpenFile(path, paletteLoaded))
+        return FALSE;
+    image->SetName(image->GetFileName());
+    CImageView* view = GetImageView();
+    int held = 0;
+    if (FindImageByName(*image, held)) {
+        if (view)
+            view->SelectImage(held);
+        return FALSE;
+    }
+    m_images.push_back(std::move(image));
+    const int before = m_currentIndex;
+    if (view) {
+        view->FillImageButtons();
+        view->OnLastImage();
+    }
+    const bool restore = m_currentIndex == before;
+    if (restore)
+        m_currentIndex = GetImageCount() - 1;
+    CImageDoc* added = m_images.back().get();
+    if (asAcquired) {
+        added->GetDib()->SetGamma(Env().protocolGamma());
+        if (Env().protocolInverse())
+            added->TogglePaletteReversal(false);
+        added->GetDib()->SetSharpenDisplay(Env().protocolClarity());
+        added->RebuildDisplay(true);
+        if (const uint8_t* palette = Env().protocolPalette())
+            added->SetPalette(palette, false);
+    } else if (paletteLoaded) {
+        added->ApplyPalette(false);
+    } else if (const uint8_t* palette = Env().protocolPalette()) {
+        added->SetPalette(palette, false);
+    }
+    if (asAcquired)
+        added->SetModified(1);
+    if (restore)
+        m_currentIndex = before;
+    return TRUE;
+}
+
+BOOL CImagesDoc::AddCopyAt(int position, const CImageDoc& source, bool select, bool countUp, bool toPostProcessing,
+                           bool keep)
+{
+    if (GetImageCount() >= kMaxImages) {
+        ShowLimit(329);
+        return FALSE;
+    }
+    auto copy = std::make_unique<CImageDoc>(QString(), false);
+    copy->CopyFrom(source, countUp);
+    if (toPostProcessing)
+        copy->SetPanel(4);
+    CImageView* view = GetImageView();
+    int held = 0;
+    if (!keep && FindImageByName(*copy, held)) {
+        if (view && select)
+            view->SelectImage(held);
+        return FALSE;
+    }
+    position = std::clamp(position, 0, GetImageCount());
+    m_images.insert(m_images.begin() + position, std::move(copy));
+    CImageDoc* added = m_images[size_t(position)].get();
+    if (view) {
+        view->FillImageButtons();
+        if (select)
+            view->OnLastImage();
+    }
+    const int remembered = m_currentIndex;
+    m_currentIndex = position;
+    if (!keep)
+        if (const uint8_t* palette = Env().protocolPalette())
+            added->SetPalette(palette, false);
+    if (remembered >= 0)
+        m_currentIndex = remembered;
+    return TRUE;
+}
+
+BOOL CImagesDoc::AddImageCopy(const CImageDoc& source, bool select, bool countUp, bool toPostProcessing, bool keep)
+{
+    return AddCopyAt(GetImageCount(), source, select, countUp, toPostProcessing, keep);
+}
+
+BOOL CImagesDoc::AddProcessedImage(int position, const CImageDoc& source, bool select, bool countUp,
+                                   bool toPostProcessing, bool keep)
+{
+    return AddCopyAt(position, source, select, countUp, toPostProcessing, keep);
+}
+
+BOOL CImagesDoc::ReplaceFirstImage(const CImageDoc& source, bool countUp, bool keep)
+{
+    if (m_images.empty())
+        throw CInvalidArgException("no first image");
+    // The source may be the first image itself: keep it alive for the copy.
+    std::unique_ptr<CImageDoc> first = std::move(m_images.front());
+    m_images.erase(m_images.begin());
+    return AddImageCopy(&source == first.get() ? *first : source, false, countUp, false, keep);
+}
+
+BOOL CImagesDoc::CheckImageLimit(int n, bool withAdditional)
+{
+    if (GetImageCount() + n < kMaxImages)
+        return FALSE;
+    ShowLimit(withAdditional ? 842 : n != 0 ? 330 : 329);
+    return TRUE;
+}
+
+// ---------------------------------------------------------------- closing and saving
+
+void CImagesDoc::CloseDownToOne()
+{
+    CImageView* view = GetImageView();
+    while (GetImageCount() > 1 && view) {
+        const int before = GetImageCount();
+        m_images.back()->SetModified(0);
+        view->CloseImage(before);
+        if (GetImageCount() == before)
+            break;
+    }
+    m_currentIndex = GetImageCount() - 1;
+}
+
+bool CImagesDoc::SaveModifiedImages(bool closing, const QString* text)
+{
+    CImageView* view = GetImageView();
+    if (!closing) {
+        for (auto& image : m_images) {
+            uint8_t answer = 1;
+            image->AskSaveChanges(view, true, answer, false, nullptr);
+            if (answer == 2)
+                return true;
+            if (answer == 3)
+                return false;
+        }
+        return true;
+    }
+    if (m_currentIndex < 0 || m_currentIndex >= GetImageCount())
+        return true;
+    uint8_t answer = 1;
+    GetCurrentImage()->AskSaveChanges(view, true, answer, true, text);
+    if (answer == 3)
+        return false;
+    if (answer == 2) {
+        CloseDownToOne();
+        return true;
+    }
+    GetCurrentImage()->SetModified(0);
+    if (view)
+        view->CloseImage(GetCurrentImageNumber());
+    for (int number = GetImageCount(); number >= 1; --number) {
+        if (number > GetImageCount())
+            continue;
+        if (view) {
+            view->FillImageButtons();
+            view->SelectImage(number);
+        }
+        CImageDoc* image = GetImage(number);
+        answer = 1;
+        image->AskSaveChanges(view, true, answer, true, nullptr);
+        if (answer == 2) {
+            CloseDownToOne();
+            break;
+        }
+        if (answer == 3)
+            return false;
+        if (answer == 1)
+            image->SetModified(0);
+        if (view)
+            view->CloseImage(number);
+    }
     return true;
 }
+
+BOOL CImagesDoc::SaveCurrentImage()
+{
+    CImageView* view = GetImageView();
+    if (!view || view->IsPostProcessingPanelOpen(false) || view->IsToolWindowOpen(false))
+        return FALSE;
+    return GetCurrentImage()->SaveAs(view, &m_lastSavedName) ? TRUE : FALSE;
+}
+
+bool CImagesDoc::RemoveImage(int number)
+{
+    if (number == 1)
+        return false;
+    if (number < 1 || number > GetImageCount())
+        throw CInvalidArgException("no such image");
+    CImageDoc* image = m_images[size_t(number - 1)].get();
+    if (image->IsModified()) {
+        oz::CMessageBoxRequest box;
+        box.text = QStringLiteral("%1 (%2)").arg(Text(221), image->GetName());
+        box.caption = Env().cabinetName();
+        box.type = MB_YESNO;
+        box.textId = 221;
+        // A chosen save that does not happen keeps the image.
+        if (oz::ShowMessageBox(box) == IDYES && !image->SaveAs(GetImageView(), nullptr))
+            return false;
+    }
+    m_images.erase(m_images.begin() + (number - 1));
+    return true;
+}
+
+// ---------------------------------------------------------------- the current image
+
+CDib* CImagesDoc::GetCurrentDib() const { return GetCurrentImage()->GetDib(); }
+
+void CImagesDoc::GetCurrentImageSize(int& width, int& height) const
+{
+    width = GetCurrentDib()->GetWidth();
+    height = GetCurrentDib()->GetHeight();
+}
+
+int CImagesDoc::GetCurrentMaxPixelValue() const { return GetCurrentImage()->GetMaxPixelValue(); }
+bool CImagesDoc::IsCurrentColorImage() const { return GetCurrentDib()->IsColor(); }
+bool CImagesDoc::IsCurrentImageNew() const { return GetCurrentImage()->IsNewImage() != 0; }
+void CImagesDoc::SetCurrentModified(bool modified) { GetCurrentImage()->SetModified(modified ? 1 : 0); }
+bool CImagesDoc::HasCurrentDisplayState() const { return GetCurrentImage()->GetDisplayStateLevel() > 1; }
+void CImagesDoc::GetCurrentDisplayRange(int& low, int& high) const { GetCurrentImage()->GetDisplayRange(low, high); }
+void CImagesDoc::SetCurrentDisplayRange(int low, int high) { GetCurrentImage()->SetDisplayRange(low, high); }
+
+void CImagesDoc::ApplyAutoLevelsToCurrent(int& low, int& high)
+{
+    CImageDoc* image = GetCurrentImage();
+    image->GetDib()->ComputeAutoLevels(nullptr, nullptr, 0, false, false, false, image->GetDisplayKind() == 2);
+    low = image->GetDib()->GetLow();
+    high = image->GetDib()->GetHigh();
+    image->SnapLevels(low, high);
+    image->GetDib()->SetLevels(low, high);
+    image->SaveDisplayValues();
+}
+
+void CImagesDoc::SetCurrentKindFromProtocol(int paletteKind)
+{
+    CImageDoc* image = GetCurrentImage();
+    if (!image->IsNewImage())
+        return;
+    static const int kKinds[8] = {1, 6, 2, 3, 4, 0, 5, 7};
+    const int kind = paletteKind >= 1 && paletteKind <= 7 ? kKinds[paletteKind] : 1;
+    image->SetDisplayKind(kind);
+    image->SetImageKind(kind);
+}
+
+void CImagesDoc::SetCurrentPalette(const uint8_t* entries) { GetCurrentImage()->SetPalette(entries, false); }
+void CImagesDoc::ApplyCurrentPalette() { GetCurrentImage()->ApplyPalette(false); }
+void CImagesDoc::BuildCurrentDisplayPalette(int low, int high, float gamma)
+{
+    GetCurrentImage()->BuildDisplayPalette(low, high, gamma);
+}
+void CImagesDoc::ClearCurrentDisplayPalette() { GetCurrentImage()->ClearDisplayPalette(); }
+void CImagesDoc::ToggleCurrentPaletteReversal(bool onlyOn) { GetCurrentImage()->TogglePaletteReversal(onlyOn); }
+void CImagesDoc::DeleteCurrentPalette() { GetCurrentImage()->DeletePalette(); }
+
+bool CImagesDoc::GetCurrentSharpenDisplay() const
+{
+    if (m_currentIndex >= GetImageCount())
+        return false;
+    return GetCurrentImage()->GetSharpenDisplay();
+}
+
+void CImagesDoc::SetCurrentSharpenDisplay(bool on)
+{
+    if (m_currentIndex >= GetImageCount())
+        return;
+    GetCurrentDib()->SetSharpenDisplay(on);
+}
+
+void CImagesDoc::GetCurrentScrollPos(int& x, int& y) const
+{
+    if (m_currentIndex >= GetImageCount()) {
+        x = y = 0;
+        return;
+    }
+    GetCurrentImage()->GetScrollPos(x, y);
+}
+
+void CImagesDoc::SetCurrentImagePosition(int x, int y)
+{
+    if (m_currentIndex >= GetImageCount())
+        return;
+    GetCurrentImage()->SetScrollPos(x, y);
+}
+
+int CImagesDoc::GetCurrentPanel() const { return GetCurrentImage()->GetPanel(); }
+void CImagesDoc::SetCurrentPanel(int panel) { GetCurrentImage()->SetPanel(panel); }
+
+bool CImagesDoc::IsCurrentFrameComplete() const
+{
+    const CImageDoc* image = GetCurrentImage();
+    return image->IsNewImage() ? image->IsFrameComplete() != 0 : true;
+}
+
+void CImagesDoc::SetCurrentFrameComplete(bool complete) { GetCurrentImage()->SetFrameComplete(complete ? 1 : 0); }
+
+void CImagesDoc::SetCurrentBrightness(int value, bool quiet)
+{
+    CImageDoc* image = GetCurrentImage();
+    image->GetDib()->ApplyBrightness(value, image->GetDisplayKind() == 2);
+    int b, c;
+    image->GetBrightnessContrast(b, c);
+    image->SetBrightnessContrast(value, c);
+    image->GetRecord().AddBrightnessStep(value);
+    image->SetModified(1);
+    int low = -1, high = -1;
+    image->GetDib()->ComputeAutoLevels(&low, &high, 0, false, false, false, false);
+    image->SetDisplayRange(image->GetDib()->GetLow(), image->GetDib()->GetHigh());
+    if (!quiet)
+        image->AddOperationRecord(kOpBrightness, value);
+    image->LogAuditEvent(QString::number(value), 2);
+}
+
+void CImagesDoc::SetCurrentContrast(int value, bool quiet)
+{
+    CImageDoc* image = GetCurrentImage();
+    image->GetDib()->ApplyScalePercent(value, image->GetDisplayKind() == 2);
+    int b, c;
+    image->GetBrightnessContrast(b, c);
+    image->SetBrightnessContrast(b, value);
+    image->GetRecord().AddContrastStep(value);
+    image->SetModified(1);
+    int low = -1, high = -1;
+    image->GetDib()->ComputeAutoLevels(&low, &high, 0, false, false, false, false);
+    image->SetDisplayRange(image->GetDib()->GetLow(), image->GetDib()->GetHigh());
+    if (!quiet)
+        image->AddOperationRecord(kOpContrast, value);
+    image->LogAuditEvent(QString::number(value), 3);
+}
+
+bool CImagesDoc::CropCurrentImage() { return GetCurrentImage()->Crop(); }
+bool CImagesDoc::UndoCurrentCrop() { return GetCurrentImage()->UndoCrop(); }
+bool CImagesDoc::AutoCorrectCurrent(int a, int b) { return GetCurrentImage()->AutoCorrect(a, b, nullptr); }
+bool CImagesDoc::RemoveCurrentArtefacts(int radius, int threshold, bool flag)
+{
+    return GetCurrentImage()->RemoveArtefacts(radius, threshold, flag, nullptr);
+}
+bool CImagesDoc::UndoCurrentProcessing() { return GetCurrentImage()->UndoProcessing(); }
+bool CImagesDoc::RemoveCurrentBackground(int strength, bool keepPolarity)
+{
+    return GetCurrentImage()->RemoveBackground(strength, keepPolarity, nullptr);
+}
+bool CImagesDoc::UndoCurrentBackground() { return GetCurrentImage()->UndoBackground(); }
+void CImagesDoc::DeleteCurrentProcessUndo() { GetCurrentImage()->DeleteProcessUndo(); }
+void CImagesDoc::DeleteCurrentCropUndo() { GetCurrentImage()->DeleteCropUndo(); }
+void CImagesDoc::DeleteCurrentBackgroundUndo() { GetCurrentImage()->DeleteBackgroundUndo(); }
+bool CImagesDoc::RevertCurrentImage() { return GetCurrentImage()->Revert(); }
+void CImagesDoc::KeepCurrentRevertCopy() { GetCurrentImage()->KeepRevertCopy(); }
+void CImagesDoc::CreateCurrentAreaTracker(bool useCropRect) { GetCurrentImage()->CreateAreaTracker(useCropRect); }
+void CImagesDoc::DeleteCurrentAreaTracker() { GetCurrentImage()->DeleteAreaTracker(); }
+CKDAreaRectTracker* CImagesDoc::GetCurrentAreaTracker() const { return GetCurrentImage()->GetAreaTracker(); }
+CKDAreaRectTracker* CImagesDoc::GetCurrentTracker(int n) const { return GetCurrentImage()->GetTracker(n); }
+
+// ---------------------------------------------------------------- document trackers
+
+std::unique_ptr<CKDAreaRectTracker> CImagesDoc::MakeWholeImageTracker() const
+{
+    int width, height;
+    GetCurrentImageSize(width, height);
+    auto tracker = std::make_unique<CKDAreaRectTracker>();
+    tracker->SetBounds(width, height);
+    tracker->SetRect(RECT{15, 15, width - 20, height - 20});
+    return tracker;
+}
+
+void CImagesDoc::CreateAutoExpoAreaTracker() { m_pAutoExpoAreaTracker = MakeWholeImageTracker(); }
+void CImagesDoc::DeleteAutoExpoAreaTracker() { m_pAutoExpoAreaTracker.reset(); }
+void CImagesDoc::CreateKineticsAreaTracker() { m_pKineticsAreaTracker = MakeWholeImageTracker(); }
+void CImagesDoc::DeleteKineticsAreaTracker() { m_pKineticsAreaTracker.reset(); }

@@ -1,26 +1,138 @@
 #pragma once
-// The image document: the images of one image window. The least that the
-// application shell needs until the document layer is built: an empty
-// document that opens with its window, counts its images and finds its view.
+// The image document: the images of one image window (up to 12), which of
+// them is current, adding images (new, opened, copied, inserted), asking
+// whether modified images are to be saved, and the operations that views,
+// panels and dialogs use on the current image.
+#include "platform/core/Exceptions.h"
 #include "platform/ui/DocView.h"
 
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class CImageDoc;
 class CImageView;
+class CKDAreaRectTracker;
+class CDib;
+
+// Thrown by the operations on the current image when there is none, and by
+// image numbers outside the document.
+class CInvalidArgException : public CException
+{
+public:
+    explicit CInvalidArgException(const char* what) { m_what = what; }
+};
 
 class CImagesDoc : public CDocument
 {
     DECLARE_DYNCREATE(CImagesDoc)
 
 public:
-    BOOL OnNewDocument() override;
-    // Opens an image file as a further image; FALSE (reported by the
-    // document) when it cannot.
-    virtual BOOL OpenImageFile(const QString& path, int flag);
-    int GetImageCount() const { return m_nImages; }
-    // The first view of the document that is an image view.
-    CImageView* GetImageView() const;
-    // Offers saving each modified image; false when the user cancels.
-    virtual bool SaveModifiedImages(bool currentOnly);
+    static constexpr int kMaxImages = 12;
 
-protected:
-    int m_nImages = 0;
+    explicit CImagesDoc(int currentIndex = -1);
+    ~CImagesDoc() override;
+
+    void Serialize(CArchive& ar) override { (void)ar; }
+    BOOL IsModified() override { return m_bModified; }
+    void SetModifiedFlag(BOOL modified = TRUE) override { m_bModified = modified; }
+    BOOL OnNewDocument() override;
+
+    // ---- array and selection (numbers 1-based, indexes 0-based)
+    int GetImageCount() const { return int(m_images.size()); }
+    CImageDoc* GetImage(int number) const;
+    CImageDoc* GetCurrentImage() const;
+    int GetCurrentImageNumber() const { return m_currentIndex + 1; }
+    void SetCurrentImage(int number);
+    bool FindImageByName(const CImageDoc& image, int& number) const;
+    int FindLastNewImage() const;
+    void RemoveImageAt(int index);
+    void DeleteAllImages();
+    CImageView* GetImageView() const;
+
+    // ---- adding images
+    // Opens an image file as a further image; FALSE (reported) when it cannot.
+    virtual BOOL OpenImageFile(const QString& path, int asAcquired);
+    BOOL AddImageCopy(const CImageDoc& source, bool select, bool countUp, bool toPostProcessing, bool keep);
+    BOOL AddProcessedImage(int position, const CImageDoc& source, bool select, bool countUp, bool toPostProcessing,
+                           bool keep);
+    BOOL ReplaceFirstImage(const CImageDoc& source, bool countUp, bool keep);
+    BOOL CheckImageLimit(int n, bool withAdditional);
+
+    // ---- closing and saving
+    // Asks about modified images; false when the user aborts.
+    virtual bool SaveModifiedImages(bool closing, const QString* text = nullptr);
+    BOOL SaveCurrentImage();
+    bool RemoveImage(int number);
+    const QString& GetLastSavedName() const { return m_lastSavedName; }
+
+    // ---- the current image (throw CInvalidArgException without one)
+    CDib* GetCurrentDib() const;
+    void GetCurrentImageSize(int& width, int& height) const;
+    int GetCurrentMaxPixelValue() const;
+    bool IsCurrentColorImage() const;
+    bool IsCurrentImageNew() const;
+    void SetCurrentModified(bool modified);
+    bool HasCurrentDisplayState() const;
+    void GetCurrentDisplayRange(int& low, int& high) const;
+    void SetCurrentDisplayRange(int low, int high);
+    void ApplyAutoLevelsToCurrent(int& low, int& high);
+    void SetCurrentKindFromProtocol(int paletteKind);
+    void SetCurrentPalette(const uint8_t* entries);
+    void ApplyCurrentPalette();
+    void BuildCurrentDisplayPalette(int low, int high, float gamma);
+    void ClearCurrentDisplayPalette();
+    void ToggleCurrentPaletteReversal(bool onlyOn);
+    void DeleteCurrentPalette();
+    bool GetCurrentSharpenDisplay() const;
+    void SetCurrentSharpenDisplay(bool on);
+    void GetCurrentScrollPos(int& x, int& y) const;
+    void SetCurrentImagePosition(int x, int y);
+    int GetCurrentPanel() const;
+    void SetCurrentPanel(int panel);
+    bool IsCurrentFrameComplete() const;
+    void SetCurrentFrameComplete(bool complete);
+    void SetCurrentBrightness(int value, bool quiet);
+    void SetCurrentContrast(int value, bool quiet);
+    bool CropCurrentImage();
+    bool UndoCurrentCrop();
+    bool AutoCorrectCurrent(int a, int b);
+    bool RemoveCurrentArtefacts(int radius, int threshold, bool flag);
+    bool UndoCurrentProcessing();
+    bool RemoveCurrentBackground(int strength, bool keepPolarity);
+    bool UndoCurrentBackground();
+    void DeleteCurrentProcessUndo();
+    void DeleteCurrentCropUndo();
+    void DeleteCurrentBackgroundUndo();
+    bool RevertCurrentImage();
+    void KeepCurrentRevertCopy();
+    void CreateCurrentAreaTracker(bool useCropRect);
+    void DeleteCurrentAreaTracker();
+    CKDAreaRectTracker* GetCurrentAreaTracker() const;
+    CKDAreaRectTracker* GetCurrentTracker(int n) const;
+
+    // ---- document trackers
+    void CreateAutoExpoAreaTracker();
+    void DeleteAutoExpoAreaTracker();
+    void CreateKineticsAreaTracker();
+    void DeleteKineticsAreaTracker();
+    CKDAreaRectTracker* GetAutoExpoAreaTracker() const { return m_pAutoExpoAreaTracker.get(); }
+    CKDAreaRectTracker* GetKineticsAreaTracker() const { return m_pKineticsAreaTracker.get(); }
+
+    uint8_t m_ctrlClickMode = 0;
+    uint8_t m_blinkPhase = 1;
+
+private:
+    BOOL AddCopyAt(int position, const CImageDoc& source, bool select, bool countUp, bool toPostProcessing,
+                   bool keep);
+    void ShowLimit(uint32_t textId);
+    void CloseDownToOne();
+    std::unique_ptr<CKDAreaRectTracker> MakeWholeImageTracker() const;
+
+    std::vector<std::unique_ptr<CImageDoc>> m_images;
+    int m_currentIndex = -1;
+    std::unique_ptr<CKDAreaRectTracker> m_pAutoExpoAreaTracker;
+    std::unique_ptr<CKDAreaRectTracker> m_pKineticsAreaTracker;
+    QString m_lastSavedName;
 };

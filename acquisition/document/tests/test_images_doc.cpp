@@ -1,0 +1,164 @@
+#include "acquisition/document/ImagesDoc.h"
+
+#include "acquisition/document/ImageDoc.h"
+#include "acquisition/document/ImageDocEnv.h"
+#include "acquisition/document/ImageView.h"
+#include "acquisition/document/RectTracker.h"
+#include "acquisition/image/BaseDib.h"
+#include "acquisition/image/Dib.h"
+#include "platform/testing/ServiceDoubles.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// A view that closes the images it is asked to close.
+class CClosingView : public CImageView
+{
+public:
+    void CloseImage(int number) override
+    {
+        if (auto* doc = dynamic_cast<CImagesDoc*>(GetDocument()))
+            doc->RemoveImageAt(number - 1);
+    }
+    void SelectImage(int number) override { selected = number; }
+    int selected = 0;
+};
+
+class ImagesDocTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        oz::document::ResetEnv();
+        oz::document::Env().loadText = [](uint32_t n) {
+            switch (n) {
+            case 327: return QStringLiteral("Acquisition");
+            case 328: return QStringLiteral("New Image");
+            case 329: return QStringLiteral("The maximum number of opened images (%d) has been reached.");
+            default: return QStringLiteral("text %1").arg(n);
+            }
+        };
+        boxes = std::make_shared<oz::test::CScriptedMessageBoxes>();
+        scope = std::make_unique<oz::CScopedService<oz::IMessageBoxService>>(boxes);
+    }
+    void TearDown() override
+    {
+        scope.reset();
+        oz::document::ResetEnv();
+    }
+    // A document with n small images, the first current.
+    void Fill(CImagesDoc& doc, int n)
+    {
+        oz::document::Env().frameSize = [](int& w, int& h) { w = 32, h = 24; };
+        ASSERT_TRUE(doc.OnNewDocument());
+        for (int i = 1; i < n; ++i)
+            ASSERT_TRUE(doc.AddImageCopy(*doc.GetImage(1), false, true, false, false));
+    }
+    std::shared_ptr<oz::test::CScriptedMessageBoxes> boxes;
+    std::unique_ptr<oz::CScopedService<oz::IMessageBoxService>> scope;
+};
+
+} // namespace
+
+TEST_F(ImagesDocTest, NewDocumentSizesAndNumbers)
+{
+    CImagesDoc doc;
+    EXPECT_THROW(doc.GetImage(1), CInvalidArgException);
+    EXPECT_THROW(doc.GetCurrentImage(), CInvalidArgException);
+    ASSERT_TRUE(doc.OnNewDocument()); // the camera reports 0 x 0
+    EXPECT_FALSE(doc.OnNewDocument());
+    // The source has the frame's size; the placeholder display is marked blank.
+    const CBaseDib* source = doc.GetCurrentDib()->GetImage();
+    EXPECT_EQ(source->GetWidth(), 1280);
+    EXPECT_EQ(source->GetHeight(), 1024);
+    EXPECT_TRUE(doc.GetCurrentDib()->GetDisplayImage()->IsUnscaled());
+    EXPECT_FALSE(doc.GetCurrentImage()->SaveAs(nullptr, nullptr)); // nothing to save yet
+    EXPECT_EQ(doc.GetCurrentImage()->GetName(), "Acquisition");
+    EXPECT_TRUE(doc.IsCurrentImageNew());
+    EXPECT_EQ(doc.GetImage(2), doc.GetImage(1)); // past the end: the first
+    EXPECT_THROW(doc.GetImage(0), CInvalidArgException);
+    EXPECT_FALSE(doc.RemoveImage(1));
+    EXPECT_EQ(doc.GetImageCount(), 1);
+    EXPECT_EQ(doc.FindLastNewImage(), -1);
+}
+
+TEST_F(ImagesDocTest, CopiesAndTheLimit)
+{
+    CImagesDoc doc;
+    Fill(doc, 11);
+    EXPECT_EQ(doc.GetCurrentImageNumber(), 1); // copies leave the current image
+    EXPECT_EQ(doc.FindLastNewImage(), 11);
+    EXPECT_FALSE(doc.CheckImageLimit(0, false));
+    ASSERT_TRUE(doc.AddImageCopy(*doc.GetImage(1), false, true, false, false));
+    EXPECT_EQ(doc.GetImageCount(), 12);
+    boxes->Otherwise(IDNO);
+    oz::document::Env().askCloseImage = [](CWnd*, bool, const QString&, const QString&) { return 3; };
+    EXPECT_TRUE(doc.CheckImageLimit(0, false));
+    EXPECT_FALSE(doc.AddImageCopy(*doc.GetImage(1), false, true, false, false));
+    EXPECT_EQ(doc.GetImageCount(), 12);
+    // A copy whose name is held is not added (unless kept).
+    CImagesDoc other;
+    Fill(other, 2);
+    EXPECT_FALSE(other.AddImageCopy(*other.GetImage(1), true, false, false, false));
+    EXPECT_TRUE(other.AddImageCopy(*other.GetImage(1), true, false, false, true));
+    EXPECT_EQ(other.GetImageCount(), 3);
+
+    // Without a current image the copy becomes current.
+    CImagesDoc empty;
+    Fill(empty, 1);
+    CImagesDoc fresh;
+    ASSERT_TRUE(fresh.AddImageCopy(*empty.GetImage(1), false, true, false, false));
+    EXPECT_EQ(fresh.GetCurrentImageNumber(), 1);
+}
+
+TEST_F(ImagesDocTest, CloseAllWithoutSavingLeavesOneImage)
+{
+    CImagesDoc doc;
+    doc.m_bAutoDelete = FALSE;
+    Fill(doc, 5);
+    CClosingView view;
+    doc.AddView(&view);
+    int asked = 0;
+    oz::document::Env().askCloseImage = [&](CWnd*, bool closingAll, const QString&, const QString&) {
+        ++asked;
+        EXPECT_TRUE(closingAll);
+        return 2;
+    };
+    EXPECT_TRUE(doc.SaveModifiedImages(true));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(doc.GetImageCount(), 1);
+    EXPECT_EQ(doc.GetCurrentImageNumber(), 1);
+
+    // Abort keeps everything and cancels the close.
+    doc.GetImage(1)->SetModified(1);
+    oz::document::Env().askCloseImage = [](CWnd*, bool, const QString&, const QString&) { return 3; };
+    EXPECT_FALSE(doc.SaveModifiedImages(false));
+    doc.RemoveView(&view);
+}
+
+TEST_F(ImagesDocTest, TrackersAndCurrentImageOperations)
+{
+    CImagesDoc doc;
+    Fill(doc, 1);
+    doc.CreateAutoExpoAreaTracker();
+    ASSERT_TRUE(doc.GetAutoExpoAreaTracker());
+    EXPECT_EQ(doc.GetAutoExpoAreaTracker()->GetRect().left, 15);
+    int w, h;
+    doc.GetCurrentImageSize(w, h);
+    EXPECT_EQ(doc.GetAutoExpoAreaTracker()->GetRect().right, w - 20);
+    doc.SetCurrentKindFromProtocol(1);
+    EXPECT_EQ(doc.GetCurrentImage()->GetDisplayKind(), 6);
+    doc.SetCurrentKindFromProtocol(42);
+    EXPECT_EQ(doc.GetCurrentImage()->GetDisplayKind(), 1);
+    doc.SetCurrentBrightness(70, false);
+    CImageOpRecord* last = nullptr;
+    ASSERT_TRUE(doc.GetCurrentImage()->GetOperations().GetLast(last));
+    EXPECT_EQ(last->m_kind, kOpBrightness);
+    EXPECT_EQ(last->m_value, 70);
+    doc.SetCurrentContrast(40, true);
+    EXPECT_EQ(doc.GetCurrentImage()->GetOperations().GetCount(), 1);
+    EXPECT_TRUE(doc.GetCurrentImage()->IsModified());
+}
