@@ -1,0 +1,201 @@
+// Optical density and colony counting.
+// - Rolling-ball background of a 2048 x 2048 16-bit gel: the running
+//   minimum/maximum estimate, the passes run one by one (ball sizes 10 and 40), and ImageJ's
+//   rolling-ball subtraction of the same image (through
+//   bench/peers/rolling_ball.ijm, when ImageJ and xvfb-run are installed;
+//   reported as manual time from ImageJ's own median).
+// - A full colony count (both classes) on a 4000 x 4000 16-bit plate against
+//   one copy of the image.
+#include "analysis/od_colony/Colony.h"
+#include "analysis/od_colony/RollingBall.h"
+
+#include "acquisition/image/Dib.h"
+#include "acquisition/image/DibOpen.h"
+#include "acquisition/image/IntBuffer.h"
+#include "platform/gdi/Region.h"
+
+#include <benchmark/benchmark.h>
+#include <tiffio.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int kGel = 2048;
+
+std::unique_ptr<CDib> MakeImage(int w, int h, const std::function<int(int, int)>& value)
+{
+    auto dib = std::make_unique<CDib>();
+    dib->CreateImage(0, 16, 65535, w, h);
+    CDibOpen px(dib.get(), false);
+    px.Open();
+    std::vector<int32_t> row(size_t(w), 0);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x)
+            row[size_t(x)] = value(x, y);
+        px.PutRow(0, y, w, row.data());
+    }
+    return dib;
+}
+
+// Sloped background, bands and noise, as the display benchmark's gel.
+const std::vector<uint32_t>& GelSamples()
+{
+    static const std::vector<uint32_t> samples = [] {
+        std::vector<uint32_t> s(size_t(kGel) * kGel);
+        std::mt19937 rng(5);
+        for (int y = 0; y < kGel; ++y)
+            for (int x = 0; x < kGel; ++x) {
+                uint32_t v = 300 + uint32_t((x + y) / 8) + rng() % 64;
+                if (x % 256 > 60 && x % 256 < 190 && y % 128 > 50 && y % 128 < 70)
+                    v += 2500;
+                s[size_t(y) * kGel + size_t(x)] = std::min(v, 4095u) * 16;
+            }
+        return s;
+    }();
+    return samples;
+}
+
+void BM_RollingBall_Ours(benchmark::State& state)
+{
+    const auto& gel = GelSamples();
+    std::vector<uint32_t> work;
+    for (auto _ : state) {
+        work = gel;
+        lanix::RollingBallEstimate(work.data(), kGel, kGel - 1, kGel - 1, int(state.range(0)));
+        benchmark::DoNotOptimize(work.data());
+    }
+}
+
+void BM_RollingBall_Direct(benchmark::State& state)
+{
+    const auto& gel = GelSamples();
+    CIntBuffer buffer(kGel, kGel);
+    buffer.Lock();
+    for (auto _ : state) {
+        std::memcpy(buffer.GetData(), gel.data(), gel.size() * sizeof(uint32_t));
+        lanix::RollingBallEstimateDirect(buffer, kGel - 1, kGel - 1, int(state.range(0)));
+        benchmark::DoNotOptimize(buffer.GetData());
+    }
+}
+
+// ImageJ on the same samples, read from a TIFF file; its macro measures the
+// subtraction alone and prints the median of five runs.
+void BM_RollingBall_ImageJ(benchmark::State& state)
+{
+    const char* jar = "/usr/share/java/ij.jar";
+    const std::filesystem::path macro = std::filesystem::path(OZ_SOURCE_DIR) / "bench/peers/rolling_ball.ijm";
+    if (!std::filesystem::exists(jar) || !std::filesystem::exists("/usr/bin/xvfb-run")) {
+        state.SkipWithError("ImageJ or xvfb-run is not installed");
+        return;
+    }
+    const auto dir = std::filesystem::temp_directory_path() / ("od_bench_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto tif = dir / "gel.tif";
+    {
+        const auto& gel = GelSamples();
+        TIFF* t = TIFFOpen(tif.c_str(), "w");
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(kGel));
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(kGel));
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(kGel));
+        std::vector<uint16_t> row(kGel);
+        for (int y = 0; y < kGel; ++y) {
+            for (int x = 0; x < kGel; ++x)
+                row[size_t(x)] = uint16_t(gel[size_t(y) * kGel + size_t(x)]);
+            TIFFWriteScanline(t, row.data(), uint32_t(y), 0);
+        }
+        TIFFClose(t);
+    }
+    const std::string cmd = "xvfb-run -a java -Xmx2g -cp " + std::string(jar) + " ij.ImageJ -ijpath " + dir.string() +
+                            " -batch " + macro.string() + " '" + std::to_string(state.range(0)) + " 5 " + tif.string() +
+                            "' 2>/dev/null";
+    for (auto _ : state) {
+        double ms = -1;
+        if (FILE* p = popen(cmd.c_str(), "r")) {
+            char line[512];
+            while (std::fgets(line, sizeof line, p))
+                if (const char* m = std::strstr(line, "median_ms="))
+                    ms = std::atof(m + 10);
+            pclose(p);
+        }
+        if (ms < 0) {
+            state.SkipWithError("ImageJ gave no time");
+            break;
+        }
+        state.SetIterationTime(ms / 1000.0);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// A plate of 4000 x 4000 16-bit samples with about 3,600 colonies of both
+// classes on a noisy ground.
+CDib& Plate()
+{
+    static std::unique_ptr<CDib> plate = [] {
+        constexpr int n = 4000;
+        std::mt19937 rng(9);
+        struct Disc { int x, y, r, v; };
+        std::vector<Disc> discs;
+        for (int gy = 40; gy < n - 40; gy += 66)
+            for (int gx = 40; gx < n - 40; gx += 66)
+                discs.push_back({gx + int(rng() % 11), gy + int(rng() % 11), 4 + int(rng() % 20),
+                                 (rng() % 2 ? 110 : 160) << 8});
+        std::vector<int> value(size_t(n) * n);
+        for (auto& v : value)
+            v = int(rng() % 60) << 8;
+        for (const auto& d : discs)
+            for (int y = d.y - d.r; y <= d.y + d.r; ++y)
+                for (int x = d.x - d.r; x <= d.x + d.r; ++x)
+                    if ((x - d.x) * (x - d.x) + (y - d.y) * (y - d.y) <= d.r * d.r)
+                        value[size_t(y) * n + size_t(x)] = d.v + int(rng() % 2048);
+        return MakeImage(n, n, [&](int x, int y) { return value[size_t(y) * n + size_t(x)]; });
+    }();
+    return *plate;
+}
+
+void BM_ColonyCount_Plate(benchmark::State& state)
+{
+    CDib& plate = Plate();
+    const auto win = lanix::DefaultColonyWindows(65535);
+    CRgn area;
+    area.CreateEllipticRgn(0, 0, plate.GetWidth(), plate.GetHeight());
+    size_t colonies = 0;
+    for (auto _ : state) {
+        lanix::CListColonie green(0), red(1);
+        lanix::DetectColonies(plate, green, win.greenLow, win.greenHigh, area);
+        lanix::DetectColonies(plate, red, win.redLow, win.redHigh, area);
+        colonies = size_t(green.GetCount() + red.GetCount());
+    }
+    state.counters["colonies"] = double(colonies);
+}
+
+void BM_ColonyCount_ImageCopy(benchmark::State& state)
+{
+    CDib& plate = Plate();
+    for (auto _ : state) {
+        CDib copy;
+        copy.CopyFrom(plate);
+        benchmark::DoNotOptimize(&copy);
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_RollingBall_Ours)->Unit(benchmark::kMillisecond)->Arg(10)->Arg(40);
+BENCHMARK(BM_RollingBall_Direct)->Unit(benchmark::kMillisecond)->Iterations(2)->Arg(10)->Arg(40);
+BENCHMARK(BM_RollingBall_ImageJ)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Arg(10)->Arg(40);
+BENCHMARK(BM_ColonyCount_Plate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColonyCount_ImageCopy)->Unit(benchmark::kMillisecond);
