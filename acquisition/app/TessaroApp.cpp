@@ -2,6 +2,7 @@
 
 #include "acquisition/app/AcqProtocol.h"
 #include "acquisition/app/CabinetAccess.h"
+#include "acquisition/app/DlgSettings.h"
 #include "acquisition/app/MainFrame.h"
 #include "acquisition/app/Util.h"
 #include "acquisition/document/ImageFrame.h"
@@ -310,19 +311,24 @@ void CTessaroApp::CloseAddedImages()
 
 BOOL CTessaroApp::OpenSettingsWindow(bool filterUpgrade)
 {
-    (void)filterUpgrade;
     CMainFrame* frame = GetMainFrame();
     if ((frame && frame->m_pSettingsWindow) || (frame && frame->IsAcquisitionRunning()))
         return FALSE;
     m_carte->ReadExtensionState();
-    // The settings window is shown by the dialog layer; until then nothing is changed.
+    CDlgSettings dlg(frame);
+    dlg.m_bFilterUpgrade = filterUpgrade;
+    if (frame)
+        frame->m_pSettingsWindow = &dlg;
+    const INT_PTR result = m_settingsRunner ? m_settingsRunner(dlg) : dlg.DoModal();
+    if (frame)
+        frame->m_pSettingsWindow = nullptr;
     if (frame) {
         if (m_bCfr21Active && !frame->m_loginState.HasUser())
             frame->Login();
         else if (!m_bCfr21Active && frame->m_loginState.HasUser())
             frame->LogoutUser();
     }
-    return FALSE;
+    return result == IDOK ? TRUE : FALSE;
 }
 
 void CTessaroApp::OnSaveFallback()

@@ -70,6 +70,8 @@ public:
     // the start of the shut-down.
     std::function<void()> m_afterStartUp;
     std::function<void()> m_beforeShutDown;
+    // Runs the settings window (tests script it); empty: modally.
+    std::function<intptr_t(class CDlgSettings&)> m_settingsRunner;
 
     bool m_bMultipleViewsOpen = false;
     bool m_bOpenFromCompareDialog = false;

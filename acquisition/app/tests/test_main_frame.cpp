@@ -1,6 +1,7 @@
 // The application object and the main frame: start-up with the first image
 // window, the command line, the user-right test in and outside the audit
 // mode, power notices, the search for the active image frame, and close.
+#include "acquisition/app/DlgSettings.h"
 #include "acquisition/app/MainFrame.h"
 #include "acquisition/app/TessaroApp.h"
 #include "acquisition/document/ImageFrame.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/WindowRegistry.h"
 
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdlib>
 
@@ -183,4 +185,75 @@ TEST_F(MainFrameTest, PowerNoticesAndTheImageFrameSearch)
     frame->SendMessage(WM_CLOSE);
     EXPECT_FALSE(IsWindow(h));
     frame = nullptr;
+}
+
+TEST_F(MainFrameTest, SettingsWindowTabsBusyFlagAndSave)
+{
+    ASSERT_TRUE(Start());
+    int prompts = 0;
+    frame->m_loginPrompt = [&](QString&, QString&) {
+        ++prompts;
+        return false;
+    };
+    int codeAsked = 0;
+    bool sawRegistered = false;
+    const int imageIndex = app->m_nImageIndex;
+    app->m_settingsRunner = [&](CDlgSettings& dlg) {
+        dlg.m_askAccessCode = [&] { return ++codeAsked > 0; };
+        QTimer::singleShot(0, [&] {
+            sawRegistered = frame->m_pSettingsWindow == &dlg;
+            EXPECT_EQ(dlg.GetCurrentTab(), UINT(CDlgSettings::IDC_TAB_GENERAL));
+            // No ready camera here: filter and lens tabs are hidden and the
+            // audit tab takes the filter tab's place.
+            auto rectOf = [&](UINT id) {
+                CRect rc;
+                dlg.GetDlgItem(int(id))->GetWindowRect(&rc);
+                return rc;
+            };
+            EXPECT_FALSE(dlg.GetDlgItem(int(CDlgSettings::IDC_TAB_FILTERS))->GetStyle() & WS_VISIBLE);
+            EXPECT_FALSE(dlg.GetDlgItem(int(CDlgSettings::IDC_TAB_LENS))->GetStyle() & WS_VISIBLE);
+            EXPECT_EQ(rectOf(CDlgSettings::IDC_TAB_CFR21), rectOf(CDlgSettings::IDC_TAB_FILTERS));
+            // The lens tab asks the code every time.
+            for (int i = 0; i < 2; ++i)
+                dlg.SendMessage(WM_COMMAND, MAKEWPARAM(int(CDlgSettings::IDC_TAB_LENS), BN_CLICKED), 0);
+            EXPECT_EQ(codeAsked, 2);
+            EXPECT_EQ(dlg.GetCurrentTab(), UINT(CDlgSettings::IDC_TAB_LENS));
+            dlg.SendMessage(WM_COMMAND, MAKEWPARAM(int(CDlgSettings::IDC_TAB_CFR21), BN_CLICKED), 0);
+            EXPECT_TRUE(dlg.m_cfr21Page.GetStyle() & WS_VISIBLE);
+            EXPECT_FALSE(dlg.m_lensPage.GetStyle() & WS_VISIBLE);
+            dlg.m_cfr21Page.SetState(true, QStringLiteral("/audit"));
+            dlg.m_generalPage.m_nDpiChoice = 2;
+            // While a calibration waits, tabs, Save and Cancel do nothing.
+            dlg.m_bCalibrationBusy = true;
+            dlg.SendMessage(WM_COMMAND, MAKEWPARAM(int(CDlgSettings::IDC_TAB_GENERAL), BN_CLICKED), 0);
+            EXPECT_EQ(dlg.GetCurrentTab(), UINT(CDlgSettings::IDC_TAB_CFR21));
+            dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+            dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            EXPECT_TRUE(dlg.GetSafeHwnd() && dlg.IsWindowVisible());
+            dlg.UpdateLensCalibration(true, -1);
+            EXPECT_EQ(dlg.m_lensPage.m_nLastEndIndex, -1);
+            dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        });
+        return dlg.DoModal();
+    };
+    EXPECT_TRUE(app->OpenSettingsWindow(false));
+    EXPECT_TRUE(sawRegistered);
+    EXPECT_EQ(frame->m_pSettingsWindow, nullptr);
+    EXPECT_TRUE(app->m_bCfr21Active);
+    EXPECT_EQ(app->m_strCfr21Path, "/audit");
+    EXPECT_EQ(app->m_nDpiInformation, 2);
+    EXPECT_EQ(app->m_nImageIndex, imageIndex);
+    EXPECT_EQ(prompts, 1) << "the audit mode switched on with nobody logged in: log-in";
+
+    // Cancel keeps the application's values.
+    app->m_settingsRunner = [&](CDlgSettings& dlg) {
+        QTimer::singleShot(0, [&] {
+            dlg.m_cfr21Page.SetState(false, QString());
+            dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        });
+        return dlg.DoModal();
+    };
+    EXPECT_FALSE(app->OpenSettingsWindow(false));
+    EXPECT_TRUE(app->m_bCfr21Active);
+    app->m_bCfr21Active = false;
 }
