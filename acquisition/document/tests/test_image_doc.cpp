@@ -316,3 +316,43 @@ TEST_F(ImageDocTest, RegionCompositionOfEqualWidthsCopiesThePlace)
         EXPECT_EQ(t->GetPixel(5, y), 0);
     EXPECT_EQ(t->GetPixel(70, 70), 0);
 }
+
+TEST_F(ImageDocTest, RevertedImageReplaysToTheSamePixels)
+{
+    // Rotations, mirrors, a crop and a background removal applied to an
+    // image; after Revert, applying the remaining operations again gives the
+    // pixels that applying them to a fresh copy of the original gives.
+    CImageDoc original("o", false);
+    MakeImage(original, 60, 48, 12);
+    CImageDoc doc("", false), fresh("", false);
+    doc.CopyFrom(original, false);
+    fresh.CopyFrom(original, false);
+
+    auto apply = [](CImageDoc& image, int step) {
+        switch (step) {
+        case 0: image.GetDib()->Rotate(90, true, true); break;
+        case 1: image.GetDib()->FlipHorizontal(false); break;
+        case 2:
+            image.CreateAreaTracker(false);
+            image.GetAreaTracker()->SetRect(RECT{5, 6, 40, 30});
+            image.Crop();
+            break;
+        case 3: image.RemoveBackground(2, true, nullptr); break;
+        case 4: image.GetDib()->Rotate(90, true, false); break;
+        case 5: image.GetDib()->FlipVertical(false); break;
+        }
+    };
+    for (int step = 0; step < 6; ++step)
+        apply(doc, step);
+    // Undo the last operation: back to the opened image, replay the others.
+    ASSERT_TRUE(doc.Revert());
+    EXPECT_EQ(Pixels(doc), Pixels(original));
+    doc.DeleteBackgroundUndo();
+    doc.DeleteCropUndo();
+    for (int step = 0; step < 5; ++step)
+        apply(doc, step);
+    for (int step = 0; step < 5; ++step)
+        apply(fresh, step);
+    EXPECT_EQ(doc.GetDib()->GetWidth(), fresh.GetDib()->GetWidth());
+    EXPECT_EQ(Pixels(doc), Pixels(fresh));
+}
