@@ -1,0 +1,120 @@
+#include "analysis/od_colony/OdBackground.h"
+
+#include "analysis/mw/MwAnalyse.h"
+#include "analysis/mw/MwDetect.h"
+#include "analysis/mw/MwLane.h"
+#include "analysis/od_colony/RollingBall.h"
+
+#include "acquisition/image/Dib.h"
+#include "acquisition/image/DibOpen.h"
+#include "acquisition/image/IntBuffer.h"
+#include "platform/gdi/Region.h"
+
+#include <algorithm>
+
+namespace lanix {
+
+void BuildBaseline(const CNoiseValley& valley, int offset, int n, int32_t* out)
+{
+    const auto& p = valley.points;
+    int i = 0;
+    for (size_t j = 0; j + 1 < p.size(); ++j) {
+        const int32_t x0 = std::max(p[j].x - offset, 0), y0 = p[j].y;
+        const int32_t x1 = std::max(p[j + 1].x - offset, 0), y1 = p[j + 1].y;
+        for (; i <= x1 && i < n; ++i)
+            out[i] = x0 == x1 ? y0 : int32_t(y0 + int64_t(y1 - y0) * (i - x0) / (x1 - x0));
+    }
+    for (; i < n; ++i)
+        out[i] = i > 0 ? out[i - 1] : 0;
+}
+
+void SubtractLaneBaseline(CDibOpen& pixels, const CMwLaneParam& lane, CNoiseValley& valley, const MwRect& area,
+                          bool horizontalLanes)
+{
+    const int w = area.right - area.left + 1, h = area.bottom - area.top + 1;
+    if (w < 1 || h < 1 || valley.points.size() < 2)
+        return;
+    std::vector<int32_t> baseline(size_t(horizontalLanes ? w : h));
+    BuildBaseline(valley, horizontalLanes ? area.left : area.top, int(baseline.size()), baseline.data());
+
+    // The lane: its outline and the pixels of its polygon (winding rule).
+    std::vector<POINT> polygon;
+    for (const MwPoint& p : lane.firstBorder)
+        polygon.push_back({std::max(p.x - area.left, 0), std::max(p.y - area.top, 0)});
+    for (auto it = lane.secondBorder.rbegin(); it != lane.secondBorder.rend(); ++it)
+        polygon.push_back({std::max(it->x - area.left, 0), std::max(it->y - area.top, 0)});
+    if (polygon.empty())
+        return;
+    std::vector<uint8_t> mask(size_t(w) * size_t(h), 0);
+    auto mark = [&](int x, int y) {
+        if (x >= 0 && y >= 0 && x < w && y < h)
+            mask[size_t(y) * size_t(w) + size_t(x)] = 1;
+    };
+    for (size_t k = 0; k < polygon.size(); ++k) {
+        const POINT& a = polygon[k];
+        const POINT& b = polygon[(k + 1) % polygon.size()];
+        ForEachLinePoint(int(a.x), int(a.y), int(b.x), int(b.y), mark);
+    }
+    CRgn region;
+    if (polygon.size() >= 3 && region.CreatePolygonRgn(polygon.data(), int(polygon.size()), WINDING)) {
+        for (const CRect& r : region.GetRects())
+            for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, h); ++y)
+                for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, w); ++x)
+                    mask[size_t(y) * size_t(w) + size_t(x)] = 1;
+    }
+    std::vector<int32_t> row(static_cast<size_t>(w));
+    for (int i = 0; i < h; ++i) {
+        pixels.GetRow(area.left, area.top + i, w, row.data());
+        const uint8_t* m = &mask[size_t(i) * size_t(w)];
+        for (int c = 0; c < w; ++c) {
+            if (!m[c])
+                continue;
+            const uint32_t p = uint32_t(row[size_t(c)]);
+            const uint32_t b = uint32_t(baseline[size_t(horizontalLanes ? c : i)]);
+            row[size_t(c)] = p > b ? int32_t(p - b) : 0;
+        }
+        pixels.PutRow(area.left, area.top + i, w, row.data());
+    }
+    valley.applied = 1;
+}
+
+void SubtractBackground(COdNoiseParam& noise, CDib* image, CMwAnalyse& analysis)
+{
+    if (!image)
+        return;
+    const bool light = analysis.IsLightBackground();
+    if (light)
+        InvertSamples(image);
+    const int full = image->GetFullScale();
+    {
+        CDibOpen pixels(image, false);
+        if (pixels.Open()) {
+            const int32_t saved = noise.currentLane;
+            auto& list = noise.method == 2 ? noise.valleys : noise.linears;
+            for (size_t n = 0; n < analysis.lanes.size(); ++n) {
+                analysis.current = analysis.lanes[n].get();
+                noise.currentLane = int32_t(n + 1);
+                if (n >= list.size() || list[n].points.size() < 2)
+                    continue;
+                CNoiseValley& valley = list[n];
+                auto flip = [&] {
+                    for (MwPoint& p : valley.points)
+                        p.y = full - p.y;
+                };
+                if (light)
+                    flip();
+                SubtractLaneBaseline(pixels, *analysis.current, valley, CMwDetectParam::GetLaneRect(analysis),
+                                     analysis.frame.horizontal != 0);
+                if (light)
+                    flip();
+            }
+            noise.currentLane = saved;
+        }
+    }
+    if (light) {
+        InvertSamples(image);
+        image->RebuildDisplay(false, image->GetSharpenDisplay());
+    }
+}
+
+} // namespace lanix

@@ -1,0 +1,34 @@
+#pragma once
+// Valley-to-valley and linear backgrounds: a baseline along each lane's
+// profile axis, subtracted from every pixel of the lane (clamped at 0).
+#include "analysis/mw/OdBlocks.h"
+
+#include <cstdint>
+
+class CDibOpen;
+
+namespace lanix {
+
+class CMwAnalyse;
+class CMwLaneParam;
+
+// Baseline values b[0 .. n - 1] of the valley's points (at least two) taken
+// relative to offset: each segment is filled with integer interpolation up to
+// its end, positions after the last point repeat the last value.
+void BuildBaseline(const CNoiseValley& valley, int offset, int n, int32_t* out);
+
+// Subtracts the valley's baseline from the pixels of one lane inside area:
+// the lane is the polygon of its first border and its reversed second border
+// with its outline, and every one of its pixels is reduced exactly once.
+// Sets the applied flag. Horizontal lanes take the baseline along the
+// columns, vertical lanes along the rows.
+void SubtractLaneBaseline(CDibOpen& pixels, const CMwLaneParam& lane, CNoiseValley& valley, const MwRect& area,
+                          bool horizontalLanes);
+
+// The baselines of all lanes of a lane analysis from the method's list
+// (method 2 the valley list, otherwise the linear list); lanes whose valley
+// has fewer than two points are left alone. A light-background image is
+// inverted (with the levels) around the subtraction.
+void SubtractBackground(COdNoiseParam& noise, CDib* image, CMwAnalyse& analysis);
+
+} // namespace lanix
