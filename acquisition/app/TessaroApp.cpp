@@ -5,6 +5,7 @@
 #include "acquisition/app/DlgSettings.h"
 #include "acquisition/app/MainFrame.h"
 #include "acquisition/app/Util.h"
+#include "acquisition/document/ImageDocEnv.h"
 #include "acquisition/document/ImageFrame.h"
 #include "acquisition/document/ImageView.h"
 #include "acquisition/document/ImagesDoc.h"
@@ -116,6 +117,23 @@ BOOL CTessaroApp::InitInstance()
     m_pMultipleViewsTemplate = std::make_unique<CMultiDocTemplate>(
         129, RUNTIME_CLASS(CImagesDoc), RUNTIME_CLASS(CImageFrameMultiple), RUNTIME_CLASS(CImageView));
     AddDocTemplate(m_pImagesTemplate);
+    // What the images of the documents ask of the application and the camera.
+    {
+        auto& env = oz::document::Env();
+        env.cabinetName = [this] { return GetCabinetName(); };
+        env.cameraReady = [this] { return m_carte && m_carte->IsCameraReady(); };
+        env.frameSize = [this](int& w, int& h) {
+            int32_t cw = 0, ch = 0;
+            if (m_carte)
+                m_carte->GetImageSize(cw, ch);
+            w = cw, h = ch;
+        };
+        env.cameraBitDepth = [this] { return m_carte ? m_carte->GetCameraBitDepth() : 0; };
+        env.auditMode = [this] { return IsCfr21Active(); };
+        env.auditFolder = [this] { return m_strCfr21Path; };
+        env.protocolInverse = [this] { return m_pProtocol && m_pProtocol->GetInverse(); };
+        env.showSaturation = [this] { return m_pProtocol && m_pProtocol->GetShowSaturation(); };
+    }
 
     m_carte->OpenCamera(1);
     if (m_afterStartUp)
