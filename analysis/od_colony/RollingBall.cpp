@@ -1,5 +1,9 @@
 #include "analysis/od_colony/RollingBall.h"
 
+#include "analysis/mw/MwAnalyse.h"
+#include "analysis/mw/MwLane.h"
+#include "analysis/mw/OdBlocks.h"
+
 #include "acquisition/image/Dib.h"
 #include "acquisition/image/DibOpen.h"
 #include "acquisition/image/IntBuffer.h"
@@ -276,5 +280,33 @@ bool RollingBallFilter(CDib* image, const MwRect& area, int ballSize)
     }
     return true;
 }
+
+bool SubtractRollingBall(const CNoiseRollingBall& ball, CDib* image, bool invert, const MwRect& area)
+{
+    if (invert)
+        InvertSamples(image);
+    const bool done = RollingBallFilter(image, area, ball.ballSize);
+    if (invert)
+        InvertSamples(image);
+    return done;
+}
+
+int GetMaxLaneWidth(CMwAnalyse& analysis)
+{
+    int32_t m = 0;
+    const bool vertical = !analysis.frame.horizontal;
+    for (auto& lane : analysis.lanes) {
+        analysis.current = lane.get();
+        const size_t n = std::min(lane->firstBorder.size(), lane->secondBorder.size());
+        for (size_t i = 0; i < n; ++i) {
+            const MwPoint& a = lane->firstBorder[i];
+            const MwPoint& b = lane->secondBorder[i];
+            m = std::max(m, vertical ? std::abs(b.x - a.x) : std::abs(b.y - a.y));
+        }
+    }
+    return std::clamp(m / 2, 3, 150);
+}
+
+int GetDefaultBallSize(CMwAnalyse& analysis) { return int(int16_t(GetMaxLaneWidth(analysis)) * 1.3); }
 
 } // namespace lanix

@@ -11,6 +11,9 @@ class CIntBuffer;
 
 namespace lanix {
 
+class CMwAnalyse;
+struct CNoiseRollingBall;
+
 // The 3 x 3 passes over buffer columns x0 .. x1 - 1 and rows y0 .. y1 - 1.
 // Row y0 keeps its values; row r reads rows r - 1, r and min(r + 1, y1 - 1),
 // except the first rewritten row, which reads y0, y0 + 1 and y0 + 2. The
@@ -36,6 +39,17 @@ void RollingBallEstimate(uint32_t* samples, int stride, int width, int height, i
 // for ball size 0, an area narrower than three columns, a bottom below 2, an
 // area outside the image or when the pixels cannot be had.
 bool RollingBallFilter(CDib* image, const MwRect& area, int ballSize);
+
+// The block's subtraction: with invert set the image is inverted before and
+// after the filter (also when the filter fails); the filter's result.
+bool SubtractRollingBall(const CNoiseRollingBall& ball, CDib* image, bool invert, const MwRect& area);
+
+// Ball-size suggestions from the lane geometry: half the widest lane
+// (borders compared point by point across the lanes), clamped to 3 .. 150,
+// and 1.3 times that, truncated. The analysis' current lane is left on the
+// last lane.
+int GetMaxLaneWidth(CMwAnalyse& analysis);
+int GetDefaultBallSize(CMwAnalyse& analysis);
 
 // Every sample becomes the full scale of its depth minus the sample; false
 // when the pixels cannot be locked.

@@ -5,6 +5,9 @@
 #include "analysis/mw/tests/MwTestSupport.h"
 
 #include "acquisition/image/IntBuffer.h"
+#include "analysis/mw/MwAnalyse.h"
+#include "analysis/mw/MwLane.h"
+#include "analysis/mw/OdBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -131,4 +134,39 @@ TEST(RollingBall, InvertTwiceRestores)
     EXPECT_EQ(mwtest::PixelAt(*image, 2, 1), image->GetFullScale() - 2001);
     ASSERT_TRUE(InvertSamples(image.get()));
     EXPECT_EQ(mwtest::PixelAt(*image, 2, 1), 2001);
+}
+
+TEST(RollingBall, BlockSubtractionAndSuggestions)
+{
+    // Dark bands on a light ground: inverted, filtered, inverted back, so the
+    // band is what stays apart from the ground.
+    auto image = mwtest::MakeImage(30, 30, 8, [](int x, int y) { return y >= 12 && y < 15 && x > 5 ? 40 : 200; });
+    CNoiseRollingBall ball;
+    ball.ballSize = 3;
+    ASSERT_TRUE(SubtractRollingBall(ball, image.get(), true, MwRect{0, 0, 29, 29}));
+    EXPECT_EQ(mwtest::PixelAt(*image, 15, 20), 255);
+    EXPECT_EQ(mwtest::PixelAt(*image, 15, 13), 255 - 160);
+    // A failed filter still inverts back.
+    ball.ballSize = 0;
+    EXPECT_FALSE(SubtractRollingBall(ball, image.get(), true, MwRect{0, 0, 29, 29}));
+    EXPECT_EQ(mwtest::PixelAt(*image, 15, 20), 255);
+
+    // Half the widest lane, clamped to 3 .. 150; the default 1.3 times that.
+    struct Case { int width; bool horizontal; int half, ball; };
+    const Case cases[] = {{40, false, 20, 26}, {4, false, 3, 3}, {500, true, 150, 195}, {61, true, 30, 39}};
+    for (const auto& c : cases) {
+        CMwAnalyse a;
+        a.frame.horizontal = c.horizontal ? 1 : 0;
+        for (int w : {c.width / 2, c.width}) {
+            auto lane = std::make_unique<CMwLaneParam>();
+            lane->firstBorder = c.horizontal ? std::vector<MwPoint>{{10, 10}, {90, 10}}
+                                             : std::vector<MwPoint>{{10, 10}, {10, 90}};
+            lane->secondBorder = c.horizontal ? std::vector<MwPoint>{{10, 10 + w / 2}, {90, 10 + w}}
+                                              : std::vector<MwPoint>{{10 + w, 10}, {10 + w / 2, 90}};
+            a.lanes.push_back(std::move(lane));
+        }
+        EXPECT_EQ(GetMaxLaneWidth(a), c.half) << c.width;
+        EXPECT_EQ(GetDefaultBallSize(a), c.ball) << c.width;
+        EXPECT_EQ(a.current, a.lanes.back().get());
+    }
 }
