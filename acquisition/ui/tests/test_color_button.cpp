@@ -127,3 +127,14 @@ TEST_F(ColorButtonTest, SwatchArrowAndThePressedLookWhileOpen)
     image = CWindowDriver::Capture(&button);
     EXPECT_NE(oz::test::PixelAt(image, 20, 12), 0x008000u);    // no swatch when disabled
 }
+
+TEST_F(ColorButtonTest, NewButtonMatchesItsGoldenPicture)
+{
+    const char* data = std::getenv("OZ_TEST_DATA");
+    ASSERT_TRUE(data);
+    const QImage golden(QString::fromLocal8Bit(data) + QStringLiteral("/colour_button.png"));
+    ASSERT_FALSE(golden.isNull());
+    const QImage image = CWindowDriver::Capture(&button).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(image.size(), golden.size());
+    EXPECT_EQ(image, golden.convertToFormat(QImage::Format_RGB32));
+}
