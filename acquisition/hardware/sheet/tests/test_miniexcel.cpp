@@ -1,0 +1,227 @@
+#include "acquisition/hardware/sheet/MiniExcel.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/File.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+using namespace miniexcel;
+
+namespace {
+
+QByteArray hex(const char* text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
+
+QByteArray written(excelSheet& sheet)
+{
+    CMemFile file;
+    sheet.Write(file);
+    return file.Data();
+}
+
+const char* const start = "09 00 04 00 02 00 10 00";
+const char* const end = "0A 00 00 00";
+
+} // namespace
+
+// Whole files, byte for byte, written out from the record tables.
+TEST(MiniExcel, FilesAreByteExact)
+{
+    struct Case
+    {
+        const char* name;
+        void (*fill)(excelSheet&);
+        const char* body; // between the start and end records
+    };
+    const Case cases[] = {
+        {"empty sheet", [](excelSheet&) {}, ""},
+        {"12.5 centred with all borders",
+         [](excelSheet& s) {
+             excelValue& v = s.Cell(1, 0);
+             v.SetNumber(12.5);
+             v.SetAlignment(2);
+             v.SetBorder(0x78);
+         },
+         "03 00 0F 00 01 00 00 00 00 00 7A 00 00 00 00 00 00 29 40"},
+        {"numbers first in column order, then texts",
+         [](excelSheet& s) {
+             s.Cell(0, 0).SetText("Hi");
+             s.Cell(1, 1).SetNumber(-1.0);
+             s.Cell(1, 0).SetNumber(2.0);
+         },
+         "03 00 0F 00 01 00 00 00 00 00 00 00 00 00 00 00 00 00 40"
+         "03 00 0F 00 01 00 01 00 00 00 00 00 00 00 00 00 00 F0 BF"
+         "04 00 0A 00 00 00 00 00 00 00 00 02 48 69"},
+        {"addressed cells with a look but no value write nothing",
+         [](excelSheet& s) {
+             s.Cell(3, 4).SetAlignment(3);
+             s.Cell(3, 4).SetBorder(0x08);
+             s.Cell(0, 2);
+         },
+         ""},
+        {"empty text", [](excelSheet& s) { s.Cell(0, 1).SetText(""); }, "04 00 08 00 00 00 01 00 00 00 00 00"},
+        {"text then number is a number only",
+         [](excelSheet& s) {
+             s.Cell(0, 0).SetText("abc");
+             s.Cell(0, 0).SetNumber(0.0);
+         },
+         "03 00 0F 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"},
+        {"far cell", [](excelSheet& s) { s.Cell(0x1234, 0x0102).SetText("x"); }, "04 00 09 00 34 12 02 01 00 00 00 01 78"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        excelSheet sheet;
+        c.fill(sheet);
+        EXPECT_EQ(written(sheet).toHex(' '), (hex(start) + hex(c.body) + hex(end)).toHex(' '));
+    }
+    excelSheet empty;
+    EXPECT_EQ(written(empty).size(), 12);
+}
+
+TEST(MiniExcel, AlignmentAndBorderKeepEachOther)
+{
+    excelValueAttributes a;
+    a.SetBorder(0x78 | 0x87); // bits outside the border field are ignored
+    EXPECT_EQ(a.attributes[2], 0x78);
+    a.SetAlignment(0xFC); // only bits 0-2: 4, fill
+    EXPECT_EQ(a.attributes[2], 0x7C);
+    a.SetBorder(0x10);
+    EXPECT_EQ(a.attributes[2], 0x14);
+    a.SetAlignment(1);
+    EXPECT_EQ(a.attributes[2], 0x11);
+    EXPECT_EQ(a.attributes[0], 0);
+    EXPECT_EQ(a.attributes[1], 0);
+}
+
+// A cell owns its text: copies are independent, clearing empties the cell.
+TEST(MiniExcel, CellsOwnTheirTexts)
+{
+    excelSheet sheet;
+    sheet.Cell(0, 0).SetText("first");
+    excelValue copy = sheet.Cell(0, 0);
+    sheet.Cell(0, 0).SetText("second");
+    sheet.Cell(0, 5); // the row grows and moves its cells
+    EXPECT_EQ(copy.Text(), "first");
+    EXPECT_EQ(sheet.Cell(0, 0).Text(), "second");
+    copy.Clear();
+    EXPECT_EQ(copy.Type(), unsigned(typeEmpty));
+    EXPECT_EQ(sheet.Rows()[0].size(), 6u);
+    EXPECT_TRUE(sheet.Rows().size() == 1);
+    sheet.Cell(0, 0).SetText(QStringLiteral("\u00b5m \u00e9"));
+    EXPECT_EQ(sheet.Cell(0, 0).Text(), "\xb5m \xe9");
+}
+
+// The count byte always matches the characters written: a text longer than
+// the record can carry is cut to 255 characters.
+TEST(MiniExcel, LongTextsAreCutToTheRecordLimit)
+{
+    for (const size_t length : {size_t(254), size_t(255), size_t(256), size_t(300), size_t(70000)}) {
+        SCOPED_TRACE(length);
+        excelSheet sheet;
+        std::string text(length, 'a');
+        text.back() = 'z';
+        sheet.Cell(0, 0).SetText(text);
+        const QByteArray bytes = written(sheet);
+        const size_t n = std::min(length, size_t(255));
+        ASSERT_EQ(size_t(bytes.size()), 8 + 4 + 8 + n + 4);
+        EXPECT_EQ(uint8_t(bytes[10]) | uint8_t(bytes[11]) << 8, int(8 + n));
+        EXPECT_EQ(uint8_t(bytes[19]), uint8_t(n));
+        EXPECT_EQ(bytes.mid(20, qsizetype(n)), QByteArray(text.data(), qsizetype(n)));
+        EXPECT_EQ(bytes.right(4), hex(end));
+    }
+    // A zero byte ends the text the record carries.
+    excelSheet sheet;
+    sheet.Cell(0, 0).SetText(std::string_view("ab\0cd", 5));
+    EXPECT_EQ(written(sheet).mid(8), hex("04 00 0A 00 00 00 00 00 00 00 00 02 61 62") + hex(end));
+}
+
+TEST(MiniExcel, PositionsBeyondTheFormatAreRefused)
+{
+    excelSheet sheet;
+    EXPECT_NO_THROW(sheet.Cell(0, excelSheet::maxPosition));
+    EXPECT_THROW(sheet.Cell(excelSheet::maxPosition + 1, 0), std::out_of_range);
+    EXPECT_THROW(sheet.Cell(0, 0x10000000u), std::out_of_range);
+    EXPECT_EQ(sheet.Rows().size(), 1u);
+}
+
+// The file opens in other tools: numbers as numbers, texts as texts.
+TEST(MiniExcel, OtherToolsReadTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("kinetics.xls");
+    excelSheet sheet;
+    sheet.Cell(0, 0).SetText("Image");
+    sheet.Cell(0, 1).SetText(QStringLiteral("Signal \u00b5"));
+    sheet.Cell(1, 0).SetNumber(1);
+    sheet.Cell(1, 1).SetNumber(-1234.5678);
+    sheet.Cell(2, 0).SetNumber(2);
+    sheet.Cell(2, 1).SetNumber(1e300);
+    sheet.Cell(2, 1).SetAlignment(3);
+    sheet.Cell(3, 2).SetText(std::string(400, 'w'));
+    ASSERT_TRUE(sheet.Save(path));
+
+    if (!QFile::exists("/usr/bin/python3"))
+        GTEST_SKIP() << "no python";
+    QProcess py;
+    py.start("/usr/bin/python3",
+             {"-c",
+              "import sys, xlrd\n"
+              "b = xlrd.open_workbook(sys.argv[1], encoding_override='cp1252', logfile=open('/dev/null', 'w'))\n"
+              "s = b.sheet_by_index(0)\n"
+              "print(b.biff_version, s.nrows, s.ncols)\n"
+              "for r in range(s.nrows):\n"
+              "    for c in range(s.ncols):\n"
+              "        x = s.cell(r, c)\n"
+              "        if x.ctype: print(r, c, x.ctype, repr(x.value) if x.ctype == 2 else len(x.value), x.value[:8] if x.ctype == 1 else '')\n",
+              path});
+    ASSERT_TRUE(py.waitForFinished(60000));
+    const QString out = QString::fromUtf8(py.readAllStandardOutput());
+    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+    EXPECT_EQ(out,
+              QStringLiteral("20 4 3\n"
+                             "0 0 1 5 Image\n"
+                             "0 1 1 8 Signal \u00b5\n"
+                             "1 0 2 1.0 \n"
+                             "1 1 2 -1234.5678 \n"
+                             "2 0 2 2.0 \n"
+                             "2 1 2 1e+300 \n"
+                             "3 2 1 255 wwwwwwww\n"));
+}
+
+TEST(MiniExcel, AFailedSaveLeavesNoFile)
+{
+    QTemporaryDir dir;
+    excelSheet sheet;
+    sheet.Cell(0, 0).SetNumber(1);
+    // No such folder.
+    CFileException err;
+    EXPECT_FALSE(sheet.Save(dir.filePath("missing/out.xls"), &err));
+    EXPECT_FALSE(QFile::exists(dir.filePath("missing/out.xls")));
+    // The target cannot be replaced (a folder stands there): the folder holds
+    // nothing but what it held before.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("taken.xls"));
+    EXPECT_FALSE(sheet.Save(dir.filePath("taken.xls")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"taken.xls"});
+    // An old file is replaced whole on success.
+    const QString path = dir.filePath("out.xls");
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(100, 'x'));
+    }
+    ASSERT_TRUE(sheet.Save(path));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), written(sheet));
+}
