@@ -276,9 +276,24 @@ void CFrameWnd::ShowControlBar(CControlBar* pBar, BOOL bShow, BOOL)
 
 void CFrameWnd::RecalcLayout(BOOL)
 {
-    if (m_bInRecalcLayout || !GetSafeHwnd())
+    if (!GetSafeHwnd())
         return;
+    if (m_bInRecalcLayout) {
+        m_bLayoutAgain = true;   // a pane changed the frame (its menu bar) meanwhile
+        return;
+    }
     m_bInRecalcLayout = true;
+    for (int pass = 0; pass < 4; ++pass) {
+        m_bLayoutAgain = false;
+        LayoutOnce();
+        if (!m_bLayoutAgain || !GetSafeHwnd())
+            break;
+    }
+    m_bInRecalcLayout = false;
+}
+
+void CFrameWnd::LayoutOnce()
+{
     CRect client;
     GetClientRect(&client);
     const int menuHeight = GetMenuBarHeight();
@@ -302,7 +317,6 @@ void CFrameWnd::RecalcLayout(BOOL)
     m_rectPane = rest;
     if (CWnd* pane = GetDescendantWindow(AFX_IDW_PANE_FIRST))
         pane->MoveWindow(rest.left, rest.top, rest.Width(), rest.Height());
-    m_bInRecalcLayout = false;
 }
 
 void CFrameWnd::ActivateFrame(int nCmdShow)

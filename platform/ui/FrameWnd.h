@@ -98,6 +98,7 @@ protected:
     void PostNcDestroy() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void BuildMenuBar();
+    void LayoutOnce();
 
     CView* m_pViewActive = nullptr;
     UINT m_nIDHelp = 0;
@@ -105,6 +106,7 @@ protected:
     std::shared_ptr<const oz::res::MenuTemplate> m_menu;
     QMenuBar* m_pMenuBar = nullptr;
     bool m_bInRecalcLayout = false;
+    bool m_bLayoutAgain = false;   // asked again while laying out
     class QTimer* m_pIdleTimer = nullptr;
     CCreateContext* m_pCreatingContext = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "acquisition/document/ImageFrameHost.h"
 #include "acquisition/document/ImageView.h"
 #include "acquisition/document/ImagesDoc.h"
+#include "platform/resources/Resources.h"
 #include "platform/services/Services.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/testing/ServiceDoubles.h"
@@ -14,6 +15,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +75,11 @@ class ImageFrameTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The program's menus: the main frame starts with a menu bar that
+        // the image window takes away.
+        const char* source = std::getenv("OZ_SOURCE_DIR");
+        oz::res::SetResourcesFolder(QString::fromLocal8Bit(source ? source : ".") + "/resources");
+        oz::res::SetResourceProgram(QStringLiteral("ozmira"));
         app.store = std::make_unique<CSettingsStore>(CSettingsStore::OpenFile(m_dir.path() + "/settings.ini"));
         SetImageFrameHost(&host);
         CRecordingDoc::opened.clear();
@@ -93,6 +101,8 @@ protected:
         if (CWnd::FromHandle(mainHandle))
             main->DestroyWindow();
         SetImageFrameHost(nullptr);
+        oz::res::SetResourcesFolder(QString());
+        oz::res::SetResourceProgram(QString());
     }
     CRect PaneRect(CWnd* pane) const
     {

@@ -95,6 +95,21 @@ class CTestChild : public CMDIChildWnd
 };
 IMPLEMENT_DYNCREATE(CTestChild, CMDIChildWnd)
 
+// A child that takes the main frame's menu bar away as it lays itself out.
+class CMenuClearingChild : public CMDIChildWnd
+{
+    DECLARE_DYNCREATE(CMenuClearingChild)
+
+public:
+    void RecalcLayout(BOOL bNotify = TRUE) override
+    {
+        CMDIChildWnd::RecalcLayout(bNotify);
+        if (CMDIFrameWnd* main = GetMDIFrame(); main && main->GetMenuTemplate() && !main->GetMenuTemplate()->items.empty())
+            main->ClearMenu();
+    }
+};
+IMPLEMENT_DYNCREATE(CMenuClearingChild, CMDIChildWnd)
+
 class CTestMainFrame : public CMDIFrameWnd
 {
     DECLARE_DYNCREATE(CTestMainFrame)
@@ -487,4 +502,23 @@ TEST_F(FramesTest, PrintingRunsTheSequenceOnAPrinterAndStopsWithoutOne)
     QFile f(pdf);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.read(5).startsWith("%PDF"));
+}
+
+TEST_F(FramesTest, AChildThatRemovesTheMenuBarStillFillsTheClient)
+{
+    CMultiDocTemplate* clearing =
+        new CMultiDocTemplate(200, RUNTIME_CLASS(CTestDoc), RUNTIME_CLASS(CMenuClearingChild), RUNTIME_CLASS(CTestView));
+    app.AddDocTemplate(clearing);
+    EXPECT_GT(frame->GetMenuBarHeight(), 0);
+    ASSERT_NE(clearing->OpenDocumentFile(QString()), nullptr);
+    CMDIChildWnd* child = frame->MDIGetActive();
+    ASSERT_NE(child, nullptr);
+    child->RecalcLayout();
+    EXPECT_EQ(frame->GetMenuBarHeight(), 0);
+    CRect clientRect, childRect, frameClient;
+    frame->GetMDIClient()->GetClientRect(&clientRect);
+    frame->GetClientRect(&frameClient);
+    child->GetClientRect(&childRect);
+    EXPECT_EQ(clientRect.Height(), frameClient.Height()) << "the client took the menu bar's room";
+    EXPECT_EQ(childRect.Size(), clientRect.Size()) << "and the maximised child followed";
 }
