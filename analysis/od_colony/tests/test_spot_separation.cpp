@@ -1,0 +1,196 @@
+// Spot separation: limits, gaps, peaks and the integration of spots.
+#include "analysis/od_colony/SpotSeparation.h"
+
+#include "analysis/mw/MwAnalyse.h"
+#include "analysis/mw/MwLane.h"
+#include "analysis/mw/tests/MwTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace lanix;
+
+namespace {
+
+CMwLaneParam& OneLane(CMwAnalyse& a)
+{
+    a.SetBackgroundPolarity(0, 0);
+    a.lanes.push_back(std::make_unique<CMwLaneParam>());
+    a.current = a.lanes.back().get();
+    return *a.current;
+}
+
+std::vector<uint32_t> Peaks(int n, std::vector<std::pair<int, double>> peaks)
+{
+    std::vector<uint32_t> p(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        double v = 10;
+        for (auto [at, amp] : peaks)
+            v += amp * std::exp(-(i - at) * (i - at) / 30.0);
+        p[size_t(i)] = uint32_t(v);
+    }
+    return p;
+}
+
+} // namespace
+
+TEST(SpotSeparation, Searches)
+{
+    const std::vector<uint32_t> P = {9, 5, 7, 3, 3, 8, 2, 9};
+    const ProfileSearch dark{P, false}, light{P, true};
+    EXPECT_EQ(dark.ExtremeBetween(0, 6), 3);   // the first deepest beats the midpoint
+    EXPECT_EQ(dark.ExtremeBetween(-1, 6), 0);
+    EXPECT_EQ(dark.ExtremeBetween(5, 5), 5);
+    EXPECT_EQ(dark.ExtremeBetween(7, 12), 7);  // midpoint past the profile
+    EXPECT_EQ(light.ExtremeBetween(1, 7), 5);
+    EXPECT_EQ(dark.FindTurnForward(0, 7), 1);  // 5 < 7
+    EXPECT_EQ(dark.FindTurnForward(3, 3), 3);
+    EXPECT_EQ(dark.FindTurnBackward(0, 7), 6); // 2 < 8
+    EXPECT_EQ(dark.FindTurnBackward(0, 9), 0); // beyond the profile
+    EXPECT_EQ(dark.ExtremeIndex(0, 5, true), 3);
+    EXPECT_EQ(dark.ExtremeIndex(2, 4, false), 4); // a tie keeps the candidate
+    EXPECT_EQ(dark.PeakBetween(0, 7), 0);
+    EXPECT_EQ(dark.PeakBetween(4, 7), 5);
+    EXPECT_EQ(dark.PeakBetween(8, 12), -1);
+}
+
+TEST(SpotSeparation, LimitsFromPeaks)
+{
+    // One peak from detection: the end is mirrored about the peak.
+    CMwAnalyse a;
+    CMwLaneParam& lane = OneLane(a);
+    lane.profile = Peaks(120, {{50, 200}});
+    lane.bandPositions = {50};
+    COdSeperationParam block;
+    block.gap = 2;
+    UpdateSeparations(block, a, true, 120);
+    ASSERT_EQ(lane.spotLimits.size(), 2u);
+    EXPECT_LT(lane.spotLimits[0], 50);
+    EXPECT_EQ(lane.spotLimits[1], 100 - lane.spotLimits[0]);
+    EXPECT_EQ(lane.spotFlags, (std::vector<uint16_t>{1}));
+
+    // Three peaks: ordered, non-overlapping spots around each peak, starts
+    // never past their peaks.
+    CMwAnalyse b;
+    CMwLaneParam& three = OneLane(b);
+    three.profile = Peaks(200, {{40, 150}, {90, 220}, {140, 120}});
+    three.bandPositions = {40, 90, 140};
+    UpdateSeparations(block, b, false, 200);
+    ASSERT_EQ(three.spotLimits.size(), 6u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_LE(three.spotLimits[2 * i], three.bandPositions[i]) << i;
+        EXPECT_GE(three.spotLimits[2 * i + 1], three.bandPositions[i]) << i;
+        if (i > 0) {
+            EXPECT_LT(three.spotLimits[2 * i - 1], three.spotLimits[2 * i]) << i;
+        }
+    }
+
+    // A peak near the lane start: the valley snap range begins at 8, past the
+    // start, and must not carry the start beyond the peak.
+    CMwAnalyse c;
+    CMwLaneParam& early = OneLane(c);
+    early.profile = Peaks(80, {{5, 100}, {40, 100}});
+    early.bandPositions = {5, 40};
+    UpdateSeparations(block, c, false, 80);
+    ASSERT_EQ(early.spotLimits.size(), 4u);
+    EXPECT_LE(early.spotLimits[0], 5);
+}
+
+TEST(SpotSeparation, GapPeaksAndWidths)
+{
+    CMwAnalyse a;
+    CMwLaneParam& lane = OneLane(a);
+    lane.profile = Peaks(100, {{20, 100}, {40, 100}, {60, 100}});
+    lane.bandPositions = {20, 40, 60};
+    COdSeperationParam block;
+    block.gap = 4;
+    struct Case { std::vector<uint16_t> limits, expected; };
+    const Case cases[] = {
+        // Touching spots: the end moves back by half the shortfall, the start
+        // follows at the gap.
+        {{10, 30, 30, 50, 52, 70}, {10, 28, 32, 49, 53, 70}},
+        // Spots far apart move together around the middle.
+        {{10, 24, 36, 50, 54, 70}, {10, 28, 32, 50, 54, 70}},
+        // An end that cannot move back past its peak stays; the start is
+        // bounded by the next peak.
+        {{10, 21, 21, 50, 54, 70}, {10, 21, 25, 50, 54, 70}},
+    };
+    for (const auto& c : cases) {
+        lane.spotLimits = c.limits;
+        EnforceGap(block, a);
+        EXPECT_EQ(lane.spotLimits, c.expected);
+    }
+    block.gap = 0;
+    lane.spotLimits = {10, 30, 30, 50, 52, 70};
+    EnforceGap(block, a);
+    EXPECT_EQ(lane.spotLimits, (std::vector<uint16_t>{10, 30, 30, 50, 52, 70}));
+
+    // Peaks rebuilt from the limits (forced), gap limits and spot widths.
+    lane.spotLimits = {10, 30, 32, 50, 52, 70};
+    RecomputePeaks(a, true);
+    EXPECT_EQ(lane.bandPositions, (std::vector<uint16_t>{20, 40, 60}));
+    EXPECT_EQ(GetGapLimit(a), 18);
+    EXPECT_FALSE(IsGapValid(a, 18));
+    EXPECT_TRUE(IsGapValid(a, 17));
+    EXPECT_EQ(GetMinSpotWidth(a), 18);
+    lane.spotLimits.clear();
+    RecomputePeaks(a, false);
+    EXPECT_TRUE(lane.bandPositions.empty());
+    EXPECT_EQ(GetGapLimit(a), 998);
+}
+
+TEST(SpotSeparation, RectangularLaneVolumesArePlainSums)
+{
+    // Vertical and horizontal rectangular lanes: each spot's volume, height
+    // and area are the plain sums over its positions and the whole lane
+    // width, first and last row and column included.
+    auto value = [](int x, int y) { return (x * 7 + y * 13) % 50 + 10; };
+    auto image = mwtest::MakeImage(60, 60, 8, value);
+    for (bool horizontal : {false, true}) {
+        for (uint8_t subtract : {0, 1}) {
+            CMwAnalyse a;
+            CMwLaneParam& lane = OneLane(a);
+            a.frame.horizontal = horizontal ? 1 : 0;
+            a.frame.rect = {5, 8, 50, 48};
+            // Lane columns 10 .. 20 and rows 8 .. 48 (vertical), or rows 10 .. 20
+            // and columns 5 .. 50 (horizontal).
+            if (!horizontal) {
+                lane.firstBorder = {{10, 8}, {10, 48}};
+                lane.secondBorder = {{20, 8}, {20, 48}};
+            } else {
+                lane.firstBorder = {{5, 10}, {50, 10}};
+                lane.secondBorder = {{5, 20}, {50, 20}};
+            }
+            lane.bandPositions = {5, 20, 35};
+            lane.spotLimits = {0, 10, 15, 25, 30, 40};
+            lane.spotFlags = {1, 0, 1};
+            lane.backgroundLevel = subtract ? 25 : 0;
+            lane.backgroundSubtraction = subtract;
+            COdSeperationParam block;
+            SeparateLanes(block, *image, a, false);
+            ASSERT_EQ(lane.spotVolumes.size(), 3u);
+            const int origin = horizontal ? 5 : 8;
+            for (size_t s = 0; s < 3; ++s) {
+                uint32_t volume = 0, height = 0, area = 0;
+                if (lane.spotFlags[s])
+                    for (int j = lane.spotLimits[2 * s]; j <= lane.spotLimits[2 * s + 1]; ++j)
+                        for (int k = 10; k <= 20; ++k) {
+                            const int v = horizontal ? value(origin + j, k) : value(k, origin + j);
+                            if (v < lane.backgroundLevel)
+                                continue;
+                            const uint32_t x = uint32_t(subtract ? v - lane.backgroundLevel : v);
+                            volume += x;
+                            height = std::max(height, x);
+                            ++area;
+                        }
+                EXPECT_EQ(lane.spotVolumes[s], volume) << horizontal << " " << s;
+                EXPECT_EQ(lane.spotMaxima[s], height) << horizontal << " " << s;
+                EXPECT_EQ(lane.spotPixelCounts[s], area) << horizontal << " " << s;
+            }
+            if (!subtract) {
+                EXPECT_EQ(lane.spotPixelCounts[0], 11u * 11u);
+            }
+        }
+    }
+}
