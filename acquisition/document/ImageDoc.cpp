@@ -124,6 +124,13 @@ CKDAreaRectTracker* CImageDoc::GetTracker(int n) const
     return n == 0 || n == 1 ? m_pRegionTracker[size_t(n)].get() : nullptr;
 }
 
+void CImageDoc::CreateAuxDib(int width, int height)
+{
+    m_pAuxDib = std::make_unique<CBaseDib>();
+    m_pAuxDib->CreateGrey(8, width == -1 ? 10 : std::max(width, 1), height == -1 ? 10 : std::max(height, 1), 255);
+    m_auxDibNew = 1;
+}
+
 void CImageDoc::KeepRevertRecord()
 {
     m_pRevertRecord = std::make_unique<CImageRecord>(m_record);

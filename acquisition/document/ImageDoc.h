@@ -138,6 +138,14 @@ public:
     void GetRotationSettings(uint8_t& option, double& angle) const { option = m_rotationOption, angle = m_rotationAngle; }
     void SetRotationSettings(uint8_t option, double angle) { m_rotationOption = option, m_rotationAngle = angle; }
     CBaseDib* GetAuxDib() const { return m_pAuxDib.get(); }
+    // The magnifier image: a new 8-bit image (grey ramp) of the size (10 for
+    // a side of -1), marked new until the image control fills it.
+    void CreateAuxDib(int width, int height);
+    void DeleteAuxDib() { m_pAuxDib.reset(); }
+    bool IsAuxDibShown() const { return m_auxDibShown != 0; }
+    void SetAuxDibShown(bool on) { m_auxDibShown = on ? 1 : 0; }
+    bool IsAuxDibNew() const { return m_auxDibNew != 0; }
+    void ClearAuxDibNew() { m_auxDibNew = 0; }
     int GetPaletteIndex() const { return m_paletteIndex; }
     void SetPaletteIndex(int index) { m_paletteIndex = index; }
 

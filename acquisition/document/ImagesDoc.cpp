@@ -6,6 +6,7 @@
 #include "acquisition/document/RectTracker.h"
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
+#include "acquisition/image/DibRect.h"
 #include "platform/services/Services.h"
 
 #include <algorithm>
@@ -485,3 +486,197 @@ void CImagesDoc::CreateAutoExpoAreaTracker() { m_pAutoExpoAreaTracker = MakeWhol
 void CImagesDoc::DeleteAutoExpoAreaTracker() { m_pAutoExpoAreaTracker.reset(); }
 void CImagesDoc::CreateKineticsAreaTracker() { m_pKineticsAreaTracker = MakeWholeImageTracker(); }
 void CImagesDoc::DeleteKineticsAreaTracker() { m_pKineticsAreaTracker.reset(); }
+
+// ---------------------------------------------------------------- more of the current image
+
+CBaseDib* CImagesDoc::GetCurrentBaseDib() const { return GetCurrentDib()->GetImage(); }
+
+CBaseDib* CImagesDoc::GetCurrentPaletteDib() const
+{
+    CDib* dib = GetCurrentDib();
+    return dib->IsColor() ? dib->GetImage() : dib->GetDisplayImage();
+}
+
+int CImagesDoc::GetCurrentFullScale() const { return GetCurrentDib()->GetFullScale(); }
+bool CImagesDoc::IsCurrentHighBitDepth() const { return GetCurrentDib()->IsHighBitDepth(); }
+bool CImagesDoc::IsCurrentImage14Bit() const { return GetCurrentDib()->Is14Bit(); }
+int CImagesDoc::GetCurrentDisplayKind() const { return GetCurrentImage()->GetDisplayKind(); }
+void CImagesDoc::SetCurrentDisplayKind(int kind) { GetCurrentImage()->SetDisplayKind(kind); }
+int CImagesDoc::GetCurrentImageKind() const { return GetCurrentImage()->GetImageKind(); }
+int CImagesDoc::GetCurrentMin() const { return GetCurrentDib()->GetLow(); }
+void CImagesDoc::SetCurrentMin(int low) { GetCurrentDib()->SetLevels(low, GetCurrentDib()->GetHigh()); }
+int CImagesDoc::GetCurrentMax() const { return GetCurrentDib()->GetHigh(); }
+void CImagesDoc::SetCurrentMax(int high) { GetCurrentDib()->SetLevels(GetCurrentDib()->GetLow(), high); }
+float CImagesDoc::GetCurrentGamma() const { return GetCurrentDib()->GetGamma(); }
+void CImagesDoc::SetCurrentGamma(float gamma) { GetCurrentDib()->SetGamma(gamma); }
+
+void CImagesDoc::ResetCurrentDisplayRange()
+{
+    CImageDoc* image = GetCurrentImage();
+    image->SetDisplayRange(-1, -1);
+    image->GetDib()->SetShowSaturation(Env().showSaturation(), image->GetDisplayKind() == 2);
+}
+
+void CImagesDoc::RebuildCurrentDisplay(bool sharpen)
+{
+    CImageDoc* image = GetCurrentImage();
+    image->GetDib()->RebuildDisplay(image->GetDisplayKind() == 2, sharpen);
+    image->ApplyPalette(false);
+}
+
+void CImagesDoc::ComputeCurrentHistogram(int left, int top, int right, int bottom)
+{
+    GetCurrentDib()->ComputeHistogram(DibRect{left, top, right, bottom});
+}
+
+void CImagesDoc::FreeCurrentHistogram() { GetCurrentDib()->FreeHistogram(); }
+
+int CImagesDoc::GetCurrentHistogramMax() const
+{
+    return GetCurrentDib()->GetHistogram() ? GetCurrentDib()->GetNumLevels() - 1 : -1;
+}
+
+uint32_t CImagesDoc::GetCurrentHistogramValue(int n) const
+{
+    const uint32_t* histogram = GetCurrentDib()->GetHistogram();
+    if (!histogram || n < 0 || n > GetCurrentHistogramMax())
+        throw CInvalidArgException("no such histogram entry");
+    return histogram[n];
+}
+
+const uint8_t* CImagesDoc::GetCurrentPalette() const
+{
+    const CPaletteEntries* p = GetCurrentImage()->GetPalette();
+    return p ? p->data() : nullptr;
+}
+
+void CImagesDoc::SetCurrentPaletteFromTriples(const uint8_t* triples)
+{
+    GetCurrentImage()->SetPaletteFromTriples(triples);
+}
+
+void CImagesDoc::ApplyProtocolPaletteToCurrent(bool reverse, bool sharpen)
+{
+    CImageDoc* image = GetCurrentImage();
+    image->GetDib()->RebuildDisplay(image->GetDisplayKind() == 2, sharpen);
+    image->SetPalette(Env().protocolPalette(), reverse);
+}
+
+bool CImagesDoc::GetCurrentSaturationMark() const { return GetCurrentDib()->GetShowSaturation(); }
+
+void CImagesDoc::SetCurrentSaturationMark(bool on)
+{
+    GetCurrentDib()->SetShowSaturation(on, GetCurrentImage()->GetDisplayKind() == 2);
+}
+
+bool CImagesDoc::GetCurrentZoom(int& percent) const { return GetCurrentImage()->GetZoom(percent); }
+void CImagesDoc::SetCurrentAutofit(bool on) { GetCurrentImage()->SetAutofit(on); }
+int CImagesDoc::GetCurrentImagePercent() const { return GetCurrentImage()->GetZoomPercent(); }
+void CImagesDoc::SetCurrentImagePercent(int percent) { GetCurrentImage()->SetZoomPercent(percent); }
+void CImagesDoc::GetCurrentBrightnessContrast(int& b, int& c) const { GetCurrentImage()->GetBrightnessContrast(b, c); }
+void CImagesDoc::SetCurrentBrightnessContrast(int b, int c) { GetCurrentImage()->SetBrightnessContrast(b, c); }
+void CImagesDoc::GetCurrentRotationSettings(uint8_t& option, double& angle) const
+{
+    GetCurrentImage()->GetRotationSettings(option, angle);
+}
+void CImagesDoc::SetCurrentRotationSettings(uint8_t option, double angle)
+{
+    GetCurrentImage()->SetRotationSettings(option, angle);
+}
+int CImagesDoc::GetCurrentPseudoColorCount() const { return GetCurrentImage()->GetPseudoColorCount(); }
+void CImagesDoc::SetCurrentPseudoColorCount(int n) { GetCurrentImage()->SetPseudoColorCount(n); }
+QString CImagesDoc::GetCurrentFileName() const { return GetCurrentImage()->GetFileName(); }
+void CImagesDoc::SetCurrentFileName(const QString& name) { GetCurrentImage()->SetFileName(name); }
+QString CImagesDoc::GetCurrentFilePath() const { return GetCurrentImage()->GetFilePath(); }
+void CImagesDoc::ClearCurrentFilePath() { GetCurrentImage()->SetFilePath(QString()); }
+QString CImagesDoc::MakeCurrentFileName(bool useGenerated) const { return GetCurrentImage()->MakeFileName(useGenerated); }
+bool CImagesDoc::SaveCurrentArchive(const QString& path, QString* savedName)
+{
+    return GetCurrentImage()->SaveCFR(path, savedName);
+}
+void CImagesDoc::LogCurrentAuditEvent(const QString& text, int code) { GetCurrentImage()->LogAuditEvent(text, code); }
+void CImagesDoc::LogCurrentAuditValue(int value, int code) { GetCurrentImage()->LogAuditValue(value, code); }
+void CImagesDoc::AddCurrentAuditAction(const QString& first, const QString& second, int code)
+{
+    GetCurrentImage()->AddAuditAction(first, second, code);
+}
+uint8_t CImagesDoc::GetCurrentAnnotationMode() const { return GetCurrentImage()->GetAnnotationMode(); }
+void CImagesDoc::SetCurrentAnnotationMode(uint8_t mode) { GetCurrentImage()->SetAnnotationMode(mode); }
+RECT CImagesDoc::GetCurrentCropRect() const { return GetCurrentImage()->GetCropRect(); }
+
+bool CImagesDoc::HasCurrentAreaOrCrop() const
+{
+    const CImageDoc* image = GetCurrentImage();
+    const RECT& crop = image->GetCropRect();
+    return image->GetAreaTracker() || (crop.right > crop.left && crop.bottom > crop.top);
+}
+
+// ---------------------------------------------------------------- magnifier images
+
+CImageDoc* CImagesDoc::AuxTarget(int n) const
+{
+    if (n >= 0)
+        return GetImage(n);
+    if (m_currentIndex < 0 || m_currentIndex >= GetImageCount())
+        return nullptr;
+    return m_images[size_t(m_currentIndex)].get();
+}
+
+CBaseDib* CImagesDoc::GetImageAuxDib(int n) const
+{
+    const CImageDoc* image = AuxTarget(n);
+    return image ? image->GetAuxDib() : nullptr;
+}
+
+bool CImagesDoc::HasAuxDib(int n) const
+{
+    const CImageDoc* image = AuxTarget(n);
+    if (!image)
+        return false;
+    if (n < 0)
+        return image->IsAuxDibShown() && !image->GetDib()->IsColor();
+    return image->GetAuxDib() != nullptr;
+}
+
+void CImagesDoc::SetAuxDibShown(bool shown, int n)
+{
+    if (n >= 0)
+        GetImage(n)->SetAuxDibShown(shown);
+    if (CImageDoc* current = AuxTarget(-1))
+        current->SetAuxDibShown(shown);
+}
+
+bool CImagesDoc::IsAuxDibNew(int n) const
+{
+    const CImageDoc* image = AuxTarget(n);
+    return image && image->IsAuxDibNew();
+}
+
+void CImagesDoc::ClearAuxDibNew(int n)
+{
+    if (n >= 0)
+        GetImage(n)->ClearAuxDibNew();
+    if (CImageDoc* current = AuxTarget(-1))
+        current->ClearAuxDibNew();
+}
+
+void CImagesDoc::CreateAuxDib(int width, int height, int n)
+{
+    if (CImageDoc* image = AuxTarget(n))
+        image->CreateAuxDib(width, height);
+}
+
+void CImagesDoc::DeleteAuxDib(int n)
+{
+    if (n >= 0)
+        GetImage(n)->DeleteAuxDib();
+    if (CImageDoc* current = AuxTarget(-1))
+        current->DeleteAuxDib();
+}
+
+// ---------------------------------------------------------------- the first image
+
+uint8_t* CImagesDoc::LockFirstDisplayBits() { return GetImage(1)->GetDib()->LockDisplayBits(); }
+void CImagesDoc::UnlockFirstDisplay() { GetImage(1)->GetDib()->UnlockDisplay(); }
+uint8_t* CImagesDoc::LockFirstSourceBits() { return GetImage(1)->GetDib()->LockSourceBits(); }
+void CImagesDoc::AlignFirstSamples() { GetImage(1)->GetDib()->AlignSamples(); }

@@ -4,6 +4,7 @@
 // whether modified images are to be saved, and the operations that views,
 // panels and dialogs use on the current image.
 #include "platform/core/Exceptions.h"
+#include "platform/gdi/GdiTypes.h"
 #include "platform/ui/DocView.h"
 
 #include <QString>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+class CBaseDib;
 class CImageDoc;
 class CImageView;
 class CKDAreaRectTracker;
@@ -112,6 +114,68 @@ public:
     CKDAreaRectTracker* GetCurrentAreaTracker() const;
     CKDAreaRectTracker* GetCurrentTracker(int n) const;
 
+    CBaseDib* GetCurrentBaseDib() const;
+    CBaseDib* GetCurrentPaletteDib() const;
+    int GetCurrentFullScale() const;
+    bool IsCurrentHighBitDepth() const;
+    bool IsCurrentImage14Bit() const;
+    int GetCurrentDisplayKind() const;
+    void SetCurrentDisplayKind(int kind);
+    int GetCurrentImageKind() const;
+    int GetCurrentMin() const;
+    void SetCurrentMin(int low);
+    int GetCurrentMax() const;
+    void SetCurrentMax(int high);
+    float GetCurrentGamma() const;
+    void SetCurrentGamma(float gamma);
+    void ResetCurrentDisplayRange();
+    void RebuildCurrentDisplay(bool sharpen);
+    void ComputeCurrentHistogram(int left, int top, int right, int bottom);
+    void FreeCurrentHistogram();
+    int GetCurrentHistogramMax() const;
+    uint32_t GetCurrentHistogramValue(int n) const;
+    const uint8_t* GetCurrentPalette() const;
+    void SetCurrentPaletteFromTriples(const uint8_t* triples);
+    void ApplyProtocolPaletteToCurrent(bool reverse, bool sharpen);
+    bool GetCurrentSaturationMark() const;
+    void SetCurrentSaturationMark(bool on);
+    bool GetCurrentZoom(int& percent) const;
+    void SetCurrentAutofit(bool on);
+    int GetCurrentImagePercent() const;
+    void SetCurrentImagePercent(int percent);
+    void GetCurrentBrightnessContrast(int& brightness, int& contrast) const;
+    void SetCurrentBrightnessContrast(int brightness, int contrast);
+    void GetCurrentRotationSettings(uint8_t& option, double& angle) const;
+    void SetCurrentRotationSettings(uint8_t option, double angle);
+    int GetCurrentPseudoColorCount() const;
+    void SetCurrentPseudoColorCount(int n);
+    QString GetCurrentFileName() const;
+    void SetCurrentFileName(const QString& name);
+    QString GetCurrentFilePath() const;
+    void ClearCurrentFilePath();
+    QString MakeCurrentFileName(bool useGenerated) const;
+    bool SaveCurrentArchive(const QString& path, QString* savedName);
+    void LogCurrentAuditEvent(const QString& text, int code);
+    void LogCurrentAuditValue(int value, int code);
+    void AddCurrentAuditAction(const QString& first, const QString& second, int code);
+    uint8_t GetCurrentAnnotationMode() const;
+    void SetCurrentAnnotationMode(uint8_t mode);
+    RECT GetCurrentCropRect() const;
+    bool HasCurrentAreaOrCrop() const;
+    // Magnifier image of image n (the current image when n < 0).
+    CBaseDib* GetImageAuxDib(int n) const;
+    bool HasAuxDib(int n) const;
+    void SetAuxDibShown(bool shown, int n);
+    bool IsAuxDibNew(int n) const;
+    void ClearAuxDibNew(int n);
+    void CreateAuxDib(int width, int height, int n);
+    void DeleteAuxDib(int n);
+    // The first image (throw when the document is empty).
+    uint8_t* LockFirstDisplayBits();
+    void UnlockFirstDisplay();
+    uint8_t* LockFirstSourceBits();
+    void AlignFirstSamples();
+
     // ---- document trackers
     void CreateAutoExpoAreaTracker();
     void DeleteAutoExpoAreaTracker();
@@ -124,6 +188,7 @@ public:
     uint8_t m_blinkPhase = 1;
 
 private:
+    CImageDoc* AuxTarget(int n) const;
     BOOL AddCopyAt(int position, const CImageDoc& source, bool select, bool countUp, bool toPostProcessing,
                    bool keep);
     void ShowLimit(uint32_t textId);

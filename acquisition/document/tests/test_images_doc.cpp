@@ -162,3 +162,48 @@ TEST_F(ImagesDocTest, TrackersAndCurrentImageOperations)
     EXPECT_EQ(doc.GetCurrentImage()->GetOperations().GetCount(), 1);
     EXPECT_TRUE(doc.GetCurrentImage()->IsModified());
 }
+
+TEST_F(ImagesDocTest, MagnifierHistogramAndTheNoImageAnswers)
+{
+    CImagesDoc doc;
+    // Without a current image: the magnifier answers none, the rest throws.
+    EXPECT_EQ(doc.GetImageAuxDib(-1), nullptr);
+    EXPECT_FALSE(doc.HasAuxDib(-1));
+    doc.CreateAuxDib(20, 20, -1);
+    EXPECT_THROW(doc.GetCurrentMin(), CInvalidArgException);
+    EXPECT_THROW(doc.LockFirstSourceBits(), CInvalidArgException);
+
+    Fill(doc, 2);
+    // A current index left past the end by a removal: neutral answers.
+    doc.SetCurrentImage(2);
+    doc.RemoveImageAt(1);
+    int x = 5, y = 5;
+    doc.GetCurrentScrollPos(x, y);
+    EXPECT_EQ(x + y, 0);
+    EXPECT_FALSE(doc.GetCurrentSharpenDisplay());
+    doc.SetCurrentImagePosition(3, 3);
+    EXPECT_TRUE(doc.AddImageCopy(*doc.GetImage(1), false, true, false, false));
+    doc.SetCurrentImage(1);
+    doc.CreateAuxDib(-1, 30, -1);
+    ASSERT_TRUE(doc.GetImageAuxDib(-1));
+    EXPECT_EQ(doc.GetImageAuxDib(-1)->GetWidth(), 10);
+    EXPECT_TRUE(doc.IsAuxDibNew(-1));
+    doc.ClearAuxDibNew(-1);
+    EXPECT_FALSE(doc.IsAuxDibNew(-1));
+    doc.SetAuxDibShown(true, -1);
+    EXPECT_TRUE(doc.HasAuxDib(-1));
+
+    EXPECT_FALSE(doc.HasCurrentAreaOrCrop());
+    doc.CreateCurrentAreaTracker(false);
+    EXPECT_TRUE(doc.HasCurrentAreaOrCrop());
+
+    doc.ComputeCurrentHistogram(0, 0, 0, 0);
+    const int last = doc.GetCurrentHistogramMax();
+    EXPECT_EQ(last, 4095);
+    EXPECT_THROW(doc.GetCurrentHistogramValue(last + 1), CInvalidArgException);
+    uint64_t sum = 0;
+    for (int i = 0; i <= last; ++i)
+        sum += doc.GetCurrentHistogramValue(i);
+    EXPECT_EQ(sum, 32u * 24u);
+    doc.FreeCurrentHistogram();
+}
