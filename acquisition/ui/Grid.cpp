@@ -5,6 +5,7 @@
 #include "platform/gdi/SystemTables.h"
 #include "platform/services/Services.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/DialogDefs.h"
 #include "platform/ui/Printing.h"
 #include "platform/ui/WindowDC.h"
 
@@ -289,11 +290,31 @@ void CGridCtrl::SetFocusCell(int row, int col)
         Invalidate();
 }
 
+std::vector<int> CGridCtrl::ShownRows() const
+{
+    std::vector<int> rows;
+    for (int r = 0; r < m_fixedRows; ++r)
+        rows.push_back(r);
+    for (int r = std::max(m_topRow, m_fixedRows); r < m_rows; ++r)
+        rows.push_back(r);
+    return rows;
+}
+
+std::vector<int> CGridCtrl::ShownCols() const
+{
+    std::vector<int> cols;
+    for (int c = 0; c < m_fixedCols; ++c)
+        cols.push_back(c);
+    for (int c = std::max(m_leftCol, m_fixedCols); c < m_cols; ++c)
+        cols.push_back(c);
+    return cols;
+}
+
 CCellID CGridCtrl::GetCellFromPt(CPoint point) const
 {
     CCellID id;
     int y = 0;
-    for (int r = 0; r < m_rows; ++r) {
+    for (int r : ShownRows()) {
         const int h = m_rowHeights[size_t(r)];
         if (point.y >= y && point.y < y + h) {
             id.row = r;
@@ -302,7 +323,7 @@ CCellID CGridCtrl::GetCellFromPt(CPoint point) const
         y += h;
     }
     int x = 0;
-    for (int c = 0; c < m_cols; ++c) {
+    for (int c : ShownCols()) {
         const int w = m_colWidths[size_t(c)];
         if (point.x >= x && point.x < x + w) {
             id.col = c;
@@ -317,13 +338,123 @@ bool CGridCtrl::GetCellRect(int row, int col, RECT* rect) const
 {
     if (!IsValid(row, col) || !rect)
         return false;
+    if ((row >= m_fixedRows && row < m_topRow) || (col >= m_fixedCols && col < m_leftCol))
+        return false;   // scrolled out of sight
     int x = 0, y = 0;
-    for (int r = 0; r < row; ++r)
+    for (int r : ShownRows()) {
+        if (r == row)
+            break;
         y += m_rowHeights[size_t(r)];
-    for (int c = 0; c < col; ++c)
+    }
+    for (int c : ShownCols()) {
+        if (c == col)
+            break;
         x += m_colWidths[size_t(c)];
+    }
     *rect = CRect(x, y, x + m_colWidths[size_t(col)], y + m_rowHeights[size_t(row)]);
     return true;
+}
+
+void CGridCtrl::UpdateScrollBars()
+{
+    if (!GetSafeHwnd())
+        return;
+    CRect rc;
+    GetClientRect(&rc);
+    const int bar = GetSystemMetrics(SM_CXVSCROLL);
+    const bool vertical = GetVirtualHeight() > rc.Height();
+    const bool horizontal = GetVirtualWidth() > rc.Width() - (vertical ? bar : 0);
+    const auto rowsFitting = [&](int height) {
+        int n = 0, used = GetFixedRowHeight();
+        for (int r = std::max(m_topRow, m_fixedRows); r < m_rows && used + m_rowHeights[size_t(r)] <= height; ++r, ++n)
+            used += m_rowHeights[size_t(r)];
+        return std::max(1, n);
+    };
+    const auto colsFitting = [&](int width) {
+        int n = 0, used = GetFixedColumnWidth();
+        for (int c = std::max(m_leftCol, m_fixedCols); c < m_cols && used + m_colWidths[size_t(c)] <= width; ++c, ++n)
+            used += m_colWidths[size_t(c)];
+        return std::max(1, n);
+    };
+    const auto setup = [&](std::unique_ptr<CScrollBar>& sb, bool show, bool vert, int count, int page, int pos, CRect where) {
+        if (!show) {
+            if (sb) {
+                sb->DestroyWindow();
+                sb.reset();
+            }
+            return;
+        }
+        if (!sb) {
+            sb = std::make_unique<CScrollBar>();
+            sb->Create((vert ? SBS_VERT : SBS_HORZ) | WS_CHILD | WS_VISIBLE, where, this, vert ? 0xFFFD : 0xFFFC);
+        } else {
+            sb->MoveWindow(&where);
+        }
+        SCROLLINFO si;
+        si.fMask = SIF_ALL;
+        si.nMin = 0;
+        si.nMax = std::max(0, count - 1);
+        si.nPage = UINT(page);
+        si.nPos = pos;
+        sb->SetScrollInfo(&si);
+    };
+    setup(m_vScroll, vertical, true, m_rows - m_fixedRows, rowsFitting(rc.Height() - (horizontal ? bar : 0)),
+          std::max(0, m_topRow - m_fixedRows), CRect(rc.right - bar, 0, rc.right, rc.bottom - (horizontal ? bar : 0)));
+    setup(m_hScroll, horizontal, false, m_cols - m_fixedCols, colsFitting(rc.Width() - (vertical ? bar : 0)),
+          std::max(0, m_leftCol - m_fixedCols), CRect(0, rc.bottom - bar, rc.right - (vertical ? bar : 0), rc.bottom));
+}
+
+void CGridCtrl::ScrollTo(int topRow, int leftCol)
+{
+    m_topRow = std::clamp(topRow, m_fixedRows, std::max(m_fixedRows, m_rows - 1));
+    m_leftCol = std::clamp(leftCol, m_fixedCols, std::max(m_fixedCols, m_cols - 1));
+    if (m_vScroll)
+        m_vScroll->SetScrollPos(m_topRow - m_fixedRows);
+    if (m_hScroll)
+        m_hScroll->SetScrollPos(m_leftCol - m_fixedCols);
+    if (GetSafeHwnd())
+        Invalidate();
+}
+
+void CGridCtrl::EnsureVisible(int row, int col)
+{
+    if (!GetSafeHwnd() || !IsValid(row, col))
+        return;
+    CRect client;
+    GetClientRect(&client);
+    if (m_vScroll)
+        client.right -= GetSystemMetrics(SM_CXVSCROLL);
+    if (m_hScroll)
+        client.bottom -= GetSystemMetrics(SM_CYHSCROLL);
+    int top = m_topRow, left = m_leftCol;
+    if (row >= m_fixedRows) {
+        if (row < top)
+            top = row;
+        else
+            while (top < row) {
+                int bottom = GetFixedRowHeight();
+                for (int r = top; r <= row; ++r)
+                    bottom += m_rowHeights[size_t(r)];
+                if (bottom <= client.Height())
+                    break;
+                ++top;
+            }
+    }
+    if (col >= m_fixedCols) {
+        if (col < left)
+            left = col;
+        else
+            while (left < col) {
+                int right = GetFixedColumnWidth();
+                for (int c = left; c <= col; ++c)
+                    right += m_colWidths[size_t(c)];
+                if (right <= client.Width())
+                    break;
+                ++left;
+            }
+    }
+    if (top != m_topRow || left != m_leftCol)
+        ScrollTo(top, left);
 }
 
 // ---------------------------------------------------------------- painting
@@ -406,7 +537,46 @@ void CGridCtrl::OnPaint()
         hint.range = CCellRange{m_fixedRows, m_fixedCols, m_rows - 1, m_cols - 1};
         Notify(hint.hdr);
     }
-    DrawCells(dc, m_fixedRows, m_rows - 1, m_fixedCols, m_cols - 1, 0, 0, false);
+    UpdateScrollBars();
+    DrawCells(dc, std::max(m_topRow, m_fixedRows), m_rows - 1, std::max(m_leftCol, m_fixedCols), m_cols - 1, 0, 0, false);
+}
+
+LRESULT CGridCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_VSCROLL || message == WM_HSCROLL) {
+        const bool vert = message == WM_VSCROLL;
+        CScrollBar* sb = vert ? m_vScroll.get() : m_hScroll.get();
+        if (!sb)
+            return 0;
+        const int pos = sb->GetScrollPos();
+        int next = pos;
+        switch (LOWORD(wParam)) {
+        case SB_LINEUP: next = pos - 1; break;
+        case SB_LINEDOWN: next = pos + 1; break;
+        case SB_PAGEUP: next = pos - 5; break;
+        case SB_PAGEDOWN: next = pos + 5; break;
+        case SB_TOP: next = 0; break;
+        case SB_BOTTOM: next = sb->GetScrollLimit(); break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: next = int(int16_t(HIWORD(wParam))); break;
+        default: return 0;
+        }
+        next = std::clamp(next, 0, sb->GetScrollLimit());
+        if (vert)
+            ScrollTo(m_fixedRows + next, m_leftCol);
+        else
+            ScrollTo(m_topRow, m_fixedCols + next);
+        return 0;
+    }
+    if (message == WM_MOUSEWHEEL) {
+        const int notches = GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA;
+        if (m_vScroll)
+            ScrollTo(std::min(m_topRow - 3 * notches, m_fixedRows + m_vScroll->GetScrollLimit()), m_leftCol);
+        return 0;
+    }
+    if (message == WM_SIZE)
+        UpdateScrollBars();
+    return CWnd::WindowProc(message, wParam, lParam);
 }
 
 // ---------------------------------------------------------------- mouse and keys
@@ -483,6 +653,7 @@ void CGridCtrl::OnKeyDown(UINT nChar, UINT, UINT)
     if (!IsValid(next.row, next.col))
         return;
     SetFocusCell(next.row, next.col);
+    EnsureVisible(next.row, next.col);
     m_anchor = next;
     SetSelectedRange(next.row, next.col, next.row, next.col);
     NMHDR hdr = Header(GVN_SELCHANGED);

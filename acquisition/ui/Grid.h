@@ -15,11 +15,13 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
 
 class CEdit;
+class CScrollBar;
 class CPrintInfo;
 
 struct CCellID
@@ -125,6 +127,12 @@ public:
     CCellID GetCellFromPt(CPoint point) const;
     // A cell's rectangle in client coordinates (false when scrolled out of sight).
     bool GetCellRect(int row, int col, RECT* rect) const;
+    // Scrolling: the first row and column shown after the fixed ones.
+    void ScrollTo(int topRow, int leftCol);
+    void EnsureVisible(int row, int col);
+    int GetTopRow() const { return std::max(m_topRow, m_fixedRows); }
+    int GetLeftColumn() const { return std::max(m_leftCol, m_fixedCols); }
+    CScrollBar* GetVerticalScrollBar() const { return m_vScroll.get(); }
 
     // ------------------------------------------------------------ copy and editing
     // The data of a copy of the selection: tab-separated rows of the selected cells.
@@ -179,6 +187,12 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
     void DrawCells(CDC& dc, int firstRow, int lastRow, int firstCol, int lastCol, int x0, int y0, bool printing);
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    std::vector<int> ShownRows() const;
+    std::vector<int> ShownCols() const;
+    void UpdateScrollBars();
+    int m_topRow = 0, m_leftCol = 0;
+    std::unique_ptr<CScrollBar> m_vScroll, m_hScroll;
 
     int m_rows = 0, m_cols = 0, m_fixedRows = 0, m_fixedCols = 0;
     std::vector<int> m_rowHeights, m_colWidths;

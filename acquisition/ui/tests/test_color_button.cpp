@@ -131,8 +131,8 @@ TEST_F(ColorButtonTest, SwatchArrowAndThePressedLookWhileOpen)
 TEST_F(ColorButtonTest, NewButtonMatchesItsGoldenPicture)
 {
     const char* data = std::getenv("OZ_TEST_DATA");
-    ASSERT_TRUE(data);
-    const QImage golden(QString::fromLocal8Bit(data) + QStringLiteral("/colour_button.png"));
+    const QString folder = data ? QString::fromLocal8Bit(data) : oz::test::SourceDir() + QStringLiteral("/acquisition/ui/tests/data");
+    const QImage golden(folder + QStringLiteral("/colour_button.png"));
     ASSERT_FALSE(golden.isNull());
     const QImage image = CWindowDriver::Capture(&button).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(image.size(), golden.size());

@@ -4,6 +4,7 @@
 #include "acquisition/ui/KDGrid.h"
 #include "acquisition/ui/tests/ToolkitTestSupport.h"
 #include "platform/gdi/Dc.h"
+#include "platform/gdi/SystemTables.h"
 #include "platform/testing/ServiceDoubles.h"
 #include "platform/testing/WindowDriver.h"
 #include "platform/ui/Controls.h"
@@ -338,4 +339,34 @@ TEST_F(GridTest, SizeToContentFitsAndCentres)
     parent.ScreenToClient(&rc);
     EXPECT_EQ(rc.left, 10 + (400 - (10 + w + 4)) / 2);
     EXPECT_EQ(rc.top, 10 + (300 - (10 + h + 4)) / 2);
+}
+
+TEST_F(GridTest, ScrollsRowsUnderTheFixedOnes)
+{
+    CGridCtrl grid;
+    ASSERT_TRUE(grid.Create(CRect(0, 0, 300, 200), &parent, 13));
+    Fill(grid, 100, 3);
+    CWindowDriver::Capture(&grid);   // painted once: the scroll bars are made
+    ASSERT_TRUE(grid.GetVerticalScrollBar());
+    EXPECT_EQ(grid.GetTopRow(), 1);
+    const int h = grid.GetRowHeight(1);
+    grid.SendMessage(WM_VSCROLL, MAKEWPARAM(int(SB_LINEDOWN), 0), 0);
+    EXPECT_EQ(grid.GetTopRow(), 2);
+    // The row under the fixed one is now row 2; the fixed row stays on top.
+    EXPECT_EQ(grid.GetCellFromPt(CPoint(70, h + 2)), (CCellID{2, 1}));
+    EXPECT_EQ(grid.GetCellFromPt(CPoint(70, 2)), (CCellID{0, 1}));
+    RECT rc;
+    EXPECT_FALSE(grid.GetCellRect(1, 1, &rc));   // scrolled out of sight
+    grid.SendMessage(WM_VSCROLL, MAKEWPARAM(int(SB_BOTTOM), 0), 0);
+    EXPECT_EQ(grid.GetTopRow(), 1 + grid.GetVerticalScrollBar()->GetScrollLimit());
+    // The keyboard brings the focus cell into view.
+    grid.ScrollTo(1, 1);
+    grid.SetFocusCell(1, 1);
+    grid.SetFocus();
+    for (int i = 0; i < 20; ++i)
+        CWindowDriver::Key(&grid, Qt::Key_Down);
+    EXPECT_EQ(grid.GetFocusCell(), (CCellID{21, 1}));
+    ASSERT_TRUE(grid.GetCellRect(21, 1, &rc));
+    EXPECT_LE(rc.bottom, 200);   // no horizontal bar: three columns fit
+    EXPECT_GT(grid.GetTopRow(), 1);
 }
