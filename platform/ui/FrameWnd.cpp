@@ -677,6 +677,9 @@ BOOL CMDIFrameWnd::PreTranslateMessage(MSG* pMsg)
 void CMDIFrameWnd::RecalcLayout(BOOL bNotify)
 {
     CFrameWnd::RecalcLayout(bNotify);
+    // Maximised children follow the client at once (also while the frame is hidden).
+    if (m_pMDIClient && m_pMDIClient->GetSafeHwnd())
+        m_pMDIClient->LayoutChildren();
 }
 
 void CMDIFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle)

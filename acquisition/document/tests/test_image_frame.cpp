@@ -89,6 +89,7 @@ protected:
         main = new CMDIFrameWnd;
         ASSERT_TRUE(main->LoadFrame(128));
         main->MoveWindow(0, 0, 1200, 800);
+        main->ShowWindow(SW_SHOW);   // sizes reach the panes as they do on the screen
         app.m_pMainWnd = main;
         doc = DYNAMIC_DOWNCAST(CImagesDoc, tmpl->OpenDocumentFile(QString()));
         ASSERT_NE(doc, nullptr);
