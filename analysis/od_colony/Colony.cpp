@@ -2,6 +2,8 @@
 
 #include "acquisition/image/Dib.h"
 #include "acquisition/image/DibOpen.h"
+#include "platform/core/Archive.h"
+#include "platform/core/Exceptions.h"
 #include "platform/gdi/Region.h"
 
 #include <algorithm>
@@ -56,6 +58,135 @@ void CListColonie::RemoveAll()
     colonies.clear();
     all = {};
     kept = {};
+}
+
+void SerializeCountPointArray(CArchive& ar, std::vector<MwPoint>& points)
+{
+    if (ar.IsStoring()) {
+        ar.WriteCount(uint32_t(points.size()));
+        for (const MwPoint& p : points)
+            ar << p.x << p.y;
+        return;
+    }
+    const uint32_t count = ar.ReadCount(8);
+    points.resize(count);
+    for (MwPoint& p : points)
+        ar >> p.x >> p.y;
+}
+
+namespace {
+
+// An unsigned value stored as an int, or as a byte in version 1.
+void SerializeNarrow(CArchive& ar, uint32_t& value, int version)
+{
+    if (version == 1) {
+        uint8_t b = uint8_t(value);
+        if (ar.IsStoring())
+            ar << b;
+        else {
+            ar >> b;
+            value = b;
+        }
+    } else if (ar.IsStoring()) {
+        ar << value;
+    } else {
+        ar >> value;
+    }
+}
+
+template <class T> void Field(CArchive& ar, T& value)
+{
+    if (ar.IsStoring())
+        ar << value;
+    else
+        ar >> value;
+}
+
+} // namespace
+
+void ColonySummary::SerializeWithVersion(CArchive& ar, int version)
+{
+    Field(ar, count);
+    SerializeNarrow(ar, minMaximum, version);
+    SerializeNarrow(ar, maxMaximum, version);
+    for (uint32_t* v : {&minVolume, &maxVolume, &sumVolume, &minArea, &maxArea, &sumArea, &minPerimeter, &maxPerimeter})
+        Field(ar, *v);
+    for (double* v : {&minCompacity, &maxCompacity, &minEccentricity, &maxEccentricity})
+        Field(ar, *v);
+}
+
+ColonySummary DefaultFilterLimits()
+{
+    ColonySummary s;
+    s.maxVolume = s.maxArea = s.maxPerimeter = 999999999u;
+    s.maxCompacity = s.maxEccentricity = 1.0;
+    return s;
+}
+
+void CColonie::SerializeWithVersion(CArchive& ar, int version)
+{
+    Field(ar, number);
+    Field(ar, centreX);
+    Field(ar, centreY);
+    SerializeNarrow(ar, maximum, version);
+    Field(ar, volume);
+    Field(ar, area);
+    Field(ar, perimeter);
+    Field(ar, compacity);
+    Field(ar, eccentricity);
+    Field(ar, kept);
+    SerializeCountPointArray(ar, contour);
+    Field(ar, left);
+    Field(ar, top);
+    Field(ar, width);
+    Field(ar, height);
+}
+
+void CListColonie::ApplyFilter(const ColonySummary& limits)
+{
+    kept = {};
+    int32_t counter = 1;
+    auto thousandths = [](double v) { return int64_t(v * 1000.0); };
+    for (auto& c : colonies) {
+        const bool in = c->volume >= limits.minVolume && c->volume <= limits.maxVolume &&
+                        c->area >= limits.minArea && c->area <= limits.maxArea &&
+                        c->perimeter >= limits.minPerimeter && c->perimeter <= limits.maxPerimeter &&
+                        thousandths(c->compacity) >= thousandths(limits.minCompacity) &&
+                        thousandths(c->compacity) <= thousandths(limits.maxCompacity) &&
+                        thousandths(c->eccentricity) >= thousandths(limits.minEccentricity) &&
+                        thousandths(c->eccentricity) <= thousandths(limits.maxEccentricity);
+        c->kept = in ? 1 : 0;
+        if (in) {
+            c->number = counter++;
+            AddToSummary(kept, *c);
+        }
+    }
+}
+
+void CListColonie::SerializeWithVersion(CArchive& ar, int version)
+{
+    Field(ar, classTag);
+    all.SerializeWithVersion(ar, version);
+    kept.SerializeWithVersion(ar, version);
+    if (ar.IsStoring()) {
+        ar << int32_t(colonies.size());
+        for (auto& c : colonies)
+            c->SerializeWithVersion(ar, version);
+        return;
+    }
+    int32_t count = 0;
+    ar >> count;
+    // The smallest colony record: twelve ints (the maximum a byte in version
+    // 1), two doubles and an empty point array.
+    const size_t smallest = version == 1 ? 63 : 66;
+    if (count < 0)
+        throw CArchiveException(CArchiveException::badIndex);
+    ar.CheckCount(uint64_t(count), smallest);
+    for (int32_t i = 0; i < count; ++i) {
+        auto c = std::make_unique<CColonie>();
+        c->SerializeWithVersion(ar, version);
+        colonies.push_back(std::move(c));
+    }
 }
 
 ColonyWindows DefaultColonyWindows(int fullScale)

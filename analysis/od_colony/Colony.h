@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class CArchive;
 class CDib;
 class CRgn;
 
@@ -51,6 +52,10 @@ public:
     int32_t top = 0;
     int32_t width = 0;
     int32_t height = 0;
+
+    // The colony record of a parameter block of the version (1: the maximum
+    // as one byte).
+    void SerializeWithVersion(CArchive& ar, int version);
 };
 
 struct ColonySummary
@@ -62,7 +67,14 @@ struct ColonySummary
     uint32_t minPerimeter = 0, maxPerimeter = 0;
     double minCompacity = 0.0, maxCompacity = 0.0;
     double minEccentricity = 0.0, maxEccentricity = 0.0;
+
+    // Version 1 stores the range of the maximum as single bytes.
+    void SerializeWithVersion(CArchive& ar, int version);
 };
+
+// Filter limits: the summary layout; volume, area, perimeter, compacity and
+// eccentricity ranges are applied.
+ColonySummary DefaultFilterLimits();
 
 class CListColonie
 {
@@ -75,7 +87,15 @@ public:
     // Empties the list and both summaries.
     void RemoveAll();
     static void AddToSummary(ColonySummary& summary, const CColonie& colony);
+    // Keeps the colonies within the limits (inclusive; the ratios compared as
+    // truncated thousandths), numbers the kept ones from 1 and rebuilds the
+    // kept summary; rejected colonies keep their numbers.
+    void ApplyFilter(const ColonySummary& limits);
     int GetCount() const { return int(colonies.size()); }
+    // The list record: class tag, both summaries, the colonies. Loading
+    // appends the colonies and overwrites the summaries; a count that cannot
+    // be in the rest of the file is refused (CArchiveException).
+    void SerializeWithVersion(CArchive& ar, int version);
 
     uint8_t classTag = 0;
     std::vector<std::unique_ptr<CColonie>> colonies;
@@ -91,6 +111,10 @@ struct ColonyWindows
     int32_t greenLow = 100, greenHigh = 120, redLow = 150, redHigh = 175;
 };
 ColonyWindows DefaultColonyWindows(int fullScale);
+
+// Point arrays of the colony records: the archive's count form, then x and y
+// of each point as ints.
+void SerializeCountPointArray(CArchive& ar, std::vector<MwPoint>& points);
 
 // A ratio rounded to three decimals (the ceiling on a tie).
 double RoundTo3Decimals(double value);
