@@ -343,3 +343,27 @@ TEST_F(ImageFilesTest, AnnotatedEightBitSaveAsksAndNoWritesNothing)
     EXPECT_FALSE(QFile::exists(Path("n.tif")));
     EXPECT_TRUE(doc.IsModified());
 }
+
+TEST_F(ImageFilesTest, ColourExportKeepsTheModifiedFlagAndWritesNoActionWhenItFails)
+{
+    oz::document::Env().auditMode = [] { return true; };
+    oz::document::Env().userName = [] { return QStringLiteral("ann"); };
+    oz::document::Env().auditFolder = [this] { return dir.path(); };
+    CImageDoc doc("colour", false);
+    ASSERT_TRUE(doc.GetDib()->CreateImage(0, 24, 255, 16, 12));
+    ASSERT_TRUE(doc.GetDib()->IsColor());
+    doc.SetModified(1);
+    const int before = doc.GetAuditRecord().GetActionList().GetCount();
+
+    dialogs->ChooseFile(Path("no/such/folder/c.tif"), 1);
+    EXPECT_FALSE(doc.SaveAs(nullptr, nullptr));
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(doc.GetAuditRecord().GetActionList().GetCount(), before);
+    EXPECT_EQ(boxes->Count(224), 1);
+
+    dialogs->ChooseFile(Path("c"), 1);
+    ASSERT_TRUE(doc.SaveAs(nullptr, nullptr));
+    EXPECT_TRUE(QFile::exists(Path("c.Tif")));
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(doc.GetAuditRecord().GetActionList().GetCount(), before + 1);
+}

@@ -8,6 +8,8 @@
 #include "acquisition/image/Dib.h"
 #include "platform/testing/ServiceDoubles.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -206,4 +208,29 @@ TEST_F(ImagesDocTest, MagnifierHistogramAndTheNoImageAnswers)
         sum += doc.GetCurrentHistogramValue(i);
     EXPECT_EQ(sum, 32u * 24u);
     doc.FreeCurrentHistogram();
+}
+
+TEST_F(ImagesDocTest, OpeningAHeldNameSelectsItAndAddsNothing)
+{
+    QTemporaryDir dir;
+    CImageDoc image("x", false);
+    ASSERT_TRUE(image.GetDib()->CreateGreyWedge(20, 10, 12, false, true, true));
+    const QString path = dir.filePath("held.tif");
+    ASSERT_TRUE(image.SaveImage(path, 2, false, false, true, nullptr));
+
+    CImagesDoc doc;
+    doc.m_bAutoDelete = FALSE;
+    Fill(doc, 1);
+    CClosingView view;
+    doc.AddView(&view);
+    ASSERT_TRUE(doc.OpenImageFile(path, 0));
+    EXPECT_EQ(doc.GetImageCount(), 2);
+    EXPECT_EQ(doc.GetImage(2)->GetName(), "held");
+    EXPECT_FALSE(doc.OpenImageFile(path, 0));
+    EXPECT_EQ(doc.GetImageCount(), 2);
+    EXPECT_EQ(view.selected, 2);
+    // A file that does not open leaves the document as it was.
+    EXPECT_FALSE(doc.OpenImageFile(dir.filePath("missing.tif"), 0));
+    EXPECT_EQ(doc.GetImageCount(), 2);
+    doc.RemoveView(&view);
 }
