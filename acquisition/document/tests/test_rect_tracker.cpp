@@ -3,6 +3,7 @@
 #include "platform/core/Archive.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/File.h"
+#include "platform/ui/Wnd.h"
 
 #include <gtest/gtest.h>
 
@@ -169,4 +170,46 @@ TEST(RectTracker, HoverPressDragAndMove)
     EXPECT_EQ(t.OnLButtonUp(nullptr, 0, 0), 1);
     EXPECT_EQ(t.GetHitCode(), CKDRectTracker::kHitNothing);
     EXPECT_FALSE(t.IsDragging());
+}
+
+TEST(RectTracker, DragsAndMovesStayInsideTheirLimits)
+{
+    CWnd window;
+    ASSERT_TRUE(window.CreateEx(0, QStringLiteral("Tracker"), QString(), WS_POPUP | WS_VISIBLE, 0, 0, 200, 200,
+                                nullptr, 0));
+    CKDRectTracker t;
+    t.SetBounds(100, 100);
+    t.SetRect(RECT{20, 20, 60, 60});
+
+    // Drag the right edge: handle 4 at (60, 40).
+    EXPECT_EQ(t.OnMouseMove(&window, 60, 40), 0);
+    ASSERT_EQ(t.GetHitCode(), 4);
+    EXPECT_EQ(t.OnLButtonDown(&window, 60, 40), 1);
+    EXPECT_EQ(CWnd::GetCapture(), &window);
+    EXPECT_EQ(t.OnMouseMove(&window, 70, 40), 1);
+    EXPECT_EQ(t.GetRect().right, 70);
+    // A drag that leaves 5 pixels or less is ignored for that move.
+    EXPECT_EQ(t.OnMouseMove(&window, 20, 40), 1);
+    EXPECT_EQ(t.GetRect().right, 70);
+    t.OnLButtonUp(&window, 20, 40);
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
+
+    // Move against the left and the right bound.
+    t.SetRect(RECT{20, 20, 60, 60});
+    EXPECT_EQ(t.OnMouseMove(&window, 40, 40), 0);
+    ASSERT_EQ(t.GetHitCode(), CKDRectTracker::kHitInside);
+    EXPECT_EQ(t.OnLButtonDown(&window, 40, 40), 1);
+    EXPECT_EQ(t.OnMouseMove(&window, 0, 40), 1);
+    EXPECT_EQ(t.GetRect().left, 3);
+    EXPECT_EQ(t.GetRect().right, 43);
+    EXPECT_EQ(t.OnMouseMove(&window, 200, 40), 1);
+    EXPECT_EQ(t.GetRect().right, 97);
+    EXPECT_EQ(t.GetRect().left, 57);
+    t.OnLButtonUp(&window, 0, 0);
+
+    // A press far outside releases the capture and starts nothing.
+    EXPECT_EQ(t.OnMouseMove(&window, 70, 40), 0);
+    EXPECT_EQ(t.OnLButtonDown(&window, 5, 5), 1);
+    EXPECT_FALSE(t.IsDragging());
+    window.DestroyWindow();
 }
