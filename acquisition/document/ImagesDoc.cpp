@@ -680,3 +680,59 @@ uint8_t* CImagesDoc::LockFirstDisplayBits() { return GetImage(1)->GetDib()->Lock
 void CImagesDoc::UnlockFirstDisplay() { GetImage(1)->GetDib()->UnlockDisplay(); }
 uint8_t* CImagesDoc::LockFirstSourceBits() { return GetImage(1)->GetDib()->LockSourceBits(); }
 void CImagesDoc::AlignFirstSamples() { GetImage(1)->GetDib()->AlignSamples(); }
+
+// ---------------------------------------------------------------- records, annotations, processing
+
+CImageRecord& CImagesDoc::GetCurrentImageRecord() const { return GetCurrentImage()->GetRecord(); }
+CCFR21_ImageRecord& CImagesDoc::GetCurrentAuditRecord() const { return GetCurrentImage()->GetAuditRecord(); }
+CImageOpList& CImagesDoc::GetCurrentOperations() const { return GetCurrentImage()->GetOperations(); }
+CListCommentaire& CImagesDoc::GetCurrentAnnotations() const { return GetCurrentImage()->GetAnnotations(); }
+CCommentaire* CImagesDoc::GetCurrentAnnotationSelection() const { return GetCurrentImage()->GetSelectedAnnotation(); }
+void CImagesDoc::SetCurrentAnnotationSelection(CCommentaire* annotation)
+{
+    GetCurrentImage()->SetSelectedAnnotation(annotation);
+}
+
+bool CImagesDoc::CreateCurrentBlank(int width, int height, int depth)
+{
+    return GetCurrentDib()->CreateGreyWedge(width, height, depth, false, true, true) != nullptr;
+}
+
+void CImagesDoc::AutoEnhanceCurrent() { GetCurrentDib()->AutoEnhance(); }
+void CImagesDoc::ApplyDefaultFilterCurrent() { GetCurrentDib()->ApplyDefaultFilter(); }
+void CImagesDoc::ApplyPresetCurrent(int type, int parameter) { GetCurrentDib()->ApplyPreset(type, parameter); }
+int CImagesDoc::ConvertCurrentType(int type) { return GetCurrentDib()->ConvertType(type); }
+double CImagesDoc::MeasureCurrentDisplay(int left, int top, int right, int bottom, bool dimOutside)
+{
+    return GetCurrentDib()->MeasureDisplay(left, top, right, bottom, dimOutside);
+}
+
+void CImagesDoc::ResampleCurrent(int width, int height, bool withDisplay)
+{
+    CDib* dib = GetCurrentDib();
+    const CBaseDib* source = dib->GetImage();
+    if (!source || width < 1 || height < 1)
+        return;
+    const int depth = source->Is16Bit() ? 16 : source->Is14Bit() ? 14 : source->Is12Bit() ? 12 : source->Is10Bit() ? 10 : 8;
+    CDib copy;
+    copy.CopyFrom(*dib);
+    const CGlobalMemory* from = copy.GetDIBHandle();
+    if (!from || !dib->CreateGreyWedge(width, height, depth, false, withDisplay, true))
+        return;
+    dib->StretchFrom(*from, 0, nullptr);
+}
+
+void CImagesDoc::DoubleCurrentSize()
+{
+    const CDib* dib = GetCurrentDib();
+    ResampleCurrent(2 * dib->GetWidth(), 2 * dib->GetHeight(), true);
+}
+
+void CImagesDoc::ResampleCurrentToWidth(int width)
+{
+    const CDib* dib = GetCurrentDib();
+    if (dib->GetWidth() == 0 || dib->GetHeight() == 0 || width < 1)
+        return;
+    const double aspect = double(dib->GetWidth()) / double(dib->GetHeight());
+    ResampleCurrent(width, int(width / aspect), false);
+}

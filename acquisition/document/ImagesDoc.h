@@ -13,6 +13,11 @@
 #include <vector>
 
 class CBaseDib;
+class CCFR21_ImageRecord;
+class CCommentaire;
+class CImageOpList;
+class CImageRecord;
+class CListCommentaire;
 class CImageDoc;
 class CImageView;
 class CKDAreaRectTracker;
@@ -176,6 +181,22 @@ public:
     uint8_t* LockFirstSourceBits();
     void AlignFirstSamples();
 
+    CImageRecord& GetCurrentImageRecord() const;
+    CCFR21_ImageRecord& GetCurrentAuditRecord() const;
+    CImageOpList& GetCurrentOperations() const;
+    CListCommentaire& GetCurrentAnnotations() const;
+    CCommentaire* GetCurrentAnnotationSelection() const;
+    void SetCurrentAnnotationSelection(CCommentaire* annotation);
+    bool CreateCurrentBlank(int width, int height, int depth);
+    void AutoEnhanceCurrent();
+    void ApplyDefaultFilterCurrent();
+    void ApplyPresetCurrent(int type, int parameter);
+    int ConvertCurrentType(int type);
+    double MeasureCurrentDisplay(int left, int top, int right, int bottom, bool dimOutside);
+    // Resampling of the current image into a new size of the same depth.
+    void DoubleCurrentSize();
+    void ResampleCurrentToWidth(int width);
+
     // ---- document trackers
     void CreateAutoExpoAreaTracker();
     void DeleteAutoExpoAreaTracker();
@@ -189,6 +210,7 @@ public:
 
 private:
     CImageDoc* AuxTarget(int n) const;
+    void ResampleCurrent(int width, int height, bool withDisplay);
     BOOL AddCopyAt(int position, const CImageDoc& source, bool select, bool countUp, bool toPostProcessing,
                    bool keep);
     void ShowLimit(uint32_t textId);

@@ -234,3 +234,21 @@ TEST_F(ImagesDocTest, OpeningAHeldNameSelectsItAndAddsNothing)
     EXPECT_EQ(doc.GetImageCount(), 2);
     doc.RemoveView(&view);
 }
+
+TEST_F(ImagesDocTest, ResamplingKeepsTheDepth)
+{
+    CImagesDoc doc;
+    oz::document::Env().frameSize = [](int& w, int& h) { w = 32, h = 24; };
+    ASSERT_TRUE(doc.OnNewDocument());
+    ASSERT_TRUE(doc.CreateCurrentBlank(40, 20, 12));
+    doc.GetCurrentBaseDib()->Fill(1000);
+    doc.DoubleCurrentSize();
+    EXPECT_EQ(doc.GetCurrentBaseDib()->GetWidth(), 80);
+    EXPECT_EQ(doc.GetCurrentBaseDib()->GetHeight(), 40);
+    EXPECT_TRUE(doc.GetCurrentBaseDib()->Is12Bit());
+    EXPECT_EQ(doc.GetCurrentBaseDib()->GetPixel(41, 17), 1000);
+    doc.ResampleCurrentToWidth(30);
+    EXPECT_EQ(doc.GetCurrentBaseDib()->GetWidth(), 30);
+    EXPECT_EQ(doc.GetCurrentBaseDib()->GetHeight(), 15);
+    EXPECT_EQ(doc.GetCurrentBaseDib()->GetPixel(10, 10), 1000);
+}
