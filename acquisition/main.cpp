@@ -1,5 +1,6 @@
 #include "acquisition/app/AppDisplayServices.h"
 #include "acquisition/app/AppImageServices.h"
+#include "acquisition/app/MainFrame.h"
 #include "acquisition/app/TessaroApp.h"
 #include "acquisition/hardware/CabinetBridge.h"
 #include "acquisition/hardware/Carte.h"
@@ -7,6 +8,7 @@
 #include "acquisition/protocols/MetaProtocol.h"
 #include "acquisition/records/AuditConfig.h"
 #include "acquisition/records/DataExchange.h"
+#include "acquisition/records/LoginDialogs.h"
 #include "acquisition/records/LoginState.h"
 #include "platform/resources/Resources.h"
 #include "platform/settings/SettingsStore.h"
@@ -56,6 +58,11 @@ int main(int argc, char** argv)
         app.m_bCfr21Active = AuditConfig().active;
         app.m_strCfr21Path = AuditConfig().folder;
         RecordAuditStartUp();
+        // The main frame asks for logins with the audit mode's login request.
+        CMainFrame::DefaultLoginPrompt() = [&app](QString& user, QString& password) {
+            CAuditDialogPrompts prompts([&app] { return app.m_strCfr21Path; }, [] { return AfxGetMainWnd(); });
+            return prompts.AskCredentials(user, password);
+        };
         if (qEnvironmentVariableIsSet("OZ_QUIT_AFTER_START"))
             QTimer::singleShot(0, &qtApp, [] {
                 if (CWnd* main = AfxGetMainWnd())

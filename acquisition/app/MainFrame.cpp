@@ -16,7 +16,13 @@ constexpr UINT kIndicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NU
 
 } // namespace
 
-CMainFrame::CMainFrame() = default;
+CMainFrame::CMainFrame() : m_loginPrompt(DefaultLoginPrompt()) {}
+
+std::function<bool(QString& user, QString& password)>& CMainFrame::DefaultLoginPrompt()
+{
+    static std::function<bool(QString&, QString&)> prompt;
+    return prompt;
+}
 
 CMainFrame::~CMainFrame() = default;
 

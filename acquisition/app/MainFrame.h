@@ -51,6 +51,9 @@ public:
     // cancelled. Until the audit dialogs are built, no dialog is shown and
     // the log-in is cancelled.
     std::function<bool(QString& user, QString& password)> m_loginPrompt;
+    // The log-in dialog every new main frame starts with (the program installs
+    // the audit mode's login request).
+    static std::function<bool(QString& user, QString& password)>& DefaultLoginPrompt();
 
     bool m_bLightingHold = false;
     void* m_hDeviceNotify = nullptr;
