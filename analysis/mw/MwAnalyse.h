@@ -8,7 +8,7 @@
 #include "analysis/mw/MwMatching.h"
 #include "analysis/mw/MwRectTracker.h"
 #include "analysis/mw/MwResults.h"
-#include "analysis/mw/OdBlocks.h"
+#include "analysis/od_colony/OdBlocks.h"
 
 #include <QString>
 

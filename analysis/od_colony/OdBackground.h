@@ -1,7 +1,7 @@
 #pragma once
 // Valley-to-valley and linear backgrounds: a baseline along each lane's
 // profile axis, subtracted from every pixel of the lane (clamped at 0).
-#include "analysis/mw/OdBlocks.h"
+#include "analysis/od_colony/OdBlocks.h"
 
 #include <cstdint>
 

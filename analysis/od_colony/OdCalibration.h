@@ -4,7 +4,7 @@
 // linear, smooth (polynomial) and logarithmic fits, and the evaluation of a
 // lane's spots. Fits work on volumes shifted by the raw minimum and values
 // shifted by the value minimum.
-#include "analysis/mw/OdBlocks.h"
+#include "analysis/od_colony/OdBlocks.h"
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 
 #include "analysis/mw/MwAnalyse.h"
 #include "analysis/mw/MwLane.h"
-#include "analysis/mw/OdBlocks.h"
+#include "analysis/od_colony/OdBlocks.h"
 
 #include "acquisition/image/Dib.h"
 #include "acquisition/image/DibOpen.h"

@@ -2,7 +2,7 @@
 // Spot separation of lane profiles: spot limits around the peaks of a lane,
 // the gap between neighbouring spots, and the integration of every spot
 // (volume, height, area) inside the lane outline.
-#include "analysis/mw/OdBlocks.h"
+#include "analysis/od_colony/OdBlocks.h"
 
 #include <cstdint>
 #include <vector>

@@ -7,7 +7,7 @@
 #include "acquisition/image/IntBuffer.h"
 #include "analysis/mw/MwAnalyse.h"
 #include "analysis/mw/MwLane.h"
-#include "analysis/mw/OdBlocks.h"
+#include "analysis/od_colony/OdBlocks.h"
 
 #include <gtest/gtest.h>
 

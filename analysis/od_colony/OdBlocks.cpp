@@ -1,4 +1,4 @@
-#include "analysis/mw/OdBlocks.h"
+#include "analysis/od_colony/OdBlocks.h"
 
 #include "acquisition/image/Dib.h"
 #include "platform/core/Archive.h"

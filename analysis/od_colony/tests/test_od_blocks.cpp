@@ -1,7 +1,7 @@
 // Stored forms of the optical-density parameter blocks of a lane analysis.
-#include "MwTestSupport.h"
+#include "analysis/mw/tests/MwTestSupport.h"
 
-#include "analysis/mw/OdBlocks.h"
+#include "analysis/od_colony/OdBlocks.h"
 
 #include "platform/core/Exceptions.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 // The optical-density parameter blocks that every lane analysis carries:
 // background subtraction, spot separation, volume reference and calibration.
-// Only their data and stored forms live here; the optical-density steps that
-// use them belong to the optical-density analysis.
+// Their data and stored forms; the operations on them are in the files beside
+// (RollingBall, OdBackground, SpotSeparation, OdCalibration).
 #include "analysis/mw/MwMarker.h"
 #include "analysis/tools/AnalysisArchive.h"
 
