@@ -131,6 +131,11 @@ void CImageDoc::CreateAuxDib(int width, int height)
     m_auxDibNew = 1;
 }
 
+void CImageDoc::DeleteAuxDib()
+{
+    m_pAuxDib.reset();
+}
+
 void CImageDoc::KeepRevertRecord()
 {
     m_pRevertRecord = std::make_unique<CImageRecord>(m_record);

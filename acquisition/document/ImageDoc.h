@@ -141,7 +141,7 @@ public:
     // The magnifier image: a new 8-bit image (grey ramp) of the size (10 for
     // a side of -1), marked new until the image control fills it.
     void CreateAuxDib(int width, int height);
-    void DeleteAuxDib() { m_pAuxDib.reset(); }
+    void DeleteAuxDib();
     bool IsAuxDibShown() const { return m_auxDibShown != 0; }
     void SetAuxDibShown(bool on) { m_auxDibShown = on ? 1 : 0; }
     bool IsAuxDibNew() const { return m_auxDibNew != 0; }
