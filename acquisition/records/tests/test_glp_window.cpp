@@ -1,0 +1,222 @@
+// The GLP and audit window in both modes: the tabs and buttons each mode
+// shows, closing with and without edits, the rights of the roles (review,
+// approve, notes), signing from the window, the export, and screenshots.
+#include "acquisition/records/GlpWindow.h"
+
+#include "acquisition/records/AuditRecord.h"
+#include "acquisition/records/LoginDialogs.h"
+#include "acquisition/records/LoginState.h"
+
+#include "ReportTestSupport.h"
+
+#include "platform/resources/Resources.h"
+#include "platform/services/CommonDialogs.h"
+#include "platform/testing/CommonDialogDoubles.h"
+#include "platform/testing/ServiceDoubles.h"
+#include "platform/testing/WindowDriver.h"
+#include "platform/ui/Controls.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using oz::test::CWindowDriver;
+using namespace rectest;
+
+namespace {
+
+void Press(CWnd& d, int id) { d.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+
+void SaveShot(CWnd* wnd, const char* name)
+{
+    if (const char* out = std::getenv("OZ_SCREENSHOTS"))
+        CWindowDriver::SaveCapture(wnd, QString::fromLocal8Bit(out) + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
+}
+
+struct GlpWindow : ::testing::Test
+{
+    CReportServices services;
+    CAuditFolder audit;
+    std::shared_ptr<oz::test::CScriptedMessageBoxes> boxes = std::make_shared<oz::test::CScriptedMessageBoxes>();
+    std::shared_ptr<oz::IMessageBoxService> previous;
+    CCFR21_ImageRecord record;
+
+    void SetUp() override
+    {
+        oz::res::SetResourcesFolder(qEnvironmentVariable("OZ_SOURCE_DIR") + QStringLiteral("/resources"));
+        oz::res::SetResourceProgram(QStringLiteral("ozmira"));
+        previous = oz::InstallMessageBoxService(boxes);
+        ASSERT_TRUE(audit.MakeUsers({{"admin", 4, "Ada", "Admin"}, {"viewer", 3}, {"tech", 0}, {"approver", 1}}));
+        record.m_current.record = FixedRecord();
+    }
+    void TearDown() override { oz::InstallMessageBoxService(previous); }
+
+    // Runs the window with the opener's steps; act runs once it is up.
+    INT_PTR Run(CDlgGLPCFR21& dlg, bool auditMode, const CCFR21_LoginState* login,
+                const std::function<void(CDlgGLPCFR21&)>& act)
+    {
+        dlg.m_pAudit = &record;
+        dlg.m_strImageName = QStringLiteral("western 12.tif");
+        dlg.m_edited = FixedRecord();
+        dlg.m_reference = FixedRecord();
+        dlg.m_bAuditMode = auditMode;
+        dlg.m_pLogin = login;
+        QTimer::singleShot(0, [&] {
+            CWindowDriver::Prepare(&dlg);
+            act(dlg);
+            if (dlg.GetSafeHwnd() && dlg.IsWindowVisible()) {
+                ADD_FAILURE() << "the window stayed open";
+                dlg.EndDialog(IDABORT);
+            }
+        });
+        return dlg.DoModal();
+    }
+    std::unique_ptr<CCFR21_LoginState> LogIn(const char* name)
+    {
+        auto state = std::make_unique<CCFR21_LoginState>();
+        const QString n = QString::fromLatin1(name);
+        EXPECT_EQ(state->Login(audit.folder, n, n + QStringLiteral("pw"), QStringLiteral("Cabinet"), QStringLiteral("1")), 0);
+        return state;
+    }
+};
+
+} // namespace
+
+TEST_F(GlpWindow, OutsideTheAuditModeDetailsFirstAndCloseWithoutEditAsksNothing)
+{
+    CDlgGLPCFR21 dlg;
+    CRect resource;
+    const INT_PTR result = Run(dlg, false, nullptr, [&](CDlgGLPCFR21& d) {
+        EXPECT_EQ(d.VisibleTab(), CDlgGLPCFR21::IDC_TAB_DETAILS);
+        for (int id : {1381, 1244, 1395})
+            EXPECT_FALSE(d.GetDlgItem(id)->IsWindowVisible()) << id;
+        EXPECT_TRUE(d.GetDlgItem(1058)->IsWindowVisible());
+        d.GetWindowRect(&resource);
+        SaveShot(&d, "glp_window_plain");
+        Press(d, IDCANCEL);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(boxes->shown.size(), 0u);
+}
+
+TEST_F(GlpWindow, EditedNotesAskOnClosingNoDropsYesKeeps)
+{
+    for (int answer : {IDNO, IDYES}) {
+        boxes->Answer(543, answer, 1);
+        CDlgGLPCFR21 dlg;
+        const INT_PTR result = Run(dlg, false, nullptr, [&](CDlgGLPCFR21& d) {
+            Press(d, CDlgGLPCFR21::IDC_TAB_NOTES);
+            EXPECT_EQ(d.VisibleTab(), CDlgGLPCFR21::IDC_TAB_NOTES);
+            d.NotesTab()->SetDlgItemText(CDlgGLPCFR21_Notes::IDC_TITLE, QStringLiteral("Edited title"));
+            EXPECT_EQ(d.m_edited.GetTitle(), QStringLiteral("Edited title"));
+            Press(d, IDCANCEL);
+        });
+        EXPECT_EQ(result, answer == IDYES ? IDOK : IDCANCEL);
+        EXPECT_EQ(dlg.m_reference.GetTitle(), FixedRecord().GetTitle());
+    }
+    EXPECT_EQ(boxes->Count(543), 2);
+}
+
+TEST_F(GlpWindow, RolesDecideReviewApproveAndNotes)
+{
+    struct Row
+    {
+        const char* user;
+        bool review, approve, notes;
+    } rows[] = {{"viewer", false, false, false}, {"tech", false, false, true}, {"approver", false, true, true}, {"admin", true, true, true}};
+    for (const Row& row : rows) {
+        auto login = LogIn(row.user);
+        CDlgGLPCFR21 dlg;
+        Run(dlg, true, login.get(), [&](CDlgGLPCFR21& d) {
+            EXPECT_EQ(d.VisibleTab(), CDlgGLPCFR21::IDC_TAB_AUDIT);
+            EXPECT_TRUE(d.GetDlgItem(1244)->IsWindowVisible());
+            EXPECT_EQ(bool(d.GetDlgItem(1244)->IsWindowEnabled()), row.review) << row.user;
+            EXPECT_EQ(bool(d.GetDlgItem(1395)->IsWindowEnabled()), row.approve) << row.user;
+            const bool readOnly = d.NotesTab()->GetDlgItem(CDlgGLPCFR21_Notes::IDC_TITLE)->GetStyle() & ES_READONLY;
+            EXPECT_EQ(!readOnly, row.notes) << row.user;
+            if (std::string(row.user) == "admin")
+                SaveShot(&d, "glp_window_audit");
+            Press(d, IDCANCEL);
+        });
+    }
+    // A refused signature is recorded even when the button is pressed by other means.
+    auto viewer = LogIn("viewer");
+    CDlgGLPCFR21 dlg;
+    Run(dlg, true, viewer.get(), [&](CDlgGLPCFR21& d) {
+        d.Sign(17);
+        Press(d, IDCANCEL);
+    });
+    EXPECT_EQ(boxes->Count(884), 1);
+    EXPECT_GE(audit.CountActivity(kActRightRefused), 1);
+    EXPECT_EQ(record.GetActionList().GetCount(), 0);
+}
+
+TEST_F(GlpWindow, ApprovalAsksThePasswordAndShowsTheSignature)
+{
+    auto admin = LogIn("admin");
+    int signedCalls = 0;
+    CDlgGLPCFR21 dlg;
+    dlg.m_afterSignature = [&] { ++signedCalls; };
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = dynamic_cast<CCFR21_GetPasswordDlg*>(CWnd::FromWidget(w)); p && p->IsWindowVisible()) {
+                p->SetDlgItemText(CCFR21_GetPasswordDlg::IDC_PASSWORD, QStringLiteral("adminpw"));
+                Press(*p, IDOK);
+                return;
+            }
+    });
+    poll.start();
+    Run(dlg, true, admin.get(), [&](CDlgGLPCFR21& d) {
+        d.PostMessage(WM_COMMAND, MAKEWPARAM(1395, BN_CLICKED), 0);
+        for (int i = 0; i < 400 && signedCalls == 0; ++i)
+            CWindowDriver::ProcessEvents(5);
+        CKDGrid& grid = d.AuditTab()->Grid();
+        ASSERT_EQ(grid.GetRowCount(), 3); // header, the action, the signature
+        EXPECT_EQ(grid.GetItemText(1, 0), QStringLiteral("admin"));
+        EXPECT_TRUE(grid.GetItemText(2, 2).startsWith(QStringLiteral("Approved by Ada Admin (user ID admin) on ")));
+        Press(d, IDCANCEL);
+    });
+    EXPECT_EQ(signedCalls, 1);
+    EXPECT_EQ(record.GetActionList().GetCount(), 1);
+}
+
+TEST_F(GlpWindow, ExportWritesTheInformationOrTheAuditTrail)
+{
+    QTemporaryDir dir;
+    auto dialogs = std::make_shared<oz::test::CScriptedCommonDialogs>();
+    auto previousDialogs = oz::InstallCommonDialogService(dialogs);
+    const QString chosen = dir.filePath(QStringLiteral("gel.txt"));
+    dialogs->ChooseFile(chosen).ChooseFile(chosen);
+    CDlgGLPCFR21 plain;
+    Run(plain, false, nullptr, [](CDlgGLPCFR21& d) {
+        d.Export();
+        Press(d, IDCANCEL);
+    });
+    EXPECT_TRUE(ReadBytes(chosen + QStringLiteral(".TXT")).startsWith("Good Laboratory Practice:GLP\r\n"));
+    auto tech = LogIn("tech");
+    CDlgGLPCFR21 withAudit;
+    Run(withAudit, true, tech.get(), [](CDlgGLPCFR21& d) {
+        d.Export();
+        Press(d, IDCANCEL);
+    });
+    EXPECT_TRUE(ReadBytes(chosen + QStringLiteral(".TXT")).startsWith("\r\nDocument name: western 12.tif\r\nOperator's ID: tech\r\n"));
+    oz::InstallCommonDialogService(previousDialogs);
+}
+
+TEST_F(GlpWindow, NotesEditedInTheAuditModeAreJournalledOnSaving)
+{
+    auto tech = LogIn("tech");
+    boxes->Answer(543, IDYES);
+    CDlgGLPCFR21 dlg;
+    const INT_PTR result = Run(dlg, true, tech.get(), [](CDlgGLPCFR21& d) {
+        d.NotesTab()->SetDlgItemText(CDlgGLPCFR21_Notes::IDC_COMMENTS, QStringLiteral("checked twice"));
+        Press(d, IDCANCEL);
+    });
+    EXPECT_EQ(result, IDOK);
+    ASSERT_EQ(record.GetActionList().GetCount(), 1);
+    EXPECT_EQ(record.GetActionList().GetAt(0)->m_strNew, QStringLiteral("Comments: checked twice"));
+}
