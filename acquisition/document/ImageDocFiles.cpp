@@ -214,6 +214,8 @@ bool CImageDoc::OpenFile(const QString& path, bool& paletteLoaded)
     bool result = false;
     if (Env().auditMode()) {
         result = OpenCFR(path, paletteLoaded);
+        if (!result && IsAuditArchivePath(path))
+            Box(677, Text(677), MB_OK | MB_ICONEXCLAMATION);
     } else {
         if (IsAuditArchivePath(path))
             return false;
@@ -324,6 +326,9 @@ bool CImageDoc::OpenCFR(const QString& path, bool& paletteLoaded)
     CFile file(path, CFile::modeRead | CFile::shareDenyWrite);
     CArchive ar(&file, CArchive::load, 4096);
     m_auditRecord.Serialize(ar, m_pDib->GetImage());
+    // An archive that holds no image is not an image file.
+    if (!m_pDib->GetImage() || m_pDib->GetImage()->IsEmpty() || m_pDib->GetWidth() == 0)
+        return false;
     m_pDib->RebuildFromSource();
     m_record = m_auditRecord.GetCurrentSnapshot();
     m_annotations = m_auditRecord.GetAnnotationList();

@@ -122,8 +122,19 @@ BOOL CImagesDoc::OpenImageFile(const QString& path, int asAcquired)
     }
     auto image = std::make_unique<CImageDoc>(QString(), false);
     bool paletteLoaded = false;
-    if (!image->OpenFile(path, paletteLoaded))
+    try {
+        if (!image->OpenFile(path, paletteLoaded))
+            return FALSE;
+    } catch (const CException&) {
+        // A damaged audit archive: refused with a message, the document unchanged.
+        oz::CMessageBoxRequest box;
+        box.text = Text(677);
+        box.caption = Env().cabinetName();
+        box.type = MB_OK | MB_ICONEXCLAMATION;
+        box.textId = 677;
+        oz::ShowMessageBox(box);
         return FALSE;
+    }
     image->SetName(image->GetFileName());
     CImageView* view = GetImageView();
     int held = 0;

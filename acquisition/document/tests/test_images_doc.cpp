@@ -8,6 +8,7 @@
 #include "acquisition/image/Dib.h"
 #include "platform/testing/ServiceDoubles.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -251,4 +252,19 @@ TEST_F(ImagesDocTest, ResamplingKeepsTheDepth)
     EXPECT_EQ(doc.GetCurrentBaseDib()->GetWidth(), 30);
     EXPECT_EQ(doc.GetCurrentBaseDib()->GetHeight(), 15);
     EXPECT_EQ(doc.GetCurrentBaseDib()->GetPixel(10, 10), 1000);
+}
+
+TEST_F(ImagesDocTest, ADamagedAuditArchiveIsRefusedWithAMessage)
+{
+    oz::document::Env().auditMode = [] { return true; };
+    QTemporaryDir dir;
+    QFile file(dir.filePath("bad.CFR"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("\x02\x00\x00\x00garbage", 11));
+    file.close();
+    CImagesDoc doc;
+    Fill(doc, 1);
+    EXPECT_FALSE(doc.OpenImageFile(dir.filePath("bad.CFR"), 0));
+    EXPECT_EQ(doc.GetImageCount(), 1);
+    EXPECT_EQ(boxes->Count(677), 1);
 }
