@@ -11,11 +11,15 @@
 #include "acquisition/document/ImagesDoc.h"
 #include "acquisition/hardware/Carte.h"
 #include "acquisition/hardware/ControllerHost.h"
+#include "platform/services/CommonDialogs.h"
 #include "platform/services/Services.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/ui/WindowRegistry.h"
 
+#include <QFileInfo>
 #include <QTimer>
+
+#include <algorithm>
 
 IMPLEMENT_DYNAMIC(CTessaroApp, CWinApp)
 
@@ -265,8 +269,35 @@ void CTessaroApp::OnFileOpen()
             return;
     }
     m_bOpenFromCompareDialog = false;
-    // The open dialog belongs to the common dialogs; until they are here the
-    // command offers no file.
+    oz::CFileDialogRequest request;
+    request.open = true;
+    request.flags = oz::OFN_HIDEREADONLY | oz::OFN_OVERWRITEPROMPT | oz::OFN_ALLOWMULTISELECT;
+    request.filter = CAppHome::LoadText(m_bCfr21Active ? 387 : 218);
+    if (m_pProtocol) {
+        request.initialFolder = m_pProtocol->GetSaveFolder();
+        request.filterIndex = std::max(1, int(m_pProtocol->GetExportType()));
+    }
+    oz::CFileDialogAnswer answer;
+    if (!oz::CommonDialogService().File(request, answer) || answer.paths.isEmpty())
+        return;
+    for (const QString& path : answer.paths) {
+        m_fOpenPolarityLevel = 0.1f;
+        m_nOpenPolarityMode = 0;
+        CImagesDoc* doc = GetActiveImageDocument();
+        if (!doc)
+            continue;
+        if (doc->OpenImageFile(path, 0)) {
+            AddToRecentFileList(path);
+            SaveStdProfileSettings();
+            if (CImageView* view = GetActiveImageView())
+                view->RedrawWindow(nullptr, nullptr, RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE);
+            Sleep(100);
+        } else if (doc->GetImageCount() > 11) {
+            break;   // the document takes no more than 12 images
+        }
+    }
+    if (m_pProtocol && m_pProtocol->GetOpenLastFolder())
+        m_pProtocol->SetLastFolder(QFileInfo(answer.paths.last()).absolutePath());
 }
 
 void CTessaroApp::OpenRecentFile(int n)

@@ -7,7 +7,11 @@
 #include "acquisition/document/ImageFrame.h"
 #include "acquisition/document/ImagesDoc.h"
 #include "platform/resources/Resources.h"
+#include "platform/services/CommonDialogs.h"
+#include "platform/services/Services.h"
 #include "platform/settings/Folders.h"
+#include "platform/testing/CommonDialogDoubles.h"
+#include "platform/testing/ServiceDoubles.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/texts/TableFiles.h"
 #include "platform/ui/WindowRegistry.h"
@@ -255,5 +259,35 @@ TEST_F(MainFrameTest, SettingsWindowTabsBusyFlagAndSave)
     };
     EXPECT_FALSE(app->OpenSettingsWindow(false));
     EXPECT_TRUE(app->m_bCfr21Active);
+    app->m_bCfr21Active = false;
+}
+
+TEST_F(MainFrameTest, FileOpenAsksWithTheImageFilterAndKeepsFailuresOutOfTheRecentList)
+{
+    ASSERT_TRUE(Start());
+    auto dialogs = std::make_shared<oz::test::CScriptedCommonDialogs>();
+    oz::CScopedService<oz::ICommonDialogService> scopedDialogs(dialogs);
+    auto boxes = std::make_shared<oz::test::CScriptedMessageBoxes>();
+    oz::CScopedService<oz::IMessageBoxService> scopedBoxes(boxes);
+
+    // Cancelled: nothing happens.
+    frame->SendMenuCommand(ID_FILE_OPEN);
+    ASSERT_EQ(dialogs->fileRequests.size(), 1u);
+    EXPECT_TRUE(dialogs->fileRequests[0].open);
+    EXPECT_TRUE(dialogs->fileRequests[0].flags & oz::OFN_ALLOWMULTISELECT);
+    EXPECT_TRUE(dialogs->fileRequests[0].filter.startsWith("All image Files|")) << "text 218";
+
+    // A file the document cannot open stays out of the recent-file list.
+    dialogs->ChooseFile(m_dir.path() + "/missing.tif");
+    frame->SendMenuCommand(ID_FILE_OPEN);
+    ASSERT_NE(app->GetRecentFileList(), nullptr);
+    EXPECT_TRUE(app->GetRecentFileList()->Entries().isEmpty());
+    EXPECT_FLOAT_EQ(app->m_fOpenPolarityLevel, 0.1f);
+
+    // In the audit mode the filter is that of the audit files (text 387).
+    app->m_bCfr21Active = true;
+    frame->m_loginPrompt = [](QString&, QString&) { return false; };
+    frame->SendMenuCommand(ID_FILE_OPEN);
+    EXPECT_EQ(dialogs->fileRequests.size(), 2u) << "nobody logged in: refused before the dialog";
     app->m_bCfr21Active = false;
 }
