@@ -16,7 +16,11 @@
 #include "platform/testing/WindowDriver.h"
 #include "platform/ui/Controls.h"
 
+#include "platform/gdi/PrinterDC.h"
+#include "platform/ui/Printing.h"
+
 #include <QApplication>
+#include <QProcess>
 #include <QTimer>
 #include <QWidget>
 
@@ -33,6 +37,52 @@ void SaveShot(CWnd* wnd, const char* name)
 {
     if (const char* out = std::getenv("OZ_SCREENSHOTS"))
         CWindowDriver::SaveCapture(wnd, QString::fromLocal8Bit(out) + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
+}
+
+// A printer that writes its pages to a PDF file.
+class CPdfPrinter : public oz::IPrinterService
+{
+public:
+    explicit CPdfPrinter(QString path) : m_path(std::move(path)) {}
+    bool HasDefaultPrinter() override { return true; }
+    bool PrintDialog(CPrintInfo& info) override
+    {
+        info.m_nFromPage = 1;
+        info.m_nToPage = 0xFFFF;
+        return true;
+    }
+    CDC* StartDoc(const CPrintInfo&) override
+    {
+        m_dc = std::make_unique<CPrinterDC>(m_path, CPrinterDC::Paper{210, 297, 150, 5});
+        return m_dc->StartDoc(QStringLiteral("GLP")) > 0 ? m_dc.get() : nullptr;
+    }
+    void StartPage(CPrintInfo&) override
+    {
+        m_dc->StartPage();
+        ++pages;
+    }
+    void EndPage() override { m_dc->EndPage(); }
+    void EndDoc(bool aborted) override
+    {
+        if (aborted)
+            m_dc->AbortDoc();
+        else
+            m_dc->EndDoc();
+        m_dc.reset();
+    }
+    int pages = 0;
+
+private:
+    QString m_path;
+    std::unique_ptr<CPrinterDC> m_dc;
+};
+
+QString PdfText(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 struct GlpWindow : ::testing::Test
@@ -219,4 +269,48 @@ TEST_F(GlpWindow, NotesEditedInTheAuditModeAreJournalledOnSaving)
     EXPECT_EQ(result, IDOK);
     ASSERT_EQ(record.GetActionList().GetCount(), 1);
     EXPECT_EQ(record.GetActionList().GetAt(0)->m_strNew, QStringLiteral("Comments: checked twice"));
+}
+
+TEST_F(GlpWindow, PrintedAuditTrailKeepsEveryValueWholeAndItsSignatures)
+{
+    auto admin = LogIn("admin");
+    const QString path = QStringLiteral("/data/laboratory/projects/2026/western blots/gel 12 final.cfr");
+    ASSERT_TRUE(record.AddActionWithDetail(18, QString(), path, QStringLiteral("admin"), nullptr, QStringLiteral("Cabinet"),
+                                           QStringLiteral("4.2.1"), QStringLiteral("LAB-PC-07"), QStringLiteral("gel"), audit.folder));
+    ASSERT_TRUE(record.AddActionWithDetail(16, QString(), QStringLiteral("Ada Admin"), QStringLiteral("admin"), nullptr,
+                                           QStringLiteral("Cabinet"), QStringLiteral("4.2.1"), QStringLiteral("LAB-PC-07"),
+                                           QStringLiteral("gel"), audit.folder));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("trail.pdf"));
+    auto printer = std::make_shared<CPdfPrinter>(pdf);
+    auto previousPrinter = oz::InstallPrinterService(printer);
+    CDlgGLPCFR21 dlg;
+    Run(dlg, true, admin.get(), [&](CDlgGLPCFR21& d) {
+        d.NotesTab()->SetDlgItemText(CDlgGLPCFR21_Notes::IDC_TITLE, QStringLiteral("Unsaved title"));
+        EXPECT_TRUE(d.Print(true));
+        CKDGrid& grid = d.PrintGrid();
+        QStringList rows;
+        for (int r = 0; r < grid.GetRowCount(); ++r)
+            rows << grid.GetItemText(r, 0);
+        const QString all = rows.join(QLatin1Char('\n'));
+        EXPECT_TRUE(all.contains(path));
+        EXPECT_TRUE(all.contains(QStringLiteral("Approved by Ada Admin (user ID admin) on ")));
+        EXPECT_TRUE(all.contains(QStringLiteral("Unsaved modifications")));
+        EXPECT_TRUE(all.contains(QStringLiteral("   Title: Unsaved title")));
+        EXPECT_EQ(grid.FooterPageText(1), QStringLiteral("Page 1 of %1").arg(grid.GetPageCount()));
+        d.m_edited = d.m_reference; // closing asks nothing
+        Press(d, IDCANCEL);
+    });
+    oz::InstallPrinterService(previousPrinter);
+    EXPECT_GE(printer->pages, 1);
+    const QString text = PdfText(pdf);
+    EXPECT_EQ(text.count(QLatin1Char('\f')), printer->pages);
+    // Where the printer context writes its text into the file, it reads back whole.
+    if (!text.trimmed().isEmpty()) {
+        EXPECT_TRUE(text.contains(QStringLiteral("Page 1 of")));
+        EXPECT_TRUE(text.contains(QStringLiteral("gel 12 final.cfr")));
+        EXPECT_TRUE(text.contains(QStringLiteral("Approved by Ada Admin (user ID admin)")));
+    }
+    // The printed report changed neither record.
+    EXPECT_EQ(record.m_current.record.GetTitle(), FixedRecord().GetTitle());
 }
