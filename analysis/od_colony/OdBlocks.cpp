@@ -66,6 +66,60 @@ int32_t COdNoiseParam::HighestValleyLevel() const
 
 namespace {
 
+CNoiseValley* At(std::vector<CNoiseValley>& list, int32_t lane)
+{
+    return lane >= 1 && size_t(lane) <= list.size() ? &list[size_t(lane - 1)] : nullptr;
+}
+
+void CopyToOthers(std::vector<CNoiseValley>& list, int32_t lane)
+{
+    const CNoiseValley* current = At(list, lane);
+    if (!current)
+        return;
+    const std::vector<MwPoint> points = current->points;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (int32_t(i + 1) != lane)
+            list[i].points = points;
+}
+
+} // namespace
+
+CNoiseValley* COdNoiseParam::GetCurrentValley() { return At(valleys, currentLane); }
+CNoiseValley* COdNoiseParam::GetCurrentValley2() { return At(linears, currentLane); }
+
+bool COdNoiseParam::HasValleys()
+{
+    const CNoiseValley* v = method == 2 ? GetCurrentValley() : GetCurrentValley2();
+    return v && v->applied != 0 && v->points.size() > 1;
+}
+
+void COdNoiseParam::CopyValleysToAllLanes() { CopyToOthers(valleys, currentLane); }
+void COdNoiseParam::CopyValleysToAllLanes2() { CopyToOthers(linears, currentLane); }
+
+void COdNoiseParam::SetAppliedFlags(int32_t value)
+{
+    for (auto* list : {&valleys, &linears})
+        for (CNoiseValley& v : *list)
+            v.applied = value;
+}
+
+void COdNoiseParam::RestoreValleys()
+{
+    valleys = valleysBackup;
+    linears = linearsBackup;
+}
+
+void COdNoiseParam::KeepOriginalImage(const CDib& image)
+{
+    auto copy = std::make_unique<CDib>();
+    copy->CopyFrom(image);
+    keptImage = std::move(copy);
+}
+
+void COdNoiseParam::DeleteImageCopy() { keptImage.reset(); }
+
+namespace {
+
 void SerializeValleys(CArchive& ar, std::vector<CNoiseValley>& list)
 {
     if (ar.IsStoring()) {

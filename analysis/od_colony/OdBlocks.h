@@ -44,6 +44,22 @@ public:
     void CreateValleys2(int n);
     // Highest level of the points of both lists.
     int32_t HighestValleyLevel() const;
+    int32_t GetMaxValleyLevel() const { return HighestValleyLevel(); }
+    // The current lane's valley of the valley (linear) list, or null.
+    CNoiseValley* GetCurrentValley();
+    CNoiseValley* GetCurrentValley2();
+    // The current lane's valley of the method's list (method 2 the valley
+    // list, any other the linear list) is applied and has two points or more.
+    bool HasValleys();
+    // Every other valley of the list takes the current valley's points.
+    void CopyValleysToAllLanes();
+    void CopyValleysToAllLanes2();
+    void SetAppliedFlags(int32_t value);
+    // Both lists become copies of their backups taken at loading.
+    void RestoreValleys();
+    // Keeps a full copy of the image as it was before subtraction.
+    void KeepOriginalImage(const CDib& image);
+    void DeleteImageCopy();
 
     int16_t method = 1;
     CNoiseRollingBall rollingBall;

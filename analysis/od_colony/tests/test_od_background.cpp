@@ -125,3 +125,48 @@ TEST(OdBackground, LightBackground)
     EXPECT_EQ(mwtest::PixelAt(*f.image, 5, 15), 220);
     EXPECT_EQ(f.noise.valleys[0].points[0].y, 200); // levels turned back
 }
+
+TEST(OdBackground, ValleyLists)
+{
+    COdNoiseParam n;
+    n.CreateValleys(3);
+    n.CreateValleys2(3);
+    n.currentLane = 2;
+    n.GetCurrentValley()->points = {{1, 5}, {9, 7}};
+    n.GetCurrentValley2()->points = {{4, 30}, {4, 30}};
+    n.valleys[0].applied = 1;
+    // The method's list decides; the flag and two points are needed.
+    n.method = 2;
+    EXPECT_FALSE(n.HasValleys());
+    n.SetAppliedFlags(1);
+    EXPECT_TRUE(n.HasValleys());
+    n.method = 1; // the linear list is consulted for the rolling ball too
+    EXPECT_TRUE(n.HasValleys());
+    n.CopyValleysToAllLanes();
+    EXPECT_EQ(n.valleys[0].points, n.valleys[1].points);
+    EXPECT_EQ(n.valleys[2].points, n.valleys[1].points);
+    EXPECT_TRUE(n.linears[0].points.empty());
+    n.CopyValleysToAllLanes2();
+    EXPECT_EQ(n.linears[2].points, (std::vector<MwPoint>{{4, 30}, {4, 30}}));
+    EXPECT_EQ(n.GetMaxValleyLevel(), 30);
+    n.currentLane = 4;
+    EXPECT_EQ(n.GetCurrentValley(), nullptr);
+    EXPECT_FALSE(n.HasValleys());
+    // Restoring brings back the lists as loaded (here: empty backups).
+    n.RestoreValleys();
+    EXPECT_TRUE(n.valleys.empty());
+
+    // Restore then apply again gives the first result: every application
+    // starts from the kept copy.
+    Fixture f([](int x, int y) { return 60 + x + y; });
+    f.noise.KeepOriginalImage(*f.image);
+    f.noise.valleys[0].points = {{0, 30}, {50, 30}};
+    SubtractBackground(f.noise, f.image.get(), f.analysis);
+    const int first = mwtest::PixelAt(*f.image, 15, 15);
+    f.image->CopyFrom(*f.noise.keptImage);
+    SubtractBackground(f.noise, f.image.get(), f.analysis);
+    EXPECT_EQ(mwtest::PixelAt(*f.image, 15, 15), first);
+    EXPECT_EQ(first, 60 + 30 - 30);
+    f.noise.DeleteImageCopy();
+    EXPECT_EQ(f.noise.keptImage, nullptr);
+}
