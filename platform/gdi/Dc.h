@@ -199,6 +199,9 @@ public:
     // this context.
     virtual QPainter* GetPainter();
 
+    // One run of text (TextRun.h).
+    struct TextRun;
+
 protected:
     // For the window and printer contexts: draw onto surface (not owned),
     // whose pixel origin (the context's device point 0, 0) is at origin and
@@ -212,6 +215,11 @@ protected:
     // changed area in device pixels (a window context schedules a repaint).
     virtual void OnSurfaceChanged(const CRect& deviceArea);
     void SetPrinting(bool printing) { m_printing = printing; }
+    // Text kept apart from the pixels: a context that writes real text into
+    // a document (a printer) takes each run instead of having its glyphs
+    // drawn into the surface (an opaque background is still painted there).
+    // The default takes nothing.
+    virtual bool TakeTextRun(const TextRun& run);
 
     // The capabilities a context reports: screen (96 pixels an inch, 32 bits)
     // unless a derived context sets its own.

@@ -33,6 +33,7 @@ struct CDCAccess
     static QImage* Surface(const CDC& dc) { return dc.m_surface; }
     static bool IsMono(const CDC& dc) { return dc.m_memory && dc.m_bitmap && dc.m_bitmap->IsMonochrome(); }
     static void EndPainter(CDC& dc) { dc.EndPainter(); }
+    static bool TakeTextRun(CDC& dc, const CDC::TextRun& run) { return dc.TakeTextRun(run); }
     static void Changed(CDC& dc, const CRect& deviceArea)
     {
         if (!deviceArea.IsRectEmpty())

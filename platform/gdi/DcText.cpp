@@ -2,6 +2,7 @@
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/DcPixels.h"
 #include "platform/gdi/Fonts.h"
+#include "platform/gdi/TextRun.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -84,12 +85,30 @@ void DrawRun(CDC& dc, const LOGFONT& lf, int x, int y, const QString& text, cons
         clip.CombineRgn(&clip, &r, RGN_AND);
     }
     const CPoint origin = CDCAccess::Origin(dc);
+    CDC::TextRun run;
+    run.font = font;
+    run.colour = QColor::fromRgb(ink);
+    run.transform = turn;
+    run.clip = CDCAccess::ToQRegion(clip);
+    run.baseline = QPoint(dx, dy + tm.tmAscent);
+    run.text = text;
+    if (underline >= 0 && underline < text.size())
+        run.underline = QRect(dx + TextWidth(font, text.left(underline)), dy + tm.tmAscent + 1,
+                              TextWidth(font, text.mid(underline, 1)), 1);
+    if (!run.clip.intersects(box))
+        return;   // wholly clipped away
     QPainter p(surface);
     p.translate(origin.x, origin.y);
-    p.setClipRegion(CDCAccess::ToQRegion(clip));
+    p.setClipRegion(run.clip);
     p.setTransform(turn, true);
     if (opaque)
         p.fillRect(QRect(dx, dy, width, tm.tmHeight), QColor::fromRgb(paper));
+    if (CDCAccess::TakeTextRun(dc, run)) {
+        p.end();
+        if (opaque)
+            CDCAccess::Changed(dc, bounds);
+        return;
+    }
     p.setFont(font);
     p.setPen(QColor::fromRgb(ink));
     p.drawText(QPoint(dx, dy + tm.tmAscent), text);
@@ -247,6 +266,21 @@ BOOL CDC::GetTextMetrics(TEXTMETRIC* metrics) const
         return 0;
     *metrics = MetricsOf(DeviceFont(*this));
     return 1;
+}
+
+bool CDC::TakeTextRun(const TextRun&) { return false; }
+
+void CDC::TextRun::Draw(QPainter& painter) const
+{
+    painter.save();
+    painter.setClipRegion(clip, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    painter.setTransform(transform, true);
+    painter.setFont(font);
+    painter.setPen(colour);
+    painter.drawText(baseline, text);
+    if (!underline.isEmpty())
+        painter.fillRect(underline, colour);
+    painter.restore();
 }
 
 QString CDC::GetTextFace() const { return m_font ? m_font->GetLogFont().FaceName() : QString(); }

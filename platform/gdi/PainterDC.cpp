@@ -3,7 +3,10 @@
 #include "platform/gdi/Dc.h"
 
 #include <QImage>
+#include <QPagedPaintDevice>
 #include <QPainter>
+
+#include <algorithm>
 
 CPainterDC::CPainterDC() = default;
 
@@ -18,7 +21,19 @@ CPainterDC::CPainterDC(QPaintDevice* device)
             return;
         }
     }
-    // Any other device: shapes and text through a painter held open.
+    // Any other device: shapes and text through a painter held open. The
+    // context reports the device's own resolution and size (a paged device,
+    // a PDF writer or a printer, is a printer).
+    if (dynamic_cast<QPagedPaintDevice*>(device)) {
+        DeviceInfo info;
+        info.technology = DT_RASPRINTER;
+        info.logPixelsX = std::max(1, device->logicalDpiX());
+        info.logPixelsY = std::max(1, device->logicalDpiY());
+        info.horzRes = info.paperWidth = device->width();
+        info.vertRes = info.paperHeight = device->height();
+        SetDeviceInfo(info);
+        SetPrinting(true);
+    }
     m_device = device;
     m_devicePainter = std::make_unique<QPainter>();
     if (!m_devicePainter->begin(device))

@@ -1,5 +1,6 @@
 // The printer context writing a PDF file.
 #include "platform/gdi/PrinterDC.h"
+#include "platform/gdi/TextRun.h"
 
 #include "platform/core/File.h"
 #include "platform/core/SafeSave.h"
@@ -18,6 +19,7 @@ struct CPrinterDC::Pdf
     QBuffer buffer{&bytes};
     std::unique_ptr<QPdfWriter> writer;
     std::unique_ptr<QPainter> painter;
+    std::vector<CDC::TextRun> runs;   // the text of the page being drawn
 };
 
 namespace {
@@ -76,6 +78,7 @@ int CPrinterDC::StartPage()
     if (m_page->isNull())
         return -1;
     m_page->fill(0xFFFFFFFFu);
+    m_pdf->runs.clear();
     AttachSurface(m_page.get(), {0, 0}, {d.horzRes, d.vertRes});
     m_inPage = true;
     return 1;
@@ -95,10 +98,26 @@ int CPrinterDC::EndPage()
     }
     const DeviceInfo& d = GetDeviceInfo();
     m_pdf->painter->drawImage(QPoint(d.offsetX, d.offsetY), *m_page);
+    // The text goes on top of the pixels as text, so that it stays sharp and readable.
+    for (const TextRun& run : m_pdf->runs) {
+        m_pdf->painter->save();
+        m_pdf->painter->translate(d.offsetX, d.offsetY);
+        run.Draw(*m_pdf->painter);
+        m_pdf->painter->restore();
+    }
+    m_pdf->runs.clear();
     m_page.reset();
     m_inPage = false;
     ++m_pages;
     return 1;
+}
+
+bool CPrinterDC::TakeTextRun(const TextRun& run)
+{
+    if (!m_inPage || !m_pdf)
+        return false;
+    m_pdf->runs.push_back(run);
+    return true;
 }
 
 int CPrinterDC::EndDoc()

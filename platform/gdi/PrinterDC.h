@@ -2,7 +2,8 @@
 // A printer context: pages drawn like any other context, written as a PDF
 // file (the machines have no printer of their own; the print service hands
 // out this context). Each page is a white picture of the printable area at
-// the paper's resolution; EndDoc writes the file safely (all pages or none).
+// the paper's resolution with the page's text written over it as text;
+// EndDoc writes the file safely (all pages or none).
 #include "platform/gdi/Dc.h"
 
 #include <QString>
@@ -38,6 +39,9 @@ public:
 
     int GetPageCount() const { return m_pages; }
     const QString& GetDocumentName() const { return m_document; }
+
+protected:
+    bool TakeTextRun(const TextRun& run) override;
 
 private:
     QString m_path;

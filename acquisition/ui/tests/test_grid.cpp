@@ -4,6 +4,7 @@
 #include "acquisition/ui/KDGrid.h"
 #include "acquisition/ui/tests/ToolkitTestSupport.h"
 #include "platform/gdi/Dc.h"
+#include "platform/gdi/PrinterDC.h"
 #include "platform/gdi/SystemTables.h"
 #include "platform/testing/ServiceDoubles.h"
 #include "platform/testing/WindowDriver.h"
@@ -12,8 +13,6 @@
 
 #include <QFile>
 #include <QLocale>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -95,23 +94,8 @@ struct GridTest : ::testing::Test
     }
 };
 
-// A printer context on a page picture: A4 at 150 pixels an inch.
-class CPageDC : public CPainterDC
-{
-public:
-    explicit CPageDC(QImage* page) : CPainterDC(page)
-    {
-        DeviceInfo device;
-        device.technology = DT_RASPRINTER;
-        device.logPixelsX = device.logPixelsY = 150;
-        device.horzRes = device.paperWidth = page->width();
-        device.vertRes = device.paperHeight = page->height();
-        SetDeviceInfo(device);
-        SetPrinting(true);
-    }
-};
-
-// A printer that draws each page on a picture and writes the pictures into a PDF file.
+// A printer that hands out the real printer context: A4 at 150 pixels an
+// inch, written as a PDF file when the document ends.
 class CPdfPrinter : public oz::IPrinterService
 {
 public:
@@ -125,40 +109,35 @@ public:
     }
     CDC* StartDoc(const CPrintInfo&) override
     {
-        m_writer = std::make_unique<QPdfWriter>(m_path);
-        m_writer->setResolution(150);
-        m_page = QImage(1240, 1754, QImage::Format_RGB32);
-        m_page.fill(Qt::white);
-        m_dc = std::make_unique<CPageDC>(&m_page);
-        m_painter = std::make_unique<QPainter>(m_writer.get());
-        return m_dc.get();
+        m_dc = std::make_unique<CPrinterDC>(m_path, CPrinterDC::Paper{210, 297, 150, 5});
+        return m_dc->StartDoc(QStringLiteral("Grid")) > 0 ? m_dc.get() : nullptr;
     }
     void StartPage(CPrintInfo&) override
     {
-        if (pages++ > 0)
-            m_writer->newPage();
-        m_page.fill(Qt::white);
+        m_dc->StartPage();
+        ++pages;
     }
     void EndPage() override
     {
-        images.push_back(m_page.copy());
-        m_painter->drawImage(0, 0, m_page);
+        // The page's pixels (the text is not among them: it goes into the file as text).
+        images.push_back(m_dc->GetSurface()->copy());
+        m_dc->EndPage();
     }
-    void EndDoc(bool) override
+    void EndDoc(bool aborted) override
     {
-        m_painter.reset();
+        if (aborted)
+            m_dc->AbortDoc();
+        else
+            written = m_dc->EndDoc() > 0;
         m_dc.reset();
-        m_writer.reset();
     }
     int pages = 0;
+    bool written = false;
     std::vector<QImage> images;
 
 private:
     QString m_path;
-    QImage m_page;
-    std::unique_ptr<QPdfWriter> m_writer;
-    std::unique_ptr<QPainter> m_painter;
-    std::unique_ptr<CPageDC> m_dc;
+    std::unique_ptr<CPrinterDC> m_dc;
 };
 
 } // namespace
@@ -297,24 +276,33 @@ TEST_F(GridTest, PrintsPagesWithFooterAndRestoresTheScreenSizes)
     const int pages = grid.GetPageCount();
     EXPECT_GT(pages, 1);
     EXPECT_EQ(printer->pages, pages);
-    // The PDF has the pages (pdftotext ends each with a form feed). The drawing
-    // layer draws text as pixels, so the pages are pictures: the footer's
-    // text is checked where it is made and its ink on every page.
-    const QString text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(printer->written);
+    // The PDF has the pages (pdftotext ends each with a form feed), each with
+    // its footer and its cells as text.
+    const QString text = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     EXPECT_EQ(text.count(QLatin1Char('\f')), pages);
+    const QStringList pageTexts = text.split(QLatin1Char('\f'));
+    ASSERT_GE(int(pageTexts.size()), pages);
+    for (int page = 1; page <= pages; ++page) {
+        const QString& t = pageTexts[page - 1];
+        EXPECT_TRUE(t.contains(QStringLiteral("Page %1 of %2").arg(page).arg(pages))) << t.toStdString();
+        EXPECT_TRUE(t.contains(QString::number(QDate::currentDate().year()))) << t.toStdString();
+    }
     EXPECT_EQ(grid.FooterPageText(1), QStringLiteral("Page 1 of %1").arg(pages));
-    EXPECT_TRUE(CKDGrid::FooterDateTime(QDateTime::currentDateTime()).contains(QString::number(QDate::currentDate().year())));
+    // The first page starts with the first rows, the last ends with the last row.
+    EXPECT_TRUE(pageTexts[0].contains(QStringLiteral("R1 ")));
+    EXPECT_TRUE(pageTexts[0].contains(QStringLiteral("1.5")));
+    EXPECT_TRUE(pageTexts[pages - 1].contains(QStringLiteral("R149")));
+    EXPECT_TRUE(pageTexts[pages - 1].contains(QStringLiteral("149.3")));
+    EXPECT_FALSE(pageTexts[0].contains(QStringLiteral("R149")));
     ASSERT_EQ(int(printer->images.size()), pages);
+    // The grid lines are pixels of the page.
     for (const QImage& page : printer->images) {
-        bool footerInk = false, cellInk = false;
-        for (int y = page.height() * 85 / 100; y < page.height() && !footerInk; ++y)
-            for (int x = 0; x < page.width() / 3 && !footerInk; ++x)
-                footerInk = (page.pixel(x, y) & 0xFFFFFF) == 0;
-        for (int y = page.height() / 10; y < page.height() / 2 && !cellInk; ++y)
-            for (int x = 0; x < page.width() / 2 && !cellInk; ++x)
-                cellInk = (page.pixel(x, y) & 0xFFFFFF) == 0;
-        EXPECT_TRUE(footerInk);
-        EXPECT_TRUE(cellInk);
+        bool lineInk = false;
+        for (int y = page.height() / 10; y < page.height() / 2 && !lineInk; ++y)
+            for (int x = 0; x < page.width() / 2 && !lineInk; ++x)
+                lineInk = (page.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+        EXPECT_TRUE(lineInk);
     }
     oz::test::SaveScreenshot(printer->images.front().scaled(620, 877), QStringLiteral("grid_page"));
     // The screen sizes and zoom are back.

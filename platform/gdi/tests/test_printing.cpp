@@ -5,6 +5,7 @@
 #include "platform/gdi/PrinterDC.h"
 
 #include <QFile>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -52,6 +53,65 @@ TEST(Printing, PagesBecomeAPdfFile)
     EXPECT_TRUE(file.read(5).startsWith("%PDF-"));
     EXPECT_EQ(PdfPages(path), 2);
     EXPECT_EQ(dc.GetPageCount(), 2);
+}
+
+QString PdfText(const QString& path)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!tool.waitForFinished(20000) || tool.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+TEST(Printing, TextIsWrittenAsTextOverThePixels)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("text.pdf"));
+    CPrinterDC dc(path, CPrinterDC::Paper{210, 297, 150, 5});
+    CFont font;
+    font.CreatePointFont(100, QStringLiteral("Arial"));
+    dc.SelectObject(&font);
+    ASSERT_GT(dc.StartDoc(QStringLiteral("Lanes")), 0);
+    for (int page = 1; page <= 2; ++page) {
+        ASSERT_GT(dc.StartPage(), 0);
+        dc.SetBkMode(OPAQUE);
+        dc.SetBkColor(RGB(255, 255, 0));
+        dc.TextOut(100, 100, QStringLiteral("Lane %1 volume").arg(page));
+        // The opaque background is still painted, the glyphs are not pixels.
+        EXPECT_EQ(dc.GetPixel(101, 101), RGB(255, 255, 0));
+        CRect box(100, 300, 600, 400);
+        dc.DrawText(QStringLiteral("Page %1 of 2").arg(page), &box, DT_SINGLELINE | DT_RIGHT);
+        // Text clipped away stays out of the document.
+        const int saved = dc.SaveDC();
+        dc.IntersectClipRect(0, 0, 50, 50);
+        dc.TextOut(100, 500, QStringLiteral("Hidden"));
+        dc.RestoreDC(saved);
+        ASSERT_GT(dc.EndPage(), 0);
+    }
+    ASSERT_GT(dc.EndDoc(), 0);
+    const QString text = PdfText(path);
+    EXPECT_EQ(text.count(QLatin1Char('\f')), 2) << text.toStdString();
+    const QStringList pages = text.split(QLatin1Char('\f'));
+    ASSERT_GE(pages.size(), 2);
+    for (int page = 1; page <= 2; ++page) {
+        EXPECT_TRUE(pages[page - 1].contains(QStringLiteral("Lane %1 volume").arg(page))) << text.toStdString();
+        EXPECT_TRUE(pages[page - 1].contains(QStringLiteral("Page %1 of 2").arg(page)));
+    }
+    EXPECT_FALSE(text.contains(QStringLiteral("Hidden")));
+}
+
+TEST(Printing, APainterContextOnAPdfWriterReportsTheWritersResolution)
+{
+    QTemporaryDir dir;
+    QPdfWriter writer(dir.filePath(QStringLiteral("w.pdf")));
+    writer.setResolution(200);
+    CPainterDC dc(&writer);
+    EXPECT_TRUE(dc.IsPrinting());
+    EXPECT_EQ(dc.GetDeviceCaps(TECHNOLOGY), DT_RASPRINTER);
+    EXPECT_EQ(dc.GetDeviceCaps(LOGPIXELSY), 200);
+    EXPECT_EQ(dc.GetDeviceCaps(HORZRES), writer.width());
+    EXPECT_EQ(dc.GetDeviceCaps(VERTRES), writer.height());
 }
 
 TEST(Printing, AnAbortedDocumentLeavesTheOldFile)
