@@ -1,3 +1,7 @@
+#include "acquisition/hardware/series/ImageCapture.h"
+#include "acquisition/hardware/series/SeriesLoader.h"
+#include "acquisition/image/DibRect.h"
+#include <QDir>
 #include "acquisition/hardware/series/SeriesFiles.h"
 #include "acquisition/hardware/series/Thumbnail.h"
 
@@ -214,4 +218,43 @@ TEST(ThumbnailBlock, ReadsPaletteAndInverseFlag)
     EXPECT_TRUE(ReadDisplayBlock(palette, empty, inverse, fallback));
     EXPECT_EQ(palette, fallback);
     EXPECT_TRUE(inverse);
+}
+
+TEST(SeriesLoading, LoadsTheSeriesInNaturalOrderWithGreyRanges)
+{
+    QTemporaryDir dir;
+    const QString work = dir.filePath("work");
+    ASSERT_TRUE(QDir().mkpath(work));
+    // Flat images with a few bright pixels, so the range is known.
+    for (int i : {1, 2, 10}) {
+        const int level = 1000 + 100 * i;
+        ASSERT_TRUE(writeSource(dir.filePath(QStringLiteral("run_%1.tif").arg(i)), 4095, 200, 200,
+                                [&](int x, int y) { return x < 100 && y < 100 ? level : 50; }, false));
+    }
+    ASSERT_TRUE(writeSource(dir.filePath("run_3Sum.tif"), 4095, 50, 50, [](int, int) { return 7; }, false));
+    CListImageCapture list;
+    EXPECT_EQ(LoadSeriesFromPattern(list, dir.filePath("run_*.tif"), dir.path(), false, nullptr, work, GreyPalette()), 3);
+    ASSERT_EQ(list.GetCount(), 3);
+    EXPECT_EQ(list.GetAt(1)->GetFileName(), QStringLiteral("run_1.tif"));
+    EXPECT_EQ(list.GetAt(3)->GetFileName(), QStringLiteral("run_10.tif"));
+    EXPECT_EQ(list.GetAt(1)->GetGreyScale(), 4095);
+    EXPECT_EQ(list.GetAt(1)->GetDisplayLow(), 50);
+    EXPECT_EQ(list.GetAt(1)->GetDisplayHigh(), 1100);
+    EXPECT_EQ(list.GetAt(2)->GetDisplayHigh(), 1200);
+    EXPECT_EQ(list.GetAt(3)->GetDisplayHigh(), 2000);
+    EXPECT_EQ(list.GetBest(), 2);
+    EXPECT_TRUE(QFileInfo::exists(GetThumbnailPath(dir.filePath("run_10.tif"), work)));
+
+    // Within an area of the full image: only the flat part.
+    CListImageCapture inArea;
+    const DibRect area{150, 150, 200, 200};
+    EXPECT_EQ(LoadSeriesFromPattern(inArea, dir.filePath("run_*.tif"), dir.path(), false, &area, work, GreyPalette()), 3);
+    EXPECT_EQ(inArea.GetAt(1)->GetDisplayHigh(), 50);
+
+    // Summed: the first image and the sum.
+    CListImageCapture summed;
+    EXPECT_EQ(LoadSeriesFromPattern(summed, dir.filePath("run_*.tif"), dir.path(), true, nullptr, work, GreyPalette()), 2);
+    // Nothing matching leaves the list empty.
+    CListImageCapture none;
+    EXPECT_EQ(LoadSeriesFromPattern(none, dir.filePath("gel_*.tif"), dir.path(), false, nullptr, work, GreyPalette()), 0);
 }
