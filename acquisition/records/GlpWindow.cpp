@@ -180,6 +180,26 @@ BOOL CDlgGLPCFR21::OnInitDialog()
     return TRUE;
 }
 
+bool CDlgGLPCFR21::OpenForImage(const SGlpOpening& opening, CWnd* pParent)
+{
+    if (!opening.image)
+        return false;
+    CDlgGLPCFR21 dlg(pParent);
+    dlg.m_pAudit = opening.audit;
+    dlg.m_strImageName = opening.imageName;
+    dlg.m_edited = *opening.image;
+    dlg.m_reference = *opening.image;
+    dlg.m_pImage = opening.buffer;
+    dlg.m_bAuditMode = opening.auditMode;
+    dlg.m_pLogin = opening.login;
+    dlg.m_strSettingsFolder = opening.settingsFolder;
+    dlg.m_afterSignature = opening.afterSignature;
+    if (dlg.DoModal() != IDOK)
+        return false;
+    *opening.image = dlg.m_edited;
+    return true;
+}
+
 CWnd* CDlgGLPCFR21::TabOf(int buttonId)
 {
     switch (buttonId) {

@@ -49,6 +49,19 @@ private:
     bool m_bEditable;
 };
 
+// What the image view hands the window when it opens it for the current image.
+struct SGlpOpening
+{
+    CImageRecord* image = nullptr;         // the current image's record
+    CCFR21_ImageRecord* audit = nullptr;   // the document's audit record
+    QString imageName;
+    CBaseDib* buffer = nullptr;
+    bool auditMode = false;
+    const CCFR21_LoginState* login = nullptr;
+    QString settingsFolder;
+    std::function<void()> afterSignature;  // the view saves the image
+};
+
 class CDlgGLPCFR21 : public CDialog
 {
     DECLARE_DYNAMIC(CDlgGLPCFR21)
@@ -76,6 +89,10 @@ public:
 
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+    // Opens the window on the image's record; true when the user kept edits,
+    // which are then copied into the image's record (the caller marks the image modified).
+    static bool OpenForImage(const SGlpOpening& opening, CWnd* pParent = nullptr);
 
     void ShowTab(int buttonId);
     int VisibleTab() const { return m_nVisibleTab; }

@@ -314,3 +314,28 @@ TEST_F(GlpWindow, PrintedAuditTrailKeepsEveryValueWholeAndItsSignatures)
     // The printed report changed neither record.
     EXPECT_EQ(record.m_current.record.GetTitle(), FixedRecord().GetTitle());
 }
+
+TEST_F(GlpWindow, OpeningForAnImageCopiesTheEditsOnlyWhenKept)
+{
+    for (int answer : {IDNO, IDYES}) {
+        boxes->Answer(543, answer, 1);
+        CImageRecord image = FixedRecord();
+        SGlpOpening opening;
+        opening.image = &image;
+        opening.imageName = QStringLiteral("gel");
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = dynamic_cast<CDlgGLPCFR21*>(CWnd::FromWidget(w)); d && d->IsWindowVisible()) {
+                    poll.stop();
+                    d->NotesTab()->SetDlgItemText(CDlgGLPCFR21_Notes::IDC_COMMENTS, QStringLiteral("kept?"));
+                    Press(*d, IDCANCEL);
+                    return;
+                }
+        });
+        poll.start();
+        EXPECT_EQ(CDlgGLPCFR21::OpenForImage(opening), answer == IDYES);
+        EXPECT_EQ(image.GetComments(), answer == IDYES ? QStringLiteral("kept?") : FixedRecord().GetComments());
+    }
+}
