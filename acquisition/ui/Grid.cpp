@@ -5,6 +5,7 @@
 #include "platform/gdi/SystemTables.h"
 #include "platform/services/Services.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Cursors.h"
 #include "platform/ui/DialogDefs.h"
 #include "platform/ui/Printing.h"
 #include "platform/ui/WindowDC.h"
@@ -581,11 +582,82 @@ LRESULT CGridCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 // ---------------------------------------------------------------- mouse and keys
 
+int CGridCtrl::GetColumnEdgeAt(CPoint point) const
+{
+    if (!m_columnResize || point.y < 0 || point.y >= GetFixedRowHeight())
+        return -1;
+    int x = 0, found = -1, best = kResizeCaptureRange + 1;
+    for (int c : ShownCols()) {
+        const int w = m_colWidths[size_t(c)];
+        x += w;
+        if (w > 0 && std::abs(point.x - x) < best) {   // hidden columns stay hidden
+            best = std::abs(point.x - x);
+            found = c;
+        }
+    }
+    return found;
+}
+
+int CGridCtrl::GetRowEdgeAt(CPoint point) const
+{
+    if (!m_rowResize || point.x < 0 || point.x >= GetFixedColumnWidth())
+        return -1;
+    int y = 0, found = -1, best = kResizeCaptureRange + 1;
+    for (int r : ShownRows()) {
+        const int h = m_rowHeights[size_t(r)];
+        y += h;
+        if (h > 0 && std::abs(point.y - y) < best) {
+            best = std::abs(point.y - y);
+            found = r;
+        }
+    }
+    return found;
+}
+
+BOOL CGridCtrl::OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message)
+{
+    if (nHitTest == HTCLIENT) {
+        CPoint point;
+        GetCursorPos(&point);
+        ScreenToClient(&point);
+        if (GetColumnEdgeAt(point) >= 0) {
+            SetCursor(LoadStandardCursor(IDC_SIZEWE));
+            return TRUE;
+        }
+        if (GetRowEdgeAt(point) >= 0) {
+            SetCursor(LoadStandardCursor(IDC_SIZENS));
+            return TRUE;
+        }
+    }
+    return CWnd::OnSetCursor(pWnd, nHitTest, message);
+}
+
+void CGridCtrl::OnCaptureChanged(CWnd* pWnd)
+{
+    // Capture taken away: sizing and selecting end where they are.
+    m_sizingCol = m_sizingRow = -1;
+    m_selecting = false;
+    CWnd::OnCaptureChanged(pWnd);
+}
+
 void CGridCtrl::OnLButtonDown(UINT nFlags, CPoint point)
 {
     SetFocus();
     if (IsEditing())
         EndEditing(false);
+    // On a column's or a row's edge in the headers: size it.
+    if (const int col = GetColumnEdgeAt(point); col >= 0) {
+        m_sizingCol = col;
+        m_sizingEdge = point.x - m_colWidths[size_t(col)];   // the edge keeps its distance to the mouse
+        SetCapture();
+        return;
+    }
+    if (const int row = GetRowEdgeAt(point); row >= 0) {
+        m_sizingRow = row;
+        m_sizingEdge = point.y - m_rowHeights[size_t(row)];
+        SetCapture();
+        return;
+    }
     const CCellID cell = GetCellFromPt(point);
     if (!cell.IsValid() || !m_selectable)
         return;
@@ -608,8 +680,26 @@ void CGridCtrl::OnLButtonDown(UINT nFlags, CPoint point)
 
 void CGridCtrl::OnMouseMove(UINT, CPoint point)
 {
-    if (!m_selecting)
+    // Sizing follows the mouse; a column or row keeps at least one pixel (a
+    // width of 0 would hide it, and a hidden one cannot be taken again).
+    if (m_sizingCol >= 0 || m_sizingRow >= 0) {
+        if (m_sizingCol >= 0)
+            SetColumnWidth(m_sizingCol, std::max(1, point.x - m_sizingEdge));
+        else
+            SetRowHeight(m_sizingRow, std::max(1, point.y - m_sizingEdge));
+        UpdateScrollBars();
+        Invalidate();
         return;
+    }
+    if (!m_selecting) {
+        // Over an edge that can be taken the sizing cursor shows (the cursor
+        // set before this move may have been placed from an older position).
+        if (GetColumnEdgeAt(point) >= 0)
+            SetCursor(LoadStandardCursor(IDC_SIZEWE));
+        else if (GetRowEdgeAt(point) >= 0)
+            SetCursor(LoadStandardCursor(IDC_SIZENS));
+        return;
+    }
     const CCellID cell = GetCellFromPt(point);
     if (!cell.IsValid() || IsCellFixed(cell.row, cell.col))
         return;
@@ -617,8 +707,14 @@ void CGridCtrl::OnMouseMove(UINT, CPoint point)
                      std::max(m_anchor.col, cell.col));
 }
 
-void CGridCtrl::OnLButtonUp(UINT, CPoint)
+void CGridCtrl::OnLButtonUp(UINT nFlags, CPoint point)
 {
+    if (m_sizingCol >= 0 || m_sizingRow >= 0) {
+        OnMouseMove(nFlags, point);
+        m_sizingCol = m_sizingRow = -1;
+        ReleaseCapture();
+        return;
+    }
     if (m_selecting) {
         m_selecting = false;
         ReleaseCapture();

@@ -95,6 +95,15 @@ public:
     int GetVirtualHeight() const;   // all rows
     int GetFixedRowHeight() const;
     int GetFixedColumnWidth() const;
+    // Sizing by mouse: dragging a column's right edge in the fixed rows, or a
+    // row's bottom edge in the fixed columns (within a few pixels of it).
+    void EnableColumnResize(bool on) { m_columnResize = on; }
+    void EnableRowResize(bool on) { m_rowResize = on; }
+    // The column whose right edge (the row whose bottom edge) a client point
+    // lies on, -1 for none.
+    int GetColumnEdgeAt(CPoint point) const;
+    int GetRowEdgeAt(CPoint point) const;
+    static constexpr int kResizeCaptureRange = 3;
 
     // ------------------------------------------------------------ cells
     BOOL SetItemText(int row, int col, const QString& text);
@@ -182,6 +191,8 @@ protected:
     void OnLButtonUp(UINT nFlags, CPoint point) override;
     void OnMouseMove(UINT nFlags, CPoint point) override;
     void OnLButtonDblClk(UINT nFlags, CPoint point) override;
+    BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message) override;
+    void OnCaptureChanged(CWnd* pWnd) override;
     void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
     UINT OnGetDlgCode() override { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -204,6 +215,9 @@ protected:
     CCellRange m_selection;
     CCellID m_focus, m_anchor;
     bool m_selecting = false;
+    bool m_columnResize = true, m_rowResize = true;
+    int m_sizingCol = -1, m_sizingRow = -1;   // the column or row being sized by mouse
+    int m_sizingEdge = 0;                     // its left (top) edge in client coordinates
     std::unique_ptr<CEdit> m_pEdit;
     CCellID m_editCell;
     bool m_ending = false;

@@ -9,6 +9,7 @@
 #include "platform/testing/ServiceDoubles.h"
 #include "platform/testing/WindowDriver.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Cursors.h"
 #include "platform/ui/Printing.h"
 
 #include <QFile>
@@ -310,6 +311,71 @@ TEST_F(GridTest, PrintsPagesWithFooterAndRestoresTheScreenSizes)
     EXPECT_EQ(grid.GetColumnWidth(2), width);
     EXPECT_EQ(grid.GetPrintZoomX(), 100);
     EXPECT_EQ(grid.GetPrintFontHeight(), -12);
+}
+
+// The right edge of a column (bottom edge of a row) in client coordinates.
+int ColumnRight(const CGridCtrl& grid, int col)
+{
+    RECT r{};
+    grid.GetCellRect(0, col, &r);
+    return r.right;
+}
+
+TEST_F(GridTest, DraggingAHeaderEdgeSizesTheColumnOrRow)
+{
+    CKDGrid grid;
+    ASSERT_TRUE(grid.Create(CRect(0, 0, 600, 300), &parent, 10));
+    Fill(grid, 8, 6);
+    grid.SetSelectedRange(2, 2, 3, 3);
+    const int w2 = grid.GetColumnWidth(2), w3 = grid.GetColumnWidth(3), h1 = grid.GetRowHeight(1);
+    const int edge = ColumnRight(grid, 2);
+    struct Case
+    {
+        const char* what;
+        CPoint from, to;
+        int col, width;   // the column expected sized (-1: none) and its width
+    };
+    const Case cases[] = {
+        {"wider, grabbed 2 pixels off the edge", {edge - 2, 5}, {edge + 28, 5}, 2, w2 + 30},
+        {"narrower past the left edge keeps a pixel", {edge + 30 + 3, 5}, {edge - w2 - 40, 5}, 2, 1},
+        {"wider again", {edge - w2 + 1, 5}, {edge, 5}, 2, w2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CWindowDriver::Drag(&grid, c.from, c.to);
+        EXPECT_EQ(grid.GetColumnWidth(c.col), c.width);
+    }
+    EXPECT_EQ(grid.GetColumnWidth(3), w3);
+    EXPECT_EQ(grid.GetRowHeight(1), h1);
+    EXPECT_EQ(grid.GetSelectedCellRange(), (CCellRange{2, 2, 3, 3}));   // sizing selects nothing
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
+
+    // The cursor shows where an edge can be taken: header edges only.
+    CWindowDriver::Move(&grid, CPoint(ColumnRight(grid, 2) + 1, 5));
+    EXPECT_EQ(StandardCursorId(CWnd::GetCursor()), IDC_SIZEWE);
+    CWindowDriver::Move(&grid, CPoint(ColumnRight(grid, 2) + 1, 40));   // a cell's edge below the headers
+    EXPECT_NE(StandardCursorId(CWnd::GetCursor()), IDC_SIZEWE);
+    RECT row1{};
+    grid.GetCellRect(1, 0, &row1);
+    CWindowDriver::Move(&grid, CPoint(10, row1.bottom));
+    EXPECT_EQ(StandardCursorId(CWnd::GetCursor()), IDC_SIZENS);
+
+    // A row's bottom edge in the fixed column.
+    CWindowDriver::Drag(&grid, CPoint(10, row1.bottom), CPoint(10, row1.bottom + 12));
+    EXPECT_EQ(grid.GetRowHeight(1), h1 + 12);
+    EXPECT_EQ(grid.GetRowHeight(2), h1);
+
+    // A hidden column is passed over: its edge is its left neighbour's.
+    grid.SetColumnWidth(3, 0);
+    EXPECT_EQ(grid.GetColumnEdgeAt(CPoint(ColumnRight(grid, 2), 5)), 2);
+    CWindowDriver::Drag(&grid, CPoint(ColumnRight(grid, 2), 5), CPoint(ColumnRight(grid, 2) + 10, 5));
+    EXPECT_EQ(grid.GetColumnWidth(2), w2 + 10);
+    EXPECT_EQ(grid.GetColumnWidth(3), 0);
+    // Switched off: the header click selects the column again.
+    grid.EnableColumnResize(false);
+    CWindowDriver::Click(&grid, CPoint(ColumnRight(grid, 2), 5));
+    EXPECT_EQ(grid.GetColumnWidth(2), w2 + 10);
+    EXPECT_EQ(grid.GetColumnEdgeAt(CPoint(ColumnRight(grid, 2), 5)), -1);
 }
 
 TEST_F(GridTest, SizeToContentFitsAndCentres)
