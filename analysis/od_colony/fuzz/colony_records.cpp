@@ -1,5 +1,7 @@
-// Reads colony list records of both versions from arbitrary bytes.
+// Reads colony list records of both versions and exclusion lists from
+// arbitrary bytes.
 #include "analysis/od_colony/Colony.h"
+#include "analysis/od_colony/Exclusion.h"
 
 #include "platform/core/Archive.h"
 #include "platform/core/Exceptions.h"
@@ -20,6 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             colony.SerializeWithVersion(ar, version);
         } catch (const CException&) {
         }
+    }
+    CMemFile mem(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    try {
+        CArchive ar(&mem, CArchive::load);
+        lanix::CListExclude zones;
+        zones.Serialize(ar);
+    } catch (const CException&) {
     }
     return 0;
 }
