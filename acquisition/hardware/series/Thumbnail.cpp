@@ -144,7 +144,8 @@ bool LoadThumbnail(CDib& target, const QString& imagePath, const QString& thumbn
     if (!source.IsHighBitDepth() || source.GetBitCount() != 16 || depth == 0)
         return false;
     int low = 0, high = 0;
-    source.ComputeAutoLevels(&low, &high, 0, true, false, true, false);
+    // The source is dropped afterwards: its display need not be rebuilt.
+    source.ComputeAutoLevels(&low, &high, 0, false, false, true, false);
     high = ThumbnailHigh(depth, low, high);
 
     ThumbnailPalette palette{};
