@@ -10,6 +10,8 @@
 #include "platform/ui/Printing.h"
 #include "platform/ui/WindowDC.h"
 
+#include <QStringList>
+
 #include <algorithm>
 
 IMPLEMENT_DYNAMIC(CGridCtrl, CWnd)
@@ -485,6 +487,12 @@ void CGridCtrl::DrawCells(CDC& dc, int firstRow, int lastRow, int firstCol, int 
                     dc.FillSolidRect(&rc, selected ? GetSysColor(COLOR_HIGHLIGHT) : GetSysColor(COLOR_WINDOW));
                     dc.FillSolidRect(rc.right - 1, rc.top, 1, h, gridLine);
                     dc.FillSolidRect(rc.left, rc.bottom - 1, w, 1, gridLine);
+                    if (!printing && (CellAt(r, c)->state & GVIS_DROPHILITED)) {   // where a drag would drop
+                        CBrush frame;
+                        frame.CreateSolidBrush(GetSysColor(COLOR_WINDOWTEXT));
+                        const CRect f(rc.left, rc.top, rc.right - 1, rc.bottom - 1);
+                        dc.FrameRect(&f, &frame);
+                    }
                 }
                 CFont font;
                 if (printing && m_printerFont) {
@@ -634,9 +642,14 @@ BOOL CGridCtrl::OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message)
 
 void CGridCtrl::OnCaptureChanged(CWnd* pWnd)
 {
-    // Capture taken away: sizing and selecting end where they are.
+    // Capture taken away: sizing and selecting end where they are, a drag drops nothing.
     m_sizingCol = m_sizingRow = -1;
     m_selecting = false;
+    if (m_dragPending || m_dragging) {
+        SetDropCell(CCellID{});
+        m_dragPending = m_dragging = false;
+        m_dragData.clear();
+    }
     CWnd::OnCaptureChanged(pWnd);
 }
 
@@ -661,6 +674,15 @@ void CGridCtrl::OnLButtonDown(UINT nFlags, CPoint point)
     const CCellID cell = GetCellFromPt(point);
     if (!cell.IsValid() || !m_selectable)
         return;
+    if (m_dragAndDrop && !IsCellFixed(cell.row, cell.col) && m_selection.InRange(cell.row, cell.col) &&
+        !(nFlags & (MK_SHIFT | MK_CONTROL))) {
+        // Perhaps the start of a drag: decided when the mouse moves or is released.
+        m_dragPending = true;
+        m_dragStart = point;
+        m_dragCell = cell;
+        SetCapture();
+        return;
+    }
     if (cell.row < m_fixedRows && cell.col >= m_fixedCols) {
         SetSelectedRange(m_fixedRows, cell.col, m_rows - 1, cell.col);   // a whole column
     } else if (cell.col < m_fixedCols && cell.row >= m_fixedRows) {
@@ -691,6 +713,25 @@ void CGridCtrl::OnMouseMove(UINT, CPoint point)
         Invalidate();
         return;
     }
+    if (m_dragPending && (std::abs(point.x - m_dragStart.x) > GetSystemMetrics(SM_CXDRAG) ||
+                          std::abs(point.y - m_dragStart.y) > GetSystemMetrics(SM_CYDRAG))) {
+        m_dragPending = false;
+        m_dragging = true;
+        m_dragRange = m_selection;
+        NM_GRIDVIEW nm;
+        nm.hdr = Header(GVN_BEGINDRAG);
+        nm.iRow = m_dragCell.row;
+        nm.iColumn = m_dragCell.col;
+        Notify(nm.hdr);
+        m_dragData = CopyTextFromGrid();
+    }
+    if (m_dragPending)
+        return;
+    if (m_dragging) {
+        const CCellID cell = GetCellFromPt(point);
+        SetDropCell(cell.IsValid() && !IsCellFixed(cell.row, cell.col) ? cell : CCellID{});
+        return;
+    }
     if (!m_selecting) {
         // Over an edge that can be taken the sizing cursor shows (the cursor
         // set before this move may have been placed from an older position).
@@ -715,10 +756,97 @@ void CGridCtrl::OnLButtonUp(UINT nFlags, CPoint point)
         ReleaseCapture();
         return;
     }
+    if (m_dragPending) {
+        // No drag after all: the press selects its cell as a click does.
+        const CCellID cell = m_dragCell;
+        EndDrag();
+        m_anchor = cell;
+        SetSelectedRange(cell.row, cell.col, cell.row, cell.col);
+        SetFocusCell(cell.row, cell.col);
+        NMHDR hdr = Header(GVN_SELCHANGED);
+        Notify(hdr);
+        return;
+    }
+    if (m_dragging) {
+        const CCellID target = m_dropCell;
+        const CCellRange from = m_dragRange;
+        const QString text = [&] {
+            for (const auto& [format, bytes] : m_dragData)
+                if (format == QStringLiteral("text/plain"))
+                    return QString::fromUtf8(bytes);
+            return QString();
+        }();
+        EndDrag();
+        if (!target.IsValid() || (target.row == from.minRow && target.col == from.minCol) || !m_editable || m_virtual)
+            return;
+        if (!(nFlags & MK_CONTROL)) {   // a move: the cells left behind are emptied first
+            for (int r = from.minRow; r <= from.maxRow; ++r)
+                for (int c = from.minCol; c <= from.maxCol; ++c)
+                    if (!IsCellFixed(r, c) && !(CellAt(r, c)->state & GVIS_READONLY))
+                        CellAt(r, c)->text.clear();
+        }
+        PasteTextToGrid(target, text);
+        const int lastRow = std::min(m_rows - 1, target.row + from.maxRow - from.minRow);
+        const int lastCol = std::min(m_cols - 1, target.col + from.maxCol - from.minCol);
+        m_anchor = target;
+        SetSelectedRange(target.row, target.col, lastRow, lastCol);
+        SetFocusCell(target.row, target.col);
+        Invalidate();
+        NMHDR hdr = Header(GVN_SELCHANGED);
+        Notify(hdr);
+        return;
+    }
     if (m_selecting) {
         m_selecting = false;
         ReleaseCapture();
     }
+}
+
+void CGridCtrl::SetDropCell(CCellID cell)
+{
+    if (cell == m_dropCell)
+        return;
+    if (IsValid(m_dropCell.row, m_dropCell.col))
+        CellAt(m_dropCell.row, m_dropCell.col)->state &= ~GVIS_DROPHILITED;
+    m_dropCell = cell;
+    if (IsValid(cell.row, cell.col))
+        CellAt(cell.row, cell.col)->state |= GVIS_DROPHILITED;
+    Invalidate();
+}
+
+void CGridCtrl::EndDrag()
+{
+    const bool captured = m_dragPending || m_dragging;
+    SetDropCell(CCellID{});
+    m_dragPending = m_dragging = false;
+    m_dragData.clear();
+    if (captured && GetCapture() == this)
+        ReleaseCapture();
+}
+
+bool CGridCtrl::PasteTextToGrid(CCellID at, const QString& text)
+{
+    if (!IsValid(at.row, at.col) || m_virtual)
+        return false;
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (t.endsWith(QLatin1Char('\n')))
+        t.chop(1);
+    bool pasted = false;
+    const QStringList lines = t.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        const QStringList fields = lines[i].split(QLatin1Char('\t'));
+        for (int j = 0; j < fields.size(); ++j) {
+            const int r = at.row + i, c = at.col + j;
+            if (!IsValid(r, c) || IsCellFixed(r, c) || (CellAt(r, c)->state & GVIS_READONLY))
+                continue;
+            CellAt(r, c)->text = fields[j];
+            pasted = true;
+        }
+    }
+    if (pasted)
+        Invalidate();
+    return pasted;
 }
 
 void CGridCtrl::OnLButtonDblClk(UINT, CPoint point)

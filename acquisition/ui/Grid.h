@@ -148,6 +148,18 @@ public:
     virtual CGridDataSource CopyTextFromGrid();
     void OnEditCopy();
     void OnEditCut();
+    // Dragging cells: pressing on the selection and moving the mouse a few
+    // pixels drags the selected cells (GVN_BEGINDRAG to the parent; the drag
+    // carries the data of a copy); dropped on another cell of the grid they
+    // move there, or are copied with Ctrl held. A press that does not move
+    // selects the cell as a click does.
+    void EnableDragAndDrop(bool on) { m_dragAndDrop = on; }
+    bool IsDragging() const { return m_dragging; }
+    const CGridDataSource& GetDragData() const { return m_dragData; }
+    // Pastes tab-separated rows of text from a cell on (fixed and read-only
+    // cells and cells outside the grid are passed over); false when nothing
+    // could be pasted.
+    virtual bool PasteTextToGrid(CCellID at, const QString& text);
     // Starts editing a cell (the parent may refuse in GVN_BEGINLABELEDIT).
     bool EditCell(int row, int col);
     // Ends the edit; bCancel keeps the old text.
@@ -215,6 +227,13 @@ protected:
     CCellRange m_selection;
     CCellID m_focus, m_anchor;
     bool m_selecting = false;
+    bool m_dragAndDrop = true, m_dragPending = false, m_dragging = false;
+    CPoint m_dragStart;
+    CCellID m_dragCell, m_dropCell;
+    CCellRange m_dragRange;
+    CGridDataSource m_dragData;
+    void SetDropCell(CCellID cell);
+    void EndDrag();
     bool m_columnResize = true, m_rowResize = true;
     int m_sizingCol = -1, m_sizingRow = -1;   // the column or row being sized by mouse
     int m_sizingEdge = 0;                     // its left (top) edge in client coordinates

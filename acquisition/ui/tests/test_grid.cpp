@@ -378,6 +378,69 @@ TEST_F(GridTest, DraggingAHeaderEdgeSizesTheColumnOrRow)
     EXPECT_EQ(grid.GetColumnEdgeAt(CPoint(ColumnRight(grid, 2), 5)), -1);
 }
 
+TEST_F(GridTest, DraggingSelectedCellsMovesOrCopiesThem)
+{
+    CKDGrid grid;
+    ASSERT_TRUE(grid.Create(CRect(0, 0, 600, 300), &parent, 10));
+    Fill(grid, 8, 6);
+    const auto centre = [&](int row, int col) {
+        RECT r{};
+        grid.GetCellRect(row, col, &r);
+        return CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    };
+    // Select 1.1 .. 2.2 and drag it so that its corner lands on 4.3.
+    CWindowDriver::Drag(&grid, centre(1, 1), centre(2, 2));
+    ASSERT_EQ(grid.GetSelectedCellRange(), (CCellRange{1, 1, 2, 2}));
+    parent.codes.clear();
+    CWindowDriver::Press(&grid, centre(1, 1));
+    CWindowDriver::Move(&grid, centre(1, 1) + CPoint(2, 2));   // within the drag distance: nothing yet
+    EXPECT_FALSE(grid.IsDragging());
+    CWindowDriver::Move(&grid, centre(4, 3));
+    ASSERT_TRUE(grid.IsDragging());
+    EXPECT_EQ(parent.codes, (std::vector<UINT>{GVN_BEGINDRAG}));
+    EXPECT_TRUE(grid.GetItemState(4, 3) & GVIS_DROPHILITED);
+    // The drag carries the data of a copy, the rich text with it.
+    const CGridDataSource data = grid.GetDragData();
+    ASSERT_FALSE(data.empty());
+    EXPECT_EQ(data.front().second, QByteArray("1.1\t1.2\r\n2.1\t2.2\r\n"));
+    EXPECT_TRUE(std::any_of(data.begin(), data.end(), [](const auto& f) { return f.first == QStringLiteral("Rich Text Format"); }));
+    CWindowDriver::Release(&grid, centre(4, 3));
+    EXPECT_FALSE(grid.IsDragging());
+    EXPECT_FALSE(grid.GetItemState(4, 3) & GVIS_DROPHILITED);
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
+    // Moved: the block is at 4.3 .. 5.4, the cells left behind are empty, the block selected.
+    EXPECT_EQ(grid.GetItemText(4, 3), QStringLiteral("1.1"));
+    EXPECT_EQ(grid.GetItemText(5, 4), QStringLiteral("2.2"));
+    EXPECT_EQ(grid.GetItemText(1, 1), QString());
+    EXPECT_EQ(grid.GetItemText(2, 2), QString());
+    EXPECT_EQ(grid.GetItemText(3, 3), QStringLiteral("3.3"));
+    EXPECT_EQ(grid.GetSelectedCellRange(), (CCellRange{4, 3, 5, 4}));
+
+    // With Ctrl held the cells are copied; a block overlapping its old place moves whole.
+    CWindowDriver::Press(&grid, centre(4, 3));
+    CWindowDriver::Move(&grid, centre(5, 3));
+    CWindowDriver::Release(&grid, centre(5, 3), Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(grid.GetItemText(4, 3), QStringLiteral("1.1"));
+    EXPECT_EQ(grid.GetItemText(5, 3), QStringLiteral("1.1"));
+    EXPECT_EQ(grid.GetItemText(6, 4), QStringLiteral("2.2"));
+    CWindowDriver::Press(&grid, centre(5, 3));
+    CWindowDriver::Move(&grid, centre(6, 3));
+    CWindowDriver::Release(&grid, centre(6, 3));
+    EXPECT_EQ(grid.GetItemText(5, 3), QString());
+    EXPECT_EQ(grid.GetItemText(6, 3), QStringLiteral("1.1"));
+    EXPECT_EQ(grid.GetItemText(7, 4), QStringLiteral("2.2"));
+
+    // Dropped on a header, or pressed and released without moving: nothing moves;
+    // the press then selects its cell as a click does.
+    const QString before = grid.GetItemText(6, 3);
+    CWindowDriver::Drag(&grid, centre(6, 3), CPoint(centre(6, 3).x, 5));
+    EXPECT_EQ(grid.GetItemText(6, 3), before);
+    grid.SetSelectedRange(6, 3, 7, 4);
+    CWindowDriver::Click(&grid, centre(7, 4));
+    EXPECT_EQ(grid.GetSelectedCellRange(), (CCellRange{7, 4, 7, 4}));
+    EXPECT_EQ(grid.GetItemText(7, 4), QStringLiteral("2.2"));
+}
+
 TEST_F(GridTest, SizeToContentFitsAndCentres)
 {
     CKDGrid grid(3, 3, 1, 1);
