@@ -19,9 +19,15 @@ namespace {
 constexpr int kSide = 100;
 const QString kTiffFormat = QStringLiteral("*.tif");
 
+uint32_t read32le(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
 int depthOfFullScale(int fullScale)
 {
     switch (fullScale) {
+    case 255: return 8;
     case 1023: return 10;
     case 4095: return 12;
     case 16383: return 14;
@@ -190,4 +196,39 @@ bool LoadThumbnail(CDib& target, const QString& imagePath, const QString& thumbn
     if (!thumbnail.SaveImageFile(path, 2, false, nullptr, true, palette.data(), nullptr, &outBlock, nullptr, false, 0))
         return false;
     return target.LoadImageFile(kTiffFormat, thumbnailPath, false, nullptr, &block, nullptr) != nullptr;
+}
+
+bool ApplyThumbnailBlock(CDib& thumbnail, CMemFileBuffer& block, const ThumbnailPalette& fallbackPalette)
+{
+    ThumbnailPalette palette{};
+    bool inverse = false;
+    if (!ReadDisplayBlock(palette, block, inverse, fallbackPalette))
+        return false;
+    const uint32_t length = block.IsFilled() ? block.GetAllocatedLength() : block.GetLength();
+    if (length >= 1028) {
+        const uint8_t* kind = block.GetBuffer() + 1024;
+        if ((kind[0] | kind[1] | kind[2] | kind[3]) == 0)
+            palette = GreyPalette();
+    }
+    CBaseDib* target = thumbnail.IsColor() ? thumbnail.GetImage() : thumbnail.GetDisplayImage();
+    if (!target)
+        return false;
+    uint8_t* header = target->Lock();
+    if (!header)
+        return false;
+    const int count = std::min(256, CBaseDib::GetColorCount(header));
+    uint8_t* table = header + read32le(header);
+    for (int k = 0; k < count; ++k)
+        std::memcpy(table + size_t(k) * 4, palette.data() + size_t(inverse ? 255 - k : k) * 4, 4);
+    target->Unlock();
+    return true;
+}
+
+void EnsureMinimumSpan(CDib& thumbnail)
+{
+    const int span = DisplayMinimumSpan(depthOfFullScale(thumbnail.GetFullScale()));
+    if (span > 0 && thumbnail.GetHigh() - thumbnail.GetLow() < span) {
+        thumbnail.SetLevels(thumbnail.GetLow(), thumbnail.GetLow() + span);
+        thumbnail.RebuildDisplay(false, false);
+    }
 }

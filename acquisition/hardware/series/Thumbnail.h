@@ -35,3 +35,14 @@ ThumbnailPalette GreyPalette();
 // thumbnail. fallbackPalette stands in for an image without a block.
 bool LoadThumbnail(CDib& target, const QString& imagePath, const QString& thumbnailPath, CMemFileBuffer& block,
                    bool rebuild, bool direct, const ThumbnailPalette& fallbackPalette);
+
+// Gives a loaded thumbnail the colours of its block: its palette (a grey
+// ramp when the block's palette kind is 0, the fallback palette when the
+// block is empty), reversed when the block's inverse flag is set, as the
+// colour table of the thumbnail's display image. False for a block too
+// short to read.
+bool ApplyThumbnailBlock(CDib& thumbnail, CMemFileBuffer& block, const ThumbnailPalette& fallbackPalette);
+
+// Widens a shown thumbnail's window to the narrowest its depth allows (see
+// DisplayMinimumSpan) and rebuilds its display image.
+void EnsureMinimumSpan(CDib& thumbnail);

@@ -258,3 +258,39 @@ TEST(SeriesLoading, LoadsTheSeriesInNaturalOrderWithGreyRanges)
     CListImageCapture none;
     EXPECT_EQ(LoadSeriesFromPattern(none, dir.filePath("gel_*.tif"), dir.path(), false, nullptr, work, GreyPalette()), 0);
 }
+
+// A block whose palette kind is 0 gives a grey thumbnail, reversed with the
+// inverse flag; narrow windows are widened for display.
+TEST_F(ThumbnailBuild, BlockColoursAndMinimumSpan)
+{
+    for (const bool inverse : {false, true}) {
+        SCOPED_TRACE(inverse);
+        const QString path = dir.filePath(inverse ? "inv_1.tif" : "pos_1.tif");
+        ASSERT_TRUE(writeSource(path, 4095, 120, 120, [](int x, int y) { return x * 30 + y; }, inverse));
+        CDib target;
+        CMemFileBuffer buffer;
+        ASSERT_TRUE(LoadThumbnail(target, path, GetThumbnailPath(path, dir.path()), buffer, false, false, GreyPalette()));
+        ASSERT_TRUE(ApplyThumbnailBlock(target, buffer, GreyPalette()));
+        const uint8_t* header = target.GetDisplayImage()->Lock();
+        ASSERT_NE(header, nullptr);
+        const uint8_t* table = header + read32(header);
+        for (int k : {0, 1, 128, 255}) {
+            const int expected = inverse ? 255 - k : k; // grey, although the source's palette was not
+            EXPECT_EQ(table[k * 4], expected) << k;
+            EXPECT_EQ(table[k * 4 + 1], expected) << k;
+            EXPECT_EQ(table[k * 4 + 2], expected) << k;
+        }
+        target.GetDisplayImage()->Unlock();
+    }
+    CDib target;
+    CMemFileBuffer buffer;
+    ASSERT_TRUE(writeSource(image, 4095, 120, 120, [](int x, int) { return x; }, false));
+    ASSERT_TRUE(LoadThumbnail(target, image, thumb, buffer, false, false, GreyPalette()));
+    target.SetLevels(500, 510);
+    EnsureMinimumSpan(target);
+    EXPECT_EQ(target.GetLow(), 500);
+    EXPECT_EQ(target.GetHigh(), 812);
+    target.SetLevels(500, 900);
+    EnsureMinimumSpan(target);
+    EXPECT_EQ(target.GetHigh(), 900);
+}
