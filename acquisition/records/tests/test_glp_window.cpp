@@ -305,12 +305,10 @@ TEST_F(GlpWindow, PrintedAuditTrailKeepsEveryValueWholeAndItsSignatures)
     EXPECT_GE(printer->pages, 1);
     const QString text = PdfText(pdf);
     EXPECT_EQ(text.count(QLatin1Char('\f')), printer->pages);
-    // Where the printer context writes its text into the file, it reads back whole.
-    if (!text.trimmed().isEmpty()) {
-        EXPECT_TRUE(text.contains(QStringLiteral("Page 1 of")));
-        EXPECT_TRUE(text.contains(QStringLiteral("gel 12 final.cfr")));
-        EXPECT_TRUE(text.contains(QStringLiteral("Approved by Ada Admin (user ID admin)")));
-    }
+    // The printer context writes its text into the file: it reads back whole.
+    EXPECT_TRUE(text.contains(QStringLiteral("Page 1 of"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("gel 12 final.cfr")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Approved by Ada Admin (user ID admin)")));
     // The printed report changed neither record.
     EXPECT_EQ(record.m_current.record.GetTitle(), FixedRecord().GetTitle());
 }
