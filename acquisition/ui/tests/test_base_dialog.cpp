@@ -4,6 +4,7 @@
 #include "acquisition/ui/ButtonST.h"
 #include "acquisition/ui/ToolkitEnv.h"
 #include "acquisition/ui/tests/ToolkitTestSupport.h"
+#include "platform/gdi/Bitmap.h"
 #include "platform/gdi/Dc.h"
 #include "platform/resources/ResourceScript.h"
 #include "platform/testing/ServiceDoubles.h"
@@ -208,6 +209,44 @@ TEST(BaseDialog, BackgroundModesAndTheBandBitmaps)
     // (the middle pieces lie under the controls' rows only where no control is)
     EXPECT_EQ(oz::test::PixelAt(image, rc.Width() - 3, 14), 0x00FF00u);
     EXPECT_EQ(oz::test::PixelAt(image, 30, rc.Height() - 3), 0x0000FFu);
+    dlg.DestroyWindow();
+}
+
+TEST(BaseDialog, StyledButtonsShowTheProgramsPictures)
+{
+    oz::test::UseSourceResources();
+    CTestBDialog dlg;
+    ASSERT_TRUE(dlg.CreateIndirect(Template()));
+    CButtonST check;
+    ASSERT_TRUE(check.Create(QStringLiteral("Binning"), WS_CHILD | WS_VISIBLE, CRect(10, 10, 130, 38), &dlg, 2003));
+    dlg.StyleCheckButton(check, true);
+    CRect rc;
+    check.GetWindowRect(&rc);
+    ASSERT_FALSE(rc.IsRectEmpty());
+    // Every picture the styling helpers name exists, its corners in the key colour.
+    for (int id : {343, 344, 345, 346, 347, 348, 382, 392}) {
+        CBitmap bitmap;
+        ASSERT_TRUE(bitmap.LoadBitmap(UINT(id))) << id;
+        EXPECT_EQ(bitmap.m_image.pixel(0, 0) & 0xFFFFFF, 0xFF00FFu) << id;
+    }
+    CBitmap background;
+    EXPECT_TRUE(background.LoadBitmap(614));
+    const QImage image = CWindowDriver::Capture(&check);
+    oz::test::SaveScreenshot(image, QStringLiteral("styled_check_button"));
+    // The indicator shows at the left (its key colour does not), the caption beside it.
+    int lit = 0, key = 0, ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const uint32_t p = oz::test::PixelAt(image, x, y);
+            key += p == 0xFF00FFu;
+            if (x < 24)
+                lit += p == 0x28E63Cu;   // the lit lamp
+            else
+                ink += (p & 0xFFFFFF) == 0;
+        }
+    EXPECT_EQ(key, 0);
+    EXPECT_GT(lit, 20);
+    EXPECT_GT(ink, 10);
     dlg.DestroyWindow();
 }
 
