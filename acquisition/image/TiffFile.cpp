@@ -260,7 +260,12 @@ struct Entry
 class TiffSource
 {
 public:
-    explicit TiffSource(CFile& file) : m_file(file), m_length(file.GetLength()) {}
+    // A file on disk is read from a view of it in memory where the system
+    // gives one (each byte copied once, no system call per read).
+    explicit TiffSource(CFile& file)
+        : m_file(file), m_view(file), m_length(m_view ? m_view.size() : file.GetLength())
+    {
+    }
 
     uint64_t Length() const { return m_length; }
     bool Fits(uint64_t offset, uint64_t size) const { return offset <= m_length && size <= m_length - offset; }
@@ -271,6 +276,10 @@ public:
             throw CArchiveException(CArchiveException::endOfFile, m_file.GetFilePath());
         if (size == 0)
             return;
+        if (m_view) {
+            std::memcpy(buffer, m_view.data() + offset, size);
+            return;
+        }
         m_file.Seek(int64_t(offset), CFile::begin);
         if (m_file.Read(buffer, size) != size)
             throw CArchiveException(CArchiveException::endOfFile, m_file.GetFilePath());
@@ -285,6 +294,14 @@ public:
             throw CArchiveException(CArchiveException::endOfFile, m_file.GetFilePath());
         if (size == 0)
             return;
+        if (m_view) {
+            const uint8_t* from = m_view.data() + offset;
+            for (const CFile::Part& p : parts) {
+                std::memcpy(p.buffer, from, p.size);
+                from += p.size;
+            }
+            return;
+        }
         m_file.Seek(int64_t(offset), CFile::begin);
         if (m_file.ReadParts(parts.data(), parts.size()) != size)
             throw CArchiveException(CArchiveException::endOfFile, m_file.GetFilePath());
@@ -307,6 +324,7 @@ public:
 
 private:
     CFile& m_file;
+    CFileView m_view;
     uint64_t m_length;
 };
 

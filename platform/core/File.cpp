@@ -15,6 +15,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#ifndef _WIN32
+#include <sys/mman.h>
+#endif
 
 #ifdef _WIN32
 #include <io.h>
@@ -132,6 +135,33 @@ size_t CFile::Read(void* buffer, size_t count)
         done += static_cast<size_t>(r);
     }
     return done;
+}
+
+CFileView::CFileView(const CFile& file)
+{
+#ifndef _WIN32
+    if (file.m_fd < 0 || typeid(file) != typeid(CFile))
+        return;
+    struct stat st;
+    if (::fstat(file.m_fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
+        uint64_t(st.st_size) > uint64_t(std::numeric_limits<size_t>::max()))
+        return;
+    void* p = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, file.m_fd, 0);
+    if (p == MAP_FAILED)
+        return;
+    m_data = static_cast<const uint8_t*>(p);
+    m_size = uint64_t(st.st_size);
+#else
+    (void)file;
+#endif
+}
+
+CFileView::~CFileView()
+{
+#ifndef _WIN32
+    if (m_data)
+        ::munmap(const_cast<uint8_t*>(m_data), size_t(m_size));
+#endif
 }
 
 size_t CFile::ReadParts(const Part* parts, size_t count)

@@ -77,6 +77,30 @@ protected:
 
     int m_fd = -1;
     QString m_path;
+
+    friend class CFileView;
+};
+
+// A read-only view of a whole open file on disk in memory (a memory map),
+// taken once: data() and size() stay valid while the view lives, also when
+// the file is closed. The view is empty (data() null) for a file that is
+// not on disk (a CMemFile), an empty file, or where the system cannot map
+// it: the caller then reads the file as usual. The file must not be cut
+// shorter while it is viewed.
+class CFileView {
+public:
+    explicit CFileView(const CFile& file);
+    ~CFileView();
+    CFileView(const CFileView&) = delete;
+    CFileView& operator=(const CFileView&) = delete;
+
+    const uint8_t* data() const { return m_data; }
+    uint64_t size() const { return m_size; }
+    explicit operator bool() const { return m_data != nullptr; }
+
+private:
+    const uint8_t* m_data = nullptr;
+    uint64_t m_size = 0;
 };
 
 class CMemFile : public CFile {

@@ -4,6 +4,7 @@
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/tests/DibTestUtil.h"
 #include "platform/core/Archive.h"
+#include "platform/core/Exceptions.h"
 #include "platform/core/File.h"
 
 #include <QProcess>
@@ -61,5 +62,45 @@ TEST(TiffPieces, LongStripsOfWideRowsAreReadRowByRow)
             for (size_t i = pixels; i < stride; ++i)
                 ASSERT_EQ(bits[size_t(r) * stride + i], 0) << c.w << " row " << r;
         dib.Unlock();
+    }
+}
+
+// A file on disk is read through a view of it: one cut short is refused
+// before anything is replaced.
+TEST(TiffPieces, AFileOnDiskCutShortIsRefusedAndTheImageKept)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("cut.tif"));
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start("/usr/bin/python3", {"-c",
+                                 "import sys, numpy, tifffile\n"
+                                 "a = (numpy.arange(600 * 90) % 65000).astype(numpy.uint16).reshape(90, 600)\n"
+                                 "tifffile.imwrite(sys.argv[1], a, rowsperstrip=30, photometric='minisblack')\n",
+                                 path});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
+    QFile whole(path);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    whole.close();
+    // The writer puts the directory before the pixels: the cut takes pixels only.
+    const uint32_t ifd = uint8_t(bytes[4]) | uint32_t(uint8_t(bytes[5])) << 8;
+    ASSERT_TRUE(bytes.startsWith("II*") && ifd < 1000) << ifd;
+    for (const qsizetype cut : {bytes.size() - 1, bytes.size() - 5000}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes.left(cut));
+        f.close();
+        CBaseDib dib;
+        MakeImage(dib, Depth::Bits16, 3, 2, {1, 2, 3, 4, 5, 6});
+        CFile in(path, CFile::modeRead);
+        CArchive ar(&in, CArchive::load);
+        int maximum = -7;
+        EXPECT_THROW(dib.ReadTiff(ar, maximum), CArchiveException) << cut;   // a file error
+        EXPECT_EQ(maximum, -7);
+        EXPECT_EQ(dib.GetWidth(), 3);
+        EXPECT_EQ(Values(dib), (std::vector<int>{1, 2, 3, 4, 5, 6}));
     }
 }
