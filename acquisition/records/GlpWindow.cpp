@@ -156,7 +156,7 @@ BOOL CDlgGLPCFR21::OnInitDialog()
     m_pSystemTab->Grid().MoveWindow(0, 0, m_tabArea.Width(), m_tabArea.Height());
     m_pSystemTab->SetRows(glpwindow::SystemRows(m_edited));
 
-    SetDlgItemText(IDC_HEADER, RecordText(m_bAuditMode ? 375 : 423));
+    SetDlgItemText(IDC_HEADER, HeaderText());
     GetDlgItem(IDC_HEADER)->ShowWindow(SW_SHOW);
     m_printGrid.Create(CRect(0, 0, 10, 10), this, 1391, WS_CHILD);
     if (m_bAuditMode) {
@@ -198,6 +198,32 @@ bool CDlgGLPCFR21::OpenForImage(const SGlpOpening& opening, CWnd* pParent)
         return false;
     *opening.image = dlg.m_edited;
     return true;
+}
+
+QString CDlgGLPCFR21::HeaderText() const
+{
+    QString text = RecordText(m_bAuditMode ? 375 : 423);
+    if (m_bShowTemperature) {
+        const QString t = m_edited.GetTemperatureText();
+        text += QLatin1Char('\n') + (t.isEmpty() ? QStringLiteral("--.-") : t + QStringLiteral(" \u00B0C"));
+    }
+    return text;
+}
+
+BOOL CDlgGLPCFR21::PreTranslateMessage(MSG* pMsg)
+{
+    if (pMsg->message == WM_KEYDOWN) {
+        if (pMsg->wParam == VK_CONTROL) {
+            m_bCtrlSeen = true;
+        } else if (pMsg->wParam == 'T' && m_bCtrlSeen) {
+            m_bCtrlSeen = false;
+            m_bShowTemperature = true;
+            SetDlgItemText(IDC_HEADER, HeaderText());
+            Invalidate();
+            return TRUE;
+        }
+    }
+    return CDialog::PreTranslateMessage(pMsg);
 }
 
 CWnd* CDlgGLPCFR21::TabOf(int buttonId)

@@ -89,6 +89,10 @@ public:
 
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    // Ctrl, then T, shows the record's temperature under the header.
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    bool ShowsTemperature() const { return m_bShowTemperature; }
+    QString HeaderText() const;
 
     // Opens the window on the image's record; true when the user kept edits,
     // which are then copied into the image's record (the caller marks the image modified).
@@ -116,4 +120,6 @@ private:
     CKDGrid m_printGrid;
     CRect m_tabArea;
     int m_nVisibleTab = 0;
+    bool m_bCtrlSeen = false;
+    bool m_bShowTemperature = false;
 };

@@ -337,3 +337,19 @@ TEST_F(GlpWindow, OpeningForAnImageCopiesTheEditsOnlyWhenKept)
         EXPECT_EQ(image.GetComments(), answer == IDYES ? QStringLiteral("kept?") : FixedRecord().GetComments());
     }
 }
+
+TEST_F(GlpWindow, CtrlThenTShowsTheTemperatureTAloneDoesNothing)
+{
+    CDlgGLPCFR21 dlg;
+    Run(dlg, false, nullptr, [](CDlgGLPCFR21& d) {
+        CWnd* button = d.GetDlgItem(CDlgGLPCFR21::IDC_TAB_DETAILS);
+        CWindowDriver::Key(button, Qt::Key_T);
+        EXPECT_FALSE(d.ShowsTemperature());
+        CWindowDriver::Key(button, Qt::Key_Control);
+        CWindowDriver::Key(button, Qt::Key_A);
+        CWindowDriver::Key(button, Qt::Key_T);
+        EXPECT_TRUE(d.ShowsTemperature());
+        EXPECT_EQ(d.GetDlgItemText(CDlgGLPCFR21::IDC_HEADER), QStringLiteral("GLP data\n-25.0 \u00B0C"));
+        Press(d, IDCANCEL);
+    });
+}
