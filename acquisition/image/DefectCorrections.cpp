@@ -99,9 +99,9 @@ void Median3Row(LineRing& ring, int y, int W, std::vector<int16_t>* work, int32_
 
 // The 3 x 3 pass of a 16-bit image: a ring of three rows of biased int16
 // working values, the vector kernel for the interior, the cut squares of the
-// border pixel by pixel, and the decision fused with the store.
-template <class Decide, class Progress>
-void MedianPass3x3Words(const Locked& img, int shift, Decide decide, Progress progress)
+// border pixel by pixel, and the rule's choice fused with the store.
+template <class Progress>
+void MedianPass3x3Words(const Locked& img, int shift, const oz::dib::kernels::MedianRule& rule, Progress progress)
 {
     // The 3 x 3 square is the same seen from above or below: the pass walks
     // the memory rows upwards (the bottom row of the picture first) and
@@ -138,25 +138,23 @@ void MedianPass3x3Words(const Locked& img, int shift, Decide decide, Progress pr
             for (int x = 0; x < W; ++x)
                 out[size_t(x)] = edgeMedian(x, m);
         }
-        const int16_t* mid = line(m);
-        const int16_t* med = out.data();
         WithWords(img.memRow(m), W, scratch, [&](uint16_t* dst) {
-            for (int x = 0; x < W; ++x)
-                dst[x] = uint16_t(uint32_t(decide(unbias(mid[x]), unbias(med[x]))) << shift);
+            oz::dib::kernels::StoreMedianChoice(line(m), out.data(), dst, W, shift, rule);
         });
         progress(m);
     }
 }
 
-// Runs decide(x, value, median) -> new value over every pixel, with the
-// medians of the square of radius r taken from the values before the
-// operation. progress(y) is called after each row.
-template <class Decide, class Progress>
-void MedianPass(const CBaseDib& dib, const Locked& img, int r, int shift, Decide decide, Progress progress)
+// Applies the rule to every pixel and the median of its square of radius r,
+// the medians taken from the values before the operation. progress(y) is
+// called after each row.
+template <class Progress>
+void MedianPass(const CBaseDib& dib, const Locked& img, int r, int shift, const oz::dib::kernels::MedianRule& rule,
+                Progress progress)
 {
     const int W = img.width(), H = img.height(), bpp = img.bpp();
     if (r == 1 && bpp == 2) {
-        MedianPass3x3Words(img, shift, decide, progress);
+        MedianPass3x3Words(img, shift, rule, progress);
         return;
     }
     r = std::min(r, std::max(W, H));
@@ -182,7 +180,7 @@ void MedianPass(const CBaseDib& dib, const Locked& img, int r, int shift, Decide
                 med[size_t(x)] = SquareMedian(ring, x, y, r, W, H, upper.data(), lower.data());
         }
         for (int x = 0; x < W; ++x)
-            out[size_t(x)] = decide(v[x], med[size_t(x)]);
+            out[size_t(x)] = oz::dib::kernels::ChooseMedian(rule, v[x], med[size_t(x)]);
         WriteRow(img.row(y), bpp, shift, W, out.data());
         progress(y);
     }
@@ -250,14 +248,13 @@ void CBaseDib::RemoveOutliers(unsigned radius, bool darkOutliers, int threshold,
     const int H = img.height();
     const int every = std::max(1, H / 100);
     const int r = int(std::min<unsigned>(radius, 1u << 16));
+    oz::dib::kernels::MedianRule rule;
+    rule.kind = darkOutliers ? oz::dib::kernels::MedianRule::Dark : oz::dib::kernels::MedianRule::Bright;
+    rule.level = level;
+    rule.threshold = threshold;
+    rule.onlyBelow = onlyBelow;
     MedianPass(
-        *this, img, r, PixelShift(),
-        [&](int32_t v, int32_t median) {
-            if (onlyBelow && v >= level)
-                return v;
-            const int32_t diff = darkOutliers ? median - v : v - median;   // working values: no overflow
-            return diff > threshold ? median : v;
-        },
+        *this, img, r, PixelShift(), rule,
         [&](int y) {
             if (progress && y % every == 0)
                 SendMessage(progress, kSetProgressPos, WPARAM(100 * int64_t(y) / H), 0);
@@ -269,9 +266,9 @@ void CBaseDib::MedianBelow(int level)
     Locked img(*this);
     if (!img.ok())
         return;
-    MedianPass(
-        *this, img, 1, PixelShift(), [&](int32_t v, int32_t median) { return median < level ? median : v; },
-        [](int) {});
+    oz::dib::kernels::MedianRule rule;
+    rule.level = level;   // the median where it lies below level
+    MedianPass(*this, img, 1, PixelShift(), rule, [](int) {});
 }
 
 // ---------------------------------------------------------------- hot spots and isolated pixels

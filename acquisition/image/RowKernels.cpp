@@ -75,6 +75,11 @@ void Median3Row(const int16_t* up, const int16_t* mid, const int16_t* down, int1
     OZ_DISPATCH(Median3Row, up, mid, down, out, n);
 }
 
+void StoreMedianChoice(const int16_t* mid, const int16_t* med, uint16_t* dst, int n, int shift, const MedianRule& rule)
+{
+    OZ_DISPATCH(StoreMedianChoice, mid, med, dst, n, shift, rule);
+}
+
 void AccumulatePairs(float* acc, const int32_t* lo, const int32_t* hi, float k, int n)
 {
     OZ_DISPATCH(AccumulatePairs, acc, lo, hi, k, n);

@@ -25,6 +25,29 @@ void Contrast16(uint16_t* a, int n, int shift, double factor, int limit);
 // The tie-aware 3 x 3 median of the pixels 1 .. n-2 of the middle row; values
 // are working values biased into int16 (v - 32768).
 void Median3Row(const int16_t* up, const int16_t* mid, const int16_t* down, int16_t* out, int n);
+
+// Which of a pixel's working value v and the median m of its square a median
+// pass keeps: m where m < level (below), or where v lies more than threshold
+// above m (bright) or below it (dark), with onlyBelow skipping v >= level.
+struct MedianRule
+{
+    enum Kind : uint8_t { Below, Bright, Dark } kind = Below;
+    int32_t level = 0;
+    int32_t threshold = 0;
+    bool onlyBelow = false;
+};
+inline int32_t ChooseMedian(const MedianRule& r, int32_t v, int32_t m)
+{
+    if (r.kind == MedianRule::Below)
+        return m < r.level ? m : v;
+    if (r.onlyBelow && v >= r.level)
+        return v;
+    const int32_t diff = r.kind == MedianRule::Dark ? m - v : v - m;   // working values: no overflow
+    return diff > r.threshold ? m : v;
+}
+// dst[i] := ChooseMedian(rule, v, m) << shift for the biased rows mid (v)
+// and med (m) of the 3 x 3 pass.
+void StoreMedianChoice(const int16_t* mid, const int16_t* med, uint16_t* dst, int n, int shift, const MedianRule& rule);
 // acc[i] += k (lo[i] + hi[i]), and acc[i] = in[i] k0, for the Gaussian blur.
 void AccumulatePairs(float* acc, const int32_t* lo, const int32_t* hi, float k, int n);
 void StartAccumulate(float* acc, const int32_t* in, float k0, int n);

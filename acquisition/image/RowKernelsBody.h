@@ -129,18 +129,20 @@ void Median3Row(const int16_t* up, const int16_t* mid, const int16_t* down, int1
         const int16_t c = mid[x];
         int16_t n0 = up[x - 1], n1 = up[x], n2 = up[x + 1], n3 = mid[x - 1];
         int16_t n4 = mid[x + 1], n5 = down[x - 1], n6 = down[x], n7 = down[x + 1];
-        // a - b in 16-bit lanes: each neighbour's sign against the centre as
-        // a value (1, 0 or -1) chosen by selects, not a comparison narrowed
-        // to 16 bits (see above).
-        auto sign = [c](int16_t v) { return v > c ? int16_t(1) : v < c ? int16_t(-1) : int16_t(0); };
+        // a - b in 16-bit lanes: each neighbour's sign against the centre
+        // (1, 0 or -1) as the difference of two comparisons, whose masks the
+        // lanes subtract directly.
+        auto sign = [c](int16_t v) { return int16_t(int16_t(v > c) - int16_t(v < c)); };
         const int16_t side = int16_t(sign(n0) + sign(n1) + sign(n2) + sign(n3) + sign(n4) + sign(n5) + sign(n6) +
                                      sign(n7));
-        int16_t fill = side > 0 ? int16_t(INT16_MAX) : int16_t(INT16_MIN);
+        // INT16_MAX where a > b, else INT16_MIN; each tie flips it (an
+        // exclusive or with the comparison's mask, not a select).
+        int16_t fill = int16_t(INT16_MIN ^ -int16_t(side > 0));
 #define OZ_TIE(v)                                                                                                  \
     do {                                                                                                           \
-        const bool tie_ = v == c;                                                                                  \
+        const int16_t tie_ = int16_t(-int16_t(v == c));                                                            \
         v = tie_ ? fill : v;                                                                                       \
-        fill = tie_ ? int16_t(~fill) : fill;   /* INT16_MAX <-> INT16_MIN */                                       \
+        fill = int16_t(fill ^ tie_);   /* INT16_MAX <-> INT16_MIN */                                               \
     } while (0)
         OZ_TIE(n0); OZ_TIE(n1); OZ_TIE(n2); OZ_TIE(n3); OZ_TIE(n4); OZ_TIE(n5); OZ_TIE(n6); OZ_TIE(n7);
 #undef OZ_TIE
@@ -158,6 +160,36 @@ void Median3Row(const int16_t* up, const int16_t* mid, const int16_t* down, int1
 }
 
 #undef OZ_SORT2
+
+// ChooseMedian with the rule's kind fixed, so that the loop runs in lanes;
+// lim stands for onlyBelow's level (above every value when it is not set).
+template <MedianRule::Kind Kind>
+[[gnu::always_inline]] inline void ChooseLoop(const int16_t* mid, const int16_t* med, uint16_t* dst, int n,
+                                              int shift, int32_t level, int32_t lim, int32_t threshold)
+{
+    for (int i = 0; i < n; ++i) {
+        const int32_t v = int32_t(uint16_t(mid[i]) ^ 0x8000u), m = int32_t(uint16_t(med[i]) ^ 0x8000u);
+        bool take;
+        if (Kind == MedianRule::Below)
+            take = m < level;
+        else if (Kind == MedianRule::Bright)
+            take = v < lim && v - m > threshold;
+        else
+            take = v < lim && m - v > threshold;
+        dst[i] = uint16_t(uint32_t(take ? m : v) << shift);
+    }
+}
+
+void StoreMedianChoice(const int16_t* mid, const int16_t* med, uint16_t* dst, int n, int shift, const MedianRule& rule)
+{
+    const int32_t lim = rule.onlyBelow ? rule.level : INT32_MAX;   // values are at most 65535
+    if (rule.kind == MedianRule::Below)
+        ChooseLoop<MedianRule::Below>(mid, med, dst, n, shift, rule.level, lim, rule.threshold);
+    else if (rule.kind == MedianRule::Bright)
+        ChooseLoop<MedianRule::Bright>(mid, med, dst, n, shift, rule.level, lim, rule.threshold);
+    else
+        ChooseLoop<MedianRule::Dark>(mid, med, dst, n, shift, rule.level, lim, rule.threshold);
+}
 
 void StartAccumulate(float* acc, const int32_t* in, float k0, int n)
 {

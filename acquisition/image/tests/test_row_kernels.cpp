@@ -214,6 +214,76 @@ TEST(RowKernels, MedianRowMatchesTheScalarRule)
     });
 }
 
+TEST(RowKernels, MedianRulesOnWordImagesKeepValueOrMedianAsTheRuleSays)
+{
+    // Cut squares at the border, the tie rule, then each operation's choice
+    // written out, against the 3 x 3 pass of 10- and 16-bit images.
+    auto squareMedian = [](const V& v, int w, int h, int x, int y) {
+        const int c = v[size_t(y) * w + x];
+        V upper, lower;
+        for (int yy = std::max(0, y - 1); yy <= std::min(h - 1, y + 1); ++yy)
+            for (int xx = std::max(0, x - 1); xx <= std::min(w - 1, x + 1); ++xx) {
+                const int e = v[size_t(yy) * w + xx];
+                if (e > c)
+                    upper.push_back(e);
+                else if (e < c)
+                    lower.push_back(e);
+            }
+        std::sort(upper.begin(), upper.end());
+        std::sort(lower.begin(), lower.end());
+        const int a = int(upper.size()), b = int(lower.size()), half = (a + b) / 2;
+        return half < a ? upper[size_t(a - half - 1)] : half < b ? lower[size_t(half)] : c;
+    };
+    struct Rule
+    {
+        const char* name;
+        bool below;   // MedianBelow(level), else RemoveOutliers
+        bool dark, onlyBelow;
+        int threshold, level;
+    };
+    const Rule rules[] = {
+        {"below 300", true, false, false, 0, 300},
+        {"below none", true, false, false, 0, INT_MIN},
+        {"bright 20", false, false, false, 20, -1},
+        {"dark 0", false, true, false, 0, -1},
+        {"bright any", false, false, false, INT_MIN, -1},
+        {"dark only below 500", false, true, true, 5, 500},
+        {"bright only below 200", false, false, true, -3, 200},
+    };
+    OnEveryPath([&](Path) {
+        for (Depth d : {Depth::Bits10, Depth::Bits16}) {
+            const int fs = d == Depth::Bits10 ? 1023 : 65535;
+            for (auto [w, h] : {std::pair{37, 9}, std::pair{3, 3}, std::pair{2, 5}, std::pair{70, 2}}) {
+                std::mt19937 gen(unsigned(w * 31 + h));
+                std::uniform_int_distribution<int> dist(0, 700);
+                V v(size_t(w) * h);
+                for (int& e : v)
+                    e = std::min(fs, dist(gen) * (gen() % 4 == 0 ? 90 : 1));   // some far outliers
+                for (const Rule& r : rules) {
+                    V expected(v.size());
+                    for (int y = 0; y < h; ++y)
+                        for (int x = 0; x < w; ++x) {
+                            const int c = v[size_t(y) * w + x], m = squareMedian(v, w, h, x, y);
+                            bool take;
+                            if (r.below)
+                                take = m < r.level;
+                            else
+                                take = !(r.onlyBelow && c >= r.level) && (r.dark ? m - c : c - m) > r.threshold;
+                            expected[size_t(y) * w + x] = take ? m : c;
+                        }
+                    CBaseDib dib;
+                    MakeImage(dib, d, w, h, v);
+                    if (r.below)
+                        dib.MedianBelow(r.level);
+                    else
+                        dib.RemoveOutliers(1, r.dark, r.threshold, nullptr, r.onlyBelow, r.level);
+                    EXPECT_EQ(Values(dib), expected) << r.name << " " << w << "x" << h << " fs " << fs;
+                }
+            }
+        }
+    });
+}
+
 TEST(RowKernels, MedianOperationsOnThe8And16BitExample)
 {
     const V square{65, 51, 41, 60, 58, 31, 51, 58, 39};
