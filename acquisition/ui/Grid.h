@@ -3,8 +3,9 @@
 // fonts and data; fixed rows and columns drawn as headers; row heights and
 // column widths (0 hides one); a virtual mode in which the parent gives the
 // texts (GVN_GETDISPINFO, after a cache hint GVN_ODCACHEHINT); a selected
-// cell range chosen with the mouse or the keyboard; copy of the selection
-// (tab-separated text) to the clipboard service; in-place editing with its
+// cell range chosen with the mouse or the keyboard; columns and rows sized
+// by dragging their header edges; selected cells dragged to another place;
+// copy of the selection (tab-separated text) to the clipboard service; in-place editing with its
 // notifications (GVN_BEGINLABELEDIT, GVN_ENDLABELEDIT: a negative answer
 // keeps the old text); printing through the printer service with a header
 // and a footer on every page.
