@@ -1,5 +1,6 @@
 #include "acquisition/app/AppDisplayServices.h"
 #include "acquisition/app/AppImageServices.h"
+#include "acquisition/app/AppRecordServices.h"
 #include "acquisition/app/MainFrame.h"
 #include "acquisition/app/TessaroApp.h"
 #include "acquisition/hardware/CabinetBridge.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv)
 
     InstallMetaProtocol(app);
     std::unique_ptr<CAppDisplayServices> displayServices;
+    CAppRecordServices recordServices(app);
     app.m_afterStartUp = [&] {
         displayServices = std::make_unique<CAppDisplayServices>(app);
         InstallDisplayServices(displayServices.get());
@@ -52,6 +54,8 @@ int main(int argc, char** argv)
         // The displayed image pastes the clipboard hand-over block through the
         // records; audit entries name this program and its version.
         InstallRecordHandOverPaste();
+        // Image records take the program's texts, message boxes and cabinet answers.
+        InstallRecordServices(&recordServices);
         SetAuditIdentity(app.GetCabinetTitle(), app.GetVersionText());
         // The audit mode and folder come from the machine's audit configuration,
         // never from the user's settings; the start is recorded.
@@ -74,8 +78,10 @@ int main(int argc, char** argv)
     app.m_beforeShutDown = [&] {
         RemoveImageServices();
         InstallDisplayServices(nullptr);
+        InstallRecordServices(nullptr);
     };
     const int result = app.Run();
+    InstallRecordServices(nullptr);
 
     oz::usb::RemoveDeviceChangeListener(deviceListener);
     QCoreApplication::removePostedEvents(&qtApp);
