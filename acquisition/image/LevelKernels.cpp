@@ -33,49 +33,41 @@ namespace avx512 {
 } // namespace avx512
 OZ_END_PATH
 
-#define OZ_DISPATCH(name, ...)                                                                                     \
-    switch (oz::cpu::Active()) {                                                                                   \
-    case oz::cpu::Path::Avx512: return avx512::name(__VA_ARGS__);                                                  \
-    case oz::cpu::Path::Avx2: return avx2::name(__VA_ARGS__);                                                      \
-    default: return baseline::name(__VA_ARGS__);                                                                   \
-    }
-#else
-#define OZ_DISPATCH(name, ...) return baseline::name(__VA_ARGS__)
 #endif
 
 void ApplyLinearWindow(const uint16_t* s, uint8_t* d, int n, const LinearWindow& w)
 {
-    OZ_DISPATCH(ApplyLinearWindow, s, d, n, w);
+    OZ_CPU_DISPATCH(ApplyLinearWindow, s, d, n, w);
 }
 
-void ExpandGrey(const uint8_t* in, uint32_t* out, int n) { OZ_DISPATCH(ExpandGrey, in, out, n); }
+void ExpandGrey(const uint8_t* in, uint32_t* out, int n) { OZ_CPU_DISPATCH(ExpandGrey, in, out, n); }
 
-void ContrastFixed16(uint16_t* a, int n, const FixedFactor& fixed) { OZ_DISPATCH(ContrastFixed16, a, n, fixed); }
+void ContrastFixed16(uint16_t* a, int n, const FixedFactor& fixed) { OZ_CPU_DISPATCH(ContrastFixed16, a, n, fixed); }
 
 void ErodeBallRow(float* z, const float* from, const float* heights, int w, int n)
 {
-    OZ_DISPATCH(ErodeBallRow, z, from, heights, w, n);
+    OZ_CPU_DISPATCH(ErodeBallRow, z, from, heights, w, n);
 }
 
 void DilateBallRow(float* top, const float* from, const float* heights, int w, int n)
 {
-    OZ_DISPATCH(DilateBallRow, top, from, heights, w, n);
+    OZ_CPU_DISPATCH(DilateBallRow, top, from, heights, w, n);
 }
 
 void CubicRowSums(const double* samples, const double* wx, const double* wy, double* out, int n)
 {
-    OZ_DISPATCH(CubicRowSums, samples, wx, wy, out, n);
+    OZ_CPU_DISPATCH(CubicRowSums, samples, wx, wy, out, n);
 }
 
 void BilinearLongRow(const int32_t* a, const int32_t* b, const int32_t* c, const int32_t* d, const long double* fx,
                      long double fy, const uint8_t* plusHalf, int64_t* out, int n)
 {
-    OZ_DISPATCH(BilinearLongRow, a, b, c, d, fx, fy, plusHalf, out, n);
+    OZ_CPU_DISPATCH(BilinearLongRow, a, b, c, d, fx, fy, plusHalf, out, n);
 }
 
-uint16_t MaxOfWords(const uint16_t* words, size_t n) { OZ_DISPATCH(MaxOfWords, words, n); }
+uint16_t MaxOfWords(const uint16_t* words, size_t n) { OZ_CPU_DISPATCH(MaxOfWords, words, n); }
 
-void BiasWords(const uint16_t* in, int16_t* out, int n, int shift) { OZ_DISPATCH(BiasWords, in, out, n, shift); }
+void BiasWords(const uint16_t* in, int16_t* out, int n, int shift) { OZ_CPU_DISPATCH(BiasWords, in, out, n, shift); }
 
 #undef OZ_DISPATCH
 

@@ -28,66 +28,58 @@ namespace avx512 {
 } // namespace avx512
 OZ_END_PATH
 
-#define OZ_DISPATCH(name, ...)                                                                                     \
-    switch (oz::cpu::Active()) {                                                                                   \
-    case oz::cpu::Path::Avx512: return avx512::name(__VA_ARGS__);                                                  \
-    case oz::cpu::Path::Avx2: return avx2::name(__VA_ARGS__);                                                      \
-    default: return baseline::name(__VA_ARGS__);                                                                   \
-    }
-#else
-#define OZ_DISPATCH(name, ...) return baseline::name(__VA_ARGS__)
 #endif
 
 void AddMinusOffset16(uint16_t* a, const uint16_t* b, int n, int shift, int k, int fs)
 {
-    OZ_DISPATCH(AddMinusOffset16, a, b, n, shift, k, fs);
+    OZ_CPU_DISPATCH(AddMinusOffset16, a, b, n, shift, k, fs);
 }
 
 void AddScaled16(uint16_t* a, const uint16_t* b, int n, int shift, double factor, int offset, int fs)
 {
-    OZ_DISPATCH(AddScaled16, a, b, n, shift, factor, offset, fs);
+    OZ_CPU_DISPATCH(AddScaled16, a, b, n, shift, factor, offset, fs);
 }
 
 void SubtractScaled16(uint16_t* a, const uint16_t* b, int n, int shift, double factor, int offset, int fs)
 {
-    OZ_DISPATCH(SubtractScaled16, a, b, n, shift, factor, offset, fs);
+    OZ_CPU_DISPATCH(SubtractScaled16, a, b, n, shift, factor, offset, fs);
 }
 
 void ScaledInt16(uint16_t* a, const uint16_t* b, int n, int shift, int32_t factor, int offset, int fs, bool add)
 {
-    OZ_DISPATCH(ScaledInt16, a, b, n, shift, factor, offset, fs, add);
+    OZ_CPU_DISPATCH(ScaledInt16, a, b, n, shift, factor, offset, fs, add);
 }
 
 void DarkFrame16(uint16_t* a, const uint16_t* b, int n, int shiftA, int shiftB, float weight, int fullScale)
 {
-    OZ_DISPATCH(DarkFrame16, a, b, n, shiftA, shiftB, weight, fullScale);
+    OZ_CPU_DISPATCH(DarkFrame16, a, b, n, shiftA, shiftB, weight, fullScale);
 }
 
-void Invert16(uint16_t* a, int n, int shift) { OZ_DISPATCH(Invert16, a, n, shift); }
+void Invert16(uint16_t* a, int n, int shift) { OZ_CPU_DISPATCH(Invert16, a, n, shift); }
 
 void Contrast16(uint16_t* a, int n, int shift, double factor, int limit)
 {
-    OZ_DISPATCH(Contrast16, a, n, shift, factor, limit);
+    OZ_CPU_DISPATCH(Contrast16, a, n, shift, factor, limit);
 }
 
 void Median3Row(const int16_t* up, const int16_t* mid, const int16_t* down, int16_t* out, int n)
 {
-    OZ_DISPATCH(Median3Row, up, mid, down, out, n);
+    OZ_CPU_DISPATCH(Median3Row, up, mid, down, out, n);
 }
 
 void StoreMedianChoice(const int16_t* mid, const int16_t* med, uint16_t* dst, int n, int shift, const MedianRule& rule)
 {
-    OZ_DISPATCH(StoreMedianChoice, mid, med, dst, n, shift, rule);
+    OZ_CPU_DISPATCH(StoreMedianChoice, mid, med, dst, n, shift, rule);
 }
 
 void AccumulatePairs(float* acc, const int32_t* lo, const int32_t* hi, float k, int n)
 {
-    OZ_DISPATCH(AccumulatePairs, acc, lo, hi, k, n);
+    OZ_CPU_DISPATCH(AccumulatePairs, acc, lo, hi, k, n);
 }
 
 void StartAccumulate(float* acc, const int32_t* in, float k0, int n)
 {
-    OZ_DISPATCH(StartAccumulate, acc, in, k0, n);
+    OZ_CPU_DISPATCH(StartAccumulate, acc, in, k0, n);
 }
 
 #undef OZ_DISPATCH

@@ -73,3 +73,17 @@ private:
 #else
 #define OZ_ATTR_AVX2
 #endif
+
+// Calls the body of the active path: a kernel file that built its bodies in
+// the namespaces baseline, avx2 and avx512 returns OZ_CPU_DISPATCH(F, args...)
+// from its entry point F.
+#if OZ_CPU_PATHS
+#define OZ_CPU_DISPATCH(name, ...)                                                                                 \
+    switch (oz::cpu::Active()) {                                                                                   \
+    case oz::cpu::Path::Avx512: return avx512::name(__VA_ARGS__);                                                  \
+    case oz::cpu::Path::Avx2: return avx2::name(__VA_ARGS__);                                                      \
+    default: return baseline::name(__VA_ARGS__);                                                                   \
+    }
+#else
+#define OZ_CPU_DISPATCH(name, ...) return baseline::name(__VA_ARGS__)
+#endif
