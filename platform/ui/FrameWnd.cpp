@@ -104,8 +104,12 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentW
     m_pCreatingContext = pContext;
     const BOOL ok = CreateEx(0, QStringLiteral("AfxFrameOrView"), m_strTitle, dwDefaultStyle & ~WS_VISIBLE, 0, 0,
                              800, 600, pParentWnd, 0, pContext);
+    // A frame whose creation failed has been destroyed, and a frame that
+    // deletes itself after its window is gone no longer exists: touch nothing.
+    if (!ok)
+        return FALSE;
     m_pCreatingContext = nullptr;
-    return ok;
+    return TRUE;
 }
 
 int CFrameWnd::OnCreate(LPCREATESTRUCT lpCreateStruct)

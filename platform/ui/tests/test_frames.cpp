@@ -522,3 +522,28 @@ TEST_F(FramesTest, AChildThatRemovesTheMenuBarStillFillsTheClient)
     EXPECT_EQ(clientRect.Height(), frameClient.Height()) << "the client took the menu bar's room";
     EXPECT_EQ(childRect.Size(), clientRect.Size()) << "and the maximised child followed";
 }
+
+// A frame whose creation fails (a missing resource, say) is destroyed and
+// deletes itself: loading it answers FALSE and touches nothing of it.
+class CFailingFrame : public CFrameWnd
+{
+public:
+    static inline int s_deleted = 0;
+    ~CFailingFrame() override { ++s_deleted; }
+
+protected:
+    int OnCreate(LPCREATESTRUCT cs) override
+    {
+        if (CFrameWnd::OnCreate(cs) == -1)
+            return -1;
+        return -1;
+    }
+};
+
+TEST_F(FramesTest, AFrameWhoseCreationFailsIsGoneAndReportsIt)
+{
+    CFailingFrame::s_deleted = 0;
+    auto* failing = new CFailingFrame;
+    EXPECT_FALSE(failing->LoadFrame(100));
+    EXPECT_EQ(CFailingFrame::s_deleted, 1) << "the frame deleted itself with its window";
+}
