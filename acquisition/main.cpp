@@ -8,6 +8,7 @@
 #include "acquisition/hardware/SimulatedHardware.h"
 #include "acquisition/protocols/MetaProtocol.h"
 #include "acquisition/records/AuditConfig.h"
+#include "acquisition/records/AuditRecord.h"
 #include "acquisition/records/DataExchange.h"
 #include "acquisition/records/LoginDialogs.h"
 #include "acquisition/records/LoginState.h"
@@ -56,6 +57,14 @@ int main(int argc, char** argv)
         InstallRecordHandOverPaste();
         // Image records take the program's texts, message boxes and cabinet answers.
         InstallRecordServices(&recordServices);
+        // The audited operations of the image records test the logged-in
+        // user's right themselves (nobody logged in: refused in the audit mode).
+        SetAuditRightsGate([&app](int right, const QString& operation) {
+            if (!app.m_bCfr21Active)
+                return true;
+            CMainFrame* frame = app.GetMainFrame();
+            return frame && frame->CheckUserRight(right, false, operation);
+        });
         SetAuditIdentity(app.GetCabinetTitle(), app.GetVersionText());
         // The audit mode and folder come from the machine's audit configuration,
         // never from the user's settings; the start is recorded.
@@ -79,6 +88,7 @@ int main(int argc, char** argv)
         RemoveImageServices();
         InstallDisplayServices(nullptr);
         InstallRecordServices(nullptr);
+        SetAuditRightsGate(nullptr);
     };
     const int result = app.Run();
     InstallRecordServices(nullptr);

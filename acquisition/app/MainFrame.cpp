@@ -6,6 +6,7 @@
 #include "acquisition/document/ImageView.h"
 #include "acquisition/document/ImagesDoc.h"
 #include "acquisition/hardware/Carte.h"
+#include "acquisition/records/ActivityLog.h"
 #include "platform/services/Services.h"
 
 IMPLEMENT_DYNCREATE(CMainFrame, CMDIFrameWnd)
@@ -73,14 +74,20 @@ void CMainFrame::StartLightingTimer()
     m_nLightingTimer = SetTimer(kLightingTimer, 1800);
 }
 
-bool CMainFrame::CheckUserRight(int right, bool ask)
+bool CMainFrame::CheckUserRight(int right, bool ask, const QString& operation)
 {
     CTessaroApp* app = GetTessaroApp();
     if (!app || !app->m_bCfr21Active)
         return true;
     if (ask && !m_loginState.HasUser())
         AskLogin();
-    return m_loginState.HasRight(right);
+    if (m_loginState.HasRight(right))
+        return true;
+    CCFR21_ActivityLogList::Record(app->m_strCfr21Path, m_loginState.GetUserName(), kActRightRefused,
+                                   QStringLiteral("right %1 refused%2%3")
+                                       .arg(right)
+                                       .arg(operation.isEmpty() ? QString() : QStringLiteral(": "), operation));
+    return false;
 }
 
 CImageView* CMainFrame::GetActiveImageView()

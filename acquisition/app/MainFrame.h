@@ -34,7 +34,9 @@ public:
 
     static constexpr UINT kLightingTimer = 1055, kLoginTimer = 1117, kDriverPollTimer = 1343;
 
-    bool CheckUserRight(int right, bool ask);
+    // The rights test of protected operations; in the audit mode a refusal is
+    // recorded in the activity log (operation names what was refused).
+    bool CheckUserRight(int right, bool ask, const QString& operation = QString());
     CImageView* GetActiveImageView();
     CImageFrame* GetActiveImageFrame();
     CImagesDoc* GetActiveImageDocument();

@@ -9,6 +9,8 @@
 #include "platform/resources/Resources.h"
 #include "platform/services/CommonDialogs.h"
 #include "platform/services/Services.h"
+#include "acquisition/records/ActivityLog.h"
+#include <QDir>
 #include "platform/settings/Folders.h"
 #include "platform/testing/CommonDialogDoubles.h"
 #include "platform/testing/ServiceDoubles.h"
@@ -154,13 +156,28 @@ TEST_F(MainFrameTest, UserRightsInAndOutsideTheAuditMode)
     EXPECT_FALSE(app->IsActionDenied(3));
 
     app->m_bCfr21Active = true;
+    app->m_strCfr21Path = m_dir.path() + QStringLiteral("/audit");
+    ASSERT_TRUE(QDir().mkpath(app->m_strCfr21Path));
     EXPECT_FALSE(frame->CheckUserRight(3, true));
     EXPECT_EQ(prompts, 1) << "nobody logged in: the log-in comes first";
-    EXPECT_FALSE(frame->CheckUserRight(0, false));
+    EXPECT_FALSE(frame->CheckUserRight(0, false, QStringLiteral("crop")));
     EXPECT_EQ(prompts, 1);
     EXPECT_FALSE(frame->CheckUserRight(7, false));
     EXPECT_TRUE(app->IsActionDenied(4));
     EXPECT_EQ(prompts, 2);
+
+    // Every refusal is in the activity log, with what was refused.
+    CCFR21_ActivityLogList log;
+    ASSERT_TRUE(log.Load(app->m_strCfr21Path));
+    int refusals = 0;
+    bool named = false;
+    for (const CCFR21_ActivityLog& e : log.Entries())
+        if (e.m_nCode == kActRightRefused) {
+            ++refusals;
+            named = named || e.m_strDetail.contains(QStringLiteral("crop"));
+        }
+    EXPECT_EQ(refusals, 4);
+    EXPECT_TRUE(named);
 }
 
 TEST_F(MainFrameTest, PowerNoticesAndTheImageFrameSearch)
