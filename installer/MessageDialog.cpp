@@ -43,7 +43,7 @@ CRect CMessageDialog::MapDialogRect(int x, int y, int cx, int cy) const
 
 bool CMessageDialog::IsWorkerRunning() const
 {
-    return m_pThread && !m_pThread->isFinished();
+    return m_pThread && !m_workDone->load();
 }
 
 int CMessageDialog::DoModal()
@@ -152,9 +152,13 @@ void CMessageDialog::StartWorker()
         return; // started once
     const HWND self = GetSafeHwnd();
     std::function<void()> work = m_work;
-    m_pThread.reset(QThread::create([work, self] {
+    std::shared_ptr<std::atomic<bool>> done = m_workDone;
+    m_pThread.reset(QThread::create([work, self, done] {
         if (work)
             work();
+        // Done before the dialog hears of it: the thread itself may still be
+        // ending when the dialog closes on this message.
+        done->store(true);
         ::PostMessage(self, kWorkerDone, 0, 0);
     }));
     m_pThread->start();

@@ -3,10 +3,10 @@
 // does the job; the worker's message closes the dialog. It has no buttons and
 // no system menu, but answers Enter and Esc as any dialog does.
 #pragma once
-
 #include "platform/gdi/GdiObjects.h"
 #include "platform/ui/Wnd.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -60,6 +60,7 @@ private:
     CWnd m_wndText1, m_wndText2, m_wndProgress;
     QProgressBar* m_pProgress = nullptr;
     std::unique_ptr<QThread> m_pThread;
+    std::shared_ptr<std::atomic<bool>> m_workDone = std::make_shared<std::atomic<bool>>(false);
 };
 
 } // namespace setuvia
