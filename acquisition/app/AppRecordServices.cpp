@@ -2,7 +2,6 @@
 
 #include "acquisition/app/AppHome.h"
 #include "acquisition/app/CabinetAccess.h"
-#include "acquisition/hardware/Carte.h"
 #include "platform/services/Services.h"
 
 QString CAppRecordServices::LoadText(uint32_t number) { return m_home.LoadText(number); }
@@ -22,14 +21,7 @@ bool CAppRecordServices::IsLateControllerFirmware() { return AppCabinet().IsLate
 int CAppRecordServices::GetFilterSlotCount() { return AppCabinet().GetFilterSlotCount(); }
 int CAppRecordServices::GetStoredTableType() { return AppCabinet().GetStoredTableType(); }
 
-QString CAppRecordServices::GetControllerProductString()
-{
-    // Only the facade knows the controller's product text; another cabinet
-    // answer (tests, no facade) has none.
-    if (auto* facade = dynamic_cast<CCarte*>(&AppCabinet()))
-        return facade->GetControllerProductString();
-    return QString();
-}
+QString CAppRecordServices::GetControllerProductString() { return AppCabinet().GetControllerProductString(); }
 
 QString CAppRecordServices::GetOtherTableText() { return m_home.GetOtherTableText(false); }
 bool CAppRecordServices::HasMotorizedZoom() { return AppCabinet().HasMotorizedZoom(); }

@@ -83,10 +83,7 @@ bool CMainFrame::CheckUserRight(int right, bool ask, const QString& operation)
         AskLogin();
     if (m_loginState.HasRight(right))
         return true;
-    CCFR21_ActivityLogList::Record(app->m_strCfr21Path, m_loginState.GetUserName(), kActRightRefused,
-                                   QStringLiteral("right %1 refused%2%3")
-                                       .arg(right)
-                                       .arg(operation.isEmpty() ? QString() : QStringLiteral(": "), operation));
+    CCFR21_ActivityLogList::RecordRightRefused(app->m_strCfr21Path, m_loginState.GetUserName(), right, operation);
     return false;
 }
 

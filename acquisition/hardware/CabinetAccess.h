@@ -34,6 +34,8 @@ public:
     virtual bool GetOpticsKind() { return false; }
     virtual bool HasLensKind4() { return false; }
     virtual bool IsControllerIdle() { return true; }
+    // The controller's product text (empty without a controller).
+    virtual QString GetControllerProductString() { return QString(); }
     virtual int GetControllerOptionFlag() { return 0; }
     virtual bool HasLightingControl() { return false; }
     virtual bool IsControllerFirmware28x() { return false; }

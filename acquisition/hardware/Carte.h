@@ -112,7 +112,7 @@ public:
     bool IsControllerIdle() override;
     bool IsControllerVariant1();
     int GetControllerOptionFlag() override;
-    QString GetControllerProductString();
+    QString GetControllerProductString() override;
     QString GetControllerVersionText();
     void ReadExtensionState();
     bool HasLightingControl() override;

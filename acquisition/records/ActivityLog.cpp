@@ -134,3 +134,12 @@ bool CCFR21_ActivityLogList::Record(const QString& folder, const QString& user, 
     return AppendEntry(folder, CCFR21_ActivityLog(user, QDateTime::currentSecsSinceEpoch(), code, AuditSoftware(),
                                                   AuditVersion(), detail));
 }
+
+bool CCFR21_ActivityLogList::RecordRightRefused(const QString& folder, const QString& user, int right,
+                                                const QString& operation)
+{
+    return Record(folder, user, kActRightRefused,
+                  QStringLiteral("right %1 refused%2%3")
+                      .arg(right)
+                      .arg(operation.isEmpty() ? QString() : QStringLiteral(": "), operation));
+}

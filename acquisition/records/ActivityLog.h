@@ -84,6 +84,8 @@ public:
     static bool AppendEntry(const QString& folder, const CCFR21_ActivityLog& entry, QString* error = nullptr);
     // The same with the process's identity and the current time.
     static bool Record(const QString& folder, const QString& user, int32_t code, const QString& detail = QString());
+    // A refused right (0 modify, 1 approve, 2 review, ...), naming the operation when given.
+    static bool RecordRightRefused(const QString& folder, const QString& user, int right, const QString& operation);
 
     static QString LegacyPath(const QString& folder);
     static QString JournalPath(const QString& folder);

@@ -373,10 +373,7 @@ bool CAuditSession::CheckUserRight(int right, bool askLogin, const QString& oper
         RunLoginLoop();
     if (m_state.HasRight(right))
         return true;
-    CCFR21_ActivityLogList::Record(Folder(), m_state.GetUserName(), kActRightRefused,
-                                   QStringLiteral("right %1 refused%2%3")
-                                       .arg(right)
-                                       .arg(operation.isEmpty() ? QString() : QStringLiteral(": "), operation));
+    CCFR21_ActivityLogList::RecordRightRefused(Folder(), m_state.GetUserName(), right, operation);
     return false;
 }
 
