@@ -1,6 +1,8 @@
 // The 3 x 3 median kernel's tie rule where ties and the extreme levels meet:
 // squares of a few levels at the bottom and at the top of the range, on every
 // instruction-set path, against the rule written out.
+#include "MedianReference.h"
+
 #include "acquisition/image/RowKernels.h"
 #include "platform/cpu/CpuPath.h"
 
@@ -9,30 +11,6 @@
 #include <algorithm>
 #include <random>
 #include <vector>
-
-namespace {
-
-// Values above the centre (a) and below it (b), each sorted; h = (a + b) / 2.
-int TieRule(const int (&nb)[8], int c)
-{
-    std::vector<int> upper, lower;
-    for (int v : nb) {
-        if (v > c)
-            upper.push_back(v);
-        else if (v < c)
-            lower.push_back(v);
-    }
-    std::sort(upper.begin(), upper.end());
-    std::sort(lower.begin(), lower.end());
-    const int a = int(upper.size()), b = int(lower.size()), h = (a + b) / 2;
-    if (h < a)
-        return upper[size_t(a - h - 1)];
-    if (h < b)
-        return lower[size_t(h)];
-    return c;
-}
-
-} // namespace
 
 TEST(MedianTies, ExtremeLevelsAmongTies)
 {
@@ -56,7 +34,7 @@ TEST(MedianTies, ExtremeLevelsAmongTies)
                 auto at = [&](int r, int xx) { return rows[r][size_t(xx)] + 32768; };
                 const int nb[8] = {at(0, x - 1), at(0, x),     at(0, x + 1), at(1, x - 1),
                                    at(1, x + 1), at(2, x - 1), at(2, x),     at(2, x + 1)};
-                ASSERT_EQ(out[size_t(x)] + 32768, TieRule(nb, at(1, x)))
+                ASSERT_EQ(out[size_t(x)] + 32768, ScalarMedian(nb, at(1, x)))
                     << "base " << base << " x " << x << " path " << oz::cpu::Name(oz::cpu::Path(p));
             }
         }

@@ -2,6 +2,7 @@
 // instruction-set path this processor runs, and the 3 x 3 median operations
 // that use them.
 #include "DibTestUtil.h"
+#include "MedianReference.h"
 
 #include "acquisition/image/RowKernels.h"
 #include "platform/cpu/CpuPath.h"
@@ -17,27 +18,6 @@ using V = std::vector<int>;
 using oz::cpu::Path;
 
 namespace {
-
-// The tie-aware median of a 3 x 3 square: the values above the centre c
-// (a of them) and below it (b); h = (a + b) / 2.
-int ScalarMedian(const int (&nb)[8], int c)
-{
-    std::vector<int> upper, lower;
-    for (int v : nb) {
-        if (v > c)
-            upper.push_back(v);
-        else if (v < c)
-            lower.push_back(v);
-    }
-    std::sort(upper.begin(), upper.end());
-    std::sort(lower.begin(), lower.end());
-    const int a = int(upper.size()), b = int(lower.size()), h = (a + b) / 2;
-    if (h < a)
-        return upper[size_t(a - h - 1)];
-    if (h < b)
-        return lower[size_t(h)];
-    return c;
-}
 
 // The paths this processor runs, baseline first.
 std::vector<Path> RunnablePaths()
