@@ -96,4 +96,26 @@ public:
         return false;
     }
     virtual int GetTrayPosition(bool& refresh) { (void)refresh; return 255; }
+
+    // ---- What the settings window asks besides
+    virtual QString GetResolutionText() { return QString(); }
+    // The secondary camera driver's two information texts (empty when none).
+    virtual void GetSpotCameraInfo(QString& first, QString& second) { first.clear(), second.clear(); }
+    virtual QString GetControllerVersionText() { return QString(); }
+    virtual bool RefreshLightingState(int refresh) { (void)refresh; return false; }
+    virtual bool IsControllerFirmware510() { return false; }
+    virtual int GetLightTableCode() { return 0; }
+    virtual bool SetStoredTableType(int type) { (void)type; return false; }
+    // The seven lens-motor limits (focus limits per sample position).
+    virtual bool ReadTrayFocusTable(int values[7]) { (void)values; return false; }
+    virtual void SetTrayFocus(uint8_t index, int value) { (void)index, (void)value; }
+    virtual bool HasFilterWheel() { return false; }
+    // Moves the filter wheel (asking to close the door while it is open).
+    virtual int SetFilterPosition(int slot, bool noWait, bool hold, int refresh)
+    {
+        (void)slot, (void)noWait, (void)hold, (void)refresh;
+        return 0;
+    }
+    // Returns the filter wheel to its rest position.
+    virtual bool ResetFilterWheel() { return false; }
 };

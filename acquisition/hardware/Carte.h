@@ -81,7 +81,7 @@ public:
     int SetBitDepth(int bits);
     bool GetBitDepthLabels(QStringList& labels) override;
     bool GetBinningLabels(QStringList& labels) override;
-    QString GetResolutionText();
+    QString GetResolutionText() override;
     bool IsReducedSensorArea();
     void ZoomIn();
     void ZoomOut();
@@ -102,7 +102,7 @@ public:
     int GetSpotApertureStep() { return 0; }
     int GetSpotLiveFlag() { return 0; }
     int IsSpotLensReady() { return 0; }
-    void GetSpotCameraInfo(QString& first, QString& second) { first.clear(), second.clear(); }
+    void GetSpotCameraInfo(QString& first, QString& second) override { first.clear(), second.clear(); }
 
     // ---- Controller connection and identity
     bool ConnectController() override;
@@ -113,12 +113,12 @@ public:
     bool IsControllerVariant1();
     int GetControllerOptionFlag() override;
     QString GetControllerProductString() override;
-    QString GetControllerVersionText();
+    QString GetControllerVersionText() override;
     void ReadExtensionState();
     bool HasLightingControl() override;
     bool IsControllerFirmware28x() override;
     bool IsLateControllerFirmware() override;
-    bool IsControllerFirmware510();
+    bool IsControllerFirmware510() override;
     bool IsControllerFirmware43();
 
     // ---- Optics and lens
@@ -166,15 +166,15 @@ public:
     int GetTrayPosition(bool& refresh, int readFlag);
     void StoreFocusForTray(int position);
     int MoveFocusForTray(int alternate, int offsetFrom, int offsetTo, bool noWait, bool queryOnly, int* position);
-    bool ReadTrayFocusTable(int values[7]);
-    void SetTrayFocus(uint8_t index, int value);
+    bool ReadTrayFocusTable(int values[7]) override;
+    void SetTrayFocus(uint8_t index, int value) override;
 
     // ---- Filter wheel
-    bool HasFilterWheel();
+    bool HasFilterWheel() override;
     int GetFilterSlotCount() override;
     int GetFilterPosition() override;
-    int SetFilterPosition(int slot, bool noWait, bool hold, int refresh);
-    bool ResetFilterWheel();
+    int SetFilterPosition(int slot, bool noWait, bool hold, int refresh) override;
+    bool ResetFilterWheel() override;
     bool WriteFilterTableMarker() override;
     bool IsFilterTableDefined() override;
     bool WriteFilterIndexMarker(bool set) override;
@@ -189,7 +189,7 @@ public:
     int GetLightBoardType() override;
     bool HasLightBoard() override;
     bool HasUvEpiLights() override;
-    bool RefreshLightingState(int refresh);
+    bool RefreshLightingState(int refresh) override;
     bool IsDoorClosed(bool refresh, int refreshArgument);
     bool GetDoorOpen(bool& open);
     bool GetTransilluminatorState(bool& on, int& value1, int& value2) override;
@@ -204,11 +204,11 @@ public:
     void SwitchAuxiliary(bool on);
     void SwitchLighting(bool on, int value);
     int GetLightTableType() override;
-    int GetLightTableCode();
+    int GetLightTableCode() override;
     bool DetectEpiModule() override;
     int GetEpiModuleKind() override;
     int GetStoredTableType() override;
-    bool SetStoredTableType(int type);
+    bool SetStoredTableType(int type) override;
     bool HasPage21Option();
 
     // The optics kind as last fetched by GetOpticsKind.
