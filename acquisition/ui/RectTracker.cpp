@@ -1,4 +1,4 @@
-#include "acquisition/document/RectTracker.h"
+#include "acquisition/ui/RectTracker.h"
 
 #include "acquisition/ui/ToolkitEnv.h"
 #include "platform/core/Archive.h"
