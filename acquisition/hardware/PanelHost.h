@@ -1,0 +1,125 @@
+#pragma once
+// What the acquisition panels (lens, exposure, automatic exposure, series,
+// wait windows) ask of the program around them: the current acquisition
+// protocol's values, the application's state (multiple imaging, UV
+// activation, cooling wait, remembered lens choices), the lens and gain
+// vocabularies, the camera and cabinet facade, and the protocol panel and
+// image view that a crop step concerns. The application installs its own
+// host; the default one keeps its values in memory (no facade), which is
+// what the tests script.
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+class CCarte;
+class CComboBox;
+
+class CPanelHost
+{
+public:
+    virtual ~CPanelHost() = default;
+
+    // ---- The current acquisition protocol
+    // 0 fluorescence and white light, 1 chemiluminescence.
+    virtual int GetAcquisitionKind() { return m_nKind; }
+    // 1 long exposures, 0 the normal mode.
+    virtual int GetExposureMode() { return m_nExposureMode; }
+    // The binning code of the exposure group.
+    virtual int GetBinningCode() { return m_nBinningCode; }
+    // The exposure time of the exposure group, in milliseconds.
+    virtual int32_t GetExposureTime() { return m_nExposureMs; }
+    virtual void SetExposureTime(int32_t ms) { m_nExposureMs = ms; }
+    // The UV activation time in milliseconds, -1 for none.
+    virtual int32_t GetUvActivation() { return m_nUvActivationMs; }
+    virtual int GetZoomChoice() { return m_nZoomChoice; }
+    virtual void SetZoomChoice(int choice) { m_nZoomChoice = choice; }
+    // One exposure time (ms) per image of the serial exposure.
+    virtual std::vector<int32_t> GetSerialExposureTimes() { return m_serialTimes; }
+    virtual int GetSerialImageCount() { return m_nSerialCount; }
+
+    // ---- The application's state
+    // A multiple-image protocol runs (the panels hide their own Preview and Set-up).
+    virtual bool IsMultipleImaging() { return m_bMultipleImaging; }
+    // An exposure is preceded by the protocol's UV activation time.
+    virtual bool IsUvActivationOn() { return m_bUvActivation; }
+    virtual void SetUvActivationOn(bool on) { m_bUvActivation = on; }
+    // The cooling wait (180 s, 3 s for a fast start) and its end.
+    virtual int GetCoolingWaitSeconds() { return m_nCoolingWaitSeconds; }
+    virtual void SetCoolingDone() { m_bCoolingDone = true; }
+    // The lens panel's remembered aperture list selection.
+    virtual uint8_t GetRememberedAperture() { return m_nRememberedAperture; }
+    virtual void SetRememberedAperture(uint8_t index) { m_nRememberedAperture = index; }
+    // The application's current crop step (camera type 13).
+    virtual int GetCurrentCropStep() { return m_nCurrentCropStep; }
+    virtual void SetCurrentCropStep(int step) { m_nCurrentCropStep = step; }
+    // The lighting test of the UV activation: TRUE for every camera but type
+    // 12; on type 12 by the lighting board and the controller's firmware.
+    virtual bool IsWhiteLightAllowed();
+
+    // ---- Vocabularies
+    // The f-number texts of the installed lens, in preset order.
+    virtual void FillApertureCombo(CComboBox& combo);
+    // The gain texts of the current camera type.
+    virtual void FillGainCombo(CComboBox& combo);
+    // The text of an index of the f-number list ("1.0", "1.1", "1.2", "1.4" ...).
+    virtual QString GetApertureText(int index);
+
+    // ---- Neighbours
+    // The camera and cabinet facade (null: no camera, no controller).
+    virtual CCarte* Carte() { return m_pCarte; }
+    // A crop step was chosen outside the slider: the protocol panel of the
+    // active image frame shows its application as modified (or not) and
+    // refills its header.
+    virtual void OnCropStepChosen(bool modified) { m_cropStepNotices.push_back(modified); }
+    // The active image view needs a new acquisition set-up.
+    virtual void FlagNewAcquisitionSetup() { ++m_nSetupFlags; }
+
+    // ---- The default host's values (tests set them)
+    int m_nKind = 0;
+    int m_nExposureMode = 0;
+    int m_nBinningCode = 0;
+    int32_t m_nExposureMs = 80;
+    int32_t m_nUvActivationMs = -1;
+    int m_nZoomChoice = 0;
+    std::vector<int32_t> m_serialTimes{1000, 2000, 3000, 4000, 5000};
+    int m_nSerialCount = 5;
+    bool m_bMultipleImaging = false;
+    bool m_bUvActivation = false;
+    int m_nCoolingWaitSeconds = 180;
+    bool m_bCoolingDone = false;
+    uint8_t m_nRememberedAperture = 0;
+    int m_nCurrentCropStep = 0;
+    QStringList m_apertureTexts;   // empty: the standard f-number list
+    QStringList m_gainTexts;
+    CCarte* m_pCarte = nullptr;
+    std::vector<bool> m_cropStepNotices;
+    int m_nSetupFlags = 0;
+};
+
+// The host in use (the default one unless the application installed another).
+CPanelHost& PanelHost();
+// Installs a host (null: back to the default). The caller keeps it alive.
+void SetPanelHost(CPanelHost* host);
+
+namespace oz::panel {
+
+// minutes = ms / 60000, seconds = (ms mod 60000) / 1000, tenths = the rest /
+// 100; tenths is 1 when all three are 0.
+void SplitExposureTime(int32_t ms, int& minutes, int& seconds, int& tenths);
+// As above with the rest in milliseconds, at least 40.
+void SplitExposureTimeMs(int32_t ms, int& minutes, int& seconds, int& milliseconds);
+// Fills the integer placeholders of a numbered text (%d, %02d ...) in order,
+// without handing the text to printf; "%%" gives "%", a placeholder without a
+// value stays as written.
+QString FormatNumbers(const QString& text, std::initializer_list<long long> values);
+// A "minutes, seconds.fraction" text (texts 286 and 855): the fraction keeps
+// its leading zeros to `fractionDigits` places, so 1 min 1 s 40 ms reads
+// "1.040", never "1.40" (3 digits for milliseconds, 1 for tenths).
+QString FormatMinutesSeconds(const QString& text, int minutes, int seconds, int fraction, int fractionDigits);
+// Text 289 "%02d min %02d sec" of a second count (negative counts show 0).
+QString FormatRemaining(int seconds);
+
+} // namespace oz::panel
