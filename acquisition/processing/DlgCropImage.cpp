@@ -1,0 +1,78 @@
+#include "acquisition/processing/DlgCropImage.h"
+
+#include "platform/services/Services.h"
+#include "platform/ui/WinMessages.h"
+
+namespace {
+constexpr UINT kImageProcessCommand = WM_USER + 5;
+constexpr WPARAM kOpCrop = 13, kOpUndoCrop = 31, kOpMoveTracker = 38;
+} // namespace
+
+IMPLEMENT_DYNAMIC(CDlgCropImage, CBDialog)
+
+CDlgCropImage::CDlgCropImage(CWnd* pParent) : CBDialog(IDD, pParent, 220) {}
+
+BOOL CDlgCropImage::CreateBar(CWnd* pView)
+{
+    m_pView = pView;
+    m_pParentWnd = pView;
+    m_applied = false;
+    return CDialog::Create(IDD, pView);
+}
+
+BOOL CDlgCropImage::OnInitDialog()
+{
+    CBDialog::OnInitDialog();
+    m_applied = false;
+    return TRUE;
+}
+
+void CDlgCropImage::PlaceInView(CWnd* pView)
+{
+    DockToBottom(pView);
+}
+
+BOOL CDlgCropImage::PreTranslateMessage(MSG* pMsg)
+{
+    if (pMsg->message == WM_KEYDOWN && GetParent()) {
+        int direction = -1;
+        switch (pMsg->wParam) {
+        case VK_LEFT: direction = 0; break;
+        case VK_RIGHT: direction = 1; break;
+        case VK_UP: direction = 2; break;
+        case VK_DOWN: direction = 3; break;
+        default: break;
+        }
+        if (direction >= 0)
+            GetParent()->PostMessage(kImageProcessCommand, kOpMoveTracker, direction);
+    }
+    return CBDialog::PreTranslateMessage(pMsg);
+}
+
+BOOL CDlgCropImage::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    CWnd* view = GetParent();
+    switch (int(LOWORD(wParam))) {
+    case IDC_APPLY:
+        if (view)
+            view->PostMessage(kImageProcessCommand, kOpCrop, 0);
+        m_applied = true;
+        return TRUE;
+    case IDC_UNDO:
+        if (view)
+            view->SendMessage(kImageProcessCommand, kOpUndoCrop, 0);
+        m_applied = false;
+        return TRUE;
+    case IDC_CANCEL_BUTTON:
+        if (view)
+            view->SendMessage(kImageProcessCommand, kOpUndoCrop, 0);
+        m_applied = false;
+        [[fallthrough]];
+    case IDC_OK_BUTTON:
+        // The view ends the crop (its ApplyCropRectangle).
+        RequestClose();
+        return TRUE;
+    default: break;
+    }
+    return CBDialog::OnCommand(wParam, lParam);
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The background removal bar of the image view: a strength and the kind of
+// spots; Apply, Undo, OK and Cancel become image process commands to the
+// view, which runs the removal and records it.
+#include "acquisition/processing/PanelRequest.h"
+#include "acquisition/ui/BaseDialog.h"
+
+class CDlgPP_BKRemoval : public CBDialog, public CPanelRequest
+{
+    DECLARE_DYNAMIC(CDlgPP_BKRemoval)
+
+public:
+    static constexpr UINT IDD = 444;
+    static constexpr int IDC_SLIDER = 1413, IDC_VALUE = 1415, IDC_WHITE_SPOTS = 1079, IDC_BLACK_SPOTS = 1080,
+                         IDC_PROGRESS = 1466, IDC_APPLY = 1057, IDC_UNDO = 1058, IDC_OK_BUTTON = 1109,
+                         IDC_CANCEL_BUTTON = 1110;
+    // Image process operations sent to the view.
+    static constexpr int kOpRemove = 32, kOpRestore = 33;
+
+    explicit CDlgPP_BKRemoval(CWnd* pParent = nullptr);
+
+    BOOL CreateBar(CWnd* pView);
+    void PlaceInView(CWnd* pView);
+
+    int m_imageNumber = -1;        // 1-based image the open bar works on
+    int m_initialStrength = 10;
+    bool m_whiteSpots = true;
+    bool m_appliedPolarity = true;
+    bool m_swapOptionTexts = false;
+    int m_strength = 10;
+    bool m_applied = false;
+
+    // The parameter of the removal: the strength, plus 200 for black spots.
+    int GetOperationParameter() const { return m_strength + (m_appliedPolarity ? 0 : 200); }
+    CWnd* GetProgressBar() const;
+
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    void Apply();
+    void SetWhiteSpots(bool white);
+};

@@ -1,0 +1,58 @@
+#pragma once
+// The pseudo-colour bar along the bottom of the image view: colours the
+// current image with a design (a preset, a wavelength or the user's own)
+// and hands the view its 256-colour table and colour code.
+#include "acquisition/processing/PanelRequest.h"
+#include "acquisition/ui/BaseDialog.h"
+
+#include <array>
+#include <cstdint>
+
+class CDlgPseudoColor : public CBDialog, public CPanelRequest
+{
+    DECLARE_DYNAMIC(CDlgPseudoColor)
+
+public:
+    static constexpr UINT IDD = 378;
+    static constexpr int IDC_WAVELENGTH = 1347, IDC_CLOSE = 1109;
+    // Colour table: 256 triplets in the order blue, green, red.
+    using ColourTable = std::array<uint8_t, 768>;
+
+    explicit CDlgPseudoColor(CWnd* pParent = nullptr);
+
+    BOOL CreateBar(CWnd* pView);
+    void PlaceInView(CWnd* pView);
+    void SetImageKey(const QString& imageName, int index);
+    // Applies a colour code: 1 to 7 presets (-1 as 1), 400 + 10k wavelength
+    // entry k; unless quiet, the view is told (WM_USER+5, 3).
+    void SelectColourCode(int code, bool quiet);
+    // A non-zero code is applied; code 0 loads the design of the path (the
+    // default design for an empty path). Nothing is sent to the view.
+    void SetImageAndCode(int code, const QString& path);
+    void GetColorTable(uint8_t* pTable) const;
+    int GetColourCode() const;
+    int GetImageIndex() const { return m_imageIndex; }
+    QString GetImageName() const { return m_imageName; }
+    QString GetDesignPath() const { return m_designPath; }
+    // The folder of the working copies (the temporary folder until set).
+    void SetWorkingFolder(const QString& folder) { m_workingFolder = folder; }
+    // Deletes the numbered working copies first to last of the image.
+    void DeleteWorkingCopies(const QString& imageName, int first, int last);
+
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    void ApplyColourCode(int code, bool fromView, bool quiet);
+    void BuildTable();
+
+    CWnd* m_pView = nullptr;
+    QString m_imageName;
+    int m_imageIndex = 0;
+    QString m_designPath;
+    QString m_workingFolder;
+    bool m_notifyOnWavelength = true;
+    int m_presetKind = 1;
+    int m_wavelengthEntry = -1;     // -1: no wavelength chosen
+    ColourTable m_table{};
+};

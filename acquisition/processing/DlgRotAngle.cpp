@@ -1,0 +1,119 @@
+#include "acquisition/processing/DlgRotAngle.h"
+
+#include "platform/gdi/Dc.h"
+
+namespace {
+constexpr UINT kImageProcessCommand = WM_USER + 5;
+constexpr WPARAM kOpRotate = 16, kOpUndoRotation = 28;
+} // namespace
+
+IMPLEMENT_DYNAMIC(CDlgRotAngle, CBDialog)
+
+CDlgRotAngle::CDlgRotAngle(CWnd* pParent) : CBDialog(IDD, pParent, 220) {}
+
+BOOL CDlgRotAngle::CreateBar(CWnd* pView)
+{
+    m_pView = pView;
+    m_pParentWnd = pView;
+    m_angleLimit = 15.0;
+    m_tracker.SetLimit(m_angleLimit);
+    m_tracker.SetBounds(m_imageRect.left, m_imageRect.top, m_imageRect.right, m_imageRect.bottom);
+    return CDialog::Create(IDD, pView);
+}
+
+BOOL CDlgRotAngle::OnInitDialog()
+{
+    CBDialog::OnInitDialog();
+    m_tracker.SetNotifyWindow(this);
+    SetAngle(m_tracker.IsHorizontalReference(), m_tracker.GetAngle());
+    return TRUE;
+}
+
+void CDlgRotAngle::PlaceInView(CWnd* pView)
+{
+    DockToBottom(pView);
+}
+
+void CDlgRotAngle::SetImageRect(int left, int top, int right, int bottom)
+{
+    m_imageRect = CRect(left, top, right, bottom);
+    m_tracker.SetBounds(left, top, right, bottom);
+}
+
+void CDlgRotAngle::InitTracker(int x, int y)
+{
+    m_tracker.SetAngle(0.0);
+    m_tracker.Init(x, y);
+}
+
+void CDlgRotAngle::SetAngle(bool horizontal, double angle)
+{
+    m_tracker.SetHorizontalReference(horizontal);
+    m_tracker.SetAngle(angle);
+    if (!GetSafeHwnd())
+        return;
+    if (CWnd* edit = GetDlgItem(IDC_ANGLE))
+        edit->SetWindowText(QString::asprintf("%5.2f", angle));
+    CheckDlgButton(IDC_HORIZONTAL, horizontal ? 1 : 0);
+    CheckDlgButton(IDC_VERTICAL, horizontal ? 0 : 1);
+    if (m_pView && m_pView->GetSafeHwnd())
+        m_pView->Invalidate(FALSE);
+}
+
+double CDlgRotAngle::GetAngle(bool& horizontal) const
+{
+    horizontal = GetSafeHwnd() ? IsDlgButtonChecked(IDC_HORIZONTAL) != 0 : m_tracker.IsHorizontalReference();
+    return m_tracker.GetAngle();
+}
+
+void CDlgRotAngle::GetTrackerPoints(CPoint* pPoints, int& count) const
+{
+    m_tracker.GetLinePoints(pPoints, count);
+}
+
+void CDlgRotAngle::DrawTracker(CDC* pDC, double zoomX, double zoomY, int offsetX, int offsetY) const
+{
+    const CRect bounds = m_tracker.GetRect();
+    const CPoint centre = m_tracker.GetCentre();
+    auto mapX = [&](int x) { return int((x - offsetX) * zoomX); };
+    auto mapY = [&](int y) { return int((y - offsetY) * zoomY); };
+    m_tracker.Draw(pDC, CRect(mapX(bounds.left), mapY(bounds.top), mapX(bounds.right), mapY(bounds.bottom)),
+                   CPoint(mapX(centre.x), mapY(centre.y)));
+}
+
+BOOL CDlgRotAngle::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    CWnd* view = GetParent();
+    switch (int(LOWORD(wParam))) {
+    case IDC_APPLY:
+        if (view) {
+            view->PostMessage(kImageProcessCommand, kOpUndoRotation, 0);
+            view->PostMessage(kImageProcessCommand, kOpRotate, 0);
+        }
+        return TRUE;
+    case IDC_UNDO:
+        m_appliedAngle = 0.0;
+        if (view)
+            view->PostMessage(kImageProcessCommand, kOpUndoRotation, 0);
+        return TRUE;
+    case IDC_CANCEL_BUTTON:
+        m_appliedAngle = 0.0;
+        if (view)
+            view->SendMessage(kImageProcessCommand, kOpUndoRotation, 0);
+        RequestClose();
+        return TRUE;
+    case IDC_OK_BUTTON:
+        RequestClose();
+        return TRUE;
+    case IDC_VERTICAL:
+    case 1518:
+        SetAngle(false, m_tracker.GetAngle());
+        return TRUE;
+    case IDC_HORIZONTAL:
+    case 1520:
+        SetAngle(true, m_tracker.GetAngle());
+        return TRUE;
+    default: break;
+    }
+    return CBDialog::OnCommand(wParam, lParam);
+}

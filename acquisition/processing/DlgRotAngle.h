@@ -1,0 +1,48 @@
+#pragma once
+// The rotation bar along the bottom of the image view: the user gives an
+// angle in its edit or with the angle tracker drawn on the image; Apply
+// asks the view to rotate the image by it.
+#include "acquisition/processing/PanelRequest.h"
+#include "acquisition/ui/BaseDialog.h"
+#include "acquisition/workflow/KDAngleTracker.h"
+
+class CDlgRotAngle : public CBDialog, public CPanelRequest
+{
+    DECLARE_DYNAMIC(CDlgRotAngle)
+
+public:
+    static constexpr UINT IDD = 670;
+    static constexpr int IDC_VERTICAL = 1517, IDC_HORIZONTAL = 1519, IDC_ANGLE = 1522, IDC_SPIN = 1523,
+                         IDC_APPLY = 1057, IDC_UNDO = 1058, IDC_OK_BUTTON = 1109, IDC_CANCEL_BUTTON = 1110;
+
+    explicit CDlgRotAngle(CWnd* pParent = nullptr);
+
+    BOOL CreateBar(CWnd* pView);
+    void PlaceInView(CWnd* pView);
+    // The image rectangle the tracker is confined to (set before creation).
+    void SetImageRect(int left, int top, int right, int bottom);
+    void InitTracker(int x, int y);
+    // Shows the angle as "%5.2f", checks the reference and moves the tracker.
+    void SetAngle(bool horizontal, double angle);
+    double GetAngleValue() const { return m_tracker.GetAngle(); }
+    // The angle; horizontal := whether the horizontal reference is checked.
+    double GetAngle(bool& horizontal) const;
+    void GetTrackerPoints(CPoint* pPoints, int& count) const;
+    void DrawTracker(CDC* pDC, double zoomX, double zoomY, int offsetX, int offsetY) const;
+
+    CKDAngleTracker& GetTracker() { return m_tracker; }
+    double GetAppliedAngle() const { return m_appliedAngle; }
+    void SetAppliedAngle(double angle) { m_appliedAngle = angle; }
+
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    CRect m_imageRect{0, 0, 0, 0};
+    double m_appliedAngle = 0.0;
+    bool m_spinStep = false;
+    double m_angleLimit = 15.0;
+    int m_timerId = 0;
+    CKDAngleTracker m_tracker;
+    CWnd* m_pView = nullptr;
+};
