@@ -1,0 +1,274 @@
+// The image control's mouse handling: every press, release and move on the
+// image is converted to image coordinates and offered, in a fixed order, to
+// the document's trackers (an area tracker first: while one exists nothing
+// else gets the mouse), the two region trackers, the rotation panel's angle
+// tracker (while the panel is open annotations get nothing) and finally the
+// annotation list of the current image.
+#include "acquisition/document/StaticImgView.h"
+
+#include "acquisition/document/ImagesDoc.h"
+#include "acquisition/document/RectTracker.h"
+#include "acquisition/image/BaseDib.h"
+#include "acquisition/ui/ToolkitEnv.h"
+#include "acquisition/workflow/Commentaire.h"
+#include "acquisition/workflow/ListCommentaire.h"
+
+#include <algorithm>
+
+using oz::document::ImageControlEnv;
+
+namespace {
+
+// Sets a tracker's scale as it is, its edge shifts untouched.
+void SetScaleKeepingShifts(CKDRectTracker& tracker, double scale)
+{
+    int top = 0, bottom = 0;
+    tracker.GetOffsets(top, bottom);
+    tracker.SetScale(scale);
+    tracker.SetOffsets(top, bottom);
+}
+
+} // namespace
+
+bool CStaticImgView::ImageShown() const { return m_image && !m_image->IsEmpty() && m_image->GetWidth() > 0; }
+
+CKDAreaRectTracker* CStaticImgView::DocumentTracker() const
+{
+    if (CKDAreaRectTracker* area = m_document->GetCurrentAreaTracker())
+        return area;
+    if (CKDAreaRectTracker* autoExpo = m_document->GetAutoExpoAreaTracker())
+        return autoExpo;
+    return m_document->GetKineticsAreaTracker();
+}
+
+void CStaticImgView::PostToActiveView(LPARAM code)
+{
+    const auto& env = ImageControlEnv();
+    CWnd* view = env.activeImageView ? env.activeImageView() : oz::toolkit::ActiveImageView();
+    if (view && view->GetSafeHwnd())
+        view->PostMessage(kProcessMessage, kAnnotationCode, code);
+}
+
+void CStaticImgView::StartToolTrackerDrag(POINT p)
+{
+    CKDAreaRectTracker* first = m_document->GetCurrentTracker(0);
+    CKDAreaRectTracker* second = m_document->GetCurrentTracker(1);
+    if (first && (!second || !second->IsDragging())) {
+        first->OnLButtonDown(this, p.x, p.y);
+        Invalidate(TRUE);
+        if (first->IsDragging())
+            return;
+    }
+    if (second && (!first || !first->IsDragging())) {
+        second->OnLButtonDown(this, p.x, p.y);
+        Invalidate(TRUE);
+    }
+}
+
+void CStaticImgView::EndToolTrackerDrag(POINT p)
+{
+    for (int n = 0; n < 2; ++n) {
+        CKDAreaRectTracker* tracker = m_document->GetCurrentTracker(n);
+        if (tracker && tracker->IsDragging()) {
+            tracker->OnLButtonUp(this, p.x, p.y);
+            tracker->SetDragging(false);
+            Invalidate(TRUE);
+            return;
+        }
+    }
+}
+
+void CStaticImgView::MoveToolTrackers(POINT p)
+{
+    CKDAreaRectTracker* first = m_document->GetCurrentTracker(0);
+    CKDAreaRectTracker* second = m_document->GetCurrentTracker(1);
+    if (first && (!second || !second->IsDragging())) {
+        first->OnMouseMove(this, p.x, p.y);
+        Invalidate(TRUE);
+    }
+    if (second && (!first || !first->IsDragging())) {
+        second->OnMouseMove(this, p.x, p.y);
+        Invalidate(TRUE);
+    }
+    UpdateTrackerScale();
+}
+
+void CStaticImgView::UpdateTrackerScale()
+{
+    if (!HasCurrentImage() || !ImageShown())
+        return;
+    RECT inner;
+    GetInnerRect(inner);
+    const int innerWidth = inner.right - inner.left;
+    const double ratio = innerWidth > 0 ? double(m_image->GetWidth()) / innerWidth : 1.0;
+    const double s = m_fitToWindow ? ratio : 1.0 / m_zoom;
+    if (CKDAreaRectTracker* area = m_document->GetCurrentAreaTracker()) {
+        if (area->IsSkewMode())
+            area->SetScale(s);
+        else
+            SetScaleKeepingShifts(*area, ratio);
+        return;
+    }
+    for (int n = 0; n < 2; ++n)
+        if (CKDAreaRectTracker* region = m_document->GetCurrentTracker(n); region && region->IsSkewMode())
+            region->SetScale(s);
+}
+
+void CStaticImgView::OnLButtonDown(UINT flags, CPoint point)
+{
+    if (!HasCurrentImage()) {
+        CStatic::OnLButtonDown(flags, point);
+        return;
+    }
+    const CPoint p = ClientToImage(point);
+    if (CKDAreaRectTracker* tracker = DocumentTracker()) {
+        tracker->OnLButtonDown(this, p.x, p.y);
+        Invalidate(TRUE);
+        return;
+    }
+    StartToolTrackerDrag(p);
+    const auto& env = ImageControlEnv();
+    if (RotationPanelOpen()) {
+        if (env.angleTrackerDown)
+            env.angleTrackerDown(*m_document, this, p);
+        return;
+    }
+    if (m_document->GetCurrentAnnotationMode() == 0) {
+        CStatic::OnLButtonDown(flags, point);
+        return;
+    }
+    double zx = 1.0, zy = 1.0;
+    GetZoomFactors(zx, zy);
+    CCommentaire* remembered = m_document->GetCurrentAnnotationSelection();
+    CListCommentaire& list = m_document->GetCurrentAnnotations();
+    CCommentaire* hit = env.annotationDown ? env.annotationDown(list, this, flags, p, zx, zy) : nullptr;
+    if (hit) {
+        m_document->SetCurrentAnnotationSelection(hit);
+        if (hit != remembered && env.recordTextLength)
+            env.recordTextLength(*hit);
+        if (hit->GetType() == 0)
+            PostToActiveView(kEditAnnotation);
+        m_document->m_ctrlClickMode = 0;
+        Invalidate(TRUE);
+        return;
+    }
+    if (m_document->m_ctrlClickMode) {
+        m_rubberBand = RECT{p.x, p.y, p.x, p.y};
+        Invalidate(TRUE);
+    } else {
+        m_annotationPoint = p;
+        PostToActiveView(kAddAnnotation);
+    }
+    CStatic::OnLButtonDown(flags, point);
+}
+
+void CStaticImgView::OnLButtonUp(UINT flags, CPoint point)
+{
+    if (!HasCurrentImage()) {
+        CStatic::OnLButtonUp(flags, point);
+        return;
+    }
+    const CPoint p = ClientToImage(point);
+    if (CKDAreaRectTracker* tracker = DocumentTracker()) {
+        tracker->OnLButtonUp(this, p.x, p.y);
+        tracker->SetDragging(false);
+        Invalidate(TRUE);
+        return;
+    }
+    EndToolTrackerDrag(p);
+    const auto& env = ImageControlEnv();
+    if (RotationPanelOpen()) {
+        if (env.angleTrackerUp && env.angleTrackerUp(*m_document, this, p)) {
+            Invalidate(TRUE);
+            return;
+        }
+    }
+    if (m_document->GetCurrentAnnotationMode() == 0) {
+        CStatic::OnLButtonUp(flags, point);
+        return;
+    }
+    CListCommentaire& list = m_document->GetCurrentAnnotations();
+    if (m_document->m_ctrlClickMode) {
+        if (env.annotationSelectInside)
+            env.annotationSelectInside(list, this, m_rubberBand);
+        m_rubberBand = RECT{0, 0, 0, 0};
+        Invalidate(TRUE);
+    }
+    if (env.annotationUp && env.annotationUp(list, this, flags, p)) {
+        Invalidate(TRUE);
+        return;
+    }
+    if (CCommentaire* selected = m_document->GetCurrentAnnotationSelection(); selected && selected->GetType() != 0)
+        PostToActiveView(kEditAnnotation);
+    CStatic::OnLButtonUp(flags, point);
+}
+
+void CStaticImgView::OnMouseMove(UINT flags, CPoint point)
+{
+    m_cursorPoint = point;
+    if (!HasCurrentImage()) {
+        CStatic::OnMouseMove(flags, point);
+        return;
+    }
+    const CPoint p = ClientToImage(point);
+    RECT inner;
+    GetInnerRect(inner);
+    const int innerWidth = inner.right - inner.left;
+    const double ratio = ImageShown() && innerWidth > 0 ? double(m_image->GetWidth()) / innerWidth : 1.0;
+    if (CKDAreaRectTracker* area = m_document->GetCurrentAreaTracker()) {
+        UpdateTrackerScale();
+        area->OnMouseMove(this, p.x, p.y);
+        Invalidate(TRUE);
+        return;
+    }
+    CKDAreaRectTracker* other = m_document->GetAutoExpoAreaTracker();
+    if (!other)
+        other = m_document->GetKineticsAreaTracker();
+    if (other) {
+        SetScaleKeepingShifts(*other, ratio);
+        other->OnMouseMove(this, p.x, p.y);
+        Invalidate(TRUE);
+        return;
+    }
+    MoveToolTrackers(p);
+    const auto& env = ImageControlEnv();
+    if (RotationPanelOpen()) {
+        // While the rotation panel is open the annotations get no moves.
+        if (env.angleTrackerMove && env.angleTrackerMove(*m_document, this, p, ratio))
+            Invalidate(TRUE);
+        return;
+    }
+    if (m_document->GetCurrentAnnotationMode() == 0) {
+        CStatic::OnMouseMove(flags, point);
+        return;
+    }
+    double zx = 1.0, zy = 1.0;
+    GetZoomFactors(zx, zy);
+    if (m_document->m_ctrlClickMode) {
+        m_rubberBand.right = p.x;
+        m_rubberBand.bottom = p.y;
+        CRect band(m_rubberBand);
+        band.NormalizeRect();
+        m_rubberBand = band;
+        Invalidate(FALSE);
+    }
+    CListCommentaire& list = m_document->GetCurrentAnnotations();
+    if (env.annotationMove && env.annotationMove(list, this, flags, p, ratio, zx, zy)) {
+        Invalidate(TRUE);
+        return;
+    }
+    CStatic::OnMouseMove(flags, point);
+}
+
+void CStaticImgView::OnRButtonDown(UINT flags, CPoint point)
+{
+    if (HasCurrentImage() && m_document->GetCurrentAnnotationMode() != 0) {
+        const auto& env = ImageControlEnv();
+        double zx = 1.0, zy = 1.0;
+        GetZoomFactors(zx, zy);
+        const CPoint p = ClientToImage(point);
+        if (env.annotationRightDown && env.annotationRightDown(m_document->GetCurrentAnnotations(), this, flags, p, zx, zy))
+            Invalidate(TRUE);
+    }
+    CStatic::OnRButtonDown(flags, point);
+}
