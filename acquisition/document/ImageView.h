@@ -1,41 +1,380 @@
 #pragma once
-// The image view: the window of an image document's pictures. The least
-// that the frames need until the image view is built: the questions other
-// windows ask it (acquisition running, tool windows, panels) answered as by
-// a stopped view with nothing open, and the messages they send it recorded.
-#include "platform/ui/DocView.h"
+// The image view: the window in which every image of the program is shown,
+// acquired and edited. It shows the current image of its document through
+// its image control (form control 1000), holds the image button strip, the
+// tool bar under the image and the tool panels that open along its bottom
+// edge, and receives the messages by which panels, dialogs, the camera stack
+// and the main frame drive display, acquisition, processing and files.
+//
+// Windows of the view are held through ViewOwned pointers (null until made),
+// so that this header needs only forward declarations: make one with
+// MakeViewOwned<T>(...) in a source file that sees T. The view's operations
+// are spread over several source files by area; each area declares its
+// operations in its own block below.
+#include "acquisition/hardware/ImageViewAccess.h"
+#include "acquisition/ui/KDFormView.h"
+#include "platform/gdi/GdiTypes.h"
+#include "platform/ui/ToolTipCtrl.h"
 
-class CImageView : public CFormView
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class CAcqProtocol;
+class CAnimationDlg;
+class CAutoExpoAreaDefinition;
+class CBaseDib;
+class CDlg3DView;
+class CDlgCropImage;
+class CDlgEditPublish;
+class CDlgModifProtocol;
+class CDlgPP_BKRemoval;
+class CDlgPP_MarkerAdd;
+class CDlgPP_Multiplex;
+class CDlgPPArtifacts;
+class CDlgPseudoColor;
+class CDlg_PseudoColor;
+class CDlgRotAngle;
+class CDlgSelGreyLevel;
+class CDlgTextEditor;
+class CDlgToolbarView;
+class CDlgTovixConnection;
+class CImageButtonStrip;
+class CImagesDoc;
+class CInfo;
+class CKineticsAreaDef;
+class CListImageView;
+class CStaticImgView;
+class CVideoCatalogue;
+class CWaitAcqDlg;
+class CWaitOptimalCooling;
+
+// An owned window (or record) of the view; its deleter comes with it, so the
+// class may stay incomplete where the pointer is only held.
+template <class T>
+using ViewOwned = std::unique_ptr<T, void (*)(T*)>;
+
+template <class T, class... Args>
+ViewOwned<T> MakeViewOwned(Args&&... args)
+{
+    return ViewOwned<T>(new T(std::forward<Args>(args)...), [](T* p) { delete p; });
+}
+
+template <class T>
+ViewOwned<T> NoViewOwned()
+{
+    return ViewOwned<T>(nullptr, nullptr);
+}
+
+// Window messages of the view (operation code in wParam, argument in lParam).
+constexpr UINT WM_VIEW_DISPLAY_RANGE = WM_USER + 4, WM_VIEW_PROCESSING = WM_USER + 5,
+               WM_VIEW_DISPLAY_COMMAND = WM_USER + 6, WM_VIEW_PALETTE_DESIGN = WM_USER + 7,
+               WM_VIEW_SELECT_IMAGE = WM_USER + 21, WM_VIEW_KINETICS_AREA = WM_USER + 22,
+               WM_VIEW_COMMAND = WM_USER + 23, WM_VIEW_IMAGE_LIST_PICK = WM_USER + 28,
+               WM_VIEW_ACQUISITION = WM_USER + 52, WM_VIEW_COOLING_END = WM_USER + 53,
+               WM_VIEW_CAMERA_EVENT = WM_USER + 83;
+
+class CImageView : public CKDFormView, public CImageViewAccess
 {
     DECLARE_DYNCREATE(CImageView)
 
 public:
+    // The form's template and its image control.
+    static constexpr UINT kTemplateId = 101, kImageControlId = 1000;
+    // Command ids of the strip's buttons.
+    enum : UINT {
+        ID_IMAGE_BUTTON = 1039, ID_PREVIOUS_IMAGE = 1040, ID_NEXT_IMAGE = 1041, ID_FIRST_IMAGE = 1042,
+        ID_LAST_IMAGE = 1043, ID_CLOSE_ALL_IMAGES = 1050, ID_IMAGE_LIST = 1051
+    };
+    // Timer ids of the view.
+    enum : UINT_PTR {
+        kTimer1017 = 1017, kTimerPhotoCountdown = 1049, kTimer1050 = 1050, kTimerLiveGuard = 1114,
+        kTimerSeriesCountdown = 1121, kTimerMagnifierResume = 1375, kTimer1450 = 1450,
+        kTimerAnnotationBlink = 1587, kTimerLightingPoll = 1588
+    };
+
     CImageView();
+    ~CImageView() override;
 
-    virtual bool IsAcquisitionRunning() const { return false; }
-    virtual BOOL IsToolWindowOpen(bool include3D) const { (void)include3D; return FALSE; }
-    virtual BOOL IsPostProcessingPanelOpen(bool include3D) const { (void)include3D; return FALSE; }
-    virtual bool IsThreeDViewOpen() const { return false; }
-    virtual void KillThreeDViewTimer() {}
-    virtual void CloseProtocolPanel() {}
-    virtual void ToggleProtocolPanel(int index) { (void)index; }
-    virtual void ToggleCatalogPanel(int index) { (void)index; }
-    virtual void CheckCameraState() {}
-    virtual void CloseImage(int number) { (void)number; }
-    virtual void PlaceMetaProtocolPanel() {}
-    // Image selection asked by the document: refill the image buttons,
-    // select the last image, select image n (1-based).
-    virtual void FillImageButtons() {}
-    virtual void OnLastImage() {}
-    virtual void SelectImage(int number) { (void)number; }
-    // A floating window of the view (null when none).
-    CWnd* m_pFloatingWindow = nullptr;
+    CImagesDoc* GetImagesDoc() const;
 
-    // Image tool command 2: prints (lParam non-zero) or previews the current
-    // image; with no printer installed, text 372 and nothing is printed.
+    // ---- accessors and tests that other windows call
+    bool IsAcquisitionRunning() const { return m_acquisitionMode != 5; }
+    int GetAcquisitionMode() const { return m_acquisitionMode; }
+    bool IsAcquisitionKind0() const { return m_acquisitionKind == 0; }
+    bool IsAcquisitionKind2() const { return m_acquisitionKind == 2; }
+    bool IsThreeDViewOpen() const { return m_p3DView != nullptr; }
+    void KillThreeDViewTimer();
+    BOOL IsToolWindowOpen(bool include3D) const;
+    BOOL IsPostProcessingPanelOpen(bool include3D) const;
+    bool IsImageUsedByPanel(int number) const;
+    void Redraw(bool imageOnly);
+    void LayoutImageControl(bool repaint);
+    CRect GetThreeDViewRect(CRect* out, bool widen) const;
+    virtual void FillImageButtons();
+    void SetProtocolButtonState(bool open);
+    void RefreshPanelsForImage(CImagesDoc* doc, bool quiet);
+    void RefreshFramePanels(CImagesDoc* doc, bool a, bool b, bool c);
+    void CloseProcessingPanels();
+    void RefreshAfterImageChange();
+    void ShowTrackTip(int x, int y, const QString& text);
+    void UpdateInfoGauge();
+    void MoveMetaProtocolInfo();
+    void LimitLiveDisplaySize(CSize& size);
+    // Largest rectangle of the image's proportions at the page's top-left.
+    static CRect PrintRect(int imageWidth, int imageHeight, int pageWidth, int pageHeight, bool landscape);
+    // Signal-level gauge bitmap for a high level of the display image.
+    static UINT GaugeBitmapFor(int highLevel);
+    // Treatment records of the current image (record and audit action).
+    void RecordBackgroundRemoval(CImagesDoc* doc, int value);
+    void RecordArtefactCorrection(CImagesDoc* doc, int a, int b, bool bright);
+    void RecordBandRemoval(CImagesDoc* doc, int a, bool white);
+    // The image control (null before the view's window exists).
+    CStaticImgView* GetImageControl() const { return m_imageControl.get(); }
+    CDlgToolbarView* GetToolbarPanel() const { return m_toolbarPanel.get(); }
+    CImageButtonStrip* GetButtonStrip() const { return m_buttonStrip.get(); }
+    CToolTipCtrl* GetTrackTip() const { return m_trackTipWnd.get(); }
+
+    // ---- camera board (frames are posted to the view; timer 1450 guards them)
+    HWND GetViewWindow() override { return GetSafeHwnd(); }
+    HWND GetDisplayWindow() override;
+    void StartTimer1450(uint32_t periodMs) override;
+    void KillTimer1450() override;
+
+    // ---- display and tool commands, image selection
+    LRESULT OnDisplayRange(WPARAM code, LPARAM value);
+    LRESULT OnDisplayCommand(WPARAM code, LPARAM value);
+    LRESULT OnPaletteDesignChanged(WPARAM, LPARAM);
+    LRESULT OnSelectImage(WPARAM number, LPARAM option);
+    LRESULT OnKineticsArea(WPARAM code, LPARAM);
+    LRESULT OnImageListPick(WPARAM code, LPARAM index);
+    void OnImageButton();
+    void OnImageButtonNumber(int buttonNumber);
+    void OnPreviousImage();
+    void OnNextImage();
+    void OnFirstImage();
+    virtual void OnLastImage();
+    void OnCloseAllImages();
+    void OnImageList();
+    // Image n (1-based) made current and shown; force: also while a panel holds the current image.
+    void SelectImage(CImagesDoc* doc, int number, bool force);
+    virtual void SelectImage(int number) { SelectImage(GetImagesDoc(), number, false); }
+    virtual void CloseImage(int number);
+    void ApplyPalette(CImagesDoc* doc, int colourCode, bool record, bool redraw);
+    void ApplyAutoDisplayRange(CImagesDoc* doc, bool notify);
+    bool EnsureDisplayRange(CImagesDoc* doc);
+    bool RefreshGreyLevelDialog(CImagesDoc* doc);
+    void ToggleGreyLevelDialog();
+    void Toggle3DView();
+    void CopyImageToClipboard();
+    void ShowPseudoColorKey(bool quiet);
+    void DeletePseudoColorCopies();
+    void DropMagnifierCopy(CImagesDoc* doc);
+    void SyncMultiplexAutofit(CImagesDoc* doc);
+    void AskFilterSetupUpgrade();
+    void RestartMagnifierTimer();
+    void InvalidateEditButtons();
+    // The 256 colours (red, green, blue) of a colour code's palette.
+    static void BuildPaletteTriples(int colourCode, uint8_t* triples);
+    // The 256 colours of the default pseudo-colour design.
+    static void BuildDefaultDesignTriples(uint8_t* triples);
+    // Image tool command 2: prints (print set) or previews the current image.
     void PrintImage(bool print);
 
+    // ---- bottom-bar tool panels
+    void ToggleProtocolPanel(int page, bool keepPage = false);
+    void ToggleTextEditorPanel();
+    void ToggleCropPanel(bool tracker);
+    void TogglePseudoColorPanel(bool closeRotation);
+    void TogglePublishPanel();
+    void ToggleRotationPanel();
+    void ToggleCataloguePanel(int page);
+    void ToggleCatalogPanel(int page) { ToggleCataloguePanel(page); }
+    void CloseTextEditorPanel();
+    void ClosePseudoColorPanel();
+    void ClosePublishPanel();
+    void CloseRotationPanel();
+    void CloseCataloguePanel(int page);
+    void CloseProtocolPanel();
+    void ApplyCropRectangle();
+    void UpdateProtocolPanel(int page);
+    void DrawRotationTracker(CDC* pDC, int parameter);
+    // Docks a panel along the bottom of the view and shows it.
+    void DockPanel(CWnd* panel);
+    static bool IsPanelVisible(const CWnd* panel);
+
+    // --- acquisition ---
+    // Operations of the acquisition support, state machine, timers, initial
+    // update, settings, frame completion, lighting and the record of a new
+    // image. The core files call the handlers declared here; until an area
+    // defines one, ImageViewStandIns.cpp answers it (remove the stand-in there
+    // when defining it).
+    virtual void CheckCameraState() {}
+    LRESULT OnAcquisitionCommand(WPARAM code, LPARAM value);
+    LRESULT OnCameraEvent(WPARAM code, LPARAM value);
+    LRESULT OnFrameReady(WPARAM wParam, LPARAM lParam);
+    LRESULT OnCoolingWaitEnd(WPARAM wParam, LPARAM lParam);
+    // The acquisition steps of the initial update (camera, lights, cooling
+    // wait, panels), after the display steps.
+    void InitialUpdateAcquisition();
+    // The view's timers other than the display's (1375).
+    void OnAcquisitionTimer(UINT_PTR id);
+    void SwitchOffLights();
+    void CloseCoolingWindow();
+    void UpdateProtocolPanelButtons();
+    // --- end of acquisition ---
+
+    // --- files, printing and processing ---
+    LRESULT OnProcessingCommand(WPARAM code, LPARAM value);
+    LRESULT OnViewCommand(WPARAM code, LPARAM value);
+    void OnFileSave();
+    void OnFileSaveAs();
+    // --- end of files, printing and processing ---
+
+    // ---- data model (declaration order of the design)
+    UINT_PTR m_lightingPollTimer = 0;
+    int32_t m_savedLongExposureMs = -1;
+    UINT_PTR m_magnifierResumeTimer = 0;
+    UINT_PTR m_annotationBlinkTimer = 0;
+    int32_t m_frameCounter = 0;
+    uint8_t m_filterSetupAsked = 0;
+    uint8_t m_testImageEvaluated = 0;
+    int32_t m_savedBitDepthCode = 0;
+    HWND m_hTrackTip = nullptr;
+    TOOLINFO m_trackTipInfo;
+    CToolTipCtrl m_toolTip;
+    CRect m_trackTipRect;
+    uint8_t m_doorOpen = 0;
+    uint8_t m_quitAfterSetupUpgrade = 0;
+    int32_t m_paneNumber = 0;
+    ViewOwned<CInfo> m_info = NoViewOwned<CInfo>();
+    int32_t m_infoBitmaps[7] = {0, 0, 0, 0, 0, 0, 0};
+    int32_t m_infoBitmapIndex = 0;
+    UINT_PTR m_timer1050 = 0;
+    UINT_PTR m_seriesCountdownTimer = 0;
+    uint8_t m_acquisitionCancelled = 0;
+    UINT_PTR m_liveGuardTimer = 0;
+    uint8_t m_metaProtocolRunning = 0;
+    ViewOwned<CAutoExpoAreaDefinition> m_pAutoExpoAreaWnd = NoViewOwned<CAutoExpoAreaDefinition>();
+    ViewOwned<CKineticsAreaDef> m_pKineticsAreaWnd = NoViewOwned<CKineticsAreaDef>();
+    ViewOwned<CDlg3DView> m_p3DView = NoViewOwned<CDlg3DView>();
+    int32_t m_metaProtocolStep = -1;
+    std::vector<int> m_imageIndexList;
+    // The view's own protocol copy during a multiple-imaging run (made by the
+    // environment's protocol factory; null when the program installed none).
+    std::shared_ptr<CAcqProtocol> m_metaStepProtocol;
+    uint8_t m_metaImagesTaken = 1;
+    int32_t m_metaStepStart[2] = {0, 0};   // low, high
+    ViewOwned<CWnd> m_pMessageWnd = NoViewOwned<CWnd>();
+    std::vector<double> m_focusValues;
+    uint8_t m_autofocusState[4] = {0, 0, 0, 0};
+    uint8_t m_exposureAfterAutofocus = 0;
+    uint8_t m_autoExposureApplied = 0;
+    ViewOwned<CWaitOptimalCooling> m_pCoolingDlg = NoViewOwned<CWaitOptimalCooling>();
+    uint8_t m_optimalDisplayAnswer[2] = {0, 0};   // remembered answer, default button
+    ViewOwned<CStaticImgView> m_imageControl = NoViewOwned<CStaticImgView>();
+    ViewOwned<CImageButtonStrip> m_buttonStrip = NoViewOwned<CImageButtonStrip>();
+    ViewOwned<CDlgToolbarView> m_toolbarPanel = NoViewOwned<CDlgToolbarView>();
+    ViewOwned<CDlgModifProtocol> m_protocolPanel = NoViewOwned<CDlgModifProtocol>();
+    ViewOwned<CDlgTextEditor> m_textEditorPanel = NoViewOwned<CDlgTextEditor>();
+    ViewOwned<CDlgCropImage> m_cropPanel = NoViewOwned<CDlgCropImage>();
+    ViewOwned<CDlgPseudoColor> m_pseudoColorPanel = NoViewOwned<CDlgPseudoColor>();
+    ViewOwned<CDlgEditPublish> m_publishPanel = NoViewOwned<CDlgEditPublish>();
+    ViewOwned<CVideoCatalogue> m_cataloguePanel = NoViewOwned<CVideoCatalogue>();
+    ViewOwned<CDlgRotAngle> m_rotationPanel = NoViewOwned<CDlgRotAngle>();
+    ViewOwned<CDlgPP_MarkerAdd> m_markerPanel = NoViewOwned<CDlgPP_MarkerAdd>();
+    ViewOwned<CDlgPP_Multiplex> m_multiplexPanel1 = NoViewOwned<CDlgPP_Multiplex>();
+    ViewOwned<CDlgPP_Multiplex> m_multiplexPanel2 = NoViewOwned<CDlgPP_Multiplex>();
+    ViewOwned<CDlgPP_BKRemoval> m_backgroundPanel = NoViewOwned<CDlgPP_BKRemoval>();
+    ViewOwned<CDlgPP_MarkerAdd> m_markerPanel2 = NoViewOwned<CDlgPP_MarkerAdd>();
+    ViewOwned<CDlgPP_Multiplex> m_multiplexPanel3 = NoViewOwned<CDlgPP_Multiplex>();
+    ViewOwned<CDlgPPArtifacts> m_artifactsPanel1 = NoViewOwned<CDlgPPArtifacts>();
+    ViewOwned<CDlgPPArtifacts> m_artifactsPanel2 = NoViewOwned<CDlgPPArtifacts>();
+    ViewOwned<CListImageView> m_imageListPanel = NoViewOwned<CListImageView>();
+    ViewOwned<CDlgTovixConnection> m_tovixPanel = NoViewOwned<CDlgTovixConnection>();
+    uint8_t m_liveLayoutDone = 0;
+    uint8_t m_smallFrame = 0;
+    ViewOwned<CDlgSelGreyLevel> m_pGreyLevelDlg = NoViewOwned<CDlgSelGreyLevel>();
+    // No code of the program attaches a pseudo-colour design dialog: stays null.
+    CDlg_PseudoColor* m_pPseudoColorDesignDlg = nullptr;
+    int32_t m_lastMouseX = 0;
+    int32_t m_lastMouseY = 0;
+    uint8_t m_relayoutOnDraw = 0;
+    uint8_t m_hScrollWasVisible = 0;
+    uint8_t m_vScrollWasVisible = 0;
+    uint8_t m_reopen3DViewAfterFrame = 0;
+    uint8_t m_enlargedDisplay = 0;
+    int32_t m_acquisitionKind = 5;
+    uint8_t m_testImageNeedsAutoRange = 0;
+    uint8_t m_autoDisplayRange = 0;
+    uint8_t m_printSavedFit = 0;
+    double m_printSavedZoom = 1.0;
+    int32_t m_savedExposureMs = -1;
+    ViewOwned<CAnimationDlg> m_animationDlg = NoViewOwned<CAnimationDlg>();
+    ViewOwned<CWaitAcqDlg> m_pWaitAcqDlg = NoViewOwned<CWaitAcqDlg>();
+    int32_t m_acquisitionMode = 5;
+    int32_t m_pendingCommand = 5;
+    int32_t m_autofocusResult = 0;
+    uint8_t m_firstFrameRefresh = 0;
+    uint8_t m_seriesIndex = 0;
+    uint8_t m_seriesCount = 0;
+    int32_t m_remainingMs = 0;
+    QString m_seriesBaseName;
+    uint8_t m_seriesFileType = 0;
+    int32_t m_sumLevel = 0;
+    QString m_multiplexImagePaths[3];
+    uint8_t m_replayingOperations = 0;
+    uint8_t m_protocolPanelPending = 0;
+    int32_t m_lightingCode = 0;
+    uint8_t m_autofocusStopRequest = 0;
+    uint8_t m_cameraEventPending = 0;
+    CRect m_imageArea;
+    int64_t m_startTime = 0;
+    int64_t m_nowTime = 0;
+    UINT_PTR m_timer1450 = 0;
+    uint8_t m_autoExposureTestRunning = 0;
+    uint8_t m_seriesRunning = 0;
+    uint8_t m_binnedDisplay = 0;
+    int32_t m_binningIndex = 0;
+    uint8_t m_transilluminatorOn = 0;
+    int32_t m_userSelectedImage = -1;
+    uint8_t m_userSelectedDuringSeries = 0;
+    UINT_PTR m_timer1049 = 0;
+    uint8_t m_printLandscape = 0;
+    uint8_t m_lightingBusy = 0;
+    uint8_t m_liveGuardDefault = 0;
+
 protected:
+    int OnCreate(LPCREATESTRUCT lpcs) override;
+    void OnInitialUpdate() override;
     void OnDraw(CDC* pDC) override;
+    void OnSize(UINT nType, int cx, int cy) override;
+    BOOL OnEraseBkgnd(CDC* pDC) override;
+    void OnDestroy() override;
+    void OnTimer(UINT_PTR id) override;
+    void OnMouseMove(UINT flags, CPoint point) override;
+    BOOL OnMouseWheel(UINT flags, short delta, CPoint point) override;
+    void OnLButtonDown(UINT flags, CPoint point) override;
+    void OnLButtonUp(UINT flags, CPoint point) override;
+    void OnRButtonDown(UINT flags, CPoint point) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    const CCommandMap* GetCommandMap() const override;
+    void CreateImageControl();
+    // The control's inner rectangle in this view's client coordinates.
+    CRect ControlInnerRect() const;
+    void DestroyTrackTip();
+    // The point of a message (client coordinates) inside the control's inner rectangle.
+    bool InsideControl(CPoint point) const;
+    void PassToControl(UINT message, UINT flags, CPoint point);
+    bool IsAnyAreaWindowOpen() const { return m_pAutoExpoAreaWnd || m_pKineticsAreaWnd; }
+    bool IsAnyPostPanelVisible() const;
+    bool IsTextEditorOpen() const;
+    bool IsRotationPanelOpen() const;
+    // The panels along the bottom in the order the layout docks them.
+    std::vector<CWnd*> BottomPanels() const;
+    bool m_trackTipShownNow = false;
+    std::unique_ptr<CToolTipCtrl> m_trackTipWnd;
 };

@@ -1,0 +1,18 @@
+// Answers of the image view's handlers whose areas are not built yet: each
+// does nothing (the message is taken, as the view's handlers answer 0). An
+// area that defines one of them removes it from here.
+#include "acquisition/document/ImageView.h"
+
+LRESULT CImageView::OnAcquisitionCommand(WPARAM, LPARAM) { return 0; }
+LRESULT CImageView::OnCameraEvent(WPARAM, LPARAM) { return 0; }
+LRESULT CImageView::OnFrameReady(WPARAM, LPARAM) { return 0; }
+LRESULT CImageView::OnCoolingWaitEnd(WPARAM, LPARAM) { return 0; }
+void CImageView::InitialUpdateAcquisition() {}
+void CImageView::OnAcquisitionTimer(UINT_PTR) {}
+void CImageView::SwitchOffLights() {}
+void CImageView::CloseCoolingWindow() {}
+void CImageView::UpdateProtocolPanelButtons() {}
+LRESULT CImageView::OnProcessingCommand(WPARAM, LPARAM) { return 0; }
+LRESULT CImageView::OnViewCommand(WPARAM, LPARAM) { return 0; }
+void CImageView::OnFileSave() {}
+void CImageView::OnFileSaveAs() {}
