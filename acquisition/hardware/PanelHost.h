@@ -10,12 +10,19 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/messages/Messages.h"
+
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 class CCarte;
 class CComboBox;
+class CDC;
+class CFont;
+class CWnd;
 
 class CPanelHost
 {
@@ -70,6 +77,13 @@ public:
     // ---- Neighbours
     // The camera and cabinet facade (null: no camera, no controller).
     virtual CCarte* Carte() { return m_pCarte; }
+    // The camera questions the panels ask (the facade's answers; without a
+    // facade: no camera).
+    virtual bool IsCameraType12();
+    virtual bool IsCameraType13();
+    virtual bool IsCameraAbsent();
+    // The sensor temperature in degrees (camera type 12 only); false when it cannot be read.
+    virtual bool GetSensorTemperature(float& celsius);
     // A crop step was chosen outside the slider: the protocol panel of the
     // active image frame shows its application as modified (or not) and
     // refills its header.
@@ -121,5 +135,20 @@ QString FormatNumbers(const QString& text, std::initializer_list<long long> valu
 QString FormatMinutesSeconds(const QString& text, int minutes, int seconds, int fraction, int fractionDigits);
 // Text 289 "%02d min %02d sec" of a second count (negative counts show 0).
 QString FormatRemaining(int seconds);
+
+// Posts a message with wParam and lParam 0 to a window's parent (nothing
+// without a parent).
+void PostToParent(CWnd& wnd, UINT message, WPARAM wParam);
+// Repaints the parent's background under a child and the child over it.
+void RedrawChild(CWnd& child);
+// Paints a background into a transparent child (our windows keep their own
+// pixels, so a text that changes must be drawn over the background anew):
+// `paint` draws the parent's background for the parent's client area; it is
+// given a context of the child shifted to the child's place. Then the child
+// repaints over it.
+void PaintBackgroundUnder(CWnd& child, const std::function<void(CDC*)>& paint);
+// A copy of the window's font with the face "Arial", height -pixels, normal
+// weight and antialiased quality, given to the window.
+std::unique_ptr<CFont> GiveArialFont(CWnd& wnd, int pixels, CWnd* fontSource = nullptr);
 
 } // namespace oz::panel

@@ -113,5 +113,6 @@ protected:
     void OnUvCheck();
     void PostToParent(UINT message, WPARAM wParam);
     void ShowTimeEdits(int nCmdShow);
+    void PaintUnder(CWnd& child);
     void EnableTimeEdits(BOOL bEnable);
 };

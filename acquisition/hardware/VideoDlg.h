@@ -55,4 +55,6 @@ protected:
     BOOL OnEraseBkgnd(CDC* pDC) override;
     void OnDestroy() override;
     void PostGuarded(WPARAM command);
+    // Paints the background under the two texts again and the texts over it.
+    void PaintStatics();
 };
