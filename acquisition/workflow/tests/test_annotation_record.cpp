@@ -21,7 +21,7 @@ QByteArray Record(int version, const char* text, uint32_t shape = 0x00FF00)
     b.append(text);
     raw(uint32_t(0x0000FF)); // text colour
     raw(uint8_t(2));         // orientation
-    raw(int32_t(10)), raw(int32_t(20));
+    raw(int32_t(50)), raw(int32_t(60));   // position: the frame's corner
     raw(uint8_t(0)), raw(uint8_t(0)), raw(int32_t(900));
     QByteArray face("Arial");
     face.resize(32, '\0');
@@ -33,7 +33,7 @@ QByteArray Record(int version, const char* text, uint32_t shape = 0x00FF00)
     for (int32_t v : {1, 2, 3, 4})        // drawn box
         raw(v);
     raw(int32_t(640)), raw(int32_t(480));
-    for (int32_t v : {5, 6, 7, 8})
+    for (int32_t v : {50, 60, 90, 100})   // frame rectangle
         raw(v);
     raw(int16_t(-1)), raw(int16_t(2)), raw(1.5), raw(2.0);
     if (version == 2)
@@ -57,6 +57,9 @@ TEST(AnnotationRecord, ReadsAndWritesByteForByte)
     EXPECT_EQ(note.GetLogFont().lfUnderline, 1);
     EXPECT_EQ(note.GetType(), 1);
     EXPECT_EQ(note.GetFrame().offsetX, -1);
+    EXPECT_EQ(note.GetFrame().boundWidth, 640);   // the frame keeps the image's bounds
+    EXPECT_EQ(note.GetFrame().right, 90);
+    EXPECT_EQ(note.GetPositionX(), 50);
     EXPECT_FALSE(note.HasFont());
 
     CMemFile out;
