@@ -35,6 +35,7 @@ BOOL CAutoExpoDlg::CreateModeless(CWnd* pParent)
     SetBackgroundBitmap(341);
     StyleButton(m_btnTitle, Skin(226), 0, 0, 14);
     StyleButton(m_btnIcon, Skin(226), 0, 587, 14);
+    m_btnIcon.SetTransparentBackground(true);
     CRect icon, title;
     m_btnIcon.GetWindowRect(&icon);
     ScreenToClient(&icon);
@@ -66,6 +67,8 @@ BOOL CAutoExpoDlg::OnInitDialog()
     m_stTime.SetTextColor(Skin(193));
     m_progress.SetBkColor(m_colour1);
     m_progress.ShowWindow(SW_HIDE);
+    // Nothing ever writes the empty line: it takes no room on the painted background.
+    m_stEmptyLine.ShowWindow(SW_HIDE);
     return TRUE;
 }
 
@@ -123,7 +126,7 @@ void CAutoExpoDlg::ShowExposureTime(int32_t ms)
         text = FormatMinutesSeconds(oz::toolkit::LoadText(286), minutes, seconds, fraction, 1);
     }
     m_stTime.SetWindowText(text);
-    PaintBackgroundUnder(m_stTime, [this](CDC* dc) { CBDialog::OnEraseBkgnd(dc); });
+    RepaintOverBackground(*this, m_stTime);
 }
 
 void CAutoExpoDlg::SetExposureClamped(int32_t ms)
@@ -185,7 +188,7 @@ BOOL CAutoExpoDlg::OnEraseBkgnd(CDC* pDC)
 {
     const BOOL result = CBDialog::OnEraseBkgnd(pDC);
     if (m_stTime.GetSafeHwnd())
-        PaintBackgroundUnder(m_stTime, [this](CDC* dc) { CBDialog::OnEraseBkgnd(dc); });
+        RepaintOverBackground(*this, m_stTime);
     if (m_btnIcon.GetSafeHwnd())
         m_btnIcon.Invalidate();
     return result;

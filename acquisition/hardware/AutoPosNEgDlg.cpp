@@ -47,8 +47,9 @@ void CAutoPosNEgDlg::ApplyTolerance(int step)
     CWnd* edit = GetDlgItem(IDC_TOLERANCE);
     bool ok = false;
     const double typed = edit ? edit->GetWindowText().trimmed().toDouble(&ok) : 0.0;
-    // Hundredths, the fraction beyond them dropped.
-    const double hundredths = ok && std::isfinite(typed) ? std::clamp(typed * 100.0, -1e6, 1e6) : 0.0;
+    // Hundredths, the fraction beyond them dropped; the small allowance keeps
+    // a typed 0.29 (28.999... hundredths in binary) at 29.
+    const double hundredths = ok && std::isfinite(typed) ? std::clamp(typed * 100.0 + 1e-6, -1e6, 1e6) : 0.0;
     const int c = std::clamp(step * 10 + int(hundredths), 0, 1000);
     m_fTolerance = float(c * 0.01);
     const QString text = QString::asprintf("%5.2f", double(m_fTolerance));

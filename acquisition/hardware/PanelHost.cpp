@@ -1,6 +1,7 @@
 #include "acquisition/hardware/PanelHost.h"
 
 #include "acquisition/hardware/Carte.h"
+#include "acquisition/ui/BaseDialog.h"
 #include "acquisition/ui/ToolkitEnv.h"
 #include "platform/gdi/GdiObjects.h"
 #include "platform/ui/Controls.h"
@@ -236,6 +237,33 @@ void PaintBackgroundUnder(CWnd& child, const std::function<void(CDC*)>& paint)
         paint(&dc);
     }
     child.Invalidate(FALSE);
+}
+
+void PaintPanelBackground(CBDialog& panel, CDC* dc)
+{
+    CRect rc;
+    panel.GetClientRect(&rc);
+    const int W = rc.Width(), H = rc.Height();
+    panel.PaintGradient(dc, W, H);
+    CBitmap& bitmap = panel.GetBackgroundBitmap();
+    if (bitmap.IsNull())
+        return;
+    CDC mem;
+    mem.CreateCompatibleDC(dc);
+    CBitmap* old = mem.SelectObject(&bitmap);
+    if (!old)
+        return;   // the bitmap is in use by another context
+    const int bw = std::max(1, bitmap.Width()), bh = std::max(1, bitmap.Height());
+    for (int y = 0; y < H; y += bh)
+        for (int x = 0; x < W; x += bw)
+            dc->BitBlt(x, y, bw, bh, &mem, 0, 0, SRCCOPY);
+    mem.SelectObject(old);
+}
+
+void RepaintOverBackground(CBDialog& panel, CWnd& child)
+{
+    if (child.GetSafeHwnd())
+        PaintBackgroundUnder(child, [&panel](CDC* dc) { PaintPanelBackground(panel, dc); });
 }
 
 std::unique_ptr<CFont> GiveArialFont(CWnd& wnd, int pixels, CWnd* fontSource)

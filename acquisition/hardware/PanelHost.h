@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+class CBDialog;
 class CCarte;
 class CComboBox;
 class CDC;
@@ -147,6 +148,12 @@ void RedrawChild(CWnd& child);
 // given a context of the child shifted to the child's place. Then the child
 // repaints over it.
 void PaintBackgroundUnder(CWnd& child, const std::function<void(CDC*)>& paint);
+// Paints a panel's background (its gradient, then its bitmap tiled from the
+// top left, as background mode 0 does) into a context, without the default
+// erase of the message being handled.
+void PaintPanelBackground(CBDialog& panel, CDC* dc);
+// The two together: a transparent child of a panel painted anew.
+void RepaintOverBackground(CBDialog& panel, CWnd& child);
 // A copy of the window's font with the face "Arial", height -pixels, normal
 // weight and antialiased quality, given to the window.
 std::unique_ptr<CFont> GiveArialFont(CWnd& wnd, int pixels, CWnd* fontSource = nullptr);

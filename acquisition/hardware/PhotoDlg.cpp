@@ -513,7 +513,7 @@ void CPhotoDlg::SetSetupButtonState(bool bOn)
 
 void CPhotoDlg::PaintUnder(CWnd& child)
 {
-    PaintBackgroundUnder(child, [this](CDC* dc) { CBDialog::OnEraseBkgnd(dc); });
+    RepaintOverBackground(*this, child);
 }
 
 BOOL CPhotoDlg::OnEraseBkgnd(CDC* pDC)

@@ -36,6 +36,7 @@ BOOL CVideoDlg::CreateModeless(CWnd* pParent)
     SetBackgroundBitmap(341);
     StyleButton(m_btnTitle, Skin(226), 0, 0, 14);
     StyleButton(m_btnIcon, Skin(226), 0, 587, 14);
+    m_btnIcon.SetTransparentBackground(true);
     CRect icon, title;
     m_btnIcon.GetWindowRect(&icon);
     ScreenToClient(&icon);
@@ -132,7 +133,7 @@ void CVideoDlg::PaintStatics()
 {
     for (CWnd* wnd : {static_cast<CWnd*>(&m_stImageNumber), static_cast<CWnd*>(&m_stImageTime)})
         if (wnd->GetSafeHwnd())
-            PaintBackgroundUnder(*wnd, [this](CDC* dc) { CBDialog::OnEraseBkgnd(dc); });
+            RepaintOverBackground(*this, *wnd);
 }
 
 void CVideoDlg::SetProgressRange(int nMin, int nMax, bool bStepMode)

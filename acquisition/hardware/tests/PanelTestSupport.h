@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,12 @@ public:
     bool IsCameraType13() override { return m_pCarte ? CPanelHost::IsCameraType13() : type13; }
     bool IsCameraAbsent() override { return m_pCarte ? CPanelHost::IsCameraAbsent() : absent; }
     bool IsWhiteLightAllowed() override { return whiteLight < 0 ? CPanelHost::IsWhiteLightAllowed() : whiteLight != 0; }
+    // The sensor temperature (empty: the facade's answer).
+    std::function<bool(float&)> temperature;
+    bool GetSensorTemperature(float& celsius) override
+    {
+        return temperature ? temperature(celsius) : CPanelHost::GetSensorTemperature(celsius);
+    }
 };
 
 class PanelTest : public ::testing::Test
