@@ -1,0 +1,267 @@
+// The image control's mouse: which of the document's trackers, the rotation
+// panel and the annotations gets each press, move and release, the
+// annotation requests posted to the image view, the rubber band, and the
+// overlays painted over the image.
+#include "acquisition/document/StaticImgView.h"
+
+#include "acquisition/document/ImageDoc.h"
+#include "acquisition/document/ImageDocEnv.h"
+#include "acquisition/document/ImagesDoc.h"
+#include "acquisition/document/RectTracker.h"
+#include "acquisition/image/BaseDib.h"
+#include "acquisition/image/Dib.h"
+#include "acquisition/ui/ToolkitEnv.h"
+#include "acquisition/workflow/Commentaire.h"
+#include "acquisition/workflow/ListCommentaire.h"
+#include "platform/testing/WindowDriver.h"
+
+#include <gtest/gtest.h>
+
+using oz::test::CWindowDriver;
+
+namespace {
+
+// The skin colours, installed before the control is made (it takes its pens then).
+struct SkinColours
+{
+    SkinColours()
+    {
+        oz::toolkit::ResetEnv();
+        oz::toolkit::Env().skinColour = [](uint32_t n) -> COLORREF {
+            return n == 158 ? RGB(0, 255, 0) : n == 391 ? RGB(73, 207, 80) : RGB(240, 240, 240);
+        };
+    }
+};
+
+class StaticImgViewMouseTest : public ::testing::Test, public SkinColours
+{
+protected:
+    void SetUp() override
+    {
+        oz::document::ResetEnv();
+        oz::document::Env().frameSize = [](int& w, int& h) { w = 200, h = 160; };
+        ASSERT_TRUE(doc.OnNewDocument());
+
+        auto& env = oz::document::ImageControlEnv();
+        env = {};
+        env.activeImageView = [this] { return static_cast<CWnd*>(&view); };
+        env.rotationPanelOpen = [this](CImagesDoc&) { return rotationOpen; };
+        env.angleTrackerDown = [this](CImagesDoc&, CWnd*, POINT) { ++angleCalls; };
+        env.angleTrackerUp = [this](CImagesDoc&, CWnd*, POINT) { ++angleCalls; return angleChanges; };
+        env.angleTrackerMove = [this](CImagesDoc&, CWnd*, POINT, double) { ++angleCalls; return angleChanges; };
+        env.annotationDown = [this](CListCommentaire&, CWnd*, UINT, POINT p, double, double) {
+            ++annotationCalls;
+            lastPress = p;
+            return hit;
+        };
+        env.annotationUp = [this](CListCommentaire&, CWnd*, UINT, POINT) { ++annotationCalls; return false; };
+        env.annotationMove = [this](CListCommentaire&, CWnd*, UINT, POINT, double, double, double) {
+            ++annotationCalls;
+            return false;
+        };
+        env.annotationSelectInside = [this](CListCommentaire&, CWnd*, const RECT& r) { selectedInside = r; };
+        env.recordTextLength = [this](CCommentaire&) { ++textLengthRecords; };
+
+        ASSERT_TRUE(parent.CreateEx(0, QStringLiteral("P"), QString(), WS_POPUP | WS_VISIBLE, 0, 0, 400, 300,
+                                    nullptr, 0));
+        ASSERT_TRUE(view.CreateEx(0, QStringLiteral("V"), QString(), WS_POPUP, 0, 0, 10, 10, nullptr, 0));
+        CWindowDriver::Prepare(&parent);
+        ASSERT_TRUE(ctrl.Create(QString(), WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 250), &parent, 1000));
+        ctrl.m_document = &doc;
+        ctrl.CreateScrollBars();
+        ctrl.SetImage(doc.GetCurrentPaletteDib(), false);
+        ctrl.RecalcClientSize();
+        ctrl.LayoutScrollBars(200, 160, true);
+        doc.SetCurrentAnnotationMode(1);
+    }
+    void TearDown() override
+    {
+        oz::document::ResetImageControlEnv();
+        oz::document::ResetEnv();
+        oz::toolkit::ResetEnv();
+    }
+    // The annotation requests the view got (lParam of WM_USER+5 with 18).
+    std::vector<LPARAM> Requests()
+    {
+        CWindowDriver::ProcessEvents(20);
+        std::vector<LPARAM> out;
+        for (const auto& m : view.Only({CStaticImgView::kProcessMessage}))
+            if (m.w == CStaticImgView::kAnnotationCode)
+                out.push_back(m.l);
+        return out;
+    }
+
+    CImagesDoc doc;
+    oz::test::WindowRecorder parent;
+    oz::test::WindowRecorder view;
+    CStaticImgView ctrl;
+    bool rotationOpen = false;
+    bool angleChanges = false;
+    int angleCalls = 0;
+    int annotationCalls = 0;
+    int textLengthRecords = 0;
+    CCommentaire* hit = nullptr;
+    POINT lastPress{-1, -1};
+    RECT selectedInside{0, 0, 0, 0};
+};
+
+} // namespace
+
+TEST_F(StaticImgViewMouseTest, AreaTrackerTakesEveryButtonAndMoveFirst)
+{
+    CKDAreaRectTracker region;
+    region.SetBounds(200, 160);
+    region.SetRect(RECT{20, 20, 80, 80});
+    doc.GetCurrentImage()->CreateRegionTrackers(&region, &region);
+    doc.CreateCurrentAreaTracker(false);   // (15, 15, 190, 155) in 200 x 160
+    CKDAreaRectTracker* area = doc.GetCurrentAreaTracker();
+    ASSERT_NE(area, nullptr);
+    const RECT before = area->GetRect();
+    rotationOpen = true;
+
+    // Hover inside, press, drag by (10, 5), release.
+    ctrl.OnMouseMove(0, CPoint(50, 50));
+    EXPECT_EQ(area->GetHitCode(), CKDRectTracker::kHitInside);
+    ctrl.OnLButtonDown(MK_LBUTTON, CPoint(50, 50));
+    EXPECT_TRUE(area->IsDragging());
+    ctrl.OnMouseMove(MK_LBUTTON, CPoint(45, 47));
+    ctrl.OnLButtonUp(0, CPoint(45, 47));
+    EXPECT_FALSE(area->IsDragging());
+    EXPECT_EQ(area->GetRect().left, before.left - 5);
+    EXPECT_EQ(area->GetRect().top, before.top - 3);
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
+
+    // Nothing else heard of it.
+    for (int n = 0; n < 2; ++n) {
+        EXPECT_FALSE(doc.GetCurrentTracker(n)->IsDragging());
+        EXPECT_EQ(doc.GetCurrentTracker(n)->GetRect().left, 20);
+        EXPECT_EQ(doc.GetCurrentTracker(n)->GetHitCode(), CKDRectTracker::kHitNothing);
+    }
+    EXPECT_EQ(angleCalls, 0);
+    EXPECT_EQ(annotationCalls, 0);
+    EXPECT_TRUE(Requests().empty());
+}
+
+TEST_F(StaticImgViewMouseTest, PressOnAnEmptyPlaceAsksForAnAnnotationOrStartsARubberBand)
+{
+    // Without Ctrl-click mode: the point is kept and one request (18, 26) goes to the view.
+    ctrl.OnLButtonDown(MK_LBUTTON, CPoint(40, 30));
+    EXPECT_EQ(lastPress.x, 40);
+    EXPECT_EQ(ctrl.m_annotationPoint.x, 40);
+    EXPECT_EQ(ctrl.m_annotationPoint.y, 30);
+    EXPECT_EQ(Requests(), std::vector<LPARAM>{CStaticImgView::kAddAnnotation});
+    EXPECT_TRUE(CRect(ctrl.m_rubberBand).IsRectEmpty());
+
+    // With it: a rubber band from the press, normalised when the mouse passes its anchor.
+    view.received.clear();
+    doc.m_ctrlClickMode = 1;
+    ctrl.OnLButtonDown(MK_LBUTTON, CPoint(30, 20));
+    EXPECT_EQ(CRect(ctrl.m_rubberBand), CRect(30, 20, 30, 20));
+    ctrl.OnMouseMove(MK_LBUTTON, CPoint(10, 5));
+    EXPECT_EQ(CRect(ctrl.m_rubberBand), CRect(10, 5, 30, 20));
+    ctrl.OnMouseMove(MK_LBUTTON, CPoint(40, 50));
+    EXPECT_EQ(CRect(ctrl.m_rubberBand), CRect(10, 5, 40, 50));   // the passed corner is the anchor now
+
+    // The band is painted in the selection colour over the image.
+    const QImage shown = CWindowDriver::Capture(&ctrl);
+    EXPECT_EQ(oz::test::PixelAt(shown, 25, 5), 0x00FF00u);
+    EXPECT_EQ(oz::test::PixelAt(shown, 10, 30), 0x00FF00u);
+
+    ctrl.OnLButtonUp(0, CPoint(40, 50));
+    EXPECT_EQ(CRect(selectedInside), CRect(10, 5, 40, 50));
+    EXPECT_TRUE(CRect(ctrl.m_rubberBand).IsRectEmpty());
+    EXPECT_TRUE(Requests().empty());
+}
+
+TEST_F(StaticImgViewMouseTest, SelectedAnnotationsAreSentForEditing)
+{
+    CListCommentaire& list = doc.GetCurrentAnnotations();
+    list.Add(std::make_unique<CCommentaire>());   // a text
+    list.Add(std::make_unique<CCommentaire>());
+    list.GetAt(1)->SetType(2);                    // a framed kind
+
+    // A text is edited on the press; Ctrl-click mode ends.
+    doc.m_ctrlClickMode = 1;
+    hit = list.GetAt(0);
+    ctrl.OnLButtonDown(MK_LBUTTON, CPoint(12, 12));
+    EXPECT_EQ(doc.GetCurrentAnnotationSelection(), list.GetAt(0));
+    EXPECT_EQ(doc.m_ctrlClickMode, 0);
+    EXPECT_EQ(textLengthRecords, 1);
+    ctrl.OnLButtonUp(0, CPoint(12, 12));
+    EXPECT_EQ(Requests(), std::vector<LPARAM>{CStaticImgView::kEditAnnotation});
+
+    // Pressed again: the same annotation, no new text length.
+    ctrl.OnLButtonDown(MK_LBUTTON, CPoint(12, 12));
+    EXPECT_EQ(textLengthRecords, 1);
+
+    // A framed one is edited on the release.
+    CWindowDriver::ProcessEvents(20);
+    view.received.clear();
+    hit = list.GetAt(1);
+    ctrl.OnLButtonDown(MK_LBUTTON, CPoint(60, 60));
+    EXPECT_TRUE(Requests().empty());
+    ctrl.OnLButtonUp(0, CPoint(60, 60));
+    EXPECT_EQ(Requests(), std::vector<LPARAM>{CStaticImgView::kEditAnnotation});
+}
+
+TEST_F(StaticImgViewMouseTest, OpenRotationPanelKeepsTheAnnotationsFromTheMouse)
+{
+    rotationOpen = true;
+    for (bool changes : {false, true}) {
+        angleChanges = changes;
+        angleCalls = annotationCalls = 0;
+        ctrl.OnLButtonDown(MK_LBUTTON, CPoint(40, 40));
+        ctrl.OnMouseMove(MK_LBUTTON, CPoint(50, 45));
+        ctrl.OnMouseMove(0, CPoint(60, 45));
+        EXPECT_EQ(angleCalls, 3) << changes;
+        EXPECT_EQ(annotationCalls, 0) << changes;   // press and moves never reach the annotations
+        ctrl.OnLButtonUp(0, CPoint(60, 45));
+        EXPECT_EQ(angleCalls, 4);
+        // A release the angle tracker leaves unchanged goes on to the annotations.
+        EXPECT_EQ(annotationCalls, changes ? 0 : 1) << changes;
+    }
+    EXPECT_TRUE(Requests().empty());
+}
+
+TEST_F(StaticImgViewMouseTest, RegionTrackersFollowTheMouseWithoutAnAreaTracker)
+{
+    doc.SetCurrentAnnotationMode(0);
+    CKDAreaRectTracker first, second;
+    first.SetBounds(200, 160);
+    first.SetRect(RECT{20, 20, 60, 60});
+    second.SetBounds(200, 160);
+    second.SetRect(RECT{100, 20, 140, 60});
+    doc.GetCurrentImage()->CreateRegionTrackers(&first, &second);
+    CKDAreaRectTracker* a = doc.GetCurrentTracker(0);
+    CKDAreaRectTracker* b = doc.GetCurrentTracker(1);
+
+    // The second region is dragged; the first, missed, lets it.
+    ctrl.OnMouseMove(0, CPoint(120, 40));
+    ctrl.OnLButtonDown(MK_LBUTTON, CPoint(120, 40));
+    EXPECT_FALSE(a->IsDragging());
+    EXPECT_TRUE(b->IsDragging());
+    ctrl.OnMouseMove(MK_LBUTTON, CPoint(130, 50));
+    ctrl.OnLButtonUp(0, CPoint(130, 50));
+    EXPECT_FALSE(b->IsDragging());
+    EXPECT_EQ(CRect(b->GetRect()), CRect(110, 30, 150, 70));
+    EXPECT_EQ(CRect(a->GetRect()), CRect(20, 20, 60, 60));
+    EXPECT_EQ(annotationCalls, 0);
+}
+
+TEST_F(StaticImgViewMouseTest, AreaTrackerIsDrawnAtTheZoomedPlace)
+{
+    doc.CreateCurrentAreaTracker(false);
+    doc.GetCurrentAreaTracker()->SetRect(RECT{20, 10, 60, 40});
+    const int bounds = doc.GetCurrentAreaTracker()->GetBoundsWidth();
+    ctrl.SetZoomPercent(200);
+    ctrl.LayoutScrollBars(200, 160, true);
+    const QImage shown = CWindowDriver::Capture(&ctrl);
+    // Its top edge at display y 20 from x 40 to 120, its left edge at x 40
+    // (between the handles, which are white squares at corners and middles).
+    EXPECT_EQ(oz::test::PixelAt(shown, 60, 20), 0x49CF50u);
+    EXPECT_EQ(oz::test::PixelAt(shown, 40, 35), 0x49CF50u);
+    EXPECT_NE(oz::test::PixelAt(shown, 80, 30), 0x49CF50u);
+    // The tracker keeps its bounds and rectangle.
+    EXPECT_EQ(doc.GetCurrentAreaTracker()->GetBoundsWidth(), bounds);
+    EXPECT_EQ(CRect(doc.GetCurrentAreaTracker()->GetRect()), CRect(20, 10, 60, 40));
+}
