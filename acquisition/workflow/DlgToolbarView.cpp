@@ -59,7 +59,7 @@ void CDlgToolbarView::LayoutButtons()
         return;
     auto show = [this](int id, bool visible) {
         if (CWnd* w = GetDlgItem(id))
-            ShowWindowIfChanged(w, visible ? SW_SHOW : SW_HIDE);
+            w->ShowWindow(visible ? SW_SHOW : SW_HIDE);
     };
     show(IDC_IMAGE_DISPLAY, m_compact != 0);
     show(IDC_PRINT, false);
