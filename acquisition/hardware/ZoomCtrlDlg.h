@@ -11,6 +11,7 @@
 #include "acquisition/ui/TransparentControls.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 
 // A step or run button of the lens panel: its bitmap, sized to it, and for a
