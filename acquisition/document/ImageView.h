@@ -212,7 +212,6 @@ public:
     // image. The core files call the handlers declared here; until an area
     // defines one, ImageViewStandIns.cpp answers it (remove the stand-in there
     // when defining it).
-    virtual void CheckCameraState() {}
     LRESULT OnAcquisitionCommand(WPARAM code, LPARAM value);
     LRESULT OnCameraEvent(WPARAM code, LPARAM value);
     LRESULT OnFrameReady(WPARAM wParam, LPARAM lParam);
@@ -222,9 +221,90 @@ public:
     void InitialUpdateAcquisition();
     // The view's timers other than the display's (1375).
     void OnAcquisitionTimer(UINT_PTR id);
+    // State machine: starts, stop, finish and the end of an exposure.
+    void StartLivePreview();
+    void StartExposure(bool keepLive);
+    void StopAcquisition(bool abort);
+    void FinishAcquisition();
+    // False when no frame reached image 1 (it keeps its samples).
+    bool TakeFrame(bool abort);
+    // Sets the mode (and the protocol panel's exposure controls with it).
+    void SetAcquisitionMode(int mode);
+    void NotifyAcquisitionMode(int mode);
+    void ShowModeInfo(int mode);
+    bool RefuseStartWhenFull();
+    void CopyLiveFrame();
+    void CopyExposurePreviewFrame();
+    void ResetImageToCamera(CImagesDoc* doc);
+    // Timers, progress and the darkroom checks.
+    virtual void CheckCameraState();
+    void CheckLightsAgainstDoor();
+    void RestoreLightsAfterDoor();
+    bool AreLightsOff();
+    void StartProgress(UINT period, int range, bool style);
+    void StartProgressTimer(UINT period);
+    void RestartCountdownTimer();
+    void ShowProgressTick();
+    void ShowProgressOnPanels(int elapsed, int remaining);
+    void HideProgress();
+    void KillGuardTimer();
+    void SwitchOffLightsAtStart();
+    // Support: lights, white light for the tray, bit depth, long exposures,
+    // the wait and cooling windows.
     void SwitchOffLights();
+    void ApplyWhiteLightLevel();
+    void ApplyProtocolBitDepth();
+    // stepExposureMs: the exposure of a series step (null: the protocol's).
+    void ClampLongExposure(int32_t* stepExposureMs);
+    void RestoreLongExposure();
+    void ShowWaitWindow(uint8_t mode);
+    void DestroyWaitWindow();
+    // The open wait window's mode, -1 without one.
+    int WaitWindowMode() const;
+    void OpenCoolingWindow();
     void CloseCoolingWindow();
     void UpdateProtocolPanelButtons();
+    // Settings of the protocol before a start, and the lighting.
+    void ApplyAcquisitionSettings(bool preview, bool autofocus, bool test);
+    void ApplyAperture(bool preview, bool recordOnly, bool computeOnly, int* position);
+    void ApplyAutofocusAperture();
+    void ApplyZoomPreset(bool autofocus, bool preview, bool cached, uint8_t trayIndex, bool computeOnly,
+                         int* position);
+    void ApplyFilterPosition(bool preview, int position, bool noWait, bool computeOnly, uint8_t* slot);
+    void ApplyAutofocusFilter();
+    void ConfigureCamera(bool preview, bool autofocus, bool test);
+    void CentreFixedLensRegion(RECT& rect);
+    void RestartLightingPoll();
+    void PrepareNewImage(bool preview, bool autofocus, bool test);
+    float GetPixelAspectFactor();
+    void ApplyLighting(bool preview, bool messages, bool evenWhenStopped);
+    uint8_t GetWhiteLightLevel(bool high, bool preview, CAcqProtocol* protocol, int trayIndex, bool fifth);
+    // Completion of a new frame and its acquisition record.
+    void CompleteNewFrame(bool preview, bool autofocus, bool test);
+    // binningIndex below 0: the exposure group's.
+    void SubtractDarkReference(int binningIndex);
+    void ResizeToBinnedSensor(CImagesDoc* doc, int binningIndex);
+    void CorrectVignetting();
+    void ApplyExtendedResolution(bool preview);
+    bool SubtractBackgroundAfterAcquisition(CImagesDoc* doc);
+    bool RemoveArtifactsAfterAcquisition(CImagesDoc* doc);
+    bool FlatFieldAfterAcquisition(CImagesDoc* doc);
+    void AdvanceMetaProtocol();
+    void FillAcquisitionRecord(bool preview);
+    void AddAuditAction(CImagesDoc* doc, const QString& text, int actionType);
+private:
+    bool OnExposureFrame();
+    void FollowCropStep();
+    void OnNoResponse();
+    void KillProgressTimers();
+    void CloseCoolingWindowOnly();
+    // Set while a frame is taken and completed: frame messages that a
+    // message box of the completion lets through are not taken again.
+    bool m_takingFrame = false;
+    // The running exposure ends with its first frame (not a stream at the
+    // exposure time): also a fluorescence exposure asked with lParam 1.
+    bool m_singleExposure = false;
+public:
     // --- end of acquisition ---
 
     // --- files, printing and processing ---

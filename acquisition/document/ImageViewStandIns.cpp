@@ -3,15 +3,6 @@
 // area that defines one of them removes it from here.
 #include "acquisition/document/ImageView.h"
 
-LRESULT CImageView::OnAcquisitionCommand(WPARAM, LPARAM) { return 0; }
-LRESULT CImageView::OnCameraEvent(WPARAM, LPARAM) { return 0; }
-LRESULT CImageView::OnFrameReady(WPARAM, LPARAM) { return 0; }
-LRESULT CImageView::OnCoolingWaitEnd(WPARAM, LPARAM) { return 0; }
-void CImageView::InitialUpdateAcquisition() {}
-void CImageView::OnAcquisitionTimer(UINT_PTR) {}
-void CImageView::SwitchOffLights() {}
-void CImageView::CloseCoolingWindow() {}
-void CImageView::UpdateProtocolPanelButtons() {}
 LRESULT CImageView::OnProcessingCommand(WPARAM, LPARAM) { return 0; }
 LRESULT CImageView::OnViewCommand(WPARAM, LPARAM) { return 0; }
 void CImageView::OnFileSave() {}

@@ -1,0 +1,81 @@
+#pragma once
+// What the image view's acquisition asks of the program around it beyond the
+// view's own environment (facade, protocol): the start-up switch that turns
+// the live guard off, the application's light, lens, filter and focus
+// settings, texts of the system for the acquisition record, the settings
+// window's lens calibration page and the function panel's mode. The
+// acquisition program installs its answers; tests install their own. Every
+// default answers as a program with default settings and no settings window.
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace oz::document {
+
+struct CAcquisitionEnv
+{
+    // The protocol's bit-depth code as the camera in use reads it (the
+    // protocol record's own rule); null: 1 (14 bits).
+    std::function<int()> bitDepthCode;
+    // Started with -f (or /f): no live guard, no reopening of the cooling window.
+    std::function<bool()> noGuardSwitch;
+    // White light may be switched on with this camera.
+    std::function<bool()> whiteLightAllowed;
+    // The exposure time as the overlay writes it.
+    std::function<QString(int ms)> formatExposureText;
+    // Focus offset of the application for a preview or an exposure.
+    std::function<int(bool preview)> focusOffset;
+    // "38 mm Lens" setting.
+    std::function<bool()> lens38mm;
+    std::function<void(bool)> setLens38mm;
+    // The light table chosen on the General settings page is "Mouse Pad".
+    std::function<bool()> mousePadTable;
+    // The filter list: defined, and the name of a 1-based wheel position
+    // (empty when none); the first six names of its definitions.
+    std::function<bool()> filterListDefined;
+    std::function<QString(int position)> filterName;
+    std::function<QStringList()> filterNames;
+    // Lighting code of the record for a settings group's lighting code, and
+    // the current filter's flag and text.
+    std::function<int(int lightingCode)> lightingFilterCode;
+    std::function<bool(QString& text)> currentFilter;
+    // Texts of the record.
+    std::function<QString()> userConfigName;
+    std::function<QString()> systemDescription;
+    std::function<QString()> focusTextForCurrentPosition;   // "%d %%" or text 189
+    std::function<int()> focusForCurrentPosition;
+    // The protocol panel's working copy differs from the protocol.
+    std::function<bool()> protocolPanelModified;
+    // The camera is the default-optics camera (autofocus aperture).
+    std::function<bool()> defaultOpticsCamera;
+    // The settings window is open; its lens calibration page told (a, b).
+    std::function<bool()> settingsWindowOpen;
+    std::function<void(int, int)> updateLensCalibration;
+    // Acquisition mode of the function panel (1 manual, 2 serial, 3 auto),
+    // and the panel number it shows (3: the automatic-exposure panel).
+    std::function<int()> panelMode;
+    std::function<int()> acquisitionPanel;
+    // Folder of the program (dark reference images).
+    std::function<QString()> programFolder;
+    // The main frame's title becomes the cabinet title.
+    std::function<void()> showCabinetTitle;
+    // Fresh acquisition settings reach the program's panels (photo,
+    // auto-exposure and series panels: mode, progress, remaining time).
+    std::function<void(int mode)> panelsMode;
+    std::function<void(int low, int high, bool step)> panelsProgressRange;
+    std::function<void(int elapsed, int remaining)> panelsRemainingTime;
+    std::function<void()> panelsHideProgress;
+    std::function<void(bool metaRunning)> panelsMetaControls;
+    // One tick of the photo panel's exposure countdown; a press of its
+    // start-exposure button made for the user (the UV activation is over).
+    std::function<void()> panelsCountdownTick;
+    std::function<void()> pressStartExposure;
+    // The function panel refreshes its darkroom status text.
+    std::function<void()> darkRoomStatus;
+};
+
+CAcquisitionEnv& AcquisitionEnv();
+void ResetAcquisitionEnv();
+
+} // namespace oz::document

@@ -1,0 +1,81 @@
+#include "acquisition/document/ImageViewAcquisitionUtil.h"
+
+#include "acquisition/document/ImageDocEnv.h"
+#include "acquisition/document/ImageViewEnv.h"
+#include "acquisition/document/ImageView.h"
+#include "acquisition/document/ImagesDoc.h"
+#include "acquisition/document/StaticImgView.h"
+
+namespace oz::acqview {
+
+CCarte& Facade()
+{
+    if (document::ViewEnv().carte)
+        if (CCarte* carte = document::ViewEnv().carte())
+            return *carte;
+    static CCarte none{CCarte::SNoBoard{}};
+    return none;
+}
+
+CAcqProtocol* Protocol()
+{
+    return document::ViewEnv().protocol ? document::ViewEnv().protocol() : nullptr;
+}
+
+int BitDepthCode()
+{
+    return document::AcquisitionEnv().bitDepthCode ? document::AcquisitionEnv().bitDepthCode() : 1;
+}
+
+QString Text(uint32_t number)
+{
+    return document::Text(number);
+}
+
+int Box(const QString& text, UINT type, uint32_t textId)
+{
+    CMessageBoxRequest box;
+    box.text = text;
+    box.caption = document::Env().cabinetName ? document::Env().cabinetName() : QString();
+    box.type = type;
+    box.textId = textId;
+    return ShowMessageBox(box);
+}
+
+int BoxText(uint32_t textId, UINT type)
+{
+    return Box(Text(textId), type, textId);
+}
+
+int TrayPosition(bool acquisitionRunning)
+{
+    bool refresh = true;
+    return Facade().GetTrayPosition(refresh, acquisitionRunning ? 1 : 0);
+}
+
+void RebindImage(CImageView& view)
+{
+    CImagesDoc* doc = view.GetImagesDoc();
+    if (!view.m_imageControl || !doc || doc->GetImageCount() == 0 || doc->GetCurrentImageNumber() < 1)
+        return;
+    view.m_imageControl->SetImage(doc->GetCurrentPaletteDib(), true);
+}
+
+void Relayout(CImageView& view)
+{
+    RebindImage(view);
+    view.LayoutImageControl(true);
+}
+
+void RedrawImage(CImageView& view)
+{
+    RebindImage(view);
+    view.Redraw(true);
+}
+
+void Pause(uint32_t ms)
+{
+    ClockService().Sleep(ms);
+}
+
+} // namespace oz::acqview

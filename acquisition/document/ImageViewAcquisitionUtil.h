@@ -1,0 +1,45 @@
+#pragma once
+// Shared helpers of the image view's acquisition files: the facade, the
+// protocol and its settings groups, numbered texts and the message boxes of
+// the acquisition, captioned with the cabinet name.
+#include "acquisition/app/AcqProtocol.h"
+#include "acquisition/document/AcquisitionEnv.h"
+#include "acquisition/hardware/Carte.h"
+#include "platform/services/Services.h"
+
+#include <QString>
+
+#include <cstdint>
+
+class CImageView;
+
+namespace oz::acqview {
+
+// The image control shows the current image again after the document made
+// its buffers anew (a blank frame image, a resampled or converted image).
+void RebindImage(CImageView& view);
+// The view lays its image control out (or redraws the image) on the current image.
+void Relayout(CImageView& view);
+void RedrawImage(CImageView& view);
+
+// The program's facade, or one without a board that answers every default.
+CCarte& Facade();
+// The acquisition protocol in use (null when the program installed none).
+CAcqProtocol* Protocol();
+// The protocol's bit-depth code as the camera reads it.
+int BitDepthCode();
+// The preview group with the flag, else the exposure group.
+inline CExposureSettings& Group(CAcqProtocol& p, bool preview)
+{
+    return preview ? *p.GetPreviewSettings() : *p.GetExposureSettings();
+}
+QString Text(uint32_t number);
+// A box of the acquisition (caption: the cabinet name); the answer.
+int Box(const QString& text, UINT type = MB_OK, uint32_t textId = 0);
+int BoxText(uint32_t textId, UINT type = MB_OK);
+// The tray position read afresh from the controller (255 without one).
+int TrayPosition(bool acquisitionRunning = false);
+// A pause of the user-interface thread (the clock service's Sleep).
+void Pause(uint32_t ms);
+
+} // namespace oz::acqview

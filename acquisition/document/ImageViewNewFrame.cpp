@@ -1,0 +1,551 @@
+// The completion of a new frame: lights off, the dark reference, binning
+// size, vignetting, bit depth and extended resolution, its display, its
+// acquisition record (and audit entry), the processing the protocol asks for
+// after acquisition, the copy kept as a further image, and the next step of
+// a running meta protocol.
+#include "acquisition/document/AcquisitionTables.h"
+#include "acquisition/document/ImageDoc.h"
+#include "acquisition/document/ImageDocEnv.h"
+#include "acquisition/document/ImageView.h"
+#include "acquisition/document/ImageViewAcquisitionUtil.h"
+#include "acquisition/document/ImageViewEnv.h"
+#include "acquisition/document/ImagesDoc.h"
+#include "acquisition/document/StaticImgView.h"
+#include "acquisition/image/BaseDib.h"
+#include "acquisition/image/Dib.h"
+#include "acquisition/records/AuditRecord.h"
+#include "acquisition/records/ImageRecord.h"
+#include "platform/core/Archive.h"
+#include "platform/core/File.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace oz::acqview;
+using oz::document::AcquisitionEnv;
+
+namespace {
+
+bool SensorSize(int index, int& width, int& height)
+{
+    const auto& f = oz::document::ViewEnv().sensorSizeForBinning;
+    return f && f(index, width, height);
+}
+
+const uint8_t* ProtocolPalette()
+{
+    const auto& f = oz::document::Env().protocolPalette;
+    return f ? f() : nullptr;
+}
+
+// image -= w x reference, sample by sample, never below 0. Both images have
+// the same size and sample width (8 or 16 bits).
+void SubtractWeighted(CBaseDib& image, const CBaseDib& reference, float w)
+{
+    if (image.GetWidth() != reference.GetWidth() || image.GetHeight() != reference.GetHeight() ||
+        image.GetBitCount() != reference.GetBitCount())
+        return;
+    const int bits = image.GetBitCount();
+    if (bits != 8 && bits != 16)
+        return;
+    uint8_t* dst = image.Lock();
+    const uint8_t* src = reference.Lock();
+    if (!dst || !src) {
+        if (dst)
+            image.Unlock();
+        if (src)
+            reference.Unlock();
+        return;
+    }
+    uint8_t* d = FindDIBBits(dst);
+    const uint8_t* s = FindDIBBits(src);
+    const size_t stride = (size_t(image.GetWidth()) * size_t(bits) + 31) / 32 * 4;
+    const size_t count = size_t(image.GetWidth());
+    for (int y = 0; y < image.GetHeight(); ++y) {
+        uint8_t* dr = d + size_t(y) * stride;
+        const uint8_t* sr = s + size_t(y) * stride;
+        for (size_t x = 0; x < count; ++x) {
+            if (bits == 8) {
+                const float v = float(dr[x]) - w * float(sr[x]);
+                dr[x] = uint8_t(std::clamp(v, 0.0f, 255.0f));
+            } else {
+                uint16_t a, b;
+                std::memcpy(&a, dr + 2 * x, 2);
+                std::memcpy(&b, sr + 2 * x, 2);
+                const float v = float(a) - w * float(b);
+                const uint16_t r = uint16_t(std::clamp(v, 0.0f, 65535.0f));
+                std::memcpy(dr + 2 * x, &r, 2);
+            }
+        }
+    }
+    image.Unlock();
+    reference.Unlock();
+}
+
+} // namespace
+
+void CImageView::CompleteNewFrame(bool preview, bool autofocus, bool test)
+{
+    CAcqProtocol* p = Protocol();
+    CImagesDoc* doc = GetImagesDoc();
+    if (!p || !doc || doc->GetImageCount() == 0)
+        return;
+    CCarte& carte = Facade();
+    const bool type12 = carte.IsCameraType12();
+    const int type = carte.GetCameraType();
+    const CExposureSettings& group = Group(*p, preview || autofocus);
+    const bool full = !autofocus || m_exposureAfterAutofocus;   // not an autofocus measurement
+    // 1.
+    m_binnedDisplay = 0;
+    if (m_lightingPollTimer)
+        KillTimer(oz::acq::kTimerLightingPoll);
+    m_lightingPollTimer = 0;
+    if (m_imageControl)
+        m_imageControl->SetPreviewSize(false, 0, 0);
+    // 2. Lights off.
+    const bool lastOfStep = m_acquisitionMode == oz::acq::kModeSeries ? m_seriesCount == m_seriesIndex + 1 : !test;
+    if (full && lastOfStep)
+        SwitchOffLights();
+    // 3.
+    std::optional<oz::CWaitCursor> wait;
+    wait.emplace();
+    const bool dark = oz::acq::DarkCorrectionWanted(type12, preview, p->GetAcquisitionKind(), group.exposureTime);
+    if (type12 && !m_pWaitAcqDlg)
+        ShowWaitWindow(1);
+    const bool testAsRun = !test || m_autoExposureApplied;
+    // 4.
+    if (!autofocus) {
+        if (dark)
+            SubtractDarkReference(testAsRun ? -1 : 5);
+        if (testAsRun && m_binningIndex != 5 && m_binningIndex != 2)
+            ResizeToBinnedSensor(doc, m_binningIndex);
+    }
+    // 5.
+    if (full) {
+        doc->SetCurrentSharpenDisplay(p->GetClarity());
+        if (!m_exposureAfterAutofocus && (!type12 || dark))
+            doc->AutoEnhanceCurrent();
+        if (!autofocus) {
+            if (testAsRun && (m_binningIndex == 5 || m_binningIndex == 2))
+                ResizeToBinnedSensor(doc, m_binningIndex);
+            else if (!testAsRun)
+                ResizeToBinnedSensor(doc, 5);
+        }
+        doc->RebuildCurrentDisplay(false);
+        if (const uint8_t* palette = ProtocolPalette())
+            doc->SetCurrentPalette(palette);
+    }
+    // 6. The default filter of binned frames.
+    if (group.sensitivity != 0 && type != 12 && type != 13 && full)
+        doc->ApplyDefaultFilterCurrent();
+    // 7.
+    wait.reset();
+    if (!test && full)
+        CorrectVignetting();
+    // 8.
+    wait.emplace();
+    if (!test)
+        ApplyProtocolBitDepth();
+    RebindImage(*this);
+    // 9. Camera-type processing (level curves and local contrast) is done by
+    // the camera's own image path on this system.
+    // 10.
+    DestroyWaitWindow();
+    // 11-12. Resampling for camera types 1 and 13 and to the model's frame size.
+    if ((type == 1 || type == 13) && full && m_imageControl)
+        m_imageControl->SetReducedDisplay(false);
+    // 13.
+    if (!test && !autofocus) {
+        m_enlargedDisplay = 0;
+        if (m_imageControl)
+            m_imageControl->SetEnlargedDisplay(false, 1.0f);
+        if (!type12 && (group.sensitivity == 1 || group.sensitivity == 2)) {
+            doc->DoubleCurrentSize();
+            RebindImage(*this);
+            if (!IsPanelVisible(reinterpret_cast<const CWnd*>(m_protocolPanel.get())))
+                Relayout(*this);
+        }
+        ApplyExtendedResolution(preview);
+    }
+    wait.reset();
+    // 14. Display.
+    doc->SetCurrentFrameComplete(true);
+    const int32_t displayMode = p->GetDisplayModeOption();
+    if (preview)
+        p->SetDisplayModeOption(0);
+    doc->SetCurrentKindFromProtocol(p->GetPaletteKind());
+    ApplyPalette(doc, oz::acq::ImageKindForPaletteKind(p->GetPaletteKind()), false, false);
+    int low = 0, high = 0;
+    doc->ApplyAutoLevelsToCurrent(low, high);
+    doc->SetCurrentDisplayRange(low, high);
+    if (preview)
+        p->SetDisplayModeOption(displayMode);
+    doc->SetCurrentGamma(float(p->GetGamma()));
+    // 15.
+    if (full) {
+        doc->ApplyProtocolPaletteToCurrent(false, true);
+        doc->KeepCurrentRevertCopy();
+    } else {
+        const bool grid = p->GetDisplayGrid();
+        p->SetDisplayGrid(false);
+        int width = 0, height = 0;
+        doc->GetCurrentImageSize(width, height);
+        if (uint8_t* bits = doc->LockFirstDisplayBits()) {
+            const CBaseDib* display = doc->GetImage(1)->GetDib()->GetDisplayImage();
+            const size_t bytes =
+                display ? (size_t(display->GetWidth()) * 8 + 31) / 32 * 4 * size_t(display->GetHeight()) : 0;
+            carte.CopyPreviewFrame(bits, bytes, width, height);
+            doc->UnlockFirstDisplay();
+        }
+        p->SetDisplayGrid(grid);
+        if (m_focusValues.empty()) {
+            Relayout(*this);
+            UpdateInfoGauge();
+        }
+    }
+    // 16. The record.
+    FillAcquisitionRecord(preview);
+    doc->SetCurrentModified(true);
+    // 17-18.
+    if (!autofocus)
+        RestoreLongExposure();
+    m_exposureAfterAutofocus = 0;
+    // 19. Processing after acquisition.
+    if (!test && !autofocus) {
+        SubtractBackgroundAfterAcquisition(doc);
+        RemoveArtifactsAfterAcquisition(doc);
+        FlatFieldAfterAcquisition(doc);
+        Relayout(*this);
+        doc->ApplyAutoLevelsToCurrent(low, high);
+        doc->SetCurrentDisplayRange(low, high);
+        RefreshPanelsForImage(doc, false);
+        doc->SetCurrentKindFromProtocol(p->GetPaletteKind());
+        ApplyPalette(doc, oz::acq::ImageKindForPaletteKind(p->GetPaletteKind()), false, true);
+    }
+    // 20. The copy kept as a further image.
+    if (!p->GetSingleView() && !autofocus && !test) {
+        if (m_acquisitionKind != 3) {
+            const int before = doc->GetImageCount();
+            if (doc->AddImageCopy(*doc->GetImage(1), false, true, false, false) && doc->GetImageCount() > before) {
+                const int last = doc->GetImageCount();
+                doc->SetCurrentImage(last);
+                ApplyPalette(doc, doc->GetCurrentImageKind(), false, true);
+                doc->ApplyAutoLevelsToCurrent(low, high);
+                doc->SetCurrentImage(1);
+                RefreshAfterImageChange();
+                doc->GetImage(last)->CopyDisplayValues(*doc->GetImage(1));
+                OnLastImage();
+            }
+        }
+        if (m_imageControl && m_imageControl->GetSafeHwnd())
+            m_imageControl->SetImage(doc->GetCurrentPaletteDib(), true);
+        AdvanceMetaProtocol();
+    }
+    // 21.
+    doc->DeleteAutoExpoAreaTracker();
+    RebindImage(*this);
+}
+
+void CImageView::SubtractDarkReference(int binningIndex)
+{
+    CAcqProtocol* p = Protocol();
+    CImagesDoc* doc = GetImagesDoc();
+    CCarte& carte = Facade();
+    if (!p || !doc || !carte.IsCameraType12() || carte.HasFixedLens())
+        return;
+    const int index = binningIndex >= 0 ? binningIndex : p->GetExposureSettings()->sensitivity;
+    const QString name = oz::acq::DarkReferenceFile(index);
+    if (name.isEmpty())
+        return;
+    const QString path = QStringLiteral("%1/%2").arg(AcquisitionEnv().programFolder(), name);
+    if (!QFile::exists(path))
+        return;
+    CBaseDib reference;
+    try {
+        CFile file(path, CFile::modeRead | CFile::typeBinary);
+        CArchive ar(&file, CArchive::load, 4096);
+        int maximum = 0;
+        if (!reference.ReadTiff(ar, maximum))
+            return;
+    } catch (const CException&) {
+        return;   // an unreadable reference is skipped
+    }
+    int32_t ms = p->GetExposureSettings()->exposureTime;
+    if (m_acquisitionMode == oz::acq::kModeSeries) {
+        const std::vector<int32_t>& times = *p->GetSerialExposureTimes();
+        if (m_seriesIndex < times.size())
+            ms = times[m_seriesIndex];
+    }
+    if (CBaseDib* image = doc->GetCurrentBaseDib())
+        SubtractWeighted(*image, reference, oz::acq::DarkReferenceWeight(index, ms / 1000));
+}
+
+void CImageView::ResizeToBinnedSensor(CImagesDoc* doc, int binningIndex)
+{
+    int width = 0, height = 0;
+    if (!doc || !Facade().IsCameraType12() || !SensorSize(binningIndex, width, height))
+        return;
+    doc->ResampleCurrentToWidth(width);
+    RebindImage(*this);
+    Relayout(*this);
+}
+
+void CImageView::CorrectVignetting()
+{
+    CAcqProtocol* p = Protocol();
+    CImagesDoc* doc = GetImagesDoc();
+    CCarte& carte = Facade();
+    if (!p || !doc || !carte.IsCameraType12())
+        return;
+    const bool lens38 = AcquisitionEnv().lens38mm();
+    if (carte.IsFixedLensMode()) {
+        if (!carte.HasFixedLens())
+            return;
+        AcquisitionEnv().setLens38mm(false);
+    }
+    CImageRecord& record = doc->GetCurrentImageRecord();
+    record.SetVignettingText(QString());
+    uint8_t kind = 0;
+    if (carte.ConnectController() && carte.IsOpticsReady(kind)) {
+        QString first, zoom, third;
+        if (carte.GetLensTexts(first, zoom, third) && !first.isEmpty()) {
+            const int code = oz::acq::VignettingCodeForLens(carte.HasMotorizedZoom(), carte.HasFixedLens(), true, first);
+            if (code != 0) {
+                int subKind = 0;
+                if (carte.HasFixedLens()) {
+                    subKind = TrayPosition(IsAcquisitionRunning()) == 1 ? 1 : 0;
+                } else if (carte.HasMotorizedZoom()) {
+                    SSensorRect rect;
+                    carte.GetFullSensorRect(rect, false);
+                    subKind = oz::acq::VignettingSubKindForArea(int64_t(rect.Width()) * rect.Height());
+                }
+                doc->ApplyPresetCurrent(code, subKind);
+                record.SetVignettingText(QStringLiteral("%1 %2").arg(Text(280), first));
+            }
+        }
+    } else if (m_acquisitionMode != oz::acq::kModeSeries) {
+        // Without the controller the protocol's automatic aperture is used;
+        // the aperture question belongs to the aperture dialog of the panels.
+        if (p->GetVignettingCorrection() && p->GetVignettingAperture() != -1) {
+            const int code = p->GetVignettingAperture() + 201;
+            if (code >= 0 && code <= 206) {
+                doc->ApplyPresetCurrent(code, 0);
+                record.SetVignettingText(Text(280) + oz::acq::VignettingApertureSuffix(code, lens38));
+            }
+        }
+    }
+    AcquisitionEnv().setLens38mm(lens38);
+}
+
+void CImageView::ApplyExtendedResolution(bool preview)
+{
+    CAcqProtocol* p = Protocol();
+    CImagesDoc* doc = GetImagesDoc();
+    if (!p || !doc || !Group(*p, preview).extendedResolution)
+        return;
+    ShowWaitWindow(3);
+    doc->DoubleCurrentSize();
+    RebindImage(*this);
+    DestroyWaitWindow();
+}
+
+bool CImageView::SubtractBackgroundAfterAcquisition(CImagesDoc* doc)
+{
+    CAcqProtocol* p = Protocol();
+    if (!p || !doc || !p->GetSubtractBackground())
+        return false;
+    const bool ran = doc->RemoveCurrentBackground(100 - p->GetBackgroundLevel(), p->GetWhiteSpots());
+    doc->DeleteCurrentBackgroundUndo();
+    if (ran)
+        RecordBackgroundRemoval(doc, p->GetBackgroundLevel());
+    return ran;
+}
+
+bool CImageView::RemoveArtifactsAfterAcquisition(CImagesDoc* doc)
+{
+    CAcqProtocol* p = Protocol();
+    if (!p || !doc || !p->GetRemoveArtifact())
+        return false;
+    const int radius = p->GetArtifactRadius();
+    const int threshold = p->GetArtifactThreshold();
+    const bool ran = doc->RemoveCurrentArtefacts(radius, threshold, p->GetArtifactKind());
+    if (ran)
+        RecordArtefactCorrection(doc, radius, threshold, p->GetArtifactKind());
+    doc->DeleteCurrentProcessUndo();
+    return ran;
+}
+
+bool CImageView::FlatFieldAfterAcquisition(CImagesDoc* doc)
+{
+    CAcqProtocol* p = Protocol();
+    if (!p || !doc || !p->GetFlatField())
+        return false;
+    const bool ran = doc->AutoCorrectCurrent(p->GetFlatFieldLevel(), p->GetFlatFieldImageKind() ? 1 : 0);
+    if (ran)
+        RecordBandRemoval(doc, p->GetFlatFieldLevel(), p->GetFlatFieldImageKind());
+    doc->DeleteCurrentProcessUndo();
+    return ran;
+}
+
+void CImageView::AdvanceMetaProtocol()
+{
+    // The multiple-imaging run moves on in its own operations; a step noted
+    // without a running meta protocol is forgotten.
+    if (!m_metaProtocolRunning && m_metaProtocolStep >= 0) {
+        m_metaProtocolStep = -1;
+        m_imageIndexList.clear();
+    }
+}
+
+// ---------------------------------------------------------------- the record
+
+void CImageView::FillAcquisitionRecord(bool preview)
+{
+    CAcqProtocol* p = Protocol();
+    CImagesDoc* doc = GetImagesDoc();
+    if (!p || !doc || doc->GetImageCount() == 0)
+        return;
+    CCarte& carte = Facade();
+    const auto& docEnv = oz::document::Env();
+    const auto& env = AcquisitionEnv();
+    const CExposureSettings& group = Group(*p, preview);
+    CImageRecord& record = doc->GetCurrentImageRecord();
+    // 1. Emptied, the aperture text kept.
+    const QString aperture = record.GetVignettingText();
+    record.Reset(false);
+    record.SetVignettingText(aperture);
+    // 2. Names.
+    const QString software = QStringLiteral("%1 %2").arg(docEnv.cabinetTitle(), docEnv.versionText());
+    QString cameraFirst, cameraSecond;
+    carte.GetSpotCameraInfo(cameraFirst, cameraSecond);
+    record.SetGeneralInfo(software, cameraSecond);
+    record.SetImageName(doc->GetCurrentImage()->GetName());
+    // 3-4. Codes and the frame rectangle.
+    const int kindCode = oz::acq::RecordAcquisitionKindCode(p->GetAcquisitionKind(), m_acquisitionMode);
+    const int depthCode = oz::acq::RecordBitDepthCode(BitDepthCode());
+    int binningCode = oz::acq::RecordBinningCode(group.sensitivity);
+    const int panelMode = env.panelMode();
+    if (panelMode == 3 && m_testImageNeedsAutoRange)
+        binningCode = oz::acq::RecordAutoTestBinningCode(carte.GetBinningFactor(), binningCode);
+    const int panelCode = oz::acq::RecordPanelModeCode(panelMode);
+    SSensorRect sensor;
+    if (!carte.GetFullSensorRect(sensor, false))
+        sensor = SSensorRect();
+    if (carte.IsFixedLensMode() && carte.HasFixedLens()) {
+        SSensorRect region;
+        if (carte.GetSensorRect(region, true))
+            sensor = region;
+    }
+    std::optional<std::pair<int, int>> bin0;
+    int w0 = 0, h0 = 0;
+    if (SensorSize(0, w0, h0))
+        bin0 = std::make_pair(w0, h0);
+    const oz::acq::SRegion frame = oz::acq::RecordFrameRect(carte.GetCameraType(),
+                                                            {sensor.left, sensor.top, sensor.right, sensor.bottom}, bin0);
+    const SRecordRect rect{frame.left, frame.top, frame.right, frame.bottom};
+    // 5-6.
+    record.SetConfigName(env.userConfigName());
+    QString name = p->GetName();
+    if (IsPanelVisible(reinterpret_cast<const CWnd*>(m_protocolPanel.get())) && env.protocolPanelModified())
+        name += Text(516);
+    // 7. Acquisition parameters.
+    const bool lightingControl = carte.HasLightingControl();
+    const int tray = lightingControl ? TrayPosition(IsAcquisitionRunning()) : 0;
+    if (carte.IsMinimumExposure()) {
+        record.SetAcquisitionParameters(false, kindCode, depthCode, binningCode, false, panelCode, rect,
+                                        !p->GetInverse(), name, record.GetTrayPosition());
+    } else {
+        record.SetAcquisitionParameters(true, kindCode, depthCode, binningCode, group.extendedResolution, panelCode,
+                                        rect, !p->GetInverse(), name, record.GetTrayPosition());
+        int32_t ms = group.exposureTime;
+        if (kindCode == 3) {
+            const std::vector<int32_t>& times = *p->GetSerialExposureTimes();
+            if (m_seriesIndex < times.size())
+                ms = times[m_seriesIndex];
+        } else if (panelMode == 3 && m_testImageNeedsAutoRange) {
+            ms = p->GetTestTime();
+        }
+        record.SetExposureTime(ms);
+    }
+    // 8. Lens.
+    oz::acq::SLensKindInputs lens;
+    lens.controllerConnected = carte.IsControllerConnected();
+    lens.cameraType13 = carte.IsCameraType13();
+    uint8_t opticsKind = 0;
+    if (lens.controllerConnected) {
+        lens.opticsReady = carte.IsOpticsReady(opticsKind);
+        lens.motorisedZoom = carte.HasMotorizedZoom();
+        lens.opticsKind = opticsKind;
+        if (!lens.opticsReady)
+            lens.secondQueryReady = carte.IsOpticsReady(opticsKind);
+    }
+    QString lensA, lensB, lensC;
+    if (lens.controllerConnected || lens.cameraType13)
+        carte.GetLensTexts(lensA, lensB, lensC);
+    record.SetLensInfo(oz::acq::RecordLensKind(lens), lensA, lensB, lensC);
+    // 9. Lighting.
+    QString filterText;
+    const bool filterFlag = env.currentFilter(filterText);
+    record.SetLighting(carte.HasLightBoard() ? 1 : 0, env.lightingFilterCode(group.lighting),
+                       filterFlag ? filterText : QString());
+    // 10. Protocol and system values.
+    const QString usb = (carte.RefreshLightingState(0) || carte.ConnectController())
+                            ? QStringLiteral("%1 %2").arg(Text(61216), carte.GetControllerVersionText())
+                            : Text(61217);
+    const QString camera = cameraSecond.isEmpty() ? carte.GetResolutionText()
+                                                  : QStringLiteral("%1  %2").arg(cameraSecond, cameraFirst);
+    float celsius = 0.0f;
+    const QString temperature =
+        carte.GetSensorTemperature(celsius) ? QString::asprintf("%5.2f", double(celsius)) : QString();
+    QStringList filters = env.filterNames();
+    while (filters.size() > 6)
+        filters.removeLast();
+    QString limits;
+    if (lightingControl) {
+        int values[7] = {};
+        carte.ReadTrayFocusTable(values);
+        for (int i = 0; i < 6; ++i)
+            limits += QStringLiteral(" (%1)").arg(values[i]);
+    } else {
+        limits = Text(134);
+    }
+    record.SetSystemInfo(oz::acq::RecordModeCode(p->GetAutoExposureMode()), oz::acq::RecordModeCode(p->GetSerialMode()),
+                         usb, software, camera, env.systemDescription(), temperature, filters,
+                         uint8_t(carte.GetLightTableType()), limits, env.lens38mm(), carte.DetectEpiModule(),
+                         carte.GetLightTableCode() != 0, uint8_t(carte.GetEpiModuleKind()));
+    // 11.
+    record.SetAutoExposureCoef(p->GetAutoExposureCoef());
+    // 12.
+    if (lightingControl)
+        record.SetTrayPosition(TrayPosition(IsAcquisitionRunning()), group.lighting == 10);
+    (void)tray;
+    // 13. The audit entry.
+    if (docEnv.auditMode && docEnv.auditMode()) {
+        AddAuditAction(doc, QString(), 15);
+        CCFR21_ImageRecord& audit = doc->GetCurrentAuditRecord();
+        const QString user = docEnv.userName();
+        audit.SetAcquisitionSnapshot(record, user);
+        audit.SetImageBlockName(user);
+    }
+    // 14. The focus text.
+    if (!carte.IsCameraType13())
+        record.SetObjectDistance(env.focusTextForCurrentPosition());
+    // 16.
+    record.SetFocusValue(oz::acq::RecordFocusValue(
+        lightingControl, carte.IsControllerFirmware28x(),
+        tray >= 1 && tray <= CAcqProtocol::kPositions ? p->GetFocusPreset(tray - 1) : 0));
+}
+
+void CImageView::AddAuditAction(CImagesDoc* doc, const QString& text, int actionType)
+{
+    const auto& docEnv = oz::document::Env();
+    if (!doc || !docEnv.auditMode || !docEnv.auditMode())
+        return;
+    CCFR21_ImageRecord& audit = doc->GetCurrentAuditRecord();
+    if (actionType == 15)
+        audit.GetActionList().RemoveAll();
+    audit.AddAction(actionType, text, docEnv.userName(), &doc->GetCurrentImageRecord(), docEnv.cabinetTitle(),
+                    docEnv.versionText(), docEnv.computerName(), doc->GetCurrentImage()->GetName(),
+                    docEnv.auditFolder());
+    docEnv.restartLogoutTimer();
+}
