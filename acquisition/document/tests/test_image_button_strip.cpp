@@ -6,6 +6,8 @@
 #include "platform/resources/Resources.h"
 #include "platform/texts/TableFiles.h"
 
+#include <QWidget>
+
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -22,7 +24,7 @@ protected:
         oz::SetTextsFolder(QString::fromLocal8Bit(src ? src : ".") + QStringLiteral("/resources/texts"));
         oz::res::SetResourceProgram(QStringLiteral("ozmira"));
         ASSERT_TRUE(parent.CreateEx(0, QString(), QStringLiteral("view"), WS_OVERLAPPED | WS_VISIBLE,
-                                    CRect(0, 0, 590, 200), nullptr, 0));
+                                    CRect(0, 0, 600, 200), nullptr, 0));
     }
     void TearDown() override
     {
@@ -74,8 +76,8 @@ TEST_F(ImageButtonStrip, FixedButtonsAndOnePairPerImage)
     EXPECT_EQ(Place(6).left, x + 4);
     EXPECT_EQ(Place(7).left, Place(6).right - 1) << "the companion overlaps the caption by a pixel";
     EXPECT_EQ(Place(8).left, Place(7).right + 4);
-    EXPECT_EQ(strip.GetPairWidth(6), 140 + 18 + 3);
-    EXPECT_EQ(strip.GetPairWidth(8), 140 + 18 + 3);
+    EXPECT_EQ(strip.GetPairWidth(6), 190 + 18 + 3);
+    EXPECT_EQ(strip.GetPairWidth(8), 190 + 18 + 3);
     EXPECT_EQ(strip.GetPairWidth(9), 0);
 }
 
@@ -115,12 +117,17 @@ TEST_F(ImageButtonStrip, CaptionsCutLongNamesAndShowAmpersands)
     EXPECT_FALSE(strip.SetCaption(QStringLiteral("x"), 5));
     CImageButtonStrip fresh;
     EXPECT_FALSE(fresh.SetCaption(QStringLiteral("x"), -1));
+
+    if (const char* out = std::getenv("OZ_SCREENSHOTS")) {
+        parent.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE | RDW_ALLCHILDREN);
+        parent.GetWidget()->grab().save(QString::fromLocal8Bit(out) + QStringLiteral("/image_strip.png"));
+    }
 }
 
 TEST_F(ImageButtonStrip, PairsShowOnlyWhenWhollyInsideAndScrollByPairs)
 {
-    // 590 pixels: the fixed buttons take 136, each pair 161 (a caption of
-    // 140 overlapping its companion of 18 by one pixel, then 4 of space).
+    // 600 pixels: the fixed buttons take 136, each pair 211 (a caption of
+    // 190 overlapping its companion of 18 by one pixel, then 4 of space).
     strip.Attach(&parent, 0, 170);
     AddImages(5);
     const bool expected[] = {true, true, false, false, false};
@@ -133,7 +140,7 @@ TEST_F(ImageButtonStrip, PairsShowOnlyWhenWhollyInsideAndScrollByPairs)
     // Forward: one pair at a time.
     EXPECT_TRUE(strip.ScrollAndHighlight(false));
     EXPECT_EQ(strip.GetFirstShown(), 8);
-    EXPECT_EQ(Place(10).left, image3.left - 161);
+    EXPECT_EQ(Place(10).left, image3.left - 211);
     EXPECT_FALSE(Shown(6));
     EXPECT_TRUE(Shown(8));
     EXPECT_TRUE(Shown(10));
