@@ -5,12 +5,12 @@
 //
 //   CMemFile mem;
 //   CDBase table(mem);
-//   table.AddField("Lane", 'C', 10, 0);
-//   table.AddField("Vol", 'N', 10, 3);
+//   table.AddField(QStringLiteral("Lane"), 'C', 10, 0);
+//   table.AddField(QStringLiteral("Vol"), 'N', 10, 3);
 //   table.WriteHeader(1);
 //   table.BeginRecord();
-//   table.WriteField(1, "         A");
-//   table.WriteField(2, "    12.500");
+//   table.WriteField(1, QStringLiteral("A         "));
+//   table.WriteField(2, QStringLiteral("    12.500"));
 #include <QByteArray>
 #include <QString>
 
