@@ -23,19 +23,6 @@ constexpr UINT kFontRefresh = 1035;
 enum Skin { kCentre = 0, kLeft, kRight, kTop, kBottom };
 }
 
-QString LoadText(uint32_t number)
-{
-    static std::unique_ptr<oz::CStringTable> table;
-    if (!table) {
-        table = std::make_unique<oz::CStringTable>();
-        try {
-            table->Load(oz::TextTablePath(QStringLiteral("lanix")));
-        } catch (...) {
-        }
-    }
-    return table->Text(number);
-}
-
 COLORREF ResourceColour(uint32_t number)
 {
     static std::unique_ptr<oz::CColourTable> table;

@@ -17,16 +17,6 @@
 
 namespace lanix {
 
-void CZoomAnalyseParam::Serialize(CArchive& ar)
-{
-    if (ar.IsStoring()) {
-        ar << int32_t(1) << zoomX << zoomY;
-    } else {
-        int32_t version;
-        ar >> version >> zoomX >> zoomY;
-    }
-}
-
 CMwAnalyse::CMwAnalyse() = default;
 CMwAnalyse::~CMwAnalyse()
 {

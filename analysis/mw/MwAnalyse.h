@@ -8,6 +8,7 @@
 #include "analysis/mw/MwMatching.h"
 #include "analysis/mw/MwRectTracker.h"
 #include "analysis/mw/MwResults.h"
+#include "analysis/app/ZoomAnalyseParam.h"
 #include "analysis/od_colony/OdBlocks.h"
 
 #include <QString>
@@ -19,15 +20,6 @@
 class CDib;
 
 namespace lanix {
-
-// Zoom factors of the last drawing; stored as int 1 and the two zooms.
-struct CZoomAnalyseParam
-{
-    double zoomX = 1.0;
-    double zoomY = 1.0;
-    MwRect visible;
-    void Serialize(CArchive& ar);
-};
 
 class CMwAnalyse
 {

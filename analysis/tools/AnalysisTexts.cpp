@@ -1,18 +1,34 @@
 #include "analysis/tools/AnalysisTexts.h"
 
 #include "platform/texts/StringTable.h"
+#include "platform/texts/TableFiles.h"
 
 #include <cstdio>
+#include <memory>
 
 namespace lanix {
 
 namespace {
 const oz::CStringTable* g_table = nullptr;
+
+// The program's own table beside it, read once when no table was installed.
+const oz::CStringTable& ProgramTable()
+{
+    static std::unique_ptr<oz::CStringTable> table;
+    if (!table) {
+        table = std::make_unique<oz::CStringTable>();
+        try {
+            table->Load(oz::TextTablePath(QStringLiteral("lanix")));
+        } catch (...) {
+        }
+    }
+    return *table;
 }
+} // namespace
 
 void SetTextTable(const oz::CStringTable* table) { g_table = table; }
 
-QString LoadText(uint32_t number) { return g_table ? g_table->Text(number) : QString(); }
+QString LoadText(uint32_t number) { return g_table ? g_table->Text(number) : ProgramTable().Text(number); }
 
 QString ColumnLetters(int number)
 {

@@ -1,6 +1,7 @@
 #pragma once
 // Lanix's numbered texts. The program installs its string table once at
-// start-up; without one every text is empty.
+// start-up; until then the texts come from the program's own table beside it
+// (empty when there is none).
 #include <QString>
 
 #include <cstdint>
