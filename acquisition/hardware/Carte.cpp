@@ -36,6 +36,12 @@ void CCarte::AttachView(CImageViewAccess* view)
         m_pBoard->AttachView(view);
 }
 
+void CCarte::DetachView(CImageViewAccess* view)
+{
+    if (m_pBoard)
+        m_pBoard->DetachView(view);
+}
+
 bool CCarte::IsCameraAbsent()
 {
     if (!m_pBoard)

@@ -37,6 +37,8 @@ public:
     // ---- Life cycle and start-up
     void OpenCamera(int mode);
     void AttachView(CImageViewAccess* view);
+    // A view that goes away lets go of the board (nothing when another view is attached).
+    void DetachView(CImageViewAccess* view);
     bool IsCameraAbsent();
     bool IsCameraReady() override;
     int InitSpotCamera();

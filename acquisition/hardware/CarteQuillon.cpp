@@ -298,6 +298,14 @@ void CCarteQuillon::AttachView(CImageViewAccess* view)
     }
 }
 
+void CCarteQuillon::DetachView(CImageViewAccess* view)
+{
+    if (!view || m_pView != view)
+        return;
+    m_pView = nullptr;
+    m_hDisplay = nullptr;
+}
+
 bool CCarteQuillon::GetBitDepth(int& bits)
 {
     if (!m_bHubInitialised) {

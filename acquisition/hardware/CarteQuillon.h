@@ -50,6 +50,8 @@ public:
     int EnsureInitialised();
     void SetUpCamera();
     void AttachView(CImageViewAccess* view);
+    // Forgets the view (and its display window) when it is the one attached.
+    void DetachView(CImageViewAccess* view);
     bool GetBitDepth(int& bits);
     int PrepareFrameBuffer(bool reallocate);
     void SetFullFrameSize();
