@@ -709,45 +709,28 @@ void CStaticImgView::PaintControl(CDC* dc, CPen* pen, CBrush* brush)
     else if (m_fitToWindow && !m_enlarged)
         size = CSize(m_clientWidth, m_clientHeight);
 
-    // Only the part of the rendering that shows is made: the visible
-    // rectangle at the scroll position, cut to the rendering's size.
-    const CRect shown(m_scrollX, m_scrollY, m_scrollX + visible.cx, m_scrollY + visible.cy);
+    // Only the part of the rendering that shows is drawn: the visible
+    // rectangle at the scroll position, cut to the rendering's size, drawn
+    // straight into the paint context (whose picture reaches the screen only
+    // when the paint is over), so no bitmap of the rendering's size is made.
+    // (Fitted, the whole picture shows: no scrolling.)
+    const int scrollX = m_fitToWindow ? 0 : m_scrollX, scrollY = m_fitToWindow ? 0 : m_scrollY;
+    const CRect shown(scrollX, scrollY, scrollX + visible.cx, scrollY + visible.cy);
     CRect part;
     part.IntersectRect(shown, CRect(0, 0, size.cx, size.cy));
     const int offsetX = !m_fitToWindow && size.cx < visible.cx ? (visible.cx - size.cx) / 2 : 0;
     const int offsetY = !m_fitToWindow && size.cy < visible.cy ? (visible.cy - size.cy) / 2 : 0;
-    const CRect target(offsetX + part.left - m_scrollX, offsetY + part.top - m_scrollY,
-                       offsetX + part.right - m_scrollX, offsetY + part.bottom - m_scrollY);
-
-    CBitmap bitmap;
-    if (!part.IsRectEmpty() && !bitmap.CreateBitmap(part.Width(), part.Height(), 1, 32, nullptr))
-        bitmap.DeleteObject();
-    if (!part.IsRectEmpty() && bitmap.IsNull()) {
-        // Not enough memory for the picture: say so in the control.
-        const CRect area(0, 0, visible.cx, visible.cy);
-        dc->FillRect(&area, &m_backgroundBrush);
-        RECT inner;
-        GetInnerRect(inner);
-        const QString text = oz::toolkit::LoadText(kTooBigText);
-        const int oldMode = dc->SetBkMode(TRANSPARENT);
-        const CSize extent = dc->GetTextExtent(text);
-        dc->TextOut(std::max(0, int((inner.right - inner.left - extent.cx) / 2)), (inner.bottom - inner.top) / 2,
-                    text);
-        dc->SetBkMode(oldMode);
-        return;
-    }
+    const CRect target(offsetX + part.left - scrollX, offsetY + part.top - scrollY,
+                       offsetX + part.right - scrollX, offsetY + part.bottom - scrollY);
     if (!part.IsRectEmpty()) {
-        CPainterDC mem;
-        mem.CreateCompatibleDC();
-        CBitmap* old = mem.SelectObject(&bitmap);
-        mem.SetViewportOrg(-part.left, -part.top);
-        m_memDC = &mem;
-        m_memBitmap = &bitmap;
-        RenderImage(&mem, m_fitToWindow, size.cx, size.cy);
-        dc->BitBlt(target.left, target.top, target.Width(), target.Height(), &mem, part.left, part.top, SRCCOPY);
-        mem.SelectObject(old);
+        const int saved = dc->SaveDC();
+        dc->IntersectClipRect(&target);
+        const CPoint origin = dc->GetViewportOrg();
+        dc->SetViewportOrg(origin.x + offsetX - scrollX, origin.y + offsetY - scrollY);
+        m_memDC = dc;
+        RenderImage(dc, m_fitToWindow, size.cx, size.cy);
         m_memDC = nullptr;
-        m_memBitmap = nullptr;
+        dc->RestoreDC(saved);
     }
     // Around a picture smaller than the visible area: the background colour.
     CRgn around;

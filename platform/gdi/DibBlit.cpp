@@ -114,23 +114,33 @@ int StretchDIBits(CDC* dc, int xDest, int yDest, int destWidth, int destHeight, 
     CRect area;
     if (!area.IntersectRect(box, d))
         return dh;
-    // Source column of each destination column of the drawn area (-1: outside the bitmap).
+    // Source column of each destination column of the drawn area; the
+    // columns rise with x, so those inside the bitmap are one run [first, last).
     std::vector<int> columns(size_t(area.Width()));
+    int first = area.right, last = area.left;
     for (int x = area.left; x < area.right; ++x) {
         const int sx = left + SourceIndex(x - d.left, dw, srcWidth);
-        columns[size_t(x - area.left)] = sx >= 0 && sx < dib.width ? sx : -1;
+        columns[size_t(x - area.left)] = sx;
+        if (sx >= 0 && sx < dib.width) {
+            first = std::min(first, x);
+            last = std::max(last, x + 1);
+        }
     }
-    // Is each column the next source column (a one-to-one run inside the bitmap)?
-    const bool oneToOne = srcWidth == dw && left >= 0 && left + srcWidth <= dib.width;
+    if (first >= last)
+        return dh;
+    // One to one inside the bitmap: each column the next source column.
+    const bool oneToOne = srcWidth == dw;
     const auto* base = static_cast<const uint8_t*>(bits);
     const bool ramp = dib.greyRamp;
     const uint32_t* colours = dib.colours;
+    const int* cols = columns.data() - area.left;
     CDCAccess::ForEachSpan(*dc, clip, area, [&](uint32_t* row, int x0, int x1, int y) {
         const int sy = top + SourceIndex(y - d.top, dh, srcHeight);
         if (sy < 0 || sy >= dib.height)
             return;
+        x0 = std::max(x0, first);
+        x1 = std::min(x1, last);
         const uint8_t* s = base + size_t(dib.topDown ? sy : dib.height - 1 - sy) * dib.stride;
-        const int* cols = columns.data() - area.left;
         if (dib.bitCount == 8 && oneToOne) {
             const uint8_t* from = s + (left - d.left);
             if (ramp)
@@ -140,13 +150,23 @@ int StretchDIBits(CDC* dc, int xDest, int yDest, int destWidth, int destHeight, 
                 for (int x = x0; x < x1; ++x)
                     row[x] = colours[from[x]];
         } else if (dib.bitCount == 8) {
-            for (int x = x0; x < x1; ++x)
-                if (cols[x] >= 0)
+            if (ramp) {
+                int x = x0;
+                for (; x + 4 <= x1; x += 4) {
+                    const uint32_t a = s[cols[x]], b = s[cols[x + 1]], c = s[cols[x + 2]], e = s[cols[x + 3]];
+                    row[x] = 0xFF000000u | (a * 0x010101u);
+                    row[x + 1] = 0xFF000000u | (b * 0x010101u);
+                    row[x + 2] = 0xFF000000u | (c * 0x010101u);
+                    row[x + 3] = 0xFF000000u | (e * 0x010101u);
+                }
+                for (; x < x1; ++x)
+                    row[x] = 0xFF000000u | (uint32_t(s[cols[x]]) * 0x010101u);
+            } else
+                for (int x = x0; x < x1; ++x)
                     row[x] = colours[s[cols[x]]];
         } else {
             for (int x = x0; x < x1; ++x)
-                if (cols[x] >= 0)
-                    row[x] = PixelAt(dib, s, cols[x]);
+                row[x] = PixelAt(dib, s, cols[x]);
         }
     });
     CDCAccess::Changed(*dc, area);
