@@ -287,37 +287,27 @@ bool WriteGridAsDbf(const CGridModel& grid, const QString& path, QString* error)
             f.decimals = 0;
     }
 
+    // The table is made in memory, then saved in one piece.
+    CMemFile table;
+    CDBase writer(table);
+    for (const FieldPlan& f : plan)
+        if (!writer.AddField(f.name, f.type, f.length, f.decimals))
+            return fail(QStringLiteral("the table has more fields than its header holds"));
+    writer.WriteHeader(uint32_t(rows - firstData));
+    for (const auto& row : values) {
+        writer.BeginRecord();
+        for (int j = 0; j < columns; ++j) {
+            const int width = plan[size_t(j)].length;
+            const QByteArray text = ToAnsi(row[size_t(j)]);
+            // Numbers stand right-aligned, texts left-aligned, both filled with blanks.
+            const QByteArray fill(std::max<qsizetype>(0, width - text.size()), ' ');
+            writer.WriteField(j + 1, plan[size_t(j)].type == 'N' ? fill + text : text + fill);
+        }
+    }
+    const QByteArray bytes = table.Data();
     CFileException fileError;
-    bool complete = true;
-    const bool saved = SaveFileSafely(
-        path,
-        [&](CFile& file) {
-            CDBase table(file);
-            for (const FieldPlan& f : plan)
-                if (!table.AddField(f.name, f.type, f.length, f.decimals)) {
-                    complete = false;
-                    throw CFileException(CFileException::genericException, path);
-                }
-            if (!table.WriteHeader(uint32_t(rows - firstData)))
-                throw CFileException(CFileException::genericException, path);
-            for (const auto& row : values) {
-                if (!table.BeginRecord())
-                    throw CFileException(CFileException::genericException, path);
-                for (int j = 0; j < columns; ++j) {
-                    const int width = plan[size_t(j)].length;
-                    const QByteArray text = ToAnsi(row[size_t(j)]);
-                    // Numbers stand right-aligned, texts left-aligned, both filled with blanks.
-                    const QByteArray fill(std::max<qsizetype>(0, width - text.size()), ' ');
-                    const QByteArray padded = plan[size_t(j)].type == 'N' ? fill + text : text + fill;
-                    if (!table.WriteField(j + 1, padded))
-                        throw CFileException(CFileException::genericException, path);
-                }
-            }
-        },
-        &fileError);
-    if (!saved)
-        return fail(complete ? QStringLiteral("the table could not be written (file error %1)").arg(fileError.m_cause)
-                             : QStringLiteral("the table has more fields than its header holds"));
+    if (!SaveFileSafely(path, [&](CFile& file) { file.Write(bytes.constData(), size_t(bytes.size())); }, &fileError))
+        return fail(QStringLiteral("the table could not be written (file error %1)").arg(fileError.m_cause));
     return true;
 }
 

@@ -267,7 +267,10 @@ bool WriteGridAsBiff(const CGridModel& grid, const QString& path)
     } catch (const std::out_of_range&) {
         return false;  // more rows or columns than the sheet holds
     }
-    return sheet.Save(path);
+    // Made in memory, then saved in one piece.
+    CMemFile mem;
+    sheet.Write(mem);
+    return SaveBytes(path, mem.Data());
 }
 
 bool WriteGridAsCsv(const CGridModel& grid, const QString& path, const QString& separator)
