@@ -1,11 +1,20 @@
 #include "acquisition/hardware/DlgTovixConnection.h"
 
+#include "acquisition/hardware/ControllerHost.h"
+
 #include <QDir>
 #include <QFile>
 
 IMPLEMENT_DYNAMIC(CDlgTovixConnection, CBDialog)
 
 CDlgTovixConnection::CDlgTovixConnection(CWnd* pParent) : CBDialog(IDD, pParent, 220) {}
+
+QString CDlgTovixConnection::GetDownloadFolder() const
+{
+    if (m_downloadFolder.isEmpty())
+        m_downloadFolder = ControllerHost().BuildWorkingPath(QStringLiteral("FTP")) + QLatin1Char('/');
+    return m_downloadFolder;
+}
 
 CDlgTovixConnection::~CDlgTovixConnection()
 {
@@ -21,9 +30,10 @@ BOOL CDlgTovixConnection::CreateModeless(CWnd* pView)
 // Only the files of the folder itself go; sub-folders are left alone.
 void CDlgTovixConnection::ClearDownloadFolder()
 {
-    if (m_downloadFolder.isEmpty())
+    const QString folder = GetDownloadFolder();
+    if (folder.isEmpty() || folder == QStringLiteral("/"))
         return;
-    QDir dir(m_downloadFolder);
+    QDir dir(folder);
     if (!dir.exists())
         return;
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))

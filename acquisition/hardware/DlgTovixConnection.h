@@ -20,8 +20,9 @@ public:
     BOOL CreateModeless(CWnd* pView);
     // Deletes every file of the download folder (nothing when it cannot be read).
     void ClearDownloadFolder();
-    // The download folder, with its final separator.
-    QString GetDownloadFolder() const { return m_downloadFolder; }
+    // The download folder, with its final separator: the working folder's
+    // "FTP" unless another was set.
+    QString GetDownloadFolder() const;
     void SetDownloadFolder(const QString& folder) { m_downloadFolder = folder; }
     bool IsBusy() const { return m_busy; }
 
@@ -29,6 +30,6 @@ public:
 
 protected:
     bool m_parametersSettled = true;
-    QString m_downloadFolder;
+    mutable QString m_downloadFolder;
     bool m_busy = false;
 };

@@ -67,11 +67,11 @@ TEST_F(ViewHardwarePanels, DownloadPanelIsAChildAndEmptiesOnlyItsFolderFiles)
     }
     EXPECT_FALSE(QFile::exists(ftp + QStringLiteral("/late.tif"))) << "the panel empties its folder when it goes";
 
-    // No folder, or one that does not exist: nothing happens.
+    // A folder that does not exist: nothing happens.
     CDlgTovixConnection idle;
-    idle.ClearDownloadFolder();
     idle.SetDownloadFolder(dir.path() + QStringLiteral("/none/"));
     idle.ClearDownloadFolder();
+    EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/outside.tif")));
 }
 
 TEST_F(ViewHardwarePanels, CatalogueDocksAndFollowsTheSeries)
