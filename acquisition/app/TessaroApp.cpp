@@ -1,6 +1,7 @@
 #include "acquisition/app/TessaroApp.h"
 
 #include "acquisition/app/AcqProtocol.h"
+#include "acquisition/app/AppViewServices.h"
 #include "acquisition/app/CabinetAccess.h"
 #include "acquisition/app/DlgSettings.h"
 #include "acquisition/app/MainFrame.h"
@@ -59,6 +60,7 @@ CTessaroApp::CTessaroApp(std::unique_ptr<CSettingsStore> store) : CWinApp(QStrin
 
 CTessaroApp::~CTessaroApp()
 {
+    RemoveViewServices();
     SetImageFrameHost(nullptr);
     m_pMultipleViewsTemplate.reset();
     SetAppCabinet(nullptr);
@@ -138,6 +140,8 @@ BOOL CTessaroApp::InitInstance()
         env.protocolInverse = [this] { return m_pProtocol && m_pProtocol->GetInverse(); };
         env.showSaturation = [this] { return m_pProtocol && m_pProtocol->GetShowSaturation(); };
     }
+    // What the image views and their image controls ask of the application.
+    InstallViewServices(*this);
 
     m_carte->OpenCamera(1);
     if (m_afterStartUp)

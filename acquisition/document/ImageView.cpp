@@ -4,15 +4,21 @@
 // accessors that other windows call.
 #include "acquisition/document/ImageView.h"
 
+#include "acquisition/document/ImageButtonStrip.h"
 #include "acquisition/document/ImageDoc.h"
 #include "acquisition/document/ImageFrame.h"
 #include "acquisition/document/ImageFrameHost.h"
 #include "acquisition/document/ImageViewEnv.h"
 #include "acquisition/document/ImagesDoc.h"
+#include "acquisition/document/Info.h"
 #include "acquisition/document/StaticImgView.h"
+#include "acquisition/hardware/AnimationDlg.h"
 #include "acquisition/hardware/Carte.h"
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
+#include "acquisition/processing/DlgSelGreyLevel.h"
+#include "acquisition/workflow/Dlg3DView.h"
+#include "acquisition/workflow/KineticsAreaDef.h"
 #include "acquisition/records/ImageRecord.h"
 #include "acquisition/workflow/DlgToolbarView.h"
 #include "platform/gdi/Dc.h"
@@ -65,8 +71,12 @@ CImageView::CImageView() : CKDFormView(kTemplateId)
     m_trackTipInfo.rect = RECT{0, 0, 0, 0};
     if (ViewEnv().makeProtocol)
         m_metaStepProtocol = ViewEnv().makeProtocol();
+    m_info = MakeViewOwned<CInfo>();
     m_imageControl = MakeViewOwned<CStaticImgView>();
+    m_buttonStrip = MakeViewOwned<CImageButtonStrip>();
     m_toolbarPanel = MakeViewOwned<CDlgToolbarView>();
+    CreatePanels();
+    m_animationDlg = MakeViewOwned<CAnimationDlg>();
     m_imageIndexList.clear();
 }
 
@@ -76,7 +86,7 @@ CImageView::~CImageView()
     m_p3DView.reset();
     m_pAutoExpoAreaWnd.reset();
     m_pKineticsAreaWnd.reset();
-    m_pGreyLevelDlg.reset();
+    CloseGreyLevelDialog();
     m_pWaitAcqDlg.reset();
     m_trackTipWnd.reset();
 }
@@ -111,6 +121,19 @@ void CImageView::CreateImageControl()
             }
     }
     m_imageControl->Create(QString(), style, rect, this, kImageControlId);
+    // What the control asks of the view that holds it.
+    CStaticImgView::SOwnerHooks& hooks = m_imageControl->m_hooks;
+    hooks.autoExpoAreaOpen = [this] { return m_pAutoExpoAreaWnd != nullptr; };
+    hooks.kineticsAreaOpen = [this] { return m_pKineticsAreaWnd != nullptr; };
+    hooks.binnedPreview = [this](int& index) {
+        index = m_binningIndex;
+        return m_binnedDisplay != 0;
+    };
+    hooks.drawRotationGuide = [this](CDC* dc) {
+        double zx = 1.0, zy = 1.0;
+        m_imageControl->GetZoomFactors(zx, zy);
+        DrawRotationTracker(dc, zx, zy, 0, 0);
+    };
 }
 
 void CImageView::OnInitialUpdate()
@@ -120,6 +143,7 @@ void CImageView::OnInitialUpdate()
     const int32_t bitmaps[7] = {353, 354, 355, 356, 357, 358, 359};
     std::copy(std::begin(bitmaps), std::end(bitmaps), std::begin(m_infoBitmaps));
     m_infoBitmapIndex = 0;
+    m_buttonStrip->Attach(this, 1, 1);
     SetBackgroundMode(6);
     SetBackgroundBitmaps(350, 351);
 
@@ -139,6 +163,8 @@ void CImageView::OnInitialUpdate()
 
     if (m_paneNumber == 0) {
         FillImageButtons();
+        if (HasCurrentImage(doc))
+            m_buttonStrip->SelectImageButton(doc->GetCurrentImageNumber(), true);
         if (doc && doc->GetImageCount() > 0)
             SelectImage(doc, -1, false);
     } else if (doc && m_paneNumber <= doc->GetImageCount()) {
@@ -183,34 +209,32 @@ void CImageView::KillTimer1450()
 
 void CImageView::FillImageButtons()
 {
-}
-
-void CImageView::SetProtocolButtonState(bool open)
-{
-    (void)open;
-}
-
-void CImageView::RefreshPanelsForImage(CImagesDoc* doc, bool quiet)
-{
-    (void)doc;
-    (void)quiet;
-}
-
-void CImageView::RefreshFramePanels(CImagesDoc* doc, bool a, bool b, bool c)
-{
-    (void)doc;
-    (void)a;
-    (void)b;
-    (void)c;
-    RefreshPanelsForImage(doc, false);
-}
-
-void CImageView::CloseProcessingPanels()
-{
+    CImagesDoc* doc = GetImagesDoc();
+    if (!doc || !m_buttonStrip)
+        return;
+    for (int n = m_buttonStrip->GetImageCount() + 1; n <= doc->GetImageCount(); ++n)
+        m_buttonStrip->AddImageButtons(doc->GetImage(n)->GetName(), false);
 }
 
 void CImageView::RefreshAfterImageChange()
 {
+    CImagesDoc* doc = GetImagesDoc();
+    if (HasCurrentImage(doc)) {
+        const bool complete = doc->GetCurrentPanel() != 4;
+        if (!m_p3DView && !IsAnyAreaWindowOpen() && !IsAnyPostPanelVisible()) {
+            const int current = doc->GetCurrentImageNumber();
+            if (current != 1)
+                doc->SetCurrentImage(1);
+            doc->SetCurrentFrameComplete(complete);
+            if (current != 1)
+                doc->SetCurrentImage(current);
+            doc->SetCurrentFrameComplete(complete);
+        }
+        if (m_exposureAfterAutofocus)
+            RefreshFramePanels(doc, true, false, true);
+    }
+    if (m_info->GetSafeHwnd())
+        m_info->DestroyWindow();
 }
 
 void CImageView::MoveMetaProtocolInfo()
@@ -262,17 +286,7 @@ void CImageView::LayoutImageControl(bool repaint)
     LimitLiveDisplaySize(s);
 
     // Panels along the bottom, then the tool bar above them.
-    CRect panels;
-    CRect client;
-    GetClientRect(&client);
-    for (CWnd* panel : BottomPanels()) {
-        if (!IsPanelVisible(panel))
-            continue;
-        DockPanel(panel);
-        panel->GetWindowRect(&panels);
-        ScreenToClient(&panels);
-        break;
-    }
+    const CRect panels = DockBottomPanels();
     const bool toolbar = m_toolbarPanel->GetSafeHwnd() != nullptr;
     if (toolbar)
         m_toolbarPanel->PlaceInView(this, panels.IsRectEmpty() ? nullptr : &panels);
@@ -401,7 +415,7 @@ void CImageView::LayoutImageControl(bool repaint)
     if (!fit && hasImage) {
         int sx = 0, sy = 0;
         doc->GetCurrentScrollPos(sx, sy);
-        control->SetScrollPosClamped(POINT{sx, sy});
+        control->SetScrollPositions(sx, sy);
     }
     if (repaint)
         Invalidate(FALSE);
@@ -418,6 +432,9 @@ void CImageView::LayoutImageControl(bool repaint)
         m_imageArea = area;
     else
         m_imageArea.UnionRect(CRect(m_imageArea), area);
+    if (m_pGreyLevelDlg && m_pGreyLevelDlg->GetSafeHwnd())
+        m_pGreyLevelDlg->Layout(0);
+    Place3DView();
 }
 
 CRect CImageView::ControlInnerRect() const
@@ -466,6 +483,7 @@ void CImageView::OnSize(UINT nType, int cx, int cy)
     if (!m_imageControl->IsFitToWindow() && doc && doc->GetImageCount() > 0 && CurrentImageSize(doc, size))
         m_imageControl->LayoutScrollBars(size.cx, size.cy, true);
     m_imageControl->KeepCentreOnResize(centre);
+    m_buttonStrip->ShiftButtons(0, 0);
     MoveMetaProtocolInfo();
 }
 
@@ -529,13 +547,16 @@ BOOL CImageView::OnEraseBkgnd(CDC* pDC)
 {
     if (!CKDFormView::OnEraseBkgnd(pDC))
         return FALSE;
+    m_buttonStrip->PrepareBackgrounds(pDC);
     return TRUE;
 }
 
 void CImageView::Redraw(bool imageOnly)
 {
-    if (m_p3DView)
+    if (m_p3DView) {
+        Redraw3DView();
         return;
+    }
     if (!m_imageControl->GetSafeHwnd())
         return;
     m_imageControl->RebuildZoomedImage();
@@ -599,6 +620,23 @@ UINT CImageView::GaugeBitmapFor(int highLevel)
 
 void CImageView::UpdateInfoGauge()
 {
+    if (!m_info->GetSafeHwnd() || !m_imageControl->GetSafeHwnd())
+        return;
+    const CRect inner = ControlInnerRect();
+    const CPoint place = inner.TopLeft() + CPoint(20, 20);
+    CRect at;
+    m_info->GetWindowRect(&at);
+    ScreenToClient(&at);
+    if (at.TopLeft() != place)
+        m_info->SetWindowPos(nullptr, place.x, place.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (m_infoBitmapIndex < 0) {
+        CImagesDoc* doc = GetImagesDoc();
+        CBaseDib* shown = HasCurrentImage(doc) ? doc->GetCurrentPaletteDib() : nullptr;
+        m_info->SetSecondBitmap(GaugeBitmapFor(shown ? shown->GetHighLevel() : 0));
+    } else {
+        m_info->SetBitmap(UINT(m_infoBitmaps[m_infoBitmapIndex % 7]));
+        m_infoBitmapIndex = (m_infoBitmapIndex + 1) % 7;
+    }
 }
 
 // ---------------------------------------------------------------- treatment records
@@ -628,6 +666,7 @@ void CImageView::RecordBandRemoval(CImagesDoc* doc, int a, bool white)
 
 void CImageView::OnDestroy()
 {
+    m_buttonStrip->RemoveAll();
     m_focusValues.clear();
     SwitchOffLights();
     // The darkroom stays dark behind an open door.
@@ -638,6 +677,8 @@ void CImageView::OnDestroy()
             if (carte->GetEpiLightState(on, a, b, high))
                 carte->SetEpiLight(true, false, false, true, 0);
         }
+        // The camera board sends no more frames to a view that is going.
+        carte->DetachView(this);
     }
     for (UINT_PTR* timer : {&m_timer1050, &m_timer1049, &m_liveGuardTimer, &m_magnifierResumeTimer}) {
         if (*timer)

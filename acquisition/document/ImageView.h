@@ -107,6 +107,8 @@ public:
     bool IsAcquisitionKind0() const { return m_acquisitionKind == 0; }
     bool IsAcquisitionKind2() const { return m_acquisitionKind == 2; }
     bool IsThreeDViewOpen() const { return m_p3DView != nullptr; }
+    bool IsTextEditorOpen() const;
+    bool IsRotationPanelOpen() const;
     void KillThreeDViewTimer();
     BOOL IsToolWindowOpen(bool include3D) const;
     BOOL IsPostProcessingPanelOpen(bool include3D) const;
@@ -201,7 +203,7 @@ public:
     void CloseProtocolPanel();
     void ApplyCropRectangle();
     void UpdateProtocolPanel(int page);
-    void DrawRotationTracker(CDC* pDC, int parameter);
+    void DrawRotationTracker(CDC* pDC, double zoomX, double zoomY, int offsetX, int offsetY);
     // Docks a panel along the bottom of the view and shows it.
     void DockPanel(CWnd* panel);
     static bool IsPanelVisible(const CWnd* panel);
@@ -451,10 +453,24 @@ protected:
     void PassToControl(UINT message, UINT flags, CPoint point);
     bool IsAnyAreaWindowOpen() const { return m_pAutoExpoAreaWnd || m_pKineticsAreaWnd; }
     bool IsAnyPostPanelVisible() const;
-    bool IsTextEditorOpen() const;
-    bool IsRotationPanelOpen() const;
-    // The panels along the bottom in the order the layout docks them.
-    std::vector<CWnd*> BottomPanels() const;
+    void CreatePanels();
+    // Re-docks the open panels along the bottom; the rectangle of the one
+    // the tool bar sits on (client coordinates; empty when none is open).
+    CRect DockBottomPanels();
+    void RefreshEditPanel();
+    void ScrollToStoredPosition();
+    void AfterPanelChange();
+    int CurrentSidePanel() const;
+    // The range chosen in the grey-level pop-up; false when it is not open.
+    bool ChosenRange(int& low, int& high, float& gamma) const;
+    void CloseGreyLevelDialog();
+    void Show3DViewImage(CImagesDoc* doc);
+    void Place3DView();
+    bool Copy3DView();
+    void Redraw3DView();
+    void CloseImageList();
+    // Images listed by the strip (the document's when the strip has no window).
+    int StripImageCount() const;
     bool m_trackTipShownNow = false;
     std::unique_ptr<CToolTipCtrl> m_trackTipWnd;
 };

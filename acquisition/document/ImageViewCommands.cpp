@@ -6,6 +6,7 @@
 #include "acquisition/document/ImageView.h"
 
 #include "acquisition/app/AcqProtocol.h"
+#include "acquisition/document/ImageButtonStrip.h"
 #include "acquisition/document/ImageDoc.h"
 #include "acquisition/document/ImageFrame.h"
 #include "acquisition/document/ImageFrameHost.h"
@@ -198,16 +199,6 @@ void CImageView::ApplyAutoDisplayRange(CImagesDoc* doc, bool notify)
     doc->FreeCurrentHistogram();
 }
 
-bool CImageView::RefreshGreyLevelDialog(CImagesDoc* doc)
-{
-    (void)doc;
-    return false;
-}
-
-void CImageView::ToggleGreyLevelDialog()
-{
-}
-
 void CImageView::RestartMagnifierTimer()
 {
     if (m_magnifierResumeTimer)
@@ -247,9 +238,10 @@ LRESULT CImageView::OnDisplayRange(WPARAM wParam, LPARAM lParam)
     if (code != 5)
         wait.emplace();
     CStaticImgView& control = *m_imageControl;
-    // The chosen range: the current one until a range tool is open.
+    // The chosen range: the grey-level pop-up's, else the image's own.
     int low = doc->GetCurrentMin(), high = doc->GetCurrentMax();
     float gamma = doc->GetCurrentGamma();
+    ChosenRange(low, high, gamma);
     switch (code) {
     case 0: {
         if (low != doc->GetCurrentMin() || high != doc->GetCurrentMax() || gamma != doc->GetCurrentGamma()) {
@@ -291,7 +283,7 @@ LRESULT CImageView::OnDisplayRange(WPARAM wParam, LPARAM lParam)
         Redraw(true);
         break;
     case 2:
-        m_pGreyLevelDlg.reset();
+        CloseGreyLevelDialog();
         if (m_toolbarPanel->GetSafeHwnd())
             m_toolbarPanel->SetImageDisplayState(false);
         break;
@@ -424,9 +416,10 @@ LRESULT CImageView::OnDisplayCommand(WPARAM wParam, LPARAM lParam)
         break;
     }
     case 8:
-        if (m_p3DView || IsAnyAreaWindowOpen())
-            break;
-        CopyImageToClipboard();
+        if (m_p3DView)
+            Copy3DView();
+        else if (!IsAnyAreaWindowOpen())
+            CopyImageToClipboard();
         break;
     case 11:
         if (lParam == 0 && !m_p3DView && !IsAnyAreaWindowOpen() && m_pGreyLevelDlg)
@@ -478,27 +471,6 @@ void CImageView::CopyImageToClipboard()
     m_imageControl->CopyToClipboard(this, &shown);
 }
 
-void CImageView::Toggle3DView()
-{
-}
-
-void CImageView::ShowPseudoColorKey(bool quiet)
-{
-    (void)quiet;
-}
-
-void CImageView::DeletePseudoColorCopies()
-{
-    CImagesDoc* doc = GetImagesDoc();
-    if (HasCurrent(doc))
-        doc->SetCurrentPseudoColorCount(0);
-}
-
-void CImageView::SyncMultiplexAutofit(CImagesDoc* doc)
-{
-    (void)doc;
-}
-
 void CImageView::InvalidateEditButtons()
 {
 }
@@ -537,6 +509,9 @@ void CImageView::SelectImage(CImagesDoc* doc, int number, bool force)
     }
     number = std::clamp(number, 1, doc->GetImageCount());
     doc->SetCurrentImage(number);
+    m_buttonStrip->SelectImageButton(number, true);
+    if (number == 1)
+        m_buttonStrip->ScrollBack(true);
     doc->SetCurrentAnnotationMode(IsTextEditorOpen() ? 1 : 0);
     if (!RefreshGreyLevelDialog(doc) && !doc->IsCurrentImageNew()) {
         int low = 0, high = 0;
@@ -564,12 +539,13 @@ void CImageView::SelectImage(CImagesDoc* doc, int number, bool force)
     control.SetImage(doc->GetCurrentPaletteDib(), false);
     int sx = 0, sy = 0;
     doc->GetCurrentScrollPos(sx, sy);
-    control.SetScrollPosClamped(POINT{sx, sy});
+    control.SetScrollPositions(sx, sy);
     if (m_acquisitionMode != 2)
         doc->UpdateAllViews(nullptr);
     if (DYNAMIC_DOWNCAST(CImageFrame, GetParentFrame()))
         InvalidateEditButtons();
     ShowPseudoColorKey(false);
+    Show3DViewImage(doc);
 }
 
 LRESULT CImageView::OnSelectImage(WPARAM wParam, LPARAM lParam)
@@ -587,6 +563,12 @@ LRESULT CImageView::OnSelectImage(WPARAM wParam, LPARAM lParam)
         return 0;
     if (number != doc->GetCurrentImageNumber() && number >= 1 && number <= doc->GetImageCount()) {
         const bool seriesBusy = m_acquisitionMode == 3 || m_seriesCountdownTimer != 0;
+        if (!seriesBusy) {
+            if (number < doc->GetCurrentImageNumber())
+                m_buttonStrip->ScrollBack(true);
+            else
+                m_buttonStrip->ScrollAndHighlight(true);
+        }
         if (lParam >= 1 && lParam <= 0xFFFE)
             doc->GetImage(number)->SetPanel(int(lParam) - 1);
         if (!seriesBusy)
@@ -602,6 +584,10 @@ LRESULT CImageView::OnSelectImage(WPARAM wParam, LPARAM lParam)
 
 void CImageView::OnImageButton()
 {
+    // Image n's caption is button 2n + 4 of the strip, its companion 2n + 5.
+    const int index = m_buttonStrip->GetPointedButton();
+    if (index >= CImageButtonStrip::kFixedButtons)
+        OnImageButtonNumber(index - 4);
 }
 
 void CImageView::OnImageButtonNumber(int buttonNumber)
@@ -623,12 +609,14 @@ void CImageView::OnImageButtonNumber(int buttonNumber)
     if (!companion) {
         SelectImage(doc, number, false);
         rememberForSeries();
+        m_buttonStrip->RelayoutFixedButtons();
         return;
     }
     if (doc->GetImageCount() < CImagesDoc::kMaxImages) {
         if (doc->GetImage(number)->IsNewImage() || seriesBusy)
             return;
         CloseImage(number);
+        m_buttonStrip->ShiftButtons(0, 0);
         return;
     }
     SelectImage(doc, number, false);
@@ -638,6 +626,7 @@ void CImageView::OnImageButtonNumber(int buttonNumber)
 
 void CImageView::OnPreviousImage()
 {
+    m_buttonStrip->ScrollBack(false);
     CImagesDoc* doc = GetImagesDoc();
     if (doc && doc->GetCurrentImageNumber() >= 2)
         SelectImage(doc, doc->GetCurrentImageNumber() - 1, false);
@@ -645,13 +634,15 @@ void CImageView::OnPreviousImage()
 
 void CImageView::OnNextImage()
 {
+    m_buttonStrip->ScrollAndHighlight(false);
     CImagesDoc* doc = GetImagesDoc();
-    if (doc && doc->GetCurrentImageNumber() < doc->GetImageCount())
+    if (doc && doc->GetCurrentImageNumber() < StripImageCount())
         SelectImage(doc, doc->GetCurrentImageNumber() + 1, false);
 }
 
 void CImageView::OnFirstImage()
 {
+    m_buttonStrip->ScrollBack(true);
     CImagesDoc* doc = GetImagesDoc();
     if (doc && doc->GetCurrentImageNumber() != 1)
         SelectImage(doc, 1, false);
@@ -659,9 +650,17 @@ void CImageView::OnFirstImage()
 
 void CImageView::OnLastImage()
 {
-    CImagesDoc* doc = GetImagesDoc();
-    if (doc)
-        SelectImage(doc, doc->GetImageCount(), false);
+    m_buttonStrip->ScrollAndHighlight(true);
+    if (CImagesDoc* doc = GetImagesDoc())
+        SelectImage(doc, StripImageCount(), false);
+}
+
+int CImageView::StripImageCount() const
+{
+    // The strip lists the document's images; without its window it has none.
+    const CImagesDoc* doc = GetImagesDoc();
+    const int strip = m_buttonStrip->GetImageCount();
+    return strip > 0 ? strip : doc ? doc->GetImageCount() : 0;
 }
 
 void CImageView::OnCloseAllImages()
@@ -674,6 +673,7 @@ void CImageView::OnCloseAllImages()
         return;
     if (Box(627, MB_ICONQUESTION | MB_YESNO) != IDYES)
         return;
+    m_buttonStrip->ScrollBack(true);
     SelectImage(doc, 1, false);
     // The last image goes while more than one remains; a new image, or one
     // that stays (its save refused), ends the loop.
@@ -685,22 +685,17 @@ void CImageView::OnCloseAllImages()
         if (doc->GetImageCount() == last)
             break;
     }
-}
-
-void CImageView::OnImageList()
-{
+    m_buttonStrip->ShiftButtons(0, 0);
 }
 
 LRESULT CImageView::OnImageListPick(WPARAM wParam, LPARAM lParam)
 {
     CImagesDoc* doc = GetImagesDoc();
-    if (wParam == 1 && doc)
+    if (wParam == 1 && doc) {
+        m_buttonStrip->ScrollToImage(int(lParam) + 1);
         SelectImage(doc, int(lParam) + 1, false);
-    return 0;
-}
-
-LRESULT CImageView::OnKineticsArea(WPARAM, LPARAM)
-{
+    }
+    CloseImageList();
     return 0;
 }
 
@@ -716,9 +711,17 @@ void CImageView::CloseImage(int number)
         return;
     SelectImage(doc, number, false);
     DeletePseudoColorCopies();
+    // The control lets go of the picture before the image may go with it.
+    if (m_imageControl->GetSafeHwnd())
+        m_imageControl->SetImage(nullptr, false);
     const bool removed = doc->RemoveImage(number);
+    if (removed)
+        m_buttonStrip->RemoveImageButtons(2 * number);
+    m_buttonStrip->ScrollBack(false);
     SelectImage(doc, number - 1, false);
-    if (m_imageControl->GetSafeHwnd()) {
+    if (m_p3DView) {
+        Redraw3DView();
+    } else if (m_imageControl->GetSafeHwnd()) {
         if (HasCurrent(doc))
             m_imageControl->SetImage(doc->GetCurrentPaletteDib(), false);
         Redraw(true);

@@ -1,0 +1,432 @@
+// The image view: the layout of its image control, the print rectangle, the
+// signal gauge, palettes, zoom and display commands, image selection and
+// closing, the tracking tooltip with the pixel value, and an image file
+// opened into an image window and shown.
+#include "acquisition/document/ImageView.h"
+
+#include "acquisition/document/ImageDoc.h"
+#include "acquisition/document/ImageDocEnv.h"
+#include "acquisition/document/ImageFrame.h"
+#include "acquisition/document/ImageFrameHost.h"
+#include "acquisition/document/ImageOpList.h"
+#include "acquisition/document/ImageViewEnv.h"
+#include "acquisition/document/ImagesDoc.h"
+#include "acquisition/document/StaticImgView.h"
+#include "acquisition/image/BaseDib.h"
+#include "acquisition/image/Dib.h"
+#include "acquisition/workflow/DlgToolbarView.h"
+#include "platform/gdi/SystemTables.h"
+#include "platform/resources/Resources.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/testing/ServiceDoubles.h"
+#include "platform/testing/WindowDriver.h"
+#include "platform/ui/FrameWnd.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CViewHost : public CImageFrameHost
+{
+public:
+    QString GetCabinetName() override { return QStringLiteral("Cabinet"); }
+    QString LoadText(UINT id) override
+    {
+        switch (id) {
+        case 328: return QStringLiteral("New Image");
+        case 627: return QStringLiteral("Do you want to close all images ?");
+        case 858: return QStringLiteral("X: %d, Y: %d  Intensity: %d");
+        default: return QStringLiteral("text %1").arg(id);
+        }
+    }
+};
+
+// Writes an 8-bit grey TIFF of the pixels the expression of x and y gives
+// (row 0 at the top); by default 5 x + y.
+bool WritePatternTiff(const QString& path, int width, int height, const char* expression = "5 * x + y")
+{
+    QProcess py;
+    py.start("/usr/bin/python3",
+             {"-c",
+              QStringLiteral("import sys, numpy, tifffile; w, h = int(sys.argv[2]), int(sys.argv[3]); "
+                             "a = numpy.fromfunction(lambda y, x: %1, (h, w)); "
+                             "tifffile.imwrite(sys.argv[1], a.astype(numpy.uint8))")
+                  .arg(QLatin1String(expression)),
+              path, QString::number(width), QString::number(height)});
+    return py.waitForFinished(60000) && py.exitCode() == 0 && QFile::exists(path);
+}
+
+class ImageViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* source = std::getenv("OZ_SOURCE_DIR");
+        oz::res::SetResourcesFolder(QString::fromLocal8Bit(source ? source : ".") + "/resources");
+        oz::res::SetResourceProgram(QStringLiteral("ozmira"));
+        oz::document::ResetEnv();
+        oz::document::ResetViewEnv();
+        oz::document::Env().loadText = [this](uint32_t n) { return host.LoadText(n); };
+        SetImageFrameHost(&host);
+    }
+    void TearDown() override
+    {
+        if (parent && parent->GetSafeHwnd())
+            parent->DestroyWindow();
+        parent.reset();
+        SetImageFrameHost(nullptr);
+        oz::document::ResetEnv();
+        oz::document::ResetViewEnv();
+        oz::res::SetResourcesFolder(QString());
+        oz::res::SetResourceProgram(QString());
+    }
+
+    // A view of w x h pixels on a document of `count` images of the given
+    // size, shown at 100 % (or fitted).
+    void MakeView(int w, int h, int imageW, int imageH, bool fit, int count = 1)
+    {
+        oz::document::Env().frameSize = [imageW, imageH](int& fw, int& fh) { fw = imageW, fh = imageH; };
+        doc = new CImagesDoc;
+        ASSERT_TRUE(doc->OnNewDocument());
+        ASSERT_TRUE(doc->CreateCurrentBlank(imageW, imageH, 8));
+        for (int i = 1; i < count; ++i)
+            ASSERT_TRUE(doc->AddImageCopy(*doc->GetImage(1), false, true, false, false));
+        for (int n = 1; n <= count; ++n) {
+            doc->GetImage(n)->SetAutofit(fit);
+            doc->GetImage(n)->SetZoomPercent(100);
+            doc->GetImage(n)->SetFrameComplete(1);
+            doc->GetImage(n)->SetModified(0);
+            if (n > 1)
+                doc->GetImage(n)->SetNewImage(false);
+        }
+        doc->SetCurrentImage(1);
+        Show(w, h);
+    }
+    void Show(int w, int h)
+    {
+        parent = std::make_unique<CWnd>();
+        ASSERT_TRUE(parent->CreateEx(0, QString(), QStringLiteral("host"), WS_POPUP | WS_VISIBLE, 0, 0, w, h,
+                                     nullptr, 0));
+        view = new CImageView;
+        CCreateContext context;
+        context.m_pCurrentDoc = doc;
+        ASSERT_TRUE(view->Create(QString(), QString(), WS_CHILD | WS_VISIBLE, CRect(0, 0, w, h), parent.get(),
+                                 AFX_IDW_PANE_FIRST, &context));
+        static_cast<CView*>(view)->OnInitialUpdate();
+    }
+    CStaticImgView& Control() { return *view->GetImageControl(); }
+    // The control's window in the view's client coordinates.
+    CRect ControlRect()
+    {
+        CRect r;
+        Control().GetWindowRect(&r);
+        view->ScreenToClient(&r);
+        return r;
+    }
+    // The height the layout works in: down to 5 pixels above the tool bar.
+    int LayoutHeight()
+    {
+        CRect bar, me;
+        view->GetToolbarPanel()->GetWindowRect(&bar);
+        view->GetWindowRect(&me);
+        return bar.top - 5 - me.top;
+    }
+
+    oz::test::CServiceDoubles doubles;
+    CViewHost host;
+    std::unique_ptr<CWnd> parent;
+    CImagesDoc* doc = nullptr;
+    CImageView* view = nullptr;
+};
+
+} // namespace
+
+TEST(ImageViewRules, PrintRectangleKeepsTheImageProportionsOnThePage)
+{
+    struct Case
+    {
+        int w, h;
+        bool landscape;
+        CRect expected;
+    };
+    const Case cases[] = {
+        {1000, 500, false, CRect(0, 0, 4000, 2000)},   // wide: the page width
+        {500, 1000, false, CRect(0, 0, 1500, 3000)},   // tall: the page height
+        {1000, 500, true, CRect(0, 0, 4000, 2000)},    // landscape: the height overflows, the width binds
+        {500, 1000, true, CRect(0, 0, 1500, 3000)},    // landscape tall: the width overflows
+        {0, 100, false, CRect()},                      // no image: nothing to print
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CImageView::PrintRect(c.w, c.h, 4000, 3000, c.landscape), c.expected)
+            << c.w << " x " << c.h << (c.landscape ? " landscape" : "");
+}
+
+TEST(ImageViewRules, SignalGaugeBitmapsByHighLevel)
+{
+    const std::pair<int, UINT> cases[] = {{0, 362},   {80, 362},  {81, 363},  {150, 363}, {151, 364},
+                                          {220, 364}, {221, 365}, {254, 365}, {255, 366}};
+    for (const auto& [level, bitmap] : cases)
+        EXPECT_EQ(CImageView::GaugeBitmapFor(level), bitmap) << level;
+}
+
+TEST(ImageViewRules, PalettePresetsRunFromTheEndColourToTheStartColour)
+{
+    uint8_t rgb[768];
+    const auto entry = [&](int k) { return std::array<int, 3>{rgb[3 * k], rgb[3 * k + 1], rgb[3 * k + 2]}; };
+    CImageView::BuildPaletteTriples(1, rgb);
+    EXPECT_EQ(entry(0), (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(entry(255), (std::array<int, 3>{255, 255, 255}));
+    EXPECT_EQ(entry(128), (std::array<int, 3>{128, 128, 128}));
+    CImageView::BuildPaletteTriples(6, rgb);
+    EXPECT_EQ(entry(0), (std::array<int, 3>{254, 254, 254}));
+    EXPECT_EQ(entry(255), (std::array<int, 3>{0, 0, 0}));
+    CImageView::BuildPaletteTriples(2, rgb);
+    EXPECT_EQ(entry(255), (std::array<int, 3>{255, 63, 0}));
+    EXPECT_EQ(entry(0), (std::array<int, 3>{0, 0, 0}));
+    // 255 and -1 are code 1.
+    uint8_t one[768], other[768];
+    CImageView::BuildPaletteTriples(1, one);
+    for (int code : {255, -1}) {
+        CImageView::BuildPaletteTriples(code, other);
+        EXPECT_EQ(std::memcmp(one, other, sizeof one), 0) << code;
+    }
+    // The default design: black at the start, the pegs' colours at their places.
+    CImageView::BuildPaletteTriples(0, rgb);
+    EXPECT_EQ(entry(0), (std::array<int, 3>{0, 0, 0}));
+    const int peg = int(0.2980392 * 256) + 1;   // the first entry at or past the second peg
+    EXPECT_NEAR(rgb[3 * peg], 62, 1);
+    EXPECT_NEAR(rgb[3 * peg + 1], 168, 1);
+    EXPECT_NEAR(rgb[3 * 255], 255, 1);
+    EXPECT_NEAR(rgb[3 * 255 + 1], 19, 1);
+}
+
+TEST_F(ImageViewTest, ControlLayoutFollowsTheViewAndTheImage)
+{
+    struct Case
+    {
+        const char* what;
+        int imageW, imageH;
+        bool fit;
+    };
+    const Case cases[] = {
+        {"fits: centred on the image size", 400, 300, false},
+        {"too wide: the view width less 16 from x 8", 2000, 300, false},
+        {"too high: a vertical bar beside the image", 400, 2000, false},
+        {"fitted, width-bound", 2000, 500, true},
+        {"fitted, height-bound", 500, 2000, true},
+    };
+    const int edge = GetSystemMetrics(SM_CXEDGE);
+    const int bar = GetSystemMetrics(SM_CXVSCROLL);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeView(900, 700, c.imageW, c.imageH, c.fit);
+        const int W = 900, H = LayoutHeight();
+        ASSERT_GT(H, 100);
+        const CRect r = ControlRect();
+        CSize client(r.Width() - 2 * edge, r.Height() - 2 * edge);
+        switch (&c - cases) {
+        case 0:
+            EXPECT_EQ(client, CSize(400, 300));
+            EXPECT_EQ(r.left, (W - 400) / 2);
+            EXPECT_EQ(r.top, std::max((H - 300) / 2, 34));
+            break;
+        case 1:
+            EXPECT_EQ(r.left, 8);
+            EXPECT_EQ(client.cx, W - 16);
+            EXPECT_EQ(client.cy, 300 + bar);
+            break;
+        case 2:
+            EXPECT_EQ(client.cx, 400 + bar);
+            EXPECT_EQ(r.top, 34);
+            EXPECT_EQ(client.cy, H - 34);
+            break;
+        case 3:
+            EXPECT_EQ(r.left, 8);
+            EXPECT_EQ(client.cx, W - 16);
+            EXPECT_EQ(client.cy, (W - 16) / 4);
+            EXPECT_GE(r.top, 34);
+            break;
+        case 4:
+            EXPECT_EQ(client.cx, (H - 8) / 4);
+            EXPECT_EQ(r.left, (W - client.cx) / 2);
+            EXPECT_EQ(r.top, 34);
+            EXPECT_EQ(client.cy, H - 34);
+            break;
+        }
+        parent->DestroyWindow();
+    }
+}
+
+TEST_F(ImageViewTest, ZoomOfNothingIsRefusedAndAZoomLeavesFitMode)
+{
+    MakeView(900, 700, 600, 400, true);
+    ASSERT_TRUE(Control().IsFitToWindow());
+    for (LPARAM refused : {LPARAM(0), LPARAM(-25)}) {
+        view->SendMessage(WM_VIEW_DISPLAY_COMMAND, 7, refused);
+        EXPECT_TRUE(Control().IsFitToWindow()) << refused;
+        EXPECT_EQ(view->m_magnifierResumeTimer, 0u);
+    }
+    // Codes the view leaves to others change nothing.
+    for (WPARAM code : {1, 5, 6, 9, 10})
+        view->SendMessage(WM_VIEW_DISPLAY_COMMAND, code, 150);
+    EXPECT_TRUE(Control().IsFitToWindow());
+
+    view->SendMessage(WM_VIEW_DISPLAY_COMMAND, 7, 150);
+    EXPECT_FALSE(Control().IsFitToWindow());
+    EXPECT_DOUBLE_EQ(Control().GetZoom(), 1.5);
+    EXPECT_EQ(view->GetToolbarPanel()->GetZoom(), 150);
+    EXPECT_TRUE(view->GetToolbarPanel()->IsZoomEditEnabled());
+    EXPECT_NE(view->m_magnifierResumeTimer, 0u) << "the one-second magnifier timer restarts";
+    int percent = 0;
+    EXPECT_FALSE(doc->GetCurrentZoom(percent));
+    EXPECT_EQ(percent, 150);
+
+    // Autofit switches back; the tool bar's zoom field follows.
+    view->SendMessage(WM_VIEW_DISPLAY_COMMAND, 0, 0);
+    EXPECT_TRUE(Control().IsFitToWindow());
+    EXPECT_FALSE(view->GetToolbarPanel()->IsZoomEditEnabled());
+    EXPECT_TRUE(doc->GetCurrentZoom(percent));
+}
+
+TEST_F(ImageViewTest, PaletteMessageColoursTheImageAndIsRecorded)
+{
+    MakeView(900, 700, 64, 48, false);
+    const int before = doc->GetCurrentOperations().GetCount();
+    view->SendMessage(WM_VIEW_DISPLAY_RANGE, 3, 255);   // 255 is grey, code 1
+    EXPECT_EQ(doc->GetCurrentDisplayKind(), 1);
+    ASSERT_EQ(doc->GetCurrentOperations().GetCount(), before + 1);
+    view->SendMessage(WM_VIEW_DISPLAY_RANGE, 3, 2);
+    EXPECT_EQ(doc->GetCurrentDisplayKind(), 2);
+    // The image's colour table keeps blue, green, red: entry 255 of code 2 is (255, 63, 0).
+    const uint8_t* table = doc->GetCurrentPalette();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table[4 * 255 + 2], 255);
+    EXPECT_EQ(table[4 * 255 + 1], 63);
+    EXPECT_EQ(table[4 * 255 + 0], 0);
+    EXPECT_EQ(doc->GetCurrentOperations().GetCount(), before + 2);
+    // Code 4 does nothing at all.
+    view->SendMessage(WM_VIEW_DISPLAY_RANGE, 4, 5);
+    EXPECT_EQ(doc->GetCurrentOperations().GetCount(), before + 2);
+}
+
+TEST_F(ImageViewTest, SelectionNavigationAndClosingAll)
+{
+    MakeView(900, 700, 64, 48, false, 3);
+    // Previous on image 1 does nothing; an option from 1 to 0xFFFE becomes the image's panel.
+    view->SendMessage(WM_COMMAND, CImageView::ID_PREVIOUS_IMAGE, 0);
+    EXPECT_EQ(doc->GetCurrentImageNumber(), 1);
+    view->SendMessage(WM_VIEW_SELECT_IMAGE, 2, 5);
+    EXPECT_EQ(doc->GetCurrentImageNumber(), 2);
+    EXPECT_EQ(doc->GetImage(2)->GetPanel(), 4);
+    view->SendMessage(WM_COMMAND, CImageView::ID_LAST_IMAGE, 0);
+    EXPECT_EQ(doc->GetCurrentImageNumber(), 3);
+    view->SendMessage(WM_COMMAND, CImageView::ID_NEXT_IMAGE, 0);
+    EXPECT_EQ(doc->GetCurrentImageNumber(), 3) << "next on the last image does nothing";
+    view->SendMessage(WM_COMMAND, CImageView::ID_FIRST_IMAGE, 0);
+    EXPECT_EQ(doc->GetCurrentImageNumber(), 1);
+
+    // The companion button of image 1 (the new image) closes nothing.
+    view->OnImageButtonNumber(2 * 1 + 1);
+    EXPECT_EQ(doc->GetImageCount(), 3);
+
+    // Close all: refused, then accepted; image 1 stays.
+    doubles.boxes->Answer(627, IDNO, 1);
+    view->SendMessage(WM_COMMAND, CImageView::ID_CLOSE_ALL_IMAGES, 0);
+    EXPECT_EQ(doc->GetImageCount(), 3);
+    doubles.boxes->Answer(627, IDYES);
+    view->SendMessage(WM_COMMAND, CImageView::ID_CLOSE_ALL_IMAGES, 0);
+    EXPECT_EQ(doc->GetImageCount(), 1);
+    EXPECT_EQ(doc->GetCurrentImageNumber(), 1);
+}
+
+TEST_F(ImageViewTest, ShiftOverTheImageShowsThePixelValueBesideTheCursor)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("pattern.tif");
+    if (!WritePatternTiff(path, 40, 20))
+        GTEST_SKIP() << "no python with tifffile";
+    MakeView(900, 700, 64, 48, false);
+    ASSERT_TRUE(doc->OpenImageFile(path, 0));
+    doc->GetImage(2)->SetAutofit(false);
+    doc->GetImage(2)->SetZoomPercent(100);
+    view->SelectImage(doc, 1, true);
+    view->SelectImage(doc, 2, true);
+    ASSERT_TRUE(doc->GetCurrentImage()->GetFileName().startsWith(QStringLiteral("pattern")));
+    ASSERT_FALSE(Control().IsFitToWindow());
+
+    RECT inner{};
+    Control().GetInnerRect(inner);
+    CPoint at(inner.left + 10, inner.top + 5);
+    view->ScreenToClient(&at);
+    view->SendMessage(WM_MOUSEMOVE, MK_SHIFT, MAKELPARAM(at.x, at.y));
+    CToolTipCtrl* tip = view->GetTrackTip();
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->GetToolText(), QStringLiteral("X: 10, Y: 5  Intensity: 55"));
+    CRect tipRect;
+    tip->GetWindowRect(&tipRect);
+    EXPECT_EQ(tipRect.TopLeft(), CPoint(inner.left + 20, inner.top + 15)) << "10 pixels right of and below the cursor";
+
+    // Shift released: the next move takes the tooltip away.
+    view->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(at.x + 1, at.y));
+    EXPECT_EQ(view->GetTrackTip(), nullptr);
+}
+
+TEST_F(ImageViewTest, AnImageFileOpenedInAnImageWindowIsShown)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("gel.tif");
+    if (!WritePatternTiff(path, 1600, 800, "x * 150 // w + y * 100 // h"))
+        GTEST_SKIP() << "no python with tifffile";
+    // The image window as the program makes it: template, frame, panes, view.
+    struct CApp : CWinApp
+    {
+        CSettingsStore* GetSettingsStore() override { return store.get(); }
+        std::unique_ptr<CSettingsStore> store;
+    } app;
+    app.store = std::make_unique<CSettingsStore>(CSettingsStore::OpenFile(dir.filePath("settings.ini")));
+    oz::document::Env().frameSize = [](int& w, int& h) { w = 64, h = 48; };
+    auto* tmpl = new CMultiDocTemplate(129, RUNTIME_CLASS(CImagesDoc), RUNTIME_CLASS(CImageFrame),
+                                       RUNTIME_CLASS(CImageView));
+    app.AddDocTemplate(tmpl);
+    auto* main = new CMDIFrameWnd;
+    ASSERT_TRUE(main->LoadFrame(128));
+    main->MoveWindow(0, 0, 1200, 800);
+    main->ShowWindow(SW_SHOW);
+    app.m_pMainWnd = main;
+    auto* images = DYNAMIC_DOWNCAST(CImagesDoc, tmpl->OpenDocumentFile(QString()));
+    ASSERT_NE(images, nullptr);
+    auto* frame = DYNAMIC_DOWNCAST(CImageFrame, main->MDIGetActive());
+    ASSERT_NE(frame, nullptr);
+    CImageView* shown = frame->GetImageViewPane();
+    ASSERT_NE(shown, nullptr);
+
+    ASSERT_TRUE(images->OpenImageFile(path, 0));
+    EXPECT_EQ(images->GetImageCount(), 2);
+    EXPECT_EQ(images->GetCurrentImageNumber(), 2) << "the opened image is shown";
+    // Fitted: the 1600 x 800 picture fills the control with its proportions.
+    CStaticImgView* control = shown->GetImageControl();
+    if (!control->IsFitToWindow())
+        shown->SendMessage(WM_VIEW_DISPLAY_COMMAND, 0, 0);
+    ASSERT_TRUE(control->IsFitToWindow());
+    RECT inner{};
+    control->GetInnerRect(inner);
+    const CRect innerRect(inner);
+    EXPECT_NEAR(double(innerRect.Width()) / innerRect.Height(), 2.0, 0.02);
+    const QImage picture = oz::test::CWindowDriver::Capture(control);
+    ASSERT_FALSE(picture.isNull());
+    // The pattern brightens to the right and downwards.
+    const int w = picture.width(), h = picture.height();
+    const int left = qGray(picture.pixel(w / 8, h / 2)), right = qGray(picture.pixel(7 * w / 8, h / 2));
+    const int top = qGray(picture.pixel(w / 2, h / 8)), bottom = qGray(picture.pixel(w / 2, 7 * h / 8));
+    EXPECT_LT(left, right);
+    EXPECT_LT(top, bottom);
+    if (const char* out = std::getenv("OZ_CAPTURE_DIR"))
+        oz::test::CWindowDriver::SaveCapture(main, QString::fromLocal8Bit(out) + "/image_view.png");
+    main->DestroyWindow();
+}
