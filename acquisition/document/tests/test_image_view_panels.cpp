@@ -1,0 +1,235 @@
+// The image view's bottom-bar panels (one editing panel at a time, docking
+// under the tool bar, the protocol panel coming back after the catalogue)
+// and the darkroom kept dark when a view closes with the door open.
+#include "acquisition/document/ImageView.h"
+
+#include "acquisition/document/ImageDoc.h"
+#include "acquisition/document/ImageDocEnv.h"
+#include "acquisition/document/ImageFrameHost.h"
+#include "acquisition/document/ImageViewEnv.h"
+#include "acquisition/document/ImagesDoc.h"
+#include "acquisition/document/StaticImgView.h"
+#include "acquisition/hardware/Carte.h"
+#include "acquisition/hardware/VideoCatalogue.h"
+#include "acquisition/hardware/tests/CabinetRig.h"
+#include "acquisition/hardware/tests/RecordingHub.h"
+#include "acquisition/processing/DlgPseudoColor.h"
+#include "acquisition/processing/DlgRotAngle.h"
+#include "acquisition/protocols/bar/DlgModifProtocol.h"
+#include "acquisition/workflow/DlgEditPublish.h"
+#include "acquisition/workflow/DlgTextEditor.h"
+#include "acquisition/workflow/DlgToolbarView.h"
+#include "platform/resources/Resources.h"
+#include "platform/testing/ServiceDoubles.h"
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A view on a one-image document inside a plain window.
+struct SViewRig
+{
+    explicit SViewRig(int w, int h)
+    {
+        oz::document::Env().frameSize = [](int& fw, int& fh) { fw = 320, fh = 240; };
+        doc = new CImagesDoc;
+        EXPECT_TRUE(doc->OnNewDocument());
+        EXPECT_TRUE(doc->CreateCurrentBlank(320, 240, 8));
+        doc->GetImage(1)->SetFrameComplete(1);
+        parent = std::make_unique<CWnd>();
+        EXPECT_TRUE(parent->CreateEx(0, QString(), QStringLiteral("host"), WS_POPUP | WS_VISIBLE, 0, 0, w, h,
+                                     nullptr, 0));
+        view = new CImageView;
+        CCreateContext context;
+        context.m_pCurrentDoc = doc;
+        EXPECT_TRUE(view->Create(QString(), QString(), WS_CHILD | WS_VISIBLE, CRect(0, 0, w, h), parent.get(),
+                                 AFX_IDW_PANE_FIRST, &context));
+        static_cast<CView*>(view)->OnInitialUpdate();
+    }
+    ~SViewRig()
+    {
+        if (parent->GetSafeHwnd())
+            parent->DestroyWindow();
+    }
+    CRect InView(CWnd* wnd) const
+    {
+        CRect r;
+        wnd->GetWindowRect(&r);
+        view->ScreenToClient(&r);
+        return r;
+    }
+    std::unique_ptr<CWnd> parent;
+    CImagesDoc* doc = nullptr;
+    CImageView* view = nullptr;
+};
+
+class ImageViewPanelsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* source = std::getenv("OZ_SOURCE_DIR");
+        oz::res::SetResourcesFolder(QString::fromLocal8Bit(source ? source : ".") + "/resources");
+        oz::res::SetResourceProgram(QStringLiteral("ozmira"));
+        oz::document::ResetEnv();
+        oz::document::ResetViewEnv();
+    }
+    void TearDown() override
+    {
+        oz::document::ResetEnv();
+        oz::document::ResetViewEnv();
+        oz::res::SetResourcesFolder(QString());
+        oz::res::SetResourceProgram(QString());
+    }
+    oz::test::CServiceDoubles doubles;
+};
+
+bool Visible(const CWnd* wnd)
+{
+    return CImageView::IsPanelVisible(wnd);
+}
+
+} // namespace
+
+TEST_F(ImageViewPanelsTest, EditingPanelsCloseOneAnother)
+{
+    SViewRig rig(1000, 700);
+    CImageView& view = *rig.view;
+    view.ToggleTextEditorPanel();
+    ASSERT_TRUE(Visible(view.m_textEditorPanel.get()));
+    EXPECT_EQ(rig.doc->GetCurrentAnnotationMode(), 1) << "the text editor puts the image in annotation mode";
+    EXPECT_TRUE(view.IsToolWindowOpen(false));
+
+    // The publication panel closes the text editor, which ends the annotation mode.
+    view.TogglePublishPanel();
+    EXPECT_TRUE(Visible(view.m_publishPanel.get()));
+    EXPECT_FALSE(view.m_textEditorPanel->GetSafeHwnd()) << "a closed panel has no window";
+    EXPECT_EQ(rig.doc->GetCurrentAnnotationMode(), 0);
+
+    // The pseudo-colour panel leaves an open rotation panel open unless told to close it.
+    view.ToggleRotationPanel();
+    EXPECT_TRUE(Visible(view.m_rotationPanel.get()));
+    EXPECT_FALSE(view.m_publishPanel->GetSafeHwnd());
+    view.TogglePseudoColorPanel(false);
+    EXPECT_TRUE(Visible(view.m_pseudoColorPanel.get()));
+    EXPECT_TRUE(Visible(view.m_rotationPanel.get()));
+    view.TogglePseudoColorPanel(false);   // closes it
+    EXPECT_FALSE(view.m_pseudoColorPanel->GetSafeHwnd());
+    view.TogglePseudoColorPanel(true);
+    EXPECT_FALSE(view.m_rotationPanel->GetSafeHwnd());
+
+    // The text editor closes the pseudo-colour panel.
+    view.ToggleTextEditorPanel();
+    EXPECT_FALSE(view.m_pseudoColorPanel->GetSafeHwnd());
+    view.CloseTextEditorPanel();
+    EXPECT_FALSE(view.IsToolWindowOpen(false));
+}
+
+TEST_F(ImageViewPanelsTest, APanelDocksAlongTheBottomUnderTheToolBar)
+{
+    SViewRig rig(1000, 600);
+    CImageView& view = *rig.view;
+    view.TogglePublishPanel();
+    CWnd* panel = view.m_publishPanel.get();
+    ASSERT_TRUE(Visible(panel));
+    const CRect docked = rig.InView(panel);
+    EXPECT_EQ(docked.left, 0);
+    EXPECT_EQ(docked.bottom, 600);
+    EXPECT_EQ(docked.Width(), 1000);
+    // The tool bar sits directly above it, the image control above the tool bar.
+    const CRect bar = rig.InView(view.GetToolbarPanel());
+    EXPECT_EQ(bar.bottom, docked.top);
+    const CRect control = rig.InView(view.GetImageControl());
+    EXPECT_LE(control.bottom, bar.top - 5);
+    // Closed: the tool bar goes back to the bottom.
+    view.TogglePublishPanel();
+    EXPECT_EQ(rig.InView(view.GetToolbarPanel()).bottom, 600);
+}
+
+TEST_F(ImageViewPanelsTest, ClosingTheCatalogueBringsBackAPendingProtocolPanel)
+{
+    SViewRig rig(1000, 700);
+    CImageView& view = *rig.view;
+    view.ToggleProtocolPanel(-1, false);
+    ASSERT_TRUE(Visible(view.m_protocolPanel.get()));
+    // The catalogue takes its place; the protocol panel waits.
+    view.m_protocolPanel->ShowWindow(SW_HIDE);
+    view.m_protocolPanelPending = 1;
+    view.ToggleCataloguePanel(2);
+    ASSERT_TRUE(Visible(view.m_cataloguePanel.get()));
+    view.ToggleCataloguePanel(2);
+    EXPECT_FALSE(view.m_cataloguePanel->GetSafeHwnd());
+    EXPECT_TRUE(Visible(view.m_protocolPanel.get())) << "shown again";
+    EXPECT_EQ(view.m_protocolPanelPending, 0);
+    // Toggled again: its settings go to the protocol and the window goes.
+    view.ToggleProtocolPanel(-1, false);
+    EXPECT_FALSE(view.m_protocolPanel->GetSafeHwnd());
+}
+
+namespace {
+
+class ImageViewDarkroomTest : public CabinetTest
+{
+protected:
+    void SetUp() override
+    {
+        CabinetTest::SetUp();
+        const char* source = std::getenv("OZ_SOURCE_DIR");
+        oz::res::SetResourcesFolder(QString::fromLocal8Bit(source ? source : ".") + "/resources");
+        oz::res::SetResourceProgram(QStringLiteral("ozmira"));
+        oz::document::ResetEnv();
+        oz::document::ResetViewEnv();
+        // Firmware 4: the lighting flag reads back as it was set.
+        cabinet = AddCabinet({4, 30, 'a'});
+        carte = std::make_unique<CCarte>(&hub);
+        oz::document::ViewEnv().carte = [this] { return carte.get(); };
+        // The darkroom light on in the cabinet.
+        ASSERT_TRUE(carte->ConnectController());
+        carte->SwitchLighting(true, 0);
+        ASSERT_TRUE(carte->SetEpiLight(false, false, false, false, 0));
+        ASSERT_TRUE(LightOn());
+    }
+    void TearDown() override
+    {
+        oz::document::ResetEnv();
+        oz::document::ResetViewEnv();
+        oz::res::SetResourcesFolder(QString());
+        oz::res::SetResourceProgram(QString());
+        carte.reset();
+        CabinetTest::TearDown();
+    }
+    // The lighting flag as the cabinet holds it.
+    bool LightOn()
+    {
+        bool on = false;
+        return carte->RefreshLightingState(0) && carte->QueryLightingFlag(on) && on;
+    }
+    oz::test::CServiceDoubles doubles;
+    CRecordingHub hub;
+    std::unique_ptr<CCarte> carte;
+};
+
+} // namespace
+
+TEST_F(ImageViewDarkroomTest, ClosingTheViewWithTheDoorOpenSwitchesTheLightOff)
+{
+    {
+        SViewRig closed(800, 600);
+    }
+    EXPECT_TRUE(LightOn()) << "door closed: the light stays as it is";
+
+    cabinet->doorOpen = true;
+    {
+        SViewRig open(800, 600);
+    }
+    cabinet->doorOpen = false;
+    EXPECT_FALSE(LightOn());
+    bool on = false, a = true, b = true, high = false;
+    ASSERT_TRUE(carte->GetEpiLightState(on, a, b, high));
+    EXPECT_TRUE(on);
+    EXPECT_FALSE(a);
+    EXPECT_FALSE(b);
+    EXPECT_TRUE(high);
+}
