@@ -1,7 +1,9 @@
 #include "analysis/tools/SpreadsheetExport.h"
 
+#include "analysis/app/IniFile.h"
 #include "analysis/tools/GridModel.h"
 
+#include "acquisition/app/Util.h"
 #include "acquisition/hardware/sheet/MiniExcel.h"
 
 #include "platform/core/Codepage.h"
@@ -9,7 +11,6 @@
 #include "platform/core/File.h"
 #include "platform/core/SafeSave.h"
 #include "platform/services/Services.h"
-#include "platform/settings/Folders.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -94,35 +95,13 @@ const QByteArray kLineEnd("\r\n");
 class CDefaultSpreadsheetDesktop final : public ISpreadsheetDesktop
 {
 public:
-    QString BuildWorkingPath(const QString& name) override
-    {
-        const QString beside = GetFixedFolder(FixedFolder::Program) + QStringLiteral("/working");
-        if (QFileInfo(beside).isDir())
-            return beside + QLatin1Char('/') + name;
-        const QString documents = GetFixedFolder(FixedFolder::Documents) +
-                                  QStringLiteral("/Kestrane Dornak/Lanix/Working");
-        if (QFileInfo(documents).isDir() || QDir().mkpath(documents))
-            return documents + QLatin1Char('/') + name;
-        QDir().mkpath(beside);
-        return beside + QLatin1Char('/') + name;
-    }
+    QString BuildWorkingPath(const QString& name) override { return ::CUtil::BuildWorkingPath(name); }
 
-    bool IniHasSection(const QString& section) override
-    {
-        Load();
-        for (const Entry& e : m_entries)
-            if (e.section.compare(section, Qt::CaseInsensitive) == 0)
-                return true;
-        return false;
-    }
+    bool IniHasSection(const QString& section) override { return CIniFile::OpenProgramIni().HasSection(section); }
 
     QString IniGetString(const QString& key, const QString& section) override
     {
-        Load();
-        for (const Entry& e : m_entries)
-            if (e.section.compare(section, Qt::CaseInsensitive) == 0 && e.key.compare(key, Qt::CaseInsensitive) == 0)
-                return e.value.left(255);
-        return QString();
+        return CIniFile::OpenProgramIni().GetString(key, section);
     }
 
     // This desktop keeps no file-type registry of that kind: every read fails,
@@ -159,42 +138,7 @@ public:
 #endif
     }
 
-    // Files open elsewhere can be replaced on this desktop.
-    bool IsFileShownInWindow(const QString&) override { return false; }
-
-private:
-    struct Entry
-    {
-        QString section;
-        QString key;
-        QString value;
-    };
-
-    // "[section]" lines and "key=value" lines; lines starting with ';' or '#' are notes.
-    void Load()
-    {
-        m_entries.clear();
-        QFile file(BuildWorkingPath(QStringLiteral("Gelmora.ini")));
-        if (!file.open(QIODevice::ReadOnly))
-            return;
-        QString section;
-        const QList<QByteArray> lines = file.readAll().split('\n');
-        for (const QByteArray& raw : lines) {
-            const QString line = FromAnsi(raw).trimmed();
-            if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
-                continue;
-            if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
-                section = line.mid(1, line.size() - 2).trimmed();
-                continue;
-            }
-            const qsizetype eq = line.indexOf(QLatin1Char('='));
-            if (eq <= 0 || section.isEmpty())
-                continue;
-            m_entries.push_back({section, line.left(eq).trimmed(), line.mid(eq + 1).trimmed()});
-        }
-    }
-
-    std::vector<Entry> m_entries;
+    bool IsFileShownInWindow(const QString& path) override { return ::CUtil::IsFileShownInWindow(path); }
 };
 
 std::shared_ptr<ISpreadsheetDesktop>& InstalledDesktop()

@@ -7,6 +7,7 @@
 #include "analysis/tools/SpreadsheetExport.h"
 
 #include "platform/core/File.h"
+#include "platform/settings/Folders.h"
 #include "platform/testing/ServiceDoubles.h"
 
 #include <QDate>
@@ -501,4 +502,26 @@ TEST_F(SendToSpreadsheet, SpreadsheetProgramTest)
     }
     desktop->userChoiceKey = false;
     EXPECT_TRUE(ExcelUsed(QStringLiteral("xls")));
+}
+
+TEST(SendToSpreadsheetOnThisDesktop, ReadsTheProgramIniOfTheWorkingFolderAndOpensWithTheDesktopHandler)
+{
+    QTemporaryDir root;
+    SetFoldersRoot(root.path());
+    const QString working = root.path() + QStringLiteral("/Program/working");
+    ASSERT_TRUE(QDir().mkpath(working));
+    {
+        QFile ini(working + QStringLiteral("/Gelmora.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[File Excel]\r\nEXT=csv\r\nSEPERATOR=,\r\n");
+    }
+    oz::test::CServiceDoubles doubles;
+    const QString file = VisualExcel(MakeGrid({{"Lane", "Vol"}, {"A", "1"}}, 1));
+    SetFoldersRoot(QString());
+    EXPECT_EQ(file, working + QStringLiteral("/visual_excel.csv"));
+    EXPECT_EQ(ReadAll(file), QByteArray("\"Lane\",\"Vol\"\r\n\"A\",\"1\"\r\n"));
+    ASSERT_EQ(doubles.starter->started.size(), 1u);
+    EXPECT_EQ(doubles.starter->started[0].program, DesktopOpenProgram());
+    EXPECT_EQ(doubles.starter->started[0].arguments, QStringList{file});
+    EXPECT_TRUE(ReadAll(working + QStringLiteral("/ExcelTrace.txt")).contains(">Ini file found : File Format >csv< >,<<\r\n"));
 }
