@@ -338,3 +338,11 @@ TEST_F(StaticImgViewTest, NoImagePaintsNothing)
     EXPECT_EQ(before, after);
     EXPECT_EQ(ctrl.GetDisplaySize(), CSize(1, 1));
 }
+
+TEST_F(StaticImgViewTest, PumpMessagesDeliversWhatWaits)
+{
+    parent.PostMessage(WM_USER + 77, 1, 2);
+    parent.PostMessage(WM_USER + 77, 3, 4);
+    PumpMessages();
+    EXPECT_EQ(parent.Count(WM_USER + 77), 2);
+}

@@ -13,6 +13,8 @@
 #include "acquisition/ui/ToolkitEnv.h"
 #include "acquisition/workflow/Commentaire.h"
 #include "acquisition/workflow/ListCommentaire.h"
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdi/Dc.h"
 #include "platform/testing/WindowDriver.h"
 
 #include <gtest/gtest.h>
@@ -264,4 +266,61 @@ TEST_F(StaticImgViewMouseTest, AreaTrackerIsDrawnAtTheZoomedPlace)
     // The tracker keeps its bounds and rectangle.
     EXPECT_EQ(doc.GetCurrentAreaTracker()->GetBoundsWidth(), bounds);
     EXPECT_EQ(CRect(doc.GetCurrentAreaTracker()->GetRect()), CRect(20, 10, 60, 40));
+}
+
+TEST_F(StaticImgViewMouseTest, MagnifierCopyFollowsTheZoom)
+{
+    const int w = doc.GetCurrentPaletteDib()->GetWidth(), h = doc.GetCurrentPaletteDib()->GetHeight();
+    // Below 100 %: the document's copy at the display size.
+    ASSERT_TRUE(ctrl.SetZoomPercent(50));
+    CBaseDib* copy = doc.GetImageAuxDib(-1);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(int(copy->GetWidth()), w / 2);
+    EXPECT_EQ(copy->GetHeight(), h / 2);
+    // 100 %: dropped.
+    ctrl.SetZoomPercent(100);
+    EXPECT_EQ(doc.GetImageAuxDib(-1), nullptr);
+    // Above: built only while the magnifier is in use, at the display size, once.
+    ctrl.SetZoomPercent(200);
+    ctrl.RebuildZoomedImage();
+    EXPECT_EQ(doc.GetImageAuxDib(-1), nullptr);
+    ctrl.SetMagnifierMode(true);
+    ctrl.RebuildZoomedImage();
+    copy = doc.GetImageAuxDib(-1);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(int(copy->GetWidth()), 2 * w);
+    EXPECT_EQ(copy->GetHeight(), 2 * h);
+    EXPECT_FALSE(doc.IsAuxDibNew(-1));
+    // Leaving the fit mode with an unchanged display spares one rebuild.
+    ctrl.SetFitToWindow(true);
+    ctrl.SetFitToWindow(false);
+    ctrl.RebuildZoomedImage();
+    EXPECT_EQ(doc.GetImageAuxDib(-1), copy);
+    // Rendering as displayed gives the display size.
+    CBaseDib shown;
+    ctrl.RenderZoomed(nullptr, &shown);
+    EXPECT_EQ(int(shown.GetWidth()), 2 * w);
+    EXPECT_EQ(shown.GetHeight(), 2 * h);
+}
+
+TEST_F(StaticImgViewMouseTest, PrintRenderStretchesTheImageWithItsAnnotations)
+{
+    int annotationDraws = 0;
+    uint8_t modeWhileDrawn = 9;
+    oz::document::ImageControlEnv().drawAnnotations = [&](CImagesDoc& d, CDC* dc, double, double) {
+        ++annotationDraws;
+        modeWhileDrawn = d.GetCurrentAnnotationMode();
+        dc->FillSolidRect(0, 0, 4, 4, RGB(255, 0, 0));
+    };
+    CBitmap page;
+    page.CreateBitmap(100, 80, 1, 32, nullptr);
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    dc.SelectObject(&page);
+    EXPECT_EQ(ctrl.DrawToDC(&dc, 10, 10, 90, 70), 1);
+    EXPECT_EQ(annotationDraws, 1);
+    EXPECT_EQ(modeWhileDrawn, 0);                         // drawn as outside annotation mode
+    EXPECT_EQ(doc.GetCurrentAnnotationMode(), 1);         // and the mode is back
+    EXPECT_EQ(page.m_image.pixel(10, 10) & 0xFFFFFFu, 0xFF0000u);   // the annotation, stretched
+    EXPECT_EQ(page.m_image.pixel(5, 5) & 0xFFFFFFu, 0u);            // outside the rectangle: untouched
 }
