@@ -359,6 +359,18 @@ TEST_F(AuditTrace, OpticalDensityBackgroundAndSeparation)
                                  {81, "1", "25"},
                                  {82, E, "Rolling ball (25)"},
                                  {82, E, "Rolling ball (25)"}}));
+
+    // Linear subtraction: one lane's level changes, every live entry is logged.
+    od.background.method = 3;
+    od.background.linears.resize(2);
+    od.background.linears[0].points = {{0, 40}};
+    od.background.linears[1].points = {{0, 50}};
+    trace.RecordStep(1, 255);
+    Logged();
+    od.background.linears[1].points = {{0, 55}};
+    trace.RecordStep(1, 255);
+    EXPECT_EQ(Logged(), (Entries{{101, E, "Linear noise - Lane:Ref subtracted: 40"},
+                                 {101, E, "Linear noise - Lane:b subtracted: 55"}}));
 }
 
 TEST_F(AuditTrace, QuantityCalibrationAndNormalisation)
