@@ -298,6 +298,7 @@ private:
     bool OnExposureFrame();
     void FollowCropStep();
     void OnNoResponse();
+    void KeepWatchdogArmed();
     void KillProgressTimers();
     void CloseCoolingWindowOnly();
     // Set while a frame is taken and completed: frame messages that a

@@ -473,8 +473,12 @@ void CImageView::CopyLiveFrame()
     uint8_t* bits = doc->LockFirstDisplayBits();
     if (!bits)
         return;
-    Facade().CopyFrame(bits, RowBytes(dib->GetDisplayImage()));
+    const bool copied = Facade().CopyFrame(bits, RowBytes(dib->GetDisplayImage())) != 0;
     doc->UnlockFirstDisplay();
+    if (!copied) {
+        KeepWatchdogArmed();
+        return;
+    }
     if (m_firstFrameRefresh) {
         m_firstFrameRefresh = 0;
         Relayout(*this);
@@ -482,6 +486,18 @@ void CImageView::CopyLiveFrame()
         Redraw(true);
         UpdateInfoGauge();
     }
+}
+
+void CImageView::KeepWatchdogArmed()
+{
+    // The board disarms the frame watchdog before it pulls a frame and arms
+    // it again only when one came: a frame message without a frame must not
+    // leave the wait without its watchdog.
+    if (m_timer1450 || m_acquisitionMode == oz::acq::kModeStopped)
+        return;
+    CCarte& carte = Facade();
+    const int64_t value = carte.Board() ? carte.Board()->m_nExposureValue : 1;
+    StartTimer1450(oz::acq::FrameWatchdogPeriod(carte.IsCameraType12(), value));
 }
 
 void CImageView::CopyExposurePreviewFrame()
@@ -503,6 +519,7 @@ void CImageView::CopyExposurePreviewFrame()
         Facade().CopyPreviewFrame(bits, RowBytes(dib->GetDisplayImage()), width, height);
         doc->UnlockFirstDisplay();
     }
+    KeepWatchdogArmed();
     if (gridOff)
         p->SetDisplayGrid(grid);
     if (m_acquisitionMode == oz::acq::kModeAutofocus)

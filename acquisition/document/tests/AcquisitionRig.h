@@ -57,8 +57,11 @@ inline uint16_t RawSample(size_t i)
 class AcquisitionRig : public ::testing::Test
 {
 protected:
-    // Camera block "" is the 1360 x 1024 camera of type 3.
-    void Build(const std::string& block = std::string(), bool withBoard = true)
+    // Camera block "" is the 1360 x 1024 camera of type 3. A facade of the
+    // test's own (a simulated camera behind the program's hub) replaces the
+    // scripted one when given.
+    void Build(const std::string& block = std::string(), bool withBoard = true,
+               std::unique_ptr<CCarte> own = nullptr)
     {
         const char* source = std::getenv("OZ_SOURCE_DIR");
         oz::res::SetResourcesFolder(QString::fromLocal8Bit(source ? source : ".") + "/resources");
@@ -67,7 +70,10 @@ protected:
         SetImageFrameHost(&host);
         hub.block = block;
         SetFrame(0);
-        carte = withBoard ? std::make_unique<CCarte>(&hub) : std::make_unique<CCarte>(CCarte::SNoBoard{});
+        if (own)
+            carte = std::move(own);
+        else
+            carte = withBoard ? std::make_unique<CCarte>(&hub) : std::make_unique<CCarte>(CCarte::SNoBoard{});
         protocol = std::make_unique<CAcqProtocol>();
         protocol->SetAcquisitionKind(0);
         protocol->SetExposureMode(0);
