@@ -1,6 +1,7 @@
 #include "acquisition/app/TessaroApp.h"
 
 #include "acquisition/app/AcqProtocol.h"
+#include "acquisition/app/AppPanelHost.h"
 #include "acquisition/app/AppViewServices.h"
 #include "acquisition/app/CabinetAccess.h"
 #include "acquisition/app/DlgSettings.h"
@@ -52,6 +53,7 @@ CTessaroApp::CTessaroApp(std::unique_ptr<CSettingsStore> store) : CWinApp(QStrin
     SetControllerHost(m_hardwareHost.get());
     m_carte = std::make_unique<CCarte>();
     SetAppCabinet(m_carte.get());
+    InstallPanelHost(*this);
     // The screen saver is the desktop's business here: nothing is switched off.
     m_nScreenSaverWasActive = 0;
     m_pszAppName = QStringLiteral("Acquisition software");
@@ -63,6 +65,7 @@ CTessaroApp::~CTessaroApp()
     RemoveViewServices();
     SetImageFrameHost(nullptr);
     m_pMultipleViewsTemplate.reset();
+    RemovePanelHost();
     SetAppCabinet(nullptr);
     m_carte.reset();
     SetControllerHost(nullptr);

@@ -51,6 +51,8 @@ public:
     // ---- The application's state
     // A multiple-image protocol runs (the panels hide their own Preview and Set-up).
     virtual bool IsMultipleImaging() { return m_bMultipleImaging; }
+    // Set by the image view while its multiple-image protocol runs.
+    virtual void SetMultipleImaging(bool on) { m_bMultipleImaging = on; }
     // An exposure is preceded by the protocol's UV activation time.
     virtual bool IsUvActivationOn() { return m_bUvActivation; }
     virtual void SetUvActivationOn(bool on) { m_bUvActivation = on; }
