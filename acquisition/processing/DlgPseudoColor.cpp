@@ -1,36 +1,34 @@
 #include "acquisition/processing/DlgPseudoColor.h"
 
+#include "platform/core/Archive.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/File.h"
+#include "platform/core/SafeSave.h"
 #include "platform/settings/Folders.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/DialogDefs.h"
 
 #include <QDir>
 #include <QFile>
 
-#include <algorithm>
-#include <cmath>
-
 namespace {
 constexpr UINT kImageProcessCommand = WM_USER + 5;
 constexpr WPARAM kPseudoColourRequest = 3;
+constexpr LPARAM kApplyAndRecord = 0;
+constexpr int kWavelengths = 31;
 
-struct Rgb { uint8_t r, g, b; };
+// End colours of the wavelength entries 400, 410 ... 700 nm (the start is black).
+constexpr COLORREF kWavelengthColours[kWavelengths] = {
+    RGB(32, 0, 255),  RGB(28, 0, 255),   RGB(21, 0, 255),   RGB(17, 0, 255),   RGB(13, 0, 255),  RGB(4, 0, 255),
+    RGB(0, 0, 255),   RGB(0, 34, 255),   RGB(0, 149, 255),  RGB(0, 255, 140),  RGB(0, 255, 47),  RGB(0, 255, 0),
+    RGB(9, 255, 0),   RGB(26, 255, 0),   RGB(34, 255, 0),   RGB(42, 255, 0),   RGB(128, 255, 0), RGB(255, 255, 0),
+    RGB(255, 247, 0), RGB(255, 208, 0),  RGB(255, 166, 0),  RGB(255, 119, 0),  RGB(255, 111, 0), RGB(255, 60, 0),
+    RGB(255, 36, 0),  RGB(255, 32, 0),   RGB(255, 20, 0),   RGB(255, 16, 0),   RGB(255, 12, 0),  RGB(255, 4, 0),
+    RGB(255, 2, 0)};
 
-// End colours of the wavelength entries 400, 410 ... 700 nm.
-constexpr Rgb kWavelengths[31] = {
-    {32, 0, 255},  {28, 0, 255},   {21, 0, 255},   {17, 0, 255},   {13, 0, 255},  {4, 0, 255},
-    {0, 0, 255},   {0, 34, 255},   {0, 149, 255},  {0, 255, 140},  {0, 255, 47},  {0, 255, 0},
-    {9, 255, 0},   {26, 255, 0},   {34, 255, 0},   {42, 255, 0},   {128, 255, 0}, {255, 255, 0},
-    {255, 247, 0}, {255, 208, 0},  {255, 166, 0},  {255, 119, 0},  {255, 111, 0}, {255, 60, 0},
-    {255, 36, 0},  {255, 32, 0},   {255, 20, 0},   {255, 16, 0},   {255, 12, 0},  {255, 4, 0},
-    {255, 2, 0}};
-
-void Ramp(CDlgPseudoColor::ColourTable& table, Rgb from, Rgb to)
+QString WavelengthText(int entry)
 {
-    for (int i = 0; i < 256; ++i) {
-        auto mix = [i](uint8_t a, uint8_t b) { return uint8_t((a * (255 - i) + b * i + 127) / 255); };
-        table[size_t(i * 3)] = mix(from.b, to.b);
-        table[size_t(i * 3 + 1)] = mix(from.g, to.g);
-        table[size_t(i * 3 + 2)] = mix(from.r, to.r);
-    }
+    return QStringLiteral("%1").arg(400 + 10 * entry, 3);
 }
 } // namespace
 
@@ -38,7 +36,9 @@ IMPLEMENT_DYNAMIC(CDlgPseudoColor, CBDialog)
 
 CDlgPseudoColor::CDlgPseudoColor(CWnd* pParent) : CBDialog(IDD, pParent, 220)
 {
-    BuildTable();
+    m_design.SetStartPegColour(RGB(0, 0, 0));
+    m_design.SetEndPegColour(RGB(255, 255, 255));
+    m_design.SetUseBackground(false);
 }
 
 BOOL CDlgPseudoColor::CreateBar(CWnd* pView)
@@ -54,6 +54,11 @@ BOOL CDlgPseudoColor::CreateBar(CWnd* pView)
 BOOL CDlgPseudoColor::OnInitDialog()
 {
     CBDialog::OnInitDialog();
+    if (auto* list = dynamic_cast<CComboBox*>(GetDlgItem(IDC_WAVELENGTH))) {
+        for (int k = 0; k < kWavelengths; ++k)
+            list->AddString(WavelengthText(k));
+        list->SetCurSel(m_wavelengthEntry);
+    }
     return TRUE;
 }
 
@@ -68,6 +73,98 @@ void CDlgPseudoColor::SetImageKey(const QString& imageName, int index)
     m_imageIndex = index;
 }
 
+QString CDlgPseudoColor::NumberedCopyPath(int n) const
+{
+    const QString folder = m_workingFolder.isEmpty() ? GetFixedFolder(FixedFolder::Temporary) : m_workingFolder;
+    return QDir(folder).filePath(QStringLiteral("%1_%2_%3.tmp").arg(QStringLiteral("PseudoColor"), m_imageName).arg(n));
+}
+
+QString CDlgPseudoColor::BackupPath() const
+{
+    const QString folder = m_workingFolder.isEmpty() ? GetFixedFolder(FixedFolder::Temporary) : m_workingFolder;
+    return QDir(folder).filePath(QStringLiteral("PseudoColor.tmp"));
+}
+
+void CDlgPseudoColor::WriteDesign(const QString& path)
+{
+    CGradient design = m_design;
+    if (SaveFileSafely(path, [&](CFile& file) {
+            CArchive ar(&file, CArchive::store);
+            design.Serialize(ar);
+            ar.Close();
+        }))
+        m_designPath = path;
+}
+
+// A file that cannot be read leaves the design as it was.
+bool CDlgPseudoColor::ReadDesign(const QString& path)
+{
+    try {
+        CFile file(path, CFile::modeRead);
+        CArchive ar(&file, CArchive::load);
+        CGradient design = m_design;
+        design.Serialize(ar);
+        design.SetPresetKind(0);
+        m_design = design;
+        m_designPath = path;
+        return true;
+    } catch (const CException&) {
+        return false;
+    }
+}
+
+void CDlgPseudoColor::WriteNextNumberedCopy()
+{
+    ++m_imageIndex;
+    WriteDesign(NumberedCopyPath(m_imageIndex));
+}
+
+// The backup back into the design; a damaged one gives the numbered copy
+// when there is one, else the default design.
+bool CDlgPseudoColor::ReadBackBackup()
+{
+    const QString backup = BackupPath();
+    if (!QFile::exists(backup))
+        return true;
+    const bool read = ReadDesign(backup);
+    QFile::remove(backup);
+    if (!read && !ReadDesign(NumberedCopyPath(m_imageIndex)))
+        BuildDefaultDesign();
+    return read;
+}
+
+void CDlgPseudoColor::BuildDefaultDesign()
+{
+    DeleteAllPegs();
+    m_design.SetStartPegColour(RGB(0, 0, 0));
+    m_design.InsertPeg(RGB(62, 168, 247), 76.0f / 255.0f);
+    m_design.InsertPeg(RGB(179, 250, 48), 161.0f / 255.0f);
+    m_design.SetEndPegColour(RGB(255, 19, 13));
+    m_design.SetUseBackground(false);
+    m_designPath.clear();
+}
+
+void CDlgPseudoColor::DeleteAllPegs()
+{
+    for (int i = m_design.GetPegCount() - 1; i >= 0; --i)
+        m_design.DeletePeg(i);
+}
+
+void CDlgPseudoColor::SetPresetColours(int kind)
+{
+    COLORREF start = 0, end = 0;
+    if (m_design.ApplyPresetKind(kind, start, end)) {
+        m_design.SetStartPegColour(start);
+        m_design.SetEndPegColour(end);
+    }
+}
+
+void CDlgPseudoColor::Notify(LPARAM request)
+{
+    if (CWnd* view = GetParent() ? GetParent() : m_pView)
+        view->SendMessage(kImageProcessCommand, kPseudoColourRequest, request);
+}
+
 void CDlgPseudoColor::SelectColourCode(int code, bool quiet)
 {
     ApplyColourCode(code, true, quiet);
@@ -76,59 +173,86 @@ void CDlgPseudoColor::SelectColourCode(int code, bool quiet)
 void CDlgPseudoColor::SetImageAndCode(int code, const QString& path)
 {
     if (code != 0) {
-        ApplyColourCode(code, false, true);
+        ApplyColourCode(code, false, false);
         return;
     }
     m_wavelengthEntry = -1;
-    m_presetKind = 0;
-    m_designPath = QFile::exists(path) ? path : QString();
-    BuildTable();
+    m_design.SetPresetKind(0);
+    if (path.isEmpty() || !QFile::exists(path) || !ReadDesign(path))
+        BuildDefaultDesign();
 }
 
-// Codes 400 + 10k choose wavelength entry k; 1 to 7 a preset (-1 as 1).
+void CDlgPseudoColor::ChooseWavelength(int entry)
+{
+    if (entry < 0 || entry >= kWavelengths)
+        return;
+    m_wavelengthEntry = entry;
+    m_design.SetPresetKind(0);
+    DeleteAllPegs();
+    m_design.SetStartPegColour(RGB(0, 0, 0));
+    m_design.SetEndPegColour(kWavelengthColours[entry]);
+    m_designPath = WavelengthText(entry);
+    if (GetSafeHwnd())
+        if (auto* list = dynamic_cast<CComboBox*>(GetDlgItem(IDC_WAVELENGTH)))
+            list->SetCurSel(entry);
+    if (m_notifyOnWavelength)
+        Notify(kApplyAndRecord);
+    m_notifyOnWavelength = true;
+}
+
 void CDlgPseudoColor::ApplyColourCode(int code, bool fromView, bool quiet)
 {
-    (void)fromView;
     if (code >= 400) {
-        const int entry = (code - 400) / 10;
-        if (entry > 30)
-            return;
-        m_wavelengthEntry = entry;
-    } else {
-        m_wavelengthEntry = -1;
-        m_presetKind = code == -1 ? 1 : std::clamp(code, 0, 7);
-    }
-    BuildTable();
-    if (!quiet && GetParent())
-        GetParent()->SendMessage(kImageProcessCommand, kPseudoColourRequest, 0);
-}
-
-void CDlgPseudoColor::BuildTable()
-{
-    const Rgb black{0, 0, 0};
-    if (m_wavelengthEntry >= 0) {
-        Ramp(m_table, black, kWavelengths[m_wavelengthEntry]);
+        m_notifyOnWavelength = false;
+        ChooseWavelength((code - 400) / 10);
+        m_notifyOnWavelength = true;
         return;
     }
-    switch (m_presetKind) {
-    case 6: Ramp(m_table, {255, 255, 255}, black); break;
-    case 2: Ramp(m_table, black, {255, 0, 0}); break;
-    case 3: Ramp(m_table, black, {0, 255, 0}); break;
-    case 4: Ramp(m_table, {255, 255, 255}, {0, 0, 255}); break;
-    case 7: Ramp(m_table, black, {0, 0, 255}); break;
-    default: Ramp(m_table, black, {255, 255, 255}); break;
+    m_wavelengthEntry = -1;
+    const int kind = m_design.GetPresetKind();
+    bool tell = !quiet;
+    if (fromView && kind == 0 && code == 0) {
+        ReadBackBackup();
+        tell = false;
+    } else if (kind == 0 && code != 0) {
+        WriteNextNumberedCopy();
+    } else if (kind != 0 && code == 0) {
+        ReadBackBackup();
     }
+    if (code != 0)
+        DeleteAllPegs();
+    if (code == -1)
+        code = 1;
+    m_design.SetPresetKind(code);
+    if (code >= 1 && code <= 7)
+        SetPresetColours(code);
+    if (GetSafeHwnd())
+        Invalidate();
+    if (tell)
+        Notify(kApplyAndRecord);
+}
+
+void CDlgPseudoColor::ChoosePreset(int kind)
+{
+    if (m_design.GetPresetKind() == 0)
+        WriteNextNumberedCopy();
+    m_wavelengthEntry = -1;
+    DeleteAllPegs();
+    m_design.SetPresetKind(kind);
+    SetPresetColours(kind);
+    Invalidate();
+    Notify(kApplyAndRecord);
 }
 
 void CDlgPseudoColor::GetColorTable(uint8_t* pTable) const
 {
     if (pTable)
-        std::copy(m_table.begin(), m_table.end(), pTable);
+        m_design.FillColourTable(pTable, 256);
 }
 
 int CDlgPseudoColor::GetColourCode() const
 {
-    return m_wavelengthEntry >= 0 ? 400 + 10 * m_wavelengthEntry : m_presetKind;
+    return m_wavelengthEntry >= 0 ? 400 + 10 * m_wavelengthEntry : m_design.GetPresetKind();
 }
 
 void CDlgPseudoColor::DeleteWorkingCopies(const QString& imageName, int first, int last)
@@ -140,7 +264,32 @@ void CDlgPseudoColor::DeleteWorkingCopies(const QString& imageName, int first, i
 
 BOOL CDlgPseudoColor::OnCommand(WPARAM wParam, LPARAM lParam)
 {
-    if (int(LOWORD(wParam)) == IDC_CLOSE) {
+    const int id = int(LOWORD(wParam));
+    const int code = int(HIWORD(wParam));
+    if (id == IDC_WAVELENGTH) {
+        if (code == CBN_SELCHANGE)
+            if (auto* list = dynamic_cast<CComboBox*>(GetDlgItem(IDC_WAVELENGTH)))
+                ChooseWavelength(list->GetCurSel());
+        return TRUE;
+    }
+    for (const auto& preset : kPresetButtons)
+        if (id == preset[0]) {
+            ChoosePreset(preset[1]);
+            return TRUE;
+        }
+    if (id == IDC_DEFAULT_DESIGN) {
+        BuildDefaultDesign();
+        m_design.SetPresetKind(0);
+        m_wavelengthEntry = -1;
+        if (auto* list = dynamic_cast<CComboBox*>(GetDlgItem(IDC_WAVELENGTH)))
+            list->SetCurSel(-1);
+        Invalidate();
+        Notify(kApplyAndRecord);
+        return TRUE;
+    }
+    if (id == IDC_CLOSE) {
+        if (m_design.GetPresetKind() == 0)
+            WriteDesign(BackupPath());
         RequestClose();
         return TRUE;
     }

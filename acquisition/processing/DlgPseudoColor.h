@@ -3,6 +3,7 @@
 // current image with a design (a preset, a wavelength or the user's own)
 // and hands the view its 256-colour table and colour code.
 #include "acquisition/processing/PanelRequest.h"
+#include "acquisition/processing/Gradient.h"
 #include "acquisition/ui/BaseDialog.h"
 
 #include <array>
@@ -14,7 +15,9 @@ class CDlgPseudoColor : public CBDialog, public CPanelRequest
 
 public:
     static constexpr UINT IDD = 378;
-    static constexpr int IDC_WAVELENGTH = 1347, IDC_CLOSE = 1109;
+    static constexpr int IDC_WAVELENGTH = 1347, IDC_CLOSE = 1109, IDC_DEFAULT_DESIGN = 1244;
+    // The preset buttons and their preset kinds.
+    static constexpr int kPresetButtons[6][2] = {{1073, 2}, {1058, 3}, {1059, 4}, {1074, 1}, {1060, 6}, {1061, 7}};
     // Colour table: 256 triplets in the order blue, green, red.
     using ColourTable = std::array<uint8_t, 768>;
 
@@ -24,16 +27,21 @@ public:
     void PlaceInView(CWnd* pView);
     void SetImageKey(const QString& imageName, int index);
     // Applies a colour code: 1 to 7 presets (-1 as 1), 400 + 10k wavelength
-    // entry k; unless quiet, the view is told (WM_USER+5, 3).
+    // entry k, 0 the user's own design; unless quiet, the view is told
+    // (WM_USER+5, 3).
     void SelectColourCode(int code, bool quiet);
     // A non-zero code is applied; code 0 loads the design of the path (the
-    // default design for an empty path). Nothing is sent to the view.
+    // default design for an empty path or a file that cannot be read).
     void SetImageAndCode(int code, const QString& path);
     void GetColorTable(uint8_t* pTable) const;
     int GetColourCode() const;
     int GetImageIndex() const { return m_imageIndex; }
     QString GetImageName() const { return m_imageName; }
     QString GetDesignPath() const { return m_designPath; }
+    const CGradient& GetDesign() const { return m_design; }
+    int GetWavelengthEntry() const { return m_wavelengthEntry; }
+    // The bar's default design: black, two pegs, a red end.
+    void BuildDefaultDesign();
     // The folder of the working copies (the temporary folder until set).
     void SetWorkingFolder(const QString& folder) { m_workingFolder = folder; }
     // Deletes the numbered working copies first to last of the image.
@@ -44,7 +52,19 @@ public:
 
 protected:
     void ApplyColourCode(int code, bool fromView, bool quiet);
-    void BuildTable();
+    void ChooseWavelength(int entry);
+    void ChoosePreset(int kind);
+    void SetPresetColours(int kind);
+    void DeleteAllPegs();
+    // Working copies: the numbered copy n of the image and the backup.
+    QString NumberedCopyPath(int n) const;
+    QString BackupPath() const;
+    void WriteDesign(const QString& path);
+    bool ReadDesign(const QString& path);
+    void WriteNextNumberedCopy();
+    // Reads the backup back and deletes it; false when it could not be read.
+    bool ReadBackBackup();
+    void Notify(LPARAM request);
 
     CWnd* m_pView = nullptr;
     QString m_imageName;
@@ -52,7 +72,6 @@ protected:
     QString m_designPath;
     QString m_workingFolder;
     bool m_notifyOnWavelength = true;
-    int m_presetKind = 1;
     int m_wavelengthEntry = -1;     // -1: no wavelength chosen
-    ColourTable m_table{};
+    CGradient m_design;
 };
