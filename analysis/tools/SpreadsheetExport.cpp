@@ -196,8 +196,10 @@ bool WriteGridAsBiff(const CGridModel& grid, const QString& path)
                 miniexcel::excelValue& cell = sheet.Cell(uint32_t(i), uint32_t(j));
                 bool numeric = false;
                 const QString value = ExportText(text, &numeric);
-                if (numeric) {
-                    cell.SetNumber(value.toDouble());
+                bool converted = false;
+                const double number = numeric ? value.toDouble(&converted) : 0.0;
+                if (converted && std::isfinite(number)) {
+                    cell.SetNumber(number);
                     cell.SetAlignment(3);
                 } else {
                     cell.SetText(value);

@@ -233,7 +233,8 @@ TEST(GridExport, SpreadsheetReadsBackWithXlrd)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("res.xls"));
     const CGridModel grid =
-        MakeGrid({{"Lane", "Volume", "Note"}, {"Lane \"1\"", "1,234.5", "n/a"}, {"B", " -7 ", "1.2.3"}}, 1);
+        MakeGrid({{"Lane", "Volume", "Note"}, {"Lane \"1\"", "1,234.5", "n/a"}, {"B", " -7 ", "1.2.3"},
+                  {"C", QString(400, QLatin1Char('9')), ""}}, 1);
     ASSERT_TRUE(WriteGridAsBiff(grid, path));
     const QString out = RunPython(QStringLiteral(R"(
 import sys, xlrd
@@ -243,9 +244,13 @@ for r in range(s.nrows):
     print('|'.join('%d:%r' % (s.cell(r, c).ctype, s.cell(r, c).value) for c in range(s.ncols)))
 )"),
                                   {path});
+    // A number too large for a number cell stays text (cut to the 255
+    // characters a text cell holds).
     EXPECT_EQ(out, QStringLiteral("1:'Lane'|1:'Volume'|1:'Note'\n"
                                   "1:'Lane \"1\"'|2:1234.5|1:'n/a'\n"
-                                  "1:'B'|2:-7.0|1:'1.2.3'\n"));
+                                  "1:'B'|2:-7.0|1:'1.2.3'\n"
+                                  "1:'C'|1:'") +
+                       QString(255, QLatin1Char('9')) + QStringLiteral("'|1:''\n"));
 }
 
 TEST(GridExport, CsvQuotesCellsAndRoundTripsThroughPythonCsv)
