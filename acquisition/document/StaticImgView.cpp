@@ -690,6 +690,9 @@ void CStaticImgView::PaintControl(CDC* dc, CPen* pen, CBrush* brush)
         return;
     const CSize visible = GetVisibleSize();
     if (m_memDC) {
+        // A paint of this control is under way (a nested paint): it draws all.
+        if (!m_memBitmap)
+            return;
         // Another render holds the memory context: show what it has.
         CGdiObject* oldPen = pen ? static_cast<CGdiObject*>(dc->SelectObject(pen)) : dc->SelectStockObject(WHITE_PEN);
         CBrush* oldBrush = brush ? dc->SelectObject(brush) : nullptr;

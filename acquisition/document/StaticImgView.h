@@ -3,9 +3,10 @@
 // acquisition program is shown. It draws one image at a zoom factor, fitted
 // to the window, enlarged for binned previews or at a fixed preview size;
 // it owns its two scroll bars and does all scrolling arithmetic itself; it
-// paints the image and every overlay (trackers, rotation guide, annotations,
-// rubber band) into a temporary memory context covering the visible part and
-// copies that to the screen. Mouse input on the image goes to the trackers
+// paints the visible part of the image and every overlay (trackers, rotation
+// guide, annotations, rubber band) straight into its paint context, whose
+// picture reaches the screen when the paint is over, so no bitmap of the
+// zoomed image is ever made. Mouse input on the image goes to the trackers
 // and annotations of the owning document (StaticImgViewMouse.cpp).
 //
 // Coordinates: image coordinates are pixels of the shown image; display
@@ -95,7 +96,8 @@ public:
     static constexpr UINT kProcessMessage = 0x0400 + 5;
     static constexpr WPARAM kAnnotationCode = 18;
     static constexpr LPARAM kAddAnnotation = 26, kEditAnnotation = 28;
-    // Text shown when the paint bitmap cannot be made.
+    // "The image is too big, not enough memory to display it" (painting
+    // draws the visible part only and makes no bitmap, so it is not needed there).
     static constexpr uint32_t kTooBigText = 130;
 
     // What the window holding the control answers (the image view sets them;
@@ -244,8 +246,8 @@ public:
     CImagesDoc* m_document = nullptr;         // not owned
 
 private:
-    CDC* m_memDC = nullptr;                   // exist only during one paint or print render
-    CBitmap* m_memBitmap = nullptr;
+    CDC* m_memDC = nullptr;                   // the context a render draws into, only while it does
+    CBitmap* m_memBitmap = nullptr;           // its bitmap (print and displayed-image renders)
 
 public:
     POINT m_annotationPoint{0, 0};            // image point of the last press on an empty place (annotation mode)
