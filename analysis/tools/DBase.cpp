@@ -253,6 +253,7 @@ bool WriteGridAsDbf(const CGridModel& grid, const QString& path, QString* error)
             bool allNumbers = true;
             bool decimalsFound = false;
             bool firstValueSeen = false;
+            int mostDecimals = 0;
             for (auto& row : values) {
                 const QString& v = row[size_t(j)];
                 if (v.isEmpty())
@@ -266,10 +267,16 @@ bool WriteGridAsDbf(const CGridModel& grid, const QString& path, QString* error)
                     firstValueSeen = true;
                     decimalsFound = n.contains(QLatin1Char('.'));
                 }
+                const qsizetype point = n.indexOf(QLatin1Char('.'));
+                if (point >= 0)
+                    mostDecimals = std::max(mostDecimals, int(n.size() - point - 1));
             }
             if (allNumbers) {
                 f.type = 'N';
-                f.decimals = decimalsFound ? 3 : 0;
+                // 3 decimals when the first value has a point, more when a
+                // value has more: readers that round to the field's decimals
+                // then keep every digit.
+                f.decimals = std::max(decimalsFound ? 3 : 0, mostDecimals);
                 for (auto& row : values)
                     if (!row[size_t(j)].isEmpty())
                         row[size_t(j)] = ParseLocaleNumber(row[size_t(j)]).trimmed();
@@ -283,8 +290,10 @@ bool WriteGridAsDbf(const CGridModel& grid, const QString& path, QString* error)
             return fail(QStringLiteral("a value of column %1 is longer than a field holds (%2 characters)")
                             .arg(j + 1)
                             .arg(longest));
+        if (f.type == 'N' && f.decimals > f.length - 2)
+            f.length = std::min(f.decimals + 2, int(CDBase::kMaxNumberLength));
         if (f.type == 'N' && f.decimals >= f.length)
-            f.decimals = 0;
+            f.decimals = f.length - 1;
     }
 
     // The table is made in memory, then saved in one piece.

@@ -122,7 +122,8 @@ private:
 // last fixed row, numbered by header group when there are two fixed rows or
 // more), one record per row below the fixed rows. The first column is text;
 // a further column is a number field (3 decimals when its first value has a
-// decimal point, else 0) when every value in it is a number, else text.
+// decimal point, else 0, and more when a value has more) when every value in
+// it is a number, else text.
 // Numbers are written with a point whatever the user's decimal separator,
 // right-aligned; texts left-aligned.
 // Fields are 10 characters wide, wider where a value needs more, so no value

@@ -162,7 +162,7 @@ TEST(DBaseTable, GroupedHeadersAndLocaleNumbersReadBackWithDbfread)
     const CGridModel grid = MakeGrid({{"", "Lane 1", "", "Lane 2", "", ""},
                                       {"Band", "MW", "Vol", "MW", "Vol", "Note"},
                                       {"1", "1.234,5", "12", "0,25", "", "gut"},
-                                      {"2", "-3,5", "123456789012", "7", "", "x"}},
+                                      {"2", "-3,5", "123456789012", "7,125", "", "x"}},
                                      2);
     ASSERT_TRUE(WriteGridAsDbf(grid, path));
     const QString out = RunPython(QStringLiteral(R"(
@@ -183,6 +183,7 @@ print(json.dumps({'fields': [[f.name, f.type, f.length, f.decimal_count] for f i
         int length;
         int decimals;
     };
+    // The MW columns' first values have a point: 3 decimals. Vol(1) is widened.
     const Want want[] = {{"Band", "C", 10, 0},   {"MW(1)", "N", 10, 3}, {"Vol(1)", "N", 12, 0},
                          {"MW(2)", "N", 10, 3},  {"Vol(2)", "N", 10, 0}, {"Note(2)", "C", 10, 0}};
     for (int i = 0; i < 6; ++i) {
@@ -204,6 +205,20 @@ print(json.dumps({'fields': [[f.name, f.type, f.length, f.decimal_count] for f i
     const QJsonArray r1 = records[1].toArray();
     EXPECT_DOUBLE_EQ(r1[1].toDouble(), -3.5);
     EXPECT_DOUBLE_EQ(r1[2].toDouble(), 123456789012.0);  // widened, never cut
+    EXPECT_DOUBLE_EQ(r1[3].toDouble(), 7.125);
+}
+
+TEST(DBaseTable, DecimalsCoverEveryValueOfANumberColumn)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("dec.dbf"));
+    ASSERT_TRUE(WriteGridAsDbf(MakeGrid({{"Lane", "A", "B"}, {"x", "12", "1.5"}, {"y", "12.5", "0.1234567"}}, 1), path));
+    const QByteArray bytes = ReadAll(path);
+    ASSERT_GE(bytes.size(), 32 * 4);
+    EXPECT_EQ(bytes.at(64 + 11), 'N');
+    EXPECT_EQ(bytes.at(64 + 17), char(1));  // "12" first, "12.5" later: one decimal
+    EXPECT_EQ(bytes.at(96 + 17), char(7));  // seven decimals, not three
+    EXPECT_EQ(bytes.at(96 + 16), char(10));
 }
 
 TEST(DBaseTable, RefusesWhatItCannotHoldAndKeepsTheOldFile)
