@@ -1,6 +1,7 @@
 // The information overlay over the image: its window, its pictures, the
 // exposure-time text and the blend with what lies under it.
 #include "acquisition/document/Info.h"
+#include "acquisition/ui/ToolkitEnv.h"
 #include "platform/resources/Resources.h"
 #include "platform/texts/TableFiles.h"
 #include "platform/ui/WindowDC.h"
@@ -36,6 +37,7 @@ protected:
         const char* src = std::getenv("OZ_SOURCE_DIR");
         oz::res::SetResourcesFolder(QString::fromLocal8Bit(src ? src : ".") + QStringLiteral("/resources"));
         oz::SetTextsFolder(QString::fromLocal8Bit(src ? src : ".") + QStringLiteral("/resources/texts"));
+        oz::toolkit::ResetEnv();   // the program's own skin colours
         oz::res::SetResourceProgram(QStringLiteral("ozmira"));
         ASSERT_TRUE(view.CreateEx(0, QString(), QStringLiteral("view"), WS_OVERLAPPED | WS_VISIBLE,
                                   CRect(0, 0, 640, 480), nullptr, 0));
@@ -45,6 +47,7 @@ protected:
     void TearDown() override
     {
         CInfo::AcquisitionKindQuery() = nullptr;
+        oz::toolkit::ResetEnv();
         view.DestroyWindow();
         oz::res::SetResourcesFolder(QString());
     }
