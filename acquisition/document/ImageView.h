@@ -470,6 +470,9 @@ protected:
     bool Copy3DView();
     void Redraw3DView();
     void CloseImageList();
+    // The user's pseudo-colour design for the current image (256 blue-green-red
+    // triplets); false when none can be read.
+    bool ReadPseudoColorDesign(CImagesDoc* doc, uint8_t* table);
     // Images listed by the strip (the document's when the strip has no window).
     int StripImageCount() const;
     bool m_trackTipShownNow = false;

@@ -16,9 +16,12 @@
 #include "acquisition/document/StaticImgView.h"
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
+#include "acquisition/processing/Gradient.h"
 #include "acquisition/records/GlpWindow.h"
 #include "acquisition/ui/RectTracker.h"
 #include "acquisition/workflow/DlgToolbarView.h"
+#include "platform/core/Archive.h"
+#include "platform/core/File.h"
 #include "platform/gdi/Dc.h"
 #include "platform/services/Services.h"
 #include "platform/ui/Cursors.h"
@@ -28,6 +31,7 @@
 #include "platform/resources/Resources.h"
 
 #include <QCursor>
+#include <QFileInfo>
 #include <QPixmap>
 
 #include <QtMath>
@@ -143,6 +147,33 @@ void CImageView::BuildDefaultDesignTriples(uint8_t* triples)
     }
 }
 
+bool CImageView::ReadPseudoColorDesign(CImagesDoc* doc, uint8_t* table)
+{
+    // The user's design of this image, else the last design, from the working folder.
+    const QString folder = ViewEnv().workingFolder ? ViewEnv().workingFolder() : QString();
+    if (folder.isEmpty())
+        return false;
+    const QString names[] = {
+        QStringLiteral("PseudoColor_%1_%2.tmp").arg(doc->GetTitle()).arg(doc->GetCurrentPseudoColorCount()),
+        QStringLiteral("PseudoColor.tmp")};
+    for (const QString& name : names) {
+        const QString path = folder + QLatin1Char('/') + name;
+        if (!QFileInfo::exists(path))
+            continue;
+        try {
+            CFile file(path, CFile::modeRead | CFile::typeBinary);
+            CArchive ar(&file, CArchive::load, 4096);
+            CGradient design;
+            design.Serialize(ar);
+            design.FillColourTable(table, 256);
+            return true;
+        } catch (const CException&) {
+            return false;   // a damaged design: the default one
+        }
+    }
+    return false;
+}
+
 void CImageView::ApplyPalette(CImagesDoc* doc, int code, bool record, bool redraw)
 {
     if (!HasCurrent(doc))
@@ -151,14 +182,16 @@ void CImageView::ApplyPalette(CImagesDoc* doc, int code, bool record, bool redra
         code = 1;
     doc->SetCurrentDisplayKind(code);
     ShowPseudoColorKey(false);
-    std::array<uint8_t, 768> rgb{};
-    BuildPaletteTriples(code, rgb.data());
     // The image's colour table keeps blue, green, red.
     std::array<uint8_t, 768> table{};
-    for (int k = 0; k < 256; ++k) {
-        table[size_t(3 * k)] = rgb[size_t(3 * k + 2)];
-        table[size_t(3 * k + 1)] = rgb[size_t(3 * k + 1)];
-        table[size_t(3 * k + 2)] = rgb[size_t(3 * k)];
+    if (code != 0 || !ReadPseudoColorDesign(doc, table.data())) {
+        std::array<uint8_t, 768> rgb{};
+        BuildPaletteTriples(code, rgb.data());
+        for (int k = 0; k < 256; ++k) {
+            table[size_t(3 * k)] = rgb[size_t(3 * k + 2)];
+            table[size_t(3 * k + 1)] = rgb[size_t(3 * k + 1)];
+            table[size_t(3 * k + 2)] = rgb[size_t(3 * k)];
+        }
     }
     doc->SetCurrentPaletteFromTriples(table.data());
     if (record)

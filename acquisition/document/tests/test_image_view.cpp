@@ -14,6 +14,9 @@
 #include "acquisition/document/StaticImgView.h"
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
+#include "acquisition/processing/Gradient.h"
+#include "platform/core/Archive.h"
+#include "platform/core/File.h"
 #include "acquisition/workflow/DlgToolbarView.h"
 #include "platform/gdi/SystemTables.h"
 #include "platform/resources/Resources.h"
@@ -313,6 +316,42 @@ TEST_F(ImageViewTest, PaletteMessageColoursTheImageAndIsRecorded)
     // Code 4 does nothing at all.
     view->SendMessage(WM_VIEW_DISPLAY_RANGE, 4, 5);
     EXPECT_EQ(doc->GetCurrentOperations().GetCount(), before + 2);
+}
+
+TEST_F(ImageViewTest, ColourCodeZeroTakesTheUsersDesignOrTheDefault)
+{
+    QTemporaryDir working;
+    oz::document::ViewEnv().workingFolder = [&] { return working.path(); };
+    MakeView(900, 700, 64, 48, false);
+    const auto entry = [&](int k) {
+        const uint8_t* t = doc->GetCurrentPalette();
+        return std::array<int, 3>{t[4 * k + 2], t[4 * k + 1], t[4 * k]};   // red, green, blue
+    };
+    // No design saved: the default design, black at entry 0.
+    view->SendMessage(WM_VIEW_DISPLAY_RANGE, 3, 0);
+    EXPECT_EQ(entry(0), (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(doc->GetCurrentDisplayKind(), 0);
+
+    // The last design the user saved: a red-to-blue ramp.
+    CGradient design;
+    design.SetStartPegColour(RGB(200, 0, 0));
+    design.SetEndPegColour(RGB(0, 0, 200));
+    {
+        CFile file(working.filePath("PseudoColor.tmp"), CFile::modeCreate | CFile::modeWrite);
+        CArchive ar(&file, CArchive::store);
+        design.Serialize(ar);
+        ar.Close();
+    }
+    view->SendMessage(WM_VIEW_DISPLAY_RANGE, 3, 0);
+    EXPECT_EQ(entry(0), (std::array<int, 3>{200, 0, 0}));
+
+    // A damaged design gives the default again.
+    QFile damaged(working.filePath("PseudoColor.tmp"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write("\x01\x02");
+    damaged.close();
+    view->SendMessage(WM_VIEW_DISPLAY_RANGE, 3, 0);
+    EXPECT_EQ(entry(0), (std::array<int, 3>{0, 0, 0}));
 }
 
 TEST_F(ImageViewTest, SelectionNavigationAndClosingAll)
