@@ -1,12 +1,14 @@
 #include "acquisition/workflow/DlgToolbarView.h"
 
 #include "acquisition/ui/ToolkitEnv.h"
+#include "platform/services/Services.h"
+#include "platform/ui/WinMessages.h"
 
 namespace {
 constexpr UINT kImageToolCommand = WM_USER + 6;
 constexpr UINT kImageProcessCommand = WM_USER + 5;
 constexpr UINT kCompareCommand = 32773;
-constexpr int kMinZoom = 10, kMaxZoom = 1600, kZoomStep = 10;
+constexpr int kZoomStep = 25, kLargestStep = 200;
 } // namespace
 
 IMPLEMENT_DYNAMIC(CDlgToolbarView, CBDialog)
@@ -164,7 +166,7 @@ BOOL CDlgToolbarView::OnCommand(WPARAM wParam, LPARAM lParam)
     CWnd* view = m_pView ? m_pView : GetParent();
     auto tool = [&](WPARAM command, LPARAM param = 0) {
         if (view)
-            view->PostMessage(kImageToolCommand, command, param);
+            view->SendMessage(kImageToolCommand, command, param);
         return TRUE;
     };
     if (code == 0 || code == BN_CLICKED) {
@@ -179,14 +181,61 @@ BOOL CDlgToolbarView::OnCommand(WPARAM wParam, LPARAM lParam)
         case IDC_PRINT: return tool(2);
         case IDC_COPY: return tool(8);
         case IDC_AUTOFIT: return tool(0);
-        case IDC_ZOOM_UP: return tool(7, std::min(kMaxZoom, m_zoom + kZoomStep));
-        case IDC_ZOOM_DOWN: return tool(7, std::max(kMinZoom, m_zoom - kZoomStep));
+        case IDC_ZOOM_UP: StepZoom(true); return TRUE;
+        case IDC_ZOOM_DOWN: StepZoom(false); return TRUE;
         case IDC_IMAGE_DISPLAY: return tool(4);
         case IDC_HELP_BUTTON: return tool(5);
         case IDCANCEL: return tool(6);
         default: break;
         }
     }
-    (void)kImageProcessCommand;
     return CBDialog::OnCommand(wParam, lParam);
+}
+
+// The zoom steps through the multiples of 25 from 25 to 200; a fitted image
+// first leaves its fitting (Autofit) and steps from the zoom the view shows.
+void CDlgToolbarView::StepZoom(bool up)
+{
+    CWnd* view = m_pView ? m_pView : GetParent();
+    if (!m_zoomEditEnabled) {
+        if (view)
+            view->SendMessage(kImageToolCommand, 0, 0);
+        if (!m_zoomEditEnabled)
+            return;
+    }
+    int z = m_zoom;
+    if (up) {
+        const int next = z + kZoomStep;
+        if (next > kLargestStep)
+            return;
+        z = next / kZoomStep * kZoomStep;
+    } else {
+        if (z - kZoomStep <= 24)
+            return;
+        z = z % kZoomStep != 0 ? z / kZoomStep * kZoomStep : z - kZoomStep;
+    }
+    m_zoom = z;
+    ShowZoomText();
+    if (view)
+        view->SendMessage(kImageToolCommand, 7, LPARAM(z));
+}
+
+// The space bar presses nothing; the arrows move the image's area tracker.
+BOOL CDlgToolbarView::PreTranslateMessage(MSG* pMsg)
+{
+    if (pMsg->message == WM_KEYDOWN) {
+        if (pMsg->wParam == VK_SPACE)
+            return TRUE;
+        int direction = -1;
+        switch (pMsg->wParam) {
+        case VK_LEFT: direction = 0; break;
+        case VK_RIGHT: direction = 1; break;
+        case VK_UP: direction = 2; break;
+        case VK_DOWN: direction = 3; break;
+        default: break;
+        }
+        if (direction >= 0 && GetParent())
+            GetParent()->PostMessage(kImageProcessCommand, 38, direction);
+    }
+    return CBDialog::PreTranslateMessage(pMsg);
 }

@@ -44,6 +44,9 @@ public:
 
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    // The zoom step buttons: multiples of 25 from 25 to 200.
+    void StepZoom(bool up);
 
 protected:
     void ShowZoomText();

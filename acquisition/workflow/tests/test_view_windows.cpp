@@ -85,6 +85,37 @@ TEST_F(ViewWindows, ToolBarSendsToolCommandsAndShowsTheZoom)
         EXPECT_EQ(sent[i], rows[i].command) << rows[i].id;
 }
 
+TEST_F(ViewWindows, ToolBarZoomStepsThroughMultiplesOf25)
+{
+    CDlgToolbarView bar;
+    ASSERT_TRUE(bar.CreateBar(&view));
+    struct Row { int from; bool up; int to; bool sent; };
+    const Row rows[] = {{100, true, 125, true}, {130, true, 150, true}, {130, false, 125, true},
+                        {175, true, 200, true}, {200, true, 200, false}, {50, false, 25, true},
+                        {40, false, 40, false}, {25, false, 25, false}, {150, false, 125, true}};
+    for (const Row& row : rows) {
+        bar.SetZoom(true, row.from);
+        view.received.clear();
+        bar.SendMessage(WM_COMMAND, row.up ? CDlgToolbarView::IDC_ZOOM_UP : CDlgToolbarView::IDC_ZOOM_DOWN);
+        EXPECT_EQ(bar.GetZoom(), row.to) << row.from << (row.up ? " up" : " down");
+        const auto sent = view.Only({WM_USER + 6});
+        ASSERT_EQ(sent.size(), row.sent ? 1u : 0u) << row.from;
+        if (row.sent) {
+            EXPECT_EQ(sent[0].w, WPARAM(7));
+            EXPECT_EQ(sent[0].l, LPARAM(row.to));
+            EXPECT_EQ(bar.GetDlgItem(CDlgToolbarView::IDC_ZOOM)->GetWindowText(), QStringLiteral("%1 %").arg(row.to));
+        }
+    }
+
+    // While the image is fitted the step first asks for Autofit; a view that
+    // keeps fitting stops it there.
+    bar.SetZoom(false, 80);
+    view.received.clear();
+    bar.SendMessage(WM_COMMAND, CDlgToolbarView::IDC_ZOOM_UP);
+    EXPECT_EQ(view.Positions(WM_USER + 6), (std::vector<int>{0}));
+    EXPECT_EQ(bar.GetZoom(), 80);
+}
+
 TEST_F(ViewWindows, ToolBarCompactLayout)
 {
     CDlgToolbarView bar;
