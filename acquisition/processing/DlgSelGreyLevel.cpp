@@ -23,6 +23,7 @@ BOOL CDlgSelGreyLevel::OnInitDialog()
     CBDialog::OnInitDialog();
     if (CWnd* frame = GetDlgItem(IDC_FRAME))
         frame->ShowWindow(SW_HIDE);
+    Layout(28);
     return TRUE;
 }
 
@@ -82,15 +83,23 @@ void CDlgSelGreyLevel::GetRange(int& minimum, int& maximum) const
     maximum = m_maximum;
 }
 
-// Over the view's top-left corner, moved down by the extra pixels.
+// The tool bar (or, without one, the view's bottom edge) is the reference.
 void CDlgSelGreyLevel::Layout(int extraPixels)
 {
-    if (!GetSafeHwnd() || !m_pView || !m_pView->GetSafeHwnd())
+    if (!GetSafeHwnd())
         return;
-    CRect view, me;
-    m_pView->GetWindowRect(&view);
+    CRect reference;
+    if (m_pToolbar && m_pToolbar->GetSafeHwnd())
+        m_pToolbar->GetWindowRect(&reference);
+    else if (m_pView && m_pView->GetSafeHwnd()) {
+        m_pView->GetWindowRect(&reference);
+        reference.top = reference.bottom;
+    } else
+        return;
+    CRect me;
     GetWindowRect(&me);
-    SetWindowPos(nullptr, view.left + 10, view.top + 10 + extraPixels, me.Width(), me.Height(),
+    const int height = me.Height();
+    SetWindowPos(nullptr, reference.right - kWidth, reference.top + extraPixels - height + 2, kWidth, height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

@@ -20,6 +20,8 @@ public:
     // Creates the pop-up without an explicit parent window.
     BOOL Create();
     void SetView(CWnd* pView) { m_pView = pView; }
+    // The view's image tool bar, on whose top edge the pop-up stands.
+    void SetToolbarWindow(CWnd* pToolbar) { m_pToolbar = pToolbar; }
     void SetBackgroundColor(COLORREF colour);
     void ShowInverseButton(bool show) { m_showInverse = show ? 1 : 0; }
     void SetOptionMode(uint8_t mode) { m_optionMode = mode; }
@@ -29,6 +31,8 @@ public:
                          bool saturation, bool inverse, bool clarity);
     void GetRange(int& minimum, int& maximum) const;
     float GetGamma() const { return m_gamma; }
+    // Right-aligned on the tool bar, 640 pixels wide, its bottom on the tool
+    // bar's top edge moved down by the extra pixels (28 at creation).
     void Layout(int extraPixels);
     void FadeForMouse(int alpha);
 
@@ -44,7 +48,10 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:
+    static constexpr int kWidth = 640;
+
     CWnd* m_pView = nullptr;
+    CWnd* m_pToolbar = nullptr;
     int m_defaultPalette = 1;
     COLORREF m_backgroundColour = RGB(4, 4, 4);
     COLORREF m_textColour = RGB(255, 255, 255);

@@ -361,6 +361,18 @@ TEST_F(ViewPanels, GreyLevelPopupKeepsValuesAndPassesRequestsOn)
     EXPECT_EQ(high, 3000);
     EXPECT_FLOAT_EQ(popup.GetGamma(), 0.8f);
     EXPECT_EQ(popup.GetDepth(), 12);
+
+    // Right-aligned on the tool bar, its bottom on the bar's top edge.
+    CWnd toolbar;
+    ASSERT_TRUE(toolbar.Create(QString(), QString(), WS_CHILD | WS_VISIBLE, CRect(0, 500, 800, 530), &view, 1));
+    popup.SetToolbarWindow(&toolbar);
+    popup.Layout(0);
+    CRect bar, r;
+    toolbar.GetWindowRect(&bar);
+    popup.GetWindowRect(&r);
+    EXPECT_EQ(r.Width(), 640);
+    EXPECT_EQ(r.right, bar.right);
+    EXPECT_EQ(r.bottom, bar.top + 2);
     popup.SendMessage(WM_USER + 4, 0, 7);
     popup.SendMessage(WM_USER + 5, 29, 1);
     EXPECT_EQ(view.Count(WM_USER + 4), 1);
