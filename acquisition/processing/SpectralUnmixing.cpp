@@ -477,18 +477,14 @@ CUnmixResult UnmixImages(std::span<const CBaseDib* const> images, std::span<cons
         return result;
     }
 
-    std::vector<double> all;
     try {
-        all.resize(size_t(n) * size_t(width) * size_t(height));
+        result.planes.resize(size_t(n) * size_t(width) * size_t(height));
     } catch (const std::bad_alloc&) {
         result.status = CUnmixResult::NoMemory;
         return result;
     }
-    ApplyUnmixing(result.inverse.data(), N, width, height, planes.pointers.data(), result.low.data(), all.data());
-    const size_t pixels = size_t(width) * size_t(height);
-    for (int j = 0; j < n; ++j)
-        result.planes.emplace_back(all.begin() + std::ptrdiff_t(size_t(j) * pixels),
-                                   all.begin() + std::ptrdiff_t(size_t(j + 1) * pixels));
+    ApplyUnmixing(result.inverse.data(), N, width, height, planes.pointers.data(), result.low.data(),
+                  result.planes.data());
     result.status = CUnmixResult::Unmixed;
     return result;
 }

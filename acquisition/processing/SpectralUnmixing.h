@@ -88,7 +88,10 @@ struct CUnmixResult
     std::vector<double> inverse;  // n x n
     std::array<double, 4> low{};  // per channel: lowest value above the noise floor (65536 when none)
     std::array<double, 4> high{}; // per channel: highest value
-    std::vector<std::vector<double>> planes; // n result planes, width x height, row 0 at the top
+    // The n result planes one after the other (channel-major), each width x
+    // height, row 0 at the top; empty unless unmixed.
+    std::vector<double> planes;
+    const double* Plane(int j) const { return planes.data() + size_t(j) * size_t(width) * size_t(height); }
 };
 
 // The whole computation for the chosen images in order, with the reference

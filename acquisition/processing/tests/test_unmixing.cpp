@@ -189,10 +189,10 @@ TEST(Unmixing, MatchesADoublePrecisionReference)
                 EXPECT_NEAR(r.inverse[i * n + k], ref.inverse[i][k], 1e-9);
             }
         }
-        ASSERT_EQ(r.planes.size(), n);
+        ASSERT_EQ(r.planes.size(), n * channels[0].size());
         for (size_t j = 0; j < n; ++j)
             for (size_t p = 0; p < channels[0].size(); ++p)
-                ASSERT_NEAR(r.planes[j][p], ref.planes[j][p], 1e-7 * std::max(1.0, std::fabs(ref.planes[j][p])))
+                ASSERT_NEAR(r.Plane(int(j))[p], ref.planes[j][p], 1e-7 * std::max(1.0, std::fabs(ref.planes[j][p])))
                     << "channel " << j << " pixel " << p;
         raisedToLow += ref.raisedToLow;
         loweredToOwn += ref.loweredToOwn;
