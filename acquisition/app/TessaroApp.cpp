@@ -2,6 +2,7 @@
 
 #include "acquisition/app/AcqProtocol.h"
 #include "acquisition/app/AppPanelHost.h"
+#include "acquisition/app/AppAcquisitionServices.h"
 #include "acquisition/app/AppViewServices.h"
 #include "acquisition/app/CabinetAccess.h"
 #include "acquisition/app/DlgSettings.h"
@@ -63,6 +64,7 @@ CTessaroApp::CTessaroApp(std::unique_ptr<CSettingsStore> store) : CWinApp(QStrin
 CTessaroApp::~CTessaroApp()
 {
     RemoveViewServices();
+    RemoveAcquisitionServices();
     SetImageFrameHost(nullptr);
     m_pMultipleViewsTemplate.reset();
     RemovePanelHost();
@@ -145,6 +147,7 @@ BOOL CTessaroApp::InitInstance()
     }
     // What the image views and their image controls ask of the application.
     InstallViewServices(*this);
+    InstallAcquisitionServices(*this);
 
     m_carte->OpenCamera(1);
     if (m_afterStartUp)

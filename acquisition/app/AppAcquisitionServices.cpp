@@ -1,0 +1,50 @@
+#include "acquisition/app/AppAcquisitionServices.h"
+
+#include "acquisition/app/AcqProtocol.h"
+#include "acquisition/app/FilterList.h"
+#include "acquisition/app/TessaroApp.h"
+#include "acquisition/app/UserConfigList.h"
+#include "acquisition/app/Util.h"
+#include "acquisition/document/AcquisitionEnv.h"
+#include "acquisition/hardware/Carte.h"
+#include "acquisition/hardware/PanelHost.h"
+
+void InstallAcquisitionServices(CTessaroApp& app)
+{
+    auto& env = oz::document::AcquisitionEnv();
+    env.bitDepthCode = [&app] { return app.m_pProtocol ? int(app.m_pProtocol->GetBitDepthCode()) : 1; };
+    env.noGuardSwitch = [&app] { return app.m_bFastStart; };
+    env.whiteLightAllowed = [] { return PanelHost().IsWhiteLightAllowed(); };
+    env.formatExposureText = [&app](int ms) { return app.FormatExposureText(ms); };
+    env.focusOffset = [&app](bool preview) { return app.GetFocusOffset(preview); };
+    env.lens38mm = [&app] { return app.m_bLens38mm; };
+    env.setLens38mm = [&app](bool on) { app.m_bLens38mm = on; };
+    env.filterListDefined = [&app] { return app.m_filters.GetCount() > 0; };
+    env.filterName = [&app](int position) { return position >= 1 ? app.m_filters.GetFilterName(position - 1) : QString(); };
+    env.filterNames = [&app] {
+        QStringList names;
+        for (int i = 0; i < app.m_filters.GetCount(); ++i)
+            names << app.m_filters.GetAt(i)->m_name;
+        return names;
+    };
+    env.lightingFilterCode = [&app](int code) {
+        int32_t recordCode = code;
+        app.GetLightingFilterCode(code, recordCode);
+        return int(recordCode);
+    };
+    env.currentFilter = [&app](QString& text) { return app.GetCurrentFilterText(text); };
+    env.userConfigName = [&app] {
+        const int index = app.m_nCurrentConfig;
+        if (index < 0 || index >= app.m_userConfigs.GetCount())
+            return QString();
+        return app.m_userConfigs.GetAt(index)->m_name;
+    };
+    env.systemDescription = [&app] { return app.GetSystemDescription(); };
+    env.defaultOpticsCamera = [&app] { return app.IsDefaultOpticsCamera(); };
+    env.programFolder = [] { return CUtil::GetProgramFolder(); };
+}
+
+void RemoveAcquisitionServices()
+{
+    oz::document::ResetAcquisitionEnv();
+}
