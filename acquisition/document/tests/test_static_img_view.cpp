@@ -5,10 +5,14 @@
 
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/DibAccess.h"
+#include "acquisition/image/Painting.h"
 #include "acquisition/ui/ToolkitEnv.h"
 #include "acquisition/ui/tests/ToolkitTestSupport.h"
 #include "platform/testing/WindowDriver.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -345,4 +349,21 @@ TEST_F(StaticImgViewTest, PumpMessagesDeliversWhatWaits)
     parent.PostMessage(WM_USER + 77, 3, 4);
     PumpMessages();
     EXPECT_EQ(parent.Count(WM_USER + 77), 2);
+}
+
+TEST_F(StaticImgViewTest, CopyToClipboardPutsThePictureWithItsRecording)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    ASSERT_NE(clipboard, nullptr);
+    auto image = MakeGrey(20, 10);
+    ASSERT_TRUE(ctrl.Create(QString(), WS_CHILD | WS_VISIBLE, CRect(0, 0, 80, 60), &parent, 1000));
+    ctrl.CopyToClipboard(&parent, image.get());
+    const QMimeData* data = clipboard->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->hasFormat(kPackedDibMimeType));
+    ASSERT_TRUE(data->hasFormat(kMetafileMimeType));
+    // The recording is the image drawn one to one.
+    const QImage recorded = QImage::fromData(data->data(kMetafileMimeType), "PNG");
+    ASSERT_EQ(recorded.size(), QSize(20, 10));
+    EXPECT_EQ(recorded.pixel(7, 3) & 0xFFFFFFu, GreyOf(ValueAt(7, 3)));
 }
