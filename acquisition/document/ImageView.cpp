@@ -185,7 +185,8 @@ void CImageView::OnInitialUpdate()
 
 void CImageView::KillThreeDViewTimer()
 {
-    // The 3-D view keeps no timer of its own in this program.
+    if (m_p3DView)
+        m_p3DView->StopRotation();
 }
 
 HWND CImageView::GetDisplayWindow()
@@ -520,7 +521,11 @@ void CImageView::OnDraw(CDC* pDC)
 {
     CImagesDoc* doc = GetImagesDoc();
     if (pDC->IsPrinting()) {
-        if (m_p3DView || !HasCurrentImage(doc))
+        if (m_p3DView) {
+            m_p3DView->DrawToDC(pDC);
+            return;
+        }
+        if (!HasCurrentImage(doc))
             return;
         CSize size;
         CurrentImageSize(doc, size);

@@ -16,9 +16,14 @@
 #include "acquisition/document/StaticImgView.h"
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
+#include "acquisition/processing/DlgCropImage.h"
+#include "acquisition/processing/DlgPP_Multiplex.h"
+#include "acquisition/processing/DlgSelGreyLevel.h"
 #include "acquisition/processing/Gradient.h"
 #include "acquisition/records/GlpWindow.h"
 #include "acquisition/ui/RectTracker.h"
+#include "acquisition/workflow/Dlg3DView.h"
+#include "acquisition/workflow/DlgTextEditor.h"
 #include "acquisition/workflow/DlgToolbarView.h"
 #include "platform/core/Archive.h"
 #include "platform/core/File.h"
@@ -379,6 +384,9 @@ LRESULT CImageView::OnDisplayCommand(WPARAM wParam, LPARAM lParam)
         }
         const CAcqProtocol* protocol = ViewEnv().protocol ? ViewEnv().protocol() : nullptr;
         const bool exposureKind0 = m_acquisitionMode == 1 && protocol && protocol->GetAcquisitionKind() == 0;
+        const bool multiplex3 = IsPanelVisible(m_multiplexPanel3.get());
+        if (multiplex3 && m_multiplexPanel3->GetMode() == 2)
+            break;
         if (!(doc->IsCurrentFrameComplete() || m_acquisitionMode == 0 || exposureKind0))
             break;
         const bool fit = !control.IsFitToWindow();
@@ -401,6 +409,10 @@ LRESULT CImageView::OnDisplayCommand(WPARAM wParam, LPARAM lParam)
         control.RecalcClientSize();
         control.LayoutScrollBars(size.cx, size.cy, false);
         UpdateInfoGauge();
+        if (multiplex3) {
+            m_multiplexPanel3->RefreshIfChanged(true);
+            SyncMultiplexAutofit(doc);
+        }
         break;
     }
     case 2:
@@ -459,7 +471,7 @@ LRESULT CImageView::OnDisplayCommand(WPARAM wParam, LPARAM lParam)
             ToggleGreyLevelDialog();
         break;
     case 12: {
-        if (IsAnyAreaWindowOpen() || !HasCurrent(doc) || m_p3DView)
+        if (IsAnyAreaWindowOpen() || !HasCurrent(doc) || (m_p3DView && m_p3DView->IsRotating()))
             break;
         if (!ImageFrameHost().CheckUserRight(3, true) || !doc->IsCurrentFrameComplete())
             break;
@@ -577,6 +589,8 @@ void CImageView::SelectImage(CImagesDoc* doc, int number, bool force)
         doc->UpdateAllViews(nullptr);
     if (DYNAMIC_DOWNCAST(CImageFrame, GetParentFrame()))
         InvalidateEditButtons();
+    if (!force && doc->HasCurrentAreaOrCrop() != IsPanelVisible(m_cropPanel.get()))
+        ToggleCropPanel(false);
     ShowPseudoColorKey(false);
     Show3DViewImage(doc);
 }
@@ -790,8 +804,13 @@ void CImageView::OnLButtonDown(UINT flags, CPoint point)
     if (HasCurrent(doc) && m_imageControl->GetSafeHwnd()) {
         const bool inside = InsideControl(point);
         if (doc->GetCurrentAnnotationMode()) {
-            if (inside)
+            if (inside) {
+                if (IsTextEditorOpen() && m_textEditorPanel->IsSelectMode()) {
+                    doc->m_ctrlClickMode = 1;
+                    flags |= MK_CONTROL;
+                }
                 PassToControl(WM_LBUTTONDOWN, flags, point);
+            }
         } else {
             if (inside)
                 PassToControl(WM_LBUTTONDOWN, flags, point);
@@ -821,12 +840,15 @@ void CImageView::OnMouseMove(UINT flags, CPoint point)
         return;
     }
     const bool inside = InsideControl(point);
-    if (doc->GetCurrentAnnotationMode()) {
+    const bool selecting = IsTextEditorOpen() && m_textEditorPanel->IsSelectMode();
+    if (doc->GetCurrentAnnotationMode() && !selecting) {
         if (inside)
             PassToControl(WM_MOUSEMOVE, flags, point);
         CKDFormView::OnMouseMove(flags, point);
         return;
     }
+    if (m_pGreyLevelDlg && m_pGreyLevelDlg->GetSafeHwnd())
+        m_pGreyLevelDlg->FadeForMouse(100);
     if (GetCapture() == this && !TrackerActive(doc->GetCurrentAreaTracker())) {
         m_imageControl->ScrollBy(point.x - m_lastMouseX, point.y - m_lastMouseY);
         m_lastMouseX = point.x;
@@ -849,6 +871,8 @@ void CImageView::OnMouseMove(UINT flags, CPoint point)
             }
             if (top && !doc->GetAutoExpoAreaTracker() && !m_pAutoExpoAreaWnd)
                 top->SetMessageText(text);
+            if (IsPanelVisible(m_multiplexPanel3.get()))
+                m_multiplexPanel3->RefreshIfChanged(true);
             if (flags == MK_SHIFT && !text.isEmpty()) {
                 CWnd::SetCursor(LoadStandardCursor(IDC_CROSS));
                 CPoint screen = point;
@@ -874,8 +898,11 @@ void CImageView::OnLButtonUp(UINT flags, CPoint point)
             ReleaseCapture();
         if (InsideControl(point))
             PassToControl(WM_LBUTTONUP, flags, point);
-        if (doc->GetCurrentAnnotationMode() && doc->m_ctrlClickMode)
+        if (doc->GetCurrentAnnotationMode() && doc->m_ctrlClickMode) {
             doc->m_ctrlClickMode = 0;
+            if (m_textEditorPanel->GetSafeHwnd())
+                m_textEditorPanel->ClearSelectMode();
+        }
     }
     CKDFormView::OnLButtonUp(flags, point);
 }
