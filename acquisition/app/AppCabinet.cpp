@@ -1,5 +1,6 @@
 // Cabinet description and application services of the application home.
 #include "acquisition/app/AppHome.h"
+#include "platform/ui/Controls.h"
 
 #include "acquisition/app/AcqProtocol.h"
 #include "acquisition/app/CabinetAccess.h"
@@ -401,6 +402,28 @@ void CAppHome::SelectFilterCatalogueItem(int32_t id, QComboBox& combo)
     for (int i = 0; i < 19; ++i)
         if (kCatalogueOrder[i] == id)
             combo.setCurrentIndex(i);
+}
+
+void CAppHome::FillFilterCatalogueCombo(CComboBox& combo)
+{
+    combo.ResetContent();
+    for (int32_t id : kCatalogueOrder)
+        combo.AddString(::GetFilterNameById(id));
+}
+
+int32_t CAppHome::GetFilterCatalogueId(const CComboBox& combo)
+{
+    const int item = combo.GetCurSel();
+    return (item >= 0 && item < 19) ? kCatalogueOrder[item] : 17;
+}
+
+void CAppHome::SelectFilterCatalogueItem(int32_t id, CComboBox& combo)
+{
+    if (id < 0 || id > 18)
+        id = 17;
+    for (int i = 0; i < 19; ++i)
+        if (kCatalogueOrder[i] == id)
+            combo.SetCurSel(i);
 }
 
 void CAppHome::FillUvActivationCombo(QComboBox& combo)

@@ -21,6 +21,7 @@
 
 class CAcqProtocol;
 class CSettingsStore;
+class CComboBox;
 class QComboBox;
 class QWidget;
 
@@ -101,6 +102,10 @@ public:
     void FillFilterCatalogueCombo(QComboBox& combo);
     static int32_t GetFilterCatalogueId(const QComboBox& combo);
     void SelectFilterCatalogueItem(int32_t id, QComboBox& combo);
+    // The same on the dialogs' combo boxes.
+    void FillFilterCatalogueCombo(CComboBox& combo);
+    static int32_t GetFilterCatalogueId(const CComboBox& combo);
+    void SelectFilterCatalogueItem(int32_t id, CComboBox& combo);
     QString GetFilterNameById(int32_t id) const { return ::GetFilterNameById(id); }
     void FillUvActivationCombo(QComboBox& combo);
     static int32_t GetUvActivationTime(int item);

@@ -1,12 +1,15 @@
 #include "acquisition/app/DlgSettings.h"
 
+#include "acquisition/app/CabinetAccess.h"
 #include "acquisition/app/DlgPassword.h"
+#include "acquisition/app/MainFrame.h"
 #include "acquisition/app/TessaroApp.h"
 #include "acquisition/hardware/Carte.h"
 #include "platform/gdi/Dc.h"
+#include "platform/services/Services.h"
 #include "platform/ui/WindowDC.h"
 
-IMPLEMENT_DYNAMIC(CDlgSettings, CDialog)
+IMPLEMENT_DYNAMIC(CDlgSettings, CBDialog)
 
 namespace {
 
@@ -15,46 +18,20 @@ constexpr UINT kTabs[] = {CDlgSettings::IDC_TAB_GENERAL, CDlgSettings::IDC_TAB_L
 
 } // namespace
 
-// ---------------------------------------------------------------- pages
-
-void CSettings_Filters::OnResetFactory()
-{
-    m_workingList.RemoveAll();
-    m_workingList.BuildDefaultList(6);
-    m_workingList.SetIdForm(true);
-}
-
-void CSettings_CFR21::SetState(bool active, const QString& folder)
-{
-    m_bActive = active;
-    m_strFolder = folder;
-    if (GetSafeHwnd())
-        CheckDlgButton(int(IDC_ACTIVE), active ? BST_CHECKED : BST_UNCHECKED);
-}
-
-bool CSettings_CFR21::GetState(QString& folder) const
-{
-    folder = m_strFolder;
-    return m_bActive;
-}
-
-BOOL CSettings_CFR21::OnInitDialog()
-{
-    CDialog::OnInitDialog();
-    CheckDlgButton(int(IDC_ACTIVE), m_bActive ? BST_CHECKED : BST_UNCHECKED);
-    return TRUE;
-}
-
-BOOL CSettings_CFR21::OnCommand(WPARAM wParam, LPARAM lParam)
-{
-    if (LOWORD(wParam) == IDC_ACTIVE && HIWORD(wParam) == BN_CLICKED)
-        m_bActive = IsDlgButtonChecked(int(IDC_ACTIVE)) == BST_CHECKED;
-    return CDialog::OnCommand(wParam, lParam);
-}
-
 // ---------------------------------------------------------------- window
 
-CDlgSettings::CDlgSettings(CWnd* pParent) : CDialog(IDD, pParent) {}
+CDlgSettings::CDlgSettings(CWnd* pParent) : CBDialog(IDD, pParent, 220)
+{
+    m_bFading = false;
+    SetAlphaTarget(255);
+}
+
+void CDlgSettings::DoDataExchange(CDataExchange* pDX)
+{
+    CBDialog::DoDataExchange(pDX);
+    for (size_t i = 0; i < m_tabButtons.size(); ++i)
+        DDX_Control(pDX, int(kTabs[i]), m_tabButtons[i]);
+}
 
 CDialog* CDlgSettings::GetPage(UINT tabId)
 {
@@ -70,7 +47,9 @@ CDialog* CDlgSettings::GetPage(UINT tabId)
 
 BOOL CDlgSettings::OnInitDialog()
 {
-    CDialog::OnInitDialog();
+    CBDialog::OnInitDialog();
+    for (CButtonST& tab : m_tabButtons)
+        tab.SetLeftAlignedCaption(true);
     CTessaroApp* app = GetTessaroApp();
     // The page area: right of the header, 10 pixels in, 50 above the bottom.
     CRect header, client;
@@ -84,7 +63,6 @@ BOOL CDlgSettings::OnInitDialog()
     m_filterPage.m_bFilterUpgrade = m_bFilterUpgrade;
     if (app) {
         m_generalPage.m_nDpiChoice = app->m_nDpiInformation;
-        m_filterPage.m_workingList.CopyFrom(app->m_filters);
         m_cfr21Page.SetState(app->m_bCfr21Active, app->m_strCfr21Path);
     }
     for (UINT tab : kTabs) {
@@ -103,7 +81,7 @@ BOOL CDlgSettings::OnInitDialog()
         ShowTab(IDC_TAB_GENERAL);
     }
     // Without a ready camera: no filter and lens tabs; the audit tab takes the filter tab's place.
-    if (app && !app->Carte().IsCameraReady()) {
+    if (!AppCabinet().IsCameraReady()) {
         CWnd* filters = GetDlgItem(int(IDC_TAB_FILTERS));
         CRect place;
         filters->GetWindowRect(&place);
@@ -120,9 +98,12 @@ void CDlgSettings::ShowTab(UINT tabId)
     for (UINT tab : kTabs) {
         CDialog* page = GetPage(tab);
         const bool show = tab == tabId;
-        if (page->GetSafeHwnd() && bool(page->GetStyle() & WS_VISIBLE) != show)
-            page->ShowWindow(show ? SW_SHOW : SW_HIDE);
+        if (page->GetSafeHwnd())
+            ShowWindowIfChanged(page, show ? SW_SHOW : SW_HIDE);
     }
+    for (size_t i = 0; i < m_tabButtons.size(); ++i)
+        if (m_tabButtons[i].GetSafeHwnd())
+            SetButtonHighlight(m_tabButtons[i], kTabs[i] == tabId);
     m_nCurrentTab = tabId;
 }
 
@@ -165,7 +146,45 @@ BOOL CDlgSettings::OnCommand(WPARAM wParam, LPARAM lParam)
             break;
         }
     }
-    return CDialog::OnCommand(wParam, lParam);
+    return CBDialog::OnCommand(wParam, lParam);
+}
+
+BOOL CDlgSettings::PreTranslateMessage(MSG* pMsg)
+{
+    // Ctrl+Alt+F while the window is open.
+    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == 'F' && GetKeyState(VK_CONTROL) < 0 &&
+        GetKeyState(VK_MENU) < 0) {
+        OnFilterManagementHotKey();
+        return TRUE;
+    }
+    return CBDialog::PreTranslateMessage(pMsg);
+}
+
+void CDlgSettings::OnFilterManagementHotKey()
+{
+    CCabinetAccess& cab = AppCabinet();
+    if (m_nCurrentTab != IDC_TAB_FILTERS || !cab.IsFilterIndexDefined())
+        return;
+    CTessaroApp* app = GetTessaroApp();
+    const QString caption = app ? app->GetCabinetName() : QString();
+    const QString text791 = app ? app->LoadText(791) : QString();
+    if (oz::MessageBoxService().Show({text791, caption, MB_YESNO | MB_ICONINFORMATION, 791}) != IDYES)
+        return;
+    cab.WriteFilterIndexMarker(false);
+    const QString text790 = app ? app->LoadText(790) : QString();
+    if (oz::MessageBoxService().Show({text790, caption, MB_YESNO | MB_ICONWARNING, 790}) != IDYES)
+        return;
+    if (!m_bCalibrationBusy)
+        EndDialog(IDCANCEL);
+    if (CMainFrame* frame = app ? app->GetMainFrame() : nullptr)
+        frame->PostMessage(WM_CLOSE, 0, 0);
+}
+
+void CDlgSettings::OnLButtonDown(UINT nFlags, CPoint point)
+{
+    CBDialog::OnLButtonDown(nFlags, point);
+    ClientToScreen(&point);
+    PostMessage(WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(point.x, point.y));
 }
 
 void CDlgSettings::OnOK()

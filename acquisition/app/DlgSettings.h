@@ -3,68 +3,15 @@
 // (general, language, filter installation, lens calibration, audit mode).
 // "Save" hands what the pages collected to the application object; the
 // lens-calibration tab asks for the access code every time.
-#include "acquisition/app/FilterList.h"
-#include "platform/ui/Dialog.h"
+#include "acquisition/app/SettingsPages.h"
+#include "acquisition/ui/ButtonST.h"
 
+#include <array>
 #include <functional>
 
 class CTessaroApp;
 
-class CSettings_General : public CDialog
-{
-public:
-    CSettings_General() : CDialog(251) {}
-    int m_nDpiChoice = 1;   // 1: 300 dots per inch, 2: 600
-};
-
-class CSettings_Language : public CDialog
-{
-public:
-    CSettings_Language() : CDialog(252) {}
-};
-
-class CSettings_Filters : public CDialog
-{
-public:
-    CSettings_Filters() : CDialog(253) {}
-    // "Reset to factory settings": the factory list in the id form.
-    void OnResetFactory();
-    bool m_bFilterUpgrade = false;
-    CListFilter m_workingList;
-};
-
-class CSettings_LensCalibration : public CDialog
-{
-public:
-    CSettings_LensCalibration() : CDialog(254) {}
-    // The end of an autofocus run of the image view.
-    void OnAutofocusDone(bool completed, int endIndex)
-    {
-        m_bLastCompleted = completed;
-        m_nLastEndIndex = endIndex;
-    }
-    bool m_bConversionScreen = false;
-    bool m_bFast = false;
-    bool m_bLastCompleted = false;
-    int m_nLastEndIndex = -1;
-};
-
-class CSettings_CFR21 : public CDialog
-{
-public:
-    static constexpr UINT IDC_ACTIVE = 1392;
-    CSettings_CFR21() : CDialog(255) {}
-    void SetState(bool active, const QString& folder);
-    bool GetState(QString& folder) const;
-
-protected:
-    BOOL OnInitDialog() override;
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    bool m_bActive = false;
-    QString m_strFolder;
-};
-
-class CDlgSettings : public CDialog
+class CDlgSettings : public CBDialog
 {
     DECLARE_DYNAMIC(CDlgSettings)
 
@@ -77,6 +24,8 @@ public:
     void UpdateLensCalibration(bool completed, int endIndex);
     bool IsFastCalibration() const { return m_lensPage.m_bFast; }
     bool IsConversionScreenCalibration() const { return m_lensPage.m_bConversionScreen; }
+    // Ctrl+Alt+F on the filter page: back to the former filter management.
+    void OnFilterManagementHotKey();
     // The page shown (its tab button's id; 0 before the window opens).
     UINT GetCurrentTab() const { return m_nCurrentTab; }
     CDialog* GetPage(UINT tabId);
@@ -98,8 +47,12 @@ protected:
     void OnCancel() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnPaint() override;
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    void OnLButtonDown(UINT nFlags, CPoint point) override;
     void ShowTab(UINT tabId);
     void OnLensTab();
 
     UINT m_nCurrentTab = 0;
+    std::array<CButtonST, 5> m_tabButtons;
 };

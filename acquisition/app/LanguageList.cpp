@@ -1,4 +1,5 @@
 #include "acquisition/app/LanguageList.h"
+#include "platform/ui/Controls.h"
 
 #include "platform/settings/SettingsStore.h"
 #include "platform/texts/ColourTable.h"
@@ -248,6 +249,17 @@ void CLanguageList::FillLanguageCombo(QComboBox& combo)
             combo.setCurrentIndex(combo.count() - 1);
             combo.setCurrentText(GetLanguageName(language));
         }
+    }
+}
+
+void CLanguageList::FillLanguageCombo(CComboBox& combo)
+{
+    RefreshLanguageArray();
+    combo.ResetContent();
+    for (uint16_t language : m_languages) {
+        combo.AddString(GetLanguageName(language));
+        if (language == m_chosen)
+            combo.SetCurSel(combo.GetCount() - 1);
     }
 }
 

@@ -20,6 +20,7 @@
 
 class CSettingsStore;
 class QComboBox;
+class CComboBox;
 
 namespace oz {
 class CStringTable;
@@ -83,6 +84,7 @@ public:
     void RefreshLanguageArray();
     const std::vector<uint16_t>& GetLanguages() const { return m_languages; }
     void FillLanguageCombo(QComboBox& combo);
+    void FillLanguageCombo(CComboBox& combo);
 
     struct SMenuItem
     {

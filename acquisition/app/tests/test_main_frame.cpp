@@ -252,7 +252,8 @@ TEST_F(MainFrameTest, SettingsWindowTabsBusyFlagAndSave)
             dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
             EXPECT_TRUE(dlg.GetSafeHwnd() && dlg.IsWindowVisible());
             dlg.UpdateLensCalibration(true, -1);
-            EXPECT_EQ(dlg.m_lensPage.m_nLastEndIndex, -1);
+            EXPECT_FALSE(dlg.m_bCalibrationBusy);
+            EXPECT_EQ(dlg.m_lensPage.m_nTrials, 0); // no calibration was running
             dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         });
         return dlg.DoModal();
