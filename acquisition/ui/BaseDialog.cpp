@@ -537,7 +537,9 @@ void ShowWindowIfChanged(CWnd* pWnd, int nCmdShow)
 {
     if (!pWnd || !pWnd->GetSafeHwnd())
         return;
-    const bool visible = pWnd->IsWindowVisible();
+    // The window's own state: a child of a hidden window is hidden or shown
+    // all the same.
+    const bool visible = (pWnd->GetStyle() & WS_VISIBLE) != 0;
     if ((nCmdShow == SW_SHOW && visible) || (nCmdShow == SW_HIDE && !visible))
         return;
     pWnd->ShowWindow(nCmdShow);

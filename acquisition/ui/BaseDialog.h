@@ -123,8 +123,9 @@ protected:
     UINT_PTR m_guardTimer = 0;
 };
 
-// Shows or hides a window unless it already is as asked (SW_SHOW on a visible
-// window, SW_HIDE on a hidden one).
+// Shows or hides a window unless it already is as asked (SW_SHOW on a window
+// with the visible style, SW_HIDE on one without it; its parents' state does
+// not count).
 void ShowWindowIfChanged(CWnd* pWnd, int nCmdShow);
 // Fills a rectangle with a solid brush of the colour (the previous brush is selected again).
 void FillRectWithBrush(CDC* pDC, int x, int y, int width, int height, COLORREF colour);

@@ -1,5 +1,7 @@
 #include "platform/ui/Wnd.h"
 
+#include "platform/ui/DialogDefs.h"
+
 #include "platform/gdi/Region.h"
 #include "platform/gdi/SystemTables.h"
 #include "platform/services/Services.h"
@@ -214,8 +216,15 @@ BOOL CWnd::CreateWindowCore(CREATESTRUCT& cs, CWnd* pParentWnd, QWidget* existin
     if (style & WS_CHILD) {
         m_pParentWnd = pParentWnd;
         pParentWnd->m_children.push_back(this);   // new children go to the bottom of the z-order
-        if (!existing)
+        if (!existing) {
             m_pWidget->lower();
+            // Group boxes are drawn under the controls they frame, wherever
+            // those come in the template.
+            for (CWnd* sibling : pParentWnd->m_children)
+                if (sibling != this && sibling->m_pWidget && sibling->m_className.compare(QLatin1String("Button"), Qt::CaseInsensitive) == 0 &&
+                    (sibling->m_dwStyle & 0xF) == BS_GROUPBOX)
+                    sibling->m_pWidget->lower();
+        }
     } else {
         m_pOwner = pParentWnd;
         topLevels().push_back(this);
