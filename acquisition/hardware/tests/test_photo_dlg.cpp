@@ -49,6 +49,12 @@ TEST_F(PhotoTest, ButtonsPostTheirCommandsAndTheGuardSwallowsASecondClick)
     ClickOn(panel.m_btnStart);   // a double click starts one exposure
     EXPECT_EQ(Commands(), (std::vector<Command>{{WM_ACQUISITION_COMMAND, 1}}));
     EXPECT_EQ(host.m_nExposureMs, 480) << "kind 0: the slider's time becomes the protocol's";
+    // A real double click (press, release, double-click message) as well.
+    doubles.clock->Advance(1000);
+    CRect start;
+    panel.m_btnStart.GetClientRect(&start);
+    CWindowDriver::DoubleClick(&panel.m_btnStart, start.CenterPoint());
+    EXPECT_EQ(Commands(), (std::vector<Command>{{WM_ACQUISITION_COMMAND, 1}}));
     // Set-up has no guard; the title does nothing.
     ClickOn(panel.m_btnSetup);
     ClickOn(panel.m_btnSetup);
