@@ -20,6 +20,8 @@ IMPLEMENT_DYNCREATE(CCommentaire, CObject)
 
 namespace {
 
+constexpr int kMaxDrawnHeight = 10000;   // pixels
+
 int Trunc(double v)
 {
     if (!std::isfinite(v))
@@ -283,11 +285,16 @@ void CCommentaire::Draw(CDC* dc, double zoomX, double zoomY)
         }
         return;
     }
+    // A temporary font at the zoom, the annotation's own at zoom 1. A height
+    // no screen can show (from a damaged file) is drawn at the largest one
+    // that can be, the stored description left as it is.
     CFont zoomedFont;
     CFont* font = &m_font;
-    if (zoomed) {
+    const int height = zoomed ? Trunc(m_logFont.lfHeight * (m_orientation == kHorizontal ? zoomX : zoomY))
+                              : m_logFont.lfHeight;
+    if (zoomed || height < -kMaxDrawnHeight || height > kMaxDrawnHeight) {
         LOGFONT lf = m_logFont;
-        lf.lfHeight = Trunc(lf.lfHeight * (m_orientation == kHorizontal ? zoomX : zoomY));
+        lf.lfHeight = std::clamp(height, -kMaxDrawnHeight, kMaxDrawnHeight);
         zoomedFont.CreateFontIndirect(&lf);
         font = &zoomedFont;
     }

@@ -276,3 +276,21 @@ TEST_F(AnnotationDrawing, ListOutlinesTheSelectionWhileEditing)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AnnotationDrawing, AnUnreasonableFontFromAFileIsDrawnAtABoundedSize)
+{
+    for (int32_t height : {INT32_MIN, -2000000000, 2000000000}) {
+        auto c = Text("Ab", CCommentaire::kHorizontal, CPoint(10, 10));
+        LOGFONT lf = c->GetLogFont();
+        lf.lfHeight = height;
+        c->SetFont(lf);
+        Surface s;
+        c->Draw(&s.dc, 1.0, 1.0, false, false);
+        c->Draw(&s.dc, 3.0, 3.0, false, false);
+        EXPECT_LT(c->GetDrawnBox().bottom, 100000) << height;
+    }
+}
+
+} // namespace

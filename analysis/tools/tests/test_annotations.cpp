@@ -344,4 +344,19 @@ TEST(LanixAnnotations, DrawingTextsAndShapes)
     }
 }
 
+TEST(LanixAnnotations, AnUnreasonableFontFromAFileIsDrawnAtABoundedSize)
+{
+    for (int32_t height : {INT32_MIN, -2000000000, 2000000000}) {
+        auto c = Text("Ab", CCommentaire::kHorizontal, POINT{10, 10});
+        LOGFONT lf = c->GetLogFont();
+        lf.lfHeight = height;
+        c->SetFont(lf);
+        Surface s;
+        c->Draw(&s.dc, 1.0, 1.0);
+        c->Draw(&s.dc, 3.0, 3.0);
+        EXPECT_LT(c->GetBoundingRect().bottom, 100000) << height;
+        EXPECT_EQ(c->GetLogFont().lfHeight, height);
+    }
+}
+
 } // namespace
