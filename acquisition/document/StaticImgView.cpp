@@ -192,7 +192,7 @@ void CStaticImgView::SetUpdateFlag() { m_displayChanged = true; }
 void CStaticImgView::SetMagnifierMode(bool on)
 {
     if (m_document)
-        m_document->SetAuxDibShown(on && m_zoom > 1.0, m_imageIndex);
+        m_document->SetAuxDibShown(on && m_zoom > 1.0, AuxImageNumber());
 }
 
 CSize CStaticImgView::GetScrollBarSizes() const { return CSize(m_cxHScroll, m_cyVScroll); }
@@ -242,6 +242,19 @@ int CStaticImgView::VerticalLimit() const
     return GetDisplaySize().cy + (IsHScrollVisible() ? m_cyHScroll : 0) - m_clientHeight;
 }
 
+bool CStaticImgView::HasShownImage() const
+{
+    if (!m_document)
+        return false;
+    return m_imageIndex >= 0 ? m_imageIndex < m_document->GetImageCount() : HasCurrentImage();
+}
+
+int CStaticImgView::AuxImageNumber() const
+{
+    // The document names its images by number (1-based); -1: the current image.
+    return m_imageIndex >= 0 ? m_imageIndex + 1 : -1;
+}
+
 bool CStaticImgView::HasCurrentImage() const
 {
     return m_document && m_document->GetCurrentImageNumber() >= 1 &&
@@ -273,10 +286,10 @@ bool CStaticImgView::SetZoomPercent(int percent)
         return false;
     m_zoom = percent * 0.01;
     if (m_zoom < 1.0) {
-        if (m_document && HasPixels(m_image)) {
-            if (!m_document->GetImageAuxDib(m_imageIndex))
-                m_document->CreateAuxDib(-1, -1, m_imageIndex);
-            if (CBaseDib* copy = m_document->GetImageAuxDib(m_imageIndex)) {
+        if (HasShownImage() && HasPixels(m_image)) {
+            if (!m_document->GetImageAuxDib(AuxImageNumber()))
+                m_document->CreateAuxDib(-1, -1, AuxImageNumber());
+            if (CBaseDib* copy = m_document->GetImageAuxDib(AuxImageNumber())) {
                 const CSize display = GetDisplaySize();
                 copy->ResizeNearest(m_image->GetHandle(), std::max<int>(1, display.cx), std::max<int>(1, display.cy),
                                     true);
@@ -284,18 +297,18 @@ bool CStaticImgView::SetZoomPercent(int percent)
             CentreScrollPositions();
         }
     } else if (m_zoom == 1.0) {
-        if (m_document && (m_imageIndex >= 0 || HasCurrentImage()))
-            m_document->DeleteAuxDib(m_imageIndex);
+        if (HasShownImage())
+            m_document->DeleteAuxDib(AuxImageNumber());
     }
     return true;
 }
 
 void CStaticImgView::RebuildZoomedImage()
 {
-    if (m_zoom == 1.0 || !m_document || !HasPixels(m_image) || (m_imageIndex < 0 && !HasCurrentImage()))
+    if (m_zoom == 1.0 || !m_document || !HasPixels(m_image) || !HasShownImage())
         return;
     const CSize display = GetDisplaySize();
-    const int idx = m_imageIndex;
+    const int idx = AuxImageNumber();
     if (m_zoom < 1.0) {
         if (!m_document->GetImageAuxDib(idx))
             m_document->CreateAuxDib(-1, -1, idx);
@@ -487,8 +500,8 @@ CPoint CStaticImgView::GetScrollCentre() const
 void CStaticImgView::CentreScrollPositions()
 {
     const CSize display = GetDisplaySize();
-    const CBaseDib* copy = (m_document && (m_imageIndex >= 0 || HasCurrentImage()))
-                               ? m_document->GetImageAuxDib(m_imageIndex)
+    const CBaseDib* copy = HasShownImage()
+                               ? m_document->GetImageAuxDib(AuxImageNumber())
                                : nullptr;
     auto extent = [&](bool horizontal) {
         const int shown = horizontal ? display.cx : display.cy;
@@ -772,9 +785,9 @@ void CStaticImgView::DrawImagePixels(CDC* target, bool fit, int width, int heigh
         return;
     }
     if (m_zoom != 1.0 || m_enlarged) {
-        const bool hasDoc = m_document && (m_imageIndex >= 0 || HasCurrentImage());
-        const CBaseDib* copy = hasDoc ? m_document->GetImageAuxDib(m_imageIndex) : nullptr;
-        if (copy && !copy->IsEmpty() && (m_zoom < 1.0 || m_document->HasAuxDib(m_imageIndex))) {
+        const bool hasDoc = HasShownImage();
+        const CBaseDib* copy = hasDoc ? m_document->GetImageAuxDib(AuxImageNumber()) : nullptr;
+        if (copy && !copy->IsEmpty() && (m_zoom < 1.0 || m_document->HasAuxDib(AuxImageNumber()))) {
             DrawOneToOne(target, *copy, 0, 0);
             return;
         }

@@ -200,6 +200,10 @@ private:
     // tracker, the kinetics area tracker (null when none).
     class CKDAreaRectTracker* DocumentTracker() const;
     bool HasCurrentImage() const;
+    // The number the document's magnifier operations take for the image shown.
+    int AuxImageNumber() const;
+    // The document holds the image shown (its pane's image, or a current one).
+    bool HasShownImage() const;
     bool ImageShown() const;
     void InvalidateImageArea(bool erase);
     void ScrollHandler(bool horizontal, UINT code, UINT pos);

@@ -324,3 +324,23 @@ TEST_F(StaticImgViewMouseTest, PrintRenderStretchesTheImageWithItsAnnotations)
     EXPECT_EQ(page.m_image.pixel(10, 10) & 0xFFFFFFu, 0xFF0000u);   // the annotation, stretched
     EXPECT_EQ(page.m_image.pixel(5, 5) & 0xFFFFFFu, 0u);            // outside the rectangle: untouched
 }
+
+TEST_F(StaticImgViewMouseTest, PaneControlKeepsTheMagnifierCopyOfItsOwnImage)
+{
+    ASSERT_TRUE(doc.AddImageCopy(*doc.GetImage(1), false, true, false, false));
+    doc.SetCurrentImage(1);
+    // Image indexes are 0-based: index 0 is image 1, index 1 image 2.
+    ctrl.m_imageIndex = 1;
+    ASSERT_TRUE(ctrl.SetZoomPercent(50));
+    EXPECT_NE(doc.GetImage(2)->GetAuxDib(), nullptr);
+    ctrl.SetZoomPercent(100);
+    EXPECT_EQ(doc.GetImage(2)->GetAuxDib(), nullptr);
+    ctrl.m_imageIndex = 0;
+    EXPECT_NO_THROW(ctrl.SetZoomPercent(50));
+    EXPECT_NE(doc.GetImage(1)->GetAuxDib(), nullptr);
+    // An index past the document's images: nothing to keep, nothing thrown.
+    ctrl.m_imageIndex = 7;
+    EXPECT_NO_THROW(ctrl.SetZoomPercent(25));
+    EXPECT_NO_THROW(ctrl.RebuildZoomedImage());
+    EXPECT_NO_THROW(CWindowDriver::Capture(&ctrl));
+}
