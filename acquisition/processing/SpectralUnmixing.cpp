@@ -1,6 +1,7 @@
 #include "acquisition/processing/SpectralUnmixing.h"
 
 #include "acquisition/image/BaseDib.h"
+#include "acquisition/image/Dib.h"
 #include "platform/core/GlobalMemory.h"
 
 #include <QLoggingCategory>
@@ -487,6 +488,18 @@ CUnmixResult UnmixImages(std::span<const CBaseDib* const> images, std::span<cons
                   result.planes.data());
     result.status = CUnmixResult::Unmixed;
     return result;
+}
+
+void StoreUnmixedPlane(CDib& image, const double* plane, bool orange)
+{
+    CBaseDib* source = image.GetImage();
+    if (!source || source->IsEmpty() || !plane)
+        return;
+    source->SetFromDoubles(plane, size_t(source->GetWidth()) * size_t(source->GetHeight()));
+    image.ComputeAutoLevels(nullptr, nullptr, 0, false, false, false, orange);
+    if (image.GetNumLevels() == 256)
+        image.SetLevels(0, 255);
+    image.RebuildDisplay(orange, image.GetSharpenDisplay());
 }
 
 QString FormatUnmixConditionText(const QString& text, double condition)

@@ -20,6 +20,7 @@
 #include <vector>
 
 class CBaseDib;
+class CDib;
 
 // At most three channel images take part (four working images with their average).
 constexpr int kMaxUnmixChannels = 3;
@@ -97,6 +98,13 @@ struct CUnmixResult
 // The whole computation for the chosen images in order, with the reference
 // area drawn on each (an empty rectangle where there is none).
 CUnmixResult UnmixImages(std::span<const CBaseDib* const> images, std::span<const RECT> areas);
+
+// Writes one result plane (width x height of the image, row 0 at the top)
+// into a copy of the channel's image: each value truncated toward zero and
+// stored through the image's pixel store (8-bit values clamped to 0..255);
+// then the automatic display window, or 0..255 for an image of 256 grey
+// levels, and the display rebuilt.
+void StoreUnmixedPlane(CDib& image, const double* plane, bool orange);
 
 // Text 829 with the condition number in place of its "%5.3f".
 QString FormatUnmixConditionText(const QString& text, double condition);

@@ -1,6 +1,7 @@
 #include "acquisition/processing/SpectralUnmixing.h"
 
 #include "acquisition/image/BaseDib.h"
+#include "acquisition/image/Dib.h"
 
 #include <gtest/gtest.h>
 
@@ -308,6 +309,32 @@ TEST(Unmixing, SingularValuesAndPivotedInverse)
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
             EXPECT_NEAR(inv[i * 3 + j], ref[size_t(i)][size_t(j)], 1e-12);
+}
+
+TEST(Unmixing, ResultImagesTakeTheValuesAndTheirWindow)
+{
+    // 8 bit: each value truncated toward zero and kept to the byte; the window 0..255.
+    CDib eight;
+    eight.CreateImage(0, 8, 255, 4, 2);
+    const double values[8] = {-5.0, 0.9, 12.7, 254.99, 300.0, 100.0, 7.5, 65536.0};
+    StoreUnmixedPlane(eight, values, false);
+    const int expected[8] = {0, 0, 12, 254, 255, 100, 7, 255};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(eight.GetImage()->GetPixel(i % 4, i / 4), expected[i]) << i;
+    EXPECT_EQ(eight.GetLow(), 0);
+    EXPECT_EQ(eight.GetHigh(), 255);
+
+    // 12 bit: the automatic window of the values, not the full range.
+    CDib twelve;
+    twelve.CreateImage(0, 16, 4095, 64, 64);
+    std::vector<double> plane(64 * 64);
+    for (size_t p = 0; p < plane.size(); ++p)
+        plane[p] = 1000.0 + double(p % 1000) + 0.75;
+    StoreUnmixedPlane(twelve, plane.data(), false);
+    EXPECT_EQ(twelve.GetImage()->GetPixel(5, 0), 1005);
+    EXPECT_GE(twelve.GetLow(), 1000);
+    EXPECT_LE(twelve.GetHigh(), 1999);
+    EXPECT_LT(twelve.GetLow(), twelve.GetHigh());
 }
 
 TEST(Unmixing, NoiseFloorByDepth)
