@@ -387,6 +387,46 @@ TEST_F(AnnotationList, EqualSpacingAlsoWithOverlaps)
     EXPECT_EQ(list.GetAt(2)->GetPositionY(), 60);
 }
 
+TEST_F(AnnotationList, SelectionReferenceAndIteration)
+{
+    CListCommentaire list;
+    list.Add(Framed(2, RECT{10, 10, 40, 40}));
+    list.Add(Framed(1, RECT{100, 100, 130, 130}));
+    list.Add(std::make_unique<CCommentaire>());   // an empty text at (10, 10)
+    list.GetAt(2)->SetPosition(CPoint(60, 20), -1);
+
+    list.SelectInRect(RECT{0, 0, 70, 50});
+    EXPECT_TRUE(list.GetAt(0)->IsSelected());
+    EXPECT_FALSE(list.GetAt(1)->IsSelected());
+    EXPECT_TRUE(list.GetAt(2)->IsSelected());
+    EXPECT_EQ(list.GetReference(), nullptr);
+    list.UpdateReference();
+    EXPECT_EQ(list.GetReference(), list.GetAt(0));
+    list.Remove(list.GetAt(0));   // removing the reference clears it
+    EXPECT_EQ(list.GetReference(), nullptr);
+    list.DeselectAll();
+    EXPECT_FALSE(list.GetAt(1)->IsSelected());
+
+    // The empty text goes only for another annotation and only from two on.
+    list.RemoveOtherEmptyText(list.GetAt(1));   // the empty text itself: kept
+    ASSERT_EQ(list.GetCount(), 2);
+    list.RemoveOtherEmptyText(list.GetAt(0));
+    ASSERT_EQ(list.GetCount(), 1);
+    EXPECT_EQ(list.GetAt(0)->GetType(), CCommentaire::kArrow);
+    list.RemoveOtherEmptyText(nullptr);
+    EXPECT_EQ(list.GetCount(), 1);
+
+    list.Add(Framed(2, RECT{50, 50, 80, 80}));
+    int n = 0;
+    for (CCommentaire* c = list.GetFirst(); c; c = list.GetNext())
+        ++n;
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(list.GetLast(), list.GetAt(1));
+    list.RemoveAll();
+    EXPECT_EQ(list.GetLast(), nullptr);
+    EXPECT_EQ(list.GetFirst(), nullptr);
+}
+
 class AnnotationMouse : public AnnotationList
 {
 protected:
