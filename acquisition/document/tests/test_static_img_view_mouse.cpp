@@ -15,6 +15,7 @@
 #include "acquisition/workflow/ListCommentaire.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/Dc.h"
+#include "acquisition/ui/tests/ToolkitTestSupport.h"
 #include "platform/testing/WindowDriver.h"
 
 #include <gtest/gtest.h>
@@ -257,7 +258,9 @@ TEST_F(StaticImgViewMouseTest, AreaTrackerIsDrawnAtTheZoomedPlace)
     const int bounds = doc.GetCurrentAreaTracker()->GetBoundsWidth();
     ctrl.SetZoomPercent(200);
     ctrl.LayoutScrollBars(200, 160, true);
+    ctrl.m_rubberBand = RECT{70, 30, 110, 60};
     const QImage shown = CWindowDriver::Capture(&ctrl);
+    oz::test::SaveScreenshot(shown, QStringLiteral("static_img_view_overlays"));
     // Its top edge at display y 20 from x 40 to 120, its left edge at x 40
     // (between the handles, which are white squares at corners and middles).
     EXPECT_EQ(oz::test::PixelAt(shown, 60, 20), 0x49CF50u);
