@@ -74,7 +74,9 @@ COLORREF FromHsl(float h, float s, float l)
         const float m = l + l - v;
         const float sv = (v - m) / v;
         float h6 = h * 6.0f;
-        int sextant = int(h6);
+        if (!std::isfinite(h6))
+            h6 = 0.0f; // only pegs at infinite positions, from a hand-edited file
+        const int sextant = int(h6);
         const float fract = h6 - float(sextant);
         const float vsf = v * sv * fract;
         const float mid1 = m + vsf;
