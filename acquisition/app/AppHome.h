@@ -53,7 +53,9 @@ public:
     void SaveImageIndex();
     QString GetImageFolder() const { return m_strImageFolder; }
     void LoadFilterList();
-    void SaveFilterList();
+    // False (with the reason when asked) when neither the controller nor the
+    // list file took the list.
+    bool SaveFilterList(QString* error = nullptr);
     void LoadUserConfigList();
     bool SaveUserConfigList();
     void LoadMetaConfigList();

@@ -322,16 +322,16 @@ void CAppHome::LoadFilterList()
     }
 }
 
-void CAppHome::SaveFilterList()
+bool CAppHome::SaveFilterList(QString* error)
 {
     CCabinetAccess& cab = AppCabinet();
     if (cab.GetFilterSlotCount() <= 2)
-        return;
+        return true;
     if (cab.HasLightingControl()) {
         bool ok = false;
         m_filters.WriteToController(ok);
         if (ok)
-            return;
+            return true;
     }
     const QString path = Working(kFilterList);
     const QString copy = Working(kFilterCopy);
@@ -339,8 +339,8 @@ void CAppHome::SaveFilterList()
         QFile::remove(copy);
         QFile::copy(path, copy);
     }
-    QString error;
-    if (!WriteArchiveFile(
+    QString failure;
+    const bool written = WriteArchiveFile(
             path,
             [this](CArchive& ar) {
                 // The file form (the controller was tried above).
@@ -348,8 +348,9 @@ void CAppHome::SaveFilterList()
                 for (int i = 0; i < m_filters.GetCount(); ++i)
                     const_cast<CFilterDef*>(m_filters.GetAt(i))->Serialize(ar);
             },
-            &error))
-        m_loadProblems << error;
+            &failure);
+    if (!written)
+        m_loadProblems << failure;
     if (!CUtil::FileExistsNotEmpty(path)) {
         if (QFileInfo::exists(copy)) {
             QFile::remove(path);
@@ -359,6 +360,9 @@ void CAppHome::SaveFilterList()
         if (QFileInfo::exists(path) && QFileInfo(path).size() == 0)
             QFile::remove(path);
     }
+    if (!written && error)
+        *error = failure;
+    return written;
 }
 
 // ---- Configuration lists

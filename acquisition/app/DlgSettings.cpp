@@ -192,8 +192,17 @@ void CDlgSettings::OnOK()
     if (m_bCalibrationBusy)
         return;
     if (CTessaroApp* app = GetTessaroApp()) {
+        // A list that cannot be stored leaves the program's settings as they
+        // were: the window stays open with the reason.
+        CListFilter previous;
+        previous.CopyFrom(app->m_filters);
         app->m_filters.CopyFrom(m_filterPage.m_workingList);
-        app->SaveFilterList();
+        QString error;
+        if (!app->SaveFilterList(&error)) {
+            app->m_filters.CopyFrom(previous);
+            AfxMessageBox(error);
+            return;
+        }
         QString folder;
         app->m_bCfr21Active = m_cfr21Page.GetState(folder);
         app->m_strCfr21Path = folder;

@@ -5,6 +5,7 @@
 // Ctrl+Alt+F hot key.
 #include "acquisition/app/DlgSettings.h"
 #include "acquisition/app/TessaroApp.h"
+#include "acquisition/app/Util.h"
 #include "acquisition/records/ActivityLog.h"
 #include "acquisition/records/LoginUsers.h"
 #include "platform/resources/Resources.h"
@@ -281,6 +282,29 @@ TEST_F(SettingsPagesTest, NameModeEditsAndFactoryReset)
     EXPECT_EQ(page.m_workingList.GetAt(1)->m_name, QStringLiteral("Green 520"));
     Click(settings, IDOK);
     EXPECT_EQ(app->m_filters.GetAt(1)->m_name, QStringLiteral("Green 520"));
+}
+
+TEST_F(SettingsPagesTest, FailedSaveKeepsTheProgramsSettings)
+{
+    // A folder where the list file should be: the list cannot be stored.
+    const QString listPath = CUtil::BuildWorkingPath(QStringLiteral("FilterList.lst"));
+    QDir().mkpath(listPath);
+    const QString before = app->m_filters.GetAt(1)->m_name;
+    app->m_nDpiInformation = 1;
+    CDlgSettings& settings = Open();
+    settings.m_filterPage.Grid().SetItemText(2, 1, QStringLiteral("Green 520"));
+    settings.m_filterPage.OnNameEditEnd();
+    settings.m_generalPage.m_nDpiChoice = 2;
+    Click(settings, IDOK);
+    EXPECT_EQ(app->m_filters.GetAt(1)->m_name, before);
+    EXPECT_EQ(app->m_nDpiInformation, 1);
+    ASSERT_FALSE(boxes->shown.empty());
+    EXPECT_FALSE(boxes->shown.back().text.isEmpty());
+    // Once the file can be written, Save goes through.
+    QDir(listPath).removeRecursively();
+    Click(settings, IDOK);
+    EXPECT_EQ(app->m_filters.GetAt(1)->m_name, QStringLiteral("Green 520"));
+    EXPECT_EQ(app->m_nDpiInformation, 2);
 }
 
 TEST_F(SettingsPagesTest, FilterUpgradeOffersOnlyTheFactoryListInIdForm)
