@@ -118,6 +118,8 @@ TEST_F(PanelTest, PolarityDialogKindsLabelsAndTolerance)
     dlg.SendMessage(WM_COMMAND, MAKEWPARAM(CAutoPosNEgDlg::IDC_BLACK_BANDS, BN_CLICKED), 0);
     EXPECT_EQ(dlg.GetKind(), 2);
     dlg.SendMessage(WM_COMMAND, MAKEWPARAM(CAutoPosNEgDlg::IDC_AUTOMATIC, BN_CLICKED), 0);
+    dlg.ShowWindow(SW_SHOW);
+    Save(dlg, QStringLiteral("polarity_dialog"));
 
     CWnd* edit = dlg.GetDlgItem(CAutoPosNEgDlg::IDC_TOLERANCE);
     auto* spin = dynamic_cast<CSpinButtonCtrl*>(dlg.GetDlgItem(CAutoPosNEgDlg::IDC_TOLERANCE_SPIN));

@@ -68,6 +68,7 @@ TEST_F(PanelTest, VignettingApertureOffersTheFirstThree)
     ASSERT_EQ(list->GetCount(), 3);
     EXPECT_EQ(list->GetLBText(2), QStringLiteral("2.8"));
     EXPECT_EQ(list->GetCurSel(), 0);
+    Save(dlg, QStringLiteral("vignetting_aperture_dialog"));
     // Nothing chosen: OK keeps the dialog open.
     list->SetCurSel(-1);
     dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
@@ -155,6 +156,9 @@ TEST_F(PanelTest, CoolingWaitEndsEarlyOnceColdAndPostsItsEnd)
         CWaitOptimalCooling wait(&parent);
         ASSERT_TRUE(wait.CreateModeless(&parent));
         EXPECT_FLOAT_EQ(wait.GetTargetTemperature(), row.type12 ? -20.0f : 0.0f);
+        wait.ShowWindow(SW_SHOW);
+        doubles.clock->Advance(0);
+        Save(wait, QStringLiteral("cooling_wait"));
         int endedAt = 0;
         for (tick = 1; tick <= 200 && !endedAt; ++tick) {
             doubles.clock->Advance(1000);
