@@ -22,6 +22,8 @@ protected:
         const char* src = std::getenv("OZ_SOURCE_DIR");
         oz::res::SetResourcesFolder(QString::fromLocal8Bit(src ? src : ".") + QStringLiteral("/resources"));
         oz::SetTextsFolder(QString::fromLocal8Bit(src ? src : ".") + QStringLiteral("/resources/texts"));
+        // Every skin colour its own (magenta for the transparent key).
+        oz::toolkit::Env().skinColour = [](uint32_t n) { return n == 147 ? RGB(255, 0, 255) : RGB(n & 0xFF, n >> 8, 7); };
         oz::res::SetResourceProgram(QStringLiteral("ozmira"));
         ASSERT_TRUE(parent.CreateEx(0, QString(), QStringLiteral("view"), WS_OVERLAPPED | WS_VISIBLE,
                                     CRect(0, 0, 600, 200), nullptr, 0));
@@ -30,6 +32,7 @@ protected:
     {
         strip.RemoveAll();
         CImageButtonStrip::MultipleViewModeQuery() = nullptr;
+        oz::toolkit::ResetEnv();
         parent.DestroyWindow();
         oz::res::SetResourcesFolder(QString());
     }

@@ -37,7 +37,8 @@ protected:
         const char* src = std::getenv("OZ_SOURCE_DIR");
         oz::res::SetResourcesFolder(QString::fromLocal8Bit(src ? src : ".") + QStringLiteral("/resources"));
         oz::SetTextsFolder(QString::fromLocal8Bit(src ? src : ".") + QStringLiteral("/resources/texts"));
-        oz::toolkit::ResetEnv();   // the program's own skin colours
+        // The exposure time's colour as the program's skin table gives it.
+        oz::toolkit::Env().skinColour = [](uint32_t n) { return n == CInfo::kTextColour ? RGB(250, 70, 23) : 0; };
         oz::res::SetResourceProgram(QStringLiteral("ozmira"));
         ASSERT_TRUE(view.CreateEx(0, QString(), QStringLiteral("view"), WS_OVERLAPPED | WS_VISIBLE,
                                   CRect(0, 0, 640, 480), nullptr, 0));
