@@ -7,6 +7,7 @@
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/DibAccess.h"
 #include "acquisition/ui/ToolkitEnv.h"
+#include "acquisition/workflow/ListCommentaire.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/DibBlit.h"
@@ -850,9 +851,7 @@ void CStaticImgView::DrawOverlays(CDC* target)
         m_hooks.drawRotationGuide(target);
     double zx = 1.0, zy = 1.0;
     GetZoomFactors(zx, zy);
-    const auto& env = ImageControlEnv();
-    if (env.drawAnnotations)
-        env.drawAnnotations(*m_document, target, zx, zy);
+    DrawAnnotations(target, zx, zy);
     if (!CRect(m_rubberBand).IsRectEmpty()) {
         CPen* oldPen = target->SelectObject(&m_selectionPen);
         CGdiObject* oldBrush = target->SelectStockObject(NULL_BRUSH);
@@ -863,6 +862,16 @@ void CStaticImgView::DrawOverlays(CDC* target)
         if (oldPen)
             target->SelectObject(oldPen);
     }
+}
+
+void CStaticImgView::DrawAnnotations(CDC* target, double zx, double zy)
+{
+    if (const auto& hook = ImageControlEnv().drawAnnotations)
+        return hook(*m_document, target, zx, zy);
+    // With the image's annotation mode, its selected annotation and the blink phase.
+    m_document->GetCurrentAnnotations().Draw(target, m_document->GetCurrentAnnotationMode() != 0,
+                                             m_document->GetCurrentAnnotationSelection(), zx, zy,
+                                             m_document->m_blinkPhase != 0);
 }
 
 bool CStaticImgView::RotationPanelOpen() const
@@ -890,8 +899,7 @@ int CStaticImgView::DrawToDC(CDC* dc, int left, int top, int right, int bottom)
         GetZoomFactors(zx, zy);
         const uint8_t mode = m_document->GetCurrentAnnotationMode();
         m_document->SetCurrentAnnotationMode(0);
-        if (env.drawAnnotations)
-            env.drawAnnotations(*m_document, &mem, zx, zy);
+        DrawAnnotations(&mem, zx, zy);
         m_document->SetCurrentAnnotationMode(mode);
         if (env.drawCaption)
             env.drawCaption(*m_document, &mem);

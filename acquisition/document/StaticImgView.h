@@ -210,6 +210,8 @@ private:
     void DrawOverlays(CDC* target);
     void DrawImagePixels(CDC* target, bool fit, int width, int height);
     bool RotationPanelOpen() const;
+    // The current image's annotations at the zoom factors.
+    void DrawAnnotations(CDC* target, double zx, double zy);
     void PostToActiveView(LPARAM code);
 
     // ------------------------------------------------------------ data

@@ -30,6 +30,60 @@ void SetScaleKeepingShifts(CKDRectTracker& tracker, double scale)
 
 } // namespace
 
+namespace {
+
+// The annotation list's own handling, where no other is installed.
+CCommentaire* AnnotationDown(CListCommentaire& list, CWnd* owner, UINT flags, POINT p, double zx, double zy)
+{
+    if (const auto& hook = ImageControlEnv().annotationDown)
+        return hook(list, owner, flags, p, zx, zy);
+    list.SetOwner(owner);
+    return list.OnLButtonDown(flags, CPoint(p.x, p.y), zx, zy);
+}
+
+bool AnnotationUp(CListCommentaire& list, CWnd* owner, UINT flags, POINT p)
+{
+    if (const auto& hook = ImageControlEnv().annotationUp)
+        return hook(list, owner, flags, p);
+    list.SetOwner(owner);
+    list.OnLButtonUp(CPoint(p.x, p.y));
+    return false;
+}
+
+void AnnotationSelectInside(CListCommentaire& list, CWnd* owner, const RECT& band)
+{
+    if (const auto& hook = ImageControlEnv().annotationSelectInside)
+        return hook(list, owner, band);
+    list.SelectInRect(band);
+}
+
+bool AnnotationMove(CListCommentaire& list, CWnd* owner, UINT flags, POINT p, double ratio, double zx, double zy)
+{
+    if (const auto& hook = ImageControlEnv().annotationMove)
+        return hook(list, owner, flags, p, ratio, zx, zy);
+    list.SetOwner(owner);
+    return list.OnMouseMove(flags, CPoint(p.x, p.y), ratio, zx, zy) != nullptr;
+}
+
+CCommentaire* AnnotationRightDown(CListCommentaire& list, CWnd* owner, UINT flags, POINT p, double zx, double zy)
+{
+    if (const auto& hook = ImageControlEnv().annotationRightDown)
+        return hook(list, owner, flags, p, zx, zy);
+    list.SetOwner(owner);
+    return list.OnRButtonDown(CPoint(p.x, p.y));
+}
+
+// A newly selected annotation keeps its caret after its text.
+void RecordTextLength(CCommentaire& annotation)
+{
+    if (const auto& hook = ImageControlEnv().recordTextLength)
+        return hook(annotation);
+    for (qsizetype i = annotation.GetCaret(); i < annotation.GetText().size(); ++i)
+        annotation.CaretRight();
+}
+
+} // namespace
+
 bool CStaticImgView::ImageShown() const { return m_image && !m_image->IsEmpty() && m_image->GetWidth() > 0; }
 
 CKDAreaRectTracker* CStaticImgView::DocumentTracker() const
@@ -141,11 +195,11 @@ void CStaticImgView::OnLButtonDown(UINT flags, CPoint point)
     GetZoomFactors(zx, zy);
     CCommentaire* remembered = m_document->GetCurrentAnnotationSelection();
     CListCommentaire& list = m_document->GetCurrentAnnotations();
-    CCommentaire* hit = env.annotationDown ? env.annotationDown(list, this, flags, p, zx, zy) : nullptr;
+    CCommentaire* hit = AnnotationDown(list, this, flags, p, zx, zy);
     if (hit) {
         m_document->SetCurrentAnnotationSelection(hit);
-        if (hit != remembered && env.recordTextLength)
-            env.recordTextLength(*hit);
+        if (hit != remembered)
+            RecordTextLength(*hit);
         if (hit->GetType() == 0)
             PostToActiveView(kEditAnnotation);
         m_document->m_ctrlClickMode = 0;
@@ -189,12 +243,11 @@ void CStaticImgView::OnLButtonUp(UINT flags, CPoint point)
     }
     CListCommentaire& list = m_document->GetCurrentAnnotations();
     if (m_document->m_ctrlClickMode) {
-        if (env.annotationSelectInside)
-            env.annotationSelectInside(list, this, m_rubberBand);
+        AnnotationSelectInside(list, this, m_rubberBand);
         m_rubberBand = RECT{0, 0, 0, 0};
         Invalidate(TRUE);
     }
-    if (env.annotationUp && env.annotationUp(list, this, flags, p)) {
+    if (AnnotationUp(list, this, flags, p)) {
         Invalidate(TRUE);
         return;
     }
@@ -253,7 +306,7 @@ void CStaticImgView::OnMouseMove(UINT flags, CPoint point)
         Invalidate(FALSE);
     }
     CListCommentaire& list = m_document->GetCurrentAnnotations();
-    if (env.annotationMove && env.annotationMove(list, this, flags, p, ratio, zx, zy)) {
+    if (AnnotationMove(list, this, flags, p, ratio, zx, zy)) {
         Invalidate(TRUE);
         return;
     }
@@ -263,11 +316,10 @@ void CStaticImgView::OnMouseMove(UINT flags, CPoint point)
 void CStaticImgView::OnRButtonDown(UINT flags, CPoint point)
 {
     if (HasCurrentImage() && m_document->GetCurrentAnnotationMode() != 0) {
-        const auto& env = ImageControlEnv();
         double zx = 1.0, zy = 1.0;
         GetZoomFactors(zx, zy);
         const CPoint p = ClientToImage(point);
-        if (env.annotationRightDown && env.annotationRightDown(m_document->GetCurrentAnnotations(), this, flags, p, zx, zy))
+        if (AnnotationRightDown(m_document->GetCurrentAnnotations(), this, flags, p, zx, zy))
             Invalidate(TRUE);
     }
     CStatic::OnRButtonDown(flags, point);

@@ -347,3 +347,42 @@ TEST_F(StaticImgViewMouseTest, PaneControlKeepsTheMagnifierCopyOfItsOwnImage)
     EXPECT_NO_THROW(ctrl.RebuildZoomedImage());
     EXPECT_NO_THROW(CWindowDriver::Capture(&ctrl));
 }
+
+TEST_F(StaticImgViewMouseTest, WithoutInstalledToolsTheAnnotationListItselfAnswers)
+{
+    // Only the active view stays installed: drawing and hit-testing are the list's own.
+    auto& env = oz::document::ImageControlEnv();
+    env = {};
+    env.activeImageView = [this] { return static_cast<CWnd*>(&view); };
+    auto label = std::make_unique<CCommentaire>(RGB(255, 0, 0));
+    label->SetText(QStringLiteral("Lane 1"));
+    label->SetPosition(40, 40);
+    CCommentaire* text = label.get();
+    doc.GetCurrentAnnotations().Add(std::move(label));
+
+    // Painted over the image (in annotation mode, with its box).
+    const QImage shown = CWindowDriver::Capture(&ctrl);
+    const RECT box = text->GetDrawnBox();
+    ASSERT_FALSE(CRect(box).IsRectEmpty());
+    int red = 0;
+    for (int y = box.top; y < box.bottom; ++y)
+        for (int x = box.left; x < box.right; ++x)
+            red += oz::test::PixelAt(shown, x, y) == 0xFF0000u;
+    EXPECT_GT(red, 10);
+
+    // A press on it selects it and asks the view to edit it, with the caret after its text.
+    const CPoint inside((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+    ctrl.OnLButtonDown(MK_LBUTTON, inside);
+    EXPECT_EQ(doc.GetCurrentAnnotationSelection(), text);
+    EXPECT_EQ(text->GetCaret(), 6);
+    ctrl.OnLButtonUp(0, inside);
+    EXPECT_EQ(Requests(), std::vector<LPARAM>{CStaticImgView::kEditAnnotation});
+
+    // A press beside it asks for a new annotation there.
+    CWindowDriver::ProcessEvents(20);
+    view.received.clear();
+    ctrl.OnLButtonDown(MK_LBUTTON, CPoint(150, 120));
+    ctrl.OnLButtonUp(0, CPoint(150, 120));
+    EXPECT_EQ(Requests(), std::vector<LPARAM>{CStaticImgView::kAddAnnotation});
+    EXPECT_EQ(ctrl.m_annotationPoint.x, 150);
+}
