@@ -90,6 +90,24 @@ void CCFR21_LoginDlg::OnOK()
         EndDialog(IDOK);
 }
 
+BOOL CCFR21_LoginDlg::PreTranslateMessage(MSG* pMsg)
+{
+    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_RETURN) {
+        CWnd* focus = CWnd::GetFocus();
+        const int id = focus ? focus->GetDlgCtrlID() : 0;
+        if (focus && (id == IDC_PASSWORD || id == IDC_HIDDEN) && focus->GetParent() == this) {
+            m_strName = GetDlgItemText(IDC_USER).trimmed();
+            m_strPassword = GetDlgItemText(IDC_PASSWORD);
+            if (!m_strName.isEmpty())
+                RunRenewalCheck();
+            if (CWnd* next = GetNextDlgTabItem(CWnd::GetFocus() ? CWnd::GetFocus() : focus))
+                GotoDlgCtrl(next);
+            return TRUE;
+        }
+    }
+    return CDialog::PreTranslateMessage(pMsg);
+}
+
 bool CCFR21_LoginDlg::RunRenewalCheck()
 {
     CCFR21_LoginUserList list;
@@ -180,6 +198,18 @@ BOOL CCFR21RenewPasswordDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         return TRUE;
     }
     return CDialog::OnCommand(wParam, lParam);
+}
+
+BOOL CCFR21RenewPasswordDlg::PreTranslateMessage(MSG* pMsg)
+{
+    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_RETURN) {
+        CWnd* focus = CWnd::GetFocus();
+        const int id = focus && focus->GetParent() == this ? focus->GetDlgCtrlID() : 0;
+        const int next = id == IDC_OLD ? IDC_NEW : id == IDC_NEW ? IDC_CONFIRM : 0;
+        if (next && GetDlgItem(next) && GetDlgItem(next)->IsWindowEnabled())
+            GotoDlgCtrl(GetDlgItem(next));
+    }
+    return CDialog::PreTranslateMessage(pMsg);
 }
 
 void CCFR21RenewPasswordDlg::OnOK()

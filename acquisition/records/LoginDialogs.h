@@ -30,6 +30,8 @@ public:
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnOK() override;
+    // Enter in the password fields runs the renewal check, then moves on.
+    BOOL PreTranslateMessage(MSG* pMsg) override;
 
 private:
     // False while a required renewal is not done (the dialog stays open).
@@ -56,6 +58,8 @@ public:
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnOK() override;
+    // Enter moves on to the next password field first.
+    BOOL PreTranslateMessage(MSG* pMsg) override;
 
 private:
     void UpdateOk();

@@ -139,6 +139,19 @@ bool CCFR21_LoginUser::SetPassword(const QString& text)
     return true;
 }
 
+void CCFR21_LoginUser::SetOneTimePassword(const QString& secret)
+{
+    m_password = passwords::Hash(secret);
+    m_passwordTime = QDateTime::currentSecsSinceEpoch();
+    if (!m_history.empty()) {
+        m_history.pop_back();
+        m_history.insert(m_history.begin(), m_password);
+    }
+    m_bDefineNew = 1;
+    m_bRenewalRequested = 1;
+    m_bActive = 1;
+}
+
 bool CCFR21_LoginUser::IsPasswordCurrent() const
 {
     if (m_bDefineNew || m_bRenewalRequested)

@@ -35,6 +35,10 @@ public:
     bool IsInHistory(const QString& text) const;
     // False (nothing changed) when the text is in the history.
     bool SetPassword(const QString& text);
+    // An administrator's reset: the user logs in once with this temporary
+    // secret and must then define a password of their own (the secret goes
+    // into the history, so it cannot be kept). The account is active again.
+    void SetOneTimePassword(const QString& secret);
     bool IsPasswordCurrent() const;
     // Record form: version 8 written; 1 to 8 read. Sets *legacy for 1 to 7.
     void SerializeRecord(CArchive& ar, bool first = false, bool* legacy = nullptr);

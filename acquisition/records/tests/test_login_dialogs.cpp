@@ -254,3 +254,54 @@ TEST_F(LoginDialogs, SessionPromptsRunTheLoginRequest)
     EXPECT_EQ(session.State().GetUserName(), QStringLiteral("admin"));
     session.Close();
 }
+
+TEST_F(LoginDialogs, AnAdministratorsResetAndEnterInThePasswordField)
+{
+    ASSERT_TRUE(audit.MakeUsers({{"admin", 4}, {"jdoe", 0}}));
+    {
+        CCFR21_LoginUserList list;
+        ASSERT_TRUE(list.Load(audit.folder, true));
+        list.FindUser(QStringLiteral("jdoe"))->SetOneTimePassword(QStringLiteral("tmp-4711"));
+        ASSERT_TRUE(list.Save(audit.folder, true));
+    }
+    // The name alone is never enough; the secret is, once.
+    EXPECT_NE(CheckUserPassword(audit.folder, QStringLiteral("jdoe"), QString(), PasswordPurpose::Login).result,
+              kLoginAccepted);
+    CCFR21_LoginDlg dlg(audit.folder);
+    bool renewalAsked = false;
+    Script script;
+    script.steps = {
+        On<CCFR21_LoginDlg>([](CCFR21_LoginDlg& d) {
+            d.SetDlgItemText(1225, QStringLiteral("jdoe"));
+            d.SetDlgItemText(1226, QStringLiteral("tmp-4711"));
+            d.GotoDlgCtrl(d.GetDlgItem(1226));
+            // Enter in the password field runs the renewal check (posted, so
+            // the renewal dialog's loop does not run inside this step).
+            QTimer::singleShot(0, [&d] {
+                MSG msg{};
+                msg.hwnd = d.GetDlgItem(1226)->m_hWnd;
+                msg.message = WM_KEYDOWN;
+                msg.wParam = VK_RETURN;
+                static_cast<CWnd&>(d).PreTranslateMessage(&msg);
+            });
+        }),
+        On<CCFR21RenewPasswordDlg>([&](CCFR21RenewPasswordDlg& r) {
+            renewalAsked = true;
+            EXPECT_FALSE(r.GetDlgItem(1228)->IsWindowEnabled());
+            // Keeping the one-time secret is refused: it is in the history.
+            r.SetDlgItemText(1229, QStringLiteral("tmp-4711"));
+            r.SetDlgItemText(1230, QStringLiteral("tmp-4711"));
+            Press(r, IDOK);
+        }),
+        On<CCFR21RenewPasswordDlg>([](CCFR21RenewPasswordDlg& r) {
+            r.SetDlgItemText(1229, QStringLiteral("mine-0815"));
+            r.SetDlgItemText(1230, QStringLiteral("mine-0815"));
+            Press(r, IDOK);
+        }),
+        On<CCFR21_LoginDlg>([](CCFR21_LoginDlg& d) { PressLater(d, IDOK); }),
+    };
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(renewalAsked);
+    EXPECT_EQ(boxes->Count(380), 1);
+    EXPECT_TRUE(Verifies("jdoe", QStringLiteral("mine-0815")));
+}
