@@ -8,10 +8,13 @@
 #include "acquisition/records/RecordServices.h"
 #include "acquisition/records/Signing.h"
 
+#include "acquisition/ui/ToolkitEnv.h"
 #include "platform/services/CommonDialogs.h"
 #include "platform/services/Services.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Printing.h"
+#include "platform/gdi/SystemTables.h"
+#include "platform/ui/WindowDC.h"
 
 #include <QDateTime>
 
@@ -116,13 +119,25 @@ BOOL CDlgGLPCFR21_Notes::OnCommand(WPARAM wParam, LPARAM lParam)
 
 // ---------------------------------------------------------------- the window
 
-CDlgGLPCFR21::CDlgGLPCFR21(CWnd* pParent) : CDialog(IDD, pParent) {}
+CDlgGLPCFR21::CDlgGLPCFR21(CWnd* pParent) : CBDialog(IDD, pParent, 220)
+{
+    SetAlphaTarget(240);
+}
+
+void CDlgGLPCFR21::DoDataExchange(CDataExchange* pDX)
+{
+    CBDialog::DoDataExchange(pDX);
+    for (int i = 0; i < 5; ++i)
+        DDX_Control(pDX, IDC_TAB_AUDIT + i, m_tabButtons[size_t(i)]);
+}
 CDlgGLPCFR21::~CDlgGLPCFR21() = default;
 
 BOOL CDlgGLPCFR21::OnInitDialog()
 {
-    CDialog::OnInitDialog();
+    CBDialog::OnInitDialog();
     GetDlgItem(IDC_TAB_AUDIT)->ShowWindow(m_bAuditMode ? SW_SHOW : SW_HIDE);
+    for (CButtonST& tab : m_tabButtons)
+        tab.SetLeftAlignedCaption(true);
     CRect window;
     GetWindowRect(&window);
     if (m_bAuditMode)
@@ -156,8 +171,6 @@ BOOL CDlgGLPCFR21::OnInitDialog()
     m_pSystemTab->Grid().MoveWindow(0, 0, m_tabArea.Width(), m_tabArea.Height());
     m_pSystemTab->SetRows(glpwindow::SystemRows(m_edited));
 
-    SetDlgItemText(IDC_HEADER, HeaderText());
-    GetDlgItem(IDC_HEADER)->ShowWindow(SW_SHOW);
     m_printGrid.Create(CRect(0, 0, 10, 10), this, 1391, WS_CHILD);
     if (m_bAuditMode) {
         SetDlgItemText(IDC_PRINT_IMAGE, RecordText(547));
@@ -166,7 +179,7 @@ BOOL CDlgGLPCFR21::OnInitDialog()
             CRect rc;
             GetDlgItem(id)->GetWindowRect(&rc);
             ScreenToClient(&rc);
-            rc.OffsetRect(id == IDC_REVIEW || id == IDC_APPROVE ? 0 : 136 + 136, 50);
+            rc.OffsetRect(136, 50);
             GetDlgItem(id)->MoveWindow(rc.left, rc.top, rc.Width(), rc.Height());
         }
         GetDlgItem(IDC_REVIEW)->ShowWindow(SW_SHOW);
@@ -218,12 +231,42 @@ BOOL CDlgGLPCFR21::PreTranslateMessage(MSG* pMsg)
         } else if (pMsg->wParam == 'T' && m_bCtrlSeen) {
             m_bCtrlSeen = false;
             m_bShowTemperature = true;
-            SetDlgItemText(IDC_HEADER, HeaderText());
             Invalidate();
+            UpdateWindow();
             return TRUE;
         }
     }
-    return CDialog::PreTranslateMessage(pMsg);
+    return CBDialog::PreTranslateMessage(pMsg);
+}
+
+void CDlgGLPCFR21::OnPaint()
+{
+    CPaintDC dc(this);
+    CWnd* header = GetDlgItem(IDC_HEADER);
+    if (!header)
+        return;
+    CRect rc;
+    header->GetWindowRect(&rc);
+    ScreenToClient(&rc);
+    dc.FillSolidRect(&rc, oz::toolkit::SkinColour(223));
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(oz::toolkit::SkinColour(459));
+    CRect text = rc;
+    text.left += 10;
+    dc.DrawText(RecordText(m_bAuditMode ? 375 : 423), &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    if (m_bShowTemperature) {
+        const QString t = m_edited.GetTemperatureText();
+        dc.SetTextColor(GetSysColor(COLOR_BTNTEXT));
+        dc.TextOut(10, rc.bottom, t.isEmpty() ? QStringLiteral("--.-") : t + QStringLiteral(" \u00B0C"));
+    }
+}
+
+void CDlgGLPCFR21::OnLButtonDown(UINT nFlags, CPoint point)
+{
+    CBDialog::OnLButtonDown(nFlags, point);
+    // A press anywhere on the window drags it.
+    ClientToScreen(&point);
+    PostMessage(WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(point.x, point.y));
 }
 
 CWnd* CDlgGLPCFR21::TabOf(int buttonId)
@@ -244,7 +287,10 @@ void CDlgGLPCFR21::ShowTab(int buttonId)
         return;
     for (int id = IDC_TAB_AUDIT; id <= IDC_TAB_NOTES; ++id)
         if (CWnd* tab = TabOf(id))
-            tab->ShowWindow(id == buttonId ? SW_SHOW : SW_HIDE);
+            ShowWindowIfChanged(tab, id == buttonId ? SW_SHOW : SW_HIDE);
+    for (int i = 0; i < 5; ++i)
+        if (m_tabButtons[size_t(i)].GetSafeHwnd())
+            SetButtonHighlight(m_tabButtons[size_t(i)], IDC_TAB_AUDIT + i == buttonId);
     m_nVisibleTab = buttonId;
 }
 
@@ -281,7 +327,7 @@ BOOL CDlgGLPCFR21::OnCommand(WPARAM wParam, LPARAM lParam)
         default: break;
         }
     }
-    return CDialog::OnCommand(wParam, lParam);
+    return CBDialog::OnCommand(wParam, lParam);
 }
 
 void CDlgGLPCFR21::CloseWindow()

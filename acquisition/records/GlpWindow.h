@@ -7,9 +7,12 @@
 #include "acquisition/records/GlpWindowData.h"
 #include "acquisition/records/ImageRecord.h"
 
+#include "acquisition/ui/BaseDialog.h"
+#include "acquisition/ui/ButtonST.h"
 #include "acquisition/ui/KDGrid.h"
 #include "platform/ui/Dialog.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -62,7 +65,7 @@ struct SGlpOpening
     std::function<void()> afterSignature;  // the view saves the image
 };
 
-class CDlgGLPCFR21 : public CDialog
+class CDlgGLPCFR21 : public CBDialog
 {
     DECLARE_DYNAMIC(CDlgGLPCFR21)
 
@@ -110,10 +113,17 @@ public:
     CGlpGridTab* AuditTab() { return m_pAuditTab.get(); }
     CDlgGLPCFR21_Notes* NotesTab() { return m_pNotesTab.get(); }
 
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    void OnPaint() override;
+    void OnLButtonDown(UINT nFlags, CPoint point) override;
+
 private:
     void FillAuditTab();
     void FillPrintGrid(bool withImage);
     CWnd* TabOf(int buttonId);
+
+    std::array<CButtonST, 5> m_tabButtons;
 
     std::unique_ptr<CGlpGridTab> m_pAuditTab, m_pDetailsTab, m_pProtocolTab, m_pSystemTab;
     std::unique_ptr<CDlgGLPCFR21_Notes> m_pNotesTab;

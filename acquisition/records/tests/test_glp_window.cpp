@@ -186,8 +186,22 @@ TEST_F(GlpWindow, RolesDecideReviewApproveAndNotes)
             EXPECT_EQ(bool(d.GetDlgItem(1395)->IsWindowEnabled()), row.approve) << row.user;
             const bool readOnly = d.NotesTab()->GetDlgItem(CDlgGLPCFR21_Notes::IDC_TITLE)->GetStyle() & ES_READONLY;
             EXPECT_EQ(!readOnly, row.notes) << row.user;
-            if (std::string(row.user) == "admin")
+            if (std::string(row.user) == "admin") {
                 SaveShot(&d, "glp_window_audit");
+                // The six buttons moved alike: review and approve stay left of export, in one row.
+                auto rectOf = [&d](int id) {
+                    CRect rc;
+                    d.GetDlgItem(id)->GetWindowRect(&rc);
+                    d.ScreenToClient(&rc);
+                    return rc;
+                };
+                EXPECT_LT(rectOf(1244).right, rectOf(1395).left);
+                EXPECT_LT(rectOf(1395).right, rectOf(1057).left);
+                EXPECT_EQ(rectOf(1395).top, rectOf(1057).top);
+                CRect client;
+                d.GetClientRect(&client);
+                EXPECT_LE(rectOf(IDCANCEL).right, client.right);
+            }
             Press(d, IDCANCEL);
         });
     }
@@ -349,7 +363,8 @@ TEST_F(GlpWindow, CtrlThenTShowsTheTemperatureTAloneDoesNothing)
         CWindowDriver::Key(button, Qt::Key_A);
         CWindowDriver::Key(button, Qt::Key_T);
         EXPECT_TRUE(d.ShowsTemperature());
-        EXPECT_EQ(d.GetDlgItemText(CDlgGLPCFR21::IDC_HEADER), QStringLiteral("GLP data\n-25.0 \u00B0C"));
+        EXPECT_EQ(d.HeaderText(), QStringLiteral("GLP data\n-25.0 \u00B0C"));
+        SaveShot(&d, "glp_window_temperature");
         Press(d, IDCANCEL);
     });
 }
