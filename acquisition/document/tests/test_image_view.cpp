@@ -14,6 +14,7 @@
 #include "acquisition/document/StaticImgView.h"
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
+#include "acquisition/processing/ListImageView.h"
 #include "acquisition/processing/Gradient.h"
 #include "platform/core/Archive.h"
 #include "platform/core/File.h"
@@ -382,6 +383,20 @@ TEST_F(ImageViewTest, SelectionNavigationAndClosingAll)
     view->SendMessage(WM_COMMAND, CImageView::ID_CLOSE_ALL_IMAGES, 0);
     EXPECT_EQ(doc->GetImageCount(), 1);
     EXPECT_EQ(doc->GetCurrentImageNumber(), 1);
+}
+
+TEST_F(ImageViewTest, TheImageListOffersEveryImageAndSelectsThePickedOne)
+{
+    MakeView(900, 700, 64, 48, false, 3);
+    view->SendMessage(WM_COMMAND, CImageView::ID_IMAGE_LIST, 0);
+    CListImageView& list = *view->m_imageListPanel;
+    ASSERT_TRUE(list.GetSafeHwnd());
+    ASSERT_EQ(list.GetCount(), 3);
+    EXPECT_EQ(list.GetName(2), doc->GetImage(3)->GetName());
+    EXPECT_NE(list.GetImage(0), nullptr) << "the picture of a complete image";
+    view->SendMessage(WM_VIEW_IMAGE_LIST_PICK, 1, 2);
+    EXPECT_EQ(doc->GetCurrentImageNumber(), 3);
+    EXPECT_FALSE(list.GetSafeHwnd()) << "the list goes once an image is picked";
 }
 
 TEST_F(ImageViewTest, ShiftOverTheImageShowsThePixelValueBesideTheCursor)
