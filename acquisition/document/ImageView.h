@@ -317,6 +317,49 @@ public:
     void OnFileSaveAs();
     // --- end of files, printing and processing ---
 
+    // --- acquisition modes ---
+    // Autofocus, automatic exposure, image series and the multiple-imaging
+    // run. The state machine hands each its command and its frames.
+    void OnAutofocusCommand();
+    void StartAutofocus();
+    void OnAutofocusFrame();
+    double MeasureFocus();
+    void ComputeAutofocusStart(int opticsKind, int tray, int& step);
+    int FocusPercent(int position);
+    void FineFocusStep(int direction);
+    void StartFocusCheckExposure(int32_t exposureMs);
+    void OnAutoExposureCommand();
+    void StartAutoExposureTest();
+    void OnAutoExposureTestFrame();
+    void EvaluateAutoExposureTest();
+    bool MeasureTestImage(int& bottomLevel, int& topLevel, int& firstBottom, int& firstTop);
+    bool ComputeAutoExposureTime(int bottomLevel, int topLevel, int32_t& result);
+    bool ConfirmAutoExposure(int32_t result, int maxLevel);
+    void ShowExposureOnPanels(int32_t ms);
+    QString FormatExposureDuration(int32_t ms) const;
+    void OnAutoExposureAreaClosed();
+    void StartSeriesStep();
+    void OnSeriesFrame();
+    void StartSeriesWait();
+    void OnSeriesWaitTick();
+    void StopSeries();
+    bool AskSeriesFileName();
+    bool ConfirmSeriesOverwrite(const QString& drive, const QString& folder, const QString& name, QString ext);
+    void DeleteSeriesFiles(const QString& drive, const QString& folder, const QString& name, const QString& ext);
+    QString SaveSeriesImage(bool sum);
+    void SaveSeriesSum(CImagesDoc* doc);
+    void FindSumLevel(CImagesDoc* doc, int count);
+    void AddToCatalogue(const QString& name);
+    void OnMetaProtocolCommand();
+    bool RunMetaProtocolStep();
+    void StopMetaProtocolStep();
+    void CancelMetaProtocol();
+    bool CheckMetaProtocolRoom();
+    void PostProtocolStart();
+    void ShowMessageWindow(uint8_t mode);
+    void DestroyMessageWindow();
+    // --- end of acquisition modes ---
+
     // ---- data model (declaration order of the design)
     UINT_PTR m_lightingPollTimer = 0;
     int32_t m_savedLongExposureMs = -1;
