@@ -1,5 +1,6 @@
 #include "acquisition/records/GlpWindow.h"
 
+#include "acquisition/image/BaseDib.h"
 #include "acquisition/records/AuditConfig.h"
 #include "acquisition/records/AuditRecord.h"
 #include "acquisition/records/AuditTrailReport.h"
@@ -419,8 +420,22 @@ void CDlgGLPCFR21::FillPrintGrid(bool withImage)
     }
     const auto rows = glpwindow::PrintRows(m_edited);
     const int first = withImage && m_pImage ? 3 : 0;
+    m_printGrid.SetRowCount(0);
     m_printGrid.SetColumnCount(3);
     m_printGrid.SetRowCount(first + int(rows.size()));
+    if (first) {
+        // The picture above the record: 500 units high, its aspect ratio kept.
+        m_printGrid.SetRowHeight(1, 500);
+        CBaseDib* image = m_pImage;
+        m_printGrid.SetItemPicture(1, 0, [image](CDC& dc, const CRect& cell) {
+            const int w = image->GetWidth(), h = image->GetHeight();
+            if (w <= 0 || h <= 0)
+                return;
+            const int height = cell.Height() - 2;
+            const int width = int(int64_t(height) * w / h);
+            image->Paint(&dc, QRect(cell.left + 1, cell.top + 1, width, height), false);
+        });
+    }
     m_printGrid.SetColumnWidth(0, 240);
     m_printGrid.SetColumnWidth(1, 360);
     m_printGrid.SetColumnWidth(2, 600);

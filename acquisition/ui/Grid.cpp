@@ -248,6 +248,17 @@ BOOL CGridCtrl::SetItemFont(int row, int col, const LOGFONT* font)
     return TRUE;
 }
 
+BOOL CGridCtrl::SetItemPicture(int row, int col, CellPicture picture)
+{
+    Cell* cell = CellAt(row, col);
+    if (!cell)
+        return FALSE;
+    cell->picture = std::move(picture);
+    if (GetSafeHwnd())
+        Invalidate();
+    return TRUE;
+}
+
 const LOGFONT* CGridCtrl::GetItemFont(int row, int col) const
 {
     const Cell* cell = CellAt(row, col);
@@ -465,6 +476,7 @@ void CGridCtrl::EnsureVisible(int row, int col)
 void CGridCtrl::DrawCells(CDC& dc, int firstRow, int lastRow, int firstCol, int lastCol, int x0, int y0, bool printing)
 {
     const COLORREF gridLine = GetSysColor(COLOR_BTNSHADOW);
+    std::vector<std::pair<const CellPicture*, CRect>> pictures;
     const auto drawRange = [&](int r0, int r1, int c0, int c1, int x, int y) {
         int cy = y;
         for (int r = r0; r <= r1; ++r) {
@@ -506,6 +518,8 @@ void CGridCtrl::DrawCells(CDC& dc, int firstRow, int lastRow, int firstCol, int 
                 CRect text = rc;
                 text.DeflateRect(2, 0);
                 dc.DrawText(DisplayText(r, c), &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
+                if (const Cell* cell = CellAt(r, c); cell && cell->picture)
+                    pictures.emplace_back(&cell->picture, rc);
                 if (!printing && m_focus == CCellID{r, c} && !fixed) {
                     CRect f = rc;
                     f.DeflateRect(1, 1);
@@ -532,6 +546,8 @@ void CGridCtrl::DrawCells(CDC& dc, int firstRow, int lastRow, int firstCol, int 
         drawRange(firstRow, lastRow, 0, m_fixedCols - 1, x0, y0 + fixedHeight);
     if (firstRow <= lastRow && firstCol <= lastCol)
         drawRange(firstRow, lastRow, firstCol, lastCol, x0 + fixedWidth, y0 + fixedHeight);
+    for (const auto& [picture, rc] : pictures)
+        (*picture)(dc, rc);
 }
 
 void CGridCtrl::OnPaint()

@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -112,6 +113,11 @@ public:
     BOOL SetItemState(int row, int col, UINT state);
     UINT GetItemState(int row, int col) const;
     BOOL SetItemFont(int row, int col, const LOGFONT* font);
+    // A picture drawn into the cell (on screen and on paper) after the cells
+    // around it, given the cell's rectangle; it may reach over the next
+    // columns. An empty function removes it.
+    using CellPicture = std::function<void(CDC& dc, const CRect& cell)>;
+    BOOL SetItemPicture(int row, int col, CellPicture picture);
     const LOGFONT* GetItemFont(int row, int col) const;
     void SetFont(const LOGFONT& font);   // every cell's and the default
     const LOGFONT& GetDefaultFont() const { return m_defaultFont; }
@@ -190,6 +196,7 @@ protected:
         UINT state = 0;
         std::unique_ptr<LOGFONT> font;
         uintptr_t data = 0;
+        CellPicture picture;
     };
     Cell* CellAt(int row, int col);
     const Cell* CellAt(int row, int col) const;

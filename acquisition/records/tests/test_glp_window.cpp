@@ -2,6 +2,9 @@
 // shows, closing with and without edits, the rights of the roles (review,
 // approve, notes), signing from the window, the export, and screenshots.
 #include "acquisition/records/GlpWindow.h"
+#include <QFile>
+#include <QDir>
+#include "acquisition/image/BaseDib.h"
 
 #include "acquisition/records/AuditRecord.h"
 #include "acquisition/records/LoginDialogs.h"
@@ -325,6 +328,49 @@ TEST_F(GlpWindow, PrintedAuditTrailKeepsEveryValueWholeAndItsSignatures)
     EXPECT_TRUE(text.contains(QStringLiteral("Approved by Ada Admin (user ID admin)")));
     // The printed report changed neither record.
     EXPECT_EQ(record.m_current.record.GetTitle(), FixedRecord().GetTitle());
+}
+
+TEST_F(GlpWindow, PrintWithImageDrawsThePictureAboveTheRecord)
+{
+    CBaseDib image;
+    ASSERT_NE(image.CreateGreyRamp8(256, 128), nullptr);
+    QTemporaryDir dir;
+    // Pixels of the first page in the ramp's middle greys (text is black on white).
+    auto midGreys = [&](bool withImage) {
+        const QString pdf = dir.filePath(withImage ? QStringLiteral("with.pdf") : QStringLiteral("without.pdf"));
+        auto printer = std::make_shared<CPdfPrinter>(pdf);
+        auto previousPrinter = oz::InstallPrinterService(printer);
+        CDlgGLPCFR21 dlg;
+        dlg.m_pImage = &image;
+        Run(dlg, false, nullptr, [&](CDlgGLPCFR21& d) {
+            EXPECT_TRUE(d.Print(withImage));
+            if (withImage) {
+                EXPECT_EQ(d.PrintGrid().GetRowHeight(1), 500);
+                EXPECT_TRUE(d.PrintGrid().GetItemText(0, 0).isEmpty());
+            }
+            Press(d, IDCANCEL);
+        });
+        oz::InstallPrinterService(previousPrinter);
+        QProcess p;
+        p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-f"), QStringLiteral("1"),
+                                            QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-png"), pdf,
+                                            dir.filePath(QStringLiteral("page"))});
+        p.waitForFinished(30000);
+        QImage page;
+        for (const QString& f : QDir(dir.path()).entryList({QStringLiteral("page*.png")}))
+            page.load(dir.filePath(f));
+        for (const QString& f : QDir(dir.path()).entryList({QStringLiteral("page*.png")}))
+            QFile::remove(dir.filePath(f));
+        int count = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                const int g = qGray(page.pixel(x, y));
+                count += g > 90 && g < 170;
+            }
+        return count;
+    };
+    const int without = midGreys(false), with = midGreys(true);
+    EXPECT_GT(with, without + 500) << with << " " << without;
 }
 
 TEST_F(GlpWindow, OpeningForAnImageCopiesTheEditsOnlyWhenKept)
