@@ -10,6 +10,8 @@
 #include "platform/testing/WindowDriver.h"
 #include "platform/texts/TableFiles.h"
 
+#include <QWidget>
+
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -66,6 +68,10 @@ TEST_F(ViewWindows, ToolBarSendsToolCommandsAndShowsTheZoom)
     EXPECT_EQ(PlaceOf(bar).bottom, 600);
     EXPECT_EQ(PlaceOf(bar).Height(), above.Height());
 
+    if (const char* out = std::getenv("OZ_SCREENSHOTS")) {
+        bar.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE | RDW_ALLCHILDREN);
+        bar.GetWidget()->grab().save(QString::fromLocal8Bit(out) + QStringLiteral("/image_tool_bar.png"));
+    }
     bar.SetZoom(false, 250);
     EXPECT_EQ(bar.GetDlgItem(CDlgToolbarView::IDC_ZOOM)->GetWindowText(), QStringLiteral("250 %"));
     EXPECT_FALSE(bar.GetDlgItem(CDlgToolbarView::IDC_ZOOM)->IsWindowEnabled());
