@@ -58,6 +58,8 @@ void CGlpGridTab::SetRows(const std::vector<SGlpRow>& rows)
     const int w = rc.Width() - 4;
     m_grid.SetColumnWidth(0, w * 40 / 100);
     m_grid.SetColumnWidth(1, w * 60 / 100);
+    // Only the value cells a row leaves editable take an in-place edit.
+    m_grid.SetEditable(true);
     for (int i = 0; i < int(rows.size()); ++i) {
         m_grid.SetItemText(i, 0, rows[size_t(i)].label);
         m_grid.SetItemText(i, 1, rows[size_t(i)].value);
@@ -67,8 +69,25 @@ void CGlpGridTab::SetRows(const std::vector<SGlpRow>& rows)
     }
 }
 
+BOOL CGlpGridTab::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
+    if (hdr && hdr->idFrom == 1215 && hdr->code == GVN_ENDLABELEDIT && GetTemplateId() == 418) {
+        const auto* info = reinterpret_cast<const GV_DISPINFO*>(lParam);
+        if (info->row > 0) {
+            oz::CMessageBoxRequest box;
+            box.text = info->text;
+            box.type = MB_OK;
+            oz::ShowMessageBox(box);
+        }
+        return TRUE;
+    }
+    return CDialog::OnNotify(wParam, lParam, pResult);
+}
+
 void CGlpGridTab::SetTable(const QStringList& header, const std::vector<QStringList>& rows)
 {
+    m_grid.SetEditable(false);
     static const int widths[8] = {120, 150, 150, 100, 80, 80, 80, 80};
     m_grid.SetColumnCount(int(header.size()));
     m_grid.SetRowCount(int(rows.size()) + 1);

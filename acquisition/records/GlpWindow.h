@@ -32,6 +32,10 @@ public:
     void SetTable(const QStringList& header, const std::vector<QStringList>& rows);
     CKDGrid& Grid() { return m_grid; }
 
+protected:
+    // The details tab shows a finished edit's text and keeps nothing else.
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+
 private:
     CKDGrid m_grid;
 };
@@ -111,6 +115,7 @@ public:
     bool Print(bool withImage);
     CKDGrid& PrintGrid() { return m_printGrid; }
     CGlpGridTab* AuditTab() { return m_pAuditTab.get(); }
+    CGlpGridTab* DetailsTab() { return m_pDetailsTab.get(); }
     CDlgGLPCFR21_Notes* NotesTab() { return m_pNotesTab.get(); }
 
 protected:

@@ -373,6 +373,28 @@ TEST_F(GlpWindow, PrintWithImageDrawsThePictureAboveTheRecord)
     EXPECT_GT(with, without + 500) << with << " " << without;
 }
 
+TEST_F(GlpWindow, DetailsTrayPositionEditShowsTheTextAndKeepsTheRecord)
+{
+    CDlgGLPCFR21 dlg;
+    Run(dlg, false, nullptr, [&](CDlgGLPCFR21& d) {
+        CKDGrid& grid = d.DetailsTab()->Grid();
+        int tray = -1;
+        for (int r = 0; r < grid.GetRowCount(); ++r)
+            if (grid.GetItemText(r, 0) == QStringLiteral("Tray position"))
+                tray = r;
+        ASSERT_GT(tray, 0);
+        EXPECT_FALSE(grid.EditCell(tray, 0)); // labels never
+        EXPECT_FALSE(grid.EditCell(0, 1));    // the image name is read-only
+        ASSERT_TRUE(grid.EditCell(tray, 1));
+        grid.GetInPlaceEdit()->SetWindowText(QStringLiteral("Tray 4"));
+        grid.EndEditing(false);
+        ASSERT_FALSE(boxes->shown.empty());
+        EXPECT_EQ(boxes->shown.back().text, QStringLiteral("Tray 4"));
+        EXPECT_TRUE(d.m_edited.IsEqual(d.m_reference)); // nothing else changed
+        Press(d, IDCANCEL);
+    });
+}
+
 TEST_F(GlpWindow, OpeningForAnImageCopiesTheEditsOnlyWhenKept)
 {
     for (int answer : {IDNO, IDYES}) {
