@@ -203,8 +203,10 @@ LRESULT CImageView::OnAcquisitionCommand(WPARAM wParam, LPARAM lParam)
                 RefreshAfterImageChange();
             m_autoExposureTestRunning = 0;
             m_seriesRunning = 0;
+            CancelMetaProtocol();
+        } else {
+            OnAutoExposureCommand();
         }
-        // The start of the automatic exposure belongs to its own operations.
         break;
     case 5:
         if (m_acquisitionMode == oz::acq::kModeStopped)
@@ -217,9 +219,28 @@ LRESULT CImageView::OnAcquisitionCommand(WPARAM wParam, LPARAM lParam)
         carte.SetExposureTime(t);
         break;
     }
+    case 2:
+        OnAutofocusCommand();
+        break;
+    case 3:
+        m_seriesIndex = 0;
+        if (m_acquisitionMode == oz::acq::kModeSeries) {
+            m_acquisitionCancelled = 1;
+            StopSeries();
+            m_seriesRunning = 0;
+            SwitchOffLights();
+            NotifyAcquisitionMode(m_acquisitionMode);
+        } else {
+            StartSeriesStep();
+        }
+        break;
+    case 7:
+        OnMetaProtocolCommand();
+        break;
+    case 8:
+        OnAutoExposureAreaClosed();
+        break;
     default:
-        // Autofocus (2), series (3), multiple imaging (7) and the area
-        // definition's end (8) belong to their own operations.
         break;
     }
     return 0;
@@ -407,15 +428,21 @@ LRESULT CImageView::OnFrameReady(WPARAM, LPARAM)
         if (!OnExposureFrame())
             return 0;
         break;
+    case oz::acq::kModeAutofocus:
+        if (carte.GetImageData())
+            OnAutofocusFrame();
+        break;
     case oz::acq::kModeSeries:
-        // The series frame belongs to the series operations.
+        OnSeriesFrame();
         RefreshAfterImageChange();
         if (CImagesDoc* doc = GetImagesDoc())
             RefreshFramePanels(doc, true, false, true);
         return 0;
+    case oz::acq::kModeAutoExposureTest:
+        OnAutoExposureTestFrame();
+        break;
     default:
-        // Autofocus (2) and the automatic-exposure test (4) belong to their
-        // own operations; a stopped view (5) ignores the frame.
+        // A stopped view ignores the frame.
         break;
     }
     // Follow-ups after every frame.

@@ -26,6 +26,9 @@ void CImageView::OnAcquisitionTimer(UINT_PTR id)
         if (m_acquisitionMode != oz::acq::kModeStopped)
             OnNoResponse();
         break;
+    case oz::acq::kTimerSeriesWait:
+        OnSeriesWaitTick();
+        break;
     case oz::acq::kTimerCountdown:
         AcquisitionEnv().panelsCountdownTick();
         break;

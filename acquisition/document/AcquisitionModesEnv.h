@@ -1,0 +1,50 @@
+#pragma once
+// What the view's acquisition modes (autofocus, automatic exposure, image
+// series, multiple-imaging run) ask of the program beyond the acquisition's
+// own environment: the settings window's lens calibration flags, the sample
+// tray request after an autofocus, the automatic-exposure dialog and the
+// auto-exposure panel. The acquisition program installs its answers; tests
+// install their own. Every default answers as a program without a settings
+// window whose dialogs are cancelled.
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+namespace oz::document {
+
+// What the "Auto exposure information" dialog is filled with.
+struct SAutoExpoInfo
+{
+    QString calculatedText;   // the calculated time, as written for the user
+    QString maxLevelText;     // the image's maximum level
+    int fullScale = 0;        // the full scale of the saved images
+    int32_t proposedMs = 0;   // the time proposed in the dialog
+};
+
+// The dialog's answer: IDOK with the chosen time, IDCANCEL, or 3 (define a
+// specific area).
+struct SAutoExpoAnswer
+{
+    int result = 2;
+    int32_t chosenMs = 0;
+};
+
+struct CAcquisitionModesEnv
+{
+    // The settings window's "Fast AutoFocus" flag and its lens calibration
+    // flag (both off while the window is closed).
+    std::function<bool()> fastAutofocus;
+    std::function<bool()> calibrationFlag;
+    // The sample tray is set again after an autofocus.
+    std::function<void(bool fast)> applyTrayPosition;
+    // The modal "Auto exposure information" dialog.
+    std::function<SAutoExpoAnswer(const SAutoExpoInfo&)> autoExpoDialog;
+    // The auto-exposure panel shows an exposure time.
+    std::function<void(int32_t ms)> showAutoExposureTime;
+};
+
+CAcquisitionModesEnv& ModesEnv();
+void ResetModesEnv();
+
+} // namespace oz::document
