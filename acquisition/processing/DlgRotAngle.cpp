@@ -1,6 +1,10 @@
 #include "acquisition/processing/DlgRotAngle.h"
 
 #include "platform/gdi/Dc.h"
+#include "platform/ui/DialogDefs.h"
+#include "platform/ui/WinMessages.h"
+
+#include <algorithm>
 
 namespace {
 constexpr UINT kImageProcessCommand = WM_USER + 5;
@@ -52,8 +56,11 @@ void CDlgRotAngle::SetAngle(bool horizontal, double angle)
     m_tracker.SetAngle(angle);
     if (!GetSafeHwnd())
         return;
-    if (CWnd* edit = GetDlgItem(IDC_ANGLE))
+    if (CWnd* edit = GetDlgItem(IDC_ANGLE)) {
+        m_writingAngle = true;
         edit->SetWindowText(QString::asprintf("%5.2f", angle));
+        m_writingAngle = false;
+    }
     CheckDlgButton(IDC_HORIZONTAL, horizontal ? 1 : 0);
     CheckDlgButton(IDC_VERTICAL, horizontal ? 0 : 1);
     if (m_pView && m_pView->GetSafeHwnd())
@@ -81,9 +88,60 @@ void CDlgRotAngle::DrawTracker(CDC* pDC, double zoomX, double zoomY, int offsetX
                    CPoint(mapX(centre.x), mapY(centre.y)));
 }
 
+// Typing takes effect 750 ms after the last keystroke, a spin step at once.
+void CDlgRotAngle::OnTimer(UINT_PTR nIDEvent)
+{
+    if (nIDEvent == UINT_PTR(m_timerId)) {
+        KillTimer(nIDEvent);
+        ApplyEditedAngle();
+    }
+    CBDialog::OnTimer(nIDEvent);
+}
+
+void CDlgRotAngle::ApplyEditedAngle()
+{
+    CWnd* edit = GetDlgItem(IDC_ANGLE);
+    if (!edit)
+        return;
+    bool number = false;
+    double value = edit->GetWindowText().trimmed().toDouble(&number);
+    if (!number)
+        value = 0.0;
+    if (value < -m_angleLimit || value > m_angleLimit) {
+        value = std::clamp(value, -m_angleLimit, m_angleLimit);
+        m_writingAngle = true;
+        edit->SetWindowText(QString::asprintf("%5.2f", value));
+        m_writingAngle = false;
+    }
+    const int end = edit->GetWindowTextLength();
+    edit->SendMessage(EM_SETSEL, WPARAM(end), LPARAM(end));
+    m_tracker.SetAngle(value);
+    if (m_pView && m_pView->GetSafeHwnd())
+        m_pView->Invalidate(FALSE);
+}
+
+LRESULT CDlgRotAngle::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // Shown, or told by the tracker that a drag changed the angle.
+    if (message == WM_SHOWWINDOW && GetSafeHwnd())
+        if (CWnd* edit = GetDlgItem(IDC_ANGLE)) {
+            m_writingAngle = true;
+            edit->SetWindowText(QString::asprintf("%5.2f", m_tracker.GetAngle()));
+            m_writingAngle = false;
+        }
+    return CBDialog::WindowProc(message, wParam, lParam);
+}
+
 BOOL CDlgRotAngle::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     CWnd* view = GetParent();
+    if (int(LOWORD(wParam)) == IDC_ANGLE && HIWORD(wParam) == EN_CHANGE) {
+        if (!m_writingAngle) {
+            SetTimer(UINT_PTR(m_timerId), m_spinStep ? 1 : 750);
+            m_spinStep = false;
+        }
+        return TRUE;
+    }
     switch (int(LOWORD(wParam))) {
     case IDC_APPLY:
         if (view) {

@@ -36,13 +36,19 @@ public:
 
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:
+    void OnTimer(UINT_PTR nIDEvent) override;
+    // The edited angle, limited, becomes the tracker's.
+    void ApplyEditedAngle();
+
     CRect m_imageRect{0, 0, 0, 0};
     double m_appliedAngle = 0.0;
     bool m_spinStep = false;
     double m_angleLimit = 15.0;
     int m_timerId = 0;
+    bool m_writingAngle = false;
     CKDAngleTracker m_tracker;
     CWnd* m_pView = nullptr;
 };

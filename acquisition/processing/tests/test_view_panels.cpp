@@ -12,6 +12,7 @@
 #include "acquisition/processing/ListImageView.h"
 #include "platform/resources/ResourceScript.h"
 #include "platform/resources/Resources.h"
+#include "platform/testing/ServiceDoubles.h"
 #include "platform/testing/WindowDriver.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DialogDefs.h"
@@ -272,6 +273,27 @@ TEST_F(ViewPanels, RotationBarShowsTheAngleAndAsksTheView)
     EXPECT_DOUBLE_EQ(rotation.GetAngle(horizontal), -12.5);
     EXPECT_FALSE(horizontal);
     EXPECT_EQ(rotation.GetTracker().GetCentre(), CPoint(200, 150));
+
+    // Typing: the angle follows 750 ms after the last keystroke, limited to 15 degrees.
+    {
+        oz::test::CServiceDoubles doubles;
+        rotation.GetDlgItem(CDlgRotAngle::IDC_ANGLE)->SetWindowText(QStringLiteral("7.5"));
+        doubles.clock->Advance(700);
+        EXPECT_DOUBLE_EQ(rotation.GetAngleValue(), -12.5);
+        doubles.clock->Advance(60);
+        EXPECT_DOUBLE_EQ(rotation.GetAngleValue(), 7.5);
+        rotation.GetDlgItem(CDlgRotAngle::IDC_ANGLE)->SetWindowText(QStringLiteral("40"));
+        doubles.clock->Advance(750);
+        EXPECT_DOUBLE_EQ(rotation.GetAngleValue(), 15.0);
+        EXPECT_EQ(rotation.GetDlgItem(CDlgRotAngle::IDC_ANGLE)->GetWindowText(), QStringLiteral("15.00"));
+        rotation.GetDlgItem(CDlgRotAngle::IDC_ANGLE)->SetWindowText(QStringLiteral("abc"));
+        doubles.clock->Advance(750);
+        EXPECT_DOUBLE_EQ(rotation.GetAngleValue(), 0.0);
+    }
+    // A drag of the tracker shows its angle in the edit.
+    rotation.GetTracker().SetAngle(-4.0);
+    rotation.SendMessage(WM_SHOWWINDOW, 0, 0);
+    EXPECT_EQ(rotation.GetDlgItem(CDlgRotAngle::IDC_ANGLE)->GetWindowText(), QStringLiteral("-4.00"));
 
     rotation.SetAppliedAngle(5.0);
     rotation.SendMessage(WM_COMMAND, CDlgRotAngle::IDC_APPLY);
