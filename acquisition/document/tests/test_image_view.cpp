@@ -267,6 +267,17 @@ TEST_F(ImageViewTest, ControlLayoutFollowsTheViewAndTheImage)
     }
 }
 
+TEST_F(ImageViewTest, AfterPrintingTheNextPaintOnlyLaysTheControlOutAgain)
+{
+    MakeView(900, 700, 400, 300, false);
+    const CRect laid = ControlRect();
+    Control().MoveWindow(0, 0, 50, 50, FALSE);   // as a print preview may leave it
+    view->m_relayoutOnDraw = 1;
+    view->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_EQ(view->m_relayoutOnDraw, 0);
+    EXPECT_EQ(ControlRect(), laid);
+}
+
 TEST_F(ImageViewTest, ZoomOfNothingIsRefusedAndAZoomLeavesFitMode)
 {
     MakeView(900, 700, 600, 400, true);
