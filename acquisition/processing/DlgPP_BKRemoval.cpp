@@ -48,16 +48,34 @@ void CDlgPP_BKRemoval::SetWhiteSpots(bool white)
     CheckDlgButton(IDC_BLACK_SPOTS, white ? 0 : 1);
 }
 
+// A negative display swaps the kind of spots the user sees, when the
+// image's polarity is known.
 void CDlgPP_BKRemoval::Apply()
 {
+    if (CWnd* progress = GetDlgItem(IDC_PROGRESS))
+        progress->ShowWindow(SW_SHOW);
     if (CWnd* value = GetDlgItem(IDC_VALUE))
         m_strength = std::clamp(value->GetWindowText().toInt(), 0, 100);
     m_appliedPolarity = m_whiteSpots;
-    m_applied = true;
-    if (CWnd* progress = GetDlgItem(IDC_PROGRESS))
-        progress->ShowWindow(SW_SHOW);
+    if (m_polarityKnown && m_shownNegative)
+        m_appliedPolarity = !m_whiteSpots;
+    m_applyParameter = (m_polarityKnown && !m_appliedPolarity) ? m_strength : 100 - m_strength;
     if (GetParent())
-        GetParent()->SendMessage(kImageProcessCommand, kOpRemove, GetOperationParameter());
+        GetParent()->SendMessage(kImageProcessCommand, kOpRemove, m_applyParameter);
+    m_applied = true;
+}
+
+// The slider's moving and moved notices show its position.
+LRESULT CDlgPP_BKRemoval::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if ((message == WM_USER + 9425 || message == WM_USER + 9426) && int(wParam) == IDC_SLIDER) {
+        if (CWnd* value = GetDlgItem(IDC_VALUE)) {
+            value->SetWindowText(QString::number(int(lParam)));
+            value->Invalidate();
+        }
+        return 0;
+    }
+    return CBDialog::WindowProc(message, wParam, lParam);
 }
 
 BOOL CDlgPP_BKRemoval::OnCommand(WPARAM wParam, LPARAM lParam)

@@ -29,15 +29,25 @@ public:
     bool m_swapOptionTexts = false;
     int m_strength = 10;
     bool m_applied = false;
+    // Set by the view when it opens the bar: whether the current image's
+    // polarity is known, and whether it is shown negative.
+    bool m_polarityKnown = false;
+    bool m_shownNegative = false;
 
-    // The parameter of the removal: the strength, plus 200 for black spots.
-    int GetOperationParameter() const { return m_strength + (m_appliedPolarity ? 0 : 200); }
+    // The parameter sent with the last Apply (100 - strength for white
+    // spots, the strength for black ones).
+    int GetApplyParameter() const { return m_applyParameter; }
+    // The value the view records with the operation: the strength, plus
+    // 200 when black spots were removed.
+    int GetRecordValue() const { return m_strength + (m_appliedPolarity ? 0 : 200); }
     CWnd* GetProgressBar() const;
 
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:
     void Apply();
+    int m_applyParameter = 0;
     void SetWhiteSpots(bool white);
 };

@@ -312,18 +312,34 @@ TEST_F(ViewPanels, BackgroundAndArtefactBarsSendTheirOperations)
     background.SetCloseRequest([&] { ++closed; });
     ASSERT_TRUE(background.CreateBar(&view));
     EXPECT_EQ(background.GetDlgItem(CDlgPP_BKRemoval::IDC_VALUE)->GetWindowText(), QStringLiteral("10"));
-    background.GetDlgItem(CDlgPP_BKRemoval::IDC_VALUE)->SetWindowText(QStringLiteral("40"));
-    background.SendMessage(WM_COMMAND, CDlgPP_BKRemoval::IDC_BLACK_SPOTS);
-    background.SendMessage(WM_COMMAND, CDlgPP_BKRemoval::IDC_APPLY);
+    background.SendMessage(WM_USER + 9426, CDlgPP_BKRemoval::IDC_SLIDER, 40);
+    EXPECT_EQ(background.GetDlgItem(CDlgPP_BKRemoval::IDC_VALUE)->GetWindowText(), QStringLiteral("40"));
+
+    // The spots the user sees, corrected for a negative display of an image of known polarity.
+    struct Row { bool white, known, negative; bool applied; int parameter, record; };
+    const Row rows[] = {
+        {true, true, false, true, 60, 40},   {true, true, true, false, 40, 240},
+        {false, true, false, false, 40, 240}, {false, true, true, true, 60, 40},
+        {true, false, true, true, 60, 40},   {false, false, false, false, 60, 240},
+    };
+    for (const Row& row : rows) {
+        background.m_polarityKnown = row.known;
+        background.m_shownNegative = row.negative;
+        background.SendMessage(WM_COMMAND, row.white ? CDlgPP_BKRemoval::IDC_WHITE_SPOTS : CDlgPP_BKRemoval::IDC_BLACK_SPOTS);
+        view.received.clear();
+        background.SendMessage(WM_COMMAND, CDlgPP_BKRemoval::IDC_APPLY);
+        EXPECT_EQ(background.m_appliedPolarity, row.applied) << row.white << row.known << row.negative;
+        EXPECT_EQ(Requests(), (Pairs{{32, row.parameter}})) << row.white << row.known << row.negative;
+        EXPECT_EQ(background.GetRecordValue(), row.record);
+    }
     EXPECT_TRUE(background.m_applied);
     EXPECT_EQ(background.m_strength, 40);
-    EXPECT_FALSE(background.m_appliedPolarity);
-    EXPECT_EQ(background.GetOperationParameter(), 240);
     EXPECT_TRUE(background.GetProgressBar()->GetStyle() & WS_VISIBLE) << "shown from the first Apply";
+    view.received.clear();
     background.SendMessage(WM_COMMAND, CDlgPP_BKRemoval::IDC_CANCEL_BUTTON);
     EXPECT_FALSE(background.m_applied);
     EXPECT_EQ(closed, 1);
-    EXPECT_EQ(Requests(), (Pairs{{32, 240}, {33, 0}}));
+    EXPECT_EQ(Requests(), (Pairs{{33, 0}}));
 
     view.received.clear();
     CDlgPPArtifacts flatField;
