@@ -1,5 +1,11 @@
 #include "acquisition/processing/DlgPPArtifacts.h"
 
+#include "acquisition/ui/ToolkitEnv.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/DialogDefs.h"
+
+#include <algorithm>
+
 namespace {
 constexpr UINT kImageProcessCommand = WM_USER + 5;
 // The operations of Apply: artefact correction and flat field.
@@ -16,16 +22,84 @@ BOOL CDlgPPArtifacts::CreateBar(CWnd* pView)
     return CDialog::Create(IDD, pView);
 }
 
+int CDlgPPArtifacts::DefaultThreshold(int greyLevels)
+{
+    switch (greyLevels) {
+    case 256: return 3;
+    case 1024: return 15;
+    case 4096: return 62;
+    case 16384: return 250;
+    default: return 1000;
+    }
+}
+
 BOOL CDlgPPArtifacts::OnInitDialog()
 {
     CBDialog::OnInitDialog();
-    if (m_mode == 1)
-        m_radius = 160;
+    m_threshold = DefaultThreshold(m_greyLevels);
+    m_thresholdMin = 0;
+    m_thresholdMax = m_greyLevels - 1;
+    m_radius = m_mode == 1 ? 160 : 1;
     if (CWnd* value = GetDlgItem(IDC_VALUE))
         value->SetWindowText(QString::number(m_radius));
     if (CWnd* progress = GetDlgItem(IDC_PROGRESS))
         progress->ShowWindow(SW_HIDE);
+    if (m_mode == 1) {
+        for (int id : {1477, IDC_THRESHOLD})
+            if (CWnd* w = GetDlgItem(id))
+                w->ShowWindow(SW_HIDE);
+    } else {
+        WriteThreshold();
+    }
+    // Row 0 always means bright specks (white spots); the swap only changes its text.
+    const uint32_t bright = m_mode == 0 ? 639 : 356, dark = m_mode == 0 ? 640 : 357;
+    if (auto* list = dynamic_cast<CComboBox*>(GetDlgItem(IDC_WHICH))) {
+        list->ResetContent();
+        list->AddString(oz::toolkit::LoadText(m_swapTexts ? dark : bright));
+        list->AddString(oz::toolkit::LoadText(m_swapTexts ? bright : dark));
+        m_choice = m_mode == 0 ? 0 : 1;
+        list->SetCurSel(m_choice);
+    }
+    if (m_mode == 1)
+        if (CWnd* title = GetDlgItem(1270))
+            title->SetWindowText(oz::toolkit::LoadText(644));
     return TRUE;
+}
+
+void CDlgPPArtifacts::WriteThreshold()
+{
+    if (CWnd* box = GetDlgItem(IDC_THRESHOLD)) {
+        m_programmaticChange = true;
+        box->SetWindowText(QString::number(m_threshold));
+        m_programmaticChange = false;
+    }
+}
+
+// Digits within the limits are taken; anything else gives the box back
+// the threshold in force.
+void CDlgPPArtifacts::OnThresholdEdited()
+{
+    CWnd* box = GetDlgItem(IDC_THRESHOLD);
+    if (m_programmaticChange || !box)
+        return;
+    const QString text = box->GetWindowText();
+    if (text == QString::number(m_threshold))
+        return;
+    bool digits = !text.isEmpty();
+    for (QChar c : text)
+        digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    if (digits) {
+        bool ok = false;
+        const long long value = text.toLongLong(&ok);
+        if (ok && value >= m_thresholdMin && value <= m_thresholdMax) {
+            m_threshold = int(value);
+            return;
+        }
+    }
+    const LRESULT selection = box->SendMessage(EM_GETSEL);
+    WriteThreshold();
+    if (digits)
+        box->SendMessage(EM_SETSEL, WPARAM(LOWORD(selection)), LPARAM(HIWORD(selection)));
 }
 
 void CDlgPPArtifacts::PlaceInView(CWnd* pView)
@@ -50,6 +124,15 @@ BOOL CDlgPPArtifacts::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     CWnd* view = GetParent();
     const WPARAM undo = m_mode == 0 ? kOpUndoArtifacts : kOpUndoFlatField;
+    if (int(LOWORD(wParam)) == IDC_THRESHOLD && HIWORD(wParam) == EN_CHANGE) {
+        OnThresholdEdited();
+        return TRUE;
+    }
+    if (int(LOWORD(wParam)) == IDC_WHICH && HIWORD(wParam) == CBN_SELCHANGE) {
+        if (auto* list = dynamic_cast<CComboBox*>(GetDlgItem(IDC_WHICH)))
+            m_choice = std::max(0, list->GetCurSel());
+        return TRUE;
+    }
     switch (int(LOWORD(wParam))) {
     case IDC_APPLY:
         m_applied = true;

@@ -28,15 +28,25 @@ public:
     // Flat field: the value and the polarity.
     void GetParameters2(int& value, bool& polarity) const;
 
+    // The artefact threshold proposed for an image of that many grey levels.
+    static int DefaultThreshold(int greyLevels);
+
     uint8_t m_mode = 0;
     uint8_t m_swapTexts = 0;
+    // Set by the view before it opens the bar: the current image's number of grey levels.
+    int m_greyLevels = 256;
     int m_imageNumber = -1;
     int m_radius = 1;
     int m_threshold = 0;
     int m_thresholdMin = 0, m_thresholdMax = 0;
     int m_choice = 0;
     bool m_applied = false;
+    bool m_programmaticChange = false;
 
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    void OnThresholdEdited();
+    void WriteThreshold();
 };

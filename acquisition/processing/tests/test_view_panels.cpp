@@ -349,10 +349,45 @@ TEST_F(ViewPanels, BackgroundAndArtefactBarsSendTheirOperations)
     flatField.SendMessage(WM_COMMAND, CDlgPPArtifacts::IDC_UNDO);
     EXPECT_EQ(Requests(), (Pairs{{36, 0}, {37, 0}}));
     int value = 0;
-    bool polarity = false;
+    bool polarity = true;
     flatField.GetParameters2(value, polarity);
     EXPECT_EQ(value, 160);
-    EXPECT_TRUE(polarity);
+    EXPECT_FALSE(polarity) << "the flat field opens on black spots";
+    EXPECT_FALSE(flatField.GetDlgItem(CDlgPPArtifacts::IDC_THRESHOLD)->GetStyle() & WS_VISIBLE);
+}
+
+TEST_F(ViewPanels, ArtefactThresholdTakesDigitsWithinTheImageRange)
+{
+    struct Depth { int levels, threshold; };
+    for (const Depth d : {Depth{256, 3}, Depth{1024, 15}, Depth{4096, 62}, Depth{16384, 250}, Depth{65536, 1000}})
+        EXPECT_EQ(CDlgPPArtifacts::DefaultThreshold(d.levels), d.threshold) << d.levels;
+
+    CDlgPPArtifacts bar;
+    bar.m_greyLevels = 4096;
+    bar.m_swapTexts = 1;
+    ASSERT_TRUE(bar.CreateBar(&view));
+    CWnd* box = bar.GetDlgItem(CDlgPPArtifacts::IDC_THRESHOLD);
+    EXPECT_EQ(box->GetWindowText(), QStringLiteral("62"));
+    struct Row { const char* typed; int threshold; const char* shown; };
+    const Row rows[] = {{"100", 100, "100"}, {"4095", 4095, "4095"}, {"4096", 4095, "4095"},
+                        {"12a", 4095, "4095"}, {"", 4095, "4095"}, {"-5", 4095, "4095"}, {"0", 0, "0"}};
+    for (const Row& row : rows) {
+        box->SetWindowText(QString::fromLatin1(row.typed));
+        EXPECT_EQ(bar.m_threshold, row.threshold) << row.typed;
+        EXPECT_EQ(box->GetWindowText(), QString::fromLatin1(row.shown)) << row.typed;
+    }
+
+    // Row 0 means bright specks whatever text it shows.
+    auto* which = static_cast<CComboBox*>(bar.GetDlgItem(CDlgPPArtifacts::IDC_WHICH));
+    EXPECT_EQ(which->GetCount(), 2);
+    which->SetCurSel(1);
+    bar.SendMessage(WM_COMMAND, MAKEWPARAM(CDlgPPArtifacts::IDC_WHICH, CBN_SELCHANGE));
+    int radius = 0, threshold = 0;
+    bool polarity = true;
+    bar.GetParameters(radius, threshold, polarity);
+    EXPECT_EQ(radius, 1);
+    EXPECT_EQ(threshold, 0);
+    EXPECT_FALSE(polarity);
 }
 
 TEST_F(ViewPanels, ImageListHoldsTwelveRowsAndTellsItsOwner)
