@@ -15,6 +15,7 @@
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
 #include "acquisition/processing/ListImageView.h"
+#include "acquisition/records/GlpWindow.h"
 #include "acquisition/processing/Gradient.h"
 #include "platform/core/Archive.h"
 #include "platform/core/File.h"
@@ -27,7 +28,9 @@
 #include "platform/ui/FrameWnd.h"
 
 #include <QFile>
+#include <QApplication>
 #include <QProcess>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -39,6 +42,13 @@ namespace {
 class CViewHost : public CImageFrameHost
 {
 public:
+    bool rightGranted = true;
+    std::vector<int> rightsAsked;
+    bool CheckUserRight(int right, bool) override
+    {
+        rightsAsked.push_back(right);
+        return rightGranted;
+    }
     QString GetCabinetName() override { return QStringLiteral("Cabinet"); }
     QString LoadText(UINT id) override
     {
@@ -408,6 +418,35 @@ TEST_F(ImageViewTest, TheImageListOffersEveryImageAndSelectsThePickedOne)
     view->SendMessage(WM_VIEW_IMAGE_LIST_PICK, 1, 2);
     EXPECT_EQ(doc->GetCurrentImageNumber(), 3);
     EXPECT_FALSE(list.GetSafeHwnd()) << "the list goes once an image is picked";
+}
+
+TEST_F(ImageViewTest, ToolCommand12OpensTheGlpWindowForAUserWithTheRight)
+{
+    MakeView(900, 700, 64, 48, false);
+    // Closes the GLP window once it is up; true when one was found.
+    const auto closeGlpWindow = [] {
+        auto found = std::make_shared<bool>(false);
+        QTimer::singleShot(0, [found] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* glp = dynamic_cast<CDlgGLPCFR21*>(CWnd::FromWidget(w)); glp && glp->GetSafeHwnd()) {
+                    *found = true;
+                    glp->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+                }
+        });
+        return found;
+    };
+    host.rightGranted = false;
+    auto refused = closeGlpWindow();
+    view->SendMessage(WM_VIEW_DISPLAY_COMMAND, 12, 0);
+    EXPECT_EQ(host.rightsAsked, std::vector<int>{3});
+    QApplication::processEvents();
+    EXPECT_FALSE(*refused) << "no right 3, no window";
+
+    host.rightGranted = true;
+    auto opened = closeGlpWindow();
+    view->SendMessage(WM_VIEW_DISPLAY_COMMAND, 12, 0);
+    EXPECT_TRUE(*opened);
+    EXPECT_FALSE(doc->GetCurrentImage()->IsModified()) << "closed without keeping edits";
 }
 
 TEST_F(ImageViewTest, ShiftOverTheImageShowsThePixelValueBesideTheCursor)
