@@ -17,6 +17,8 @@ class CDib;
 
 namespace lanix {
 
+class CMwAnalyse;
+
 // Presence flag (int, 1 when there is an image) then the image's archived form.
 void SerializeDibPointer(CArchive& ar, std::unique_ptr<CDib>& image);
 
@@ -97,6 +99,19 @@ struct COdReferenceParam
     double quantities[3] = {100.0, 100.0, 100.0};
     std::vector<uint16_t> referenceLanes;
     void Serialize(CArchive& ar);
+
+    // Quantities of the analysis' current lane by proportion to reference
+    // spots (modes 1, 2 and 4), appended to its quantity array: 0 on
+    // success, 1 on failure (the array is then left as it was).
+    int ComputeLaneValues(CMwAnalyse& analysis);
+    // The first lane with the most reference spots (1 when none has any);
+    // the current lane is kept. The second form walks the lane frame's lane
+    // count instead of the lane list.
+    int GetLaneWithMostReferences(CMwAnalyse& analysis);
+    int GetLaneWithMostReferencesOfFrame(CMwAnalyse& analysis);
+    void SetQuantityForAllLanes(CMwAnalyse& analysis, double quantity);
+    // Empty: the result grids then use their own title.
+    QString GetColumnTitle() const { return {}; }
 };
 
 struct COdCalibParam
