@@ -3,6 +3,7 @@
 #include "acquisition/app/AppRecordServices.h"
 #include "acquisition/app/MainFrame.h"
 #include "acquisition/app/TessaroApp.h"
+#include "acquisition/document/ImageView.h"
 #include "acquisition/hardware/CabinetBridge.h"
 #include "acquisition/hardware/Carte.h"
 #include "acquisition/hardware/SimulatedHardware.h"
@@ -76,6 +77,13 @@ int main(int argc, char** argv)
             CAuditDialogPrompts prompts([&app] { return app.m_strCfr21Path; }, [] { return AfxGetMainWnd(); });
             return prompts.AskCredentials(user, password);
         };
+        // For demonstrations and screenshots: the first image window starts
+        // its live view as the capture panel's preview button would.
+        if (qEnvironmentVariableIsSet("OZ_LIVE_VIEW_AT_START"))
+            QTimer::singleShot(500, &qtApp, [&app] {
+                if (CImageView* view = app.GetActiveImageView())
+                    view->PostMessage(WM_VIEW_ACQUISITION, 0, 0);
+            });
         if (qEnvironmentVariableIsSet("OZ_QUIT_AFTER_START"))
             QTimer::singleShot(0, &qtApp, [] {
                 if (CWnd* main = AfxGetMainWnd())

@@ -289,6 +289,13 @@ void CCarteQuillon::SetUpCamera()
 
 void CCarteQuillon::AttachView(CImageViewAccess* view)
 {
+    // The hub posts its frame message to the window it was initialised for: a
+    // hub initialised before any view was attached (the first image of a
+    // document asks the camera's bit depth) is initialised again for the view.
+    if (view && !m_pView && m_bHubInitialised && !m_bPlaying) {
+        m_hub->UnInit();
+        m_bHubInitialised = 0;
+    }
     m_pView = view;
     m_hDisplay = view ? view->GetDisplayWindow() : nullptr;
     SetUpCamera();
