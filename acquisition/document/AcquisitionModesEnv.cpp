@@ -12,6 +12,9 @@ CAcquisitionModesEnv MakeDefaults()
     env.applyTrayPosition = [](bool) {};
     env.autoExpoDialog = [](const SAutoExpoInfo&) { return SAutoExpoAnswer{}; };
     env.showAutoExposureTime = [](int32_t) {};
+    env.metaStepMode = [](int) { return -1; };
+    env.metaText = [](int, const QString&) {};
+    env.metaAnimation = [](bool) {};
     return env;
 }
 

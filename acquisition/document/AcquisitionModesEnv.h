@@ -42,6 +42,12 @@ struct CAcquisitionModesEnv
     std::function<SAutoExpoAnswer(const SAutoExpoInfo&)> autoExpoDialog;
     // The auto-exposure panel shows an exposure time.
     std::function<void(int32_t ms)> showAutoExposureTime;
+    // The multiple-imaging run: the mode of a step of the meta protocol (-1
+    // none), and the main frame's panel (its text for a step, its busy
+    // animation).
+    std::function<int(int step)> metaStepMode;
+    std::function<void(int step, const QString& text)> metaText;
+    std::function<void(bool on)> metaAnimation;
 };
 
 CAcquisitionModesEnv& ModesEnv();

@@ -1,0 +1,286 @@
+// The automatic exposure: the levels read from a test image's histogram and
+// the calculated time against a table of inputs (kinds, binnings, camera
+// types, coefficient, rounding, the two-hour limit), then the run in the
+// image view: the test frame, the messages, and the dialog's answers (the
+// chosen time, cancel, and the area definition that evaluates again).
+#include "AcquisitionRig.h"
+
+#include "acquisition/document/AcquisitionModesEnv.h"
+#include "acquisition/document/AutoExposureRules.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+
+using namespace acqtest;
+using oz::acq::SAutoExposureInputs;
+using oz::acq::SAutoExposureTime;
+
+TEST(AutoExposureRules, CalculatedTimeByKindBinningCameraAndCoefficient)
+{
+    struct Case {
+        const char* what;
+        int32_t test;
+        int camera, kind, binning, mode, coefficient, top;
+        int32_t expected;
+    } const cases[] = {
+        // 1000 ms x int(2048 x 1.5) / 1024 = 3000, then the binning and the 40 ms step.
+        {"kind 0, binning 0 unchanged", 1000, 3, 0, 0, 0, 100, 1024, 3000},
+        {"kind 0, binning 1 / 4", 1000, 3, 0, 1, 0, 100, 1024, 720},
+        {"kind 0, binning 3 / 4", 1000, 3, 0, 3, 0, 100, 1024, 720},
+        {"kind 0, binning 2 / 16", 1000, 3, 0, 2, 0, 100, 1024, 160},
+        {"kind 0, binning 5 / 16", 1000, 3, 0, 5, 0, 100, 1024, 160},
+        {"kind 0, binning 4 / 9", 1000, 3, 0, 4, 0, 100, 1024, 320},
+        {"kind 0, binning 6 / 64", 1000, 3, 0, 6, 0, 100, 1024, 40},
+        {"kind 1, binning 0 x 12", 1000, 3, 1, 0, 0, 100, 1024, 36000},
+        {"kind 1, binning 1 x 3.5", 1000, 3, 1, 1, 0, 100, 1024, 10480},
+        {"kind 1, binning 4 x 1.8", 1000, 3, 1, 4, 0, 100, 1024, 5400},
+        {"kind 1, binning 6 / 4", 1000, 3, 1, 6, 0, 100, 1024, 720},
+        {"kind 1, binning 2 unchanged", 1000, 3, 1, 2, 0, 100, 1024, 3000},
+        {"other kind unchanged", 1000, 3, 2, 0, 0, 100, 1024, 3000},
+        {"cooled camera, kind 0: x 0.65, 100 ms step", 1000, 12, 0, 0, 0, 100, 1024, 1900},
+        {"cooled camera, kind 1: factor 1", 1000, 12, 1, 2, 0, 100, 1024, 2000},
+        {"cooled camera, kind 1 from 12 s", 8000, 12, 1, 2, 0, 100, 1024, 13800},
+        {"cooled camera, kind 1 from 30 s: x 0.4", 20000, 12, 1, 2, 0, 100, 1024, 16000},
+        {"camera 13: factor 1", 1000, 13, 0, 0, 0, 100, 1024, 2000},
+        {"coefficient in mode 1, then the step", 1000, 3, 0, 0, 1, 50, 1024, 1480},
+        {"coefficient ignored in mode 0", 1000, 3, 0, 0, 0, 50, 1024, 3000},
+        {"at least one 40 ms step", 10, 3, 0, 0, 0, 100, 4000, 40},
+        {"at least one 100 ms step", 10, 12, 0, 0, 0, 100, 4000, 100},
+        {"two hours exactly", 2400000, 3, 1, 2, 0, 100, 1024, 7200000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SAutoExposureInputs in;
+        in.testTimeMs = c.test;
+        in.targetFraction = 0.5;
+        in.cameraType = c.camera;
+        in.acquisitionKind = c.kind;
+        in.binningIndex = c.binning;
+        in.autoExposureMode = c.mode;
+        in.coefficient = c.coefficient;
+        const SAutoExposureTime t = oz::acq::ComputeAutoExposure(in, 0, c.top);
+        EXPECT_EQ(t.outcome, SAutoExposureTime::Ok);
+        EXPECT_EQ(t.ms, c.expected);
+    }
+}
+
+TEST(AutoExposureRules, RefusalsAndTheShownMaximum)
+{
+    struct Case {
+        const char* what;
+        int camera, bitDepthCode, bottom, top;
+        int32_t test;
+        SAutoExposureTime::Outcome outcome;
+        int shown;
+    } const cases[] = {
+        {"past two hours", 3, 1, 0, 1024, 2400014, SAutoExposureTime::TooLong, 0},
+        {"no signal", 3, 1, 20, 20, 1000, SAutoExposureTime::NoSignal, 0},
+        {"weak, 12 bits", 3, 2, 5, 20, 1000, SAutoExposureTime::TooWeak, 20},
+        {"weak, 16 bits shows x 16", 3, 0, 5, 20, 1000, SAutoExposureTime::TooWeak, 320},
+        {"weak, 8 bits shows / 4", 3, 4, 5, 20, 1000, SAutoExposureTime::TooWeak, 5},
+        {"at the threshold is weak", 3, 1, 10, 32, 1000, SAutoExposureTime::TooWeak, 32},
+        {"just above the threshold", 3, 1, 10, 33, 1000, SAutoExposureTime::Ok, 0},
+        {"cooled camera's threshold", 12, 1, 5, 10, 1000, SAutoExposureTime::TooWeak, 10},
+        {"cooled camera above it", 12, 1, 5, 11, 1000, SAutoExposureTime::Ok, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SAutoExposureInputs in;
+        in.testTimeMs = c.test;
+        in.targetFraction = 0.5;
+        in.cameraType = c.camera;
+        in.acquisitionKind = 1;
+        in.binningIndex = 2;
+        in.bitDepthCode = c.bitDepthCode;
+        const SAutoExposureTime t = oz::acq::ComputeAutoExposure(in, c.bottom, c.top);
+        EXPECT_EQ(t.outcome, c.outcome);
+        if (c.outcome == SAutoExposureTime::TooWeak)
+            EXPECT_EQ(t.shownLevel, c.shown);
+        if (c.outcome == SAutoExposureTime::TooLong)
+            EXPECT_EQ(t.ms, 7200040);
+    }
+}
+
+TEST(AutoExposureRules, LevelsOfTheTestImage)
+{
+    std::vector<uint32_t> h(4096, 0);
+    h[100] = 20, h[200] = 20, h[300] = 20, h[1000] = 5;
+    // Averages divide by one more than the levels found.
+    auto l = oz::acq::MeasureTestLevels(h.data(), 4095, false, 0, 10, 10);
+    EXPECT_FALSE(l.saturated);
+    EXPECT_EQ(l.firstTop, 300);
+    EXPECT_EQ(l.topLevel, 600 / 4);
+    EXPECT_EQ(l.firstBottom, 100);
+    EXPECT_EQ(l.bottomLevel, 600 / 4);
+    // Chemiluminescence counts every populated level at the top.
+    l = oz::acq::MeasureTestLevels(h.data(), 4095, false, 1, 10, 10);
+    EXPECT_EQ(l.firstTop, 1000);
+    EXPECT_EQ(l.topLevel, 1600 / 5);
+    EXPECT_EQ(l.bottomLevel, 600 / 4) << "the bottom always needs more than 10 pixels";
+    // The counts end the walks.
+    l = oz::acq::MeasureTestLevels(h.data(), 4095, false, 0, 3, 2);
+    EXPECT_EQ(l.topLevel, 500 / 3);
+    EXPECT_EQ(l.bottomLevel, 100 / 2);
+    // Ten pixels at full scale are measured, eleven saturate (except on the cooled camera).
+    h[4095] = 10;
+    l = oz::acq::MeasureTestLevels(h.data(), 4095, false, 0, 10, 10);
+    EXPECT_FALSE(l.saturated);
+    EXPECT_EQ(l.firstTop, 300) << "ten pixels do not populate a level";
+    EXPECT_EQ(oz::acq::MeasureTestLevels(h.data(), 4095, false, 1, 10, 10).firstTop, 4095);
+    h[4095] = 11;
+    l = oz::acq::MeasureTestLevels(h.data(), 4095, false, 0, 10, 10);
+    EXPECT_TRUE(l.saturated);
+    EXPECT_EQ(l.topLevel, 4095);
+    EXPECT_FALSE(oz::acq::MeasureTestLevels(h.data(), 4095, true, 0, 10, 10).saturated);
+}
+
+namespace {
+
+class ViewAutoExposureTest : public AcquisitionRig
+{
+protected:
+    void TearDown() override
+    {
+        AcquisitionRig::TearDown();
+        carte.reset();
+        oz::document::ResetModesEnv();
+    }
+    // A raw frame whose samples are value (12 bits) on one half and low on the other.
+    void SetFrameLevels(int value, int low)
+    {
+        const size_t samples = size_t(2736) * 2200;
+        hub.frame.resize(samples * 2);
+        for (size_t i = 0; i < samples; ++i) {
+            const uint16_t v = uint16_t(((i % 2736) < 1368 ? value : low) << 4);
+            hub.frame[2 * i] = uint8_t(v & 0xFF);
+            hub.frame[2 * i + 1] = uint8_t(v >> 8);
+        }
+    }
+    // Three seconds on, with frames arriving all along (the camera's
+    // watchdog stays quiet).
+    void Later() { doubles.clock->Sleep(3000); }
+    // The test frame after the three seconds the view waits for.
+    void TestFrame()
+    {
+        Frame();
+        Later();
+        Frame();
+    }
+    void Pump()
+    {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+    std::vector<oz::document::SAutoExpoInfo> dialogs;
+    oz::document::SAutoExpoAnswer answer;
+    void ScriptDialog()
+    {
+        oz::document::Env().loadText = [](uint32_t n) {
+            return n == 297 ? QStringLiteral("%02d min %02d sec %03d msec") : QStringLiteral("text %1").arg(n);
+        };
+        oz::document::ModesEnv().autoExpoDialog = [this](const oz::document::SAutoExpoInfo& info) {
+            dialogs.push_back(info);
+            return answer;
+        };
+    }
+};
+
+} // namespace
+
+TEST_F(ViewAutoExposureTest, FluorescenceTakesTheCalculatedExposureWithoutAsking)
+{
+    Build();
+    ScriptDialog();
+    SetFrameLevels(2000, 100);
+    Command(4);
+    ASSERT_EQ(Mode(), 4);
+    Frame();
+    EXPECT_EQ(Mode(), 4) << "frames of the first three seconds are dropped";
+    Later();
+    Frame();
+    EXPECT_TRUE(dialogs.empty());
+    EXPECT_EQ(view->m_savedExposureMs, 200);
+    const int32_t calculated = protocol->GetExposureSettings()->exposureTime;
+    EXPECT_NE(calculated, 200);
+    EXPECT_EQ(calculated % 40, 0);
+    EXPECT_EQ(view->m_autoExposureApplied, 1);
+    Pump();   // the posted single exposure
+    EXPECT_EQ(Mode(), 1);
+}
+
+TEST_F(ViewAutoExposureTest, DialogAnswers)
+{
+    Build();
+    ScriptDialog();
+    protocol->SetAcquisitionKind(1);
+    protocol->SetBitDepthCode(0);
+    SetFrameLevels(2000, 100);
+    // OK: the protocol takes the time chosen in the dialog.
+    answer = {IDOK, 12340};
+    Command(4);
+    TestFrame();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].fullScale, 65536);
+    EXPECT_EQ(dialogs[0].maxLevelText.toInt() % 16, 0) << "16-bit images show the level x 16";
+    EXPECT_TRUE(QRegularExpression("^\\d\\d min \\d\\d sec \\d00 msec$").match(dialogs[0].calculatedText).hasMatch())
+        << dialogs[0].calculatedText.toStdString();
+    EXPECT_EQ(protocol->GetExposureSettings()->exposureTime, 12340);
+    Pump();
+    EXPECT_EQ(Mode(), 1);
+    Command(1);   // end the exposure
+    EXPECT_EQ(Mode(), 5);
+    protocol->SetExposureTime(200);
+    // Cancel: no exposure, the view stops.
+    answer = {IDCANCEL, 0};
+    Command(4);
+    TestFrame();
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(Mode(), 5);
+    EXPECT_EQ(protocol->GetExposureSettings()->exposureTime, 200);
+    EXPECT_EQ(view->m_testImageEvaluated, 1);
+    // A specific area: the area window opens and the tracker exists; its
+    // closing evaluates the same test image again, inside the area.
+    answer = {3, 0};
+    Command(4);
+    TestFrame();
+    ASSERT_EQ(dialogs.size(), 3u);
+    ASSERT_TRUE(view->m_pAutoExpoAreaWnd);
+    ASSERT_NE(doc->GetAutoExpoAreaTracker(), nullptr);
+    answer = {IDOK, 4000};
+    Command(8);
+    EXPECT_FALSE(view->m_pAutoExpoAreaWnd);
+    EXPECT_EQ(dialogs.size(), 4u);
+    EXPECT_EQ(protocol->GetExposureSettings()->exposureTime, 4000);
+}
+
+TEST_F(ViewAutoExposureTest, MessagesEndTheRun)
+{
+    Build();
+    ScriptDialog();
+    protocol->SetAcquisitionKind(1);
+    struct Case {
+        int value, low;
+        UINT text;
+    } const cases[] = {{4095, 4095, 293}, {0, 0, 294}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        SetFrameLevels(c.value, c.low);
+        Command(4);
+        TestFrame();
+        EXPECT_EQ(doubles.boxes->Count(c.text), 1);
+        EXPECT_EQ(Mode(), 5);
+        EXPECT_TRUE(dialogs.empty());
+        Pump();
+        EXPECT_EQ(Mode(), 5) << "no exposure follows";
+    }
+}
+
+TEST_F(ViewAutoExposureTest, DurationText)
+{
+    Build();
+    ScriptDialog();
+    EXPECT_EQ(view->FormatExposureDuration(61040), "01 min 01 sec 000 msec");
+    EXPECT_EQ(view->FormatExposureDuration(7200000), "120 min 00 sec 000 msec");
+    EXPECT_EQ(view->FormatExposureDuration(1560), "00 min 01 sec 500 msec");
+    EXPECT_EQ(view->FormatExposureDuration(40), "00 min 00 sec 100 msec") << "under a tenth counts as one";
+}
