@@ -1,6 +1,7 @@
 #include "acquisition/app/AppViewServices.h"
 
 #include "acquisition/app/AcqProtocol.h"
+#include "acquisition/app/MainFrame.h"
 #include "acquisition/app/TessaroApp.h"
 #include "acquisition/app/Util.h"
 #include "acquisition/document/ImageView.h"
@@ -21,6 +22,10 @@ void InstallViewServices(CTessaroApp& app)
     view.workingFolder = [] { return QFileInfo(CUtil::BuildWorkingPath(QStringLiteral("x"))).path(); };
     view.needsFilterIndexSetup = [&app] { return app.NeedsFilterIndexSetup(); };
     view.resetUserConfigFiles = [&app] { app.ResetUserConfigFiles(); };
+    view.loginState = [&app]() -> const CCFR21_LoginState* {
+        CMainFrame* frame = app.GetMainFrame();
+        return frame ? &frame->m_loginState : nullptr;
+    };
 
     auto& control = oz::document::ImageControlEnv();
     control.cameraType = [&app] { return app.Carte().GetCameraType(); };

@@ -481,6 +481,13 @@ LRESULT CImageView::OnDisplayCommand(WPARAM wParam, LPARAM lParam)
         opening.imageName = doc->GetCurrentFilePath();
         opening.buffer = doc->GetCurrentPaletteDib();
         opening.auditMode = ImageFrameHost().IsCfr21Active();
+        // Reviews and approvals are signed by the logged-in user and saved
+        // with the image at once.
+        if (ViewEnv().loginState)
+            opening.login = ViewEnv().loginState();
+        if (const CAcqProtocol* protocol = ViewEnv().protocol ? ViewEnv().protocol() : nullptr)
+            opening.settingsFolder = protocol->GetSettingsFolder();
+        opening.afterSignature = [doc] { doc->SaveCurrentImage(); };
         if (CDlgGLPCFR21::OpenForImage(opening, this))
             doc->SetCurrentModified(true);
         break;

@@ -12,6 +12,7 @@
 #include <memory>
 
 class CAcqProtocol;
+class CCFR21_LoginState;
 class CCarte;
 
 namespace oz::document {
@@ -32,6 +33,8 @@ struct CImageViewEnv
     std::function<bool()> needsFilterIndexSetup;
     std::function<void()> resetUserConfigFiles;
     std::function<void()> updateCurrentApplication;
+    // The audit mode's log-in state, which signs reviews and approvals (null: none).
+    std::function<const CCFR21_LoginState*()> loginState;
 };
 
 // The installed answers, and putting the defaults back.

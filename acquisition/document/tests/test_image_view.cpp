@@ -3,6 +3,7 @@
 // closing, the tracking tooltip with the pixel value, and an image file
 // opened into an image window and shown.
 #include "acquisition/document/ImageView.h"
+#include "acquisition/records/LoginState.h"
 
 #include "acquisition/document/ImageDoc.h"
 #include "acquisition/document/ImageDocEnv.h"
@@ -443,9 +444,20 @@ TEST_F(ImageViewTest, ToolCommand12OpensTheGlpWindowForAUserWithTheRight)
     EXPECT_FALSE(*refused) << "no right 3, no window";
 
     host.rightGranted = true;
+    // The window's signatures come from the program's log-in state.
+    CCFR21_LoginState login;
+    oz::document::ViewEnv().loginState = [&login]() -> const CCFR21_LoginState* { return &login; };
+    auto signer = std::make_shared<const CCFR21_LoginState*>(nullptr);
+    QTimer::singleShot(0, [signer] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* glp = dynamic_cast<CDlgGLPCFR21*>(CWnd::FromWidget(w)); glp && glp->GetSafeHwnd())
+                *signer = glp->m_pLogin;
+    });
     auto opened = closeGlpWindow();
     view->SendMessage(WM_VIEW_DISPLAY_COMMAND, 12, 0);
+    oz::document::ViewEnv().loginState = nullptr;
     EXPECT_TRUE(*opened);
+    EXPECT_EQ(*signer, &login);
     EXPECT_FALSE(doc->GetCurrentImage()->IsModified()) << "closed without keeping edits";
 }
 
