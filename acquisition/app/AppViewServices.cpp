@@ -4,11 +4,16 @@
 #include "acquisition/app/MainFrame.h"
 #include "acquisition/app/TessaroApp.h"
 #include "acquisition/app/Util.h"
+#include "acquisition/document/ImageButtonStrip.h"
 #include "acquisition/document/ImageView.h"
+#include "acquisition/document/Info.h"
 #include "acquisition/document/ImageViewEnv.h"
 #include "acquisition/document/ImagesDoc.h"
 #include "acquisition/document/StaticImgView.h"
 #include "acquisition/hardware/Carte.h"
+#include "acquisition/protocols/bar/DlgModifProtocol.h"
+#include "platform/core/Archive.h"
+#include "platform/core/File.h"
 
 #include <QFileInfo>
 
@@ -27,6 +32,39 @@ void InstallViewServices(CTessaroApp& app)
         return frame ? &frame->m_loginState : nullptr;
     };
 
+    // The overlay's font follows the protocol's acquisition kind; the strip
+    // knows the multiple-view window.
+    CInfo::AcquisitionKindQuery() = [&app] { return app.m_pProtocol ? int(app.m_pProtocol->GetAcquisitionKind()) : 0; };
+    CImageButtonStrip::MultipleViewModeQuery() = [&app] { return app.m_bMultipleViewsOpen; };
+    // The protocol bar keeps the protocol's stored form as its snapshot.
+    auto& bar = oz::protocolbar::Env();
+    bar.saveCurrentProtocol = [&app] {
+        if (!app.m_pProtocol)
+            return QByteArray();
+        CMemFile file;
+        {
+            CArchive ar(&file, CArchive::store);
+            app.m_pProtocol->Serialize(ar);
+            ar.Close();
+        }
+        return file.Data();
+    };
+    bar.loadCurrentProtocol = [&app](const QByteArray& bytes) {
+        if (!app.m_pProtocol || bytes.isEmpty())
+            return;
+        // Read into a fresh record first: a snapshot that does not read back
+        // leaves the protocol as it is.
+        auto restored = std::make_unique<CAcqProtocol>();
+        try {
+            CMemFile file(bytes);
+            CArchive ar(&file, CArchive::load);
+            restored->Serialize(ar);
+        } catch (...) {
+            return;
+        }
+        app.m_pProtocol->CopyFrom(*restored);
+    };
+
     auto& control = oz::document::ImageControlEnv();
     control.cameraType = [&app] { return app.Carte().GetCameraType(); };
     control.reducedSensorArea = [&app] { return app.Carte().IsReducedSensorArea(); };
@@ -41,5 +79,8 @@ void InstallViewServices(CTessaroApp& app)
 void RemoveViewServices()
 {
     oz::document::ResetViewEnv();
+    CInfo::AcquisitionKindQuery() = nullptr;
+    CImageButtonStrip::MultipleViewModeQuery() = nullptr;
+    oz::protocolbar::ResetEnv();
     oz::document::ResetImageControlEnv();
 }
