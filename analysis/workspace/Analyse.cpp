@@ -8,8 +8,6 @@
 
 namespace lanix {
 
-void COdAnalyse::SerializeOd(CArchive&) { throw CArchiveException(CArchiveException::genericException); }
-int COdAnalyse::SerializeOdParameters(CArchive&) { return 0; }
 void CColCntAnalyse::Serialize(CArchive&) { throw CArchiveException(CArchiveException::genericException); }
 int CColCntAnalyse::SerializeParameters(CArchive&) { return 0; }
 

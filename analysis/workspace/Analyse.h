@@ -3,6 +3,7 @@
 // and colony analyses, and the type code that says which one is active.
 // Every call is a plain switch on that code.
 #include "analysis/mw/MwAnalyse.h"
+#include "analysis/od_colony/OdAnalyse.h"
 
 #include <cstdint>
 #include <memory>
@@ -10,23 +11,6 @@
 class CArchive;
 
 namespace lanix {
-
-// Optical-density analysis: shares the lanes and blocks of the
-// molecular-weight analysis. Its own stored form comes with the
-// optical-density analysis; until then reading or writing it fails.
-class COdAnalyse : public CMwAnalyse
-{
-public:
-    COdAnalyse() { templateName = QStringLiteral("od_template_rect.ar"); }
-    void SerializeOd(CArchive& ar);
-    int SerializeOdParameters(CArchive& ar);
-    uint8_t pickFlag = 0;
-    // Its own mouse handling (the right button stays the molecular-weight one).
-    int OnLButtonDown(int x, int y) { return 0; }
-    int OnLButtonUp(int x, int y) { return 0; }
-    int OnMouseMove(int x, int y) { return 0; }
-    int OnLButtonDownProfile(int x, int y) { return 0; }
-};
 
 // Colony counting analysis; its records come with the colony analysis.
 class CColCntAnalyse

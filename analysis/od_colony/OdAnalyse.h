@@ -1,0 +1,95 @@
+#pragma once
+// The optical-density analysis of one document: the lanes and blocks of the
+// molecular-weight analysis, with the lane shapes (rectangles, free form or
+// plate grid), one template file per shape, its own mouse routing and the
+// copies of the spot data read from the last template.
+#include "analysis/mw/MwAnalyse.h"
+#include "analysis/od_colony/OdRect.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class CArchive;
+class CWnd;
+
+namespace lanix {
+
+class COdAnalyse : public CMwAnalyse
+{
+public:
+    static constexpr int32_t kTemplateVersion = 3;
+    // Sent to the clicked window while spot picking is on: lane and spot
+    // numbers (both 0 when no spot was hit).
+    static constexpr unsigned kSpotHitMessage = 0x0400 + 41;
+
+    COdAnalyse();
+    // Saves the template (complete lanes) unless the template is the
+    // molecular-weight one, when lanes exist or the mode is free form or grid.
+    ~COdAnalyse();
+
+    // 0 rectangles, 1 free form, 2 grid: the template name follows; any
+    // other value is only stored.
+    void SetOdMode(int mode);
+    static QString TemplateName(int mode);
+
+    // Analysis body: the lane analysis, the mode (16-bit), the lane shapes.
+    void Serialize(CArchive& ar);
+    // Template body (versions 1 to 3 read, 3 written): 1 on success, 0 when
+    // the archive fails or the stored frame or lanes do not fit the image.
+    int SerializeTemplate(CArchive& ar, int lanesOnly);
+    // 0 when the file is missing or cannot be read or written.
+    int ReadWriteTemplateFile(const QString& path, bool load, int lanesOnly);
+    int SaveTemplate(int lanesOnly);
+    // Entry into the analysis; loaded is the document's template-loaded flag.
+    void LoadTemplate(int32_t& loaded, bool force);
+    void InitAnalysis(bool force, int32_t& loaded) { LoadTemplate(loaded, force); }
+    // Puts back the saved step and the template's spot data and replays a
+    // stored background subtraction on the document's image.
+    void RestoreTemplateState();
+
+    // The analysis container's names of the two bodies.
+    void SerializeOd(CArchive& ar) { Serialize(ar); }
+    int SerializeOdParameters(CArchive& ar) { return SerializeTemplate(ar, 0); }
+
+    // Mouse (image pixels); non-zero when handled.
+    int OnLButtonDown(CWnd* window, int x, int y);
+    int OnLButtonUp(CWnd* window, int x, int y);
+    int OnMouseMove(CWnd* window, int x, int y);
+    int OnLButtonDownProfile(CWnd* window, int x, int y);
+    int OnLButtonDown(int x, int y) { return OnLButtonDown(nullptr, x, y); }
+    int OnLButtonUp(int x, int y) { return OnLButtonUp(nullptr, x, y); }
+    int OnMouseMove(int x, int y) { return OnMouseMove(nullptr, x, y); }
+    int OnLButtonDownProfile(int x, int y) { return OnLButtonDownProfile(nullptr, x, y); }
+    // The lane and spot (1-based) under the point; the current lane is kept.
+    bool HitTestSpot(int x, int y, int& lane, int& spot);
+    void SetSpotPicking(uint8_t flag) { pickFlag = flag; }
+    // False when a border point of a lane lies right of or below the image.
+    bool LanesInsideImage();
+
+    // Called for the document's views after lanes changed (may be empty).
+    std::function<void()> updateViews;
+
+    COdRectParam rects;
+    int32_t dragFlag = 0;
+    std::vector<std::unique_ptr<CMwLaneParam>> templateLanes;
+    int16_t odMode = 0;
+    uint8_t pickFlag = 0;
+    // The last mouse point while a free-form outline is drawn.
+    MwPoint lastMouse;
+    // The last spot hit reported while picking (lane, spot).
+    MwPoint lastSpotHit;
+
+private:
+    bool DrawingOutline() const { return odMode == COdRectParam::FreeForm && !rects.freeFormPoints.empty(); }
+    void RecomputeLanes();
+    // The rectangle drag of the lane frame (image pixels).
+    bool m_frameDrag = false;
+    bool m_frameMoved = false;
+    MwPoint m_dragFrom;
+};
+
+} // namespace lanix
