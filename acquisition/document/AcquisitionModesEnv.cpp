@@ -15,6 +15,7 @@ CAcquisitionModesEnv MakeDefaults()
     env.metaStepMode = [](int) { return -1; };
     env.metaText = [](int, const QString&) {};
     env.metaAnimation = [](bool) {};
+    env.metaProgress = [](bool) {};
     return env;
 }
 

@@ -48,6 +48,8 @@ struct CAcquisitionModesEnv
     std::function<int(int step)> metaStepMode;
     std::function<void(int step, const QString& text)> metaText;
     std::function<void(bool on)> metaAnimation;
+    // The panel's progress shows whether the run goes on.
+    std::function<void(bool running)> metaProgress;
 };
 
 CAcquisitionModesEnv& ModesEnv();

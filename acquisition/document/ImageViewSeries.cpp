@@ -1,4 +1,5 @@
-// The image series of the image view.
+// The image series of the image view. Not built yet: the series command is
+// taken and does nothing, and no series frame or wait ever arrives.
 #include "acquisition/document/ImageView.h"
 
 void CImageView::StartSeriesStep() {}

@@ -284,3 +284,37 @@ TEST_F(ViewAutoExposureTest, DurationText)
     EXPECT_EQ(view->FormatExposureDuration(1560), "00 min 01 sec 500 msec");
     EXPECT_EQ(view->FormatExposureDuration(40), "00 min 00 sec 100 msec") << "under a tenth counts as one";
 }
+
+TEST_F(ViewAutoExposureTest, AFailedOrCancelledTestCancelsTheMultipleImagingRun)
+{
+    Build();
+    ScriptDialog();
+    std::vector<std::pair<int, QString>> texts;
+    std::vector<bool> progress;
+    auto& modes = oz::document::ModesEnv();
+    modes.metaText = [&](int step, const QString& text) { texts.emplace_back(step, text); };
+    modes.metaProgress = [&](bool running) { progress.push_back(running); };
+    protocol->SetAcquisitionKind(1);
+    // No signal during step 2 of a run.
+    view->m_metaProtocolRunning = 1;
+    view->m_metaProtocolStep = 1;
+    SetFrameLevels(0, 0);
+    Command(4);
+    TestFrame();
+    EXPECT_EQ(view->m_metaProtocolRunning, 0);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), std::make_pair(1, QStringLiteral("text 672")));
+    EXPECT_EQ(progress, std::vector<bool>{false});
+    // Code 4 during the test exposure cancels it, and the run with it.
+    view->m_metaProtocolRunning = 1;
+    Command(4);
+    ASSERT_EQ(Mode(), 4);
+    Command(4);
+    EXPECT_EQ(Mode(), 5);
+    EXPECT_EQ(view->m_metaProtocolRunning, 0);
+    EXPECT_EQ(progress.size(), 2u);
+    // Without a run nothing is told.
+    Command(4);
+    Command(4);
+    EXPECT_EQ(progress.size(), 2u);
+}
