@@ -33,6 +33,8 @@ void Prepare(COdAnalyse& o)
     o.group = 1;
     o.step = 2;
     o.imageFileName = QStringLiteral("Gel.TIF");
+    o.reference.mode = 2;
+    o.reference.referenceLanes = {1};
     o.rects.currentLane = 1;
     o.rects.grid.SetBounds(400, 300);
     o.rects.grid.SetTrackRect(RECT{10, 10, 210, 110});
@@ -163,6 +165,26 @@ TEST(OdAnalyse, TemplateFilesAndModes)
     same.LoadTemplate(loaded, false);
     EXPECT_EQ(loaded, 1);
     EXPECT_EQ(same.rects.grid.GetRect(), CRect(10, 10, 210, 110));
+    EXPECT_EQ(same.reference.mode, 2);
+    EXPECT_EQ(same.reference.referenceLanes, (std::vector<uint16_t>{1}));
+    // Loaded already: nothing happens unless forced.
+    same.reference.mode = 3;
+    same.LoadTemplate(loaded, false);
+    EXPECT_EQ(same.reference.mode, 3);
+    same.templateName = QStringLiteral("mw_template.ar"); // no save on destruction
+
+    // Another image: the quantification results are reset.
+    COdAnalyse other;
+    other.SetImage(nullptr, 400, 300);
+    other.SetOdMode(2);
+    other.workingFolder = dir.path();
+    other.imageFileName = QStringLiteral("other.tif");
+    loaded = 0;
+    other.LoadTemplate(loaded, false);
+    EXPECT_EQ(loaded, 1);
+    EXPECT_EQ(other.reference.mode, 1);
+    EXPECT_TRUE(other.reference.referenceLanes.empty());
+    other.workingFolder.clear();
 
     // An image too small for the template: refused, empty, with a default plate
     // from (10, 10) to half the image.
