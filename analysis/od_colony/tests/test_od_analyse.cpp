@@ -262,3 +262,31 @@ TEST(OdAnalyse, MouseRouting)
     o.lanes[1]->secondBorder[1].y = 301;
     EXPECT_FALSE(o.LanesInsideImage());
 }
+
+TEST(OdAnalyse, RunningTheTemplate)
+{
+    COdAnalyse o;
+    Prepare(o);
+    const QByteArray bytes = Stored([&](CArchive& ar) { o.SerializeTemplate(ar, 0); });
+    COdAnalyse p;
+    p.SetImage(nullptr, 400, 300);
+    Loaded(bytes, [&](CArchive& ar) { ASSERT_EQ(p.SerializeTemplate(ar, 0), 1); });
+    p.lanes.push_back(std::make_unique<CMwLaneParam>()); // a lane without a copy
+    p.lanes[1]->spotLimits = {1, 2};
+    p.lanes[0]->spotLimits.clear();
+    p.group = 2;
+    p.step = 0;
+    p.RestoreTemplateState();
+    EXPECT_EQ(p.group, 1);
+    EXPECT_EQ(p.step, 2);
+    EXPECT_EQ(p.lanes[0]->spotLimits, (std::vector<uint16_t>{20, 40, 80, 100}));
+    EXPECT_EQ(p.lanes[0]->bandPositions, (std::vector<uint16_t>{30, 90}));
+    EXPECT_EQ(p.lanes[1]->spotLimits, (std::vector<uint16_t>{1, 2}));
+    // Without a template read nothing is restored.
+    COdAnalyse q;
+    q.group = 2;
+    q.RestoreTemplateState();
+    EXPECT_EQ(q.group, 2);
+    p.SetOdMode(0);
+    q.SetOdMode(0);
+}
