@@ -4,6 +4,8 @@
 #include "acquisition/document/RectTracker.h"
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
+#include "platform/gdi/Dc.h"
+#include "platform/gdi/GdiObjects.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -156,9 +158,7 @@ void CImageDoc::CopyFrom(const CImageDoc& source, bool countUp)
     // 2. A new name.
     m_isNew = 0;
     m_fileName.clear();
-    if (countUp)
-        ++Env().newImageCounter;
-    m_name = QStringLiteral("%1 %2").arg(Text(328)).arg(Env().newImageCounter);
+    m_name = QStringLiteral("%1 %2").arg(Text(328)).arg(Env().newImageNumber(countUp));
     // 3.-4. Kinds, range and records.
     m_modified = 1;
     m_displayKind = source.m_displayKind;
@@ -209,13 +209,46 @@ bool CImageDoc::Revert()
     return true;
 }
 
+void CImageDoc::DrawCaption(CDC* dc, int bottom) const
+{
+    if (!dc)
+        return;
+    const auto& env = Env();
+    QStringList lines;
+    if (env.printImageName())
+        lines << m_filePath;
+    if (env.printDateTime()) {
+        QString date = env.dateText();
+        if (date.startsWith(QLatin1Char(' ')))
+            date.remove(0, 1);
+        lines << date + QLatin1Char(' ') + env.timeText();
+    }
+    const QString text = env.printText();
+    if (!text.isEmpty())
+        lines << text;
+    if (lines.isEmpty())
+        return;
+    CFont font;
+    font.CreateFont(30, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, QStringLiteral("Arial"));
+    const int oldMode = dc->SetBkMode(TRANSPARENT);
+    CFont* oldFont = dc->SelectObject(&font);
+    dc->SetTextColor(COLORREF(env.printTextColour()));
+    int y = bottom;
+    for (const QString& line : lines) {
+        y -= dc->GetTextExtent(line).cy;
+        dc->TextOut(10, y, line);
+    }
+    dc->SelectObject(oldFont);
+    dc->SetBkMode(oldMode);
+}
+
 QString CImageDoc::MakeFileName(bool useGenerated) const
 {
     if (!m_fileName.isEmpty() && !useGenerated)
         return m_fileName;
     if (Env().fileNameMode() == 1)
         return Env().dateTimeText();
-    return Env().imagePrefix() + QStringLiteral("%1").arg(Env().imageIndex, 6, 10, QLatin1Char('0'));
+    return Env().imagePrefix() + QStringLiteral("%1").arg(Env().getImageIndex(), 6, 10, QLatin1Char('0'));
 }
 
 void CImageDoc::SnapLevels(int& low, int& high) const

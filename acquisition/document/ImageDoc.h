@@ -116,6 +116,8 @@ public:
     void SetFilePath(const QString& path) { m_filePath = path; }
     QString MakeFileName(bool useGenerated) const;
     void SnapLevels(int& low, int& high) const;
+    // The caption lines of a print-out, upwards from bottom.
+    void DrawCaption(CDC* dc, int bottom) const;
     static bool IsFileAfterGammaChange(const QString& path);
 
     CDib* GetDib() const { return m_pDib.get(); }
@@ -146,6 +148,9 @@ public:
     void SetAuxDibShown(bool on) { m_auxDibShown = on ? 1 : 0; }
     bool IsAuxDibNew() const { return m_auxDibNew != 0; }
     void ClearAuxDibNew() { m_auxDibNew = 0; }
+    // A fixed display window: the automatic window keeps to the image's own levels.
+    bool IsFixedWindow() const { return m_fixedWindow != 0; }
+    void SetFixedWindow(bool on) { m_fixedWindow = on ? 1 : 0; }
     int GetPaletteIndex() const { return m_paletteIndex; }
     void SetPaletteIndex(int index) { m_paletteIndex = index; }
 
@@ -204,6 +209,9 @@ public:
     static void EnsureExtension(int type, QString& path);
     void AskSaveChanges(CWnd* parent, bool useDialog, uint8_t& answer, bool closingAll, const QString* extraText);
     bool AskSaveAnnotations() const;
+    // Writes the annotations into an open file; false (the error swallowed)
+    // when the file refused them.
+    bool WriteAnnotations(CFile& file);
     // The display-state block of this image (empty without a stored palette).
     std::vector<uint8_t> MakeDisplayStateBlock() const;
     // Takes a display-state block read from a file; false (nothing changed)
@@ -249,6 +257,7 @@ private:
     uint8_t m_autofit = 1;
     int m_zoomPercent = 100;
     uint8_t m_frameComplete = 0;
+    uint8_t m_fixedWindow = 0;
     int m_panel = 1;
     int m_savedLow = -1, m_savedHigh = -1;
     float m_savedGamma = -1.0f;

@@ -4,6 +4,7 @@
 #include "acquisition/ui/ToolkitEnv.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <QSysInfo>
 
 namespace oz::document {
@@ -28,9 +29,16 @@ CImageDocEnv MakeDefaults()
     env.protocolAutofit = [] { return true; };
     env.protocolClarity = [] { return false; };
     env.protocolPalette = []() -> const uint8_t* { return nullptr; };
+    env.displayGrid = [] { return false; };
+    env.printImageName = [] { return false; };
+    env.printDateTime = [] { return false; };
+    env.printText = [] { return QString(); };
+    env.printTextColour = [] { return uint32_t(0); };
     env.frameSize = [](int& w, int& h) { w = h = 0; };
     env.cameraBitDepth = [] { return 0; };
     env.dateTimeText = [] { return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")); };
+    env.dateText = [] { return QLatin1Char(' ') + QLocale::system().toString(QDate::currentDate(), QLocale::LongFormat); };
+    env.timeText = [] { return QLocale::system().toString(QTime::currentTime(), QLocale::ShortFormat); };
     env.openedPolarity = [](uint8_t& mode, float& level) { mode = 1, level = 0.1f; };
     env.auditMode = [] { return false; };
     env.checkUserRight = [](int) { return true; };
@@ -40,7 +48,13 @@ CImageDocEnv MakeDefaults()
     env.computerName = [] { return QSysInfo::machineHostName(); };
     env.auditFolder = [] { return QString(); };
     env.restartLogoutTimer = [] {};
-    env.saveImageIndex = [](int) {};
+    env.newImageNumber = [](bool advance) {
+        if (advance)
+            ++Env().newImageCounter;
+        return Env().newImageCounter;
+    };
+    env.getImageIndex = [] { return Env().imageIndex; };
+    env.saveImageIndex = [](int index) { Env().imageIndex = index; };
     env.askCloseImage = [](CWnd* parent, bool closingAll, const QString& question, const QString& extra) {
         CCloseImageConfirm dialog(parent);
         dialog.m_bClosingAll = closingAll;

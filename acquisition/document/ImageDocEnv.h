@@ -31,11 +31,19 @@ struct CImageDocEnv
     std::function<bool()> protocolAutofit;
     std::function<bool()> protocolClarity;            // sharpen display
     std::function<const uint8_t*()> protocolPalette;  // 1,024 bytes, or null
+    std::function<bool()> displayGrid;                // "Display Grid"
+    // The print-out of an image: which caption lines, their text and colour.
+    std::function<bool()> printImageName;             // "Print with image name"
+    std::function<bool()> printDateTime;              // "Print with date and time"
+    std::function<QString()> printText;               // free print-out text
+    std::function<uint32_t()> printTextColour;        // COLORREF
     // The camera: frame size (sides below 10 mean none) and bit depth (0: no answer).
     std::function<void(int&, int&)> frameSize;
     std::function<int()> cameraBitDepth;
     // Application.
     std::function<QString()> dateTimeText;
+    std::function<QString()> dateText;                // today, with a leading blank
+    std::function<QString()> timeText;                // the time of day
     std::function<void(uint8_t&, float&)> openedPolarity;  // polarity of opened images
     // The audit trail.
     std::function<bool()> auditMode;                  // "CFR21 Active"
@@ -47,9 +55,12 @@ struct CImageDocEnv
     std::function<QString()> auditFolder;             // "CFR21 Path"
     std::function<void()> restartLogoutTimer;
     // Counters: new images named "New Image %d" and the saved-image index.
+    // The defaults keep them here; the program keeps its own.
     int newImageCounter = 0;
     int imageIndex = 0;
-    std::function<void(int)> saveImageIndex;          // stores "Image index"
+    std::function<int(bool advance)> newImageNumber;  // advanced first when asked
+    std::function<int()> getImageIndex;               // "Image index"
+    std::function<void(int)> saveImageIndex;          // sets and stores "Image index"
     // The close-image question (the confirmation dialog by default): answers
     // 0 save, 1 close without saving, 2 close all without saving, 3 abort.
     std::function<int(CWnd* parent, bool closingAll, const QString& question, const QString& extra)> askCloseImage;

@@ -353,6 +353,18 @@ void CImageDoc::EnsureExtension(int type, QString& path)
         path += QLatin1String(kAdded[type]);
 }
 
+bool CImageDoc::WriteAnnotations(CFile& file)
+{
+    try {
+        CArchive ar(&file, CArchive::store, 4096);
+        m_annotations.Serialize(ar, 0);
+        ar.Close();
+        return true;
+    } catch (const CException&) {
+        return false;
+    }
+}
+
 bool CImageDoc::AskSaveAnnotations() const
 {
     if (m_annotations.GetCount() == 0)
@@ -401,13 +413,8 @@ bool CImageDoc::SaveImage(const QString& pathIn, int type, bool asCopy, bool wit
         std::unique_ptr<CMemFileBuffer> annotationBlock;
         if (m_annotations.GetCount() > 0) {
             annotationBlock = std::make_unique<CMemFileBuffer>();
-            try {
-                CArchive ar(annotationBlock->GetFile(), CArchive::store, 4096);
-                m_annotations.Serialize(ar, 0);
-                ar.Close();
-            } catch (const CException&) {
+            if (!WriteAnnotations(*annotationBlock->GetFile()))
                 annotationBlock.reset();
-            }
         }
         saved = m_pDib->SaveImageFile(path, type, false, nullptr, deep, palette, annotationBlock.get(),
                                       stateBlock.get(), recordBlock.get(), false, -1)
@@ -572,8 +579,7 @@ bool CImageDoc::SaveAs(CWnd* parent, QString* savedName)
     }
     // 9. The image index moves on when the proposed name was used.
     if (Env().fileNameMode() == 0 && m_fileName.isEmpty() && path.contains(proposed)) {
-        ++Env().imageIndex;
-        Env().saveImageIndex(Env().imageIndex);
+        Env().saveImageIndex(Env().getImageIndex() + 1);
     }
     // 10. The last folder.
     if (Env().openLastFolder())

@@ -2,11 +2,16 @@
 
 #include "acquisition/document/ImageDoc.h"
 #include "acquisition/document/ImageDocEnv.h"
+#include "acquisition/document/ImageViewAcquisitionUtil.h"
 #include "acquisition/document/ImageView.h"
 #include "acquisition/document/RectTracker.h"
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
 #include "acquisition/image/DibRect.h"
+#include "acquisition/workflow/ListCommentaire.h"
+#include "platform/messages/Messages.h"
+#include "platform/ui/DialogDefs.h"
+#include "platform/ui/WinMessages.h"
 #include "platform/services/Services.h"
 
 #include <algorithm>
@@ -521,6 +526,36 @@ void CImagesDoc::SetCurrentMax(int high) { GetCurrentDib()->SetLevels(GetCurrent
 float CImagesDoc::GetCurrentGamma() const { return GetCurrentDib()->GetGamma(); }
 void CImagesDoc::SetCurrentGamma(float gamma) { GetCurrentDib()->SetGamma(gamma); }
 
+bool CImagesDoc::HasDisplayChanged() const
+{
+    const CImageDoc* image = GetCurrentImage();
+    int low = 0, high = 0;
+    float gamma = 0.0f;
+    image->GetSavedDisplayValues(low, high, gamma);
+    const CDib* dib = image->GetDib();
+    return dib->GetLow() != low || dib->GetHigh() != high || dib->GetGamma() != gamma;
+}
+
+void CImagesDoc::RestoreCurrentGamma()
+{
+    CImageDoc* image = GetCurrentImage();
+    int low = 0, high = 0;
+    float gamma = 0.0f;
+    image->GetSavedDisplayValues(low, high, gamma);
+    // -1 stands for "nothing remembered": no display maps with it.
+    if (gamma > 0.0f)
+        image->GetDib()->SetGamma(gamma);
+}
+
+bool CImagesDoc::GetCurrentFixedWindow() const { return GetCurrentImage()->IsFixedWindow(); }
+void CImagesDoc::SetCurrentFixedWindow(bool on) { GetCurrentImage()->SetFixedWindow(on); }
+
+CPalette* CImagesDoc::CreateCurrentDisplayPalette()
+{
+    const auto& env = Env();
+    return GetCurrentDib()->CreateDisplayPalette(env.displayGrid(), env.showSaturation(), 1, env.protocolInverse());
+}
+
 void CImagesDoc::ResetCurrentDisplayRange()
 {
     CImageDoc* image = GetCurrentImage();
@@ -613,6 +648,15 @@ void CImagesDoc::AddCurrentAuditAction(const QString& first, const QString& seco
 }
 uint8_t CImagesDoc::GetCurrentAnnotationMode() const { return GetCurrentImage()->GetAnnotationMode(); }
 void CImagesDoc::SetCurrentAnnotationMode(uint8_t mode) { GetCurrentImage()->SetAnnotationMode(mode); }
+void CImagesDoc::DrawCurrentAnnotations(CDC* dc, double zoomX, double zoomY)
+{
+    CImageDoc* image = GetCurrentImage();
+    image->GetAnnotations().Draw(dc, image->GetAnnotationMode() != 0, image->GetSelectedAnnotation(), zoomX, zoomY,
+                                 m_blinkPhase != 0);
+}
+
+void CImagesDoc::DrawCurrentCaption(CDC* dc, int bottom) { GetCurrentImage()->DrawCaption(dc, bottom); }
+
 RECT CImagesDoc::GetCurrentCropRect() const { return GetCurrentImage()->GetCropRect(); }
 
 bool CImagesDoc::HasCurrentAreaOrCrop() const
@@ -718,7 +762,7 @@ double CImagesDoc::MeasureCurrentDisplay(int left, int top, int right, int botto
     return GetCurrentDib()->MeasureDisplay(left, top, right, bottom, dimOutside);
 }
 
-void CImagesDoc::ResampleCurrent(int width, int height, bool withDisplay)
+void CImagesDoc::ResampleCurrentWith(int width, int height, bool withDisplay, HWND__* progress)
 {
     CDib* dib = GetCurrentDib();
     const CBaseDib* source = dib->GetImage();
@@ -730,7 +774,12 @@ void CImagesDoc::ResampleCurrent(int width, int height, bool withDisplay)
     const CGlobalMemory* from = copy.GetDIBHandle();
     if (!from || !dib->CreateGreyWedge(width, height, depth, false, withDisplay, true))
         return;
-    dib->StretchFrom(*from, 0, nullptr);
+    dib->StretchFrom(*from, 0, progress);
+}
+
+void CImagesDoc::ResampleCurrent(int width, int height, bool withDisplay)
+{
+    ResampleCurrentWith(width, height, withDisplay, nullptr);
 }
 
 void CImagesDoc::DoubleCurrentSize()
@@ -746,4 +795,54 @@ void CImagesDoc::ResampleCurrentToWidth(int width)
         return;
     const double aspect = double(dib->GetWidth()) / double(dib->GetHeight());
     ResampleCurrent(width, int(width / aspect), false);
+}
+
+void CImagesDoc::ResampleCurrentToModelSize()
+{
+    CCarte& carte = oz::acqview::Facade();
+    if (carte.IsReducedSensorArea())
+        return;
+    int width = 0, height = 0;
+    switch (carte.GetCameraType()) {
+    case 4: case 5: case 6: width = 1600, height = 1200; break;
+    case 7: case 8: width = 1472, height = 1108; break;
+    case 9: width = 1920, height = 1446; break;
+    default: return;
+    }
+    const int binning = std::max(carte.GetBinningFactor(), 1);
+    ResampleCurrent(width / binning, height / binning, true);
+}
+
+void CImagesDoc::ResampleCurrentForCameraType()
+{
+    CCarte& carte = oz::acqview::Facade();
+    if (carte.IsReducedSensorArea())
+        return;
+    const int type = carte.GetCameraType();
+    if (type == 1) {
+        const CDib* dib = GetCurrentDib();
+        ResampleCurrent(dib->GetWidth() - 160, dib->GetHeight() - 132, true);
+    } else if (type == 13) {
+        ResampleCurrent(1150, 1150, true);
+    }
+}
+
+void CImagesDoc::ResampleCurrentToSensorRect(int divisor)
+{
+    CCarte& carte = oz::acqview::Facade();
+    SSensorRect rect;
+    if (divisor < 1 || !carte.IsFixedLensMode() || !carte.HasFixedLens() || carte.GetCameraType() != 12 ||
+        !carte.GetSensorRect(rect, false))
+        return;
+    ResampleCurrent(rect.Width() / divisor, rect.Height() / divisor, true);
+}
+
+void CImagesDoc::DoubleCurrentSizeWithProgress(HWND__* progress)
+{
+    if (progress) {
+        ::SendMessage(progress, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
+        ::SendMessage(progress, PBM_SETPOS, 0, 0);
+    }
+    const CDib* dib = GetCurrentDib();
+    ResampleCurrentWith(2 * dib->GetWidth(), 2 * dib->GetHeight(), true, progress);
 }

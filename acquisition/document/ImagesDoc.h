@@ -22,6 +22,9 @@ class CImageDoc;
 class CImageView;
 class CKDAreaRectTracker;
 class CDib;
+class CDC;
+class CPalette;
+struct HWND__;
 
 // Thrown by the operations on the current image when there is none, and by
 // image numbers outside the document.
@@ -85,6 +88,14 @@ public:
     void GetCurrentDisplayRange(int& low, int& high) const;
     void SetCurrentDisplayRange(int low, int high);
     void ApplyAutoLevelsToCurrent(int& low, int& high);
+    // The display window differs from the one the image remembers.
+    bool HasDisplayChanged() const;
+    // Puts the remembered gamma back (nothing when none was remembered).
+    void RestoreCurrentGamma();
+    bool GetCurrentFixedWindow() const;
+    void SetCurrentFixedWindow(bool on);
+    // The display image's screen palette with the protocol's display settings.
+    CPalette* CreateCurrentDisplayPalette();
     void SetCurrentKindFromProtocol(int paletteKind);
     void SetCurrentPalette(const uint8_t* entries);
     void ApplyCurrentPalette();
@@ -165,6 +176,9 @@ public:
     void AddCurrentAuditAction(const QString& first, const QString& second, int code);
     uint8_t GetCurrentAnnotationMode() const;
     void SetCurrentAnnotationMode(uint8_t mode);
+    // The annotations with the image's mode and selection and the blink phase.
+    void DrawCurrentAnnotations(CDC* dc, double zoomX, double zoomY);
+    void DrawCurrentCaption(CDC* dc, int bottom);
     RECT GetCurrentCropRect() const;
     bool HasCurrentAreaOrCrop() const;
     // Magnifier image of image n (the current image when n < 0).
@@ -194,8 +208,17 @@ public:
     int ConvertCurrentType(int type);
     double MeasureCurrentDisplay(int left, int top, int right, int bottom, bool dimOutside);
     // Resampling of the current image into a new size of the same depth.
+    void ResampleCurrent(int width, int height, bool withDisplay);
     void DoubleCurrentSize();
     void ResampleCurrentToWidth(int width);
+    // To the frame size of the camera's model (types 4 to 9), binned.
+    void ResampleCurrentToModelSize();
+    // The frame of camera types 1 and 13 cut to what the sensor shows.
+    void ResampleCurrentForCameraType();
+    // To the fixed lens's sensor rectangle (camera type 12) over divisor.
+    void ResampleCurrentToSensorRect(int divisor);
+    // Doubled, the resampling's progress shown on the given progress bar.
+    void DoubleCurrentSizeWithProgress(HWND__* progress);
 
     // ---- document trackers
     void CreateAutoExpoAreaTracker();
@@ -210,7 +233,7 @@ public:
 
 private:
     CImageDoc* AuxTarget(int n) const;
-    void ResampleCurrent(int width, int height, bool withDisplay);
+    void ResampleCurrentWith(int width, int height, bool withDisplay, HWND__* progress);
     BOOL AddCopyAt(int position, const CImageDoc& source, bool select, bool countUp, bool toPostProcessing,
                    bool keep);
     void ShowLimit(uint32_t textId);

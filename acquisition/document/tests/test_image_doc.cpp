@@ -4,6 +4,12 @@
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
 #include "acquisition/workflow/Commentaire.h"
+#include "platform/core/Archive.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/File.h"
+#include "platform/gdi/Dc.h"
+
+#include <QImage>
 
 #include <QFile>
 #include <QFileInfo>
@@ -355,4 +361,106 @@ TEST_F(ImageDocTest, RevertedImageReplaysToTheSamePixels)
         apply(fresh, step);
     EXPECT_EQ(doc.GetDib()->GetWidth(), fresh.GetDib()->GetWidth());
     EXPECT_EQ(Pixels(doc), Pixels(fresh));
+}
+
+namespace {
+
+// A file that refuses every write, as a full disk does.
+class CFullFile : public CMemFile
+{
+public:
+    void Write(const void*, size_t) override { throw CFileException(CFileException::diskFull); }
+};
+
+// Rows of the picture holding caption text (red on white).
+std::pair<int, int> RedRows(const QImage& image)
+{
+    int first = -1, last = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qRed(p) > 160 && qGreen(p) < 100 && qBlue(p) < 100) {
+                if (first < 0)
+                    first = y;
+                last = y;
+                break;
+            }
+        }
+    return {first, last};
+}
+
+} // namespace
+
+TEST_F(ImageDocTest, AnnotationsWrittenIntoAnOpenFile)
+{
+    CImageDoc doc("a", false);
+    for (int i = 0; i < 2; ++i) {
+        auto note = std::make_unique<CCommentaire>();
+        note->SetPosition(10 * i, 20);
+        note->SetText(QStringLiteral("lane %1").arg(i + 1));
+        doc.GetAnnotations().Add(std::move(note));
+    }
+    CMemFile file;
+    ASSERT_TRUE(doc.WriteAnnotations(file));
+    CMemFile readBack(file.Data());
+    CArchive ar(&readBack, CArchive::load, 4096);
+    CListCommentaire list;
+    list.Serialize(ar, 0);
+    ASSERT_EQ(list.GetCount(), 2);
+    EXPECT_EQ(list.GetAt(1)->GetText(), QStringLiteral("lane 2"));
+    // A file that refuses the bytes: reported, not thrown.
+    CFullFile full;
+    EXPECT_FALSE(doc.WriteAnnotations(full));
+}
+
+TEST_F(ImageDocTest, CaptionLinesUpwardsFromTheBottom)
+{
+    auto& env = oz::document::Env();
+    env.printTextColour = [] { return uint32_t(0x0000FF); };
+    env.dateText = [] { return QStringLiteral(" 17 December 2026"); };
+    env.timeText = [] { return QStringLiteral("07:30"); };
+    CImageDoc doc("a", false);
+    doc.SetFilePath(QStringLiteral("/data/gels/blot.tif"));
+    struct Case
+    {
+        bool name, date;
+        const char* text;
+        int lines;
+    } const cases[] = {{false, false, "", 0}, {true, false, "", 1}, {false, false, "Lab 4", 1}, {true, true, "Lab 4", 3}};
+    int lineHeight = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        env.printImageName = [&] { return c.name; };
+        env.printDateTime = [&] { return c.date; };
+        env.printText = [&] { return QString::fromLatin1(c.text); };
+        QImage picture(500, 200, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        {
+            CPainterDC dc(&picture);
+            dc.SetBkMode(OPAQUE);
+            CFont* font = dc.GetCurrentFont();
+            doc.DrawCaption(&dc, 190);
+            EXPECT_EQ(dc.GetBkMode(), OPAQUE);
+            EXPECT_EQ(dc.GetCurrentFont(), font);
+        }
+        if (qEnvironmentVariableIsSet("OZ_SAVE_PICTURES"))
+            picture.save(QStringLiteral("/tmp/caption-%1.png").arg(c.lines));
+        const auto [first, last] = RedRows(picture);
+        if (c.lines == 0) {
+            EXPECT_EQ(first, -1);
+            continue;
+        }
+        ASSERT_GE(first, 0);
+        EXPECT_LT(last, 190);
+        if (c.lines == 1) {
+            if (lineHeight == 0)
+                lineHeight = 190 - first;
+            EXPECT_GT(lineHeight, 10);
+            EXPECT_LT(lineHeight, 40);
+        } else {
+            // Three lines of the same height stacked on the bottom.
+            EXPECT_LT(first, 190 - 2 * lineHeight);
+            EXPECT_GT(first, 190 - 4 * lineHeight);
+        }
+    }
 }

@@ -3,6 +3,9 @@
 #include "acquisition/document/ImageDoc.h"
 #include "acquisition/document/ImageDocEnv.h"
 #include "acquisition/document/ImageView.h"
+#include "acquisition/document/ImageViewEnv.h"
+#include "acquisition/hardware/Carte.h"
+#include "acquisition/hardware/CarteQuillon.h"
 #include "acquisition/document/RectTracker.h"
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
@@ -267,4 +270,124 @@ TEST_F(ImagesDocTest, ADamagedAuditArchiveIsRefusedWithAMessage)
     EXPECT_FALSE(doc.OpenImageFile(dir.filePath("bad.CFR"), 0));
     EXPECT_EQ(doc.GetImageCount(), 1);
     EXPECT_EQ(boxes->Count(677), 1);
+}
+
+TEST_F(ImagesDocTest, DisplayWindowAgainstTheRememberedOne)
+{
+    CImagesDoc empty;
+    EXPECT_THROW(empty.HasDisplayChanged(), CInvalidArgException);
+    EXPECT_THROW(empty.RestoreCurrentGamma(), CInvalidArgException);
+    EXPECT_THROW(empty.SetCurrentFixedWindow(true), CInvalidArgException);
+
+    CImagesDoc doc;
+    Fill(doc, 2);
+    // Nothing remembered yet: the gamma is left as it is.
+    doc.SetCurrentGamma(1.5f);
+    doc.RestoreCurrentGamma();
+    EXPECT_FLOAT_EQ(doc.GetCurrentGamma(), 1.5f);
+    doc.GetCurrentImage()->SaveDisplayValues();
+    EXPECT_FALSE(doc.HasDisplayChanged());
+    const int low = doc.GetCurrentMin();
+    doc.SetCurrentMin(low + 1);
+    EXPECT_TRUE(doc.HasDisplayChanged());
+    doc.SetCurrentMin(low);
+    doc.SetCurrentMax(doc.GetCurrentMax() - 1);
+    EXPECT_TRUE(doc.HasDisplayChanged());
+    doc.SetCurrentMax(doc.GetCurrentMax() + 1);
+    EXPECT_FALSE(doc.HasDisplayChanged());
+    doc.SetCurrentGamma(0.5f);
+    EXPECT_TRUE(doc.HasDisplayChanged());
+    doc.RestoreCurrentGamma();
+    EXPECT_FLOAT_EQ(doc.GetCurrentGamma(), 1.5f);
+    EXPECT_FALSE(doc.HasDisplayChanged());
+
+    // The fixed window belongs to the current image only.
+    EXPECT_FALSE(doc.GetCurrentFixedWindow());
+    doc.SetCurrentFixedWindow(true);
+    EXPECT_TRUE(doc.GetCurrentFixedWindow());
+    doc.SetCurrentImage(2);
+    EXPECT_FALSE(doc.GetCurrentFixedWindow());
+}
+
+TEST_F(ImagesDocTest, DisplayPaletteFollowsTheProtocol)
+{
+    // The top entry of the screen palette: white, black when inverted, red
+    // when the saturation is shown.
+    struct Case
+    {
+        bool saturation, inverse;
+        uint8_t blue, green, red;
+    } const cases[] = {{false, false, 255, 255, 255}, {false, true, 0, 0, 0}, {true, false, 0, 0, 255}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.saturation << c.inverse);
+        oz::document::Env().showSaturation = [&] { return c.saturation; };
+        oz::document::Env().protocolInverse = [&] { return c.inverse; };
+        CImagesDoc doc;
+        Fill(doc, 1);
+        // A shown image (the new document's placeholder takes no marks).
+        ASSERT_TRUE(doc.CreateCurrentBlank(40, 20, 12));
+        doc.GetCurrentBaseDib()->Fill(1000);
+        doc.RebuildCurrentDisplay(false);
+        ASSERT_TRUE(doc.CreateCurrentDisplayPalette());
+        const uint8_t* top = doc.GetCurrentDib()->GetDisplayImage()->Lock() + 40 + 4 * 255;
+        EXPECT_EQ(top[0], c.blue);
+        EXPECT_EQ(top[1], c.green);
+        EXPECT_EQ(top[2], c.red);
+        doc.GetCurrentDib()->GetDisplayImage()->Unlock();
+    }
+}
+
+TEST_F(ImagesDocTest, ResamplingForTheCameraInUse)
+{
+    CCarte carte;
+    ASSERT_TRUE(carte.Board());
+    oz::document::ViewEnv().carte = [&] { return &carte; };
+    enum Op { kModel, kType, kSensor };
+    struct Case
+    {
+        Op op;
+        int type;
+        bool reduced;
+        uint8_t binningCode;
+        int width, height;
+    } const cases[] = {
+        {kModel, 5, false, 1, 1600, 1200}, {kModel, 7, false, 2, 736, 554}, {kModel, 9, false, 1, 1920, 1446},
+        {kModel, 3, false, 1, 400, 300},   {kType, 1, false, 1, 240, 168},  {kType, 1, true, 1, 400, 300},
+        {kType, 13, false, 1, 1150, 1150}, {kType, 5, false, 1, 400, 300},
+        // Without a fixed lens the sensor rectangle is not used.
+        {kSensor, 12, false, 1, 400, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.op << " type " << c.type);
+        carte.Board()->m_nCameraType = c.type;
+        carte.Board()->m_bReducedArea = c.reduced ? 1 : 0;
+        carte.Board()->m_nBinningCode = c.binningCode;
+        CImagesDoc doc;
+        Fill(doc, 1);
+        ASSERT_TRUE(doc.CreateCurrentBlank(400, 300, 14));
+        doc.GetCurrentBaseDib()->Fill(9000);
+        switch (c.op) {
+        case kModel: doc.ResampleCurrentToModelSize(); break;
+        case kType: doc.ResampleCurrentForCameraType(); break;
+        case kSensor: doc.ResampleCurrentToSensorRect(2); break;
+        }
+        const CBaseDib* image = doc.GetCurrentBaseDib();
+        EXPECT_EQ(image->GetWidth(), c.width);
+        EXPECT_EQ(image->GetHeight(), c.height);
+        EXPECT_TRUE(image->Is14Bit());
+        EXPECT_EQ(image->GetPixel(c.width / 2, c.height / 2), 9000);
+        ASSERT_TRUE(doc.GetCurrentDib()->GetDisplayImage());
+        EXPECT_EQ(doc.GetCurrentDib()->GetDisplayImage()->GetWidth(), c.width);
+    }
+    // A divisor of 0 resamples nothing.
+    CImagesDoc doc;
+    Fill(doc, 1);
+    ASSERT_TRUE(doc.CreateCurrentBlank(40, 20, 12));
+    doc.ResampleCurrentToSensorRect(0);
+    EXPECT_EQ(doc.GetCurrentBaseDib()->GetWidth(), 40);
+    // Doubling without a progress bar.
+    doc.DoubleCurrentSizeWithProgress(nullptr);
+    EXPECT_EQ(doc.GetCurrentBaseDib()->GetWidth(), 80);
+    EXPECT_EQ(doc.GetCurrentBaseDib()->GetHeight(), 40);
+    oz::document::ResetViewEnv();
 }
