@@ -144,6 +144,56 @@ BOOL CTessaroApp::InitInstance()
         env.auditFolder = [this] { return m_strCfr21Path; };
         env.protocolInverse = [this] { return m_pProtocol && m_pProtocol->GetInverse(); };
         env.showSaturation = [this] { return m_pProtocol && m_pProtocol->GetShowSaturation(); };
+        // The protocol's display, file and print-out settings.
+        env.protocolGamma = [this] { return m_pProtocol ? float(m_pProtocol->GetGamma()) : 1.0f; };
+        env.protocolAutofit = [this] { return !m_pProtocol || m_pProtocol->GetAutofit() != 0; };
+        env.protocolClarity = [this] { return m_pProtocol && m_pProtocol->GetClarity(); };
+        env.protocolPalette = [this]() -> const uint8_t* {
+            if (!m_pProtocol)
+                return nullptr;
+            static_assert(sizeof(SPaletteEntry) == 4);
+            return reinterpret_cast<const uint8_t*>(m_pProtocol->GetPalette()->data());
+        };
+        env.displayGrid = [this] { return m_pProtocol && m_pProtocol->GetDisplayGrid(); };
+        env.fileNameMode = [this] { return m_pProtocol ? int(m_pProtocol->GetFileNameMode()) : 0; };
+        env.imagePrefix = [this] { return m_pProtocol ? m_pProtocol->GetImagePrefix() : QString(); };
+        env.exportType = [this] { return m_pProtocol ? int(m_pProtocol->GetExportType()) : 1; };
+        env.saveFolder = [this] { return m_pProtocol ? m_pProtocol->GetSaveFolder() : QString(); };
+        env.openLastFolder = [this] { return m_pProtocol && m_pProtocol->GetOpenLastFolder(); };
+        env.setLastFolder = [this](const QString& folder) {
+            if (m_pProtocol)
+                m_pProtocol->SetLastFolder(folder);
+        };
+        env.printImageName = [this] { return m_pProtocol && m_pProtocol->GetPrintImageName(); };
+        env.printDateTime = [this] { return m_pProtocol && m_pProtocol->GetPrintDateTime(); };
+        env.printText = [this] { return m_pProtocol ? m_pProtocol->GetPrintText() : QString(); };
+        env.printTextColour = [this] { return m_pProtocol ? *m_pProtocol->GetPrintTextColour() : uint32_t(0); };
+        // Texts, counters, the user and the audit entries.
+        env.dateTimeText = [] { return FormatDateTimeForFileName(); };
+        env.dateText = [this] { return FormatDateText(); };
+        env.timeText = [] { return FormatTimeText(); };
+        env.newImageNumber = [this](bool advance) {
+            if (advance)
+                ++m_nNewImageCounter;
+            return int(m_nNewImageCounter);
+        };
+        env.getImageIndex = [this] { return int(m_nImageIndex); };
+        env.saveImageIndex = [this](int index) {
+            m_nImageIndex = index;
+            SaveImageIndex();
+        };
+        env.checkUserRight = [this](int right) { return CheckUserRight(right, true); };
+        env.userName = [this] {
+            CMainFrame* frame = GetMainFrame();
+            return frame ? frame->m_loginState.GetUserName() : QString();
+        };
+        env.restartLogoutTimer = [this] {
+            if (CMainFrame* frame = GetMainFrame())
+                frame->RestartLogoutTimer();
+        };
+        env.cabinetTitle = [this] { return GetCabinetTitle(); };
+        env.versionText = [this] { return GetVersionText(); };
+        env.computerName = [] { return GetComputerNameText(); };
     }
     // What the image views and their image controls ask of the application.
     InstallViewServices(*this);
