@@ -4,6 +4,15 @@
 #include "acquisition/document/ImageFrameHost.h"
 #include "acquisition/document/ImageView.h"
 #include "acquisition/document/ImagesDoc.h"
+#include "acquisition/processing/DlgImageDisplay.h"
+#include "acquisition/processing/DlgImageInfo.h"
+#include "acquisition/ui/ButtonST.h"
+#include "acquisition/ui/ToolkitEnv.h"
+#include "acquisition/ui/TransparentControls.h"
+#include "platform/resources/ResourceScript.h"
+#include "platform/resources/Resources.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Dialog.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/SystemTables.h"
 #include "platform/services/Services.h"
@@ -12,64 +21,54 @@
 #include "platform/ui/WindowDC.h"
 
 #include <QFileInfo>
+#include <QPainter>
 
 namespace {
 
-// A caption button of the form: paints its text (bold while checked) and
-// sends WM_COMMAND with its id to the form when clicked.
-class CFormButton : public CWnd
+// The file and help buttons carry a small picture from the icon resources
+// (magenta is their transparent key) beside their caption.
+class CIconButtonST : public CButtonST
 {
 public:
-    int m_check = 0;
-
-protected:
-    BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
-    void OnPaint() override
+    bool SetIconResource(UINT id)
     {
-        CPaintDC dc(this);
-        CRect rc;
-        GetClientRect(&rc);
-        dc.FillSolidRect(&rc, m_check ? GetSysColor(COLOR_HIGHLIGHT) : GetSysColor(COLOR_BTNFACE));
-        dc.Draw3dRect(&rc, GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_BTNSHADOW));
-        dc.SetBkMode(TRANSPARENT);
-        dc.SetTextColor(m_check ? GetSysColor(COLOR_HIGHLIGHTTEXT) : GetSysColor(COLOR_BTNTEXT));
-        CFont* old = dc.SelectObject(static_cast<CFont*>(GetStockObject(DEFAULT_GUI_FONT)));
-        dc.DrawText(GetWindowText(), &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-        dc.SelectObject(old);
+        QImage picture(oz::res::FindResourceFile(QStringLiteral("icons"), id, QStringLiteral("png")));
+        if (picture.isNull())
+            return false;
+        m_bitmapIn.DeleteObject();
+        m_bitmapOut.DeleteObject();
+        m_bitmapIn.Attach(picture.convertToFormat(QImage::Format_RGB32));
+        m_keyIn = RGB(255, 0, 255);
+        return true;
     }
-    void OnLButtonUp(UINT, CPoint point) override
-    {
-        CRect rc;
-        GetClientRect(&rc);
-        if (rc.PtInRect(point) && GetParent())
-            GetParent()->SendMessage(WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(), 0), LPARAM(GetSafeHwnd()));
-    }
-    void PostNcDestroy() override { delete this; }
 };
 
-struct ControlDef
+// The log-in control: its text drawn over the form's background, in its
+// text colour and font, like a link.
+class CLoginControl : public CTransparentButton
 {
-    UINT id;
-    const char* text;
-    int x, y, cx, cy;   // dialog units
-    bool visible;
+public:
+    void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override
+    {
+        CDC* dc = lpDrawItemStruct->hDC;
+        const CRect item = lpDrawItemStruct->rcItem;
+        if (CWnd* parent = GetParent()) {
+            CRect inParent = item;
+            MapWindowPoints(parent, &inParent);
+            const QImage behind =
+                parent->BackingStore().copy(inParent.left, inParent.top, inParent.Width(), inParent.Height());
+            if (QPainter* p = dc->GetPainter())
+                p->drawImage(item.left, item.top, behind);
+        }
+        CFont* old = GetFont() ? dc->SelectObject(GetFont()) : nullptr;
+        dc->SetBkMode(TRANSPARENT);
+        dc->SetTextColor(GetTextColor().value_or(GetSysColor(COLOR_BTNTEXT)));
+        CRect rc = item;
+        dc->DrawText(GetWindowText(), &rc, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        if (old)
+            dc->SelectObject(old);
+    }
 };
-
-// Form template 131.
-constexpr ControlDef kControls[] = {
-    {CImageControlForm::IDC_EXPOSURE, "EXPOSURE", 0, 7, 72, 13, true},
-    {CImageControlForm::IDC_ANALYSIS, "ANALYSIS", 72, 7, 72, 13, true},
-    {CImageControlForm::IDC_EDIT_PANEL, "EDIT", 144, 7, 65, 13, true},
-    {CImageControlForm::IDC_PROCESSING, "PROCESSING", 210, 7, 61, 12, true},
-    {CImageControlForm::IDC_LOGIN, "Log in", 280, 7, 25, 10, true},
-    {CImageControlForm::IDC_OPEN, "Open", 315, 0, 58, 19, true},
-    {CImageControlForm::IDC_SAVE, "Save", 363, 0, 58, 19, true},
-    {CImageControlForm::IDC_PRINT, "Print", 411, 0, 58, 19, true},
-    {CImageControlForm::IDC_SETTINGS, "Settings", 459, 0, 58, 19, true},
-    {CImageControlForm::IDC_HELP_BUTTON, "Help", 522, 0, 58, 19, true},
-};
-// The dialog font's base units (8-point dialog font: 6 by 13 pixels).
-constexpr int kBaseX = 6, kBaseY = 13;
 
 CRect ChildRect(CWnd* child)
 {
@@ -80,35 +79,144 @@ CRect ChildRect(CWnd* child)
     return rc;
 }
 
+// What the display bar reads of a document's current image.
+SDisplayBarImage ReadDisplayBarImage(CImagesDoc* doc)
+{
+    SDisplayBarImage image;
+    if (!doc || doc->GetImageCount() == 0 || !doc->GetCurrentImage())
+        return image;
+    image.valid = true;
+    image.adjustable = !doc->IsCurrentColorImage();
+    doc->GetCurrentDisplayRange(image.low, image.high);
+    image.fullScale = doc->GetCurrentFullScale();
+    image.gamma = doc->GetCurrentGamma();
+    image.saturation = doc->GetCurrentSaturationMark();
+    return image;
+}
+
 } // namespace
 
 IMPLEMENT_DYNCREATE(CImageControlForm, CKDFormView)
 
-CImageControlForm::CImageControlForm() : CKDFormView(131) {}
+CImageControlForm::CImageControlForm() : CKDFormView(IDD) {}
 
-CImageControlForm::~CImageControlForm() = default;
-
-void CImageControlForm::CreateButtons()
+CImageControlForm::~CImageControlForm()
 {
-    for (const ControlDef& c : kControls) {
-        if (Button(c.id))
+    // The bars and controls go before the form's window.
+    if (m_pDlgDisplay)
+        m_pDlgDisplay->Close();
+    if (m_pDlgInfo && m_pDlgInfo->GetSafeHwnd())
+        m_pDlgInfo->DestroyWindow();
+}
+
+CButtonST* CImageControlForm::GetButton(UINT id) const
+{
+    for (size_t i = 0; i < kButtonIds.size(); ++i)
+        if (kButtonIds[i] == id)
+            return m_buttons[i].get();
+    return nullptr;
+}
+
+int CImageControlForm::OnCreate(LPCREATESTRUCT lpCreateStruct)
+{
+    if (CKDFormView::OnCreate(lpCreateStruct) == -1)
+        return -1;
+    CreateControls();
+    return 0;
+}
+
+void CImageControlForm::CreateControls()
+{
+    oz::res::DialogTemplate form;
+    if (!oz::res::LoadDialogTemplate(IDD, form))
+        return;
+    const LOGFONT lf = oz::ui::TemplateFont(form);
+    m_pFormFont = std::make_unique<CFont>();
+    m_pFormFont->CreateFontIndirect(&lf);
+    const CSize units = oz::ui::DialogBaseUnits(lf);
+    for (const auto& control : form.controls) {
+        const UINT id = UINT(uint16_t(control.id));
+        const CRect rc = oz::ui::DialogUnitsToPixels(control.x, control.y, control.cx, control.cy, units);
+        const DWORD style = (control.style | WS_CHILD) & ~WS_VISIBLE;
+        CWnd* made = nullptr;
+        if (id == IDC_RECENT) {
+            m_pCombo = std::make_unique<CComboBox>();
+            if (m_pCombo->CreateEx(control.exStyle, control.className, control.text, style, rc, this, id))
+                made = m_pCombo.get();
+        } else if (id == IDC_LOGIN) {
+            m_pLogin = std::make_unique<CLoginControl>();
+            if (m_pLogin->CreateEx(control.exStyle, QStringLiteral("Button"), control.text,
+                                   WS_CHILD | BS_OWNERDRAW | BS_NOTIFY, rc, this, id))
+                made = m_pLogin.get();
+        } else {
+            for (size_t i = 0; i < kButtonIds.size(); ++i) {
+                if (kButtonIds[i] != id)
+                    continue;
+                if (i >= 4)
+                    m_buttons[i] = std::make_unique<CIconButtonST>();
+                else
+                    m_buttons[i] = std::make_unique<CButtonST>();
+                if (m_buttons[i]->CreateEx(control.exStyle, control.className, control.text, style, rc, this, id))
+                    made = m_buttons[i].get();
+            }
+        }
+        if (!made)
             continue;
-        auto* b = new CFormButton;
-        const int x = c.x * kBaseX / 4, y = c.y * kBaseY / 8, w = c.cx * kBaseX / 4, h = c.cy * kBaseY / 8;
-        b->CreateEx(0, QStringLiteral("Button"), QString::fromLatin1(c.text), WS_CHILD | (c.visible ? WS_VISIBLE : 0),
-                    x, y, w, h, this, c.id);
+        made->SetFont(m_pFormFont.get(), FALSE);
+        if (control.style & WS_VISIBLE)
+            made->ShowWindow(SW_SHOWNA);
     }
-    m_rcCombo = CRect(241 * kBaseX / 4, 7 * kBaseY / 8, (241 + 94) * kBaseX / 4, (7 + 84) * kBaseY / 8);
+}
+
+void CImageControlForm::StyleWorkflowButton(CButtonST& button, UINT hover, UINT normal)
+{
+    const COLORREF key = oz::toolkit::SkinColour(147);
+    button.SetBitmaps(hover, key, normal, key);
+    button.SizeToContent();
+    button.SetColor(CButtonST::BTNST_COLOR_FG_IN, oz::toolkit::SkinColour(462), FALSE);
+    button.SetColor(CButtonST::BTNST_COLOR_FG_OUT, oz::toolkit::SkinColour(460), FALSE);
+    button.SetColor(CButtonST::BTNST_COLOR_FG_FOCUS, oz::toolkit::SkinColour(461), FALSE);
+    button.SetCaptionOverFace(true);
+    button.SetOwnFont(15, true, false, QStringLiteral("Arial"));
+    button.SetCaptionOffset(-2);
+    button.DrawTransparent();
+}
+
+void CImageControlForm::StyleToolButton(CButtonST& button, UINT icon)
+{
+    static_cast<CIconButtonST&>(button).SetIconResource(icon);
+    button.SetFlat(TRUE, FALSE);
+    button.DrawTransparent();
+    const COLORREF text = oz::toolkit::SkinColour(450);
+    for (int index : {CButtonST::BTNST_COLOR_FG_IN, CButtonST::BTNST_COLOR_FG_OUT, CButtonST::BTNST_COLOR_FG_FOCUS})
+        button.SetColor(index, text, FALSE);
+    button.SetLeftAlignedCaption(true);
+    button.SetCaptionIndent(7);
+    button.SetCaptionOffset(1);
+    button.SetOwnFont(12, false, false, QStringLiteral("Arial"));
 }
 
 void CImageControlForm::OnInitialUpdate()
 {
     CKDFormView::OnInitialUpdate();
-    CreateButtons();
+    if (!m_pCombo)
+        CreateControls();
     SetMinWidth(1280 - 2 * GetSystemMetrics(SM_CXEDGE));
     SetBackgroundBitmaps(185, 379);
     SetBackgroundMode(7);
     SetReferenceWidth(1280);
+    if (CButtonST* b = GetButton(IDC_EXPOSURE))
+        StyleWorkflowButton(*b, 450, 451);
+    for (UINT id : {IDC_EDIT_PANEL, IDC_ANALYSIS, IDC_PROCESSING})
+        if (CButtonST* b = GetButton(id))
+            StyleWorkflowButton(*b, 142, 143);
+    const std::pair<UINT, UINT> icons[] = {
+        {IDC_OPEN, 187}, {IDC_SAVE, 189}, {IDC_PRINT, 188}, {IDC_SETTINGS, 378}, {IDC_HELP_BUTTON, 134}};
+    for (const auto& [id, icon] : icons)
+        if (CButtonST* b = GetButton(id))
+            StyleToolButton(*b, icon);
+    if (m_pLogin)
+        m_pLogin->SetTextColor(oz::toolkit::SkinColour(450));
     // The workflow buttons from x = 100, side by side at their own sizes.
     int x = 100;
     for (UINT id : {IDC_EXPOSURE, IDC_ANALYSIS, IDC_EDIT_PANEL, IDC_PROCESSING}) {
@@ -122,7 +230,79 @@ void CImageControlForm::OnInitialUpdate()
     CRect client;
     GetClientRect(&client);
     LayoutRightButtons(client.Width(), false);
+    CreateBars();
     UpdateLoginButton();
+}
+
+void CImageControlForm::CreateBars()
+{
+    if (!m_pDlgInfo)
+        m_pDlgInfo = std::make_unique<CDlgImageInfo>(this);
+    if (!m_pDlgInfo->GetSafeHwnd() && m_pDlgInfo->CreateBar(this)) {
+        m_pDlgInfo->SetWindowPos(nullptr, 222, 36, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        m_pDlgInfo->ShowWindow(SW_SHOWNA);
+    }
+    if (!m_pDlgDisplay)
+        m_pDlgDisplay = std::make_unique<CDlgImageDisplay>(this);
+    m_pDlgDisplay->SetImageReader(&ReadDisplayBarImage);
+    m_pDlgDisplay->SetRowHeightRequest([this](bool expanded) {
+        if (auto* frame = dynamic_cast<CImageFrame*>(GetParentFrame()))
+            frame->SetControlRowHeight(expanded);
+    });
+    if (!m_pDlgDisplay->GetSafeHwnd() && m_pDlgDisplay->CreateBar(this)) {
+        CRect info;
+        if (m_pDlgInfo->GetSafeHwnd())
+            m_pDlgInfo->GetWindowRect(&info);
+        m_pDlgDisplay->SetWindowPos(nullptr, info.Width() + 210, 36, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        m_pDlgDisplay->ShowWindow(SW_SHOWNA);
+    }
+}
+
+void CImageControlForm::SetDisplayImage(CImagesDoc* pDoc, bool withValues, bool redraw, bool placeMarkers)
+{
+    if (withValues && pDoc && pDoc->GetImageCount() > 0 && pDoc->GetCurrentImage() && m_pDlgInfo) {
+        int low = 0, high = 0;
+        pDoc->GetCurrentDisplayRange(low, high);
+        m_pDlgInfo->SetValues(low, high, pDoc->GetCurrentFullScale());
+    }
+    if (m_pDlgDisplay && m_pDlgDisplay->GetSafeHwnd())
+        m_pDlgDisplay->SetImage(pDoc, withValues, redraw, placeMarkers);
+    if (withValues) {
+        ShowWindow(SW_HIDE);
+        ShowWindow(SW_SHOW);
+    }
+}
+
+void CImageControlForm::ResetDisplayBar()
+{
+    if (m_pDlgDisplay && m_pDlgDisplay->GetSafeHwnd())
+        m_pDlgDisplay->ResetFromImage();
+}
+
+void CImageControlForm::CloseDisplayBar()
+{
+    if (m_pDlgDisplay && m_pDlgDisplay->GetSafeHwnd())
+        m_pDlgDisplay->Close();
+}
+
+void CImageControlForm::SetDisplayMode(int palette, bool clarity, bool saturation, bool inverse)
+{
+    if (m_pDlgDisplay && m_pDlgDisplay->GetSafeHwnd())
+        m_pDlgDisplay->SetDisplayMode(palette, clarity, saturation, inverse);
+}
+
+void CImageControlForm::GetDisplayRange(int& minimum, int& maximum, float& gamma) const
+{
+    if (m_pDlgDisplay && m_pDlgDisplay->GetSafeHwnd())
+        m_pDlgDisplay->GetRange(minimum, maximum, gamma);
+}
+
+void CImageControlForm::RedrawDisplayBar()
+{
+    if (m_pDlgDisplay && m_pDlgDisplay->GetSafeHwnd()) {
+        m_pDlgDisplay->UpdateWindow();
+        m_pDlgDisplay->RedrawWindow(nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
+    }
 }
 
 void CImageControlForm::LayoutRightButtons(int width, bool later)
@@ -142,10 +322,18 @@ void CImageControlForm::LayoutRightButtons(int width, bool later)
         }
         cursor -= rc.Width() + 10;
     }
-    if (CWnd* login = Button(IDC_LOGIN)) {
-        m_bLoginUnderlined = true;   // the control's font gets underlined once
-        const CRect rc = ChildRect(login);
-        login->MoveWindow(cursor - rc.Width(), 8, rc.Width(), rc.Height());
+    if (m_pLogin && m_pLogin->GetSafeHwnd()) {
+        // The underlined copy of the control's font, made once.
+        CFont* current = m_pLogin->GetFont();
+        if (!m_pLoginFont && current && !current->GetLogFont().lfUnderline) {
+            LOGFONT lf = current->GetLogFont();
+            lf.lfUnderline = 1;
+            m_pLoginFont = std::make_unique<CFont>();
+            m_pLoginFont->CreateFontIndirect(&lf);
+            m_pLogin->SetFont(m_pLoginFont.get(), FALSE);
+        }
+        const CRect rc = ChildRect(m_pLogin.get());
+        m_pLogin->MoveWindow(cursor - rc.Width(), 8, rc.Width(), rc.Height());
     }
 }
 
@@ -157,16 +345,62 @@ void CImageControlForm::OnSize(UINT nType, int cx, int cy)
         return;
     CKDFormView::OnSize(nType, cx, cy);
     LayoutRightButtons(cx, true);
-    if (CWnd* open = Button(IDC_OPEN)) {
+    CWnd* open = Button(IDC_OPEN);
+    if (open && m_pCombo && m_pCombo->GetSafeHwnd()) {
         const CRect ro = ChildRect(open);
-        const int h = m_rcCombo.Height();
-        const int w = m_rcCombo.Width();
-        m_rcCombo = CRect(ro.left - 8 - w, ro.top + (ro.Height() - h) / 2, ro.left - 8, ro.top + (ro.Height() - h) / 2 + h);
+        const CRect own = ChildRect(m_pCombo.get());
+        const int top = ro.top + (ro.Height() - own.Height()) / 2;
+        m_pCombo->MoveWindow(ro.left - 8 - own.Width(), top, own.Width(), own.Height());
         CRect client;
         GetClientRect(&client);
-        m_rcComboHot = CRect(m_rcCombo.left, ro.top, ro.left + 8, client.bottom);
+        m_rcComboHot = CRect(ro.left - 8 - own.Width(), ro.top, ro.left + 8, client.bottom);
         ShowRecentCombo(false);
     }
+}
+
+BOOL CImageControlForm::OnEraseBkgnd(CDC* pDC)
+{
+    const BOOL painted = CKDFormView::OnEraseBkgnd(pDC);
+    if (painted) {
+        // The buttons draw the form's fresh background behind them.
+        ResetButtonStates();
+        if (CButtonST* open = GetButton(IDC_OPEN))
+            open->Invalidate(FALSE);
+        if (m_pDlgInfo && m_pDlgInfo->GetSafeHwnd())
+            m_pDlgInfo->Invalidate(FALSE);
+    }
+    return painted;
+}
+
+void CImageControlForm::ResetButtonStates()
+{
+    // The kit's buttons read the form's background whenever they paint:
+    // marking them for their next paint is all that is needed.
+    for (UINT id : kButtonIds)
+        if (id != IDC_OPEN)
+            if (CButtonST* b = GetButton(id); b && b->GetSafeHwnd())
+                b->Invalidate(FALSE);
+}
+
+void CImageControlForm::RecaptureButton(UINT id)
+{
+    if (CButtonST* b = GetButton(id); b && b->GetSafeHwnd())
+        b->Invalidate(FALSE);
+}
+
+void CImageControlForm::SetWorkflowButtonState(CButtonST& button, bool selected)
+{
+    const bool exposure = button.GetDlgCtrlID() == int(IDC_EXPOSURE);
+    const UINT picture = exposure ? (selected ? 451 : 450) : (selected ? 143 : 142);
+    const COLORREF key = oz::toolkit::SkinColour(147);
+    button.SetBitmaps(picture, key, picture, key);
+    button.SetCheck(selected ? BST_CHECKED : BST_UNCHECKED);
+    button.SetColor(CButtonST::BTNST_COLOR_FG_IN, oz::toolkit::SkinColour(462), FALSE);
+    button.SetColor(CButtonST::BTNST_COLOR_FG_OUT, oz::toolkit::SkinColour(460), FALSE);
+    button.SetColor(CButtonST::BTNST_COLOR_FG_FOCUS, oz::toolkit::SkinColour(460), FALSE);
+    button.SizeToContent();
+    button.SetCaptionOffset(selected ? -2 : 1);
+    button.Invalidate();
 }
 
 void CImageControlForm::ShowButtonGroup(int panel)
@@ -177,10 +411,8 @@ void CImageControlForm::ShowButtonGroup(int panel)
         const bool selected = number == panel;
         if (selected)
             m_nHighlighted = id;
-        if (auto* b = static_cast<CFormButton*>(Button(id))) {
-            b->m_check = selected ? 1 : 0;
-            b->Invalidate();
-        }
+        if (CButtonST* b = GetButton(id); b && b->GetSafeHwnd())
+            SetWorkflowButtonState(*b, selected);
     }
 }
 
@@ -202,46 +434,78 @@ void CImageControlForm::UpdateLoginButton()
 
 void CImageControlForm::UpdateLoginButtonVisibility()
 {
+    const bool comboShown = IsRecentComboVisible();
     if (CWnd* processing = Button(IDC_PROCESSING)) {
-        const CRect rp = ChildRect(processing);
-        CRect overlap;
-        const bool overlaps = m_bComboVisible && overlap.IntersectRect(rp, m_rcCombo);
+        bool overlaps = false;
+        if (comboShown) {
+            CRect overlap;
+            overlaps = overlap.IntersectRect(ChildRect(processing), ChildRect(m_pCombo.get()));
+        }
         processing->ShowWindow(overlaps ? SW_HIDE : SW_SHOW);
     }
     if (CWnd* login = Button(IDC_LOGIN))
-        login->ShowWindow(ImageFrameHost().IsCfr21Active() && !m_bComboVisible ? SW_SHOW : SW_HIDE);
+        login->ShowWindow(ImageFrameHost().IsCfr21Active() && !comboShown ? SW_SHOW : SW_HIDE);
+}
+
+QStringList CImageControlForm::RecentComboItems() const
+{
+    QStringList items;
+    if (m_pCombo)
+        for (int i = 0; i < m_pCombo->GetCount(); ++i)
+            items << m_pCombo->GetLBText(i);
+    return items;
+}
+
+bool CImageControlForm::IsRecentComboVisible() const
+{
+    return m_pCombo && m_pCombo->GetSafeHwnd() && (m_pCombo->GetStyle() & WS_VISIBLE) != 0;
 }
 
 void CImageControlForm::ShowRecentCombo(bool show)
 {
-    m_bComboVisible = show;
+    if (m_pCombo && m_pCombo->GetSafeHwnd()) {
+        if (!show && m_pCombo->GetDroppedState())
+            m_pCombo->ShowDropDown(FALSE);
+        if (show)
+            m_pCombo->SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        m_pCombo->ShowWindow(show ? SW_SHOW : SW_HIDE);
+    }
     UpdateLoginButtonVisibility();
 }
 
 void CImageControlForm::OnRecentDropDown()
 {
-    if (m_pRecentList)
+    if (m_pRecentList || !m_pCombo)
         return;
+    for (UINT id : {IDC_OPEN, IDC_SAVE, IDC_PRINT})
+        RecaptureButton(id);
     m_pRecentList = std::make_unique<CRecentFileList>(0, QStringLiteral("Recent File List"), QStringLiteral("File%d"), 10, 30);
     if (CWinApp* app = AfxGetApp())
         if (CSettingsStore* store = app->GetSettingsStore())
             m_pRecentList->ReadList(*store);
-    m_comboItems.clear();
+    m_pCombo->ResetContent();
     for (int i = 0; i < m_pRecentList->GetSize(); ++i) {
         if ((*m_pRecentList)[i].isEmpty())
             continue;
-        m_comboItems << m_pRecentList->GetDisplayName(i);
+        m_pCombo->AddString(m_pRecentList->GetDisplayName(i));
     }
-    m_nComboSel = -1;
 }
 
 void CImageControlForm::OnRecentCloseUp()
 {
-    if (m_nComboSel >= 0 && m_pRecentList)
+    if (!m_pCombo)
+        return;
+    if (m_pCombo->GetCurSel() != CB_ERR && m_pRecentList)
         return;   // the selection change does the work
-    m_comboItems = QStringList{ImageFrameHost().LoadText(581)};
-    m_nComboSel = 0;
+    m_pCombo->ResetContent();
+    m_pCombo->SetCurSel(m_pCombo->AddString(ImageFrameHost().LoadText(581)));
     m_pRecentList.reset();
+}
+
+void CImageControlForm::OnRecentSelChangeNotify()
+{
+    if (m_pCombo)
+        OnRecentSelChange(m_pCombo->GetCurSel());
 }
 
 void CImageControlForm::OnRecentSelChange(int index)
@@ -264,9 +528,11 @@ void CImageControlForm::OnRecentSelChange(int index)
             break;
         }
     }
-    m_nComboSel = index;
+    if (m_pCombo && m_pCombo->GetCurSel() != index)
+        m_pCombo->SetCurSel(index);
     ShowRecentCombo(false);
-    m_comboItems.clear();
+    if (m_pCombo)
+        m_pCombo->ResetContent();
     const QFileInfo info(path);
     if (!path.isEmpty() && info.isFile() && info.size() > 0) {
         host.SetOpenPolarity(0, 0.1f);
@@ -284,25 +550,27 @@ void CImageControlForm::OnRecentSelChange(int index)
 
 BOOL CImageControlForm::PreTranslateMessage(MSG* pMsg)
 {
-    if (pMsg->message == WM_MOUSEMOVE) {
+    if (pMsg->message == WM_MOUSEMOVE && m_pCombo && m_pCombo->GetSafeHwnd()) {
         POINT pt = pMsg->pt;
         ScreenToClient(&pt);
         CRect ro;
         if (CWnd* open = Button(IDC_OPEN))
             ro = ChildRect(open);
-        const bool overOpenOrCombo = ro.PtInRect(pt) || m_rcCombo.PtInRect(pt);
-        if (overOpenOrCombo && !m_bComboVisible) {
-            m_comboItems.clear();
+        const CRect rc = ChildRect(m_pCombo.get());
+        const bool overOpenOrCombo = ro.PtInRect(pt) || rc.PtInRect(pt);
+        const bool shown = IsRecentComboVisible();
+        if (overOpenOrCombo && !shown) {
+            m_pCombo->ResetContent();
             m_pRecentList.reset();
             ShowRecentCombo(true);
-            m_comboItems << ImageFrameHost().LoadText(581);
-            m_nComboSel = 0;
-        } else if (!overOpenOrCombo && m_bComboVisible) {
+            m_pCombo->SetCurSel(m_pCombo->AddString(ImageFrameHost().LoadText(581)));
+        } else if (!overOpenOrCombo && shown) {
             const bool overForm = CWnd::FromHandle(pMsg->hwnd) == this;
             if (!(overForm && m_rcComboHot.PtInRect(pt)))
                 ShowRecentCombo(false);
         }
     }
+    RecaptureButton(IDC_OPEN);
     return CKDFormView::PreTranslateMessage(pMsg);
 }
 
@@ -382,6 +650,12 @@ void CImageControlForm::OnHelp()
         main->PostMessage(WM_COMMAND, MAKEWPARAM(int(ID_CONTEXT_HELP), 0), 0);
 }
 
+void CImageControlForm::OnFileSaveAs()
+{
+    if (CImageView* view = ImageFrameHost().GetActiveImageView())
+        view->OnFileSaveAs();
+}
+
 void CImageControlForm::OnLogin()
 {
     CImageFrameHost& host = ImageFrameHost();
@@ -416,7 +690,12 @@ const CCommandMap* CImageControlForm::GetCommandMap() const
         M::Command(IDC_PRINT, &CImageControlForm::OnPrint),
         M::Command(IDC_SETTINGS, &CImageControlForm::OnSettings),
         M::Command(IDC_HELP_BUTTON, &CImageControlForm::OnHelp),
-        M::Command(IDC_LOGIN, &CImageControlForm::OnLogin),
+        M::Control(BN_CLICKED, IDC_LOGIN, &CImageControlForm::OnLogin),
+        M::Control(CBN_DROPDOWN, IDC_RECENT, &CImageControlForm::OnRecentDropDown),
+        M::Control(CBN_CLOSEUP, IDC_RECENT, &CImageControlForm::OnRecentCloseUp),
+        M::Control(CBN_SELCHANGE, IDC_RECENT, &CImageControlForm::OnRecentSelChangeNotify),
+        M::Command(ID_FILE_SAVE, &CImageControlForm::OnFileSaveAs),
+        M::Command(ID_FILE_SAVE_AS, &CImageControlForm::OnFileSaveAs),
     }, CKDFormView::GetCommandMap());
     return &map;
 }

@@ -1,0 +1,217 @@
+// The image window's control form as made from its template: the styled
+// workflow and file buttons, the recent-file combo's hover, drop-down and
+// close-up, and the two bars with the form's forwarding to them.
+#include "acquisition/document/ImageControlForm.h"
+#include "acquisition/document/ImageFrame.h"
+#include "acquisition/document/ImageFrameHost.h"
+#include "acquisition/document/ImageView.h"
+#include "acquisition/document/ImagesDoc.h"
+#include "acquisition/processing/DlgImageDisplay.h"
+#include "acquisition/processing/DlgImageInfo.h"
+#include "acquisition/ui/ButtonST.h"
+#include "acquisition/ui/ToolkitEnv.h"
+#include "acquisition/ui/TransparentControls.h"
+#include "platform/resources/Resources.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/ui/Controls.h"
+
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CFormHost : public CImageFrameHost
+{
+public:
+    QString LoadText(UINT id) override { return id == 581 ? QStringLiteral("Most recently used files") : QString(); }
+};
+
+class CFormApp : public CWinApp
+{
+public:
+    CSettingsStore* GetSettingsStore() override { return store.get(); }
+    std::unique_ptr<CSettingsStore> store;
+};
+
+class ImageControlFormTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* source = std::getenv("OZ_SOURCE_DIR");
+        oz::res::SetResourcesFolder(QString::fromLocal8Bit(source ? source : ".") + "/resources");
+        oz::res::SetResourceProgram(QStringLiteral("ozmira"));
+        app.store = std::make_unique<CSettingsStore>(CSettingsStore::OpenFile(m_dir.path() + "/settings.ini"));
+        SetImageFrameHost(&host);
+        // Each skin colour tells its number.
+        oz::toolkit::Env().skinColour = [](uint32_t n) { return COLORREF(n); };
+        tmpl = new CMultiDocTemplate(129, RUNTIME_CLASS(CImagesDoc), RUNTIME_CLASS(CImageFrame),
+                                     RUNTIME_CLASS(CImageView));
+        app.AddDocTemplate(tmpl);
+        main = new CMDIFrameWnd;
+        ASSERT_TRUE(main->LoadFrame(128));
+        main->MoveWindow(0, 0, 1400, 800);
+        main->ShowWindow(SW_SHOW);
+        app.m_pMainWnd = main;
+        ASSERT_NE(tmpl->OpenDocumentFile(QString()), nullptr);
+        frame = DYNAMIC_DOWNCAST(CImageFrame, main->MDIGetActive());
+        ASSERT_NE(frame, nullptr);
+        form = frame->GetControlForm();
+        ASSERT_NE(form, nullptr);
+    }
+    void TearDown() override
+    {
+        if (main && main->GetSafeHwnd())
+            main->DestroyWindow();
+        SetImageFrameHost(nullptr);
+        oz::toolkit::ResetEnv();
+        oz::res::SetResourcesFolder(QString());
+        oz::res::SetResourceProgram(QString());
+    }
+    CRect ChildRect(CWnd* child) const
+    {
+        CRect rc;
+        child->GetWindowRect(&rc);
+        form->ScreenToClient(&rc);
+        return rc;
+    }
+    int FormHeight() const
+    {
+        CRect rc;
+        form->GetWindowRect(&rc);
+        return rc.Height();
+    }
+    void MoveMouse(CPoint clientPoint)
+    {
+        MSG msg{};
+        msg.hwnd = form->GetSafeHwnd();
+        msg.message = WM_MOUSEMOVE;
+        CPoint pt = clientPoint;
+        form->ClientToScreen(&pt);
+        msg.pt = pt;
+        static_cast<CWnd*>(form)->PreTranslateMessage(&msg);
+    }
+
+    QTemporaryDir m_dir;
+    CFormApp app;
+    CFormHost host;
+    CMultiDocTemplate* tmpl = nullptr;
+    CMDIFrameWnd* main = nullptr;
+    CImageFrame* frame = nullptr;
+    CImageControlForm* form = nullptr;
+};
+
+} // namespace
+
+TEST_F(ImageControlFormTest, ButtonsAreStyledFromTheTemplateAndHighlightTheirPanel)
+{
+    for (UINT id : CImageControlForm::kButtonIds) {
+        CButtonST* b = form->GetButton(id);
+        ASSERT_NE(b, nullptr) << id;
+        EXPECT_EQ(form->GetDlgItem(int(id)), b);
+        EXPECT_TRUE(b->HasBitmap()) << "bitmap or icon of " << id;
+    }
+    // The workflow buttons: sized to their bitmaps, caption over the face, 2 pixels lower.
+    CButtonST* exposure = form->GetButton(CImageControlForm::IDC_EXPOSURE);
+    const CRect re = ChildRect(exposure);
+    EXPECT_EQ(re.Size(), CSize(exposure->GetBitmapIn().Width(), exposure->GetBitmapIn().Height()));
+    EXPECT_EQ(re.TopLeft(), CPoint(100, 0));
+    EXPECT_TRUE(exposure->IsCaptionOverFace());
+    EXPECT_EQ(exposure->GetCaptionOffset(), -2);
+    EXPECT_EQ(exposure->GetColor(CButtonST::BTNST_COLOR_FG_IN), COLORREF(462));
+    ASSERT_NE(exposure->GetOwnFont(), nullptr);
+    EXPECT_EQ(exposure->GetOwnFont()->GetLogFont().lfHeight, -15);
+    // The workflow buttons stand side by side: EXPOSURE, ANALYSIS, EDIT, PROCESSING.
+    EXPECT_EQ(ChildRect(form->GetButton(CImageControlForm::IDC_ANALYSIS)).left, re.right);
+    EXPECT_EQ(form->GetWorkflowEnd(), ChildRect(form->GetButton(CImageControlForm::IDC_PROCESSING)).right);
+    // The file buttons: icon, left-aligned caption indented by 7, 1 pixel higher, width of the template.
+    CButtonST* open = form->GetButton(CImageControlForm::IDC_OPEN);
+    EXPECT_TRUE(open->IsLeftAlignedCaption());
+    EXPECT_EQ(open->GetCaptionIndent(), 7);
+    EXPECT_EQ(open->GetCaptionOffset(), 1);
+    EXPECT_EQ(open->GetBitmapIn().Width(), 16);
+    EXPECT_EQ(ChildRect(open).Width(), 87);
+    EXPECT_EQ(open->GetColor(CButtonST::BTNST_COLOR_FG_OUT), COLORREF(450));
+    EXPECT_NE(dynamic_cast<CTransparentButton*>(form->GetDlgItem(int(CImageControlForm::IDC_LOGIN))), nullptr);
+
+    form->ShowButtonGroup(3);
+    for (UINT id : {CImageControlForm::IDC_EXPOSURE, CImageControlForm::IDC_EDIT_PANEL, CImageControlForm::IDC_ANALYSIS,
+                    CImageControlForm::IDC_PROCESSING}) {
+        CButtonST* b = form->GetButton(id);
+        const bool selected = id == CImageControlForm::IDC_ANALYSIS;
+        EXPECT_EQ(b->GetCheck(), selected ? BST_CHECKED : BST_UNCHECKED) << id;
+        EXPECT_EQ(b->GetCaptionOffset(), selected ? -2 : 1) << id;
+        EXPECT_EQ(b->GetColor(CButtonST::BTNST_COLOR_FG_FOCUS), COLORREF(460)) << id;
+    }
+}
+
+TEST_F(ImageControlFormTest, RecentComboAppearsOverOpenDropsDownAndClosesUp)
+{
+    app.store->WriteProfileString("Recent File List", "File1", "/data/a.tif");
+    app.store->WriteProfileString("Recent File List", "File2", "/data/b.tif");
+    CComboBox* combo = form->GetRecentCombo();
+    ASSERT_NE(combo, nullptr);
+    EXPECT_FALSE(form->IsRecentComboVisible());
+    const CRect open = ChildRect(form->GetButton(CImageControlForm::IDC_OPEN));
+    const CRect rc = ChildRect(combo);
+    EXPECT_EQ(rc.right, open.left - 8) << "the combo stands left of Open";
+
+    MoveMouse(open.CenterPoint());
+    EXPECT_TRUE(form->IsRecentComboVisible());
+    EXPECT_EQ(form->RecentComboItems(), QStringList{"Most recently used files"});
+    EXPECT_EQ(combo->GetCurSel(), 0);
+
+    // The real drop-down loads the list once; closing without a choice puts the heading back.
+    combo->ShowDropDown(TRUE);
+    EXPECT_TRUE(form->HasRecentList());
+    EXPECT_EQ(form->RecentComboItems(), (QStringList{"/data/a.tif", "/data/b.tif"}));
+    combo->ShowDropDown(FALSE);
+    EXPECT_FALSE(form->HasRecentList());
+    EXPECT_EQ(form->RecentComboItems(), QStringList{"Most recently used files"});
+
+    // Inside the hot area under Open the combo stays; elsewhere it goes.
+    MoveMouse(CPoint(form->GetRecentHotRect().left + 2, form->GetRecentHotRect().bottom - 2));
+    EXPECT_TRUE(form->IsRecentComboVisible());
+    MoveMouse(CPoint(5, 5));
+    EXPECT_FALSE(form->IsRecentComboVisible());
+}
+
+TEST_F(ImageControlFormTest, BarsStandBesideEachOtherAndTheFormForwardsToTheDisplayBar)
+{
+    CDlgImageInfo* info = form->GetInfoBar();
+    CDlgImageDisplay* display = form->GetDisplayBar();
+    ASSERT_TRUE(info && info->GetSafeHwnd());
+    ASSERT_TRUE(display && display->GetSafeHwnd());
+    const CRect ri = ChildRect(info);
+    EXPECT_EQ(ri.TopLeft(), CPoint(222, 36));
+    EXPECT_EQ(ChildRect(display).TopLeft(), CPoint(ri.Width() + 210, 36));
+
+    form->SetDisplayMode(2, true, false, true);
+    EXPECT_EQ(display->GetPalette(), 2);
+    EXPECT_TRUE(display->GetClarity());
+    int minimum = -1, maximum = -1;
+    float gamma = 0;
+    form->GetDisplayRange(minimum, maximum, gamma);
+    EXPECT_FLOAT_EQ(gamma, 1.0f);
+
+    // "More >" gives the control row its expanded height and takes it back.
+    auto* more = dynamic_cast<CButton*>(display->GetDlgItem(int(CDlgImageDisplay::IDC_MORE)));
+    ASSERT_NE(more, nullptr);
+    more->SetCheck(BST_CHECKED);
+    display->SendMessage(WM_COMMAND, MAKEWPARAM(CDlgImageDisplay::IDC_MORE, BN_CLICKED), 0);
+    EXPECT_EQ(FormHeight(), 135);
+    more->SetCheck(BST_UNCHECKED);
+    display->SendMessage(WM_COMMAND, MAKEWPARAM(CDlgImageDisplay::IDC_MORE, BN_CLICKED), 0);
+    EXPECT_EQ(FormHeight(), 106);
+
+    // Once closed, the forwarding does nothing.
+    form->CloseDisplayBar();
+    EXPECT_EQ(display->GetSafeHwnd(), nullptr);
+    form->SetDisplayMode(4, false, false, false);
+    EXPECT_EQ(display->GetPalette(), 2);
+    form->ResetDisplayBar();
+    form->RedrawDisplayBar();
+}
