@@ -1,11 +1,14 @@
 #include "acquisition/app/AppAcquisitionServices.h"
 
 #include "acquisition/app/AcqProtocol.h"
+#include "acquisition/app/DlgSettings.h"
+#include "acquisition/app/MainFrame.h"
 #include "acquisition/app/FilterList.h"
 #include "acquisition/app/TessaroApp.h"
 #include "acquisition/app/UserConfigList.h"
 #include "acquisition/app/Util.h"
 #include "acquisition/document/AcquisitionEnv.h"
+#include "acquisition/document/AcquisitionModesEnv.h"
 #include "acquisition/hardware/Carte.h"
 #include "acquisition/hardware/PanelHost.h"
 
@@ -42,9 +45,31 @@ void InstallAcquisitionServices(CTessaroApp& app)
     env.systemDescription = [&app] { return app.GetSystemDescription(); };
     env.defaultOpticsCamera = [&app] { return app.IsDefaultOpticsCamera(); };
     env.programFolder = [] { return CUtil::GetProgramFolder(); };
+
+    // The settings window, while it is open, takes part in the autofocus: its
+    // lens calibration reads the flags and hears the end of every run.
+    const auto settingsWindow = [&app]() -> CDlgSettings* {
+        CMainFrame* frame = app.GetMainFrame();
+        return frame ? frame->m_pSettingsWindow : nullptr;
+    };
+    env.settingsWindowOpen = [settingsWindow] { return settingsWindow() != nullptr; };
+    env.updateLensCalibration = [settingsWindow](int completed, int endIndex) {
+        if (CDlgSettings* settings = settingsWindow())
+            settings->UpdateLensCalibration(completed != 0, endIndex);
+    };
+    auto& modes = oz::document::ModesEnv();
+    modes.fastAutofocus = [settingsWindow] {
+        CDlgSettings* settings = settingsWindow();
+        return settings && settings->IsFastCalibration();
+    };
+    modes.calibrationFlag = [settingsWindow] {
+        CDlgSettings* settings = settingsWindow();
+        return settings && settings->IsConversionScreenCalibration();
+    };
 }
 
 void RemoveAcquisitionServices()
 {
     oz::document::ResetAcquisitionEnv();
+    oz::document::ResetModesEnv();
 }

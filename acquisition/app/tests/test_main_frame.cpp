@@ -4,6 +4,8 @@
 #include "acquisition/app/DlgSettings.h"
 #include "acquisition/app/MainFrame.h"
 #include "acquisition/app/TessaroApp.h"
+#include "acquisition/document/AcquisitionEnv.h"
+#include "acquisition/document/AcquisitionModesEnv.h"
 #include "acquisition/document/ImageFrame.h"
 #include "acquisition/document/ImagesDoc.h"
 #include "platform/resources/Resources.h"
@@ -251,7 +253,11 @@ TEST_F(MainFrameTest, SettingsWindowTabsBusyFlagAndSave)
             dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
             dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
             EXPECT_TRUE(dlg.GetSafeHwnd() && dlg.IsWindowVisible());
-            dlg.UpdateLensCalibration(true, -1);
+            // The view's autofocus reaches the open window through the program's hooks.
+            EXPECT_TRUE(oz::document::AcquisitionEnv().settingsWindowOpen());
+            EXPECT_EQ(oz::document::ModesEnv().fastAutofocus(), dlg.IsFastCalibration());
+            EXPECT_EQ(oz::document::ModesEnv().calibrationFlag(), dlg.IsConversionScreenCalibration());
+            oz::document::AcquisitionEnv().updateLensCalibration(1, -1);
             EXPECT_FALSE(dlg.m_bCalibrationBusy);
             EXPECT_EQ(dlg.m_lensPage.m_nTrials, 0); // no calibration was running
             dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
@@ -261,6 +267,7 @@ TEST_F(MainFrameTest, SettingsWindowTabsBusyFlagAndSave)
     EXPECT_TRUE(app->OpenSettingsWindow(false));
     EXPECT_TRUE(sawRegistered);
     EXPECT_EQ(frame->m_pSettingsWindow, nullptr);
+    EXPECT_FALSE(oz::document::AcquisitionEnv().settingsWindowOpen());
     EXPECT_TRUE(app->m_bCfr21Active);
     EXPECT_EQ(app->m_strCfr21Path, "/audit");
     EXPECT_EQ(app->m_nDpiInformation, 2);
