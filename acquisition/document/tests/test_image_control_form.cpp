@@ -16,6 +16,7 @@
 #include "platform/ui/Controls.h"
 
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <cstdlib>
 
@@ -187,6 +188,10 @@ TEST_F(ImageControlFormTest, BarsStandBesideEachOtherAndTheFormForwardsToTheDisp
     ASSERT_TRUE(display && display->GetSafeHwnd());
     const CRect ri = ChildRect(info);
     EXPECT_EQ(ri.TopLeft(), CPoint(222, 36));
+    if (const char* out = std::getenv("OZ_CAPTURE_DIR")) {
+        info->SetValues(120, 3000, 4095);
+        form->GetWidget()->grab().save(QString::fromLocal8Bit(out) + QStringLiteral("/image_control_form.png"));
+    }
     EXPECT_EQ(ChildRect(display).TopLeft(), CPoint(ri.Width() + 210, 36));
 
     form->SetDisplayMode(2, true, false, true);
