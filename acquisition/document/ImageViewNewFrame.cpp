@@ -152,8 +152,16 @@ void CImageView::CompleteNewFrame(bool preview, bool autofocus, bool test)
     // 10.
     DestroyWaitWindow();
     // 11-12. Resampling for camera types 1 and 13 and to the model's frame size.
-    if ((type == 1 || type == 13) && full && m_imageControl)
-        m_imageControl->SetReducedDisplay(false);
+    if (full) {
+        if (type == 1 || type == 13) {
+            doc->ResampleCurrentForCameraType();
+            RebindImage(*this);
+            if (m_imageControl)
+                m_imageControl->SetReducedDisplay(false);
+        }
+        doc->ResampleCurrentToModelSize();
+        RebindImage(*this);
+    }
     // 13.
     if (!test && !autofocus) {
         m_enlargedDisplay = 0;
