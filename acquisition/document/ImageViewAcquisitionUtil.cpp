@@ -78,4 +78,16 @@ void Pause(uint32_t ms)
     ClockService().Sleep(ms);
 }
 
+bool SensorSize(int index, int& width, int& height)
+{
+    const auto& f = oz::document::ViewEnv().sensorSizeForBinning;
+    return f && f(index, width, height);
+}
+
+const uint8_t* ProtocolPalette()
+{
+    const auto& f = oz::document::Env().protocolPalette;
+    return f ? f() : nullptr;
+}
+
 } // namespace oz::acqview

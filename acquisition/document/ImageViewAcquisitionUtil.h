@@ -41,5 +41,9 @@ int BoxText(uint32_t textId, UINT type = MB_OK);
 int TrayPosition(bool acquisitionRunning = false);
 // A pause of the user-interface thread (the clock service's Sleep).
 void Pause(uint32_t ms);
+// The sensor size of a binning index, as the program gives it (false: none).
+bool SensorSize(int index, int& width, int& height);
+// The protocol's palette (256 entries of four bytes; null: none).
+const uint8_t* ProtocolPalette();
 
 } // namespace oz::acqview

@@ -26,17 +26,6 @@ using oz::document::AcquisitionEnv;
 
 namespace {
 
-bool SensorSize(int index, int& width, int& height)
-{
-    const auto& f = oz::document::ViewEnv().sensorSizeForBinning;
-    return f && f(index, width, height);
-}
-
-const uint8_t* ProtocolPalette()
-{
-    const auto& f = oz::document::Env().protocolPalette;
-    return f ? f() : nullptr;
-}
 
 // image -= w x reference, sample by sample, never below 0. Both images have
 // the same size and sample width (8 or 16 bits).

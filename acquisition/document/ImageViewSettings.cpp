@@ -20,22 +20,6 @@
 using namespace oz::acqview;
 using oz::document::AcquisitionEnv;
 
-namespace {
-
-bool SensorSize(int index, int& width, int& height)
-{
-    const auto& f = oz::document::ViewEnv().sensorSizeForBinning;
-    return f && f(index, width, height);
-}
-
-const uint8_t* ProtocolPalette()
-{
-    const auto& f = oz::document::Env().protocolPalette;
-    return f ? f() : nullptr;
-}
-
-} // namespace
-
 void CImageView::ApplyAcquisitionSettings(bool preview, bool autofocus, bool test)
 {
     CAcqProtocol* p = Protocol();
