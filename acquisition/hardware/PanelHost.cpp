@@ -1,4 +1,5 @@
 #include "acquisition/hardware/PanelHost.h"
+#include "acquisition/ui/ButtonST.h"
 
 #include "acquisition/hardware/Carte.h"
 #include "acquisition/ui/BaseDialog.h"
@@ -282,6 +283,25 @@ std::unique_ptr<CFont> GiveArialFont(CWnd& wnd, int pixels, CWnd* fontSource)
         return nullptr;
     wnd.CWnd::SetFont(font.get(), TRUE);
     return font;
+}
+
+void StyleCapturePanel(CBDialog& panel, CButtonST& title, CButtonST& icon, bool transparentIcon, CButtonST& preview,
+                       CButtonST& start, CButtonST& setup)
+{
+    panel.SetBackgroundMode(0);
+    panel.SetBackgroundBitmap(341);
+    const COLORREF titleColour = oz::toolkit::SkinColour(226);
+    panel.StyleButton(title, titleColour, 0, 0, 14);
+    panel.StyleButton(icon, titleColour, 0, 587, 14);
+    if (transparentIcon)
+        icon.SetTransparentBackground(true);
+    CRect iconRect, titleRect;
+    icon.GetWindowRect(&iconRect);
+    panel.ScreenToClient(&iconRect);
+    title.GetWindowRect(&titleRect);
+    panel.ScreenToClient(&titleRect);
+    title.MoveWindow(iconRect.right, titleRect.top, titleRect.Width(), titleRect.Height());
+    panel.StyleButtonRow(preview, start, setup);
 }
 
 } // namespace oz::panel

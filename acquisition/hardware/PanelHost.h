@@ -19,6 +19,7 @@
 #include <vector>
 
 class CBDialog;
+class CButtonST;
 class CCarte;
 class CComboBox;
 class CDC;
@@ -159,5 +160,10 @@ void RepaintOverBackground(CBDialog& panel, CWnd& child);
 // A copy of the window's font with the face "Arial", height -pixels, normal
 // weight and antialiased quality, given to the window.
 std::unique_ptr<CFont> GiveArialFont(CWnd& wnd, int pixels, CWnd* fontSource = nullptr);
+// The look the capture panels share: background picture 341, the title
+// button right of its icon (title colour, 14 pixels), and the Preview, Start
+// and Set-up row.
+void StyleCapturePanel(CBDialog& panel, CButtonST& title, CButtonST& icon, bool transparentIcon, CButtonST& preview,
+                       CButtonST& start, CButtonST& setup);
 
 } // namespace oz::panel

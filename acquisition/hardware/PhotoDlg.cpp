@@ -35,17 +35,7 @@ BOOL CPhotoDlg::CreateModeless(CWnd* pParent)
 {
     if (!Create(IDD, pParent))
         return FALSE;
-    SetBackgroundMode(0);
-    SetBackgroundBitmap(341);
-    StyleButton(m_btnTitle, Skin(kTitleColour), 0, 0, 14);
-    StyleButton(m_btnIcon, Skin(kTitleColour), 0, 587, 14);
-    CRect icon, title;
-    m_btnIcon.GetWindowRect(&icon);
-    ScreenToClient(&icon);
-    m_btnTitle.GetWindowRect(&title);
-    ScreenToClient(&title);
-    m_btnTitle.MoveWindow(icon.right, title.top, title.Width(), title.Height());
-    StyleButtonRow(m_btnPreview, m_btnStart, m_btnSetup);
+    StyleCapturePanel(*this, m_btnTitle, m_btnIcon, false, m_btnPreview, m_btnStart, m_btnSetup);
     Invalidate();
     return TRUE;
 }

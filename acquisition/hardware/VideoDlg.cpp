@@ -32,18 +32,7 @@ BOOL CVideoDlg::CreateModeless(CWnd* pParent)
 {
     if (!Create(IDD, pParent))
         return FALSE;
-    SetBackgroundMode(0);
-    SetBackgroundBitmap(341);
-    StyleButton(m_btnTitle, Skin(226), 0, 0, 14);
-    StyleButton(m_btnIcon, Skin(226), 0, 587, 14);
-    m_btnIcon.SetTransparentBackground(true);
-    CRect icon, title;
-    m_btnIcon.GetWindowRect(&icon);
-    ScreenToClient(&icon);
-    m_btnTitle.GetWindowRect(&title);
-    ScreenToClient(&title);
-    m_btnTitle.MoveWindow(icon.right, title.top, title.Width(), title.Height());
-    StyleButtonRow(m_btnPreview, m_btnStart, m_btnSetup);
+    StyleCapturePanel(*this, m_btnTitle, m_btnIcon, true, m_btnPreview, m_btnStart, m_btnSetup);
     StyleBitmapButton(m_btnCatalogue, 423, Skin(456), Skin(147));
     Invalidate();
     return TRUE;
