@@ -183,8 +183,7 @@ void CDlgSettings::OnFilterManagementHotKey()
 void CDlgSettings::OnLButtonDown(UINT nFlags, CPoint point)
 {
     CBDialog::OnLButtonDown(nFlags, point);
-    ClientToScreen(&point);
-    PostMessage(WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(point.x, point.y));
+    DragByCaption(*this, *this, point);
 }
 
 void CDlgSettings::OnOK()

@@ -313,8 +313,6 @@ BOOL CSettings_LensCalibration::OnCommand(WPARAM wParam, LPARAM lParam)
 void CSettings_LensCalibration::OnLButtonDown(UINT nFlags, CPoint point)
 {
     CBDialog::OnLButtonDown(nFlags, point);
-    if (CWnd* parent = GetParent()) {
-        ClientToScreen(&point);
-        parent->PostMessage(WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(point.x, point.y));
-    }
+    if (CWnd* parent = GetParent())
+        DragByCaption(*this, *parent, point);
 }

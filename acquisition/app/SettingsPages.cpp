@@ -29,10 +29,8 @@ QString T(UINT id)
 // A press on a page's background drags the settings window.
 void DragSettingsWindow(CWnd* page, CPoint point)
 {
-    if (CWnd* parent = page->GetParent()) {
-        page->ClientToScreen(&point);
-        parent->PostMessage(WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(point.x, point.y));
-    }
+    if (CWnd* parent = page->GetParent())
+        DragByCaption(*page, *parent, point);
 }
 
 // Replaces the template's stand-in control by a grid at the same place.

@@ -285,8 +285,7 @@ void CDlgGLPCFR21::OnLButtonDown(UINT nFlags, CPoint point)
 {
     CBDialog::OnLButtonDown(nFlags, point);
     // A press anywhere on the window drags it.
-    ClientToScreen(&point);
-    PostMessage(WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(point.x, point.y));
+    DragByCaption(*this, *this, point);
 }
 
 CWnd* CDlgGLPCFR21::TabOf(int buttonId)

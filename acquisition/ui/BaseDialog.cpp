@@ -533,6 +533,12 @@ void CBDialog::StyleToggleButton(CButtonST& button, bool enlarge, bool on)
 
 // ---------------------------------------------------------------- free helpers
 
+void DragByCaption(CWnd& pressed, CWnd& target, CPoint point)
+{
+    pressed.ClientToScreen(&point);
+    target.PostMessage(WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(point.x, point.y));
+}
+
 void ShowWindowIfChanged(CWnd* pWnd, int nCmdShow)
 {
     if (!pWnd || !pWnd->GetSafeHwnd())

@@ -127,5 +127,8 @@ protected:
 // with the visible style, SW_HIDE on one without it; its parents' state does
 // not count).
 void ShowWindowIfChanged(CWnd* pWnd, int nCmdShow);
+// A press at a client point of `pressed` drags `target` (a caption press at
+// the same screen point is posted to it).
+void DragByCaption(CWnd& pressed, CWnd& target, CPoint point);
 // Fills a rectangle with a solid brush of the colour (the previous brush is selected again).
 void FillRectWithBrush(CDC* pDC, int x, int y, int width, int height, COLORREF colour);
