@@ -156,34 +156,22 @@ CRect CImageView::DockBottomPanels()
         panel->GetWindowRect(&area);
         ScreenToClient(&area);
     };
-    if (IsPanelVisible(m_protocolPanel.get())) {
-        m_protocolPanel->PlaceInView(this);
-        take(m_protocolPanel.get());
-    }
-    if (IsPanelVisible(m_textEditorPanel.get())) {
-        m_textEditorPanel->PlaceInView(this);
-        take(m_textEditorPanel.get());
-    }
-    if (IsPanelVisible(m_cropPanel.get())) {
-        m_cropPanel->PlaceInView(this);
-        take(m_cropPanel.get());
-    }
-    if (IsPanelVisible(m_pseudoColorPanel.get())) {
-        m_pseudoColorPanel->PlaceInView(this);
-        take(m_pseudoColorPanel.get());
-    }
-    if (IsPanelVisible(m_publishPanel.get())) {
-        m_publishPanel->PlaceInView(this);
-        take(m_publishPanel.get());
-    }
+    const auto place = [&](auto* panel) {
+        if (IsPanelVisible(panel)) {
+            panel->PlaceInView(this);
+            take(panel);
+        }
+    };
+    place(m_protocolPanel.get());
+    place(m_textEditorPanel.get());
+    place(m_cropPanel.get());
+    place(m_pseudoColorPanel.get());
+    place(m_publishPanel.get());
     if (IsPanelVisible(m_cataloguePanel.get())) {
         m_cataloguePanel->FitToParent(this);
         take(m_cataloguePanel.get());
     }
-    if (IsPanelVisible(m_rotationPanel.get())) {
-        m_rotationPanel->PlaceInView(this);
-        take(m_rotationPanel.get());
-    }
+    place(m_rotationPanel.get());
     CBDialog* post = nullptr;
     if (IsPanelVisible(m_markerPanel.get()))
         post = m_markerPanel.get();
