@@ -474,16 +474,13 @@ void CSettings_Filters::OnNameEditEnd()
 {
     if (IsComboMode())
         return;
-    for (int k = 1; k <= m_workingList.GetCount() && k < m_grid.GetRowCount(); ++k) {
-        CFilterDef* entry = nullptr;
-        // The list hands out its entries through its cursor.
-        m_workingList.GetFirst(entry);
-        for (int i = 1; i < k && entry; ++i)
-            m_workingList.GetNext(entry);
-        if (!entry)
-            break;
+    // Entry k of the list is grid row k.
+    CFilterDef* entry = nullptr;
+    bool more = m_workingList.GetFirst(entry);
+    for (int k = 1; more && entry && k < m_grid.GetRowCount(); ++k) {
         const QString text = m_grid.GetItemText(k, 1);
         entry->m_name = text == T(301) ? QString() : text;
+        more = m_workingList.GetNext(entry);
     }
 }
 
