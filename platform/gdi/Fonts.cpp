@@ -11,7 +11,9 @@
 #include <QRawFont>
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace oz::gdi {
@@ -155,8 +157,8 @@ bool RegisterBundledFonts()
 int EmPixels(const LOGFONT& font)
 {
     const FontUnits u = UnitsOf(FontFileFor(font.FaceName(), font.lfPitchAndFamily, IsBold(font), font.lfItalic));
-    if (font.lfHeight < 0)
-        return std::max(1, -font.lfHeight);
+    if (font.lfHeight < 0)   // INT32_MIN (a damaged file) has no positive counterpart
+        return int(std::min<int64_t>(-int64_t(font.lfHeight), INT32_MAX));
     // A cell height (or the default cell of 16 pixels): the em is the cell
     // less the internal leading.
     const int cell = font.lfHeight > 0 ? font.lfHeight : 16;

@@ -327,6 +327,22 @@ TEST(DeviceContext, MappingModes)
     EXPECT_EQ(c.dc.GetViewportExt(), CSize(50, 50));
 }
 
+TEST(DeviceContext, CharacterHeightsAtTheLimits)
+{
+    // A damaged file may carry any height: the em stays positive and defined.
+    LOGFONT lf;
+    lf.SetFaceName(QStringLiteral("Arial"));
+    const struct
+    {
+        int32_t height;
+        int em;
+    } cases[] = {{-11, 11}, {-1, 1}, {INT32_MIN, INT32_MAX}, {-INT32_MAX, INT32_MAX}};
+    for (const auto& c : cases) {
+        lf.lfHeight = c.height;
+        EXPECT_EQ(oz::gdi::EmPixels(lf), c.em) << c.height;
+    }
+}
+
 TEST(DeviceContext, FontsAndTextMetrics)
 {
     // The substitution map.
