@@ -109,6 +109,9 @@ public:
     void FreezeDisplay(bool on) { m_bFrozenDisplay = on ? 1 : 0; }
     bool IsLoadedFromFile() const { return m_bLoadedFromFile != 0; }
     void SetLoadedFromFile(bool on) { m_bLoadedFromFile = on ? 1 : 0; }
+    // Series catalogue: set on every image the catalogue loaded as a thumbnail.
+    bool IsCatalogueImage() const { return m_bCatalogueImage != 0; }
+    void SetCatalogueImage(bool on) { m_bCatalogueImage = on ? 1 : 0; }
 
     void RebuildDisplay(bool orange, bool sharpen);
     bool RebuildFromSource();
@@ -173,6 +176,7 @@ private:
     uint8_t m_bShowSaturation = 0;
     uint8_t m_bLoadedFromFile = 0;
     uint8_t m_bAdjustmentLock = 0;
+    uint8_t m_bCatalogueImage = 0; // series catalogue: loaded as a thumbnail
 };
 
 // Exchanges the horizontal and vertical extents of a rectangle and
