@@ -444,7 +444,9 @@ void CCarte::DriveFocus(uint8_t amount, uint8_t direction, uint8_t half)
         } else if (amount < 10 && !c->IsFirmware510()) {
             step = 10;
         }
-        const int target = direction == 0 ? focus + step : focus - step;
+        // Positions are unsigned words: a step back past zero would reach the
+        // controller as a position near the far end of the travel.
+        const int target = std::clamp(direction == 0 ? focus + step : focus - step, 0, 0xFFFF);
         c->MoveAxis(2, target, false, false);
         return;
     }

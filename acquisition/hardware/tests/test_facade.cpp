@@ -243,10 +243,12 @@ TEST_F(FacadeTest, FocusDriveRunsOnTheSimulatedClock)
         cabinet->plugged = false;
     }
     // Calibrated move, type 12 with optics kind 4 (calibration near 100, far 900):
-    // the step of amount 3 (24) becomes 5; amount 30 gives 240.
+    // the step of amount 3 (24) becomes 5; amount 30 gives 240; a step back
+    // from near the start stops at position 0 instead of wrapping to the far end.
     cabinet = AddCabinet({5, 10, 'a'});
     cabinet->status[2] = 0x88;
     cabinet->calibration = {0, 4000, 0, 4000, 100, 900};
+    cabinet->travel = {0, 4000, 0, 4000, 0, 1000};
     cabinet->positions = {1000, 1000, 500};
     hub.block = "AUREL_6MEGA";
     CCarte carte(&hub);
@@ -256,7 +258,7 @@ TEST_F(FacadeTest, FocusDriveRunsOnTheSimulatedClock)
     struct Move {
         uint8_t amount, direction;
         int focus;
-    } const moves[] = {{3, 1, 495}, {30, 0, 735}, {100, 0, 900}};
+    } const moves[] = {{3, 1, 495}, {30, 0, 735}, {100, 0, 900}, {0, 0, 100}, {30, 1, 0}};
     for (const Move& m : moves) {
         carte.DriveFocus(m.amount, m.direction, 0);
         Advance(10000);
