@@ -1,5 +1,6 @@
 #include "platform/ui/CmdTarget.h"
 
+#include "platform/ui/Menu.h"
 #include "platform/ui/Wnd.h"
 
 IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
@@ -55,6 +56,11 @@ void CCmdUI::SetText(const QString& text)
     m_bTextSet = true;
     if (m_pOther)
         m_pOther->SetWindowText(text);
+}
+
+void CCmdUI::SetSubMenu(std::unique_ptr<CMenu> popup)
+{
+    m_pSubMenu = std::move(popup);
 }
 
 BOOL CCmdUI::DoUpdate(CCmdTarget* pTarget, BOOL bDisableIfNoHndler)

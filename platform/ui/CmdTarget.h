@@ -24,10 +24,12 @@
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 class CCmdTarget;
 class CCmdUI;
+class CMenu;
 class CWnd;
 
 // The nCode of OnCmdMsg for a command and for its update handler; control
@@ -199,6 +201,10 @@ public:
     virtual void SetCheck(int nCheck = 1);
     virtual void SetRadio(BOOL bOn = TRUE);
     virtual void SetText(const QString& text);
+    // A menu item's handler may hang a pop-up under the item (the item then
+    // opens it instead of sending its command); the menu owns it from then on.
+    std::shared_ptr<CMenu> m_pSubMenu;
+    void SetSubMenu(std::unique_ptr<CMenu> popup);
     // The handler lets the update go on to the next target.
     void ContinueRouting() { m_bContinueRouting = TRUE; }
 

@@ -257,6 +257,9 @@ void CView::OnPrint(CDC* pDC, CPrintInfo*)
 
 BOOL CView::DoPreparePrinting(CPrintInfo* pInfo)
 {
+    // A preview asks no dialog: it needs a default printer to lay pages out for.
+    if (pInfo->m_bPreview)
+        return oz::PrinterService().HasDefaultPrinter() ? TRUE : FALSE;
     return oz::PrinterService().PrintDialog(*pInfo) ? TRUE : FALSE;
 }
 

@@ -21,6 +21,7 @@ class CSettingsStore;
 class CView;
 class CWinApp;
 class CPrintInfo;
+class CPreviewView;
 
 namespace oz::res { struct MenuTemplate; }
 class CAcceleratorTable;
@@ -130,8 +131,13 @@ public:
     virtual void OnPrint(CDC* pDC, CPrintInfo* pInfo);
     virtual void OnEndPrinting(CDC* pDC, CPrintInfo* pInfo) { (void)pDC; (void)pInfo; }
     // Runs the print dialog through the printer service; FALSE when there
-    // is no printer or the user cancels.
+    // is no printer or the user cancels. A preview (m_bPreview) shows no
+    // dialog and only needs a default printer.
     BOOL DoPreparePrinting(CPrintInfo* pInfo);
+    // Print preview (PrintPreview.h): the pages in a window of their own;
+    // its end comes back here (the default ends the printing sequence).
+    void OnFilePrintPreview();
+    virtual void OnEndPrintPreview(CDC* pDC, CPrintInfo* pInfo, POINT point, CPreviewView* pView);
 
     // View, then document.
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;

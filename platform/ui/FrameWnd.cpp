@@ -2,10 +2,12 @@
 
 #include "platform/ui/Accelerators.h"
 #include "platform/ui/ControlBars.h"
+#include "platform/ui/Menu.h"
 
 #include "platform/gdi/SystemTables.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -24,6 +26,47 @@ QString MenuText(const QString& text)
 
 void AddItems(QMenu* menu, const std::vector<oz::res::MenuItem>& items, CFrameWnd* frame);
 
+// An item whose update handler hangs a pop-up under it keeps being updated.
+constexpr const char* kUpdatedPopup = "ozUpdatedPopup";
+
+// Fills a Qt menu from a pop-up that an update handler made; its items post
+// their commands to the frame.
+void FillFromPopup(QMenu* menu, const CMenu& popup, HWND frame)
+{
+    QActionGroup* radios = nullptr;
+    for (const CMenu::Item& item : popup.Items()) {
+        if (item.flags & MF_SEPARATOR) {
+            menu->addSeparator();
+        } else if (item.popup) {
+            FillFromPopup(menu->addMenu(MenuText(item.text)), *item.popup, frame);
+        } else {
+            QAction* a = menu->addAction(MenuText(item.text));
+            a->setData(item.id);
+            a->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
+            a->setCheckable((item.flags & (MF_CHECKED | MFT_RADIOCHECK)) != 0);
+            a->setChecked((item.flags & MF_CHECKED) != 0);
+            if (item.flags & MFT_RADIOCHECK) {
+                if (!radios)
+                    radios = new QActionGroup(menu);
+                radios->addAction(a);
+            }
+            const UINT id = item.id;
+            QObject::connect(a, &QAction::triggered, a, [frame, id] { ::PostMessage(frame, WM_COMMAND, MAKEWPARAM(int(id), 0), 0); });
+        }
+    }
+}
+
+void AttachPopup(QMenu* owner, QAction* action, const CMenu& popup, HWND frame)
+{
+    QMenu* previous = action->property(kUpdatedPopup).toBool() ? action->menu() : nullptr;
+    auto* sub = new QMenu(owner);
+    FillFromPopup(sub, popup, frame);
+    action->setMenu(sub);
+    action->setProperty(kUpdatedPopup, true);
+    // The menu that owns it is only about to open: its pop-ups are closed.
+    delete previous;
+}
+
 void ConnectUpdate(QMenu* menu, CFrameWnd* frame)
 {
     QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, frame] {
@@ -31,7 +74,7 @@ void ConnectUpdate(QMenu* menu, CFrameWnd* frame)
         std::vector<QAction*> actions;
         for (QAction* a : menu->actions()) {
             const UINT id = a->data().toUInt();
-            if (id != 0 && !a->menu()) {
+            if (id != 0 && (!a->menu() || a->property(kUpdatedPopup).toBool())) {
                 ids.push_back(id);
                 actions.push_back(a);
             }
@@ -44,6 +87,8 @@ void ConnectUpdate(QMenu* menu, CFrameWnd* frame)
             actions[i]->setChecked(states[i].m_nCheck != 0);
             if (states[i].m_bTextSet)
                 actions[i]->setText(MenuText(states[i].m_strText));
+            if (states[i].m_pSubMenu)
+                AttachPopup(menu, actions[i], *states[i].m_pSubMenu, frame->GetSafeHwnd());
         }
     });
 }

@@ -247,6 +247,37 @@ UINT CMenu::CheckMenuItem(UINT nIDCheckItem, UINT nCheck)
     return previous;
 }
 
+BOOL CMenu::CheckMenuRadioItem(UINT nIDFirst, UINT nIDLast, UINT nIDItem, UINT nFlags)
+{
+    if (nFlags & MF_BYPOSITION) {
+        // Positions: the range and the item count along the items.
+        if (nIDItem < nIDFirst || nIDItem > nIDLast || nIDItem >= m_items.size())
+            return FALSE;
+        for (UINT i = nIDFirst; i <= nIDLast && i < m_items.size(); ++i)
+            m_items[i].flags &= ~(MF_CHECKED | MFT_RADIOCHECK);
+        m_items[nIDItem].flags |= MF_CHECKED | MFT_RADIOCHECK;
+        return TRUE;
+    }
+    if (nIDItem < nIDFirst || nIDItem > nIDLast)
+        return FALSE;
+    // The range is that of the menu which holds the item itself.
+    for (Item& item : m_items)
+        if (item.popup && item.popup->CheckMenuRadioItem(nIDFirst, nIDLast, nIDItem, nFlags))
+            return TRUE;
+    auto holds = [&](const Item& item) { return !(item.flags & (MF_SEPARATOR | MF_POPUP)) && !item.popup; };
+    Item* chosen = nullptr;
+    for (Item& item : m_items)
+        if (holds(item) && item.id == nIDItem)
+            chosen = &item;
+    if (!chosen)
+        return FALSE;
+    for (Item& item : m_items)
+        if (holds(item) && item.id >= nIDFirst && item.id <= nIDLast)
+            item.flags &= ~(MF_CHECKED | MFT_RADIOCHECK);
+    chosen->flags |= MF_CHECKED | MFT_RADIOCHECK;
+    return TRUE;
+}
+
 UINT CMenu::EnableMenuItem(UINT nIDEnableItem, UINT nEnable)
 {
     Item* item = Find(nIDEnableItem, nEnable & MF_BYPOSITION);

@@ -14,7 +14,8 @@
 #include <vector>
 
 constexpr UINT MF_STRING = 0x0, MF_GRAYED = 0x1, MF_DISABLED = 0x2, MF_CHECKED = 0x8, MF_POPUP = 0x10,
-               MF_SEPARATOR = 0x800, MF_BYCOMMAND = 0x0, MF_BYPOSITION = 0x400, MF_ENABLED = 0x0, MF_UNCHECKED = 0x0;
+               MF_SEPARATOR = 0x800, MF_BYCOMMAND = 0x0, MF_BYPOSITION = 0x400, MF_ENABLED = 0x0, MF_UNCHECKED = 0x0,
+               MFT_RADIOCHECK = 0x200;
 constexpr UINT TPM_LEFTALIGN = 0x0, TPM_CENTERALIGN = 0x4, TPM_RIGHTALIGN = 0x8, TPM_TOPALIGN = 0x0,
                TPM_VCENTERALIGN = 0x10, TPM_BOTTOMALIGN = 0x20, TPM_LEFTBUTTON = 0x0, TPM_RIGHTBUTTON = 0x2,
                TPM_NONOTIFY = 0x80, TPM_RETURNCMD = 0x100;
@@ -39,6 +40,9 @@ public:
     QString GetMenuString(UINT nIDItem, UINT nFlags) const;
     UINT CheckMenuItem(UINT nIDCheckItem, UINT nCheck);
     UINT EnableMenuItem(UINT nIDEnableItem, UINT nEnable);
+    // Checks item nIDItem as the radio item of the commands nIDFirst..nIDLast
+    // (the others of the range lose their check). FALSE when nIDItem is not there.
+    BOOL CheckMenuRadioItem(UINT nIDFirst, UINT nIDLast, UINT nIDItem, UINT nFlags);
     UINT GetMenuState(UINT nID, UINT nFlags) const;
     // Shows the menu at (x, y) on the screen; see above. 0 when nothing was chosen.
     BOOL TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, const RECT* lpRect = nullptr);

@@ -1,5 +1,6 @@
 #include "platform/ui/Printing.h"
 
+#include "platform/gdi/PrinterDC.h"
 #include "platform/ui/DocView.h"
 
 #include <algorithm>
@@ -27,6 +28,14 @@ std::shared_ptr<oz::IPrinterService>& Current()
 } // namespace
 
 namespace oz {
+
+bool IPrinterService::GetDefaultPaper(PrinterPaper& paper)
+{
+    if (!HasDefaultPrinter())
+        return false;
+    paper = PrinterPaper{};
+    return true;
+}
 
 IPrinterService& PrinterService()
 {

@@ -14,6 +14,7 @@
 
 class CDC;
 class CView;
+struct PrinterPaper;
 
 class CPrintInfo
 {
@@ -55,6 +56,10 @@ public:
     virtual void StartPage(CPrintInfo& info) = 0;
     virtual void EndPage() = 0;
     virtual void EndDoc(bool aborted) = 0;
+    // The default printer's paper and printable edge (its orientation: wider
+    // than high is landscape); false when there is no printer. A printer that
+    // does not say has A4 portrait paper.
+    virtual bool GetDefaultPaper(PrinterPaper& paper);
 };
 
 // The service in use: the default knows no printer.

@@ -11,15 +11,22 @@
 #include "platform/ui/ControlBars.h"
 #include "platform/ui/DocView.h"
 #include "platform/ui/FrameWnd.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/PrintPreview.h"
 #include "platform/ui/Printing.h"
 #include "platform/ui/SplitterWnd.h"
 
 #include <QDir>
 #include <QFile>
+#include <QActionGroup>
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +61,7 @@ class CTestView : public CView
 public:
     void OnInitialUpdate() override { g_log << QStringLiteral("initial update"); }
     void OnViewCommand() { g_log << QStringLiteral("view"); }
+    void OnFilePrint() { g_log << QStringLiteral("file print"); }
     void OnUpdateDisabled(CCmdUI* ui) { ui->Enable(FALSE); }
     void OnDisabledCommand() { g_log << QStringLiteral("disabled ran"); }
     void OnDraw(CDC* dc) override
@@ -81,6 +89,7 @@ protected:
         using M = CCommandMapOf<CTestView>;
         static const CCommandMap map({
             M::Command(40001, &CTestView::OnViewCommand),
+            M::Command(ID_FILE_PRINT, &CTestView::OnFilePrint),
             M::Command(40005, &CTestView::OnDisabledCommand),
             M::UpdateCommandUI(40005, &CTestView::OnUpdateDisabled),
         }, CView::GetCommandMap());
@@ -116,12 +125,26 @@ class CTestMainFrame : public CMDIFrameWnd
 
 public:
     void OnFrameCommand() { g_log << QStringLiteral("frame"); }
+    // The "Choices" item gets a pop-up of two radio items, the second checked.
+    void OnUpdateChoices(CCmdUI* ui)
+    {
+        auto popup = std::make_unique<CMenu>();
+        popup->CreatePopupMenu();
+        popup->AppendMenu(MF_STRING, 40020, QStringLiteral("First"));
+        popup->AppendMenu(MF_STRING, 40021, QStringLiteral("Second"));
+        popup->CheckMenuRadioItem(40020, 40021, 40021, MF_BYCOMMAND);
+        ui->SetSubMenu(std::move(popup));
+        ui->Enable(TRUE);
+    }
+    void OnChoice(UINT id) { g_log << QStringLiteral("choice %1").arg(id); }
 
 protected:
     const CCommandMap* GetCommandMap() const override
     {
         using M = CCommandMapOf<CTestMainFrame>;
-        static const CCommandMap map({M::Command(40003, &CTestMainFrame::OnFrameCommand)},
+        static const CCommandMap map({M::Command(40003, &CTestMainFrame::OnFrameCommand),
+                                      M::UpdateCommandUI(40010, &CTestMainFrame::OnUpdateChoices),
+                                      M::CommandRange(40020, 40021, &CTestMainFrame::OnChoice)},
                                      CMDIFrameWnd::GetCommandMap());
         return &map;
     }
@@ -171,7 +194,8 @@ protected:
     {
         const QString root = m_dir.path();
         WriteFile(root + "/menus/frames/100.menu",
-                  "100 MENU\nBEGIN\n POPUP \"&File\"\n BEGIN\n  MENUITEM \"E&xit\", 57665\n END\nEND\n");
+                  "100 MENU\nBEGIN\n POPUP \"&File\"\n BEGIN\n  MENUITEM \"Choices\", 40010\n"
+                  "  MENUITEM \"E&xit\", 57665\n END\nEND\n");
         WriteFile(root + "/menus/frames/200.menu",
                   "200 MENU\nBEGIN\n POPUP \"&Image\"\n BEGIN\n  MENUITEM \"&Close\", 57602\n END\n"
                   " POPUP \"&Window\"\n BEGIN\n  MENUITEM \"&Next\", 40001\n END\nEND\n");
@@ -281,6 +305,43 @@ TEST_F(FramesTest, CommandsRouteThroughViewDocumentFrameAndApplication)
     EXPECT_TRUE(states[0].m_bEnabled);
     EXPECT_FALSE(states[1].m_bEnabled);
     EXPECT_FALSE(states[2].m_bEnabled) << "no handler: disabled";
+}
+
+TEST_F(FramesTest, AnUpdateHandlerHangsAPopUpUnderItsItem)
+{
+    QMenuBar* bar = frame->GetMenuBarWidget();
+    ASSERT_NE(bar, nullptr);
+    QMenu* file = bar->actions().value(0) ? bar->actions()[0]->menu() : nullptr;
+    ASSERT_NE(file, nullptr);
+    auto choicesItem = [&] {
+        for (QAction* a : file->actions())
+            if (a->data().toUInt() == 40010)
+                return a;
+        return static_cast<QAction*>(nullptr);
+    };
+    // Each opening of the menu asks the handler again and replaces the pop-up.
+    for (int opening = 0; opening < 2; ++opening) {
+        Q_EMIT file->aboutToShow();
+        QAction* choices = choicesItem();
+        ASSERT_NE(choices, nullptr);
+        EXPECT_TRUE(choices->isEnabled());
+        QMenu* popup = choices->menu();
+        ASSERT_NE(popup, nullptr);
+        ASSERT_EQ(popup->actions().size(), 2);
+        EXPECT_FALSE(popup->actions()[0]->isChecked());
+        EXPECT_TRUE(popup->actions()[1]->isChecked());
+        ASSERT_NE(popup->actions()[1]->actionGroup(), nullptr);
+        EXPECT_TRUE(popup->actions()[1]->actionGroup()->isExclusive());
+        g_log.clear();
+        popup->actions()[0]->trigger();
+        CWindowDriver::ProcessEvents();
+        EXPECT_EQ(g_log, QStringList{"choice 40020"});
+    }
+    CWindowDriver::ProcessEvents();
+    int popups = 0;
+    for (QMenu* m : file->findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
+        popups += m->actions().size() == 2 ? 1 : 0;
+    EXPECT_EQ(popups, 1) << "the pop-up of the earlier opening is gone";
 }
 
 TEST(RecentFileList, KeepsTenNewestFirstAndShortensNames)
@@ -502,6 +563,64 @@ TEST_F(FramesTest, PrintingRunsTheSequenceOnAPrinterAndStopsWithoutOne)
     QFile f(pdf);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.read(5).startsWith("%PDF"));
+}
+
+TEST_F(FramesTest, PrintPreviewShowsThePagesAndEndsThroughTheView)
+{
+    ASSERT_NE(tmpl->OpenDocumentFile(QString()), nullptr);
+    CView* view = frame->MDIGetActive()->GetActiveView();
+    ASSERT_NE(view, nullptr);
+
+    // No printer: the preview does not open.
+    g_log.clear();
+    view->OnFilePrintPreview();
+    EXPECT_EQ(CPreviewView::Active(), nullptr);
+    EXPECT_EQ(g_log, QStringList{"preparing"});
+
+    auto printer = std::make_shared<CPdfPrinter>(m_dir.path() + "/unused.pdf");
+    auto previous = oz::InstallPrinterService(printer);
+    for (const bool print : {false, true}) {
+        g_log.clear();
+        view->OnFilePrintPreview();
+        CPreviewView* preview = CPreviewView::Active();
+        ASSERT_NE(preview, nullptr);
+        EXPECT_EQ(printer->dialogs, 0) << "a preview asks no print dialog";
+        EXPECT_EQ(g_log, (QStringList{"preparing", "begin", "print 1", "draw"}));
+        EXPECT_FALSE(frame->IsWindowEnabled()) << "the frame waits while the preview is open";
+        EXPECT_TRUE(preview->GetPrintInfo()->m_bPreview);
+        if (const char* out = std::getenv("OZ_SCREENSHOTS"); out && !print)
+            CWindowDriver::SaveCapture(preview, QString::fromLocal8Bit(out) + QStringLiteral("/print_preview.png"));
+
+        // The page is the A4 sheet at 96 dots an inch; the view's text lies inside the 5 mm edge.
+        const QImage& page = preview->GetPagePicture();
+        EXPECT_EQ(page.size(), QSize(794, 1123));
+        auto inked = [&](QRect area) {
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    if (qGray(page.pixel(x, y)) < 128)
+                        return true;
+            return false;
+        };
+        EXPECT_TRUE(inked(QRect(19 + 10, 19 + 10, 40, 16)));
+        EXPECT_FALSE(inked(QRect(0, 0, 19, 1123))) << "nothing on the unprintable edge";
+
+        // Pages within the job's range only.
+        preview->SendMessage(WM_COMMAND, MAKEWPARAM(int(AFX_ID_PREVIEW_NEXT), 0), 0);
+        EXPECT_EQ(preview->GetCurrentPage(), 2u);
+        preview->ShowPage(3);
+        EXPECT_EQ(preview->GetCurrentPage(), 2u);
+        EXPECT_EQ(g_log.mid(4), (QStringList{"print 2", "draw"}));
+
+        const HWND h = preview->GetSafeHwnd();
+        g_log.clear();
+        preview->SendMessage(WM_COMMAND, MAKEWPARAM(int(print ? AFX_ID_PREVIEW_PRINT : AFX_ID_PREVIEW_CLOSE), 0), 0);
+        EXPECT_FALSE(IsWindow(h));
+        EXPECT_EQ(CPreviewView::Active(), nullptr);
+        EXPECT_TRUE(frame->IsWindowEnabled());
+        EXPECT_EQ(g_log, (print ? QStringList{"end", "file print"} : QStringList{"end"}));
+    }
+    oz::InstallPrinterService(previous);
+    EXPECT_EQ(printer->pages, 0) << "a preview prints nothing";
 }
 
 TEST_F(FramesTest, AChildThatRemovesTheMenuBarStillFillsTheClient)

@@ -22,6 +22,13 @@ TEST(Menu, ItemsChecksAndTrackingByKeys)
     EXPECT_EQ(menu.GetMenuState(103, MF_BYCOMMAND) & MF_CHECKED, MF_CHECKED);
     EXPECT_EQ(menu.GetMenuString(2, MF_BYPOSITION), QString());
     EXPECT_EQ(menu.GetMenuItemID(3), 103u);
+    // A radio check in a range: the other items of the range lose theirs, one outside it is refused.
+    EXPECT_TRUE(menu.CheckMenuRadioItem(101, 103, 101, MF_BYCOMMAND));
+    EXPECT_EQ(menu.GetMenuState(103, MF_BYCOMMAND) & MF_CHECKED, 0u);
+    EXPECT_EQ(menu.GetMenuState(101, MF_BYCOMMAND) & (MF_CHECKED | MFT_RADIOCHECK), MF_CHECKED | MFT_RADIOCHECK);
+    EXPECT_FALSE(menu.CheckMenuRadioItem(101, 102, 103, MF_BYCOMMAND));
+    EXPECT_FALSE(menu.CheckMenuRadioItem(101, 103, 104, MF_BYCOMMAND));
+    EXPECT_EQ(menu.GetMenuState(101, MF_BYCOMMAND) & MF_CHECKED, MF_CHECKED);
 
     oz::test::WindowRecorder owner;
     ASSERT_TRUE(owner.CreateEx(0, QStringLiteral("Owner"), QString(), WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, 0));

@@ -1,0 +1,290 @@
+#include "platform/ui/PrintPreview.h"
+
+#include "platform/gdi/PrinterDC.h"
+#include "platform/gdi/SystemTables.h"
+#include "platform/ui/DocView.h"
+#include "platform/ui/WindowDC.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kPreviewDpi = 96;
+constexpr int kButtonRow = 34;   // the button row above the page
+constexpr int kButtonWidth = 96, kButtonHeight = 24, kGap = 6;
+
+CPreviewView* g_active = nullptr;
+
+int Pixels(int mm) { return int(std::lround(mm * kPreviewDpi / 25.4)); }
+
+} // namespace
+
+// A printer context on the preview's page picture: it answers the paper's
+// measures at the preview's resolution and draws into the printable area.
+class CPreviewView::CPreviewDC : public CDC
+{
+public:
+    explicit CPreviewDC(const PrinterPaper& paper)
+    {
+        DeviceInfo info;
+        info.technology = DT_RASPRINTER;
+        info.logPixelsX = info.logPixelsY = kPreviewDpi;
+        info.paperWidth = Pixels(std::clamp(paper.widthMm, 10, 2000));
+        info.paperHeight = Pixels(std::clamp(paper.heightMm, 10, 2000));
+        info.offsetX = info.offsetY =
+            Pixels(std::clamp(paper.marginMm, 0, std::min(paper.widthMm, paper.heightMm) / 4));
+        info.horzRes = std::max(1, info.paperWidth - 2 * info.offsetX);
+        info.vertRes = std::max(1, info.paperHeight - 2 * info.offsetY);
+        SetDeviceInfo(info);
+        SetPrinting(true);
+        m_paper = QImage(info.paperWidth, info.paperHeight, QImage::Format_RGB32);
+    }
+    ~CPreviewDC() override { DetachSurface(); }
+
+    // A blank sheet, drawn on inside its printable edge.
+    void BeginPage()
+    {
+        DetachSurface();
+        m_paper.fill(0xFFFFFFFFu);
+        const DeviceInfo& d = GetDeviceInfo();
+        AttachSurface(&m_paper, {d.offsetX, d.offsetY}, {d.horzRes, d.vertRes});
+    }
+    const QImage& FinishPage()
+    {
+        DetachSurface();
+        return m_paper;
+    }
+    CRect PrintableArea() const
+    {
+        const DeviceInfo& d = GetDeviceInfo();
+        return CRect(0, 0, d.horzRes, d.vertRes);
+    }
+
+private:
+    QImage m_paper;
+};
+
+CPreviewView::CPreviewView() = default;
+
+CPreviewView::~CPreviewView()
+{
+    if (g_active == this)
+        g_active = nullptr;
+}
+
+CPreviewView* CPreviewView::Active()
+{
+    return g_active;
+}
+
+CDC* CPreviewView::GetPreviewDC() const
+{
+    return m_pPreviewDC.get();
+}
+
+BOOL CPreviewView::Start(CView* printView, std::unique_ptr<CPrintInfo> info, const PrinterPaper& paper)
+{
+    if (!printView || !info || g_active || GetSafeHwnd())
+        return FALSE;
+    m_pPrintView = printView;
+    m_hPrintView = printView->GetSafeHwnd();
+    m_pPreviewInfo = std::move(info);
+    m_pPreviewDC = std::make_unique<CPreviewDC>(paper);
+    m_nCurrentPage = m_pPreviewInfo->GetMinPage();
+
+    // Over the view's frame, which waits disabled until the preview ends.
+    CWnd* owner = printView->GetTopLevelParent();
+    CRect rc(0, 0, 900, 1000);
+    if (owner)
+        owner->GetWindowRect(&rc);
+    if (owner && owner->IsWindowEnabled()) {
+        owner->EnableWindow(FALSE);
+        m_hDisabledOwner = owner->GetSafeHwnd();
+    }
+    if (!CreateEx(0, QStringLiteral("PrintPreview"), m_pPreviewInfo->m_strTitle,
+                  WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, rc.left, rc.top, std::max(400, rc.Width()),
+                  std::max(300, rc.Height()), owner, 0)) {
+        if (m_hDisabledOwner)
+            owner->EnableWindow(TRUE);
+        m_hDisabledOwner = nullptr;
+        return FALSE;
+    }
+    g_active = this;
+    const CRect button(0, 0, kButtonWidth, kButtonHeight);
+    m_print.Create(QStringLiteral("&Print..."), WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, button, this,
+                   AFX_ID_PREVIEW_PRINT);
+    m_prev.Create(QStringLiteral("Pre&v Page"), WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, button, this,
+                  AFX_ID_PREVIEW_PREV);
+    m_next.Create(QStringLiteral("&Next Page"), WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, button, this,
+                  AFX_ID_PREVIEW_NEXT);
+    m_close.Create(QStringLiteral("&Close"), WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, button, this,
+                   AFX_ID_PREVIEW_CLOSE);
+    LayoutButtons();
+
+    m_pPreviewInfo->m_rectDraw = m_pPreviewDC->PrintableArea();
+    printView->OnBeginPrinting(m_pPreviewDC.get(), m_pPreviewInfo.get());
+    RenderPage();
+    ShowWindow(SW_SHOW);
+    return TRUE;
+}
+
+void CPreviewView::RenderPage()
+{
+    CView* view = CWnd::FromHandle(m_hPrintView) == m_pPrintView ? m_pPrintView : nullptr;
+    if (!view)
+        return;
+    m_pPreviewDC->BeginPage();
+    m_pPreviewInfo->m_nCurPage = m_nCurrentPage;
+    m_pPreviewInfo->m_bContinuePrinting = TRUE;
+    m_pPreviewInfo->m_rectDraw = m_pPreviewDC->PrintableArea();
+    view->OnPrepareDC(m_pPreviewDC.get(), m_pPreviewInfo.get());
+    if (m_pPreviewInfo->m_bContinuePrinting)
+        view->OnPrint(m_pPreviewDC.get(), m_pPreviewInfo.get());
+    m_page = m_pPreviewDC->FinishPage().copy();
+    m_prev.EnableWindow(m_nCurrentPage > m_pPreviewInfo->GetMinPage());
+    m_next.EnableWindow(m_nCurrentPage < m_pPreviewInfo->GetMaxPage());
+    Invalidate(TRUE);
+}
+
+void CPreviewView::ShowPage(UINT page)
+{
+    if (!m_pPreviewInfo || page < m_pPreviewInfo->GetMinPage() || page > m_pPreviewInfo->GetMaxPage() ||
+        page == m_nCurrentPage)
+        return;
+    m_nCurrentPage = page;
+    RenderPage();
+}
+
+void CPreviewView::LayoutButtons()
+{
+    int x = kGap;
+    for (CButton* b : {&m_print, &m_prev, &m_next, &m_close}) {
+        if (b->GetSafeHwnd())
+            b->MoveWindow(x, (kButtonRow - kButtonHeight) / 2, kButtonWidth, kButtonHeight);
+        x += kButtonWidth + kGap;
+    }
+}
+
+CRect CPreviewView::PageArea() const
+{
+    CRect client;
+    GetClientRect(&client);
+    client.top += kButtonRow;
+    client.DeflateRect(12, 12);
+    if (m_page.isNull() || client.Width() <= 0 || client.Height() <= 0)
+        return CRect();
+    // The whole sheet, as large as fits, centred.
+    const double scale = std::min(double(client.Width()) / m_page.width(), double(client.Height()) / m_page.height());
+    const int w = std::max(1, int(m_page.width() * scale)), h = std::max(1, int(m_page.height() * scale));
+    const int x = client.left + (client.Width() - w) / 2, y = client.top + (client.Height() - h) / 2;
+    return CRect(x, y, x + w, y + h);
+}
+
+void CPreviewView::OnPaint()
+{
+    CPaintDC dc(this);
+    CRect client;
+    GetClientRect(&client);
+    dc.FillSolidRect(&client, RGB(128, 128, 128));
+    CRect bar = client;
+    bar.bottom = kButtonRow;
+    dc.FillSolidRect(&bar, GetSysColor(COLOR_BTNFACE));
+    const CRect page = PageArea();
+    if (page.IsRectEmpty())
+        return;
+    const CRect shadow(page.left + 4, page.top + 4, page.right + 4, page.bottom + 4);
+    dc.FillSolidRect(&shadow, RGB(64, 64, 64));
+    if (QPainter* painter = dc.GetPainter()) {
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->drawImage(QRect(page.left, page.top, page.Width(), page.Height()), m_page);
+    }
+}
+
+void CPreviewView::OnSize(UINT nType, int cx, int cy)
+{
+    CWnd::OnSize(nType, cx, cy);
+    LayoutButtons();
+    Invalidate(TRUE);
+}
+
+BOOL CPreviewView::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    switch (LOWORD(wParam)) {
+    case AFX_ID_PREVIEW_CLOSE: ClosePreview(); return TRUE;
+    case AFX_ID_PREVIEW_PRINT: PrintAndClose(); return TRUE;
+    case AFX_ID_PREVIEW_NEXT: ShowPage(m_nCurrentPage + 1); return TRUE;
+    case AFX_ID_PREVIEW_PREV: ShowPage(m_nCurrentPage - 1); return TRUE;
+    default: return CWnd::OnCommand(wParam, lParam);
+    }
+}
+
+void CPreviewView::OnClose()
+{
+    ClosePreview();
+}
+
+void CPreviewView::ClosePreview()
+{
+    End(false);
+}
+
+void CPreviewView::PrintAndClose()
+{
+    End(true);
+}
+
+void CPreviewView::End(bool thenPrint)
+{
+    if (m_bEnding)
+        return;
+    m_bEnding = true;
+    const HWND viewHandle = m_hPrintView;
+    CView* view = CWnd::FromHandle(viewHandle) == m_pPrintView ? m_pPrintView : nullptr;
+    // The view ends the job and the preview goes (with this object).
+    if (view)
+        view->OnEndPrintPreview(m_pPreviewDC.get(), m_pPreviewInfo.get(), CPoint(0, 0), this);
+    else
+        DestroyWindow();
+    if (thenPrint)
+        if (CWnd* still = CWnd::FromHandle(viewHandle))
+            still->SendMessage(WM_COMMAND, MAKEWPARAM(int(ID_FILE_PRINT), 0), 0);
+}
+
+void CPreviewView::PostNcDestroy()
+{
+    if (CWnd* owner = CWnd::FromHandle(m_hDisabledOwner))
+        owner->EnableWindow(TRUE);
+    if (g_active == this)
+        g_active = nullptr;
+    delete this;
+}
+
+// ---------------------------------------------------------------- CView's side
+
+void CView::OnFilePrintPreview()
+{
+    if (CPreviewView::Active())
+        return;
+    auto info = std::make_unique<CPrintInfo>();
+    info->m_bPreview = TRUE;
+    if (CDocument* doc = GetDocument())
+        info->m_strTitle = doc->GetTitle();
+    if (!OnPreparePrinting(info.get()))
+        return;
+    PrinterPaper paper;
+    if (!oz::PrinterService().GetDefaultPaper(paper))
+        return;
+    auto* preview = new CPreviewView;
+    if (!preview->Start(this, std::move(info), paper))
+        delete preview;   // never became a window: nothing began
+}
+
+void CView::OnEndPrintPreview(CDC* pDC, CPrintInfo* pInfo, POINT, CPreviewView* pView)
+{
+    OnEndPrinting(pDC, pInfo);
+    if (pView && pView->GetSafeHwnd())
+        pView->DestroyWindow();
+}
