@@ -10,6 +10,7 @@ void CGridModel::Clear()
     m_cells.clear();
     fixedBackground.reset();
     defaultBackground.reset();
+    headerGroupSize = 0;
 }
 
 void CGridModel::SetShape(int rows, int columns, int fixedRows, int fixedColumns)

@@ -33,6 +33,9 @@ public:
     std::optional<uint32_t> fixedBackground;
     // Background colour entry of the other cells when they have none.
     std::optional<uint32_t> defaultBackground;
+    // Columns per header group (0: none): the first header row is ruled
+    // only between groups of this many columns after the fixed ones.
+    int headerGroupSize = 0;
 
     Cell& At(int row, int column);
     const Cell& At(int row, int column) const;
