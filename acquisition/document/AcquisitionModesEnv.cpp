@@ -16,6 +16,16 @@ CAcquisitionModesEnv MakeDefaults()
     env.metaText = [](int, const QString&) {};
     env.metaAnimation = [](bool) {};
     env.metaProgress = [](bool) {};
+    env.metaProtocolInUse = [] { return false; };
+    env.metaStepCount = [] { return 0; };
+    env.metaStep = [](int, QString&, int&) { return false; };
+    env.metaHasPostProcess = [] { return false; };
+    env.metaStepModeName = [](int) { return QString(); };
+    env.metaPanelRect = [](QRect&) { return false; };
+    env.showCapturePanel = [](int) {};
+    env.photoControls = [](bool) {};
+    env.showSeriesImage = [](int) {};
+    env.keepCatalogue = [] {};
     return env;
 }
 

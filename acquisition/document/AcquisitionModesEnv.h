@@ -6,6 +6,7 @@
 // auto-exposure panel. The acquisition program installs its answers; tests
 // install their own. Every default answers as a program without a settings
 // window whose dialogs are cancelled.
+#include <QRect>
 #include <QString>
 
 #include <cstdint>
@@ -50,6 +51,26 @@ struct CAcquisitionModesEnv
     std::function<void(bool on)> metaAnimation;
     // The panel's progress shows whether the run goes on.
     std::function<void(bool running)> metaProgress;
+    // The meta protocol itself: the application uses one, its step count, a
+    // step's application file and mode (false: no such step), a post-process
+    // function follows the run, and the name of a step mode.
+    std::function<bool()> metaProtocolInUse;
+    std::function<int()> metaStepCount;
+    std::function<bool(int step, QString& file, int& mode)> metaStep;
+    std::function<bool()> metaHasPostProcess;
+    std::function<QString(int mode)> metaStepModeName;
+    // The main frame's multiple-imaging panel in screen coordinates (false:
+    // the panel does not exist).
+    std::function<bool(QRect& rect)> metaPanelRect;
+    // The function panel shows the manual (3) or automatic (4) exposure
+    // panel; the photo panel lays out its controls (with the confirmation
+    // of a step that waits for the user, or for a plain exposure).
+    std::function<void(int code)> showCapturePanel;
+    std::function<void(bool confirm)> photoControls;
+    // The image series: the series panel shows image `index` of the series;
+    // the function panel's next panel switch leaves the catalogue open.
+    std::function<void(int index)> showSeriesImage;
+    std::function<void()> keepCatalogue;
 };
 
 CAcquisitionModesEnv& ModesEnv();
