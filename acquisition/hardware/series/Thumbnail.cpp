@@ -96,6 +96,36 @@ bool writeBlock(CMemFileBuffer& buffer, const std::vector<uint8_t>& bytes)
     }
 }
 
+// Averages the whole source down to a 100 x 100 image of its depth with the
+// display window low..high and saves it as TIFF with the display-state block.
+bool SaveThumbnailOf(CDib& source, int low, int high, const std::vector<uint8_t>& bytes,
+                     const ThumbnailPalette& palette, const QString& thumbnailPath)
+{
+    CDib thumbnail;
+    if (!thumbnail.CreateImage(0, 16, source.GetFullScale(), kSide, kSide))
+        return false;
+    uint8_t* from = source.LockSourceBits();
+    uint8_t* to = thumbnail.LockSourceBits();
+    if (from && to)
+        averageDown(from, source.GetWidth(), source.GetHeight(), to);
+    if (from)
+        source.GetImage()->Unlock();
+    if (to)
+        thumbnail.GetImage()->Unlock();
+    if (!from || !to)
+        return false;
+    thumbnail.SetLevels(low, high);
+    thumbnail.SetGamma(source.GetGamma());
+    thumbnail.RebuildDisplay(false, false);
+
+    CMemFileBuffer outBlock;
+    if (!writeBlock(outBlock, bytes))
+        return false;
+    QString path = thumbnailPath;
+    return thumbnail.SaveImageFile(path, 2, false, nullptr, true, palette.data(), nullptr, &outBlock, nullptr, false,
+                                   0) != 0;
+}
+
 } // namespace
 
 ThumbnailPalette GreyPalette()
@@ -136,8 +166,10 @@ bool LoadThumbnail(CDib& target, const QString& imagePath, const QString& thumbn
 {
     const QString file = direct ? imagePath : thumbnailPath;
     if (!rebuild && QFileInfo::exists(file) && (direct || !IsThumbnailStale(thumbnailPath, imagePath))) {
-        if (target.LoadImageFile(kTiffFormat, file, false, nullptr, &block, nullptr))
+        if (target.LoadImageFile(kTiffFormat, file, false, nullptr, &block, nullptr)) {
+            target.SetCatalogueImage(true);
             return true;
+        }
     }
 
     // Build it anew from the image.
@@ -172,30 +204,12 @@ bool LoadThumbnail(CDib& target, const QString& imagePath, const QString& thumbn
     bytes.push_back(source.GetSharpenDisplay() ? 1 : 0);
     bytes.push_back(inverse ? 1 : 0);
 
-    CDib thumbnail;
-    if (!thumbnail.CreateImage(0, 16, fullScale, kSide, kSide))
+    if (!SaveThumbnailOf(source, low, high, bytes, palette, thumbnailPath))
         return false;
-    uint8_t* from = source.LockSourceBits();
-    uint8_t* to = thumbnail.LockSourceBits();
-    if (from && to)
-        averageDown(from, source.GetWidth(), source.GetHeight(), to);
-    if (from)
-        source.GetImage()->Unlock();
-    if (to)
-        thumbnail.GetImage()->Unlock();
-    if (!from || !to)
+    if (!target.LoadImageFile(kTiffFormat, thumbnailPath, false, nullptr, &block, nullptr))
         return false;
-    thumbnail.SetLevels(low, high);
-    thumbnail.SetGamma(gamma);
-    thumbnail.RebuildDisplay(false, false);
-
-    CMemFileBuffer outBlock;
-    if (!writeBlock(outBlock, bytes))
-        return false;
-    QString path = thumbnailPath;
-    if (!thumbnail.SaveImageFile(path, 2, false, nullptr, true, palette.data(), nullptr, &outBlock, nullptr, false, 0))
-        return false;
-    return target.LoadImageFile(kTiffFormat, thumbnailPath, false, nullptr, &block, nullptr) != nullptr;
+    target.SetCatalogueImage(true);
+    return true;
 }
 
 bool ApplyThumbnailBlock(CDib& thumbnail, CMemFileBuffer& block, const ThumbnailPalette& fallbackPalette)
@@ -231,4 +245,18 @@ void EnsureMinimumSpan(CDib& thumbnail)
         thumbnail.SetLevels(thumbnail.GetLow(), thumbnail.GetLow() + span);
         thumbnail.RebuildDisplay(false, false);
     }
+}
+
+bool BuildAuditThumbnail(CDib& image, const QString& thumbnailPath, const ThumbnailPalette& palette)
+{
+    const int depth = depthOfFullScale(image.GetFullScale());
+    if (!image.IsHighBitDepth() || image.GetBitCount() != 16 || depth == 0 || depth == 8)
+        return false;
+    int low = 0, high = 0;
+    image.ComputeAutoLevels(&low, &high, 0, true, false, true, false);
+    // The older, shorter block of the audit files: the palette and five zeros.
+    std::vector<uint8_t> bytes(palette.begin(), palette.end());
+    for (int i = 0; i < 5; ++i)
+        put32(bytes, 0);
+    return SaveThumbnailOf(image, low, high, bytes, palette, thumbnailPath);
 }

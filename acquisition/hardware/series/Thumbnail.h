@@ -22,7 +22,7 @@ bool ReadDisplayBlock(ThumbnailPalette& palette, CMemFileBuffer& block, bool& in
 ThumbnailPalette GreyPalette();
 
 // Loads the thumbnail of imagePath (cached at thumbnailPath) into target,
-// its display-state block going to block:
+// its display-state block going to block, and marks it as a catalogue image:
 // - without rebuild, a cached thumbnail that is not older than its image is
 //   read as it is;
 // - otherwise the image is read, and a deep grey image (10 to 16 bits) gets
@@ -35,6 +35,13 @@ ThumbnailPalette GreyPalette();
 // thumbnail. fallbackPalette stands in for an image without a block.
 bool LoadThumbnail(CDib& target, const QString& imagePath, const QString& thumbnailPath, CMemFileBuffer& block,
                    bool rebuild, bool direct, const ThumbnailPalette& fallbackPalette);
+
+// The thumbnail of an audit-mode image already read into image (the audit
+// document's displayed image): its automatic window is set and a 100 x 100
+// copy of its depth is saved at thumbnailPath with the older, shorter block
+// (the palette and five zero values). image keeps the full image. False for
+// 8-bit or colour images and when the file cannot be written.
+bool BuildAuditThumbnail(CDib& image, const QString& thumbnailPath, const ThumbnailPalette& palette);
 
 // Gives a loaded thumbnail the colours of its block: its palette (a grey
 // ramp when the block's palette kind is 0, the fallback palette when the

@@ -76,6 +76,7 @@ TEST_F(ViewHardwarePanels, DownloadPanelIsAChildAndEmptiesOnlyItsFolderFiles)
 
 TEST_F(ViewHardwarePanels, CatalogueDocksAndFollowsTheSeries)
 {
+    QTemporaryDir dir;
     CVideoCatalogue catalogue;
     ASSERT_TRUE(catalogue.CreateModeless(&view, true));
     catalogue.FitToParent(&view);
@@ -89,21 +90,27 @@ TEST_F(ViewHardwarePanels, CatalogueDocksAndFollowsTheSeries)
 
     catalogue.ClearSeries();
     EXPECT_TRUE(catalogue.IsLocked());
-    catalogue.SetSeriesPattern(QStringLiteral("/data/series/gel_*.tif"));
-    EXPECT_EQ(catalogue.GetSeriesFolder(), QStringLiteral("/data/series"));
-    catalogue.AddCapture(QStringLiteral("/data/series/gel_1.tif"), 0, 4095, 4096, 1);
-    catalogue.AddCapture(QStringLiteral("/data/series/gel_2.tif"), 0, 4095, 4096, 1);
-    EXPECT_EQ(catalogue.GetCount(), 2);
-    // "View summed images" asked while locked waits for the end of the series.
-    EXPECT_TRUE(catalogue.IsSummed());
+    // Only the first image of a series gives the pattern.
+    catalogue.SetSeriesPattern(dir.filePath(QStringLiteral("gel_2.tif")));
+    EXPECT_TRUE(catalogue.GetSeriesName().isEmpty());
+    catalogue.SetSeriesPattern(dir.filePath(QStringLiteral("gel_1.tif")));
+    EXPECT_EQ(catalogue.GetSeriesName(), dir.filePath(QStringLiteral("gel_*.tif")));
+    EXPECT_EQ(catalogue.GetSeriesFolder(), dir.path());
+    catalogue.AddCapture(dir.filePath(QStringLiteral("gel_2.tif")), 0, 4095, 4096, 1);
+    catalogue.AddCapture(dir.filePath(QStringLiteral("gel_1.tif")), 0, 4095, 4096, 1);
+    EXPECT_EQ(catalogue.GetPaths(), (QStringList{dir.filePath(QStringLiteral("gel_1.tif")),
+                                                 dir.filePath(QStringLiteral("gel_2.tif"))}));
+    // "View summed images" asked while locked waits for the next image.
+    const bool summed = catalogue.IsSummed();
     catalogue.SendMessage(WM_COMMAND, CVideoCatalogue::IDC_SUMMED);
-    EXPECT_TRUE(catalogue.IsSummed());
+    EXPECT_EQ(catalogue.IsSummed(), summed);
+    catalogue.Refresh();
+    EXPECT_EQ(catalogue.IsSummed(), !summed);
+    // The end of the series reloads from the files: none were written.
     catalogue.Reset();
     EXPECT_FALSE(catalogue.IsLocked());
-    EXPECT_FALSE(catalogue.IsSummed());
+    EXPECT_EQ(catalogue.GetCount(), 0);
     catalogue.DestroyWindow();
-    ASSERT_TRUE(catalogue.CreateModeless(&view, false));
-    EXPECT_EQ(catalogue.GetCount(), 2) << "reopened without clearing";
 }
 
 TEST_F(ViewHardwarePanels, AreaPromptPostsTheEndToItsParentAndStays)

@@ -1,4 +1,5 @@
 #include "acquisition/hardware/series/ImageCapture.h"
+#include "acquisition/hardware/series/ListDib.h"
 #include "acquisition/hardware/series/SeriesLoader.h"
 #include "acquisition/image/DibRect.h"
 #include <QDir>
@@ -87,6 +88,7 @@ TEST_F(ThumbnailBuild, DeepImagesGetA100By100ThumbnailOfTheirDepthWithTheBlock)
     CMemFileBuffer buffer;
     ASSERT_TRUE(LoadThumbnail(target, image, thumb, buffer, false, false, GreyPalette()));
     ASSERT_TRUE(QFileInfo::exists(thumb));
+    EXPECT_TRUE(target.IsCatalogueImage());
     EXPECT_EQ(target.GetWidth(), 100);
     EXPECT_EQ(target.GetHeight(), 100);
     EXPECT_EQ(target.GetFullScale(), 4095);
@@ -293,4 +295,73 @@ TEST_F(ThumbnailBuild, BlockColoursAndMinimumSpan)
     target.SetLevels(500, 900);
     EnsureMinimumSpan(target);
     EXPECT_EQ(target.GetHigh(), 900);
+}
+
+TEST_F(ThumbnailBuild, AuditImagesGetTheShortBlockAndKeepTheFullImage)
+{
+    // The audit document hands over its displayed image: a 14-bit frame.
+    ASSERT_TRUE(writeSource(image, 16383, 300, 200, [](int x, int y) { return 1000 + (x + y) * 10; }, false));
+    CDib full;
+    ASSERT_TRUE(full.LoadImageFile(QStringLiteral("*.tif"), image, false));
+    ThumbnailPalette palette = GreyPalette();
+    palette[4 * 7 + 2] = 99; // a palette of the document's own
+    ASSERT_TRUE(BuildAuditThumbnail(full, thumb, palette));
+    EXPECT_EQ(full.GetWidth(), 300) << "the image itself stays";
+    EXPECT_GT(full.GetHigh(), full.GetLow());
+
+    CDib back;
+    CMemFileBuffer buffer;
+    ASSERT_TRUE(back.LoadImageFile(QStringLiteral("*.tif"), thumb, false, nullptr, &buffer, nullptr));
+    EXPECT_EQ(back.GetWidth(), 100);
+    EXPECT_EQ(back.GetHeight(), 100);
+    EXPECT_EQ(back.GetFullScale(), 16383);
+    const Block b = blockOf(buffer);
+    ASSERT_EQ(b.bytes.size(), 1044u);
+    EXPECT_EQ(b.bytes[4 * 7 + 2], 99);
+    for (size_t i = 1024; i < 1044; ++i)
+        EXPECT_EQ(b.bytes[i], 0) << i;
+    // Read through the short form: palette taken, inverse flag left alone.
+    bool inverse = true;
+    ThumbnailPalette read{};
+    ASSERT_TRUE(ReadDisplayBlock(read, buffer, inverse, GreyPalette()));
+    EXPECT_EQ(read, palette);
+    EXPECT_TRUE(inverse);
+
+    // An 8-bit image gets none.
+    CDib shallow;
+    ASSERT_TRUE(shallow.CreateImage(0, 8, 255, 50, 50));
+    EXPECT_FALSE(BuildAuditThumbnail(shallow, dir.filePath("shallow.xxx"), palette));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("shallow.xxx")));
+}
+
+TEST(ThumbnailList, KeepsTheSlotOrderAndOwnsItsImages)
+{
+    CListDib list;
+    std::vector<CDib*> made;
+    for (int i = 0; i < 3; ++i) {
+        auto dib = std::make_unique<CDib>();
+        made.push_back(dib.get());
+        list.AddTail(std::move(dib));
+    }
+    auto head = std::make_unique<CDib>();
+    CDib* first = head.get();
+    list.AddHead(std::move(head));
+    ASSERT_EQ(list.GetCount(), 4);
+    EXPECT_EQ(list.GetAt(1), first);
+    EXPECT_EQ(list.GetAt(2), made[0]);
+    EXPECT_EQ(list.GetAt(4), made[2]);
+    EXPECT_EQ(list.GetAt(0), nullptr);
+    EXPECT_EQ(list.GetAt(5), nullptr);
+    list.RemoveAt(1);
+    EXPECT_EQ(list.GetAt(1), made[0]);
+    list.RemoveAt(3);
+    EXPECT_EQ(list.GetCount(), 2);
+    EXPECT_EQ(list.GetAt(2), made[1]);
+    list.RemoveAt(7); // past the end: nothing
+    EXPECT_EQ(list.GetCount(), 2);
+    list.AddTail(nullptr); // a slot without thumbnail keeps its place
+    EXPECT_EQ(list.GetCount(), 3);
+    EXPECT_EQ(list.GetAt(3), nullptr);
+    list.RemoveAll();
+    EXPECT_EQ(list.GetCount(), 0);
 }
