@@ -247,6 +247,8 @@ void CVideoCatalogue::AddCapture(const QString& path, int displayLow, int displa
     m_images.InsertSorted(std::make_unique<CImageCapture>(path, displayLow, displayHigh, greyScale));
     if (mode == 0)
         return;
+    // An image the view stored: the first of a series names the series.
+    SetSeriesPattern(path);
     if (m_images.GetCount() > kSlots) {
         ScrollNext();
     } else {

@@ -50,8 +50,9 @@ public:
     // The series of an image the view stores: the first image ("_1.") gives
     // the pattern ("_*.") and the folder; other paths change nothing.
     void SetSeriesPattern(const QString& imagePath);
-    // mode 1: the view adds a newly acquired image (its display range and
-    // number of grey levels); 0: the catalogue loads a series.
+    // mode 1: the view adds a newly acquired image it stored (its display
+    // range and number of grey levels; the first image of a series sets the
+    // series pattern); 0: the catalogue loads a series.
     void AddCapture(const QString& path, int displayLow, int displayHigh, int greyScale, int mode);
     // After the view added an image.
     void Refresh();

@@ -176,13 +176,13 @@ TEST_F(CatalogueTest, SeriesAcquisitionLocksAndShowsTheLastFour)
     CVideoCatalogue& c = Open();
     c.ClearSeries();
     EXPECT_TRUE(c.IsLocked());
-    c.SetSeriesPattern(Image(QStringLiteral("blot_1.tif")));
-    EXPECT_EQ(c.GetSeriesName(), Image(QStringLiteral("blot_*.tif")));
-    EXPECT_EQ(c.GetSeriesFolder(), data.path());
     running = true;
     for (int i = 1; i <= 7; ++i) {
         c.AddCapture(Image(QStringLiteral("blot_%1.tif").arg(i)), 300, 400 + 100 * i, 4096, 1);
         c.Refresh();
+        // The first image the view stores names the series.
+        EXPECT_EQ(c.GetSeriesName(), Image(QStringLiteral("blot_*.tif")));
+        EXPECT_EQ(c.GetSeriesFolder(), data.path());
         EXPECT_EQ(ArrowsShown(), i >= 5) << i;
         if (i == 3)
             EXPECT_EQ(SlotNumbers(), (std::vector<int>{1, 2, 3, 0}));
@@ -328,7 +328,18 @@ TEST_F(CatalogueTest, KineticsButtonAndChart)
     c.GetDlgItem(CVideoCatalogue::IDC_BACK)->GetWindowRect(&back);
     EXPECT_EQ(place.bottom, me.top);
     EXPECT_EQ(place.left, back.left);
-    // The next "Show kinetics" closes it; switching summed images on closes it too.
+    // The view's area request opens the selected bar's image and closes the chart.
+    CWindowDriver::Capture(chart);
+    ASSERT_EQ(chart->GetBars().size(), 3u);
+    const KineticsBar bar = chart->GetBars()[0];
+    CWindowDriver::Click(chart, CPoint((bar.left + bar.right) / 2, bar.bottom - 2));
+    ASSERT_EQ(chart->GetSelected(), 0);
+    c.OpenSelected();
+    EXPECT_EQ(opened, QStringList{Image(QStringLiteral("blot_1.tif"))});
+    EXPECT_EQ(c.GetKinetics(), nullptr);
+    // "Show kinetics" opens it, the next one closes it; switching summed images on closes it too.
+    c.SendMessage(WM_COMMAND, CVideoCatalogue::IDC_KINETICS);
+    ASSERT_TRUE(c.GetKinetics());
     c.SendMessage(WM_COMMAND, CVideoCatalogue::IDC_KINETICS);
     EXPECT_EQ(c.GetKinetics(), nullptr);
     c.SendMessage(WM_COMMAND, CVideoCatalogue::IDC_KINETICS);
