@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace lanix {
 
@@ -51,6 +52,37 @@ void CListColonie::AppendColony(std::unique_ptr<CColonie> colony)
     AddToSummary(all, *colony);
     kept = all;
     colonies.push_back(std::move(colony));
+}
+
+void CListColonie::RemoveFromSummary(ColonySummary& s, const CColonie& c) const
+{
+    const bool extreme = c.maximum == s.minMaximum || c.maximum == s.maxMaximum || c.volume == s.minVolume ||
+                         c.volume == s.maxVolume || c.area == s.minArea || c.area == s.maxArea ||
+                         c.perimeter == s.minPerimeter || c.perimeter == s.maxPerimeter ||
+                         c.compacity == s.minCompacity || c.compacity == s.maxCompacity ||
+                         c.eccentricity == s.minEccentricity || c.eccentricity == s.maxEccentricity;
+    if (!extreme) {
+        if (s.count == 0) {
+            s.sumVolume = s.sumArea = 0;
+            return;
+        }
+        --s.count;
+        s.sumVolume -= c.volume;
+        s.sumArea -= c.area;
+        return;
+    }
+    s = {};
+    for (const auto& other : colonies)
+        if (other->kept)
+            AddToSummary(s, *other);
+}
+
+CColonie* CListColonie::FindNear(int x, int y) const
+{
+    for (const auto& c : colonies)
+        if (std::abs(int64_t(c->centreX) - x) < 5 && std::abs(int64_t(c->centreY) - y) < 5)
+            return c.get();
+    return nullptr;
 }
 
 void CListColonie::RemoveAll()

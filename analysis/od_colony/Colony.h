@@ -87,6 +87,14 @@ public:
     // Empties the list and both summaries.
     void RemoveAll();
     static void AddToSummary(ColonySummary& summary, const CColonie& colony);
+    // Takes a colony out of a summary: when none of its six measurements is
+    // a minimum or maximum of the summary, the count and both sums shrink
+    // (all three 0 when the count is 0 already); otherwise the summary is
+    // rebuilt over the kept colonies of the list.
+    void RemoveFromSummary(ColonySummary& summary, const CColonie& colony) const;
+    // The first colony, in list order, less than 5 pixels from the point in
+    // x and in y; null when none is.
+    CColonie* FindNear(int x, int y) const;
     // Keeps the colonies within the limits (inclusive; the ratios compared as
     // truncated thousandths), numbers the kept ones from 1 and rebuilds the
     // kept summary; rejected colonies keep their numbers.

@@ -314,29 +314,39 @@ void CAnalyseAuditReader::ReadGrid(COdAnalyse&, CAuditGrid& r)
     r.force = force;
 }
 
-void CAnalyseAuditReader::ReadColonyDetection(CColCntAnalyse&, CAuditColonyDetection& r)
+void CAnalyseAuditReader::ReadColonyDetection(CColCntAnalyse& a, CAuditColonyDetection& r)
 {
-    const uint8_t force = r.force;
-    r = CAuditColonyDetection{};
-    r.force = force;
+    r.areaKind = a.area.shape;
+    r.squareArea = a.area.square ? 1 : 0;
+    r.greenMin = a.greenLow;
+    r.greenMax = a.greenHigh;
+    r.redMin = a.redLow;
+    r.redMax = a.redHigh;
 }
 
-void CAnalyseAuditReader::ReadColonyFilter(CColCntAnalyse&, CAuditColonyFilter& r)
+void CAnalyseAuditReader::ReadColonyFilter(CColCntAnalyse& a, CAuditColonyFilter& r)
 {
-    const uint8_t force = r.force;
-    r = CAuditColonyFilter{};
-    r.force = force;
+    const ColonySummary& f = a.filterLimits;
+    r.volumeMin = int32_t(f.minVolume);
+    r.volumeMax = int32_t(f.maxVolume);
+    r.perimeterMin = int32_t(f.minPerimeter);
+    r.perimeterMax = int32_t(f.maxPerimeter);
+    r.areaMin = int32_t(f.minArea);
+    r.areaMax = int32_t(f.maxArea);
+    r.eccentricityMin = f.minEccentricity;
+    r.eccentricityMax = f.maxEccentricity;
+    r.compacityMin = f.minCompacity;
+    r.compacityMax = f.maxCompacity;
 }
 
-void CAnalyseAuditReader::ReadColonyExclusion(CColCntAnalyse&, CAuditColonyExclusion& r)
+void CAnalyseAuditReader::ReadColonyExclusion(CColCntAnalyse& a, CAuditColonyExclusion& r)
 {
-    r.count = 0;
+    r.count = int32_t(a.exclusions.zones.size());
 }
 
-void CAnalyseAuditReader::CountColoniesByColour(CColCntAnalyse&, int32_t& green, int32_t& red)
+void CAnalyseAuditReader::CountColoniesByColour(CColCntAnalyse& a, int32_t& green, int32_t& red)
 {
-    green = 0;
-    red = 0;
+    a.CountColoniesByColour(green, red);
 }
 
 bool CAnalyseAuditReader::NewMarkerValuesMark(CMwAnalyse&)

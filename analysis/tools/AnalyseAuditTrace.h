@@ -221,9 +221,10 @@ struct CAuditColonyExclusion
 
 // Reads the live state of the analyses into the records (force bytes are
 // left alone). The state that the analyses do not hold yet (the frame and
-// event marks of the lane definition, the automatic grid, colony counting)
-// reads as its neutral value here; the analyses that hold it read it in a
-// derived reader.
+// event marks of the lane definition, the automatic grid) reads as its
+// neutral value here; the analyses that hold it read it in a derived reader.
+// Colony counting is read from the colony analysis: the area, the current
+// windows, the filter limits, the zone count and the manual counts.
 class CAnalyseAuditReader
 {
 public:

@@ -8,9 +8,6 @@
 
 namespace lanix {
 
-void CColCntAnalyse::Serialize(CArchive&) { throw CArchiveException(CArchiveException::genericException); }
-int CColCntAnalyse::SerializeParameters(CArchive&) { return 0; }
-
 CAnalyse::CAnalyse()
     : mw(std::make_unique<CMwAnalyse>()), od(std::make_unique<COdAnalyse>()),
       colonies(std::make_unique<CColCntAnalyse>())
@@ -70,6 +67,8 @@ void CAnalyse::InitAnalysis(bool force)
         mw->InitAnalysis(force, loaded);
     else if (type == OpticalDensity)
         od->InitAnalysis(force, loaded);
+    else if (type == Colonies)
+        colonies->LoadDefaultTemplate(force ? 1 : 0, loaded);
 }
 
 void CAnalyse::RecomputeMatching()

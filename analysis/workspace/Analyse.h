@@ -3,6 +3,7 @@
 // and colony analyses, and the type code that says which one is active.
 // Every call is a plain switch on that code.
 #include "analysis/mw/MwAnalyse.h"
+#include "analysis/od_colony/ColCntAnalyse.h"
 #include "analysis/od_colony/OdAnalyse.h"
 
 #include <cstdint>
@@ -11,18 +12,6 @@
 class CArchive;
 
 namespace lanix {
-
-// Colony counting analysis; its records come with the colony analysis.
-class CColCntAnalyse
-{
-public:
-    void Serialize(CArchive& ar);
-    int SerializeParameters(CArchive& ar);
-    int OnLButtonDown(int x, int y) { return 0; }
-    int OnLButtonUp(int x, int y) { return 0; }
-    int OnMouseMove(int x, int y) { return 0; }
-    int OnRButtonDown(int x, int y) { return 0; }
-};
 
 class CAnalyse
 {

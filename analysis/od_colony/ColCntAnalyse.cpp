@@ -1,0 +1,496 @@
+#include "analysis/od_colony/ColCntAnalyse.h"
+
+#include "analysis/app/Util.h"
+#include "analysis/tools/AnalyseAuditTrace.h"
+
+#include "acquisition/image/BaseDib.h"
+#include "acquisition/image/Dib.h"
+#include "acquisition/image/DibOpen.h"
+#include "platform/core/Archive.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/File.h"
+#include "platform/core/SafeSave.h"
+#include "platform/gdi/Region.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRect>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace lanix {
+
+namespace {
+
+template <class T> void Io(CArchive& ar, T& v)
+{
+    if (ar.IsStoring())
+        ar << v;
+    else
+        ar >> v;
+}
+
+// A 32-bit window value stored as an int, or as a byte in version 1.
+void IoWindow(CArchive& ar, int32_t& v, int version)
+{
+    if (version != 1) {
+        Io(ar, v);
+        return;
+    }
+    uint8_t b = uint8_t(v);
+    Io(ar, b);
+    v = b;
+}
+
+} // namespace
+
+void CColonyGridDisplayParam::Serialize(CArchive& ar)
+{
+    int32_t version = 1;
+    Io(ar, version);
+    for (int32_t& f : flags)
+        Io(ar, f);
+}
+
+CColCntAnalyse::CColCntAnalyse() { SetGreyDepth(fullScale); }
+
+CColCntAnalyse::~CColCntAnalyse()
+{
+    if (area.GetRect().Width() > 10 && !workingFolder.isEmpty())
+        ReadWriteTemplateFile(QDir(workingFolder).filePath(TemplateName()), false);
+}
+
+int CColCntAnalyse::CurrentFullScale() const
+{
+    if (m_image && m_image->GetImage())
+        return m_image->GetFullScale();
+    return 255;
+}
+
+void CColCntAnalyse::SetImage(CDib* image, int width, int height)
+{
+    m_image = image;
+    m_width = std::max(width, 0);
+    m_height = std::max(height, 0);
+    fullScale = CurrentFullScale();
+    area.SetBounds(m_width, m_height);
+    SetGreyDepth(fullScale);
+}
+
+// ---------------------------------------------------------------- detection
+
+void CColCntAnalyse::SetGreyDepth(int scale)
+{
+    const ColonyWindows w = DefaultColonyWindows(scale);
+    greenLow = w.greenLow;
+    greenHigh = w.greenHigh;
+    redLow = w.redLow;
+    redHigh = w.redHigh;
+    showNumbers = 0;
+    area.Reset(CKDColonyRectTracker::Ellipse, false, RECT{10, 10, 400, 300});
+}
+
+void CColCntAnalyse::SetThresholds()
+{
+    greenList.RemoveAll();
+    redList.RemoveAll();
+    useGreenLow = greenLow;
+    useGreenHigh = greenHigh;
+    useRedLow = redLow;
+    useRedHigh = redHigh;
+}
+
+bool CColCntAnalyse::CreateAreaRegion(CRgn& region, double zoomX, double zoomY, const RECT& view)
+{
+    if (area.shape == CKDColonyRectTracker::Polygon && area.polygon.empty()) {
+        region.DeleteObject();
+        busy = 0;
+        return false;
+    }
+    if (zoomX == 1.0 && zoomY == 1.0 && CRect(view).IsRectEmpty())
+        return area.CreateRegion(region);
+    const QRect clip(view.left, view.top, view.right - view.left, view.bottom - view.top);
+    region.DeleteObject();
+    const CRect& r = area.GetRect();
+    if (area.shape != CKDColonyRectTracker::Polygon) {
+        const QRect v = CUtil::ImageToViewRect(QRect(r.left, r.top, r.Width(), r.Height()), zoomX, zoomY, clip);
+        if (area.shape == CKDColonyRectTracker::Ellipse)
+            region.CreateEllipticRgn(v.left(), v.top(), v.left() + v.width(), v.top() + v.height());
+        else
+            region.CreateRectRgn(v.left(), v.top(), v.left() + v.width(), v.top() + v.height());
+        return true;
+    }
+    std::vector<POINT> mapped;
+    mapped.reserve(area.polygon.size());
+    for (const POINT& p : area.polygon) {
+        const QPoint q = CUtil::ImageToViewPoint(QPoint(p.x, p.y), zoomX, zoomY, clip);
+        mapped.push_back({q.x(), q.y()});
+    }
+    if (!region.CreatePolygonRgn(mapped.data(), int(mapped.size()), WINDING))
+        region.CreateRectRgn(0, 0, 0, 0);
+    return true;
+}
+
+void CColCntAnalyse::SubtractExclusions(CRgn& region) const { exclusions.SubtractFrom(region); }
+
+void CColCntAnalyse::DetectBothColours(int32_t gl, int32_t gh, int32_t rl, int32_t rh)
+{
+    busy = 1;
+    greenList.RemoveAll();
+    redList.RemoveAll();
+    useGreenLow = gl;
+    useGreenHigh = gh;
+    useRedLow = rl;
+    useRedHigh = rh;
+    CRgn region;
+    if (!CreateAreaRegion(region))
+        return;
+    SubtractExclusions(region);
+    DetectColonies(greenList, gl, gh, region);
+    DetectColonies(redList, rl, rh, region);
+    busy = 0;
+}
+
+void CColCntAnalyse::DetectColonies(CListColonie& list, double low, double high, const CRgn& region)
+{
+    if (m_image && m_image->GetImage())
+        lanix::DetectColonies(*m_image, list, low, high, region);
+}
+
+void CColCntAnalyse::ApplyFilters(int keep)
+{
+    DetectBothColours(greenLow, greenHigh, redLow, redHigh);
+    FilterColonies(filterLimits, keep);
+}
+
+std::vector<POINT> CColCntAnalyse::CutLinePixels(int x0, int y0, int x1, int y1)
+{
+    const int64_t dx = std::llabs(int64_t(x1) - x0), dy = std::llabs(int64_t(y1) - y0);
+    const int sx = x1 < x0 ? -1 : 1, sy = y1 < y0 ? -1 : 1;
+    std::vector<POINT> out;
+    out.reserve(size_t(dx + dy + 1));
+    int64_t e = dy - dx;
+    int64_t x = x0, y = y0;
+    for (int64_t step = 0; step <= dx + dy; ++step) {
+        out.push_back({int32_t(x), int32_t(y)});
+        if (e < 1) {
+            x += sx;
+            e += 2 * dy;
+        } else {
+            y += sy;
+            e -= 2 * dx;
+        }
+    }
+    return out;
+}
+
+void CColCntAnalyse::CutLineClick(int x, int y)
+{
+    if (!cutLineActive) {
+        cutLineStart = cutLineEnd = {x, y};
+        cutLineActive = true;
+        return;
+    }
+    cutLineEnd = {x, y};
+    if (m_image && m_image->GetImage()) {
+        CDibOpen pixels(m_image, false);
+        if (pixels.Open()) {
+            const int w = pixels.GetWidth(), h = pixels.GetHeight();
+            // The written values stay within the image's samples.
+            const int64_t top = CurrentFullScale();
+            const int32_t aboveGreen = int32_t(std::clamp<int64_t>(int64_t(useGreenHigh) + 1, 0, top));
+            const int32_t aboveRed = int32_t(std::clamp<int64_t>(int64_t(useRedHigh) + 1, 0, top));
+            for (const POINT& p : CutLinePixels(cutLineStart.x, cutLineStart.y, x, y)) {
+                if (p.x < 0 || p.y < 0 || p.x >= w || p.y >= h)
+                    continue;
+                int32_t v = 0;
+                pixels.GetRow(p.x, p.y, 1, &v);
+                v = int64_t(v) > int64_t(useGreenHigh) + 1 ? aboveRed : aboveGreen;
+                pixels.PutRow(p.x, p.y, 1, &v);
+            }
+            pixels.Close();
+        }
+    }
+    if (imageChanged)
+        imageChanged();
+    cutLineActive = false;
+    ApplyFilters(0);
+}
+
+// ---------------------------------------------------------------- records and filters
+
+void CColCntAnalyse::ToggleColony(CListColonie& list, CColonie& colony)
+{
+    if (colony.kept) {
+        colony.kept = 0;
+        list.RemoveFromSummary(list.kept, colony);
+    } else {
+        colony.kept = 1;
+        CListColonie::AddToSummary(list.kept, colony);
+    }
+}
+
+ColonySummary CColCntAnalyse::GetFilterLimits() const
+{
+    const bool g = greenList.GetCount() > 0, r = redList.GetCount() > 0;
+    if (!g && !r)
+        return filterLimits;
+    if (!r)
+        return greenList.all;
+    if (!g)
+        return redList.all;
+    ColonySummary s = greenList.all;
+    const ColonySummary& o = redList.all;
+    // A minimum of 0 is unset: the other list's value wins.
+    auto low = [](auto a, auto b) { return a == 0 ? b : b == 0 ? a : std::min(a, b); };
+    s.minMaximum = low(s.minMaximum, o.minMaximum);
+    s.maxMaximum = std::max(s.maxMaximum, o.maxMaximum);
+    s.minVolume = low(s.minVolume, o.minVolume);
+    s.maxVolume = std::max(s.maxVolume, o.maxVolume);
+    s.minArea = low(s.minArea, o.minArea);
+    s.maxArea = std::max(s.maxArea, o.maxArea);
+    s.minPerimeter = low(s.minPerimeter, o.minPerimeter);
+    s.maxPerimeter = std::max(s.maxPerimeter, o.maxPerimeter);
+    s.minCompacity = low(s.minCompacity, o.minCompacity);
+    s.maxCompacity = std::max(s.maxCompacity, o.maxCompacity);
+    s.minEccentricity = low(s.minEccentricity, o.minEccentricity);
+    s.maxEccentricity = std::max(s.maxEccentricity, o.maxEccentricity);
+    return s;
+}
+
+void CColCntAnalyse::FilterColonies(const ColonySummary& limits, int keep)
+{
+    filterLimits = keep ? limits : GetFilterLimits();
+    greenList.ApplyFilter(filterLimits);
+    redList.ApplyFilter(filterLimits);
+}
+
+bool CColCntAnalyse::IsInvertedImage()
+{
+    if (!polarityCacheEnabled || polarityComputed)
+        return polarityValue != 0;
+    CBaseDib* dib = m_image ? m_image->GetImage() : nullptr;
+    polarityValue = dib && !dib->IsEmpty() && dib->DetectPolarity(nullptr) ? 1 : 0;
+    polarityComputed = 1;
+    return polarityValue != 0;
+}
+
+// ---------------------------------------------------------------- exclusion zones
+
+void CColCntAnalyse::AddExclusion()
+{
+    if (!exclusionTracker)
+        return;
+    const auto& points = exclusionTracker->polygon;
+    exclusions.Add(std::make_unique<CRgnExclude>(points.data(), int(points.size())));
+}
+
+bool CColCntAnalyse::DeleteExclusionAt(int x, int y) { return exclusions.DeleteAt(x, y); }
+
+void CColCntAnalyse::DeleteExclusionZones() { exclusions.DeleteAll(); }
+
+void CColCntAnalyse::ValidateExclusion()
+{
+    if (exclusionTracker && exclusionTracker->ClosePolygon(true)) {
+        AddExclusion();
+        ApplyFilters(1);
+    }
+    exclusionTracker.reset();
+    exclusionEditing = 0;
+}
+
+void CColCntAnalyse::AbortExclusion()
+{
+    exclusionTracker.reset();
+    exclusionEditing = 0;
+}
+
+void CColCntAnalyse::ResetExclusions()
+{
+    exclusionTracker.reset();
+    DeleteExclusionZones();
+    exclusionEditing = exclusionDeleting = 0;
+    Redraw();
+}
+
+// ---------------------------------------------------------------- manual counting
+
+void CColCntAnalyse::RecordManualCounts()
+{
+    if (auditTrace)
+        auditTrace->RenderColonyCounts();
+}
+
+int32_t CColCntAnalyse::AddManualColony(int x, int y, int colourClass)
+{
+    for (auto& c : manualList.colonies) {
+        if (c->maximum != uint32_t(colourClass) || std::abs(int64_t(c->centreX) - x) >= 5 ||
+            std::abs(int64_t(c->centreY) - y) >= 5)
+            continue;
+        c->kept = c->kept ? 0 : 1;
+        RecordManualCounts();
+        return c->kept;
+    }
+    auto colony = std::make_unique<CColonie>();
+    colony->centreX = x;
+    colony->centreY = y;
+    colony->maximum = uint32_t(colourClass);
+    colony->kept = 1;
+    manualList.AppendColony(std::move(colony));
+    RecordManualCounts();
+    return 1;
+}
+
+void CColCntAnalyse::ClearManualColonies()
+{
+    manualList.colonies.clear();
+    if (auditTrace)
+        auditTrace->LogManualCountReset();
+}
+
+void CColCntAnalyse::CountColoniesByColour(int32_t& green, int32_t& red) const
+{
+    green = red = 0;
+    for (const auto& c : manualList.colonies) {
+        if (!c->kept)
+            continue;
+        if (c->maximum == 0)
+            ++green;
+        else if (c->maximum == 1)
+            ++red;
+    }
+}
+
+// ---------------------------------------------------------------- stored forms
+
+void CColCntAnalyse::SerializeBlock(CArchive& ar)
+{
+    int32_t version = kBlockVersion;
+    Io(ar, version);
+    Io(ar, showNumbers);
+    Io(ar, selectionMode);
+    Io(ar, cutLineMode);
+    Io(ar, drawingMode);
+    Io(ar, exclusionDeleting);
+    Io(ar, exclusionEditing);
+    Io(ar, storedInt1);
+    if (ar.IsStoring())
+        ar.Write(storedBytes.data(), storedBytes.size());
+    else
+        ar.ReadExact(storedBytes.data(), storedBytes.size());
+    Io(ar, storedInt2);
+    SerializeCountPointArray(ar, storedPoints);
+    Io(ar, storedInt3);
+    Io(ar, busy);
+    for (int32_t* v : {&useGreenLow, &useGreenHigh, &useRedLow, &useRedHigh})
+        IoWindow(ar, *v, version);
+    filterLimits.SerializeWithVersion(ar, version);
+    area.Serialize(ar);
+    for (int32_t* v : {&greenLow, &greenHigh, &redLow, &redHigh})
+        Io(ar, *v);
+    greenList.SerializeWithVersion(ar, version);
+    redList.SerializeWithVersion(ar, version);
+    exclusions.Serialize(ar);
+    manualList.SerializeWithVersion(ar, version);
+}
+
+void CColCntAnalyse::Serialize(CArchive& ar)
+{
+    int32_t version = kVersion;
+    Io(ar, version);
+    Io(ar, panelMode);
+    Io(ar, page);
+    zoom.Serialize(ar);
+    SerializeBlock(ar);
+    Io(ar, polarityComputed);
+    Io(ar, polarityValue);
+    Io(ar, polarityCacheEnabled);
+    display.Serialize(ar);
+}
+
+int CColCntAnalyse::SerializeTemplate(CArchive& ar)
+{
+    const bool storing = ar.IsStoring();
+    auto reject = [this] {
+        area.SetBounds(m_width, m_height);
+        SetGreyDepth(CurrentFullScale());
+        return 0;
+    };
+    try {
+        int32_t version = kTemplateVersion;
+        Io(ar, version);
+        if (storing || version >= 2) {
+            int32_t scale = fullScale;
+            Io(ar, scale);
+            if (!storing && scale > fullScale)
+                return reject();
+        }
+        if (storing) {
+            ar << panelMode << page;
+        } else {
+            ar >> templatePanelMode >> templatePage;
+        }
+        zoom.Serialize(ar);
+        SerializeBlock(ar);
+        if (!storing) {
+            const CRect& r = area.GetRect();
+            if (r.right > m_width || r.bottom > m_height)
+                return reject();
+        }
+        display.Serialize(ar);
+        if (storing || version >= 3) {
+            if (storing)
+                templateImageName = QFileInfo(imageFileName).fileName().toLower();
+            Io(ar, templateImageName);
+        }
+        return 1;
+    } catch (const CException&) {
+        if (storing)
+            throw;
+        return 0;
+    }
+}
+
+int CColCntAnalyse::ReadWriteTemplateFile(const QString& path, bool load)
+{
+    if (load) {
+        if (!QFileInfo(path).isFile())
+            return 0;
+        CFile file;
+        if (!file.Open(path, CFile::modeRead))
+            return 0;
+        CArchive ar(&file, CArchive::load, 4096);
+        return SerializeTemplate(ar);
+    }
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const bool saved = SaveFileSafely(path, [&](CFile& file) {
+        CArchive ar(&file, CArchive::store, 4096);
+        SerializeTemplate(ar);
+        ar.Close();
+    });
+    return saved ? 1 : 0;
+}
+
+void CColCntAnalyse::LoadDefaultTemplate(int mode, int32_t& loaded)
+{
+    if (loaded && mode == 0)
+        return;
+    const int read =
+        workingFolder.isEmpty() ? 0 : ReadWriteTemplateFile(QDir(workingFolder).filePath(TemplateName()), true);
+    area.SetBounds(m_width, m_height);
+    if (!read) {
+        SetGreyDepth(CurrentFullScale());
+        return;
+    }
+    if (templateImageName == QFileInfo(imageFileName).fileName().toLower())
+        loaded = 1;
+}
+
+void CColCntAnalyse::Redraw()
+{
+    if (updateViews)
+        updateViews();
+}
+
+} // namespace lanix

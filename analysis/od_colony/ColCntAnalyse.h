@@ -1,0 +1,222 @@
+#pragma once
+// The colony-counting analysis of one image: the area of analysis, the green
+// and red intensity windows, the detected colonies of both classes, the
+// colonies counted by hand, the exclusion zones and the filter limits; its
+// runs, the mouse editing, the result grid, the analysis file record and the
+// template "cc_template.ar" that carries the settings from one use to the next.
+#include "analysis/app/ZoomAnalyseParam.h"
+#include "analysis/od_colony/Colony.h"
+#include "analysis/od_colony/ColonyAreaTracker.h"
+#include "analysis/od_colony/Exclusion.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class CArchive;
+class CDib;
+class CRgn;
+class CWnd;
+
+namespace lanix {
+
+class CAnalyseAuditTrace;
+class CGridModel;
+
+// What the result grid shows: ten flags, all on at construction.
+class CColonyGridDisplayParam
+{
+public:
+    enum Flag { Centre, Volume, Area, Perimeter, Maximum, Eccentricity, Compacity, Green, Red, Summary, Count };
+    // int 1 (version, ignored on reading), then the ten flags as ints.
+    void Serialize(CArchive& ar);
+    std::array<int32_t, Count> flags{1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    bool Shown(Flag f) const { return flags[size_t(f)] != 0; }
+};
+
+class CColCntAnalyse
+{
+public:
+    static constexpr int32_t kVersion = 3;
+    static constexpr int32_t kBlockVersion = 2;
+    static constexpr int32_t kTemplateVersion = 3;
+    // Panel modes and pages of the analysis window.
+    enum : uint8_t { AutomaticCounting = 1, ManualCounting = 2 };
+    enum : uint8_t { AreaPage = 1, FilterPage = 2, ExclusionPage = 3 };
+    // Class tags of the lists.
+    enum : uint8_t { GreenClass = 0, RedClass = 1, ManualClass = 100 };
+
+    static QString TemplateName() { return QStringLiteral("cc_template.ar"); }
+
+    CColCntAnalyse();
+    // Saves the template first when the area is wider than 10 pixels.
+    ~CColCntAnalyse();
+    CColCntAnalyse(const CColCntAnalyse&) = delete;
+    CColCntAnalyse& operator=(const CColCntAnalyse&) = delete;
+
+    // The document's image (not owned; may be null) and its size: the full
+    // scale is taken from it (255 without an image), the area's bounds
+    // become the image size and the grey depth is set.
+    void SetImage(CDib* image, int width, int height);
+    CDib* Image() const { return m_image; }
+    int ImageWidth() const { return m_width; }
+    int ImageHeight() const { return m_height; }
+    // The image's full scale now (255 without an image).
+    int CurrentFullScale() const;
+
+    // ---- detection
+    // Default windows for the full scale, colony numbers off, the area reset
+    // to an ellipse in (10, 10)-(400, 300), square off, offsets 0.
+    void SetGreyDepth(int fullScale);
+    // Empties both colour lists and takes the current windows into use.
+    void SetThresholds();
+    // The area of analysis as a region: in image pixels with zooms 1 and an
+    // empty view rectangle, else mapped to the view. False (busy cleared)
+    // for a polygon area without points.
+    bool CreateAreaRegion(CRgn& region, double zoomX = 1.0, double zoomY = 1.0, const RECT& view = RECT{0, 0, 0, 0});
+    void SubtractExclusions(CRgn& region) const;
+    void DetectBothColours(int32_t greenLow, int32_t greenHigh, int32_t redLow, int32_t redHigh);
+    // One class into the list; the window is truncated to integers.
+    void DetectColonies(CListColonie& list, double low, double high, const CRgn& region);
+    // The run of the analysis: detection with the current windows, then the
+    // filter with the stored limits (keep 1) or with the detected ranges (0).
+    void ApplyFilters(int keep);
+    // The cut-line tool: the first click starts a line, the second writes it
+    // into the image and runs the analysis with the detected ranges.
+    void CutLineClick(int x, int y);
+    // The pixels of a 4-connected line from (x0, y0) to (x1, y1).
+    static std::vector<POINT> CutLinePixels(int x0, int y0, int x1, int y1);
+
+    // ---- records and filters
+    void ToggleColony(CListColonie& list, CColonie& colony);
+    // Limits that accept every detected colony of both lists.
+    ColonySummary GetFilterLimits() const;
+    void FilterColonies(const ColonySummary& limits, int keep);
+    bool IsInvertedImage();
+
+    // ---- exclusion zones
+    void AddExclusion();
+    bool DeleteExclusionAt(int x, int y);
+    void DeleteExclusionZones();
+    // The free-form window's end of a zone: a valid polygon becomes a zone
+    // and the analysis runs; the tracker is deleted and editing ends.
+    void ValidateExclusion();
+    void AbortExclusion();
+    // Every zone and the pending tracker deleted, both switches off.
+    void ResetExclusions();
+
+    // ---- manual counting
+    // Toggles the first manual colony of the class within 4 pixels, else adds
+    // one; returns its kept flag.
+    int32_t AddManualColony(int x, int y, int colourClass);
+    void ClearManualColonies();
+    void CountColoniesByColour(int32_t& green, int32_t& red) const;
+
+    // ---- mouse (image pixels); true when the event was used
+    bool OnLButtonDown(CWnd* window, int x, int y);
+    bool OnLButtonUp(CWnd* window, int x, int y);
+    bool OnMouseMove(CWnd* window, int x, int y);
+    bool OnRButtonDown(CWnd* window, int x, int y);
+    int OnLButtonDown(int x, int y) { return OnLButtonDown(nullptr, x, y); }
+    int OnLButtonUp(int x, int y) { return OnLButtonUp(nullptr, x, y); }
+    int OnMouseMove(int x, int y) { return OnMouseMove(nullptr, x, y); }
+    int OnRButtonDown(int x, int y) { return OnRButtonDown(nullptr, x, y); }
+    bool OnExclusionMouseDown(CWnd* window, int x, int y);
+    // Toggles the first green, else red, colony within 4 pixels of a point
+    // inside the area; true when one was.
+    bool ToggleColonyAt(int x, int y);
+
+    // ---- results
+    // The grid of the result pane by panel mode; the size is 1 x 1.
+    SIZE FillResultGrid(CGridModel& grid);
+    void FillColonyGrid(CGridModel& grid) const;
+    void FillSummaryGrid(CGridModel& grid) const;
+    void FillManualGrid(CGridModel& grid) const;
+
+    // ---- stored forms
+    // The analysis file record; archive errors pass to the caller.
+    void Serialize(CArchive& ar);
+    // The template: 1 on success, 0 when the archive fails on reading or
+    // the template does not fit the image (then the area is reset).
+    int SerializeTemplate(CArchive& ar);
+    int SerializeParameters(CArchive& ar) { return SerializeTemplate(ar); }
+    // 0 when the file is missing or cannot be read or written.
+    int ReadWriteTemplateFile(const QString& path, bool load);
+    // Entry into the analysis; loaded is the container's template flag.
+    void LoadDefaultTemplate(int mode, int32_t& loaded);
+    void InitAnalysis(bool force, int32_t& loaded) { LoadDefaultTemplate(force ? 1 : 0, loaded); }
+
+    // ---- the program around
+    // Where the template lives (none when empty), the document's file name,
+    // the document's audit trace (may be null).
+    QString workingFolder;
+    QString imageFileName;
+    CAnalyseAuditTrace* auditTrace = nullptr;
+    // Redraw of every view, refresh of the filter page, rebuild of the
+    // image's display after a cut line, the two manual counts on their page.
+    std::function<void()> updateViews;
+    std::function<void()> refreshFilterPage;
+    std::function<void()> imageChanged;
+    std::function<void(int32_t green, int32_t red)> updateColonyCounts;
+
+    // ---- detection members
+    CKDColonyRectTracker area;
+    // The current windows and the windows of the last detection.
+    int32_t greenLow = 100, greenHigh = 120;
+    int32_t redLow = 150, redHigh = 175;
+    int32_t useGreenLow = 0, useGreenHigh = 0, useRedLow = 0, useRedHigh = 0;
+    CListColonie greenList{GreenClass};
+    CListColonie redList{RedClass};
+    CListColonie manualList{ManualClass};
+    CListExclude exclusions;
+    ColonySummary filterLimits = DefaultFilterLimits();
+    int32_t busy = 0;
+
+    // ---- stored members
+    CZoomAnalyseParam zoom;
+    uint8_t panelMode = AutomaticCounting;
+    uint8_t page = AreaPage;
+    int32_t showNumbers = 0;
+    int32_t selectionMode = 0;
+    int32_t cutLineMode = 0;
+    uint8_t drawingMode = 1;
+    int32_t exclusionDeleting = 0;
+    int32_t exclusionEditing = 0;
+    // Stored and restored without other use.
+    int32_t storedInt1 = 0;
+    std::array<uint8_t, 16> storedBytes{};
+    int32_t storedInt2 = 0;
+    std::vector<MwPoint> storedPoints;
+    int32_t storedInt3 = 0;
+    // The image polarity cache.
+    int32_t polarityComputed = 0;
+    int32_t polarityValue = 0;
+    int32_t polarityCacheEnabled = 1;
+    int32_t fullScale = 255;
+    uint8_t templatePanelMode = 0;
+    uint8_t templatePage = 0;
+    QString templateImageName;
+    CColonyGridDisplayParam display;
+
+    // ---- editing state
+    std::unique_ptr<CKDColonyRectTracker> exclusionTracker;
+    bool cutLineActive = false;
+    POINT cutLineStart{0, 0};
+    POINT cutLineEnd{0, 0};
+
+private:
+    void SerializeBlock(CArchive& ar);
+    void RecordManualCounts();
+    bool ManualClick(int x, int y, int colourClass);
+    void Redraw();
+
+    CDib* m_image = nullptr;
+    int m_width = 0;
+    int m_height = 0;
+};
+
+} // namespace lanix
