@@ -135,30 +135,6 @@ void CKDAutoDoRectTracker::ShiftGrid(int dx, int dy)
         v = uint16_t(v + dx);
 }
 
-BOOL CKDAutoDoRectTracker::OnLButtonDown(CWnd* window, int x, int y) { return BeginDrag(window, x, y); }
-
-BOOL CKDAutoDoRectTracker::OnMouseMove(CWnd* window, int x, int y)
-{
-    const CRect before = m_rect;
-    const BOOL changed = Track(window, x, y, false);
-    if (changed) {
-        if (m_rect.Width() == before.Width() && m_rect.Height() == before.Height())
-            ShiftGrid(m_rect.left - before.left, m_rect.top - before.top);
-        else
-            RebuildGrid();
-    }
-    return changed;
-}
-
-BOOL CKDAutoDoRectTracker::OnLButtonUp(CWnd* window, int x, int y)
-{
-    if (dragKind) {
-        dragKind = 0;
-        return TRUE;
-    }
-    return EndDrag(window, x, y);
-}
-
 // ---------------------------------------------------------------- lane shapes
 
 namespace {

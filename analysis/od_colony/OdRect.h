@@ -7,6 +7,8 @@
 #include "analysis/app/KDRectTracker.h"
 #include "analysis/tools/AnalysisArchive.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <vector>
 
@@ -52,8 +54,40 @@ public:
     void RebuildGrid();
     void ShiftGrid(int dx, int dy);
 
-    // Mouse (image pixels): the frame is moved or resized by the base
-    // tracker; a move keeps the positions (shifted), a resize rebuilds them.
+    // ---- geometry of the drawing (image pixels)
+    struct Segment
+    {
+        POINT from;
+        POINT to;
+    };
+    // How far the lines and labels of later rows (columns) are pushed down
+    // (right): the last row's extra height over the first, 0 for one row.
+    int RowStagger() const;
+    int ColumnStagger() const;
+    // Automatic OD grid: the two lines of every row edge, then of every column edge.
+    std::vector<Segment> GridLines() const;
+    // Microtitration plate: the box of every well's circle of the radius, row
+    // by row (one pixel wider than high, as the wells are drawn).
+    std::vector<CRect> WellBoxes(int radius) const;
+    // Row and column label texts ("%2d " numbers, "%2s " letters).
+    QString RowLabel(int i) const;
+    QString ColumnLabel(int j) const;
+    // Places the labels for a font of the average character width and text
+    // height: fills the row and column label rectangles.
+    void LayoutLabels(int charWidth, int textHeight);
+    // Automatic OD grid: fills the gap handle rectangles (two per row and per
+    // column) and gives the lines that join the drawn ones to the frame.
+    void LayoutGapHandles(std::vector<Segment>* joins);
+
+    // The frame (with its handles when asked), the grid lines or wells, the
+    // labels and the gap handles, through the base tracker's zoom and clip.
+    // Outer wells and grid lines take the pen and brush the caller selected.
+    void Draw(CDC* dc, bool handles, double zoomX, double zoomY, const RECT& clip);
+
+    // Mouse (image pixels). A press on a label drags its row or column, on a
+    // gap handle (automatic OD grid, not the outer edges) that edge; anything
+    // else goes to the base tracker, whose move keeps the positions (shifted)
+    // and whose resize rebuilds them.
     BOOL OnLButtonDown(CWnd* window, int x, int y);
     BOOL OnMouseMove(CWnd* window, int x, int y);
     BOOL OnLButtonUp(CWnd* window, int x, int y);
@@ -65,10 +99,19 @@ public:
     int32_t firstSize = 1;
     int32_t secondSize = 1;
     int32_t sizeLimit = 1;
+    std::vector<CRect> rowLabelRects;
+    std::vector<CRect> columnLabelRects;
+    // 0 none, 1 row label, 2 column label, 3 row gap edge, 4 column gap edge.
     int32_t dragKind = 0;
     int32_t dragIndex = 0;
     uint8_t autoOD = 0;
     int32_t lettersOnRows = 0;
+    std::vector<CRect> rowGapRects;
+    std::vector<CRect> columnGapRects;
+
+private:
+    void DragRow(int i, int delta);
+    void DragColumn(int j, int delta);
 };
 
 class COdRectParam
