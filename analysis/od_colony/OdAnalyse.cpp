@@ -267,7 +267,7 @@ void COdAnalyse::RecomputeLanes()
         return;
     UpdateLaneProfiles();
     if (CDib* image = Image(); image && image->GetImage())
-        SeparateLanes(separation, *image, *this, true);
+        SeparateRects(separation, *image, *this, true);
 }
 
 void COdAnalyse::RestoreTemplateState()
@@ -303,7 +303,7 @@ void COdAnalyse::RestoreTemplateState()
         area.bottom = std::min(area.bottom + ball, h - ball);
         SubtractRollingBall(background.rollingBall, image, IsLightBackground(), area);
     } else {
-        SubtractBackground(background, image, *this);
+        SubtractBackgroundRects(background, image, *this);
     }
     if (updateViews)
         updateViews();

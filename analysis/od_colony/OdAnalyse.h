@@ -14,9 +14,12 @@
 #include <vector>
 
 class CArchive;
+class CDC;
 class CWnd;
 
 namespace lanix {
+
+class CGridModel;
 
 class COdAnalyse : public CMwAnalyse
 {
@@ -69,6 +72,27 @@ public:
     void SetSpotPicking(uint8_t flag) { pickFlag = flag; }
     // False when a border point of a lane lies right of or below the image.
     bool LanesInsideImage();
+
+    // ---- drawing (platform device context; image pixels into the view
+    // through the zoom block)
+    // The overlay of the image view: the lane frame or the grid, the lane
+    // being drawn, the lanes with their handles and names. The zoom factors
+    // and the view's offsets (image pixels) are stored in the zoom block.
+    void Draw(CDC* dc, const RECT& view, double zoomX, double zoomY, POINT offset);
+    void DrawLanes(CDC* dc);
+    // The handle squares of lane n (image pixels): 9 x 9 at the ends of both
+    // borders, in the free-form lane mode also at the inner points, each
+    // lying inside the lane.
+    std::vector<CRect> LaneHandleRects(int n) const;
+    // Where lane n's name of the text extents goes (image pixels): left of a
+    // horizontal lane's start or above a vertical lane's start, else after
+    // its end; false for a lane without a name place.
+    bool LaneNamePosition(int n, int textWidth, int textHeight, POINT& at) const;
+    // The report of the result pane: the calibration graph in group 2 step 2
+    // (its size), else 1 x 1.
+    void GetReportSize(CDC* dc, double zoom, int& width, int& height);
+    // Fills the result grid with the spot table in groups 1 and 2; 1 x 1.
+    void GetResultTableSize(CDC* dc, CGridModel& grid, int& width, int& height);
 
     // Called for the document's views after lanes changed (may be empty).
     std::function<void()> updateViews;

@@ -3,6 +3,7 @@
 #include "analysis/mw/MwAnalyse.h"
 #include "analysis/mw/MwDetect.h"
 #include "analysis/mw/MwLane.h"
+#include "analysis/od_colony/OdAnalyse.h"
 #include "analysis/od_colony/RollingBall.h"
 
 #include "acquisition/image/Dib.h"
@@ -78,43 +79,68 @@ void SubtractLaneBaseline(CDibOpen& pixels, const CMwLaneParam& lane, CNoiseVall
     valley.applied = 1;
 }
 
-void SubtractBackground(COdNoiseParam& noise, CDib* image, CMwAnalyse& analysis)
+namespace {
+
+// The lane-by-lane subtraction; area selects lane n's area (false: skip it).
+template <class Area> void SubtractLanes(COdNoiseParam& noise, CDib* image, CMwAnalyse& analysis, Area area)
 {
-    if (!image)
-        return;
     const bool light = analysis.IsLightBackground();
     if (light)
         InvertSamples(image);
     const int full = image->GetFullScale();
-    {
-        CDibOpen pixels(image, false);
-        if (pixels.Open()) {
-            const int32_t saved = noise.currentLane;
-            auto& list = noise.method == 2 ? noise.valleys : noise.linears;
-            for (size_t n = 0; n < analysis.lanes.size(); ++n) {
-                analysis.current = analysis.lanes[n].get();
-                noise.currentLane = int32_t(n + 1);
-                if (n >= list.size() || list[n].points.size() < 2)
-                    continue;
-                CNoiseValley& valley = list[n];
-                auto flip = [&] {
-                    for (MwPoint& p : valley.points)
-                        p.y = full - p.y;
-                };
-                if (light)
-                    flip();
-                SubtractLaneBaseline(pixels, *analysis.current, valley, CMwDetectParam::GetLaneRect(analysis),
-                                     analysis.frame.horizontal != 0);
-                if (light)
-                    flip();
-            }
-            noise.currentLane = saved;
+    if (CDibOpen pixels(image, false); pixels.Open()) {
+        const int32_t saved = noise.currentLane;
+        auto& list = noise.method == 2 ? noise.valleys : noise.linears;
+        for (size_t n = 0; n < analysis.lanes.size(); ++n) {
+            analysis.current = analysis.lanes[n].get();
+            noise.currentLane = int32_t(n + 1);
+            MwRect rect;
+            if (!area(int(n + 1), rect) || n >= list.size() || list[n].points.size() < 2)
+                continue;
+            CNoiseValley& valley = list[n];
+            auto flip = [&] {
+                for (MwPoint& p : valley.points)
+                    p.y = full - p.y;
+            };
+            if (light)
+                flip();
+            SubtractLaneBaseline(pixels, *analysis.current, valley, rect, analysis.frame.horizontal != 0);
+            if (light)
+                flip();
         }
+        noise.currentLane = saved;
     }
-    if (light) {
+    if (light)
         InvertSamples(image);
+}
+
+} // namespace
+
+void SubtractBackground(COdNoiseParam& noise, CDib* image, CMwAnalyse& analysis)
+{
+    if (!image)
+        return;
+    SubtractLanes(noise, image, analysis, [&](int, MwRect& rect) {
+        rect = CMwDetectParam::GetLaneRect(analysis);
+        return true;
+    });
+    if (analysis.IsLightBackground())
         image->RebuildDisplay(false, image->GetSharpenDisplay());
-    }
+}
+
+void SubtractBackgroundRects(COdNoiseParam& noise, CDib* image, COdAnalyse& analysis)
+{
+    if (!image)
+        return;
+    SubtractLanes(noise, image, analysis, [&](int n, MwRect& rect) {
+        analysis.rects.currentLane = n;
+        if (!analysis.rects.SelectRect(analysis, analysis.odMode))
+            return false;
+        rect = analysis.frame.rect;
+        return true;
+    });
+    analysis.rects.currentLane = noise.currentLane;
+    analysis.rects.SelectRect(analysis, analysis.odMode);
 }
 
 } // namespace lanix

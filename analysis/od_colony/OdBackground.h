@@ -11,6 +11,7 @@ namespace lanix {
 
 class CMwAnalyse;
 class CMwLaneParam;
+class COdAnalyse;
 
 // Baseline values b[0 .. n - 1] of the valley's points (at least two) taken
 // relative to offset: each segment is filled with integer interpolation up to
@@ -30,5 +31,10 @@ void SubtractLaneBaseline(CDibOpen& pixels, const CMwLaneParam& lane, CNoiseVall
 // has fewer than two points are left alone. A light-background image is
 // inverted (with the levels) around the subtraction.
 void SubtractBackground(COdNoiseParam& noise, CDib* image, CMwAnalyse& analysis);
+
+// The same for an optical-density analysis: each lane's area is its
+// rectangle, selected into the lane frame in turn (a lane without one is
+// skipped); the current rectangle is selected again afterwards.
+void SubtractBackgroundRects(COdNoiseParam& noise, CDib* image, COdAnalyse& analysis);
 
 } // namespace lanix

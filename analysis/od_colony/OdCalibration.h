@@ -6,7 +6,13 @@
 // shifted by the value minimum.
 #include "analysis/od_colony/OdBlocks.h"
 
+#include "platform/gdi/GdiTypes.h"
+
 #include <vector>
+
+class CDC;
+class CPen;
+struct TEXTMETRIC;
 
 namespace lanix {
 
@@ -40,5 +46,16 @@ bool TogglePointUse(COdCalibParam& calib, int x, int y);
 // Least-squares polynomial with `count` coefficients (c0 upwards) through the
 // points, by the normal equations; false when they are singular.
 bool FitPolynomial(const std::vector<double>& x, const std::vector<double>& y, int count, double* coefficients);
+
+// The calibration graph of the result pane, from origin over the pane width,
+// in the context's font of the given metrics: title, plot frame and axes,
+// and with non-empty ranges the ticks, the points (used and excluded pens),
+// their legend and the curve (or, for contradictory experimental data, the
+// message saying so). Stores the plot rectangle for the click test; gives
+// the plot's size, 0 x 0 when the ranges are empty.
+SIZE DrawGraph(COdCalibParam& calib, CDC* dc, POINT origin, int width, const TEXTMETRIC& tm, CPen* usedPen,
+               CPen* excludedPen, CPen* curvePen);
+// The consistency message of experimental data (empty when consistent).
+QString ConsistencyMessage(const COdCalibParam& calib);
 
 } // namespace lanix

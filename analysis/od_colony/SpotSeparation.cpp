@@ -3,6 +3,7 @@
 #include "analysis/mw/MwAnalyse.h"
 #include "analysis/mw/MwDetect.h"
 #include "analysis/mw/MwLane.h"
+#include "analysis/od_colony/OdAnalyse.h"
 #include "analysis/od_colony/RollingBall.h"
 
 #include "acquisition/image/Dib.h"
@@ -442,17 +443,27 @@ void IntegrateLane(CDibOpen& pixels, CMwLaneParam& lane, const MwRect& R, bool h
 
 } // namespace
 
+namespace {
+
+// The image to integrate: the document's, or an inverted copy on a light
+// background (null when that copy cannot be made).
+CDib* IntegrationSource(CDib& image, CMwAnalyse& analysis, std::unique_ptr<CDib>& inverted)
+{
+    if (!analysis.IsLightBackground())
+        return &image;
+    inverted = std::make_unique<CDib>();
+    inverted->CopyFrom(image);
+    return InvertSamples(inverted.get()) ? inverted.get() : nullptr;
+}
+
+} // namespace
+
 void SeparateLanes(COdSeperationParam& block, CDib& image, CMwAnalyse& analysis, bool allLanes)
 {
     std::unique_ptr<CDib> inverted;
-    CDib* source = &image;
-    if (analysis.IsLightBackground()) {
-        inverted = std::make_unique<CDib>();
-        inverted->CopyFrom(image);
-        if (!InvertSamples(inverted.get()))
-            return;
-        source = inverted.get();
-    }
+    CDib* source = IntegrationSource(image, analysis, inverted);
+    if (!source)
+        return;
     CDibOpen pixels(source, false);
     if (!pixels.Open())
         return;
@@ -469,6 +480,39 @@ void SeparateLanes(COdSeperationParam& block, CDib& image, CMwAnalyse& analysis,
         IntegrateLane(pixels, *analysis.current, CMwDetectParam::GetLaneRect(analysis), horizontal);
     }
     block.lane = saved;
+}
+
+void SeparateRects(COdSeperationParam& block, CDib& image, COdAnalyse& analysis, bool allLanes)
+{
+    std::unique_ptr<CDib> inverted;
+    CDib* source = IntegrationSource(image, analysis, inverted);
+    if (!source)
+        return;
+    CDibOpen pixels(source, false);
+    if (!pixels.Open())
+        return;
+    // Rectangle n into the lane frame (lane n current); false without one.
+    auto select = [&](int n) {
+        analysis.rects.currentLane = n;
+        return analysis.rects.SelectRect(analysis, analysis.odMode) && analysis.current;
+    };
+    auto integrate = [&] {
+        IntegrateLane(pixels, *analysis.current, analysis.frame.rect, analysis.frame.horizontal != 0);
+    };
+    if (!allLanes) {
+        if (select(block.lane))
+            integrate();
+    } else {
+        const int32_t saved = block.lane;
+        for (size_t n = 0; n < analysis.lanes.size(); ++n) {
+            block.lane = int32_t(n + 1);
+            if (select(block.lane))
+                integrate();
+        }
+        block.lane = saved;
+    }
+    // The frame shows the block's lane again.
+    select(block.lane);
 }
 
 } // namespace lanix

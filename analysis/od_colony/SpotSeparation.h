@@ -4,6 +4,8 @@
 // (volume, height, area) inside the lane outline.
 #include "analysis/od_colony/OdBlocks.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <vector>
 
@@ -11,7 +13,9 @@ class CDib;
 
 namespace lanix {
 
+class CGridModel;
 class CMwAnalyse;
+class COdAnalyse;
 
 // The searches over a profile; deeper means smaller on a dark background and
 // greater on a light one. Ranges are cut to the profile.
@@ -45,5 +49,18 @@ int GetMinSpotWidth(CMwAnalyse& analysis);
 // every pixel of a lane counts once. Light backgrounds work on an inverted
 // copy.
 void SeparateLanes(COdSeperationParam& block, CDib& image, CMwAnalyse& analysis, bool allLanes);
+// The same inside the lane rectangles of an optical-density analysis: with
+// all lanes each rectangle in turn, else the one of the block's lane number;
+// that rectangle is the current one afterwards.
+void SeparateRects(COdSeperationParam& block, CDib& image, COdAnalyse& analysis, bool allLanes);
+
+// The result grid of the block's table lanes: with one lane in the analysis
+// the spot table of the first listed lane, with more the lanes side by side
+// (list entries that name no lane are dropped). Columns by the show flags:
+// quantity, volume, height, area, MW-RF.
+void FillResultTable(COdSeperationParam& block, CGridModel& grid, CMwAnalyse& analysis);
+// A quantity or MW-RF cell: "%5.3f" with the user's separators, "%8.0f"
+// when that is 9 characters or longer, empty when the value is not above 0.
+QString SpotValueText(double value);
 
 } // namespace lanix
