@@ -51,6 +51,8 @@ void CAnalyse::Serialize(CArchive& ar)
             lastBodyResult = od->SerializeOdParameters(ar);
         else
             od->SerializeOd(ar);
+        if (ar.IsLoading())
+            odMode = od->odMode;   // the kind the analysis was stored with
         break;
     default:
         if (parameters)
@@ -87,6 +89,32 @@ void CAnalyse::SetPickMode(uint8_t flag)
         mw->SetPickMode(flag);
     else if (type == OpticalDensity)
         od->pickFlag = flag;
+}
+
+void CAnalyse::SetOdMode(int mode)
+{
+    odMode = mode;
+    od->SetOdMode(mode);
+}
+
+void CAnalyse::Draw(CDC* dc, const RECT& view, double zoomX, double zoomY, POINT offset)
+{
+    if (type == OpticalDensity)
+        od->Draw(dc, view, zoomX, zoomY, offset);
+}
+
+void CAnalyse::GetReportSize(CDC* dc, double zoom, int& width, int& height)
+{
+    width = height = 0;
+    if (type == OpticalDensity)
+        od->GetReportSize(dc, zoom, width, height);
+}
+
+void CAnalyse::GetResultTableSize(CDC* dc, CGridModel& grid, int& width, int& height)
+{
+    width = height = 0;
+    if (type == OpticalDensity)
+        od->GetResultTableSize(dc, grid, width, height);
 }
 
 int CAnalyse::OnLButtonDown(int x, int y)

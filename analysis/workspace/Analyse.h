@@ -10,8 +10,11 @@
 #include <memory>
 
 class CArchive;
+class CDC;
 
 namespace lanix {
+
+class CGridModel;
 
 class CAnalyse
 {
@@ -30,6 +33,17 @@ public:
     void InitAnalysis(bool force);
     void RecomputeMatching();
     void SetPickMode(uint8_t flag);
+    // The optical-density kind (0 rectangles, 1 free form, 2 grid) chosen for
+    // the document: kept here and given to the optical-density analysis.
+    void SetOdMode(int mode);
+    // The overlay of the active analysis on the image view (zoom factors
+    // and the view's offsets in image pixels).
+    void Draw(CDC* dc, const RECT& view, double zoomX, double zoomY, POINT offset);
+    // The result pane's report drawn into the context and its size; (0, 0)
+    // for types without one.
+    void GetReportSize(CDC* dc, double zoom, int& width, int& height);
+    // The result grid of the active analysis.
+    void GetResultTableSize(CDC* dc, CGridModel& grid, int& width, int& height);
     // Mouse events by type; non-zero when the caller must redraw.
     int OnLButtonDown(int x, int y);
     int OnLButtonUp(int x, int y);
