@@ -153,6 +153,28 @@ TEST(ColCntAnalyse, GreyDepthSetsWindowsAndResetsTheArea)
     }
 }
 
+TEST(ColCntAnalyse, AreaRegionInImageOrView)
+{
+    CColCntAnalyse a;
+    a.SetImage(nullptr, 640, 480);
+    a.area.Reset(CKDColonyRectTracker::Rectangle, false, RECT{10, 10, 30, 30});
+    CRgn region;
+    ASSERT_TRUE(a.CreateAreaRegion(region));
+    EXPECT_EQ(region.PixelCount(), 20 * 20);
+    // Mapped: zoom 2, then also relative to a view starting at (5, 5).
+    ASSERT_TRUE(a.CreateAreaRegion(region, 2.0, 2.0));
+    EXPECT_TRUE(region.PtInRegion(59, 59));
+    EXPECT_FALSE(region.PtInRegion(60, 59));
+    ASSERT_TRUE(a.CreateAreaRegion(region, 2.0, 2.0, RECT{5, 5, 400, 300}));
+    EXPECT_TRUE(region.PtInRegion(10, 10));
+    EXPECT_FALSE(region.PtInRegion(9, 10));
+    a.area.shape = CKDColonyRectTracker::Polygon;
+    a.area.polygon = {{10, 10}, {30, 10}, {30, 20}, {10, 20}};
+    ASSERT_TRUE(a.CreateAreaRegion(region, 2.0, 2.0, RECT{5, 5, 400, 300}));
+    EXPECT_EQ(region.PixelCount(), 40 * 20);
+    EXPECT_TRUE(region.PtInRegion(10, 10));
+}
+
 TEST(ColCntAnalyse, RunsOverTheAreaWithoutExcludedCentres)
 {
     // Green squares (110) and red ones (160) of 8 x 8 on a 200 x 150 plate.
