@@ -88,6 +88,10 @@ public:
     // horizontal lane's start or above a vertical lane's start, else after
     // its end; false for a lane without a name place.
     bool LaneNamePosition(int n, int textWidth, int textHeight, POINT& at) const;
+    // The marks of lane n's spots (image pixels): a line across the lane at
+    // the start and at the end of every spot in use, positions counted from
+    // the start of the lane's box along the lane.
+    std::vector<CKDAutoDoRectTracker::Segment> SpotLines(int n) const;
     // The report of the result pane: the calibration graph in group 2 step 2
     // (its size), else 1 x 1.
     void GetReportSize(CDC* dc, double zoom, int& width, int& height);

@@ -7,6 +7,8 @@
 #include "analysis/od_colony/OdCalibration.h"
 #include "analysis/od_colony/SpotSeparation.h"
 
+#include "analysis/mw/MwDetect.h"
+
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/GdiObjects.h"
 
@@ -25,6 +27,7 @@ enum : uint32_t {
     DEF_LANE_SMALL_RECT = 460,
     DEF_DOT_LINE_COLOR1 = 461,
     DEF_LANE_COLOR = 506,
+    DEF_BAND_COLOR = 507,
     DEF_CUR_ODLANE_COLOR = 512,
 };
 
@@ -122,6 +125,34 @@ bool COdAnalyse::LaneNamePosition(int n, int tw, int th, POINT& at) const
     return lane && NamePosition(*lane, tw, th, at);
 }
 
+std::vector<CKDAutoDoRectTracker::Segment> COdAnalyse::SpotLines(int n) const
+{
+    std::vector<CKDAutoDoRectTracker::Segment> lines;
+    const CMwLaneParam* lane = Lane(n);
+    if (!lane || lane->firstBorder.empty() || lane->secondBorder.empty())
+        return lines;
+    const MwRect box = COdRectParam::GetBorderBox(*lane);
+    const bool horizontal = box.Width() > box.Height();
+    const int length = horizontal ? box.Width() : box.Height();
+    for (size_t i = 0; i + 1 < lane->spotLimits.size(); i += 2) {
+        if (i / 2 >= lane->spotFlags.size() || !lane->spotFlags[i / 2])
+            continue;
+        for (size_t k : {i, i + 1}) {
+            const int p = std::min<int>(lane->spotLimits[k], length);
+            if (horizontal) {
+                const int x = box.left + p;
+                lines.push_back({{x, CMwDetectParam::BorderYAt(*lane, x, true)},
+                                 {x, CMwDetectParam::BorderYAt(*lane, x, false)}});
+            } else {
+                const int y = box.top + p;
+                lines.push_back({{CMwDetectParam::BorderXAt(*lane, y, true), y},
+                                 {CMwDetectParam::BorderXAt(*lane, y, false), y}});
+            }
+        }
+    }
+    return lines;
+}
+
 void COdAnalyse::Draw(CDC* dc, const RECT& view, double zoomX, double zoomY, POINT offset)
 {
     if (!dc)
@@ -195,6 +226,7 @@ void COdAnalyse::DrawLanes(CDC* dc)
     const bool editing = group == 1 && step == 1;
     CPen dotted(PS_DOT, 1, TableColour(DEF_DOT_LINE_COLOR1, RGB(50, 255, 50)));
     CPen small(PS_SOLID, 1, TableColour(DEF_LANE_SMALL_RECT, RGB(50, 50, 255)));
+    CPen band(PS_SOLID, 1, TableColour(DEF_BAND_COLOR, RGB(58, 247, 32)));
     TEXTMETRIC tm;
     dc->GetTextMetrics(&tm);
 
@@ -221,6 +253,15 @@ void COdAnalyse::DrawLanes(CDC* dc)
                 for (size_t i = 1; i + 1 < count; ++i) {
                     dc->MoveTo(toView(a[i]));
                     dc->LineTo(toView(b[i]));
+                }
+                dc->SelectObject(old);
+            }
+            // The spots, once the lanes are laid out.
+            if (!(group == 1 && (step == 1 || step == 2))) {
+                CPen* old = dc->SelectObject(&band);
+                for (const auto& s : SpotLines(n)) {
+                    dc->MoveTo(toView(MwPoint{int(s.from.x), int(s.from.y)}));
+                    dc->LineTo(toView(MwPoint{int(s.to.x), int(s.to.y)}));
                 }
                 dc->SelectObject(old);
             }

@@ -99,6 +99,14 @@ TEST(OdDraw, LanesHandlesNamesAndTheEditedLane)
     od.frame.SetBounds(300, 200);
     AddLane(od, {{20, 30}, {20, 130}}, {{50, 30}, {50, 130}});
     AddLane(od, {{100, 30}, {100, 130}}, {{140, 30}, {140, 130}});
+    // Spots: the second is not in use.
+    od.lanes[0]->spotLimits = {10, 30, 40, 60};
+    od.lanes[0]->spotFlags = {1, 0};
+    const std::vector<CKDAutoDoRectTracker::Segment> spots = od.SpotLines(1);
+    ASSERT_EQ(spots.size(), 2u);
+    EXPECT_EQ(spots[1].from.x, 20);
+    EXPECT_EQ(spots[1].from.y, 60);
+    EXPECT_EQ(spots[1].to.x, 50);
     od.rects.currentLane = 1;
     od.group = 2;
     od.step = 1;
@@ -111,6 +119,9 @@ TEST(OdDraw, LanesHandlesNamesAndTheEditedLane)
         EXPECT_EQ(p.dc.GetPixel(20, 35), kHandle);    // handle square's edge
         EXPECT_EQ(p.dc.GetPixel(24, 34), kWhite);     // and its white inside
         EXPECT_EQ(p.dc.GetPixel(75, 80), kBlack);
+        EXPECT_EQ(p.dc.GetPixel(35, 40), RGB(58, 247, 32));   // the spot's ends
+        EXPECT_EQ(p.dc.GetPixel(35, 60), RGB(58, 247, 32));
+        EXPECT_EQ(p.dc.GetPixel(35, 70), kBlack);
         // The name above the lane, black on white.
         TEXTMETRIC tm;
         CFont font;
@@ -135,6 +146,7 @@ TEST(OdDraw, LanesHandlesNamesAndTheEditedLane)
         p.Save("od_lanes_editing.png");
         EXPECT_EQ(p.dc.GetPixel(20, 80), kCurrent);
         EXPECT_EQ(p.dc.GetPixel(24, 34), kBlack);     // no handle
+        EXPECT_EQ(p.dc.GetPixel(35, 40), kBlack);     // nor spots while lanes are laid out
         EXPECT_EQ(p.dc.GetPixel(90, 80), kCurrent);   // the frame
         EXPECT_EQ(p.dc.GetPixel(100, 80), kLane);
     }
