@@ -1,5 +1,7 @@
 #include "acquisition/document/AcquisitionEnv.h"
 
+#include "acquisition/hardware/VideoSelFilter.h"
+
 namespace oz::document {
 
 namespace {
@@ -43,6 +45,12 @@ CAcquisitionEnv MakeDefaults()
     env.panelsCountdownTick = [] {};
     env.pressStartExposure = [] {};
     env.darkRoomStatus = [] {};
+    env.askVignettingAperture = [](CWnd* parent) {
+        CVideoSelFilter dialog(parent);
+        return dialog.DoModal() == IDOK ? dialog.m_nSelection : -1;
+    };
+    env.closingImages = [] { return false; };
+    env.releasePreviewButtons = [] {};
     return env;
 }
 

@@ -11,6 +11,8 @@
 
 #include <functional>
 
+class CWnd;
+
 namespace oz::document {
 
 struct CAcquisitionEnv
@@ -73,6 +75,13 @@ struct CAcquisitionEnv
     std::function<void()> pressStartExposure;
     // The function panel refreshes its darkroom status text.
     std::function<void()> darkRoomStatus;
+    // The modal "Aperture for vignetting correction" question: the chosen
+    // aperture's index, -1 when cancelled.
+    std::function<int(CWnd* parent)> askVignettingAperture;
+    // The program is closing its images (the panels are left alone), and the
+    // preview buttons of the photo, auto-exposure and series panels released.
+    std::function<bool()> closingImages;
+    std::function<void()> releasePreviewButtons;
 };
 
 CAcquisitionEnv& AcquisitionEnv();

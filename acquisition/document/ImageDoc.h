@@ -148,9 +148,6 @@ public:
     void SetAuxDibShown(bool on) { m_auxDibShown = on ? 1 : 0; }
     bool IsAuxDibNew() const { return m_auxDibNew != 0; }
     void ClearAuxDibNew() { m_auxDibNew = 0; }
-    // A fixed display window: the automatic window keeps to the image's own levels.
-    bool IsFixedWindow() const { return m_fixedWindow != 0; }
-    void SetFixedWindow(bool on) { m_fixedWindow = on ? 1 : 0; }
     int GetPaletteIndex() const { return m_paletteIndex; }
     void SetPaletteIndex(int index) { m_paletteIndex = index; }
 
@@ -257,7 +254,6 @@ private:
     uint8_t m_autofit = 1;
     int m_zoomPercent = 100;
     uint8_t m_frameComplete = 0;
-    uint8_t m_fixedWindow = 0;
     int m_panel = 1;
     int m_savedLow = -1, m_savedHigh = -1;
     float m_savedGamma = -1.0f;

@@ -1,5 +1,8 @@
 #include "acquisition/document/ImageDocEnv.h"
 
+#include "acquisition/document/ImageView.h"
+#include "acquisition/document/StaticImgView.h"
+#include "acquisition/image/BaseDib.h"
 #include "acquisition/ui/CloseImageConfirm.h"
 #include "acquisition/ui/ToolkitEnv.h"
 
@@ -65,7 +68,15 @@ CImageDocEnv MakeDefaults()
             return int(CCloseImageConfirm::kAbort);
         return int(dialog.m_nAnswer);
     };
-    env.renderShown = [](CWnd*, CBaseDib&) { return false; };
+    // The image as the view's image control shows it (zoom, annotations).
+    env.renderShown = [](CWnd* parent, CBaseDib& into) {
+        auto* view = dynamic_cast<CImageView*>(parent);
+        CStaticImgView* control = view ? view->GetImageControl() : nullptr;
+        if (!control || !control->GetSafeHwnd())
+            return false;
+        control->RenderZoomed(nullptr, &into);
+        return !into.IsEmpty();
+    };
     return env;
 }
 

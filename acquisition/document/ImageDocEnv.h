@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 
+class CBaseDib;
 class CWnd;
 
 namespace oz::document {
@@ -66,7 +67,7 @@ struct CImageDocEnv
     std::function<int(CWnd* parent, bool closingAll, const QString& question, const QString& extra)> askCloseImage;
     // Renders the image as shown, annotations included, into the given
     // buffer for a "screen capture" save; false when no image control can.
-    std::function<bool(CWnd* parent, class CBaseDib& into)> renderShown;
+    std::function<bool(CWnd* parent, CBaseDib& into)> renderShown;
 };
 
 // The installed answers.

@@ -271,17 +271,11 @@ void CImageView::EvaluateAutoExposureTest()
     int bottom = 0, top = 0, firstBottom = 0, firstTop = 0;
     int32_t result = 0;
     if (!MeasureTestImage(bottom, top, firstBottom, firstTop)) {
-        // Saturated: the test image stays, at the protocol's depth and the
-        // sensor's binned size, with an automatic display window.
+        // Saturated: the test image stays, at the protocol's depth (and, on
+        // the fixed lens, at the sensor's size over the binning), with an
+        // automatic display window.
         ApplyProtocolBitDepth();
-        int32_t width = 0, height = 0;
-        Facade().GetImageSize(width, height);
-        const int32_t binning = std::max(Facade().GetBinningFactor(), 1);
-        int currentWidth = 0, currentHeight = 0;
-        doc->GetCurrentImageSize(currentWidth, currentHeight);
-        if (width / binning > 0 && height / binning > 0 &&
-            (currentWidth != width / binning || currentHeight != height / binning))
-            doc->ResampleCurrentToWidth(width / binning);
+        doc->ResampleCurrentToSensorRect(Facade().GetBinningFactor());
         RebindImage(*this);
         BoxText(293);
         int low = 0, high = 0;

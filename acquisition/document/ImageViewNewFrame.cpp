@@ -3,6 +3,7 @@
 // acquisition record (and audit entry), the processing the protocol asks for
 // after acquisition, the copy kept as a further image, and the next step of
 // a running meta protocol.
+#include "acquisition/document/AcquisitionModesEnv.h"
 #include "acquisition/document/AcquisitionTables.h"
 #include "acquisition/document/ImageDoc.h"
 #include "acquisition/document/ImageDocEnv.h"
@@ -10,6 +11,8 @@
 #include "acquisition/document/ImageViewAcquisitionUtil.h"
 #include "acquisition/document/ImageViewEnv.h"
 #include "acquisition/document/ImagesDoc.h"
+#include "acquisition/document/ImageButtonStrip.h"
+#include "acquisition/hardware/WaitAcqDlg.h"
 #include "acquisition/document/StaticImgView.h"
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
@@ -21,54 +24,40 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+#include <iterator>
+
 using namespace oz::acqview;
 using oz::document::AcquisitionEnv;
+using oz::document::ModesEnv;
+using oz::document::ViewEnv;
 
 namespace {
 
 
-// image -= w x reference, sample by sample, never below 0. Both images have
-// the same size and sample width (8 or 16 bits).
-void SubtractWeighted(CBaseDib& image, const CBaseDib& reference, float w)
+// The 3-D view's palette file of an image (inside the working folder).
+QString ThreeDPaletteFile(const QString& imageName)
 {
-    if (image.GetWidth() != reference.GetWidth() || image.GetHeight() != reference.GetHeight() ||
-        image.GetBitCount() != reference.GetBitCount())
-        return;
-    const int bits = image.GetBitCount();
-    if (bits != 8 && bits != 16)
-        return;
-    uint8_t* dst = image.Lock();
-    const uint8_t* src = reference.Lock();
-    if (!dst || !src) {
-        if (dst)
-            image.Unlock();
-        if (src)
-            reference.Unlock();
-        return;
+    const QString folder = ViewEnv().workingFolder ? ViewEnv().workingFolder() : QString();
+    if (folder.isEmpty())
+        return QString();
+    return QStringLiteral("%1/3DViewData/%2_3DViewPalette.tmp").arg(folder, imageName);
+}
+
+// The level curves, local contrast and sharpening the frames of some camera
+// types need.
+void ProcessForCameraType(CBaseDib& image, int type)
+{
+    if (type == 12) {
+        image.AddDarkNoise(2.0, 0);
+    } else if (type == 13) {
+        image.SigmaFilter(4.0, 0.6, 0.1f, true);
+        float kernel[25];
+        std::fill(std::begin(kernel), std::end(kernel), -1.0f);
+        kernel[12] = 50.0f;
+        image.FilterWithCopy(true, kernel, 5, 5, 40);
+        image.AddDarkNoise(6.25, 0);
     }
-    uint8_t* d = FindDIBBits(dst);
-    const uint8_t* s = FindDIBBits(src);
-    const size_t stride = (size_t(image.GetWidth()) * size_t(bits) + 31) / 32 * 4;
-    const size_t count = size_t(image.GetWidth());
-    for (int y = 0; y < image.GetHeight(); ++y) {
-        uint8_t* dr = d + size_t(y) * stride;
-        const uint8_t* sr = s + size_t(y) * stride;
-        for (size_t x = 0; x < count; ++x) {
-            if (bits == 8) {
-                const float v = float(dr[x]) - w * float(sr[x]);
-                dr[x] = uint8_t(std::clamp(v, 0.0f, 255.0f));
-            } else {
-                uint16_t a, b;
-                std::memcpy(&a, dr + 2 * x, 2);
-                std::memcpy(&b, sr + 2 * x, 2);
-                const float v = float(a) - w * float(b);
-                const uint16_t r = uint16_t(std::clamp(v, 0.0f, 65535.0f));
-                std::memcpy(dr + 2 * x, &r, 2);
-            }
-        }
-    }
-    image.Unlock();
-    reference.Unlock();
 }
 
 } // namespace
@@ -136,8 +125,10 @@ void CImageView::CompleteNewFrame(bool preview, bool autofocus, bool test)
     if (!test)
         ApplyProtocolBitDepth();
     RebindImage(*this);
-    // 9. Camera-type processing (level curves and local contrast) is done by
-    // the camera's own image path on this system.
+    // 9. Camera-type processing.
+    if (!autofocus)
+        if (CBaseDib* image = doc->GetCurrentBaseDib())
+            ProcessForCameraType(*image, type);
     // 10.
     DestroyWaitWindow();
     // 11-12. Resampling for camera types 1 and 13 and to the model's frame size.
@@ -170,10 +161,11 @@ void CImageView::CompleteNewFrame(bool preview, bool autofocus, bool test)
     const int32_t displayMode = p->GetDisplayModeOption();
     if (preview)
         p->SetDisplayModeOption(0);
+    doc->GetCurrentDib()->SetRangeMode(p->GetDisplayModeOption());
     doc->SetCurrentKindFromProtocol(p->GetPaletteKind());
     ApplyPalette(doc, oz::acq::ImageKindForPaletteKind(p->GetPaletteKind()), false, false);
     int low = 0, high = 0;
-    doc->ApplyAutoLevelsToCurrent(low, high);
+    doc->ApplyAutoLevelsToCurrent(low, high, 0, false, m_autoDisplayRange && doc->IsCurrentImageNew(), true);
     doc->SetCurrentDisplayRange(low, high);
     if (preview)
         p->SetDisplayModeOption(displayMode);
@@ -213,7 +205,8 @@ void CImageView::CompleteNewFrame(bool preview, bool autofocus, bool test)
         RemoveArtifactsAfterAcquisition(doc);
         FlatFieldAfterAcquisition(doc);
         Relayout(*this);
-        doc->ApplyAutoLevelsToCurrent(low, high);
+        doc->ApplyAutoLevelsToCurrent(low, high, 0, true, false, true);
+        RebindImage(*this);   // the display was rebuilt
         doc->SetCurrentDisplayRange(low, high);
         RefreshPanelsForImage(doc, false);
         doc->SetCurrentKindFromProtocol(p->GetPaletteKind());
@@ -226,10 +219,23 @@ void CImageView::CompleteNewFrame(bool preview, bool autofocus, bool test)
             if (doc->AddImageCopy(*doc->GetImage(1), false, true, false, false) && doc->GetImageCount() > before) {
                 const int last = doc->GetImageCount();
                 doc->SetCurrentImage(last);
+                if (!p->GetInverse())
+                    doc->SetCurrentFixedWindow(true);
                 ApplyPalette(doc, doc->GetCurrentImageKind(), false, true);
-                doc->ApplyAutoLevelsToCurrent(low, high);
+                const bool copyNew = doc->IsCurrentImageNew();
+                doc->ApplyAutoLevelsToCurrent(low, high, 0, true, m_autoDisplayRange && copyNew,
+                                              copyNew || doc->GetCurrentFixedWindow());
                 doc->SetCurrentImage(1);
                 RefreshAfterImageChange();
+                if (m_buttonStrip)
+                    m_buttonStrip->ScrollAndHighlight(true);
+                // The copy shares the 3-D view's palette of image 1.
+                const QString from = ThreeDPaletteFile(doc->GetImage(1)->GetName());
+                const QString to = ThreeDPaletteFile(doc->GetImage(last)->GetName());
+                if (!from.isEmpty() && !to.isEmpty() && QFile::exists(from)) {
+                    QFile::remove(to);
+                    QFile::copy(from, to);
+                }
                 doc->GetImage(last)->CopyDisplayValues(*doc->GetImage(1));
                 OnLastImage();
             }
@@ -274,7 +280,7 @@ void CImageView::SubtractDarkReference(int binningIndex)
             ms = times[m_seriesIndex];
     }
     if (CBaseDib* image = doc->GetCurrentBaseDib())
-        SubtractWeighted(*image, reference, oz::acq::DarkReferenceWeight(index, ms / 1000));
+        image->SubtractDarkFrame(reference, oz::acq::DarkReferenceWeight(index, ms / 1000));
 }
 
 void CImageView::ResizeToBinnedSensor(CImagesDoc* doc, int binningIndex)
@@ -320,16 +326,35 @@ void CImageView::CorrectVignetting()
                 record.SetVignettingText(QStringLiteral("%1 %2").arg(Text(280), first));
             }
         }
-    } else if (m_acquisitionMode != oz::acq::kModeSeries) {
-        // Without the controller the protocol's automatic aperture is used;
-        // the aperture question belongs to the aperture dialog of the panels.
-        if (p->GetVignettingCorrection() && p->GetVignettingAperture() != -1) {
-            const int code = p->GetVignettingAperture() + 201;
-            if (code >= 0 && code <= 206) {
-                doc->ApplyPresetCurrent(code, 0);
-                record.SetVignettingText(Text(280) + oz::acq::VignettingApertureSuffix(code, lens38));
+    } else {
+        // Without the controller: the protocol's automatic aperture, else the
+        // user's answer; the images of a series are left uncorrected.
+        const bool animated = m_metaProtocolRunning != 0;
+        if (animated)
+            ModesEnv().metaAnimation(false);
+        int code = -1;
+        if (m_acquisitionMode != oz::acq::kModeSeries) {
+            if (p->GetVignettingCorrection() && p->GetVignettingAperture() != -1) {
+                code = p->GetVignettingAperture() + 201;
+            } else {
+                // The question is asked over the image as it came.
+                ApplyPalette(doc, doc->GetCurrentImageKind(), false, false);
+                doc->SetCurrentDisplayRange(0, doc->GetCurrentDib()->GetNumLevels() - 1);
+                doc->SetCurrentGamma(float(p->GetGamma()));
+                if (const uint8_t* palette = ProtocolPalette())
+                    doc->SetCurrentPalette(palette);
+                RedrawImage(*this);
+                const int item = AcquisitionEnv().askVignettingAperture(this);
+                if (item >= 0)
+                    code = item + 201;
             }
         }
+        if (code >= 0 && code <= 206) {
+            doc->ApplyPresetCurrent(code, 0);
+            record.SetVignettingText(Text(280) + oz::acq::VignettingApertureSuffix(code, lens38));
+        }
+        if (animated)
+            ModesEnv().metaAnimation(true);
     }
     AcquisitionEnv().setLens38mm(lens38);
 }
@@ -341,7 +366,13 @@ void CImageView::ApplyExtendedResolution(bool preview)
     if (!p || !doc || !Group(*p, preview).extendedResolution)
         return;
     ShowWaitWindow(3);
-    doc->DoubleCurrentSize();
+    HWND progress = nullptr;
+    if (m_pWaitAcqDlg && m_pWaitAcqDlg->GetSafeHwnd())
+        if (CWnd* bar = m_pWaitAcqDlg->GetDlgItem(CWaitAcqDlg::IDC_PROGRESS)) {
+            bar->ShowWindow(SW_SHOW);
+            progress = bar->GetSafeHwnd();
+        }
+    doc->DoubleCurrentSizeWithProgress(progress);
     RebindImage(*this);
     DestroyWaitWindow();
 }
@@ -416,7 +447,7 @@ void CImageView::FillAcquisitionRecord(bool preview)
     QString cameraFirst, cameraSecond;
     carte.GetSpotCameraInfo(cameraFirst, cameraSecond);
     record.SetGeneralInfo(software, cameraSecond);
-    record.SetImageName(doc->GetCurrentImage()->GetName());
+    record.SetImageName(doc->GetTitle());
     // 3-4. Codes and the frame rectangle.
     const int kindCode = oz::acq::RecordAcquisitionKindCode(p->GetAcquisitionKind(), m_acquisitionMode);
     const int depthCode = oz::acq::RecordBitDepthCode(BitDepthCode());
@@ -527,6 +558,8 @@ void CImageView::FillAcquisitionRecord(bool preview)
     // 14. The focus text.
     if (!carte.IsCameraType13())
         record.SetObjectDistance(env.focusTextForCurrentPosition());
+    // 15. The controller's product id.
+    record.ReadControllerProductId();
     // 16.
     record.SetFocusValue(oz::acq::RecordFocusValue(
         lightingControl, carte.IsControllerFirmware28x(),

@@ -9,9 +9,45 @@
 #include "acquisition/document/ImagesDoc.h"
 #include "acquisition/document/StaticImgView.h"
 #include "acquisition/hardware/PanelHost.h"
+#include "acquisition/document/ImageControlForm.h"
+#include "acquisition/hardware/AnimationDlg.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 using namespace oz::acqview;
 using oz::document::AcquisitionEnv;
+
+namespace {
+
+// The introduction movie, when the current folder holds one, in the view's
+// animation window a third of the way across the screen.
+void PlayIntroMovie(CImageView& view)
+{
+    const QString movie = QDir::current().filePath(QStringLiteral("testAVI1.avi"));
+    if (!QFileInfo::exists(movie))
+        return;
+    RECT screen{};
+    oz::ScreenService().ScreenRect(screen);
+    const int width = screen.right - screen.left, height = screen.bottom - screen.top;
+    if (view.m_animationDlg)
+        view.m_animationDlg->CreateWithText(movie, screen.left + width / 3, screen.top + height / 4);
+}
+
+// The control form's buttons take their background again at their next
+// paint and the capture panels release their preview buttons, unless the
+// program is closing its images.
+void ResetPanelButtons(CImageView& view)
+{
+    if (AcquisitionEnv().closingImages())
+        return;
+    if (auto* frame = dynamic_cast<CImageFrame*>(view.GetParentFrame()))
+        if (CImageControlForm* form = frame->GetControlForm())
+            form->ResetButtonStates();
+    AcquisitionEnv().releasePreviewButtons();
+}
+
+} // namespace
 
 // ---------------------------------------------------------------- timers
 
@@ -275,6 +311,8 @@ void CImageView::InitialUpdateAcquisition()
     m_infoBitmapIndex = 0;
     CCarte& carte = Facade();
     const bool inImageFrame = dynamic_cast<CImageFrame*>(GetParentFrame()) != nullptr;
+    if (m_paneNumber == 0)
+        PlayIntroMovie(*this);
     if (m_paneNumber == 0 && inImageFrame)
         carte.AttachView(this);
     carte.InitSpotCamera();
@@ -287,6 +325,7 @@ void CImageView::InitialUpdateAcquisition()
             OpenCoolingWindow();
             UpdateProtocolPanelButtons();
         }
+        ResetPanelButtons(*this);
     }
     SwitchOffLightsAtStart();
 }

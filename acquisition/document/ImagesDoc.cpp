@@ -2,6 +2,8 @@
 
 #include "acquisition/document/ImageDoc.h"
 #include "acquisition/document/ImageDocEnv.h"
+#include "acquisition/document/ImageControlForm.h"
+#include "acquisition/document/ImageFrame.h"
 #include "acquisition/document/ImageViewAcquisitionUtil.h"
 #include "acquisition/document/ImageView.h"
 #include "acquisition/document/RectTracker.h"
@@ -162,17 +164,34 @@ BOOL CImagesDoc::OpenImageFile(const QString& path, int asAcquired)
         added->GetDib()->SetGamma(Env().protocolGamma());
         if (Env().protocolInverse())
             added->TogglePaletteReversal(false);
+        // Without the protocol's autofit the view leaves its fit to the window.
+        if (view && view->GetSafeHwnd() && !Env().protocolAutofit())
+            view->PostMessage(WM_VIEW_DISPLAY_COMMAND, 0, 1);
         added->GetDib()->SetSharpenDisplay(Env().protocolClarity());
         added->RebuildDisplay(true);
         if (const uint8_t* palette = Env().protocolPalette())
             added->SetPalette(palette, false);
+        // The view shows the new image: it takes the rebuilt display.
+        if (view && !restore)
+            oz::acqview::RebindImage(*view);
     } else if (paletteLoaded) {
         added->ApplyPalette(false);
     } else if (const uint8_t* palette = Env().protocolPalette()) {
         added->SetPalette(palette, false);
     }
-    if (asAcquired)
+    if (asAcquired) {
+        // The view's panels and the frame's control form show it as a new image.
+        if (view) {
+            const uint8_t wasNew = added->IsNewImage();
+            added->SetNewImage(true);
+            view->RefreshPanelsForImage(this, false);
+            added->SetNewImage(wasNew != 0);
+        }
         added->SetModified(1);
+        if (auto* frame = view ? dynamic_cast<CImageFrame*>(view->GetParentFrame()) : nullptr)
+            if (CImageControlForm* form = frame->GetControlForm())
+                form->SetDisplayImage(this, true, false, true);
+    }
     if (restore)
         m_currentIndex = before;
     return TRUE;
@@ -356,10 +375,11 @@ bool CImagesDoc::HasCurrentDisplayState() const { return GetCurrentImage()->GetD
 void CImagesDoc::GetCurrentDisplayRange(int& low, int& high) const { GetCurrentImage()->GetDisplayRange(low, high); }
 void CImagesDoc::SetCurrentDisplayRange(int low, int high) { GetCurrentImage()->SetDisplayRange(low, high); }
 
-void CImagesDoc::ApplyAutoLevelsToCurrent(int& low, int& high)
+void CImagesDoc::ApplyAutoLevelsToCurrent(int& low, int& high, int minWidth, bool rebuild, bool from4000, bool adjust)
 {
     CImageDoc* image = GetCurrentImage();
-    image->GetDib()->ComputeAutoLevels(nullptr, nullptr, 0, false, false, false, image->GetDisplayKind() == 2);
+    image->GetDib()->ComputeAutoLevels(nullptr, nullptr, minWidth, rebuild, from4000, adjust,
+                                       image->GetDisplayKind() == 2);
     low = image->GetDib()->GetLow();
     high = image->GetDib()->GetHigh();
     image->SnapLevels(low, high);
@@ -547,8 +567,8 @@ void CImagesDoc::RestoreCurrentGamma()
         image->GetDib()->SetGamma(gamma);
 }
 
-bool CImagesDoc::GetCurrentFixedWindow() const { return GetCurrentImage()->IsFixedWindow(); }
-void CImagesDoc::SetCurrentFixedWindow(bool on) { GetCurrentImage()->SetFixedWindow(on); }
+bool CImagesDoc::GetCurrentFixedWindow() const { return GetCurrentImage()->GetDib()->GetFixedWindow(); }
+void CImagesDoc::SetCurrentFixedWindow(bool on) { GetCurrentImage()->GetDib()->SetFixedWindow(on); }
 
 CPalette* CImagesDoc::CreateCurrentDisplayPalette()
 {

@@ -87,7 +87,12 @@ public:
     bool HasCurrentDisplayState() const;
     void GetCurrentDisplayRange(int& low, int& high) const;
     void SetCurrentDisplayRange(int low, int high);
-    void ApplyAutoLevelsToCurrent(int& low, int& high);
+    // The automatic display window of the current image, snapped, stored and
+    // remembered; the four values go to the levels computation (smallest
+    // window width, rebuild of the display, window from 4000, the display
+    // mode's adjustment).
+    void ApplyAutoLevelsToCurrent(int& low, int& high, int minWidth = 0, bool rebuild = false, bool from4000 = false,
+                                  bool adjust = false);
     // The display window differs from the one the image remembers.
     bool HasDisplayChanged() const;
     // Puts the remembered gamma back (nothing when none was remembered).

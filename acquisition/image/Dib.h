@@ -109,6 +109,11 @@ public:
     void FreezeDisplay(bool on) { m_bFrozenDisplay = on ? 1 : 0; }
     bool IsLoadedFromFile() const { return m_bLoadedFromFile != 0; }
     void SetLoadedFromFile(bool on) { m_bLoadedFromFile = on ? 1 : 0; }
+    // The image keeps the display window it was given: like an image read
+    // from a file, its automatic levels get no mode adjustment for an
+    // inverted-looking source.
+    bool GetFixedWindow() const { return m_bAdjustmentLock != 0; }
+    void SetFixedWindow(bool on) { m_bAdjustmentLock = on ? 1 : 0; }
     // Series catalogue: set on every image the catalogue loaded as a thumbnail.
     bool IsCatalogueImage() const { return m_bCatalogueImage != 0; }
     void SetCatalogueImage(bool on) { m_bCatalogueImage = on ? 1 : 0; }

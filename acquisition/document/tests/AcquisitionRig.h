@@ -86,6 +86,7 @@ protected:
         auto& acq = oz::document::AcquisitionEnv();
         acq.bitDepthCode = [this] { return bitDepthCode; };
         acq.noGuardSwitch = [this] { return noGuard; };
+        acq.askVignettingAperture = [](CWnd*) { return -1; };   // no modal question in tests
         auto& env = oz::document::Env();
         env.cabinetName = [] { return QStringLiteral("Cabinet"); };
         env.frameSize = [this](int& w, int& h) {

@@ -5,7 +5,11 @@
 // the watchdog of a camera that stops sending frames.
 #include "AcquisitionRig.h"
 
+#include "acquisition/hardware/AnimationDlg.h"
 #include "acquisition/hardware/WaitOptimalCooling.h"
+
+#include <QDir>
+#include <QFile>
 
 using namespace acqtest;
 
@@ -262,4 +266,34 @@ TEST_F(AcquisitionStateTest, LiveGuardTakesTheFrameAfterTwoMinutes)
     EXPECT_EQ(Mode(), 0);
     Command(0);
     EXPECT_EQ(Mode(), 5);
+}
+
+TEST_F(AcquisitionStateTest, InitialUpdateShowsTheIntroMovieAndReleasesThePreviewButtons)
+{
+    struct SRow {
+        bool movie;     // the current folder holds the introduction movie
+        bool closing;   // the program is closing its images
+        int releases;
+    };
+    const SRow rows[] = {{true, false, 1}, {false, true, 0}};
+    const QString folder = QDir::currentPath();
+    for (const SRow& row : rows) {
+        SCOPED_TRACE(row.movie ? "movie" : "closing");
+        QTemporaryDir current;
+        if (row.movie) {
+            QFile movie(current.path() + "/testAVI1.avi");
+            ASSERT_TRUE(movie.open(QIODevice::WriteOnly));
+        }
+        ASSERT_TRUE(QDir::setCurrent(current.path()));
+        int releases = 0;
+        auto& acq = oz::document::AcquisitionEnv();
+        acq.releasePreviewButtons = [&] { ++releases; };
+        acq.closingImages = [&] { return row.closing; };
+        Build();
+        QDir::setCurrent(folder);
+        EXPECT_EQ(releases, row.releases);
+        ASSERT_TRUE(view->m_animationDlg);
+        EXPECT_EQ(view->m_animationDlg->GetPath(), row.movie ? current.path() + "/testAVI1.avi" : QString());
+        TearDown();
+    }
 }

@@ -200,6 +200,28 @@ TEST(Dib, AutomaticLevels)
     EXPECT_TRUE(dib.GetDisplayImage());
 }
 
+TEST(Dib, FixedWindowKeepsTheAdjustmentOfAnUprightImage)
+{
+    // An image marked inverted, range mode 1, 12 bits (gap 40000 >> 4).
+    struct Case { bool fixed, loaded; int low, high; };
+    const Case cases[] = {{false, false, 500, 3000},    // inverted: low = min(high - gap, low x 1.8)
+                          {true, false, 1000, 3500},    // fixed window: high = max(high / 5, low + gap)
+                          {false, true, 1000, 3500}};   // read from a file: the same
+    for (const Case& c : cases) {
+        CDib dib;
+        MakeDib(dib, Depth::Bits12, 4, 4, std::vector<int>(16, 100));
+        dib.SetPolarity(2, 0.1f);
+        dib.SetRangeMode(1);
+        dib.SetFixedWindow(c.fixed);
+        dib.SetLoadedFromFile(c.loaded);
+        EXPECT_EQ(dib.GetFixedWindow(), c.fixed);
+        dib.SetLevels(1000, 3000);
+        dib.AdjustLevelsForMode(4095);
+        EXPECT_EQ(dib.GetLow(), c.low) << c.fixed << c.loaded;
+        EXPECT_EQ(dib.GetHigh(), c.high) << c.fixed << c.loaded;
+    }
+}
+
 TEST(Dib, PresetsThroughTheRadialShading)
 {
     Services services;
