@@ -739,7 +739,9 @@ BOOL CListSeparation::AddSeparation(int start, int end, int index, bool hatched)
 {
     if (!(start + 2 < end))
         return FALSE;
-    AddSorted(std::make_unique<CSeparation>(start, end, index, hatched));
+    // One that is not taken leaves the numbers as they are.
+    if (!AddSorted(std::make_unique<CSeparation>(start, end, index, hatched)))
+        return FALSE;
     for (size_t p = size_t(std::max(index, 0)); p < separations.size(); ++p)   // places above index
         separations[p]->number += 1;
     CSeparation* at = nullptr;

@@ -217,6 +217,13 @@ TEST(ProfileSeparations, NumberingSortingAndLimits)
     single.AddSorted(std::make_unique<CSeparation>(10, 40, 1, false));
     EXPECT_FALSE(single.AddSorted(std::make_unique<CSeparation>(30, 60, 2, false)));
     EXPECT_TRUE(single.AddSorted(std::make_unique<CSeparation>(41, 60, 2, false)));
+    // Added by the user and not taken: the others keep their numbers.
+    CListSeparation two;
+    two.AddSeparation(10, 40, 1, false);
+    EXPECT_FALSE(two.AddSeparation(30, 60, 0, false));
+    ASSERT_TRUE(two.GetAt(1, s));
+    EXPECT_EQ(s->number, 1);
+    EXPECT_EQ(two.GetCount(), 1);
 
     list.SetDisplay(10, 0, 300);
     list.UpdateLimits();
