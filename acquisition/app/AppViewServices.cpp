@@ -1,6 +1,7 @@
 #include "acquisition/app/AppViewServices.h"
 
 #include "acquisition/app/AcqProtocol.h"
+#include "acquisition/app/AppCatalogueServices.h"
 #include "acquisition/app/MainFrame.h"
 #include "acquisition/app/TessaroApp.h"
 #include "acquisition/app/Util.h"
@@ -74,6 +75,8 @@ void InstallViewServices(CTessaroApp& app)
         const CImageView* shown = doc.GetImageView();
         return shown && shown->IsRotationPanelOpen();
     };
+    // The view's series catalogue and its kinetics chart.
+    InstallCatalogueServices(app);
 }
 
 void RemoveViewServices()
@@ -83,4 +86,5 @@ void RemoveViewServices()
     CImageButtonStrip::MultipleViewModeQuery() = nullptr;
     oz::protocolbar::ResetEnv();
     oz::document::ResetImageControlEnv();
+    RemoveCatalogueServices();
 }

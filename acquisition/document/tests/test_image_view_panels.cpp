@@ -20,6 +20,7 @@
 #include "acquisition/workflow/DlgTextEditor.h"
 #include "acquisition/workflow/DlgToolbarView.h"
 #include "platform/resources/Resources.h"
+#include "platform/testing/CommonDialogDoubles.h"
 #include "platform/testing/ServiceDoubles.h"
 
 #include <cstdlib>
@@ -75,15 +76,19 @@ protected:
         oz::res::SetResourceProgram(QStringLiteral("ozmira"));
         oz::document::ResetEnv();
         oz::document::ResetViewEnv();
+        // An empty catalogue asks for a series to open: cancelled here.
+        oz::InstallCommonDialogService(dialogs);
     }
     void TearDown() override
     {
+        oz::InstallCommonDialogService(nullptr);
         oz::document::ResetEnv();
         oz::document::ResetViewEnv();
         oz::res::SetResourcesFolder(QString());
         oz::res::SetResourceProgram(QString());
     }
     oz::test::CServiceDoubles doubles;
+    std::shared_ptr<oz::test::CScriptedCommonDialogs> dialogs = std::make_shared<oz::test::CScriptedCommonDialogs>();
 };
 
 bool Visible(const CWnd* wnd)

@@ -1,0 +1,11 @@
+#pragma once
+// The series catalogue's and kinetics chart's hooks served by the
+// application: the protocol's display and series values and folders, the
+// audit mode, the working folder, and the image view and its document.
+class CTessaroApp;
+
+// Installs the hooks for this application; it must outlive them (call
+// RemoveCatalogueServices before it goes).
+void InstallCatalogueServices(CTessaroApp& app);
+// Puts the defaults back.
+void RemoveCatalogueServices();
