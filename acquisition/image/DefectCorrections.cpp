@@ -130,17 +130,30 @@ void MedianPass3x3Words(const Locked& img, int shift, const oz::dib::kernels::Me
         for (; loaded <= std::min(H - 1, m + 1); ++loaded) {
             oz::dib::kernels::BiasWords(ReadWords(img.memRow(loaded), W, scratch), line(loaded), W, shift);
         }
-        if (m > 0 && m < H - 1 && W >= 3) {
-            oz::dib::kernels::Median3Row(line(m - 1), line(m), line(m + 1), out.data(), W);
-            out[0] = edgeMedian(0, m);
-            out[size_t(W - 1)] = edgeMedian(W - 1, m);
+        const bool interior = m > 0 && m < H - 1 && W >= 3;
+        if (interior && rule.kind == oz::dib::kernels::MedianRule::Below) {
+            // The choice stored by the median kernel itself; the two border
+            // pixels of the row by the cut squares.
+            WithWords(img.memRow(m), W, scratch, [&](uint16_t* dst) {
+                oz::dib::kernels::Median3RowBelow(line(m - 1), line(m), line(m + 1), dst, W, shift, rule.level);
+                for (int x : {0, W - 1}) {
+                    const int32_t v = unbias(line(m)[x]), med = unbias(edgeMedian(x, m));
+                    dst[x] = uint16_t(uint32_t(oz::dib::kernels::ChooseMedian(rule, v, med)) << shift);
+                }
+            });
         } else {
-            for (int x = 0; x < W; ++x)
-                out[size_t(x)] = edgeMedian(x, m);
+            if (interior) {
+                oz::dib::kernels::Median3Row(line(m - 1), line(m), line(m + 1), out.data(), W);
+                out[0] = edgeMedian(0, m);
+                out[size_t(W - 1)] = edgeMedian(W - 1, m);
+            } else {
+                for (int x = 0; x < W; ++x)
+                    out[size_t(x)] = edgeMedian(x, m);
+            }
+            WithWords(img.memRow(m), W, scratch, [&](uint16_t* dst) {
+                oz::dib::kernels::StoreMedianChoice(line(m), out.data(), dst, W, shift, rule);
+            });
         }
-        WithWords(img.memRow(m), W, scratch, [&](uint16_t* dst) {
-            oz::dib::kernels::StoreMedianChoice(line(m), out.data(), dst, W, shift, rule);
-        });
         progress(m);
     }
 }

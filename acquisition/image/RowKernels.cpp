@@ -8,14 +8,27 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+
+#if OZ_CPU_PATHS
+#include <immintrin.h>
+#endif
 
 namespace oz::dib::kernels {
+
+// The bodies hold 32-byte vector types, which the baseline keeps in pairs of
+// 16-byte registers; they never cross a call (always inlined), so the note on
+// how such values would be passed does not apply.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace baseline {
 #include "acquisition/image/RowKernelsBody.h"
 } // namespace baseline
 
 #if OZ_CPU_PATHS
+// The paths below may use AVX2 intrinsics.
+#define OZ_KERNEL_AVX2 1
 OZ_BEGIN_AVX2
 namespace avx2 {
 #include "acquisition/image/RowKernelsBody.h"
@@ -27,8 +40,11 @@ namespace avx512 {
 #include "acquisition/image/RowKernelsBody.h"
 } // namespace avx512
 OZ_END_PATH
+#undef OZ_KERNEL_AVX2
 
 #endif
+
+#pragma GCC diagnostic pop
 
 void AddMinusOffset16(uint16_t* a, const uint16_t* b, int n, int shift, int k, int fs)
 {
@@ -65,6 +81,12 @@ void Contrast16(uint16_t* a, int n, int shift, double factor, int limit)
 void Median3Row(const int16_t* up, const int16_t* mid, const int16_t* down, int16_t* out, int n)
 {
     OZ_CPU_DISPATCH(Median3Row, up, mid, down, out, n);
+}
+
+void Median3RowBelow(const int16_t* up, const int16_t* mid, const int16_t* down, uint16_t* dst, int n, int shift,
+                     int32_t level)
+{
+    OZ_CPU_DISPATCH(Median3RowBelow, up, mid, down, dst, n, shift, level);
 }
 
 void StoreMedianChoice(const int16_t* mid, const int16_t* med, uint16_t* dst, int n, int shift, const MedianRule& rule)

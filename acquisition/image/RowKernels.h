@@ -25,6 +25,10 @@ void Contrast16(uint16_t* a, int n, int shift, double factor, int limit);
 // The tie-aware 3 x 3 median of the pixels 1 .. n-2 of the middle row; values
 // are working values biased into int16 (v - 32768).
 void Median3Row(const int16_t* up, const int16_t* mid, const int16_t* down, int16_t* out, int n);
+// The same medians m with the values v of the middle row, each pixel's
+// choice stored into dst[1 .. n-2] as a sample: (m < level ? m : v) << shift.
+void Median3RowBelow(const int16_t* up, const int16_t* mid, const int16_t* down, uint16_t* dst, int n, int shift,
+                     int32_t level);
 
 // Which of a pixel's working value v and the median m of its square a median
 // pass keeps: m where m < level (below), or where v lies more than threshold

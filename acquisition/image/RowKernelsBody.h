@@ -107,72 +107,282 @@ void Contrast16(uint16_t* a, int n, int shift, double factor, int limit)
     }
 }
 
-#define OZ_SORT2(p, q)                                                                                             \
-    do {                                                                                                           \
-        const int16_t lo_ = std::min(p, q);                                                                        \
-        q = std::max(p, q);                                                                                        \
-        p = lo_;                                                                                                   \
-    } while (0)
+// The tie-aware 3 x 3 median. The rule as a plain median of nine: with a
+// neighbours above the centre, b below and e equal to it, the rule takes the
+// h-th value from the top (a > b) or from the bottom (a < b), h = (a + b) / 2,
+// of the neighbours that differ and the centre. Replacing the e ties by the
+// largest and smallest values in turn, starting with the largest when a > b
+// and with the smallest otherwise, puts that value fifth from the top of the
+// nine: the median, found by a fixed network of minima and maxima. Equal
+// values are interchangeable, so real extreme values among the neighbours
+// change nothing. A square without ties is therefore the plain median of its
+// nine values, which neighbouring pixels share: each column of three is
+// sorted once and the median of three sorted columns is the middle of (the
+// largest minimum, the median of the middles, the smallest maximum).
 
-void Median3Row(const int16_t* up, const int16_t* mid, const int16_t* down, int16_t* out, int n)
+// Sixteen pixels at once, one per 16-bit lane (GCC and Clang vector types).
+// Vectors pass by reference and are never returned: the baseline has no
+// 32-byte registers to pass them in.
+typedef int16_t MedianLanes __attribute__((vector_size(32)));
+typedef uint16_t MedianWords __attribute__((vector_size(32)));
+
+[[gnu::always_inline]] inline void LoadLanes(MedianLanes& v, const int16_t* p) { std::memcpy(&v, p, sizeof v); }
+// (p, q) := (lower, higher) of the two.
+[[gnu::always_inline]] inline void SortLanes(MedianLanes& p, MedianLanes& q)
 {
-    // The tie rule as a plain median of nine: with a neighbours above the
-    // centre, b below and e equal to it, the rule takes the h-th value from
-    // the top (a > b) or from the bottom (a < b), h = (a + b) / 2, of the
-    // neighbours that differ and the centre. Replacing the e ties by the
-    // largest and smallest values in turn, starting with the largest when
-    // a > b and with the smallest otherwise, puts that value fifth from the
-    // top of the nine: the median, found by a fixed network of minima and
-    // maxima. Equal values are interchangeable, so real extreme values among
-    // the neighbours change nothing.
-    for (int x = 1; x < n - 1; ++x) {
-        const int16_t c = mid[x];
-        int16_t n0 = up[x - 1], n1 = up[x], n2 = up[x + 1], n3 = mid[x - 1];
-        int16_t n4 = mid[x + 1], n5 = down[x - 1], n6 = down[x], n7 = down[x + 1];
-        // a - b in 16-bit lanes: each neighbour's sign against the centre
-        // (1, 0 or -1) as the difference of two comparisons, whose masks the
-        // lanes subtract directly.
-        auto sign = [c](int16_t v) { return int16_t(int16_t(v > c) - int16_t(v < c)); };
-        const int16_t side = int16_t(sign(n0) + sign(n1) + sign(n2) + sign(n3) + sign(n4) + sign(n5) + sign(n6) +
-                                     sign(n7));
-        // INT16_MAX where a > b, else INT16_MIN; each tie flips it (an
-        // exclusive or with the comparison's mask, not a select).
-        int16_t fill = int16_t(INT16_MIN ^ -int16_t(side > 0));
-#define OZ_TIE(v)                                                                                                  \
-    do {                                                                                                           \
-        const int16_t tie_ = int16_t(-int16_t(v == c));                                                            \
-        v = tie_ ? fill : v;                                                                                       \
-        fill = int16_t(fill ^ tie_);   /* INT16_MAX <-> INT16_MIN */                                               \
-    } while (0)
-        OZ_TIE(n0); OZ_TIE(n1); OZ_TIE(n2); OZ_TIE(n3); OZ_TIE(n4); OZ_TIE(n5); OZ_TIE(n6); OZ_TIE(n7);
-#undef OZ_TIE
-        int16_t n8 = c;
-        // The median of nine in nineteen exchanges.
-        OZ_SORT2(n1, n2); OZ_SORT2(n4, n5); OZ_SORT2(n7, n8);
-        OZ_SORT2(n0, n1); OZ_SORT2(n3, n4); OZ_SORT2(n6, n7);
-        OZ_SORT2(n1, n2); OZ_SORT2(n4, n5); OZ_SORT2(n7, n8);
-        OZ_SORT2(n0, n3); OZ_SORT2(n5, n8); OZ_SORT2(n4, n7);
-        OZ_SORT2(n3, n6); OZ_SORT2(n1, n4); OZ_SORT2(n2, n5);
-        OZ_SORT2(n4, n7); OZ_SORT2(n4, n2); OZ_SORT2(n6, n4);
-        OZ_SORT2(n4, n2);
-        out[x] = n4;
+    const MedianLanes lo = p < q ? p : q;
+    q = p < q ? q : p;
+    p = lo;
+}
+// m := the middle of a, b and c.
+[[gnu::always_inline]] inline void MiddleLanes(const MedianLanes& a, const MedianLanes& b, const MedianLanes& c,
+                                               MedianLanes& m)
+{
+    const MedianLanes lo = a < b ? a : b, hi = a < b ? b : a;
+    const MedianLanes cut = hi < c ? hi : c;
+    m = lo < cut ? cut : lo;
+}
+// True when any lane of a comparison mask is set.
+[[gnu::always_inline]] inline bool AnyLane(const MedianLanes& v)
+{
+#if defined(OZ_KERNEL_AVX2)
+    __m256i m;
+    std::memcpy(&m, &v, sizeof m);
+    return !_mm256_testz_si256(m, m);
+#else
+    uint64_t q[4];
+    std::memcpy(q, &v, sizeof q);
+    return (q[0] | q[1] | q[2] | q[3]) != 0;
+#endif
+}
+// The median of nine held as three columns of three (which it reorders):
+// each column sorted, then the middle of (the largest lowest, the middle of
+// the middles, the smallest highest).
+[[gnu::always_inline]] inline void MedianOfColumns(MedianLanes& u0, MedianLanes& m0, MedianLanes& d0,
+                                                   MedianLanes& u1, MedianLanes& m1, MedianLanes& d1,
+                                                   MedianLanes& u2, MedianLanes& m2, MedianLanes& d2,
+                                                   MedianLanes& median)
+{
+    SortLanes(u0, m0); SortLanes(m0, d0); SortLanes(u0, m0);
+    SortLanes(u1, m1); SortLanes(m1, d1); SortLanes(u1, m1);
+    SortLanes(u2, m2); SortLanes(m2, d2); SortLanes(u2, m2);
+    MedianLanes lo = u0 < u1 ? u1 : u0;
+    lo = lo < u2 ? u2 : lo;
+    MedianLanes hi = d0 < d1 ? d0 : d1;
+    hi = hi < d2 ? hi : d2;
+    MedianLanes mm;
+    MiddleLanes(m0, m1, m2, mm);
+    MiddleLanes(lo, mm, hi, median);
+}
+
+// The neighbours of the sixteen pixels x .. x + 15 (1 <= x, x + 16 < n) in
+// the rule's order (the row above, beside, the row below, each from the
+// left) and their centres c.
+struct MedianSquares
+{
+    MedianLanes n0, n1, n2, n3, n4, n5, n6, n7, c;
+};
+[[gnu::always_inline]] inline void LoadSquares(MedianSquares& q, const int16_t* up, const int16_t* mid,
+                                               const int16_t* down, int x)
+{
+    LoadLanes(q.n0, up + x - 1);
+    LoadLanes(q.n1, up + x);
+    LoadLanes(q.n2, up + x + 1);
+    LoadLanes(q.n3, mid + x - 1);
+    LoadLanes(q.c, mid + x);
+    LoadLanes(q.n4, mid + x + 1);
+    LoadLanes(q.n5, down + x - 1);
+    LoadLanes(q.n6, down + x);
+    LoadLanes(q.n7, down + x + 1);
+}
+
+// True when any of the sixteen squares holds a neighbour equal to its centre.
+[[gnu::always_inline]] inline bool AnyTies(const MedianSquares& q)
+{
+    // A neighbour equal to the centre gives an exclusive or of zero: the
+    // smallest of the eight, as unsigned words, is zero exactly where the
+    // square holds a tie (the tie masks themselves are made only for the
+    // squares that need them).
+    MedianWords diff = (MedianWords)(q.n0 ^ q.c);
+    auto lower = [&diff](const MedianLanes& v) {
+        const MedianWords d = (MedianWords)v;
+        diff = d < diff ? d : diff;
+    };
+    lower(q.n1 ^ q.c);
+    lower(q.n2 ^ q.c);
+    lower(q.n3 ^ q.c);
+    lower(q.n4 ^ q.c);
+    lower(q.n5 ^ q.c);
+    lower(q.n6 ^ q.c);
+    lower(q.n7 ^ q.c);
+    return AnyLane((MedianLanes)(diff == MedianWords{}));
+}
+
+// Replaces the neighbours equal to their centre as the rule's median of nine
+// needs them.
+[[gnu::always_inline]] inline void ReplaceTies(MedianSquares& q)
+{
+    MedianLanes &n0 = q.n0, &n1 = q.n1, &n2 = q.n2, &n3 = q.n3, &n4 = q.n4, &n5 = q.n5, &n6 = q.n6, &n7 = q.n7;
+    const MedianLanes& c = q.c;
+    const MedianLanes t0 = n0 == c, t1 = n1 == c, t2 = n2 == c, t3 = n3 == c;
+    const MedianLanes t4 = n4 == c, t5 = n5 == c, t6 = n6 == c, t7 = n7 == c;
+    // a - b from each neighbour's sign against the centre, the difference of
+    // two comparison masks (-1 or 0); then the ties replaced in order,
+    // starting with INT16_MAX where a > b, else INT16_MIN, each tie flipping
+    // the next.
+    const MedianLanes side = (((n0 < c) - (n0 > c)) + ((n1 < c) - (n1 > c))) +
+                             (((n2 < c) - (n2 > c)) + ((n3 < c) - (n3 > c))) +
+                             ((((n4 < c) - (n4 > c)) + ((n5 < c) - (n5 > c))) +
+                              (((n6 < c) - (n6 > c)) + ((n7 < c) - (n7 > c))));
+    MedianLanes fill = (MedianLanes{} + INT16_MIN) ^ (side > 0);
+    n0 = t0 ? fill : n0; fill ^= t0;
+    n1 = t1 ? fill : n1; fill ^= t1;
+    n2 = t2 ? fill : n2; fill ^= t2;
+    n3 = t3 ? fill : n3; fill ^= t3;
+    n4 = t4 ? fill : n4; fill ^= t4;
+    n5 = t5 ? fill : n5; fill ^= t5;
+    n6 = t6 ? fill : n6; fill ^= t6;
+    n7 = t7 ? fill : n7;
+}
+
+// The rule's medians m of the sixteen pixels x .. x + 15, handed with their
+// centres c to sink(x, m, c).
+template <class Sink>
+[[gnu::always_inline]] inline void Median3Lanes(const int16_t* up, const int16_t* mid, const int16_t* down, int x,
+                                                Sink& sink)
+{
+    MedianSquares q;
+    LoadSquares(q, up, mid, down, x);
+    const MedianLanes c = q.c;
+    if (AnyTies(q))
+        ReplaceTies(q);
+    MedianLanes m;
+    MedianOfColumns(q.n0, q.n3, q.n5, q.n1, q.c, q.n6, q.n2, q.n4, q.n7, m);
+    sink(x, m, c);
+}
+
+// The same rule one pixel at a time, for rows too short for the lanes.
+inline int16_t Median3Pixel(const int16_t* up, const int16_t* mid, const int16_t* down, int x)
+{
+    const int16_t c = mid[x];
+    int16_t nb[8] = {up[x - 1], up[x], up[x + 1], mid[x - 1], mid[x + 1], down[x - 1], down[x], down[x + 1]};
+    int side = 0;
+    for (int16_t v : nb)
+        side += int(v > c) - int(v < c);
+    int16_t fill = side > 0 ? INT16_MAX : INT16_MIN;
+    for (int16_t& v : nb)
+        if (v == c) {
+            v = fill;
+            fill = int16_t(fill ^ -1);   // INT16_MAX <-> INT16_MIN
+        }
+    int16_t all[9] = {nb[0], nb[1], nb[2], nb[3], nb[4], nb[5], nb[6], nb[7], c};
+    std::nth_element(all, all + 4, all + 9);
+    return all[4];
+}
+
+// The medians of the pixels 1 .. n - 2: sink(x, m, c) for lanes of sixteen,
+// pixel(x, m, c) one at a time for rows too short for them.
+template <class Sink, class Pixel>
+[[gnu::always_inline]] inline void Median3Pass(const int16_t* up, const int16_t* mid, const int16_t* down, int n,
+                                               Sink& sink, Pixel& pixel)
+{
+    constexpr int kLanes = 16;
+    if (n < kLanes + 2) {
+        for (int x = 1; x < n - 1; ++x)
+            pixel(x, Median3Pixel(up, mid, down, x), mid[x]);
+        return;
+    }
+    // Lanes start at 1, 17, 33 ...; the last ones are moved back to end at
+    // n - 2 (their pixels computed twice, alike). Where squares with ties
+    // are rare they come unpredictably, and a branch per lane would often
+    // guess wrong: a block of lanes then takes the plain medians first,
+    // noting the lanes with ties without a branch, and gives those the
+    // rule's medians afterwards. After a block where most lanes had ties
+    // (flat or coarsely quantised pictures), the next block decides lane
+    // by lane instead, which then mostly guesses right and computes each
+    // lane once.
+    constexpr int kBlock = 64;
+    const int lanes = (n - 2 + kLanes - 1) / kLanes;
+    int tied[kBlock];
+    bool mostlyTies = false;
+    auto median = [&](MedianSquares& q, int x) {
+        const MedianLanes c = q.c;
+        MedianLanes m;
+        MedianOfColumns(q.n0, q.n3, q.n5, q.n1, q.c, q.n6, q.n2, q.n4, q.n7, m);
+        sink(x, m, c);
+    };
+    for (int b = 0; b < lanes; b += kBlock) {
+        const int e = std::min(lanes, b + kBlock);
+        int count = 0;
+        if (mostlyTies) {
+            for (int i = b; i < e; ++i) {
+                const int x = std::min(1 + i * kLanes, n - 1 - kLanes);
+                MedianSquares q;
+                LoadSquares(q, up, mid, down, x);
+                if (AnyTies(q)) {
+                    ++count;
+                    ReplaceTies(q);
+                }
+                median(q, x);
+            }
+        } else {
+            for (int i = b; i < e; ++i) {
+                const int x = std::min(1 + i * kLanes, n - 1 - kLanes);
+                MedianSquares q;
+                LoadSquares(q, up, mid, down, x);
+                tied[count] = x;
+                count += AnyTies(q) ? 1 : 0;
+                median(q, x);
+            }
+            for (int k = 0; k < count; ++k) {
+                MedianSquares q;
+                LoadSquares(q, up, mid, down, tied[k]);
+                ReplaceTies(q);
+                median(q, tied[k]);
+            }
+        }
+        mostlyTies = 4 * count > 3 * (e - b);
     }
 }
 
-#undef OZ_SORT2
+void Median3Row(const int16_t* up, const int16_t* mid, const int16_t* down, int16_t* out, int n)
+{
+    auto sink = [out](int x, const MedianLanes& m, const MedianLanes&) { std::memcpy(out + x, &m, sizeof m); };
+    auto pixel = [out](int x, int16_t m, int16_t) { out[x] = m; };
+    Median3Pass(up, mid, down, n, sink, pixel);
+}
 
-// ChooseMedian with the rule's kind fixed, so that the loop runs in lanes;
-// lim stands for onlyBelow's level (above every value when it is not set).
+void Median3RowBelow(const int16_t* up, const int16_t* mid, const int16_t* down, uint16_t* dst, int n, int shift,
+                     int32_t level)
+{
+    // m < level in the biased lanes: a level above every value takes every
+    // median, one at or below 0 none.
+    const int16_t below = int16_t(std::clamp<int32_t>(level, 0, 65535) - 32768);
+    const int16_t every = level > 65535 ? int16_t(-1) : int16_t(0);
+    const MedianLanes all = MedianLanes{} + every;
+    const MedianLanes bias = MedianLanes{} + INT16_MIN;
+    auto sink = [&](int x, const MedianLanes& m, const MedianLanes& c) {
+        const MedianLanes take = (m < below) | all;
+        const MedianWords v = (MedianWords)((take ? m : c) ^ bias) << shift;
+        std::memcpy(dst + x, &v, sizeof v);
+    };
+    auto pixel = [&](int x, int16_t m, int16_t c) {
+        const int16_t v = m < below || level > 65535 ? m : c;
+        dst[x] = uint16_t((uint16_t(v) ^ 0x8000u) << shift);
+    };
+    Median3Pass(up, mid, down, n, sink, pixel);
+}
+
+// ChooseMedian for outliers with the rule's kind fixed, so that the loop
+// runs in lanes; lim stands for onlyBelow's level (above every value when it is not set).
 template <MedianRule::Kind Kind>
 [[gnu::always_inline]] inline void ChooseLoop(const int16_t* mid, const int16_t* med, uint16_t* dst, int n,
-                                              int shift, int32_t level, int32_t lim, int32_t threshold)
+                                              int shift, int32_t lim, int32_t threshold)
 {
     for (int i = 0; i < n; ++i) {
         const int32_t v = int32_t(uint16_t(mid[i]) ^ 0x8000u), m = int32_t(uint16_t(med[i]) ^ 0x8000u);
         bool take;
-        if (Kind == MedianRule::Below)
-            take = m < level;
-        else if (Kind == MedianRule::Bright)
+        if (Kind == MedianRule::Bright)
             take = v < lim && v - m > threshold;
         else
             take = v < lim && m - v > threshold;
@@ -183,12 +393,27 @@ template <MedianRule::Kind Kind>
 void StoreMedianChoice(const int16_t* mid, const int16_t* med, uint16_t* dst, int n, int shift, const MedianRule& rule)
 {
     const int32_t lim = rule.onlyBelow ? rule.level : INT32_MAX;   // values are at most 65535
-    if (rule.kind == MedianRule::Below)
-        ChooseLoop<MedianRule::Below>(mid, med, dst, n, shift, rule.level, lim, rule.threshold);
-    else if (rule.kind == MedianRule::Bright)
-        ChooseLoop<MedianRule::Bright>(mid, med, dst, n, shift, rule.level, lim, rule.threshold);
+    if (rule.kind == MedianRule::Below) {
+        // The median where it lies below the level, compared in the biased
+        // 16-bit lanes themselves; a level above every value takes every
+        // median, one at or below 0 none.
+        if (rule.level > 65535) {
+            for (int i = 0; i < n; ++i)
+                dst[i] = uint16_t((uint16_t(med[i]) ^ 0x8000u) << shift);
+        } else if (rule.level <= 0) {
+            for (int i = 0; i < n; ++i)
+                dst[i] = uint16_t((uint16_t(mid[i]) ^ 0x8000u) << shift);
+        } else {
+            const int16_t level = int16_t(rule.level - 32768);
+            for (int i = 0; i < n; ++i) {
+                const int16_t v = med[i] < level ? med[i] : mid[i];
+                dst[i] = uint16_t((uint16_t(v) ^ 0x8000u) << shift);
+            }
+        }
+    } else if (rule.kind == MedianRule::Bright)
+        ChooseLoop<MedianRule::Bright>(mid, med, dst, n, shift, lim, rule.threshold);
     else
-        ChooseLoop<MedianRule::Dark>(mid, med, dst, n, shift, rule.level, lim, rule.threshold);
+        ChooseLoop<MedianRule::Dark>(mid, med, dst, n, shift, lim, rule.threshold);
 }
 
 void StartAccumulate(float* acc, const int32_t* in, float k0, int n)
