@@ -183,10 +183,10 @@ void COdAnalyse::Draw(CDC* dc, const RECT& view, double zoomX, double zoomY, POI
             line.push_back(toView(lastMouse.x, lastMouse.y));
             dc->Polyline(line.data(), int(line.size()));
         } else {
-            // The lane frame (its slant included) while lanes exist, and the
-            // current lane's outline.
+            // The lane frame (its slant included) while lanes exist, unless
+            // its lanes are edited point by point; and the current lane's outline.
             const MwRect& r = frame.rect;
-            if (r.Width() > 0 && r.Height() > 0 && !lanes.empty()) {
+            if (r.Width() > 0 && r.Height() > 0 && !lanes.empty() && !frame.freeForm) {
                 const POINT corners[5] = {toView(r.left, r.top), toView(r.right, r.top + frame.slantY),
                                           toView(r.right + frame.slantX, r.bottom + frame.slantY),
                                           toView(r.left + frame.slantX, r.bottom), toView(r.left, r.top)};
