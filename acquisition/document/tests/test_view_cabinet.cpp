@@ -207,3 +207,42 @@ TEST_F(ViewCabinetTest, DoorOpenedDuringAnExposureAndClosedAgain)
     Command(4);
     EXPECT_EQ(Mode(), 5);
 }
+
+TEST_F(ViewCabinetTest, SettingsReachTheCabinetInTheirOrder)
+{
+    // The lights are switched before the optics move, and the lens, zoom and
+    // wheel then move together in one request instead of a wheel move.
+    BuildOnCabinet(2);
+    protocol->SetAcquisitionKind(0);
+    protocol->GetExposureSettings()->lighting = 1;
+    protocol->GetExposureSettings()->filterPosition = 2;
+    cabinet->trayPosition = 5;
+    cabinet->requests.clear();
+    Command(1, 1);
+    ASSERT_EQ(Mode(), 1);
+    EXPECT_TRUE(TableOn());
+    int lightWrite = -1, combined = -1, moves = 0, wheelMoves = 0;
+    for (size_t i = 0; i < cabinet->requests.size(); ++i) {
+        const auto& r = cabinet->requests[i];
+        if (r.size() < 2)
+            continue;
+        const int group = r[0] & 0x7F, command = r[1];
+        // The lighting state is written as a register block on this firmware.
+        if ((group == 6 || group == 100) && command == 1 && combined < 0)
+            lightWrite = int(i);
+        if (group == 2 && command == 42) {
+            ++moves;
+            if (combined < 0)
+                combined = int(i);
+        }
+        if (group == 3 && command == 1)
+            ++wheelMoves;
+    }
+    ASSERT_GE(combined, 0) << "the optics move together";
+    EXPECT_EQ(moves, 1);
+    EXPECT_EQ(wheelMoves, 0);
+    EXPECT_GE(lightWrite, 0) << "the light table is switched before the move";
+    EXPECT_EQ(cabinet->filterSlot, 3);
+    Command(4);
+    EXPECT_EQ(Mode(), 5);
+}
