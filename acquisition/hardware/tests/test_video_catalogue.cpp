@@ -11,6 +11,7 @@
 
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
+#include "acquisition/image/MemFileBuffer.h"
 
 #include "platform/services/CommonDialogs.h"
 #include "platform/testing/CommonDialogDoubles.h"
@@ -297,6 +298,43 @@ TEST_F(CatalogueTest, OpensASeriesFromDiskWithOrWithoutSummedImages)
     // Cancelled: nothing changes.
     c.SendMessage(WM_COMMAND, CVideoCatalogue::IDC_OPEN);
     EXPECT_EQ(c.GetCount(), 1);
+}
+
+TEST_F(CatalogueTest, AuditSeriesAreReadThroughTheAuditDocument)
+{
+    // Audit files stand in as TIFF files of the audit name, read by the hook.
+    for (int i = 1; i <= 2; ++i)
+        ASSERT_TRUE(WriteImage(Image(QStringLiteral("run_%1.CFR").arg(i)), 500 * i));
+    auto& env = oz::catalogue::Env();
+    env.auditMode = [] { return true; };
+    QStringList read;
+    env.readAuditImage = [&read](const QString& path, CDib& image, ThumbnailPalette& palette) {
+        read << QFileInfo(path).fileName();
+        palette = GreyPalette();
+        return image.LoadImageFile(QStringLiteral("*.tif"), path, false) != nullptr;
+    };
+    dialogs->ChooseFile(Image(QStringLiteral("run_1.CFR")));
+    CVideoCatalogue& c = Open(false);
+    ASSERT_EQ(dialogs->fileRequests.size(), 1u);
+    EXPECT_EQ(dialogs->fileRequests[0].filter, oz::toolkit::LoadText(387));
+    EXPECT_EQ(dialogs->fileRequests[0].defaultExt, QStringLiteral("cfr"));
+    EXPECT_EQ(c.GetCount(), 1) << "summed images: the first image only";
+    c.SendMessage(WM_COMMAND, CVideoCatalogue::IDC_SUMMED);
+    ASSERT_EQ(c.GetCount(), 2);
+    EXPECT_TRUE(read.contains(QStringLiteral("run_2.CFR")));
+    // The slots show the cached 100 x 100 copies.
+    ASSERT_TRUE(c.GetThumbnails().GetAt(1) && c.GetThumbnails().GetAt(2));
+    EXPECT_EQ(c.GetThumbnails().GetAt(2)->GetWidth(), 100);
+    // A thumbnail built anew keeps the full audit image.
+    CDib built;
+    CMemFileBuffer block;
+    ASSERT_TRUE(c.LoadThumbnail(built, Image(QStringLiteral("run_2.CFR")), block, true, false));
+    EXPECT_EQ(built.GetWidth(), 160);
+    EXPECT_TRUE(built.IsCatalogueImage());
+    CDib cached;
+    ASSERT_TRUE(cached.LoadImageFile(QStringLiteral("*.tif"), c.GetThumbnailPath(Image(QStringLiteral("run_1.CFR"))),
+                                     false));
+    EXPECT_EQ(cached.GetWidth(), 100);
 }
 
 TEST_F(CatalogueTest, KineticsButtonAndChart)
