@@ -10,6 +10,7 @@
 #include "acquisition/image/DibAccess.h"
 #include "acquisition/image/ImageDisplay.h"
 #include "acquisition/image/LevelKernels.h"
+#include "acquisition/image/RowKernels.h"
 #include "platform/core/BitmapHeaders.h"
 #include "platform/messages/Messages.h"
 
@@ -384,7 +385,8 @@ namespace {
 // double steps per pixel as the general loop (c x and s x once per column,
 // s y and c y once per row, summed in the same order), with BilinearAt and
 // the sample access written out for the image's depth (shift: the
-// sample shift of ReadSample and SetPixelValue).
+// sample shift of ReadSample and SetPixelValue); 16-bit rows go to the row
+// kernel, which takes the same steps in lanes.
 void RotateRows(uint8_t* to, const Layout& l, int nw, int nh, int dx, int dy, double c, double s,
                 const Locked& src, int level, int shift)
 {
@@ -409,6 +411,16 @@ void RotateRows(uint8_t* to, const Layout& l, int nw, int nh, int dx, int dy, do
         else
             d[X] = uint8_t(std::clamp(value, 0, 255));
     };
+    if (b == 2) {
+        // 16-bit rows by the row kernel, in lanes.
+        const oz::dib::kernels::RotateSource from{bits, int64_t(stride), w, h, shift, cx, cy};
+        for (int Y = 0; Y < nh; ++Y) {
+            const double y = double(Y - dy) - cy;
+            oz::dib::kernels::RotateRow16(RowOf(to, l, nw, nh, Y), nw, cosX.data(), sinX.data(), s * y, c * y, from,
+                                          level);
+        }
+        return;
+    }
     const double right = w - 1.001, bottom = h - 1.001;
     for (int Y = 0; Y < nh; ++Y) {
         uint8_t* d = RowOf(to, l, nw, nh, Y);

@@ -94,6 +94,12 @@ void StoreMedianChoice(const int16_t* mid, const int16_t* med, uint16_t* dst, in
     OZ_CPU_DISPATCH(StoreMedianChoice, mid, med, dst, n, shift, rule);
 }
 
+void RotateRow16(uint8_t* out, int n, const double* cosX, const double* sinX, double sinY, double cosY,
+                 const RotateSource& src, int level)
+{
+    OZ_CPU_DISPATCH(RotateRow16, out, n, cosX, sinX, sinY, cosY, src, level);
+}
+
 void AccumulatePairs(float* acc, const int32_t* lo, const int32_t* hi, float k, int n)
 {
     OZ_CPU_DISPATCH(AccumulatePairs, acc, lo, hi, k, n);

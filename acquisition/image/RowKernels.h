@@ -52,6 +52,23 @@ inline int32_t ChooseMedian(const MedianRule& r, int32_t v, int32_t m)
 // dst[i] := ChooseMedian(rule, v, m) << shift for the biased rows mid (v)
 // and med (m) of the 3 x 3 pass.
 void StoreMedianChoice(const int16_t* mid, const int16_t* med, uint16_t* dst, int n, int shift, const MedianRule& rule);
+// A 16-bit image (rows stored bottom-up) read by the bilinear rotation.
+struct RotateSource
+{
+    const uint8_t* bits;
+    int64_t stride;
+    int width, height;   // at least 2 x 2
+    int shift;           // the sample shift of the depth flag
+    double cx, cy;       // the centre (width / 2, height / 2)
+};
+// One target row of the bilinear rotation, n pixels written as samples into
+// out (2 n bytes): for column X the source position is
+// sx = cosX[X] - sinY + cx, sy = sinX[X] + cosY + cy (summed in that order);
+// positions from -0.01 to below the size take the bilinear value + 0.5 of
+// the position pulled into the picture (the first two picture rows take
+// the sample itself), others the level.
+void RotateRow16(uint8_t* out, int n, const double* cosX, const double* sinX, double sinY, double cosY,
+                 const RotateSource& src, int level);
 // acc[i] += k (lo[i] + hi[i]), and acc[i] = in[i] k0, for the Gaussian blur.
 void AccumulatePairs(float* acc, const int32_t* lo, const int32_t* hi, float k, int n);
 void StartAccumulate(float* acc, const int32_t* in, float k0, int n);

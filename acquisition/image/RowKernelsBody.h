@@ -416,6 +416,112 @@ void StoreMedianChoice(const int16_t* mid, const int16_t* med, uint16_t* dst, in
         ChooseLoop<MedianRule::Dark>(mid, med, dst, n, shift, lim, rule.threshold);
 }
 
+// The rotation's value for one target pixel, as RotateRow16 describes it.
+inline uint16_t RotatePixel16(double sx, double sy, const RotateSource& src, int level)
+{
+    const int w = src.width, h = src.height;
+    int value = level;
+    if (sx >= -0.01 && sx < w && sy >= -0.01 && sy < h) {
+        sx = sx < 0 ? 0 : sx >= w - 1 ? w - 1.001 : sx;
+        sy = sy < 0 ? 0 : sy > h - 1 ? h - 1.001 : sy;
+        // sx, sy >= 0: the conversion truncates as std::trunc does. A
+        // position on the last row (sy = h - 1) takes the rows above it,
+        // with its fraction from its own row.
+        const int ix = int(sx), iy = int(sy);
+        const int x0 = std::min(ix, w - 2), y0 = std::min(iy, h - 2);
+        const uint8_t* r0 = src.bits + (h - 1 - y0) * src.stride + 2 * int64_t(x0);
+        auto at = [&](const uint8_t* p) { return int(uint16_t(p[0] | (p[1] << 8)) >> src.shift); };
+        if (y0 <= 1) {
+            value = at(r0);
+        } else {
+            const uint8_t* r1 = r0 - src.stride;
+            const double s00 = at(r0), s10 = at(r0 + 2), s01 = at(r1), s11 = at(r1 + 2);
+            const double fx = sx - double(ix), fy = sy - double(iy);
+            const double top = s00 + fx * (s10 - s00);
+            value = int(top + fy * (s01 + fx * (s11 - s01) - top) + 0.5);
+        }
+    }
+    return uint16_t(uint32_t(value) << src.shift);
+}
+
+// Four pixels at once, one per double lane, with the same steps in the same
+// order as RotatePixel16 (the sample pairs of a row read as one 32-bit word).
+typedef double RotateLanes __attribute__((vector_size(32)));
+typedef int32_t RotateInts __attribute__((vector_size(16)));
+typedef uint32_t RotateWords __attribute__((vector_size(16)));
+typedef uint16_t RotateSamples __attribute__((vector_size(8)));
+
+void RotateRow16(uint8_t* out, int n, const double* cosX, const double* sinX, double sinY, double cosY,
+                 const RotateSource& src, int level)
+{
+    const int w = src.width, h = src.height;
+    int X = 0;
+    // The pair offsets are 32-bit in the lanes.
+    if (src.stride * h < (int64_t(1) << 31)) {
+        const double right = w - 1.001, bottom = h - 1.001, lastX = w - 1, lastY = h - 1;
+        const double width = w, height = h, cx = src.cx, cy = src.cy;
+        const int32_t stride = int32_t(src.stride), top = int32_t((h - 1) * src.stride);
+        const RotateInts background = RotateInts{} + level;
+        const int32_t lastPairX = w - 2, lastPairY = h - 2;
+        for (; X + 4 <= n; X += 4) {
+            RotateLanes sx, sy;
+            std::memcpy(&sx, cosX + X, sizeof sx);
+            std::memcpy(&sy, sinX + X, sizeof sy);
+            sx = sx - sinY + cx;
+            sy = sy + cosY + cy;
+            const RotateInts inside = __builtin_convertvector(
+                (sx >= -0.01) & (sx < width) & (sy >= -0.01) & (sy < height), RotateInts);
+            // Pulled into the picture as the rule does inside; outside, the
+            // same steps keep the reads within the picture.
+            sx = sx < 0.0 ? RotateLanes{} : sx >= lastX ? RotateLanes{} + right : sx;
+            sy = sy < 0.0 ? RotateLanes{} : sy > lastY ? RotateLanes{} + bottom : sy;
+            const RotateInts ix = __builtin_convertvector(sx, RotateInts);
+            const RotateInts iy = __builtin_convertvector(sy, RotateInts);
+            const RotateInts x0 = ix < lastPairX ? ix : lastPairX, y0 = iy < lastPairY ? iy : lastPairY;
+            const RotateInts at0 = top - y0 * stride + 2 * x0, at1 = at0 - stride;
+            RotateWords p0, p1;
+#if defined(OZ_KERNEL_AVX2)
+            __m128i i0, i1;
+            std::memcpy(&i0, &at0, sizeof i0);
+            std::memcpy(&i1, &at1, sizeof i1);
+            const __m128i g0 = _mm_i32gather_epi32(reinterpret_cast<const int*>(src.bits), i0, 1);
+            const __m128i g1 = _mm_i32gather_epi32(reinterpret_cast<const int*>(src.bits), i1, 1);
+            std::memcpy(&p0, &g0, sizeof p0);
+            std::memcpy(&p1, &g1, sizeof p1);
+#else
+            for (int i = 0; i < 4; ++i) {
+                uint32_t a, b;
+                std::memcpy(&a, src.bits + at0[i], 4);
+                std::memcpy(&b, src.bits + at1[i], 4);
+                p0[i] = a;
+                p1[i] = b;
+            }
+#endif
+            const RotateInts s00 = (RotateInts)((p0 & 0xFFFFu) >> src.shift);
+            const RotateInts s10 = (RotateInts)((p0 >> 16) >> src.shift);
+            const RotateInts s01 = (RotateInts)((p1 & 0xFFFFu) >> src.shift);
+            const RotateInts s11 = (RotateInts)((p1 >> 16) >> src.shift);
+            const RotateLanes d00 = __builtin_convertvector(s00, RotateLanes);
+            const RotateLanes d10 = __builtin_convertvector(s10, RotateLanes);
+            const RotateLanes d01 = __builtin_convertvector(s01, RotateLanes);
+            const RotateLanes d11 = __builtin_convertvector(s11, RotateLanes);
+            const RotateLanes fx = sx - __builtin_convertvector(ix, RotateLanes);
+            const RotateLanes fy = sy - __builtin_convertvector(iy, RotateLanes);
+            const RotateLanes upper = d00 + fx * (d10 - d00);
+            const RotateLanes v = upper + fy * (d01 + fx * (d11 - d01) - upper) + 0.5;
+            RotateInts value = y0 <= 1 ? s00 : __builtin_convertvector(v, RotateInts);
+            value = inside ? value : background;
+            const RotateSamples samples = __builtin_convertvector((RotateWords)value << src.shift, RotateSamples);
+            std::memcpy(out + 2 * size_t(X), &samples, sizeof samples);
+        }
+    }
+    for (; X < n; ++X) {
+        const uint16_t v = RotatePixel16(cosX[X] - sinY + src.cx, sinX[X] + cosY + src.cy, src, level);
+        out[2 * size_t(X)] = uint8_t(v);
+        out[2 * size_t(X) + 1] = uint8_t(v >> 8);
+    }
+}
+
 void StartAccumulate(float* acc, const int32_t* in, float k0, int n)
 {
     for (int i = 0; i < n; ++i)

@@ -1,8 +1,10 @@
 // Rotation by an angle of 8- and 16-bit images against the straightforward
 // per-pixel rule (the source position in doubles, BilinearAt, the value
-// stored by SetPixelValue) on random images of every depth and odd sizes.
+// stored by SetPixelValue) on random images of every depth and odd sizes, on
+// every instruction-set path.
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/tests/DibTestUtil.h"
+#include "platform/cpu/CpuPath.h"
 
 #include <gtest/gtest.h>
 
@@ -62,22 +64,29 @@ TEST(RotateRows, SameAsThePerPixelRule)
     struct Case { Depth depth; int shift, full, w, h; };
     const Case cases[] = {{Depth::Bits8, 0, 255, 37, 23},      {Depth::Bits12, 4, 4095, 41, 29},
                           {Depth::Bits14, 2, 16383, 2, 2},     {Depth::Bits16, 0, 65535, 33, 51},
-                          {Depth::Flagless16, 4, 4095, 3, 5},  {Depth::Bits10, 6, 1023, 64, 3}};
+                          {Depth::Flagless16, 4, 4095, 3, 5},  {Depth::Bits10, 6, 1023, 64, 3},
+                          {Depth::Bits16, 0, 65535, 130, 97}};
     const double angles[] = {10.0, -33.3, 90.0, 180.0, 7.5, 359.9, 0.001, 0.0, 271.0};
     std::mt19937 rng(10);
-    for (const Case& k : cases) {
-        std::vector<int> v(size_t(k.w) * k.h);
-        for (int& x : v)
-            x = int(rng() % unsigned(k.full + 1));
-        for (double angle : angles) {
-            CBaseDib img;
-            MakeImage(img, k.depth, k.w, k.h, v);
-            int nw = 0, nh = 0;
-            const std::vector<int> want = Reference(img, angle, k.shift, nw, nh);
-            ASSERT_NE(img.RotateBy(angle), nullptr);
-            ASSERT_EQ(img.GetWidth(), nw);
-            ASSERT_EQ(img.GetHeight(), nh);
-            EXPECT_EQ(Values(img), want) << k.w << " x " << k.h << " angle " << angle << " shift " << k.shift;
+    for (int p = 0; p < oz::cpu::kPathCount; ++p) {
+        if (!oz::cpu::CanRun(oz::cpu::Path(p)))
+            continue;
+        oz::cpu::ForcedPath forced{oz::cpu::Path(p)};
+        SCOPED_TRACE(oz::cpu::Name(oz::cpu::Path(p)));
+        for (const Case& k : cases) {
+            std::vector<int> v(size_t(k.w) * k.h);
+            for (int& x : v)
+                x = int(rng() % unsigned(k.full + 1));
+            for (double angle : angles) {
+                CBaseDib img;
+                MakeImage(img, k.depth, k.w, k.h, v);
+                int nw = 0, nh = 0;
+                const std::vector<int> want = Reference(img, angle, k.shift, nw, nh);
+                ASSERT_NE(img.RotateBy(angle), nullptr);
+                ASSERT_EQ(img.GetWidth(), nw);
+                ASSERT_EQ(img.GetHeight(), nh);
+                EXPECT_EQ(Values(img), want) << k.w << " x " << k.h << " angle " << angle << " shift " << k.shift;
+            }
         }
     }
 }
