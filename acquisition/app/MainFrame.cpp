@@ -58,14 +58,52 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
     if (m_nDriverPollTimer)
         KillTimer(kDriverPollTimer);
     m_nDriverPollTimer = SetTimer(kDriverPollTimer, 1000);
-    // Device arrivals and removals reach the frame as WM_DEVICECHANGE.
-    m_hDeviceNotify = this;
+    RegisterDeviceNotifications();
     if (app)
         m_strTitle = app->CAppHome::GetCabinetName();
     SetWindowText(m_strTitle);
     if (app && app->m_bCfr21Active)
         AskLogin();
     return 0;
+}
+
+const std::array<GUID, 4>& CMainFrame::ControllerInterfaceClasses()
+{
+    static const std::array<GUID, 4> classes{{
+        {0xA2A39220, 0x39F4, 0x4B88, {0xAE, 0xCB, 0x3D, 0x86, 0xA3, 0x5D, 0xC7, 0x48}},
+        {0x993F7832, 0x6E2D, 0x4A0F, {0xB2, 0x72, 0xE2, 0xC7, 0x8E, 0x74, 0xF9, 0x3E}},
+        {0xE4768D57, 0x352E, 0x4495, {0x88, 0x0C, 0x05, 0x6A, 0x7C, 0xB3, 0x46, 0x11}},
+        {0x3C5E1462, 0x5695, 0x4E18, {0x87, 0x6B, 0xF3, 0xF3, 0xD0, 0x8A, 0xAF, 0x18}},
+    }};
+    return classes;
+}
+
+void CMainFrame::RegisterDeviceNotifications()
+{
+    // Arrivals and removals of the controller's bridge reach the frame as
+    // WM_DEVICECHANGE for as long as the window lives.
+    const auto& classes = ControllerInterfaceClasses();
+    for (size_t i = 0; i < classes.size(); ++i) {
+        DEV_BROADCAST_DEVICEINTERFACE filter{};
+        filter.dbcc_size = sizeof(filter);
+        filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+        filter.dbcc_classguid = classes[i];
+        if (m_deviceNotifications[i])
+            UnregisterDeviceNotification(m_deviceNotifications[i]);
+        m_deviceNotifications[i] = RegisterDeviceNotification(GetSafeHwnd(), &filter, DEVICE_NOTIFY_WINDOW_HANDLE);
+        m_hDeviceNotify = m_deviceNotifications[i];
+    }
+}
+
+void CMainFrame::OnDestroy()
+{
+    for (HDEVNOTIFY& handle : m_deviceNotifications) {
+        if (handle)
+            UnregisterDeviceNotification(handle);
+        handle = nullptr;
+    }
+    m_hDeviceNotify = nullptr;
+    CMDIFrameWnd::OnDestroy();
 }
 
 void CMainFrame::StartLightingTimer()

@@ -6,9 +6,11 @@
 // runs the audit mode's log-in period (timer 1117) and is the one place
 // where user rights are tested.
 #include "acquisition/records/LoginState.h"
+#include "platform/messages/DeviceNotify.h"
 #include "platform/ui/ControlBars.h"
 #include "platform/ui/FrameWnd.h"
 
+#include <array>
 #include <functional>
 
 class CImageFrame;
@@ -48,6 +50,10 @@ public:
     void ResetActiveFrameTools();
     void RefreshLayout();
     void RefreshLighting();
+    // Registers the frame for the arrivals and removals of the cabinet
+    // controller's USB bridge (its four interface classes).
+    void RegisterDeviceNotifications();
+    static const std::array<GUID, 4>& ControllerInterfaceClasses();
 
     // The log-in dialog: true with the typed user and password, false when
     // cancelled. Until the audit dialogs are built, no dialog is shown and
@@ -58,7 +64,7 @@ public:
     static std::function<bool(QString& user, QString& password)>& DefaultLoginPrompt();
 
     bool m_bLightingHold = false;
-    void* m_hDeviceNotify = nullptr;
+    HDEVNOTIFY m_hDeviceNotify = nullptr;
     CStatusBar m_wndStatusBar;
     CToolBar m_wndToolBar;
     bool m_bAwake = true;
@@ -69,12 +75,15 @@ public:
     UINT_PTR m_nLoginTimer = 0;
     bool m_bLoginBusy = false;
     CDlgSettings* m_pSettingsWindow = nullptr;
+    // All four registrations, ended with the window.
+    std::array<HDEVNOTIFY, 4> m_deviceNotifications{};
 
 protected:
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
     void OnTimer(UINT_PTR nIDEvent) override;
     void OnClose() override;
+    void OnDestroy() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     const CCommandMap* GetCommandMap() const override;
     void OnFilePrint();

@@ -17,6 +17,7 @@
 #include "platform/services/CommonDialogs.h"
 #include "platform/services/Services.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/WindowRegistry.h"
 
 #include <QFileInfo>
@@ -290,8 +291,18 @@ bool CTessaroApp::CheckUserRight(int right, bool ask)
 
 void CTessaroApp::UpdateLanguageMenu(CCmdUI* pCmdUI, UINT firstId)
 {
-    const auto menu = m_languages.UpdateLanguageMenu(firstId);
-    pCmdUI->Enable(!menu.items.empty());
+    // One entry per installed language, the chosen one checked; the
+    // "Language" item opens it.
+    const auto languages = m_languages.UpdateLanguageMenu(firstId);
+    auto popup = std::make_unique<CMenu>();
+    popup->CreatePopupMenu();
+    for (const auto& item : languages.items)
+        popup->AppendMenu(MF_STRING, item.command, item.text);
+    if (languages.checkedCommand != 0)
+        popup->CheckMenuRadioItem(firstId, firstId + UINT(languages.items.size()) - 1, languages.checkedCommand,
+                                  MF_BYCOMMAND);
+    pCmdUI->SetSubMenu(std::move(popup));
+    pCmdUI->Enable(TRUE);
 }
 
 void CTessaroApp::OnLanguageCommand(UINT nID)

@@ -2,6 +2,7 @@
 // window, the command line, the user-right test in and outside the audit
 // mode, power notices, the search for the active image frame, and close.
 #include "acquisition/app/DlgSettings.h"
+#include "acquisition/app/LanguageList.h"
 #include "acquisition/app/MainFrame.h"
 #include "acquisition/app/TessaroApp.h"
 #include "acquisition/document/AcquisitionEnv.h"
@@ -18,11 +19,16 @@
 #include "platform/testing/ServiceDoubles.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/texts/TableFiles.h"
+#include "platform/messages/DeviceNotify.h"
+#include "platform/testing/WindowDriver.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/WindowRegistry.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -315,4 +321,130 @@ TEST_F(MainFrameTest, FileOpenAsksWithTheImageFilterAndKeepsFailuresOutOfTheRece
     frame->SendMenuCommand(ID_FILE_OPEN);
     EXPECT_EQ(dialogs->fileRequests.size(), 2u) << "nobody logged in: refused before the dialog";
     app->m_bCfr21Active = false;
+}
+
+TEST_F(MainFrameTest, LanguageMenuOfTheImageWindowListsAndSwitchesTheLanguages)
+{
+    // Two languages installed: the program's own and a French pack.
+    const QString texts = m_dir.path() + "/texts";
+    QDir().mkpath(texts);
+    for (const char* kind : {".texts", ".colours"}) {
+        const QString shipped = SourceDir() + "/resources/texts/ozmira.ENU" + kind;
+        ASSERT_TRUE(QFile::copy(shipped, texts + "/ozmira.ENU" + kind));
+        ASSERT_TRUE(QFile::copy(shipped, texts + "/ozmira.FRA" + kind));
+    }
+    oz::SetTextsFolder(texts);
+    ASSERT_TRUE(Start());
+
+    // The "Language" item of the image window's menu opens one entry per
+    // language, the chosen one checked as a radio item.
+    std::vector<CCmdUI> states;
+    frame->UpdateMenuItems({32771}, states);
+    const std::vector<uint16_t> languages = app->m_languages.GetLanguages();
+    ASSERT_EQ(languages.size(), 2u);
+    const auto chosen = std::find(languages.begin(), languages.end(), app->m_languages.GetChosenLanguage());
+    ASSERT_NE(chosen, languages.end());
+    const UINT chosenCommand = CImageFrame::kFirstLanguageCommand + UINT(chosen - languages.begin());
+    ASSERT_EQ(states.size(), 1u);
+    EXPECT_TRUE(states[0].m_bEnabled);
+    ASSERT_NE(states[0].m_pSubMenu, nullptr);
+    const CMenu& popup = *states[0].m_pSubMenu;
+    ASSERT_EQ(popup.GetMenuItemCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const UINT id = popup.GetMenuItemID(i);
+        EXPECT_EQ(id, CImageFrame::kFirstLanguageCommand + UINT(i));
+        EXPECT_EQ(popup.GetMenuString(id, MF_BYCOMMAND), GetLanguageName(languages[size_t(i)]));
+        EXPECT_EQ(popup.GetMenuState(id, MF_BYCOMMAND) & (MF_CHECKED | MFT_RADIOCHECK),
+                  id == chosenCommand ? (MF_CHECKED | MFT_RADIOCHECK) : 0u);
+    }
+
+    // Choosing the other one stores it, loads its texts and rebuilds the image window on its document.
+    const UINT other = chosenCommand == CImageFrame::kFirstLanguageCommand ? chosenCommand + 1 : chosenCommand - 1;
+    CImageFrame* before = frame->GetActiveImageFrame();
+    ASSERT_NE(before, nullptr);
+    const HWND beforeHandle = before->m_hWnd;
+    CDocument* doc = before->GetActiveDocument();
+    frame->SendMenuCommand(other);
+    const uint16_t picked = languages[other - CImageFrame::kFirstLanguageCommand];
+    EXPECT_EQ(app->m_languages.GetChosenLanguage(), picked);
+    EXPECT_EQ(app->m_languages.GetLoadedPack(), picked == 0x0409 ? QString() : QStringLiteral("FRA"));
+    EXPECT_FALSE(IsWindow(beforeHandle));
+    CImageFrame* after = frame->GetActiveImageFrame();
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->GetActiveDocument(), doc);
+    EXPECT_EQ(app->m_pImagesTemplate->Documents().size(), 1u);
+}
+
+TEST_F(MainFrameTest, ControllerArrivalAndRemovalReachTheFrameWhileItLives)
+{
+    ASSERT_TRUE(Start());
+    const HWND h = frame->m_hWnd;
+    EXPECT_EQ(oz::DeviceNotificationCount(h), 4) << "one registration per interface class of the bridge";
+    auto clock = std::make_shared<oz::test::CManualClock>();
+    oz::CScopedService<oz::IClockService> scopedClock(clock);
+    auto waits = std::make_shared<oz::test::CCountingWaitCursor>();
+    oz::CScopedService<oz::IWaitCursorService> scopedWait(waits);
+
+    // A removal re-detects the controller at once; an arrival of any of the
+    // four classes lets the device settle for five seconds under the wait cursor.
+    EXPECT_EQ(oz::AnnounceDeviceInterfaceChange(CMainFrame::ControllerInterfaceClasses()[0], false), 1);
+    oz::test::CWindowDriver::ProcessEvents();
+    EXPECT_EQ(clock->slept, 0u);
+    for (const GUID& interfaceClass : CMainFrame::ControllerInterfaceClasses()) {
+        EXPECT_EQ(oz::AnnounceDeviceInterfaceChange(interfaceClass, true), 1);
+        oz::test::CWindowDriver::ProcessEvents();
+    }
+    EXPECT_EQ(clock->slept, 4u * 5000u);
+    EXPECT_EQ(waits->begun, 4);
+    EXPECT_EQ(waits->Depth(), 0) << "the wait cursor is removed whatever the reconnection gives";
+
+    // Another class is not the frame's concern; the registrations end with the window.
+    EXPECT_EQ(oz::AnnounceDeviceInterfaceChange(GUID{1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}}, true), 0);
+    frame->DestroyWindow();
+    frame = nullptr;
+    EXPECT_EQ(oz::DeviceNotificationCount(h), 0);
+    EXPECT_EQ(oz::AnnounceDeviceInterfaceChange(CMainFrame::ControllerInterfaceClasses()[0], true), 0);
+}
+
+TEST_F(MainFrameTest, MainWindowShowsItsMenusToolBarAndStatusBarTexts)
+{
+    ASSERT_TRUE(Start());
+    frame->MoveWindow(0, 0, 1024, 700);
+    frame->ShowWindow(SW_SHOWNORMAL);
+    auto save = [](CWnd* wnd, const char* name) {
+        if (const char* out = std::getenv("OZ_SCREENSHOTS"))
+            oz::test::CWindowDriver::SaveCapture(wnd, QString::fromLocal8Bit(out) + "/" + QLatin1String(name));
+    };
+    auto rectOf = [&](CWnd* bar) {
+        CRect rc;
+        bar->GetWindowRect(&rc);
+        frame->ScreenToClient(&rc);
+        return rc;
+    };
+    // The tool bar starts hidden and the image window takes the menu bar
+    // away; View > Toolbar shows the bar above the image window.
+    EXPECT_EQ(frame->GetMenuBarHeight(), 0);
+    frame->SendMenuCommand(ID_VIEW_TOOLBAR);
+    ASSERT_TRUE(frame->m_wndToolBar.IsWindowVisible());
+    EXPECT_EQ(rectOf(&frame->m_wndToolBar).top, 0);
+    EXPECT_EQ(frame->m_wndStatusBar.GetPaneText(0), app->CAppHome::LoadText(57345)) << "the idle text of the string table";
+    EXPECT_EQ(frame->m_wndStatusBar.GetPaneText(2), app->CAppHome::LoadText(59138));
+    save(frame, "main_frame_image_window.png");
+
+    // Without an image window the frame's own menu comes back above the tool bar.
+    app->m_pImagesTemplate->CloseAllDocuments(FALSE);
+    EXPECT_EQ(frame->GetActiveImageFrame(), nullptr);
+    ASSERT_NE(frame->GetMenuTemplate(), nullptr);
+    QStringList titles;
+    for (const auto& item : frame->GetMenuTemplate()->items)
+        titles << item.text;
+    EXPECT_EQ(titles, (QStringList{"&File", "&View", "&Help"}));
+    EXPECT_GT(frame->GetMenuBarHeight(), 0);
+    EXPECT_EQ(rectOf(&frame->m_wndToolBar).top, frame->GetMenuBarHeight());
+    CRect client;
+    frame->GetClientRect(&client);
+    EXPECT_EQ(rectOf(&frame->m_wndStatusBar).bottom, client.bottom);
+    const QImage shown = oz::test::CWindowDriver::Capture(frame);
+    EXPECT_FALSE(shown.isNull());
+    save(frame, "main_frame.png");
 }
