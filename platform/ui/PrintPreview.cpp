@@ -248,9 +248,16 @@ void CPreviewView::End(bool thenPrint)
         view->OnEndPrintPreview(m_pPreviewDC.get(), m_pPreviewInfo.get(), CPoint(0, 0), this);
     else
         DestroyWindow();
-    if (thenPrint)
-        if (CWnd* still = CWnd::FromHandle(viewHandle))
-            still->SendMessage(WM_COMMAND, MAKEWPARAM(int(ID_FILE_PRINT), 0), 0);
+    // The print command goes the way a menu's does: through the main window
+    // to the active view (whoever catches it first decides).
+    if (thenPrint) {
+        CWnd* target = AfxGetMainWnd();
+        if (!target)
+            if (CWnd* still = CWnd::FromHandle(viewHandle))
+                target = still->GetTopLevelParent() ? still->GetTopLevelParent() : still;
+        if (target)
+            target->SendMessage(WM_COMMAND, MAKEWPARAM(int(ID_FILE_PRINT), 0), 0);
+    }
 }
 
 void CPreviewView::PostNcDestroy()

@@ -7,8 +7,9 @@
 // printer's paper, at 96 dots an inch, and shows it fitted below a row of
 // buttons: Print, Previous page, Next page and Close. Close ends the preview
 // through the view's OnEndPrintPreview (whose default ends the sequence with
-// OnEndPrinting); Print ends it the same way and then sends the view
-// ID_FILE_PRINT. One preview is open at a time.
+// OnEndPrinting); Print ends it the same way and then sends ID_FILE_PRINT
+// to the main window, which routes it to the active view. One preview is
+// open at a time.
 #include "platform/ui/Controls.h"
 #include "platform/ui/Printing.h"
 #include "platform/ui/Wnd.h"
