@@ -43,6 +43,44 @@ public:
     }
 };
 
+// The workflow buttons stand side by side at the width of EXPOSURE's
+// pictures (the template's 72 dialog units). The pictures the three others
+// share with the image strip's captions are wider (the strip's names need
+// the room): they are drawn narrowed to that width, their rounded ends kept
+// and the plain middle shortened.
+class CWorkflowButtonST : public CButtonST
+{
+public:
+    DWORD SetFittedBitmaps(UINT hover, UINT normal, COLORREF key, int width)
+    {
+        const DWORD result = SetBitmaps(hover, key, normal, key);
+        if (result != BTNST_OK || width <= 0)
+            return result;
+        for (CBitmap* picture : {&m_bitmapIn, &m_bitmapOut})
+            if (!picture->IsNull() && picture->Width() > width) {
+                const QImage whole = picture->m_image;
+                QImage fitted(width, whole.height(), whole.format());
+                const int left = width / 2, right = width - left;
+                QPainter painter(&fitted);
+                painter.drawImage(0, 0, whole, 0, 0, left, whole.height());
+                painter.drawImage(left, 0, whole, whole.width() - right, 0, right, whole.height());
+                painter.end();
+                picture->DeleteObject();
+                picture->Attach(fitted);
+            }
+        if (GetSafeHwnd())
+            Invalidate();
+        return result;
+    }
+};
+
+// The width every workflow button takes: that of EXPOSURE's picture.
+int WorkflowButtonWidth()
+{
+    CBitmap exposure;
+    return exposure.LoadBitmap(450) ? exposure.Width() : 0;
+}
+
 // The log-in control: its text drawn over the form's background, in its
 // text colour and font, like a link.
 class CLoginControl : public CTransparentButton
@@ -155,7 +193,7 @@ void CImageControlForm::CreateControls()
                 if (i >= 4)
                     m_buttons[i] = std::make_unique<CIconButtonST>();
                 else
-                    m_buttons[i] = std::make_unique<CButtonST>();
+                    m_buttons[i] = std::make_unique<CWorkflowButtonST>();
                 if (m_buttons[i]->CreateEx(control.exStyle, control.className, control.text, style, rc, this, id))
                     made = m_buttons[i].get();
             }
@@ -171,7 +209,7 @@ void CImageControlForm::CreateControls()
 void CImageControlForm::StyleWorkflowButton(CButtonST& button, UINT hover, UINT normal)
 {
     const COLORREF key = oz::toolkit::SkinColour(147);
-    button.SetBitmaps(hover, key, normal, key);
+    static_cast<CWorkflowButtonST&>(button).SetFittedBitmaps(hover, normal, key, WorkflowButtonWidth());
     button.SizeToContent();
     button.SetColor(CButtonST::BTNST_COLOR_FG_IN, oz::toolkit::SkinColour(462), FALSE);
     button.SetColor(CButtonST::BTNST_COLOR_FG_OUT, oz::toolkit::SkinColour(460), FALSE);
@@ -393,7 +431,7 @@ void CImageControlForm::SetWorkflowButtonState(CButtonST& button, bool selected)
     const bool exposure = button.GetDlgCtrlID() == int(IDC_EXPOSURE);
     const UINT picture = exposure ? (selected ? 451 : 450) : (selected ? 143 : 142);
     const COLORREF key = oz::toolkit::SkinColour(147);
-    button.SetBitmaps(picture, key, picture, key);
+    static_cast<CWorkflowButtonST&>(button).SetFittedBitmaps(picture, picture, key, WorkflowButtonWidth());
     button.SetCheck(selected ? BST_CHECKED : BST_UNCHECKED);
     button.SetColor(CButtonST::BTNST_COLOR_FG_IN, oz::toolkit::SkinColour(462), FALSE);
     button.SetColor(CButtonST::BTNST_COLOR_FG_OUT, oz::toolkit::SkinColour(460), FALSE);

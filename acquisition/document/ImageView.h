@@ -317,6 +317,14 @@ public:
     void OnFileSaveAs();
     // --- end of files, printing and processing ---
 
+    // --- print and print preview (the framework's printing sequence) ---
+    BOOL OnPreparePrinting(CPrintInfo* pInfo) override;
+    void OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo) override;
+    void OnEndPrinting(CDC* pDC, CPrintInfo* pInfo) override;
+    // Puts the image control's saved fit-to-window state and zoom back.
+    void RestorePrintedZoom();
+    // --- end of print and print preview ---
+
     // --- acquisition modes ---
     // Autofocus, automatic exposure, image series and the multiple-imaging
     // run. The state machine hands each its command and its frames.

@@ -7,6 +7,7 @@
 
 #include "acquisition/app/AcqProtocol.h"
 #include "acquisition/document/ImageButtonStrip.h"
+#include "acquisition/document/ImageControlForm.h"
 #include "acquisition/document/ImageDoc.h"
 #include "acquisition/document/ImageFrame.h"
 #include "acquisition/document/ImageFrameHost.h"
@@ -28,6 +29,7 @@
 #include "platform/core/Archive.h"
 #include "platform/core/File.h"
 #include "platform/gdi/Dc.h"
+#include "platform/gdi/PrinterDC.h"
 #include "platform/services/Services.h"
 #include "platform/ui/Cursors.h"
 #include "platform/ui/FrameWnd.h"
@@ -419,10 +421,12 @@ LRESULT CImageView::OnDisplayCommand(WPARAM wParam, LPARAM lParam)
         PrintImage(lParam != 0);
         break;
     case 3:
+        // The 3-D picture's preview; its pages come from the 3-D view.
         if (m_p3DView) {
-            CPrintInfo info;
-            info.m_bPreview = TRUE;
-            oz::PrintView(*this, info);
+            if (auto* frame = DYNAMIC_DOWNCAST(CImageFrame, GetParentFrame()))
+                if (CImageControlForm* form = frame->GetControlForm())
+                    form->CloseDisplayBar();
+            OnFilePrintPreview();
         }
         break;
     case 4:
@@ -503,12 +507,17 @@ LRESULT CImageView::OnDisplayCommand(WPARAM wParam, LPARAM lParam)
 
 void CImageView::PrintImage(bool print)
 {
-    if (!oz::PrinterService().HasDefaultPrinter()) {
+    PrinterPaper paper;
+    if (!oz::PrinterService().GetDefaultPaper(paper)) {
         Box(372, MB_OK);
         return;
     }
+    m_printLandscape = paper.widthMm > paper.heightMm ? 1 : 0;
+    if (!print) {
+        OnFilePrintPreview();
+        return;
+    }
     CPrintInfo info;
-    info.m_bPreview = print ? FALSE : TRUE;
     info.m_strTitle = GetDocument() ? GetDocument()->GetTitle() : QString();
     oz::PrintView(*this, info);
 }

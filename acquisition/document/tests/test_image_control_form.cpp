@@ -13,6 +13,8 @@
 #include "acquisition/ui/TransparentControls.h"
 #include "platform/resources/Resources.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/testing/WindowDriver.h"
+#include "platform/texts/ColourTable.h"
 #include "platform/ui/Controls.h"
 
 #include <QTemporaryDir>
@@ -219,4 +221,65 @@ TEST_F(ImageControlFormTest, BarsStandBesideEachOtherAndTheFormForwardsToTheDisp
     EXPECT_EQ(display->GetPalette(), 2);
     form->ResetDisplayBar();
     form->RedrawDisplayBar();
+}
+
+TEST_F(ImageControlFormTest, AtItsDesignWidthTheFormShowsBackgroundButtonsAndBars)
+{
+    // The program's own skin colours and pictures, on a form 1280 pixels wide.
+    const char* source = std::getenv("OZ_SOURCE_DIR");
+    auto colours = std::make_shared<oz::CColourTable>();
+    colours->Load(QString::fromLocal8Bit(source ? source : ".") + "/resources/texts/ozmira.ENU.colours");
+    oz::toolkit::Env().skinColour = [colours](uint32_t n) { return COLORREF(colours->ColourRef(n)); };
+    ASSERT_NE(tmpl->OpenDocumentFile(QString()), nullptr);
+    frame = DYNAMIC_DOWNCAST(CImageFrame, main->MDIGetActive());
+    ASSERT_NE(frame, nullptr);
+    form = frame->GetControlForm();
+    CRect rc;
+    form->GetWindowRect(&rc);
+    CRect mainRect;
+    main->GetWindowRect(&mainRect);
+    main->MoveWindow(0, 0, mainRect.Width() + 1280 - rc.Width(), 800);
+    form->GetWindowRect(&rc);
+    ASSERT_EQ(rc.Width(), 1280);
+
+    // The four workflow buttons keep the width of EXPOSURE's picture, so every
+    // file and help button finds its place right of them.
+    const CRect exposure = ChildRect(form->GetButton(CImageControlForm::IDC_EXPOSURE));
+    EXPECT_EQ(exposure.Width(), 108);
+    for (UINT id : {CImageControlForm::IDC_ANALYSIS, CImageControlForm::IDC_EDIT_PANEL, CImageControlForm::IDC_PROCESSING})
+        EXPECT_EQ(ChildRect(form->GetButton(id)).Size(), exposure.Size()) << id;
+    EXPECT_EQ(form->GetWorkflowEnd(), 100 + 4 * 108);
+    for (UINT id : {CImageControlForm::IDC_OPEN, CImageControlForm::IDC_SAVE, CImageControlForm::IDC_PRINT,
+                    CImageControlForm::IDC_SETTINGS, CImageControlForm::IDC_HELP_BUTTON}) {
+        CButtonST* b = form->GetButton(id);
+        EXPECT_TRUE(b->IsWindowVisible()) << id;
+        EXPECT_GT(ChildRect(b).left, form->GetWorkflowEnd()) << id;
+    }
+    form->ShowButtonGroup(1);
+    EXPECT_EQ(ChildRect(form->GetButton(CImageControlForm::IDC_EDIT_PANEL)).Size(), exposure.Size())
+        << "a highlighted button keeps its size";
+
+    // What it shows: the background picture where nothing stands, the
+    // workflow pictures' rounded ends, the bars below.
+    const QImage shown = oz::test::CWindowDriver::Capture(form);
+    if (const char* out = std::getenv("OZ_SCREENSHOTS"))
+        shown.save(QString::fromLocal8Bit(out) + QStringLiteral("/image_control_form.png"));
+    const QImage background(oz::res::FindResourceFile(QStringLiteral("bitmaps"), 185, QStringLiteral("png")));
+    ASSERT_FALSE(background.isNull());
+    // Two rows of pictures: 185 at the top, 379 below it.
+    const QImage second(oz::res::FindResourceFile(QStringLiteral("bitmaps"), 379, QStringLiteral("png")));
+    ASSERT_FALSE(second.isNull());
+    for (const QPoint p : {QPoint(50, 10), QPoint(1270, 10)})
+        EXPECT_EQ(shown.pixel(p) & 0xFFFFFF, background.pixel(p) & 0xFFFFFF) << p.x() << "," << p.y();
+    const QPoint low(60, background.height() + 22);
+    EXPECT_EQ(shown.pixel(low) & 0xFFFFFF, second.pixel(60, 22) & 0xFFFFFF) << "below the first row";
+    const QImage plain(oz::res::FindResourceFile(QStringLiteral("bitmaps"), 142, QStringLiteral("png")));
+    ASSERT_FALSE(plain.isNull());
+    const CRect analysis = ChildRect(form->GetButton(CImageControlForm::IDC_ANALYSIS));
+    EXPECT_EQ(shown.pixel(analysis.right - 3, analysis.top + 11) & 0xFFFFFF,
+              plain.pixel(plain.width() - 3, 11) & 0xFFFFFF) << "the picture's right end";
+    const CRect bar = ChildRect(form->GetDisplayBar());
+    EXPECT_TRUE(form->GetDisplayBar()->IsWindowVisible());
+    EXPECT_NE(shown.pixel(bar.left + 5, bar.top + 5) & 0xFFFFFF,
+              background.pixel(bar.left + 5, bar.top + 5) & 0xFFFFFF) << "the display bar is painted";
 }

@@ -7,11 +7,14 @@
 #include "acquisition/document/ImageFrameHost.h"
 #include "acquisition/document/ImageView.h"
 #include "acquisition/document/ImagesDoc.h"
+#include "acquisition/document/StaticImgView.h"
+#include "platform/gdi/PrinterDC.h"
 #include "platform/resources/Resources.h"
 #include "platform/services/Services.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/testing/ServiceDoubles.h"
 #include "platform/testing/WindowDriver.h"
+#include "platform/ui/PrintPreview.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -47,6 +50,8 @@ public:
         }
     }
     CImagesDoc* GetActiveImageDocument() override { return doc; }
+    CImageView* GetActiveImageView() override { return view; }
+    CImageView* view = nullptr;
 };
 
 class CRecordingDoc : public CImagesDoc
@@ -292,4 +297,107 @@ TEST_F(ImageFrameTest, PrintingWithoutAPrinterSaysSoAndPrintsNothing)
     ASSERT_EQ(boxes->shown.size(), 1u);
     EXPECT_EQ(boxes->shown[0].caption, "Cabinet");
     EXPECT_EQ(boxes->shown[0].type, UINT(MB_OK));
+    // The preview says the same and opens nothing.
+    view->SendMessage(WM_IMAGE_TOOL_COMMAND, 2, 0);
+    EXPECT_EQ(boxes->Count(372), 2);
+    EXPECT_EQ(CPreviewView::Active(), nullptr);
+}
+
+namespace {
+
+// A printer with landscape paper that prints into a PDF file; its dialog
+// answers as told.
+class CLandscapePrinter : public oz::IPrinterService
+{
+public:
+    explicit CLandscapePrinter(QString path) : m_dc(path, PrinterPaper{297, 210, 150, 5}) {}
+    bool HasDefaultPrinter() override { return true; }
+    bool PrintDialog(CPrintInfo&) override
+    {
+        ++dialogs;
+        return acceptDialog;
+    }
+    CDC* StartDoc(const CPrintInfo& info) override { return m_dc.StartDoc(info.m_strTitle) > 0 ? &m_dc : nullptr; }
+    void StartPage(CPrintInfo&) override { m_dc.StartPage(); }
+    void EndPage() override
+    {
+        m_dc.EndPage();
+        ++pages;
+    }
+    void EndDoc(bool) override { m_dc.EndDoc(); }
+    bool GetDefaultPaper(PrinterPaper& paper) override
+    {
+        paper = PrinterPaper{297, 210, 150, 5};
+        return true;
+    }
+    bool acceptDialog = true;
+    int dialogs = 0;
+    int pages = 0;
+
+private:
+    CPrinterDC m_dc;
+};
+
+} // namespace
+
+TEST_F(ImageFrameTest, PrintPreviewAndPrintKeepTheDisplayAndPutItBack)
+{
+    mainHandle = main->m_hWnd;
+    CImageView* view = frame->GetImageViewPane();
+    ASSERT_NE(view, nullptr);
+    host.view = view;
+    CStaticImgView* control = view->GetImageControl();
+    ASSERT_TRUE(control && control->GetSafeHwnd());
+    auto display = [&](bool fit, int percent) {
+        control->SetZoomPercent(percent);
+        control->SetFitToWindow(fit);
+    };
+    auto printer = std::make_shared<CLandscapePrinter>(m_dir.path() + "/print.pdf");
+    struct Restore
+    {
+        std::shared_ptr<oz::IPrinterService> previous;
+        ~Restore() { oz::InstallPrinterService(previous); }
+    } restore{oz::InstallPrinterService(printer)};
+
+    // The preview shows the image at 100 percent, asks no dialog, prints nothing.
+    display(true, 50);
+    view->SendMessage(WM_IMAGE_TOOL_COMMAND, 2, 0);
+    CPreviewView* preview = CPreviewView::Active();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(view->m_printLandscape, 1) << "the printer's paper lies sideways";
+    EXPECT_EQ(preview->GetPrintInfo()->GetMaxPage(), 1u) << "one page";
+    EXPECT_FALSE(control->IsFitToWindow());
+    EXPECT_DOUBLE_EQ(control->GetZoom(), 1.0);
+    EXPECT_EQ(preview->GetPagePicture().width(), 1123) << "A4 across at 96 dots an inch";
+    view->m_relayoutOnDraw = 0;
+    preview->ClosePreview();
+    EXPECT_EQ(CPreviewView::Active(), nullptr);
+    EXPECT_TRUE(control->IsFitToWindow());
+    EXPECT_DOUBLE_EQ(control->GetZoom(), 0.5);
+    EXPECT_EQ(view->m_relayoutOnDraw, 1) << "the next paint lays the control out again";
+    EXPECT_EQ(printer->dialogs, 0);
+    EXPECT_EQ(printer->pages, 0);
+
+    // A print cancelled in its dialog, and one printed, give the display back as it was.
+    for (const bool accept : {false, true}) {
+        display(false, 200);
+        printer->acceptDialog = accept;
+        view->SendMessage(WM_IMAGE_TOOL_COMMAND, 2, 1);
+        EXPECT_FALSE(control->IsFitToWindow()) << accept;
+        EXPECT_DOUBLE_EQ(control->GetZoom(), 2.0) << accept;
+    }
+    EXPECT_EQ(printer->dialogs, 2);
+    EXPECT_EQ(printer->pages, 1);
+
+    // Print from the preview: the preview ends, then the image prints.
+    display(true, 50);
+    view->SendMessage(WM_IMAGE_TOOL_COMMAND, 2, 0);
+    ASSERT_NE(CPreviewView::Active(), nullptr);
+    CPreviewView::Active()->PrintAndClose();
+    EXPECT_EQ(CPreviewView::Active(), nullptr);
+    oz::test::CWindowDriver::ProcessEvents();
+    EXPECT_EQ(printer->dialogs, 3);
+    EXPECT_EQ(printer->pages, 2);
+    EXPECT_TRUE(control->IsFitToWindow());
+    EXPECT_DOUBLE_EQ(control->GetZoom(), 0.5);
 }
