@@ -888,7 +888,7 @@ void CBaseDib::StretchFrom(const CGlobalMemory& source, int floorLevel, HWND pro
     std::vector<double> xs(static_cast<size_t>(nw));
     std::vector<Cubic> columns(static_cast<size_t>(nw));
     std::vector<int32_t> left(static_cast<size_t>(nw)), right(static_cast<size_t>(nw));
-    std::vector<long double> fractions(static_cast<size_t>(nw));
+    std::vector<double> fractions(static_cast<size_t>(nw));
     std::vector<uint8_t> targetX(static_cast<size_t>(nw));   // inside the target's margin
     // x rises with j, so the columns inside the bicubic margins are one run.
     int cubicFrom = nw, cubicTo = 0;
@@ -906,7 +906,7 @@ void CBaseDib::StretchFrom(const CGlobalMemory& source, int floorLevel, HWND pro
         const int c = ClampToInt(tx, -2, W + 1);
         left[size_t(j)] = std::clamp(c, 0, W - 1);
         right[size_t(j)] = std::clamp(c + 1, 0, W - 1);
-        fractions[size_t(j)] = std::max(0.0L, (long double)x - (long double)tx);
+        fractions[size_t(j)] = double(std::max(0.0L, (long double)x - (long double)tx));   // exact
     }
     const int cubicCount = std::max(0, cubicTo - cubicFrom);
     std::vector<int> firstColumns(static_cast<size_t>(cubicCount));   // each bicubic pixel's first column
@@ -929,19 +929,22 @@ void CBaseDib::StretchFrom(const CGlobalMemory& source, int floorLevel, HWND pro
         uint8_t* d = self.row(i);
         // The bicubic run of this row (none when the row is outside).
         const int from = rowCubic.inside ? cubicFrom : 0, to = rowCubic.inside ? cubicTo : 0;
-        if (to > from) {
+        if (to > from && b == 2) {
+            const uint8_t* four[4];
+            for (int r = 0; r < 4; ++r)
+                four[r] = rows[size_t(rowCubic.first + r)];
+            oz::dib::kernels::CubicRowSums16(four, firstColumns.data(), shift, wx.data(), rowCubic.weight, sums.data(),
+                                             cubicCount);
+            for (int p = 0; p < cubicCount; ++p)
+                truncated[size_t(cubicFrom + p)] = Trunc64Safe(sums[size_t(p)] + 0.5);
+        } else if (to > from) {
             for (int r = 0; r < 4; ++r) {
                 const uint8_t* row = rows[size_t(rowCubic.first + r)];
                 for (int k = 0; k < 4; ++k) {
                     double* out = &samples[size_t(r * 4 + k) * size_t(cubicCount)];
                     const int* c = firstColumns.data();
-                    if (b == 2) {
-                        for (int p = 0; p < cubicCount; ++p)
-                            out[p] = double(int(Rd16(row + 2 * size_t(c[p] + k)) >> shift));
-                    } else {
-                        for (int p = 0; p < cubicCount; ++p)
-                            out[p] = double(level(row, c[p] + k));
-                    }
+                    for (int p = 0; p < cubicCount; ++p)
+                        out[p] = double(level(row, c[p] + k));
                 }
             }
             oz::dib::kernels::CubicRowSums(samples.data(), wx.data(), rowCubic.weight, sums.data(), cubicCount);
@@ -955,17 +958,28 @@ void CBaseDib::StretchFrom(const CGlobalMemory& source, int floorLevel, HWND pro
         const int r0 = ClampToInt(ty, -2, H + 1);
         const uint8_t* top = rows[size_t(std::clamp(r0, 0, H - 1))];
         const uint8_t* bottom = rows[size_t(std::clamp(r0 + 1, 0, H - 1))];
-        const long double fraction = std::max(0.0L, (long double)y - (long double)ty);
+        const double fraction = double(std::max(0.0L, (long double)y - (long double)ty));   // exact
         auto bilinear = [&](int j0, int j1) {
             if (j1 <= j0)
                 return;
-            for (int j = j0; j < j1; ++j) {
-                sa[size_t(j)] = level(top, left[size_t(j)]);
-                sb[size_t(j)] = level(top, right[size_t(j)]);
-                sc[size_t(j)] = level(bottom, right[size_t(j)]);
-                sd[size_t(j)] = level(bottom, left[size_t(j)]);
-                plusHalf[size_t(j)] = targetX[size_t(j)] && targetY;
+            if (b == 2) {
+                auto word = [shift](const uint8_t* row, int c) { return int32_t(Rd16(row + 2 * size_t(c)) >> shift); };
+                for (int j = j0; j < j1; ++j) {
+                    sa[size_t(j)] = word(top, left[size_t(j)]);
+                    sb[size_t(j)] = word(top, right[size_t(j)]);
+                    sc[size_t(j)] = word(bottom, right[size_t(j)]);
+                    sd[size_t(j)] = word(bottom, left[size_t(j)]);
+                }
+            } else {
+                for (int j = j0; j < j1; ++j) {
+                    sa[size_t(j)] = level(top, left[size_t(j)]);
+                    sb[size_t(j)] = level(top, right[size_t(j)]);
+                    sc[size_t(j)] = level(bottom, right[size_t(j)]);
+                    sd[size_t(j)] = level(bottom, left[size_t(j)]);
+                }
             }
+            for (int j = j0; j < j1; ++j)
+                plusHalf[size_t(j)] = targetX[size_t(j)] && targetY;
             const size_t o = size_t(j0);
             oz::dib::kernels::BilinearLongRow(&sa[o], &sb[o], &sc[o], &sd[o], &fractions[o], fraction, &plusHalf[o],
                                               &truncated[o], j1 - j0);
@@ -973,21 +987,33 @@ void CBaseDib::StretchFrom(const CGlobalMemory& source, int floorLevel, HWND pro
         bilinear(0, to > from ? from : nw);
         if (to > from)
             bilinear(to, nw);
-        for (int j = 0; j < nw; ++j) {
+        // A result at full scale stays there only where the source pixel is
+        // saturated itself.
+        auto saturated = [&](int j) -> int64_t {
+            const int px = std::clamp(int(std::trunc(xs[size_t(j)])), 0, W - 1);
+            const int py = std::clamp(int(std::trunc(y)), 0, H - 1);
+            return at(px, py) >= full ? full : full - 1;
+        };
+        if (b == 2 && gain == 1.0) {
             // Without a gain the product is the sample itself (|t| < 2^53).
-            int64_t v = gain == 1.0 ? truncated[size_t(j)] : Trunc64Safe(double(truncated[size_t(j)]) * gain);
-            if (v < floorLevel)
-                v = floorLevel;
-            if (v >= full) {
-                const double x = xs[size_t(j)];
-                const int px = std::clamp(int(std::trunc(x)), 0, W - 1);
-                const int py = std::clamp(int(std::trunc(y)), 0, H - 1);
-                v = at(px, py) >= full ? full : full - 1;
-            }
-            if (b == 2)
+            for (int j = 0; j < nw; ++j) {
+                int64_t v = std::max<int64_t>(truncated[size_t(j)], floorLevel);
+                if (v >= full)
+                    v = saturated(j);
                 Wr16(d + 2 * size_t(j), uint16_t(uint32_t(int(v)) << shift));   // as SetPixelValue
-            else
-                SetPixelValue(d + size_t(j) * size_t(b), b, int(v));
+            }
+        } else {
+            for (int j = 0; j < nw; ++j) {
+                int64_t v = gain == 1.0 ? truncated[size_t(j)] : Trunc64Safe(double(truncated[size_t(j)]) * gain);
+                if (v < floorLevel)
+                    v = floorLevel;
+                if (v >= full)
+                    v = saturated(j);
+                if (b == 2)
+                    Wr16(d + 2 * size_t(j), uint16_t(uint32_t(int(v)) << shift));   // as SetPixelValue
+                else
+                    SetPixelValue(d + size_t(j) * size_t(b), b, int(v));
+            }
         }
         if (progress)
             SendMessage(progress, WM_USER + 2, WPARAM(100 * int64_t(i) / nh), 0);

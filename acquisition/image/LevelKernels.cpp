@@ -14,6 +14,10 @@
 #include <limits>
 #include <vector>
 
+#if OZ_CPU_PATHS
+#include <immintrin.h>
+#endif
+
 namespace oz::dib::kernels {
 
 namespace baseline {
@@ -21,6 +25,8 @@ namespace baseline {
 } // namespace baseline
 
 #if OZ_CPU_PATHS
+// The paths below may use AVX2 and FMA intrinsics.
+#define OZ_KERNEL_AVX2_FMA 1
 OZ_BEGIN_AVX2
 namespace avx2 {
 #include "acquisition/image/LevelKernelsBody.h"
@@ -32,6 +38,7 @@ namespace avx512 {
 #include "acquisition/image/LevelKernelsBody.h"
 } // namespace avx512
 OZ_END_PATH
+#undef OZ_KERNEL_AVX2_FMA
 
 #endif
 
@@ -59,8 +66,14 @@ void CubicRowSums(const double* samples, const double* wx, const double* wy, dou
     OZ_CPU_DISPATCH(CubicRowSums, samples, wx, wy, out, n);
 }
 
-void BilinearLongRow(const int32_t* a, const int32_t* b, const int32_t* c, const int32_t* d, const long double* fx,
-                     long double fy, const uint8_t* plusHalf, int64_t* out, int n)
+void CubicRowSums16(const uint8_t* const* rows, const int* first, int shift, const double* wx, const double* wy,
+                    double* out, int n)
+{
+    OZ_CPU_DISPATCH(CubicRowSums16, rows, first, shift, wx, wy, out, n);
+}
+
+void BilinearLongRow(const int32_t* a, const int32_t* b, const int32_t* c, const int32_t* d, const double* fx,
+                     double fy, const uint8_t* plusHalf, int64_t* out, int n)
 {
     OZ_CPU_DISPATCH(BilinearLongRow, a, b, c, d, fx, fy, plusHalf, out, n);
 }

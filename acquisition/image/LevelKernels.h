@@ -57,11 +57,17 @@ void DilateBallRow(float* top, const float* from, const float* heights, int w, i
 // The bicubic sums of a row of n target pixels: out[p] = the sum over r, then k,
 // of samples[(4 r + k) n + p] x wx[k n + p] x wy[r], from 0 in that order.
 void CubicRowSums(const double* samples, const double* wx, const double* wy, double* out, int n);
+// The same sums read from four rows of 16-bit samples (row r from rows[r]):
+// pixel p's samples are the levels (word >> shift) of the columns
+// first[p] .. first[p] + 3, each inside its row.
+void CubicRowSums16(const uint8_t* const* rows, const int* first, int shift, const double* wx, const double* wy,
+                    double* out, int n);
 // The bilinear value in extended precision, top = a + fx (b - a),
 // v = top + fy ((d + fx (c - d)) - top), truncated toward zero into 64 bits
 // (NaN 0, saturating) as it is, or as double(v) + 0.5 where plusHalf[p] is set.
-void BilinearLongRow(const int32_t* a, const int32_t* b, const int32_t* c, const int32_t* d, const long double* fx,
-                     long double fy, const uint8_t* plusHalf, int64_t* out, int n);
+// The fractions are doubles (a double's fraction is one), taken exactly.
+void BilinearLongRow(const int32_t* a, const int32_t* b, const int32_t* c, const int32_t* d, const double* fx,
+                     double fy, const uint8_t* plusHalf, int64_t* out, int n);
 
 // The largest of n words (0 for none).
 uint16_t MaxOfWords(const uint16_t* words, size_t n);

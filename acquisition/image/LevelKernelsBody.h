@@ -161,20 +161,125 @@ void CubicRowSums(const double* samples, const double* wx, const double* wy, dou
         }
 }
 
-void BilinearLongRow(const int32_t* a, const int32_t* b, const int32_t* c, const int32_t* d, const long double* fx,
-                     long double fy, const uint8_t* plusHalf, int64_t* out, int n)
+void CubicRowSums16(const uint8_t* const* rows, const int* first, int shift, const double* wx, const double* wy,
+                    double* out, int n)
 {
-    for (int p = 0; p < n; ++p) {
-        const long double f = fx[p];
-        const long double top = (long double)a[p] + f * ((long double)b[p] - (long double)a[p]);
-        const long double v = top + fy * (((long double)d[p] + f * ((long double)c[p] - (long double)d[p])) - top);
-        if (plusHalf[p]) {
-            const double h = double(v) + 0.5;
-            out[p] = !(h == h) ? 0 : h >= 9.2e18 ? INT64_MAX : h <= -9.2e18 ? INT64_MIN : int64_t(h);
+    int p = 0;
+#if defined(OZ_KERNEL_AVX2_FMA)
+    // Four pixels at once: each pixel's four samples of a row gathered as
+    // one 64-bit word, each level made a double exactly (a level below 2^52
+    // in the low bits of 2^52, less 2^52), then the same products and sums.
+    const __m256i magic = _mm256_castpd_si256(_mm256_set1_pd(4503599627370496.0));
+    const __m256d magicD = _mm256_set1_pd(4503599627370496.0);
+    const __m256i mask = _mm256_set1_epi64x(0xFFFF >> shift);
+    for (; p + 4 <= n; p += 4) {
+        __m128i columns;
+        std::memcpy(&columns, first + p, 16);
+        const __m128i offsets = _mm_add_epi32(columns, columns);   // bytes
+        __m256d acc = _mm256_setzero_pd();
+        for (int r = 0; r < 4; ++r) {
+            const __m256i words =
+                _mm256_i32gather_epi64(reinterpret_cast<const long long*>(rows[r]), offsets, 1);
+            const __m256d y = _mm256_set1_pd(wy[r]);
+            for (int k = 0; k < 4; ++k) {
+                const __m256i level = _mm256_and_si256(_mm256_srl_epi64(words, _mm_cvtsi32_si128(16 * k + shift)), mask);
+                const __m256d sample = _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(level, magic)), magicD);
+                const __m256d w = _mm256_loadu_pd(wx + size_t(k) * size_t(n) + size_t(p));
+                acc = _mm256_add_pd(acc, _mm256_mul_pd(_mm256_mul_pd(sample, w), y));
+            }
+        }
+        _mm256_storeu_pd(out + p, acc);
+    }
+#endif
+    for (; p < n; ++p) {
+        double acc = 0;
+        for (int r = 0; r < 4; ++r)
+            for (int k = 0; k < 4; ++k) {
+                const uint8_t* s = rows[r] + 2 * size_t(first[p] + k);
+                const double sample = double(int(uint16_t(s[0] | (s[1] << 8)) >> shift));
+                acc += sample * wx[size_t(k) * size_t(n) + size_t(p)] * wy[r];
+            }
+        out[p] = acc;
+    }
+}
+
+// One pixel of BilinearLongRow, in extended precision.
+inline int64_t BilinearLongPixel(int32_t a, int32_t b, int32_t c, int32_t d, long double f, long double fy,
+                                 bool plusHalf)
+{
+    const long double top = (long double)a + f * ((long double)b - (long double)a);
+    const long double v = top + fy * (((long double)d + f * ((long double)c - (long double)d)) - top);
+    if (plusHalf) {
+        const double h = double(v) + 0.5;
+        return !(h == h) ? 0 : h >= 9.2e18 ? INT64_MAX : h <= -9.2e18 ? INT64_MIN : int64_t(h);
+    }
+    return !(v == v) ? 0 : v >= 9.2e18L ? INT64_MAX : v <= -9.2e18L ? INT64_MIN : int64_t(v);
+}
+
+void BilinearLongRow(const int32_t* a, const int32_t* b, const int32_t* c, const int32_t* d, const double* fx,
+                     double fy, const uint8_t* plusHalf, int64_t* out, int n)
+{
+    int p = 0;
+#if defined(OZ_KERNEL_AVX2_FMA)
+    // Four pixels in doubles, each step's rounding error found exactly (the
+    // product's by a fused multiply-add, the sum's by the two-sum steps).
+    // Where no step rounds, the doubles hold the exact value, which the
+    // extended steps hold as well: the result is the same. Where a step
+    // rounds, both forms lie within far less than 2^-20 of the exact value
+    // (levels below 2^24), so a value at least that far from the next whole
+    // number truncates alike. Any other lane, and any level out of that
+    // range, takes the extended steps.
+    const __m256d y = _mm256_set1_pd(fy), half = _mm256_set1_pd(0.5), zero = _mm256_setzero_pd();
+    const __m256d margin = _mm256_set1_pd(1.0 / 1048576.0), limit = _mm256_set1_pd(16777216.0);
+// The rounding error of s = u + v (two-sum steps).
+#define OZ_TWO_SUM_ERROR(u, v, s)                                                                                  \
+    _mm256_add_pd(_mm256_sub_pd((u), _mm256_sub_pd((s), _mm256_sub_pd((s), (u)))),                                 \
+                  _mm256_sub_pd((v), _mm256_sub_pd((s), (u))))
+    for (; p + 4 <= n; p += 4) {
+        __m128i ia, ib, ic, id;
+        std::memcpy(&ia, a + p, 16);
+        std::memcpy(&ib, b + p, 16);
+        std::memcpy(&ic, c + p, 16);
+        std::memcpy(&id, d + p, 16);
+        const __m256d da = _mm256_cvtepi32_pd(ia), db = _mm256_cvtepi32_pd(ib);
+        const __m256d dc = _mm256_cvtepi32_pd(ic), dd = _mm256_cvtepi32_pd(id);
+        const __m256d f = _mm256_loadu_pd(fx + p);
+        const __m256d t1 = _mm256_sub_pd(db, da), t2 = _mm256_sub_pd(dc, dd);   // exact
+        const __m256d p1 = _mm256_mul_pd(f, t1);
+        const __m256d top = _mm256_add_pd(da, p1);
+        const __m256d p2 = _mm256_mul_pd(f, t2);
+        const __m256d bot = _mm256_add_pd(dd, p2);
+        const __m256d diff = _mm256_sub_pd(bot, top);
+        const __m256d p3 = _mm256_mul_pd(y, diff);
+        const __m256d v = _mm256_add_pd(top, p3);
+        __m256d err = _mm256_or_pd(_mm256_fmsub_pd(f, t1, p1), OZ_TWO_SUM_ERROR(da, p1, top));
+        err = _mm256_or_pd(err, _mm256_or_pd(_mm256_fmsub_pd(f, t2, p2), OZ_TWO_SUM_ERROR(dd, p2, bot)));
+        err = _mm256_or_pd(err, OZ_TWO_SUM_ERROR(bot, _mm256_sub_pd(zero, top), diff));
+        err = _mm256_or_pd(err, _mm256_or_pd(_mm256_fmsub_pd(y, diff, p3), OZ_TWO_SUM_ERROR(top, p3, v)));
+        // An error of -0 is none either: compare, do not test bits.
+        const __m256d exact = _mm256_cmp_pd(err, zero, _CMP_EQ_OQ);
+        uint32_t halves;
+        std::memcpy(&halves, plusHalf + p, 4);
+        const __m256i plusMask = _mm256_cmpgt_epi64(
+            _mm256_cvtepu8_epi64(_mm_cvtsi32_si128(int(halves))), _mm256_setzero_si256());
+        const __m256d g = _mm256_blendv_pd(v, _mm256_add_pd(v, half), _mm256_castsi256_pd(plusMask));
+        const __m256d lo = _mm256_round_pd(_mm256_sub_pd(g, margin), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        const __m256d hi = _mm256_round_pd(_mm256_add_pd(g, margin), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        const __m256d clear = _mm256_or_pd(exact, _mm256_cmp_pd(lo, hi, _CMP_EQ_OQ));
+        const __m256d inRange = _mm256_and_pd(_mm256_cmp_pd(g, _mm256_sub_pd(zero, limit), _CMP_GT_OQ),
+                                              _mm256_cmp_pd(g, limit, _CMP_LT_OQ));
+        if (_mm256_movemask_pd(_mm256_and_pd(clear, inRange)) == 0xF) {
+            const __m256i t = _mm256_cvtepi32_epi64(_mm256_cvttpd_epi32(g));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + p), t);
         } else {
-            out[p] = !(v == v) ? 0 : v >= 9.2e18L ? INT64_MAX : v <= -9.2e18L ? INT64_MIN : int64_t(v);
+            for (int q = p; q < p + 4; ++q)
+                out[q] = BilinearLongPixel(a[q], b[q], c[q], d[q], fx[q], fy, plusHalf[q] != 0);
         }
     }
+#undef OZ_TWO_SUM_ERROR
+#endif
+    for (; p < n; ++p)
+        out[p] = BilinearLongPixel(a[p], b[p], c[p], d[p], fx[p], fy, plusHalf[p] != 0);
 }
 
 uint16_t MaxOfWords(const uint16_t* words, size_t n)
