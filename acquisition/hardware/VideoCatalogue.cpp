@@ -58,6 +58,13 @@ void ShowItem(CWnd& parent, int id, bool show)
 
 } // namespace
 
+void CCatalogueLabel::OnLButtonUp(UINT nFlags, CPoint point)
+{
+    CTransparentStatic::OnLButtonUp(nFlags, point);
+    if (CWnd* parent = GetParent())
+        parent->SendMessage(WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(), 0), LPARAM(GetSafeHwnd()));
+}
+
 CVideoCatalogue::CVideoCatalogue(CWnd* pParent) : CBDialog(IDD, pParent, 220) {}
 
 CVideoCatalogue::~CVideoCatalogue()

@@ -26,6 +26,14 @@ class CDib;
 class CMemFileBuffer;
 class CVideoKinetics;
 
+// The label of the summed-images switch: a click on it tells the panel as a
+// click on the switch does.
+class CCatalogueLabel : public CTransparentStatic
+{
+protected:
+    void OnLButtonUp(UINT nFlags, CPoint point) override;
+};
+
 class CVideoCatalogue : public CBDialog
 {
     DECLARE_DYNAMIC(CVideoCatalogue)
@@ -140,6 +148,6 @@ protected:
     bool m_openedFromFile = false;
 
     CButtonST m_btnBack, m_btnForward;
-    CTransparentStatic m_stSummed;
+    CCatalogueLabel m_stSummed;
     CProgressCtrl m_progress;
 };

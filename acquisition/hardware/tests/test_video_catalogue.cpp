@@ -241,12 +241,15 @@ TEST_F(CatalogueTest, PendingSwitchRunsWithTheNextImage)
     c.DestroyWindow();
     // Opened while locked: the switch shows only for cumulative series.
     ASSERT_TRUE(c.CreateModeless(&view, false));
+    c.FitToParent(&view);
     EXPECT_TRUE(dialogs->fileRequests.empty());
     EXPECT_TRUE(c.GetDlgItem(CVideoCatalogue::IDC_SUMMED)->GetStyle() & WS_VISIBLE);
     c.SetSeriesPattern(Image(QStringLiteral("blot_1.tif")));
     c.AddCapture(Image(QStringLiteral("blot_1.tif")), 300, 500, 4096, 1);
     const bool summed = c.IsSummed();
-    c.SendMessage(WM_COMMAND, CVideoCatalogue::IDC_SUMMED);
+    // A click on the label asks for the switch as the check box does.
+    ClickOn(*c.GetDlgItem(CVideoCatalogue::IDC_SUMMED_LABEL));
+    EXPECT_TRUE(c.IsTogglePending());
     EXPECT_EQ(c.IsSummed(), summed);
     c.Refresh();
     EXPECT_FALSE(c.IsTogglePending());
