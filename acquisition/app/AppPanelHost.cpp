@@ -62,6 +62,16 @@ public:
         for (int i = 0; i < texts.count(); ++i)
             combo.AddString(texts.itemText(i));
     }
+    // The lens panel's zoom list: the zoom scale texts of the camera type
+    // (thirteen crop steps for camera type 13).
+    void FillGainCombo(CComboBox& combo) override
+    {
+        QComboBox texts;
+        m_app.FillZoomScaleCombo(texts);
+        combo.ResetContent();
+        for (int i = 0; i < texts.count(); ++i)
+            combo.AddString(texts.itemText(i));
+    }
     QString GetApertureText(int index) override { return CAppHome::GetApertureText(index); }
     CCarte* Carte() override { return &m_app.Carte(); }
 

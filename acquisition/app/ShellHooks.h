@@ -23,6 +23,19 @@ public:
     virtual bool Validate() = 0;
     virtual QString GetName() const = 0;
     virtual int32_t GetPostProcess() const = 0;
+    // The images of the protocol: how many, the application file and
+    // exposure mode of one (false outside the list), a mode's text.
+    virtual int GetStepCount() const { return 0; }
+    virtual bool GetStep(int index, QString& file, int32_t& mode) const
+    {
+        (void)index, (void)file, (void)mode;
+        return false;
+    }
+    virtual QString GetStepModeText(int32_t mode) const
+    {
+        (void)mode;
+        return QString();
+    }
 };
 
 class CAnnotationStyleAccess

@@ -84,6 +84,9 @@ public:
     // is shorter than the image count). False with three images already.
     bool AddImage(const QString& file);
     int32_t GetPostProcess() const override { return m_postProcess.function; }
+    int GetStepCount() const override { return GetImageCount(); }
+    bool GetStep(int index, QString& file, int32_t& mode) const override { return GetItem(index, file, mode); }
+    QString GetStepModeText(int32_t mode) const override { return GetStepModeName(mode); }
     // Function 0: no roles; 1 to 5: min(image count, the function's role
     // count) unassigned roles; other codes change nothing.
     void SetPostProcess(int32_t function);

@@ -1,0 +1,56 @@
+#include "acquisition/app/AppModeServices.h"
+
+#include "acquisition/app/MainFrame.h"
+#include "acquisition/app/TessaroApp.h"
+#include "acquisition/document/AcquisitionEnv.h"
+#include "acquisition/document/AcquisitionModesEnv.h"
+#include "acquisition/document/DlgAutoExpoInfo.h"
+#include "acquisition/document/ImageView.h"
+#include "acquisition/document/ImagesDoc.h"
+#include "acquisition/hardware/PanelHost.h"
+
+void InstallModeServices(CTessaroApp& app)
+{
+    auto& env = oz::document::AcquisitionEnv();
+    auto& modes = oz::document::ModesEnv();
+    // The automatic exposure asks the user about the calculated time.
+    modes.autoExpoDialog = [&app](const oz::document::SAutoExpoInfo& info) {
+        CImagesDoc* doc = app.GetActiveImageDocument();
+        return CDlgAutoExpoInfo::Ask(info, doc, doc ? doc->GetImageView() : nullptr);
+    };
+
+    // The multiple-imaging run reads the application's meta protocol.
+    const auto meta = [&app]() -> CMetaProtocolAccess* { return app.m_pMetaProtocol.get(); };
+    modes.metaProtocolInUse = [&app, meta] { return app.m_bMetaConfigUsed && meta(); };
+    modes.metaStepCount = [meta] { return meta() ? meta()->GetStepCount() : 0; };
+    modes.metaStep = [meta](int step, QString& file, int& mode) {
+        int32_t stepMode = -1;
+        if (!meta() || !meta()->GetStep(step, file, stepMode))
+            return false;
+        mode = stepMode;
+        return true;
+    };
+    modes.metaStepMode = [meta](int step) {
+        QString file;
+        int32_t mode = -1;
+        return meta() && meta()->GetStep(step, file, mode) ? int(mode) : -1;
+    };
+    modes.metaHasPostProcess = [meta] { return meta() && meta()->GetPostProcess() != 0; };
+    modes.metaStepModeName = [meta](int mode) { return meta() ? meta()->GetStepModeText(mode) : QString(); };
+    modes.metaPanelRect = [&app](QRect& rect) {
+        CMainFrame* frame = app.GetMainFrame();
+        CWnd* panel = frame ? frame->m_pMetaProtocolPanel : nullptr;
+        if (!panel || !panel->GetSafeHwnd())
+            return false;
+        CRect r;
+        panel->GetWindowRect(&r);
+        rect = QRect(r.left, r.top, r.Width(), r.Height());
+        return true;
+    };
+    // While a run lasts the capture panels hide their own Preview and Set-up.
+    env.panelsMetaControls = [previous = env.panelsMetaControls](bool running) {
+        PanelHost().SetMultipleImaging(running);
+        if (previous)
+            previous(running);
+    };
+}
