@@ -1,6 +1,7 @@
 #include "acquisition/app/AppAcquisitionServices.h"
 
 #include "acquisition/app/AcqProtocol.h"
+#include "acquisition/app/AppModeServices.h"
 #include "acquisition/app/DlgSettings.h"
 #include "acquisition/app/MainFrame.h"
 #include "acquisition/app/FilterList.h"
@@ -66,6 +67,10 @@ void InstallAcquisitionServices(CTessaroApp& app)
         CDlgSettings* settings = settingsWindow();
         return settings && settings->IsConversionScreenCalibration();
     };
+
+    // The acquisition modes: the automatic exposure's dialog and the
+    // multiple-imaging run.
+    InstallModeServices(app);
 }
 
 void RemoveAcquisitionServices()
