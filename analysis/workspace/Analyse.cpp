@@ -113,8 +113,13 @@ void CAnalyse::GetReportSize(CDC* dc, double zoom, int& width, int& height)
 void CAnalyse::GetResultTableSize(CDC* dc, CGridModel& grid, int& width, int& height)
 {
     width = height = 0;
-    if (type == OpticalDensity)
+    if (type == OpticalDensity) {
         od->GetResultTableSize(dc, grid, width, height);
+    } else if (type == Colonies) {
+        const SIZE size = colonies->FillResultGrid(grid);
+        width = size.cx;
+        height = size.cy;
+    }
 }
 
 int CAnalyse::OnLButtonDown(int x, int y)

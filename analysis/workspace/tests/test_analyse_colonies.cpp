@@ -2,6 +2,7 @@
 // entry, the mouse, and the manual counts reaching the audit trace.
 #include "analysis/workspace/Analyse.h"
 #include "analysis/tools/AnalyseAuditTrace.h"
+#include "analysis/tools/GridModel.h"
 
 #include "acquisition/records/AuditConfig.h"
 #include "acquisition/records/AuditRecord.h"
@@ -103,6 +104,15 @@ TEST(AnalyseColonies, EntryAndMouse)
     int32_t g = 0, r = 0;
     a.colonies->CountColoniesByColour(g, r);
     EXPECT_EQ(g + r, 2);
+
+    // The result pane's grid: the manual counts, size 1 x 1.
+    CGridModel grid;
+    int width = 0, height = 0;
+    a.GetResultTableSize(nullptr, grid, width, height);
+    EXPECT_EQ(width, 1);
+    EXPECT_EQ(height, 1);
+    ASSERT_EQ(grid.Rows(), 3);
+    EXPECT_EQ(grid.At(2, 0).text, QStringLiteral("1"));
 }
 
 TEST(AnalyseColonies, ManualCountsReachTheAuditTrace)
