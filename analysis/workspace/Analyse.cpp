@@ -216,8 +216,16 @@ MwRect CAnalyse::GetBoundingRect()
         const MwRect frame = FrameBounds(od->frame);
         if (od->group == 1 && od->step == 1 && odMode == 0)
             return frame;
-        const MwRect lanes = CMwDetectParam::GetLanesRect(*od);
-        return Widened(lanes, lanes, 12, 13, w, h);
+        // The grid, or the box of all lane rectangles.
+        MwRect area;
+        if (odMode == 2) {
+            RECT g;
+            od->rects.grid.GetBoundingRect(g);
+            area = {int(g.left), int(g.top), int(g.right), int(g.bottom)};
+        } else {
+            area = od->rects.GetAllLanesRect(*od, odMode);
+        }
+        return Widened(area, area, 12, 13, w, h);
     }
     default:
         return {};

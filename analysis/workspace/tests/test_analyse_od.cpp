@@ -61,3 +61,33 @@ TEST(AnalyseOpticalDensity, KindStoredFormAndReports)
     EXPECT_EQ(w, 0);
     EXPECT_EQ(h, 0);
 }
+
+TEST(AnalyseOpticalDensity, OverlayBounds)
+{
+    CAnalyse a;
+    a.type = CAnalyse::OpticalDensity;
+    a.SetOdMode(0);
+    COdAnalyse& od = *a.od;
+    a.mw->SetImage(nullptr, 300, 200);   // the image size comes from there
+    od.SetImage(nullptr, 300, 200);
+    od.frame.SetBounds(300, 200);
+    od.frame.SetRect({50, 60, 90, 150});
+    // Two rectangles apart: the box of both, widened by 12 and 13.
+    for (auto [l, r] : {std::pair{20, 40}, std::pair{200, 230}}) {
+        od.lanes.push_back(std::make_unique<CMwLaneParam>());
+        od.lanes.back()->firstBorder = {{l, 30}, {l, 100}};
+        od.lanes.back()->secondBorder = {{r, 30}, {r, 100}};
+    }
+    od.group = 2;
+    EXPECT_EQ(a.GetBoundingRect(), (MwRect{8, 18, 243, 113}));
+    // Editing the rectangles: the lane frame as it stands.
+    od.group = 1;
+    od.step = 1;
+    EXPECT_EQ(a.GetBoundingRect(), (MwRect{50, 60, 90, 150}));
+    // The grid with its shear, held inside the image.
+    a.SetOdMode(2);
+    od.rects.grid.SetBounds(300, 200);
+    od.rects.grid.SetTrackRect(RECT{10, 20, 250, 150});
+    od.rects.grid.SetOffsetX(20);
+    EXPECT_EQ(a.GetBoundingRect(), (MwRect{0, 8, 283, 163}));
+}
