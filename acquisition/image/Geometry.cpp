@@ -962,6 +962,12 @@ void CBaseDib::StretchFrom(const CGlobalMemory& source, int floorLevel, HWND pro
         auto bilinear = [&](int j0, int j1) {
             if (j1 <= j0)
                 return;
+            if (b == 2 && W >= 2) {
+                const size_t o = size_t(j0);
+                oz::dib::kernels::BilinearLongRow16(top, bottom, &left[o], &right[o], W, shift, &fractions[o], fraction,
+                                                    &targetX[o], targetY, &truncated[o], j1 - j0);
+                return;
+            }
             if (b == 2) {
                 auto word = [shift](const uint8_t* row, int c) { return int32_t(Rd16(row + 2 * size_t(c)) >> shift); };
                 for (int j = j0; j < j1; ++j) {

@@ -78,6 +78,13 @@ void BilinearLongRow(const int32_t* a, const int32_t* b, const int32_t* c, const
     OZ_CPU_DISPATCH(BilinearLongRow, a, b, c, d, fx, fy, plusHalf, out, n);
 }
 
+void BilinearLongRow16(const uint8_t* top, const uint8_t* bottom, const int32_t* left, const int32_t* right, int width,
+                       int shift, const double* fx, double fy, const uint8_t* targetX, bool targetY, int64_t* out,
+                       int n)
+{
+    OZ_CPU_DISPATCH(BilinearLongRow16, top, bottom, left, right, width, shift, fx, fy, targetX, targetY, out, n);
+}
+
 uint16_t MaxOfWords(const uint16_t* words, size_t n) { OZ_CPU_DISPATCH(MaxOfWords, words, n); }
 
 void BiasWords(const uint16_t* in, int16_t* out, int n, int shift) { OZ_CPU_DISPATCH(BiasWords, in, out, n, shift); }

@@ -68,6 +68,13 @@ void CubicRowSums16(const uint8_t* const* rows, const int* first, int shift, con
 // The fractions are doubles (a double's fraction is one), taken exactly.
 void BilinearLongRow(const int32_t* a, const int32_t* b, const int32_t* c, const int32_t* d, const double* fx,
                      double fy, const uint8_t* plusHalf, int64_t* out, int n);
+// The same for rows of 16-bit samples read in place: a = top[left[p]],
+// b = top[right[p]], c = bottom[right[p]], d = bottom[left[p]] (levels: word
+// >> shift), where right[p] is left[p] or left[p] + 1, both columns of rows
+// width samples wide (at least 2); plusHalf[p] = targetX[p] && targetY.
+void BilinearLongRow16(const uint8_t* top, const uint8_t* bottom, const int32_t* left, const int32_t* right, int width,
+                       int shift, const double* fx, double fy, const uint8_t* targetX, bool targetY, int64_t* out,
+                       int n);
 
 // The largest of n words (0 for none).
 uint16_t MaxOfWords(const uint16_t* words, size_t n);

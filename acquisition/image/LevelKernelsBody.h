@@ -216,70 +216,124 @@ inline int64_t BilinearLongPixel(int32_t a, int32_t b, int32_t c, int32_t d, lon
     return !(v == v) ? 0 : v >= 9.2e18L ? INT64_MAX : v <= -9.2e18L ? INT64_MIN : int64_t(v);
 }
 
+#if defined(OZ_KERNEL_AVX2_FMA)
+// The rounding error of s = u + v (two-sum steps).
+#define OZ_TWO_SUM_ERROR(u, v, s)                                                                                  \
+    _mm256_add_pd(_mm256_sub_pd((u), _mm256_sub_pd((s), _mm256_sub_pd((s), (u)))),                                 \
+                  _mm256_sub_pd((v), _mm256_sub_pd((s), (u))))
+
+// Four pixels of BilinearLongRow in doubles, each step's rounding error
+// found exactly (the product's by a fused multiply-add, the sum's by the
+// two-sum steps). Where no step rounds, the doubles hold the exact value,
+// which the extended steps hold as well: the result is the same. Where a
+// step rounds, both forms lie within far less than 2^-20 of the exact value
+// (levels below 2^24), so a value at least that far from the next whole
+// number truncates alike. False, with nothing stored, when a lane is
+// neither (or its level is out of that range): those pixels take the
+// extended steps.
+[[gnu::always_inline]] inline bool BilinearLanes(__m256d da, __m256d db, __m256d dc, __m256d dd, __m256d f,
+                                                 __m256d y, __m256i plusMask, int64_t* out)
+{
+    const __m256d half = _mm256_set1_pd(0.5), zero = _mm256_setzero_pd();
+    const __m256d margin = _mm256_set1_pd(1.0 / 1048576.0), limit = _mm256_set1_pd(16777216.0);
+    const __m256d t1 = _mm256_sub_pd(db, da), t2 = _mm256_sub_pd(dc, dd);   // exact
+    const __m256d p1 = _mm256_mul_pd(f, t1);
+    const __m256d top = _mm256_add_pd(da, p1);
+    const __m256d p2 = _mm256_mul_pd(f, t2);
+    const __m256d bot = _mm256_add_pd(dd, p2);
+    const __m256d diff = _mm256_sub_pd(bot, top);
+    const __m256d p3 = _mm256_mul_pd(y, diff);
+    const __m256d v = _mm256_add_pd(top, p3);
+    __m256d err = _mm256_or_pd(_mm256_fmsub_pd(f, t1, p1), OZ_TWO_SUM_ERROR(da, p1, top));
+    err = _mm256_or_pd(err, _mm256_or_pd(_mm256_fmsub_pd(f, t2, p2), OZ_TWO_SUM_ERROR(dd, p2, bot)));
+    err = _mm256_or_pd(err, OZ_TWO_SUM_ERROR(bot, _mm256_sub_pd(zero, top), diff));
+    err = _mm256_or_pd(err, _mm256_or_pd(_mm256_fmsub_pd(y, diff, p3), OZ_TWO_SUM_ERROR(top, p3, v)));
+    // An error of -0 is none either: compare, do not test bits.
+    const __m256d exact = _mm256_cmp_pd(err, zero, _CMP_EQ_OQ);
+    const __m256d g = _mm256_blendv_pd(v, _mm256_add_pd(v, half), _mm256_castsi256_pd(plusMask));
+    const __m256d lo = _mm256_round_pd(_mm256_sub_pd(g, margin), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m256d hi = _mm256_round_pd(_mm256_add_pd(g, margin), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m256d clear = _mm256_or_pd(exact, _mm256_cmp_pd(lo, hi, _CMP_EQ_OQ));
+    const __m256d inRange = _mm256_and_pd(_mm256_cmp_pd(g, _mm256_sub_pd(zero, limit), _CMP_GT_OQ),
+                                          _mm256_cmp_pd(g, limit, _CMP_LT_OQ));
+    if (_mm256_movemask_pd(_mm256_and_pd(clear, inRange)) != 0xF)
+        return false;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_cvtepi32_epi64(_mm256_cvttpd_epi32(g)));
+    return true;
+}
+#undef OZ_TWO_SUM_ERROR
+#endif
+
 void BilinearLongRow(const int32_t* a, const int32_t* b, const int32_t* c, const int32_t* d, const double* fx,
                      double fy, const uint8_t* plusHalf, int64_t* out, int n)
 {
     int p = 0;
 #if defined(OZ_KERNEL_AVX2_FMA)
-    // Four pixels in doubles, each step's rounding error found exactly (the
-    // product's by a fused multiply-add, the sum's by the two-sum steps).
-    // Where no step rounds, the doubles hold the exact value, which the
-    // extended steps hold as well: the result is the same. Where a step
-    // rounds, both forms lie within far less than 2^-20 of the exact value
-    // (levels below 2^24), so a value at least that far from the next whole
-    // number truncates alike. Any other lane, and any level out of that
-    // range, takes the extended steps.
-    const __m256d y = _mm256_set1_pd(fy), half = _mm256_set1_pd(0.5), zero = _mm256_setzero_pd();
-    const __m256d margin = _mm256_set1_pd(1.0 / 1048576.0), limit = _mm256_set1_pd(16777216.0);
-// The rounding error of s = u + v (two-sum steps).
-#define OZ_TWO_SUM_ERROR(u, v, s)                                                                                  \
-    _mm256_add_pd(_mm256_sub_pd((u), _mm256_sub_pd((s), _mm256_sub_pd((s), (u)))),                                 \
-                  _mm256_sub_pd((v), _mm256_sub_pd((s), (u))))
+    const __m256d y = _mm256_set1_pd(fy);
     for (; p + 4 <= n; p += 4) {
         __m128i ia, ib, ic, id;
         std::memcpy(&ia, a + p, 16);
         std::memcpy(&ib, b + p, 16);
         std::memcpy(&ic, c + p, 16);
         std::memcpy(&id, d + p, 16);
-        const __m256d da = _mm256_cvtepi32_pd(ia), db = _mm256_cvtepi32_pd(ib);
-        const __m256d dc = _mm256_cvtepi32_pd(ic), dd = _mm256_cvtepi32_pd(id);
-        const __m256d f = _mm256_loadu_pd(fx + p);
-        const __m256d t1 = _mm256_sub_pd(db, da), t2 = _mm256_sub_pd(dc, dd);   // exact
-        const __m256d p1 = _mm256_mul_pd(f, t1);
-        const __m256d top = _mm256_add_pd(da, p1);
-        const __m256d p2 = _mm256_mul_pd(f, t2);
-        const __m256d bot = _mm256_add_pd(dd, p2);
-        const __m256d diff = _mm256_sub_pd(bot, top);
-        const __m256d p3 = _mm256_mul_pd(y, diff);
-        const __m256d v = _mm256_add_pd(top, p3);
-        __m256d err = _mm256_or_pd(_mm256_fmsub_pd(f, t1, p1), OZ_TWO_SUM_ERROR(da, p1, top));
-        err = _mm256_or_pd(err, _mm256_or_pd(_mm256_fmsub_pd(f, t2, p2), OZ_TWO_SUM_ERROR(dd, p2, bot)));
-        err = _mm256_or_pd(err, OZ_TWO_SUM_ERROR(bot, _mm256_sub_pd(zero, top), diff));
-        err = _mm256_or_pd(err, _mm256_or_pd(_mm256_fmsub_pd(y, diff, p3), OZ_TWO_SUM_ERROR(top, p3, v)));
-        // An error of -0 is none either: compare, do not test bits.
-        const __m256d exact = _mm256_cmp_pd(err, zero, _CMP_EQ_OQ);
         uint32_t halves;
         std::memcpy(&halves, plusHalf + p, 4);
-        const __m256i plusMask = _mm256_cmpgt_epi64(
-            _mm256_cvtepu8_epi64(_mm_cvtsi32_si128(int(halves))), _mm256_setzero_si256());
-        const __m256d g = _mm256_blendv_pd(v, _mm256_add_pd(v, half), _mm256_castsi256_pd(plusMask));
-        const __m256d lo = _mm256_round_pd(_mm256_sub_pd(g, margin), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-        const __m256d hi = _mm256_round_pd(_mm256_add_pd(g, margin), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-        const __m256d clear = _mm256_or_pd(exact, _mm256_cmp_pd(lo, hi, _CMP_EQ_OQ));
-        const __m256d inRange = _mm256_and_pd(_mm256_cmp_pd(g, _mm256_sub_pd(zero, limit), _CMP_GT_OQ),
-                                              _mm256_cmp_pd(g, limit, _CMP_LT_OQ));
-        if (_mm256_movemask_pd(_mm256_and_pd(clear, inRange)) == 0xF) {
-            const __m256i t = _mm256_cvtepi32_epi64(_mm256_cvttpd_epi32(g));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + p), t);
-        } else {
+        const __m256i plusMask = _mm256_cmpgt_epi64(_mm256_cvtepu8_epi64(_mm_cvtsi32_si128(int(halves))),
+                                                    _mm256_setzero_si256());
+        if (!BilinearLanes(_mm256_cvtepi32_pd(ia), _mm256_cvtepi32_pd(ib), _mm256_cvtepi32_pd(ic),
+                           _mm256_cvtepi32_pd(id), _mm256_loadu_pd(fx + p), y, plusMask, out + p))
             for (int q = p; q < p + 4; ++q)
                 out[q] = BilinearLongPixel(a[q], b[q], c[q], d[q], fx[q], fy, plusHalf[q] != 0);
-        }
     }
-#undef OZ_TWO_SUM_ERROR
 #endif
     for (; p < n; ++p)
         out[p] = BilinearLongPixel(a[p], b[p], c[p], d[p], fx[p], fy, plusHalf[p] != 0);
+}
+
+void BilinearLongRow16(const uint8_t* top, const uint8_t* bottom, const int32_t* left, const int32_t* right, int width,
+                       int shift, const double* fx, double fy, const uint8_t* targetX, bool targetY, int64_t* out,
+                       int n)
+{
+    auto level = [shift](const uint8_t* row, int c) {
+        const uint8_t* s = row + 2 * size_t(c);
+        return int32_t(uint16_t(s[0] | (s[1] << 8)) >> shift);
+    };
+    int p = 0;
+    (void)width;   // only the lanes read pairs
+#if defined(OZ_KERNEL_AVX2_FMA)
+    // Each pixel's pair of samples read as one word from the column
+    // m = min(left, width - 2): left and right are m or m + 1.
+    const __m256d y = _mm256_set1_pd(fy);
+    const __m128i lastPair = _mm_set1_epi32(width - 2), low = _mm_set1_epi32(0xFFFF);
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    const __m256i plusRow = _mm256_set1_epi64x(targetY ? -1 : 0);
+    for (; p + 4 <= n; p += 4) {
+        __m128i l, r;
+        std::memcpy(&l, left + p, 16);
+        std::memcpy(&r, right + p, 16);
+        const __m128i m = _mm_min_epi32(l, lastPair);
+        const __m128i at = _mm_add_epi32(m, m);
+        const __m128i wt = _mm_i32gather_epi32(reinterpret_cast<const int*>(top), at, 1);
+        const __m128i wb = _mm_i32gather_epi32(reinterpret_cast<const int*>(bottom), at, 1);
+        const __m128i t0 = _mm_srl_epi32(_mm_and_si128(wt, low), count), t1 = _mm_srl_epi32(_mm_srli_epi32(wt, 16), count);
+        const __m128i b0 = _mm_srl_epi32(_mm_and_si128(wb, low), count), b1 = _mm_srl_epi32(_mm_srli_epi32(wb, 16), count);
+        const __m128i leftLow = _mm_cmpeq_epi32(l, m), rightLow = _mm_cmpeq_epi32(r, m);
+        const __m128i ia = _mm_blendv_epi8(t1, t0, leftLow), ib = _mm_blendv_epi8(t1, t0, rightLow);
+        const __m128i ic = _mm_blendv_epi8(b1, b0, rightLow), id = _mm_blendv_epi8(b1, b0, leftLow);
+        uint32_t columns;
+        std::memcpy(&columns, targetX + p, 4);
+        const __m256i plusMask = _mm256_and_si256(
+            plusRow, _mm256_cmpgt_epi64(_mm256_cvtepu8_epi64(_mm_cvtsi32_si128(int(columns))), _mm256_setzero_si256()));
+        if (!BilinearLanes(_mm256_cvtepi32_pd(ia), _mm256_cvtepi32_pd(ib), _mm256_cvtepi32_pd(ic),
+                           _mm256_cvtepi32_pd(id), _mm256_loadu_pd(fx + p), y, plusMask, out + p))
+            for (int q = p; q < p + 4; ++q)
+                out[q] = BilinearLongPixel(level(top, left[q]), level(top, right[q]), level(bottom, right[q]),
+                                           level(bottom, left[q]), fx[q], fy, targetY && targetX[q]);
+    }
+#endif
+    for (; p < n; ++p)
+        out[p] = BilinearLongPixel(level(top, left[p]), level(top, right[p]), level(bottom, right[p]),
+                                   level(bottom, left[p]), fx[p], fy, targetY && targetX[p]);
 }
 
 uint16_t MaxOfWords(const uint16_t* words, size_t n)
