@@ -437,6 +437,7 @@ TEST_F(CatalogueTest, ChartBarsSelectionAndExports)
     EXPECT_TRUE(chart.GetDlgItem(CVideoKinetics::IDC_LOAD)->GetStyle() & WS_VISIBLE);
     const QString info = chart.GetDlgItemText(CVideoKinetics::IDC_INFO);
     EXPECT_EQ(info, QStringLiteral("/d/a_2.tif\r\nMaximum grey level: 2500"));
+    SaveShot(&chart, QStringLiteral("kinetics_selected.png"));
     // A click beside the bars keeps the selection.
     CWindowDriver::Click(&chart, CPoint(area.left + 2, area.top + 2));
     EXPECT_EQ(chart.GetSelected(), 1);
