@@ -11,6 +11,7 @@
 #include "platform/core/File.h"
 #include "platform/core/SafeSave.h"
 #include "platform/gdi/Region.h"
+#include "platform/services/Services.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -160,6 +161,7 @@ void CColCntAnalyse::DetectColonies(CListColonie& list, double low, double high,
 
 void CColCntAnalyse::ApplyFilters(int keep)
 {
+    oz::CWaitCursor wait;
     DetectBothColours(greenLow, greenHigh, redLow, redHigh);
     FilterColonies(filterLimits, keep);
 }
