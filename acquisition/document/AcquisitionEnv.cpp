@@ -51,6 +51,7 @@ CAcquisitionEnv MakeDefaults()
     };
     env.closingImages = [] { return false; };
     env.releasePreviewButtons = [] {};
+    env.metaPostProcess = [] { return 0; };
     return env;
 }
 

@@ -82,6 +82,8 @@ struct CAcquisitionEnv
     // preview buttons of the photo, auto-exposure and series panels released.
     std::function<bool()> closingImages;
     std::function<void()> releasePreviewButtons;
+    // The post-process function of the meta protocol in use (0: none).
+    std::function<int()> metaPostProcess;
 };
 
 CAcquisitionEnv& AcquisitionEnv();

@@ -519,4 +519,16 @@ SRegion RecordFrameRect(int cameraType, const SRegion& rect, std::optional<std::
     }
 }
 
+int MetaPostProcessToolCode(int function)
+{
+    switch (function) {
+    case 1: return 12;
+    case 2: return 18;
+    case 3: return 13;
+    case 4: return 14;
+    case 5: return 16;
+    default: return 0;
+    }
+}
+
 } // namespace oz::acq

@@ -208,4 +208,9 @@ int RecordFocusValue(bool lightingControl, bool firmware28x, int focusPreset);
 // (camera type 12; 2736 x 2200 when unknown).
 SRegion RecordFrameRect(int cameraType, const SRegion& rect, std::optional<std::pair<int, int>> sensorBin0);
 
+// The function panel's tool code of a meta protocol's post-process (1 merge
+// marker, 2 paste marker, 3 multiplex, 4 bioluminescence, 5 subtract image);
+// 0 for any other value.
+int MetaPostProcessToolCode(int function);
+
 } // namespace oz::acq

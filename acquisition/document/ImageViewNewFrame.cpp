@@ -138,6 +138,17 @@ void CImageView::CompleteNewFrame(bool preview, bool autofocus, bool test)
             RebindImage(*this);
             if (m_imageControl)
                 m_imageControl->SetReducedDisplay(false);
+            // Without autofit the scroll range follows the new size, centred.
+            int percent = 100;
+            if (!doc->GetCurrentZoom(percent) && m_imageControl && m_imageControl->GetSafeHwnd()) {
+                int width = 0, height = 0;
+                doc->GetCurrentImageSize(width, height);
+                m_imageControl->RecalcClientSize();
+                m_imageControl->LayoutScrollBars(width, height, false);
+                const CPoint centre = m_imageControl->GetScrollCentre();
+                doc->SetCurrentImagePosition(centre.x, centre.y);
+                m_imageControl->SetScrollPositions(centre.x, centre.y);
+            }
         }
         doc->ResampleCurrentToModelSize();
         RebindImage(*this);

@@ -101,8 +101,9 @@ TEST_F(AcquisitionStateTest, TransitionTable)
             EXPECT_EQ(Mode(), step.modeAfter) << step.what << step.code;
             EXPECT_EQ(Images() - start, step.imagesAdded) << step.what << step.code;
         }
-        if (row.startImages == 12 && !row.singleView)
+        if (row.startImages == 12 && !row.singleView) {
             EXPECT_EQ(closeQuestions - questionsBefore, 2) << "text 329 offers to close images before each refusal";
+        }
     }
 }
 

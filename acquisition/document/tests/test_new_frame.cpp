@@ -7,6 +7,7 @@
 
 #include "acquisition/document/AcquisitionModesEnv.h"
 #include "acquisition/document/AcquisitionTables.h"
+#include "acquisition/document/StaticImgView.h"
 #include "acquisition/image/DibRect.h"
 #include "acquisition/records/ImageRecord.h"
 #include "platform/core/Archive.h"
@@ -127,6 +128,7 @@ TEST_P(CameraTypeProcessingTest, BlackFrame)
     ASSERT_EQ(carte->GetCameraType(), row.type);
     view->CloseCoolingWindow();   // the cooled camera's wait
     protocol->SetSingleView(true);
+    protocol->SetAutofit(row.width ? 0 : 1);
     SetConstantFrame(0);
     Expose();
     if (row.lifted)
@@ -136,6 +138,12 @@ TEST_P(CameraTypeProcessingTest, BlackFrame)
     if (row.width) {
         EXPECT_EQ(doc->GetImage(1)->GetDib()->GetWidth(), row.width);
         EXPECT_EQ(doc->GetImage(1)->GetDib()->GetHeight(), row.height);
+        // Without autofit the resampled image is shown from its centre
+        // (within the few pixels the last layout's scroll bars take).
+        CStaticImgView* control = view->GetImageControl();
+        EXPECT_FALSE(control->IsFitToWindow());
+        EXPECT_NEAR(control->GetScrollPos().x, control->GetScrollCentre().x, 8);
+        EXPECT_NEAR(control->GetScrollPos().y, control->GetScrollCentre().y, 8);
     }
 }
 
