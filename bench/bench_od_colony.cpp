@@ -5,7 +5,9 @@
 //   bench/peers/rolling_ball.ijm, when ImageJ and xvfb-run are installed;
 //   reported as manual time from ImageJ's own median).
 // - A full colony count (both classes) on a 4000 x 4000 16-bit plate against
-//   one copy of the image.
+//   one copy of the image; and the analysis's whole run on the same plate
+//   (area region, both classes, the filter).
+#include "analysis/od_colony/ColCntAnalyse.h"
 #include "analysis/od_colony/Colony.h"
 #include "analysis/od_colony/RollingBall.h"
 
@@ -182,6 +184,18 @@ void BM_ColonyCount_Plate(benchmark::State& state)
     state.counters["colonies"] = double(colonies);
 }
 
+void BM_ColonyAnalysis_Run(benchmark::State& state)
+{
+    CDib& plate = Plate();
+    lanix::CColCntAnalyse analysis;
+    analysis.SetImage(&plate, plate.GetWidth(), plate.GetHeight());
+    analysis.area.Reset(lanix::CKDColonyRectTracker::Ellipse, false,
+                        RECT{3, 3, plate.GetWidth() - 3, plate.GetHeight() - 3});
+    for (auto _ : state)
+        analysis.ApplyFilters(1);
+    state.counters["colonies"] = double(analysis.greenList.kept.count + analysis.redList.kept.count);
+}
+
 void BM_ColonyCount_ImageCopy(benchmark::State& state)
 {
     CDib& plate = Plate();
@@ -198,4 +212,5 @@ BENCHMARK(BM_RollingBall_Ours)->Unit(benchmark::kMillisecond)->Arg(10)->Arg(40);
 BENCHMARK(BM_RollingBall_Direct)->Unit(benchmark::kMillisecond)->Iterations(2)->Arg(10)->Arg(40);
 BENCHMARK(BM_RollingBall_ImageJ)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Arg(10)->Arg(40);
 BENCHMARK(BM_ColonyCount_Plate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColonyAnalysis_Run)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColonyCount_ImageCopy)->Unit(benchmark::kMillisecond);
