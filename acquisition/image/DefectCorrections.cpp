@@ -135,7 +135,8 @@ void MedianPass3x3Words(const Locked& img, int shift, const oz::dib::kernels::Me
             // The choice stored by the median kernel itself; the two border
             // pixels of the row by the cut squares.
             WithWords(img.memRow(m), W, scratch, [&](uint16_t* dst) {
-                oz::dib::kernels::Median3RowBelow(line(m - 1), line(m), line(m + 1), dst, W, shift, rule.level);
+                oz::dib::kernels::Median3RowBelow(line(m - 1), line(m), line(m + 1), dst, W, shift, rule.level,
+                                                  m + 2 < H ? img.memRow(m + 2) : nullptr);
                 for (int x : {0, W - 1}) {
                     const int32_t v = unbias(line(m)[x]), med = unbias(edgeMedian(x, m));
                     dst[x] = uint16_t(uint32_t(oz::dib::kernels::ChooseMedian(rule, v, med)) << shift);

@@ -84,9 +84,9 @@ void Median3Row(const int16_t* up, const int16_t* mid, const int16_t* down, int1
 }
 
 void Median3RowBelow(const int16_t* up, const int16_t* mid, const int16_t* down, uint16_t* dst, int n, int shift,
-                     int32_t level)
+                     int32_t level, const uint8_t* ahead)
 {
-    OZ_CPU_DISPATCH(Median3RowBelow, up, mid, down, dst, n, shift, level);
+    OZ_CPU_DISPATCH(Median3RowBelow, up, mid, down, dst, n, shift, level, ahead);
 }
 
 void StoreMedianChoice(const int16_t* mid, const int16_t* med, uint16_t* dst, int n, int shift, const MedianRule& rule)

@@ -27,8 +27,10 @@ void Contrast16(uint16_t* a, int n, int shift, double factor, int limit);
 void Median3Row(const int16_t* up, const int16_t* mid, const int16_t* down, int16_t* out, int n);
 // The same medians m with the values v of the middle row, each pixel's
 // choice stored into dst[1 .. n-2] as a sample: (m < level ? m : v) << shift.
+// ahead, when given, is the next row of 2 n bytes the caller will read: it is
+// fetched into the cache while the medians are computed.
 void Median3RowBelow(const int16_t* up, const int16_t* mid, const int16_t* down, uint16_t* dst, int n, int shift,
-                     int32_t level);
+                     int32_t level, const uint8_t* ahead = nullptr);
 
 // Which of a pixel's working value v and the median m of its square a median
 // pass keeps: m where m < level (below), or where v lies more than threshold

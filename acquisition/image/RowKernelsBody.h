@@ -282,9 +282,10 @@ inline int16_t Median3Pixel(const int16_t* up, const int16_t* mid, const int16_t
 
 // The medians of the pixels 1 .. n - 2: sink(x, m, c) for lanes of sixteen,
 // pixel(x, m, c) one at a time for rows too short for them.
+// ahead, when given: a row of 2 n bytes fetched into the cache meanwhile.
 template <class Sink, class Pixel>
 [[gnu::always_inline]] inline void Median3Pass(const int16_t* up, const int16_t* mid, const int16_t* down, int n,
-                                               Sink& sink, Pixel& pixel)
+                                               Sink& sink, Pixel& pixel, const uint8_t* ahead = nullptr)
 {
     constexpr int kLanes = 16;
     if (n < kLanes + 2) {
@@ -317,6 +318,8 @@ template <class Sink, class Pixel>
         if (mostlyTies) {
             for (int i = b; i < e; ++i) {
                 const int x = std::min(1 + i * kLanes, n - 1 - kLanes);
+                if (ahead)
+                    __builtin_prefetch(ahead + 2 * size_t(x));
                 MedianSquares q;
                 LoadSquares(q, up, mid, down, x);
                 if (AnyTies(q)) {
@@ -328,6 +331,8 @@ template <class Sink, class Pixel>
         } else {
             for (int i = b; i < e; ++i) {
                 const int x = std::min(1 + i * kLanes, n - 1 - kLanes);
+                if (ahead)
+                    __builtin_prefetch(ahead + 2 * size_t(x));
                 MedianSquares q;
                 LoadSquares(q, up, mid, down, x);
                 tied[count] = x;
@@ -353,7 +358,7 @@ void Median3Row(const int16_t* up, const int16_t* mid, const int16_t* down, int1
 }
 
 void Median3RowBelow(const int16_t* up, const int16_t* mid, const int16_t* down, uint16_t* dst, int n, int shift,
-                     int32_t level)
+                     int32_t level, const uint8_t* ahead)
 {
     // m < level in the biased lanes: a level above every value takes every
     // median, one at or below 0 none.
@@ -370,7 +375,7 @@ void Median3RowBelow(const int16_t* up, const int16_t* mid, const int16_t* down,
         const int16_t v = m < below || level > 65535 ? m : c;
         dst[x] = uint16_t((uint16_t(v) ^ 0x8000u) << shift);
     };
-    Median3Pass(up, mid, down, n, sink, pixel);
+    Median3Pass(up, mid, down, n, sink, pixel, ahead);
 }
 
 // ChooseMedian for outliers with the rule's kind fixed, so that the loop
