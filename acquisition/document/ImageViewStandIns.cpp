@@ -4,6 +4,5 @@
 #include "acquisition/document/ImageView.h"
 
 LRESULT CImageView::OnProcessingCommand(WPARAM, LPARAM) { return 0; }
-LRESULT CImageView::OnViewCommand(WPARAM, LPARAM) { return 0; }
 void CImageView::OnFileSave() {}
 void CImageView::OnFileSaveAs() {}

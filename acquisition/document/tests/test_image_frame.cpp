@@ -378,6 +378,20 @@ TEST_F(ImageFrameTest, PrintPreviewAndPrintKeepTheDisplayAndPutItBack)
     EXPECT_EQ(printer->dialogs, 0);
     EXPECT_EQ(printer->pages, 0);
 
+    // The control form's Print asks the view for the same preview, but not
+    // while an acquisition runs.
+    auto pressPrint = [&] {
+        frame->GetControlForm()->SendMessage(WM_COMMAND, MAKEWPARAM(int(CImageControlForm::IDC_PRINT), 0), 0);
+        oz::test::CWindowDriver::ProcessEvents();
+    };
+    view->m_acquisitionMode = 0;
+    pressPrint();
+    EXPECT_EQ(CPreviewView::Active(), nullptr);
+    view->m_acquisitionMode = 5;
+    pressPrint();
+    ASSERT_NE(CPreviewView::Active(), nullptr);
+    CPreviewView::Active()->ClosePreview();
+
     // A print cancelled in its dialog, and one printed, give the display back as it was.
     for (const bool accept : {false, true}) {
         display(false, 200);
