@@ -145,8 +145,10 @@ void CColCntAnalyse::DetectBothColours(int32_t gl, int32_t gh, int32_t rl, int32
     useRedLow = rl;
     useRedHigh = rh;
     CRgn region;
-    if (!CreateAreaRegion(region))
+    if (!CreateAreaRegion(region)) {
+        busy = 0;
         return;
+    }
     SubtractExclusions(region);
     DetectColonies(greenList, gl, gh, region);
     DetectColonies(redList, rl, rh, region);

@@ -221,6 +221,12 @@ TEST(ColCntAnalyse, RunsOverTheAreaWithoutExcludedCentres)
     a.ApplyFilters(1);
     EXPECT_EQ(a.greenList.GetCount() + a.redList.GetCount(), 0);
     EXPECT_EQ(a.busy, 0);
+    // So does an area too tall to be made a region (a damaged file).
+    a.area.SetBounds(200, 3000000);
+    a.area.Reset(CKDColonyRectTracker::Ellipse, false, RECT{10, 10, 190, 2500000});
+    a.ApplyFilters(1);
+    EXPECT_EQ(a.greenList.GetCount() + a.redList.GetCount(), 0);
+    EXPECT_EQ(a.busy, 0);
 }
 
 TEST(ColCntAnalyse, FilterLimitsFromBothListsKeepEveryColony)
