@@ -17,6 +17,7 @@
 #include <cstring>
 #include <malloc.h>
 #include <random>
+#include <sched.h>
 #include <vector>
 
 namespace {
@@ -28,6 +29,19 @@ const bool kKeepFreedMemory = [] {
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     return true;
+}();
+
+// Every comparison here runs on one thread (OpenCV is set to one as well):
+// the program stays on the processor it started on, so that neither side
+// pays for moving between processors.
+const bool kPinned = [] {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    const int here = sched_getcpu();
+    if (here < 0)
+        return false;
+    CPU_SET(here, &one);
+    return sched_setaffinity(0, sizeof one, &one) == 0;
 }();
 
 constexpr int kSide = 4096;

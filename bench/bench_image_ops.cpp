@@ -10,8 +10,22 @@
 #include <climits>
 #include <cstring>
 #include <random>
+#include <sched.h>
 
 namespace {
+
+// Every comparison here runs on one thread (OpenCV is set to one as well):
+// the program stays on the processor it started on, so that neither side
+// pays for moving between processors.
+const bool kPinned = [] {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    const int here = sched_getcpu();
+    if (here < 0)
+        return false;
+    CPU_SET(here, &one);
+    return sched_setaffinity(0, sizeof one, &one) == 0;
+}();
 
 constexpr int kSide = 4096;
 
