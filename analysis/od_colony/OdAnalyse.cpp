@@ -266,8 +266,15 @@ void COdAnalyse::RecomputeLanes()
     if (lanes.empty())
         return;
     UpdateLaneProfiles();
-    if (CDib* image = Image(); image && image->GetImage())
+    if (CDib* image = Image(); image && image->GetImage()) {
+        // The lane being edited stays the current one.
+        const int32_t edited = rects.currentLane;
         SeparateRects(separation, *image, *this, true);
+        if (rects.currentLane != edited) {
+            rects.currentLane = edited;
+            rects.SelectRect(*this, odMode);
+        }
+    }
 }
 
 void COdAnalyse::RestoreTemplateState()

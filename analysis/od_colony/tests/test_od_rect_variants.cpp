@@ -115,3 +115,29 @@ TEST(OdRectVariants, SpotVolumesOfRectanglesArePlainSums)
         }
     }
 }
+
+TEST(OdRectVariants, EditedRectangleStaysCurrentWhileSpotsAreMeasured)
+{
+    auto image = mwtest::MakeImage(60, 60, 8, [](int, int) { return 20; });
+    COdAnalyse od;
+    TwoRectangles(od, image.get());
+    for (auto& lane : od.lanes) {
+        lane->bandPositions = {3};
+        lane->spotLimits = {0, 6};
+        lane->spotFlags = {1};
+    }
+    od.group = 1;
+    od.step = 1;
+    od.separation.lane = 1;
+    // The second rectangle moved by one pixel each way.
+    ASSERT_TRUE(od.OnLButtonDown(40, 44));
+    EXPECT_EQ(od.rects.currentLane, 2);
+    EXPECT_TRUE(od.OnMouseMove(41, 45));
+    EXPECT_TRUE(od.OnLButtonUp(41, 45));
+    EXPECT_EQ(od.rects.currentLane, 2);
+    EXPECT_EQ(od.frame.rect.left, 31);
+    EXPECT_EQ(od.frame.rect.top, 41);
+    EXPECT_EQ(od.separation.lane, 1);
+    ASSERT_EQ(od.lanes[1]->spotVolumes.size(), 1u);
+    EXPECT_EQ(od.lanes[1]->spotVolumes[0], 20u * 7u * 9u);   // 7 positions across 9 rows
+}
