@@ -124,7 +124,17 @@ void MedianPass3x3Words(const Locked& img, int shift, const oz::dib::kernels::Me
                 else if (v < c)
                     lower[b++] = v;
             }
-        return int16_t(SplitMedian(c, upper, a, lower, b) ^ 0x8000);
+        // At most eight values on either side: sorted in place, the k-th
+        // smallest is the one the selection would find.
+        auto sorted = [](int* v, int count) {
+            for (int i = 1; i < count; ++i)
+                for (int j = i; j > 0 && v[j] < v[j - 1]; --j)
+                    std::swap(v[j], v[j - 1]);
+            return v;
+        };
+        const int h = (a + b) / 2;
+        const int median = h < a ? sorted(upper, a)[a - h - 1] : h < b ? sorted(lower, b)[h] : c;
+        return int16_t(median ^ 0x8000);
     };
     for (int m = 0; m < H; ++m) {
         for (; loaded <= std::min(H - 1, m + 1); ++loaded) {
