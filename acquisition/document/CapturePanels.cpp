@@ -1,0 +1,258 @@
+#include "acquisition/document/CapturePanels.h"
+
+#include "acquisition/document/ImageControlForm.h"
+#include "acquisition/document/ImageViewAcquisitionUtil.h"
+#include "acquisition/ui/ToolkitEnv.h"
+#include "platform/ui/WindowDC.h"
+
+IMPLEMENT_DYNAMIC(CDlgHome, CBDialog)
+IMPLEMENT_DYNAMIC(CDlgCapture, CBDialog)
+IMPLEMENT_DYNAMIC(CDlgSidePanel, CBDialog)
+
+namespace {
+
+constexpr UINT kTransparentColour = 147, kTextColour = 456;
+
+bool CameraReady()
+{
+    return oz::acqview::Facade().IsCameraReady();
+}
+
+std::unique_ptr<CFont> ArialFont(int pixels, bool bold)
+{
+    LOGFONT lf{};
+    lf.SetFaceName(QStringLiteral("Arial"));
+    lf.lfHeight = -pixels;
+    lf.lfWeight = bold ? FW_BOLD : FW_NORMAL;
+    lf.lfQuality = ANTIALIASED_QUALITY;
+    auto font = std::make_unique<CFont>();
+    if (!font->CreateFontIndirect(&lf))
+        return nullptr;
+    return font;
+}
+
+CRect ChildRect(CWnd& parent, CWnd& child)
+{
+    CRect rc;
+    child.GetWindowRect(&rc);
+    parent.ScreenToClient(&rc);
+    return rc;
+}
+
+} // namespace
+
+// ================================================================ home banner
+
+CDlgHome::CDlgHome(CWnd* pParent) : CBDialog(IDD, pParent, 220) {}
+
+CDlgHome::~CDlgHome()
+{
+    if (GetSafeHwnd())
+        DestroyWindow();
+}
+
+void CDlgHome::DoDataExchange(CDataExchange* pDX)
+{
+    CBDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_TITLE, m_btnTitle);
+}
+
+BOOL CDlgHome::Create(CWnd* pParent)
+{
+    if (!CBDialog::Create(IDD, pParent))
+        return FALSE;
+    StyleTitleButton(m_btnTitle, 338);
+    return TRUE;
+}
+
+QString CDlgHome::TitleOf(int mode)
+{
+    switch (mode) {
+    case 1: return oz::toolkit::LoadText(589);
+    case 2: return oz::toolkit::LoadText(591);
+    case 3: return oz::toolkit::LoadText(590);
+    default: return QString();
+    }
+}
+
+void CDlgHome::SetMode(int mode)
+{
+    if (!m_btnTitle.GetSafeHwnd())
+        return;
+    const QString title = TitleOf(mode);
+    m_btnTitle.SetWindowText(title);
+    m_btnTitle.SetCaptionIndent(title.size() <= 10 ? 50 : 10);
+    m_btnTitle.Invalidate(TRUE);
+}
+
+BOOL CDlgHome::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (LOWORD(wParam) == IDC_TITLE)
+        return TRUE;   // the title plate does nothing
+    return CBDialog::OnCommand(wParam, lParam);
+}
+
+// ================================================================ capture panel
+
+CDlgCapture::CDlgCapture(CWnd* pParent) : CBDialog(IDD, pParent, 220) {}
+
+CDlgCapture::~CDlgCapture()
+{
+    if (GetSafeHwnd())
+        DestroyWindow();
+}
+
+void CDlgCapture::DoDataExchange(CDataExchange* pDX)
+{
+    CBDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_AUTO, m_btnAuto);
+    DDX_Control(pDX, IDC_MANUAL, m_btnManual);
+    DDX_Control(pDX, IDC_SERIAL, m_btnSerial);
+}
+
+BOOL CDlgCapture::Create(CWnd* pParent)
+{
+    if (!CBDialog::Create(IDD, pParent))
+        return FALSE;
+    SetBackgroundMode(0);
+    SetBackgroundBitmap(341);
+    m_bCameraHints = CameraReady();
+    const COLORREF key = oz::toolkit::SkinColour(kTransparentColour);
+    const COLORREF text = oz::toolkit::SkinColour(kTextColour);
+    int top = ChildRect(*this, m_btnAuto).top;
+    for (CButtonST* button : {&m_btnAuto, &m_btnManual, &m_btnSerial}) {
+        button->SetBitmaps(195, key, 195, key);
+        button->SetFlat(TRUE, FALSE);
+        button->SetCaptionOverFace(true);
+        button->SetNoBorder(true);
+        button->SetTransparentBackground(true);
+        for (int i : {CButtonST::BTNST_COLOR_FG_IN, CButtonST::BTNST_COLOR_FG_OUT, CButtonST::BTNST_COLOR_FG_FOCUS})
+            button->SetColor(i, text, FALSE);
+        button->SetOwnFont(20, false, false, QStringLiteral("Arial"));
+        // Stacked from the top without gaps, each at its own height.
+        const CRect rc = ChildRect(*this, *button);
+        button->MoveWindow(rc.left, top, rc.Width(), rc.Height());
+        top += rc.Height();
+    }
+    m_pHintFont = ArialFont(20, false);
+    return TRUE;
+}
+
+WPARAM CDlgCapture::CodeOf(UINT id, bool cameraReady)
+{
+    switch (id) {
+    case IDC_AUTO: return cameraReady ? 4 : 0;
+    case IDC_MANUAL: return cameraReady ? 3 : 25;
+    case IDC_SERIAL: return cameraReady ? 5 : 0;
+    default: return 0;
+    }
+}
+
+void CDlgCapture::Click(UINT id)
+{
+    const WPARAM code = CodeOf(id, CameraReady());
+    if (code != 0)
+        if (CWnd* parent = GetParent())
+            parent->SendMessage(WM_PANEL_FUNCTION, code, 0);
+}
+
+BOOL CDlgCapture::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    const UINT id = LOWORD(wParam);
+    if (HIWORD(wParam) == BN_CLICKED && (id == IDC_AUTO || id == IDC_MANUAL || id == IDC_SERIAL)) {
+        Click(id);
+        return TRUE;
+    }
+    return CBDialog::OnCommand(wParam, lParam);
+}
+
+void CDlgCapture::ShowControls(bool show)
+{
+    if (!GetSafeHwnd())
+        return;
+    for (CButtonST* button : {&m_btnAuto, &m_btnManual, &m_btnSerial})
+        ShowWindowIfChanged(button, show ? SW_SHOW : SW_HIDE);
+    if (!CameraReady()) {
+        ShowWindowIfChanged(&m_btnAuto, SW_HIDE);
+        ShowWindowIfChanged(&m_btnSerial, SW_HIDE);
+        m_btnManual.SetWindowText(oz::toolkit::LoadText(454));
+    } else {
+        m_btnManual.SetWindowText(QStringLiteral("Manual exposure  >"));
+    }
+    Invalidate(TRUE);
+}
+
+void CDlgCapture::OnPaint()
+{
+    CPaintDC dc(this);
+    if (CameraReady() || !m_btnManual.GetSafeHwnd())
+        return;
+    // "Tovix only" above the Manual button, centred on it.
+    const QString hint = oz::toolkit::LoadText(830);
+    CFont* old = m_pHintFont ? dc.SelectObject(m_pHintFont.get()) : nullptr;
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(oz::toolkit::SkinColour(kTextColour));
+    const CSize size = dc.GetTextExtent(hint);
+    const CRect manual = ChildRect(*this, m_btnManual);
+    CRect rc(manual.left, manual.top - 20 - size.cy, manual.right, manual.top - 20);
+    dc.DrawText(hint, &rc, DT_CENTER | DT_SINGLELINE | DT_TOP);
+    if (old)
+        dc.SelectObject(old);
+}
+
+// ================================================================ work sides
+
+CDlgSidePanel::CDlgSidePanel(UINT nIDTemplate, int panel, CWnd* pParent)
+    : CBDialog(nIDTemplate, pParent, 220), m_nTemplate(nIDTemplate), m_nPanel(panel)
+{
+}
+
+CDlgSidePanel::~CDlgSidePanel()
+{
+    if (GetSafeHwnd())
+        DestroyWindow();
+}
+
+BOOL CDlgSidePanel::Create(CWnd* pParent)
+{
+    if (!CBDialog::Create(m_nTemplate, pParent))
+        return FALSE;
+    SetBackgroundMode(0);
+    SetBackgroundBitmap(341);
+    return TRUE;
+}
+
+QString CDlgSidePanel::GetTitle() const
+{
+    // The control form's workflow captions.
+    switch (m_nPanel) {
+    case 1: return QStringLiteral("EDIT");
+    case 2: return QStringLiteral("PUBLISH");
+    case 3: return QStringLiteral("ANALYSIS");
+    case 4: return QStringLiteral("PROCESSING");
+    default: return QString();
+    }
+}
+
+void CDlgSidePanel::OnPaint()
+{
+    CPaintDC dc(this);
+    CRect rc;
+    GetClientRect(&rc);
+    rc.top += 12;
+    std::unique_ptr<CFont> font = ArialFont(16, true);
+    CFont* old = font ? dc.SelectObject(font.get()) : nullptr;
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(RGB(44, 62, 86));
+    dc.DrawText(GetTitle(), &rc, DT_CENTER | DT_SINGLELINE | DT_TOP);
+    if (old)
+        dc.SelectObject(old);
+}
+
+void CDlgEdit::InvalidateEditButtons(int brightness, int contrast)
+{
+    m_nBrightness = brightness;
+    m_nContrast = contrast;
+    if (GetSafeHwnd())
+        Invalidate(FALSE);
+}

@@ -1,0 +1,444 @@
+// The function pane of an image window: the capture side and its tool bar,
+// the function codes, the panels that the view's acquisition reaches, the
+// darkroom status panel, and a picture of the window.
+#include "AcquisitionRig.h"
+
+#include "acquisition/document/CapturePanels.h"
+#include "acquisition/document/DarkRoomStatus.h"
+#include "acquisition/document/FunctionDialog.h"
+#include "acquisition/document/ImageControlForm.h"
+#include "acquisition/document/ToolBarCaptureDlg.h"
+#include "acquisition/hardware/AutoExpoDlg.h"
+#include "acquisition/hardware/PanelHost.h"
+#include "acquisition/hardware/PhotoDlg.h"
+#include "acquisition/hardware/VideoDlg.h"
+#include "acquisition/hardware/VideoCatalogue.h"
+#include "acquisition/hardware/ZoomCtrlDlg.h"
+#include "acquisition/ui/ToolkitEnv.h"
+#include "platform/testing/CommonDialogDoubles.h"
+#include "platform/testing/WindowDriver.h"
+#include "simulator/cabinet/SimCabinet.h"
+#include "simulator/cabinet/SimUsbBridge.h"
+
+#include <QDir>
+
+using namespace acqtest;
+
+namespace {
+
+// The program's answers that the pane and the hooks need: the active view.
+class CPaneHost : public CRigHost
+{
+public:
+    CImageView* view = nullptr;
+    CImageView* GetActiveImageView() override { return view; }
+};
+
+class FunctionDialogTest : public AcquisitionRig
+{
+protected:
+    void TearDown() override
+    {
+        AcquisitionRig::TearDown();
+        oz::document::ResetFunctionPanelEnv();
+        PanelHost().SetMultipleImaging(false);
+        carte.reset();
+        if (previous)
+            usbbridge::InstallBridge(previous);
+    }
+    // An image window; with a cabinet its controller has a lighting board
+    // and a motorised lens.
+    void Open(bool camera = true, bool cabinet = false)
+    {
+        if (cabinet) {
+            bridge = std::make_shared<simcabinet::CSimUsbBridge>();
+            previous = usbbridge::InstallBridge(bridge);
+            sim = std::make_shared<simcabinet::CSimCabinet>(simcabinet::SFirmware{5, 10, 'a'});
+            sim->status[2] = 0x88;   // motorised lens
+            sim->status[11] = 5;     // lighting board
+            bridge->Attach(sim);
+        }
+        Build(std::string(), camera);
+        paneHost.doc = doc;
+        paneHost.view = view;
+        SetImageFrameHost(&paneHost);
+        oz::document::InstallFunctionPanelHooks();
+        auto* frame = DYNAMIC_DOWNCAST(CImageFrame, main->MDIGetActive());
+        ASSERT_NE(frame, nullptr);
+        pane = frame->GetFunctionDialog();
+        ASSERT_NE(pane, nullptr);
+    }
+    void Code(WPARAM code, LPARAM sub = 0) { pane->SendMessage(WM_PANEL_FUNCTION, code, sub); }
+    static bool Shown(const CWnd* wnd) { return wnd && wnd->GetSafeHwnd() && wnd->IsWindowVisible(); }
+    static void Pump() { oz::test::CWindowDriver::ProcessEvents(20); }
+    void ClickCentre(CWnd& wnd)
+    {
+        CRect rc;
+        wnd.GetClientRect(&rc);
+        oz::test::CWindowDriver::Click(&wnd, rc.CenterPoint());
+        Pump();
+    }
+    void Screenshot(const QString& name)
+    {
+        const QByteArray dir = qgetenv("OZ_SCREENSHOTS");
+        if (!dir.isEmpty())
+            oz::test::CWindowDriver::SaveCapture(main, QDir(QString::fromLocal8Bit(dir)).filePath(name));
+    }
+
+    CPaneHost paneHost;
+    CFunctionDialog* pane = nullptr;
+    std::shared_ptr<simcabinet::CSimUsbBridge> bridge;
+    std::shared_ptr<usbbridge::CUsbBridge> previous;
+    std::shared_ptr<simcabinet::CSimCabinet> sim;
+};
+
+} // namespace
+
+TEST_F(FunctionDialogTest, OpensOnTheCaptureSideWithACameraAndOnEditWithout)
+{
+    Open(true);
+    EXPECT_EQ(pane->m_nCurrentPanel, 0);
+    EXPECT_EQ(pane->GetCaptureMode(), 0);
+    EXPECT_TRUE(Shown(pane->GetHomeBanner()));
+    EXPECT_TRUE(Shown(pane->GetCapturePanel()));
+    EXPECT_FALSE(Shown(pane->GetPhotoPanel()));
+    EXPECT_FALSE(Shown(pane->GetEditPanel()));
+    CToolBarCaptureDlg* bar = pane->GetToolBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(Shown(bar));
+    EXPECT_FALSE(Shown(&bar->Button(0))) << "the home button stays hidden";
+    for (int i = 1; i < CToolBarCaptureDlg::kButtonCount; ++i)
+        EXPECT_TRUE(Shown(&bar->Button(i))) << i;
+    // Auto, Manual, Serial and the store side by side from x = 1, bottoms on the bar's bottom.
+    CRect barClient;
+    bar->GetClientRect(&barClient);
+    int x = 1;
+    for (int i = 1; i < CToolBarCaptureDlg::kButtonCount; ++i) {
+        CRect rc;
+        bar->Button(i).GetWindowRect(&rc);
+        bar->ScreenToClient(&rc);
+        EXPECT_EQ(rc.left, x) << i;
+        EXPECT_EQ(rc.bottom, barClient.bottom) << i;
+        x = rc.right;
+    }
+    // The tool bar lies along the pane's bottom.
+    CRect client, barRect;
+    pane->GetClientRect(&client);
+    bar->GetWindowRect(&barRect);
+    pane->ScreenToClient(&barRect);
+    EXPECT_EQ(barRect.bottom, client.bottom);
+    EXPECT_EQ(barRect.Width(), client.Width());
+    Screenshot(QStringLiteral("function_pane_capture.png"));
+}
+
+TEST_F(FunctionDialogTest, WithoutACameraTheEditSideOpensAndOnlyTheNetworkEntryIsOffered)
+{
+    Open(false);
+    EXPECT_EQ(pane->m_nCurrentPanel, 1);
+    EXPECT_TRUE(Shown(pane->GetEditPanel()));
+    EXPECT_FALSE(Shown(pane->GetCapturePanel()));
+    for (int i = 0; i < CToolBarCaptureDlg::kButtonCount; ++i)
+        EXPECT_FALSE(Shown(&pane->GetToolBar()->Button(i))) << "no tool bar button without a camera";
+    ASSERT_TRUE(pane->ShowPanel(0));
+    CDlgCapture* capture = pane->GetCapturePanel();
+    EXPECT_TRUE(Shown(capture));
+    EXPECT_FALSE(Shown(&capture->m_btnAuto));
+    EXPECT_FALSE(Shown(&capture->m_btnSerial));
+    EXPECT_TRUE(Shown(&capture->m_btnManual));
+    EXPECT_EQ(capture->m_btnManual.GetWindowText(), oz::toolkit::LoadText(454));
+    EXPECT_FALSE(capture->HasCameraHints());
+    // Without a camera the Auto and Serial clicks send nothing, Manual the network entry.
+    EXPECT_EQ(CDlgCapture::CodeOf(CDlgCapture::IDC_AUTO, false), 0u);
+    EXPECT_EQ(CDlgCapture::CodeOf(CDlgCapture::IDC_MANUAL, false), 25u);
+    EXPECT_EQ(CDlgCapture::CodeOf(CDlgCapture::IDC_SERIAL, false), 0u);
+}
+
+TEST_F(FunctionDialogTest, ToolBarAndCapturePanelChooseTheModePanel)
+{
+    Open(true);
+    struct Row
+    {
+        bool toolBar;   // a tool bar button, else a capture panel button
+        UINT id;
+        uint8_t mode;
+        QString title;
+    };
+    const Row rows[] = {
+        {true, CToolBarCaptureDlg::IDC_MANUAL, 1, QStringLiteral("   Manual exposure")},
+        {true, CToolBarCaptureDlg::IDC_AUTO, 3, QStringLiteral("   Auto exposure")},
+        {true, CToolBarCaptureDlg::IDC_SERIAL, 2, QStringLiteral("   Serial exposure")},
+        {false, CDlgCapture::IDC_AUTO, 3, QStringLiteral("   Auto exposure")},
+        {false, CDlgCapture::IDC_MANUAL, 1, QStringLiteral("   Manual exposure")},
+        {false, CDlgCapture::IDC_SERIAL, 2, QStringLiteral("   Serial exposure")},
+    };
+    for (const Row& row : rows) {
+        Code(2);   // home: back to the capture panel
+        ASSERT_EQ(pane->GetCaptureMode(), 0);
+        ASSERT_TRUE(Shown(pane->GetCapturePanel()));
+        CWnd* owner = row.toolBar ? static_cast<CWnd*>(pane->GetToolBar()) : pane->GetCapturePanel();
+        CWnd* button = owner->GetDlgItem(int(row.id));
+        ASSERT_NE(button, nullptr);
+        ClickCentre(*button);
+        SCOPED_TRACE(row.title.toStdString());
+        EXPECT_EQ(pane->GetCaptureMode(), row.mode);
+        EXPECT_EQ(pane->m_nCurrentPanel, 0);
+        EXPECT_EQ(Shown(pane->GetPhotoPanel()), row.mode == 1);
+        EXPECT_EQ(Shown(pane->GetVideoPanel()), row.mode == 2);
+        EXPECT_EQ(Shown(pane->GetAutoExpoPanel()), row.mode == 3);
+        EXPECT_FALSE(Shown(pane->GetCapturePanel()));
+        EXPECT_EQ(pane->GetHomeBanner()->m_btnTitle.GetWindowText(), row.title);
+        EXPECT_EQ(pane->GetToolBar()->GetMode(), row.mode);
+        // The mode panel sits under the banner; the lens panel (when made) under it.
+        CRect banner, modePanel;
+        pane->GetHomeBanner()->GetWindowRect(&banner);
+        CWnd* shown = row.mode == 1 ? static_cast<CWnd*>(pane->GetPhotoPanel())
+                      : row.mode == 2 ? static_cast<CWnd*>(pane->GetVideoPanel())
+                                      : static_cast<CWnd*>(pane->GetAutoExpoPanel());
+        shown->GetWindowRect(&modePanel);
+        EXPECT_EQ(modePanel.top, banner.bottom);
+    }
+    // The control form's exposure button group follows a mode choice.
+    EXPECT_EQ(DYNAMIC_DOWNCAST(CImageFrame, main->MDIGetActive())->GetControlForm()->GetHighlightedButton(),
+              UINT(CImageControlForm::IDC_EXPOSURE));
+}
+
+TEST_F(FunctionDialogTest, BusyAndMultipleImagingRefuseTheCaptureCodes)
+{
+    Open(true);
+    Code(3);
+    ASSERT_EQ(pane->GetCaptureMode(), 1);
+    // Live preview runs: no capture code changes anything.
+    Command(0);
+    ASSERT_EQ(Mode(), 0);
+    for (WPARAM code : {2, 4, 5, 26}) {
+        Code(code);
+        EXPECT_EQ(pane->GetCaptureMode(), 1) << code;
+        EXPECT_TRUE(Shown(pane->GetPhotoPanel())) << code;
+    }
+    Command(0);   // live preview stops
+    ASSERT_EQ(Mode(), 5);
+    // Serial exposure is refused while a multiple-imaging protocol is in use.
+    PanelHost().SetMultipleImaging(true);
+    Code(5);
+    EXPECT_EQ(pane->GetCaptureMode(), 1);
+    PanelHost().SetMultipleImaging(false);
+    // Codes without a meaning only lay the pane out again.
+    for (WPARAM code : {24, 27, 99}) {
+        Code(code);
+        EXPECT_EQ(pane->GetCaptureMode(), 1) << code;
+        EXPECT_EQ(pane->m_nCurrentPanel, 0) << code;
+    }
+}
+
+TEST_F(FunctionDialogTest, TheStoreRemembersTheModeThatRestoringBringsBack)
+{
+    Open(true);
+    // From no mode: the saved mode stays 0 and restoring shows the capture buttons again.
+    Code(26);
+    EXPECT_EQ(pane->GetCaptureMode(), 4);
+    EXPECT_EQ(pane->GetSavedCaptureMode(), 0);
+    CDlgCapture* capture = pane->GetCapturePanel();
+    EXPECT_TRUE(Shown(capture));
+    EXPECT_FALSE(Shown(&capture->m_btnManual)) << "the capture buttons hide while the store is open";
+    EXPECT_FALSE(Shown(pane->GetZoomControl()));
+    EXPECT_EQ(pane->GetHomeBanner()->m_btnTitle.GetWindowText(), QString());
+    EXPECT_EQ(pane->GetToolBar()->GetMode(), 4);
+    pane->RestoreCaptureMode();
+    EXPECT_EQ(pane->GetCaptureMode(), 0);
+    EXPECT_TRUE(Shown(&capture->m_btnManual));
+    // From the automatic mode: restoring shows the automatic-exposure panel.
+    Code(4);
+    Code(26);
+    EXPECT_EQ(pane->GetSavedCaptureMode(), 3);
+    EXPECT_FALSE(Shown(pane->GetAutoExpoPanel()));
+    pane->RestoreCaptureMode();
+    EXPECT_EQ(pane->GetCaptureMode(), 3);
+    EXPECT_TRUE(Shown(pane->GetAutoExpoPanel()));
+    Pump();
+}
+
+TEST_F(FunctionDialogTest, ToolCodesReachTheViewAndTheCatalogueStaysOnceAfterANewImage)
+{
+    Open(true);
+    bool imageJustAdded = false;
+    oz::document::FunctionPanelEnv().takeImageJustAdded = [&imageJustAdded] {
+        const bool was = imageJustAdded;
+        imageJustAdded = false;
+        return was;
+    };
+    Code(5);
+    // The catalogue of the series opens (its file question answered "cancel").
+    auto dialogs = std::make_shared<oz::test::CScriptedCommonDialogs>();
+    oz::CScopedService<oz::ICommonDialogService> scope(dialogs);
+    view->ToggleCataloguePanel(2);
+    ASSERT_TRUE(CImageView::IsPanelVisible(view->m_cataloguePanel.get()));
+    // An image was just added: the catalogue survives one change of side.
+    imageJustAdded = true;
+    EXPECT_TRUE(pane->ShowPanel(2));
+    EXPECT_TRUE(CImageView::IsPanelVisible(view->m_cataloguePanel.get()));
+    EXPECT_FALSE(imageJustAdded) << "the flag is taken";
+    EXPECT_TRUE(pane->ShowPanel(1));
+    EXPECT_FALSE(CImageView::IsPanelVisible(view->m_cataloguePanel.get()));
+    EXPECT_TRUE(Shown(pane->GetEditPanel()));
+    EXPECT_FALSE(Shown(pane->GetVideoPanel()));
+    EXPECT_TRUE(Shown(pane->GetToolBar())) << "the tool bar stays on every side";
+}
+
+TEST_F(FunctionDialogTest, TheViewsModeProgressAndCountdownReachThePanelShown)
+{
+    Open(true);
+    Code(3);
+    CPhotoDlg* photo = pane->GetPhotoPanel();
+    ASSERT_TRUE(Shown(photo));
+    EXPECT_EQ(oz::document::AcquisitionEnv().panelMode(), 1);
+    EXPECT_EQ(oz::document::AcquisitionEnv().acquisitionPanel(), 1);
+
+    // Live preview: the panel's time title hides (mode 0), and comes back when stopped.
+    Command(0);
+    EXPECT_FALSE(Shown(&photo->m_stTime));
+    Command(0);
+    ASSERT_EQ(Mode(), 5);
+    EXPECT_TRUE(Shown(&photo->m_stTime));
+
+    // Progress and remaining time.
+    view->StartProgress(200, 10, false);
+    EXPECT_TRUE(Shown(&photo->m_progress));
+    view->ShowProgressOnPanels(3, 7);
+    EXPECT_EQ(photo->m_progress.GetText(), QStringLiteral("00 min 07 sec"));
+    view->HideProgress();
+    EXPECT_FALSE(Shown(&photo->m_progress));
+
+    // The countdown of the UV activation, one tick of the view's timer.
+    photo->ShowCountdown(5000);
+    view->OnAcquisitionTimer(CImageView::kTimerPhotoCountdown);
+    EXPECT_EQ(photo->m_uvProgress.GetText(), QStringLiteral("00 min 04 sec"));
+
+    // The automatic panel in its mode.
+    Code(4);
+    EXPECT_EQ(oz::document::AcquisitionEnv().acquisitionPanel(), 3);
+    view->StartProgress(200, 10, false);
+    EXPECT_TRUE(Shown(&pane->GetAutoExpoPanel()->m_progress));
+    view->HideProgress();
+    EXPECT_FALSE(Shown(&pane->GetAutoExpoPanel()->m_progress));
+}
+
+TEST_F(FunctionDialogTest, TheExposurePanelsStartButtonStartsTheViewsExposure)
+{
+    Open(true);
+    Code(3);
+    CPhotoDlg* photo = pane->GetPhotoPanel();
+    ASSERT_TRUE(Shown(&photo->m_btnStart));
+    ClickCentre(photo->m_btnStart);
+    EXPECT_EQ(Mode(), 1) << "the panel's command reached the view through the pane and the frame";
+    Command(4);   // cancel
+    EXPECT_EQ(Mode(), 5);
+}
+
+TEST_F(FunctionDialogTest, DarkroomStatusShowsTheCabinetAndFollowsIt)
+{
+    Open(true, true);
+    ASSERT_TRUE(carte->HasLightBoard());
+    ASSERT_TRUE(carte->HasMotorizedLens());
+    // The controller answered after the window opened: the pane makes its
+    // lens panel as after a device arrival.
+    pane->DestroyZoomControl();
+    pane->CreateZoomControl();
+    pane->RelayoutStatus();
+    ASSERT_NE(pane->GetZoomControl(), nullptr);
+    CDarkRoomStatus& status = pane->GetStatusPanel();
+    pane->ShowPanel(1);
+    EXPECT_FALSE(Shown(&status)) << "not on the work sides";
+    pane->ShowPanel(0);
+    EXPECT_TRUE(Shown(&status)) << "on the capture side of a cabinet with a lighting board";
+    Code(3);
+    EXPECT_TRUE(Shown(&status));
+    EXPECT_TRUE(Shown(pane->GetZoomControl())) << "the lens panel under the exposure panel";
+    CRect photo, zoom;
+    pane->GetPhotoPanel()->GetWindowRect(&photo);
+    pane->GetZoomControl()->GetWindowRect(&zoom);
+    EXPECT_EQ(zoom.top, photo.bottom);
+
+    pane->UpdateDarkRoomStatus();
+    QStringList lines = status.GetSummaryText().split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 8) << status.GetSummaryText().toStdString();   // seven lines, each ended
+    EXPECT_EQ(lines[0], oz::toolkit::LoadText(332));
+    EXPECT_EQ(lines[6], oz::toolkit::LoadText(594));
+    const QString doorBefore = lines[5];
+    // The view's poll sees the door open.
+    sim->doorOpen = !sim->doorOpen;
+    carte->IsDoorClosed(true, 0);
+    view->CheckCameraState();
+    lines = status.GetSummaryText().split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 8);
+    EXPECT_NE(lines[5], doorBefore);
+    EXPECT_TRUE(lines[5] == oz::toolkit::LoadText(274) || lines[5] == oz::toolkit::LoadText(275)) << lines[5].toStdString();
+    EXPECT_EQ(CDarkRoomStatus::BinningText(4), QStringLiteral("Binning 3x3"));
+    EXPECT_EQ(CDarkRoomStatus::BinningText(9), oz::toolkit::LoadText(189));
+    pane->RedrawStatus();
+    Screenshot(QStringLiteral("function_pane_status.png"));
+}
+
+TEST(DarkRoomStatusRules, LightingPictureFilterNameAndBinning)
+{
+    using S = CDarkRoomStatus::SLighting;
+    struct Row
+    {
+        const char* what;
+        S s;
+        UINT bitmap;
+        UINT caption;
+    };
+    const auto make = [](auto set) {
+        S s;
+        set(s);
+        return s;
+    };
+    const Row rows[] = {
+        {"nothing on", S{}, 610, 0},
+        {"table, unmanaged", make([](S& s) { s.transReadable = s.transOn = true; }), 590, 601},
+        {"table type 4, mouse pad", make([](S& s) {
+             s.transReadable = s.transOn = s.managed = s.mousePadSetting = true;
+             s.tableType = 4;
+         }), 616, 865},
+        {"table type 9 on firmware 2.8x", make([](S& s) {
+             s.transReadable = s.transOn = s.managed = s.firmware28x = true;
+             s.tableType = 9;
+         }), 590, 508},
+        {"epi first output, managed, fourth off", make([](S& s) { s.epiReadable = s.epi1 = s.managed = true; }), 598,
+         605},
+        {"epi first and second: the later rule wins", make([](S& s) { s.epiReadable = s.epi1 = s.epi2 = true; }), 595,
+         604},
+        {"colour module kind 2, red source, stored table 4", make([](S& s) {
+             s.uvEpiReadable = s.sourcesReadable = s.uvEpiOn = s.source1 = true;
+             s.epiModuleKind = 2;
+             s.storedTableType = 4;
+         }), 601, 607},
+        {"colour module kind 2, third source", make([](S& s) {
+             s.uvEpiReadable = s.sourcesReadable = s.uvEpiOn = s.source3 = true;
+             s.epiModuleKind = 2;
+         }), 696, 691},
+        {"colour module of another kind leaves the picture", make([](S& s) {
+             s.uvEpiReadable = s.sourcesReadable = s.uvEpiOn = s.source1 = true;
+             s.epiModuleKind = 7;
+         }), 610, 0},
+        {"auxiliary power", make([](S& s) { s.uvEpiReadable = s.uvEpiOn = true; }), 616, 208},
+        {"bit 3 last", make([](S& s) {
+             s.uvEpiReadable = s.uvEpiOn = s.bit3Readable = s.bit3 = true;
+             s.epiReadable = s.epi1 = true;
+         }), 589, 609},
+    };
+    for (const Row& row : rows) {
+        const CDarkRoomStatus::SChoice c = CDarkRoomStatus::ChooseLighting(row.s);
+        EXPECT_EQ(c.bitmap, row.bitmap) << row.what;
+        EXPECT_EQ(c.caption, row.caption) << row.what;
+    }
+
+    EXPECT_EQ(CDarkRoomStatus::ShortenFilterName(QStringLiteral("12345678901234567890")),
+              QStringLiteral("12345678901234567890"));
+    EXPECT_EQ(CDarkRoomStatus::ShortenFilterName(QStringLiteral("Blue 470 nm band pass")),
+              QStringLiteral("Blue 470 nm band"));
+    EXPECT_EQ(CDarkRoomStatus::ShortenFilterName(QStringLiteral("UltraviolettransmittingFilter")),
+              QStringLiteral("Ultraviolettransmitt"));
+    EXPECT_EQ(CDarkRoomStatus::ShortenFilterName(QStringLiteral("Verylongfirstword remainder")),
+              QStringLiteral("Verylongfirstword"));
+}
