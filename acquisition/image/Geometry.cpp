@@ -908,18 +908,32 @@ void CBaseDib::StretchFrom(const CGlobalMemory& source, int floorLevel, HWND pro
         right[size_t(j)] = std::clamp(c + 1, 0, W - 1);
         fractions[size_t(j)] = double(std::max(0.0L, (long double)x - (long double)tx));   // exact
     }
+    // The number of binary places of a fraction (its k: f 2^k is whole; 60
+    // for more).
+    auto places = [](double f) {
+        int k = 0;
+        for (; k < 60 && f != std::floor(f); ++k)
+            f *= 2;   // exact
+        return k;
+    };
+    int columnPlaces = 0;
+    for (int j = 0; j < nw; ++j)
+        columnPlaces = std::max(columnPlaces, places(fractions[size_t(j)]));
     const int cubicCount = std::max(0, cubicTo - cubicFrom);
     std::vector<int> firstColumns(static_cast<size_t>(cubicCount));   // each bicubic pixel's first column
     for (int p = 0; p < cubicCount; ++p)
         firstColumns[size_t(p)] = columns[size_t(cubicFrom + p)].first;
-    std::vector<double> wx(4 * size_t(cubicCount)), samples(16 * size_t(cubicCount));
+    // 16-bit rows are read in place by the row kernels; other depths are
+    // staged as levels first.
+    const bool inPlace = b == 2 && W >= 2;
+    std::vector<double> wx(4 * size_t(cubicCount)), samples(inPlace ? 0 : 16 * size_t(cubicCount));
     std::vector<double> sums(static_cast<size_t>(cubicCount));
     for (int k = 0; k < 4; ++k)
         for (int p = 0; p < cubicCount; ++p)
             wx[size_t(k) * size_t(cubicCount) + size_t(p)] = columns[size_t(cubicFrom + p)].weight[k];
-    std::vector<int32_t> sa(static_cast<size_t>(nw)), sb(static_cast<size_t>(nw)), sc(static_cast<size_t>(nw)),
-        sd(static_cast<size_t>(nw));
-    std::vector<uint8_t> plusHalf(static_cast<size_t>(nw));
+    const size_t staged = inPlace ? 0 : size_t(nw);
+    std::vector<int32_t> sa(staged), sb(staged), sc(staged), sd(staged);
+    std::vector<uint8_t> plusHalf(staged);
     std::vector<int64_t> truncated(static_cast<size_t>(nw));
     for (int i = 0; i < nh; ++i) {
         const double y = (i - (nh / 2.0 + sy / 2)) / sy + H / 2.0;
@@ -929,7 +943,7 @@ void CBaseDib::StretchFrom(const CGlobalMemory& source, int floorLevel, HWND pro
         uint8_t* d = self.row(i);
         // The bicubic run of this row (none when the row is outside).
         const int from = rowCubic.inside ? cubicFrom : 0, to = rowCubic.inside ? cubicTo : 0;
-        if (to > from && b == 2) {
+        if (to > from && inPlace) {
             const uint8_t* four[4];
             for (int r = 0; r < 4; ++r)
                 four[r] = rows[size_t(rowCubic.first + r)];
@@ -959,13 +973,15 @@ void CBaseDib::StretchFrom(const CGlobalMemory& source, int floorLevel, HWND pro
         const uint8_t* top = rows[size_t(std::clamp(r0, 0, H - 1))];
         const uint8_t* bottom = rows[size_t(std::clamp(r0 + 1, 0, H - 1))];
         const double fraction = double(std::max(0.0L, (long double)y - (long double)ty));   // exact
+        const int rowPlaces = places(fraction);
         auto bilinear = [&](int j0, int j1) {
             if (j1 <= j0)
                 return;
-            if (b == 2 && W >= 2) {
+            if (inPlace) {
                 const size_t o = size_t(j0);
                 oz::dib::kernels::BilinearLongRow16(top, bottom, &left[o], &right[o], W, shift, &fractions[o], fraction,
-                                                    &targetX[o], targetY, &truncated[o], j1 - j0);
+                                                    &targetX[o], targetY, &truncated[o], j1 - j0,
+                                                    columnPlaces + rowPlaces <= 28);
                 return;
             }
             if (b == 2) {

@@ -80,9 +80,10 @@ void BilinearLongRow(const int32_t* a, const int32_t* b, const int32_t* c, const
 
 void BilinearLongRow16(const uint8_t* top, const uint8_t* bottom, const int32_t* left, const int32_t* right, int width,
                        int shift, const double* fx, double fy, const uint8_t* targetX, bool targetY, int64_t* out,
-                       int n)
+                       int n, bool shortSteps)
 {
-    OZ_CPU_DISPATCH(BilinearLongRow16, top, bottom, left, right, width, shift, fx, fy, targetX, targetY, out, n);
+    OZ_CPU_DISPATCH(BilinearLongRow16, top, bottom, left, right, width, shift, fx, fy, targetX, targetY, out, n,
+                    shortSteps);
 }
 
 uint16_t MaxOfWords(const uint16_t* words, size_t n) { OZ_CPU_DISPATCH(MaxOfWords, words, n); }

@@ -72,9 +72,12 @@ void BilinearLongRow(const int32_t* a, const int32_t* b, const int32_t* c, const
 // b = top[right[p]], c = bottom[right[p]], d = bottom[left[p]] (levels: word
 // >> shift), where right[p] is left[p] or left[p] + 1, both columns of rows
 // width samples wide (at least 2); plusHalf[p] = targetX[p] && targetY.
+// shortSteps: the caller knows that no step rounds in doubles (every
+// fraction times 2^k is whole, the k of fy and of each fx adding up to at
+// most 28), so the doubles give the exact value without a check.
 void BilinearLongRow16(const uint8_t* top, const uint8_t* bottom, const int32_t* left, const int32_t* right, int width,
                        int shift, const double* fx, double fy, const uint8_t* targetX, bool targetY, int64_t* out,
-                       int n);
+                       int n, bool shortSteps = false);
 
 // The largest of n words (0 for none).
 uint16_t MaxOfWords(const uint16_t* words, size_t n);

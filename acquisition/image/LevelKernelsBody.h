@@ -231,8 +231,9 @@ inline int64_t BilinearLongPixel(int32_t a, int32_t b, int32_t c, int32_t d, lon
 // number truncates alike. False, with nothing stored, when a lane is
 // neither (or its level is out of that range): those pixels take the
 // extended steps.
+// With shortSteps no step rounds, as the caller knows: no check is needed.
 [[gnu::always_inline]] inline bool BilinearLanes(__m256d da, __m256d db, __m256d dc, __m256d dd, __m256d f,
-                                                 __m256d y, __m256i plusMask, int64_t* out)
+                                                 __m256d y, __m256i plusMask, int64_t* out, bool shortSteps = false)
 {
     const __m256d half = _mm256_set1_pd(0.5), zero = _mm256_setzero_pd();
     const __m256d margin = _mm256_set1_pd(1.0 / 1048576.0), limit = _mm256_set1_pd(16777216.0);
@@ -244,6 +245,11 @@ inline int64_t BilinearLongPixel(int32_t a, int32_t b, int32_t c, int32_t d, lon
     const __m256d diff = _mm256_sub_pd(bot, top);
     const __m256d p3 = _mm256_mul_pd(y, diff);
     const __m256d v = _mm256_add_pd(top, p3);
+    if (shortSteps) {
+        const __m256d g = _mm256_blendv_pd(v, _mm256_add_pd(v, half), _mm256_castsi256_pd(plusMask));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_cvtepi32_epi64(_mm256_cvttpd_epi32(g)));
+        return true;
+    }
     __m256d err = _mm256_or_pd(_mm256_fmsub_pd(f, t1, p1), OZ_TWO_SUM_ERROR(da, p1, top));
     err = _mm256_or_pd(err, _mm256_or_pd(_mm256_fmsub_pd(f, t2, p2), OZ_TWO_SUM_ERROR(dd, p2, bot)));
     err = _mm256_or_pd(err, OZ_TWO_SUM_ERROR(bot, _mm256_sub_pd(zero, top), diff));
@@ -292,14 +298,15 @@ void BilinearLongRow(const int32_t* a, const int32_t* b, const int32_t* c, const
 
 void BilinearLongRow16(const uint8_t* top, const uint8_t* bottom, const int32_t* left, const int32_t* right, int width,
                        int shift, const double* fx, double fy, const uint8_t* targetX, bool targetY, int64_t* out,
-                       int n)
+                       int n, bool shortSteps)
 {
     auto level = [shift](const uint8_t* row, int c) {
         const uint8_t* s = row + 2 * size_t(c);
         return int32_t(uint16_t(s[0] | (s[1] << 8)) >> shift);
     };
     int p = 0;
-    (void)width;   // only the lanes read pairs
+    (void)width;   // only the lanes read pairs and take the short steps
+    (void)shortSteps;
 #if defined(OZ_KERNEL_AVX2_FMA)
     // Each pixel's pair of samples read as one word from the column
     // m = min(left, width - 2): left and right are m or m + 1.
@@ -325,7 +332,7 @@ void BilinearLongRow16(const uint8_t* top, const uint8_t* bottom, const int32_t*
         const __m256i plusMask = _mm256_and_si256(
             plusRow, _mm256_cmpgt_epi64(_mm256_cvtepu8_epi64(_mm_cvtsi32_si128(int(columns))), _mm256_setzero_si256()));
         if (!BilinearLanes(_mm256_cvtepi32_pd(ia), _mm256_cvtepi32_pd(ib), _mm256_cvtepi32_pd(ic),
-                           _mm256_cvtepi32_pd(id), _mm256_loadu_pd(fx + p), y, plusMask, out + p))
+                           _mm256_cvtepi32_pd(id), _mm256_loadu_pd(fx + p), y, plusMask, out + p, shortSteps))
             for (int q = p; q < p + 4; ++q)
                 out[q] = BilinearLongPixel(level(top, left[q]), level(top, right[q]), level(bottom, right[q]),
                                            level(bottom, left[q]), fx[q], fy, targetY && targetX[q]);
