@@ -10,8 +10,11 @@
 #include "acquisition/app/Util.h"
 #include "acquisition/document/AcquisitionEnv.h"
 #include "acquisition/document/AcquisitionModesEnv.h"
+#include "acquisition/document/FunctionDialog.h"
 #include "acquisition/hardware/Carte.h"
 #include "acquisition/hardware/PanelHost.h"
+
+#include <utility>
 
 void InstallAcquisitionServices(CTessaroApp& app)
 {
@@ -47,6 +50,13 @@ void InstallAcquisitionServices(CTessaroApp& app)
     env.defaultOpticsCamera = [&app] { return app.IsDefaultOpticsCamera(); };
     env.programFolder = [] { return CUtil::GetProgramFolder(); };
 
+    // The capture panels, the capture mode and the darkroom status are the
+    // active image window's function pane.
+    oz::document::InstallFunctionPanelHooks();
+    auto& pane = oz::document::FunctionPanelEnv();
+    pane.takeImageJustAdded = [&app] { return std::exchange(app.m_bImageJustAdded, false); };
+    pane.syncOtherTable = [&app] { app.SyncOtherTable(true); };
+
     // The settings window, while it is open, takes part in the autofocus: its
     // lens calibration reads the flags and hears the end of every run.
     const auto settingsWindow = [&app]() -> CDlgSettings* {
@@ -77,4 +87,5 @@ void RemoveAcquisitionServices()
 {
     oz::document::ResetAcquisitionEnv();
     oz::document::ResetModesEnv();
+    oz::document::ResetFunctionPanelEnv();
 }
