@@ -36,6 +36,7 @@ void InstallModeServices(CTessaroApp& app)
         return meta() && meta()->GetStep(step, file, mode) ? int(mode) : -1;
     };
     modes.metaHasPostProcess = [meta] { return meta() && meta()->GetPostProcess() != 0; };
+    env.metaPostProcess = [meta] { return meta() ? int(meta()->GetPostProcess()) : 0; };
     modes.metaStepModeName = [meta](int mode) { return meta() ? meta()->GetStepModeText(mode) : QString(); };
     modes.metaPanelRect = [&app](QRect& rect) {
         CMainFrame* frame = app.GetMainFrame();

@@ -12,6 +12,9 @@
 #include "acquisition/document/ImageViewEnv.h"
 #include "acquisition/document/ImagesDoc.h"
 #include "acquisition/document/ImageButtonStrip.h"
+#include "acquisition/document/FunctionDialog.h"
+#include "acquisition/document/ImageControlForm.h"
+#include "acquisition/document/ImageFrame.h"
 #include "acquisition/hardware/WaitAcqDlg.h"
 #include "acquisition/document/StaticImgView.h"
 #include "acquisition/image/BaseDib.h"
@@ -58,6 +61,26 @@ void ProcessForCameraType(CBaseDib& image, int type)
         image.FilterWithCopy(true, kernel, 5, 5, 40);
         image.AddDarkNoise(6.25, 0);
     }
+}
+
+// After the last image of a multiple-imaging run: the post-process the meta
+// protocol names opens in the function panel (the image frame shows its
+// post-processing side first).
+void StartMetaPostProcess(CImageView& view)
+{
+    ModesEnv().metaText(-1, QString());
+    const int function = AcquisitionEnv().metaPostProcess();
+    if (function == 0)
+        return;
+    auto* frame = dynamic_cast<CImageFrame*>(view.GetParentFrame());
+    if (frame)
+        frame->PostMessage(WM_NAVIGATE, 4, 0);
+    view.m_metaImagesTaken = 0;
+    const int tool = oz::acq::MetaPostProcessToolCode(function);
+    if (tool == 0 || !frame)
+        return;
+    if (CFunctionDialog* panel = frame->GetFunctionDialog(); panel && panel->GetSafeHwnd())
+        panel->PostMessage(WM_PANEL_FUNCTION, WPARAM(tool), 0);
 }
 
 } // namespace
@@ -428,12 +451,42 @@ bool CImageView::FlatFieldAfterAcquisition(CImagesDoc* doc)
 
 void CImageView::AdvanceMetaProtocol()
 {
-    // The multiple-imaging run moves on in its own operations; a step noted
-    // without a running meta protocol is forgotten.
-    if (!m_metaProtocolRunning && m_metaProtocolStep >= 0) {
-        m_metaProtocolStep = -1;
+    auto& modes = ModesEnv();
+    CImagesDoc* doc = GetImagesDoc();
+    CAcqProtocol* p = Protocol();
+    // The user's protocol comes back from the view's copy.
+    const auto restoreProtocol = [&] {
+        if (p && m_metaStepProtocol)
+            p->CopyFrom(*m_metaStepProtocol);
+    };
+    if (m_metaProtocolRunning) {
+        ++m_metaProtocolStep;
+        if (m_imageIndexList.size() <= size_t(m_metaProtocolStep))
+            m_imageIndexList.resize(size_t(m_metaProtocolStep) + 1, 0);
+        m_imageIndexList[size_t(m_metaProtocolStep)] = doc ? doc->GetImageCount() : 0;
+        UpdateProtocolPanelButtons();
+        if (m_metaProtocolStep == modes.metaStepCount()) {
+            restoreProtocol();
+            m_metaProtocolStep = -1;
+            m_metaProtocolRunning = 0;
+            modes.metaText(m_metaProtocolStep, QString());
+            UpdateProtocolPanelButtons();
+            StartMetaPostProcess(*this);
+        } else if (!RunMetaProtocolStep()) {
+            m_metaProtocolRunning = 0;
+            UpdateProtocolPanelButtons();
+            restoreProtocol();
+            m_metaProtocolStep = -1;
+            m_imageIndexList.clear();
+        }
+    } else if (m_metaProtocolStep >= 0) {
+        // A run cancelled meanwhile: its protocol copy goes back once.
+        restoreProtocol();
         m_imageIndexList.clear();
+        modes.metaText(m_metaProtocolStep, Text(672));
+        m_metaProtocolStep = -1;
     }
+    modes.metaProgress(m_metaProtocolRunning != 0);
 }
 
 // ---------------------------------------------------------------- the record

@@ -246,3 +246,69 @@ TEST_F(NewFrameTest, TheCopyKeepsAFixedWindowAndThe3DPalette)
         EXPECT_EQ(doc->GetImage(1)->GetRecord().GetImageName(), first);
     }
 }
+
+TEST_F(NewFrameTest, MultipleImagingRunMovesOnWithEachImage)
+{
+    struct SRow {
+        const char* name;
+        bool running;
+        int step;            // before the image
+        int steps;           // of the meta protocol
+        bool restored;       // the user's protocol is back
+        bool runningAfter;
+        int stepAfter;
+        const char* text;    // the panel's last text (null: not told)
+        int imagesTaken;     // m_metaImagesTaken after
+    };
+    const SRow rows[] = {
+        {"the last step ends the run and opens the post-process", true, 1, 2, true, false, -1, "", 0},
+        {"a step that cannot start ends the run", true, 0, 3, true, false, -1, nullptr, 1},
+        {"a run cancelled meanwhile gives its protocol back once", false, 0, 3, true, false, -1, "canceled", 1},
+        {"no run: nothing changes", false, -1, 3, false, false, -1, nullptr, 1},
+    };
+    Build();
+    protocol->SetSingleView(false);
+    int steps = 0;
+    QString lastText;
+    bool textTold = false;
+    std::vector<bool> progress;
+    auto& modes = oz::document::ModesEnv();
+    modes.metaStepCount = [&] { return steps; };
+    modes.metaStep = [](int, QString&, int&) { return false; };
+    modes.metaText = [&](int, const QString& text) {
+        lastText = text;
+        textTold = true;
+    };
+    modes.metaProgress = [&](bool on) { progress.push_back(on); };
+    oz::document::AcquisitionEnv().metaPostProcess = [] { return 3; };
+    oz::document::Env().loadText = [](uint32_t n) { return n == 672 ? QStringLiteral("Process canceled by user") : QString(); };
+    for (const SRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        steps = row.steps;
+        view->m_metaStepProtocol = std::make_shared<CAcqProtocol>();
+        view->m_metaStepProtocol->CopyFrom(*protocol);
+        view->m_metaStepProtocol->SetName(QStringLiteral("the user's"));
+        protocol->SetName(QStringLiteral("a step's"));
+        view->m_metaProtocolRunning = row.running ? 1 : 0;
+        view->m_metaProtocolStep = row.step;
+        view->m_metaImagesTaken = 1;
+        textTold = false;
+        progress.clear();
+        Expose();
+        EXPECT_EQ(protocol->GetName(), row.restored ? QStringLiteral("the user's") : QStringLiteral("a step's"));
+        EXPECT_EQ(view->m_metaProtocolRunning != 0, row.runningAfter);
+        EXPECT_EQ(view->m_metaProtocolStep, row.stepAfter);
+        EXPECT_EQ(textTold, row.text != nullptr);
+        if (row.text) {
+            EXPECT_TRUE(lastText.contains(QString::fromLatin1(row.text))) << lastText.toStdString();
+        }
+        EXPECT_EQ(progress, std::vector<bool>{false});
+        EXPECT_EQ(view->m_metaImagesTaken, row.imagesTaken);
+        if (row.restored) {
+            // Once only: the protocol the user changes afterwards stays.
+            protocol->SetName(QStringLiteral("changed"));
+            Expose();
+            EXPECT_EQ(protocol->GetName(), QStringLiteral("changed"));
+        }
+    }
+}
