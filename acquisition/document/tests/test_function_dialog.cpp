@@ -43,8 +43,8 @@ protected:
         oz::document::ResetFunctionPanelEnv();
         PanelHost().SetMultipleImaging(false);
         carte.reset();
-        if (previous)
-            usbbridge::InstallBridge(previous);
+        if (bridge)
+            usbbridge::InstallBridge(previous);   // the bridge before ours, none included
     }
     // An image window; with a cabinet its controller has a lighting board
     // and a motorised lens.
