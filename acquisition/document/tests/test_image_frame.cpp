@@ -2,6 +2,7 @@
 // change) and its function control form (right-hand layout, log-in control,
 // recently used files).
 #include "acquisition/document/FunctionDialog.h"
+#include "acquisition/document/ImageDoc.h"
 #include "acquisition/document/ImageControlForm.h"
 #include "acquisition/document/ImageFrame.h"
 #include "acquisition/document/ImageFrameHost.h"
@@ -384,10 +385,16 @@ TEST_F(ImageFrameTest, PrintPreviewAndPrintKeepTheDisplayAndPutItBack)
         frame->GetControlForm()->SendMessage(WM_COMMAND, MAKEWPARAM(int(CImageControlForm::IDC_PRINT), 0), 0);
         oz::test::CWindowDriver::ProcessEvents();
     };
+    ASSERT_TRUE(doc->GetCurrentImage()->IsNewImage());
+    doc->SetCurrentFrameComplete(true);
     view->m_acquisitionMode = 0;
     pressPrint();
     EXPECT_EQ(CPreviewView::Active(), nullptr);
     view->m_acquisitionMode = 5;
+    doc->SetCurrentFrameComplete(false);
+    pressPrint();
+    EXPECT_EQ(CPreviewView::Active(), nullptr) << "the new image's frame is not complete yet";
+    doc->SetCurrentFrameComplete(true);
     pressPrint();
     ASSERT_NE(CPreviewView::Active(), nullptr);
     CPreviewView::Active()->ClosePreview();
