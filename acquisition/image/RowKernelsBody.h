@@ -116,9 +116,8 @@ void Contrast16(uint16_t* a, int n, int shift, double factor, int limit)
 // nine: the median, found by a fixed network of minima and maxima. Equal
 // values are interchangeable, so real extreme values among the neighbours
 // change nothing. A square without ties is therefore the plain median of its
-// nine values, which neighbouring pixels share: each column of three is
-// sorted once and the median of three sorted columns is the middle of (the
-// largest minimum, the median of the middles, the smallest maximum).
+// nine values: with its three columns sorted, the middle of (the largest
+// lowest, the middle of the middles, the smallest highest).
 
 // Sixteen pixels at once, one per 16-bit lane (GCC and Clang vector types).
 // Vectors pass by reference and are never returned: the baseline has no
@@ -243,22 +242,6 @@ struct MedianSquares
     n5 = t5 ? fill : n5; fill ^= t5;
     n6 = t6 ? fill : n6; fill ^= t6;
     n7 = t7 ? fill : n7;
-}
-
-// The rule's medians m of the sixteen pixels x .. x + 15, handed with their
-// centres c to sink(x, m, c).
-template <class Sink>
-[[gnu::always_inline]] inline void Median3Lanes(const int16_t* up, const int16_t* mid, const int16_t* down, int x,
-                                                Sink& sink)
-{
-    MedianSquares q;
-    LoadSquares(q, up, mid, down, x);
-    const MedianLanes c = q.c;
-    if (AnyTies(q))
-        ReplaceTies(q);
-    MedianLanes m;
-    MedianOfColumns(q.n0, q.n3, q.n5, q.n1, q.c, q.n6, q.n2, q.n4, q.n7, m);
-    sink(x, m, c);
 }
 
 // The same rule one pixel at a time, for rows too short for the lanes.
