@@ -16,6 +16,7 @@
 #include "acquisition/hardware/ZoomCtrlDlg.h"
 #include "acquisition/ui/ToolkitEnv.h"
 #include "platform/testing/CommonDialogDoubles.h"
+#include "platform/texts/StringTable.h"
 #include "platform/testing/WindowDriver.h"
 #include "simulator/cabinet/SimCabinet.h"
 #include "simulator/cabinet/SimUsbBridge.h"
@@ -37,9 +38,18 @@ public:
 class FunctionDialogTest : public AcquisitionRig
 {
 protected:
+    void SetUp() override
+    {
+        // The program's texts, from the source tree.
+        const char* source = std::getenv("OZ_SOURCE_DIR");
+        texts = std::make_shared<oz::CStringTable>();
+        texts->Load(QString::fromLocal8Bit(source ? source : ".") + "/resources/texts/ozmira.ENU.texts");
+        oz::toolkit::Env().loadText = [table = texts](uint32_t n) { return table->Text(n); };
+    }
     void TearDown() override
     {
         AcquisitionRig::TearDown();
+        oz::toolkit::ResetEnv();
         oz::document::ResetFunctionPanelEnv();
         PanelHost().SetMultipleImaging(false);
         carte.reset();
@@ -85,6 +95,7 @@ protected:
             oz::test::CWindowDriver::SaveCapture(main, QDir(QString::fromLocal8Bit(dir)).filePath(name));
     }
 
+    std::shared_ptr<oz::CStringTable> texts;
     CPaneHost paneHost;
     CFunctionDialog* pane = nullptr;
     std::shared_ptr<simcabinet::CSimUsbBridge> bridge;
