@@ -665,6 +665,16 @@ void CFunctionDialog::PressStartExposure()
         m_pPhoto->OnStartExposure();
 }
 
+void CFunctionDialog::ReleasePreviewButtons()
+{
+    if (m_pPhoto && m_pPhoto->GetSafeHwnd())
+        m_pPhoto->ReleasePreviewButton();
+    if (m_pAutoExpo && m_pAutoExpo->GetSafeHwnd())
+        m_pAutoExpo->ReleasePreviewButton();
+    if (m_pVideo && m_pVideo->GetSafeHwnd())
+        m_pVideo->ReleasePreviewButton();
+}
+
 // ---------------------------------------------------------------- environment
 
 namespace oz::document {
@@ -728,6 +738,10 @@ void InstallFunctionPanelHooks()
     env.pressStartExposure = [] {
         if (CFunctionDialog* pane = ActiveFunctionDialog())
             pane->PressStartExposure();
+    };
+    env.releasePreviewButtons = [] {
+        if (CFunctionDialog* pane = ActiveFunctionDialog())
+            pane->ReleasePreviewButtons();
     };
     env.darkRoomStatus = [] {
         if (CFunctionDialog* pane = ActiveFunctionDialog())

@@ -78,6 +78,7 @@ public:
     void ShowPanelsMetaControls(bool metaRunning);
     void PanelsCountdownTick();
     void PressStartExposure();
+    void ReleasePreviewButtons();
 
     uint8_t GetCaptureMode() const { return m_nCaptureMode; }
     uint8_t GetSavedCaptureMode() const { return m_nSavedCaptureMode; }
