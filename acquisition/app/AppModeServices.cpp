@@ -5,9 +5,15 @@
 #include "acquisition/document/AcquisitionEnv.h"
 #include "acquisition/document/AcquisitionModesEnv.h"
 #include "acquisition/document/DlgAutoExpoInfo.h"
+#include "acquisition/document/FunctionDialog.h"
 #include "acquisition/document/ImageView.h"
 #include "acquisition/document/ImagesDoc.h"
 #include "acquisition/hardware/PanelHost.h"
+#include "acquisition/hardware/PanelMessages.h"
+#include "acquisition/hardware/PhotoDlg.h"
+#include "acquisition/hardware/VideoDlg.h"
+
+#include <stdexcept>
 
 void InstallModeServices(CTessaroApp& app)
 {
@@ -54,4 +60,30 @@ void InstallModeServices(CTessaroApp& app)
         if (previous)
             previous(running);
     };
+
+    // The active image window's function pane: its manual or automatic
+    // exposure panel, the photo panel's controls, the series panel's image.
+    modes.showCapturePanel = [](int code) {
+        if (CFunctionDialog* pane = oz::document::ActiveFunctionDialog()) {
+            pane->SendMessage(oz::panel::WM_PANEL_FUNCTION, WPARAM(code), 0);
+            pane->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        }
+    };
+    modes.photoControls = [](bool confirm) {
+        CFunctionDialog* pane = oz::document::ActiveFunctionDialog();
+        if (CPhotoDlg* photo = pane ? pane->GetPhotoPanel() : nullptr; photo && photo->GetSafeHwnd())
+            photo->UpdateControls(confirm ? TRUE : FALSE);
+    };
+    modes.showSeriesImage = [](int index) {
+        CFunctionDialog* pane = oz::document::ActiveFunctionDialog();
+        if (CVideoDlg* series = pane ? pane->GetVideoPanel() : nullptr; series && series->GetSafeHwnd()) {
+            try {
+                series->ShowSeriesImage(index);
+            } catch (const std::out_of_range&) {
+                // an image the panel's list does not hold is not shown
+            }
+        }
+    };
+    // The image a series opens keeps the catalogue open at the next switch.
+    modes.keepCatalogue = [&app] { app.m_bImageJustAdded = true; };
 }

@@ -70,6 +70,15 @@ TEST(AppModeServices, MetaProtocolStepsPanelsAndDialog)
     oz::document::AcquisitionEnv().panelsMetaControls(false);
     EXPECT_FALSE(PanelHost().IsMultipleImaging());
 
+    // The series keeps the catalogue open once; without an image window the
+    // panel requests go nowhere.
+    app.m_bImageJustAdded = false;
+    modes.keepCatalogue();
+    EXPECT_TRUE(app.m_bImageJustAdded);
+    modes.showCapturePanel(3);
+    modes.photoControls(true);
+    modes.showSeriesImage(7);
+
     RemoveAcquisitionServices();
     EXPECT_EQ(oz::document::ModesEnv().metaStepCount(), 0);
 }
