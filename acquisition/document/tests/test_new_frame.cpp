@@ -12,6 +12,7 @@
 #include "acquisition/records/ImageRecord.h"
 #include "platform/core/Archive.h"
 #include "platform/core/File.h"
+#include "simulator/cabinet/SimUsbBridge.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +24,15 @@ namespace {
 class NewFrameTest : public AcquisitionRig
 {
 protected:
+    // No cabinet controller: a bridge without devices, whatever an earlier
+    // test left installed.
+    void SetUp() override { previousBridge = usbbridge::InstallBridge(std::make_shared<simcabinet::CSimUsbBridge>()); }
+    void TearDown() override
+    {
+        AcquisitionRig::TearDown();
+        carte.reset();
+        usbbridge::InstallBridge(previousBridge);
+    }
     // A single exposure that ends with its frame.
     void Expose()
     {
@@ -38,6 +48,7 @@ protected:
             hub.frame[i + 1] = uint8_t(value >> 8);
         }
     }
+    std::shared_ptr<usbbridge::CUsbBridge> previousBridge;
     // Mean working value of image 1 over a grid of samples.
     double MeanOfFirstImage(int step = 37) const
     {
