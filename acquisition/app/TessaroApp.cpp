@@ -195,6 +195,11 @@ BOOL CTessaroApp::InitInstance()
         env.cabinetTitle = [this] { return GetCabinetTitle(); };
         env.versionText = [this] { return GetVersionText(); };
         env.computerName = [] { return GetComputerNameText(); };
+        // Opened images take the polarity that File Open or the image control form set.
+        env.openedPolarity = [this](uint8_t& mode, float& level) {
+            mode = m_nOpenPolarityMode;
+            level = m_fOpenPolarityLevel;
+        };
     }
     // What the image views and their image controls ask of the application.
     InstallViewServices(*this);
