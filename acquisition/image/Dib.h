@@ -117,6 +117,10 @@ public:
     // Series catalogue: set on every image the catalogue loaded as a thumbnail.
     bool IsCatalogueImage() const { return m_bCatalogueImage != 0; }
     void SetCatalogueImage(bool on) { m_bCatalogueImage = on ? 1 : 0; }
+    // The acquisition of the image's frame is complete: the image entry
+    // keeps its own flag and mirrors it here.
+    bool IsFrameComplete() const { return m_bFrameComplete != 0; }
+    void SetFrameComplete(bool complete) { m_bFrameComplete = complete ? 1 : 0; }
 
     void RebuildDisplay(bool orange, bool sharpen);
     bool RebuildFromSource();
@@ -147,6 +151,12 @@ public:
     int LoadCompanionKdi(QString& path);
     int AddFileIntoImage(const QString& path, const QString& extension, int offset, bool useFullScale,
                          bool orange);
+    // Results of SaveImageFile: written; or not written because the disk is
+    // full, which the user has already been told (text 168), so the caller
+    // shows no message of its own, yet the image is not saved; 0 for any
+    // other failure, which the caller reports. The old file stays as it was.
+    static constexpr int kSaveWritten = 1;
+    static constexpr int kSaveDiskFullReported = 2;
     int SaveImageFile(QString& path, int saveType, bool writeThumbnail, DibRect* region, bool keepDepth,
                       const uint8_t* palette, CMemFileBuffer* block1806, CMemFileBuffer* block1807,
                       CMemFileBuffer* block1808, bool jpegAdjust, int jpegAdjustMode);
@@ -182,6 +192,7 @@ private:
     uint8_t m_bLoadedFromFile = 0;
     uint8_t m_bAdjustmentLock = 0;
     uint8_t m_bCatalogueImage = 0; // series catalogue: loaded as a thumbnail
+    uint8_t m_bFrameComplete = 0;
 };
 
 // Exchanges the horizontal and vertical extents of a rectangle and

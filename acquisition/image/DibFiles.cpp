@@ -395,11 +395,11 @@ int CDib::SaveImageFile(QString& path, int saveType, bool writeThumbnail, DibRec
             m_pDisplay->SaveThumbnail(path, region->left, region->top, region->right, region->bottom);
             path[path.size() - 1] = QChar('Z');
         }
-        return 1;
+        return kSaveWritten;
     }
     if (diskFull) {
         ShowImageMessage(kTextDiskFull, kCaptionCabinetTitle);
-        return 1;
+        return kSaveDiskFullReported;
     }
     return 0;
 }

@@ -18,12 +18,18 @@
 #include "platform/core/File.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QRegion>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+
+#include <csignal>
+#endif
 #include <stdexcept>
 #include <vector>
 
@@ -431,6 +437,70 @@ TEST_F(DibFiles, FailedSavesKeepTheOldFile)
     EXPECT_EQ(dib.SaveImageFile(nowhere, 2, false, nullptr, true, nullptr, nullptr, nullptr, nullptr, false, 0), 0);
     EXPECT_TRUE(messages.empty());
 }
+
+#ifndef _WIN32
+// While it lives, no file of this process may grow beyond 64 bytes: every
+// save meets a full disk.
+class FullDisk
+{
+public:
+    FullDisk()
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = m_saved;
+        small.rlim_cur = 64;
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FullDisk()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_previous);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+private:
+    rlimit m_saved{};
+    void (*m_previous)(int) = SIG_DFL;
+};
+
+TEST_F(DibFiles, AFullDiskIsReportedOnceAndIsNoSave)
+{
+    CDib deep, grey;
+    MakeDib(deep, Depth::Bits12, 40, 30);
+    deep.RebuildDisplay(false, true);
+    MakeDib(grey, Depth::Bits8, 40, 30, std::vector<int>(1200, 90));
+    grey.RebuildDisplay(false, true);
+    struct Case { const char* what; CDib* dib; int type; };
+    const Case cases[] = {{"own TIFF writer", &deep, 2},
+                          {"compatibility TIFF", &deep, 1},
+                          {"8-bit rendering as BMP", &deep, 3},
+                          {"8-bit source as TIFF", &grey, 2}};
+    QStringList files;
+    for (const Case& c : cases) {
+        const QString name = QStringLiteral("kept%1.file").arg(files.size());
+        files << name;
+        QFile old(Path(name));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+        old.close();
+        messages.clear();
+        QString path = Path(name);
+        int result = -1;
+        {
+            FullDisk full;
+            result = c.dib->SaveImageFile(path, c.type, false, nullptr, true, nullptr, nullptr, nullptr, nullptr,
+                                          false, 0);
+        }
+        EXPECT_EQ(result, CDib::kSaveDiskFullReported) << c.what;
+        EXPECT_EQ(messages, std::vector<int>{168}) << c.what;
+        EXPECT_EQ(Bytes(name), QByteArray("old")) << c.what;
+        // Nothing half-written is left behind.
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), files) << c.what;
+    }
+}
+#endif
 
 TEST_F(DibFiles, EightBitRawBmpAndRefusedFiles)
 {
