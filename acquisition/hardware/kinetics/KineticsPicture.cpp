@@ -2,10 +2,13 @@
 
 #include "acquisition/hardware/kinetics/KineticsData.h"
 
+#include "acquisition/ui/ToolkitEnv.h"
+
 #include "platform/core/File.h"
 #include "platform/core/SafeSave.h"
 #include "platform/gdi/Dc.h"
-#include "platform/gdi/GdiTypes.h"
+#include "platform/gdi/GdiObjects.h"
+#include "platform/gdi/SystemTables.h"
 
 #include <QImage>
 
@@ -13,21 +16,15 @@
 
 namespace {
 
-COLORREF fromRgb(uint32_t rgb)
-{
-    return RGB(int((rgb >> 16) & 0xFF), int((rgb >> 8) & 0xFF), int(rgb & 0xFF));
-}
-
 // A vertical two-colour gradient, colourA on the top row.
-void gradient(CDC& dc, const KineticsBar& bar, uint32_t colourA, uint32_t colourB)
+void gradient(CDC& dc, const KineticsBar& bar, COLORREF colourA, COLORREF colourB)
 {
     const int rows = bar.bottom - bar.top;
     for (int r = 0; r < rows; ++r) {
-        auto mix = [&](int shift) {
-            const int a = int((colourA >> shift) & 0xFF), b = int((colourB >> shift) & 0xFF);
-            return rows > 1 ? a + (b - a) * r / (rows - 1) : a;
-        };
-        dc.FillSolidRect(bar.left, bar.top + r, bar.right - bar.left, 1, RGB(mix(16), mix(8), mix(0)));
+        auto mix = [&](int a, int b) { return rows > 1 ? a + (b - a) * r / (rows - 1) : a; };
+        dc.FillSolidRect(bar.left, bar.top + r, bar.right - bar.left, 1,
+                         RGB(mix(GetRValue(colourA), GetRValue(colourB)), mix(GetGValue(colourA), GetGValue(colourB)),
+                             mix(GetBValue(colourA), GetBValue(colourB))));
     }
 }
 
@@ -74,10 +71,12 @@ std::vector<KineticsBar> PaintKineticsChart(CDC& dc, int left, int top, int righ
         dc.TextOut(left - 10 - extent.cx, y - extent.cy / 2, text);
     }
 
+    const COLORREF start = oz::toolkit::SkinColour(kKineticStartColour);
+    const COLORREF end = oz::toolkit::SkinColour(kKineticEndColour);
     for (int i = 0; i < count; ++i) {
         const int slotLeft = left + i * slot;
         KineticsBar bar{slotLeft + slot / 3, bottom - int(data.values[size_t(i)] * scale), slotLeft + slot, bottom};
-        gradient(dc, bar, kKineticStartRgb, kKineticEndRgb);
+        gradient(dc, bar, start, end);
         bars.push_back(bar);
     }
 
@@ -100,20 +99,38 @@ std::vector<KineticsBar> PaintKineticsChart(CDC& dc, int left, int top, int righ
     return bars;
 }
 
-QImage RenderKineticsPicture(const KineticsData& data, const QString& timeHeading, const QString& valueHeading,
-                             int width, int height)
+CRect KineticsPictureLayout::Capture() const
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    {
-        CPainterDC dc(&image);
-        dc.SetBkMode(TRANSPARENT);
-        dc.SetTextColor(RGB(0, 0, 0));
-        dc.TextOut(0, 0, valueHeading);
-        const CSize time = dc.GetTextExtent(timeHeading);
-        dc.TextOut(width - time.cx, height - time.cy, timeHeading);
-        PaintKineticsChart(dc, 70, 30, width - 20, height - 50, data);
-    }
+    return CRect(valueHeading.left, valueHeading.top, timeHeading.right, timeHeading.bottom);
+}
+
+QImage RenderKineticsPicture(const KineticsPictureLayout& layout, const KineticsData& data,
+                             const QString& valueHeading, const QString& timeHeading, CFont* font)
+{
+    const CRect capture = layout.Capture();
+    if (capture.IsRectEmpty())
+        return QImage();
+    QImage image(capture.Width(), capture.Height(), QImage::Format_RGB32);
+    if (image.isNull())
+        return image;
+    image.fill(ColorRefToRgb(GetSysColor(COLOR_BTNFACE)));
+    CPainterDC dc(&image);
+    CFont* oldFont = font ? dc.SelectObject(font) : nullptr;
+    auto shifted = [&](const CRect& r) {
+        return CRect(r.left - capture.left, r.top - capture.top, r.right - capture.left, r.bottom - capture.top);
+    };
+    // The headings as their static controls draw them.
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(GetSysColor(COLOR_WINDOWTEXT));
+    CRect value = shifted(layout.valueHeading), time = shifted(layout.timeHeading);
+    dc.DrawText(valueHeading, &value, DT_LEFT | DT_WORDBREAK);
+    dc.DrawText(timeHeading, &time, DT_RIGHT | DT_WORDBREAK);
+    // The chart as the window paints it.
+    dc.SetTextColor(RGB(0, 0, 0));
+    const CRect area = shifted(layout.chart);
+    PaintKineticsChart(dc, area.left, area.top, area.right, area.bottom, data);
+    if (oldFont)
+        dc.SelectObject(oldFont);
     return image;
 }
 
@@ -125,7 +142,7 @@ QByteArray EncodeBmp24(const QImage& source)
     QByteArray out;
     out.reserve(int(54 + pixels));
     out.append("BM", 2);
-    put32(out, 54 + pixels);
+    put32(out, 0); // file size: left 0
     put32(out, 0);
     put32(out, 54);
     put32(out, 40);
@@ -151,9 +168,8 @@ QByteArray EncodeBmp24(const QImage& source)
     return out;
 }
 
-bool SaveKineticsPicture(const QString& path, const KineticsData& data, const QString& timeHeading,
-                         const QString& valueHeading, CFileException* error)
+bool SaveKineticsPicture(const QString& path, const QImage& picture, CFileException* error)
 {
-    const QByteArray bytes = EncodeBmp24(RenderKineticsPicture(data, timeHeading, valueHeading));
+    const QByteArray bytes = EncodeBmp24(picture);
     return SaveFileSafely(path, [&](CFile& file) { file.Write(bytes.constData(), size_t(bytes.size())); }, error);
 }
