@@ -16,6 +16,10 @@ constexpr uint32_t DEF_COL_HIGH_COLONY_TEXT = 522;
 
 QString Grouped(uint32_t value) { return FormatDecimalLocale(QString::number(value)); }
 
+// Area, perimeter and maximum: "%10ld", then the user's grouping, which drops
+// the padding blanks, so the cell holds the grouped number alone.
+QString GroupedColumn(uint32_t value) { return FormatDecimalLocale(QString::asprintf("%10lld", (long long)value)); }
+
 // A share in percent, computed in single precision; 0 of a total of 0.
 float Share(uint64_t part, uint64_t total) { return total ? float(part) / float(total) * 100.0f : 0.0f; }
 
@@ -91,9 +95,9 @@ void CColCntAnalyse::FillColonyGrid(CGridModel& grid) const
                     cell.align = CGridModel::Align::Centre;
                     break;
                 case F::Volume: cell.text = Grouped(c->volume), cell.value = c->volume; break;
-                case F::Area: cell.text = Grouped(c->area), cell.value = c->area; break;
-                case F::Perimeter: cell.text = Grouped(c->perimeter), cell.value = c->perimeter; break;
-                case F::Maximum: cell.text = Grouped(c->maximum), cell.value = c->maximum; break;
+                case F::Area: cell.text = GroupedColumn(c->area), cell.value = c->area; break;
+                case F::Perimeter: cell.text = GroupedColumn(c->perimeter), cell.value = c->perimeter; break;
+                case F::Maximum: cell.text = GroupedColumn(c->maximum), cell.value = c->maximum; break;
                 case F::Eccentricity:
                     cell.text = QString::asprintf("%5.3f", c->eccentricity), cell.value = c->eccentricity;
                     break;

@@ -29,17 +29,6 @@ template <class T> void Io(CArchive& ar, T& v)
         ar >> v;
 }
 
-// Half the largest smaller side of the lanes' boxes, 3 to 150.
-int MaxRectSize(CMwAnalyse& a)
-{
-    int largest = 0;
-    for (const auto& lane : a.lanes) {
-        const MwRect b = COdRectParam::GetBorderBox(*lane);
-        largest = std::max(largest, std::min(b.Width(), b.Height()));
-    }
-    return std::clamp(largest / 2, 3, 150);
-}
-
 } // namespace
 
 COdAnalyse::COdAnalyse() { templateName = TemplateName(0); }
@@ -142,7 +131,8 @@ int COdAnalyse::SerializeTemplate(CArchive& ar, int lanesOnly)
         secondMatching.Serialize(ar);
         background.SerializeData(ar, lanesOnly == 0);
         if (!st) {
-            background.rollingBall.ballSize = int16_t(MaxRectSize(*this));
+            background.rollingBall.ballSize = int16_t(GetMaxRectSize(*this));
+            background.SetAppliedFlags(lanesOnly);
             if (background.method != 1 && background.HighestValleyLevel() > ImageFullScale()) {
                 background.subtracted = 0;
                 background.CreateValleys(int(lanes.size()));
@@ -312,8 +302,24 @@ void COdAnalyse::RestoreTemplateState()
     } else {
         SubtractBackgroundRects(background, image, *this);
     }
+    image->RebuildDisplay(false, image->GetSharpenDisplay());
     if (updateViews)
         updateViews();
+}
+
+void COdAnalyse::ApplyThresholdToAllLanes()
+{
+    ApplyReferenceLane(separation, *this);
+    if (CDib* image = Image(); image && image->GetImage())
+        SeparateRects(separation, *image, *this, true);
+}
+
+void COdAnalyse::ApplySpotLayoutToAllLanes()
+{
+    EnforceGapOtherLanes(separation, *this);
+    CopyLayoutToAllLanes(separation, *this);
+    if (CDib* image = Image(); image && image->GetImage())
+        SeparateRects(separation, *image, *this, true);
 }
 
 bool COdAnalyse::LanesInsideImage()
@@ -365,11 +371,14 @@ int COdAnalyse::OnLButtonDown(CWnd* window, int x, int y)
         rects.SelectAt(*this, odMode, {x, y});
         if (frame.freeForm)
             return frame.OnLButtonDownPoints(x, y, *this);
-        const MwRect& r = frame.rect;
-        m_frameDrag = x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
-        m_frameMoved = false;
-        m_dragFrom = {x, y};
-        return m_frameDrag;
+        if (lanes.empty() || !LoadLaneTracker() || !OnLaneTracker(x, y))
+            return 0;
+        m_trackedFrom = laneTracker.GetRect();
+        m_trackedSlant = {laneTracker.GetOffsetX(), laneTracker.GetOffsetY()};
+        // The pointer's place on the tracker (a handle or the body) decides
+        // what the drag does.
+        laneTracker.Track(window, x, y, false);
+        return laneTracker.BeginDrag(window, x, y);
     }
     if (group == 2 && (step == 2 || step == 3) && pickFlag) {
         int lane = 0, spot = 0;
@@ -394,12 +403,15 @@ int COdAnalyse::OnLButtonUp(CWnd* window, int x, int y)
     }
     if (DrawingOutline())
         return 0;
-    bool changed;
+    bool changed = false;
     if (frame.freeForm) {
         changed = frame.OnLButtonUpPoints(x, y, *this);
-    } else {
-        changed = m_frameDrag && m_frameMoved;
-        m_frameDrag = false;
+    } else if (laneTracker.IsDragging()) {
+        laneTracker.EndDrag(window, x, y);
+        changed = laneTracker.GetRect() != m_trackedFrom || laneTracker.GetOffsetX() != m_trackedSlant.x ||
+                  laneTracker.GetOffsetY() != m_trackedSlant.y;
+        if (changed)
+            FrameFromLaneTracker();
     }
     if (changed) {
         rects.UpdateLaneFromTracker(*this, odMode);
@@ -423,17 +435,66 @@ int COdAnalyse::OnMouseMove(CWnd* window, int x, int y)
         return rects.grid.OnMouseMove(window, x, y);
     if (frame.freeForm)
         return frame.OnMouseMovePoints(x, y, *this);
-    if (!m_frameDrag || (x == m_dragFrom.x && y == m_dragFrom.y))
+    if (laneTracker.IsDragging()) {
+        if (!laneTracker.Track(window, x, y, false))
+            return 0;
+        // The frame follows the drag, so that the view shows it.
+        FrameFromLaneTracker();
+        return 1;
+    }
+    // Hovering: the tracker shows the cursor of the handle or body under
+    // the pointer.
+    if (lanes.empty() || !LoadLaneTracker())
         return 0;
-    MwRect r = frame.rect;
-    r.left += x - m_dragFrom.x;
-    r.right += x - m_dragFrom.x;
-    r.top += y - m_dragFrom.y;
-    r.bottom += y - m_dragFrom.y;
-    frame.SetRect(r);
-    m_dragFrom = {x, y};
-    m_frameMoved = true;
-    return 1;
+    return laneTracker.Track(window, x, y, false);
+}
+
+bool COdAnalyse::LoadLaneTracker()
+{
+    const MwRect& r = frame.rect;
+    if (r.right <= r.left || r.bottom <= r.top)
+        return false;
+    int w = 0, h = 0;
+    GetImageSize(w, h);
+    // The tracker keeps its rectangle 3 pixels inside the image.
+    const int margin = CKDRectTracker::kMargin;
+    const CRect wanted(std::max(r.left, margin), std::max(r.top, margin), r.right, r.bottom);
+    const bool slanted = odMode == COdRectParam::Rectangles;
+    const int slantX = slanted ? frame.slantX : 0, slantY = slanted ? frame.slantY : 0;
+    // Unchanged: the handles keep the size the last drawing gave them.
+    if (laneTracker.GetRect() == wanted && laneTracker.GetOffsetX() == slantX &&
+        laneTracker.GetOffsetY() == slantY && laneTracker.GetBoundsWidth() == std::max(w, CKDRectTracker::kMinBounds) &&
+        laneTracker.GetBoundsHeight() == std::max(h, CKDRectTracker::kMinBounds))
+        return true;
+    laneTracker.SetBounds(w, h);
+    laneTracker.SetOffsetX(0);
+    laneTracker.SetOffsetY(0);
+    if (!laneTracker.SetTrackRect(wanted))
+        return false;
+    laneTracker.SetOffsetX(slantX);
+    laneTracker.SetOffsetY(slantY);
+    return true;
+}
+
+bool COdAnalyse::OnLaneTracker(int x, int y) const
+{
+    const POINT p{x, y};
+    if (laneTracker.GetRect().PtInRect(p))
+        return true;
+    for (int i = 0; i < 8; ++i)
+        if (laneTracker.GetHandle(i).PtInRect(p))
+            return true;
+    return false;
+}
+
+void COdAnalyse::FrameFromLaneTracker()
+{
+    const CRect& r = laneTracker.GetRect();
+    frame.SetRect({r.left, r.top, r.right, r.bottom});
+    if (odMode == COdRectParam::Rectangles) {
+        frame.slantX = int16_t(laneTracker.GetOffsetX());
+        frame.slantY = int16_t(laneTracker.GetOffsetY());
+    }
 }
 
 int COdAnalyse::OnLButtonDownProfile(CWnd*, int x, int y)

@@ -51,14 +51,25 @@ public:
     void LoadTemplate(int32_t& loaded, bool force);
     void InitAnalysis(bool force, int32_t& loaded) { LoadTemplate(loaded, force); }
     // Puts back the saved step and the template's spot data and replays a
-    // stored background subtraction on the document's image.
+    // stored background subtraction on the document's image, whose display
+    // is then rebuilt and the views updated.
     void RestoreTemplateState();
+
+    // The threshold of the separation block's lane to every lane, then the
+    // spots of every lane measured again.
+    void ApplyThresholdToAllLanes();
+    // The spot layout of the separation block's lane to every lane of the
+    // same size (the gap enforced on the others first), then the spots of
+    // every lane measured again.
+    void ApplySpotLayoutToAllLanes();
 
     // The analysis container's names of the two bodies.
     void SerializeOd(CArchive& ar) { Serialize(ar); }
     int SerializeOdParameters(CArchive& ar) { return SerializeTemplate(ar, 0); }
 
-    // Mouse (image pixels); non-zero when handled.
+    // Mouse (image pixels); non-zero when handled. Rectangle lanes are moved
+    // and resized by their handles with the lane tracker, which needs the
+    // view's window for its mouse capture.
     int OnLButtonDown(CWnd* window, int x, int y);
     int OnLButtonUp(CWnd* window, int x, int y);
     int OnMouseMove(CWnd* window, int x, int y);
@@ -102,6 +113,9 @@ public:
     std::function<void()> updateViews;
 
     COdRectParam rects;
+    // The handles of the current lane's rectangle while the mouse edits it;
+    // the lane frame takes its rectangle (and slant) back.
+    CKDRectTracker laneTracker;
     int32_t dragFlag = 0;
     std::vector<std::unique_ptr<CMwLaneParam>> templateLanes;
     int16_t odMode = 0;
@@ -114,10 +128,14 @@ public:
 private:
     bool DrawingOutline() const { return odMode == COdRectParam::FreeForm && !rects.freeFormPoints.empty(); }
     void RecomputeLanes();
-    // The rectangle drag of the lane frame (image pixels).
-    bool m_frameDrag = false;
-    bool m_frameMoved = false;
-    MwPoint m_dragFrom;
+    // The lane tracker on the lane frame's rectangle (and slant in the
+    // rectangle mode); false when the frame is empty.
+    bool LoadLaneTracker();
+    bool OnLaneTracker(int x, int y) const;
+    void FrameFromLaneTracker();
+    // The tracker's rectangle and slant when the drag began.
+    CRect m_trackedFrom;
+    MwPoint m_trackedSlant;
 };
 
 } // namespace lanix

@@ -186,7 +186,11 @@ void COdAnalyse::Draw(CDC* dc, const RECT& view, double zoomX, double zoomY, POI
             // The lane frame (its slant included) while lanes exist, unless
             // its lanes are edited point by point; and the current lane's outline.
             const MwRect& r = frame.rect;
-            if (r.Width() > 0 && r.Height() > 0 && !lanes.empty() && !frame.freeForm) {
+            if (r.Width() > 0 && r.Height() > 0 && !lanes.empty() && !frame.freeForm &&
+                odMode == COdRectParam::Rectangles && (laneTracker.IsDragging() || LoadLaneTracker())) {
+                // The rectangle with the handles that move and resize it.
+                laneTracker.DrawShape(dc, true, zoomX, zoomY, clip);
+            } else if (r.Width() > 0 && r.Height() > 0 && !lanes.empty() && !frame.freeForm) {
                 const POINT corners[5] = {toView(r.left, r.top), toView(r.right, r.top + frame.slantY),
                                           toView(r.right + frame.slantX, r.bottom + frame.slantY),
                                           toView(r.left + frame.slantX, r.bottom), toView(r.left, r.top)};

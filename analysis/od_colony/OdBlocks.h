@@ -78,8 +78,8 @@ public:
 
 struct COdSeperationParam
 {
-    int32_t lane = 1;
-    int32_t gap = 0;
+    int32_t lane = 0; // 1-based lane the block works on, 0 none
+    int32_t gap = 2;
     int32_t showVolume = 1;
     int32_t showHeight = 1;
     int32_t showArea = 1;

@@ -2,6 +2,7 @@
 
 #include "analysis/mw/MwAnalyse.h"
 #include "analysis/mw/MwLane.h"
+#include "analysis/od_colony/OdAnalyse.h"
 #include "analysis/od_colony/OdBlocks.h"
 
 #include "acquisition/image/Dib.h"
@@ -308,5 +309,17 @@ int GetMaxLaneWidth(CMwAnalyse& analysis)
 }
 
 int GetDefaultBallSize(CMwAnalyse& analysis) { return int(int16_t(GetMaxLaneWidth(analysis)) * 1.3); }
+
+int GetMaxRectSize(COdAnalyse& analysis)
+{
+    int32_t m = 0;
+    for (size_t n = 1; n <= analysis.lanes.size(); ++n) {
+        const MwRect r = analysis.rects.GetLaneRect(analysis, int(n));
+        m = std::max(m, std::min(r.right - r.left, r.bottom - r.top));
+    }
+    return std::clamp(m / 2, 3, 150);
+}
+
+int GetDefaultBallSizeRects(COdAnalyse& analysis) { return int(int16_t(GetMaxRectSize(analysis)) * 1.3); }
 
 } // namespace lanix

@@ -12,6 +12,7 @@ class CIntBuffer;
 namespace lanix {
 
 class CMwAnalyse;
+class COdAnalyse;
 struct CNoiseRollingBall;
 
 // The 3 x 3 passes over buffer columns x0 .. x1 - 1 and rows y0 .. y1 - 1.
@@ -50,6 +51,11 @@ bool SubtractRollingBall(const CNoiseRollingBall& ball, CDib* image, bool invert
 // last lane.
 int GetMaxLaneWidth(CMwAnalyse& analysis);
 int GetDefaultBallSize(CMwAnalyse& analysis);
+// The same for optical-density lanes: half the largest smaller side of the
+// lane rectangles, clamped to 3 .. 150, and 1.3 times that, truncated. The
+// current lane is left on the last lane.
+int GetMaxRectSize(COdAnalyse& analysis);
+int GetDefaultBallSizeRects(COdAnalyse& analysis);
 
 // Every sample becomes the full scale of its depth minus the sample; false
 // when the pixels cannot be locked.

@@ -4,6 +4,7 @@
 #include "analysis/mw/MwDetect.h"
 #include "analysis/mw/MwLane.h"
 #include "analysis/od_colony/OdAnalyse.h"
+#include "analysis/od_colony/OdRect.h"
 #include "analysis/od_colony/RollingBall.h"
 
 #include "acquisition/image/Dib.h"
@@ -344,6 +345,100 @@ void RecomputePeaks(CMwAnalyse& analysis, bool force)
         const int p = q.PeakBetween(lane->spotLimits[i], lane->spotLimits[i + 1]);
         if (p != -1)
             lane->bandPositions.push_back(uint16_t(p));
+    }
+}
+
+void EnforceGapOtherLanes(const COdSeperationParam& block, CMwAnalyse& analysis)
+{
+    CMwLaneParam* const saved = analysis.current;
+    for (const auto& lane : analysis.lanes) {
+        if (lane.get() == saved)
+            continue;
+        analysis.current = lane.get();
+        EnforceGap(block, analysis);
+    }
+    analysis.current = saved;
+}
+
+void RecomputePeaksAllLanes(CMwAnalyse& analysis)
+{
+    for (const auto& lane : analysis.lanes) {
+        analysis.current = lane.get();
+        RecomputePeaks(analysis, false);
+    }
+}
+
+void ApplyReferenceLane(const COdSeperationParam& block, CMwAnalyse& analysis)
+{
+    const CMwLaneParam* source = analysis.Lane(block.lane);
+    if (!source)
+        return;
+    const int32_t threshold = source->backgroundLevel;
+    const uint8_t subtraction = source->backgroundSubtraction;
+    for (const auto& lane : analysis.lanes) {
+        lane->backgroundLevel = threshold;
+        lane->backgroundSubtraction = subtraction;
+    }
+}
+
+void ApplyReferenceLane2(const COdSeperationParam& block, CMwAnalyse& analysis)
+{
+    const CMwLaneParam* source = analysis.Lane(block.lane);
+    if (!source)
+        return;
+    const bool everySpot = source->referenceSpots.size() == source->spotVolumes.size();
+    for (const auto& lane : analysis.lanes) {
+        if (lane.get() == source)
+            continue;
+        lane->referenceVolume = source->referenceVolume;
+        lane->referenceQuantity = source->referenceQuantity;
+        lane->referenceSpots.clear();
+        const size_t spots = lane->spotVolumes.size();
+        if (everySpot) {
+            for (size_t i = 0; i < spots; ++i)
+                lane->referenceSpots.push_back(uint16_t(i));
+        } else {
+            for (uint16_t i : source->referenceSpots)
+                if (i < spots)
+                    lane->referenceSpots.push_back(i);
+        }
+    }
+}
+
+void CopyLayoutToAllLanes(const COdSeperationParam& block, CMwAnalyse& analysis)
+{
+    const CMwLaneParam* source = analysis.Lane(block.lane);
+    if (!source || source->spotLimits.empty())
+        return;
+    const MwRect box = COdRectParam::GetBorderBox(*source);
+    for (const auto& lane : analysis.lanes) {
+        if (lane.get() == source)
+            continue;
+        lane->backgroundLevel = source->backgroundLevel;
+        lane->referenceVolume = source->referenceVolume;
+        lane->backgroundSubtraction = source->backgroundSubtraction;
+        lane->referenceQuantity = source->referenceQuantity;
+        lane->referenceSpots = source->referenceSpots;
+        const MwRect own = COdRectParam::GetBorderBox(*lane);
+        if (own.Width() != box.Width() || own.Height() != box.Height())
+            continue;
+        lane->ClearBandMarks();
+        lane->ClearSpotResults();
+        lane->ClearBands();
+        lane->spotLimits = source->spotLimits;
+        for (size_t i = 0; i < source->bandPositions.size(); ++i) {
+            lane->bandPositions.push_back(source->bandPositions[i]);
+            // A source without a flag for this peak gives an unused spot.
+            lane->spotFlags.push_back(i < source->spotFlags.size() ? source->spotFlags[i] : 0);
+        }
+    }
+}
+
+void ResetThresholds(CMwAnalyse& analysis)
+{
+    for (const auto& lane : analysis.lanes) {
+        analysis.current = lane.get();
+        lane->backgroundLevel = 0;
     }
 }
 

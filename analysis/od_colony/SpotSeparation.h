@@ -40,9 +40,30 @@ void UpdateSeparations(COdSeperationParam& block, CMwAnalyse& analysis, bool fro
 void UpdateSeparations(COdSeperationParam& block, CMwAnalyse& analysis, bool fromDetection);
 void EnforceGap(const COdSeperationParam& block, CMwAnalyse& analysis);
 void RecomputePeaks(CMwAnalyse& analysis, bool force);
+// EnforceGap on every lane but the current one, which stays current.
+void EnforceGapOtherLanes(const COdSeperationParam& block, CMwAnalyse& analysis);
+// RecomputePeaks without force on every lane, each current in turn (the last
+// one stays current).
+void RecomputePeaksAllLanes(CMwAnalyse& analysis);
 int GetGapLimit(CMwAnalyse& analysis);
 bool IsGapValid(CMwAnalyse& analysis, int gap);
 int GetMinSpotWidth(CMwAnalyse& analysis);
+
+// Copies from the lane named by the block's lane number (nothing when it
+// names no lane). ApplyReferenceLane: every lane, the source included, takes
+// its threshold and threshold subtraction. ApplyReferenceLane2: every other
+// lane takes its reference volume sum and quantity, and all of its own spots
+// as references when every spot of the source is one, else the source's
+// reference spots that it has. CopyLayoutToAllLanes (nothing when the source
+// has no spot limits): every other lane takes its threshold, threshold
+// subtraction and reference choice, and, when its box has the source's width
+// and height, its spot layout (limits, peaks and used flags; the spot values
+// and band values are cleared).
+void ApplyReferenceLane(const COdSeperationParam& block, CMwAnalyse& analysis);
+void ApplyReferenceLane2(const COdSeperationParam& block, CMwAnalyse& analysis);
+void CopyLayoutToAllLanes(const COdSeperationParam& block, CMwAnalyse& analysis);
+// Threshold 0 on every lane, each current in turn (the last one stays current).
+void ResetThresholds(CMwAnalyse& analysis);
 
 // Volume, height and area of the used spots of the current lane (or of every
 // lane, the block's lane number running along) inside each lane's outline;

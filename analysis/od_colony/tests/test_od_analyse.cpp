@@ -3,6 +3,9 @@
 #include "analysis/od_colony/OdAnalyse.h"
 
 #include "analysis/mw/tests/MwTestSupport.h"
+#include "analysis/od_colony/RollingBall.h"
+
+#include "platform/ui/Wnd.h"
 
 #include <QTemporaryDir>
 
@@ -41,6 +44,13 @@ void Prepare(COdAnalyse& o)
     o.rects.grid.columns = 2;
     o.rects.grid.secondSize = 3;
     o.rects.grid.RebuildGrid(); // columns 61 and 161, row 61
+    // Baselines applied to the image the template was stored with.
+    o.background.CreateValleys(1);
+    o.background.valleys[0].points = {{30, 40}, {90, 50}};
+    o.background.valleys[0].applied = 1;
+    o.background.CreateValleys2(1);
+    o.background.linears[0].points = {{30, 20}, {30, 20}};
+    o.background.linears[0].applied = 1;
 }
 
 // The template as the format lays it out; the blocks of the lane analysis
@@ -118,6 +128,12 @@ TEST(OdAnalyse, TemplateBodyEveryVersion)
         EXPECT_EQ(p.templateImageName, version >= 2 ? QStringLiteral("gel.tif") : QString());
         // Ball size: half the lane's smaller side.
         EXPECT_EQ(p.background.rollingBall.ballSize, 15);
+        // The baselines are kept but count as not applied to this image.
+        ASSERT_EQ(p.background.valleys.size(), 1u);
+        EXPECT_EQ(p.background.valleys[0].points, o.background.valleys[0].points);
+        EXPECT_EQ(p.background.valleys[0].applied, 0);
+        EXPECT_EQ(p.background.linears[0].applied, 0);
+        EXPECT_FALSE(p.background.HasValleys());
     }
 
     // Refused: a frame or lanes beyond a smaller image, a hostile lane count,
@@ -249,15 +265,36 @@ TEST(OdAnalyse, MouseRouting)
     EXPECT_EQ(o.lastSpotHit, (MwPoint{5, 5}));
     EXPECT_EQ(o.OnMouseMove(30, 25), 0);
 
-    // Dragging a rectangle lane moves it with the frame.
+    // Dragging a rectangle lane by its body moves it with the frame, by a
+    // handle resizes it; the tracker holds the view's mouse capture.
+    CWnd view;
+    ASSERT_TRUE(view.CreateEx(0, QStringLiteral("OdLaneHost"), QString(), WS_POPUP, 0, 0, 100, 100, nullptr, 0));
     o.group = 1;
     o.step = 1;
-    EXPECT_EQ(o.OnLButtonDown(30, 100), 1);
+    EXPECT_EQ(o.OnLButtonDown(&view, 30, 100), 1);
     EXPECT_EQ(o.rects.currentLane, 2);
-    EXPECT_EQ(o.OnMouseMove(35, 110), 1);
-    EXPECT_EQ(o.OnLButtonUp(35, 110), 1);
+    EXPECT_EQ(CWnd::GetCapture(), &view);
+    EXPECT_EQ(o.OnMouseMove(&view, 35, 110), 1);
+    EXPECT_EQ(o.frame.rect, (MwRect{25, 30, 55, 230})); // the view follows the drag
+    EXPECT_EQ(o.OnLButtonUp(&view, 35, 110), 1);
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
     EXPECT_EQ(o.lanes[1]->firstBorder, (std::vector<MwPoint>{{25, 30}, {25, 230}}));
     EXPECT_EQ(o.background.rollingBall.ballSize, 0);
+    // The bottom-right handle.
+    EXPECT_EQ(o.OnLButtonDown(&view, 55, 230), 1);
+    EXPECT_EQ(o.OnMouseMove(&view, 65, 240), 1);
+    EXPECT_EQ(o.OnLButtonUp(&view, 65, 240), 1);
+    EXPECT_EQ(o.lanes[1]->firstBorder, (std::vector<MwPoint>{{25, 30}, {25, 240}}));
+    EXPECT_EQ(o.lanes[1]->secondBorder, (std::vector<MwPoint>{{65, 30}, {65, 240}}));
+    // A click without a move changes nothing; a press beside every lane
+    // starts no drag.
+    EXPECT_EQ(o.OnLButtonDown(&view, 45, 150), 1);
+    EXPECT_EQ(o.OnLButtonUp(&view, 45, 150), 0);
+    EXPECT_EQ(o.OnLButtonDown(&view, 300, 280), 0);
+    EXPECT_EQ(o.OnMouseMove(&view, 310, 290), 0);
+    EXPECT_EQ(o.OnLButtonUp(&view, 310, 290), 0);
+    EXPECT_EQ(o.lanes[1]->secondBorder, (std::vector<MwPoint>{{65, 30}, {65, 240}}));
+    view.DestroyWindow();
     EXPECT_TRUE(o.LanesInsideImage());
     o.lanes[1]->secondBorder[1].y = 301;
     EXPECT_FALSE(o.LanesInsideImage());

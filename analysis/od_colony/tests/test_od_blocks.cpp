@@ -61,6 +61,18 @@ TEST(OdBlocks, SeparationAndReferenceForms)
     EXPECT_EQ(sep.showHeight, 0);
     EXPECT_EQ(sep.tableLanes, (std::vector<uint16_t>{4}));
     EXPECT_EQ(Stored([&](CArchive& ar) { sep.Serialize(ar); }), s.b);
+    // A new block works on no lane, with a gap of 2, every column shown.
+    Bytes initial;
+    initial.i32(1).i32(0).i32(2).i32(1).i32(1).i32(1).i32(1).i32(1).i32(0);
+    COdSeperationParam newBlock;
+    EXPECT_EQ(Stored([&](CArchive& ar) { newBlock.Serialize(ar); }), initial.b);
+    // A stored lane 0 and gap 0 are kept as they are.
+    Bytes zero;
+    zero.i32(1).i32(0).i32(0).i32(1).i32(1).i32(1).i32(1).i32(1).i32(0);
+    Loaded(zero.b, [&](CArchive& ar) { sep.Serialize(ar); });
+    EXPECT_EQ(sep.lane, 0);
+    EXPECT_EQ(sep.gap, 0);
+    EXPECT_TRUE(sep.tableLanes.empty());
 
     // Version 1: no quantity, one unit for all four, quantities stay.
     Bytes r1;

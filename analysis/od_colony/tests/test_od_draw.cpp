@@ -147,7 +147,9 @@ TEST(OdDraw, LanesHandlesNamesAndTheEditedLane)
         EXPECT_EQ(p.dc.GetPixel(20, 80), kCurrent);
         EXPECT_EQ(p.dc.GetPixel(24, 34), kBlack);     // no handle
         EXPECT_EQ(p.dc.GetPixel(35, 40), kBlack);     // nor spots while lanes are laid out
-        EXPECT_EQ(p.dc.GetPixel(90, 80), kCurrent);   // the frame
+        EXPECT_EQ(p.dc.GetPixel(90, 60), kCurrent);   // the frame
+        EXPECT_EQ(p.dc.GetPixel(90, 80), kWhite);     // with the handle of its left side
+        EXPECT_EQ(p.dc.GetPixel(150, 140), kWhite);   // and of its bottom-right corner
         EXPECT_EQ(p.dc.GetPixel(100, 80), kLane);
     }
     // At zoom 2 with the view starting at (10, 10).

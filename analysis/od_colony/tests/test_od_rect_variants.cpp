@@ -2,9 +2,12 @@
 // analysis, each lane taken in its own rectangle and orientation.
 #include "analysis/od_colony/OdAnalyse.h"
 #include "analysis/od_colony/OdBackground.h"
+#include "analysis/od_colony/RollingBall.h"
 #include "analysis/od_colony/SpotSeparation.h"
 
 #include "analysis/mw/tests/MwTestSupport.h"
+
+#include "platform/ui/Wnd.h"
 
 #include <gtest/gtest.h>
 
@@ -126,18 +129,113 @@ TEST(OdRectVariants, EditedRectangleStaysCurrentWhileSpotsAreMeasured)
         lane->spotLimits = {0, 6};
         lane->spotFlags = {1};
     }
+    // The second rectangle 12 rows high, the tracker's smallest.
+    od.lanes[1]->secondBorder = {{30, 52}, {55, 52}};
     od.group = 1;
     od.step = 1;
     od.separation.lane = 1;
+    CWnd view;
+    ASSERT_TRUE(view.CreateEx(0, QStringLiteral("OdLaneHost"), QString(), WS_POPUP, 0, 0, 60, 60, nullptr, 0));
     // The second rectangle moved by one pixel each way.
-    ASSERT_TRUE(od.OnLButtonDown(40, 44));
+    ASSERT_TRUE(od.OnLButtonDown(&view, 40, 44));
     EXPECT_EQ(od.rects.currentLane, 2);
-    EXPECT_TRUE(od.OnMouseMove(41, 45));
-    EXPECT_TRUE(od.OnLButtonUp(41, 45));
+    EXPECT_TRUE(od.OnMouseMove(&view, 41, 45));
+    EXPECT_TRUE(od.OnLButtonUp(&view, 41, 45));
+    view.DestroyWindow();
     EXPECT_EQ(od.rects.currentLane, 2);
     EXPECT_EQ(od.frame.rect.left, 31);
     EXPECT_EQ(od.frame.rect.top, 41);
     EXPECT_EQ(od.separation.lane, 1);
     ASSERT_EQ(od.lanes[1]->spotVolumes.size(), 1u);
-    EXPECT_EQ(od.lanes[1]->spotVolumes[0], 20u * 7u * 9u);   // 7 positions across 9 rows
+    EXPECT_EQ(od.lanes[1]->spotVolumes[0], 20u * 7u * 13u);   // 7 positions across 13 rows
+}
+
+TEST(OdRectVariants, BallSizeSuggestionsOfRectangles)
+{
+    COdAnalyse od;
+    TwoRectangles(od, nullptr);
+    od.current = od.lanes[0].get();
+    // Smaller sides 10 and 8: half of 10.
+    EXPECT_EQ(GetMaxRectSize(od), 5);
+    EXPECT_EQ(od.current, od.lanes[1].get());
+    EXPECT_EQ(GetDefaultBallSizeRects(od), 6);
+    // Clamped to 3 .. 150.
+    od.lanes[0]->secondBorder = {{14, 5}, {14, 30}};
+    od.lanes[1]->secondBorder = {{30, 42}, {55, 42}};
+    EXPECT_EQ(GetMaxRectSize(od), 3);
+    EXPECT_EQ(GetDefaultBallSizeRects(od), 3);
+    od.lanes[1]->firstBorder = {{0, 0}, {400, 0}};
+    od.lanes[1]->secondBorder = {{0, 900}, {400, 900}};
+    EXPECT_EQ(GetMaxRectSize(od), 150);
+    EXPECT_EQ(GetDefaultBallSizeRects(od), 195);
+}
+
+TEST(OdRectVariants, RunningTheTemplateRebuildsTheDisplay)
+{
+    for (int16_t method : {1, 3}) {
+        auto image = mwtest::MakeImage(60, 60, 8, [](int, int) { return 100; });
+        COdAnalyse od;
+        TwoRectangles(od, image.get());
+        od.parametersRead = 1;
+        od.background.method = method;
+        od.background.rollingBall.ballSize = 2;
+        od.background.CreateValleys2(2);
+        od.background.linears[0].points = {{0, 30}, {0, 30}};
+        od.background.linears[1].points = {{0, 30}, {0, 30}};
+        od.background.subtracted = 1;
+        int updates = 0;
+        od.updateViews = [&] { ++updates; };
+        const void* before = image->GetDisplayImage();
+        od.RestoreTemplateState();
+        EXPECT_NE(image->GetDisplayImage(), before) << method;
+        EXPECT_NE(image->GetDisplayImage(), nullptr) << method;
+        EXPECT_EQ(updates, 1) << method;
+        ASSERT_NE(od.background.keptImage, nullptr);
+        EXPECT_EQ(mwtest::PixelAt(*od.background.keptImage, 15, 15), 100);
+        if (method == 3) {
+            EXPECT_EQ(mwtest::PixelAt(*image, 15, 15), 70);
+        }
+    }
+}
+
+TEST(OdRectVariants, ThresholdAndSpotLayoutToAllLanes)
+{
+    auto image = mwtest::MakeImage(60, 60, 8, [](int, int) { return 20; });
+    COdAnalyse od;
+    od.SetImage(image.get(), 60, 60);
+    od.SetBackgroundPolarity(0, 0);
+    od.frame.SetBounds(60, 60);
+    for (int left : {10, 30}) {
+        od.lanes.push_back(std::make_unique<CMwLaneParam>());
+        od.lanes.back()->firstBorder = {{left, 5}, {left, 30}};
+        od.lanes.back()->secondBorder = {{left + 10, 5}, {left + 10, 30}};
+    }
+    CMwLaneParam& source = *od.lanes[0];
+    CMwLaneParam& other = *od.lanes[1];
+    source.bandPositions = {3, 12};
+    source.spotLimits = {0, 6, 9, 15};
+    source.spotFlags = {1, 1};
+    other.bandPositions = {1};
+    other.spotLimits = {0, 2};
+    other.spotFlags = {1};
+    od.separation.lane = 1;
+
+    // A threshold above every pixel: nothing counts in either lane.
+    source.backgroundLevel = 25;
+    od.ApplyThresholdToAllLanes();
+    EXPECT_EQ(other.backgroundLevel, 25);
+    EXPECT_EQ(other.spotVolumes, (std::vector<uint32_t>{0}));
+    EXPECT_EQ(source.spotVolumes, (std::vector<uint32_t>{0, 0}));
+
+    // The layout with a subtracted threshold of 10: both spots of 7 rows
+    // across 11 columns in the other lane too.
+    source.backgroundLevel = 10;
+    source.backgroundSubtraction = 1;
+    od.ApplySpotLayoutToAllLanes();
+    EXPECT_EQ(other.spotLimits, source.spotLimits);
+    EXPECT_EQ(other.bandPositions, source.bandPositions);
+    EXPECT_EQ(other.backgroundSubtraction, 1);
+    EXPECT_EQ(other.spotVolumes, (std::vector<uint32_t>{770, 770}));
+    EXPECT_EQ(source.spotVolumes, (std::vector<uint32_t>{770, 770}));
+    EXPECT_EQ(od.rects.currentLane, 1);
 }

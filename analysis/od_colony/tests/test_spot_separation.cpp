@@ -194,3 +194,140 @@ TEST(SpotSeparation, RectangularLaneVolumesArePlainSums)
         }
     }
 }
+
+TEST(SpotSeparation, CopiesBetweenLanes)
+{
+    // Three vertical lanes: lanes 1 and 2 of one size, lane 3 wider.
+    auto make = [](CMwAnalyse& a) {
+        a.SetBackgroundPolarity(0, 0);
+        const int lefts[] = {10, 40, 70}, widths[] = {20, 20, 25};
+        for (int i = 0; i < 3; ++i) {
+            auto lane = std::make_unique<CMwLaneParam>();
+            lane->firstBorder = {{lefts[i], 5}, {lefts[i], 105}};
+            lane->secondBorder = {{lefts[i] + widths[i], 5}, {lefts[i] + widths[i], 105}};
+            lane->bandPositions = {uint16_t(20 + i), uint16_t(60 + i)};
+            lane->spotLimits = {uint16_t(10 + i), uint16_t(30 + i), uint16_t(50 + i), uint16_t(70 + i)};
+            lane->spotFlags = {1, 1};
+            lane->spotVolumes = {5, 6};
+            lane->spotMaxima = {1, 1};
+            lane->spotPixelCounts = {2, 2};
+            lane->bandValues = {0.5, 0.25};
+            a.lanes.push_back(std::move(lane));
+        }
+        a.current = a.lanes[0].get();
+        CMwLaneParam& source = *a.lanes[1];
+        source.backgroundLevel = 40;
+        source.backgroundSubtraction = 1;
+        source.referenceVolume = 900;
+        source.referenceQuantity = 2.5;
+        source.referenceSpots = {1};
+        source.bandPositions = {25, 75, 90};
+        source.spotLimits = {15, 35, 65, 85, 88, 95};
+        source.spotFlags = {1, 0}; // no flag for the third peak
+        source.spotVolumes = {7, 8, 9};
+    };
+    COdSeperationParam block;
+    EXPECT_EQ(block.lane, 0);
+    block.lane = 2;
+
+    // The threshold to every lane; the current lane stays.
+    {
+        CMwAnalyse a;
+        make(a);
+        ApplyReferenceLane(block, a);
+        for (const auto& lane : a.lanes) {
+            EXPECT_EQ(lane->backgroundLevel, 40);
+            EXPECT_EQ(lane->backgroundSubtraction, 1);
+        }
+        EXPECT_EQ(a.current, a.lanes[0].get());
+    }
+    // The reference choice: the source's spot numbers that a lane has; all of
+    // a lane's spots when every spot of the source is a reference.
+    {
+        CMwAnalyse a;
+        make(a);
+        a.lanes[2]->spotVolumes = {1};
+        ApplyReferenceLane2(block, a);
+        EXPECT_EQ(a.lanes[0]->referenceSpots, (std::vector<uint16_t>{1}));
+        EXPECT_TRUE(a.lanes[2]->referenceSpots.empty());
+        EXPECT_EQ(a.lanes[0]->referenceVolume, 900);
+        EXPECT_EQ(a.lanes[2]->referenceQuantity, 2.5);
+        a.lanes[1]->referenceSpots = {0, 1, 2};
+        a.lanes[0]->spotVolumes = {1, 2, 3, 4};
+        ApplyReferenceLane2(block, a);
+        EXPECT_EQ(a.lanes[0]->referenceSpots, (std::vector<uint16_t>{0, 1, 2, 3}));
+        EXPECT_EQ(a.lanes[2]->referenceSpots, (std::vector<uint16_t>{0}));
+        EXPECT_EQ(a.lanes[1]->referenceSpots, (std::vector<uint16_t>{0, 1, 2}));
+    }
+    // The layout: settings to every other lane, limits, peaks and flags only
+    // to lanes of the source's size, whose values are cleared.
+    {
+        CMwAnalyse a;
+        make(a);
+        CopyLayoutToAllLanes(block, a);
+        const CMwLaneParam& same = *a.lanes[0];
+        EXPECT_EQ(same.spotLimits, a.lanes[1]->spotLimits);
+        EXPECT_EQ(same.bandPositions, (std::vector<uint16_t>{25, 75, 90}));
+        EXPECT_EQ(same.spotFlags, (std::vector<uint16_t>{1, 0, 0}));
+        EXPECT_TRUE(same.spotVolumes.empty());
+        EXPECT_TRUE(same.spotMaxima.empty());
+        EXPECT_TRUE(same.bandValues.empty());
+        EXPECT_EQ(same.backgroundLevel, 40);
+        EXPECT_EQ(same.referenceSpots, (std::vector<uint16_t>{1}));
+        const CMwLaneParam& wider = *a.lanes[2];
+        EXPECT_EQ(wider.spotLimits, (std::vector<uint16_t>{12, 32, 52, 72}));
+        EXPECT_EQ(wider.spotVolumes, (std::vector<uint32_t>{5, 6}));
+        EXPECT_EQ(wider.backgroundSubtraction, 1);
+        EXPECT_EQ(wider.referenceQuantity, 2.5);
+        EXPECT_EQ(a.lanes[1]->spotVolumes, (std::vector<uint32_t>{7, 8, 9}));
+    }
+    // Nothing without a source lane or without its limits.
+    for (int32_t lane : {0, 4, 2}) {
+        CMwAnalyse a;
+        make(a);
+        a.lanes[1]->spotLimits.clear();
+        COdSeperationParam other;
+        other.lane = lane;
+        CopyLayoutToAllLanes(other, a);
+        ApplyReferenceLane(other, a);
+        EXPECT_EQ(a.lanes[0]->spotLimits, (std::vector<uint16_t>{10, 30, 50, 70})) << lane;
+        EXPECT_EQ(a.lanes[0]->backgroundLevel, lane == 2 ? 40 : 0) << lane;
+    }
+}
+
+TEST(SpotSeparation, EveryLaneOperations)
+{
+    CMwAnalyse a;
+    a.SetBackgroundPolarity(0, 0);
+    for (int i = 0; i < 3; ++i) {
+        auto lane = std::make_unique<CMwLaneParam>();
+        lane->profile = Peaks(100, {{20, 100}, {40, 100}});
+        lane->bandPositions = {20, 40};
+        lane->spotLimits = {10, 30, 30, 50};
+        lane->backgroundLevel = 30 + i;
+        a.lanes.push_back(std::move(lane));
+    }
+    a.current = a.lanes[1].get();
+    COdSeperationParam block;
+    block.gap = 4;
+    // The gap on every lane but the current one, which stays current.
+    EnforceGapOtherLanes(block, a);
+    EXPECT_EQ(a.current, a.lanes[1].get());
+    EXPECT_EQ(a.lanes[0]->spotLimits, (std::vector<uint16_t>{10, 28, 32, 50}));
+    EXPECT_EQ(a.lanes[1]->spotLimits, (std::vector<uint16_t>{10, 30, 30, 50}));
+    EXPECT_EQ(a.lanes[2]->spotLimits, (std::vector<uint16_t>{10, 28, 32, 50}));
+
+    // Peaks rebuilt only where the limits no longer pair with them.
+    a.lanes[0]->spotLimits = {10, 30};
+    a.lanes[2]->bandPositions = {1, 2};
+    RecomputePeaksAllLanes(a);
+    EXPECT_EQ(a.lanes[0]->bandPositions, (std::vector<uint16_t>{20}));
+    EXPECT_EQ(a.lanes[2]->bandPositions, (std::vector<uint16_t>{1, 2}));
+    EXPECT_EQ(a.current, a.lanes[2].get());
+
+    a.current = a.lanes[0].get();
+    ResetThresholds(a);
+    for (const auto& lane : a.lanes)
+        EXPECT_EQ(lane->backgroundLevel, 0);
+    EXPECT_EQ(a.current, a.lanes[2].get());
+}

@@ -337,7 +337,7 @@ TEST_F(AuditTrace, OpticalDensityBackgroundAndSeparation)
     od.lanes[1]->backgroundLevel = 14;
     od.separation.gap = 3;
     trace.RecordStep(1, 1);
-    EXPECT_EQ(Logged(), (Entries{{85, "0", "3"},
+    EXPECT_EQ(Logged(), (Entries{{85, "2", "3"},
                                  {102, E, "Separation - Lane Ref 1(5 9) 2(12 20) "},
                                  {103, E, "Bands ignored - Lane Ref 2(12 20) "},
                                  {104, E, "Threshold - Lane  B 14"}}));
