@@ -80,6 +80,7 @@ CImageDoc::~CImageDoc() = default;
 void CImageDoc::SetFrameComplete(uint8_t complete)
 {
     m_frameComplete = complete;
+    m_pDib->SetFrameComplete(complete != 0);
 }
 
 void CImageDoc::SetPanel(int panel)
@@ -174,7 +175,7 @@ void CImageDoc::CopyFrom(const CImageDoc& source, bool countUp)
     m_pseudoColorCount = source.m_pseudoColorCount;
     m_zoomPercent = source.m_zoomPercent;
     m_autofit = source.m_autofit;
-    m_frameComplete = 0;
+    SetFrameComplete(0);
     m_panel = 1;
     m_scrollX = source.m_scrollX;
     m_scrollY = source.m_scrollY;

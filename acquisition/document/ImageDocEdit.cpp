@@ -8,6 +8,7 @@
 #include "acquisition/image/Dib.h"
 #include "acquisition/workflow/Commentaire.h"
 #include "platform/core/GlobalMemory.h"
+#include "platform/ui/Wnd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,9 +23,11 @@ std::unique_ptr<CBaseDib> CopyOf(const CBaseDib* image)
     return copy;
 }
 
+// Hides the progress window of a correction, when one was given.
 void HideWindow(HWND__* window)
 {
-    (void)window; // progress windows hide themselves with the panel that owns them
+    if (CWnd* wnd = window ? CWnd::FromHandle(window) : nullptr)
+        wnd->ShowWindow(SW_HIDE);
 }
 
 // Moves every annotation by (dx, dy), keeping the size of its frame.

@@ -402,12 +402,13 @@ bool CImageDoc::SaveImage(const QString& pathIn, int type, bool asCopy, bool wit
     m_record.m_strImageName = keptName;
 
     const uint8_t* palette = m_pPalette ? m_pPalette->data() : nullptr;
-    bool saved = false;
+    // Only a written file counts as saved; a full disk has been reported by
+    // the writer, every other failure is reported here.
+    int result = 0;
     if ((asCopy && !deep) || !withAnnotations) {
-        saved = m_pDib->SaveImageFile(path, type, false, nullptr, deep, palette, nullptr, stateBlock.get(),
-                                      recordBlock.get(), m_paletteReversed != 0, m_displayKind)
-            != 0;
-        if (!saved)
+        result = m_pDib->SaveImageFile(path, type, false, nullptr, deep, palette, nullptr, stateBlock.get(),
+                                       recordBlock.get(), m_paletteReversed != 0, m_displayKind);
+        if (result == 0)
             Box(224, Text(224), MB_OK | MB_ICONEXCLAMATION);
     } else if ((type == 1 || type == 2 || type == 5) && deep) {
         std::unique_ptr<CMemFileBuffer> annotationBlock;
@@ -416,10 +417,9 @@ bool CImageDoc::SaveImage(const QString& pathIn, int type, bool asCopy, bool wit
             if (!WriteAnnotations(*annotationBlock->GetFile()))
                 annotationBlock.reset();
         }
-        saved = m_pDib->SaveImageFile(path, type, false, nullptr, deep, palette, annotationBlock.get(),
-                                      stateBlock.get(), recordBlock.get(), false, -1)
-            != 0;
-        if (!saved)
+        result = m_pDib->SaveImageFile(path, type, false, nullptr, deep, palette, annotationBlock.get(),
+                                       stateBlock.get(), recordBlock.get(), false, -1);
+        if (result == 0)
             Box(224, Text(224), MB_OK | MB_ICONEXCLAMATION);
     } else {
         // A screen capture: the image as shown, annotations drawn in.
@@ -431,14 +431,14 @@ bool CImageDoc::SaveImage(const QString& pathIn, int type, bool asCopy, bool wit
             CBaseDib kept;
             kept.Copy(shown);
             shown->Copy(&rendering);
-            saved = m_pDib->SaveImageFile(path, type, false, nullptr, rendering.GetBitCount() > 8, palette, nullptr,
-                                          nullptr, nullptr, false, -1)
-                != 0;
+            result = m_pDib->SaveImageFile(path, type, false, nullptr, rendering.GetBitCount() > 8, palette,
+                                           nullptr, nullptr, nullptr, false, -1);
             shown->Copy(&kept);
         }
-        if (!saved)
+        if (result == 0)
             Box(224, Text(224), MB_OK | MB_ICONEXCLAMATION, Text(225));
     }
+    const bool saved = result == CDib::kSaveWritten;
     if (saved && !asCopy)
         m_modified = 0;
     return saved;

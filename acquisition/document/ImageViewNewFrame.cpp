@@ -416,7 +416,7 @@ bool CImageView::SubtractBackgroundAfterAcquisition(CImagesDoc* doc)
     CAcqProtocol* p = Protocol();
     if (!p || !doc || !p->GetSubtractBackground())
         return false;
-    const bool ran = doc->RemoveCurrentBackground(100 - p->GetBackgroundLevel(), p->GetWhiteSpots());
+    const bool ran = doc->RemoveCurrentBackground(100 - p->GetBackgroundLevel(), p->GetWhiteSpots(), nullptr);
     doc->DeleteCurrentBackgroundUndo();
     if (ran)
         RecordBackgroundRemoval(doc, p->GetBackgroundLevel());
@@ -430,7 +430,7 @@ bool CImageView::RemoveArtifactsAfterAcquisition(CImagesDoc* doc)
         return false;
     const int radius = p->GetArtifactRadius();
     const int threshold = p->GetArtifactThreshold();
-    const bool ran = doc->RemoveCurrentArtefacts(radius, threshold, p->GetArtifactKind());
+    const bool ran = doc->RemoveCurrentArtefacts(radius, threshold, p->GetArtifactKind(), nullptr);
     if (ran)
         RecordArtefactCorrection(doc, radius, threshold, p->GetArtifactKind());
     doc->DeleteCurrentProcessUndo();
@@ -442,7 +442,7 @@ bool CImageView::FlatFieldAfterAcquisition(CImagesDoc* doc)
     CAcqProtocol* p = Protocol();
     if (!p || !doc || !p->GetFlatField())
         return false;
-    const bool ran = doc->AutoCorrectCurrent(p->GetFlatFieldLevel(), p->GetFlatFieldImageKind() ? 1 : 0);
+    const bool ran = doc->AutoCorrectCurrent(p->GetFlatFieldLevel(), p->GetFlatFieldImageKind() ? 1 : 0, nullptr);
     if (ran)
         RecordBandRemoval(doc, p->GetFlatFieldLevel(), p->GetFlatFieldImageKind());
     doc->DeleteCurrentProcessUndo();

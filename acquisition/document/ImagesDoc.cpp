@@ -485,15 +485,18 @@ void CImagesDoc::SetCurrentContrast(int value, bool quiet)
 
 bool CImagesDoc::CropCurrentImage() { return GetCurrentImage()->Crop(); }
 bool CImagesDoc::UndoCurrentCrop() { return GetCurrentImage()->UndoCrop(); }
-bool CImagesDoc::AutoCorrectCurrent(int a, int b) { return GetCurrentImage()->AutoCorrect(a, b, nullptr); }
-bool CImagesDoc::RemoveCurrentArtefacts(int radius, int threshold, bool flag)
+bool CImagesDoc::AutoCorrectCurrent(int a, int b, HWND__* progress)
 {
-    return GetCurrentImage()->RemoveArtefacts(radius, threshold, flag, nullptr);
+    return GetCurrentImage()->AutoCorrect(a, b, progress);
+}
+bool CImagesDoc::RemoveCurrentArtefacts(int radius, int threshold, bool flag, HWND__* progress)
+{
+    return GetCurrentImage()->RemoveArtefacts(radius, threshold, flag, progress);
 }
 bool CImagesDoc::UndoCurrentProcessing() { return GetCurrentImage()->UndoProcessing(); }
-bool CImagesDoc::RemoveCurrentBackground(int strength, bool keepPolarity)
+bool CImagesDoc::RemoveCurrentBackground(int strength, bool keepPolarity, HWND__* progress)
 {
-    return GetCurrentImage()->RemoveBackground(strength, keepPolarity, nullptr);
+    return GetCurrentImage()->RemoveBackground(strength, keepPolarity, progress);
 }
 bool CImagesDoc::UndoCurrentBackground() { return GetCurrentImage()->UndoBackground(); }
 void CImagesDoc::DeleteCurrentProcessUndo() { GetCurrentImage()->DeleteProcessUndo(); }

@@ -120,10 +120,12 @@ public:
     void SetCurrentContrast(int value, bool quiet);
     bool CropCurrentImage();
     bool UndoCurrentCrop();
-    bool AutoCorrectCurrent(int a, int b);
-    bool RemoveCurrentArtefacts(int radius, int threshold, bool flag);
+    // The corrections report on the progress window when one is given (null:
+    // none) and hide it when they end.
+    bool AutoCorrectCurrent(int a, int b, HWND__* progress);
+    bool RemoveCurrentArtefacts(int radius, int threshold, bool flag, HWND__* progress);
     bool UndoCurrentProcessing();
-    bool RemoveCurrentBackground(int strength, bool keepPolarity);
+    bool RemoveCurrentBackground(int strength, bool keepPolarity, HWND__* progress);
     bool UndoCurrentBackground();
     void DeleteCurrentProcessUndo();
     void DeleteCurrentCropUndo();
