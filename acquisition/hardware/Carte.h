@@ -167,6 +167,12 @@ public:
     int GetTrayPosition(bool& refresh) override { return GetTrayPosition(refresh, 0); }
     int GetTrayPosition(bool& refresh, int readFlag);
     void StoreFocusForTray(int position);
+    // The sample-tray request at the end of an autofocus, passed on to the
+    // controller: the focus the lens now stands at becomes the entry of the
+    // tray position in the controller's tray focus table (with `alternate`
+    // set, the transilluminator's focus goes to the conversion screen's
+    // entry). No answer; nothing happens without a controller.
+    void ApplyTrayPosition(int alternate);
     int MoveFocusForTray(int alternate, int offsetFrom, int offsetTo, bool noWait, bool queryOnly, int* position);
     bool ReadTrayFocusTable(int values[7]) override;
     void SetTrayFocus(uint8_t index, int value) override;

@@ -542,6 +542,12 @@ void CCarte::StoreFocusForTray(int position)
         c->StoreFocusForTray(position);
 }
 
+void CCarte::ApplyTrayPosition(int alternate)
+{
+    if (CUSB_Controller* c = Controller())
+        c->StoreFocusForTray(alternate);
+}
+
 int CCarte::MoveFocusForTray(int alternate, int offsetFrom, int offsetTo, bool noWait, bool queryOnly, int* position)
 {
     CUSB_Controller* c = Controller();

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 
 namespace {
@@ -363,6 +364,32 @@ TEST_F(FacadeTest, LightingAndTableRules)
     EXPECT_EQ(back[2], 4321);
     EXPECT_EQ(back[0], values[0]);
     EXPECT_EQ(back[6], values[6]);
+}
+
+TEST_F(FacadeTest, TheTrayRequestKeepsTheFocusForTheTrayInTheController)
+{
+    cabinet = AddCabinet({5, 10, 'a'});
+    cabinet->status[2] = 0x88; // motorised lens of optics kind 4
+    CCarte carte(&hub);
+    cabinet->trayFocus = {11, 12, 13, 14, 15, 16, 17};
+    struct Case {
+        int tray, focus, alternate;
+        size_t entry;
+    } const cases[] = {
+        {3, 2222, 0, 2},
+        {5, 3333, 0, 4},
+        {5, 3000, 1, 5}, // the conversion screen's entry
+        {1, 1500, 1, 0}, // other trays keep their own entry
+    };
+    std::array<int, 7> expected = cabinet->trayFocus;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        cabinet->trayPosition = c.tray;
+        cabinet->positions[2] = c.focus;
+        carte.ApplyTrayPosition(c.alternate);
+        expected[c.entry] = c.focus;
+        EXPECT_EQ(cabinet->trayFocus, expected);
+    }
 }
 
 TEST_F(FacadeTest, ControllerUnplugAndReplug)
