@@ -9,7 +9,6 @@ CAcquisitionModesEnv MakeDefaults()
     CAcquisitionModesEnv env;
     env.fastAutofocus = [] { return false; };
     env.calibrationFlag = [] { return false; };
-    env.applyTrayPosition = [](bool) {};
     env.autoExpoDialog = [](const SAutoExpoInfo&) { return SAutoExpoAnswer{}; };
     env.showAutoExposureTime = [](int32_t) {};
     env.metaStepMode = [](int) { return -1; };

@@ -1,11 +1,10 @@
 #pragma once
 // What the view's acquisition modes (autofocus, automatic exposure, image
 // series, multiple-imaging run) ask of the program beyond the acquisition's
-// own environment: the settings window's lens calibration flags, the sample
-// tray request after an autofocus, the automatic-exposure dialog and the
-// auto-exposure panel. The acquisition program installs its answers; tests
-// install their own. Every default answers as a program without a settings
-// window whose dialogs are cancelled.
+// own environment: the settings window's lens calibration flags, the
+// automatic-exposure dialog and the auto-exposure panel. The acquisition
+// program installs its answers; tests install their own. Every default
+// answers as a program without a settings window whose dialogs are cancelled.
 #include <QRect>
 #include <QString>
 
@@ -37,8 +36,6 @@ struct CAcquisitionModesEnv
     // flag (both off while the window is closed).
     std::function<bool()> fastAutofocus;
     std::function<bool()> calibrationFlag;
-    // The sample tray is set again after an autofocus.
-    std::function<void(bool fast)> applyTrayPosition;
     // The modal "Auto exposure information" dialog.
     std::function<SAutoExpoAnswer(const SAutoExpoInfo&)> autoExpoDialog;
     // The auto-exposure panel shows an exposure time.

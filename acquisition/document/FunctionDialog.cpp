@@ -1,6 +1,7 @@
 #include "acquisition/document/FunctionDialog.h"
 
 #include "acquisition/document/AcquisitionEnv.h"
+#include "acquisition/document/AcquisitionModesEnv.h"
 #include "acquisition/document/CapturePanels.h"
 #include "acquisition/document/ImageControlForm.h"
 #include "acquisition/document/ImageDoc.h"
@@ -635,6 +636,12 @@ void CFunctionDialog::ShowPanelsRemainingTime(int elapsed, int remaining)
         m_pVideo->ShowRemainingTime(elapsed, remaining);
 }
 
+void CFunctionDialog::ShowAutoExposureTime(int32_t ms)
+{
+    if (m_pAutoExpo && m_pAutoExpo->GetSafeHwnd())
+        m_pAutoExpo->ShowExposureTime(ms);
+}
+
 void CFunctionDialog::HidePanelsProgress()
 {
     if (m_pPhoto && m_pPhoto->GetSafeHwnd())
@@ -745,6 +752,10 @@ void InstallFunctionPanelHooks()
     };
     env.darkRoomStatus = [] {
         if (CFunctionDialog* pane = ActiveFunctionDialog())
+    ModesEnv().showAutoExposureTime = [](int32_t ms) {
+        if (CFunctionDialog* pane = ActiveFunctionDialog())
+            pane->ShowAutoExposureTime(ms);
+    };
             pane->UpdateDarkRoomStatus();
     };
 }

@@ -74,6 +74,8 @@ public:
     void SetPanelsMode(int mode);
     void SetPanelsProgressRange(int low, int high, bool step);
     void ShowPanelsRemainingTime(int elapsed, int remaining);
+    // The automatic exposure's test or calculated time on its panel.
+    void ShowAutoExposureTime(int32_t ms);
     void HidePanelsProgress();
     void ShowPanelsMetaControls(bool metaRunning);
     void PanelsCountdownTick();
@@ -151,7 +153,8 @@ void ResetFunctionPanelEnv();
 // The function pane of the active image window (null without one).
 CFunctionDialog* ActiveFunctionDialog();
 // Points the acquisition's panel hooks (mode, progress, countdown, darkroom
-// status, capture mode) at the active image window's function pane.
+// status, capture mode, the automatic exposure's time) at the active image
+// window's function pane.
 void InstallFunctionPanelHooks();
 
 } // namespace oz::document

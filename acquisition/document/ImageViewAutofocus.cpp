@@ -220,7 +220,15 @@ void CImageView::OnAutofocusFrame()
     } else {
         const double prev = m_focusValues[n - 2];
         const double now = m_focusValues[n - 1];
-        if (std::fabs(prev - now) < kUnchanged) {
+        if (now > prev) {
+            // Sharper.
+            if (absolute)
+                m_autofocusResult = carte.GetFocusPosition();
+            if (fine)
+                FineFocusStep(direction);
+            else
+                MoveFocusTo(carte, step, direction, false);
+        } else if (std::fabs(prev - now) < kUnchanged) {
             if (fine || settled) {
                 if (fine) {
                     reversed = 0;
@@ -233,14 +241,6 @@ void CImageView::OnAutofocusFrame()
                 reversed = 0;
                 settled = 1;
             }
-        } else if (now > prev) {
-            // Sharper.
-            if (absolute)
-                m_autofocusResult = carte.GetFocusPosition();
-            if (fine)
-                FineFocusStep(direction);
-            else
-                MoveFocusTo(carte, step, direction, false);
         } else if (fine) {
             // Blurred in fine mode: one small step back and the end.
             reversed = 0;
@@ -275,7 +275,8 @@ void CImageView::OnAutofocusFrame()
     }
     if (absolute && m_autofocusResult >= 0)
         carte.MoveFocusToPosition(m_autofocusResult);
-    ModesEnv().applyTrayPosition(AcquisitionEnv().settingsWindowOpen() && ModesEnv().fastAutofocus());
+    // The controller keeps the focus found for the sample tray.
+    carte.ApplyTrayPosition(AcquisitionEnv().settingsWindowOpen() && ModesEnv().fastAutofocus() ? 1 : 0);
     StartFocusCheckExposure(pe);
 }
 
