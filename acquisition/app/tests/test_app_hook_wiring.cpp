@@ -6,13 +6,18 @@
 #include "acquisition/app/TessaroApp.h"
 #include "acquisition/app/Util.h"
 #include "acquisition/document/AcquisitionEnv.h"
+#include "acquisition/document/ImageDoc.h"
 #include "acquisition/document/ImageDocEnv.h"
 #include "acquisition/document/ImageView.h"
 #include "acquisition/document/ImageViewEnv.h"
 #include "acquisition/document/ImagesDoc.h"
+#include "acquisition/image/BaseDib.h"
+#include "acquisition/image/Dib.h"
 #include "platform/resources/Resources.h"
 #include "platform/settings/Folders.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/testing/CommonDialogDoubles.h"
+#include "platform/testing/ServiceDoubles.h"
 #include "platform/texts/TableFiles.h"
 #include "platform/ui/WindowRegistry.h"
 
@@ -116,4 +121,43 @@ TEST_F(AppHookWiringTest, InstalledAnswersReachTheProgramsObjects)
     acq.setLens38mm(false);
     EXPECT_FALSE(app->m_bLens38mm);
     EXPECT_EQ(acq.programFolder(), CUtil::GetProgramFolder());
+}
+
+TEST_F(AppHookWiringTest, OpenedImagesTakeThePolarityThatTheProgramKeeps)
+{
+    ASSERT_TRUE(app->InitInstance());
+    CImagesDoc* doc = app->GetMainFrame()->GetActiveImageDocument();
+    ASSERT_NE(doc, nullptr);
+    auto dialogs = std::make_shared<oz::test::CScriptedCommonDialogs>();
+    oz::CScopedService<oz::ICommonDialogService> scopedDialogs(dialogs);
+    auto boxes = std::make_shared<oz::test::CScriptedMessageBoxes>();
+    oz::CScopedService<oz::IMessageBoxService> scopedBoxes(boxes);
+    const auto polarityOfLast = [&](uint8_t& mode, float& level) {
+        mode = 99, level = -1.0f;
+        doc->GetImage(doc->GetImageCount())->GetDib()->GetImage()->GetPolarity(mode, level);
+    };
+    const auto writeImage = [&](const QString& name) {
+        CImageDoc image("x", false);
+        EXPECT_TRUE(image.GetDib()->CreateGreyWedge(20, 10, 12, false, true, true));
+        const QString path = m_dir.filePath(name);
+        EXPECT_TRUE(image.SaveImage(path, 2, false, false, true, nullptr));
+        return path;
+    };
+    uint8_t mode = 0;
+    float level = 0.0f;
+
+    // The image control form's setting reaches the next opened image.
+    app->SetOpenPolarity(2, 0.4f);
+    ASSERT_TRUE(doc->OpenImageFile(writeImage("inverted.tif"), 0));
+    polarityOfLast(mode, level);
+    EXPECT_EQ(mode, 2);
+    EXPECT_FLOAT_EQ(level, 0.4f);
+
+    // File Open puts back automatic detection at the default level.
+    dialogs->ChooseFile(writeImage("automatic.tif"));
+    app->OnFileOpen();
+    ASSERT_EQ(doc->GetImageCount(), 3);
+    polarityOfLast(mode, level);
+    EXPECT_EQ(mode, 0);
+    EXPECT_FLOAT_EQ(level, 0.1f);
 }

@@ -1,7 +1,9 @@
 #include "acquisition/document/ImageDoc.h"
 #include "acquisition/document/ImageDocEnv.h"
+#include "acquisition/document/tests/FullDisk.h"
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
+#include "acquisition/image/ImageMessages.h"
 #include "platform/testing/CommonDialogDoubles.h"
 #include "platform/testing/ServiceDoubles.h"
 
@@ -367,3 +369,44 @@ TEST_F(ImageFilesTest, ColourExportKeepsTheModifiedFlagAndWritesNoActionWhenItFa
     EXPECT_FALSE(doc.IsModified());
     EXPECT_EQ(doc.GetAuditRecord().GetActionList().GetCount(), before + 1);
 }
+
+#ifndef _WIN32
+TEST_F(ImageFilesTest, AFullDiskIsNoSaveAndTheImageStaysModified)
+{
+    std::vector<int> messages;
+    SetImageMessageHandler([&](int text, int) { messages.push_back(text); });
+    CImageDoc doc("img", false);
+    MakeImage(doc, 40, 30, 12);
+    doc.SetModified(1);
+    const QString path = Path("img.tif");
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+
+    bool written = true;
+    uint8_t withDialog = 0, withoutDialog = 0;
+    dialogs->ChooseFile(path, 2).ChooseFile(path, 2);
+    oz::document::Env().askCloseImage = [](CWnd*, bool, const QString&, const QString&) { return 0; };
+    boxes->Answer(221, IDYES);
+    {
+        FullDisk full;
+        written = doc.SaveImage(path, 2, false, false, true, nullptr);
+        doc.AskSaveChanges(nullptr, true, withDialog, false, nullptr);
+        doc.AskSaveChanges(nullptr, false, withoutDialog, false, nullptr);
+    }
+    SetImageMessageHandler(nullptr);
+    EXPECT_FALSE(written);
+    // "Save this image" / Yes whose save meets the full disk: aborted, not closed.
+    EXPECT_EQ(withDialog, 3);
+    EXPECT_EQ(withoutDialog, 3);
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_TRUE(doc.GetFilePath().isEmpty());
+    // The writer told the user once per save; no second message on top.
+    EXPECT_EQ(messages, (std::vector<int>{168, 168, 168}));
+    EXPECT_EQ(boxes->Count(224), 0);
+    QFile check(path);
+    ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+    EXPECT_EQ(check.readAll(), QByteArray("old"));
+}
+#endif

@@ -7,15 +7,22 @@
 #include "acquisition/hardware/Carte.h"
 #include "acquisition/hardware/CarteQuillon.h"
 #include "acquisition/document/RectTracker.h"
+#include "acquisition/document/tests/FullDisk.h"
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
+#include "acquisition/image/ImageMessages.h"
+#include "platform/testing/CommonDialogDoubles.h"
+#include "platform/testing/MessageRecorder.h"
 #include "platform/testing/ServiceDoubles.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/DialogDefs.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -391,3 +398,97 @@ TEST_F(ImagesDocTest, ResamplingForTheCameraInUse)
     EXPECT_EQ(doc.GetCurrentBaseDib()->GetHeight(), 40);
     oz::document::ResetViewEnv();
 }
+
+TEST_F(ImagesDocTest, CorrectionsReportOnTheGivenProgressWindowAndHideIt)
+{
+    CImagesDoc doc;
+    doc.m_bAutoDelete = FALSE;
+    Fill(doc, 1);
+    struct Case { const char* what; std::function<bool(HWND)> run; };
+    const Case cases[] = {
+        {"flat field", [&](HWND w) { return doc.AutoCorrectCurrent(3, 0, w); }},
+        {"artefacts", [&](HWND w) { return doc.RemoveCurrentArtefacts(2, 50, false, w); }},
+        {"background", [&](HWND w) { return doc.RemoveCurrentBackground(2, true, w); }},
+    };
+    for (const Case& c : cases) {
+        oz::test::BasicMessageRecorder<CProgressCtrl> bar;
+        ASSERT_TRUE(bar.Create(WS_POPUP | WS_VISIBLE, CRect(0, 0, 120, 16), nullptr, 0)) << c.what;
+        ASSERT_TRUE(bar.IsWindowVisible()) << c.what;
+        EXPECT_TRUE(c.run(bar.GetSafeHwnd())) << c.what;
+        EXPECT_GT(bar.Count(PBM_SETPOS), 0) << c.what;
+        EXPECT_FALSE(bar.IsWindowVisible()) << c.what;
+        bar.DestroyWindow();
+        // Without a window the correction runs all the same.
+        EXPECT_TRUE(c.run(nullptr)) << c.what;
+    }
+}
+
+TEST_F(ImagesDocTest, FrameCompleteIsMirroredInTheDisplayedImage)
+{
+    CImagesDoc doc;
+    doc.m_bAutoDelete = FALSE;
+    Fill(doc, 1);
+    EXPECT_FALSE(doc.GetCurrentDib()->IsFrameComplete());
+    doc.SetCurrentFrameComplete(true);
+    EXPECT_TRUE(doc.IsCurrentFrameComplete());
+    EXPECT_TRUE(doc.GetCurrentDib()->IsFrameComplete());
+    doc.SetCurrentFrameComplete(false);
+    EXPECT_FALSE(doc.IsCurrentFrameComplete());
+    EXPECT_FALSE(doc.GetCurrentDib()->IsFrameComplete());
+    // A copy starts with its frame not complete, in both places.
+    doc.SetCurrentFrameComplete(true);
+    ASSERT_TRUE(doc.AddImageCopy(*doc.GetImage(1), false, true, false, false));
+    EXPECT_FALSE(doc.GetImage(2)->IsFrameComplete());
+    EXPECT_FALSE(doc.GetImage(2)->GetDib()->IsFrameComplete());
+}
+
+#ifndef _WIN32
+TEST_F(ImagesDocTest, AFullDiskNeverClosesAModifiedImage)
+{
+    QTemporaryDir dir;
+    CImageDoc written("x", false);
+    ASSERT_TRUE(written.GetDib()->CreateGreyWedge(40, 30, 12, false, true, true));
+    const QString path = dir.filePath("kept.tif");
+    ASSERT_TRUE(written.SaveImage(path, 2, false, false, true, nullptr));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray old = file.readAll();
+    file.close();
+
+    CImagesDoc doc;
+    doc.m_bAutoDelete = FALSE;
+    Fill(doc, 1);
+    CClosingView view;
+    doc.AddView(&view);
+    ASSERT_TRUE(doc.OpenImageFile(path, 0));
+    doc.GetImage(1)->SetModified(0);
+    CImageDoc* image = doc.GetImage(2);
+    image->SetModified(1);
+    std::vector<int> messages;
+    SetImageMessageHandler([&](int text, int) { messages.push_back(text); });
+    auto dialogs = std::make_shared<oz::test::CScriptedCommonDialogs>();
+    oz::CScopedService<oz::ICommonDialogService> dialogScope(dialogs);
+    dialogs->ChooseFile(path, 2).ChooseFile(path, 2);
+    boxes->Answer(221, IDYES);
+    oz::document::Env().askCloseImage = [](CWnd*, bool, const QString&, const QString&) { return 0; };
+    bool removed = true, closed = true;
+    {
+        FullDisk full;
+        // Closing the image: "save it?" Yes, and the save meets the full disk.
+        removed = doc.RemoveImage(2);
+        // Closing the document: "Save this image", the same.
+        closed = doc.SaveModifiedImages(false);
+    }
+    SetImageMessageHandler(nullptr);
+    EXPECT_FALSE(removed);
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(messages, (std::vector<int>{168, 168}));
+    ASSERT_EQ(doc.GetImageCount(), 2);
+    EXPECT_EQ(doc.GetImage(2), image);
+    EXPECT_TRUE(image->IsModified());
+    EXPECT_EQ(image->GetFilePath(), path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), old);
+    doc.RemoveView(&view);
+}
+#endif
