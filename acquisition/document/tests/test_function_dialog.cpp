@@ -3,6 +3,7 @@
 // darkroom status panel, and a picture of the window.
 #include "AcquisitionRig.h"
 
+#include "acquisition/document/AcquisitionModesEnv.h"
 #include "acquisition/document/CapturePanels.h"
 #include "acquisition/document/DarkRoomStatus.h"
 #include "acquisition/document/FunctionDialog.h"
@@ -51,6 +52,7 @@ protected:
         AcquisitionRig::TearDown();
         oz::toolkit::ResetEnv();
         oz::document::ResetFunctionPanelEnv();
+        oz::document::ResetModesEnv();
         PanelHost().SetMultipleImaging(false);
         carte.reset();
         if (bridge)
@@ -331,6 +333,41 @@ TEST_F(FunctionDialogTest, TheViewsModeProgressAndCountdownReachThePanelShown)
     EXPECT_TRUE(Shown(&pane->GetAutoExpoPanel()->m_progress));
     view->HideProgress();
     EXPECT_FALSE(Shown(&pane->GetAutoExpoPanel()->m_progress));
+}
+
+// Not yet run: enable once it has passed.
+TEST_F(FunctionDialogTest, DISABLED_TheAutomaticExposureShowsItsTestTimeThenTheCalculatedTimeOnItsPanel)
+{
+    Open(true);
+    Code(4);
+    CAutoExpoDlg* panel = pane->GetAutoExpoPanel();
+    ASSERT_TRUE(Shown(panel));
+    CWnd* time = panel->GetDlgItem(CAutoExpoDlg::IDC_TIME);
+    ASSERT_NE(time, nullptr);
+    const auto shown = [time] { return time->GetWindowText(); };
+    // Fluorescence: a 2.4 s test exposure, then the time calculated from a
+    // test image whose brighter half stands at 2000 of 4095.
+    bool notRaised = false;
+    protocol->ClampTestTime(2400, notRaised);
+    const size_t samples = size_t(2736) * 2200;
+    hub.frame.assign(samples * 2, 0);
+    for (size_t i = 0; i < samples; ++i) {
+        const uint16_t v = uint16_t(((i % 2736) < 1368 ? 2000 : 100) << 4);
+        hub.frame[2 * i] = uint8_t(v & 0xFF);
+        hub.frame[2 * i + 1] = uint8_t(v >> 8);
+    }
+    Command(4);
+    ASSERT_EQ(Mode(), 4);
+    EXPECT_EQ(shown(), QStringLiteral("0 min 2.4 sec "));
+    Frame();
+    doubles.clock->Sleep(3000);
+    Frame();
+    const int32_t calculated = protocol->GetExposureSettings()->exposureTime;
+    ASSERT_NE(calculated, 200) << "the calculated time was taken";
+    EXPECT_EQ(shown(), QString::asprintf("%d min %d.%d sec ", calculated / 60000, calculated / 1000 % 60,
+                                         calculated / 100 % 10));
+    Pump();
+    EXPECT_EQ(Mode(), 1) << "the calculated exposure runs";
 }
 
 TEST_F(FunctionDialogTest, TheExposurePanelsStartButtonStartsTheViewsExposure)

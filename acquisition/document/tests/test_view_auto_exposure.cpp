@@ -94,10 +94,12 @@ TEST(AutoExposureRules, RefusalsAndTheShownMaximum)
         in.bitDepthCode = c.bitDepthCode;
         const SAutoExposureTime t = oz::acq::ComputeAutoExposure(in, c.bottom, c.top);
         EXPECT_EQ(t.outcome, c.outcome);
-        if (c.outcome == SAutoExposureTime::TooWeak)
+        if (c.outcome == SAutoExposureTime::TooWeak) {
             EXPECT_EQ(t.shownLevel, c.shown);
-        if (c.outcome == SAutoExposureTime::TooLong)
+        }
+        if (c.outcome == SAutoExposureTime::TooLong) {
             EXPECT_EQ(t.ms, 7200040);
+        }
     }
 }
 
@@ -268,6 +270,57 @@ TEST_F(ViewAutoExposureTest, MessagesEndTheRun)
         Command(4);
         TestFrame();
         EXPECT_EQ(doubles.boxes->Count(c.text), 1);
+        EXPECT_EQ(Mode(), 5);
+        EXPECT_TRUE(dialogs.empty());
+        Pump();
+        EXPECT_EQ(Mode(), 5) << "no exposure follows";
+    }
+}
+
+// Not yet run: enable once it has passed.
+TEST_F(ViewAutoExposureTest, DISABLED_WeakAndTooLongSignalsEndTheRunWithTheirTexts)
+{
+    Build();
+    ScriptDialog();
+    auto& load = oz::document::Env().loadText;
+    load = [previous = load](uint32_t n) {
+        return n == 295 ? QStringLiteral("weak %d") : n == 296 ? QStringLiteral("long %s") : previous(n);
+    };
+    protocol->SetAcquisitionKind(1);
+    bool notRaised = false;
+    ASSERT_TRUE(protocol->ClampTestTime(60000, notRaised));
+    struct Case {
+        int value, low;
+        int spot;   // five pixels at this level (0: none)
+        UINT text;
+        const char* pattern;   // of the message
+    } const cases[] = {
+        // The five pixels and the black: the top averages (60 + 0) / 3 = 20,
+        // below the threshold of 32; the bottom is 0. 14-bit images show the level.
+        {0, 0, 60, 295, "^weak 20$"},
+        // Top (100 + 0) / 3 = 33: 60 s x 1.5 x the target / 33, x 12 for
+        // chemiluminescence at binning 0, is far past two hours.
+        {0, 0, 100, 296, "^long (\\d+) min \\d\\d sec \\d00 msec$"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        SetFrameLevels(c.value, c.low);
+        for (size_t k = 0; c.spot && k < 5; ++k) {
+            const size_t i = size_t(500 + k) * 1360 + 600;   // inside the 1360 x 1024 frame
+            const uint16_t v = uint16_t(c.spot << 4);
+            hub.frame[2 * i] = uint8_t(v & 0xFF);
+            hub.frame[2 * i + 1] = uint8_t(v >> 8);
+        }
+        Command(4);
+        TestFrame();
+        EXPECT_EQ(doubles.boxes->Count(c.text), 1);
+        ASSERT_FALSE(doubles.boxes->shown.empty());
+        const QRegularExpressionMatch m = QRegularExpression(c.pattern).match(doubles.boxes->shown.back().text);
+        EXPECT_TRUE(m.hasMatch()) << doubles.boxes->shown.back().text.toStdString();
+        if (c.text == 296) {
+            EXPECT_GT(m.captured(1).toInt(), 120) << "minutes";
+        }
+        EXPECT_EQ(doubles.boxes->shown.back().caption, QStringLiteral("Cabinet"));
         EXPECT_EQ(Mode(), 5);
         EXPECT_TRUE(dialogs.empty());
         Pump();

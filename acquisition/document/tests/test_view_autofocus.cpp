@@ -1,8 +1,9 @@
 // The autofocus of the image view against the simulated cabinet's lens,
 // whose frames are sharpest at a known focus position: the search converges
 // on it through its coarse and fine steps, a plateau settles once and ends,
-// a stop request ends the run at the next measured frame, and the start step
-// of the cooled camera follows the sample tray.
+// a rise is looked for before an unchanged measure, the controller keeps the
+// focus found for the sample tray, a stop request ends the run at the next
+// measured frame, and the start step of the cooled camera follows the tray.
 #include "AcquisitionRig.h"
 
 #include "acquisition/document/AcquisitionModesEnv.h"
@@ -112,6 +113,59 @@ TEST_F(ViewAutofocusTest, APlateauMovesBackHalfTheTravelOnceAndEnds)
     EXPECT_EQ(view->m_autofocusResult, -1) << "the measure never rose";
     EXPECT_EQ(Mode(), 1);
     EXPECT_EQ(Focus(), settledAt) << "the lens stays where the search ended";
+}
+
+// Not yet run: enable once it has passed.
+TEST_F(ViewAutofocusTest, DISABLED_ARiseWithinTheUnchangedMarginStillCountsAsSharper)
+{
+    Build();
+    Command(2);
+    ASSERT_EQ(Mode(), 2);
+    Look();   // the same picture from here on: every measure is the same
+    Frame();
+    Frame();
+    ASSERT_EQ(view->m_focusValues.size(), 1u);
+    // The previous measure a little lower, by less than the margin of an
+    // unchanged measure: a rise is looked for first, so the search goes on
+    // one coarse step (5 % of the 200 .. 3800 travel) instead of settling.
+    view->m_focusValues[0] -= 0.000005;
+    bridge->ManualClock()->Advance(20000);
+    const int before = Focus();
+    Frame();
+    Frame();
+    ASSERT_EQ(view->m_focusValues.size(), 2u);
+    bridge->ManualClock()->Advance(20000);
+    EXPECT_EQ(view->m_autofocusState[3], 0) << "not settled";
+    EXPECT_EQ(view->m_autofocusResult, before) << "the best position follows the rise";
+    EXPECT_EQ(Focus(), before + 180);
+    EXPECT_EQ(Mode(), 2);
+}
+
+// Not yet run: enable once it has passed.
+TEST_F(ViewAutofocusTest, DISABLED_TheControllerKeepsTheFocusFoundForTheSampleTray)
+{
+    struct Case {
+        int tray;
+        bool fast;   // the settings window is open with Fast AutoFocus
+        size_t entry;
+    } const cases[] = {{3, false, 2}, {5, false, 4}, {5, true, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "tray " << c.tray << (c.fast ? " fast" : ""));
+        cabinet->trayPosition = c.tray;
+        cabinet->trayFocus = {11, 12, 13, 14, 15, 16, 17};
+        Build();
+        oz::document::AcquisitionEnv().settingsWindowOpen = [open = c.fast] { return open; };
+        oz::document::ModesEnv().fastAutofocus = [fast = c.fast] { return fast; };
+        Command(2);
+        RunSearch();
+        ASSERT_EQ(Mode(), 1);
+        ASSERT_GE(view->m_autofocusResult, 0);
+        for (size_t i = 0; i < 7; ++i)
+            EXPECT_EQ(cabinet->trayFocus[i], i == c.entry ? view->m_autofocusResult : int(11 + i)) << i;
+        AcquisitionRig::TearDown();
+        carte.reset();
+        oz::document::ResetModesEnv();
+    }
 }
 
 TEST_F(ViewAutofocusTest, AStopRequestEndsTheRunAtTheNextMeasuredFrame)
