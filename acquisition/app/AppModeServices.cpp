@@ -1,5 +1,6 @@
 #include "acquisition/app/AppModeServices.h"
 
+#include "acquisition/app/DlgMetaProtocolInfo.h"
 #include "acquisition/app/MainFrame.h"
 #include "acquisition/app/TessaroApp.h"
 #include "acquisition/document/AcquisitionEnv.h"
@@ -54,6 +55,40 @@ void InstallModeServices(CTessaroApp& app)
         rect = QRect(r.left, r.top, r.Width(), r.Height());
         return true;
     };
+    // The main frame's multiple-imaging panel: the run's step lines, its busy
+    // animation and progress; made again over an image window's view at the
+    // view's first update and placed by the view; shown with the capture side
+    // of the function pane.
+    const auto frame = [&app] { return app.GetMainFrame(); };
+    modes.metaText = [frame](int step, const QString& text) {
+        if (CMainFrame* main = frame())
+            main->SetMetaProtocolText(step, text, false);
+    };
+    modes.metaAnimation = [frame](bool on) {
+        CMainFrame* main = frame();
+        if (CDlgMetaProtocolInfo* panel = main ? main->m_pMetaProtocolPanel : nullptr; panel && panel->GetSafeHwnd())
+            panel->ShowAnimation(on);
+    };
+    modes.metaProgress = [frame](bool running) {
+        if (CMainFrame* main = frame())
+            main->SetMetaProtocolProgress(running);
+    };
+    modes.metaPanelForView = [frame](CWnd* view) {
+        if (CMainFrame* main = frame()) {
+            main->DestroyMetaProtocolPanel();
+            main->ShowMetaProtocolPanel(view);
+        }
+    };
+    modes.metaPanelPlace = [frame](CWnd* view, int x, int bottom) {
+        if (CMainFrame* main = frame())
+            main->PlaceMetaProtocolPanel(view, x, bottom);
+    };
+    oz::document::FunctionPanelEnv().showMetaProtocolPanel = [frame](bool show) {
+        if (CMainFrame* main = frame())
+            main->ShowMetaProtocolPanelWindow(show);
+    };
+    CDlgMetaProtocolInfo::ImageCountQuery() = [meta] { return meta() ? meta()->GetStepCount() : -1; };
+
     // While a run lasts the capture panels hide their own Preview and Set-up.
     env.panelsMetaControls = [previous = env.panelsMetaControls](bool running) {
         PanelHost().SetMultipleImaging(running);

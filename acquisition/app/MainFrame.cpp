@@ -1,13 +1,24 @@
 #include "acquisition/app/MainFrame.h"
 
+#include "acquisition/app/DlgMetaProtocolInfo.h"
 #include "acquisition/app/TessaroApp.h"
+#include "acquisition/document/FunctionDialog.h"
 #include "acquisition/document/ImageControlForm.h"
 #include "acquisition/document/ImageFrame.h"
 #include "acquisition/document/ImageView.h"
 #include "acquisition/document/ImagesDoc.h"
 #include "acquisition/hardware/Carte.h"
+#include "acquisition/hardware/PanelMessages.h"
+#include "acquisition/hardware/VideoCatalogue.h"
+#include "acquisition/protocols/bar/DlgModifProtocol.h"
 #include "acquisition/records/ActivityLog.h"
+#include "acquisition/workflow/DlgToolbarView.h"
 #include "platform/services/Services.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <utility>
 
 IMPLEMENT_DYNCREATE(CMainFrame, CMDIFrameWnd)
 
@@ -25,7 +36,10 @@ std::function<bool(QString& user, QString& password)>& CMainFrame::DefaultLoginP
     return prompt;
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame()
+{
+    delete m_pMetaProtocolPanel;
+}
 
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs)
 {
@@ -103,6 +117,7 @@ void CMainFrame::OnDestroy()
         handle = nullptr;
     }
     m_hDeviceNotify = nullptr;
+    DestroyMetaProtocolPanel();
     CMDIFrameWnd::OnDestroy();
 }
 
@@ -176,6 +191,10 @@ void CMainFrame::AfterLoginChange()
     if (CImageFrame* frame = GetActiveImageFrame())
         if (CImageControlForm* form = frame->GetControlForm())
             form->UpdateLoginButton();
+    // The view's tool bar shows the buttons the user's rights allow.
+    if (CImageView* view = GetActiveImageView())
+        if (CDlgToolbarView* bar = view->GetToolbarPanel(); bar && bar->GetSafeHwnd())
+            bar->LayoutButtons();
 }
 
 void CMainFrame::AskLogin()
@@ -260,8 +279,93 @@ void CMainFrame::LoginTick()
 
 void CMainFrame::ResetActiveFrameTools()
 {
-    // The function panel's tools belong to the workflow panels; nothing to reset yet.
-    (void)GetActiveImageFrame();
+    CImageFrame* frame = GetActiveImageFrame();
+    CFunctionDialog* panel = frame ? frame->GetFunctionDialog() : nullptr;
+    if (!panel)
+        return;
+    panel->ForwardToolToView(-1);
+    panel->ForwardModeToView(-1);
+    panel->ResetViewTools();
+}
+
+// ---------------------------------------------------------------- multiple-imaging panel
+
+void CMainFrame::ShowMetaProtocolPanel(CWnd* pParent)
+{
+    CTessaroApp* app = GetTessaroApp();
+    if (!app || !app->m_bMetaConfigUsed) {
+        DestroyMetaProtocolPanel();
+        return;
+    }
+    // A panel whose window went with its former view counts as none.
+    if (m_pMetaProtocolPanel && !m_pMetaProtocolPanel->GetSafeHwnd())
+        DestroyMetaProtocolPanel();
+    if (m_pMetaProtocolPanel) {
+        m_pMetaProtocolPanel->LoadBitmaps();
+        return;
+    }
+    if (!pParent || !pParent->GetSafeHwnd())
+        return;
+    // 226 pixels right of the left edge of the monitor that holds the main window.
+    int monitorLeft = 0;
+    CRect rc;
+    GetWindowRect(&rc);
+    if (QScreen* screen = QGuiApplication::screenAt(QPoint(rc.CenterPoint().x, rc.CenterPoint().y)))
+        monitorLeft = screen->geometry().left();
+    auto* panel = new CDlgMetaProtocolInfo();
+    if (!panel->CreatePanel(monitorLeft + 226, 206, pParent, -1)) {
+        delete panel;
+        return;
+    }
+    m_pMetaProtocolPanel = panel;
+    if (auto* view = DYNAMIC_DOWNCAST(CImageView, pParent))
+        view->MoveMetaProtocolInfo();
+}
+
+void CMainFrame::ShowMetaProtocolPanelWindow(bool show)
+{
+    if (!m_pMetaProtocolPanel || !m_pMetaProtocolPanel->GetSafeHwnd())
+        return;
+    const bool visible = (m_pMetaProtocolPanel->GetStyle() & WS_VISIBLE) != 0;
+    if (visible == show)
+        return;
+    m_pMetaProtocolPanel->ShowWindow(show ? SW_SHOW : SW_HIDE);
+    if (!show)
+        return;
+    m_pMetaProtocolPanel->BringWindowToTop();
+    // The view's waiting window stays above the panel.
+    if (CImageView* view = GetActiveImageView())
+        if (CWnd* floating = view->m_pMessageWnd.get(); floating && floating->GetSafeHwnd())
+            floating->BringWindowToTop();
+}
+
+void CMainFrame::SetMetaProtocolProgress(bool busy)
+{
+    if (m_pMetaProtocolPanel && m_pMetaProtocolPanel->GetSafeHwnd())
+        m_pMetaProtocolPanel->SetBusy(busy);
+}
+
+void CMainFrame::SetMetaProtocolText(int step, const QString& text, bool append)
+{
+    if (m_pMetaProtocolPanel && m_pMetaProtocolPanel->GetSafeHwnd())
+        m_pMetaProtocolPanel->ShowStep(step, text, append);
+}
+
+void CMainFrame::DestroyMetaProtocolPanel()
+{
+    CDlgMetaProtocolInfo* panel = std::exchange(m_pMetaProtocolPanel, nullptr);
+    if (!panel)
+        return;
+    if (panel->GetSafeHwnd())
+        panel->DestroyWindow();
+    delete panel;
+}
+
+void CMainFrame::PlaceMetaProtocolPanel(CWnd* parent, int x, int bottom)
+{
+    if (m_pMetaProtocolPanel && m_pMetaProtocolPanel->GetSafeHwnd() && parent &&
+        m_pMetaProtocolPanel->GetParent() == parent)
+        m_pMetaProtocolPanel->PlaceAt(x, bottom);
 }
 
 void CMainFrame::RefreshLayout()
@@ -347,9 +451,27 @@ LRESULT CMainFrame::OnDeviceChange(WPARAM event, LPARAM)
         if (!app->Carte().ReconnectController())
             return TRUE;
         if (CImageFrame* frame = GetActiveImageFrame()) {
+            CFunctionDialog* panel = frame->GetFunctionDialog();
+            if (panel) {
+                panel->SendMessage(oz::panel::WM_PANEL_FUNCTION, 2, 0);
+                panel->DestroyZoomControl();
+                panel->CreateZoomControl();
+            }
+            // The protocol and catalogue panels are laid out again, each
+            // only when it is shown (closed and opened again).
             if (CImageView* view = frame->GetImageViewPane()) {
-                view->ToggleProtocolPanel(-1);
-                view->ToggleCatalogPanel(-1);
+                if (CImageView::IsPanelVisible(view->m_protocolPanel.get())) {
+                    view->ToggleProtocolPanel(-1);
+                    view->ToggleProtocolPanel(-1);
+                }
+                if (CImageView::IsPanelVisible(view->m_cataloguePanel.get())) {
+                    view->ToggleCatalogPanel(-1);
+                    view->ToggleCatalogPanel(-1);
+                }
+            }
+            if (panel) {
+                panel->RelayoutStatus();
+                panel->RefreshZoomControl();
             }
             if (CImageControlForm* form = frame->GetControlForm())
                 form->ShowButtonGroup(0);
@@ -431,7 +553,7 @@ const CCommandMap* CMainFrame::GetCommandMap() const
     using M = CCommandMapOf<CMainFrame>;
     static const CCommandMap map({
         M::Command(ID_FILE_PRINT, &CMainFrame::OnFilePrint),
-        M::Command(ID_CONTEXT_HELP, &CMainFrame::OnContextHelp),
+        M::Command(ID_CONTEXT_HELP, &CFrameWnd::OnContextHelp),
         M::Command(ID_VIEW_TOOLBAR, &CMainFrame::OnViewToolbar),
         M::UpdateCommandUI(ID_VIEW_TOOLBAR, &CMainFrame::OnUpdateViewToolbar),
         M::Command(ID_VIEW_STATUS_BAR, &CMainFrame::OnViewStatusBar),

@@ -13,6 +13,7 @@
 #include <array>
 #include <functional>
 
+class CDlgMetaProtocolInfo;
 class CImageFrame;
 class CImageView;
 class CImagesDoc;
@@ -49,6 +50,20 @@ public:
     void LogoutUser();
     void ResetActiveFrameTools();
     void RefreshLayout();
+
+    // The multiple-imaging panel: made over the view when the program is in
+    // multiple-image mode (its step display reset when it exists), destroyed
+    // when the mode is off; shown or hidden; its busy animation and step
+    // lines; destroyed and deleted.
+    void ShowMetaProtocolPanel(CWnd* pParent);
+    void ShowMetaProtocolPanelWindow(bool show);
+    void SetMetaProtocolProgress(bool busy);
+    void SetMetaProtocolText(int step, const QString& text, bool append = false);
+    void DestroyMetaProtocolPanel();
+    // The panel's left edge at x, its bottom edge at `bottom` (client
+    // coordinates of `parent`); nothing unless the panel's window stands in
+    // that parent.
+    void PlaceMetaProtocolPanel(CWnd* parent, int x, int bottom);
     void RefreshLighting();
     // Registers the frame for the arrivals and removals of the cabinet
     // controller's USB bridge (its four interface classes).
@@ -70,7 +85,8 @@ public:
     bool m_bAwake = true;
     UINT_PTR m_nLightingTimer = 0;
     UINT_PTR m_nDriverPollTimer = 0;
-    CWnd* m_pMetaProtocolPanel = nullptr;
+    // Owned; null when there is none.
+    CDlgMetaProtocolInfo* m_pMetaProtocolPanel = nullptr;
     CCFR21_LoginState m_loginState;
     UINT_PTR m_nLoginTimer = 0;
     bool m_bLoginBusy = false;
@@ -87,7 +103,6 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     const CCommandMap* GetCommandMap() const override;
     void OnFilePrint();
-    void OnContextHelp() {}
     void OnViewToolbar();
     void OnUpdateViewToolbar(CCmdUI* pCmdUI);
     void OnViewStatusBar();

@@ -5,15 +5,22 @@
 #include "acquisition/app/AppAcquisitionServices.h"
 #include "acquisition/app/AppViewServices.h"
 #include "acquisition/app/CabinetAccess.h"
+#include "acquisition/app/DlgFocusConvScreen.h"
+#include "acquisition/app/DlgMetaProtocolInfo.h"
+#include "acquisition/app/DlgSelectImageMultiSplitter.h"
 #include "acquisition/app/DlgSettings.h"
+#include "acquisition/app/SettingsPages.h"
 #include "acquisition/app/MainFrame.h"
 #include "acquisition/app/Util.h"
+#include "acquisition/document/ImageControlForm.h"
 #include "acquisition/document/ImageDocEnv.h"
 #include "acquisition/document/ImageFrame.h"
+#include "acquisition/document/ImageFrameMultiple.h"
 #include "acquisition/document/ImageView.h"
 #include "acquisition/document/ImagesDoc.h"
 #include "acquisition/hardware/Carte.h"
 #include "acquisition/hardware/ControllerHost.h"
+#include "acquisition/protocols/bar/DlgModifProtocol.h"
 #include "platform/services/CommonDialogs.h"
 #include "platform/services/Services.h"
 #include "platform/settings/SettingsStore.h"
@@ -30,14 +37,6 @@ IMPLEMENT_DYNAMIC(CTessaroApp, CWinApp)
 namespace {
 
 CTessaroApp* g_tessaro = nullptr;
-
-// The multiple-view window's frame until the compare window is built: an
-// image frame of its own class.
-class CImageFrameMultiple : public CImageFrame
-{
-    DECLARE_DYNCREATE(CImageFrameMultiple)
-};
-IMPLEMENT_DYNCREATE(CImageFrameMultiple, CImageFrame)
 
 } // namespace
 
@@ -60,12 +59,26 @@ CTessaroApp::CTessaroApp(std::unique_ptr<CSettingsStore> store) : CWinApp(QStrin
     m_nScreenSaverWasActive = 0;
     m_pszAppName = QStringLiteral("Acquisition software");
     SetImageFrameHost(this);
+    // The lens calibration asks which conversion screen is installed.
+    SettingsPrompts().chooseConversionScreen = [this](int& screenKind) {
+        CMainFrame* frame = GetMainFrame();
+        CWnd* parent = frame && frame->m_pSettingsWindow ? static_cast<CWnd*>(frame->m_pSettingsWindow)
+                                                         : static_cast<CWnd*>(frame);
+        CDlgFocusConvScreen dlg(parent);
+        const INT_PTR result = m_conversionScreenRunner ? m_conversionScreenRunner(dlg) : dlg.DoModal();
+        if (result != IDOK)
+            return false;
+        screenKind = dlg.m_nChoice;
+        return true;
+    };
 }
 
 CTessaroApp::~CTessaroApp()
 {
     RemoveViewServices();
     RemoveAcquisitionServices();
+    CDlgMetaProtocolInfo::ImageCountQuery() = nullptr;
+    SettingsPrompts().chooseConversionScreen = nullptr;
     SetImageFrameHost(nullptr);
     m_pMultipleViewsTemplate.reset();
     RemovePanelHost();
@@ -397,8 +410,19 @@ void CTessaroApp::OnMultipleViews()
         frame->ResetActiveFrameTools();
     m_nImagesBeforeCompare = 0;
     m_abCompareSelected.fill(false);
-    // The "Images to compare" dialog is not built yet: taken as cancelled.
-    CloseAddedImages();
+    CDlgSelectImageMultiSplitter dlg(0, nullptr);
+    const INT_PTR result = m_compareRunner ? m_compareRunner(dlg) : dlg.DoModal();
+    if (result != IDOK) {
+        CloseAddedImages();
+        return;
+    }
+    // The view prepares the compare window; the main frame opens it.
+    if (m_pImagesTemplate && !m_pImagesTemplate->Documents().empty())
+        if (CImageView* view = GetActiveImageView())
+            view->SendMessage(WM_IMAGE_TOOL_COMMAND, 11, 0);
+    if (CMainFrame* frame = GetMainFrame())
+        frame->PostMessage(WM_OPEN_MULTIPLE_VIEWS, 0, 0);
+    m_bMultipleViewsOpen = true;
 }
 
 void CTessaroApp::OnCloseMultipleViews()
@@ -447,6 +471,11 @@ BOOL CTessaroApp::OpenSettingsWindow(bool filterUpgrade)
     const INT_PTR result = m_settingsRunner ? m_settingsRunner(dlg) : dlg.DoModal();
     if (frame)
         frame->m_pSettingsWindow = nullptr;
+    // The exposure panel of the active view refills its filter combo and
+    // selects the protocol's filter in it.
+    if (CImageView* view = GetActiveImageView())
+        if (CDlgModifProtocol* bar = view->m_protocolPanel.get(); CImageView::IsPanelVisible(bar))
+            bar->RefreshExposurePage();
     if (frame) {
         if (m_bCfr21Active && !frame->m_loginState.HasUser())
             frame->Login();
@@ -454,6 +483,13 @@ BOOL CTessaroApp::OpenSettingsWindow(bool filterUpgrade)
             frame->LogoutUser();
     }
     return result == IDOK ? TRUE : FALSE;
+}
+
+void CTessaroApp::WinHelp(uintptr_t dwData, UINT nCmd)
+{
+    // The help pages are named by their context number (0x20000 + topic).
+    if (nCmd == HELP_CONTEXT && dwData >= HID_BASE_RESOURCE)
+        ShowHelpTopic(int(dwData - HID_BASE_RESOURCE));
 }
 
 void CTessaroApp::OnSaveFallback()

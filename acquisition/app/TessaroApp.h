@@ -48,6 +48,8 @@ public:
     QString LoadString(UINT id) const override { return CAppHome::LoadText(id); }
     uint32_t GetResourceColour(uint32_t id) const override { return CAppHome::GetResourceColour(id); }
     CSettingsStore* GetSettingsStore() override { return &Store(); }
+    // The help file's page of a help context (the context-help mode).
+    void WinHelp(uintptr_t dwData, UINT nCmd = HELP_CONTEXT) override;
     bool IsActionDenied(int right) override;
     bool HasActiveImageFrame() const override;
 
@@ -72,6 +74,10 @@ public:
     std::function<void()> m_beforeShutDown;
     // Runs the settings window (tests script it); empty: modally.
     std::function<intptr_t(class CDlgSettings&)> m_settingsRunner;
+    // Run the "Images to compare" dialog and the conversion-screen chooser
+    // (tests script them); empty: modally.
+    std::function<intptr_t(class CDlgSelectImageMultiSplitter&)> m_compareRunner;
+    std::function<intptr_t(class CDlgFocusConvScreen&)> m_conversionScreenRunner;
 
     bool m_bMultipleViewsOpen = false;
     bool m_bOpenFromCompareDialog = false;

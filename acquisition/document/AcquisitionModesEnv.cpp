@@ -25,6 +25,8 @@ CAcquisitionModesEnv MakeDefaults()
     env.photoControls = [](bool) {};
     env.showSeriesImage = [](int) {};
     env.keepCatalogue = [] {};
+    env.metaPanelForView = [](CWnd*) {};
+    env.metaPanelPlace = [](CWnd*, int, int) {};
     return env;
 }
 

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <functional>
 
+class CWnd;
+
 namespace oz::document {
 
 // What the "Auto exposure information" dialog is filled with.
@@ -68,6 +70,12 @@ struct CAcquisitionModesEnv
     // the function panel's next panel switch leaves the catalogue open.
     std::function<void(int index)> showSeriesImage;
     std::function<void()> keepCatalogue;
+    // The main frame's multiple-imaging panel: made again over an image
+    // window's view at its first update, and placed with its left edge at x
+    // and its bottom edge at `bottom` (client coordinates of the view, which
+    // must be the panel's).
+    std::function<void(CWnd* view)> metaPanelForView;
+    std::function<void(CWnd* view, int x, int bottom)> metaPanelPlace;
 };
 
 CAcquisitionModesEnv& ModesEnv();

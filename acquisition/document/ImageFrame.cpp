@@ -1,5 +1,6 @@
 #include "acquisition/document/ImageFrame.h"
 
+#include "acquisition/document/AcquisitionModesEnv.h"
 #include "acquisition/document/FunctionDialog.h"
 #include "acquisition/document/ImageControlForm.h"
 #include "acquisition/document/ImageFrameHost.h"
@@ -97,6 +98,21 @@ void CImageFrame::ActivateFrame(int nCmdShow)
     RecalcLayout();
 }
 
+void CImageFrame::InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible)
+{
+    CMDIChildWnd::InitialUpdateFrame(pDoc, bMakeVisible);
+    // After the view's first update: the main frame's multiple-imaging panel
+    // is made again over this view, and the first step's panel of a
+    // multiple-imaging protocol opens. The multiple-view window has neither.
+    if (GetRuntimeClass() != RUNTIME_CLASS(CImageFrame))
+        return;
+    CImageView* view = GetImageViewPane();
+    if (!view || !view->GetSafeHwnd())
+        return;
+    oz::document::ModesEnv().metaPanelForView(view);
+    view->PostProtocolStart();
+}
+
 void CImageFrame::OnClose()
 {
     // Ignored: image windows are closed by the program's own commands.
@@ -155,8 +171,13 @@ LRESULT CImageFrame::OnNavigate(WPARAM wParam, LPARAM lParam)
         return 0;
     CImageControlForm* form = GetControlForm();
     if (CFunctionDialog* functions = GetFunctionDialog()) {
-        if (lParam == 1 && panel == 0)
-            functions->m_nCurrentPanel = 0;
+        if (lParam == 1) {
+            if (panel == 0)
+                functions->m_nCurrentPanel = 0;
+            // The first step's panel of a multiple-imaging protocol.
+            if (view)
+                view->PostProtocolStart();
+        }
         if (functions->ShowPanel(panel) && form)
             form->ShowButtonGroup(panel);
     } else if (form) {

@@ -25,6 +25,7 @@ public:
 
     void RecalcLayout(BOOL bNotify = TRUE) override;
     void ActivateFrame(int nCmdShow = -1) override;
+    void InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible) override;
 
     CStaticSplitterWnd m_wndSplitter;        // outer: control form above the inner splitter
     CStaticSplitterWnd m_wndInnerSplitter;   // inner: function panel and image view

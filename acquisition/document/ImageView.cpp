@@ -4,6 +4,7 @@
 // accessors that other windows call.
 #include "acquisition/document/ImageView.h"
 
+#include "acquisition/document/AcquisitionModesEnv.h"
 #include "acquisition/document/ImageButtonStrip.h"
 #include "acquisition/document/ImageDoc.h"
 #include "acquisition/document/ImageFrame.h"
@@ -240,6 +241,15 @@ void CImageView::RefreshAfterImageChange()
 
 void CImageView::MoveMetaProtocolInfo()
 {
+    // The main frame's multiple-imaging panel stands on the tool bar's
+    // top-left corner.
+    CDlgToolbarView* bar = m_toolbarPanel.get();
+    if (!bar || !bar->GetSafeHwnd())
+        return;
+    CRect rc;
+    bar->GetWindowRect(&rc);
+    ScreenToClient(&rc);
+    oz::document::ModesEnv().metaPanelPlace(this, rc.left, rc.top);
 }
 
 // ---------------------------------------------------------------- layout

@@ -35,6 +35,7 @@ Qt::CursorShape ShapeOf(int idc)
     case IDC_NO: return Qt::ForbiddenCursor;
     case IDC_HAND: return Qt::PointingHandCursor;
     case IDC_APPSTARTING: return Qt::BusyCursor;
+    case IDC_HELP: return Qt::WhatsThisCursor;
     default: return Qt::ArrowCursor;
     }
 }

@@ -37,6 +37,10 @@ constexpr UINT ID_FILE_NEW = 0xE100, ID_FILE_OPEN = 0xE101, ID_FILE_CLOSE = 0xE1
                ID_VIEW_TOOLBAR = 0xE800, ID_VIEW_STATUS_BAR = 0xE801;
 constexpr UINT ID_INDICATOR_EXT = 0xE700, ID_INDICATOR_CAPS = 0xE701, ID_INDICATOR_NUM = 0xE702,
                ID_INDICATOR_SCRL = 0xE703;
+// Help: the command of the help viewer, and the bases of the help contexts
+// (a command, a resource: a frame, dialog or form by its template number).
+constexpr UINT HELP_CONTEXT = 0x0001;
+constexpr uintptr_t HID_BASE_COMMAND = 0x10000, HID_BASE_RESOURCE = 0x20000;
 // The framework's own texts (idle message of the status bar).
 constexpr UINT AFX_IDS_IDLEMESSAGE = 0xE001;
 // Child-window ids of frames.
@@ -314,6 +318,11 @@ public:
     virtual QString LoadString(UINT id) const { (void)id; return QString(); }
     // The program's skin colours by number (COLORREF; 0 when none).
     virtual uint32_t GetResourceColour(uint32_t id) const { (void)id; return 0; }
+
+    // Help: the program's help opened at a context number (nCmd HELP_CONTEXT;
+    // the contexts of the context-help mode, FrameWnd.h). The framework
+    // shows no help of its own: the default does nothing.
+    virtual void WinHelp(uintptr_t dwData, UINT nCmd = HELP_CONTEXT) { (void)dwData, (void)nCmd; }
 
     // Settings: the store the profile calls and the recent-file list use.
     void SetRegistryKey(const QString& company) { m_strRegistryKey = company; }

@@ -2,7 +2,10 @@
 
 #include "platform/ui/Accelerators.h"
 #include "platform/ui/ControlBars.h"
+#include "platform/ui/Cursors.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/Menu.h"
+#include "platform/services/Services.h"
 
 #include "platform/gdi/SystemTables.h"
 
@@ -430,7 +433,44 @@ BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* 
 
 BOOL CFrameWnd::PreTranslateMessage(MSG* pMsg)
 {
+    if (m_bHelpMode && pMsg && pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_ESCAPE) {
+        ExitHelpMode();
+        return TRUE;
+    }
     return CWnd::PreTranslateMessage(pMsg);
+}
+
+// ---------------------------------------------------------------- context help
+
+void CFrameWnd::OnContextHelp()
+{
+    if (m_bHelpMode || !GetSafeHwnd())
+        return;
+    m_bHelpMode = true;
+    SetCapture();
+    CWnd::SetCursor(LoadStandardCursor(IDC_HELP));
+}
+
+void CFrameWnd::ExitHelpMode()
+{
+    if (!m_bHelpMode)
+        return;
+    m_bHelpMode = false;
+    if (CWnd::GetCapture() == this)
+        ReleaseCapture();
+}
+
+uintptr_t CFrameWnd::HelpContextOf(CWnd* pWnd)
+{
+    for (CWnd* wnd = pWnd; wnd; wnd = wnd->GetParent()) {
+        if (auto* dialog = DYNAMIC_DOWNCAST(CDialog, wnd); dialog && dialog->GetTemplateId() != 0)
+            return HID_BASE_RESOURCE + dialog->GetTemplateId();
+        if (auto* form = DYNAMIC_DOWNCAST(CFormView, wnd); form && form->GetTemplateId() != 0)
+            return HID_BASE_RESOURCE + form->GetTemplateId();
+        if (auto* frame = DYNAMIC_DOWNCAST(CFrameWnd, wnd); frame && frame->m_nIDHelp != 0)
+            return HID_BASE_RESOURCE + frame->m_nIDHelp;
+    }
+    return 0;
 }
 
 void CFrameWnd::OnSize(UINT nType, int cx, int cy)
@@ -486,6 +526,41 @@ LRESULT CFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     if (message == WM_IDLEUPDATECMDUI) {
         OnIdleUpdateCmdUI();
         return 0;
+    }
+    if (m_bHelpMode) {
+        switch (message) {
+        case WM_SETCURSOR:
+            CWnd::SetCursor(LoadStandardCursor(IDC_HELP));
+            return TRUE;
+        case WM_LBUTTONDOWN: {
+            // The window under the click: the deepest of ours at that point.
+            const CPoint point(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+            CWnd* target = this;
+            if (QWidget* widget = GetWidget())
+                for (QWidget* w = widget->childAt(point.x, point.y); w; w = w->parentWidget())
+                    if (CWnd* wnd = CWnd::FromWidget(w)) {
+                        target = wnd;
+                        break;
+                    }
+            ExitHelpMode();
+            if (const uintptr_t context = HelpContextOf(target))
+                if (CWinApp* app = AfxGetApp())
+                    app->WinHelp(context, HELP_CONTEXT);
+            return 0;
+        }
+        case WM_RBUTTONDOWN:
+            ExitHelpMode();
+            return 0;
+        case WM_LBUTTONUP:
+        case WM_RBUTTONUP:
+        case WM_MOUSEMOVE:
+            return 0;
+        case WM_CAPTURECHANGED:
+            m_bHelpMode = false;
+            break;
+        default:
+            break;
+        }
     }
     return CWnd::WindowProc(message, wParam, lParam);
 }

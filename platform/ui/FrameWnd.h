@@ -84,6 +84,19 @@ public:
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
+    // The context-help mode (the program maps ID_CONTEXT_HELP here): the
+    // frame takes the mouse and shows the help cursor; the next left click
+    // ends the mode and opens the application's help (CWinApp::WinHelp) at
+    // the context of the window under it (HelpContextOf); Escape or a right
+    // click ends the mode without help.
+    void OnContextHelp();
+    void ExitHelpMode();
+    bool IsInHelpMode() const { return m_bHelpMode; }
+    // HID_BASE_RESOURCE + the template number of the nearest dialog or form
+    // view holding the window (the window itself included), else of its
+    // nearest frame's resource; 0 when none has one.
+    static uintptr_t HelpContextOf(CWnd* pWnd);
+
     BOOL m_bAutoMenuEnable = TRUE;
     // The area the pane gets (client coordinates), after the last layout.
     CRect m_rectPane;
@@ -109,6 +122,7 @@ protected:
     bool m_bLayoutAgain = false;   // asked again while laying out
     class QTimer* m_pIdleTimer = nullptr;
     CCreateContext* m_pCreatingContext = nullptr;
+    bool m_bHelpMode = false;
 };
 
 // The MDI client: the area of an MDI frame that holds the child frames.

@@ -1,14 +1,30 @@
 // The application object and the main frame: start-up with the first image
 // window, the command line, the user-right test in and outside the audit
 // mode, power notices, the search for the active image frame, and close.
+#include "acquisition/app/DlgFocusConvScreen.h"
+#include "acquisition/app/DlgMetaProtocolInfo.h"
+#include "acquisition/app/DlgSelectImageMultiSplitter.h"
 #include "acquisition/app/DlgSettings.h"
+#include "acquisition/app/SettingsPages.h"
+#include "acquisition/app/ShellHooks.h"
 #include "acquisition/app/LanguageList.h"
 #include "acquisition/app/MainFrame.h"
 #include "acquisition/app/TessaroApp.h"
 #include "acquisition/document/AcquisitionEnv.h"
 #include "acquisition/document/AcquisitionModesEnv.h"
+#include "acquisition/document/FunctionDialog.h"
 #include "acquisition/document/ImageFrame.h"
+#include "acquisition/document/ImageFrameMultiple.h"
+#include "acquisition/document/ImageView.h"
 #include "acquisition/document/ImagesDoc.h"
+#include "acquisition/hardware/PanelMessages.h"
+#include "acquisition/hardware/SimulatedHardware.h"
+#include "acquisition/hardware/VideoCatalogue.h"
+#include "acquisition/hardware/ZoomCtrlDlg.h"
+#include "acquisition/protocols/bar/DlgModifProtocol.h"
+#include "acquisition/workflow/DlgToolbarView.h"
+#include "simulator/cabinet/SimCabinet.h"
+#include "simulator/cabinet/SimUsbBridge.h"
 #include "platform/resources/Resources.h"
 #include "platform/services/CommonDialogs.h"
 #include "platform/services/Services.h"
@@ -46,6 +62,17 @@ class CPlainView : public CView
     DECLARE_DYNCREATE(CPlainView)
 };
 IMPLEMENT_DYNCREATE(CPlainView, CView)
+
+// A multiple-image protocol of two images.
+class CTwoImageProtocol : public CMetaProtocolAccess
+{
+public:
+    bool LoadFromFile(const QString&) override { return true; }
+    bool Validate() override { return true; }
+    QString GetName() const override { return QStringLiteral("Two"); }
+    int32_t GetPostProcess() const override { return 0; }
+    int GetStepCount() const override { return 2; }
+};
 
 class MainFrameTest : public ::testing::Test
 {
@@ -447,4 +474,229 @@ TEST_F(MainFrameTest, MainWindowShowsItsMenusToolBarAndStatusBarTexts)
     const QImage shown = oz::test::CWindowDriver::Capture(frame);
     EXPECT_FALSE(shown.isNull());
     save(frame, "main_frame.png");
+}
+
+TEST_F(MainFrameTest, DISABLED_MultipleImagingPanelFollowsTheModeAndTheRun)
+{
+    ASSERT_TRUE(Start());
+    frame->MoveWindow(0, 0, 1024, 900);
+    CImageView* view = frame->GetActiveImageView();
+    ASSERT_NE(view, nullptr);
+    auto& modes = oz::document::ModesEnv();
+
+    // Without the multiple-image mode the view's first update makes no panel.
+    modes.metaPanelForView(view);
+    EXPECT_EQ(frame->m_pMetaProtocolPanel, nullptr);
+    modes.metaText(0, QStringLiteral("ignored"));   // no panel: nothing happens
+
+    app->m_bMetaConfigUsed = true;
+    app->m_pMetaProtocol = std::make_unique<CTwoImageProtocol>();
+    modes.metaPanelForView(view);
+    CDlgMetaProtocolInfo* panel = frame->m_pMetaProtocolPanel;
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->GetSafeHwnd());
+    EXPECT_EQ(panel->GetParent(), view);
+    // The view stands it on its tool bar's top-left corner.
+    CRect bar, rc;
+    view->GetToolbarPanel()->GetWindowRect(&bar);
+    view->ScreenToClient(&bar);
+    panel->GetWindowRect(&rc);
+    view->ScreenToClient(&rc);
+    EXPECT_EQ(rc.left, bar.left);
+    EXPECT_EQ(rc.top, 206);
+    EXPECT_EQ(rc.bottom, std::min<LONG>(bar.top, 206 + CDlgMetaProtocolInfo::kMaxHeight));
+    QRect reported;
+    ASSERT_TRUE(modes.metaPanelRect(reported));
+    EXPECT_EQ(reported.height(), rc.Height());
+
+    // The run's texts, animation and progress reach it through the view's hooks.
+    EXPECT_TRUE(panel->IsLineShown(1));
+    EXPECT_FALSE(panel->IsLineShown(2));
+    modes.metaText(0, QStringLiteral("Image 1"));
+    EXPECT_EQ(panel->GetLineText(0), "Image 1");
+    EXPECT_EQ(panel->GetStateBitmap(0), 677u);
+    modes.metaProgress(true);
+    EXPECT_TRUE(panel->IsAnimationRunning());
+    modes.metaAnimation(false);
+    EXPECT_FALSE(panel->IsAnimationRunning());
+    EXPECT_TRUE(panel->IsBusy()) << "a paused animation leaves the run busy";
+    modes.metaProgress(false);
+    EXPECT_FALSE(panel->IsBusy());
+
+    // The function pane shows it with its capture side only.
+    oz::document::FunctionPanelEnv().showMetaProtocolPanel(false);
+    EXPECT_FALSE(panel->GetStyle() & WS_VISIBLE);
+    oz::document::FunctionPanelEnv().showMetaProtocolPanel(true);
+    EXPECT_TRUE(panel->GetStyle() & WS_VISIBLE);
+
+    // Shown again for the view: an existing panel only resets its display.
+    frame->ShowMetaProtocolPanel(view);
+    EXPECT_EQ(frame->m_pMetaProtocolPanel, panel);
+    EXPECT_EQ(panel->GetLineText(0), QString());
+    EXPECT_EQ(panel->GetStateBitmap(0), 676u);
+    // The mode switched off: the panel goes.
+    app->m_bMetaConfigUsed = false;
+    frame->ShowMetaProtocolPanel(view);
+    EXPECT_EQ(frame->m_pMetaProtocolPanel, nullptr);
+    EXPECT_FALSE(modes.metaPanelRect(reported));
+
+    // A panel left when the frame closes goes with it.
+    app->m_bMetaConfigUsed = true;
+    frame->ShowMetaProtocolPanel(view);
+    ASSERT_NE(frame->m_pMetaProtocolPanel, nullptr);
+    frame->DestroyWindow();
+    frame = nullptr;
+}
+
+TEST_F(MainFrameTest, DISABLED_ArrivalOfTheControllerRefreshesTheShownPanelsOfTheImageWindow)
+{
+    // A camera, and a bridge whose cabinet is plugged in only after the start.
+    const bool simulatedCameras = UseSimulatedCamerasIfNone();
+    auto bridge = std::make_shared<simcabinet::CSimUsbBridge>();
+    usbbridge::CScopedBridge scopedBridge(bridge);
+    ASSERT_TRUE(Start());
+    auto clock = std::make_shared<oz::test::CManualClock>();
+    oz::CScopedService<oz::IClockService> scopedClock(clock);
+    CImageFrame* imageFrame = frame->GetActiveImageFrame();
+    ASSERT_NE(imageFrame, nullptr);
+    CFunctionDialog* pane = imageFrame->GetFunctionDialog();
+    CImageView* view = imageFrame->GetImageViewPane();
+    ASSERT_TRUE(pane && view);
+    pane->SendMessage(oz::panel::WM_PANEL_FUNCTION, 3, 0);   // the manual capture side
+    ASSERT_EQ(pane->GetCaptureMode(), CFunctionDialog::kModeManual);
+    const HWND zoomBefore = pane->GetZoomControl() ? pane->GetZoomControl()->GetSafeHwnd() : nullptr;
+    view->ToggleProtocolPanel(-1);
+    ASSERT_TRUE(CImageView::IsPanelVisible(view->m_protocolPanel.get()));
+
+    bridge->Attach(std::make_shared<simcabinet::CSimCabinet>(simcabinet::SFirmware{5, 10, 'a'}));
+    ASSERT_EQ(oz::AnnounceDeviceInterfaceChange(CMainFrame::ControllerInterfaceClasses()[0], true), 1);
+    oz::test::CWindowDriver::ProcessEvents();
+    EXPECT_GE(clock->slept, 5000u);
+
+    // The function pane went home and made its lens panel anew; the shown
+    // protocol panel is shown again (not toggled away); the hidden catalogue
+    // stays hidden.
+    EXPECT_EQ(pane->GetCaptureMode(), CFunctionDialog::kModeNone);
+    ASSERT_NE(pane->GetZoomControl(), nullptr);
+    EXPECT_TRUE(pane->GetZoomControl()->GetSafeHwnd());
+    if (zoomBefore) {
+        EXPECT_FALSE(IsWindow(zoomBefore)) << "the old lens panel is gone";
+    }
+    EXPECT_TRUE(CImageView::IsPanelVisible(view->m_protocolPanel.get()));
+    EXPECT_FALSE(CImageView::IsPanelVisible(view->m_cataloguePanel.get()));
+    Stop();
+    if (simulatedCameras)
+        RemoveSimulatedCameras();
+}
+
+TEST_F(MainFrameTest, DISABLED_MultipleViewsOpensTheCompareWindowOnOkAndResetsTheFrameTools)
+{
+    ASSERT_TRUE(Start());
+    CImageView* view = frame->GetActiveImageView();
+    ASSERT_NE(view, nullptr);
+    // The command first takes the mode back from the function pane: an open
+    // exposure-settings panel closes.
+    view->ToggleProtocolPanel(-1);
+    ASSERT_TRUE(CImageView::IsPanelVisible(view->m_protocolPanel.get()));
+
+    // Cancel: nothing opens.
+    int runs = 0;
+    app->m_compareRunner = [&](CDlgSelectImageMultiSplitter& dlg) {
+        ++runs;
+        QTimer::singleShot(0, [&dlg] {
+            EXPECT_EQ(dlg.GetWindowText(), "Images to compare");
+            EXPECT_FALSE(dlg.GetDlgItem(IDOK)->IsWindowEnabled()) << "fewer than two images chosen";
+            dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        });
+        return dlg.DoModal();
+    };
+    app->OnMultipleViews();
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(CImageView::IsPanelVisible(view->m_protocolPanel.get()));
+    oz::test::CWindowDriver::ProcessEvents();
+    EXPECT_TRUE(app->m_pMultipleViewsTemplate->Documents().empty());
+    EXPECT_FALSE(app->m_bMultipleViewsOpen);
+
+    // OK: the main frame opens the compare window and the command is disabled.
+    app->m_compareRunner = [](CDlgSelectImageMultiSplitter&) { return intptr_t(IDOK); };
+    app->OnMultipleViews();
+    EXPECT_TRUE(app->m_bMultipleViewsOpen);
+    oz::test::CWindowDriver::ProcessEvents();
+    ASSERT_EQ(app->m_pMultipleViewsTemplate->Documents().size(), 1u);
+    CFrameWnd* compare = nullptr;
+    for (CView* v : app->m_pMultipleViewsTemplate->Documents().front()->Views())
+        compare = v->GetParentFrame();
+    ASSERT_NE(compare, nullptr);
+    EXPECT_TRUE(compare->IsKindOf(RUNTIME_CLASS(CImageFrameMultiple)));
+    std::vector<CCmdUI> states;
+    frame->UpdateMenuItems({32773}, states);
+    EXPECT_FALSE(states[0].m_bEnabled);
+    app->OnCloseMultipleViews();
+    EXPECT_FALSE(app->m_bMultipleViewsOpen);
+}
+
+TEST_F(MainFrameTest, DISABLED_SettingsWindowRefreshesAShownExposurePanelAndTheConversionScreenIsAsked)
+{
+    ASSERT_TRUE(Start());
+    CImageView* view = frame->GetActiveImageView();
+    ASSERT_NE(view, nullptr);
+    int refreshed = 0;
+    oz::protocolbar::Env().refreshExposurePage = [&](CWnd*) { ++refreshed; };
+    app->m_settingsRunner = [](CDlgSettings&) { return intptr_t(IDCANCEL); };
+    app->OpenSettingsWindow(false);
+    EXPECT_EQ(refreshed, 0) << "no exposure panel shown";
+    view->ToggleProtocolPanel(-1);
+    ASSERT_TRUE(CImageView::IsPanelVisible(view->m_protocolPanel.get()));
+    refreshed = 0;
+    app->OpenSettingsWindow(false);
+    EXPECT_EQ(refreshed, 1);
+
+    // The program answers the lens calibration's conversion-screen question.
+    ASSERT_TRUE(SettingsPrompts().chooseConversionScreen);
+    app->m_conversionScreenRunner = [](CDlgFocusConvScreen& dlg) {
+        QTimer::singleShot(0, [&dlg] {
+            auto* list = dynamic_cast<CComboBox*>(dlg.GetDlgItem(int(CDlgFocusConvScreen::IDC_SCREENS)));
+            ASSERT_NE(list, nullptr);
+            EXPECT_EQ(list->GetCount(), 3);
+            EXPECT_EQ(list->GetCurSel(), 0);
+            QString text;
+            list->GetLBText(2, text);
+            EXPECT_EQ(text, "Thick conversion screen (RJ42 WL)");
+            list->SetCurSel(2);
+            dlg.SendMessage(WM_COMMAND, MAKEWPARAM(int(CDlgFocusConvScreen::IDC_SCREENS), CBN_SELCHANGE),
+                            LPARAM(list->GetSafeHwnd()));
+            dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        });
+        return dlg.DoModal();
+    };
+    int kind = -1;
+    EXPECT_TRUE(SettingsPrompts().chooseConversionScreen(kind));
+    EXPECT_EQ(kind, 2);
+    app->m_conversionScreenRunner = [](CDlgFocusConvScreen&) { return intptr_t(IDCANCEL); };
+    kind = -1;
+    EXPECT_FALSE(SettingsPrompts().chooseConversionScreen(kind));
+    EXPECT_EQ(kind, -1);
+}
+
+TEST_F(MainFrameTest, DISABLED_LoginChangesLayTheViewsToolBarOutAndContextHelpTakesTheMouse)
+{
+    ASSERT_TRUE(Start());
+    CImageView* view = frame->GetActiveImageView();
+    ASSERT_NE(view, nullptr);
+    CDlgToolbarView* bar = view->GetToolbarPanel();
+    ASSERT_TRUE(bar && bar->GetSafeHwnd());
+    CWnd* glp = bar->GetDlgItem(CDlgToolbarView::IDC_GLP);
+    ASSERT_NE(glp, nullptr);
+    glp->ShowWindow(SW_HIDE);
+    frame->LogoutUser();
+    EXPECT_TRUE(glp->GetStyle() & WS_VISIBLE) << "the tool bar's buttons are laid out again";
+
+    // The control form's Help: the context-help mode until Escape.
+    frame->SendMenuCommand(ID_CONTEXT_HELP);
+    EXPECT_TRUE(frame->IsInHelpMode());
+    EXPECT_EQ(CWnd::GetCapture(), frame);
+    frame->ExitHelpMode();
+    EXPECT_FALSE(frame->IsInHelpMode());
+    EXPECT_NE(CWnd::GetCapture(), frame);
+    EXPECT_EQ(CFrameWnd::HelpContextOf(bar), HID_BASE_RESOURCE + CDlgToolbarView::IDD);
 }

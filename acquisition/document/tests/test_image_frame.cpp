@@ -4,6 +4,7 @@
 #include "acquisition/document/FunctionDialog.h"
 #include "acquisition/document/ImageDoc.h"
 #include "acquisition/document/ImageControlForm.h"
+#include "acquisition/document/AcquisitionModesEnv.h"
 #include "acquisition/document/ImageFrame.h"
 #include "acquisition/document/ImageFrameHost.h"
 #include "acquisition/document/ImageView.h"
@@ -185,6 +186,31 @@ TEST_F(ImageFrameTest, NavigationHighlightsTheButtonUnlessRefused)
     // The form's button sends the navigation.
     form->SendMessage(WM_COMMAND, MAKEWPARAM(int(CImageControlForm::IDC_PROCESSING), 0), 0);
     EXPECT_EQ(form->GetHighlightedButton(), UINT(CImageControlForm::IDC_PROCESSING));
+}
+
+TEST_F(ImageFrameTest, DISABLED_NavigationWithTheProtocolFlagOpensTheFirstStepsPanelOfAMultipleImagingRun)
+{
+    mainHandle = main->m_hWnd;
+    // A multiple-imaging protocol whose first step is a manual exposure.
+    auto& modes = oz::document::ModesEnv();
+    std::vector<int> shown;
+    modes.metaProtocolInUse = [] { return true; };
+    modes.metaStepCount = [] { return 2; };
+    modes.metaStep = [](int step, QString& file, int& mode) {
+        file = QStringLiteral("a.app");
+        mode = step == 0 ? 1 : 0;
+        return true;
+    };
+    modes.showCapturePanel = [&](int code) { shown.push_back(code); };
+    frame->SendMessage(WM_NAVIGATE, 1, 0);
+    EXPECT_TRUE(shown.empty());
+    frame->SendMessage(WM_NAVIGATE, 1, 1);
+    EXPECT_EQ(shown, std::vector<int>{3}) << "the manual exposure panel of the first step";
+    EXPECT_EQ(frame->GetFunctionDialog()->m_nCurrentPanel, 1);
+    frame->SendMessage(WM_NAVIGATE, 0, 1);
+    EXPECT_EQ(shown, (std::vector<int>{3, 3}));
+    EXPECT_EQ(frame->GetFunctionDialog()->m_nCurrentPanel, 0);
+    oz::document::ResetModesEnv();
 }
 
 TEST_F(ImageFrameTest, LanguageChangeRebuildsTheWindowOnTheSameDocument)

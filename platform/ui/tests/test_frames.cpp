@@ -166,6 +166,10 @@ public:
         }
     }
     CSettingsStore* GetSettingsStore() override { return store.get(); }
+    void WinHelp(uintptr_t data, UINT cmd) override
+    {
+        g_log << QStringLiteral("help %1 %2").arg(data, 0, 16).arg(cmd);
+    }
     std::unique_ptr<CSettingsStore> store;
 
 protected:
@@ -665,4 +669,43 @@ TEST_F(FramesTest, AFrameWhoseCreationFailsIsGoneAndReportsIt)
     auto* failing = new CFailingFrame;
     EXPECT_FALSE(failing->LoadFrame(100));
     EXPECT_EQ(CFailingFrame::s_deleted, 1) << "the frame deleted itself with its window";
+}
+
+TEST_F(FramesTest, DISABLED_ContextHelpModeOpensTheHelpOfTheClickedWindowUntilEscape)
+{
+    ASSERT_NE(tmpl->OpenDocumentFile(QString()), nullptr);
+    CWindowDriver::Prepare(frame);
+    CView* view = frame->MDIGetActive()->GetActiveView();
+    ASSERT_NE(view, nullptr);
+    CRect rc;
+    view->GetWindowRect(&rc);
+    frame->ScreenToClient(&rc);
+    g_log.clear();
+
+    // The mode takes the mouse; a click over the view names the help of its
+    // frame's resource and ends the mode.
+    frame->OnContextHelp();
+    EXPECT_TRUE(frame->IsInHelpMode());
+    EXPECT_EQ(CWnd::GetCapture(), frame);
+    CWindowDriver::Click(frame, rc.CenterPoint());
+    CWindowDriver::ProcessEvents();
+    EXPECT_EQ(g_log, QStringList{QStringLiteral("help %1 1").arg(HID_BASE_RESOURCE + 200, 0, 16)});
+    EXPECT_FALSE(frame->IsInHelpMode());
+    EXPECT_NE(CWnd::GetCapture(), frame);
+
+    // Escape and a right click end it without help; the view gets no click meanwhile.
+    g_log.clear();
+    frame->OnContextHelp();
+    MSG escape{};
+    escape.hwnd = frame->m_hWnd;
+    escape.message = WM_KEYDOWN;
+    escape.wParam = VK_ESCAPE;
+    EXPECT_TRUE(frame->PreTranslateMessage(&escape));
+    EXPECT_FALSE(frame->IsInHelpMode());
+    frame->OnContextHelp();
+    CWindowDriver::Click(frame, rc.CenterPoint(), Qt::RightButton);
+    CWindowDriver::ProcessEvents();
+    EXPECT_FALSE(frame->IsInHelpMode());
+    EXPECT_TRUE(g_log.isEmpty()) << g_log.join(", ").toStdString();
+    EXPECT_EQ(CFrameWnd::HelpContextOf(nullptr), 0u);
 }

@@ -1,0 +1,3 @@
+#include "acquisition/document/ImageFrameMultiple.h"
+
+IMPLEMENT_DYNCREATE(CImageFrameMultiple, CImageFrame)
