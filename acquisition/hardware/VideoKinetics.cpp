@@ -4,16 +4,13 @@
 #include "acquisition/ui/ToolkitEnv.h"
 
 #include "platform/core/Exceptions.h"
-#include "platform/core/File.h"
-#include "platform/core/SafeSave.h"
-#include "platform/gdi/Bitmap.h"
 #include "platform/gdi/Dc.h"
-#include "platform/gdi/SystemTables.h"
 #include "platform/services/CommonDialogs.h"
 #include "platform/services/Services.h"
 #include "platform/ui/WindowDC.h"
 
 #include <QFileInfo>
+#include <QImage>
 
 IMPLEMENT_DYNAMIC(CVideoKinetics, CDialog)
 
@@ -150,45 +147,22 @@ bool CVideoKinetics::ExportTo(const QString& path)
 
 // The picture: the dialog's client area from the top left of the value
 // heading to the bottom right of the time heading, without the buttons,
-// drawn afresh into a memory bitmap.
+// drawn afresh as the window shows it.
 bool CVideoKinetics::WritePicture(const QString& path)
 {
     CWnd* valueText = GetDlgItem(IDC_VALUE_HEADING);
     CWnd* timeText = GetDlgItem(IDC_TIME_HEADING);
     if (!valueText || !timeText)
         return false;
-    CRect first, last;
-    valueText->GetWindowRect(&first);
-    ScreenToClient(&first);
-    timeText->GetWindowRect(&last);
-    ScreenToClient(&last);
-    const CRect capture(first.left, first.top, last.right, last.bottom);
-    if (capture.IsRectEmpty())
-        return false;
-
-    CClientDC screen(this);
-    CDC mem;
-    mem.CreateCompatibleDC(&screen);
-    CBitmap bitmap;
-    if (!bitmap.CreateCompatibleBitmap(&screen, capture.Width(), capture.Height()))
-        return false;
-    CBitmap* oldBitmap = mem.SelectObject(&bitmap);
-    mem.FillSolidRect(0, 0, capture.Width(), capture.Height(), GetSysColor(COLOR_BTNFACE));
-    CFont* oldFont = mem.SelectObject(GetFont());
-    mem.SetBkMode(TRANSPARENT);
-    mem.SetTextColor(GetSysColor(COLOR_BTNTEXT));
-    const int dx = capture.left, dy = capture.top;
-    mem.TextOut(first.left - dx, first.top - dy, Heading(IDC_VALUE_HEADING));
-    mem.SetTextAlign(TA_RIGHT | TA_TOP);
-    mem.TextOut(last.right - dx, last.top - dy, Heading(IDC_TIME_HEADING));
-    mem.SetTextAlign(TA_LEFT | TA_TOP);
-    const CRect area = GetChartRect();
-    PaintKineticsChart(mem, area.left - dx, area.top - dy, area.right - dx, area.bottom - dy, m_data);
-    mem.SelectObject(oldFont);
-    mem.SelectObject(oldBitmap);
-
-    const QByteArray bytes = EncodeBmp24(bitmap.m_image);
-    return SaveFileSafely(path, [&](CFile& file) { file.Write(bytes.constData(), uint32_t(bytes.size())); });
+    KineticsPictureLayout layout;
+    valueText->GetWindowRect(&layout.valueHeading);
+    ScreenToClient(&layout.valueHeading);
+    timeText->GetWindowRect(&layout.timeHeading);
+    ScreenToClient(&layout.timeHeading);
+    layout.chart = GetChartRect();
+    const QImage picture =
+        RenderKineticsPicture(layout, m_data, Heading(IDC_VALUE_HEADING), Heading(IDC_TIME_HEADING), GetFont());
+    return !picture.isNull() && SaveKineticsPicture(path, picture);
 }
 
 BOOL CVideoKinetics::OnCommand(WPARAM wParam, LPARAM lParam)
