@@ -7,8 +7,15 @@
 #include "acquisition/hardware/VideoSelFilter.h"
 #include "acquisition/hardware/WaitAcqDlg.h"
 #include "acquisition/hardware/WaitOptimalCooling.h"
+#include "platform/media/MediaGraph.h"
+#include "platform/testing/AviWriter.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 using oz::panel::WM_ACQUISITION_COMMAND;
 using oz::panel::WM_COOLING_DONE;
@@ -173,14 +180,104 @@ TEST_F(PanelTest, CoolingWaitEndsEarlyOnceColdAndPostsItsEnd)
     host.temperature = nullptr;
 }
 
-TEST_F(PanelTest, MoviePopupStaysHiddenWithoutPlayback)
+namespace {
+
+// The movie pop-up, recording the caption presses posted to it.
+class CRecordingMovie : public CAnimationDlg
 {
-    CAnimationDlg movie(&parent);
-    const QString longPath = QString(300, u'a');
-    ASSERT_TRUE(movie.CreateWithText(longPath, 426, 256));
-    EXPECT_EQ(movie.GetPath().size(), 259);
-    EXPECT_EQ(movie.GetX(), 426);
-    EXPECT_EQ(movie.GetY(), 256);
-    doubles.clock->Advance(500);
+public:
+    using CAnimationDlg::CAnimationDlg;
+    std::vector<std::pair<WPARAM, LPARAM>> captionPresses;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_NCLBUTTONDOWN)
+            captionPresses.emplace_back(wParam, lParam);
+        return CAnimationDlg::WindowProc(message, wParam, lParam);
+    }
+};
+
+} // namespace
+
+TEST_F(PanelTest, MoviePopupPlaysOnceAtItsNativeSize)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("testAVI1.avi"));
+    oz::test::AviSpec spec;   // 10 frames a second
+    spec.frames = oz::test::SolidFrames(4, 4, {0xFF0000, 0x00FF00, 0x0000FF});
+    ASSERT_TRUE(oz::test::WriteAvi(path, spec));
+
+    CRecordingMovie movie(&parent);
+    ASSERT_TRUE(movie.CreateWithText(path, 426, 256));
+    EXPECT_GE(movie.GetLastResult(), 0);
     EXPECT_FALSE(movie.IsWindowVisible());
+    CRect rc;
+    movie.GetWindowRect(&rc);
+    EXPECT_EQ(rc, CRect(426, 256, 430, 260)) << "the video's native size at (x, y)";
+    CWnd* video = movie.GetGraph()->GetVideoWindow();
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->GetParent(), &movie);
+    EXPECT_EQ(video->GetStyle() & (WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN),
+              DWORD(WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN));
+    video->GetWindowRect(&rc);
+    EXPECT_EQ(rc, CRect(426, 256, 430, 260));
+
+    doubles.clock->Advance(499);
+    EXPECT_FALSE(movie.IsWindowVisible());
+    doubles.clock->Advance(1);
+    ASSERT_TRUE(movie.IsWindowVisible());
+    EXPECT_TRUE(movie.GetGraph()->IsRunning());
+    const auto shown = [&] { return CWindowDriver::Capture(&movie).pixel(2, 2) & 0xFFFFFFu; };
+    EXPECT_EQ(shown(), 0xFF0000u);
+    Save(movie, QStringLiteral("movie_popup"));
+
+    // A press anywhere drags the pop-up by its caption.
+    CWindowDriver::Prepare(&movie);
+    CWindowDriver::Click(&movie, CPoint(1, 2));
+    CWindowDriver::ProcessEvents();
+    ASSERT_EQ(movie.captionPresses.size(), 1u);
+    EXPECT_EQ(movie.captionPresses[0].first, WPARAM(HTCAPTION));
+    EXPECT_EQ(movie.captionPresses[0].second, MAKELPARAM(427, 258));
+
+    doubles.clock->Advance(100);
+    EXPECT_EQ(shown(), 0x00FF00u);
+    doubles.clock->Advance(100);
+    EXPECT_EQ(shown(), 0x0000FFu);
+    CWindowDriver::ProcessEvents();
+    ASSERT_TRUE(movie.GetSafeHwnd());
+    doubles.clock->Advance(100);   // the end of the stream
+    CWindowDriver::ProcessEvents();
+    EXPECT_FALSE(movie.GetSafeHwnd()) << "played once, the pop-up is gone";
+    EXPECT_GE(movie.GetLastResult(), 0) << "the position went back to the start";
+    EXPECT_FALSE(movie.GetGraph()->IsRunning());
+    EXPECT_EQ(movie.GetGraph()->GetCurrentFrame(), 0u);
+}
+
+TEST_F(PanelTest, MoviePopupStaysHiddenWhenTheMovieCannotPlay)
+{
+    QTemporaryDir dir;
+    oz::test::AviSpec spec;
+    spec.frames = oz::test::SolidFrames(4, 4, {0xFF0000, 0x00FF00});
+    QFile damaged(dir.filePath(QStringLiteral("testAVI1.avi")));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(oz::test::MakeAvi(spec).chopped(9));
+    damaged.close();
+    struct Row
+    {
+        const char* what;
+        QString path;
+    } const rows[] = {
+        {"damaged", damaged.fileName()},
+        {"name longer than 259 characters", dir.path() + QLatin1Char('/') + QString(300, u'a')},
+    };
+    for (const Row& row : rows) {
+        CAnimationDlg movie(&parent);
+        ASSERT_TRUE(movie.CreateWithText(row.path, 426, 256)) << row.what;
+        EXPECT_EQ(movie.GetPath(), row.path.left(259)) << row.what;
+        EXPECT_EQ(movie.GetX(), 426);
+        EXPECT_EQ(movie.GetY(), 256);
+        EXPECT_LT(movie.GetLastResult(), 0) << row.what;
+        doubles.clock->Advance(500);
+        EXPECT_FALSE(movie.IsWindowVisible()) << row.what;
+        EXPECT_TRUE(movie.GetSafeHwnd()) << row.what;
+    }
 }
