@@ -7,6 +7,7 @@
 // 16-bit image into 8 bits is convertTo with a scale and an offset, which is
 // what the display mapping is compared with.
 #include "acquisition/image/BaseDib.h"
+#include "bench/BenchPinning.h"
 #include "acquisition/image/Painting.h"
 
 #include <QImage>
@@ -17,7 +18,6 @@
 #include <cstring>
 #include <malloc.h>
 #include <random>
-#include <sched.h>
 #include <vector>
 
 namespace {
@@ -31,18 +31,8 @@ const bool kKeepFreedMemory = [] {
     return true;
 }();
 
-// Every comparison here runs on one thread (OpenCV is set to one as well):
-// the program stays on the processor it started on, so that neither side
-// pays for moving between processors.
-const bool kPinned = [] {
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    const int here = sched_getcpu();
-    if (here < 0)
-        return false;
-    CPU_SET(here, &one);
-    return sched_setaffinity(0, sizeof one, &one) == 0;
-}();
+// Every comparison here runs on one thread (OpenCV is set to one as well).
+const bool kPinned = oz::bench::PinToCurrentProcessor();
 
 constexpr int kSide = 4096;
 constexpr int kFrameWidth = 2736, kFrameHeight = 2200;

@@ -2,6 +2,7 @@
 // beside the nearest OpenCV operation on the same data in the same run.
 // Both work in place where the image buffer does.
 #include "acquisition/image/BaseDib.h"
+#include "bench/BenchPinning.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
@@ -10,22 +11,11 @@
 #include <climits>
 #include <cstring>
 #include <random>
-#include <sched.h>
 
 namespace {
 
-// Every comparison here runs on one thread (OpenCV is set to one as well):
-// the program stays on the processor it started on, so that neither side
-// pays for moving between processors.
-const bool kPinned = [] {
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    const int here = sched_getcpu();
-    if (here < 0)
-        return false;
-    CPU_SET(here, &one);
-    return sched_setaffinity(0, sizeof one, &one) == 0;
-}();
+// Every comparison here runs on one thread (OpenCV is set to one as well).
+const bool kPinned = oz::bench::PinToCurrentProcessor();
 
 constexpr int kSide = 4096;
 

@@ -1,5 +1,6 @@
 #include "analysis/mw/MwAnalyse.h"
 
+#include "analysis/tools/AnalysisArchive.h"
 #include "analysis/tools/AnalysisTexts.h"
 
 #include "acquisition/image/BaseDib.h"
@@ -224,20 +225,12 @@ int CMwAnalyse::ImageFullScale() const
 
 namespace {
 
-template <class T> void Io(CArchive& ar, T& v)
-{
-    if (ar.IsStoring())
-        ar << v;
-    else
-        ar >> v;
-}
-
 // Lane count of a stored lane list; a count larger than the rest of the
 // archive can hold is refused before anything is allocated.
 int32_t LaneCount(CArchive& ar, size_t count)
 {
     int32_t n = int32_t(count);
-    Io(ar, n);
+    ArchiveValue(ar, n);
     if (ar.IsLoading() && n > 0)
         ar.CheckCount(uint64_t(n), 30);
     return n;
@@ -249,10 +242,10 @@ void CMwAnalyse::Serialize(CArchive& ar)
 {
     const bool st = ar.IsStoring();
     int32_t version = 2;
-    Io(ar, version);
-    Io(ar, group);
-    Io(ar, step);
-    Io(ar, molecularWeightsOn);
+    ArchiveValue(ar, version);
+    ArchiveValue(ar, group);
+    ArchiveValue(ar, step);
+    ArchiveValue(ar, molecularWeightsOn);
     frame.Serialize(ar);
     const int32_t n = LaneCount(ar, lanes.size());
     if (st) {
@@ -294,9 +287,9 @@ void CMwAnalyse::Serialize(CArchive& ar)
     separation.Serialize(ar);
     reference.Serialize(ar);
     calibration.Serialize(ar);
-    Io(ar, lightComputed);
-    Io(ar, lightBackground);
-    Io(ar, lightAutomatic);
+    ArchiveValue(ar, lightComputed);
+    ArchiveValue(ar, lightBackground);
+    ArchiveValue(ar, lightAutomatic);
 }
 
 int CMwAnalyse::SerializeParameters(CArchive& ar)
@@ -304,7 +297,7 @@ int CMwAnalyse::SerializeParameters(CArchive& ar)
     const bool st = ar.IsStoring();
     try {
         int32_t version = 2;
-        Io(ar, version);
+        ArchiveValue(ar, version);
         frame.Serialize(ar);
         int w = 0, h = 0;
         GetImageSize(w, h);
@@ -334,9 +327,9 @@ int CMwAnalyse::SerializeParameters(CArchive& ar)
         parametersRead = 1;
         templateGroup = group;
         templateStep = step;
-        Io(ar, templateGroup);
-        Io(ar, templateStep);
-        Io(ar, molecularWeightsOn);
+        ArchiveValue(ar, templateGroup);
+        ArchiveValue(ar, templateStep);
+        ArchiveValue(ar, molecularWeightsOn);
         zoom.Serialize(ar);
         detection.Serialize(ar);
         marker.Serialize(ar);
@@ -364,7 +357,7 @@ int CMwAnalyse::SerializeParameters(CArchive& ar)
         calibration.Serialize(ar);
         if (version > 1) {
             templateImageName = imageFileName.toLower();
-            Io(ar, templateImageName);
+            ArchiveValue(ar, templateImageName);
         }
         return 1;
     } catch (const CException&) {

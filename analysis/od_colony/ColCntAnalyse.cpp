@@ -2,6 +2,7 @@
 
 #include "analysis/app/Util.h"
 #include "analysis/tools/AnalyseAuditTrace.h"
+#include "analysis/tools/AnalysisArchive.h"
 
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
@@ -24,23 +25,15 @@ namespace lanix {
 
 namespace {
 
-template <class T> void Io(CArchive& ar, T& v)
-{
-    if (ar.IsStoring())
-        ar << v;
-    else
-        ar >> v;
-}
-
 // A 32-bit window value stored as an int, or as a byte in version 1.
 void IoWindow(CArchive& ar, int32_t& v, int version)
 {
     if (version != 1) {
-        Io(ar, v);
+        ArchiveValue(ar, v);
         return;
     }
     uint8_t b = uint8_t(v);
-    Io(ar, b);
+    ArchiveValue(ar, b);
     v = b;
 }
 
@@ -49,9 +42,9 @@ void IoWindow(CArchive& ar, int32_t& v, int version)
 void CColonyGridDisplayParam::Serialize(CArchive& ar)
 {
     int32_t version = 1;
-    Io(ar, version);
+    ArchiveValue(ar, version);
     for (int32_t& f : flags)
-        Io(ar, f);
+        ArchiveValue(ar, f);
 }
 
 CColCntAnalyse::CColCntAnalyse() { SetGreyDepth(fullScale); }
@@ -371,28 +364,28 @@ void CColCntAnalyse::CountColoniesByColour(int32_t& green, int32_t& red) const
 void CColCntAnalyse::SerializeBlock(CArchive& ar)
 {
     int32_t version = kBlockVersion;
-    Io(ar, version);
-    Io(ar, showNumbers);
-    Io(ar, selectionMode);
-    Io(ar, cutLineMode);
-    Io(ar, drawingMode);
-    Io(ar, exclusionDeleting);
-    Io(ar, exclusionEditing);
-    Io(ar, storedInt1);
+    ArchiveValue(ar, version);
+    ArchiveValue(ar, showNumbers);
+    ArchiveValue(ar, selectionMode);
+    ArchiveValue(ar, cutLineMode);
+    ArchiveValue(ar, drawingMode);
+    ArchiveValue(ar, exclusionDeleting);
+    ArchiveValue(ar, exclusionEditing);
+    ArchiveValue(ar, storedInt1);
     if (ar.IsStoring())
         ar.Write(storedBytes.data(), storedBytes.size());
     else
         ar.ReadExact(storedBytes.data(), storedBytes.size());
-    Io(ar, storedInt2);
+    ArchiveValue(ar, storedInt2);
     SerializeCountPointArray(ar, storedPoints);
-    Io(ar, storedInt3);
-    Io(ar, busy);
+    ArchiveValue(ar, storedInt3);
+    ArchiveValue(ar, busy);
     for (int32_t* v : {&useGreenLow, &useGreenHigh, &useRedLow, &useRedHigh})
         IoWindow(ar, *v, version);
     filterLimits.SerializeWithVersion(ar, version);
     area.Serialize(ar);
     for (int32_t* v : {&greenLow, &greenHigh, &redLow, &redHigh})
-        Io(ar, *v);
+        ArchiveValue(ar, *v);
     greenList.SerializeWithVersion(ar, version);
     redList.SerializeWithVersion(ar, version);
     exclusions.Serialize(ar);
@@ -402,14 +395,14 @@ void CColCntAnalyse::SerializeBlock(CArchive& ar)
 void CColCntAnalyse::Serialize(CArchive& ar)
 {
     int32_t version = kVersion;
-    Io(ar, version);
-    Io(ar, panelMode);
-    Io(ar, page);
+    ArchiveValue(ar, version);
+    ArchiveValue(ar, panelMode);
+    ArchiveValue(ar, page);
     zoom.Serialize(ar);
     SerializeBlock(ar);
-    Io(ar, polarityComputed);
-    Io(ar, polarityValue);
-    Io(ar, polarityCacheEnabled);
+    ArchiveValue(ar, polarityComputed);
+    ArchiveValue(ar, polarityValue);
+    ArchiveValue(ar, polarityCacheEnabled);
     display.Serialize(ar);
 }
 
@@ -423,10 +416,10 @@ int CColCntAnalyse::SerializeTemplate(CArchive& ar)
     };
     try {
         int32_t version = kTemplateVersion;
-        Io(ar, version);
+        ArchiveValue(ar, version);
         if (storing || version >= 2) {
             int32_t scale = fullScale;
-            Io(ar, scale);
+            ArchiveValue(ar, scale);
             if (!storing && scale > fullScale)
                 return reject();
         }
@@ -446,7 +439,7 @@ int CColCntAnalyse::SerializeTemplate(CArchive& ar)
         if (storing || version >= 3) {
             if (storing)
                 templateImageName = QFileInfo(imageFileName).fileName().toLower();
-            Io(ar, templateImageName);
+            ArchiveValue(ar, templateImageName);
         }
         return 1;
     } catch (const CException&) {

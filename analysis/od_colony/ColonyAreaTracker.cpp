@@ -1,5 +1,7 @@
 #include "analysis/od_colony/ColonyAreaTracker.h"
 
+#include "analysis/tools/AnalysisArchive.h"
+
 #include "platform/core/Archive.h"
 #include "platform/core/Exceptions.h"
 #include "platform/gdi/Region.h"
@@ -12,19 +14,11 @@ IMPLEMENT_DYNCREATE(CKDColonyRectTracker, CKDRectTracker)
 
 namespace {
 
-template <class T> void Io(CArchive& ar, T& v)
-{
-    if (ar.IsStoring())
-        ar << v;
-    else
-        ar >> v;
-}
-
 void IoPoint(CArchive& ar, POINT& p)
 {
     int32_t x = p.x, y = p.y;
-    Io(ar, x);
-    Io(ar, y);
+    ArchiveValue(ar, x);
+    ArchiveValue(ar, y);
     p.x = x;
     p.y = y;
 }
@@ -34,25 +28,25 @@ void IoPoint(CArchive& ar, POINT& p)
 void CKDColonyRectTracker::SerializeFields(CArchive& ar, bool stopOnOtherVersion)
 {
     int32_t version = 1;
-    Io(ar, version);
+    ArchiveValue(ar, version);
     if (ar.IsLoading() && stopOnOtherVersion && version != 1)
         return;
     int32_t count = int32_t(polygon.size());
-    Io(ar, count);
+    ArchiveValue(ar, count);
     if (ar.IsLoading()) {
         if (count < 0)
             throw CArchiveException(CArchiveException::badIndex);
         ar.CheckCount(uint64_t(count), 8);
     }
-    Io(ar, shape);
-    Io(ar, buttonDown);
-    Io(ar, drawing);
+    ArchiveValue(ar, shape);
+    ArchiveValue(ar, buttonDown);
+    ArchiveValue(ar, drawing);
     IoPoint(ar, rubber);
     int32_t b[4] = {polygonBounds.left, polygonBounds.top, polygonBounds.right, polygonBounds.bottom};
     for (int32_t& v : b)
-        Io(ar, v);
+        ArchiveValue(ar, v);
     polygonBounds = {b[0], b[1], b[2], b[3]};
-    Io(ar, square);
+    ArchiveValue(ar, square);
     if (ar.IsStoring()) {
         ar.WriteCount(uint32_t(vertices.size()));
         for (POINT& p : vertices)
@@ -84,10 +78,10 @@ void CKDColonyRectTracker::SerializeOld(CArchive& ar)
 {
     int32_t w = m_boundsWidth, h = m_boundsHeight;
     int32_t r[4] = {m_rect.left, m_rect.top, m_rect.right, m_rect.bottom};
-    Io(ar, w);
-    Io(ar, h);
+    ArchiveValue(ar, w);
+    ArchiveValue(ar, h);
     for (int32_t& v : r)
-        Io(ar, v);
+        ArchiveValue(ar, v);
     if (ar.IsLoading()) {
         SetBounds(w, h);
         m_rect = CRect(r[0], r[1], r[2], r[3]);

@@ -4,6 +4,7 @@
 #include "analysis/od_colony/OdCalibration.h"
 #include "analysis/od_colony/RollingBall.h"
 #include "analysis/od_colony/SpotSeparation.h"
+#include "analysis/tools/AnalysisArchive.h"
 
 #include "acquisition/image/Dib.h"
 #include "platform/core/Archive.h"
@@ -18,18 +19,6 @@
 #include <algorithm>
 
 namespace lanix {
-
-namespace {
-
-template <class T> void Io(CArchive& ar, T& v)
-{
-    if (ar.IsStoring())
-        ar << v;
-    else
-        ar >> v;
-}
-
-} // namespace
 
 COdAnalyse::COdAnalyse() { templateName = TemplateName(0); }
 
@@ -59,7 +48,7 @@ void COdAnalyse::SetOdMode(int mode)
 void COdAnalyse::Serialize(CArchive& ar)
 {
     CMwAnalyse::Serialize(ar);
-    Io(ar, odMode);
+    ArchiveValue(ar, odMode);
     rects.Serialize(ar);
     if (ar.IsLoading() && (odMode == 0 || odMode == 1)) {
         frame.slantX = frame.slantY = 0;
@@ -72,8 +61,8 @@ int COdAnalyse::SerializeTemplate(CArchive& ar, int lanesOnly)
     const bool st = ar.IsStoring();
     try {
         int32_t version = kTemplateVersion;
-        Io(ar, version);
-        Io(ar, odMode);
+        ArchiveValue(ar, version);
+        ArchiveValue(ar, odMode);
         frame.Serialize(ar);
         int w = 0, h = 0;
         GetImageSize(w, h);
@@ -83,7 +72,7 @@ int COdAnalyse::SerializeTemplate(CArchive& ar, int lanesOnly)
                 return 0;
         }
         int32_t count = int32_t(lanes.size());
-        Io(ar, count);
+        ArchiveValue(ar, count);
         if (st) {
             for (auto& lane : lanes)
                 lane->SerializeLane(ar, lanesOnly != 0);
@@ -117,9 +106,9 @@ int COdAnalyse::SerializeTemplate(CArchive& ar, int lanesOnly)
         templateGroup = group;
         templateStep = step;
         parametersRead = 1;
-        Io(ar, templateGroup);
-        Io(ar, templateStep);
-        Io(ar, molecularWeightsOn);
+        ArchiveValue(ar, templateGroup);
+        ArchiveValue(ar, templateStep);
+        ArchiveValue(ar, molecularWeightsOn);
         zoom.Serialize(ar);
         detection.Serialize(ar);
         marker.Serialize(ar);
@@ -157,7 +146,7 @@ int COdAnalyse::SerializeTemplate(CArchive& ar, int lanesOnly)
         if (version >= 2) {
             if (st)
                 templateImageName = imageFileName.toLower();
-            Io(ar, templateImageName);
+            ArchiveValue(ar, templateImageName);
         }
         return 1;
     } catch (const CArchiveException&) {

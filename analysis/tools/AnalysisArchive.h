@@ -33,6 +33,16 @@ struct MwRect
     bool operator==(const MwRect&) const = default;
 };
 
+// Stores or loads one value by the archive's direction, for Serialize bodies
+// that write and read the same fields in the same order.
+template <class Archive, class T> void ArchiveValue(Archive& ar, T& v)
+{
+    if (ar.IsStoring())
+        ar << v;
+    else
+        ar >> v;
+}
+
 void SerializePointArray(CArchive& ar, std::vector<MwPoint>& points);
 void SerializeDoubleArray(CArchive& ar, std::vector<double>& values);
 void SerializeIntArray(CArchive& ar, std::vector<int32_t>& values);
