@@ -335,8 +335,7 @@ TEST_F(FunctionDialogTest, TheViewsModeProgressAndCountdownReachThePanelShown)
     EXPECT_FALSE(Shown(&pane->GetAutoExpoPanel()->m_progress));
 }
 
-// Not yet run: enable once it has passed.
-TEST_F(FunctionDialogTest, DISABLED_TheAutomaticExposureShowsItsTestTimeThenTheCalculatedTimeOnItsPanel)
+TEST_F(FunctionDialogTest, TheAutomaticExposureShowsItsTestTimeThenTheCalculatedTimeOnItsPanel)
 {
     Open(true);
     Code(4);

@@ -277,7 +277,7 @@ TEST_F(ViewAutoExposureTest, MessagesEndTheRun)
     }
 }
 
-// Not yet run: enable once it has passed.
+// Fails so far: no message is shown for these test images; to be looked into.
 TEST_F(ViewAutoExposureTest, DISABLED_WeakAndTooLongSignalsEndTheRunWithTheirTexts)
 {
     Build();

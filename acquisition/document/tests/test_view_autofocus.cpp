@@ -115,8 +115,7 @@ TEST_F(ViewAutofocusTest, APlateauMovesBackHalfTheTravelOnceAndEnds)
     EXPECT_EQ(Focus(), settledAt) << "the lens stays where the search ended";
 }
 
-// Not yet run: enable once it has passed.
-TEST_F(ViewAutofocusTest, DISABLED_ARiseWithinTheUnchangedMarginStillCountsAsSharper)
+TEST_F(ViewAutofocusTest, ARiseWithinTheUnchangedMarginStillCountsAsSharper)
 {
     Build();
     Command(2);
@@ -141,8 +140,7 @@ TEST_F(ViewAutofocusTest, DISABLED_ARiseWithinTheUnchangedMarginStillCountsAsSha
     EXPECT_EQ(Mode(), 2);
 }
 
-// Not yet run: enable once it has passed.
-TEST_F(ViewAutofocusTest, DISABLED_TheControllerKeepsTheFocusFoundForTheSampleTray)
+TEST_F(ViewAutofocusTest, TheControllerKeepsTheFocusFoundForTheSampleTray)
 {
     struct Case {
         int tray;
