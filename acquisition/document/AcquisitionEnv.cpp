@@ -42,6 +42,10 @@ CAcquisitionEnv MakeDefaults()
     env.panelsRemainingTime = [](int, int) {};
     env.panelsHideProgress = [] {};
     env.panelsMetaControls = [](bool) {};
+    env.panelsRunControls = [](bool, bool) {};
+    env.panelsExposureTime = [](int32_t, bool) {};
+    env.lensPanelAperture = [](int) {};
+    env.protocolPanelAperture = [](CWnd*) { return -1; };
     env.panelsCountdownTick = [] {};
     env.pressStartExposure = [] {};
     env.darkRoomStatus = [] {};

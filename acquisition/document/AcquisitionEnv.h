@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 
 class CWnd;
@@ -68,7 +69,22 @@ struct CAcquisitionEnv
     std::function<void(int low, int high, bool step)> panelsProgressRange;
     std::function<void(int elapsed, int remaining)> panelsRemainingTime;
     std::function<void()> panelsHideProgress;
+    // Whether a meta protocol runs (the program's multiple-imaging flag).
     std::function<void(bool metaRunning)> panelsMetaControls;
+    // The photo panel lays its controls out for a running meta protocol
+    // (layoutForRun) and the auto-exposure panel shows its meta-protocol
+    // controls by the kind of the run's current step (stepKind: true outside
+    // a run, else the step is of kind 2).
+    std::function<void(bool layoutForRun, bool stepKind)> panelsRunControls;
+    // The photo and auto-exposure panels show an exposure time: in the time
+    // fields (timeFields), else on the photo panel's slider and as the
+    // auto-exposure panel's clamped time.
+    std::function<void(int32_t ms, bool timeFields)> panelsExposureTime;
+    // The lens panel selects an aperture index in its aperture list.
+    std::function<void(int index)> lensPanelAperture;
+    // The protocol panel's aperture list selection (-1 without one); the
+    // panel keeps a selection in its working copy of the protocol.
+    std::function<int(CWnd* protocolPanel)> protocolPanelAperture;
     // One tick of the photo panel's exposure countdown; a press of its
     // start-exposure button made for the user (the UV activation is over).
     std::function<void()> panelsCountdownTick;

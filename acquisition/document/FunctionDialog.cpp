@@ -652,10 +652,10 @@ void CFunctionDialog::HidePanelsProgress()
         m_pVideo->m_progress.ShowWindow(SW_HIDE);
 }
 
-void CFunctionDialog::ShowPanelsMetaControls(bool metaRunning)
+void CFunctionDialog::ShowPanelsMetaControls(bool layoutForRun)
 {
-    if (metaRunning && m_pPhoto && m_pPhoto->GetSafeHwnd())
-        m_pPhoto->LayoutControls(TRUE);
+    if (m_pPhoto && m_pPhoto->GetSafeHwnd())
+        m_pPhoto->LayoutControls(layoutForRun ? TRUE : FALSE);
     if (m_pAutoExpo && m_pAutoExpo->GetSafeHwnd())
         m_pAutoExpo->ShowMetaControls();
 }
@@ -680,6 +680,28 @@ void CFunctionDialog::ReleasePreviewButtons()
         m_pAutoExpo->ReleasePreviewButton();
     if (m_pVideo && m_pVideo->GetSafeHwnd())
         m_pVideo->ReleasePreviewButton();
+}
+
+void CFunctionDialog::ShowPanelsExposureTime(int32_t ms, bool timeFields)
+{
+    if (m_pPhoto && m_pPhoto->GetSafeHwnd()) {
+        if (timeFields)
+            m_pPhoto->ShowExposureTime(ms);
+        else
+            m_pPhoto->SetExposureSlider(ms);
+    }
+    if (m_pAutoExpo && m_pAutoExpo->GetSafeHwnd()) {
+        if (timeFields)
+            m_pAutoExpo->SetExposureTime(ms);
+        else
+            m_pAutoExpo->SetExposureClamped(ms);
+    }
+}
+
+void CFunctionDialog::SelectLensAperture(int index)
+{
+    if (m_pZoom && m_pZoom->GetSafeHwnd())
+        m_pZoom->SelectComboItem(index);
 }
 
 // ---------------------------------------------------------------- environment
@@ -730,13 +752,25 @@ void InstallFunctionPanelHooks()
         if (CFunctionDialog* pane = ActiveFunctionDialog())
             pane->ShowPanelsRemainingTime(elapsed, remaining);
     };
+    ModesEnv().showAutoExposureTime = [](int32_t ms) {
+        if (CFunctionDialog* pane = ActiveFunctionDialog())
+            pane->ShowAutoExposureTime(ms);
+    };
     env.panelsHideProgress = [] {
         if (CFunctionDialog* pane = ActiveFunctionDialog())
             pane->HidePanelsProgress();
     };
-    env.panelsMetaControls = [](bool metaRunning) {
+    env.panelsRunControls = [](bool layoutForRun, bool) {
         if (CFunctionDialog* pane = ActiveFunctionDialog())
-            pane->ShowPanelsMetaControls(metaRunning);
+            pane->ShowPanelsMetaControls(layoutForRun);
+    };
+    env.panelsExposureTime = [](int32_t ms, bool timeFields) {
+        if (CFunctionDialog* pane = ActiveFunctionDialog())
+            pane->ShowPanelsExposureTime(ms, timeFields);
+    };
+    env.lensPanelAperture = [](int index) {
+        if (CFunctionDialog* pane = ActiveFunctionDialog())
+            pane->SelectLensAperture(index);
     };
     env.panelsCountdownTick = [] {
         if (CFunctionDialog* pane = ActiveFunctionDialog())
@@ -752,10 +786,6 @@ void InstallFunctionPanelHooks()
     };
     env.darkRoomStatus = [] {
         if (CFunctionDialog* pane = ActiveFunctionDialog())
-    ModesEnv().showAutoExposureTime = [](int32_t ms) {
-        if (CFunctionDialog* pane = ActiveFunctionDialog())
-            pane->ShowAutoExposureTime(ms);
-    };
             pane->UpdateDarkRoomStatus();
     };
 }

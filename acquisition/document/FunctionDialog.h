@@ -77,10 +77,17 @@ public:
     // The automatic exposure's test or calculated time on its panel.
     void ShowAutoExposureTime(int32_t ms);
     void HidePanelsProgress();
-    void ShowPanelsMetaControls(bool metaRunning);
+    // The photo panel lays its controls out for a running meta protocol (or
+    // for none) and the auto-exposure panel shows its meta-protocol controls.
+    void ShowPanelsMetaControls(bool layoutForRun);
     void PanelsCountdownTick();
     void PressStartExposure();
     void ReleasePreviewButtons();
+    // An exposure time on the photo and auto-exposure panels: in their time
+    // fields, else on the photo panel's slider and as the clamped time.
+    void ShowPanelsExposureTime(int32_t ms, bool timeFields);
+    // The lens panel selects an aperture index in its list.
+    void SelectLensAperture(int index);
 
     uint8_t GetCaptureMode() const { return m_nCaptureMode; }
     uint8_t GetSavedCaptureMode() const { return m_nSavedCaptureMode; }

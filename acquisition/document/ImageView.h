@@ -119,7 +119,9 @@ public:
     virtual void FillImageButtons();
     void SetProtocolButtonState(bool open);
     void RefreshPanelsForImage(CImagesDoc* doc, bool quiet);
-    void RefreshFramePanels(CImagesDoc* doc, bool a, bool b, bool c);
+    // The frame's control form shows the current image (with its display
+    // values, redrawn, markers placed), then RefreshPanelsForImage.
+    void RefreshFramePanels(CImagesDoc* doc, bool withValues, bool redraw, bool placeMarkers);
     void CloseProcessingPanels();
     void RefreshAfterImageChange();
     void ShowTrackTip(int x, int y, const QString& text);
@@ -301,6 +303,12 @@ private:
     void KeepWatchdogArmed();
     void KillProgressTimers();
     void CloseCoolingWindowOnly();
+    // The 3-D view, when open, keeps the current image still while frames stream.
+    void FreezeThreeDView();
+    // Camera events: the still image taken (its refreshes), and the view that
+    // no longer waits for the camera's events.
+    void TakeEventFrame();
+    void StopListening();
     // Set while a frame is taken and completed: frame messages that a
     // message box of the completion lets through are not taken again.
     bool m_takingFrame = false;

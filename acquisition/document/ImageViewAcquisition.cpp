@@ -3,6 +3,7 @@
 // and take steps, the mode overlay, the end of the cooling wait and the
 // camera events. Everything runs on the user-interface thread; the camera
 // library's threads only post the frame message.
+#include "acquisition/document/AcquisitionModesEnv.h"
 #include "acquisition/document/AcquisitionTables.h"
 #include "acquisition/document/ImageFrame.h"
 #include "acquisition/document/ImageFrameHost.h"
@@ -16,6 +17,9 @@
 #include "acquisition/image/Dib.h"
 #include "acquisition/hardware/PanelHost.h"
 #include "acquisition/hardware/WaitAcqDlg.h"
+#include "acquisition/protocols/bar/DlgModifProtocol.h"
+#include "acquisition/workflow/Dlg3DView.h"
+#include "acquisition/workflow/DlgToolbarView.h"
 
 using namespace oz::acqview;
 using oz::document::AcquisitionEnv;
@@ -43,8 +47,15 @@ size_t RowBytes(const CBaseDib* dib)
 void CImageView::SetAcquisitionMode(int mode)
 {
     m_acquisitionMode = mode;
-    // The protocol panel's exposure controls follow the mode (through the
-    // panel's own refresh when it is visible).
+    // The protocol panel's exposure controls follow the mode: editable when
+    // stopped, the preview's during a live view, locked during an autofocus;
+    // a series reads its exposure page again.
+    if (!IsPanelVisible(m_protocolPanel.get()))
+        return;
+    m_protocolPanel->EnableExposureControls(mode == oz::acq::kModeStopped, mode == oz::acq::kModeLive,
+                                            mode == oz::acq::kModeAutofocus);
+    if (mode == oz::acq::kModeSeries)
+        m_protocolPanel->RefreshExposurePage();
 }
 
 void CImageView::NotifyAcquisitionMode(int mode)
@@ -145,6 +156,8 @@ LRESULT CImageView::OnAcquisitionCommand(WPARAM wParam, LPARAM lParam)
     m_acquisitionCancelled = 0;
     m_testImageNeedsAutoRange = 0;
     m_autoDisplayRange = 0;
+    if (IsPanelVisible(m_protocolPanel.get()))
+        m_protocolPanel->RefreshBoardControls();
     if (m_pMessageWnd) {
         if (m_pMessageWnd->GetSafeHwnd())
             m_pMessageWnd->DestroyWindow();
@@ -384,6 +397,8 @@ bool CImageView::TakeFrame(bool abort)
         carte.StopCapture(abort ? 1 : 0);
     const int kind = m_acquisitionKind;
     CompleteNewFrame(kind == 0, kind == 2, kind == 4 && m_testImageNeedsAutoRange);
+    if (m_p3DView && doc->GetImageCount() > 0)
+        m_p3DView->FreezeForImage(false, doc->GetCurrentImage());
     carte.ResetFilterWheel();
     if (m_acquisitionMode == oz::acq::kModeExposure) {
         CAcqProtocol* p = Protocol();
@@ -397,8 +412,15 @@ bool CImageView::TakeFrame(bool abort)
     if (carte.IsCameraType12() && !(kind == 2 && !m_exposureAfterAutofocus)) {
         int percent = 100;
         if (doc->GetImageCount() > 0 && !doc->GetCurrentZoom(percent) && m_imageControl) {
+            if (m_toolbarPanel && !m_imageControl->IsFitToWindow())
+                m_toolbarPanel->EnableZoomEdit(true);
             m_imageControl->SetZoomPercent(100);
             Relayout(*this);
+            if (m_imageControl->GetSafeHwnd()) {
+                int width = 0, height = 0;
+                doc->GetCurrentImageSize(width, height);
+                m_imageControl->LayoutScrollBars(width, height, false);
+            }
         }
     }
     if (m_reopen3DViewAfterFrame) {
@@ -422,6 +444,7 @@ LRESULT CImageView::OnFrameReady(WPARAM, LPARAM)
     CAcqProtocol* p = Protocol();
     switch (m_acquisitionMode) {
     case oz::acq::kModeLive:
+        FreezeThreeDView();
         CopyLiveFrame();
         break;
     case oz::acq::kModeExposure:
@@ -486,9 +509,17 @@ bool CImageView::OnExposureFrame()
         FinishAcquisition();
         return true;
     }
+    FreezeThreeDView();
     CopyExposurePreviewFrame();
     DestroyWaitWindow();
     return true;
+}
+
+void CImageView::FreezeThreeDView()
+{
+    CImagesDoc* doc = GetImagesDoc();
+    if (m_p3DView && doc && doc->GetImageCount() > 0)
+        m_p3DView->FreezeForImage(true, doc->GetCurrentImage());
 }
 
 void CImageView::CopyLiveFrame()
@@ -623,20 +654,96 @@ LRESULT CImageView::OnCoolingWaitEnd(WPARAM, LPARAM)
 
 LRESULT CImageView::OnCameraEvent(WPARAM wParam, LPARAM lParam)
 {
-    // No camera board of this program posts camera events; the connection
-    // reports of other boards are kept: an error stops the acquisition, a
-    // lost connection is told.
+    // No camera board of this program posts camera events; boards that
+    // report their frames and their connection by events are served here.
     if (m_paneNumber > 0)
         return 0;
     RestoreLightsAfterDoor();
+    CCarte& carte = Facade();
     switch (int(wParam)) {
+    case 0:
+        // A still image follows the live frames.
+        DestroyWaitWindow();
+        m_cameraEventPending = 1;
+        CopyLiveFrame();
+        break;
+    case 1:
+        if (lParam == 0)
+            ShowWaitWindow(1);
+        if (!m_acquisitionCancelled) {
+            carte.StartLive(this);
+            if (m_cameraEventPending) {
+                oz::CWaitCursor wait;
+                TakeEventFrame();
+            }
+        }
+        break;
+    case 2:
+        if (lParam != 0) {
+            if (!m_acquisitionCancelled)
+                TakeFrame(false);
+            if (m_pendingCommand != 5)
+                PostMessage(WM_VIEW_ACQUISITION, WPARAM(m_pendingCommand), 0);
+            m_pendingCommand = 5;
+            break;
+        }
+        switch (m_acquisitionMode) {
+        case oz::acq::kModeExposure:
+            if (!m_acquisitionCancelled)
+                TakeEventFrame();
+            break;
+        case oz::acq::kModeAutofocus:
+            OnAutofocusFrame();
+            break;
+        case oz::acq::kModeSeries:
+            OnSeriesFrame();
+            RefreshAfterImageChange();
+            if (CImagesDoc* doc = GetImagesDoc())
+                RefreshFramePanels(doc, true, false, true);
+            break;
+        case oz::acq::kModeAutoExposureTest:
+            OnAutoExposureTestFrame();
+            break;
+        case oz::acq::kModeStopped:
+            if (carte.GetSpotLiveFlag())
+                break;
+            StopListening();
+            break;
+        default:
+            StopListening();
+            break;
+        }
+        break;
     case 3:
-        if (lParam == 10) {
+        if (lParam == 0 || lParam == 1) {
+            if (carte.IsCameraAbsent()) {
+                carte.SetSpotBusy(false);
+                StopListening();
+                OpenCoolingWindow();
+                if (carte.HasLightingControl())
+                    carte.GetOpticsKind();
+            }
+        } else if (lParam == 10) {
             CloseCoolingWindow();
-            Facade().SetSpotBusy(true);
+            carte.SetSpotBusy(true);
             BoxText(284);
         }
         break;
+    case 4: {
+        FreezeThreeDView();
+        CopyExposurePreviewFrame();
+        DestroyWaitWindow();
+        // A manual step of a multiple-imaging run ends its stream once some
+        // seconds of it have passed.
+        CAcqProtocol* p = Protocol();
+        if (m_metaProtocolRunning && p && p->GetAcquisitionKind() == 0 &&
+            oz::document::ModesEnv().metaStepMode(m_metaProtocolStep) == 1) {
+            const int64_t start = int64_t(uint32_t(m_metaStepStart[0])) | (int64_t(m_metaStepStart[1]) << 32);
+            if ((NowSeconds() - start) % 60 > 2)
+                PostMessage(WM_VIEW_ACQUISITION, 1, 0);
+        }
+        break;
+    }
     case 250:
         DestroyWaitWindow();
         Box(QString(Text(281)).replace(QLatin1String("%d"), QString::number(lParam)), MB_OK, 281);
@@ -645,4 +752,25 @@ LRESULT CImageView::OnCameraEvent(WPARAM wParam, LPARAM lParam)
     default: break;
     }
     return 0;
+}
+
+void CImageView::TakeEventFrame()
+{
+    TakeFrame(false);
+    RefreshAfterImageChange();
+    SetAcquisitionMode(oz::acq::kModeStopped);
+    if (CImagesDoc* doc = GetImagesDoc())
+        RefreshFramePanels(doc, true, false, true);
+    if (AcquisitionEnv().settingsWindowOpen())
+        AcquisitionEnv().updateLensCalibration(1, -1);
+    m_focusValues.clear();
+    m_cameraEventPending = 0;
+}
+
+void CImageView::StopListening()
+{
+    Facade().SetSpotMode(0);
+    SetAcquisitionMode(oz::acq::kModeStopped);
+    if (IsPanelVisible(m_protocolPanel.get()))
+        m_protocolPanel->RefreshExposurePage();
 }

@@ -206,6 +206,11 @@ void CImageView::CompleteNewFrame(bool preview, bool autofocus, bool test)
     doc->SetCurrentGamma(float(p->GetGamma()));
     // 15.
     if (full) {
+        // The confirmation exposure of an autofocus shows the computed window.
+        if (m_exposureAfterAutofocus) {
+            doc->SetCurrentMax(high);
+            doc->SetCurrentMin(low);
+        }
         doc->ApplyProtocolPaletteToCurrent(false, true);
         doc->KeepCurrentRevertCopy();
     } else {
@@ -242,7 +247,7 @@ void CImageView::CompleteNewFrame(bool preview, bool autofocus, bool test)
         doc->ApplyAutoLevelsToCurrent(low, high, 0, true, false, true);
         RebindImage(*this);   // the display was rebuilt
         doc->SetCurrentDisplayRange(low, high);
-        RefreshPanelsForImage(doc, false);
+        RefreshFramePanels(doc, true, false, true);
         doc->SetCurrentKindFromProtocol(p->GetPaletteKind());
         ApplyPalette(doc, oz::acq::ImageKindForPaletteKind(p->GetPaletteKind()), false, true);
     }

@@ -9,6 +9,7 @@
 
 #include "acquisition/app/AcqProtocol.h"
 #include "acquisition/document/FunctionDialog.h"
+#include "acquisition/document/ImageControlForm.h"
 #include "acquisition/document/ImageDoc.h"
 #include "acquisition/document/ImageFrame.h"
 #include "acquisition/document/ImageViewEnv.h"
@@ -506,8 +507,12 @@ void CImageView::RefreshPanelsForImage(CImagesDoc* doc, bool quiet)
     ShowPseudoColorKey(quiet);
 }
 
-void CImageView::RefreshFramePanels(CImagesDoc* doc, bool, bool, bool)
+void CImageView::RefreshFramePanels(CImagesDoc* doc, bool withValues, bool redraw, bool placeMarkers)
 {
+    // The control form above the image shows the document's current image.
+    if (auto* frame = DYNAMIC_DOWNCAST(CImageFrame, GetParentFrame()))
+        if (CImageControlForm* form = frame->GetControlForm())
+            form->SetDisplayImage(doc, withValues, redraw, placeMarkers);
     RefreshPanelsForImage(doc, false);
 }
 

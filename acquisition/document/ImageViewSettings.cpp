@@ -15,6 +15,8 @@
 #include "acquisition/document/StaticImgView.h"
 #include "acquisition/hardware/WaitAcqDlg.h"
 #include "acquisition/image/Dib.h"
+#include "acquisition/protocols/bar/DlgModifProtocol.h"
+#include "acquisition/workflow/DlgToolbarView.h"
 #include "acquisition/workflow/ListCommentaire.h"
 
 using namespace oz::acqview;
@@ -145,6 +147,8 @@ void CImageView::ApplyAcquisitionSettings(bool preview, bool autofocus, bool tes
             Relayout(*this);
         }
     }
+    if (m_toolbarPanel)
+        m_toolbarPanel->SetZoom(!autofit, percent);
     // 19. Fixed preview size of the control.
     if (!m_imageControl)
         return;
@@ -171,14 +175,25 @@ void CImageView::ApplyAperture(bool preview, bool recordOnly, bool computeOnly, 
     const bool connected = carte.IsControllerConnected();
     if (connected && carte.IsOpticsReady(kind)) {
         int index = 0;
-        if (kind == 4)
+        if (kind == 4) {
             index = preview ? 0 : p->GetExposureSettings()->aperture;
-        else
-            index = preview ? p->GetPreviewSettings()->aperture : p->GetExposureSettings()->aperture;
+        } else if (!preview) {
+            index = p->GetExposureSettings()->aperture;
+        } else {
+            // The aperture chosen in the protocol panel goes into the
+            // protocol's preview group (the panel keeps it in its own copy).
+            if (IsPanelVisible(m_protocolPanel.get())) {
+                const int chosen = AcquisitionEnv().protocolPanelAperture(m_protocolPanel.get());
+                if (chosen >= 0)
+                    p->GetPreviewSettings()->aperture = uint8_t(chosen);
+            }
+            index = p->GetPreviewSettings()->aperture;
+        }
         int nearValue = 0, farValue = 0;
         carte.GetFocusCalibration(nearValue, farValue, false);
         if (carte.HasFixedLens() && p->GetUserName() == QLatin1String("Plexa Studio") && index == 4)
             index = 2;
+        AcquisitionEnv().lensPanelAperture(index);
         carte.SelectAperture(index, recordOnly, computeOnly, position);
         return;
     }
@@ -205,6 +220,7 @@ void CImageView::ApplyAutofocusAperture()
     } else {
         index = carte.HasLightBoard() ? 2 : 3;
     }
+    AcquisitionEnv().lensPanelAperture(index);
     carte.SelectAperture(index, false, false, nullptr);
 }
 
@@ -335,6 +351,7 @@ void CImageView::ConfigureCamera(bool preview, bool autofocus, bool test)
     CCarte& carte = Facade();
     const bool type12 = carte.IsCameraType12();
     carte.UpdateFixedLensFlag();
+    KillThreeDViewTimer();
     // Region.
     SSensorRect sensor;
     carte.GetSensorRect(sensor, false);

@@ -2,7 +2,9 @@
 // lights off, the white epi light for the tray, the protocol's bit depth,
 // the long-exposure clamp of a preview, the wait and cooling windows and the
 // protocol buttons of the function panel.
+#include "acquisition/document/AcquisitionModesEnv.h"
 #include "acquisition/document/AcquisitionTables.h"
+#include "acquisition/document/ImageFrame.h"
 #include "acquisition/document/ImageView.h"
 #include "acquisition/document/ImageViewAcquisitionUtil.h"
 #include "acquisition/document/ImagesDoc.h"
@@ -92,6 +94,10 @@ void CImageView::ClampLongExposure(int32_t* stepExposureMs)
         return;
     }
     p->SetExposureTime(oz::acq::kLongExposureLimitMs);
+    // The function panel shows the time the preview runs at: the time fields
+    // in the long-exposure mode of camera type 12, else the slider.
+    const bool timeFields = Facade().IsCameraType12() && p->GetExposureMode() == 1;
+    oz::document::AcquisitionEnv().panelsExposureTime(oz::acq::kLongExposureLimitMs, timeFields);
 }
 
 void CImageView::RestoreLongExposure()
@@ -102,6 +108,7 @@ void CImageView::RestoreLongExposure()
     if (!oz::acq::LongExposureClampApplies(p->GetAcquisitionKind(), p->GetExposureSettings()->sensitivity))
         return;
     p->SetExposureTime(m_savedLongExposureMs);
+    oz::document::AcquisitionEnv().panelsExposureTime(m_savedLongExposureMs, false);
 }
 
 void CImageView::DestroyWaitWindow()
@@ -161,7 +168,13 @@ void CImageView::CloseCoolingWindow()
 
 void CImageView::UpdateProtocolPanelButtons()
 {
-    // K: the current step of a running meta protocol is a kind-2 item; the
-    // photo and auto-exposure panels lay out their meta-protocol controls by it.
-    oz::document::AcquisitionEnv().panelsMetaControls(m_metaProtocolRunning != 0);
+    // K: true outside a meta protocol; while one runs, its current step is of
+    // kind 2 (the user starts the exposure).
+    const bool running = m_metaProtocolRunning != 0;
+    const bool stepKind = !running || oz::document::ModesEnv().metaStepMode(m_metaProtocolStep) == 2;
+    auto& env = oz::document::AcquisitionEnv();
+    env.panelsMetaControls(running);
+    auto* frame = dynamic_cast<CImageFrame*>(GetParentFrame());
+    if (frame && frame->GetFunctionDialog())
+        env.panelsRunControls(stepKind && running, stepKind);
 }

@@ -311,11 +311,12 @@ void CImageView::InitialUpdateAcquisition()
     m_infoBitmapIndex = 0;
     CCarte& carte = Facade();
     const bool inImageFrame = dynamic_cast<CImageFrame*>(GetParentFrame()) != nullptr;
-    if (m_paneNumber == 0)
+    if (m_paneNumber == 0) {
         PlayIntroMovie(*this);
-    if (m_paneNumber == 0 && inImageFrame)
-        carte.AttachView(this);
-    carte.InitSpotCamera();
+        if (inImageFrame)
+            carte.AttachView(this);
+        carte.InitSpotCamera();
+    }
     if (carte.GetLightBoardType() == 7)
         carte.SetEpiLight(false, false, false, false, 200);
     if (GetSafeHwnd()) {

@@ -2,10 +2,12 @@
 // controller: the filter checks of a manual wheel (texts 850 and 851), the
 // motorised wheel moved with the other optics and its door prompt, the light
 // table of the protocol's lighting code with its tray and door questions,
-// and the lights switched off when the door opens.
+// the lights switched off when the door opens and brought back by the
+// lighting poll, and the preview's aperture chosen in the protocol panel.
 #include "AcquisitionRig.h"
 
 #include "acquisition/hardware/tests/CabinetRig.h"
+#include "acquisition/protocols/bar/DlgModifProtocol.h"
 
 using namespace acqtest;
 
@@ -243,6 +245,80 @@ TEST_F(ViewCabinetTest, SettingsReachTheCabinetInTheirOrder)
     EXPECT_EQ(wheelMoves, 0);
     EXPECT_GE(lightWrite, 0) << "the light table is switched before the move";
     EXPECT_EQ(cabinet->filterSlot, 3);
+    Command(4);
+    EXPECT_EQ(Mode(), 5);
+}
+
+TEST_F(ViewCabinetTest, PreviewTakesTheProtocolPanelsApertureAndTheLensPanelShowsIt)
+{
+    BuildOnCabinet(2);
+    std::vector<int> lensShown;
+    int panelAsked = 0;
+    auto& acq = oz::document::AcquisitionEnv();
+    acq.lensPanelAperture = [&](int index) { lensShown.push_back(index); };
+    acq.protocolPanelAperture = [&](CWnd* panel) {
+        ++panelAsked;
+        EXPECT_EQ(panel, static_cast<CWnd*>(view->m_protocolPanel.get()));
+        return 3;
+    };
+    protocol->GetPreviewSettings()->aperture = 1;
+    protocol->GetExposureSettings()->aperture = 2;
+    // The protocol panel closed: the preview group's aperture as it is.
+    Command(0);
+    ASSERT_EQ(Mode(), 0);
+    Command(0);
+    ASSERT_EQ(Mode(), 5);
+    EXPECT_EQ(panelAsked, 0);
+    EXPECT_EQ(lensShown, std::vector<int>{1});
+    // Open: its choice becomes the preview's aperture.
+    view->ToggleProtocolPanel(0);
+    ASSERT_TRUE(CImageView::IsPanelVisible(view->m_protocolPanel.get()));
+    lensShown.clear();
+    Command(0);
+    ASSERT_EQ(Mode(), 0);
+    Command(0);
+    EXPECT_EQ(panelAsked, 1);
+    EXPECT_EQ(protocol->GetPreviewSettings()->aperture, 3);
+    EXPECT_EQ(lensShown, std::vector<int>{3});
+    // An exposure uses its own group and does not ask the panel.
+    lensShown.clear();
+    StartAndCancel();
+    EXPECT_EQ(panelAsked, 1);
+    EXPECT_EQ(lensShown, std::vector<int>{2});
+    // The autofocus aperture is shown too.
+    lensShown.clear();
+    view->ApplyAutofocusAperture();
+    EXPECT_EQ(lensShown.size(), 1u);
+}
+
+TEST_F(ViewCabinetTest, LightingPollChecksTheCameraAndRestoresTheLights)
+{
+    BuildOnCabinet(2);
+    int statusRefreshes = 0;
+    oz::document::AcquisitionEnv().darkRoomStatus = [&] { ++statusRefreshes; };
+    protocol->SetAcquisitionKind(0);
+    protocol->GetExposureSettings()->lighting = 1;   // the light table
+    cabinet->trayPosition = 5;
+    Command(1, 0);
+    ASSERT_EQ(Mode(), 1);
+    ASSERT_TRUE(doubles.clock->IsTimerRunning(view->m_hWnd, CImageView::kTimerLightingPoll))
+        << "firmware 5.10 with a camera ready polls the lighting";
+    ASSERT_TRUE(TableOn());
+    // The lights went off meanwhile (the door was opened and closed again).
+    view->SwitchOffLights();
+    ASSERT_FALSE(TableOn());
+    statusRefreshes = 0;
+    for (int i = 0; i < 4; ++i) {
+        doubles.clock->Advance(1000);
+        Frame();   // the stream goes on
+    }
+    doubles.clock->Advance(999);
+    EXPECT_EQ(statusRefreshes, 0);
+    EXPECT_FALSE(TableOn());
+    doubles.clock->Advance(1);
+    EXPECT_EQ(statusRefreshes, 1) << "the camera state is checked";
+    EXPECT_TRUE(TableOn()) << "the protocol's lighting is back";
+    EXPECT_TRUE(doubles.clock->IsTimerRunning(view->m_hWnd, CImageView::kTimerLightingPoll));
     Command(4);
     EXPECT_EQ(Mode(), 5);
 }
