@@ -476,7 +476,7 @@ TEST_F(MainFrameTest, MainWindowShowsItsMenusToolBarAndStatusBarTexts)
     save(frame, "main_frame.png");
 }
 
-TEST_F(MainFrameTest, DISABLED_MultipleImagingPanelFollowsTheModeAndTheRun)
+TEST_F(MainFrameTest, MultipleImagingPanelFollowsTheModeAndTheRun)
 {
     ASSERT_TRUE(Start());
     frame->MoveWindow(0, 0, 1024, 900);
@@ -589,7 +589,7 @@ TEST_F(MainFrameTest, DISABLED_ArrivalOfTheControllerRefreshesTheShownPanelsOfTh
         RemoveSimulatedCameras();
 }
 
-TEST_F(MainFrameTest, DISABLED_MultipleViewsOpensTheCompareWindowOnOkAndResetsTheFrameTools)
+TEST_F(MainFrameTest, MultipleViewsOpensTheCompareWindowOnOkAndResetsTheFrameTools)
 {
     ASSERT_TRUE(Start());
     CImageView* view = frame->GetActiveImageView();
@@ -635,7 +635,7 @@ TEST_F(MainFrameTest, DISABLED_MultipleViewsOpensTheCompareWindowOnOkAndResetsTh
     EXPECT_FALSE(app->m_bMultipleViewsOpen);
 }
 
-TEST_F(MainFrameTest, DISABLED_SettingsWindowRefreshesAShownExposurePanelAndTheConversionScreenIsAsked)
+TEST_F(MainFrameTest, SettingsWindowRefreshesAShownExposurePanelAndTheConversionScreenIsAsked)
 {
     ASSERT_TRUE(Start());
     CImageView* view = frame->GetActiveImageView();
@@ -678,7 +678,7 @@ TEST_F(MainFrameTest, DISABLED_SettingsWindowRefreshesAShownExposurePanelAndTheC
     EXPECT_EQ(kind, -1);
 }
 
-TEST_F(MainFrameTest, DISABLED_LoginChangesLayTheViewsToolBarOutAndContextHelpTakesTheMouse)
+TEST_F(MainFrameTest, LoginChangesLayTheViewsToolBarOutAndContextHelpTakesTheMouse)
 {
     ASSERT_TRUE(Start());
     CImageView* view = frame->GetActiveImageView();

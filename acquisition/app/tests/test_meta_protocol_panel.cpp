@@ -53,7 +53,7 @@ protected:
 
 } // namespace
 
-TEST_F(MetaProtocolPanelTest, DISABLED_StepsOfATwoImageRunTurnPendingActiveAndDone)
+TEST_F(MetaProtocolPanelTest, StepsOfATwoImageRunTurnPendingActiveAndDone)
 {
     Make();
     CRect rc;
@@ -94,7 +94,7 @@ TEST_F(MetaProtocolPanelTest, DISABLED_StepsOfATwoImageRunTurnPendingActiveAndDo
     EXPECT_EQ(panel->GetLineText(0), QString());
 }
 
-TEST_F(MetaProtocolPanelTest, DISABLED_ButtonsPostTheAcquisitionCommandOnlyInTheirState)
+TEST_F(MetaProtocolPanelTest, ButtonsPostTheAcquisitionCommandOnlyInTheirState)
 {
     Make();
     const auto commands = [&] {
@@ -126,7 +126,7 @@ TEST_F(MetaProtocolPanelTest, DISABLED_ButtonsPostTheAcquisitionCommandOnlyInThe
     EXPECT_FALSE(panel->m_busy.IsWindowVisible());
 }
 
-TEST_F(MetaProtocolPanelTest, DISABLED_PlacedHeightStopsAt734AndNoProtocolShowsNoLine)
+TEST_F(MetaProtocolPanelTest, PlacedHeightStopsAt734AndNoProtocolShowsNoLine)
 {
     images = -1;
     Make();

@@ -188,7 +188,7 @@ TEST_F(ImageFrameTest, NavigationHighlightsTheButtonUnlessRefused)
     EXPECT_EQ(form->GetHighlightedButton(), UINT(CImageControlForm::IDC_PROCESSING));
 }
 
-TEST_F(ImageFrameTest, DISABLED_NavigationWithTheProtocolFlagOpensTheFirstStepsPanelOfAMultipleImagingRun)
+TEST_F(ImageFrameTest, NavigationWithTheProtocolFlagOpensTheFirstStepsPanelOfAMultipleImagingRun)
 {
     mainHandle = main->m_hWnd;
     // A multiple-imaging protocol whose first step is a manual exposure.

@@ -32,6 +32,8 @@ protected:
         AcquisitionRig::TearDown();
         carte.reset();
         usbbridge::InstallBridge(previousBridge);
+        // Hooks of a test that point at its locals go with it.
+        oz::document::ResetModesEnv();
     }
     // A single exposure that ends with its frame.
     void Expose()

@@ -123,7 +123,7 @@ bool SaveThumbnailOf(CDib& source, int low, int high, const std::vector<uint8_t>
         return false;
     QString path = thumbnailPath;
     return thumbnail.SaveImageFile(path, 2, false, nullptr, true, palette.data(), nullptr, &outBlock, nullptr, false,
-                                   0) != 0;
+                                   0) == CDib::kSaveWritten;
 }
 
 } // namespace

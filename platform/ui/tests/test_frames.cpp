@@ -671,7 +671,7 @@ TEST_F(FramesTest, AFrameWhoseCreationFailsIsGoneAndReportsIt)
     EXPECT_EQ(CFailingFrame::s_deleted, 1) << "the frame deleted itself with its window";
 }
 
-TEST_F(FramesTest, DISABLED_ContextHelpModeOpensTheHelpOfTheClickedWindowUntilEscape)
+TEST_F(FramesTest, ContextHelpModeOpensTheHelpOfTheClickedWindowUntilEscape)
 {
     ASSERT_NE(tmpl->OpenDocumentFile(QString()), nullptr);
     CWindowDriver::Prepare(frame);
