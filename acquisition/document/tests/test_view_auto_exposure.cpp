@@ -277,8 +277,7 @@ TEST_F(ViewAutoExposureTest, MessagesEndTheRun)
     }
 }
 
-// Fails so far: no message is shown for these test images; to be looked into.
-TEST_F(ViewAutoExposureTest, DISABLED_WeakAndTooLongSignalsEndTheRunWithTheirTexts)
+TEST_F(ViewAutoExposureTest, WeakAndTooLongSignalsEndTheRunWithTheirTexts)
 {
     Build();
     ScriptDialog();
@@ -296,7 +295,8 @@ TEST_F(ViewAutoExposureTest, DISABLED_WeakAndTooLongSignalsEndTheRunWithTheirTex
         const char* pattern;   // of the message
     } const cases[] = {
         // The five pixels and the black: the top averages (60 + 0) / 3 = 20,
-        // below the threshold of 32; the bottom is 0. 14-bit images show the level.
+        // below the threshold of 32; five pixels are too few for the bottom,
+        // which is 0. 12-bit images show the level as it is.
         {0, 0, 60, 295, "^weak 20$"},
         // Top (100 + 0) / 3 = 33: 60 s x 1.5 x the target / 33, x 12 for
         // chemiluminescence at binning 0, is far past two hours.
@@ -305,8 +305,9 @@ TEST_F(ViewAutoExposureTest, DISABLED_WeakAndTooLongSignalsEndTheRunWithTheirTex
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         SetFrameLevels(c.value, c.low);
-        for (size_t k = 0; c.spot && k < 5; ++k) {
-            const size_t i = size_t(500 + k) * 1360 + 600;   // inside the 1360 x 1024 frame
+        // The test exposure reads a 340 x 256 frame (binned four by four)
+        // from the start of the hub's samples.
+        for (size_t i = 10000; c.spot && i < 10005; ++i) {
             const uint16_t v = uint16_t(c.spot << 4);
             hub.frame[2 * i] = uint8_t(v & 0xFF);
             hub.frame[2 * i + 1] = uint8_t(v >> 8);
