@@ -19,6 +19,7 @@
 #include "acquisition/hardware/ZoomCtrlDlg.h"
 #include "acquisition/processing/DlgPP_MarkerAdd.h"
 #include "acquisition/processing/DlgPP_Multiplex.h"
+#include "acquisition/ui/TrackerKeys.h"
 #include "platform/ui/WinMessages.h"
 
 IMPLEMENT_DYNCREATE(CFunctionDialog, CKDFormView)
@@ -572,19 +573,8 @@ LRESULT CFunctionDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 BOOL CFunctionDialog::PreTranslateMessage(MSG* pMsg)
 {
-    if (pMsg->message == WM_KEYDOWN) {
-        int direction = -1;
-        switch (pMsg->wParam) {
-        case VK_LEFT: direction = 0; break;
-        case VK_RIGHT: direction = 1; break;
-        case VK_UP: direction = 2; break;
-        case VK_DOWN: direction = 3; break;
-        default: break;
-        }
-        if (direction >= 0)
-            if (CImageView* view = ImageFrameHost().GetActiveImageView())
-                view->PostMessage(WM_IMAGE_PROCESS_COMMAND, 38, LPARAM(direction));
-    }
+    if (oz::toolkit::TrackerDirectionOfKey(*pMsg) >= 0)
+        oz::toolkit::PostTrackerMoveForKey(*pMsg, ImageFrameHost().GetActiveImageView(), WM_IMAGE_PROCESS_COMMAND);
     return CKDFormView::PreTranslateMessage(pMsg);
 }
 

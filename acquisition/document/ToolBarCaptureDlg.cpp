@@ -5,6 +5,7 @@
 #include "acquisition/document/ImageView.h"
 #include "acquisition/document/ImageViewAcquisitionUtil.h"
 #include "acquisition/ui/ToolkitEnv.h"
+#include "acquisition/ui/TrackerKeys.h"
 
 IMPLEMENT_DYNAMIC(CToolBarCaptureDlg, CBDialog)
 
@@ -153,18 +154,7 @@ BOOL CToolBarCaptureDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 
 BOOL CToolBarCaptureDlg::PreTranslateMessage(MSG* pMsg)
 {
-    if (pMsg->message == WM_KEYDOWN) {
-        int direction = -1;
-        switch (pMsg->wParam) {
-        case VK_LEFT: direction = 0; break;
-        case VK_RIGHT: direction = 1; break;
-        case VK_UP: direction = 2; break;
-        case VK_DOWN: direction = 3; break;
-        default: break;
-        }
-        if (direction >= 0)
-            if (CImageView* view = ImageFrameHost().GetActiveImageView())
-                view->PostMessage(WM_IMAGE_PROCESS_COMMAND, 38, LPARAM(direction));
-    }
+    if (oz::toolkit::TrackerDirectionOfKey(*pMsg) >= 0)
+        oz::toolkit::PostTrackerMoveForKey(*pMsg, ImageFrameHost().GetActiveImageView(), WM_IMAGE_PROCESS_COMMAND);
     return CBDialog::PreTranslateMessage(pMsg);
 }

@@ -1,11 +1,12 @@
 #include "acquisition/processing/DlgCropImage.h"
 
+#include "acquisition/ui/TrackerKeys.h"
 #include "platform/services/Services.h"
 #include "platform/ui/WinMessages.h"
 
 namespace {
 constexpr UINT kImageProcessCommand = WM_USER + 5;
-constexpr WPARAM kOpCrop = 13, kOpUndoCrop = 31, kOpMoveTracker = 38;
+constexpr WPARAM kOpCrop = 13, kOpUndoCrop = 31;
 } // namespace
 
 IMPLEMENT_DYNAMIC(CDlgCropImage, CBDialog)
@@ -34,18 +35,7 @@ void CDlgCropImage::PlaceInView(CWnd* pView)
 
 BOOL CDlgCropImage::PreTranslateMessage(MSG* pMsg)
 {
-    if (pMsg->message == WM_KEYDOWN && GetParent()) {
-        int direction = -1;
-        switch (pMsg->wParam) {
-        case VK_LEFT: direction = 0; break;
-        case VK_RIGHT: direction = 1; break;
-        case VK_UP: direction = 2; break;
-        case VK_DOWN: direction = 3; break;
-        default: break;
-        }
-        if (direction >= 0)
-            GetParent()->PostMessage(kImageProcessCommand, kOpMoveTracker, direction);
-    }
+    oz::toolkit::PostTrackerMoveForKey(*pMsg, GetParent(), kImageProcessCommand);
     return CBDialog::PreTranslateMessage(pMsg);
 }
 

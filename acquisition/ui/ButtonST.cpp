@@ -259,6 +259,15 @@ void CButtonST::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct)
         dc->SetBkMode(TRANSPARENT);
         const int fg = m_mouseOnButton ? BTNST_COLOR_FG_IN : focused ? BTNST_COLOR_FG_FOCUS : BTNST_COLOR_FG_OUT;
         dc->SetTextColor(disabled ? GetSysColor(COLOR_GRAYTEXT) : m_colours[size_t(fg)]);
+        if (dc->GetTextExtent(caption).cx > rc.Width() && caption.contains(u' ')) {
+            // Too wide for one line: broken at blanks, the lines centred
+            // together in the caption's space.
+            format = (format & ~(DT_SINGLELINE | DT_VCENTER)) | DT_WORDBREAK;
+            CRect needed = rc;
+            dc->DrawText(caption, &needed, format | DT_CALCRECT);
+            const int top = rc.top + (rc.Height() - needed.Height()) / 2;
+            rc.top = std::max<LONG>(rc.top, top);
+        }
         dc->DrawText(caption, &rc, format);
         if (oldFont)
             dc->SelectObject(oldFont);

@@ -1,6 +1,7 @@
 #include "acquisition/workflow/DlgToolbarView.h"
 
 #include "acquisition/ui/ToolkitEnv.h"
+#include "acquisition/ui/TrackerKeys.h"
 #include "platform/services/Services.h"
 #include "platform/ui/WinMessages.h"
 
@@ -226,16 +227,7 @@ BOOL CDlgToolbarView::PreTranslateMessage(MSG* pMsg)
     if (pMsg->message == WM_KEYDOWN) {
         if (pMsg->wParam == VK_SPACE)
             return TRUE;
-        int direction = -1;
-        switch (pMsg->wParam) {
-        case VK_LEFT: direction = 0; break;
-        case VK_RIGHT: direction = 1; break;
-        case VK_UP: direction = 2; break;
-        case VK_DOWN: direction = 3; break;
-        default: break;
-        }
-        if (direction >= 0 && GetParent())
-            GetParent()->PostMessage(kImageProcessCommand, 38, direction);
     }
+    oz::toolkit::PostTrackerMoveForKey(*pMsg, GetParent(), kImageProcessCommand);
     return CBDialog::PreTranslateMessage(pMsg);
 }

@@ -57,6 +57,13 @@ QString SourceDir()
     return dir ? QString::fromLocal8Bit(dir) : QStringLiteral(".");
 }
 
+// Saves what a window shows when OZ_SCREENSHOTS names a folder (for looking at it).
+void SaveShot(CWnd* wnd, const char* name)
+{
+    if (const char* out = std::getenv("OZ_SCREENSHOTS"))
+        oz::test::CWindowDriver::SaveCapture(wnd, QString::fromLocal8Bit(out) + "/" + QLatin1String(name));
+}
+
 class CPlainView : public CView
 {
     DECLARE_DYNCREATE(CPlainView)
@@ -438,10 +445,6 @@ TEST_F(MainFrameTest, MainWindowShowsItsMenusToolBarAndStatusBarTexts)
     ASSERT_TRUE(Start());
     frame->MoveWindow(0, 0, 1024, 700);
     frame->ShowWindow(SW_SHOWNORMAL);
-    auto save = [](CWnd* wnd, const char* name) {
-        if (const char* out = std::getenv("OZ_SCREENSHOTS"))
-            oz::test::CWindowDriver::SaveCapture(wnd, QString::fromLocal8Bit(out) + "/" + QLatin1String(name));
-    };
     auto rectOf = [&](CWnd* bar) {
         CRect rc;
         bar->GetWindowRect(&rc);
@@ -456,7 +459,7 @@ TEST_F(MainFrameTest, MainWindowShowsItsMenusToolBarAndStatusBarTexts)
     EXPECT_EQ(rectOf(&frame->m_wndToolBar).top, 0);
     EXPECT_EQ(frame->m_wndStatusBar.GetPaneText(0), app->CAppHome::LoadText(57345)) << "the idle text of the string table";
     EXPECT_EQ(frame->m_wndStatusBar.GetPaneText(2), app->CAppHome::LoadText(59138));
-    save(frame, "main_frame_image_window.png");
+    SaveShot(frame, "main_frame_image_window.png");
 
     // Without an image window the frame's own menu comes back above the tool bar.
     app->m_pImagesTemplate->CloseAllDocuments(FALSE);
@@ -473,7 +476,7 @@ TEST_F(MainFrameTest, MainWindowShowsItsMenusToolBarAndStatusBarTexts)
     EXPECT_EQ(rectOf(&frame->m_wndStatusBar).bottom, client.bottom);
     const QImage shown = oz::test::CWindowDriver::Capture(frame);
     EXPECT_FALSE(shown.isNull());
-    save(frame, "main_frame.png");
+    SaveShot(frame, "main_frame.png");
 }
 
 TEST_F(MainFrameTest, MultipleImagingPanelFollowsTheModeAndTheRun)
@@ -522,6 +525,8 @@ TEST_F(MainFrameTest, MultipleImagingPanelFollowsTheModeAndTheRun)
     EXPECT_TRUE(panel->IsBusy()) << "a paused animation leaves the run busy";
     modes.metaProgress(false);
     EXPECT_FALSE(panel->IsBusy());
+    oz::test::CWindowDriver::ProcessEvents();
+    SaveShot(panel, "multiple_imaging_panel.png");
 
     // The function pane shows it with its capture side only.
     oz::document::FunctionPanelEnv().showMetaProtocolPanel(false);
@@ -548,7 +553,7 @@ TEST_F(MainFrameTest, MultipleImagingPanelFollowsTheModeAndTheRun)
     frame = nullptr;
 }
 
-TEST_F(MainFrameTest, DISABLED_ArrivalOfTheControllerRefreshesTheShownPanelsOfTheImageWindow)
+TEST_F(MainFrameTest, ArrivalOfTheControllerSendsTheImageWindowHomeAndOpensNoPanel)
 {
     // A camera, and a bridge whose cabinet is plugged in only after the start.
     const bool simulatedCameras = UseSimulatedCamerasIfNone();
@@ -573,16 +578,22 @@ TEST_F(MainFrameTest, DISABLED_ArrivalOfTheControllerRefreshesTheShownPanelsOfTh
     oz::test::CWindowDriver::ProcessEvents();
     EXPECT_GE(clock->slept, 5000u);
 
-    // The function pane went home and made its lens panel anew; the shown
-    // protocol panel is shown again (not toggled away); the hidden catalogue
-    // stays hidden.
+    // The function pane went home, which closes the exposure settings, and
+    // made its lens panel anew; the panels are refreshed only where still
+    // shown, so neither the protocol panel nor the hidden catalogue opens.
     EXPECT_EQ(pane->GetCaptureMode(), CFunctionDialog::kModeNone);
     ASSERT_NE(pane->GetZoomControl(), nullptr);
     EXPECT_TRUE(pane->GetZoomControl()->GetSafeHwnd());
     if (zoomBefore) {
         EXPECT_FALSE(IsWindow(zoomBefore)) << "the old lens panel is gone";
     }
-    EXPECT_TRUE(CImageView::IsPanelVisible(view->m_protocolPanel.get()));
+    EXPECT_FALSE(CImageView::IsPanelVisible(view->m_protocolPanel.get()));
+    EXPECT_FALSE(CImageView::IsPanelVisible(view->m_cataloguePanel.get()));
+
+    // A second arrival with everything closed opens nothing either.
+    ASSERT_EQ(oz::AnnounceDeviceInterfaceChange(CMainFrame::ControllerInterfaceClasses()[1], true), 1);
+    oz::test::CWindowDriver::ProcessEvents();
+    EXPECT_FALSE(CImageView::IsPanelVisible(view->m_protocolPanel.get()));
     EXPECT_FALSE(CImageView::IsPanelVisible(view->m_cataloguePanel.get()));
     Stop();
     if (simulatedCameras)
@@ -606,6 +617,7 @@ TEST_F(MainFrameTest, MultipleViewsOpensTheCompareWindowOnOkAndResetsTheFrameToo
         QTimer::singleShot(0, [&dlg] {
             EXPECT_EQ(dlg.GetWindowText(), "Images to compare");
             EXPECT_FALSE(dlg.GetDlgItem(IDOK)->IsWindowEnabled()) << "fewer than two images chosen";
+            SaveShot(&dlg, "images_to_compare.png");
             dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
         });
         return dlg.DoModal();
@@ -662,6 +674,7 @@ TEST_F(MainFrameTest, SettingsWindowRefreshesAShownExposurePanelAndTheConversion
             QString text;
             list->GetLBText(2, text);
             EXPECT_EQ(text, "Thick conversion screen (RJ42 WL)");
+            SaveShot(&dlg, "conversion_screen.png");
             list->SetCurSel(2);
             dlg.SendMessage(WM_COMMAND, MAKEWPARAM(int(CDlgFocusConvScreen::IDC_SCREENS), CBN_SELCHANGE),
                             LPARAM(list->GetSafeHwnd()));

@@ -276,8 +276,11 @@ TEST_F(ImageControlFormTest, AtItsDesignWidthTheFormShowsBackgroundButtonsAndBar
     const QImage plain(oz::res::FindResourceFile(QStringLiteral("bitmaps"), 142, QStringLiteral("png")));
     ASSERT_FALSE(plain.isNull());
     const CRect analysis = ChildRect(form->GetButton(CImageControlForm::IDC_ANALYSIS));
-    EXPECT_EQ(shown.pixel(analysis.right - 3, analysis.top + 11) & 0xFFFFFF,
-              plain.pixel(plain.width() - 3, 11) & 0xFFFFFF) << "the picture's right end";
+    EXPECT_EQ(shown.pixel(analysis.right - 1, analysis.top + 11) & 0xFFFFFF,
+              plain.pixel(plain.width() - 1, 11) & 0xFFFFFF) << "the picture's right end";
+    // The picture's face is open: the caption stands on the form's own background.
+    const QPoint face(analysis.right - 6, analysis.top + 3);
+    EXPECT_EQ(shown.pixel(face) & 0xFFFFFF, background.pixel(face) & 0xFFFFFF);
     const CRect bar = ChildRect(form->GetDisplayBar());
     EXPECT_TRUE(form->GetDisplayBar()->IsWindowVisible());
     EXPECT_NE(shown.pixel(bar.left + 5, bar.top + 5) & 0xFFFFFF,

@@ -1,6 +1,6 @@
 #include "acquisition/document/ImageDoc.h"
 #include "acquisition/document/ImageDocEnv.h"
-#include "acquisition/document/tests/FullDisk.h"
+#include "platform/testing/FullDisk.h"
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
 #include "acquisition/image/ImageMessages.h"
@@ -390,7 +390,7 @@ TEST_F(ImageFilesTest, AFullDiskIsNoSaveAndTheImageStaysModified)
     oz::document::Env().askCloseImage = [](CWnd*, bool, const QString&, const QString&) { return 0; };
     boxes->Answer(221, IDYES);
     {
-        FullDisk full;
+        oz::test::CFullDisk full;
         written = doc.SaveImage(path, 2, false, false, true, nullptr);
         doc.AskSaveChanges(nullptr, true, withDialog, false, nullptr);
         doc.AskSaveChanges(nullptr, false, withoutDialog, false, nullptr);

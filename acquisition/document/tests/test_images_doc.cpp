@@ -7,7 +7,7 @@
 #include "acquisition/hardware/Carte.h"
 #include "acquisition/hardware/CarteQuillon.h"
 #include "acquisition/document/RectTracker.h"
-#include "acquisition/document/tests/FullDisk.h"
+#include "platform/testing/FullDisk.h"
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
 #include "acquisition/image/ImageMessages.h"
@@ -473,7 +473,7 @@ TEST_F(ImagesDocTest, AFullDiskNeverClosesAModifiedImage)
     oz::document::Env().askCloseImage = [](CWnd*, bool, const QString&, const QString&) { return 0; };
     bool removed = true, closed = true;
     {
-        FullDisk full;
+        oz::test::CFullDisk full;
         // Closing the image: "save it?" Yes, and the save meets the full disk.
         removed = doc.RemoveImage(2);
         // Closing the document: "Save this image", the same.

@@ -26,9 +26,7 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
-#include <sys/resource.h>
-
-#include <csignal>
+#include "platform/testing/FullDisk.h"
 #endif
 #include <stdexcept>
 #include <vector>
@@ -439,32 +437,6 @@ TEST_F(DibFiles, FailedSavesKeepTheOldFile)
 }
 
 #ifndef _WIN32
-// While it lives, no file of this process may grow beyond 64 bytes: every
-// save meets a full disk.
-class FullDisk
-{
-public:
-    FullDisk()
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_previous = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = m_saved;
-        small.rlim_cur = 64;
-        setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~FullDisk()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_previous);
-    }
-    FullDisk(const FullDisk&) = delete;
-    FullDisk& operator=(const FullDisk&) = delete;
-
-private:
-    rlimit m_saved{};
-    void (*m_previous)(int) = SIG_DFL;
-};
-
 TEST_F(DibFiles, AFullDiskIsReportedOnceAndIsNoSave)
 {
     CDib deep, grey;
@@ -489,7 +461,7 @@ TEST_F(DibFiles, AFullDiskIsReportedOnceAndIsNoSave)
         QString path = Path(name);
         int result = -1;
         {
-            FullDisk full;
+            oz::test::CFullDisk full;
             result = c.dib->SaveImageFile(path, c.type, false, nullptr, true, nullptr, nullptr, nullptr, nullptr,
                                           false, 0);
         }

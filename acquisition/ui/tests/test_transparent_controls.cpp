@@ -1,9 +1,12 @@
 // Transparent controls and the button kit's extensions: pens, marked captions,
-// line breaks, press and release messages, zoom requests.
+// line breaks, press and release messages, zoom requests; the arrow keys
+// that move the image's area tracker.
+#include "acquisition/ui/TrackerKeys.h"
 #include "acquisition/ui/TransparentControls.h"
 #include "acquisition/ui/tests/ToolkitTestSupport.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/SystemTables.h"
+#include "platform/services/Services.h"
 #include "platform/testing/WindowDriver.h"
 
 #include <gtest/gtest.h>
@@ -124,4 +127,99 @@ TEST_F(Fixture, StaticWithLineBreakDrawsTwoLines)
     EXPECT_FALSE(inkIn(30, 50));
     // The background behind shows through (nothing erased).
     EXPECT_EQ(oz::test::PixelAt(image, 150, 40), 0xC8DCF0u);
+}
+
+TEST_F(Fixture, StaticShowsWhatItsParentPaintsLater)
+{
+    CTransparentStatic text;
+    ASSERT_TRUE(text.Create(QStringLiteral("Step"), SS_LEFT | WS_CHILD | WS_VISIBLE, CRect(10, 10, 210, 60), &parent, 8));
+    text.CWnd::SetFont(&font, FALSE);
+    CWindowDriver::ProcessEvents();
+    // The parent takes another background after the control was made (as a
+    // panel paints its gradient at its first paint).
+    parent.SetBackgroundColor(RGB(40, 60, 90));
+    parent.Invalidate(TRUE);
+    CWindowDriver::ProcessEvents();
+    text.Invalidate();
+    const QImage image = CWindowDriver::Capture(&text);
+    EXPECT_EQ(oz::test::PixelAt(image, 150, 40), 0x283C5Au);
+}
+
+TEST_F(Fixture, ButtonCaptionTooWideForOneLineIsBrokenAtBlanks)
+{
+    CKDButton button;
+    ASSERT_TRUE(button.Create(QStringLiteral("Launch acquisition"), WS_CHILD | WS_VISIBLE, CRect(10, 10, 80, 50),
+                              &parent, 9));
+    button.SetOwnFont(11, true, false);
+    for (int i : {CButtonST::BTNST_COLOR_FG_IN, CButtonST::BTNST_COLOR_FG_OUT, CButtonST::BTNST_COLOR_FG_FOCUS})
+        button.SetColor(i, RGB(0, 0, 0), FALSE);
+    for (int i : {CButtonST::BTNST_COLOR_BK_IN, CButtonST::BTNST_COLOR_BK_OUT, CButtonST::BTNST_COLOR_BK_FOCUS})
+        button.SetColor(i, RGB(255, 255, 255), FALSE);
+    button.SetNoBorder(true);
+    button.Invalidate();
+    const QImage image = CWindowDriver::Capture(&button);
+    // Ink in two bands around the middle, nothing at the left and right edges.
+    const auto inkRows = [&] {
+        std::vector<int> rows;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if ((oz::test::PixelAt(image, x, y) & 0xFFFFFF) < 0x808080u) {
+                    rows.push_back(y);
+                    break;
+                }
+        return rows;
+    };
+    const std::vector<int> rows = inkRows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_GE(rows.back() - rows.front(), 14) << "two lines of text";
+    EXPECT_GT(rows.front(), 2);
+    EXPECT_LT(rows.back(), image.height() - 3);
+    for (int y = 0; y < image.height(); ++y) {
+        EXPECT_EQ(oz::test::PixelAt(image, 0, y) & 0xFFFFFF, 0xFFFFFFu);
+        EXPECT_EQ(oz::test::PixelAt(image, image.width() - 1, y) & 0xFFFFFF, 0xFFFFFFu);
+    }
+    // A caption that fits stays on one centred line.
+    button.SetWindowText(QStringLiteral("Go"));
+    button.Invalidate();
+    const QImage one = CWindowDriver::Capture(&button);
+    int top = -1, bottom = -1;
+    for (int y = 0; y < one.height(); ++y)
+        for (int x = 0; x < one.width(); ++x)
+            if ((oz::test::PixelAt(one, x, y) & 0xFFFFFF) < 0x808080u) {
+                top = top < 0 ? y : top;
+                bottom = y;
+                break;
+            }
+    ASSERT_GE(top, 0);
+    EXPECT_LT(bottom - top, 12);
+}
+
+TEST(TrackerKeys, ArrowKeysMoveTheTrackerOthersNot)
+{
+    struct Case {
+        UINT message;
+        WPARAM key;
+        int direction;
+    } const cases[] = {
+        {WM_KEYDOWN, VK_LEFT, 0}, {WM_KEYDOWN, VK_RIGHT, 1}, {WM_KEYDOWN, VK_UP, 2},
+        {WM_KEYDOWN, VK_DOWN, 3}, {WM_KEYDOWN, VK_SPACE, -1}, {WM_KEYUP, VK_LEFT, -1},
+    };
+    oz::test::WindowRecorder target;
+    ASSERT_TRUE(target.CreateEx(0, QStringLiteral("T"), QString(), WS_POPUP, 0, 0, 10, 10, nullptr, 0));
+    for (const Case& c : cases) {
+        MSG msg{};
+        msg.message = c.message;
+        msg.wParam = c.key;
+        EXPECT_EQ(oz::toolkit::TrackerDirectionOfKey(msg), c.direction) << c.key;
+        EXPECT_EQ(oz::toolkit::PostTrackerMoveForKey(msg, &target, WM_USER + 5), c.direction >= 0);
+        EXPECT_FALSE(oz::toolkit::PostTrackerMoveForKey(msg, nullptr, WM_USER + 5));
+    }
+    CWindowDriver::ProcessEvents();
+    std::vector<LPARAM> directions;
+    for (const auto& r : target.Only({WM_USER + 5})) {
+        EXPECT_EQ(r.w, oz::toolkit::kTrackerMoveCode);
+        directions.push_back(r.l);
+    }
+    EXPECT_EQ(directions, (std::vector<LPARAM>{0, 1, 2, 3}));
+    target.DestroyWindow();
 }

@@ -12,8 +12,7 @@
 #include <stdexcept>
 
 #ifndef _WIN32
-#include <csignal>
-#include <sys/resource.h>
+#include "platform/testing/FullDisk.h"
 #endif
 
 namespace {
@@ -101,19 +100,16 @@ TEST_F(SafeSaveTest, ExceptionsInTheWriterKeepTheOldFile)
 // A real failing write: the process may not write files beyond 64 bytes.
 TEST_F(SafeSaveTest, FailingWriteKeepsTheOldFile)
 {
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 64;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     CFileException err;
-    const bool ok = SaveFileSafely(target, [](CFile& file) {
-        const QByteArray block(1000, 'z');
-        file.Write(block.constData(), size_t(block.size()));
-    }, &err);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    bool ok = true;
+    {
+        oz::test::CFullDisk full;
+        ASSERT_TRUE(full.IsActive());
+        ok = SaveFileSafely(target, [](CFile& file) {
+            const QByteArray block(1000, 'z');
+            file.Write(block.constData(), size_t(block.size()));
+        }, &err);
+    }
     EXPECT_FALSE(ok);
     EXPECT_EQ(err.m_cause, CFileException::diskFull);
     EXPECT_EQ(readAll(target), old);
