@@ -55,8 +55,11 @@ CTessaroApp::CTessaroApp(std::unique_ptr<CSettingsStore> store) : CWinApp(QStrin
     m_carte = std::make_unique<CCarte>();
     SetAppCabinet(m_carte.get());
     InstallPanelHost(*this);
-    // The screen saver is the desktop's business here: nothing is switched off.
-    m_nScreenSaverWasActive = 0;
+    // No screen saver while the program runs; it comes back as it was at the end.
+    BOOL screenSaverActive = FALSE;
+    SystemParametersInfo(SPI_GETSCREENSAVEACTIVE, 0, &screenSaverActive, 0);
+    m_nScreenSaverWasActive = screenSaverActive ? 1u : 0u;
+    SystemParametersInfo(SPI_SETSCREENSAVEACTIVE, 0, nullptr, SPIF_SENDCHANGE);
     m_pszAppName = QStringLiteral("Acquisition software");
     SetImageFrameHost(this);
     // The lens calibration asks which conversion screen is installed.
@@ -128,6 +131,8 @@ BOOL CTessaroApp::InitInstance()
     m_bAnotherInstance = false;
     if (!ActivatePreviousInstance())
         return FALSE;
+    // The system and the display stay awake while the program runs.
+    SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED | ES_DISPLAY_REQUIRED);
     SetRegistryKey(CAppHome::GetMakerName());
     // Language, folders, protocol records, settings, lists and filter list.
     if (!StartUp())
@@ -266,6 +271,9 @@ int CTessaroApp::ExitInstance()
         SaveStdProfileSettings();
         ShutDown();
     }
+    // The system and the display may sleep again; the screen saver is as it was.
+    SetThreadExecutionState(ES_CONTINUOUS);
+    SystemParametersInfo(SPI_SETSCREENSAVEACTIVE, m_nScreenSaverWasActive, nullptr, SPIF_SENDCHANGE);
     oz::CWindowRegistry::Unpublish();
     m_bClassRegistered = false;
     return 0;

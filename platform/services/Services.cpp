@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QThread>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <set>
@@ -450,3 +451,46 @@ bool IsClipboardFormatAvailable(const QString& format) { return oz::ClipboardSer
 void EmptyClipboard() { oz::ClipboardService().Empty(); }
 bool SetClipboardText(const QString& text) { return SetClipboardData(QStringLiteral("text/plain"), text.toUtf8()); }
 QString GetClipboardText() { return QString::fromUtf8(GetClipboardData(QStringLiteral("text/plain"))); }
+
+// ---------------------------------------------------------------- power and screen saver
+
+namespace {
+
+struct SPowerState
+{
+    std::atomic<EXECUTION_STATE> lasting{ES_CONTINUOUS};
+    std::atomic<bool> screenSaverActive{true};
+};
+
+SPowerState& PowerState()
+{
+    static SPowerState state;
+    return state;
+}
+
+} // namespace
+
+EXECUTION_STATE SetThreadExecutionState(EXECUTION_STATE flags)
+{
+    SPowerState& s = PowerState();
+    if (flags & ES_CONTINUOUS)
+        return s.lasting.exchange(flags);
+    return s.lasting.load();
+}
+
+BOOL SystemParametersInfo(UINT uiAction, UINT uiParam, void* pvParam, UINT)
+{
+    SPowerState& s = PowerState();
+    switch (uiAction) {
+    case SPI_GETSCREENSAVEACTIVE:
+        if (!pvParam)
+            return 0;
+        *static_cast<BOOL*>(pvParam) = s.screenSaverActive.load() ? 1 : 0;
+        return 1;
+    case SPI_SETSCREENSAVEACTIVE:
+        s.screenSaverActive = uiParam != 0;
+        return 1;
+    default:
+        return 0;
+    }
+}

@@ -8,6 +8,7 @@
 //
 //   oz::CScopedService<oz::IMessageBoxService> boxes(myDouble);   // for a scope
 //   oz::InstallMessageBoxService(myDouble);                       // null: the default again
+#include "platform/gdi/GdiTypes.h"
 #include "platform/messages/Messages.h"
 
 #include <QByteArray>
@@ -271,3 +272,21 @@ bool IsClipboardFormatAvailable(const QString& format);
 void EmptyClipboard();
 bool SetClipboardText(const QString& text);
 QString GetClipboardText();
+
+// Power and screen saver as the program asks for them. The desktop's own
+// power management and screen saver are not changed from here: the state is
+// kept in the process, where the program (and a test) reads it back. The
+// screen saver starts out active and no execution state is asked for.
+using EXECUTION_STATE = uint32_t;
+constexpr EXECUTION_STATE ES_SYSTEM_REQUIRED = 0x00000001, ES_DISPLAY_REQUIRED = 0x00000002,
+                          ES_AWAYMODE_REQUIRED = 0x00000040, ES_CONTINUOUS = 0x80000000u;
+// With ES_CONTINUOUS the flags stay until the next continuous call; without
+// it they only reset the idle timers and the lasting state is kept. Returns
+// the lasting state before the call.
+EXECUTION_STATE SetThreadExecutionState(EXECUTION_STATE flags);
+constexpr UINT SPI_GETSCREENSAVEACTIVE = 0x0010, SPI_SETSCREENSAVEACTIVE = 0x0011;
+constexpr UINT SPIF_UPDATEINIFILE = 0x01, SPIF_SENDCHANGE = 0x02;
+// SPI_GETSCREENSAVEACTIVE writes TRUE or FALSE to the BOOL at pvParam;
+// SPI_SETSCREENSAVEACTIVE takes uiParam (non-zero: active). Any other action,
+// or a get without a place to write to, answers FALSE.
+BOOL SystemParametersInfo(UINT uiAction, UINT uiParam, void* pvParam, UINT fWinIni);

@@ -163,6 +163,26 @@ TEST_F(MainFrameTest, StartsWithItsBarsAndAFirstImageWindow)
     app->m_bMultipleViewsOpen = false;
 }
 
+TEST_F(MainFrameTest, ScreenSaverIsOffAndTheSystemAwakeWhileTheProgramRuns)
+{
+    for (const BOOL before : {TRUE, FALSE}) {
+        SCOPED_TRACE(before);
+        SystemParametersInfo(SPI_SETSCREENSAVEACTIVE, UINT(before), nullptr, 0);
+        SetThreadExecutionState(ES_CONTINUOUS);
+        ASSERT_TRUE(Start());
+        BOOL active = TRUE;
+        ASSERT_TRUE(SystemParametersInfo(SPI_GETSCREENSAVEACTIVE, 0, &active, 0));
+        EXPECT_FALSE(active);
+        EXPECT_EQ(app->m_nScreenSaverWasActive, before ? 1u : 0u);
+        EXPECT_EQ(SetThreadExecutionState(0), ES_CONTINUOUS | ES_SYSTEM_REQUIRED | ES_DISPLAY_REQUIRED);
+        Stop();
+        ASSERT_TRUE(SystemParametersInfo(SPI_GETSCREENSAVEACTIVE, 0, &active, 0));
+        EXPECT_EQ(active, before) << "the screen saver is as it was";
+        EXPECT_EQ(SetThreadExecutionState(0), ES_CONTINUOUS) << "the system may sleep again";
+    }
+    SystemParametersInfo(SPI_SETSCREENSAVEACTIVE, TRUE, nullptr, 0);
+}
+
 TEST_F(MainFrameTest, CommandLineFastStartAndFileName)
 {
     const struct

@@ -175,3 +175,25 @@ TEST(Services, ProgramsStartWithArgumentsAsTheyStand)
     ASSERT_EQ(doubles.starter->started.size(), 1u);
     EXPECT_EQ(doubles.starter->started[0].arguments, QStringList{QStringLiteral("/x")});
 }
+
+TEST(Services, ExecutionStateAndScreenSaverAreKeptAsAsked)
+{
+    // A continuous call replaces the lasting state and answers the one before;
+    // a call without ES_CONTINUOUS leaves it.
+    SetThreadExecutionState(ES_CONTINUOUS);
+    const EXECUTION_STATE awake = ES_CONTINUOUS | ES_SYSTEM_REQUIRED | ES_DISPLAY_REQUIRED;
+    EXPECT_EQ(SetThreadExecutionState(awake), ES_CONTINUOUS);
+    EXPECT_EQ(SetThreadExecutionState(ES_SYSTEM_REQUIRED), awake);
+    EXPECT_EQ(SetThreadExecutionState(ES_CONTINUOUS), awake);
+    EXPECT_EQ(SetThreadExecutionState(0), ES_CONTINUOUS);
+
+    BOOL active = 0;
+    EXPECT_TRUE(SystemParametersInfo(SPI_SETSCREENSAVEACTIVE, 0, nullptr, SPIF_SENDCHANGE));
+    EXPECT_TRUE(SystemParametersInfo(SPI_GETSCREENSAVEACTIVE, 0, &active, 0));
+    EXPECT_FALSE(active);
+    EXPECT_TRUE(SystemParametersInfo(SPI_SETSCREENSAVEACTIVE, 1, nullptr, SPIF_SENDCHANGE));
+    EXPECT_TRUE(SystemParametersInfo(SPI_GETSCREENSAVEACTIVE, 0, &active, 0));
+    EXPECT_TRUE(active);
+    EXPECT_FALSE(SystemParametersInfo(SPI_GETSCREENSAVEACTIVE, 0, nullptr, 0)) << "nowhere to write";
+    EXPECT_FALSE(SystemParametersInfo(0x0030, 0, &active, 0)) << "an action this layer does not keep";
+}
