@@ -60,9 +60,9 @@ void InstallModeServices(CTessaroApp& app)
     // view's first update and placed by the view; shown with the capture side
     // of the function pane.
     const auto frame = [&app] { return app.GetMainFrame(); };
-    modes.metaText = [frame](int step, const QString& text) {
+    modes.metaText = [frame](int step, const QString& text, bool append) {
         if (CMainFrame* main = frame())
-            main->SetMetaProtocolText(step, text, false);
+            main->SetMetaProtocolText(step, text, append);
     };
     modes.metaAnimation = [frame](bool on) {
         CMainFrame* main = frame();

@@ -12,7 +12,7 @@ CAcquisitionModesEnv MakeDefaults()
     env.autoExpoDialog = [](const SAutoExpoInfo&) { return SAutoExpoAnswer{}; };
     env.showAutoExposureTime = [](int32_t) {};
     env.metaStepMode = [](int) { return -1; };
-    env.metaText = [](int, const QString&) {};
+    env.metaText = [](int, const QString&, bool) {};
     env.metaAnimation = [](bool) {};
     env.metaProgress = [](bool) {};
     env.metaProtocolInUse = [] { return false; };

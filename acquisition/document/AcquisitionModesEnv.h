@@ -46,7 +46,8 @@ struct CAcquisitionModesEnv
     // none), and the main frame's panel (its text for a step, its busy
     // animation).
     std::function<int(int step)> metaStepMode;
-    std::function<void(int step, const QString& text)> metaText;
+    // append: the text goes behind the step's line instead of replacing it.
+    std::function<void(int step, const QString& text, bool append)> metaText;
     std::function<void(bool on)> metaAnimation;
     // The panel's progress shows whether the run goes on.
     std::function<void(bool running)> metaProgress;

@@ -379,7 +379,8 @@ void CImageView::ShowExposureOnPanels(int32_t ms)
         oz::acq::SplitExposureTime(ms, minutes, seconds, tenths);
         QString time = QString::asprintf(Text(286).toUtf8().constData(), minutes, seconds, tenths);
         time.chop(1);
-        ModesEnv().metaText(m_metaProtocolStep, QStringLiteral("\r%1 %2").arg(Text(321), time));
+        // On a line of its own behind the step's text.
+        ModesEnv().metaText(m_metaProtocolStep, QStringLiteral("\r%1 %2").arg(Text(321), time), true);
     }
 }
 

@@ -91,7 +91,8 @@ bool CImageView::RunMetaProtocolStep()
     if (!p->LoadFromFile(file)) {
         ModesEnv().metaText(m_metaProtocolStep, QStringLiteral(" %1 %2\r%3\r%4")
                                                     .arg(Text(665), QString::number(m_metaProtocolStep + 1),
-                                                         Text(265), p->GetName()));
+                                                         Text(265), p->GetName()),
+                            false);
         Box(WithName(676, file), MB_OK, 676);
         return false;
     }
@@ -129,7 +130,7 @@ bool CImageView::RunMetaProtocolStep()
         break;
     }
     // 7.
-    ModesEnv().metaText(m_metaProtocolStep, text);
+    ModesEnv().metaText(m_metaProtocolStep, text, false);
     return true;
 }
 
@@ -158,7 +159,7 @@ void CImageView::CancelMetaProtocol()
     if (!m_metaProtocolRunning)
         return;
     m_metaProtocolRunning = 0;
-    ModesEnv().metaText(m_metaProtocolStep, Text(672));
+    ModesEnv().metaText(m_metaProtocolStep, Text(672), false);
     ModesEnv().metaProgress(false);
     UpdateProtocolPanelButtons();
 }

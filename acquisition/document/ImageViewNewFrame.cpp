@@ -68,7 +68,7 @@ void ProcessForCameraType(CBaseDib& image, int type)
 // post-processing side first).
 void StartMetaPostProcess(CImageView& view)
 {
-    ModesEnv().metaText(-1, QString());
+    ModesEnv().metaText(-1, QString(), false);
     const int function = AcquisitionEnv().metaPostProcess();
     if (function == 0)
         return;
@@ -474,7 +474,7 @@ void CImageView::AdvanceMetaProtocol()
             restoreProtocol();
             m_metaProtocolStep = -1;
             m_metaProtocolRunning = 0;
-            modes.metaText(m_metaProtocolStep, QString());
+            modes.metaText(m_metaProtocolStep, QString(), false);
             UpdateProtocolPanelButtons();
             StartMetaPostProcess(*this);
         } else if (!RunMetaProtocolStep()) {
@@ -488,7 +488,7 @@ void CImageView::AdvanceMetaProtocol()
         // A run cancelled meanwhile: its protocol copy goes back once.
         restoreProtocol();
         m_imageIndexList.clear();
-        modes.metaText(m_metaProtocolStep, Text(672));
+        modes.metaText(m_metaProtocolStep, Text(672), false);
         m_metaProtocolStep = -1;
     }
     modes.metaProgress(m_metaProtocolRunning != 0);

@@ -510,7 +510,7 @@ TEST_F(MainFrameTest, MultipleImagingPanelFollowsTheModeAndTheRun)
     // Without the multiple-image mode the view's first update makes no panel.
     modes.metaPanelForView(view);
     EXPECT_EQ(frame->m_pMetaProtocolPanel, nullptr);
-    modes.metaText(0, QStringLiteral("ignored"));   // no panel: nothing happens
+    modes.metaText(0, QStringLiteral("ignored"), false);   // no panel: nothing happens
 
     app->m_bMetaConfigUsed = true;
     app->m_pMetaProtocol = std::make_unique<CTwoImageProtocol>();
@@ -535,8 +535,10 @@ TEST_F(MainFrameTest, MultipleImagingPanelFollowsTheModeAndTheRun)
     // The run's texts, animation and progress reach it through the view's hooks.
     EXPECT_TRUE(panel->IsLineShown(1));
     EXPECT_FALSE(panel->IsLineShown(2));
-    modes.metaText(0, QStringLiteral("Image 1"));
+    modes.metaText(0, QStringLiteral("Image 1"), false);
     EXPECT_EQ(panel->GetLineText(0), "Image 1");
+    modes.metaText(0, QStringLiteral("\rExposure time 00 min 12.3 sec"), true);
+    EXPECT_EQ(panel->GetLineText(0), "Image 1\rExposure time 00 min 12.3 sec") << "the time follows the step's line";
     EXPECT_EQ(panel->GetStateBitmap(0), 677u);
     modes.metaProgress(true);
     EXPECT_TRUE(panel->IsAnimationRunning());

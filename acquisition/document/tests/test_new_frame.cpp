@@ -288,7 +288,7 @@ TEST_F(NewFrameTest, MultipleImagingRunMovesOnWithEachImage)
     auto& modes = oz::document::ModesEnv();
     modes.metaStepCount = [&] { return steps; };
     modes.metaStep = [](int, QString&, int&) { return false; };
-    modes.metaText = [&](int, const QString& text) {
+    modes.metaText = [&](int, const QString& text, bool) {
         lastText = text;
         textTold = true;
     };

@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 using namespace acqtest;
 using oz::acq::SAutoExposureInputs;
 using oz::acq::SAutoExposureTime;
@@ -346,7 +348,11 @@ TEST_F(ViewAutoExposureTest, AFailedOrCancelledTestCancelsTheMultipleImagingRun)
     std::vector<std::pair<int, QString>> texts;
     std::vector<bool> progress;
     auto& modes = oz::document::ModesEnv();
-    modes.metaText = [&](int step, const QString& text) { texts.emplace_back(step, text); };
+    std::vector<bool> appended;
+    modes.metaText = [&](int step, const QString& text, bool append) {
+        texts.emplace_back(step, text);
+        appended.push_back(append);
+    };
     modes.metaProgress = [&](bool running) { progress.push_back(running); };
     protocol->SetAcquisitionKind(1);
     // No signal during step 2 of a run.
@@ -371,4 +377,21 @@ TEST_F(ViewAutoExposureTest, AFailedOrCancelledTestCancelsTheMultipleImagingRun)
     Command(4);
     Command(4);
     EXPECT_EQ(progress.size(), 2u);
+    EXPECT_TRUE(std::none_of(appended.begin(), appended.end(), [](bool a) { return a; }));
+
+    // The time of an applied automatic exposure goes behind the step's line.
+    auto& load = oz::document::Env().loadText;
+    load = [previous = load](uint32_t n) {
+        return n == 286 ? QStringLiteral("%d min %d.%d sec ") : n == 321 ? QStringLiteral("Exposure time") : previous(n);
+    };
+    view->m_metaProtocolRunning = 1;
+    view->m_metaProtocolStep = 2;
+    view->m_autoExposureApplied = 1;
+    texts.clear();
+    appended.clear();
+    view->ShowExposureOnPanels(12300);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], std::make_pair(2, QStringLiteral("\rExposure time 0 min 12.3 sec")));
+    EXPECT_EQ(appended, std::vector<bool>{true});
+    view->m_metaProtocolRunning = 0;
 }

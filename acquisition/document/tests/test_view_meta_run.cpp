@@ -62,7 +62,7 @@ protected:
         };
         modes.metaStepMode = [this](int i) { return i >= 0 && i < int(steps.size()) ? steps[size_t(i)].mode : -1; };
         modes.metaStepModeName = [](int mode) { return QStringLiteral("mode %1").arg(mode); };
-        modes.metaText = [this](int step, const QString& text) { texts.emplace_back(step, text); };
+        modes.metaText = [this](int step, const QString& text, bool) { texts.emplace_back(step, text); };
         modes.metaProgress = [this](bool on) { progress.push_back(on); };
         modes.showCapturePanel = [this](int code) { panels.push_back(code); };
         modes.photoControls = [this](bool confirm) { photo.push_back(confirm); };
