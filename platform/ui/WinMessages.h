@@ -55,6 +55,10 @@ constexpr WPARAM MK_LBUTTON = 0x0001, MK_RBUTTON = 0x0002, MK_SHIFT = 0x0004, MK
 constexpr WPARAM SIZE_RESTORED = 0, SIZE_MINIMIZED = 1, SIZE_MAXIMIZED = 2;
 // Hit-test codes.
 constexpr int HTNOWHERE = 0, HTCLIENT = 1, HTCAPTION = 2;
+// A press of the left button on the non-client area; wParam the hit-test code,
+// lParam the screen point. With HTCAPTION the window's default moves the
+// window while the button stays down.
+constexpr UINT WM_NCLBUTTONDOWN = 0x00A1;
 // WM_GETDLGCODE answers.
 constexpr UINT DLGC_WANTARROWS = 0x0001, DLGC_WANTTAB = 0x0002, DLGC_WANTALLKEYS = 0x0004,
                DLGC_WANTMESSAGE = 0x0004, DLGC_HASSETSEL = 0x0008, DLGC_DEFPUSHBUTTON = 0x0010,

@@ -509,6 +509,11 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE:
         DestroyWindow();
         return 0;
+    case WM_NCLBUTTONDOWN:
+        // A press on the caption moves the window while the button stays down.
+        if (wParam == WPARAM(HTCAPTION))
+            oz::ui_detail::WndPrivate::BeginCaptionDrag(this, QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+        return 0;
     case WM_PAINT: {
         PAINTSTRUCT ps;
         BeginPaint(&ps);
@@ -1382,6 +1387,66 @@ void CWndWidget::paintEvent(QPaintEvent* e)
         return;
     }
     painter.drawImage(e->rect(), wnd->BackingStore(), e->rect());
+}
+
+namespace {
+
+// The window being moved by its caption, where the cursor and the window
+// stood when it began (the window in its parent's client coordinates, or on
+// the screen for a top-level window).
+struct SCaptionDrag
+{
+    HWND wnd = nullptr;
+    QPoint cursor;
+    QPoint origin;
+};
+
+SCaptionDrag& CaptionDrag()
+{
+    static SCaptionDrag drag;
+    return drag;
+}
+
+} // namespace
+
+void WndPrivate::BeginCaptionDrag(CWnd* wnd, const QPoint& cursor)
+{
+    // The press may have ended before its posted message came.
+    if (!wnd->GetWidget() || !(QGuiApplication::mouseButtons() & Qt::LeftButton))
+        return;
+    CRect rc;
+    wnd->GetWindowRect(&rc);
+    if ((wnd->GetStyle() & WS_CHILD) && wnd->GetParent())
+        wnd->GetParent()->ScreenToClient(&rc);
+    CaptionDrag() = {wnd->m_hWnd, cursor, QPoint(rc.left, rc.top)};
+    wnd->SetCapture();
+}
+
+bool WndPrivate::FollowCaptionDrag(CWnd* wnd, QEvent::Type type, const QPoint& cursor)
+{
+    SCaptionDrag& drag = CaptionDrag();
+    if (!drag.wnd || drag.wnd != wnd->m_hWnd)
+        return false;
+    if (CWnd::GetCapture() != wnd) {
+        drag = {};
+        return false;
+    }
+    if (type == QEvent::MouseMove) {
+        const QPoint to = drag.origin + (cursor - drag.cursor);
+        wnd->SetWindowPos(nullptr, to.x(), to.y(), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    } else if (type == QEvent::MouseButtonRelease) {
+        EndCaptionDrag(wnd);
+    }
+    return true;
+}
+
+void WndPrivate::EndCaptionDrag(CWnd* wnd)
+{
+    if (CaptionDrag().wnd != wnd->m_hWnd)
+        return;
+    CaptionDrag() = {};
+    if (CWnd::GetCapture() == wnd)
+        CWnd::ReleaseCapture();
 }
 
 void WndPrivate::ResizeBacking(CWnd* wnd, int width, int height)

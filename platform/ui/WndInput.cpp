@@ -174,6 +174,9 @@ bool CWndBinding::Mouse(QEvent* ev)
     CWnd* wnd = m_wnd;
     const HWND h = wnd->m_hWnd;
     NoteModifiers(e->modifiers());
+    // A window moved by its caption takes the mouse until the button is up.
+    if (WndPrivate::FollowCaptionDrag(wnd, e->type(), e->globalPosition().toPoint()))
+        return true;
     const QPoint pos = e->position().toPoint();
     const LPARAM l = MAKELPARAM(pos.x(), pos.y());
     const WPARAM flags = MouseFlags(e->buttons(), e->modifiers());

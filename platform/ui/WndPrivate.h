@@ -41,6 +41,14 @@ struct WndPrivate
     static void BeginPaintOn(CWnd* wnd, CWindowSurfaceDC* dc, PAINTSTRUCT* ps);
     static void EndPaintOn(CWnd* wnd, PAINTSTRUCT* ps);
     static void AttachSurface(CWindowSurfaceDC* dc, CWnd* wnd);
+
+    // The move of a window by its caption (WM_NCLBUTTONDOWN with HTCAPTION):
+    // while the left button stays down the window follows the cursor; the
+    // window holds the capture meanwhile.
+    static void BeginCaptionDrag(CWnd* wnd, const QPoint& cursor);
+    // Moves the dragged window for a mouse event; true when a drag took it.
+    static bool FollowCaptionDrag(CWnd* wnd, QEvent::Type type, const QPoint& cursor);
+    static void EndCaptionDrag(CWnd* wnd);
 };
 
 // Our painting widget: copies the backing store to the screen.

@@ -323,3 +323,56 @@ TEST(WndInput, AQtControlJoinedToAWindowSeesWhatItsDefaultGets)
     wnd.DestroyWindow();
     EXPECT_EQ(CWnd::FromWidget(edit), nullptr);
 }
+
+TEST(WndInput, APressOnTheCaptionMovesTheWindowWhileTheButtonIsDown)
+{
+    // A press anywhere on these windows is re-posted as a press on their caption.
+    struct CDragged : WindowRecorder
+    {
+        void OnLButtonDown(UINT, CPoint point) override
+        {
+            ClientToScreen(&point);
+            PostMessage(WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(point.x, point.y));
+        }
+    };
+    Family f;
+    CDragged child;
+    ASSERT_TRUE(child.Create(QString(), QString(), WS_CHILD | WS_VISIBLE, CRect(230, 20, 280, 60), &f.frame, 1004));
+    CDragged popup;
+    ASSERT_TRUE(popup.CreateEx(0, QStringLiteral("TestPopup"), QString(), WS_POPUP | WS_VISIBLE, 500, 300, 80, 60,
+                               &f.frame, 0));
+    CWindowDriver::ProcessEvents();
+    const auto origin = [](CWnd& wnd) {
+        CRect rc;
+        wnd.GetWindowRect(&rc);
+        if ((wnd.GetStyle() & WS_CHILD) && wnd.GetParent())
+            wnd.GetParent()->ScreenToClient(&rc);
+        return rc.TopLeft();
+    };
+    for (CDragged* wnd : {&child, &popup}) {
+        SCOPED_TRACE(wnd == &child ? "child" : "pop-up");
+        const CPoint before = origin(*wnd);
+        CWindowDriver::Press(wnd, CPoint(10, 10));
+        CWindowDriver::ProcessEvents();   // the posted caption press
+        EXPECT_EQ(CWnd::GetCapture(), wnd);
+        wnd->received.clear();
+        // The window moves with the cursor (the point stays on the window).
+        CWindowDriver::Move(wnd, CPoint(15, 13));
+        EXPECT_EQ(origin(*wnd), before + CPoint(5, 3));
+        CWindowDriver::Move(wnd, CPoint(14, 12));
+        EXPECT_EQ(origin(*wnd), before + CPoint(9, 5));
+        EXPECT_EQ(wnd->Count(WM_MOUSEMOVE), 0) << "the move takes the mouse";
+        CWindowDriver::Release(wnd, CPoint(10, 10));
+        EXPECT_EQ(CWnd::GetCapture(), nullptr);
+        const CPoint after = origin(*wnd);
+        CWindowDriver::Move(wnd, CPoint(20, 20));
+        EXPECT_EQ(origin(*wnd), after) << "no move once the button is up";
+        EXPECT_GE(wnd->Count(WM_MOUSEMOVE), 1);
+    }
+    // A caption press whose button is already up moves nothing.
+    const CPoint before = origin(child);
+    child.SendMessage(WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(0, 0));
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
+    CWindowDriver::Move(&child, CPoint(30, 30));
+    EXPECT_EQ(origin(child), before);
+}
