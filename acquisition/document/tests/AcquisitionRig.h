@@ -35,9 +35,11 @@ class CRigHost : public CImageFrameHost
 {
 public:
     CImagesDoc* doc = nullptr;
+    CImageView* view = nullptr;   // the active view, for the tests that name one
     bool allowed = true;
     QString GetCabinetName() override { return QStringLiteral("Cabinet"); }
     CImagesDoc* GetActiveImageDocument() override { return doc; }
+    CImageView* GetActiveImageView() override { return view; }
     bool CheckUserRight(int, bool) override { return allowed; }
 };
 

@@ -28,14 +28,6 @@ using namespace acqtest;
 
 namespace {
 
-// The program's answers that the pane and the hooks need: the active view.
-class CPaneHost : public CRigHost
-{
-public:
-    CImageView* view = nullptr;
-    CImageView* GetActiveImageView() override { return view; }
-};
-
 class FunctionDialogTest : public AcquisitionRig
 {
 protected:
@@ -71,9 +63,7 @@ protected:
             bridge->Attach(sim);
         }
         Build(std::string(), camera);
-        paneHost.doc = doc;
-        paneHost.view = view;
-        SetImageFrameHost(&paneHost);
+        host.view = view;   // the pane's hooks ask for the active view
         oz::document::InstallFunctionPanelHooks();
         auto* frame = DYNAMIC_DOWNCAST(CImageFrame, main->MDIGetActive());
         ASSERT_NE(frame, nullptr);
@@ -98,7 +88,6 @@ protected:
     }
 
     std::shared_ptr<oz::CStringTable> texts;
-    CPaneHost paneHost;
     CFunctionDialog* pane = nullptr;
     std::shared_ptr<simcabinet::CSimUsbBridge> bridge;
     std::shared_ptr<usbbridge::CUsbBridge> previous;

@@ -28,14 +28,6 @@ using namespace acqtest;
 
 namespace {
 
-// The program's answer to "which view is active" that the pane's hooks need.
-class CPaneHost : public CRigHost
-{
-public:
-    CImageView* view = nullptr;
-    CImageView* GetActiveImageView() override { return view; }
-};
-
 // A 3-D view that tells whether it is kept still and can be set rotating.
 class CProbe3DView : public CDlg3DView
 {
@@ -79,9 +71,7 @@ protected:
     void BuildWithPane()
     {
         Build();
-        paneHost.doc = doc;
-        paneHost.view = view;
-        SetImageFrameHost(&paneHost);
+        host.view = view;   // the pane's hooks ask for the active view
         oz::document::InstallFunctionPanelHooks();
     }
     CImageFrame* Window() const { return DYNAMIC_DOWNCAST(CImageFrame, main->MDIGetActive()); }
@@ -91,7 +81,6 @@ protected:
     static bool Shown(const CWnd& wnd) { return wnd.GetSafeHwnd() && wnd.IsWindowVisible(); }
 
     std::shared_ptr<usbbridge::CUsbBridge> previousBridge;
-    CPaneHost paneHost;
 };
 
 } // namespace
