@@ -90,14 +90,7 @@ public:
     {
         CDC* dc = lpDrawItemStruct->hDC;
         const CRect item = lpDrawItemStruct->rcItem;
-        if (CWnd* parent = GetParent()) {
-            CRect inParent = item;
-            MapWindowPoints(parent, &inParent);
-            const QImage behind =
-                parent->BackingStore().copy(inParent.left, inParent.top, inParent.Width(), inParent.Height());
-            if (QPainter* p = dc->GetPainter())
-                p->drawImage(item.left, item.top, behind);
-        }
+        DrawParentBackground(*this, *dc, item);
         CFont* old = GetFont() ? dc->SelectObject(GetFont()) : nullptr;
         dc->SetBkMode(TRANSPARENT);
         dc->SetTextColor(GetTextColor().value_or(GetSysColor(COLOR_BTNTEXT)));

@@ -2,8 +2,7 @@
 
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/SystemTables.h"
-
-#include <QPainter>
+#include "platform/ui/WindowDC.h"
 
 IMPLEMENT_DYNAMIC(CButtonST, CButton)
 
@@ -205,14 +204,7 @@ void CButtonST::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct)
 
     // Background.
     if (m_transparentBackground || m_drawTransparent) {
-        CWnd* parent = GetParent();
-        if (parent) {
-            CRect inParent = item;
-            MapWindowPoints(parent, &inParent);
-            const QImage behind = parent->BackingStore().copy(inParent.left, inParent.top, inParent.Width(), inParent.Height());
-            if (QPainter* p = dc->GetPainter())
-                p->drawImage(item.left, item.top, behind);
-        }
+        DrawParentBackground(*this, *dc, item);
     } else {
         const int index = m_mouseOnButton ? BTNST_COLOR_BK_IN : focused ? BTNST_COLOR_BK_FOCUS : BTNST_COLOR_BK_OUT;
         dc->FillSolidRect(&item, m_colours[size_t(index)]);

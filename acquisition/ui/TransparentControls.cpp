@@ -1,7 +1,5 @@
 #include "acquisition/ui/TransparentControls.h"
 
-#include <QPainter>
-
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/SystemTables.h"
 #include "platform/ui/WindowDC.h"
@@ -272,14 +270,7 @@ void CTransparentStatic::OnPaint()
     CRect area;
     GetClientRect(&area);
     // What the parent shows under the control is its background.
-    if (CWnd* parent = GetParent()) {
-        CRect inParent = area;
-        MapWindowPoints(parent, &inParent);
-        const QImage behind =
-            parent->BackingStore().copy(inParent.left, inParent.top, inParent.Width(), inParent.Height());
-        if (QPainter* p = dc.GetPainter(); p && !behind.isNull())
-            p->drawImage(area.left, area.top, behind);
-    }
+    DrawParentBackground(*this, dc, area);
     area.left += m_nLeftOffset;
     const QString text = m_strOverride.isEmpty() ? GetWindowText() : m_strOverride;
     CFont* oldFont = GetFont() ? dc.SelectObject(GetFont()) : nullptr;

@@ -3,6 +3,8 @@
 #include "platform/ui/Wnd.h"
 #include "platform/ui/WndPrivate.h"
 
+#include <QPainter>
+
 using oz::ui_detail::WndPrivate;
 
 CWindowSurfaceDC::CWindowSurfaceDC(CWnd* wnd) : m_pWnd(wnd)
@@ -31,6 +33,18 @@ CPaintDC::~CPaintDC()
 CClientDC::CClientDC(CWnd* wnd) : CWindowSurfaceDC(wnd) {}
 
 CWindowDC::CWindowDC(CWnd* wnd) : CWindowSurfaceDC(wnd) {}
+
+void DrawParentBackground(CWnd& wnd, CDC& dc, const CRect& area)
+{
+    CWnd* parent = wnd.GetParent();
+    if (!parent)
+        return;
+    CRect inParent = area;
+    wnd.MapWindowPoints(parent, &inParent);
+    const QImage behind = parent->BackingStore().copy(inParent.left, inParent.top, inParent.Width(), inParent.Height());
+    if (QPainter* p = dc.GetPainter(); p && !behind.isNull())
+        p->drawImage(area.left, area.top, behind);
+}
 
 namespace oz::ui_detail {
 

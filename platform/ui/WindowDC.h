@@ -50,3 +50,8 @@ class CWindowDC : public CWindowSurfaceDC
 public:
     explicit CWindowDC(CWnd* wnd);
 };
+
+// Draws into dc, over area (client coordinates of wnd), what wnd's parent
+// shows under it: the background of a transparent control. Nothing without a
+// parent.
+void DrawParentBackground(CWnd& wnd, CDC& dc, const CRect& area);
