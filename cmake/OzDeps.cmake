@@ -3,9 +3,25 @@ find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
   # Files compiled with a precompiled header are cached only when ccache may
   # leave the header's macros and time stamps out of its key (with GCC's
-  # -fpch-preprocess, see OzHelpers.cmake).
-  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${CCACHE_PROGRAM})
+  # -fpch-preprocess, see OzHelpers.cmake). Paths under the source root are
+  # made relative and the build folder is kept out of the key, so a checkout in
+  # another folder of the same machine reuses what this one compiled.
+  set(OZ_CCACHE_ENV CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=1
+      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime)
+  set(CMAKE_C_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env ${OZ_CCACHE_ENV} ${CCACHE_PROGRAM})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env ${OZ_CCACHE_ENV} ${CCACHE_PROGRAM})
+endif()
+
+# The fastest linker installed: mold, else lld, else the toolchain's own.
+option(OZ_FAST_LINKER "Link with mold or lld when installed" ON)
+if(OZ_FAST_LINKER AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  find_program(OZ_MOLD mold)
+  find_program(OZ_LLD ld.lld)
+  if(OZ_MOLD)
+    add_link_options(-fuse-ld=mold)
+  elseif(OZ_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
 endif()
 
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network PrintSupport OpenGL OpenGLWidgets Test)
@@ -36,7 +52,19 @@ if(OZ_BENCH)
 endif()
 
 if(OZ_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -O1 -g)
+  # Line tables only (-g1): all that the sanitizers' reports need to name a
+  # file and line, at a fraction of full debug information's compile and link
+  # time. OZ_DEBUG_INFO=full brings full information back for a debugger.
+  set(OZ_DEBUG_INFO "lines" CACHE STRING "Debug information of the sanitizer build: lines or full")
+  if(OZ_DEBUG_INFO STREQUAL "full")
+    set(oz_g -g)
+  else()
+    set(oz_g -g1)
+  endif()
+  # The Debug configuration's own -g would come first and be overridden; drop it.
+  set(CMAKE_C_FLAGS_DEBUG "")
+  set(CMAKE_CXX_FLAGS_DEBUG "")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -O1 ${oz_g})
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(OZ_FUZZ)
