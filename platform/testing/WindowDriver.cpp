@@ -40,7 +40,8 @@ bool CWindowDriver::Prepare(CWnd* wnd)
         return false;
     if (!top->isActiveWindow()) {
         top->activateWindow();
-        QTest::qWaitForWindowActive(top, 2000);
+        // Some window managers never activate; the exposed window is enough.
+        (void)QTest::qWaitForWindowActive(top, 2000);
     }
     return true;
 }

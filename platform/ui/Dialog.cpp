@@ -51,7 +51,7 @@ LOGFONT TemplateFont(const oz::res::DialogTemplate& dlg)
     lf.lfHeight = -MulDiv(points, 96, 72);
     lf.lfWeight = hasFont && dlg.weight ? dlg.weight : 400;
     lf.lfItalic = hasFont && dlg.italic ? 1 : 0;
-    lf.lfCharSet = hasFont ? dlg.charSet : DEFAULT_CHARSET;
+    lf.lfCharSet = hasFont ? dlg.charSet : uint8_t(DEFAULT_CHARSET);
     lf.SetFaceName(hasFont ? dlg.faceName : QStringLiteral("MS Shell Dlg"));
     return lf;
 }

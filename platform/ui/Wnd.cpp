@@ -291,7 +291,7 @@ void SendNcDestroy(CWnd* wnd)
     for (HWND c : children)
         if (CWnd* child = CWnd::FromHandle(c))
             SendNcDestroy(child);
-    if (CWnd* still = CWnd::FromHandle(h))
+    if (CWnd::FromHandle(h) != nullptr)
         ::SendMessage(h, WM_NCDESTROY, 0, 0);
 }
 

@@ -35,14 +35,6 @@ std::vector<int> Display(CBaseDib& src, int low, int high, float gamma, bool sat
     return Values(disp);
 }
 
-uint8_t EntryRed(const CBaseDib& dib, int i)
-{
-    uint8_t* p = dib.Lock();
-    const uint8_t r = p[40 + 4 * i + 2];
-    dib.Unlock();
-    return r;
-}
-
 uint32_t EntryBGR(const CBaseDib& dib, int i)
 {
     uint8_t* p = dib.Lock();
@@ -174,8 +166,9 @@ TEST(DisplayMapping, SaturationMarksOnlyTheFullScaleLevel)
             EXPECT_EQ(got[i] == 255, v == d.full) << "level " << v;
         }
         EXPECT_EQ(EntryBGR(disp, 255), 0xFF0000u);   // red: blue 0, green 0, red 255
-        if (d.full == 4095 || d.full == 1023)
+        if (d.full == 4095 || d.full == 1023) {
             EXPECT_EQ(got[got.size() - 2], 254);
+        }
     }
     // Orange instead of red.
     CBaseDib img, disp;

@@ -594,8 +594,9 @@ TEST(DeviceContext, DerivedContextsDrawIntoTheirPartOfASurface)
         for (int x = 0; x < 10; ++x) {
             const bool in = x >= 2 && x < 5 && y >= 1 && y < 5;
             const QRgb v = window.pixel(x, y) & 0xFFFFFF;
-            if (!in)
+            if (!in) {
                 EXPECT_EQ(v, 0xFFFFFFu) << x << "," << y;
+            }
             red += v == 0xFF0000u;
         }
     EXPECT_EQ(red, 3 * 4 - 1);

@@ -71,8 +71,9 @@ TEST(Regions, ShapesHaveTheHandCountedPixels)
         const CRgn r = Make(c);
         ASSERT_TRUE(r.IsCreated());
         EXPECT_EQ(r.PixelCount(), c.pixels);
-        if (c.points[0].x >= -20 && c.points[1].x <= 40)
+        if (c.points[0].x >= -20 && c.points[1].x <= 40) {
             EXPECT_EQ(CountByPoints(r), c.pixels);
+        }
         CRect box;
         r.GetRgnBox(box);
         EXPECT_EQ(box, CRect(c.box));
