@@ -21,6 +21,8 @@
 
 #include <sodium.h>
 
+#include <unistd.h>
+
 using rectest::Bytes;
 
 namespace {
@@ -312,6 +314,30 @@ TEST_F(AuditFolder, AProcessKilledHoldingTheUsersLockDoesNotBlockTheNextLogin)
     CCFR21_LoginState state;
     EXPECT_EQ(state.Login(folder, QStringLiteral("Admin"), QStringLiteral("Adminpw"), {}, {}), kLoginAccepted);
     EXPECT_TRUE(HasActivity(kActStaleLockBroken));
+}
+
+TEST_F(AuditFolder, ALockLeftWithoutItsOwnerDoesNotBlockTheNextLogin)
+{
+    MakeUsers({{"Admin", 4}});
+    // A lock file as a process killed between creating it and writing its owner would leave it.
+    const QString lockPath = CCFR21_LoginUserList::LockPath(folder);
+    {
+        QFile f(lockPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-5), QFileDevice::FileModificationTime));
+    }
+    CCFR21_LoginState state;
+    EXPECT_EQ(state.Login(folder, QStringLiteral("Admin"), QStringLiteral("Adminpw"), {}, {}), kLoginAccepted);
+    EXPECT_TRUE(HasActivity(kActStaleLockBroken));
+
+    // A lock appears with its owner already in it, and nothing else is left beside it.
+    CFolderLock lock;
+    ASSERT_TRUE(lock.Acquire(lockPath, AuditLockOptions()));
+    SLockOwner owner;
+    ASSERT_TRUE(CFolderLock::ReadOwner(lockPath, owner));
+    EXPECT_EQ(owner.process, int64_t(::getpid()));
+    lock.Release();
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("_UserDefinition*")}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 namespace {
