@@ -348,8 +348,9 @@ TEST_F(JournalTest, AKeyedJournalRewrittenWithoutTheKeyIsTampered)
         const SJournalReport r = keyed.Verify();
         EXPECT_EQ(r.status, SJournalReport::Tampered) << c.name << "\n" << r.Describe().toStdString();
         EXPECT_TRUE(Has(r, SJournalFinding::NotKeyed, 0)) << c.name;
-        if (c.journal == rebuilt)
+        if (c.journal == rebuilt) {
             EXPECT_FALSE(r.Describe().contains(QStringLiteral("keyed checks verified")));
+        }
     }
 }
 
