@@ -2,6 +2,7 @@
 
 #include "acquisition/records/AuditConfig.h"
 #include "acquisition/records/AuditJournal.h"
+#include "acquisition/records/LoginState.h"
 
 #include "platform/core/Archive.h"
 #include "platform/core/Exceptions.h"
@@ -126,7 +127,10 @@ bool CCFR21_ActivityLogList::AppendEntry(const QString& folder, const CCFR21_Act
     options.staleSeconds = AuditConfig().lockStaleSeconds;
     options.waitMs = AuditConfig().lockWaitMs;
     journal.SetLockOptions(options);
-    return journal.Append(entry.JournalForm(), error);
+    journal.SetRequired(IsJournalRequired(journal.Path()));
+    const bool ok = journal.Append(entry.JournalForm(), error);
+    AlertJournalFindings(folder, journal.Path(), journal.Findings());
+    return ok;
 }
 
 bool CCFR21_ActivityLogList::Record(const QString& folder, const QString& user, int32_t code, const QString& detail)

@@ -37,6 +37,12 @@ enum ActivityCode : int32_t {
     kActPasswordCheckPassed = 28,
     kActAlertsAcknowledged = 29,
     kActSessionLocked = 30,
+    // The administrator's edits of the users file (audit-users).
+    kActUsersFileCreated = 31,
+    kActUserAdded = 32,
+    kActUserDeactivated = 33,
+    kActUserReset = 34,
+    kActPolicyChanged = 35,
 };
 
 class CCFR21_ActivityLog

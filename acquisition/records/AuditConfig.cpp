@@ -2,7 +2,10 @@
 
 #include "platform/settings/Folders.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSysInfo>
 
@@ -37,6 +40,19 @@ SAuditConfig SAuditConfig::Load()
     c.lockWaitMs = std::max(0, ini.value(QStringLiteral("LockWaitSeconds"), 11).toInt()) * 1000;
     c.passwordOps = ini.value(QStringLiteral("PasswordOpsLimit"), 0).toULongLong();
     c.passwordMemory = ini.value(QStringLiteral("PasswordMemoryKiB"), 0).toULongLong() * 1024;
+    // "Journals=LogActivity,LogActions": the journals that must exist from now on.
+    const QVariant journals = ini.value(QStringLiteral("Journals"));
+    const QStringList names = journals.typeId() == QMetaType::QStringList
+        ? journals.toStringList()
+        : journals.toString().split(QRegularExpression(QStringLiteral("[,\\s]+")), Qt::SkipEmptyParts);
+    for (QString name : names) {
+        name = name.trimmed();
+        if (name.isEmpty() || name.contains(QLatin1Char('/')))
+            continue;
+        if (!name.endsWith(QStringLiteral(".journal")))
+            name += QStringLiteral(".journal");
+        c.journals << name;
+    }
     const QString keyFile = ini.value(QStringLiteral("SiteKeyFile")).toString();
     if (!keyFile.isEmpty()) {
         QFile f(keyFile);
@@ -48,6 +64,14 @@ SAuditConfig SAuditConfig::Load()
         }
     }
     return c;
+}
+
+bool IsJournalRequired(const QString& journalPath)
+{
+    const SAuditConfig& c = AuditConfig();
+    const QFileInfo info(journalPath);
+    return !c.folder.isEmpty() && c.journals.contains(info.fileName())
+        && QDir::cleanPath(info.absolutePath()) == QDir::cleanPath(QFileInfo(c.folder).absoluteFilePath());
 }
 
 const SAuditConfig& AuditConfig()

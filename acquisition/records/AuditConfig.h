@@ -6,6 +6,7 @@
 // settings; the programs only read it.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -18,6 +19,7 @@ struct SAuditConfig
     int32_t lockWaitMs = 11000;
     uint64_t passwordOps = 0;    // 0: the hashing library's interactive level
     uint64_t passwordMemory = 0; // bytes; 0: the interactive level
+    QStringList journals;        // the journals the audit folder must hold (file names)
     QString problem;             // why the file or the key could not be read
 
     // Reads <SystemConfig>/audit.ini (see docs/audit-trail.md for its keys).
@@ -27,6 +29,8 @@ struct SAuditConfig
 
 // The configuration in force in this process (loaded at first use).
 const SAuditConfig& AuditConfig();
+// Whether the configuration says this journal of the audit folder must exist.
+bool IsJournalRequired(const QString& journalPath);
 // Replaces it (start-up after a reload, tests).
 void SetAuditConfig(const SAuditConfig& config);
 

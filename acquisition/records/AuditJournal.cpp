@@ -177,7 +177,8 @@ bool ReadHead(const QString& path, Head& head, QByteArray& content, QByteArray& 
     if (b.size() != 8 + 8 + 32 + 8 + 1 + 32 || std::memcmp(b.constData(), kHeadMagic, 8) != 0)
         return false;
     head.sequence = Get64(b.constData() + 8);
-    std::memcpy(head.last.data(), b.constData() + 16, 32);
+    const QByteArray last = b.mid(16, 32);
+    std::copy(last.cbegin(), last.cend(), reinterpret_cast<char*>(head.last.data()));
     head.size = Get64(b.constData() + 48);
     content = b.left(57);
     check = b.mid(57, 32);
@@ -188,11 +189,25 @@ bool ReadHead(const QString& path, Head& head, QByteArray& content, QByteArray& 
 
 bool CAuditJournal::Append(const QByteArray& payload, QString* error, uint64_t* sequence)
 {
+    m_findings.clear();
     if (payload.size() > qsizetype(kMaxPayload)) {
         if (error)
             *error = QStringLiteral("entry too large");
         return false;
     }
+    return AppendUnderLock(&payload, error, sequence);
+}
+
+bool CAuditJournal::Prepare(QString* error)
+{
+    m_findings.clear();
+    if (!Exists() && !m_required)
+        return true;
+    return AppendUnderLock(nullptr, error, nullptr);
+}
+
+bool CAuditJournal::AppendUnderLock(const QByteArray* payload, QString* error, uint64_t* sequence)
+{
     std::vector<SLockOwner> broken;
     CFolderLock lock;
     if (!lock.Acquire(LockPath(), m_lockOptions, [&](const SLockOwner& o) { broken.push_back(o); })) {
@@ -200,6 +215,7 @@ bool CAuditJournal::Append(const QByteArray& payload, QString* error, uint64_t* 
             *error = QStringLiteral("the journal %1 stays locked").arg(m_path);
         return false;
     }
+    m_missing = m_required && !Exists();
     const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
     if (fd < 0) {
         if (error)
@@ -210,7 +226,7 @@ bool CAuditJournal::Append(const QByteArray& payload, QString* error, uint64_t* 
     bool ok = true;
     for (const SLockOwner& o : broken)
         ok = ok && AppendLocked(fd, QStringLiteral("stale lock broken (%1)").arg(o.Describe()).toUtf8(), 1, error, nullptr);
-    ok = ok && AppendLocked(fd, payload, 0, error, sequence);
+    ok = ok && AppendLocked(fd, payload ? *payload : QByteArray(), payload ? 0 : kNotesOnly, error, sequence);
     ::flock(fd, LOCK_UN);
     ::close(fd);
     return ok;
@@ -250,15 +266,20 @@ bool CAuditJournal::AppendLocked(int fd, const QByteArray& payload, uint8_t kind
         size = kHeaderSize;
     } else if (!ReadAt(fd, header.data(), kHeaderSize, 0) || std::memcmp(header.constData(), kFileMagic, 8) != 0) {
         return fail(QStringLiteral("not a journal"));
-    } else if ((Get32(header.constData() + 12) & 1) && m_key.isEmpty()) {
+    }
+    const bool headerKeyed = (Get32(header.constData() + 12) & 1) != 0;
+    const QString lacksKey = QStringLiteral("it is kept with a site key that this computer lacks");
+    if (headerKeyed && m_key.isEmpty()) {
         // Records without the keyed check would weaken a keyed journal.
-        return fail(QStringLiteral("it is kept with a site key that this computer lacks"));
+        return fail(lacksKey);
     }
 
     // The last complete record: read from the end, so the cost does not grow with the journal.
     Sha256 previous = Sha256Of(header);
     uint64_t lastSequence = 0;
     uint64_t validEnd = kHeaderSize;
+    bool lastKeyed = false;
+    bool keyedWithoutKey = false; // a keyed record that this computer cannot check
     auto frameEndingAt = [&](uint64_t end, Frame& f) {
         if (end < kHeaderSize + kFrameHeader + kFrameTrailer)
             return false;
@@ -271,14 +292,22 @@ bool CAuditJournal::AppendLocked(int fd, const QByteArray& payload, uint8_t kind
         QByteArray bytes(qsizetype(total), '\0');
         if (!ReadAt(fd, bytes.data(), total, end - total))
             return false;
-        return ParseFrame(bytes.constData(), total, f) && (f.checkKind == 0 || !m_key.isEmpty())
-            && Check(f.content, f.checkKind) == f.check;
+        if (!ParseFrame(bytes.constData(), total, f))
+            return false;
+        if (f.checkKind == 1 && m_key.isEmpty()) {
+            keyedWithoutKey = true;
+            return false;
+        }
+        // A plain check counts only where no key is due: never in a journal started with the key.
+        return (f.checkKind == 1 || (f.checkKind == 0 && !headerKeyed)) && Check(f.content, f.checkKind) == f.check;
     };
     QString recovered;
     if (size > kHeaderSize) {
         Frame f;
         uint64_t end = size;
         if (!frameEndingAt(end, f)) {
+            if (keyedWithoutKey)
+                return fail(lacksKey);
             // An interrupted append (or damage): find the last whole record by its end marker.
             QByteArray all(qsizetype(size), '\0');
             if (!ReadAt(fd, all.data(), size, 0))
@@ -289,6 +318,8 @@ bool CAuditJournal::AppendLocked(int fd, const QByteArray& payload, uint8_t kind
                     end = uint64_t(at) + 4;
                     break;
                 }
+                if (keyedWithoutKey)
+                    return fail(lacksKey);
             }
             if (end == 0)
                 end = kHeaderSize;
@@ -305,19 +336,39 @@ bool CAuditJournal::AppendLocked(int fd, const QByteArray& payload, uint8_t kind
         if (end > kHeaderSize) {
             previous = Sha256Of(f.whole);
             lastSequence = f.sequence;
+            lastKeyed = f.checkKind == 1;
         }
         validEnd = end;
     }
-    // The head file may confirm more records than remain: keep their numbers free.
+    auto addFinding = [&](const QString& text) {
+        recovered += (recovered.isEmpty() ? QString() : QStringLiteral("; ")) + text;
+    };
+    // What the head file confirmed: records it confirmed that are gone keep
+    // their numbers free; records after its end were never confirmed.
     Head head;
     QByteArray headContent, headCheck;
-    if (ReadHead(HeadPath(), head, headContent, headCheck) && head.sequence > lastSequence) {
-        recovered += QStringLiteral("%1records %2 to %3 confirmed earlier are missing")
-                         .arg(recovered.isEmpty() ? QString() : QStringLiteral("; "))
-                         .arg(lastSequence + 1)
-                         .arg(head.sequence);
+    const bool headRead = ReadHead(HeadPath(), head, headContent, headCheck);
+    if (headRead && head.sequence > lastSequence) {
+        addFinding(QStringLiteral("records %1 to %2 confirmed earlier are missing").arg(lastSequence + 1).arg(head.sequence));
         lastSequence = head.sequence;
+    } else if (headRead && head.sequence < lastSequence) {
+        addFinding(head.sequence + 1 == lastSequence
+                       ? QStringLiteral("record %1 follows the end the head file confirmed (an interrupted append, or "
+                                        "a record added afterwards)")
+                             .arg(lastSequence)
+                       : QStringLiteral("records %1 to %2 follow the end the head file confirmed (records added "
+                                        "afterwards)")
+                             .arg(head.sequence + 1)
+                             .arg(lastSequence));
+    } else if (!headRead && lastSequence > 0) {
+        addFinding(QStringLiteral("the head file that confirms records 1 to %1 is missing or damaged").arg(lastSequence));
     }
+    if (!recovered.isEmpty())
+        m_findings << recovered;
+    // The first record with the key in a journal begun without it says so.
+    QString keyNote;
+    if (!m_key.isEmpty() && !headerKeyed && lastSequence > 0 && !lastKeyed)
+        keyNote = QStringLiteral("the site key is in use from here on; the records before were written without it");
 
     auto writeFrame = [&](const QByteArray& body, uint8_t frameKind, uint64_t* seqOut) {
         const uint8_t checkKind = m_key.isEmpty() ? 0 : 1;
@@ -353,10 +404,23 @@ bool CAuditJournal::AppendLocked(int fd, const QByteArray& payload, uint8_t kind
             *seqOut = lastSequence;
         return true;
     };
+    if (m_missing) {
+        const QString lost = QStringLiteral("the journal was missing (deleted) and is started again");
+        if (!writeFrame(lost.toUtf8(), SJournalRecord::Lost, nullptr))
+            return fail(QString::fromLocal8Bit(strerror(errno)));
+        m_findings.prepend(lost);
+        m_missing = false;
+    }
     if (!recovered.isEmpty() && !writeFrame(recovered.toUtf8(), 1, nullptr))
         return fail(QString::fromLocal8Bit(strerror(errno)));
-    if (!writeFrame(payload, kind, sequence))
+    if (!keyNote.isEmpty() && !writeFrame(keyNote.toUtf8(), 1, nullptr))
         return fail(QString::fromLocal8Bit(strerror(errno)));
+    if (kind == kNotesOnly) {
+        if (recovered.isEmpty() && keyNote.isEmpty() && m_findings.isEmpty())
+            return true;
+    } else if (!writeFrame(payload, kind, sequence)) {
+        return fail(QString::fromLocal8Bit(strerror(errno)));
+    }
 
     // Confirm the new end in the head file.
     QByteArray h(kHeadMagic, 8);
@@ -410,10 +474,17 @@ SJournalReport CAuditJournal::Verify() const
     SJournalReport report;
     auto add = [&](SJournalFinding::Kind kind, uint64_t seq, uint64_t offset, const QString& text) {
         report.findings.push_back({kind, seq, offset, text});
-        if (kind != SJournalFinding::Noted)
-            report.ok = false;
+        if (kind == SJournalFinding::Unconfirmed && report.status == SJournalReport::Intact)
+            report.status = SJournalReport::Unconfirmed;
+        else if (kind != SJournalFinding::Noted && kind != SJournalFinding::Unconfirmed)
+            report.status = SJournalReport::Tampered;
+        report.ok = report.status == SJournalReport::Intact;
     };
     QFile f(m_path);
+    if (m_required && !Exists()) {
+        add(SJournalFinding::Deleted, 0, 0, QStringLiteral("the journal is missing (deleted)"));
+        return report;
+    }
     if (!f.open(QIODevice::ReadOnly)) {
         add(SJournalFinding::Unreadable, 0, 0, QStringLiteral("the journal cannot be opened"));
         return report;
@@ -423,8 +494,10 @@ SJournalReport CAuditJournal::Verify() const
         add(SJournalFinding::Unreadable, 0, 0, QStringLiteral("not a journal"));
         return report;
     }
-    report.keyed = Get32(all.constData() + 12) & 1;
-    report.keyChecked = report.keyed && !m_key.isEmpty();
+    const bool headerKeyed = (Get32(all.constData() + 12) & 1) != 0;
+    const bool haveKey = !m_key.isEmpty();
+    bool keyedSeen = headerKeyed; // from here on every record must carry the keyed check
+    uint64_t keyedRecords = 0;
     Sha256 previous = Sha256Of(all.left(kHeaderSize));
     uint64_t expected = 1;
     std::map<uint64_t, uint64_t> seen; // sequence -> offset
@@ -455,17 +528,24 @@ SJournalReport CAuditJournal::Verify() const
         const uint64_t seq = fr.sequence;
         bool authentic = true;
         if (fr.checkKind == 1) {
-            if (report.keyChecked && Check(fr.content, 1) != fr.check) {
+            keyedSeen = true;
+            ++keyedRecords;
+            if (haveKey && Check(fr.content, 1) != fr.check) {
                 add(SJournalFinding::Changed, seq, at, QStringLiteral("record %1 was changed (keyed check fails)").arg(seq));
                 authentic = false;
             }
-        } else {
-            if (report.keyed)
+        } else if (fr.checkKind == 0) {
+            if (keyedSeen)
                 add(SJournalFinding::NotKeyed, seq, at, QStringLiteral("record %1 lacks the keyed check").arg(seq));
+            else
+                ++report.unkeyed;
             if (Check(fr.content, 0) != fr.check) {
                 add(SJournalFinding::Changed, seq, at, QStringLiteral("record %1 was changed (check fails)").arg(seq));
                 authentic = false;
             }
+        } else {
+            add(SJournalFinding::Changed, seq, at, QStringLiteral("record %1 has a check of no known kind").arg(seq));
+            authentic = false;
         }
         const bool linked = fr.previous == previous;
         if (seen.count(seq)) {
@@ -484,7 +564,12 @@ SJournalReport CAuditJournal::Verify() const
                 QStringLiteral("the chain breaks before record %1 (a record before it was changed, inserted or removed)")
                     .arg(seq));
         }
-        if (fr.kind == SJournalRecord::Note)
+        if (fr.kind == SJournalRecord::Lost)
+            add(SJournalFinding::Deleted, seq, at,
+                QStringLiteral("record %1 notes: %2; what it held before is lost")
+                    .arg(seq)
+                    .arg(QString::fromUtf8(fr.content.mid(kFrameHeader))));
+        else if (fr.kind == SJournalRecord::Note)
             add(SJournalFinding::Noted, seq, at,
                 QStringLiteral("record %1 notes: %2").arg(seq).arg(QString::fromUtf8(fr.content.mid(kFrameHeader))));
         seen[seq] = at;
@@ -513,7 +598,9 @@ SJournalReport CAuditJournal::Verify() const
             add(SJournalFinding::Truncated, 0, 0, QStringLiteral("the head file is missing or damaged"));
     } else {
         const uint8_t headKind = uint8_t(headContent[56]);
-        if ((headKind == 1 && report.keyChecked) || headKind == 0) {
+        if (headKind != 1 && (haveKey || keyedSeen))
+            add(SJournalFinding::NotKeyed, 0, 0, QStringLiteral("the head file lacks the keyed check"));
+        else if ((headKind == 1 && haveKey) || headKind == 0) {
             if (Check(headContent, headKind) != headCheck)
                 add(SJournalFinding::Changed, 0, 0, QStringLiteral("the head file was changed"));
         }
@@ -523,22 +610,40 @@ SJournalReport CAuditJournal::Verify() const
         else if (head.sequence == last && head.last != previous)
             add(SJournalFinding::Changed, last, 0,
                 QStringLiteral("the last record %1 is not the one the head file confirms").arg(last));
-        else if (head.sequence + 1 == last)
-            add(SJournalFinding::Noted, last, 0,
-                QStringLiteral("record %1 was written but its confirmation was not (interrupted append)").arg(last));
-        else if (head.sequence + 1 < last)
+        else if (head.sequence < last)
             add(SJournalFinding::Unconfirmed, head.sequence + 1, 0,
-                QStringLiteral("records %1 to %2 follow the confirmed end").arg(head.sequence + 1).arg(last));
+                head.sequence + 1 == last
+                    ? QStringLiteral("record %1 follows the end the head file confirms (an interrupted append, or a "
+                                     "record added afterwards): not verified")
+                          .arg(last)
+                    : QStringLiteral("records %1 to %2 follow the end the head file confirms: not verified")
+                          .arg(head.sequence + 1)
+                          .arg(last));
     }
+    // With the site key every journal must carry keyed checks: one rebuilt
+    // with plain checks by someone without the key is not taken for intact.
+    if (haveKey && report.records > 0 && keyedRecords == 0)
+        add(SJournalFinding::NotKeyed, 0, 0,
+            QStringLiteral("no record carries the keyed check although a site key is configured"));
+    report.keyed = keyedSeen;
+    report.keyChecked = keyedSeen && haveKey;
     return report;
 }
 
 QString SJournalReport::Describe() const
 {
-    QString text = ok ? QStringLiteral("intact: %1 records").arg(records)
-                      : QStringLiteral("NOT INTACT: %1 records").arg(records);
-    text += keyed ? (keyChecked ? QStringLiteral(", keyed checks verified") : QStringLiteral(", keyed checks not verified (no key)"))
-                  : QStringLiteral(", hash chain only");
+    QString text = status == Intact        ? QStringLiteral("intact: %1 records").arg(records)
+        : status == Unconfirmed            ? QStringLiteral("NOT VERIFIED: %1 records").arg(records)
+                                           : QStringLiteral("NOT INTACT: %1 records").arg(records);
+    if (!keyed)
+        text += QStringLiteral(", hash chain only");
+    else if (unkeyed == 0)
+        text += keyChecked ? QStringLiteral(", keyed checks verified") : QStringLiteral(", keyed checks not verified (no key)");
+    else
+        text += QStringLiteral(", records 1 to %1 unkeyed (hash chain only, written before the site key was used), "
+                               "the keyed checks of the later records %2")
+                    .arg(unkeyed)
+                    .arg(keyChecked ? QStringLiteral("verified") : QStringLiteral("not verified (no key)"));
     text += QLatin1Char('\n');
     for (const SJournalFinding& f : findings)
         text += QStringLiteral("  %1\n").arg(f.text);

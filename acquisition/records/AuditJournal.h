@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -18,7 +19,8 @@ using Sha256 = std::array<uint8_t, 32>;
 
 struct SJournalRecord
 {
-    enum Kind : uint8_t { Entry = 0, Note = 1 };
+    // Lost: a note that the journal was found missing and started again.
+    enum Kind : uint8_t { Entry = 0, Note = 1, Lost = 2 };
     uint64_t sequence = 0;
     int64_t timeMs = 0;
     Kind kind = Entry;
@@ -35,9 +37,9 @@ struct SJournalFinding
         Reordered,  // a record out of its place in the chain
         Truncated,  // the end confirmed by the head file is missing
         Incomplete, // an unfinished record at the end (an append was interrupted)
-        Unconfirmed,// records after the end the head file confirms
+        Unconfirmed,// records after the end the head file confirms: not verified
         Unreadable, // bytes that are no record
-        NotKeyed,   // a record without the keyed check in a keyed journal
+        NotKeyed,   // a record or head file without the keyed check where one is due
         Noted,      // an event the journal itself recorded (recovery, broken lock)
     };
     Kind kind;
@@ -48,9 +50,16 @@ struct SJournalFinding
 
 struct SJournalReport
 {
-    bool ok = true; // nothing but notes
-    bool keyed = false;
-    bool keyChecked = false;
+    enum Status {
+        Intact,      // nothing but notes
+        Unconfirmed, // intact up to the confirmed end; records after it are not verified
+        Tampered,    // a record, the chain, the head file or the journal itself is not as written
+    };
+    Status status = Intact;
+    bool ok = true; // status Intact
+    bool keyed = false;      // the journal carries keyed checks (from its start or from some record on)
+    bool keyChecked = false; // ... and they were verified with the site key
+    uint64_t unkeyed = 0;    // records with the plain check written before the site key came into use
     uint64_t records = 0;
     std::vector<SJournalFinding> findings;
     QString Describe() const;
@@ -59,7 +68,10 @@ struct SJournalReport
 class CAuditJournal
 {
 public:
-    // siteKey empty: chain only.
+    // siteKey empty: chain only. A journal's records are checked with the key
+    // the caller gives, never with the kind of check the file claims: with a
+    // key every record after the key came into use, and the head file, must
+    // carry the keyed check.
     CAuditJournal(const QString& path, const QByteArray& siteKey = QByteArray());
 
     static constexpr uint32_t kHeaderSize = 32;
@@ -74,6 +86,20 @@ public:
     // Appends one entry; false (with the reason) when it could not be written:
     // then nothing of it is in the journal.
     bool Append(const QByteArray& payload, QString* error = nullptr, uint64_t* sequence = nullptr);
+    // Opens the journal as an append does and notes in it what an append
+    // would note (a required journal found missing, an unfinished or
+    // unconfirmed end, the site key coming into use in a journal begun
+    // without it), without adding an entry. Nothing is written when there is
+    // nothing to note; false when the journal could not be written.
+    bool Prepare(QString* error = nullptr);
+    // A journal that must exist (the machine's configuration says so): found
+    // missing, it is reported by Verify, and an append starts it again with a
+    // note that stays a finding.
+    void SetRequired(bool required) { m_required = required; }
+    // What the last Append found wrong with the journal when it opened it and
+    // noted in it (records set aside, unconfirmed or missing records); empty
+    // when it found nothing.
+    const QStringList& Findings() const { return m_findings; }
     // The entries in order (notes left out); false when the journal cannot be read.
     bool ReadEntries(std::vector<SJournalRecord>& out, QString* error = nullptr) const;
     // Checks every record, the chain and the head file.
@@ -85,11 +111,16 @@ public:
 
 private:
     bool AppendLocked(int fd, const QByteArray& payload, uint8_t kind, QString* error, uint64_t* sequence);
+    bool AppendUnderLock(const QByteArray* payload, QString* error, uint64_t* sequence);
+    static constexpr uint8_t kNotesOnly = 0xFF; // AppendLocked's kind: write only what is to be noted
     QByteArray Check(const QByteArray& content, uint8_t kind) const;
 
     QString m_path;
     QByteArray m_key;
     CFolderLock::Options m_lockOptions;
+    QStringList m_findings;
+    bool m_required = false;
+    bool m_missing = false; // the append found a required journal missing
 };
 
 Sha256 Sha256Of(const QByteArray& bytes);

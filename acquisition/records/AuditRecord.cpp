@@ -2,6 +2,7 @@
 
 #include "acquisition/records/AuditConfig.h"
 #include "acquisition/records/AuditJournal.h"
+#include "acquisition/records/LoginState.h"
 #include "acquisition/records/LoginUsers.h"
 #include "acquisition/records/RecordServices.h"
 
@@ -16,6 +17,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <stdexcept>
 
 namespace {
@@ -72,7 +75,17 @@ CAuditJournal ActionsJournal(const QString& folder)
 {
     CAuditJournal j(CCFR21_ListAction::JournalPath(folder), AuditConfig().siteKey);
     j.SetLockOptions(AuditLockOptions());
+    j.SetRequired(IsJournalRequired(j.Path()));
     return j;
+}
+
+// Appends to the folder's actions journal; faults the append found in the journal raise alerts.
+bool AppendToActions(const QString& folder, const QByteArray& payload, QString* error)
+{
+    CAuditJournal journal = ActionsJournal(folder);
+    const bool ok = journal.Append(payload, error);
+    AlertJournalFindings(folder, journal.Path(), journal.Findings());
+    return ok;
 }
 
 QString HashHex(const QByteArray& bytes)
@@ -216,7 +229,7 @@ bool CCFR21_ListAction::AppendToActionsFile(const QString& folder, std::unique_p
             *error = QStringLiteral("no audit folder");
         return false;
     }
-    return ActionsJournal(folder).Append(action->JournalForm(), error);
+    return AppendToActions(folder, action->JournalForm(), error);
 }
 
 bool CCFR21_ListAction::LoadActionsFile(const QString& folder, CCFR21_ListAction& into)
@@ -618,7 +631,7 @@ bool CCFR21_ImageRecord::SaveArchive(const QString& path, CBaseDib* image, const
         ar << kPayloadArchiveHash << QFileInfo(path).absoluteFilePath() << HashHex(bytes) << Now() << user;
         ar.Close();
     }
-    if (folder.isEmpty() || !ActionsJournal(folder).Append(payload.Data(), error)) {
+    if (folder.isEmpty() || !AppendToActions(folder, payload.Data(), error)) {
         if (error && folder.isEmpty())
             *error = QStringLiteral("no audit folder");
         return false;
@@ -663,6 +676,10 @@ CCFR21_ImageRecord::ArchiveCheck CCFR21_ImageRecord::OpenArchive(const QString& 
     std::vector<SJournalRecord> records;
     if (folder.isEmpty() || !ActionsJournal(folder).ReadEntries(records))
         return ArchiveCheck::NotJournalled;
+    // The image is the file an archive was saved as: only its last journalled
+    // hash is its present state.
+    std::map<QString, QString> lastHash;  // saved path -> its last hash
+    std::set<QString> savedAs;            // paths this hash was journalled for
     for (const SJournalRecord& r : records) {
         try {
             CMemFile mem(r.payload);
@@ -673,10 +690,25 @@ CCFR21_ImageRecord::ArchiveCheck CCFR21_ImageRecord::OpenArchive(const QString& 
                 continue;
             QString savedPath, savedHash;
             ar >> savedPath >> savedHash;
+            lastHash[savedPath] = savedHash;
             if (savedHash == hex)
-                return ArchiveCheck::Verified;
+                savedAs.insert(savedPath);
         } catch (const CArchiveException&) {
         }
     }
-    return ArchiveCheck::NotJournalled;
+    const QString self = QFileInfo(path).absoluteFilePath();
+    if (const auto it = lastHash.find(self); it != lastHash.end()) {
+        if (it->second == hex)
+            return ArchiveCheck::Verified;
+        // An earlier save of this file put back, or another file's archive put in its place.
+        return savedAs.count(self) ? ArchiveCheck::Outdated : ArchiveCheck::NotJournalled;
+    }
+    // Never saved under this name (a moved or copied archive): it must be the
+    // last save of the file it was saved as.
+    if (savedAs.empty())
+        return ArchiveCheck::NotJournalled;
+    for (const QString& savedPath : savedAs)
+        if (lastHash[savedPath] == hex)
+            return ArchiveCheck::Verified;
+    return ArchiveCheck::Outdated;
 }

@@ -153,17 +153,20 @@ public:
 
     // ---- the audit image archive with its content hash
     enum class ArchiveCheck {
-        Verified,      // the hash matches and the journal knows it
+        Verified,      // the hash matches the last one journalled for the file
         NoHash,        // an archive written without a hash (an older program)
         Edited,        // the contents do not match the hash the archive carries
-        NotJournalled, // a hash the journal never saw: the archive was replaced
+        NotJournalled, // not a hash journalled for this file: the archive was replaced
+        Outdated,      // an earlier save of the file: the archive was rolled back
         Unreadable,
     };
     // Saves the record with the image, its hash journalled first; false when
     // the hash could not be journalled or the file not written.
     bool SaveArchive(const QString& path, CBaseDib* image, const QString& folder, const QString& user,
                      QString* error = nullptr);
-    // Loads an archive into this (fresh) record and says whether it is the one that was saved.
+    // Loads an archive into this (fresh) record and says whether it is the one
+    // last saved as this file (or, for a file never saved under its present
+    // name, the last save of the file it was saved as).
     ArchiveCheck OpenArchive(const QString& path, CBaseDib* image, const QString& folder);
 
     // Deep copy of a record, the exposure time and saved lists included.

@@ -57,6 +57,65 @@ bool IsReleasedLegacyLock(const QString& path)
     return f.read(1) == QByteArray(1, '\0');
 }
 
+// A one-byte lock file holding 1: an older program holds it while it writes.
+bool IsHeldLegacyLock(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() != 1)
+        return false;
+    return f.read(1) == QByteArray(1, '\1');
+}
+
+// Creates the lock file with its owner already written: the owner goes into a
+// file of its own, which is then linked under the lock's name (the link fails
+// when the lock exists). A process killed on the way leaves no lock without
+// an owner. Where the file system has no links, the lock file is created
+// exclusively and the owner written after. The file lock is taken before the
+// lock file appears, so from then on it has a living owner.
+int CreateWithOwner(const QByteArray& native)
+{
+    const QByteArray text = CFolderLock::HostName().toUtf8() + '\n' + QByteArray::number(qint64(::getpid())) + '\n'
+        + QByteArray::number(qint64(NowMs())) + '\n';
+    auto writeOwner = [&](int fd) {
+        return ::write(fd, text.constData(), size_t(text.size())) == text.size() && ::fsync(fd) == 0;
+    };
+    std::random_device rd;
+    const QByteArray temporary =
+        native + ".new." + QByteArray::number(qint64(::getpid())) + '.' + QByteArray::number(rd());
+    int fd = ::open(temporary.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0664);
+    if (fd < 0)
+        return -1;
+    ::flock(fd, LOCK_EX | LOCK_NB); // where the file system has file locks
+    if (!writeOwner(fd)) {
+        ::close(fd);
+        ::unlink(temporary.constData());
+        errno = EIO;
+        return -1;
+    }
+    const int linked = ::link(temporary.constData(), native.constData());
+    const int linkError = errno;
+    ::unlink(temporary.constData());
+    if (linked == 0)
+        return fd;
+    ::close(fd);
+    if (linkError != EPERM && linkError != EOPNOTSUPP && linkError != ENOSYS) {
+        errno = linkError;
+        return -1;
+    }
+    // No links here: create the lock exclusively and write the owner into it.
+    fd = ::open(native.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0664);
+    if (fd < 0)
+        return -1;
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    if (!writeOwner(fd)) {
+        ::close(fd);
+        ::unlink(native.constData());
+        errno = EIO;
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
 
 QString SLockOwner::Describe() const
@@ -94,6 +153,9 @@ bool CFolderLock::IsFree(const QString& lockPath, const Options& options)
         return true;
     SLockOwner owner;
     const bool known = ReadOwner(lockPath, owner);
+    if (!known && !IsHeldLegacyLock(lockPath)
+        && NowMs() - QFileInfo(lockPath).lastModified().toMSecsSinceEpoch() >= 2000)
+        return true; // left by a process that died creating it
     return IsStale(lockPath, owner, known, options.staleSeconds);
 }
 
@@ -103,18 +165,8 @@ bool CFolderLock::Acquire(const QString& lockPath, const Options& options, const
     const QByteArray native = QFile::encodeName(lockPath);
     const int64_t deadline = NowMs() + options.waitMs;
     for (;;) {
-        const int fd = ::open(native.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0664);
+        const int fd = CreateWithOwner(native);
         if (fd >= 0) {
-            // The file lock first: from now on the lock file has a living owner.
-            ::flock(fd, LOCK_EX | LOCK_NB); // where the file system has file locks
-            const QByteArray text = HostName().toUtf8() + '\n' + QByteArray::number(qint64(::getpid())) + '\n'
-                + QByteArray::number(qint64(NowMs())) + '\n';
-            const bool written = ::write(fd, text.constData(), size_t(text.size())) == text.size() && ::fsync(fd) == 0;
-            if (!written) {
-                ::close(fd);
-                ::unlink(native.constData());
-                return false;
-            }
             m_fd = fd;
             m_path = lockPath;
             return true;
@@ -128,9 +180,13 @@ bool CFolderLock::Acquire(const QString& lockPath, const Options& options, const
         }
         SLockOwner owner;
         const bool known = ReadOwner(lockPath, owner);
-        // A lock file still being written has no owner yet: give it a moment.
+        // A lock file still being written has no owner yet: give it a moment. Locks
+        // are created with their owner, so one that stays without an owner was
+        // left by a process that died creating it; only the one-byte lock of an
+        // older program keeps the stale time.
         const bool young = !known && NowMs() - QFileInfo(lockPath).lastModified().toMSecsSinceEpoch() < 2000;
-        if (!young && IsStale(lockPath, owner, known, options.staleSeconds)) {
+        const bool ownerless = !known && !IsHeldLegacyLock(lockPath);
+        if (!young && (ownerless || IsStale(lockPath, owner, known, options.staleSeconds))) {
             // Break it by renaming: of several breakers exactly one succeeds.
             std::random_device rd;
             const QByteArray aside = native + ".broken." + QByteArray::number(qint64(::getpid())) + '.'

@@ -2,6 +2,7 @@
 
 #include "acquisition/records/ActivityLog.h"
 #include "acquisition/records/AuditConfig.h"
+#include "acquisition/records/AuditJournal.h"
 #include "acquisition/records/AuditRecord.h"
 #include "acquisition/records/LoginUsers.h"
 #include "acquisition/records/RecordServices.h"
@@ -14,13 +15,47 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+
+#include <map>
+#include <mutex>
 
 namespace {
 
 QString AlertsPath(const QString& folder) { return folder + QStringLiteral("/AuditAlerts.pending"); }
 
 std::function<void()> g_beforeUsersSave;
+
+// Accounts deactivated while this program runs, with the mark of the moment:
+// a session whose login came before that mark holds no right any more.
+std::mutex g_deactivationMutex;
+uint64_t g_deactivationClock = 0;
+std::map<QString, uint64_t> g_deactivated;
+
+QString AccountKey(const QString& folder, const QString& name)
+{
+    return QDir::cleanPath(folder) + QLatin1Char('\n') + name.toCaseFolded();
+}
+
+uint64_t NextMark()
+{
+    std::lock_guard lock(g_deactivationMutex);
+    return ++g_deactivationClock;
+}
+
+void NoteAccountDeactivated(const QString& folder, const QString& name)
+{
+    std::lock_guard lock(g_deactivationMutex);
+    g_deactivated[AccountKey(folder, name)] = ++g_deactivationClock;
+}
+
+bool DeactivatedSince(const QString& folder, const QString& name, uint64_t mark)
+{
+    std::lock_guard lock(g_deactivationMutex);
+    const auto it = g_deactivated.find(AccountKey(folder, name));
+    return it != g_deactivated.end() && it->second > mark;
+}
 
 int32_t ActivityCodeOf(PasswordPurpose purpose, int32_t result)
 {
@@ -61,6 +96,12 @@ void RaiseAuditAlert(const QString& folder, const QString& text)
         f.Write(bytes.constData(), size_t(bytes.size()));
     });
     (void)locked;
+}
+
+void AlertJournalFindings(const QString& folder, const QString& journalPath, const QStringList& findings)
+{
+    for (const QString& f : findings)
+        RaiseAuditAlert(folder, QStringLiteral("%1: %2").arg(QFileInfo(journalPath).fileName(), f));
 }
 
 QStringList PendingAuditAlerts(const QString& folder)
@@ -180,6 +221,7 @@ SPasswordCheck CheckUserPassword(const QString& folder, const QString& name, con
                                          .arg(l.m_nAttempts);
                 record(kActAccountDeactivated, what);
                 RaiseAuditAlert(folder, what);
+                NoteAccountDeactivated(folder, check.name); // its sessions lose their rights at once
             }
         }
     };
@@ -220,6 +262,7 @@ int32_t CCFR21_LoginState::Login(const QString& folder, const QString& name, con
     if (deactivated)
         *deactivated = check.deactivated;
     if (check.result == kLoginAccepted) {
+        m_loginMark = NextMark();
         m_nRole = check.role;
         m_nCountdownStart = check.inactivity;
         m_nCountdown = check.inactivity;
@@ -257,13 +300,18 @@ bool CCFR21_LoginState::GetUserFullName(QString& textB, QString& textA) const
     return true;
 }
 
+bool CCFR21_LoginState::HasRights() const
+{
+    return HasUser() && !DeactivatedSince(m_strFolder, m_strUser, m_loginMark);
+}
+
 bool CCFR21_LoginState::HasRight(int right) const
 {
     switch (right) {
     case 0: return CanModify();
     case 1: return CanApprove();
     case 2: return CanReview();
-    case 3: return HasUser();
+    case 3: return HasRights();
     case 4: return IsAdministrator();
     default: return false;
     }
@@ -305,6 +353,14 @@ bool RecordAuditStartUp()
     bool ok = true;
     if (!c.folder.isEmpty()) {
         ok = CCFR21_ActivityLogList::Record(c.folder, QString(), kActStartUp, now);
+        // The actions journal is looked at now, not only at the next action: a
+        // missing or damaged one is reported, and one begun before the site
+        // key was configured takes the key.
+        CAuditJournal actions(CCFR21_ListAction::JournalPath(c.folder), c.siteKey);
+        actions.SetLockOptions(AuditLockOptions());
+        actions.SetRequired(IsJournalRequired(actions.Path()));
+        ok = actions.Prepare() && ok;
+        AlertJournalFindings(c.folder, actions.Path(), actions.Findings());
         if (known && (lastActive != c.active || lastFolder != c.folder)) {
             const QString what = QStringLiteral("audit configuration changed since the last run (was: mode %1, folder %2; now: %3)")
                                      .arg(lastActive ? QStringLiteral("on") : QStringLiteral("off"), lastFolder, now);

@@ -49,6 +49,9 @@ bool RecordAuditStartUp();
 // Alerts for the next administrator login (kept in the audit folder).
 void RaiseAuditAlert(const QString& folder, const QString& text);
 QStringList PendingAuditAlerts(const QString& folder);
+// Raises an alert for each fault an append found in a journal of the folder
+// (CAuditJournal::Findings), naming the journal.
+void AlertJournalFindings(const QString& folder, const QString& journalPath, const QStringList& findings);
 void AcknowledgeAuditAlerts(const QString& folder, const QString& administrator);
 
 class CCFR21_LoginState
@@ -62,10 +65,13 @@ public:
     bool GetUserFullName(QString& textB, QString& textA) const;
 
     bool HasUser() const { return !m_strUser.isEmpty(); }
-    bool CanModify() const { return HasUser() && m_nRole != 3; }
-    bool CanApprove() const { return HasUser() && (m_nRole == 1 || m_nRole == 4); }
-    bool CanReview() const { return HasUser() && (m_nRole == 2 || m_nRole == 4); }
-    bool IsAdministrator() const { return HasUser() && m_nRole == 4; }
+    // False once the user's account was deactivated after this login (in this
+    // program): the session then keeps its user for the records but holds no right.
+    bool HasRights() const;
+    bool CanModify() const { return HasRights() && m_nRole != 3; }
+    bool CanApprove() const { return HasRights() && (m_nRole == 1 || m_nRole == 4); }
+    bool CanReview() const { return HasRights() && (m_nRole == 2 || m_nRole == 4); }
+    bool IsAdministrator() const { return HasRights() && m_nRole == 4; }
     // Rights by the main frame's numbers 0 to 4; false for any other.
     bool HasRight(int right) const;
     int32_t GetRole() const { return m_nRole; }
@@ -83,6 +89,7 @@ private:
     int32_t m_nCountdown = -1;
     int32_t m_nCountdownStart = -1;
     uint8_t m_bMinuteTicks = 1;
+    uint64_t m_loginMark = 0; // when the login was accepted, on the clock of deactivations
 };
 
 // The questions the session asks the user; the login dialogs answer them.
@@ -105,10 +112,7 @@ public:
 
     bool IsModeOn() const;
     QString Folder() const;
-    // Tests: called between reading and writing the users file in CheckUserPassword.
-void SetBeforeUsersSaveHookForTest(std::function<void()> hook);
-
-// Records the audit mode and folder in force and raises an alert when
+    // Records the audit mode and folder in force and raises an alert when
     // they differ from the last run's. False when the record could not be written.
     bool StartUp();
 

@@ -18,11 +18,15 @@ SignResult SignImage(const CCFR21_LoginState& state, CCFR21_ImageRecord& record,
                      const QString& password, const CImageRecord* current, const QString& document,
                      QString* attempts, bool* deactivated)
 {
-    if (!state.HasUser())
+    const QString meaning = CCFR21_Action::GetActionText(action);
+    if (!state.HasUser()) {
+        const QString folder = state.GetFolder().isEmpty() ? AuditConfig().folder : state.GetFolder();
+        CCFR21_ActivityLogList::Record(folder, QString(), kActRightRefused,
+                                       QStringLiteral("signature refused, nobody logged in: ") + meaning);
         return SignResult::NobodyLoggedIn;
+    }
     const QString folder = state.GetFolder();
     const QString user = state.GetUserName();
-    const QString meaning = CCFR21_Action::GetActionText(action);
     if (!MaySign(state, action)) {
         CCFR21_ActivityLogList::Record(folder, user, kActRightRefused, QStringLiteral("signature refused: ") + meaning);
         return SignResult::NoRight;

@@ -250,6 +250,46 @@ TEST_F(AuditRecordTest, SavedArchivesCarryAJournalledHash)
     ASSERT_TRUE(other.SaveArchive(path, &image, elsewhere, QStringLiteral("intruder")));
     CCFR21_ImageRecord y;
     EXPECT_EQ(y.OpenArchive(path, &back, folder), CCFR21_ImageRecord::ArchiveCheck::NotJournalled);
+
+    // Archives journalled here, but not as this file's last save.
+    auto put = [](const QString& to, const QByteArray& b) {
+        QFile out(to);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(b);
+    };
+    auto open = [&](const QString& at) {
+        CCFR21_ImageRecord any;
+        return any.OpenArchive(at, &back, folder);
+    };
+    put(path, bytes);
+    ASSERT_EQ(open(path), CCFR21_ImageRecord::ArchiveCheck::Verified);
+    ASSERT_TRUE(Count(r, 5, 2));
+    ASSERT_TRUE(r.SaveArchive(path, &image, folder, QStringLiteral("ann"))); // a second save of gel.CFR
+    const QString second = dir.path() + QStringLiteral("/second.CFR");
+    CCFR21_ImageRecord secondImage;
+    ASSERT_TRUE(Count(secondImage, 6, 1));
+    ASSERT_TRUE(secondImage.SaveArchive(second, &image, folder, QStringLiteral("ann")));
+    QFile s(second);
+    ASSERT_TRUE(s.open(QIODevice::ReadOnly));
+    const QByteArray secondBytes = s.readAll();
+    s.close();
+    QFile latest(path);
+    ASSERT_TRUE(latest.open(QIODevice::ReadOnly));
+    const QByteArray latestBytes = latest.readAll();
+    latest.close();
+
+    put(path, bytes); // rolled back to the first save
+    EXPECT_EQ(open(path), CCFR21_ImageRecord::ArchiveCheck::Outdated);
+    put(path, secondBytes); // replaced by another image's archive
+    EXPECT_EQ(open(path), CCFR21_ImageRecord::ArchiveCheck::NotJournalled);
+    put(path, latestBytes);
+    EXPECT_EQ(open(path), CCFR21_ImageRecord::ArchiveCheck::Verified);
+    // A copy under a name never saved is the image it was saved as: verified when it is that image's last save.
+    const QString copy = dir.path() + QStringLiteral("/copy.CFR");
+    put(copy, latestBytes);
+    EXPECT_EQ(open(copy), CCFR21_ImageRecord::ArchiveCheck::Verified);
+    put(copy, bytes);
+    EXPECT_EQ(open(copy), CCFR21_ImageRecord::ArchiveCheck::Outdated);
     // Without a hash (an older program's archive).
     const QString plain = dir.path() + QStringLiteral("/plain.CFR");
     QFile p(plain);

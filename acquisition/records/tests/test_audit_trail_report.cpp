@@ -220,7 +220,48 @@ TEST(Signing, PasswordIsCheckedCountedAndTheSignatureNamesTheSigner)
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Approved by Alice Smith (user ID asmith) on ")));
     EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" UTC+00:00")));
+    // With nobody logged in the signature is refused, and the refusal recorded.
+    const int refusedBefore = audit.CountActivity(kActRightRefused);
     CCFR21_LoginState nobody;
     EXPECT_EQ(SignImage(nobody, record, kActionApproved, QStringLiteral("asmithpw"), nullptr, QStringLiteral("gel")),
               SignResult::NobodyLoggedIn);
+    EXPECT_EQ(audit.CountActivity(kActRightRefused), refusedBefore + 1);
+    EXPECT_EQ(record.GetActionList().GetCount(), 1);
+}
+
+TEST(Signing, AnAccountDeactivatedBySignaturesLosesItsSessionsRightsAtOnce)
+{
+    CReportServices services;
+    CAuditFolder audit;
+    ASSERT_TRUE(audit.MakeUsers({{"Admin", 4}, {"Approver", 1}}));
+    CCFR21_LoginState state, other;
+    ASSERT_EQ(state.Login(audit.folder, QStringLiteral("Approver"), QStringLiteral("Approverpw"), {}, {}), 0);
+    ASSERT_EQ(other.Login(audit.folder, QStringLiteral("Admin"), QStringLiteral("Adminpw"), {}, {}), 0);
+    CCFR21_ImageRecord record;
+    bool deactivated = false;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(SignImage(state, record, kActionApproved, QStringLiteral("wrong"), nullptr, QStringLiteral("gel"),
+                            nullptr, &deactivated),
+                  SignResult::WrongPassword);
+    ASSERT_TRUE(deactivated);
+    // The session keeps its user for the records, but no right: the next action is refused and recorded.
+    EXPECT_EQ(state.GetUserName(), QStringLiteral("Approver"));
+    for (int right = 0; right <= 4; ++right)
+        EXPECT_FALSE(state.HasRight(right)) << right;
+    const int refusedBefore = audit.CountActivity(kActRightRefused);
+    EXPECT_EQ(SignImage(state, record, kActionApproved, QStringLiteral("Approverpw"), nullptr, QStringLiteral("gel")),
+              SignResult::NoRight);
+    EXPECT_EQ(audit.CountActivity(kActRightRefused), refusedBefore + 1);
+    EXPECT_EQ(record.GetActionList().GetCount(), 0);
+    EXPECT_TRUE(other.HasRight(0)); // another account's session is untouched
+
+    // Once an administrator resets the account, a new login has its rights again.
+    {
+        CCFR21_LoginUserList list;
+        ASSERT_TRUE(list.Load(audit.folder, true));
+        list.FindUser(QStringLiteral("Approver"))->m_bActive = 1;
+        ASSERT_TRUE(list.Save(audit.folder, false));
+    }
+    ASSERT_EQ(state.Login(audit.folder, QStringLiteral("approver"), QStringLiteral("Approverpw"), {}, {}), 0);
+    EXPECT_TRUE(state.HasRight(1));
 }

@@ -277,3 +277,155 @@ TEST(JournalFormat, AJournalMadeByHandFromTheFormatReads)
     ASSERT_TRUE(j.Append("third"));
     EXPECT_TRUE(j.Verify().ok) << j.Verify().Describe().toStdString();
 }
+
+// ---- the kind of check comes from the verifier's key, not from the files
+
+namespace {
+
+// A frame rebuilt with the plain check after the given previous frame, as
+// someone without the key would write it.
+QByteArray PlainFrame(QByteArray frame, const QByteArray& previousFrameOrHeader)
+{
+    const Sha256 prev = Sha256Of(previousFrameOrHeader);
+    frame.replace(24, 32, QByteArray(reinterpret_cast<const char*>(prev.data()), 32));
+    frame[56] = 0;
+    const qsizetype checkAt = frame.size() - qsizetype(CAuditJournal::kFrameTrailer);
+    const Sha256 h = Sha256Of(frame.left(checkAt));
+    frame.replace(checkAt, 32, QByteArray(reinterpret_cast<const char*>(h.data()), 32));
+    return frame;
+}
+
+// A head file with the plain check confirming the journal's bytes.
+QByteArray PlainHead(const QByteArray& journal, const QByteArray& lastFrame, uint64_t sequence)
+{
+    QByteArray h("OZJHEAD1");
+    auto put64 = [&](uint64_t v) {
+        for (int i = 0; i < 8; ++i)
+            h.append(char(v >> (8 * i) & 0xFF));
+    };
+    put64(sequence);
+    const Sha256 last = Sha256Of(lastFrame);
+    h.append(reinterpret_cast<const char*>(last.data()), 32);
+    put64(uint64_t(journal.size()));
+    h.append(char(0));
+    const Sha256 c = Sha256Of(h);
+    h.append(reinterpret_cast<const char*>(c.data()), 32);
+    return h;
+}
+
+} // namespace
+
+TEST_F(JournalTest, AKeyedJournalRewrittenWithoutTheKeyIsTampered)
+{
+    const QByteArray key(32, 'k');
+    CAuditJournal keyed(path(), key);
+    Fill(keyed, 4);
+    const QByteArray good = Bytes(path());
+    const auto frames = Frames(good);
+    ASSERT_EQ(frames.size(), 4u);
+
+    // Every record rebuilt with plain checks and the header's key flag cleared, head file included.
+    QByteArray header = good.left(CAuditJournal::kHeaderSize);
+    header[12] = 0;
+    QByteArray rebuilt = header, previous = header, last;
+    for (const auto& [at, size] : frames) {
+        last = PlainFrame(good.mid(at, size), previous);
+        rebuilt += last;
+        previous = last;
+    }
+    // The last two records cut and a head file with the plain check written.
+    const QByteArray cut = good.left(frames[2].first);
+    const QByteArray cutLast = good.mid(frames[1].first, frames[1].second);
+    struct Case
+    {
+        const char* name;
+        QByteArray journal, head;
+    };
+    for (const Case& c : {Case{"rebuilt", rebuilt, PlainHead(rebuilt, last, 4)},
+                          Case{"cut", cut, PlainHead(cut, cutLast, 2)}}) {
+        Put(path(), c.journal);
+        Put(keyed.HeadPath(), c.head);
+        const SJournalReport r = keyed.Verify();
+        EXPECT_EQ(r.status, SJournalReport::Tampered) << c.name << "\n" << r.Describe().toStdString();
+        EXPECT_TRUE(Has(r, SJournalFinding::NotKeyed, 0)) << c.name;
+        if (c.journal == rebuilt) {
+            EXPECT_FALSE(r.Describe().contains(QStringLiteral("keyed checks verified")));
+        }
+    }
+}
+
+TEST_F(JournalTest, RecordsWrittenBeforeTheKeyAreReportedAsUnkeyed)
+{
+    CAuditJournal plain(path());
+    Fill(plain, 3);
+    const QByteArray key(32, 'k');
+    // The plain journal verified with a key configured: nothing in it is keyed.
+    EXPECT_EQ(CAuditJournal(path(), key).Verify().status, SJournalReport::Tampered);
+
+    // The program takes the key into the journal at its start, before any new entry.
+    CAuditJournal keyed(path(), key);
+    ASSERT_TRUE(keyed.Prepare());
+    EXPECT_TRUE(keyed.Verify().ok) << keyed.Verify().Describe().toStdString();
+    const QByteArray adopted = Bytes(path());
+    ASSERT_TRUE(keyed.Prepare());
+    EXPECT_EQ(Bytes(path()), adopted); // once
+    ASSERT_TRUE(keyed.Append("with the key"));
+    SJournalReport r = keyed.Verify();
+    EXPECT_TRUE(r.ok) << r.Describe().toStdString();
+    EXPECT_TRUE(r.keyed && r.keyChecked);
+    EXPECT_EQ(r.unkeyed, 3u);
+    EXPECT_FALSE(r.Describe().contains(QStringLiteral("keyed checks verified"))) << r.Describe().toStdString();
+    EXPECT_TRUE(Has(r, SJournalFinding::Noted, 4)); // where the key came into use
+
+    // From now on the journal is keyed: a computer without the key appends nothing and removes nothing.
+    const QByteArray before = Bytes(path());
+    QString error;
+    EXPECT_FALSE(plain.Append("without the key", &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("site key"))) << error.toStdString();
+    EXPECT_EQ(Bytes(path()), before);
+    r = plain.Verify();
+    EXPECT_TRUE(r.ok && r.keyed && !r.keyChecked) << r.Describe().toStdString();
+
+    // A plain record after the keyed ones is found even without the key.
+    const auto frames = Frames(before);
+    const QByteArray lastFrame = before.mid(frames.back().first, frames.back().second);
+    QByteArray forged = PlainFrame(lastFrame, lastFrame);
+    forged.replace(8, 8, QByteArray("\x06\0\0\0\0\0\0\0", 8));
+    forged = PlainFrame(forged, lastFrame);
+    Put(path(), before + forged);
+    Put(keyed.HeadPath(), PlainHead(before + forged, forged, 6));
+    for (const QByteArray& k : {QByteArray(), key}) {
+        r = CAuditJournal(path(), k).Verify();
+        EXPECT_EQ(r.status, SJournalReport::Tampered) << r.Describe().toStdString();
+        EXPECT_TRUE(Has(r, SJournalFinding::NotKeyed, 6));
+    }
+}
+
+TEST_F(JournalTest, ARecordAfterTheConfirmedEndIsNotVerifiedAndNotedWhenTheJournalIsOpened)
+{
+    CAuditJournal j(path());
+    Fill(j, 3);
+    const QByteArray good = Bytes(path());
+    const auto frames = Frames(good);
+    const QByteArray lastFrame = good.mid(frames.back().first, frames.back().second);
+    QByteArray forged = lastFrame;
+    forged.replace(8, 8, QByteArray("\x04\0\0\0\0\0\0\0", 8));
+    forged = PlainFrame(forged, lastFrame);
+    Put(path(), good + forged); // the head file still confirms record 3
+
+    SJournalReport r = j.Verify();
+    EXPECT_EQ(r.status, SJournalReport::Unconfirmed) << r.Describe().toStdString();
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(Has(r, SJournalFinding::Unconfirmed, 4));
+    EXPECT_TRUE(r.Describe().startsWith(QStringLiteral("NOT VERIFIED"))) << r.Describe().toStdString();
+
+    // The next append says so, in the journal and to its caller.
+    ASSERT_TRUE(j.Append("next"));
+    ASSERT_EQ(j.Findings().size(), 1);
+    EXPECT_TRUE(j.Findings()[0].contains(QStringLiteral("record 4 follows the end"))) << j.Findings()[0].toStdString();
+    r = j.Verify();
+    EXPECT_TRUE(r.ok) << r.Describe().toStdString();
+    EXPECT_TRUE(Has(r, SJournalFinding::Noted, 5));
+    ASSERT_TRUE(j.Append("and the next"));
+    EXPECT_TRUE(j.Findings().isEmpty());
+}

@@ -21,6 +21,8 @@
 
 #include <sodium.h>
 
+#include <unistd.h>
+
 using rectest::Bytes;
 
 namespace {
@@ -314,6 +316,30 @@ TEST_F(AuditFolder, AProcessKilledHoldingTheUsersLockDoesNotBlockTheNextLogin)
     EXPECT_TRUE(HasActivity(kActStaleLockBroken));
 }
 
+TEST_F(AuditFolder, ALockLeftWithoutItsOwnerDoesNotBlockTheNextLogin)
+{
+    MakeUsers({{"Admin", 4}});
+    // A lock file as a process killed between creating it and writing its owner would leave it.
+    const QString lockPath = CCFR21_LoginUserList::LockPath(folder);
+    {
+        QFile f(lockPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-5), QFileDevice::FileModificationTime));
+    }
+    CCFR21_LoginState state;
+    EXPECT_EQ(state.Login(folder, QStringLiteral("Admin"), QStringLiteral("Adminpw"), {}, {}), kLoginAccepted);
+    EXPECT_TRUE(HasActivity(kActStaleLockBroken));
+
+    // A lock appears with its owner already in it, and nothing else is left beside it.
+    CFolderLock lock;
+    ASSERT_TRUE(lock.Acquire(lockPath, AuditLockOptions()));
+    SLockOwner owner;
+    ASSERT_TRUE(CFolderLock::ReadOwner(lockPath, owner));
+    EXPECT_EQ(owner.process, int64_t(::getpid()));
+    lock.Release();
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("_UserDefinition*")}, QDir::Files | QDir::Hidden), QStringList());
+}
+
 namespace {
 struct ScriptedPrompts : CAuditPrompts
 {
@@ -408,6 +434,47 @@ TEST_F(AuditFolder, StartUpRecordsTheConfigurationAndAlertsOnChange)
     EXPECT_EQ(loaded.siteKey, QByteArray(32, 'k'));
     EXPECT_EQ(loaded.lockStaleSeconds, 60);
     SetFoldersRoot(QString());
+}
+
+TEST_F(AuditFolder, AJournalTheConfigurationRequiresIsReportedWhenDeleted)
+{
+    const QString activity = CCFR21_ActivityLogList::JournalPath(folder);
+    const QString actions = CCFR21_ListAction::JournalPath(folder);
+    ASSERT_TRUE(CCFR21_ActivityLogList::Record(folder, QStringLiteral("Anna"), kActLogin));
+    CCFR21_ImageRecord record;
+    ASSERT_TRUE(record.AddAction(0, QStringLiteral("(1 1 2 2)"), QStringLiteral("Anna"), nullptr, {}, {}, {}, {}, folder));
+    // From now on the machine's configuration says both journals exist.
+    SAuditConfig c = AuditConfig();
+    c.journals = QStringList{QStringLiteral("LogActivity.journal"), QStringLiteral("LogActions.journal")};
+    SetAuditConfig(c);
+    EXPECT_TRUE(IsJournalRequired(actions));
+    EXPECT_FALSE(IsJournalRequired(dir.path() + QStringLiteral("/LogActions.journal"))); // another folder's
+
+    auto verify = [](const QString& path) {
+        CAuditJournal j(path);
+        j.SetRequired(IsJournalRequired(path));
+        return j.Verify();
+    };
+    EXPECT_TRUE(verify(actions).ok);
+    ASSERT_TRUE(QFile::remove(actions) && QFile::remove(actions + QStringLiteral(".head")));
+    EXPECT_EQ(verify(actions).status, SJournalReport::Tampered);
+
+    // The program starts it again, but says so: in the journal, for good, and to the next administrator.
+    SetFoldersRoot(dir.path());
+    EXPECT_TRUE(RecordAuditStartUp());
+    SetFoldersRoot(QString());
+    ASSERT_TRUE(QFile::exists(actions));
+    const SJournalReport r = verify(actions);
+    EXPECT_EQ(r.status, SJournalReport::Tampered) << r.Describe().toStdString();
+    ASSERT_EQ(PendingAuditAlerts(folder).size(), 1);
+    EXPECT_TRUE(PendingAuditAlerts(folder)[0].contains(QStringLiteral("LogActions.journal: the journal was missing")));
+    ASSERT_TRUE(record.AddAction(0, QStringLiteral("(1 1 3 3)"), QStringLiteral("Anna"), nullptr, {}, {}, {}, {}, folder));
+    EXPECT_EQ(verify(actions).status, SJournalReport::Tampered);
+
+    ASSERT_TRUE(QFile::remove(activity) && QFile::remove(activity + QStringLiteral(".head")));
+    ASSERT_TRUE(CCFR21_ActivityLogList::Record(folder, QStringLiteral("Anna"), kActLogout));
+    EXPECT_EQ(verify(activity).status, SJournalReport::Tampered);
+    EXPECT_EQ(PendingAuditAlerts(folder).size(), 2);
 }
 
 TEST_F(AuditFolder, ActivityLogOlderFileAndJournal)

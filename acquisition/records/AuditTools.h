@@ -1,0 +1,27 @@
+#pragma once
+// The command-line tools of the audit trail, as functions the programs in
+// tools/ call (and tests run): the verifier of the journals and the
+// administrator's editor of the users file.
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QTextStream;
+
+// audit-verify [--key-file FILE] FOLDER-OR-JOURNAL...
+// Exit status: 0 every journal intact, 1 a journal is not intact (or
+// missing), 2 wrong use, 3 intact up to the confirmed end but records after
+// it are not verified.
+int RunAuditVerify(const QStringList& args, QTextStream& out, QTextStream& err);
+
+// Asks for a secret (a password): false when none could be read.
+using AskSecret = std::function<bool(const QString& prompt, QString& secret)>;
+
+// audit-users [--folder FOLDER] COMMAND ...: creates the users file with its
+// first user as administrator, adds, deactivates and resets users and sets
+// the policy (usage in the text --help prints). Every command but create
+// asks for the administrator's password first (a counted check); every
+// change is recorded in the activity log before it is saved. Exit status:
+// 0 done, 1 refused or failed, 2 wrong use.
+int RunAuditUsers(const QStringList& args, const AskSecret& ask, QTextStream& out, QTextStream& err);

@@ -1,0 +1,88 @@
+#include "acquisition/records/AuditConfig.h"
+#include "acquisition/records/AuditJournal.h"
+#include "acquisition/records/AuditTools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace {
+
+const char* const kVerifyUsage =
+    "usage: audit-verify [--key-file FILE] FOLDER-OR-JOURNAL...\n"
+    "Checks every record, the chain and the head file of the audit journals of\n"
+    "each folder (and the journals the audit configuration says it must hold),\n"
+    "or of the journal files given. Without --key-file the site key of the\n"
+    "audit configuration is used when it has one.\n"
+    "Exit status: 0 intact, 1 not intact, 2 wrong use, 3 records after the\n"
+    "confirmed end not verified.\n";
+
+} // namespace
+
+int RunAuditVerify(const QStringList& arguments, QTextStream& out, QTextStream& err)
+{
+    QStringList args = arguments;
+    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+        out << kVerifyUsage;
+        return 0;
+    }
+    QByteArray key = AuditConfig().siteKey;
+    if (!args.isEmpty() && args[0] == QStringLiteral("--key-file")) {
+        if (args.size() < 2) {
+            err << kVerifyUsage;
+            return 2;
+        }
+        QFile f(args[1]);
+        if (!f.open(QIODevice::ReadOnly)) {
+            err << QStringLiteral("the key file %1 cannot be read\n").arg(args[1]);
+            return 2;
+        }
+        key = f.read(4096);
+        args = args.mid(2);
+    }
+    if (args.isEmpty()) {
+        err << kVerifyUsage;
+        return 2;
+    }
+    for (const QString& a : args) {
+        if (a.startsWith(QLatin1Char('-'))) {
+            err << QStringLiteral("unknown option %1\n").arg(a) << kVerifyUsage;
+            return 2;
+        }
+    }
+    struct Item
+    {
+        QString path;
+        bool required;
+    };
+    std::vector<Item> journals;
+    for (const QString& a : args) {
+        if (QFileInfo(a).isDir()) {
+            const QDir dir(a);
+            QStringList names = dir.entryList({QStringLiteral("*.journal")}, QDir::Files, QDir::Name);
+            // The journals the configuration says a folder must hold are checked whether they are there or not.
+            for (const QString& required : AuditConfig().journals)
+                if (!names.contains(required))
+                    names << required;
+            for (const QString& name : names)
+                journals.push_back({dir.filePath(name), AuditConfig().journals.contains(name)});
+        } else {
+            journals.push_back({a, false});
+        }
+    }
+    if (journals.empty()) {
+        err << "no journal found\n";
+        return 1;
+    }
+    bool tampered = false, unconfirmed = false;
+    for (const Item& j : journals) {
+        CAuditJournal journal(j.path, key);
+        journal.SetRequired(j.required);
+        const SJournalReport report = journal.Verify();
+        out << j.path << ": " << report.Describe();
+        tampered = tampered || report.status == SJournalReport::Tampered;
+        unconfirmed = unconfirmed || report.status == SJournalReport::Unconfirmed;
+    }
+    return tampered ? 1 : unconfirmed ? 3 : 0;
+}
