@@ -362,7 +362,9 @@ void CMwDetectParam::FindPeaksInGap(CMwLaneParam& lane, int a, int b, int origin
     for (size_t i = 0; i < M.size(); ++i) {
         if (M[i] == 0)
             continue;
-        const int leftBound = i == 0 || M[i - 1] == 0 ? A : M[i - 1];
+        // A rejected peak before this one is 0: its left limit is then
+        // searched from position 0, before the gap.
+        const int leftBound = i == 0 ? A : M[i - 1];
         const int rightBound = i + 1 < M.size() ? M[i + 1] : B;
         const size_t ll = SmallestFromLeft(p, leftBound, M[i] - 1, M[i]);
         const size_t rl = SmallestFromRight(p, rightBound, M[i] + 1, M[i]);
