@@ -61,6 +61,17 @@ TEST(MwPeakSearch, Rules)
     EXPECT_TRUE(e.bandPositions.empty());
 }
 
+TEST(MwPeakSearch, PeakListOutOfOrder)
+{
+    // The merge leaves the peaks as 9, 6: the right limit of 9 is searched
+    // from 6 down to 10, an empty range, and is its bound 6; the peak's own
+    // position would make the contrast filter compare the band with itself.
+    CMwLaneParam lane = ProfileLane({14, 1, 15, 14, 3, 0, 15, 2, 7, 17, 12, 10});
+    CMwDetectParam::FindPeaks(lane, 1, 2, 3);
+    EXPECT_EQ(lane.bandPositions, (std::vector<uint16_t>{9}));
+    EXPECT_EQ(lane.bandLimits, (std::vector<uint16_t>{5, 6}));
+}
+
 TEST(MwPeakSearch, GapRefinement)
 {
     // A weak peak inside a wide gap between two bands, its limits well inside the gap.
