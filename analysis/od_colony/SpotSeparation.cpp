@@ -4,6 +4,7 @@
 #include "analysis/mw/MwDetect.h"
 #include "analysis/mw/MwLane.h"
 #include "analysis/od_colony/OdAnalyse.h"
+#include "analysis/od_colony/OdBackground.h"
 #include "analysis/od_colony/OdRect.h"
 #include "analysis/od_colony/RollingBall.h"
 
@@ -483,29 +484,10 @@ void IntegrateLane(CDibOpen& pixels, CMwLaneParam& lane, const MwRect& R, bool h
     lane.spotVolumes.assign(peaks, 0);
     lane.spotMaxima.assign(peaks, 0);
     lane.spotPixelCounts.assign(peaks, 0);
-    std::vector<POINT> polygon;
-    for (const MwPoint& p : lane.firstBorder)
-        polygon.push_back({p.x - R.left, p.y - R.top});
-    for (auto it = lane.secondBorder.rbegin(); it != lane.secondBorder.rend(); ++it)
-        polygon.push_back({it->x - R.left, it->y - R.top});
-    if (polygon.empty())
+    if (lane.firstBorder.empty() && lane.secondBorder.empty())
         return;
-    std::vector<uint8_t> mask(size_t(w) * size_t(h), 0);
-    auto mark = [&](int x, int y) {
-        if (x >= 0 && y >= 0 && x < w && y < h)
-            mask[size_t(y) * size_t(w) + size_t(x)] = 1;
-    };
-    for (size_t k = 0; k < polygon.size(); ++k) {
-        const POINT& a = polygon[k];
-        const POINT& b = polygon[(k + 1) % polygon.size()];
-        ForEachLinePoint(int(a.x), int(a.y), int(b.x), int(b.y), mark);
-    }
-    CRgn region;
-    if (polygon.size() >= 3 && region.CreatePolygonRgn(polygon.data(), int(polygon.size()), WINDING))
-        for (const CRect& r : region.GetRects())
-            for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, h); ++y)
-                for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, w); ++x)
-                    mask[size_t(y) * size_t(w) + size_t(x)] = 1;
+    // The same pixels as the background subtraction takes for the lane.
+    const std::vector<uint8_t> mask = LaneMask(lane, R, w, h);
 
     const uint32_t threshold = uint32_t(lane.backgroundLevel);
     const bool subtract = lane.backgroundSubtraction != 0;
