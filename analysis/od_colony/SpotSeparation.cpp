@@ -195,11 +195,15 @@ void SnapToValleys(const ProfileSearch& q, Spots& sp, int L)
         const int rs = i == 0 ? std::max(s - 8, 8) : sp.end[size_t(i - 1)] + 1;
         const int re = i == nb - 1 ? std::min(e + 8, L) : sp.start[size_t(i + 1)] - 1;
         // A range that begins after the start would move it past the range
-        // (and past the peak): the start stays then.
+        // (and past the peak): the start stays then. Likewise a range that
+        // ends before the end (the next spot starts at or before it) would
+        // move the end before the peak: the end stays then.
         const int snapped = q.ExtremeIndex(rs, s, true);
         if (snapped <= sp.peak[size_t(i)])
             s = snapped;
-        e = q.ExtremeIndex(e, re, false);
+        const int snappedEnd = q.ExtremeIndex(e, re, false);
+        if (snappedEnd >= sp.peak[size_t(i)])
+            e = snappedEnd;
     }
 }
 

@@ -96,6 +96,22 @@ TEST(SpotSeparation, LimitsFromPeaks)
     UpdateSeparations(block, c, false, 80);
     ASSERT_EQ(early.spotLimits.size(), 4u);
     EXPECT_LE(early.spotLimits[0], 5);
+
+    // Overlapping limits give the same peak twice: the second spot starts at
+    // that peak, and the snap range of the first spot's end (up to that start
+    // - 1) lies before the end. The end must not be carried before its peak.
+    CMwAnalyse d;
+    CMwLaneParam& twice = OneLane(d);
+    twice.profile = Peaks(100, {{30, 150}, {60, 150}});
+    twice.spotLimits = {20, 40, 25, 45, 50, 70};
+    RecomputePeaks(d, true);
+    ASSERT_EQ(twice.bandPositions, (std::vector<uint16_t>{30, 30, 60}));
+    UpdateSeparations(block, d, false, 100);
+    ASSERT_EQ(twice.spotLimits.size(), 6u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_LE(twice.spotLimits[2 * i], twice.bandPositions[i]) << i;
+        EXPECT_GE(twice.spotLimits[2 * i + 1], twice.bandPositions[i]) << i;
+    }
 }
 
 TEST(SpotSeparation, GapPeaksAndWidths)
