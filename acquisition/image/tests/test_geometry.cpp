@@ -340,6 +340,21 @@ TEST(Geometry, Overlays)
     EXPECT_EQ(Values(out)[0], 0);
     EXPECT_EQ(Values(out)[1], 10);
     EXPECT_EQ(Values(out)[5], 0);
+
+    // Rows keep their order from the top of the picture: source row k goes
+    // to target row tt + k (d + 1 rows, d = min(sb - st, tb - tt)).
+    MakeImage(src, Depth::Bits8, 2, 3, {1, 2, 3, 4, 5, 6});
+    MakeImage(dst, Depth::Bits8, 4, 4);
+    dst.BlendFrom(src, 0, 0, 2, 2, 1, 1, 3, 3, false, 0);
+    EXPECT_EQ(Values(dst), (std::vector<int>{0, 0, 0, 0, 0, 1, 2, 0, 0, 3, 4, 0, 0, 5, 6, 0}));
+    std::vector<int> rows(24);
+    for (int i = 0; i < 24; ++i)
+        rows[size_t(i)] = 10 * (i / 6 + 1);
+    MakeImage(big, Depth::Bits8, 6, 4, rows);
+    MakeImage(out, Depth::Bits8, 6, 4);
+    out.BlendRegion(big, quad, 0, 1, 6, 4, false, 0);
+    EXPECT_EQ(Values(out), (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 10, 10, 10, 10, 0,
+                                             0, 20, 20, 20, 20, 0, 0, 30, 30, 30, 30, 0}));
 }
 
 TEST(Geometry, StretchFromTruncatesTheBilinearSampleInExtendedPrecision)
