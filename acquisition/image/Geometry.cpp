@@ -237,12 +237,15 @@ int InterpolateX(int y1, int x1, int y2, int x2, int x)
     return int(double(y1) + double(y2 - y1) * double(x - x1) / double(x2 - x1));
 }
 
+// The levels that a pixel written with SetPixelValue can hold: a 16-bit
+// image without a depth flag is written as a 12-bit one (4096 levels).
 int LevelsOf(const CBaseDib& dib)
 {
     const int levels = dib.GetNumLevels();
     if (levels > 0)
         return levels;
-    return dib.GetBitCount() == 24 ? 16777216 : 65536;
+    const int bits = dib.GetBitCount();
+    return bits == 24 ? 16777216 : bits == 16 ? 4096 : 65536;
 }
 
 } // namespace
@@ -836,14 +839,11 @@ void CBaseDib::StretchFrom(const CGlobalMemory& source, int floorLevel, HWND pro
 {
     if (&source == &m_hDib)
         return;
+    const int full = LevelsOf(*this) - 1;
     BlockView src(source);
     Locked self(*this);
     if (!src.ok() || !self.ok() || src.layout().bitCount != self.layout().bitCount)
         return;
-    int levels = m_b14Bit ? 16384 : m_b12Bit ? 4096 : m_b10Bit ? 1024 : m_b16Bit ? 65536 : GetColorCount(self.base());
-    if (levels <= 0)
-        levels = self.layout().bitCount == 24 ? 16777216 : 65536;
-    const int full = levels - 1;
     const int W = src.width(), H = src.height();
     const int nw = self.width(), nh = self.height(), b = self.bpp();
     if (W <= 0 || H <= 0)

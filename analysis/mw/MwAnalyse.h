@@ -25,7 +25,9 @@ class CMwAnalyse
 {
 public:
     CMwAnalyse();
-    ~CMwAnalyse();
+    // The optical-density analysis derives from this one: its destructor and
+    // its full stored form are reached through this class too.
+    virtual ~CMwAnalyse();
     CMwAnalyse(const CMwAnalyse&) = delete;
     CMwAnalyse& operator=(const CMwAnalyse&) = delete;
 
@@ -57,7 +59,7 @@ public:
 
     // ---- stored forms
     // Full form (analysis files); archive errors pass to the caller.
-    void Serialize(CArchive& ar);
+    virtual void Serialize(CArchive& ar);
     // Parameter form (templates, ".Par" files): 1 on success, 0 on failure.
     int SerializeParameters(CArchive& ar);
     // The default template in the working folder; false when it cannot be read or written.

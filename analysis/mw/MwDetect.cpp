@@ -277,10 +277,13 @@ std::vector<int> PeaksFromCandidates(const std::vector<int>& cand, const std::ve
     return peaks;
 }
 
-size_t SmallestFromLeft(const std::vector<uint32_t>& p, int from, int to, int fallback)
+// The position of the smallest value from from up to to, the first one from
+// the left. A peak list out of order gives an empty range (from > to): the
+// limit is then the range's bound from, the neighbouring peak.
+size_t SmallestFromLeft(const std::vector<uint32_t>& p, int from, int to)
 {
     if (from > to)
-        return size_t(fallback);
+        return size_t(from);
     int best = from;
     for (int k = from + 1; k <= to; ++k)
         if (p[size_t(k)] < p[size_t(best)])
@@ -288,11 +291,12 @@ size_t SmallestFromLeft(const std::vector<uint32_t>& p, int from, int to, int fa
     return size_t(best);
 }
 
-size_t SmallestFromRight(const std::vector<uint32_t>& p, int from, int to, int fallback)
+// The same from the right end from down to to, the first one from the
+// right; an empty range (from < to) gives its bound from.
+size_t SmallestFromRight(const std::vector<uint32_t>& p, int from, int to)
 {
-    // from is the right end, scanned down to to
     if (from < to)
-        return size_t(fallback);
+        return size_t(from);
     int best = from;
     for (int k = from - 1; k >= to; --k)
         if (p[size_t(k)] < p[size_t(best)])
@@ -328,8 +332,8 @@ void CMwDetectParam::FindPeaks(CMwLaneParam& lane, int w, int slope, int height)
             continue;
         const int leftBound = i == 0 ? 0 : M[i - 1];
         const int rightBound = i + 1 < M.size() ? M[i + 1] : n - 1;
-        const size_t ll = SmallestFromLeft(p, leftBound, M[i] - 1, M[i]);
-        const size_t rl = SmallestFromRight(p, rightBound, M[i] + 1, M[i]);
+        const size_t ll = SmallestFromLeft(p, leftBound, M[i] - 1);
+        const size_t rl = SmallestFromRight(p, rightBound, M[i] + 1);
         const uint32_t h = std::min(p[ll], p[rl]);
         if (p[size_t(M[i])] > h + uint32_t(height) && M[i] > prev + 8) {
             lane.bandPositions.push_back(uint16_t(M[i]));
@@ -362,10 +366,12 @@ void CMwDetectParam::FindPeaksInGap(CMwLaneParam& lane, int a, int b, int origin
     for (size_t i = 0; i < M.size(); ++i) {
         if (M[i] == 0)
             continue;
-        const int leftBound = i == 0 || M[i - 1] == 0 ? A : M[i - 1];
+        // A rejected peak before this one is 0: its left limit is then
+        // searched from position 0, before the gap.
+        const int leftBound = i == 0 ? A : M[i - 1];
         const int rightBound = i + 1 < M.size() ? M[i + 1] : B;
-        const size_t ll = SmallestFromLeft(p, leftBound, M[i] - 1, M[i]);
-        const size_t rl = SmallestFromRight(p, rightBound, M[i] + 1, M[i]);
+        const size_t ll = SmallestFromLeft(p, leftBound, M[i] - 1);
+        const size_t rl = SmallestFromRight(p, rightBound, M[i] + 1);
         const uint32_t h = std::min(p[ll], p[rl]);
         if (p[size_t(M[i])] <= h + uint32_t(height / 2)) {
             M[i] = 0;

@@ -133,12 +133,17 @@ int CMwMarkerParam::CountAssignedValues() const
     return count;
 }
 
-bool CMwMarkerParam::TakesPart(size_t i, const CMwLaneParam& lane) const
+bool CMwMarkerParam::HasBand(size_t i, const CMwLaneParam& lane) const
 {
     if (i >= values.size() || i >= bandOfValue.size())
         return false;
     const int b = bandOfValue[i];
-    return b >= 1 && size_t(b) <= lane.bandPositions.size() && values[i] != 0.0;
+    return b >= 1 && size_t(b) <= lane.bandPositions.size();
+}
+
+bool CMwMarkerParam::TakesPart(size_t i, const CMwLaneParam& lane) const
+{
+    return HasBand(i, lane) && values[i] != 0.0;
 }
 
 double CMwMarkerParam::CollectCalibrationPoints(const CMwLaneParam* lane, CalibrationPoints& points) const
@@ -298,11 +303,13 @@ void CMwMarkerParam::CorrectMarkerLaneValues(CMwLaneParam& lane) const
         }
         if (!found)
             continue;
+        // The lower marker is the nearest value before r that has a band,
+        // whether it takes part in calibration or not (a value of 0 does not).
         size_t l = r;
         bool haveL = false;
         while (l > 0) {
             --l;
-            if (TakesPart(l, lane)) {
+            if (HasBand(l, lane)) {
                 haveL = true;
                 break;
             }

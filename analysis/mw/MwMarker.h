@@ -92,6 +92,9 @@ public:
     int32_t selectedValue = 0;
 
 private:
+    // Value i carries a band of the lane (index 1 to the band count).
+    bool HasBand(size_t i, const CMwLaneParam& lane) const;
+    // ... and is not 0: it is a calibration point.
     bool TakesPart(size_t i, const CMwLaneParam& lane) const;
 };
 

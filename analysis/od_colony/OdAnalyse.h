@@ -32,7 +32,7 @@ public:
     COdAnalyse();
     // Saves the template (complete lanes) unless the template is the
     // molecular-weight one, when lanes exist or the mode is free form or grid.
-    ~COdAnalyse();
+    ~COdAnalyse() override;
 
     // 0 rectangles, 1 free form, 2 grid: the template name follows; any
     // other value is only stored.
@@ -40,7 +40,7 @@ public:
     static QString TemplateName(int mode);
 
     // Analysis body: the lane analysis, the mode (16-bit), the lane shapes.
-    void Serialize(CArchive& ar);
+    void Serialize(CArchive& ar) override;
     // Template body (versions 1 to 3 read, 3 written): 1 on success, 0 when
     // the archive fails or the stored frame or lanes do not fit the image.
     int SerializeTemplate(CArchive& ar, int lanesOnly);

@@ -29,24 +29,16 @@ void BuildBaseline(const CNoiseValley& valley, int offset, int n, int32_t* out)
         out[i] = i > 0 ? out[i - 1] : 0;
 }
 
-void SubtractLaneBaseline(CDibOpen& pixels, const CMwLaneParam& lane, CNoiseValley& valley, const MwRect& area,
-                          bool horizontalLanes)
+std::vector<uint8_t> LaneMask(const CMwLaneParam& lane, const MwRect& area, int w, int h)
 {
-    const int w = area.right - area.left + 1, h = area.bottom - area.top + 1;
-    if (w < 1 || h < 1 || valley.points.size() < 2)
-        return;
-    std::vector<int32_t> baseline(size_t(horizontalLanes ? w : h));
-    BuildBaseline(valley, horizontalLanes ? area.left : area.top, int(baseline.size()), baseline.data());
-
-    // The lane: its outline and the pixels of its polygon (winding rule).
+    std::vector<uint8_t> mask(size_t(std::max(w, 0)) * size_t(std::max(h, 0)), 0);
     std::vector<POINT> polygon;
     for (const MwPoint& p : lane.firstBorder)
         polygon.push_back({std::max(p.x - area.left, 0), std::max(p.y - area.top, 0)});
     for (auto it = lane.secondBorder.rbegin(); it != lane.secondBorder.rend(); ++it)
         polygon.push_back({std::max(it->x - area.left, 0), std::max(it->y - area.top, 0)});
-    if (polygon.empty())
-        return;
-    std::vector<uint8_t> mask(size_t(w) * size_t(h), 0);
+    if (polygon.empty() || mask.empty())
+        return mask;
     auto mark = [&](int x, int y) {
         if (x >= 0 && y >= 0 && x < w && y < h)
             mask[size_t(y) * size_t(w) + size_t(x)] = 1;
@@ -63,6 +55,21 @@ void SubtractLaneBaseline(CDibOpen& pixels, const CMwLaneParam& lane, CNoiseVall
                 for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, w); ++x)
                     mask[size_t(y) * size_t(w) + size_t(x)] = 1;
     }
+    return mask;
+}
+
+void SubtractLaneBaseline(CDibOpen& pixels, const CMwLaneParam& lane, CNoiseValley& valley, const MwRect& area,
+                          bool horizontalLanes)
+{
+    const int w = area.right - area.left + 1, h = area.bottom - area.top + 1;
+    if (w < 1 || h < 1 || valley.points.size() < 2)
+        return;
+    std::vector<int32_t> baseline(size_t(horizontalLanes ? w : h));
+    BuildBaseline(valley, horizontalLanes ? area.left : area.top, int(baseline.size()), baseline.data());
+
+    if (lane.firstBorder.empty() && lane.secondBorder.empty())
+        return;
+    const std::vector<uint8_t> mask = LaneMask(lane, area, w, h);
     std::vector<int32_t> row(static_cast<size_t>(w));
     for (int i = 0; i < h; ++i) {
         pixels.GetRow(area.left, area.top + i, w, row.data());

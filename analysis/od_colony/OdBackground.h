@@ -4,6 +4,7 @@
 #include "analysis/od_colony/OdBlocks.h"
 
 #include <cstdint>
+#include <vector>
 
 class CDibOpen;
 
@@ -17,6 +18,13 @@ class COdAnalyse;
 // relative to offset: each segment is filled with integer interpolation up to
 // its end, positions after the last point repeat the last value.
 void BuildBaseline(const CNoiseValley& valley, int offset, int n, int32_t* out);
+
+// The pixels of one lane inside area, w x h of them row by row (1: in the
+// lane): the polygon of its first border and its reversed second border,
+// each point taken relative to the area's top-left corner and held at 0,
+// with its outline and the pixels inside it (winding rule). The background
+// subtraction and the integration of spots both take the lane from here.
+std::vector<uint8_t> LaneMask(const CMwLaneParam& lane, const MwRect& area, int w, int h);
 
 // Subtracts the valley's baseline from the pixels of one lane inside area:
 // the lane is the polygon of its first border and its reversed second border

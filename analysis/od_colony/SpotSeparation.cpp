@@ -4,6 +4,7 @@
 #include "analysis/mw/MwDetect.h"
 #include "analysis/mw/MwLane.h"
 #include "analysis/od_colony/OdAnalyse.h"
+#include "analysis/od_colony/OdBackground.h"
 #include "analysis/od_colony/OdRect.h"
 #include "analysis/od_colony/RollingBall.h"
 
@@ -194,11 +195,15 @@ void SnapToValleys(const ProfileSearch& q, Spots& sp, int L)
         const int rs = i == 0 ? std::max(s - 8, 8) : sp.end[size_t(i - 1)] + 1;
         const int re = i == nb - 1 ? std::min(e + 8, L) : sp.start[size_t(i + 1)] - 1;
         // A range that begins after the start would move it past the range
-        // (and past the peak): the start stays then.
+        // (and past the peak): the start stays then. Likewise a range that
+        // ends before the end (the next spot starts at or before it) would
+        // move the end before the peak: the end stays then.
         const int snapped = q.ExtremeIndex(rs, s, true);
         if (snapped <= sp.peak[size_t(i)])
             s = snapped;
-        e = q.ExtremeIndex(e, re, false);
+        const int snappedEnd = q.ExtremeIndex(e, re, false);
+        if (snappedEnd >= sp.peak[size_t(i)])
+            e = snappedEnd;
     }
 }
 
@@ -483,29 +488,10 @@ void IntegrateLane(CDibOpen& pixels, CMwLaneParam& lane, const MwRect& R, bool h
     lane.spotVolumes.assign(peaks, 0);
     lane.spotMaxima.assign(peaks, 0);
     lane.spotPixelCounts.assign(peaks, 0);
-    std::vector<POINT> polygon;
-    for (const MwPoint& p : lane.firstBorder)
-        polygon.push_back({p.x - R.left, p.y - R.top});
-    for (auto it = lane.secondBorder.rbegin(); it != lane.secondBorder.rend(); ++it)
-        polygon.push_back({it->x - R.left, it->y - R.top});
-    if (polygon.empty())
+    if (lane.firstBorder.empty() && lane.secondBorder.empty())
         return;
-    std::vector<uint8_t> mask(size_t(w) * size_t(h), 0);
-    auto mark = [&](int x, int y) {
-        if (x >= 0 && y >= 0 && x < w && y < h)
-            mask[size_t(y) * size_t(w) + size_t(x)] = 1;
-    };
-    for (size_t k = 0; k < polygon.size(); ++k) {
-        const POINT& a = polygon[k];
-        const POINT& b = polygon[(k + 1) % polygon.size()];
-        ForEachLinePoint(int(a.x), int(a.y), int(b.x), int(b.y), mark);
-    }
-    CRgn region;
-    if (polygon.size() >= 3 && region.CreatePolygonRgn(polygon.data(), int(polygon.size()), WINDING))
-        for (const CRect& r : region.GetRects())
-            for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, h); ++y)
-                for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, w); ++x)
-                    mask[size_t(y) * size_t(w) + size_t(x)] = 1;
+    // The same pixels as the background subtraction takes for the lane.
+    const std::vector<uint8_t> mask = LaneMask(lane, R, w, h);
 
     const uint32_t threshold = uint32_t(lane.backgroundLevel);
     const bool subtract = lane.backgroundSubtraction != 0;

@@ -39,8 +39,9 @@ TEST(Geometry, QuarterTurns)
         EXPECT_EQ(img.GetWidth(), 2);
         EXPECT_EQ(img.GetHeight(), 3);
         EXPECT_EQ(Values(img), (std::vector<int>{4, 1, 5, 2, 6, 3}));
-        if (d == Depth::Bits8)
+        if (d == Depth::Bits8) {
             EXPECT_EQ(ImageSizeField(img), 3 * 4);
+        }
         MakeImage(img, d, 3, 2, {1, 2, 3, 4, 5, 6});
         ASSERT_TRUE(img.Rotate90Back());
         EXPECT_EQ(Values(img), (std::vector<int>{3, 6, 2, 5, 1, 4}));
@@ -144,25 +145,30 @@ TEST(Geometry, ResizeNearest)
 
 TEST(Geometry, StretchWithGainFloorAndProgress)
 {
-    CBaseDib src, dst;
-    MakeImage(src, Depth::Bits12, 4, 4, {2100, 4095, 2000, 10, 2100, 2100, 2100, 2100, 30, 30, 30, 30, 2, 2, 2, 2});
-    MakeImage(dst, Depth::Bits12, 4, 4);
-    oz::test::MessageRecorder progress;
-    dst.StretchFrom(src.GetHandle(), 100, progress.GetSafeHwnd(), 2.0);
-    EXPECT_EQ(progress.Positions(WM_USER + 2), (std::vector<int>{0, 25, 50, 75}));
-    // Same size: x = j - 0.5 and y = i - 0.5; the samples are bilinear at the
-    // edge and bicubic inside. A result at or above 4095 is 4095 only where
-    // the source pixel is saturated.
-    const std::vector<int> v = Values(dst);
-    EXPECT_EQ(v[0], 4094);   // 2100 x 2, source at (0, 0) not saturated
-    EXPECT_EQ(v[1], 4094);   // x = 0.5: bilinear 3097 x 2, source at (0, 0) not saturated
-    EXPECT_EQ(v[2], 4095);   // x = 1.5: the source at (1, 0) is saturated
-    EXPECT_EQ(v[3], 2010);   // (2000 + 10) / 2 x 2
-    for (int x : v)
-        EXPECT_GE(x, 100);
-    EXPECT_EQ(v[15], 100);        // 2 x 2 raised to the floor
-    dst.StretchFrom(src.GetHandle(), 0, nullptr, 1.0);
-    EXPECT_EQ(Values(dst)[14], 16);   // (30 + 2) / 2 + 0.5, bilinear near the edge
+    // A 16-bit image without a depth flag holds 12-bit levels: its results
+    // stop at 4095 as those of a 12-bit image do.
+    for (Depth depth : {Depth::Bits12, Depth::Flagless16}) {
+        SCOPED_TRACE(int(depth));
+        CBaseDib src, dst;
+        MakeImage(src, depth, 4, 4, {2100, 4095, 2000, 10, 2100, 2100, 2100, 2100, 30, 30, 30, 30, 2, 2, 2, 2});
+        MakeImage(dst, depth, 4, 4);
+        oz::test::MessageRecorder progress;
+        dst.StretchFrom(src.GetHandle(), 100, progress.GetSafeHwnd(), 2.0);
+        EXPECT_EQ(progress.Positions(WM_USER + 2), (std::vector<int>{0, 25, 50, 75}));
+        // Same size: x = j - 0.5 and y = i - 0.5; the samples are bilinear at the
+        // edge and bicubic inside. A result at or above 4095 is 4095 only where
+        // the source pixel is saturated.
+        const std::vector<int> v = Values(dst);
+        EXPECT_EQ(v[0], 4094);   // 2100 x 2, source at (0, 0) not saturated
+        EXPECT_EQ(v[1], 4094);   // x = 0.5: bilinear 3097 x 2, source at (0, 0) not saturated
+        EXPECT_EQ(v[2], 4095);   // x = 1.5: the source at (1, 0) is saturated
+        EXPECT_EQ(v[3], 2010);   // (2000 + 10) / 2 x 2
+        for (int x : v)
+            EXPECT_GE(x, 100);
+        EXPECT_EQ(v[15], 100);        // 2 x 2 raised to the floor
+        dst.StretchFrom(src.GetHandle(), 0, nullptr, 1.0);
+        EXPECT_EQ(Values(dst)[14], 16);   // (30 + 2) / 2 + 0.5, bilinear near the edge
+    }
 }
 
 TEST(Geometry, RotateByZeroAddsABorderOfTheBackground)
@@ -315,6 +321,15 @@ TEST(Geometry, Overlays)
     MakeImage(dst, Depth::Bits8, 3, 1, {7, 7, 7});
     dst.BlendFrom(src, 0, 0, 3, 1, 0, 0, 3, 1, false, 100);
     EXPECT_EQ(Values(dst), (std::vector<int>{7, 101, 255}));
+    // A 16-bit image without a depth flag holds 12-bit levels: the sum stops
+    // at 4095, the inversion counts 4096 levels.
+    CBaseDib wide, into;
+    MakeImage(wide, Depth::Flagless16, 3, 1, {0, 1, 4000});
+    MakeImage(into, Depth::Flagless16, 3, 1, {7, 7, 7});
+    into.BlendFrom(wide, 0, 0, 3, 1, 0, 0, 3, 1, false, 200);
+    EXPECT_EQ(Values(into), (std::vector<int>{7, 201, 4095}));
+    into.BlendFrom(wide, 0, 0, 3, 1, 0, 0, 3, 1, true, 0);
+    EXPECT_EQ(Values(into), (std::vector<int>{7, 4095, 96}));
 
     // A region: the parallelogram's rows, only pixels strictly inside.
     CBaseDib big, out;
@@ -325,6 +340,21 @@ TEST(Geometry, Overlays)
     EXPECT_EQ(Values(out)[0], 0);
     EXPECT_EQ(Values(out)[1], 10);
     EXPECT_EQ(Values(out)[5], 0);
+
+    // Rows keep their order from the top of the picture: source row k goes
+    // to target row tt + k (d + 1 rows, d = min(sb - st, tb - tt)).
+    MakeImage(src, Depth::Bits8, 2, 3, {1, 2, 3, 4, 5, 6});
+    MakeImage(dst, Depth::Bits8, 4, 4);
+    dst.BlendFrom(src, 0, 0, 2, 2, 1, 1, 3, 3, false, 0);
+    EXPECT_EQ(Values(dst), (std::vector<int>{0, 0, 0, 0, 0, 1, 2, 0, 0, 3, 4, 0, 0, 5, 6, 0}));
+    std::vector<int> rows(24);
+    for (int i = 0; i < 24; ++i)
+        rows[size_t(i)] = 10 * (i / 6 + 1);
+    MakeImage(big, Depth::Bits8, 6, 4, rows);
+    MakeImage(out, Depth::Bits8, 6, 4);
+    out.BlendRegion(big, quad, 0, 1, 6, 4, false, 0);
+    EXPECT_EQ(Values(out), (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 10, 10, 10, 10, 0,
+                                             0, 20, 20, 20, 20, 0, 0, 30, 30, 30, 30, 0}));
 }
 
 TEST(Geometry, StretchFromTruncatesTheBilinearSampleInExtendedPrecision)

@@ -23,7 +23,7 @@ TEST(StretchRows, EveryPixelFollowsTheRule)
     const Case cases[] = {
         {Depth::Bits12, 4095, 4095, 4, 41, 29, 20, 14, 1.0, 0},     {Depth::Bits16, 65535, 65535, 0, 33, 37, 71, 45, 1.0, 0},
         {Depth::Bits14, 16383, 16383, 2, 64, 48, 32, 24, 1.3, 100}, {Depth::Bits8, 255, 255, -1, 25, 19, 52, 9, 0.8, 3},
-        {Depth::Flagless16, 4095, 65535, 4, 17, 23, 9, 40, 1.0, 0}, {Depth::Bits10, 1023, 1023, 6, 30, 30, 31, 29, 2.0, 0},
+        {Depth::Flagless16, 4095, 4095, 4, 17, 23, 9, 40, 1.0, 0}, {Depth::Bits10, 1023, 1023, 6, 30, 30, 31, 29, 2.0, 0},
         {Depth::Bits16, 65535, 65535, 0, 21, 17, 42, 34, 1.0, 0},   // doubled: fractions of a half or none
     };
     for (int path = 0; path < oz::cpu::kPathCount; ++path) {

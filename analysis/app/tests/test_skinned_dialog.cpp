@@ -70,17 +70,22 @@ TEST_F(SkinTest, InformationWindowSendsItsGroupMessageOnlyInModeOne)
         info.ShowWindow(SW_SHOW);   // a modeless window: its creator shows it
         CWindowDriver::Prepare(&info);
         EXPECT_EQ(info.GetTitle(), QStringLiteral("Information"));
+        // A click of the mouse on the button, then the button's own click message.
+        CRect button;
+        info.GetDlgItem(r.button)->GetClientRect(&button);
+        CWindowDriver::Click(info.GetDlgItem(r.button), button.CenterPoint());
         info.GetDlgItem(r.button)->SendMessage(BM_CLICK);
         const auto got = owner.Only({r.message});
-        ASSERT_EQ(int(got.size()), r.count) << r.type << " " << int(r.mode);
-        if (r.count) {
-            EXPECT_EQ(got[0].w, WPARAM(0x10000));
-            EXPECT_EQ(got[0].l, r.lParam);
+        ASSERT_EQ(int(got.size()), 2 * r.count) << r.type << " " << int(r.mode);
+        for (const auto& m : got) {
+            EXPECT_EQ(m.w, WPARAM(0x10000));
+            EXPECT_EQ(m.l, r.lParam);
         }
         // Mode 0 hides Cancel; mode 1 shows the instructions.
         EXPECT_EQ(bool(info.GetDlgItem(lanix::CInfoDialog::IDC_CANCEL)->IsWindowVisible()), r.mode == 1);
-        if (r.mode == 1)
+        if (r.mode == 1) {
             EXPECT_TRUE(info.GetDlgItemText(lanix::CInfoDialog::IDC_TEXT).startsWith(QStringLiteral("Modify the lanes")));
+        }
         // Escape does not close it.
         CWindowDriver::Key(info.GetDlgItem(r.button), Qt::Key_Escape);
         EXPECT_TRUE(info.IsWindowVisible());

@@ -179,6 +179,30 @@ TEST(MwMarker, AssignmentsDuplicatesAndRepairs)
     EXPECT_EQ(two[1], 0.0);
 }
 
+TEST(MwMarker, MarkerLaneRepairTakesTheNearestValueWithABand)
+{
+    // The first value is 0 (no calibration point) but has band 1; the values
+    // rise between bands 4 and 5. Band 1 lies before the first point, on the
+    // front line at 216.67; its lower marker is value 0 at band 1, so the
+    // repair gives 0. Band 5 (60) takes the line between 100 and 50: 0.
+    CMwLaneParam lane;
+    lane.bandPositions = {5, 10, 40, 70, 100, 130};
+    CMwMarkerParam m;
+    m.values = {0, 200, 100, 50, 60, 10};
+    m.bandOfValue = {1, 2, 3, 4, 5, 6};
+    CalibrationPoints points;
+    m.CollectCalibrationPoints(&lane, points);
+    ASSERT_EQ(points.Count(), 5);
+    for (uint16_t p : lane.bandPositions)
+        lane.bandValues.push_back(CMwMarkerParam::CalibratedValueAt(p, 1000, points));
+    EXPECT_NEAR(lane.bandValues[0], 216.67, 0.01);
+    m.CorrectMarkerLaneValues(lane);
+    const std::vector<double> expected = {0, 200, 100, 50, 0, 10};
+    ASSERT_EQ(lane.bandValues.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR(lane.bandValues[i], expected[i], 1e-9) << i;
+}
+
 TEST(MwMarker, ValueListFiles)
 {
     QTemporaryDir dir;

@@ -61,6 +61,17 @@ TEST(MwPeakSearch, Rules)
     EXPECT_TRUE(e.bandPositions.empty());
 }
 
+TEST(MwPeakSearch, PeakListOutOfOrder)
+{
+    // The merge leaves the peaks as 9, 6: the right limit of 9 is searched
+    // from 6 down to 10, an empty range, and is its bound 6; the peak's own
+    // position would make the contrast filter compare the band with itself.
+    CMwLaneParam lane = ProfileLane({14, 1, 15, 14, 3, 0, 15, 2, 7, 17, 12, 10});
+    CMwDetectParam::FindPeaks(lane, 1, 2, 3);
+    EXPECT_EQ(lane.bandPositions, (std::vector<uint16_t>{9}));
+    EXPECT_EQ(lane.bandLimits, (std::vector<uint16_t>{5, 6}));
+}
+
 TEST(MwPeakSearch, GapRefinement)
 {
     // A weak peak inside a wide gap between two bands, its limits well inside the gap.
@@ -85,6 +96,22 @@ TEST(MwPeakSearch, GapRefinement)
     CMwLaneParam near = ProfileLane(Peaks(200, {{20, 80}, {40, 30}, {60, 80}}));
     CMwDetectParam::FindPeaksInGap(near, 20, 60, 0, 4, 3);
     EXPECT_TRUE(near.bandPositions.empty());
+
+    // A peak rejected for its height leaves an empty place in the peak list:
+    // the next peak searches its left limit from position 0, finds the deep
+    // value before the gap and is no band. From the gap's start it would
+    // have become a band at 46 with the limits 28 and 50.
+    std::vector<uint32_t> r(80, 60);
+    r[5] = 30;               // before the gap
+    r[19] = r[21] = 65;      // a low peak at 20
+    r[20] = 69;
+    r[28] = 59;              // the valley after it
+    r[46] = 100;             // a strong peak
+    r[50] = 55;              // and its right valley
+    CMwLaneParam rejected = ProfileLane(r);
+    CMwDetectParam::FindPeaksInGap(rejected, 10, 70, 0, 2, 20);
+    EXPECT_TRUE(rejected.bandPositions.empty());
+    EXPECT_TRUE(rejected.bandLimits.empty());
 }
 
 namespace {

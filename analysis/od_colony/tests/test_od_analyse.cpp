@@ -93,6 +93,25 @@ QByteArray Expected(COdAnalyse& o, int version)
 
 } // namespace
 
+TEST(OdAnalyse, BodyThroughTheLaneAnalysis)
+{
+    // Code that holds the analysis as a lane analysis stores and loads the
+    // optical-density body: the mode and the lane shapes come along.
+    COdAnalyse o;
+    Prepare(o);
+    CMwAnalyse& base = o;
+    const QByteArray own = Stored([&](CArchive& ar) { o.Serialize(ar); });
+    const QByteArray lanesOnly = Stored([&](CArchive& ar) { o.CMwAnalyse::Serialize(ar); });
+    ASSERT_GT(own.size(), lanesOnly.size());
+    EXPECT_EQ(Stored([&](CArchive& ar) { base.Serialize(ar); }), own);
+    COdAnalyse p;
+    p.SetImage(nullptr, 400, 300);
+    CMwAnalyse& loadedBase = p;
+    Loaded(own, [&](CArchive& ar) { loadedBase.Serialize(ar); });
+    EXPECT_EQ(p.odMode, 2);
+    EXPECT_EQ(Stored([&](CArchive& ar) { p.Serialize(ar); }), own);
+}
+
 TEST(OdAnalyse, TemplateBodyEveryVersion)
 {
     COdAnalyse o;

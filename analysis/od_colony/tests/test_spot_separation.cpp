@@ -4,6 +4,7 @@
 #include "analysis/mw/MwAnalyse.h"
 #include "analysis/mw/MwLane.h"
 #include "analysis/mw/tests/MwTestSupport.h"
+#include "analysis/od_colony/OdBackground.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,22 @@ TEST(SpotSeparation, LimitsFromPeaks)
     UpdateSeparations(block, c, false, 80);
     ASSERT_EQ(early.spotLimits.size(), 4u);
     EXPECT_LE(early.spotLimits[0], 5);
+
+    // Overlapping limits give the same peak twice: the second spot starts at
+    // that peak, and the snap range of the first spot's end (up to that start
+    // - 1) lies before the end. The end must not be carried before its peak.
+    CMwAnalyse d;
+    CMwLaneParam& twice = OneLane(d);
+    twice.profile = Peaks(100, {{30, 150}, {60, 150}});
+    twice.spotLimits = {20, 40, 25, 45, 50, 70};
+    RecomputePeaks(d, true);
+    ASSERT_EQ(twice.bandPositions, (std::vector<uint16_t>{30, 30, 60}));
+    UpdateSeparations(block, d, false, 100);
+    ASSERT_EQ(twice.spotLimits.size(), 6u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_LE(twice.spotLimits[2 * i], twice.bandPositions[i]) << i;
+        EXPECT_GE(twice.spotLimits[2 * i + 1], twice.bandPositions[i]) << i;
+    }
 }
 
 TEST(SpotSeparation, GapPeaksAndWidths)
@@ -193,6 +210,42 @@ TEST(SpotSeparation, RectangularLaneVolumesArePlainSums)
             }
         }
     }
+}
+
+TEST(SpotSeparation, SlantedLaneCountsThePixelsTheBackgroundSubtractionReduces)
+{
+    // A slanted lane whose borders start above its rectangle (rows 10 .. 30):
+    // the outline is held to the rectangle's edges, for the integration as
+    // for the background subtraction, so a spot over the whole lane counts
+    // exactly the pixels that a flat baseline of 1 clears on an image of ones.
+    auto image = mwtest::MakeImage(40, 40, 8, [](int, int) { return 1; });
+    CMwAnalyse a;
+    CMwLaneParam& lane = OneLane(a);
+    a.SetImage(image.get(), 40, 40);
+    a.frame.horizontal = 0;
+    a.frame.rect = {0, 10, 39, 30};
+    lane.firstBorder = {{5, 0}, {20, 35}};
+    lane.secondBorder = {{15, 0}, {30, 35}};
+    lane.bandPositions = {10};
+    lane.spotLimits = {0, 20};
+    lane.spotFlags = {1};
+    COdSeperationParam block;
+    SeparateLanes(block, *image, a, false);
+    ASSERT_EQ(lane.spotPixelCounts.size(), 1u);
+
+    COdNoiseParam noise;
+    noise.method = 2;
+    noise.CreateValleys(1);
+    noise.valleys[0].points = {{0, 1}, {39, 1}};
+    SubtractBackground(noise, image.get(), a);
+    uint32_t cleared = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            if (mwtest::PixelAt(*image, x, y) == 0)
+                ++cleared;
+    EXPECT_EQ(cleared, 239u);
+    EXPECT_EQ(lane.spotPixelCounts[0], cleared);
+    EXPECT_EQ(lane.spotVolumes[0], cleared);
 }
 
 TEST(SpotSeparation, CopiesBetweenLanes)
