@@ -7,6 +7,7 @@
 #include "acquisition/processing/DlgImageDisplay.h"
 #include "acquisition/processing/DlgImageInfo.h"
 #include "acquisition/ui/ButtonST.h"
+#include "acquisition/ui/TextFit.h"
 #include "acquisition/ui/ToolkitEnv.h"
 #include "acquisition/ui/TransparentControls.h"
 #include "platform/resources/ResourceScript.h"
@@ -22,6 +23,8 @@
 
 #include <QFileInfo>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace {
 
@@ -73,6 +76,27 @@ public:
         return result;
     }
 };
+
+// Room the caption of a workflow button keeps from each end of its picture
+// (the rounded ends of the tab).
+constexpr int kWorkflowCaptionMargin = 7;
+
+// The workflow caption in bold Arial of 15 pixels, smaller where the
+// caption would reach the ends of its picture ("PROCESSING").
+void FitWorkflowCaption(CButtonST& button)
+{
+    LOGFONT lf;
+    if (CFont* font = button.GetFont())
+        lf = font->GetLogFont();
+    lf.SetFaceName(QStringLiteral("Arial"));
+    lf.lfHeight = -15;
+    lf.lfWeight = FW_BOLD;
+    lf.lfItalic = 0;
+    CRect rc;
+    button.GetClientRect(&rc);
+    button.SetOwnFont(oz::toolkit::FitFontToWidth(button, lf, button.GetWindowText(),
+                                                  rc.Width() - 2 * kWorkflowCaptionMargin, 9));
+}
 
 // The width every workflow button takes: that of EXPOSURE's picture.
 int WorkflowButtonWidth()
@@ -208,7 +232,7 @@ void CImageControlForm::StyleWorkflowButton(CButtonST& button, UINT hover, UINT 
     button.SetColor(CButtonST::BTNST_COLOR_FG_OUT, oz::toolkit::SkinColour(460), FALSE);
     button.SetColor(CButtonST::BTNST_COLOR_FG_FOCUS, oz::toolkit::SkinColour(461), FALSE);
     button.SetCaptionOverFace(true);
-    button.SetOwnFont(15, true, false, QStringLiteral("Arial"));
+    FitWorkflowCaption(button);
     button.SetCaptionOffset(-2);
     button.DrawTransparent();
 }
@@ -363,8 +387,14 @@ void CImageControlForm::LayoutRightButtons(int width, bool later)
             m_pLoginFont->CreateFontIndirect(&lf);
             m_pLogin->SetFont(m_pLoginFont.get(), FALSE);
         }
+        // Left of the recent-file combo's place (its right edge 8 pixels
+        // left of Open): the combo opens wherever the mouse passes over that
+        // place, so a control under it could never be clicked.
+        int right = cursor;
+        if (CWnd* open = Button(IDC_OPEN); open && m_pCombo && m_pCombo->GetSafeHwnd())
+            right = std::min<int>(right, ChildRect(open).left - 8 - ChildRect(m_pCombo.get()).Width() - 8);
         const CRect rc = ChildRect(m_pLogin.get());
-        m_pLogin->MoveWindow(cursor - rc.Width(), 8, rc.Width(), rc.Height());
+        m_pLogin->MoveWindow(right - rc.Width(), 8, rc.Width(), rc.Height());
     }
 }
 
@@ -397,6 +427,9 @@ BOOL CImageControlForm::OnEraseBkgnd(CDC* pDC)
         ResetButtonStates();
         if (CButtonST* open = GetButton(IDC_OPEN))
             open->Invalidate(FALSE);
+        // So does the log-in control, drawn over the form like a link.
+        if (m_pLogin && m_pLogin->GetSafeHwnd())
+            m_pLogin->Invalidate(FALSE);
         if (m_pDlgInfo && m_pDlgInfo->GetSafeHwnd())
             m_pDlgInfo->Invalidate(FALSE);
     }

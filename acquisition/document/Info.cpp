@@ -6,6 +6,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <vector>
 
 IMPLEMENT_DYNAMIC(CInfo, CWnd)
@@ -161,7 +162,19 @@ void CInfo::DrawTo(CDC& dc)
     dc.SetTextColor(oz::toolkit::SkinColour(kTextColour));
     dc.SetTextAlign(TA_BOTTOM | TA_LEFT);
     CFont* old = dc.SelectObject(kind == 1 ? &m_largeLcdFont : &m_smallLcdFont);
-    dc.TextOut(m_textX, m_textY, m_text);
+    // The text stays inside the picture's frame: too long from its place
+    // ("00 sec 080 msec"), it is written in the small face, then moved left,
+    // never over the picture's symbol.
+    int x = m_textX;
+    if (m_width > 0) {
+        const int right = m_width - kTextMargin;
+        if (x + dc.GetTextExtent(m_text).cx > right && kind == 1)
+            dc.SelectObject(&m_smallLcdFont);
+        const int extent = dc.GetTextExtent(m_text).cx;
+        if (x + extent > right)
+            x = std::max(kTextMinX, right - extent);
+    }
+    dc.TextOut(x, m_textY, m_text);
     dc.SelectObject(old);
 }
 

@@ -20,6 +20,9 @@ class CInfo : public CWnd
 public:
     static constexpr UINT kControlId = 1122;
     static constexpr int kTextX = 110, kTextY = 45, kSecondPictureY = 19;
+    // The text keeps kTextMargin pixels from the picture's right edge and
+    // never starts left of kTextMinX (the picture's symbol).
+    static constexpr int kTextMargin = 6, kTextMinX = 52;
     // The skin colour of the text (exposure time).
     static constexpr uint32_t kTextColour = 352;
 

@@ -146,6 +146,9 @@ void CStaticImgView::RecalcClientSize()
         CRect rc;
         GetClientRect(&rc);
         rc.NormalizeRect();
+        // The picture kept from the last paint was laid out for the old size.
+        if (rc.Width() != m_clientWidth || rc.Height() != m_clientHeight)
+            Invalidate(FALSE);
         m_clientWidth = rc.Width();
         m_clientHeight = rc.Height();
     }
@@ -154,6 +157,9 @@ void CStaticImgView::RecalcClientSize()
 
 void CStaticImgView::SetImage(CBaseDib* image, bool rebuild)
 {
+    // Another image: the picture kept from the last paint is not its.
+    if (image != m_image)
+        InvalidateImageArea(false);
     m_image = image;
     if (rebuild)
         RebuildZoomedImage();
@@ -186,6 +192,8 @@ void CStaticImgView::SetFitToWindow(bool on)
     m_scrollX = m_scrollY = 0;
     ShowScrollBars(on, on);
     m_skipNextRebuild = !m_displayChanged;
+    if (GetSafeHwnd())
+        Invalidate(FALSE);
 }
 
 void CStaticImgView::SetUpdateFlag() { m_displayChanged = true; }
@@ -285,6 +293,8 @@ bool CStaticImgView::SetZoomPercent(int percent)
     // A zoom of 0 (or below) would divide every conversion by zero: refused.
     if (percent <= 0)
         return false;
+    if (percent * 0.01 != m_zoom)
+        InvalidateImageArea(false);
     m_zoom = percent * 0.01;
     if (m_zoom < 1.0) {
         if (HasShownImage() && HasPixels(m_image)) {
@@ -414,8 +424,15 @@ void CStaticImgView::LayoutScrollBars(int width, int height, bool resetPositions
     }
     if (bars)
         m_vScrollBar.SetScrollInfo(&m_vScrollInfo, TRUE);
-    if (resetPositions)
-        m_scrollX = m_scrollY = 0;
+    // Without its bar a direction does not scroll: a position kept from a
+    // larger zoom would draw the picture shifted.
+    const int oldX = m_scrollX, oldY = m_scrollY;
+    if (resetPositions || !IsHScrollVisible())
+        m_scrollX = 0;
+    if (resetPositions || !IsVScrollVisible())
+        m_scrollY = 0;
+    if (m_scrollX != oldX || m_scrollY != oldY)
+        InvalidateImageArea(false);
 }
 
 void CStaticImgView::ScrollHandler(bool horizontal, UINT code, UINT pos)
@@ -513,7 +530,11 @@ void CStaticImgView::CentreScrollPositions()
         return shown;
     };
     auto centre = [&](CScrollBar& bar, int& position, bool horizontal) {
-        position = (extent(horizontal) - (horizontal ? m_clientWidth : m_clientHeight)) / 2;
+        // A picture narrower than the control has nothing to scroll: 0, never below.
+        const int centred = std::max(0, (extent(horizontal) - (horizontal ? m_clientWidth : m_clientHeight)) / 2);
+        if (centred != position)
+            InvalidateImageArea(false);
+        position = centred;
         SCROLLINFO info{};
         info.cbSize = sizeof info;
         info.fMask = SIF_POS | SIF_TRACKPOS;

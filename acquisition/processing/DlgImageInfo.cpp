@@ -1,9 +1,13 @@
 #include "acquisition/processing/DlgImageInfo.h"
 
+#include "acquisition/ui/TextFit.h"
 #include "acquisition/ui/ToolkitEnv.h"
 #include "acquisition/ui/TransparentControls.h"
 #include "platform/gdi/Dc.h"
 #include "platform/ui/WindowDC.h"
+
+#include <algorithm>
+#include <cstdlib>
 
 IMPLEMENT_DYNAMIC(CDlgImageInfo, CBDialog)
 
@@ -81,11 +85,42 @@ BOOL CDlgImageInfo::CreateBar(CWnd* pForm)
         m_labels[3]->m_bLineBreak = true;
         m_labels[3]->SetWindowText(oz::toolkit::LoadText(337));
     }
+    FitTitles();
     if (m_labels[4]) {
         m_labels[4]->SetTextColor(oz::toolkit::SkinColour(159));
         m_labels[4]->SetFont(14, true);
     }
     return TRUE;
+}
+
+void CDlgImageInfo::FitTitles()
+{
+    // Each title keeps kTitleGap pixels from what stands right of it: the
+    // gauge title from the gauge, the title from the gauge title.
+    auto place = [this](size_t index) {
+        CRect rc;
+        m_labels[index]->GetWindowRect(&rc);
+        ScreenToClient(&rc);
+        return rc;
+    };
+    auto fit = [this](size_t index, int left, int right) {
+        CTransparentStatic& label = *m_labels[index];
+        CFont* font = label.GetFont();
+        if (!font || right <= left)
+            return;
+        const LOGFONT lf = oz::toolkit::FitFontToWidth(label, font->GetLogFont(), label.GetWindowText(),
+                                                       right - left, 8);
+        if (lf.lfHeight != font->GetLogFont().lfHeight)
+            label.SetFont(std::abs(lf.lfHeight), lf.lfWeight >= FW_BOLD);
+    };
+    if (m_labels[3]) {
+        const CRect gaugeTitle = place(3);
+        fit(3, gaugeTitle.left, std::min<int>(gaugeTitle.right, kGaugeX) - kTitleGap);
+        if (m_labels[0]) {
+            const CRect title = place(0);
+            fit(0, title.left, std::min<int>(title.right, gaugeTitle.left) - kTitleGap);
+        }
+    }
 }
 
 BOOL CDlgImageInfo::OnInitDialog()

@@ -19,6 +19,8 @@ public:
     // What a gauge cell shows.
     enum class Cell : uint8_t { Unlit, Lit, FirstLit, HalfStep, Saturated };
     static constexpr int kGaugeX = 159, kGaugeY = 9, kCellHeight = 29;
+    // The room a title keeps from what stands right of it (pixels).
+    static constexpr int kTitleGap = 4;
 
     explicit CDlgImageInfo(CWnd* pParent = nullptr);
     ~CDlgImageInfo() override;
@@ -42,6 +44,9 @@ public:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 protected:
+    // Lowers the two titles' fonts where their texts would run into the
+    // gauge title and the gauge.
+    void FitTitles();
     void OnPaint() override;
     void DrawGauge(CDC& dc) const;
 

@@ -1,6 +1,7 @@
 #include "acquisition/ui/BaseDialog.h"
 
 #include "acquisition/ui/ButtonST.h"
+#include "acquisition/ui/TextFit.h"
 #include "acquisition/ui/ToolkitEnv.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/SystemTables.h"
@@ -13,6 +14,8 @@ IMPLEMENT_DYNAMIC(CBDialog, CTranslucentDialog)
 namespace {
 
 constexpr COLORREF kKeyColour = 147;   // skin colour of the transparent key (255 0 255)
+// Room around the caption that stands beside a check lamp (pixels).
+constexpr int kLampCaptionMargin = 4;
 
 // One channel of the gradient: c2 + (c1 - c2) * num / den, truncated toward c2.
 COLORREF Blend(COLORREF c1, COLORREF c2, int num, int den)
@@ -507,6 +510,16 @@ void CBDialog::StyleButtonRow(CButtonST& first, CButtonST& second, CButtonST& th
         ScreenToClient(&a);
         second.GetWindowRect(&b);
         third.GetWindowRect(&c);
+        // The third's picture is the small check lamp (Set-up): its caption
+        // stands beside the lamp, on the panel, in the panel's text colour,
+        // and the button is as high as the row and as wide as both need.
+        if (CFont* font = third.GetOwnFont(); font && c.Width() < a.Width()) {
+            const int caption = oz::toolkit::TextWidth(third, font->GetLogFont(), third.GetWindowText());
+            third.SetCaptionOverFace(false);
+            third.SetCaptionOffset(0);
+            SetButtonTextColor(third, GetSysColor(COLOR_BTNTEXT));
+            c = CRect(0, 0, kLampCaptionMargin + c.Width() + caption + 2 * kLampCaptionMargin, a.Height());
+        }
         second.MoveWindow(a.right, a.top, b.Width(), b.Height());
         third.MoveWindow(a.right + b.Width(), a.top, c.Width(), c.Height());
     }

@@ -129,11 +129,31 @@ struct CSettingsStore::Impl
 
     bool write(const QString& section, const QString& entry, const QVariant& value)
     {
-        const QString key = valueKey(section, entry);
+        // What others wrote to the file meanwhile is read first; a value
+        // that is stored already as it would be written leaves the file
+        // alone (every save rewrites the whole file and flushes it to disk).
+        settings.sync();
+        bool exists = false;
+        const QString key = valueKey(section, entry, &exists);
         if (key.isEmpty())
             return false;
+        if (exists && settings.status() == QSettings::NoError && sameStored(settings.value(key), value))
+            return true;
         settings.setValue(key, value);
         return save();
+    }
+
+    // Whether a stored value reads as the value to write would be stored:
+    // bytes as the same bytes, anything else as the same text.
+    static bool sameStored(const QVariant& stored, const QVariant& value)
+    {
+        const bool storedBytes = stored.typeId() == QMetaType::QByteArray;
+        const bool valueBytes = value.typeId() == QMetaType::QByteArray;
+        if (storedBytes || valueBytes)
+            return storedBytes && valueBytes && stored.toByteArray() == value.toByteArray();
+        if (stored.typeId() == QMetaType::QStringList || !stored.canConvert<QString>())
+            return false;
+        return stored.toString() == value.toString();
     }
 
     bool save()

@@ -9,6 +9,7 @@
 #include "acquisition/processing/DlgImageDisplay.h"
 #include "acquisition/processing/DlgImageInfo.h"
 #include "acquisition/ui/ButtonST.h"
+#include "acquisition/ui/TextFit.h"
 #include "acquisition/ui/ToolkitEnv.h"
 #include "acquisition/ui/TransparentControls.h"
 #include "platform/resources/Resources.h"
@@ -29,7 +30,26 @@ namespace {
 class CFormHost : public CImageFrameHost
 {
 public:
-    QString LoadText(UINT id) override { return id == 581 ? QStringLiteral("Most recently used files") : QString(); }
+    QString LoadText(UINT id) override
+    {
+        switch (id) {
+        case 545: return QStringLiteral("Log in");
+        case 546: return QStringLiteral("Log out");
+        case 581: return QStringLiteral("Most recently used files");
+        default: return QString();
+        }
+    }
+    bool IsCfr21Active() override { return audit; }
+    bool IsUserLoggedIn() override { return loggedIn; }
+    void Login() override
+    {
+        ++logins;
+        loggedIn = true;
+    }
+    void LogoutUser() override { loggedIn = false; }
+
+    bool audit = false, loggedIn = false;
+    int logins = 0;
 };
 
 class CFormApp : public CWinApp
@@ -285,4 +305,74 @@ TEST_F(ImageControlFormTest, AtItsDesignWidthTheFormShowsBackgroundButtonsAndBar
     EXPECT_TRUE(form->GetDisplayBar()->IsWindowVisible());
     EXPECT_NE(shown.pixel(bar.left + 5, bar.top + 5) & 0xFFFFFF,
               background.pixel(bar.left + 5, bar.top + 5) & 0xFFFFFF) << "the display bar is painted";
+}
+
+TEST_F(ImageControlFormTest, TheLogInControlStandsReadableOverTheBandAndAClickLogsIn)
+{
+    host.audit = true;
+    form->UpdateLoginButton();
+    ASSERT_TRUE(oz::test::CWindowDriver::Prepare(main));
+    CWnd* login = form->GetDlgItem(int(CImageControlForm::IDC_LOGIN));
+    ASSERT_NE(login, nullptr);
+    ASSERT_TRUE(login->IsWindowVisible());
+    EXPECT_EQ(login->GetWindowText(), "Log in");
+    const CRect at = ChildRect(login);
+    const QImage band = oz::test::CWindowDriver::Capture(form);
+    if (const char* out = std::getenv("OZ_SCREENSHOTS"))
+        band.copy(at.left - 200, 0, 400, at.bottom + 20).save(QString::fromLocal8Bit(out) + "/login_band.png");
+    // Its background is the band's own, seen just beside it on the same row.
+    for (const int y : {at.top + 1, at.bottom - 2}) {
+        const QRgb inside = band.pixel(at.left + 1, y), beside = band.pixel(at.left - 3, y);
+        EXPECT_LE(std::abs(qGray(inside) - qGray(beside)), 8) << "row " << y;
+    }
+    // Not under the recent-file combo's place, which opens as the mouse passes.
+    CRect overlap;
+    EXPECT_FALSE(overlap.IntersectRect(at, ChildRect(form->GetRecentCombo())));
+
+    // A click on it, the mouse coming over it first, runs the log-in.
+    oz::test::CWindowDriver::Move(form, at.CenterPoint());
+    oz::test::CWindowDriver::Click(form, at.CenterPoint());
+    oz::test::CWindowDriver::ProcessEvents();
+    EXPECT_EQ(host.logins, 1);
+    EXPECT_FALSE(form->GetRecentCombo()->GetDroppedState());
+    EXPECT_EQ(login->GetWindowText(), "Log out");
+}
+
+TEST_F(ImageControlFormTest, WorkflowCaptionsAndBarTitlesFitTheirPlaces)
+{
+    // Each workflow caption keeps clear of its picture's rounded ends.
+    for (UINT id : {CImageControlForm::IDC_EXPOSURE, CImageControlForm::IDC_ANALYSIS, CImageControlForm::IDC_EDIT_PANEL,
+                    CImageControlForm::IDC_PROCESSING}) {
+        CButtonST* b = form->GetButton(id);
+        ASSERT_NE(b, nullptr);
+        ASSERT_NE(b->GetOwnFont(), nullptr);
+        CRect rc;
+        b->GetClientRect(&rc);
+        const int width = oz::toolkit::TextWidth(*b, b->GetOwnFont()->GetLogFont(), b->GetWindowText());
+        EXPECT_LE(width + 2 * 7, rc.Width()) << b->GetWindowText().toStdString();
+        EXPECT_GE(std::abs(b->GetOwnFont()->GetLogFont().lfHeight), 12) << "still a caption one reads";
+    }
+    // The information bar's titles: "Intensity min/max" ends before the
+    // gauge title, whose lines end before the gauge.
+    CDlgImageInfo* info = form->GetInfoBar();
+    ASSERT_NE(info, nullptr);
+    // With the program's own gauge title (text 337).
+    oz::toolkit::Env().loadText = [](uint32_t n) { return n == 337 ? QStringLiteral("Image\r dynamic") : QString(); };
+    info->DestroyWindow();
+    ASSERT_TRUE(info->CreateBar(form));
+    ASSERT_EQ(info->GetDlgItem(int(CDlgImageInfo::IDC_GAUGE_TITLE))->GetWindowText(), "Image\r dynamic");
+    auto textEnd = [info](UINT id) {
+        CWnd* label = info->GetDlgItem(int(id));
+        CRect rc;
+        label->GetWindowRect(&rc);
+        info->ScreenToClient(&rc);
+        return std::pair<CRect, int>(rc, rc.left + oz::toolkit::TextWidth(*label, label->GetFont()->GetLogFont(),
+                                                                          label->GetWindowText()));
+    };
+    const auto [title, titleEnd] = textEnd(CDlgImageInfo::IDC_TITLE);
+    const auto [gaugeTitle, gaugeTitleEnd] = textEnd(CDlgImageInfo::IDC_GAUGE_TITLE);
+    EXPECT_LE(titleEnd + CDlgImageInfo::kTitleGap, gaugeTitle.left);
+    EXPECT_LE(gaugeTitleEnd + CDlgImageInfo::kTitleGap, CDlgImageInfo::kGaugeX);
+    if (const char* out = std::getenv("OZ_SCREENSHOTS"))
+        oz::test::CWindowDriver::SaveCapture(form, QString::fromLocal8Bit(out) + "/control_form.png");
 }

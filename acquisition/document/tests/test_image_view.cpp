@@ -546,3 +546,187 @@ TEST_F(ImageViewTest, AnImageFileOpenedInAnImageWindowIsShown)
         oz::test::CWindowDriver::SaveCapture(main, QString::fromLocal8Bit(out) + "/image_view.png");
     main->DestroyWindow();
 }
+
+namespace {
+
+// The image window as the program makes it (template, main frame, frame,
+// panes, view), to follow what the image control shows through sequences
+// of everyday actions.
+class ImageWindowDisplayTest : public ImageViewTest
+{
+protected:
+    void SetUp() override
+    {
+        ImageViewTest::SetUp();
+        app.store = std::make_unique<CSettingsStore>(CSettingsStore::OpenFile(dir.filePath("settings.ini")));
+        oz::document::Env().frameSize = [](int& w, int& h) { w = 64, h = 48; };
+        auto* tmpl = new CMultiDocTemplate(129, RUNTIME_CLASS(CImagesDoc), RUNTIME_CLASS(CImageFrame),
+                                           RUNTIME_CLASS(CImageView));
+        app.AddDocTemplate(tmpl);
+        main = new CMDIFrameWnd;
+        ASSERT_TRUE(main->LoadFrame(128));
+        main->MoveWindow(0, 0, 1200, 800);
+        main->ShowWindow(SW_SHOW);
+        app.m_pMainWnd = main;
+        images = DYNAMIC_DOWNCAST(CImagesDoc, tmpl->OpenDocumentFile(QString()));
+        ASSERT_NE(images, nullptr);
+        auto* frame = DYNAMIC_DOWNCAST(CImageFrame, main->MDIGetActive());
+        ASSERT_NE(frame, nullptr);
+        shown = frame->GetImageViewPane();
+        ASSERT_NE(shown, nullptr);
+        control = shown->GetImageControl();
+    }
+    void TearDown() override
+    {
+        if (main && main->GetSafeHwnd())
+            main->DestroyWindow();
+        ImageViewTest::TearDown();
+    }
+    // An 8-bit TIFF of eight vertical lanes of rising grey (falling when
+    // `reversed`), the lower half a little brighter.
+    QString Lanes(const char* name, int width, int height, bool reversed)
+    {
+        const QString path = dir.filePath(QLatin1String(name));
+        const char* rising = "20 + 25 * (x * 8 // w) + 10 * (y * 2 // h)";
+        const char* falling = "195 - 25 * (x * 8 // w) + 10 * (y * 2 // h)";
+        return WritePatternTiff(path, width, height, reversed ? falling : rising) ? path : QString();
+    }
+    void Save(CWnd* wnd, const QString& name)
+    {
+        if (const char* out = std::getenv("OZ_SCREENSHOTS"))
+            oz::test::CWindowDriver::SaveCapture(wnd, QString::fromLocal8Bit(out) + "/" + name + ".png");
+    }
+    // The pixels of the window as it was left, against the same window
+    // painted afresh with its children: a difference is a stale picture.
+    int StalePixels(CWnd* wnd, const QString& name)
+    {
+        const QImage left = oz::test::CWindowDriver::Capture(wnd);
+        Save(wnd, name + "_left");
+        wnd->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        const QImage fresh = oz::test::CWindowDriver::Capture(wnd);
+        Save(wnd, name + "_fresh");
+        if (left.size() != fresh.size())
+            return left.width() * left.height();
+        int differing = 0;
+        for (int y = 0; y < left.height(); ++y)
+            for (int x = 0; x < left.width(); ++x)
+                differing += left.pixel(x, y) != fresh.pixel(x, y);
+        return differing;
+    }
+    // Where the picture should stand in the control: centred when smaller
+    // than the visible area, else moved by the scroll position; fitted, the
+    // whole client area.
+    CRect ExpectedPicture()
+    {
+        const CSize visible = control->GetVisibleSize();
+        if (control->IsFitToWindow())
+            return CRect(0, 0, visible.cx, visible.cy);
+        const CSize display = control->GetDisplaySize();
+        const CPoint scroll = control->GetScrollPos();
+        const int x = display.cx < visible.cx ? (visible.cx - display.cx) / 2 : -scroll.x;
+        const int y = display.cy < visible.cy ? (visible.cy - display.cy) / 2 : -scroll.y;
+        return CRect(CPoint(x, y), display);
+    }
+    // The control shows all eight lanes where the picture should stand, in
+    // order, and the background around it.
+    void ExpectLanes(bool reversed, const char* what)
+    {
+        SCOPED_TRACE(what);
+        const QImage picture = oz::test::CWindowDriver::Capture(control);
+        const CRect at = ExpectedPicture();
+        const CSize visible = control->GetVisibleSize();
+        ASSERT_GT(at.Width(), 16);
+        int last = reversed ? 256 : -1;
+        for (int lane = 0; lane < 8; ++lane) {
+            const int x = at.left + int((lane + 0.5) * at.Width() / 8.0);
+            const int y = at.top + at.Height() / 4;
+            if (x < 0 || x >= visible.cx || y < 0 || y >= visible.cy)
+                continue;
+            const int grey = qGray(picture.pixel(x, y));
+            if (reversed)
+                EXPECT_LT(grey, last) << "lane " << lane << " at " << x;
+            else
+                EXPECT_GT(grey, last) << "lane " << lane << " at " << x;
+            last = grey;
+        }
+        // Beside a picture narrower than the visible area: the background.
+        if (at.left > 2) {
+            const QRgb left = picture.pixel(at.left / 2, visible.cy / 2);
+            const QRgb right = picture.pixel((at.right + visible.cx) / 2, visible.cy / 2);
+            EXPECT_EQ(left, right) << "the same background on both sides";
+            EXPECT_NE(qGray(left), qGray(picture.pixel(at.left + 2, at.top + at.Height() / 4)));
+        }
+    }
+
+    QTemporaryDir dir;
+    struct CApp : CWinApp
+    {
+        CSettingsStore* GetSettingsStore() override { return store.get(); }
+        std::unique_ptr<CSettingsStore> store;
+    } app;
+    CMDIFrameWnd* main = nullptr;
+    CImagesDoc* images = nullptr;
+    CImageView* shown = nullptr;
+    CStaticImgView* control = nullptr;
+};
+
+} // namespace
+
+TEST_F(ImageWindowDisplayTest, AnOpenedImageReplacesThePreviousPicture)
+{
+    const QString first = Lanes("first.tif", 1200, 900, false), second = Lanes("second.tif", 800, 600, true);
+    if (first.isEmpty() || second.isEmpty())
+        GTEST_SKIP() << "no python with tifffile";
+    ASSERT_TRUE(images->OpenImageFile(first, 0));
+    oz::test::CWindowDriver::ProcessEvents();
+    ExpectLanes(false, "first");
+    ASSERT_TRUE(images->OpenImageFile(second, 0));
+    oz::test::CWindowDriver::ProcessEvents();
+    ExpectLanes(true, "second, as left");
+    EXPECT_EQ(StalePixels(control, "open_second"), 0);
+    ExpectLanes(true, "second, painted afresh");
+}
+
+TEST_F(ImageWindowDisplayTest, ZoomStepsDrawThePictureWhereItBelongs)
+{
+    const QString path = Lanes("gel.tif", 1200, 900, false);
+    if (path.isEmpty())
+        GTEST_SKIP() << "no python with tifffile";
+    ASSERT_TRUE(images->OpenImageFile(path, 0));
+    oz::test::CWindowDriver::ProcessEvents();
+    for (const int percent : {150, 50, 100, 30, 200, 40}) {
+        SCOPED_TRACE(percent);
+        shown->SendMessage(WM_VIEW_DISPLAY_COMMAND, 7, percent);
+        oz::test::CWindowDriver::ProcessEvents();
+        EXPECT_GE(control->GetScrollPos().x, 0);
+        EXPECT_GE(control->GetScrollPos().y, 0);
+        ExpectLanes(false, "as left");
+        EXPECT_EQ(StalePixels(shown, QStringLiteral("zoom_%1").arg(percent)), 0);
+    }
+}
+
+TEST_F(ImageWindowDisplayTest, AutofitAfterAWheelZoomLeavesNoCopyBehind)
+{
+    const QString path = Lanes("gel.tif", 1200, 900, false);
+    if (path.isEmpty())
+        GTEST_SKIP() << "no python with tifffile";
+    ASSERT_TRUE(images->OpenImageFile(path, 0));
+    oz::test::CWindowDriver::ProcessEvents();
+    ASSERT_TRUE(oz::test::CWindowDriver::Prepare(main));
+    // Fitted at first; the wheel with Ctrl zooms out step by step.
+    ASSERT_TRUE(control->IsFitToWindow());
+    CRect rc;
+    control->GetClientRect(&rc);
+    for (int i = 0; i < 10; ++i) {
+        oz::test::CWindowDriver::Wheel(control, rc.CenterPoint(), -120, Qt::ControlModifier);
+        oz::test::CWindowDriver::ProcessEvents();
+    }
+    ASSERT_FALSE(control->IsFitToWindow());
+    EXPECT_LT(control->GetZoom(), 1.0);
+    EXPECT_EQ(StalePixels(shown, "wheel"), 0);
+    shown->SendMessage(WM_VIEW_DISPLAY_COMMAND, 0, 0);
+    oz::test::CWindowDriver::ProcessEvents();
+    ASSERT_TRUE(control->IsFitToWindow());
+    ExpectLanes(false, "fitted");
+    EXPECT_EQ(StalePixels(shown, "autofit"), 0) << "the view shows no copy of the picture at the old zoom";
+}

@@ -162,3 +162,29 @@ TEST_F(InfoOverlay, TextIsWrittenInTheExposureColourOnlyWhenThereIsText)
     EXPECT_GT(small, 0);
     EXPECT_GT(large, small);
 }
+
+TEST_F(InfoOverlay, ALongExposureTimeStaysInsideThePicture)
+{
+    CInfo info;
+    const QString time = QStringLiteral("00 sec 080 msec");
+    ASSERT_TRUE(info.Show(&view, CPoint(20, 60), 361, time, 200, true));
+    for (const int kind : {0, 1}) {
+        SCOPED_TRACE(kind);
+        CInfo::AcquisitionKindQuery() = [kind] { return kind; };
+        const QImage img = Painted(info);
+        if (const char* out = std::getenv("OZ_SCREENSHOTS"))
+            img.save(QString::fromLocal8Bit(out) + QStringLiteral("/overlay_time_%1.png").arg(kind));
+        int leftmost = img.width(), rightmost = -1;
+        for (int y = 20; y < 50; ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                if (c.red() > 200 && c.green() < 120 && c.blue() < 90) {
+                    leftmost = std::min(leftmost, x);
+                    rightmost = std::max(rightmost, x);
+                }
+            }
+        ASSERT_GE(rightmost, 0) << "the time is written";
+        EXPECT_LT(rightmost, img.width() - CInfo::kTextMargin + 1) << "its end is not cut by the frame";
+        EXPECT_GE(leftmost, CInfo::kTextMinX) << "nor written over the symbol";
+    }
+}

@@ -12,6 +12,8 @@
 #include "acquisition/document/StaticImgView.h"
 #include "acquisition/hardware/PanelHost.h"
 #include "acquisition/hardware/PhotoDlg.h"
+#include "acquisition/ui/TextFit.h"
+#include "platform/gdi/Bitmap.h"
 #include "acquisition/processing/DlgImageInfo.h"
 #include "acquisition/protocols/bar/DlgModifProtocol.h"
 #include "acquisition/workflow/Dlg3DView.h"
@@ -490,4 +492,28 @@ TEST_F(ViewAcquisitionPanelsTest, TimersOfTheView)
         row.end();
         EXPECT_EQ(Mode(), 5);
     }
+}
+
+TEST_F(ViewAcquisitionPanelsTest, TheSetUpButtonShowsItsWholeCaptionBesideItsLamp)
+{
+    BuildWithPane();
+    CFunctionDialog* pane = Window()->GetFunctionDialog();
+    ASSERT_NE(pane, nullptr);
+    pane->SendMessage(WM_PANEL_FUNCTION, 3, 0);
+    CPhotoDlg* photo = pane->GetPhotoPanel();
+    ASSERT_TRUE(photo && Shown(*photo));
+    CButtonST& setup = photo->m_btnSetup;
+    ASSERT_NE(setup.GetOwnFont(), nullptr);
+    CRect start, rc;
+    photo->m_btnStart.GetWindowRect(&start);
+    setup.GetWindowRect(&rc);
+    EXPECT_EQ(rc.Height(), start.Height()) << "as high as the row";
+    EXPECT_EQ(rc.left, start.right) << "beside Start";
+    CBitmap lamp;
+    ASSERT_TRUE(lamp.LoadBitmap(347));
+    const int caption = oz::toolkit::TextWidth(setup, setup.GetOwnFont()->GetLogFont(), setup.GetWindowText());
+    EXPECT_FALSE(setup.GetWindowText().isEmpty());
+    EXPECT_LE(3 + lamp.Width() + caption, rc.Width()) << "the lamp and the whole caption";
+    if (const char* out = std::getenv("OZ_SCREENSHOTS"))
+        oz::test::CWindowDriver::SaveCapture(photo, QString::fromLocal8Bit(out) + "/photo_panel.png");
 }

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -257,4 +260,35 @@ TEST(Folders, EnvironmentRootAndNormalPlaces)
     }
     if (!saved.isEmpty())
         qputenv("OZ_FOLDERS_ROOT", saved);
+}
+
+TEST_F(SettingsStoreTest, AValueStoredAlreadyLeavesTheFileAlone)
+{
+    auto store = CSettingsStore::OpenFile(Path());
+    const QString section = QStringLiteral("General");
+    ASSERT_TRUE(store.WriteProfileInt(section, QStringLiteral("Ext"), 1));
+    ASSERT_TRUE(store.WriteProfileString(section, QStringLiteral("Image Dir"), QStringLiteral("/data/images")));
+    ASSERT_TRUE(store.WriteProfileBinary(section, QStringLiteral("Placement"), QByteArray("\x01\x02\x03", 3)));
+    // Each save writes a new file in place of the old one: its identity tells.
+    auto identity = [this] {
+        struct stat st{};
+        return ::stat(QFile::encodeName(Path()).constData(), &st) == 0 ? uint64_t(st.st_ino) : uint64_t(0);
+    };
+    const uint64_t written = identity();
+    ASSERT_NE(written, 0u);
+    const QByteArray text = FileText();
+    EXPECT_TRUE(store.WriteProfileInt(section, QStringLiteral("ext"), 1));
+    EXPECT_TRUE(store.WriteProfileString(section, QStringLiteral("Image Dir"), QStringLiteral("/data/images")));
+    EXPECT_TRUE(store.WriteProfileBinary(section, QStringLiteral("Placement"), QByteArray("\x01\x02\x03", 3)));
+    EXPECT_EQ(identity(), written) << "nothing changed: the file is not written again";
+    EXPECT_EQ(FileText(), text);
+
+    // A changed value, or one another store changed meanwhile, is written.
+    ASSERT_TRUE(store.WriteProfileString(section, QStringLiteral("Ext"), QStringLiteral("2")));
+    EXPECT_EQ(store.GetProfileInt(section, QStringLiteral("Ext"), 0), 2);
+    auto other = CSettingsStore::OpenFile(Path());
+    ASSERT_TRUE(other.WriteProfileInt(section, QStringLiteral("Ext"), 3));
+    ASSERT_TRUE(store.WriteProfileInt(section, QStringLiteral("Ext"), 2));
+    EXPECT_EQ(CSettingsStore::OpenFile(Path()).GetProfileInt(section, QStringLiteral("Ext"), 0), 2);
+    EXPECT_TRUE(FileText().contains("Ext=2"));
 }
