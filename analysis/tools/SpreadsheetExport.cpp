@@ -11,12 +11,12 @@
 #include "platform/core/File.h"
 #include "platform/core/SafeSave.h"
 #include "platform/services/Services.h"
+#include "platform/texts/NumberText.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QProcess>
 
 #include <cerrno>
@@ -29,51 +29,16 @@
 
 namespace lanix {
 
-// ---------------------------------------------------------------- numbers
-
-QString ParseLocaleNumber(const QString& text)
-{
-    const QLocale locale;
-    QString out = text;
-    const QString group = locale.groupSeparator();
-    if (!group.isEmpty())
-        out.remove(group);
-    const QString decimal = locale.decimalPoint();
-    if (!decimal.isEmpty() && decimal != QLatin1String("."))
-        out.replace(decimal, QStringLiteral("."));
-    return out;
-}
-
-bool IsNumberText(const QString& text)
-{
-    int i = 0;
-    if (i < text.size() && text[i] == QLatin1Char('-'))
-        ++i;
-    int digits = 0;
-    int points = 0;
-    for (; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            ++digits;
-        else if (c == QLatin1Char('.') && ++points == 1)
-            continue;
-        else
-            return false;
-    }
-    return digits > 0;
-}
-
 namespace {
 
-// A cell's text as the exports write it: a number in the user's format with
+// A cell's text as the exports write it: a number (oz::ReadNumberText) with
 // a point and no thousands separators, any other text trimmed as it stands.
 QString ExportText(const QString& text, bool* isNumber = nullptr)
 {
-    const QString number = ParseLocaleNumber(text).trimmed();
-    const bool numeric = IsNumberText(number);
+    const std::optional<oz::SNumberText> number = oz::ReadNumberText(text);
     if (isNumber)
-        *isNumber = numeric;
-    return numeric ? number : text.trimmed();
+        *isNumber = number.has_value();
+    return number ? number->plain : text.trimmed();
 }
 
 QString CellText(const CGridModel& grid, int row, int column)

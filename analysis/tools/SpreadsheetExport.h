@@ -20,15 +20,6 @@ namespace lanix {
 
 class CGridModel;
 
-// ---------------------------------------------------------------- numbers
-
-// The text with the user's thousands separators removed and the user's
-// decimal separator made a point (the user's number format is QLocale()'s).
-QString ParseLocaleNumber(const QString& text);
-// A plain decimal number: an optional minus sign, digits and at most one
-// point, with at least one digit. Such a text converts exactly.
-bool IsNumberText(const QString& text);
-
 // ---------------------------------------------------------------- the desktop
 
 // What sending to a spreadsheet asks of the desktop; the default serves this
@@ -68,10 +59,12 @@ QString DesktopOpenProgram();
 
 // Every writer replaces its file only when complete; false (the old file as
 // it was) when the file cannot be written. Callers may ignore the result.
+// A number text is one that oz::ReadNumberText reads (plain, or in the
+// user's notation, with one value); every other text is written as it stands.
 
 // A one-sheet spreadsheet: every cell at its place, fixed cells included;
-// number texts (in the user's format) become right-aligned numbers, other
-// texts left-aligned texts, fixed cells centred, every cell framed.
+// number texts become right-aligned numbers, other texts left-aligned texts,
+// fixed cells centred, every cell framed.
 bool WriteGridAsBiff(const CGridModel& grid, const QString& path);
 // CSV: one line per row (CR LF), each cell in double quotes (a quote inside
 // doubled), numbers with a point; cells separated by the separator (";" when

@@ -241,6 +241,25 @@ TEST_F(GridTest, LocaleDecimalSeparatorAndHiddenRowsAndColumnsLeftOut)
     EXPECT_TRUE(RunTool(QStringLiteral("unrtf"), {QStringLiteral("--text"), all}).contains(QStringLiteral("4,5")));
 }
 
+TEST_F(GridTest, RtfGivesOnlyPlainNumbersTheUserDecimalSeparator)
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    CKDGrid grid;
+    ASSERT_TRUE(grid.Create(CRect(0, 0, 600, 300), &parent, 10));
+    Fill(grid, 2, 6);
+    const QStringList texts{QStringLiteral("1.234,5"), QStringLiteral("17.12.2024"), QStringLiteral("0.5"),
+                            QStringLiteral("1.234"), QStringLiteral("v1.2")};
+    for (int c = 1; c <= 5; ++c)
+        grid.SetItemText(1, c, texts[c - 1]);
+    grid.SetSelectedRange(1, 1, 1, 5);
+    const QByteArray rtf = grid.SelectionRtf();
+    // Already in the user's notation, a date, a plain number, one of two
+    // readings (1234 or 1.234: left as shown), a name.
+    for (const char* want : {"\\qr 1.234,5\\cell", "\\qr 17.12.2024\\cell", "\\qr 0,5\\cell", "\\qr 1.234\\cell",
+                             "\\qr v1.2\\cell"})
+        EXPECT_TRUE(rtf.contains(want)) << want;
+}
+
 TEST_F(GridTest, InPlaceEditNotificationsAcceptRefuseAndCancel)
 {
     CKDGrid grid;

@@ -268,6 +268,43 @@ for r in range(s.nrows):
                        QString(255, QLatin1Char('9')) + QStringLiteral("'|1:''\n"));
 }
 
+// Only texts that are numbers in one notation become numbers; separators are
+// never dropped from any other text.
+TEST(GridExport, NumbersOnlyFromTextsInOneConsistentNotation)
+{
+    QTemporaryDir dir;
+    const QString xls = dir.filePath(QStringLiteral("n.xls")), csv = dir.filePath(QStringLiteral("n.csv")),
+                  dbf = dir.filePath(QStringLiteral("n.dbf"));
+    const QString readXls = QStringLiteral(R"(
+import sys, xlrd
+s = xlrd.open_workbook(sys.argv[1], logfile=open('/dev/null', 'w')).sheet_by_index(0)
+print('|'.join('%d:%r' % (s.cell(1, c).ctype, s.cell(1, c).value) for c in range(1, s.ncols)))
+)");
+    {
+        ScopedLocale german{QLocale(QLocale::German, QLocale::Germany)};
+        const CGridModel grid =
+            MakeGrid({{"Lane", "Ecc", "Half", "Date", "Vol", "Count"}, {"A", "0.123", "0.5", "17.12.2024", "1.234,5", "1.234"}}, 1);
+        ASSERT_TRUE(WriteGridAsBiff(grid, xls));
+        EXPECT_EQ(RunPython(readXls, {xls}), QStringLiteral("2:0.123|2:0.5|1:'17.12.2024'|2:1234.5|1:'1.234'\n"));
+        ASSERT_TRUE(WriteGridAsCsv(grid, csv, QStringLiteral(";")));
+        EXPECT_TRUE(ReadAll(csv).endsWith("\"A\";\"0.123\";\"0.5\";\"17.12.2024\";\"1234.5\";\"1.234\"\r\n"));
+        ASSERT_TRUE(WriteGridAsDbf(grid, dbf));
+        const QByteArray table = ReadAll(dbf);
+        ASSERT_EQ(table.size(), 32 + 6 * 32 + 1 + 1 + 6 * 10);
+        const char types[] = {'C', 'N', 'N', 'C', 'N', 'C'};
+        for (int j = 0; j < 6; ++j)
+            EXPECT_EQ(table.at(32 + 32 * j + 11), types[j]) << j;
+        EXPECT_EQ(table.mid(32 + 6 * 32 + 1 + 1 + 10),
+                  QByteArray("     0.123       0.517.12.2024    1234.51.234     "));
+    }
+    ScopedLocale english{QLocale(QLocale::English, QLocale::UnitedStates)};
+    const CGridModel grid = MakeGrid({{"Lane", "List", "Vol"}, {"A", "1,2,3", "1,234.5"}}, 1);
+    ASSERT_TRUE(WriteGridAsBiff(grid, xls));
+    EXPECT_EQ(RunPython(readXls, {xls}), QStringLiteral("1:'1,2,3'|2:1234.5\n"));
+    ASSERT_TRUE(WriteGridAsCsv(grid, csv, QStringLiteral(";")));
+    EXPECT_TRUE(ReadAll(csv).endsWith("\"A\";\"1,2,3\";\"1234.5\"\r\n"));
+}
+
 TEST(GridExport, CsvQuotesCellsAndRoundTripsThroughPythonCsv)
 {
     ScopedLocale english{QLocale(QLocale::English, QLocale::UnitedStates)};
