@@ -305,6 +305,40 @@ print('|'.join('%d:%r' % (s.cell(1, c).ctype, s.cell(1, c).value) for c in range
     EXPECT_TRUE(ReadAll(csv).endsWith("\"A\";\"1,2,3\";\"1234.5\"\r\n"));
 }
 
+// Readers refuse a whole spreadsheet with a cell beyond 16384 rows or 256
+// columns: such a table is refused before anything is written.
+TEST(GridExport, SpreadsheetBeyondTheFormatIsRefusedAndTheOldFileKept)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.xls"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old contents");
+    }
+    CGridModel grid;
+    for (const auto& [rows, columns] : {std::pair{16385, 1}, std::pair{1, 257}}) {
+        grid.SetShape(rows, columns, 1, 1);
+        QString error;
+        EXPECT_FALSE(WriteGridAsBiff(grid, path, &error)) << rows << " x " << columns;
+        EXPECT_TRUE(error.contains(QStringLiteral("16384 rows and 256 columns"))) << error.toStdString();
+        EXPECT_EQ(ReadAll(path), QByteArray("old contents"));
+    }
+    // The largest tables the format holds read back.
+    for (const auto& [rows, columns] : {std::pair{16384, 1}, std::pair{1, 256}}) {
+        grid.SetShape(rows, columns, 0, 0);
+        grid.SetText(rows - 1, columns - 1, QStringLiteral("7"), CGridModel::Align::Left);
+        ASSERT_TRUE(WriteGridAsBiff(grid, path));
+        EXPECT_EQ(RunPython(QStringLiteral(R"(
+import sys, xlrd
+s = xlrd.open_workbook(sys.argv[1], logfile=open('/dev/null', 'w')).sheet_by_index(0)
+print(s.nrows, s.ncols, s.cell(s.nrows - 1, s.ncols - 1).value)
+)"),
+                            {path}),
+                  QStringLiteral("%1 %2 7.0\n").arg(rows).arg(columns));
+    }
+}
+
 TEST(GridExport, CsvQuotesCellsAndRoundTripsThroughPythonCsv)
 {
     ScopedLocale english{QLocale(QLocale::English, QLocale::UnitedStates)};
@@ -470,6 +504,17 @@ TEST_F(SendToSpreadsheet, WithoutIniWritesTheSpreadsheetAndOpensItWithTheDesktop
                                     "Entering ExportExcel", "Exit ExportExcel", "Exportation done",
                                     "ExcelUsed() returned true", "Open Office used",
                                     "Request to open the file >" + file + "<"}));
+}
+
+TEST_F(SendToSpreadsheet, ATableTooLargeForASpreadsheetIsRefusedWithAMessageAndNothingOpens)
+{
+    grid.SetShape(20000, 2, 1, 1);
+    EXPECT_TRUE(VisualExcel(grid).isEmpty());
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("visual_excel.xls"))));
+    EXPECT_TRUE(doubles.starter->started.empty());
+    ASSERT_EQ(doubles.boxes->shown.size(), 1u);
+    EXPECT_TRUE(doubles.boxes->shown[0].text.contains(QStringLiteral("20000 rows")));
+    EXPECT_TRUE(Trace().contains(QStringLiteral("Exportation failed")));
 }
 
 TEST_F(SendToSpreadsheet, CsvExtensionWritesCsvWithTheSeparatorAndRunsNoScript)
