@@ -38,7 +38,8 @@ void CDeployoApp::InitInstance(const QStringList& arguments, CProcessRunner& run
     std::optional<oz::CWaitCursor> busy(std::in_place); // for the whole run
     // The paths are set before the worker starts and never change after.
     PreparePaths(arguments);
-    dialog.DoModal();
+    if (dialog.DoModal() == -1)
+        RunInstallation(m_strSource, m_strTarget, runner); // no dialog (its template is missing): the job still runs
     busy.reset();
     if (dialog.IsWorkerRunning() && m_onEarlyClose)
         m_onEarlyClose();

@@ -30,7 +30,7 @@ void InstallViewServices(CTessaroApp& app)
     view.resetUserConfigFiles = [&app] { app.ResetUserConfigFiles(); };
     view.loginState = [&app]() -> const CCFR21_LoginState* {
         CMainFrame* frame = app.GetMainFrame();
-        return frame ? &frame->m_loginState : nullptr;
+        return frame ? &frame->LoginState() : nullptr;
     };
 
     // The overlay's font follows the protocol's acquisition kind; the strip

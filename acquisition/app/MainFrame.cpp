@@ -28,7 +28,29 @@ constexpr UINT kIndicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NU
 
 } // namespace
 
-CMainFrame::CMainFrame() : m_loginPrompt(DefaultLoginPrompt()) {}
+CMainFrame::CMainFrame() : m_loginPrompt(DefaultLoginPrompt()), m_prompts(*this), m_session(m_prompts) {}
+
+bool CMainFrame::CFramePrompts::AskCredentials(QString& name, QString& password)
+{
+    return m_frame.m_loginPrompt && m_frame.m_loginPrompt(name, password);
+}
+
+void CMainFrame::CFramePrompts::Tell(uint32_t textNumber, const QString& text)
+{
+    CTessaroApp* app = GetTessaroApp();
+    oz::CMessageBoxRequest box;
+    box.text = text;
+    box.caption = app ? app->CAppHome::GetCabinetName() : QString();
+    box.type = MB_OK;
+    box.textId = textNumber;
+    oz::MessageBoxService().Show(box);
+}
+
+void CMainFrame::CFramePrompts::ShowAlerts(const QStringList& alerts)
+{
+    if (!alerts.isEmpty())
+        Tell(0, alerts.join(QLatin1Char('\n')));
+}
 
 std::function<bool(QString& user, QString& password)>& CMainFrame::DefaultLoginPrompt()
 {
@@ -132,12 +154,10 @@ bool CMainFrame::CheckUserRight(int right, bool ask, const QString& operation)
     CTessaroApp* app = GetTessaroApp();
     if (!app || !app->m_bCfr21Active)
         return true;
-    if (ask && !m_loginState.HasUser())
+    // The log-in goes through the frame, so its timer and the views follow.
+    if (ask && !LoginState().HasUser())
         AskLogin();
-    if (m_loginState.HasRight(right))
-        return true;
-    CCFR21_ActivityLogList::RecordRightRefused(app->m_strCfr21Path, m_loginState.GetUserName(), right, operation);
-    return false;
+    return m_session.CheckUserRight(right, false, operation);
 }
 
 CImageView* CMainFrame::GetActiveImageView()
@@ -181,9 +201,21 @@ bool CMainFrame::IsAcquisitionRunning()
 
 void CMainFrame::RestartLogoutTimer()
 {
-    if (m_nLoginTimer)
-        KillTimer(kLoginTimer);
-    m_nLoginTimer = SetTimer(kLoginTimer, m_loginState.HasMinuteTicks() ? 60000 : 1000);
+    m_session.NoteUserInput();
+    ArmLoginTimer();
+}
+
+void CMainFrame::ArmLoginTimer()
+{
+    if (!m_session.IsTimerRunning() || !LoginState().HasUser()) {
+        if (m_nLoginTimer)
+            KillTimer(kLoginTimer);
+        m_nLoginTimer = 0;
+        return;
+    }
+    // Set again: the next tick comes one whole period (a minute, or a second
+    // while a locking waits) from now.
+    m_nLoginTimer = SetTimer(kLoginTimer, UINT(m_session.TimerPeriodMs()));
 }
 
 void CMainFrame::AfterLoginChange()
@@ -200,81 +232,35 @@ void CMainFrame::AfterLoginChange()
 void CMainFrame::AskLogin()
 {
     CTessaroApp* app = GetTessaroApp();
-    if (!app || !app->m_bCfr21Active || m_bLoginBusy)
+    if (!app || !app->m_bCfr21Active)
         return;
-    m_bLoginBusy = true;
-    QString user, password;
-    while (m_loginPrompt && m_loginPrompt(user, password)) {
-        LogoutUser();
-        QString attempts;
-        bool deactivated = false;
-        const int32_t result = m_loginState.Login(app->m_strCfr21Path, user, password, app->GetCabinetTitle(),
-                                                  app->GetVersionText(), &attempts, &deactivated);
-        auto show = [&](UINT id, const QString& text) {
-            oz::CMessageBoxRequest box;
-            box.text = text;
-            box.caption = app->CAppHome::GetCabinetName();
-            box.type = MB_OK;
-            box.textId = id;
-            oz::MessageBoxService().Show(box);
-        };
-        if (result == 0) {
-            m_loginState.SetMinuteTicks(true);
-            RestartLogoutTimer();
-            break;
-        }
-        switch (result) {
-        case 2:
-            if (!attempts.isEmpty()) {
-                QString text = app->CAppHome::LoadText(384);
-                text.replace(QStringLiteral("%s"), attempts);
-                show(384, text);
-            }
-            if (deactivated)
-                show(379, app->CAppHome::LoadText(379));
-            break;
-        case 3: show(382, app->CAppHome::LoadText(382)); break;
-        case 4: show(383, app->CAppHome::LoadText(383)); break;
-        case 12: show(385, app->CAppHome::LoadText(385)); break;
-        default: break;
-        }
-        user.clear();
-        password.clear();
-    }
-    m_bLoginBusy = false;
+    // The session's login loop: the one way in. It logs out whoever was
+    // logged in before each attempt.
+    m_session.RunLoginLoop();
+    ArmLoginTimer();
     AfterLoginChange();
 }
 
 void CMainFrame::LogoutUser()
 {
     CTessaroApp* app = GetTessaroApp();
-    if (app && m_loginState.HasUser())
-        m_loginState.Logout(app->GetCabinetTitle(), app->GetVersionText());
-    m_loginState.SetMinuteTicks(true);
-    if (m_nLoginTimer) {
-        KillTimer(kLoginTimer);
-        m_nLoginTimer = 0;
-    }
+    if (app && LoginState().HasUser())
+        LoginState().Logout(app->GetCabinetTitle(), app->GetVersionText());
+    LoginState().SetMinuteTicks(true);
+    ArmLoginTimer();
     AfterLoginChange();
 }
 
 void CMainFrame::LoginTick()
 {
-    if (IsWindowEnabled() && !IsAcquisitionRunning()) {
-        if (m_loginState.DecrementInactivityCounter() >= 1)
-            return;
-        LogoutUser();
-        if (m_nLoginTimer) {
-            KillTimer(kLoginTimer);
-            m_nLoginTimer = 0;
-        }
-        AskLogin();
-        return;
-    }
-    if (m_loginState.DecrementInactivityCounter() < 1) {
-        m_loginState.SetMinuteTicks(false);
-        RestartLogoutTimer();
-    }
+    // A modal window or a running acquisition postpones the locking: the
+    // session then ticks every second until the program is idle.
+    const bool busy = !IsWindowEnabled() || IsAcquisitionRunning();
+    const QString before = LoginState().GetUserName();
+    m_session.OnInactivityTick(busy);
+    ArmLoginTimer();
+    if (LoginState().GetUserName() != before)
+        AfterLoginChange();
 }
 
 void CMainFrame::ResetActiveFrameTools()
@@ -433,8 +419,10 @@ void CMainFrame::OnClose()
         KillTimer(kDriverPollTimer);
         m_nDriverPollTimer = 0;
     }
-    if (app && app->m_bCfr21Active)
-        LogoutUser();
+    if (app && app->m_bCfr21Active) {
+        m_session.Close();   // the user is logged out: "program closed"
+        ArmLoginTimer();
+    }
     CMDIFrameWnd::OnClose();
 }
 

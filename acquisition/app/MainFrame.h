@@ -70,6 +70,12 @@ public:
     void RegisterDeviceNotifications();
     static const std::array<GUID, 4>& ControllerInterfaceClasses();
 
+    // The audit session (CAuditSession): the one login path, the rights test
+    // and the inactivity countdown; the frame runs its timer and asks through
+    // m_loginPrompt.
+    CAuditSession& Session() { return m_session; }
+    CCFR21_LoginState& LoginState() { return m_session.State(); }
+
     // The log-in dialog: true with the typed user and password, false when
     // cancelled. Until the audit dialogs are built, no dialog is shown and
     // the log-in is cancelled.
@@ -87,9 +93,7 @@ public:
     UINT_PTR m_nDriverPollTimer = 0;
     // Owned; null when there is none.
     CDlgMetaProtocolInfo* m_pMetaProtocolPanel = nullptr;
-    CCFR21_LoginState m_loginState;
     UINT_PTR m_nLoginTimer = 0;
-    bool m_bLoginBusy = false;
     CDlgSettings* m_pSettingsWindow = nullptr;
     // All four registrations, ended with the window.
     std::array<HDEVNOTIFY, 4> m_deviceNotifications{};
@@ -109,6 +113,25 @@ protected:
     void OnUpdateViewStatusBar(CCmdUI* pCmdUI);
     LRESULT OnDeviceChange(WPARAM event, LPARAM data);
     void LoginTick();
+    // The log-in timer runs while the session's countdown does, at its period.
+    void ArmLoginTimer();
     void StartLightingTimer();
     void AfterLoginChange();
+
+private:
+    // The session's questions: the log-in through m_loginPrompt, texts and
+    // alerts in message boxes captioned with the cabinet's name.
+    class CFramePrompts final : public CAuditPrompts
+    {
+    public:
+        explicit CFramePrompts(CMainFrame& frame) : m_frame(frame) {}
+        bool AskCredentials(QString& name, QString& password) override;
+        void Tell(uint32_t textNumber, const QString& text) override;
+        void ShowAlerts(const QStringList& alerts) override;
+
+    private:
+        CMainFrame& m_frame;
+    };
+    CFramePrompts m_prompts;
+    CAuditSession m_session;
 };

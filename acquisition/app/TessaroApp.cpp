@@ -204,7 +204,7 @@ BOOL CTessaroApp::InitInstance()
         env.checkUserRight = [this](int right) { return CheckUserRight(right, true); };
         env.userName = [this] {
             CMainFrame* frame = GetMainFrame();
-            return frame ? frame->m_loginState.GetUserName() : QString();
+            return frame ? frame->LoginState().GetUserName() : QString();
         };
         env.restartLogoutTimer = [this] {
             if (CMainFrame* frame = GetMainFrame())
@@ -294,7 +294,7 @@ bool CTessaroApp::HasActiveImageFrame() const
 bool CTessaroApp::IsUserLoggedIn()
 {
     CMainFrame* frame = GetMainFrame();
-    return frame && frame->m_loginState.HasUser();
+    return frame && frame->LoginState().HasUser();
 }
 
 void CTessaroApp::Login()
@@ -485,9 +485,9 @@ BOOL CTessaroApp::OpenSettingsWindow(bool filterUpgrade)
         if (CDlgModifProtocol* bar = view->m_protocolPanel.get(); CImageView::IsPanelVisible(bar))
             bar->RefreshExposurePage();
     if (frame) {
-        if (m_bCfr21Active && !frame->m_loginState.HasUser())
+        if (m_bCfr21Active && !frame->LoginState().HasUser())
             frame->Login();
-        else if (!m_bCfr21Active && frame->m_loginState.HasUser())
+        else if (!m_bCfr21Active && frame->LoginState().HasUser())
             frame->LogoutUser();
     }
     return result == IDOK ? TRUE : FALSE;

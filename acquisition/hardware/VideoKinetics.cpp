@@ -1,6 +1,7 @@
 #include "acquisition/hardware/VideoKinetics.h"
 
 #include "acquisition/hardware/CatalogueEnv.h"
+#include "acquisition/hardware/sheet/MiniExcel.h"
 #include "acquisition/ui/ToolkitEnv.h"
 
 #include "platform/core/Exceptions.h"
@@ -126,6 +127,13 @@ void CVideoKinetics::OnExport()
     if (extension != QStringLiteral(".BMP") && extension != QStringLiteral(".XLS") &&
         extension != QStringLiteral(".TXT"))
         return;
+    if (extension == QStringLiteral(".XLS") && !KineticsSheetFits(m_data)) {
+        AfxMessageBox(QStringLiteral("The series has %1 images; a spreadsheet file holds at most %2. Nothing was written.")
+                          .arg(m_data.Count())
+                          .arg(miniexcel::excelSheet::maxRows - 1),
+                      MB_ICONEXCLAMATION);
+        return;
+    }
     if (!ExportTo(path) && extension != QStringLiteral(".XLS"))
         AfxMessageBox(QStringLiteral("The file %1 could not be written.").arg(path), MB_ICONEXCLAMATION);
 }

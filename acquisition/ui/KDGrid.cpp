@@ -6,6 +6,7 @@
 #include "platform/core/SafeSave.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/SystemTables.h"
+#include "platform/texts/NumberText.h"
 #include "platform/ui/Printing.h"
 
 #include <QDateTime>
@@ -57,7 +58,8 @@ QByteArray CKDGrid::SelectionRtf()
         hint.range = range;
         Notify(hint.hdr);
     }
-    const QString decimal = QLocale().decimalPoint();
+    const QLocale locale;
+    const QString decimal = locale.decimalPoint();
     CRtfWriter rtf(QStringLiteral("Arial;Times New Roman;"), QStringLiteral("0;0;0;255;0;0;192;192;192;255;255;255"));
     const auto shown = [&](int r, int c) {
         return range.InRange(r, c) || r < m_fixedRows || c < m_fixedCols;
@@ -89,7 +91,11 @@ QByteArray CKDGrid::SelectionRtf()
                 cell.rightTwips = 1000 * (c - first + 2);
                 if (shown(r, c)) {
                     cell.text = DisplayText(r, c);
-                    cell.text.replace(QLatin1Char('.'), decimal);
+                    // A plain number takes the user's decimal separator; a
+                    // number already in the user's notation and any other
+                    // text stay as they are.
+                    if (const auto number = oz::ReadNumberText(cell.text, locale); number && !number->userNotation)
+                        cell.text.replace(QLatin1Char('.'), decimal);
                 }
                 cell.align = r == 0 ? 1 : 2;
                 cell.wideRight = c == lastShownCol;

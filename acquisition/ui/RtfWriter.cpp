@@ -15,14 +15,25 @@ CRtfWriter::CRtfWriter(const QString& fonts, const QString& colours)
 
 QByteArray CRtfWriter::Escape(const QString& text)
 {
+    static const char kHex[] = "0123456789abcdef";
     QByteArray out;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
         if (u == u'\\' || u == u'{' || u == u'}') {
             out += '\\';
             out += char(u);
-        } else if (u == u'\n') {
+        } else if (u == u'\r' || u == u'\n') {
+            // CR LF, a lone CR and a lone LF each end one line; readers skip
+            // raw line ends.
+            if (u == u'\r' && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
+                ++i;
             out += "\\line ";
+        } else if (u == u'\t') {
+            out += "\\tab ";
+        } else if (u < 0x20 || u == 0x7F) {
+            out += "\\'";
+            out += kHex[u >> 4];
+            out += kHex[u & 0xF];
         } else if (u < 0x80) {
             out += char(u);
         } else {

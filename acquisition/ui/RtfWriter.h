@@ -1,8 +1,9 @@
 #pragma once
 // A small RTF writer for tables: a font table and a colour table, table rows
 // of cells with their right edges in twips and thin or wide borders, bold
-// text, paragraph breaks. Texts are escaped (backslash, braces, characters
-// outside ASCII as \uN).
+// text, paragraph breaks. Texts are escaped: backslash and braces, every line
+// end (CR LF, a lone CR, a lone LF) as a line break, a tab as a tab, any other
+// control character as \'hh, characters outside ASCII as \uN.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>

@@ -7,11 +7,13 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/File.h"
 #include "platform/core/SafeSave.h"
+#include "platform/texts/NumberText.h"
 
 #include <QDate>
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace lanix {
 
@@ -258,11 +260,12 @@ bool WriteGridAsDbf(const CGridModel& grid, const QString& path, QString* error)
                 const QString& v = row[size_t(j)];
                 if (v.isEmpty())
                     continue;
-                const QString n = ParseLocaleNumber(v).trimmed();
-                if (!IsNumberText(n)) {
+                const std::optional<oz::SNumberText> number = oz::ReadNumberText(v);
+                if (!number) {
                     allNumbers = false;
                     break;
                 }
+                const QString& n = number->plain;
                 if (!firstValueSeen) {
                     firstValueSeen = true;
                     decimalsFound = n.contains(QLatin1Char('.'));
@@ -279,7 +282,7 @@ bool WriteGridAsDbf(const CGridModel& grid, const QString& path, QString* error)
                 f.decimals = std::max(decimalsFound ? 3 : 0, mostDecimals);
                 for (auto& row : values)
                     if (!row[size_t(j)].isEmpty())
-                        row[size_t(j)] = ParseLocaleNumber(row[size_t(j)]).trimmed();
+                        row[size_t(j)] = oz::ReadNumberText(row[size_t(j)])->plain;
             }
         }
         // Widen the field to its longest value rather than cut a value.

@@ -11,12 +11,12 @@
 #include "platform/core/File.h"
 #include "platform/core/SafeSave.h"
 #include "platform/services/Services.h"
+#include "platform/texts/NumberText.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QProcess>
 
 #include <cerrno>
@@ -29,51 +29,16 @@
 
 namespace lanix {
 
-// ---------------------------------------------------------------- numbers
-
-QString ParseLocaleNumber(const QString& text)
-{
-    const QLocale locale;
-    QString out = text;
-    const QString group = locale.groupSeparator();
-    if (!group.isEmpty())
-        out.remove(group);
-    const QString decimal = locale.decimalPoint();
-    if (!decimal.isEmpty() && decimal != QLatin1String("."))
-        out.replace(decimal, QStringLiteral("."));
-    return out;
-}
-
-bool IsNumberText(const QString& text)
-{
-    int i = 0;
-    if (i < text.size() && text[i] == QLatin1Char('-'))
-        ++i;
-    int digits = 0;
-    int points = 0;
-    for (; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            ++digits;
-        else if (c == QLatin1Char('.') && ++points == 1)
-            continue;
-        else
-            return false;
-    }
-    return digits > 0;
-}
-
 namespace {
 
-// A cell's text as the exports write it: a number in the user's format with
+// A cell's text as the exports write it: a number (oz::ReadNumberText) with
 // a point and no thousands separators, any other text trimmed as it stands.
 QString ExportText(const QString& text, bool* isNumber = nullptr)
 {
-    const QString number = ParseLocaleNumber(text).trimmed();
-    const bool numeric = IsNumberText(number);
+    const std::optional<oz::SNumberText> number = oz::ReadNumberText(text);
     if (isNumber)
-        *isNumber = numeric;
-    return numeric ? number : text.trimmed();
+        *isNumber = number.has_value();
+    return number ? number->plain : text.trimmed();
 }
 
 QString CellText(const CGridModel& grid, int row, int column)
@@ -186,37 +151,50 @@ QString DesktopOpenProgram()
 
 // ---------------------------------------------------------------- writers
 
-bool WriteGridAsBiff(const CGridModel& grid, const QString& path)
+bool WriteGridAsBiff(const CGridModel& grid, const QString& path, QString* error)
 {
+    if (!miniexcel::excelSheet::Fits(uint64_t(std::max(0, grid.Rows())), uint64_t(std::max(0, grid.Columns())))) {
+        // Readers refuse the whole file: nothing is written.
+        if (error)
+            *error = QStringLiteral("The table has %1 rows and %2 columns; a spreadsheet file holds at most %3 rows "
+                                    "and %4 columns. Nothing was written.")
+                         .arg(grid.Rows())
+                         .arg(grid.Columns())
+                         .arg(miniexcel::excelSheet::maxRows)
+                         .arg(miniexcel::excelSheet::maxColumns);
+        return false;
+    }
     miniexcel::excelSheet sheet;
-    try {
-        for (int i = 0; i < grid.Rows(); ++i) {
-            for (int j = 0; j < grid.Columns(); ++j) {
-                const QString text = grid.At(i, j).text;
-                miniexcel::excelValue& cell = sheet.Cell(uint32_t(i), uint32_t(j));
-                bool numeric = false;
-                const QString value = ExportText(text, &numeric);
-                bool converted = false;
-                const double number = numeric ? value.toDouble(&converted) : 0.0;
-                if (converted && std::isfinite(number)) {
-                    cell.SetNumber(number);
-                    cell.SetAlignment(3);
-                } else {
-                    cell.SetText(value);
-                    cell.SetAlignment(1);
-                }
-                if (i < grid.FixedRows() || j < grid.FixedColumns())
-                    cell.SetAlignment(2);
-                cell.SetBorder(120);
+    for (int i = 0; i < grid.Rows(); ++i) {
+        for (int j = 0; j < grid.Columns(); ++j) {
+            const QString text = grid.At(i, j).text;
+            miniexcel::excelValue& cell = sheet.Cell(uint32_t(i), uint32_t(j));
+            bool numeric = false;
+            const QString value = ExportText(text, &numeric);
+            bool converted = false;
+            const double number = numeric ? value.toDouble(&converted) : 0.0;
+            if (converted && std::isfinite(number)) {
+                cell.SetNumber(number);
+                cell.SetAlignment(3);
+            } else {
+                cell.SetText(value);
+                cell.SetAlignment(1);
             }
+            if (i < grid.FixedRows() || j < grid.FixedColumns())
+                cell.SetAlignment(2);
+            cell.SetBorder(120);
         }
-    } catch (const std::out_of_range&) {
-        return false;  // more rows or columns than the sheet holds
     }
     // Made in memory, then saved in one piece.
     CMemFile mem;
     sheet.Write(mem);
-    return SaveBytes(path, mem.Data());
+    const QByteArray bytes = mem.Data();
+    CFileException fileError;
+    if (SaveFileSafely(path, [&](CFile& file) { file.Write(bytes.constData(), size_t(bytes.size())); }, &fileError))
+        return true;
+    if (error)
+        *error = QStringLiteral("The file %1 could not be written (file error %2).").arg(path).arg(fileError.m_cause);
+    return false;
 }
 
 bool WriteGridAsCsv(const CGridModel& grid, const QString& path, const QString& separator)
@@ -359,14 +337,14 @@ void ExecScriptFile(const QStringList& arguments)
     WriteExcelTrace(QStringLiteral("Exit ExecScriptFile"));
 }
 
-void ExportExcel(const CGridModel& grid, const QString& spreadsheetPath, const QString& targetPath)
+bool ExportExcel(const CGridModel& grid, const QString& spreadsheetPath, const QString& targetPath, QString* error)
 {
     ISpreadsheetDesktop& desktop = SpreadsheetDesktop();
     WriteExcelTrace(QStringLiteral("Entering ExportExcel"));
     if (!desktop.IniHasSection(QStringLiteral("File Excel"))) {
-        WriteGridAsBiff(grid, spreadsheetPath);
+        const bool written = WriteGridAsBiff(grid, spreadsheetPath, error);
         WriteExcelTrace(QStringLiteral("Exit ExportExcel"));
-        return;
+        return written;
     }
     const QString separator = desktop.IniGetString(QStringLiteral("SEPERATOR"), QStringLiteral("File Excel"));
     const QString csv = desktop.BuildWorkingPath(QStringLiteral("visual_excel.csv"));
@@ -379,6 +357,7 @@ void ExportExcel(const CGridModel& grid, const QString& spreadsheetPath, const Q
                     QStringLiteral("\"%1\" \"%2\" \"%3\"").arg(script, csv, targetPath));
     ExecScriptFile(arguments);
     WriteExcelTrace(QStringLiteral("Exit ExportExcel"));
+    return true;
 }
 
 bool ExcelUsed(const QString& extensionText)
@@ -440,10 +419,18 @@ QString VisualExcel(const CGridModel& grid)
         file = desktop.BuildWorkingPath(QStringLiteral("%1%2%3").arg(base).arg(n).arg(extension));
     WriteExcelTrace(QStringLiteral("old FileRemoved"));
 
-    if (extensionText.toLower() != QLatin1String("csv"))
-        ExportExcel(grid, file, file);
-    else
+    if (extensionText.toLower() != QLatin1String("csv")) {
+        QString refused;
+        if (!ExportExcel(grid, file, file, &refused) && !refused.isEmpty()) {
+            // No spreadsheet was written (the table does not fit one, or the
+            // file could not be written): the user is told, nothing is opened.
+            WriteExcelTrace(QStringLiteral("Exportation failed"));
+            AfxMessageBox(refused, MB_ICONEXCLAMATION);
+            return QString();
+        }
+    } else {
         WriteGridAsCsv(grid, file, separator);
+    }
     WriteExcelTrace(QStringLiteral("Exportation done"));
 
     if (ExcelUsed(extensionText)) {

@@ -20,15 +20,6 @@ namespace lanix {
 
 class CGridModel;
 
-// ---------------------------------------------------------------- numbers
-
-// The text with the user's thousands separators removed and the user's
-// decimal separator made a point (the user's number format is QLocale()'s).
-QString ParseLocaleNumber(const QString& text);
-// A plain decimal number: an optional minus sign, digits and at most one
-// point, with at least one digit. Such a text converts exactly.
-bool IsNumberText(const QString& text);
-
 // ---------------------------------------------------------------- the desktop
 
 // What sending to a spreadsheet asks of the desktop; the default serves this
@@ -68,11 +59,15 @@ QString DesktopOpenProgram();
 
 // Every writer replaces its file only when complete; false (the old file as
 // it was) when the file cannot be written. Callers may ignore the result.
+// A number text is one that oz::ReadNumberText reads (plain, or in the
+// user's notation, with one value); every other text is written as it stands.
 
 // A one-sheet spreadsheet: every cell at its place, fixed cells included;
-// number texts (in the user's format) become right-aligned numbers, other
-// texts left-aligned texts, fixed cells centred, every cell framed.
-bool WriteGridAsBiff(const CGridModel& grid, const QString& path);
+// number texts become right-aligned numbers, other texts left-aligned texts,
+// fixed cells centred, every cell framed. A table beyond the rows and columns
+// the format holds (readers refuse such a file) is refused before anything
+// is written; the reason goes to *error.
+bool WriteGridAsBiff(const CGridModel& grid, const QString& path, QString* error = nullptr);
 // CSV: one line per row (CR LF), each cell in double quotes (a quote inside
 // doubled), numbers with a point; cells separated by the separator (";" when
 // the separator given is empty, longer than one character, a quote or a line
@@ -91,10 +86,14 @@ QByteArray AuditGridTextTable(const CGridModel& grid);
 
 // Writes the grid as a spreadsheet: with the ini section "File Excel" through
 // a CSV file and the conversion script of the working folder, which writes
-// targetPath; else directly at spreadsheetPath.
-void ExportExcel(const CGridModel& grid, const QString& spreadsheetPath, const QString& targetPath);
+// targetPath; else directly at spreadsheetPath (false, with the reason in
+// *error, when WriteGridAsBiff refuses or fails).
+bool ExportExcel(const CGridModel& grid, const QString& spreadsheetPath, const QString& targetPath,
+                 QString* error = nullptr);
 // Sends the grid to the spreadsheet program; the file written ("visual_excel"
-// with the ini's extension, ".xls" by default, in the working folder).
+// with the ini's extension, ".xls" by default, in the working folder). When
+// the spreadsheet is refused (a table too large for the format) or cannot be
+// written, a message box says why, nothing is opened and the answer is empty.
 QString VisualExcel(const CGridModel& grid);
 // Runs the conversion script host with the arguments, waiting up to five seconds.
 void ExecScriptFile(const QStringList& arguments);

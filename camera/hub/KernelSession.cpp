@@ -16,7 +16,12 @@
 
 #include "camera/kernel/Lumakern.h"
 #include "platform/messages/Messages.h"
+#include "platform/settings/Folders.h"
 #include "platform/usbdevice/UsbDevice.h"
+
+#include <QDir>
+#include <QFile>
+#include <QString>
 
 namespace {
 
@@ -43,6 +48,15 @@ void CopyName(char (&to)[kNameSize], const char* from)
     to[n] = '\0';
 }
 
+// The folder where the cameras keep their settings files: the program's
+// configuration folder (made when missing), with a trailing separator.
+std::string CameraSettingsFolder()
+{
+    const QString folder = GetFixedFolder(FixedFolder::Configuration);
+    QDir().mkpath(folder);
+    return QFile::encodeName(folder + QLatin1Char('/')).toStdString();
+}
+
 // Lumakern is opened by the first user and closed by the last. A thread left
 // running past its time-out is a user too, so the library outlives it.
 std::mutex g_libraryLock;
@@ -53,7 +67,7 @@ std::shared_ptr<void> UseLumakern()
     {
         std::lock_guard lock(g_libraryLock);
         if (g_libraryUsers++ == 0)
-            InitDevice("./");
+            InitDevice(CameraSettingsFolder().c_str());
     }
     return std::shared_ptr<void>(nullptr, [](void*) {
         std::lock_guard lock(g_libraryLock);

@@ -24,8 +24,9 @@ class CHubKernelCamera
 public:
     enum State : int { Streaming = 0, Paused = 1, Stopped = 2 };
 
-    // The first session opens Lumakern on the configuration folder "./"; the
-    // last one to go suspends the camera and closes Lumakern.
+    // The first session opens Lumakern on the program's configuration folder
+    // (FixedFolder::Configuration, where the cameras keep their settings
+    // files); the last one to go suspends the camera and closes Lumakern.
     CHubKernelCamera();
     virtual ~CHubKernelCamera();
     CHubKernelCamera(const CHubKernelCamera&) = delete;

@@ -2,6 +2,7 @@
 // the copy with a progress dialog shown, and removes the copy afterwards.
 #include "installer/DeployoApp.h"
 #include "installer/Installation.h"
+#include "platform/resources/Resources.h"
 
 #include <QApplication>
 
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Setuvia"));
+    oz::res::SetResourceProgram(QStringLiteral("setuvia")); // the progress dialog's template
     setuvia::CSystemProcessRunner runner;
     setuvia::CDeployoApp deployo;
     // Closed before the worker ended: end here without waiting for it; a

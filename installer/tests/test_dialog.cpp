@@ -1,6 +1,7 @@
 #include "installer/DeployoApp.h"
 #include "installer/Installation.h"
 #include "installer/MessageDialog.h"
+#include "platform/resources/Resources.h"
 #include "platform/settings/Folders.h"
 #include "platform/testing/ServiceDoubles.h"
 #include "platform/testing/WindowDriver.h"
@@ -10,12 +11,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProgressBar>
-#include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -42,6 +42,24 @@ struct SHeldWorker {
     }
 };
 
+// The dialog's template from the source tree.
+const bool g_resources = [] {
+    const char* source = std::getenv("OZ_SOURCE_DIR");
+    oz::res::SetResourcesFolder(QString::fromLocal8Bit(source ? source : ".") + QStringLiteral("/resources"));
+    oz::res::SetResourceProgram(QStringLiteral("setuvia"));
+    return true;
+}();
+
+// The static texts of the dialog, in template order.
+QStringList StaticTexts(CWnd& dialog)
+{
+    QStringList texts;
+    for (CWnd* child = dialog.GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT))
+        if (child->GetDlgCtrlID() != int(CMessageDialog::kProgressId))
+            texts << child->GetWindowText();
+    return texts;
+}
+
 // Runs `inspect` inside the dialog's modal loop, once the dialog is up.
 void WhileShown(std::function<void()> inspect)
 {
@@ -58,7 +76,13 @@ TEST(SetuviaDialog, ItsLayoutFollowsTheTemplateInDialogUnitsCentredOnTheScreen)
     EXPECT_EQ(dialog.ProgressBar(), nullptr); // no window before DoModal
     EXPECT_FALSE(dialog.IsWorkerStarted());
     WhileShown([&] {
-        const CRect size = dialog.MapDialogRect(0, 0, 194, 69);
+        const auto dialogRect = [&](int x, int y, int cx, int cy) {
+            CRect r(x, y, x + cx, y + cy);
+            dialog.MapDialogRect(&r);
+            return r;
+        };
+        EXPECT_EQ(dialog.GetBaseUnits(), CSize(6, 13)); // 8-point "MS Shell Dlg"
+        const CRect size = dialogRect(0, 0, 194, 69);
         EXPECT_EQ(dialog.GetWindowText(), QStringLiteral("Software installation"));
         CRect client;
         dialog.GetClientRect(&client);
@@ -72,17 +96,18 @@ TEST(SetuviaDialog, ItsLayoutFollowsTheTemplateInDialogUnitsCentredOnTheScreen)
         EXPECT_FALSE(dialog.GetWidget()->windowFlags() & Qt::WindowCloseButtonHint);
         CWnd* bar = dialog.GetDlgItem(CMessageDialog::kProgressId);
         ASSERT_NE(bar, nullptr);
-        EXPECT_EQ(bar->GetWidget(), dialog.ProgressBar());
+        EXPECT_EQ(bar, dialog.ProgressBar());
         CRect r;
         bar->GetWindowRect(&r);
         dialog.ScreenToClient(&r);
-        EXPECT_EQ(r, dialog.MapDialogRect(20, 49, 159, 13));
-        EXPECT_EQ(dialog.ProgressBar()->value(), 0);
-        QStringList texts;
-        for (const QLabel* label : dialog.GetWidget()->findChildren<QLabel*>())
-            texts << label->text();
-        EXPECT_EQ(texts, (QStringList{QStringLiteral("Initializing installation. This may take upto 1 minute"),
-                                      QStringLiteral("Please wait...")}));
+        EXPECT_EQ(r, dialogRect(20, 49, 159, 13));
+        EXPECT_TRUE(bar->GetStyle() & WS_BORDER);
+        EXPECT_EQ(dialog.ProgressBar()->GetPos(), 0);
+        EXPECT_EQ(StaticTexts(dialog),
+                  (QStringList{QStringLiteral("Initializing installation. This may take upto 1 minute"),
+                               QStringLiteral("Please wait...")}));
+        if (const char* shots = std::getenv("OZ_SCREENSHOTS"))
+            CWindowDriver::SaveCapture(&dialog, QString::fromLocal8Bit(shots) + QStringLiteral("/setuvia_progress.png"));
         worker.release = true;
     });
     EXPECT_EQ(dialog.DoModal(), IDOK); // closed by the worker's message
@@ -98,15 +123,16 @@ TEST(SetuviaDialog, TheBarStepsEveryHalfSecondAndStartsAgainWhenFull)
     std::vector<int> values;
     WhileShown([&] {
         services.clock->Advance(499);
-        values.push_back(dialog.ProgressBar()->value());
+        values.push_back(dialog.ProgressBar()->GetPos());
         for (int i = 0; i < 11; ++i) {
             services.clock->Advance(i == 0 ? 1 : 500);
-            values.push_back(dialog.ProgressBar()->value());
+            values.push_back(dialog.ProgressBar()->GetPos());
         }
         worker.release = true;
     });
     EXPECT_EQ(dialog.DoModal(), IDOK);
-    EXPECT_EQ(values, (std::vector<int>{0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 0}));
+    // The bar's own step of ten; past its end it goes round to the beginning.
+    EXPECT_EQ(values, (std::vector<int>{0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 10}));
 }
 
 TEST(SetuviaDialog, EnterAndEscCloseTheDialogWithoutWaitingForTheWorker)
@@ -195,5 +221,18 @@ TEST(SetuviaDialog, ClosedBeforeTheWorkerEndsTheLauncherIsToldToEndAtOnce)
     });
     app.InitInstance({}, runner);
     EXPECT_TRUE(earlyClose);
+    SetFoldersRoot(QString());
+}
+
+TEST(SetuviaDialog, WithoutTheDialogsTemplateTheSetUpProgramStillRuns)
+{
+    QTemporaryDir tmp;
+    SetFoldersRoot(tmp.path());
+    oz::res::SetResourceProgram(QStringLiteral("no-such-program"));
+    CRecordingRunner runner;
+    CDeployoApp app;
+    app.InitInstance({QStringLiteral("Kit")}, runner);
+    EXPECT_EQ(runner.ran.size(), 1);
+    oz::res::SetResourceProgram(QStringLiteral("setuvia"));
     SetFoldersRoot(QString());
 }

@@ -467,8 +467,18 @@ LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             return r;
         return OnInitDialog();
     }
-    case DM_GETDEFID: return GetDefID();
-    case DM_SETDEFID: SetDefID(UINT(wParam)); return TRUE;
+    case DM_GETDEFID:
+    case DM_SETDEFID: {
+        // WM_USER and WM_USER + 1: the dialog's own table comes first, as a
+        // program may use these numbers for messages of its own.
+        LRESULT r = 0;
+        if (const CMessageMap* map = GetMessageMap(); map && map->Dispatch(this, message, wParam, lParam, r))
+            return r;
+        if (message == DM_GETDEFID)
+            return GetDefID();
+        SetDefID(UINT(wParam));
+        return TRUE;
+    }
     case WM_DRAWITEM: {
         // Reflected to an owner-drawn control that draws itself; else the dialog's own handlers.
         LRESULT r = 0;

@@ -29,6 +29,9 @@
 #include "platform/services/CommonDialogs.h"
 #include "platform/services/Services.h"
 #include "acquisition/records/ActivityLog.h"
+#include "acquisition/records/AuditConfig.h"
+#include "acquisition/records/LoginState.h"
+#include "acquisition/records/LoginUsers.h"
 #include <QDir>
 #include "platform/settings/Folders.h"
 #include "platform/testing/CommonDialogDoubles.h"
@@ -48,6 +51,7 @@
 #include <cstdlib>
 
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 namespace {
 
@@ -100,6 +104,20 @@ protected:
         oz::res::SetResourceProgram(QString());
         oz::SetTextsFolder(QString());
         SetFoldersRoot(QString());
+        SetAuditConfig(SAuditConfig());
+    }
+    // The audit mode on with this folder: the machine's configuration and
+    // the program's copy of it, as at start-up.
+    void AuditModeOn(const QString& folder)
+    {
+        SAuditConfig c;
+        c.active = true;
+        c.folder = folder;
+        c.lockWaitMs = 600;
+        SetAuditConfig(c);
+        app->m_bCfr21Active = true;
+        app->m_strCfr21Path = folder;
+        ASSERT_TRUE(QDir().mkpath(folder));
     }
     // Starts the program's application object with these arguments.
     BOOL Start(const QStringList& arguments = {})
@@ -217,9 +235,7 @@ TEST_F(MainFrameTest, UserRightsInAndOutsideTheAuditMode)
     EXPECT_EQ(prompts, 0) << "outside the audit mode no log-in is asked";
     EXPECT_FALSE(app->IsActionDenied(3));
 
-    app->m_bCfr21Active = true;
-    app->m_strCfr21Path = m_dir.path() + QStringLiteral("/audit");
-    ASSERT_TRUE(QDir().mkpath(app->m_strCfr21Path));
+    AuditModeOn(m_dir.path() + QStringLiteral("/audit"));
     EXPECT_FALSE(frame->CheckUserRight(3, true));
     EXPECT_EQ(prompts, 1) << "nobody logged in: the log-in comes first";
     EXPECT_FALSE(frame->CheckUserRight(0, false, QStringLiteral("crop")));
@@ -240,6 +256,56 @@ TEST_F(MainFrameTest, UserRightsInAndOutsideTheAuditMode)
         }
     EXPECT_EQ(refusals, 4);
     EXPECT_TRUE(named);
+}
+
+// The frame logs in through the audit session: an administrator sees the
+// pending alerts, and a session left idle is locked, recorded and asked for
+// again.
+TEST_F(MainFrameTest, LoginsGoThroughTheAuditSession)
+{
+    ASSERT_TRUE(Start());
+    const QString folder = m_dir.path() + QStringLiteral("/audit");
+    AuditModeOn(folder);
+    passwords::SetParameters(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
+    CCFR21_LoginUserList users;
+    users.m_nHistoryDepth = 3;
+    auto admin = std::make_unique<CCFR21_LoginUser>();
+    admin->m_strName = QStringLiteral("Admin");
+    admin->m_nRole = 4;
+    admin->m_history.assign(3, QByteArray());
+    admin->SetPassword(QStringLiteral("Adminpw"));
+    admin->m_nRenewalPeriod = 0;
+    ASSERT_TRUE(users.AddUser(std::move(admin)));
+    ASSERT_TRUE(users.Save(folder, true));
+    RaiseAuditAlert(folder, QStringLiteral("test alert"));
+
+    auto boxes = std::make_shared<oz::test::CScriptedMessageBoxes>();
+    oz::CScopedService<oz::IMessageBoxService> scopedBoxes(boxes);
+    int prompts = 0;
+    frame->m_loginPrompt = [&](QString& name, QString& password) {
+        ++prompts;
+        name = QStringLiteral("Admin");
+        password = QStringLiteral("Adminpw");
+        return true;
+    };
+    frame->AskLogin();
+    EXPECT_EQ(frame->LoginState().GetUserName(), QStringLiteral("Admin"));
+    EXPECT_TRUE(frame->CheckUserRight(4, false));
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_TRUE(boxes->shown[0].text.contains(QStringLiteral("test alert")));
+    EXPECT_TRUE(PendingAuditAlerts(folder).isEmpty());
+
+    // Thirty idle minutes: locked, recorded, and the login asked again.
+    for (int i = 0; i < 30; ++i)
+        frame->SendMessage(WM_TIMER, CMainFrame::kLoginTimer, 0);
+    EXPECT_EQ(prompts, 2);
+    CCFR21_ActivityLogList log;
+    ASSERT_TRUE(log.Load(folder));
+    const auto& entries = log.Entries();
+    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(),
+                            [](const CCFR21_ActivityLog& e) { return e.m_nCode == kActSessionLocked; }));
+    frame->LogoutUser();
+    EXPECT_FALSE(frame->LoginState().HasUser());
 }
 
 TEST_F(MainFrameTest, PowerNoticesAndTheImageFrameSearch)
@@ -370,7 +436,7 @@ TEST_F(MainFrameTest, FileOpenAsksWithTheImageFilterAndKeepsFailuresOutOfTheRece
     EXPECT_FLOAT_EQ(app->m_fOpenPolarityLevel, 0.1f);
 
     // In the audit mode the filter is that of the audit files (text 387).
-    app->m_bCfr21Active = true;
+    AuditModeOn(m_dir.path() + QStringLiteral("/audit"));
     frame->m_loginPrompt = [](QString&, QString&) { return false; };
     frame->SendMenuCommand(ID_FILE_OPEN);
     EXPECT_EQ(dialogs->fileRequests.size(), 2u) << "nobody logged in: refused before the dialog";

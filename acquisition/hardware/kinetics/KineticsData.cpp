@@ -125,9 +125,16 @@ void FillKineticsSheet(miniexcel::excelSheet& sheet, const KineticsData& data, c
     }
 }
 
+bool KineticsSheetFits(const KineticsData& data)
+{
+    return miniexcel::excelSheet::Fits(uint64_t(data.Count()) + 1, 2);
+}
+
 bool SaveKineticsSheet(const QString& path, const KineticsData& data, const QString& timeHeading,
                        const QString& valueHeading, CFileException* error)
 {
+    if (!KineticsSheetFits(data))
+        return false;
     miniexcel::excelSheet sheet;
     FillKineticsSheet(sheet, data, timeHeading, valueHeading);
     return sheet.Save(path, error);

@@ -59,7 +59,9 @@ bool SaveKineticsText(const QString& path, const KineticsData& data, const QStri
                       const QString& valueHeading, CFileException* error = nullptr);
 
 // The spreadsheet: the two headings, then per image the time in seconds and
-// the value, every cell framed.
+// the value, every cell framed. A series with more images than a spreadsheet
+// file has rows for (KineticsSheetFits false) is refused: nothing is written.
+bool KineticsSheetFits(const KineticsData& data);
 void FillKineticsSheet(miniexcel::excelSheet& sheet, const KineticsData& data, const QString& timeHeading,
                        const QString& valueHeading);
 bool SaveKineticsSheet(const QString& path, const KineticsData& data, const QString& timeHeading,

@@ -93,8 +93,8 @@ void excelValue::Clear()
 
 excelValue& excelSheet::Cell(uint32_t row, uint32_t column)
 {
-    if (row > maxPosition || column > maxPosition)
-        throw std::out_of_range("spreadsheet cell position out of range");
+    if (row >= maxRows || column >= maxColumns)
+        throw std::out_of_range("spreadsheet cell beyond the 16384 rows and 256 columns a sheet holds");
     if (m_rows.size() <= row)
         m_rows.resize(size_t(row) + 1);
     std::vector<excelValue>& cells = m_rows[row];

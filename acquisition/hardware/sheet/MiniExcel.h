@@ -71,12 +71,16 @@ private:
 class excelSheet
 {
 public:
-    // Largest row or column number that the file can hold.
-    static constexpr uint32_t maxPosition = 0xFFFF;
+    // The rows and columns a sheet of this format holds: readers refuse a
+    // whole file that has a cell beyond them. Check a table against them
+    // before filling a sheet (Fits).
+    static constexpr uint32_t maxRows = 16384;
+    static constexpr uint32_t maxColumns = 256;
+    static constexpr bool Fits(uint64_t rows, uint64_t columns) { return rows <= maxRows && columns <= maxColumns; }
 
     // The cell at (row, column), adding empty rows and cells as needed;
-    // addressing a cell leaves it empty. Throws std::out_of_range past
-    // maxPosition.
+    // addressing a cell leaves it empty. Throws std::out_of_range for a row
+    // from maxRows or a column from maxColumns on.
     excelValue& Cell(uint32_t row, uint32_t column);
 
     // Writes the whole sheet: the start record, every number cell, every text

@@ -2,6 +2,7 @@
 // separators, hidden rows and columns, in-place edit notifications, virtual
 // mode, printing to PDF read back with pdftotext, sizes restored after printing.
 #include "acquisition/ui/KDGrid.h"
+#include "acquisition/ui/RtfWriter.h"
 #include "acquisition/ui/tests/ToolkitTestSupport.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/PrinterDC.h"
@@ -176,6 +177,41 @@ TEST_F(GridTest, RtfCopyInBlocksOfNineColumnsReadsBackToTheCellTexts)
     EXPECT_LT(text.indexOf(QStringLiteral("3.18")), text.indexOf(QStringLiteral("1.19")));
 }
 
+// Readers skip raw line ends and take other control bytes as they come: every
+// control character of a cell goes out escaped.
+TEST(RtfWriter, EscapesLineEndsAndEveryControlCharacter)
+{
+    const std::pair<QString, QByteArray> cases[] = {
+        {QStringLiteral("a\rb"), "a\\line b"},
+        {QStringLiteral("a\r\nb"), "a\\line b"},
+        {QStringLiteral("a\nb"), "a\\line b"},
+        {QStringLiteral("a\r\rb"), "a\\line \\line b"},
+        {QStringLiteral("a\tb"), "a\\tab b"},
+        {QString::fromUtf16(u"\u0001\u001f\u007f\u0000x", 5), "\\'01\\'1f\\'7f\\'00x"},
+        {QStringLiteral("{\\}"), "\\{\\\\\\}"},
+        {QStringLiteral("\u00e9"), "\\u233?"},
+    };
+    for (const auto& [text, escaped] : cases)
+        EXPECT_EQ(CRtfWriter::Escape(text), escaped) << text.toStdString();
+}
+
+TEST_F(GridTest, RtfKeepsALoneCarriageReturnAsALineBreak)
+{
+    CKDGrid grid;
+    ASSERT_TRUE(grid.Create(CRect(0, 0, 600, 300), &parent, 10));
+    Fill(grid, 3, 3);
+    grid.SetItemText(1, 1, QStringLiteral("upper\rlower"));
+    grid.SetItemText(2, 2, QString::fromUtf16(u"bell\u0007", 5));
+    grid.SetSelectedRange(1, 1, 2, 2);
+    const QByteArray rtf = grid.SelectionRtf();
+    EXPECT_FALSE(rtf.contains('\r'));
+    EXPECT_FALSE(rtf.contains('\x07'));
+    const QString path = dir.filePath(QStringLiteral("lines.rtf"));
+    ASSERT_TRUE(grid.ExportRtf(path));
+    const QString text = RunTool(QStringLiteral("unrtf"), {QStringLiteral("--text"), path});
+    EXPECT_TRUE(text.contains(QStringLiteral("upper\nlower"))) << text.toStdString();
+}
+
 TEST_F(GridTest, LocaleDecimalSeparatorAndHiddenRowsAndColumnsLeftOut)
 {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
@@ -203,6 +239,25 @@ TEST_F(GridTest, LocaleDecimalSeparatorAndHiddenRowsAndColumnsLeftOut)
     EXPECT_FALSE(grid.IsSelectable());
     EXPECT_FALSE(grid.GetSelectedCellRange().IsValid());
     EXPECT_TRUE(RunTool(QStringLiteral("unrtf"), {QStringLiteral("--text"), all}).contains(QStringLiteral("4,5")));
+}
+
+TEST_F(GridTest, RtfGivesOnlyPlainNumbersTheUserDecimalSeparator)
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    CKDGrid grid;
+    ASSERT_TRUE(grid.Create(CRect(0, 0, 600, 300), &parent, 10));
+    Fill(grid, 2, 6);
+    const QStringList texts{QStringLiteral("1.234,5"), QStringLiteral("17.12.2024"), QStringLiteral("0.5"),
+                            QStringLiteral("1.234"), QStringLiteral("v1.2")};
+    for (int c = 1; c <= 5; ++c)
+        grid.SetItemText(1, c, texts[c - 1]);
+    grid.SetSelectedRange(1, 1, 1, 5);
+    const QByteArray rtf = grid.SelectionRtf();
+    // Already in the user's notation, a date, a plain number, one of two
+    // readings (1234 or 1.234: left as shown), a name.
+    for (const char* want : {"\\qr 1.234,5\\cell", "\\qr 17.12.2024\\cell", "\\qr 0,5\\cell", "\\qr 1.234\\cell",
+                             "\\qr v1.2\\cell"})
+        EXPECT_TRUE(rtf.contains(want)) << want;
 }
 
 TEST_F(GridTest, InPlaceEditNotificationsAcceptRefuseAndCancel)

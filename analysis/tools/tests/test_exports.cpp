@@ -268,6 +268,77 @@ for r in range(s.nrows):
                        QString(255, QLatin1Char('9')) + QStringLiteral("'|1:''\n"));
 }
 
+// Only texts that are numbers in one notation become numbers; separators are
+// never dropped from any other text.
+TEST(GridExport, NumbersOnlyFromTextsInOneConsistentNotation)
+{
+    QTemporaryDir dir;
+    const QString xls = dir.filePath(QStringLiteral("n.xls")), csv = dir.filePath(QStringLiteral("n.csv")),
+                  dbf = dir.filePath(QStringLiteral("n.dbf"));
+    const QString readXls = QStringLiteral(R"(
+import sys, xlrd
+s = xlrd.open_workbook(sys.argv[1], logfile=open('/dev/null', 'w')).sheet_by_index(0)
+print('|'.join('%d:%r' % (s.cell(1, c).ctype, s.cell(1, c).value) for c in range(1, s.ncols)))
+)");
+    {
+        ScopedLocale german{QLocale(QLocale::German, QLocale::Germany)};
+        const CGridModel grid =
+            MakeGrid({{"Lane", "Ecc", "Half", "Date", "Vol", "Count"}, {"A", "0.123", "0.5", "17.12.2024", "1.234,5", "1.234"}}, 1);
+        ASSERT_TRUE(WriteGridAsBiff(grid, xls));
+        EXPECT_EQ(RunPython(readXls, {xls}), QStringLiteral("2:0.123|2:0.5|1:'17.12.2024'|2:1234.5|1:'1.234'\n"));
+        ASSERT_TRUE(WriteGridAsCsv(grid, csv, QStringLiteral(";")));
+        EXPECT_TRUE(ReadAll(csv).endsWith("\"A\";\"0.123\";\"0.5\";\"17.12.2024\";\"1234.5\";\"1.234\"\r\n"));
+        ASSERT_TRUE(WriteGridAsDbf(grid, dbf));
+        const QByteArray table = ReadAll(dbf);
+        ASSERT_EQ(table.size(), 32 + 6 * 32 + 1 + 1 + 6 * 10);
+        const char types[] = {'C', 'N', 'N', 'C', 'N', 'C'};
+        for (int j = 0; j < 6; ++j)
+            EXPECT_EQ(table.at(32 + 32 * j + 11), types[j]) << j;
+        EXPECT_EQ(table.mid(32 + 6 * 32 + 1 + 1 + 10),
+                  QByteArray("     0.123       0.517.12.2024    1234.51.234     "));
+    }
+    ScopedLocale english{QLocale(QLocale::English, QLocale::UnitedStates)};
+    const CGridModel grid = MakeGrid({{"Lane", "List", "Vol"}, {"A", "1,2,3", "1,234.5"}}, 1);
+    ASSERT_TRUE(WriteGridAsBiff(grid, xls));
+    EXPECT_EQ(RunPython(readXls, {xls}), QStringLiteral("1:'1,2,3'|2:1234.5\n"));
+    ASSERT_TRUE(WriteGridAsCsv(grid, csv, QStringLiteral(";")));
+    EXPECT_TRUE(ReadAll(csv).endsWith("\"A\";\"1,2,3\";\"1234.5\"\r\n"));
+}
+
+// Readers refuse a whole spreadsheet with a cell beyond 16384 rows or 256
+// columns: such a table is refused before anything is written.
+TEST(GridExport, SpreadsheetBeyondTheFormatIsRefusedAndTheOldFileKept)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.xls"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old contents");
+    }
+    CGridModel grid;
+    for (const auto& [rows, columns] : {std::pair{16385, 1}, std::pair{1, 257}}) {
+        grid.SetShape(rows, columns, 1, 1);
+        QString error;
+        EXPECT_FALSE(WriteGridAsBiff(grid, path, &error)) << rows << " x " << columns;
+        EXPECT_TRUE(error.contains(QStringLiteral("16384 rows and 256 columns"))) << error.toStdString();
+        EXPECT_EQ(ReadAll(path), QByteArray("old contents"));
+    }
+    // The largest tables the format holds read back.
+    for (const auto& [rows, columns] : {std::pair{16384, 1}, std::pair{1, 256}}) {
+        grid.SetShape(rows, columns, 0, 0);
+        grid.SetText(rows - 1, columns - 1, QStringLiteral("7"), CGridModel::Align::Left);
+        ASSERT_TRUE(WriteGridAsBiff(grid, path));
+        EXPECT_EQ(RunPython(QStringLiteral(R"(
+import sys, xlrd
+s = xlrd.open_workbook(sys.argv[1], logfile=open('/dev/null', 'w')).sheet_by_index(0)
+print(s.nrows, s.ncols, s.cell(s.nrows - 1, s.ncols - 1).value)
+)"),
+                            {path}),
+                  QStringLiteral("%1 %2 7.0\n").arg(rows).arg(columns));
+    }
+}
+
 TEST(GridExport, CsvQuotesCellsAndRoundTripsThroughPythonCsv)
 {
     ScopedLocale english{QLocale(QLocale::English, QLocale::UnitedStates)};
@@ -433,6 +504,17 @@ TEST_F(SendToSpreadsheet, WithoutIniWritesTheSpreadsheetAndOpensItWithTheDesktop
                                     "Entering ExportExcel", "Exit ExportExcel", "Exportation done",
                                     "ExcelUsed() returned true", "Open Office used",
                                     "Request to open the file >" + file + "<"}));
+}
+
+TEST_F(SendToSpreadsheet, ATableTooLargeForASpreadsheetIsRefusedWithAMessageAndNothingOpens)
+{
+    grid.SetShape(20000, 2, 1, 1);
+    EXPECT_TRUE(VisualExcel(grid).isEmpty());
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("visual_excel.xls"))));
+    EXPECT_TRUE(doubles.starter->started.empty());
+    ASSERT_EQ(doubles.boxes->shown.size(), 1u);
+    EXPECT_TRUE(doubles.boxes->shown[0].text.contains(QStringLiteral("20000 rows")));
+    EXPECT_TRUE(Trace().contains(QStringLiteral("Exportation failed")));
 }
 
 TEST_F(SendToSpreadsheet, CsvExtensionWritesCsvWithTheSeparatorAndRunsNoScript)

@@ -23,6 +23,7 @@
 #include "platform/settings/Folders.h"
 #include "platform/testing/MessageRecorder.h"
 #include "platform/usbdevice/UsbDevice.h"
+#include "simulator/kernel_camera/SimColourCamera.h"
 #include "simulator/kernel_camera/SimKernelCamera.h"
 #include "simulator/module_camera/SimModuleCamera.h"
 
@@ -43,7 +44,7 @@ protected:
         ASSERT_TRUE(m_root.isValid());
         SetFoldersRoot(m_root.path());
         m_savedDir = QDir::currentPath();
-        QDir::setCurrent(m_root.path());   // Lumakern keeps its configuration files in "./"
+        QDir::setCurrent(m_root.path());   // nothing may land in the working folder
         m_savedUsb = oz::mdev::SystemUsbRoot();
         oz::mdev::SetSystemUsbRoot("");
         oz::mdev::SetTimeScale(50.0);
@@ -300,6 +301,25 @@ TEST_F(HubKernel, ColourCameraGainsAndTwentyFourBitFrames)
     EXPECT_TRUE(balance == 1 || balance == -1);
     EXPECT_EQ(CamerasStop(), 1);
     EXPECT_EQ(CamerasUnInit(), 1);
+}
+
+// The colour camera's settings files go into the program's configuration
+// folder, never into the working folder.
+TEST_F(HubKernel, ColourCameraSettingsLiveInTheConfigurationFolder)
+{
+    auto bus = std::make_shared<oz::sim::SimColourCameraBus>();
+    oz::usb::InstallCaptureProvider(bus);
+    bus->Plug(std::make_shared<oz::sim::SimColourCamera>());
+    {
+        CHubKernelCamera session;
+        ASSERT_TRUE(session.HasCamera());
+        EXPECT_EQ(std::string(session.Name()).substr(0, 10), "Prismetra.");
+    }   // the last session closes Lumakern, which saves the camera's settings
+    oz::usb::RemoveCaptureProvider(bus);
+    const QDir configuration(GetFixedFolder(FixedFolder::Configuration));
+    EXPECT_TRUE(configuration.exists(QStringLiteral("Prismetra.")));
+    EXPECT_TRUE(configuration.exists(QStringLiteral("Prismetra.a.txt")));
+    EXPECT_TRUE(QDir(m_root.path()).entryList({QStringLiteral("Prismetra*")}, QDir::Files).isEmpty());
 }
 
 TEST_F(HubKernel, SixteenBitFramesOfTheSmoothedModel)

@@ -147,3 +147,20 @@ TEST(Kinetics, FailedExportsLeaveNoFile)
     EXPECT_FALSE(SaveKineticsSheet(dir.filePath("none/k.xls"), threeImages(), timeHeading, valueHeading));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("none")));
 }
+
+// A spreadsheet file holds 16384 rows: the headings and 16383 images. A
+// longer series is refused, as readers would refuse the whole file.
+TEST(Kinetics, ASeriesLongerThanASpreadsheetHoldsIsRefused)
+{
+    QTemporaryDir dir;
+    KineticsData data;
+    data.values.assign(16383, 5);
+    data.times.assign(16383, 10);
+    EXPECT_TRUE(KineticsSheetFits(data));
+    ASSERT_TRUE(SaveKineticsSheet(dir.filePath("full.xls"), data, timeHeading, valueHeading));
+    data.values.push_back(5);
+    data.times.push_back(10);
+    EXPECT_FALSE(KineticsSheetFits(data));
+    EXPECT_FALSE(SaveKineticsSheet(dir.filePath("long.xls"), data, timeHeading, valueHeading));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("long.xls")));
+}

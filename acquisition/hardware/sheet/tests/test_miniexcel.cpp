@@ -76,7 +76,7 @@ TEST(MiniExcel, FilesAreByteExact)
              s.Cell(0, 0).SetNumber(0.0);
          },
          "03 00 0F 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"},
-        {"far cell", [](excelSheet& s) { s.Cell(0x1234, 0x0102).SetText("x"); }, "04 00 09 00 34 12 02 01 00 00 00 01 78"},
+        {"last cell of the format", [](excelSheet& s) { s.Cell(0x3FFF, 0xFF).SetText("x"); }, "04 00 09 00 FF 3F FF 00 00 00 00 01 78"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,13 +145,33 @@ TEST(MiniExcel, LongTextsAreCutToTheRecordLimit)
     EXPECT_EQ(written(sheet).mid(8), hex("04 00 0A 00 00 00 00 00 00 00 00 02 61 62") + hex(end));
 }
 
+// Readers refuse the whole file when one cell lies beyond the 16384 rows and
+// 256 columns of the format: such a cell cannot be made, and the last one
+// that can reads back.
 TEST(MiniExcel, PositionsBeyondTheFormatAreRefused)
 {
     excelSheet sheet;
-    EXPECT_NO_THROW(sheet.Cell(0, excelSheet::maxPosition));
-    EXPECT_THROW(sheet.Cell(excelSheet::maxPosition + 1, 0), std::out_of_range);
+    EXPECT_THROW(sheet.Cell(16384, 0), std::out_of_range);
+    EXPECT_THROW(sheet.Cell(0, 256), std::out_of_range);
     EXPECT_THROW(sheet.Cell(0, 0x10000000u), std::out_of_range);
-    EXPECT_EQ(sheet.Rows().size(), 1u);
+    EXPECT_TRUE(sheet.Rows().empty());
+    ASSERT_NO_THROW(sheet.Cell(16383, 255).SetNumber(7));
+    EXPECT_EQ(sheet.Rows().size(), 16384u);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("edge.xls");
+    ASSERT_TRUE(sheet.Save(path));
+    if (!QFile::exists("/usr/bin/python3"))
+        GTEST_SKIP() << "no python";
+    QProcess py;
+    py.start("/usr/bin/python3", {"-c",
+                                  "import sys, xlrd\n"
+                                  "s = xlrd.open_workbook(sys.argv[1], logfile=open('/dev/null', 'w')).sheet_by_index(0)\n"
+                                  "print(s.nrows, s.ncols, s.cell(16383, 255).value)\n",
+                                  path});
+    ASSERT_TRUE(py.waitForFinished(60000));
+    EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()), QStringLiteral("16384 256 7.0\n"))
+        << py.readAllStandardError().toStdString();
 }
 
 // The file opens in other tools: numbers as numbers, texts as texts.
