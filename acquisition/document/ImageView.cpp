@@ -197,6 +197,8 @@ HWND CImageView::GetDisplayWindow()
 
 void CImageView::StartTimer1450(uint32_t periodMs)
 {
+    if (m_noResponseShown)
+        return;   // the watchdog waits while its message is open
     if (m_timer1450)
         KillTimer(kTimer1450);
     m_timer1450 = SetTimer(kTimer1450, periodMs);

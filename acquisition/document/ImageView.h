@@ -477,6 +477,9 @@ public:
     int64_t m_startTime = 0;
     int64_t m_nowTime = 0;
     UINT_PTR m_timer1450 = 0;
+    // The no-response message is open: the frame watchdog is not armed again
+    // until the user has closed it.
+    bool m_noResponseShown = false;
     uint8_t m_autoExposureTestRunning = 0;
     uint8_t m_seriesRunning = 0;
     uint8_t m_binnedDisplay = 0;

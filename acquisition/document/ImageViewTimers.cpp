@@ -114,9 +114,17 @@ void CImageView::OnAcquisitionTimer(UINT_PTR id)
 
 void CImageView::OnNoResponse()
 {
+    // One message at a time: while it is open its own message loop runs, and
+    // late frames that arrive meanwhile must not arm the watchdog again.
+    if (m_noResponseShown)
+        return;
+    m_noResponseShown = true;
     DestroyWaitWindow();
     BoxText(282);
+    m_noResponseShown = false;
     StopAcquisition(false);
+    // The exposure failed: the sample is not left under the lights.
+    SwitchOffLights();
 }
 
 void CImageView::KillGuardTimer()

@@ -1,6 +1,7 @@
 #include "acquisition/document/Info.h"
 
 #include "acquisition/ui/ToolkitEnv.h"
+#include "platform/resources/Resources.h"
 #include "platform/gdi/Dc.h"
 #include "platform/ui/WindowDC.h"
 
@@ -45,12 +46,23 @@ void CInfo::FreeBitmaps()
     m_width = m_height = m_secondWidth = m_secondHeight = 0;
 }
 
+bool CInfo::LoadPicture(CBitmap& bitmap, UINT id)
+{
+    auto found = m_pictures.find(id);
+    if (found == m_pictures.end())   // a missing picture is looked for once too
+        found = m_pictures.emplace(id, oz::res::LoadBitmapResource(id)).first;
+    if (found->second.isNull())
+        return false;
+    bitmap.Attach(found->second);   // shared until drawn into
+    return true;
+}
+
 BOOL CInfo::Show(CWnd* pParent, CPoint point, UINT bitmapId, const QString& text, BYTE alpha, bool perPixelAlpha)
 {
     if (GetSafeHwnd())
         DestroyWindow();
     FreeBitmaps();
-    if (bitmapId != 0 && m_bitmap.LoadBitmap(bitmapId)) {
+    if (bitmapId != 0 && LoadPicture(m_bitmap, bitmapId)) {
         m_width = m_bitmap.Width();
         m_height = m_bitmap.Height();
     }
@@ -74,7 +86,7 @@ void CInfo::SetBitmap(UINT bitmapId)
 {
     m_bitmap.DeleteObject();
     m_width = m_height = 0;
-    if (bitmapId != 0 && m_bitmap.LoadBitmap(bitmapId)) {
+    if (bitmapId != 0 && LoadPicture(m_bitmap, bitmapId)) {
         m_width = m_bitmap.Width();
         m_height = m_bitmap.Height();
     }
@@ -86,7 +98,7 @@ void CInfo::SetSecondBitmap(UINT bitmapId)
 {
     m_secondBitmap.DeleteObject();
     m_secondWidth = m_secondHeight = 0;
-    if (bitmapId != 0 && m_secondBitmap.LoadBitmap(bitmapId)) {
+    if (bitmapId != 0 && LoadPicture(m_secondBitmap, bitmapId)) {
         m_secondWidth = m_secondBitmap.Width();
         m_secondHeight = m_secondBitmap.Height();
     }

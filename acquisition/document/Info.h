@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 
 class CInfo : public CWnd
 {
@@ -55,6 +56,10 @@ protected:
     void OnDestroy() override;
     BOOL OnEraseBkgnd(CDC* pDC) override;
     void FreeBitmaps();
+    // Puts picture id into the bitmap; each picture is read from the
+    // resources once and kept for the overlay's life (the live symbol's
+    // pictures follow one another at every frame).
+    bool LoadPicture(CBitmap& bitmap, UINT id);
     // Draws the overlay into a context (the window's paint).
     void DrawTo(CDC& dc);
 
@@ -68,4 +73,5 @@ protected:
     int m_secondWidth = 0, m_secondHeight = 0;
     QString m_text;
     int m_textX = 0, m_textY = 0;
+    std::map<UINT, QImage> m_pictures;   // by number, as read
 };

@@ -51,7 +51,14 @@ bool UseSimulatedCamerasIfNone()
     sim->colourBus = std::make_shared<oz::sim::SimColourCameraBus>();
     oz::usb::InstallCaptureProvider(sim->colourBus);
     sim->colourBus->Plug(std::make_shared<oz::sim::SimColourCamera>());
-    sim->module = std::make_unique<oz::sim::SimModuleInstallation>();
+    // The module camera's picture lives as a real sensor's does: noise of its
+    // own in every frame and a gel that sways a little, so the live view
+    // shows that it is live.
+    oz::sim::SimModuleOptions module;
+    module.noise = 24;
+    module.swayPixels = 6;
+    module.swayPeriodMs = 8000;
+    sim->module = std::make_unique<oz::sim::SimModuleInstallation>(module);
     Cameras() = std::move(sim);
     return true;
 }
@@ -75,4 +82,9 @@ bool IsSimulatedHardware()
 std::string SimulatedKernelCameraPath()
 {
     return Cameras() ? Cameras()->kernelPath : std::string();
+}
+
+oz::sim::SimModuleCamera* SimulatedModuleCamera()
+{
+    return Cameras() && Cameras()->module ? &Cameras()->module->Camera() : nullptr;
 }

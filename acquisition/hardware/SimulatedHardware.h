@@ -7,6 +7,10 @@
 
 #include <string>
 
+namespace oz::sim {
+class SimModuleCamera;
+}
+
 // When the presence probe finds no camera, installs the simulated cameras of
 // both families. Answers true when they were installed.
 bool UseSimulatedCamerasIfNone();
@@ -16,3 +20,5 @@ void RemoveSimulatedCameras();
 bool IsSimulatedHardware();
 // The device path of the simulated kernel-family camera (empty when none).
 std::string SimulatedKernelCameraPath();
+// The simulated module camera (null when none), for tests that inject its faults.
+oz::sim::SimModuleCamera* SimulatedModuleCamera();

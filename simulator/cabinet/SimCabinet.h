@@ -58,7 +58,11 @@ public:
     std::array<uint8_t, 32> oldLighting{};   // group-6 lighting frame (old layout)
     std::array<std::array<uint8_t, 32>, 121> pages{};
     bool doorOpen = false;
-    int trayPosition = 1;                    // 1..4, 0 = none detected
+    // The sample tray the board detects: 1..4 when a tray sits at that
+    // height between the camera and the light table, 0 when none does. A
+    // cabinet starts ready to expose (door closed, no tray in the way); a
+    // test that wants the tray warnings puts a tray in.
+    int trayPosition = 0;
 
     // ---- Faults
     bool mute = false;                // takes every frame, answers none

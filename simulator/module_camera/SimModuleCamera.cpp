@@ -51,6 +51,27 @@ const std::vector<uint16_t>& GelScene() {
   return scene;
 }
 
+// Values of a normal spread (mean 0, deviation 1), 2^20 of them, drawn once.
+const std::vector<float>& NormalTable() {
+  static const std::vector<float> table = [] {
+    std::vector<float> t(size_t(1) << 20);
+    uint32_t state = 2463534242u;
+    for (float& value : t) {
+      // The sum of four uniform values: near enough to a normal spread.
+      uint32_t sum = 0;
+      for (int i = 0; i < 2; ++i) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        sum += (state & 0xFFFF) + (state >> 16);
+      }
+      value = (float(sum) / 65536.0f - 2.0f) * 1.7320508f;
+    }
+    return t;
+  }();
+  return table;
+}
+
 }  // namespace
 
 SimModuleCamera::SimModuleCamera(SimModuleOptions options) : options_(options) {
@@ -69,8 +90,8 @@ SimModuleCamera::SimModuleCamera(SimModuleOptions options) : options_(options) {
     registers_[99] = 0x425000 - 534u * 4096;
   }
   GelScene();  // drawn once, before any read waits for it
-  epochUs_ = oz::mdev::NowUs();
-  periodUs_ = PeriodLocked();
+  if (options_.noise != 0) NormalTable();
+  SetEpoch(oz::mdev::NowUs(), 0);
   pipe_ = std::thread([this] { PipeLoop(); });
 }
 
@@ -129,14 +150,24 @@ uint64_t SimModuleCamera::FrameIndexAt(uint64_t nowUs) const {
   return epochFrame_ + (nowUs - epochUs_) / periodUs_;
 }
 
+uint8_t SimModuleCamera::StatusAt(uint64_t nowUs) const {
+  const uint64_t ticks = nowUs <= epochUs_ ? statusEpoch_ : statusEpoch_ + (nowUs - epochUs_) / statusPeriodUs_;
+  return static_cast<uint8_t>(ticks & 0xFF);
+}
+
+void SimModuleCamera::SetEpoch(uint64_t nowUs, uint64_t frame) {
+  statusEpoch_ = epochUs_ == 0 ? 0 : StatusAt(nowUs);   // the status counts on from where it is
+  epochFrame_ = frame;
+  epochUs_ = nowUs;
+  periodUs_ = PeriodLocked();
+  statusPeriodUs_ = std::max<uint64_t>(1, uint64_t(kRowsPerFrame) * RowTimeLocked());
+}
+
 // A setting that changes the frame period starts a new frame now.
 void SimModuleCamera::Rebase() {
-  const uint64_t period = PeriodLocked();
-  if (period == periodUs_) return;
+  if (PeriodLocked() == periodUs_) return;
   const uint64_t now = oz::mdev::NowUs();
-  epochFrame_ = FrameIndexAt(now) + 1;
-  epochUs_ = now;
-  periodUs_ = period;
+  SetEpoch(now, FrameIndexAt(now) + 1);
 }
 
 uint32_t SimModuleCamera::Register(uint8_t number) const {
@@ -170,7 +201,7 @@ uint64_t SimModuleCamera::FramePeriodUs() const {
 }
 uint8_t SimModuleCamera::Status() const {
   std::lock_guard lock(mutex_);
-  return static_cast<uint8_t>(FrameIndexAt(oz::mdev::NowUs()) & 0xFF);
+  return StatusAt(oz::mdev::NowUs());
 }
 uint64_t SimModuleCamera::FramesSent() const {
   std::lock_guard lock(mutex_);
@@ -224,6 +255,14 @@ void SimModuleCamera::FailReads(int count) {
 void SimModuleCamera::RefuseRegisterWrites(bool refuse) {
   std::lock_guard lock(mutex_);
   refuseRegisters_ = refuse;
+}
+
+void SimModuleCamera::HoldFrames(bool hold) {
+  {
+    std::lock_guard lock(mutex_);
+    holdFrames_ = hold;
+  }
+  wake_.notify_all();
 }
 
 void SimModuleCamera::Unplug() {
@@ -284,9 +323,7 @@ bool SimModuleCamera::Vendor(const VendorRequest& r, uint8_t* out, size_t outLen
     if (number == 19 && value == 1) {  // the sensor restarts its frame
       inFrame_ = false;
       const uint64_t now = oz::mdev::NowUs();
-      epochFrame_ = FrameIndexAt(now) + 1;
-      epochUs_ = now;
-      periodUs_ = PeriodLocked();
+      SetEpoch(now, FrameIndexAt(now) + 1);
     }
     Rebase();
     return true;
@@ -297,7 +334,7 @@ bool SimModuleCamera::Vendor(const VendorRequest& r, uint8_t* out, size_t outLen
   }
   if (!second) {
     if (r.request == 2 && r.direction == 1)
-      return reply({static_cast<uint8_t>(FrameIndexAt(oz::mdev::NowUs()) & 0xFF)});
+      return reply({StatusAt(oz::mdev::NowUs())});
     if (r.request == 5 && r.direction == 0) {
       sixteen_ = r.value != 0;
       inFrame_ = false;
@@ -332,7 +369,7 @@ bool SimModuleCamera::Vendor(const VendorRequest& r, uint8_t* out, size_t outLen
     }
     case 23:  // status
       if (r.direction != 1) return false;
-      return reply({static_cast<uint8_t>(FrameIndexAt(oz::mdev::NowUs()) & 0xFF), 0});
+      return reply({StatusAt(oz::mdev::NowUs()), 0});
     default:
       return false;
   }
@@ -359,13 +396,29 @@ void SimModuleCamera::CancelReads() {
 
 // ---------------------------------------------------------------- the pipe
 
-const std::vector<uint8_t>& SimModuleCamera::RenderLocked() {
+int SimModuleCamera::SwayLocked(uint64_t frameIndex) const {
+  if (options_.swayPixels == 0 || options_.swayPeriodMs == 0) return 0;
+  // The frame's place in the sway's cycle, on the camera's frame clock.
+  const uint64_t cycleUs = uint64_t(options_.swayPeriodMs) * 1000;
+  const double phase = double((frameIndex * periodUs_) % cycleUs) / double(cycleUs);
+  return static_cast<int>(std::lround(options_.swayPixels * std::sin(2.0 * 3.14159265358979 * phase)));
+}
+
+int SimModuleCamera::SwayAt(uint64_t frameIndex) const {
+  std::lock_guard lock(mutex_);
+  return SwayLocked(frameIndex);
+}
+
+const std::vector<uint8_t>& SimModuleCamera::RenderLocked(uint64_t frameIndex) {
   const uint32_t exposure = ExposureLocked();
   const uint32_t rowTime = RowTimeLocked();
   const uint32_t gain = registers_[1] & 0xFFFF;
   const uint32_t black = registers_[2] & 0xFF;
-  const uint64_t key = (uint64_t(exposure) * 2000 + rowTime) * 0x10001ull ^
-                       (uint64_t(gain) << 40) ^ (uint64_t(black) << 56) ^ (sixteen_ ? 1ull << 63 : 0);
+  const bool living = options_.noise != 0 || options_.swayPixels != 0;
+  uint64_t key = (uint64_t(exposure) * 2000 + rowTime) * 0x10001ull ^
+                 (uint64_t(gain) << 40) ^ (uint64_t(black) << 56) ^ (sixteen_ ? 1ull << 63 : 0);
+  // A living picture differs from frame to frame; a still one is drawn once.
+  if (living) key = key * 0x100000001B3ull ^ frameIndex;
   if (key == frameKey_ && !frame_.empty()) return frame_;
   frameKey_ = key;
   const bool second = options_.generation == ModuleGeneration::Second;
@@ -378,6 +431,20 @@ const std::vector<uint8_t>& SimModuleCamera::RenderLocked() {
   std::vector<uint16_t> table(65536);
   for (uint32_t s = 0; s < 65536; ++s)
     table[s] = static_cast<uint16_t>(std::min(4095.0, offset + std::floor(s * factor)));
+  // The noise's spread by sample value: read noise and the signal's shot noise.
+  std::array<float, 4096> spread{};
+  if (options_.noise != 0)
+    for (uint32_t v = 0; v < 4096; ++v)
+      spread[v] = static_cast<float>(std::sqrt(double(options_.noise) * options_.noise + v / 16.0));
+  // The frame's noise: a run through a fixed table of normal values, from a
+  // place that the seed and the frame's number choose (the same frame twice
+  // is the same), so a frame costs no more than a look-up a sample.
+  uint64_t mix = (uint64_t(options_.seed) << 32 ^ frameIndex) + 0x9E3779B97F4A7C15ull;
+  mix = (mix ^ (mix >> 30)) * 0xBF58476D1CE4E5B9ull;
+  mix = (mix ^ (mix >> 27)) * 0x94D049BB133111EBull;
+  const std::vector<float>& normal = NormalTable();
+  size_t draw = static_cast<size_t>(mix ^ (mix >> 31)) & (normal.size() - 1);
+  const int sway = SwayLocked(frameIndex);
   const auto& scene = GelScene();
   const uint32_t samples = rowBytes / (sixteen_ ? 2 : 1);
   for (int row = 0; row < kSensorRows; ++row) {
@@ -386,8 +453,13 @@ const std::vector<uint8_t>& SimModuleCamera::RenderLocked() {
     for (uint32_t col = 0; col < samples; ++col) {
       const int x = int(col) - windowX;
       uint16_t v = offset;
-      if (y >= 0 && y < kWindowHeight && x >= 0 && x < kWindowWidth)
-        v = table[scene[size_t(y) * kWindowWidth + size_t(x)]];
+      if (y >= 0 && y < kWindowHeight && x >= 0 && x < kWindowWidth) {
+        const int sx = std::clamp(x - sway, 0, kWindowWidth - 1);
+        v = table[scene[size_t(y) * kWindowWidth + size_t(sx)]];
+        if (options_.noise != 0)
+          v = static_cast<uint16_t>(
+              std::clamp(std::lround(v + spread[v] * normal[draw++ & (normal.size() - 1)]), 0L, 4095L));
+      }
       if (sixteen_) {
         p[2 * col] = static_cast<uint8_t>(v >> 4);
         p[2 * col + 1] = static_cast<uint8_t>(v & 0x0F);
@@ -413,6 +485,12 @@ void SimModuleCamera::PipeLoop() {
       --failReads_;
       request->Fail(IoStatus::Failed);
       queue_.pop_front();
+      continue;
+    }
+    if (holdFrames_) {
+      wake_.wait(lock, [&] {
+        return quit_ || !holdFrames_ || request->IsDone() || queue_.empty() || queue_.front() != request;
+      });
       continue;
     }
     uint64_t now = oz::mdev::NowUs();
@@ -442,7 +520,7 @@ void SimModuleCamera::PipeLoop() {
                        [&] { return quit_ || request->IsDone() || queue_.empty() || queue_.front() != request; });
       continue;  // look again: time may have come, or the read may be gone
     }
-    const auto& frame = RenderLocked();
+    const auto& frame = RenderLocked(frameIndex_);
     if (shortThisFrame_ && int(blockInFrame_) == shortBlock_) {
       request->Complete(frame.data() + offset_, length / 2);
       inFrame_ = false;

@@ -5,8 +5,9 @@
 // libraries: register writes (gain in register 1, black level in register 2,
 // exposure rows in registers 98 and 99, frame speed in register 48 with the
 // sensor clock set over the sensor bus), options (16-bit data, resolution
-// mode, long-exposure power), the status byte that changes once per frame and
-// the EEPROM words that hold the information block. Its bulk pipe streams
+// mode, long-exposure power), the status byte that changes once per sensor
+// frame of 1068 rows (also while a long exposure runs over several of them)
+// and the EEPROM words that hold the information block. Its bulk pipe streams
 // frames of 1048 raw rows (1360 samples a row in the second generation, 1694
 // bytes in the first; two bytes a sample in 16-bit mode) showing a synthetic
 // gel, at the row timing of its frame speed, on the boundary's clock: a read
@@ -38,6 +39,16 @@ struct SimModuleOptions {
   uint16_t vendorId = 0x0547;
   uint16_t productId = 0;   // 0: 0x30A3 for the second generation, 0x1002 for the first
   bool behindHub = false;   // attached through an external hub
+  // A living picture, as a real sensor gives one: every frame carries noise
+  // of its own (read noise of this many 12-bit counts plus the signal's shot
+  // noise; 0: none) and the gel sways sideways by up to `swayPixels` over
+  // `swayPeriodMs` of camera time (0: it stays still). The noise is drawn
+  // from `seed` and the frame's number, so a run repeats. Without either, a
+  // frame is exactly the picture PictureValue gives.
+  uint16_t noise = 0;
+  uint16_t swayPixels = 0;
+  uint32_t swayPeriodMs = 6000;
+  uint32_t seed = 1;
 };
 
 class SimModuleCamera final : public oz::mdev::Device {
@@ -69,13 +80,18 @@ class SimModuleCamera final : public oz::mdev::Device {
   std::vector<uint16_t> ControlValues() const;  // control request values, in order
   std::vector<uint8_t> StartupInput() const;    // the last 0x22208A input
   uint32_t FrameBytes() const;            // bytes of one frame on the pipe now
-  // The 12-bit picture value at a window pixel for the current settings.
+  // The 12-bit picture value at a window pixel for the current settings
+  // (without the noise and the sway of a living picture).
   uint16_t PictureValue(int x, int y) const;
+  // The gel's sideways shift in the frame of that number (0 when it stays still).
+  int SwayAt(uint64_t frameIndex) const;
 
   // Faults.
   void ShortBlock(int blockIndex, int frames = 1);  // block blockIndex of the next frames arrives short
   void FailReads(int count);                        // the next reads fail at the driver
   void RefuseRegisterWrites(bool refuse);
+  // The sensor hangs: no frame comes out (reads wait) while requests are still answered.
+  void HoldFrames(bool hold);
   void Unplug();
   void Plug();
   bool Plugged() const;
@@ -88,8 +104,12 @@ class SimModuleCamera final : public oz::mdev::Device {
   uint64_t PeriodLocked() const;
   uint32_t RowBytesLocked() const;
   uint64_t FrameIndexAt(uint64_t nowUs) const;
+  uint8_t StatusAt(uint64_t nowUs) const;
+  // Starts the frame timing anew at nowUs (frame index `frame` from there).
+  void SetEpoch(uint64_t nowUs, uint64_t frame);
   void Rebase();
-  const std::vector<uint8_t>& RenderLocked();
+  int SwayLocked(uint64_t frameIndex) const;
+  const std::vector<uint8_t>& RenderLocked(uint64_t frameIndex);
 
   SimModuleOptions options_;
   mutable std::mutex mutex_;
@@ -98,6 +118,7 @@ class SimModuleCamera final : public oz::mdev::Device {
   bool quit_ = false;
   bool plugged_ = true;
   bool refuseRegisters_ = false;
+  bool holdFrames_ = false;
   std::array<uint32_t, 256> registers_{};
   std::array<uint8_t, 256> bus_{};
   std::map<uint16_t, uint16_t> eeprom_;
@@ -110,6 +131,11 @@ class SimModuleCamera final : public oz::mdev::Device {
   // Frame timing: frame index at epochUs_ is epochFrame_, one frame a period.
   uint64_t epochUs_ = 0;
   uint64_t epochFrame_ = 0;
+  // The sensor's frame clock, which the status byte counts: one tick every
+  // 1068 rows, also through the frames of a long exposure; statusEpoch_
+  // ticks at epochUs_.
+  uint64_t statusEpoch_ = 0;
+  uint64_t statusPeriodUs_ = 1;
   uint64_t periodUs_ = 0;
   // The pipe's position in the frame being sent.
   bool inFrame_ = false;

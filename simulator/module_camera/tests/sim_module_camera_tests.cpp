@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
+#include <set>
 #include <vector>
 
 #include "simulator/module_camera/SimModuleCamera.h"
@@ -191,4 +193,46 @@ TEST(SimModuleCamera, UsbViewShowsPluggedCamerasBehindTheirHub) {
     EXPECT_TRUE(EnumerateUsbControllers().empty());
   }
   SetSystemUsbRoot(saved);
+}
+
+TEST(SimModuleCamera, ALivingPictureChangesFromFrameToFrame) {
+  Fast fast;
+  SimModuleOptions options;
+  options.noise = 24;
+  options.swayPixels = 8;
+  options.swayPeriodMs = 2000;
+  SimModuleInstallation sim(options);
+  Handle h = Handle::Open(kSecondGenerationLink);
+  ASSERT_TRUE(WriteRegister(h, 24, 1, 1023));  // a bright picture: noise shows in 8 bits
+  auto readFrame = [&](std::vector<uint8_t>& frame, uint32_t& index) {
+    ASSERT_EQ(ReadBlocks(h, frame, 174080, 12).size(), 9u);
+    std::memcpy(&index, frame.data(), 4);  // the frame's number in the unused first row
+  };
+  std::vector<uint8_t> a, b;
+  uint32_t ia = 0, ib = 0;
+  readFrame(a, ia);
+  readFrame(b, ib);
+  ASSERT_GT(ib, ia);
+  // Every frame carries noise of its own: most samples differ, and the
+  // picture itself is still there on average (a flat patch of background).
+  size_t differ = 0, samples = 0;
+  double sum = 0;
+  for (int y = 600; y < 700; ++y)
+    for (int x = 10; x < 50; ++x) {
+      const size_t at = size_t(y + 13) * 1360 + size_t(x);
+      differ += a[at] != b[at];
+      sum += a[at];
+      ++samples;
+    }
+  EXPECT_GT(differ, samples / 3);
+  const int sway = sim.Camera().SwayAt(ia);
+  EXPECT_NEAR(sum / double(samples), sim.Camera().PictureValue(30 - sway, 650) / 16.0, 2.0);
+  // The gel sways: over a cycle its shift takes several values within the bound.
+  std::set<int> shifts;
+  for (uint64_t i = 0; i < 40; ++i) {
+    const int s = sim.Camera().SwayAt(i);
+    EXPECT_LE(std::abs(s), 8);
+    shifts.insert(s);
+  }
+  EXPECT_GT(shifts.size(), 5u);
 }
