@@ -177,8 +177,7 @@ bool ReadHead(const QString& path, Head& head, QByteArray& content, QByteArray& 
     if (b.size() != 8 + 8 + 32 + 8 + 1 + 32 || std::memcmp(b.constData(), kHeadMagic, 8) != 0)
         return false;
     head.sequence = Get64(b.constData() + 8);
-    const QByteArray last = b.mid(16, 32);
-    std::copy(last.cbegin(), last.cend(), reinterpret_cast<char*>(head.last.data()));
+    std::memcpy(head.last.data(), b.constData() + 16, head.last.size());
     head.size = Get64(b.constData() + 48);
     content = b.left(57);
     check = b.mid(57, 32);

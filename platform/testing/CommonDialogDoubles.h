@@ -65,12 +65,11 @@ private:
     {
         if (queue.empty())
             return false;
-        auto next = queue.front();
+        const bool answered = queue.front().has_value();
+        if (answered)
+            out = *queue.front();
         queue.pop_front();
-        if (!next)
-            return false;
-        out = *next;
-        return true;
+        return answered;
     }
 };
 

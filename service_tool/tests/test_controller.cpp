@@ -229,9 +229,9 @@ TEST(ServiceController, TheLensIsRecalibratedWhenTheConnectionCountReaches255OnO
         EXPECT_EQ(Rig::Frames(*cabinet, before), expected) << int(row.opticsCode) << " " << int(row.fw.major);
         EXPECT_EQ(cabinet->status[5], 0);
         EXPECT_EQ(controller.GetConnectionCount(), 0);
-        if (row.group)
+        if (row.group) {
             EXPECT_GE(rig.Now() - start, 30000u);
-        else
+        } else
             EXPECT_LT(rig.Now() - start, 30000u);
     }
 }

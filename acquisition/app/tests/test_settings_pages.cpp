@@ -167,8 +167,9 @@ TEST_F(SettingsPagesTest, SystemDescriptionRows)
             EXPECT_EQ(grid.GetItemText(8, 1), QStringLiteral(" 5: "));
             EXPECT_EQ(grid.GetItemText(12, 1), QStringLiteral(" (100) (200) (300) (400) (500) (600)"));
         }
-        if (!c.ready)
+        if (!c.ready) {
             EXPECT_FALSE(settings.m_generalPage.EpiLightCombo().IsWindowVisible());
+        }
         if (c.filters == 4) {
             settings.ShowWindow(SW_SHOW);
             SaveShot(settings, "settings-general");

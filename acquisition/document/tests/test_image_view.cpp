@@ -643,9 +643,9 @@ protected:
             if (x < 0 || x >= visible.cx || y < 0 || y >= visible.cy)
                 continue;
             const int grey = qGray(picture.pixel(x, y));
-            if (reversed)
+            if (reversed) {
                 EXPECT_LT(grey, last) << "lane " << lane << " at " << x;
-            else
+            } else
                 EXPECT_GT(grey, last) << "lane " << lane << " at " << x;
             last = grey;
         }

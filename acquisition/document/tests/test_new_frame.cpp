@@ -144,9 +144,9 @@ TEST_P(CameraTypeProcessingTest, BlackFrame)
     protocol->SetAutofit(row.width ? 0 : 1);
     SetConstantFrame(0);
     Expose();
-    if (row.lifted)
+    if (row.lifted) {
         EXPECT_GT(MeanOfFirstImage(), 0.0) << "dark-level noise and the sharpening floor lift black";
-    else
+    } else
         EXPECT_EQ(MeanOfFirstImage(), 0.0);
     if (row.width) {
         EXPECT_EQ(doc->GetImage(1)->GetDib()->GetWidth(), row.width);

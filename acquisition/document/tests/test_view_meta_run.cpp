@@ -180,8 +180,9 @@ TEST_F(ViewMetaRunTest, StartsThatFailPutTheUsersProtocolBack)
         EXPECT_EQ(protocol->GetExposureSettings()->exposureTime, 200);
         EXPECT_EQ(progress, std::vector<bool>{false});
         EXPECT_EQ(texts.size(), c.loadText ? 1u : 0u);
-        if (c.loadText)
+        if (c.loadText) {
             EXPECT_EQ(texts[0].second.toStdString(), " text 665 1\rtext 265\rMine");
+        }
     }
     // No room: the document asks to close images, nothing starts and nothing is told.
     Script({{good, 1}, {good, 1}});

@@ -185,8 +185,9 @@ TEST_F(CatalogueTest, SeriesAcquisitionLocksAndShowsTheLastFour)
         EXPECT_EQ(c.GetSeriesName(), Image(QStringLiteral("blot_*.tif")));
         EXPECT_EQ(c.GetSeriesFolder(), data.path());
         EXPECT_EQ(ArrowsShown(), i >= 5) << i;
-        if (i == 3)
+        if (i == 3) {
             EXPECT_EQ(SlotNumbers(), (std::vector<int>{1, 2, 3, 0}));
+        }
     }
     EXPECT_EQ(c.GetScroll(), 3);
     EXPECT_EQ(SlotNumbers(), (std::vector<int>{4, 5, 6, 7}));

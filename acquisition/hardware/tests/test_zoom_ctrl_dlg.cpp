@@ -148,8 +148,9 @@ TEST_F(LensTest, HeldRunButtonsDriveTheirMotorUntilRelease)
             EXPECT_NE(moved[k], 0) << row.first << " " << k;
             EXPECT_EQ(after[size_t(row.axis)], PositionsAfter(0)[size_t(row.axis)]);
             for (int other = 0; other < 3; ++other)
-                if (other != row.axis)
+                if (other != row.axis) {
                     EXPECT_EQ(held[size_t(other)], kMiddle[size_t(other)]) << row.first << " axis " << other;
+                }
         }
         EXPECT_LT(moved[0] * moved[1], 0) << "the two run buttons of a row turn opposite ways";
     }

@@ -187,11 +187,11 @@ TEST(AutoCorrect, SaturationDitherAndProgress)
     img.DitherSaturation();
     const std::vector<int> out = Values(img);
     for (int i = 0; i < 256; ++i) {
-        if (i <= 205)
+        if (i <= 205) {
             EXPECT_EQ(out[size_t(i)], i);
-        else if (i <= 214)
+        } else if (i <= 214) {
             EXPECT_TRUE(out[size_t(i)] >= 195 && out[size_t(i)] <= 204) << i;
-        else
+        } else
             EXPECT_TRUE(out[size_t(i)] >= 205 && out[size_t(i)] <= 213) << i;
     }
 

@@ -139,8 +139,9 @@ TEST_F(ImportTest, SixteenBitGreyAndColourStayExactThroughTiffAndBmp)
             image.Unlock();
         }
         EXPECT_GE(back.GetLibraryImage(), 0);
-        if (c.format == imagelib::kFormatTiff)
+        if (c.format == imagelib::kFormatTiff) {
             EXPECT_EQ(TiffInfoComplaints(Path(c.name)), QString()) << c.name;
+        }
     }
     // libtiff agrees about the 16-bit file.
     TIFF* tif = TIFFOpen(QFile::encodeName(Path("grey16.tif")).constData(), "r");

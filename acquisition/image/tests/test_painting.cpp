@@ -228,8 +228,9 @@ TEST(Painting, DeviceBitmapsAndPackedDibs)
     EXPECT_EQ(copy->m_entries.size(), 2u);
     EXPECT_EQ(copy->m_entries[1].peBlue, 4);
     CPalette* screen = CBaseDib::CreateScreenPalette(false);   // none for a deep screen
-    if (screen)
+    if (screen) {
         EXPECT_LE(screen->m_entries.size(), 256u);
+    }
 }
 
 TEST(Painting, Clipboard)

@@ -121,10 +121,11 @@ TEST(GlpWindowData, NotesRightsAndTheirAuditActions)
     } rows[] = {{"viewer", true, false}, {"tech", true, true}, {"admin", true, true}, {nullptr, true, false}, {nullptr, false, true}};
     for (const Row& row : rows) {
         CCFR21_LoginState state;
-        if (row.user)
+        if (row.user) {
             ASSERT_EQ(state.Login(audit.folder, QString::fromLatin1(row.user), QString::fromLatin1(row.user) + QStringLiteral("pw"),
                                   QStringLiteral("Cabinet"), QStringLiteral("1")),
                       0);
+        }
         EXPECT_EQ(MayEditNotes(row.audit, &state), row.may) << (row.user ? row.user : "nobody") << row.audit;
     }
     CCFR21_ImageRecord record;

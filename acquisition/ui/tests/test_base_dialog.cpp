@@ -279,8 +279,9 @@ TEST(BaseDialog, GradientPixelsTruncateTowardTheSecondColour)
         dlg.SetBackgroundColors(c1, c2, horizontal);
         dlg.PaintGradient(&dc, 10, 5);
         for (const Row& r : rows)
-            if (r.horizontal == horizontal)
+            if (r.horizontal == horizontal) {
                 EXPECT_EQ(dc.GetPixel(r.x, r.y), r.expected) << horizontal << " " << r.x << "," << r.y;
+            }
     }
     // Two rows high: colour 1 only.
     dc.FillSolidRect(0, 0, 10, 5, RGB(1, 2, 3));

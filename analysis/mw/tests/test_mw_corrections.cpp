@@ -224,9 +224,9 @@ TEST(MwSmiling, ReloadedAnalysisReplaysItsCorrection)
         CMwAnalyse b;
         b.SetImage(untreated.get(), 0, 0);
         mwtest::Loaded(stored, [&](CArchive& ar) {
-            if (parameterForm)
+            if (parameterForm) {
                 EXPECT_EQ(b.SerializeParameters(ar), 1);
-            else
+            } else
                 b.Serialize(ar);
         });
         EXPECT_EQ(b.smiling.originLine, a.smiling.originLine);

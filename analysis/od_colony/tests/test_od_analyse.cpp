@@ -139,9 +139,9 @@ TEST(OdAnalyse, TemplateBodyEveryVersion)
         ASSERT_EQ(p.templateLanes.size(), 1u);
         EXPECT_EQ(p.templateLanes[0]->spotLimits, (std::vector<uint16_t>{20, 40, 80, 100}));
         EXPECT_EQ(p.templateLanes[0]->bandPositions, (std::vector<uint16_t>{30, 90}));
-        if (version == 3)
+        if (version == 3) {
             EXPECT_TRUE(p.lanes[0]->profile.empty());
-        else
+        } else
             EXPECT_EQ(p.lanes[0]->firstBorder, (std::vector<MwPoint>{{10, 60}, {210, 60}}));
         EXPECT_EQ(p.rects.grid.columnPositions, (std::vector<uint16_t>{61, 161}));
         EXPECT_EQ(p.templateImageName, version >= 2 ? QStringLiteral("gel.tif") : QString());

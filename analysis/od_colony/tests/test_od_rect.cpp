@@ -270,9 +270,9 @@ TEST(OdRect, GridLanesSpotsAndVolumes)
             EXPECT_EQ(lane->spotFlags, (std::vector<uint16_t>{1, 1}));
         }
         const CMwLaneParam& first = *a.lanes[0];
-        if (orientation)
+        if (orientation) {
             EXPECT_EQ(first.firstBorder, (std::vector<MwPoint>{{10, 20}, {110, 20}}));
-        else
+        } else
             EXPECT_EQ(first.firstBorder, (std::vector<MwPoint>{{10, 20}, {10, 120}}));
         // Every spot's volume is the plain sum over its range and the lane's width.
         for (size_t n = 0; n < 2; ++n) {

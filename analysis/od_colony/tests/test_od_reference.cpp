@@ -75,8 +75,9 @@ TEST(OdReference, ComputeLaneValuesByMode)
         t.L(2).referenceQuantity = c.q2;
         EXPECT_EQ(p.ComputeLaneValues(t.a), c.result) << c.name;
         EXPECT_EQ(t.L(2).spotQuantities, c.quantities) << c.name;
-        if (c.result == 0)
+        if (c.result == 0) {
             EXPECT_EQ((c.mode == 1 ? t.L(1) : t.L(2)).referenceVolume, c.storedSum) << c.name;
+        }
     }
     // The quantity array is only appended to.
     TwoLanes t;

@@ -104,8 +104,9 @@ TEST(AnalysisArchive, EmptyNegativeAndHostileCounts)
             EXPECT_EQ(e.m_cause, CArchiveException::endOfFile);
         }
         EXPECT_EQ(threw, c.throws) << c.bytes.toHex().constData();
-        if (!c.throws)
+        if (!c.throws) {
             EXPECT_TRUE(pts.empty());
+        }
     }
     // The class library's count form is not this form: 0xFFFF is not a 16-bit count here.
     std::vector<double> d;

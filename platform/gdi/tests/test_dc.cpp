@@ -412,9 +412,9 @@ TEST(DeviceContext, TextIsDrawnInsideItsBox)
         for (int x = 0; x < 80; ++x) {
             const bool inside = x >= 3 && x < 3 + extent.cx && y >= 2 && y < 2 + extent.cy;
             const COLORREF v = c.At(x, y);
-            if (!inside)
+            if (!inside) {
                 EXPECT_EQ(v, kWhite) << x << "," << y;
-            else
+            } else
                 EXPECT_NE(v, kWhite) << x << "," << y;   // opaque: the background colour behind the text
             ink += v == kBlack;
         }

@@ -110,9 +110,9 @@ TEST(SimModuleCamera, FramesComeInBlocksWithTheWindowLayout) {
     SimModuleInstallation sim(SimModuleOptions{c.generation});
     Handle h = Handle::Open(sim.Camera().LinkName());
     if (c.sixteen) {
-      if (c.generation == ModuleGeneration::Second)
+      if (c.generation == ModuleGeneration::Second) {
         ASSERT_EQ(h.Vendor(VendorRequest{0, 2, 0, 0, 10, 2, 1}, nullptr, 0), IoStatus::Ok);
-      else
+      } else
         ASSERT_EQ(h.Vendor(VendorRequest{0, 2, 0, 0, 5, 1, 0}, nullptr, 0), IoStatus::Ok);
     }
     std::vector<uint8_t> frame;

@@ -18,7 +18,7 @@ const QString valueHeading = QStringLiteral("Intensity Max.");
 
 QByteArray golden(const char* name)
 {
-    QFile f(QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/golden/") + QLatin1String(name));
+    QFile f(qEnvironmentVariable("OZ_SOURCE_DIR") + QStringLiteral("/acquisition/hardware/kinetics/tests/golden/") + QLatin1String(name));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
     return f.readAll();
 }

@@ -111,7 +111,7 @@ TEST_F(KineticsPicture, GoldenPicture)
         copy.write(bytes);
     }
 
-    QFile file(QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/golden/kinetics.bmp"));
+    QFile file(qEnvironmentVariable("OZ_SOURCE_DIR") + QStringLiteral("/acquisition/hardware/kinetics/tests/golden/kinetics.bmp"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
     const QByteArray golden = file.readAll();
 

@@ -210,8 +210,9 @@ TEST(ThumbnailBlock, ReadsPaletteAndInverseFlag)
         bool inverse = false;
         EXPECT_EQ(ReadDisplayBlock(palette, buffer, inverse, fallback), c.ok);
         EXPECT_EQ(inverse, c.inverse);
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(palette[0], 77);
+        }
     }
     // An empty block: the fallback palette, the flag left alone.
     CMemFileBuffer empty;
