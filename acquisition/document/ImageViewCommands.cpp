@@ -647,10 +647,10 @@ LRESULT CImageView::OnSelectImage(WPARAM wParam, LPARAM lParam)
 
 void CImageView::OnImageButton()
 {
-    // Image n's caption is button 2n + 4 of the strip, its companion 2n + 5.
-    const int index = m_buttonStrip->GetPointedButton();
-    if (index >= CImageButtonStrip::kFixedButtons)
-        OnImageButtonNumber(index - 4);
+    // The strip answers 2n for the caption of image n and 2n + 1 for its
+    // companion (their places in the strip less 4); with no button under the
+    // mouse an index past every image, which selects nothing.
+    OnImageButtonNumber(m_buttonStrip->GetPointedButton());
 }
 
 void CImageView::OnImageButtonNumber(int buttonNumber)
