@@ -139,9 +139,18 @@ TEST_F(DocumentInViewTest, TheBandsSaveButtonAndCtrlSSaveTheCurrentImage)
     EXPECT_EQ(dialogs->fileRequests.size(), 2u);
     EXPECT_TRUE(QFile::exists(second));
 
+    // A filter the dialog could not name is refused with that cause, nothing written.
+    const QString third = dir.path() + "/none.tif";
+    dialogs->ChooseFile(third, 0);
+    view->SendMessage(WM_VIEW_COMMAND, 1, 0);
+    EXPECT_FALSE(QFile::exists(third));
+    ASSERT_EQ(doubles.boxes->Count(224), 1);
+    EXPECT_TRUE(doubles.boxes->shown.back().text.contains(QStringLiteral("no file type chosen")))
+        << doubles.boxes->shown.back().text.toStdString();
+
     // While an exposure runs nothing is saved.
     Command(0);   // live view
     ASSERT_NE(Mode(), 5);
     view->SendMessage(WM_VIEW_COMMAND, 1, 0);
-    EXPECT_EQ(dialogs->fileRequests.size(), 2u);
+    EXPECT_EQ(dialogs->fileRequests.size(), 3u);
 }
