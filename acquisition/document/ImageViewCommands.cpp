@@ -26,6 +26,7 @@
 #include "acquisition/workflow/Dlg3DView.h"
 #include "acquisition/workflow/DlgTextEditor.h"
 #include "acquisition/workflow/DlgToolbarView.h"
+#include "platform/settings/Folders.h"
 #include "platform/core/Archive.h"
 #include "platform/core/File.h"
 #include "platform/gdi/Dc.h"
@@ -490,7 +491,7 @@ LRESULT CImageView::OnDisplayCommand(WPARAM wParam, LPARAM lParam)
         if (ViewEnv().loginState)
             opening.login = ViewEnv().loginState();
         if (const CAcqProtocol* protocol = ViewEnv().protocol ? ViewEnv().protocol() : nullptr)
-            opening.settingsFolder = protocol->GetSettingsFolder();
+            opening.settingsFolder = MapFixedPath(protocol->GetSettingsFolder());
         opening.afterSignature = [doc] { doc->SaveCurrentImage(); };
         if (CDlgGLPCFR21::OpenForImage(opening, this))
             doc->SetCurrentModified(true);
