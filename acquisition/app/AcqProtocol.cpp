@@ -3,6 +3,7 @@
 #include "acquisition/app/CabinetAccess.h"
 #include "acquisition/app/FilterList.h"
 #include "acquisition/app/LanguageList.h"
+#include "platform/settings/Folders.h"
 
 #include <algorithm>
 
@@ -317,9 +318,11 @@ void CAcqProtocol::SetLastFolder(const QString& folder)
         m_lastFolder = folder;
 }
 
+// On this machine: a stored "c:\KDImages" is the user's image folder; the
+// protocol keeps the stored text.
 QString CAcqProtocol::GetSaveFolder() const
 {
-    return (m_openLastFolder && !m_lastFolder.isEmpty()) ? m_lastFolder : m_imageFolder;
+    return MapFixedPath((m_openLastFolder && !m_lastFolder.isEmpty()) ? m_lastFolder : m_imageFolder);
 }
 
 int32_t CAcqProtocol::GetDefaultFilterPosition() const

@@ -8,6 +8,7 @@
 #include "acquisition/document/ImagesDoc.h"
 #include "acquisition/hardware/CatalogueEnv.h"
 #include "acquisition/image/Dib.h"
+#include "platform/settings/Folders.h"
 
 #include <QFileInfo>
 
@@ -64,7 +65,7 @@ void InstallCatalogueServices(CTessaroApp& app)
     env.serialMode = [protocol] { return protocol() ? int(protocol()->GetSerialMode()) : 0; };
     env.cumulativeSerial = [protocol] { return protocol() && protocol()->IsCumulativeSerial(); };
     env.saveFolder = [protocol] { return protocol() ? protocol()->GetSaveFolder() : QString(); };
-    env.settingsFolder = [protocol] { return protocol() ? protocol()->GetSettingsFolder() : QString(); };
+    env.settingsFolder = [protocol] { return protocol() ? MapFixedPath(protocol()->GetSettingsFolder()) : QString(); };
     env.rememberLastFolder = [protocol](const QString& folder) {
         if (protocol() && protocol()->GetOpenLastFolder())
             protocol()->SetLastFolder(folder);

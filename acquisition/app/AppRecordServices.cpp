@@ -15,6 +15,8 @@ void CAppRecordServices::ShowMessage(uint32_t textNumber)
     oz::ShowMessageBox(box); // captioned as the program's boxes are
 }
 
+QString CAppRecordServices::FormatNow() { return m_home.FormatDateText(); }
+
 bool CAppRecordServices::HasLightingBoard() { return AppCabinet().HasLightBoard(); }
 bool CAppRecordServices::HasLightingControl() { return AppCabinet().HasLightingControl(); }
 bool CAppRecordServices::IsLateControllerFirmware() { return AppCabinet().IsLateControllerFirmware(); }

@@ -13,6 +13,8 @@ public:
 
     QString LoadText(uint32_t number) override;
     void ShowMessage(uint32_t textNumber) override;
+    // The program's date text of today (the audit mode has its own form).
+    QString FormatNow() override;
 
     bool HasLightingBoard() override;
     bool HasLightingControl() override;

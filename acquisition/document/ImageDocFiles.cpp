@@ -44,6 +44,19 @@ int Box(UINT textId, UINT type)
     return Box(textId, Text(textId), type);
 }
 
+// Text 224 "Write file error!" with what went wrong beneath it: the file
+// and, where the folder tells, why it could not be written there.
+QString WriteErrorText(const QString& path)
+{
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    QString cause = QDir::toNativeSeparators(path);
+    if (!folder.isDir())
+        cause += QStringLiteral(": the folder does not exist");
+    else if (!folder.isWritable())
+        cause += QStringLiteral(": access denied");
+    return Text(224) + QLatin1Char('\n') + cause;
+}
+
 bool IsAuditArchivePath(const QString& path)
 {
     return path.toUpper().contains(QLatin1String(".CFR"));
@@ -409,7 +422,7 @@ bool CImageDoc::SaveImage(const QString& pathIn, int type, bool asCopy, bool wit
         result = m_pDib->SaveImageFile(path, type, false, nullptr, deep, palette, nullptr, stateBlock.get(),
                                        recordBlock.get(), m_paletteReversed != 0, m_displayKind);
         if (result == 0)
-            Box(224, Text(224), MB_OK | MB_ICONEXCLAMATION);
+            Box(224, WriteErrorText(path), MB_OK | MB_ICONEXCLAMATION);
     } else if ((type == 1 || type == 2 || type == 5) && deep) {
         std::unique_ptr<CMemFileBuffer> annotationBlock;
         if (m_annotations.GetCount() > 0) {
@@ -420,7 +433,7 @@ bool CImageDoc::SaveImage(const QString& pathIn, int type, bool asCopy, bool wit
         result = m_pDib->SaveImageFile(path, type, false, nullptr, deep, palette, annotationBlock.get(),
                                        stateBlock.get(), recordBlock.get(), false, -1);
         if (result == 0)
-            Box(224, Text(224), MB_OK | MB_ICONEXCLAMATION);
+            Box(224, WriteErrorText(path), MB_OK | MB_ICONEXCLAMATION);
     } else {
         // A screen capture: the image as shown, annotations drawn in.
         if (Box(222, Text(222), MB_YESNO | MB_ICONEXCLAMATION, QStringLiteral("Acquisition software")) != IDYES)
@@ -436,7 +449,7 @@ bool CImageDoc::SaveImage(const QString& pathIn, int type, bool asCopy, bool wit
             shown->Copy(&kept);
         }
         if (result == 0)
-            Box(224, Text(224), MB_OK | MB_ICONEXCLAMATION, Text(225));
+            Box(224, WriteErrorText(path), MB_OK | MB_ICONEXCLAMATION, Text(225));
     }
     const bool saved = result == CDib::kSaveWritten;
     if (saved && !asCopy)
@@ -487,7 +500,7 @@ bool CImageDoc::SaveCFR(const QString& pathIn, QString* savedName)
         ar.Close();
     }, &error);
     if (!saved) {
-        Box(224, Text(224), MB_OK | MB_ICONEXCLAMATION);
+        Box(224, WriteErrorText(path), MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     m_auditRecord.CopyFrom(archive);
@@ -545,7 +558,7 @@ bool CImageDoc::SaveAs(CWnd* parent, QString* savedName)
         static const int kColourTypes[] = {1, 1, 3, 4};
         EnsureExtension(kColourTypes[chosen >= 1 && chosen <= 3 ? chosen : 1], path);
         if (!m_pDib->ExportTo(path)) {
-            Box(224, Text(224), MB_OK | MB_ICONEXCLAMATION);
+            Box(224, WriteErrorText(path), MB_OK | MB_ICONEXCLAMATION);
             return false;
         }
         m_modified = 0;
@@ -559,6 +572,13 @@ bool CImageDoc::SaveAs(CWnd* parent, QString* savedName)
         if (!SaveCFR(path, savedName))
             return false;
     } else {
+        // A filter the dialog could not name gives no file type to write.
+        if (chosen < 1 || chosen > 5) {
+            Box(224, Text(224) + QLatin1Char('\n') + QDir::toNativeSeparators(path) +
+                         QStringLiteral(": no file type chosen (filter %1)").arg(chosen),
+                MB_OK | MB_ICONEXCLAMATION);
+            return false;
+        }
         EnsureExtension(chosen, path);
         if (!SaveImage(path, chosen, false, withAnnotations, deep, parent))
             return false;

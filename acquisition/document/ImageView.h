@@ -323,6 +323,12 @@ public:
     LRESULT OnViewCommand(WPARAM code, LPARAM value);
     void OnFileSave();
     void OnFileSaveAs();
+    // Saves the current image through its Save As dialog (stopped, with the
+    // modify right); its strip caption takes the saved name.
+    void SaveCurrentImage();
+    // A saved new image also renames the last "New Image" entry that holds
+    // no operations: it becomes a copy of the saved image under its name.
+    void RenameSavedNewImage();
     // --- end of files, printing and processing ---
 
     // --- print and print preview (the framework's printing sequence) ---

@@ -26,6 +26,7 @@
 #include "acquisition/workflow/Dlg3DView.h"
 #include "acquisition/workflow/DlgTextEditor.h"
 #include "acquisition/workflow/DlgToolbarView.h"
+#include "platform/settings/Folders.h"
 #include "platform/core/Archive.h"
 #include "platform/core/File.h"
 #include "platform/gdi/Dc.h"
@@ -490,7 +491,7 @@ LRESULT CImageView::OnDisplayCommand(WPARAM wParam, LPARAM lParam)
         if (ViewEnv().loginState)
             opening.login = ViewEnv().loginState();
         if (const CAcqProtocol* protocol = ViewEnv().protocol ? ViewEnv().protocol() : nullptr)
-            opening.settingsFolder = protocol->GetSettingsFolder();
+            opening.settingsFolder = MapFixedPath(protocol->GetSettingsFolder());
         opening.afterSignature = [doc] { doc->SaveCurrentImage(); };
         if (CDlgGLPCFR21::OpenForImage(opening, this))
             doc->SetCurrentModified(true);
@@ -647,10 +648,10 @@ LRESULT CImageView::OnSelectImage(WPARAM wParam, LPARAM lParam)
 
 void CImageView::OnImageButton()
 {
-    // Image n's caption is button 2n + 4 of the strip, its companion 2n + 5.
-    const int index = m_buttonStrip->GetPointedButton();
-    if (index >= CImageButtonStrip::kFixedButtons)
-        OnImageButtonNumber(index - 4);
+    // The strip answers 2n for the caption of image n and 2n + 1 for its
+    // companion (their places in the strip less 4); with no button under the
+    // mouse an index past every image, which selects nothing.
+    OnImageButtonNumber(m_buttonStrip->GetPointedButton());
 }
 
 void CImageView::OnImageButtonNumber(int buttonNumber)

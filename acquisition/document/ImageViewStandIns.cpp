@@ -4,5 +4,3 @@
 #include "acquisition/document/ImageView.h"
 
 LRESULT CImageView::OnProcessingCommand(WPARAM, LPARAM) { return 0; }
-void CImageView::OnFileSave() {}
-void CImageView::OnFileSaveAs() {}

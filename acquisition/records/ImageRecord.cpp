@@ -816,9 +816,14 @@ void CImageRecord::LoadSideFile(const QString& path)
 {
     const QString side = SideFilePath(path);
     if (!QFileInfo::exists(side)) {
+        const QString base = WithoutAllExtensions(side);
         CGLP glp;
-        glp.ReadSideFile(WithoutAllExtensions(side));
+        glp.ReadSideFile(base);
         ImportFromGLP(glp);
+        // Without an older side file either, the record is dated as a new
+        // one is, in the program's form, not in the older file's MM/DD/YY.
+        if (!QFileInfo::exists(base + QStringLiteral(".STA")))
+            m_strDate = RecordServices().FormatNow();
         return;
     }
     try {

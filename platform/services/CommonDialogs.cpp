@@ -37,16 +37,31 @@ QString AddDefaultExtension(const QString& path, const QString& defaultExt)
 
 namespace {
 
+// Qt keeps and reports a name filter with its white space simplified
+// ("Bitmap Files  (*.BMP)" becomes "Bitmap Files (*.BMP)", a trailing blank
+// goes), so the filters are built in that form and the chosen one is looked
+// up in it: filter texts with double or trailing blanks are still found.
+QStringList QtNameFilters(const std::vector<CFileFilter>& filters)
+{
+    QStringList out;
+    for (const auto& f : filters)
+        out << (f.description + QStringLiteral(" (") + f.patterns.join(QLatin1Char(' ')) + QLatin1Char(')')).simplified();
+    return out;
+}
+
+// The 1-based index of the chosen filter; 0 when it is none of them.
+int IndexOfNameFilter(const QStringList& qtFilters, const QString& chosen)
+{
+    return int(qtFilters.indexOf(chosen.simplified())) + 1;
+}
+
 // Qt's dialogs for the running program.
 class CQtCommonDialogs : public ICommonDialogService
 {
 public:
     bool File(const CFileDialogRequest& request, CFileDialogAnswer& answer) override
     {
-        const auto filters = ParseFileFilter(request.filter);
-        QStringList qtFilters;
-        for (const auto& f : filters)
-            qtFilters << f.description + QStringLiteral(" (") + f.patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+        const QStringList qtFilters = QtNameFilters(ParseFileFilter(request.filter));
         QFileDialog dialog(nullptr, request.title, request.initialFolder);
         dialog.setNameFilters(qtFilters);
         if (request.filterIndex >= 1 && request.filterIndex <= qtFilters.size())
@@ -63,7 +78,7 @@ public:
         if (dialog.exec() != QDialog::Accepted)
             return false;
         answer.paths = dialog.selectedFiles();
-        answer.filterIndex = int(qtFilters.indexOf(dialog.selectedNameFilter())) + 1;
+        answer.filterIndex = IndexOfNameFilter(qtFilters, dialog.selectedNameFilter());
         return !answer.paths.isEmpty();
     }
     bool Folder(const QString& title, const QString& start, QString& chosen) override

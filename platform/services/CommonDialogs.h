@@ -45,7 +45,7 @@ struct CFileDialogRequest
 struct CFileDialogAnswer
 {
     QStringList paths;           // more than one only with OFN_ALLOWMULTISELECT
-    int filterIndex = 1;
+    int filterIndex = 1;         // 1-based, the filter chosen last; 0 when none of the request's
 };
 
 struct CPrintSetup

@@ -5,9 +5,13 @@
 
 #include "acquisition/app/AppHome.h"
 #include "acquisition/app/AppRecordServices.h"
+#include "acquisition/records/ImageRecord.h"
 #include "acquisition/records/RecordServices.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/testing/ServiceDoubles.h"
+
+#include <QDate>
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +54,15 @@ TEST(AppRecordServices, RecordsTalkThroughTheProgram)
     EXPECT_TRUE(r.IsAuditModeOn());
     EXPECT_EQ(r.GetOtherTableText(), home.GetOtherTableText(false));
     EXPECT_TRUE(r.GetControllerProductString().isEmpty()) << "no facade, no controller text";
+
+    // A new record is dated in the program's form: "d MMM yy" in the audit
+    // mode, else a blank and the long date, the same text as a new record's.
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(r.FormatNow(), QLocale::c().toString(today, QStringLiteral("d MMM yy")));
+    EXPECT_EQ(CImageRecord().GetDateText(), r.FormatNow());
+    home.m_bCfr21Active = false;
+    EXPECT_EQ(r.FormatNow(), QLatin1Char(' ') + QLocale::system().toString(today, QLocale::LongFormat));
+    EXPECT_EQ(CImageRecord().GetDateText(), r.FormatNow());
 
     InstallRecordServices(previous);
 }

@@ -125,7 +125,10 @@ TEST_F(ProtocolTest, Rules)
     EXPECT_EQ(CAcqProtocol::GetExportTypeOf(7), 1);
     p.SetOpenLastFolder(false);
     p.SetLastFolder(QStringLiteral("x"));
-    EXPECT_EQ(p.GetSaveFolder(), QStringLiteral("c:\\KDImages"));
+    // The stored fixed folders are the user's folders on this machine.
+    EXPECT_EQ(p.GetSaveFolder(), GetFixedFolder(FixedFolder::Images));
+    p.SetImageFolder(QStringLiteral("C:\\KDImages\\gels"));
+    EXPECT_EQ(p.GetSaveFolder(), GetFixedFolder(FixedFolder::Images) + QStringLiteral("/gels"));
     p.SetOpenLastFolder(true);
     p.SetLastFolder(QStringLiteral("x"));
     EXPECT_EQ(p.GetSaveFolder(), QStringLiteral("x"));

@@ -5,6 +5,7 @@
 #include "acquisition/document/ImageView.h"
 #include "acquisition/records/LoginState.h"
 
+#include "acquisition/document/ImageButtonStrip.h"
 #include "acquisition/document/ImageDoc.h"
 #include "acquisition/document/ImageDocEnv.h"
 #include "acquisition/document/ImageFrame.h"
@@ -729,4 +730,48 @@ TEST_F(ImageWindowDisplayTest, AutofitAfterAWheelZoomLeavesNoCopyBehind)
     ASSERT_TRUE(control->IsFitToWindow());
     ExpectLanes(false, "fitted");
     EXPECT_EQ(StalePixels(shown, "autofit"), 0) << "the view shows no copy of the picture at the old zoom";
+}
+
+TEST_F(ImageViewTest, EachNameInTheStripSelectsItsImageAndEachArrowClosesItsOwn)
+{
+    MakeView(1600, 700, 64, 48, false, 5);
+    for (int n = 1; n <= 5; ++n)
+        doc->GetImage(n)->SetName(QStringLiteral("Image %1").arg(n));
+    view->FillImageButtons();
+    ASSERT_TRUE(oz::test::CWindowDriver::Prepare(view));
+    CImageButtonStrip& strip = *view->GetButtonStrip();
+    ASSERT_EQ(strip.GetImageCount(), 5);
+    // Clicks a button of the strip in its middle, as a user does.
+    const auto click = [&](int index) {
+        CWnd* button = strip.GetButton(index);
+        ASSERT_TRUE(button->GetStyle() & WS_VISIBLE) << "button " << index << " is shown";
+        CRect r;
+        button->GetClientRect(&r);
+        oz::test::CWindowDriver::Click(button, r.CenterPoint());
+        oz::test::CWindowDriver::ProcessEvents();
+    };
+    const auto names = [&] {
+        QStringList out;
+        for (int n = 1; n <= doc->GetImageCount(); ++n)
+            out << doc->GetImage(n)->GetName();
+        return out.join(QLatin1Char(','));
+    };
+    // Image n's name is button 2n + 4, its close arrow 2n + 5.
+    for (const int n : {3, 1, 5, 2, 4, 1}) {
+        click(2 * n + 4);
+        EXPECT_EQ(doc->GetCurrentImageNumber(), n) << "the name of image " << n;
+    }
+    if (const char* out = std::getenv("OZ_SCREENSHOTS"))
+        oz::test::CWindowDriver::SaveCapture(parent.get(), QString::fromLocal8Bit(out) + "/image_strip_five.png");
+    // The arrow of image 1 (the new image) closes nothing; the others close their own image.
+    click(2 * 1 + 5);
+    EXPECT_EQ(names(), QStringLiteral("Image 1,Image 2,Image 3,Image 4,Image 5"));
+    click(2 * 4 + 5);
+    EXPECT_EQ(names(), QStringLiteral("Image 1,Image 2,Image 3,Image 5"));
+    click(2 * 2 + 5);
+    EXPECT_EQ(names(), QStringLiteral("Image 1,Image 3,Image 5"));
+    click(2 * 3 + 5);
+    EXPECT_EQ(names(), QStringLiteral("Image 1,Image 3"));
+    click(2 * 2 + 5);
+    EXPECT_EQ(names(), QStringLiteral("Image 1"));
 }

@@ -227,6 +227,8 @@ TEST(ImageRecord, SideFiles)
     CImageRecord legacy;
     legacy.LoadSideFile(dotted + QStringLiteral("/gel.001"));
     EXPECT_EQ(legacy.m_strImageName, dotted + QStringLiteral("/gel"));
+    EXPECT_EQ(legacy.GetDateText(), CImageRecord().GetDateText())
+        << "a file without any side file is dated in the form of a new record";
 
     CImageRecord r = Load(ArchiveFixture(6));
     ASSERT_TRUE(r.SaveSideFile(dotted + QStringLiteral("/gel")));

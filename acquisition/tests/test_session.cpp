@@ -1,0 +1,318 @@
+// A user's session with the acquisition program, from start to close, on the
+// program as it runs (simulated camera and cabinet, a fresh home folder):
+// live view, one exposure, saving it through the top band's Save button as a
+// 16-bit TIFF in the real file dialog, opening the file again, selecting each
+// image by its name in the image strip, and closing. Every step goes through
+// the windows as a user's clicks do. Captures of each step are written where
+// OZ_SCREENSHOTS points.
+#include "acquisition/Program.h"
+
+#include "acquisition/app/MainFrame.h"
+#include "acquisition/app/TessaroApp.h"
+#include "acquisition/document/CapturePanels.h"
+#include "acquisition/document/FunctionDialog.h"
+#include "acquisition/document/ImageButtonStrip.h"
+#include "acquisition/document/ImageControlForm.h"
+#include "acquisition/document/ImageDoc.h"
+#include "acquisition/document/ImageFrame.h"
+#include "acquisition/document/ImageView.h"
+#include "acquisition/document/ImagesDoc.h"
+#include "acquisition/hardware/PhotoDlg.h"
+#include "acquisition/image/BaseDib.h"
+#include "acquisition/image/Dib.h"
+#include "acquisition/ui/BitmapSlider.h"
+#include "platform/services/Services.h"
+#include "platform/settings/Folders.h"
+#include "platform/testing/WindowDriver.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+using oz::test::CWindowDriver;
+
+namespace {
+
+// The exposure of the session, in milliseconds.
+constexpr int kExposureMs = 1000;
+// The grey save filter "16 Bit Tagged Image File Format (*.TIF)- Scientific".
+constexpr int kSixteenBitTiffFilter = 2;
+// Upper bound of every wait for the program (real time: the camera streams).
+constexpr int kPatienceMs = 60000;
+
+// Every message box the program shows is kept and answered as nobody were
+// there (the session expects none).
+class CRecordingBoxes : public oz::IMessageBoxService
+{
+public:
+    int Show(const oz::CMessageBoxRequest& request) override
+    {
+        std::lock_guard lock(m_mutex);
+        shown.push_back(request);
+        return oz::MessageBoxUnattendedAnswer(request.type);
+    }
+    std::vector<oz::CMessageBoxRequest> Shown()
+    {
+        std::lock_guard lock(m_mutex);
+        return shown;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<oz::CMessageBoxRequest> shown;
+};
+
+bool WaitUntil(const std::function<bool()>& done, int ms = kPatienceMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        CWindowDriver::ProcessEvents(20);
+    }
+    return true;
+}
+
+void Shot(CWnd* wnd, const char* name)
+{
+    if (const char* out = std::getenv("OZ_SCREENSHOTS"))
+        CWindowDriver::SaveCapture(wnd, QString::fromLocal8Bit(out) + QStringLiteral("/session_") +
+                                            QLatin1String(name) + QStringLiteral(".png"));
+}
+
+void ClickButton(CWnd* button)
+{
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->IsWindowVisible()) << "the button is shown";
+    CRect r;
+    button->GetClientRect(&r);
+    CWindowDriver::Click(button, r.CenterPoint());
+    CWindowDriver::ProcessEvents(50);
+}
+
+// Answers the file dialog that comes up next as a user does: the filter
+// (1-based; 0 keeps the one shown), the name typed, Enter. What the dialog
+// showed first is kept.
+struct CFileDialogAnswerer
+{
+    QString folderShown, nameShown;
+    int filterShown = 0;
+    bool answered = false;
+
+    std::unique_ptr<QTimer> timer;
+
+    void Answer(const QString& name, int filter)
+    {
+        timer = std::make_unique<QTimer>();
+        timer->setInterval(20);
+        QObject::connect(timer.get(), &QTimer::timeout, [this, name, filter] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            timer->stop();
+            auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            folderShown = dialog->directory().absolutePath();
+            nameShown = edit ? edit->text() : QString();
+            filterShown = types ? types->currentIndex() + 1 : 0;
+            if (!edit) {
+                dialog->reject();
+                return;
+            }
+            if (types && filter > 0)
+                types->setCurrentIndex(filter - 1);
+            edit->setText(name);
+            answered = true;
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        timer->start();
+    }
+};
+
+struct CSession
+{
+    CTessaroApp& app;
+    QString folder;   // where the session saves
+    CRecordingBoxes& boxes;
+
+    CImageFrame* Frame()
+    {
+        CImageView* view = app.GetActiveImageView();
+        return view ? DYNAMIC_DOWNCAST(CImageFrame, view->GetParentFrame()) : nullptr;
+    }
+    CImageView* View() { return app.GetActiveImageView(); }
+    CImagesDoc* Doc() { return View() ? View()->GetImagesDoc() : nullptr; }
+    CWnd* Main() { return app.GetMainFrame(); }
+    // The message boxes shown so far, for a failure's message.
+    std::string Boxes()
+    {
+        std::string out;
+        for (const auto& box : boxes.Shown())
+            out += "\n  box " + std::to_string(box.textId) + ": " + box.text.toStdString();
+        return out;
+    }
+
+    void Run()
+    {
+        // 1. The program is up with its first image window.
+        ASSERT_TRUE(WaitUntil([&] { return Main() && View() && Frame(); })) << "an image window";
+        ASSERT_TRUE(CWindowDriver::Prepare(Main()));
+        CWindowDriver::ProcessEvents(500);
+        Shot(Main(), "1_started");
+        CImageControlForm* band = Frame()->GetControlForm();
+        ASSERT_NE(band, nullptr);
+
+        // 2. The manual exposure panel from the capture side, then live view.
+        CFunctionDialog* pane = Frame()->GetFunctionDialog();
+        ASSERT_NE(pane, nullptr);
+        ASSERT_NE(pane->GetCapturePanel(), nullptr);
+        ClickButton(&pane->GetCapturePanel()->m_btnManual);
+        ASSERT_TRUE(WaitUntil([&] { return pane->GetPhotoPanel() && pane->GetPhotoPanel()->IsWindowVisible(); }, 5000))
+            << "the exposure panel is shown";
+        CPhotoDlg& photo = *pane->GetPhotoPanel();
+        ClickButton(&photo.m_btnPreview);
+        ASSERT_TRUE(WaitUntil([&] { return View()->GetAcquisitionMode() == 0; })) << "live view runs";
+        CWindowDriver::ProcessEvents(1500);
+        Shot(Main(), "2_live");
+
+        // Preview again ends the live view (after the panel's guard of a second).
+        CWindowDriver::ProcessEvents(1100);
+        ClickButton(&photo.m_btnPreview);
+        ASSERT_TRUE(WaitUntil([&] { return !View()->IsAcquisitionRunning(); })) << "live view ends" << Boxes();
+
+        // 3. The exposure time on the slider (40 ms a step), then Start.
+        photo.SendMessage(CBitmapSlider::WM_BITMAPSLIDER_MOVED, CPhotoDlg::IDC_SLIDER, kExposureMs / 40);
+        CWindowDriver::ProcessEvents(1100);   // the panel's guard against double clicks
+        const int imagesBefore = Doc()->GetImageCount();
+        ClickButton(&photo.m_btnStart);
+        ASSERT_TRUE(WaitUntil([&] {
+            return !View()->IsAcquisitionRunning() && Doc()->GetImageCount() > imagesBefore;
+        })) << "the exposure ends with a new image; mode " << View()->GetAcquisitionMode() << Boxes();
+        CWindowDriver::ProcessEvents(500);
+        Shot(Main(), "3_exposed");
+        const int acquired = Doc()->GetCurrentImageNumber();
+        CImageDoc* image = Doc()->GetCurrentImage();
+        CBaseDib* pixels = image->GetDib()->GetImage();
+        ASSERT_NE(pixels, nullptr);
+        const int width = pixels->GetWidth(), height = pixels->GetHeight();
+        ASSERT_GT(width, 0);
+        EXPECT_GT(pixels->GetBitCount(), 8) << "the camera gives more than 8 bits";
+
+        // 4. Save through the band's Save button, 16-bit TIFF.
+        CFileDialogAnswerer save;
+        save.Answer(QStringLiteral("session"), kSixteenBitTiffFilter);
+        ClickButton(band->GetDlgItem(int(CImageControlForm::IDC_SAVE)));
+        ASSERT_TRUE(WaitUntil([&] { return save.answered && !QApplication::activeModalWidget(); }, 20000))
+            << "the save dialog came and went";
+        CWindowDriver::ProcessEvents(300);
+        EXPECT_EQ(save.folderShown, QDir(folder).absolutePath()) << "the dialog opens in the image folder";
+        EXPECT_FALSE(save.nameShown.contains(QLatin1Char('\\'))) << save.nameShown.toStdString();
+        const QString saved = folder + QStringLiteral("/session.Tif");
+        ASSERT_TRUE(QFileInfo::exists(saved)) << "no file saved; boxes: " << boxes.Shown().size();
+        EXPECT_EQ(image->IsModified(), 0) << "a saved image is no longer modified";
+        Shot(Main(), "4_saved");
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import sys, tifffile; a = tifffile.imread(sys.argv[1]); "
+                                     "print(a.dtype, a.shape[1], a.shape[0])"),
+                      saved});
+        ASSERT_TRUE(python.waitForFinished(60000));
+        EXPECT_EQ(QString::fromLatin1(python.readAllStandardOutput()).trimmed(),
+                  QStringLiteral("uint16 %1 %2").arg(width).arg(height))
+            << python.readAllStandardError().toStdString();
+
+        // 5. Open it again through the band's Open button: the image of that
+        // name is shown (the document holds one image of a name, so the saved
+        // image itself is selected when it is still open), and the file holds
+        // the acquired pixels as the program reads them.
+        CFileDialogAnswerer open;
+        open.Answer(saved, 0);
+        ClickButton(band->GetDlgItem(int(CImageControlForm::IDC_OPEN)));
+        ASSERT_TRUE(WaitUntil([&] { return open.answered && !QApplication::activeModalWidget(); }, 20000))
+            << "the open dialog came and went";
+        ASSERT_TRUE(WaitUntil([&] { return Doc()->GetCurrentImage()->GetName() == QStringLiteral("session"); }, 20000))
+            << "the image of the file is shown; current: " << Doc()->GetCurrentImage()->GetName().toStdString();
+        CWindowDriver::ProcessEvents(500);
+        Shot(Main(), "5_opened");
+        CImageDoc fromFile(QString(), false);
+        bool paletteLoaded = false;
+        ASSERT_TRUE(fromFile.OpenFile(saved, paletteLoaded));
+        CBaseDib* reopened = fromFile.GetDib()->GetImage();
+        ASSERT_NE(reopened, nullptr);
+        ASSERT_EQ(reopened->GetWidth(), width);
+        ASSERT_EQ(reopened->GetHeight(), height);
+        CBaseDib* original = Doc()->GetImage(acquired)->GetDib()->GetImage();
+        int differing = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                differing += original->GetPixel(x, y) != reopened->GetPixel(x, y) ? 1 : 0;
+        EXPECT_EQ(differing, 0) << "the file holds the saved pixels";
+        EXPECT_EQ(boxes.Shown().size(), 0u) << Boxes();
+
+        // 6. Each image by its name in the strip.
+        CImageButtonStrip& strip = *View()->GetButtonStrip();
+        ASSERT_EQ(strip.GetImageCount(), Doc()->GetImageCount());
+        for (int n = 1; n <= Doc()->GetImageCount(); ++n) {
+            ClickButton(strip.GetButton(2 * n + 4));
+            EXPECT_EQ(Doc()->GetCurrentImageNumber(), n) << "the name of image " << n;
+        }
+        Shot(Main(), "6_selected");
+    }
+};
+
+} // namespace
+
+TEST(OzmiraSession, LiveViewExposureSaveOpenSelectAndClose)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("OZ_FOLDERS_ROOT", (home.path() + QStringLiteral("/root")).toLocal8Bit());
+    SetFoldersRoot(home.path() + QStringLiteral("/root"));
+    auto boxes = std::make_shared<CRecordingBoxes>();
+    auto previous = oz::InstallMessageBoxService(boxes);
+
+    bool sessionRan = false, closedHard = false;
+    const int exitCode = RunOzmira(*qApp, [&](CTessaroApp& app) {
+        CSession session{app, GetFixedFolder(FixedFolder::Images), *boxes};
+        session.Run();
+        sessionRan = !::testing::Test::HasFatalFailure();
+        // 7. Close the program as a user does, through the main window; a
+        // program that does not close within the patience is closed hard.
+        if (CWnd* main = app.GetMainFrame()) {
+            const HWND handle = main->m_hWnd;
+            main->PostMessage(WM_CLOSE);
+            QTimer::singleShot(kPatienceMs, qApp, [handle, &closedHard] {
+                if (CWnd* still = CWnd::FromHandle(handle)) {
+                    closedHard = true;
+                    still->DestroyWindow();
+                }
+            });
+        }
+    });
+    EXPECT_FALSE(closedHard) << "the program did not close";
+    EXPECT_TRUE(sessionRan);
+    EXPECT_EQ(exitCode, 0);
+    for (const auto& box : boxes->Shown())
+        ADD_FAILURE() << "message box " << box.textId << ": " << box.text.toStdString();
+    oz::InstallMessageBoxService(previous);
+    SetFoldersRoot(QString());
+}

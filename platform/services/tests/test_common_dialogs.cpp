@@ -1,0 +1,93 @@
+// The file dialog of the common dialog service as the running program shows
+// it: the filter the caller asks for is the one the dialog starts with, and
+// the filter the user picks comes back as its 1-based index, also for the
+// acquisition program's own filter texts with their double and trailing
+// blanks.
+#include "platform/services/CommonDialogs.h"
+#include "platform/texts/StringTable.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+using namespace oz;
+
+namespace {
+
+// Runs `act` on the file dialog once it is up (a timer inside its modal
+// loop); the timer lives as long as the answer.
+std::unique_ptr<QTimer> WhenTheDialogIsUp(const std::function<void(QFileDialog&)>& act)
+{
+    auto timer = std::make_unique<QTimer>();
+    timer->setInterval(10);
+    QTimer* self = timer.get();
+    QObject::connect(self, &QTimer::timeout, [self, act] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        self->stop();
+        act(*dialog);
+    });
+    timer->start();
+    return timer;
+}
+
+QString ProgramText(uint32_t number)
+{
+    const char* source = std::getenv("OZ_SOURCE_DIR");
+    CStringTable table;
+    table.Load(QString::fromLocal8Bit(source ? source : ".") + QStringLiteral("/resources/texts/ozmira.ENU.texts"));
+    return table.Text(number);
+}
+
+} // namespace
+
+TEST(CommonDialogs, TheChosenFilterComesBackByIndexForTheProgramsFilterTexts)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    // Open, grey save, audit save and colour save filters of the acquisition program.
+    for (const uint32_t text : {218u, 223u, 387u, 572u}) {
+        const QString filter = ProgramText(text);
+        ASSERT_FALSE(filter.isEmpty()) << text;
+        const int count = int(ParseFileFilter(filter).size());
+        for (int asked = 1; asked <= count; ++asked) {
+            const int picked = count + 1 - asked;   // another one where there is a choice
+            SCOPED_TRACE(QStringLiteral("text %1, filter %2 asked, %3 picked").arg(text).arg(asked).arg(picked).toStdString());
+            CFileDialogRequest request;
+            request.open = false;
+            request.filter = filter;
+            request.filterIndex = asked;
+            request.initialFolder = folder.path();
+            int shownFirst = -1;
+            const auto answering = WhenTheDialogIsUp([&](QFileDialog& dialog) {
+                auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+                auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                if (!types || !name) {
+                    dialog.reject();
+                    return;
+                }
+                shownFirst = types->currentIndex() + 1;
+                types->setCurrentIndex(picked - 1);
+                name->setText(QStringLiteral("picture"));
+                QTest::keyClick(name, Qt::Key_Return);
+            });
+            CFileDialogAnswer answer;
+            ASSERT_TRUE(CommonDialogService().File(request, answer));
+            EXPECT_EQ(shownFirst, asked) << "the dialog starts with the asked filter";
+            EXPECT_EQ(answer.filterIndex, picked);
+            ASSERT_EQ(answer.paths.size(), 1);
+            EXPECT_TRUE(answer.paths.front().startsWith(folder.path()));
+        }
+    }
+}
