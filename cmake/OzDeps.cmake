@@ -74,6 +74,11 @@ endif()
 
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+  # The test script builds with warnings as errors, so the tree stays free of them.
+  option(OZ_WERROR "Treat compiler warnings as errors" OFF)
+  if(OZ_WERROR)
+    add_compile_options(-Werror)
+  endif()
   # No fused multiply-add anywhere: kernels built for AVX2 and AVX-512 then
   # round exactly as the baseline ones. Set for every file alike, because a
   # precompiled header carries the floating-point options it was built with
