@@ -9,11 +9,14 @@
 //   (area region, both classes, the filter).
 #include "analysis/od_colony/ColCntAnalyse.h"
 #include "analysis/od_colony/Colony.h"
+#include "analysis/od_colony/Exclusion.h"
 #include "analysis/od_colony/RollingBall.h"
 
 #include "acquisition/image/Dib.h"
 #include "acquisition/image/DibOpen.h"
 #include "acquisition/image/IntBuffer.h"
+#include "platform/core/Archive.h"
+#include "platform/core/File.h"
 #include "platform/gdi/Region.h"
 
 #include <benchmark/benchmark.h>
@@ -206,8 +209,32 @@ void BM_ColonyCount_ImageCopy(benchmark::State& state)
     }
 }
 
+// Reading a list of exclusion zones, each a triangle a million rows tall (as a
+// damaged or hostile file may hold): the cost of reading is that of the bytes.
+void BM_ExclusionZones_ReadTall(benchmark::State& state)
+{
+    CMemFile mem;
+    {
+        CArchive ar(&mem, CArchive::store);
+        const int32_t zones = int32_t(state.range(0));
+        ar << zones;
+        for (int32_t i = 0; i < zones; ++i)
+            ar << int32_t(3) << int32_t(0) << int32_t(0) << int32_t(1000) << int32_t(0) << int32_t(0) << int32_t(1000000);
+        ar.Close();
+    }
+    const QByteArray bytes = mem.Data();
+    for (auto _ : state) {
+        CMemFile in(bytes);
+        CArchive ar(&in, CArchive::load);
+        lanix::CListExclude list;
+        list.Serialize(ar);
+        benchmark::DoNotOptimize(list.zones.data());
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_ExclusionZones_ReadTall)->Unit(benchmark::kMillisecond)->Arg(1)->Arg(10);
 BENCHMARK(BM_RollingBall_Ours)->Unit(benchmark::kMillisecond)->Arg(10)->Arg(40);
 BENCHMARK(BM_RollingBall_Direct)->Unit(benchmark::kMillisecond)->Iterations(2)->Arg(10)->Arg(40);
 BENCHMARK(BM_RollingBall_ImageJ)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Arg(10)->Arg(40);

@@ -91,20 +91,53 @@ function(oz_use_pch target level)
   target_precompile_headers(${target} REUSE_FROM oz_pch_${level})
 endfunction()
 
-# oz_library(NAME [SHARED] [DIR dir] [DEPS ...] [TEST_DEPS ...])
+# oz_library(NAME [SHARED [EXPORT_ALL]] [HIDDEN] [DIR dir] [DEPS ...] [TEST_DEPS ...])
 #   One library per subsystem folder. Its sources are the *.cpp (and *.c) files of
 #   the folder itself (DIR, the current folder by default); its tests are
 #   tests/*.cpp, built into NAME_tests and run by CTest; each fuzz/*.cpp is a fuzz
 #   target fuzz_<file name> linked with the library, seeded from fuzz/seeds/<file name>/.
 #   A folder with no source yet gives an interface library, so others can depend on it.
+#
+#   A SHARED library exports only what its headers mark for export (the C
+#   interfaces, visibility "default"): its code is compiled with hidden
+#   visibility, inline functions and templates included. What it links
+#   statically stays its own, so two libraries built on the same code each keep
+#   their own copy of it, with its own vtables and statics, instead of being
+#   bound by the dynamic linker to the copy of whichever was loaded first. Its
+#   tests and fuzz targets, which also reach the classes inside, link NAME_static:
+#   the same objects as a static library (the shared library itself is built
+#   beside them, for tests that load it).
+#   EXPORT_ALL (or OZ_EXPORT_ALL set in the folder): a shared library that
+#   exports everything, for the platform's class library, whose C++ classes are
+#   its interface.
+#   HIDDEN: a static library whose code goes into shared libraries, compiled
+#   with hidden visibility so that each of them keeps it private.
 function(oz_library name)
-  cmake_parse_arguments(A "SHARED" "DIR" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(A "SHARED;EXPORT_ALL;HIDDEN" "DIR" "DEPS;TEST_DEPS" ${ARGN})
   if(NOT A_DIR)
     set(A_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
+  if(OZ_EXPORT_ALL)
+    set(A_EXPORT_ALL ON)
+  endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp ${A_DIR}/*.c)
   file(GLOB hdrs CONFIGURE_DEPENDS ${A_DIR}/*.h)
-  if(srcs)
+  set(linked ${name})   # what the tests and fuzz targets link
+  if(srcs AND A_SHARED AND NOT A_EXPORT_ALL)
+    # The objects once, then the shared library and its static twin from them.
+    add_library(${name}_objects OBJECT ${srcs} ${hdrs})
+    oz_hidden(${name}_objects)
+    target_include_directories(${name}_objects PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name}_objects PUBLIC ${A_DEPS})
+    add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objects>)
+    add_library(${name}_static STATIC $<TARGET_OBJECTS:${name}_objects>)
+    foreach(t ${name} ${name}_static)
+      set_target_properties(${t} PROPERTIES LINKER_LANGUAGE CXX AUTOMOC OFF)
+      target_include_directories(${t} PUBLIC ${CMAKE_SOURCE_DIR})
+      target_link_libraries(${t} PUBLIC ${A_DEPS})
+    endforeach()
+    set(linked ${name}_static)
+  elseif(srcs)
     if(A_SHARED)
       add_library(${name} SHARED ${srcs} ${hdrs})
     else()
@@ -112,18 +145,25 @@ function(oz_library name)
     endif()
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${A_DEPS})
-    oz_qt_level(level ${A_DEPS})
-    oz_use_pch(${name} ${level})
+    if(A_HIDDEN)
+      oz_hidden(${name})
+    else()
+      oz_qt_level(level ${A_DEPS})
+      oz_use_pch(${name} ${level})
+    endif()
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} INTERFACE ${A_DEPS})
   endif()
-  oz_tests(${name} DIR ${A_DIR} DEPS ${name} ${A_TEST_DEPS})
+  oz_tests(${name} DIR ${A_DIR} DEPS ${linked} ${A_TEST_DEPS})
+  if(NOT linked STREQUAL name AND TARGET ${name}_tests)
+    add_dependencies(${name}_tests ${name})   # tests may load the shared library itself
+  endif()
   file(GLOB fsrcs CONFIGURE_DEPENDS ${A_DIR}/fuzz/*.cpp)
   foreach(f ${fsrcs})
     get_filename_component(fname ${f} NAME_WE)
-    oz_fuzzer(fuzz_${fname} SOURCE ${f} DEPS ${name} SEEDS ${A_DIR}/fuzz/seeds/${fname})
+    oz_fuzzer(fuzz_${fname} SOURCE ${f} DEPS ${linked} SEEDS ${A_DIR}/fuzz/seeds/${fname})
   endforeach()
 endfunction()
 
@@ -237,6 +277,14 @@ function(oz_test_unity target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
+endfunction()
+
+# oz_hidden(TARGET): hidden visibility for the target's code. The shared
+# precompiled headers were built with the default visibility, which clang
+# refuses and GCC might carry into the target: the target reads the headers.
+function(oz_hidden target)
+  set_target_properties(${target} PROPERTIES C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden
+                        VISIBILITY_INLINES_HIDDEN ON)
 endfunction()
 
 # oz_tests(NAME [DIR dir] DEPS ...): tests/*.cpp of the folder as one GoogleTest program.

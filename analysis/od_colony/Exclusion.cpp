@@ -5,14 +5,17 @@
 
 namespace lanix {
 
-CRgnExclude::CRgnExclude(const POINT* points, int count) : m_points(points, points + std::max(count, 0)) { Build(); }
+CRgnExclude::CRgnExclude(const POINT* points, int count) : m_points(points, points + std::max(count, 0)) {}
 
-void CRgnExclude::Build()
+const CRgn& CRgnExclude::Region() const
 {
-    m_region.DeleteObject();
-    // Fewer than three points make no region: such a zone excludes nothing.
-    if (m_points.size() >= 3)
-        m_region.CreatePolygonRgn(m_points.data(), int(m_points.size()), WINDING);
+    if (!m_built) {
+        // Fewer than three points make no region: such a zone excludes nothing.
+        if (m_points.size() >= 3)
+            m_region.CreatePolygonRgn(m_points.data(), int(m_points.size()), WINDING);
+        m_built = true;
+    }
+    return m_region;
 }
 
 void CRgnExclude::Serialize(CArchive& ar)
@@ -35,7 +38,8 @@ void CRgnExclude::Serialize(CArchive& ar)
         p.x = x;
         p.y = y;
     }
-    Build();
+    m_region.DeleteObject();
+    m_built = false;
 }
 
 void CListExclude::Serialize(CArchive& ar)

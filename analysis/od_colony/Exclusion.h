@@ -15,18 +15,21 @@ class CRgnExclude
 {
 public:
     CRgnExclude() = default;
-    // Copies the points and builds the region in image pixels.
+    // Copies the points; the region in image pixels follows from them.
     CRgnExclude(const POINT* points, int count);
-    // Point count, then x and y of each point as ints; loading rebuilds the
-    // region.
+    // Point count, then x and y of each point as ints; loading replaces the
+    // points.
     void Serialize(CArchive& ar);
     const std::vector<POINT>& Points() const { return m_points; }
-    const CRgn& Region() const { return m_region; }
+    // The polygon as a region, made on first use: a zone can span up to the
+    // million rows a region may have, and rasterising that belongs to the
+    // analysis that uses the zone, not to reading a file of zones.
+    const CRgn& Region() const;
 
 private:
-    void Build();
     std::vector<POINT> m_points;
-    CRgn m_region;
+    mutable CRgn m_region;
+    mutable bool m_built = false;
 };
 
 class CListExclude

@@ -20,7 +20,7 @@ enum ImageFormatBits : int {
 };
 
 // Buffered binary output to one file.
-class LUMAKERN_API WBaseStream {
+class WBaseStream {
 public:
     static constexpr int kBufferSize = 32768;
 
@@ -53,7 +53,7 @@ protected:
 };
 
 // Abstract writer: a description naming its extensions and a destination.
-class LUMAKERN_API BaseImageEncoder {
+class BaseImageEncoder {
 public:
     explicit BaseImageEncoder(const char* description) : m_description(description) {}
     virtual ~BaseImageEncoder() = default;
@@ -72,28 +72,28 @@ protected:
     std::string m_fileName;
 };
 
-class LUMAKERN_API RawEncoder : public BaseImageEncoder {
+class RawEncoder : public BaseImageEncoder {
 public:
     RawEncoder() : BaseImageEncoder("(*.raw)") {}
 protected:
     bool Encode(const char* path, const CamImage& record) override;
 };
 
-class LUMAKERN_API BmpEncoder : public BaseImageEncoder {
+class BmpEncoder : public BaseImageEncoder {
 public:
     BmpEncoder() : BaseImageEncoder("Windows bitmap (*.bmp;*.dib)") {}
 protected:
     bool Encode(const char* path, const CamImage& record) override;
 };
 
-class LUMAKERN_API JpegEncoder : public BaseImageEncoder {
+class JpegEncoder : public BaseImageEncoder {
 public:
     JpegEncoder() : BaseImageEncoder("JPEG files (*.jpeg;*.jpg;*.jpe)") {}
 protected:
     bool Encode(const char* path, const CamImage& record) override;
 };
 
-class LUMAKERN_API TiffEncoder : public BaseImageEncoder {
+class TiffEncoder : public BaseImageEncoder {
 public:
     TiffEncoder() : BaseImageEncoder("TIFF Files (*.tiff;*.tif)") {}
     bool IsFormatSupported(int depth) const override { return depth == 8 || depth == 16; }
@@ -101,7 +101,7 @@ protected:
     bool Encode(const char* path, const CamImage& record) override;
 };
 
-class LUMAKERN_API PngEncoder : public BaseImageEncoder {
+class PngEncoder : public BaseImageEncoder {
 public:
     PngEncoder() : BaseImageEncoder("Portable Network Graphics files (*.png)") {}
     bool IsFormatSupported(int depth) const override { return depth == 8 || depth == 16; }
@@ -110,17 +110,17 @@ protected:
 };
 
 // The library's writer list: filled when the library opens, freed when it closes.
-LUMAKERN_API void InitImageEncoders();
-LUMAKERN_API void FreeImageEncoders();
+void InitImageEncoders();
+void FreeImageEncoders();
 
 // Whether the extension of fileName is one of those in a writer's description.
-LUMAKERN_API bool DescriptionMatchesExtension(const char* description, const char* fileName);
-LUMAKERN_API BaseImageEncoder* FindImageEncoder(const char* fileName);
-LUMAKERN_API bool WriteImageFile(const char* fileName, const CamImage* record);
+bool DescriptionMatchesExtension(const char* description, const char* fileName);
+BaseImageEncoder* FindImageEncoder(const char* fileName);
+bool WriteImageFile(const char* fileName, const CamImage* record);
 // One file per bit of the format set, named base name + extension, in the order
 // raw, JPEG, BMP, PNG, TIFF (withRaw false skips the raw step). True when every
 // requested file was written.
-LUMAKERN_API bool WriteImageFormats(const CamImage* record, const std::string& baseName, int formats,
-                                    bool withRaw = true);
+bool WriteImageFormats(const CamImage* record, const std::string& baseName, int formats,
+                       bool withRaw = true);
 
 } // namespace lumakern

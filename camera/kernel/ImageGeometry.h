@@ -7,35 +7,35 @@
 
 namespace lumakern {
 
-LUMAKERN_API void FlipImage(CamImage* record, int bits);
-LUMAKERN_API void RotateImage(CamImage* record, int code);
+void FlipImage(CamImage* record, int bits);
+void RotateImage(CamImage* record, int code);
 // False (and nothing changed) when the rectangle does not lie inside the image.
-LUMAKERN_API bool CropImage(CamImage* record, int x, int y, int width, int height);
-LUMAKERN_API void ResizeBilinear(const CamImage* source, CamImage* destination);
-LUMAKERN_API void BinImage(CamImage* record, int factorX, int factorY);
-LUMAKERN_API void BinBayerImage(CamImage* record, int factorX, int factorY);
-LUMAKERN_API void SkipBayerImage(CamImage* record, int stepX, int stepY);
-LUMAKERN_API void SwapSampleBytes(CamImage* record, int mode);
-LUMAKERN_API void InterleaveFields(CamImage* record, int startRow, int fieldLength);
+bool CropImage(CamImage* record, int x, int y, int width, int height);
+void ResizeBilinear(const CamImage* source, CamImage* destination);
+void BinImage(CamImage* record, int factorX, int factorY);
+void BinBayerImage(CamImage* record, int factorX, int factorY);
+void SkipBayerImage(CamImage* record, int stepX, int stepY);
+void SwapSampleBytes(CamImage* record, int mode);
+void InterleaveFields(CamImage* record, int startRow, int fieldLength);
 // The same over a buffer that holds sourceRows rows of pixels (more than the
 // record's height when the frame carries both fields); rows whose source lies
 // beyond them are left as they are.
-LUMAKERN_API void InterleaveFields(CamImage* record, int startRow, int fieldLength, int sourceRows);
+void InterleaveFields(CamImage* record, int startRow, int fieldLength, int sourceRows);
 // list: pairs of u16 (row, column). Result: the count, or -3.
-LUMAKERN_API int FindHotPixels(const CamImage* record, uint16_t* list, int capacity);
-LUMAKERN_API void FixHotPixels(CamImage* record, const uint16_t* list, int count);
-LUMAKERN_API void ApplyFlatField(CamImage* image, const CamImage* flatField);
-LUMAKERN_API void DenoiseImage(CamImage* record, int mode);
-LUMAKERN_API void MedianFilter16(const CamImage* source, CamImage* destination);
-LUMAKERN_API void ShiftSamples(CamImage* record, int shift);
-LUMAKERN_API double MeanSampleValue(const CamImage* record);
-LUMAKERN_API void ComputeChannelMeans(CamImage* record, int mode);
-LUMAKERN_API void ComputeBayerCellMeans(const CamImage* record, float* average, float* blue, float* green1,
-                                        float* green2, float* red);
+int FindHotPixels(const CamImage* record, uint16_t* list, int capacity);
+void FixHotPixels(CamImage* record, const uint16_t* list, int count);
+void ApplyFlatField(CamImage* image, const CamImage* flatField);
+void DenoiseImage(CamImage* record, int mode);
+void MedianFilter16(const CamImage* source, CamImage* destination);
+void ShiftSamples(CamImage* record, int shift);
+double MeanSampleValue(const CamImage* record);
+void ComputeChannelMeans(CamImage* record, int mode);
+void ComputeBayerCellMeans(const CamImage* record, float* average, float* blue, float* green1,
+                           float* green2, float* red);
 // Cell means of the rectangle at (x, y) of the given size, without moving pixels
 // (x and y even keep the record's pattern). False when it does not fit.
-LUMAKERN_API bool BayerCellMeansOfRectangle(const CamImage* record, int x, int y, int width, int height,
-                                            float* average, float* blue, float* green1, float* green2,
-                                            float* red);
+bool BayerCellMeansOfRectangle(const CamImage* record, int x, int y, int width, int height,
+                               float* average, float* blue, float* green1, float* green2,
+                               float* red);
 
 } // namespace lumakern

@@ -67,3 +67,15 @@ TEST(Exclusion, ColonyCentredInAZoneIsDropped)
     zones.DeleteAll();
     EXPECT_TRUE(zones.zones.empty());
 }
+
+TEST(Exclusion, LoadingAZoneReplacesItsRegion)
+{
+    const POINT square[] = {{10, 10}, {30, 10}, {30, 30}, {10, 30}};
+    CRgnExclude zone(square, 4);
+    ASSERT_EQ(zone.Region().PixelCount(), 400);
+    Bytes b;
+    b.i32(3).i32(50).i32(0).i32(60).i32(10).i32(50).i32(10);
+    Loaded(b.b, [&](CArchive& ar) { zone.Serialize(ar); });
+    EXPECT_FALSE(zone.Region().PtInRegion(20, 20));
+    EXPECT_TRUE(zone.Region().PtInRegion(51, 5));
+}

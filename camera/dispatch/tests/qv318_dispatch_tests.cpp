@@ -4,10 +4,14 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <dlfcn.h>
+
 #include <chrono>
 #include <vector>
 
 #include "camera/dispatch/QV318.h"
+#include "camera/module_sdk/qv318iisdk/QV318IISDK.h"
+#include "camera/module_sdk/qv318sdk/QV318SDK.h"
 #include "platform/messages/Messages.h"
 #include "platform/moduledevice/ModuleDevice.h"
 #include "platform/settings/Folders.h"
@@ -111,4 +115,52 @@ TEST_F(Dispatch, FrameSpeedChangeKeepsTheExposure)
     EXPECT_EQ(item, 3);
     EXPECT_EQ(sim.Camera().RowTimeUs(), 596u);
     EXPECT_EQ(sim.Camera().ExposureRows(), 5u * 40000 / 596);   // written by the restart
+}
+
+// The dispatch library loads both module libraries, each with its own copy of
+// the code they share. Both sessions open at once, each on its own camera:
+// what one library is told reaches only its camera, each hands out its own
+// camera's frames, and closing one leaves the other streaming.
+TEST_F(Dispatch, BothModuleLibrariesKeepTheirOwnSessions)
+{
+    SimModuleInstallation first(SimModuleOptions{ModuleGeneration::First});
+    SimModuleInstallation second(SimModuleOptions{ModuleGeneration::Second});
+    Dl_info one{}, two{};
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(&QV318CameraInit), &one), 0);
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(&QV318IICameraInit), &two), 0);
+    EXPECT_STRNE(one.dli_fname, two.dli_fname);
+
+    MessageRecorder wnd;
+    const UINT frameMessage = RegisterWindowMessage("UserDefMsg");
+    ASSERT_EQ(QV318CameraInit(nullptr, 0, nullptr, wnd.GetSafeHwnd(), 0), 1);
+    ASSERT_EQ(QV318IICameraInit(nullptr, 0, nullptr, wnd.GetSafeHwnd(), 0), 1);
+    ASSERT_EQ(QV318CameraSetVideoMessage(frameMessage), 1);
+    ASSERT_EQ(QV318IICameraSetVideoMessage(frameMessage), 1);
+    ASSERT_EQ(QV318CameraPlay(), 1);
+    ASSERT_EQ(QV318IICameraPlay(), 1);
+    EXPECT_EQ(QV318CameraSetAnalogGain(1500), 1);
+    EXPECT_EQ(QV318IICameraSetAnalogGain(400), 1);
+    ASSERT_TRUE(oz::sim::WaitForNewFrames(first.Camera(), wnd, frameMessage));
+    ASSERT_TRUE(oz::sim::WaitForNewFrames(second.Camera(), wnd, frameMessage));
+    EXPECT_EQ(first.Camera().Register(1), 1500u);
+    EXPECT_EQ(second.Camera().Register(1), 400u);
+
+    std::vector<uint8_t> image(1360 * 1024);
+    auto matches = [&image](oz::sim::SimModuleCamera& camera) {
+        return image[size_t(500) * 1360 + 700] == camera.PictureValue(700, 500) >> 4;
+    };
+    ASSERT_NE(first.Camera().PictureValue(700, 500) >> 4, second.Camera().PictureValue(700, 500) >> 4);
+    ASSERT_EQ(QV318CameraGetImageData(image.data(), uint32_t(image.size())), 1);
+    EXPECT_TRUE(matches(first.Camera()));
+    ASSERT_EQ(QV318IICameraGetImageData(image.data(), uint32_t(image.size())), 1);
+    EXPECT_TRUE(matches(second.Camera()));
+
+    EXPECT_EQ(QV318IICameraStop(), 1);
+    EXPECT_EQ(QV318IICameraUnInit(), 1);
+    EXPECT_EQ(QV318IICameraPlay(), 2);   // no session
+    ASSERT_TRUE(oz::sim::WaitForNewFrames(first.Camera(), wnd, frameMessage));
+    ASSERT_EQ(QV318CameraGetImageData(image.data(), uint32_t(image.size())), 1);
+    EXPECT_TRUE(matches(first.Camera()));
+    EXPECT_EQ(QV318CameraStop(), 1);
+    EXPECT_EQ(QV318CameraUnInit(), 1);
 }

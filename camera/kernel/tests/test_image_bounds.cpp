@@ -7,11 +7,14 @@
 #include "camera/kernel/ImageGeometry.h"
 #include "camera/kernel/ImageTables.h"
 #include "camera/kernel/tests/ImageTestUtil.h"
+#include "platform/testing/LibraryExports.h"
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
+#include <algorithm>
 #include <fstream>
+#include <string>
+#include <vector>
 
 using namespace lumakern;
 using lktest::Frame;
@@ -98,8 +101,9 @@ TEST(ImageBounds, GeometryStaysInsideItsBuffers)
 
 TEST(ImageBounds, ExportsHaveCLinkage)
 {
+    const std::vector<std::string> names = oz::test::ExportedNames(oz::test::LibraryFile("lumakern"));
     for (const char* name : {"ResizeImage", "CalcAverage", "GetPointIntensity", "GetImageIntensity", "ShiftOperation"})
-        EXPECT_NE(dlsym(RTLD_DEFAULT, name), nullptr) << name;
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
 }
 
 TEST(ImageBounds, FailedWriteKeepsTheOldFile)
