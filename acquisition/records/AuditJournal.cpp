@@ -11,6 +11,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -173,14 +174,15 @@ bool ReadHead(const QString& path, Head& head, QByteArray& content, QByteArray& 
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray b = f.read(8 + 8 + 32 + 8 + 1 + 32 + 1);
-    if (b.size() != 8 + 8 + 32 + 8 + 1 + 32 || std::memcmp(b.constData(), kHeadMagic, 8) != 0)
+    // One byte more than a head holds, to tell a longer file from a head.
+    std::array<char, 8 + 8 + 32 + 8 + 1 + 32 + 1> b{};
+    if (f.read(b.data(), qint64(b.size())) != qint64(b.size() - 1) || std::memcmp(b.data(), kHeadMagic, 8) != 0)
         return false;
-    head.sequence = Get64(b.constData() + 8);
-    std::memcpy(head.last.data(), b.constData() + 16, head.last.size());
-    head.size = Get64(b.constData() + 48);
-    content = b.left(57);
-    check = b.mid(57, 32);
+    head.sequence = Get64(b.data() + 8);
+    std::memcpy(head.last.data(), b.data() + 16, head.last.size());
+    head.size = Get64(b.data() + 48);
+    content = QByteArray(b.data(), 57);
+    check = QByteArray(b.data() + 57, 32);
     return true;
 }
 
