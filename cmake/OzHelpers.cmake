@@ -192,6 +192,10 @@ function(oz_test_unity target)
     set(usings "")    # using-directives
     set(alone OFF)
     foreach(line IN LISTS lines)
+      # A template's head on the line of what it declares: look at the rest.
+      if(line MATCHES "^template *<[^>]*> +([A-Za-z_].*)$")
+        set(line "${CMAKE_MATCH_1}")
+      endif()
       if(line MATCHES "^#[ ]*define")
         set(alone ON)
       elseif(line MATCHES "^using namespace +([A-Za-z0-9_:]+)")
