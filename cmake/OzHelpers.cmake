@@ -173,9 +173,10 @@ endfunction()
 # templates that every file would otherwise generate again. Files share one unit
 # only when nothing they define at file scope has the same name (helpers in the
 # anonymous namespace are written at the start of a line: types, functions,
-# constants, aliases) and they open the same namespaces with `using namespace`,
-# so that no call can reach another file's helper of the same name; a file
-# defining a macro stays on its own. A file can be kept apart by hand with the
+# constants, aliases), so that no call can reach another file's helper of the
+# same name; a file defining a macro or opening a namespace with
+# `using namespace` stays on its own (either would change how the files and
+# headers after it in the unit read). A file can be kept apart by hand with the
 # source property SKIP_UNITY_BUILD_INCLUSION.
 option(OZ_TEST_UNITY "Compile the files of each test program a few at a time" ON)
 set(OZ_TEST_UNITY_SIZE 8 CACHE STRING "Test files per translation unit")
@@ -189,7 +190,6 @@ function(oz_test_unity target)
     file(STRINGS ${f} lines REGEX "^[A-Za-z_#]")
     set(names "")     # defined at file scope
     set(uses "")      # using-declarations, as name=qualified name
-    set(usings "")    # using-directives
     set(alone OFF)
     foreach(line IN LISTS lines)
       # A template's head on the line of what it declares: look at the rest.
@@ -198,8 +198,8 @@ function(oz_test_unity target)
       endif()
       if(line MATCHES "^#[ ]*define")
         set(alone ON)
-      elseif(line MATCHES "^using namespace +([A-Za-z0-9_:]+)")
-        list(APPEND usings ${CMAKE_MATCH_1})
+      elseif(line MATCHES "^using namespace ")
+        set(alone ON)
       elseif(line MATCHES "^using +([A-Za-z0-9_:]*::)?([A-Za-z_][A-Za-z0-9_]*) *;")
         list(APPEND uses "${CMAKE_MATCH_2}=${CMAKE_MATCH_1}${CMAKE_MATCH_2}")
       elseif(line MATCHES "^(TEST|TEST_F|TEST_P|TYPED_TEST|INSTANTIATE_TEST_SUITE_P|namespace|template|static_assert|public|protected|private|#)")
@@ -222,20 +222,15 @@ function(oz_test_unity target)
       set_source_files_properties(${f} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
       continue()
     endif()
-    list(SORT usings)
-    string(REPLACE ";" "," key "${usings}")
     set(used "")
     foreach(u IN LISTS uses)
       string(REGEX REPLACE "=.*" "" n "${u}")
       list(APPEND used ${n})
     endforeach()
-    # The first unit of the same namespaces with room, where no name this file
-    # defines or brings in stands for something else.
+    # The first unit with room where no name this file defines or brings in
+    # stands for something else.
     set(chosen "")
     foreach(g IN LISTS groups)
-      if(NOT "${${g}_key}" STREQUAL "${key}")
-        continue()
-      endif()
       list(LENGTH ${g}_files count)
       if(count GREATER_EQUAL OZ_TEST_UNITY_SIZE)
         continue()
@@ -263,7 +258,6 @@ function(oz_test_unity target)
       set(chosen ${target}_u${index})
       math(EXPR index "${index} + 1")
       list(APPEND groups ${chosen})
-      set(${chosen}_key "${key}")
       set(${chosen}_files "")
       set(${chosen}_names "")
       set(${chosen}_uses "")
