@@ -166,7 +166,7 @@ void CImageDoc::CopyFrom(const CImageDoc& source, bool countUp)
     m_imageKind = source.m_imageKind;
     m_rangeLow = source.m_rangeLow;
     m_rangeHigh = source.m_rangeHigh;
-    m_record = source.m_record;
+    m_record.AssignWithExposure(source.m_record);
     m_auditRecord.CopyFrom(source.m_auditRecord);
     // 5. The stored palette, as it is.
     if (source.m_pPalette)
@@ -202,7 +202,7 @@ bool CImageDoc::Revert()
     m_brightness = m_contrast = 50;
     if (m_pRevertRecord) {
         m_record.Reset(true);
-        m_record = *m_pRevertRecord;
+        m_record.AssignWithExposure(*m_pRevertRecord);
     }
     m_annotations = m_annotationsSnapshot;
     m_pSelectedAnnotation = nullptr;

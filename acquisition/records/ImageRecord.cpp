@@ -62,17 +62,21 @@ QString WithoutAllExtensions(const QString& path)
 
 CImageRecord::CImageRecord() { Reset(true); }
 
-CImageRecord::CImageRecord(const CImageRecord& other)
-{
-    Reset(true);
-    CopyFields(other);
-}
+CImageRecord::CImageRecord(const CImageRecord& other) : CImageRecordData(other) {}
 
 CImageRecord& CImageRecord::operator=(const CImageRecord& other)
 {
     if (this != &other)
         CopyFields(other);
     return *this;
+}
+
+void CImageRecord::AssignWithExposure(const CImageRecord& other)
+{
+    if (this != &other) {
+        CopyFields(other);
+        m_nExposureTime = other.m_nExposureTime;
+    }
 }
 
 void CImageRecord::CopyFields(const CImageRecord& o)

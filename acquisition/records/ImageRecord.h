@@ -90,9 +90,13 @@ class CImageRecord : public CImageRecordData
 public:
     CImageRecord();
     ~CImageRecord() = default;
+    // A whole copy, the exposure time and the saved lists included.
     CImageRecord(const CImageRecord& other);
     // Copies every field but the exposure time and the four saved lists.
     CImageRecord& operator=(const CImageRecord& other);
+    // The assignment above, and the exposure time with it: for a record that
+    // takes the place of another image's (a copy of the image, Revert).
+    void AssignWithExposure(const CImageRecord& other);
     // Fields 1 to 52 and the long-exposure flag, the stored table type excepted.
     bool IsEqual(const CImageRecord& other) const;
     void Reset(bool clearLighting);

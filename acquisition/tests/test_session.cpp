@@ -17,6 +17,7 @@
 #include "acquisition/document/ImageFrame.h"
 #include "acquisition/document/ImageView.h"
 #include "acquisition/document/ImagesDoc.h"
+#include "acquisition/ui/CloseImageConfirm.h"
 #include "acquisition/hardware/PhotoDlg.h"
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
@@ -88,6 +89,12 @@ bool WaitUntil(const std::function<bool()>& done, int ms = kPatienceMs)
         CWindowDriver::ProcessEvents(20);
     }
     return true;
+}
+
+// Lets the program run for `ms` of real time, as a user waits.
+void Pause(int ms)
+{
+    WaitUntil([] { return false; }, ms);
 }
 
 void Shot(CWnd* wnd, const char* name)
@@ -189,19 +196,32 @@ struct CSession
         CPhotoDlg& photo = *pane->GetPhotoPanel();
         ClickButton(&photo.m_btnPreview);
         ASSERT_TRUE(WaitUntil([&] { return View()->GetAcquisitionMode() == 0; })) << "live view runs";
-        CWindowDriver::ProcessEvents(1500);
+        Pause(1500);
         Shot(Main(), "2_live");
 
         // Preview again ends the live view (after the panel's guard of a second).
-        CWindowDriver::ProcessEvents(1100);
+        Pause(1100);
         ClickButton(&photo.m_btnPreview);
         ASSERT_TRUE(WaitUntil([&] { return !View()->IsAcquisitionRunning(); })) << "live view ends" << Boxes();
 
         // 3. The exposure time on the slider (40 ms a step), then Start.
         photo.SendMessage(CBitmapSlider::WM_BITMAPSLIDER_MOVED, CPhotoDlg::IDC_SLIDER, kExposureMs / 40);
-        CWindowDriver::ProcessEvents(1100);   // the panel's guard against double clicks
+        Pause(1100);   // the panel's guard against double clicks
         const int imagesBefore = Doc()->GetImageCount();
         ClickButton(&photo.m_btnStart);
+        ASSERT_TRUE(WaitUntil([&] { return View()->GetAcquisitionMode() == 1; }, 10000))
+            << "the exposure runs" << Boxes();
+        // The program's protocol is a fluorescence one: the exposure streams a
+        // frame a second until the user presses Start again, and the last
+        // frame becomes the new image.
+        Pause(3 * kExposureMs);
+        Shot(Main(), "3a_exposing");
+        // A press while the wait window of the first frame is still up is
+        // not taken: the user presses again.
+        for (int tries = 0; tries < 5 && View()->GetAcquisitionMode() == 1; ++tries) {
+            ClickButton(&photo.m_btnStart);
+            WaitUntil([&] { return View()->GetAcquisitionMode() != 1; }, 2 * kExposureMs);
+        }
         ASSERT_TRUE(WaitUntil([&] {
             return !View()->IsAcquisitionRunning() && Doc()->GetImageCount() > imagesBefore;
         })) << "the exposure ends with a new image; mode " << View()->GetAcquisitionMode() << Boxes();
@@ -290,7 +310,8 @@ TEST(OzmiraSession, LiveViewExposureSaveOpenSelectAndClose)
     auto boxes = std::make_shared<CRecordingBoxes>();
     auto previous = oz::InstallMessageBoxService(boxes);
 
-    bool sessionRan = false, closedHard = false;
+    bool sessionRan = false, closedHard = false, askedToSave = false;
+    QTimer answer;   // answers the question about unsaved images at the close
     const int exitCode = RunOzmira(*qApp, [&](CTessaroApp& app) {
         CSession session{app, GetFixedFolder(FixedFolder::Images), *boxes};
         session.Run();
@@ -299,6 +320,26 @@ TEST(OzmiraSession, LiveViewExposureSaveOpenSelectAndClose)
         // program that does not close within the patience is closed hard.
         if (CWnd* main = app.GetMainFrame()) {
             const HWND handle = main->m_hWnd;
+            // The images the session did not save: the program asks, and
+            // the user closes them all without saving.
+            answer.setInterval(50);
+            QObject::connect(&answer, &QTimer::timeout, [&answer, &askedToSave] {
+                for (QWidget* top : QApplication::topLevelWidgets()) {
+                    auto* confirm = dynamic_cast<CCloseImageConfirm*>(CWnd::FromWidget(top));
+                    if (!confirm || !top->isVisible())
+                        continue;
+                    answer.stop();
+                    askedToSave = true;
+                    CWnd* button = confirm->GetDlgItem(CCloseImageConfirm::IDC_CLOSE_ALL);
+                    if (!button)
+                        return;
+                    CRect r;
+                    button->GetClientRect(&r);
+                    CWindowDriver::Click(button, r.CenterPoint());
+                    return;
+                }
+            });
+            answer.start();
             main->PostMessage(WM_CLOSE);
             QTimer::singleShot(kPatienceMs, qApp, [handle, &closedHard] {
                 if (CWnd* still = CWnd::FromHandle(handle)) {
@@ -309,6 +350,7 @@ TEST(OzmiraSession, LiveViewExposureSaveOpenSelectAndClose)
         }
     });
     EXPECT_FALSE(closedHard) << "the program did not close";
+    EXPECT_TRUE(askedToSave) << "the unsaved images were not asked about";
     EXPECT_TRUE(sessionRan);
     EXPECT_EQ(exitCode, 0);
     for (const auto& box : boxes->Shown())

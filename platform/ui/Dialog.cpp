@@ -242,6 +242,10 @@ INT_PTR CDialog::DoModal()
     // The owner is the parent's top-level window; it is disabled while the dialog runs.
     CWnd* owner = m_pParentWnd ? m_pParentWnd->GetTopLevelParent() : nullptr;
     const bool disableOwner = owner && owner->IsWindowEnabled();
+    // The owner may be destroyed while the dialog runs: it is found again by
+    // its handle afterwards, never through the old pointer.
+    const HWND ownerHandle = owner ? owner->GetSafeHwnd() : nullptr;
+    const auto ownerAlive = [&] { return ownerHandle && CWnd::FromHandle(ownerHandle) == owner; };
     m_bModal = true;
     m_bEnded = false;
     m_nResult = -1;
@@ -254,12 +258,12 @@ INT_PTR CDialog::DoModal()
         else
             result = RunModalLoop();
     }
-    if (disableOwner && CWnd::FromHandle(owner->GetSafeHwnd()))
+    if (disableOwner && ownerAlive())
         owner->EnableWindow(TRUE);
     if (GetSafeHwnd())
         DestroyWindow();
     m_bModal = false;
-    if (owner && CWnd::FromHandle(owner->GetSafeHwnd()))
+    if (ownerAlive())
         owner->SetForegroundWindow();
     return result;
 }

@@ -60,6 +60,16 @@ TEST(ImageRecord, NewRecordAssignmentAndSetters)
     EXPECT_EQ(source.m_nExposureTime, 5000);
     EXPECT_EQ(source.m_brightness.Count(), 1);
     EXPECT_EQ(source.m_savedContrast.Count(), 1);
+    // A record that takes another image's place keeps its exposure; a copy
+    // made whole keeps everything.
+    CImageRecord taken;
+    taken.AssignWithExposure(source);
+    EXPECT_EQ(taken.m_nExposureTime, 5000);
+    EXPECT_EQ(taken.m_savedContrast.Count(), 0);
+    EXPECT_TRUE(taken.IsEqual(source));
+    const CImageRecord whole(source);
+    EXPECT_EQ(whole.m_nExposureTime, 5000);
+    EXPECT_EQ(whole.m_savedContrast.Count(), 1);
 
     struct Tray
     {

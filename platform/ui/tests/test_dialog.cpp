@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using oz::test::CWindowDriver;
 
 namespace {
@@ -247,6 +249,21 @@ TEST(Dialog, OwnerIsDisabledWhileTheModalDialogRuns)
     EXPECT_TRUE(disabledMeanwhile);
     EXPECT_TRUE(owner.IsWindowEnabled());
     owner.DestroyWindow();
+}
+
+TEST(Dialog, AnOwnerDestroyedWhileTheModalDialogRunsIsNotTouchedAfterwards)
+{
+    auto owner = std::make_unique<CWnd>();
+    ASSERT_TRUE(owner->CreateEx(0, QStringLiteral("Owner"), QString(), WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, 0));
+    CTestDialog dlg;
+    dlg.InitModalIndirect(Template(), owner.get());
+    QTimer::singleShot(0, [&] {
+        owner->DestroyWindow();
+        owner.reset();
+        dlg.EndDialog(IDCANCEL);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(owner, nullptr);
 }
 
 TEST(Dialog, DataExchangeBothWays)
