@@ -4,6 +4,7 @@
 #include "acquisition/image/Dib.h"
 #include "acquisition/image/MemFileBuffer.h"
 #include "acquisition/records/DataExchange.h"
+#include "analysis/shell/AnalysisFile.h"
 #include "analysis/shell/GelmoraApp.h"
 #include "analysis/shell/MainFrame.h"
 #include "analysis/shell/PaletteBlock.h"
@@ -11,8 +12,12 @@
 #include "platform/core/Archive.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/File.h"
+#include "platform/core/SafeSave.h"
+#include "platform/services/CommonDialogs.h"
 #include "platform/services/Services.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRect>
 
@@ -33,6 +38,38 @@ void ReportUnreadableImage()
     box.type = MB_OK | MB_ICONERROR;
     box.textId = 172;
     oz::MessageBoxService().Show(box);
+}
+
+void ReportUnreadableAnalysis(const QString& path)
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    oz::CMessageBoxRequest box;
+    box.text = app ? app->LoadText(281) : QString();
+    if (box.text.isEmpty())
+        box.text = path;
+    box.caption = app ? app->GetProductName() : QString();
+    box.type = MB_OK | MB_ICONERROR;
+    box.textId = 281;
+    oz::MessageBoxService().Show(box);
+}
+
+bool AuditModeNow()
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    return app && app->IsAuditMode();
+}
+
+QString WorkingFile(const QString& name)
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    return app ? app->WorkingPath(name) : QDir::temp().filePath(name);
+}
+
+void PostMode(int mode)
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    if (mode > 0 && app && app->GetMainFrame())
+        app->GetMainFrame()->PostMessage(WM_ANALYSIS_MODE, WPARAM(mode), 255);
 }
 
 } // namespace
@@ -258,6 +295,127 @@ BOOL CImageDoc::OnNewDocument()
         name[0] = u'C';
     SetPathName(name.isEmpty() ? GetTitle() : name, FALSE);
     return TRUE;
+}
+
+QString CImageDoc::PseudoColorFile(int n) const
+{
+    return WorkingFile(QStringLiteral("%1_%2_%3.tmp").arg(QStringLiteral("PseudoColor"), GetTitle()).arg(n));
+}
+
+namespace {
+
+std::vector<QByteArray> ReadDesignFiles(const CImageDoc& doc, int count)
+{
+    std::vector<QByteArray> designs;
+    for (int n = 1; n <= count; ++n) {
+        QFile file(doc.PseudoColorFile(n));
+        designs.push_back(file.open(QIODevice::ReadOnly) ? file.read(1 << 20) : QByteArray());
+    }
+    return designs;
+}
+
+void WriteDesignFiles(const CImageDoc& doc, const std::vector<QByteArray>& designs)
+{
+    for (size_t n = 0; n < designs.size(); ++n)
+        SaveFileSafely(doc.PseudoColorFile(int(n) + 1), [&](CFile& file) {
+            file.Write(designs[n].constData(), size_t(designs[n].size()));
+        });
+}
+
+} // namespace
+
+bool CImageDoc::LoadAnalysisFile(const QString& path)
+{
+    SAnalysisRead read;
+    AnalysisReadResult result;
+    try {
+        CFile file(path, CFile::modeRead | CFile::typeBinary);
+        CArchive ar(&file, CArchive::load, 4096);
+        result = ReadAnalysisFile(ar, *this, AuditModeNow(), read);
+    } catch (const CException&) {
+        ReportUnreadableAnalysis(path);
+        return false;
+    }
+    if (result == AnalysisReadResult::Refused)
+        return false;
+    WriteDesignFiles(*this, read.designs);
+    m_strDocumentPath = path;
+    PostMode(ModeForLoadedAnalysis(m_pAnalyse->type, m_pAnalyse->odMode));
+    return true;
+}
+
+bool CImageDoc::SaveAnalysisFile(const QString& path)
+{
+    const std::vector<QByteArray> designs = ReadDesignFiles(*this, m_pImageOps->CountPseudoColor());
+    const bool audit = AuditModeNow();
+    return SaveFileSafely(path, [&](CFile& file) {
+        CArchive ar(&file, CArchive::store, 4096);
+        WriteAnalysisFile(ar, *this, audit, designs);
+        ar.Close();
+    });
+}
+
+bool CImageDoc::LoadTemplateArchive(const QString& path)
+{
+    std::vector<QByteArray> designs;
+    try {
+        CFile file(path, CFile::modeRead | CFile::typeBinary);
+        CArchive ar(&file, CArchive::load, 4096);
+        ReadTemplateBody(ar, *this, designs);
+    } catch (const CException&) {
+        ReportUnreadableAnalysis(path);
+        return false;
+    }
+    WriteDesignFiles(*this, designs);
+    return true;
+}
+
+bool CImageDoc::SaveTemplateArchive(const QString& path)
+{
+    const std::vector<QByteArray> designs = ReadDesignFiles(*this, m_pImageOps->CountPseudoColor());
+    return SaveFileSafely(path, [&](CFile& file) {
+        CArchive ar(&file, CArchive::store, 4096);
+        WriteAnalysisBody(ar, *this, true, designs);
+        ar.Close();
+    });
+}
+
+bool CImageDoc::SaveAnalysisAs()
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    if (!app)
+        return false;
+    oz::CFileDialogRequest request;
+    request.open = false;
+    request.flags = oz::OFN_OVERWRITEPROMPT | oz::OFN_HIDEREADONLY;
+    request.filter = app->LoadText(275);
+    request.defaultExt = QStringLiteral("Ana");
+    request.initialFolder = app->GetImageFolder();
+    oz::CFileDialogAnswer answer;
+    if (!oz::CommonDialogService().File(request, answer) || answer.paths.isEmpty())
+        return false;
+    QString path = answer.paths.front();
+    if (QFileInfo(path).suffix().isEmpty())
+        path += answer.filterIndex == 2 ? QStringLiteral(".Par") : QStringLiteral(".Ana");
+    bool ok;
+    if (QFileInfo(path).suffix().compare(QStringLiteral("ANA"), Qt::CaseInsensitive) == 0) {
+        LogAuditAction(m_strImagePath, path, 18);
+        ok = SaveAnalysisFile(path);
+    } else {
+        LogAuditAction(m_strTemplatePath, path, 43);
+        ok = SaveTemplateArchive(path);
+        if (ok)
+            m_strTemplatePath = path;
+    }
+    if (!ok) {
+        oz::CMessageBoxRequest box;
+        box.text = app->LoadText(231);
+        box.caption = app->LoadText(232);
+        box.type = MB_OK | MB_ICONEXCLAMATION;
+        box.textId = 231;
+        oz::MessageBoxService().Show(box);
+    }
+    return ok;
 }
 
 BOOL CImageDoc::OnSaveDocument(const QString& path)

@@ -6,7 +6,9 @@
 // program's templates: a mode switch attaches it to a new frame before the
 // old one closes.
 #include "acquisition/records/AuditRecord.h"
+#include "acquisition/document/ImageOpList.h"
 #include "acquisition/records/ImageRecord.h"
+#include "analysis/tools/Commentaire.h"
 #include "platform/ui/DocView.h"
 
 #include <QString>
@@ -14,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+class CBaseDib;
 class CDib;
 class CDC;
 
@@ -58,6 +61,18 @@ public:
     CCFR21_ImageRecord& GetAuditRecord() { return m_auditRecord; }
     const QString& GetPathText() const { return m_strDocumentPath; }
     QString GetFileTitle() const;
+    // ---- analysis files and templates (written whole or not at all; a
+    // failed read leaves the document as it was and is reported with text 281)
+    bool LoadAnalysisFile(const QString& path);
+    bool SaveAnalysisFile(const QString& path);
+    bool LoadTemplateArchive(const QString& path);
+    bool SaveTemplateArchive(const QString& path);
+    // The save dialog of the analysis image view: ".ANA" writes the whole
+    // analysis file, any other extension the analysis body as a template.
+    bool SaveAnalysisAs();
+    // The working-folder file of pseudo-colour design n of this document.
+    QString PseudoColorFile(int n) const;
+
     // An audit entry with old and new values (audit mode only).
     void LogAuditAction(const QString& oldValue, const QString& newValue, int type);
 
@@ -66,6 +81,8 @@ public:
     std::unique_ptr<CAnalyse> m_pAnalyse;
     uint8_t m_nPreviousType = 0;
     uint8_t m_bSwitchDone = 1;
+    std::unique_ptr<CBaseDib> m_pEnhStartBuffer;
+    std::unique_ptr<CImageRecord> m_pEnhStartRecord;
     uint8_t m_bHandOver = 1;
     uint8_t m_bOldAnalysisFile = 0;
     uint8_t m_bInvertedPalette = 0;
@@ -80,6 +97,8 @@ public:
     QString m_strImagePath;
     std::unique_ptr<CDib> m_pSource;
     QString m_strDocumentPath;
+    CListCommentaire m_annotations;
+    std::unique_ptr<CImageOpList> m_pImageOps = std::make_unique<CImageOpList>();
     int32_t m_nImageChanged = 0;
     std::vector<uint8_t> m_palette; // 1024 bytes or empty
     int32_t m_nDisplayLow = 0, m_nDisplayHigh = 0;
