@@ -2,7 +2,10 @@
 // the switches, the image given at start, the mode switch that keeps the
 // document, the rights test, the inactivity timer, services and screen check.
 #include "acquisition/image/Dib.h"
+#include "acquisition/image/BaseDib.h"
 #include "acquisition/records/AuditConfig.h"
+#include "acquisition/records/DataExchange.h"
+#include "acquisition/records/ImageRecord.h"
 #include "analysis/shell/ChildFrame.h"
 #include "analysis/shell/GelmoraApp.h"
 #include "analysis/shell/ImageDoc.h"
@@ -262,4 +265,46 @@ TEST_F(LanixShellTest, TheDialogFontOutlivesTheProgram)
     ASSERT_TRUE(Start(Switches(QString(), 0)));
     ASSERT_NE(app->GetDialogFont(), nullptr);
     EXPECT_EQ(app->GetDialogFont()->GetLogFont(), font);
+}
+
+TEST_F(LanixShellTest, TheClipboardPollOpensAHandedOverImage)
+{
+    ASSERT_TRUE(Start(Switches(QString(), 0)));
+    EXPECT_TRUE(frame->HasNoActiveChild());
+    doubles.clock->Advance(2000);
+    EXPECT_TRUE(frame->HasNoActiveChild()) << "nothing on the clipboard";
+
+    CBaseDib image;
+    image.Create(8, 0, 48, 24);
+    CImageRecord record;
+    record.SetImageName(QStringLiteral("C:\\gels\\handed"));
+    CKDDataExchange exchange(0);
+    exchange.CopyToClipboard(nullptr, 0, image, record, 0, 255, 1.0f, 1, 0, 0);
+    doubles.clock->Advance(2000);
+    Pump();
+    ASSERT_FALSE(frame->HasNoActiveChild());
+    auto* view = ActiveView();
+    ASSERT_NE(view, nullptr);
+    CImageDoc* doc = view->GetDocument();
+    int w = 0, h = 0;
+    doc->GetImageSize(w, h);
+    EXPECT_EQ(w, 48);
+    EXPECT_EQ(h, 24);
+    EXPECT_EQ(doc->m_bHandOver, 1);
+    EXPECT_FALSE(exchange.IsAvailable()) << "the block is taken off the clipboard";
+    doubles.clock->Advance(2000);
+    EXPECT_EQ(app->GetTemplateOf(129)->Documents().size(), 1u) << "one hand-over, one document";
+
+    // A colour image refuses the analyses but not the enhancement.
+    CDib colour;
+    colour.CreateImage(0, 24, 255, 16, 16);
+    doc->SetImage(colour);
+    frame->SendMessage(lanix::WM_ANALYSIS_MODE, 2, 0);
+    ASSERT_EQ(doubles.boxes->Count(174), 1);
+    Pump();
+    EXPECT_EQ(frame->MDIGetActive()->GetActiveDocument(), doc);
+    EXPECT_EQ(doc->GetAnalyse()->type, 0);
+    frame->SendMessage(lanix::WM_ANALYSIS_MODE, 1, 0);
+    Pump();
+    EXPECT_EQ(doc->GetAnalyse()->type, lanix::CAnalyse::Enhancement);
 }
