@@ -211,6 +211,16 @@ TEST_F(LanixShellTest, RightsOutsideAndInsideTheAuditMode)
         EXPECT_FALSE(frame->CheckUserRight(right, false)) << right;
 }
 
+TEST_F(LanixShellTest, InTheAuditModeOnlyAuditArchivesOpen)
+{
+    const QString gel = GelTiff("audited");
+    const QString folder = m_dir.path() + "/audit";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(Start(Switches(gel, 0, folder)));
+    EXPECT_TRUE(frame->HasNoActiveChild()) << "a TIFF file does not open in the audit mode";
+    EXPECT_EQ(doubles.boxes->Count(172), 1);
+}
+
 TEST_F(LanixShellTest, TheComputersAuditConfigurationCannotBeSwitchedOffByTheCaller)
 {
     SAuditConfig c;

@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 using lanix::CStaticImgView;
@@ -125,6 +127,11 @@ TEST_F(ImageControlTest, ClientToImageAndBackAtZoomAndInFit)
 TEST_F(ImageControlTest, PickedItemAndPaintingOfAHugeZoom)
 {
     Make(2000, 2000, 300, 200, 300);
+    if (uint8_t* p = image.Lock())
+        for (int y = 0; y < 2000; ++y)
+            for (int x = 0; x < 2000; ++x)
+                FindDIBBits(p)[size_t(y) * 2000 + size_t(x)] = uint8_t((x * 2 + (y / 8) % 2 * 100) % 256);
+    control.SetScrollPosition({100, 100});
     int lane = -1, item = -1;
     control.SendMessage(lanix::WM_PICKED_ITEM, 0, 0);
     EXPECT_FALSE(control.GetPickedItem(lane, item));
@@ -136,4 +143,6 @@ TEST_F(ImageControlTest, PickedItemAndPaintingOfAHugeZoom)
     parent.ShowWindow(SW_SHOW);
     const QImage shot = oz::test::CWindowDriver::Capture(&control);
     EXPECT_EQ(shot.width(), 300);
+    if (const char* out = std::getenv("OZ_SCREENSHOTS"))
+        oz::test::CWindowDriver::SaveCapture(&control, QString::fromLocal8Bit(out) + "/lanix_image_control.png");
 }
