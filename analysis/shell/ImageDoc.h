@@ -8,6 +8,7 @@
 #include "acquisition/records/AuditRecord.h"
 #include "acquisition/document/ImageOpList.h"
 #include "acquisition/records/ImageRecord.h"
+#include "analysis/shell/ReportHeader.h"
 #include "analysis/tools/Commentaire.h"
 #include "platform/ui/DocView.h"
 
@@ -87,6 +88,7 @@ public:
     uint8_t m_bOldAnalysisFile = 0;
     uint8_t m_bInvertedPalette = 0;
     int32_t m_nImageState = 0;
+    CReportHeader m_reportHeader;
     bool m_bTemplateLoaded = false;
     uint8_t m_bLoadedFromAnalysisFile = 0;
     int32_t m_nPseudoColorCount = 0;
