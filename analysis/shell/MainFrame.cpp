@@ -234,11 +234,14 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent)
         return;
     case kInactivityTimer: {
         const bool busy = !IsWindowEnabled();
-        const bool hadUser = LoginState().HasUser();
+        // The session locks an idle session itself and asks for a login.
+        m_bLoginInProgress = true;
         m_session.OnInactivityTick(busy);
-        if (hadUser && !LoginState().HasUser()) {
+        m_bLoginInProgress = false;
+        if (!m_session.IsTimerRunning()) {
             KillInactivityTimer();
-            Login();
+            if (LoginState().HasUser())
+                RestartLogoutTimer();
             return;
         }
         const UINT period = LoginState().HasMinuteTicks() ? 60000 : 1000;

@@ -6,6 +6,7 @@
 #include "acquisition/records/AuditConfig.h"
 #include "acquisition/records/DataExchange.h"
 #include "acquisition/records/ImageRecord.h"
+#include "acquisition/records/LoginUsers.h"
 #include "analysis/shell/ChildFrame.h"
 #include "analysis/shell/GelmoraApp.h"
 #include "analysis/shell/ImageDoc.h"
@@ -27,6 +28,8 @@
 #include <QTemporaryDir>
 
 #include <cstdlib>
+
+#include <sodium.h>
 
 #include <gtest/gtest.h>
 
@@ -317,4 +320,65 @@ TEST_F(LanixShellTest, TheClipboardPollOpensAHandedOverImage)
     frame->SendMessage(lanix::WM_ANALYSIS_MODE, 1, 0);
     Pump();
     EXPECT_EQ(doc->GetAnalyse()->type, lanix::CAnalyse::Enhancement);
+}
+
+TEST_F(LanixShellTest, LoginThroughTheSharedAuditSessionAndTheInactivityTimer)
+{
+    const QString folder = m_dir.path() + "/audit";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    passwords::SetParameters(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
+    CCFR21_LoginUserList users;
+    users.m_nHistoryDepth = 3;
+    // The first user of the file is the administrator.
+    auto admin = std::make_unique<CCFR21_LoginUser>();
+    admin->m_strName = QStringLiteral("Admin");
+    admin->m_history.assign(3, QByteArray());
+    admin->SetPassword(QStringLiteral("Adminpw"));
+    admin->m_nRenewalPeriod = 0;
+    ASSERT_TRUE(users.AddUser(std::move(admin)));
+    auto reviewer = std::make_unique<CCFR21_LoginUser>();
+    reviewer->m_strName = QStringLiteral("Rita");
+    reviewer->m_nRole = 2;
+    reviewer->m_history.assign(3, QByteArray());
+    reviewer->SetPassword(QStringLiteral("Ritapw"));
+    reviewer->m_nRenewalPeriod = 0;
+    ASSERT_TRUE(users.AddUser(std::move(reviewer)));
+    ASSERT_TRUE(users.Save(folder, true));
+
+    int prompts = 0;
+    QStringList passwords{QStringLiteral("wrong"), QStringLiteral("Ritapw")};
+    lanix::CMainFrame::DefaultLoginPrompt() = [&](QString& name, QString& password) {
+        ++prompts;
+        if (passwords.isEmpty())
+            return false;
+        name = QStringLiteral("Rita");
+        password = passwords.takeFirst();
+        return true;
+    };
+    ASSERT_TRUE(Start(Switches(QString(), 0, folder)));
+    EXPECT_FALSE(frame->CheckUserRight(2, false)) << "nobody logged in";
+    EXPECT_TRUE(frame->CheckUserRight(2, true)) << "the login is asked for, then the right is tested";
+    EXPECT_EQ(prompts, 2);
+    EXPECT_EQ(doubles.boxes->Count(474), 1) << "the wrong password is told with this program's text";
+    EXPECT_EQ(frame->LoginState().GetUserName(), "Rita");
+    EXPECT_TRUE(frame->CheckUserRight(0, false)) << "a reviewer may change data";
+    EXPECT_FALSE(frame->CheckUserRight(1, false)) << "but not approve";
+    EXPECT_FALSE(frame->CheckUserRight(5, false));
+    EXPECT_TRUE(frame->IsInactivityTimerRunning());
+    EXPECT_EQ(frame->InactivityPeriod(), 60000u);
+
+    // Idle with a modal dialog open: once the countdown runs out the timer
+    // ticks every second; when the frame is free again the user is logged out
+    // and asked to log in.
+    frame->EnableWindow(FALSE);
+    for (int i = 0; i < 200 && frame->InactivityPeriod() == 60000u; ++i)
+        frame->SendMessage(WM_TIMER, lanix::CMainFrame::kInactivityTimer, 0);
+    EXPECT_EQ(frame->InactivityPeriod(), 1000u);
+    EXPECT_EQ(frame->LoginState().GetUserName(), "Rita");
+    frame->EnableWindow(TRUE);
+    frame->SendMessage(WM_TIMER, lanix::CMainFrame::kInactivityTimer, 0);
+    EXPECT_FALSE(frame->LoginState().HasUser());
+    EXPECT_EQ(prompts, 3) << "the login is asked again (and cancelled here)";
+    EXPECT_FALSE(frame->IsInactivityTimerRunning());
+    lanix::CMainFrame::DefaultLoginPrompt() = nullptr;
 }
