@@ -4,11 +4,13 @@
 #include "acquisition/records/AuditConfig.h"
 #include "acquisition/records/DataExchange.h"
 #include "analysis/app/Util.h"
+#include "analysis/shell/AnalysisViews.h"
 #include "analysis/shell/ChildFrame.h"
 #include "analysis/shell/DialogFont.h"
 #include "analysis/shell/ImageDoc.h"
 #include "analysis/shell/ImageView.h"
 #include "analysis/shell/MainFrame.h"
+#include "analysis/shell/SplitterFrames.h"
 #include "analysis/tools/Commentaire.h"
 #include "platform/core/Archive.h"
 #include "platform/core/Exceptions.h"
@@ -295,9 +297,15 @@ BOOL CGelmoraApp::InitInstance()
     LoadSettings();
     LoadStdProfileSettings(9);
 
+    // The plain image window, the three analysis windows, the enhancement window.
+    const CRuntimeClass* frames[5] = {RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CImageSplitter),
+                                      RUNTIME_CLASS(CImageSplitter), RUNTIME_CLASS(CImageSplitter),
+                                      RUNTIME_CLASS(CImageEnhSplitter)};
+    const CRuntimeClass* views[5] = {RUNTIME_CLASS(CImageView), RUNTIME_CLASS(CFormImageView),
+                                     RUNTIME_CLASS(CFormImageView), RUNTIME_CLASS(CFormImageView),
+                                     RUNTIME_CLASS(CFormImageView)};
     for (int i = 0; i < 5; ++i) {
-        m_templates[i] = new CMultiDocTemplate(kTemplateResources[i], RUNTIME_CLASS(CImageDoc),
-                                               RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CImageView));
+        m_templates[i] = new CMultiDocTemplate(kTemplateResources[i], RUNTIME_CLASS(CImageDoc), frames[i], views[i]);
         AddDocTemplate(m_templates[i]);
     }
 

@@ -3,7 +3,9 @@
 #include "acquisition/image/Dib.h"
 #include "acquisition/records/RecordServices.h"
 #include "analysis/shell/GelmoraApp.h"
+#include "analysis/shell/AnalysisViews.h"
 #include "analysis/shell/ImageDoc.h"
+#include "analysis/shell/SplitterFrames.h"
 #include "analysis/workspace/Analyse.h"
 #include "platform/services/Services.h"
 #include "platform/ui/WindowRegistry.h"
@@ -215,6 +217,10 @@ void CMainFrame::OnAnalysisMode(WPARAM mode, LPARAM lParam)
         analyse->SetOdMode(odKind);
     CMultiDocTemplate* target = app->GetTemplateOf(resource);
     CFrameWnd* frame = target ? target->CreateNewFrame(doc, nullptr) : nullptr;
+    if (auto* splitter = dynamic_cast<CImageSplitter*>(frame)) {
+        if (CFunctionsFormView* panel = splitter->GetFunctionsView())
+            panel->m_nPanelKind = uint8_t(type == CAnalyse::Colonies ? 4 : odKind >= 0 ? odKind + 1 : 0);
+    }
     doc->m_bSwitchDone = 0;
     if (frame)
         target->InitialUpdateFrame(frame, doc, TRUE);

@@ -7,11 +7,13 @@
 #include "acquisition/records/DataExchange.h"
 #include "acquisition/records/ImageRecord.h"
 #include "acquisition/records/LoginUsers.h"
+#include "analysis/shell/AnalysisViews.h"
 #include "analysis/shell/ChildFrame.h"
 #include "analysis/shell/GelmoraApp.h"
 #include "analysis/shell/ImageDoc.h"
 #include "analysis/shell/ImageView.h"
 #include "analysis/shell/MainFrame.h"
+#include "analysis/shell/SplitterFrames.h"
 #include "analysis/workspace/Analyse.h"
 #include "platform/resources/Resources.h"
 #include "platform/settings/Folders.h"
@@ -167,6 +169,35 @@ TEST_F(LanixShellTest, StartsWithTheGelGivenAndSwitchesIntoItsAnalysisKeepingThe
     EXPECT_EQ(doc->GetAnalyse()->type, lanix::CAnalyse::OpticalDensity);
     EXPECT_EQ(doc->GetAnalyse()->odMode, 0);
     EXPECT_EQ(app->GetTemplateOf(129)->Documents().size(), 1u);
+    auto* splitter = dynamic_cast<lanix::CImageSplitter*>(second);
+    ASSERT_NE(splitter, nullptr) << "the optical-density window is an analysis window";
+    ASSERT_NE(splitter->GetFunctionsView(), nullptr);
+    EXPECT_EQ(splitter->GetFunctionsView()->m_nPanelKind, 1);
+    ASSERT_NE(splitter->GetImageView(), nullptr);
+    ASSERT_NE(splitter->GetResultView(), nullptr);
+    EXPECT_EQ(splitter->GetImageView()->ImageControl().GetImage(), doc->GetImage()->GetDisplayImage());
+    splitter->SetSplitPercent(70);
+    SaveShellShot(frame, "lanix_analysis_frame.png");
+
+    // The image column at half the width, then again at the last share.
+    CRect client;
+    splitter->GetClientRect(&client);
+    splitter->SetSplitPercent(50);
+    int width = 0, minimum = 0;
+    splitter->m_inner.GetColumnInfo(0, width, minimum);
+    EXPECT_EQ(width, client.Width() / 2);
+    splitter->SetSplitPercent(-1);
+    splitter->m_inner.GetColumnInfo(0, width, minimum);
+    EXPECT_EQ(width, client.Width() / 2);
+
+    // The enhancement window takes the same document.
+    frame->SendMessage(lanix::WM_ANALYSIS_MODE, 1, 0);
+    Pump();
+    auto* enhancement = dynamic_cast<lanix::CImageEnhSplitter*>(frame->MDIGetActive());
+    ASSERT_NE(enhancement, nullptr);
+    EXPECT_EQ(enhancement->GetActiveDocument(), doc);
+    ASSERT_NE(enhancement->GetImageView(), nullptr);
+    SaveShellShot(frame, "lanix_enhancement_frame.png");
 
     // Mode 0 with lParam 0 closes the active window (and with it the document).
     frame->SendMessage(lanix::WM_ANALYSIS_MODE, 0, 0);
