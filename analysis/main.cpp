@@ -1,16 +1,10 @@
+#include "analysis/shell/Program.h"
+
 #include <QApplication>
-#include <QMainWindow>
-#include <QTimer>
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lanix"));
-    QMainWindow frame;
-    frame.setWindowTitle(QStringLiteral("Lanix"));
-    frame.resize(1024, 768);
-    frame.show();
-    if (qEnvironmentVariableIsSet("OZ_QUIT_AFTER_START"))
-        QTimer::singleShot(0, &app, &QApplication::quit);
-    return app.exec();
+    return lanix::RunLanix(qtApp);
 }

@@ -23,10 +23,20 @@ CAnalyse::~CAnalyse()
 
 bool CAnalyse::IsParameterFile(const QString& fileName)
 {
-    return fileName.contains(QLatin1String(".Par")) || fileName.contains(QLatin1String(".par"));
+    // Only the extension decides: a name that merely holds ".par" elsewhere
+    // ("my.parts.ANA") keeps its full form.
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const qsizetype cut = std::max(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\')));
+    return dot > cut && fileName.mid(dot + 1).compare(QLatin1String("par"), Qt::CaseInsensitive) == 0;
 }
 
 void CAnalyse::Serialize(CArchive& ar)
+{
+    CFile* file = ar.GetFile();
+    Serialize(ar, file && IsParameterFile(file->GetFileName()));
+}
+
+void CAnalyse::Serialize(CArchive& ar, bool parameters)
 {
     lastBodyResult = 1;
     if (ar.IsStoring()) {
@@ -37,8 +47,6 @@ void CAnalyse::Serialize(CArchive& ar)
     }
     if (type != MolecularWeight && type != OpticalDensity && type != Colonies)
         return;
-    CFile* file = ar.GetFile();
-    const bool parameters = file && IsParameterFile(file->GetFileName());
     switch (type) {
     case MolecularWeight:
         if (parameters)

@@ -30,6 +30,9 @@ public:
     // (types 2, 3, 7): its parameter form when the archive's file name holds
     // ".Par" or ".par", else its full form.
     void Serialize(CArchive& ar);
+    // The same with the form chosen by the caller (a file written through a
+    // temporary name decides by the name it will have).
+    void Serialize(CArchive& ar, bool parameters);
     void InitAnalysis(bool force);
     void RecomputeMatching();
     void SetPickMode(uint8_t flag);
@@ -54,7 +57,7 @@ public:
     int OnLButtonUpProfile(int, int) { return 0; }
     // The image rectangle that the overlay of the active analysis covers.
     MwRect GetBoundingRect();
-    // True when the file name selects the parameter form.
+    // True when the file name's extension (".Par", any case) selects the parameter form.
     static bool IsParameterFile(const QString& fileName);
 
     std::unique_ptr<CMwAnalyse> mw;

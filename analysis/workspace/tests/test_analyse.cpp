@@ -95,8 +95,8 @@ TEST(Analyse, ParameterFileNames)
     {
         const char* name;
         bool parameters;
-    } cases[] = {{"gel.Par", true}, {"gel.par", true}, {"gel.PAR", false}, {"gel.Par.ANA", true},
-                 {"gel.ANA", false}, {"my.parts.ANA", true}};
+    } cases[] = {{"gel.Par", true}, {"gel.par", true}, {"gel.PAR", true}, {"gel.Par.ANA", false},
+                 {"gel.ANA", false}, {"my.parts.ANA", false}, {"dir.par/gel", false}, {"par", false}};
     for (const Case& c : cases)
         EXPECT_EQ(CAnalyse::IsParameterFile(c.name), c.parameters) << c.name;
 
@@ -109,7 +109,7 @@ TEST(Analyse, ParameterFileNames)
     // Full form: bands and group travel; selected bands do not.
     CAnalyse full;
     full.mw->SetImage(nullptr, 640, 480);
-    ASSERT_TRUE(RoundTrip(dir.filePath("gel.PAR"), out, full));
+    ASSERT_TRUE(RoundTrip(dir.filePath("gel.ANA"), out, full));
     EXPECT_EQ(full.type, CAnalyse::MolecularWeight);
     ASSERT_EQ(full.mw->lanes.size(), 4u);
     EXPECT_EQ(full.mw->lanes[1]->bandPositions, (std::vector<uint16_t>{50, 90}));

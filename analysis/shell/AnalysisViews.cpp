@@ -1,0 +1,76 @@
+#include "analysis/shell/AnalysisViews.h"
+
+#include "acquisition/image/Dib.h"
+#include "analysis/shell/GelmoraApp.h"
+#include "analysis/shell/ImageDoc.h"
+#include "platform/gdi/Dc.h"
+
+namespace lanix {
+
+IMPLEMENT_DYNCREATE(CFormImageView, CView)
+IMPLEMENT_DYNCREATE(CFunctionsFormView, CView)
+IMPLEMENT_DYNCREATE(CFormResView, CView)
+IMPLEMENT_DYNCREATE(CEnhFunctionFormView, CView)
+
+namespace {
+
+void FillPane(CWnd& pane, CDC* dc, uint32_t colourEntry)
+{
+    CRect r;
+    pane.GetClientRect(&r);
+    CGelmoraApp* app = GetGelmoraApp();
+    dc->FillSolidRect(&r, app ? app->GetDefaultColour(colourEntry) : 0);
+}
+
+} // namespace
+
+CImageDoc* CFormImageView::GetDocument() const { return dynamic_cast<CImageDoc*>(m_pDocument); }
+
+int CFormImageView::OnCreate(LPCREATESTRUCT lpCreateStruct)
+{
+    if (CView::OnCreate(lpCreateStruct) == -1)
+        return -1;
+    m_image.Create(QString(), WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), this, 1057);
+    m_image.CreateScrollBars();
+    return 0;
+}
+
+void CFormImageView::Bind()
+{
+    CImageDoc* doc = GetDocument();
+    m_image.SetDocument(doc);
+    CDib* image = doc ? doc->GetImage() : nullptr;
+    m_image.SetImage(image ? image->GetDisplayImage() : nullptr);
+    m_image.UpdateClientSize();
+    int w = 0, h = 0;
+    m_image.GetImageSize(w, h);
+    m_image.UpdateScrollBars(w, h, false);
+    m_image.Invalidate(TRUE);
+}
+
+void CFormImageView::OnInitialUpdate()
+{
+    CView::OnInitialUpdate();
+    Bind();
+}
+
+void CFormImageView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
+{
+    CView::OnUpdate(pSender, lHint, pHint);
+    Bind();
+}
+
+void CFormImageView::OnSize(UINT nType, int cx, int cy)
+{
+    CView::OnSize(nType, cx, cy);
+    if (m_image.GetSafeHwnd()) {
+        m_image.MoveWindow(0, 0, cx, cy);
+        Bind();
+    }
+}
+
+void CFunctionsFormView::OnDraw(CDC* pDC) { FillPane(*this, pDC, 550); }   // DEF_COLBK_DLG
+void CFormResView::OnDraw(CDC* pDC) { FillPane(*this, pDC, 473); }         // DEF_BK_COLOR_GRID
+void CEnhFunctionFormView::OnDraw(CDC* pDC) { FillPane(*this, pDC, 550); }
+
+} // namespace lanix

@@ -1,0 +1,486 @@
+#include "analysis/shell/GelmoraApp.h"
+
+#include "acquisition/app/LanguageList.h"
+#include "acquisition/records/AuditConfig.h"
+#include "acquisition/records/DataExchange.h"
+#include "analysis/app/Util.h"
+#include "analysis/shell/AnalysisViews.h"
+#include "analysis/shell/ChildFrame.h"
+#include "analysis/shell/DialogFont.h"
+#include "analysis/shell/ImageDoc.h"
+#include "analysis/shell/ImageView.h"
+#include "analysis/shell/MainFrame.h"
+#include "analysis/shell/SplitterFrames.h"
+#include "analysis/tools/Commentaire.h"
+#include "platform/core/Archive.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/File.h"
+#include "platform/core/SafeSave.h"
+#include "platform/services/CommonDialogs.h"
+#include "platform/services/Services.h"
+#include "platform/settings/Folders.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/ui/WindowDC.h"
+#include "platform/ui/WindowRegistry.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSysInfo>
+#include <QTime>
+
+namespace lanix {
+
+IMPLEMENT_DYNAMIC(CGelmoraApp, CWinApp)
+
+namespace {
+
+CGelmoraApp* g_app = nullptr;
+
+// The application key of the settings: text 57344; the section: text 138.
+const QString kSettingsApplication = QStringLiteral("GEL-MORA-");
+
+QString SettingsSection(const CGelmoraApp& app)
+{
+    const QString section = app.LoadText(138);
+    return section.isEmpty() ? QStringLiteral("General") : section;
+}
+
+} // namespace
+
+CGelmoraApp* GetGelmoraApp() { return g_app; }
+
+CGelmoraApp::CGelmoraApp(std::unique_ptr<CSettingsStore> store)
+    : CWinApp(QStringLiteral("Lanix")), m_languages(std::make_unique<CLanguageList>(QStringLiteral("lanix"))),
+      m_store(std::move(store))
+{
+    g_app = this;
+}
+
+CGelmoraApp::~CGelmoraApp()
+{
+    SetAppLanguages(nullptr);
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+QString CGelmoraApp::LoadText(UINT id) const { return m_languages->LoadText(id); }
+
+uint32_t CGelmoraApp::GetDefaultColour(uint32_t id) const { return m_languages->GetResourceColour(id); }
+
+CSettingsStore* CGelmoraApp::GetSettingsStore()
+{
+    if (!m_store) {
+        QString company = LoadText(130);
+        if (company.isEmpty())
+            company = GetCompanyName();
+        QString application = LoadText(57344);
+        if (application.isEmpty())
+            application = kSettingsApplication;
+        m_store = std::make_unique<CSettingsStore>(company, application);
+    }
+    return m_store.get();
+}
+
+CMultiDocTemplate* CGelmoraApp::GetTemplateOf(UINT resource) const
+{
+    for (CMultiDocTemplate* t : m_templates)
+        if (t && t->GetResourceId() == resource)
+            return t;
+    return nullptr;
+}
+
+CMainFrame* CGelmoraApp::GetMainFrame() const { return dynamic_cast<CMainFrame*>(m_pMainWnd); }
+
+QString CGelmoraApp::WorkingPath(const QString& name) const
+{
+    if (!m_strWorkingFolder.isEmpty())
+        return m_strWorkingFolder + QLatin1Char('/') + name;
+    return CUtil::BuildWorkingPath(name);
+}
+
+QString CGelmoraApp::GetComputerName() { return QSysInfo::machineHostName().left(511); }
+
+bool CGelmoraApp::ShowHelpTopic(int topic)
+{
+    // The help file beside the program; this platform has no viewer for its
+    // context topics, so the topic is only accepted when the file exists.
+    (void)topic;
+    return QFileInfo::exists(GetFixedFolder(FixedFolder::Program) + QStringLiteral("/Lanix.CHM"));
+}
+
+bool CGelmoraApp::GetManualPath(QString& path) const
+{
+    path = GetFixedFolder(FixedFolder::Program) + QStringLiteral("/Manual.pdf");
+    return QFileInfo(path).isFile();
+}
+
+QString CGelmoraApp::GetDateText()
+{
+    const QString date = QLocale().toString(QDate::currentDate(), QLocale::LongFormat);
+    return date.isEmpty() ? QString() : QLatin1Char(' ') + date;
+}
+
+QString CGelmoraApp::GetTimeText()
+{
+    const QTime now = QTime::currentTime();
+    QString text = QStringLiteral("%1:%2 ").arg(now.hour()).arg(now.minute());
+    const QString formatted = QLocale().toString(now, QLocale::ShortFormat);
+    if (!formatted.isEmpty())
+        text = QLatin1Char(' ') + formatted;
+    return text;
+}
+
+bool CGelmoraApp::GetMwResultTitles(int kind, QString& title, QString& unit) const
+{
+    if (kind < 0 || kind > 4)
+        return false;
+    unit = LoadText(UINT(455 + kind));
+    title = QStringLiteral("%1 (%2)").arg(LoadText(UINT(460 + kind)), unit);
+    return true;
+}
+
+int CGelmoraApp::ScreenWarningText(int width, int height, int dpiX, int dpiY)
+{
+    if (width < 1024 || height < 768)
+        return 131;
+    if (width == 1024 && height == 768 && (dpiX > 96 || dpiY > 96))
+        return 132;
+    return 0;
+}
+
+void CGelmoraApp::CheckScreen()
+{
+    RECT screen{};
+    oz::ScreenService().ScreenRect(screen);
+    int dpiX = 96, dpiY = 96;
+    if (m_pMainWnd) {
+        CClientDC dc(m_pMainWnd);
+        dpiX = dc.GetDeviceCaps(LOGPIXELSX);
+        dpiY = dc.GetDeviceCaps(LOGPIXELSY);
+    }
+    const int text = ScreenWarningText(screen.right - screen.left, screen.bottom - screen.top, dpiX, dpiY);
+    if (text == 0)
+        return;
+    oz::CMessageBoxRequest box;
+    box.text = LoadText(UINT(text));
+    box.caption = m_strProductName;
+    box.type = text == 131 ? MB_OK : MB_OK | MB_ICONWARNING;
+    box.textId = UINT(text);
+    oz::MessageBoxService().Show(box);
+}
+
+// ---------------------------------------------------------------- settings
+
+void CGelmoraApp::LoadSettings()
+{
+    CSettingsStore& s = *GetSettingsStore();
+    const QString section = SettingsSection(*this);
+    m_strImageFolder = s.GetProfileString(section, QStringLiteral("Image Dir"), QStringLiteral("c:\\KdImages"));
+    m_nOpenFilterIndex = s.GetProfileInt(section, QStringLiteral("Ext"), 1);
+    m_nOptimalDisplay = s.GetProfileInt(section, QStringLiteral("Optimal Display"), 50);
+    m_b96Dpi = s.GetProfileInt(section, QStringLiteral("96 dpi dialog"), 1) == 1;
+    m_nArrayFontCoefficient = s.GetProfileInt(section, QStringLiteral("Array font coefficient"), 100);
+}
+
+void CGelmoraApp::SaveSettings()
+{
+    CSettingsStore& s = *GetSettingsStore();
+    const QString section = SettingsSection(*this);
+    s.WriteProfileString(section, QStringLiteral("Image Dir"), m_strImageFolder);
+    s.WriteProfileInt(section, QStringLiteral("Ext"), m_nOpenFilterIndex);
+    s.WriteProfileInt(section, QStringLiteral("Optimal Display"), m_nOptimalDisplay);
+    s.WriteProfileInt(section, QStringLiteral("96 dpi dialog"), m_b96Dpi ? 1 : 0);
+    s.WriteProfileInt(section, QStringLiteral("Array font coefficient"), m_nArrayFontCoefficient);
+}
+
+void CGelmoraApp::LoadDialogFont()
+{
+    LOGFONT font;
+    m_bDialogFont = LoadDialogFontFile(WorkingPath(QStringLiteral("DialogFnt")), font) &&
+                    m_dialogFont.CreateFontIndirect(&font);
+}
+
+void CGelmoraApp::SaveDialogFont()
+{
+    const QString path = WorkingPath(QStringLiteral("DialogFnt"));
+    if (m_bDialogFont)
+        SaveDialogFontFile(path, m_dialogFont.GetLogFont());
+    else
+        QFile::remove(path);
+}
+
+void CGelmoraApp::LoadDefaultAnnotation()
+{
+    m_pDefaultAnnotation = std::make_unique<CCommentaire>();
+    const QString path = WorkingPath(QStringLiteral("CommentFnt"));
+    if (!QFileInfo::exists(path))
+        return;
+    bool ok = false;
+    try {
+        CFile file(path, CFile::modeRead | CFile::typeBinary);
+        CArchive ar(&file, CArchive::load);
+        ok = m_pDefaultAnnotation->SerializeEx(ar, 0);
+    } catch (const CException&) {
+        ok = false;
+    }
+    if (!ok) {
+        // An unreadable style is dropped; the defaults stay.
+        m_pDefaultAnnotation = std::make_unique<CCommentaire>();
+        QFile::remove(path);
+    }
+}
+
+void CGelmoraApp::SaveDefaultAnnotation()
+{
+    if (!m_pDefaultAnnotation)
+        return;
+    const QString path = WorkingPath(QStringLiteral("CommentFnt"));
+    const bool ok = SaveFileSafely(path, [&](CFile& file) {
+        CArchive ar(&file, CArchive::store);
+        m_pDefaultAnnotation->SerializeEx(ar, 0);
+        ar.Close();
+    });
+    if (!ok)
+        QFile::remove(path);
+}
+
+// ---------------------------------------------------------------- start and exit
+
+BOOL CGelmoraApp::InitInstance()
+{
+    SetRegistryKey(LoadText(130));
+    m_b96Dpi = true;
+    m_strCallerClass.clear();
+    m_nPaletteCode = 1;
+    m_bImageReaderFlag = m_bSwitch11 = false;
+
+    const std::optional<SStartSwitches> parsed = ParseStartSwitches(m_arguments);
+    if (!parsed)
+        return FALSE;
+    m_switches = *parsed;
+    m_strProductName = m_switches.productName;
+    m_strStartImage = m_switches.imagePath;
+    m_nStartKind = m_switches.analysisKind;
+    m_bMwVariant = m_switches.MwVariant();
+    m_nDisplayLow = m_switches.displayLow;
+    m_nDisplayHigh = m_switches.displayHigh;
+    m_fDisplayFactor = m_switches.displayFactor;
+    m_strCallerClass = m_switches.callerClass;
+    m_nPaletteCode = m_switches.paletteCode;
+    m_bImageReaderFlag = m_switches.imageReaderFlag;
+    m_bSwitch11 = m_switches.secondFlag;
+
+    // The audit mode: the computer's audit configuration rules when it is on
+    // (a caller cannot switch it off or move its folder); otherwise a folder
+    // given by the caller turns the mode on for this run.
+    SAuditConfig audit = AuditConfig();
+    if (audit.active) {
+        m_bAuditMode = true;
+        m_strAuditFolder = audit.folder;
+    } else if (m_switches.AuditMode()) {
+        m_bAuditMode = true;
+        m_strAuditFolder = m_switches.auditFolder;
+        audit.active = true;
+        audit.folder = m_switches.auditFolder;
+        SetAuditConfig(audit);
+    }
+    SetAuditIdentity(m_strProductName, GetVersionText());
+
+    m_languages->SetSettingsStore(GetSettingsStore());
+    m_languages->ChooseLanguage();
+    m_languages->LoadLanguageLibrary();
+    SetAppLanguages(m_languages.get());
+
+    LoadSettings();
+    LoadStdProfileSettings(9);
+
+    // The plain image window, the three analysis windows, the enhancement window.
+    const CRuntimeClass* frames[5] = {RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CImageSplitter),
+                                      RUNTIME_CLASS(CImageSplitter), RUNTIME_CLASS(CImageSplitter),
+                                      RUNTIME_CLASS(CImageEnhSplitter)};
+    const CRuntimeClass* views[5] = {RUNTIME_CLASS(CImageView), RUNTIME_CLASS(CFormImageView),
+                                     RUNTIME_CLASS(CFormImageView), RUNTIME_CLASS(CFormImageView),
+                                     RUNTIME_CLASS(CFormImageView)};
+    for (int i = 0; i < 5; ++i) {
+        m_templates[i] = new CMultiDocTemplate(kTemplateResources[i], RUNTIME_CLASS(CImageDoc), frames[i], views[i]);
+        AddDocTemplate(m_templates[i]);
+    }
+
+    auto* frame = new CMainFrame;
+    if (!frame->LoadFrame(128, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) {
+        if (!frame->GetSafeHwnd())
+            delete frame;
+        return FALSE;
+    }
+    frame->SetWindowText(m_strProductName);
+    m_pMainWnd = frame;
+    oz::CWindowRegistry::Publish();
+    m_bStarted = true;
+    if (m_afterStartUp)
+        m_afterStartUp();
+
+    LoadDialogFont();
+    LoadDefaultAnnotation();
+
+    RECT work{};
+    oz::ScreenService().WorkArea(work);
+    if (work.right > work.left && work.bottom > work.top)
+        frame->MoveWindow(&work);
+    frame->ShowWindow(SW_SHOWMAXIMIZED);
+    frame->UpdateWindow();
+    CheckScreen();
+
+    QDir().mkpath(MapFixedPath(m_strImageFolder));
+    for (const QString& a : m_arguments)
+        if (a.contains(QStringLiteral("/?")))
+            frame->PostMessage(WM_COMMAND, ID_APP_ABOUT, 0);
+
+    if (!m_strStartImage.isEmpty()) {
+        m_fOpenTolerance = 0.1f;
+        m_nOpenPolarity = 0;
+        m_bNewDocFromHandOver = true;
+        if (CMultiDocTemplate* plain = GetTemplateOf(129))
+            plain->OpenDocumentFile(MapFixedPath(m_strStartImage));
+        m_bNewDocFromHandOver = false;
+        frame->SetWindowText(m_strProductName);
+        m_bMwVariant = false;
+        const int mode = ModeForAnalysisKind(m_nStartKind);
+        if (mode < 0)
+            return FALSE;
+        m_bMwVariant = m_nStartKind == 2;
+        frame->PostMessage(WM_ANALYSIS_MODE, WPARAM(mode), 0);
+    }
+
+    m_titleFont.CreateFont(-13, 0, 0, 0, 700, 0, 0, 0, 1, 0, 0, 0, 36, QStringLiteral("Arial"));
+    return TRUE;
+}
+
+int CGelmoraApp::ExitInstance()
+{
+    if (m_bStarted) {
+        SaveDialogFont();
+        SaveDefaultAnnotation();
+        SaveSettings();
+    }
+    m_pDefaultAnnotation.reset();
+    return CWinApp::ExitInstance();
+}
+
+// ---------------------------------------------------------------- hand-over and commands
+
+void CGelmoraApp::CheckClipboardImage()
+{
+    CKDDataExchange exchange(0);
+    CMultiDocTemplate* plain = GetTemplateOf(129);
+    if (!exchange.IsAvailable() || !m_pMainWnd || !plain)
+        return;
+    m_bNewDocFromHandOver = true;
+    plain->OpenDocumentFile(QString(), TRUE);
+    m_bNewDocFromHandOver = false;
+    if (CMainFrame* frame = GetMainFrame())
+        frame->RecalcLayout();
+}
+
+void CGelmoraApp::CloseAuditTrails()
+{
+    // The analysis traces of the documents close with their analyses.
+}
+
+void CGelmoraApp::RefreshAllViews()
+{
+    for (CMultiDocTemplate* t : m_templates) {
+        if (!t)
+            continue;
+        for (CDocument* doc : t->Documents())
+            doc->UpdateAllViews(nullptr);
+    }
+}
+
+void CGelmoraApp::OnFileNew()
+{
+    if (CMultiDocTemplate* plain = GetTemplateOf(129))
+        plain->OpenDocumentFile(QString(), TRUE);
+}
+
+void CGelmoraApp::OnFileOpen()
+{
+    CMainFrame* frame = GetMainFrame();
+    oz::CFileDialogRequest request;
+    request.open = true;
+    request.flags = oz::OFN_HIDEREADONLY | oz::OFN_OVERWRITEPROMPT | oz::OFN_FILEMUSTEXIST;
+    request.initialFolder = MapFixedPath(m_strImageFolder);
+    request.filterIndex = m_nOpenFilterIndex;
+    if (m_bAuditMode) {
+        if (!frame || !frame->CheckUserRight(3, false))
+            return;
+        request.filter = LoadText(519);
+    } else {
+        request.filter = LoadText(133);
+    }
+    oz::CFileDialogAnswer answer;
+    if (!oz::CommonDialogService().File(request, answer) || answer.paths.isEmpty()) {
+        if (frame)
+            frame->PostMessage(WM_LAST_WINDOW_CLOSED, 0, 0);
+        return;
+    }
+    m_nOpenPolarity = 0;
+    m_fOpenTolerance = 0.1f;
+    const QString path = answer.paths.front();
+    if (CMultiDocTemplate* plain = GetTemplateOf(129))
+        plain->OpenDocumentFile(path);
+    m_strImageFolder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+    m_nOpenFilterIndex = answer.filterIndex;
+}
+
+void CGelmoraApp::OnViewManual()
+{
+    QString path;
+    if (GetManualPath(path))
+        oz::StartProgram({QStringLiteral("xdg-open"), {path}, QString()});
+}
+
+void CGelmoraApp::OnUpdateViewManual(CCmdUI* pCmdUI)
+{
+    QString path;
+    pCmdUI->Enable(GetManualPath(path));
+}
+
+void CGelmoraApp::OnAppAbout()
+{
+    oz::CMessageBoxRequest box;
+    box.text = QStringLiteral("%1 %2 %3").arg(m_strProductName, LoadText(170), GetVersionText());
+    box.caption = m_strProductName;
+    box.type = MB_OK | MB_ICONINFORMATION;
+    oz::MessageBoxService().Show(box);
+}
+
+void CGelmoraApp::OnDialogFont()
+{
+    LOGFONT font = m_bDialogFont ? m_dialogFont.GetLogFont() : LOGFONT{};
+    COLORREF colour = 0;
+    if (oz::ChooseFont(font, colour)) {
+        m_bDialogFont = m_dialogFont.CreateFontIndirect(&font);
+        if (CMainFrame* frame = GetMainFrame())
+            frame->SendMessage(WM_DIALOG_FONT_CHANGED, 0, 0);
+    }
+    RefreshAllViews();
+}
+
+const CCommandMap* CGelmoraApp::GetCommandMap() const
+{
+    using M = CCommandMapOf<CGelmoraApp>;
+    static const CCommandMap map({
+        M::Command(ID_FILE_NEW, &CGelmoraApp::OnFileNew),
+        M::Command(ID_FILE_OPEN, &CGelmoraApp::OnFileOpen),
+        M::Command(ID_APP_ABOUT, &CGelmoraApp::OnAppAbout),
+        M::Command(32771, &CGelmoraApp::OnDialogFont),
+        M::Command(32787, &CGelmoraApp::OnViewManual),
+        M::UpdateCommandUI(32787, &CGelmoraApp::OnUpdateViewManual),
+    }, CWinApp::GetCommandMap());
+    return &map;
+}
+
+} // namespace lanix

@@ -1,0 +1,427 @@
+#include "analysis/shell/ImageDoc.h"
+
+#include "acquisition/image/BaseDib.h"
+#include "acquisition/image/Dib.h"
+#include "acquisition/image/MemFileBuffer.h"
+#include "acquisition/records/DataExchange.h"
+#include "analysis/shell/AnalysisFile.h"
+#include "analysis/shell/GelmoraApp.h"
+#include "analysis/shell/MainFrame.h"
+#include "analysis/shell/PaletteBlock.h"
+#include "analysis/workspace/Analyse.h"
+#include "platform/core/Archive.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/File.h"
+#include "platform/core/SafeSave.h"
+#include "platform/services/CommonDialogs.h"
+#include "platform/services/Services.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRect>
+
+namespace lanix {
+
+IMPLEMENT_DYNCREATE(CImageDoc, CDocument)
+
+namespace {
+
+bool EndsWithCfr(const QString& path) { return path.right(3).compare(QStringLiteral("CFR"), Qt::CaseInsensitive) == 0; }
+
+void ReportUnreadableImage()
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    oz::CMessageBoxRequest box;
+    box.text = app ? app->LoadText(172) : QString();
+    box.caption = app ? app->GetProductName() : QString();
+    box.type = MB_OK | MB_ICONERROR;
+    box.textId = 172;
+    oz::MessageBoxService().Show(box);
+}
+
+void ReportUnreadableAnalysis(const QString& path)
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    oz::CMessageBoxRequest box;
+    box.text = app ? app->LoadText(281) : QString();
+    if (box.text.isEmpty())
+        box.text = path;
+    box.caption = app ? app->GetProductName() : QString();
+    box.type = MB_OK | MB_ICONERROR;
+    box.textId = 281;
+    oz::MessageBoxService().Show(box);
+}
+
+bool AuditModeNow()
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    return app && app->IsAuditMode();
+}
+
+QString WorkingFile(const QString& name)
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    return app ? app->WorkingPath(name) : QDir::temp().filePath(name);
+}
+
+void PostMode(int mode)
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    if (mode > 0 && app && app->GetMainFrame())
+        app->GetMainFrame()->PostMessage(WM_ANALYSIS_MODE, WPARAM(mode), 255);
+}
+
+} // namespace
+
+CImageDoc::CImageDoc() : m_pAnalyse(std::make_unique<CAnalyse>()) {}
+
+CImageDoc::~CImageDoc() = default;
+
+void CImageDoc::NewAnalyse() { m_pAnalyse = std::make_unique<CAnalyse>(); }
+
+void CImageDoc::GetImageSize(int& width, int& height) const
+{
+    width = height = 0;
+    if (m_pImage && m_pImage->GetImage()) {
+        width = m_pImage->GetWidth();
+        height = m_pImage->GetHeight();
+    }
+}
+
+bool CImageDoc::DrawImage(CDC* dc, const RECT& rect, bool stretch)
+{
+    if (!m_pImage)
+        return false;
+    return m_pImage->Paint(dc, QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top), !stretch);
+}
+
+void CImageDoc::SetImage(const CDib& image)
+{
+    auto copy = std::make_unique<CDib>();
+    copy->CopyFrom(image);
+    m_pImage = std::move(copy);
+    m_nDisplayLow = m_pImage->GetLow();
+    m_nDisplayHigh = m_pImage->GetHigh();
+}
+
+void CImageDoc::RestoreSourceImage()
+{
+    if (m_pSource)
+        SetImage(*m_pSource);
+}
+
+QString CImageDoc::GetFileTitle() const { return QFileInfo(m_strImagePath).completeBaseName(); }
+
+void CImageDoc::LogAuditAction(const QString& oldValue, const QString& newValue, int type)
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    if (!app || !app->IsAuditMode())
+        return;
+    CMainFrame* frame = app->GetMainFrame();
+    const QString user = frame ? frame->LoginState().GetUserName() : QString();
+    m_auditRecord.AddActionWithDetail(type, oldValue, newValue, user, &m_imageRecord, app->GetProductName(),
+                                      CGelmoraApp::GetVersionText(), CGelmoraApp::GetComputerName(),
+                                      m_strDocumentPath, app->GetAuditFolder());
+    if (frame)
+        frame->RestartLogoutTimer();
+}
+
+// ---------------------------------------------------------------- reading
+
+bool CImageDoc::OpenAuditArchive(const QString& path)
+{
+    if (!EndsWithCfr(path))
+        return false;
+    auto image = std::make_unique<CDib>();
+    if (!image->NewImportImage() || !image->GetImage())
+        return false;
+    CCFR21_ImageRecord record;
+    try {
+        CFile file(path, CFile::modeRead | CFile::typeBinary);
+        CArchive ar(&file, CArchive::load, 4096);
+        record.Serialize(ar, image->GetImage());
+    } catch (const CException&) {
+        return false;
+    }
+    if (!image->GetImage()->Lock())
+        return false;
+    image->SetLevels(0, image->GetFullScale());
+    image->RebuildDisplay(false, true);
+    m_auditRecord.CopyFrom(record);
+    if (m_auditRecord.HasPalette()) {
+        const auto& p = m_auditRecord.GetPalette();
+        m_palette.assign(p.begin(), p.end());
+    }
+    m_pImage = std::move(image);
+    return true;
+}
+
+bool CImageDoc::OpenPlainImage(const QString& path)
+{
+    if (EndsWithCfr(path))
+        return false;
+    auto image = std::make_unique<CDib>();
+    CMemFileBuffer annotationBlock, stateBlock, recordBlock;
+    if (!image->LoadImageFile(QFileInfo(path).suffix(), path, false, &annotationBlock, &stateBlock, &recordBlock))
+        return false;
+    m_nImageState = 0;
+    if (annotationBlock.IsFilled() && annotationBlock.GetAllocatedLength() > 0)
+        m_nImageState = 1;
+    if (stateBlock.IsFilled() && stateBlock.GetAllocatedLength() > 0) {
+        const SPaletteBlock block = ReadPaletteBlock(stateBlock.GetBuffer(), stateBlock.GetAllocatedLength());
+        m_nImageState = 1;
+        if (block.hasPalette)
+            m_palette.assign(block.palette.begin(), block.palette.end());
+        if (block.hasCode)
+            m_nPaletteCode = block.paletteCode;
+        if (block.hasDocRange) {
+            m_nDisplayLow = block.docLow;
+            m_nDisplayHigh = block.docHigh;
+        }
+        if (block.hasImageRange)
+            image->SetLevels(block.imageLow, block.imageHigh);
+        if (block.hasGamma)
+            image->SetGamma(block.gamma);
+        if (block.hasFrozen)
+            image->FreezeDisplay(block.frozen != 0);
+        if (block.hasInverted) {
+            m_bInvertedPalette = block.inverted;
+            m_nImageState = 2;
+        }
+        image->RebuildDisplay(false, true);
+    }
+    bool named = false;
+    if (recordBlock.IsFilled() && recordBlock.GetAllocatedLength() > 0) {
+        CImageRecord record;
+        if (record.ReadFromMemory(recordBlock.GetBuffer(), recordBlock.GetAllocatedLength()) >= 0) {
+            m_imageRecord = record;
+            named = true;
+        }
+    }
+    if (!named) {
+        const int dot = path.lastIndexOf(QLatin1Char('.'));
+        m_imageRecord.SetImageName(dot > 0 ? path.left(dot) : path);
+    }
+    m_pImage = std::move(image);
+    return true;
+}
+
+bool CImageDoc::OpenImageFile(const QString& path)
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    const bool audit = app && app->IsAuditMode();
+    const bool ok = audit ? OpenAuditArchive(path) : OpenPlainImage(path);
+    if (!ok) {
+        ReportUnreadableImage();
+        return false;
+    }
+    m_strDocumentPath = path;
+    m_strImagePath = path;
+    return true;
+}
+
+BOOL CImageDoc::OnOpenDocument(const QString& path)
+{
+    if (!OpenImageFile(path))
+        return FALSE;
+    if (!CDocument::OnOpenDocument(path))
+        return FALSE;
+    if (CGelmoraApp* app = GetGelmoraApp()) {
+        app->AddToRecentFileList(path);
+        if (CBaseDib* buffer = m_pImage->GetImage())
+            buffer->SetPolarity(app->GetOpenPolarity(), app->GetOpenTolerance());
+        const QString polarity =
+            app->GetOpenPolarity() == 1   ? app->LoadText(554)
+            : app->GetOpenPolarity() == 2 ? app->LoadText(553)
+                                          : app->LoadText(555).replace(QStringLiteral("%3.2f"),
+                                                                       QString::number(app->GetOpenTolerance(), 'f', 2));
+        LogAuditAction(QString(), polarity, 44);
+    }
+    m_pSource = std::make_unique<CDib>();
+    m_pSource->CopyFrom(*m_pImage);
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    if (m_imageRecord.GetImageName().isEmpty())
+        m_imageRecord.SetImageName(dot > 0 ? path.left(dot) : path);
+    return TRUE;
+}
+
+bool CImageDoc::ReceiveClipboardImage()
+{
+    CKDDataExchange exchange(0);
+    if (!exchange.IsAvailable())
+        return false;
+    auto image = std::make_unique<CDib>();
+    CImageRecord record;
+    uint8_t flag = 1, paletteKind = 1, inverted = 0, depth = 0, sharpen = 0;
+    auto pasteTarget = std::make_unique<CDib>();
+    if (!pasteTarget->NewImportImage() || !pasteTarget->GetImage())
+        return false;
+    CBaseDib& buffer = *pasteTarget->GetImage();
+    if (exchange.PasteFromClipboard(nullptr, flag, buffer, record, depth, paletteKind, sharpen, inverted) != 1 ||
+        !buffer.Lock())
+        return false;
+    int32_t low = 0, high = pasteTarget->GetFullScale();
+    float gamma = 1.0f;
+    if (exchange.GetOptionalFields(low, high, gamma)) {
+        pasteTarget->SetLevels(low, high);
+        pasteTarget->SetGamma(gamma);
+    } else {
+        pasteTarget->SetLevels(0, pasteTarget->GetFullScale());
+    }
+    pasteTarget->RebuildDisplay(false, true);
+    m_pImage = std::move(pasteTarget);
+    m_imageRecord = record;
+    m_nPaletteCode = paletteKind;
+    m_bInvertedPalette = inverted;
+    return true;
+}
+
+BOOL CImageDoc::OnNewDocument()
+{
+    if (!ReceiveClipboardImage())
+        return FALSE;
+    if (CGelmoraApp* app = GetGelmoraApp(); app && app->GetMainFrame())
+        app->GetMainFrame()->BringWindowToTop();
+    m_bHandOver = 1;
+    m_pSource = std::make_unique<CDib>();
+    m_pSource->CopyFrom(*m_pImage);
+    if (!CDocument::OnNewDocument())
+        return FALSE;
+    QString name = m_imageRecord.GetImageName();
+    const bool unc = name.startsWith(QStringLiteral("\\\\")) || name.startsWith(QStringLiteral("//"));
+    const bool volume = name.size() > 1 && name[1] == u':';
+    if (!name.isEmpty() && !unc && !volume)
+        name[0] = u'C';
+    SetPathName(name.isEmpty() ? GetTitle() : name, FALSE);
+    return TRUE;
+}
+
+QString CImageDoc::PseudoColorFile(int n) const
+{
+    return WorkingFile(QStringLiteral("%1_%2_%3.tmp").arg(QStringLiteral("PseudoColor"), GetTitle()).arg(n));
+}
+
+namespace {
+
+std::vector<QByteArray> ReadDesignFiles(const CImageDoc& doc, int count)
+{
+    std::vector<QByteArray> designs;
+    for (int n = 1; n <= count; ++n) {
+        QFile file(doc.PseudoColorFile(n));
+        designs.push_back(file.open(QIODevice::ReadOnly) ? file.read(1 << 20) : QByteArray());
+    }
+    return designs;
+}
+
+void WriteDesignFiles(const CImageDoc& doc, const std::vector<QByteArray>& designs)
+{
+    for (size_t n = 0; n < designs.size(); ++n)
+        SaveFileSafely(doc.PseudoColorFile(int(n) + 1), [&](CFile& file) {
+            file.Write(designs[n].constData(), size_t(designs[n].size()));
+        });
+}
+
+} // namespace
+
+bool CImageDoc::LoadAnalysisFile(const QString& path)
+{
+    SAnalysisRead read;
+    AnalysisReadResult result;
+    try {
+        CFile file(path, CFile::modeRead | CFile::typeBinary);
+        CArchive ar(&file, CArchive::load, 4096);
+        result = ReadAnalysisFile(ar, *this, AuditModeNow(), read);
+    } catch (const CException&) {
+        ReportUnreadableAnalysis(path);
+        return false;
+    }
+    if (result == AnalysisReadResult::Refused)
+        return false;
+    WriteDesignFiles(*this, read.designs);
+    m_strDocumentPath = path;
+    PostMode(ModeForLoadedAnalysis(m_pAnalyse->type, m_pAnalyse->odMode));
+    return true;
+}
+
+bool CImageDoc::SaveAnalysisFile(const QString& path)
+{
+    const std::vector<QByteArray> designs = ReadDesignFiles(*this, m_pImageOps->CountPseudoColor());
+    const bool audit = AuditModeNow();
+    return SaveFileSafely(path, [&](CFile& file) {
+        CArchive ar(&file, CArchive::store, 4096);
+        WriteAnalysisFile(ar, *this, audit, designs);
+        ar.Close();
+    });
+}
+
+bool CImageDoc::LoadTemplateArchive(const QString& path)
+{
+    std::vector<QByteArray> designs;
+    try {
+        CFile file(path, CFile::modeRead | CFile::typeBinary);
+        CArchive ar(&file, CArchive::load, 4096);
+        ReadTemplateBody(ar, *this, designs);
+    } catch (const CException&) {
+        ReportUnreadableAnalysis(path);
+        return false;
+    }
+    WriteDesignFiles(*this, designs);
+    return true;
+}
+
+bool CImageDoc::SaveTemplateArchive(const QString& path)
+{
+    const std::vector<QByteArray> designs = ReadDesignFiles(*this, m_pImageOps->CountPseudoColor());
+    return SaveFileSafely(path, [&](CFile& file) {
+        CArchive ar(&file, CArchive::store, 4096);
+        WriteAnalysisBody(ar, *this, true, designs);
+        ar.Close();
+    });
+}
+
+bool CImageDoc::SaveAnalysisAs()
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    if (!app)
+        return false;
+    oz::CFileDialogRequest request;
+    request.open = false;
+    request.flags = oz::OFN_OVERWRITEPROMPT | oz::OFN_HIDEREADONLY;
+    request.filter = app->LoadText(275);
+    request.defaultExt = QStringLiteral("Ana");
+    request.initialFolder = app->GetImageFolder();
+    oz::CFileDialogAnswer answer;
+    if (!oz::CommonDialogService().File(request, answer) || answer.paths.isEmpty())
+        return false;
+    QString path = answer.paths.front();
+    if (QFileInfo(path).suffix().isEmpty())
+        path += answer.filterIndex == 2 ? QStringLiteral(".Par") : QStringLiteral(".Ana");
+    bool ok;
+    if (QFileInfo(path).suffix().compare(QStringLiteral("ANA"), Qt::CaseInsensitive) == 0) {
+        LogAuditAction(m_strImagePath, path, 18);
+        ok = SaveAnalysisFile(path);
+    } else {
+        LogAuditAction(m_strTemplatePath, path, 43);
+        ok = SaveTemplateArchive(path);
+        if (ok)
+            m_strTemplatePath = path;
+    }
+    if (!ok) {
+        oz::CMessageBoxRequest box;
+        box.text = app->LoadText(231);
+        box.caption = app->LoadText(232);
+        box.type = MB_OK | MB_ICONEXCLAMATION;
+        box.textId = 231;
+        oz::MessageBoxService().Show(box);
+    }
+    return ok;
+}
+
+BOOL CImageDoc::OnSaveDocument(const QString& path)
+{
+    (void)path;
+    return TRUE;
+}
+
+} // namespace lanix

@@ -1,0 +1,113 @@
+#pragma once
+// The analysis program's document: one image with its records, the analysis
+// that runs on it, its annotations and its palette. It comes from the image
+// handed over on the clipboard or from an image file (in the audit mode only
+// from an audit image archive), and is shown in turn by the frames of the
+// program's templates: a mode switch attaches it to a new frame before the
+// old one closes.
+#include "acquisition/records/AuditRecord.h"
+#include "acquisition/document/ImageOpList.h"
+#include "acquisition/records/ImageRecord.h"
+#include "analysis/shell/ReportHeader.h"
+#include "analysis/tools/Commentaire.h"
+#include "platform/ui/DocView.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class CBaseDib;
+class CDib;
+class CDC;
+
+namespace lanix {
+
+class CAnalyse;
+
+class CImageDoc : public CDocument
+{
+    DECLARE_DYNCREATE(CImageDoc)
+
+public:
+    CImageDoc();
+    ~CImageDoc() override;
+
+    BOOL OnNewDocument() override;
+    BOOL OnOpenDocument(const QString& path) override;
+    BOOL OnSaveDocument(const QString& path) override;
+
+    // ---- image
+    CDib* GetImage() const { return m_pImage.get(); }
+    CDib* GetSourceImage() const { return m_pSource.get(); }
+    void GetImageSize(int& width, int& height) const;
+    bool DrawImage(CDC* dc, const RECT& rect, bool stretch);
+    // Replaces the image by a copy of the given one.
+    void SetImage(const CDib& image);
+    // The image as it was opened or handed over becomes the image again.
+    void RestoreSourceImage();
+
+    // ---- files
+    // Reads an image file (in the audit mode only an audit image archive);
+    // false with text 172 when it cannot be read (the document is unchanged).
+    bool OpenImageFile(const QString& path);
+    // Takes the hand-over block of the clipboard; false when there is none.
+    bool ReceiveClipboardImage();
+
+    // ---- analysis
+    CAnalyse* GetAnalyse() const { return m_pAnalyse.get(); }
+    void NewAnalyse();
+
+    CImageRecord& GetImageRecord() { return m_imageRecord; }
+    CCFR21_ImageRecord& GetAuditRecord() { return m_auditRecord; }
+    const QString& GetPathText() const { return m_strDocumentPath; }
+    QString GetFileTitle() const;
+    // ---- analysis files and templates (written whole or not at all; a
+    // failed read leaves the document as it was and is reported with text 281)
+    bool LoadAnalysisFile(const QString& path);
+    bool SaveAnalysisFile(const QString& path);
+    bool LoadTemplateArchive(const QString& path);
+    bool SaveTemplateArchive(const QString& path);
+    // The save dialog of the analysis image view: ".ANA" writes the whole
+    // analysis file, any other extension the analysis body as a template.
+    bool SaveAnalysisAs();
+    // The working-folder file of pseudo-colour design n of this document.
+    QString PseudoColorFile(int n) const;
+
+    // An audit entry with old and new values (audit mode only).
+    void LogAuditAction(const QString& oldValue, const QString& newValue, int type);
+
+    CCFR21_ImageRecord m_auditRecord;
+    QString m_strTemplatePath;
+    std::unique_ptr<CAnalyse> m_pAnalyse;
+    uint8_t m_nPreviousType = 0;
+    uint8_t m_bSwitchDone = 1;
+    std::unique_ptr<CBaseDib> m_pEnhStartBuffer;
+    std::unique_ptr<CImageRecord> m_pEnhStartRecord;
+    uint8_t m_bHandOver = 1;
+    uint8_t m_bOldAnalysisFile = 0;
+    uint8_t m_bInvertedPalette = 0;
+    int32_t m_nImageState = 0;
+    CReportHeader m_reportHeader;
+    bool m_bTemplateLoaded = false;
+    uint8_t m_bLoadedFromAnalysisFile = 0;
+    int32_t m_nPseudoColorCount = 0;
+    std::unique_ptr<CDib> m_pImage;
+    CImageRecord m_imageRecord;
+    uint8_t m_bCropDocument = 0;
+    int32_t m_nPaletteCode = 1;
+    QString m_strImagePath;
+    std::unique_ptr<CDib> m_pSource;
+    QString m_strDocumentPath;
+    CListCommentaire m_annotations;
+    std::unique_ptr<CImageOpList> m_pImageOps = std::make_unique<CImageOpList>();
+    int32_t m_nImageChanged = 0;
+    std::vector<uint8_t> m_palette; // 1024 bytes or empty
+    int32_t m_nDisplayLow = 0, m_nDisplayHigh = 0;
+
+private:
+    bool OpenAuditArchive(const QString& path);
+    bool OpenPlainImage(const QString& path);
+};
+
+} // namespace lanix

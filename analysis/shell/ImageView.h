@@ -1,0 +1,31 @@
+#pragma once
+// The plain image view of the analysis program: the image of its document,
+// scaled to the window with its aspect kept, on the program's dark
+// background. On its first update it asks the main frame for the analysis of
+// a document opened from an old analysis file or cut from an enhancement window.
+#include "platform/ui/DocView.h"
+
+namespace lanix {
+
+class CImageDoc;
+
+class CImageView : public CView
+{
+    DECLARE_DYNCREATE(CImageView)
+
+public:
+    CImageDoc* GetDocument() const;
+    void OnInitialUpdate() override;
+    void OnDraw(CDC* pDC) override;
+    // The rectangle the image is drawn into for a client area (centred, aspect kept).
+    static RECT FitRect(int imageWidth, int imageHeight, int clientWidth, int clientHeight);
+
+    int m_nDisplayLow = -1, m_nDisplayHigh = -1;
+    bool m_bPostModeOnFirstUpdate = true;
+
+protected:
+    BOOL OnEraseBkgnd(CDC* pDC) override;
+    void OnSize(UINT nType, int cx, int cy) override;
+};
+
+} // namespace lanix

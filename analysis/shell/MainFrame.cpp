@@ -1,0 +1,344 @@
+#include "analysis/shell/MainFrame.h"
+
+#include "acquisition/image/Dib.h"
+#include "acquisition/records/RecordServices.h"
+#include "analysis/shell/GelmoraApp.h"
+#include "analysis/shell/AnalysisViews.h"
+#include "analysis/shell/ImageDoc.h"
+#include "analysis/shell/SplitterFrames.h"
+#include "analysis/workspace/Analyse.h"
+#include "platform/services/Services.h"
+#include "platform/ui/WindowRegistry.h"
+
+namespace lanix {
+
+IMPLEMENT_DYNCREATE(CMainFrame, CMDIFrameWnd)
+
+namespace {
+
+// The audit session's messages by the numbers of this program's texts.
+uint32_t ProgramTextOf(uint32_t recordText)
+{
+    switch (recordText) {
+    case 384: return 474; // invalid password attempt
+    case 379: return 475; // account disabled
+    case 382: return 476; // unknown user
+    case 383: return 477; // not activated
+    case 385: return 478; // other problem
+    default: return 0;
+    }
+}
+
+QString ProductName()
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    return app ? app->GetProductName() : QString();
+}
+
+} // namespace
+
+CMainFrame::CMainFrame() : m_loginPrompt(DefaultLoginPrompt()), m_prompts(*this), m_session(m_prompts) {}
+
+CMainFrame::~CMainFrame() = default;
+
+std::function<bool(QString& user, QString& password)>& CMainFrame::DefaultLoginPrompt()
+{
+    static std::function<bool(QString&, QString&)> prompt;
+    return prompt;
+}
+
+bool CMainFrame::CFramePrompts::AskCredentials(QString& name, QString& password)
+{
+    return m_frame.m_loginPrompt && m_frame.m_loginPrompt(name, password);
+}
+
+void CMainFrame::CFramePrompts::Tell(uint32_t textNumber, const QString& text)
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    const uint32_t own = ProgramTextOf(textNumber);
+    oz::CMessageBoxRequest box;
+    box.text = text;
+    if (own != 0 && app) {
+        box.text = app->LoadText(own);
+        if (own == 474) {
+            // The attempt count, as the session put it into the records' text.
+            const QString pattern = RecordText(384);
+            const int at = pattern.indexOf(QStringLiteral("%s"));
+            QString attempts = text;
+            if (at >= 0 && text.size() >= pattern.size() - 2)
+                attempts = text.mid(at, text.size() - (pattern.size() - 2));
+            box.text.replace(QStringLiteral("%s"), attempts);
+        }
+    }
+    box.caption = ProductName();
+    box.type = MB_OK | MB_ICONEXCLAMATION;
+    box.textId = own;
+    oz::MessageBoxService().Show(box);
+}
+
+void CMainFrame::CFramePrompts::ShowAlerts(const QStringList& alerts)
+{
+    if (!alerts.isEmpty())
+        Tell(0, alerts.join(QLatin1Char('\n')));
+}
+
+BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs)
+{
+    static QString className = QString::fromLatin1(CGelmoraApp::kMainWindowClass);
+    cs.lpszClass = &className;
+    return CMDIFrameWnd::PreCreateWindow(cs);
+}
+
+int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
+{
+    if (CMDIFrameWnd::OnCreate(lpCreateStruct) == -1)
+        return -1;
+    m_nClipboardTimer = SetTimer(kClipboardTimer, 2000);
+    return 0;
+}
+
+bool CMainFrame::CheckUserRight(int right, bool askLogin)
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    if (!app || !app->IsAuditMode())
+        return true;
+    if (askLogin && !LoginState().HasUser())
+        Login();
+    return LoginState().HasRight(right);
+}
+
+void CMainFrame::StartInactivityTimer(UINT period)
+{
+    KillInactivityTimer();
+    m_nInactivityPeriod = period;
+    m_nInactivityTimer = SetTimer(kInactivityTimer, period);
+}
+
+void CMainFrame::KillInactivityTimer()
+{
+    if (m_nInactivityTimer)
+        KillTimer(kInactivityTimer);
+    m_nInactivityTimer = 0;
+    m_nInactivityPeriod = 0;
+}
+
+void CMainFrame::RestartLogoutTimer()
+{
+    m_session.NoteUserInput();
+    StartInactivityTimer(LoginState().HasMinuteTicks() ? 60000 : 1000);
+}
+
+void CMainFrame::Login()
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    if (!app || !app->IsAuditMode() || m_bLoginInProgress)
+        return;
+    m_bLoginInProgress = true;
+    if (m_session.RunLoginLoop()) {
+        LoginState().SetMinuteTicks(true);
+        RestartLogoutTimer();
+    }
+    m_bLoginInProgress = false;
+}
+
+void CMainFrame::Logout()
+{
+    LoginState().Logout(ProductName(), CGelmoraApp::GetVersionText());
+    LoginState().SetMinuteTicks(true);
+    KillInactivityTimer();
+}
+
+void CMainFrame::MaximizeActiveChild()
+{
+    BOOL maximized = FALSE;
+    if (CMDIChildWnd* child = MDIGetActive(&maximized); child && !maximized)
+        MDIMaximize(child);
+}
+
+bool CMainFrame::HasNoActiveChild() const { return MDIGetActive() == nullptr; }
+
+CImageDoc* CMainFrame::ActiveImageDoc() const
+{
+    CMDIChildWnd* child = MDIGetActive();
+    return child ? dynamic_cast<CImageDoc*>(child->GetActiveDocument()) : nullptr;
+}
+
+void CMainFrame::OnAnalysisMode(WPARAM mode, LPARAM lParam)
+{
+    CMDIChildWnd* active = MDIGetActive();
+    CImageDoc* doc = ActiveImageDoc();
+    CGelmoraApp* app = GetGelmoraApp();
+    if (!active || !doc || !app)
+        return;
+    if (doc->GetImage() && doc->GetImage()->IsColor() && mode != 0 && mode != 1) {
+        oz::CMessageBoxRequest box;
+        box.text = app->LoadText(174);
+        box.caption = app->GetProductName();
+        box.type = MB_OK | MB_ICONEXCLAMATION;
+        box.textId = 174;
+        oz::MessageBoxService().Show(box);
+        return;
+    }
+    doc->m_nPreviousType = uint8_t(doc->GetAnalyse() ? doc->GetAnalyse()->type : 0);
+    if (mode != 0 && mode != 6 && lParam != 255)
+        doc->NewAnalyse();
+    doc->m_bTemplateLoaded = false;
+
+    UINT resource = 0;
+    int16_t type = 0;
+    int odKind = -1;
+    switch (mode) {
+    case 0:
+        // Refreshes of the enhancement and analysis windows concern their
+        // panels; any other value closes the active window.
+        if (lParam == 1 || lParam == 2)
+            return;
+        active->PostMessage(WM_CLOSE);
+        return;
+    case 1: resource = 322; type = CAnalyse::Enhancement; break;
+    case 2: resource = 164; type = CAnalyse::MolecularWeight; break;
+    case 3:
+    case 4:
+    case 5:
+        resource = 388;
+        type = CAnalyse::OpticalDensity;
+        odKind = int(mode) - 3;
+        break;
+    case 7: resource = 389; type = CAnalyse::Colonies; break;
+    default: return; // 6 (templates) comes with the analysis files
+    }
+    if (doc->m_nImageChanged) {
+        doc->RestoreSourceImage();
+        doc->m_nImageChanged = 0;
+    }
+    CAnalyse* analyse = doc->GetAnalyse();
+    analyse->type = type;
+    if (odKind >= 0)
+        analyse->SetOdMode(odKind);
+    CMultiDocTemplate* target = app->GetTemplateOf(resource);
+    CFrameWnd* frame = target ? target->CreateNewFrame(doc, nullptr) : nullptr;
+    if (auto* splitter = dynamic_cast<CImageSplitter*>(frame)) {
+        if (CFunctionsFormView* panel = splitter->GetFunctionsView())
+            panel->m_nPanelKind = uint8_t(type == CAnalyse::Colonies ? 4 : odKind >= 0 ? odKind + 1 : 0);
+    }
+    doc->m_bSwitchDone = 0;
+    if (frame)
+        target->InitialUpdateFrame(frame, doc, TRUE);
+    active->PostMessage(WM_CLOSE);
+    doc->m_bSwitchDone = 1;
+}
+
+void CMainFrame::OnTimer(UINT_PTR nIDEvent)
+{
+    switch (nIDEvent) {
+    case kClipboardTimer:
+        // The poll never overlaps itself: its timer is off while it runs.
+        KillTimer(kClipboardTimer);
+        if (CGelmoraApp* app = GetGelmoraApp())
+            app->CheckClipboardImage();
+        m_nClipboardTimer = SetTimer(kClipboardTimer, 2000);
+        return;
+    case kInactivityTimer: {
+        const bool busy = !IsWindowEnabled();
+        // The session locks an idle session itself and asks for a login.
+        m_bLoginInProgress = true;
+        m_session.OnInactivityTick(busy);
+        m_bLoginInProgress = false;
+        if (!m_session.IsTimerRunning()) {
+            KillInactivityTimer();
+            if (LoginState().HasUser())
+                RestartLogoutTimer();
+            return;
+        }
+        const UINT period = LoginState().HasMinuteTicks() ? 60000 : 1000;
+        if (period != m_nInactivityPeriod && m_nInactivityTimer)
+            StartInactivityTimer(period);
+        return;
+    }
+    default: CMDIFrameWnd::OnTimer(nIDEvent); return;
+    }
+}
+
+void CMainFrame::OnClose()
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    if (app)
+        app->CloseAuditTrails();
+    KillTimer(kClipboardTimer);
+    m_nClipboardTimer = 0;
+    KillInactivityTimer();
+    if (app && !app->GetSwitches().callerClass.isEmpty()) {
+        const oz::CFoundWindow caller = oz::CWindowRegistry::FindWindow(app->GetSwitches().callerClass, 500);
+        if (caller.IsValid())
+            oz::CWindowRegistry::BringToFront(caller, 500);
+    }
+    if (app && app->IsAuditMode())
+        m_session.Close();
+    CMDIFrameWnd::OnClose();
+}
+
+LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_ANALYSIS_MODE: OnAnalysisMode(wParam, lParam); return 0;
+    case WM_LAST_WINDOW_CLOSED: return 0;
+    case WM_DIALOG_FONT_CHANGED:
+        if (CGelmoraApp* app = GetGelmoraApp())
+            app->RefreshAllViews();
+        return 0;
+    default: break;
+    }
+    return CMDIFrameWnd::WindowProc(message, wParam, lParam);
+}
+
+void CMainFrame::OnUpdateLogin(CCmdUI* pCmdUI)
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    pCmdUI->Enable(app && app->IsAuditMode() && !LoginState().HasUser());
+}
+
+void CMainFrame::OnUpdateLogout(CCmdUI* pCmdUI)
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    pCmdUI->Enable(app && app->IsAuditMode() && LoginState().HasUser());
+}
+
+void CMainFrame::OnUpdateReview(CCmdUI* pCmdUI)
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    pCmdUI->Enable(app && app->IsAuditMode() && LoginState().HasRight(2));
+}
+
+void CMainFrame::OnUpdateApprove(CCmdUI* pCmdUI)
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    pCmdUI->Enable(app && app->IsAuditMode() && LoginState().HasRight(1));
+}
+
+void CMainFrame::OnApproveImage()
+{
+    CImageDoc* doc = ActiveImageDoc();
+    // The right is tested again here: the menu's state may be older than the session.
+    if (!doc || !CheckUserRight(1, false))
+        return;
+    QString first, last;
+    LoginState().GetUserFullName(first, last);
+    doc->LogAuditAction(QString(), QStringLiteral("%1 %2").arg(first, last), 17);
+}
+
+const CCommandMap* CMainFrame::GetCommandMap() const
+{
+    using M = CCommandMapOf<CMainFrame>;
+    static const CCommandMap map({
+        M::Command(ID_USER_LOGIN, &CMainFrame::OnLogin),
+        M::UpdateCommandUI(ID_USER_LOGIN, &CMainFrame::OnUpdateLogin),
+        M::Command(ID_USER_LOGOUT, &CMainFrame::OnLogout),
+        M::UpdateCommandUI(ID_USER_LOGOUT, &CMainFrame::OnUpdateLogout),
+        M::UpdateCommandUI(ID_REVIEW_IMAGE, &CMainFrame::OnUpdateReview),
+        M::Command(ID_APPROVE_IMAGE, &CMainFrame::OnApproveImage),
+        M::UpdateCommandUI(ID_APPROVE_IMAGE, &CMainFrame::OnUpdateApprove),
+    }, CMDIFrameWnd::GetCommandMap());
+    return &map;
+}
+
+} // namespace lanix

@@ -1,0 +1,96 @@
+#pragma once
+// The analysis program's main frame: polls the clipboard for images handed
+// over by the acquisition program, moves a document from frame to frame when
+// another analysis mode is chosen, keeps the audit mode's login (through the
+// audit session the acquisition program uses too) and, on closing, brings
+// the caller's main window back to the front.
+#include "acquisition/records/LoginState.h"
+#include "platform/ui/FrameWnd.h"
+
+#include <functional>
+
+namespace lanix {
+
+class CImageDoc;
+
+// The main frame's messages.
+constexpr UINT WM_ANALYSIS_MODE = WM_USER + 2;       // wParam: mode, lParam: 255 analysis loaded, 0/1/2 for mode 0
+constexpr UINT WM_LAST_WINDOW_CLOSED = WM_USER + 7;  // the last window closed or an open dialog was cancelled
+constexpr UINT WM_DIALOG_FONT_CHANGED = WM_USER + 11;
+
+// Commands of the audit menu.
+constexpr UINT ID_USER_LOGIN = 32789, ID_USER_LOGOUT = 32790, ID_REVIEW_IMAGE = 32793, ID_APPROVE_IMAGE = 32794,
+               ID_AUDIT_TRAIL = 32796;
+
+class CMainFrame : public CMDIFrameWnd
+{
+    DECLARE_DYNCREATE(CMainFrame)
+
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    static constexpr UINT kClipboardTimer = 1326, kInactivityTimer = 1569;
+
+    // True outside the audit mode; in it, after a login when askLogin is set
+    // and nobody is logged in, the right's test (false for numbers outside 0 to 4).
+    bool CheckUserRight(int right, bool askLogin);
+    void RestartLogoutTimer();
+    void MaximizeActiveChild();
+    bool HasNoActiveChild() const;
+    void Login();
+    void Logout();
+    // The mode switch of WM_ANALYSIS_MODE.
+    void OnAnalysisMode(WPARAM mode, LPARAM lParam);
+
+    CAuditSession& Session() { return m_session; }
+    CCFR21_LoginState& LoginState() { return m_session.State(); }
+    bool IsInactivityTimerRunning() const { return m_nInactivityTimer != 0; }
+    UINT InactivityPeriod() const { return m_nInactivityPeriod; }
+
+    // The login request of every main frame (the program installs the dialog).
+    static std::function<bool(QString& user, QString& password)>& DefaultLoginPrompt();
+
+protected:
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
+    void OnTimer(UINT_PTR nIDEvent) override;
+    void OnClose() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    const CCommandMap* GetCommandMap() const override;
+
+    void OnLogin() { Login(); }
+    void OnUpdateLogin(CCmdUI* pCmdUI);
+    void OnLogout() { Logout(); }
+    void OnUpdateLogout(CCmdUI* pCmdUI);
+    void OnUpdateReview(CCmdUI* pCmdUI);
+    void OnUpdateApprove(CCmdUI* pCmdUI);
+    void OnApproveImage();
+
+private:
+    class CFramePrompts : public CAuditPrompts
+    {
+    public:
+        explicit CFramePrompts(CMainFrame& frame) : m_frame(frame) {}
+        bool AskCredentials(QString& name, QString& password) override;
+        void Tell(uint32_t textNumber, const QString& text) override;
+        void ShowAlerts(const QStringList& alerts) override;
+
+    private:
+        CMainFrame& m_frame;
+    };
+
+    CImageDoc* ActiveImageDoc() const;
+    void StartInactivityTimer(UINT period);
+    void KillInactivityTimer();
+
+    std::function<bool(QString&, QString&)> m_loginPrompt;
+    CFramePrompts m_prompts;
+    CAuditSession m_session;
+    bool m_bLoginInProgress = false;
+    UINT_PTR m_nInactivityTimer = 0;
+    UINT m_nInactivityPeriod = 0;
+    UINT_PTR m_nClipboardTimer = 0;
+};
+
+} // namespace lanix

@@ -1,0 +1,44 @@
+#include "analysis/shell/Program.h"
+
+#include "acquisition/records/DataExchange.h"
+#include "acquisition/records/LoginDialogs.h"
+#include "analysis/shell/GelmoraApp.h"
+#include "analysis/shell/MainFrame.h"
+#include "platform/resources/Resources.h"
+#include "platform/services/Services.h"
+#include "platform/settings/SettingsStore.h"
+
+#include <QApplication>
+#include <QTimer>
+
+namespace lanix {
+
+int RunLanix(QApplication& qtApp, const std::function<void(CGelmoraApp&)>& started)
+{
+    oz::res::SetResourceProgram(QStringLiteral("lanix"));
+    CGelmoraApp app;
+    app.m_arguments = qtApp.arguments().mid(1);
+    app.m_afterStartUp = [&] {
+        // The hand-over block is pasted through the image records.
+        InstallRecordHandOverPaste();
+        oz::SetMessageBoxCaption([&app] { return app.GetProductName(); });
+        CMainFrame::DefaultLoginPrompt() = [&app](QString& user, QString& password) {
+            CAuditDialogPrompts prompts([&app] { return app.GetAuditFolder(); }, [] { return AfxGetMainWnd(); });
+            return prompts.AskCredentials(user, password);
+        };
+        if (qEnvironmentVariableIsSet("OZ_QUIT_AFTER_START"))
+            QTimer::singleShot(0, &qtApp, [] {
+                if (CWnd* main = AfxGetMainWnd())
+                    main->PostMessage(WM_CLOSE);
+                else
+                    QCoreApplication::quit();
+            });
+        if (started)
+            QTimer::singleShot(0, &qtApp, [&app, started] { started(app); });
+    };
+    const int result = app.Run();
+    QCoreApplication::removePostedEvents(&qtApp);
+    return result;
+}
+
+} // namespace lanix

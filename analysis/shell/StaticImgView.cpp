@@ -1,0 +1,575 @@
+#include "analysis/shell/StaticImgView.h"
+
+#include "acquisition/image/BaseDib.h"
+#include "analysis/mw/MwAnalyse.h"
+#include "analysis/od_colony/ColCntAnalyse.h"
+#include "analysis/od_colony/OdAnalyse.h"
+#include "analysis/shell/GelmoraApp.h"
+#include "analysis/shell/ImageDoc.h"
+#include "analysis/workspace/Analyse.h"
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdi/Dc.h"
+#include "platform/gdi/DibBlit.h"
+#include "platform/gdi/SystemTables.h"
+#include "platform/ui/WindowDC.h"
+
+#include <algorithm>
+
+namespace lanix {
+
+IMPLEMENT_DYNAMIC(CStaticImgView, CStatic)
+
+namespace {
+// Scroll-bar alignment styles (the bars keep the rectangle given here).
+constexpr DWORD kTopAlign = 0x2, kRightAlign = 0x4;
+} // namespace
+
+CStaticImgView::CStaticImgView()
+    : m_cxHScroll(GetSystemMetrics(SM_CXHSCROLL)), m_cyHScroll(GetSystemMetrics(SM_CYHSCROLL)),
+      m_cxVScroll(GetSystemMetrics(SM_CXVSCROLL)), m_cyVScroll(GetSystemMetrics(SM_CYVSCROLL))
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    m_background = app ? app->GetDefaultColour(472) : RGB(18, 18, 18);
+    m_hInfo.cbSize = m_vInfo.cbSize = sizeof(SCROLLINFO);
+}
+
+CStaticImgView::~CStaticImgView() = default;
+
+void CStaticImgView::CreateScrollBars()
+{
+    if (!m_hBar.GetSafeHwnd())
+        m_hBar.Create(WS_CHILD | WS_VISIBLE | SBS_HORZ | kTopAlign, CRect(5, 5, 100, 30), this, kHorizontalBarId);
+    if (!m_vBar.GetSafeHwnd())
+        m_vBar.Create(WS_CHILD | WS_VISIBLE | SBS_VERT | kRightAlign, CRect(5, 5, 30, 100), this, kVerticalBarId);
+}
+
+bool CStaticImgView::SetImage(CBaseDib* image)
+{
+    m_pImage = image;
+    return false;
+}
+
+void CStaticImgView::GetImageSize(int& width, int& height) const
+{
+    width = height = 0;
+    if (m_pImage && m_pImage->Lock()) {
+        width = m_pImage->GetWidth();
+        height = m_pImage->GetHeight();
+    }
+}
+
+void CStaticImgView::SetZoomPercent(int percent)
+{
+    if (m_bFit)
+        SetFitToWindow(false);
+    m_dZoom = percent / 100.0;
+}
+
+void CStaticImgView::SetFitToWindow(bool fit)
+{
+    if (fit == m_bFit)
+        return;
+    m_bFit = fit;
+    UpdateOverlayRect();
+    m_nScrollX = m_nScrollY = 0;
+    if (m_hBar.GetSafeHwnd())
+        m_hBar.ShowWindow(fit ? SW_HIDE : SW_SHOW);
+    if (m_vBar.GetSafeHwnd())
+        m_vBar.ShowWindow(fit ? SW_HIDE : SW_SHOW);
+}
+
+void CStaticImgView::UpdateClientSize()
+{
+    CRect r;
+    GetClientRect(&r);
+    m_nClientWidth = r.Width();
+    m_nClientHeight = r.Height();
+}
+
+bool CStaticImgView::IsHBarVisible() const { return m_hBar.GetSafeHwnd() && (m_hBar.GetStyle() & WS_VISIBLE); }
+bool CStaticImgView::IsVBarVisible() const { return m_vBar.GetSafeHwnd() && (m_vBar.GetStyle() & WS_VISIBLE); }
+
+SIZE CStaticImgView::ZoomedSize() const
+{
+    int w = 0, h = 0;
+    GetImageSize(w, h);
+    return {int32_t(w * m_dZoom), int32_t(h * m_dZoom)};
+}
+
+SIZE CStaticImgView::AvailableSize() const
+{
+    return {m_nClientWidth - (IsVBarVisible() ? m_cxHScroll : 0), m_nClientHeight - (IsHBarVisible() ? m_cyVScroll : 0)};
+}
+
+POINT CStaticImgView::CentringOffset() const
+{
+    if (m_bFit)
+        return {0, 0};
+    const SIZE available = AvailableSize(), zoomed = ZoomedSize();
+    return {zoomed.cx < available.cx ? (available.cx - zoomed.cx) / 2 : 0,
+            zoomed.cy < available.cy ? (available.cy - zoomed.cy) / 2 : 0};
+}
+
+void CStaticImgView::UpdateScrollBars(int width, int height, bool resetOffsets)
+{
+    if (!m_hBar.GetSafeHwnd() || !m_vBar.GetSafeHwnd())
+        return;
+    if (m_bFit) {
+        m_hBar.ShowWindow(SW_HIDE);
+        m_vBar.ShowWindow(SW_HIDE);
+        return;
+    }
+    const int cw = m_nClientWidth, ch = m_nClientHeight;
+    const int zw = int(width * m_dZoom), zh = int(height * m_dZoom);
+    m_vBar.MoveWindow(cw - m_cxHScroll, 0, m_cxHScroll, ch - m_cyVScroll);
+    m_hBar.MoveWindow(0, ch - m_cyVScroll, cw - m_cxHScroll, m_cyVScroll);
+
+    m_hInfo.fMask = SIF_ALL;
+    m_hInfo.nMin = 0;
+    m_hInfo.nMax = zw;
+    m_hInfo.nPage = UINT(std::max(0, cw - m_cxVScroll));
+    m_hInfo.nPos = 0;
+    if (cw < zw) {
+        m_hBar.ShowWindow(SW_SHOW);
+    } else {
+        m_vBar.MoveWindow(cw - m_cxVScroll, 0, m_cxVScroll, ch);
+        m_hBar.ShowWindow(SW_HIDE);
+    }
+    m_hBar.SetScrollInfo(&m_hInfo);
+
+    m_vInfo.fMask = SIF_ALL;
+    m_vInfo.nMin = 0;
+    m_vInfo.nMax = zh;
+    m_vInfo.nPage = UINT(std::max(0, ch - m_cyHScroll));
+    m_vInfo.nPos = 0;
+    if (ch >= zh) {
+        m_hBar.MoveWindow(0, ch - m_cyVScroll, cw, m_cyVScroll);
+        m_hInfo.nMax = zw - m_cxVScroll - 1;
+        m_hBar.SetScrollInfo(&m_hInfo);
+        m_vBar.ShowWindow(SW_HIDE);
+        m_vBar.SetScrollInfo(&m_vInfo);
+    } else {
+        m_vBar.ShowWindow(SW_SHOW);
+        if (!IsHBarVisible())
+            m_vInfo.nPage = UINT(std::max(0, ch));
+        m_vBar.SetScrollInfo(&m_vInfo);
+    }
+    if (resetOffsets)
+        m_nScrollX = m_nScrollY = 0;
+}
+
+void CStaticImgView::OnScroll(bool horizontal, UINT code, int thumb)
+{
+    CScrollBar& bar = horizontal ? m_hBar : m_vBar;
+    int& offset = horizontal ? m_nScrollX : m_nScrollY;
+    const SIZE zoomedSize = ZoomedSize();
+    const int zoomed = horizontal ? zoomedSize.cx : zoomedSize.cy;
+    const int available = horizontal ? m_nClientWidth : m_nClientHeight;
+    const int other = horizontal ? (IsVBarVisible() ? m_cxVScroll : 0) : (IsHBarVisible() ? m_cyHScroll : 0);
+    SCROLLINFO info{};
+    info.cbSize = sizeof(info);
+    bar.GetScrollInfo(&info);
+    const int page = int(info.nPage);
+    switch (code) {
+    case SB_LINEUP:
+        if (offset != 0)
+            offset -= 1;
+        break;
+    case SB_LINEDOWN:
+        if (offset < other + zoomed - available)
+            offset += 1;
+        break;
+    case SB_PAGEUP: offset = std::max(0, offset - page); break;
+    case SB_PAGEDOWN:
+        offset += page;
+        if (offset + other >= zoomed - available)
+            offset = other + zoomed - available + 1;
+        break;
+    case SB_THUMBTRACK: offset = thumb; break;
+    case SB_TOP: offset = 0; break;
+    case SB_BOTTOM: offset = bar.GetScrollLimit(); break;
+    default: break;
+    }
+    offset = std::max(0, offset);
+    bar.SetScrollPos(offset);
+    Repaint();
+    if (horizontal && code == SB_ENDSCROLL && m_bNotify && m_pNotify)
+        m_pNotify->SendMessage(WM_USER + 23, m_nNotifyCode, 0);
+}
+
+BOOL CStaticImgView::OnMouseWheel(UINT nFlags, short zDelta, CPoint pt)
+{
+    if (m_bFit || !IsVBarVisible())
+        return CStatic::OnMouseWheel(nFlags, zDelta, pt);
+    const int zoomedHeight = ZoomedSize().cy;
+    const int step = zoomedHeight / 40;
+    if (zDelta <= 0) {
+        const int limit = IsHBarVisible() ? zoomedHeight + m_cyHScroll - m_nClientHeight
+                                          : zoomedHeight - m_nClientHeight + 1;
+        m_nScrollY = std::max(0, std::min(m_nScrollY + step, limit));
+    } else if (m_nScrollY != 0) {
+        m_nScrollY = std::max(0, m_nScrollY - step);
+    }
+    m_vBar.SetScrollPos(m_nScrollY);
+    Repaint();
+    return TRUE;
+}
+
+void CStaticImgView::SetScrollPosition(POINT p)
+{
+    const SIZE z = ZoomedSize();
+    m_nScrollX = std::max(0, std::min(int(p.x), (IsVBarVisible() ? m_cxVScroll : 0) + z.cx - m_nClientWidth));
+    m_nScrollY = std::max(0, std::min(int(p.y), (IsHBarVisible() ? m_cyHScroll : 0) + z.cy - m_nClientHeight));
+    if (m_hBar.GetSafeHwnd())
+        m_hBar.SetScrollPos(m_nScrollX);
+    if (m_vBar.GetSafeHwnd())
+        m_vBar.SetScrollPos(m_nScrollY);
+}
+
+void CStaticImgView::SetViewOrigin(int x, int y, double zoom)
+{
+    m_nScrollY = m_vBar.GetSafeHwnd() ? std::min(int(y * zoom), m_vBar.GetScrollLimit()) : 0;
+    m_nScrollX = m_hBar.GetSafeHwnd() ? std::min(int(x * zoom), m_hBar.GetScrollLimit()) : 0;
+    m_nScrollX = std::max(0, m_nScrollX);
+    m_nScrollY = std::max(0, m_nScrollY);
+    if (m_hBar.GetSafeHwnd())
+        m_hBar.SetScrollPos(m_nScrollX);
+    if (m_vBar.GetSafeHwnd())
+        m_vBar.SetScrollPos(m_nScrollY);
+    Repaint();
+}
+
+POINT CStaticImgView::GetScrollBarPositions() const
+{
+    if (!m_hBar.GetSafeHwnd() || !m_vBar.GetSafeHwnd())
+        return {0, 0};
+    return {m_hBar.GetScrollPos(), m_vBar.GetScrollPos()};
+}
+
+void CStaticImgView::GetInnerRect(RECT& rect) const
+{
+    CRect r;
+    GetWindowRect(&r);
+    r.DeflateRect(GetSystemMetrics(SM_CXEDGE), GetSystemMetrics(SM_CYEDGE));
+    rect = r;
+}
+
+SIZE CStaticImgView::GetClientSizeWithoutEdges() const
+{
+    RECT r;
+    GetInnerRect(r);
+    return {r.right - r.left, r.bottom - r.top};
+}
+
+void CStaticImgView::SetProfileMode(bool on, int left, int top, int right, int bottom)
+{
+    m_bProfile = on;
+    m_profile = {left, top, right, bottom};
+}
+
+void CStaticImgView::SetScrollNotify(bool on, CWnd* target, uint8_t code)
+{
+    m_bNotify = on;
+    if (on)
+        m_pNotify = target;
+    m_nNotifyCode = code;
+}
+
+bool CStaticImgView::GetPickedItem(int& lane, int& item) const
+{
+    lane = m_nPickedLane;
+    item = m_nPickedItem;
+    return lane > 0 && item > 0;
+}
+
+// ---------------------------------------------------------------- coordinates
+
+void CStaticImgView::ClientToImage(POINT& p) const
+{
+    if (!m_bFit) {
+        p.x = int32_t((p.x + m_nScrollX) / m_dZoom);
+        p.y = int32_t((p.y + m_nScrollY) / m_dZoom);
+        return;
+    }
+    const bool overlay = m_overlay.right > m_overlay.left && m_overlay.bottom > m_overlay.top;
+    int w = 0, h = 0;
+    GetImageSize(w, h);
+    const double sw = overlay ? m_overlay.right - m_overlay.left : w;
+    const double sh = overlay ? m_overlay.bottom - m_overlay.top : h;
+    const SIZE inner = GetClientSizeWithoutEdges();
+    if (inner.cx <= 0 || inner.cy <= 0)
+        return;
+    p.x = int32_t(sw / inner.cx * p.x) + (overlay ? m_overlay.left : 0);
+    p.y = int32_t(sh / inner.cy * p.y) + (overlay ? m_overlay.top : 0);
+}
+
+void CStaticImgView::GetZoomFactors(double& zx, double& zy) const
+{
+    zx = zy = m_dZoom;
+    if (!m_bFit)
+        return;
+    const bool overlay = m_overlay.right > m_overlay.left && m_overlay.bottom > m_overlay.top;
+    int w = 0, h = 0;
+    GetImageSize(w, h);
+    const double sw = overlay ? m_overlay.right - m_overlay.left : w;
+    const double sh = overlay ? m_overlay.bottom - m_overlay.top : h;
+    const SIZE inner = GetClientSizeWithoutEdges();
+    zx = sw > 0 ? inner.cx / sw : 1.0;
+    zy = sh > 0 ? inner.cy / sh : 1.0;
+}
+
+void CStaticImgView::ImageToCanvas(RECT& rect) const
+{
+    if (!m_bFit) {
+        if (m_dZoom != 1.0) {
+            rect.left = int32_t(rect.left * m_dZoom);
+            rect.top = int32_t(rect.top * m_dZoom);
+            rect.right = int32_t(rect.right * m_dZoom);
+            rect.bottom = int32_t(rect.bottom * m_dZoom);
+        }
+        return;
+    }
+    double zx = 1, zy = 1;
+    GetZoomFactors(zx, zy);
+    const bool overlay = m_overlay.right > m_overlay.left && m_overlay.bottom > m_overlay.top;
+    if (overlay) {
+        rect.left -= m_overlay.left;
+        rect.right -= m_overlay.left;
+        rect.top -= m_overlay.top;
+        rect.bottom -= m_overlay.top;
+    }
+    rect.left = int32_t(rect.left * zx);
+    rect.right = int32_t(rect.right * zx);
+    rect.top = int32_t(rect.top * zy);
+    rect.bottom = int32_t(rect.bottom * zy);
+}
+
+void CStaticImgView::ImageToCanvasPoint(POINT& p) const
+{
+    if (!m_bFit) {
+        p.x = int32_t(p.x * m_dZoom);
+        p.y = int32_t(p.y * m_dZoom);
+        return;
+    }
+    int w = 0, h = 0;
+    GetImageSize(w, h);
+    const SIZE inner = GetClientSizeWithoutEdges();
+    if (w > 0 && h > 0 && inner.cx > 0 && inner.cy > 0) {
+        p.x = int32_t(p.x / (double(w) / inner.cx));
+        p.y = int32_t(p.y / (double(h) / inner.cy));
+    }
+}
+
+bool CStaticImgView::HasAnalysisOverlay() const
+{
+    const CAnalyse* a = m_pDoc ? m_pDoc->GetAnalyse() : nullptr;
+    if (!a)
+        return false;
+    const bool firstStep = [&] {
+        if (a->type == CAnalyse::MolecularWeight && a->mw)
+            return a->mw->group == 1 && a->mw->step == 1;
+        if (a->type == CAnalyse::OpticalDensity && a->od)
+            return a->od->group == 1 && a->od->step == 1;
+        return false;
+    }();
+    switch (a->type) {
+    case CAnalyse::MolecularWeight: return a->mw && a->mw->group != 6 && !(m_bFit && firstStep);
+    case CAnalyse::OpticalDensity: return a->od && a->od->group != 4 && !(m_bFit && firstStep);
+    case CAnalyse::Colonies:
+        return a->colonies && a->colonies->page != 4 && !(m_bFit && a->colonies->page == 2);
+    default: return false;
+    }
+}
+
+void CStaticImgView::UpdateOverlayRect()
+{
+    m_overlay = {0, 0, 0, 0};
+    if (m_bFit && HasAnalysisOverlay()) {
+        const MwRect r = m_pDoc->GetAnalyse()->GetBoundingRect();
+        m_overlay = {r.left, r.top, r.right, r.bottom};
+    }
+}
+
+// ---------------------------------------------------------------- painting
+
+void CStaticImgView::Repaint() { Invalidate(TRUE); }
+
+void CStaticImgView::DrawView(CDC* dc)
+{
+    if (!m_pImage)
+        return;
+    const uint8_t* base = m_pImage->Lock();
+    if (!base)
+        return;
+    const SIZE available = m_bFit ? SIZE{m_nClientWidth, m_nClientHeight} : AvailableSize();
+    if (available.cx <= 0 || available.cy <= 0)
+        return;
+    // The off-screen picture holds only what shows: the available area.
+    CDC mem;
+    mem.CreateCompatibleDC(dc);
+    CBitmap bitmap;
+    if (!bitmap.CreateCompatibleBitmap(dc, available.cx, available.cy)) {
+        CGelmoraApp* app = GetGelmoraApp();
+        dc->SetBkMode(TRANSPARENT);
+        dc->TextOut(0, available.cy / 2, app ? app->LoadText(136) : QString());
+        return;
+    }
+    CBitmap* old = mem.SelectObject(&bitmap);
+    mem.FillSolidRect(0, 0, available.cx, available.cy, m_background);
+    int w = 0, h = 0;
+    GetImageSize(w, h);
+    const uint8_t* bits = FindDIBBits(base);
+    if (m_bFit) {
+        const bool overlay = m_overlay.right > m_overlay.left && m_overlay.bottom > m_overlay.top;
+        const RECT s = overlay ? m_overlay : RECT{0, 0, w, h};
+        StretchDIBits(&mem, 0, 0, m_nClientWidth, m_nClientHeight, s.left, h - s.bottom, s.right - s.left,
+                      s.bottom - s.top, bits, base, DIB_RGB_COLORS, SRCCOPY);
+    } else {
+        // The canvas is the zoomed image; the picture shows it from the
+        // scroll offsets, so canvas coordinates move by them.
+        const SIZE zoomed = ZoomedSize();
+        mem.SetViewportOrg(-m_nScrollX, -m_nScrollY);
+        if (zoomed.cx > 0 && zoomed.cy > 0)
+            StretchDIBits(&mem, 0, 0, zoomed.cx, zoomed.cy, 0, 0, w, h, bits, base, DIB_RGB_COLORS, SRCCOPY);
+    }
+    if (CAnalyse* a = m_pDoc ? m_pDoc->GetAnalyse() : nullptr) {
+        if (HasAnalysisOverlay()) {
+            const MwRect b = a->GetBoundingRect();
+            RECT r{b.left, b.top, b.right, b.bottom};
+            ImageToCanvas(r);
+            double zx = 1, zy = 1;
+            GetZoomFactors(zx, zy);
+            a->Draw(&mem, r, zx, zy, POINT{m_overlay.left, m_overlay.top});
+        }
+    }
+    mem.SetViewportOrg(0, 0);
+    const POINT at = CentringOffset();
+    dc->BitBlt(at.x, at.y, available.cx, available.cy, &mem, 0, 0, SRCCOPY);
+    if (IsHBarVisible() && IsVBarVisible()) {
+        // The square between the bars.
+        dc->FillSolidRect(available.cx, available.cy, m_nClientWidth - available.cx + 1,
+                          m_nClientHeight - available.cy + 1, GetSysColor(COLOR_BTNFACE));
+    }
+    mem.SelectObject(old);
+}
+
+void CStaticImgView::OnPaint()
+{
+    CPaintDC dc(this);
+    CRect client;
+    GetClientRect(&client);
+    dc.FillSolidRect(&client, m_background);
+    DrawView(&dc);
+}
+
+// ---------------------------------------------------------------- mouse
+
+bool CStaticImgView::InAvailableArea(CPoint point) const
+{
+    const SIZE a = AvailableSize();
+    return point.x >= 0 && point.y >= 0 && point.x < a.cx && point.y < a.cy;
+}
+
+void CStaticImgView::AutoScroll(CPoint point)
+{
+    if (m_bFit)
+        return;
+    const SIZE available = AvailableSize(), zoomed = ZoomedSize();
+    if (IsVBarVisible()) {
+        if (point.y > available.cy)
+            m_nScrollY = std::min(m_nScrollY + (point.y - available.cy), zoomed.cy - available.cy);
+        else if (point.y < 0)
+            m_nScrollY = std::max(0, m_nScrollY + point.y);
+        m_vBar.SetScrollPos(m_nScrollY);
+    }
+    if (IsHBarVisible()) {
+        if (point.x > available.cx)
+            m_nScrollX = std::min(m_nScrollX + (point.x - available.cx), zoomed.cx - available.cx);
+        else if (point.x < 0)
+            m_nScrollX = std::max(0, m_nScrollX + point.x);
+        m_hBar.SetScrollPos(m_nScrollX);
+    }
+}
+
+void CStaticImgView::OnLButtonDown(UINT nFlags, CPoint point)
+{
+    CAnalyse* a = m_pDoc ? m_pDoc->GetAnalyse() : nullptr;
+    if (a) {
+        POINT p = point;
+        ClientToImage(p);
+        if (m_bProfile) {
+            if (a->OnLButtonDownProfile(p.x, p.y))
+                Repaint();
+        } else if (InAvailableArea(point) && a->OnLButtonDown(p.x, p.y)) {
+            Repaint();
+        }
+    }
+    CStatic::OnLButtonDown(nFlags, point);
+}
+
+void CStaticImgView::OnMouseMove(UINT nFlags, CPoint point)
+{
+    m_lastMouse = point;
+    CAnalyse* a = m_pDoc ? m_pDoc->GetAnalyse() : nullptr;
+    if (a) {
+        if (m_bProfile) {
+            POINT p = point;
+            ClientToImage(p);
+            if (a->OnMouseMoveProfile(p.x, p.y))
+                Repaint();
+        } else {
+            if (nFlags & MK_LBUTTON)
+                AutoScroll(point);
+            POINT p = point;
+            ClientToImage(p);
+            if (a->OnMouseMove(std::max(0, int(p.x)), std::max(0, int(p.y))))
+                Repaint();
+        }
+    }
+    CStatic::OnMouseMove(nFlags, point);
+}
+
+void CStaticImgView::OnLButtonUp(UINT nFlags, CPoint point)
+{
+    CAnalyse* a = m_pDoc ? m_pDoc->GetAnalyse() : nullptr;
+    if (a) {
+        POINT p = point;
+        ClientToImage(p);
+        const int redraw = m_bProfile ? a->OnLButtonUpProfile(p.x, p.y) : (m_pImage ? a->OnLButtonUp(p.x, p.y) : 0);
+        if (redraw)
+            Repaint();
+    }
+    CStatic::OnLButtonUp(nFlags, point);
+}
+
+void CStaticImgView::OnRButtonDown(UINT nFlags, CPoint point)
+{
+    if (CAnalyse* a = m_pDoc ? m_pDoc->GetAnalyse() : nullptr) {
+        POINT p = point;
+        ClientToImage(p);
+        if (m_bProfile)
+            a->OnLButtonUpProfile(p.x, p.y);
+        else
+            a->OnRButtonDown(p.x, p.y);
+    }
+    CStatic::OnRButtonDown(nFlags, point);
+}
+
+LRESULT CStaticImgView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_PICKED_ITEM:
+        m_nPickedLane = int(wParam);
+        m_nPickedItem = int(lParam);
+        return 0;
+    case WM_HSCROLL:
+    case WM_VSCROLL: {
+        OnScroll(message == WM_HSCROLL, LOWORD(wParam), int(int16_t(HIWORD(wParam))));
+        return CStatic::WindowProc(message, wParam, lParam);
+    }
+    default: break;
+    }
+    return CStatic::WindowProc(message, wParam, lParam);
+}
+
+} // namespace lanix

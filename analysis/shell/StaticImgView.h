@@ -1,0 +1,112 @@
+#pragma once
+// The analysis program's image control: one image at a zoom with two scroll
+// bars of its own, or stretched to the window. Every mouse event is turned
+// into image coordinates and handed to the current analysis; the analysis
+// overlay is drawn over the image. Painting computes only the pixels that
+// show: an image of any size at any zoom costs the window's size.
+#include "analysis/tools/AnalysisArchive.h"
+
+class CBaseDib;
+#include "platform/gdi/GdiObjects.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Static.h"
+
+namespace lanix {
+
+class CImageDoc;
+
+// WM_USER+41: the lane and position mark an analysis found under a click.
+constexpr UINT WM_PICKED_ITEM = WM_USER + 41;
+
+class CStaticImgView : public CStatic
+{
+    DECLARE_DYNAMIC(CStaticImgView)
+
+public:
+    static constexpr UINT kVerticalBarId = 100, kHorizontalBarId = 101;
+
+    CStaticImgView();
+    ~CStaticImgView() override;
+
+    void CreateScrollBars();
+    // The image shown (not owned).
+    bool SetImage(CBaseDib* image);
+    CBaseDib* GetImage() const { return m_pImage; }
+    void GetImageSize(int& width, int& height) const;
+    void SetDocument(CImageDoc* doc) { m_pDoc = doc; }
+    void SetZoomPercent(int percent);
+    double GetZoom() const { return m_dZoom; }
+    void SetFitToWindow(bool fit);
+    bool IsFitToWindow() const { return m_bFit; }
+    void UpdateClientSize();
+    void UpdateScrollBars(int width, int height, bool resetOffsets);
+    void SetScrollPosition(POINT p);
+    void SetViewOrigin(int x, int y, double zoom);
+    POINT GetScrollPosition() const { return {m_nScrollX, m_nScrollY}; }
+    POINT GetScrollBarPositions() const;
+    void GetInnerRect(RECT& rect) const;
+    SIZE GetClientSizeWithoutEdges() const;
+    void SetProfileMode(bool on, int left, int top, int right, int bottom);
+    void SetScrollNotify(bool on, CWnd* target, uint8_t code);
+    bool GetPickedItem(int& lane, int& item) const;
+
+    // Coordinates.
+    void ClientToImage(POINT& p) const;
+    void ImageToCanvas(RECT& rect) const;
+    void ImageToCanvasPoint(POINT& p) const;
+    void GetZoomFactors(double& zx, double& zy) const;
+    bool HasAnalysisOverlay() const;
+    void UpdateOverlayRect();
+    const RECT& GetOverlayRect() const { return m_overlay; }
+
+    // The visible part of the client area (less the visible bars) and the
+    // offset at which a zoomed image smaller than it is centred.
+    SIZE AvailableSize() const;
+    POINT CentringOffset() const;
+    SIZE ZoomedSize() const;
+    bool IsHBarVisible() const;
+    bool IsVBarVisible() const;
+    CScrollBar& HorizontalBar() { return m_hBar; }
+    CScrollBar& VerticalBar() { return m_vBar; }
+
+    // Draws the view (image and overlay) into the context as the paint does.
+    void DrawView(CDC* dc);
+
+protected:
+    void OnPaint() override;
+    BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
+    void OnMouseMove(UINT nFlags, CPoint point) override;
+    void OnLButtonDown(UINT nFlags, CPoint point) override;
+    void OnLButtonUp(UINT nFlags, CPoint point) override;
+    void OnRButtonDown(UINT nFlags, CPoint point) override;
+    BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void OnScroll(bool horizontal, UINT code, int thumb);
+    void AutoScroll(CPoint point);
+    bool InAvailableArea(CPoint point) const;
+    void Repaint();
+
+    int m_nPickedLane = 0, m_nPickedItem = 0;
+    int m_nClientWidth = 0, m_nClientHeight = 0;
+    CScrollBar m_vBar;
+    CScrollBar m_hBar;
+    SCROLLINFO m_hInfo{}, m_vInfo{};
+    int m_nScrollX = 0, m_nScrollY = 0;
+    int m_cxHScroll, m_cyHScroll, m_cxVScroll, m_cyVScroll;
+    uint32_t m_background = 0;
+    bool m_bNotify = false;
+    CWnd* m_pNotify = nullptr;
+    uint8_t m_nNotifyCode = 0;
+    double m_dZoom = 1.0;
+    bool m_bFit = false;
+    CBaseDib* m_pImage = nullptr;
+    CImageDoc* m_pDoc = nullptr;
+    bool m_bProfile = false;
+    RECT m_profile{0, 0, 0, 0};
+    RECT m_overlay{0, 0, 0, 0};
+    CPoint m_lastMouse;
+};
+
+} // namespace lanix

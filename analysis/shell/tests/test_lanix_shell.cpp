@@ -1,0 +1,415 @@
+// The analysis program's application object and main frame: start-up from
+// the switches, the image given at start, the mode switch that keeps the
+// document, the rights test, the inactivity timer, services and screen check.
+#include "acquisition/image/Dib.h"
+#include "acquisition/image/BaseDib.h"
+#include "acquisition/records/AuditConfig.h"
+#include "acquisition/records/DataExchange.h"
+#include "acquisition/records/ImageRecord.h"
+#include "acquisition/records/LoginUsers.h"
+#include "analysis/shell/AnalysisViews.h"
+#include "analysis/shell/ChildFrame.h"
+#include "analysis/shell/GelmoraApp.h"
+#include "analysis/shell/ImageDoc.h"
+#include "analysis/shell/ImageView.h"
+#include "analysis/shell/MainFrame.h"
+#include "analysis/shell/SplitterFrames.h"
+#include "analysis/workspace/Analyse.h"
+#include "platform/resources/Resources.h"
+#include "platform/settings/Folders.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/testing/CommonDialogDoubles.h"
+#include "platform/testing/ServiceDoubles.h"
+#include "platform/testing/WindowDriver.h"
+#include "platform/texts/TableFiles.h"
+#include "platform/ui/WindowRegistry.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+#include <sodium.h>
+
+#include <gtest/gtest.h>
+
+using lanix::CGelmoraApp;
+using lanix::CImageDoc;
+
+namespace {
+
+QString ShellSourceDir()
+{
+    const char* dir = std::getenv("OZ_SOURCE_DIR");
+    return dir ? QString::fromLocal8Bit(dir) : QStringLiteral(".");
+}
+
+void SaveShellShot(CWnd* wnd, const char* name)
+{
+    if (const char* out = std::getenv("OZ_SCREENSHOTS"))
+        oz::test::CWindowDriver::SaveCapture(wnd, QString::fromLocal8Bit(out) + "/" + QLatin1String(name));
+}
+
+void Pump()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+class LanixShellTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetFoldersRoot(m_dir.path());
+        oz::CWindowRegistry::SetRegistryFolder(m_dir.path() + "/registry");
+        oz::res::SetResourcesFolder(ShellSourceDir() + "/resources");
+        oz::res::SetResourceProgram(QStringLiteral("lanix"));
+        oz::SetTextsFolder(ShellSourceDir() + "/resources/texts");
+    }
+    void TearDown() override
+    {
+        Stop();
+        oz::CWindowRegistry::SetRegistryFolder(QString());
+        oz::res::SetResourcesFolder(QString());
+        oz::res::SetResourceProgram(QString());
+        oz::SetTextsFolder(QString());
+        SetFoldersRoot(QString());
+        SetAuditConfig(SAuditConfig());
+    }
+    void MakeApp()
+    {
+        app = std::make_unique<CGelmoraApp>(
+            std::make_unique<CSettingsStore>(CSettingsStore::OpenFile(m_dir.path() + "/settings.ini")));
+        app->m_strWorkingFolder = m_dir.path();
+    }
+    BOOL Start(const QStringList& arguments)
+    {
+        MakeApp();
+        app->m_arguments = arguments;
+        const BOOL ok = app->InitInstance();
+        frame = app->GetMainFrame();
+        return ok;
+    }
+    void Stop()
+    {
+        if (!app)
+            return;
+        if (frame && CWnd::FromHandle(frame->m_hWnd) == frame)
+            frame->DestroyWindow();
+        app->ExitInstance();
+        app.reset();
+        frame = nullptr;
+    }
+    // A 12-bit grey gel picture saved as the program's TIFF; returns its path.
+    QString GelTiff(const char* name)
+    {
+        CDib dib;
+        dib.CreateGreyWedge(64, 32, 12, false, true, true);
+        QString path = m_dir.path() + "/" + QLatin1String(name);
+        EXPECT_EQ(dib.SaveImageFile(path, 2, false, nullptr, true, nullptr, nullptr, nullptr, nullptr, false, 0), 1);
+        return path;
+    }
+    static QStringList Switches(const QString& image, int kind, const QString& audit = QString())
+    {
+        return {"-Gel Cabinet", "-" + audit, "-" + image, "-" + QString::number(kind), "-0", "-0", "-4095", "-1",
+                "-PellixZorClass", "-1", "-0", "-0"};
+    }
+    lanix::CImageView* ActiveView() const
+    {
+        CMDIChildWnd* child = frame ? frame->MDIGetActive() : nullptr;
+        return child ? dynamic_cast<lanix::CImageView*>(child->GetActiveView()) : nullptr;
+    }
+
+    QTemporaryDir m_dir;
+    oz::test::CServiceDoubles doubles;
+    std::unique_ptr<CGelmoraApp> app;
+    lanix::CMainFrame* frame = nullptr;
+};
+
+} // namespace
+
+TEST_F(LanixShellTest, TooFewSwitchesEndTheStartSilently)
+{
+    EXPECT_FALSE(Start({"-a", "-b", "-c", "-0", "-0", "-0"}));
+    EXPECT_EQ(frame, nullptr);
+    EXPECT_TRUE(doubles.boxes->shown.empty());
+}
+
+TEST_F(LanixShellTest, StartsWithTheGelGivenAndSwitchesIntoItsAnalysisKeepingTheDocument)
+{
+    const QString gel = GelTiff("gel");
+    ASSERT_TRUE(QFile::exists(gel)) << gel.toStdString();
+    ASSERT_TRUE(Start(Switches(gel, 1)));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->GetClassName(), "ZorAnaModuleClass");
+    EXPECT_EQ(frame->GetWindowText(), "Gel Cabinet");
+    EXPECT_FALSE(app->IsAuditMode());
+    auto* view = ActiveView();
+    ASSERT_NE(view, nullptr);
+    CImageDoc* doc = view->GetDocument();
+    ASSERT_NE(doc, nullptr);
+    int w = 0, h = 0;
+    doc->GetImageSize(w, h);
+    EXPECT_EQ(w, 64);
+    EXPECT_EQ(h, 32);
+    ASSERT_NE(doc->GetSourceImage(), nullptr);
+    SaveShellShot(frame, "lanix_main_frame.png");
+
+    // Kind 1 asked for the optical-density window (mode 3): a new frame
+    // of template 388 shows the same document, the first window closes.
+    CMDIChildWnd* first = frame->MDIGetActive();
+    Pump();
+    CMDIChildWnd* second = frame->MDIGetActive();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->GetActiveDocument(), doc);
+    EXPECT_EQ(doc->GetAnalyse()->type, lanix::CAnalyse::OpticalDensity);
+    EXPECT_EQ(doc->GetAnalyse()->odMode, 0);
+    EXPECT_EQ(app->GetTemplateOf(129)->Documents().size(), 1u);
+    auto* splitter = dynamic_cast<lanix::CImageSplitter*>(second);
+    ASSERT_NE(splitter, nullptr) << "the optical-density window is an analysis window";
+    ASSERT_NE(splitter->GetFunctionsView(), nullptr);
+    EXPECT_EQ(splitter->GetFunctionsView()->m_nPanelKind, 1);
+    ASSERT_NE(splitter->GetImageView(), nullptr);
+    ASSERT_NE(splitter->GetResultView(), nullptr);
+    EXPECT_EQ(splitter->GetImageView()->ImageControl().GetImage(), doc->GetImage()->GetDisplayImage());
+    splitter->SetSplitPercent(70);
+    SaveShellShot(frame, "lanix_analysis_frame.png");
+
+    // The image column at half the width, then again at the last share.
+    CRect client;
+    splitter->GetClientRect(&client);
+    splitter->SetSplitPercent(50);
+    int width = 0, minimum = 0;
+    splitter->m_inner.GetColumnInfo(0, width, minimum);
+    EXPECT_EQ(width, client.Width() / 2);
+    splitter->SetSplitPercent(-1);
+    splitter->m_inner.GetColumnInfo(0, width, minimum);
+    EXPECT_EQ(width, client.Width() / 2);
+
+    // The enhancement window takes the same document.
+    frame->SendMessage(lanix::WM_ANALYSIS_MODE, 1, 0);
+    Pump();
+    auto* enhancement = dynamic_cast<lanix::CImageEnhSplitter*>(frame->MDIGetActive());
+    ASSERT_NE(enhancement, nullptr);
+    EXPECT_EQ(enhancement->GetActiveDocument(), doc);
+    ASSERT_NE(enhancement->GetImageView(), nullptr);
+    SaveShellShot(frame, "lanix_enhancement_frame.png");
+
+    // Mode 0 with lParam 0 closes the active window (and with it the document).
+    frame->SendMessage(lanix::WM_ANALYSIS_MODE, 0, 0);
+    Pump();
+    EXPECT_TRUE(frame->HasNoActiveChild());
+}
+
+TEST_F(LanixShellTest, AnUnknownAnalysisKindOpensTheImageThenEndsTheStart)
+{
+    const QString gel = GelTiff("kind4");
+    EXPECT_FALSE(Start(Switches(gel, 4)));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(app->GetTemplateOf(129)->Documents().size(), 1u) << "the image opened before the refusal";
+}
+
+TEST_F(LanixShellTest, AnUnreadableStartImageIsReportedAndTheProgramStillStarts)
+{
+    QFile bad(m_dir.path() + "/bad.tif");
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("II*\0garbage", 11);
+    bad.close();
+    ASSERT_TRUE(Start(Switches(bad.fileName(), 0)));
+    EXPECT_TRUE(frame->HasNoActiveChild());
+    ASSERT_EQ(doubles.boxes->shown.size(), 1u);
+    EXPECT_EQ(doubles.boxes->shown[0].textId, 172u);
+    EXPECT_EQ(doubles.boxes->shown[0].caption, "Gel Cabinet");
+    Pump(); // the posted mode finds no window: nothing happens
+    EXPECT_TRUE(frame->HasNoActiveChild());
+}
+
+TEST_F(LanixShellTest, RightsOutsideAndInsideTheAuditMode)
+{
+    ASSERT_TRUE(Start(Switches(QString(), 0)));
+    for (int right : {0, 1, 2, 3, 4, 5, -1})
+        EXPECT_TRUE(frame->CheckUserRight(right, false)) << right;
+    Stop();
+
+    // A folder in switch 1 turns the audit mode on (the computer's configuration is off).
+    const QString folder = m_dir.path() + "/audit";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(Start(Switches(QString(), 0, folder)));
+    EXPECT_TRUE(app->IsAuditMode());
+    EXPECT_EQ(app->GetAuditFolder(), folder);
+    for (int right : {0, 1, 2, 3, 4, 5})
+        EXPECT_FALSE(frame->CheckUserRight(right, false)) << right;
+}
+
+TEST_F(LanixShellTest, InTheAuditModeOnlyAuditArchivesOpen)
+{
+    const QString gel = GelTiff("audited");
+    const QString folder = m_dir.path() + "/audit";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(Start(Switches(gel, 0, folder)));
+    EXPECT_TRUE(frame->HasNoActiveChild()) << "a TIFF file does not open in the audit mode";
+    EXPECT_EQ(doubles.boxes->Count(172), 1);
+}
+
+TEST_F(LanixShellTest, TheComputersAuditConfigurationCannotBeSwitchedOffByTheCaller)
+{
+    SAuditConfig c;
+    c.active = true;
+    c.folder = m_dir.path() + "/site-audit";
+    SetAuditConfig(c);
+    ASSERT_TRUE(Start(Switches(QString(), 0, QString())));
+    EXPECT_TRUE(app->IsAuditMode());
+    EXPECT_EQ(app->GetAuditFolder(), c.folder);
+}
+
+TEST_F(LanixShellTest, ServicesOfTheApplicationObject)
+{
+    MakeApp();
+    EXPECT_EQ(app->GetDefaultColour(474), 93u + 110u * 256u + 178u * 65536u);
+    EXPECT_EQ(app->GetDefaultColour(9999), 0u);
+    EXPECT_EQ(CGelmoraApp::GetVersionText(), "15.07");
+    const char* titles[] = {"Base pairs (bp)", "Kilo base pairs (kbp)", "Molecular weight (KDa)",
+                            "Isoelectric point (pI)", "Distance (Rf)"};
+    for (int kind = 0; kind < 5; ++kind) {
+        QString title, unit;
+        ASSERT_TRUE(app->GetMwResultTitles(kind, title, unit));
+        EXPECT_EQ(title, titles[kind]);
+    }
+    QString title, unit;
+    EXPECT_FALSE(app->GetMwResultTitles(5, title, unit));
+
+    const struct
+    {
+        int w, h, dpi, text;
+    } screens[] = {{1280, 1024, 120, 0}, {1024, 768, 120, 132}, {1024, 768, 96, 0}, {800, 600, 96, 131},
+                   {1280, 700, 96, 131}};
+    for (const auto& s : screens)
+        EXPECT_EQ(CGelmoraApp::ScreenWarningText(s.w, s.h, s.dpi, s.dpi), s.text) << s.w << "x" << s.h;
+}
+
+TEST_F(LanixShellTest, TheDialogFontOutlivesTheProgram)
+{
+    ASSERT_TRUE(Start(Switches(QString(), 0)));
+    EXPECT_EQ(app->GetDialogFont(), nullptr);
+    LOGFONT font;
+    font.lfHeight = -15;
+    font.SetFaceName(QStringLiteral("Tahoma"));
+    auto dialogs = std::make_shared<oz::test::CScriptedCommonDialogs>();
+    dialogs->fonts.emplace_back(font);
+    const auto previous = oz::InstallCommonDialogService(dialogs);
+    app->OnDialogFont();
+    oz::InstallCommonDialogService(previous);
+    ASSERT_NE(app->GetDialogFont(), nullptr);
+    Stop();
+    ASSERT_TRUE(QFile::exists(m_dir.path() + "/DialogFnt"));
+    ASSERT_TRUE(Start(Switches(QString(), 0)));
+    ASSERT_NE(app->GetDialogFont(), nullptr);
+    EXPECT_EQ(app->GetDialogFont()->GetLogFont(), font);
+}
+
+TEST_F(LanixShellTest, TheClipboardPollOpensAHandedOverImage)
+{
+    ASSERT_TRUE(Start(Switches(QString(), 0)));
+    EXPECT_TRUE(frame->HasNoActiveChild());
+    doubles.clock->Advance(2000);
+    EXPECT_TRUE(frame->HasNoActiveChild()) << "nothing on the clipboard";
+
+    CBaseDib image;
+    image.Create(8, 0, 48, 24);
+    CImageRecord record;
+    record.SetImageName(QStringLiteral("C:\\gels\\handed"));
+    CKDDataExchange exchange(0);
+    exchange.CopyToClipboard(nullptr, 0, image, record, 0, 255, 1.0f, 1, 0, 0);
+    doubles.clock->Advance(2000);
+    Pump();
+    ASSERT_FALSE(frame->HasNoActiveChild());
+    auto* view = ActiveView();
+    ASSERT_NE(view, nullptr);
+    CImageDoc* doc = view->GetDocument();
+    int w = 0, h = 0;
+    doc->GetImageSize(w, h);
+    EXPECT_EQ(w, 48);
+    EXPECT_EQ(h, 24);
+    EXPECT_EQ(doc->m_bHandOver, 1);
+    EXPECT_FALSE(exchange.IsAvailable()) << "the block is taken off the clipboard";
+    doubles.clock->Advance(2000);
+    EXPECT_EQ(app->GetTemplateOf(129)->Documents().size(), 1u) << "one hand-over, one document";
+
+    // A colour image refuses the analyses but not the enhancement.
+    CDib colour;
+    colour.CreateImage(0, 24, 255, 16, 16);
+    doc->SetImage(colour);
+    frame->SendMessage(lanix::WM_ANALYSIS_MODE, 2, 0);
+    ASSERT_EQ(doubles.boxes->Count(174), 1);
+    Pump();
+    EXPECT_EQ(frame->MDIGetActive()->GetActiveDocument(), doc);
+    EXPECT_EQ(doc->GetAnalyse()->type, 0);
+    frame->SendMessage(lanix::WM_ANALYSIS_MODE, 1, 0);
+    Pump();
+    EXPECT_EQ(doc->GetAnalyse()->type, lanix::CAnalyse::Enhancement);
+}
+
+TEST_F(LanixShellTest, LoginThroughTheSharedAuditSessionAndTheInactivityTimer)
+{
+    const QString folder = m_dir.path() + "/audit";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    passwords::SetParameters(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
+    CCFR21_LoginUserList users;
+    users.m_nHistoryDepth = 3;
+    // The first user of the file is the administrator.
+    auto admin = std::make_unique<CCFR21_LoginUser>();
+    admin->m_strName = QStringLiteral("Admin");
+    admin->m_history.assign(3, QByteArray());
+    admin->SetPassword(QStringLiteral("Adminpw"));
+    admin->m_nRenewalPeriod = 0;
+    ASSERT_TRUE(users.AddUser(std::move(admin)));
+    auto reviewer = std::make_unique<CCFR21_LoginUser>();
+    reviewer->m_strName = QStringLiteral("Rita");
+    reviewer->m_nRole = 2;
+    reviewer->m_history.assign(3, QByteArray());
+    reviewer->SetPassword(QStringLiteral("Ritapw"));
+    reviewer->m_nRenewalPeriod = 0;
+    ASSERT_TRUE(users.AddUser(std::move(reviewer)));
+    ASSERT_TRUE(users.Save(folder, true));
+
+    int prompts = 0;
+    QStringList passwords{QStringLiteral("wrong"), QStringLiteral("Ritapw")};
+    lanix::CMainFrame::DefaultLoginPrompt() = [&](QString& name, QString& password) {
+        ++prompts;
+        if (passwords.isEmpty())
+            return false;
+        name = QStringLiteral("Rita");
+        password = passwords.takeFirst();
+        return true;
+    };
+    ASSERT_TRUE(Start(Switches(QString(), 0, folder)));
+    EXPECT_FALSE(frame->CheckUserRight(2, false)) << "nobody logged in";
+    EXPECT_TRUE(frame->CheckUserRight(2, true)) << "the login is asked for, then the right is tested";
+    EXPECT_EQ(prompts, 2);
+    EXPECT_EQ(doubles.boxes->Count(474), 1) << "the wrong password is told with this program's text";
+    EXPECT_EQ(frame->LoginState().GetUserName(), "Rita");
+    EXPECT_TRUE(frame->CheckUserRight(0, false)) << "a reviewer may change data";
+    EXPECT_FALSE(frame->CheckUserRight(1, false)) << "but not approve";
+    EXPECT_FALSE(frame->CheckUserRight(5, false));
+    EXPECT_TRUE(frame->IsInactivityTimerRunning());
+    EXPECT_EQ(frame->InactivityPeriod(), 60000u);
+
+    // Idle with a modal dialog open: once the countdown runs out the timer
+    // ticks every second; when the frame is free again the user is logged out
+    // and asked to log in.
+    frame->EnableWindow(FALSE);
+    for (int i = 0; i < 200 && frame->InactivityPeriod() == 60000u; ++i)
+        frame->SendMessage(WM_TIMER, lanix::CMainFrame::kInactivityTimer, 0);
+    EXPECT_EQ(frame->InactivityPeriod(), 1000u);
+    EXPECT_EQ(frame->LoginState().GetUserName(), "Rita");
+    frame->EnableWindow(TRUE);
+    frame->SendMessage(WM_TIMER, lanix::CMainFrame::kInactivityTimer, 0);
+    EXPECT_FALSE(frame->LoginState().HasUser());
+    EXPECT_EQ(prompts, 3) << "the login is asked again (and cancelled here)";
+    EXPECT_FALSE(frame->IsInactivityTimerRunning());
+    lanix::CMainFrame::DefaultLoginPrompt() = nullptr;
+}
