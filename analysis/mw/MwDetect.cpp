@@ -4,7 +4,9 @@
 
 #include "acquisition/image/Dib.h"
 #include "acquisition/image/DibOpen.h"
+#include "acquisition/image/ImageDisplay.h"
 #include "acquisition/image/ImageFilters.h"
+#include "acquisition/image/ImportImage.h"
 #include "platform/core/Archive.h"
 
 #include <algorithm>
@@ -550,11 +552,8 @@ void CMwDetectParam::DetectMwLane(CMwAnalyse& analysis, const CDibOpen& pixels)
     SettleBands(analysis, pixels, laneRect);
 }
 
-namespace {
-
-// The copy that detection reads: 8 bits, the image's levels spread over
-// 0 .. 255, inverted when asked, so that bands are brighter than the
-// background and the thresholds are grey levels of this copy.
+// Inverted when asked so that bands are brighter than the background; the
+// thresholds are grey levels of this copy.
 std::unique_ptr<CDib> DetectionCopy(CDib& image, bool invert)
 {
     CDibOpen source(&image, false);
@@ -562,8 +561,9 @@ std::unique_ptr<CDib> DetectionCopy(CDib& image, bool invert)
         return nullptr;
     const int w = source.GetWidth(), h = source.GetHeight();
     const int bits = source.GetBitCount();
+    // Detection reads the copy's samples only: it gets no display image.
     auto copy = std::make_unique<CDib>();
-    if (w < 1 || h < 1 || !copy->CreateImage(0, 8, 255, w, h))
+    if (w < 1 || h < 1 || !copy->NewImportImage() || !copy->GetImportImage()->Create(8, 0, w, h))
         return nullptr;
     CDibOpen target(copy.get(), false);
     if (!target.Open())
@@ -575,38 +575,28 @@ std::unique_ptr<CDib> DetectionCopy(CDib& image, bool invert)
         const size_t outStride = (size_t(w) + 3) / 4 * 4;
         const uint8_t* in = source.GetBits();
         uint8_t* out = target.GetBits();
-        uint32_t lo = 0, hi = 255;
-        if (bits == 16) {
-            lo = 0xFFFF;
-            hi = 0;
-            for (int y = 0; y < h; ++y) {
-                const uint8_t* r = in + size_t(y) * inStride;
-                for (int x = 0; x < w; ++x) {
-                    const uint32_t v = uint32_t(r[2 * x]) | uint32_t(r[2 * x + 1]) << 8;
-                    lo = std::min(lo, v);
-                    hi = std::max(hi, v);
-                }
-            }
-            if (hi <= lo)
-                hi = lo + 1;
-        }
         uint8_t table[256];
         for (int v = 0; v < 256; ++v)
             table[v] = uint8_t(invert ? 255 - v : v);
-        const uint32_t span = hi - lo;
-        for (int y = 0; y < h; ++y) {
-            const uint8_t* r = in + size_t(y) * inStride;
-            uint8_t* o = out + size_t(y) * outStride;
-            if (bits == 8) {
+        if (bits == 8) {
+            for (int y = 0; y < h; ++y) {
+                const uint8_t* r = in + size_t(y) * inStride;
+                uint8_t* o = out + size_t(y) * outStride;
                 for (int x = 0; x < w; ++x)
                     o[x] = table[r[x]];
-            } else {
-                for (int x = 0; x < w; ++x) {
-                    const uint32_t v = uint32_t(r[2 * x]) | uint32_t(r[2 * x + 1]) << 8;
-                    o[x] = table[(v - lo) * 255u / span];
-                }
             }
+            return copy;
         }
+        // Every level's byte, (v - lo) x 255 / (hi - lo) through the table,
+        // mapped in one pass (levels outside lo .. hi do not occur).
+        uint16_t low = 0, high = 0;
+        WordRangeOfRows(in, inStride, w, h, low, high);
+        const uint32_t lo = low, hi = high > low ? high : low + 1u;
+        const uint32_t span = hi - lo;
+        std::vector<uint8_t> levels(65536);
+        for (uint32_t v = 0; v < 65536; ++v)
+            levels[v] = table[(std::clamp(v, lo, hi) - lo) * 255u / span];
+        MapWordRowsThroughTable(in, inStride, out, outStride, w, h, levels.data());
         return copy;
     }
     // Colour: the mean of the three channels.
@@ -622,8 +612,6 @@ std::unique_ptr<CDib> DetectionCopy(CDib& image, bool invert)
     }
     return copy;
 }
-
-} // namespace
 
 void CMwDetectParam::DetectMwLanes(CDib& image, CMwAnalyse& analysis, bool force)
 {

@@ -2,9 +2,12 @@
 #include "MwTestSupport.h"
 
 #include "analysis/mw/MwAnalyse.h"
+#include "analysis/mw/MwDetect.h"
+#include "platform/cpu/CpuPath.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -333,4 +336,54 @@ TEST(MwDetection, LanesBeyondTheImage)
     a.migration.SetMarkerLane(0, true);
     a.migration.SetMarkerLane(1, true);
     a.migration.Apply(a, *image); // reads only inside the image
+}
+
+TEST(MwDetection, CopySpreadsLevelsAsTheRuleOnEveryPath)
+{
+    // Random 16-bit images (odd widths pad the copy's rows; the larger ones
+    // take the integer form of the spread), a flat image, and an 8-bit one;
+    // each pixel against (v - least) x 255 / (largest - least), inverted
+    // when asked.
+    struct CopyCase { int w, h, bits, lo, hi; };
+    const CopyCase cases[] = {{7, 5, 16, 100, 60000}, {301, 260, 16, 0, 65535}, {300, 250, 16, 3000, 3400},
+                              {257, 300, 16, 40000, 40001}, {64, 40, 16, 500, 500}, {33, 9, 8, 0, 255}};
+    std::mt19937 rng(17);
+    for (const auto& c : cases) {
+        std::uniform_int_distribution<int> level(c.lo, c.hi);
+        auto image = mwtest::MakeImage(c.w, c.h, c.bits, [&](int, int) { return level(rng); });
+        ASSERT_TRUE(image);
+        std::vector<int32_t> samples(size_t(c.w) * size_t(c.h));
+        {
+            CDibOpen px(image.get(), false);
+            ASSERT_TRUE(px.Open());
+            for (int y = 0; y < c.h; ++y)
+                px.GetRow(0, y, c.w, &samples[size_t(y) * size_t(c.w)]);
+        }
+        const auto [least, largest] = std::minmax_element(samples.begin(), samples.end());
+        const uint32_t lo = uint32_t(*least), span = std::max(uint32_t(*largest), lo + 1) - lo;
+        for (int p = 0; p < oz::cpu::kPathCount; ++p) {
+            if (!oz::cpu::CanRun(oz::cpu::Path(p)))
+                continue;
+            oz::cpu::ForcedPath forced{oz::cpu::Path(p)};
+            for (bool invert : {false, true}) {
+                auto copy = DetectionCopy(*image, invert);
+                ASSERT_TRUE(copy);
+                CDibOpen px(copy.get(), false);
+                ASSERT_TRUE(px.Open());
+                ASSERT_EQ(px.GetBitCount(), 8);
+                std::vector<int32_t> row(static_cast<size_t>(c.w));
+                int wrong = 0;
+                for (int y = 0; y < c.h; ++y) {
+                    px.GetRow(0, y, c.w, row.data());
+                    for (int x = 0; x < c.w; ++x) {
+                        const uint32_t v = uint32_t(samples[size_t(y) * size_t(c.w) + size_t(x)]);
+                        const int g = c.bits == 8 ? int(v) : int((v - lo) * 255u / span);
+                        wrong += row[size_t(x)] != (invert ? 255 - g : g);
+                    }
+                }
+                EXPECT_EQ(wrong, 0) << c.w << "x" << c.h << " " << c.bits << " bits, invert " << invert << " "
+                                    << oz::cpu::Name(oz::cpu::Path(p));
+            }
+        }
+    }
 }
