@@ -279,6 +279,33 @@ std::vector<int> PeaksFromCandidates(const std::vector<int>& cand, const std::ve
     return peaks;
 }
 
+// For each position i of from .. to, the largest of p over i - r .. i + r
+// held to from .. to (running maxima over blocks of 2r + 1): where it is not
+// above a threshold, no value of that window is.
+std::vector<uint32_t> WindowMaxima(const std::vector<uint32_t>& p, int from, int to, int r)
+{
+    const int n = to - from + 1;
+    std::vector<uint32_t> out(static_cast<size_t>(std::max(n, 0)));
+    if (n <= 0)
+        return out;
+    r = std::clamp(r, 0, n - 1);
+    const int k = 2 * r + 1, total = n + 2 * r;
+    std::vector<uint32_t> pad(static_cast<size_t>(total), 0), pre(pad.size()), suf(pad.size());
+    std::copy(p.begin() + from, p.begin() + to + 1, pad.begin() + r);
+    for (int b = 0; b < total; b += k) {
+        const int e = std::min(b + k, total);
+        pre[size_t(b)] = pad[size_t(b)];
+        for (int t = b + 1; t < e; ++t)
+            pre[size_t(t)] = std::max(pre[size_t(t - 1)], pad[size_t(t)]);
+        suf[size_t(e - 1)] = pad[size_t(e - 1)];
+        for (int t = e - 2; t >= b; --t)
+            suf[size_t(t)] = std::max(suf[size_t(t + 1)], pad[size_t(t)]);
+    }
+    for (int i = 0; i < n; ++i)
+        out[size_t(i)] = std::max(suf[size_t(i)], pre[size_t(i + 2 * r)]);
+    return out;
+}
+
 // The position of the smallest value from from up to to, the first one from
 // the left. A peak list out of order gives an empty range (from > to): the
 // limit is then the range's bound from, the neighbouring peak.
@@ -319,12 +346,17 @@ void CMwDetectParam::FindPeaks(CMwLaneParam& lane, int w, int slope, int height)
         return;
     std::vector<int> cand;
     const uint32_t s = uint32_t(slope);
+    const std::vector<uint32_t> top = WindowMaxima(p, 0, n - 1, 2 * w);
     for (int j = 0; j < n; ++j) {
         const int lo = std::max(j - 2 * w - 2, 0), hi = std::min(j + 2 * w + 2, n - 1);
-        const uint32_t a = p[size_t(lo)] + s, b = p[size_t(hi)] + s;
+        // Above both ends is above the higher one; a window whose largest
+        // value is not above it gives no candidate.
+        const uint32_t t = std::max(p[size_t(lo)] + s, p[size_t(hi)] + s);
+        if (top[size_t(j)] <= t)
+            continue;
         const int k1 = std::min(j + 2 * w, n - 1);
         for (int k = std::max(j - 2 * w, 0); k <= k1; ++k)
-            if (p[size_t(k)] > a && p[size_t(k)] > b)
+            if (p[size_t(k)] > t)
                 cand.push_back(k);
     }
     std::vector<int> M = PeaksFromCandidates(cand, p);
@@ -355,12 +387,15 @@ void CMwDetectParam::FindPeaksInGap(CMwLaneParam& lane, int a, int b, int origin
     if (A < 0 || B <= A)
         return;
     std::vector<int> cand;
+    const std::vector<uint32_t> top = WindowMaxima(p, A, B, 2 * w);
     for (int j = A; j <= B - 1; ++j) {
         const int lo = std::max(j - 2 * w - 2, A), hi = std::min(j + 2 * w + 2, B);
-        const uint32_t l = p[size_t(lo)] + 8u, r = p[size_t(hi)] + 8u;
+        const uint32_t t = std::max(p[size_t(lo)] + 8u, p[size_t(hi)] + 8u);
+        if (top[size_t(j - A)] <= t)
+            continue;
         const int k1 = std::min(j + 2 * w, B);
         for (int k = std::max(j - 2 * w, A); k <= k1; ++k)
-            if (p[size_t(k)] > l && p[size_t(k)] > r)
+            if (p[size_t(k)] > t)
                 cand.push_back(k);
     }
     std::vector<int> M = PeaksFromCandidates(cand, p);

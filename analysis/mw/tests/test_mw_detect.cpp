@@ -387,3 +387,107 @@ TEST(MwDetection, CopySpreadsLevelsAsTheRuleOnEveryPath)
         }
     }
 }
+
+namespace {
+
+// The peak search written out as the rule states it, every window scanned.
+std::vector<uint16_t> LiteralPeakSearch(const std::vector<uint32_t>& p, int w, int slope, int height,
+                                        std::vector<uint16_t>& limits)
+{
+    limits.clear();
+    std::vector<uint16_t> bands;
+    const int n = int(p.size());
+    std::vector<int> cand;
+    for (int j = 0; j < n; ++j) {
+        const int lo = std::max(j - 2 * w - 2, 0), hi = std::min(j + 2 * w + 2, n - 1);
+        const uint32_t a = p[size_t(lo)] + uint32_t(slope), b = p[size_t(hi)] + uint32_t(slope);
+        for (int k = std::max(j - 2 * w, 0); k <= std::min(j + 2 * w, n - 1); ++k)
+            if (p[size_t(k)] > a && p[size_t(k)] > b)
+                cand.push_back(k);
+    }
+    std::vector<int> M;
+    for (size_t i = 0; i < cand.size();) {
+        int best = cand[i];
+        size_t j = i + 1;
+        for (; j < cand.size() && std::abs(cand[j] - cand[j - 1]) <= 2; ++j)
+            if (p[size_t(cand[j])] >= p[size_t(best)])
+                best = cand[j];
+        M.push_back(best);
+        i = j;
+    }
+    for (size_t a = 0; a < M.size(); ++a) {
+        const int e = M[a];
+        if (e == 0)
+            continue;
+        size_t best = a;
+        for (size_t b = a + 1; b < M.size(); ++b) {
+            if (M[b] == 0 || std::abs(M[b] - e) > 2)
+                continue;
+            if (p[size_t(M[b])] > p[size_t(M[best])]) {
+                M[best] = 0;
+                best = b;
+            } else {
+                M[b] = 0;
+            }
+        }
+        if (best != a)
+            M[a] = 0;
+    }
+    std::erase(M, 0);
+    int prev = 0;
+    for (size_t i = 0; i < M.size(); ++i) {
+        // A rejected peak is 0: the next one's left limit is searched from 0.
+        const int from = i == 0 ? 0 : M[i - 1], to = i + 1 < M.size() ? M[i + 1] : n - 1;
+        int ll = from, rl = to;
+        if (from <= M[i] - 1)
+            for (int k = from + 1; k <= M[i] - 1; ++k)
+                ll = p[size_t(k)] < p[size_t(ll)] ? k : ll;
+        if (to >= M[i] + 1)
+            for (int k = to - 1; k >= M[i] + 1; --k)
+                rl = p[size_t(k)] < p[size_t(rl)] ? k : rl;
+        const uint32_t h = std::min(p[size_t(ll)], p[size_t(rl)]);
+        if (p[size_t(M[i])] > h + uint32_t(height) && M[i] > prev + 8) {
+            bands.push_back(uint16_t(M[i]));
+            limits.push_back(uint16_t(ll));
+            limits.push_back(uint16_t(rl));
+            prev = M[i];
+        } else {
+            M[i] = 0;
+        }
+    }
+    return bands;
+}
+
+} // namespace
+
+TEST(MwPeakSearch, EqualsTheWindowScanOnRandomProfiles)
+{
+    // Noisy profiles with bands of random heights and widths, flat stretches
+    // and steps, searched with narrow and wide windows.
+    std::mt19937 rng(23);
+    size_t found = 0;
+    for (int round = 0; round < 60; ++round) {
+        const int n = 40 + int(rng() % 700);
+        std::vector<uint32_t> p(static_cast<size_t>(n));
+        const uint32_t base = rng() % 60, noise = 1 + rng() % 6;
+        for (auto& v : p)
+            v = base + rng() % noise;
+        for (int b = int(rng() % 12); b > 0; --b) {
+            const int at = int(rng() % uint32_t(n)), half = 1 + int(rng() % 12), h = int(rng() % 120);
+            for (int d = -half; d <= half; ++d)
+                if (at + d >= 0 && at + d < n)
+                    p[size_t(at + d)] += uint32_t(h * (half + 1 - std::abs(d)) / (half + 1));
+        }
+        if (round % 5 == 0)
+            std::fill(p.begin() + n / 3, p.begin() + n / 2, p[size_t(n / 3)] + 40);
+        const int w = 1 + int(rng() % 20), slope = int(rng() % 6), height = 1 + int(rng() % 10);
+        std::vector<uint16_t> limits;
+        const auto bands = LiteralPeakSearch(p, w, slope, height, limits);
+        CMwLaneParam lane = ProfileLane(p);
+        CMwDetectParam::FindPeaks(lane, w, slope, height);
+        EXPECT_EQ(lane.bandPositions, bands) << "round " << round;
+        EXPECT_EQ(lane.bandLimits, limits) << "round " << round;
+        found += bands.size();
+    }
+    EXPECT_GT(found, 60u); // the profiles do hold bands
+}
