@@ -483,27 +483,17 @@ bool CBaseDib::WriteTiff(CArchive& ar, DibRect& rect, CMemFileBuffer* block1806,
 
     try {
         // 4.-5. Header and the rectangle's rows, top row first.
-        // The rows go out through a buffer of about 256 KiB, which stays in
-        // the cache, the header in front of the first rows.
         {
-            const size_t rowBytes = 2 * size_t(w);
-            const size_t chunkRows = std::clamp<size_t>((size_t(1) << 18) / std::max<size_t>(rowBytes, 1), 1, std::max<size_t>(h, 1));
-            std::unique_ptr<uint8_t[]> chunk(new uint8_t[8 + chunkRows * rowBytes]);   // every byte written is set
-            chunk[0] = apxMark ? 'D' : 'I';
-            chunk[1] = apxMark ? 'K' : 'I';
-            oz::dib::Wr16(&chunk[2], 42);
-            oz::dib::Wr32(&chunk[4], uint32_t(firstIfd));
-            size_t filled = 8;
-            for (uint32_t y = 0; y < h; ++y) {
-                std::memcpy(chunk.get() + filled, lock.row(rect.top + int(y)) + 2 * size_t(rect.left), rowBytes);
-                filled += rowBytes;
-                if (filled + rowBytes > 8 + chunkRows * rowBytes || y + 1 == h) {
-                    WriteOut(*file, chunk.get(), filled);
-                    filled = 0;
-                }
-            }
-            if (filled)
-                WriteOut(*file, chunk.get(), filled);
+            const size_t headBytes = size_t(8 + pixelBytes);
+            std::unique_ptr<uint8_t[]> head(new uint8_t[headBytes]);   // every byte is written below
+            head[0] = apxMark ? 'D' : 'I';
+            head[1] = apxMark ? 'K' : 'I';
+            oz::dib::Wr16(&head[2], 42);
+            oz::dib::Wr32(&head[4], uint32_t(firstIfd));
+            uint8_t* out = head.get() + 8;
+            for (uint32_t y = 0; y < h; ++y, out += 2 * size_t(w))
+                std::memcpy(out, lock.row(rect.top + int(y)) + 2 * size_t(rect.left), 2 * size_t(w));
+            WriteOut(*file, head.get(), headBytes);
         }
 
         std::vector<uint8_t> tail;
