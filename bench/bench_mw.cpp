@@ -1,18 +1,35 @@
 // Molecular-weight analysis: band detection of 40 lanes on a 4096 x 4096
-// 16-bit gel against extracting their profiles alone, and the dendrogram of
-// 200 lanes.
+// 16-bit gel against extracting their profiles alone; the 8-bit copy that
+// detection reads against the display mapping of the same gel (and against
+// the copy computed sample by sample, as it was before); and the dendrogram
+// of 200 lanes.
 #include "analysis/mw/MwAnalyse.h"
 
+#include "analysis/mw/MwDetect.h"
+
+#include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
 #include "acquisition/image/DibOpen.h"
+#include "bench/BenchPinning.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <malloc.h>
 #include <memory>
 #include <random>
 
 namespace {
+
+// Warm memory, as in a long-running program: freed blocks stay with the
+// allocator instead of going back to the system, so that a new image (the
+// detection copy) does not pay for fresh pages.
+const bool kKeepFreedMemory = [] {
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    return true;
+}();
 
 constexpr int kSize = 4096;
 constexpr int kLanes = 40;
@@ -65,6 +82,7 @@ void Frame(lanix::CMwAnalyse& a, CDib& image)
 
 void BM_DetectLanes(benchmark::State& state)
 {
+    oz::bench::PinToCurrentProcessor();
     CDib& gel = Gel();
     lanix::CMwAnalyse a;
     Frame(a, gel);
@@ -77,6 +95,7 @@ BENCHMARK(BM_DetectLanes)->Unit(benchmark::kMillisecond);
 
 void BM_ExtractProfiles(benchmark::State& state)
 {
+    oz::bench::PinToCurrentProcessor();
     CDib& gel = Gel();
     lanix::CMwAnalyse a;
     Frame(a, gel);
@@ -93,6 +112,84 @@ void BM_ExtractProfiles(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ExtractProfiles)->Unit(benchmark::kMillisecond);
+
+void BM_DetectionCopy(benchmark::State& state)
+{
+    oz::bench::PinToCurrentProcessor();
+    CDib& gel = Gel();
+    for (auto _ : state) {
+        auto copy = lanix::DetectionCopy(gel, state.range(0) != 0);
+        benchmark::DoNotOptimize(copy.get());
+    }
+}
+BENCHMARK(BM_DetectionCopy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The part of the copy that is the making of an empty 8-bit image.
+void BM_DetectionCopy_EmptyImage(benchmark::State& state)
+{
+    oz::bench::PinToCurrentProcessor();
+    for (auto _ : state) {
+        auto copy = std::make_unique<CDib>();
+        copy->CreateImage(0, 8, 255, kSize, kSize);
+        benchmark::DoNotOptimize(copy.get());
+    }
+}
+BENCHMARK(BM_DetectionCopy_EmptyImage)->Unit(benchmark::kMillisecond);
+
+// The copy as it was computed before: the range, then each sample's level
+// divided out.
+void BM_DetectionCopy_SampleBySample(benchmark::State& state)
+{
+    oz::bench::PinToCurrentProcessor();
+    CDib& gel = Gel();
+    for (auto _ : state) {
+        CDibOpen source(&gel, false);
+        source.Open();
+        auto copy = std::make_unique<CDib>();
+        copy->CreateImage(0, 8, 255, kSize, kSize);
+        CDibOpen target(copy.get(), false);
+        target.Open();
+        const size_t inStride = size_t(kSize) * 2, outStride = size_t(kSize);
+        const uint8_t* in = source.GetBits();
+        uint8_t* out = target.GetBits();
+        uint32_t lo = 0xFFFF, hi = 0;
+        for (int y = 0; y < kSize; ++y) {
+            const uint8_t* r = in + size_t(y) * inStride;
+            for (int x = 0; x < kSize; ++x) {
+                const uint32_t v = uint32_t(r[2 * x]) | uint32_t(r[2 * x + 1]) << 8;
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+        }
+        if (hi <= lo)
+            hi = lo + 1;
+        const uint32_t span = hi - lo;
+        for (int y = 0; y < kSize; ++y) {
+            const uint8_t* r = in + size_t(y) * inStride;
+            uint8_t* o = out + size_t(y) * outStride;
+            for (int x = 0; x < kSize; ++x) {
+                const uint32_t v = uint32_t(r[2 * x]) | uint32_t(r[2 * x + 1]) << 8;
+                o[x] = uint8_t((v - lo) * 255u / span);
+            }
+        }
+        benchmark::DoNotOptimize(copy.get());
+    }
+}
+BENCHMARK(BM_DetectionCopy_SampleBySample)->Unit(benchmark::kMillisecond);
+
+// The image library's display mapping of the same gel (the whole range).
+void BM_DisplayMappingOfGel(benchmark::State& state)
+{
+    oz::bench::PinToCurrentProcessor();
+    CBaseDib* image = Gel().GetImage();
+    CBaseDib display;
+    display.CreateDisplayFrom(image, false, true, false);
+    for (auto _ : state) {
+        image->MapToDisplay(&display, 0, 65535, false, 1.0f, false, false);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_DisplayMappingOfGel)->Unit(benchmark::kMillisecond);
 
 void BM_Dendrogram200(benchmark::State& state)
 {

@@ -5,12 +5,15 @@
 //   bench/peers/rolling_ball.ijm, when ImageJ and xvfb-run are installed;
 //   reported as manual time from ImageJ's own median).
 // - A full colony count (both classes) on a 4000 x 4000 16-bit plate against
-//   one copy of the image; and the analysis's whole run on the same plate
+//   one copy of the image and against OpenCV's connected components with
+//   statistics of the same plate; and the analysis's whole run on the same plate
 //   (area region, both classes, the filter).
 #include "analysis/od_colony/ColCntAnalyse.h"
 #include "analysis/od_colony/Colony.h"
 #include "analysis/od_colony/Exclusion.h"
 #include "analysis/od_colony/RollingBall.h"
+#include "analysis/mw/MwAnalyse.h"
+#include "bench/BenchPinning.h"
 
 #include "acquisition/image/Dib.h"
 #include "acquisition/image/DibOpen.h"
@@ -20,6 +23,8 @@
 #include "platform/gdi/Region.h"
 
 #include <benchmark/benchmark.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 #include <tiffio.h>
 
 #include <cmath>
@@ -27,16 +32,27 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <malloc.h>
 #include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 
 #include <unistd.h>
 
 namespace {
 
+// Warm memory, as in a long-running program: freed blocks stay with the
+// allocator instead of going back to the system.
+const bool kKeepFreedMemory = [] {
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    return true;
+}();
+
 constexpr int kGel = 2048;
+constexpr int kBigGel = 4096;
 
 std::unique_ptr<CDib> MakeImage(int w, int h, const std::function<int(int, int)>& value)
 {
@@ -54,21 +70,29 @@ std::unique_ptr<CDib> MakeImage(int w, int h, const std::function<int(int, int)>
 }
 
 // Sloped background, bands and noise, as the display benchmark's gel.
-const std::vector<uint32_t>& GelSamples()
+std::vector<uint32_t> MakeGelSamples(int side)
 {
-    static const std::vector<uint32_t> samples = [] {
-        std::vector<uint32_t> s(size_t(kGel) * kGel);
-        std::mt19937 rng(5);
-        for (int y = 0; y < kGel; ++y)
-            for (int x = 0; x < kGel; ++x) {
-                uint32_t v = 300 + uint32_t((x + y) / 8) + rng() % 64;
-                if (x % 256 > 60 && x % 256 < 190 && y % 128 > 50 && y % 128 < 70)
-                    v += 2500;
-                s[size_t(y) * kGel + size_t(x)] = std::min(v, 4095u) * 16;
-            }
-        return s;
-    }();
-    return samples;
+    std::vector<uint32_t> s(size_t(side) * size_t(side));
+    std::mt19937 rng(5);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            uint32_t v = 300 + uint32_t((x + y) / 8) + rng() % 64;
+            if (x % 256 > 60 && x % 256 < 190 && y % 128 > 50 && y % 128 < 70)
+                v += 2500;
+            s[size_t(y) * size_t(side) + size_t(x)] = std::min(v, 4095u) * 16;
+        }
+    return s;
+}
+
+const std::vector<uint32_t>& GelSamples(int size = kGel)
+{
+    static const std::vector<uint32_t> small = MakeGelSamples(kGel);
+    static std::vector<uint32_t> big;
+    if (size == kGel)
+        return small;
+    if (big.empty())
+        big = MakeGelSamples(kBigGel);
+    return big;
 }
 
 void BM_RollingBall_Ours(benchmark::State& state)
@@ -94,6 +118,58 @@ void BM_RollingBall_Direct(benchmark::State& state)
     }
 }
 
+// The whole subtraction on a 4096 x 4096 16-bit gel (area: the image less its
+// last row and column), and the estimate alone in 16-bit words and in the
+// 32-bit samples it was computed in before.
+CDib& BigGel()
+{
+    static std::unique_ptr<CDib> gel = [] {
+        const auto& s = GelSamples(kBigGel);
+        return MakeImage(kBigGel, kBigGel, [&](int x, int y) { return int(s[size_t(y) * kBigGel + size_t(x)]); });
+    }();
+    return *gel;
+}
+
+void BM_RollingBallFilter4096(benchmark::State& state)
+{
+    const bool pinned = oz::bench::PinToCurrentProcessor();
+    CDib& gel = BigGel();
+    const lanix::MwRect area{0, 0, kBigGel - 1, kBigGel - 1};
+    for (auto _ : state) {
+        state.PauseTiming();
+        CDib work;
+        work.CopyFrom(gel);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(lanix::RollingBallFilter(&work, area, int(state.range(0))));
+    }
+    state.counters["pinned"] = pinned;
+}
+
+void BM_RollingBallEstimate4096_Words(benchmark::State& state)
+{
+    oz::bench::PinToCurrentProcessor();
+    const auto& gel = GelSamples(kBigGel);
+    const std::vector<uint16_t> words(gel.begin(), gel.end());
+    std::vector<uint16_t> work;
+    for (auto _ : state) {
+        work = words;
+        lanix::RollingBallEstimate16(work.data(), kBigGel, kBigGel - 1, kBigGel - 1, int(state.range(0)));
+        benchmark::DoNotOptimize(work.data());
+    }
+}
+
+void BM_RollingBallEstimate4096_Samples32(benchmark::State& state)
+{
+    oz::bench::PinToCurrentProcessor();
+    const auto& gel = GelSamples(kBigGel);
+    std::vector<uint32_t> work;
+    for (auto _ : state) {
+        work = gel;
+        lanix::RollingBallEstimate(work.data(), kBigGel, kBigGel - 1, kBigGel - 1, int(state.range(0)));
+        benchmark::DoNotOptimize(work.data());
+    }
+}
+
 // ImageJ on the same samples, read from a TIFF file; its macro measures the
 // subtraction alone and prints the median of five runs.
 void BM_RollingBall_ImageJ(benchmark::State& state)
@@ -107,24 +183,25 @@ void BM_RollingBall_ImageJ(benchmark::State& state)
     const auto dir = std::filesystem::temp_directory_path() / ("od_bench_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const auto tif = dir / "gel.tif";
+    const int side = state.range(1) ? int(state.range(1)) : kGel;
     {
-        const auto& gel = GelSamples();
+        const auto& gel = GelSamples(side);
         TIFF* t = TIFFOpen(tif.c_str(), "w");
-        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(kGel));
-        TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(kGel));
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(side));
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(side));
         TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
         TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
         TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(kGel));
-        std::vector<uint16_t> row(kGel);
-        for (int y = 0; y < kGel; ++y) {
-            for (int x = 0; x < kGel; ++x)
-                row[size_t(x)] = uint16_t(gel[size_t(y) * kGel + size_t(x)]);
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(side));
+        std::vector<uint16_t> row(static_cast<size_t>(side));
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x)
+                row[size_t(x)] = uint16_t(gel[size_t(y) * size_t(side) + size_t(x)]);
             TIFFWriteScanline(t, row.data(), uint32_t(y), 0);
         }
         TIFFClose(t);
     }
-    const std::string cmd = "xvfb-run -a java -Xmx2g -cp " + std::string(jar) + " ij.ImageJ -ijpath " + dir.string() +
+    const std::string cmd = "xvfb-run -a java -Xmx4g -cp " + std::string(jar) + " ij.ImageJ -ijpath " + dir.string() +
                             " -batch " + macro.string() + " '" + std::to_string(state.range(0)) + " 5 " + tif.string() +
                             "' 2>/dev/null";
     for (auto _ : state) {
@@ -187,6 +264,39 @@ void BM_ColonyCount_Plate(benchmark::State& state)
     state.counters["colonies"] = double(colonies);
 }
 
+// The peer: OpenCV's connected components with their statistics on the same
+// plate, for both classes' windows (each window's mask, then its labelling).
+void BM_ColonyCount_OpenCvComponents(benchmark::State& state)
+{
+    cv::setNumThreads(1);
+    oz::bench::PinToCurrentProcessor();
+    CDib& plate = Plate();
+    const int w = plate.GetWidth(), h = plate.GetHeight();
+    cv::Mat samples(h, w, CV_16UC1);
+    {
+        CDibOpen px(&plate, false);
+        px.Open();
+        std::vector<int32_t> row(static_cast<size_t>(w));
+        for (int y = 0; y < h; ++y) {
+            px.GetRow(0, y, w, row.data());
+            for (int x = 0; x < w; ++x)
+                samples.at<uint16_t>(y, x) = uint16_t(row[size_t(x)]);
+        }
+    }
+    const auto win = lanix::DefaultColonyWindows(65535);
+    cv::Mat mask, labels, stats, centroids;
+    int components = 0;
+    for (auto _ : state) {
+        components = 0;
+        for (const auto& [low, high] : {std::pair{win.greenLow, win.greenHigh}, std::pair{win.redLow, win.redHigh}}) {
+            cv::inRange(samples, cv::Scalar(low), cv::Scalar(high), mask);
+            components += cv::connectedComponentsWithStats(mask, labels, stats, centroids, 4, CV_32S) - 1;
+        }
+        benchmark::DoNotOptimize(labels.data);
+    }
+    state.counters["components"] = double(components);
+}
+
 void BM_ColonyAnalysis_Run(benchmark::State& state)
 {
     CDib& plate = Plate();
@@ -237,7 +347,14 @@ void BM_ExclusionZones_ReadTall(benchmark::State& state)
 BENCHMARK(BM_ExclusionZones_ReadTall)->Unit(benchmark::kMillisecond)->Arg(1)->Arg(10);
 BENCHMARK(BM_RollingBall_Ours)->Unit(benchmark::kMillisecond)->Arg(10)->Arg(40);
 BENCHMARK(BM_RollingBall_Direct)->Unit(benchmark::kMillisecond)->Iterations(2)->Arg(10)->Arg(40);
-BENCHMARK(BM_RollingBall_ImageJ)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Arg(10)->Arg(40);
+BENCHMARK(BM_RollingBall_ImageJ)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Args({10, 0})->Args({40, 0});
+// Ball sizes 10, 50 and 200 on the 4096 x 4096 gel, ImageJ at the same radii.
+BENCHMARK(BM_RollingBallFilter4096)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(10)->Arg(50)->Arg(200);
+BENCHMARK(BM_RollingBallEstimate4096_Words)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(10)->Arg(50)->Arg(200);
+BENCHMARK(BM_RollingBallEstimate4096_Samples32)->Unit(benchmark::kMillisecond)->Iterations(2)->Arg(10)->Arg(50)->Arg(200);
+BENCHMARK(BM_RollingBall_ImageJ)->Name("BM_RollingBall_ImageJ4096")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)
+    ->Args({10, kBigGel})->Args({50, kBigGel})->Args({200, kBigGel});
 BENCHMARK(BM_ColonyCount_Plate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColonyCount_OpenCvComponents)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColonyAnalysis_Run)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColonyCount_ImageCopy)->Unit(benchmark::kMillisecond);

@@ -21,6 +21,7 @@
 #include <QRegion>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <stdexcept>
 
@@ -111,42 +112,85 @@ void CDibOpen::WritePixel(int x, int y, int32_t value)
         oz::dib::Wr16(p, uint16_t(uint32_t(value) << Shift()));
 }
 
+// The runs below read and write as ReadPixel and WritePixel do, with the
+// depth and the samples' shift looked up once per run instead of per sample.
+namespace {
+
+void ReadRun(int bitCount, int shift, const uint8_t* p, std::ptrdiff_t step, int count, int32_t* out)
+{
+    switch (bitCount) {
+    case 8:
+        for (int i = 0; i < count; ++i, p += step)
+            out[i] = p[0];
+        break;
+    case 24:
+        for (int i = 0; i < count; ++i, p += step)
+            out[i] = int32_t(ReadSample24(p));
+        break;
+    default:
+        for (int i = 0; i < count; ++i, p += step)
+            out[i] = int32_t(oz::dib::Rd16(p) >> shift);
+        break;
+    }
+}
+
+void WriteRun(int bitCount, int shift, uint8_t* p, std::ptrdiff_t step, int count, const int32_t* in)
+{
+    switch (bitCount) {
+    case 8:
+        for (int i = 0; i < count; ++i, p += step)
+            p[0] = uint8_t(in[i]);
+        break;
+    case 24:
+        for (int i = 0; i < count; ++i, p += step)
+            WriteSample24(p, uint32_t(in[i]));
+        break;
+    default:
+        for (int i = 0; i < count; ++i, p += step)
+            oz::dib::Wr16(p, uint16_t(uint32_t(in[i]) << shift));
+        break;
+    }
+}
+
+} // namespace
+
 void CDibOpen::GetRow(int x, int y, int count, int32_t* out) const
 {
     if (count <= 0)
         return;
-    std::fill(out, out + count, 0);
-    if (!m_pBits || !Inside(x, y) || x + int64_t(count) > m_nWidth)
+    if (!m_pBits || !Inside(x, y) || x + int64_t(count) > m_nWidth) {
+        std::fill(out, out + count, 0);
         return;
-    for (int i = 0; i < count; ++i)
-        out[i] = ReadPixel(x + i, y);
+    }
+    ReadRun(m_nBitCount, m_nBitCount == 16 ? Shift() : 0, PixelAddress(x, y), m_nBitCount / 8, count, out);
 }
 
 void CDibOpen::PutRow(int x, int y, int count, const int32_t* in)
 {
     if (count <= 0 || !m_pBits || !Inside(x, y) || x + int64_t(count) > m_nWidth)
         return;
-    for (int i = 0; i < count; ++i)
-        WritePixel(x + i, y, in[i]);
+    WriteRun(m_nBitCount, m_nBitCount == 16 ? Shift() : 0, PixelAddress(x, y), m_nBitCount / 8, count, in);
 }
 
+// Rows lie bottom-up: the next row down is one stride back.
 void CDibOpen::GetColumn(int x, int y, int count, int32_t* out) const
 {
     if (count <= 0)
         return;
-    std::fill(out, out + count, 0);
-    if (!m_pBits || !Inside(x, y) || y + int64_t(count) > m_nHeight)
+    if (!m_pBits || !Inside(x, y) || y + int64_t(count) > m_nHeight) {
+        std::fill(out, out + count, 0);
         return;
-    for (int i = 0; i < count; ++i)
-        out[i] = ReadPixel(x, y + i);
+    }
+    ReadRun(m_nBitCount, m_nBitCount == 16 ? Shift() : 0, PixelAddress(x, y), -std::ptrdiff_t(m_nRowBytes), count,
+            out);
 }
 
 void CDibOpen::PutColumn(int x, int y, int count, const int32_t* in)
 {
     if (count <= 0 || !m_pBits || !Inside(x, y) || y + int64_t(count) > m_nHeight)
         return;
-    for (int i = 0; i < count; ++i)
-        WritePixel(x, y + i, in[i]);
+    WriteRun(m_nBitCount, m_nBitCount == 16 ? Shift() : 0, PixelAddress(x, y), -std::ptrdiff_t(m_nRowBytes), count,
+             in);
 }
 
 void CDibOpen::WriteBits(CFile& file) const

@@ -814,13 +814,22 @@ void CBaseDib::ResizeNearest(const CGlobalMemory& source, int newWidth, int newH
         ys[size_t(i)] = i == 0 ? 0 : std::min<int>(sh - 1, int((long double)i / sy));
     Free();
     const size_t nstride = StrideFor(8, newWidth);
-    CGlobalMemory block = CGlobalMemory::Alloc(BITMAPINFOHEADER::kSize + 1024 + nstride * size_t(newHeight));
+    // Every byte is written below: the header and table zeroed first, each
+    // row's padding after its pixels.
+    CGlobalMemory block = CGlobalMemory::AllocUnfilled(BITMAPINFOHEADER::kSize + 1024 + nstride * size_t(newHeight));
     if (!block)
         return;
+    // Columns picked at a whole step (a half size takes every second one)
+    // are read at that step rather than through the column list.
+    int step = newWidth > 1 ? xs[1] - xs[0] : 1;
+    for (int j = 1; j < newWidth && step > 0; ++j)
+        if (xs[size_t(j)] != xs[0] + step * j)
+            step = 0;
     {
         CGlobalLock to(block);
         if (!to.data())
             return;
+        std::memset(to.data(), 0, BITMAPINFOHEADER::kSize + 1024);
         InitGreyHeader(to.data(), newWidth, newHeight);
         std::memcpy(to.data() + BITMAPINFOHEADER::kSize, src.base() + src.layout().tableOffset,
                     std::min<size_t>(1024, src.layout().tableBytes));
@@ -828,8 +837,19 @@ void CBaseDib::ResizeNearest(const CGlobalMemory& source, int newWidth, int newH
         for (int i = 0; i < newHeight; ++i) {
             uint8_t* d = bits + size_t(newHeight - 1 - i) * nstride;
             const uint8_t* s = src.row(ys[size_t(i)]);
-            for (int j = 0; j < newWidth; ++j)
-                d[j] = s[xs[size_t(j)]];
+            if (step == 1) {
+                std::memcpy(d, s, size_t(newWidth));
+            } else if (step == 2) {
+                for (int j = 0; j < newWidth; ++j)
+                    d[j] = s[2 * j];
+            } else if (step > 0) {
+                for (int j = 0; j < newWidth; ++j)
+                    d[j] = s[size_t(step) * size_t(j)];
+            } else {
+                for (int j = 0; j < newWidth; ++j)
+                    d[j] = s[xs[size_t(j)]];
+            }
+            std::memset(d + newWidth, 0, nstride - size_t(newWidth));
         }
     }
     m_hDib = std::move(block);

@@ -339,6 +339,59 @@ void GetDIBDimensions(const CGlobalMemory& block, uint16_t& width, uint16_t& hei
     height = uint16_t(h < 0 ? -int64_t(h) : h);
 }
 
+void WordRangeOfRows(const uint8_t* bits, size_t stride, int width, int height, uint16_t& low, uint16_t& high)
+{
+    low = 0xFFFF;
+    high = 0;
+    if (!bits || width < 1 || height < 1)
+        return;
+    const bool aligned = (reinterpret_cast<uintptr_t>(bits) & 1) == 0 && (stride & 1) == 0;
+    std::vector<uint16_t> row(aligned ? 0 : size_t(width));
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* r = bits + size_t(y) * stride;
+        const uint16_t* words = reinterpret_cast<const uint16_t*>(r);
+        if (!aligned) {
+            std::memcpy(row.data(), r, 2 * size_t(width));
+            words = row.data();
+        }
+        kernels::WidenWordRange(words, size_t(width), low, high);
+    }
+}
+
+void MapWordRowsThroughTable(const uint8_t* in, size_t inStride, uint8_t* out, size_t outStride, int width,
+                             int height, const uint8_t* table)
+{
+    if (!in || !out || !table || width < 1 || height < 1)
+        return;
+    constexpr int kLevels = 65536;
+    // A falling table is the complement of a rising one.
+    bool falling = true;
+    for (int v = 1; v < kLevels && falling; ++v)
+        falling = table[v] <= table[v - 1];
+    std::vector<uint8_t> rising;
+    if (falling) {
+        rising.resize(kLevels);
+        for (int v = 0; v < kLevels; ++v)
+            rising[size_t(v)] = uint8_t(255 - table[v]);
+    }
+    kernels::LinearWindow window;
+    const bool aligned = (reinterpret_cast<uintptr_t>(in) & 1) == 0 && (inStride & 1) == 0;
+    const bool linear = aligned && size_t(width) * size_t(height) >= size_t(kLevels) &&
+                        kernels::FitLinearWindow(falling ? rising.data() : table, kLevels, 0, window);
+    if (falling)
+        window.flip = 255;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* s = in + size_t(y) * inStride;
+        uint8_t* d = out + size_t(y) * outStride;
+        if (linear) {
+            kernels::ApplyLinearWindow(reinterpret_cast<const uint16_t*>(s), d, width, window);
+            continue;
+        }
+        for (int x = 0; x < width; ++x)
+            d[x] = table[uint32_t(s[2 * x]) | uint32_t(s[2 * x + 1]) << 8];
+    }
+}
+
 // ---------------------------------------------------------------- gamma
 
 int CBaseDib::ApplyGamma(uint16_t level, double top, float gamma) const

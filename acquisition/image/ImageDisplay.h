@@ -20,3 +20,13 @@ bool HasColorEntries(int count, const uint8_t* header);
 void CopyColorTableFromHeader(const uint8_t* header, CBaseDib* image);
 // Width and height of a packed DIB block, each as 16 bits; (0, 0) when unreadable.
 void GetDIBDimensions(const CGlobalMemory& block, uint16_t& width, uint16_t& height);
+
+// The least and the largest of the 16-bit samples of a block of rows (width
+// samples each, the rows stride bytes apart, samples little-endian); (65535,
+// 0) for an empty block.
+void WordRangeOfRows(const uint8_t* bits, size_t stride, int width, int height, uint16_t& low, uint16_t& high);
+// out sample := table[in sample] for a block of 16-bit rows into 8-bit rows;
+// the table holds all 65536 levels. A table that rises (or falls) step by
+// step runs as integer arithmetic, checked against the whole table first.
+void MapWordRowsThroughTable(const uint8_t* in, size_t inStride, uint8_t* out, size_t outStride, int width,
+                             int height, const uint8_t* table);

@@ -88,6 +88,11 @@ void BilinearLongRow16(const uint8_t* top, const uint8_t* bottom, const int32_t*
 
 uint16_t MaxOfWords(const uint16_t* words, size_t n) { OZ_CPU_DISPATCH(MaxOfWords, words, n); }
 
+void WidenWordRange(const uint16_t* words, size_t n, uint16_t& low, uint16_t& high)
+{
+    OZ_CPU_DISPATCH(WidenWordRange, words, n, low, high);
+}
+
 void BiasWords(const uint16_t* in, int16_t* out, int n, int shift) { OZ_CPU_DISPATCH(BiasWords, in, out, n, shift); }
 
 #undef OZ_DISPATCH

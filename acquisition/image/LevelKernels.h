@@ -22,6 +22,7 @@ struct LinearWindow
     int shift = 0, bits = 22;
     bool wide = false;
     bool clamp = true, zero = true, fullStep = true;   // the steps the window needs
+    int32_t flip = 0;   // 255 gives 255 - t: the complement of a rising window
 };
 
 // Finds the window that reproduces table[0 .. levels - 1] (levels = 65536 >> shift)
@@ -81,6 +82,8 @@ void BilinearLongRow16(const uint8_t* top, const uint8_t* bottom, const int32_t*
 
 // The largest of n words (0 for none).
 uint16_t MaxOfWords(const uint16_t* words, size_t n);
+// Lowers low to the least and raises high to the largest of n words.
+void WidenWordRange(const uint16_t* words, size_t n, uint16_t& low, uint16_t& high);
 
 // out[i] := (in[i] >> shift) - 32768 as int16 (the median's working values).
 void BiasWords(const uint16_t* in, int16_t* out, int n, int shift);

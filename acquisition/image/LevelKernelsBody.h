@@ -18,6 +18,7 @@ template <bool Wide, bool Clamp, bool Zero, bool Full>
     const uint32_t mulLow = uint32_t(w.mul) & 0xFFFFu, addLow = uint32_t(w.add) & 0xFFFFu;
     const int32_t mulHigh = w.mulHigh, addHigh = w.addHigh;
     const int shift = w.shift, bits = w.bits, wideBits = w.bits - 16;
+    const int32_t flip = w.flip;
     for (int i = 0; i < n; ++i) {
         const int32_t l = int32_t(s[i] >> shift);
         int32_t t = std::min(std::max(l - base, 0), span);
@@ -31,7 +32,7 @@ template <bool Wide, bool Clamp, bool Zero, bool Full>
             t = l == 0 ? atZero : t;
         if (Full)
             t = l == full ? atFull : t;
-        d[i] = uint8_t(t);
+        d[i] = uint8_t(t ^ flip);
     }
 }
 
@@ -349,6 +350,17 @@ uint16_t MaxOfWords(const uint16_t* words, size_t n)
     for (size_t i = 0; i < n; ++i)
         top = words[i] > top ? words[i] : top;
     return top;
+}
+
+void WidenWordRange(const uint16_t* words, size_t n, uint16_t& low, uint16_t& high)
+{
+    uint16_t a = low, b = high;
+    for (size_t i = 0; i < n; ++i) {
+        a = words[i] < a ? words[i] : a;
+        b = words[i] > b ? words[i] : b;
+    }
+    low = a;
+    high = b;
 }
 
 void BiasWords(const uint16_t* in, int16_t* out, int n, int shift)

@@ -4,7 +4,9 @@
 
 #include "acquisition/image/Dib.h"
 #include "acquisition/image/DibOpen.h"
+#include "acquisition/image/ImageDisplay.h"
 #include "acquisition/image/ImageFilters.h"
+#include "acquisition/image/ImportImage.h"
 #include "platform/core/Archive.h"
 
 #include <algorithm>
@@ -277,6 +279,33 @@ std::vector<int> PeaksFromCandidates(const std::vector<int>& cand, const std::ve
     return peaks;
 }
 
+// For each position i of from .. to, the largest of p over i - r .. i + r
+// held to from .. to (running maxima over blocks of 2r + 1): where it is not
+// above a threshold, no value of that window is.
+std::vector<uint32_t> WindowMaxima(const std::vector<uint32_t>& p, int from, int to, int r)
+{
+    const int n = to - from + 1;
+    std::vector<uint32_t> out(static_cast<size_t>(std::max(n, 0)));
+    if (n <= 0)
+        return out;
+    r = std::clamp(r, 0, n - 1);
+    const int k = 2 * r + 1, total = n + 2 * r;
+    std::vector<uint32_t> pad(static_cast<size_t>(total), 0), pre(pad.size()), suf(pad.size());
+    std::copy(p.begin() + from, p.begin() + to + 1, pad.begin() + r);
+    for (int b = 0; b < total; b += k) {
+        const int e = std::min(b + k, total);
+        pre[size_t(b)] = pad[size_t(b)];
+        for (int t = b + 1; t < e; ++t)
+            pre[size_t(t)] = std::max(pre[size_t(t - 1)], pad[size_t(t)]);
+        suf[size_t(e - 1)] = pad[size_t(e - 1)];
+        for (int t = e - 2; t >= b; --t)
+            suf[size_t(t)] = std::max(suf[size_t(t + 1)], pad[size_t(t)]);
+    }
+    for (int i = 0; i < n; ++i)
+        out[size_t(i)] = std::max(suf[size_t(i)], pre[size_t(i + 2 * r)]);
+    return out;
+}
+
 // The position of the smallest value from from up to to, the first one from
 // the left. A peak list out of order gives an empty range (from > to): the
 // limit is then the range's bound from, the neighbouring peak.
@@ -317,12 +346,17 @@ void CMwDetectParam::FindPeaks(CMwLaneParam& lane, int w, int slope, int height)
         return;
     std::vector<int> cand;
     const uint32_t s = uint32_t(slope);
+    const std::vector<uint32_t> top = WindowMaxima(p, 0, n - 1, 2 * w);
     for (int j = 0; j < n; ++j) {
         const int lo = std::max(j - 2 * w - 2, 0), hi = std::min(j + 2 * w + 2, n - 1);
-        const uint32_t a = p[size_t(lo)] + s, b = p[size_t(hi)] + s;
+        // Above both ends is above the higher one; a window whose largest
+        // value is not above it gives no candidate.
+        const uint32_t t = std::max(p[size_t(lo)] + s, p[size_t(hi)] + s);
+        if (top[size_t(j)] <= t)
+            continue;
         const int k1 = std::min(j + 2 * w, n - 1);
         for (int k = std::max(j - 2 * w, 0); k <= k1; ++k)
-            if (p[size_t(k)] > a && p[size_t(k)] > b)
+            if (p[size_t(k)] > t)
                 cand.push_back(k);
     }
     std::vector<int> M = PeaksFromCandidates(cand, p);
@@ -353,12 +387,15 @@ void CMwDetectParam::FindPeaksInGap(CMwLaneParam& lane, int a, int b, int origin
     if (A < 0 || B <= A)
         return;
     std::vector<int> cand;
+    const std::vector<uint32_t> top = WindowMaxima(p, A, B, 2 * w);
     for (int j = A; j <= B - 1; ++j) {
         const int lo = std::max(j - 2 * w - 2, A), hi = std::min(j + 2 * w + 2, B);
-        const uint32_t l = p[size_t(lo)] + 8u, r = p[size_t(hi)] + 8u;
+        const uint32_t t = std::max(p[size_t(lo)] + 8u, p[size_t(hi)] + 8u);
+        if (top[size_t(j - A)] <= t)
+            continue;
         const int k1 = std::min(j + 2 * w, B);
         for (int k = std::max(j - 2 * w, A); k <= k1; ++k)
-            if (p[size_t(k)] > l && p[size_t(k)] > r)
+            if (p[size_t(k)] > t)
                 cand.push_back(k);
     }
     std::vector<int> M = PeaksFromCandidates(cand, p);
@@ -550,11 +587,8 @@ void CMwDetectParam::DetectMwLane(CMwAnalyse& analysis, const CDibOpen& pixels)
     SettleBands(analysis, pixels, laneRect);
 }
 
-namespace {
-
-// The copy that detection reads: 8 bits, the image's levels spread over
-// 0 .. 255, inverted when asked, so that bands are brighter than the
-// background and the thresholds are grey levels of this copy.
+// Inverted when asked so that bands are brighter than the background; the
+// thresholds are grey levels of this copy.
 std::unique_ptr<CDib> DetectionCopy(CDib& image, bool invert)
 {
     CDibOpen source(&image, false);
@@ -562,8 +596,9 @@ std::unique_ptr<CDib> DetectionCopy(CDib& image, bool invert)
         return nullptr;
     const int w = source.GetWidth(), h = source.GetHeight();
     const int bits = source.GetBitCount();
+    // Detection reads the copy's samples only: it gets no display image.
     auto copy = std::make_unique<CDib>();
-    if (w < 1 || h < 1 || !copy->CreateImage(0, 8, 255, w, h))
+    if (w < 1 || h < 1 || !copy->NewImportImage() || !copy->GetImportImage()->Create(8, 0, w, h))
         return nullptr;
     CDibOpen target(copy.get(), false);
     if (!target.Open())
@@ -575,38 +610,28 @@ std::unique_ptr<CDib> DetectionCopy(CDib& image, bool invert)
         const size_t outStride = (size_t(w) + 3) / 4 * 4;
         const uint8_t* in = source.GetBits();
         uint8_t* out = target.GetBits();
-        uint32_t lo = 0, hi = 255;
-        if (bits == 16) {
-            lo = 0xFFFF;
-            hi = 0;
-            for (int y = 0; y < h; ++y) {
-                const uint8_t* r = in + size_t(y) * inStride;
-                for (int x = 0; x < w; ++x) {
-                    const uint32_t v = uint32_t(r[2 * x]) | uint32_t(r[2 * x + 1]) << 8;
-                    lo = std::min(lo, v);
-                    hi = std::max(hi, v);
-                }
-            }
-            if (hi <= lo)
-                hi = lo + 1;
-        }
         uint8_t table[256];
         for (int v = 0; v < 256; ++v)
             table[v] = uint8_t(invert ? 255 - v : v);
-        const uint32_t span = hi - lo;
-        for (int y = 0; y < h; ++y) {
-            const uint8_t* r = in + size_t(y) * inStride;
-            uint8_t* o = out + size_t(y) * outStride;
-            if (bits == 8) {
+        if (bits == 8) {
+            for (int y = 0; y < h; ++y) {
+                const uint8_t* r = in + size_t(y) * inStride;
+                uint8_t* o = out + size_t(y) * outStride;
                 for (int x = 0; x < w; ++x)
                     o[x] = table[r[x]];
-            } else {
-                for (int x = 0; x < w; ++x) {
-                    const uint32_t v = uint32_t(r[2 * x]) | uint32_t(r[2 * x + 1]) << 8;
-                    o[x] = table[(v - lo) * 255u / span];
-                }
             }
+            return copy;
         }
+        // Every level's byte, (v - lo) x 255 / (hi - lo) through the table,
+        // mapped in one pass (levels outside lo .. hi do not occur).
+        uint16_t low = 0, high = 0;
+        WordRangeOfRows(in, inStride, w, h, low, high);
+        const uint32_t lo = low, hi = high > low ? high : low + 1u;
+        const uint32_t span = hi - lo;
+        std::vector<uint8_t> levels(65536);
+        for (uint32_t v = 0; v < 65536; ++v)
+            levels[v] = table[(std::clamp(v, lo, hi) - lo) * 255u / span];
+        MapWordRowsThroughTable(in, inStride, out, outStride, w, h, levels.data());
         return copy;
     }
     // Colour: the mean of the three channels.
@@ -622,8 +647,6 @@ std::unique_ptr<CDib> DetectionCopy(CDib& image, bool invert)
     }
     return copy;
 }
-
-} // namespace
 
 void CMwDetectParam::DetectMwLanes(CDib& image, CMwAnalyse& analysis, bool force)
 {

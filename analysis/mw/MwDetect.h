@@ -7,6 +7,7 @@
 #include "analysis/tools/DetectParamType.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CArchive;
@@ -92,5 +93,11 @@ public:
     MwPoint cursorMarkSize{128, 6};    // not saved
     MwPoint paneSize;                  // not saved
 };
+
+// The copy that detection reads: 8 bits, the image's levels spread linearly
+// from its least to its largest sample over 0 .. 255 (8-bit images as they
+// are, colour as the mean of the channels), inverted when asked; null when
+// the image cannot be read or the copy made.
+std::unique_ptr<CDib> DetectionCopy(CDib& image, bool invert);
 
 } // namespace lanix

@@ -8,6 +8,7 @@
 #include "acquisition/image/Dib.h"
 #include "acquisition/image/DibOpen.h"
 #include "acquisition/image/IntBuffer.h"
+#include "platform/cpu/CpuPath.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,6 +17,34 @@
 #include <vector>
 
 namespace lanix {
+
+namespace rolling16 {
+
+namespace baseline {
+#include "analysis/od_colony/RollingBallBody.h"
+} // namespace baseline
+
+#if OZ_CPU_PATHS
+OZ_BEGIN_AVX2
+namespace avx2 {
+#include "analysis/od_colony/RollingBallBody.h"
+} // namespace avx2
+OZ_END_PATH
+
+OZ_BEGIN_AVX512
+namespace avx512 {
+#include "analysis/od_colony/RollingBallBody.h"
+} // namespace avx512
+OZ_END_PATH
+#endif
+
+} // namespace rolling16
+
+void RollingBallEstimate16(uint16_t* samples, int stride, int width, int height, int ballSize)
+{
+    using namespace rolling16;
+    OZ_CPU_DISPATCH(RollingBallEstimate16, samples, stride, width, height, ballSize);
+}
 
 namespace {
 
@@ -257,25 +286,40 @@ bool RollingBallFilter(CDib* image, const MwRect& area, int ballSize)
         return false;
     // Rows 0 .. bottom of columns left .. right - 1: the buffer's last column
     // is never read, its last row only as the neighbour of a two-row region.
+    // Samples of up to 16 bits are worked on as 16-bit words.
     const int rows = H == 2 ? 3 : H;
+    const bool words = px.GetBitCount() <= 16;
     std::vector<uint32_t> samples;
+    std::vector<uint16_t> samples16;
     try {
-        samples.resize(size_t(W) * size_t(rows));
+        if (words)
+            samples16.resize(size_t(W) * size_t(rows));
+        else
+            samples.resize(size_t(W) * size_t(rows));
     } catch (const std::bad_alloc&) {
         return false;
     }
     std::vector<int32_t> row(static_cast<size_t>(W));
-    for (int y = 0; y < rows; ++y) {
-        if (y < px.GetHeight())
+    for (int y = 0; y < rows && y < px.GetHeight(); ++y) {
+        if (!words) {
             px.GetRow(area.left, y, W, reinterpret_cast<int32_t*>(&samples[size_t(y) * size_t(W)]));
+            continue;
+        }
+        px.GetRow(area.left, y, W, row.data());
+        uint16_t* to = &samples16[size_t(y) * size_t(W)];
+        for (int x = 0; x < W; ++x)
+            to[x] = uint16_t(row[size_t(x)]);
     }
-    RollingBallEstimate(samples.data(), W, W, H, ballSize);
+    if (words)
+        RollingBallEstimate16(samples16.data(), W, W, H, ballSize);
+    else
+        RollingBallEstimate(samples.data(), W, W, H, ballSize);
     for (int y = area.top; y < area.bottom; ++y) {
         px.GetRow(area.left, y, W, row.data());
-        const uint32_t* b = &samples[size_t(y) * size_t(W)];
         for (int x = 0; x < W; ++x) {
             const uint32_t p = uint32_t(row[size_t(x)]);
-            row[size_t(x)] = p > b[x] ? int32_t(p - b[x]) : 0;
+            const uint32_t b = words ? samples16[size_t(y) * size_t(W) + size_t(x)] : samples[size_t(y) * size_t(W) + size_t(x)];
+            row[size_t(x)] = p > b ? int32_t(p - b) : 0;
         }
         px.PutRow(area.left, y, W, row.data());
     }

@@ -33,6 +33,8 @@ void Filter3x3Mean(CIntBuffer& buffer, int x0, int y0, int x1, int y1);
 // maxima over windows of 2N + 1, whatever N.
 void RollingBallEstimateDirect(CIntBuffer& buffer, int width, int height, int ballSize);
 void RollingBallEstimate(uint32_t* samples, int stride, int width, int height, int ballSize);
+// The fast form on 16-bit samples (images of up to 16 bits), the same values.
+void RollingBallEstimate16(uint16_t* samples, int stride, int width, int height, int ballSize);
 
 // Subtracts the background of the area (left, top, right, bottom) in place;
 // the estimate is computed from image row 0 down to `bottom`, and rows top ..

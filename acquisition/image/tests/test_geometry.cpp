@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace {
@@ -141,6 +143,44 @@ TEST(Geometry, ResizeNearest)
     EXPECT_EQ(Values(dst), (std::vector<int>{1, 1, 2, 2, 1, 1, 2, 2}));
     dst.ResizeNearest(src.GetHandle(), 4, 2, true);
     EXPECT_EQ(Values(dst), (std::vector<int>{1, 1, 2, 2, 3, 3, 4, 4}));
+}
+
+TEST(Geometry, ResizeNearestOfRandomImagesPicksTheRuleColumns)
+{
+    // Half sizes (every second column), the same size, whole multiples and
+    // odd ratios, each against the column and row rule; the rows' padding
+    // and the whole header and table are those of a zeroed block.
+    struct ResizeCase { int sw, sh, nw, nh; };
+    const ResizeCase cases[] = {{64, 40, 32, 20}, {37, 11, 18, 5}, {37, 11, 37, 11}, {10, 7, 30, 21},
+                                {90, 30, 31, 10}, {45, 45, 16, 13}, {6, 4, 1, 1}};
+    std::mt19937 rng(5);
+    for (const auto& c : cases) {
+        std::vector<int> values(size_t(c.sw) * size_t(c.sh));
+        for (auto& v : values)
+            v = int(rng() % 256);
+        CBaseDib src, dst;
+        MakeImage(src, Depth::Bits8, c.sw, c.sh, values);
+        dst.ResizeNearest(src.GetHandle(), c.nw, c.nh, true);
+        ASSERT_EQ(dst.GetWidth(), c.nw);
+        ASSERT_EQ(dst.GetHeight(), c.nh);
+        const long double sx = (long double)c.nw / c.sw, sy = (long double)c.nh / c.sh;
+        std::vector<int> want;
+        for (int i = 0; i < c.nh; ++i)
+            for (int j = 0; j < c.nw; ++j) {
+                const int x = j == 0 ? 0 : std::min<int>(c.sw - 1, int((long double)j / sx));
+                const int y = i == 0 ? 0 : std::min<int>(c.sh - 1, int((long double)i / sy));
+                want.push_back(values[size_t(y) * size_t(c.sw) + size_t(x)]);
+            }
+        EXPECT_EQ(Values(dst), want) << c.sw << "x" << c.sh << " to " << c.nw << "x" << c.nh;
+        const uint8_t* p = dst.Lock();
+        const size_t stride = (size_t(c.nw) + 3) / 4 * 4;
+        int padding = 0;
+        for (int y = 0; y < c.nh; ++y)
+            for (size_t x = size_t(c.nw); x < stride; ++x)
+                padding += p[40 + 1024 + size_t(y) * stride + x];
+        EXPECT_EQ(padding, 0);
+        dst.Unlock();
+    }
 }
 
 TEST(Geometry, StretchWithGainFloorAndProgress)

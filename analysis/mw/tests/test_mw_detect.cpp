@@ -2,9 +2,12 @@
 #include "MwTestSupport.h"
 
 #include "analysis/mw/MwAnalyse.h"
+#include "analysis/mw/MwDetect.h"
+#include "platform/cpu/CpuPath.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -333,4 +336,158 @@ TEST(MwDetection, LanesBeyondTheImage)
     a.migration.SetMarkerLane(0, true);
     a.migration.SetMarkerLane(1, true);
     a.migration.Apply(a, *image); // reads only inside the image
+}
+
+TEST(MwDetection, CopySpreadsLevelsAsTheRuleOnEveryPath)
+{
+    // Random 16-bit images (odd widths pad the copy's rows; the larger ones
+    // take the integer form of the spread), a flat image, and an 8-bit one;
+    // each pixel against (v - least) x 255 / (largest - least), inverted
+    // when asked.
+    struct CopyCase { int w, h, bits, lo, hi; };
+    const CopyCase cases[] = {{7, 5, 16, 100, 60000}, {301, 260, 16, 0, 65535}, {300, 250, 16, 3000, 3400},
+                              {257, 300, 16, 40000, 40001}, {64, 40, 16, 500, 500}, {33, 9, 8, 0, 255}};
+    std::mt19937 rng(17);
+    for (const auto& c : cases) {
+        std::uniform_int_distribution<int> level(c.lo, c.hi);
+        auto image = mwtest::MakeImage(c.w, c.h, c.bits, [&](int, int) { return level(rng); });
+        ASSERT_TRUE(image);
+        std::vector<int32_t> samples(size_t(c.w) * size_t(c.h));
+        {
+            CDibOpen px(image.get(), false);
+            ASSERT_TRUE(px.Open());
+            for (int y = 0; y < c.h; ++y)
+                px.GetRow(0, y, c.w, &samples[size_t(y) * size_t(c.w)]);
+        }
+        const auto [least, largest] = std::minmax_element(samples.begin(), samples.end());
+        const uint32_t lo = uint32_t(*least), span = std::max(uint32_t(*largest), lo + 1) - lo;
+        for (int p = 0; p < oz::cpu::kPathCount; ++p) {
+            if (!oz::cpu::CanRun(oz::cpu::Path(p)))
+                continue;
+            oz::cpu::ForcedPath forced{oz::cpu::Path(p)};
+            for (bool invert : {false, true}) {
+                auto copy = DetectionCopy(*image, invert);
+                ASSERT_TRUE(copy);
+                CDibOpen px(copy.get(), false);
+                ASSERT_TRUE(px.Open());
+                ASSERT_EQ(px.GetBitCount(), 8);
+                std::vector<int32_t> row(static_cast<size_t>(c.w));
+                int wrong = 0;
+                for (int y = 0; y < c.h; ++y) {
+                    px.GetRow(0, y, c.w, row.data());
+                    for (int x = 0; x < c.w; ++x) {
+                        const uint32_t v = uint32_t(samples[size_t(y) * size_t(c.w) + size_t(x)]);
+                        const int g = c.bits == 8 ? int(v) : int((v - lo) * 255u / span);
+                        wrong += row[size_t(x)] != (invert ? 255 - g : g);
+                    }
+                }
+                EXPECT_EQ(wrong, 0) << c.w << "x" << c.h << " " << c.bits << " bits, invert " << invert << " "
+                                    << oz::cpu::Name(oz::cpu::Path(p));
+            }
+        }
+    }
+}
+
+namespace {
+
+// The peak search written out as the rule states it, every window scanned.
+std::vector<uint16_t> LiteralPeakSearch(const std::vector<uint32_t>& p, int w, int slope, int height,
+                                        std::vector<uint16_t>& limits)
+{
+    limits.clear();
+    std::vector<uint16_t> bands;
+    const int n = int(p.size());
+    std::vector<int> cand;
+    for (int j = 0; j < n; ++j) {
+        const int lo = std::max(j - 2 * w - 2, 0), hi = std::min(j + 2 * w + 2, n - 1);
+        const uint32_t a = p[size_t(lo)] + uint32_t(slope), b = p[size_t(hi)] + uint32_t(slope);
+        for (int k = std::max(j - 2 * w, 0); k <= std::min(j + 2 * w, n - 1); ++k)
+            if (p[size_t(k)] > a && p[size_t(k)] > b)
+                cand.push_back(k);
+    }
+    std::vector<int> M;
+    for (size_t i = 0; i < cand.size();) {
+        int best = cand[i];
+        size_t j = i + 1;
+        for (; j < cand.size() && std::abs(cand[j] - cand[j - 1]) <= 2; ++j)
+            if (p[size_t(cand[j])] >= p[size_t(best)])
+                best = cand[j];
+        M.push_back(best);
+        i = j;
+    }
+    for (size_t a = 0; a < M.size(); ++a) {
+        const int e = M[a];
+        if (e == 0)
+            continue;
+        size_t best = a;
+        for (size_t b = a + 1; b < M.size(); ++b) {
+            if (M[b] == 0 || std::abs(M[b] - e) > 2)
+                continue;
+            if (p[size_t(M[b])] > p[size_t(M[best])]) {
+                M[best] = 0;
+                best = b;
+            } else {
+                M[b] = 0;
+            }
+        }
+        if (best != a)
+            M[a] = 0;
+    }
+    std::erase(M, 0);
+    int prev = 0;
+    for (size_t i = 0; i < M.size(); ++i) {
+        // A rejected peak is 0: the next one's left limit is searched from 0.
+        const int from = i == 0 ? 0 : M[i - 1], to = i + 1 < M.size() ? M[i + 1] : n - 1;
+        int ll = from, rl = to;
+        if (from <= M[i] - 1)
+            for (int k = from + 1; k <= M[i] - 1; ++k)
+                ll = p[size_t(k)] < p[size_t(ll)] ? k : ll;
+        if (to >= M[i] + 1)
+            for (int k = to - 1; k >= M[i] + 1; --k)
+                rl = p[size_t(k)] < p[size_t(rl)] ? k : rl;
+        const uint32_t h = std::min(p[size_t(ll)], p[size_t(rl)]);
+        if (p[size_t(M[i])] > h + uint32_t(height) && M[i] > prev + 8) {
+            bands.push_back(uint16_t(M[i]));
+            limits.push_back(uint16_t(ll));
+            limits.push_back(uint16_t(rl));
+            prev = M[i];
+        } else {
+            M[i] = 0;
+        }
+    }
+    return bands;
+}
+
+} // namespace
+
+TEST(MwPeakSearch, EqualsTheWindowScanOnRandomProfiles)
+{
+    // Noisy profiles with bands of random heights and widths, flat stretches
+    // and steps, searched with narrow and wide windows.
+    std::mt19937 rng(23);
+    size_t found = 0;
+    for (int round = 0; round < 60; ++round) {
+        const int n = 40 + int(rng() % 700);
+        std::vector<uint32_t> p(static_cast<size_t>(n));
+        const uint32_t base = rng() % 60, noise = 1 + rng() % 6;
+        for (auto& v : p)
+            v = base + rng() % noise;
+        for (int b = int(rng() % 12); b > 0; --b) {
+            const int at = int(rng() % uint32_t(n)), half = 1 + int(rng() % 12), h = int(rng() % 120);
+            for (int d = -half; d <= half; ++d)
+                if (at + d >= 0 && at + d < n)
+                    p[size_t(at + d)] += uint32_t(h * (half + 1 - std::abs(d)) / (half + 1));
+        }
+        if (round % 5 == 0)
+            std::fill(p.begin() + n / 3, p.begin() + n / 2, p[size_t(n / 3)] + 40);
+        const int w = 1 + int(rng() % 20), slope = int(rng() % 6), height = 1 + int(rng() % 10);
+        std::vector<uint16_t> limits;
+        const auto bands = LiteralPeakSearch(p, w, slope, height, limits);
+        CMwLaneParam lane = ProfileLane(p);
+        CMwDetectParam::FindPeaks(lane, w, slope, height);
+        EXPECT_EQ(lane.bandPositions, bands) << "round " << round;
+        EXPECT_EQ(lane.bandLimits, limits) << "round " << round;
+        found += bands.size();
+    }
+    EXPECT_GT(found, 60u); // the profiles do hold bands
 }

@@ -8,9 +8,11 @@
 #include "analysis/mw/MwAnalyse.h"
 #include "analysis/mw/MwLane.h"
 #include "analysis/od_colony/OdBlocks.h"
+#include "platform/cpu/CpuPath.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -59,6 +61,33 @@ TEST(RollingBall, FastEstimateEqualsPassByPass)
         const auto fast = Fast(in, bw, bh, c.w, c.h, c.n);
         // The fast form leaves the buffer's last row alone as the direct one does.
         EXPECT_EQ(fast, direct) << c.w << "x" << c.h << " N=" << c.n;
+    }
+}
+
+TEST(RollingBall, WordEstimateEqualsPassByPassOnEveryPath)
+{
+    // Random 16-bit samples (the extremes included), regions narrower and
+    // wider than the 64 columns taken down the rows at once, with a narrower
+    // last strip, and ball sizes up to beyond the region.
+    struct Case { int w, h, n; };
+    const Case cases[] = {{3, 2, 1},   {3, 2, 4},    {5, 4, 2},   {17, 9, 3},   {63, 20, 2},  {64, 33, 5},
+                          {65, 7, 1},  {130, 41, 6}, {129, 90, 50}, {200, 3, 9}, {70, 70, 0}, {150, 60, 25}};
+    std::mt19937 rng(29);
+    for (const auto& c : cases) {
+        const int bw = c.w + 1, bh = c.h + 1;
+        std::vector<uint32_t> in(size_t(bw) * size_t(bh));
+        for (auto& v : in)
+            v = rng() % 8 == 0 ? (rng() % 2 ? 65535u : 0u) : rng() % 65536;
+        const auto direct = Direct(in, bw, bh, c.w, c.h, c.n);
+        for (int p = 0; p < oz::cpu::kPathCount; ++p) {
+            if (!oz::cpu::CanRun(oz::cpu::Path(p)))
+                continue;
+            oz::cpu::ForcedPath forced{oz::cpu::Path(p)};
+            std::vector<uint16_t> words(in.begin(), in.end());
+            RollingBallEstimate16(words.data(), bw, c.w, c.h, c.n);
+            EXPECT_TRUE(std::equal(words.begin(), words.end(), direct.begin()))
+                << c.w << "x" << c.h << " N=" << c.n << " " << oz::cpu::Name(oz::cpu::Path(p));
+        }
     }
 }
 

@@ -1,0 +1,147 @@
+// The range of a block of 16-bit rows and its mapping through a table of
+// every level, on every instruction-set path, against the plain look-up:
+// random images, odd widths, padded and unaligned rows, and tables that rise,
+// fall, spread a range linearly or follow no rule.
+#include "acquisition/image/ImageDisplay.h"
+#include "platform/cpu/CpuPath.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+namespace {
+
+template <class F> void ForEachWordTablePath(F body)
+{
+    for (int p = 0; p < oz::cpu::kPathCount; ++p) {
+        if (!oz::cpu::CanRun(oz::cpu::Path(p)))
+            continue;
+        oz::cpu::ForcedPath forced{oz::cpu::Path(p)};
+        SCOPED_TRACE(oz::cpu::Name(oz::cpu::Path(p)));
+        body();
+    }
+}
+
+struct WordBlock
+{
+    std::vector<uint8_t> bytes;
+    size_t offset = 0, stride = 0;
+    int width = 0, height = 0;
+    const uint8_t* bits() const { return bytes.data() + offset; }
+    uint16_t at(int x, int y) const
+    {
+        const uint8_t* p = bits() + size_t(y) * stride + 2 * size_t(x);
+        return uint16_t(p[0] | p[1] << 8);
+    }
+};
+
+// Samples within low .. high; the padding holds levels outside that range,
+// which neither function may read.
+WordBlock RandomWords(std::mt19937& rng, int width, int height, size_t offset, uint16_t low, uint16_t high)
+{
+    WordBlock b;
+    b.width = width;
+    b.height = height;
+    b.offset = offset;
+    b.stride = 2 * size_t(width) + 4 + offset;
+    b.bytes.assign(offset + b.stride * size_t(height), 0);
+    std::uniform_int_distribution<int> level(low, high);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = b.bytes.data() + offset + size_t(y) * b.stride;
+        for (int x = 0; x < width; ++x) {
+            const int v = level(rng);
+            row[2 * x] = uint8_t(v);
+            row[2 * x + 1] = uint8_t(v >> 8);
+        }
+        for (size_t k = 2 * size_t(width); k < b.stride; ++k)
+            row[k] = k % 2 ? uint8_t(high < 0xFF00 ? 0xFF : 0) : 0;
+    }
+    return b;
+}
+
+// The detection copy's spread: levels lo .. hi over 0 .. 255, complemented when asked.
+std::vector<uint8_t> SpreadTable(uint32_t lo, uint32_t hi, bool invert)
+{
+    std::vector<uint8_t> t(65536);
+    for (uint32_t v = 0; v < 65536; ++v) {
+        const uint32_t g = (std::clamp(v, lo, hi) - lo) * 255u / (hi - lo);
+        t[v] = uint8_t(invert ? 255 - g : g);
+    }
+    return t;
+}
+
+TEST(WordTables, RangeOfRowsIsTheLeastAndLargestSample)
+{
+    std::mt19937 rng(3);
+    ForEachWordTablePath([&] {
+        for (int width : {1, 7, 33, 517})
+            for (size_t offset : {0u, 1u}) {
+                const uint16_t a = uint16_t(rng() % 30000), b = uint16_t(a + rng() % 35000);
+                const WordBlock block = RandomWords(rng, width, 9, offset, a, b);
+                uint16_t lo = 0, hi = 0;
+                WordRangeOfRows(block.bits(), block.stride, width, block.height, lo, hi);
+                uint16_t wantLo = 0xFFFF, wantHi = 0;
+                for (int y = 0; y < block.height; ++y)
+                    for (int x = 0; x < width; ++x) {
+                        wantLo = std::min(wantLo, block.at(x, y));
+                        wantHi = std::max(wantHi, block.at(x, y));
+                    }
+                EXPECT_EQ(lo, wantLo) << width << " " << offset;
+                EXPECT_EQ(hi, wantHi) << width << " " << offset;
+            }
+    });
+    uint16_t lo = 1, hi = 1;
+    WordRangeOfRows(nullptr, 0, 0, 0, lo, hi);
+    EXPECT_EQ(lo, 0xFFFF);
+    EXPECT_EQ(hi, 0);
+}
+
+TEST(WordTables, MappingEqualsTheLookUpOnRandomImages)
+{
+    std::mt19937 rng(11);
+    struct TableCase
+    {
+        const char* name;
+        std::vector<uint8_t> table;
+    };
+    std::vector<TableCase> tables = {
+        {"full spread", SpreadTable(0, 65535, false)},
+        {"full spread inverted", SpreadTable(0, 65535, true)},
+        {"narrow spread", SpreadTable(1200, 1203, false)},
+        {"one level", SpreadTable(4000, 4001, true)},
+    };
+    for (int k = 0; k < 6; ++k) {
+        const uint32_t lo = rng() % 60000, hi = lo + 1 + rng() % (65535 - lo);
+        tables.push_back({"random spread", SpreadTable(lo, hi, k % 2 != 0)});
+    }
+    std::vector<uint8_t> noise(65536);
+    for (auto& v : noise)
+        v = uint8_t(rng());
+    tables.push_back({"no rule", noise});
+    ForEachWordTablePath([&] {
+        for (const auto& t : tables)
+            for (int width : {5, 300, 301})
+                for (size_t offset : {0u, 1u}) {
+                    SCOPED_TRACE(t.name);
+                    // Tall enough for the integer form to be tried.
+                    const int height = 65536 / width + 3;
+                    const WordBlock block = RandomWords(rng, width, height, offset, 0, 65535);
+                    const size_t outStride = size_t(width) + 3;
+                    std::vector<uint8_t> out(outStride * size_t(height), 0x5A);
+                    MapWordRowsThroughTable(block.bits(), block.stride, out.data(), outStride, width, height,
+                                            t.table.data());
+                    int wrong = 0;
+                    for (int y = 0; y < height; ++y) {
+                        for (int x = 0; x < width; ++x)
+                            wrong += out[size_t(y) * outStride + size_t(x)] != t.table[block.at(x, y)];
+                        for (size_t x = size_t(width); x < outStride; ++x)
+                            wrong += out[size_t(y) * outStride + x] != 0x5A;
+                    }
+                    EXPECT_EQ(wrong, 0) << width << " " << offset;
+                }
+    });
+}
+
+} // namespace
