@@ -77,6 +77,7 @@ def main():
     handler.authorizer = authorizer
     handler.abstracted_fs = TestFS
     handler.use_sendfile = False
+    handler.auth_failed_timeout = 0
     handler.encoding = "utf8"
     server = FTPServer(("127.0.0.1", 0), handler)
     print("PORT %d" % server.address[1], flush=True)
