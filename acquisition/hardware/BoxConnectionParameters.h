@@ -4,7 +4,7 @@
 // and whether the unit needs a login. "Get WiFi connection parameters" opens
 // the wireless link dialog.
 #include "acquisition/ui/BaseDialog.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/IPAddressCtrl.h"
 
 #include <QString>
 

@@ -7,6 +7,7 @@
 #include "acquisition/ui/ProgressDlg.h"
 #include "platform/net/FtpClient.h"
 #include "platform/services/Services.h"
+#include "platform/gdi/SystemTables.h"
 #include "platform/ui/WindowDC.h"
 
 #include <QCoreApplication>
@@ -74,6 +75,8 @@ void CDlgTovixConnection::DoDataExchange(CDataExchange* pDX)
     CBDialog::DoDataExchange(pDX);
     DDX_Control(pDX, IDC_LIST, m_list);
     DDX_Control(pDX, IDC_DEFINE, m_btnDefine);
+    DDX_Control(pDX, IDC_PREVIEW, m_previewArea);
+    m_previewArea.draw = [this](CDC& dc, const CRect& inside) { DrawPreview(dc, inside); };
 }
 
 // Only the files of the folder itself go; sub-folders are left alone.
@@ -539,25 +542,40 @@ void CDlgTovixConnection::UpdatePreview()
         image->CreateDisplayPalette(false, false, 0, true);
     m_preview = std::move(image);
     Invalidate();
+    if (m_previewArea.GetSafeHwnd())
+        m_previewArea.Invalidate();
+}
+
+void CUnitPreviewArea::OnPaint()
+{
+    CPaintDC dc(this);
+    CRect r;
+    GetClientRect(&r);
+    dc.FillSolidRect(&r, GetSysColor(COLOR_BTNFACE));
+    dc.Draw3dRect(&r, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNHIGHLIGHT));
+    r.DeflateRect(1, 1);
+    if (draw)
+        draw(dc, r);
 }
 
 void CDlgTovixConnection::OnPaint()
 {
     CBDialog::OnPaint();
-    CWnd* area = GetDlgItem(IDC_PREVIEW);
-    if (!area || !area->IsWindowVisible()) {
+    if (!m_previewArea.GetSafeHwnd() || !m_previewArea.IsWindowVisible()) {
         m_preview.reset();
         m_previewName.clear();
         return;
     }
+}
+
+// Drawn with its display palette, narrowed to the image's own size when the
+// image is smaller than the area (never enlarged).
+void CDlgTovixConnection::DrawPreview(CDC& dc, const CRect& inside)
+{
     if (!m_preview)
         return;
-    CRect rect;
-    area->GetWindowRect(&rect);
-    ScreenToClient(&rect);
-    const int width = std::min<int>(rect.Width(), m_preview->GetWidth());
-    const int height = std::min<int>(rect.Height(), m_preview->GetHeight());
-    CClientDC dc(this);
-    m_preview->PaintRect(&dc, QRect(rect.left, rect.top, width, height),
+    const int width = std::min<int>(inside.Width(), m_preview->GetWidth());
+    const int height = std::min<int>(inside.Height(), m_preview->GetHeight());
+    m_preview->PaintRect(&dc, QRect(inside.left, inside.top, width, height),
                          QRect(0, 0, m_preview->GetWidth(), m_preview->GetHeight()), false);
 }

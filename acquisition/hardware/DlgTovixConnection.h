@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class CDib;
@@ -25,6 +26,16 @@ class CProgressDlg;
 namespace oz::net {
 class CFtpConnection;
 }
+
+// The preview area: a sunken frame in which the owner draws the preview.
+class CUnitPreviewArea : public CWnd
+{
+public:
+    std::function<void(CDC& dc, const CRect& inside)> draw;
+
+protected:
+    void OnPaint() override;
+};
 
 class CDlgTovixConnection : public CBDialog
 {
@@ -75,6 +86,7 @@ public:
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     void OnPaint() override;
+    void DrawPreview(CDC& dc, const CRect& inside);
 
     enum class Fetch { Done, Missing, Failed };
     void ListUnit();
@@ -104,4 +116,5 @@ protected:
     CBoxConnectionParameters m_parameters;
     CListCtrl m_list;
     CButton m_btnDefine;
+    CUnitPreviewArea m_previewArea;
 };

@@ -363,20 +363,3 @@ protected:
     int m_lower = 100, m_upper = 0, m_pos = 0;
     CWnd* m_pBuddy = nullptr;
 };
-
-// The IPv4 address control: four fields of 0 to 255, shown as dotted text.
-// Here it is an edit control whose text is the address; GetAddress reads the
-// fields back from the text (a missing or unreadable field counts as blank
-// and reads 0).
-class CIPAddressCtrl : public CEdit
-{
-    DECLARE_DYNAMIC(CIPAddressCtrl)
-
-public:
-    CIPAddressCtrl() = default;
-    void SetAddress(BYTE nField0, BYTE nField1, BYTE nField2, BYTE nField3);
-    // Answers the number of non-blank fields.
-    int GetAddress(BYTE& nField0, BYTE& nField1, BYTE& nField2, BYTE& nField3) const;
-    void ClearAddress();
-    BOOL IsBlank() const;
-};
