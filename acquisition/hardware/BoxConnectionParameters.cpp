@@ -59,8 +59,7 @@ void CBoxConnectionParameters::OnOK()
     m_address = oz::unit::AddressText(f);
     m_useDns = IsDlgButtonChecked(IDC_USE_DNS) == BST_CHECKED;
     m_needLogin = IsDlgButtonChecked(IDC_NEED_LOGIN) == BST_CHECKED;
-    if (oz::unit::Env().saveSettings)
-        oz::unit::Env().saveSettings(m_address, m_useDns, m_needLogin);
+    oz::unit::SaveSettings(m_address, m_useDns, m_needLogin);
     Ended();
     EndDialog(IDOK);
 }

@@ -231,7 +231,7 @@ void CDlgTovixConnection::ShowError(int textId, const QString& detail)
 
 // ---------------------------------------------------------------- the unit's files
 
-bool CDlgTovixConnection::Connect(CFtpConnection& ftp, bool withTimeouts)
+bool CDlgTovixConnection::Connect(CFtpConnection& ftp)
 {
     const oz::unit::UnitSettings settings = oz::unit::Settings();
     oz::net::FtpLogin login;
@@ -240,7 +240,9 @@ bool CDlgTovixConnection::Connect(CFtpConnection& ftp, bool withTimeouts)
     login.password = settings.needLogin ? settings.password : QString();
     login.port = oz::unit::Env().port;
     login.passive = false;
-    login.timeoutMs = withTimeouts ? kTimeoutMs : 0;
+    // Every session gets the time-outs, so that a unit that stops answering
+    // ends the operation instead of holding the program.
+    login.timeoutMs = kTimeoutMs;
     if (ftp.Open(login))
         return true;
     ShowError(756, ftp.LastError());
@@ -336,7 +338,7 @@ void CDlgTovixConnection::ListUnit()
             name.clear();
         for (QString& date : m_creationDates)
             date.clear();
-        if (Connect(ftp, true)) {
+        if (Connect(ftp)) {
             std::vector<FtpEntry> entries;
             if (ftp.List(entries) != FtpResult::Ok) {
                 ShowError(756, ftp.LastError());
@@ -425,7 +427,7 @@ void CDlgTovixConnection::OnDownload()
     if (!oz::unit::CameraReady()) {
         Status(Fill(755, {m_server}));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        connected = Connect(ftp, false);
+        connected = Connect(ftp);
     }
     for (int i = 0; connected && i < count; ++i) {
         const QString name = m_names[size_t(i)];
@@ -489,7 +491,7 @@ void CDlgTovixConnection::OnDelete()
         bool connected = false;
         if (!oz::unit::CameraReady()) {
             Status(Fill(755, {m_server}));
-            connected = Connect(ftp, false);
+            connected = Connect(ftp);
         }
         for (int i = 0; connected && i < count; ++i) {
             const QString name = m_names[size_t(i)];

@@ -74,6 +74,8 @@ public:
     QString GetPreviewName() const { return m_previewName; }
     QString GetCreationDate(int row) const;
     QString GetServer() const { return m_server; }
+    // The progress window while a listing, download or deletion runs.
+    const CProgressDlg* GetProgressWindow() const { return m_progress.get(); }
 
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
@@ -94,7 +96,7 @@ protected:
     void CloseProgress();
     void BringProgressToTop();
     // Opens the connection with the unit's login; shows text 756 on failure.
-    bool Connect(oz::net::CFtpConnection& ftp, bool withTimeouts);
+    bool Connect(oz::net::CFtpConnection& ftp);
     // Fetches one file; Failed means a message was shown and the operation ends.
     Fetch FetchFile(oz::net::CFtpConnection& ftp, const QString& remote, const QString& local, bool quiet);
     // Refills the names to transfer from the list's selection; answers their count.

@@ -33,6 +33,17 @@ UnitSettings Settings()
     return Env().settings ? Env().settings() : Stored();
 }
 
+void SaveSettings(const QString& address, bool useDns, bool needLogin)
+{
+    if (Env().saveSettings) {
+        Env().saveSettings(address, useDns, needLogin);
+        return;
+    }
+    Stored().address = address;
+    Stored().useDns = useDns;
+    Stored().needLogin = needLogin;
+}
+
 bool CameraReady()
 {
     return Env().cameraReady && Env().cameraReady();

@@ -45,6 +45,7 @@ CUnitEnv& Env();
 void ResetEnv();
 
 UnitSettings Settings();
+void SaveSettings(const QString& address, bool useDns, bool needLogin);
 bool CameraReady();
 QString ImageFolder();
 

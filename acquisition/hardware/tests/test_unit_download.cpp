@@ -5,6 +5,7 @@
 #include "acquisition/hardware/DlgTovixConnection.h"
 #include "acquisition/hardware/UnitEnv.h"
 #include "acquisition/hardware/UnitFiles.h"
+#include "acquisition/ui/ProgressDlg.h"
 #include "platform/resources/Resources.h"
 #include "platform/testing/FtpTestServer.h"
 #include "platform/testing/ServiceDoubles.h"
@@ -85,6 +86,8 @@ protected:
         env.imageCount = [this](CWnd*) { return heldImages; };
         env.openImage = [this](CWnd*, const QString& path) {
             opened << path;
+            if (onOpen)
+                onOpen();
             return true;
         };
         env.imageFolder = [this] { return images; };
@@ -142,6 +145,7 @@ protected:
     bool cameraReady = false;
     int heldImages = 0;
     QStringList opened;
+    std::function<void()> onOpen;
     std::unique_ptr<oz::test::CFtpTestServer> server;
     std::unique_ptr<CDlgTovixConnection> panel;
 };
@@ -221,8 +225,23 @@ TEST_F(UnitDownload, DownloadFetchesImageCompanionAndSideFilesThenOpensIt)
     ASSERT_TRUE(Start()) << server->Errors().toStdString();
     panel->OnConnect();
     Select({QStringLiteral("A.TIF"), QStringLiteral("Gel \u00e9t\u00e9 2.JPG")});
+    // While the files arrive: busy, the progress window up with the file's
+    // caption, and a second download or deletion only brings it forward.
+    QStringList captions;
+    onOpen = [&] {
+        EXPECT_TRUE(panel->IsBusy());
+        ASSERT_NE(panel->GetProgressWindow(), nullptr);
+        captions << panel->GetProgressWindow()->GetCaption();
+        const int before = int(opened.size());
+        panel->OnDownload();
+        panel->OnDelete();
+        EXPECT_EQ(opened.size(), before);
+    };
     panel->OnDownload();
+    onOpen = nullptr;
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("ReceivingGel \u00e9t\u00e9 2.JPG"), QStringLiteral("ReceivingA.TIF")}));
     EXPECT_FALSE(panel->IsBusy());
+    EXPECT_EQ(panel->GetProgressWindow(), nullptr);
     // The second image has no STB side file: that is no error.
     EXPECT_EQ(Files(images), (QStringList{QStringLiteral("A.STA"), QStringLiteral("A.STB"), QStringLiteral("A.TIF"),
                                           QStringLiteral("A.TIZ"), QStringLiteral("Gel \u00e9t\u00e9 2.JPG"),
