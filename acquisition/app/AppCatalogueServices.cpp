@@ -6,6 +6,7 @@
 #include "acquisition/document/ImageDoc.h"
 #include "acquisition/document/ImageView.h"
 #include "acquisition/document/ImagesDoc.h"
+#include "acquisition/hardware/Carte.h"
 #include "acquisition/hardware/CatalogueEnv.h"
 #include "acquisition/hardware/UnitEnv.h"
 #include "acquisition/image/Dib.h"
