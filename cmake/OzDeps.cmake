@@ -35,6 +35,8 @@ find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
 find_package(TIFF REQUIRED)
 find_package(Threads REQUIRED)
+# FTP of the networked imaging unit (platform/net)
+find_package(CURL REQUIRED)
 
 # OpenCV's split -dev packages ship no CMake configuration: find them by header and library.
 find_path(OPENCV_INCLUDE_DIR opencv2/core.hpp PATH_SUFFIXES opencv4 REQUIRED)

@@ -6,7 +6,9 @@
 #include "acquisition/document/ImageDoc.h"
 #include "acquisition/document/ImageView.h"
 #include "acquisition/document/ImagesDoc.h"
+#include "acquisition/hardware/Carte.h"
 #include "acquisition/hardware/CatalogueEnv.h"
+#include "acquisition/hardware/UnitEnv.h"
 #include "acquisition/image/Dib.h"
 #include "platform/settings/Folders.h"
 
@@ -72,6 +74,7 @@ void InstallCatalogueServices(CTessaroApp& app)
     };
 
     env.auditMode = [&app] { return app.m_bCfr21Active; };
+    InstallUnitServices(app);
     env.markCatalogueOpen = [&app] { app.m_bImageJustAdded = true; };
     env.workingFolder = [] { return QFileInfo(CUtil::BuildWorkingPath(QStringLiteral("x"))).path(); };
 
@@ -116,4 +119,40 @@ void InstallCatalogueServices(CTessaroApp& app)
 void RemoveCatalogueServices()
 {
     oz::catalogue::ResetEnv();
+    oz::unit::ResetEnv();
+}
+
+void InstallUnitServices(CTessaroApp& app)
+{
+    auto& env = oz::unit::Env();
+    const auto protocol = [&app]() -> CAcqProtocol* { return app.m_pProtocol.get(); };
+    env.settings = [&app] {
+        oz::unit::UnitSettings s;
+        s.address = app.m_strUnitAddress;
+        s.useDns = app.m_bUnitUseDns;
+        s.needLogin = app.m_bUnitNeedPassword;
+        s.networkName = app.m_strUnitName;
+        s.user = app.m_strUnitUser;
+        s.password = app.m_strUnitPassword;
+        return s;
+    };
+    env.saveSettings = [&app](const QString& address, bool useDns, bool needLogin) {
+        app.m_strUnitAddress = address;
+        app.m_bUnitUseDns = useDns;
+        app.m_bUnitNeedPassword = needLogin;
+        app.SaveSettings();
+    };
+    env.cameraReady = [&app] { return app.Carte().IsCameraReady(); };
+    env.imageCount = [](CWnd* view) {
+        const CImagesDoc* doc = DocumentOf(view);
+        return doc ? doc->GetImageCount() : 0;
+    };
+    env.openImage = [&app](CWnd*, const QString& path) {
+        CImagesDoc* doc = app.GetActiveImageDocument();
+        return doc && doc->OpenImageFile(path, 0);
+    };
+    env.imageFolder = [protocol] { return protocol() ? MapFixedPath(protocol()->GetImageFolder()) : QString(); };
+    env.gamma = [protocol] { return protocol() ? protocol()->GetGamma() : 1.0; };
+    env.inverseImage = [protocol] { return protocol() && protocol()->GetInverse(); };
+    env.isVistaOrLater = [] { return CAppHome::IsWindowsVistaOrLater(); };
 }

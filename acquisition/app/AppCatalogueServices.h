@@ -9,3 +9,7 @@ class CTessaroApp;
 void InstallCatalogueServices(CTessaroApp& app);
 // Puts the defaults back.
 void RemoveCatalogueServices();
+// The networked imaging unit's hooks (its settings, the camera, the view's
+// document, the protocol's image folder and display); installed with the
+// catalogue's and removed with them.
+void InstallUnitServices(CTessaroApp& app);

@@ -213,6 +213,11 @@ public:
     QString m_strUnitAddress;
     bool m_bUnitUseDns = true;
     bool m_bUnitNeedPassword = false;
+    // The unit's network name and login; the program reads them and never
+    // writes them back.
+    QString m_strUnitName;
+    QString m_strUnitUser;
+    QString m_strUnitPassword;
     int32_t m_nOtherTableKind = 0;
     // Messages the headless home was asked to show (text, caption).
     std::vector<std::pair<QString, QString>> m_shownMessages;

@@ -148,6 +148,9 @@ void CAppHome::LoadSettings()
     m_strUnitAddress = s.GetProfileString(section, QStringLiteral("IP Adress"), kDefaultUnitAddress);
     m_bUnitUseDns = s.GetProfileInt(section, QStringLiteral("Use DNS"), 1) == 1;
     m_bUnitNeedPassword = s.GetProfileInt(section, QStringLiteral("Need Password"), 0) == 1;
+    m_strUnitName = s.GetProfileString(section, QStringLiteral("Unit Name"), QStringLiteral("Tovix"));
+    m_strUnitUser = s.GetProfileString(section, QStringLiteral("Unit User"), QString());
+    m_strUnitPassword = s.GetProfileString(section, QStringLiteral("Unit Password"), QString());
     m_bMetaConfigUsed = false;
 
     LoadUserConfigList();

@@ -197,6 +197,9 @@ public:
     void ToggleRotationPanel();
     void ToggleCataloguePanel(int page);
     void ToggleCatalogPanel(int page) { ToggleCataloguePanel(page); }
+    // The networked unit's download panel: created when first needed, docked
+    // along the bottom; closing it empties its download folder.
+    void ToggleTovixPanel();
     void CloseTextEditorPanel();
     void ClosePseudoColorPanel();
     void ClosePublishPanel();

@@ -27,6 +27,9 @@ LRESULT CImageView::OnViewCommand(WPARAM code, LPARAM)
         PrintImage(false);
         break;
     }
+    case 25:
+        ToggleTovixPanel();
+        break;
     default:
         break;
     }

@@ -420,6 +420,22 @@ void CImageView::ToggleProtocolPanel(int page, bool keepPage)
     ScrollToStoredPosition();
 }
 
+void CImageView::ToggleTovixPanel()
+{
+    CDlgTovixConnection* panel = m_tovixPanel.get();
+    if (!panel)
+        return;
+    if (IsPanelVisible(panel)) {
+        panel->ClearDownloadFolder();
+        panel->DestroyWindow();
+    } else {
+        if (!panel->GetSafeHwnd() && !panel->CreateModeless(this))
+            return;
+        DockPanel(panel);
+    }
+    LayoutImageControl(true);
+}
+
 // ---------------------------------------------------------------- closers
 
 void CImageView::CloseTextEditorPanel()
