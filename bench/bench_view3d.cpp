@@ -111,9 +111,9 @@ void BM_FrameTime1360x1024(benchmark::State& state)
     static int argc = 1;
     static char name[] = "bench_view3d";
     static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> app;
+    // Kept to the end of the process: the window system goes with it.
     if (!QApplication::instance())
-        app = std::make_unique<QApplication>(argc, argv);
+        new QApplication(argc, argv);
     if (!CGLEnabledView::CanCreateContext()) {
         state.SkipWithError("no OpenGL context on this display (run under xvfb-run)");
         return;

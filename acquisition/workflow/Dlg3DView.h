@@ -72,8 +72,13 @@ public:
     void SetPosition(const CRect& rect) { SetPosition(rect.left, rect.top, rect.right, rect.bottom); }
     BOOL ShowImage(CImageDoc* pImage);
     void SetLivePreview(bool live, CImageDoc* pImage);
-    // The image view's live frames: unfrozen while they come in.
-    void FreezeForImage(bool freeze, CImageDoc* pImage) { SetLivePreview(!freeze, pImage); }
+    // The image view's frames: held (live) while streamed frames come in,
+    // released with the frame taken at the end.
+    void FreezeForImage(bool freeze, CImageDoc* pImage)
+    {
+        m_frozen = freeze;
+        SetLivePreview(freeze, pImage);
+    }
     void RedrawView();
     void StopRotation();
     void PrintView(CDC* pDC, void* pPrintInfo);
@@ -135,6 +140,7 @@ protected:
     bool m_defaultShown = false;
     int m_presetIndex = 0;
     bool m_buttonsHidden = false;
+    bool m_frozen = false;
 
     CTransparentStatic m_title, m_zoomLabel, m_zoomValue, m_scaleLabel;
     CButtonST m_default, m_play, m_save, m_copy, m_print, m_palette, m_grid;

@@ -140,6 +140,30 @@ void CDlg3DViewSimple::RedrawView()
         m_pView->Invalidate(FALSE);
 }
 
+void CDlg3DViewSimple::PrintView(CDC* pDC, void*)
+{
+    m_hideButtons = true;
+    Layout();
+    if (m_pView)
+        m_pView->RenderNow();
+    ShowWindow(SW_HIDE);
+    DrawView(pDC);
+}
+
+void CDlg3DViewSimple::DrawView(CDC* pDC)
+{
+    if (m_pView && pDC)
+        m_pView->PrintToPage(pDC);
+}
+
+void CDlg3DViewSimple::EndPrinting()
+{
+    m_hideButtons = false;
+    Layout();
+    if (!m_closed)
+        ShowWindow(SW_SHOW);
+}
+
 void CDlg3DViewSimple::Layout()
 {
     if (!GetSafeHwnd())

@@ -48,6 +48,11 @@ public:
     void Setup(int mode, const QString& title, CAnalyse* analyse, CDib* image, const RECT* mainFrame);
     void SetDisplayType(int type);
     void RedrawView();
+    // Printing through the owner: the window is laid out with its buttons
+    // hidden and hidden itself; the view's captured picture goes onto the page.
+    void PrintView(CDC* pDC, void* pPrintInfo);
+    void DrawView(CDC* pDC);
+    void EndPrinting();
     // The owner's answers: its lane selection and its display maximum.
     std::function<bool(int)> isLaneSelected;
     std::function<int()> ownerDisplayHigh;

@@ -114,6 +114,15 @@ TEST_F(AnalysisView, SpreadsheetHasOneRowPerLanePixel)
     EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed(), QStringLiteral("101 121 Lane A Lane B"))
         << py.readAllStandardError().toStdString();
 
+    EXPECT_FALSE(CDlg3DViewSimple::SaveFilter(1).contains(QStringLiteral("XLS"))) << "mode 1 offers only bitmaps";
+    // Printing hides the buttons and the window until printing ends.
+    dlg.PrintView(nullptr, nullptr);
+    EXPECT_TRUE(dlg.AreButtonsHidden());
+    EXPECT_FALSE(dlg.GetStyle() & WS_VISIBLE);
+    dlg.EndPrinting();
+    EXPECT_FALSE(dlg.AreButtonsHidden());
+    EXPECT_TRUE(dlg.GetDlgItem(CDlg3DViewSimple::IDC_PRINT)->GetStyle() & WS_VISIBLE);
+
     // Closing through the close box tells the owner, which deletes the window.
     dlg.SendMessage(WM_CLOSE);
     ASSERT_TRUE(owner.WaitFor(WM_USER + 20));
