@@ -308,6 +308,45 @@ function(oz_tests name)
     TIMEOUT 600)
 endfunction()
 
+# oz_gl_tests(NAME [DIR dir] DEPS ...): the OpenGL tests of a library, gltests/*.cpp,
+#   built into NAME_gl_tests and run by CTest as NAME_gl (label "gl") on a virtual
+#   screen (xvfb-run) with Mesa's software renderer. Without xvfb-run they run on the
+#   offscreen platform, where no context can be made and each test says it skips.
+function(oz_gl_tests name)
+  cmake_parse_arguments(A "" "DIR" "DEPS" ${ARGN})
+  if(NOT OZ_TESTS)
+    return()
+  endif()
+  if(NOT A_DIR)
+    set(A_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  file(GLOB tsrcs CONFIGURE_DEPENDS ${A_DIR}/gltests/*.cpp)
+  if(NOT tsrcs)
+    return()
+  endif()
+  add_executable(${name}_gl_tests ${tsrcs})
+  target_link_libraries(${name}_gl_tests PRIVATE ${A_DEPS} GTest::gtest GTest::gmock oz_test_main)
+  oz_use_pch(${name}_gl_tests tests)
+  oz_test_unity(${name}_gl_tests ${tsrcs})
+  find_program(OZ_XVFB_RUN xvfb-run)
+  # The X connection's library hands strndup strings that are not ended in
+  # their buffer, and the software renderer's driver leaves small blocks behind
+  # after it is unloaded (no module left to name): strict string checks and the
+  # leak check stay off here (only the sanitizer build reads them); the
+  # headless tests of the same code keep both.
+  set(env "OZ_TEST_DATA=${A_DIR}/gltests/data;OZ_SOURCE_DIR=${CMAKE_SOURCE_DIR};LIBGL_ALWAYS_SOFTWARE=1;GALLIUM_DRIVER=llvmpipe"
+    "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:detect_stack_use_after_return=1"
+    "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0")
+  if(OZ_XVFB_RUN)
+    add_test(NAME ${name}_gl COMMAND ${OZ_XVFB_RUN} -a -s "-screen 0 1600x1200x24" $<TARGET_FILE:${name}_gl_tests>)
+    list(APPEND env "QT_QPA_PLATFORM=xcb")
+  else()
+    add_test(NAME ${name}_gl COMMAND ${name}_gl_tests)
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  set_tests_properties(${name}_gl PROPERTIES ENVIRONMENT "${env}" LABELS gl TIMEOUT 600)
+endfunction()
+
 # oz_program(NAME SOURCES ... DEPS ...)
 function(oz_program name)
   cmake_parse_arguments(A "CONSOLE" "" "SOURCES;DEPS" ${ARGN})

@@ -13,12 +13,16 @@
 #include "acquisition/document/FunctionDialog.h"
 #include "acquisition/hardware/Carte.h"
 #include "acquisition/hardware/PanelHost.h"
+#include "acquisition/workflow/Dlg3DView.h"
 
 #include <utility>
 
 void InstallAcquisitionServices(CTessaroApp& app)
 {
     auto& env = oz::document::AcquisitionEnv();
+    auto& view3d = CDlg3DView::Env();
+    view3d.workingPath = [](const QString& name) { return CUtil::BuildWorkingPath(name); };
+    view3d.bitDepthCode = [&app] { return app.m_pProtocol ? int(app.m_pProtocol->GetBitDepthCode()) : 1; };
     env.bitDepthCode = [&app] { return app.m_pProtocol ? int(app.m_pProtocol->GetBitDepthCode()) : 1; };
     env.noGuardSwitch = [&app] { return app.m_bFastStart; };
     env.whiteLightAllowed = [] { return PanelHost().IsWhiteLightAllowed(); };

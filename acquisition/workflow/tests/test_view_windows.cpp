@@ -1,5 +1,7 @@
 // The image view's tool bar, text, publication and 3-D windows and the
 // kinetics area prompt.
+#include "acquisition/document/ImageDoc.h"
+#include "acquisition/image/Dib.h"
 #include "acquisition/workflow/Dlg3DView.h"
 #include "acquisition/workflow/DlgEditPublish.h"
 #include "acquisition/workflow/DlgTextEditor.h"
@@ -213,9 +215,12 @@ TEST_F(ViewWindows, ThreeDViewRefusesNoImageAndHidesButtonsForPrinting)
     CDlg3DView reduced(&view, true);
     EXPECT_FALSE(reduced.CreateView(&view, CRect(0, 0, 400, 300), nullptr));
     EXPECT_EQ(reduced.GetSafeHwnd(), nullptr);
-    auto* image = reinterpret_cast<CImageDoc*>(&view);   // held, never used, by the least view
-    ASSERT_TRUE(reduced.CreateView(&view, CRect(10, 20, 410, 320), image));
-    EXPECT_EQ(PlaceOf(reduced), CRect(10, 20, 410, 320));
+    CImageDoc image(QStringLiteral("small"), false);
+    ASSERT_TRUE(image.GetDib()->CreateImage(0, 8, 255, 20, 10));
+    // 200 pixels high: the dialog opens without a surface view.
+    ASSERT_TRUE(reduced.CreateView(&view, CRect(10, 20, 410, 220), &image));
+    EXPECT_EQ(PlaceOf(reduced), CRect(10, 20, 410, 220));
+    EXPECT_EQ(reduced.GetSurfaceView(), nullptr);
     auto shown = [&](int id) { return (reduced.GetDlgItem(id)->GetStyle() & WS_VISIBLE) != 0; };
     EXPECT_TRUE(shown(1544));
     EXPECT_TRUE(shown(1556));
@@ -225,4 +230,7 @@ TEST_F(ViewWindows, ThreeDViewRefusesNoImageAndHidesButtonsForPrinting)
     reduced.EndPrinting();
     EXPECT_TRUE(shown(1544));
     EXPECT_FALSE(shown(1108));
+    reduced.OnPlay();
+    reduced.OnPalette();
+    EXPECT_FALSE(reduced.IsRotating()) << "commands without a surface view do nothing";
 }

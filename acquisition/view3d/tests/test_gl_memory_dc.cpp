@@ -1,4 +1,4 @@
-#include "acquisition/workflow/GLMemoryDC.h"
+#include "acquisition/view3d/GLMemoryDC.h"
 
 #include "platform/core/File.h"
 #include "platform/gdi/Bitmap.h"

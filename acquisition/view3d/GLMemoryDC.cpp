@@ -1,4 +1,4 @@
-#include "acquisition/workflow/GLMemoryDC.h"
+#include "acquisition/view3d/GLMemoryDC.h"
 
 #include "platform/core/File.h"
 #include "platform/gdi/Bitmap.h"
@@ -111,6 +111,17 @@ void CGLMemoryDC::CaptureFrom(CDC* source, const RECT& rect)
         std::memcpy(m_bits + size_t(row) * kRowBytes(width), src,
                     std::min(kRowBytes(width), size_t(image.bytesPerLine())));
     }
+}
+
+BOOL CGLMemoryDC::CaptureImage(const QImage& picture)
+{
+    if (picture.isNull() || !CreateBitmap(unsigned(picture.width()), unsigned(picture.height())))
+        return FALSE;
+    const int width = picture.width(), height = picture.height();
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    for (int row = 0; row < height; ++row)
+        std::memcpy(m_bits + size_t(row) * kRowBytes(width), image.constScanLine(height - 1 - row), kRowBytes(width));
+    return TRUE;
 }
 
 bool CGLMemoryDC::MakeBitmapCopy(CBitmap& bitmap) const

@@ -13,6 +13,7 @@
 class CDC;
 class CFile;
 class CWnd;
+class QImage;
 
 class CGLMemoryDC
 {
@@ -28,6 +29,9 @@ public:
     // Stretch-copies the rectangle of the source onto the whole bitmap; does
     // nothing without a bitmap.
     void CaptureFrom(CDC* source, const RECT& rect);
+    // Sizes the bitmap to the picture and copies it (a frame read back from
+    // OpenGL, say); FALSE when the bitmap cannot be made.
+    BOOL CaptureImage(const QImage& picture);
     // Stretches the whole bitmap into the rectangle; the stretch's result.
     BOOL StretchTo(CDC* target, const RECT& rect) const;
     // Sets the bitmap's pixels unscaled at (x, y).
