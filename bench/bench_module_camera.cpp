@@ -46,7 +46,8 @@ public:
     }
 };
 
-// range(0): 1 second generation (12.5 frames a second, 8 bits), 0 first generation.
+// range(0): 1 second generation (12.5 frames a second, 8 bits), 0 first generation;
+// range(1): 1 a living picture (noise and sway in every frame), 0 a still one.
 void BM_ModuleFramesToCallerBuffer(benchmark::State& state)
 {
     ensureApp();
@@ -56,8 +57,13 @@ void BM_ModuleFramesToCallerBuffer(benchmark::State& state)
     constexpr double kScale = 20.0;
     oz::mdev::SetTimeScale(kScale);
     const bool second = state.range(0) == 1;
-    oz::sim::SimModuleInstallation sim(
-        oz::sim::SimModuleOptions{second ? oz::sim::ModuleGeneration::Second : oz::sim::ModuleGeneration::First});
+    oz::sim::SimModuleOptions options{second ? oz::sim::ModuleGeneration::Second : oz::sim::ModuleGeneration::First};
+    if (state.range(1) == 1) {
+        // The living picture the program's simulated camera gives.
+        options.noise = 24;
+        options.swayPixels = 6;
+    }
+    oz::sim::SimModuleInstallation sim(options);
     CFrameWindow window;
     window.frameMessage = RegisterWindowMessage("UserDefMsg");
     int32_t family = 0;
@@ -202,4 +208,4 @@ void BM_KernelFramesToCallerBuffer(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_KernelFramesToCallerBuffer)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ModuleFramesToCallerBuffer)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ModuleFramesToCallerBuffer)->Args({1, 0})->Args({1, 1})->Args({0, 0})->Args({0, 1})->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
