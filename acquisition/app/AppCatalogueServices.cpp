@@ -155,4 +155,5 @@ void InstallUnitServices(CTessaroApp& app)
     env.gamma = [protocol] { return protocol() ? protocol()->GetGamma() : 1.0; };
     env.inverseImage = [protocol] { return protocol() && protocol()->GetInverse(); };
     env.isVistaOrLater = [] { return CAppHome::IsWindowsVistaOrLater(); };
+    env.port = app.m_nUnitPort;
 }

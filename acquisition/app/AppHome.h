@@ -218,6 +218,9 @@ public:
     QString m_strUnitName;
     QString m_strUnitUser;
     QString m_strUnitPassword;
+    // The unit's FTP port (21 unless the settings name another: a unit
+    // behind a port forward, or a local test server).
+    int32_t m_nUnitPort = 21;
     int32_t m_nOtherTableKind = 0;
     // Messages the headless home was asked to show (text, caption).
     std::vector<std::pair<QString, QString>> m_shownMessages;

@@ -151,6 +151,9 @@ void CAppHome::LoadSettings()
     m_strUnitName = s.GetProfileString(section, QStringLiteral("Unit Name"), QStringLiteral("Tovix"));
     m_strUnitUser = s.GetProfileString(section, QStringLiteral("Unit User"), QString());
     m_strUnitPassword = s.GetProfileString(section, QStringLiteral("Unit Password"), QString());
+    m_nUnitPort = s.GetProfileInt(section, QStringLiteral("Unit FTP Port"), 21);
+    if (m_nUnitPort <= 0 || m_nUnitPort > 65535)
+        m_nUnitPort = 21;
     m_bMetaConfigUsed = false;
 
     LoadUserConfigList();

@@ -383,6 +383,11 @@ void CDlgTovixConnection::OnConnect()
         BringProgressToTop();
         return;
     }
+    ListUnitWithDates();
+}
+
+void CDlgTovixConnection::ListUnitWithDates()
+{
     ListUnit();
     const int rows = std::min(m_list.GetItemCount(), kMaxRows);
     for (int row = 0; row < rows; ++row)
@@ -409,6 +414,26 @@ int CDlgTovixConnection::FillNamesFromSelection(bool warnWhenFull)
     return count;
 }
 
+// A download or deletion connects only while no camera is ready (the unit
+// and a camera are not used together); a failure shows its text.
+bool CDlgTovixConnection::ConnectForTransfer(CFtpConnection& ftp)
+{
+    if (oz::unit::CameraReady())
+        return false;
+    Status(Fill(755, {m_server}));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return Connect(ftp);
+}
+
+void CDlgTovixConnection::ShowTransferOf(const QString& name)
+{
+    if (!m_progress)
+        return;
+    m_progress->SetCaption(UnitText(763) + name);
+    m_progress->SetPos(0);
+    m_progress->SetStatus2(QString());
+}
+
 void CDlgTovixConnection::OnDownload()
 {
     if (m_busy) {
@@ -423,19 +448,10 @@ void CDlgTovixConnection::OnDownload()
     m_busy = true;
     const QString folder = oz::unit::ImageFolder();
     CFtpConnection ftp;
-    bool connected = false;
-    if (!oz::unit::CameraReady()) {
-        Status(Fill(755, {m_server}));
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        connected = Connect(ftp);
-    }
+    const bool connected = ConnectForTransfer(ftp);
     for (int i = 0; connected && i < count; ++i) {
         const QString name = m_names[size_t(i)];
-        if (m_progress) {
-            m_progress->SetCaption(UnitText(763) + name);
-            m_progress->SetPos(0);
-            m_progress->SetStatus2(QString());
-        }
+        ShowTransferOf(name);
         if (!oz::net::IsPlainRemoteName(name))
             continue;
         const oz::unit::UniqueTarget target = oz::unit::MakeUniqueTarget(QDir(folder).filePath(name));
@@ -488,18 +504,10 @@ void CDlgTovixConnection::OnDelete()
         oz::CWaitCursor wait;
         m_busy = true;
         CFtpConnection ftp;
-        bool connected = false;
-        if (!oz::unit::CameraReady()) {
-            Status(Fill(755, {m_server}));
-            connected = Connect(ftp);
-        }
+        const bool connected = ConnectForTransfer(ftp);
         for (int i = 0; connected && i < count; ++i) {
             const QString name = m_names[size_t(i)];
-            if (m_progress) {
-                m_progress->SetCaption(UnitText(763) + name);
-                m_progress->SetPos(0);
-                m_progress->SetStatus2(QString());
-            }
+            ShowTransferOf(name);
             const FtpResult removed = ftp.Remove(name);
             if (removed == FtpResult::NetworkFailure) {
                 ShowError(756, ftp.LastError());
@@ -515,10 +523,7 @@ void CDlgTovixConnection::OnDelete()
         m_busy = false;
     }
     CloseProgress();
-    ListUnit();
-    const int rows = std::min(m_list.GetItemCount(), kMaxRows);
-    for (int row = 0; row < rows; ++row)
-        m_list.SetItemText(row, 1, m_creationDates[size_t(row)]);
+    ListUnitWithDates();
 }
 
 // ---------------------------------------------------------------- preview

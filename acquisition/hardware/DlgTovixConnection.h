@@ -92,11 +92,17 @@ protected:
 
     enum class Fetch { Done, Missing, Failed };
     void ListUnit();
+    // Lists the unit and shows each row's creation date (after Connect and a deletion).
+    void ListUnitWithDates();
     bool OpenProgress();
     void CloseProgress();
     void BringProgressToTop();
     // Opens the connection with the unit's login; shows text 756 on failure.
     bool Connect(oz::net::CFtpConnection& ftp);
+    // The connection of a download or deletion (none while a camera is ready).
+    bool ConnectForTransfer(oz::net::CFtpConnection& ftp);
+    // The progress window's caption and position for the next file.
+    void ShowTransferOf(const QString& name);
     // Fetches one file; Failed means a message was shown and the operation ends.
     Fetch FetchFile(oz::net::CFtpConnection& ftp, const QString& remote, const QString& local, bool quiet);
     // Refills the names to transfer from the list's selection; answers their count.

@@ -8,6 +8,9 @@
 #include "simulator/kernel_camera/SimKernelCamera.h"
 #include "simulator/module_camera/SimModuleCamera.h"
 
+#include <QByteArray>
+#include <QtGlobal>
+
 #include <memory>
 
 namespace {
@@ -42,6 +45,10 @@ bool UseSimulatedCamerasIfNone()
     int32_t family = 0;
     CamerasGetID(&family);
     if (family != 0)
+        return false;
+    // A computer with no camera attached (a networked unit's workstation,
+    // which fetches its images from the unit): nothing is simulated.
+    if (qgetenv("OZ_SIMULATED_CAMERA") == "none")
         return false;
     auto sim = std::make_unique<SSimulatedCameras>();
     sim->kernelBus = std::make_shared<oz::sim::SimKernelCameraBus>();

@@ -12,7 +12,9 @@ class SimModuleCamera;
 }
 
 // When the presence probe finds no camera, installs the simulated cameras of
-// both families. Answers true when they were installed.
+// both families. Answers true when they were installed. With the environment
+// variable OZ_SIMULATED_CAMERA=none, no camera is simulated: the program runs
+// as on a computer with no camera attached.
 bool UseSimulatedCamerasIfNone();
 // Removes the simulated cameras (at shut-down, after the facade is gone).
 void RemoveSimulatedCameras();

@@ -6,6 +6,7 @@
 // the windows as a user's clicks do. Captures of each step are written where
 // OZ_SCREENSHOTS points.
 #include "acquisition/Program.h"
+#include "acquisition/tests/SessionSupport.h"
 
 #include "acquisition/app/MainFrame.h"
 #include "acquisition/app/TessaroApp.h"
@@ -47,6 +48,12 @@
 #include <gtest/gtest.h>
 
 using oz::test::CWindowDriver;
+using oz::test::session::ClickButton;
+using oz::test::session::CProgramCloser;
+using oz::test::session::CRecordingBoxes;
+using oz::test::session::kPatienceMs;
+using oz::test::session::Pause;
+using oz::test::session::WaitUntil;
 
 namespace {
 
@@ -54,65 +61,6 @@ namespace {
 constexpr int kExposureMs = 1000;
 // The grey save filter "16 Bit Tagged Image File Format (*.TIF)- Scientific".
 constexpr int kSixteenBitTiffFilter = 2;
-// Upper bound of every wait for the program (real time: the camera streams).
-constexpr int kPatienceMs = 60000;
-
-// Every message box the program shows is kept and answered as nobody were
-// there (the session expects none).
-class CRecordingBoxes : public oz::IMessageBoxService
-{
-public:
-    int Show(const oz::CMessageBoxRequest& request) override
-    {
-        std::lock_guard lock(m_mutex);
-        shown.push_back(request);
-        return oz::MessageBoxUnattendedAnswer(request.type);
-    }
-    std::vector<oz::CMessageBoxRequest> Shown()
-    {
-        std::lock_guard lock(m_mutex);
-        return shown;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<oz::CMessageBoxRequest> shown;
-};
-
-bool WaitUntil(const std::function<bool()>& done, int ms = kPatienceMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        CWindowDriver::ProcessEvents(20);
-    }
-    return true;
-}
-
-// Lets the program run for `ms` of real time, as a user waits.
-void Pause(int ms)
-{
-    WaitUntil([] { return false; }, ms);
-}
-
-void Shot(CWnd* wnd, const char* name)
-{
-    if (const char* out = std::getenv("OZ_SCREENSHOTS"))
-        CWindowDriver::SaveCapture(wnd, QString::fromLocal8Bit(out) + QStringLiteral("/session_") +
-                                            QLatin1String(name) + QStringLiteral(".png"));
-}
-
-void ClickButton(CWnd* button)
-{
-    ASSERT_NE(button, nullptr);
-    ASSERT_TRUE(button->IsWindowVisible()) << "the button is shown";
-    CRect r;
-    button->GetClientRect(&r);
-    CWindowDriver::Click(button, r.CenterPoint());
-    CWindowDriver::ProcessEvents(50);
-}
 
 // Answers the file dialog that comes up next as a user does: the filter
 // (1-based; 0 keeps the one shown), the name typed, Enter. What the dialog
@@ -168,13 +116,7 @@ struct CSession
     CImagesDoc* Doc() { return View() ? View()->GetImagesDoc() : nullptr; }
     CWnd* Main() { return app.GetMainFrame(); }
     // The message boxes shown so far, for a failure's message.
-    std::string Boxes()
-    {
-        std::string out;
-        for (const auto& box : boxes.Shown())
-            out += "\n  box " + std::to_string(box.textId) + ": " + box.text.toStdString();
-        return out;
-    }
+    std::string Boxes() { return boxes.Listed(); }
 
     void Run()
     {
@@ -182,7 +124,7 @@ struct CSession
         ASSERT_TRUE(WaitUntil([&] { return Main() && View() && Frame(); })) << "an image window";
         ASSERT_TRUE(CWindowDriver::Prepare(Main()));
         CWindowDriver::ProcessEvents(500);
-        Shot(Main(), "1_started");
+        oz::test::session::Shot(Main(), "session_", "1_started");
         CImageControlForm* band = Frame()->GetControlForm();
         ASSERT_NE(band, nullptr);
 
@@ -197,7 +139,7 @@ struct CSession
         ClickButton(&photo.m_btnPreview);
         ASSERT_TRUE(WaitUntil([&] { return View()->GetAcquisitionMode() == 0; })) << "live view runs";
         Pause(1500);
-        Shot(Main(), "2_live");
+        oz::test::session::Shot(Main(), "session_", "2_live");
 
         // Preview again ends the live view (after the panel's guard of a second).
         Pause(1100);
@@ -215,7 +157,7 @@ struct CSession
         // frame a second until the user presses Start again, and the last
         // frame becomes the new image.
         Pause(3 * kExposureMs);
-        Shot(Main(), "3a_exposing");
+        oz::test::session::Shot(Main(), "session_", "3a_exposing");
         // A press while the wait window of the first frame is still up is
         // not taken: the user presses again.
         for (int tries = 0; tries < 5 && View()->GetAcquisitionMode() == 1; ++tries) {
@@ -226,7 +168,7 @@ struct CSession
             return !View()->IsAcquisitionRunning() && Doc()->GetImageCount() > imagesBefore;
         })) << "the exposure ends with a new image; mode " << View()->GetAcquisitionMode() << Boxes();
         CWindowDriver::ProcessEvents(500);
-        Shot(Main(), "3_exposed");
+        oz::test::session::Shot(Main(), "session_", "3_exposed");
         const int acquired = Doc()->GetCurrentImageNumber();
         CImageDoc* image = Doc()->GetCurrentImage();
         CBaseDib* pixels = image->GetDib()->GetImage();
@@ -247,7 +189,7 @@ struct CSession
         const QString saved = folder + QStringLiteral("/session.Tif");
         ASSERT_TRUE(QFileInfo::exists(saved)) << "no file saved; boxes: " << boxes.Shown().size();
         EXPECT_EQ(image->IsModified(), 0) << "a saved image is no longer modified";
-        Shot(Main(), "4_saved");
+        oz::test::session::Shot(Main(), "session_", "4_saved");
         QProcess python;
         python.start(QStringLiteral("/usr/bin/python3"),
                      {QStringLiteral("-c"),
@@ -271,7 +213,7 @@ struct CSession
         ASSERT_TRUE(WaitUntil([&] { return Doc()->GetCurrentImage()->GetName() == QStringLiteral("session"); }, 20000))
             << "the image of the file is shown; current: " << Doc()->GetCurrentImage()->GetName().toStdString();
         CWindowDriver::ProcessEvents(500);
-        Shot(Main(), "5_opened");
+        oz::test::session::Shot(Main(), "session_", "5_opened");
         CImageDoc fromFile(QString(), false);
         bool paletteLoaded = false;
         ASSERT_TRUE(fromFile.OpenFile(saved, paletteLoaded));
@@ -294,7 +236,7 @@ struct CSession
             ClickButton(strip.GetButton(2 * n + 4));
             EXPECT_EQ(Doc()->GetCurrentImageNumber(), n) << "the name of image " << n;
         }
-        Shot(Main(), "6_selected");
+        oz::test::session::Shot(Main(), "session_", "6_selected");
     }
 };
 
@@ -310,47 +252,18 @@ TEST(OzmiraSession, LiveViewExposureSaveOpenSelectAndClose)
     auto boxes = std::make_shared<CRecordingBoxes>();
     auto previous = oz::InstallMessageBoxService(boxes);
 
-    bool sessionRan = false, closedHard = false, askedToSave = false;
-    QTimer answer;   // answers the question about unsaved images at the close
+    bool sessionRan = false;
+    CProgramCloser closer;
     const int exitCode = RunOzmira(*qApp, [&](CTessaroApp& app) {
         CSession session{app, GetFixedFolder(FixedFolder::Images), *boxes};
         session.Run();
         sessionRan = !::testing::Test::HasFatalFailure();
-        // 7. Close the program as a user does, through the main window; a
-        // program that does not close within the patience is closed hard.
-        if (CWnd* main = app.GetMainFrame()) {
-            const HWND handle = main->m_hWnd;
-            // The images the session did not save: the program asks, and
-            // the user closes them all without saving.
-            answer.setInterval(50);
-            QObject::connect(&answer, &QTimer::timeout, [&answer, &askedToSave] {
-                for (QWidget* top : QApplication::topLevelWidgets()) {
-                    auto* confirm = dynamic_cast<CCloseImageConfirm*>(CWnd::FromWidget(top));
-                    if (!confirm || !top->isVisible())
-                        continue;
-                    answer.stop();
-                    askedToSave = true;
-                    CWnd* button = confirm->GetDlgItem(CCloseImageConfirm::IDC_CLOSE_ALL);
-                    if (!button)
-                        return;
-                    CRect r;
-                    button->GetClientRect(&r);
-                    CWindowDriver::Click(button, r.CenterPoint());
-                    return;
-                }
-            });
-            answer.start();
-            main->PostMessage(WM_CLOSE);
-            QTimer::singleShot(kPatienceMs, qApp, [handle, &closedHard] {
-                if (CWnd* still = CWnd::FromHandle(handle)) {
-                    closedHard = true;
-                    still->DestroyWindow();
-                }
-            });
-        }
+        // 7. Close the program as a user does; the images the session did
+        // not save are asked about and closed without saving.
+        closer.Close(app);
     });
-    EXPECT_FALSE(closedHard) << "the program did not close";
-    EXPECT_TRUE(askedToSave) << "the unsaved images were not asked about";
+    EXPECT_FALSE(closer.closedHard) << "the program did not close";
+    EXPECT_TRUE(closer.askedToSave) << "the unsaved images were not asked about";
     EXPECT_TRUE(sessionRan);
     EXPECT_EQ(exitCode, 0);
     for (const auto& box : boxes->Shown())
