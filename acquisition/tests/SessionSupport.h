@@ -6,6 +6,7 @@
 #include "acquisition/app/TessaroApp.h"
 #include "acquisition/ui/CloseImageConfirm.h"
 #include "platform/services/Services.h"
+#include "platform/settings/Folders.h"
 #include "platform/testing/WindowDriver.h"
 
 #include <QApplication>
@@ -93,6 +94,17 @@ inline void ClickButton(CWnd* button)
     button->GetClientRect(&r);
     CWindowDriver::Click(button, r.CenterPoint());
     CWindowDriver::ProcessEvents(50);
+}
+
+// The program's home, folders and window registry inside the test's own
+// folder: the session sees a fresh home, and a program running beside it (a
+// user's, or another session's) is not taken for an earlier instance.
+inline void UseFreshHome(const QString& home)
+{
+    qputenv("HOME", home.toLocal8Bit());
+    qputenv("OZ_FOLDERS_ROOT", (home + QStringLiteral("/root")).toLocal8Bit());
+    qputenv("OZ_WINDOW_REGISTRY", (home + QStringLiteral("/windows")).toLocal8Bit());
+    SetFoldersRoot(home + QStringLiteral("/root"));
 }
 
 // Closes the program through its main window as a user does. When the

@@ -246,9 +246,7 @@ TEST(OzmiraSession, LiveViewExposureSaveOpenSelectAndClose)
 {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("OZ_FOLDERS_ROOT", (home.path() + QStringLiteral("/root")).toLocal8Bit());
-    SetFoldersRoot(home.path() + QStringLiteral("/root"));
+    oz::test::session::UseFreshHome(home.path());
     auto boxes = std::make_shared<CRecordingBoxes>();
     auto previous = oz::InstallMessageBoxService(boxes);
 

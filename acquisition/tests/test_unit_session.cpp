@@ -128,10 +128,8 @@ TEST(OzmiraUnitSession, ConnectDownloadOpenAndDeleteOnTheUnit)
 {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("OZ_FOLDERS_ROOT", (home.path() + QStringLiteral("/root")).toLocal8Bit());
+    oz::test::session::UseFreshHome(home.path());
     qputenv("OZ_SIMULATED_CAMERA", "none");
-    SetFoldersRoot(home.path() + QStringLiteral("/root"));
 
     // The unit's folder, served on 127.0.0.1.
     const QString unit = home.path() + QStringLiteral("/unit");
@@ -290,7 +288,7 @@ TEST(OzmiraUnitSession, ConnectDownloadOpenAndDeleteOnTheUnit)
         }();
         closer.Close(app);
     });
-    EXPECT_TRUE(ran);
+    EXPECT_TRUE(ran) << "the session did not run to its end";
     EXPECT_FALSE(closer.closedHard) << "the program did not close";
     EXPECT_EQ(exitCode, 0);
     for (const auto& box : boxes->Shown())

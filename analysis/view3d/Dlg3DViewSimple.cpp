@@ -1,6 +1,7 @@
 #include "analysis/view3d/Dlg3DViewSimple.h"
 
 #include "acquisition/processing/Dlg_PseudoColor.h"
+#include "acquisition/ui/ToolkitEnv.h"
 #include "analysis/app/SkinnedDialog.h"
 #include "analysis/view3d/KDOpenGlView.h"
 #include "platform/gdi/SystemTables.h"
@@ -17,7 +18,19 @@ IMPLEMENT_DYNAMIC(CDlg3DViewSimple, CDialog)
 namespace {
 constexpr int kZooms[] = {75, 100, 125, 150, 200, 300, 400};
 constexpr UINT_PTR kCaptureTimer = 1;
+// The push buttons' picture, its magenta key, and their text colour.
+constexpr UINT kButtonBitmap = 320;
+constexpr COLORREF kButtonKey = RGB(255, 0, 255);
+constexpr uint32_t kDarkButtonFace = 472;   // the background of the image views
+constexpr int kPushButtons[] = {CDlg3DViewSimple::IDC_SAVE, CDlg3DViewSimple::IDC_COPY, CDlg3DViewSimple::IDC_PRINT,
+                                CDlg3DViewSimple::IDC_PALETTE};
 } // namespace
+
+void CTipComboBox::RefreshTip()
+{
+    if (QWidget* widget = GetWidget())
+        widget->setToolTip(GetCurSel() >= 0 ? GetLBText(GetCurSel()) : QString());
+}
 
 CDlg3DViewSimple::CDlg3DViewSimple(int analysisType, CWnd* owner)
     : CDialog(IDD, owner), m_analysisType(analysisType), m_pOwner(owner)
@@ -78,6 +91,8 @@ void CDlg3DViewSimple::DoDataExchange(CDataExchange* pDX)
     CDialog::DoDataExchange(pDX);
     DDX_Control(pDX, IDC_TYPE, m_type);
     DDX_Control(pDX, IDC_ZOOM, m_zoom);
+    for (size_t i = 0; i < m_buttons.size(); ++i)
+        DDX_Control(pDX, kPushButtons[i], m_buttons[i]);
     if (!m_pView) {
         // The view is made with the first exchange; the window stays hidden until placed.
         m_pView = new CKDOpenGlView;
@@ -94,9 +109,23 @@ void CDlg3DViewSimple::DoDataExchange(CDataExchange* pDX)
 BOOL CDlg3DViewSimple::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    if (oz::toolkit::DialogScaling())
+        m_scaler.Scale(nullptr, this, IDD, 96.0);
+    const COLORREF text = ResourceColour(DEF_TEXT_COLOR_DLG_FUNC_BUTTON);
+    for (CButtonST& button : m_buttons) {
+        button.SetBitmaps(kButtonBitmap, kButtonKey);
+        button.SetFlat(TRUE, FALSE);
+        for (int state : {CButtonST::BTNST_COLOR_FG_IN, CButtonST::BTNST_COLOR_FG_OUT, CButtonST::BTNST_COLOR_FG_FOCUS})
+            button.SetColor(state, text, FALSE);
+        // The buttons stand on the view's dark ground: the white text reads on
+        // the dark face of the image backgrounds rather than the light system face.
+        for (int state : {CButtonST::BTNST_COLOR_BK_IN, CButtonST::BTNST_COLOR_BK_OUT, CButtonST::BTNST_COLOR_BK_FOCUS})
+            button.SetColor(state, ResourceColour(kDarkButtonFace), FALSE);
+    }
     m_type.ResetContent();
-    for (uint32_t text : {225u, 228u, 227u})
-        m_type.AddString(LoadText(text));
+    for (uint32_t entry : {225u, 228u, 227u})
+        m_type.AddString(LoadText(entry));
+    m_type.RefreshTip();
     m_zoom.ResetContent();
     for (int z : kZooms)
         m_zoom.AddString(QStringLiteral("%1%").arg(z));
@@ -132,6 +161,7 @@ void CDlg3DViewSimple::SetDisplayType(int type)
     if (m_pView)
         m_pView->SetChartQuantity(uint8_t(std::clamp(type, 0, 2)));
     m_type.SetCurSel(type);
+    m_type.RefreshTip();
 }
 
 void CDlg3DViewSimple::RedrawView()
@@ -312,6 +342,7 @@ void CDlg3DViewSimple::OnTypeChosen(int index)
 {
     if (m_pView && index >= 0 && index <= 2)
         m_pView->SetChartQuantity(uint8_t(index));
+    m_type.RefreshTip();
 }
 
 BOOL CDlg3DViewSimple::OnCommand(WPARAM wParam, LPARAM lParam)

@@ -5,9 +5,12 @@
 // the lane profiles (Save also offers a spreadsheet). It arranges the view
 // and its buttons and runs the print, clipboard and file exports; the view
 // draws the document it is given.
+#include "acquisition/ui/ButtonST.h"
+#include "acquisition/ui/DialogFontScaler.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
 
+#include <array>
 #include <functional>
 
 class CDib;
@@ -16,6 +19,15 @@ namespace lanix {
 
 class CAnalyse;
 class CKDOpenGlView;
+
+// A drop-down list whose chosen entry's full text is its tool tip, so that an
+// entry cut off by a narrow list can still be read.
+class CTipComboBox : public CComboBox
+{
+public:
+    // Shows the current entry's text as the tip (none without a selection).
+    void RefreshTip();
+};
 
 class CDlg3DViewSimple : public CDialog
 {
@@ -60,7 +72,9 @@ public:
     int GetOwnerDisplayHigh() const { return ownerDisplayHigh ? ownerDisplayHigh() : -1; }
 
     CKDOpenGlView* GetView() const { return m_pView; }
-    CComboBox& TypeList() { return m_type; }
+    CTipComboBox& TypeList() { return m_type; }
+    // Save, Copy to clipboard, Print and Palette: the skinned push buttons.
+    CButtonST& PushButton(int index) { return m_buttons[size_t(index)]; }
     CComboBox& ZoomList() { return m_zoom; }
     int GetMode() const { return m_mode; }
     bool IsClosed() const { return m_closed; }
@@ -93,7 +107,11 @@ protected:
     bool m_hideButtons = false;
     int m_pendingAction = -1;
     QString m_bmpPath;
-    CComboBox m_type, m_zoom;
+    CTipComboBox m_type;
+    CComboBox m_zoom;
+    std::array<CButtonST, 4> m_buttons;   // Save, Copy, Print, Palette
+    // The "96 dpi dialog" setting's scaling of the template's font and layout.
+    CDialogFontScaler m_scaler;
     UINT_PTR m_captureTimer = 0;
 };
 

@@ -195,7 +195,12 @@ void CKDOpenGlView::BuildScene(CGLDisplayList& scene)
             lanes.push_back(std::move(lp));
         }
         pixels.Close();
-        view3d::BuildLaneRelief(scene, lanes, m_table, FullScale(), m_light != 0, m_zoom);
+        // A colour image's full scale is the whole 24-bit range on a light background.
+        int full = FullScale();
+        if (full == 16777213 && m_light != 0)
+            full = 16777215;
+        view3d::BuildColourScale(scene, m_table, full);
+        view3d::BuildLaneRelief(scene, lanes, m_table, full, m_light != 0, m_zoom);
     }
 }
 

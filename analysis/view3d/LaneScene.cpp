@@ -161,6 +161,63 @@ void BuildLaneProfiles(CGLDisplayList& list, const std::vector<LaneRibbon>& lane
     }
 }
 
+void BuildColourScale(CGLDisplayList& list, const oz::view3d::ColourTable& table, int fullScale)
+{
+    if (fullScale <= 0)
+        return;
+    const int64_t full = fullScale;
+    constexpr float kWidth = 0.04f, kFront = 0.0f, kBack = -0.09f, kPrism = 0.33f;
+    auto levelColour = [&](int64_t level, float f) { return Scaled(oz::view3d::VertexColour(table, level, full), f); };
+    struct Prism { int64_t low, high; float base; };
+    const Prism prisms[3] = {{0, full / 3, 0.0f}, {full / 3 + 1, 2 * full / 3, 0.33f}, {2 * full / 3 + 1, full, 0.66f}};
+    for (const Prism& prism : prisms) {
+        const int64_t step = (prism.high - prism.low) / 10;
+        for (int block = 0; block < 10; ++block) {
+            const int64_t i = prism.low + step * block;
+            const int64_t topLevel = std::min(full, i + step + 1);
+            const float y0 = prism.base;
+            const float y1 = prism.base + (prism.high > 0 ? std::min(kPrism, float(kPrism * double(i) / double(prism.high)))
+                                                           : 0.0f);
+            const float x0 = 0.0f, x1 = kWidth;
+            // Four sides as one strip: the edges at x0 in full colour, those at x1 at 0.65.
+            list.Begin(GLPrimitive::QuadStrip);
+            const float zs[5] = {kFront, kFront, kBack, kBack, kFront};
+            const float xs[5] = {x0, x1, x1, x0, x0};
+            for (int k = 0; k < 5; ++k) {
+                const float f = xs[k] == x0 ? 1.0f : 0.65f;
+                Colour(list, levelColour(i, f)), list.Vertex(xs[k], y0, zs[k]);
+                Colour(list, levelColour(topLevel, f)), list.Vertex(xs[k], y1, zs[k]);
+            }
+            list.End();
+            if (topLevel == full && y1 > 0.98f) {
+                list.Begin(GLPrimitive::Quads);
+                Colour(list, levelColour(topLevel, 1.0f)), list.Vertex(x0, y1, kFront), list.Vertex(x0, y1, kBack);
+                Colour(list, levelColour(topLevel, 0.65f)), list.Vertex(x1, y1, kBack), list.Vertex(x1, y1, kFront);
+                list.End();
+            }
+            if (block == 0 && prism.base == 0.0f) {
+                list.Begin(GLPrimitive::Quads);
+                Colour(list, levelColour(i, 1.0f)), list.Vertex(x0, y0, kFront), list.Vertex(x0, y0, kBack);
+                Colour(list, levelColour(i, 0.65f)), list.Vertex(x1, y0, kBack), list.Vertex(x1, y0, kFront);
+                list.End();
+            }
+        }
+    }
+    // The labels: levels divisible by full / 255 * 50, at their height within their prism.
+    const int64_t every = full / 255 * 50;
+    if (every <= 0)
+        return;
+    list.Colour(1, 1, 1);
+    for (int64_t level = 0; level <= full; level += every) {
+        const Prism& prism = level <= prisms[0].high ? prisms[0] : level <= prisms[1].high ? prisms[1] : prisms[2];
+        const int64_t span = prism.high - prism.low;
+        const float y = prism.base + (span > 0 ? float(kPrism * double(level - prism.low) / double(span)) : 0.0f);
+        char text[24];
+        std::snprintf(text, sizeof text, "%3lld", static_cast<long long>(level));
+        list.Label(0.05f, y, kFront, text);
+    }
+}
+
 void BuildLaneRelief(CGLDisplayList& list, const std::vector<LanePixels>& lanes,
                      const oz::view3d::ColourTable& table, int fullScale, bool light, float zoom)
 {

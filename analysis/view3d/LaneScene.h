@@ -42,6 +42,11 @@ void BuildBarChart(CGLDisplayList& list, const std::vector<LaneBars>& lanes, int
 void BuildLaneProfiles(CGLDisplayList& list, const std::vector<LaneRibbon>& lanes, int fullScale, bool light,
                        bool flagSet);
 
+// The colour scale beside the lane relief: three prisms stacked at x = 0
+// for the thirds of the level range 0..full, each as ten nested blocks
+// coloured from the table, with labels at every full / 255 * 50 levels.
+void BuildColourScale(CGLDisplayList& list, const oz::view3d::ColourTable& table, int fullScale);
+
 // One lane's relief: rows of its pixels joined as strips (the acquisition
 // view's strip rule), heights value / full (or inverted), from zFront back.
 struct LanePixels

@@ -1,5 +1,6 @@
 #include "acquisition/image/Dib.h"
 #include "acquisition/image/DibOpen.h"
+#include "analysis/app/SkinnedDialog.h"
 #include "analysis/view3d/Dlg3DViewSimple.h"
 #include "analysis/view3d/KDOpenGlView.h"
 #include "analysis/workspace/Analyse.h"
@@ -115,6 +116,14 @@ TEST_F(AnalysisView, SpreadsheetHasOneRowPerLanePixel)
         << py.readAllStandardError().toStdString();
 
     EXPECT_FALSE(CDlg3DViewSimple::SaveFilter(1).contains(QStringLiteral("XLS"))) << "mode 1 offers only bitmaps";
+
+    // The four push buttons are the skinned kind; the display-type list
+    // shows its chosen entry's text as its tip.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(dlg.PushButton(i).GetSafeHwnd()) << i;
+    dlg.SetDisplayType(1);
+    ASSERT_NE(dlg.TypeList().GetWidget(), nullptr);
+    EXPECT_EQ(dlg.TypeList().GetWidget()->toolTip(), lanix::LoadText(228));
     // Printing hides the buttons and the window until printing ends.
     dlg.PrintView(nullptr, nullptr);
     EXPECT_TRUE(dlg.AreButtonsHidden());
@@ -147,6 +156,7 @@ TEST_F(AnalysisView, DrawsBarsReliefAndProfilesFromTheFrameBuffer)
         const QImage shot = dlg.GetView()->GrabFrame();
         ASSERT_FALSE(shot.isNull());
         shot.save(folder + QStringLiteral("/analysis_mode%1.png").arg(mode));
+        CWindowDriver::SaveCapture(&dlg, folder + QStringLiteral("/analysis_dialog_mode%1.png").arg(mode));
         int lit = 0;
         for (int y = 0; y < shot.height(); y += 3)
             for (int x = 0; x < shot.width(); x += 3)

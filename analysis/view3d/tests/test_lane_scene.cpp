@@ -85,3 +85,53 @@ TEST(LaneScene, WindowPlacementZoomListAndSaveFilter)
     EXPECT_EQ(CDlg3DViewSimple::ZoomIndex(150), 3);
     EXPECT_EQ(CDlg3DViewSimple::ZoomIndex(80), -1);
 }
+
+TEST(LaneScene, ColourScaleIsThreePrismsOfTenBlocksWithLabelsEveryFiftyLevels)
+{
+    using lanix::view3d::BuildColourScale;
+    const oz::view3d::ColourTable table = oz::view3d::DefaultColourTable();
+    struct Case { int full; std::vector<std::string> labels; };
+    const Case cases[] = {
+        {255, {"  0", " 50", "100", "150", "200", "250"}},
+        {4095, {"  0", "800", "1600", "2400", "3200", "4000"}},
+        {100, {}},   // below 255 levels: no labels
+    };
+    for (const Case& c : cases) {
+        CGLDisplayList list;
+        BuildColourScale(list, table, c.full);
+        int strips = 0, quads = 0;
+        for (const GLRange& r : list.Ranges())
+            (r.kind == GLPrimitive::QuadStrip ? strips : quads) += 1;
+        EXPECT_EQ(strips, 30) << c.full;
+        std::vector<std::string> labels;
+        for (const GLLabel& label : list.Labels())
+            labels.push_back(label.text);
+        EXPECT_EQ(labels, c.labels) << c.full;
+        // The floor under the first block; no block reaches above 0.98 with
+        // the full level on top, so there is no lid.
+        EXPECT_EQ(quads, 1) << c.full;
+    }
+
+    // 255 levels: the second prism's blocks stand on 0.33, the last block of
+    // the first prism rises to 0.33 x 72 / 85; each block's front edges are
+    // in the table's colour of its levels, its back-right edges at 0.65.
+    CGLDisplayList list;
+    BuildColourScale(list, table, 255);
+    std::vector<const GLRange*> strips;
+    for (const GLRange& r : list.Ranges())
+        if (r.kind == GLPrimitive::QuadStrip)
+            strips.push_back(&r);
+    const GLVertex* last = &list.Vertices()[strips[9]->first];
+    EXPECT_EQ(strips[9]->count, 10u);
+    EXPECT_FLOAT_EQ(last[0].y, 0.0f);
+    EXPECT_NEAR(last[1].y, 0.33 * 72 / 85, 1e-6);   // level 0 + 9 x 8
+    const oz::view3d::Rgb bottom = oz::view3d::VertexColour(table, 72, 255);
+    const oz::view3d::Rgb top = oz::view3d::VertexColour(table, 81, 255);   // 72 + 8 + 1
+    EXPECT_FLOAT_EQ(last[0].r, bottom.r);
+    EXPECT_FLOAT_EQ(last[1].g, top.g);
+    EXPECT_FLOAT_EQ(last[2].b, bottom.b * 0.65f);
+    EXPECT_FLOAT_EQ(list.Vertices()[strips[10]->first].y, 0.33f);
+    // The labels sit at x 0.05 at their level's height within its prism.
+    EXPECT_FLOAT_EQ(list.Labels()[1].x, 0.05f);
+    EXPECT_NEAR(list.Labels()[1].y, 0.33 * 50 / 85, 1e-6);
+}
