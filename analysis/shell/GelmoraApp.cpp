@@ -435,6 +435,12 @@ void CGelmoraApp::OnFileOpen()
     m_nOpenFilterIndex = answer.filterIndex;
 }
 
+void CGelmoraApp::RememberFileChoice(const QString& path, int filterIndex)
+{
+    m_strImageFolder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+    m_nOpenFilterIndex = filterIndex;
+}
+
 void CGelmoraApp::OnViewManual()
 {
     QString path;

@@ -205,7 +205,35 @@ void CMainFrame::OnAnalysisMode(WPARAM mode, LPARAM lParam)
         odKind = int(mode) - 3;
         break;
     case 7: resource = 389; type = CAnalyse::Colonies; break;
-    default: return; // 6 (templates) comes with the analysis files
+    case 6:
+        // The template brings the analysis type, and with it the window.
+        if (!doc->AskTemplateFile())
+            return;
+        doc->m_bTemplateLoaded = true;
+        type = doc->GetAnalyse()->type;
+        switch (type) {
+        case 1: resource = 322; break;
+        case 2: resource = 164; break;
+        case 3:
+            resource = 388;
+            if (doc->GetAnalyse()->odMode >= 0 && doc->GetAnalyse()->odMode <= 2)
+                odKind = doc->GetAnalyse()->odMode;
+            break;
+        case 4:
+        case 5:
+            resource = 388;
+            odKind = type - 3;
+            type = CAnalyse::OpticalDensity;
+            break;
+        case 7: resource = 389; break;
+        default: break;
+        }
+        if (resource == 0) {
+            active->PostMessage(WM_CLOSE);
+            return;
+        }
+        break;
+    default: return;
     }
     if (doc->m_nImageChanged) {
         doc->RestoreSourceImage();
