@@ -413,3 +413,85 @@ TEST_F(LanixShellTest, LoginThroughTheSharedAuditSessionAndTheInactivityTimer)
     EXPECT_FALSE(frame->IsInactivityTimerRunning());
     lanix::CMainFrame::DefaultLoginPrompt() = nullptr;
 }
+
+namespace {
+
+using lanix::CAnalyse;
+
+TEST_F(LanixShellTest, SavingTheImageWritesItsBlocksAndTheRecordTextBesideBmpAndJpegOnly)
+{
+    MakeApp();
+    CImageDoc doc;
+    ASSERT_TRUE(doc.OpenImageFile(GelTiff("saved")));
+    doc.m_palette.assign(1024, 0);
+    for (int k = 0; k < 256; ++k)
+        doc.m_palette[size_t(4 * k + 2)] = uint8_t(255 - k);
+    doc.m_nPaletteCode = 3;
+    doc.m_imageRecord.SetImageName(QStringLiteral("before"));
+    auto dialogs = std::make_shared<oz::test::CScriptedCommonDialogs>();
+    const QString bmp = m_dir.path() + "/copy.Bmp", tif = m_dir.path() + "/deep.Tif";
+    dialogs->ChooseFile(bmp, 3).ChooseFile(tif, 2).ChooseFile(m_dir.path() + "/missing/x.Tif", 2);
+    const auto previous = oz::InstallCommonDialogService(dialogs);
+    EXPECT_TRUE(doc.SaveImage());
+    EXPECT_TRUE(doc.SaveImage());
+    EXPECT_FALSE(doc.SaveImage());
+    oz::InstallCommonDialogService(previous);
+
+    // A 12-bit image offers the full list: 16-bit TIFF, BMP, JPEG, APX.
+    ASSERT_EQ(dialogs->fileRequests.size(), 3u);
+    EXPECT_EQ(dialogs->fileRequests[0].filter, app->LoadText(230));
+    EXPECT_TRUE(QFile::exists(bmp));
+    EXPECT_TRUE(QFile::exists(m_dir.path() + "/copy.GLP"));
+    EXPECT_TRUE(QFile::exists(tif));
+    EXPECT_FALSE(QFile::exists(m_dir.path() + "/deep.GLP"));
+    EXPECT_EQ(doubles.boxes->Count(231), 1) << "the failed write is reported";
+
+    // The TIFF carries the palette block and the record named after the file.
+    CImageDoc reread;
+    ASSERT_TRUE(reread.OpenImageFile(tif));
+    EXPECT_EQ(reread.m_nPaletteCode, 3);
+    EXPECT_EQ(reread.m_palette, doc.m_palette);
+    EXPECT_EQ(reread.m_imageRecord.GetImageName(), m_dir.path() + "/deep");
+}
+
+TEST_F(LanixShellTest, ATemplateOpensTheWindowOfItsType)
+{
+    const QString gel = GelTiff("templated");
+    ASSERT_TRUE(Start(Switches(gel, 0)));
+    Pump();
+    auto* first = dynamic_cast<lanix::CImageSplitter*>(frame->MDIGetActive());
+    ASSERT_NE(first, nullptr);
+    auto* doc = dynamic_cast<CImageDoc*>(first->GetActiveDocument());
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetAnalyse()->type, CAnalyse::MolecularWeight);
+
+    CImageDoc source;
+    source.GetAnalyse()->type = CAnalyse::OpticalDensity;
+    source.GetAnalyse()->SetOdMode(1);
+    const QString par = m_dir.path() + "/free.Par";
+    ASSERT_TRUE(source.SaveTemplateArchive(par));
+
+    auto dialogs = std::make_shared<oz::test::CScriptedCommonDialogs>();
+    dialogs->files.emplace_back(std::nullopt); // the first request is cancelled
+    dialogs->ChooseFile(par);
+    const auto previous = oz::InstallCommonDialogService(dialogs);
+    frame->SendMessage(lanix::WM_ANALYSIS_MODE, 6, 0);
+    Pump();
+    EXPECT_EQ(frame->MDIGetActive(), first) << "a cancelled template keeps the window";
+    frame->SendMessage(lanix::WM_ANALYSIS_MODE, 6, 0);
+    Pump();
+    oz::InstallCommonDialogService(previous);
+
+    auto* second = dynamic_cast<lanix::CImageSplitter*>(frame->MDIGetActive());
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->GetActiveDocument(), doc);
+    EXPECT_TRUE(doc->m_bTemplateLoaded);
+    EXPECT_EQ(doc->GetAnalyse()->type, CAnalyse::OpticalDensity);
+    EXPECT_EQ(doc->GetAnalyse()->odMode, 1);
+    ASSERT_NE(second->GetFunctionsView(), nullptr);
+    EXPECT_EQ(second->GetFunctionsView()->m_nPanelKind, 2);
+    EXPECT_EQ(doc->m_strTemplatePath, par);
+}
+
+} // namespace
