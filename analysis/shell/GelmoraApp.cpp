@@ -394,8 +394,12 @@ void CGelmoraApp::RefreshAllViews()
     for (CMultiDocTemplate* t : m_templates) {
         if (!t)
             continue;
-        for (CDocument* doc : t->Documents())
+        for (CDocument* doc : t->Documents()) {
+            for (CView* view : doc->Views())
+                if (auto* image = dynamic_cast<CImageView*>(view))
+                    image->RefreshDialogFont();
             doc->UpdateAllViews(nullptr);
+        }
     }
 }
 

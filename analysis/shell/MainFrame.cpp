@@ -1,10 +1,14 @@
 #include "analysis/shell/MainFrame.h"
 
+#include "analysis/shell/ImageView.h"
+#include "analysis/shell/SelectFunction.h"
+
 #include "acquisition/image/Dib.h"
 #include "acquisition/records/RecordServices.h"
 #include "analysis/shell/GelmoraApp.h"
 #include "analysis/shell/AnalysisViews.h"
 #include "analysis/shell/ImageDoc.h"
+#include "analysis/shell/SelectFunction.h"
 #include "analysis/shell/SplitterFrames.h"
 #include "analysis/workspace/Analyse.h"
 #include "platform/services/Services.h"
@@ -254,6 +258,24 @@ void CMainFrame::OnAnalysisMode(WPARAM mode, LPARAM lParam)
         target->InitialUpdateFrame(frame, doc, TRUE);
     active->PostMessage(WM_CLOSE);
     doc->m_bSwitchDone = 1;
+}
+
+void CMainFrame::ShowActiveFunctionPanels()
+{
+    CImageDoc* active = ActiveImageDoc();
+    CGelmoraApp* app = GetGelmoraApp();
+    if (!app)
+        return;
+    for (int t = 0; t < 5; ++t) {
+        CMultiDocTemplate* tpl = app->GetTemplate(t);
+        if (!tpl)
+            continue;
+        for (CDocument* document : tpl->Documents())
+            for (CView* view : document->Views())
+                if (auto* image = dynamic_cast<CImageView*>(view))
+                    if (CSelectFunction* panel = image->GetSelectFunction())
+                        panel->ShowDialog(document == active ? SW_SHOW : SW_HIDE);
+    }
 }
 
 void CMainFrame::OnTimer(UINT_PTR nIDEvent)

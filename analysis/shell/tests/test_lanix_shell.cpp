@@ -13,8 +13,11 @@
 #include "analysis/shell/ImageDoc.h"
 #include "analysis/shell/ImageView.h"
 #include "analysis/shell/MainFrame.h"
+#include "analysis/shell/SelectFunction.h"
 #include "analysis/shell/SplitterFrames.h"
 #include "analysis/workspace/Analyse.h"
+#include "platform/core/Archive.h"
+#include "platform/core/File.h"
 #include "platform/resources/Resources.h"
 #include "platform/settings/Folders.h"
 #include "platform/settings/SettingsStore.h"
@@ -492,6 +495,115 @@ TEST_F(LanixShellTest, ATemplateOpensTheWindowOfItsType)
     ASSERT_NE(second->GetFunctionsView(), nullptr);
     EXPECT_EQ(second->GetFunctionsView()->m_nPanelKind, 2);
     EXPECT_EQ(doc->m_strTemplatePath, par);
+}
+
+} // namespace
+
+namespace {
+
+using lanix::CSelectFunction;
+
+TEST(FunctionSelection, AButtonOfTheCurrentFunctionClosesThePanelInstead)
+{
+    struct Case
+    {
+        uint8_t current;
+        UINT id;
+        WPARAM mode;
+        LPARAM lParam;
+        int right;
+    } cases[] = {
+        {CSelectFunction::None, CSelectFunction::IDC_MOLECULAR_WEIGHT, 2, 0, 0},
+        {CSelectFunction::MolecularWeight, CSelectFunction::IDC_MOLECULAR_WEIGHT, 0, 2, 0},
+        {CSelectFunction::Enhancement, CSelectFunction::IDC_ENHANCEMENT, 0, 1, 3},
+        {CSelectFunction::None, CSelectFunction::IDC_ENHANCEMENT, 1, 0, 3},
+        {CSelectFunction::MolecularWeight, CSelectFunction::IDC_OD_FREE_FORM, 4, 0, 0},
+        {CSelectFunction::OdGrid, CSelectFunction::IDC_OD_GRID, 0, 2, 0},
+        {CSelectFunction::None, CSelectFunction::IDC_COLONIES, 7, 0, 0},
+        {CSelectFunction::Colonies, CSelectFunction::IDC_LOAD_TEMPLATE, 6, 0, 0},
+        {CSelectFunction::None, 2, 0, 0, -1},
+        {CSelectFunction::OdLanes, 2, 0, 2, -1},
+    };
+    for (const Case& c : cases) {
+        CSelectFunction panel;
+        panel.SetCurrentFunction(c.current);
+        CSelectFunction::SAction action;
+        ASSERT_TRUE(panel.ActionOf(c.id, action)) << c.id;
+        EXPECT_EQ(action.mode, c.mode) << c.id << " with " << int(c.current);
+        EXPECT_EQ(action.lParam, c.lParam) << c.id << " with " << int(c.current);
+        EXPECT_EQ(action.right, c.right) << c.id;
+    }
+    CSelectFunction panel;
+    CSelectFunction::SAction action;
+    EXPECT_FALSE(panel.ActionOf(CSelectFunction::IDC_HELP_BUTTON, action));
+}
+
+TEST_F(LanixShellTest, ThePlainWindowsPanelSwitchesIntoAnAnalysisAfterTheRightsTest)
+{
+    const QString gel = GelTiff("panel");
+    ASSERT_TRUE(Start(Switches(QString(), 0)));
+    app->GetTemplateOf(129)->OpenDocumentFile(gel);
+    Pump();
+    auto* view = ActiveView();
+    ASSERT_NE(view, nullptr);
+    CSelectFunction* panel = view->GetSelectFunction();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->IsWindowVisible());
+    SaveShellShot(frame, "lanix_plain_window.png");
+    SaveShellShot(panel, "lanix_function_selection.png");
+
+    // The image is drawn right of the panel.
+    CRect panelRect, client;
+    panel->GetWindowRect(&panelRect);
+    view->GetClientRect(&client);
+    EXPECT_LT(panelRect.Width(), client.Width() / 2);
+
+    panel->SendMessage(WM_COMMAND, CSelectFunction::IDC_COLONIES, 0);
+    Pump();
+    auto* splitter = dynamic_cast<lanix::CImageSplitter*>(frame->MDIGetActive());
+    ASSERT_NE(splitter, nullptr);
+    EXPECT_EQ(dynamic_cast<CImageDoc*>(splitter->GetActiveDocument())->GetAnalyse()->type, CAnalyse::Colonies);
+    EXPECT_EQ(splitter->GetFunctionsView()->m_nPanelKind, 4);
+}
+
+TEST_F(LanixShellTest, InTheAuditModeThePanelAsksTheRightAtTheClick)
+{
+    const QString folder = m_dir.path() + "/audit";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    int prompts = 0;
+    lanix::CMainFrame::DefaultLoginPrompt() = [&](QString&, QString&) {
+        ++prompts;
+        return false; // cancelled
+    };
+    // An audit archive of a gel (read outside the audit mode), opened into a plain window.
+    CImageDoc source;
+    ASSERT_TRUE(source.OpenImageFile(GelTiff("audit-source")));
+    ASSERT_TRUE(Start(Switches(QString(), 0, folder)));
+    lanix::CImageDoc* opened = nullptr;
+    {
+        CBaseDib* buffer = source.GetImage()->GetImage();
+        const QString cfr = m_dir.path() + "/gel.CFR";
+        CFile file(cfr, CFile::modeCreate | CFile::modeWrite);
+        CArchive ar(&file, CArchive::store, 4096);
+        source.m_auditRecord.Serialize(ar, buffer);
+        ar.Close();
+        file.Close();
+        opened = dynamic_cast<CImageDoc*>(app->GetTemplateOf(129)->OpenDocumentFile(cfr));
+    }
+    ASSERT_NE(opened, nullptr);
+    Pump();
+    auto* view = ActiveView();
+    ASSERT_NE(view, nullptr);
+    CSelectFunction* panel = view->GetSelectFunction();
+    ASSERT_NE(panel, nullptr);
+    CMDIChildWnd* plain = frame->MDIGetActive();
+    for (UINT id : {CSelectFunction::IDC_MOLECULAR_WEIGHT, CSelectFunction::IDC_ENHANCEMENT,
+                    CSelectFunction::IDC_LOAD_TEMPLATE})
+        panel->SendMessage(WM_COMMAND, id, 0);
+    Pump();
+    EXPECT_EQ(prompts, 3) << "each click asks for the login";
+    EXPECT_EQ(frame->MDIGetActive(), plain) << "nothing was switched";
+    lanix::CMainFrame::DefaultLoginPrompt() = nullptr;
 }
 
 } // namespace
