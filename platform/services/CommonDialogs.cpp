@@ -75,6 +75,10 @@ public:
         dialog.setDefaultSuffix(request.defaultExt);
         if (!request.fileName.isEmpty())
             dialog.selectFile(request.fileName);
+        if (request.onFolderChanged)
+            QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog, request.onFolderChanged);
+        if (request.onSelectionChanged)
+            QObject::connect(&dialog, &QFileDialog::currentChanged, &dialog, request.onSelectionChanged);
         if (dialog.exec() != QDialog::Accepted)
             return false;
         answer.paths = dialog.selectedFiles();
