@@ -7,6 +7,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/File.h"
 #include "platform/services/CommonDialogs.h"
+#include "platform/services/FileDialogEvents.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -50,13 +51,15 @@ INT_PTR CKDFileDialog::DoModal()
     request.initialFolder = m_strInitialFolder;
     request.fileName = m_strFileName;
     request.flags = m_nFlags;
-    request.onFolderChanged = [this](const QString& folder) { OnFolderChange(folder); };
-    request.onSelectionChanged = [this](const QString& path) {
+    oz::CFileDialogEvents events;
+    events.folderChanged = [this](const QString& folder) { OnFolderChange(folder); };
+    events.selectionChanged = [this](const QString& path) {
         const QFileInfo info(path);
         if (info.absolutePath() != m_strFolder)
             OnFolderChange(info.absolutePath());
         OnSelChange(info.fileName());
     };
+    const oz::CScopedFileDialogEvents told(std::move(events));
     oz::CFileDialogAnswer answer;
     if (!oz::CommonDialogService().File(request, answer) || answer.paths.isEmpty())
         return IDCANCEL;

@@ -8,7 +8,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -41,10 +40,6 @@ struct CFileDialogRequest
     QString initialFolder;
     QString fileName;            // proposed name
     uint32_t flags = 0;
-    // Told while the dialog is up: the folder shown changed, the file under
-    // the selection changed (its full path). Either may be empty.
-    std::function<void(const QString& folder)> onFolderChanged;
-    std::function<void(const QString& path)> onSelectionChanged;
 };
 
 struct CFileDialogAnswer

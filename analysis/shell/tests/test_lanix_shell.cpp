@@ -8,6 +8,7 @@
 #include "acquisition/records/ImageRecord.h"
 #include "acquisition/records/LoginUsers.h"
 #include "analysis/shell/AnalysisViews.h"
+#include "analysis/shell/DlgToolbarView.h"
 #include "analysis/shell/ChildFrame.h"
 #include "analysis/shell/GelmoraApp.h"
 #include "analysis/shell/ImageDoc.h"
@@ -604,6 +605,49 @@ TEST_F(LanixShellTest, InTheAuditModeThePanelAsksTheRightAtTheClick)
     EXPECT_EQ(prompts, 3) << "each click asks for the login";
     EXPECT_EQ(frame->MDIGetActive(), plain) << "nothing was switched";
     lanix::CMainFrame::DefaultLoginPrompt() = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+using lanix::CDlgToolbarView;
+
+TEST_F(LanixShellTest, TheImagePanesStripStepsTheZoomAndHidesWhatTheWindowHasNot)
+{
+    const QString gel = GelTiff("strip");
+    ASSERT_TRUE(Start(Switches(gel, 1))); // optical density
+    Pump();
+    auto* splitter = dynamic_cast<lanix::CImageSplitter*>(frame->MDIGetActive());
+    ASSERT_NE(splitter, nullptr);
+    lanix::CFormImageView* pane = splitter->GetImageView();
+    ASSERT_NE(pane, nullptr);
+    CDlgToolbarView& strip = pane->Toolbar();
+    ASSERT_NE(strip.GetSafeHwnd(), nullptr);
+    EXPECT_TRUE(strip.IsDisplayMwHidden()) << "no molecular weights in an optical-density window";
+    EXPECT_FALSE(strip.Button(CDlgToolbarView::IDC_DISPLAY_MW).IsWindowVisible());
+    SaveShellShot(splitter, "lanix_analysis_window_strip.png");
+
+    // Eight steps up reach 300 %, a ninth does nothing; down stops at 25 %.
+    for (int i = 0; i < 9; ++i)
+        strip.SendMessage(WM_COMMAND, CDlgToolbarView::IDC_ZOOM_UP, 0);
+    EXPECT_EQ(strip.GetZoom(), 300);
+    EXPECT_DOUBLE_EQ(pane->ImageControl().GetZoom(), 3.0);
+    for (int i = 0; i < 12; ++i)
+        strip.SendMessage(WM_COMMAND, CDlgToolbarView::IDC_ZOOM_DOWN, 0);
+    EXPECT_EQ(strip.GetZoom(), 25);
+    EXPECT_DOUBLE_EQ(pane->ImageControl().GetZoom(), 0.25);
+
+    strip.SendMessage(WM_COMMAND, CDlgToolbarView::IDC_SCALE, 0);
+    EXPECT_TRUE(pane->ImageControl().IsFitToWindow());
+
+    // Right to left from the zoom: the buttons close up where one is hidden.
+    CRect scale, optimal, clipboard;
+    strip.Button(CDlgToolbarView::IDC_SCALE).GetWindowRect(&scale);
+    strip.Button(CDlgToolbarView::IDC_OPTIMAL).GetWindowRect(&optimal);
+    strip.Button(CDlgToolbarView::IDC_CLIPBOARD).GetWindowRect(&clipboard);
+    EXPECT_EQ(optimal.right + 10, scale.left);
+    EXPECT_EQ(clipboard.right + 10, optimal.left);
 }
 
 } // namespace
