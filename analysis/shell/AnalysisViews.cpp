@@ -1,9 +1,13 @@
 #include "analysis/shell/AnalysisViews.h"
 
+#include "analysis/workspace/Analyse.h"
+
 #include "acquisition/image/Dib.h"
 #include "analysis/shell/GelmoraApp.h"
 #include "analysis/shell/ImageDoc.h"
 #include "platform/gdi/Dc.h"
+
+#include <algorithm>
 
 namespace lanix {
 
@@ -51,7 +55,47 @@ void CFormImageView::Bind()
 void CFormImageView::OnInitialUpdate()
 {
     CView::OnInitialUpdate();
+    if (!m_toolbar.GetSafeHwnd()) {
+        CImageDoc* doc = GetDocument();
+        const int16_t type = doc && doc->GetAnalyse() ? doc->GetAnalyse()->type : 0;
+        m_toolbar.CreateBar(this, type);
+        m_toolbar.ShowMwButton();
+        CRect client;
+        GetClientRect(&client);
+        Layout(client.Width(), client.Height());
+    }
     Bind();
+}
+
+void CFormImageView::Layout(int cx, int cy)
+{
+    int bar = 0;
+    if (m_toolbar.GetSafeHwnd()) {
+        m_toolbar.PlaceAtViewBottom(this);
+        CRect r;
+        m_toolbar.GetWindowRect(&r);
+        bar = r.Height();
+    }
+    if (m_image.GetSafeHwnd())
+        m_image.MoveWindow(0, 0, cx, std::max(0, cy - bar));
+}
+
+LRESULT CFormImageView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_TOOLBAR_OPERATION)
+        return CView::WindowProc(message, wParam, lParam);
+    // The image control's share of the strip's operations; the others come
+    // with the analysis windows.
+    switch (wParam) {
+    case kOpFitToWindow: m_image.SetFitToWindow(!m_image.IsFitToWindow()); break;
+    case kOpZoom:
+        m_image.SetFitToWindow(false);
+        m_image.SetZoomPercent(int(lParam));
+        break;
+    default: return 0;
+    }
+    Bind();
+    return 0;
 }
 
 void CFormImageView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
@@ -64,7 +108,7 @@ void CFormImageView::OnSize(UINT nType, int cx, int cy)
 {
     CView::OnSize(nType, cx, cy);
     if (m_image.GetSafeHwnd()) {
-        m_image.MoveWindow(0, 0, cx, cy);
+        Layout(cx, cy);
         Bind();
     }
 }

@@ -3,6 +3,7 @@
 // shows its document's image in the image control; the function panel, the
 // result pane and the enhancement panel are empty panes that keep their
 // place in the frames until their contents are built.
+#include "analysis/shell/DlgToolbarView.h"
 #include "analysis/shell/StaticImgView.h"
 #include "platform/ui/DocView.h"
 
@@ -10,7 +11,8 @@ namespace lanix {
 
 class CImageDoc;
 
-// The analysis image pane: the image control over the whole pane.
+// The analysis image pane: the image control over the pane, the tool strip
+// along its bottom (its zoom and fit commands reach the image control).
 class CFormImageView : public CView
 {
     DECLARE_DYNCREATE(CFormImageView)
@@ -18,6 +20,7 @@ class CFormImageView : public CView
 public:
     CImageDoc* GetDocument() const;
     CStaticImgView& ImageControl() { return m_image; }
+    CDlgToolbarView& Toolbar() { return m_toolbar; }
     void OnInitialUpdate() override;
     void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
 
@@ -26,10 +29,13 @@ protected:
     void OnSize(UINT nType, int cx, int cy) override;
     BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
     void OnDraw(CDC*) override {}
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     void Bind();
+    void Layout(int cx, int cy);
     CStaticImgView m_image;
+    CDlgToolbarView m_toolbar;
 };
 
 // The function panel above the image: its panel kind (0 molecular weight,

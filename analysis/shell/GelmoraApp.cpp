@@ -1,6 +1,7 @@
 #include "analysis/shell/GelmoraApp.h"
 
 #include "acquisition/app/LanguageList.h"
+#include "acquisition/document/KDFileDialog.h"
 #include "acquisition/records/AuditConfig.h"
 #include "acquisition/records/DataExchange.h"
 #include "analysis/app/Util.h"
@@ -394,8 +395,12 @@ void CGelmoraApp::RefreshAllViews()
     for (CMultiDocTemplate* t : m_templates) {
         if (!t)
             continue;
-        for (CDocument* doc : t->Documents())
+        for (CDocument* doc : t->Documents()) {
+            for (CView* view : doc->Views())
+                if (auto* image = dynamic_cast<CImageView*>(view))
+                    image->RefreshDialogFont();
             doc->UpdateAllViews(nullptr);
+        }
     }
 }
 
@@ -408,31 +413,32 @@ void CGelmoraApp::OnFileNew()
 void CGelmoraApp::OnFileOpen()
 {
     CMainFrame* frame = GetMainFrame();
-    oz::CFileDialogRequest request;
-    request.open = true;
-    request.flags = oz::OFN_HIDEREADONLY | oz::OFN_OVERWRITEPROMPT | oz::OFN_FILEMUSTEXIST;
-    request.initialFolder = MapFixedPath(m_strImageFolder);
-    request.filterIndex = m_nOpenFilterIndex;
-    if (m_bAuditMode) {
-        if (!frame || !frame->CheckUserRight(3, false))
-            return;
-        request.filter = LoadText(519);
-    } else {
-        request.filter = LoadText(133);
-    }
-    oz::CFileDialogAnswer answer;
-    if (!oz::CommonDialogService().File(request, answer) || answer.paths.isEmpty()) {
+    if (m_bAuditMode && (!frame || !frame->CheckUserRight(3, false)))
+        return;
+    CKDFileDialog::SOptions options;
+    options.auditMode = m_bAuditMode;
+    options.optimalDisplay = m_nOptimalDisplay;
+    CKDFileDialog dialog(true, QString(), QString(), oz::OFN_HIDEREADONLY | oz::OFN_OVERWRITEPROMPT | oz::OFN_FILEMUSTEXIST,
+                         LoadText(m_bAuditMode ? 519 : 133), frame, options);
+    dialog.m_strInitialFolder = MapFixedPath(m_strImageFolder);
+    dialog.m_nFilterIndex = m_nOpenFilterIndex;
+    if (dialog.DoModal() != IDOK || dialog.GetPathName().isEmpty()) {
         if (frame)
             frame->PostMessage(WM_LAST_WINDOW_CLOSED, 0, 0);
         return;
     }
-    m_nOpenPolarity = 0;
-    m_fOpenTolerance = 0.1f;
-    const QString path = answer.paths.front();
+    // The polarity chosen in the preview goes with the opened image.
+    dialog.GetPolarity(m_nOpenPolarity, m_fOpenTolerance);
+    const QString path = dialog.GetPathName();
     if (CMultiDocTemplate* plain = GetTemplateOf(129))
         plain->OpenDocumentFile(path);
+    RememberFileChoice(path, dialog.m_nFilterIndex);
+}
+
+void CGelmoraApp::RememberFileChoice(const QString& path, int filterIndex)
+{
     m_strImageFolder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
-    m_nOpenFilterIndex = answer.filterIndex;
+    m_nOpenFilterIndex = filterIndex;
 }
 
 void CGelmoraApp::OnViewManual()

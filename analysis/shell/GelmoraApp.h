@@ -71,6 +71,10 @@ public:
     CMultiDocTemplate* GetTemplate(int index) const { return index >= 0 && index < 5 ? m_templates[index] : nullptr; }
     CMultiDocTemplate* GetTemplateOf(UINT resource) const;
     const QString& GetImageFolder() const { return m_strImageFolder; }
+    int GetOpenFilterIndex() const { return m_nOpenFilterIndex; }
+    // A file dialog's choice: its folder becomes the image folder (as written:
+    // folder names are case-sensitive here) and its filter index is remembered.
+    void RememberFileChoice(const QString& path, int filterIndex);
     uint8_t GetOpenPolarity() const { return m_nOpenPolarity; }
     float GetOpenTolerance() const { return m_fOpenTolerance; }
     CFont* GetDialogFont() { return m_bDialogFont ? &m_dialogFont : nullptr; }

@@ -1,5 +1,7 @@
 #include "analysis/shell/ImageDoc.h"
 
+#include "analysis/shell/LoadOldData.h"
+
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
 #include "acquisition/image/MemFileBuffer.h"
@@ -20,6 +22,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRect>
+
+#include <algorithm>
 
 namespace lanix {
 
@@ -73,6 +77,12 @@ void PostMode(int mode)
 }
 
 } // namespace
+
+bool CImageDoc::IsOldAnalysisPath(const QString& path)
+{
+    const QString last = path.right(4);
+    return last == QLatin1String(".MWI") || last == QLatin1String(".ODI") || last == QLatin1String(".CCI");
+}
 
 CImageDoc::CImageDoc() : m_pAnalyse(std::make_unique<CAnalyse>()) {}
 
@@ -221,8 +231,42 @@ bool CImageDoc::OpenImageFile(const QString& path)
     return true;
 }
 
+bool CImageDoc::OpenOldAnalysisFile(const QString& path)
+{
+    const QString last = path.right(4);
+    m_bOldAnalysisFile = 1;
+    CLoadOldData importer;
+    if (last == QLatin1String(".CCI")) {
+        if (!importer.LoadColonyFile(*this, path))
+            return false;
+        m_strDocumentPath = path;
+        m_strImagePath = path;
+        m_pSource = std::make_unique<CDib>();
+        m_pSource->CopyFrom(*m_pImage);
+        m_pAnalyse->type = CAnalyse::Colonies;
+        m_pAnalyse->loaded = 1;
+        return true;
+    }
+    if (!OpenImageFile(path))
+        return false;
+    m_pSource = std::make_unique<CDib>();
+    m_pSource->CopyFrom(*m_pImage);
+    m_pAnalyse->loaded = 1;
+    if (last == QLatin1String(".MWI")) {
+        m_pAnalyse->type = CAnalyse::MolecularWeight;
+        return importer.LoadMwFiles(*this, path);
+    }
+    m_pAnalyse->type = CAnalyse::OpticalDensity;
+    m_pAnalyse->SetOdMode(1);
+    return importer.LoadOdFiles(*this, path);
+}
+
 BOOL CImageDoc::OnOpenDocument(const QString& path)
 {
+    // Old analysis files go by their extension exactly as written: a
+    // lower-case one is an ordinary image.
+    if (IsOldAnalysisPath(path))
+        return OpenOldAnalysisFile(path) ? TRUE : FALSE;
     if (!OpenImageFile(path))
         return FALSE;
     if (!CDocument::OnOpenDocument(path))
@@ -421,7 +465,238 @@ bool CImageDoc::SaveAnalysisAs()
 BOOL CImageDoc::OnSaveDocument(const QString& path)
 {
     (void)path;
+    SaveImage();
     return TRUE;
+}
+
+void CImageDoc::OnCloseDocument()
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
+    CDocument::OnCloseDocument();
+    if (frame && frame->HasNoActiveChild())
+        frame->PostMessage(WM_LAST_WINDOW_CLOSED, 0, 0);
+}
+
+bool CImageDoc::ConfirmSaveWithComments()
+{
+    if (m_pAnalyse->type != CAnalyse::Enhancement || m_annotations.GetCount() == 0)
+        return false;
+    CGelmoraApp* app = GetGelmoraApp();
+    oz::CMessageBoxRequest box;
+    box.text = app ? app->LoadText(273) : QString();
+    box.caption = app ? app->GetProductName() : QString();
+    box.type = MB_YESNO | MB_ICONWARNING;
+    box.textId = 273;
+    return oz::MessageBoxService().Show(box) == IDYES;
+}
+
+bool CImageDoc::SaveGlpFile(const QString& pathWithoutExtension, const QString& extension)
+{
+    const QString name = pathWithoutExtension + extension;
+    const QByteArray text = m_imageRecord.ReportText(false, &name).toUtf8();
+    return SaveFileSafely(pathWithoutExtension + QStringLiteral(".GLP"),
+                          [&](CFile& file) { file.Write(text.constData(), size_t(text.size())); });
+}
+
+namespace {
+
+void ReportWriteError()
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    oz::CMessageBoxRequest box;
+    box.text = app ? app->LoadText(231) : QStringLiteral("Write file error!");
+    box.caption = app ? app->LoadText(232) : QString();
+    box.type = MB_OK | MB_ICONEXCLAMATION;
+    box.textId = 231;
+    oz::MessageBoxService().Show(box);
+}
+
+// The filter list without its closing '|' (the lists end in "||").
+QString WithoutLastBar(QString filter)
+{
+    if (filter.endsWith(QLatin1Char('|')))
+        filter.chop(1);
+    return filter;
+}
+
+} // namespace
+
+bool CImageDoc::SaveWithBlocks(QString path, int saveType)
+{
+    std::unique_ptr<CMemFileBuffer> stateBlock;
+    if (m_palette.size() == 1024) {
+        SPaletteBlock block;
+        std::copy(m_palette.begin(), m_palette.end(), block.palette.begin());
+        block.paletteCode = m_nPaletteCode;
+        block.docLow = m_nDisplayLow;
+        block.docHigh = m_nDisplayHigh;
+        block.imageLow = m_pImage->GetLow();
+        block.imageHigh = m_pImage->GetHigh();
+        block.gamma = m_pImage->GetGamma();
+        block.frozen = m_pImage->IsDisplayFrozen() ? 1 : 0;
+        block.inverted = m_bInvertedPalette;
+        const QByteArray bytes = WritePaletteBlock(block);
+        stateBlock = std::make_unique<CMemFileBuffer>();
+        try {
+            stateBlock->GetFile()->Write(bytes.constData(), size_t(bytes.size()));
+        } catch (const CException&) {
+            stateBlock.reset();
+        }
+    }
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    const QString keptName = m_imageRecord.GetImageName();
+    m_imageRecord.SetImageName(dot > 0 ? path.left(dot) : path);
+    auto recordBlock = std::make_unique<CMemFileBuffer>();
+    try {
+        m_imageRecord.SerializeFile(recordBlock->GetFile(), false);
+    } catch (const CException&) {
+        recordBlock.reset();
+    }
+    std::unique_ptr<CMemFileBuffer> annotationBlock;
+    if (m_annotations.GetCount() > 0) {
+        annotationBlock = std::make_unique<CMemFileBuffer>();
+        try {
+            CArchive ar(annotationBlock->GetFile(), CArchive::store, 4096);
+            m_annotations.Serialize(ar, 0);
+            ar.Close();
+        } catch (const CException&) {
+            annotationBlock.reset();
+        }
+    }
+    const uint8_t* palette = m_palette.size() == 1024 ? m_palette.data() : nullptr;
+    const int result = m_pImage->SaveImageFile(path, saveType, false, nullptr, true, palette, annotationBlock.get(),
+                                               stateBlock.get(), recordBlock.get(), false, -1);
+    if (result == 0) {
+        m_imageRecord.SetImageName(keptName);
+        ReportWriteError();
+    }
+    return result == CDib::kSaveWritten;
+}
+
+bool CImageDoc::SaveAuditArchive(const QString& pathIn)
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    QString path = pathIn;
+    if (!path.endsWith(QStringLiteral(".CFR"), Qt::CaseInsensitive))
+        path += QStringLiteral(".CFR");
+    LogAuditAction(m_strImagePath, path, 18);
+    CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
+    const QString user = frame ? frame->LoginState().GetUserName() : QString();
+    // The archive is written from a copy: a failed write leaves the
+    // document's record and the old file as they were.
+    CCFR21_ImageRecord archive;
+    archive.CopyFrom(m_auditRecord);
+    archive.SetCurrentSnapshot(m_pEnhStartRecord ? *m_pEnhStartRecord : m_imageRecord, user);
+    const bool saved = SaveFileSafely(path, [&](CFile& file) {
+        CArchive ar(&file, CArchive::store, 4096);
+        archive.Serialize(ar, m_pImage->GetImage());
+        ar.Close();
+    });
+    if (!saved) {
+        ReportWriteError();
+        return false;
+    }
+    m_auditRecord.CopyFrom(archive);
+    SetModifiedFlag(FALSE);
+    return true;
+}
+
+bool CImageDoc::SaveImage()
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    if (!app || !m_pImage || !m_pImage->GetImage())
+        return false;
+    const bool audit = app->IsAuditMode();
+    // 1. The kind of save.
+    bool screenCopy = audit && ConfirmSaveWithComments();
+    const bool full = audit ? !screenCopy : m_pImage->GetImage()->GetBitCount() != 8;
+    // 2. The dialog.
+    oz::CFileDialogRequest request;
+    request.open = false;
+    request.flags = oz::OFN_OVERWRITEPROMPT | oz::OFN_HIDEREADONLY;
+    request.initialFolder = app->GetImageFolder();
+    request.filterIndex = app->GetOpenFilterIndex();
+    request.filter = app->LoadText(full ? 230 : 233);
+    const bool auditList = audit && full;
+    if (auditList) {
+        request.filter = WithoutLastBar(app->LoadText(519)) + request.filter;
+        request.defaultExt = QStringLiteral("CFR");
+        request.filterIndex = 1;
+    }
+    request.fileName = GetFileTitle();
+    oz::CFileDialogAnswer answer;
+    if (!oz::CommonDialogService().File(request, answer) || answer.paths.isEmpty())
+        return false;
+    const QString path = answer.paths.front();
+    // The filter chosen, counted in the image list (0: the audit archive).
+    const int filter = auditList ? answer.filterIndex - 1 : answer.filterIndex;
+    // 3. BMP and JPEG, and every 8-bit format, may keep the annotations drawn in.
+    if (!audit && ((full && (filter == 3 || filter == 4)) || !full))
+        screenCopy = ConfirmSaveWithComments();
+    // Save types of the image writer: 1, 2 TIFF, 3 BMP, 4 JPEG, 5 APX.
+    static const int kShortTypes[] = {1, 1, 4, 3};
+    const int saveType = full ? std::clamp(filter, 1, 5) : kShortTypes[std::clamp(filter, 0, 3)];
+    bool saved;
+    if (auditList && filter <= 0) {
+        saved = SaveAuditArchive(path);
+    } else if (screenCopy) {
+        // 4. The image as shown.
+        CDib shown;
+        shown.CopyFrom(*m_pImage);
+        QString target = path;
+        saved = shown.SaveImageFile(target, saveType, false, nullptr, false, nullptr, nullptr, nullptr, nullptr,
+                                    false, -1) == CDib::kSaveWritten;
+        if (!saved)
+            ReportWriteError();
+    } else {
+        saved = SaveWithBlocks(path, saveType);
+        if (saved)
+            SetModifiedFlag(FALSE);
+    }
+    // 7. The GLP side file.
+    if (saved && !audit && !screenCopy && (!full || saveType == 3 || saveType == 4)) {
+        QFileInfo info(path);
+        const QString ext = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+        SaveGlpFile(ext.isEmpty() ? path : path.left(path.size() - ext.size()), ext);
+    }
+    app->RememberFileChoice(path, answer.filterIndex);
+    return saved;
+}
+
+bool CImageDoc::AskTemplateFile()
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    if (!app)
+        return false;
+    oz::CFileDialogRequest request;
+    request.open = true;
+    request.flags = oz::OFN_HIDEREADONLY | oz::OFN_FILEMUSTEXIST;
+    request.filter = app->LoadText(309);
+    request.defaultExt = QStringLiteral("Par");
+    request.initialFolder = app->GetImageFolder();
+    request.filterIndex = app->GetOpenFilterIndex();
+    oz::CFileDialogAnswer answer;
+    if (!oz::CommonDialogService().File(request, answer) || answer.paths.isEmpty())
+        return false;
+    QString path = answer.paths.front();
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".Par");
+    LoadTemplateArchive(path);
+    app->RememberFileChoice(path, answer.filterIndex);
+    LogAuditAction(m_strTemplatePath, path, 42);
+    m_strTemplatePath = path;
+    return true;
+}
+
+const CCommandMap* CImageDoc::GetCommandMap() const
+{
+    using M = CCommandMapOf<CImageDoc>;
+    static const CCommandMap map({
+        M::Command(ID_FILE_SAVE, &CImageDoc::OnFileSave),
+        M::Command(ID_FILE_SAVE_AS, &CImageDoc::OnFileSave),
+    }, CDocument::GetCommandMap());
+    return &map;
 }
 
 } // namespace lanix

@@ -36,6 +36,7 @@ public:
     BOOL OnNewDocument() override;
     BOOL OnOpenDocument(const QString& path) override;
     BOOL OnSaveDocument(const QString& path) override;
+    void OnCloseDocument() override;
 
     // ---- image
     CDib* GetImage() const { return m_pImage.get(); }
@@ -53,6 +54,9 @@ public:
     bool OpenImageFile(const QString& path);
     // Takes the hand-over block of the clipboard; false when there is none.
     bool ReceiveClipboardImage();
+    // ".MWI", ".ODI" or ".CCI" (upper case only): an analysis of the older
+    // program, read by the old-format importer.
+    static bool IsOldAnalysisPath(const QString& path);
 
     // ---- analysis
     CAnalyse* GetAnalyse() const { return m_pAnalyse.get(); }
@@ -73,6 +77,23 @@ public:
     bool SaveAnalysisAs();
     // The working-folder file of pseudo-colour design n of this document.
     QString PseudoColorFile(int n) const;
+
+    // Save and Save As: the image with its side blocks (palette and display,
+    // record, annotations), a screen copy, or in the audit mode the audit
+    // image archive; false when nothing was written.
+    bool SaveImage();
+    // The record's information text, naming the image file, beside the
+    // image: the path without its extension, then ".GLP" (errors are not
+    // reported).
+    bool SaveGlpFile(const QString& pathWithoutExtension, const QString& extension);
+    // Enhancement documents with annotations: asks (text 273) whether to keep them.
+    bool ConfirmSaveWithComments();
+    // The template dialog of the mode switch: true when a template was chosen
+    // (whether or not it could be read).
+    bool AskTemplateFile();
+    CListCommentaire& GetAnnotations() { return m_annotations; }
+    int32_t GetPseudoColorCount() const { return m_nPseudoColorCount; }
+    void SetPseudoColorCount(int32_t count) { m_nPseudoColorCount = count; }
 
     // An audit entry with old and new values (audit mode only).
     void LogAuditAction(const QString& oldValue, const QString& newValue, int type);
@@ -105,9 +126,16 @@ public:
     std::vector<uint8_t> m_palette; // 1024 bytes or empty
     int32_t m_nDisplayLow = 0, m_nDisplayHigh = 0;
 
+protected:
+    const CCommandMap* GetCommandMap() const override;
+    void OnFileSave() { SaveImage(); }
+
 private:
+    bool SaveAuditArchive(const QString& path);
+    bool SaveWithBlocks(QString path, int saveType);
     bool OpenAuditArchive(const QString& path);
     bool OpenPlainImage(const QString& path);
+    bool OpenOldAnalysisFile(const QString& path);
 };
 
 } // namespace lanix

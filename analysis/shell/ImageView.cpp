@@ -4,12 +4,23 @@
 #include "analysis/shell/GelmoraApp.h"
 #include "analysis/shell/ImageDoc.h"
 #include "analysis/shell/MainFrame.h"
+#include "analysis/shell/SelectFunction.h"
 #include "analysis/workspace/Analyse.h"
 #include "platform/gdi/Dc.h"
 
+#include <algorithm>
+
 namespace lanix {
 
+namespace {
+constexpr int kPanelMargin = 8;
+}
+
 IMPLEMENT_DYNCREATE(CImageView, CView)
+
+CImageView::CImageView() = default;
+
+CImageView::~CImageView() = default;
 
 CImageDoc* CImageView::GetDocument() const { return dynamic_cast<CImageDoc*>(m_pDocument); }
 
@@ -35,6 +46,17 @@ RECT CImageView::FitRect(int imageWidth, int imageHeight, int clientWidth, int c
 void CImageView::OnInitialUpdate()
 {
     CView::OnInitialUpdate();
+    if (!m_pSelect) {
+        m_pSelect = std::make_unique<CSelectFunction>(this);
+        if (m_pSelect->Create(this)) {
+            CRect r;
+            m_pSelect->GetWindowRect(&r);
+            m_pSelect->MoveWindow(kPanelMargin, kPanelMargin, r.Width(), r.Height());
+            m_pSelect->ShowDialog(SW_SHOW);
+        } else {
+            m_pSelect.reset();
+        }
+    }
     CImageDoc* doc = GetDocument();
     CGelmoraApp* app = GetGelmoraApp();
     CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
@@ -66,6 +88,39 @@ void CImageView::OnInitialUpdate()
         frame->MaximizeActiveChild();
 }
 
+int CImageView::PanelWidth() const
+{
+    if (!m_pSelect || !m_pSelect->GetSafeHwnd() || !m_pSelect->IsWindowVisible())
+        return 0;
+    CRect r;
+    m_pSelect->GetWindowRect(&r);
+    return r.Width() + 2 * kPanelMargin;
+}
+
+void CImageView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView)
+{
+    CView::OnActivateView(bActivate, pActivateView, pDeactiveView);
+    if (m_pSelect)
+        m_pSelect->SetOwnerActive(bActivate != FALSE);
+    CGelmoraApp* app = GetGelmoraApp();
+    if (bActivate && app && app->GetMainFrame())
+        app->GetMainFrame()->ShowActiveFunctionPanels();
+}
+
+void CImageView::RefreshDialogFont()
+{
+    if (m_pSelect && m_pSelect->GetSafeHwnd())
+        m_pSelect->SendMessage(WM_COMMAND, CSelectFunction::ID_REFRESH_FONT, 0);
+}
+
+void CImageView::OnDestroy()
+{
+    if (m_pSelect && m_pSelect->GetSafeHwnd())
+        m_pSelect->DestroyWindow();
+    m_pSelect.reset();
+    CView::OnDestroy();
+}
+
 BOOL CImageView::OnEraseBkgnd(CDC* pDC)
 {
     (void)pDC;
@@ -90,7 +145,11 @@ void CImageView::OnDraw(CDC* pDC)
     if (!doc)
         return;
     doc->GetImageSize(w, h);
-    const RECT target = FitRect(w, h, client.Width(), client.Height());
+    // The image takes the room right of the function panel.
+    const int panel = std::min(PanelWidth(), client.Width() / 2);
+    RECT target = FitRect(w, h, client.Width() - panel, client.Height());
+    target.left += panel;
+    target.right += panel;
     if (target.right > target.left)
         doc->DrawImage(pDC, target, true);
 }

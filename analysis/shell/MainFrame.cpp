@@ -1,10 +1,14 @@
 #include "analysis/shell/MainFrame.h"
 
+#include "analysis/shell/ImageView.h"
+#include "analysis/shell/SelectFunction.h"
+
 #include "acquisition/image/Dib.h"
 #include "acquisition/records/RecordServices.h"
 #include "analysis/shell/GelmoraApp.h"
 #include "analysis/shell/AnalysisViews.h"
 #include "analysis/shell/ImageDoc.h"
+#include "analysis/shell/SelectFunction.h"
 #include "analysis/shell/SplitterFrames.h"
 #include "analysis/workspace/Analyse.h"
 #include "platform/services/Services.h"
@@ -205,7 +209,35 @@ void CMainFrame::OnAnalysisMode(WPARAM mode, LPARAM lParam)
         odKind = int(mode) - 3;
         break;
     case 7: resource = 389; type = CAnalyse::Colonies; break;
-    default: return; // 6 (templates) comes with the analysis files
+    case 6:
+        // The template brings the analysis type, and with it the window.
+        if (!doc->AskTemplateFile())
+            return;
+        doc->m_bTemplateLoaded = true;
+        type = doc->GetAnalyse()->type;
+        switch (type) {
+        case 1: resource = 322; break;
+        case 2: resource = 164; break;
+        case 3:
+            resource = 388;
+            if (doc->GetAnalyse()->odMode >= 0 && doc->GetAnalyse()->odMode <= 2)
+                odKind = doc->GetAnalyse()->odMode;
+            break;
+        case 4:
+        case 5:
+            resource = 388;
+            odKind = type - 3;
+            type = CAnalyse::OpticalDensity;
+            break;
+        case 7: resource = 389; break;
+        default: break;
+        }
+        if (resource == 0) {
+            active->PostMessage(WM_CLOSE);
+            return;
+        }
+        break;
+    default: return;
     }
     if (doc->m_nImageChanged) {
         doc->RestoreSourceImage();
@@ -226,6 +258,24 @@ void CMainFrame::OnAnalysisMode(WPARAM mode, LPARAM lParam)
         target->InitialUpdateFrame(frame, doc, TRUE);
     active->PostMessage(WM_CLOSE);
     doc->m_bSwitchDone = 1;
+}
+
+void CMainFrame::ShowActiveFunctionPanels()
+{
+    CImageDoc* active = ActiveImageDoc();
+    CGelmoraApp* app = GetGelmoraApp();
+    if (!app)
+        return;
+    for (int t = 0; t < 5; ++t) {
+        CMultiDocTemplate* tpl = app->GetTemplate(t);
+        if (!tpl)
+            continue;
+        for (CDocument* document : tpl->Documents())
+            for (CView* view : document->Views())
+                if (auto* image = dynamic_cast<CImageView*>(view))
+                    if (CSelectFunction* panel = image->GetSelectFunction())
+                        panel->ShowDialog(document == active ? SW_SHOW : SW_HIDE);
+    }
 }
 
 void CMainFrame::OnTimer(UINT_PTR nIDEvent)

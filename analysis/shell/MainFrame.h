@@ -38,6 +38,9 @@ public:
     void RestartLogoutTimer();
     void MaximizeActiveChild();
     bool HasNoActiveChild() const;
+    // Shows the function selection panel of the active document's plain image
+    // window and hides those of every other document.
+    void ShowActiveFunctionPanels();
     void Login();
     void Logout();
     // The mode switch of WM_ANALYSIS_MODE.

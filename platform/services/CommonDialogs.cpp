@@ -1,6 +1,7 @@
 #include "platform/services/CommonDialogs.h"
 
 #include "platform/gdi/Fonts.h"
+#include "platform/services/FileDialogEvents.h"
 
 #include <QColorDialog>
 #include <QFileDialog>
@@ -75,6 +76,12 @@ public:
         dialog.setDefaultSuffix(request.defaultExt);
         if (!request.fileName.isEmpty())
             dialog.selectFile(request.fileName);
+        if (const CFileDialogEvents* events = CurrentFileDialogEvents()) {
+            if (events->folderChanged)
+                QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog, events->folderChanged);
+            if (events->selectionChanged)
+                QObject::connect(&dialog, &QFileDialog::currentChanged, &dialog, events->selectionChanged);
+        }
         if (dialog.exec() != QDialog::Accepted)
             return false;
         answer.paths = dialog.selectedFiles();
@@ -121,8 +128,20 @@ public:
 
 std::mutex g_mutex;
 std::shared_ptr<ICommonDialogService> g_service;
+// Dialogs run on the user-interface thread only.
+const CFileDialogEvents* g_fileDialogEvents = nullptr;
 
 } // namespace
+
+CScopedFileDialogEvents::CScopedFileDialogEvents(CFileDialogEvents events)
+    : m_events(std::move(events)), m_previous(g_fileDialogEvents)
+{
+    g_fileDialogEvents = &m_events;
+}
+
+CScopedFileDialogEvents::~CScopedFileDialogEvents() { g_fileDialogEvents = m_previous; }
+
+const CFileDialogEvents* CurrentFileDialogEvents() { return g_fileDialogEvents; }
 
 ICommonDialogService& CommonDialogService()
 {

@@ -8,13 +8,17 @@
 #include "acquisition/records/ImageRecord.h"
 #include "acquisition/records/LoginUsers.h"
 #include "analysis/shell/AnalysisViews.h"
+#include "analysis/shell/DlgToolbarView.h"
 #include "analysis/shell/ChildFrame.h"
 #include "analysis/shell/GelmoraApp.h"
 #include "analysis/shell/ImageDoc.h"
 #include "analysis/shell/ImageView.h"
 #include "analysis/shell/MainFrame.h"
+#include "analysis/shell/SelectFunction.h"
 #include "analysis/shell/SplitterFrames.h"
 #include "analysis/workspace/Analyse.h"
+#include "platform/core/Archive.h"
+#include "platform/core/File.h"
 #include "platform/resources/Resources.h"
 #include "platform/settings/Folders.h"
 #include "platform/settings/SettingsStore.h"
@@ -413,3 +417,237 @@ TEST_F(LanixShellTest, LoginThroughTheSharedAuditSessionAndTheInactivityTimer)
     EXPECT_FALSE(frame->IsInactivityTimerRunning());
     lanix::CMainFrame::DefaultLoginPrompt() = nullptr;
 }
+
+namespace {
+
+using lanix::CAnalyse;
+
+TEST_F(LanixShellTest, SavingTheImageWritesItsBlocksAndTheRecordTextBesideBmpAndJpegOnly)
+{
+    MakeApp();
+    CImageDoc doc;
+    ASSERT_TRUE(doc.OpenImageFile(GelTiff("saved")));
+    doc.m_palette.assign(1024, 0);
+    for (int k = 0; k < 256; ++k)
+        doc.m_palette[size_t(4 * k + 2)] = uint8_t(255 - k);
+    doc.m_nPaletteCode = 3;
+    doc.m_imageRecord.SetImageName(QStringLiteral("before"));
+    auto dialogs = std::make_shared<oz::test::CScriptedCommonDialogs>();
+    const QString bmp = m_dir.path() + "/copy.Bmp", tif = m_dir.path() + "/deep.Tif";
+    dialogs->ChooseFile(bmp, 3).ChooseFile(tif, 2).ChooseFile(m_dir.path() + "/missing/x.Tif", 2);
+    const auto previous = oz::InstallCommonDialogService(dialogs);
+    EXPECT_TRUE(doc.SaveImage());
+    EXPECT_TRUE(doc.SaveImage());
+    EXPECT_FALSE(doc.SaveImage());
+    oz::InstallCommonDialogService(previous);
+
+    // A 12-bit image offers the full list: 16-bit TIFF, BMP, JPEG, APX.
+    ASSERT_EQ(dialogs->fileRequests.size(), 3u);
+    EXPECT_EQ(dialogs->fileRequests[0].filter, app->LoadText(230));
+    EXPECT_TRUE(QFile::exists(bmp));
+    EXPECT_TRUE(QFile::exists(m_dir.path() + "/copy.GLP"));
+    EXPECT_TRUE(QFile::exists(tif));
+    EXPECT_FALSE(QFile::exists(m_dir.path() + "/deep.GLP"));
+    EXPECT_EQ(doubles.boxes->Count(231), 1) << "the failed write is reported";
+
+    // The TIFF carries the palette block and the record named after the file.
+    CImageDoc reread;
+    ASSERT_TRUE(reread.OpenImageFile(tif));
+    EXPECT_EQ(reread.m_nPaletteCode, 3);
+    EXPECT_EQ(reread.m_palette, doc.m_palette);
+    EXPECT_EQ(reread.m_imageRecord.GetImageName(), m_dir.path() + "/deep");
+}
+
+TEST_F(LanixShellTest, ATemplateOpensTheWindowOfItsType)
+{
+    const QString gel = GelTiff("templated");
+    ASSERT_TRUE(Start(Switches(gel, 0)));
+    Pump();
+    auto* first = dynamic_cast<lanix::CImageSplitter*>(frame->MDIGetActive());
+    ASSERT_NE(first, nullptr);
+    auto* doc = dynamic_cast<CImageDoc*>(first->GetActiveDocument());
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetAnalyse()->type, CAnalyse::MolecularWeight);
+
+    CImageDoc source;
+    source.GetAnalyse()->type = CAnalyse::OpticalDensity;
+    source.GetAnalyse()->SetOdMode(1);
+    const QString par = m_dir.path() + "/free.Par";
+    ASSERT_TRUE(source.SaveTemplateArchive(par));
+
+    auto dialogs = std::make_shared<oz::test::CScriptedCommonDialogs>();
+    dialogs->files.emplace_back(std::nullopt); // the first request is cancelled
+    dialogs->ChooseFile(par);
+    const auto previous = oz::InstallCommonDialogService(dialogs);
+    frame->SendMessage(lanix::WM_ANALYSIS_MODE, 6, 0);
+    Pump();
+    EXPECT_EQ(frame->MDIGetActive(), first) << "a cancelled template keeps the window";
+    frame->SendMessage(lanix::WM_ANALYSIS_MODE, 6, 0);
+    Pump();
+    oz::InstallCommonDialogService(previous);
+
+    auto* second = dynamic_cast<lanix::CImageSplitter*>(frame->MDIGetActive());
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->GetActiveDocument(), doc);
+    EXPECT_TRUE(doc->m_bTemplateLoaded);
+    EXPECT_EQ(doc->GetAnalyse()->type, CAnalyse::OpticalDensity);
+    EXPECT_EQ(doc->GetAnalyse()->odMode, 1);
+    ASSERT_NE(second->GetFunctionsView(), nullptr);
+    EXPECT_EQ(second->GetFunctionsView()->m_nPanelKind, 2);
+    EXPECT_EQ(doc->m_strTemplatePath, par);
+}
+
+} // namespace
+
+namespace {
+
+using lanix::CSelectFunction;
+
+TEST(FunctionSelection, AButtonOfTheCurrentFunctionClosesThePanelInstead)
+{
+    struct Case
+    {
+        uint8_t current;
+        UINT id;
+        WPARAM mode;
+        LPARAM lParam;
+        int right;
+    } cases[] = {
+        {CSelectFunction::None, CSelectFunction::IDC_MOLECULAR_WEIGHT, 2, 0, 0},
+        {CSelectFunction::MolecularWeight, CSelectFunction::IDC_MOLECULAR_WEIGHT, 0, 2, 0},
+        {CSelectFunction::Enhancement, CSelectFunction::IDC_ENHANCEMENT, 0, 1, 3},
+        {CSelectFunction::None, CSelectFunction::IDC_ENHANCEMENT, 1, 0, 3},
+        {CSelectFunction::MolecularWeight, CSelectFunction::IDC_OD_FREE_FORM, 4, 0, 0},
+        {CSelectFunction::OdGrid, CSelectFunction::IDC_OD_GRID, 0, 2, 0},
+        {CSelectFunction::None, CSelectFunction::IDC_COLONIES, 7, 0, 0},
+        {CSelectFunction::Colonies, CSelectFunction::IDC_LOAD_TEMPLATE, 6, 0, 0},
+        {CSelectFunction::None, 2, 0, 0, -1},
+        {CSelectFunction::OdLanes, 2, 0, 2, -1},
+    };
+    for (const Case& c : cases) {
+        CSelectFunction panel;
+        panel.SetCurrentFunction(c.current);
+        CSelectFunction::SAction action;
+        ASSERT_TRUE(panel.ActionOf(c.id, action)) << c.id;
+        EXPECT_EQ(action.mode, c.mode) << c.id << " with " << int(c.current);
+        EXPECT_EQ(action.lParam, c.lParam) << c.id << " with " << int(c.current);
+        EXPECT_EQ(action.right, c.right) << c.id;
+    }
+    CSelectFunction panel;
+    CSelectFunction::SAction action;
+    EXPECT_FALSE(panel.ActionOf(CSelectFunction::IDC_HELP_BUTTON, action));
+}
+
+TEST_F(LanixShellTest, ThePlainWindowsPanelSwitchesIntoAnAnalysisAfterTheRightsTest)
+{
+    const QString gel = GelTiff("panel");
+    ASSERT_TRUE(Start(Switches(QString(), 0)));
+    app->GetTemplateOf(129)->OpenDocumentFile(gel);
+    Pump();
+    auto* view = ActiveView();
+    ASSERT_NE(view, nullptr);
+    CSelectFunction* panel = view->GetSelectFunction();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->IsWindowVisible());
+    SaveShellShot(frame, "lanix_plain_window.png");
+    SaveShellShot(panel, "lanix_function_selection.png");
+
+    // The image is drawn right of the panel.
+    CRect panelRect, client;
+    panel->GetWindowRect(&panelRect);
+    view->GetClientRect(&client);
+    EXPECT_LT(panelRect.Width(), client.Width() / 2);
+
+    panel->SendMessage(WM_COMMAND, CSelectFunction::IDC_COLONIES, 0);
+    Pump();
+    auto* splitter = dynamic_cast<lanix::CImageSplitter*>(frame->MDIGetActive());
+    ASSERT_NE(splitter, nullptr);
+    EXPECT_EQ(dynamic_cast<CImageDoc*>(splitter->GetActiveDocument())->GetAnalyse()->type, CAnalyse::Colonies);
+    EXPECT_EQ(splitter->GetFunctionsView()->m_nPanelKind, 4);
+}
+
+TEST_F(LanixShellTest, InTheAuditModeThePanelAsksTheRightAtTheClick)
+{
+    const QString folder = m_dir.path() + "/audit";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    int prompts = 0;
+    lanix::CMainFrame::DefaultLoginPrompt() = [&](QString&, QString&) {
+        ++prompts;
+        return false; // cancelled
+    };
+    // An audit archive of a gel (read outside the audit mode), opened into a plain window.
+    CImageDoc source;
+    ASSERT_TRUE(source.OpenImageFile(GelTiff("audit-source")));
+    ASSERT_TRUE(Start(Switches(QString(), 0, folder)));
+    lanix::CImageDoc* opened = nullptr;
+    {
+        CBaseDib* buffer = source.GetImage()->GetImage();
+        const QString cfr = m_dir.path() + "/gel.CFR";
+        CFile file(cfr, CFile::modeCreate | CFile::modeWrite);
+        CArchive ar(&file, CArchive::store, 4096);
+        source.m_auditRecord.Serialize(ar, buffer);
+        ar.Close();
+        file.Close();
+        opened = dynamic_cast<CImageDoc*>(app->GetTemplateOf(129)->OpenDocumentFile(cfr));
+    }
+    ASSERT_NE(opened, nullptr);
+    Pump();
+    auto* view = ActiveView();
+    ASSERT_NE(view, nullptr);
+    CSelectFunction* panel = view->GetSelectFunction();
+    ASSERT_NE(panel, nullptr);
+    CMDIChildWnd* plain = frame->MDIGetActive();
+    for (UINT id : {CSelectFunction::IDC_MOLECULAR_WEIGHT, CSelectFunction::IDC_ENHANCEMENT,
+                    CSelectFunction::IDC_LOAD_TEMPLATE})
+        panel->SendMessage(WM_COMMAND, id, 0);
+    Pump();
+    EXPECT_EQ(prompts, 3) << "each click asks for the login";
+    EXPECT_EQ(frame->MDIGetActive(), plain) << "nothing was switched";
+    lanix::CMainFrame::DefaultLoginPrompt() = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+using lanix::CDlgToolbarView;
+
+TEST_F(LanixShellTest, TheImagePanesStripStepsTheZoomAndHidesWhatTheWindowHasNot)
+{
+    const QString gel = GelTiff("strip");
+    ASSERT_TRUE(Start(Switches(gel, 1))); // optical density
+    Pump();
+    auto* splitter = dynamic_cast<lanix::CImageSplitter*>(frame->MDIGetActive());
+    ASSERT_NE(splitter, nullptr);
+    lanix::CFormImageView* pane = splitter->GetImageView();
+    ASSERT_NE(pane, nullptr);
+    CDlgToolbarView& strip = pane->Toolbar();
+    ASSERT_NE(strip.GetSafeHwnd(), nullptr);
+    EXPECT_TRUE(strip.IsDisplayMwHidden()) << "no molecular weights in an optical-density window";
+    EXPECT_FALSE(strip.Button(CDlgToolbarView::IDC_DISPLAY_MW).IsWindowVisible());
+    SaveShellShot(splitter, "lanix_analysis_window_strip.png");
+
+    // Eight steps up reach 300 %, a ninth does nothing; down stops at 25 %.
+    for (int i = 0; i < 9; ++i)
+        strip.SendMessage(WM_COMMAND, CDlgToolbarView::IDC_ZOOM_UP, 0);
+    EXPECT_EQ(strip.GetZoom(), 300);
+    EXPECT_DOUBLE_EQ(pane->ImageControl().GetZoom(), 3.0);
+    for (int i = 0; i < 12; ++i)
+        strip.SendMessage(WM_COMMAND, CDlgToolbarView::IDC_ZOOM_DOWN, 0);
+    EXPECT_EQ(strip.GetZoom(), 25);
+    EXPECT_DOUBLE_EQ(pane->ImageControl().GetZoom(), 0.25);
+
+    strip.SendMessage(WM_COMMAND, CDlgToolbarView::IDC_SCALE, 0);
+    EXPECT_TRUE(pane->ImageControl().IsFitToWindow());
+
+    // Right to left from the zoom: the buttons close up where one is hidden.
+    CRect scale, optimal, clipboard;
+    strip.Button(CDlgToolbarView::IDC_SCALE).GetWindowRect(&scale);
+    strip.Button(CDlgToolbarView::IDC_OPTIMAL).GetWindowRect(&optimal);
+    strip.Button(CDlgToolbarView::IDC_CLIPBOARD).GetWindowRect(&clipboard);
+    EXPECT_EQ(optimal.right + 10, scale.left);
+    EXPECT_EQ(clipboard.right + 10, optimal.left);
+}
+
+} // namespace
