@@ -1,6 +1,7 @@
 // The bottom bars and pop-ups of the image view that post-processing owns:
 // made from their templates, docked under the view, and the requests they
 // send the view.
+#include "acquisition/image/tests/DibTestUtil.h"
 #include "acquisition/processing/DlgCropImage.h"
 #include "acquisition/processing/DlgPPArtifacts.h"
 #include "acquisition/processing/DlgPP_BKRemoval.h"
@@ -305,6 +306,70 @@ TEST_F(ViewPanels, RotationBarShowsTheAngleAndAsksTheView)
     EXPECT_EQ(closed, 1);
 }
 
+TEST_F(ViewPanels, RotationSpinStepsAtOnceAndTheTrackerFollowsTheMouse)
+{
+    CDlgRotAngle rotation;
+    int magnifierOff = 0;
+    rotation.SetMagnifierOff([&] { ++magnifierOff; });
+    rotation.SetImageRect(0, 0, 400, 300);
+    ASSERT_TRUE(rotation.CreateBar(&view));
+    rotation.InitTracker(200, 150);
+    rotation.SetAngle(true, -3.5);
+    auto* spin = dynamic_cast<CSpinButtonCtrl*>(rotation.GetDlgItem(CDlgRotAngle::IDC_SPIN));
+    ASSERT_NE(spin, nullptr);
+    CWnd* edit = rotation.GetDlgItem(CDlgRotAngle::IDC_ANGLE);
+    {
+        oz::test::CServiceDoubles doubles;
+        // A step up: -2.50 at once (a 1 ms timer), not after 750 ms.
+        spin->Step(1);
+        EXPECT_EQ(edit->GetWindowText(), QStringLiteral("-2.50"));
+        doubles.clock->Advance(10);   // the shortest timer the system runs
+        EXPECT_DOUBLE_EQ(rotation.GetAngleValue(), -2.5);
+        // Steps stop at the limit.
+        for (int i = 0; i < 20; ++i) {
+            spin->Step(1);
+            doubles.clock->Advance(10);
+        }
+        EXPECT_EQ(edit->GetWindowText(), QStringLiteral("15.00"));
+        EXPECT_DOUBLE_EQ(rotation.GetAngleValue(), 15.0);
+        // Typed text still waits for the pause.
+        edit->SetWindowText(QStringLiteral("2"));
+        doubles.clock->Advance(10);
+        EXPECT_DOUBLE_EQ(rotation.GetAngleValue(), 15.0);
+        doubles.clock->Advance(740);
+        EXPECT_DOUBLE_EQ(rotation.GetAngleValue(), 2.0);
+    }
+    EXPECT_EQ(magnifierOff, 21);
+
+    // Handle B of the horizontal line lies right of the centre; dragging it
+    // 40 pixels up at 100 pixels out turns the line counter-clockwise.
+    rotation.SetAngle(true, 0.0);
+    const CPoint b = rotation.GetTracker().GetHandleB();
+    EXPECT_TRUE(rotation.TrackerDown(nullptr, b));
+    EXPECT_TRUE(rotation.TrackerMove(nullptr, CPoint(300, 110), 1.0));
+    EXPECT_TRUE(rotation.TrackerUp(nullptr, CPoint(300, 110)));
+    EXPECT_NEAR(rotation.GetAngleValue(), 15.0, 1e-9) << "21.8 degrees, held at the limit";
+    EXPECT_EQ(edit->GetWindowText(), QStringLiteral("15.00")) << "the drag shows its angle";
+    EXPECT_FALSE(rotation.TrackerDown(nullptr, CPoint(5, 5))) << "away from the tracker";
+    EXPECT_FALSE(rotation.TrackerMove(nullptr, CPoint(6, 6), 1.0));
+
+    // The other axis keeps the end point and measures the angle against it.
+    rotation.SetAngle(true, 10.0);
+    rotation.SendMessage(WM_COMMAND, 1518);
+    bool horizontal = true;
+    EXPECT_NEAR(rotation.GetAngle(horizontal), -15.0, 1e-9) << "80 degrees from the vertical, held at the limit";
+    EXPECT_FALSE(horizontal);
+    EXPECT_EQ(rotation.IsDlgButtonChecked(CDlgRotAngle::IDC_VERTICAL), 1u);
+    EXPECT_EQ(magnifierOff, 22);
+
+    // Undo resets the running total and asks the view (posted); no close.
+    rotation.SetAppliedAngle(4.0);
+    rotation.SendMessage(WM_COMMAND, CDlgRotAngle::IDC_UNDO);
+    EXPECT_DOUBLE_EQ(rotation.GetAppliedAngle(), 0.0);
+    ASSERT_TRUE(view.WaitFor(kProcess, 1));
+    EXPECT_EQ(Requests(), (Pairs{{28, 0}}));
+}
+
 TEST_F(ViewPanels, BackgroundAndArtefactBarsSendTheirOperations)
 {
     CDlgPP_BKRemoval background;
@@ -476,4 +541,76 @@ TEST_F(ViewPanels, MarkerAndMultiplexBarsForgetTheirImagesWhenClosed)
     EXPECT_TRUE(multiplex.GetSlotNames()[0].isEmpty());
     EXPECT_EQ(multiplex.GetResultIndex(), -1);
     EXPECT_EQ(multiplex.GetMode(), 1);
+}
+
+TEST_F(ViewPanels, MarkerBarAddsItsResultOnceAndReplacesItAfterEachChange)
+{
+    CDlgPP_MarkerAdd bar;
+    std::vector<std::string> calls;
+    int answer = -1;   // the document's answer to an added image
+    std::vector<int> lastPixels;
+    auto pixels = [](const CBaseDib& image) {
+        std::vector<int> v;
+        for (int y = 0; y < image.GetHeight(); ++y)
+            for (int x = 0; x < image.GetWidth(); ++x)
+                v.push_back(image.GetPixel(x, y));
+        return v;
+    };
+    CDlgPP_MarkerAdd::SDocumentHooks hooks;
+    hooks.addResult = [&](const CBaseDib& result, const CDlgPP_MarkerAdd::SResultRecord& record) {
+        calls.push_back("add " + record.auditMarker.toStdString() + " / " + record.auditSignal.toStdString());
+        lastPixels = pixels(result);
+        return answer;
+    };
+    hooks.replaceResult = [&](int number, const CBaseDib& result, const CDlgPP_MarkerAdd::SResultRecord& record) {
+        calls.push_back("replace " + std::to_string(number) + " " + record.treatmentMarker.toStdString() + " / " +
+                        record.treatmentSignal.toStdString());
+        lastPixels = pixels(result);
+    };
+    hooks.showMessage = [&](int text) { calls.push_back("message " + std::to_string(text)); };
+    bar.SetHooks(hooks);
+    ASSERT_TRUE(bar.Create(CDlgPP_MarkerAdd::IDD, &view));
+    bar.SendMessage(WM_COMMAND, CDlgPP_MarkerAdd::IDC_REVERSE);   // the marker as it is
+    EXPECT_FALSE(bar.GetReverseMarker());
+
+    CBaseDib marker, signal;
+    MakeImage(marker, Depth::Bits8, 2, 1, {200, 10});
+    MakeImage(signal, Depth::Bits8, 2, 1, {100, 4});
+    // A full document refuses the result: it stays -1 and the next change tries again.
+    bar.SetImages(&marker, QStringLiteral("M"), &signal, QStringLiteral("S"));
+    EXPECT_EQ(bar.GetResultNumber(), -1);
+    answer = 3;
+    bar.SendMessage(CBitmapSlider::WM_BITMAPSLIDER_MOVING, CDlgPP_MarkerAdd::IDC_SLIDER, 150);
+    EXPECT_EQ(bar.GetDlgItem(CDlgPP_MarkerAdd::IDC_BLEND)->GetWindowText(), QStringLiteral("50"));
+    EXPECT_EQ(calls.size(), 2u) << "moving rebuilds nothing";
+    bar.SendMessage(CBitmapSlider::WM_BITMAPSLIDER_MOVED, CDlgPP_MarkerAdd::IDC_SLIDER, 150);
+    EXPECT_EQ(bar.GetResultNumber(), 3);
+    EXPECT_EQ(lastPixels, (std::vector<int>{200, 9})) << "trunc(0.5 x m) + s, clamped at 255";
+
+    {
+        oz::test::CServiceDoubles doubles;
+        CWnd* edit = bar.GetDlgItem(CDlgPP_MarkerAdd::IDC_BLEND);
+        edit->SetWindowText(QStringLiteral("12a"));
+        EXPECT_EQ(edit->GetWindowText(), QStringLiteral("50")) << "a letter brings back the last text";
+        edit->SetWindowText(QStringLiteral("1.5"));
+        EXPECT_EQ(edit->GetWindowText(), QStringLiteral("50"));
+        edit->SetWindowText(QStringLiteral("150"));
+        doubles.clock->Advance(500);
+        EXPECT_EQ(edit->GetWindowText(), QStringLiteral("100")) << "held at the end of the range";
+        EXPECT_EQ(bar.GetBlendPosition(), 150) << "nothing applied yet";
+        doubles.clock->Advance(500);
+        EXPECT_EQ(bar.GetBlendPosition(), 200);
+    }
+    EXPECT_EQ(lastPixels, (std::vector<int>{100, 4})) << "only the signal";
+    const std::vector<std::string> expected{
+        "add M (100%) / S (100%)", "add M (100%) / S (100%)", "add M (50%) / S (100%)", "replace 3 M (0%) / S (100%)"};
+    EXPECT_EQ(calls, expected);
+
+    // Images of other depths: the message, the result kept.
+    CBaseDib deep;
+    MakeImage(deep, Depth::Bits12, 2, 1, {1, 2});
+    calls.clear();
+    bar.SetImages(&deep, QStringLiteral("D"), nullptr, QString());
+    EXPECT_EQ(calls, (std::vector<std::string>{"message 565"}));
+    EXPECT_EQ(bar.GetResultNumber(), 3);
 }
