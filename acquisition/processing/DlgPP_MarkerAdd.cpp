@@ -16,20 +16,52 @@ using oz::processing::MergeWeights;
 
 IMPLEMENT_DYNAMIC(CDlgPP_MarkerAdd, CBDialog)
 
-namespace {
-
-// The displayed picture of a copy: its levels over the whole range, shown
-// as a negative when its inverted flag is set.
-void MakePreview(const CBaseDib& image, CBaseDib& display)
+void CMergePreview::SetImage(const CBaseDib* image)
 {
-    if (image.IsEmpty() || image.GetBitCount() == 24)
-        return;
-    if (!display.CreateDisplayFrom(&image, false, false, false))
-        return;
-    const_cast<CBaseDib&>(image).MapWindowGamma(&display, 0, std::max(1, image.GetNumLevels() - 1), 1.0f, false);
+    m_display.Free();
+    m_width = m_height = 0;
+    // The levels over the whole range, shown as a negative when the image's
+    // inverted flag is set.
+    if (image && !image->IsEmpty() && image->GetBitCount() != 24 &&
+        m_display.CreateDisplayFrom(image, false, false, false)) {
+        const_cast<CBaseDib*>(image)->MapWindowGamma(&m_display, 0, std::max(1, image->GetNumLevels() - 1), 1.0f,
+                                                     false);
+        if (image->IsInverted())
+            m_display.Invert();
+        m_width = image->GetWidth();
+        m_height = image->GetHeight();
+    }
+    if (GetSafeHwnd())
+        Invalidate();
 }
 
-} // namespace
+// Fitted to the frame's height, or to its width when that is too wide.
+CRect CMergePreview::GetPictureRect() const
+{
+    if (!GetSafeHwnd() || m_width <= 0 || m_height <= 0)
+        return CRect(0, 0, 0, 0);
+    CRect box;
+    GetClientRect(&box);
+    box.DeflateRect(2, 2);
+    if (box.Width() <= 0 || box.Height() <= 0)
+        return CRect(0, 0, 0, 0);
+    int pw = int(double(box.Height()) * m_width / m_height), ph = box.Height();
+    if (pw > box.Width()) {
+        pw = box.Width();
+        ph = int(double(box.Width()) * m_height / m_width);
+    }
+    const int left = box.left + (box.Width() - pw) / 2, top = box.top + (box.Height() - ph) / 2;
+    return CRect(left, top, left + pw, top + ph);
+}
+
+void CMergePreview::OnPaint()
+{
+    CPaintDC dc(this);
+    const CRect r = GetPictureRect();
+    if (r.IsRectEmpty() || m_display.IsEmpty())
+        return;
+    m_display.Paint(&dc, QRect(r.left, r.top, r.Width(), r.Height()), false);
+}
 
 CDlgPP_MarkerAdd::CDlgPP_MarkerAdd(CWnd* pParent) : CBDialog(IDD, pParent, 220) {}
 
@@ -39,6 +71,8 @@ void CDlgPP_MarkerAdd::DoDataExchange(CDataExchange* pDX)
 {
     CBDialog::DoDataExchange(pDX);
     DDX_Control(pDX, IDC_SLIDER, m_slider);
+    DDX_Control(pDX, IDC_MARKER_PREVIEW, m_markerPreview);
+    DDX_Control(pDX, IDC_SIGNAL_PREVIEW, m_signalPreview);
 }
 
 BOOL CDlgPP_MarkerAdd::OnInitDialog()
@@ -104,46 +138,18 @@ void CDlgPP_MarkerAdd::FreeImages()
     m_lastBlendText = QStringLiteral("0");
 }
 
-// Each preview keeps the image's aspect inside its frame: fitted to the
-// frame's height, or to its width when that is too wide.
 void CDlgPP_MarkerAdd::ComputePreview(bool marker)
 {
-    const CBaseDib* image = marker ? m_pMarker.get() : m_pSignal.get();
-    CRect& target = marker ? m_markerPreview : m_signalPreview;
-    target = CRect(0, 0, 0, 0);
-    CWnd* frame = GetSafeHwnd() ? GetDlgItem(marker ? IDC_MARKER_PREVIEW : IDC_SIGNAL_PREVIEW) : nullptr;
-    if (!image || image->IsEmpty() || !frame)
-        return;
-    CRect box;
-    frame->GetWindowRect(&box);
-    ScreenToClient(&box);
-    box.DeflateRect(2, 2);
-    const double w = image->GetWidth(), h = image->GetHeight();
-    if (box.Width() <= 0 || box.Height() <= 0 || w <= 0 || h <= 0)
-        return;
-    int pw = int(box.Height() * w / h), ph = box.Height();
-    if (pw > box.Width()) {
-        pw = box.Width();
-        ph = int(box.Width() * h / w);
-    }
-    const int left = box.left + (box.Width() - pw) / 2, top = box.top + (box.Height() - ph) / 2;
-    target = CRect(left, top, left + pw, top + ph);
-    Invalidate(FALSE);
+    (marker ? m_markerPreview : m_signalPreview).SetImage(marker ? m_pMarker.get() : m_pSignal.get());
 }
 
-void CDlgPP_MarkerAdd::OnPaint()
+CRect CDlgPP_MarkerAdd::GetPreviewRect(bool marker) const
 {
-    CPaintDC dc(this);
-    for (bool marker : {true, false}) {
-        const CBaseDib* image = marker ? m_pMarker.get() : m_pSignal.get();
-        const CRect& r = marker ? m_markerPreview : m_signalPreview;
-        if (!image || r.IsRectEmpty())
-            continue;
-        CBaseDib display;
-        MakePreview(*image, display);
-        if (!display.IsEmpty())
-            display.Paint(&dc, QRect(r.left, r.top, r.Width(), r.Height()), false);
-    }
+    const CMergePreview& frame = marker ? m_markerPreview : m_signalPreview;
+    CRect r = frame.GetPictureRect();
+    if (!r.IsRectEmpty())
+        frame.MapWindowPoints(const_cast<CDlgPP_MarkerAdd*>(this), &r);
+    return r;
 }
 
 void CDlgPP_MarkerAdd::RebuildResult()

@@ -14,6 +14,23 @@
 #include <functional>
 #include <memory>
 
+// A sunken frame of the bar that shows an image's display inside it, its
+// aspect kept.
+class CMergePreview : public CStatic
+{
+public:
+    void SetImage(const CBaseDib* image);
+    // The picture's place in the frame's client area (empty without image).
+    CRect GetPictureRect() const;
+
+protected:
+    void OnPaint() override;
+
+private:
+    CBaseDib m_display;
+    int m_width = 0, m_height = 0;
+};
+
 class CDlgPP_MarkerAdd : public CBDialog, public CPanelRequest
 {
     DECLARE_DYNAMIC(CDlgPP_MarkerAdd)
@@ -75,8 +92,9 @@ public:
     const CBaseDib* GetMarker() const { return m_pMarker.get(); }
     const CBaseDib* GetSignal() const { return m_pSignal.get(); }
     const CBaseDib* GetResult() const { return m_pResult.get(); }
-    // Where the copies are previewed: inside the frames, their aspect kept.
-    CRect GetPreviewRect(bool marker) const { return marker ? m_markerPreview : m_signalPreview; }
+    // Where the copies are previewed, in the bar's client area: inside the
+    // frames, their aspect kept.
+    CRect GetPreviewRect(bool marker) const;
 
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -85,7 +103,6 @@ public:
 
 protected:
     void OnTimer(UINT_PTR nIDEvent) override;
-    void OnPaint() override;
     void OnDestroy() override;
 
     // Merges the copies and adds (first time) or replaces the result.
@@ -108,7 +125,7 @@ protected:
     QString m_lastBlendText = QStringLiteral("0");
     bool m_sliderMoving = false;
     bool m_writingBlend = false;
-    CRect m_markerPreview{0, 0, 0, 0}, m_signalPreview{0, 0, 0, 0};
+    CMergePreview m_markerPreview, m_signalPreview;
     CBitmapSlider m_slider;
     SDocumentHooks m_hooks;
 };

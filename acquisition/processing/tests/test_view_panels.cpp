@@ -11,6 +11,7 @@
 #include "acquisition/processing/DlgRotAngle.h"
 #include "acquisition/processing/DlgSelGreyLevel.h"
 #include "acquisition/processing/ListImageView.h"
+#include "acquisition/ui/ToolkitEnv.h"
 #include "platform/resources/ResourceScript.h"
 #include "platform/resources/Resources.h"
 #include "platform/testing/ServiceDoubles.h"
@@ -613,4 +614,53 @@ TEST_F(ViewPanels, MarkerBarAddsItsResultOnceAndReplacesItAfterEachChange)
     bar.SetImages(&deep, QStringLiteral("D"), nullptr, QString());
     EXPECT_EQ(calls, (std::vector<std::string>{"message 565"}));
     EXPECT_EQ(bar.GetResultNumber(), 3);
+}
+
+TEST_F(ViewPanels, CropUnderlineAndMarkerPreviewsArePainted)
+{
+    auto shot = [](CWnd* wnd, const char* name) {
+        if (const char* out = std::getenv("OZ_SCREENSHOTS"))
+            oz::test::CWindowDriver::SaveCapture(wnd, QString::fromLocal8Bit(out) + "/" + QLatin1String(name));
+    };
+    CDlgCropImage crop;
+    ASSERT_TRUE(crop.CreateBar(&view));
+    crop.PlaceInView(&view);
+    crop.ShowWindow(SW_SHOW);
+    QImage picture = oz::test::CWindowDriver::Capture(&crop);
+    CRect title;
+    crop.GetDlgItem(CDlgCropImage::IDC_TITLE)->GetWindowRect(&title);
+    crop.ScreenToClient(&title);
+    const QRgb line = picture.pixel(40, title.bottom);
+    const COLORREF skin = oz::toolkit::SkinColour(153);
+    EXPECT_EQ(qRed(line), int(GetRValue(skin)));
+    EXPECT_EQ(qGreen(line), int(GetGValue(skin)));
+    EXPECT_EQ(qBlue(line), int(GetBValue(skin)));
+    shot(&crop, "crop_bar.png");
+    crop.DestroyWindow();
+
+    // A gel-like marker and a band pattern as the signal.
+    CBaseDib marker, signal;
+    std::vector<int> m, s;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 80; ++x) {
+            m.push_back((x % 20) < 8 ? 3000 : 400);
+            s.push_back((y % 15) < 4 && (x % 20) < 8 ? 3800 : 200);
+        }
+    MakeImage(marker, Depth::Bits12, 80, 60, m);
+    MakeImage(signal, Depth::Bits12, 80, 60, s);
+    CDlgPP_MarkerAdd bar;
+    ASSERT_TRUE(bar.Create(CDlgPP_MarkerAdd::IDD, &view));
+    bar.SetImages(&marker, QStringLiteral("M"), &signal, QStringLiteral("S"));
+    bar.DockToBottom(&view);
+    bar.ShowWindow(SW_SHOW);
+    const CRect preview = bar.GetPreviewRect(true);
+    ASSERT_FALSE(preview.IsRectEmpty());
+    EXPECT_EQ(preview.Width() * 60 / 80, preview.Height()) << "the image's aspect kept";
+    picture = oz::test::CWindowDriver::Capture(&bar);
+    // A marker lane (reversed: dark) and the gap between lanes (light).
+    const int y = preview.top + preview.Height() / 2;
+    const int lane = qGray(picture.pixel(preview.left + preview.Width() * 2 / 80, y));
+    const int gap = qGray(picture.pixel(preview.left + preview.Width() * 14 / 80, y));
+    EXPECT_LT(lane + 100, gap) << preview.left << "," << preview.top << " " << preview.Width() << "x" << preview.Height();
+    shot(&bar, "marker_bar.png");
 }
