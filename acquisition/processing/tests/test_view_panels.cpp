@@ -664,3 +664,47 @@ TEST_F(ViewPanels, CropUnderlineAndMarkerPreviewsArePainted)
     EXPECT_LT(lane + 100, gap) << preview.left << "," << preview.top << " " << preview.Width() << "x" << preview.Height();
     shot(&bar, "marker_bar.png");
 }
+
+TEST_F(ViewPanels, BackgroundBarOpensOnTheImagesSpotsAndFollowsItsSlider)
+{
+    // Dark bands on a bright background: black spots.
+    CBaseDib image;
+    std::vector<int> levels(40 * 10, 3500);
+    for (int x = 0; x < 40; x += 8)
+        levels[size_t(x)] = 200;
+    MakeImage(image, Depth::Bits12, 40, 10, levels);
+    const std::vector<uint8_t> bytes = BlockBytes(image);
+
+    CDlgPP_BKRemoval bar;
+    bar.SetOpening(3, &image, true, false, true);
+    ASSERT_TRUE(bar.CreateBar(&view));
+    EXPECT_EQ(bar.m_imageNumber, 3);
+    EXPECT_FALSE(bar.m_whiteSpots);
+    EXPECT_EQ(bar.IsDlgButtonChecked(CDlgPP_BKRemoval::IDC_BLACK_SPOTS), 1u);
+    EXPECT_EQ(BlockBytes(image), bytes);
+    EXPECT_FALSE(image.IsInverted()) << "the image itself is not marked";
+    // Shown with the inverted grey palette: the rows read the other way round.
+    EXPECT_EQ(bar.GetDlgItem(1448)->GetWindowText(), QStringLiteral("Black spots on white background"));
+    EXPECT_EQ(bar.GetDlgItem(1449)->GetWindowText(), QStringLiteral("White spots on dark background"));
+
+    // The slider's keys move the value shown and the strength applied.
+    auto* slider = dynamic_cast<CSliderCtrl*>(bar.GetDlgItem(CDlgPP_BKRemoval::IDC_SLIDER));
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->GetPos(), 10);
+    slider->SendMessage(WM_KEYDOWN, VK_END, 0);
+    EXPECT_EQ(bar.GetDlgItem(CDlgPP_BKRemoval::IDC_VALUE)->GetWindowText(), QStringLiteral("100"));
+    bar.SendMessage(WM_COMMAND, CDlgPP_BKRemoval::IDC_APPLY);
+    EXPECT_EQ(Requests(), (Pairs{{32, 100}})) << "black spots on a positive image: the strength";
+    bar.DestroyWindow();
+
+    // Reopened on an image of unknown polarity: the last choice stays, the
+    // slider starts again at 10.
+    view.received.clear();
+    bar.SetOpening(4, &image, false, false, false);
+    ASSERT_TRUE(bar.CreateBar(&view));
+    EXPECT_FALSE(bar.m_whiteSpots);
+    EXPECT_EQ(dynamic_cast<CSliderCtrl*>(bar.GetDlgItem(CDlgPP_BKRemoval::IDC_SLIDER))->GetPos(), 10);
+    EXPECT_EQ(bar.GetDlgItem(1448)->GetWindowText(), QStringLiteral("White spots on dark background"));
+    bar.SendMessage(WM_COMMAND, CDlgPP_BKRemoval::IDC_APPLY);
+    EXPECT_EQ(Requests(), (Pairs{{32, 90}})) << "unknown polarity: 100 - strength for both options";
+}
