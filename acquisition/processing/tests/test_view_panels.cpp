@@ -663,6 +663,23 @@ TEST_F(ViewPanels, CropUnderlineAndMarkerPreviewsArePainted)
     const int gap = qGray(picture.pixel(preview.left + preview.Width() * 14 / 80, y));
     EXPECT_LT(lane + 100, gap) << preview.left << "," << preview.top << " " << preview.Width() << "x" << preview.Height();
     shot(&bar, "marker_bar.png");
+    bar.DestroyWindow();
+
+    // The rotation and background bars as they open, for looking at them.
+    CDlgRotAngle rotation;
+    rotation.SetImageRect(0, 0, 80, 60);
+    ASSERT_TRUE(rotation.CreateBar(&view));
+    rotation.InitTracker(40, 30);
+    rotation.SetAngle(true, 15.0);
+    rotation.PlaceInView(&view);
+    rotation.ShowWindow(SW_SHOW);
+    shot(&rotation, "rotation_bar.png");
+    rotation.DestroyWindow();
+    CDlgPP_BKRemoval background;
+    ASSERT_TRUE(background.CreateBar(&view));
+    background.PlaceInView(&view);
+    background.ShowWindow(SW_SHOW);
+    shot(&background, "background_bar.png");
 }
 
 TEST_F(ViewPanels, BackgroundBarOpensOnTheImagesSpotsAndFollowsItsSlider)
