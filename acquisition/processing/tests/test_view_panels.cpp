@@ -725,3 +725,50 @@ TEST_F(ViewPanels, BackgroundBarOpensOnTheImagesSpotsAndFollowsItsSlider)
     bar.SendMessage(WM_COMMAND, CDlgPP_BKRemoval::IDC_APPLY);
     EXPECT_EQ(Requests(), (Pairs{{32, 90}})) << "unknown polarity: 100 - strength for both options";
 }
+
+TEST_F(ViewPanels, ArtefactRadiusFollowsItsSliderAndSizesTheProgress)
+{
+    for (int r = 0; r <= 10; ++r) {
+        const int expected[11] = {20, 30, 50, 70, 80, 85, 85, 90, 95, 95, 100};
+        EXPECT_EQ(CDlgPPArtifacts::StrengthPercent(r), expected[r]) << r;
+    }
+    CDlgPPArtifacts bar;
+    ASSERT_TRUE(bar.CreateBar(&view));
+    auto* slider = dynamic_cast<CSliderCtrl*>(bar.GetDlgItem(CDlgPPArtifacts::IDC_SLIDER));
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->GetRangeMax(), 10);
+    EXPECT_EQ(slider->GetPos(), 1);
+    for (int i = 0; i < 3; ++i)
+        slider->SendMessage(WM_KEYDOWN, VK_RIGHT, 0);
+    EXPECT_EQ(bar.m_radius, 4);
+    EXPECT_EQ(bar.GetDlgItem(CDlgPPArtifacts::IDC_VALUE)->GetWindowText(), QStringLiteral("4"));
+    bar.SendMessage(CBitmapSlider::WM_BITMAPSLIDER_MOVED, CDlgPPArtifacts::IDC_SLIDER, 7);
+    EXPECT_EQ(bar.m_radius, 7);
+    EXPECT_EQ(slider->GetPos(), 7);
+    bar.SendMessage(WM_COMMAND, CDlgPPArtifacts::IDC_APPLY);
+    auto* progress = dynamic_cast<CProgressCtrl*>(bar.GetDlgItem(CDlgPPArtifacts::IDC_PROGRESS));
+    ASSERT_NE(progress, nullptr);
+    int low = -1, high = -1;
+    progress->GetRange(low, high);
+    EXPECT_EQ(high, 90);
+    EXPECT_EQ(progress->GetPos(), 0);
+    int radius = 0, threshold = 0;
+    bool polarity = false;
+    bar.GetParameters(radius, threshold, polarity);
+    EXPECT_EQ(radius, 7);
+
+    // The flat field shows no slider and always works with 160.
+    CDlgPPArtifacts flatField;
+    flatField.m_mode = 1;
+    ASSERT_TRUE(flatField.CreateBar(&view));
+    for (int id : {CDlgPPArtifacts::IDC_SLIDER, CDlgPPArtifacts::IDC_VALUE, 1435, 1476})
+        EXPECT_FALSE(flatField.GetDlgItem(id)->GetStyle() & WS_VISIBLE) << id;
+    flatField.SendMessage(WM_COMMAND, CDlgPPArtifacts::IDC_APPLY);
+    progress = dynamic_cast<CProgressCtrl*>(flatField.GetDlgItem(CDlgPPArtifacts::IDC_PROGRESS));
+    ASSERT_NE(progress, nullptr);
+    progress->GetRange(low, high);
+    EXPECT_EQ(high, 100);
+    int value = 0;
+    flatField.GetParameters2(value, polarity);
+    EXPECT_EQ(value, 160);
+}
