@@ -772,3 +772,29 @@ TEST_F(ViewPanels, ArtefactRadiusFollowsItsSliderAndSizesTheProgress)
     flatField.GetParameters2(value, polarity);
     EXPECT_EQ(value, 160);
 }
+
+TEST_F(ViewPanels, PseudoColourWorkingCopiesStayInTheWorkingFolder)
+{
+    struct Row { const char* image; int n; const char* file; };
+    const Row rows[] = {{"gel", 3, "PseudoColor_gel_3.tmp"},
+                        {"../../etc/passwd", 1, "PseudoColor_.._.._etc_passwd_1.tmp"},
+                        {"C:\\blots\\a?.tif", 2, "PseudoColor_C__blots_a_.tif_2.tmp"},
+                        {"tab\there", 0, "PseudoColor_tab_here_0.tmp"}};
+    for (const Row& row : rows)
+        EXPECT_EQ(CDlgPseudoColor::WorkingCopyName(QString::fromUtf8(row.image), row.n), QString::fromUtf8(row.file));
+
+    // A design kept under a name with separators lands inside the folder and is deleted from there.
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("inner")));
+    const QString folder = QDir(dir.path()).filePath(QStringLiteral("inner"));
+    CDlgPseudoColor pseudo;
+    pseudo.SetWorkingFolder(folder);
+    pseudo.SetImageKey(QStringLiteral("../gel"), 0);
+    ASSERT_TRUE(pseudo.CreateBar(&view));
+    pseudo.SendMessage(WM_COMMAND, CDlgPseudoColor::IDC_DEFAULT_DESIGN);
+    pseudo.SendMessage(WM_COMMAND, 1073);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), (QStringList{"PseudoColor_.._gel_1.tmp"}));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList()) << "nothing beside the working folder";
+    pseudo.DeleteWorkingCopies(QStringLiteral("../gel"), 1, 1);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList());
+}
