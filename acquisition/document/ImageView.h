@@ -109,6 +109,7 @@ public:
     bool IsThreeDViewOpen() const { return m_p3DView != nullptr; }
     bool IsTextEditorOpen() const;
     bool IsRotationPanelOpen() const;
+    CDlgRotAngle* GetRotationPanel() const { return m_rotationPanel.get(); }
     void KillThreeDViewTimer();
     BOOL IsToolWindowOpen(bool include3D) const;
     BOOL IsPostProcessingPanelOpen(bool include3D) const;

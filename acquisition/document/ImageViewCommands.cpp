@@ -19,6 +19,7 @@
 #include "acquisition/image/Dib.h"
 #include "acquisition/processing/DlgCropImage.h"
 #include "acquisition/processing/DlgPP_Multiplex.h"
+#include "acquisition/processing/DlgPseudoColor.h"
 #include "acquisition/processing/DlgSelGreyLevel.h"
 #include "acquisition/processing/Gradient.h"
 #include "acquisition/records/GlpWindow.h"
@@ -162,7 +163,7 @@ bool CImageView::ReadPseudoColorDesign(CImagesDoc* doc, uint8_t* table)
     if (folder.isEmpty())
         return false;
     const QString names[] = {
-        QStringLiteral("PseudoColor_%1_%2.tmp").arg(doc->GetTitle()).arg(doc->GetCurrentPseudoColorCount()),
+        CDlgPseudoColor::WorkingCopyName(doc->GetTitle(), doc->GetCurrentPseudoColorCount()),
         QStringLiteral("PseudoColor.tmp")};
     for (const QString& name : names) {
         const QString path = folder + QLatin1Char('/') + name;

@@ -351,6 +351,7 @@ void CImageView::ToggleRotationPanel()
             if (HasCurrent(doc))
                 doc->GetCurrentImageSize(w, h);
             panel->SetImageRect(0, 0, w, h);
+            panel->SetMagnifierOff([this] { m_imageControl->SetMagnifierMode(false); });
             if (!panel->CreateBar(this))
                 return;
             panel->InitTracker(w / 2, h / 2);

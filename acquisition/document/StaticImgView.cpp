@@ -2,6 +2,7 @@
 // conversions, painting and output. Mouse handling is in StaticImgViewMouse.cpp.
 #include "acquisition/document/StaticImgView.h"
 
+#include "acquisition/document/ImageView.h"
 #include "acquisition/document/ImagesDoc.h"
 #include "acquisition/document/RectTracker.h"
 #include "acquisition/image/BaseDib.h"
@@ -898,7 +899,12 @@ void CStaticImgView::DrawAnnotations(CDC* target, double zx, double zy)
 bool CStaticImgView::RotationPanelOpen() const
 {
     const auto& env = ImageControlEnv();
-    return m_document && env.rotationPanelOpen && env.rotationPanelOpen(*m_document);
+    if (!m_document)
+        return false;
+    if (env.rotationPanelOpen)
+        return env.rotationPanelOpen(*m_document);
+    const CImageView* view = m_document->GetImageView();
+    return view && view->IsRotationPanelOpen();
 }
 
 int CStaticImgView::DrawToDC(CDC* dc, int left, int top, int right, int bottom)

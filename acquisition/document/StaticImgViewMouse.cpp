@@ -6,7 +6,9 @@
 // annotation list of the current image.
 #include "acquisition/document/StaticImgView.h"
 
+#include "acquisition/document/ImageView.h"
 #include "acquisition/document/ImagesDoc.h"
+#include "acquisition/processing/DlgRotAngle.h"
 #include "acquisition/document/RectTracker.h"
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/ui/ToolkitEnv.h"
@@ -26,6 +28,14 @@ void SetScaleKeepingShifts(CKDRectTracker& tracker, double scale)
     tracker.GetOffsets(top, bottom);
     tracker.SetScale(scale);
     tracker.SetOffsets(top, bottom);
+}
+
+// The open rotation bar of the document's view, whose angle tracker takes
+// the mouse where no other handling is installed.
+CDlgRotAngle* OpenRotationPanel(CImagesDoc& doc)
+{
+    CImageView* view = doc.GetImageView();
+    return view && view->IsRotationPanelOpen() ? view->GetRotationPanel() : nullptr;
 }
 
 } // namespace
@@ -185,6 +195,8 @@ void CStaticImgView::OnLButtonDown(UINT flags, CPoint point)
     if (RotationPanelOpen()) {
         if (env.angleTrackerDown)
             env.angleTrackerDown(*m_document, this, p);
+        else if (CDlgRotAngle* panel = OpenRotationPanel(*m_document); panel && panel->TrackerDown(this, p))
+            Invalidate(TRUE);
         return;
     }
     if (m_document->GetCurrentAnnotationMode() == 0) {
@@ -232,7 +244,8 @@ void CStaticImgView::OnLButtonUp(UINT flags, CPoint point)
     EndToolTrackerDrag(p);
     const auto& env = ImageControlEnv();
     if (RotationPanelOpen()) {
-        if (env.angleTrackerUp && env.angleTrackerUp(*m_document, this, p)) {
+        CDlgRotAngle* panel = env.angleTrackerUp ? nullptr : OpenRotationPanel(*m_document);
+        if (env.angleTrackerUp ? env.angleTrackerUp(*m_document, this, p) : panel && panel->TrackerUp(this, p)) {
             Invalidate(TRUE);
             return;
         }
@@ -287,7 +300,9 @@ void CStaticImgView::OnMouseMove(UINT flags, CPoint point)
     const auto& env = ImageControlEnv();
     if (RotationPanelOpen()) {
         // While the rotation panel is open the annotations get no moves.
-        if (env.angleTrackerMove && env.angleTrackerMove(*m_document, this, p, ratio))
+        CDlgRotAngle* panel = env.angleTrackerMove ? nullptr : OpenRotationPanel(*m_document);
+        if (env.angleTrackerMove ? env.angleTrackerMove(*m_document, this, p, ratio)
+                                 : panel && panel->TrackerMove(this, p, ratio))
             Invalidate(TRUE);
         return;
     }

@@ -1,8 +1,12 @@
 #include "acquisition/processing/DlgCropImage.h"
 
+#include "acquisition/ui/ToolkitEnv.h"
 #include "acquisition/ui/TrackerKeys.h"
+#include "platform/gdi/Dc.h"
+#include "platform/gdi/GdiObjects.h"
 #include "platform/services/Services.h"
 #include "platform/ui/WinMessages.h"
+#include "platform/ui/WindowDC.h"
 
 namespace {
 constexpr UINT kImageProcessCommand = WM_USER + 5;
@@ -31,6 +35,24 @@ BOOL CDlgCropImage::OnInitDialog()
 void CDlgCropImage::PlaceInView(CWnd* pView)
 {
     DockToBottom(pView);
+}
+
+void CDlgCropImage::OnPaint()
+{
+    CPaintDC dc(this);
+    CWnd* title = GetDlgItem(IDC_TITLE);
+    if (!title)
+        return;
+    CRect client, titleRect;
+    GetClientRect(&client);
+    title->GetWindowRect(&titleRect);
+    ScreenToClient(&titleRect);
+    CPen pen(PS_SOLID, 2, oz::toolkit::SkinColour(153));
+    CPen* old = dc.SelectObject(&pen);
+    dc.MoveTo(client.left + 10, titleRect.bottom);
+    dc.LineTo(client.right - 150, titleRect.bottom);
+    if (old)
+        dc.SelectObject(old);
 }
 
 BOOL CDlgCropImage::PreTranslateMessage(MSG* pMsg)

@@ -27,6 +27,10 @@ public:
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
 protected:
+    // The title's underline, from 10 pixels right of the left edge to 150
+    // pixels left of the right edge, at the bottom of the title.
+    void OnPaint() override;
+
     bool m_applied = false;
     CWnd* m_pView = nullptr;
 };

@@ -40,12 +40,19 @@ BOOL CDlgPPArtifacts::OnInitDialog()
     m_thresholdMin = 0;
     m_thresholdMax = m_greyLevels - 1;
     m_radius = m_mode == 1 ? 160 : 1;
-    if (CWnd* value = GetDlgItem(IDC_VALUE))
-        value->SetWindowText(QString::number(m_radius));
+    if (auto* slider = dynamic_cast<CSliderCtrl*>(GetDlgItem(IDC_SLIDER))) {
+        slider->SetRange(0, m_mode == 1 ? 350 : 10);
+        slider->SetPos(m_radius);
+    }
+    if (m_mode == 1)
+        if (CWnd* end = GetDlgItem(1476))
+            end->SetWindowText(QStringLiteral("350"));
+    ShowRadius(m_radius);
     if (CWnd* progress = GetDlgItem(IDC_PROGRESS))
         progress->ShowWindow(SW_HIDE);
     if (m_mode == 1) {
-        for (int id : {1477, IDC_THRESHOLD})
+        // The flat field always works with 160: no slider, no threshold.
+        for (int id : {1477, IDC_THRESHOLD, IDC_SLIDER, IDC_VALUE, 1435, 1476})
             if (CWnd* w = GetDlgItem(id))
                 w->ShowWindow(SW_HIDE);
     } else {
@@ -64,6 +71,42 @@ BOOL CDlgPPArtifacts::OnInitDialog()
         if (CWnd* title = GetDlgItem(1270))
             title->SetWindowText(oz::toolkit::LoadText(644));
     return TRUE;
+}
+
+int CDlgPPArtifacts::StrengthPercent(int radius)
+{
+    static constexpr int kPercent[11] = {20, 30, 50, 70, 80, 85, 85, 90, 95, 95, 100};
+    return kPercent[std::clamp(radius, 0, 10)];
+}
+
+void CDlgPPArtifacts::ShowRadius(int radius)
+{
+    if (CWnd* value = GetDlgItem(IDC_VALUE)) {
+        value->SetWindowText(QString::number(radius));
+        value->UpdateWindow();
+    }
+}
+
+LRESULT CDlgPPArtifacts::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // The slider's moving and moved notices, and the scroll notices of the
+    // template's slider: the radius follows at once.
+    if ((message == WM_USER + 9425 || message == WM_USER + 9426) && int(wParam) == IDC_SLIDER) {
+        m_radius = int(lParam);
+        if (auto* slider = dynamic_cast<CSliderCtrl*>(GetDlgItem(IDC_SLIDER)))
+            slider->SetPos(m_radius);
+        ShowRadius(m_radius);
+        return 0;
+    }
+    if (message == WM_HSCROLL && lParam) {
+        auto* slider = dynamic_cast<CSliderCtrl*>(GetDlgItem(IDC_SLIDER));
+        if (slider && slider->GetSafeHwnd() == reinterpret_cast<HWND>(lParam)) {
+            m_radius = slider->GetPos();
+            ShowRadius(m_radius);
+            return 0;
+        }
+    }
+    return CBDialog::WindowProc(message, wParam, lParam);
 }
 
 void CDlgPPArtifacts::WriteThreshold()
@@ -136,6 +179,10 @@ BOOL CDlgPPArtifacts::OnCommand(WPARAM wParam, LPARAM lParam)
     switch (int(LOWORD(wParam))) {
     case IDC_APPLY:
         m_applied = true;
+        if (auto* progress = dynamic_cast<CProgressCtrl*>(GetDlgItem(IDC_PROGRESS))) {
+            progress->SetRange32(0, m_mode == 0 ? StrengthPercent(m_radius) : 100);
+            progress->SetPos(0);
+        }
         if (CWnd* progress = GetDlgItem(IDC_PROGRESS))
             progress->ShowWindow(SW_SHOW);
         if (view)

@@ -30,6 +30,8 @@ public:
 
     // The artefact threshold proposed for an image of that many grey levels.
     static int DefaultThreshold(int greyLevels);
+    // The share of the work a radius stands for, as the progress bar's end.
+    static int StrengthPercent(int radius);
 
     uint8_t m_mode = 0;
     uint8_t m_swapTexts = 0;
@@ -45,8 +47,10 @@ public:
 
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:
+    void ShowRadius(int radius);
     void OnThresholdEdited();
     void WriteThreshold();
 };

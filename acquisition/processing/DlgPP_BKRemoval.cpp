@@ -1,6 +1,9 @@
 #include "acquisition/processing/DlgPP_BKRemoval.h"
 
+#include "acquisition/image/BaseDib.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/DialogDefs.h"
+#include "platform/ui/WinMessages.h"
 
 #include <algorithm>
 
@@ -12,18 +15,55 @@ IMPLEMENT_DYNAMIC(CDlgPP_BKRemoval, CBDialog)
 
 CDlgPP_BKRemoval::CDlgPP_BKRemoval(CWnd* pParent) : CBDialog(IDD, pParent, 220) {}
 
+void CDlgPP_BKRemoval::SetOpening(int imageNumber, const CBaseDib* image, bool polarityKnown, bool shownNegative,
+                                  bool invertedPalette)
+{
+    m_imageNumber = imageNumber;
+    m_pOpeningImage = image;
+    m_polarityKnown = polarityKnown;
+    m_shownNegative = shownNegative;
+    m_swapOptionTexts = invertedPalette;
+}
+
 BOOL CDlgPP_BKRemoval::CreateBar(CWnd* pView)
 {
     m_pParentWnd = pView;
-    return CDialog::Create(IDD, pView);
+    const BOOL made = CDialog::Create(IDD, pView);
+    m_pOpeningImage = nullptr;
+    return made;
 }
 
 BOOL CDlgPP_BKRemoval::OnInitDialog()
 {
     CBDialog::OnInitDialog();
-    if (CWnd* value = GetDlgItem(IDC_VALUE))
-        value->SetWindowText(QString::number(m_initialStrength));
+    // The strength starts at 10 at every opening.
+    m_strength = m_initialStrength;
+    if (auto* slider = dynamic_cast<CSliderCtrl*>(GetDlgItem(IDC_SLIDER))) {
+        slider->SetRange(0, 100);
+        slider->SetPos(m_initialStrength);
+    }
+    ShowStrength(m_initialStrength);
+    // An image of known polarity proposes its kind of spots (detected on a
+    // copy: the detection marks the buffer it runs on); otherwise the last
+    // choice stays.
+    if (m_polarityKnown && m_pOpeningImage && !m_pOpeningImage->IsEmpty()) {
+        CBaseDib probe;
+        probe.Copy(m_pOpeningImage);
+        probe.SetPolarityMode(m_pOpeningImage->GetPolarityMode());
+        m_whiteSpots = probe.DetectPolarity(nullptr) == 0;
+    }
     SetWhiteSpots(m_whiteSpots);
+    // On the inverted grey palette the rows read the other way round; the
+    // options keep their meaning.
+    if (m_swapOptionTexts) {
+        CWnd* first = GetDlgItem(1448);
+        CWnd* second = GetDlgItem(1449);
+        if (first && second) {
+            const QString text = first->GetWindowText();
+            first->SetWindowText(second->GetWindowText());
+            second->SetWindowText(text);
+        }
+    }
     if (CWnd* progress = GetDlgItem(IDC_PROGRESS))
         progress->ShowWindow(SW_HIDE);
     return TRUE;
@@ -54,7 +94,9 @@ void CDlgPP_BKRemoval::Apply()
 {
     if (CWnd* progress = GetDlgItem(IDC_PROGRESS))
         progress->ShowWindow(SW_SHOW);
-    if (CWnd* value = GetDlgItem(IDC_VALUE))
+    if (auto* slider = dynamic_cast<CSliderCtrl*>(GetDlgItem(IDC_SLIDER)))
+        m_strength = std::clamp(slider->GetPos(), 0, 100);
+    else if (CWnd* value = GetDlgItem(IDC_VALUE))
         m_strength = std::clamp(value->GetWindowText().toInt(), 0, 100);
     m_appliedPolarity = m_whiteSpots;
     if (m_polarityKnown && m_shownNegative)
@@ -65,15 +107,30 @@ void CDlgPP_BKRemoval::Apply()
     m_applied = true;
 }
 
+void CDlgPP_BKRemoval::ShowStrength(int position)
+{
+    if (CWnd* value = GetDlgItem(IDC_VALUE)) {
+        value->SetWindowText(QString::number(position));
+        value->Invalidate();
+    }
+}
+
 // The slider's moving and moved notices show its position.
 LRESULT CDlgPP_BKRemoval::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if ((message == WM_USER + 9425 || message == WM_USER + 9426) && int(wParam) == IDC_SLIDER) {
-        if (CWnd* value = GetDlgItem(IDC_VALUE)) {
-            value->SetWindowText(QString::number(int(lParam)));
-            value->Invalidate();
-        }
+        if (auto* slider = dynamic_cast<CSliderCtrl*>(GetDlgItem(IDC_SLIDER)))
+            slider->SetPos(int(lParam));
+        ShowStrength(int(lParam));
         return 0;
+    }
+    // The slider of the template moves by scroll notices.
+    if (message == WM_HSCROLL && lParam) {
+        auto* slider = dynamic_cast<CSliderCtrl*>(GetDlgItem(IDC_SLIDER));
+        if (slider && slider->GetSafeHwnd() == reinterpret_cast<HWND>(lParam)) {
+            ShowStrength(slider->GetPos());
+            return 0;
+        }
     }
     return CBDialog::WindowProc(message, wParam, lParam);
 }

@@ -5,6 +5,8 @@
 #include "acquisition/processing/PanelRequest.h"
 #include "acquisition/ui/BaseDialog.h"
 
+class CBaseDib;
+
 class CDlgPP_BKRemoval : public CBDialog, public CPanelRequest
 {
     DECLARE_DYNAMIC(CDlgPP_BKRemoval)
@@ -19,6 +21,12 @@ public:
 
     explicit CDlgPP_BKRemoval(CWnd* pParent = nullptr);
 
+    // What the view tells the bar before it creates it: the current image's
+    // number and buffer, whether its polarity is known and it is shown
+    // negative, and whether it is shown with the inverted grey palette. The
+    // buffer is read only while the window is created.
+    void SetOpening(int imageNumber, const CBaseDib* image, bool polarityKnown, bool shownNegative,
+                    bool invertedPalette);
     BOOL CreateBar(CWnd* pView);
     void PlaceInView(CWnd* pView);
 
@@ -48,6 +56,8 @@ public:
 
 protected:
     void Apply();
+    void ShowStrength(int position);
     int m_applyParameter = 0;
+    const CBaseDib* m_pOpeningImage = nullptr;
     void SetWhiteSpots(bool white);
 };

@@ -76,7 +76,16 @@ void CDlgPseudoColor::SetImageKey(const QString& imageName, int index)
 QString CDlgPseudoColor::NumberedCopyPath(int n) const
 {
     const QString folder = m_workingFolder.isEmpty() ? GetFixedFolder(FixedFolder::Temporary) : m_workingFolder;
-    return QDir(folder).filePath(QStringLiteral("%1_%2_%3.tmp").arg(QStringLiteral("PseudoColor"), m_imageName).arg(n));
+    return QDir(folder).filePath(WorkingCopyName(m_imageName, n));
+}
+
+QString CDlgPseudoColor::WorkingCopyName(const QString& imageName, int n)
+{
+    QString name = imageName;
+    for (QChar& c : name)
+        if (c.unicode() < 0x20 || QStringView(u"<>:\"/\\|?*").contains(c))
+            c = u'_';
+    return QStringLiteral("PseudoColor_%1_%2.tmp").arg(name).arg(n);
 }
 
 QString CDlgPseudoColor::BackupPath() const
@@ -259,7 +268,7 @@ void CDlgPseudoColor::DeleteWorkingCopies(const QString& imageName, int first, i
 {
     const QString folder = m_workingFolder.isEmpty() ? GetFixedFolder(FixedFolder::Temporary) : m_workingFolder;
     for (int n = first; n <= last; ++n)
-        QFile::remove(QDir(folder).filePath(QStringLiteral("PseudoColor_%1_%2.tmp").arg(imageName).arg(n)));
+        QFile::remove(QDir(folder).filePath(WorkingCopyName(imageName, n)));
 }
 
 BOOL CDlgPseudoColor::OnCommand(WPARAM wParam, LPARAM lParam)

@@ -46,6 +46,11 @@ public:
     void SetWorkingFolder(const QString& folder) { m_workingFolder = folder; }
     // Deletes the numbered working copies first to last of the image.
     void DeleteWorkingCopies(const QString& imageName, int first, int last);
+    // The file name of an image's numbered working copy n in the working
+    // folder: "PseudoColor_<image>_<n>.tmp", the image's name reduced to a
+    // plain file name (separators, drive colons and the other characters a
+    // file name cannot hold become '_'), so that no name leads out of the folder.
+    static QString WorkingCopyName(const QString& imageName, int n);
 
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;

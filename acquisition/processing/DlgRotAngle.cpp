@@ -1,6 +1,7 @@
 #include "acquisition/processing/DlgRotAngle.h"
 
 #include "platform/gdi/Dc.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/DialogDefs.h"
 #include "platform/ui/WinMessages.h"
 
@@ -28,6 +29,13 @@ BOOL CDlgRotAngle::CreateBar(CWnd* pView)
 BOOL CDlgRotAngle::OnInitDialog()
 {
     CBDialog::OnInitDialog();
+    // Each spin step moves the edited value by one degree; the spin's own
+    // position is not used.
+    if (auto* spin = dynamic_cast<CSpinButtonCtrl*>(GetDlgItem(IDC_SPIN)))
+        spin->SetRange(-15, 15);
+    m_angleLimit = 15.0;
+    m_tracker.SetLimit(m_angleLimit);
+    m_tracker.SetBounds(m_imageRect.left, m_imageRect.top, m_imageRect.right, m_imageRect.bottom);
     m_tracker.SetNotifyWindow(this);
     SetAngle(m_tracker.IsHorizontalReference(), m_tracker.GetAngle());
     return TRUE;
@@ -63,8 +71,64 @@ void CDlgRotAngle::SetAngle(bool horizontal, double angle)
     }
     CheckDlgButton(IDC_HORIZONTAL, horizontal ? 1 : 0);
     CheckDlgButton(IDC_VERTICAL, horizontal ? 0 : 1);
+    RedrawView();
+}
+
+void CDlgRotAngle::RedrawView()
+{
     if (m_pView && m_pView->GetSafeHwnd())
         m_pView->Invalidate(FALSE);
+}
+
+bool CDlgRotAngle::TrackerDown(CWnd* pControl, POINT point)
+{
+    return m_tracker.OnLButtonDown(pControl, point.x, point.y) != 0;
+}
+
+bool CDlgRotAngle::TrackerMove(CWnd* pControl, POINT point, double imagePixelsPerScreenPixel)
+{
+    m_tracker.SetScale(imagePixelsPerScreenPixel);
+    return m_tracker.OnMouseMove(pControl, point.x, point.y) != 0;
+}
+
+bool CDlgRotAngle::TrackerUp(CWnd* pControl, POINT point)
+{
+    return m_tracker.OnLButtonUp(pControl, point.x, point.y) != 0;
+}
+
+// The tracker keeps its end point and measures the angle against the other
+// axis.
+void CDlgRotAngle::ChangeReference(bool horizontal)
+{
+    CheckDlgButton(IDC_HORIZONTAL, horizontal ? 1 : 0);
+    CheckDlgButton(IDC_VERTICAL, horizontal ? 0 : 1);
+    m_tracker.SetHorizontalReference(horizontal);
+    if (CWnd* edit = GetDlgItem(IDC_ANGLE)) {
+        m_writingAngle = true;
+        edit->SetWindowText(QString::asprintf("%5.2f", m_tracker.GetAngle()));
+        m_writingAngle = false;
+    }
+    if (m_magnifierOff)
+        m_magnifierOff();
+    RedrawView();
+}
+
+void CDlgRotAngle::StepAngle(int delta)
+{
+    CWnd* edit = GetDlgItem(IDC_ANGLE);
+    if (!edit)
+        return;
+    m_spinStep = true;
+    bool number = false;
+    double value = edit->GetWindowText().trimmed().toDouble(&number);
+    if (!number)
+        value = 0.0;
+    value = std::clamp(value + (delta > 0 ? 1.0 : delta < 0 ? -1.0 : 0.0), -m_angleLimit, m_angleLimit);
+    // The edit change this causes takes effect at once (the 1 ms timer).
+    edit->SetWindowText(QString::asprintf("%5.2f", value));
+    if (m_magnifierOff)
+        m_magnifierOff();
+    RedrawView();
 }
 
 double CDlgRotAngle::GetAngle(bool& horizontal) const
@@ -116,12 +180,18 @@ void CDlgRotAngle::ApplyEditedAngle()
     const int end = edit->GetWindowTextLength();
     edit->SendMessage(EM_SETSEL, WPARAM(end), LPARAM(end));
     m_tracker.SetAngle(value);
-    if (m_pView && m_pView->GetSafeHwnd())
-        m_pView->Invalidate(FALSE);
+    RedrawView();
 }
 
 LRESULT CDlgRotAngle::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_NOTIFY && lParam) {
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (int(header->idFrom) == IDC_SPIN && header->code == UDN_DELTAPOS) {
+            StepAngle(reinterpret_cast<const NMUPDOWN*>(lParam)->iDelta);
+            return 0;   // the step is allowed
+        }
+    }
     // Shown, or told by the tracker that a drag changed the angle.
     if (message == WM_SHOWWINDOW && GetSafeHwnd())
         if (CWnd* edit = GetDlgItem(IDC_ANGLE)) {
@@ -165,11 +235,11 @@ BOOL CDlgRotAngle::OnCommand(WPARAM wParam, LPARAM lParam)
         return TRUE;
     case IDC_VERTICAL:
     case 1518:
-        SetAngle(false, m_tracker.GetAngle());
+        ChangeReference(false);
         return TRUE;
     case IDC_HORIZONTAL:
     case 1520:
-        SetAngle(true, m_tracker.GetAngle());
+        ChangeReference(true);
         return TRUE;
     default: break;
     }

@@ -6,6 +6,8 @@
 #include "acquisition/ui/BaseDialog.h"
 #include "acquisition/workflow/KDAngleTracker.h"
 
+#include <functional>
+
 class CDlgRotAngle : public CBDialog, public CPanelRequest
 {
     DECLARE_DYNAMIC(CDlgRotAngle)
@@ -31,6 +33,14 @@ public:
     void DrawTracker(CDC* pDC, double zoomX, double zoomY, int offsetX, int offsetY) const;
 
     CKDAngleTracker& GetTracker() { return m_tracker; }
+    // Mouse input of the image control in image pixels while the bar is
+    // open; non-zero when the tracker took it (the view then redraws).
+    bool TrackerDown(CWnd* pControl, POINT point);
+    bool TrackerMove(CWnd* pControl, POINT point, double imagePixelsPerScreenPixel);
+    bool TrackerUp(CWnd* pControl, POINT point);
+    // Called when the bar leaves the image control's magnifier mode (a
+    // reference change or a spin step); the view installs it.
+    void SetMagnifierOff(std::function<void()> off) { m_magnifierOff = std::move(off); }
     double GetAppliedAngle() const { return m_appliedAngle; }
     void SetAppliedAngle(double angle) { m_appliedAngle = angle; }
 
@@ -42,6 +52,10 @@ protected:
     void OnTimer(UINT_PTR nIDEvent) override;
     // The edited angle, limited, becomes the tracker's.
     void ApplyEditedAngle();
+    // A step of the spin button: the edited value moved by one degree.
+    void StepAngle(int delta);
+    void ChangeReference(bool horizontal);
+    void RedrawView();
 
     CRect m_imageRect{0, 0, 0, 0};
     double m_appliedAngle = 0.0;
@@ -51,4 +65,5 @@ protected:
     bool m_writingAngle = false;
     CKDAngleTracker m_tracker;
     CWnd* m_pView = nullptr;
+    std::function<void()> m_magnifierOff;
 };

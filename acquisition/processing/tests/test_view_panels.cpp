@@ -1,6 +1,7 @@
 // The bottom bars and pop-ups of the image view that post-processing owns:
 // made from their templates, docked under the view, and the requests they
 // send the view.
+#include "acquisition/image/tests/DibTestUtil.h"
 #include "acquisition/processing/DlgCropImage.h"
 #include "acquisition/processing/DlgPPArtifacts.h"
 #include "acquisition/processing/DlgPP_BKRemoval.h"
@@ -10,6 +11,7 @@
 #include "acquisition/processing/DlgRotAngle.h"
 #include "acquisition/processing/DlgSelGreyLevel.h"
 #include "acquisition/processing/ListImageView.h"
+#include "acquisition/ui/ToolkitEnv.h"
 #include "platform/resources/ResourceScript.h"
 #include "platform/resources/Resources.h"
 #include "platform/testing/ServiceDoubles.h"
@@ -305,6 +307,70 @@ TEST_F(ViewPanels, RotationBarShowsTheAngleAndAsksTheView)
     EXPECT_EQ(closed, 1);
 }
 
+TEST_F(ViewPanels, RotationSpinStepsAtOnceAndTheTrackerFollowsTheMouse)
+{
+    CDlgRotAngle rotation;
+    int magnifierOff = 0;
+    rotation.SetMagnifierOff([&] { ++magnifierOff; });
+    rotation.SetImageRect(0, 0, 400, 300);
+    ASSERT_TRUE(rotation.CreateBar(&view));
+    rotation.InitTracker(200, 150);
+    rotation.SetAngle(true, -3.5);
+    auto* spin = dynamic_cast<CSpinButtonCtrl*>(rotation.GetDlgItem(CDlgRotAngle::IDC_SPIN));
+    ASSERT_NE(spin, nullptr);
+    CWnd* edit = rotation.GetDlgItem(CDlgRotAngle::IDC_ANGLE);
+    {
+        oz::test::CServiceDoubles doubles;
+        // A step up: -2.50 at once (a 1 ms timer), not after 750 ms.
+        spin->Step(1);
+        EXPECT_EQ(edit->GetWindowText(), QStringLiteral("-2.50"));
+        doubles.clock->Advance(10);   // the shortest timer the system runs
+        EXPECT_DOUBLE_EQ(rotation.GetAngleValue(), -2.5);
+        // Steps stop at the limit.
+        for (int i = 0; i < 20; ++i) {
+            spin->Step(1);
+            doubles.clock->Advance(10);
+        }
+        EXPECT_EQ(edit->GetWindowText(), QStringLiteral("15.00"));
+        EXPECT_DOUBLE_EQ(rotation.GetAngleValue(), 15.0);
+        // Typed text still waits for the pause.
+        edit->SetWindowText(QStringLiteral("2"));
+        doubles.clock->Advance(10);
+        EXPECT_DOUBLE_EQ(rotation.GetAngleValue(), 15.0);
+        doubles.clock->Advance(740);
+        EXPECT_DOUBLE_EQ(rotation.GetAngleValue(), 2.0);
+    }
+    EXPECT_EQ(magnifierOff, 21);
+
+    // Handle B of the horizontal line lies right of the centre; dragging it
+    // 40 pixels up at 100 pixels out turns the line counter-clockwise.
+    rotation.SetAngle(true, 0.0);
+    const CPoint b = rotation.GetTracker().GetHandleB();
+    EXPECT_TRUE(rotation.TrackerDown(nullptr, b));
+    EXPECT_TRUE(rotation.TrackerMove(nullptr, CPoint(300, 110), 1.0));
+    EXPECT_TRUE(rotation.TrackerUp(nullptr, CPoint(300, 110)));
+    EXPECT_NEAR(rotation.GetAngleValue(), 15.0, 1e-9) << "21.8 degrees, held at the limit";
+    EXPECT_EQ(edit->GetWindowText(), QStringLiteral("15.00")) << "the drag shows its angle";
+    EXPECT_FALSE(rotation.TrackerDown(nullptr, CPoint(5, 5))) << "away from the tracker";
+    EXPECT_FALSE(rotation.TrackerMove(nullptr, CPoint(6, 6), 1.0));
+
+    // The other axis keeps the end point and measures the angle against it.
+    rotation.SetAngle(true, 10.0);
+    rotation.SendMessage(WM_COMMAND, 1518);
+    bool horizontal = true;
+    EXPECT_NEAR(rotation.GetAngle(horizontal), -15.0, 1e-9) << "80 degrees from the vertical, held at the limit";
+    EXPECT_FALSE(horizontal);
+    EXPECT_EQ(rotation.IsDlgButtonChecked(CDlgRotAngle::IDC_VERTICAL), 1u);
+    EXPECT_EQ(magnifierOff, 22);
+
+    // Undo resets the running total and asks the view (posted); no close.
+    rotation.SetAppliedAngle(4.0);
+    rotation.SendMessage(WM_COMMAND, CDlgRotAngle::IDC_UNDO);
+    EXPECT_DOUBLE_EQ(rotation.GetAppliedAngle(), 0.0);
+    ASSERT_TRUE(view.WaitFor(kProcess, 1));
+    EXPECT_EQ(Requests(), (Pairs{{28, 0}}));
+}
+
 TEST_F(ViewPanels, BackgroundAndArtefactBarsSendTheirOperations)
 {
     CDlgPP_BKRemoval background;
@@ -476,4 +542,259 @@ TEST_F(ViewPanels, MarkerAndMultiplexBarsForgetTheirImagesWhenClosed)
     EXPECT_TRUE(multiplex.GetSlotNames()[0].isEmpty());
     EXPECT_EQ(multiplex.GetResultIndex(), -1);
     EXPECT_EQ(multiplex.GetMode(), 1);
+}
+
+TEST_F(ViewPanels, MarkerBarAddsItsResultOnceAndReplacesItAfterEachChange)
+{
+    CDlgPP_MarkerAdd bar;
+    std::vector<std::string> calls;
+    int answer = -1;   // the document's answer to an added image
+    std::vector<int> lastPixels;
+    auto pixels = [](const CBaseDib& image) {
+        std::vector<int> v;
+        for (int y = 0; y < image.GetHeight(); ++y)
+            for (int x = 0; x < image.GetWidth(); ++x)
+                v.push_back(image.GetPixel(x, y));
+        return v;
+    };
+    CDlgPP_MarkerAdd::SDocumentHooks hooks;
+    hooks.addResult = [&](const CBaseDib& result, const CDlgPP_MarkerAdd::SResultRecord& record) {
+        calls.push_back("add " + record.auditMarker.toStdString() + " / " + record.auditSignal.toStdString());
+        lastPixels = pixels(result);
+        return answer;
+    };
+    hooks.replaceResult = [&](int number, const CBaseDib& result, const CDlgPP_MarkerAdd::SResultRecord& record) {
+        calls.push_back("replace " + std::to_string(number) + " " + record.treatmentMarker.toStdString() + " / " +
+                        record.treatmentSignal.toStdString());
+        lastPixels = pixels(result);
+    };
+    hooks.showMessage = [&](int text) { calls.push_back("message " + std::to_string(text)); };
+    bar.SetHooks(hooks);
+    ASSERT_TRUE(bar.Create(CDlgPP_MarkerAdd::IDD, &view));
+    bar.SendMessage(WM_COMMAND, CDlgPP_MarkerAdd::IDC_REVERSE);   // the marker as it is
+    EXPECT_FALSE(bar.GetReverseMarker());
+
+    CBaseDib marker, signal;
+    MakeImage(marker, Depth::Bits8, 2, 1, {200, 10});
+    MakeImage(signal, Depth::Bits8, 2, 1, {100, 4});
+    // A full document refuses the result: it stays -1 and the next change tries again.
+    bar.SetImages(&marker, QStringLiteral("M"), &signal, QStringLiteral("S"));
+    EXPECT_EQ(bar.GetResultNumber(), -1);
+    answer = 3;
+    bar.SendMessage(CBitmapSlider::WM_BITMAPSLIDER_MOVING, CDlgPP_MarkerAdd::IDC_SLIDER, 150);
+    EXPECT_EQ(bar.GetDlgItem(CDlgPP_MarkerAdd::IDC_BLEND)->GetWindowText(), QStringLiteral("50"));
+    EXPECT_EQ(calls.size(), 2u) << "moving rebuilds nothing";
+    bar.SendMessage(CBitmapSlider::WM_BITMAPSLIDER_MOVED, CDlgPP_MarkerAdd::IDC_SLIDER, 150);
+    EXPECT_EQ(bar.GetResultNumber(), 3);
+    EXPECT_EQ(lastPixels, (std::vector<int>{200, 9})) << "trunc(0.5 x m) + s, clamped at 255";
+
+    {
+        oz::test::CServiceDoubles doubles;
+        CWnd* edit = bar.GetDlgItem(CDlgPP_MarkerAdd::IDC_BLEND);
+        edit->SetWindowText(QStringLiteral("12a"));
+        EXPECT_EQ(edit->GetWindowText(), QStringLiteral("50")) << "a letter brings back the last text";
+        edit->SetWindowText(QStringLiteral("1.5"));
+        EXPECT_EQ(edit->GetWindowText(), QStringLiteral("50"));
+        edit->SetWindowText(QStringLiteral("150"));
+        doubles.clock->Advance(500);
+        EXPECT_EQ(edit->GetWindowText(), QStringLiteral("100")) << "held at the end of the range";
+        EXPECT_EQ(bar.GetBlendPosition(), 150) << "nothing applied yet";
+        doubles.clock->Advance(500);
+        EXPECT_EQ(bar.GetBlendPosition(), 200);
+    }
+    EXPECT_EQ(lastPixels, (std::vector<int>{100, 4})) << "only the signal";
+    const std::vector<std::string> expected{
+        "add M (100%) / S (100%)", "add M (100%) / S (100%)", "add M (50%) / S (100%)", "replace 3 M (0%) / S (100%)"};
+    EXPECT_EQ(calls, expected);
+
+    // Images of other depths: the message, the result kept.
+    CBaseDib deep;
+    MakeImage(deep, Depth::Bits12, 2, 1, {1, 2});
+    calls.clear();
+    bar.SetImages(&deep, QStringLiteral("D"), nullptr, QString());
+    EXPECT_EQ(calls, (std::vector<std::string>{"message 565"}));
+    EXPECT_EQ(bar.GetResultNumber(), 3);
+}
+
+TEST_F(ViewPanels, CropUnderlineAndMarkerPreviewsArePainted)
+{
+    auto shot = [](CWnd* wnd, const char* name) {
+        if (const char* out = std::getenv("OZ_SCREENSHOTS"))
+            oz::test::CWindowDriver::SaveCapture(wnd, QString::fromLocal8Bit(out) + "/" + QLatin1String(name));
+    };
+    CDlgCropImage crop;
+    ASSERT_TRUE(crop.CreateBar(&view));
+    crop.PlaceInView(&view);
+    crop.ShowWindow(SW_SHOW);
+    QImage picture = oz::test::CWindowDriver::Capture(&crop);
+    CRect title;
+    crop.GetDlgItem(CDlgCropImage::IDC_TITLE)->GetWindowRect(&title);
+    crop.ScreenToClient(&title);
+    const QRgb line = picture.pixel(40, title.bottom);
+    const COLORREF skin = oz::toolkit::SkinColour(153);
+    EXPECT_EQ(qRed(line), int(GetRValue(skin)));
+    EXPECT_EQ(qGreen(line), int(GetGValue(skin)));
+    EXPECT_EQ(qBlue(line), int(GetBValue(skin)));
+    shot(&crop, "crop_bar.png");
+    crop.DestroyWindow();
+
+    // A gel-like marker and a band pattern as the signal.
+    CBaseDib marker, signal;
+    std::vector<int> m, s;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 80; ++x) {
+            m.push_back((x % 20) < 8 ? 3000 : 400);
+            s.push_back((y % 15) < 4 && (x % 20) < 8 ? 3800 : 200);
+        }
+    MakeImage(marker, Depth::Bits12, 80, 60, m);
+    MakeImage(signal, Depth::Bits12, 80, 60, s);
+    CDlgPP_MarkerAdd bar;
+    ASSERT_TRUE(bar.Create(CDlgPP_MarkerAdd::IDD, &view));
+    bar.SetImages(&marker, QStringLiteral("M"), &signal, QStringLiteral("S"));
+    bar.DockToBottom(&view);
+    bar.ShowWindow(SW_SHOW);
+    const CRect preview = bar.GetPreviewRect(true);
+    ASSERT_FALSE(preview.IsRectEmpty());
+    EXPECT_EQ(preview.Width() * 60 / 80, preview.Height()) << "the image's aspect kept";
+    picture = oz::test::CWindowDriver::Capture(&bar);
+    // A marker lane (reversed: dark) and the gap between lanes (light).
+    const int y = preview.top + preview.Height() / 2;
+    const int lane = qGray(picture.pixel(preview.left + preview.Width() * 2 / 80, y));
+    const int gap = qGray(picture.pixel(preview.left + preview.Width() * 14 / 80, y));
+    EXPECT_LT(lane + 100, gap) << preview.left << "," << preview.top << " " << preview.Width() << "x" << preview.Height();
+    shot(&bar, "marker_bar.png");
+    bar.DestroyWindow();
+
+    // The rotation and background bars as they open, for looking at them.
+    CDlgRotAngle rotation;
+    rotation.SetImageRect(0, 0, 80, 60);
+    ASSERT_TRUE(rotation.CreateBar(&view));
+    rotation.InitTracker(40, 30);
+    rotation.SetAngle(true, 15.0);
+    rotation.PlaceInView(&view);
+    rotation.ShowWindow(SW_SHOW);
+    shot(&rotation, "rotation_bar.png");
+    rotation.DestroyWindow();
+    CDlgPP_BKRemoval background;
+    ASSERT_TRUE(background.CreateBar(&view));
+    background.PlaceInView(&view);
+    background.ShowWindow(SW_SHOW);
+    shot(&background, "background_bar.png");
+}
+
+TEST_F(ViewPanels, BackgroundBarOpensOnTheImagesSpotsAndFollowsItsSlider)
+{
+    // Dark bands on a bright background: black spots.
+    CBaseDib image;
+    std::vector<int> levels(40 * 10, 3500);
+    for (int x = 0; x < 40; x += 8)
+        levels[size_t(x)] = 200;
+    MakeImage(image, Depth::Bits12, 40, 10, levels);
+    const std::vector<uint8_t> bytes = BlockBytes(image);
+
+    CDlgPP_BKRemoval bar;
+    bar.SetOpening(3, &image, true, false, true);
+    ASSERT_TRUE(bar.CreateBar(&view));
+    EXPECT_EQ(bar.m_imageNumber, 3);
+    EXPECT_FALSE(bar.m_whiteSpots);
+    EXPECT_EQ(bar.IsDlgButtonChecked(CDlgPP_BKRemoval::IDC_BLACK_SPOTS), 1u);
+    EXPECT_EQ(BlockBytes(image), bytes);
+    EXPECT_FALSE(image.IsInverted()) << "the image itself is not marked";
+    // Shown with the inverted grey palette: the rows read the other way round.
+    EXPECT_EQ(bar.GetDlgItem(1448)->GetWindowText(), QStringLiteral("Black spots on white background"));
+    EXPECT_EQ(bar.GetDlgItem(1449)->GetWindowText(), QStringLiteral("White spots on dark background"));
+
+    // The slider's keys move the value shown and the strength applied.
+    auto* slider = dynamic_cast<CSliderCtrl*>(bar.GetDlgItem(CDlgPP_BKRemoval::IDC_SLIDER));
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->GetPos(), 10);
+    slider->SendMessage(WM_KEYDOWN, VK_END, 0);
+    EXPECT_EQ(bar.GetDlgItem(CDlgPP_BKRemoval::IDC_VALUE)->GetWindowText(), QStringLiteral("100"));
+    bar.SendMessage(WM_COMMAND, CDlgPP_BKRemoval::IDC_APPLY);
+    EXPECT_EQ(Requests(), (Pairs{{32, 100}})) << "black spots on a positive image: the strength";
+    bar.DestroyWindow();
+
+    // Reopened on an image of unknown polarity: the last choice stays, the
+    // slider starts again at 10.
+    view.received.clear();
+    bar.SetOpening(4, &image, false, false, false);
+    ASSERT_TRUE(bar.CreateBar(&view));
+    EXPECT_FALSE(bar.m_whiteSpots);
+    EXPECT_EQ(dynamic_cast<CSliderCtrl*>(bar.GetDlgItem(CDlgPP_BKRemoval::IDC_SLIDER))->GetPos(), 10);
+    EXPECT_EQ(bar.GetDlgItem(1448)->GetWindowText(), QStringLiteral("White spots on dark background"));
+    bar.SendMessage(WM_COMMAND, CDlgPP_BKRemoval::IDC_APPLY);
+    EXPECT_EQ(Requests(), (Pairs{{32, 90}})) << "unknown polarity: 100 - strength for both options";
+}
+
+TEST_F(ViewPanels, ArtefactRadiusFollowsItsSliderAndSizesTheProgress)
+{
+    for (int r = 0; r <= 10; ++r) {
+        const int expected[11] = {20, 30, 50, 70, 80, 85, 85, 90, 95, 95, 100};
+        EXPECT_EQ(CDlgPPArtifacts::StrengthPercent(r), expected[r]) << r;
+    }
+    CDlgPPArtifacts bar;
+    ASSERT_TRUE(bar.CreateBar(&view));
+    auto* slider = dynamic_cast<CSliderCtrl*>(bar.GetDlgItem(CDlgPPArtifacts::IDC_SLIDER));
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->GetRangeMax(), 10);
+    EXPECT_EQ(slider->GetPos(), 1);
+    for (int i = 0; i < 3; ++i)
+        slider->SendMessage(WM_KEYDOWN, VK_RIGHT, 0);
+    EXPECT_EQ(bar.m_radius, 4);
+    EXPECT_EQ(bar.GetDlgItem(CDlgPPArtifacts::IDC_VALUE)->GetWindowText(), QStringLiteral("4"));
+    bar.SendMessage(CBitmapSlider::WM_BITMAPSLIDER_MOVED, CDlgPPArtifacts::IDC_SLIDER, 7);
+    EXPECT_EQ(bar.m_radius, 7);
+    EXPECT_EQ(slider->GetPos(), 7);
+    bar.SendMessage(WM_COMMAND, CDlgPPArtifacts::IDC_APPLY);
+    auto* progress = dynamic_cast<CProgressCtrl*>(bar.GetDlgItem(CDlgPPArtifacts::IDC_PROGRESS));
+    ASSERT_NE(progress, nullptr);
+    int low = -1, high = -1;
+    progress->GetRange(low, high);
+    EXPECT_EQ(high, 90);
+    EXPECT_EQ(progress->GetPos(), 0);
+    int radius = 0, threshold = 0;
+    bool polarity = false;
+    bar.GetParameters(radius, threshold, polarity);
+    EXPECT_EQ(radius, 7);
+
+    // The flat field shows no slider and always works with 160.
+    CDlgPPArtifacts flatField;
+    flatField.m_mode = 1;
+    ASSERT_TRUE(flatField.CreateBar(&view));
+    for (int id : {CDlgPPArtifacts::IDC_SLIDER, CDlgPPArtifacts::IDC_VALUE, 1435, 1476})
+        EXPECT_FALSE(flatField.GetDlgItem(id)->GetStyle() & WS_VISIBLE) << id;
+    flatField.SendMessage(WM_COMMAND, CDlgPPArtifacts::IDC_APPLY);
+    progress = dynamic_cast<CProgressCtrl*>(flatField.GetDlgItem(CDlgPPArtifacts::IDC_PROGRESS));
+    ASSERT_NE(progress, nullptr);
+    progress->GetRange(low, high);
+    EXPECT_EQ(high, 100);
+    int value = 0;
+    flatField.GetParameters2(value, polarity);
+    EXPECT_EQ(value, 160);
+}
+
+TEST_F(ViewPanels, PseudoColourWorkingCopiesStayInTheWorkingFolder)
+{
+    struct Row { const char* image; int n; const char* file; };
+    const Row rows[] = {{"gel", 3, "PseudoColor_gel_3.tmp"},
+                        {"../../etc/passwd", 1, "PseudoColor_.._.._etc_passwd_1.tmp"},
+                        {"C:\\blots\\a?.tif", 2, "PseudoColor_C__blots_a_.tif_2.tmp"},
+                        {"tab\there", 0, "PseudoColor_tab_here_0.tmp"}};
+    for (const Row& row : rows)
+        EXPECT_EQ(CDlgPseudoColor::WorkingCopyName(QString::fromUtf8(row.image), row.n), QString::fromUtf8(row.file));
+
+    // A design kept under a name with separators lands inside the folder and is deleted from there.
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("inner")));
+    const QString folder = QDir(dir.path()).filePath(QStringLiteral("inner"));
+    CDlgPseudoColor pseudo;
+    pseudo.SetWorkingFolder(folder);
+    pseudo.SetImageKey(QStringLiteral("../gel"), 0);
+    ASSERT_TRUE(pseudo.CreateBar(&view));
+    pseudo.SendMessage(WM_COMMAND, CDlgPseudoColor::IDC_DEFAULT_DESIGN);
+    pseudo.SendMessage(WM_COMMAND, 1073);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), (QStringList{"PseudoColor_.._gel_1.tmp"}));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList()) << "nothing beside the working folder";
+    pseudo.DeleteWorkingCopies(QStringLiteral("../gel"), 1, 1);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList());
 }
