@@ -183,7 +183,7 @@ void CImageView::OnProcessingPanelCommand(int code)
             SwitchProcessingPanel(code);
             break;
         }
-        if (!doc->CheckImageLimit(1, true))
+        if (doc->CheckImageLimit(1, true))
             break;
         SwitchProcessingPanel(code);
         break;
@@ -197,7 +197,7 @@ void CImageView::OnProcessingPanelCommand(int code)
             SwitchProcessingPanel(-1);
             break;
         }
-        if (!doc->CheckImageLimit(1, true))
+        if (doc->CheckImageLimit(1, true))
             break;
         const int count = code == 14 ? 2 : 3;
         const int kind = code == 13 ? 1 : code == 14 ? 2 : 5;
