@@ -25,6 +25,9 @@
 #include "platform/services/CheckedMessageBox.h"
 #include "platform/testing/CommonDialogDoubles.h"
 #include "platform/testing/ServiceDoubles.h"
+#include "platform/gdi/PrinterDC.h"
+#include "platform/ui/PrintPreview.h"
+#include "platform/ui/Printing.h"
 
 #include <QClipboard>
 #include <QColor>
@@ -153,6 +156,23 @@ public:
     QString LoadText(UINT id) override { return QStringLiteral("text %1").arg(id); }
     QString GetCabinetName() override { return QStringLiteral("Cabinet X"); }
     int deniedRight = -1;
+};
+
+// A printer with A4 landscape paper that prints nothing.
+class CPreviewOnlyPrinter : public oz::IPrinterService
+{
+public:
+    bool HasDefaultPrinter() override { return true; }
+    bool PrintDialog(CPrintInfo&) override { return false; }
+    CDC* StartDoc(const CPrintInfo&) override { return nullptr; }
+    void StartPage(CPrintInfo&) override {}
+    void EndPage() override {}
+    void EndDoc(bool) override {}
+    bool GetDefaultPaper(PrinterPaper& paper) override
+    {
+        paper = PrinterPaper{297, 210, 150, 5};
+        return true;
+    }
 };
 
 } // namespace
@@ -462,4 +482,20 @@ TEST_F(ViewProcessingTest, SignaturesAreAuditedAndRefusedWithoutTheRight)
     SetImageFrameHost(nullptr);
     rig.view->ReviewDocument();
     EXPECT_EQ(ActionCodes(rig.Image()).size(), 3u);
+}
+
+TEST_F(ViewProcessingTest, PrintPreviewShowsTheImageOnItsPage)
+{
+    auto printer = std::make_shared<CPreviewOnlyPrinter>();
+    const std::shared_ptr<oz::IPrinterService> previous = oz::InstallPrinterService(printer);
+    SProcessingRig rig(320, 200);
+    rig.Command(2);
+    CPreviewView* preview = CPreviewView::Active();
+    ASSERT_NE(preview, nullptr);
+    const QImage page = preview->GetPagePicture();
+    EXPECT_GT(page.width(), page.height()) << "landscape paper";
+    if (const char* out = std::getenv("OZ_CAPTURE_DIR"))
+        page.save(QString::fromLocal8Bit(out) + QStringLiteral("/print_preview_page.png"));
+    preview->ClosePreview();
+    oz::InstallPrinterService(previous);
 }
