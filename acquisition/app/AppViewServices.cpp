@@ -16,6 +16,7 @@
 #include "platform/core/Archive.h"
 #include "platform/core/File.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 void InstallViewServices(CTessaroApp& app)
@@ -28,6 +29,11 @@ void InstallViewServices(CTessaroApp& app)
     view.workingFolder = [] { return QFileInfo(CUtil::BuildWorkingPath(QStringLiteral("x"))).path(); };
     view.needsFilterIndexSetup = [&app] { return app.NeedsFilterIndexSetup(); };
     view.resetUserConfigFiles = [&app] { app.ResetUserConfigFiles(); };
+    view.languageId = [&app] { return int(app.m_languages.GetChosenLanguage()); };
+    view.analysisProgram = [] {
+        const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/lanix");
+        return QFileInfo::exists(beside) ? beside : QStringLiteral("lanix");
+    };
     view.loginState = [&app]() -> const CCFR21_LoginState* {
         CMainFrame* frame = app.GetMainFrame();
         return frame ? &frame->LoginState() : nullptr;

@@ -43,6 +43,9 @@ class CDlgTextEditor;
 class CDlgToolbarView;
 class CDlgTovixConnection;
 class CImageButtonStrip;
+class CImageDoc;
+class CImageFrame;
+struct CImageOpRecord;
 class CImagesDoc;
 class CInfo;
 class CKineticsAreaDef;
@@ -333,6 +336,63 @@ public:
     // A saved new image also renames the last "New Image" entry that holds
     // no operations: it becomes a copy of the saved image under its name.
     void RenameSavedNewImage();
+    // Processing of the current image: each change is recorded (operation,
+    // treatment, audit entry); undo reverts and replays the rest.
+    void Rotate90(bool clockwise);
+    void Mirror(bool horizontal);
+    void ApplyPseudoColorPanel(bool record);
+    void TogglePaletteReversal();
+    void ToggleSaturationMark();
+    void SetBrightnessOrContrast(bool brightness, int value);
+    void AskOptimalDisplay();
+    void RotateByPanelAngle();
+    void RotateImageByAngle(CImageDoc* image, double angle, const CImageOpRecord* record);
+    void RefreshRotationPanel();
+    void RemoveBackgroundNow(int strength);
+    void CorrectArtefactsNow(bool flatField);
+    void UndoRegionProcessing(bool background);
+    void NudgeAreaRectangle(int direction);
+    void UndoOperations(int count);
+    void UndoLastRotation();
+    void UndoPseudoColor();
+    void ReplayOperations(bool finalRefresh);
+    void OnAnnotationCommand(int subCode);
+    void AddAnnotation(bool withEditor, int type);
+    void RestartBlinkTimer();
+    void RefreshAnnotationEditor();
+    void WarnAnnotationsStay();
+    // For code 7 true when the crop, pseudo-colour and rotation panels are hidden.
+    bool AreDisplayPanelsClosed(int code) const;
+    // The polarity ("kind of image") dialog of the current image.
+    void EditImagePolarity();
+    // Post-processing panel codes (12 to 18, 21, 22, 25, 26) of the command message.
+    void OnProcessingPanelCommand(int code);
+    // Switching post-processing panels: the pending result of the shown one
+    // is recorded, the panel of the code toggles and every other shown one
+    // closes (-1 closes them all).
+    void SwitchProcessingPanel(int code);
+    bool AreOtherProcessingPanelsClosed(int code) const;
+    void ToggleProcessingPanel(int code);
+    CWnd* ProcessingPanel(int code) const;
+    // Hand-over to the analysis program: on the command line with the image
+    // in a temporary file (analysis type 0 to 3), or through the clipboard.
+    void StartAnalysisProgram(int analysisType);
+    void SendToAnalysisProgram();
+    // The command line of a hand-over (program name, blank, twelve switches).
+    static QString BuildAnalysisCommandLine(const QString& cabinet, const QString& imagePath, int analysisType,
+                                            int languageId, int low, int high, float gamma, int displayKind,
+                                            bool sharpen, bool reversed);
+    // Signatures of the audit mode: review (17) and approval (16).
+    void ReviewDocument();
+    void ApproveDocument();
+private:
+    void SignDocument(int code);
+    void ReplayOperation(CImagesDoc* doc, CImageOpRecord& record);
+    void RefreshAfterRangeChange(CImagesDoc* doc);
+    void DropMagnifierAfterTurn(CImagesDoc* doc);
+    void MakePaneImageCurrent(CImagesDoc* doc);
+    CImageFrame* ProcessingFrame() const;
+public:
     // --- end of files, printing and processing ---
 
     // --- print and print preview (the framework's printing sequence) ---

@@ -35,6 +35,11 @@ struct CImageViewEnv
     std::function<void()> updateCurrentApplication;
     // The audit mode's log-in state, which signs reviews and approvals (null: none).
     std::function<const CCFR21_LoginState*()> loginState;
+    // The user-interface language id the analysis program is started with
+    // (null: 1033), and the analysis program to start (null: "lanix" on the
+    // search path).
+    std::function<int()> languageId;
+    std::function<QString()> analysisProgram;
 };
 
 // The installed answers, and putting the defaults back.

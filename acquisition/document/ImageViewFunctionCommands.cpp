@@ -1,7 +1,6 @@
 // The image view's function commands (WM_VIEW_FUNCTION): an operation code
 // from the control form, the function panel or the frame, and its argument;
 // and the file commands Save and Save As of the view.
-// Codes whose panels are not part of this program yet are taken and do nothing.
 #include "acquisition/document/ImageView.h"
 
 #include "acquisition/document/ImageButtonStrip.h"
@@ -9,31 +8,148 @@
 #include "acquisition/document/ImageFrameHost.h"
 #include "acquisition/document/ImageViewAcquisitionUtil.h"
 #include "acquisition/document/ImagesDoc.h"
+#include "acquisition/hardware/AutoPosNEgDlg.h"
+#include "acquisition/hardware/Carte.h"
+#include "acquisition/image/BaseDib.h"
+#include "acquisition/app/AcqProtocol.h"
+#include "acquisition/hardware/VideoCatalogue.h"
+#include "acquisition/processing/DlgCropImage.h"
+#include "acquisition/processing/DlgPseudoColor.h"
+#include "acquisition/processing/DlgRotAngle.h"
+#include "acquisition/protocols/bar/DlgModifProtocol.h"
+#include "acquisition/workflow/DlgTextEditor.h"
 
-LRESULT CImageView::OnViewCommand(WPARAM code, LPARAM)
+LRESULT CImageView::OnViewCommand(WPARAM wParam, LPARAM lParam)
 {
+    const int code = int(wParam);
+    const bool stopped = !IsAcquisitionRunning();
+    CImagesDoc* doc = GetImagesDoc();
+    const bool hasImage = doc && doc->GetCurrentImageNumber() >= 1 && doc->GetCurrentImageNumber() <= doc->GetImageCount();
+    const auto complete = [&] { return hasImage && doc->IsCurrentFrameComplete(); };
+    const auto modifyRight = [] { return ImageFrameHost().CheckUserRight(0, true); };
+    const auto shown = [](const CWnd* panel) { return IsPanelVisible(panel); };
     switch (code) {
     case 1:
         SaveCurrentImage();
         break;
-    case 2: {
+    case 2:
         // Print preview: stopped, a user logged in (the audit mode may ask
         // for a log-in first) and the current frame complete.
-        if (IsAcquisitionRunning() || !ImageFrameHost().CheckUserRight(3, true))
-            break;
-        const CImagesDoc* doc = GetImagesDoc();
-        if (!doc || !doc->IsCurrentFrameComplete())
+        if (!stopped || !ImageFrameHost().CheckUserRight(3, true) || !complete())
             break;
         PrintImage(false);
         break;
+    case 6: {
+        const CAcqProtocol* protocol = oz::acqview::Protocol();
+        const bool modeAllows = stopped || m_acquisitionMode == 0 ||
+                                (m_acquisitionMode == 1 && protocol && protocol->GetAcquisitionKind() == 0);
+        if (modeAllows && modifyRight() && oz::acqview::Facade().IsCameraReady() && !shown(m_cataloguePanel.get()))
+            ToggleProtocolPanel(0, false);
+        break;
     }
-    case 25:
-        ToggleTovixPanel();
+    case 7:
+        if (stopped && AreDisplayPanelsClosed(7) && complete() && modifyRight())
+            ToggleTextEditorPanel();
+        break;
+    case 8:
+        if (!complete() || shown(m_pseudoColorPanel.get()) || shown(m_textEditorPanel.get()) ||
+            shown(m_rotationPanel.get()))
+            break;
+        if (doc->IsCurrentColorImage()) {
+            oz::acqview::BoxText(232);
+            break;
+        }
+        if (stopped && modifyRight()) {
+            if (shown(m_cropPanel.get()))
+                ApplyCropRectangle();
+            else
+                ToggleCropPanel(true);
+        }
+        break;
+    case 9:
+        if (stopped && !shown(m_cropPanel.get()) && !shown(m_textEditorPanel.get()) && !shown(m_rotationPanel.get()) &&
+            complete() && modifyRight())
+            TogglePseudoColorPanel(true);
+        break;
+    case 10:
+        if (stopped && modifyRight() && complete())
+            TogglePublishPanel();
+        break;
+    case 11:
+        if (modifyRight() && !m_pKineticsAreaWnd) {
+            if (shown(m_protocolPanel.get()))
+                ToggleProtocolPanel(0, false);
+            ToggleCataloguePanel(0);
+        }
+        break;
+    case 12: case 13: case 14: case 15: case 16: case 17: case 18: case 21: case 22: case 25: case 26:
+        OnProcessingPanelCommand(code);
+        break;
+    case 19: {
+        if (!hasImage)
+            break;
+        int width = 0, height = 0;
+        doc->GetCurrentImageSize(width, height);
+        if (width < 150 || height < 150) {
+            oz::acqview::BoxText(656);
+            break;
+        }
+        switch (lParam) {
+        case 0: StartAnalysisProgram(0); break;
+        case 1: StartAnalysisProgram(3); break;
+        case 2: StartAnalysisProgram(2); break;
+        case 3: StartAnalysisProgram(1); break;
+        case 50: SendToAnalysisProgram(); break;
+        default: break;
+        }
+        break;
+    }
+    case 20:
+        if (stopped && !shown(m_cropPanel.get()) && !shown(m_pseudoColorPanel.get()) &&
+            !shown(m_textEditorPanel.get()) && !shown(m_rotationPanel.get()) && complete() && modifyRight())
+            EditImagePolarity();
+        break;
+    case 23:
+        if (stopped && !shown(m_cropPanel.get()) && !shown(m_pseudoColorPanel.get()) &&
+            !shown(m_textEditorPanel.get()) && complete() && modifyRight())
+            ToggleRotationPanel();
         break;
     default:
         break;
     }
     return 0;
+}
+
+bool CImageView::AreDisplayPanelsClosed(int code) const
+{
+    if (code != 7)
+        return true;
+    return !IsPanelVisible(m_cropPanel.get()) && !IsPanelVisible(m_pseudoColorPanel.get()) &&
+           !IsPanelVisible(m_rotationPanel.get());
+}
+
+void CImageView::EditImagePolarity()
+{
+    CImagesDoc* doc = GetImagesDoc();
+    CBaseDib* source = doc->GetCurrentBaseDib();
+    if (!source)
+        return;
+    uint8_t mode = 0;
+    float level = 0;
+    source->GetPolarity(mode, level);
+    CAutoPosNEgDlg dialog(this);
+    dialog.SetResult(mode, level);
+    dialog.m_bSwapLabels = doc->GetCurrentDisplayKind() == 6;
+    if (dialog.DoModal() != IDOK)
+        return;
+    if (dialog.GetKind() == mode && dialog.GetValue() == level)
+        return;
+    source->SetPolarity(dialog.GetKind(), dialog.GetValue());
+    if (CBaseDib* palette = doc->GetCurrentPaletteDib())
+        palette->SetPolarity(dialog.GetKind(), dialog.GetValue());
+    doc->RebuildCurrentDisplay(true);
+    oz::acqview::RebindImage(*this);
+    Redraw(m_paneNumber == 0);
 }
 
 // ---------------------------------------------------------------- saving

@@ -1,0 +1,501 @@
+// The image view's function and processing commands: the command table and
+// its silent refusals, the three records of each processing change, undo by
+// replay, the hand-over to the analysis program, signatures and the
+// post-processing panel switch.
+#include "acquisition/document/ImageView.h"
+
+#include "acquisition/document/ImageDoc.h"
+#include "acquisition/document/ImageDocEnv.h"
+#include "acquisition/document/ImageFrameHost.h"
+#include "acquisition/document/ImageOpList.h"
+#include "acquisition/document/ImageViewEnv.h"
+#include "acquisition/document/ImagesDoc.h"
+#include "acquisition/image/BaseDib.h"
+#include "acquisition/image/Dib.h"
+#include "acquisition/processing/DlgPPArtifacts.h"
+#include "acquisition/processing/DlgPP_BKRemoval.h"
+#include "acquisition/processing/DlgPseudoColor.h"
+#include "acquisition/processing/DlgRotAngle.h"
+#include "acquisition/records/AuditRecord.h"
+#include "acquisition/records/DataExchange.h"
+#include "acquisition/records/ImageRecord.h"
+#include "acquisition/ui/RectTracker.h"
+#include "acquisition/workflow/DlgTextEditor.h"
+#include "platform/resources/Resources.h"
+#include "platform/services/CheckedMessageBox.h"
+#include "platform/testing/CommonDialogDoubles.h"
+#include "platform/testing/ServiceDoubles.h"
+#include "platform/gdi/PrinterDC.h"
+#include "platform/ui/PrintPreview.h"
+#include "platform/ui/Printing.h"
+
+#include <QClipboard>
+#include <QColor>
+#include <QGuiApplication>
+#include <QDir>
+#include <QImage>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A view on a one-image document (a grey ramp of w x h) inside a plain window.
+struct SProcessingRig
+{
+    SProcessingRig(int w, int h, int depth = 8)
+    {
+        oz::document::Env().frameSize = [](int& fw, int& fh) { fw = 320, fh = 240; };
+        doc = new CImagesDoc;
+        EXPECT_TRUE(doc->OnNewDocument());
+        EXPECT_TRUE(doc->CreateCurrentBlank(w, h, 8));
+        CImageDoc* image = doc->GetImage(1);
+        image->SetFrameComplete(1);
+        {
+            uint8_t* bits = doc->LockFirstSourceBits();
+            for (int i = 0; i < w * h; ++i)
+                bits[i] = uint8_t((i * 7) % 251);
+            image->GetDib()->RebuildDisplay(false, true);
+        }
+        image->KeepRevertCopy();
+        if (depth == 24) {
+            CDib* dib = doc->GetCurrentDib();
+            EXPECT_TRUE(dib->CreateImage(0, 24, 255, w, h));
+            dib->RebuildDisplay(false, true);
+            EXPECT_TRUE(doc->IsCurrentColorImage());
+        }
+        parent = std::make_unique<CWnd>();
+        EXPECT_TRUE(parent->CreateEx(0, QString(), QStringLiteral("host"), WS_POPUP | WS_VISIBLE, 0, 0, 900, 700,
+                                     nullptr, 0));
+        view = new CImageView;
+        CCreateContext context;
+        context.m_pCurrentDoc = doc;
+        EXPECT_TRUE(view->Create(QString(), QString(), WS_CHILD | WS_VISIBLE, CRect(0, 0, 900, 700), parent.get(),
+                                 AFX_IDW_PANE_FIRST, &context));
+        static_cast<CView*>(view)->OnInitialUpdate();
+    }
+    ~SProcessingRig()
+    {
+        if (parent->GetSafeHwnd())
+            parent->DestroyWindow();
+    }
+    void Process(int code, LPARAM value = 0) { view->SendMessage(WM_VIEW_PROCESSING, WPARAM(code), value); }
+    void Command(int code, LPARAM value = 0) { view->SendMessage(WM_VIEW_COMMAND, WPARAM(code), value); }
+    CImageDoc* Image() const { return doc->GetCurrentImage(); }
+    QTemporaryDir folder;
+    std::unique_ptr<CWnd> parent;
+    CImagesDoc* doc = nullptr;
+    CImageView* view = nullptr;
+};
+
+// Width, height and every pixel of the current image.
+std::vector<int> PixelsOf(const CImagesDoc* doc)
+{
+    const CBaseDib* image = doc->GetCurrentImage()->GetDib()->GetImage();
+    std::vector<int> out{image->GetWidth(), image->GetHeight()};
+    for (int y = 0; y < image->GetHeight(); ++y)
+        for (int x = 0; x < image->GetWidth(); ++x)
+            out.push_back(image->GetPixel(x, y));
+    return out;
+}
+
+std::vector<int> ActionCodes(CImageDoc* image)
+{
+    std::vector<int> codes;
+    CCFR21_ListAction& list = image->GetAuditRecord().GetActionList();
+    for (int i = 0; i < list.GetCount(); ++i)
+        codes.push_back(list.GetAt(i)->m_nType);
+    return codes;
+}
+
+class ViewProcessingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* source = std::getenv("OZ_SOURCE_DIR");
+        oz::res::SetResourcesFolder(QString::fromLocal8Bit(source ? source : ".") + "/resources");
+        oz::res::SetResourceProgram(QStringLiteral("ozmira"));
+        oz::document::ResetEnv();
+        oz::document::ResetViewEnv();
+        oz::InstallCommonDialogService(dialogs);
+        oz::document::ViewEnv().workingFolder = [this] { return work.path(); };
+        doubles.boxes->Answer(342, IDNO);
+        if (QClipboard* clipboard = QGuiApplication::clipboard())
+            clipboard->clear();
+    }
+    void TearDown() override
+    {
+        SetImageFrameHost(nullptr);
+        SetAuditRightsGate(nullptr);
+        oz::InstallCommonDialogService(nullptr);
+        oz::document::ResetEnv();
+        oz::document::ResetViewEnv();
+        oz::res::SetResourcesFolder(QString());
+        oz::res::SetResourceProgram(QString());
+    }
+    void AuditModeOn()
+    {
+        oz::document::Env().auditMode = [] { return true; };
+        oz::document::Env().auditFolder = [this] { return work.path(); };
+    }
+    QTemporaryDir work;
+    oz::test::CServiceDoubles doubles;
+    std::shared_ptr<oz::test::CScriptedCommonDialogs> dialogs = std::make_shared<oz::test::CScriptedCommonDialogs>();
+};
+
+// A host in the audit mode whose rights can be withheld.
+class CAuditHost : public CImageFrameHost
+{
+public:
+    bool IsCfr21Active() override { return true; }
+    bool CheckUserRight(int right, bool) override { return right != deniedRight; }
+    QString LoadText(UINT id) override { return QStringLiteral("text %1").arg(id); }
+    QString GetCabinetName() override { return QStringLiteral("Cabinet X"); }
+    int deniedRight = -1;
+};
+
+// A printer with A4 landscape paper that prints nothing.
+class CPreviewOnlyPrinter : public oz::IPrinterService
+{
+public:
+    bool HasDefaultPrinter() override { return true; }
+    bool PrintDialog(CPrintInfo&) override { return false; }
+    CDC* StartDoc(const CPrintInfo&) override { return nullptr; }
+    void StartPage(CPrintInfo&) override {}
+    void EndPage() override {}
+    void EndDoc(bool) override {}
+    bool GetDefaultPaper(PrinterPaper& paper) override
+    {
+        paper = PrinterPaper{297, 210, 150, 5};
+        return true;
+    }
+};
+
+} // namespace
+
+TEST_F(ViewProcessingTest, EachTurnAndMirrorIsRecordedThreeTimes)
+{
+    AuditModeOn();
+    struct SCase
+    {
+        int code;
+        uint8_t kind;
+        int treatment;
+        int auditCode;
+    };
+    const SCase cases[] = {{0, kOpRotate90, 1, 4}, {30, kOpRotate90Back, 5, 130}, {1, kOpMirrorVertical, 3, 6},
+                           {2, kOpMirrorHorizontal, 2, 5}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.code);
+        SProcessingRig rig(40, 24);
+        rig.Process(c.code);
+        CImageOpRecord* last = nullptr;
+        ASSERT_TRUE(rig.Image()->GetOperations().GetLast(last));
+        EXPECT_EQ(last->m_kind, c.kind);
+        EXPECT_EQ(last->m_value, -1);
+        EXPECT_EQ(rig.Image()->GetRecord().GetTreatments().Values().back(), c.treatment);
+        EXPECT_EQ(ActionCodes(rig.Image()).back(), c.auditCode);
+        EXPECT_TRUE(rig.Image()->IsModified());
+    }
+}
+
+TEST_F(ViewProcessingTest, GateRefusesColourImagesAndIncompleteFrames)
+{
+    {
+        SProcessingRig rig(40, 24, 24);
+        rig.Process(0);
+        EXPECT_EQ(doubles.boxes->Count(232), 1);
+        EXPECT_EQ(rig.Image()->GetOperations().GetCount(), 0);
+    }
+    {
+        SProcessingRig rig(40, 24);
+        rig.Image()->SetFrameComplete(0);
+        rig.Process(1);
+        EXPECT_EQ(rig.Image()->GetOperations().GetCount(), 0) << "an incomplete frame is left alone";
+    }
+    {
+        CAuditHost host;
+        host.deniedRight = 3;
+        SetImageFrameHost(&host);
+        SProcessingRig rig(40, 24);
+        rig.Process(0);
+        EXPECT_EQ(rig.Image()->GetOperations().GetCount(), 0) << "nobody logged in";
+    }
+}
+
+TEST_F(ViewProcessingTest, UndoReplaysTheOperationsThatRemain)
+{
+    // The expected image: the first two operations on the original.
+    SProcessingRig expected(40, 24);
+    expected.Process(0);
+    expected.Process(1);
+
+    SProcessingRig rig(40, 24);
+    const std::vector<int> original = PixelsOf(rig.doc);
+    rig.Process(0);
+    rig.Process(1);
+    // Crop, as the crop panel records it when it closes.
+    rig.doc->CreateCurrentAreaTracker(false);
+    rig.doc->GetCurrentAreaTracker()->SetRect(RECT{2, 3, 17, 30});
+    rig.Process(13);
+    rig.doc->GetCurrentOperations().AddItemRect(kOpCrop, 2, 3, 17, 30);
+    // Background removal, as the background panel records it when left.
+    rig.Process(32, 20);
+    rig.doc->GetCurrentOperations().AddItem(kOpBackground, 20, nullptr);
+    rig.Process(10, 70);
+    ASSERT_EQ(rig.Image()->GetOperations().GetCount(), 5);
+    ASSERT_NE(PixelsOf(rig.doc), PixelsOf(expected.doc));
+
+    rig.Process(8, 3);
+    EXPECT_EQ(rig.Image()->GetOperations().GetCount(), 2);
+    EXPECT_EQ(PixelsOf(rig.doc), PixelsOf(expected.doc));
+
+    rig.Process(8, 2);
+    EXPECT_EQ(rig.Image()->GetOperations().GetCount(), 0);
+    EXPECT_EQ(PixelsOf(rig.doc), original);
+    EXPECT_FALSE(rig.Image()->IsModified()) << "nothing left to replay: the image is as opened";
+}
+
+TEST_F(ViewProcessingTest, UndoWritesTheAuditEntryOfEachKind)
+{
+    AuditModeOn();
+    SProcessingRig rig(40, 24);
+    rig.Process(0);
+    rig.Process(2);
+    rig.Process(30);
+    rig.Process(8, 3);
+    const std::vector<int> codes = ActionCodes(rig.Image());
+    ASSERT_GE(codes.size(), 3u);
+    EXPECT_EQ(std::vector<int>(codes.end() - 3, codes.end()), (std::vector<int>{37, 38, 37}))
+        << "turned back, mirror undone, turned";
+}
+
+TEST_F(ViewProcessingTest, AreaNudgeMovesTheRectangleTwoPixels)
+{
+    SProcessingRig rig(40, 24);
+    rig.Process(38, 2);   // no area: nothing
+    rig.doc->CreateCurrentAreaTracker(false);
+    rig.doc->GetCurrentAreaTracker()->SetRect(RECT{10, 10, 20, 20});
+    rig.Process(38, 2);
+    EXPECT_EQ(rig.doc->GetCurrentAreaTracker()->GetRect().top, 8);
+    rig.Process(38, 1);
+    EXPECT_EQ(rig.doc->GetCurrentAreaTracker()->GetRect().left, 12);
+}
+
+TEST_F(ViewProcessingTest, OptimalDisplayNoWithTheBoxCheckedIsNotAskedAgain)
+{
+    SProcessingRig rig(40, 24);
+    int asked = 0;
+    oz::InstallCheckedMessageBox([&](const oz::CMessageBoxRequest& box, const QString&, bool& checked) {
+        asked += box.textId == 342 ? 1 : 0;
+        checked = true;
+        return IDNO;
+    });
+    rig.Process(9, 60);
+    rig.Process(10, 40);
+    oz::InstallCheckedMessageBox(nullptr);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(rig.Image()->GetOperations().GetCount(), 2);
+}
+
+// ---------------------------------------------------------------- function commands
+
+TEST_F(ViewProcessingTest, CommandTableOpensPanelsAndRefusesSilently)
+{
+    struct SCase
+    {
+        int code;
+        LPARAM value;
+        bool running;
+        const char* panel;   // the panel that must be shown afterwards (null: none)
+    };
+    const SCase cases[] = {
+        {0, 0, false, nullptr},        {3, 0, false, nullptr},      {4, 0, false, nullptr},
+        {5, 0, false, nullptr},        {24, 0, false, nullptr},     {27, 0, false, nullptr},
+        {7, 0, false, "text"},         {7, 0, true, nullptr},       {9, 0, false, "pseudo"},
+        {9, 0, true, nullptr},         {23, 0, false, "rotation"},  {23, 0, true, nullptr},
+        {15, 0, false, "background"},  {22, 0, false, "artefacts"}, {21, 0, false, "flat"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "code " << c.code << (c.running ? " running" : ""));
+        SProcessingRig rig(200, 200);
+        CImageView& view = *rig.view;
+        if (c.running)
+            view.m_acquisitionMode = 1;
+        rig.Command(c.code, c.value);
+        view.m_acquisitionMode = 5;
+        const std::pair<const char*, const CWnd*> panels[] = {
+            {"text", view.m_textEditorPanel.get()},     {"pseudo", view.m_pseudoColorPanel.get()},
+            {"rotation", view.m_rotationPanel.get()},   {"background", view.m_backgroundPanel.get()},
+            {"artefacts", view.m_artifactsPanel1.get()}, {"flat", view.m_artifactsPanel2.get()}};
+        for (const auto& [name, panel] : panels)
+            EXPECT_EQ(CImageView::IsPanelVisible(panel), c.panel && std::string(c.panel) == name) << name;
+        EXPECT_TRUE(doubles.boxes->shown.empty());
+    }
+}
+
+TEST_F(ViewProcessingTest, TheTextEditorIsRefusedWhileARotationPanelIsShown)
+{
+    SProcessingRig rig(200, 200);
+    rig.Command(23);
+    rig.Command(7);
+    EXPECT_FALSE(CImageView::IsPanelVisible(rig.view->m_textEditorPanel.get()));
+}
+
+TEST_F(ViewProcessingTest, CropOfAColourImageAndPrintWithoutPrinterExplain)
+{
+    SProcessingRig colour(200, 200, 24);
+    colour.Command(8);
+    EXPECT_EQ(doubles.boxes->Count(232), 1);
+    colour.Command(2);
+    EXPECT_EQ(doubles.boxes->Count(372), 1) << "the default printer service knows no printer";
+}
+
+TEST_F(ViewProcessingTest, PostProcessingPanelsOpenOneAtATimeAndRecordTheirResult)
+{
+    SProcessingRig rig(200, 200);
+    CImageView& view = *rig.view;
+    rig.Command(15);
+    ASSERT_TRUE(CImageView::IsPanelVisible(view.m_backgroundPanel.get()));
+    rig.Command(22);
+    EXPECT_TRUE(CImageView::IsPanelVisible(view.m_backgroundPanel.get())) << "blocked by the open panel";
+    EXPECT_FALSE(CImageView::IsPanelVisible(view.m_artifactsPanel1.get()));
+
+    // Applied at intensity 40 with white spots off, leaving records 240.
+    view.m_backgroundPanel->m_applied = true;
+    view.m_backgroundPanel->m_strength = 40;
+    view.m_backgroundPanel->m_appliedPolarity = false;
+    view.SwitchProcessingPanel(22);
+    CImageOpRecord* last = nullptr;
+    ASSERT_TRUE(rig.Image()->GetOperations().GetLast(last));
+    EXPECT_EQ(last->m_kind, kOpBackground);
+    EXPECT_EQ(last->m_value, 240);
+    EXPECT_FALSE(CImageView::IsPanelVisible(view.m_backgroundPanel.get()));
+    EXPECT_TRUE(CImageView::IsPanelVisible(view.m_artifactsPanel1.get()));
+
+    view.SwitchProcessingPanel(-1);
+    EXPECT_FALSE(view.IsPostProcessingPanelOpen(false));
+}
+
+// ---------------------------------------------------------------- hand-over
+
+TEST_F(ViewProcessingTest, CommandLineHandOverStartsTheAnalysisProgramWithTwelveSwitches)
+{
+    // An earlier temporary file of another extension goes first.
+    QFile earlier(QDir(work.path()).filePath(QStringLiteral("AnaModule_TempFile.bmp")));
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.close();
+    oz::document::ViewEnv().languageId = [] { return 1033; };
+    oz::document::ViewEnv().analysisProgram = [] { return QStringLiteral("/opt/lanix"); };
+
+    SProcessingRig rig(160, 150);
+    rig.Image()->GetDib()->SetLevels(120, 3900);
+    rig.Image()->GetDib()->SetGamma(1.0f);
+    rig.Image()->SetDisplayKind(6);
+    rig.Command(19, 0);
+    ASSERT_EQ(doubles.starter->started.size(), 1u);
+    const oz::CProgramStart& start = doubles.starter->started[0];
+    EXPECT_EQ(start.program, "/opt/lanix");
+    const QString path = QDir::toNativeSeparators(QDir(work.path()).filePath("AnaModule_TempFile.tif"));
+    EXPECT_EQ(start.arguments, (QStringList{"/", "/", "/" + path, "/0", "/1033", "/120", "/3900", "/   1.000",
+                                            "/PellixZorClass", "/5", "/0", "/0"}));
+    EXPECT_FALSE(QFile::exists(earlier.fileName()));
+    EXPECT_TRUE(QFile::exists(path));
+
+    // Quantification is analysis type 1, colony counting 3.
+    rig.Command(19, 3);
+    rig.Command(19, 1);
+    ASSERT_EQ(doubles.starter->started.size(), 3u);
+    EXPECT_EQ(doubles.starter->started[1].arguments[3], "/1");
+    EXPECT_EQ(doubles.starter->started[2].arguments[3], "/3");
+    rig.Command(19, 7);
+    EXPECT_EQ(doubles.starter->started.size(), 3u) << "other choices do nothing";
+}
+
+TEST_F(ViewProcessingTest, CommandLineTextAndPaletteCodes)
+{
+    EXPECT_EQ(CImageView::BuildAnalysisCommandLine("Cab", "C:\\w\\AnaModule_TempFile.tif", 0, 1033, 120, 3900, 1.0f,
+                                                   1, false, true),
+              "Analyse.exe /\"Cab\" /\"\" /\"C:\\w\\AnaModule_TempFile.tif\" /0 /1033 /120 /3900 /\"   1.000\" "
+              "/\"PellixZorClass\" /1 /0 /1");
+    const std::pair<int, int> kinds[] = {{0, 1}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 1}, {6, 5}, {7, 1}};
+    for (const auto& [kind, code] : kinds)
+        EXPECT_TRUE(CImageView::BuildAnalysisCommandLine("C", "p", 0, 0, 0, 0, 1.0f, kind, false, false)
+                        .contains(QStringLiteral("/\"PellixZorClass\" /%1 ").arg(code)))
+            << "display kind " << kind;
+}
+
+TEST_F(ViewProcessingTest, HandOverRefusesSmallAndColourImages)
+{
+    {
+        SProcessingRig rig(149, 150);
+        rig.Command(19, 50);
+        EXPECT_EQ(doubles.boxes->Count(656), 1);
+        EXPECT_FALSE(CKDDataExchange(0).IsAvailable());
+    }
+    {
+        SProcessingRig rig(150, 150, 24);
+        rig.Command(19, 0);
+        EXPECT_EQ(doubles.boxes->Count(232), 1);
+        EXPECT_TRUE(doubles.starter->started.empty());
+    }
+}
+
+TEST_F(ViewProcessingTest, ClipboardHandOverPutsTheRecordOnTheClipboard)
+{
+    SProcessingRig rig(150, 150);
+    ASSERT_FALSE(CKDDataExchange(0).IsAvailable());
+    rig.Command(19, 50);
+    EXPECT_TRUE(CKDDataExchange(0).IsAvailable()) << "the hand-over record, even with no analysis program";
+    EXPECT_TRUE(doubles.boxes->shown.empty());
+}
+
+// ---------------------------------------------------------------- signatures
+
+TEST_F(ViewProcessingTest, SignaturesAreAuditedAndRefusedWithoutTheRight)
+{
+    AuditModeOn();
+    CAuditHost host;
+    SetImageFrameHost(&host);
+    SProcessingRig rig(40, 24);
+    rig.view->m_acquisitionMode = 1;   // the save that follows is refused
+    rig.view->ReviewDocument();
+    rig.view->ReviewDocument();
+    rig.view->ApproveDocument();
+    EXPECT_EQ(ActionCodes(rig.Image()), (std::vector<int>{17, 17, 16}));
+
+    int refusedRight = -1;
+    SetAuditRightsGate([&](int right, const QString&) {
+        refusedRight = right;
+        return false;
+    });
+    rig.view->ApproveDocument();
+    EXPECT_EQ(refusedRight, 1) << "approving needs the approve right, asked at the action";
+    EXPECT_EQ(ActionCodes(rig.Image()).size(), 3u);
+
+    // Outside the audit mode: nothing.
+    SetAuditRightsGate(nullptr);
+    SetImageFrameHost(nullptr);
+    rig.view->ReviewDocument();
+    EXPECT_EQ(ActionCodes(rig.Image()).size(), 3u);
+}
+
+TEST_F(ViewProcessingTest, PrintPreviewShowsTheImageOnItsPage)
+{
+    auto printer = std::make_shared<CPreviewOnlyPrinter>();
+    const std::shared_ptr<oz::IPrinterService> previous = oz::InstallPrinterService(printer);
+    SProcessingRig rig(320, 200);
+    rig.Command(2);
+    CPreviewView* preview = CPreviewView::Active();
+    ASSERT_NE(preview, nullptr);
+    const QImage page = preview->GetPagePicture();
+    EXPECT_GT(page.width(), page.height()) << "landscape paper";
+    if (const char* out = std::getenv("OZ_CAPTURE_DIR"))
+        page.save(QString::fromLocal8Bit(out) + QStringLiteral("/print_preview_page.png"));
+    preview->ClosePreview();
+    oz::InstallPrinterService(previous);
+}
