@@ -729,7 +729,8 @@ void CDlgImageDisplay::OnPaint()
     if (!m_pDoc || m_busy)
         return;
     // The marker strip under the histogram is repainted whole.
-    dc.FillSolidRect(kHistogramX - 6, kHistogramY + kRows, kColumns + 12, kMarkerY + 16 - kHistogramY - kRows,
+    if (m_adjustable)
+        dc.FillSolidRect(kHistogramX - 6, kHistogramY + kRows, kColumns + 12, kMarkerY + 16 - kHistogramY - kRows,
                      Skin(137));
     if (QPainter* painter = dc.GetPainter()) {
         painter->drawImage(kHistogramX, kHistogramY, m_histogram);

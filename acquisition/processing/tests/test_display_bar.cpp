@@ -1,11 +1,13 @@
 // The display bar's histogram, its markers (grid, gap, drags), typed limits,
 // spin bursts on the clock, the gamma and the colour image's refusals.
 #include "acquisition/processing/DlgImageDisplay.h"
+#include "acquisition/processing/DlgImageInfo.h"
 #include "acquisition/ui/ToolkitEnv.h"
 #include "platform/resources/Resources.h"
 #include "platform/testing/ServiceDoubles.h"
 #include "platform/testing/WindowDriver.h"
 #include "platform/texts/ColourTable.h"
+#include "platform/texts/StringTable.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DialogDefs.h"
 
@@ -30,8 +32,11 @@ protected:
         auto colours = std::make_shared<oz::CColourTable>();
         colours->Load(root + QStringLiteral("/resources/texts/ozmira.ENU.colours"));
         oz::toolkit::Env().skinColour = [colours](uint32_t n) { return COLORREF(colours->ColourRef(n)); };
+        auto texts = std::make_shared<oz::CStringTable>();
+        texts->Load(root + QStringLiteral("/resources/texts/ozmira.ENU.texts"));
+        oz::toolkit::Env().loadText = [texts](uint32_t n) { return texts->Text(n); };
         ASSERT_TRUE(form.CreateEx(0, QString(), QStringLiteral("form"), WS_POPUP | WS_VISIBLE,
-                                  CRect(0, 0, 900, 120), nullptr, 0));
+                                  CRect(0, 0, 1080, 120), nullptr, 0));
         bar.SetImageReader([this](CImagesDoc*) { return image; });
         bar.SetHistogramReader([this](CImagesDoc*) {
             ++histogramReads;
@@ -276,4 +281,39 @@ TEST_F(DisplayBar, GammaButtonsArrowKeysAndTheColourImage)
     bar.SetDlgItemText(CDlgImageDisplay::IDC_GAMMA, QStringLiteral("2"));
     doubles.clock->Advance(2000);
     EXPECT_TRUE(Sent(kBarDisplay).empty());
+}
+
+TEST_F(DisplayBar, BarsOfEightTwelveSixteenBitAndColourImages)
+{
+    CDlgImageInfo info(&form);
+    ASSERT_TRUE(info.CreateBar(&form));
+    info.SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
+    bar.SetWindowPos(nullptr, 290, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    struct Case
+    {
+        const char* name;
+        int fullScale, low, high;
+        bool grey;
+        const char* depthLine;
+    } cases[] = {
+        {"8bit", 255, 12, 240, true, "8 bit image 0 to 255 grey levels"},
+        {"12bit", 4095, 100, 3900, true, "12 bit image 0 to 4095 grey levels"},
+        {"16bit", 65535, 0, 50000, true, "16 bit image 0 to 65535 grey levels"},
+        {"colour", 255, 0, 255, false, "8 bit image 0 to 255 grey levels"},
+    };
+    for (const Case& c : cases) {
+        Load(c.fullScale, c.low, c.high, c.grey);
+        info.SetValues(c.low, c.high, c.fullScale);
+        EXPECT_EQ(info.GetDlgItemText(CDlgImageInfo::IDC_DEPTH), QString::fromLatin1(c.depthLine)) << c.name;
+        const QImage shot = oz::test::CWindowDriver::Capture(&form);
+        // A colour image shows no histogram: the profile background only.
+        int bars = 0;
+        for (int x = 0; x < CDlgImageDisplay::kColumns; ++x)
+            bars += oz::test::PixelAt(shot, 290 + CDlgImageDisplay::kHistogramX + x,
+                                      CDlgImageDisplay::kHistogramY + CDlgImageDisplay::kRows - 1) != 0x010001u;
+        EXPECT_EQ(bars > 0, c.grey) << c.name;
+        if (const char* out = std::getenv("OZ_CAPTURE_DIR"))
+            shot.save(QString::fromLocal8Bit(out) + QStringLiteral("/bars-%1.png").arg(QLatin1String(c.name)));
+    }
+    info.DestroyWindow();
 }
