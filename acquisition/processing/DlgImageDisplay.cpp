@@ -6,6 +6,7 @@
 #include "platform/resources/Resources.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DialogDefs.h"
+#include "platform/ui/ToolTipCtrl.h"
 #include "platform/ui/WindowDC.h"
 
 #include <QPainter>
@@ -80,6 +81,44 @@ CDlgImageDisplay::~CDlgImageDisplay()
 {
     if (GetSafeHwnd())
         DestroyWindow();
+    HideValueTip();
+}
+
+void CDlgImageDisplay::ShowValueTip(int mouseX, int value, bool minimum)
+{
+    (void)minimum;   // the older systems' fixed places are not ours
+    m_tipText = QString::number(value);
+    if (!GetSafeHwnd())
+        return;
+    TOOLINFO info;
+    info.uFlags = TTF_TRACK | TTF_IDISHWND | TTF_ABSOLUTE;
+    info.hwnd = GetSafeHwnd();
+    info.uId = UINT_PTR(GetSafeHwnd());
+    info.lpszText = m_tipText;
+    if (!m_tip) {
+        m_tip = std::make_unique<CToolTipCtrl>();
+        if (!m_tip->Create(this, TTS_ALWAYSTIP | TTS_NOPREFIX)) {
+            m_tip.reset();
+            return;
+        }
+        m_tip->SendMessage(TTM_ADDTOOL, 0, LPARAM(&info));
+    } else {
+        m_tip->SendMessage(TTM_UPDATETIPTEXT, 0, LPARAM(&info));
+    }
+    CPoint at(std::clamp(mouseX + 11, kHistogramX, 583), 40);
+    ClientToScreen(&at);
+    m_tip->SendMessage(TTM_TRACKPOSITION, 0, MAKELPARAM(at.x, at.y));
+    m_tip->SendMessage(TTM_TRACKACTIVATE, TRUE, LPARAM(&info));
+}
+
+void CDlgImageDisplay::HideValueTip()
+{
+    m_tipText.clear();
+    if (m_tip) {
+        if (m_tip->GetSafeHwnd())
+            m_tip->DestroyWindow();
+        m_tip.reset();
+    }
 }
 
 // ---------------------------------------------------------------- histogram
@@ -228,7 +267,7 @@ void CDlgImageDisplay::OnDestroy()
         StopTimer(id);
     if (GetCapture() == this)
         ReleaseCapture();
-    m_tipText.clear();
+    HideValueTip();
     CBDialog::OnDestroy();
 }
 
@@ -672,7 +711,7 @@ void CDlgImageDisplay::OnMouseMove(UINT nFlags, CPoint point)
         marker.Set(point.x - kHistogramX);
         const int value = LevelOf(marker.position);
         (m_dragLow ? m_minimum : m_maximum) = value;
-        m_tipText = QString::number(value);
+        ShowValueTip(point.x, value, m_dragLow);
         CRect dirty = before;
         InvalidateRect(&dirty, FALSE);
         dirty = marker.HitArea();
@@ -683,11 +722,11 @@ void CDlgImageDisplay::OnMouseMove(UINT nFlags, CPoint point)
         return;
     }
     if (m_adjustable && m_low.HitArea().PtInRect(point))
-        m_tipText = QString::number(LevelOf(m_low.position));
+        ShowValueTip(point.x, LevelOf(m_low.position), true);
     else if (m_adjustable && m_high.HitArea().PtInRect(point))
-        m_tipText = QString::number(LevelOf(m_high.position));
-    else
-        m_tipText.clear();
+        ShowValueTip(point.x, LevelOf(m_high.position), false);
+    else if (!m_tipText.isEmpty())
+        HideValueTip();
 }
 
 void CDlgImageDisplay::OnLButtonUp(UINT nFlags, CPoint point)
@@ -703,7 +742,7 @@ void CDlgImageDisplay::OnLButtonUp(UINT nFlags, CPoint point)
     WriteLimit(IDC_MIN, m_minimum);
     WriteLimit(IDC_MAX, m_maximum);
     Send(kDisplayRequest, 0, 0);
-    m_tipText.clear();
+    HideValueTip();
     Invalidate(FALSE);
 }
 
@@ -731,7 +770,7 @@ void CDlgImageDisplay::OnPaint()
     // The marker strip under the histogram is repainted whole.
     if (m_adjustable)
         dc.FillSolidRect(kHistogramX - 6, kHistogramY + kRows, kColumns + 12, kMarkerY + 16 - kHistogramY - kRows,
-                     Skin(137));
+                         Skin(137));
     if (QPainter* painter = dc.GetPainter()) {
         painter->drawImage(kHistogramX, kHistogramY, m_histogram);
         if (m_adjustable) {

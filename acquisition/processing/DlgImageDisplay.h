@@ -17,6 +17,7 @@
 
 class CImagesDoc;
 class CKDButton;
+class CToolTipCtrl;
 
 // What the bar reads of a document's current image.
 struct SDisplayBarImage
@@ -115,6 +116,7 @@ public:
     float GetGamma() const { return m_gamma; }
     // The value the value tip shows; empty while it is hidden.
     QString GetValueTip() const { return m_tipText; }
+    CToolTipCtrl* GetValueTipWindow() const { return m_tip.get(); }
     // Timers 1000, 1001, 1002 and 1076 as running.
     bool IsTimerRunning(UINT_PTR id) const;
     void ApplyMinimum();
@@ -153,6 +155,9 @@ protected:
     void Send(UINT message, WPARAM wParam, LPARAM lParam);
     void Post(UINT message, WPARAM wParam, LPARAM lParam);
     int OwnPalette() const;
+    // Shows the value at the mouse's x (screen place as the bar's rules say), or hides it.
+    void ShowValueTip(int mouseX, int value, bool minimum);
+    void HideValueTip();
     // "More >" checked or not: the bar's height and the image window's row.
     void ApplyMore(bool expanded);
     void WriteValues();
@@ -179,6 +184,7 @@ protected:
     bool m_lowSpin = false, m_highSpin = false;
     std::array<bool, 4> m_timers{};   // 1000, 1001, 1002, 1076
     QString m_tipText;
+    std::unique_ptr<CToolTipCtrl> m_tip;
     QImage m_histogram;
     int m_histogramBuilds = 0;
     std::array<std::unique_ptr<CKDButton>, 9> m_buttons;

@@ -168,6 +168,14 @@ TEST_F(DisplayBar, ShowsTheHistogramOfA16BitImageAndMovesMarkersOnItsGrid)
     EXPECT_EQ(minimum, 100 * 128);
     EXPECT_EQ(Text(CDlgImageDisplay::IDC_MIN), "12800");
     EXPECT_EQ(histogramReads, reads);
+    EXPECT_TRUE(bar.GetValueTip().isEmpty()) << "the value tip goes with the drag";
+    // Hovering over a marker shows its value; elsewhere the tip goes.
+    bar.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(CDlgImageDisplay::kHistogramX + 100, CDlgImageDisplay::kMarkerY + 5));
+    EXPECT_EQ(bar.GetValueTip(), "12800");
+    ASSERT_NE(bar.GetValueTipWindow(), nullptr);
+    bar.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+    EXPECT_TRUE(bar.GetValueTip().isEmpty());
+    EXPECT_EQ(bar.GetValueTipWindow(), nullptr);
     const BarPairs sent = Sent(kBarDisplay);
     ASSERT_GE(sent.size(), 3u);
     EXPECT_EQ(sent.front(), (std::pair{5, 0}));
