@@ -245,9 +245,15 @@ BOOL CDlgImageDisplay::OnInitDialog()
     }
     if (m_buttons[0])
         m_buttons[0]->SetOwnFont(11, true);
-    for (UINT id : {IDC_MIN_LABEL, IDC_MAX_LABEL, IDC_GAMMA_LABEL})
-        if (auto* label = dynamic_cast<CStatic*>(GetDlgItem(int(id))))
-            (void)label;
+    size_t labelIndex = 0;
+    for (UINT id : {IDC_MIN_LABEL, IDC_MAX_LABEL, IDC_GAMMA_LABEL}) {
+        auto label = std::make_unique<CTransparentStatic>();
+        if (SubclassDlgItem(id, label.get())) {
+            label->SetTextColor(Skin(159));
+            m_labels[labelIndex] = std::move(label);
+        }
+        ++labelIndex;
+    }
     m_setByProgram = true;
     for (auto [spin, edit] : {std::pair{IDC_MIN_SPIN, IDC_MIN}, {IDC_MAX_SPIN, IDC_MAX}, {IDC_GAMMA_SPIN, IDC_GAMMA}})
         if (auto* s = dynamic_cast<CSpinButtonCtrl*>(GetDlgItem(int(spin)))) {

@@ -18,6 +18,7 @@
 class CImagesDoc;
 class CKDButton;
 class CToolTipCtrl;
+class CTransparentStatic;
 
 // What the bar reads of a document's current image.
 struct SDisplayBarImage
@@ -188,6 +189,7 @@ protected:
     QImage m_histogram;
     int m_histogramBuilds = 0;
     std::array<std::unique_ptr<CKDButton>, 9> m_buttons;
+    std::array<std::unique_ptr<CTransparentStatic>, 3> m_labels;
     std::function<SDisplayBarImage(CImagesDoc*)> m_reader;
     std::function<std::vector<uint32_t>(CImagesDoc*)> m_histogramReader;
     std::function<void(bool)> m_rowHeight;

@@ -227,9 +227,9 @@ BOOL CSelectGreyLevelDlg::OnInitDialog()
             m_buttons[i] = std::move(button);
     }
     for (size_t i = 0; i < m_labels.size(); ++i) {
-        auto label = std::make_unique<CTransparentButton>();
+        auto label = std::make_unique<CTransparentStatic>();
         if (SubclassDlgItem(UINT(kLabelIds[i]), label.get())) {
-            label->SetTextColor(Skin(159));
+            label->SetTextColor(m_textColour);
             m_labels[i] = std::move(label);
         }
     }

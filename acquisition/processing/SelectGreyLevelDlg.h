@@ -15,7 +15,7 @@
 #include <memory>
 
 class CKDButton;
-class CTransparentButton;
+class CTransparentStatic;
 
 class CSelectGreyLevelDlg : public CBDialog
 {
@@ -144,6 +144,6 @@ protected:
     UINT_PTR m_checkTimer = 0;
     int m_graphLeft = 0, m_graphTop = 0, m_graphBottom = 0, m_graphWidth = 256, m_frameBottom = 0;
     std::array<std::unique_ptr<CKDButton>, 8> m_buttons;
-    std::array<std::unique_ptr<CTransparentButton>, 3> m_labels;
+    std::array<std::unique_ptr<CTransparentStatic>, 3> m_labels;
     std::function<bool()> m_displayChanged;
 };
