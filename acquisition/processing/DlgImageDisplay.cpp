@@ -406,6 +406,8 @@ void CDlgImageDisplay::ApplyMore(bool expanded)
     for (UINT id : kLowerRow)
         if (CWnd* w = GetDlgItem(int(id)))
             w->ShowWindow(expanded ? SW_SHOW : SW_HIDE);
+    // The transparent labels show the background painted at the new height.
+    RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
 // ---------------------------------------------------------------- messages and timers

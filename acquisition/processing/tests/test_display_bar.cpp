@@ -323,5 +323,14 @@ TEST_F(DisplayBar, BarsOfEightTwelveSixteenBitAndColourImages)
         if (const char* out = std::getenv("OZ_CAPTURE_DIR"))
             shot.save(QString::fromLocal8Bit(out) + QStringLiteral("/bars-%1.png").arg(QLatin1String(c.name)));
     }
+    // "More >" unfolds the row of edits and colour buttons.
+    auto* more = dynamic_cast<CButton*>(bar.GetDlgItem(CDlgImageDisplay::IDC_MORE));
+    ASSERT_NE(more, nullptr);
+    Load(4095, 100, 3900);
+    more->SetCheck(BST_CHECKED);
+    bar.SendMessage(WM_COMMAND, MAKEWPARAM(CDlgImageDisplay::IDC_MORE, BN_CLICKED), 0);
+    EXPECT_TRUE(bar.GetDlgItem(CDlgImageDisplay::IDC_RED)->GetStyle() & WS_VISIBLE);
+    if (const char* out = std::getenv("OZ_CAPTURE_DIR"))
+        oz::test::CWindowDriver::Capture(&form).save(QString::fromLocal8Bit(out) + QStringLiteral("/bars-more.png"));
     info.DestroyWindow();
 }
