@@ -2,7 +2,9 @@
 
 #include "acquisition/document/ImageFrame.h"
 #include "acquisition/document/ImageFrameHost.h"
+#include "acquisition/document/ImageDoc.h"
 #include "acquisition/document/ImageView.h"
+#include "acquisition/image/Dib.h"
 #include "acquisition/document/ImagesDoc.h"
 #include "acquisition/processing/DlgImageDisplay.h"
 #include "acquisition/processing/DlgImageInfo.h"
@@ -146,7 +148,30 @@ SDisplayBarImage ReadDisplayBarImage(CImagesDoc* doc)
     image.fullScale = doc->GetCurrentFullScale();
     image.gamma = doc->GetCurrentGamma();
     image.saturation = doc->GetCurrentSaturationMark();
+    image.inverse = doc->GetCurrentImage()->IsPaletteReversed();
+    image.clarity = doc->GetCurrentSharpenDisplay();
+    image.palette = doc->GetCurrentImageKind();
+    image.currentPalette = doc->GetCurrentDisplayKind();
+    image.displayChanged = doc->HasDisplayChanged();
     return image;
+}
+
+// The current image's histogram over the whole image, one count per grey level.
+std::vector<uint32_t> ReadDisplayBarHistogram(CImagesDoc* doc)
+{
+    if (!doc || doc->GetImageCount() == 0 || !doc->GetCurrentImage() || doc->IsCurrentColorImage())
+        return {};
+    CDib* dib = doc->GetCurrentDib();
+    if (!dib || dib->GetWidth() == 0 || dib->GetHeight() == 0)
+        return {};
+    doc->ComputeCurrentHistogram(0, 0, dib->GetWidth(), dib->GetHeight());
+    const int last = doc->GetCurrentHistogramMax();
+    if (last < 0)
+        return {};
+    std::vector<uint32_t> bins(size_t(last) + 1);
+    for (int n = 0; n <= last; ++n)
+        bins[size_t(n)] = doc->GetCurrentHistogramValue(n);
+    return bins;
 }
 
 } // namespace
@@ -299,7 +324,16 @@ void CImageControlForm::CreateBars()
     }
     if (!m_pDlgDisplay)
         m_pDlgDisplay = std::make_unique<CDlgImageDisplay>(this);
-    m_pDlgDisplay->SetImageReader(&ReadDisplayBarImage);
+    m_pDlgDisplay->SetImageReader([this](CImagesDoc* doc) {
+        SDisplayBarImage image = ReadDisplayBarImage(doc);
+        // Nothing is painted while image 1 is current and the view acquires.
+        if (image.valid && doc->GetCurrentImageNumber() == 1)
+            if (auto* frame = GetParentFrame())
+                if (auto* view = dynamic_cast<CImageView*>(frame->GetActiveView()))
+                    image.busy = view->IsAcquisitionRunning();
+        return image;
+    });
+    m_pDlgDisplay->SetHistogramReader(&ReadDisplayBarHistogram);
     m_pDlgDisplay->SetRowHeightRequest([this](bool expanded) {
         if (auto* frame = dynamic_cast<CImageFrame*>(GetParentFrame()))
             frame->SetControlRowHeight(expanded);

@@ -9,6 +9,7 @@
 #include "acquisition/document/ImageDoc.h"
 #include "acquisition/document/ImageFrame.h"
 #include "acquisition/document/ImageFrameHost.h"
+#include "acquisition/document/ImageDocEnv.h"
 #include "acquisition/document/ImageViewEnv.h"
 #include "acquisition/document/ImagesDoc.h"
 #include "acquisition/document/Info.h"
@@ -157,8 +158,10 @@ void CImageView::OnInitialUpdate()
     if (fitted)
         m_imageControl->SetFitToWindow(true);
     m_imageControl->CreateScrollBars();
-    if (!m_toolbarPanel->GetSafeHwnd())
+    if (!m_toolbarPanel->GetSafeHwnd()) {
+        m_toolbarPanel->SetAuditModeQuery([] { return oz::document::Env().auditMode && oz::document::Env().auditMode(); });
         m_toolbarPanel->CreateBar(this, false);
+    }
     m_toolbarPanel->SetZoom(!fitted, percent);
     LayoutImageControl(true);
 

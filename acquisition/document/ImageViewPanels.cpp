@@ -595,6 +595,12 @@ void CImageView::ToggleGreyLevelDialog()
     m_pGreyLevelDlg = MakeViewOwned<CDlgSelGreyLevel>();
     CDlgSelGreyLevel& dlg = *m_pGreyLevelDlg;
     dlg.SetView(this);
+    dlg.SetToolbarWindow(m_toolbarPanel.get());
+    dlg.SetDefaultPalette(doc->GetCurrentImageKind());
+    dlg.SetDisplayChangedQuery([this] {
+        const CImagesDoc* current = GetImagesDoc();
+        return HasCurrent(current) && current->HasDisplayChanged();
+    });
     dlg.ShowInverseButton(false);
     const bool saturation = doc->GetCurrentSaturationMark();
     const bool inverse = doc->GetCurrentImage()->IsPaletteReversed();

@@ -4,6 +4,7 @@
 #include "acquisition/ui/ToolkitEnv.h"
 #include "acquisition/ui/TransparentControls.h"
 #include "platform/gdi/Dc.h"
+#include "platform/resources/Resources.h"
 #include "platform/ui/WindowDC.h"
 
 #include <algorithm>
@@ -43,6 +44,18 @@ int CellWidth(CDlgImageInfo::Cell cell)
     }
 }
 
+// The segments' pictures.
+unsigned CellBitmap(CDlgImageInfo::Cell cell)
+{
+    switch (cell) {
+    case CDlgImageInfo::Cell::Lit: return 373;
+    case CDlgImageInfo::Cell::FirstLit: return 377;
+    case CDlgImageInfo::Cell::HalfStep: return 375;
+    case CDlgImageInfo::Cell::Saturated: return 374;
+    default: return 372;
+    }
+}
+
 COLORREF CellColour(CDlgImageInfo::Cell cell)
 {
     switch (cell) {
@@ -56,7 +69,11 @@ COLORREF CellColour(CDlgImageInfo::Cell cell)
 
 } // namespace
 
-CDlgImageInfo::CDlgImageInfo(CWnd* pParent) : CBDialog(IDD, pParent, 220) {}
+CDlgImageInfo::CDlgImageInfo(CWnd* pParent) : CBDialog(IDD, pParent, 220)
+{
+    for (Cell cell : {Cell::Unlit, Cell::Lit, Cell::FirstLit, Cell::HalfStep, Cell::Saturated})
+        m_segments[size_t(cell)] = oz::res::LoadBitmapResource(CellBitmap(cell));
+}
 
 CDlgImageInfo::~CDlgImageInfo()
 {
@@ -127,6 +144,10 @@ BOOL CDlgImageInfo::OnInitDialog()
 {
     CBDialog::OnInitDialog();
     SetBackgroundColors(RGB(36, 50, 70), RGB(16, 24, 36), false);
+    if (SetBackgroundBitmap(371) == 0) {
+        m_keyColour = oz::toolkit::SkinColour(147);
+        SetBackgroundMode(50);
+    }
     return TRUE;
 }
 
@@ -198,11 +219,21 @@ void CDlgImageInfo::DrawGauge(CDC& dc) const
 {
     const std::array<Cell, 20> cells = GaugeCells(m_minPercent, m_maxPercent);
     const int w0 = CellWidth(cells[0]);
+    CDC memory;
+    memory.CreateCompatibleDC(&dc);
     for (int i = 0; i < 20; ++i) {
         const Cell cell = cells[size_t(i)];
         const int x = i == 0 ? kGaugeX : i == 19 ? kGaugeX + w0 + 90 : kGaugeX + w0 + 5 * (i - 1);
-        // Each segment is drawn with a one-pixel gap to its right, as the bitmaps were.
-        dc.FillSolidRect(x, kGaugeY, CellWidth(cell) - 1, kCellHeight, CellColour(cell));
+        // The segment's picture; without it, its colour with a one-pixel gap to the right.
+        const QImage& picture = m_segments[size_t(cell)];
+        if (picture.isNull()) {
+            dc.FillSolidRect(x, kGaugeY, CellWidth(cell) - 1, kCellHeight, CellColour(cell));
+            continue;
+        }
+        CBitmap bitmap(picture);
+        CBitmap* old = memory.SelectObject(&bitmap);
+        dc.BitBlt(x, kGaugeY, picture.width(), picture.height(), &memory, 0, 0, SRCCOPY);
+        memory.SelectObject(old);
     }
 }
 

@@ -4,6 +4,8 @@
 // (5 % each) showing how much of the full scale its intensities span.
 #include "acquisition/ui/BaseDialog.h"
 
+#include <QImage>
+
 #include <array>
 #include <memory>
 
@@ -56,4 +58,6 @@ protected:
     int m_maxPercent = 0;
     int m_minPercent = 0;
     std::array<std::unique_ptr<CTransparentStatic>, 5> m_labels;
+    // The segment pictures by cell kind (unlit, lit, first lit, half step, saturated).
+    std::array<QImage, 5> m_segments;
 };

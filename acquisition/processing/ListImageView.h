@@ -5,8 +5,10 @@
 #include "platform/ui/Dialog.h"
 
 #include <array>
+#include <memory>
 
 class CBaseDib;
+class CGridCtrl;
 
 class CListImageView : public CDialog
 {
@@ -18,6 +20,7 @@ public:
     static constexpr int kMaxImages = 12;
 
     explicit CListImageView(CWnd* pParent = nullptr);
+    ~CListImageView() override;
 
     void Clear();
     void SetColours(COLORREF background, COLORREF highlight);
@@ -35,6 +38,12 @@ public:
     void ChooseRow(int row);
 
     BOOL OnInitDialog() override;
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+    CGridCtrl* GetGrid() const { return m_grid.get(); }
+    // Fills the grid: a picture and a name a row, 50 pixels high.
+    void FillList();
+    // The picture's place in a cell: scaled to fit with its aspect ratio kept, centred.
+    static CRect FitPicture(const CRect& cell, int width, int height);
 
 protected:
     void OnCancel() override;
@@ -46,4 +55,5 @@ protected:
     CWnd* m_pOwner = nullptr;
     COLORREF m_background = RGB(255, 255, 255);
     COLORREF m_highlight = RGB(0, 0, 128);
+    std::unique_ptr<CGridCtrl> m_grid;
 };

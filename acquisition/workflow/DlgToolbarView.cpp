@@ -1,7 +1,9 @@
 #include "acquisition/workflow/DlgToolbarView.h"
 
+#include "acquisition/ui/ButtonST.h"
 #include "acquisition/ui/ToolkitEnv.h"
 #include "acquisition/ui/TrackerKeys.h"
+#include "platform/resources/Resources.h"
 #include "platform/services/Services.h"
 #include "platform/ui/WinMessages.h"
 
@@ -10,11 +12,68 @@ constexpr UINT kImageToolCommand = WM_USER + 6;
 constexpr UINT kImageProcessCommand = WM_USER + 5;
 constexpr UINT kCompareCommand = 32773;
 constexpr int kZoomStep = 25, kLargestStep = 200;
+
+// The buttons with their pictures (normal, pressed; 0 for none) and text heights.
+struct ButtonLook
+{
+    int id;
+    UINT normal, pressed;
+    int fontHeight;
+};
+constexpr ButtonLook kLooks[10] = {
+    {CDlgToolbarView::IDC_3D, 701, 702, 13},          {CDlgToolbarView::IDC_COMPARE, 454, 453, 13},
+    {CDlgToolbarView::IDC_GLP, 418, 417, 13},         {CDlgToolbarView::IDC_SAVE_SCREEN, 172, 173, 13},
+    {CDlgToolbarView::IDC_PRINT, 166, 167, 13},       {CDlgToolbarView::IDC_COPY, 169, 168, 13},
+    {CDlgToolbarView::IDC_AUTOFIT, 620, 164, 13},     {CDlgToolbarView::IDC_ZOOM_UP, 170, 0, 0},
+    {CDlgToolbarView::IDC_ZOOM_DOWN, 171, 0, 0},      {CDlgToolbarView::IDC_IMAGE_DISPLAY, 175, 176, 12},
+};
+
+// Gives a button its pictures when the program has them.
+void SetPictures(CButtonST& button, UINT normal, UINT pressed)
+{
+    if (normal == 0 || oz::res::LoadBitmapResource(normal).isNull())
+        return;
+    const COLORREF key = oz::toolkit::SkinColour(147);
+    const bool second = pressed != 0 && !oz::res::LoadBitmapResource(pressed).isNull();
+    button.SetBitmaps(normal, key, second ? pressed : 0, key);
+}
 } // namespace
 
 IMPLEMENT_DYNAMIC(CDlgToolbarView, CBDialog)
 
 CDlgToolbarView::CDlgToolbarView(CWnd* pParent) : CBDialog(IDD, pParent, 220) {}
+
+CDlgToolbarView::~CDlgToolbarView()
+{
+    if (GetSafeHwnd())
+        DestroyWindow();
+}
+
+CButtonST* CDlgToolbarView::Button(int id) const
+{
+    for (size_t i = 0; i < m_buttons.size(); ++i)
+        if (kLooks[i].id == id)
+            return m_buttons[i].get();
+    return nullptr;
+}
+
+void CDlgToolbarView::StyleButtons()
+{
+    if (SetBackgroundBitmap(163) == 0)
+        SetBackgroundMode(3);
+    const COLORREF text = oz::toolkit::SkinColour(456);
+    for (size_t i = 0; i < m_buttons.size(); ++i) {
+        auto button = std::make_unique<CButtonST>();
+        if (!SubclassDlgItem(UINT(kLooks[i].id), button.get()))
+            continue;
+        SetPictures(*button, kLooks[i].normal, kLooks[i].pressed);
+        button->SetFlat(TRUE, FALSE);
+        if (kLooks[i].fontHeight > 0)
+            button->SetOwnFont(kLooks[i].fontHeight, true, false, QStringLiteral("Arial"));
+        SetButtonTextColor(*button, text);
+        m_buttons[i] = std::move(button);
+    }
+}
 
 BOOL CDlgToolbarView::CreateBar(CWnd* pView, bool)
 {
@@ -26,6 +85,7 @@ BOOL CDlgToolbarView::CreateBar(CWnd* pView, bool)
 BOOL CDlgToolbarView::OnInitDialog()
 {
     CBDialog::OnInitDialog();
+    StyleButtons();
     m_zoom = 100;
     ShowZoomText();
     LayoutButtons();
@@ -71,7 +131,8 @@ void CDlgToolbarView::LayoutButtons()
     show(IDC_COMPARE, m_compact == 0);
     show(IDC_COPY, m_compact == 0);
     if (CWnd* glp = GetDlgItem(IDC_GLP)) {
-        const QString caption = oz::toolkit::LoadText(436);
+        const bool audit = m_auditMode && m_auditMode();
+        const QString caption = oz::toolkit::LoadText(audit ? 435 : 436);
         if (!caption.isEmpty())
             glp->SetWindowText(caption);
     }
@@ -129,6 +190,8 @@ void CDlgToolbarView::EnableZoomEdit(bool enable)
 {
     m_zoomEditEnabled = enable;
     m_autofitBitmap = enable ? 165 : 164;
+    if (CButtonST* autofit = Button(IDC_AUTOFIT))
+        SetPictures(*autofit, m_autofitBitmap, 0);
     if (CWnd* w = GetSafeHwnd() ? GetDlgItem(IDC_ZOOM) : nullptr)
         w->EnableWindow(enable ? TRUE : FALSE);
 }
@@ -149,6 +212,12 @@ void CDlgToolbarView::ShowZoomText()
 void CDlgToolbarView::SetImageDisplayState(bool pressed)
 {
     m_imageDisplayPressed = pressed;
+    if (CButtonST* button = Button(IDC_IMAGE_DISPLAY)) {
+        SetPictures(*button, pressed ? 174 : 175, pressed ? 174 : 176);
+        button->SetFlat(TRUE, FALSE);
+        button->SetOwnFont(12, true, false, QStringLiteral("Arial"));
+        SetButtonTextColor(*button, oz::toolkit::SkinColour(456));
+    }
     if (CWnd* w = GetSafeHwnd() ? GetDlgItem(IDC_IMAGE_DISPLAY) : nullptr)
         w->Invalidate();
 }
@@ -156,8 +225,8 @@ void CDlgToolbarView::SetImageDisplayState(bool pressed)
 void CDlgToolbarView::Set3DButtonState(bool on)
 {
     m_3dOn = on;
-    if (CWnd* w = GetSafeHwnd() ? GetDlgItem(IDC_3D) : nullptr)
-        w->Invalidate();
+    if (CButtonST* button = Button(IDC_3D))
+        SetButtonTextColor(*button, oz::toolkit::SkinColour(on ? 154 : 456));
 }
 
 BOOL CDlgToolbarView::OnCommand(WPARAM wParam, LPARAM lParam)
@@ -170,6 +239,8 @@ BOOL CDlgToolbarView::OnCommand(WPARAM wParam, LPARAM lParam)
             view->SendMessage(kImageToolCommand, command, param);
         return TRUE;
     };
+    if (id == 57634)
+        return TRUE;   // the edit menu's Copy does nothing while the bar has the focus
     if (code == 0 || code == BN_CLICKED) {
         switch (id) {
         case IDC_3D: return tool(13);

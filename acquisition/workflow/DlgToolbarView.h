@@ -5,7 +5,12 @@
 // command to the view; the view tells the bar its zoom and button states.
 #include "acquisition/ui/BaseDialog.h"
 
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
+
+class CButtonST;
 
 class CDlgToolbarView : public CBDialog
 {
@@ -18,6 +23,9 @@ public:
                          IDC_ZOOM_UP = 1089, IDC_ZOOM_DOWN = 1090, IDC_IMAGE_DISPLAY = 1086, IDC_HELP_BUTTON = 1087;
 
     explicit CDlgToolbarView(CWnd* pParent = nullptr);
+    ~CDlgToolbarView() override;
+    // Whether the 21 CFR Part 11 mode is on (the GLP button then reads text 435).
+    void SetAuditModeQuery(std::function<bool()> query) { m_auditMode = std::move(query); }
 
     // Creates the bar as a child of the view (the flag is not used).
     BOOL CreateBar(CWnd* pView, bool unused = false);
@@ -50,6 +58,8 @@ public:
 
 protected:
     void ShowZoomText();
+    CButtonST* Button(int id) const;
+    void StyleButtons();
 
     CWnd* m_pView = nullptr;
     uint8_t m_compact = 0;
@@ -59,4 +69,6 @@ protected:
     UINT m_autofitBitmap = 165;
     bool m_imageDisplayPressed = false;
     bool m_3dOn = false;
+    std::function<bool()> m_auditMode;
+    std::array<std::unique_ptr<CButtonST>, 10> m_buttons;
 };

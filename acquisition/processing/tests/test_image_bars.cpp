@@ -111,7 +111,7 @@ TEST_F(ImageBarsTest, DisplayBarReadsTheImageFoldsItsRowAndKeepsItsMode)
     int minimum = 0, maximum = 0;
     float gamma = 0;
     bar.GetRange(minimum, maximum, gamma);
-    EXPECT_EQ(minimum, 100);
+    EXPECT_EQ(minimum, 96) << "shown on the markers' grid of 8 levels";
     EXPECT_EQ(maximum, 3000);
     EXPECT_FLOAT_EQ(gamma, 1.5f);
     EXPECT_EQ(bar.GetPalette(), 1) << "palette 6 is kept as 1";

@@ -491,8 +491,9 @@ TEST_F(ViewPanels, GreyLevelPopupKeepsValuesAndPassesRequestsOn)
 
     CDlgSelGreyLevel popup(&view);
     popup.SetFullScale(4095);
-    popup.SetDisplayRange(100, 3000, 20, 4000, 0.8f, false, false, false);
     ASSERT_TRUE(popup.Create());
+    // As the view does: the values after the creation (which starts at gamma 1).
+    popup.SetDisplayRange(100, 3000, 20, 4000, 0.8f, false, false, false);
     EXPECT_FALSE(popup.GetStyle() & WS_CHILD) << "a pop-up over the view";
     int low = 0, high = 0;
     popup.GetRange(low, high);
