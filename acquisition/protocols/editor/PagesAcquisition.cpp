@@ -549,7 +549,7 @@ void CConfig_Exposure::ShowTimeInEdits(int32_t ms, bool secondRow)
     m_bSuppress = false;
 }
 
-void CConfig_Exposure::CommitSerialTime(bool secondRow)
+void CConfig_Exposure::CommitSerialTime(bool secondRow, bool snap)
 {
     if (m_bSuppress || !m_pProtocol)
         return;
@@ -559,7 +559,7 @@ void CConfig_Exposure::CommitSerialTime(bool secondRow)
     f.minutes = Text(secondRow ? IDC_ROW2_MIN : IDC_ROW1_MIN).toInt();
     f.seconds = Text(secondRow ? IDC_ROW2_SEC : IDC_ROW1_SEC).toInt();
     f.third = Text(secondRow ? IDC_ROW2_THIRD : IDC_ROW1_THIRD).toInt();
-    int32_t t = oz::protocols::ReadSerialTime(f, type12, true);
+    int32_t t = oz::protocols::ReadSerialTime(f, type12, snap);
     int32_t& last = secondRow ? m_lastSecond : m_lastSerial;
     if (t == last && (type12 || t <= oz::protocols::kMaxSerialMs))
         return;
@@ -780,7 +780,7 @@ void CConfig_Exposure::OnTimer(UINT_PTR nIDEvent)
         OnTestTime();
     } else if (nIDEvent == kSerialTimer || nIDEvent == kSecondRowTimer) {
         KillTimer(nIDEvent);
-        CommitSerialTime(nIDEvent == kSecondRowTimer);
+        CommitSerialTime(nIDEvent == kSecondRowTimer, false);
     }
     CProtocolPage::OnTimer(nIDEvent);
 }
@@ -794,6 +794,19 @@ void CConfig_Exposure::OnDestroy()
 
 LRESULT CConfig_Exposure::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_VSCROLL && m_pProtocol) {
+        // An arrow of a serial row's spin commits that row at once.
+        CWnd* from = CWnd::FromHandle(HWND(lParam));
+        for (int id : {IDC_ROW1_MIN_SPIN, IDC_ROW1_SEC_SPIN, IDC_ROW1_THIRD_SPIN, IDC_ROW2_MIN_SPIN, IDC_ROW2_SEC_SPIN,
+                       IDC_ROW2_THIRD_SPIN}) {
+            if (from && from == GetDlgItem(id)) {
+                const bool second = id == IDC_ROW2_MIN_SPIN || id == IDC_ROW2_SEC_SPIN || id == IDC_ROW2_THIRD_SPIN;
+                KillTimer(second ? kSecondRowTimer : kSerialTimer);
+                CommitSerialTime(second, true);
+                return 0;
+            }
+        }
+    }
     if (message == WM_HSCROLL && m_pProtocol) {
         auto* slider = Item<CSliderCtrl>(IDC_SLIDER);
         if (slider && CWnd::FromHandle(HWND(lParam)) == slider) {

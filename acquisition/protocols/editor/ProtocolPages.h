@@ -118,7 +118,7 @@ protected:
     void OnDestroy() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void ShowTimeInEdits(int32_t ms, bool secondRow);
-    void CommitSerialTime(bool secondRow);
+    void CommitSerialTime(bool secondRow, bool snap);
     void ShowManualEdits(int32_t ms);
     void ShowExposureLabel(int32_t value, bool slider);
     void OnTestTime();
