@@ -110,10 +110,12 @@ void CDlgModifProtocol::RefreshBoardControls()
 
 void CDlgModifProtocol::SetProtocolModified(BOOL modified)
 {
-    (void)modified;
+    m_bModified = modified != FALSE;
+    if (Env().showModified && GetSafeHwnd())
+        Env().showModified(this, m_bModified);
 }
 
 BOOL CDlgModifProtocol::SaveApplication()
 {
-    return FALSE;
+    return (Env().saveApplication && Env().saveApplication(this)) ? TRUE : FALSE;
 }

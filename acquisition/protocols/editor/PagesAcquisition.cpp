@@ -624,6 +624,15 @@ void CConfig_Exposure::OnTestTime()
 
 BOOL CConfig_Exposure::OnCommand(WPARAM wParam, LPARAM lParam)
 {
+    const BOOL handled = HandleCommand(wParam, lParam);
+    const UINT code = HIWORD(wParam);
+    if (m_bBar && (code == BN_CLICKED || code == CBN_SELCHANGE || code == EN_CHANGE))
+        MarkModified();
+    return handled;
+}
+
+BOOL CConfig_Exposure::HandleCommand(WPARAM wParam, LPARAM lParam)
+{
     const int id = LOWORD(wParam);
     const UINT code = HIWORD(wParam);
     if (!m_pProtocol)
@@ -651,6 +660,15 @@ BOOL CConfig_Exposure::OnCommand(WPARAM wParam, LPARAM lParam)
                 p.SetStopAtSaturation(!p.GetStopAtSaturation());
                 SetCheck(IDC_STOP, p.GetStopAtSaturation());
             }
+            return TRUE;
+        case 1109:
+            // "Close": the image view closes the bar and puts back its protocol.
+            if (CWnd* bar = GetParent(); bar && bar->GetParent())
+                bar->GetParent()->SendMessage(WM_USER + 23, 6, 0);
+            return TRUE;
+        case 1108:
+            if (m_saveApplication && m_saveApplication())
+                m_reference = std::make_unique<CAcqProtocol>(p);
             return TRUE;
         case IDC_PROGRAMMED: {
             CConfigVideo_ProgrammedMode dialog(nullptr);

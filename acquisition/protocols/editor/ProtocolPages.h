@@ -4,6 +4,8 @@
 #include "acquisition/protocols/editor/ProtocolPage.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 class CButton;
 class CComboBox;
@@ -111,6 +113,21 @@ public:
     void ShowManualExposureControls();
     void ShowSerialMode();
 
+    // ---- The bar layout (the acquisition-time protocol bar)
+    // capture mode: 2 serial, 3 automatic, other values a single exposure.
+    void FillFromProtocol(int captureMode, bool firstTime);
+    void EnableControls(bool stopped, bool livePreview, bool autofocus);
+    void RefreshFromProtocol();
+    void RefillSensitivityCombo();
+    void MarkModified();
+    void ShowBarTitle(bool modified);
+    bool IsBarLayout() const { return m_bBar; }
+    bool IsModified() const;
+    // The bar's notification of the modified mark and its save routine.
+    std::function<void(bool)> m_onModified;
+    std::function<bool()> m_saveApplication;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+
 protected:
     void FillControls() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -124,7 +141,11 @@ protected:
     void OnTestTime();
     void OnManualEditsChanged();
     bool LightingCorrection();
+    BOOL HandleCommand(WPARAM wParam, LPARAM lParam);
+    void PlaceRow(int labelId, int controlId, int x, int y);
 
+    std::unique_ptr<CAcqProtocol> m_reference;
+    bool m_bBar = false;
     bool m_bSuppress = false;
     bool m_bManualActive = true;
     int32_t m_lastSerial = -1;
