@@ -30,23 +30,43 @@ constexpr int kAllControls[] = {1140, 1177, 1141, 1178, 1059, 1145, 1149, 1547, 
                                 1076, 1077, 1078, 1057, 1108, 1109};
 } // namespace
 
-void CConfig_Exposure::PlaceRow(int labelId, int controlId, int x, int y)
+void CConfig_Exposure::PlaceRow(int labelId, int controlId, int x, int y, int labelWidth, int controlWidth)
 {
     CWnd* label = GetDlgItem(labelId);
     if (!label)
         return;
     CRect l;
     label->GetWindowRect(&l);
-    ScreenToClient(&l);
+    const int width = labelWidth > 0 ? labelWidth : l.Width();
+    label->MoveWindow(x, y, width, l.Height(), TRUE);
+    ShowWindowIfChanged(label, SW_SHOW);
     if (CWnd* control = controlId ? GetDlgItem(controlId) : nullptr) {
         CRect c;
         control->GetWindowRect(&c);
-        ScreenToClient(&c);
-        control->MoveWindow(x + (c.left - l.left), y + (c.top - l.top), c.Width(), c.Height(), TRUE);
+        const int cw = controlWidth > 0 ? controlWidth : c.Width();
+        control->MoveWindow(x + width + 4, y - (c.Height() - l.Height()) / 2, cw, c.Height(), TRUE);
         ShowWindowIfChanged(control, SW_SHOW);
     }
-    label->MoveWindow(x, y, l.Width(), l.Height(), TRUE);
-    ShowWindowIfChanged(label, SW_SHOW);
+}
+
+// The three edits and spins of a serial row after its label.
+void CConfig_Exposure::PlaceTimeRow(int labelId, const int (&ids)[6], int x, int y)
+{
+    PlaceRow(labelId, 0, x, y, 132, 0);
+    int left = x + 136;
+    for (int i = 0; i < 3; ++i) {
+        CWnd* edit = GetDlgItem(ids[2 * i]);
+        CWnd* spin = GetDlgItem(ids[2 * i + 1]);
+        if (!edit || !spin)
+            continue;
+        CRect e;
+        edit->GetWindowRect(&e);
+        edit->MoveWindow(left, y - 3, 26, e.Height(), TRUE);
+        spin->MoveWindow(left + 26, y - 3, 12, e.Height(), TRUE);
+        ShowWindowIfChanged(edit, SW_SHOW);
+        ShowWindowIfChanged(spin, SW_SHOW);
+        left += 40;
+    }
 }
 
 void CConfig_Exposure::FillFromProtocol(int captureMode, bool firstTime)
@@ -69,48 +89,35 @@ void CConfig_Exposure::FillFromProtocol(int captureMode, bool firstTime)
     const bool chemi = p.GetAcquisitionKind() == 1;
     const bool control = cab.HasLightingControl();
     ShowBarTitle(false);
-    PlaceRow(1178, 0, 5, 10);
+    PlaceRow(1178, 0, 5, 10, 255, 0);
     if (!cab.IsCameraType13())
-        PlaceRow(1145, 1149, 5, 40);
+        PlaceRow(1145, 1149, 5, 40, 95, 150);
     else
-        PlaceRow(1547, 1151, 5, 40);
-    PlaceRow(1118, 1150, 5, 70);
+        PlaceRow(1547, 1151, 5, 40, 95, 150);
+    PlaceRow(1118, 1150, 5, 70, 95, 150);
     if (!chemi && cab.HasLightBoard() && cab.GetFilterSlotCount() >= 4)
-        PlaceRow(1144, 1148, 5, 100);
+        PlaceRow(1144, 1148, 5, 100, 95, 150);
     if (!chemi && cab.HasLightBoard())
-        PlaceRow(1143, 1146, 270, 10);
+        PlaceRow(1143, 1146, 270, 10, 95, 170);
     if (!control)
-        PlaceRow(1263, 1198, 270, 40);
+        PlaceRow(1263, 1198, 270, 40, 95, 170);
     if (captureMode == 3) {
-        PlaceRow(1081, 1246, 270, 100);
+        PlaceRow(1081, 1246, 270, 100, 95, 170);
         if (p.GetAutoExposureMode() == 3)
-            PlaceRow(1494, 1495, 550, 100);
+            PlaceRow(1494, 1495, 550, 100, 132, 50);
     } else if (captureMode == 2) {
-        PlaceRow(1268, 1248, 270, 100);
-        PlaceRow(1185, 1188, 550, 10);
-        PlaceRow(1252, 1251, 550, 40);
+        PlaceRow(1268, 1248, 270, 100, 95, 170);
+        PlaceRow(1185, 1188, 550, 10, 132, 40);
+        PlaceRow(1252, 1251, 550, 40, 180, 13);
         if (p.GetSerialMode() == 3) {
-            PlaceRow(1057, 0, 550, 70);
+            PlaceRow(1057, 0, 550, 70, 0, 0);
         } else {
-            PlaceRow(1253, 0, 550, 70);
-            PlaceRow(1254, 0, 550, 100);
-            for (int id : {1067, 1068, 1069, 1070, 1071, 1073}) {
-                CWnd* w = GetDlgItem(id);
-                CWnd* label = GetDlgItem(1253);
-                if (!w || !label)
-                    continue;
-                CRect r, l;
-                w->GetWindowRect(&r);
-                ScreenToClient(&r);
-                label->GetWindowRect(&l);
-                ScreenToClient(&l);
-                w->MoveWindow(r.left - l.left + 550 + l.Width(), l.top, r.Width(), r.Height(), TRUE);
-                ShowWindowIfChanged(w, SW_SHOW);
-            }
+            PlaceTimeRow(1253, {1067, 1068, 1069, 1070, 1071, 1073}, 550, 70);
+            PlaceTimeRow(1254, {1072, 1074, 1075, 1076, 1077, 1078}, 550, 100);
         }
     }
-    PlaceRow(1108, 0, 810, 25);
-    PlaceRow(1109, 0, 810, 85);
+    PlaceRow(1108, 0, 810, 25, 0, 0);
+    PlaceRow(1109, 0, 810, 85, 0, 0);
     Invalidate();
 }
 

@@ -142,7 +142,8 @@ protected:
     void OnManualEditsChanged();
     bool LightingCorrection();
     BOOL HandleCommand(WPARAM wParam, LPARAM lParam);
-    void PlaceRow(int labelId, int controlId, int x, int y);
+    void PlaceRow(int labelId, int controlId, int x, int y, int labelWidth, int controlWidth);
+    void PlaceTimeRow(int labelId, const int (&ids)[6], int x, int y);
 
     std::unique_ptr<CAcqProtocol> m_reference;
     bool m_bBar = false;
