@@ -4,6 +4,7 @@
 #include "acquisition/app/AcqProtocol.h"
 #include "acquisition/app/AppHome.h"
 #include "acquisition/hardware/CabinetAccess.h"
+#include "acquisition/protocols/bar/BarHooks.h"
 #include "acquisition/protocols/bar/DlgModifProtocol.h"
 #include "acquisition/protocols/editor/BarPage.h"
 #include "acquisition/protocols/editor/PageRules.h"
@@ -220,6 +221,12 @@ std::map<CWnd*, std::unique_ptr<CConfig_Exposure>>& BarPages()
 }
 } // namespace
 
+std::function<void(CWnd* bar, bool modified)>& BarModifiedNotice()
+{
+    static std::function<void(CWnd*, bool)> notice;
+    return notice;
+}
+
 CConfig_Exposure* BarExposurePage(CWnd* bar)
 {
     auto it = BarPages().find(bar);
@@ -264,7 +271,10 @@ void InstallProtocolBarPage()
             const CRect r = owner->GetPageRect();
             if (!page->CreatePage(r.left, r.top, r.right, r.bottom, home->m_pProtocol.get(), bar))
                 return;
-            page->m_onModified = [owner](bool modified) { owner->SetProtocolModified(modified ? TRUE : FALSE); };
+            page->m_onModified = [owner](bool modified) {
+                if (auto& notify = BarModifiedNotice())
+                    notify(owner, modified);
+            };
             page->m_saveApplication = [] { return SaveCurrentProtocolAs(); };
             first = true;
         }
@@ -286,11 +296,12 @@ void InstallProtocolBarPage()
         if (CConfig_Exposure* page = BarExposurePage(bar))
             page->RefillSensitivityCombo();
     };
-    env.showModified = [](CWnd* bar, bool modified) {
+    auto& hooks = oz::protocolbar::Hooks();
+    hooks.showModified = [](CWnd* bar, bool modified) {
         if (CConfig_Exposure* page = BarExposurePage(bar))
             page->ShowBarTitle(modified);
     };
-    env.saveApplication = [](CWnd*) { return SaveCurrentProtocolAs(); };
+    hooks.saveApplication = [](CWnd*) { return SaveCurrentProtocolAs(); };
 }
 
 } // namespace oz::protocols

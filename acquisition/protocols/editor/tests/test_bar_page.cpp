@@ -2,6 +2,7 @@
 // modified mark with the bar title, the enabling during an acquisition and
 // the keys it lets through.
 #include "EditorTestEnv.h"
+#include "acquisition/protocols/bar/BarHooks.h"
 #include "acquisition/protocols/bar/DlgModifProtocol.h"
 #include "acquisition/protocols/editor/BarPage.h"
 #include "acquisition/protocols/editor/ProtocolPages.h"
@@ -24,6 +25,7 @@ protected:
         env.home.m_pProtocol->SetName(QStringLiteral("Western blot"));
         env.home.m_pProtocol->SetAcquisitionKind(0);
         oz::protocols::InstallProtocolBarPage();
+        oz::protocols::BarModifiedNotice() = [this](CWnd*, bool modified) { shownModified = modified; };
         ASSERT_TRUE(view.CreateEx(0, QString(), QStringLiteral("view"), WS_OVERLAPPED | WS_VISIBLE,
                                   CRect(0, 0, 1200, 800), nullptr, 0));
         ASSERT_TRUE(bar.CreateBar(&view));
@@ -32,12 +34,15 @@ protected:
     {
         view.DestroyWindow();
         oz::protocolbar::ResetEnv();
+        oz::protocolbar::ResetHooks();
+        oz::protocols::BarModifiedNotice() = nullptr;
     }
     static bool Shown(CWnd& page, int id) { return (page.GetDlgItem(id)->GetStyle() & WS_VISIBLE) != 0; }
 
     CEditorScope env;
     CWnd view;
     CDlgModifProtocol bar;
+    bool shownModified = false;
 };
 
 } // namespace
@@ -66,12 +71,12 @@ TEST_F(BarPage, SerialModeColumnsAndTheModifiedMark)
     page->SendMessage(WM_COMMAND, MAKEWPARAM(1251, BN_CLICKED), 0);
     EXPECT_TRUE(env.home.m_pProtocol->GetStopAtSaturation());
     EXPECT_EQ(page->GetDlgItem(1178)->GetWindowText(), QStringLiteral("Western blot - Fluorescence *"));
-    EXPECT_TRUE(bar.GetShownModified());
+    EXPECT_TRUE(shownModified);
 
     // Filling again takes a new reference: the mark starts afresh.
     bar.FillExposurePage(3);
     page->MarkModified();
-    EXPECT_FALSE(bar.GetShownModified());
+    EXPECT_FALSE(shownModified);
     EXPECT_TRUE(Shown(*page, 1246));
     EXPECT_FALSE(Shown(*page, 1248));
 }

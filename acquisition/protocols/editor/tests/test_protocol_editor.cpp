@@ -3,6 +3,7 @@
 // loading, cancelling, and the rights test before every change.
 #include "EditorTestEnv.h"
 #include "acquisition/protocols/editor/DlgEditProtocol.h"
+#include "acquisition/protocols/editor/ProtocolEditing.h"
 #include "platform/testing/FullDisk.h"
 #include "platform/testing/WindowDriver.h"
 #include "platform/ui/Controls.h"
@@ -281,4 +282,27 @@ TEST_F(EditorWindow, DefaultsThenCancelLeaveTheApplicationsProtocol)
     EXPECT_FALSE(dlg.GetReferenceProtocol().IsEqual(dlg.GetWorkingProtocol()));
     Click(dlg, IDCANCEL);
     EXPECT_EQ(StoredProtocol(*env.home.m_pProtocol), current);
+}
+
+TEST_F(EditorWindow, TheFunctionPanelsEditorHandsTheSavedProtocolBack)
+{
+    env.cabinet.cameraReady = true;
+    env.home.m_pProtocol->SetExposureTime(1234);
+    oz::protocols::SetEditorRunner([](CDlgEditProtocol& dlg) {
+        EXPECT_EQ(dlg.GetWorkingProtocol().GetExposureTime(), 1234);
+        dlg.GetWorkingProtocol().SetGamma(4.0);
+        dlg.GetWorkingProtocol().SetExposureTime(2000);
+        return intptr_t(IDCANCEL);
+    });
+    EXPECT_EQ(oz::protocols::EditCurrentProtocol(nullptr), IDCANCEL);
+    EXPECT_DOUBLE_EQ(env.home.m_pProtocol->GetGamma(), CAcqProtocol().GetGamma());
+    oz::protocols::SetEditorRunner([](CDlgEditProtocol& dlg) {
+        dlg.GetWorkingProtocol().SetGamma(4.0);
+        dlg.GetWorkingProtocol().SetExposureTime(2000);
+        return intptr_t(IDOK);
+    });
+    EXPECT_EQ(oz::protocols::EditCurrentProtocol(nullptr), IDOK);
+    oz::protocols::SetEditorRunner(nullptr);
+    EXPECT_DOUBLE_EQ(env.home.m_pProtocol->GetGamma(), 4.0);
+    EXPECT_EQ(env.home.m_pProtocol->GetExposureTime(), 2000);
 }
