@@ -306,3 +306,36 @@ TEST_F(EditorWindow, TheFunctionPanelsEditorHandsTheSavedProtocolBack)
     EXPECT_DOUBLE_EQ(env.home.m_pProtocol->GetGamma(), 4.0);
     EXPECT_EQ(env.home.m_pProtocol->GetExposureTime(), 2000);
 }
+
+TEST_F(EditorWindow, MultipleImageModeShowsTheGeneralPageAndSavesMrtFiles)
+{
+    env.cabinet.cameraReady = true;
+    env.cabinet.cameraType = 12;
+    CMetaProtocol meta;
+    meta.SetName(QStringLiteral("Chain"));
+    editor = std::make_unique<CDlgEditProtocol>(&meta, nullptr);
+    ASSERT_TRUE(editor->Create(CDlgEditProtocol::IDD, nullptr));
+    editor->ShowWindow(SW_SHOW);
+    CDlgEditProtocol& dlg = *editor;
+    EXPECT_EQ(dlg.GetDlgItem(CDlgEditProtocol::IDC_PAGE_EXPOSURE)->GetWindowText(), QStringLiteral("Applications"));
+    EXPECT_EQ(dlg.GetDlgItem(CDlgEditProtocol::IDC_PAGE_DISPLAY)->GetWindowText(), QStringLiteral("General"));
+    for (int id : {int(CDlgEditProtocol::IDC_PAGE_GENERAL), int(CDlgEditProtocol::IDC_PAGE_PRINT),
+                   int(CDlgEditProtocol::IDC_PAGE_PROCESS), int(CDlgEditProtocol::IDC_PAGE_SIMPLIFIED)})
+        EXPECT_FALSE(Visible(dlg, id)) << id;
+    Click(dlg, CDlgEditProtocol::IDC_PAGE_DISPLAY);
+    EXPECT_TRUE(dlg.General().IsWindowVisible());
+    // Only the user's name, the avatar and the settings folder.
+    EXPECT_TRUE(Visible(dlg.General(), 1189));
+    EXPECT_TRUE(Visible(dlg.General(), 1206));
+    EXPECT_FALSE(Visible(dlg.General(), 1205));
+    EXPECT_FALSE(Visible(dlg.General(), 1214));
+    dlg.General().GetDlgItem(1189)->SetWindowText(QStringLiteral("Lab 2"));
+    EXPECT_EQ(dlg.GetWorkingMeta().GetUserName(), QStringLiteral("Lab 2"));
+
+    const QString path = QDir(env.folders.Path()).filePath(QStringLiteral("Chain2"));
+    env.dialogs->ChooseFile(path);
+    EXPECT_TRUE(dlg.SaveAs());
+    EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral(".mrt")));
+    EXPECT_EQ(dlg.GetWorkingMeta().GetName(), QStringLiteral("Chain2"));
+    EXPECT_EQ(env.dialogs->fileRequests.back().filter, QStringLiteral("Multi image application File (*.Mrt)|*.Mrt||"));
+}
