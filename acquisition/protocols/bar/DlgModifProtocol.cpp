@@ -1,5 +1,7 @@
 #include "acquisition/protocols/bar/DlgModifProtocol.h"
 
+#include "acquisition/protocols/bar/BarHooks.h"
+
 namespace oz::protocolbar {
 
 CProtocolBarEnv& Env()
@@ -11,6 +13,17 @@ CProtocolBarEnv& Env()
 void ResetEnv()
 {
     Env() = CProtocolBarEnv{};
+}
+
+CProtocolBarHooks& Hooks()
+{
+    static CProtocolBarHooks hooks;
+    return hooks;
+}
+
+void ResetHooks()
+{
+    Hooks() = CProtocolBarHooks{};
 }
 
 } // namespace oz::protocolbar
@@ -110,10 +123,12 @@ void CDlgModifProtocol::RefreshBoardControls()
 
 void CDlgModifProtocol::SetProtocolModified(BOOL modified)
 {
-    (void)modified;
+    if (oz::protocolbar::Hooks().showModified && GetSafeHwnd())
+        oz::protocolbar::Hooks().showModified(this, modified != FALSE);
 }
 
 BOOL CDlgModifProtocol::SaveApplication()
 {
-    return FALSE;
+    auto& save = oz::protocolbar::Hooks().saveApplication;
+    return (save && save(this)) ? TRUE : FALSE;
 }

@@ -25,6 +25,9 @@ struct CProtocolBarEnv
     std::function<void(CWnd* bar, bool enable, bool preview, bool lock)> enableExposureControls;
     std::function<void(CWnd* bar)> refreshExposurePage;
     std::function<void(CWnd* bar)> refreshBoardControls;
+    // The page's title with the modified mark, and the bar's save routine.
+    std::function<void(CWnd* bar, bool modified)> showModified;
+    std::function<bool(CWnd* bar)> saveApplication;
 };
 
 CProtocolBarEnv& Env();
@@ -61,6 +64,7 @@ public:
     CRect GetPageRect() const { return m_pageRect; }
     const QByteArray& GetSnapshot() const { return m_snapshot; }
     int GetExposureMode() const { return m_exposureMode; }
+    bool GetShownModified() const { return m_bModified; }
 
     BOOL OnInitDialog() override;
 
@@ -68,4 +72,5 @@ protected:
     CRect m_pageRect{0, 0, 0, 0};
     QByteArray m_snapshot;
     int m_exposureMode = -1;
+    bool m_bModified = false;
 };

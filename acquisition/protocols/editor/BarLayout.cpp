@@ -1,0 +1,307 @@
+// The exposure page in the acquisition-time protocol bar: the compact layout
+// by columns, the enabling by the running acquisition, the modified mark and
+// the bar title; and the hooks that put the page into the image view's bar.
+#include "acquisition/app/AcqProtocol.h"
+#include "acquisition/app/AppHome.h"
+#include "acquisition/hardware/CabinetAccess.h"
+#include "acquisition/protocols/bar/BarHooks.h"
+#include "acquisition/protocols/bar/DlgModifProtocol.h"
+#include "acquisition/protocols/editor/BarPage.h"
+#include "acquisition/protocols/editor/PageRules.h"
+#include "acquisition/protocols/editor/ProtocolCombos.h"
+#include "acquisition/protocols/editor/ProtocolHome.h"
+#include "acquisition/protocols/editor/ProtocolPages.h"
+#include "acquisition/ui/ToolkitEnv.h"
+#include "platform/services/CommonDialogs.h"
+#include "platform/ui/Controls.h"
+
+#include <QComboBox>
+
+#include <map>
+
+using oz::protocols::ProtocolCabinet;
+using oz::protocols::ProtocolHome;
+
+namespace {
+// Every control of the page that the bar places or hides.
+constexpr int kAllControls[] = {1140, 1177, 1141, 1178, 1059, 1145, 1149, 1547, 1151, 1118, 1150, 1219, 1159, 1144,
+                                1148, 1143, 1146, 1263, 1198, 1593, 1594, 1163, 1164, 1081, 1246, 1494, 1495, 1249,
+                                1247, 1267, 1126, 1111, 1061, 1063, 1062, 1064, 1065, 1066, 1255, 1268, 1248, 1185,
+                                1188, 1252, 1251, 1253, 1067, 1068, 1069, 1070, 1071, 1073, 1254, 1072, 1074, 1075,
+                                1076, 1077, 1078, 1057, 1108, 1109};
+} // namespace
+
+void CConfig_Exposure::PlaceRow(int labelId, int controlId, int x, int y, int labelWidth, int controlWidth)
+{
+    CWnd* label = GetDlgItem(labelId);
+    if (!label)
+        return;
+    CRect l;
+    label->GetWindowRect(&l);
+    const int width = labelWidth > 0 ? labelWidth : l.Width();
+    label->MoveWindow(x, y, width, l.Height(), TRUE);
+    ShowWindowIfChanged(label, SW_SHOW);
+    if (CWnd* control = controlId ? GetDlgItem(controlId) : nullptr) {
+        CRect c;
+        control->GetWindowRect(&c);
+        const int cw = controlWidth > 0 ? controlWidth : c.Width();
+        control->MoveWindow(x + width + 4, y - (c.Height() - l.Height()) / 2, cw, c.Height(), TRUE);
+        ShowWindowIfChanged(control, SW_SHOW);
+    }
+}
+
+// The three edits and spins of a serial row after its label.
+void CConfig_Exposure::PlaceTimeRow(int labelId, const int (&ids)[6], int x, int y)
+{
+    PlaceRow(labelId, 0, x, y, 132, 0);
+    int left = x + 136;
+    for (int i = 0; i < 3; ++i) {
+        CWnd* edit = GetDlgItem(ids[2 * i]);
+        CWnd* spin = GetDlgItem(ids[2 * i + 1]);
+        if (!edit || !spin)
+            continue;
+        CRect e;
+        edit->GetWindowRect(&e);
+        edit->MoveWindow(left, y - 3, 26, e.Height(), TRUE);
+        spin->MoveWindow(left + 26, y - 3, 12, e.Height(), TRUE);
+        ShowWindowIfChanged(edit, SW_SHOW);
+        ShowWindowIfChanged(spin, SW_SHOW);
+        left += 40;
+    }
+}
+
+void CConfig_Exposure::FillFromProtocol(int captureMode, bool firstTime)
+{
+    (void)firstTime;
+    if (!m_pProtocol || !GetSafeHwnd())
+        return;
+    m_bBar = true;
+    m_reference = std::make_unique<CAcqProtocol>(*m_pProtocol);
+    CAcqProtocol& p = *m_pProtocol;
+    CAppHome* home = Home();
+    if (auto* sample = Item<CComboBox>(1198); sample && home) {
+        FillComboFrom(*sample, [home, &p](QComboBox& c) { home->FillSampleSizeCombo(c, p.GetAcquisitionKind() == 0); });
+        if (const int item = oz::protocols::SampleKindItem(p.GetAcquisitionKind(), p.GetSampleKind()); item >= 0)
+            sample->SetCurSel(item);
+    }
+    for (int id : kAllControls)
+        Show(id, false);
+    CCabinetAccess& cab = ProtocolCabinet();
+    const bool chemi = p.GetAcquisitionKind() == 1;
+    const bool control = cab.HasLightingControl();
+    ShowBarTitle(false);
+    PlaceRow(1178, 0, 5, 10, 255, 0);
+    if (!cab.IsCameraType13())
+        PlaceRow(1145, 1149, 5, 40, 95, 150);
+    else
+        PlaceRow(1547, 1151, 5, 40, 95, 150);
+    PlaceRow(1118, 1150, 5, 70, 95, 150);
+    if (!chemi && cab.HasLightBoard() && cab.GetFilterSlotCount() >= 4)
+        PlaceRow(1144, 1148, 5, 100, 95, 150);
+    if (!chemi && cab.HasLightBoard())
+        PlaceRow(1143, 1146, 270, 10, 95, 170);
+    if (!control)
+        PlaceRow(1263, 1198, 270, 40, 95, 170);
+    if (captureMode == 3) {
+        PlaceRow(1081, 1246, 270, 100, 95, 170);
+        if (p.GetAutoExposureMode() == 3)
+            PlaceRow(1494, 1495, 550, 100, 132, 50);
+    } else if (captureMode == 2) {
+        PlaceRow(1268, 1248, 270, 100, 95, 170);
+        PlaceRow(1185, 1188, 550, 10, 132, 40);
+        PlaceRow(1252, 1251, 550, 40, 180, 13);
+        if (p.GetSerialMode() == 3) {
+            PlaceRow(1057, 0, 550, 70, 0, 0);
+        } else {
+            PlaceTimeRow(1253, {1067, 1068, 1069, 1070, 1071, 1073}, 550, 70);
+            PlaceTimeRow(1254, {1072, 1074, 1075, 1076, 1077, 1078}, 550, 100);
+        }
+    }
+    PlaceRow(1108, 0, 810, 25, 0, 0);
+    PlaceRow(1109, 0, 810, 85, 0, 0);
+    Invalidate();
+}
+
+bool CConfig_Exposure::IsModified() const
+{
+    if (!m_bBar || !m_reference || !m_pProtocol)
+        return false;
+    return !m_reference->IsEqual(*m_pProtocol);
+}
+
+void CConfig_Exposure::MarkModified()
+{
+    if (!m_bBar)
+        return;
+    const bool modified = IsModified();
+    ShowBarTitle(modified);
+    if (m_onModified)
+        m_onModified(modified);
+}
+
+void CConfig_Exposure::ShowBarTitle(bool modified)
+{
+    if (!m_pProtocol)
+        return;
+    const QString kind = T(m_pProtocol->GetAcquisitionKind() == 1 ? 331 : 332);
+    QString title = QStringLiteral("%1 - %2").arg(oz::protocols::BarTitleName(m_pProtocol->GetName()), kind);
+    if (modified)
+        title += QStringLiteral(" *");
+    SetText(1178, title);
+    Invalidate();
+}
+
+void CConfig_Exposure::EnableControls(bool stopped, bool livePreview, bool autofocus)
+{
+    if (!m_bBar || !m_pProtocol)
+        return;
+    auto enable = [this](int id, bool on) {
+        if (CWnd* w = GetDlgItem(id))
+            w->EnableWindow(on ? TRUE : FALSE);
+    };
+    for (int id : {1149, 1198, 1246, 1494, 1495, 1248, 1188, 1251, 1057})
+        enable(id, stopped);
+    for (int id : {1069, 1070, 1071, 1073, 1075, 1076, 1077, 1078})
+        enable(id, stopped);
+    const bool type12 = ProtocolCabinet().IsCameraType12();
+    for (int id : {1067, 1068, 1072, 1074})
+        enable(id, stopped && type12);
+    enable(1150, m_pProtocol->GetAcquisitionKind() == 1 ? stopped : !autofocus);
+    const CExposureSettings& shown = livePreview ? *m_pProtocol->GetPreviewSettings() : *m_pProtocol->GetExposureSettings();
+    if (livePreview) {
+        enable(1146, stopped);
+        enable(1148, stopped);
+    } else {
+        enable(1146, !autofocus);
+        enable(1148, !autofocus);
+    }
+    if (auto* c = Item<CComboBox>(1150))
+        SelectMappedComboItem(shown.aperture, *c);
+    if (auto* c = Item<CComboBox>(1146))
+        SelectLightingComboItem(shown.lighting, *c);
+    Invalidate();
+}
+
+void CConfig_Exposure::RefreshFromProtocol()
+{
+    m_bSuppress = false;
+    CommitSerialTime(false, false);
+    m_bSuppress = false;
+    CommitSerialTime(true, false);
+}
+
+void CConfig_Exposure::RefillSensitivityCombo()
+{
+    CAppHome* home = Home();
+    if (auto* c = Item<CComboBox>(1149); c && home && m_pProtocol) {
+        FillComboFrom(*c, [home](QComboBox& q) { home->FillSensitivityCombo(q); });
+        SelectSensitivityComboItem(m_pProtocol->GetExposureSettings()->sensitivity, *c);
+    }
+}
+
+BOOL CConfig_Exposure::PreTranslateMessage(MSG* pMsg)
+{
+    if (m_bBar && pMsg->message == WM_CHAR) {
+        const auto ch = pMsg->wParam;
+        if (ch != 8 && ch != '.' && !(ch >= '0' && ch <= '9'))
+            return TRUE;
+    }
+    return CProtocolPage::PreTranslateMessage(pMsg);
+}
+
+// ---------------------------------------------------------------- the bar's hooks
+
+namespace oz::protocols {
+
+namespace {
+std::map<CWnd*, std::unique_ptr<CConfig_Exposure>>& BarPages()
+{
+    static std::map<CWnd*, std::unique_ptr<CConfig_Exposure>> pages;
+    return pages;
+}
+} // namespace
+
+std::function<void(CWnd* bar, bool modified)>& BarModifiedNotice()
+{
+    static std::function<void(CWnd*, bool)> notice;
+    return notice;
+}
+
+CConfig_Exposure* BarExposurePage(CWnd* bar)
+{
+    auto it = BarPages().find(bar);
+    return (it != BarPages().end() && it->second->GetSafeHwnd()) ? it->second.get() : nullptr;
+}
+
+bool SaveCurrentProtocolAs()
+{
+    CAppHome* home = ProtocolHome();
+    if (!home || !home->m_pProtocol || home->IsActionDenied(0))
+        return false;
+    oz::CFileDialogRequest request;
+    request.open = false;
+    request.filter = oz::toolkit::LoadText(264);
+    request.filterIndex = 0;
+    request.initialFolder = home->m_pProtocol->GetSettingsFolder();
+    request.fileName = home->m_pProtocol->GetFileName();
+    oz::CFileDialogAnswer answer;
+    if (!oz::CommonDialogService().File(request, answer) || answer.paths.isEmpty())
+        return false;
+    QString path = answer.paths.front();
+    if (!path.contains(QStringLiteral(".prt"), Qt::CaseSensitive))
+        path += QStringLiteral(".prt");
+    if (!home->m_pProtocol->SaveToFile(path, false))
+        return false;
+    home->AddUserConfigFile(path, home->m_pProtocol->GetUserName(), home->m_pProtocol->GetAvatar());
+    return true;
+}
+
+void InstallProtocolBarPage()
+{
+    auto& env = oz::protocolbar::Env();
+    env.fillExposurePage = [](CWnd* bar, int mode) {
+        CAppHome* home = ProtocolHome();
+        auto* owner = dynamic_cast<CDlgModifProtocol*>(bar);
+        if (!home || !home->m_pProtocol || !owner)
+            return;
+        auto& page = BarPages()[bar];
+        bool first = false;
+        if (!page || !page->GetSafeHwnd()) {
+            page = std::make_unique<CConfig_Exposure>(bar);
+            const CRect r = owner->GetPageRect();
+            if (!page->CreatePage(r.left, r.top, r.right, r.bottom, home->m_pProtocol.get(), bar))
+                return;
+            page->m_onModified = [owner](bool modified) {
+                if (auto& notify = BarModifiedNotice())
+                    notify(owner, modified);
+            };
+            page->m_saveApplication = [] { return SaveCurrentProtocolAs(); };
+            first = true;
+        }
+        page->LoadFromProtocol(0);
+        page->FillFromProtocol(mode, first);
+        page->ShowWindow(SW_SHOW);
+    };
+    env.enableExposureControls = [](CWnd* bar, bool enable, bool preview, bool lock) {
+        if (CConfig_Exposure* page = BarExposurePage(bar))
+            page->EnableControls(enable, preview, lock);
+    };
+    env.refreshExposurePage = [](CWnd* bar) {
+        if (CConfig_Exposure* page = BarExposurePage(bar)) {
+            page->FillFilterCombo();
+            page->SelectProtocolFilter();
+        }
+    };
+    env.refreshBoardControls = [](CWnd* bar) {
+        if (CConfig_Exposure* page = BarExposurePage(bar))
+            page->RefillSensitivityCombo();
+    };
+    auto& hooks = oz::protocolbar::Hooks();
+    hooks.showModified = [](CWnd* bar, bool modified) {
+        if (CConfig_Exposure* page = BarExposurePage(bar))
+            page->ShowBarTitle(modified);
+    };
+    hooks.saveApplication = [](CWnd*) { return SaveCurrentProtocolAs(); };
+}
+
+} // namespace oz::protocols

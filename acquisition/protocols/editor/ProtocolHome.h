@@ -1,0 +1,21 @@
+#pragma once
+// Where the protocol editor and its pages find the application: its shared
+// state (lists, current protocol, texts, rights) and the cabinet. The running
+// program answers with its application object; tests install a home of
+// their own.
+
+class CAppHome;
+class CCabinetAccess;
+
+namespace oz::protocols {
+
+// The home in use (the application object unless one was installed; null
+// when there is neither).
+CAppHome* ProtocolHome();
+// Installs a home (null: back to the application object). The caller keeps
+// it alive while it is installed.
+void SetProtocolHome(CAppHome* home);
+// The cabinet the pages ask.
+CCabinetAccess& ProtocolCabinet();
+
+} // namespace oz::protocols

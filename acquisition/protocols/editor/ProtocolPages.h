@@ -1,0 +1,207 @@
+#pragma once
+// The pages of the protocol editor in single-image mode (and the general
+// page, which also serves the multiple-image mode).
+#include "acquisition/protocols/editor/ProtocolPage.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class CButton;
+class CComboBox;
+class CMetaProtocol;
+
+// Display mode, gamma, saturation and inverse display, palette, autofit,
+// clarity and vignetting correction.
+class CConfig_Display : public CProtocolPage
+{
+    DECLARE_DYNAMIC(CConfig_Display)
+public:
+    static constexpr UINT IDD = 260;
+    static constexpr UINT_PTR kGammaTimer = 1000;
+    explicit CConfig_Display(CWnd* pParent = nullptr) : CProtocolPage(IDD, pParent) {}
+    void RefreshControls() override;
+    void Refresh();
+
+protected:
+    void FillControls() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnTimer(UINT_PTR nIDEvent) override;
+    void OnDestroy() override;
+    void OnGammaTimer();
+    void OnPaletteChosen();
+
+    UINT_PTR m_gammaTimer = 0;
+    int32_t m_lastPresetKind = -1;
+};
+
+// Print options: image name, date and time, text colour, free text.
+class CConfig_Print : public CProtocolPage
+{
+    DECLARE_DYNAMIC(CConfig_Print)
+public:
+    static constexpr UINT IDD = 261;
+    explicit CConfig_Print(CWnd* pParent = nullptr) : CProtocolPage(IDD, pParent) {}
+    void RefreshControls() override;
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+};
+
+// User, avatar, bit depth, single view, file naming and format, folders;
+// bound to a protocol or (multiple-image mode) to a meta protocol.
+class CConfig_General : public CProtocolPage
+{
+    DECLARE_DYNAMIC(CConfig_General)
+public:
+    static constexpr UINT IDD = 262;
+    explicit CConfig_General(CWnd* pParent = nullptr) : CProtocolPage(IDD, pParent) {}
+    using CProtocolPage::CreatePage;
+    BOOL CreatePage(int left, int top, int right, int bottom, CMetaProtocol* meta, CWnd* parent);
+    void RefreshControls() override;
+    void Refresh();
+    void ApplyVisibility();
+    static void FillAvatarCombo(CComboBox& combo);
+    // The image folder browser (the simplified page uses it too).
+    void OnBrowseFolder();
+
+protected:
+    void FillControls() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void UpdateSimplified();
+
+    CMetaProtocol* m_pMeta = nullptr;
+};
+
+// The preview settings: sensitivity, extended resolution, display grid, and
+// the preview's lighting, filter and aperture shown read-only.
+class CConfigLive : public CProtocolPage
+{
+    DECLARE_DYNAMIC(CConfigLive)
+public:
+    static constexpr UINT IDD = 257;
+    explicit CConfigLive(CWnd* pParent = nullptr) : CProtocolPage(IDD, pParent) {}
+    void RefreshControls() override;
+    void RefreshSelections();
+    void ApplyCabinetVisibility();
+
+protected:
+    void FillControls() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+};
+
+// The acquisition half of the protocol (editor layout).
+class CConfig_Exposure : public CProtocolPage
+{
+    DECLARE_DYNAMIC(CConfig_Exposure)
+public:
+    static constexpr UINT IDD = 259;
+    static constexpr UINT_PTR kTestTimeTimer = 1412;
+    static constexpr UINT_PTR kSerialTimer = 1529;
+    static constexpr UINT_PTR kSecondRowTimer = 1530;
+    explicit CConfig_Exposure(CWnd* pParent = nullptr) : CProtocolPage(IDD, pParent) {}
+    void RefreshControls() override { LoadFromProtocol(0); }
+    void LoadFromProtocol(int showMessages);
+    void OnLightingChanged();
+    void OnSampleTypeChanged(bool fluorescence);
+    void FillFilterCombo();
+    void SelectProtocolFilter();
+    void ApplyCabinetVisibility();
+    void PlaceSampleCombo();
+    static void FillExtraModeCombo(CComboBox& combo);
+    void ShowManualExposureControls();
+    void ShowSerialMode();
+
+    // ---- The bar layout (the acquisition-time protocol bar)
+    // capture mode: 2 serial, 3 automatic, other values a single exposure.
+    void FillFromProtocol(int captureMode, bool firstTime);
+    void EnableControls(bool stopped, bool livePreview, bool autofocus);
+    void RefreshFromProtocol();
+    void RefillSensitivityCombo();
+    void MarkModified();
+    void ShowBarTitle(bool modified);
+    bool IsBarLayout() const { return m_bBar; }
+    bool IsModified() const;
+    // The bar's notification of the modified mark and its save routine.
+    std::function<void(bool)> m_onModified;
+    std::function<bool()> m_saveApplication;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+
+protected:
+    void FillControls() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnTimer(UINT_PTR nIDEvent) override;
+    void OnDestroy() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void ShowTimeInEdits(int32_t ms, bool secondRow);
+    void CommitSerialTime(bool secondRow, bool snap);
+    void ShowManualEdits(int32_t ms);
+    void ShowExposureLabel(int32_t value, bool slider);
+    void OnTestTime();
+    void OnManualEditsChanged();
+    bool LightingCorrection();
+    BOOL HandleCommand(WPARAM wParam, LPARAM lParam);
+    void PlaceRow(int labelId, int controlId, int x, int y, int labelWidth, int controlWidth);
+    void PlaceTimeRow(int labelId, const int (&ids)[6], int x, int y);
+
+    std::unique_ptr<CAcqProtocol> m_reference;
+    bool m_bBar = false;
+    bool m_bSuppress = false;
+    bool m_bManualActive = true;
+    int32_t m_lastSerial = -1;
+    int32_t m_lastSecond = -1;
+    int32_t m_lastSliderStep = 0;
+};
+
+// The few settings a routine user needs.
+class CConfig_Simplified : public CProtocolPage
+{
+    DECLARE_DYNAMIC(CConfig_Simplified)
+public:
+    static constexpr UINT IDD = 720;
+    explicit CConfig_Simplified(CWnd* pParent = nullptr) : CProtocolPage(IDD, pParent) {}
+    BOOL CreateInParent(int left, int top, int right, int bottom, CAcqProtocol* protocol, CWnd* parent);
+    void RefreshControls() override { RefreshFromProtocol(true); }
+    void RefreshFromProtocol(bool quiet);
+    void UpdateLightingControls();
+    void FillFilterCombo();
+    void UpdateVisibility();
+
+protected:
+    void FillControls() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void SelectFilter(bool quiet);
+    void RefillFilters();
+    void AfterAcquisitionChange();
+};
+
+// The treatments applied after each acquisition.
+class CConfig_Process : public CProtocolPage
+{
+    DECLARE_DYNAMIC(CConfig_Process)
+public:
+    static constexpr UINT IDD = 630;
+    explicit CConfig_Process(CWnd* pParent = nullptr) : CProtocolPage(IDD, pParent) {}
+    BOOL CreateInParent(int left, int top, int right, int bottom, CAcqProtocol* protocol, CWnd* parent)
+    {
+        return CreatePage(left, top, right, bottom, protocol, parent);
+    }
+    void RefreshControls() override;
+    int GetThresholdMin() const { return m_thresholdMin; }
+
+protected:
+    void FillControls() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnThresholdChanged();
+
+    bool m_bWriting = false;
+    int m_thresholdMin = -1;
+    int m_thresholdMax = -1;
+};
+
+// Combo helpers the pages and the image view share.
+int ComboGetCurSel(CComboBox& combo);
+void GetComboSelection(CComboBox& combo, uint8_t& value);
+void GetFilterFromCombo(CComboBox& combo, uint8_t& position, bool fluorescenceOnly);

@@ -1,0 +1,212 @@
+// The pages of the protocol editor at work: what typing, choosing and the
+// pause timers write into the protocol, and the programmed series dialog.
+#include "EditorTestEnv.h"
+#include "acquisition/protocols/editor/DlgEditProtocol.h"
+#include "acquisition/protocols/editor/DlgProgrammedMode.h"
+#include "platform/ui/Controls.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class EditorPages : public ::testing::Test
+{
+protected:
+    void SetUp() override { env.cabinet.cameraReady = true; }
+    void TearDown() override
+    {
+        oz::protocols::SetProgrammedModeRunner(nullptr);
+        if (editor && editor->GetSafeHwnd())
+            editor->DestroyWindow();
+    }
+    CDlgEditProtocol& Open(int cameraType, int kind)
+    {
+        env.cabinet.cameraType = cameraType;
+        source.SetAcquisitionKind(kind);
+        editor = std::make_unique<CDlgEditProtocol>(&source, nullptr);
+        EXPECT_TRUE(editor->Create(CDlgEditProtocol::IDD, nullptr));
+        editor->ShowWindow(SW_SHOW);
+        return *editor;
+    }
+    static void Type(CWnd& page, int id, const char* text) { page.GetDlgItem(id)->SetWindowText(QString::fromLatin1(text)); }
+    static QString TextOf(CWnd& page, int id) { return page.GetDlgItem(id)->GetWindowText(); }
+    void Wait(int ms) { env.doubles.clock->Advance(ms); }
+
+    CEditorScope env;
+    CAcqProtocol source;
+    std::unique_ptr<CDlgEditProtocol> editor;
+};
+
+} // namespace
+
+TEST_F(EditorPages, GammaIsTakenAfterThePauseAndBounded)
+{
+    CDlgEditProtocol& dlg = Open(12, 0);
+    CConfig_Display& page = dlg.Display();
+    struct Row { const char* typed; const char* shown; double gamma; };
+    const Row rows[] = {{"0", "0.05", 0.05}, {"7", "5.00", 5.0}, {"1", "1.00", 1.0}, {"1.", "1.", 1.0}, {"1.005", "1.00", 1.0}, {"x", "1.00", 1.0}};
+    for (const Row& r : rows) {
+        Type(page, 1171, r.typed);
+        Wait(599);
+        EXPECT_EQ(TextOf(page, 1171), QString::fromLatin1(r.typed)) << "before the pause";
+        Wait(1);
+        EXPECT_EQ(TextOf(page, 1171), QString::fromLatin1(r.shown)) << r.typed;
+        EXPECT_NEAR(dlg.GetWorkingProtocol().GetGamma(), r.gamma, 1e-9) << r.typed;
+    }
+}
+
+TEST_F(EditorPages, ExposureTimesTypedAreBoundedAtTheAction)
+{
+    // Chemiluminescence on camera type 12: the manual exposure in edits, tenths in the serial rows.
+    CDlgEditProtocol& dlg = Open(12, 1);
+    dlg.ShowPage(1);
+    CConfig_Exposure& page = dlg.Exposure();
+    CAcqProtocol& p = dlg.GetWorkingProtocol();
+
+    Type(page, 1065, "0");
+    Type(page, 1062, "0");
+    Type(page, 1061, "0");
+    EXPECT_EQ(p.GetExposureSettings()->exposureTime, 100);
+    EXPECT_EQ(TextOf(page, 1065), QStringLiteral("1"));
+    Type(page, 1061, "121");
+    EXPECT_EQ(p.GetExposureSettings()->exposureTime, 7200000);
+    EXPECT_EQ(TextOf(page, 1061), QStringLiteral("120"));
+    EXPECT_EQ(TextOf(page, 1062), QStringLiteral("0"));
+
+    // Test time: 2.55 s is stored as 2500 ms and shown as 2.5 after the pause.
+    Type(page, 1164, "2.55");
+    Wait(1000);
+    EXPECT_EQ(p.GetTestTime(), 2500);
+    EXPECT_EQ(TextOf(page, 1164), QStringLiteral("2.5"));
+
+    // Number of images: 0 becomes 1, 150 becomes 99.
+    Type(page, 1188, "150");
+    EXPECT_EQ(TextOf(page, 1188), QStringLiteral("99"));
+    EXPECT_EQ(p.GetSerialImageCount(), 99);
+    Type(page, 1188, "0");
+    EXPECT_EQ(TextOf(page, 1188), QStringLiteral("1"));
+    EXPECT_EQ(p.GetSerialImageCount(), 1);
+}
+
+TEST_F(EditorPages, SerialRowsOfOtherCamerasCommitAfterThePause)
+{
+    CDlgEditProtocol& dlg = Open(1, 0);
+    dlg.ShowPage(1);
+    CConfig_Exposure& page = dlg.Exposure();
+    CAcqProtocol& p = dlg.GetWorkingProtocol();
+    p.SetSerialMode(1);
+    page.ShowSerialMode();
+    EXPECT_FALSE(page.GetDlgItem(1067)->IsWindowEnabled());
+
+    Type(page, 1069, "0");
+    Type(page, 1071, "125");
+    Wait(499);
+    const int32_t before = p.GetSerialExposureTime();
+    EXPECT_EQ(before, p.GetSerialExposureTime());
+    Wait(1);
+    EXPECT_EQ(p.GetSerialExposureTime(), 120);
+    EXPECT_EQ(TextOf(page, 1071), QStringLiteral("120"));
+
+    // Above 59.96 s the row is bounded.
+    Type(page, 1069, "61");
+    Wait(500);
+    EXPECT_EQ(p.GetSerialExposureTime(), 59960);
+    EXPECT_EQ(TextOf(page, 1069), QStringLiteral("59"));
+    EXPECT_EQ(TextOf(page, 1071), QStringLiteral("960"));
+
+    // The wait time has no minimum.
+    Type(page, 1075, "0");
+    Type(page, 1077, "0");
+    Wait(500);
+    EXPECT_EQ(p.GetSerialWaitTime(), 0);
+}
+
+TEST_F(EditorPages, ProgrammedSeriesDialogEditsACopyUntilOk)
+{
+    CDlgEditProtocol& dlg = Open(1, 0);
+    dlg.ShowPage(1);
+    CAcqProtocol& p = dlg.GetWorkingProtocol();
+    p.SetSerialMode(3);
+    p.SetImageCount(3);
+    *p.GetSerialExposureTimes() = {500, 600, 700};
+    *p.GetSerialWaitTimes() = {0, 10, 20};
+    p.SetProgrammedKind(1);
+    dlg.Exposure().ShowSerialMode();
+
+    int answer = IDCANCEL;
+    std::vector<QString> rows;
+    oz::protocols::SetProgrammedModeRunner([&](CConfigVideo_ProgrammedMode& d) {
+        EXPECT_TRUE(d.Create(CConfigVideo_ProgrammedMode::IDD, nullptr));
+        d.SetDlgItemText(CConfigVideo_ProgrammedMode::IDC_COUNT, QStringLiteral("5"));
+        d.SelectRow(0);
+        d.SetDlgItemText(CConfigVideo_ProgrammedMode::IDC_EXP_THIRD, QStringLiteral("50"));
+        env.doubles.clock->Advance(500);
+        d.SelectRow(1);
+        d.SetDlgItemText(CConfigVideo_ProgrammedMode::IDC_WAIT_THIRD, QStringLiteral("0"));
+        env.doubles.clock->Advance(500);
+        d.SetDlgItemText(CConfigVideo_ProgrammedMode::IDC_COUNT, QStringLiteral("150"));
+        EXPECT_EQ(d.GetDlgItemText(CConfigVideo_ProgrammedMode::IDC_COUNT), QStringLiteral("99"));
+        d.SetDlgItemText(CConfigVideo_ProgrammedMode::IDC_COUNT, QStringLiteral("5"));
+        rows = {d.RowText(0), d.RowText(4)};
+        d.DestroyWindow();
+        return INT_PTR(answer);
+    });
+    dlg.Exposure().SendMessage(WM_COMMAND, MAKEWPARAM(1057, BN_CLICKED), 0);
+    EXPECT_EQ(p.GetSerialImageCount(), 3);
+    EXPECT_EQ(*p.GetSerialExposureTimes(), (std::vector<int32_t>{500, 600, 700}));
+
+    answer = IDOK;
+    dlg.Exposure().SendMessage(WM_COMMAND, MAKEWPARAM(1057, BN_CLICKED), 0);
+    EXPECT_EQ(p.GetSerialImageCount(), 5);
+    // 50 ms becomes 100 ms; the wait time of row 2 becomes 0; rows 4 and 5 repeat row 3.
+    EXPECT_EQ(*p.GetSerialExposureTimes(), (std::vector<int32_t>{100, 600, 700, 700, 700}));
+    EXPECT_EQ(*p.GetSerialWaitTimes(), (std::vector<int32_t>{0, 0, 20, 20, 20}));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], QStringLiteral("1\t0 min 0.080 sec \t0 min 0.000 sec "));
+}
+
+TEST_F(EditorPages, ProgrammedSeriesFilesNeedTheRight)
+{
+    CConfigVideo_ProgrammedMode d(nullptr);
+    ASSERT_TRUE(d.Create(CConfigVideo_ProgrammedMode::IDD, nullptr));
+    const QString path = QDir(env.folders.Path()).filePath(QStringLiteral("series"));
+    env.home.deny = true;
+    d.OnSave();
+    EXPECT_TRUE(env.dialogs->fileRequests.empty());
+    env.home.deny = false;
+    d.SetImageCount(2);
+    env.dialogs->ChooseFile(path);
+    d.OnSave();
+    EXPECT_TRUE(QFile::exists(path + QStringLiteral(".Vpm")));
+    EXPECT_EQ(env.home.rightsAsked, (std::vector<int>{0, 0}));
+
+    WriteBytes(path + QStringLiteral("-bad.Vpm"), QByteArray("\x01\x00\x00\x00", 4));
+    const SProgrammedSeries before = d.m_series;
+    env.dialogs->ChooseFile(path + QStringLiteral("-bad.Vpm"));
+    d.OnLoad();
+    EXPECT_EQ(d.m_series, before);
+    EXPECT_EQ(env.doubles.boxes->shown.size(), 1u);
+    d.DestroyWindow();
+}
+
+TEST_F(EditorPages, ProcessingThresholdAndGeneralPrefix)
+{
+    CDlgEditProtocol& dlg = Open(12, 0);
+    CAcqProtocol& p = dlg.GetWorkingProtocol();
+    p.SetArtifactThreshold(300);
+    dlg.Process().RefreshControls();
+    Type(dlg.Process(), 1478, "70000");
+    EXPECT_EQ(p.GetArtifactThreshold(), 300);
+    EXPECT_EQ(TextOf(dlg.Process(), 1478), QStringLiteral("300"));
+    Type(dlg.Process(), 1478, "00012");
+    EXPECT_EQ(p.GetArtifactThreshold(), 12);
+    EXPECT_EQ(TextOf(dlg.Process(), 1478), QStringLiteral("12"));
+    Type(dlg.Process(), 1478, "");
+    EXPECT_EQ(TextOf(dlg.Process(), 1478), QStringLiteral("12"));
+
+    Type(dlg.General(), 1201, "a:b");
+    EXPECT_EQ(TextOf(dlg.General(), 1201), QStringLiteral("ab"));
+    EXPECT_EQ(p.GetImagePrefix(), QStringLiteral("ab"));
+}
