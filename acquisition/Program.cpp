@@ -14,6 +14,7 @@
 #include "acquisition/hardware/Carte.h"
 #include "acquisition/hardware/SimulatedHardware.h"
 #include "acquisition/protocols/MetaProtocol.h"
+#include "acquisition/protocols/editor/BarPage.h"
 #include "acquisition/records/AuditConfig.h"
 #include "acquisition/records/AuditRecord.h"
 #include "acquisition/records/DataExchange.h"
@@ -51,6 +52,8 @@ int RunOzmira(QApplication& qtApp, const std::function<void(CTessaroApp&)>& star
     });
 
     InstallMetaProtocol(app);
+    // The protocol bar's exposure page, made on the application's protocol.
+    oz::protocols::InstallProtocolBarPage();
     std::unique_ptr<CAppDisplayServices> displayServices;
     CAppRecordServices recordServices(app);
     app.m_afterStartUp = [&] {

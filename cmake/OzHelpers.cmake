@@ -113,7 +113,7 @@ endfunction()
 #   HIDDEN: a static library whose code goes into shared libraries, compiled
 #   with hidden visibility so that each of them keeps it private.
 function(oz_library name)
-  cmake_parse_arguments(A "SHARED;EXPORT_ALL;HIDDEN" "DIR" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(A "SHARED;EXPORT_ALL;HIDDEN" "DIR;TEST_SHARDS" "DEPS;TEST_DEPS" ${ARGN})
   if(NOT A_DIR)
     set(A_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -156,7 +156,10 @@ function(oz_library name)
     target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} INTERFACE ${A_DEPS})
   endif()
-  oz_tests(${name} DIR ${A_DIR} DEPS ${linked} ${A_TEST_DEPS})
+  if(NOT A_TEST_SHARDS)
+    set(A_TEST_SHARDS 1)
+  endif()
+  oz_tests(${name} DIR ${A_DIR} SHARDS ${A_TEST_SHARDS} DEPS ${linked} ${A_TEST_DEPS})
   if(NOT linked STREQUAL name AND TARGET ${name}_tests)
     add_dependencies(${name}_tests ${name})   # tests may load the shared library itself
   endif()
@@ -285,9 +288,13 @@ function(oz_hidden target)
                         VISIBILITY_INLINES_HIDDEN ON)
 endfunction()
 
-# oz_tests(NAME [DIR dir] DEPS ...): tests/*.cpp of the folder as one GoogleTest program.
+# oz_tests(NAME [DIR dir] [SHARDS n] DEPS ...): tests/*.cpp of the folder as one
+#   GoogleTest program. With SHARDS n, CTest runs it as n tests NAME_1 ... NAME_n,
+#   each running every n-th test of the program (GoogleTest's sharding), so
+#   that a long program runs on several cores and no part of it nears the
+#   time-out.
 function(oz_tests name)
-  cmake_parse_arguments(A "" "DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "DIR;SHARDS" "DEPS" ${ARGN})
   if(NOT OZ_TESTS)
     return()
   endif()
@@ -302,10 +309,19 @@ function(oz_tests name)
   target_link_libraries(${name}_tests PRIVATE ${A_DEPS} GTest::gtest GTest::gmock oz_test_main)
   oz_use_pch(${name}_tests tests)
   oz_test_unity(${name}_tests ${tsrcs})
-  add_test(NAME ${name} COMMAND ${name}_tests)
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;OZ_TEST_DATA=${A_DIR}/tests/data;OZ_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
-    TIMEOUT 600)
+  set(env "QT_QPA_PLATFORM=offscreen;OZ_TEST_DATA=${A_DIR}/tests/data;OZ_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  if(NOT A_SHARDS OR A_SHARDS LESS 2)
+    add_test(NAME ${name} COMMAND ${name}_tests)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
+    return()
+  endif()
+  math(EXPR last "${A_SHARDS} - 1")
+  foreach(index RANGE ${last})
+    math(EXPR number "${index} + 1")
+    add_test(NAME ${name}_${number} COMMAND ${name}_tests)
+    set_tests_properties(${name}_${number} PROPERTIES
+      ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${index}" TIMEOUT 600)
+  endforeach()
 endfunction()
 
 # oz_gl_tests(NAME [DIR dir] DEPS ...): the OpenGL tests of a library, gltests/*.cpp,

@@ -20,6 +20,7 @@
 #include "acquisition/processing/DlgPP_MarkerAdd.h"
 #include "acquisition/processing/DlgPP_Multiplex.h"
 #include "acquisition/ui/TrackerKeys.h"
+#include "acquisition/protocols/editor/ProtocolEditing.h"
 #include "platform/ui/WinMessages.h"
 
 IMPLEMENT_DYNCREATE(CFunctionDialog, CKDFormView)
@@ -486,8 +487,10 @@ LRESULT CFunctionDialog::OnPanelFunction(WPARAM code, LPARAM subCode)
             m_pPhoto->UpdateControls(TRUE);
         break;
     case 1:
-        // The protocol editor belongs to the application panel, which this
-        // pane does not hold yet.
+        // The application panel's "edit": the protocol editor on the
+        // application in use; after Save the manual panel shows its values.
+        if (oz::protocols::EditCurrentProtocol(this) == IDOK && m_pPhoto && m_pPhoto->GetSafeHwnd())
+            m_pPhoto->UpdateControls(TRUE);
         break;
     case 2:
         if (IsBusy())

@@ -14,6 +14,7 @@
 #include "acquisition/document/ImagesDoc.h"
 #include "acquisition/document/Info.h"
 #include "acquisition/document/StaticImgView.h"
+#include "acquisition/document/ImageViewAcquisitionUtil.h"
 #include "acquisition/hardware/AnimationDlg.h"
 #include "acquisition/hardware/Carte.h"
 #include "acquisition/image/BaseDib.h"
@@ -52,14 +53,6 @@ bool CurrentImageSize(CImagesDoc* doc, CSize& size)
     doc->GetCurrentImageSize(w, h);
     size = CSize(w, h);
     return true;
-}
-
-bool HasCurrentImage(CImagesDoc* doc)
-{
-    if (!doc)
-        return false;
-    const int n = doc->GetCurrentImageNumber();
-    return n >= 1 && n <= doc->GetImageCount();
 }
 
 } // namespace
@@ -152,7 +145,7 @@ void CImageView::OnInitialUpdate()
     CImagesDoc* doc = GetImagesDoc();
     int percent = 100;
     bool fitted = true;
-    if (HasCurrentImage(doc))
+    if (oz::acqview::HasCurrentImage(doc))
         fitted = doc->GetCurrentZoom(percent);
     m_imageControl->m_document = doc;
     if (fitted)
@@ -167,7 +160,7 @@ void CImageView::OnInitialUpdate()
 
     if (m_paneNumber == 0) {
         FillImageButtons();
-        if (HasCurrentImage(doc))
+        if (oz::acqview::HasCurrentImage(doc))
             m_buttonStrip->SelectImageButton(doc->GetCurrentImageNumber(), true);
         if (doc && doc->GetImageCount() > 0)
             SelectImage(doc, -1, false);
@@ -226,7 +219,7 @@ void CImageView::FillImageButtons()
 void CImageView::RefreshAfterImageChange()
 {
     CImagesDoc* doc = GetImagesDoc();
-    if (HasCurrentImage(doc)) {
+    if (oz::acqview::HasCurrentImage(doc)) {
         const bool complete = doc->GetCurrentPanel() != 4;
         if (!m_p3DView && !IsAnyAreaWindowOpen() && !IsAnyPostPanelVisible()) {
             const int current = doc->GetCurrentImageNumber();
@@ -540,7 +533,7 @@ void CImageView::OnDraw(CDC* pDC)
             m_p3DView->DrawToDC(pDC);
             return;
         }
-        if (!HasCurrentImage(doc))
+        if (!oz::acqview::HasCurrentImage(doc))
             return;
         CSize size;
         CurrentImageSize(doc, size);
@@ -559,7 +552,7 @@ void CImageView::OnDraw(CDC* pDC)
         pDC->SetBkMode(TRANSPARENT);
         pDC->TextOut(10, 5, doc->GetCurrentImage()->GetName());
     }
-    if (!m_p3DView && HasCurrentImage(doc))
+    if (!m_p3DView && oz::acqview::HasCurrentImage(doc))
         m_imageControl->SetImage(doc->GetCurrentPaletteDib(), true);
 }
 
@@ -651,7 +644,7 @@ void CImageView::UpdateInfoGauge()
         m_info->SetWindowPos(nullptr, place.x, place.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     if (m_infoBitmapIndex < 0) {
         CImagesDoc* doc = GetImagesDoc();
-        CBaseDib* shown = HasCurrentImage(doc) ? doc->GetCurrentPaletteDib() : nullptr;
+        CBaseDib* shown = oz::acqview::HasCurrentImage(doc) ? doc->GetCurrentPaletteDib() : nullptr;
         m_info->SetSecondBitmap(GaugeBitmapFor(shown ? shown->GetHighLevel() : 0));
     } else {
         m_info->SetBitmap(UINT(m_infoBitmaps[m_infoBitmapIndex % 7]));

@@ -1,5 +1,8 @@
 #include "acquisition/document/ImageViewAcquisitionUtil.h"
 
+#include "acquisition/document/ImageFrameHost.h"
+#include "acquisition/document/ImagesDoc.h"
+
 #include "acquisition/document/ImageDocEnv.h"
 #include "acquisition/document/ImageViewEnv.h"
 #include "acquisition/document/ImageView.h"
@@ -45,6 +48,24 @@ int Box(const QString& text, UINT type, uint32_t textId)
 int BoxText(uint32_t textId, UINT type)
 {
     return Box(Text(textId), type, textId);
+}
+
+int HostBox(UINT textId, UINT type)
+{
+    CMessageBoxRequest box;
+    box.text = ImageFrameHost().LoadText(textId);
+    box.caption = ImageFrameHost().GetCabinetName();
+    box.type = type;
+    box.textId = textId;
+    return ShowMessageBox(box);
+}
+
+bool HasCurrentImage(const CImagesDoc* doc)
+{
+    if (!doc)
+        return false;
+    const int n = doc->GetCurrentImageNumber();
+    return n >= 1 && n <= doc->GetImageCount();
 }
 
 int TrayPosition(bool acquisitionRunning)

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 class CImageView;
+class CImagesDoc;
 
 namespace oz::acqview {
 
@@ -37,6 +38,10 @@ QString Text(uint32_t number);
 // A box of the acquisition (caption: the cabinet name); the answer.
 int Box(const QString& text, UINT type = MB_OK, uint32_t textId = 0);
 int BoxText(uint32_t textId, UINT type = MB_OK);
+// A box of the view's commands: the frame host's text and cabinet name.
+int HostBox(UINT textId, UINT type);
+// The document shows one of its images.
+bool HasCurrentImage(const CImagesDoc* doc);
 // The tray position read afresh from the controller (255 without one).
 int TrayPosition(bool acquisitionRunning = false);
 // A pause of the user-interface thread (the clock service's Sleep).

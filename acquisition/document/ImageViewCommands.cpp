@@ -4,6 +4,7 @@
 // closing images, and the mouse over the image (drag scrolling, the status
 // text and the tracking tooltip with the pixel value).
 #include "acquisition/document/ImageView.h"
+#include "acquisition/document/ImageViewAcquisitionUtil.h"
 
 #include "acquisition/app/AcqProtocol.h"
 #include "acquisition/document/ImageButtonStrip.h"
@@ -52,24 +53,6 @@
 using oz::document::ViewEnv;
 
 namespace {
-
-int Box(UINT textId, UINT type)
-{
-    oz::CMessageBoxRequest box;
-    box.text = ImageFrameHost().LoadText(textId);
-    box.caption = ImageFrameHost().GetCabinetName();
-    box.type = type;
-    box.textId = textId;
-    return oz::ShowMessageBox(box);
-}
-
-bool HasCurrent(const CImagesDoc* doc)
-{
-    if (!doc)
-        return false;
-    const int n = doc->GetCurrentImageNumber();
-    return n >= 1 && n <= doc->GetImageCount();
-}
 
 // Cursor 106 of the program: the hand that drags the image.
 HCURSOR HandCursor()
@@ -185,7 +168,7 @@ bool CImageView::ReadPseudoColorDesign(CImagesDoc* doc, uint8_t* table)
 
 void CImageView::ApplyPalette(CImagesDoc* doc, int code, bool record, bool redraw)
 {
-    if (!HasCurrent(doc))
+    if (!oz::acqview::HasCurrentImage(doc))
         return;
     if (code == 255 || code == -1)
         code = 1;
@@ -226,7 +209,7 @@ bool CImageView::EnsureDisplayRange(CImagesDoc* doc)
 
 void CImageView::ApplyAutoDisplayRange(CImagesDoc* doc, bool notify)
 {
-    if (!HasCurrent(doc) || !doc->IsCurrentFrameComplete())
+    if (!oz::acqview::HasCurrentImage(doc) || !doc->IsCurrentFrameComplete())
         return;
     int savedLow = 0, savedHigh = 0;
     float savedGamma = 1.0f;
@@ -268,12 +251,12 @@ LRESULT CImageView::OnDisplayRange(WPARAM wParam, LPARAM lParam)
     CImagesDoc* doc = GetImagesDoc();
     if (m_paneNumber > 0 && doc && m_paneNumber <= doc->GetImageCount())
         doc->SetCurrentImage(m_paneNumber);
-    if (!HasCurrent(doc))
+    if (!oz::acqview::HasCurrentImage(doc))
         return 0;
     if (!doc->IsCurrentFrameComplete() && code != 2)
         return 0;
     if (doc->IsCurrentColorImage() && !IsImageUsedByPanel(doc->GetCurrentImageNumber())) {
-        Box(571, MB_OK);
+        oz::acqview::HostBox(571, MB_OK);
         return 0;
     }
     std::optional<oz::CWaitCursor> wait;
@@ -380,7 +363,7 @@ LRESULT CImageView::OnDisplayCommand(WPARAM wParam, LPARAM lParam)
     const bool toolbar = m_toolbarPanel->GetSafeHwnd() != nullptr;
     switch (int(wParam)) {
     case 0: {
-        if (m_p3DView || !HasCurrent(doc) || !control.GetSafeHwnd())
+        if (m_p3DView || !oz::acqview::HasCurrentImage(doc) || !control.GetSafeHwnd())
             break;
         if (m_magnifierResumeTimer && !control.IsFitToWindow()) {
             control.SetMagnifierMode(true);
@@ -432,17 +415,17 @@ LRESULT CImageView::OnDisplayCommand(WPARAM wParam, LPARAM lParam)
         }
         break;
     case 4:
-        if (m_p3DView || IsAnyAreaWindowOpen() || !HasCurrent(doc))
+        if (m_p3DView || IsAnyAreaWindowOpen() || !oz::acqview::HasCurrentImage(doc))
             break;
         if (doc->IsCurrentColorImage())
-            Box(232, MB_OK);
+            oz::acqview::HostBox(232, MB_OK);
         else
             ToggleGreyLevelDialog();
         break;
     case 7: {
         const int percent = int(lParam);
         // A zoom of nothing is no zoom: refused, the display stays as it is.
-        if (m_p3DView || percent <= 0 || !HasCurrent(doc) || !control.GetSafeHwnd())
+        if (m_p3DView || percent <= 0 || !oz::acqview::HasCurrentImage(doc) || !control.GetSafeHwnd())
             break;
         if (!doc->IsCurrentFrameComplete()) {
             if (toolbar)
@@ -477,7 +460,7 @@ LRESULT CImageView::OnDisplayCommand(WPARAM wParam, LPARAM lParam)
             ToggleGreyLevelDialog();
         break;
     case 12: {
-        if (IsAnyAreaWindowOpen() || !HasCurrent(doc) || (m_p3DView && m_p3DView->IsRotating()))
+        if (IsAnyAreaWindowOpen() || !oz::acqview::HasCurrentImage(doc) || (m_p3DView && m_p3DView->IsRotating()))
             break;
         if (!ImageFrameHost().CheckUserRight(3, true) || !doc->IsCurrentFrameComplete())
             break;
@@ -511,7 +494,7 @@ void CImageView::PrintImage(bool print)
 {
     PrinterPaper paper;
     if (!oz::PrinterService().GetDefaultPaper(paper)) {
-        Box(372, MB_OK);
+        oz::acqview::HostBox(372, MB_OK);
         return;
     }
     m_printLandscape = paper.widthMm > paper.heightMm ? 1 : 0;
@@ -544,11 +527,11 @@ void CImageView::AskFilterSetupUpgrade()
         return;
     if (!ViewEnv().needsFilterIndexSetup || !ViewEnv().needsFilterIndexSetup())
         return;
-    if (Box(777, MB_ICONINFORMATION | MB_YESNO) != IDYES || !ImageFrameHost().OpenSettingsWindow(true))
+    if (oz::acqview::HostBox(777, MB_ICONINFORMATION | MB_YESNO) != IDYES || !ImageFrameHost().OpenSettingsWindow(true))
         return;
     ViewEnv().resetUserConfigFiles();
     ViewEnv().updateCurrentApplication();
-    if (Box(790, MB_ICONWARNING | MB_YESNO) == IDYES)
+    if (oz::acqview::HostBox(790, MB_ICONWARNING | MB_YESNO) == IDYES)
         m_quitAfterSetupUpgrade = 1;
 }
 
@@ -562,7 +545,7 @@ void CImageView::SelectImage(CImagesDoc* doc, int number, bool force)
         number = m_paneNumber;
     if (number == doc->GetCurrentImageNumber())
         return;
-    const bool hasCurrent = HasCurrent(doc);
+    const bool hasCurrent = oz::acqview::HasCurrentImage(doc);
     if (!force && hasCurrent && IsImageUsedByPanel(doc->GetCurrentImageNumber()))
         return;
     CStaticImgView& control = *m_imageControl;
@@ -621,7 +604,7 @@ LRESULT CImageView::OnSelectImage(WPARAM wParam, LPARAM lParam)
         AskFilterSetupUpgrade();
     }
     CImagesDoc* doc = GetImagesDoc();
-    if (!doc || !HasCurrent(doc))
+    if (!doc || !oz::acqview::HasCurrentImage(doc))
         return 0;
     const bool heldByPanel = IsImageUsedByPanel(doc->GetCurrentImageNumber());
     if (lParam < 0xFFFF && heldByPanel)
@@ -731,12 +714,12 @@ int CImageView::StripImageCount() const
 void CImageView::OnCloseAllImages()
 {
     CImagesDoc* doc = GetImagesDoc();
-    if (!doc || !HasCurrent(doc))
+    if (!doc || !oz::acqview::HasCurrentImage(doc))
         return;
     if (IsImageUsedByPanel(doc->GetCurrentImageNumber()) || m_p3DView || IsAnyAreaWindowOpen() ||
         IsToolWindowOpen(false) || IsAcquisitionRunning() || doc->GetImageCount() < 2)
         return;
-    if (Box(627, MB_ICONQUESTION | MB_YESNO) != IDYES)
+    if (oz::acqview::HostBox(627, MB_ICONQUESTION | MB_YESNO) != IDYES)
         return;
     m_buttonStrip->ScrollBack(true);
     SelectImage(doc, 1, false);
@@ -787,7 +770,7 @@ void CImageView::CloseImage(int number)
     if (m_p3DView) {
         Redraw3DView();
     } else if (m_imageControl->GetSafeHwnd()) {
-        if (HasCurrent(doc))
+        if (oz::acqview::HasCurrentImage(doc))
             m_imageControl->SetImage(doc->GetCurrentPaletteDib(), false);
         Redraw(true);
     }
@@ -819,7 +802,7 @@ void CImageView::PassToControl(UINT message, UINT flags, CPoint point)
 void CImageView::OnLButtonDown(UINT flags, CPoint point)
 {
     CImagesDoc* doc = GetImagesDoc();
-    if (HasCurrent(doc) && m_imageControl->GetSafeHwnd()) {
+    if (oz::acqview::HasCurrentImage(doc) && m_imageControl->GetSafeHwnd()) {
         const bool inside = InsideControl(point);
         if (doc->GetCurrentAnnotationMode()) {
             if (inside) {
@@ -853,7 +836,7 @@ void CImageView::OnMouseMove(UINT flags, CPoint point)
 {
     m_trackTipShownNow = false;
     CImagesDoc* doc = GetImagesDoc();
-    if (!HasCurrent(doc) || !m_imageControl->GetSafeHwnd()) {
+    if (!oz::acqview::HasCurrentImage(doc) || !m_imageControl->GetSafeHwnd()) {
         CKDFormView::OnMouseMove(flags, point);
         return;
     }
@@ -910,7 +893,7 @@ void CImageView::OnMouseMove(UINT flags, CPoint point)
 void CImageView::OnLButtonUp(UINT flags, CPoint point)
 {
     CImagesDoc* doc = GetImagesDoc();
-    if (HasCurrent(doc) && m_imageControl->GetSafeHwnd()) {
+    if (oz::acqview::HasCurrentImage(doc) && m_imageControl->GetSafeHwnd()) {
         if (!m_imageControl->IsFitToWindow() &&
             (m_imageControl->IsHScrollVisible() || m_imageControl->IsVScrollVisible()) && GetCapture() == this)
             ReleaseCapture();
@@ -928,7 +911,7 @@ void CImageView::OnLButtonUp(UINT flags, CPoint point)
 void CImageView::OnRButtonDown(UINT flags, CPoint point)
 {
     CImagesDoc* doc = GetImagesDoc();
-    if (HasCurrent(doc) && m_imageControl->GetSafeHwnd() && doc->GetCurrentAnnotationMode() &&
+    if (oz::acqview::HasCurrentImage(doc) && m_imageControl->GetSafeHwnd() && doc->GetCurrentAnnotationMode() &&
         InsideControl(point))
         PassToControl(WM_RBUTTONDOWN, flags, point);
     CKDFormView::OnRButtonDown(flags, point);

@@ -6,6 +6,7 @@
 // commands open over the image: the grey-level pop-up, the 3-D view, the
 // kinetics area prompt and the image list.
 #include "acquisition/document/ImageView.h"
+#include "acquisition/document/ImageViewAcquisitionUtil.h"
 
 #include "acquisition/app/AcqProtocol.h"
 #include "acquisition/document/FunctionDialog.h"
@@ -40,14 +41,6 @@
 using oz::document::ViewEnv;
 
 namespace {
-
-bool HasCurrent(const CImagesDoc* doc)
-{
-    if (!doc)
-        return false;
-    const int n = doc->GetCurrentImageNumber();
-    return n >= 1 && n <= doc->GetImageCount();
-}
 
 void DestroyPanel(CWnd* panel)
 {
@@ -211,7 +204,7 @@ void CImageView::RefreshEditPanel()
 void CImageView::ScrollToStoredPosition()
 {
     CImagesDoc* doc = GetImagesDoc();
-    if (!HasCurrent(doc) || !m_imageControl->GetSafeHwnd() || m_imageControl->IsFitToWindow())
+    if (!oz::acqview::HasCurrentImage(doc) || !m_imageControl->GetSafeHwnd() || m_imageControl->IsFitToWindow())
         return;
     int x = 0, y = 0;
     doc->GetCurrentScrollPos(x, y);
@@ -240,7 +233,7 @@ void CImageView::ToggleTextEditorPanel()
     CDlgTextEditor* panel = m_textEditorPanel.get();
     if (IsPanelVisible(panel)) {
         panel->DestroyWindow();
-        if (HasCurrent(doc))
+        if (oz::acqview::HasCurrentImage(doc))
             doc->SetCurrentAnnotationMode(0);
     } else {
         if (m_p3DView)
@@ -252,7 +245,7 @@ void CImageView::ToggleTextEditorPanel()
         if (!panel->GetSafeHwnd() && !panel->CreateBar(this))
             return;
         DockPanel(panel);
-        if (HasCurrent(doc))
+        if (oz::acqview::HasCurrentImage(doc))
             doc->SetCurrentAnnotationMode(1);
     }
     RefreshEditPanel();
@@ -277,7 +270,7 @@ void CImageView::TogglePseudoColorPanel(bool closeRotation)
             if (!panel->CreateBar(this))
                 return;
         }
-        if (HasCurrent(doc))
+        if (oz::acqview::HasCurrentImage(doc))
             panel->SelectColourCode(doc->GetCurrentDisplayKind(), true);
         DockPanel(panel);
         RefreshPanelsForImage(doc, true);
@@ -292,7 +285,7 @@ void CImageView::ToggleCropPanel(bool tracker)
     CDlgCropImage* panel = m_cropPanel.get();
     if (IsPanelVisible(panel)) {
         panel->DestroyWindow();
-        if (tracker && HasCurrent(doc)) {
+        if (tracker && oz::acqview::HasCurrentImage(doc)) {
             doc->DeleteCurrentAreaTracker();
             doc->DeleteCurrentCropUndo();
         }
@@ -305,7 +298,7 @@ void CImageView::ToggleCropPanel(bool tracker)
                 return;
             panel->SetCloseRequest([this] { ApplyCropRectangle(); });
         }
-        if (tracker && HasCurrent(doc))
+        if (tracker && oz::acqview::HasCurrentImage(doc))
             doc->CreateCurrentAreaTracker(false);
         if (m_imageControl->GetSafeHwnd())
             m_imageControl->SetFitToWindow(true);
@@ -348,14 +341,14 @@ void CImageView::ToggleRotationPanel()
         ClosePseudoColorPanel();
         if (!panel->GetSafeHwnd()) {
             int w = 0, h = 0;
-            if (HasCurrent(doc))
+            if (oz::acqview::HasCurrentImage(doc))
                 doc->GetCurrentImageSize(w, h);
             panel->SetImageRect(0, 0, w, h);
             panel->SetMagnifierOff([this] { m_imageControl->SetMagnifierMode(false); });
             if (!panel->CreateBar(this))
                 return;
             panel->InitTracker(w / 2, h / 2);
-            if (HasCurrent(doc)) {
+            if (oz::acqview::HasCurrentImage(doc)) {
                 uint8_t option = 0;
                 double angle = 0.0;
                 doc->GetCurrentRotationSettings(option, angle);
@@ -481,7 +474,7 @@ void CImageView::ApplyCropRectangle()
     if (!IsPanelVisible(panel))
         return;
     CImagesDoc* doc = GetImagesDoc();
-    if (panel->IsApplied() && HasCurrent(doc) && doc->HasCurrentAreaOrCrop()) {
+    if (panel->IsApplied() && oz::acqview::HasCurrentImage(doc) && doc->HasCurrentAreaOrCrop()) {
         const CRect crop(doc->GetCurrentCropRect());
         if (!crop.IsRectEmpty())
             doc->GetCurrentOperations().AddItemRect(9, crop.left, crop.top, crop.right, crop.bottom);
@@ -517,7 +510,7 @@ void CImageView::SetProtocolButtonState(bool open)
 
 void CImageView::RefreshPanelsForImage(CImagesDoc* doc, bool quiet)
 {
-    if (!HasCurrent(doc))
+    if (!oz::acqview::HasCurrentImage(doc))
         return;
     if (const CAcqProtocol* protocol = ViewEnv().protocol ? ViewEnv().protocol() : nullptr)
         doc->SetCurrentKindFromProtocol(protocol->GetPaletteKind());
@@ -536,7 +529,7 @@ void CImageView::RefreshFramePanels(CImagesDoc* doc, bool withValues, bool redra
 void CImageView::ShowPseudoColorKey(bool quiet)
 {
     CImagesDoc* doc = GetImagesDoc();
-    if (!IsPanelVisible(m_pseudoColorPanel.get()) || !HasCurrent(doc))
+    if (!IsPanelVisible(m_pseudoColorPanel.get()) || !oz::acqview::HasCurrentImage(doc))
         return;
     m_pseudoColorPanel->SetImageKey(doc->GetCurrentFileName(), doc->GetCurrentPseudoColorCount());
     m_pseudoColorPanel->SelectColourCode(doc->GetCurrentDisplayKind(), quiet);
@@ -545,7 +538,7 @@ void CImageView::ShowPseudoColorKey(bool quiet)
 void CImageView::DeletePseudoColorCopies()
 {
     CImagesDoc* doc = GetImagesDoc();
-    if (!HasCurrent(doc))
+    if (!oz::acqview::HasCurrentImage(doc))
         return;
     CDlgPseudoColor scratch(this);
     if (ViewEnv().workingFolder)
@@ -566,7 +559,7 @@ void CImageView::CloseProcessingPanels()
 
 void CImageView::SyncMultiplexAutofit(CImagesDoc* doc)
 {
-    if (!HasCurrent(doc) || !m_multiplexPanel3->GetSafeHwnd())
+    if (!oz::acqview::HasCurrentImage(doc) || !m_multiplexPanel3->GetSafeHwnd())
         return;
     int percent = 0;
     const bool autofit = doc->GetCurrentZoom(percent);
@@ -588,7 +581,7 @@ void CImageView::ToggleGreyLevelDialog()
     CImagesDoc* doc = GetImagesDoc();
     if (m_paneNumber > 0 && doc && m_paneNumber <= doc->GetImageCount())
         doc->SetCurrentImage(m_paneNumber);
-    if (!HasCurrent(doc) || !doc->IsCurrentFrameComplete())
+    if (!oz::acqview::HasCurrentImage(doc) || !doc->IsCurrentFrameComplete())
         return;
     if (m_toolbarPanel->GetSafeHwnd())
         m_toolbarPanel->SetImageDisplayState(true);
@@ -599,7 +592,7 @@ void CImageView::ToggleGreyLevelDialog()
     dlg.SetDefaultPalette(doc->GetCurrentImageKind());
     dlg.SetDisplayChangedQuery([this] {
         const CImagesDoc* current = GetImagesDoc();
-        return HasCurrent(current) && current->HasDisplayChanged();
+        return oz::acqview::HasCurrentImage(current) && current->HasDisplayChanged();
     });
     dlg.ShowInverseButton(false);
     const bool saturation = doc->GetCurrentSaturationMark();
@@ -630,7 +623,7 @@ void CImageView::ToggleGreyLevelDialog()
 
 bool CImageView::RefreshGreyLevelDialog(CImagesDoc* doc)
 {
-    if (!m_pGreyLevelDlg || !m_pGreyLevelDlg->GetSafeHwnd() || !HasCurrent(doc))
+    if (!m_pGreyLevelDlg || !m_pGreyLevelDlg->GetSafeHwnd() || !oz::acqview::HasCurrentImage(doc))
         return false;
     CDlgSelGreyLevel& dlg = *m_pGreyLevelDlg;
     const bool saturation = doc->GetCurrentSaturationMark();
@@ -675,7 +668,7 @@ void CImageView::Toggle3DView()
         m_p3DView.reset();
     } else {
         CImagesDoc* doc = GetImagesDoc();
-        if (m_pKineticsAreaWnd || !HasCurrent(doc) || doc->GetCurrentAnnotationMode())
+        if (m_pKineticsAreaWnd || !oz::acqview::HasCurrentImage(doc) || doc->GetCurrentAnnotationMode())
             return;
         if (!m_pAutoExpoAreaWnd) {
             m_p3DView = MakeViewOwned<CDlg3DView>(this, m_paneNumber > 0);
@@ -700,7 +693,7 @@ void CImageView::Toggle3DView()
 
 void CImageView::Show3DViewImage(CImagesDoc* doc)
 {
-    if (!m_p3DView || !HasCurrent(doc))
+    if (!m_p3DView || !oz::acqview::HasCurrentImage(doc))
         return;
     if (m_imageControl->GetSafeHwnd()) {
         m_hScrollWasVisible = m_imageControl->IsHScrollVisible() ? 1 : 0;
@@ -755,7 +748,7 @@ LRESULT CImageView::OnKineticsArea(WPARAM wParam, LPARAM)
             }
         }
         m_pKineticsAreaWnd->ShowWindow(SW_SHOW);
-        if (HasCurrent(doc))
+        if (oz::acqview::HasCurrentImage(doc))
             doc->CreateKineticsAreaTracker();
         RedrawWindow(nullptr, nullptr, RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE);
     } else if (wParam == 3 && m_pKineticsAreaWnd) {

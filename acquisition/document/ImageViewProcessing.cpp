@@ -38,24 +38,6 @@
 
 namespace {
 
-int ProcessingBox(UINT textId, UINT type)
-{
-    oz::CMessageBoxRequest box;
-    box.text = ImageFrameHost().LoadText(textId);
-    box.caption = ImageFrameHost().GetCabinetName();
-    box.type = type;
-    box.textId = textId;
-    return oz::ShowMessageBox(box);
-}
-
-bool HasCurrentImage(const CImagesDoc* doc)
-{
-    if (!doc)
-        return false;
-    const int n = doc->GetCurrentImageNumber();
-    return n >= 1 && n <= doc->GetImageCount();
-}
-
 bool Shown(const CWnd* panel)
 {
     return CImageView::IsPanelVisible(panel);
@@ -81,7 +63,7 @@ LRESULT CImageView::OnProcessingCommand(WPARAM wParam, LPARAM lParam)
 {
     const int code = int(wParam);
     CImagesDoc* doc = GetImagesDoc();
-    if (!HasCurrentImage(doc))
+    if (!oz::acqview::HasCurrentImage(doc))
         return 0;
     // Gate: a logged-in user, a grey image (crop takes colour too), a complete frame.
     if (!ImageFrameHost().CheckUserRight(3, true)) {
@@ -94,7 +76,7 @@ LRESULT CImageView::OnProcessingCommand(WPARAM wParam, LPARAM lParam)
         return 0;
     }
     if (code != 13 && doc->IsCurrentColorImage()) {
-        ProcessingBox(232, MB_OK);
+        oz::acqview::HostBox(232, MB_OK);
         InvalidateEditButtons();
         if (code == 29)
             if (CImageFrame* frame = ProcessingFrame())
@@ -168,8 +150,8 @@ void CImageView::RefreshAfterRangeChange(CImagesDoc* doc)
 void CImageView::WarnAnnotationsStay()
 {
     CImagesDoc* doc = GetImagesDoc();
-    if (HasCurrentImage(doc) && doc->GetCurrentAnnotations().GetCount() > 0)
-        ProcessingBox(587, MB_OK);
+    if (oz::acqview::HasCurrentImage(doc) && doc->GetCurrentAnnotations().GetCount() > 0)
+        oz::acqview::HostBox(587, MB_OK);
 }
 
 void CImageView::DropMagnifierAfterTurn(CImagesDoc* doc)
@@ -269,7 +251,7 @@ void CImageView::RotateImageByAngle(CImageDoc* image, double angle, const CImage
 void CImageView::RefreshRotationPanel()
 {
     CImagesDoc* doc = GetImagesDoc();
-    if (!Shown(m_rotationPanel.get()) || !HasCurrentImage(doc))
+    if (!Shown(m_rotationPanel.get()) || !oz::acqview::HasCurrentImage(doc))
         return;
     int width = 0, height = 0;
     doc->GetCurrentImageSize(width, height);
@@ -731,7 +713,7 @@ void CImageView::RestartBlinkTimer()
         m_annotationBlinkTimer = 0;
     }
     CImagesDoc* doc = GetImagesDoc();
-    if (HasCurrentImage(doc) && doc->GetCurrentAnnotationMode())
+    if (oz::acqview::HasCurrentImage(doc) && doc->GetCurrentAnnotationMode())
         m_annotationBlinkTimer = SetTimer(kTimerAnnotationBlink, 500, nullptr);
 }
 
@@ -786,7 +768,7 @@ void CImageView::OnAnnotationCommand(int subCode)
     }
     case 21:
         if (selection) {
-            if (ProcessingBox(373, MB_YESNO | MB_ICONQUESTION) == IDYES) {
+            if (oz::acqview::HostBox(373, MB_YESNO | MB_ICONQUESTION) == IDYES) {
                 doc->AddCurrentAuditAction(selection->GetText(), QString(), 35);
                 list.Remove(selection);
                 doc->SetCurrentAnnotationSelection(list.GetCount() > 0 ? list.GetAt(0) : nullptr);
