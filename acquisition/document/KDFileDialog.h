@@ -60,7 +60,7 @@ public:
     void OnAutomatic(bool checked);
 
     // The catalogue's file and extension: the dialog's path (or the current
-    // folder and specification) and its extension, else the one of the
+    // folder and file name pattern) and its extension, else the one of the
     // file-type index. False when there is no path (the caller shows text 154).
     bool CatalogueTarget(const QString& pathName, int fileTypeIndex, QString& path, QString& extension) const;
 
