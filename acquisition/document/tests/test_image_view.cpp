@@ -22,6 +22,7 @@
 #include "platform/core/Archive.h"
 #include "platform/core/File.h"
 #include "acquisition/workflow/DlgToolbarView.h"
+#include "acquisition/document/tests/ViewTestSupport.h"
 #include "platform/gdi/SystemTables.h"
 #include "platform/resources/Resources.h"
 #include "platform/settings/SettingsStore.h"
@@ -83,11 +84,7 @@ class ImageViewTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const char* source = std::getenv("OZ_SOURCE_DIR");
-        oz::res::SetResourcesFolder(QString::fromLocal8Bit(source ? source : ".") + "/resources");
-        oz::res::SetResourceProgram(QStringLiteral("ozmira"));
-        oz::document::ResetEnv();
-        oz::document::ResetViewEnv();
+        oz::test::StartViewTest();
         oz::document::Env().loadText = [this](uint32_t n) { return host.LoadText(n); };
         SetImageFrameHost(&host);
     }

@@ -19,6 +19,7 @@
 #include "acquisition/workflow/DlgEditPublish.h"
 #include "acquisition/workflow/DlgTextEditor.h"
 #include "acquisition/workflow/DlgToolbarView.h"
+#include "acquisition/document/tests/ViewTestSupport.h"
 #include "platform/resources/Resources.h"
 #include "platform/testing/CommonDialogDoubles.h"
 #include "platform/testing/ServiceDoubles.h"
@@ -71,11 +72,7 @@ class ImageViewPanelsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const char* source = std::getenv("OZ_SOURCE_DIR");
-        oz::res::SetResourcesFolder(QString::fromLocal8Bit(source ? source : ".") + "/resources");
-        oz::res::SetResourceProgram(QStringLiteral("ozmira"));
-        oz::document::ResetEnv();
-        oz::document::ResetViewEnv();
+        oz::test::StartViewTest();
         // An empty catalogue asks for a series to open: cancelled here.
         oz::InstallCommonDialogService(dialogs);
     }
@@ -181,11 +178,7 @@ protected:
     void SetUp() override
     {
         CabinetTest::SetUp();
-        const char* source = std::getenv("OZ_SOURCE_DIR");
-        oz::res::SetResourcesFolder(QString::fromLocal8Bit(source ? source : ".") + "/resources");
-        oz::res::SetResourceProgram(QStringLiteral("ozmira"));
-        oz::document::ResetEnv();
-        oz::document::ResetViewEnv();
+        oz::test::StartViewTest();
         // Firmware 4: the lighting flag reads back as it was set.
         cabinet = AddCabinet({4, 30, 'a'});
         carte = std::make_unique<CCarte>(&hub);

@@ -21,6 +21,7 @@
 #include "acquisition/records/ImageRecord.h"
 #include "acquisition/ui/RectTracker.h"
 #include "acquisition/workflow/DlgTextEditor.h"
+#include "acquisition/document/tests/ViewTestSupport.h"
 #include "platform/resources/Resources.h"
 #include "platform/services/CheckedMessageBox.h"
 #include "platform/testing/CommonDialogDoubles.h"
@@ -116,11 +117,7 @@ class ViewProcessingTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const char* source = std::getenv("OZ_SOURCE_DIR");
-        oz::res::SetResourcesFolder(QString::fromLocal8Bit(source ? source : ".") + "/resources");
-        oz::res::SetResourceProgram(QStringLiteral("ozmira"));
-        oz::document::ResetEnv();
-        oz::document::ResetViewEnv();
+        oz::test::StartViewTest();
         oz::InstallCommonDialogService(dialogs);
         oz::document::ViewEnv().workingFolder = [this] { return work.path(); };
         doubles.boxes->Answer(342, IDNO);

@@ -7,6 +7,7 @@
 #include "acquisition/document/ImagesDoc.h"
 #include "acquisition/document/StaticImgView.h"
 #include "acquisition/processing/DlgRotAngle.h"
+#include "acquisition/document/tests/ViewTestSupport.h"
 #include "platform/resources/Resources.h"
 #include "platform/testing/CommonDialogDoubles.h"
 #include "platform/testing/ServiceDoubles.h"
@@ -22,11 +23,7 @@ class RotationTrackerInViewTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const char* source = std::getenv("OZ_SOURCE_DIR");
-        oz::res::SetResourcesFolder(QString::fromLocal8Bit(source ? source : ".") + "/resources");
-        oz::res::SetResourceProgram(QStringLiteral("ozmira"));
-        oz::document::ResetEnv();
-        oz::document::ResetViewEnv();
+        oz::test::StartViewTest();
         oz::document::ResetImageControlEnv();
         oz::InstallCommonDialogService(dialogs);
         oz::document::Env().frameSize = [](int& fw, int& fh) { fw = 320, fh = 240; };
