@@ -25,6 +25,12 @@ if(OZ_FAST_LINKER AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
 endif()
 
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network PrintSupport OpenGL OpenGLWidgets Test)
+# The test library hands every test file its own source and build folder as
+# definitions. No test reads them, and they would make the compiler cache's key
+# differ between two checkouts of the same sources.
+get_target_property(OZ_QT_TEST_DEFS Qt6::Test INTERFACE_COMPILE_DEFINITIONS)
+list(FILTER OZ_QT_TEST_DEFS EXCLUDE REGEX "^QT_TESTCASE_")
+set_property(TARGET Qt6::Test PROPERTY INTERFACE_COMPILE_DEFINITIONS ${OZ_QT_TEST_DEFS})
 set(CMAKE_AUTOMOC ON)
 # Qt's keyword macros (signals, slots, emit) stay off: the precompiled Qt
 # headers reach every file, where such words are ordinary names. Qt classes

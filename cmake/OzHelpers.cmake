@@ -190,6 +190,10 @@ function(oz_test_unity target)
   set(groups "")
   set(index 0)
   foreach(f ${ARGN})
+    get_source_file_property(apart ${f} SKIP_UNITY_BUILD_INCLUSION)
+    if(apart)
+      continue()
+    endif()
     file(STRINGS ${f} lines REGEX "^[A-Za-z_#]")
     set(names "")     # defined at file scope
     set(uses "")      # using-declarations, as name=qualified name
@@ -270,9 +274,29 @@ function(oz_test_unity target)
     list(APPEND ${chosen}_names ${names})
     list(APPEND ${chosen}_uses ${uses})
     list(APPEND ${chosen}_used ${used})
-    set_source_files_properties(${f} PROPERTIES UNITY_GROUP ${chosen})
   endforeach()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # Each unit is a generated file that includes its test files by their path
+  # under the source root (found through the source root's include folder), so
+  # that two checkouts of the same sources give the compiler cache the same
+  # unit and hit each other's entries. The file is rewritten only when its list
+  # changes.
+  foreach(g IN LISTS groups)
+    list(LENGTH ${g}_files count)
+    if(count LESS 2)
+      continue()
+    endif()
+    set(content "// Generated: the test files of one translation unit.\n")
+    foreach(f IN LISTS ${g}_files)
+      get_filename_component(abs "${f}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+      file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${abs}")
+      string(APPEND content "#include \"${rel}\"\n")
+      set_source_files_properties(${f} PROPERTIES HEADER_FILE_ONLY ON)
+    endforeach()
+    set(unit "${CMAKE_CURRENT_BINARY_DIR}/oz_unity/${g}.cpp")
+    file(CONFIGURE OUTPUT "${unit}" CONTENT "${content}" @ONLY)
+    target_sources(${target} PRIVATE "${unit}")
+  endforeach()
+  target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}")
   # Classes of one file that derive from its anonymous-namespace fixtures are
   # defined in an included file here, which GCC would warn about.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

@@ -4,6 +4,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCursor>
 #include <QDebug>
@@ -47,6 +48,57 @@ std::function<QString(UINT)>& TextLoader()
     return f;
 }
 
+} // namespace
+
+bool MessageBoxScreenAvailable()
+{
+    return HasScreen();
+}
+
+int ShowMessageBoxOnScreen(const CMessageBoxRequest& box, const QString* checkText, bool* checked)
+{
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    switch (box.type & MB_ICONMASK) {
+    case MB_ICONHAND: icon = QMessageBox::Critical; break;
+    case MB_ICONQUESTION: icon = QMessageBox::Question; break;
+    case MB_ICONEXCLAMATION: icon = QMessageBox::Warning; break;
+    case MB_ICONASTERISK: icon = QMessageBox::Information; break;
+    default: break;
+    }
+    QMessageBox dialog(icon, box.caption, box.text, QMessageBox::NoButton, QApplication::activeWindow());
+    std::map<QAbstractButton*, int> byButton;
+    const int def = MessageBoxDefaultAnswer(box.type);
+    for (int answer : MessageBoxButtons(box.type)) {
+        QMessageBox::StandardButton standard = QMessageBox::Ok;
+        switch (answer) {
+        case IDCANCEL: standard = QMessageBox::Cancel; break;
+        case IDABORT: standard = QMessageBox::Abort; break;
+        case IDRETRY: standard = QMessageBox::Retry; break;
+        case IDIGNORE: standard = QMessageBox::Ignore; break;
+        case IDYES: standard = QMessageBox::Yes; break;
+        case IDNO: standard = QMessageBox::No; break;
+        default: break;
+        }
+        QPushButton* button = dialog.addButton(standard);
+        byButton[button] = answer;
+        if (answer == def)
+            dialog.setDefaultButton(button);
+    }
+    QCheckBox* check = nullptr;
+    if (checkText && checked) {
+        check = new QCheckBox(*checkText, &dialog);
+        check->setChecked(*checked);
+        dialog.setCheckBox(check);
+    }
+    dialog.exec();
+    if (check)
+        *checked = check->isChecked();
+    const auto it = byButton.find(dialog.clickedButton());
+    return it != byButton.end() ? it->second : MessageBoxUnattendedAnswer(box.type);   // closed without a button
+}
+
+namespace {
+
 class CDefaultMessageBoxes final : public IMessageBoxService
 {
 public:
@@ -56,40 +108,7 @@ public:
             qWarning().noquote() << box.caption << ":" << box.text;
             return MessageBoxUnattendedAnswer(box.type);
         }
-        QMessageBox::Icon icon = QMessageBox::NoIcon;
-        switch (box.type & MB_ICONMASK) {
-        case MB_ICONHAND: icon = QMessageBox::Critical; break;
-        case MB_ICONQUESTION: icon = QMessageBox::Question; break;
-        case MB_ICONEXCLAMATION: icon = QMessageBox::Warning; break;
-        case MB_ICONASTERISK: icon = QMessageBox::Information; break;
-        default: break;
-        }
-        QMessageBox dialog(icon, box.caption, box.text, QMessageBox::NoButton, QApplication::activeWindow());
-        const std::vector<int> answers = MessageBoxButtons(box.type);
-        std::map<QAbstractButton*, int> byButton;
-        const int def = MessageBoxDefaultAnswer(box.type);
-        for (int answer : answers) {
-            QMessageBox::StandardButton sb = QMessageBox::Ok;
-            switch (answer) {
-            case IDOK: sb = QMessageBox::Ok; break;
-            case IDCANCEL: sb = QMessageBox::Cancel; break;
-            case IDABORT: sb = QMessageBox::Abort; break;
-            case IDRETRY: sb = QMessageBox::Retry; break;
-            case IDIGNORE: sb = QMessageBox::Ignore; break;
-            case IDYES: sb = QMessageBox::Yes; break;
-            case IDNO: sb = QMessageBox::No; break;
-            default: break;
-            }
-            QPushButton* b = dialog.addButton(sb);
-            byButton[b] = answer;
-            if (answer == def)
-                dialog.setDefaultButton(b);
-        }
-        dialog.exec();
-        auto it = byButton.find(dialog.clickedButton());
-        if (it != byButton.end())
-            return it->second;
-        return MessageBoxUnattendedAnswer(box.type);   // closed without a button
+        return ShowMessageBoxOnScreen(box);
     }
 };
 

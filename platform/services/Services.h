@@ -73,6 +73,14 @@ int MessageBoxDefaultAnswer(UINT type);
 // The answer a box gets when nobody can answer it (no screen): Cancel when the
 // box has it, else No, else the first button.
 int MessageBoxUnattendedAnswer(UINT type);
+// Whether message boxes can be shown to someone (a real screen, not the
+// off-screen platform of the tests).
+bool MessageBoxScreenAvailable();
+// Shows the box on the screen and waits for its answer; with a check-box text
+// and a flag, the box carries that check box, set from and written back to the
+// flag.
+int ShowMessageBoxOnScreen(const CMessageBoxRequest& box, const QString* checkText = nullptr,
+                           bool* checked = nullptr);
 
 class IMessageBoxService
 {
