@@ -30,3 +30,9 @@ void WordRangeOfRows(const uint8_t* bits, size_t stride, int width, int height, 
 // step runs as integer arithmetic, checked against the whole table first.
 void MapWordRowsThroughTable(const uint8_t* in, size_t inStride, uint8_t* out, size_t outStride, int width,
                              int height, const uint8_t* table);
+// out sample := (clamp(v, low, high) - low) x 255 / (high - low) for each
+// 16-bit sample v of a block of rows (high > low), complemented (255 - x) when
+// invert is set: the same bytes as MapWordRowsThroughTable with that table.
+// The integer form of the last range is kept per thread for the next call.
+void SpreadWordRows(const uint8_t* in, size_t inStride, uint8_t* out, size_t outStride, int width, int height,
+                    uint16_t low, uint16_t high, bool invert);

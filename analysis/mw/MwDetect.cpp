@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace lanix {
 
@@ -596,23 +597,34 @@ std::unique_ptr<CDib> DetectionCopy(CDib& image, bool invert)
         return nullptr;
     const int w = source.GetWidth(), h = source.GetHeight();
     const int bits = source.GetBitCount();
+    const size_t inStride = (size_t(std::max(w, 0)) * size_t(bits) + 31) / 32 * 4;
+    // A 16-bit image's range is read before the copy is made, whose cleared
+    // rows are then still in the cache when they are filled.
+    uint16_t low = 0, high = 0;
+    if (bits == 16)
+        WordRangeOfRows(source.GetBits(), inStride, w, h, low, high);
     // Detection reads the copy's samples only: it gets no display image.
+    // Grey rows are written whole below (padding included), so they need no
+    // clearing first.
+    const bool grey = bits == 8 || bits == 16;
     auto copy = std::make_unique<CDib>();
-    if (w < 1 || h < 1 || !copy->NewImportImage() || !copy->GetImportImage()->Create(8, 0, w, h))
+    if (w < 1 || h < 1 || !copy->NewImportImage() ||
+        !(grey ? copy->GetImportImage()->CreateForWriting(8, w, h) : copy->GetImportImage()->Create(8, 0, w, h)))
         return nullptr;
     CDibOpen target(copy.get(), false);
     if (!target.Open())
         return nullptr;
-    if (bits == 8 || bits == 16) {
+    if (grey) {
         // Rows of both blocks lie in the same order; the samples' significant
         // shift does not change a linear spread between the extremes.
-        const size_t inStride = (size_t(w) * size_t(bits) + 31) / 32 * 4;
         const size_t outStride = (size_t(w) + 3) / 4 * 4;
         const uint8_t* in = source.GetBits();
         uint8_t* out = target.GetBits();
         uint8_t table[256];
         for (int v = 0; v < 256; ++v)
             table[v] = uint8_t(invert ? 255 - v : v);
+        for (int y = 0; y < h; ++y)
+            std::memset(out + size_t(y) * outStride + size_t(w), 0, outStride - size_t(w));
         if (bits == 8) {
             for (int y = 0; y < h; ++y) {
                 const uint8_t* r = in + size_t(y) * inStride;
@@ -622,16 +634,14 @@ std::unique_ptr<CDib> DetectionCopy(CDib& image, bool invert)
             }
             return copy;
         }
-        // Every level's byte, (v - lo) x 255 / (hi - lo) through the table,
-        // mapped in one pass (levels outside lo .. hi do not occur).
-        uint16_t low = 0, high = 0;
-        WordRangeOfRows(in, inStride, w, h, low, high);
-        const uint32_t lo = low, hi = high > low ? high : low + 1u;
-        const uint32_t span = hi - lo;
-        std::vector<uint8_t> levels(65536);
-        for (uint32_t v = 0; v < 65536; ++v)
-            levels[v] = table[(std::clamp(v, lo, hi) - lo) * 255u / span];
-        MapWordRowsThroughTable(in, inStride, out, outStride, w, h, levels.data());
+        // Every sample spread as (v - lo) x 255 / (hi - lo).
+        if (high <= low) {
+            // One level (or none): every sample is the range's bottom.
+            for (int y = 0; y < h; ++y)
+                std::memset(out + size_t(y) * outStride, table[0], size_t(w));
+            return copy;
+        }
+        SpreadWordRows(in, inStride, out, outStride, w, h, low, high, invert);
         return copy;
     }
     // Colour: the mean of the three channels.
