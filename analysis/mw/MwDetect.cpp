@@ -238,23 +238,46 @@ void CMwDetectParam::ExtractProfileH(CMwAnalyse& analysis, const CDibOpen& pixel
 
 namespace {
 
-// Steps 2 and 3 of the search: runs of candidates, their highest members,
-// and neighbours within 2 merged. Zero entries are empty.
-std::vector<int> PeaksFromCandidates(const std::vector<int>& cand, const std::vector<uint32_t>& p)
+// Step 2 of the search, fed the candidates in their order: runs of
+// candidates (neighbours in the list at most 2 apart) and the highest member
+// of each run, the later one of equal values.
+struct CandidateRuns
 {
+    const uint32_t* p;
     std::vector<int> members;
-    size_t i = 0;
-    while (i < cand.size()) {
-        int best = cand[i];
-        size_t j = i + 1;
-        while (j < cand.size() && std::abs(cand[j] - cand[j - 1]) <= 2) {
-            if (p[size_t(cand[j])] >= p[size_t(best)])
-                best = cand[j];
-            ++j;
+    int last = 0, best = 0;
+    bool open = false;
+
+    explicit CandidateRuns(const std::vector<uint32_t>& profile) : p(profile.data()) {}
+
+    void Add(const int* cand, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i) {
+            const int k = cand[i];
+            if (open && std::abs(k - last) <= 2) {
+                best = p[k] >= p[best] ? k : best;
+            } else {
+                if (open)
+                    members.push_back(best);
+                best = k;
+                open = true;
+            }
+            last = k;
         }
-        members.push_back(best);
-        i = j;
     }
+    std::vector<int> Finish()
+    {
+        if (open)
+            members.push_back(best);
+        open = false;
+        return std::move(members);
+    }
+};
+
+// Step 3: members within 2 of each other merged into the highest. Zero
+// entries are empty.
+std::vector<int> MergeNearMembers(std::vector<int> members, const std::vector<uint32_t>& p)
+{
     for (size_t a = 0; a < members.size(); ++a) {
         const int e = members[a];
         if (e == 0)
@@ -307,6 +330,19 @@ std::vector<uint32_t> WindowMaxima(const std::vector<uint32_t>& p, int from, int
     return out;
 }
 
+// The positions k of from .. to with p[k] > t, in order, written to out
+// (room for to - from + 1) without a branch per position; their count.
+size_t PositionsAbove(int* out, const std::vector<uint32_t>& p, int from, int to, uint32_t t)
+{
+    const uint32_t* v = p.data();
+    size_t m = 0;
+    for (int k = from; k <= to; ++k) {
+        out[m] = k;
+        m += v[k] > t ? 1 : 0;
+    }
+    return m;
+}
+
 // The position of the smallest value from from up to to, the first one from
 // the left. A peak list out of order gives an empty range (from > to): the
 // limit is then the range's bound from, the neighbouring peak.
@@ -345,7 +381,8 @@ void CMwDetectParam::FindPeaks(CMwLaneParam& lane, int w, int slope, int height)
     const int n = int(p.size());
     if (n == 0)
         return;
-    std::vector<int> cand;
+    std::vector<int> scratch(size_t(std::max(4 * w + 1, 1)));
+    CandidateRuns runs(p);
     const uint32_t s = uint32_t(slope);
     const std::vector<uint32_t> top = WindowMaxima(p, 0, n - 1, 2 * w);
     for (int j = 0; j < n; ++j) {
@@ -355,12 +392,14 @@ void CMwDetectParam::FindPeaks(CMwLaneParam& lane, int w, int slope, int height)
         const uint32_t t = std::max(p[size_t(lo)] + s, p[size_t(hi)] + s);
         if (top[size_t(j)] <= t)
             continue;
-        const int k1 = std::min(j + 2 * w, n - 1);
-        for (int k = std::max(j - 2 * w, 0); k <= k1; ++k)
-            if (p[size_t(k)] > t)
-                cand.push_back(k);
+        const int k0 = std::max(j - 2 * w, 0), k1 = std::min(j + 2 * w, n - 1);
+        if (k0 <= k1) {
+            if (scratch.size() < size_t(k1 - k0 + 1))
+                scratch.resize(size_t(k1 - k0 + 1));
+            runs.Add(scratch.data(), PositionsAbove(scratch.data(), p, k0, k1, t));
+        }
     }
-    std::vector<int> M = PeaksFromCandidates(cand, p);
+    std::vector<int> M = MergeNearMembers(runs.Finish(), p);
     int prev = 0;
     for (size_t i = 0; i < M.size(); ++i) {
         if (M[i] == 0)
@@ -387,19 +426,22 @@ void CMwDetectParam::FindPeaksInGap(CMwLaneParam& lane, int a, int b, int origin
     const int A = a + 1, B = std::min(b - 1, int(p.size()) - 1);
     if (A < 0 || B <= A)
         return;
-    std::vector<int> cand;
+    std::vector<int> scratch(size_t(std::max(4 * w + 1, 1)));
+    CandidateRuns runs(p);
     const std::vector<uint32_t> top = WindowMaxima(p, A, B, 2 * w);
     for (int j = A; j <= B - 1; ++j) {
         const int lo = std::max(j - 2 * w - 2, A), hi = std::min(j + 2 * w + 2, B);
         const uint32_t t = std::max(p[size_t(lo)] + 8u, p[size_t(hi)] + 8u);
         if (top[size_t(j - A)] <= t)
             continue;
-        const int k1 = std::min(j + 2 * w, B);
-        for (int k = std::max(j - 2 * w, A); k <= k1; ++k)
-            if (p[size_t(k)] > t)
-                cand.push_back(k);
+        const int k0 = std::max(j - 2 * w, A), k1 = std::min(j + 2 * w, B);
+        if (k0 <= k1) {
+            if (scratch.size() < size_t(k1 - k0 + 1))
+                scratch.resize(size_t(k1 - k0 + 1));
+            runs.Add(scratch.data(), PositionsAbove(scratch.data(), p, k0, k1, t));
+        }
     }
-    std::vector<int> M = PeaksFromCandidates(cand, p);
+    std::vector<int> M = MergeNearMembers(runs.Finish(), p);
     int prev = 0;
     for (size_t i = 0; i < M.size(); ++i) {
         if (M[i] == 0)
