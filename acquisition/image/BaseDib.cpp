@@ -299,16 +299,6 @@ void CBaseDib::InitGreyHeader(uint8_t* buffer, int width, int height)
 
 CGlobalMemory* CBaseDib::Create(int bitCount, int /*unused*/, int width, int height)
 {
-    return CreateBlock(bitCount, width, height, true);
-}
-
-CGlobalMemory* CBaseDib::CreateForWriting(int bitCount, int width, int height)
-{
-    return CreateBlock(bitCount, width, height, false);
-}
-
-CGlobalMemory* CBaseDib::CreateBlock(int bitCount, int width, int height, bool cleared)
-{
     m_bColour = bitCount == 24 ? 1 : 0;
     ReleaseBlock();
     if (width < 0 || height < 0)
@@ -320,15 +310,13 @@ CGlobalMemory* CBaseDib::CreateBlock(int bitCount, int width, int height, bool c
     const uint64_t size = BITMAPINFOHEADER::kSize + table + stride * uint64_t(height);
     if (size > kMaxBlockBytes || stride * uint64_t(height) > std::numeric_limits<uint32_t>::max())
         return nullptr;
-    CGlobalMemory block = cleared ? CGlobalMemory::Alloc(size_t(size)) : CGlobalMemory::AllocUnfilled(size_t(size));
+    CGlobalMemory block = CGlobalMemory::Alloc(size_t(size));
     if (!block)
         return nullptr;
     {
         CGlobalLock lock(block);
         if (!lock.data())
             return nullptr;   // the block is released as it goes out of scope
-        if (!cleared)
-            std::memset(lock.data(), 0, size_t(BITMAPINFOHEADER::kSize + table));
         BITMAPINFOHEADER h;
         h.biWidth = width;
         h.biHeight = height;

@@ -95,9 +95,6 @@ public:
 
     // ---- creation and lifetime (a pointer to the new block, null on failure)
     CGlobalMemory* Create(int bitCount, int unused, int width, int height);
-    // The same with the pixel rows left uncleared, for a caller that writes
-    // every byte of every row, padding included, before anyone reads them.
-    CGlobalMemory* CreateForWriting(int bitCount, int width, int height);
     CGlobalMemory* CreateGrey(int bitCount, int width, int height, int fullScale);
     CGlobalMemory* CreateGreyRamp8(int width, int height);
     // Copies a packed DIB (not 24 bit) of at most size bytes; false for a
@@ -443,7 +440,6 @@ private:
     int FullScale() const;           // full scale of the pixel arithmetic (flagless: 255)
     int FilterFullScale() const;     // levels - 1 of the filters (flagless 16 bit: 4095)
     void ReleaseBlock();
-    CGlobalMemory* CreateBlock(int bitCount, int width, int height, bool cleared);
     void Diffuse(double k, double lambda, int passes, int level, HWND progress, bool below);
 
     // Fields in the order of the data model.

@@ -403,6 +403,35 @@ void MapWordRowsThroughTable(const uint8_t* in, size_t inStride, uint8_t* out, s
     }
 }
 
+bool CreateGrey8ForWriting(CBaseDib& image, int width, int height)
+{
+    if (width < 1 || height < 1)
+        return false;
+    const uint64_t stride = StrideFor(8, width);
+    const uint64_t pixels = stride * uint64_t(height);
+    const size_t head = BITMAPINFOHEADER::kSize + 1024;
+    if (pixels > std::numeric_limits<uint32_t>::max() || head + pixels > (uint64_t(1) << 31))
+        return false;
+    CGlobalMemory block = CGlobalMemory::AllocUnfilled(head + size_t(pixels));
+    if (!block)
+        return false;
+    {
+        CGlobalLock lock(block);
+        if (!lock.data())
+            return false;
+        std::memset(lock.data(), 0, head);
+        BITMAPINFOHEADER h;
+        h.biWidth = width;
+        h.biHeight = height;
+        h.biBitCount = 8;
+        h.biSizeImage = uint32_t(pixels);
+        h.Write(lock.data());
+        FillGreyEntries(lock.data() + BITMAPINFOHEADER::kSize, 256);
+    }
+    image.SetHandle(std::move(block));
+    return true;
+}
+
 void SpreadWordRows(const uint8_t* in, size_t inStride, uint8_t* out, size_t outStride, int width, int height,
                     uint16_t low, uint16_t high, bool invert)
 {

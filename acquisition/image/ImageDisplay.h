@@ -36,3 +36,8 @@ void MapWordRowsThroughTable(const uint8_t* in, size_t inStride, uint8_t* out, s
 // The integer form of the last range is kept per thread for the next call.
 void SpreadWordRows(const uint8_t* in, size_t inStride, uint8_t* out, size_t outStride, int width, int height,
                     uint16_t low, uint16_t high, bool invert);
+// Gives image a new 8-bit grey block of width x height (the header and grey
+// table of CBaseDib::Create) whose pixel rows are left uncleared, for a
+// caller that writes every byte of every row, padding included, before
+// anyone reads them; false (the image unchanged) when the block cannot be had.
+bool CreateGrey8ForWriting(CBaseDib& image, int width, int height);

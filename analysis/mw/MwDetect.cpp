@@ -651,7 +651,7 @@ std::unique_ptr<CDib> DetectionCopy(CDib& image, bool invert)
     const bool grey = bits == 8 || bits == 16;
     auto copy = std::make_unique<CDib>();
     if (w < 1 || h < 1 || !copy->NewImportImage() ||
-        !(grey ? copy->GetImportImage()->CreateForWriting(8, w, h) : copy->GetImportImage()->Create(8, 0, w, h)))
+        !(grey ? CreateGrey8ForWriting(*copy->GetImportImage(), w, h) : copy->GetImportImage()->Create(8, 0, w, h) != nullptr))
         return nullptr;
     CDibOpen target(copy.get(), false);
     if (!target.Open())

@@ -3,6 +3,7 @@
 // random images, odd widths, padded and unaligned rows, and tables that rise,
 // fall, spread a range linearly or follow no rule; and the spread of a range
 // worked out without a table.
+#include "acquisition/image/BaseDib.h"
 #include "acquisition/image/ImageDisplay.h"
 #include "platform/cpu/CpuPath.h"
 
@@ -176,6 +177,25 @@ TEST(WordTables, SpreadEqualsTheSpreadTableOnRandomImages)
                         EXPECT_EQ(wrong, 0) << lo << ".." << hi << " " << invert << " " << width << " " << offset;
                     }
     });
+}
+
+TEST(WordTables, UnclearedGreyBlockHasTheHeaderAndTableOfCreate)
+{
+    for (const auto& [w, h] : {std::pair{5, 3}, std::pair{64, 2}, std::pair{1, 1}}) {
+        CBaseDib made, uncleared;
+        ASSERT_TRUE(made.Create(8, 0, w, h));
+        ASSERT_TRUE(CreateGrey8ForWriting(uncleared, w, h));
+        ASSERT_EQ(uncleared.GetSize(), made.GetSize());
+        const size_t head = 40 + 1024;
+        const uint8_t* a = made.Lock();
+        const uint8_t* b = uncleared.Lock();
+        EXPECT_TRUE(std::equal(a, a + head, b)) << w << "x" << h;
+        made.Unlock();
+        uncleared.Unlock();
+    }
+    CBaseDib none;
+    EXPECT_FALSE(CreateGrey8ForWriting(none, 0, 4));
+    EXPECT_TRUE(none.IsEmpty());
 }
 
 } // namespace
