@@ -346,15 +346,26 @@ void WordRangeOfRows(const uint8_t* bits, size_t stride, int width, int height, 
     if (!bits || width < 1 || height < 1)
         return;
     const bool aligned = (reinterpret_cast<uintptr_t>(bits) & 1) == 0 && (stride & 1) == 0;
-    std::vector<uint16_t> row(aligned ? 0 : size_t(width));
+    if (aligned) {
+        // The upper and the lower half row by row in turn: two streams of
+        // reads keep more of the memory's bandwidth busy than one.
+        const int half = height / 2;
+        for (int y = 0; y < half; ++y) {
+            kernels::WidenWordRange(reinterpret_cast<const uint16_t*>(bits + size_t(y) * stride), size_t(width),
+                                    low, high);
+            kernels::WidenWordRange(reinterpret_cast<const uint16_t*>(bits + size_t(y + half) * stride),
+                                    size_t(width), low, high);
+        }
+        if (height % 2)
+            kernels::WidenWordRange(reinterpret_cast<const uint16_t*>(bits + size_t(height - 1) * stride),
+                                    size_t(width), low, high);
+        return;
+    }
+    std::vector<uint16_t> row(static_cast<size_t>(width));
     for (int y = 0; y < height; ++y) {
         const uint8_t* r = bits + size_t(y) * stride;
-        const uint16_t* words = reinterpret_cast<const uint16_t*>(r);
-        if (!aligned) {
-            std::memcpy(row.data(), r, 2 * size_t(width));
-            words = row.data();
-        }
-        kernels::WidenWordRange(words, size_t(width), low, high);
+        std::memcpy(row.data(), r, 2 * size_t(width));
+        kernels::WidenWordRange(row.data(), size_t(width), low, high);
     }
 }
 
@@ -390,6 +401,74 @@ void MapWordRowsThroughTable(const uint8_t* in, size_t inStride, uint8_t* out, s
         for (int x = 0; x < width; ++x)
             d[x] = table[uint32_t(s[2 * x]) | uint32_t(s[2 * x + 1]) << 8];
     }
+}
+
+bool CreateGrey8ForWriting(CBaseDib& image, int width, int height)
+{
+    if (width < 1 || height < 1)
+        return false;
+    const uint64_t stride = StrideFor(8, width);
+    const uint64_t pixels = stride * uint64_t(height);
+    const size_t head = BITMAPINFOHEADER::kSize + 1024;
+    if (pixels > std::numeric_limits<uint32_t>::max() || head + pixels > (uint64_t(1) << 31))
+        return false;
+    CGlobalMemory block = CGlobalMemory::AllocUnfilled(head + size_t(pixels));
+    if (!block)
+        return false;
+    {
+        CGlobalLock lock(block);
+        if (!lock.data())
+            return false;
+        std::memset(lock.data(), 0, head);
+        BITMAPINFOHEADER h;
+        h.biWidth = width;
+        h.biHeight = height;
+        h.biBitCount = 8;
+        h.biSizeImage = uint32_t(pixels);
+        h.Write(lock.data());
+        FillGreyEntries(lock.data() + BITMAPINFOHEADER::kSize, 256);
+    }
+    image.SetHandle(std::move(block));
+    return true;
+}
+
+void SpreadWordRows(const uint8_t* in, size_t inStride, uint8_t* out, size_t outStride, int width, int height,
+                    uint16_t low, uint16_t high, bool invert)
+{
+    if (!in || !out || width < 1 || height < 1 || high <= low)
+        return;
+    const uint32_t lo = low, span = uint32_t(high) - lo;
+    const auto spreadTable = [&] {
+        std::vector<uint8_t> table(65536);
+        for (uint32_t v = 0; v < 65536; ++v)
+            table[v] = uint8_t((std::clamp(v, lo, lo + span) - lo) * 255u / span);
+        return table;
+    };
+    const bool aligned = (reinterpret_cast<uintptr_t>(in) & 1) == 0 && (inStride & 1) == 0;
+    // Detection spreads one image's range again and again: the last range's
+    // window (or that it has none) is kept per thread.
+    thread_local uint32_t lastLow = 0, lastSpan = 0;
+    thread_local bool lastFits = false;
+    thread_local kernels::LinearWindow lastWindow;
+    if (aligned && (lastSpan == 0 || lastLow != lo || lastSpan != span)) {
+        const std::vector<uint8_t> rising = spreadTable();
+        lastFits = kernels::FitLinearWindow(rising.data(), 65536, 0, lastWindow);
+        lastLow = lo;
+        lastSpan = span;
+    }
+    if (!aligned || !lastFits) {
+        std::vector<uint8_t> table = spreadTable();
+        if (invert)
+            for (auto& t : table)
+                t = uint8_t(255 - t);
+        MapWordRowsThroughTable(in, inStride, out, outStride, width, height, table.data());
+        return;
+    }
+    kernels::LinearWindow window = lastWindow;
+    window.flip = invert ? 255 : 0;
+    for (int y = 0; y < height; ++y)
+        kernels::ApplyLinearWindow(reinterpret_cast<const uint16_t*>(in + size_t(y) * inStride),
+                                   out + size_t(y) * outStride, width, window);
 }
 
 // ---------------------------------------------------------------- gamma

@@ -30,3 +30,14 @@ void WordRangeOfRows(const uint8_t* bits, size_t stride, int width, int height, 
 // step runs as integer arithmetic, checked against the whole table first.
 void MapWordRowsThroughTable(const uint8_t* in, size_t inStride, uint8_t* out, size_t outStride, int width,
                              int height, const uint8_t* table);
+// out sample := (clamp(v, low, high) - low) x 255 / (high - low) for each
+// 16-bit sample v of a block of rows (high > low), complemented (255 - x) when
+// invert is set: the same bytes as MapWordRowsThroughTable with that table.
+// The integer form of the last range is kept per thread for the next call.
+void SpreadWordRows(const uint8_t* in, size_t inStride, uint8_t* out, size_t outStride, int width, int height,
+                    uint16_t low, uint16_t high, bool invert);
+// Gives image a new 8-bit grey block of width x height (the header and grey
+// table of CBaseDib::Create) whose pixel rows are left uncleared, for a
+// caller that writes every byte of every row, padding included, before
+// anyone reads them; false (the image unchanged) when the block cannot be had.
+bool CreateGrey8ForWriting(CBaseDib& image, int width, int height);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace lanix {
 
@@ -237,23 +238,46 @@ void CMwDetectParam::ExtractProfileH(CMwAnalyse& analysis, const CDibOpen& pixel
 
 namespace {
 
-// Steps 2 and 3 of the search: runs of candidates, their highest members,
-// and neighbours within 2 merged. Zero entries are empty.
-std::vector<int> PeaksFromCandidates(const std::vector<int>& cand, const std::vector<uint32_t>& p)
+// Step 2 of the search, fed the candidates in their order: runs of
+// candidates (neighbours in the list at most 2 apart) and the highest member
+// of each run, the later one of equal values.
+struct CandidateRuns
 {
+    const uint32_t* p;
     std::vector<int> members;
-    size_t i = 0;
-    while (i < cand.size()) {
-        int best = cand[i];
-        size_t j = i + 1;
-        while (j < cand.size() && std::abs(cand[j] - cand[j - 1]) <= 2) {
-            if (p[size_t(cand[j])] >= p[size_t(best)])
-                best = cand[j];
-            ++j;
+    int last = 0, best = 0;
+    bool open = false;
+
+    explicit CandidateRuns(const std::vector<uint32_t>& profile) : p(profile.data()) {}
+
+    void Add(const int* cand, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i) {
+            const int k = cand[i];
+            if (open && std::abs(k - last) <= 2) {
+                best = p[k] >= p[best] ? k : best;
+            } else {
+                if (open)
+                    members.push_back(best);
+                best = k;
+                open = true;
+            }
+            last = k;
         }
-        members.push_back(best);
-        i = j;
     }
+    std::vector<int> Finish()
+    {
+        if (open)
+            members.push_back(best);
+        open = false;
+        return std::move(members);
+    }
+};
+
+// Step 3: members within 2 of each other merged into the highest. Zero
+// entries are empty.
+std::vector<int> MergeNearMembers(std::vector<int> members, const std::vector<uint32_t>& p)
+{
     for (size_t a = 0; a < members.size(); ++a) {
         const int e = members[a];
         if (e == 0)
@@ -306,6 +330,19 @@ std::vector<uint32_t> WindowMaxima(const std::vector<uint32_t>& p, int from, int
     return out;
 }
 
+// The positions k of from .. to with p[k] > t, in order, written to out
+// (room for to - from + 1) without a branch per position; their count.
+size_t PositionsAbove(int* out, const std::vector<uint32_t>& p, int from, int to, uint32_t t)
+{
+    const uint32_t* v = p.data();
+    size_t m = 0;
+    for (int k = from; k <= to; ++k) {
+        out[m] = k;
+        m += v[k] > t ? 1 : 0;
+    }
+    return m;
+}
+
 // The position of the smallest value from from up to to, the first one from
 // the left. A peak list out of order gives an empty range (from > to): the
 // limit is then the range's bound from, the neighbouring peak.
@@ -344,7 +381,8 @@ void CMwDetectParam::FindPeaks(CMwLaneParam& lane, int w, int slope, int height)
     const int n = int(p.size());
     if (n == 0)
         return;
-    std::vector<int> cand;
+    std::vector<int> scratch(size_t(std::max(4 * w + 1, 1)));
+    CandidateRuns runs(p);
     const uint32_t s = uint32_t(slope);
     const std::vector<uint32_t> top = WindowMaxima(p, 0, n - 1, 2 * w);
     for (int j = 0; j < n; ++j) {
@@ -354,12 +392,14 @@ void CMwDetectParam::FindPeaks(CMwLaneParam& lane, int w, int slope, int height)
         const uint32_t t = std::max(p[size_t(lo)] + s, p[size_t(hi)] + s);
         if (top[size_t(j)] <= t)
             continue;
-        const int k1 = std::min(j + 2 * w, n - 1);
-        for (int k = std::max(j - 2 * w, 0); k <= k1; ++k)
-            if (p[size_t(k)] > t)
-                cand.push_back(k);
+        const int k0 = std::max(j - 2 * w, 0), k1 = std::min(j + 2 * w, n - 1);
+        if (k0 <= k1) {
+            if (scratch.size() < size_t(k1 - k0 + 1))
+                scratch.resize(size_t(k1 - k0 + 1));
+            runs.Add(scratch.data(), PositionsAbove(scratch.data(), p, k0, k1, t));
+        }
     }
-    std::vector<int> M = PeaksFromCandidates(cand, p);
+    std::vector<int> M = MergeNearMembers(runs.Finish(), p);
     int prev = 0;
     for (size_t i = 0; i < M.size(); ++i) {
         if (M[i] == 0)
@@ -386,19 +426,22 @@ void CMwDetectParam::FindPeaksInGap(CMwLaneParam& lane, int a, int b, int origin
     const int A = a + 1, B = std::min(b - 1, int(p.size()) - 1);
     if (A < 0 || B <= A)
         return;
-    std::vector<int> cand;
+    std::vector<int> scratch(size_t(std::max(4 * w + 1, 1)));
+    CandidateRuns runs(p);
     const std::vector<uint32_t> top = WindowMaxima(p, A, B, 2 * w);
     for (int j = A; j <= B - 1; ++j) {
         const int lo = std::max(j - 2 * w - 2, A), hi = std::min(j + 2 * w + 2, B);
         const uint32_t t = std::max(p[size_t(lo)] + 8u, p[size_t(hi)] + 8u);
         if (top[size_t(j - A)] <= t)
             continue;
-        const int k1 = std::min(j + 2 * w, B);
-        for (int k = std::max(j - 2 * w, A); k <= k1; ++k)
-            if (p[size_t(k)] > t)
-                cand.push_back(k);
+        const int k0 = std::max(j - 2 * w, A), k1 = std::min(j + 2 * w, B);
+        if (k0 <= k1) {
+            if (scratch.size() < size_t(k1 - k0 + 1))
+                scratch.resize(size_t(k1 - k0 + 1));
+            runs.Add(scratch.data(), PositionsAbove(scratch.data(), p, k0, k1, t));
+        }
     }
-    std::vector<int> M = PeaksFromCandidates(cand, p);
+    std::vector<int> M = MergeNearMembers(runs.Finish(), p);
     int prev = 0;
     for (size_t i = 0; i < M.size(); ++i) {
         if (M[i] == 0)
@@ -596,23 +639,34 @@ std::unique_ptr<CDib> DetectionCopy(CDib& image, bool invert)
         return nullptr;
     const int w = source.GetWidth(), h = source.GetHeight();
     const int bits = source.GetBitCount();
+    const size_t inStride = (size_t(std::max(w, 0)) * size_t(bits) + 31) / 32 * 4;
+    // A 16-bit image's range is read before the copy is made, whose cleared
+    // rows are then still in the cache when they are filled.
+    uint16_t low = 0, high = 0;
+    if (bits == 16)
+        WordRangeOfRows(source.GetBits(), inStride, w, h, low, high);
     // Detection reads the copy's samples only: it gets no display image.
+    // Grey rows are written whole below (padding included), so they need no
+    // clearing first.
+    const bool grey = bits == 8 || bits == 16;
     auto copy = std::make_unique<CDib>();
-    if (w < 1 || h < 1 || !copy->NewImportImage() || !copy->GetImportImage()->Create(8, 0, w, h))
+    if (w < 1 || h < 1 || !copy->NewImportImage() ||
+        !(grey ? CreateGrey8ForWriting(*copy->GetImportImage(), w, h) : copy->GetImportImage()->Create(8, 0, w, h) != nullptr))
         return nullptr;
     CDibOpen target(copy.get(), false);
     if (!target.Open())
         return nullptr;
-    if (bits == 8 || bits == 16) {
+    if (grey) {
         // Rows of both blocks lie in the same order; the samples' significant
         // shift does not change a linear spread between the extremes.
-        const size_t inStride = (size_t(w) * size_t(bits) + 31) / 32 * 4;
         const size_t outStride = (size_t(w) + 3) / 4 * 4;
         const uint8_t* in = source.GetBits();
         uint8_t* out = target.GetBits();
         uint8_t table[256];
         for (int v = 0; v < 256; ++v)
             table[v] = uint8_t(invert ? 255 - v : v);
+        for (int y = 0; y < h; ++y)
+            std::memset(out + size_t(y) * outStride + size_t(w), 0, outStride - size_t(w));
         if (bits == 8) {
             for (int y = 0; y < h; ++y) {
                 const uint8_t* r = in + size_t(y) * inStride;
@@ -622,16 +676,14 @@ std::unique_ptr<CDib> DetectionCopy(CDib& image, bool invert)
             }
             return copy;
         }
-        // Every level's byte, (v - lo) x 255 / (hi - lo) through the table,
-        // mapped in one pass (levels outside lo .. hi do not occur).
-        uint16_t low = 0, high = 0;
-        WordRangeOfRows(in, inStride, w, h, low, high);
-        const uint32_t lo = low, hi = high > low ? high : low + 1u;
-        const uint32_t span = hi - lo;
-        std::vector<uint8_t> levels(65536);
-        for (uint32_t v = 0; v < 65536; ++v)
-            levels[v] = table[(std::clamp(v, lo, hi) - lo) * 255u / span];
-        MapWordRowsThroughTable(in, inStride, out, outStride, w, h, levels.data());
+        // Every sample spread as (v - lo) x 255 / (hi - lo).
+        if (high <= low) {
+            // One level (or none): every sample is the range's bottom.
+            for (int y = 0; y < h; ++y)
+                std::memset(out + size_t(y) * outStride, table[0], size_t(w));
+            return copy;
+        }
+        SpreadWordRows(in, inStride, out, outStride, w, h, low, high, invert);
         return copy;
     }
     // Colour: the mean of the three channels.

@@ -1,7 +1,9 @@
 // The range of a block of 16-bit rows and its mapping through a table of
 // every level, on every instruction-set path, against the plain look-up:
 // random images, odd widths, padded and unaligned rows, and tables that rise,
-// fall, spread a range linearly or follow no rule.
+// fall, spread a range linearly or follow no rule; and the spread of a range
+// worked out without a table.
+#include "acquisition/image/BaseDib.h"
 #include "acquisition/image/ImageDisplay.h"
 #include "platform/cpu/CpuPath.h"
 
@@ -142,6 +144,58 @@ TEST(WordTables, MappingEqualsTheLookUpOnRandomImages)
                     EXPECT_EQ(wrong, 0) << width << " " << offset;
                 }
     });
+}
+
+TEST(WordTables, SpreadEqualsTheSpreadTableOnRandomImages)
+{
+    std::mt19937 rng(23);
+    std::vector<std::pair<uint16_t, uint16_t>> ranges = {
+        {0, 65535}, {1200, 1203}, {4000, 4001}, {65534, 65535}, {0, 1}, {100, 2147}, {9, 40000}};
+    for (int k = 0; k < 8; ++k) {
+        const uint16_t lo = uint16_t(rng() % 65000);
+        ranges.push_back({lo, uint16_t(lo + 1 + rng() % (65535 - lo))});
+    }
+    ForEachWordTablePath([&] {
+        for (const auto& [lo, hi] : ranges)
+            for (bool invert : {false, true})
+                for (int width : {3, 130})
+                    for (size_t offset : {0u, 1u}) {
+                        const std::vector<uint8_t> table = SpreadTable(lo, hi, invert);
+                        // Samples below, inside and above the range.
+                        const WordBlock block = RandomWords(rng, width, 11, offset, 0, 65535);
+                        const size_t outStride = size_t(width) + 2;
+                        std::vector<uint8_t> out(outStride * size_t(block.height), 0x5A);
+                        SpreadWordRows(block.bits(), block.stride, out.data(), outStride, width, block.height, lo, hi,
+                                       invert);
+                        int wrong = 0;
+                        for (int y = 0; y < block.height; ++y) {
+                            for (int x = 0; x < width; ++x)
+                                wrong += out[size_t(y) * outStride + size_t(x)] != table[block.at(x, y)];
+                            for (size_t x = size_t(width); x < outStride; ++x)
+                                wrong += out[size_t(y) * outStride + x] != 0x5A;
+                        }
+                        EXPECT_EQ(wrong, 0) << lo << ".." << hi << " " << invert << " " << width << " " << offset;
+                    }
+    });
+}
+
+TEST(WordTables, UnclearedGreyBlockHasTheHeaderAndTableOfCreate)
+{
+    for (const auto& [w, h] : {std::pair{5, 3}, std::pair{64, 2}, std::pair{1, 1}}) {
+        CBaseDib made, uncleared;
+        ASSERT_TRUE(made.Create(8, 0, w, h));
+        ASSERT_TRUE(CreateGrey8ForWriting(uncleared, w, h));
+        ASSERT_EQ(uncleared.GetSize(), made.GetSize());
+        const size_t head = 40 + 1024;
+        const uint8_t* a = made.Lock();
+        const uint8_t* b = uncleared.Lock();
+        EXPECT_TRUE(std::equal(a, a + head, b)) << w << "x" << h;
+        made.Unlock();
+        uncleared.Unlock();
+    }
+    CBaseDib none;
+    EXPECT_FALSE(CreateGrey8ForWriting(none, 0, 4));
+    EXPECT_TRUE(none.IsEmpty());
 }
 
 } // namespace
