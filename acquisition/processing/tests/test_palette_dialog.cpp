@@ -290,7 +290,7 @@ TEST_F(PaletteDialog, BarEditsSendApplyOnlyOrApplyAndRecord)
     EXPECT_EQ(bar.GetDesign().GetPegCount(), 2);
     EXPECT_EQ(Requests(), (Pairs{{3, 2}}));
 
-    // Saved and loaded designs; loading over a preset brings the backup back.
+    // A saved design loaded while a preset is shown becomes the user's own design again.
     files->ChooseFile(InDir(QStringLiteral("mine.psd")));
     bar.SendMessage(WM_COMMAND, CDlgPseudoColor::IDC_SAVE);
     EXPECT_EQ(QFileInfo(InDir(QStringLiteral("mine.psd"))).size(), 28 + 8 * 2);
@@ -307,4 +307,44 @@ TEST_F(PaletteDialog, BarEditsSendApplyOnlyOrApplyAndRecord)
     EXPECT_EQ(bar.GetColourCode(), 500);
     bar.SendMessage(WM_COMMAND, CDlgPseudoColor::IDC_DEFAULT_DESIGN);
     EXPECT_EQ(bar.GetColourCode(), bar.GetDesign().GetPresetKind());
+}
+
+TEST_F(PaletteDialog, StripsPaintTheDesignInBothOrientations)
+{
+    const char* captures = std::getenv("OZ_CAPTURE_DIR");
+    CDlg_PseudoColor dlg(0, 255, false, nullptr);
+    dlg.SetLoadDefault(true);
+    Open(dlg);
+    CDlgPseudoColor bar;
+    bar.SetWorkingFolder(dir.path());
+    ASSERT_TRUE(bar.CreateBar(&owner));
+    bar.PlaceInView(&owner);
+    bar.ShowWindow(SW_SHOW);
+    bar.SendMessage(WM_COMMAND, CDlgPseudoColor::IDC_DEFAULT_DESIGN);
+
+    struct Row
+    {
+        CWnd* window;
+        CGradientCtrl* strip;
+        COLORREF first, last;   // the design's start and end colours
+        const char* name;
+    };
+    const Row rows[] = {{&dlg, &dlg.GetGradientCtrl(), RGB(255, 19, 13), RGB(0, 0, 0), "palette_dialog.png"},
+                        {&bar, &bar.GetGradientCtrl(), RGB(0, 0, 0), RGB(255, 19, 13), "pseudo_colour_bar.png"}};
+    for (const Row& row : rows) {
+        const QImage shot = oz::test::CWindowDriver::Capture(row.strip);
+        const bool vertical = row.strip->IsVertical();
+        // Just inside the strip at its two ends, beside the peg marks.
+        const CPoint a = row.strip->PointAt(0.0f), b = row.strip->PointAt(1.0f);
+        const QPoint inA = vertical ? QPoint(a.x - 4, a.y + 1) : QPoint(a.x + 1, a.y - 4);
+        const QPoint inB = vertical ? QPoint(b.x - 4, b.y - 1) : QPoint(b.x - 1, b.y - 4);
+        const auto near = [](QRgb pixel, COLORREF c) {
+            return std::abs(qRed(pixel) - int(GetRValue(c))) <= 8 && std::abs(qGreen(pixel) - int(GetGValue(c))) <= 8 &&
+                   std::abs(qBlue(pixel) - int(GetBValue(c))) <= 8;
+        };
+        EXPECT_TRUE(near(shot.pixel(inA), row.first)) << row.name;
+        EXPECT_TRUE(near(shot.pixel(inB), row.last)) << row.name;
+        if (captures)
+            oz::test::CWindowDriver::SaveCapture(row.window, QDir(QString::fromLocal8Bit(captures)).filePath(row.name));
+    }
 }
