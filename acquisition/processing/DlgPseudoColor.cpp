@@ -1,11 +1,10 @@
 #include "acquisition/processing/DlgPseudoColor.h"
 
+#include "acquisition/processing/DesignFiles.h"
 #include "acquisition/ui/ButtonST.h"
 #include "acquisition/ui/ColorButton.h"
 #include "acquisition/ui/ToolkitEnv.h"
 #include "platform/resources/Resources.h"
-#include "platform/services/CommonDialogs.h"
-#include "platform/services/Services.h"
 
 #include "platform/core/Archive.h"
 #include "platform/core/Exceptions.h"
@@ -431,27 +430,10 @@ void CDlgPseudoColor::ShowSelection()
 
 void CDlgPseudoColor::LoadDesign()
 {
-    oz::CFileDialogRequest request;
-    request.open = true;
-    request.filter = oz::toolkit::LoadText(239);
-    request.defaultExt = QStringLiteral("PSD");
-    request.initialFolder = GetFixedFolder(FixedFolder::Settings);
-    request.flags = oz::OFN_HIDEREADONLY | oz::OFN_FILEMUSTEXIST;
-    oz::CFileDialogAnswer answer;
-    if (oz::CommonDialogService().File(request, answer) && !answer.paths.isEmpty()) {
-        const QString path = answer.paths.front();
-        try {
-            CFile file(path, CFile::modeRead);
-            CArchive ar(&file, CArchive::load, 4096);
-            m_design.Serialize(ar);   // a refused file leaves the design as it was
-            m_designPath = path;
-        } catch (const CException& e) {
-            oz::CMessageBoxRequest box;
-            box.text = QString::fromLocal8Bit(e.what());
-            box.type = MB_OK | MB_ICONEXCLAMATION;
-            oz::ShowMessageBox(box);
-        }
-    }
+    QString path;
+    if (oz::designfiles::AskDesignFile(true, GetFixedFolder(FixedFolder::Settings), path) &&
+        oz::designfiles::LoadDesignFile(path, m_design))
+        m_designPath = path;
     if (m_design.GetPresetKind() != 0)
         ReadBackBackup();
     m_design.SetPresetKind(0);
@@ -463,15 +445,9 @@ void CDlgPseudoColor::LoadDesign()
 
 void CDlgPseudoColor::SaveDesign()
 {
-    oz::CFileDialogRequest request;
-    request.open = false;
-    request.filter = oz::toolkit::LoadText(239);
-    request.defaultExt = QStringLiteral("PSD");
-    request.initialFolder = GetFixedFolder(FixedFolder::Settings);
-    request.flags = oz::OFN_OVERWRITEPROMPT | oz::OFN_HIDEREADONLY;
-    oz::CFileDialogAnswer answer;
-    if (oz::CommonDialogService().File(request, answer) && !answer.paths.isEmpty())
-        WriteDesign(answer.paths.front());
+    QString path;
+    if (oz::designfiles::AskDesignFile(false, GetFixedFolder(FixedFolder::Settings), path))
+        WriteDesign(path);
 }
 
 BOOL CDlgPseudoColor::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)

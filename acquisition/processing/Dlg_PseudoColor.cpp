@@ -1,5 +1,6 @@
 #include "acquisition/processing/Dlg_PseudoColor.h"
 
+#include "acquisition/processing/DesignFiles.h"
 #include "acquisition/processing/DlgPseudoColor.h"
 #include "acquisition/ui/ColorButton.h"
 #include "acquisition/ui/ToolkitEnv.h"
@@ -7,8 +8,6 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/File.h"
 #include "platform/core/SafeSave.h"
-#include "platform/services/CommonDialogs.h"
-#include "platform/services/Services.h"
 #include "platform/settings/Folders.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DialogDefs.h"
@@ -29,14 +28,6 @@ QString& DefaultWorkingFolder()
 
 // The preset list: texts by number, list index i is preset kind i.
 constexpr UINT kPresetTexts[] = {233, 234, 235, 236, 237, 260};
-
-void ShowArchiveError(const CException& e)
-{
-    oz::CMessageBoxRequest box;
-    box.text = QString::fromLocal8Bit(e.what());
-    box.type = MB_OK | MB_ICONEXCLAMATION;
-    oz::ShowMessageBox(box);
-}
 } // namespace
 
 void CDlg_PseudoColor::SetDefaultWorkingFolder(const QString& folder)
@@ -291,23 +282,10 @@ void CDlg_PseudoColor::ShowSelection()
 
 void CDlg_PseudoColor::LoadDesign()
 {
-    oz::CFileDialogRequest request;
-    request.open = true;
-    request.filter = oz::toolkit::LoadText(239);
-    request.defaultExt = QStringLiteral("PSD");
-    request.initialFolder = GetFixedFolder(FixedFolder::Images);
-    request.flags = oz::OFN_HIDEREADONLY | oz::OFN_FILEMUSTEXIST;
-    oz::CFileDialogAnswer answer;
-    if (oz::CommonDialogService().File(request, answer) && !answer.paths.isEmpty()) {
-        try {
-            CFile file(answer.paths.front(), CFile::modeRead);
-            CArchive ar(&file, CArchive::load, 4096);
-            m_design.Serialize(ar);
-            m_defaultShown = false;
-        } catch (const CException& e) {
-            ShowArchiveError(e);
-        }
-    }
+    QString path;
+    if (oz::designfiles::AskDesignFile(true, GetFixedFolder(FixedFolder::Images), path) &&
+        oz::designfiles::LoadDesignFile(path, m_design))
+        m_defaultShown = false;
     m_presetIndex = 0;
     ShowSelfMade();
     ApplyPreset(0);
@@ -315,15 +293,9 @@ void CDlg_PseudoColor::LoadDesign()
 
 void CDlg_PseudoColor::SaveDesign()
 {
-    oz::CFileDialogRequest request;
-    request.open = false;
-    request.filter = oz::toolkit::LoadText(239);
-    request.defaultExt = QStringLiteral("PSD");
-    request.initialFolder = GetFixedFolder(FixedFolder::Images);
-    request.flags = oz::OFN_OVERWRITEPROMPT | oz::OFN_HIDEREADONLY;
-    oz::CFileDialogAnswer answer;
-    if (oz::CommonDialogService().File(request, answer) && !answer.paths.isEmpty())
-        WriteDesign(answer.paths.front());
+    QString path;
+    if (oz::designfiles::AskDesignFile(false, GetFixedFolder(FixedFolder::Images), path))
+        WriteDesign(path);
 }
 
 BOOL CDlg_PseudoColor::OnCommand(WPARAM wParam, LPARAM lParam)
