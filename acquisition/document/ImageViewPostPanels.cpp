@@ -10,6 +10,7 @@
 #include "acquisition/document/ImageDoc.h"
 #include "acquisition/document/ImageFrameHost.h"
 #include "acquisition/document/ImageOpList.h"
+#include "acquisition/document/ImageViewBarHooks.h"
 #include "acquisition/document/ImagesDoc.h"
 #include "acquisition/document/StaticImgView.h"
 #include "acquisition/hardware/DlgTovixConnection.h"
@@ -81,6 +82,7 @@ void CImageView::ToggleProcessingPanel(int code)
             switch (code) {
             case 15:
                 m_backgroundPanel->m_shownNegative = displayKind6;
+                oz::acqview::PrepareBackgroundBar(*this, *m_backgroundPanel);
                 created = m_backgroundPanel->CreateBar(this);
                 break;
             case 21:
@@ -98,6 +100,8 @@ void CImageView::ToggleProcessingPanel(int code)
                                                                this);
                 if (created && code == 16)
                     m_markerPanel2->SetAdd(false);
+                if (created && (code == 12 || code == 16))
+                    static_cast<CDlgPP_MarkerAdd*>(panel)->SetHooks(oz::acqview::MarkerBarHooks(*this));
                 break;
             }
             if (!created)

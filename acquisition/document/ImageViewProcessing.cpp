@@ -14,6 +14,7 @@
 #include "acquisition/document/ImageFrameHost.h"
 #include "acquisition/document/ImageOpList.h"
 #include "acquisition/document/ImageViewAcquisitionUtil.h"
+#include "acquisition/document/ImageViewEnv.h"
 #include "acquisition/document/ImagesDoc.h"
 #include "acquisition/document/StaticImgView.h"
 #include "acquisition/image/BaseDib.h"
@@ -21,6 +22,7 @@
 #include "acquisition/processing/DlgPPArtifacts.h"
 #include "acquisition/processing/DlgPP_BKRemoval.h"
 #include "acquisition/processing/DlgPseudoColor.h"
+#include "acquisition/processing/Dlg_PseudoColor.h"
 #include "acquisition/processing/DlgRotAngle.h"
 #include "acquisition/records/AuditRecord.h"
 #include "acquisition/records/ImageRecord.h"
@@ -33,6 +35,7 @@
 #include "platform/services/CheckedMessageBox.h"
 #include "platform/services/Services.h"
 
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -555,6 +558,17 @@ void CImageView::UndoPseudoColor()
     doc->SetCurrentPseudoColorCount(count > 0 ? count - 1 : 0);
     if (count <= 1)
         doc->DeleteCurrentPalette();
+    else {
+        // The image's previous design comes back as its palette.
+        CDlg_PseudoColor previous(0, 255, true, nullptr);
+        if (oz::document::ViewEnv().workingFolder)
+            previous.SetWorkingFolder(oz::document::ViewEnv().workingFolder());
+        previous.SetImageKey(doc->GetCurrentFileName(), count - 1);
+        previous.LoadWorkingDesign(false, -1);
+        std::array<uint8_t, 768> table{};
+        previous.GetColorTable(table.data(), false);
+        doc->SetCurrentPaletteFromTriples(table.data());
+    }
 }
 
 void CImageView::ReplayOperations(bool finalRefresh)

@@ -1,5 +1,11 @@
 #include "acquisition/processing/DlgPseudoColor.h"
 
+#include "acquisition/processing/DesignFiles.h"
+#include "acquisition/ui/ButtonST.h"
+#include "acquisition/ui/ColorButton.h"
+#include "acquisition/ui/ToolkitEnv.h"
+#include "platform/resources/Resources.h"
+
 #include "platform/core/Archive.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/File.h"
@@ -15,6 +21,11 @@ namespace {
 constexpr UINT kImageProcessCommand = WM_USER + 5;
 constexpr WPARAM kPseudoColourRequest = 3;
 constexpr LPARAM kApplyAndRecord = 0;
+constexpr LPARAM kApplyOnly = 2;
+// Pictures of the preset buttons (in the order of kPresetButtons) and of the default design button.
+constexpr UINT kPresetPictures[6] = {398, 397, 396, 400, 399, 395};
+constexpr UINT kDefaultPicture = 394;
+constexpr COLORREF kPictureKey = RGB(255, 0, 255);
 constexpr int kWavelengths = 31;
 
 // End colours of the wavelength entries 400, 410 ... 700 nm (the start is black).
@@ -39,7 +50,10 @@ CDlgPseudoColor::CDlgPseudoColor(CWnd* pParent) : CBDialog(IDD, pParent, 220)
     m_design.SetStartPegColour(RGB(0, 0, 0));
     m_design.SetEndPegColour(RGB(255, 255, 255));
     m_design.SetUseBackground(false);
+    m_gradientCtrl.SetGradient(&m_design);
 }
+
+CDlgPseudoColor::~CDlgPseudoColor() = default;
 
 BOOL CDlgPseudoColor::CreateBar(CWnd* pView)
 {
@@ -54,12 +68,52 @@ BOOL CDlgPseudoColor::CreateBar(CWnd* pView)
 BOOL CDlgPseudoColor::OnInitDialog()
 {
     CBDialog::OnInitDialog();
+    PlaceButtons();
+    m_design.SetStartPegColour(RGB(0, 0, 0));
+    m_design.SetEndPegColour(RGB(255, 255, 255));
+    m_design.SetUseBackground(false);
+    if (SubclassDlgItem(IDC_GRADIENT, &m_gradientCtrl)) {
+        m_gradientCtrl.SetRange(0, 255);
+        m_gradientCtrl.ModifyStyle(0, WS_TABSTOP);
+    }
+    auto colour = std::make_unique<CColorButton>();
+    if (SubclassDlgItem(IDC_POINT_COLOUR, colour.get())) {
+        colour->SetColor(RGB(255, 0, 0));
+        m_pointColour = std::move(colour);
+    }
+    if (CWnd* remove = GetDlgItem(IDC_REMOVE_POINT))
+        remove->EnableWindow(FALSE);
     if (auto* list = dynamic_cast<CComboBox*>(GetDlgItem(IDC_WAVELENGTH))) {
         for (int k = 0; k < kWavelengths; ++k)
             list->AddString(WavelengthText(k));
         list->SetCurSel(m_wavelengthEntry);
     }
     return TRUE;
+}
+
+// The preset buttons in two rows of three from (30, 20), 10 pixels apart,
+// the second row 5 pixels lower; the default design button one row lower.
+void CDlgPseudoColor::PlaceButtons()
+{
+    auto place = [&](int id, UINT picture, int column, int row) {
+        auto button = std::make_unique<CButtonST>();
+        if (!SubclassDlgItem(UINT(id), button.get()))
+            return;
+        CRect r;
+        button->GetWindowRect(&r);
+        CSize size(r.Width(), r.Height());
+        const QImage image = oz::res::LoadBitmapResource(picture);
+        if (!image.isNull()) {
+            button->SetBitmaps(picture, kPictureKey, picture, kPictureKey);
+            size = CSize(image.width() + 4, image.height() + 4);
+        }
+        button->SetFlat(TRUE, FALSE);
+        button->MoveWindow(30 + column * (size.cx + 10), 20 + row * (size.cy + 5), size.cx, size.cy, FALSE);
+        m_pictureButtons.push_back(std::move(button));
+    };
+    for (int i = 0; i < 6; ++i)
+        place(kPresetButtons[i][0], kPresetPictures[i], i % 3, i / 3);
+    place(IDC_DEFAULT_DESIGN, kDefaultPicture, 0, 2);
 }
 
 void CDlgPseudoColor::PlaceInView(CWnd* pView)
@@ -79,13 +133,18 @@ QString CDlgPseudoColor::NumberedCopyPath(int n) const
     return QDir(folder).filePath(WorkingCopyName(m_imageName, n));
 }
 
-QString CDlgPseudoColor::WorkingCopyName(const QString& imageName, int n)
+QString CDlgPseudoColor::PlainFileName(const QString& name)
 {
-    QString name = imageName;
-    for (QChar& c : name)
+    QString plain = name;
+    for (QChar& c : plain)
         if (c.unicode() < 0x20 || QStringView(u"<>:\"/\\|?*").contains(c))
             c = u'_';
-    return QStringLiteral("PseudoColor_%1_%2.tmp").arg(name).arg(n);
+    return plain;
+}
+
+QString CDlgPseudoColor::WorkingCopyName(const QString& imageName, int n)
+{
+    return QStringLiteral("PseudoColor_%1_%2.tmp").arg(PlainFileName(imageName)).arg(n);
 }
 
 QString CDlgPseudoColor::BackupPath() const
@@ -296,6 +355,13 @@ BOOL CDlgPseudoColor::OnCommand(WPARAM wParam, LPARAM lParam)
         Notify(kApplyAndRecord);
         return TRUE;
     }
+    switch (id) {
+    case IDC_ADD_POINT: AddPoint(); return TRUE;
+    case IDC_REMOVE_POINT: RemovePoint(); return TRUE;
+    case IDC_LOAD: LoadDesign(); return TRUE;
+    case IDC_SAVE: SaveDesign(); return TRUE;
+    default: break;
+    }
     if (id == IDC_CLOSE) {
         if (m_design.GetPresetKind() == 0)
             WriteDesign(BackupPath());
@@ -303,4 +369,124 @@ BOOL CDlgPseudoColor::OnCommand(WPARAM wParam, LPARAM lParam)
         return TRUE;
     }
     return CBDialog::OnCommand(wParam, lParam);
+}
+
+COLORREF CDlgPseudoColor::GetNewPointColour() const
+{
+    return m_pointColour ? m_pointColour->GetColor() : RGB(255, 0, 0);
+}
+
+void CDlgPseudoColor::Redraw()
+{
+    if (m_gradientCtrl.GetSafeHwnd())
+        m_gradientCtrl.Invalidate(FALSE);
+    if (GetSafeHwnd())
+        Invalidate();
+}
+
+void CDlgPseudoColor::AddPoint()
+{
+    m_design.SetPresetKind(0);
+    const int index = m_design.InsertPeg(GetNewPointColour(), 0.5f);
+    m_gradientCtrl.SetSelIndex(index);
+    ShowSelection();
+    Redraw();
+    Notify(kApplyOnly);
+}
+
+void CDlgPseudoColor::RemovePoint()
+{
+    if (m_gradientCtrl.DeleteSelected(false)) {
+        ShowSelection();
+        Redraw();
+    }
+    Notify(kApplyOnly);
+}
+
+// The chosen colour goes to the selected peg (the start and end pegs too),
+// which keeps its place.
+void CDlgPseudoColor::PointColourChosen(COLORREF colour)
+{
+    m_design.SetPresetKind(0);
+    const int selected = m_gradientCtrl.GetSelIndex();
+    if (selected != CGradientCtrl::kNoSelection && (m_design.GetPegCount() > 0 || selected < 0)) {
+        const CPeg peg = m_gradientCtrl.GetSelPeg();
+        const int now = m_design.ChangePeg(selected, colour, peg.position);
+        if (now >= 0)
+            m_gradientCtrl.SetSelIndex(now);
+    }
+    Redraw();
+    Notify(kApplyAndRecord);
+}
+
+void CDlgPseudoColor::ShowSelection()
+{
+    const int selected = m_gradientCtrl.GetSelIndex();
+    if (CWnd* remove = GetDlgItem(IDC_REMOVE_POINT))
+        remove->EnableWindow(selected != CGradientCtrl::kNoSelection);
+    if (selected != CGradientCtrl::kNoSelection && m_pointColour)
+        m_pointColour->SetColor(m_gradientCtrl.GetSelPeg().colour);
+}
+
+void CDlgPseudoColor::LoadDesign()
+{
+    QString path;
+    if (oz::designfiles::AskDesignFile(true, GetFixedFolder(FixedFolder::Settings), path) &&
+        oz::designfiles::LoadDesignFile(path, m_design))
+        m_designPath = path;
+    if (m_design.GetPresetKind() != 0)
+        ReadBackBackup();
+    m_design.SetPresetKind(0);
+    m_gradientCtrl.SetSelIndex(CGradientCtrl::kNoSelection);
+    ShowSelection();
+    Redraw();
+    Notify(kApplyAndRecord);
+}
+
+void CDlgPseudoColor::SaveDesign()
+{
+    QString path;
+    if (oz::designfiles::AskDesignFile(false, GetFixedFolder(FixedFolder::Settings), path))
+        WriteDesign(path);
+}
+
+BOOL CDlgPseudoColor::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (int(wParam) != IDC_GRADIENT || !header)
+        return CBDialog::OnNotify(wParam, lParam, pResult);
+    const auto* note = reinterpret_cast<const CGradientCtrl::SPegNotify*>(lParam);
+    switch (header->code) {
+    case CGradientCtrl::GC_SELCHANGE: ShowSelection(); break;
+    case CGradientCtrl::GC_PEGMOVE: Notify(kApplyOnly); break;
+    case CGradientCtrl::GC_PEGMOVED:
+        if (m_design.GetPresetKind() == 0)
+            WriteNextNumberedCopy();
+        Notify(kApplyOnly);
+        break;
+    case CGradientCtrl::GC_PEGREMOVED: Redraw(); break;
+    case CGradientCtrl::GC_CREATEPEG: {
+        m_design.SetPresetKind(0);
+        m_gradientCtrl.SetSelIndex(m_design.InsertPeg(note->peg.colour, note->peg.position));
+        ShowSelection();
+        Redraw();
+        Notify(kApplyAndRecord);
+        break;
+    }
+    default: break;
+    }
+    if (pResult)
+        *pResult = 0;
+    return TRUE;
+}
+
+BOOL CDlgPseudoColor::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    if (message == CColorButton::CPN_SELENDOK && int(lParam) == IDC_POINT_COLOUR) {
+        PointColourChosen(COLORREF(wParam));
+        if (pResult)
+            *pResult = 0;
+        return TRUE;
+    }
+    return CBDialog::OnWndMsg(message, wParam, lParam, pResult);
 }

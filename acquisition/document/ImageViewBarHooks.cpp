@@ -1,0 +1,108 @@
+#include "acquisition/document/ImageViewBarHooks.h"
+
+#include "acquisition/app/DlgSelectImageMultiSplitter.h"
+#include "acquisition/app/TessaroApp.h"
+#include "acquisition/document/ImageDoc.h"
+#include "acquisition/document/ImageFrameHost.h"
+#include "acquisition/document/ImageView.h"
+#include "acquisition/document/ImagesDoc.h"
+#include "acquisition/image/Dib.h"
+#include "acquisition/processing/DlgPP_BKRemoval.h"
+#include "platform/services/Services.h"
+
+namespace oz::acqview {
+
+namespace {
+
+int FullScaleOf(const CBaseDib& image)
+{
+    if (image.GetBitCount() <= 8)
+        return 255;
+    return image.Is10Bit() ? 1023 : image.Is12Bit() ? 4095 : image.Is14Bit() ? 16383 : 65535;
+}
+
+// The result as an image document of its own, named after the signal.
+std::unique_ptr<CImageDoc> ResultImage(const CBaseDib& result, const CDlgPP_MarkerAdd::SResultRecord& record)
+{
+    auto image = std::make_unique<CImageDoc>(record.treatmentSignal, false);
+    image->GetDib()->CreateImage(0, result.GetBitCount(), FullScaleOf(result), result.GetWidth(), result.GetHeight());
+    if (CBaseDib* buffer = image->GetDib()->GetImage())
+        buffer->Copy(&result);
+    CImageRecord& history = image->GetRecord();
+    history.AddTreatment(record.treatment);
+    history.AddOtherTreatment(record.treatment, {record.treatmentMarker, record.treatmentSignal});
+    image->AddAuditAction(record.auditMarker, record.auditSignal, record.auditAction);
+    return image;
+}
+
+} // namespace
+
+CDlgPP_MarkerAdd::SDocumentHooks MarkerBarHooks(CImageView& view)
+{
+    CDlgPP_MarkerAdd::SDocumentHooks hooks;
+    hooks.chooseImage = [&view](int mode, CBaseDib& image, QString& name) {
+        CImagesDoc* doc = view.GetImagesDoc();
+        if (!doc)
+            return false;
+        if (CTessaroApp* app = GetTessaroApp())
+            app->m_abCompareSelected.fill(false);
+        CDlgSelectImageMultiSplitter dialog(uint8_t(mode), &view);
+        if (dialog.DoModal() != IDOK)
+            return false;
+        const int number = int(dialog.m_slots[0]) + 1;
+        if (dialog.m_slots[0] == CDlgSelectImageMultiSplitter::kNoSlot || number > doc->GetImageCount())
+            return false;
+        const CImageDoc* chosen = doc->GetImage(number);
+        const CBaseDib* buffer = chosen ? chosen->GetDib()->GetImage() : nullptr;
+        if (!buffer)
+            return false;
+        image.Copy(buffer);
+        name = chosen->GetName();
+        return true;
+    };
+    hooks.addResult = [&view](const CBaseDib& result, const CDlgPP_MarkerAdd::SResultRecord& record) {
+        CImagesDoc* doc = view.GetImagesDoc();
+        if (!doc)
+            return -1;
+        const auto image = ResultImage(result, record);
+        // A document with twelve images refuses it (and says so).
+        if (!doc->AddImageCopy(*image, true, false, true, true))
+            return -1;
+        return doc->GetImageCount();
+    };
+    hooks.replaceResult = [&view](int number, const CBaseDib& result, const CDlgPP_MarkerAdd::SResultRecord& record) {
+        CImagesDoc* doc = view.GetImagesDoc();
+        CImageDoc* target = doc && number >= 1 && number <= doc->GetImageCount() ? doc->GetImage(number) : nullptr;
+        if (!target)
+            return;
+        const QString name = target->GetName();
+        target->CopyFrom(*ResultImage(result, record), false);
+        target->SetName(name);
+        view.SelectImage(number);
+    };
+    hooks.showMessage = [](int text) {
+        CMessageBoxRequest box;
+        box.text = ImageFrameHost().LoadText(uint32_t(text));
+        box.textId = UINT(text);
+        box.type = MB_OK | MB_ICONEXCLAMATION;
+        ShowMessageBox(box);
+    };
+    return hooks;
+}
+
+void PrepareBackgroundBar(CImageView& view, CDlgPP_BKRemoval& bar)
+{
+    CImagesDoc* doc = view.GetImagesDoc();
+    const int number = doc ? doc->GetCurrentImageNumber() : -1;
+    CImageDoc* image = number >= 1 ? doc->GetCurrentImage() : nullptr;
+    if (!image) {
+        bar.SetOpening(-1, nullptr, false, false, false);
+        return;
+    }
+    const bool invertedPalette = doc->GetCurrentDisplayKind() == 6;
+    const CBaseDib* buffer = image->GetDib()->GetImage();
+    // The polarity of a newly acquired image is known.
+    bar.SetOpening(number, buffer, image->IsNewImage() != 0, buffer && buffer->IsInverted(), invertedPalette);
+}
+
+} // namespace oz::acqview

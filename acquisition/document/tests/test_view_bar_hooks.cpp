@@ -1,0 +1,87 @@
+// What the image view hands the marker and background bars: the marker
+// bar's result added to the document once and replaced in place, and the
+// background bar's view of the current image.
+#include "acquisition/document/ImageView.h"
+#include "acquisition/document/ImageViewBarHooks.h"
+
+#include "acquisition/document/ImageDoc.h"
+#include "acquisition/document/ImageDocEnv.h"
+#include "acquisition/document/ImagesDoc.h"
+#include "acquisition/document/tests/ViewTestSupport.h"
+#include "acquisition/image/Dib.h"
+#include "acquisition/processing/DlgPP_BKRemoval.h"
+#include "platform/testing/ServiceDoubles.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ViewBarHooks : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        oz::test::StartViewTest();
+        oz::document::Env().frameSize = [](int& fw, int& fh) { fw = 64, fh = 48; };
+        doc = new CImagesDoc;
+        ASSERT_TRUE(doc->OnNewDocument());
+        ASSERT_TRUE(doc->CreateCurrentBlank(64, 48, 12));
+        host = std::make_unique<CWnd>();
+        ASSERT_TRUE(host->CreateEx(0, QString(), QStringLiteral("host"), WS_POPUP | WS_VISIBLE, 0, 0, 400, 300,
+                                   nullptr, 0));
+        view = new CImageView;
+        CCreateContext context;
+        context.m_pCurrentDoc = doc;
+        ASSERT_TRUE(view->Create(QString(), QString(), WS_CHILD | WS_VISIBLE, CRect(0, 0, 400, 300), host.get(),
+                                 AFX_IDW_PANE_FIRST, &context));
+        static_cast<CView*>(view)->OnInitialUpdate();
+    }
+    void TearDown() override
+    {
+        if (host->GetSafeHwnd())
+            host->DestroyWindow();
+    }
+    oz::test::CServiceDoubles doubles;
+    std::unique_ptr<CWnd> host;
+    CImagesDoc* doc = nullptr;
+    CImageView* view = nullptr;
+};
+
+} // namespace
+
+TEST_F(ViewBarHooks, MarkerResultIsAddedOnceThenReplacedInPlace)
+{
+    const auto hooks = oz::acqview::MarkerBarHooks(*view);
+    ASSERT_TRUE(hooks.addResult && hooks.replaceResult && hooks.chooseImage && hooks.showMessage);
+    CBaseDib result;
+    result.Copy(doc->GetImage(1)->GetDib()->GetImage());
+    result.Fill(1000);
+    CDlgPP_MarkerAdd::SResultRecord record;
+    record.treatmentMarker = QStringLiteral("marker (50%)");
+    record.treatmentSignal = QStringLiteral("signal (50%)");
+    const int number = hooks.addResult(result, record);
+    ASSERT_EQ(number, 2);
+    ASSERT_EQ(doc->GetImageCount(), 2);
+    const CBaseDib* added = doc->GetImage(2)->GetDib()->GetImage();
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->GetWidth(), 64);
+    EXPECT_EQ(added->GetPixel(10, 10), result.GetPixel(10, 10));
+    EXPECT_TRUE(added->Is12Bit());
+
+    const QString name = doc->GetImage(2)->GetName();
+    result.Fill(200);
+    hooks.replaceResult(number, result, record);
+    EXPECT_EQ(doc->GetImageCount(), 2) << "a later change replaces the same image";
+    EXPECT_EQ(doc->GetImage(2)->GetName(), name);
+    EXPECT_EQ(doc->GetImage(2)->GetDib()->GetImage()->GetPixel(10, 10), result.GetPixel(10, 10));
+    hooks.replaceResult(7, result, record);   // a number the document does not hold: nothing
+    EXPECT_EQ(doc->GetImageCount(), 2);
+}
+
+TEST_F(ViewBarHooks, BackgroundBarLearnsTheCurrentImage)
+{
+    CDlgPP_BKRemoval bar;
+    oz::acqview::PrepareBackgroundBar(*view, bar);
+    EXPECT_EQ(bar.m_imageNumber, 1);
+    EXPECT_FALSE(bar.m_swapOptionTexts);
+}
