@@ -669,19 +669,34 @@ bool CImageDoc::SaveAuditArchive(const QString& pathIn)
     return true;
 }
 
-bool CImageDoc::RenderShownImage(CBaseDib& target)
+CFormImageView* CImageDoc::FindFormImageView() const
 {
     POSITION pos = GetFirstViewPosition();
     while (pos) {
         auto* pane = dynamic_cast<CFormImageView*>(GetNextView(pos));
-        if (!pane || !pane->GetSafeHwnd() || !pane->ImageControl().GetImage())
-            continue;
-        CStaticImgView& control = pane->ImageControl();
-        CClientDC dc(&control);
-        return control.CopyToBitmap(&dc, &target);
+        if (pane && pane->GetSafeHwnd() && pane->ImageControl().GetImage())
+            return pane;
     }
-    return false;
+    return nullptr;
 }
+
+bool CImageDoc::RenderShownImage(CBaseDib& target)
+{
+    CFormImageView* pane = FindFormImageView();
+    if (!pane)
+        return false;
+    CStaticImgView& control = pane->ImageControl();
+    CClientDC dc(&control);
+    return control.CopyToBitmap(&dc, &target);
+}
+
+void CImageDoc::OnEditCopy()
+{
+    if (CFormImageView* pane = FindFormImageView())
+        pane->SendMessage(WM_TOOLBAR_OPERATION, kOpClipboard, 0);
+}
+
+void CImageDoc::OnUpdateEditCopy(CCmdUI* pCmdUI) { pCmdUI->Enable(FindFormImageView() != nullptr); }
 
 bool CImageDoc::SaveImage()
 {
@@ -781,6 +796,8 @@ const CCommandMap* CImageDoc::GetCommandMap() const
     static const CCommandMap map({
         M::Command(ID_FILE_SAVE, &CImageDoc::OnFileSave),
         M::Command(ID_FILE_SAVE_AS, &CImageDoc::OnFileSave),
+        M::Command(ID_EDIT_COPY_IMAGE, &CImageDoc::OnEditCopy),
+        M::UpdateCommandUI(ID_EDIT_COPY_IMAGE, &CImageDoc::OnUpdateEditCopy),
     }, CDocument::GetCommandMap());
     return &map;
 }

@@ -25,6 +25,7 @@ class CDC;
 namespace lanix {
 
 class CAnalyse;
+class CFormImageView;
 
 class CImageDoc : public CDocument
 {
@@ -100,6 +101,8 @@ public:
     // (whether or not it could be read).
     bool AskTemplateFile();
     CListCommentaire& GetAnnotations() { return m_annotations; }
+    // Copy (57634): the analysis image pane puts what it shows on the clipboard.
+    void OnEditCopy();
     int32_t GetPseudoColorCount() const { return m_nPseudoColorCount; }
     void SetPseudoColorCount(int32_t count) { m_nPseudoColorCount = count; }
 
@@ -138,11 +141,13 @@ public:
 protected:
     const CCommandMap* GetCommandMap() const override;
     void OnFileSave() { SaveImage(); }
+    void OnUpdateEditCopy(CCmdUI* pCmdUI);
 
 private:
     bool SaveAuditArchive(const QString& path);
     // The image as the analysis image pane shows it, annotations drawn in.
     bool RenderShownImage(CBaseDib& target);
+    CFormImageView* FindFormImageView() const;
     bool SaveWithBlocks(QString path, int saveType);
     bool OpenAuditArchive(const QString& path);
     bool OpenPlainImage(const QString& path);

@@ -383,6 +383,12 @@ void CMainFrame::OnApproveImage()
         doc->SaveImage();
 }
 
+void CMainFrame::OnEditCopy()
+{
+    if (CImageDoc* doc = ActiveImageDoc())
+        doc->OnEditCopy();
+}
+
 const CCommandMap* CMainFrame::GetCommandMap() const
 {
     using M = CCommandMapOf<CMainFrame>;
@@ -394,6 +400,7 @@ const CCommandMap* CMainFrame::GetCommandMap() const
         M::UpdateCommandUI(ID_REVIEW_IMAGE, &CMainFrame::OnUpdateReview),
         M::Command(ID_APPROVE_IMAGE, &CMainFrame::OnApproveImage),
         M::UpdateCommandUI(ID_APPROVE_IMAGE, &CMainFrame::OnUpdateApprove),
+        M::Command(ID_EDIT_COPY_IMAGE, &CMainFrame::OnEditCopy),
     }, CMDIFrameWnd::GetCommandMap());
     return &map;
 }

@@ -3,6 +3,7 @@
 // document, the rights test, the inactivity timer, services and screen check.
 #include "acquisition/image/Dib.h"
 #include "acquisition/image/BaseDib.h"
+#include "acquisition/image/Painting.h"
 #include "acquisition/processing/Gradient.h"
 #include "acquisition/records/AuditConfig.h"
 #include "acquisition/records/DataExchange.h"
@@ -29,7 +30,10 @@
 #include "platform/texts/TableFiles.h"
 #include "platform/ui/WindowRegistry.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -183,6 +187,13 @@ TEST_F(LanixShellTest, StartsWithTheGelGivenAndSwitchesIntoItsAnalysisKeepingThe
     EXPECT_EQ(splitter->GetImageView()->ImageControl().GetImage(), doc->GetImage()->GetDisplayImage());
     splitter->SetSplitPercent(70);
     SaveShellShot(frame, "lanix_analysis_frame.png");
+
+    // Copy puts the image as the analysis pane shows it on the clipboard.
+    QGuiApplication::clipboard()->clear();
+    frame->SendMessage(WM_COMMAND, lanix::ID_EDIT_COPY_IMAGE, 0);
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_TRUE(copied->hasFormat(QLatin1String(kPackedDibMimeType)));
 
     // The image column at half the width, then again at the last share.
     CRect client;
