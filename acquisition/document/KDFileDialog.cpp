@@ -8,6 +8,7 @@
 #include "platform/core/File.h"
 #include "platform/services/CommonDialogs.h"
 #include "platform/services/FileDialogEvents.h"
+#include "platform/ui/Controls.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -27,6 +28,32 @@ uint32_t OptimalCount(const CDib& image, int optimalDisplay)
 
 } // namespace
 
+// Dialog 155 beside the file list: its buttons reach the file dialog.
+class CKDFileDialog::CPanel : public CDialog
+{
+public:
+    explicit CPanel(CKDFileDialog& owner) : m_owner(owner) {}
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
+    {
+        switch (LOWORD(wParam)) {
+        case IDC_CATALOGUE: m_owner.OnCatalogue(m_owner.m_nFilterIndex - 1); return TRUE; // the list's 0-based index
+        case IDC_WHITE_BANDS: m_owner.OnWhiteBands(); break;
+        case IDC_BLACK_BANDS: m_owner.OnBlackBands(); break;
+        case IDC_AUTOMATIC: m_owner.OnAutomatic(IsDlgButtonChecked(IDC_AUTOMATIC) == BST_CHECKED); break;
+        case IDOK:
+        case IDCANCEL: return TRUE; // the file dialog's own buttons end it
+        default: return CDialog::OnCommand(wParam, lParam);
+        }
+        m_owner.SyncPanel();
+        return TRUE;
+    }
+
+private:
+    CKDFileDialog& m_owner;
+};
+
 CKDFileDialog::CKDFileDialog(bool open, const QString& defaultExt, const QString& fileName, uint32_t flags,
                              const QString& filter, CWnd* parent, const SOptions& options)
     : m_bOpen(open),
@@ -39,7 +66,72 @@ CKDFileDialog::CKDFileDialog(bool open, const QString& defaultExt, const QString
 {
 }
 
-CKDFileDialog::~CKDFileDialog() = default;
+CKDFileDialog::~CKDFileDialog() { DestroyPanel(); }
+
+CDialog* CKDFileDialog::GetPanel() const { return m_pPanel.get(); }
+
+CDialog* CKDFileDialog::CreatePanel(QWidget* host, std::function<void(const QString& name)> accept)
+{
+    DestroyPanel();
+    m_accept = std::move(accept);
+    m_pPanel = std::make_unique<CPanel>(*this);
+    if (!m_pPanel->Create(IDD, nullptr)) {
+        m_pPanel.reset();
+        return nullptr;
+    }
+    if (host)
+        m_pPanel->GetWidget()->setParent(host, Qt::Widget);
+    m_pPanel->SubclassDlgItem(IDC_PREVIEW, &m_preview);
+    // No catalogue in the audit mode, nor without one to open.
+    if (CWnd* button = m_pPanel->GetDlgItem(IDC_CATALOGUE))
+        button->ShowWindow(m_options.auditMode || !m_options.catalogue ? SW_HIDE : SW_SHOW);
+    SyncPanel();
+    return m_pPanel.get();
+}
+
+void CKDFileDialog::DestroyPanel()
+{
+    if (!m_pPanel)
+        return;
+    // The preview's window goes with the panel; its image stays.
+    if (m_pPanel->GetSafeHwnd())
+        m_pPanel->DestroyWindow();
+    m_pPanel.reset();
+}
+
+void CKDFileDialog::SyncPanel()
+{
+    if (!m_pPanel || !m_pPanel->GetSafeHwnd())
+        return;
+    for (UINT id : {UINT(IDC_WHITE_BANDS), UINT(IDC_BLACK_BANDS), UINT(IDC_AUTOMATIC)})
+        if (CWnd* control = m_pPanel->GetDlgItem(int(id)))
+            control->ShowWindow(m_bPolarityShown ? SW_SHOW : SW_HIDE);
+    m_pPanel->CheckDlgButton(IDC_AUTOMATIC, m_bAutomaticChecked ? BST_CHECKED : BST_UNCHECKED);
+    m_pPanel->CheckDlgButton(IDC_WHITE_BANDS, m_nCheckedRadio == IDC_WHITE_BANDS ? BST_CHECKED : BST_UNCHECKED);
+    m_pPanel->CheckDlgButton(IDC_BLACK_BANDS, m_nCheckedRadio == IDC_BLACK_BANDS ? BST_CHECKED : BST_UNCHECKED);
+    for (UINT id : {UINT(IDC_WHITE_BANDS), UINT(IDC_BLACK_BANDS)})
+        if (CWnd* control = m_pPanel->GetDlgItem(int(id)))
+            control->EnableWindow(m_bRadiosEnabled ? TRUE : FALSE);
+    if (m_preview.GetSafeHwnd())
+        m_preview.Invalidate(TRUE);
+}
+
+void CKDFileDialog::OnCatalogue(int fileTypeIndex)
+{
+    if (!m_options.catalogue)
+        return;
+    // The dialog's path name: the selected file, if any.
+    const QString selected = m_strSpec.isEmpty() ? QString() : QDir(m_strFolder).filePath(m_strSpec);
+    QString path, extension;
+    if (!CatalogueTarget(selected, fileTypeIndex, path, extension)) {
+        if (m_options.tellNoCatalogueTarget)
+            m_options.tellNoCatalogueTarget();
+        return;
+    }
+    QString chosen;
+    if (m_options.catalogue(path, extension, chosen) && !chosen.isEmpty() && m_accept)
+        m_accept(chosen);
+}
 
 INT_PTR CKDFileDialog::DoModal()
 {
@@ -52,6 +144,10 @@ INT_PTR CKDFileDialog::DoModal()
     request.fileName = m_strFileName;
     request.flags = m_nFlags;
     oz::CFileDialogEvents events;
+    events.panel = [this](QWidget* host, std::function<void(const QString&)> accept) -> QWidget* {
+        CDialog* panel = CreatePanel(host, std::move(accept));
+        return panel ? panel->GetWidget() : nullptr;
+    };
     events.folderChanged = [this](const QString& folder) { OnFolderChange(folder); };
     events.selectionChanged = [this](const QString& path) {
         const QFileInfo info(path);
@@ -61,7 +157,9 @@ INT_PTR CKDFileDialog::DoModal()
     };
     const oz::CScopedFileDialogEvents told(std::move(events));
     oz::CFileDialogAnswer answer;
-    if (!oz::CommonDialogService().File(request, answer) || answer.paths.isEmpty())
+    const bool accepted = oz::CommonDialogService().File(request, answer) && !answer.paths.isEmpty();
+    DestroyPanel();
+    if (!accepted)
         return IDCANCEL;
     m_strPath = answer.paths.front();
     m_nFilterIndex = answer.filterIndex;
@@ -84,6 +182,7 @@ void CKDFileDialog::OnFolderChange(const QString& folder)
     FreePreview();
     m_strCaption.clear();
     ShowPolarityControls();
+    SyncPanel();
 }
 
 bool CKDFileDialog::LoadPreview(const QString& path, const QString& extension)
@@ -138,6 +237,7 @@ void CKDFileDialog::OnSelChange(const QString& spec)
     m_strCaption = path;
     ShowPolarityControls();
     m_preview.SetCaption(m_strCaption.toLocal8Bit().constData());
+    SyncPanel();
 }
 
 UINT CKDFileDialog::DetectedRadio() const

@@ -17,8 +17,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
+class CDialog;
 class CWnd;
+class QWidget;
 
 class CKDFileDialog
 {
@@ -38,6 +41,12 @@ public:
     {
         bool auditMode = false;      // previews read audit image archives
         int optimalDisplay = 50;     // percentage of the optimal display
+        // The folder's catalogue on a path and an extension: true with the
+        // name chosen, false when it was left without a choice. None: no
+        // Catalogue button.
+        std::function<bool(const QString& path, const QString& extension, QString& chosen)> catalogue;
+        // Text 154: the catalogue has no folder to show.
+        std::function<void()> tellNoCatalogueTarget;
     };
 
     CKDFileDialog(bool open, const QString& defaultExt, const QString& fileName, uint32_t flags,
@@ -58,6 +67,16 @@ public:
     void OnWhiteBands();
     void OnBlackBands();
     void OnAutomatic(bool checked);
+
+    // ---- the panel beside the file list (dialog 155): the Catalogue
+    // button, the preview and the polarity controls, kept in step with the
+    // state below. accept takes a file name as if typed and ends with OK.
+    CDialog* CreatePanel(QWidget* host, std::function<void(const QString& name)> accept);
+    CDialog* GetPanel() const;
+    void DestroyPanel();
+    // "&Catalogue": the catalogue of the selected file's folder (fileTypeIndex:
+    // the 0-based file type chosen); its choice is opened as if typed.
+    void OnCatalogue(int fileTypeIndex);
 
     // The catalogue's file and extension: the dialog's path (or the current
     // folder and file name pattern) and its extension, else the one of the
@@ -80,6 +99,8 @@ public:
     void GetPolarity(uint8_t& mode, float& level) const;
 
 private:
+    class CPanel;
+    void SyncPanel();
     void FreePreview();
     bool LoadPreview(const QString& path, const QString& extension);
     void ShowPolarityControls();
@@ -103,4 +124,6 @@ private:
     bool m_bAutomaticChecked = false;
     bool m_bRadiosEnabled = false;
     UINT m_nCheckedRadio = IDC_WHITE_BANDS;
+    std::unique_ptr<CPanel> m_pPanel;
+    std::function<void(const QString& name)> m_accept;
 };

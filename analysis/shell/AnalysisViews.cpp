@@ -2,10 +2,12 @@
 
 #include "analysis/workspace/Analyse.h"
 
+#include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
 #include "analysis/shell/GelmoraApp.h"
 #include "analysis/shell/ImageDoc.h"
 #include "platform/gdi/Dc.h"
+#include "platform/ui/WindowDC.h"
 
 #include <algorithm>
 
@@ -92,6 +94,14 @@ LRESULT CFormImageView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         m_image.SetFitToWindow(false);
         m_image.SetZoomPercent(int(lParam));
         break;
+    case kOpClipboard: {
+        // The image as shown, with what is drawn over it.
+        CBaseDib shown;
+        CClientDC dc(&m_image);
+        if (m_image.CopyToBitmap(&dc, &shown))
+            m_image.CopyToClipboard(this, &shown);
+        return 0;
+    }
     default: return 0;
     }
     Bind();

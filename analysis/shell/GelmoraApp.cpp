@@ -11,6 +11,8 @@
 #include "analysis/shell/ImageDoc.h"
 #include "analysis/shell/ImageView.h"
 #include "analysis/shell/MainFrame.h"
+#include "analysis/shell/ViewCatalog.h"
+#include "analysis/tools/AnalyseAuditTrace.h"
 #include "analysis/shell/SplitterFrames.h"
 #include "analysis/tools/Commentaire.h"
 #include "platform/core/Archive.h"
@@ -289,6 +291,7 @@ BOOL CGelmoraApp::InitInstance()
         SetAuditConfig(audit);
     }
     SetAuditIdentity(m_strProductName, GetVersionText());
+    InstallAnalyseAuditEnv();
 
     m_languages->SetSettingsStore(GetSettingsStore());
     m_languages->ChooseLanguage();
@@ -367,7 +370,28 @@ int CGelmoraApp::ExitInstance()
         SaveSettings();
     }
     m_pDefaultAnnotation.reset();
+    ResetAnalyseAuditEnv();
     return CWinApp::ExitInstance();
+}
+
+void CGelmoraApp::InstallAnalyseAuditEnv()
+{
+    // The analyses' audit trace asks the program for its mode, its user and
+    // the texts of each action.
+    CAnalyseAuditEnv& env = AnalyseAuditEnv();
+    env.auditMode = [this] { return m_bAuditMode; };
+    env.userName = [this] {
+        CMainFrame* frame = GetMainFrame();
+        return frame ? frame->LoginState().GetUserName() : QString();
+    };
+    env.productName = [this] { return m_strProductName; };
+    env.versionText = [] { return GetVersionText(); };
+    env.computerName = [] { return GetComputerName(); };
+    env.auditFolder = [this] { return m_strAuditFolder; };
+    env.restartLogoutTimer = [this] {
+        if (CMainFrame* frame = GetMainFrame())
+            frame->RestartLogoutTimer();
+    };
 }
 
 // ---------------------------------------------------------------- hand-over and commands
@@ -418,6 +442,21 @@ void CGelmoraApp::OnFileOpen()
     CKDFileDialog::SOptions options;
     options.auditMode = m_bAuditMode;
     options.optimalDisplay = m_nOptimalDisplay;
+    options.catalogue = [frame](const QString& path, const QString& extension, QString& chosen) {
+        CViewCatalog catalogue(path, extension, frame);
+        if (catalogue.DoModal() != IDOK)
+            return false;
+        chosen = catalogue.GetChosenFile();
+        return true;
+    };
+    options.tellNoCatalogueTarget = [this] {
+        oz::CMessageBoxRequest box;
+        box.text = LoadText(154);
+        box.caption = GetProductName();
+        box.type = MB_OK | MB_ICONEXCLAMATION;
+        box.textId = 154;
+        oz::MessageBoxService().Show(box);
+    };
     CKDFileDialog dialog(true, QString(), QString(), oz::OFN_HIDEREADONLY | oz::OFN_OVERWRITEPROMPT | oz::OFN_FILEMUSTEXIST,
                          LoadText(m_bAuditMode ? 519 : 133), frame, options);
     dialog.m_strInitialFolder = MapFixedPath(m_strImageFolder);

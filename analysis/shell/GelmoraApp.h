@@ -110,6 +110,7 @@ private:
     void SaveSettings();
     void LoadDialogFont();
     void SaveDialogFont();
+    void InstallAnalyseAuditEnv();
     void LoadDefaultAnnotation();
     void SaveDefaultAnnotation();
     void CheckScreen();

@@ -5,11 +5,14 @@
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
 #include "acquisition/image/MemFileBuffer.h"
+#include "acquisition/processing/Gradient.h"
 #include "acquisition/records/DataExchange.h"
 #include "analysis/shell/AnalysisFile.h"
+#include "analysis/shell/AnalysisViews.h"
 #include "analysis/shell/GelmoraApp.h"
 #include "analysis/shell/MainFrame.h"
 #include "analysis/shell/PaletteBlock.h"
+#include "analysis/shell/SplitterFrames.h"
 #include "analysis/workspace/Analyse.h"
 #include "platform/core/Archive.h"
 #include "platform/core/Exceptions.h"
@@ -17,6 +20,7 @@
 #include "platform/core/SafeSave.h"
 #include "platform/services/CommonDialogs.h"
 #include "platform/services/Services.h"
+#include "platform/ui/WindowDC.h"
 
 #include <QDir>
 #include <QFile>
@@ -346,6 +350,69 @@ QString CImageDoc::PseudoColorFile(int n) const
     return WorkingFile(QStringLiteral("%1_%2_%3.tmp").arg(QStringLiteral("PseudoColor"), GetTitle()).arg(n));
 }
 
+void CImageDoc::LoadPseudoColors(int32_t code)
+{
+    CGradient design;
+    design.SetPresetKind(code);
+    m_nPaletteCode = code;
+    if (code == 0) {
+        // This document's design of its pseudo-colour count, else the
+        // user's last design, else the default one.
+        bool read = false;
+        for (const QString& path : {PseudoColorFile(m_nPseudoColorCount), WorkingFile(QStringLiteral("PseudoColor.tmp"))}) {
+            if (!QFileInfo::exists(path))
+                continue;
+            try {
+                CFile file(path, CFile::modeRead | CFile::typeBinary);
+                CArchive ar(&file, CArchive::load, 4096);
+                CGradient stored;
+                stored.Serialize(ar);
+                design = stored;
+                read = true;
+            } catch (const CException&) {
+            }
+            break;
+        }
+        if (!read) {
+            design = CGradient();
+            while (design.GetPegCount() > 0)
+                design.DeletePeg(0);
+            design.SetStartPegColour(RGB(255, 19, 13));
+            design.SetEndPegColour(RGB(0, 0, 0));
+            design.InsertPeg(RGB(179, 250, 48), 94.0f / 255.0f);
+            design.InsertPeg(RGB(62, 169, 247), 179.0f / 255.0f);
+            design.SetUseBackground(false);
+        }
+        design.SetPresetKind(0);
+    } else {
+        COLORREF start = 0, end = 0;
+        if (design.ApplyPresetKind(code, start, end)) {
+            // Kind 4 takes its preset's colours crosswise.
+            design.SetStartPegColour(code == 4 ? end : start);
+            design.SetEndPegColour(code == 4 ? start : end);
+        }
+    }
+    uint8_t table[3 * 256] = {};
+    design.FillColourTable(table, 256);
+    // The palette holds the table in reverse entry order (blue, green, red, 0).
+    m_palette.assign(1024, 0);
+    for (int k = 0; k < 256; ++k)
+        std::copy_n(table + 3 * (255 - k), 3, m_palette.begin() + 4 * k);
+}
+
+void CImageDoc::SetSplitPercents(int first, int second)
+{
+    POSITION pos = GetFirstViewPosition();
+    while (pos) {
+        CView* view = GetNextView(pos);
+        if (auto* frame = view ? dynamic_cast<CImageSplitter*>(view->GetParentFrame()) : nullptr) {
+            frame->SetSplitPercent(first);
+            frame->SetSplitPercent(second);
+            return;
+        }
+    }
+}
+
 namespace {
 
 std::vector<QByteArray> ReadDesignFiles(const CImageDoc& doc, int count)
@@ -602,6 +669,35 @@ bool CImageDoc::SaveAuditArchive(const QString& pathIn)
     return true;
 }
 
+CFormImageView* CImageDoc::FindFormImageView() const
+{
+    POSITION pos = GetFirstViewPosition();
+    while (pos) {
+        auto* pane = dynamic_cast<CFormImageView*>(GetNextView(pos));
+        if (pane && pane->GetSafeHwnd() && pane->ImageControl().GetImage())
+            return pane;
+    }
+    return nullptr;
+}
+
+bool CImageDoc::RenderShownImage(CBaseDib& target)
+{
+    CFormImageView* pane = FindFormImageView();
+    if (!pane)
+        return false;
+    CStaticImgView& control = pane->ImageControl();
+    CClientDC dc(&control);
+    return control.CopyToBitmap(&dc, &target);
+}
+
+void CImageDoc::OnEditCopy()
+{
+    if (CFormImageView* pane = FindFormImageView())
+        pane->SendMessage(WM_TOOLBAR_OPERATION, kOpClipboard, 0);
+}
+
+void CImageDoc::OnUpdateEditCopy(CCmdUI* pCmdUI) { pCmdUI->Enable(FindFormImageView() != nullptr); }
+
 bool CImageDoc::SaveImage()
 {
     CGelmoraApp* app = GetGelmoraApp();
@@ -641,9 +737,14 @@ bool CImageDoc::SaveImage()
     if (auditList && filter <= 0) {
         saved = SaveAuditArchive(path);
     } else if (screenCopy) {
-        // 4. The image as shown.
+        // 4. The image as shown, with its annotations drawn in by the image
+        // control of the analysis image pane (the image itself without one).
         CDib shown;
-        shown.CopyFrom(*m_pImage);
+        CBaseDib rendered;
+        if (RenderShownImage(rendered) && rendered.Lock())
+            shown.MakeScaledCopy(rendered, 0, 0, rendered.GetWidth(), rendered.GetHeight(), false);
+        else
+            shown.CopyFrom(*m_pImage);
         QString target = path;
         saved = shown.SaveImageFile(target, saveType, false, nullptr, false, nullptr, nullptr, nullptr, nullptr,
                                     false, -1) == CDib::kSaveWritten;
@@ -695,6 +796,8 @@ const CCommandMap* CImageDoc::GetCommandMap() const
     static const CCommandMap map({
         M::Command(ID_FILE_SAVE, &CImageDoc::OnFileSave),
         M::Command(ID_FILE_SAVE_AS, &CImageDoc::OnFileSave),
+        M::Command(ID_EDIT_COPY_IMAGE, &CImageDoc::OnEditCopy),
+        M::UpdateCommandUI(ID_EDIT_COPY_IMAGE, &CImageDoc::OnUpdateEditCopy),
     }, CDocument::GetCommandMap());
     return &map;
 }

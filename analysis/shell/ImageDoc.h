@@ -9,6 +9,7 @@
 #include "acquisition/document/ImageOpList.h"
 #include "acquisition/records/ImageRecord.h"
 #include "analysis/shell/ReportHeader.h"
+#include "analysis/tools/AnalyseAuditTrace.h"
 #include "analysis/tools/Commentaire.h"
 #include "platform/ui/DocView.h"
 
@@ -24,6 +25,7 @@ class CDC;
 namespace lanix {
 
 class CAnalyse;
+class CFormImageView;
 
 class CImageDoc : public CDocument
 {
@@ -77,6 +79,13 @@ public:
     bool SaveAnalysisAs();
     // The working-folder file of pseudo-colour design n of this document.
     QString PseudoColorFile(int n) const;
+    // The pseudo-colour palette of a code: 0 the user's design (this
+    // document's, else the last one, else the default), other codes a preset
+    // kind (kind 4 with its colours crosswise). The palette holds the
+    // design's colour table in reverse entry order.
+    void LoadPseudoColors(int32_t code);
+    // The analysis window's image column at the first percentage, then the second.
+    void SetSplitPercents(int first, int second);
 
     // Save and Save As: the image with its side blocks (palette and display,
     // record, annotations), a screen copy, or in the audit mode the audit
@@ -92,6 +101,8 @@ public:
     // (whether or not it could be read).
     bool AskTemplateFile();
     CListCommentaire& GetAnnotations() { return m_annotations; }
+    // Copy (57634): the analysis image pane puts what it shows on the clipboard.
+    void OnEditCopy();
     int32_t GetPseudoColorCount() const { return m_nPseudoColorCount; }
     void SetPseudoColorCount(int32_t count) { m_nPseudoColorCount = count; }
 
@@ -99,6 +110,7 @@ public:
     void LogAuditAction(const QString& oldValue, const QString& newValue, int type);
 
     CCFR21_ImageRecord m_auditRecord;
+    CAnalyseAuditTrace m_analysisTrace;
     QString m_strTemplatePath;
     std::unique_ptr<CAnalyse> m_pAnalyse;
     uint8_t m_nPreviousType = 0;
@@ -129,9 +141,13 @@ public:
 protected:
     const CCommandMap* GetCommandMap() const override;
     void OnFileSave() { SaveImage(); }
+    void OnUpdateEditCopy(CCmdUI* pCmdUI);
 
 private:
     bool SaveAuditArchive(const QString& path);
+    // The image as the analysis image pane shows it, annotations drawn in.
+    bool RenderShownImage(CBaseDib& target);
+    CFormImageView* FindFormImageView() const;
     bool SaveWithBlocks(QString path, int saveType);
     bool OpenAuditArchive(const QString& path);
     bool OpenPlainImage(const QString& path);

@@ -247,6 +247,10 @@ void CMainFrame::OnAnalysisMode(WPARAM mode, LPARAM lParam)
     analyse->type = type;
     if (odKind >= 0)
         analyse->SetOdMode(odKind);
+    // A new analysis (not one a template brought) starts its audit trace.
+    if (mode != 6)
+        doc->m_analysisTrace.Begin(analyse, !doc->m_bLoadedFromAnalysisFile, &doc->GetAuditRecord(),
+                                   doc->m_pEnhStartRecord.get(), doc->GetPathText());
     CMultiDocTemplate* target = app->GetTemplateOf(resource);
     CFrameWnd* frame = target ? target->CreateNewFrame(doc, nullptr) : nullptr;
     if (auto* splitter = dynamic_cast<CImageSplitter*>(frame)) {
@@ -374,6 +378,15 @@ void CMainFrame::OnApproveImage()
     QString first, last;
     LoginState().GetUserFullName(first, last);
     doc->LogAuditAction(QString(), QStringLiteral("%1 %2").arg(first, last), 17);
+    // The approval is kept with the image.
+    if (CheckUserRight(0, true))
+        doc->SaveImage();
+}
+
+void CMainFrame::OnEditCopy()
+{
+    if (CImageDoc* doc = ActiveImageDoc())
+        doc->OnEditCopy();
 }
 
 const CCommandMap* CMainFrame::GetCommandMap() const
@@ -387,6 +400,7 @@ const CCommandMap* CMainFrame::GetCommandMap() const
         M::UpdateCommandUI(ID_REVIEW_IMAGE, &CMainFrame::OnUpdateReview),
         M::Command(ID_APPROVE_IMAGE, &CMainFrame::OnApproveImage),
         M::UpdateCommandUI(ID_APPROVE_IMAGE, &CMainFrame::OnUpdateApprove),
+        M::Command(ID_EDIT_COPY_IMAGE, &CMainFrame::OnEditCopy),
     }, CMDIFrameWnd::GetCommandMap());
     return &map;
 }

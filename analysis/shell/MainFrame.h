@@ -21,6 +21,8 @@ constexpr UINT WM_DIALOG_FONT_CHANGED = WM_USER + 11;
 // Commands of the audit menu.
 constexpr UINT ID_USER_LOGIN = 32789, ID_USER_LOGOUT = 32790, ID_REVIEW_IMAGE = 32793, ID_APPROVE_IMAGE = 32794,
                ID_AUDIT_TRAIL = 32796;
+// Edit Copy: the active document's image as shown.
+constexpr UINT ID_EDIT_COPY_IMAGE = 57634;
 
 class CMainFrame : public CMDIFrameWnd
 {
@@ -69,6 +71,7 @@ protected:
     void OnUpdateReview(CCmdUI* pCmdUI);
     void OnUpdateApprove(CCmdUI* pCmdUI);
     void OnApproveImage();
+    void OnEditCopy();
 
 private:
     class CFramePrompts : public CAuditPrompts

@@ -1,6 +1,8 @@
 #include "analysis/shell/SplitterFrames.h"
 
 #include "analysis/shell/AnalysisViews.h"
+#include "analysis/shell/GelmoraApp.h"
+#include "analysis/shell/MainFrame.h"
 #include "platform/services/Services.h"
 
 #include <algorithm>
@@ -39,7 +41,30 @@ BOOL CImageSplitter::OnCreateClient(LPCREATESTRUCT, CCreateContext* pContext)
     oz::ScreenService().ScreenRect(screen);
     m_nImageColumnWidth = screen.right - screen.left;
     Layout();
+    m_inner.SetBitmaps(200, 201, 202);
     return TRUE;
+}
+
+LRESULT CImageSplitter::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_PANEL_HEIGHT) {
+        if (m_outer.GetSafeHwnd()) {
+            const CFunctionsFormView* panel = GetFunctionsView();
+            m_outer.SetRowInfo(0, std::max(panel ? panel->GetWantedHeight() : 100, 100), 100);
+            m_outer.RecalcLayout();
+        }
+        return 0;
+    }
+    const LRESULT result = CMDIChildWnd::WindowProc(message, wParam, lParam);
+    if (message == WM_MDIACTIVATE && HWND(lParam) == GetSafeHwnd()) {
+        // Activated: the image column at its last share again, and only this
+        // document's function panels shown.
+        SetSplitPercent(-1);
+        CGelmoraApp* app = GetGelmoraApp();
+        if (app && app->GetMainFrame())
+            app->GetMainFrame()->ShowActiveFunctionPanels();
+    }
+    return result;
 }
 
 void CImageSplitter::Layout()
@@ -123,6 +148,17 @@ BOOL CImageEnhSplitter::OnCreateClient(LPCREATESTRUCT, CCreateContext* pContext)
     m_splitter.SetRowInfo(0, 200, 100);
     m_splitter.SetRowInfo(1, 0, 0);
     return TRUE;
+}
+
+BOOL CImageEnhSplitter::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
+{
+    if (nID == ID_FILE_PRINT && nCode == CN_COMMAND && !pHandlerInfo) {
+        if (CFormImageView* view = GetImageView()) {
+            view->SendMessage(WM_COMMAND, ID_FILE_PRINT, 0);
+            return TRUE;
+        }
+    }
+    return CMDIChildWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
 CFormImageView* CImageEnhSplitter::GetImageView() const

@@ -29,9 +29,13 @@ public:
     int m_nImageColumnWidth = 0;
     int m_nImageColumnPercent = 100;
 
+    // WM_USER+4: the function panel's row takes the panel's wanted height again.
+    static constexpr UINT WM_PANEL_HEIGHT = WM_USER + 4;
+
 protected:
     BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
     void OnSize(UINT nType, int cx, int cy) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     void Layout();
@@ -46,6 +50,9 @@ public:
     void ActivateFrame(int nCmdShow = -1) override;
 
     CStaticSplitterWnd m_splitter;
+
+    // Print goes to the image pane whichever pane is active.
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
 protected:
     BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;

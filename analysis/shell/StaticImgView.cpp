@@ -18,10 +18,13 @@
 namespace lanix {
 
 IMPLEMENT_DYNAMIC(CStaticImgView, CStatic)
+IMPLEMENT_DYNAMIC(CLaneViewer, CStaticImgView)
 
 namespace {
 // Scroll-bar alignment styles (the bars keep the rectangle given here).
 constexpr DWORD kTopAlign = 0x2, kRightAlign = 0x4;
+// The program colour of lane separators.
+constexpr uint32_t kSeparatorColour = 508;
 } // namespace
 
 CStaticImgView::CStaticImgView()
@@ -46,7 +49,38 @@ void CStaticImgView::CreateScrollBars()
 bool CStaticImgView::SetImage(CBaseDib* image)
 {
     m_pImage = image;
+    RebuildReducedCopy();
     return false;
+}
+
+void CStaticImgView::DeleteImage()
+{
+    if (m_pCanvasImage && m_pImage == m_pCanvasImage.get()) {
+        m_pCanvasImage.reset();
+        m_pCanvas = nullptr;
+    }
+    m_pImage = nullptr;
+    m_pReduced.reset();
+}
+
+void CStaticImgView::RebuildReducedCopy()
+{
+    if (m_dZoom >= 1.0 || !m_pImage || !m_pImage->Lock()) {
+        m_pReduced.reset();
+        return;
+    }
+    const SIZE z = ZoomedSize();
+    if (!m_pReduced) {
+        m_pReduced = std::make_unique<CBaseDib>();
+        m_pReduced->Create(8, 0, 10, 10);
+    }
+    m_pReduced->ResizeNearest(m_pImage->GetHandle(), std::max<int>(1, z.cx), std::max<int>(1, z.cy), true);
+}
+
+void CStaticImgView::EnableHScroll(bool enable)
+{
+    if (IsHBarVisible())
+        m_hBar.EnableWindow(enable ? TRUE : FALSE);
 }
 
 void CStaticImgView::GetImageSize(int& width, int& height) const
@@ -63,6 +97,7 @@ void CStaticImgView::SetZoomPercent(int percent)
     if (m_bFit)
         SetFitToWindow(false);
     m_dZoom = percent / 100.0;
+    RebuildReducedCopy();
 }
 
 void CStaticImgView::SetFitToWindow(bool fit)
@@ -394,55 +429,85 @@ void CStaticImgView::UpdateOverlayRect()
 
 void CStaticImgView::Repaint() { Invalidate(TRUE); }
 
+bool CStaticImgView::RenderArea(CDC* dc, CDC& mem, CBitmap& bitmap, CBitmap*& previous, POINT origin, SIZE area)
+{
+    mem.CreateCompatibleDC(dc);
+    if (area.cx <= 0 || area.cy <= 0 || !bitmap.CreateCompatibleBitmap(dc, area.cx, area.cy))
+        return false;
+    previous = mem.SelectObject(&bitmap);
+    mem.FillSolidRect(0, 0, area.cx, area.cy, m_background);
+    const uint8_t* base = m_pImage->Lock();
+    int w = 0, h = 0;
+    GetImageSize(w, h);
+    // The canvas is the zoomed image (the client area in fit-to-window
+    // mode); the bitmap shows it from origin, so canvas coordinates move by it.
+    mem.SetViewportOrg(-origin.x, -origin.y);
+    mem.SetStretchBltMode(COLORONCOLOR);
+    if (m_bFit) {
+        const bool overlay = m_overlay.right > m_overlay.left && m_overlay.bottom > m_overlay.top;
+        const RECT s = overlay ? m_overlay : RECT{0, 0, w, h};
+        StretchDIBits(&mem, 0, 0, m_nClientWidth, m_nClientHeight, s.left, h - s.bottom, s.right - s.left,
+                      s.bottom - s.top, FindDIBBits(base), base, DIB_RGB_COLORS, SRCCOPY);
+    } else {
+        const SIZE zoomed = ZoomedSize();
+        const uint8_t* reduced = m_pReduced ? m_pReduced->Lock() : nullptr;
+        if (reduced && m_pReduced->GetWidth() == zoomed.cx && m_pReduced->GetHeight() == zoomed.cy)
+            StretchDIBits(&mem, 0, 0, zoomed.cx, zoomed.cy, 0, 0, zoomed.cx, zoomed.cy, FindDIBBits(reduced), reduced,
+                          DIB_RGB_COLORS, SRCCOPY);
+        else if (zoomed.cx > 0 && zoomed.cy > 0)
+            StretchDIBits(&mem, 0, 0, zoomed.cx, zoomed.cy, 0, 0, w, h, FindDIBBits(base), base, DIB_RGB_COLORS,
+                          SRCCOPY);
+    }
+    if (CAnalyse* a = m_pDoc ? m_pDoc->GetAnalyse() : nullptr) {
+        double zx = 1, zy = 1;
+        GetZoomFactors(zx, zy);
+        if (HasAnalysisOverlay()) {
+            const MwRect b = a->GetBoundingRect();
+            RECT r{b.left, b.top, b.right, b.bottom};
+            ImageToCanvas(r);
+            a->Draw(&mem, r, zx, zy, POINT{m_overlay.left, m_overlay.top});
+        }
+        // Annotations belong to the image enhancement.
+        if (a->type == CAnalyse::Enhancement)
+            m_pDoc->GetAnnotations().Draw(&mem, false, nullptr, zx, zy);
+    }
+    mem.SetViewportOrg(0, 0);
+    return true;
+}
+
 void CStaticImgView::DrawView(CDC* dc)
 {
     if (!m_pImage)
         return;
-    const uint8_t* base = m_pImage->Lock();
-    if (!base)
+    if (m_pCanvas) {
+        // Canvas mode: the owner's drawing shown from the scroll offsets.
+        CRect client;
+        GetClientRect(&client);
+        CGdiObject* oldPen = dc->SelectStockObject(WHITE_PEN);
+        dc->FillSolidRect(&client, m_background);
+        const SIZE available = AvailableSize();
+        dc->BitBlt(0, 0, available.cx, available.cy, m_pCanvas, m_nScrollX, m_nScrollY, SRCCOPY);
+        dc->SelectObject(oldPen);
+        return;
+    }
+    if (!m_pImage->Lock())
         return;
     const SIZE available = m_bFit ? SIZE{m_nClientWidth, m_nClientHeight} : AvailableSize();
     if (available.cx <= 0 || available.cy <= 0)
         return;
     // The off-screen picture holds only what shows: the available area.
     CDC mem;
-    mem.CreateCompatibleDC(dc);
     CBitmap bitmap;
-    if (!bitmap.CreateCompatibleBitmap(dc, available.cx, available.cy)) {
+    CBitmap* old = nullptr;
+    if (!RenderArea(dc, mem, bitmap, old, POINT{m_nScrollX, m_nScrollY}, available)) {
         CGelmoraApp* app = GetGelmoraApp();
+        const QString text = app ? app->LoadText(136) : QString();
+        const SIZE inner = GetClientSizeWithoutEdges();
+        const CSize extent = dc->GetTextExtent(text);
         dc->SetBkMode(TRANSPARENT);
-        dc->TextOut(0, available.cy / 2, app ? app->LoadText(136) : QString());
+        dc->TextOut(extent.cx < inner.cx ? (inner.cx - extent.cx) / 2 : 0, inner.cy / 2, text);
         return;
     }
-    CBitmap* old = mem.SelectObject(&bitmap);
-    mem.FillSolidRect(0, 0, available.cx, available.cy, m_background);
-    int w = 0, h = 0;
-    GetImageSize(w, h);
-    const uint8_t* bits = FindDIBBits(base);
-    if (m_bFit) {
-        const bool overlay = m_overlay.right > m_overlay.left && m_overlay.bottom > m_overlay.top;
-        const RECT s = overlay ? m_overlay : RECT{0, 0, w, h};
-        StretchDIBits(&mem, 0, 0, m_nClientWidth, m_nClientHeight, s.left, h - s.bottom, s.right - s.left,
-                      s.bottom - s.top, bits, base, DIB_RGB_COLORS, SRCCOPY);
-    } else {
-        // The canvas is the zoomed image; the picture shows it from the
-        // scroll offsets, so canvas coordinates move by them.
-        const SIZE zoomed = ZoomedSize();
-        mem.SetViewportOrg(-m_nScrollX, -m_nScrollY);
-        if (zoomed.cx > 0 && zoomed.cy > 0)
-            StretchDIBits(&mem, 0, 0, zoomed.cx, zoomed.cy, 0, 0, w, h, bits, base, DIB_RGB_COLORS, SRCCOPY);
-    }
-    if (CAnalyse* a = m_pDoc ? m_pDoc->GetAnalyse() : nullptr) {
-        if (HasAnalysisOverlay()) {
-            const MwRect b = a->GetBoundingRect();
-            RECT r{b.left, b.top, b.right, b.bottom};
-            ImageToCanvas(r);
-            double zx = 1, zy = 1;
-            GetZoomFactors(zx, zy);
-            a->Draw(&mem, r, zx, zy, POINT{m_overlay.left, m_overlay.top});
-        }
-    }
-    mem.SetViewportOrg(0, 0);
     const POINT at = CentringOffset();
     dc->BitBlt(at.x, at.y, available.cx, available.cy, &mem, 0, 0, SRCCOPY);
     if (IsHBarVisible() && IsVBarVisible()) {
@@ -453,13 +518,148 @@ void CStaticImgView::DrawView(CDC* dc)
     mem.SelectObject(old);
 }
 
+bool CStaticImgView::CopyToBitmap(CDC* dc, CBaseDib* target)
+{
+    if (!m_pImage || !m_pImage->Lock())
+        return false;
+    const double zoom = m_dZoom;
+    m_dZoom = 1.0;
+    int w = 0, h = 0;
+    GetImageSize(w, h);
+    const SIZE area = m_bFit ? SIZE{m_nClientWidth, m_nClientHeight} : SIZE{w, h};
+    CPainterDC mem; // a context the image can be read back from
+    CBitmap bitmap;
+    CBitmap* old = nullptr;
+    const bool drawn = RenderArea(dc, mem, bitmap, old, POINT{0, 0}, area);
+    if (drawn && target)
+        target->CreateFromDC(&mem);
+    if (drawn)
+        mem.SelectObject(old);
+    m_dZoom = zoom;
+    return drawn;
+}
+
+void CStaticImgView::PrintToDC(CDC* dc, int left, int top, int right, int bottom)
+{
+    if (m_pCanvas || !m_pImage || !m_pImage->Lock())
+        return;
+    // Drawn one to one (fit-to-window and zoom set aside), then stretched.
+    const double zoom = m_dZoom;
+    const bool fit = m_bFit;
+    const RECT overlay = m_overlay;
+    m_dZoom = 1.0;
+    m_bFit = false;
+    m_overlay = {0, 0, 0, 0};
+    int w = 0, h = 0;
+    GetImageSize(w, h);
+    CDC mem;
+    CBitmap bitmap;
+    CBitmap* old = nullptr;
+    if (RenderArea(dc, mem, bitmap, old, POINT{0, 0}, SIZE{w, h})) {
+        const int mode = dc->SetStretchBltMode(COLORONCOLOR);
+        dc->StretchBlt(left, top, right - left, bottom - top, &mem, 0, 0, w, h, SRCCOPY);
+        dc->SetStretchBltMode(mode);
+        mem.SelectObject(old);
+    }
+    m_dZoom = zoom;
+    m_bFit = fit;
+    m_overlay = overlay;
+}
+
+void CStaticImgView::CopyToClipboard(CWnd* wnd, CBaseDib* image)
+{
+    if (image && image->Lock())
+        image->CopyToClipboard(wnd ? wnd->GetSafeHwnd() : nullptr, nullptr, false);
+}
+
+void CStaticImgView::CopyCanvasToClipboard(CWnd* wnd)
+{
+    if (!m_pCanvas)
+        return;
+    CBaseDib copy;
+    if (copy.CreateFromDC(m_pCanvas))
+        CopyToClipboard(wnd, &copy);
+}
+
+void CStaticImgView::CreateCanvas(int left, int top, int right, int bottom, bool place)
+{
+    if (m_pImage)
+        return;
+    const int w = std::max(0, right - left - 16), h = std::max(0, bottom - top - 8);
+    m_pCanvasImage = std::make_unique<CBaseDib>();
+    m_pCanvasImage->Create(8, 0, std::max(1, w), std::max(1, h));
+    m_pCanvas = m_pCanvasImage->CreateMemDC(w, h);
+    m_pImage = m_pCanvasImage.get();
+    if (m_pCanvas)
+        m_pCanvas->FillSolidRect(0, 0, w, h, m_background);
+    if (place)
+        PlaceInRect(left, top, right + 16, bottom + 8, nullptr);
+}
+
+void CStaticImgView::CreateCanvasForRect(int left, int top, int right, int bottom, bool place)
+{
+    CreateCanvas(left, top, right + 16, bottom + 8, place);
+}
+
+void CStaticImgView::PlaceInRect(int left, int top, int right, int bottom, const POINT* origin)
+{
+    int sw = 100, sh = 100;
+    const bool overlay = m_overlay.right > m_overlay.left && m_overlay.bottom > m_overlay.top;
+    if (overlay) {
+        sw = m_overlay.right - m_overlay.left;
+        sh = m_overlay.bottom - m_overlay.top;
+    } else if (m_pImage && m_pImage->Lock()) {
+        GetImageSize(sw, sh);
+    }
+    const int w = right - left, h = bottom - top;
+    int x = 0, y = 0, cx = 0, cy = 0;
+    if (m_bProfile) {
+        cx = m_profile.right - m_profile.left;
+        cy = m_profile.bottom - m_profile.top;
+        if (origin) {
+            x = origin->x;
+            y = origin->y;
+        } else {
+            x = 8;
+            y = 4;
+            cx -= 16;
+            cy -= 8;
+        }
+    } else if (sw <= w - 16 && sh <= h - 8) {
+        cx = sw;
+        cy = sh;
+        x = left + (w - cx - 8) / 2;
+        y = top + (h - cy - 4) / 2;
+    } else if (sw > 0 && sh > 0 && w > 0 && h > 0) {
+        const double aspect = double(sw) / sh;
+        if (double(sh) / h < double(sw) / w) {
+            cx = w - 16;
+            cy = int(cx / aspect);
+            x = left + 8;
+        } else {
+            cy = h - 8;
+            cx = int(cy * aspect);
+            x = left + (w - cx - 8) / 2;
+        }
+        y = top + (h - cy - 4) / 2;
+    }
+    MoveWindow(x, y, std::max(0, cx) + 2 * GetSystemMetrics(SM_CXEDGE), std::max(0, cy) + 2 * GetSystemMetrics(SM_CYEDGE));
+    UpdateClientSize();
+    UpdateScrollBars(sw, sh, true);
+}
+
+void CStaticImgView::PaintBackgroundAndView(CDC* dc)
+{
+    CRect client;
+    GetClientRect(&client);
+    dc->FillSolidRect(&client, m_background);
+    DrawView(dc);
+}
+
 void CStaticImgView::OnPaint()
 {
     CPaintDC dc(this);
-    CRect client;
-    GetClientRect(&client);
-    dc.FillSolidRect(&client, m_background);
-    DrawView(&dc);
+    PaintBackgroundAndView(&dc);
 }
 
 // ---------------------------------------------------------------- mouse
@@ -570,6 +770,25 @@ LRESULT CStaticImgView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     default: break;
     }
     return CStatic::WindowProc(message, wParam, lParam);
+}
+
+void CLaneViewer::OnPaint()
+{
+    CPaintDC dc(this);
+    PaintBackgroundAndView(&dc);
+    if (!m_separations)
+        return;
+    CGelmoraApp* app = GetGelmoraApp();
+    CPen pen(PS_SOLID, 1, app ? app->GetDefaultColour(kSeparatorColour) : RGB(255, 255, 0));
+    CPen* old = dc.SelectObject(&pen);
+    RECT inner;
+    GetInnerRect(inner);
+    ScreenToClient(&inner);
+    const POINT bars = GetScrollBarPositions();
+    const int barWidth = IsVBarVisible() ? GetScrollBarSize().cx : 0;
+    const int barHeight = IsHBarVisible() ? GetScrollBarSize().cy : 0;
+    m_separations(&dc, bars.x + m_nOffset, bars.y, inner, barWidth, barHeight);
+    dc.SelectObject(old);
 }
 
 } // namespace lanix

@@ -7,9 +7,13 @@
 #include "analysis/tools/AnalysisArchive.h"
 
 class CBaseDib;
+class CBitmap;
 #include "platform/gdi/GdiObjects.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Static.h"
+
+#include <functional>
+#include <memory>
 
 namespace lanix {
 
@@ -32,6 +36,10 @@ public:
     // The image shown (not owned).
     bool SetImage(CBaseDib* image);
     CBaseDib* GetImage() const { return m_pImage; }
+    // Lets go of the image; an image the control made for its canvas is freed.
+    void DeleteImage();
+    // The 8-bit copy at the zoom, kept while the zoom is below 1.
+    const CBaseDib* GetReducedCopy() const { return m_pReduced.get(); }
     void GetImageSize(int& width, int& height) const;
     void SetDocument(CImageDoc* doc) { m_pDoc = doc; }
     void SetZoomPercent(int percent);
@@ -44,11 +52,24 @@ public:
     void SetViewOrigin(int x, int y, double zoom);
     POINT GetScrollPosition() const { return {m_nScrollX, m_nScrollY}; }
     POINT GetScrollBarPositions() const;
+    // The vertical bar's width and the horizontal bar's height.
+    SIZE GetScrollBarSize() const { return {m_cxHScroll, m_cyVScroll}; }
+    void EnableHScroll(bool enable);
     void GetInnerRect(RECT& rect) const;
     SIZE GetClientSizeWithoutEdges() const;
     void SetProfileMode(bool on, int left, int top, int right, int bottom);
     void SetScrollNotify(bool on, CWnd* target, uint8_t code);
     bool GetPickedItem(int& lane, int& item) const;
+
+    // Canvas mode: without an image, an off-screen picture of its own of the
+    // rectangle's size less 16 by 8 on which the owner draws curves.
+    void CreateCanvas(int left, int top, int right, int bottom, bool place);
+    // A canvas of exactly the rectangle's size.
+    void CreateCanvasForRect(int left, int top, int right, int bottom, bool place);
+    CDC* GetCanvas() const { return m_pCanvas; }
+    // Places the control in the rectangle of its parent: the image's size
+    // when it fits, else reduced with its aspect kept.
+    void PlaceInRect(int left, int top, int right, int bottom, const POINT* origin);
 
     // Coordinates.
     void ClientToImage(POINT& p) const;
@@ -71,9 +92,17 @@ public:
 
     // Draws the view (image and overlay) into the context as the paint does.
     void DrawView(CDC* dc);
+    // The whole image at zoom 1 with its overlays (the client size in
+    // fit-to-window mode), copied into target when given.
+    bool CopyToBitmap(CDC* dc, CBaseDib* target);
+    // The image at zoom 1 with its overlays stretched into the rectangle.
+    void PrintToDC(CDC* dc, int left, int top, int right, int bottom);
+    void CopyToClipboard(CWnd* wnd, CBaseDib* image);
+    void CopyCanvasToClipboard(CWnd* wnd);
 
 protected:
     void OnPaint() override;
+    void PaintBackgroundAndView(CDC* dc);
     BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
     void OnMouseMove(UINT nFlags, CPoint point) override;
     void OnLButtonDown(UINT nFlags, CPoint point) override;
@@ -87,6 +116,11 @@ private:
     void AutoScroll(CPoint point);
     bool InAvailableArea(CPoint point) const;
     void Repaint();
+    void RebuildReducedCopy();
+    // Draws the part of the canvas at origin of the given size (the image and
+    // what goes over it) into mem, a context compatible with dc holding
+    // bitmap; false when the bitmap cannot be made.
+    bool RenderArea(CDC* dc, CDC& mem, CBitmap& bitmap, CBitmap*& previous, POINT origin, SIZE area);
 
     int m_nPickedLane = 0, m_nPickedItem = 0;
     int m_nClientWidth = 0, m_nClientHeight = 0;
@@ -102,11 +136,44 @@ private:
     double m_dZoom = 1.0;
     bool m_bFit = false;
     CBaseDib* m_pImage = nullptr;
+    std::unique_ptr<CBaseDib> m_pReduced;
     CImageDoc* m_pDoc = nullptr;
     bool m_bProfile = false;
     RECT m_profile{0, 0, 0, 0};
+    CDC* m_pCanvas = nullptr;
+    std::unique_ptr<CBaseDib> m_pCanvasImage; // the image of canvas mode
     RECT m_overlay{0, 0, 0, 0};
     CPoint m_lastMouse;
+};
+
+// An image strip with the lane separators drawn over it.
+class CLaneViewer : public CStaticImgView
+{
+    DECLARE_DYNAMIC(CLaneViewer)
+
+public:
+    // Draws the document's separation list: the horizontal scroll position
+    // (strip offset included), the vertical one, the inner rectangle in
+    // client coordinates, the visible vertical bar's width and horizontal
+    // bar's height.
+    using SeparatorDrawer =
+        std::function<void(CDC* dc, int scrollX, int scrollY, const RECT& inner, int barWidth, int barHeight)>;
+    // The drawing of the separations and the strip's left edge in the image.
+    void SetLane(SeparatorDrawer separations, int offset)
+    {
+        m_separations = std::move(separations);
+        m_nOffset = offset;
+    }
+    void SetShowBands(bool show) { m_bShowBands = show; }
+    bool IsShowingBands() const { return m_bShowBands; }
+
+protected:
+    void OnPaint() override;
+
+private:
+    SeparatorDrawer m_separations;
+    int m_nOffset = 0;
+    bool m_bShowBands = false;
 };
 
 } // namespace lanix

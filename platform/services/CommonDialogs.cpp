@@ -5,6 +5,7 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QFontInfo>
@@ -82,7 +83,26 @@ public:
             if (events->selectionChanged)
                 QObject::connect(&dialog, &QFileDialog::currentChanged, &dialog, events->selectionChanged);
         }
-        if (dialog.exec() != QDialog::Accepted)
+        QWidget* panel = nullptr;
+        if (const CFileDialogEvents* events = CurrentFileDialogEvents(); events && events->panel) {
+            dialog.setOption(QFileDialog::DontUseNativeDialog);
+            panel = events->panel(&dialog, [&dialog](const QString& name) {
+                dialog.selectFile(name);
+                static_cast<QDialog&>(dialog).accept(); // the file dialog's own acceptance
+            });
+            if (panel) {
+                panel->setParent(&dialog, Qt::Widget);
+                if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+                    grid->addWidget(panel, 0, grid->columnCount(), grid->rowCount(), 1);
+                panel->show();
+            }
+        }
+        const int result = dialog.exec();
+        if (panel) {
+            panel->hide();
+            panel->setParent(nullptr);
+        }
+        if (result != QDialog::Accepted)
             return false;
         answer.paths = dialog.selectedFiles();
         answer.filterIndex = IndexOfNameFilter(qtFilters, dialog.selectedNameFilter());

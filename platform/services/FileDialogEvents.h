@@ -7,12 +7,19 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace oz {
 
 struct CFileDialogEvents
 {
     std::function<void(const QString& folder)> folderChanged;
     std::function<void(const QString& path)> selectionChanged;
+    // The dialog's own panel beside the file list: made when the dialog
+    // opens, inside host; accept takes a file name as if typed and closes
+    // the dialog with OK. The panel is taken out of the dialog again (not
+    // deleted) when the dialog closes.
+    std::function<QWidget*(QWidget* host, std::function<void(const QString& name)> accept)> panel;
 };
 
 // Installs the receiver until destroyed (the previous one comes back then).

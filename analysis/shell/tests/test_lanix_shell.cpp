@@ -3,6 +3,8 @@
 // document, the rights test, the inactivity timer, services and screen check.
 #include "acquisition/image/Dib.h"
 #include "acquisition/image/BaseDib.h"
+#include "acquisition/image/Painting.h"
+#include "acquisition/processing/Gradient.h"
 #include "acquisition/records/AuditConfig.h"
 #include "acquisition/records/DataExchange.h"
 #include "acquisition/records/ImageRecord.h"
@@ -28,7 +30,10 @@
 #include "platform/texts/TableFiles.h"
 #include "platform/ui/WindowRegistry.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -183,6 +188,13 @@ TEST_F(LanixShellTest, StartsWithTheGelGivenAndSwitchesIntoItsAnalysisKeepingThe
     splitter->SetSplitPercent(70);
     SaveShellShot(frame, "lanix_analysis_frame.png");
 
+    // Copy puts the image as the analysis pane shows it on the clipboard.
+    QGuiApplication::clipboard()->clear();
+    frame->SendMessage(WM_COMMAND, lanix::ID_EDIT_COPY_IMAGE, 0);
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_TRUE(copied->hasFormat(QLatin1String(kPackedDibMimeType)));
+
     // The image column at half the width, then again at the last share.
     CRect client;
     splitter->GetClientRect(&client);
@@ -193,6 +205,15 @@ TEST_F(LanixShellTest, StartsWithTheGelGivenAndSwitchesIntoItsAnalysisKeepingThe
     splitter->SetSplitPercent(-1);
     splitter->m_inner.GetColumnInfo(0, width, minimum);
     EXPECT_EQ(width, client.Width() / 2);
+    // The document sets both shares in turn; an activation takes the last again.
+    doc->SetSplitPercents(30, 40);
+    splitter->m_inner.GetColumnInfo(0, width, minimum);
+    EXPECT_EQ(width, 40 * client.Width() / 100);
+    splitter->m_inner.SetColumnInfo(0, 200, 100);
+    splitter->SendMessage(WM_MDIACTIVATE, 0, LPARAM(splitter->GetSafeHwnd()));
+    splitter->m_inner.GetColumnInfo(0, width, minimum);
+    EXPECT_EQ(width, client.Width() * 40 / 100);
+    EXPECT_EQ(splitter->SendMessage(lanix::CImageSplitter::WM_PANEL_HEIGHT, 0, 0), 0);
 
     // The enhancement window takes the same document.
     frame->SendMessage(lanix::WM_ANALYSIS_MODE, 1, 0);
@@ -651,3 +672,33 @@ TEST_F(LanixShellTest, TheImagePanesStripStepsTheZoomAndHidesWhatTheWindowHasNot
 }
 
 } // namespace
+
+TEST_F(LanixShellTest, PseudoColoursComeFromTheLastDesignOrTheDefaultAndKindFourCrosswise)
+{
+    MakeApp();
+    CImageDoc doc;
+    // The palette is the design's table reversed: its last entry (blue,
+    // green, red) is the design's start colour.
+    const auto last = [&doc] { return std::vector<uint8_t>(doc.m_palette.end() - 4, doc.m_palette.end() - 1); };
+    doc.LoadPseudoColors(0);
+    ASSERT_EQ(doc.m_palette.size(), 1024u);
+    EXPECT_EQ(last(), (std::vector<uint8_t>{13, 19, 255})) << "the default design starts in red";
+    EXPECT_EQ(doc.m_nPaletteCode, 0);
+
+    CGradient saved;
+    saved.SetStartPegColour(RGB(10, 20, 250));
+    {
+        CFile file(app->WorkingPath(QStringLiteral("PseudoColor.tmp")), CFile::modeCreate | CFile::modeWrite);
+        CArchive ar(&file, CArchive::store);
+        saved.Serialize(ar);
+    }
+    doc.LoadPseudoColors(0);
+    EXPECT_EQ(last(), (std::vector<uint8_t>{250, 20, 10})) << "the user's last design";
+
+    CGradient preset;
+    COLORREF start = 0, end = 0;
+    ASSERT_TRUE(preset.ApplyPresetKind(4, start, end));
+    doc.LoadPseudoColors(4);
+    EXPECT_EQ(last(), (std::vector<uint8_t>{GetBValue(end), GetGValue(end), GetRValue(end)}));
+    EXPECT_EQ(doc.m_nPaletteCode, 4);
+}

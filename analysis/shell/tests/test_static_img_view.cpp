@@ -1,10 +1,14 @@
 // The analysis program's image control: scroll-bar layout, scrolling by the
 // bars and the wheel, centring, coordinate conversions and the picked item.
 #include "acquisition/image/BaseDib.h"
+#include "analysis/od_colony/ColCntAnalyse.h"
+#include "analysis/shell/ImageDoc.h"
 #include "analysis/shell/StaticImgView.h"
+#include "analysis/workspace/Analyse.h"
 #include "platform/gdi/SystemTables.h"
 #include "platform/testing/ServiceDoubles.h"
 #include "platform/testing/WindowDriver.h"
+#include "platform/ui/WindowDC.h"
 
 #include <QCoreApplication>
 
@@ -12,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+using lanix::CImageDoc;
 using lanix::CStaticImgView;
 
 namespace {
@@ -145,4 +150,140 @@ TEST_F(ImageControlTest, PickedItemAndPaintingOfAHugeZoom)
     EXPECT_EQ(shot.width(), 300);
     if (const char* out = std::getenv("OZ_SCREENSHOTS"))
         oz::test::CWindowDriver::SaveCapture(&control, QString::fromLocal8Bit(out) + "/lanix_image_control.png");
+}
+
+TEST_F(ImageControlTest, EachScrollCodeMovesTheOffsetByItsRule)
+{
+    // 1000 x 800 at 100 % in 300 x 200: both bars show (17 pixels thick);
+    // horizontal page 283 and last position 718, vertical page 183 and 618.
+    Make(1000, 800, 300, 200, 100);
+    ASSERT_TRUE(control.IsHBarVisible() && control.IsVBarVisible());
+    const struct
+    {
+        UINT message, code;
+        int start, thumb, expected;
+    } cases[] = {
+        {WM_HSCROLL, SB_LINELEFT, 0, 0, 0},       {WM_HSCROLL, SB_LINELEFT, 10, 0, 9},
+        {WM_HSCROLL, SB_LINERIGHT, 10, 0, 11},    {WM_HSCROLL, SB_LINERIGHT, 717, 0, 717},
+        {WM_HSCROLL, SB_PAGELEFT, 100, 0, 0},     {WM_HSCROLL, SB_PAGELEFT, 400, 0, 117},
+        {WM_HSCROLL, SB_PAGERIGHT, 100, 0, 383},  {WM_HSCROLL, SB_PAGERIGHT, 400, 0, 718},
+        {WM_HSCROLL, SB_THUMBTRACK, 5, 250, 250}, {WM_HSCROLL, SB_LEFT, 300, 0, 0},
+        {WM_HSCROLL, SB_RIGHT, 3, 0, 718},        {WM_HSCROLL, SB_THUMBPOSITION, 42, 300, 42},
+        {WM_HSCROLL, SB_ENDSCROLL, 42, 0, 42},    {WM_VSCROLL, SB_LINEDOWN, 616, 0, 617},
+        {WM_VSCROLL, SB_LINEDOWN, 617, 0, 617},   {WM_VSCROLL, SB_PAGEDOWN, 10, 0, 193},
+        {WM_VSCROLL, SB_PAGEDOWN, 500, 0, 618},   {WM_VSCROLL, SB_PAGEUP, 200, 0, 17},
+        {WM_VSCROLL, SB_BOTTOM, 0, 0, 618},       {WM_VSCROLL, SB_TOP, 90, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const bool h = c.message == WM_HSCROLL;
+        control.SetScrollPosition(h ? POINT{c.start, 0} : POINT{0, c.start});
+        control.SendMessage(c.message, MAKEWPARAM(c.code, uint16_t(c.thumb)), 0);
+        const POINT at = control.GetScrollPosition();
+        EXPECT_EQ(h ? at.x : at.y, c.expected) << (h ? "horizontal" : "vertical") << " code " << c.code << " from "
+                                               << c.start;
+        EXPECT_EQ((h ? control.HorizontalBar() : control.VerticalBar()).GetScrollPos(), c.expected);
+    }
+}
+
+TEST_F(ImageControlTest, WheelStopsAtTheLastLineAndIsIgnoredInFitMode)
+{
+    Make(200, 2000, 300, 200, 200); // 400 x 4000 zoomed: both bars, last offset 4000 + 17 - 200
+    control.SetScrollPosition({0, 3810});
+    control.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, uint16_t(int16_t(-120))), 0);
+    EXPECT_EQ(control.GetScrollPosition().y, 3817);
+    control.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, uint16_t(int16_t(-360))), 0);
+    EXPECT_EQ(control.GetScrollPosition().y, 3817) << "one step whatever the delta";
+    control.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, uint16_t(int16_t(240))), 0);
+    EXPECT_EQ(control.GetScrollPosition().y, 3717);
+    EXPECT_DOUBLE_EQ(control.GetZoom(), 2.0) << "the wheel never zooms";
+    control.SetFitToWindow(true);
+    control.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, uint16_t(int16_t(-120))), 0);
+    EXPECT_EQ(control.GetScrollPosition().y, 0);
+}
+
+TEST_F(ImageControlTest, ClicksReachTheAnalysisInImageCoordinatesButNotFromTheCornerSquare)
+{
+    Make(1000, 800, 300, 200, 100);
+    CImageDoc doc;
+    lanix::CAnalyse& analyse = *doc.GetAnalyse();
+    analyse.type = lanix::CAnalyse::Colonies;
+    analyse.colonies = std::make_unique<lanix::CColCntAnalyse>();
+    analyse.colonies->panelMode = lanix::CColCntAnalyse::ManualCounting;
+    control.SetDocument(&doc);
+    const auto& manual = analyse.colonies->manualList.colonies;
+
+    control.SetScrollPosition({100, 40});
+    control.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+    ASSERT_EQ(manual.size(), 1u);
+    EXPECT_EQ(int(manual[0]->centreX), 110);
+    EXPECT_EQ(int(manual[0]->centreY), 50);
+
+    // The square between the bars (the available area is 283 x 183).
+    control.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(290, 190));
+    control.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(284, 150));
+    EXPECT_EQ(manual.size(), 1u);
+
+    // Without a document nothing is handed on.
+    control.SetDocument(nullptr);
+    control.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20));
+    EXPECT_EQ(manual.size(), 1u);
+}
+
+TEST_F(ImageControlTest, ReducedCopyFollowsTheZoomAndBitmapCopiesAreOneToOne)
+{
+    Make(1000, 800, 300, 200, 50);
+    ASSERT_NE(control.GetReducedCopy(), nullptr);
+    EXPECT_EQ(control.GetReducedCopy()->GetWidth(), 500);
+    EXPECT_EQ(control.GetReducedCopy()->GetHeight(), 400);
+    control.SetZoomPercent(25);
+    EXPECT_EQ(control.GetReducedCopy()->GetWidth(), 250);
+    control.SetZoomPercent(150);
+    EXPECT_EQ(control.GetReducedCopy(), nullptr);
+
+    CClientDC dc(&control);
+    CBaseDib copy;
+    EXPECT_TRUE(control.CopyToBitmap(&dc, &copy));
+    EXPECT_EQ(copy.GetWidth(), 1000);
+    EXPECT_EQ(copy.GetHeight(), 800);
+    EXPECT_DOUBLE_EQ(control.GetZoom(), 1.5) << "the zoom comes back";
+}
+
+TEST(ImageControlCanvas, ACanvasHasTheRectanglesSizeInTheBackgroundColour)
+{
+    oz::test::CServiceDoubles doubles;
+    CWnd parent;
+    parent.CreateEx(0, QString(), QStringLiteral("host"), WS_POPUP, CRect(0, 0, 600, 400), nullptr, 0);
+    CStaticImgView control;
+    control.Create(QString(), WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 100), &parent, 1057);
+    control.CreateScrollBars();
+    control.CreateCanvasForRect(0, 0, 400, 200, false);
+    ASSERT_NE(control.GetCanvas(), nullptr);
+    CBaseDib picture;
+    ASSERT_TRUE(picture.CreateFromDC(control.GetCanvas()));
+    EXPECT_EQ(picture.GetWidth(), 400);
+    EXPECT_EQ(picture.GetHeight(), 200);
+    CBaseDib other;
+    control.CreateCanvasForRect(0, 0, 50, 50, false); // a second canvas is refused: the control has an image
+    ASSERT_TRUE(other.CreateFromDC(control.GetCanvas()));
+    EXPECT_EQ(other.GetWidth(), 400);
+
+    // Placement: a 400 x 200 source fits a 500 x 300 rectangle at its size,
+    // centred; in a 216 x 300 rectangle it keeps its aspect at 200 wide.
+    control.PlaceInRect(0, 0, 500, 300, nullptr);
+    CRect r;
+    control.GetWindowRect(&r);
+    parent.ScreenToClient(&r);
+    EXPECT_EQ(r.Width(), 404);
+    EXPECT_EQ(r.Height(), 204);
+    EXPECT_EQ(r.left, 46);
+    EXPECT_EQ(r.top, 48);
+    control.PlaceInRect(0, 0, 216, 300, nullptr);
+    control.GetWindowRect(&r);
+    parent.ScreenToClient(&r);
+    EXPECT_EQ(r.Width(), 204);
+    EXPECT_EQ(r.Height(), 104);
+    control.DeleteImage();
+    EXPECT_EQ(control.GetImage(), nullptr);
+    EXPECT_EQ(control.GetCanvas(), nullptr);
+    parent.DestroyWindow();
 }

@@ -3,11 +3,15 @@
 // file of that name exists, and names cut to their buttons.
 #include "acquisition/image/Dib.h"
 #include "analysis/shell/ViewCatalog.h"
+#include "platform/resources/Resources.h"
 #include "platform/testing/ServiceDoubles.h"
+#include "platform/testing/WindowDriver.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -108,3 +112,25 @@ TEST(ImageCatalogue, NamesAreCutToTheirButton)
 }
 
 } // namespace
+
+TEST(ImageCatalogue, TheWindowShowsTheFolderPageWithItsNames)
+{
+    oz::test::CServiceDoubles doubles;
+    const char* source = std::getenv("OZ_SOURCE_DIR");
+    oz::res::SetResourcesFolder(QString::fromLocal8Bit(source ? source : ".") + "/resources");
+    oz::res::SetResourceProgram(QStringLiteral("lanix"));
+    QTemporaryDir dir;
+    for (const char* name : {"lane_a.TIF", "lane_b.TIF", "lane_c.TIF"})
+        WriteGel(dir.filePath(QLatin1String(name)));
+    CViewCatalog catalogue(dir.filePath("lane_a.TIF"), QStringLiteral("TIF"), nullptr);
+    ASSERT_TRUE(catalogue.Create(145, nullptr));
+    catalogue.ShowWindow(SW_SHOW);
+    EXPECT_FALSE(catalogue.GetDlgItemText(1000).isEmpty());
+    EXPECT_FALSE(catalogue.GetDlgItemText(1002).isEmpty());
+    EXPECT_TRUE(catalogue.GetDlgItemText(1003).isEmpty()) << "three images: the fourth button has no name";
+    if (const char* out = std::getenv("OZ_SCREENSHOTS"))
+        oz::test::CWindowDriver::SaveCapture(&catalogue, QString::fromLocal8Bit(out) + "/lanix_image_catalogue.png");
+    catalogue.DestroyWindow();
+    oz::res::SetResourcesFolder(QString());
+    oz::res::SetResourceProgram(QString());
+}
