@@ -190,7 +190,8 @@ void CDlgSymbolEditor::OnSelchangeFonts()
     if (const SFontEntry* entry = m_fonts.GetEntry(m_fonts.GetCurSel())) {
         m_font.lfCharSet = entry->charSet;
         m_font.lfPitchAndFamily = entry->pitchAndFamily;
-        m_font.SetFaceName(m_fonts.GetLBText(m_fonts.GetCurSel()).left(31));
+        // The face itself: an item's text may carry its script in parentheses.
+        m_font.SetFaceName(entry->faceName.left(31));
     }
     m_font.lfItalic = 0;
     m_font.lfUnderline = 0;

@@ -94,7 +94,8 @@ void CDlgTextEditor::StyleControls()
 {
     if (SetBackgroundBitmap(452) != 0)
         SetBackgroundMode(5, 0);
-    const COLORREF text = oz::toolkit::SkinColour(380);
+    // Light texts and lines: they stand on the dark background picture.
+    const COLORREF text = oz::toolkit::SkinColour(456);
     const COLORREF key = oz::toolkit::SkinColour(147);
     m_title = std::make_unique<CTransparentStatic>();
     if (SubclassDlgItem(IDC_TITLE, m_title.get())) {

@@ -276,6 +276,9 @@ TEST_F(TextBar, SymbolGridHoldsEveryCodeAndOkWithoutAPickIsEmpty)
     EXPECT_EQ(editor.m_chosenText, QStringLiteral("J"));
     EXPECT_EQ(editor.m_font.lfHeight, -15);
     EXPECT_EQ(editor.m_font.lfWeight, 400);
+    if (const SFontEntry* entry = editor.Fonts().GetEntry(editor.Fonts().GetCurSel())) {
+        EXPECT_EQ(editor.m_font.FaceName(), entry->faceName.left(31)) << "the face, without the script";
+    }
     if (const char* out = std::getenv("OZ_CAPTURE_DIR"))
         CWindowDriver::SaveCapture(&editor, QString::fromLocal8Bit(out) + QStringLiteral("/symbol_editor.png"));
     editor.DestroyWindow();
