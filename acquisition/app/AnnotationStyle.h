@@ -9,6 +9,7 @@ class CAnnotationStyle : public CAnnotationStyleAccess
 {
 public:
     CAnnotationStyle();
+    ~CAnnotationStyle() override;
     bool SerializeEx(CArchive& ar, int flags) override { return m_style.SerializeEx(ar, flags); }
     CCommentaire& Style() { return m_style; }
 

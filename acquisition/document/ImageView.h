@@ -195,6 +195,8 @@ public:
     // ---- bottom-bar tool panels
     void ToggleProtocolPanel(int page, bool keepPage = false);
     void ToggleTextEditorPanel();
+    // Gives the text bar the view's date, time and record texts and its close.
+    void ConnectTextEditorPanel();
     void ToggleCropPanel(bool tracker);
     void TogglePseudoColorPanel(bool closeRotation);
     void TogglePublishPanel();
@@ -360,6 +362,10 @@ public:
     void AddAnnotation(bool withEditor, int type);
     void RestartBlinkTimer();
     void RefreshAnnotationEditor();
+    // The text templates (".CTT"): the file asked for, the list written or read into.
+    bool AskAnnotationTemplate(bool open, QString& path);
+    void SaveAnnotationTemplate();
+    void LoadAnnotationTemplate();
     void WarnAnnotationsStay();
     // For code 7 true when the crop, pseudo-colour and rotation panels are hidden.
     bool AreDisplayPanelsClosed(int code) const;

@@ -12,6 +12,7 @@
 #include "acquisition/document/FunctionDialog.h"
 #include "acquisition/document/ImageControlForm.h"
 #include "acquisition/document/ImageDoc.h"
+#include "acquisition/document/ImageDocEnv.h"
 #include "acquisition/document/ImageFrame.h"
 #include "acquisition/document/ImageViewEnv.h"
 #include "acquisition/document/ImagesDoc.h"
@@ -32,6 +33,7 @@
 #include "acquisition/processing/DlgSelGreyLevel.h"
 #include "acquisition/processing/ListImageView.h"
 #include "acquisition/protocols/bar/DlgModifProtocol.h"
+#include "acquisition/records/ImageRecord.h"
 #include "acquisition/workflow/Dlg3DView.h"
 #include "acquisition/workflow/DlgEditPublish.h"
 #include "acquisition/workflow/DlgTextEditor.h"
@@ -54,6 +56,7 @@ void CImageView::CreatePanels()
 {
     m_protocolPanel = MakeViewOwned<CDlgModifProtocol>();
     m_textEditorPanel = MakeViewOwned<CDlgTextEditor>();
+    ConnectTextEditorPanel();
     m_cropPanel = MakeViewOwned<CDlgCropImage>();
     m_pseudoColorPanel = MakeViewOwned<CDlgPseudoColor>();
     m_publishPanel = MakeViewOwned<CDlgEditPublish>();
@@ -226,6 +229,25 @@ int CImageView::CurrentSidePanel() const
 }
 
 // ---------------------------------------------------------------- toggles
+
+void CImageView::ConnectTextEditorPanel()
+{
+    CDlgTextEditor* panel = m_textEditorPanel.get();
+    const auto& env = oz::document::Env();
+    if (env.dateText)
+        panel->m_currentDate = env.dateText;
+    if (env.timeText)
+        panel->m_currentTime = env.timeText;
+    panel->m_glpDate = [this] {
+        CImagesDoc* doc = GetImagesDoc();
+        return oz::acqview::HasCurrentImage(doc) ? doc->GetCurrentImageRecord().m_strDate : QString();
+    };
+    panel->m_glpTime = [this] {
+        CImagesDoc* doc = GetImagesDoc();
+        return oz::acqview::HasCurrentImage(doc) ? doc->GetCurrentImageRecord().m_strTime : QString();
+    };
+    panel->m_closePanel = [this] { CloseTextEditorPanel(); };
+}
 
 void CImageView::ToggleTextEditorPanel()
 {

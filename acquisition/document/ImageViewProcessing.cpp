@@ -27,13 +27,20 @@
 #include "acquisition/records/AuditRecord.h"
 #include "acquisition/records/ImageRecord.h"
 #include "acquisition/ui/RectTracker.h"
+#include "acquisition/workflow/AnnotationStyleEnv.h"
 #include "acquisition/workflow/Commentaire.h"
 #include "acquisition/workflow/Dlg3DView.h"
 #include "acquisition/workflow/DlgTextEditor.h"
 #include "acquisition/workflow/ListCommentaire.h"
 #include "platform/core/GlobalMemory.h"
 #include "platform/services/CheckedMessageBox.h"
+#include "platform/core/Archive.h"
+#include "platform/core/File.h"
+#include "platform/services/CommonDialogs.h"
 #include "platform/services/Services.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <array>
 #include <cmath>
@@ -749,7 +756,60 @@ void CImageView::OnAnnotationCommand(int subCode)
     double zx = 1, zy = 1;
     if (m_imageControl->GetSafeHwnd())
         m_imageControl->GetZoomFactors(zx, zy);
+    const CCommentaire& style = oz::annotation::DefaultStyle();
     switch (subCode) {
+    case 0:
+    case 2:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 25:
+        if (selection) {
+            if (subCode == 0)
+                selection->SetFont(style.GetLogFont());
+            else if (subCode == 2 || subCode == 25) {
+                if (subCode == 2)
+                    selection->SetTextColor(style.GetTextColor());
+                selection->SetBackColor(style.GetBackColor());
+            } else {
+                selection->SetOrientation(style.GetOrientation());
+            }
+        }
+        RefreshAnnotationEditor();
+        break;
+    case 7:
+    case 8:
+        if (editorOpen) {
+            if (selection)
+                selection->SetText(m_textEditorPanel->GetText());
+            QString name;
+            if (subCode == 7) {
+                name = doc->GetCurrentFilePath();
+            } else {
+                name = doc->GetCurrentFileName();
+                if (name.isEmpty()) {
+                    name = QFileInfo(doc->GetCurrentFilePath()).fileName();
+                    doc->SetCurrentFileName(name);
+                }
+            }
+            m_textEditorPanel->SetText(m_textEditorPanel->GetText() + name);
+            PostMessage(WM_VIEW_PROCESSING, 18, 27);
+        }
+        break;
+    case 19:
+        SaveAnnotationTemplate();
+        break;
+    case 20:
+        LoadAnnotationTemplate();
+        break;
+    case 23:
+    case 24:
+        if (m_imageControl->GetSafeHwnd())
+            m_imageControl->m_annotationPoint = POINT{50, 50};
+        AddAnnotation(false, subCode - 22);
+        Invalidate(TRUE);
+        break;
     case 5:
         list.SelectAll();
         RefreshAnnotationEditor();
@@ -810,6 +870,8 @@ void CImageView::OnAnnotationCommand(int subCode)
         }
         if (selection) {
             const QString old = selection->GetText();
+            if (subCode == 22)
+                selection->SetFont(style.GetLogFont());
             if (editorOpen)
                 selection->SetText(m_textEditorPanel->GetText());
             doc->AddCurrentAuditAction(old, selection->GetText(), 34);
@@ -825,13 +887,17 @@ void CImageView::OnAnnotationCommand(int subCode)
         RestartBlinkTimer();
         break;
     case 29:
-    case 30:
+    case 32:
+        // The bar's Left and Right keys; Up (30) and Down (31) leave the caret.
         if (selection) {
             if (subCode == 29)
                 selection->CaretLeft();
             else
                 selection->CaretRight();
         }
+        break;
+    case 30:
+    case 31:
         break;
     case 33:
         list.DeselectAll();
@@ -852,8 +918,15 @@ void CImageView::AddAnnotation(bool withEditor, int type)
         annotation = first;
     } else {
         auto made = std::make_unique<CCommentaire>(0u);
+        made->CopyFrom(oz::annotation::DefaultStyle());
+        made->SetSelected(false);
         made->SetText(QString());
         made->SetType(type);
+        if (made->IsFramed()) {
+            int w = 0, h = 0;
+            doc->GetCurrentImageSize(w, h);
+            made->GetFrameTracker().SetBounds(w, h);
+        }
         annotation = made.get();
         list.Add(std::move(made));
     }
@@ -866,4 +939,66 @@ void CImageView::AddAnnotation(bool withEditor, int type)
         annotation->SetText(m_textEditorPanel->GetText());
         m_textEditorPanel->ShowAnnotation(annotation);
     }
+}
+
+// ---------------------------------------------------------------- text templates
+
+bool CImageView::AskAnnotationTemplate(bool open, QString& path)
+{
+    oz::CFileDialogRequest request;
+    request.open = open;
+    request.filter = oz::acqview::Text(371);
+    request.filterIndex = 1;
+    request.defaultExt = QStringLiteral("CTT");
+    if (CAcqProtocol* p = oz::acqview::Protocol())
+        request.initialFolder = p->GetSettingsFolder();
+    request.flags = oz::OFN_OVERWRITEPROMPT | oz::OFN_HIDEREADONLY;
+    oz::CFileDialogAnswer answer;
+    if (!oz::CommonDialogService().File(request, answer) || answer.paths.isEmpty() || answer.paths.front().isEmpty())
+        return false;
+    path = answer.paths.front();
+    if (!path.contains(QStringLiteral(".CTT"), Qt::CaseInsensitive))
+        path += QStringLiteral(".CTT");
+    return true;
+}
+
+void CImageView::SaveAnnotationTemplate()
+{
+    QString path;
+    if (!AskAnnotationTemplate(false, path))
+        return;
+    // Written in memory first: a failed write leaves no half-written file.
+    CMemFile memory;
+    {
+        CArchive ar(&memory, CArchive::store, 4096);
+        GetImagesDoc()->GetCurrentAnnotations().Serialize(ar, 0);
+        ar.Close();
+    }
+    try {
+        CFile file(path, CFile::modeCreate | CFile::modeWrite);
+        const QByteArray bytes = memory.Data();
+        file.Write(bytes.constData(), size_t(bytes.size()));
+        file.Close();
+    } catch (const CException&) {
+        QFile::remove(path);
+        oz::acqview::HostBox(224, MB_OK | MB_ICONEXCLAMATION);
+    }
+}
+
+void CImageView::LoadAnnotationTemplate()
+{
+    QString path;
+    if (!AskAnnotationTemplate(true, path))
+        return;
+    CImagesDoc* doc = GetImagesDoc();
+    try {
+        CFile file(path, CFile::modeRead | CFile::shareDenyWrite);
+        CArchive ar(&file, CArchive::load, 4096);
+        doc->AddCurrentAuditAction(QString(), path, 8);
+        // The list reads every record before it takes any: a bad file adds nothing.
+        doc->GetCurrentAnnotations().Serialize(ar, 0);
+    } catch (const CException& e) {
+        oz::acqview::Box(path + QStringLiteral("\n") + QString::fromLocal8Bit(e.what()), MB_OK | MB_ICONEXCLAMATION);
+    }
+    Invalidate(TRUE);
 }

@@ -1,7 +1,12 @@
 #pragma once
 // The publication bar along the bottom of the image view: export and report
-// buttons (without effect yet) and "Close", which asks the view to close it.
+// buttons (shown unavailable: they have no effect yet) and "Close", which asks the view to close it.
 #include "acquisition/ui/BaseDialog.h"
+
+#include <array>
+#include <memory>
+
+class CButtonST;
 
 class CDlgEditPublish : public CBDialog
 {
@@ -15,6 +20,7 @@ public:
     static constexpr int kToggleCode = 10;
 
     explicit CDlgEditPublish(CWnd* pParent = nullptr);
+    ~CDlgEditPublish() override;
 
     BOOL CreateBar(CWnd* pView);
     // Along the bottom of the view's client area at full width; moved,
@@ -23,4 +29,7 @@ public:
 
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+private:
+    std::array<std::unique_ptr<CButtonST>, 5> m_buttons;
 };

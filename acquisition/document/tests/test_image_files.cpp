@@ -4,6 +4,8 @@
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
 #include "acquisition/image/ImageMessages.h"
+#include "acquisition/workflow/Commentaire.h"
+#include "acquisition/workflow/ListCommentaire.h"
 #include "platform/testing/CommonDialogDoubles.h"
 #include "platform/testing/ServiceDoubles.h"
 
@@ -410,3 +412,38 @@ TEST_F(ImageFilesTest, AFullDiskIsNoSaveAndTheImageStaysModified)
     EXPECT_EQ(check.readAll(), QByteArray("old"));
 }
 #endif
+
+TEST_F(ImageFilesTest, TextAnnotationComesBackFromTheTiff)
+{
+    CImageDoc doc("notes", false);
+    MakeImage(doc, 40, 30, 12);
+    auto note = std::make_unique<CCommentaire>(0x00FFFFFFu);
+    note->SetText(QStringLiteral("Date: 18 December 2026 \r\nLane 1"));
+    LOGFONT font;
+    font.SetFaceName(QStringLiteral("Wingdings"));
+    font.lfHeight = -30;
+    font.lfCharSet = 2;
+    note->SetFont(font);
+    note->SetTextColor(0x0000FF);
+    note->SetBackColor(0x00FF00);
+    note->SetOrientation(CCommentaire::kStacked);
+    note->SetPosition(CPoint(12, 7), 30);
+    doc.GetAnnotations().Add(std::move(note));
+    doc.SetModified(1);
+    const QString path = Path("notes.tif");
+    ASSERT_TRUE(doc.SaveImage(path, 2, false, true, true, nullptr));
+
+    CImageDoc back("", false);
+    bool paletteLoaded = false;
+    ASSERT_TRUE(back.OpenFile(path, paletteLoaded));
+    ASSERT_EQ(back.GetAnnotations().GetCount(), 1);
+    CCommentaire* read = back.GetAnnotations().GetAt(0);
+    EXPECT_EQ(read->GetText(), QStringLiteral("Date: 18 December 2026 \r\nLane 1"));
+    EXPECT_EQ(read->GetLogFont().FaceName(), QStringLiteral("Wingdings"));
+    EXPECT_EQ(read->GetLogFont().lfHeight, -30);
+    EXPECT_EQ(read->GetLogFont().lfCharSet, 2);
+    EXPECT_EQ(read->GetTextColor(), 0x0000FFu);
+    EXPECT_EQ(read->GetBackColor(), 0x00FF00u);
+    EXPECT_EQ(read->GetOrientation(), CCommentaire::kStacked);
+    EXPECT_EQ(read->GetPosition(), CPoint(12, 7));
+}

@@ -20,12 +20,16 @@
 #include "acquisition/records/DataExchange.h"
 #include "acquisition/records/ImageRecord.h"
 #include "acquisition/ui/RectTracker.h"
+#include "acquisition/workflow/AnnotationStyleEnv.h"
+#include "acquisition/workflow/Commentaire.h"
 #include "acquisition/workflow/DlgTextEditor.h"
+#include "acquisition/workflow/ListCommentaire.h"
 #include "acquisition/document/tests/ViewTestSupport.h"
 #include "platform/resources/Resources.h"
 #include "platform/services/CheckedMessageBox.h"
 #include "platform/testing/CommonDialogDoubles.h"
 #include "platform/testing/ServiceDoubles.h"
+#include "platform/testing/WindowDriver.h"
 #include "platform/gdi/PrinterDC.h"
 #include "platform/ui/PrintPreview.h"
 #include "platform/ui/Printing.h"
@@ -495,4 +499,142 @@ TEST_F(ViewProcessingTest, PrintPreviewShowsTheImageOnItsPage)
         page.save(QString::fromLocal8Bit(out) + QStringLiteral("/print_preview_page.png"));
     preview->ClosePreview();
     oz::InstallPrinterService(previous);
+}
+
+namespace {
+
+// The program's annotation style for one test.
+struct SStyleScope
+{
+    SStyleScope() { oz::annotation::SetDefaultStyle(&style); }
+    ~SStyleScope() { oz::annotation::SetDefaultStyle(nullptr); }
+    CCommentaire style{0x00FFFFFFu};
+};
+
+LOGFONT FontOf(const QString& face, int height)
+{
+    LOGFONT font;
+    font.SetFaceName(face);
+    font.lfHeight = height;
+    return font;
+}
+
+} // namespace
+
+TEST_F(ViewProcessingTest, AnnotationRequestsGiveTheSelectionTheStyle)
+{
+    SStyleScope scope;
+    CCommentaire& style = scope.style;
+    SProcessingRig rig(200, 200);
+    rig.Command(7);
+    CDlgTextEditor* bar = rig.view->m_textEditorPanel.get();
+    ASSERT_TRUE(CImageView::IsPanelVisible(bar));
+    bar->SetText(QStringLiteral("Lane 1"));
+    rig.Process(18, 27);
+    CCommentaire* note = rig.doc->GetCurrentAnnotationSelection();
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->GetText(), QStringLiteral("Lane 1"));
+    EXPECT_EQ(note->GetPosition(), CPoint(50, 50));
+
+    style.SetTextColor(0x0000FF);
+    style.SetBackColor(0x00FF00);
+    rig.Process(18, 25);
+    EXPECT_EQ(note->GetBackColor(), 0x00FF00u);
+    EXPECT_EQ(note->GetTextColor(), 0xFFFFFFu) << "the shape colour alone";
+    rig.Process(18, 2);
+    EXPECT_EQ(note->GetTextColor(), 0x0000FFu);
+
+    style.SetOrientation(CCommentaire::kStacked);
+    rig.Process(18, 12);
+    EXPECT_EQ(note->GetOrientation(), CCommentaire::kStacked);
+    style.SetFont(FontOf(QStringLiteral("Courier New"), -24));
+    rig.Process(18, 0);
+    EXPECT_EQ(note->GetLogFont().FaceName(), QStringLiteral("Courier New"));
+    EXPECT_EQ(note->GetLogFont().lfHeight, -24);
+
+    // Up and Down leave the caret; Left and Right move it.
+    const int caret = note->GetCaret();
+    rig.Process(18, 29);
+    EXPECT_EQ(note->GetCaret(), caret - 1);
+    rig.Process(18, 30);
+    rig.Process(18, 31);
+    EXPECT_EQ(note->GetCaret(), caret - 1);
+    rig.Process(18, 32);
+    EXPECT_EQ(note->GetCaret(), caret);
+
+    // Arrows and rectangles at (50, 50) in the style's colours.
+    for (int code : {23, 24}) {
+        rig.Process(18, code);
+        CCommentaire* framed = rig.doc->GetCurrentAnnotationSelection();
+        ASSERT_NE(framed, nullptr);
+        EXPECT_EQ(framed->GetType(), code - 22);
+        EXPECT_EQ(framed->GetPosition(), CPoint(50, 50));
+        EXPECT_EQ(framed->GetBackColor(), 0x00FF00u);
+        EXPECT_TRUE(framed->GetText().isEmpty());
+    }
+    EXPECT_EQ(rig.doc->GetCurrentAnnotations().GetCount(), 3);
+}
+
+TEST_F(ViewProcessingTest, SymbolRequestWritesTheTextInTheStyleFont)
+{
+    SStyleScope scope;
+    SProcessingRig rig(200, 200);
+    rig.Command(7);
+    scope.style.SetFont(FontOf(QStringLiteral("Wingdings"), -30));
+    rig.view->m_textEditorPanel->SetText(QStringLiteral("J"));
+    rig.Process(18, 22);
+    CCommentaire* note = rig.doc->GetCurrentAnnotationSelection();
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->GetText(), QStringLiteral("J"));
+    EXPECT_EQ(note->GetLogFont().FaceName(), QStringLiteral("Wingdings"));
+}
+
+TEST_F(ViewProcessingTest, ImageNamesAreAppendedToTheBarText)
+{
+    SProcessingRig rig(200, 200);
+    const QString path = rig.folder.filePath(QStringLiteral("gel.tif"));
+    rig.Image()->SetFilePath(path);
+    rig.doc->SetCurrentFileName(QString());
+    rig.Command(7);
+    CDlgTextEditor* bar = rig.view->m_textEditorPanel.get();
+    bar->SetText(QStringLiteral("Gel "));
+    rig.Process(18, 8);
+    EXPECT_EQ(bar->GetText(), QStringLiteral("Gel gel.tif"));
+    EXPECT_EQ(rig.doc->GetCurrentFileName(), QStringLiteral("gel.tif")) << "the short name is kept";
+    oz::test::CWindowDriver::ProcessEvents(20);
+    ASSERT_NE(rig.doc->GetCurrentAnnotationSelection(), nullptr) << "the posted 27 writes the text to the image";
+    EXPECT_EQ(rig.doc->GetCurrentAnnotationSelection()->GetText(), QStringLiteral("Gel gel.tif"));
+    bar->SetText(QString());
+    rig.Process(18, 7);
+    EXPECT_EQ(bar->GetText(), rig.doc->GetCurrentFilePath());
+}
+
+TEST_F(ViewProcessingTest, TextTemplatesSaveAndAppendAndABadFileAddsNothing)
+{
+    SStyleScope scope;
+    SProcessingRig rig(200, 200);
+    rig.Command(7);
+    rig.view->m_textEditorPanel->SetText(QStringLiteral("Marker"));
+    rig.Process(18, 27);
+    ASSERT_EQ(rig.doc->GetCurrentAnnotations().GetCount(), 1);
+
+    const QString base = work.filePath(QStringLiteral("lanes"));
+    dialogs->ChooseFile(base);
+    rig.Process(18, 19);
+    ASSERT_TRUE(QFile::exists(base + QStringLiteral(".CTT"))) << "the extension is added";
+    dialogs->ChooseFile(base + QStringLiteral(".CTT"));
+    rig.Process(18, 20);
+    CListCommentaire& list = rig.doc->GetCurrentAnnotations();
+    ASSERT_EQ(list.GetCount(), 2) << "a template is added to the annotations";
+    EXPECT_EQ(list.GetAt(1)->GetText(), QStringLiteral("Marker"));
+
+    QFile bad(work.filePath(QStringLiteral("bad.CTT")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write(QByteArray::fromHex("e803000005000000020000"));
+    bad.close();
+    dialogs->ChooseFile(bad.fileName());
+    const size_t boxes = doubles.boxes->shown.size();
+    rig.Process(18, 20);
+    EXPECT_EQ(list.GetCount(), 2);
+    EXPECT_EQ(doubles.boxes->shown.size(), boxes + 1) << "the read error is shown";
 }

@@ -195,6 +195,12 @@ TEST_F(ViewWindows, PublicationBarCloseAsksTheViewOnlyWhenShown)
     bar.SendMessage(WM_COMMAND, CDlgEditPublish::IDC_CLOSE);
     ASSERT_EQ(view.Count(WM_USER + 23), 1);
     EXPECT_EQ(view.Positions(WM_USER + 23).front(), CDlgEditPublish::kToggleCode);
+    for (int id : {CDlgEditPublish::IDC_EXPORT_PUBLICATION, CDlgEditPublish::IDC_EXPORT_PDF,
+                   CDlgEditPublish::IDC_EXPORT_SHEET, CDlgEditPublish::IDC_PRINT_REPORT})
+        EXPECT_FALSE(bar.GetDlgItem(id)->IsWindowEnabled()) << "button " << id << " has no effect and is shown so";
+    EXPECT_TRUE(bar.GetDlgItem(CDlgEditPublish::IDC_CLOSE)->IsWindowEnabled());
+    if (const char* out = std::getenv("OZ_CAPTURE_DIR"))
+        oz::test::CWindowDriver::SaveCapture(&bar, QString::fromLocal8Bit(out) + QStringLiteral("/publication_bar.png"));
 }
 
 TEST_F(ViewWindows, KineticsPromptTellsItsOwnerAndStaysOpen)
