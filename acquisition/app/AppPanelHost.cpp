@@ -2,7 +2,9 @@
 
 #include "acquisition/app/AcqProtocol.h"
 #include "acquisition/app/TessaroApp.h"
+#include "acquisition/document/FunctionDialog.h"
 #include "acquisition/hardware/PanelHost.h"
+#include "acquisition/protocols/editor/DlgProtocol.h"
 #include "platform/ui/Controls.h"
 
 #include <QComboBox>
@@ -53,6 +55,19 @@ public:
     void SetRememberedAperture(uint8_t index) override { m_app.m_nLastApertureIndex = index; }
     int GetCurrentCropStep() override { return m_app.m_nSavedZoomChoice; }
     void SetCurrentCropStep(int step) override { m_app.m_nSavedZoomChoice = step; }
+    // The application panel of the active image window shows the crop step
+    // chosen on the lens panel as a change of the application.
+    void OnCropStepChosen(bool modified) override
+    {
+        CPanelHost::OnCropStepChosen(modified);
+        CFunctionDialog* pane = oz::document::ActiveFunctionDialog();
+        CDlgProtocol* panel = pane ? pane->GetProtocolPanel() : nullptr;
+        if (!panel || !panel->GetSafeHwnd())
+            return;
+        panel->m_bModified = modified;
+        panel->UpdateCurrentApplication();
+        panel->FillHeader();
+    }
 
     void FillApertureCombo(CComboBox& combo) override
     {

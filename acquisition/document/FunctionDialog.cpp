@@ -20,6 +20,7 @@
 #include "acquisition/processing/DlgPP_MarkerAdd.h"
 #include "acquisition/processing/DlgPP_Multiplex.h"
 #include "acquisition/ui/TrackerKeys.h"
+#include "acquisition/protocols/editor/DlgProtocol.h"
 #include "acquisition/protocols/editor/ProtocolEditing.h"
 #include "platform/ui/WinMessages.h"
 
@@ -88,6 +89,13 @@ void CFunctionDialog::OnInitialUpdate()
     if (m_pHome->Create(this)) {
         m_pHome->MoveWindow(0, 0, RectIn(*this, *m_pHome).Width(), RectIn(*this, *m_pHome).Height());
         top = RectIn(*this, *m_pHome).bottom;
+    }
+    // The application panel directly below the banner.
+    m_pProtocolPanel = std::make_unique<CDlgProtocol>(this);
+    if (m_pProtocolPanel->CreatePanel(this)) {
+        const CRect rc = RectIn(*this, *m_pProtocolPanel);
+        m_pProtocolPanel->MoveWindow(0, top, rc.Width(), rc.Height());
+        top += rc.Height();
     }
     m_pCapture = std::make_unique<CDlgCapture>(this);
     const auto placeAtTop = [this, top](CWnd& panel) {
@@ -219,6 +227,9 @@ BOOL CFunctionDialog::ShowPanel(int panel)
     if (capture && m_pHome)
         m_pHome->SetMode(m_nCaptureMode);
     Show(m_pHome.get(), capture);
+    Show(m_pProtocolPanel.get(), capture);
+    if (m_pProtocolPanel && m_pProtocolPanel->GetSafeHwnd())
+        m_pProtocolPanel->ShowControls(m_nCaptureMode == kModeStore ? SW_HIDE : SW_SHOW);
     Show(m_pPhoto.get(), capture && m_nCaptureMode == kModeManual);
     Show(m_pVideo.get(), capture && m_nCaptureMode == kModeSerial);
     Show(m_pAutoExpo.get(), capture && m_nCaptureMode == kModeAuto);
@@ -489,8 +500,14 @@ LRESULT CFunctionDialog::OnPanelFunction(WPARAM code, LPARAM subCode)
     case 1:
         // The application panel's "edit": the protocol editor on the
         // application in use; after Save the manual panel shows its values.
-        if (oz::protocols::EditCurrentProtocol(this) == IDOK && m_pPhoto && m_pPhoto->GetSafeHwnd())
-            m_pPhoto->UpdateControls(TRUE);
+        if (oz::protocols::EditCurrentProtocol(this) == IDOK) {
+            if (m_pProtocolPanel && m_pProtocolPanel->GetSafeHwnd()) {
+                m_pProtocolPanel->m_bModified = false;
+                m_pProtocolPanel->FillHeader();
+            }
+            if (m_pPhoto && m_pPhoto->GetSafeHwnd())
+                m_pPhoto->UpdateControls(TRUE);
+        }
         break;
     case 2:
         if (IsBusy())
@@ -724,6 +741,36 @@ CFunctionDialog* ActiveFunctionDialog()
 
 void InstallFunctionPanelHooks()
 {
+    // The application panel asks the image window of its pane.
+    auto& apps = oz::protocols::ApplicationPanelEnv();
+    const auto activeView = []() -> CImageView* {
+        CFunctionDialog* pane = ActiveFunctionDialog();
+        auto* frame = pane ? DYNAMIC_DOWNCAST(CImageFrame, pane->GetParentFrame()) : nullptr;
+        return frame ? frame->GetImageViewPane() : nullptr;
+    };
+    apps.isAcquisitionRunning = [activeView] {
+        CImageView* view = activeView();
+        return view && view->IsAcquisitionRunning();
+    };
+    apps.killThreeDViewTimer = [activeView] {
+        if (CImageView* view = activeView())
+            view->KillThreeDViewTimer();
+    };
+    apps.afterSelection = [activeView](CWnd* parent) {
+        if (auto* pane = dynamic_cast<CFunctionDialog*>(parent); pane && pane->GetPhotoPanel() &&
+                                                                  pane->GetPhotoPanel()->GetSafeHwnd())
+            pane->GetPhotoPanel()->UpdateControls(TRUE);
+        if (CImageView* view = activeView()) {
+            if (auto& show = FunctionPanelEnv().showMetaProtocolPanel)
+                show(true);
+            view->UpdateProtocolPanelButtons();
+            view->PostProtocolStart();
+        }
+    };
+    apps.refreshZoomControl = [](CWnd* parent) {
+        if (auto* pane = dynamic_cast<CFunctionDialog*>(parent))
+            pane->RefreshZoomControl();
+    };
     auto& env = AcquisitionEnv();
     env.panelMode = [] {
         CFunctionDialog* pane = ActiveFunctionDialog();

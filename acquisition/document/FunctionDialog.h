@@ -18,6 +18,7 @@ class CDlgCapture;
 class CDlgEdit;
 class CDlgHome;
 class CDlgPostProcess;
+class CDlgProtocol;
 class CDlgPublish;
 class CImageView;
 class CPhotoDlg;
@@ -99,6 +100,8 @@ public:
     CDlgHome* GetHomeBanner() const { return m_pHome.get(); }
     CDlgCapture* GetCapturePanel() const { return m_pCapture.get(); }
     CDlgEdit* GetEditPanel() const { return m_pEdit.get(); }
+    // The application selection panel (null before the pane's first update).
+    CDlgProtocol* GetProtocolPanel() const { return m_pProtocolPanel.get(); }
     // The work panel of a number 1 to 4 (null otherwise).
     CWnd* GetWorkPanel(int panel) const;
     CDarkRoomStatus& GetStatusPanel() { return m_status; }
@@ -137,6 +140,7 @@ private:
     std::unique_ptr<CDlgPublish> m_pPublish;
     std::unique_ptr<CDlgAnalyse> m_pAnalyse;
     std::unique_ptr<CDlgPostProcess> m_pPostProcess;
+    std::unique_ptr<CDlgProtocol> m_pProtocolPanel;
 };
 
 namespace oz::document {

@@ -33,6 +33,7 @@
 #include "acquisition/processing/DlgSelGreyLevel.h"
 #include "acquisition/processing/ListImageView.h"
 #include "acquisition/protocols/bar/DlgModifProtocol.h"
+#include "acquisition/protocols/editor/DlgProtocol.h"
 #include "acquisition/records/ImageRecord.h"
 #include "acquisition/workflow/Dlg3DView.h"
 #include "acquisition/workflow/DlgEditPublish.h"
@@ -423,13 +424,18 @@ void CImageView::ToggleProtocolPanel(int page, bool keepPage)
     m_protocolPanelPending = 0;
     if (!panel->GetSafeHwnd() && !panel->CreateBar(this))
         return;
+    CDlgProtocol* selection = oz::protocols::SelectionPanelOf(this);
     if (IsPanelVisible(panel)) {
         panel->ApplyToProtocol();
         panel->DestroyWindow();
+        if (selection)
+            selection->SetModified(1, true);
     } else {
         DockPanel(panel);
         panel->FillExposurePage(CurrentSidePanel());
         enableByMode();
+        if (selection)
+            selection->SetModified(0, true);
     }
     SetProtocolButtonState(IsPanelVisible(panel));
     LayoutImageControl(true);
@@ -486,8 +492,11 @@ void CImageView::CloseCataloguePanel(int page)
 
 void CImageView::CloseProtocolPanel()
 {
-    if (IsPanelVisible(m_protocolPanel.get()))
+    if (IsPanelVisible(m_protocolPanel.get())) {
         m_protocolPanel->DestroyWindow();
+        if (CDlgProtocol* selection = oz::protocols::SelectionPanelOf(this))
+            selection->SetModified(1, true);
+    }
 }
 
 void CImageView::ApplyCropRectangle()

@@ -7,6 +7,7 @@
 #include "acquisition/document/CapturePanels.h"
 #include "acquisition/document/DarkRoomStatus.h"
 #include "acquisition/document/FunctionDialog.h"
+#include "acquisition/protocols/editor/DlgProtocol.h"
 #include "acquisition/document/ImageControlForm.h"
 #include "acquisition/document/ToolBarCaptureDlg.h"
 #include "acquisition/hardware/AutoExpoDlg.h"
@@ -190,14 +191,18 @@ TEST_F(FunctionDialogTest, ToolBarAndCapturePanelChooseTheModePanel)
         EXPECT_FALSE(Shown(pane->GetCapturePanel()));
         EXPECT_EQ(pane->GetHomeBanner()->m_btnTitle.GetWindowText(), row.title);
         EXPECT_EQ(pane->GetToolBar()->GetMode(), row.mode);
-        // The mode panel sits under the banner; the lens panel (when made) under it.
+        // The mode panel sits under the application panel, which sits under the
+        // banner; the lens panel (when made) under it.
         CRect banner, modePanel;
         pane->GetHomeBanner()->GetWindowRect(&banner);
         CWnd* shown = row.mode == 1 ? static_cast<CWnd*>(pane->GetPhotoPanel())
                       : row.mode == 2 ? static_cast<CWnd*>(pane->GetVideoPanel())
                                       : static_cast<CWnd*>(pane->GetAutoExpoPanel());
         shown->GetWindowRect(&modePanel);
-        EXPECT_EQ(modePanel.top, banner.bottom);
+        CRect application;
+        pane->GetProtocolPanel()->GetWindowRect(&application);
+        EXPECT_EQ(application.top, banner.bottom);
+        EXPECT_EQ(modePanel.top, application.bottom);
     }
     // The control form's exposure button group follows a mode choice.
     EXPECT_EQ(DYNAMIC_DOWNCAST(CImageFrame, main->MDIGetActive())->GetControlForm()->GetHighlightedButton(),

@@ -13,6 +13,8 @@ struct CProtocolBarHooks
 {
     std::function<void(CWnd* bar, bool modified)> showModified;
     std::function<bool(CWnd* bar)> saveApplication;
+    // The application selection panel beside the bar's view takes the mark.
+    std::function<void(CWnd* bar, bool modified)> panelModified;
 };
 
 CProtocolBarHooks& Hooks();

@@ -123,12 +123,24 @@ void CDlgModifProtocol::RefreshBoardControls()
 
 void CDlgModifProtocol::SetProtocolModified(BOOL modified)
 {
-    if (oz::protocolbar::Hooks().showModified && GetSafeHwnd())
-        oz::protocolbar::Hooks().showModified(this, modified != FALSE);
+    m_bModified = modified != FALSE;
+    auto& hooks = oz::protocolbar::Hooks();
+    if (hooks.showModified && GetSafeHwnd())
+        hooks.showModified(this, m_bModified);
+    if (hooks.panelModified)
+        hooks.panelModified(this, m_bModified);
 }
 
 BOOL CDlgModifProtocol::SaveApplication()
 {
     auto& save = oz::protocolbar::Hooks().saveApplication;
-    return (save && save(this)) ? TRUE : FALSE;
+    if (!save || !save(this))
+        return FALSE;
+    // The saved state is the new reference: closing the bar now keeps it.
+    if (Env().saveCurrentProtocol)
+        m_snapshot = Env().saveCurrentProtocol();
+    SetProtocolModified(FALSE);
+    if (GetSafeHwnd())
+        RedrawWindow(nullptr, nullptr, RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE);
+    return TRUE;
 }

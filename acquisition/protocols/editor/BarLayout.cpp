@@ -7,15 +7,18 @@
 #include "acquisition/protocols/bar/BarHooks.h"
 #include "acquisition/protocols/bar/DlgModifProtocol.h"
 #include "acquisition/protocols/editor/BarPage.h"
+#include "acquisition/protocols/editor/DlgProtocol.h"
 #include "acquisition/protocols/editor/PageRules.h"
 #include "acquisition/protocols/editor/ProtocolCombos.h"
 #include "acquisition/protocols/editor/ProtocolHome.h"
 #include "acquisition/protocols/editor/ProtocolPages.h"
 #include "acquisition/ui/ToolkitEnv.h"
 #include "platform/services/CommonDialogs.h"
+#include "platform/services/Services.h"
 #include "platform/ui/Controls.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 
 #include <map>
 
@@ -139,6 +142,12 @@ void CConfig_Exposure::MarkModified()
         m_onModified(modified);
 }
 
+void CConfig_Exposure::ResetReference()
+{
+    if (m_pProtocol)
+        m_reference = std::make_unique<CAcqProtocol>(*m_pProtocol);
+}
+
 void CConfig_Exposure::ShowBarTitle(bool modified)
 {
     if (!m_pProtocol)
@@ -250,8 +259,11 @@ bool SaveCurrentProtocolAs()
     QString path = answer.paths.front();
     if (!path.contains(QStringLiteral(".prt"), Qt::CaseSensitive))
         path += QStringLiteral(".prt");
-    if (!home->m_pProtocol->SaveToFile(path, false))
+    home->m_pProtocol->SetName(QFileInfo(path).completeBaseName());
+    if (!home->m_pProtocol->SaveToFile(path, false)) {
+        oz::MessageBoxService().Show({oz::toolkit::LoadText(266), QStringLiteral("Acquisition software"), MB_OK, 266});
         return false;
+    }
     home->AddUserConfigFile(path, home->m_pProtocol->GetUserName(), home->m_pProtocol->GetAvatar());
     return true;
 }
@@ -272,10 +284,17 @@ void InstallProtocolBarPage()
             if (!page->CreatePage(r.left, r.top, r.right, r.bottom, home->m_pProtocol.get(), bar))
                 return;
             page->m_onModified = [owner](bool modified) {
+                owner->SetProtocolModified(modified ? TRUE : FALSE);
                 if (auto& notify = BarModifiedNotice())
                     notify(owner, modified);
             };
-            page->m_saveApplication = [] { return SaveCurrentProtocolAs(); };
+            CConfig_Exposure* created = page.get();
+            page->m_saveApplication = [owner, created] {
+                if (!owner->SaveApplication())
+                    return false;
+                created->ResetReference();
+                return true;
+            };
             first = true;
         }
         page->LoadFromProtocol(0);
@@ -302,6 +321,16 @@ void InstallProtocolBarPage()
             page->ShowBarTitle(modified);
     };
     hooks.saveApplication = [](CWnd*) { return SaveCurrentProtocolAs(); };
+    hooks.panelModified = [](CWnd* bar, bool modified) {
+        CDlgProtocol* panel = SelectionPanelOf(bar);
+        CAppHome* home = ProtocolHome();
+        if (!panel || !home)
+            return;
+        panel->m_bModified = modified;
+        if (ProtocolCabinet().IsCameraType13() && home->m_pProtocol)
+            home->m_nSavedZoomChoice = home->m_pProtocol->GetZoomChoice();
+        panel->SetModified(0, false);
+    };
 }
 
 } // namespace oz::protocols

@@ -15,6 +15,11 @@ void SetEditorRunner(EditorRunner runner)
     g_editorRunner = std::move(runner);
 }
 
+intptr_t RunEditor(CDlgEditProtocol& editor)
+{
+    return g_editorRunner ? g_editorRunner(editor) : editor.DoModal();
+}
+
 intptr_t EditCurrentProtocol(CWnd* parent)
 {
     CAppHome* home = ProtocolHome();
@@ -26,7 +31,7 @@ intptr_t EditCurrentProtocol(CWnd* parent)
     std::unique_ptr<CDlgEditProtocol> editor =
         meta ? std::make_unique<CDlgEditProtocol>(static_cast<const CMetaProtocol*>(meta), parent)
              : std::make_unique<CDlgEditProtocol>(static_cast<const CAcqProtocol*>(home->m_pProtocol.get()), parent);
-    const intptr_t result = g_editorRunner ? g_editorRunner(*editor) : editor->DoModal();
+    const intptr_t result = RunEditor(*editor);
     if (result != IDOK)
         return result;
     if (meta) {

@@ -15,6 +15,7 @@ namespace oz::protocols {
 // Runs the editor modally (tests install a runner that scripts it).
 using EditorRunner = std::function<intptr_t(CDlgEditProtocol&)>;
 void SetEditorRunner(EditorRunner runner);
+intptr_t RunEditor(CDlgEditProtocol& editor);
 // IDOK when the application took the edited record.
 intptr_t EditCurrentProtocol(CWnd* parent);
 

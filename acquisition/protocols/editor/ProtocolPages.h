@@ -121,6 +121,8 @@ public:
     void RefillSensitivityCombo();
     void MarkModified();
     void ShowBarTitle(bool modified);
+    // The protocol as it is now becomes the reference of the modified mark.
+    void ResetReference();
     bool IsBarLayout() const { return m_bBar; }
     bool IsModified() const;
     // The bar's notification of the modified mark and its save routine.
