@@ -348,6 +348,13 @@ CImagesDoc* CTessaroApp::GetActiveImageDocument()
     return frame ? frame->GetActiveImageDocument() : nullptr;
 }
 
+CImagesDoc* CTessaroApp::GetCompareSourceDocument()
+{
+    if (!m_pImagesTemplate || m_pImagesTemplate->Documents().empty())
+        return nullptr;
+    return dynamic_cast<CImagesDoc*>(m_pImagesTemplate->Documents().front());
+}
+
 void CTessaroApp::SetOpenPolarity(int mode, float level)
 {
     m_nOpenPolarityMode = uint8_t(mode);

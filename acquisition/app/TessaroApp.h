@@ -65,6 +65,8 @@ public:
     QString LoadText(UINT id) override { return CAppHome::LoadText(id); }
     CImageView* GetActiveImageView() override;
     CImagesDoc* GetActiveImageDocument() override;
+    const std::array<bool, 12>* GetCompareSelection() override { return &m_abCompareSelected; }
+    CImagesDoc* GetCompareSourceDocument() override;
     void SetOpenPolarity(int mode, float level) override;
 
     // Run after the camera is prepared and before the main frame is made

@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <array>
+
 class CCmdUI;
 class CImagesDoc;
 class CImageView;
@@ -30,6 +32,10 @@ public:
     virtual CImageView* GetActiveImageView() { return nullptr; }
     virtual CImagesDoc* GetActiveImageDocument() { return nullptr; }
     virtual void SetOpenPolarity(int mode, float level) { (void)mode; (void)level; }
+    // The images chosen for the multiple-view window (one flag per image of
+    // the image document) and that document; null when there is none.
+    virtual const std::array<bool, 12>* GetCompareSelection() { return nullptr; }
+    virtual CImagesDoc* GetCompareSourceDocument() { return nullptr; }
 };
 
 // The host in use (a default that answers as above when none is installed).

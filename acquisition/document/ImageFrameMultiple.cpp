@@ -1,6 +1,7 @@
 #include "acquisition/document/ImageFrameMultiple.h"
 
 #include "acquisition/app/DlgSelectImageMultiSplitter.h"
+#include "acquisition/document/ImageControlForm.h"
 #include "acquisition/document/ImageDoc.h"
 #include "acquisition/document/ImageFrameHost.h"
 #include "acquisition/document/ImageView.h"
@@ -8,7 +9,14 @@
 #include "acquisition/document/ImagesDoc.h"
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
+#include "acquisition/document/ImageButtonStrip.h"
+#include "acquisition/document/StaticImgView.h"
+#include "acquisition/processing/DlgSelGreyLevel.h"
 #include "acquisition/records/ImageRecord.h"
+#include "acquisition/ui/StaticSplitterWnd.h"
+#include "acquisition/ui/ToolkitEnv.h"
+#include "acquisition/workflow/DlgToolbarView.h"
+#include "platform/gdi/SystemTables.h"
 #include "platform/services/Services.h"
 
 IMPLEMENT_DYNCREATE(CImageFrameMultiple, CImageFrame)
@@ -68,6 +76,191 @@ std::unique_ptr<CBaseDib> WorkingCopy(const CImageDoc& image)
 
 CImageFrameMultiple::CImageFrameMultiple() = default;
 CImageFrameMultiple::~CImageFrameMultiple() = default;
+
+void CImageFrameMultiple::PostNcDestroy()
+{
+    if (!m_creationFailed)
+        CImageFrame::PostNcDestroy();
+}
+
+BOOL CImageFrameMultiple::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext)
+{
+    const BOOL created = CreatePanes(pContext);
+    (void)lpcs;
+    m_creationFailed = !created;
+    return created;
+}
+
+BOOL CImageFrameMultiple::CreatePanes(CCreateContext* pContext)
+{
+    if (!m_toolBar.CreateAndLoad(this, kToolBar))
+        return FALSE;
+    m_toolBar.LoadBackground(163);
+    m_toolBar.SetImageLists(370, 370, 370, 147, 30, 4, 3, 370);
+    m_toolBar.SetLabelFont();
+    m_toolBar.m_labels = {ImageFrameHost().LoadText(333), ImageFrameHost().LoadText(770),
+                          ImageFrameHost().LoadText(831)};
+    m_toolBar.m_crLabel = oz::toolkit::SkinColour(456);        // IDR_TBVW_TXT
+    m_toolBar.m_crFirstLabel = oz::toolkit::SkinColour(736);   // IDR_TBVW_TXT1: "Close" stands out
+    m_imageCount = 0;
+    if (ImageFrameHost().GetCompareSourceDocument())
+        if (const auto* flags = ImageFrameHost().GetCompareSelection())
+            m_imageCount = int(std::count(flags->begin(), flags->end(), true));
+    if (m_imageCount < 2)
+        return FALSE;
+    m_overlay = false;
+    if (m_imageCount == 2)
+        UpdateOverlayLabel();
+    else
+        m_toolBar.DeleteButton(2);
+    // One splitter a column, each nested in pane 1 of the one before; the
+    // last one's pane 1 holds the spare view.
+    const CRuntimeClass* view = RUNTIME_CLASS(CImageView);
+    for (int k = 0; k < m_imageCount; ++k) {
+        auto splitter = std::make_unique<ST_SplitterWnd>(k);
+        CWnd* parent = k == 0 ? static_cast<CWnd*>(this) : m_paneSplitters[size_t(k - 1)].get();
+        const UINT id = k == 0 ? 0xE900u : UINT(m_paneSplitters[size_t(k - 1)]->IdFromRowCol(0, 1));
+        const bool last = k == m_imageCount - 1;
+        if (!splitter->CreateSplit(parent, k == 0 ? nullptr : view, last ? view : nullptr, pContext, true, id))
+            return FALSE;
+        if (k == 0 && splitter->AddView(0, view, pContext) < 0)
+            return FALSE;
+        if (last)
+            m_spareView = dynamic_cast<CImageView*>(splitter->GetPane(0, 1));
+        m_paneSplitters[size_t(k)] = std::move(splitter);
+    }
+    m_paneSplitters[0]->SetPaneSizeAll(100);
+    for (const auto& splitter : m_paneSplitters)
+        if (splitter)
+            splitter->SetPaneSizeAll(100);
+    return TRUE;
+}
+
+ST_SplitterWnd* CImageFrameMultiple::GetPaneSplitter(int k) const
+{
+    return k >= 0 && k < kMaxPanes ? m_paneSplitters[size_t(k)].get() : nullptr;
+}
+
+CImageView* CImageFrameMultiple::GetPaneView(int n) const
+{
+    if (n >= 1 && n <= m_imageCount)
+        if (ST_SplitterWnd* splitter = GetPaneSplitter(n - 1))
+            return dynamic_cast<CImageView*>(splitter->GetPane(0, 0));
+    if (n == m_imageCount + 1)
+        return m_spareView;   // hidden at activation
+    return nullptr;
+}
+
+void CImageFrameMultiple::RecalcLayout(BOOL bNotify)
+{
+    CMDIChildWnd::RecalcLayout(bNotify);
+    for (const auto& splitter : m_paneSplitters)
+        if (splitter && splitter->GetSafeHwnd())
+            splitter->RecalcLayout();
+    if (CMDIFrameWnd* main = GetMDIFrame(); main && main->GetMenuTemplate() && !main->GetMenuTemplate()->items.empty())
+        main->ClearMenu();
+}
+
+void CImageFrameMultiple::ActivateFrame(int nCmdShow)
+{
+    int width = GetSystemMetrics(SM_CXSCREEN);
+    if (CWnd* main = AfxGetMainWnd(); main && main->GetSafeHwnd()) {
+        CRect rc;
+        main->GetWindowRect(&rc);
+        width = rc.Width();
+    }
+    FillPanes(m_imageCount > 0 ? width / m_imageCount : width);
+    if (ST_SplitterWnd* last = GetPaneSplitter(m_imageCount - 1); last && last->GetHiddenColumn() < 0)
+        last->HideColumn(1);
+    CMDIChildWnd::ActivateFrame(nCmdShow == -1 ? 0 : nCmdShow);
+    if (CMDIFrameWnd* main = GetMDIFrame(); main && main->GetMDIClient())
+        main->GetMDIClient()->SendMessage(WM_MDIMAXIMIZE, WPARAM(GetSafeHwnd()), 0);
+    RecalcLayout();
+}
+
+void CImageFrameMultiple::FillPanes(int columnWidth)
+{
+    CImagesDoc* target = GetShownDocument();
+    CImagesDoc* source = ImageFrameHost().GetCompareSourceDocument();
+    const auto* flags = ImageFrameHost().GetCompareSelection();
+    if (!target || !source || !flags)
+        return;
+    const int minimum = GetSystemMetrics(SM_CXSCREEN) / 12;
+    int next = 0;   // index into the flags
+    for (int n = 1; n <= m_imageCount; ++n) {
+        while (next < kMaxPanes && !(*flags)[size_t(next)])
+            ++next;
+        if (next >= kMaxPanes || next >= source->GetImageCount())
+            break;
+        const CImageDoc& image = *source->GetImage(next + 1);
+        ++next;
+        CImageView* view = GetPaneView(n);
+        if (view)
+            if (CImageButtonStrip* strip = view->GetButtonStrip())
+                strip->ShowAll(false);
+        if (n == 1)
+            target->ReplaceFirstImage(image, false, false);
+        else
+            target->AddImageCopy(image, false, false, false, false);
+        CImageDoc& shown = *target->GetImage(target->GetImageCount());
+        shown.SetName(image.GetName());
+        shown.SetFilePath(image.GetName());   // the image's title
+        CBaseDib* pixels = shown.GetDib()->GetImage();
+        if (pixels && image.GetDib()->GetImage()) {
+            pixels->Copy(image.GetDib()->GetImage());
+            pixels->SetPolarityMode(image.GetDib()->GetImage()->GetPolarityMode());
+        }
+        shown.CopyDisplayValues(image);
+        if (view) {
+            view->m_paneNumber = target->GetImageCount();
+            if (CStaticImgView* control = view->GetImageControl())
+                control->m_imageIndex = target->GetImageCount() - 1;
+            if (CDlgToolbarView* bar = view->GetToolbarPanel(); bar && bar->GetSafeHwnd())
+                bar->SetZoom(true, image.GetZoomPercent());
+            ShowPaneImage(*view, n);
+        }
+        if (ST_SplitterWnd* splitter = GetPaneSplitter(n - 1))
+            splitter->SetColumnInfo(0, std::max(columnWidth - 10, minimum), 10);
+    }
+    RecalcLayout();
+}
+
+void CImageFrameMultiple::ShowPaneImage(CImageView& view, int n)
+{
+    CImagesDoc* doc = GetShownDocument();
+    CStaticImgView* control = view.GetImageControl();
+    if (!doc || !control || n < 1 || n > doc->GetImageCount() || !view.GetSafeHwnd())
+        return;
+    doc->SetCurrentImage(n);
+    CImageDoc& image = *doc->GetImage(n);
+    image.RebuildDisplay(true);
+    control->SetImage(doc->GetCurrentPaletteDib(), true);
+    view.LayoutImageControl(true);
+}
+
+void CImageFrameMultiple::UpdateOverlayLabel()
+{
+    while (m_toolBar.m_labels.size() < 3)
+        m_toolBar.m_labels << QString();
+    m_toolBar.m_labels[2] = OverlayLabel();
+    if (m_toolBar.GetSafeHwnd())
+        m_toolBar.RedrawWindow(nullptr, nullptr, RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE);
+}
+
+LRESULT CImageFrameMultiple::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_NAVIGATE: return 0;
+    case WM_VIEW_FUNCTION:
+        if (wParam == 0)
+            if (CWnd* main = AfxGetMainWnd())
+                main->PostMessage(WM_COMMAND, MAKEWPARAM(int(ID_FILE_OPEN), 0), 0);
+        return 0;
+    case WM_CLOSE: return 0;
+    default: break;
+    }
+    return CImageFrame::WindowProc(message, wParam, lParam);
+}
 
 CImagesDoc* CImageFrameMultiple::GetShownDocument() const
 {
@@ -210,8 +403,17 @@ void CImageFrameMultiple::NormalizeTo(int referenceNumber)
             image.SetPalette(kept.data(), false);
         dib->RebuildDisplay(kind == 2, true);
         image.ApplyPalette(false);
+        if (CImageView* view = GetPaneView(n); view && view->GetSafeHwnd()) {
+            ShowPaneImage(*view, n);   // the rebuilt picture first: the messages below repaint
+            if (view->m_pGreyLevelDlg && view->m_pGreyLevelDlg->GetSafeHwnd()) {
+                view->SendMessage(WM_IMAGE_DISPLAY_UPDATE, 2, 0);
+                view->SendMessage(WM_IMAGE_TOOL_COMMAND, 4, 0);
+            }
+            view->Redraw(false);
+        }
     }
-    RefreshPanes();
+    if (m_imageCount == 0)
+        RefreshPanes();   // a document shown outside the frame
 }
 
 void CImageFrameMultiple::OnNormalize()
@@ -236,15 +438,50 @@ void CImageFrameMultiple::RefreshPanes()
     CImagesDoc* doc = GetShownDocument();
     if (!doc)
         return;
-    POSITION pos = doc->GetFirstViewPosition();
-    while (pos) {
-        auto* view = dynamic_cast<CImageView*>(doc->GetNextView(pos));
-        if (!view || !view->GetSafeHwnd())
+    for (int n = 1; n <= doc->GetImageCount(); ++n) {
+        CImageDoc& image = *doc->GetImage(n);
+        image.GetDib()->RebuildDisplay(image.GetDisplayKind() == 2, true);
+        image.ApplyPalette(false);
+    }
+    // The views: those of the panes by number, or (a document shown outside
+    // the frame) every view of the document with the current image.
+    std::vector<std::pair<CImageView*, int>> views;
+    for (int n = 1; n <= m_imageCount; ++n)
+        if (CImageView* view = GetPaneView(n))
+            views.emplace_back(view, n);
+    if (views.empty()) {
+        POSITION pos = doc->GetFirstViewPosition();
+        while (pos)
+            if (auto* view = dynamic_cast<CImageView*>(doc->GetNextView(pos)))
+                views.emplace_back(view, 0);
+    }
+    // Every pane takes its new picture before any of them repaints.
+    for (auto [view, n] : views)
+        if (view->GetSafeHwnd() && n > 0)
+            if (CStaticImgView* control = view->GetImageControl())
+                control->SetImage(doc->GetImage(n)->GetDib()->IsColor() ? doc->GetImage(n)->GetDib()->GetImage()
+                                                                        : doc->GetImage(n)->GetDib()->GetDisplayImage(),
+                                  false);
+    for (auto [view, n] : views) {
+        if (!view->GetSafeHwnd())
             continue;
-        oz::acqview::RebindImage(*view);
+        if (n > 0)
+            doc->SetCurrentImage(n);
+        if (view->m_pGreyLevelDlg && view->m_pGreyLevelDlg->GetSafeHwnd()) {
+            view->SendMessage(WM_IMAGE_DISPLAY_UPDATE, 2, 0);
+            view->SendMessage(WM_IMAGE_DISPLAY_UPDATE, 1, 0);
+            view->SendMessage(WM_IMAGE_TOOL_COMMAND, 4, 0);
+        } else {
+            view->SendMessage(WM_IMAGE_DISPLAY_UPDATE, 1, 0);
+        }
+        if (n > 0)
+            ShowPaneImage(*view, n);
+        else
+            oz::acqview::RebindImage(*view);
         view->LayoutImageControl(true);
         view->RedrawWindow(nullptr, nullptr, RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE);
     }
+    UpdateOverlayLabel();
 }
 
 const CCommandMap* CImageFrameMultiple::GetCommandMap() const

@@ -1,19 +1,28 @@
 #pragma once
 // The frame of the multiple-view window, the second image template's frame
 // (opened by the "Multiple views" command to show chosen images side by
-// side). Its document's images are the shown ones, in pane order. Normalize
+// side). A tool bar of three buttons (Close, Normalize, Overlay; Overlay only
+// with two images) over one column a chosen image, each an image view in
+// pane 0 of a side-by-side splitter nested in pane 1 of the one before; the
+// last splitter's pane 1 holds a spare view kept hidden. At activation the
+// chosen images of the image document are copied into this window's document,
+// one a pane. Its document's images are the shown ones, in pane order. Normalize
 // gives every image of the reference's depth the reference's display
 // settings; Overlay shows two images combined half and half in both panes
 // and, the second time, puts both images back as they were.
 #include "acquisition/document/ImageFrame.h"
+#include "acquisition/ui/KDToolBar.h"
 
 #include <QString>
 
+#include <array>
 #include <memory>
 
 class CImageDoc;
 class CImageRecord;
 class CImagesDoc;
+class CImageView;
+class ST_SplitterWnd;
 
 class CImageFrameMultiple : public CImageFrame
 {
@@ -46,12 +55,41 @@ public:
     static int FirstUsedLevel(const CImageDoc& image);
 
     static constexpr UINT ID_CLOSE_MULTIPLE = 32774, ID_NORMALIZE = 32819, ID_OVERLAY = 32820;
+    static constexpr UINT kToolBar = 368;
+    static constexpr int kMaxPanes = 12;
+
+    // Number of images shown (2 to 12 once created).
+    int GetPaneCount() const { return m_imageCount; }
+    // The view of pane n (1-based); the spare view is pane count + 1.
+    CImageView* GetPaneView(int n) const;
+    ST_SplitterWnd* GetPaneSplitter(int k) const;
+    CKDToolBar& GetToolBar() { return m_toolBar; }
+    // Copies the chosen images of the image document into this window's
+    // document, one a pane, and sizes the columns.
+    void FillPanes(int columnWidth);
+    // The Overlay button's label from OverlayLabel, redrawn at once.
+    void UpdateOverlayLabel();
+
+    void RecalcLayout(BOOL bNotify = TRUE) override;
+    void ActivateFrame(int nCmdShow = -1) override;
 
 protected:
+    BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     const CCommandMap* GetCommandMap() const override;
+    // A frame whose creation failed is deleted by the template that made it.
+    void PostNcDestroy() override;
 
 private:
+    BOOL CreatePanes(CCreateContext* pContext);
     void RefreshPanes();
+    // Pane n's view shows image n of the document.
+    void ShowPaneImage(CImageView& view, int n);
+    CKDToolBar m_toolBar;
+    std::array<std::unique_ptr<ST_SplitterWnd>, kMaxPanes> m_paneSplitters;
+    int m_imageCount = 0;
+    CImageView* m_spareView = nullptr;
+    bool m_creationFailed = false;
     CImagesDoc* m_shownDoc = nullptr;
     bool m_overlay = false;
     std::unique_ptr<CImageDoc> m_savedFirst;

@@ -37,6 +37,8 @@ void CListImageView::SetColours(COLORREF background, COLORREF highlight)
 {
     m_background = background;
     m_highlight = highlight;
+    if (m_grid)
+        m_grid->SetHighlightColour(highlight);
 }
 
 void CListImageView::AddImage(CBaseDib* pImage, const QString& name)
@@ -118,6 +120,7 @@ void CListImageView::FillList()
     font.lfQuality = ANTIALIASED_QUALITY;
     font.SetFaceName(QStringLiteral("Arial"));
     const COLORREF background = m_background;
+    grid.SetHighlightColour(m_highlight);
     for (int n = 0; n < m_count; ++n) {
         CBaseDib* picture = m_images[size_t(n)];
         grid.SetItemPicture(n, 0, [picture, background](CDC& dc, const CRect& cell) {
@@ -130,6 +133,8 @@ void CListImageView::FillList()
         grid.SetItemText(n, 1, QStringLiteral(" %1").arg(m_names[size_t(n)]));
         grid.SetItemState(n, 0, GVIS_READONLY);
         grid.SetItemState(n, 1, GVIS_READONLY);
+        grid.SetItemBkColour(n, 0, background);
+        grid.SetItemBkColour(n, 1, background);
         grid.SetRowHeight(n, 50);
         grid.SetItemFont(n, 1, &font);
     }

@@ -259,6 +259,40 @@ BOOL CGridCtrl::SetItemPicture(int row, int col, CellPicture picture)
     return TRUE;
 }
 
+BOOL CGridCtrl::SetItemBkColour(int row, int col, COLORREF colour)
+{
+    Cell* cell = CellAt(row, col);
+    if (!cell)
+        return FALSE;
+    cell->bkColour = colour;
+    if (GetSafeHwnd())
+        Invalidate();
+    return TRUE;
+}
+
+BOOL CGridCtrl::SetItemFgColour(int row, int col, COLORREF colour)
+{
+    Cell* cell = CellAt(row, col);
+    if (!cell)
+        return FALSE;
+    cell->fgColour = colour;
+    if (GetSafeHwnd())
+        Invalidate();
+    return TRUE;
+}
+
+COLORREF CGridCtrl::GetItemBkColour(int row, int col) const
+{
+    const Cell* cell = CellAt(row, col);
+    return cell ? cell->bkColour : kDefaultColour;
+}
+
+COLORREF CGridCtrl::GetItemFgColour(int row, int col) const
+{
+    const Cell* cell = CellAt(row, col);
+    return cell ? cell->fgColour : kDefaultColour;
+}
+
 const LOGFONT* CGridCtrl::GetItemFont(int row, int col) const
 {
     const Cell* cell = CellAt(row, col);
@@ -496,7 +530,10 @@ void CGridCtrl::DrawCells(CDC& dc, int firstRow, int lastRow, int firstCol, int 
                     CRect e = rc;
                     dc.DrawEdge(&e, BDR_RAISEDINNER, BF_RECT);
                 } else {
-                    dc.FillSolidRect(&rc, selected ? GetSysColor(COLOR_HIGHLIGHT) : GetSysColor(COLOR_WINDOW));
+                    const COLORREF own = CellAt(r, c)->bkColour;
+                    const COLORREF highlight =
+                        m_highlightColour != kDefaultColour ? m_highlightColour : GetSysColor(COLOR_HIGHLIGHT);
+                    dc.FillSolidRect(&rc, selected ? highlight : own != kDefaultColour ? own : GetSysColor(COLOR_WINDOW));
                     dc.FillSolidRect(rc.right - 1, rc.top, 1, h, gridLine);
                     dc.FillSolidRect(rc.left, rc.bottom - 1, w, 1, gridLine);
                     if (!printing && (CellAt(r, c)->state & GVIS_DROPHILITED)) {   // where a drag would drop
@@ -514,7 +551,10 @@ void CGridCtrl::DrawCells(CDC& dc, int firstRow, int lastRow, int firstCol, int 
                     dc.SelectObject(&font);
                 }
                 dc.SetBkMode(TRANSPARENT);
-                dc.SetTextColor(selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : GetSysColor(COLOR_WINDOWTEXT));
+                const COLORREF ownText = fixed ? kDefaultColour : CellAt(r, c)->fgColour;
+                dc.SetTextColor(selected                   ? GetSysColor(COLOR_HIGHLIGHTTEXT)
+                                : ownText != kDefaultColour ? ownText
+                                                            : GetSysColor(COLOR_WINDOWTEXT));
                 CRect text = rc;
                 text.DeflateRect(2, 0);
                 dc.DrawText(DisplayText(r, c), &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);

@@ -119,6 +119,16 @@ public:
     using CellPicture = std::function<void(CDC& dc, const CRect& cell)>;
     BOOL SetItemPicture(int row, int col, CellPicture picture);
     const LOGFONT* GetItemFont(int row, int col) const;
+    // A cell's own background and text colours (kDefaultColour: the window's).
+    // The selected look and the fixed cells' look still win over them.
+    static constexpr COLORREF kDefaultColour = 0xFFFFFFFFu;
+    BOOL SetItemBkColour(int row, int col, COLORREF colour = kDefaultColour);
+    BOOL SetItemFgColour(int row, int col, COLORREF colour = kDefaultColour);
+    COLORREF GetItemBkColour(int row, int col) const;
+    COLORREF GetItemFgColour(int row, int col) const;
+    // The background of selected cells (kDefaultColour: the system's highlight).
+    void SetHighlightColour(COLORREF colour) { m_highlightColour = colour; }
+    COLORREF GetHighlightColour() const { return m_highlightColour; }
     void SetFont(const LOGFONT& font);   // every cell's and the default
     const LOGFONT& GetDefaultFont() const { return m_defaultFont; }
     BOOL IsCellFixed(int row, int col) const { return row < m_fixedRows || col < m_fixedCols; }
@@ -197,6 +207,8 @@ protected:
         std::unique_ptr<LOGFONT> font;
         uintptr_t data = 0;
         CellPicture picture;
+        COLORREF bkColour = kDefaultColour;
+        COLORREF fgColour = kDefaultColour;
     };
     Cell* CellAt(int row, int col);
     const Cell* CellAt(int row, int col) const;
@@ -232,6 +244,7 @@ protected:
     bool m_virtual = false;
     bool m_editable = true;
     bool m_selectable = true;
+    COLORREF m_highlightColour = kDefaultColour;
     CCellRange m_selection;
     CCellID m_focus, m_anchor;
     bool m_selecting = false;

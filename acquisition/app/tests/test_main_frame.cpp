@@ -13,6 +13,8 @@
 #include "acquisition/document/AcquisitionEnv.h"
 #include "acquisition/document/AcquisitionModesEnv.h"
 #include "acquisition/document/FunctionDialog.h"
+#include "acquisition/document/ImageDoc.h"
+#include "acquisition/image/Dib.h"
 #include "acquisition/document/ImageFrame.h"
 #include "acquisition/document/ImageFrameMultiple.h"
 #include "acquisition/document/ImageView.h"
@@ -21,7 +23,11 @@
 #include "acquisition/hardware/SimulatedHardware.h"
 #include "acquisition/hardware/VideoCatalogue.h"
 #include "acquisition/hardware/ZoomCtrlDlg.h"
+#include "acquisition/processing/DlgChanelSelection.h"
 #include "acquisition/protocols/bar/DlgModifProtocol.h"
+#include "acquisition/ui/KDGrid.h"
+#include "platform/gdi/SystemTables.h"
+#include "platform/ui/Controls.h"
 #include "acquisition/workflow/DlgToolbarView.h"
 #include "simulator/cabinet/SimCabinet.h"
 #include "simulator/cabinet/SimUsbBridge.h"
@@ -718,7 +724,13 @@ TEST_F(MainFrameTest, MultipleViewsOpensTheCompareWindowOnOkAndResetsTheFrameToo
     EXPECT_FALSE(app->m_bMultipleViewsOpen);
 
     // OK: the main frame opens the compare window and the command is disabled.
-    app->m_compareRunner = [](CDlgSelectImageMultiSplitter&) { return intptr_t(IDOK); };
+    // Two images chosen.
+    CImagesDoc* images = frame->GetActiveImageDocument();
+    ASSERT_TRUE(images->AddImageCopy(*images->GetImage(1), false, false, false, false));
+    app->m_compareRunner = [this](CDlgSelectImageMultiSplitter&) {
+        app->m_abCompareSelected[0] = app->m_abCompareSelected[1] = true;
+        return intptr_t(IDOK);
+    };
     app->OnMultipleViews();
     EXPECT_TRUE(app->m_bMultipleViewsOpen);
     oz::test::CWindowDriver::ProcessEvents();
@@ -800,4 +812,191 @@ TEST_F(MainFrameTest, LoginChangesLayTheViewsToolBarOutAndContextHelpTakesTheMou
     EXPECT_FALSE(frame->IsInHelpMode());
     EXPECT_NE(CWnd::GetCapture(), frame);
     EXPECT_EQ(CFrameWnd::HelpContextOf(bar), HID_BASE_RESOURCE + CDlgToolbarView::IDD);
+}
+
+namespace {
+
+// The active document with `count` images named Gel 1 ...; the first is
+// complete unless `emptyFirst`.
+CImagesDoc* CompareImages(CMainFrame* frame, int count, bool emptyFirst = false)
+{
+    CImagesDoc* doc = frame ? frame->GetActiveImageDocument() : nullptr;
+    if (!doc)
+        return nullptr;
+    // Small images of 64 x 48 after the first.
+    // (Each copy is named at once: the document keeps one image of a name.)
+    doc->GetImage(1)->SetName(QStringLiteral("Gel 1"));
+    while (doc->GetImageCount() < count) {
+        const int n = doc->GetImageCount() + 1;
+        CImageDoc copy(QStringLiteral("Gel %1").arg(n), false);
+        copy.GetDib()->CreateImage(0, 16, 4095, 64, 48);
+        if (!doc->AddImageCopy(copy, false, false, false, false))
+            return nullptr;
+        doc->GetImage(doc->GetImageCount())->SetName(QStringLiteral("Gel %1").arg(n));
+    }
+    doc->GetImage(1)->SetNewImage(emptyFirst);
+    doc->GetImage(1)->SetFrameComplete(emptyFirst ? 0 : 1);
+    return doc;
+}
+
+// Runs the channel chooser inside its modal loop and picks `row` (-1: Cancel).
+intptr_t PickChannel(CDlgChanelSelection& chooser, int row)
+{
+    QTimer::singleShot(0, [&chooser, row] {
+        auto* list = dynamic_cast<CComboBox*>(chooser.GetDlgItem(CDlgChanelSelection::IDC_CHANNELS));
+        if (row < 0 || !list) {
+            chooser.SendMessage(WM_COMMAND, IDCANCEL, 0);
+            return;
+        }
+        list->SetCurSel(row);
+        chooser.SendMessage(WM_COMMAND, MAKEWPARAM(CDlgChanelSelection::IDC_CHANNELS, CBN_SELCHANGE),
+                            LPARAM(list->GetSafeHwnd()));
+    });
+    return chooser.DoModal();
+}
+
+QString LabelText(CDlgSelectImageMultiSplitter& dlg, int slot)
+{
+    CWnd* label = dlg.GetDlgItem(int(CDlgSelectImageMultiSplitter::IDC_LABEL1) + slot);
+    return label && (label->GetStyle() & WS_VISIBLE) ? label->GetWindowText() : QStringLiteral("(hidden)");
+}
+
+} // namespace
+
+TEST_F(MainFrameTest, ImagesToCompareChoosesByModeWithRolesLabelsAndOk)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_NE(CompareImages(frame, 6), nullptr);
+    const auto ok = [](CDlgSelectImageMultiSplitter& d) { return bool(d.GetDlgItem(IDOK)->IsWindowEnabled()); };
+
+    // Mode 0: OK from two chosen rows on; a chosen row's background.
+    {
+        app->m_abCompareSelected.fill(false);
+        CDlgSelectImageMultiSplitter dlg(0, frame);
+        ASSERT_TRUE(dlg.Create(CDlgSelectImageMultiSplitter::IDD, frame));
+        ASSERT_NE(dlg.GetGrid(), nullptr);
+        EXPECT_EQ(dlg.GetGrid()->GetItemText(5, 0), "Gel 6");
+        EXPECT_EQ(dlg.GetGrid()->GetItemText(6, 0), "");
+        dlg.OnRowClick(1);
+        EXPECT_FALSE(ok(dlg));
+        EXPECT_EQ(dlg.GetGrid()->GetItemBkColour(1, 0), CDlgSelectImageMultiSplitter::kChosenColour);
+        dlg.OnRowClick(4);
+        EXPECT_TRUE(ok(dlg));
+        dlg.OnRowClick(9);   // an empty row: nothing chosen there
+        EXPECT_FALSE(app->m_abCompareSelected[9]);
+        dlg.OnRowClick(4);
+        EXPECT_FALSE(ok(dlg));
+        EXPECT_EQ(dlg.GetGrid()->GetItemBkColour(4, 0), RGB(255, 255, 255));
+        EXPECT_FALSE(dlg.HasSelectedLook(1));
+        SaveShot(&dlg, "images_to_compare_mode0.png");
+    }
+    // Mode 1: the channel's colour and label; Cancel unchooses; unchoosing empties the slot.
+    {
+        app->m_abCompareSelected.fill(false);
+        CDlgSelectImageMultiSplitter dlg(1, frame);
+        int pick = 1;
+        dlg.m_channelRunner = [&pick](CDlgChanelSelection& c) { return PickChannel(c, pick); };
+        ASSERT_TRUE(dlg.Create(CDlgSelectImageMultiSplitter::IDD, frame));
+        EXPECT_EQ(dlg.GetWindowText(), "Select the Multiplexing images");
+        dlg.OnRowClick(2);
+        EXPECT_EQ(dlg.m_slots[1], 2);
+        EXPECT_EQ(dlg.GetGrid()->GetItemBkColour(2, 0), RGB(0, 250, 0));
+        EXPECT_EQ(LabelText(dlg, 1), "Green");
+        CRect label, grid;
+        dlg.GetDlgItem(CDlgSelectImageMultiSplitter::IDC_LABEL2)->GetWindowRect(&label);
+        dlg.GetGrid()->GetWindowRect(&grid);
+        EXPECT_EQ(label.top - grid.top, 5 + 2 * 25) << "beside its row";
+        pick = -1;
+        dlg.OnRowClick(3);
+        EXPECT_FALSE(app->m_abCompareSelected[3]) << "the chooser cancelled";
+        dlg.OnRowClick(2);
+        EXPECT_EQ(dlg.m_slots[1], CDlgSelectImageMultiSplitter::kNoSlot);
+        EXPECT_EQ(LabelText(dlg, 1), "");
+        EXPECT_EQ(dlg.GetGrid()->GetItemBkColour(2, 0), RGB(255, 255, 255));
+    }
+    // Mode 5: OK only once a blot signal is chosen.
+    {
+        app->m_abCompareSelected.fill(false);
+        CDlgSelectImageMultiSplitter dlg(5, frame);
+        int pick = 0;
+        dlg.m_channelRunner = [&pick](CDlgChanelSelection& c) { return PickChannel(c, pick); };
+        ASSERT_TRUE(dlg.Create(CDlgSelectImageMultiSplitter::IDD, frame));
+        dlg.OnRowClick(0);
+        pick = 1;
+        dlg.OnRowClick(1);
+        EXPECT_EQ(LabelText(dlg, 0), "Blot marker");
+        EXPECT_EQ(LabelText(dlg, 1), "Optional image");
+        EXPECT_FALSE(ok(dlg));
+        pick = 2;
+        dlg.OnRowClick(3);
+        EXPECT_TRUE(ok(dlg));
+        EXPECT_TRUE(dlg.HasSelectedLook(3));
+        EXPECT_EQ(dlg.GetGrid()->GetItemBkColour(3, 0), GetSysColor(COLOR_HIGHLIGHT));
+    }
+    // Mode 6: images in the order chosen, four at most; taking one out moves the later ones up.
+    {
+        app->m_abCompareSelected.fill(false);
+        CDlgSelectImageMultiSplitter dlg(6, frame);
+        ASSERT_TRUE(dlg.Create(CDlgSelectImageMultiSplitter::IDD, frame));
+        for (int row : {2, 0, 5})
+            dlg.OnRowClick(row);
+        EXPECT_EQ(dlg.m_nCount, 3);
+        EXPECT_EQ(dlg.m_slots, (std::array<uint8_t, 4>{2, 0, 5, 255}));
+        EXPECT_EQ(LabelText(dlg, 2), "Image 3");
+        dlg.OnRowClick(0);
+        EXPECT_EQ(dlg.m_nCount, 2);
+        EXPECT_EQ(dlg.m_slots, (std::array<uint8_t, 4>{2, 5, 255, 255}));
+        EXPECT_EQ(LabelText(dlg, 1), "Image 2");
+        EXPECT_EQ(LabelText(dlg, 2), "(hidden)");
+        for (int row : {0, 1, 3, 4})
+            dlg.OnRowClick(row);
+        EXPECT_EQ(dlg.m_nCount, 4);
+        EXPECT_FALSE(app->m_abCompareSelected[4]) << "a fifth image is refused";
+        EXPECT_EQ(dlg.ChosenCount(), 4);
+    }
+    // Modes 3, 4 and 7: one image; a click on an empty row clears the choice.
+    struct SOneCase
+    {
+        uint8_t mode;
+        QString title, label;
+    };
+    for (const SOneCase& c : {SOneCase{3, "Select Marker image", "Marker"}, SOneCase{4, "Select Signal image", "Signal"},
+                              SOneCase{7, "Select reference image for normalisation", "(hidden)"}}) {
+        SCOPED_TRACE(int(c.mode));
+        app->m_abCompareSelected.fill(false);
+        CDlgSelectImageMultiSplitter dlg(c.mode, frame);
+        dlg.m_referenceNames = QStringList{"Gel 2", "Gel 5"};
+        ASSERT_TRUE(dlg.Create(CDlgSelectImageMultiSplitter::IDD, frame));
+        EXPECT_EQ(dlg.GetWindowText(), c.title);
+        dlg.OnRowClick(1);
+        dlg.OnRowClick(4);
+        EXPECT_EQ(dlg.ChosenCount(), 1);
+        EXPECT_TRUE(app->m_abCompareSelected[4]);
+        EXPECT_EQ(dlg.m_slots[0], 4);
+        EXPECT_TRUE(ok(dlg));
+        EXPECT_EQ(LabelText(dlg, 0), c.label);
+        dlg.OnRowClick(8);
+        EXPECT_EQ(dlg.ChosenCount(), 0);
+        EXPECT_FALSE(ok(dlg));
+        if (c.mode == 7) {
+            EXPECT_EQ(dlg.m_strChosenName, "Gel 5");
+            EXPECT_EQ(dlg.GetGrid()->GetRowHeight(0), 0) << "not among the reference names";
+            EXPECT_EQ(dlg.GetGrid()->GetRowHeight(1), 25);
+            EXPECT_FALSE(dlg.GetDlgItem(CDlgSelectImageMultiSplitter::IDC_FROM_DISK)->GetStyle() & WS_VISIBLE);
+        }
+    }
+}
+
+TEST_F(MainFrameTest, ImagesToCompareLeavesOutAFirstImageWithoutPicture)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_NE(CompareImages(frame, 3, true), nullptr);
+    app->m_abCompareSelected.fill(false);
+    CDlgSelectImageMultiSplitter dlg(0, frame);
+    ASSERT_TRUE(dlg.Create(CDlgSelectImageMultiSplitter::IDD, frame));
+    EXPECT_EQ(dlg.GetGrid()->GetRowHeight(0), 0);
+    EXPECT_EQ(dlg.GetGrid()->GetRowHeight(1), 25);
+    CRect grid;
+    dlg.GetGrid()->GetWindowRect(&grid);
+    EXPECT_EQ(grid.Height(), 11 * 25 + 2 * GetSystemMetrics(SM_CYEDGE));
 }

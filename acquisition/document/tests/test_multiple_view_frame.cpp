@@ -1,14 +1,25 @@
-// The multiple-view frame's Overlay and Normalize on the images it shows.
+// The multiple-view frame: its panes, tool bar and filling in a window of
+// the program's second template, and Overlay and Normalize on the images it shows.
 #include "acquisition/document/ImageFrameMultiple.h"
 
 #include "acquisition/document/ImageDoc.h"
 #include "acquisition/document/ImageDocEnv.h"
+#include "acquisition/document/ImageFrameHost.h"
+#include "acquisition/document/ImageView.h"
 #include "acquisition/document/ImagesDoc.h"
+#include "acquisition/document/StaticImgView.h"
+#include "acquisition/document/tests/ViewTestSupport.h"
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
 #include "acquisition/image/tests/DibTestUtil.h"
+#include "acquisition/ui/StaticSplitterWnd.h"
+#include "platform/settings/SettingsStore.h"
 #include "platform/testing/ServiceDoubles.h"
+#include "platform/testing/WindowDriver.h"
 
+#include <QTemporaryDir>
+
+#include <cstdlib>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -142,4 +153,163 @@ TEST(MultipleViewFrameTest, NormalizeChangesOnlyImagesOfTheReferencesDepth)
     const CImageDoc& other = *compare.doc->GetImage(3);
     EXPECT_EQ(other.GetDib()->GetLow(), low3);
     EXPECT_NE(other.GetDisplayKind(), 3);
+}
+
+namespace {
+
+// The chosen images and their document, as the application gives them.
+class CCompareHost : public CImageFrameHost
+{
+public:
+    std::array<bool, 12> flags{};
+    CImagesDoc* source = nullptr;
+    const std::array<bool, 12>* GetCompareSelection() override { return &flags; }
+    CImagesDoc* GetCompareSourceDocument() override { return source; }
+    QString LoadText(UINT id) override
+    {
+        switch (id) {
+        case 333: return QStringLiteral("Close");
+        case 770: return QStringLiteral("Normalize");
+        case 831: return QStringLiteral("Overlay");
+        case 832: return QStringLiteral("on");
+        default: return QString();
+        }
+    }
+};
+
+class CCompareApp : public CWinApp
+{
+public:
+    CSettingsStore* GetSettingsStore() override { return store.get(); }
+    std::unique_ptr<CSettingsStore> store;
+};
+
+// The main frame, the image document (four images of their own sizes and
+// levels) and the multiple-view template.
+class CompareFrameTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        oz::test::StartViewTest();
+        oz::document::Env().frameSize = [](int& fw, int& fh) { fw = 64, fh = 64; };
+        app.store = std::make_unique<CSettingsStore>(CSettingsStore::OpenFile(m_dir.path() + "/settings.ini"));
+        SetImageFrameHost(&host);
+        main = new CMDIFrameWnd;
+        ASSERT_TRUE(main->LoadFrame(128));
+        main->MoveWindow(0, 0, 1200, 700);
+        main->ShowWindow(SW_SHOW);
+        app.m_pMainWnd = main;
+        source = std::make_unique<CImagesDoc>();
+        ASSERT_TRUE(source->OnNewDocument());
+        const int sizes[4][3] = {{80, 60, 40}, {60, 80, 120}, {70, 70, 200}, {50, 50, 250}};
+        for (int i = 0; i < 4; ++i) {
+            CImageDoc image(QString(), false);
+            FillImage(image, sizes[i][0], sizes[i][1], 8, sizes[i][2]);
+            image.SetZoomPercent(50 + 10 * i);
+            if (i == 0)
+                ASSERT_TRUE(source->ReplaceFirstImage(image, false, false));
+            else
+                ASSERT_TRUE(source->AddImageCopy(image, false, false, false, false));
+            source->GetImage(i + 1)->SetName(QStringLiteral("Gel %1").arg(i + 1));
+        }
+        host.source = source.get();
+        tmpl = new CMultiDocTemplate(129, RUNTIME_CLASS(CImagesDoc), RUNTIME_CLASS(CImageFrameMultiple),
+                                     RUNTIME_CLASS(CImageView));
+        app.AddDocTemplate(tmpl);
+    }
+    void TearDown() override
+    {
+        if (main && CWnd::FromHandle(main->m_hWnd) == main)
+            main->DestroyWindow();
+        SetImageFrameHost(nullptr);
+        oz::res::SetResourcesFolder(QString());
+        oz::res::SetResourceProgram(QString());
+    }
+    CImageFrameMultiple* Open(std::initializer_list<int> rows)
+    {
+        host.flags.fill(false);
+        for (int row : rows)
+            host.flags[size_t(row)] = true;
+        CDocument* doc = tmpl->OpenDocumentFile(QString());
+        if (!doc)
+            return nullptr;
+        shown = dynamic_cast<CImagesDoc*>(doc);
+        return DYNAMIC_DOWNCAST(CImageFrameMultiple, main->MDIGetActive());
+    }
+
+    QTemporaryDir m_dir;
+    CCompareApp app;
+    CCompareHost host;
+    std::unique_ptr<CImagesDoc> source;
+    CMultiDocTemplate* tmpl = nullptr;
+    CMDIFrameWnd* main = nullptr;
+    CImagesDoc* shown = nullptr;
+};
+
+} // namespace
+
+TEST_F(CompareFrameTest, EachPaneShowsItsOwnCopyOfAChosenImage)
+{
+    CImageFrameMultiple* frame = Open({0, 2, 3});
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(frame->GetPaneCount(), 3);
+    ASSERT_EQ(shown->GetImageCount(), 3);
+    EXPECT_EQ(frame->GetToolBar().GetCount(), 2) << "no Overlay with three images";
+    const int rows[3] = {0, 2, 3};
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        const CImageDoc& copy = *shown->GetImage(n);
+        const CImageDoc& original = *source->GetImage(rows[n - 1] + 1);
+        EXPECT_EQ(copy.GetName(), original.GetName());
+        EXPECT_NE(&copy, &original);
+        EXPECT_EQ(Pixels(copy), Pixels(original));
+        CImageView* view = frame->GetPaneView(n);
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->m_paneNumber, n);
+        ASSERT_NE(view->GetImageControl(), nullptr);
+        EXPECT_EQ(view->GetImageControl()->m_imageIndex, n - 1);
+        EXPECT_TRUE(view->IsWindowVisible());
+        // Each pane's column: the main frame's width shared out.
+        int width = 0, minimum = 0;
+        frame->GetPaneSplitter(n - 1)->GetColumnInfo(0, width, minimum);
+        int firstWidth = 0;
+        frame->GetPaneSplitter(0)->GetColumnInfo(0, firstWidth, minimum);
+        EXPECT_NEAR(width, firstWidth, 4) << "the columns share the width (less the borders)";
+    }
+    // The spare view of the last splitter stays hidden; the panes sit side by side.
+    CImageView* spare = frame->GetPaneView(4);
+    ASSERT_NE(spare, nullptr);
+    EXPECT_FALSE(spare->IsWindowVisible());
+    CRect first, second;
+    frame->GetPaneView(1)->GetWindowRect(&first);
+    frame->GetPaneView(2)->GetWindowRect(&second);
+    EXPECT_LE(first.right, second.left);
+    if (const char* out = std::getenv("OZ_SCREENSHOTS"))
+        oz::test::CWindowDriver::SaveCapture(frame, QString::fromLocal8Bit(out) + "/multiple_view_three.png");
+}
+
+TEST_F(CompareFrameTest, TwoImagesGetTheOverlayButtonAndFewerOpenNothing)
+{
+    EXPECT_EQ(Open({1}), nullptr) << "one image chosen";
+    CImageFrameMultiple* frame = Open({1, 3});
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(frame->GetToolBar().GetCount(), 3);
+    EXPECT_EQ(frame->GetToolBar().GetItemID(2), CImageFrameMultiple::ID_OVERLAY);
+    EXPECT_EQ(frame->GetToolBar().m_labels.value(2), "    Overlay");
+    EXPECT_EQ(frame->GetToolBar().m_crFirstLabel, RGB(250, 0, 0)) << "Close stands out";
+    frame->SendMessage(WM_COMMAND, MAKEWPARAM(int(CImageFrameMultiple::ID_OVERLAY), 0), 0);
+    ASSERT_TRUE(frame->IsOverlayOn());
+    EXPECT_EQ(frame->GetToolBar().m_labels.value(2), " Overlay on");
+    // Both panes show the overlay at the smaller size (60 x 50).
+    for (int n : {1, 2}) {
+        const CBaseDib* dib = shown->GetImage(n)->GetDib()->GetImage();
+        EXPECT_EQ(dib->GetWidth(), 50);
+        EXPECT_EQ(dib->GetHeight(), 50);
+    }
+    frame->SendMessage(WM_COMMAND, MAKEWPARAM(int(CImageFrameMultiple::ID_OVERLAY), 0), 0);
+    EXPECT_FALSE(frame->IsOverlayOn());
+    EXPECT_EQ(Pixels(*shown->GetImage(2)), Pixels(*source->GetImage(4)));
+    if (const char* out = std::getenv("OZ_SCREENSHOTS"))
+        oz::test::CWindowDriver::SaveCapture(frame, QString::fromLocal8Bit(out) + "/multiple_view_two.png");
 }

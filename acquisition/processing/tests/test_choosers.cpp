@@ -130,4 +130,22 @@ TEST_F(Choosers, CatalogueListRowsAndPicturePlace)
     EXPECT_EQ(grid->GetColumnWidth(0), 50);
     EXPECT_EQ(grid->GetItemText(2, 1), " image 3");
     list.DestroyWindow();
+
+    // The rows in the view's background colour, a chosen one in its highlight colour.
+    CListImageView coloured(&owner);
+    coloured.SetColours(RGB(217, 218, 218), RGB(160, 161, 161));
+    for (int i = 1; i <= 2; ++i)
+        coloured.AddImage(nullptr, QStringLiteral("image %1").arg(i));
+    ASSERT_TRUE(coloured.CreateList(&owner, 20, 50));
+    grid = coloured.GetGrid();
+    for (int col : {0, 1})
+        EXPECT_EQ(grid->GetItemBkColour(1, col), RGB(217, 218, 218));
+    grid->SetSelectedRange(0, 1, 0, 1);
+    const QImage shot = oz::test::CWindowDriver::Capture(grid);
+    RECT cell;
+    ASSERT_TRUE(grid->GetCellRect(1, 1, &cell));
+    EXPECT_EQ(oz::test::PixelAt(shot, cell.left + 30, cell.top + 3), 0xD9DADAu);
+    ASSERT_TRUE(grid->GetCellRect(0, 1, &cell));
+    EXPECT_EQ(oz::test::PixelAt(shot, cell.left + 30, cell.top + 3), 0xA0A1A1u);
+    coloured.DestroyWindow();
 }

@@ -332,5 +332,20 @@ TEST_F(DisplayBar, BarsOfEightTwelveSixteenBitAndColourImages)
     EXPECT_TRUE(bar.GetDlgItem(CDlgImageDisplay::IDC_RED)->GetStyle() & WS_VISIBLE);
     if (const char* out = std::getenv("OZ_CAPTURE_DIR"))
         oz::test::CWindowDriver::Capture(&form).save(QString::fromLocal8Bit(out) + QStringLiteral("/bars-more.png"));
+    // The row's labels read white on the bar's dark background.
+    for (UINT id : {CDlgImageDisplay::IDC_MIN_LABEL, CDlgImageDisplay::IDC_MAX_LABEL, CDlgImageDisplay::IDC_GAMMA_LABEL}) {
+        CWnd* label = bar.GetDlgItem(int(id));
+        ASSERT_NE(label, nullptr);
+        const QImage shot = oz::test::CWindowDriver::Capture(label);
+        int light = 0, dark = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                light += c.lightness() > 200 ? 1 : 0;
+                dark += c.lightness() < 20 ? 1 : 0;
+            }
+        EXPECT_GT(light, 5) << id << ": white text";
+        EXPECT_LT(dark, 5) << id << ": no black text";
+    }
     info.DestroyWindow();
 }

@@ -542,3 +542,30 @@ TEST_F(GridTest, ScrollsRowsUnderTheFixedOnes)
     EXPECT_LE(rc.bottom, 200);   // no horizontal bar: three columns fit
     EXPECT_GT(grid.GetTopRow(), 1);
 }
+
+TEST_F(GridTest, CellColoursGiveWayToTheSelectedLook)
+{
+    CGridCtrl grid(2, 2);
+    ASSERT_TRUE(grid.Create(CRect(0, 0, 200, 100), &parent, 14));
+    for (int r = 0; r < 2; ++r)
+        grid.SetRowHeight(r, 30);
+    grid.SetColumnWidth(0, 80);
+    grid.SetColumnWidth(1, 80);
+    EXPECT_FALSE(grid.SetItemBkColour(5, 0, RGB(1, 2, 3)));
+    ASSERT_TRUE(grid.SetItemBkColour(0, 0, RGB(50, 150, 250)));
+    grid.SetItemBkColour(1, 1, RGB(250, 0, 0));
+    grid.SetItemFgColour(1, 1, RGB(255, 255, 255));
+    grid.SetHighlightColour(RGB(160, 161, 161));
+    grid.SetSelectedRange(1, 1, 1, 1);
+    const auto rgb = [](uint32_t argb) { return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF); };
+    QImage shot = CWindowDriver::Capture(&grid);
+    EXPECT_EQ(rgb(oz::test::PixelAt(shot, 10, 10)), RGB(50, 150, 250));
+    EXPECT_EQ(rgb(oz::test::PixelAt(shot, 90, 10)), GetSysColor(COLOR_WINDOW));      // no colour of its own
+    EXPECT_EQ(rgb(oz::test::PixelAt(shot, 150, 45)), RGB(160, 161, 161));           // selected: the highlight
+    grid.ClearSelection();
+    grid.SetItemBkColour(0, 0);   // back to the window's colour
+    shot = CWindowDriver::Capture(&grid);
+    EXPECT_EQ(rgb(oz::test::PixelAt(shot, 10, 10)), GetSysColor(COLOR_WINDOW));
+    EXPECT_EQ(rgb(oz::test::PixelAt(shot, 150, 45)), RGB(250, 0, 0));
+    EXPECT_EQ(grid.GetItemFgColour(1, 1), RGB(255, 255, 255));
+}
