@@ -85,15 +85,32 @@ BOOL CDlgPlexaStudio::OnInitDialog()
         m_title.MoveWindow(30 + r.Width() + 12, 22, t.Width(), t.Height());
     }
 
-    for (CButtonST* b : {&m_previous, &m_next, &m_marker})
+    // Page arrows in the tiles' colours; the marker a bar of the selection colour.
+    for (CButtonST* b : {&m_previous, &m_next, &m_marker}) {
         b->SetFlat(TRUE);
+        const COLORREF face = b == &m_marker ? Colour(732) : Colour(734);
+        for (int i : {CButtonST::BTNST_COLOR_BK_IN, CButtonST::BTNST_COLOR_BK_OUT, CButtonST::BTNST_COLOR_BK_FOCUS})
+            b->SetColor(i, face, FALSE);
+        for (int i : {CButtonST::BTNST_COLOR_FG_IN, CButtonST::BTNST_COLOR_FG_OUT, CButtonST::BTNST_COLOR_FG_FOCUS})
+            b->SetColor(i, Colour(731), FALSE);
+        b->SetOwnFont(16, true);
+    }
     for (CButtonST* b : {&m_load, &m_autoButton, &m_close, &m_information}) {
-        b->SetBitmaps(727, Colour(147));
+        StyleBitmapButton(*b, 727, Colour(456), Colour(147));
         b->SetFlat(TRUE);
         b->SetOwnFont(13, true);
-        for (int state : {CButtonST::BTNST_COLOR_FG_IN, CButtonST::BTNST_COLOR_FG_OUT, CButtonST::BTNST_COLOR_FG_FOCUS})
-            b->SetColor(state, Colour(456));
     }
+    for (CWnd* w : {static_cast<CWnd*>(&m_tilesGroup), static_cast<CWnd*>(&m_selectedGroup),
+                    static_cast<CWnd*>(&m_picture), GetDlgItem(IDC_ICON)})
+        if (w) {
+            // Their backings were taken from the window before it had its colours.
+            w->SetBackgroundColor(Colour(449));
+            CClientDC dc(w);
+            CRect r;
+            w->GetClientRect(&r);
+            dc.FillSolidRect(&r, Colour(449));
+            w->Invalidate(FALSE);
+        }
     if (window.Height() < 760) {
         const std::pair<CButtonST*, int> moves[] = {{&m_close, 20}, {&m_autoButton, 40}, {&m_load, 60}, {&m_information, 80}};
         for (const auto& [button, y] : moves) {
@@ -203,7 +220,8 @@ void CDlgPlexaStudio::SelectTile()
             tile.SetSelected(true);
             CPlexaStudioDef* def = nullptr;
             m_selectedDef = m_defs.GetAt(m_selectedIndex, def) ? def : nullptr;
-            Show(m_picture, false);
+            m_picture.SetImage(m_selectedDef ? &m_selectedDef->GetPreview() : nullptr);
+            Show(m_picture, m_selectedDef != nullptr);
             Show(m_selectedGroup, m_selectedDef != nullptr);
             Show(m_marker, m_selectedDef != nullptr);
             if (m_selectedDef) {
@@ -397,16 +415,22 @@ BOOL CDlgPlexaStudio::PreTranslateMessage(MSG* pMsg)
     return CBDialog::PreTranslateMessage(pMsg);
 }
 
-void CDlgPlexaStudio::OnPaint()
+void CStorePreviewArea::SetImage(const CBaseDib* image)
 {
-    CBDialog::OnPaint();
-    if (!m_selectedDef)
-        return;
-    CClientDC dc(this);
+    m_image = image;
+    if (GetSafeHwnd())
+        Invalidate();
+}
+
+void CStorePreviewArea::OnPaint()
+{
+    CPaintDC dc(this);
     CRect area;
-    m_picture.GetWindowRect(&area);
-    ScreenToClient(&area);
+    GetClientRect(&area);
+    dc.FillSolidRect(&area, GetBackgroundColor());
+    if (!m_image || m_image->IsEmpty())
+        return;
     QRect size;
-    m_selectedDef->GetPreview().GetRect(size);
-    m_selectedDef->GetPreview().Paint(&dc, QRect(area.left, area.top, size.width(), size.height()), true);
+    m_image->GetRect(size);
+    const_cast<CBaseDib*>(m_image)->Paint(&dc, QRect(0, 0, size.width(), size.height()), true);
 }

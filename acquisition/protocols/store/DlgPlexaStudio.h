@@ -16,6 +16,20 @@
 
 class CAppHome;
 
+// Where the selected application's preview is painted, unscaled from its
+// top-left corner.
+class CStorePreviewArea : public CWnd
+{
+public:
+    void SetImage(const CBaseDib* image);
+
+protected:
+    BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
+    void OnPaint() override;
+
+    const CBaseDib* m_image = nullptr;
+};
+
 class CDlgPlexaStudio : public CBDialog
 {
 public:
@@ -65,7 +79,6 @@ protected:
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
-    void OnPaint() override;
 
 private:
     bool CategoryBlocksActions() const;
@@ -81,7 +94,7 @@ private:
     CPlexaStudioDef* m_selectedDef = nullptr;
     CListPlexaStudioDef m_defs;
     CButtonST m_previous, m_next, m_marker;
-    CStatic m_picture;
+    CStorePreviewArea m_picture;
     CTransparentGroupBox m_tilesGroup, m_selectedGroup;
     CTransparentStatic m_title, m_description, m_headline;
     uint8_t m_autoExposure = 0;
