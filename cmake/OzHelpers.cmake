@@ -180,7 +180,7 @@ endfunction()
 # same name; a file defining a macro or opening a namespace with
 # `using namespace` stays on its own (either would change how the files and
 # headers after it in the unit read). A file can be kept apart by hand with the
-# source property SKIP_UNITY_BUILD_INCLUSION.
+# source property SKIP_UNITY_BUILD_INCLUSION, set before the library's call.
 option(OZ_TEST_UNITY "Compile the files of each test program a few at a time" ON)
 set(OZ_TEST_UNITY_SIZE 8 CACHE STRING "Test files per translation unit")
 function(oz_test_unity target)

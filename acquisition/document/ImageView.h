@@ -377,6 +377,8 @@ public:
     // is recorded, the panel of the code toggles and every other shown one
     // closes (-1 closes them all).
     void SwitchProcessingPanel(int code);
+    // The store of ready-made applications (modal), then the application it chose.
+    void OpenPlexaStudio();
     bool AreOtherProcessingPanelsClosed(int code) const;
     void ToggleProcessingPanel(int code);
     CWnd* ProcessingPanel(int code) const;

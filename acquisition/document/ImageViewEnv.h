@@ -14,6 +14,7 @@
 class CAcqProtocol;
 class CCFR21_LoginState;
 class CCarte;
+class CDialog;
 
 namespace oz::document {
 
@@ -40,6 +41,9 @@ struct CImageViewEnv
     // search path).
     std::function<int()> languageId;
     std::function<QString()> analysisProgram;
+    // Runs the application store's window and gives its result (null: modally,
+    // as the program does).
+    std::function<int(CDialog& store)> runStore;
 };
 
 // The installed answers, and putting the defaults back.

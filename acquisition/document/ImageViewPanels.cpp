@@ -33,8 +33,13 @@
 #include "acquisition/processing/DlgSelGreyLevel.h"
 #include "acquisition/processing/ListImageView.h"
 #include "acquisition/protocols/bar/DlgModifProtocol.h"
+#include "acquisition/app/AppHome.h"
+#include "acquisition/app/Util.h"
 #include "acquisition/protocols/editor/DlgProtocol.h"
+#include "acquisition/protocols/editor/ProtocolHome.h"
+#include "acquisition/protocols/store/DlgPlexaStudio.h"
 #include "acquisition/records/ImageRecord.h"
+#include "platform/services/Services.h"
 #include "acquisition/workflow/Dlg3DView.h"
 #include "acquisition/workflow/DlgEditPublish.h"
 #include "acquisition/workflow/DlgTextEditor.h"
@@ -819,4 +824,51 @@ void CImageView::OnImageList()
 void CImageView::CloseImageList()
 {
     DestroyPanel(m_imageListPanel.get());
+}
+
+// ---------------------------------------------------------------- the store
+
+void CImageView::OpenPlexaStudio()
+{
+    CDlgPlexaStudio store(this);
+    store.SetFolder(oz::store::StoreFolder());
+    CRect area;
+    if (m_imageControl->GetSafeHwnd())
+        m_imageControl->GetWindowRect(&area);
+    else
+        GetWindowRect(&area);
+    store.SetImageRect(area.left, area.top, area.right, area.bottom);
+    if (ViewEnv().runStore)
+        ViewEnv().runStore(store);
+    else
+        store.DoModal();
+
+    // The application the store made current (or the one in use before).
+    bool loaded = true;
+    if (CAppHome* home = oz::protocols::ProtocolHome(); home && home->m_pProtocol) {
+        const QString file = home->m_userConfigs.GetConfigFile(home->m_nCurrentConfig);
+        if (file.isEmpty() || CUtil::FileExistsNotEmpty(file)) {
+            if (!home->m_pProtocol->LoadFromFile(file)) {
+                home->RemoveCurrentUserConfig();
+                loaded = false;
+            }
+        }
+    }
+    ViewEnv().updateCurrentApplication();
+    CFunctionDialog* pane = nullptr;
+    if (CImageFrame* frame = ProcessingFrame())
+        pane = frame->GetFunctionDialog();
+    if (pane && pane->GetSafeHwnd()) {
+        pane->RestoreCaptureMode();
+        if (loaded)
+            pane->SendMessage(WM_PANEL_FUNCTION, 0, 0);
+    }
+    if (!store.IsAutoExposureRequested())
+        return;
+    if (pane && pane->GetSafeHwnd()) {
+        pane->SendMessage(WM_PANEL_FUNCTION, 4, 0);
+        oz::ClockService().Sleep(200);
+        pane->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    }
+    PostMessage(WM_VIEW_ACQUISITION, 4, 0);
 }

@@ -171,8 +171,10 @@ void CImageView::SwitchProcessingPanel(int code)
 
 void CImageView::OnProcessingPanelCommand(int code)
 {
-    if (code == 26 || code == 17)
-        return;   // the application store and spectral unmixing open their own dialogs
+    if (code == 26)
+        return OpenPlexaStudio();
+    if (code == 17)
+        return;   // spectral unmixing opens its own dialog
     if (!ImageFrameHost().CheckUserRight(0, true) || !AreOtherProcessingPanelsClosed(code))
         return;
     CImagesDoc* doc = GetImagesDoc();

@@ -7,6 +7,7 @@
 #include "acquisition/document/CapturePanels.h"
 #include "acquisition/document/DarkRoomStatus.h"
 #include "acquisition/document/FunctionDialog.h"
+#include "acquisition/document/ImageViewEnv.h"
 #include "acquisition/protocols/editor/DlgProtocol.h"
 #include "acquisition/document/ImageControlForm.h"
 #include "acquisition/document/ToolBarCaptureDlg.h"
@@ -240,25 +241,38 @@ TEST_F(FunctionDialogTest, BusyAndMultipleImagingRefuseTheCaptureCodes)
 TEST_F(FunctionDialogTest, TheStoreRemembersTheModeThatRestoringBringsBack)
 {
     Open(true);
-    // From no mode: the saved mode stays 0 and restoring shows the capture buttons again.
-    Code(26);
-    EXPECT_EQ(pane->GetCaptureMode(), 4);
-    EXPECT_EQ(pane->GetSavedCaptureMode(), 0);
+    // What the pane shows while the store's window is open, checked from inside it.
+    std::function<void()> whileOpen;
+    int opened = 0;
+    oz::document::ViewEnv().runStore = [&](CDialog&) {
+        ++opened;
+        if (whileOpen)
+            whileOpen();
+        return IDCANCEL;
+    };
+    // From no mode: the saved mode stays 0 and closing the store shows the capture buttons again.
     CDlgCapture* capture = pane->GetCapturePanel();
-    EXPECT_TRUE(Shown(capture));
-    EXPECT_FALSE(Shown(&capture->m_btnManual)) << "the capture buttons hide while the store is open";
-    EXPECT_FALSE(Shown(pane->GetZoomControl()));
-    EXPECT_EQ(pane->GetHomeBanner()->m_btnTitle.GetWindowText(), QString());
-    EXPECT_EQ(pane->GetToolBar()->GetMode(), 4);
-    pane->RestoreCaptureMode();
+    whileOpen = [&] {
+        EXPECT_EQ(pane->GetCaptureMode(), 4);
+        EXPECT_EQ(pane->GetSavedCaptureMode(), 0);
+        EXPECT_TRUE(Shown(capture));
+        EXPECT_FALSE(Shown(&capture->m_btnManual)) << "the capture buttons hide while the store is open";
+        EXPECT_FALSE(Shown(pane->GetZoomControl()));
+        EXPECT_EQ(pane->GetHomeBanner()->m_btnTitle.GetWindowText(), QString());
+        EXPECT_EQ(pane->GetToolBar()->GetMode(), 4);
+    };
+    Code(26);
+    EXPECT_EQ(opened, 1);
     EXPECT_EQ(pane->GetCaptureMode(), 0);
     EXPECT_TRUE(Shown(&capture->m_btnManual));
-    // From the automatic mode: restoring shows the automatic-exposure panel.
+    // From the automatic mode: closing the store shows the automatic-exposure panel again.
     Code(4);
+    whileOpen = [&] {
+        EXPECT_EQ(pane->GetSavedCaptureMode(), 3);
+        EXPECT_FALSE(Shown(pane->GetAutoExpoPanel()));
+    };
     Code(26);
-    EXPECT_EQ(pane->GetSavedCaptureMode(), 3);
-    EXPECT_FALSE(Shown(pane->GetAutoExpoPanel()));
-    pane->RestoreCaptureMode();
+    EXPECT_EQ(opened, 2);
     EXPECT_EQ(pane->GetCaptureMode(), 3);
     EXPECT_TRUE(Shown(pane->GetAutoExpoPanel()));
     Pump();
