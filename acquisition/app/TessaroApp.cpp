@@ -80,6 +80,7 @@ CTessaroApp::~CTessaroApp()
 {
     RemoveViewServices();
     RemoveAcquisitionServices();
+    oz::document::ResetEnv();   // the images' questions to this application
     CDlgMetaProtocolInfo::ImageCountQuery() = nullptr;
     SettingsPrompts().chooseConversionScreen = nullptr;
     SetImageFrameHost(nullptr);

@@ -262,6 +262,7 @@ TEST_F(FunctionDialogTest, TheStoreRemembersTheModeThatRestoringBringsBack)
         EXPECT_EQ(pane->GetToolBar()->GetMode(), 4);
     };
     Code(26);
+    Pump();   // the view opens the store after the pane's message
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(pane->GetCaptureMode(), 0);
     EXPECT_TRUE(Shown(&capture->m_btnManual));
@@ -272,6 +273,7 @@ TEST_F(FunctionDialogTest, TheStoreRemembersTheModeThatRestoringBringsBack)
         EXPECT_FALSE(Shown(pane->GetAutoExpoPanel()));
     };
     Code(26);
+    Pump();
     EXPECT_EQ(opened, 2);
     EXPECT_EQ(pane->GetCaptureMode(), 3);
     EXPECT_TRUE(Shown(pane->GetAutoExpoPanel()));
