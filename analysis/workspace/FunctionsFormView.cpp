@@ -1,0 +1,18 @@
+#include "analysis/workspace/FunctionsFormView.h"
+
+#include "analysis/shell/GelmoraApp.h"
+#include "platform/gdi/Dc.h"
+
+namespace lanix {
+
+IMPLEMENT_DYNCREATE(CFunctionsFormView, CView)
+
+void CFunctionsFormView::OnDraw(CDC* pDC)
+{
+    CRect r;
+    GetClientRect(&r);
+    CGelmoraApp* app = GetGelmoraApp();
+    pDC->FillSolidRect(&r, app ? app->GetDefaultColour(550) : 0);   // DEF_COLBK_DLG
+}
+
+} // namespace lanix
