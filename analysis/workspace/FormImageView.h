@@ -28,6 +28,10 @@ protected:
     void OnDraw(CDC*) override {}
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
+public:
+    // WM_USER + 24: the image enhancement commands (FormImageViewEnhance.cpp).
+    LRESULT OnEnhancement(WPARAM wParam, LPARAM lParam);
+
 private:
     void Bind();
     void Layout(int cx, int cy);
