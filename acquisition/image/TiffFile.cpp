@@ -115,6 +115,16 @@ void WriteOut(CFile& file, const void* data, size_t size)
     }
 }
 
+void WritePartsOut(CFile& file, const std::vector<CFile::ConstPart>& parts)
+{
+    try {
+        file.WriteParts(parts.data(), parts.size());
+    } catch (const CFileException& e) {
+        if (e.m_cause != CFileException::none)
+            throw;
+    }
+}
+
 // ---- the 8-bit TIFF that goes in front of a compatibility TIFF
 
 struct EmbeddedTiff
@@ -482,20 +492,6 @@ bool CBaseDib::WriteTiff(CArchive& ar, DibRect& rect, CMemFileBuffer* block1806,
         return false;
 
     try {
-        // 4.-5. Header and the rectangle's rows, top row first.
-        {
-            const size_t headBytes = size_t(8 + pixelBytes);
-            std::unique_ptr<uint8_t[]> head(new uint8_t[headBytes]);   // every byte is written below
-            head[0] = apxMark ? 'D' : 'I';
-            head[1] = apxMark ? 'K' : 'I';
-            oz::dib::Wr16(&head[2], 42);
-            oz::dib::Wr32(&head[4], uint32_t(firstIfd));
-            uint8_t* out = head.get() + 8;
-            for (uint32_t y = 0; y < h; ++y, out += 2 * size_t(w))
-                std::memcpy(out, lock.row(rect.top + int(y)) + 2 * size_t(rect.left), 2 * size_t(w));
-            WriteOut(*file, head.get(), headBytes);
-        }
-
         std::vector<uint8_t> tail;
         uint64_t pos = 8 + pixelBytes;
         const uint32_t descriptionOffset = uint32_t(pos);
@@ -606,7 +602,21 @@ bool CBaseDib::WriteTiff(CArchive& ar, DibRect& rect, CMemFileBuffer* block1806,
             PutEntry(tail, blockTags[i], kTypeUndefined, len, value);
         }
         Put32(tail, 0);
-        WriteOut(*file, tail.data(), tail.size());
+
+        // 4.-5. Header and the rectangle's rows, top row first, then the rest,
+        // handed to the file as they lie (no copy of the pixels).
+        uint8_t head[8];
+        head[0] = apxMark ? 'D' : 'I';
+        head[1] = apxMark ? 'K' : 'I';
+        oz::dib::Wr16(&head[2], 42);
+        oz::dib::Wr32(&head[4], uint32_t(firstIfd));
+        std::vector<CFile::ConstPart> parts;
+        parts.reserve(size_t(h) + 2);
+        parts.push_back({head, sizeof head});
+        for (uint32_t y = 0; y < h; ++y)
+            parts.push_back({lock.row(rect.top + int(y)) + 2 * size_t(rect.left), 2 * size_t(w)});
+        parts.push_back({tail.data(), tail.size()});
+        WritePartsOut(*file, parts);
     } catch (const CFileException&) {
         file->Abort();
         return false;

@@ -226,6 +226,47 @@ void CFile::Write(const void* buffer, size_t count)
     }
 }
 
+void CFile::WriteParts(const ConstPart* parts, size_t count)
+{
+#ifndef _WIN32
+    if (m_fd >= 0 && typeid(*this) == typeid(CFile)) {
+        // writev, at most IOV_MAX parts a call, resumed inside a part after a short write.
+        size_t next = 0, into = 0;   // the part and the bytes of it already written
+        std::vector<iovec> io;
+        while (next < count) {
+            io.clear();
+            for (size_t i = next; i < count && io.size() < size_t(IOV_MAX); ++i) {
+                const size_t skip = i == next ? into : 0;
+                if (parts[i].size > skip)
+                    io.push_back({const_cast<char*>(static_cast<const char*>(parts[i].buffer)) + skip,
+                                  parts[i].size - skip});
+            }
+            if (io.empty())
+                return;
+            const ssize_t r = ::writev(m_fd, io.data(), int(io.size()));
+            if (r < 0) {
+                if (errno == EINTR)
+                    continue;
+                ThrowOsError(errno);
+            }
+            if (r == 0)
+                throw CFileException(CFileException::diskFull, m_path, ENOSPC);
+            size_t left = size_t(r);
+            while (next < count && left >= parts[next].size - into) {
+                left -= parts[next].size - into;
+                ++next;
+                into = 0;
+            }
+            into += left;
+        }
+        return;
+    }
+#endif
+    for (size_t i = 0; i < count; ++i)
+        if (parts[i].size)
+            Write(parts[i].buffer, parts[i].size);
+}
+
 uint64_t CFile::Seek(int64_t offset, SeekPosition from)
 {
     if (m_fd < 0)

@@ -56,6 +56,14 @@ public:
     };
     size_t ReadParts(const Part* parts, size_t count);
     virtual void Write(const void* buffer, size_t count);
+    // Writes several buffers in turn, on disk in one system call (per
+    // IOV_MAX buffers) where the system has one; throws as Write does.
+    struct ConstPart
+    {
+        const void* buffer;
+        size_t size;
+    };
+    void WriteParts(const ConstPart* parts, size_t count);
     virtual uint64_t Seek(int64_t offset, SeekPosition from);
     void SeekToBegin() { Seek(0, begin); }
     uint64_t SeekToEnd() { return Seek(0, end); }

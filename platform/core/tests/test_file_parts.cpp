@@ -2,6 +2,7 @@
 // one system call takes, empty parts, the end of the file) and in memory.
 #include "platform/core/File.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -68,4 +69,35 @@ TEST(FileParts, DiskAndMemoryFilesFillEveryPartInTurn)
                 }
         }
     }
+}
+
+TEST(FileParts, WritingPartsPutsEveryPartInTurnOnDiskAndInMemory)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray bytes = Pattern(5000);
+    // More parts than one system call takes, with empty ones among them and at the end.
+    std::vector<CFile::ConstPart> parts;
+    size_t at = 0;
+    for (size_t i = 0; at < size_t(bytes.size()); ++i) {
+        const size_t n = i % 7 == 3 ? 0 : std::min<size_t>(3, size_t(bytes.size()) - at);
+        parts.push_back({bytes.constData() + at, n});
+        at += n;
+    }
+    parts.push_back({nullptr, 0});
+    ASSERT_GT(parts.size(), 1500u);
+    const QString path = dir.filePath("written.bin");
+    {
+        CFile w(path, CFile::modeCreate | CFile::modeWrite);
+        w.Write("head", 4);
+        w.WriteParts(parts.data(), parts.size());
+        w.Close();
+    }
+    CMemFile memory;
+    memory.Write("head", 4);
+    memory.WriteParts(parts.data(), parts.size());
+    QFile disk(path);
+    ASSERT_TRUE(disk.open(QIODevice::ReadOnly));
+    EXPECT_EQ(disk.readAll(), "head" + bytes);
+    EXPECT_EQ(memory.Data(), "head" + bytes);
 }
