@@ -59,63 +59,6 @@ CRect Bounding(POINT a, POINT b)
 
 } // namespace
 
-// ---------------------------------------------------------------- tooltip
-
-CKDToolTip::CKDToolTip(COLORREF background, COLORREF text) : m_background(background), m_textColour(text) {}
-
-CKDToolTip::~CKDToolTip()
-{
-    if (GetSafeHwnd())
-        DestroyWindow();
-}
-
-BOOL CKDToolTip::Create(CWnd* owner)
-{
-    m_owner = owner;
-    return CreateEx(0, QStringLiteral("ParamTooltip"), QString(), WS_POPUP | WS_BORDER, 0, 0, 1, 1, owner, 0);
-}
-
-void CKDToolTip::SetText(const QString& text)
-{
-    m_text = text;
-    if (GetSafeHwnd())
-        Invalidate(TRUE);
-}
-
-void CKDToolTip::ShowAt(POINT clientPoint)
-{
-    m_place = clientPoint;
-    if (!GetSafeHwnd())
-        return;
-    POINT screen = clientPoint;
-    if (m_owner && m_owner->GetSafeHwnd())
-        m_owner->ClientToScreen(&screen);
-    CClientDC dc(this);
-    CGdiObject* old = dc.SelectStockObject(DEFAULT_GUI_FONT);
-    const CSize size = dc.GetTextExtent(m_text);
-    dc.SelectObject(old);
-    MoveWindow(screen.x, screen.y, size.cx + 3, size.cy + 2, TRUE);
-}
-
-void CKDToolTip::Hide()
-{
-    if (GetSafeHwnd())
-        ShowWindow(SW_HIDE);
-}
-
-void CKDToolTip::OnPaint()
-{
-    CPaintDC dc(this);
-    CRect client;
-    GetClientRect(&client);
-    dc.FillSolidRect(&client, m_background);
-    CGdiObject* old = dc.SelectStockObject(DEFAULT_GUI_FONT);
-    dc.SetBkMode(TRANSPARENT);
-    dc.SetTextColor(m_textColour);
-    dc.TextOut(1, 1, m_text);
-    dc.SelectObject(old);
-}
-
 // ---------------------------------------------------------------- defined point
 
 CDefinedPoint::CDefinedPoint() { SetPoint(0, 0); }

@@ -6,6 +6,7 @@
 // events, scroll offsets and plot rectangle and lets them draw into its
 // device context. Profile coordinates are a position along the lane and a
 // grey value; screen coordinates are the viewer's client coordinates.
+#include "analysis/app/KDToolTip.h"
 #include "platform/gdi/GdiObjects.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/ui/Cursors.h"
@@ -20,34 +21,6 @@
 class CDC;
 
 namespace lanix {
-
-// A small bordered pop-up beside the mouse showing one short text.
-class CKDToolTip : public CWnd
-{
-public:
-    CKDToolTip(COLORREF background, COLORREF text);
-    ~CKDToolTip() override;
-    // The pop-up over the owner; false when it cannot be made.
-    BOOL Create(CWnd* owner);
-    void SetText(const QString& text);
-    const QString& GetText() const { return m_text; }
-    // Moves the pop-up to a point of the owner's client area and sizes it to
-    // its text (3 and 2 pixels more); whether it shows does not change.
-    void ShowAt(POINT clientPoint);
-    void Hide();
-    // Where it was last placed (the owner's client coordinates).
-    POINT GetPlace() const { return m_place; }
-
-protected:
-    void OnPaint() override;
-
-private:
-    COLORREF m_background;
-    COLORREF m_textColour;
-    QString m_text;
-    CWnd* m_owner = nullptr;
-    POINT m_place{0, 0};
-};
 
 // One point of the background line: a position along the profile and a
 // grey value, with its handle on the plot.

@@ -1,4 +1,4 @@
-#include "analysis/shell/KDToolTip.h"
+#include "analysis/app/KDToolTip.h"
 
 #include "platform/gdi/Dc.h"
 #include "platform/ui/WindowDC.h"

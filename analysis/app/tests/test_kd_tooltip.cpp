@@ -1,5 +1,5 @@
 // The parameter tooltip sizes itself to its text in its own font.
-#include "analysis/shell/KDToolTip.h"
+#include "analysis/app/KDToolTip.h"
 #include "platform/gdi/SystemTables.h"
 #include "platform/testing/ServiceDoubles.h"
 #include "platform/testing/WindowDriver.h"

@@ -21,7 +21,13 @@ public:
     // Moves the window to the point (owner's client coordinates) with the
     // size of its text and repaints it; its visibility does not change.
     void ShowAt(POINT point);
-    void Hide() { ShowWindow(SW_HIDE); }
+    void Hide()
+    {
+        if (GetSafeHwnd())
+            ShowWindow(SW_HIDE);
+    }
+    // Where it was last placed (the owner's client coordinates).
+    POINT GetPlace() const { return POINT{m_lastX, m_lastY}; }
     // The size the window takes for a text.
     CSize SizeFor(const QString& text);
 
