@@ -34,6 +34,8 @@ public:
 
     // The label as drawn: the text before the marker "AAA".
     static QString VisibleLabel(const QString& label);
+    // A selection by the user (click or arrow key): the new tab, then the notice.
+    void Choose(int nItem);
     // Tab rectangles and the height of the tab row, pictures included.
     CRect ItemRect(int nItem) const;
     int ItemHeight() const;
@@ -42,9 +44,6 @@ protected:
     void OnPaint() override;
     void OnLButtonDown(UINT nFlags, CPoint point) override;
     void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
-
-    // A selection by the user: the new tab, then the notice.
-    void Choose(int nItem);
 
 private:
     std::vector<int> m_itemImages;

@@ -75,6 +75,9 @@ CFunctionDialog::CFunctionDialog(UINT nIDTemplate, uint8_t page, CWnd* pParent)
         b = std::make_unique<CButtonST>();
     for (auto& b : m_navigation)
         b = std::make_unique<CButtonST>();
+    // A page stands opaque in its panel from the start.
+    m_bFading = false;
+    SetAlphaTarget(255);
     SetBackgroundMode(3);
     SetBackgroundBitmap(kPageBitmap);
 }

@@ -138,7 +138,7 @@ void CFunctionsFormView::OnInitialUpdate()
         b.SizeToContent();
         b.SetCaptionOverFace(true);
         b.SetLeftAlignedCaption(true);
-        b.SetCaptionIndent(kCaptionMargin);
+        b.SetCaptionIndent(kCaptionMargin - 10);   // the button kit keeps 10 pixels of its own
         m_stepFlags[size_t(i)] = 0;
     }
     SetStepButtonTextColour(0, kCurrentText);
@@ -307,7 +307,8 @@ void CFunctionsFormView::Layout(int minWidth)
         CFunctionDialog* page = GetPage(slot);
         if (!page)
             continue;
-        page->MoveWindow(&area);
+        // The page stands over the tab control's display area.
+        page->SetWindowPos(&CWnd::wndTop, area.left, area.top, area.Width(), area.Height(), SWP_NOACTIVATE);
         ShowWindowIfChanged(page, slot == current ? SW_SHOW : SW_HIDE);
     }
 
