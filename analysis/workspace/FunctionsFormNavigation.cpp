@@ -300,6 +300,8 @@ bool CFunctionsFormView::SelectStep(uint8_t step, bool forced, bool show)
 
 bool CFunctionsFormView::SelectStepNumber(uint8_t number)
 {
+    if (number == 0 || number > 5)
+        return false;   // no such step (a damaged stored step number)
     return SelectStep(uint8_t(number - 1), false, true);
 }
 

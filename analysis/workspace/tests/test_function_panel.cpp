@@ -393,6 +393,9 @@ TEST_F(FunctionPanel, AStoredTabOutOfRangeLeavesThePanelOpen)
     }
     EXPECT_EQ(Closes(), 0);
     EXPECT_TRUE(Notices().empty());
+    EXPECT_FALSE(p.SelectStepNumber(0));
+    EXPECT_FALSE(p.SelectStepNumber(9));
+    EXPECT_EQ(p.m_nStep, 0);
     p.SelectTab(2);
     EXPECT_EQ(p.m_tab.GetCurSel(), 1);
     EXPECT_EQ(Notices(), (std::vector<Notice>{{kOd, 2, 0}}));
