@@ -37,6 +37,13 @@ private:
     void Layout(int cx, int cy);
     CStaticImgView m_image;
     CDlgToolbarView m_toolbar;
+
+public:
+    // (added for the function panel)
+    // Whether the user may enter step (group, step) of each panel kind.
+    bool IsMwStepAvailable(uint8_t group, uint8_t step) const;
+    bool IsOdStepAvailable(uint8_t group, uint8_t step) const;
+    bool IsColonyStepAvailable(uint8_t group, uint8_t step) const;
 };
 
 } // namespace lanix

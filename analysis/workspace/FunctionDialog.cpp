@@ -1,6 +1,9 @@
 #include "analysis/workspace/FunctionDialog.h"
 
 #include "acquisition/ui/ButtonST.h"
+#include "acquisition/ui/ToolkitEnv.h"
+#include "analysis/shell/GelmoraApp.h"
+#include "analysis/shell/MainFrame.h"
 
 namespace lanix {
 
@@ -9,6 +12,59 @@ IMPLEMENT_DYNAMIC(CFunctionDialog, CBDialog)
 namespace {
 
 constexpr UINT kPageBitmap = 360;
+constexpr COLORREF kMagenta = RGB(255, 0, 255);
+
+// Colour table entries.
+constexpr uint32_t kActionText = 546;       // IDR_TEXTDIALOG
+constexpr uint32_t kNavigationHot = 476;    // DEF_COLOR_NAVIG_BUTTON_HOT
+constexpr uint32_t kNavigation = 475;       // DEF_COLOR_NAVIG_BUTTON
+constexpr uint32_t kExtraText = 477;        // DEF_TEXT_COLOR_DLG_FUNC_BUTTON
+
+struct SActionLook
+{
+    UINT closedHover, closedNormal, open, unavailable;
+};
+
+constexpr SActionLook ActionLook(int n)
+{
+    if (n == 0)
+        return {237, 238, 236, 238};
+    if (n == 4)
+        return {240, 239, 241, 239};
+    return {228, 230, 235, 230};
+}
+
+void SetTextColours(CButtonST& button, COLORREF colour)
+{
+    for (int i : {CButtonST::BTNST_COLOR_FG_IN, CButtonST::BTNST_COLOR_FG_OUT, CButtonST::BTNST_COLOR_FG_FOCUS})
+        button.SetColor(i, colour, FALSE);
+}
+
+// The button's own font made anew from the dialog font (the application's
+// when it has one, else the page's).
+void RebuildOwnFont(CButtonST& button, CFunctionDialog& page)
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    CFont* font = app ? app->GetDialogFont() : nullptr;
+    if (!font)
+        font = page.GetDialogFont();
+    if (font && font->GetSafeHandle())
+        button.SetOwnFont(font->GetLogFont());
+}
+
+// The bitmap button look shared by the navigation and extra buttons.
+void StyleFlatBitmapButton(CButtonST& button, CFunctionDialog& page, UINT hover, UINT normal)
+{
+    button.SetBitmaps(hover, kMagenta, normal, kMagenta);
+    button.SetCaptionOverFace(true);
+    if (button.GetSafeHwnd())
+        button.SizeToContent();
+    button.SetNoBorder(true);
+    button.DrawBorder(FALSE, FALSE);
+    button.DrawTransparent(FALSE);
+    button.SetTransparentBackground(true);
+    RebuildOwnFont(button, page);
+}
 
 } // namespace
 
@@ -19,6 +75,9 @@ CFunctionDialog::CFunctionDialog(UINT nIDTemplate, uint8_t page, CWnd* pParent)
         b = std::make_unique<CButtonST>();
     for (auto& b : m_navigation)
         b = std::make_unique<CButtonST>();
+    // A page stands opaque in its panel from the start.
+    m_bFading = false;
+    SetAlphaTarget(255);
     SetBackgroundMode(3);
     SetBackgroundBitmap(kPageBitmap);
 }
@@ -34,15 +93,74 @@ BOOL CFunctionDialog::PreTranslateMessage(MSG* pMsg)
     return CBDialog::PreTranslateMessage(pMsg);
 }
 
-void CFunctionDialog::InitActionButtons(UINT, UINT, UINT, UINT, UINT, const uint8_t*) { m_actionOpen = {}; }
+void CFunctionDialog::InitActionButtons(UINT anchor, UINT id1, UINT id2, UINT id3, UINT id4, const uint8_t available[5])
+{
+    const COLORREF text = oz::toolkit::SkinColour(kActionText);
+    for (int n = 0; n < 5; ++n) {
+        CButtonST& b = *m_action[size_t(n)];
+        const SActionLook look = ActionLook(n);
+        const bool on = available && available[n] != 0;
+        if (on)
+            b.SetBitmaps(look.closedHover, kMagenta, look.closedNormal, kMagenta);
+        else
+            b.SetBitmaps(look.unavailable, kMagenta, look.unavailable, kMagenta);
+        b.SetNeverPressed(!on);
+        b.SetCaptionOverFace(true);
+        b.SetLeftAlignedCaption(true);
+        if (b.GetSafeHwnd())
+            b.SizeToContent();
+        SetTextColours(b, text);
+    }
+    m_actionOpen = {};
+
+    // The four other controls stacked under the anchor, each at the anchor's
+    // left edge, directly under the one above.
+    CWnd* above = GetDlgItem(int(anchor));
+    if (!above)
+        return;
+    CRect r;
+    above->GetWindowRect(&r);
+    ScreenToClient(&r);
+    const int left = r.left;
+    int top = r.bottom;
+    for (UINT id : {id1, id2, id3, id4}) {
+        CWnd* w = GetDlgItem(int(id));
+        if (!w)
+            continue;
+        CRect own;
+        w->GetWindowRect(&own);
+        w->MoveWindow(left, top, own.Width(), own.Height());
+        w->ShowWindow(SW_SHOW);
+        top += own.Height();
+    }
+}
 
 void CFunctionDialog::SetActionActive(int n, bool open)
 {
-    if (n >= 0 && n < 5)
-        m_actionOpen[size_t(n)] = open ? 1 : 0;
+    if (n < 0 || n >= 5)
+        return;
+    m_actionOpen[size_t(n)] = open ? 1 : 0;
+    CButtonST& b = *m_action[size_t(n)];
+    const SActionLook look = ActionLook(n);
+    if (open)
+        b.SetBitmaps(look.open, kMagenta, look.open, kMagenta);
+    else
+        b.SetBitmaps(look.closedHover, kMagenta, look.closedNormal, kMagenta);
+    b.SetNeverPressed(false);
+    if (b.GetSafeHwnd())
+        b.Invalidate();
 }
 
-bool CFunctionDialog::IsActionActive(int n) const { return n >= 0 && n < 5 && m_actionOpen[size_t(n)] != 0; }
+bool CFunctionDialog::IsActionActive(int n) const
+{
+    if (n < 0 || n >= 5)
+        return false;
+    CGelmoraApp* app = GetGelmoraApp();
+    CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
+    if (frame && !frame->CheckUserRight(0, true))
+        return false;
+    return m_actionOpen[size_t(n)] != 0;
+}
 
 bool CFunctionDialog::IsAnyActionActive() const
 {
@@ -52,17 +170,63 @@ bool CFunctionDialog::IsAnyActionActive() const
     return false;
 }
 
-CRect CFunctionDialog::GetActionButtonRect(int) const { return CRect(); }
-void CFunctionDialog::StyleNavigationButtons(int) {}
-void CFunctionDialog::StyleExtraButton(CButtonST&) {}
-void CFunctionDialog::ApplyDialogFont() {}
+CRect CFunctionDialog::GetActionButtonRect(int n) const
+{
+    if (n < 0 || n >= 5)
+        return CRect();
+    const CButtonST& b = *m_action[size_t(n)];
+    if (!b.GetSafeHwnd() || !b.IsWindowVisible())
+        return CRect();
+    CRect r;
+    b.GetWindowRect(&r);
+    return r;
+}
+
+void CFunctionDialog::StyleNavigationButtons(int mask)
+{
+    for (int i = 0; i < 2; ++i) {
+        if (!(mask & (1 << i)))
+            continue;
+        CButtonST& b = *m_navigation[size_t(i)];
+        StyleFlatBitmapButton(b, *this, 233, 231);
+        b.SetColor(CButtonST::BTNST_COLOR_FG_IN, oz::toolkit::SkinColour(kNavigationHot), FALSE);
+        b.SetColor(CButtonST::BTNST_COLOR_FG_OUT, oz::toolkit::SkinColour(kNavigation), FALSE);
+    }
+}
+
+void CFunctionDialog::StyleExtraButton(CButtonST& button)
+{
+    StyleFlatBitmapButton(button, *this, 253, 254);
+    SetTextColours(button, oz::toolkit::SkinColour(kExtraText));
+}
+
+void CFunctionDialog::ApplyDialogFont()
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    CFont* font = app ? app->GetDialogFont() : nullptr;
+    if (!font || !GetSafeHwnd())
+        return;
+    for (CWnd* child : Children())
+        child->SetFont(font, TRUE);
+    for (auto& b : m_navigation) {
+        if (!b->GetSafeHwnd())
+            continue;
+        b->SetFont(font, TRUE);
+        RebuildOwnFont(*b, *this);
+    }
+}
+
 void CFunctionDialog::SetPlainBackground(COLORREF colour) { SetBackgroundColors(colour, colour, true); }
 
-bool CFunctionDialog::GetSpinRange(UINT, int& lower, int& upper) const
+bool CFunctionDialog::GetSpinRange(UINT nID, int& lower, int& upper) const
 {
     lower = 100;
     upper = 0;
-    return false;
+    auto* spin = dynamic_cast<CSpinButtonCtrl*>(GetDlgItem(int(nID)));
+    if (!spin)
+        return false;
+    spin->GetRange32(lower, upper);
+    return lower < upper;
 }
 
 } // namespace lanix
