@@ -663,7 +663,7 @@ void CFormImageView::EnhAnnotation(int action)
             if (CCommentaire* last = list.GetLast())
                 EnhSetAnnotation(last);
             else
-                SendMessage(WM_ENHANCEMENT, EnhGroupParam(kEnhGroupText), EnhActionParam(kEnhTextNew));
+                OnEnhancement(EnhGroupParam(kEnhGroupText), EnhActionParam(kEnhTextNew));
         }
         return;
     case kEnhTextNew: {
@@ -710,7 +710,7 @@ void CFormImageView::EnhAnnotation(int action)
         if (CCommentaire* last = list.GetLast())
             EnhSetAnnotation(last);
         else
-            SendMessage(WM_ENHANCEMENT, EnhGroupParam(kEnhGroupText), EnhActionParam(kEnhTextNew));
+            OnEnhancement(EnhGroupParam(kEnhGroupText), EnhActionParam(kEnhTextNew));
         break;
     default: return;
     }
