@@ -21,12 +21,17 @@ constexpr uint32_t DEF_BK_DLG_DEP = 555, DEF_BK_DLG_FIN = 556;
 
 // The help button and the close button of a tool dialog, styled as the
 // skinned base does (layout flags 6), and the plain fill of colour 556.
-void StyleToolDialog(CSingleDialog& dlg, int helpId, int closeId, bool gradient)
+void StyleToolDialog(CSingleDialog& dlg, int helpId, int closeId, bool gradient, CTransparentButton* text = nullptr)
 {
-    if (dlg.GetDlgItem(helpId))
-        dlg.SubclassDlgItem(UINT(helpId), &dlg.m_buttons[0]);
+    // Button 1 is the close button, button 3 the help button.
     if (dlg.GetDlgItem(closeId))
-        dlg.SubclassDlgItem(UINT(closeId), &dlg.m_buttons[2]);
+        dlg.SubclassDlgItem(UINT(closeId), &dlg.m_buttons[0]);
+    if (dlg.GetDlgItem(helpId))
+        dlg.SubclassDlgItem(UINT(helpId), &dlg.m_buttons[2]);
+    if (text && dlg.GetDlgItem(1046)) {
+        dlg.SubclassDlgItem(1046, text);
+        text->SetTextColor(ResourceColour(DEF_TEXT_COLOR_DLG_FUNC_BUTTON));
+    }
     dlg.SetupButtons(6);
     const COLORREF end = ResourceColour(DEF_BK_DLG_FIN);
     dlg.SetBackgroundColors(gradient ? ResourceColour(DEF_BK_DLG_DEP) : end, end, false);
@@ -64,7 +69,7 @@ BOOL CEnhCroppingDlg::Create(CWnd* pOwner)
 BOOL CEnhCroppingDlg::OnInitDialog()
 {
     CSingleDialog::OnInitDialog();
-    StyleToolDialog(*this, IDC_HELP_BUTTON, IDC_CLOSE, false);
+    StyleToolDialog(*this, IDC_HELP_BUTTON, IDC_CLOSE, false, &m_text);
     SetDlgItemText(IDC_TEXT, LoadText(264));
     ApplyPlacement();
     return TRUE;
@@ -106,7 +111,7 @@ BOOL CEnhRotateDlg::Create(CWnd* pOwner)
 BOOL CEnhRotateDlg::OnInitDialog()
 {
     CSingleDialog::OnInitDialog();
-    StyleToolDialog(*this, IDC_HELP_BUTTON, IDC_CLOSE, false);
+    StyleToolDialog(*this, IDC_HELP_BUTTON, IDC_CLOSE, false, &m_text);
     SetDlgItemText(IDC_TEXT, LoadText(265));
     Setup(1, 30.0, CRect(0, 0, 0, 0), 15.0);
     ApplyPlacement();

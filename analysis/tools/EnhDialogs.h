@@ -56,6 +56,7 @@ protected:
 
 private:
     CWnd* m_pOwner = nullptr;
+    CTransparentButton m_text;
 };
 
 // ---------------------------------------------------------------- rotation
@@ -106,6 +107,7 @@ private:
     void StopTimer();
 
     CWnd* m_pOwner = nullptr;
+    CTransparentButton m_text;
     CKDAngleTracker m_tracker;
     double m_dMaxAngle = 30.0;
     UINT_PTR m_nTimer = 0;

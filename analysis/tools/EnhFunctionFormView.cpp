@@ -3,6 +3,7 @@
 #include "acquisition/document/ImageOpList.h"
 #include "acquisition/ui/ButtonST.h"
 #include "acquisition/ui/ToolkitEnv.h"
+#include "acquisition/ui/TransparentControls.h"
 #include "acquisition/ui/UndoHistory.h"
 #include "analysis/app/SkinnedDialog.h"
 #include "analysis/shell/GelmoraApp.h"
@@ -18,7 +19,6 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
 #include "platform/services/CommonDialogs.h"
-#include "platform/ui/Static.h"
 
 #include <algorithm>
 
@@ -119,13 +119,17 @@ void CEnhFunctionFormView::CreateControls()
                 made = track.get();
         } else if (id == IDC_LABEL_CONTRAST || id == IDC_LABEL_BRIGHTNESS) {
             auto& label = m_pLabels[id == IDC_LABEL_CONTRAST ? 0 : 1];
-            label = std::make_unique<CStatic>();
-            if (label->Create(control.text, style, rc, this, id))
+            label = std::make_unique<CTransparentButton>();
+            if (label->Create(control.text, WS_CHILD | WS_VISIBLE | BS_LEFT, rc, this, id)) {
+                label->SetTextColor(ResourceColour(DEF_TEXT_COLOR_DLG_FUNC_BUTTON));
                 made = label.get();
+            }
         } else if (id == IDC_GROUP) {
-            m_pGroup = std::make_unique<CButton>();
-            if (m_pGroup->Create(control.text, style, rc, this, id))
+            m_pGroup = std::make_unique<CTransparentGroupBox>();
+            if (m_pGroup->Create(control.text, style, rc, this, id)) {
+                m_pGroup->SetTextColour(ResourceColour(DEF_TEXT_COLOR_DLG_FUNC_BUTTON));
                 made = m_pGroup.get();
+            }
         } else if (id == IDC_PROGRESS) {
             m_pProgress = std::make_unique<CProgressCtrl>();
             if (m_pProgress->Create(style & ~WS_VISIBLE, rc, this, id))

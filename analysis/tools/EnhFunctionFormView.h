@@ -16,8 +16,7 @@ class CButtonST;
 class CEdit;
 class CProgressCtrl;
 class CSliderCtrl;
-class CStatic;
-class CButton;
+class CTransparentButton;
 class CUndoHistoryPopup;
 class CImageOpList;
 
@@ -25,6 +24,7 @@ namespace lanix {
 
 class CSelectFunction;
 class CImageDoc;
+class CTransparentGroupBox;
 
 class CEnhFunctionFormView : public CKDFormView
 {
@@ -114,8 +114,8 @@ private:
     std::array<std::unique_ptr<CButtonST>, 18> m_buttons;
     std::array<std::unique_ptr<CEdit>, 2> m_pEdits;       // contrast, brightness
     std::array<std::unique_ptr<CSliderCtrl>, 2> m_pTracks; // contrast, brightness
-    std::array<std::unique_ptr<CStatic>, 2> m_pLabels;
-    std::unique_ptr<CButton> m_pGroup;
+    std::array<std::unique_ptr<CTransparentButton>, 2> m_pLabels;
+    std::unique_ptr<CTransparentGroupBox> m_pGroup;
     std::unique_ptr<CProgressCtrl> m_pProgress;
     std::unique_ptr<CFont> m_pFormFont;
     CBitmap m_background[2];   // 321, 322
