@@ -263,29 +263,21 @@ BOOL CEnhFunctionFormView::OnEraseBkgnd(CDC* pDC)
 
 // ---------------------------------------------------------------- values
 
-void CEnhFunctionFormView::SetContrast(int percent)
-{
-    m_bProgrammatic = true;
-    if (CSliderCtrl* track = ContrastTrack()) {
-        track->SetRange(0, 100);
-        track->SetPos(50);
-    }
-    if (CEdit* edit = ContrastEdit())
-        edit->SetWindowText(QString::number(percent));
-    m_nContrast = uint8_t(std::clamp(percent, 0, 100));
-    m_bProgrammatic = false;
-}
+void CEnhFunctionFormView::SetContrast(int percent) { SetValue(0, percent); }
 
-void CEnhFunctionFormView::SetBrightness(int percent)
+void CEnhFunctionFormView::SetBrightness(int percent) { SetValue(1, percent); }
+
+// which: 0 contrast, 1 brightness.
+void CEnhFunctionFormView::SetValue(int which, int percent)
 {
     m_bProgrammatic = true;
-    if (CSliderCtrl* track = BrightnessTrack()) {
+    if (CSliderCtrl* track = m_pTracks[size_t(which)].get()) {
         track->SetRange(0, 100);
         track->SetPos(50);
     }
-    if (CEdit* edit = BrightnessEdit())
+    if (CEdit* edit = m_pEdits[size_t(which)].get())
         edit->SetWindowText(QString::number(percent));
-    m_nBrightness = uint8_t(std::clamp(percent, 0, 100));
+    (which == 0 ? m_nContrast : m_nBrightness) = uint8_t(std::clamp(percent, 0, 100));
     m_bProgrammatic = false;
 }
 

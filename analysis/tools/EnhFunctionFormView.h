@@ -102,6 +102,7 @@ private:
     CWnd* ImageView() const;
     LRESULT SendToView(WPARAM wParam, LPARAM lParam);
     bool HasRight(int right) const;
+    void SetValue(int which, int percent);
     void OnValueEdit(int which);
     void OnValueScroll(int which, UINT code);
     void StartValueTimer(int kind);

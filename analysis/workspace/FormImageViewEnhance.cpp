@@ -65,6 +65,56 @@ bool Is24Bit(const CDib* image) { return image && image->GetBitCount() == 24; }
 // The accumulated rotation of the image's audit record, in degrees.
 double AccumulatedRotation(CImageDoc& doc) { return doc.GetAuditRecord().GetCounter(7); }
 
+// The pixels of an image buffer with its inverted flag and polarity choice.
+void CopyBuffer(CBaseDib& to, const CBaseDib& from)
+{
+    to.Copy(&from);
+    to.SetInverted(from.IsInverted());
+    to.SetPolarityMode(from.GetPolarityMode());
+    to.SetPolarityLevel(from.GetPolarityLevel());
+}
+
+// Rotation by 90 degrees, rows exchanged or each row reversed, with the
+// image record's treatment and the audit's.
+void ApplyGeometry(CImageDoc& doc, uint8_t kind, bool audit)
+{
+    CDib* image = doc.GetImage();
+    int treatment = 0, auditType = 0, auditValue = 1;
+    switch (kind) {
+    case kOpRotate90:
+        image->Rotate(90.0, true, true);
+        treatment = 1, auditType = 4, auditValue = 90;
+        break;
+    case kOpMirrorHorizontal:
+        image->FlipVertical(false);
+        treatment = 2, auditType = 5;
+        break;
+    case kOpMirrorVertical:
+        image->FlipHorizontal(false);
+        treatment = 3, auditType = 6;
+        break;
+    default: return;
+    }
+    doc.GetImageRecord().AddTreatment(treatment);
+    if (audit)
+        doc.LogAuditTreatment(auditType, auditValue);
+}
+
+// Brightness or contrast of a percentage, with the image record's step and the audit's.
+void ApplyLevel(CImageDoc& doc, bool contrast, int value, bool audit)
+{
+    CDib* image = doc.GetImage();
+    if (contrast) {
+        image->ApplyScalePercent(value, false);
+        doc.GetImageRecord().AddContrastStep(value);
+    } else {
+        image->ApplyBrightness(value, false);
+        doc.GetImageRecord().AddBrightnessStep(value);
+    }
+    if (audit)
+        doc.LogAuditChange(QString::number(value), contrast ? 3 : 2);
+}
+
 } // namespace
 
 CEnhFunctionFormView* CFormImageView::GetEnhancementPanel() const
@@ -90,11 +140,7 @@ void CFormImageView::EnhRestoreUnprocessed()
         return;
     CDib* image = doc->GetImage();
     if (doc->m_pEnhStartBuffer && image && image->GetImage()) {
-        CBaseDib* buffer = image->GetImage();
-        buffer->Copy(doc->m_pEnhStartBuffer.get());
-        buffer->SetInverted(doc->m_pEnhStartBuffer->IsInverted());
-        buffer->SetPolarityMode(doc->m_pEnhStartBuffer->GetPolarityMode());
-        buffer->SetPolarityLevel(doc->m_pEnhStartBuffer->GetPolarityLevel());
+        CopyBuffer(*image->GetImage(), *doc->m_pEnhStartBuffer);
         image->RebuildDisplay(false, true);
     } else {
         doc->RestoreSourceImage();
@@ -113,11 +159,7 @@ LRESULT CFormImageView::OnEnhancement(WPARAM wParam, LPARAM lParam)
     // The image as it was before any enhancement, kept once.
     if (!doc->m_pEnhStartBuffer && doc->GetImage()->GetImage()) {
         auto start = std::make_unique<CBaseDib>();
-        const CBaseDib* current = doc->GetImage()->GetImage();
-        start->Copy(current);
-        start->SetInverted(current->IsInverted());
-        start->SetPolarityMode(current->GetPolarityMode());
-        start->SetPolarityLevel(current->GetPolarityLevel());
+        CopyBuffer(*start, *doc->GetImage()->GetImage());
         doc->m_pEnhStartBuffer = std::move(start);
         doc->m_pEnhStartRecord = std::make_unique<CImageRecord>(doc->GetImageRecord());
     }
@@ -178,10 +220,7 @@ LRESULT CFormImageView::OnEnhancement(WPARAM wParam, LPARAM lParam)
 void CFormImageView::EnhRotate90(bool audit)
 {
     CImageDoc* doc = GetDocument();
-    doc->GetImage()->Rotate(90.0, true, true);
-    doc->GetImageRecord().AddTreatment(1);
-    if (audit)
-        doc->LogAuditTreatment(4, 90);
+    ApplyGeometry(*doc, kOpRotate90, audit);
     doc->m_pImageOps->AddItem(kOpRotate90, -1, nullptr);
     doc->SetModifiedFlag(TRUE);
     EnhRelayout();
@@ -191,14 +230,9 @@ void CFormImageView::EnhRotate90(bool audit)
 void CFormImageView::EnhMirror(bool rows, bool audit)
 {
     CImageDoc* doc = GetDocument();
-    if (rows)
-        doc->GetImage()->FlipVertical(false);
-    else
-        doc->GetImage()->FlipHorizontal(false);
-    doc->GetImageRecord().AddTreatment(rows ? 2 : 3);
-    if (audit)
-        doc->LogAuditTreatment(rows ? 5 : 6, 1);
-    doc->m_pImageOps->AddItem(rows ? kOpMirrorHorizontal : kOpMirrorVertical, -1, nullptr);
+    const uint8_t kind = rows ? kOpMirrorHorizontal : kOpMirrorVertical;
+    ApplyGeometry(*doc, kind, audit);
+    doc->m_pImageOps->AddItem(kind, -1, nullptr);
     doc->SetModifiedFlag(TRUE);
     EnhRelayout();
 }
@@ -237,15 +271,8 @@ void CFormImageView::EnhBrightnessContrast(bool contrast, int value)
         return;
     }
     oz::CWaitCursor wait;
-    if (contrast) {
-        image->ApplyScalePercent(value, false);
-        doc->GetImageRecord().AddContrastStep(value);
-    } else {
-        image->ApplyBrightness(value, false);
-        doc->GetImageRecord().AddBrightnessStep(value);
-    }
+    ApplyLevel(*doc, contrast, value, true);
     doc->m_pImageOps->AddItem(contrast ? kOpContrast : kOpBrightness, value & 0xFF, nullptr);
-    doc->LogAuditChange(QString::number(value), contrast ? 3 : 2);
     doc->m_nDisplayLow = image->GetLow();
     doc->m_nDisplayHigh = image->GetHigh();
     doc->SetModifiedFlag(TRUE);
@@ -394,41 +421,19 @@ void CFormImageView::ReplayEnhancements(bool withPanel, bool audit)
                 break;
             }
             case kOpRotate90:
-                image->Rotate(90.0, true, true);
-                record.AddTreatment(1);
-                if (audit)
-                    doc->LogAuditTreatment(4, 90);
-                break;
             case kOpMirrorHorizontal:
-                image->FlipVertical(false);
-                record.AddTreatment(2);
-                if (audit)
-                    doc->LogAuditTreatment(5, 1);
-                break;
-            case kOpMirrorVertical:
-                image->FlipHorizontal(false);
-                record.AddTreatment(3);
-                if (audit)
-                    doc->LogAuditTreatment(6, 1);
-                break;
+            case kOpMirrorVertical: ApplyGeometry(*doc, op->m_kind, audit); break;
             case kOpBrightness:
-                brightness = true;
-                image->ApplyBrightness(op->m_value, false);
-                record.AddBrightnessStep(op->m_value);
-                if (panel)
-                    panel->SetBrightness(op->m_value);
-                if (audit)
-                    doc->LogAuditChange(QString::number(op->m_value), 2);
-                break;
-            case kOpContrast:
-                contrast = true;
-                image->ApplyScalePercent(op->m_value, false);
-                record.AddContrastStep(op->m_value);
-                if (panel)
+            case kOpContrast: {
+                const bool isContrast = op->m_kind == kOpContrast;
+                (isContrast ? contrast : brightness) = true;
+                ApplyLevel(*doc, isContrast, op->m_value, audit);
+                if (panel && isContrast)
                     panel->SetContrast(op->m_value);
-                if (audit)
-                    doc->LogAuditChange(QString::number(op->m_value), 3);
+                else if (panel)
+                    panel->SetBrightness(op->m_value);
                 break;
+            }
             default: break;
             }
             if (panel)

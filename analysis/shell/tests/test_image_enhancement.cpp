@@ -3,7 +3,12 @@
 #include "acquisition/document/ImageOpList.h"
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
+#include "acquisition/records/AuditConfig.h"
+#include "acquisition/records/AuditRecord.h"
 #include "acquisition/records/ImageRecord.h"
+#include "acquisition/records/LoginUsers.h"
+#include "platform/core/Archive.h"
+#include "platform/core/File.h"
 #include "analysis/shell/AnalysisViews.h"
 #include "analysis/shell/GelmoraApp.h"
 #include "analysis/shell/ImageDoc.h"
@@ -23,9 +28,12 @@
 #include "platform/ui/WindowRegistry.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <cstdlib>
+
+#include <sodium.h>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +114,7 @@ protected:
         oz::res::SetResourceProgram(QString());
         oz::SetTextsFolder(QString());
         SetFoldersRoot(QString());
+        SetAuditConfig(SAuditConfig());
     }
     // A 12-bit gel with no symmetry (each pixel its own value), saved as TIFF.
     QString PatternedGel()
@@ -121,19 +130,36 @@ protected:
         EXPECT_EQ(dib.SaveImageFile(path, 2, false, nullptr, true, nullptr, nullptr, nullptr, nullptr, false, 0), 1);
         return path;
     }
-    // The program started on the gel, in its enhancement window.
-    void OpenEnhancement()
+    // The program started on the gel, in its enhancement window; with an
+    // audit folder the gel comes as an audit archive and Admin logs in.
+    void OpenEnhancement(const QString& auditFolder = QString())
     {
-        const QString gel = PatternedGel();
+        QString gel = PatternedGel();
+        if (!auditFolder.isEmpty()) {
+            lanix::CImageDoc source;
+            ASSERT_TRUE(source.OpenImageFile(gel));
+            gel = m_dir.path() + "/gel.CFR";
+            CFile file(gel, CFile::modeCreate | CFile::modeWrite);
+            CArchive ar(&file, CArchive::store, 4096);
+            source.m_auditRecord.Serialize(ar, source.GetImage()->GetImage());
+            ar.Close();
+            file.Close();
+        }
         app = std::make_unique<lanix::CGelmoraApp>(
             std::make_unique<CSettingsStore>(CSettingsStore::OpenFile(m_dir.path() + "/settings.ini")));
         app->m_strWorkingFolder = m_dir.path();
-        app->m_arguments = {"-Gel Cabinet", "-", "-" + gel, "-1", "-0", "-0", "-4095", "-1",
+        app->m_arguments = {"-Gel Cabinet", "-" + auditFolder, "-" + gel, "-1", "-0", "-0", "-4095", "-1",
                             "-PellixZorClass", "-1", "-0", "-0"};
         ASSERT_TRUE(app->InitInstance());
         frame = app->GetMainFrame();
         ASSERT_NE(frame, nullptr);
         PumpEnh();
+        if (!auditFolder.isEmpty()) {
+            ASSERT_TRUE(frame->CheckUserRight(0, true));
+            if (!frame->MDIGetActive())
+                app->GetTemplateOf(129)->OpenDocumentFile(gel);
+            PumpEnh();
+        }
         ASSERT_NE(frame->MDIGetActive(), nullptr) << "the gel opens";
         frame->SendMessage(lanix::WM_ANALYSIS_MODE, 1, 0);
         PumpEnh();
@@ -202,6 +228,41 @@ TEST_F(EnhancementWindowTest, UndoingTheNewestTwoOfRotationMirrorAndBrightnessLe
     EXPECT_TRUE(Kinds().empty());
     EXPECT_EQ(PixelsOf(*doc->GetImage()), original);
     EXPECT_FALSE(doc->IsModified());
+}
+
+TEST_F(EnhancementWindowTest, InTheAuditModeEachEnhancementAndEachUndoIsAudited)
+{
+    const QString folder = m_dir.path() + "/audit";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    passwords::SetParameters(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
+    CCFR21_LoginUserList users;
+    users.m_nHistoryDepth = 3;
+    auto admin = std::make_unique<CCFR21_LoginUser>();
+    admin->m_strName = QStringLiteral("Admin");
+    admin->m_history.assign(3, QByteArray());
+    admin->SetPassword(QStringLiteral("Adminpw"));
+    admin->m_nRenewalPeriod = 0;
+    ASSERT_TRUE(users.AddUser(std::move(admin)));
+    ASSERT_TRUE(users.Save(folder, true));
+    lanix::CMainFrame::DefaultLoginPrompt() = [](QString& name, QString& password) {
+        name = QStringLiteral("Admin");
+        password = QStringLiteral("Adminpw");
+        return true;
+    };
+    ASSERT_NO_FATAL_FAILURE(OpenEnhancement(folder));
+    ASSERT_TRUE(app->IsAuditMode());
+    CCFR21_ListAction& journal = doc->GetAuditRecord().GetActionList();
+    const int before = journal.GetCount();
+    view->OnEnhancement(0, 0);
+    view->OnEnhancement(1, 0);
+    view->OnEnhancement(9, 65);
+    panel->UndoActions(2);
+    std::vector<int> types;
+    for (int i = before; i < journal.GetCount(); ++i)
+        types.push_back(journal.GetAt(i)->m_nType);
+    // rotation 90, mirror, brightness; then undo brightness, undo mirror
+    EXPECT_EQ(types, (std::vector<int>{4, 6, 2, 40, 39}));
+    lanix::CMainFrame::DefaultLoginPrompt() = nullptr;
 }
 
 TEST_F(EnhancementWindowTest, TheRotationDialogClampsDebouncesAndStoresHundredthsOfADegree)
