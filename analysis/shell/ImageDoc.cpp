@@ -141,6 +141,33 @@ void CImageDoc::LogAuditAction(const QString& oldValue, const QString& newValue,
         frame->RestartLogoutTimer();
 }
 
+void CImageDoc::LogAuditTreatment(int type, int value)
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    if (!app || !app->IsAuditMode())
+        return;
+    CMainFrame* frame = app->GetMainFrame();
+    const QString user = frame ? frame->LoginState().GetUserName() : QString();
+    m_auditRecord.AddCountedAction(type, value, user, &m_imageRecord, app->GetProductName(),
+                                   CGelmoraApp::GetVersionText(), CGelmoraApp::GetComputerName(), m_strDocumentPath,
+                                   app->GetAuditFolder());
+    if (frame)
+        frame->RestartLogoutTimer();
+}
+
+void CImageDoc::LogAuditChange(const QString& value, int type)
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    if (!app || !app->IsAuditMode())
+        return;
+    CMainFrame* frame = app->GetMainFrame();
+    const QString user = frame ? frame->LoginState().GetUserName() : QString();
+    m_auditRecord.AddAction(type, value, user, &m_imageRecord, app->GetProductName(), CGelmoraApp::GetVersionText(),
+                            CGelmoraApp::GetComputerName(), m_strDocumentPath, app->GetAuditFolder());
+    if (frame)
+        frame->RestartLogoutTimer();
+}
+
 // ---------------------------------------------------------------- reading
 
 bool CImageDoc::OpenAuditArchive(const QString& path)

@@ -108,6 +108,9 @@ public:
 
     // An audit entry with old and new values (audit mode only).
     void LogAuditAction(const QString& oldValue, const QString& newValue, int type);
+    // An audit treatment with its count and an audit change with its text (audit mode only).
+    void LogAuditTreatment(int type, int value);
+    void LogAuditChange(const QString& value, int type);
 
     CCFR21_ImageRecord m_auditRecord;
     CAnalyseAuditTrace m_analysisTrace;

@@ -336,6 +336,13 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_ANALYSIS_MODE: OnAnalysisMode(wParam, lParam); return 0;
     case WM_LAST_WINDOW_CLOSED: return 0;
+    case WM_USER + 5:
+        // The undo history's choice: the steps to undo in the enhancement window.
+        if (wParam == 8) {
+            ForwardToEnhFrame(int(lParam));
+            return 0;
+        }
+        break;
     case WM_DIALOG_FONT_CHANGED:
         if (CGelmoraApp* app = GetGelmoraApp())
             app->RefreshAllViews();
@@ -343,6 +350,15 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     default: break;
     }
     return CMDIFrameWnd::WindowProc(message, wParam, lParam);
+}
+
+void CMainFrame::ForwardToEnhFrame(int count)
+{
+    auto* frame = dynamic_cast<CImageEnhSplitter*>(MDIGetActive());
+    if (!frame || !frame->m_splitter.GetSafeHwnd())
+        return;
+    if (auto* panel = dynamic_cast<CEnhFunctionFormView*>(frame->m_splitter.GetPane(0, 0)))
+        panel->UndoActions(count);
 }
 
 void CMainFrame::OnUpdateLogin(CCmdUI* pCmdUI)

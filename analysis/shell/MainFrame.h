@@ -47,6 +47,9 @@ public:
     void Logout();
     // The mode switch of WM_ANALYSIS_MODE.
     void OnAnalysisMode(WPARAM mode, LPARAM lParam);
+    // An undo-history choice (the count of steps) to the enhancement panel of
+    // the active enhancement window; nothing when another window is active.
+    void ForwardToEnhFrame(int count);
 
     CAuditSession& Session() { return m_session; }
     CCFR21_LoginState& LoginState() { return m_session.State(); }

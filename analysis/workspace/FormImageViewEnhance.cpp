@@ -1,7 +1,726 @@
+// The image enhancement of the analysis window: the commands of the
+// enhancement panel and of its tool dialogs (WM_USER + 24), the document's
+// enhancement list with its undo and replay, and the audit entries of each.
 #include "analysis/workspace/FormImageView.h"
+
+#include "acquisition/image/BaseDib.h"
+#include "acquisition/image/Dib.h"
+#include "analysis/app/KDRectTracker.h"
+#include "analysis/shell/GelmoraApp.h"
+#include "analysis/shell/ImageDoc.h"
+#include "analysis/shell/MainFrame.h"
+#include "analysis/shell/SplitterFrames.h"
+#include "analysis/tools/Commentaire.h"
+#include "analysis/tools/EnhDialogs.h"
+#include "analysis/tools/EnhFunctionFormView.h"
+#include "analysis/workspace/Analyse.h"
+#include "platform/services/CheckedMessageBox.h"
+#include "platform/services/Services.h"
+#include "platform/ui/FrameWnd.h"
+
+#include <QFile>
+
+#include <cmath>
 
 namespace lanix {
 
-LRESULT CFormImageView::OnEnhancement(WPARAM, LPARAM) { return 0; }
+namespace {
+
+constexpr UINT WM_IMAGE_TOOL = WM_USER + 6;      // code 1: optimal display
+constexpr UINT WM_STRIP_OPERATION = WM_USER + 5; // code 0: fit to window
+
+QString Degrees(double value) { return QString::asprintf("%5.2f", value); }
+
+bool HasRight(int right)
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
+    return !frame || frame->CheckUserRight(right, true);
+}
+
+bool IsAuditMode()
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    return app && app->IsAuditMode();
+}
+
+QString ProductName()
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    return app ? app->GetProductName() : QString();
+}
+
+void Refuse24Bit()
+{
+    oz::CMessageBoxRequest box;
+    box.caption = ProductName();
+    box.type = MB_OK | MB_ICONEXCLAMATION;
+    box.textId = 174;
+    box.text = LoadText(174);
+    oz::MessageBoxService().Show(box);
+}
+
+bool Is24Bit(const CDib* image) { return image && image->GetBitCount() == 24; }
+
+// The accumulated rotation of the image's audit record, in degrees.
+double AccumulatedRotation(CImageDoc& doc) { return doc.GetAuditRecord().GetCounter(7); }
+
+// The pixels of an image buffer with its inverted flag and polarity choice.
+void CopyBuffer(CBaseDib& to, const CBaseDib& from)
+{
+    to.Copy(&from);
+    to.SetInverted(from.IsInverted());
+    to.SetPolarityMode(from.GetPolarityMode());
+    to.SetPolarityLevel(from.GetPolarityLevel());
+}
+
+// Rotation by 90 degrees, rows exchanged or each row reversed, with the
+// image record's treatment and the audit's.
+void ApplyGeometry(CImageDoc& doc, uint8_t kind, bool audit)
+{
+    CDib* image = doc.GetImage();
+    int treatment = 0, auditType = 0, auditValue = 1;
+    switch (kind) {
+    case kOpRotate90:
+        image->Rotate(90.0, true, true);
+        treatment = 1, auditType = 4, auditValue = 90;
+        break;
+    case kOpMirrorHorizontal:
+        image->FlipVertical(false);
+        treatment = 2, auditType = 5;
+        break;
+    case kOpMirrorVertical:
+        image->FlipHorizontal(false);
+        treatment = 3, auditType = 6;
+        break;
+    default: return;
+    }
+    doc.GetImageRecord().AddTreatment(treatment);
+    if (audit)
+        doc.LogAuditTreatment(auditType, auditValue);
+}
+
+// Brightness or contrast of a percentage, with the image record's step and the audit's.
+void ApplyLevel(CImageDoc& doc, bool contrast, int value, bool audit)
+{
+    CDib* image = doc.GetImage();
+    if (contrast) {
+        image->ApplyScalePercent(value, false);
+        doc.GetImageRecord().AddContrastStep(value);
+    } else {
+        image->ApplyBrightness(value, false);
+        doc.GetImageRecord().AddBrightnessStep(value);
+    }
+    if (audit)
+        doc.LogAuditChange(QString::number(value), contrast ? 3 : 2);
+}
+
+} // namespace
+
+CEnhFunctionFormView* CFormImageView::GetEnhancementPanel() const
+{
+    auto* frame = dynamic_cast<CImageEnhSplitter*>(GetParentFrame());
+    if (!frame || !frame->m_splitter.GetSafeHwnd())
+        return nullptr;
+    return dynamic_cast<CEnhFunctionFormView*>(frame->m_splitter.GetPane(0, 0));
+}
+
+void CFormImageView::EnhRelayout()
+{
+    // The image may have changed size or been replaced: bind the image
+    // control to the display again and lay the pane out.
+    OnUpdate(nullptr, 0, nullptr);
+    m_image.Invalidate(TRUE);
+}
+
+void CFormImageView::EnhRestoreUnprocessed()
+{
+    CImageDoc* doc = GetDocument();
+    if (!doc)
+        return;
+    CDib* image = doc->GetImage();
+    if (doc->m_pEnhStartBuffer && image && image->GetImage()) {
+        CopyBuffer(*image->GetImage(), *doc->m_pEnhStartBuffer);
+        image->RebuildDisplay(false, true);
+    } else {
+        doc->RestoreSourceImage();
+    }
+    if (doc->m_pEnhStartRecord) {
+        doc->GetImageRecord().Reset(false);
+        doc->GetImageRecord() = *doc->m_pEnhStartRecord;
+    }
+}
+
+LRESULT CFormImageView::OnEnhancement(WPARAM wParam, LPARAM lParam)
+{
+    CImageDoc* doc = GetDocument();
+    if (!doc || !doc->GetImage())
+        return 0;
+    // The image as it was before any enhancement, kept once.
+    if (!doc->m_pEnhStartBuffer && doc->GetImage()->GetImage()) {
+        auto start = std::make_unique<CBaseDib>();
+        CopyBuffer(*start, *doc->GetImage()->GetImage());
+        doc->m_pEnhStartBuffer = std::move(start);
+        doc->m_pEnhStartRecord = std::make_unique<CImageRecord>(doc->GetImageRecord());
+    }
+    if (wParam >= 0x10000) {
+        const int group = int(uint32_t(wParam) >> 16), action = int(uint32_t(lParam) >> 16);
+        switch (group) {
+        case kEnhGroupCrop: EnhCrop(action); break;
+        case kEnhGroupRotation: EnhRotation(action); break;
+        case kEnhGroupText: EnhAnnotation(action); break;
+        default: break;
+        }
+        return 0;
+    }
+    switch (wParam) {
+    case 0: EnhRotate90(true); break;
+    case 1: EnhMirror(false, true); break;
+    case 2: EnhMirror(true, true); break;
+    case 3: EditPseudoColor(); break;
+    case 4: EnhReset(); break;
+    case 5: EnhInvert(lParam); break;
+    case 6:
+        doc->SaveImage();
+        if (CEnhFunctionFormView* panel = GetEnhancementPanel())
+            panel->HighlightFunctionButton(0, false);
+        break;
+    case 7:
+        if (CFrameWnd* frame = GetParentFrame())
+            frame->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW, 0);
+        break;
+    case 8: EnhUndo(int(lParam)); break;
+    case 9: EnhBrightnessContrast(false, int(lParam)); break;
+    case 10: EnhBrightnessContrast(true, int(lParam)); break;
+    case 26:
+        if (doc->m_pImageOps->GetCount() > 0) {
+            EnhRestoreUnprocessed();
+            ReplayEnhancements(true, true);
+        } else {
+            doc->SetModifiedFlag(FALSE);
+        }
+        EnhRelayout();
+        if (doc->GetAnalyse())
+            doc->GetAnalyse()->type = CAnalyse::Enhancement;
+        break;
+    case 29: {
+        CDib* image = doc->GetImage();
+        image->SetShowSaturation(!image->GetShowSaturation(), false);
+        image->RebuildDisplay(false, true);
+        EnhRelayout();
+        break;
+    }
+    default: break;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- geometry
+
+void CFormImageView::EnhRotate90(bool audit)
+{
+    CImageDoc* doc = GetDocument();
+    ApplyGeometry(*doc, kOpRotate90, audit);
+    doc->m_pImageOps->AddItem(kOpRotate90, -1, nullptr);
+    doc->SetModifiedFlag(TRUE);
+    EnhRelayout();
+}
+
+// rows: the rows exchanged top to bottom; otherwise each row reversed.
+void CFormImageView::EnhMirror(bool rows, bool audit)
+{
+    CImageDoc* doc = GetDocument();
+    const uint8_t kind = rows ? kOpMirrorHorizontal : kOpMirrorVertical;
+    ApplyGeometry(*doc, kind, audit);
+    doc->m_pImageOps->AddItem(kind, -1, nullptr);
+    doc->SetModifiedFlag(TRUE);
+    EnhRelayout();
+}
+
+void CFormImageView::EnhInvert(LPARAM lParam)
+{
+    CImageDoc* doc = GetDocument();
+    doc->m_bInvertedPalette = doc->m_bInvertedPalette ? 0 : 1;
+    SetPalette(doc->m_nPaletteCode);
+    CImageRecord& record = doc->GetImageRecord();
+    record.SetInversionFlag(!record.IsInverted());
+    doc->m_pImageOps->AddItem(kOpInversion, -1, nullptr);
+    if (CBaseDib* display = doc->GetImage()->GetDisplayImage())
+        display->SetInverted(!display->IsInverted());
+    doc->SetModifiedFlag(TRUE);
+    EnhRelayout();
+    SendMessage(WM_IMAGE_TOOL, 1, 0);
+    (void)lParam;
+}
+
+// ---------------------------------------------------------------- brightness and contrast
+
+void CFormImageView::EnhBrightnessContrast(bool contrast, int value)
+{
+    CImageDoc* doc = GetDocument();
+    CDib* image = doc->GetImage();
+    CEnhFunctionFormView* panel = GetEnhancementPanel();
+    if (Is24Bit(image)) {
+        Refuse24Bit();
+        if (panel) {
+            if (contrast)
+                panel->SetContrast(50);
+            else
+                panel->SetBrightness(50);
+        }
+        return;
+    }
+    oz::CWaitCursor wait;
+    ApplyLevel(*doc, contrast, value, true);
+    doc->m_pImageOps->AddItem(contrast ? kOpContrast : kOpBrightness, value & 0xFF, nullptr);
+    doc->m_nDisplayLow = image->GetLow();
+    doc->m_nDisplayHigh = image->GetHigh();
+    doc->SetModifiedFlag(TRUE);
+    EnhRelayout();
+    AskOptimalDisplay();
+}
+
+void CFormImageView::AskOptimalDisplay()
+{
+    if (m_nOptimalAnswer == 1) {
+        SendMessage(WM_IMAGE_TOOL, 1, 0);
+        return;
+    }
+    if (m_nOptimalAnswer == 2)
+        return;
+    oz::CMessageBoxRequest box;
+    box.caption = ProductName();
+    box.textId = 311;
+    box.text = LoadText(311);
+    box.type = MB_YESNO | MB_ICONQUESTION | (m_bOptimalLastNo ? MB_DEFBUTTON2 : 0);
+    bool dontAsk = false;
+    const int answer = oz::ShowCheckedMessageBox(box, QStringLiteral("Don't ask me again"), dontAsk);
+    if (answer == IDYES) {
+        SendMessage(WM_IMAGE_TOOL, 1, 0);
+        m_image.Invalidate(TRUE);
+        m_bOptimalLastNo = false;
+    } else {
+        m_bOptimalLastNo = true;
+    }
+    if (dontAsk)
+        m_nOptimalAnswer = answer == IDYES ? 1 : 2;
+}
+
+// ---------------------------------------------------------------- reset, undo and replay
+
+void CFormImageView::EnhReset()
+{
+    CImageDoc* doc = GetDocument();
+    doc->m_pImageOps->RemoveAll();
+    ResetPseudoColor();
+    if (CEnhFunctionFormView* panel = GetEnhancementPanel()) {
+        panel->SetContrast(50);
+        panel->SetBrightness(50);
+    }
+    doc->m_palette.clear();
+    EnhRestoreUnprocessed();
+    SendMessage(WM_IMAGE_TOOL, 1, 0);
+    doc->SetModifiedFlag(FALSE);
+    doc->LogAuditChange(QString(), 9);
+    EnhRelayout();
+}
+
+void CFormImageView::EnhUndo(int count)
+{
+    CImageDoc* doc = GetDocument();
+    CImageOpList& ops = *doc->m_pImageOps;
+    if (ops.GetCount() == 0) {
+        doc->SetModifiedFlag(FALSE);
+        return;
+    }
+    EnhRestoreUnprocessed();
+    const bool audit = IsAuditMode();
+    CCFR21_ImageRecord& auditRecord = doc->GetAuditRecord();
+    for (int i = 0; i < count && ops.GetCount() > 0; ++i) {
+        CImageOpRecord* last = nullptr;
+        ops.GetLast(last);
+        const uint8_t kind = last->m_kind;
+        const int32_t value = last->m_value;
+        if (kind == kOpPseudoColor)
+            UndoPseudoColorStep();
+        if (audit) {
+            switch (kind) {
+            case kOpInversion: doc->LogAuditTreatment(36, 1); break;
+            case kOpRotation: {
+                const double acc = AccumulatedRotation(*doc), angle = value / 100.0;
+                doc->LogAuditAction(Degrees(acc - angle), Degrees(acc), 33);
+                auditRecord.SubtractFromTotal(int32_t(angle));
+                break;
+            }
+            case kOpRotate90: {
+                const double acc = AccumulatedRotation(*doc);
+                doc->LogAuditAction(Degrees(acc - 90), Degrees(acc), 37);
+                auditRecord.SubtractFromTotal(90);
+                break;
+            }
+            case kOpMirrorHorizontal: doc->LogAuditTreatment(38, 1); break;
+            case kOpMirrorVertical: doc->LogAuditTreatment(39, 1); break;
+            case kOpBrightness: doc->LogAuditChange(QString(), 40); break;
+            case kOpContrast: doc->LogAuditChange(QString(), 41); break;
+            default: break;
+            }
+        }
+        ops.RemoveLast();
+    }
+    ReplayEnhancements(true, false);
+    SendMessage(WM_IMAGE_TOOL, 1, 0);
+    // Fit-to-window is turned over here and back by the strip's operation,
+    // which lays the pane out again.
+    m_image.SetFitToWindow(!m_image.IsFitToWindow());
+    PostMessage(WM_STRIP_OPERATION, 0, 0);
+    EnhRelayout();
+}
+
+void CFormImageView::ReplayEnhancements(bool withPanel, bool audit)
+{
+    CImageDoc* doc = GetDocument();
+    if (!doc || !doc->GetImage())
+        return;
+    CDib* image = doc->GetImage();
+    const int savedLow = image->GetLow(), savedHigh = image->GetHigh();
+    CImageRecord& record = doc->GetImageRecord();
+    if (CBaseDib* buffer = image->GetImage())
+        record.SetInversionFlag(buffer->IsInverted());
+    CImageOpList& ops = *doc->m_pImageOps;
+    CEnhFunctionFormView* panel = withPanel ? GetEnhancementPanel() : nullptr;
+    if (panel)
+        panel->ShowProgress(ops.GetCount());
+    bool brightness = false, contrast = false;
+    if (ops.GetCount() == 0) {
+        doc->SetModifiedFlag(FALSE);
+    } else {
+        oz::CWaitCursor wait;
+        CImageOpRecord* op = nullptr;
+        for (bool more = ops.GetFirst(op); more && op; more = ops.GetNext(op)) {
+            switch (op->m_kind) {
+            case kOpInversion: {
+                image->Invert(false);
+                record.SetInversionFlag(!record.IsInverted());
+                if (CBaseDib* buffer = image->GetImage()) {
+                    const uint8_t mode = buffer->GetPolarityMode();
+                    if (mode == 1 || mode == 2)
+                        buffer->SetPolarityMode(uint8_t(3 - mode));
+                }
+                if (audit)
+                    doc->LogAuditTreatment(1, 1);
+                break;
+            }
+            case kOpRotation: {
+                const double angle = op->m_value / 100.0;
+                const double acc = AccumulatedRotation(*doc);
+                image->Rotate(angle, true, true);
+                record.AddTreatment(4);
+                if (audit)
+                    doc->LogAuditAction(Degrees(acc),
+                                        QStringLiteral("%1 (%2)").arg(Degrees(acc + angle), Degrees(angle)), 7);
+                break;
+            }
+            case kOpRotate90:
+            case kOpMirrorHorizontal:
+            case kOpMirrorVertical: ApplyGeometry(*doc, op->m_kind, audit); break;
+            case kOpBrightness:
+            case kOpContrast: {
+                const bool isContrast = op->m_kind == kOpContrast;
+                (isContrast ? contrast : brightness) = true;
+                ApplyLevel(*doc, isContrast, op->m_value, audit);
+                if (panel && isContrast)
+                    panel->SetContrast(op->m_value);
+                else if (panel)
+                    panel->SetBrightness(op->m_value);
+                break;
+            }
+            default: break;
+            }
+            if (panel)
+                panel->StepProgress();
+        }
+    }
+    if (panel) {
+        if (!contrast)
+            panel->SetContrast(50);
+        if (!brightness)
+            panel->SetBrightness(50);
+    }
+    if (CBaseDib* buffer = image->GetImage()) {
+        const uint8_t mode = buffer->GetPolarityMode();
+        if (mode == 1)
+            doc->LogAuditAction(LoadText(554), LoadText(553), 44);
+        else if (mode == 2)
+            doc->LogAuditAction(LoadText(553), LoadText(554), 44);
+    }
+    image->SetLevels(savedLow, savedHigh);
+    image->RebuildDisplay(false, true);
+    if (ops.GetCount() == 0 && doc->m_nDisplayLow == doc->m_nDisplayHigh)
+        SendMessage(WM_IMAGE_TOOL, 1, 0);
+    if (panel)
+        panel->HideProgress();
+}
+
+// ---------------------------------------------------------------- palette
+
+void CFormImageView::SetPalette(int32_t code)
+{
+    CImageDoc* doc = GetDocument();
+    if (!doc)
+        return;
+    doc->LoadPseudoColors(code);
+    // The document's palette holds the design reversed; an inverted display
+    // takes it in the design's own order.
+    if (doc->m_bInvertedPalette && doc->m_palette.size() == 1024) {
+        std::vector<uint8_t> turned(1024);
+        for (int i = 0; i < 256; ++i)
+            std::copy_n(doc->m_palette.begin() + (255 - i) * 4, 4, turned.begin() + i * 4);
+        doc->m_palette = std::move(turned);
+    }
+    m_image.Invalidate(TRUE);
+}
+
+void CFormImageView::EditPseudoColor()
+{
+    // The pseudo-colour editor runs in the image window of the plain frame;
+    // here the panel's buttons are reset and the document's design applied.
+    CImageDoc* doc = GetDocument();
+    if (doc && !doc->m_palette.empty())
+        SetPalette(doc->m_nPaletteCode);
+    if (CEnhFunctionFormView* panel = GetEnhancementPanel())
+        panel->HighlightFunctionButton(0, false);
+    EnhRelayout();
+}
+
+void CFormImageView::UndoPseudoColorStep()
+{
+    CImageDoc* doc = GetDocument();
+    const int32_t count = doc->GetPseudoColorCount();
+    QFile::remove(doc->PseudoColorFile(count));
+    doc->SetPseudoColorCount(count - 1);
+    if (count - 1 < 1)
+        doc->m_palette.clear();
+    else
+        SetPalette(0);
+}
+
+void CFormImageView::ResetPseudoColor()
+{
+    CImageDoc* doc = GetDocument();
+    for (int32_t n = doc->GetPseudoColorCount(); n >= 1; --n)
+        QFile::remove(doc->PseudoColorFile(n));
+    doc->SetPseudoColorCount(0);
+}
+
+// ---------------------------------------------------------------- tool dialogs
+
+void CFormImageView::EnhPlaceToolDialog(CSingleDialog& dlg, int extendUp, int extendDown)
+{
+    CEnhFunctionFormView* panel = GetEnhancementPanel();
+    if (!panel)
+        return;
+    CRect r;
+    panel->GetWindowRect(&r);
+    const int middle = (r.left + r.right) / 2;
+    dlg.SetPlacement(middle, r.top - extendUp, r.right, r.bottom + extendDown, false);
+}
+
+void CFormImageView::EnhCrop(int action)
+{
+    CEnhFunctionFormView* panel = GetEnhancementPanel();
+    if (!HasRight(0)) {
+        if (panel)
+            panel->HighlightFunctionButton(0, false);
+        return;
+    }
+    if (action == kEnhCropToggle) {
+        if (m_pEnhCropDlg) {
+            if (panel)
+                panel->HighlightFunctionButton(0, false);
+            m_pEnhCropDlg->DestroyWindow();
+            m_pEnhCropDlg.reset();
+            m_pEnhCropTracker.reset();
+        } else {
+            m_pEnhCropDlg = std::make_shared<CEnhCroppingDlg>();
+            EnhPlaceToolDialog(*m_pEnhCropDlg, 0, 0);
+            m_pEnhCropDlg->Create(this);
+            m_pEnhCropDlg->ShowWindow(SW_SHOW);
+            int w = 0, h = 0;
+            GetDocument()->GetImageSize(w, h);
+            m_pEnhCropTracker = std::make_shared<CKDAreaRectTracker>();
+            m_pEnhCropTracker->SetBounds(w, h);
+            m_pEnhCropTracker->SetSquareRect(10, 10, 200, 200, true);
+            m_pEnhCropTracker->SetTrackRect(CRect(15, 15, 190, 190));
+        }
+        EnhRelayout();
+    } else if (action == kEnhCropDo) {
+        if (m_pEnhCropDlg) {
+            m_pEnhCropDlg->DestroyWindow();
+            m_pEnhCropDlg.reset();
+        }
+        if (CGelmoraApp* app = GetGelmoraApp())
+            if (CMainFrame* frame = app->GetMainFrame())
+                frame->PostMessage(WM_COMMAND, ID_FILE_NEW, 0);
+    }
+}
+
+void CFormImageView::EnhRotation(int action)
+{
+    CImageDoc* doc = GetDocument();
+    CEnhFunctionFormView* panel = GetEnhancementPanel();
+    if (!HasRight(3)) {
+        if (panel)
+            panel->HighlightFunctionButton(0, false);
+        return;
+    }
+    int w = 0, h = 0;
+    doc->GetImageSize(w, h);
+    switch (action) {
+    case kEnhRotateToggle:
+        if (m_pEnhRotateDlg) {
+            if (panel)
+                panel->HighlightFunctionButton(0, false);
+            m_pEnhRotateDlg->DestroyWindow();
+            m_pEnhRotateDlg.reset();
+        } else if (Is24Bit(doc->GetImage())) {
+            Refuse24Bit();
+        } else {
+            m_pEnhRotateDlg = std::make_shared<CEnhRotateDlg>();
+            EnhPlaceToolDialog(*m_pEnhRotateDlg, 0, 0);
+            m_pEnhRotateDlg->Create(this);
+            m_pEnhRotateDlg->ShowWindow(SW_SHOW);
+            m_pEnhRotateDlg->Setup(1, 30.0, CRect(0, 0, w, h), 15.0);
+            m_pEnhRotateDlg->SetTrackerCentre(w / 2, h / 2);
+        }
+        m_image.Invalidate(TRUE);
+        break;
+    case kEnhRotateDo: {
+        if (!m_pEnhRotateDlg)
+            break;
+        if (Is24Bit(doc->GetImage())) {
+            Refuse24Bit();
+            break;
+        }
+        const double angle = m_pEnhRotateDlg->GetAngle();
+        const double acc = AccumulatedRotation(*doc);
+        doc->m_pImageOps->AddItem(kOpRotation, int32_t(std::trunc(angle * 100.0)), nullptr);
+        doc->GetImage()->Rotate(angle, true, true);
+        doc->GetImageRecord().AddTreatment(4);
+        doc->LogAuditAction(Degrees(acc), QStringLiteral("%1 (%2)").arg(Degrees(acc + angle), Degrees(angle)), 7);
+        doc->SetModifiedFlag(TRUE);
+        EnhRelayout();
+        doc->GetImageSize(w, h);
+        m_pEnhRotateDlg->Setup(1, m_pEnhRotateDlg->GetMaxAngle(), CRect(0, 0, w, h), angle);
+        m_pEnhRotateDlg->SetTrackerCentre(w / 2, h / 2);
+        break;
+    }
+    case kEnhRotateRepaint: m_image.Invalidate(TRUE); break;
+    case kEnhRotateUndo: {
+        CImageOpRecord* last = nullptr;
+        if (!doc->m_pImageOps->GetLast(last) || !last || last->m_kind != kOpRotation)
+            break;
+        const double angle = last->m_value / 100.0, acc = AccumulatedRotation(*doc);
+        EnhRestoreUnprocessed();
+        doc->LogAuditAction(Degrees(acc), Degrees(acc - angle), 33);
+        doc->GetAuditRecord().SubtractFromTotal(int32_t(angle));
+        doc->m_pImageOps->RemoveLast();
+        ReplayEnhancements(true, false);
+        EnhRelayout();
+        break;
+    }
+    default: break;
+    }
+}
+
+void CFormImageView::EnhSetAnnotation(CCommentaire* annotation)
+{
+    m_pEnhAnnotation = annotation;
+    if (m_pEnhCommentDlg)
+        m_pEnhCommentDlg->ShowAnnotation(annotation ? *annotation : AnnotationStyle());
+}
+
+void CFormImageView::EnhAnnotation(int action)
+{
+    CImageDoc* doc = GetDocument();
+    CEnhFunctionFormView* panel = GetEnhancementPanel();
+    if (!HasRight(3)) {
+        if (panel)
+            panel->HighlightFunctionButton(0, false);
+        return;
+    }
+    CListCommentaire& list = doc->GetAnnotations();
+    CCommentaire& style = AnnotationStyle();
+    switch (action) {
+    case kEnhTextToggle:
+        if (m_pEnhCommentDlg) {
+            if (panel)
+                panel->HighlightFunctionButton(0, false);
+            m_pEnhCommentDlg->DestroyWindow();
+            m_pEnhCommentDlg.reset();
+            m_pEnhAnnotation = nullptr;
+            m_image.Invalidate(TRUE);
+        } else {
+            m_pEnhCommentDlg = std::make_shared<CEnhCommentDlg>();
+            EnhPlaceToolDialog(*m_pEnhCommentDlg, 40, 10);
+            m_pEnhCommentDlg->SetFileName(doc->GetPathText());
+            m_pEnhCommentDlg->Create(this);
+            m_pEnhCommentDlg->ShowWindow(SW_SHOW);
+            if (CCommentaire* last = list.GetLast())
+                EnhSetAnnotation(last);
+            else
+                OnEnhancement(EnhGroupParam(kEnhGroupText), EnhActionParam(kEnhTextNew));
+        }
+        return;
+    case kEnhTextNew: {
+        CCommentaire* last = list.GetLast();
+        if (!last || !last->GetText().isEmpty()) {
+            auto annotation = std::make_unique<CCommentaire>();
+            annotation->CopyFrom(style);
+            annotation->SetText(QString());
+            annotation->SetPosition(list.NextFreePosition(), 0);
+            last = annotation.get();
+            list.Add(std::move(annotation));
+        }
+        EnhSetAnnotation(last);
+        doc->LogAuditAction(QString(), last->GetText(), 8);
+        break;
+    }
+    case kEnhTextChanged:
+        if (m_pEnhAnnotation && m_pEnhCommentDlg) {
+            const QString text = m_pEnhCommentDlg->GetCommentText();
+            doc->LogAuditAction(m_pEnhAnnotation->GetText(), text, 34);
+            m_pEnhAnnotation->SetText(text);
+        }
+        break;
+    case kEnhTextColour:
+        if (m_pEnhAnnotation)
+            m_pEnhAnnotation->SetColor(style.GetColor());
+        break;
+    case kEnhTextFont:
+        if (m_pEnhAnnotation) {
+            m_pEnhAnnotation->SetFont(style.GetLogFont());
+            m_pEnhAnnotation->SetOrientation(m_pEnhAnnotation->GetOrientation());
+        }
+        break;
+    case kEnhTextOrientation:
+        if (m_pEnhAnnotation)
+            m_pEnhAnnotation->SetOrientation(style.GetOrientation());
+        break;
+    case kEnhTextDelete:
+        if (!m_pEnhAnnotation)
+            return;
+        doc->LogAuditAction(m_pEnhAnnotation->GetText(), QString(), 35);
+        list.Remove(m_pEnhAnnotation);
+        m_pEnhAnnotation = nullptr;
+        if (CCommentaire* last = list.GetLast())
+            EnhSetAnnotation(last);
+        else
+            OnEnhancement(EnhGroupParam(kEnhGroupText), EnhActionParam(kEnhTextNew));
+        break;
+    default: return;
+    }
+    doc->SetModifiedFlag(TRUE);
+    m_image.Invalidate(TRUE);
+}
 
 } // namespace lanix
