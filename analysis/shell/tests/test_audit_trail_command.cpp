@@ -12,6 +12,7 @@
 #include "analysis/shell/MainFrame.h"
 #include "analysis/tools/AuditModeSelection.h"
 #include "analysis/tools/AuditViewer.h"
+#include "analysis/tools/tests/TopModalDialog.h"
 #include "platform/resources/Resources.h"
 #include "platform/settings/Folders.h"
 #include "platform/settings/SettingsStore.h"
@@ -35,19 +36,9 @@ using lanix::CCFR21_ModeSelectionDlg;
 using lanix::CCFR21_ViewData;
 using lanix::CGelmoraApp;
 using lanix::CImageDoc;
+using lanixtest::TopModalDialog;
 
 namespace {
-
-// The enabled modal dialog on top, when it is of type D.
-template <class D> D* AuditShellTop()
-{
-    CDialog* top = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible())
-            if (auto* d = dynamic_cast<CDialog*>(CWnd::FromWidget(w)); d && d->IsWindowEnabled())
-                top = d;
-    return dynamic_cast<D*>(top);
-}
 
 // Runs act once a dialog of type D is on top (polled from the modal loop); false when none came.
 template <class D> struct AuditShellStep
@@ -59,7 +50,7 @@ template <class D> struct AuditShellStep
     {
         timer.setInterval(5);
         QObject::connect(&timer, &QTimer::timeout, [this] {
-            if (D* d = AuditShellTop<D>(); d && !done) {
+            if (D* d = TopModalDialog<D>(); d && !done) {
                 done = true;
                 act(*d);
             }
@@ -223,7 +214,7 @@ TEST_F(AuditShellTest, ModeSelectionTurnsTheAuditModeOnAndAsksForALogin)
     QObject::connect(&confirm, &QTimer::timeout, [&] {
         if (!password.done)
             return;
-        if (auto* d = AuditShellTop<CCFR21_ModeSelectionDlg>())
+        if (auto* d = TopModalDialog<CCFR21_ModeSelectionDlg>())
             d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     });
     confirm.start();

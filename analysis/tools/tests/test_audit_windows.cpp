@@ -13,6 +13,7 @@
 #include "acquisition/records/AuditTrailReport.h"
 #include "acquisition/records/LoginDialogs.h"
 #include "acquisition/records/tests/ReportTestSupport.h"
+#include "analysis/tools/tests/TopModalDialog.h"
 
 #include "platform/gdi/PrinterDC.h"
 #include "platform/resources/Resources.h"
@@ -41,6 +42,7 @@ using lanix::CCFR21_ViewData;
 using lanix::CFontSizeSelectionDlg;
 using lanix::CFreeFormLaneDefDlg;
 using lanix::CVisuGlp;
+using lanixtest::TopModalDialog;
 using oz::test::CWindowDriver;
 using rectest::CAuditFolder;
 using rectest::CReportServices;
@@ -53,17 +55,6 @@ void AuditShot(CWnd* wnd, const char* name)
     if (const char* out = std::getenv("OZ_SCREENSHOTS"))
         CWindowDriver::SaveCapture(wnd, QString::fromLocal8Bit(out) + QLatin1Char('/') + QString::fromLatin1(name) +
                                             QStringLiteral(".png"));
-}
-
-// The visible, enabled modal dialog on top, when it is of type D.
-template <class D> D* TopDialog()
-{
-    CDialog* top = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible())
-            if (auto* d = dynamic_cast<CDialog*>(CWnd::FromWidget(w)); d && d->IsWindowEnabled())
-                top = d;
-    return dynamic_cast<D*>(top);
 }
 
 // Steps run in turn, each once the dialog of its type is the one on top. A
@@ -87,7 +78,7 @@ struct AuditScript
                         if (auto* d = dynamic_cast<CDialog*>(CWnd::FromWidget(w)))
                             ADD_FAILURE() << typeid(*d).name() << " enabled " << d->IsWindowEnabled();
                 idle = 0;
-                if (CDialog* d = TopDialog<CDialog>())
+                if (CDialog* d = TopModalDialog<CDialog>())
                     d->EndDialog(IDABORT);
             }
         });
@@ -96,7 +87,7 @@ struct AuditScript
     template <class D> AuditScript& On(std::function<void(D&)> act)
     {
         steps.push_back([act] {
-            D* d = TopDialog<D>();
+            D* d = TopModalDialog<D>();
             if (!d)
                 return false;
             act(*d);
