@@ -6,8 +6,23 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class QTextStream;
+struct SJournalReport;
+
+// A journal of an audit folder, and whether the audit configuration says
+// the folder must hold it.
+struct SAuditJournalFile
+{
+    QString path;
+    bool required = false;
+};
+// The journals of a folder by name, then those the configuration requires
+// that are missing from it.
+std::vector<SAuditJournalFile> AuditFolderJournals(const QString& folder);
+// Checks one of them with the key (empty: the chain only).
+SJournalReport VerifyAuditJournal(const SAuditJournalFile& file, const QByteArray& key);
 
 // audit-verify [--key-file FILE] FOLDER-OR-JOURNAL...
 // Exit status: 0 every journal intact, 1 a journal is not intact (or

@@ -20,6 +20,27 @@ const char* const kVerifyUsage =
 
 } // namespace
 
+std::vector<SAuditJournalFile> AuditFolderJournals(const QString& folder)
+{
+    const QDir dir(folder);
+    QStringList names = dir.entryList({QStringLiteral("*.journal")}, QDir::Files, QDir::Name);
+    // The journals the configuration says a folder must hold are checked whether they are there or not.
+    for (const QString& required : AuditConfig().journals)
+        if (!names.contains(required))
+            names << required;
+    std::vector<SAuditJournalFile> journals;
+    for (const QString& name : names)
+        journals.push_back({dir.filePath(name), AuditConfig().journals.contains(name)});
+    return journals;
+}
+
+SJournalReport VerifyAuditJournal(const SAuditJournalFile& file, const QByteArray& key)
+{
+    CAuditJournal journal(file.path, key);
+    journal.SetRequired(file.required);
+    return journal.Verify();
+}
+
 int RunAuditVerify(const QStringList& arguments, QTextStream& out, QTextStream& err)
 {
     QStringList args = arguments;
@@ -51,22 +72,11 @@ int RunAuditVerify(const QStringList& arguments, QTextStream& out, QTextStream& 
             return 2;
         }
     }
-    struct Item
-    {
-        QString path;
-        bool required;
-    };
-    std::vector<Item> journals;
+    std::vector<SAuditJournalFile> journals;
     for (const QString& a : args) {
         if (QFileInfo(a).isDir()) {
-            const QDir dir(a);
-            QStringList names = dir.entryList({QStringLiteral("*.journal")}, QDir::Files, QDir::Name);
-            // The journals the configuration says a folder must hold are checked whether they are there or not.
-            for (const QString& required : AuditConfig().journals)
-                if (!names.contains(required))
-                    names << required;
-            for (const QString& name : names)
-                journals.push_back({dir.filePath(name), AuditConfig().journals.contains(name)});
+            const std::vector<SAuditJournalFile> inFolder = AuditFolderJournals(a);
+            journals.insert(journals.end(), inFolder.begin(), inFolder.end());
         } else {
             journals.push_back({a, false});
         }
@@ -76,10 +86,8 @@ int RunAuditVerify(const QStringList& arguments, QTextStream& out, QTextStream& 
         return 1;
     }
     bool tampered = false, unconfirmed = false;
-    for (const Item& j : journals) {
-        CAuditJournal journal(j.path, key);
-        journal.SetRequired(j.required);
-        const SJournalReport report = journal.Verify();
+    for (const SAuditJournalFile& j : journals) {
+        const SJournalReport report = VerifyAuditJournal(j, key);
         out << j.path << ": " << report.Describe();
         tampered = tampered || report.status == SJournalReport::Tampered;
         unconfirmed = unconfirmed || report.status == SJournalReport::Unconfirmed;

@@ -374,6 +374,18 @@ int CGelmoraApp::ExitInstance()
     return CWinApp::ExitInstance();
 }
 
+void CGelmoraApp::SetAuditMode(bool on, const QString& folder)
+{
+    if (SAuditConfig::Load().active)
+        return;   // the computer's configuration rules
+    SAuditConfig audit = AuditConfig();
+    m_bAuditMode = on;
+    m_strAuditFolder = folder;
+    audit.active = on;
+    audit.folder = folder;
+    SetAuditConfig(audit);
+}
+
 void CGelmoraApp::InstallAnalyseAuditEnv()
 {
     // The analyses' audit trace asks the program for its mode, its user and

@@ -64,6 +64,9 @@ public:
     // ---- state
     bool IsAuditMode() const { return m_bAuditMode; }
     const QString& GetAuditFolder() const { return m_strAuditFolder; }
+    // The mode selection's choice; the computer's audit configuration keeps
+    // the mode on (in its folder) when it has it on.
+    void SetAuditMode(bool on, const QString& folder);
     const SStartSwitches& GetSwitches() const { return m_switches; }
     int GetPaletteCode() const { return m_nPaletteCode; }
     bool IsMwVariant() const { return m_bMwVariant; }

@@ -13,6 +13,8 @@
 #include "analysis/workspace/Analyse.h"
 #include "platform/services/Services.h"
 #include "platform/ui/WindowRegistry.h"
+#include "analysis/tools/AuditModeSelection.h"
+#include "analysis/tools/AuditViewer.h"
 
 namespace lanix {
 
@@ -405,6 +407,50 @@ void CMainFrame::OnEditCopy()
         doc->OnEditCopy();
 }
 
+void CMainFrame::OnAuditTrail()
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    if (!app || !app->IsAuditMode() || !CheckUserRight(3, true))
+        return;
+    CImageDoc* doc = ActiveImageDoc();
+    if (!doc)
+        return;
+    // The latest changes of the current step go into the list first.
+    doc->m_analysisTrace.RecordStep(0, 255);
+    CCFR21_ViewData viewer(0, this);
+    viewer.SetData(&doc->GetAuditRecord(), doc->GetPathText());
+    QString first, second;
+    LoginState().GetUserFullName(first, second);
+    viewer.m_strCaption = CCFR21_ViewData::CaptionFor(LoginState().GetUserName(), first, second);
+    viewer.m_strAuditFolder = app->GetAuditFolder();
+    viewer.m_strSoftware = ProductName();
+    viewer.DoModal();
+}
+
+void CMainFrame::OnUpdateAuditTrail(CCmdUI* pCmdUI)
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    pCmdUI->Enable(app && app->IsAuditMode() && ActiveImageDoc() != nullptr);
+}
+
+void CMainFrame::OnAuditModeSelection()
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    if (!app)
+        return;
+    if (app->IsAuditMode())
+        Logout();
+    CCFR21_ModeSelectionDlg dlg(this);
+    dlg.SetMode(app->IsAuditMode() ? 1 : 0, app->GetAuditFolder());
+    if (dlg.DoModal() == IDOK) {
+        QString folder;
+        const bool on = dlg.GetMode(folder) != 0;
+        app->SetAuditMode(on, folder);
+    }
+    if (app->IsAuditMode())
+        Login();
+}
+
 const CCommandMap* CMainFrame::GetCommandMap() const
 {
     using M = CCommandMapOf<CMainFrame>;
@@ -417,6 +463,9 @@ const CCommandMap* CMainFrame::GetCommandMap() const
         M::Command(ID_APPROVE_IMAGE, &CMainFrame::OnApproveImage),
         M::UpdateCommandUI(ID_APPROVE_IMAGE, &CMainFrame::OnUpdateApprove),
         M::Command(ID_EDIT_COPY_IMAGE, &CMainFrame::OnEditCopy),
+        M::Command(ID_AUDIT_TRAIL, &CMainFrame::OnAuditTrail),
+        M::UpdateCommandUI(ID_AUDIT_TRAIL, &CMainFrame::OnUpdateAuditTrail),
+        M::Command(ID_AUDIT_MODE_SELECTION, &CMainFrame::OnAuditModeSelection),
     }, CMDIFrameWnd::GetCommandMap());
     return &map;
 }

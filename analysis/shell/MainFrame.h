@@ -21,6 +21,8 @@ constexpr UINT WM_DIALOG_FONT_CHANGED = WM_USER + 11;
 // Commands of the audit menu.
 constexpr UINT ID_USER_LOGIN = 32789, ID_USER_LOGOUT = 32790, ID_REVIEW_IMAGE = 32793, ID_APPROVE_IMAGE = 32794,
                ID_AUDIT_TRAIL = 32796;
+// The choice between the audit mode and the standard mode.
+constexpr UINT ID_AUDIT_MODE_SELECTION = 32788;
 // Edit Copy: the active document's image as shown.
 constexpr UINT ID_EDIT_COPY_IMAGE = 57634;
 
@@ -75,6 +77,16 @@ protected:
     void OnUpdateApprove(CCmdUI* pCmdUI);
     void OnApproveImage();
     void OnEditCopy();
+public:
+    // Audit trail (32796): in the audit mode, with a logged-in user (asked
+    // for), the active document's analysis trace logs its latest changes and
+    // the audit viewer opens on the image's audit record.
+    void OnAuditTrail();
+    void OnUpdateAuditTrail(CCmdUI* pCmdUI);
+    // The mode selection (32788): logs out first when the mode is on, takes
+    // the dialog's mode and folder on OK, asks for a login when the mode is then on.
+    void OnAuditModeSelection();
+protected:
 
 private:
     class CFramePrompts : public CAuditPrompts
