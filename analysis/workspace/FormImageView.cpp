@@ -151,11 +151,12 @@ CFormImageView::~CFormImageView()
 {
     DeleteDialogs();
     ResetPseudoColor();
-    // The main frame closes the program on WM_CLOSE; it gets it when the last
-    // image window goes (not for a pane that never had its window).
+    // When the last image window goes, the main frame is told and decides
+    // whether the program closes (its WM_CLOSE would close it at once). A
+    // pane that never had its window tells nothing.
     if (CGelmoraApp* app = GetGelmoraApp())
         if (CMainFrame* frame = app->GetMainFrame(); frame && frame->GetSafeHwnd() && m_nCloseAction == 1)
-            frame->PostMessage(WM_CLOSE, 0, 0);
+            frame->PostMessage(WM_LAST_WINDOW_CLOSED, 0, 0);
 }
 
 void CFormImageView::OnDestroy()
