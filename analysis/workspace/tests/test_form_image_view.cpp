@@ -24,6 +24,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -139,12 +140,12 @@ protected:
         oz::SetTextsFolder(QString());
         SetFoldersRoot(QString());
     }
-    // The program started on a 12-bit gel of 64 x 32 pixels, in the analysis
-    // of the start kind (0 molecular weight, 1 optical density, 3 colonies).
-    void StartOn(int kind)
+    // The program started on a 12-bit gel (64 x 32 pixels unless told), in the
+    // analysis of the start kind (0 molecular weight, 1 optical density, 3 colonies).
+    void StartOn(int kind, int width = 64, int height = 32)
     {
         CDib dib;
-        dib.CreateGreyWedge(64, 32, 12, false, true, true);
+        dib.CreateGreyWedge(width, height, 12, false, true, true);
         QString path = m_dir.path() + "/gel";
         ASSERT_EQ(dib.SaveImageFile(path, 2, false, nullptr, true, nullptr, nullptr, nullptr, nullptr, false, 0), 1);
         app = std::make_unique<CGelmoraApp>(
@@ -225,7 +226,7 @@ struct StepCase
 
 TEST_F(FormImageViewTest, MolecularWeightStepNoticesPrepareEachStep)
 {
-    StartOn(0);
+    StartOn(0, 480, 320);
     CFormImageView* pane = Pane();
     ASSERT_NE(pane, nullptr);
     CAnalyse* a = Doc()->GetAnalyse();
@@ -255,6 +256,7 @@ TEST_F(FormImageViewTest, MolecularWeightStepNoticesPrepareEachStep)
     pane->SendMessage(lanix::WM_MW_STEP, 1, 3);
     EXPECT_EQ(a->mw->molecularWeightsOn, 0);
     EXPECT_EQ(a->mw->rf.originLine, a->mw->FrameOrigin() + 2);
+    pane->SendMessage(lanix::WM_MW_STEP, 1, 1);
     Shot(Splitter(), "lanix_analysis_mw.png");
 }
 
@@ -276,7 +278,7 @@ TEST_F(FormImageViewTest, TheMatchingStepResetsAMasterLaneBeyondTheLanes)
 
 TEST_F(FormImageViewTest, OpticalDensityAndColonyNoticesOfEveryPanelKind)
 {
-    StartOn(0);
+    StartOn(0, 480, 320);
     const StepCase odCases[] = {{1, 0, 100, 4, 1}, {1, 1, 100, 4, 0}, {1, 2, 50, 0, 0},
                                 {2, 0, 50, 2, 0},  {2, 1, 51, 2, 0},  {2, 2, 51, 2, 0}, {4, 0, 100, 4, 1}};
     // Optical density on rectangles, free-form lanes and a plate grid: main-frame modes 3 to 5.
@@ -432,6 +434,32 @@ TEST_F(FormImageViewTest, SaveScreenAddsTheExtensionAndWritesABitmap)
     QFile file(typed + ".Bmp");
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.read(2), QByteArray("BM"));
+}
+
+TEST_F(FormImageViewTest, ClosingTheLastWindowDropsThePaletteFilesAndTellsTheMainFrame)
+{
+    StartOn(0);
+    CImageDoc* doc = Doc();
+    ASSERT_NE(doc, nullptr);
+    QStringList files;
+    for (int n = 0; n < 2; ++n) {
+        const QFileInfo design(doc->PseudoColorFile(n));
+        files << design.filePath() << design.dir().filePath("userdef_" + design.fileName());
+    }
+    const QString kept = QFileInfo(doc->PseudoColorFile(2)).filePath(); // beyond the count
+    for (const QString& path : files + QStringList{kept}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    }
+    doc->SetPseudoColorCount(2);
+    doc->m_bClearPaletteFiles = 1;
+    frame->SendMessage(lanix::WM_ANALYSIS_MODE, 0, 0); // closes the window and its document
+    PumpEvents();
+    EXPECT_TRUE(frame->HasNoActiveChild());
+    for (const QString& path : files)
+        EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
+    EXPECT_TRUE(QFile::exists(kept));
+    EXPECT_NE(frame->GetSafeHwnd(), nullptr) << "the program stays; the main frame decides";
 }
 
 } // namespace form_image_view_test
