@@ -82,6 +82,29 @@ ImagePaneLayout ComputeImagePaneLayout(int W, int H, int A, int B, bool fitToWin
     return r;
 }
 
+CSize ComputePrintSize(int W, int H, int w, int h, int dpiX, int dpiY)
+{
+    if (W <= 0 || H <= 0 || w <= 0 || h <= 0)
+        return CSize(0, 0);
+    const double pageW = W, pageH = H, imageW = w, imageH = h;
+    if (H > W) {
+        if (w >= h) {
+            const double width = imageW * pageH / imageH;
+            if (width <= pageW)
+                return CSize(int(width), H);
+            return CSize(W, int(pageH * pageW / width));
+        }
+        const double height = pageW * imageH / imageW;
+        if (height <= pageH)
+            return CSize(W, int(height));
+        return CSize(int(pageW * pageH / height), H);
+    }
+    if (w >= h)
+        return CSize(int(imageW * pageH / imageH), H);
+    const double ratio = dpiY > 0 ? double(dpiX) / dpiY : 1.0;
+    return CSize(int(imageW * pageH * ratio / imageH), H);
+}
+
 bool IsMwStepAvailableFor(int group, int step)
 {
     switch (group) {
@@ -518,8 +541,13 @@ void CFormImageView::OnRButtonDown(UINT nFlags, CPoint point)
 
 // ---------------------------------------------------------------- drawing
 
-void CFormImageView::OnDraw(CDC*)
+void CFormImageView::OnDraw(CDC* pDC)
 {
+    if (pDC && pDC->IsPrinting()) {
+        const CRect page = GetPrintRect(pDC);
+        m_image.PrintToDC(pDC, page.left, page.top, page.right, page.bottom);
+        return;
+    }
     if (m_bFirstPaint) {
         m_bFirstPaint = 0;
         PostMessage(WM_IMAGE_TOOLBAR, kOpFitToWindow, 0);
@@ -560,6 +588,16 @@ BOOL CFormImageView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERI
 }
 
 // ---------------------------------------------------------------- printing
+
+CRect CFormImageView::GetPrintRect(CDC* pDC) const
+{
+    int w = 0, h = 0;
+    if (CImageDoc* doc = GetDocument())
+        doc->GetImageSize(w, h);
+    const CSize size = ComputePrintSize(pDC->GetDeviceCaps(HORZRES), pDC->GetDeviceCaps(VERTRES), w, h,
+                                        pDC->GetDeviceCaps(LOGPIXELSX), pDC->GetDeviceCaps(LOGPIXELSY));
+    return CRect(0, 0, size.cx, size.cy);
+}
 
 BOOL CFormImageView::OnPreparePrinting(CPrintInfo* pInfo)
 {

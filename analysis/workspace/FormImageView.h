@@ -73,6 +73,10 @@ struct ImagePaneLayout
 // hScroll and vScroll are the scroll bars' arrow sizes.
 ImagePaneLayout ComputeImagePaneLayout(int W, int H, int A, int B, bool fitToWindow, int hScroll, int vScroll);
 
+// The page rectangle (width, height from the page's top-left) of an image of
+// w x h pixels on a printer page of W x H pixels with its resolutions.
+CSize ComputePrintSize(int W, int H, int w, int h, int dpiX, int dpiY);
+
 // Which steps the function panel may open (group: the tab, 1-based; step: 0-based).
 bool IsMwStepAvailableFor(int group, int step);
 bool IsOdStepAvailableFor(int group, int step, bool defined);
@@ -129,6 +133,8 @@ public:
     CRect GetImageAreaRect() const;
     // The rectangle a dialog covering the image takes (the usable area less the edges).
     CRect GetImageCoverRect() const;
+    // The page rectangle of the image on a printer context.
+    CRect GetPrintRect(CDC* pDC) const;
     // The export file dialog: false when no file was chosen.
     bool AskExportFileName(const QString& filter, const QString& extension, QString& path);
     void ApplyDialogFont();

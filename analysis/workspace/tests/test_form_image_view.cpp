@@ -72,6 +72,28 @@ TEST(ImagePaneLayoutRules, PlaceTheControlAsTheImageAndThePaneAsk)
     }
 }
 
+TEST(ImagePaneLayoutRules, PrintedImageFillsThePageKeepingItsShape)
+{
+    struct Case
+    {
+        const char* what;
+        int W, H, w, h, dpiX, dpiY;
+        CSize expected;
+    };
+    const Case cases[] = {
+        {"tall page, wide image: full width, height by the ratio", 1000, 1400, 400, 200, 300, 300, CSize(1000, 500)},
+        {"tall page, nearly square wide image: full height", 1000, 1400, 300, 290, 300, 300, CSize(1000, 966)},
+        {"tall page, tall image: full height", 1000, 1400, 200, 400, 300, 300, CSize(700, 1400)},
+        {"tall page, slim image: full height, width by the ratio", 1000, 1400, 100, 1000, 300, 300,
+         CSize(140, 1400)},
+        {"wide page, wide image: full height", 1400, 1000, 300, 100, 300, 300, CSize(3000, 1000)},
+        {"wide page, tall image: the resolutions' ratio", 1400, 1000, 100, 200, 600, 300, CSize(1000, 1000)},
+        {"no image", 1000, 1400, 0, 0, 300, 300, CSize(0, 0)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(lanix::ComputePrintSize(c.W, c.H, c.w, c.h, c.dpiX, c.dpiY), c.expected) << c.what;
+}
+
 TEST(ImagePaneLayoutRules, StepsThePanelMayOpen)
 {
     struct Case
