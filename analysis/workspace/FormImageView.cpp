@@ -25,6 +25,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <vector>
 
 namespace lanix {
 
@@ -103,6 +105,34 @@ CSize ComputePrintSize(int W, int H, int w, int h, int dpiX, int dpiY)
         return CSize(int(imageW * pageH / imageH), H);
     const double ratio = dpiY > 0 ? double(dpiX) / dpiY : 1.0;
     return CSize(int(imageW * pageH * ratio / imageH), H);
+}
+
+bool FindBandAt(const CMwAnalyse& analysis, int x, int y, int& lane, int& band)
+{
+    const bool horizontal = analysis.frame.horizontal != 0;
+    const int along = horizontal ? x : y;
+    for (int n = 1; n <= int(analysis.lanes.size()); ++n) {
+        const std::vector<MwPoint> outline = analysis.GetLaneRegion(n);
+        // Even-odd test of the point against the outline.
+        bool inside = false;
+        for (size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
+            const MwPoint& a = outline[i];
+            const MwPoint& b = outline[j];
+            if ((a.y > y) != (b.y > y) && x < double(b.x - a.x) * (y - a.y) / double(b.y - a.y) + a.x)
+                inside = !inside;
+        }
+        if (!inside)
+            continue;
+        const std::vector<uint16_t>& bands = analysis.lanes[size_t(n - 1)]->bandPositions;
+        for (size_t k = 0; k < bands.size(); ++k) {
+            if (std::abs(analysis.FrameOrigin() + int(bands[k]) - along) <= 3) {
+                lane = n;
+                band = int(k);
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 bool IsMwStepAvailableFor(int group, int step)
@@ -497,7 +527,7 @@ void CFormImageView::OnActivateView(BOOL bActivate, CView* pActivateView, CView*
 
 // ---------------------------------------------------------------- mouse
 
-bool CFormImageView::ForwardMouse(UINT message, UINT nFlags, CPoint point)
+bool CFormImageView::PointInImage(CPoint point, CPoint& local) const
 {
     if (!m_image.GetSafeHwnd() || !m_image.IsWindowVisible())
         return false;
@@ -509,7 +539,15 @@ bool CFormImageView::ForwardMouse(UINT message, UINT nFlags, CPoint point)
     inner.OffsetRect(control.left, control.top);
     if (!inner.PtInRect(point))
         return false;
-    const CPoint local(point.x - inner.left, point.y - inner.top);
+    local = CPoint(point.x - inner.left, point.y - inner.top);
+    return true;
+}
+
+bool CFormImageView::ForwardMouse(UINT message, UINT nFlags, CPoint point)
+{
+    CPoint local;
+    if (!PointInImage(point, local))
+        return false;
     m_image.SendMessage(message, nFlags, MAKELPARAM(local.x, local.y));
     return true;
 }
@@ -522,8 +560,23 @@ void CFormImageView::OnMouseMove(UINT nFlags, CPoint point)
 
 void CFormImageView::OnLButtonDown(UINT nFlags, CPoint point)
 {
+    CPoint local;
+    const bool onImage = PointInImage(point, local);
     ForwardMouse(WM_LBUTTONDOWN, nFlags, point);
     CKDFormView::OnLButtonDown(nFlags, point);
+    CAnalyse* a = GetAnalyse();
+    if (!onImage || !a || a->type != CAnalyse::MolecularWeight || !a->mw || a->mw->group != 1)
+        return;
+    // A click on a band of the band or marker step selects it on its page.
+    POINT p{local.x, local.y};
+    m_image.ClientToImage(p);
+    int lane = 0, band = 0;
+    if (!FindBandAt(*a->mw, p.x, p.y, lane, band))
+        return;
+    if (a->mw->step == 2)
+        SendMessage(WM_MW_PAGE_ACTION, 0x10002, 0x50001);
+    else if (a->mw->step == 3)
+        SendMessage(WM_MW_PAGE_ACTION, 0x10003, 0x80001);
 }
 
 void CFormImageView::OnLButtonUp(UINT nFlags, CPoint point)

@@ -20,6 +20,7 @@ class CKDAreaRectTracker;
 namespace lanix {
 
 class CAnalyse;
+class CMwAnalyse;
 class CCommentaire;
 class CDlg3DViewSimple;
 class CFormResView;
@@ -76,6 +77,11 @@ ImagePaneLayout ComputeImagePaneLayout(int W, int H, int A, int B, bool fitToWin
 // The page rectangle (width, height from the page's top-left) of an image of
 // w x h pixels on a printer page of W x H pixels with its resolutions.
 CSize ComputePrintSize(int W, int H, int w, int h, int dpiX, int dpiY);
+
+// The lane (1-based) and band (0-based) at an image point: a lane whose
+// outline holds the point and one of its bands within 3 pixels along the
+// lanes. False when none.
+bool FindBandAt(const CMwAnalyse& analysis, int x, int y, int& lane, int& band);
 
 // Which steps the function panel may open (group: the tab, 1-based; step: 0-based).
 bool IsMwStepAvailableFor(int group, int step);
@@ -201,6 +207,8 @@ protected:
 private:
     void LoadPanelFromAnalysis();
     void BindImage();
+    // The point relative to the image control's inner rectangle; false outside it.
+    bool PointInImage(CPoint point, CPoint& local) const;
     // Passes a mouse message to the image control when the point lies in it.
     bool ForwardMouse(UINT message, UINT nFlags, CPoint point);
     void FocusPanel();

@@ -94,6 +94,39 @@ TEST(ImagePaneLayoutRules, PrintedImageFillsThePageKeepingItsShape)
         EXPECT_EQ(lanix::ComputePrintSize(c.W, c.H, c.w, c.h, c.dpiX, c.dpiY), c.expected) << c.what;
 }
 
+TEST(ImagePaneLayoutRules, AClickHitsABandOfTheLaneUnderIt)
+{
+    // Two vertical lanes from y 10 to 110: x 0..20 and 30..50; bands at 20 and 60 along the frame.
+    lanix::CMwAnalyse mw;
+    mw.frame.horizontal = 0;
+    mw.frame.rect = lanix::MwRect{0, 10, 50, 110};
+    for (int left : {0, 30}) {
+        auto lane = std::make_unique<lanix::CMwLaneParam>();
+        lane->firstBorder = {{left, 10}, {left, 110}};
+        lane->secondBorder = {{left + 20, 10}, {left + 20, 110}};
+        lane->bandPositions = {20, 60};
+        mw.lanes.push_back(std::move(lane));
+    }
+    struct Case
+    {
+        int x, y;
+        bool hit;
+        int lane, band;
+    };
+    const Case cases[] = {
+        {10, 30, true, 1, 0},  {10, 33, true, 1, 0},  {10, 34, false, 0, 0}, {40, 68, true, 2, 1},
+        {25, 30, false, 0, 0}, {10, 150, false, 0, 0}, {40, 27, true, 2, 0},
+    };
+    for (const Case& c : cases) {
+        int lane = 0, band = 0;
+        EXPECT_EQ(lanix::FindBandAt(mw, c.x, c.y, lane, band), c.hit) << c.x << "," << c.y;
+        if (c.hit) {
+            EXPECT_EQ(lane, c.lane) << c.x << "," << c.y;
+            EXPECT_EQ(band, c.band) << c.x << "," << c.y;
+        }
+    }
+}
+
 TEST(ImagePaneLayoutRules, StepsThePanelMayOpen)
 {
     struct Case
