@@ -88,6 +88,20 @@ bool IsMwStepAvailableFor(int group, int step);
 bool IsOdStepAvailableFor(int group, int step, bool defined);
 bool IsColonyStepAvailableFor(int group, int step);
 
+// The display-range dialog's owner side: the dialog speaks its own words
+// (WM_USER + 4: 0 range changed, 1 optimal range, 3 palette code; WM_USER + 5
+// its image processing requests); the relay hands the display words to the
+// pane as WM_USER + 6 so that they never meet the pane's tool strip words.
+class CDisplayRangeRelay : public CWnd
+{
+public:
+    explicit CDisplayRangeRelay(CWnd* pane) : m_pPane(pane) {}
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    CWnd* m_pPane;
+};
+
 class CFormImageView : public CKDFormView
 {
     DECLARE_DYNCREATE(CFormImageView)
@@ -101,6 +115,8 @@ public:
     CImageDoc* GetDocument() const;
     CStaticImgView& ImageControl() { return m_image; }
     CDlgToolbarView& Toolbar() { return m_toolbar; }
+    // The display-range dialog while "Optimal display" has it open, else null.
+    CDlgSelGreyLevel* GetGreyLevelDialog() const { return m_pGreyLevelDlg; }
     void OnInitialUpdate() override;
     void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
     void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override;
@@ -273,6 +289,7 @@ private:
     int m_nPendingTolerance = -1;
 
     ResultPaneRequest m_resultRequest;
+    CDisplayRangeRelay m_displayRelay{this};
     CPoint m_resultSelection{-1, -1};
     QString m_resultCellText;
     QString m_strExportFolder;

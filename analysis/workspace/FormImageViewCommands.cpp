@@ -196,6 +196,18 @@ void CFormImageView::EditPolarity(int rightEdge)
 
 // ---------------------------------------------------------------- optimal display
 
+LRESULT CDisplayRangeRelay::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_USER + 4) {
+        if ((wParam == 0 || wParam == 1 || wParam == 3) && m_pPane && m_pPane->GetSafeHwnd())
+            return m_pPane->SendMessage(WM_DISPLAY_CHANGE, wParam, lParam);
+        return 0;
+    }
+    if (message == WM_USER + 5)
+        return 0;
+    return CWnd::WindowProc(message, wParam, lParam);
+}
+
 void CFormImageView::ComputeDisplayRange()
 {
     CImageDoc* doc = GetDocument();
@@ -227,7 +239,9 @@ void CFormImageView::ToggleOptimalDisplay()
     m_pGreyLevelDlg = dialog;
     if (CGelmoraApp* app = GetGelmoraApp())
         dialog->SetBackgroundColor(app->GetDefaultColour(448));
-    dialog->SetView(this);
+    if (!m_displayRelay.GetSafeHwnd())
+        m_displayRelay.Create(QString(), QString(), WS_CHILD, CRect(0, 0, 0, 0), this, 0xFFFE);
+    dialog->SetView(&m_displayRelay);
     dialog->SetToolbarWindow(&m_toolbar);
     dialog->SetDefaultPalette(doc->m_nPaletteCode);
     CAnalyse* a = GetAnalyse();

@@ -3,6 +3,7 @@
 // does to the analysis and the frame, the words of the pane's commands and
 // the audit record of every step move.
 #include "acquisition/image/Dib.h"
+#include "acquisition/processing/DlgSelGreyLevel.h"
 #include "acquisition/records/AuditRecord.h"
 #include "analysis/shell/GelmoraApp.h"
 #include "analysis/shell/ImageDoc.h"
@@ -458,10 +459,25 @@ TEST_F(FormImageViewTest, CommandWordsOfThePane)
     // Optimal display opens the display-range dialog; a second press, or
     // the strip's tools hidden, closes it.
     pane->SendMessage(lanix::WM_IMAGE_TOOLBAR, lanix::kOpOptimalDisplay, 0);
-    EXPECT_NE(pane->Toolbar().GetSafeHwnd(), nullptr);
+    ASSERT_NE(pane->GetGreyLevelDialog(), nullptr);
+    EXPECT_NE(pane->GetGreyLevelDialog()->GetSafeHwnd(), nullptr);
     pane->SendMessage(lanix::WM_IMAGE_TOOLBAR, lanix::kOpOptimalDisplay, 0);
+    EXPECT_EQ(pane->GetGreyLevelDialog(), nullptr);
     pane->SendMessage(lanix::WM_IMAGE_TOOLBAR, lanix::kOpOptimalDisplay, 0);
+    ASSERT_NE(pane->GetGreyLevelDialog(), nullptr);
+    pane->SendMessage(lanix::WM_DISPLAY_CHANGE, 1, 0); // optimal range applied, the dialog stays
+    EXPECT_NE(pane->GetGreyLevelDialog(), nullptr);
     pane->SendMessage(lanix::WM_IMAGE_TOOLBAR, lanix::kOpToolsHidden, 0);
+    EXPECT_EQ(pane->GetGreyLevelDialog(), nullptr);
+    pane->SendMessage(lanix::WM_IMAGE_TOOLBAR, lanix::kOpToolsHidden, 0); // nothing open: nothing happens
+    EXPECT_EQ(pane->GetGreyLevelDialog(), nullptr);
+    // A colour image has no display range: text 174, nothing opens.
+    CDib colour;
+    colour.CreateImage(0, 24, 255, 16, 16);
+    pane->GetDocument()->SetImage(colour);
+    pane->SendMessage(lanix::WM_IMAGE_TOOLBAR, lanix::kOpOptimalDisplay, 0);
+    EXPECT_EQ(doubles.boxes->Count(174), 1);
+    EXPECT_EQ(pane->GetGreyLevelDialog(), nullptr);
 
     // A result selection with row 0xFFFF clears the selection.
     pane->SendMessage(lanix::WM_RESULT_SELECTION, 0x0002FFFF, 0);
