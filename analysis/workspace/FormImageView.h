@@ -244,6 +244,8 @@ private:
     void EditPolarity(int rightEdge);
     void RunMwStep(int group, int step, int previous);
     void RunMwGroupOneEnding();
+    // The report step of every analysis: the report in the result pane, which takes the frame.
+    void RunReportStep();
     void RunOdStep(int group, int step);
     void RunColonyStep(int group, int step);
     void DeleteDialogs();

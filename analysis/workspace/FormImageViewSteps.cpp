@@ -131,6 +131,13 @@ LRESULT CFormImageView::OnMwStep(WPARAM group, LPARAM step)
     return 0;
 }
 
+void CFormImageView::RunReportStep()
+{
+    RefreshResultView(1, false);
+    SetResultPage(4);
+    SetSplit(100);
+}
+
 void CFormImageView::RunMwGroupOneEnding()
 {
     SetSplit(0);
@@ -274,11 +281,7 @@ void CFormImageView::RunMwStep(int group, int step, int previous)
             return;
         default: return;
         }
-    case 6:
-        RefreshResultView(1, false);
-        SetResultPage(4);
-        SetSplit(100);
-        return;
+    case 6: RunReportStep(); return;
     default: return;
     }
 }
@@ -361,11 +364,8 @@ void CFormImageView::RunOdStep(int group, int step)
         m_resultRequest.imageSwitch = step != 0;
         return;
     }
-    if (group == 4) {
-        RefreshResultView(1, false);
-        SetResultPage(4);
-        SetSplit(100);
-    }
+    if (group == 4)
+        RunReportStep();
 }
 
 // ---------------------------------------------------------------- colonies
@@ -408,11 +408,7 @@ void CFormImageView::RunColonyStep(int group, int step)
         SetResultPage(3);
         m_toolbar.HideDisplayMwButton();
         return;
-    case 4:
-        RefreshResultView(1, false);
-        SetResultPage(4);
-        SetSplit(100);
-        return;
+    case 4: RunReportStep(); return;
     default: return;
     }
 }
