@@ -128,6 +128,8 @@ public:
     bool m_bTemplateLoaded = false;
     uint8_t m_bLoadedFromAnalysisFile = 0;
     int32_t m_nPseudoColorCount = 0;
+    // Set when the temporary pseudo-colour palette files go with the analysis window.
+    uint8_t m_bClearPaletteFiles = 0;
     std::unique_ptr<CDib> m_pImage;
     CImageRecord m_imageRecord;
     uint8_t m_bCropDocument = 0;

@@ -1,108 +1,683 @@
 #include "analysis/workspace/FormImageView.h"
+#include "analysis/tools/EnhDialogs.h"
 
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
+#include "acquisition/processing/DlgSelGreyLevel.h"
+#include "acquisition/processing/Dlg_PseudoColor.h"
+#include "acquisition/ui/RectTracker.h"
+#include "analysis/app/SkinnedDialog.h"
+#include "analysis/shell/AnalysisViews.h"
+#include "analysis/shell/GelmoraApp.h"
 #include "analysis/shell/ImageDoc.h"
+#include "analysis/shell/MainFrame.h"
+#include "analysis/shell/SplitterFrames.h"
+#include "analysis/view3d/Dlg3DViewSimple.h"
 #include "analysis/workspace/Analyse.h"
+#include "analysis/workspace/FormResView.h"
+#include "analysis/workspace/FunctionsFormView.h"
+#include "platform/gdi/SystemTables.h"
+#include "platform/ui/Printing.h"
 #include "platform/ui/WindowDC.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <vector>
 
 namespace lanix {
 
-IMPLEMENT_DYNCREATE(CFormImageView, CView)
+IMPLEMENT_DYNCREATE(CFormImageView, CKDFormView)
+
+// ---------------------------------------------------------------- pure rules
+
+ImagePaneLayout ComputeImagePaneLayout(int W, int H, int A, int B, bool fitToWindow, int hScroll, int vScroll)
+{
+    ImagePaneLayout r;
+    if (W <= A - 16 && H <= B - 8) {
+        r.w = W;
+        r.h = H;
+        r.x = (A - W) / 2;
+        r.y = (B - H) / 2;
+        return r;
+    }
+    r.x = 8;
+    r.y = 4;
+    r.w = A;
+    r.h = B;
+    if (W <= 0 || H <= 0)
+        return r;
+    const double ratio = double(W) / double(H);
+    if (fitToWindow) {
+        if (B > 0 && A > 0 && double(H) / B < double(W) / A) {
+            r.w = A - 16;
+            r.h = int(r.w / ratio);
+            r.y = (B - r.h) / 2;
+        } else {
+            r.h = B - 8;
+            r.w = int(r.h * ratio);
+            r.x = (A - r.w) / 2;
+        }
+        return r;
+    }
+    bool skipSecond = false;
+    if (W <= A - 16) {
+        r.w = W + hScroll;
+        r.x = (A - r.w) / 2;
+        r.h = B - 8;
+        skipSecond = r.x > 5;
+    }
+    if (!skipSecond) {
+        r.h -= 8;
+        r.y = (B - r.h) / 2;
+        r.w -= 2 * r.x;
+        r.x = (A - r.w) / 2;
+    }
+    if (H <= B - 8) {
+        r.h = H + vScroll;
+        r.y = (B - r.h) / 2;
+        r.w -= 2 * r.x;
+    }
+    return r;
+}
+
+CSize ComputePrintSize(int W, int H, int w, int h, int dpiX, int dpiY)
+{
+    if (W <= 0 || H <= 0 || w <= 0 || h <= 0)
+        return CSize(0, 0);
+    const double pageW = W, pageH = H, imageW = w, imageH = h;
+    if (H > W) {
+        if (w >= h) {
+            const double width = imageW * pageH / imageH;
+            if (width <= pageW)
+                return CSize(int(width), H);
+            return CSize(W, int(pageH * pageW / width));
+        }
+        const double height = pageW * imageH / imageW;
+        if (height <= pageH)
+            return CSize(W, int(height));
+        return CSize(int(pageW * pageH / height), H);
+    }
+    if (w >= h)
+        return CSize(int(imageW * pageH / imageH), H);
+    const double ratio = dpiY > 0 ? double(dpiX) / dpiY : 1.0;
+    return CSize(int(imageW * pageH * ratio / imageH), H);
+}
+
+bool FindBandAt(const CMwAnalyse& analysis, int x, int y, int& lane, int& band)
+{
+    const bool horizontal = analysis.frame.horizontal != 0;
+    const int along = horizontal ? x : y;
+    for (int n = 1; n <= int(analysis.lanes.size()); ++n) {
+        const std::vector<MwPoint> outline = analysis.GetLaneRegion(n);
+        // Even-odd test of the point against the outline.
+        bool inside = false;
+        for (size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
+            const MwPoint& a = outline[i];
+            const MwPoint& b = outline[j];
+            if ((a.y > y) != (b.y > y) && x < double(b.x - a.x) * (y - a.y) / double(b.y - a.y) + a.x)
+                inside = !inside;
+        }
+        if (!inside)
+            continue;
+        const std::vector<uint16_t>& bands = analysis.lanes[size_t(n - 1)]->bandPositions;
+        for (size_t k = 0; k < bands.size(); ++k) {
+            if (std::abs(analysis.FrameOrigin() + int(bands[k]) - along) <= 3) {
+                lane = n;
+                band = int(k);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool IsMwStepAvailableFor(int group, int step)
+{
+    switch (group) {
+    case 1: return step >= 0 && step <= 3;
+    case 2: return step >= 0 && step <= 2;
+    case 3: return step >= 0 && step <= 4;
+    case 5:
+    case 6: return true;
+    default: return false;
+    }
+}
+
+bool IsOdStepAvailableFor(int group, int step, bool defined)
+{
+    switch (group) {
+    case 1: return step == 0 || ((step == 1 || step == 2) && defined);
+    case 2: return step >= 0 && step <= 2 && defined;
+    case 3: return defined;
+    case 4: return true;
+    default: return false;
+    }
+}
+
+bool IsColonyStepAvailableFor(int group, int step)
+{
+    switch (group) {
+    case 1: return step >= 0 && step <= 2;
+    case 2:
+    case 3:
+    case 4: return true;
+    default: return false;
+    }
+}
+
+// ---------------------------------------------------------------- creation
+
+CFormImageView::CFormImageView() : CKDFormView(IDD) { m_lastProfileRect.SetRectEmpty(); }
+
+namespace {
+
+// Whether a view of another frame than this one is still open: a mode switch
+// opens the document's new frame before the old one closes.
+bool OtherFrameOpen(const CView* self, const CFrameWnd* own)
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    if (!app)
+        return false;
+    for (int t = 0; t < 5; ++t) {
+        CMultiDocTemplate* tpl = app->GetTemplate(t);
+        POSITION dp = tpl ? tpl->GetFirstDocPosition() : 0;
+        while (dp) {
+            CDocument* doc = tpl->GetNextDoc(dp);
+            POSITION vp = doc ? doc->GetFirstViewPosition() : 0;
+            while (vp) {
+                CView* view = doc->GetNextView(vp);
+                if (view && view != self && view->GetSafeHwnd() && view->GetParentFrame() != own)
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+CFormImageView::~CFormImageView()
+{
+    DeleteDialogs();
+    if (CImageDoc* doc = GetDocument(); doc && doc->m_bClearPaletteFiles)
+        ResetPseudoColor();
+    // When the last image window goes, the main frame is told and decides
+    // whether the program closes (its WM_CLOSE would close it at once). A
+    // pane that never had its window tells nothing.
+    if (CGelmoraApp* app = GetGelmoraApp())
+        if (CMainFrame* frame = app->GetMainFrame(); frame && frame->GetSafeHwnd() && m_nCloseAction == 1)
+            frame->PostMessage(WM_LAST_WINDOW_CLOSED, 0, 0);
+}
+
+void CFormImageView::OnDestroy()
+{
+    m_nCloseAction = OtherFrameOpen(this, GetParentFrame()) ? 2 : 1;
+    CKDFormView::OnDestroy();
+}
+
+namespace {
+
+template <class T>
+void DeleteDialog(T*& dialog)
+{
+    if (!dialog)
+        return;
+    if constexpr (std::is_base_of_v<CWnd, T>) {
+        if (dialog->GetSafeHwnd())
+            dialog->DestroyWindow();
+    }
+    delete dialog;
+    dialog = nullptr;
+}
+
+} // namespace
+
+void CFormImageView::DeleteDialogs()
+{
+    // The dialogs that their own pages bring are not built here yet; the
+    // window only holds their pointers, which stay empty.
+    DeleteDialog(m_pInfoDlg);
+    DeleteDialog(m_pGreyLevelDlg);
+    DeleteDialog(m_pHistogramView);
+    DeleteDialog(m_pProfileView);
+    DeleteDialog(m_pOneDView);
+    DeleteDialog(m_pPseudoColorDlg);
+    DeleteCropTracker();
+}
 
 CImageDoc* CFormImageView::GetDocument() const { return dynamic_cast<CImageDoc*>(m_pDocument); }
 
+CAnalyse* CFormImageView::GetAnalyse() const
+{
+    CImageDoc* doc = GetDocument();
+    return doc ? doc->GetAnalyse() : nullptr;
+}
+
+CImageSplitter* CFormImageView::GetAnalysisFrame() const { return dynamic_cast<CImageSplitter*>(GetParentFrame()); }
+
+CFunctionsFormView* CFormImageView::GetFunctionsView() const
+{
+    CImageSplitter* frame = GetAnalysisFrame();
+    return frame ? frame->GetFunctionsView() : nullptr;
+}
+
+CFormResView* CFormImageView::GetResultView() const
+{
+    CImageSplitter* frame = GetAnalysisFrame();
+    return frame ? frame->GetResultView() : nullptr;
+}
+
 int CFormImageView::OnCreate(LPCREATESTRUCT lpCreateStruct)
 {
-    if (CView::OnCreate(lpCreateStruct) == -1)
+    if (CKDFormView::OnCreate(lpCreateStruct) == -1)
         return -1;
-    m_image.Create(QString(), WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), this, 1057);
-    m_image.CreateScrollBars();
+    if (CGelmoraApp* app = GetGelmoraApp())
+        SetGradient(app->GetDefaultColour(553), app->GetDefaultColour(554), 1);
+    SetBitmapMode(3);
+    SetBackgroundBitmap(199);
+    m_image.Create(QString(), WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), this, IDC_IMAGE);
     return 0;
 }
 
-void CFormImageView::Bind()
+void CFormImageView::BindImage()
 {
     CImageDoc* doc = GetDocument();
     m_image.SetDocument(doc);
     CDib* image = doc ? doc->GetImage() : nullptr;
     m_image.SetImage(image ? image->GetDisplayImage() : nullptr);
-    m_image.UpdateClientSize();
-    int w = 0, h = 0;
-    m_image.GetImageSize(w, h);
-    m_image.UpdateScrollBars(w, h, false);
-    m_image.Invalidate(TRUE);
 }
 
 void CFormImageView::OnInitialUpdate()
 {
-    CView::OnInitialUpdate();
+    CKDFormView::OnInitialUpdate();
     if (!m_toolbar.GetSafeHwnd()) {
-        CImageDoc* doc = GetDocument();
-        const int16_t type = doc && doc->GetAnalyse() ? doc->GetAnalyse()->type : 0;
-        m_toolbar.CreateBar(this, type);
-        m_toolbar.ShowMwButton();
-        CRect client;
-        GetClientRect(&client);
-        Layout(client.Width(), client.Height());
+        m_image.CreateScrollBars();
+        CAnalyse* a = GetAnalyse();
+        m_toolbar.CreateBar(this, a ? a->type : 0);
     }
-    Bind();
+    BindImage();
+    LayoutImagePane();
+    LoadPanelFromAnalysis();
 }
 
-void CFormImageView::Layout(int cx, int cy)
+void CFormImageView::LoadPanelFromAnalysis()
 {
-    int bar = 0;
-    if (m_toolbar.GetSafeHwnd()) {
-        m_toolbar.PlaceAtViewBottom(this);
-        CRect r;
-        m_toolbar.GetWindowRect(&r);
-        bar = r.Height();
+    CImageDoc* doc = GetDocument();
+    CAnalyse* a = GetAnalyse();
+    if (!doc || !a) {
+        m_bViewReady = 1;
+        return;
     }
-    if (m_image.GetSafeHwnd())
-        m_image.MoveWindow(0, 0, cx, std::max(0, cy - bar));
-}
-
-LRESULT CFormImageView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message != WM_TOOLBAR_OPERATION)
-        return CView::WindowProc(message, wParam, lParam);
-    // The image control's share of the strip's operations; the others come
-    // with the analysis windows.
-    switch (wParam) {
-    case kOpFitToWindow: m_image.SetFitToWindow(!m_image.IsFitToWindow()); break;
-    case kOpZoom:
-        m_image.SetFitToWindow(false);
-        m_image.SetZoomPercent(int(lParam));
-        break;
-    case kOpClipboard: {
-        // The image as shown, with what is drawn over it.
-        CBaseDib shown;
-        CClientDC dc(&m_image);
-        if (m_image.CopyToBitmap(&dc, &shown))
-            m_image.CopyToClipboard(this, &shown);
-        return 0;
+    if (a->type == CAnalyse::Enhancement) {
+        m_toolbar.HidePrintButton();
+        m_toolbar.HideDisplayMwButton();
+    } else {
+        if (a->type != CAnalyse::MolecularWeight && a->type != CAnalyse::Colonies)
+            m_toolbar.HideDisplayMwButton();
+        else
+            m_toolbar.ShowMwButton();
+        a->InitAnalysis(false);
     }
-    default: return 0;
+    m_bViewReady = 1;
+    // An analysis read from a file enters its stored step again once the
+    // panel stands.
+    if (doc->m_bLoadedFromAnalysisFile) {
+        int group = 0, step = 0;
+        if (a->type == CAnalyse::Colonies && a->colonies) {
+            group = a->colonies->panelMode;
+            step = std::max(0, int(a->colonies->page) - 1);
+        } else if (a->type == CAnalyse::OpticalDensity && a->od) {
+            group = a->od->group;
+            step = std::max(0, int(a->od->step) - 1);
+        } else if (a->mw) {
+            group = a->mw->group;
+            step = std::max(0, int(a->mw->step) - 1);
+        }
+        if (group > 0)
+            PostMessage(WM_MW_STEP, WPARAM(group), LPARAM(step));
     }
-    Bind();
-    return 0;
 }
 
 void CFormImageView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
 {
-    CView::OnUpdate(pSender, lHint, pHint);
-    Bind();
+    CKDFormView::OnUpdate(pSender, lHint, pHint);
+    if (!m_image.GetSafeHwnd())
+        return;
+    BindImage();
+    int w = 0, h = 0;
+    m_image.GetImageSize(w, h);
+    m_image.UpdateClientSize();
+    m_image.UpdateScrollBars(w, h, false);
+    m_image.Invalidate(TRUE);
+}
+
+// ---------------------------------------------------------------- layout
+
+CRect CFormImageView::GetImageAreaRect() const
+{
+    CRect area;
+    GetClientRect(&area);
+    if (m_toolbar.GetSafeHwnd()) {
+        CRect bar;
+        m_toolbar.GetWindowRect(&bar);
+        ScreenToClient(&bar);
+        area.bottom = std::max(area.top, bar.top - 5);
+    }
+    return area;
+}
+
+CRect CFormImageView::GetImageCoverRect() const
+{
+    CRect area = GetImageAreaRect();
+    area.left += 3 * GetSystemMetrics(SM_CXEDGE) - 1;
+    area.bottom += 3 * GetSystemMetrics(SM_CYEDGE) - 1;
+    return area;
+}
+
+void CFormImageView::LayoutImagePane()
+{
+    if (!m_image.GetSafeHwnd())
+        return;
+    // 1. The image size, or the analysis area shown in fit-to-window mode.
+    int W = 0, H = 0;
+    if (CImageDoc* doc = GetDocument())
+        doc->GetImageSize(W, H);
+    const RECT& area = m_image.GetOverlayRect();
+    if (area.right > area.left && area.bottom > area.top) {
+        W = area.right - area.left;
+        H = area.bottom - area.top;
+    }
+    const bool fit = m_image.IsFitToWindow();
+    if (!fit) {
+        W = int(W * m_image.GetZoom());
+        H = int(H * m_image.GetZoom());
+    }
+    // 2. The tool strip, and the usable area above it.
+    if (m_toolbar.GetSafeHwnd())
+        m_toolbar.PlaceAtViewBottom(this);
+    const CRect usable = GetImageAreaRect();
+    // 3. and 4. The control.
+    const ImagePaneLayout p = ComputeImagePaneLayout(W, H, usable.Width(), usable.Height(), fit,
+                                                     GetSystemMetrics(SM_CXHSCROLL), GetSystemMetrics(SM_CYVSCROLL));
+    m_image.MoveWindow(p.x, p.y, p.w + 2 * GetSystemMetrics(SM_CXEDGE), p.h + 2 * GetSystemMetrics(SM_CYEDGE));
+    m_image.UpdateClientSize();
+    int iw = 0, ih = 0;
+    m_image.GetImageSize(iw, ih);
+    m_image.UpdateScrollBars(iw, ih, false);
+    m_image.Invalidate(TRUE);
+    // 5. to 7. The dialogs that cover the image area; the background
+    // subtraction and calibration dialogs come with their steps' pages.
+    Invalidate(FALSE);
+    ScrollToAnalysis();
+}
+
+void CFormImageView::ScrollToAnalysis()
+{
+    CAnalyse* a = GetAnalyse();
+    if (m_image.IsFitToWindow() || !a || !m_image.GetImage() || !m_image.HasAnalysisOverlay())
+        return;
+    if (a->type == CAnalyse::OpticalDensity && a->od && a->odMode == COdRectParam::FreeForm && a->od->rects.currentLane == 0)
+        return;
+    const MwRect b = a->GetBoundingRect();
+    RECT r{b.left, b.top, b.right, b.bottom};
+    m_image.ImageToCanvas(r);
+    m_image.SetScrollPosition(POINT{std::max<int32_t>(0, r.left - 20), std::max<int32_t>(0, r.top - 20)});
+}
+
+void CFormImageView::RedrawImagePane(bool invalidateOnly)
+{
+    if (invalidateOnly) {
+        m_image.Invalidate(TRUE);
+        return;
+    }
+    ValidateRect(nullptr);
+    m_image.Invalidate(TRUE);
+    UpdateWindow();
+}
+
+void CFormImageView::InvalidateResultDialogs()
+{
+    for (CDlg3DViewSimple* view : {m_pHistogramView, m_pProfileView, m_pOneDView})
+        if (view && view->GetSafeHwnd())
+            view->RedrawView();
+}
+
+void CFormImageView::ShowAnalysisDialogs(bool show)
+{
+    const int how = show ? SW_SHOW : SW_HIDE;
+    if (m_pInfoDlg && m_pInfoDlg->GetSafeHwnd())
+        m_pInfoDlg->ShowWindow(how);
+    if (m_pGreyLevelDlg && m_pGreyLevelDlg->GetSafeHwnd())
+        m_pGreyLevelDlg->ShowWindow(how);
+}
+
+void CFormImageView::ShowMwPages(bool hide)
+{
+    if (m_pInfoDlg && m_pInfoDlg->GetSafeHwnd())
+        m_pInfoDlg->ShowWindow(hide ? SW_HIDE : SW_SHOW);
+}
+
+void CFormImageView::LayoutAnalysisDialogs()
+{
+    // Only the analysis frame places step dialogs; the grey-level dialog
+    // places itself on the tool strip.
+    if (!GetAnalysisFrame())
+        return;
+    if (m_pGreyLevelDlg && m_pGreyLevelDlg->GetSafeHwnd())
+        m_pGreyLevelDlg->Layout(0);
 }
 
 void CFormImageView::OnSize(UINT nType, int cx, int cy)
 {
-    CView::OnSize(nType, cx, cy);
-    if (m_image.GetSafeHwnd()) {
-        Layout(cx, cy);
-        Bind();
+    CKDFormView::OnSize(nType, cx, cy);
+    LayoutImagePane();
+    LayoutAnalysisDialogs();
+    FocusPanel();
+}
+
+void CFormImageView::FocusPanel()
+{
+    CWnd* panel = nullptr;
+    if (CImageSplitter* frame = GetAnalysisFrame())
+        panel = frame->GetFunctionsView();
+    else if (auto* enh = dynamic_cast<CImageEnhSplitter*>(GetParentFrame()))
+        panel = enh->m_splitter.GetSafeHwnd() ? enh->m_splitter.GetPane(0, 0) : nullptr;
+    if (panel && panel->GetSafeHwnd() && panel->IsWindowVisible())
+        panel->SetFocus();
+}
+
+// ---------------------------------------------------------------- showing
+
+void CFormImageView::OnShowWindow(BOOL bShow, UINT nStatus)
+{
+    CKDFormView::OnShowWindow(bShow, nStatus);
+    constexpr UINT kParentOpening = 3;
+    if (bShow && nStatus == kParentOpening)
+        ShowAnalysisDialogs(true);
+}
+
+void CFormImageView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView)
+{
+    CKDFormView::OnActivateView(bActivate, pActivateView, pDeactiveView);
+    if (!pActivateView || !pDeactiveView || pActivateView == pDeactiveView)
+        return;
+    if (pActivateView->GetParentFrame() == pDeactiveView->GetParentFrame())
+        return;
+    if (auto* losing = dynamic_cast<CFormImageView*>(pDeactiveView))
+        losing->ShowAnalysisDialogs(false);
+    if (auto* gaining = dynamic_cast<CFormImageView*>(pActivateView))
+        gaining->ShowAnalysisDialogs(true);
+}
+
+// ---------------------------------------------------------------- mouse
+
+bool CFormImageView::PointInImage(CPoint point, CPoint& local) const
+{
+    if (!m_image.GetSafeHwnd() || !m_image.IsWindowVisible())
+        return false;
+    CRect inner;
+    m_image.GetInnerRect(inner);
+    CRect control;
+    m_image.GetWindowRect(&control);
+    ScreenToClient(&control);
+    inner.OffsetRect(control.left, control.top);
+    if (!inner.PtInRect(point))
+        return false;
+    local = CPoint(point.x - inner.left, point.y - inner.top);
+    return true;
+}
+
+bool CFormImageView::ForwardMouse(UINT message, UINT nFlags, CPoint point)
+{
+    CPoint local;
+    if (!PointInImage(point, local))
+        return false;
+    m_image.SendMessage(message, nFlags, MAKELPARAM(local.x, local.y));
+    return true;
+}
+
+void CFormImageView::OnMouseMove(UINT nFlags, CPoint point)
+{
+    ForwardMouse(WM_MOUSEMOVE, nFlags, point);
+    CKDFormView::OnMouseMove(nFlags, point);
+}
+
+void CFormImageView::OnLButtonDown(UINT nFlags, CPoint point)
+{
+    CPoint local;
+    const bool onImage = PointInImage(point, local);
+    ForwardMouse(WM_LBUTTONDOWN, nFlags, point);
+    CKDFormView::OnLButtonDown(nFlags, point);
+    CAnalyse* a = GetAnalyse();
+    if (!onImage || !a || a->type != CAnalyse::MolecularWeight || !a->mw || a->mw->group != 1)
+        return;
+    // A click on a band of the band or marker step selects it on its page.
+    POINT p{local.x, local.y};
+    m_image.ClientToImage(p);
+    int lane = 0, band = 0;
+    if (!FindBandAt(*a->mw, p.x, p.y, lane, band))
+        return;
+    if (a->mw->step == 2)
+        SendMessage(WM_MW_PAGE_ACTION, 0x10002, 0x50001);
+    else if (a->mw->step == 3)
+        SendMessage(WM_MW_PAGE_ACTION, 0x10003, 0x80001);
+}
+
+void CFormImageView::OnLButtonUp(UINT nFlags, CPoint point)
+{
+    ForwardMouse(WM_LBUTTONUP, nFlags, point);
+    CKDFormView::OnLButtonUp(nFlags, point);
+    FocusPanel();
+}
+
+void CFormImageView::OnRButtonDown(UINT nFlags, CPoint point)
+{
+    ForwardMouse(WM_RBUTTONDOWN, nFlags, point);
+    CKDFormView::OnRButtonDown(nFlags, point);
+}
+
+// ---------------------------------------------------------------- drawing
+
+void CFormImageView::OnDraw(CDC* pDC)
+{
+    if (pDC && pDC->IsPrinting()) {
+        const CRect page = GetPrintRect(pDC);
+        m_image.PrintToDC(pDC, page.left, page.top, page.right, page.bottom);
+        return;
     }
+    if (m_bFirstPaint) {
+        m_bFirstPaint = 0;
+        PostMessage(WM_IMAGE_TOOLBAR, kOpFitToWindow, 0);
+    }
+}
+
+// ---------------------------------------------------------------- messages
+
+LRESULT CFormImageView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_IMAGE_TOOLBAR: return OnToolbarCommand(wParam, lParam);
+    case WM_DISPLAY_CHANGE: return OnDisplayChange(wParam, lParam);
+    case WM_RESULT_TOOLBAR: return OnResultToolbar(wParam, lParam);
+    case WM_MW_STEP: return OnMwStep(wParam, lParam);
+    case WM_OD_STEP: return OnOdStep(wParam, lParam);
+    case WM_COLONY_STEP: return OnColonyStep(wParam, lParam);
+    case WM_MW_PAGE_ACTION: return OnMwPageAction(wParam, lParam);
+    case WM_OD_PAGE_ACTION: return OnOdPageAction(wParam, lParam);
+    case WM_COLONY_PAGE_ACTION: return OnColonyPageAction(wParam, lParam);
+    case WM_PALETTE_CHANGED: return OnPaletteChanged(wParam, lParam);
+    case WM_ENHANCEMENT: return OnEnhancement(wParam, lParam);
+    case WM_RESULT_SELECTION: return OnResultSelection(wParam, lParam);
+    default: break;
+    }
+    return CKDFormView::WindowProc(message, wParam, lParam);
+}
+
+BOOL CFormImageView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
+{
+    // Save, Save As, Copy and the image's approval and review reach the
+    // document and the main frame; the audit trail's state is the pane's.
+    if (nCode == CN_UPDATE_COMMAND_UI && nID == ID_AUDIT_TRAIL && pExtra && !pHandlerInfo) {
+        static_cast<CCmdUI*>(pExtra)->Enable(IsAuditTrailEnabled());
+        return TRUE;
+    }
+    return CKDFormView::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+// ---------------------------------------------------------------- printing
+
+CRect CFormImageView::GetPrintRect(CDC* pDC) const
+{
+    int w = 0, h = 0;
+    if (CImageDoc* doc = GetDocument())
+        doc->GetImageSize(w, h);
+    const CSize size = ComputePrintSize(pDC->GetDeviceCaps(HORZRES), pDC->GetDeviceCaps(VERTRES), w, h,
+                                        pDC->GetDeviceCaps(LOGPIXELSX), pDC->GetDeviceCaps(LOGPIXELSY));
+    return CRect(0, 0, size.cx, size.cy);
+}
+
+BOOL CFormImageView::OnPreparePrinting(CPrintInfo* pInfo)
+{
+    if (pInfo && pInfo->m_bPreview)
+        ShowMwPages(true);
+    if (pInfo)
+        pInfo->SetMaxPage(1);
+    const BOOL ok = DoPreparePrinting(pInfo);
+    m_image.SetFitToWindow(m_bSavedFit != 0);
+    if (!m_bSavedFit)
+        m_image.SetZoomPercent(int(m_dSavedZoom * 100 + 0.5));
+    m_toolbar.EnableZoomEdit(!m_image.IsFitToWindow());
+    LayoutImagePane();
+    return ok;
+}
+
+void CFormImageView::OnBeginPrinting(CDC*, CPrintInfo* pInfo)
+{
+    if (pInfo && pInfo->m_bPreview) {
+        m_bSavedFit = m_image.IsFitToWindow() ? 1 : 0;
+        m_dSavedZoom = m_image.GetZoom();
+    }
+    m_image.SetFitToWindow(false);
+    m_toolbar.EnableZoomEdit(true);
+    m_image.SetZoomPercent(100);
+    LayoutImagePane();
+}
+
+void CFormImageView::OnEndPrinting(CDC*, CPrintInfo*)
+{
+    ShowMwPages(false);
+    m_image.SetFitToWindow(m_bSavedFit != 0);
+    if (!m_bSavedFit)
+        m_image.SetZoomPercent(int(m_dSavedZoom * 100 + 0.5));
+    LayoutImagePane();
+    for (CDlg3DViewSimple* view : {m_pHistogramView, m_pProfileView, m_pOneDView})
+        if (view && view->GetSafeHwnd())
+            view->EndPrinting();
 }
 
 } // namespace lanix

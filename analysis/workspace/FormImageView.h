@@ -1,59 +1,302 @@
 #pragma once
-// The analysis image pane: the image control over the pane, the tool strip
-// along its bottom (its zoom and fit commands reach the image control). It is
-// the image pane of the analysis frame and of the enhancement frame.
+// The analysis image pane: the image control with the analysis drawn over it,
+// the image tool strip along its bottom, the step dialogs shown beside or
+// over the image. It is the image pane of the analysis frame and of the
+// enhancement frame, and the receiver of every analysis command: the function
+// panel, the step pages, the tool strip and the side dialogs talk to it with
+// window messages and it runs the work.
 #include "analysis/shell/DlgToolbarView.h"
+#include "analysis/shell/KDFormView.h"
 #include "analysis/shell/StaticImgView.h"
-#include "platform/ui/DocView.h"
+
+#include <QString>
+
+#include <cstdint>
+
+class CDlgSelGreyLevel;
+class CDlg_PseudoColor;
 
 #include <cstdint>
 #include <memory>
 
 namespace lanix {
 
-class CImageDoc;
+class CAnalyse;
+class CMwAnalyse;
 class CCommentaire;
-class CKDAreaRectTracker;
-class CEnhFunctionFormView;
+class CDlg3DViewSimple;
+class CFormResView;
+class CFunctionsFormView;
+class CImageDoc;
+class CImageSplitter;
+class CInfoDialog;
+// The step dialogs that their own pages bring; the window only holds them.
+class CFontSizeSelectionDlg;
+class CMWSmilingDlg;
+class CMWDetectParamDlg;
+class CMWLaneNameDlg;
+class CMWMigCorrectDlg;
+class CMWLaneSelectionDlg;
+class CValuEditorDlg;
 class CEnhCroppingDlg;
 class CEnhRotateDlg;
 class CEnhCommentDlg;
+class CFreeFormLaneDefDlg;
+class CNoiseSubtractDlg;
+class CCalibrationCurveDlg;
+class CCommentaire;
+class CKDAreaRectTracker;
+class CEnhFunctionFormView;
 class CSingleDialog;
 
-class CFormImageView : public CView
+// The window messages the pane handles (wParam and lParam as each handler says).
+enum : UINT {
+    WM_IMAGE_TOOLBAR = WM_USER + 5,
+    WM_DISPLAY_CHANGE = WM_USER + 6,
+    WM_RESULT_TOOLBAR = WM_USER + 9,
+    WM_MW_STEP = WM_USER + 10,
+    WM_OD_STEP = WM_USER + 13,
+    WM_COLONY_STEP = WM_USER + 14,
+    WM_MW_PAGE_ACTION = WM_USER + 20,
+    WM_PALETTE_CHANGED = WM_USER + 22,
+    // WM_USER + 24: WM_ENHANCEMENT (analysis/tools/EnhDialogs.h)
+    WM_RESULT_SELECTION = WM_USER + 26,
+    WM_OD_PAGE_ACTION = WM_USER + 30,
+    WM_COLONY_PAGE_ACTION = WM_USER + 40,
+};
+
+// Where the image control goes in the pane: its position and its inner size
+// (the control is two edges wider and taller).
+struct ImagePaneLayout
+{
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+};
+
+// The placement of the image control for an image of W x H pixels (already
+// zoomed outside fit-to-window mode) in a usable area of A x B pixels;
+// hScroll and vScroll are the scroll bars' arrow sizes.
+ImagePaneLayout ComputeImagePaneLayout(int W, int H, int A, int B, bool fitToWindow, int hScroll, int vScroll);
+
+// The page rectangle (width, height from the page's top-left) of an image of
+// w x h pixels on a printer page of W x H pixels with its resolutions.
+CSize ComputePrintSize(int W, int H, int w, int h, int dpiX, int dpiY);
+
+// The lane (1-based) and band (0-based) at an image point: a lane whose
+// outline holds the point and one of its bands within 3 pixels along the
+// lanes. False when none.
+bool FindBandAt(const CMwAnalyse& analysis, int x, int y, int& lane, int& band);
+
+// Which steps the function panel may open (group: the tab, 1-based; step: 0-based).
+bool IsMwStepAvailableFor(int group, int step);
+bool IsOdStepAvailableFor(int group, int step, bool defined);
+bool IsColonyStepAvailableFor(int group, int step);
+
+// The display-range dialog's owner side: the dialog speaks its own words
+// (WM_USER + 4: 0 range changed, 1 optimal range, 3 palette code; WM_USER + 5
+// its image processing requests); the relay hands the display words to the
+// pane as WM_USER + 6 so that they never meet the pane's tool strip words.
+class CDisplayRangeRelay : public CWnd
+{
+public:
+    explicit CDisplayRangeRelay(CWnd* pane) : m_pPane(pane) {}
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    CWnd* m_pPane;
+};
+
+class CFormImageView : public CKDFormView
 {
     DECLARE_DYNCREATE(CFormImageView)
 
 public:
+    enum { IDD = 104, IDC_IMAGE = 1057 };
+
+    CFormImageView();
+    ~CFormImageView() override;
+
     CImageDoc* GetDocument() const;
     CStaticImgView& ImageControl() { return m_image; }
     CDlgToolbarView& Toolbar() { return m_toolbar; }
+    // The display-range dialog while "Optimal display" has it open, else null.
+    CDlgSelGreyLevel* GetGreyLevelDialog() const { return m_pGreyLevelDlg; }
     void OnInitialUpdate() override;
     void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
+    void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override;
+    BOOL OnPreparePrinting(CPrintInfo* pInfo) override;
+    void OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo) override;
+    void OnEndPrinting(CDC* pDC, CPrintInfo* pInfo) override;
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+
+    // ---- services of the pane
+    void LayoutImagePane();
+    void ScrollToAnalysis();
+    void RedrawImagePane(bool invalidateOnly);
+    void InvalidateResultDialogs();
+    void ShowAnalysisDialogs(bool show);
+    void ShowMwPages(bool hide);
+    void LayoutAnalysisDialogs();
+    void RefreshResultView(int mode, bool flag);
+    void ArrangeImagePane();
+    void ShowBackgroundMethod(int method);
+    void ShowBackgroundMethodOd(int method);
+    void UpdateResultPane(bool flag);
+    void ComputeDisplayRange();
+    int GetNoiseDialogLane() const;
+    bool IsMwStepAvailable(int group, int step) const { return IsMwStepAvailableFor(group, step); }
+    bool IsOdStepAvailable(int group, int step) const;
+    bool IsColonyStepAvailable(int group, int step) const { return IsColonyStepAvailableFor(group, step); }
+    void ResetPanelSpins();
+    void UpdateColonyCounts();
+    void RefreshColonyCounts(LPARAM action);
+    void SetCurrentAnnotation(CCommentaire* annotation);
+    void CreateAnnotation();
+    void DeleteCropTracker();
+    CRect GetLaneRectMw(int n);
+    CRect GetLaneRectOd(int n);
+    // The usable area of the pane (client coordinates), above the tool strip.
+    CRect GetImageAreaRect() const;
+    // The rectangle a dialog covering the image takes (the usable area less the edges).
+    CRect GetImageCoverRect() const;
+    // The page rectangle of the image on a printer context.
+    CRect GetPrintRect(CDC* pDC) const;
+    // The export file dialog: false when no file was chosen.
+    bool AskExportFileName(const QString& filter, const QString& extension, QString& path);
+    void ApplyDialogFont();
+    bool IsViewReady() const { return m_bViewReady != 0; }
+    bool IsSettingUpStep() const { return m_bSettingUpStep != 0; }
+    CImageSplitter* GetAnalysisFrame() const;
+    CFunctionsFormView* GetFunctionsView() const;
+    CFormResView* GetResultView() const;
+    CAnalyse* GetAnalyse() const;
+
+    // What the pane last asked of the result pane on a step change: its page,
+    // its display mode and flag. The result pane reads them when it repaints.
+    struct ResultPaneRequest
+    {
+        int page = -1;
+        int mode = -1;
+        bool flag = false;
+        bool imageSwitch = false;
+    };
+    const ResultPaneRequest& GetResultPaneRequest() const { return m_resultRequest; }
+    // The result grid's selection as the last WM_USER + 26 left it (column,
+    // row; -1, -1 none), and the text of the cell the result pane hands over
+    // with it.
+    CPoint GetResultSelection() const { return m_resultSelection; }
+    void SetResultCellText(const QString& text) { m_resultCellText = text; }
+    // The folder of the last export file chosen (upper case).
+    const QString& GetExportFolder() const { return m_strExportFolder; }
+
+    // ---- message handlers
+    LRESULT OnToolbarCommand(WPARAM code, LPARAM lParam);
+    LRESULT OnDisplayChange(WPARAM code, LPARAM lParam);
+    LRESULT OnResultToolbar(WPARAM code, LPARAM lParam);
+    LRESULT OnMwStep(WPARAM group, LPARAM step);
+    LRESULT OnOdStep(WPARAM group, LPARAM step);
+    LRESULT OnColonyStep(WPARAM group, LPARAM step);
+    LRESULT OnPaletteChanged(WPARAM wParam, LPARAM lParam);
+    LRESULT OnResultSelection(WPARAM wParam, LPARAM lParam);
+    // The step pages' actions (WM_USER + 20, + 30 and + 40).
+    LRESULT OnMwPageAction(WPARAM wParam, LPARAM lParam);
+    LRESULT OnOdPageAction(WPARAM wParam, LPARAM lParam);
+    LRESULT OnColonyPageAction(WPARAM wParam, LPARAM lParam);
+    // WM_USER + 24: the image enhancement commands (FormImageViewEnhance.cpp).
+    LRESULT OnEnhancement(WPARAM wParam, LPARAM lParam);
+    // Save and Save As of the image; Approve image.
+    void SaveImage();
+    void OnApproveImage();
+    bool IsAuditTrailEnabled() const;
+
+    // The palette code given on the command line (display code 3 with lParam 1).
+    static int CommandLinePalette();
 
 protected:
     int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
     void OnSize(UINT nType, int cx, int cy) override;
-    BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
-    void OnDraw(CDC*) override {}
+    void OnDestroy() override;
+    void OnDraw(CDC* pDC) override;
+    void OnShowWindow(BOOL bShow, UINT nStatus) override;
+    void OnMouseMove(UINT nFlags, CPoint point) override;
+    void OnLButtonDown(UINT nFlags, CPoint point) override;
+    void OnLButtonUp(UINT nFlags, CPoint point) override;
+    void OnRButtonDown(UINT nFlags, CPoint point) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
-public:
-    // WM_USER + 24: the image enhancement commands (FormImageViewEnhance.cpp).
-    LRESULT OnEnhancement(WPARAM wParam, LPARAM lParam);
-
 private:
-    void Bind();
-    void Layout(int cx, int cy);
-    CStaticImgView m_image;
-    CDlgToolbarView m_toolbar;
+    void LoadPanelFromAnalysis();
+    void BindImage();
+    // The point relative to the image control's inner rectangle; false outside it.
+    bool PointInImage(CPoint point, CPoint& local) const;
+    // Passes a mouse message to the image control when the point lies in it.
+    bool ForwardMouse(UINT message, UINT nFlags, CPoint point);
+    void FocusPanel();
+    bool CheckRight(int right) const;
+    bool GateStep() const;
+    void SetSplit(int percent);
+    void SetResultPage(int page) { m_resultRequest.page = page; }
+    void RecordStep(int group, int step);
+    void UpdateAllDocumentViews();
+    void ToggleFitToWindow();
+    void ApplyZoom(int percent);
+    void ToggleOptimalDisplay();
+    void CloseGreyLevelDialog();
+    void PrintPane(bool print);
+    void CopyPane();
+    void SaveScreen();
+    void EditPolarity(int rightEdge);
+    void RunMwStep(int group, int step, int previous);
+    void RunMwGroupOneEnding();
+    // The report step of every analysis: the report in the result pane, which takes the frame.
+    void RunReportStep();
+    void RunOdStep(int group, int step);
+    void RunColonyStep(int group, int step);
+    void DeleteDialogs();
+    void ResetPseudoColor();
 
-public:
-    // (added for the function panel)
-    // Whether the user may enter step (group, step) of each panel kind.
-    bool IsMwStepAvailable(uint8_t group, uint8_t step) const;
-    bool IsOdStepAvailable(uint8_t group, uint8_t step) const;
-    bool IsColonyStepAvailable(uint8_t group, uint8_t step) const;
+    // Members in their order.
+    CStaticImgView m_image;
+    CRect m_lastProfileRect;
+    int m_nLastProfileOffset = -1;
+    CDlgToolbarView m_toolbar;
+    CDlgSelGreyLevel* m_pGreyLevelDlg = nullptr;
+    CFontSizeSelectionDlg* m_pFontSizeDlg = nullptr;
+    CInfoDialog* m_pInfoDlg = nullptr;
+    CMWSmilingDlg* m_pSmilingDlg = nullptr;
+    CMWDetectParamDlg* m_pDetectParamDlg = nullptr;
+    CMWLaneNameDlg* m_pLaneNameDlg = nullptr;
+    CMWMigCorrectDlg* m_pMigrationDlg = nullptr;
+    CMWLaneSelectionDlg* m_pLaneSelectionDlg = nullptr;
+    CValuEditorDlg* m_pValueEditorDlg = nullptr;
+    CDlg_PseudoColor* m_pPseudoColorDlg = nullptr;
+    CFreeFormLaneDefDlg* m_pFreeFormDlg = nullptr;
+    uint8_t m_bFirstPaint = 1;
+    int m_nDisplayMin = -1;
+    int m_nDisplayMax = -1;
+    uint8_t m_bSavedFit = 0;
+    double m_dSavedZoom = 1.0;
+    CNoiseSubtractDlg* m_pNoiseDlg = nullptr;
+    CCalibrationCurveDlg* m_pCalibrationDlg = nullptr;
+    CDlg3DViewSimple* m_pHistogramView = nullptr;
+    CDlg3DViewSimple* m_pProfileView = nullptr;
+    CDlg3DViewSimple* m_pOneDView = nullptr;
+    int m_bViewReady = 0;
+    int m_bSettingUpStep = 0;
+    int m_bLaneModified = 0;
+    uint8_t m_bFirstOdStep = 1;
+    int m_nPendingTolerance = -1;
+
+    ResultPaneRequest m_resultRequest;
+    CDisplayRangeRelay m_displayRelay{this};
+    CPoint m_resultSelection{-1, -1};
+    QString m_resultCellText;
+    QString m_strExportFolder;
+    // 0 the window never existed, 1 it was the last image window, 2 another frame stays.
+    uint8_t m_nCloseAction = 0;
+
 
     // (added for the image enhancement)
 public:
@@ -63,7 +306,6 @@ public:
     void ReplayEnhancements(bool withPanel, bool audit);
     void EditPseudoColor();
     void UndoPseudoColorStep();
-    void ResetPseudoColor();
     void AskOptimalDisplay();
     // The enhancement panel above the image (the frame's pane (0, 0)); null
     // in other frames.

@@ -3,6 +3,9 @@
 // enhancement list with its undo and replay, and the audit entries of each.
 #include "analysis/workspace/FormImageView.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
 #include "analysis/app/KDRectTracker.h"
@@ -507,8 +510,14 @@ void CFormImageView::UndoPseudoColorStep()
 void CFormImageView::ResetPseudoColor()
 {
     CImageDoc* doc = GetDocument();
-    for (int32_t n = doc->GetPseudoColorCount(); n >= 1; --n)
-        QFile::remove(doc->PseudoColorFile(n));
+    if (!doc)
+        return;
+    // Every palette file of this document, the user's designs beside them.
+    for (int32_t n = 0; n <= doc->GetPseudoColorCount(); ++n) {
+        const QFileInfo file(doc->PseudoColorFile(n));
+        QFile::remove(file.filePath());
+        QFile::remove(file.dir().filePath(QStringLiteral("userdef_") + file.fileName()));
+    }
     doc->SetPseudoColorCount(0);
 }
 

@@ -1,0 +1,578 @@
+// The analysis image pane's commands: the image tool strip (WM_USER + 5), the
+// display-range changes (WM_USER + 6), the result tool bar (WM_USER + 9), the
+// palette editor's changes (WM_USER + 22), the result grid's selection
+// (WM_USER + 26), and the image's audit commands.
+#include "analysis/workspace/FormImageView.h"
+
+#include "acquisition/image/BaseDib.h"
+#include "acquisition/image/Dib.h"
+#include "acquisition/processing/DlgSelGreyLevel.h"
+#include "acquisition/processing/Dlg_PseudoColor.h"
+#include "acquisition/records/LoginState.h"
+#include "acquisition/ui/RectTracker.h"
+#include "analysis/shell/GelmoraApp.h"
+#include "analysis/shell/ImageDoc.h"
+#include "analysis/shell/MainFrame.h"
+#include "analysis/shell/SplitterFrames.h"
+#include "analysis/tools/Commentaire.h"
+#include "analysis/workspace/Analyse.h"
+#include "analysis/workspace/FormResView.h"
+#include "platform/services/CommonDialogs.h"
+#include "platform/services/Services.h"
+#include "platform/ui/Printing.h"
+#include "platform/ui/WindowDC.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace lanix {
+
+namespace {
+
+QString Text(UINT id)
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    return app ? app->LoadText(id) : QString();
+}
+
+QString ProductName()
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    return app ? app->GetProductName() : QString();
+}
+
+void ShowBox(UINT textId, const QString& caption, UINT type)
+{
+    oz::CMessageBoxRequest box;
+    box.text = Text(textId);
+    box.caption = caption;
+    box.type = type;
+    box.textId = textId;
+    oz::MessageBoxService().Show(box);
+}
+
+// The folder of a chosen path (drive and folder, upper case).
+QString RememberedFolder(const QString& path) { return QFileInfo(path).absolutePath().toUpper(); }
+
+} // namespace
+
+bool CFormImageView::CheckRight(int right) const
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
+    return !frame || frame->CheckUserRight(right, true);
+}
+
+void CFormImageView::UpdateAllDocumentViews()
+{
+    if (CImageDoc* doc = GetDocument())
+        doc->UpdateAllViews(nullptr);
+}
+
+int CFormImageView::CommandLinePalette()
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    return app ? app->GetPaletteCode() : 1;
+}
+
+// ---------------------------------------------------------------- WM_USER + 5
+
+LRESULT CFormImageView::OnToolbarCommand(WPARAM code, LPARAM lParam)
+{
+    switch (code) {
+    case kOpFitToWindow: ToggleFitToWindow(); break;
+    case kOpPrint: PrintPane(lParam != 0); break;
+    case 3: {
+        // A 3-D view's own preview: only that view prints.
+        if (GetGelmoraApp() && oz::PrinterService().HasDefaultPrinter())
+            OnFilePrintPreview();
+        break;
+    }
+    case kOpOptimalDisplay: ToggleOptimalDisplay(); break;
+    case kOpHelp:
+        if (CGelmoraApp* app = GetGelmoraApp())
+            app->ShowHelpTopic(198);
+        break;
+    case kOpNewWindow:
+        if (CAnalyse* a = GetAnalyse()) {
+            a->InitAnalysis(true);
+            RedrawImagePane(true);
+        }
+        break;
+    case kOpZoom: ApplyZoom(int(lParam)); break;
+    case kOpClipboard: CopyPane(); break;
+    case kOpSaveScreen: SaveScreen(); break;
+    case kOpPolarity: EditPolarity(int(lParam)); break;
+    case kOpToolsHidden:
+        if (m_pGreyLevelDlg)
+            ToggleOptimalDisplay();
+        break;
+    default: break;
+    }
+    return 0;
+}
+
+void CFormImageView::ToggleFitToWindow()
+{
+    m_image.SetFitToWindow(!m_image.IsFitToWindow());
+    m_toolbar.EnableZoomEdit(!m_image.IsFitToWindow());
+    m_image.UpdateOverlayRect();
+    LayoutImagePane();
+    ScrollToAnalysis();
+    m_image.Invalidate(TRUE);
+}
+
+void CFormImageView::ApplyZoom(int percent)
+{
+    if (m_image.IsFitToWindow()) {
+        m_image.SetFitToWindow(false);
+        m_toolbar.EnableZoomEdit(true);
+        m_image.UpdateOverlayRect();
+    }
+    m_image.SetZoomPercent(percent);
+    LayoutImagePane();
+    m_image.Invalidate(TRUE);
+}
+
+void CFormImageView::PrintPane(bool print)
+{
+    if (!oz::PrinterService().HasDefaultPrinter()) {
+        ShowBox(377, ProductName(), MB_OK);
+        return;
+    }
+    if (print)
+        SendMessage(WM_COMMAND, ID_FILE_PRINT, 0);
+    else
+        OnFilePrintPreview();
+}
+
+void CFormImageView::CopyPane()
+{
+    // The background-subtraction profile and the calibration curve copy
+    // themselves once their dialogs are built; the image as shown otherwise.
+    CBaseDib shown;
+    CClientDC dc(&m_image);
+    if (m_image.CopyToBitmap(&dc, &shown))
+        m_image.CopyToClipboard(this, &shown);
+}
+
+void CFormImageView::SaveScreen()
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    oz::CFileDialogRequest request;
+    request.open = false;
+    request.filter = Text(296);
+    request.filterIndex = 1;
+    request.defaultExt = QStringLiteral("Bmp");
+    request.initialFolder = app ? app->GetImageFolder() : QString();
+    request.flags = oz::OFN_OVERWRITEPROMPT;
+    oz::CFileDialogAnswer answer;
+    if (!oz::CommonDialogService().File(request, answer) || answer.paths.isEmpty())
+        return;
+    QString path = answer.paths.front();
+    if (!QFileInfo(path).fileName().contains(QLatin1Char('.')))
+        path += QStringLiteral(".") + request.defaultExt;
+    CBaseDib rendered;
+    CClientDC dc(&m_image);
+    if (!m_image.CopyToBitmap(&dc, &rendered) || !rendered.Lock())
+        return;
+    CDib shown;
+    shown.MakeScaledCopy(rendered, 0, 0, rendered.GetWidth(), rendered.GetHeight(), false);
+    // Type 3 of the image types: the 8-bit bitmap file.
+    if (shown.SaveImageFile(path, 3, false, nullptr, false, nullptr, nullptr, nullptr, nullptr, false, -1) !=
+        CDib::kSaveWritten)
+        ShowBox(231, Text(232), MB_OK | MB_ICONWARNING);
+}
+
+void CFormImageView::EditPolarity(int rightEdge)
+{
+    // The band-polarity dialog comes with the enhancement tools; its answer
+    // goes through CImageDoc and the analyses.
+    (void)rightEdge;
+}
+
+// ---------------------------------------------------------------- optimal display
+
+LRESULT CDisplayRangeRelay::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_USER + 4) {
+        if ((wParam == 0 || wParam == 1 || wParam == 3) && m_pPane && m_pPane->GetSafeHwnd())
+            return m_pPane->SendMessage(WM_DISPLAY_CHANGE, wParam, lParam);
+        return 0;
+    }
+    if (message == WM_USER + 5)
+        return 0;
+    return CWnd::WindowProc(message, wParam, lParam);
+}
+
+void CFormImageView::ComputeDisplayRange()
+{
+    CImageDoc* doc = GetDocument();
+    CDib* image = doc ? doc->GetImage() : nullptr;
+    if (!image)
+        return;
+    int low = 0, high = 0;
+    image->ComputeAutoLevels(&low, &high, 0, false, false, false, false);
+    m_nDisplayMin = low;
+    m_nDisplayMax = high;
+}
+
+void CFormImageView::ToggleOptimalDisplay()
+{
+    CImageDoc* doc = GetDocument();
+    CDib* image = doc ? doc->GetImage() : nullptr;
+    if (!image)
+        return;
+    if (image->GetBitCount() == 24) {
+        ShowBox(174, ProductName(), MB_OK);
+        return;
+    }
+    if (m_pGreyLevelDlg) {
+        SendMessage(WM_DISPLAY_CHANGE, 2, 0);
+        return;
+    }
+    m_toolbar.SetOptimalDisplayState(true);
+    auto* dialog = new CDlgSelGreyLevel(this);
+    m_pGreyLevelDlg = dialog;
+    if (CGelmoraApp* app = GetGelmoraApp())
+        dialog->SetBackgroundColor(app->GetDefaultColour(448));
+    if (!m_displayRelay.GetSafeHwnd())
+        m_displayRelay.Create(QString(), QString(), WS_CHILD, CRect(0, 0, 0, 0), this, 0xFFFE);
+    dialog->SetView(&m_displayRelay);
+    dialog->SetToolbarWindow(&m_toolbar);
+    dialog->SetDefaultPalette(doc->m_nPaletteCode);
+    CAnalyse* a = GetAnalyse();
+    uint8_t mode = 1;
+    if (a && a->type == CAnalyse::MolecularWeight && a->mw)
+        mode = a->mw->background.subtracted ? 0 : 1;
+    else if (a && a->type == CAnalyse::OpticalDensity && a->od)
+        mode = a->od->background.subtracted ? 0 : 1;
+    dialog->SetOptionMode(mode);
+    if (m_nDisplayMin == -1 && m_nDisplayMax == -1)
+        ComputeDisplayRange();
+    m_image.Invalidate(TRUE);
+    dialog->SetFullScale(image->GetFullScale());
+    if (!dialog->Create()) {
+        delete dialog;
+        m_pGreyLevelDlg = nullptr;
+        m_toolbar.SetOptimalDisplayState(false);
+        return;
+    }
+    dialog->SetDisplayRange(image->GetLow(), image->GetHigh(), m_nDisplayMin, m_nDisplayMax, image->GetGamma(), false,
+                            false, false);
+    dialog->Layout(28);
+    dialog->ShowWindow(SW_SHOW);
+}
+
+void CFormImageView::CloseGreyLevelDialog()
+{
+    if (!m_pGreyLevelDlg)
+        return;
+    if (m_pGreyLevelDlg->GetSafeHwnd())
+        m_pGreyLevelDlg->DestroyWindow();
+    delete m_pGreyLevelDlg;
+    m_pGreyLevelDlg = nullptr;
+    m_toolbar.SetOptimalDisplayState(false);
+}
+
+// ---------------------------------------------------------------- WM_USER + 6
+
+LRESULT CFormImageView::OnDisplayChange(WPARAM code, LPARAM lParam)
+{
+    oz::CWaitCursor wait;
+    CImageDoc* doc = GetDocument();
+    CDib* image = doc ? doc->GetImage() : nullptr;
+    switch (code) {
+    case 0:
+        if (!m_pGreyLevelDlg || !image)
+            break;
+        {
+            int low = 0, high = 0;
+            m_pGreyLevelDlg->GetRange(low, high);
+            const float gamma = m_pGreyLevelDlg->GetGamma();
+            for (CDib* dib : {image, doc->GetSourceImage()}) {
+                if (!dib)
+                    continue;
+                dib->SetLevels(low, high);
+                dib->SetGamma(gamma);
+                dib->RebuildDisplay(false, false);
+            }
+            BindImage();
+            m_image.Invalidate(TRUE);
+            UpdateResultPane(false);
+        }
+        break;
+    case 1:
+        if (!image)
+            break;
+        ComputeDisplayRange();
+        image->SetLevels(m_nDisplayMin, m_nDisplayMax);
+        image->RebuildDisplay(false, false);
+        BindImage();
+        m_image.Invalidate(TRUE);
+        if (CAnalyse* a = GetAnalyse(); a && a->type != CAnalyse::Enhancement)
+            UpdateResultPane(false);
+        break;
+    case 2: CloseGreyLevelDialog(); break;
+    case 3:
+        // The palette itself is the enhancement tools' (SetPalette); here
+        // the code reaches the document and the display is rebuilt.
+        if (doc) {
+            doc->m_nPaletteCode = lParam == 1 ? CommandLinePalette() : int(lParam);
+            BindImage();
+            m_image.Invalidate(TRUE);
+        }
+        break;
+    default: break;
+    }
+    if (dynamic_cast<CImageEnhSplitter*>(GetParentFrame()))
+        UpdateAllDocumentViews();
+    return 0;
+}
+
+// ---------------------------------------------------------------- WM_USER + 9, + 22, + 26
+
+LRESULT CFormImageView::OnResultToolbar(WPARAM code, LPARAM)
+{
+    // 253: the result grid to the spreadsheet program; 254: the result
+    // export. Both belong to the result pane, which answers them itself.
+    if (code == 253 || code == 254)
+        if (CFormResView* result = GetResultView())
+            result->SendMessage(WM_RESULT_TOOLBAR, code, 0);
+    return 0;
+}
+
+LRESULT CFormImageView::OnPaletteChanged(WPARAM, LPARAM)
+{
+    CImageDoc* doc = GetDocument();
+    if (!doc || !m_pPseudoColorDlg)
+        return 0;
+    if (doc->m_palette.size() != 1024)
+        doc->m_palette.assign(1024, 0);
+    uint8_t colours[768] = {};
+    m_pPseudoColorDlg->GetColorTable(colours, false);
+    for (int i = 0; i < 256; ++i)
+        std::copy_n(colours + 3 * i, 3, doc->m_palette.begin() + 4 * i);
+    const POINT scroll = m_image.GetScrollPosition();
+    LayoutImagePane();
+    m_image.SetScrollPosition(scroll);
+    return 0;
+}
+
+LRESULT CFormImageView::OnResultSelection(WPARAM wParam, LPARAM)
+{
+    CAnalyse* a = GetAnalyse();
+    if (!a || !a->mw)
+        return 0;
+    int row = int(LOWORD(wParam));
+    int column = int(HIWORD(wParam));
+    if (row == 0xFFFF || column == 0xFFFF || wParam >= 0xFFFF0000u) {
+        row = -1;
+        column = -1;
+    } else {
+        // The cell's text comes from the result pane's grid; the result
+        // block turns the cell into a lane and a band.
+        a->mw->results.FindCellBand(*a->mw, column, row, m_resultCellText.trimmed());
+    }
+    m_resultSelection = CPoint(column, row);
+    UpdateAllDocumentViews();
+    return 0;
+}
+
+// ---------------------------------------------------------------- audit commands
+
+void CFormImageView::SaveImage()
+{
+    if (!CheckRight(0))
+        return;
+    if (CImageDoc* doc = GetDocument())
+        doc->SaveImage();
+}
+
+void CFormImageView::OnApproveImage()
+{
+    CImageDoc* doc = GetDocument();
+    if (!doc)
+        return;
+    CGelmoraApp* app = GetGelmoraApp();
+    CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
+    QString first, last;
+    const QString who = frame && frame->LoginState().GetUserFullName(first, last)
+                            ? QStringLiteral("%1 %2").arg(first, last)
+                            : QString();
+    doc->LogAuditAction(QString(), who, 16);
+    if (CheckRight(0))
+        doc->SaveImage();
+}
+
+bool CFormImageView::IsAuditTrailEnabled() const
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    return app && app->IsAuditMode() && CheckRight(3);
+}
+
+// ---------------------------------------------------------------- services
+
+void CFormImageView::UpdateResultPane(bool flag)
+{
+    CAnalyse* a = GetAnalyse();
+    if (a && a->type == CAnalyse::Enhancement)
+        return;
+    (void)flag;
+    if (CFormResView* result = GetResultView())
+        result->Invalidate(TRUE);
+    Invalidate(FALSE);
+}
+
+void CFormImageView::RefreshResultView(int mode, bool flag)
+{
+    m_resultRequest.mode = mode;
+    m_resultRequest.flag = flag;
+    CFormResView* result = GetResultView();
+    if (!result || !result->GetSafeHwnd())
+        return;
+    if (CAnalyse* a = GetAnalyse())
+        a->RecomputeMatching();
+    result->Invalidate(TRUE);
+}
+
+int CFormImageView::GetNoiseDialogLane() const { return 0; }
+
+bool CFormImageView::IsOdStepAvailable(int group, int step) const
+{
+    CAnalyse* a = GetAnalyse();
+    const bool defined = a && a->od && (a->odMode == COdRectParam::Grid || !a->od->lanes.empty());
+    return IsOdStepAvailableFor(group, step, defined);
+}
+
+void CFormImageView::ResetPanelSpins()
+{
+    // The lane page's spin ranges are set through the panel's accessors.
+}
+
+void CFormImageView::UpdateColonyCounts()
+{
+    CAnalyse* a = GetAnalyse();
+    if (!GetAnalysisFrame() || !a || !a->colonies)
+        return;
+    int32_t green = 0, red = 0;
+    a->colonies->CountColoniesByColour(green, red);
+    // The two counts go to the manual counting page through the panel.
+}
+
+void CFormImageView::RefreshColonyCounts(LPARAM action)
+{
+    CAnalyse* a = GetAnalyse();
+    if (!GetAnalysisFrame() || !IsViewReady() || !a || !a->colonies)
+        return;
+    if (HIWORD(action) == 11) {
+        a->colonies->ClearManualColonies();
+        UpdateColonyCounts();
+    }
+    m_image.Invalidate(TRUE);
+}
+
+void CFormImageView::SetCurrentAnnotation(CCommentaire* annotation) { m_pEnhAnnotation = annotation; }
+
+void CFormImageView::CreateAnnotation()
+{
+    CImageDoc* doc = GetDocument();
+    CGelmoraApp* app = GetGelmoraApp();
+    if (!doc || (m_pEnhAnnotation && m_pEnhAnnotation->GetText().isEmpty()))
+        return;
+    const CCommentaire* model = app ? app->GetDefaultAnnotation() : nullptr;
+    auto annotation = std::make_unique<CCommentaire>();
+    if (model) {
+        annotation->SetColor(model->GetColor());
+        annotation->SetOrientation(model->GetOrientation());
+        annotation->SetFont(model->GetLogFont());
+    }
+    m_pEnhAnnotation = annotation.get();
+    doc->GetAnnotations().Add(std::move(annotation));
+}
+
+void CFormImageView::DeleteCropTracker()
+{
+    m_pEnhCropTracker.reset();
+}
+
+namespace {
+
+// One pixel inside the lane rectangle on the side the lanes are cut.
+CRect InsetLaneRect(CRect r, bool horizontal)
+{
+    if (horizontal)
+        r.top += 1;
+    else
+        r.left += 1;
+    return r;
+}
+
+} // namespace
+
+CRect CFormImageView::GetLaneRectMw(int n)
+{
+    CAnalyse* a = GetAnalyse();
+    if (n <= 0 || !a || !a->mw || !a->mw->SelectLane(n))
+        return CRect();
+    const std::vector<MwPoint> outline = a->mw->GetLaneRegion(n);
+    if (outline.empty())
+        return CRect();
+    CRect r(outline.front().x, outline.front().y, outline.front().x, outline.front().y);
+    for (const MwPoint& p : outline) {
+        r.left = std::min<int32_t>(r.left, p.x);
+        r.top = std::min<int32_t>(r.top, p.y);
+        r.right = std::max<int32_t>(r.right, p.x);
+        r.bottom = std::max<int32_t>(r.bottom, p.y);
+    }
+    return InsetLaneRect(r, a->mw->frame.horizontal != 0);
+}
+
+CRect CFormImageView::GetLaneRectOd(int n)
+{
+    CAnalyse* a = GetAnalyse();
+    if (n <= 0 || !a || !a->od)
+        return CRect();
+    const MwRect r = a->od->rects.GetLaneRect(*a->od, n);
+    if (r.right <= r.left || r.bottom <= r.top)
+        return CRect();
+    a->od->rects.currentLane = n;
+    return InsetLaneRect(CRect(r.left, r.top, r.right, r.bottom), r.right - r.left > r.bottom - r.top);
+}
+
+bool CFormImageView::AskExportFileName(const QString& filter, const QString& extension, QString& path)
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    oz::CFileDialogRequest request;
+    request.open = false;
+    request.filter = filter;
+    request.initialFolder = app ? app->GetImageFolder() : QString();
+    request.flags = oz::OFN_OVERWRITEPROMPT;
+    oz::CFileDialogAnswer answer;
+    if (!oz::CommonDialogService().File(request, answer) || answer.paths.isEmpty())
+        return false;
+    path = answer.paths.front();
+    if (QFileInfo(path).suffix().isEmpty())
+        path += extension;
+    m_strExportFolder = RememberedFolder(path);
+    return true;
+}
+
+void CFormImageView::ApplyDialogFont()
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    CFont* font = app ? app->GetDialogFont() : nullptr;
+    if (!font)
+        return;
+    if (m_toolbar.GetSafeHwnd())
+        m_toolbar.SetFont(font);
+    if (m_pGreyLevelDlg && m_pGreyLevelDlg->GetSafeHwnd()) {
+        m_pGreyLevelDlg->SetFont(font);
+        m_pGreyLevelDlg->Invalidate(TRUE);
+    }
+}
+
+} // namespace lanix

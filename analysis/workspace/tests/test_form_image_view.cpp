@@ -1,0 +1,537 @@
+// The analysis image pane: where the image control goes in the pane, which
+// steps the panel may open, what each step notice of the five panel kinds
+// does to the analysis and the frame, the words of the pane's commands and
+// the audit record of every step move.
+#include "acquisition/image/Dib.h"
+#include "acquisition/processing/DlgSelGreyLevel.h"
+#include "acquisition/records/AuditRecord.h"
+#include "analysis/shell/GelmoraApp.h"
+#include "analysis/shell/ImageDoc.h"
+#include "analysis/shell/MainFrame.h"
+#include "analysis/shell/SplitterFrames.h"
+#include "analysis/tools/AnalyseAuditTrace.h"
+#include "analysis/workspace/Analyse.h"
+#include "analysis/workspace/FormImageView.h"
+#include "analysis/tools/EnhDialogs.h"
+#include "platform/gdi/SystemTables.h"
+#include "platform/resources/Resources.h"
+#include "platform/settings/Folders.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/testing/CommonDialogDoubles.h"
+#include "platform/testing/ServiceDoubles.h"
+#include "platform/testing/WindowDriver.h"
+#include "platform/texts/TableFiles.h"
+#include "platform/ui/WindowRegistry.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+namespace form_image_view_test {
+
+using lanix::CAnalyse;
+using lanix::CFormImageView;
+using lanix::CGelmoraApp;
+using lanix::CImageDoc;
+using lanix::CImageSplitter;
+using lanix::ImagePaneLayout;
+
+// ---------------------------------------------------------------- pure rules
+
+struct LayoutCase
+{
+    const char* what;
+    int W, H, A, B;
+    bool fit;
+    ImagePaneLayout expected;
+};
+
+TEST(ImagePaneLayoutRules, PlaceTheControlAsTheImageAndThePaneAsk)
+{
+    const LayoutCase cases[] = {
+        {"small image: its own size, centred", 64, 32, 400, 300, false, {168, 134, 64, 32}},
+        {"small image in fit mode: the same", 64, 32, 400, 300, true, {168, 134, 64, 32}},
+        {"fit, width limits: full width less 16, aspect kept", 800, 200, 400, 300, true, {8, 102, 384, 96}},
+        {"fit, height limits: full height less 8, aspect kept", 200, 800, 400, 300, true, {163, 4, 73, 292}},
+        {"too wide only: 8 from the left, 32 narrower, image height plus the bar", 800, 100, 400, 300, false,
+         {8, 91, 368, 117}},
+        {"too tall only: image width plus the bar, centred", 200, 800, 400, 300, false, {91, 4, 217, 292}},
+        {"too wide and too tall: the whole area less the margins", 800, 800, 400, 300, false, {8, 4, 384, 292}},
+    };
+    for (const LayoutCase& c : cases) {
+        const ImagePaneLayout r = lanix::ComputeImagePaneLayout(c.W, c.H, c.A, c.B, c.fit, 17, 17);
+        EXPECT_EQ(r.x, c.expected.x) << c.what;
+        EXPECT_EQ(r.y, c.expected.y) << c.what;
+        EXPECT_EQ(r.w, c.expected.w) << c.what;
+        EXPECT_EQ(r.h, c.expected.h) << c.what;
+    }
+}
+
+TEST(ImagePaneLayoutRules, PrintedImageFillsThePageKeepingItsShape)
+{
+    struct Case
+    {
+        const char* what;
+        int W, H, w, h, dpiX, dpiY;
+        CSize expected;
+    };
+    const Case cases[] = {
+        {"tall page, wide image: full width, height by the ratio", 1000, 1400, 400, 200, 300, 300, CSize(1000, 500)},
+        {"tall page, nearly square wide image: full height", 1000, 1400, 300, 290, 300, 300, CSize(1000, 966)},
+        {"tall page, tall image: full height", 1000, 1400, 200, 400, 300, 300, CSize(700, 1400)},
+        {"tall page, slim image: full height, width by the ratio", 1000, 1400, 100, 1000, 300, 300,
+         CSize(140, 1400)},
+        {"wide page, wide image: full height", 1400, 1000, 300, 100, 300, 300, CSize(3000, 1000)},
+        {"wide page, tall image: the resolutions' ratio", 1400, 1000, 100, 200, 600, 300, CSize(1000, 1000)},
+        {"no image", 1000, 1400, 0, 0, 300, 300, CSize(0, 0)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(lanix::ComputePrintSize(c.W, c.H, c.w, c.h, c.dpiX, c.dpiY), c.expected) << c.what;
+}
+
+TEST(ImagePaneLayoutRules, AClickHitsABandOfTheLaneUnderIt)
+{
+    // Two vertical lanes from y 10 to 110: x 0..20 and 30..50; bands at 20 and 60 along the frame.
+    lanix::CMwAnalyse mw;
+    mw.frame.horizontal = 0;
+    mw.frame.rect = lanix::MwRect{0, 10, 50, 110};
+    for (int left : {0, 30}) {
+        auto lane = std::make_unique<lanix::CMwLaneParam>();
+        lane->firstBorder = {{left, 10}, {left, 110}};
+        lane->secondBorder = {{left + 20, 10}, {left + 20, 110}};
+        lane->bandPositions = {20, 60};
+        mw.lanes.push_back(std::move(lane));
+    }
+    struct Case
+    {
+        int x, y;
+        bool hit;
+        int lane, band;
+    };
+    const Case cases[] = {
+        {10, 30, true, 1, 0},  {10, 33, true, 1, 0},  {10, 34, false, 0, 0}, {40, 68, true, 2, 1},
+        {25, 30, false, 0, 0}, {10, 150, false, 0, 0}, {40, 27, true, 2, 0},
+    };
+    for (const Case& c : cases) {
+        int lane = 0, band = 0;
+        EXPECT_EQ(lanix::FindBandAt(mw, c.x, c.y, lane, band), c.hit) << c.x << "," << c.y;
+        if (c.hit) {
+            EXPECT_EQ(lane, c.lane) << c.x << "," << c.y;
+            EXPECT_EQ(band, c.band) << c.x << "," << c.y;
+        }
+    }
+}
+
+TEST(ImagePaneLayoutRules, StepsThePanelMayOpen)
+{
+    struct Case
+    {
+        int group, step;
+        bool mw, odDefined, odUndefined, colonies;
+    };
+    const Case cases[] = {
+        {1, 0, true, true, true, true},     {1, 1, true, true, false, true},   {1, 2, true, true, false, true},
+        {1, 3, true, false, false, false},  {1, 4, false, false, false, false}, {2, 0, true, true, false, true},
+        {2, 2, true, true, false, true},    {2, 3, false, false, false, true}, {3, 4, true, true, false, true},
+        {3, 5, false, true, false, true},   {4, 7, false, true, true, true},   {5, 9, true, false, false, false},
+        {6, 0, true, false, false, false},  {0, 0, false, false, false, false}, {7, 0, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(lanix::IsMwStepAvailableFor(c.group, c.step), c.mw) << c.group << "," << c.step;
+        EXPECT_EQ(lanix::IsOdStepAvailableFor(c.group, c.step, true), c.odDefined) << c.group << "," << c.step;
+        EXPECT_EQ(lanix::IsOdStepAvailableFor(c.group, c.step, false), c.odUndefined) << c.group << "," << c.step;
+        EXPECT_EQ(lanix::IsColonyStepAvailableFor(c.group, c.step), c.colonies) << c.group << "," << c.step;
+    }
+}
+
+// ---------------------------------------------------------------- the pane in the program
+
+QString SourceDir()
+{
+    const char* dir = std::getenv("OZ_SOURCE_DIR");
+    return dir ? QString::fromLocal8Bit(dir) : QStringLiteral(".");
+}
+
+void Shot(CWnd* wnd, const char* name)
+{
+    if (const char* out = std::getenv("OZ_SCREENSHOTS"))
+        oz::test::CWindowDriver::SaveCapture(wnd, QString::fromLocal8Bit(out) + "/" + QLatin1String(name));
+}
+
+void PumpEvents()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+class FormImageViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetFoldersRoot(m_dir.path());
+        oz::CWindowRegistry::SetRegistryFolder(m_dir.path() + "/registry");
+        oz::res::SetResourcesFolder(SourceDir() + "/resources");
+        oz::res::SetResourceProgram(QStringLiteral("lanix"));
+        oz::SetTextsFolder(SourceDir() + "/resources/texts");
+    }
+    void TearDown() override
+    {
+        if (app) {
+            if (frame && CWnd::FromHandle(frame->m_hWnd) == frame)
+                frame->DestroyWindow();
+            app->ExitInstance();
+            app.reset();
+        }
+        lanix::ResetAnalyseAuditEnv();
+        oz::CWindowRegistry::SetRegistryFolder(QString());
+        oz::res::SetResourcesFolder(QString());
+        oz::res::SetResourceProgram(QString());
+        oz::SetTextsFolder(QString());
+        SetFoldersRoot(QString());
+    }
+    // The program started on a 12-bit gel (64 x 32 pixels unless told), in the
+    // analysis of the start kind (0 molecular weight, 1 optical density, 3 colonies).
+    void StartOn(int kind, int width = 64, int height = 32)
+    {
+        CDib dib;
+        dib.CreateGreyWedge(width, height, 12, false, true, true);
+        QString path = m_dir.path() + "/gel";
+        ASSERT_EQ(dib.SaveImageFile(path, 2, false, nullptr, true, nullptr, nullptr, nullptr, nullptr, false, 0), 1);
+        app = std::make_unique<CGelmoraApp>(
+            std::make_unique<CSettingsStore>(CSettingsStore::OpenFile(m_dir.path() + "/settings.ini")));
+        app->m_strWorkingFolder = m_dir.path();
+        app->m_arguments = {"-Gel Cabinet", "-",    "-" + path, "-" + QString::number(kind), "-0", "-0", "-4095",
+                            "-1",           "-PellixZorClass", "-1", "-0", "-0"};
+        ASSERT_TRUE(app->InitInstance());
+        frame = app->GetMainFrame();
+        PumpEvents();
+    }
+    // Switches the active document to another analysis (the main frame's modes).
+    void SwitchTo(int mode)
+    {
+        frame->SendMessage(lanix::WM_ANALYSIS_MODE, WPARAM(mode), 0);
+        PumpEvents();
+    }
+    CImageSplitter* Splitter() const { return dynamic_cast<CImageSplitter*>(frame->MDIGetActive()); }
+    CFormImageView* Pane() const
+    {
+        CImageSplitter* s = Splitter();
+        return s ? s->GetImageView() : nullptr;
+    }
+    CImageDoc* Doc() const
+    {
+        CFormImageView* pane = Pane();
+        return pane ? pane->GetDocument() : nullptr;
+    }
+
+    QTemporaryDir m_dir;
+    oz::test::CServiceDoubles doubles;
+    std::unique_ptr<CGelmoraApp> app;
+    lanix::CMainFrame* frame = nullptr;
+};
+
+TEST_F(FormImageViewTest, ASmallImageStaysCentredAtItsSizeThroughResizes)
+{
+    StartOn(0);
+    CFormImageView* pane = Pane();
+    ASSERT_NE(pane, nullptr);
+    // After the first paint (which switches fit-to-window once), the image at 100 %.
+    oz::test::CWindowDriver::Capture(Splitter());
+    PumpEvents();
+    pane->SendMessage(lanix::WM_IMAGE_TOOLBAR, lanix::kOpZoom, 100);
+    ASSERT_FALSE(pane->ImageControl().IsFitToWindow());
+    const int edge = GetSystemMetrics(SM_CXEDGE);
+    for (const CSize size : {CSize(900, 700), CSize(500, 420), CSize(1200, 800)}) {
+        frame->MoveWindow(0, 0, size.cx, size.cy);
+        PumpEvents();
+        const CRect area = pane->GetImageAreaRect();
+        CRect control;
+        pane->ImageControl().GetWindowRect(&control);
+        pane->ScreenToClient(&control);
+        EXPECT_EQ(control.Width(), 64 + 2 * edge) << size.cx;
+        EXPECT_EQ(control.Height(), 32 + 2 * edge) << size.cx;
+        EXPECT_EQ(control.left, (area.Width() - 64) / 2) << size.cx;
+        EXPECT_EQ(control.top, (area.Height() - 32) / 2) << size.cx;
+    }
+    // A zoom that makes it wider than the pane: 8 pixels from the left edge.
+    pane->SendMessage(lanix::WM_IMAGE_TOOLBAR, lanix::kOpZoom, 300);
+    frame->MoveWindow(0, 0, 600, 700);
+    PumpEvents();
+    const CRect area = pane->GetImageAreaRect();
+    if (64 * 3 > area.Width() - 16) {
+        CRect control;
+        pane->ImageControl().GetWindowRect(&control);
+        pane->ScreenToClient(&control);
+        EXPECT_EQ(control.left, 8);
+    }
+}
+
+struct StepCase
+{
+    int group, step;
+    int split;      // the image column's share after the step
+    int page, mode; // what the result pane is asked to show
+};
+
+TEST_F(FormImageViewTest, MolecularWeightStepNoticesPrepareEachStep)
+{
+    StartOn(0, 480, 320);
+    CFormImageView* pane = Pane();
+    ASSERT_NE(pane, nullptr);
+    CAnalyse* a = Doc()->GetAnalyse();
+    ASSERT_EQ(a->type, CAnalyse::MolecularWeight);
+    const StepCase cases[] = {
+        {1, 0, 100, 0, 1}, {1, 1, 50, 0, 3}, {1, 2, 50, 0, 1}, {1, 3, 100, 0, 1}, {2, 0, 50, 0, 0},
+        {2, 1, 50, 1, 1},  {2, 2, 50, 1, 1}, {3, 0, 100, -2, 0}, {3, 1, 50, 0, 0}, {3, 2, 50, 2, 0},
+        {3, 3, 51, 2, 0},  {3, 4, 50, 2, 0}, {6, 0, 100, 4, 1},  {1, 0, 100, 0, 1},
+    };
+    for (const StepCase& c : cases) {
+        const int pageBefore = pane->GetResultPaneRequest().page;
+        pane->SendMessage(lanix::WM_MW_STEP, WPARAM(c.group), LPARAM(c.step));
+        EXPECT_EQ(a->mw->group, c.group);
+        EXPECT_EQ(a->mw->step, c.step + 1) << "the record counts steps from 1";
+        EXPECT_EQ(Splitter()->m_nImageColumnPercent, c.split) << c.group << "," << c.step;
+        EXPECT_EQ(pane->GetResultPaneRequest().page, c.page == -2 ? pageBefore : c.page) << c.group << "," << c.step;
+        EXPECT_EQ(pane->GetResultPaneRequest().mode, c.mode) << c.group << "," << c.step;
+        EXPECT_FALSE(pane->IsSettingUpStep());
+    }
+    // Without the comparison of lanes beside each other the dendrogram step shows the grid.
+    a->mw->firstMatching.lanesBeside = 0;
+    pane->SendMessage(lanix::WM_MW_STEP, 2, 1);
+    EXPECT_EQ(pane->GetResultPaneRequest().mode, 0);
+    // The marker step turns molecular weights on, the distance step off.
+    pane->SendMessage(lanix::WM_MW_STEP, 1, 2);
+    EXPECT_EQ(a->mw->molecularWeightsOn, 1);
+    pane->SendMessage(lanix::WM_MW_STEP, 1, 3);
+    EXPECT_EQ(a->mw->molecularWeightsOn, 0);
+    EXPECT_EQ(a->mw->rf.originLine, a->mw->FrameOrigin() + 2);
+    pane->SendMessage(lanix::WM_MW_STEP, 1, 1);
+    Shot(Splitter(), "lanix_analysis_mw.png");
+}
+
+TEST_F(FormImageViewTest, TheMatchingStepResetsAMasterLaneBeyondTheLanes)
+{
+    StartOn(0);
+    CAnalyse* a = Doc()->GetAnalyse();
+    const int lanes = int(a->mw->lanes.size());
+    a->mw->secondMatching.master.markerLane = lanes + 5;
+    a->mw->secondMatching.laneSelection.assign(1, 0);
+    Pane()->SendMessage(lanix::WM_MW_STEP, 2, 2);
+    EXPECT_EQ(a->mw->secondMatching.master.markerLane, 1);
+    EXPECT_EQ(a->mw->secondMatching.laneSelection, std::vector<uint8_t>(size_t(lanes), 1));
+    a->mw->results.laneFlags.clear();
+    Pane()->SendMessage(lanix::WM_MW_STEP, 2, 0);
+    EXPECT_EQ(a->mw->results.laneFlags.size(), size_t(lanes));
+    EXPECT_EQ(Pane()->GetResultSelection(), CPoint(-1, -1));
+}
+
+TEST_F(FormImageViewTest, OpticalDensityAndColonyNoticesOfEveryPanelKind)
+{
+    StartOn(0, 480, 320);
+    const StepCase odCases[] = {{1, 0, 100, 4, 1}, {1, 1, 100, 4, 0}, {1, 2, 50, 0, 0},
+                                {2, 0, 50, 2, 0},  {2, 1, 51, 2, 0},  {2, 2, 51, 2, 0}, {4, 0, 100, 4, 1}};
+    // Optical density on rectangles, free-form lanes and a plate grid: main-frame modes 3 to 5.
+    for (int mode : {3, 4, 5}) {
+        SwitchTo(mode);
+        CFormImageView* pane = Pane();
+        ASSERT_NE(pane, nullptr) << mode;
+        CAnalyse* a = pane->GetDocument()->GetAnalyse();
+        ASSERT_EQ(a->type, CAnalyse::OpticalDensity);
+        EXPECT_EQ(a->odMode, mode - 3);
+        for (const StepCase& c : odCases) {
+            // The molecular-weight word reaches the optical-density handler too.
+            pane->SendMessage(c.step % 2 ? lanix::WM_OD_STEP : lanix::WM_MW_STEP, WPARAM(c.group), LPARAM(c.step));
+            EXPECT_EQ(a->od->group, c.group) << mode;
+            EXPECT_EQ(a->od->step, c.step + 1) << mode;
+            EXPECT_EQ(Splitter()->m_nImageColumnPercent, c.split) << mode << ": " << c.group << "," << c.step;
+            EXPECT_EQ(pane->GetResultPaneRequest().page, c.page) << mode << ": " << c.group << "," << c.step;
+            EXPECT_EQ(pane->GetResultPaneRequest().mode, c.mode) << mode << ": " << c.group << "," << c.step;
+        }
+        const char* names[] = {"lanix_analysis_od_rectangles.png", "lanix_analysis_od_free_form.png",
+                               "lanix_analysis_od_grid.png"};
+        pane->SendMessage(lanix::WM_OD_STEP, 1, 0);
+        Shot(Splitter(), names[mode - 3]);
+    }
+    // Spot separation makes a lane beyond the rectangles lane 1.
+    {
+        CAnalyse* a = Doc()->GetAnalyse();
+        a->od->rects.currentLane = 99;
+        Pane()->SendMessage(lanix::WM_OD_STEP, 1, 2);
+        EXPECT_EQ(a->od->rects.currentLane, 1);
+    }
+    SwitchTo(7);
+    CFormImageView* pane = Pane();
+    ASSERT_NE(pane, nullptr);
+    CAnalyse* a = pane->GetDocument()->GetAnalyse();
+    ASSERT_EQ(a->type, CAnalyse::Colonies);
+    const StepCase colonyCases[] = {{1, 0, 50, 3, 0}, {1, 2, 50, 3, 0}, {2, 0, 100, 3, 0}, {4, 0, 100, 4, 1}};
+    for (const StepCase& c : colonyCases) {
+        pane->SendMessage(c.step ? lanix::WM_COLONY_STEP : lanix::WM_MW_STEP, WPARAM(c.group), LPARAM(c.step));
+        EXPECT_EQ(a->colonies->panelMode, c.group);
+        EXPECT_EQ(a->colonies->page, c.step + 1);
+        EXPECT_EQ(Splitter()->m_nImageColumnPercent, c.split) << c.group << "," << c.step;
+        EXPECT_EQ(pane->GetResultPaneRequest().page, c.page) << c.group << "," << c.step;
+    }
+    pane->SendMessage(lanix::WM_COLONY_STEP, 1, 0);
+    EXPECT_FALSE(pane->Toolbar().IsDisplayMwHidden()) << "the area steps show Display MW";
+    pane->SendMessage(lanix::WM_COLONY_STEP, 2, 0);
+    EXPECT_TRUE(pane->Toolbar().IsDisplayMwHidden());
+    pane->SendMessage(lanix::WM_COLONY_STEP, 1, 0);
+    Shot(Splitter(), "lanix_analysis_colonies.png");
+
+    SwitchTo(1);
+    auto* enh = dynamic_cast<lanix::CImageEnhSplitter*>(frame->MDIGetActive());
+    ASSERT_NE(enh, nullptr);
+    ASSERT_NE(enh->GetImageView(), nullptr);
+    EXPECT_TRUE(enh->GetImageView()->Toolbar().IsDisplayMwHidden());
+    Shot(enh, "lanix_analysis_enhancement.png");
+}
+
+TEST_F(FormImageViewTest, ANoticeBeforeTheInitialUpdateOfALoadedAnalysisDoesNothing)
+{
+    StartOn(0);
+    CImageDoc* doc = Doc();
+    CAnalyse* a = doc->GetAnalyse();
+    a->mw->group = 1;
+    a->mw->step = 1;
+    doc->m_bLoadedFromAnalysisFile = 1;
+    // A pane whose initial update has not run yet.
+    std::unique_ptr<CFormImageView> early(
+        static_cast<CFormImageView*>(RUNTIME_CLASS(CFormImageView)->CreateObject()));
+    early->m_pDocument = doc;
+    early->OnMwStep(2, 1);
+    early->OnOdStep(2, 1);
+    early->OnColonyStep(2, 1);
+    EXPECT_EQ(a->mw->group, 1);
+    EXPECT_EQ(a->mw->step, 1);
+    // Once ready, the same word runs.
+    Pane()->SendMessage(lanix::WM_MW_STEP, 2, 1);
+    EXPECT_EQ(a->mw->group, 2);
+    doc->m_bLoadedFromAnalysisFile = 0;
+    early->m_pDocument = nullptr;
+}
+
+TEST_F(FormImageViewTest, InTheAuditModeEveryStepMoveLogsTheChangesMade)
+{
+    StartOn(0);
+    CImageDoc* doc = Doc();
+    lanix::AnalyseAuditEnv().auditMode = [] { return true; };
+    const QString journal = m_dir.path() + "/audit";
+    ASSERT_TRUE(QDir().mkpath(journal));
+    lanix::AnalyseAuditEnv().auditFolder = [journal] { return journal; };
+    CAnalyse* a = doc->GetAnalyse();
+    CCFR21_ListAction& actions = doc->GetAuditRecord().GetActionList();
+    Pane()->SendMessage(lanix::WM_MW_STEP, 1, 0);
+    const int before = actions.GetCount();
+    a->mw->frame.laneGap += 4;
+    Pane()->SendMessage(lanix::WM_MW_STEP, 1, 1);
+    EXPECT_GT(actions.GetCount(), before) << "the changed lane gap is logged when the step moves";
+    const int after = actions.GetCount();
+    Pane()->SendMessage(lanix::WM_MW_STEP, 1, 2);
+    EXPECT_EQ(actions.GetCount(), after) << "a move with no change logs nothing";
+}
+
+TEST_F(FormImageViewTest, CommandWordsOfThePane)
+{
+    StartOn(0);
+    CFormImageView* pane = Pane();
+    ASSERT_NE(pane, nullptr);
+    // Print without a printer (the default printer service knows none): text 377.
+    pane->SendMessage(lanix::WM_IMAGE_TOOLBAR, lanix::kOpPrint, 1);
+    pane->SendMessage(lanix::WM_IMAGE_TOOLBAR, lanix::kOpPrint, 0);
+    EXPECT_EQ(doubles.boxes->Count(377), 2);
+
+    // Zoom switches fit-to-window off and applies the percent.
+    pane->SendMessage(lanix::WM_IMAGE_TOOLBAR, lanix::kOpZoom, 200);
+    EXPECT_FALSE(pane->ImageControl().IsFitToWindow());
+    EXPECT_DOUBLE_EQ(pane->ImageControl().GetZoom(), 2.0);
+    const bool fit = pane->ImageControl().IsFitToWindow();
+    pane->SendMessage(lanix::WM_IMAGE_TOOLBAR, lanix::kOpFitToWindow, 0);
+    EXPECT_NE(pane->ImageControl().IsFitToWindow(), fit);
+
+    // Optimal display opens the display-range dialog; a second press, or
+    // the strip's tools hidden, closes it.
+    pane->SendMessage(lanix::WM_IMAGE_TOOLBAR, lanix::kOpOptimalDisplay, 0);
+    ASSERT_NE(pane->GetGreyLevelDialog(), nullptr);
+    EXPECT_NE(pane->GetGreyLevelDialog()->GetSafeHwnd(), nullptr);
+    pane->SendMessage(lanix::WM_IMAGE_TOOLBAR, lanix::kOpOptimalDisplay, 0);
+    EXPECT_EQ(pane->GetGreyLevelDialog(), nullptr);
+    pane->SendMessage(lanix::WM_IMAGE_TOOLBAR, lanix::kOpOptimalDisplay, 0);
+    ASSERT_NE(pane->GetGreyLevelDialog(), nullptr);
+    pane->SendMessage(lanix::WM_DISPLAY_CHANGE, 1, 0); // optimal range applied, the dialog stays
+    EXPECT_NE(pane->GetGreyLevelDialog(), nullptr);
+    pane->SendMessage(lanix::WM_IMAGE_TOOLBAR, lanix::kOpToolsHidden, 0);
+    EXPECT_EQ(pane->GetGreyLevelDialog(), nullptr);
+    pane->SendMessage(lanix::WM_IMAGE_TOOLBAR, lanix::kOpToolsHidden, 0); // nothing open: nothing happens
+    EXPECT_EQ(pane->GetGreyLevelDialog(), nullptr);
+    // A colour image has no display range: text 174, nothing opens.
+    CDib colour;
+    colour.CreateImage(0, 24, 255, 16, 16);
+    pane->GetDocument()->SetImage(colour);
+    pane->SendMessage(lanix::WM_IMAGE_TOOLBAR, lanix::kOpOptimalDisplay, 0);
+    EXPECT_EQ(doubles.boxes->Count(174), 1);
+    EXPECT_EQ(pane->GetGreyLevelDialog(), nullptr);
+
+    // A result selection with row 0xFFFF clears the selection.
+    pane->SendMessage(lanix::WM_RESULT_SELECTION, 0x0002FFFF, 0);
+    EXPECT_EQ(pane->GetResultSelection(), CPoint(-1, -1));
+    // Page actions and unknown words are taken and answered with 0.
+    for (UINT word : {UINT(lanix::WM_MW_PAGE_ACTION), UINT(lanix::WM_OD_PAGE_ACTION), UINT(lanix::WM_COLONY_PAGE_ACTION),
+                      UINT(lanix::WM_RESULT_TOOLBAR), lanix::WM_ENHANCEMENT})
+        EXPECT_EQ(pane->SendMessage(word, 0x10002, 0x50001), 0);
+    EXPECT_EQ(pane->SendMessage(lanix::WM_IMAGE_TOOLBAR, 1, 0), 0);
+}
+
+TEST_F(FormImageViewTest, SaveScreenAddsTheExtensionAndWritesABitmap)
+{
+    StartOn(0);
+    CFormImageView* pane = Pane();
+    ASSERT_NE(pane, nullptr);
+    const QString typed = m_dir.path() + "/screen";
+    auto dialogs = std::make_shared<oz::test::CScriptedCommonDialogs>();
+    dialogs->ChooseFile(typed);
+    const auto previous = oz::InstallCommonDialogService(dialogs);
+    pane->SendMessage(lanix::WM_IMAGE_TOOLBAR, lanix::kOpSaveScreen, 0);
+    oz::InstallCommonDialogService(previous);
+    ASSERT_EQ(dialogs->fileRequests.size(), 1u);
+    EXPECT_FALSE(dialogs->fileRequests.front().open);
+    QFile file(typed + ".Bmp");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.read(2), QByteArray("BM"));
+}
+
+TEST_F(FormImageViewTest, ClosingTheLastWindowDropsThePaletteFilesAndTellsTheMainFrame)
+{
+    StartOn(0);
+    CImageDoc* doc = Doc();
+    ASSERT_NE(doc, nullptr);
+    QStringList files;
+    for (int n = 0; n <= 2; ++n) {   // the last step's file is number 2
+        const QFileInfo design(doc->PseudoColorFile(n));
+        files << design.filePath() << design.dir().filePath("userdef_" + design.fileName());
+    }
+    const QString kept = QFileInfo(doc->PseudoColorFile(3)).filePath(); // beyond the count
+    for (const QString& path : files + QStringList{kept}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    }
+    doc->SetPseudoColorCount(2);
+    doc->m_bClearPaletteFiles = 1;
+    frame->SendMessage(lanix::WM_ANALYSIS_MODE, 0, 0); // closes the window and its document
+    PumpEvents();
+    EXPECT_TRUE(frame->HasNoActiveChild());
+    for (const QString& path : files)
+        EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
+    EXPECT_TRUE(QFile::exists(kept));
+    EXPECT_NE(frame->GetSafeHwnd(), nullptr) << "the program stays; the main frame decides";
+}
+
+} // namespace form_image_view_test
