@@ -1,9 +1,12 @@
 #include "acquisition/document/CapturePanels.h"
 
 #include "acquisition/document/ImageControlForm.h"
+#include "acquisition/document/ImageOpList.h"
 #include "acquisition/document/ImageViewAcquisitionUtil.h"
 #include "acquisition/ui/ToolkitEnv.h"
 #include "platform/ui/WindowDC.h"
+
+#include <iterator>
 
 IMPLEMENT_DYNAMIC(CDlgHome, CBDialog)
 IMPLEMENT_DYNAMIC(CDlgCapture, CBDialog)
@@ -255,4 +258,57 @@ void CDlgEdit::InvalidateEditButtons(int brightness, int contrast)
     m_nContrast = contrast;
     if (GetSafeHwnd())
         Invalidate(FALSE);
+}
+
+QString CDlgEdit::HistoryLine(const CImageOpRecord& record)
+{
+    const auto text = [](uint32_t number) { return oz::toolkit::LoadText(number); };
+    const auto withValue = [&text](uint32_t number, const QString& value) {
+        return QStringLiteral("%1 (%2)").arg(text(number), value);
+    };
+    switch (record.m_kind) {
+    case kOpPseudoColor: {
+        if (record.m_value >= 400)
+            return text(348) + QLatin1Char(' ') + QString::asprintf("%d nm", int(record.m_value));
+        static constexpr uint32_t kPalettes[] = {233, 234, 235, 236, 237, 260, 238, 614};
+        const bool known = record.m_value >= 0 && record.m_value < int32_t(std::size(kPalettes));
+        return text(348) + QLatin1Char(' ') + (known ? text(kPalettes[record.m_value]) : QString());
+    }
+    case kOpInversion: return text(349);
+    case kOpRotation:
+        return QStringLiteral("%1 (%2\u00B0)")
+            .arg(text(350), QString::asprintf("%8.2f", double(record.m_value) / 100.0));
+    case kOpRotate90:
+    case kOpRotate90Back: return withValue(350, QStringLiteral("90\u00B0"));
+    case kOpMirrorHorizontal: return text(351);
+    case kOpMirrorVertical: return text(352);
+    case kOpBrightness: return withValue(353, QStringLiteral("%1%").arg(record.m_value));
+    case kOpContrast: return withValue(354, QStringLiteral("%1%").arg(record.m_value));
+    case kOpCrop:
+        return withValue(359, QString::asprintf("%d,%d,%d,%d", int(record.m_rect.left), int(record.m_rect.top),
+                                                int(record.m_rect.right), int(record.m_rect.bottom)));
+    case kOpBackground: return withValue(574, QString::number(record.m_value));
+    case kOpArtefacts:
+    case kOpFlatField: {
+        const QString& stored = record.m_text;
+        const ushort last = stored.isEmpty() ? 0 : stored.back().unicode();
+        const QString head = stored.left(stored.size() - 1);
+        if (record.m_kind == kOpArtefacts)
+            return withValue(643, head + text(last != 0 ? 639 : 640));
+        return withValue(645, head + text(last == 1 ? 647 : 646));
+    }
+    default:
+        // A step of a later kind keeps its own line, so that the line
+        // numbers stay the undo counts.
+        return QStringLiteral("(%1)").arg(int(record.m_kind));
+    }
+}
+
+QStringList CDlgEdit::HistoryLines(CImageOpList& steps)
+{
+    QStringList lines;
+    CImageOpRecord* record = nullptr;
+    for (bool more = steps.GetFirst(record); more && record; more = steps.GetNext(record))
+        lines.prepend(HistoryLine(*record));
+    return lines;
 }

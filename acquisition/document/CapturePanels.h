@@ -9,11 +9,14 @@
 #include "acquisition/ui/ButtonST.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
 
 class CFont;
+class CImageOpList;
+struct CImageOpRecord;
 
 class CDlgHome : public CBDialog
 {
@@ -99,6 +102,10 @@ class CDlgEdit : public CDlgSidePanel
 {
 public:
     explicit CDlgEdit(CWnd* pParent = nullptr) : CDlgSidePanel(187, 1, pParent) {}
+    // The line of the "Reset" list that names one processing step.
+    static QString HistoryLine(const CImageOpRecord& record);
+    // The lines of an image's steps, newest first.
+    static QStringList HistoryLines(CImageOpList& steps);
     // The two history buttons show the current image's brightness and contrast.
     void InvalidateEditButtons(int brightness, int contrast);
     int GetBrightness() const { return m_nBrightness; }
