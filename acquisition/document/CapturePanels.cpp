@@ -4,9 +4,12 @@
 #include "acquisition/document/ImageOpList.h"
 #include "acquisition/document/ImageViewAcquisitionUtil.h"
 #include "acquisition/ui/ToolkitEnv.h"
+#include "platform/resources/Resources.h"
 #include "platform/ui/WindowDC.h"
 
+#include <algorithm>
 #include <iterator>
+#include <tuple>
 
 IMPLEMENT_DYNAMIC(CDlgHome, CBDialog)
 IMPLEMENT_DYNAMIC(CDlgCapture, CBDialog)
@@ -311,4 +314,153 @@ QStringList CDlgEdit::HistoryLines(CImageOpList& steps)
     for (bool more = steps.GetFirst(record); more && record; more = steps.GetNext(record))
         lines.prepend(HistoryLine(*record));
     return lines;
+}
+
+// ================================================================ post-processing side
+
+namespace {
+
+struct SPostTool
+{
+    UINT id;
+    WPARAM code;
+};
+// In the order a click on a tool tip is tested against the buttons.
+constexpr SPostTool kPostTools[] = {
+    {CDlgPostProcess::IDC_MERGE_MARKER, 12},      {CDlgPostProcess::IDC_MULTIPLEX, 13},
+    {CDlgPostProcess::IDC_BIOLUMINESCENCE, 14},   {CDlgPostProcess::IDC_SUBTRACT_BACKGROUND, 15},
+    {CDlgPostProcess::IDC_SUBTRACT_IMAGE, 16},    {CDlgPostProcess::IDC_UNMIXING, 17},
+    {CDlgPostProcess::IDC_PASTE_MARKER, 18},      {CDlgPostProcess::IDC_FLAT_FIELD, 21},
+    {CDlgPostProcess::IDC_ARTIFACTS, 22},
+};
+constexpr size_t kTooltipTools = 7;   // the tool tips cover the first seven
+
+} // namespace
+
+CDlgPostProcess::~CDlgPostProcess()
+{
+    if (GetSafeHwnd())
+        DestroyWindow();
+}
+
+WPARAM CDlgPostProcess::CodeOf(UINT id)
+{
+    for (const SPostTool& tool : kPostTools)
+        if (tool.id == id)
+            return tool.code;
+    return 0;
+}
+
+CButtonST* CDlgPostProcess::Button(UINT id)
+{
+    for (auto& [buttonId, button] : m_buttons)
+        if (buttonId == id)
+            return button.get();
+    return nullptr;
+}
+
+BOOL CDlgPostProcess::OnInitDialog()
+{
+    CDlgSidePanel::OnInitDialog();
+    const auto take = [this](UINT id) -> CButtonST* {
+        auto button = std::make_unique<CButtonST>();
+        if (!SubclassDlgItem(id, button.get()))
+            return nullptr;
+        m_buttons.emplace_back(id, std::move(button));
+        return m_buttons.back().second.get();
+    };
+    if (CButtonST* title = take(IDC_TITLE)) {
+        StyleTitleButton(*title, 201);
+        title->DrawTransparent();   // the side's picture around the plate (and without one)
+    }
+    for (const SPostTool& tool : kPostTools)
+        if (CButtonST* button = take(tool.id))
+            StyleToggleButton(*button, false, false);
+    // The two group headers: the icon, then the text from the icon's right edge.
+    const COLORREF header = oz::toolkit::SkinColour(226);
+    for (auto [icon, text, bitmap] : {std::tuple{IDC_MULTIPLE_ICON, IDC_MULTIPLE, 586u},
+                                      std::tuple{IDC_SINGLE_ICON, IDC_SINGLE, 587u}}) {
+        CButtonST* iconButton = take(icon);
+        CButtonST* textButton = take(text);
+        if (iconButton)
+            StyleButton(*iconButton, header, 0, bitmap, 14);
+        if (textButton) {
+            StyleButton(*textButton, header, 0, 0, 14);
+            if (iconButton) {
+                const CRect i = ChildRect(*this, *iconButton), t = ChildRect(*this, *textButton);
+                textButton->MoveWindow(i.right, t.top, std::max(t.right - i.right, 1), t.Height());
+            }
+        }
+    }
+    if (CButtonST* unmixing = Button(IDC_UNMIXING))
+        unmixing->ShowWindow(SW_HIDE);
+    (void)kTooltipTools;
+    return TRUE;
+}
+
+void CDlgPostProcess::Post(UINT id)
+{
+    const WPARAM code = CodeOf(id);
+    if (code != 0)
+        if (CWnd* parent = GetParent())
+            parent->PostMessage(WM_PANEL_FUNCTION, code, 0);
+}
+
+BOOL CDlgPostProcess::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    const UINT id = LOWORD(wParam);
+    if (HIWORD(wParam) == BN_CLICKED && (CodeOf(id) != 0 || id == IDC_TITLE || id == IDC_MULTIPLE ||
+                                         id == IDC_SINGLE || id == IDC_MULTIPLE_ICON || id == IDC_SINGLE_ICON)) {
+        Post(id);
+        return TRUE;
+    }
+    return CDlgSidePanel::OnCommand(wParam, lParam);
+}
+
+LRESULT CDlgPostProcess::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_TOOLTIP_CLICK) {
+        const CPoint at{int(wParam), int(lParam)};
+        for (size_t i = 0; i < kTooltipTools; ++i) {
+            CButtonST* button = Button(kPostTools[i].id);
+            if (!button || !button->GetSafeHwnd())
+                continue;
+            CRect rc;
+            button->GetWindowRect(&rc);
+            if (rc.PtInRect(at)) {
+                Post(kPostTools[i].id);
+                break;
+            }
+        }
+        return 0;
+    }
+    return CDlgSidePanel::WindowProc(message, wParam, lParam);
+}
+
+void CDlgPostProcess::SetToolButtonState(UINT id, bool on)
+{
+    CButtonST* button = Button(id);
+    if (!button || CodeOf(id) == 0)
+        return;
+    std::erase(m_on, id);
+    if (on)
+        m_on.push_back(id);
+    // The pressed face; the toggle face of the toolkit where the program has none.
+    UINT bitmap = on ? 391 : 382;
+    if (on && oz::res::LoadBitmapResource(bitmap).isNull())
+        bitmap = 392;
+    const COLORREF key = oz::toolkit::SkinColour(kTransparentColour);
+    button->SetBitmaps(bitmap, key, bitmap, key);
+    if (button->GetSafeHwnd())
+        button->Invalidate();
+}
+
+bool CDlgPostProcess::IsToolButtonOn(UINT id) const
+{
+    return std::find(m_on.begin(), m_on.end(), id) != m_on.end();
+}
+
+void CDlgPostProcess::OnPaint()
+{
+    CPaintDC dc(this);   // the title plate names the side
 }

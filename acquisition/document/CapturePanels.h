@@ -13,6 +13,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class CFont;
 class CImageOpList;
@@ -128,8 +130,39 @@ public:
     explicit CDlgAnalyse(CWnd* pParent = nullptr) : CDlgSidePanel(189, 3, pParent) {}
 };
 
+// The post-processing side: the compositions of several images and the
+// corrections of one, each button a function code of the pane.
 class CDlgPostProcess : public CDlgSidePanel
 {
 public:
+    enum : UINT {
+        IDC_TITLE = 1113, IDC_MULTIPLE_ICON = 1445, IDC_MULTIPLE = 1270, IDC_SINGLE_ICON = 1446, IDC_SINGLE = 1271,
+        IDC_MERGE_MARKER = 1396, IDC_MULTIPLEX = 1397, IDC_BIOLUMINESCENCE = 1398, IDC_SUBTRACT_BACKGROUND = 1399,
+        IDC_SUBTRACT_IMAGE = 1400, IDC_UNMIXING = 1401, IDC_PASTE_MARKER = 1402, IDC_FLAT_FIELD = 1403,
+        IDC_ARTIFACTS = 1405
+    };
+    static constexpr UINT WM_TOOLTIP_CLICK = WM_USER + 9;
+
     explicit CDlgPostProcess(CWnd* pParent = nullptr) : CDlgSidePanel(427, 4, pParent) {}
+    ~CDlgPostProcess() override;
+
+    // The function code of a tool button (0: none).
+    static WPARAM CodeOf(UINT id);
+    // A tool opened (on) or closed: the button's face follows.
+    void SetToolButtonState(UINT id, bool on);
+    bool IsToolButtonOn(UINT id) const;
+
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    void OnPaint() override;
+
+private:
+    CButtonST* Button(UINT id);
+    void Post(UINT id);
+
+    std::vector<std::pair<UINT, std::unique_ptr<CButtonST>>> m_buttons;
+    std::vector<UINT> m_on;
 };
