@@ -1,9 +1,15 @@
 #include "acquisition/document/CapturePanels.h"
 
 #include "acquisition/document/ImageControlForm.h"
+#include "acquisition/document/ImageOpList.h"
 #include "acquisition/document/ImageViewAcquisitionUtil.h"
 #include "acquisition/ui/ToolkitEnv.h"
+#include "platform/resources/Resources.h"
 #include "platform/ui/WindowDC.h"
+
+#include <algorithm>
+#include <iterator>
+#include <tuple>
 
 IMPLEMENT_DYNAMIC(CDlgHome, CBDialog)
 IMPLEMENT_DYNAMIC(CDlgCapture, CBDialog)
@@ -255,4 +261,206 @@ void CDlgEdit::InvalidateEditButtons(int brightness, int contrast)
     m_nContrast = contrast;
     if (GetSafeHwnd())
         Invalidate(FALSE);
+}
+
+QString CDlgEdit::HistoryLine(const CImageOpRecord& record)
+{
+    const auto text = [](uint32_t number) { return oz::toolkit::LoadText(number); };
+    const auto withValue = [&text](uint32_t number, const QString& value) {
+        return QStringLiteral("%1 (%2)").arg(text(number), value);
+    };
+    switch (record.m_kind) {
+    case kOpPseudoColor: {
+        if (record.m_value >= 400)
+            return text(348) + QLatin1Char(' ') + QString::asprintf("%d nm", int(record.m_value));
+        static constexpr uint32_t kPalettes[] = {233, 234, 235, 236, 237, 260, 238, 614};
+        const bool known = record.m_value >= 0 && record.m_value < int32_t(std::size(kPalettes));
+        return text(348) + QLatin1Char(' ') + (known ? text(kPalettes[record.m_value]) : QString());
+    }
+    case kOpInversion: return text(349);
+    case kOpRotation:
+        return QStringLiteral("%1 (%2\u00B0)")
+            .arg(text(350), QString::asprintf("%8.2f", double(record.m_value) / 100.0));
+    case kOpRotate90:
+    case kOpRotate90Back: return withValue(350, QStringLiteral("90\u00B0"));
+    case kOpMirrorHorizontal: return text(351);
+    case kOpMirrorVertical: return text(352);
+    case kOpBrightness: return withValue(353, QStringLiteral("%1%").arg(record.m_value));
+    case kOpContrast: return withValue(354, QStringLiteral("%1%").arg(record.m_value));
+    case kOpCrop:
+        return withValue(359, QString::asprintf("%d,%d,%d,%d", int(record.m_rect.left), int(record.m_rect.top),
+                                                int(record.m_rect.right), int(record.m_rect.bottom)));
+    case kOpBackground: return withValue(574, QString::number(record.m_value));
+    case kOpArtefacts:
+    case kOpFlatField: {
+        const QString& stored = record.m_text;
+        const ushort last = stored.isEmpty() ? 0 : stored.back().unicode();
+        const QString head = stored.left(stored.size() - 1);
+        if (record.m_kind == kOpArtefacts)
+            return withValue(643, head + text(last != 0 ? 639 : 640));
+        return withValue(645, head + text(last == 1 ? 647 : 646));
+    }
+    default:
+        // A step of a later kind keeps its own line, so that the line
+        // numbers stay the undo counts.
+        return QStringLiteral("(%1)").arg(int(record.m_kind));
+    }
+}
+
+QStringList CDlgEdit::HistoryLines(CImageOpList& steps)
+{
+    QStringList lines;
+    CImageOpRecord* record = nullptr;
+    for (bool more = steps.GetFirst(record); more && record; more = steps.GetNext(record))
+        lines.prepend(HistoryLine(*record));
+    return lines;
+}
+
+// ================================================================ post-processing side
+
+namespace {
+
+struct SPostTool
+{
+    UINT id;
+    WPARAM code;
+};
+// In the order a click on a tool tip is tested against the buttons.
+constexpr SPostTool kPostTools[] = {
+    {CDlgPostProcess::IDC_MERGE_MARKER, 12},      {CDlgPostProcess::IDC_MULTIPLEX, 13},
+    {CDlgPostProcess::IDC_BIOLUMINESCENCE, 14},   {CDlgPostProcess::IDC_SUBTRACT_BACKGROUND, 15},
+    {CDlgPostProcess::IDC_SUBTRACT_IMAGE, 16},    {CDlgPostProcess::IDC_UNMIXING, 17},
+    {CDlgPostProcess::IDC_PASTE_MARKER, 18},      {CDlgPostProcess::IDC_FLAT_FIELD, 21},
+    {CDlgPostProcess::IDC_ARTIFACTS, 22},
+};
+constexpr size_t kTooltipTools = 7;   // the tool tips cover the first seven
+
+} // namespace
+
+CDlgPostProcess::~CDlgPostProcess()
+{
+    if (GetSafeHwnd())
+        DestroyWindow();
+}
+
+WPARAM CDlgPostProcess::CodeOf(UINT id)
+{
+    for (const SPostTool& tool : kPostTools)
+        if (tool.id == id)
+            return tool.code;
+    return 0;
+}
+
+CButtonST* CDlgPostProcess::Button(UINT id)
+{
+    for (auto& [buttonId, button] : m_buttons)
+        if (buttonId == id)
+            return button.get();
+    return nullptr;
+}
+
+BOOL CDlgPostProcess::OnInitDialog()
+{
+    CDlgSidePanel::OnInitDialog();
+    const auto take = [this](UINT id) -> CButtonST* {
+        auto button = std::make_unique<CButtonST>();
+        if (!SubclassDlgItem(id, button.get()))
+            return nullptr;
+        m_buttons.emplace_back(id, std::move(button));
+        return m_buttons.back().second.get();
+    };
+    if (CButtonST* title = take(IDC_TITLE)) {
+        StyleTitleButton(*title, 201);
+        title->DrawTransparent();   // the side's picture around the plate (and without one)
+    }
+    for (const SPostTool& tool : kPostTools)
+        if (CButtonST* button = take(tool.id))
+            StyleToggleButton(*button, false, false);
+    // The two group headers: the icon, then the text from the icon's right edge.
+    const COLORREF header = oz::toolkit::SkinColour(226);
+    for (auto [icon, text, bitmap] : {std::tuple{IDC_MULTIPLE_ICON, IDC_MULTIPLE, 586u},
+                                      std::tuple{IDC_SINGLE_ICON, IDC_SINGLE, 587u}}) {
+        CButtonST* iconButton = take(icon);
+        CButtonST* textButton = take(text);
+        if (iconButton)
+            StyleButton(*iconButton, header, 0, bitmap, 14);
+        if (textButton) {
+            StyleButton(*textButton, header, 0, 0, 14);
+            if (iconButton) {
+                const CRect i = ChildRect(*this, *iconButton), t = ChildRect(*this, *textButton);
+                textButton->MoveWindow(i.right, t.top, std::max(t.right - i.right, 1), t.Height());
+            }
+        }
+    }
+    if (CButtonST* unmixing = Button(IDC_UNMIXING))
+        unmixing->ShowWindow(SW_HIDE);
+    (void)kTooltipTools;
+    return TRUE;
+}
+
+void CDlgPostProcess::Post(UINT id)
+{
+    const WPARAM code = CodeOf(id);
+    if (code != 0)
+        if (CWnd* parent = GetParent())
+            parent->PostMessage(WM_PANEL_FUNCTION, code, 0);
+}
+
+BOOL CDlgPostProcess::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    const UINT id = LOWORD(wParam);
+    if (HIWORD(wParam) == BN_CLICKED && (CodeOf(id) != 0 || id == IDC_TITLE || id == IDC_MULTIPLE ||
+                                         id == IDC_SINGLE || id == IDC_MULTIPLE_ICON || id == IDC_SINGLE_ICON)) {
+        Post(id);
+        return TRUE;
+    }
+    return CDlgSidePanel::OnCommand(wParam, lParam);
+}
+
+LRESULT CDlgPostProcess::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_TOOLTIP_CLICK) {
+        const CPoint at{int(wParam), int(lParam)};
+        for (size_t i = 0; i < kTooltipTools; ++i) {
+            CButtonST* button = Button(kPostTools[i].id);
+            if (!button || !button->GetSafeHwnd())
+                continue;
+            CRect rc;
+            button->GetWindowRect(&rc);
+            if (rc.PtInRect(at)) {
+                Post(kPostTools[i].id);
+                break;
+            }
+        }
+        return 0;
+    }
+    return CDlgSidePanel::WindowProc(message, wParam, lParam);
+}
+
+void CDlgPostProcess::SetToolButtonState(UINT id, bool on)
+{
+    CButtonST* button = Button(id);
+    if (!button || CodeOf(id) == 0)
+        return;
+    std::erase(m_on, id);
+    if (on)
+        m_on.push_back(id);
+    // The pressed face; the toggle face of the toolkit where the program has none.
+    UINT bitmap = on ? 391 : 382;
+    if (on && oz::res::LoadBitmapResource(bitmap).isNull())
+        bitmap = 392;
+    const COLORREF key = oz::toolkit::SkinColour(kTransparentColour);
+    button->SetBitmaps(bitmap, key, bitmap, key);
+    if (button->GetSafeHwnd())
+        button->Invalidate();
+}
+
+bool CDlgPostProcess::IsToolButtonOn(UINT id) const
+{
+    return std::find(m_on.begin(), m_on.end(), id) != m_on.end();
+}
+
+void CDlgPostProcess::OnPaint()
+{
+    CPaintDC dc(this);   // the title plate names the side
 }

@@ -9,11 +9,16 @@
 #include "acquisition/ui/ButtonST.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class CFont;
+class CImageOpList;
+struct CImageOpRecord;
 
 class CDlgHome : public CBDialog
 {
@@ -99,6 +104,10 @@ class CDlgEdit : public CDlgSidePanel
 {
 public:
     explicit CDlgEdit(CWnd* pParent = nullptr) : CDlgSidePanel(187, 1, pParent) {}
+    // The line of the "Reset" list that names one processing step.
+    static QString HistoryLine(const CImageOpRecord& record);
+    // The lines of an image's steps, newest first.
+    static QStringList HistoryLines(CImageOpList& steps);
     // The two history buttons show the current image's brightness and contrast.
     void InvalidateEditButtons(int brightness, int contrast);
     int GetBrightness() const { return m_nBrightness; }
@@ -121,8 +130,39 @@ public:
     explicit CDlgAnalyse(CWnd* pParent = nullptr) : CDlgSidePanel(189, 3, pParent) {}
 };
 
+// The post-processing side: the compositions of several images and the
+// corrections of one, each button a function code of the pane.
 class CDlgPostProcess : public CDlgSidePanel
 {
 public:
+    enum : UINT {
+        IDC_TITLE = 1113, IDC_MULTIPLE_ICON = 1445, IDC_MULTIPLE = 1270, IDC_SINGLE_ICON = 1446, IDC_SINGLE = 1271,
+        IDC_MERGE_MARKER = 1396, IDC_MULTIPLEX = 1397, IDC_BIOLUMINESCENCE = 1398, IDC_SUBTRACT_BACKGROUND = 1399,
+        IDC_SUBTRACT_IMAGE = 1400, IDC_UNMIXING = 1401, IDC_PASTE_MARKER = 1402, IDC_FLAT_FIELD = 1403,
+        IDC_ARTIFACTS = 1405
+    };
+    static constexpr UINT WM_TOOLTIP_CLICK = WM_USER + 9;
+
     explicit CDlgPostProcess(CWnd* pParent = nullptr) : CDlgSidePanel(427, 4, pParent) {}
+    ~CDlgPostProcess() override;
+
+    // The function code of a tool button (0: none).
+    static WPARAM CodeOf(UINT id);
+    // A tool opened (on) or closed: the button's face follows.
+    void SetToolButtonState(UINT id, bool on);
+    bool IsToolButtonOn(UINT id) const;
+
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    void OnPaint() override;
+
+private:
+    CButtonST* Button(UINT id);
+    void Post(UINT id);
+
+    std::vector<std::pair<UINT, std::unique_ptr<CButtonST>>> m_buttons;
+    std::vector<UINT> m_on;
 };

@@ -13,12 +13,18 @@ namespace {
 CToolkitEnv Defaults()
 {
     CToolkitEnv env;
+    // Each table is read again when the tables' folder changed since it was
+    // read (a text asked for before the program set its folder is no reason
+    // to keep an empty table).
     env.loadText = [](uint32_t number) {
         static std::unique_ptr<oz::CStringTable> table;
-        if (!table) {
+        static QString readFrom;
+        const QString path = oz::TextTablePath(QStringLiteral("ozmira"));
+        if (!table || path != readFrom) {
             table = std::make_unique<oz::CStringTable>();
+            readFrom = path;
             try {
-                table->Load(oz::TextTablePath(QStringLiteral("ozmira")));
+                table->Load(path);
             } catch (...) {
                 // no table: every text is empty
             }
@@ -27,10 +33,13 @@ CToolkitEnv Defaults()
     };
     env.skinColour = [](uint32_t number) {
         static std::unique_ptr<oz::CColourTable> table;
-        if (!table) {
+        static QString readFrom;
+        const QString path = oz::ColourTablePath(QStringLiteral("ozmira"));
+        if (!table || path != readFrom) {
             table = std::make_unique<oz::CColourTable>();
+            readFrom = path;
             try {
-                table->Load(oz::ColourTablePath(QStringLiteral("ozmira")));
+                table->Load(path);
             } catch (...) {
             }
         }

@@ -104,7 +104,10 @@ void CDlgTextEditor::StyleControls()
     }
     m_group = std::make_unique<CTransparentGroupBox>();
     if (SubclassDlgItem(IDC_GROUP, m_group.get()))
+    {
         m_group->SetLineColor(text);
+        m_group->m_bSeparator = false;   // a frame, no line across the row
+    }
     for (auto* hint : {&m_hintSelect, &m_hintArrow}) {
         *hint = std::make_unique<CTransparentStatic>();
         if (SubclassDlgItem(UINT(hint == &m_hintSelect ? IDC_HINT_SELECT : IDC_HINT_ARROW), hint->get()))
@@ -126,6 +129,8 @@ void CDlgTextEditor::StyleControls()
                 button->SizeToContent();
         }
         button->SetFlat(TRUE, FALSE);
+        // The bar's picture shows around the icons and behind the texts.
+        button->DrawTransparent();
         SetButtonTextColor(*button, text);
         if (kKit[i].tip != 0)
             button->SetWindowText(QString());

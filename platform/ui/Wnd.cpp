@@ -1497,6 +1497,24 @@ void WndPrivate::SchedulePaint(CWnd* wnd)
     QCoreApplication::postEvent(wnd->m_pBinding, new QEvent(CWndBinding::PaintRequestType()), Qt::LowEventPriority);
 }
 
+namespace {
+
+// The parent of a child window that paints under its children (no
+// WS_CLIPCHILDREN): what such a child does not paint itself shows the
+// parent's painting. Null for top-level windows and clipping parents.
+CWnd* ParentPaintingUnder(CWnd* wnd)
+{
+    if (!(wnd->GetStyle() & WS_CHILD) || !wnd->GetWidget())
+        return nullptr;
+    CWnd* parent = wnd->GetParent();
+    if (!parent || !parent->GetWidget() || wnd->GetWidget()->parentWidget() != parent->GetWidget() ||
+        (parent->GetStyle() & WS_CLIPCHILDREN))
+        return nullptr;
+    return parent;
+}
+
+} // namespace
+
 void WndPrivate::PaintNow(CWnd* wnd)
 {
     if (!wnd->m_pWidget || !wnd->m_p)
@@ -1504,6 +1522,16 @@ void WndPrivate::PaintNow(CWnd* wnd)
     WndPrivate& p = *wnd->m_p;
     if (p.update.isEmpty() || !p.redraw)
         return;
+    // The parent paints first where it is invalid under the window, so that
+    // what the window shows of it is its current painting.
+    if (CWnd* parent = ParentPaintingUnder(wnd); parent && parent->m_p &&
+                                               parent->m_p->update.intersects(wnd->m_pWidget->geometry())) {
+        const HWND h = wnd->m_hWnd;
+        PaintNow(parent);
+        wnd = CWnd::FromHandle(h);
+        if (!wnd || !wnd->m_pWidget || !wnd->m_p || wnd->m_p->update.isEmpty() || !wnd->m_p->redraw)
+            return;
+    }
     const HWND h = wnd->m_hWnd;
     ::SendMessage(h, WM_PAINT, 0, 0);
     if (CWnd* still = CWnd::FromHandle(h)) {
@@ -1543,6 +1571,16 @@ void WndPrivate::BeginPaintOn(CWnd* wnd, CWindowSurfaceDC* dc, PAINTSTRUCT* ps)
             first = false;
         }
         dc->LimitToRegion(&clip);
+        // The invalid area starts from what the parent shows under it, as on
+        // a screen where the parent painted there before the child.
+        // A painter of its own, closed at once: the window's handler may draw
+        // through other contexts on the same store.
+        if (CWnd* parent = ParentPaintingUnder(wnd);
+            parent && parent->m_p && !parent->m_p->backing.isNull() && !p.backing.paintingActive()) {
+            QPainter painter(&p.backing);
+            painter.setClipRegion(area);
+            painter.drawImage(QPoint(0, 0), parent->m_p->backing, QRect(wnd->m_pWidget->pos(), p.backing.size()));
+        }
     }
     if (erase) {
         // DefWindowProc answers by filling with the background; a handler answering 0 leaves it to the painting.

@@ -10,6 +10,7 @@
 #include "platform/testing/WindowDriver.h"
 #include "platform/texts/TableFiles.h"
 
+#include <QColor>
 #include <QDir>
 
 #include <algorithm>
@@ -230,6 +231,38 @@ TEST_F(TextBar, LooksReadableOnItsBackground)
     CRect r;
     bar.GetClientRect(&r);
     EXPECT_EQ(shot.width(), r.Width());
+    // Where a control paints no background of its own, the bar's picture
+    // shows: inside the frame of the group, beside a hint's text, around an icon.
+    const QImage& picture = bar.BackingStore();
+    const auto inBar = [this](int id, int dx, int dy) {
+        CRect rc;
+        bar.GetDlgItem(id)->GetWindowRect(&rc);
+        bar.ScreenToClient(&rc);
+        return CPoint(dx >= 0 ? rc.left + dx : rc.right + dx, dy >= 0 ? rc.top + dy : rc.bottom + dy);
+    };
+    const struct
+    {
+        const char* where;
+        CPoint at;
+    } shows[] = {
+        {"inside the group", inBar(CDlgTextEditor::IDC_GROUP, -40, -10)},
+        {"beside the hint's text", inBar(CDlgTextEditor::IDC_HINT_SELECT, -3, 5)},
+        {"at an icon's corner", inBar(1363, 0, 0)},
+        {"at an arrow icon's corner", inBar(CDlgTextEditor::IDC_ARROW, -1, -1)},
+    };
+    for (const auto& s : shows)
+        EXPECT_EQ(oz::test::PixelAt(shot, s.at.x, s.at.y), picture.pixel(s.at.x, s.at.y) & 0xFFFFFFu) << s.where;
+    // The title and the hints are written in the light text colour.
+    for (int id : {CDlgTextEditor::IDC_TITLE, CDlgTextEditor::IDC_HINT_SELECT}) {
+        CRect rc;
+        bar.GetDlgItem(id)->GetWindowRect(&rc);
+        bar.ScreenToClient(&rc);
+        int light = 0;
+        for (int y = rc.top; y < rc.bottom; ++y)
+            for (int x = rc.left; x < rc.right; ++x)
+                light += QColor(shot.pixel(x, y)).lightness() > 200 ? 1 : 0;
+        EXPECT_GT(light, 20) << "text " << id << " reads light on the dark picture";
+    }
 }
 
 // ---------------------------------------------------------------- symbol chooser

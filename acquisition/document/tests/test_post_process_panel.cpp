@@ -1,0 +1,57 @@
+// The post-processing side of the function pane: each tool button posts
+// its function code, a click on a tool tip acts as on the button under it,
+// the tools' state shows on the buttons.
+#include "acquisition/document/CapturePanels.h"
+#include "platform/resources/Resources.h"
+#include "platform/testing/WindowDriver.h"
+#include "platform/texts/TableFiles.h"
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+TEST(PostProcessPanel, ButtonsAndToolTipClicksPostTheirCodes)
+{
+    const char* src = std::getenv("OZ_SOURCE_DIR");
+    oz::res::SetResourcesFolder(QString::fromLocal8Bit(src ? src : ".") + QStringLiteral("/resources"));
+    oz::res::SetResourceProgram(QStringLiteral("ozmira"));
+    oz::SetTextsFolder(QString::fromLocal8Bit(src ? src : ".") + QStringLiteral("/resources/texts"));
+    oz::test::WindowRecorder pane;
+    ASSERT_TRUE(pane.CreateEx(0, QString(), QStringLiteral("pane"), WS_OVERLAPPED | WS_VISIBLE, CRect(0, 0, 240, 640),
+                              nullptr, 0));
+    CDlgPostProcess side(&pane);
+    ASSERT_TRUE(side.Create(&pane));
+    side.ShowWindow(SW_SHOW);
+    constexpr UINT kPanelFunction = WM_USER + 50;
+    const auto posted = [&pane] {
+        oz::test::CWindowDriver::ProcessEvents(0);
+        std::vector<int> codes = pane.Positions(kPanelFunction);
+        pane.received.clear();
+        return codes;
+    };
+
+    using P = CDlgPostProcess;
+    for (UINT id : {P::IDC_MERGE_MARKER, P::IDC_PASTE_MARKER, P::IDC_MULTIPLEX, P::IDC_BIOLUMINESCENCE,
+                    P::IDC_SUBTRACT_IMAGE, P::IDC_SUBTRACT_BACKGROUND, P::IDC_FLAT_FIELD, P::IDC_ARTIFACTS, P::IDC_TITLE,
+                    P::IDC_MULTIPLE})
+        side.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+    EXPECT_EQ(posted(), (std::vector<int>{12, 18, 13, 14, 16, 15, 21, 22})) << "the title and headers post nothing";
+    EXPECT_FALSE(side.GetDlgItem(P::IDC_UNMIXING)->IsWindowVisible()) << "spectral unmixing is hidden";
+
+    // A tool tip's click: the button under the screen point, none elsewhere.
+    CRect bio;
+    side.GetDlgItem(P::IDC_BIOLUMINESCENCE)->GetWindowRect(&bio);
+    side.SendMessage(P::WM_TOOLTIP_CLICK, WPARAM(bio.CenterPoint().x), LPARAM(bio.CenterPoint().y));
+    side.SendMessage(P::WM_TOOLTIP_CLICK, WPARAM(bio.right + 500), LPARAM(bio.top));
+    EXPECT_EQ(posted(), std::vector<int>{14});
+
+    side.SetToolButtonState(P::IDC_MULTIPLEX, true);
+    EXPECT_TRUE(side.IsToolButtonOn(P::IDC_MULTIPLEX));
+    side.SetToolButtonState(P::IDC_MULTIPLEX, false);
+    EXPECT_FALSE(side.IsToolButtonOn(P::IDC_MULTIPLEX));
+    if (const char* out = std::getenv("OZ_CAPTURE_DIR"))
+        oz::test::CWindowDriver::SaveCapture(&side, QString::fromLocal8Bit(out) + QStringLiteral("/post_process_side.png"));
+    side.DestroyWindow();
+    pane.DestroyWindow();
+    oz::res::SetResourcesFolder(QString());
+}
