@@ -37,6 +37,11 @@ private:
     void Layout(int cx, int cy);
     CStaticImgView m_image;
     CDlgToolbarView m_toolbar;
+
+    // (added for the result pane)
+public:
+    // Saves what the result pane shows to a file chosen by the user (ResultExport.cpp).
+    void ExportResults();
 };
 
 } // namespace lanix
