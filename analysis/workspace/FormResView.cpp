@@ -933,17 +933,18 @@ void CFormResView::OnPrint(CDC* pDC, CPrintInfo* pInfo)
 {
     CImageDoc* doc = GetDocument();
     if (m_nContent == kGrid) {
-        if (doc) {
-            const int kind = ReportHeaderKind();
-            SPageRegion region{pInfo->m_rectDraw.left, pInfo->m_rectDraw.top, pInfo->m_rectDraw.right,
-                               pInfo->m_rectDraw.bottom};
-            if (kind) {
-                doc->m_reportHeader.DrawTitle(pDC, region);
-                doc->m_reportHeader.DrawBlocks(pDC, region, uint8_t(kind));
-            }
+        // The report header across the page; the table below it, 100 pixels
+        // clear of the page bottom.
+        const int kind = ReportHeaderKind();
+        if (doc && kind) {
+            const int width = pDC->GetDeviceCaps(HORZRES), height = pDC->GetDeviceCaps(VERTRES);
+            SPageRegion region{0, std::max<int32_t>(0, pInfo->m_rectDraw.top), width, height};
+            doc->m_reportHeader.DrawTitle(pDC, region);
+            doc->m_reportHeader.DrawBlocks(pDC, region, uint8_t(kind));
             pInfo->m_rectDraw.top = std::max<int32_t>(pInfo->m_rectDraw.top, region.y);
-            pInfo->m_rectDraw.bottom =
-                std::min<int32_t>(pInfo->m_rectDraw.bottom, pDC->GetDeviceCaps(VERTRES) - kFooterSpace);
+            pInfo->m_rectDraw.bottom = pInfo->m_rectDraw.bottom > 0
+                                           ? std::min<int32_t>(pInfo->m_rectDraw.bottom, height - kFooterSpace)
+                                           : height - kFooterSpace;
         }
         m_grid.OnPrint(pDC, pInfo);
         return;

@@ -43,8 +43,8 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
 
 private:
-    std::array<CTransparentButton, 10> m_checks;
-    std::array<CTransparentStatic, 10> m_labels;
+    std::array<::CTransparentButton, 10> m_checks;
+    std::array<::CTransparentStatic, 10> m_labels;
 };
 
 } // namespace lanix

@@ -102,8 +102,8 @@ protected:
 private:
     void Choose(UINT radio);
 
-    std::array<CTransparentButton, 5> m_radios;
-    std::array<CTransparentStatic, 7> m_labels;
+    std::array<::CTransparentButton, 5> m_radios;
+    std::array<::CTransparentStatic, 7> m_labels;
     int m_nInitWidth = 0;
     std::vector<SControlPercent> m_places;
     bool m_bLayoutSuspended = true;
@@ -166,9 +166,9 @@ private:
     void LayoutValueRow();
     CButton* ValueCheck(int n);
 
-    std::array<CTransparentGroupBox, 3> m_groups;
-    std::array<CTransparentButton, 5> m_checks;
-    std::array<CTransparentStatic, 5> m_checkLabels;
+    std::array<::CTransparentGroupBox, 3> m_groups;
+    std::array<::CTransparentButton, 5> m_checks;
+    std::array<::CTransparentStatic, 5> m_checkLabels;
     CButtonST m_selectAll, m_unselectAll, m_profile1d, m_profile3d, m_histogram3d, m_showImage;
     CListBox m_lanes;
     uint8_t m_bShowImageAllowed = 1;

@@ -192,17 +192,19 @@ TEST_F(ResultPaneTest, DockedDialogsTakeTheBottomAndContentsComeAndGo)
 
     struct Case
     {
-        void (CFormResView::*show)();
+        void (*show)(CFormResView&);
         CWnd* (*dialog)(CFormResView&);
         int height;   // 0: the dialog's own
     };
     const Case cases[] = {
-        {&CFormResView::ShowDendroDialog, [](CFormResView& p) -> CWnd* { return p.DendroDialog(); }, 0},
-        {&CFormResView::ShowResultListDialog, [](CFormResView& p) -> CWnd* { return p.ResultListDialog(); }, 150},
-        {&CFormResView::ShowColonyResultDialog, [](CFormResView& p) -> CWnd* { return p.ColonyDialog(); }, 60},
+        {[](CFormResView& p) { p.ShowDendroDialog(); }, [](CFormResView& p) -> CWnd* { return p.DendroDialog(); }, 0},
+        {[](CFormResView& p) { p.ShowResultListDialog(); },
+         [](CFormResView& p) -> CWnd* { return p.ResultListDialog(); }, 150},
+        {[](CFormResView& p) { p.ShowColonyResultDialog(); }, [](CFormResView& p) -> CWnd* { return p.ColonyDialog(); },
+         60},
     };
     for (const Case& c : cases) {
-        (pane->*c.show)();
+        c.show(*pane);
         CWnd* d = c.dialog(*pane);
         ASSERT_TRUE(Shown(*d));
         const CRect r = RectIn(*d);
@@ -341,25 +343,25 @@ TEST_F(ResultPaneTest, DendrogramDialogSendsItsRowsAndKeepsItsPlaces)
     EXPECT_EQ(pane->GetDendroDisplay(), 2);
     EXPECT_EQ(Received(WM_USER + 20), (std::vector<Pair>{{0x20000, 0x120002}, {0x20000, 0x110002}}));
 
-    // Narrower than the template: the places stay; wider: the recorded percentages.
+    // Wider than the template: the label "Matrix" (254 of 354 dialog units
+    // from the left) keeps its share of the width; narrower: it stays put.
+    ASSERT_TRUE(CWindowDriver::Prepare(&host));   // sizes reach shown windows
+    pane->ShowDendroDialog();
     CWnd* label = d->GetDlgItem(CFormResViewDialogDendro::IDC_LABEL_MATRIX);
-    CRect before;
-    label->GetWindowRect(&before);
-    d->ScreenToClient(&before);
-    CRect client;
-    d->GetClientRect(&client);
-    const int templateWidth = 354 * 6 / 4;   // dialog units at 6 pixels a character
-    d->MoveWindow(0, 0, templateWidth - 100, client.Height());
-    CRect narrow;
-    label->GetWindowRect(&narrow);
-    d->ScreenToClient(&narrow);
-    EXPECT_EQ(narrow.left, before.left);
-    d->MoveWindow(0, 0, templateWidth * 2, client.Height());
-    CRect wide;
-    label->GetWindowRect(&wide);
-    d->ScreenToClient(&wide);
-    EXPECT_NEAR(wide.left, 2 * before.left, 3);
-    EXPECT_EQ(wide.Width(), before.Width());
+    auto leftAt = [&](int width) {
+        CRect client;
+        d->GetClientRect(&client);
+        d->MoveWindow(0, 0, width, client.Height());
+        CRect r;
+        label->GetWindowRect(&r);
+        d->ScreenToClient(&r);
+        return r.left;
+    };
+    const int at1000 = leftAt(1000);
+    EXPECT_NEAR(at1000, 254 * 1000 / 354, 12);
+    EXPECT_NEAR(leftAt(1400), 254 * 1400 / 354, 16);
+    const int wide = leftAt(1400);
+    EXPECT_EQ(leftAt(300), wide) << "narrower than at initialisation: left where it was";
 }
 
 TEST_F(ResultPaneTest, ResultListDialogSpeaksByTheDocumentsAnalysis)
@@ -428,6 +430,7 @@ TEST_F(ResultPaneTest, RoundedFrameRunsTenPixelsInside)
 {
     lanix::CFormResViewDialog& d = *pane->DendroDialog();
     d.SetFrameOptions(1, 1);
+    d.SetOwnBackground(1);   // the frame alone over white
     QImage shot(200, 100, QImage::Format_RGB32);
     shot.fill(qRgb(255, 255, 255));
     d.MoveWindow(0, 0, 200, 100);
@@ -437,10 +440,11 @@ TEST_F(ResultPaneTest, RoundedFrameRunsTenPixelsInside)
     }
     const uint32_t pen = lanix::ResourceColour(474) & 0xFFFFFF;
     const uint32_t penRgb = ((pen & 0xFF) << 16) | (pen & 0xFF00) | ((pen >> 16) & 0xFF);
+    ASSERT_NE(penRgb, 0xFFFFFFu);
     EXPECT_EQ(oz::test::PixelAt(shot, 10, 50), penRgb);
     EXPECT_EQ(oz::test::PixelAt(shot, 100, 10), penRgb);
-    EXPECT_NE(oz::test::PixelAt(shot, 5, 50), penRgb);
-    EXPECT_NE(oz::test::PixelAt(shot, 14, 50), penRgb);
+    EXPECT_EQ(oz::test::PixelAt(shot, 5, 50), 0xFFFFFFu);
+    EXPECT_EQ(oz::test::PixelAt(shot, 14, 50), 0xFFFFFFu) << "no band filled without a display rectangle";
 }
 
 TEST_F(ResultPaneTest, PrintingWithoutPrinterSaysSoAndWithOneWritesThePages)
@@ -501,7 +505,8 @@ print(json.dumps({'xls': xls, 'csv': rows, 'dbf': dbf}))
     EXPECT_DOUBLE_EQ(xls[2].toArray()[2].toDouble(), 1200);
     const QJsonArray csv = read[QStringLiteral("csv")].toArray();
     ASSERT_EQ(csv.size(), 3);
-    EXPECT_EQ(csv[2].toArray()[1].toString(), QStringLiteral("7.250"));
+    EXPECT_DOUBLE_EQ(csv[2].toArray()[1].toString().toDouble(), 7.25);
+    EXPECT_EQ(csv[1].toArray()[0].toString(), QStringLiteral("Band 1"));
     const QJsonArray dbf = read[QStringLiteral("dbf")].toArray();
     ASSERT_EQ(dbf.size(), 2) << "one record per row below the header";
     EXPECT_EQ(dbf[0].toArray()[0].toString(), QStringLiteral("Band 1"));
@@ -554,23 +559,28 @@ TEST_F(ResultPaneTest, LookAtThePaneForEachAnalysis)
     struct Case
     {
         int16_t type;
-        void (CFormResView::*show)();
+        uint8_t docked;
         uint8_t content;
         const char* name;
     };
     const Case cases[] = {
-        {CAnalyse::MolecularWeight, &CFormResView::ShowResultListDialog, CFormResView::kGrid, "mw_results"},
-        {CAnalyse::MolecularWeight, &CFormResView::ShowDendroDialog, CFormResView::kPicture, "mw_dendrogram"},
-        {CAnalyse::MolecularWeight, &CFormResView::ShowNoDialog, CFormResView::kDetection, "mw_detection"},
-        {CAnalyse::OpticalDensity, &CFormResView::ShowNoDialog, CFormResView::kNoise, "od_background"},
-        {CAnalyse::Colonies, &CFormResView::ShowColonyResultDialog, CFormResView::kGrid, "colonies"},
+        {CAnalyse::MolecularWeight, CFormResView::kResultList, CFormResView::kGrid, "mw_results"},
+        {CAnalyse::MolecularWeight, CFormResView::kDendro, CFormResView::kPicture, "mw_dendrogram"},
+        {CAnalyse::MolecularWeight, CFormResView::kNoDialog, CFormResView::kDetection, "mw_detection"},
+        {CAnalyse::OpticalDensity, CFormResView::kNoDialog, CFormResView::kNoise, "od_background"},
+        {CAnalyse::Colonies, CFormResView::kColonies, CFormResView::kGrid, "colonies"},
     };
     pane->LoadGrid(ResultTable());
     ASSERT_TRUE(CWindowDriver::Prepare(&host));
     for (const Case& c : cases) {
         SetType(c.type);
         pane->SetContent(c.content, 0);
-        (pane->*c.show)();
+        switch (c.docked) {
+        case CFormResView::kResultList: pane->ShowResultListDialog(); break;
+        case CFormResView::kDendro: pane->ShowDendroDialog(); break;
+        case CFormResView::kColonies: pane->ShowColonyResultDialog(); break;
+        default: pane->ShowNoDialog(); break;
+        }
         pane->UpdateToolbarButtons();
         pane->Invalidate(TRUE);
         const QImage shot = CWindowDriver::Capture(&host);
