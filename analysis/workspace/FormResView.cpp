@@ -187,10 +187,13 @@ void CFormResView::LayoutPicture(const CRect& rect)
     if (m_bFitting) {
         m_picture.CreateCanvasForRect(0, 0, std::max(1, m_nFitWidth), std::max(1, m_nFitHeight), false);
         m_picture.SetFitToWindow(true);
+        m_picture.MoveWindow(&rect);
     } else {
-        m_picture.CreateCanvasForRect(0, 0, std::max(1, rect.Width()), std::max(1, rect.Height()), false);
         m_picture.SetFitToWindow(false);
+        m_picture.CreateCanvasForRect(rect.left, rect.top, std::max(rect.left + 1, rect.right),
+                                      std::max(rect.top + 1, rect.bottom), true);
     }
+    m_picture.UpdateClientSize();
     if (CDC* canvas = m_picture.GetCanvas()) {
         int w = 0, h = 0;
         m_picture.GetImageSize(w, h);

@@ -6,6 +6,7 @@
 #include "analysis/workspace/Analyse.h"
 #include "platform/gdi/Dc.h"
 #include "platform/ui/DocView.h"
+#include "platform/ui/WindowDC.h"
 
 #include <algorithm>
 
@@ -52,6 +53,14 @@ std::vector<SControlPercent> RecordPlaces(CWnd& dialog, const std::vector<std::p
 } // namespace
 
 // ================================================================ base
+
+BOOL CResultGroupBox::OnEraseBkgnd(CDC* pDC)
+{
+    CRect r;
+    GetClientRect(&r);
+    DrawParentBackground(*this, *pDC, r);
+    return TRUE;
+}
 
 CFormResViewDialog::CFormResViewDialog(UINT nIDTemplate, CWnd* pOwner)
     : CFunctionDialog(nIDTemplate, pOwner), m_pOwnerWnd(pOwner)

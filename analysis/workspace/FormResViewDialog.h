@@ -59,6 +59,14 @@ protected:
     uint8_t m_bOwnBackground = 0;
 };
 
+// The toolkit's transparent group box that shows its dialog's background
+// inside its frame (it is created before the dialog has painted).
+class CResultGroupBox : public ::CTransparentGroupBox
+{
+protected:
+    BOOL OnEraseBkgnd(CDC* pDC) override;
+};
+
 // The horizontal places of a dialog's controls as whole percentages of the
 // dialog's width at initialisation.
 struct SControlPercent
@@ -166,7 +174,7 @@ private:
     void LayoutValueRow();
     CButton* ValueCheck(int n);
 
-    std::array<::CTransparentGroupBox, 3> m_groups;
+    std::array<CResultGroupBox, 3> m_groups;
     std::array<::CTransparentButton, 5> m_checks;
     std::array<::CTransparentStatic, 5> m_checkLabels;
     CButtonST m_selectAll, m_unselectAll, m_profile1d, m_profile3d, m_histogram3d, m_showImage;
