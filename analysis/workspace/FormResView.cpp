@@ -190,8 +190,9 @@ void CFormResView::LayoutPicture(const CRect& rect)
         m_picture.MoveWindow(&rect);
     } else {
         m_picture.SetFitToWindow(false);
-        m_picture.CreateCanvasForRect(rect.left, rect.top, std::max(rect.left + 1, rect.right),
-                                      std::max(rect.top + 1, rect.bottom), true);
+        // The control with its scroll bars placed inside the rectangle.
+        m_picture.CreateCanvasForRect(rect.left, rect.top, std::max(rect.left + 1, rect.right - 16),
+                                      std::max(rect.top + 1, rect.bottom - 8), true);
     }
     m_picture.UpdateClientSize();
     if (CDC* canvas = m_picture.GetCanvas()) {

@@ -24,20 +24,32 @@ namespace {
 // The analysis of a document (null when none).
 CAnalyse* AnalyseOf(CImageDoc* doc) { return doc ? doc->GetAnalyse() : nullptr; }
 
-// Fills the picture's canvas with the report of the document's analysis:
-// the canvas covers the control, white, the report drawn over it.
+// A white canvas over the whole control, kept in its place; null when none.
+CDC* ResetCanvas(CStaticImgView& picture)
+{
+    if (!picture.GetSafeHwnd() || !picture.GetParent())
+        return nullptr;
+    CRect r;
+    picture.GetWindowRect(&r);
+    picture.GetParent()->ScreenToClient(&r);
+    picture.DeleteImage();
+    picture.CreateCanvasForRect(r.left, r.top, std::max(r.left + 1, r.right - 16), std::max(r.top + 1, r.bottom - 8),
+                                true);
+    CDC* canvas = picture.GetCanvas();
+    if (canvas) {
+        int w = 0, h = 0;
+        picture.GetImageSize(w, h);
+        canvas->FillSolidRect(0, 0, w, h, RGB(255, 255, 255));
+    }
+    return canvas;
+}
+
+// Fills the picture's canvas with the report of the document's analysis.
 void DrawReportInto(CStaticImgView& picture, CImageDoc* doc)
 {
-    if (!picture.GetSafeHwnd())
-        return;
-    CRect r;
-    picture.GetClientRect(&r);
-    picture.DeleteImage();
-    picture.CreateCanvasForRect(0, 0, std::max(1, r.Width()), std::max(1, r.Height()), false);
-    CDC* canvas = picture.GetCanvas();
+    CDC* canvas = ResetCanvas(picture);
     if (!canvas)
         return;
-    canvas->FillSolidRect(0, 0, std::max(1, r.Width()), std::max(1, r.Height()), RGB(255, 255, 255));
     if (CAnalyse* analyse = AnalyseOf(doc)) {
         int w = 0, h = 0;
         analyse->GetReportSize(canvas, 1.0, w, h);
@@ -178,15 +190,8 @@ void CNoiseSubtractDlg::RefreshImage() { DrawProfile(); }
 
 void CNoiseSubtractDlg::DrawProfile()
 {
-    if (!m_profile.GetSafeHwnd())
-        return;
-    CRect r;
-    m_profile.GetClientRect(&r);
-    m_profile.DeleteImage();
-    m_profile.CreateCanvasForRect(0, 0, std::max(1, r.Width()), std::max(1, r.Height()), false);
-    if (CDC* canvas = m_profile.GetCanvas())
-        canvas->FillSolidRect(0, 0, std::max(1, r.Width()), std::max(1, r.Height()), RGB(255, 255, 255));
-    m_profile.Invalidate(FALSE);
+    if (ResetCanvas(m_profile))
+        m_profile.Invalidate(FALSE);
 }
 
 bool CNoiseSubtractDlg::RenderProfile(CBaseDib& image) { return CopyCanvas(m_profile, image); }
