@@ -338,6 +338,11 @@ private:
     std::shared_ptr<CEnhCommentDlg> m_pEnhCommentDlg;
     std::shared_ptr<CKDAreaRectTracker> m_pEnhCropTracker;
     CCommentaire* m_pEnhAnnotation = nullptr;
+
+    // (added for the result pane)
+public:
+    // Saves what the result pane shows to a file chosen by the user (ResultExport.cpp).
+    void ExportResults();
 };
 
 } // namespace lanix

@@ -3,6 +3,8 @@
 // palette editor's changes (WM_USER + 22), the result grid's selection
 // (WM_USER + 26), and the image's audit commands.
 #include "analysis/workspace/FormImageView.h"
+#include "analysis/tools/SpreadsheetExport.h"
+#include "analysis/tools/GridModel.h"
 
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
@@ -337,11 +339,17 @@ LRESULT CFormImageView::OnDisplayChange(WPARAM code, LPARAM lParam)
 
 LRESULT CFormImageView::OnResultToolbar(WPARAM code, LPARAM)
 {
-    // 253: the result grid to the spreadsheet program; 254: the result
-    // export. Both belong to the result pane, which answers them itself.
-    if (code == 253 || code == 254)
-        if (CFormResView* result = GetResultView())
-            result->SendMessage(WM_RESULT_TOOLBAR, code, 0);
+    // 253: the result grid to the spreadsheet program, when the pane shows
+    // its grid; 254: the result export.
+    if (code == 254) {
+        ExportResults();
+    } else if (code == 253) {
+        if (CFormResView* result = GetResultView(); result && result->GetContent() == CFormResView::kGrid) {
+            CGridModel model;
+            result->ReadGrid(model);
+            VisualExcel(model);
+        }
+    }
     return 0;
 }
 

@@ -1092,6 +1092,37 @@ int CListBox::SetCurSel(int nSelect)
     return m_cur;
 }
 
+int CListBox::SetSel(int nIndex, BOOL bSelect)
+{
+    if (!IsMultipleSelection() || nIndex < -1 || nIndex >= GetCount())
+        return LB_ERR;
+    for (int i = 0; i < GetCount(); ++i)
+        if (nIndex == -1 || i == nIndex)
+            m_items.items[size_t(i)].selected = bSelect != FALSE;
+    if (GetSafeHwnd())
+        Invalidate();
+    return 0;
+}
+
+int CListBox::GetSel(int nIndex) const
+{
+    if (nIndex < 0 || nIndex >= GetCount())
+        return LB_ERR;
+    if (!IsMultipleSelection())
+        return nIndex == m_cur ? 1 : 0;
+    return m_items.items[size_t(nIndex)].selected ? 1 : 0;
+}
+
+int CListBox::GetSelCount() const
+{
+    if (!IsMultipleSelection())
+        return LB_ERR;
+    int n = 0;
+    for (const auto& item : m_items.items)
+        n += item.selected ? 1 : 0;
+    return n;
+}
+
 int CListBox::GetText(int nIndex, QString& text) const
 {
     if (nIndex < 0 || nIndex >= GetCount())
@@ -1176,6 +1207,9 @@ LRESULT CListBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case LB_SETTOPINDEX: return SetTopIndex(int(wParam));
     case LB_GETITEMDATA: return LRESULT(GetItemData(int(wParam)));
     case LB_SETITEMDATA: return SetItemData(int(wParam), uintptr_t(lParam));
+    case LB_SETSEL: return SetSel(int(lParam), BOOL(wParam));
+    case LB_GETSEL: return GetSel(int(wParam));
+    case LB_GETSELCOUNT: return GetSelCount();
     default: return CWnd::WindowProc(message, wParam, lParam);
     }
 }
@@ -1201,14 +1235,14 @@ void CListBox::OnPaint()
     const int h = GetItemHeight();
     for (int i = m_top, y = rc.top; i < GetCount() && y < rc.bottom; ++i, y += h) {
         CRect row(rc.left, y, rc.right, y + h);
-        const bool selected = i == m_cur;
+        const bool selected = IsMultipleSelection() ? m_items.items[size_t(i)].selected : i == m_cur;
         if (selected)
             dc.FillSolidRect(&row, GetSysColor(COLOR_HIGHLIGHT));
         dc.SetTextColor(GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : IsWindowEnabled() ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
         CRect text = row;
         text.left += 2;
         dc.DrawText(m_items.items[size_t(i)].text, &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
-        if (selected && m_focused)
+        if (i == m_cur && m_focused)
             dc.DrawFocusRect(&row);
     }
 }
@@ -1227,7 +1261,16 @@ void CListBox::OnLButtonDown(UINT, CPoint point)
     if (!IsWindowEnabled())
         return;
     SetFocus();
-    UserSelect(ItemFromPoint(point));
+    const int index = ItemFromPoint(point);
+    if (IsMultipleSelection() && index >= 0) {
+        m_items.items[size_t(index)].selected = !m_items.items[size_t(index)].selected;
+        m_cur = index;
+        Invalidate();
+        if (GetStyle() & LBS_NOTIFY)
+            NotifyParent(this, LBN_SELCHANGE);
+        return;
+    }
+    UserSelect(index);
 }
 
 void CListBox::OnLButtonDblClk(UINT, CPoint point)

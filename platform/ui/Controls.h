@@ -126,6 +126,7 @@ struct CListItems
     {
         QString text;
         uintptr_t data = 0;
+        bool selected = false;   // lists of several selected items
     };
     std::vector<Item> items;
     int Add(const QString& text, bool sorted);
@@ -208,6 +209,13 @@ public:
     int FindStringExact(int nIndexStart, const QString& text) const;
     // The item at a client point (-1 below the last item).
     int ItemFromPoint(CPoint pt) const;
+    // Lists of several selected items (LBS_MULTIPLESEL or LBS_EXTENDEDSEL):
+    // a click toggles the item under it. SetSel selects or clears one item
+    // (-1: every item); LB_ERR outside the list or for a one-selection list.
+    bool IsMultipleSelection() const { return (GetStyle() & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
+    int SetSel(int nIndex, BOOL bSelect = TRUE);
+    int GetSel(int nIndex) const;
+    int GetSelCount() const;
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

@@ -84,6 +84,8 @@ constexpr UINT LB_ADDSTRING = 0x0180, LB_INSERTSTRING = 0x0181, LB_DELETESTRING 
                LB_RESETCONTENT = 0x0184, LB_SETCURSEL = 0x0186, LB_GETCURSEL = 0x0188, LB_GETTEXT = 0x0189,
                LB_GETCOUNT = 0x018B, LB_GETTOPINDEX = 0x018E, LB_SETTOPINDEX = 0x0197,
                LB_GETITEMDATA = 0x0199, LB_SETITEMDATA = 0x019A;
+// Lists of several selected items (LBS_MULTIPLESEL, LBS_EXTENDEDSEL).
+constexpr UINT LB_SETSEL = 0x0185, LB_GETSEL = 0x0187, LB_GETSELCOUNT = 0x0190;
 
 // ---------------------------------------------------------------- scroll bars
 constexpr DWORD SBS_HORZ = 0x0, SBS_VERT = 0x1;

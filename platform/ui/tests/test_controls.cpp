@@ -222,3 +222,39 @@ TEST_F(Fixture, ProgressStepsWrapAndComboListSelectionNotifies)
         {31, int(CBN_DROPDOWN)}, {31, int(CBN_SELCHANGE)}, {31, int(CBN_CLOSEUP)}};
     EXPECT_EQ(seen, expected);
 }
+
+TEST_F(Fixture, ListOfSeveralSelectionsTogglesByClickAndKeepsEachItem)
+{
+    CListBox list, single;
+    ASSERT_TRUE(list.Create(LBS_MULTIPLESEL | LBS_NOTIFY | WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 120), &parent, 40));
+    ASSERT_TRUE(single.Create(LBS_NOTIFY | WS_CHILD | WS_VISIBLE, CRect(120, 0, 220, 120), &parent, 41));
+    for (const char* text : {"one", "two", "three"}) {
+        list.AddString(QString::fromLatin1(text));
+        single.AddString(QString::fromLatin1(text));
+    }
+    const int h = list.GetItemHeight();
+    CWindowDriver::Click(&list, CPoint(10, h / 2));
+    CWindowDriver::Click(&list, CPoint(10, 2 * h + h / 2));
+    EXPECT_EQ(list.GetSel(0), 1);
+    EXPECT_EQ(list.GetSel(1), 0);
+    EXPECT_EQ(list.GetSel(2), 1);
+    EXPECT_EQ(list.SendMessage(LB_GETSELCOUNT, 0, 0), 2);
+    CWindowDriver::Click(&list, CPoint(10, h / 2));
+    EXPECT_EQ(list.GetSel(0), 0) << "a second click clears the item";
+    EXPECT_EQ(std::count(parent.commands.begin(), parent.commands.end(), std::pair<int, int>{40, int(LBN_SELCHANGE)}), 3);
+    // Every item at once; out of range and one-selection lists refuse.
+    EXPECT_EQ(list.SetSel(-1, TRUE), 0);
+    EXPECT_EQ(list.GetSelCount(), 3);
+    EXPECT_EQ(list.SendMessage(LB_SETSEL, FALSE, 1), 0);
+    EXPECT_EQ(list.SendMessage(LB_GETSEL, 1, 0), 0);
+    EXPECT_EQ(list.SetSel(3, TRUE), LB_ERR);
+    EXPECT_EQ(single.SetSel(0, TRUE), LB_ERR);
+    EXPECT_EQ(single.GetSelCount(), LB_ERR);
+    single.SetCurSel(1);
+    EXPECT_EQ(single.GetSel(1), 1);
+    EXPECT_EQ(single.GetSel(0), 0);
+    // A removed item takes its selection with it.
+    list.DeleteString(0);
+    EXPECT_EQ(list.GetSel(0), 0);
+    EXPECT_EQ(list.GetSel(1), 1);
+}

@@ -1,0 +1,591 @@
+// The result pane: its docked dialogs and contents, the tool bar's buttons,
+// the notices it relays to the analysis window, its dialogs' messages,
+// printing with and without a printer, and the result export read back by a
+// spreadsheet, dBASE, CSV and RTF reader.
+#include "analysis/app/SkinnedDialog.h"
+#include "analysis/shell/ImageDoc.h"
+#include "analysis/tools/AnalysisTexts.h"
+#include "analysis/tools/GridModel.h"
+#include "analysis/workspace/Analyse.h"
+#include "analysis/workspace/DlgBandDetection.h"
+#include "analysis/workspace/FormResView.h"
+#include "analysis/workspace/FormResViewCCResult.h"
+#include "analysis/workspace/FormResViewDialog.h"
+#include "analysis/workspace/NoiseSubtractDlg.h"
+#include "analysis/workspace/ResultExport.h"
+#include "platform/gdi/Dc.h"
+#include "platform/gdi/PrinterDC.h"
+#include "platform/resources/Resources.h"
+#include "platform/testing/CommonDialogDoubles.h"
+#include "platform/testing/ServiceDoubles.h"
+#include "platform/testing/WindowDriver.h"
+#include "platform/texts/StringTable.h"
+#include "platform/ui/Printing.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+using lanix::CAnalyse;
+using lanix::CDlgToolBarRes;
+using lanix::CFormResView;
+using lanix::CFormResViewDialogDendro;
+using lanix::CFormResViewDialogResults;
+using lanix::CGridModel;
+using oz::test::CWindowDriver;
+
+namespace {
+
+QString PaneSourceDir()
+{
+    const char* dir = std::getenv("OZ_SOURCE_DIR");
+    return dir ? QString::fromLocal8Bit(dir) : QStringLiteral(".");
+}
+
+void PumpPane()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+QString RunReader(const QString& program, const QStringList& arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    if (!p.waitForFinished(60000))
+        return QStringLiteral("<timeout>");
+    if (p.exitCode() != 0)
+        return QStringLiteral("<error> ") + QString::fromUtf8(p.readAllStandardError());
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// A results table as the analyses fill it: a fixed header row and column.
+CGridModel ResultTable()
+{
+    CGridModel m;
+    m.SetShape(3, 3, 1, 1);
+    const char* cells[3][3] = {{"", "MW", "Volume"}, {"Band 1", "12.500", "345"}, {"Band 2", "7.250", "1200"}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            m.SetText(r, c, QString::fromLatin1(cells[r][c]), CGridModel::Align::Right);
+    return m;
+}
+
+// A printer that writes its pages into a PDF file.
+class CPanePdfPrinter : public oz::IPrinterService
+{
+public:
+    explicit CPanePdfPrinter(QString path) : m_path(std::move(path)) {}
+    bool HasDefaultPrinter() override { return true; }
+    bool PrintDialog(CPrintInfo&) override { return true; }
+    CDC* StartDoc(const CPrintInfo&) override
+    {
+        m_dc = std::make_unique<CPrinterDC>(m_path, CPrinterDC::Paper{210, 297, 150, 5});
+        return m_dc->StartDoc(QStringLiteral("Results")) > 0 ? m_dc.get() : nullptr;
+    }
+    void StartPage(CPrintInfo&) override
+    {
+        m_dc->StartPage();
+        ++pages;
+    }
+    void EndPage() override { m_dc->EndPage(); }
+    void EndDoc(bool aborted) override
+    {
+        if (aborted)
+            m_dc->AbortDoc();
+        else
+            written = m_dc->EndDoc() > 0;
+        m_dc.reset();
+    }
+    int pages = 0;
+    bool written = false;
+
+private:
+    QString m_path;
+    std::unique_ptr<CPrinterDC> m_dc;
+};
+
+class ResultPaneTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        oz::res::SetResourcesFolder(PaneSourceDir() + "/resources");
+        oz::res::SetResourceProgram(QStringLiteral("lanix"));
+        m_texts.Load(PaneSourceDir() + "/resources/texts/lanix.ENU.texts");
+        lanix::SetTextTable(&m_texts);
+        ASSERT_TRUE(host.CreateEx(0, QStringLiteral("Host"), QString(), WS_POPUP, 0, 0, 640, 480, nullptr, 0));
+        ASSERT_TRUE(window.CreateEx(0, QStringLiteral("Window"), QString(), WS_POPUP, 0, 0, 10, 10, nullptr, 0));
+        doc.m_bAutoDelete = FALSE;
+        pane = new CFormResView; // a view deletes itself with its window
+        ASSERT_TRUE(pane->Create(QString(), QString(), WS_CHILD | WS_VISIBLE, CRect(0, 0, 640, 480), &host, 1));
+        doc.AddView(pane);
+        pane->SetAnalysisWindow(&window);
+        pane->OnInitialUpdate();
+    }
+    void TearDown() override
+    {
+        if (pane && pane->GetSafeHwnd())
+            pane->DestroyWindow();
+        lanix::SetTextTable(nullptr);
+        oz::res::SetResourcesFolder(QString());
+        oz::res::SetResourceProgram(QString());
+    }
+    void SetType(int16_t type) { doc.GetAnalyse()->type = type; }
+    // Window messages of one kind that reached the analysis window, as (wParam, lParam).
+    std::vector<std::pair<WPARAM, LPARAM>> Received(UINT message) const
+    {
+        std::vector<std::pair<WPARAM, LPARAM>> out;
+        for (const auto& r : window.received)
+            if (r.msg == message)
+                out.emplace_back(r.w, r.l);
+        return out;
+    }
+    bool Shown(CWnd& w) const { return w.GetSafeHwnd() && (w.GetStyle() & WS_VISIBLE) != 0; }
+    CRect RectIn(CWnd& w) const
+    {
+        CRect r;
+        w.GetWindowRect(&r);
+        pane->ScreenToClient(&r);
+        return r;
+    }
+
+    oz::CStringTable m_texts;
+    oz::test::CServiceDoubles doubles;
+    CWnd host;
+    oz::test::WindowRecorder window;
+    lanix::CImageDoc doc;
+    CFormResView* pane = nullptr;
+};
+
+using Pair = std::pair<WPARAM, LPARAM>;
+
+// A control's notice to its dialog, as the control sends it.
+void ControlCommand(CWnd& dialog, UINT id, UINT code)
+{
+    CWnd* control = dialog.GetDlgItem(int(id));
+    ASSERT_NE(control, nullptr) << id;
+    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, code), LPARAM(control->GetSafeHwnd()));
+}
+
+} // namespace
+
+TEST_F(ResultPaneTest, DockedDialogsTakeTheBottomAndContentsComeAndGo)
+{
+    for (size_t i : {1u, 2u, 3u})
+        ASSERT_NE(i == 1 ? static_cast<CWnd*>(pane->DendroDialog())
+                         : i == 2 ? static_cast<CWnd*>(pane->ResultListDialog()) : pane->ColonyDialog(),
+                  nullptr);
+    EXPECT_FALSE(Shown(*pane->DendroDialog()));
+    const CRect bar = RectIn(pane->Toolbar());
+    EXPECT_EQ(bar.bottom, 480) << "the tool bar along the bottom";
+
+    struct Case
+    {
+        void (*show)(CFormResView&);
+        CWnd* (*dialog)(CFormResView&);
+        int height;   // 0: the dialog's own
+    };
+    const Case cases[] = {
+        {[](CFormResView& p) { p.ShowDendroDialog(); }, [](CFormResView& p) -> CWnd* { return p.DendroDialog(); }, 0},
+        {[](CFormResView& p) { p.ShowResultListDialog(); },
+         [](CFormResView& p) -> CWnd* { return p.ResultListDialog(); }, 150},
+        {[](CFormResView& p) { p.ShowColonyResultDialog(); }, [](CFormResView& p) -> CWnd* { return p.ColonyDialog(); },
+         60},
+    };
+    for (const Case& c : cases) {
+        c.show(*pane);
+        CWnd* d = c.dialog(*pane);
+        ASSERT_TRUE(Shown(*d));
+        const CRect r = RectIn(*d);
+        EXPECT_EQ(r.bottom, bar.top);
+        if (c.height) {
+            EXPECT_EQ(r.Height(), c.height) << "the colony page is taller than 60 pixels, and docked 60 high";
+        }
+        EXPECT_EQ(RectIn(pane->Grid()).bottom, r.top - 9);
+        EXPECT_EQ(RectIn(pane->Grid()).left, 8);
+    }
+    EXPECT_TRUE(pane->IsResultListVisible() == false);
+    pane->ShowResultListDialog();
+    EXPECT_TRUE(pane->IsResultListVisible());
+
+    // Background subtraction: docked dialog "none", a fresh dialog each time.
+    pane->SetContent(CFormResView::kNoise, 0);
+    EXPECT_EQ(pane->GetDockedDialog(), CFormResView::kNoDialog);
+    EXPECT_FALSE(pane->IsResultListVisible());
+    ASSERT_NE(pane->NoiseDialog(), nullptr);
+    pane->AddNoisePoint(3, 40);
+    pane->SetContent(CFormResView::kNoise, 0);
+    ASSERT_NE(pane->NoiseDialog(), nullptr);
+    EXPECT_TRUE(pane->NoiseDialog()->Points().empty()) << "content 2 chosen again makes the dialog afresh";
+    EXPECT_EQ(RectIn(*pane->NoiseDialog()).Height(), bar.top) << "over the whole pane above the tool bar";
+
+    pane->SetContent(CFormResView::kDetection, 0);
+    EXPECT_EQ(pane->NoiseDialog(), nullptr);
+    ASSERT_NE(pane->DetectionDialog(), nullptr);
+    pane->AddDetectionLane(1, QStringLiteral("A"));
+    pane->SetDetectionProfile(false);
+    EXPECT_FALSE(pane->IsDetectionProfile());
+    EXPECT_FALSE(pane->DetectionDialog()->GetDlgItem(1495)->IsWindowEnabled()) << "Stacked follows Profile";
+    pane->SetContent(CFormResView::kGrid, 0);
+    EXPECT_EQ(pane->DetectionDialog(), nullptr);
+    // Every forwarding operation answers its default without its dialog.
+    EXPECT_EQ(pane->GetDetectionLaneCount(), 0);
+    EXPECT_EQ(pane->GetNoiseLane(), 0);
+    int a = -1, b = -1;
+    EXPECT_FALSE(pane->GetNoiseProfileRange(a, b));
+    EXPECT_EQ(a, -1);
+}
+
+TEST_F(ResultPaneTest, ToolBarShowsWhatTheContentAllows)
+{
+    CDlgToolBarRes& bar = pane->Toolbar();
+    auto state = [&] {
+        return std::array<bool, 4>{Shown(bar.Button(CDlgToolBarRes::IDC_PRINT)),
+                                   Shown(bar.Button(CDlgToolBarRes::IDC_SAVE)),
+                                   Shown(bar.Button(CDlgToolBarRes::IDC_COPY)),
+                                   Shown(bar.Button(CDlgToolBarRes::IDC_SEND))};
+    };
+    // An empty grid: nothing to print, copy or send.
+    pane->UpdateToolbarButtons();
+    EXPECT_EQ(state(), (std::array<bool, 4>{false, false, false, false}));
+    // A grid with a cell at row 1, column 1.
+    pane->LoadGrid(ResultTable());
+    pane->Grid().ShowWindow(SW_SHOW);
+    pane->UpdateToolbarButtons();
+    EXPECT_EQ(state(), (std::array<bool, 4>{true, false, true, true}));
+    // A picture: print and copy, no spreadsheet.
+    pane->SetContent(CFormResView::kPicture, 0);
+    pane->UpdateToolbarButtons();
+    EXPECT_EQ(state(), (std::array<bool, 4>{true, false, true, false}));
+
+    // The buttons are right-aligned, 10 pixels apart.
+    CRect client, send, copy;
+    bar.GetClientRect(&client);
+    bar.Button(CDlgToolBarRes::IDC_SEND).GetWindowRect(&send);
+    bar.Button(CDlgToolBarRes::IDC_COPY).GetWindowRect(&copy);
+    bar.ScreenToClient(&send);
+    bar.ScreenToClient(&copy);
+    EXPECT_EQ(send.right, client.right - 10);
+    EXPECT_EQ(copy.right, send.left - 10);
+}
+
+TEST_F(ResultPaneTest, NoticesReachTheAnalysisWindowAsItsAnalysisWants)
+{
+    // The profile notice by analysis type.
+    struct Case
+    {
+        int16_t type;
+        std::vector<Pair> mw, od;
+    };
+    const Case cases[] = {
+        {CAnalyse::MolecularWeight, {{0x30000, 0x1D0006}}, {}},
+        {CAnalyse::OpticalDensity, {}, {{0x10000, 0x1D0006}}},
+        {CAnalyse::Colonies, {}, {}},
+    };
+    for (const Case& c : cases) {
+        window.received.clear();
+        SetType(c.type);
+        pane->SendMessage(lanix::WM_PROFILE_NOTICE, 0x4711, 0x1D0006);
+        EXPECT_EQ(Received(WM_USER + 20), c.mw) << c.type;
+        EXPECT_EQ(Received(WM_USER + 30), c.od) << c.type;
+    }
+    // The dialogs' notices go on unchanged.
+    window.received.clear();
+    for (UINT m : {WM_USER + 20, WM_USER + 30, WM_USER + 40})
+        EXPECT_EQ(pane->SendMessage(m, 0x20001, 0x110002), 0);
+    EXPECT_EQ(Received(WM_USER + 20), (std::vector<Pair>{{0x20001, 0x110002}}));
+    EXPECT_EQ(Received(WM_USER + 30), (std::vector<Pair>{{0x20001, 0x110002}}));
+    EXPECT_EQ(Received(WM_USER + 40), (std::vector<Pair>{{0x20001, 0x110002}}));
+
+    // The tool bar's Save and Send ask the analysis window (posted).
+    window.received.clear();
+    pane->Toolbar().Button(CDlgToolBarRes::IDC_SEND).SendMessage(BM_CLICK, 0, 0);
+    pane->SendMessage(lanix::WM_RESULT_ACTION, 2, 0);
+    PumpPane();
+    EXPECT_EQ(Received(lanix::WM_RESULT_ACTION), (std::vector<Pair>{{254, 0}, {253, 0}}))
+        << "Save asked at once, Send after the tool bar's post";
+
+    // A cell of the grid selected: column high, row low.
+    window.received.clear();
+    pane->LoadGrid(ResultTable());
+    pane->Grid().ShowWindow(SW_SHOW);
+    ASSERT_TRUE(CWindowDriver::Prepare(&host));
+    RECT cell;
+    ASSERT_TRUE(pane->Grid().GetCellRect(2, 1, &cell));
+    CWindowDriver::Click(&pane->Grid(), CPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+    PumpPane();
+    ASSERT_FALSE(Received(lanix::WM_RESULT_SELECTION).empty());
+    EXPECT_EQ(Received(lanix::WM_RESULT_SELECTION).back(), (Pair{0x10002, 0}));
+}
+
+TEST_F(ResultPaneTest, DendrogramDialogSendsItsRowsAndKeepsItsPlaces)
+{
+    CFormResViewDialogDendro* d = pane->DendroDialog();
+    EXPECT_EQ(pane->GetDendroDisplay(), 0);
+    EXPECT_EQ(pane->GetDendroValueKind(), 0);
+    // A click on the label "Homology or" after "Distance".
+    pane->SetDendroValueKind(1);
+    EXPECT_EQ(pane->GetDendroValueKind(), 1);
+    ControlCommand(*d, CFormResViewDialogDendro::IDC_LABEL_HOMOLOGY, 0);
+    EXPECT_EQ(pane->GetDendroValueKind(), 0);
+    ControlCommand(*d, CFormResViewDialogDendro::IDC_MATRIX, BN_CLICKED);
+    EXPECT_EQ(pane->GetDendroDisplay(), 2);
+    EXPECT_EQ(Received(WM_USER + 20), (std::vector<Pair>{{0x20000, 0x120002}, {0x20000, 0x110002}}));
+
+    // Wider than the template: the label "Matrix" (254 of 354 dialog units
+    // from the left) keeps its share of the width; narrower: it stays put.
+    ASSERT_TRUE(CWindowDriver::Prepare(&host));   // sizes reach shown windows
+    pane->ShowDendroDialog();
+    CWnd* label = d->GetDlgItem(CFormResViewDialogDendro::IDC_LABEL_MATRIX);
+    auto leftAt = [&](int width) {
+        CRect client;
+        d->GetClientRect(&client);
+        d->MoveWindow(0, 0, width, client.Height());
+        CRect r;
+        label->GetWindowRect(&r);
+        d->ScreenToClient(&r);
+        return r.left;
+    };
+    const int at1000 = leftAt(1000);
+    EXPECT_NEAR(at1000, 254 * 1000 / 354, 12);
+    EXPECT_NEAR(leftAt(1400), 254 * 1400 / 354, 16);
+    const int wide = leftAt(1400);
+    EXPECT_EQ(leftAt(300), wide) << "narrower than at initialisation: left where it was";
+}
+
+TEST_F(ResultPaneTest, ResultListDialogSpeaksByTheDocumentsAnalysis)
+{
+    CFormResViewDialogResults* d = pane->ResultListDialog();
+    struct Case
+    {
+        int16_t type;
+        UINT message;
+        WPARAM wParam;
+    };
+    const Case cases[] = {{CAnalyse::MolecularWeight, WM_USER + 20, 0x30000},
+                          {CAnalyse::OpticalDensity, WM_USER + 30, 0x20000},
+                          {CAnalyse::Colonies, 0, 0},
+                          {CAnalyse::Enhancement, 0, 0}};
+    for (const Case& c : cases) {
+        window.received.clear();
+        SetType(c.type);
+        ControlCommand(*d, CFormResViewDialogResults::IDC_LABEL_AREA, 0);
+        ControlCommand(*d, CFormResViewDialogResults::IDC_PROFILE_1D, BN_CLICKED);
+        const auto notices = window.Only({WM_USER + 20, WM_USER + 30});
+        if (!c.message) {
+            EXPECT_TRUE(notices.empty()) << "type " << c.type << " sends nothing";
+            continue;
+        }
+        ASSERT_EQ(notices.size(), 2u);
+        EXPECT_EQ(notices[0].msg, c.message);
+        EXPECT_EQ(notices[0].w, c.wParam);
+        EXPECT_EQ(notices[0].l, 0x300003);
+        EXPECT_EQ(notices[1].l, 0x370003);
+    }
+    // The label toggled the hidden Area check box each time.
+    bool conc = true, vol = true, height = true, area = false, mw = false;
+    pane->GetResultColumns(conc, vol, height, area, mw);
+    EXPECT_FALSE(area) << "four clicks";
+
+    // Lanes: the list's text, selection and its notice.
+    SetType(CAnalyse::MolecularWeight);
+    d->AddLaneToList(QStringLiteral("Marker"));
+    QString text;
+    d->LaneList().GetText(0, text);
+    EXPECT_EQ(text, QStringLiteral("  Lane Marker "));
+    pane->AddResultLane(1, QStringLiteral("  Lane 2 "));
+    window.received.clear();
+    pane->SelectResultLane(1, true);
+    EXPECT_TRUE(pane->IsResultLaneSelected(1));
+    EXPECT_FALSE(pane->IsResultLaneSelected(0));
+    EXPECT_EQ(pane->GetResultLaneCount(), 2);
+    EXPECT_EQ(Received(WM_USER + 20), (std::vector<Pair>{{0x30000, 0x330003}}));
+
+    // Optical density has no molecular-weight column.
+    SetType(CAnalyse::OpticalDensity);
+    pane->SetResultColumns(true, false, true, false, true);
+    pane->GetResultColumns(conc, vol, height, area, mw);
+    EXPECT_EQ((std::array<bool, 5>{conc, vol, height, area, mw}), (std::array<bool, 5>{true, false, true, false, false}));
+
+    // "Show Image" swaps its caption.
+    pane->SetShowImageState(true);
+    EXPECT_EQ(d->ShowImageButton().GetWindowText(), lanix::LoadText(215));
+    pane->ShowImageButton(false);
+    pane->SetShowImageState(false);
+    EXPECT_EQ(d->ShowImageButton().GetWindowText(), lanix::LoadText(215)) << "not allowed: left as it was";
+}
+
+TEST_F(ResultPaneTest, RoundedFrameRunsTenPixelsInside)
+{
+    lanix::CFormResViewDialog& d = *pane->DendroDialog();
+    d.SetFrameOptions(1, 1);
+    d.SetOwnBackground(1);   // the frame alone over white
+    QImage shot(200, 100, QImage::Format_RGB32);
+    shot.fill(qRgb(255, 255, 255));
+    d.MoveWindow(0, 0, 200, 100);
+    {
+        CPainterDC dc(&shot);
+        d.OnEraseBkgnd(&dc);
+    }
+    const uint32_t pen = lanix::ResourceColour(474) & 0xFFFFFF;
+    const uint32_t penRgb = ((pen & 0xFF) << 16) | (pen & 0xFF00) | ((pen >> 16) & 0xFF);
+    ASSERT_NE(penRgb, 0xFFFFFFu);
+    EXPECT_EQ(oz::test::PixelAt(shot, 10, 50), penRgb);
+    EXPECT_EQ(oz::test::PixelAt(shot, 100, 10), penRgb);
+    EXPECT_EQ(oz::test::PixelAt(shot, 5, 50), 0xFFFFFFu);
+    EXPECT_EQ(oz::test::PixelAt(shot, 14, 50), 0xFFFFFFu) << "no band filled without a display rectangle";
+}
+
+TEST_F(ResultPaneTest, PrintingWithoutPrinterSaysSoAndWithOneWritesThePages)
+{
+    pane->LoadGrid(ResultTable());
+    pane->SendMessage(lanix::WM_RESULT_ACTION, 0, 0);
+    pane->SendMessage(lanix::WM_RESULT_ACTION, 1, 0);
+    ASSERT_EQ(doubles.boxes->shown.size(), 2u) << "print and preview";
+    EXPECT_EQ(doubles.boxes->shown[0].text, lanix::LoadText(377));
+
+    QTemporaryDir dir;
+    for (uint8_t content : {CFormResView::kGrid, CFormResView::kPicture}) {
+        const QString pdf = dir.filePath(QStringLiteral("pane%1.pdf").arg(content));
+        auto printer = std::make_shared<CPanePdfPrinter>(pdf);
+        auto previous = oz::InstallPrinterService(printer);
+        pane->SetContent(content, 0);
+        pane->SendMessage(lanix::WM_RESULT_ACTION, 0, 0);
+        oz::InstallPrinterService(previous);
+        EXPECT_TRUE(printer->written) << int(content);
+        EXPECT_EQ(printer->pages, 1) << int(content);
+        EXPECT_TRUE(QFile(pdf).size() > 0);
+        EXPECT_TRUE(pane->GetPrintTitle().startsWith(QStringLiteral("Analysis data for image : ")));
+        if (content == CFormResView::kPicture) {
+            const RECT& page = pane->GetPageRect();
+            EXPECT_EQ(page.left, 0);
+            EXPECT_GT(page.right, 0);
+        }
+    }
+    EXPECT_EQ(doubles.boxes->shown.size(), 2u);
+}
+
+TEST_F(ResultPaneTest, EveryExportReadsBackWithTheGridsValues)
+{
+    pane->LoadGrid(ResultTable());
+    QTemporaryDir dir;
+    for (const char* name : {"r.XLS", "r.csv", "r.Txt", "r.rtf", "r.dbf"})
+        EXPECT_TRUE(lanix::ExportResultPane(*pane, dir.filePath(QLatin1String(name)))) << name;
+    EXPECT_FALSE(lanix::ExportResultPane(*pane, dir.filePath(QStringLiteral("r.doc"))));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("r.doc"))));
+
+    const QString out = RunReader(QStringLiteral("/usr/bin/python3"),
+                                  {QStringLiteral("-c"), QStringLiteral(R"(
+import sys, json, csv, xlrd, dbfread
+s = xlrd.open_workbook(sys.argv[1], logfile=open('/dev/null', 'w')).sheet_by_index(0)
+xls = [[s.cell_value(r, c) for c in range(s.ncols)] for r in range(s.nrows)]
+rows = list(csv.reader(open(sys.argv[2], newline=''), delimiter=';'))
+dbf = [list(r.values()) for r in dbfread.DBF(sys.argv[3])]
+print(json.dumps({'xls': xls, 'csv': rows, 'dbf': dbf}))
+)"),
+                                   dir.filePath(QStringLiteral("r.XLS")), dir.filePath(QStringLiteral("r.csv")),
+                                   dir.filePath(QStringLiteral("r.dbf"))});
+    const QJsonObject read = QJsonDocument::fromJson(out.toUtf8()).object();
+    ASSERT_FALSE(read.isEmpty()) << out.toStdString();
+    const QJsonArray xls = read[QStringLiteral("xls")].toArray();
+    ASSERT_EQ(xls.size(), 3);
+    EXPECT_EQ(xls[1].toArray()[0].toString(), QStringLiteral("Band 1"));
+    EXPECT_DOUBLE_EQ(xls[1].toArray()[1].toDouble(), 12.5);
+    EXPECT_DOUBLE_EQ(xls[2].toArray()[2].toDouble(), 1200);
+    const QJsonArray csv = read[QStringLiteral("csv")].toArray();
+    ASSERT_EQ(csv.size(), 3);
+    EXPECT_DOUBLE_EQ(csv[2].toArray()[1].toString().toDouble(), 7.25);
+    EXPECT_EQ(csv[1].toArray()[0].toString(), QStringLiteral("Band 1"));
+    const QJsonArray dbf = read[QStringLiteral("dbf")].toArray();
+    ASSERT_EQ(dbf.size(), 2) << "one record per row below the header";
+    EXPECT_EQ(dbf[0].toArray()[0].toString(), QStringLiteral("Band 1"));
+    EXPECT_DOUBLE_EQ(dbf[1].toArray()[1].toDouble(), 7.25);
+    EXPECT_DOUBLE_EQ(dbf[1].toArray()[2].toDouble(), 1200);
+
+    const QString rtf = RunReader(QStringLiteral("unrtf"), {QStringLiteral("--text"), dir.filePath(QStringLiteral("r.rtf"))});
+    for (const char* value : {"12.500", "345", "7.250", "1200"})
+        EXPECT_TRUE(rtf.contains(QLatin1String(value))) << value << "\n" << rtf.toStdString();
+    QFile text(dir.filePath(QStringLiteral("r.Txt")));
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    const QByteArray table = text.readAll();
+    for (const char* value : {"Band 2", "12.500", "1200"})
+        EXPECT_TRUE(table.contains(value)) << value;
+}
+
+TEST_F(ResultPaneTest, ExportDialogCompletesTheNameAndOffersTheBitmapForPictures)
+{
+    auto scripted = std::make_shared<oz::test::CScriptedCommonDialogs>();
+    struct Restore
+    {
+        std::shared_ptr<oz::ICommonDialogService> previous;
+        ~Restore() { oz::InstallCommonDialogService(previous); }
+    } restore{oz::InstallCommonDialogService(scripted)};
+    oz::test::CScriptedCommonDialogs* dialogs = scripted.get();
+    QTemporaryDir dir;
+    pane->LoadGrid(ResultTable());
+    dialogs->ChooseFile(dir.filePath(QStringLiteral("table")));
+    EXPECT_TRUE(lanix::RunResultExport(*pane));
+    ASSERT_EQ(dialogs->fileRequests.size(), 1u);
+    EXPECT_EQ(dialogs->fileRequests[0].filter, lanix::LoadText(295));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("table.Xls")))) << "a name without a dot gets the default";
+
+    pane->SetContent(CFormResView::kPicture, 0);
+    dialogs->ChooseFile(dir.filePath(QStringLiteral("picture")));
+    EXPECT_TRUE(lanix::RunResultExport(*pane));
+    EXPECT_EQ(dialogs->fileRequests[1].filter, lanix::LoadText(296));
+    const QImage bmp(dir.filePath(QStringLiteral("picture.Bmp")));
+    ASSERT_FALSE(bmp.isNull()) << "a bitmap a reader opens";
+    int w = 0, h = 0;
+    pane->Picture().GetImageSize(w, h);
+    EXPECT_EQ(bmp.size(), QSize(w, h));
+
+    EXPECT_FALSE(lanix::RunResultExport(*pane)) << "cancelled: nothing written";
+}
+
+TEST_F(ResultPaneTest, LookAtThePaneForEachAnalysis)
+{
+    const char* out = std::getenv("OZ_SCREENSHOTS");
+    struct Case
+    {
+        int16_t type;
+        uint8_t docked;
+        uint8_t content;
+        const char* name;
+    };
+    const Case cases[] = {
+        {CAnalyse::MolecularWeight, CFormResView::kResultList, CFormResView::kGrid, "mw_results"},
+        {CAnalyse::MolecularWeight, CFormResView::kDendro, CFormResView::kPicture, "mw_dendrogram"},
+        {CAnalyse::MolecularWeight, CFormResView::kNoDialog, CFormResView::kDetection, "mw_detection"},
+        {CAnalyse::OpticalDensity, CFormResView::kNoDialog, CFormResView::kNoise, "od_background"},
+        {CAnalyse::Colonies, CFormResView::kColonies, CFormResView::kGrid, "colonies"},
+    };
+    pane->LoadGrid(ResultTable());
+    ASSERT_TRUE(CWindowDriver::Prepare(&host));
+    for (const Case& c : cases) {
+        SetType(c.type);
+        pane->SetContent(c.content, 0);
+        switch (c.docked) {
+        case CFormResView::kResultList: pane->ShowResultListDialog(); break;
+        case CFormResView::kDendro: pane->ShowDendroDialog(); break;
+        case CFormResView::kColonies: pane->ShowColonyResultDialog(); break;
+        default: pane->ShowNoDialog(); break;
+        }
+        pane->UpdateToolbarButtons();
+        pane->Invalidate(TRUE);
+        const QImage shot = CWindowDriver::Capture(&host);
+        EXPECT_EQ(shot.size(), QSize(640, 480));
+        if (out)
+            CWindowDriver::SaveCapture(&host, QString::fromLocal8Bit(out) + "/lanix_result_pane_" + c.name + ".png");
+    }
+}
