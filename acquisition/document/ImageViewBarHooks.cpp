@@ -7,6 +7,7 @@
 #include "acquisition/document/ImageView.h"
 #include "acquisition/document/ImagesDoc.h"
 #include "acquisition/image/Dib.h"
+#include "acquisition/ui/RectTracker.h"
 #include "acquisition/processing/DlgPP_BKRemoval.h"
 #include "platform/services/Services.h"
 
@@ -128,7 +129,8 @@ CDlgPP_Multiplex::SDocumentHooks MultiplexBarHooks(CImageView& view)
         if (!doc)
             return -1;
         const auto image = ImageOf(result, QString());
-        image->AddAuditAction(record.first, record.second, record.auditAction);
+        if (record.auditAction > 0)
+            image->AddAuditAction(record.first, record.second, record.auditAction);
         // A document with twelve images refuses it (and says so).
         if (!doc->AddImageCopy(*image, true, false, true, true))
             return -1;
@@ -143,10 +145,30 @@ CDlgPP_Multiplex::SDocumentHooks MultiplexBarHooks(CImageView& view)
         const auto image = ImageOf(result, name);
         target->CopyFrom(*image, false);
         target->SetName(name);
-        target->AddAuditAction(record.first, record.second, record.auditAction);
+        if (record.auditAction > 0)
+            target->AddAuditAction(record.first, record.second, record.auditAction);
+        for (const QString& paste : record.pastes)
+            target->GetRecord().AddOtherTreatment(7, {paste});
         view.SelectImage(index + 1);
     };
     hooks.showMessage = ShowTextMessage;
+    hooks.sourceArea = [&view](int index, RECT& area) {
+        CImagesDoc* doc = view.GetImagesDoc();
+        CImageDoc* image = doc && index >= 0 && index < doc->GetImageCount() ? doc->GetImage(index + 1) : nullptr;
+        if (!image)
+            return false;
+        if (!image->GetAreaTracker())
+            image->CreateAreaTracker(false);
+        if (!image->GetAreaTracker())
+            return false;
+        area = image->GetAreaTracker()->GetRect();
+        return true;
+    };
+    hooks.makeCurrent = [&view](int index) {
+        CImagesDoc* doc = view.GetImagesDoc();
+        if (doc && index >= 0 && index < doc->GetImageCount())
+            view.SelectImage(index + 1);
+    };
     return hooks;
 }
 

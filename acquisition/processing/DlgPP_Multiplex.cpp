@@ -1,6 +1,7 @@
 #include "acquisition/processing/DlgPP_Multiplex.h"
 
 #include "acquisition/processing/Dlg_PseudoColor.h"
+#include "acquisition/processing/MarkerPaste.h"
 #include "acquisition/ui/ToolkitEnv.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/GdiObjects.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/WindowDC.h"
 
 #include <algorithm>
+#include <cstring>
 
 using oz::processing::BuildComposite;
 using oz::processing::CompositeStatus;
@@ -84,13 +86,36 @@ BOOL CDlgPP_Multiplex::OnInitDialog()
     for (int id : {IDC_PREVIEW0, IDC_PREVIEW0 + 1, IDC_PREVIEW0 + 2})
         if (CWnd* frame = GetDlgItem(id))
             frame->ShowWindow(SW_HIDE);
+    if (m_mode == 2) {
+        m_threshold.SetBitmapChannel(213, 214, TRUE);
+        m_threshold.SetBitmapThumb(215, 216, TRUE);
+        if (CWnd* paste = GetDlgItem(IDC_PASTE))
+            paste->SetWindowText(oz::toolkit::LoadText(835));
+        if (CWnd* ok = GetDlgItem(IDC_CLOSE))
+            ok->SetWindowText(oz::toolkit::LoadText(346));
+        ShowItem(IDC_PASTE, true);
+        ShowItem(IDC_CANCEL_BUTTON, true);
+    }
     m_drag = Drag::None;
     ShowWindowControls(false);
     return TRUE;
 }
 
+void CDlgPP_Multiplex::DoDataExchange(CDataExchange* pDX)
+{
+    CBDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_THRESHOLD, m_threshold);
+}
+
+void CDlgPP_Multiplex::ShowItem(int id, bool show)
+{
+    if (CWnd* item = GetSafeHwnd() ? GetDlgItem(id) : nullptr)
+        item->ShowWindow(show ? SW_SHOW : SW_HIDE);
+}
+
 void CDlgPP_Multiplex::OnDestroy()
 {
+    KillTimer(kOffsetTimer);
     KillTimer(kTypingTimer);
     KillTimer(kDragTimer);
     CBDialog::OnDestroy();
@@ -106,8 +131,9 @@ void CDlgPP_Multiplex::ShowWindowControls(bool show)
             item->ShowWindow(show ? SW_SHOW : SW_HIDE);
     m_windowShown = show;
     Invalidate();
-    if (CWnd* pseudo = GetDlgItem(IDC_PSEUDO))
-        pseudo->ShowWindow(show && m_mode == 1 && m_selectedSlot == 1 ? SW_SHOW : SW_HIDE);
+    // The paste tool's button shares the number of "Pseudo colors".
+    if (m_mode != 2)
+        ShowItem(IDC_PSEUDO, show && m_mode == 1 && m_selectedSlot == 1);
 }
 
 void CDlgPP_Multiplex::SetImages(const QString& first, const QString& second, const QString& third)
@@ -117,6 +143,8 @@ void CDlgPP_Multiplex::SetImages(const QString& first, const QString& second, co
     for (int i = 0; i < used; ++i)
         if (!m_slots[size_t(i)].image && !names[i].isEmpty())
             FillSlot(i);
+    if (m_mode == 2)
+        TakePasteImages();
     if (GetSafeHwnd())
         Invalidate();
     if (!m_dragTimerPending)
@@ -196,6 +224,9 @@ void CDlgPP_Multiplex::FreeImages()
     for (auto& name : m_slotNames)
         name.clear();
     m_pResult.reset();
+    m_pTarget.reset();
+    m_pUndo.reset();
+    m_pasted = false;
     m_resultIndex = -1;
     m_selectedSlot = -1;
     m_drag = Drag::None;
@@ -204,6 +235,23 @@ void CDlgPP_Multiplex::FreeImages()
 
 void CDlgPP_Multiplex::RefreshIfChanged(bool force)
 {
+    if (m_mode == 2 && m_pTarget && m_hooks.sourceArea) {
+        // The paste rectangles follow the areas drawn in the sources.
+        for (int i = 0; i < 2; ++i) {
+            const CBaseDib* source = m_slots[size_t(i)].image.get();
+            RECT area{0, 0, 0, 0};
+            if (!source || !m_hooks.sourceArea(m_sourceIndex[size_t(i)], area))
+                continue;
+            const bool moved = std::memcmp(&area, &m_areas[size_t(i)], sizeof area) != 0;
+            if (!moved || (i == 0 && m_slots[1].image && m_selectedSlot != 0))
+                continue;
+            m_areas[size_t(i)] = area;
+            m_secondary[size_t(i)] = oz::processing::ScaleRectInto(area, source->GetWidth(), m_pTarget->GetWidth());
+            force = true;
+        }
+        if (force && !m_slots[1].image)
+            ComputeThreshold();
+    }
     if (force && GetSafeHwnd())
         Invalidate();
 }
@@ -357,6 +405,11 @@ void CDlgPP_Multiplex::OnTimer(UINT_PTR nIDEvent)
     if (nIDEvent == kTypingTimer) {
         KillTimer(kTypingTimer);
         ApplyWindow();
+        return;
+    }
+    if (nIDEvent == kOffsetTimer) {
+        KillTimer(kOffsetTimer);
+        OnOffsetTimer();
         return;
     }
     if (nIDEvent == kDragTimer) {
@@ -532,6 +585,18 @@ void CDlgPP_Multiplex::OpenPseudoColours()
 
 BOOL CDlgPP_Multiplex::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 {
+    if ((message == CBitmapSlider::WM_BITMAPSLIDER_MOVING || message == CBitmapSlider::WM_BITMAPSLIDER_MOVED) &&
+        int(wParam) == IDC_THRESHOLD) {
+        // Moving shows the offset; the release pastes again.
+        m_sliderPosition = int(lParam);
+        m_offset = OffsetAt(m_sliderPosition);
+        ShowOffset();
+        if (message == CBitmapSlider::WM_BITMAPSLIDER_MOVED && m_resultIndex >= 0)
+            Paste();
+        if (pResult)
+            *pResult = 0;
+        return TRUE;
+    }
     if (message == CDlg_PseudoColor::kDesignChanged) {
         // The signal takes the dialog's table, reversed, while it is open.
         if (m_mode == 1 && m_pPseudo && m_pseudoRunning) {
@@ -554,6 +619,45 @@ BOOL CDlgPP_Multiplex::OnCommand(WPARAM wParam, LPARAM lParam)
             OnWindowTyped(id == IDC_MIN_EDIT);
         return TRUE;
     }
+    if (id == IDC_OFFSET) {
+        if (HIWORD(wParam) == EN_CHANGE && !m_writingOffset) {
+            CWnd* edit = GetDlgItem(IDC_OFFSET);
+            const QString text = edit ? edit->GetWindowText() : QString();
+            if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter() || c == u'.'; }))
+                ShowOffset();
+            else
+                SetTimer(kOffsetTimer, kOffsetTimerMs);
+        }
+        return TRUE;
+    }
+    if (m_mode == 2) {
+        switch (id) {
+        case IDC_INVERSE_MARKER_LABEL:
+        case IDC_INVERSE_OPTIONAL_LABEL:
+        case IDC_INVERSE_MARKER:
+        case IDC_INVERSE_OPTIONAL: {
+            const int box = id == IDC_INVERSE_MARKER_LABEL || id == IDC_INVERSE_MARKER ? IDC_INVERSE_MARKER
+                                                                                        : IDC_INVERSE_OPTIONAL;
+            if (id != box)
+                CheckDlgButton(box, IsDlgButtonChecked(box) ? 0 : 1);
+            const bool optional = m_slots[1].image != nullptr;
+            if (!optional)
+                ComputeThreshold();
+            if ((!optional && box == IDC_INVERSE_MARKER) || (optional && m_pasted))
+                Paste();
+            return TRUE;
+        }
+        case IDC_PASTE: Paste(); return TRUE;
+        case IDC_UNDO: UndoPaste(); return TRUE;
+        case IDC_SHOW_RESULT:
+            if (m_hooks.makeCurrent && m_resultIndex >= 0)
+                m_hooks.makeCurrent(m_resultIndex);
+            return TRUE;
+        case IDC_CLOSE: EndPaste(false); return TRUE;
+        case IDC_CANCEL_BUTTON: EndPaste(true); return TRUE;
+        default: break;
+        }
+    }
     switch (id) {
     case IDC_DEFAULT:
         if (m_selectedSlot >= 0) {
@@ -573,4 +677,194 @@ BOOL CDlgPP_Multiplex::OnCommand(WPARAM wParam, LPARAM lParam)
     default: break;
     }
     return CBDialog::OnCommand(wParam, lParam);
+}
+
+// ---------------------------------------------------------------- paste tool
+
+void CDlgPP_Multiplex::TakePasteImages()
+{
+    const CBaseDib* marker = m_slots[0].image.get();
+    const CBaseDib* optional = m_slots[1].image.get();
+    const CBaseDib* signal = m_slots[2].image.get();
+    if (signal && !m_pTarget) {
+        m_pTarget = std::make_unique<CBaseDib>();
+        m_pTarget->Copy(signal);
+        m_pTarget->SetInverted(m_slots[2].inverted);
+        if (m_resultIndex == -1 && m_hooks.addResult) {
+            SResultRecord record;
+            record.auditAction = 0;
+            // A full document refuses it: no result, and pasting does nothing.
+            m_resultIndex = m_hooks.addResult(*m_pTarget, record);
+        }
+    }
+    auto area = [this](int slot) {
+        RECT r{0, 0, 0, 0};
+        if (m_hooks.sourceArea)
+            m_hooks.sourceArea(m_sourceIndex[size_t(slot)], r);
+        return r;
+    };
+    if (marker) {
+        m_areas[0] = area(0);
+        ShowItem(IDC_INVERSE_MARKER, true);
+        ShowItem(IDC_INVERSE_MARKER_LABEL, true);
+    }
+    if (optional) {
+        const RECT& m = m_areas[0];
+        // Beside the marker's area when there is one.
+        m_areas[1] = marker ? RECT{m.right + 10, m.top, 2 * m.right - m.left + 10, m.bottom} : area(1);
+        ShowItem(IDC_INVERSE_OPTIONAL, true);
+        ShowItem(IDC_INVERSE_OPTIONAL_LABEL, true);
+    }
+    const int first = marker ? 0 : optional ? 1 : -1;
+    if (first >= 0 && m_selectedSlot < 0) {
+        m_selectedSlot = first;
+        if (m_hooks.makeCurrent)
+            m_hooks.makeCurrent(m_sourceIndex[size_t(first)]);
+    }
+    if (m_pTarget) {
+        for (int i = 0; i < 2; ++i)
+            if (const CBaseDib* source = m_slots[size_t(i)].image.get())
+                m_secondary[size_t(i)] =
+                    oz::processing::ScaleRectInto(m_areas[size_t(i)], source->GetWidth(), m_pTarget->GetWidth());
+    }
+    const bool threshold = marker && !optional && m_pTarget;
+    if (threshold && GetSafeHwnd())
+        CheckDlgButton(IDC_INVERSE_MARKER, m_slots[0].inverted || !m_pTarget->IsInverted() ? 1 : 0);
+    for (int id : {IDC_THRESHOLD_LABEL, IDC_THRESHOLD, IDC_OFFSET, IDC_SHOW_RESULT})
+        ShowItem(id, threshold);
+    if (threshold)
+        ComputeThreshold();
+}
+
+bool CDlgPP_Multiplex::InverseRule() const
+{
+    const bool box = GetSafeHwnd() && IsDlgButtonChecked(IDC_INVERSE_MARKER);
+    const bool markerInverted = m_slots[0].image && m_slots[0].image->IsInverted();
+    return oz::processing::InverseRuleInForce(box, markerInverted, m_pTarget && m_pTarget->IsInverted());
+}
+
+int CDlgPP_Multiplex::OffsetAt(int position) const
+{
+    const int markerLevels = LevelsOf(0);
+    return oz::processing::PasteOffset(InverseRule(), markerLevels, m_signalBackground, position);
+}
+
+// The backgrounds: the most frequent level of the signal in the paste
+// rectangle and of the marker in its area.
+void CDlgPP_Multiplex::ComputeThreshold()
+{
+    const CBaseDib* marker = m_slots[0].image.get();
+    if (!marker || !m_pTarget || m_resultIndex < 0)
+        return;
+    m_signalBackground = oz::processing::MostFrequentLevel(*m_pTarget, m_secondary[0]);
+    m_sliderPosition = oz::processing::MostFrequentLevel(*marker, m_areas[0]);
+    if (m_threshold.GetSafeHwnd()) {
+        m_threshold.SetRange(0, LevelsOf(2) - 1);
+        m_threshold.SetPos(m_sliderPosition);
+    }
+    m_offset = OffsetAt(m_sliderPosition);
+    ShowOffset();
+}
+
+void CDlgPP_Multiplex::ShowOffset()
+{
+    if (CWnd* edit = GetSafeHwnd() ? GetDlgItem(IDC_OFFSET) : nullptr) {
+        m_writingOffset = true;
+        edit->SetWindowText(QString::number(m_offset));
+        m_writingOffset = false;
+    }
+}
+
+// A typed offset within those of the slider's ends moves the slider; one
+// outside puts the nearer end's offset back.
+void CDlgPP_Multiplex::OnOffsetTimer()
+{
+    CWnd* edit = GetDlgItem(IDC_OFFSET);
+    if (!edit)
+        return;
+    const int value = edit->GetWindowText().trimmed().toInt();
+    const int top = LevelsOf(2) - 1;
+    const int atLow = OffsetAt(0), atHigh = OffsetAt(top);
+    const int lo = std::min(atLow, atHigh), hi = std::max(atLow, atHigh);
+    if (value < lo || value > hi) {
+        m_offset = value < lo ? lo : hi;
+        ShowOffset();
+        return;
+    }
+    m_offset = value;
+    // The offset falls by one for each step of the slider.
+    m_sliderPosition = std::clamp(atLow - value, 0, top);
+    if (m_threshold.GetSafeHwnd())
+        m_threshold.SetPos(m_sliderPosition);
+    if (m_pasted)
+        Paste();
+}
+
+void CDlgPP_Multiplex::Paste()
+{
+    if (!m_pTarget || m_resultIndex < 0)
+        return;
+    // Each paste starts again from the signal as it was before the first.
+    if (m_pUndo)
+        m_pTarget->Copy(m_pUndo.get());
+    else {
+        m_pUndo = std::make_unique<CBaseDib>();
+        m_pUndo->Copy(m_pTarget.get());
+    }
+    m_pTarget->SetInverted(m_slots[2].inverted);
+    const bool optional = m_slots[1].image != nullptr;
+    const bool resultInverted = m_pTarget->IsInverted();
+    SResultRecord record;
+    record.auditAction = 0;
+    for (int i = 0; i < 2; ++i) {
+        const SSlot& source = m_slots[size_t(i)];
+        if (!source.image)
+            continue;
+        bool inverse = IsDlgButtonChecked(i == 0 ? IDC_INVERSE_MARKER : IDC_INVERSE_OPTIONAL) != 0;
+        if (source.inverted != resultInverted)
+            inverse = !inverse;
+        oz::processing::PasteRegion(*source.image, m_areas[size_t(i)], *m_pTarget, m_secondary[size_t(i)], inverse,
+                                    m_offset);
+        record.pastes << oz::processing::PasteTreatmentText(m_slotNames[2], m_slotNames[size_t(i)],
+                                                           m_areas[size_t(i)], m_offset, i == 0 && !optional);
+    }
+    if (m_hooks.replaceResult)
+        m_hooks.replaceResult(m_resultIndex, *m_pTarget, record);
+    m_pasted = true;
+    ShowItem(IDC_UNDO, true);
+    if (m_selectedSlot != 2) {
+        m_selectedSlot = 2;
+        if (m_hooks.makeCurrent)
+            m_hooks.makeCurrent(m_resultIndex);
+    }
+    Invalidate();
+}
+
+void CDlgPP_Multiplex::UndoPaste()
+{
+    if (!m_pUndo || !m_pTarget)
+        return;
+    m_pTarget->Copy(m_pUndo.get());
+    m_pTarget->SetInverted(m_slots[2].inverted);
+    m_pUndo.reset();
+    m_pasted = false;
+    if (m_hooks.replaceResult && m_resultIndex >= 0) {
+        SResultRecord record;
+        record.auditAction = 0;
+        m_hooks.replaceResult(m_resultIndex, *m_pTarget, record);
+    }
+    ShowItem(IDC_UNDO, false);
+    Invalidate();
+}
+
+// OK keeps the result; Cancel takes the last paste back first and then shows it.
+void CDlgPP_Multiplex::EndPaste(bool cancel)
+{
+    const int result = m_resultIndex;
+    if (cancel && m_pasted)
+        UndoPaste();
+    FreeImages();
+    RequestClose();
+    if (cancel && result >= 0 && m_hooks.makeCurrent)
+        m_hooks.makeCurrent(result);
 }

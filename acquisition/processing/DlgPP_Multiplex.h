@@ -6,8 +6,10 @@
 #include "acquisition/processing/Multiplex.h"
 #include "acquisition/processing/PanelRequest.h"
 #include "acquisition/ui/BaseDialog.h"
+#include "acquisition/ui/BitmapSlider.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -25,6 +27,13 @@ public:
     static constexpr int IDC_CLOSE = 1109, IDC_PREVIEW0 = 1430, IDC_MIN_LABEL = 1058, IDC_MIN_EDIT = 1061,
                          IDC_MIN_SPIN = 1063, IDC_MAX_LABEL = 1060, IDC_MAX_EDIT = 1062, IDC_MAX_SPIN = 1064,
                          IDC_SCALE = 1059, IDC_DEFAULT = 1074, IDC_PSEUDO = 1057;
+    // The paste tool (mode 2).
+    static constexpr int IDC_INVERSE_MARKER = 1470, IDC_INVERSE_OPTIONAL = 1471, IDC_INVERSE_MARKER_LABEL = 1472,
+                         IDC_INVERSE_OPTIONAL_LABEL = 1473, IDC_THRESHOLD_LABEL = 1491, IDC_THRESHOLD = 1492,
+                         IDC_OFFSET = 1582, IDC_SHOW_RESULT = 1583, IDC_PASTE = 1057, IDC_UNDO = 1474,
+                         IDC_CANCEL_BUTTON = 1110;
+    static constexpr UINT_PTR kOffsetTimer = 1412;
+    static constexpr UINT kOffsetTimerMs = 500;
     static constexpr UINT_PTR kTypingTimer = 1075, kDragTimer = 1433;
     static constexpr UINT kTypingTimerMs = 800, kDragTimerMs = 500;
     static constexpr int kTextColourImage = 571;
@@ -33,8 +42,9 @@ public:
     // multiplex, 13 bioluminescence) with its two texts.
     struct SResultRecord
     {
-        int auditAction = 12;
+        int auditAction = 12;   // 0: none
         QString first, second;
+        QStringList pastes;     // treatments of type 7 (paste), one text each
     };
     // What the bar asks of the view's document.
     struct SDocumentHooks
@@ -50,6 +60,10 @@ public:
         // Puts the result into the document image of that number.
         std::function<void(int number, const CBaseDib& result, const SResultRecord& record)> replaceResult;
         std::function<void(int text)> showMessage;
+        // The paste tool: the area tracker of a document image (made when it
+        // has none), and making an image the view's current one.
+        std::function<bool(int index, RECT& area)> sourceArea;
+        std::function<void(int index)> makeCurrent;
     };
 
     explicit CDlgPP_Multiplex(CWnd* pParent = nullptr);
@@ -78,10 +92,18 @@ public:
     CRect GetPreviewRect(int slot) const;
     CRect GetScaleRect() const;
     void SelectSlot(int slot);
+    // The paste tool.
+    const CBaseDib* GetTarget() const { return m_pTarget.get(); }
+    int GetOffset() const { return m_offset; }
+    RECT GetSecondaryArea(int source) const { return m_secondary[size_t(source)]; }
+    bool IsPasted() const { return m_pasted; }
+    void Paste();
+    void UndoPaste();
 
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+    void DoDataExchange(CDataExchange* pDX) override;
 
 protected:
     void OnPaint() override;
@@ -110,6 +132,14 @@ protected:
     void ShowWindowControls(bool show);
     void OpenPseudoColours();
     int LevelsOf(int slot) const;
+    void TakePasteImages();
+    void ComputeThreshold();
+    bool InverseRule() const;
+    int OffsetAt(int position) const;
+    void ShowOffset();
+    void OnOffsetTimer();
+    void EndPaste(bool cancel);
+    void ShowItem(int id, bool show);
     CRect FrameRect(int id) const;
 
     uint8_t m_mode = 0;
@@ -130,4 +160,13 @@ protected:
     bool m_dragTimerPending = false;
     bool m_windowShown = false;
     SDocumentHooks m_hooks;
+    // The paste tool: the copy of the blot signal that the result shows,
+    // its state before the last paste, the areas of the sources and their
+    // places in the result.
+    std::unique_ptr<CBaseDib> m_pTarget, m_pUndo;
+    std::array<RECT, 2> m_areas{}, m_secondary{};
+    int m_offset = 0, m_signalBackground = 0, m_sliderPosition = 0;
+    bool m_pasted = false;
+    bool m_writingOffset = false;
+    CBitmapSlider m_threshold;
 };

@@ -247,11 +247,16 @@ protected:
             last.Copy(&result);
             return answer;
         };
-        hooks.replaceResult = [this](int index, const CBaseDib& result, const CDlgPP_Multiplex::SResultRecord&) {
-            calls.push_back("replace " + std::to_string(index));
+        hooks.replaceResult = [this](int index, const CBaseDib& result, const CDlgPP_Multiplex::SResultRecord& record) {
+            calls.push_back("replace " + std::to_string(index) + (record.pastes.isEmpty() ? "" : " " + record.pastes.join('/').toStdString()));
             last.Copy(&result);
         };
         hooks.showMessage = [this](int text) { calls.push_back("message " + std::to_string(text)); };
+        hooks.sourceArea = [](int, RECT& area) {
+            area = RECT{5, 5, 20, 20};
+            return true;
+        };
+        hooks.makeCurrent = [this](int index) { calls.push_back("current " + std::to_string(index)); };
         bar.SetHooks(hooks);
     }
     void TearDown() override
@@ -377,4 +382,63 @@ TEST_F(MultiplexBar, BioluminescenceTextsAndColourImagesRefused)
     bar.SelectSlot(0);
     EXPECT_FALSE(bar.GetDlgItem(CDlgPP_Multiplex::IDC_PSEUDO)->IsWindowVisible());
     Shot("bioluminescence_bar.png");
+}
+
+TEST_F(MultiplexBar, PasteShiftsTheMarkerOntoTheSignalsBackground)
+{
+    oz::test::CServiceDoubles doubles;
+    // A 12-bit marker on a background of 40 with a band of 3000, and a signal
+    // on a background of 1000.
+    std::vector<int> marker(40 * 30, 40), signal(40 * 30, 1000);
+    for (int x = 8; x < 14; ++x)
+        marker[size_t(11 * 40 + x)] = 3000;
+    auto add = [this](const std::vector<int>& values) {
+        auto image = std::make_unique<CBaseDib>();
+        MakeImage(*image, Depth::Bits12, 40, 30, values);
+        images.push_back(std::move(image));
+    };
+    add(marker);
+    add(signal);
+    Open(2, {0, -1, 1});
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[0], "add 0 [|]") << "the signal's copy is added at once";
+    EXPECT_EQ(calls[1], "current 0") << "the marker becomes current";
+    EXPECT_EQ(bar.GetResultIndex(), 4);
+    EXPECT_TRUE(bar.IsDlgButtonChecked(CDlgPP_Multiplex::IDC_INVERSE_MARKER)) << "neither image is inverted";
+    EXPECT_EQ(bar.GetOffset(), 4096 - 1000 - 40 - 1);
+    EXPECT_EQ(bar.GetDlgItem(CDlgPP_Multiplex::IDC_OFFSET)->GetWindowText(), QStringLiteral("3055"));
+
+    // Unchecking the box (by its label) pastes at once with the plain rule.
+    calls.clear();
+    bar.SendMessage(WM_COMMAND, CDlgPP_Multiplex::IDC_INVERSE_MARKER_LABEL);
+    EXPECT_EQ(bar.GetOffset(), 960);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls[0], "replace 4 (img1) img0 (5 5 20 20) 960");
+    ASSERT_NE(bar.GetTarget(), nullptr);
+    EXPECT_EQ(bar.GetTarget()->GetPixel(10, 11), 3960);
+    EXPECT_EQ(bar.GetTarget()->GetPixel(6, 6), 1000) << "the marker's background meets the signal's";
+    EXPECT_EQ(bar.GetTarget()->GetPixel(30, 25), 1000) << "outside the rectangle nothing changes";
+    EXPECT_TRUE(bar.IsPasted());
+
+    // A typed offset outside the slider's ends puts the nearer end back; one
+    // inside pastes again from the unpasted signal.
+    CWnd* edit = bar.GetDlgItem(CDlgPP_Multiplex::IDC_OFFSET);
+    edit->SetWindowText(QStringLiteral("5000"));
+    doubles.clock->Advance(500);
+    EXPECT_EQ(edit->GetWindowText(), QStringLiteral("1000"));
+    edit->SetWindowText(QStringLiteral("100"));
+    doubles.clock->Advance(500);
+    EXPECT_EQ(bar.GetTarget()->GetPixel(10, 11), 3100);
+
+    bar.SendMessage(WM_COMMAND, CDlgPP_Multiplex::IDC_UNDO);
+    EXPECT_EQ(bar.GetTarget()->GetPixel(10, 11), 1000);
+    EXPECT_FALSE(bar.IsPasted());
+    EXPECT_TRUE(bar.GetDlgItem(CDlgPP_Multiplex::IDC_PASTE)->IsWindowVisible());
+    Shot("marker_paste_bar.png");
+    int closed = 0;
+    bar.SetCloseRequest([&] { ++closed; });
+    calls.clear();
+    bar.SendMessage(WM_COMMAND, CDlgPP_Multiplex::IDC_CANCEL_BUTTON);
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"current 4"})) << "cancel ends on the result";
 }
