@@ -242,13 +242,16 @@ protected:
             return true;
         };
         hooks.addResult = [this](const CBaseDib& result, const CDlgPP_Multiplex::SResultRecord& record) {
-            calls.push_back("add " + std::to_string(record.auditAction) + " [" + record.first.toStdString() + "|" +
-                            record.second.toStdString() + "]");
+            calls.push_back(
+                QStringLiteral("add %1 [%2|%3]").arg(record.auditAction).arg(record.first, record.second).toStdString());
             last.Copy(&result);
             return answer;
         };
         hooks.replaceResult = [this](int index, const CBaseDib& result, const CDlgPP_Multiplex::SResultRecord& record) {
-            calls.push_back("replace " + std::to_string(index) + (record.pastes.isEmpty() ? "" : " " + record.pastes.join('/').toStdString()));
+            QString call = QStringLiteral("replace %1").arg(index);
+            if (!record.pastes.isEmpty())
+                call += QLatin1Char(' ') + record.pastes.join(QLatin1Char('/'));
+            calls.push_back(call.toStdString());
             last.Copy(&result);
         };
         hooks.showMessage = [this](int text) { calls.push_back("message " + std::to_string(text)); };
