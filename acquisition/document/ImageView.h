@@ -379,6 +379,8 @@ public:
     void SwitchProcessingPanel(int code);
     // The store of ready-made applications (modal), then the application it chose.
     void OpenPlexaStudio();
+    // Processing code 17: the images to unmix, the unmixing dialog, its results added.
+    void RunSpectralUnmixing();
     bool AreOtherProcessingPanelsClosed(int code) const;
     void ToggleProcessingPanel(int code);
     CWnd* ProcessingPanel(int code) const;

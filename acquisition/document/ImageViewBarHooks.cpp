@@ -7,6 +7,7 @@
 #include "acquisition/document/ImageView.h"
 #include "acquisition/document/ImagesDoc.h"
 #include "acquisition/image/Dib.h"
+#include "acquisition/ui/RectTracker.h"
 #include "acquisition/processing/DlgPP_BKRemoval.h"
 #include "platform/services/Services.h"
 
@@ -21,18 +22,34 @@ int FullScaleOf(const CBaseDib& image)
     return image.Is10Bit() ? 1023 : image.Is12Bit() ? 4095 : image.Is14Bit() ? 16383 : 65535;
 }
 
-// The result as an image document of its own, named after the signal.
-std::unique_ptr<CImageDoc> ResultImage(const CBaseDib& result, const CDlgPP_MarkerAdd::SResultRecord& record)
+// A composite as an image document of its own.
+std::unique_ptr<CImageDoc> ImageOf(const CBaseDib& result, const QString& name)
 {
-    auto image = std::make_unique<CImageDoc>(record.treatmentSignal, false);
+    auto image = std::make_unique<CImageDoc>(name, false);
     image->GetDib()->CreateImage(0, result.GetBitCount(), FullScaleOf(result), result.GetWidth(), result.GetHeight());
     if (CBaseDib* buffer = image->GetDib()->GetImage())
         buffer->Copy(&result);
+    return image;
+}
+
+// The result as an image document of its own, named after the signal.
+std::unique_ptr<CImageDoc> ResultImage(const CBaseDib& result, const CDlgPP_MarkerAdd::SResultRecord& record)
+{
+    auto image = ImageOf(result, record.treatmentSignal);
     CImageRecord& history = image->GetRecord();
     history.AddTreatment(record.treatment);
     history.AddOtherTreatment(record.treatment, {record.treatmentMarker, record.treatmentSignal});
     image->AddAuditAction(record.auditMarker, record.auditSignal, record.auditAction);
     return image;
+}
+
+void ShowTextMessage(int text)
+{
+    CMessageBoxRequest box;
+    box.text = ImageFrameHost().LoadText(uint32_t(text));
+    box.textId = UINT(text);
+    box.type = MB_OK | MB_ICONEXCLAMATION;
+    ShowMessageBox(box);
 }
 
 } // namespace
@@ -80,12 +97,77 @@ CDlgPP_MarkerAdd::SDocumentHooks MarkerBarHooks(CImageView& view)
         target->SetName(name);
         view.SelectImage(number);
     };
-    hooks.showMessage = [](int text) {
-        CMessageBoxRequest box;
-        box.text = ImageFrameHost().LoadText(uint32_t(text));
-        box.textId = UINT(text);
-        box.type = MB_OK | MB_ICONEXCLAMATION;
-        ShowMessageBox(box);
+    hooks.showMessage = ShowTextMessage;
+    return hooks;
+}
+
+CDlgPP_Multiplex::SDocumentHooks MultiplexBarHooks(CImageView& view)
+{
+    CDlgPP_Multiplex::SDocumentHooks hooks;
+    hooks.copyImage = [&view](int index, CBaseDib& image, QString& name, oz::processing::SlotPalette& palette,
+                              bool& hasPalette) {
+        CImagesDoc* doc = view.GetImagesDoc();
+        const CImageDoc* source = doc && index >= 0 && index < doc->GetImageCount() ? doc->GetImage(index + 1) : nullptr;
+        const CBaseDib* buffer = source ? source->GetDib()->GetImage() : nullptr;
+        if (!buffer)
+            return false;
+        image.Copy(buffer);
+        image.SetInverted(buffer->IsInverted());
+        name = source->GetName();
+        hasPalette = source->GetPalette() != nullptr;
+        if (hasPalette) {
+            // Four bytes an entry (blue, green, red, unused) to triplets.
+            const auto& entries = *source->GetPalette();
+            for (size_t i = 0; i < 256; ++i)
+                for (size_t c = 0; c < 3; ++c)
+                    palette[3 * i + c] = entries[4 * i + c];
+        }
+        return true;
+    };
+    hooks.addResult = [&view](const CBaseDib& result, const CDlgPP_Multiplex::SResultRecord& record) {
+        CImagesDoc* doc = view.GetImagesDoc();
+        if (!doc)
+            return -1;
+        const auto image = ImageOf(result, QString());
+        if (record.auditAction > 0)
+            image->AddAuditAction(record.first, record.second, record.auditAction);
+        // A document with twelve images refuses it (and says so).
+        if (!doc->AddImageCopy(*image, true, false, true, true))
+            return -1;
+        return doc->GetImageCount() - 1;
+    };
+    hooks.replaceResult = [&view](int index, const CBaseDib& result, const CDlgPP_Multiplex::SResultRecord& record) {
+        CImagesDoc* doc = view.GetImagesDoc();
+        CImageDoc* target = doc && index >= 0 && index < doc->GetImageCount() ? doc->GetImage(index + 1) : nullptr;
+        if (!target)
+            return;
+        const QString name = target->GetName();
+        const auto image = ImageOf(result, name);
+        target->CopyFrom(*image, false);
+        target->SetName(name);
+        if (record.auditAction > 0)
+            target->AddAuditAction(record.first, record.second, record.auditAction);
+        for (const QString& paste : record.pastes)
+            target->GetRecord().AddOtherTreatment(7, {paste});
+        view.SelectImage(index + 1);
+    };
+    hooks.showMessage = ShowTextMessage;
+    hooks.sourceArea = [&view](int index, RECT& area) {
+        CImagesDoc* doc = view.GetImagesDoc();
+        CImageDoc* image = doc && index >= 0 && index < doc->GetImageCount() ? doc->GetImage(index + 1) : nullptr;
+        if (!image)
+            return false;
+        if (!image->GetAreaTracker())
+            image->CreateAreaTracker(false);
+        if (!image->GetAreaTracker())
+            return false;
+        area = image->GetAreaTracker()->GetRect();
+        return true;
+    };
+    hooks.makeCurrent = [&view](int index) {
+        CImagesDoc* doc = view.GetImagesDoc();
+        if (doc && index >= 0 && index < doc->GetImageCount())
+            view.SelectImage(index + 1);
     };
     return hooks;
 }

@@ -28,6 +28,7 @@
 #include "acquisition/processing/DlgPP_BKRemoval.h"
 #include "acquisition/processing/DlgPP_MarkerAdd.h"
 #include "acquisition/processing/DlgPP_Multiplex.h"
+#include "acquisition/document/ImageViewBarHooks.h"
 #include "acquisition/processing/DlgPseudoColor.h"
 #include "acquisition/processing/DlgRotAngle.h"
 #include "acquisition/processing/DlgSelGreyLevel.h"
@@ -74,6 +75,8 @@ void CImageView::CreatePanels()
     m_backgroundPanel = MakeViewOwned<CDlgPP_BKRemoval>();
     m_markerPanel2 = MakeViewOwned<CDlgPP_MarkerAdd>();
     m_multiplexPanel3 = MakeViewOwned<CDlgPP_Multiplex>();
+    for (CDlgPP_Multiplex* panel : {m_multiplexPanel1.get(), m_multiplexPanel2.get(), m_multiplexPanel3.get()})
+        panel->SetHooks(oz::acqview::MultiplexBarHooks(*this));
     m_artifactsPanel1 = MakeViewOwned<CDlgPPArtifacts>();
     m_artifactsPanel2 = MakeViewOwned<CDlgPPArtifacts>();
     m_imageListPanel = MakeViewOwned<CListImageView>();

@@ -174,7 +174,7 @@ void CImageView::OnProcessingPanelCommand(int code)
     if (code == 26)
         return OpenPlexaStudio();
     if (code == 17)
-        return;   // spectral unmixing opens its own dialog
+        return RunSpectralUnmixing();
     if (!ImageFrameHost().CheckUserRight(0, true) || !AreOtherProcessingPanelsClosed(code))
         return;
     CImagesDoc* doc = GetImagesDoc();

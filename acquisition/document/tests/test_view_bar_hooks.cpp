@@ -85,3 +85,42 @@ TEST_F(ViewBarHooks, BackgroundBarLearnsTheCurrentImage)
     EXPECT_EQ(bar.m_imageNumber, 1);
     EXPECT_FALSE(bar.m_swapOptionTexts);
 }
+
+TEST_F(ViewBarHooks, CompositeBarCopiesImagesAddsAndReplacesByIndex)
+{
+    const auto hooks = oz::acqview::MultiplexBarHooks(*view);
+    CBaseDib copy;
+    QString name;
+    oz::processing::SlotPalette palette{};
+    bool hasPalette = true;
+    ASSERT_TRUE(hooks.copyImage(0, copy, name, palette, hasPalette));
+    EXPECT_EQ(copy.GetWidth(), 64);
+    EXPECT_EQ(name, doc->GetImage(1)->GetName());
+    EXPECT_FALSE(hooks.copyImage(1, copy, name, palette, hasPalette)) << "indices are 0-based";
+
+    CBaseDib result;
+    result.Create(24, 0, 64, 48);
+    result.Fill(0);
+    CDlgPP_Multiplex::SResultRecord record;
+    const int index = hooks.addResult(result, record);
+    ASSERT_EQ(index, 1);
+    ASSERT_EQ(doc->GetImageCount(), 2);
+    EXPECT_EQ(doc->GetImage(2)->GetDib()->GetImage()->GetBitCount(), 24);
+
+    // A paste's treatment goes into the replaced image's record.
+    record.auditAction = 0;
+    record.pastes << QStringLiteral("(s) m (1 2 3 4) 5");
+    CImageRecord& history = doc->GetImage(2)->GetRecord();
+    const int before = history.GetOtherTreatments().Count();
+    hooks.replaceResult(index, result, record);
+    EXPECT_EQ(doc->GetImageCount(), 2);
+    ASSERT_EQ(history.GetOtherTreatments().Count(), before + 1);
+    EXPECT_EQ(history.GetOtherTreatments().Entries().back().m_nType, 7);
+
+    // The paste tool's area: the image gets a tracker when it has none.
+    RECT area{0, 0, 0, 0};
+    EXPECT_TRUE(hooks.sourceArea(0, area));
+    EXPECT_NE(doc->GetImage(1)->GetAreaTracker(), nullptr);
+    EXPECT_GT(area.right, area.left);
+    EXPECT_FALSE(hooks.sourceArea(5, area));
+}

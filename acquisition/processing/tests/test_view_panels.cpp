@@ -535,10 +535,24 @@ TEST_F(ViewPanels, MarkerAndMultiplexBarsForgetTheirImagesWhenClosed)
 
     CDlgPP_Multiplex multiplex;
     multiplex.SetMode(1);
+    CBaseDib grey;
+    MakeImage(grey, Depth::Bits8, 4, 3, std::vector<int>(12, 9));
+    CDlgPP_Multiplex::SDocumentHooks hooks;
+    hooks.copyImage = [&grey](int index, CBaseDib& image, QString& name, oz::processing::SlotPalette&, bool&) {
+        image.Copy(&grey);
+        name = QString(QChar('a' + index));
+        return true;
+    };
+    multiplex.SetHooks(hooks);
+    multiplex.SetImageIndex(0, 0);
+    multiplex.SetImageIndex(2, 2);
     multiplex.SetImages(QStringLiteral("a"), QString(), QStringLiteral("c"));
+    multiplex.SetImageIndex(0, 23);
+    multiplex.SetImageIndex(1, 1);
     multiplex.SetImages(QStringLiteral("x"), QStringLiteral("b"), QStringLiteral("y"));
     EXPECT_EQ(multiplex.GetSlotNames()[0], QStringLiteral("a")) << "a filled slot keeps its image";
     EXPECT_EQ(multiplex.GetSlotNames()[1], QStringLiteral("b"));
+    EXPECT_TRUE(multiplex.GetSlotNames()[2].isEmpty()) << "the third slot is not used in mode 1";
     multiplex.FreeImages();
     EXPECT_TRUE(multiplex.GetSlotNames()[0].isEmpty());
     EXPECT_EQ(multiplex.GetResultIndex(), -1);
