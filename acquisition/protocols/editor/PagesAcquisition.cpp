@@ -1001,26 +1001,27 @@ void CConfigLive::OnPresetRowChanged(bool focus, int row)
     ShowWindowIfChanged(reset, SW_SHOW);
 }
 
-void CConfigLive::OnPresetEdited(bool focus, const QString& text)
+bool CConfigLive::OnPresetEdited(bool focus, const QString& text)
 {
     const int index = focus ? m_focusRow : m_zoomRow;
     if (index < 0 || index >= kPresetRows || !m_pProtocol)
-        return;
+        return false;
     const int value = text.trimmed().toInt();
     if (focus) {
         int low = 0, high = 0;
         const auto& calibration = oz::protocols::LensAccess().focusCalibration;
         if (!calibration || !calibration(low, high))
-            return;   // neither checked nor stored
+            return false;   // neither checked nor stored
         if (value >= low && value <= high)
             m_pProtocol->SetFocusPreset(index, (m_limits[index] - value) / 10 * 10);
         m_focusGrid.SetItemText(index + 1, 1, QString::asprintf("%d", m_limits[index] - m_pProtocol->GetFocusPreset(index)));
         m_focusGrid.Invalidate();
-        return;
+        return true;
     }
     m_pProtocol->SetZoomPreset(index, std::clamp(value, 0, 100));
     m_zoomGrid.SetItemText(index + 1, 1, QString::asprintf("%d", m_pProtocol->GetZoomPreset(index)));
     m_zoomGrid.Invalidate();
+    return true;
 }
 
 void CConfigLive::OnResetPreset(bool focus)
@@ -1048,12 +1049,10 @@ BOOL CConfigLive::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
     }
     if (hdr->code == GVN_ENDLABELEDIT) {
         const auto* info = reinterpret_cast<const GV_DISPINFO*>(lParam);
-        const int index = focus ? m_focusRow : m_zoomRow;
-        if (index < 0)
-            return TRUE;   // no row selected: the cell keeps the typed text
-        OnPresetEdited(focus, info->text);
-        if (pResult)
-            *pResult = -1;   // the cell shows what was stored, not what was typed
+        // The cell shows what was stored, not what was typed; without a
+        // selected row or a calibration it keeps the typed text.
+        if (OnPresetEdited(focus, info->text) && pResult)
+            *pResult = -1;
         return TRUE;
     }
     return CProtocolPage::OnNotify(wParam, lParam, pResult);

@@ -93,8 +93,9 @@ public:
     void FillPresetGrid(bool focus);
     // A row chosen in a grid (-1: none); the grid's reset button follows it.
     void OnPresetRowChanged(bool focus, int row);
-    // The typed value of the selected row, checked, stored and shown again.
-    void OnPresetEdited(bool focus, const QString& text);
+    // The typed value of the selected row, checked, stored and shown again;
+    // false when nothing was checked (the cell keeps the typed text).
+    bool OnPresetEdited(bool focus, const QString& text);
     void OnResetPreset(bool focus);
     int GetSelectedPresetRow(bool focus) const { return focus ? m_focusRow : m_zoomRow; }
     CGridCtrl* PresetGrid(bool focus);
