@@ -45,6 +45,7 @@ void InstallModeServices(CTessaroApp& app)
     modes.metaHasPostProcess = [meta] { return meta() && meta()->GetPostProcess() != 0; };
     env.metaPostProcess = [meta] { return meta() ? int(meta()->GetPostProcess()) : 0; };
     modes.metaStepModeName = [meta](int mode) { return meta() ? meta()->GetStepModeText(mode) : QString(); };
+    modes.metaStepRole = [meta](int image) { return meta() ? int(meta()->GetStepRole(image)) : -1; };
     modes.metaPanelRect = [&app](QRect& rect) {
         CMainFrame* frame = app.GetMainFrame();
         CWnd* panel = frame ? frame->m_pMetaProtocolPanel : nullptr;

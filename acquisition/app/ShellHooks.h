@@ -36,6 +36,12 @@ public:
         (void)mode;
         return QString();
     }
+    // The post-process role of an image of the protocol (-1 none).
+    virtual int32_t GetStepRole(int index) const
+    {
+        (void)index;
+        return -1;
+    }
 };
 
 class CAnnotationStyleAccess

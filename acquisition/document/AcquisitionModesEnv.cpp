@@ -20,6 +20,7 @@ CAcquisitionModesEnv MakeDefaults()
     env.metaStep = [](int, QString&, int&) { return false; };
     env.metaHasPostProcess = [] { return false; };
     env.metaStepModeName = [](int) { return QString(); };
+    env.metaStepRole = [](int) { return -1; };
     env.metaPanelRect = [](QRect&) { return false; };
     env.showCapturePanel = [](int) {};
     env.photoControls = [](bool) {};

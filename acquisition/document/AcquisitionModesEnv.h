@@ -59,6 +59,8 @@ struct CAcquisitionModesEnv
     std::function<bool(int step, QString& file, int& mode)> metaStep;
     std::function<bool()> metaHasPostProcess;
     std::function<QString(int mode)> metaStepModeName;
+    // The post-process role of an image of the meta protocol (-1 none).
+    std::function<int(int image)> metaStepRole;
     // The main frame's multiple-imaging panel in screen coordinates (false:
     // the panel does not exist).
     std::function<bool(QRect& rect)> metaPanelRect;

@@ -384,6 +384,12 @@ public:
     bool AreOtherProcessingPanelsClosed(int code) const;
     void ToggleProcessingPanel(int code);
     CWnd* ProcessingPanel(int code) const;
+    // The images of the last multiple-imaging run by post-process role 0, 1
+    // and 2 (null: no image of that role), the last image of a role winning.
+    void GetMetaProtocolImages(CImageDoc* images[3]) const;
+    // Their document numbers (-1 none) and name texts (two blanks for an
+    // image of the run, empty for none).
+    void GetMetaProtocolImageNumbers(int numbers[3], QString names[3]) const;
     // Hand-over to the analysis program: on the command line with the image
     // in a temporary file (analysis type 0 to 3), or through the clipboard.
     void StartAnalysisProgram(int analysisType);

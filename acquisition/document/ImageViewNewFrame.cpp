@@ -3,6 +3,8 @@
 // acquisition record (and audit entry), the processing the protocol asks for
 // after acquisition, the copy kept as a further image, and the next step of
 // a running meta protocol.
+#include "acquisition/app/AppHome.h"
+#include "acquisition/app/PostProcessInformation.h"
 #include "acquisition/document/AcquisitionModesEnv.h"
 #include "acquisition/document/AcquisitionTables.h"
 #include "acquisition/document/ImageDoc.h"
@@ -82,6 +84,24 @@ void StartMetaPostProcess(CImageView& view)
     if (CFunctionDialog* panel = frame->GetFunctionDialog(); panel && panel->GetSafeHwnd())
         panel->PostMessage(WM_PANEL_FUNCTION, WPARAM(tool), 0);
 }
+
+// The "Post processing acquired image" window of one processing step: its
+// text and range; the bar it hands to the processing (null when the window
+// could not be made). The window goes with the step.
+class StepWindow
+{
+public:
+    StepWindow(CWnd* parent, uint32_t text, int high) : m_window(parent)
+    {
+        if (!m_window.Create(parent))
+            return;
+        m_window.SetStep(Text(text), 0, int16_t(std::clamp(high, 0, 32767)));
+    }
+    HWND__* Progress() const { return m_window.GetProgressHandle(); }
+
+private:
+    CPostProcessInformation m_window;
+};
 
 } // namespace
 
@@ -421,7 +441,8 @@ bool CImageView::SubtractBackgroundAfterAcquisition(CImagesDoc* doc)
     CAcqProtocol* p = Protocol();
     if (!p || !doc || !p->GetSubtractBackground())
         return false;
-    const bool ran = doc->RemoveCurrentBackground(100 - p->GetBackgroundLevel(), p->GetWhiteSpots(), nullptr);
+    const StepWindow window(this, 573, 100);
+    const bool ran = doc->RemoveCurrentBackground(100 - p->GetBackgroundLevel(), p->GetWhiteSpots(), window.Progress());
     doc->DeleteCurrentBackgroundUndo();
     if (ran)
         RecordBackgroundRemoval(doc, p->GetBackgroundLevel());
@@ -435,7 +456,8 @@ bool CImageView::RemoveArtifactsAfterAcquisition(CImagesDoc* doc)
         return false;
     const int radius = p->GetArtifactRadius();
     const int threshold = p->GetArtifactThreshold();
-    const bool ran = doc->RemoveCurrentArtefacts(radius, threshold, p->GetArtifactKind(), nullptr);
+    const StepWindow window(this, 630, CAppHome::GetStrengthPercent(radius));
+    const bool ran = doc->RemoveCurrentArtefacts(radius, threshold, p->GetArtifactKind(), window.Progress());
     if (ran)
         RecordArtefactCorrection(doc, radius, threshold, p->GetArtifactKind());
     doc->DeleteCurrentProcessUndo();
@@ -447,7 +469,8 @@ bool CImageView::FlatFieldAfterAcquisition(CImagesDoc* doc)
     CAcqProtocol* p = Protocol();
     if (!p || !doc || !p->GetFlatField())
         return false;
-    const bool ran = doc->AutoCorrectCurrent(p->GetFlatFieldLevel(), p->GetFlatFieldImageKind() ? 1 : 0, nullptr);
+    const StepWindow window(this, 649, 100);
+    const bool ran = doc->AutoCorrectCurrent(p->GetFlatFieldLevel(), p->GetFlatFieldImageKind() ? 1 : 0, window.Progress());
     if (ran)
         RecordBandRemoval(doc, p->GetFlatFieldLevel(), p->GetFlatFieldImageKind());
     doc->DeleteCurrentProcessUndo();

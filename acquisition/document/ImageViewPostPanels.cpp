@@ -10,10 +10,12 @@
 #include "acquisition/document/ImageDoc.h"
 #include "acquisition/document/ImageFrameHost.h"
 #include "acquisition/document/ImageOpList.h"
+#include "acquisition/document/AcquisitionModesEnv.h"
 #include "acquisition/document/ImageViewBarHooks.h"
 #include "acquisition/document/ImagesDoc.h"
 #include "acquisition/document/StaticImgView.h"
 #include "acquisition/hardware/DlgTovixConnection.h"
+#include "acquisition/image/Dib.h"
 #include "acquisition/processing/DlgPPArtifacts.h"
 #include "acquisition/processing/DlgPP_BKRemoval.h"
 #include "acquisition/processing/DlgPP_MarkerAdd.h"
@@ -26,7 +28,43 @@ namespace {
 
 constexpr std::array<int, 9> kPanelOrder = {12, 13, 14, 15, 16, 18, 22, 21, 25};
 
+// The document number of image `image` of the last multiple-imaging run (0
+// none). The run notes the image count at each step's place once the step
+// has its image, so the image of step i is at i + 1.
+int RunImageNumber(const std::vector<int>& list, int image)
+{
+    const size_t at = size_t(image) + 1;
+    return at < list.size() ? list[at] : 0;
+}
+
 } // namespace
+
+void CImageView::GetMetaProtocolImageNumbers(int numbers[3], QString names[3]) const
+{
+    for (int r = 0; r < 3; ++r) {
+        numbers[r] = -1;
+        names[r].clear();
+    }
+    const int count = oz::document::ModesEnv().metaStepCount();
+    for (int i = 0; i < count; ++i) {
+        const int role = oz::document::ModesEnv().metaStepRole(i);
+        const int number = RunImageNumber(m_imageIndexList, i);
+        if (role < 0 || role > 2 || number <= 0)
+            continue;
+        numbers[role] = number;
+        names[role] = QStringLiteral("  ");
+    }
+}
+
+void CImageView::GetMetaProtocolImages(CImageDoc* images[3]) const
+{
+    int numbers[3];
+    QString names[3];
+    GetMetaProtocolImageNumbers(numbers, names);
+    CImagesDoc* doc = GetImagesDoc();
+    for (int r = 0; r < 3; ++r)
+        images[r] = doc && numbers[r] >= 1 && numbers[r] <= doc->GetImageCount() ? doc->GetImage(numbers[r]) : nullptr;
+}
 
 CWnd* CImageView::ProcessingPanel(int code) const
 {
@@ -192,6 +230,19 @@ void CImageView::OnProcessingPanelCommand(int code)
         if (doc->CheckImageLimit(1, true))
             break;
         SwitchProcessingPanel(code);
+        if (!m_metaImagesTaken) {
+            // The images a finished multiple-imaging run left: role 0 is the
+            // marker, role 1 the signal.
+            CImageDoc* images[3];
+            GetMetaProtocolImages(images);
+            const auto buffer = [](const CImageDoc* image) -> const CBaseDib* {
+                return image && image->GetDib() ? image->GetDib()->GetImage() : nullptr;
+            };
+            const auto name = [](const CImageDoc* image) { return image ? image->GetName() : QString(); };
+            panel->SetAdd(code == 12);
+            panel->SetImages(buffer(images[0]), name(images[0]), buffer(images[1]), name(images[1]));
+            m_metaImagesTaken = 1;
+        }
         break;
     }
     case 13:
@@ -207,6 +258,18 @@ void CImageView::OnProcessingPanelCommand(int code)
             break;
         const int count = code == 14 ? 2 : 3;
         const int kind = code == 13 ? 1 : code == 14 ? 2 : 5;
+        if (!m_metaImagesTaken) {
+            // The images a finished multiple-imaging run left, by role.
+            int numbers[3];
+            GetMetaProtocolImageNumbers(numbers, m_multiplexImagePaths);
+            for (int i = 0; i < 3; ++i)
+                panel->SetImageIndex(i, numbers[i] >= 1 ? numbers[i] - 1 : -1);
+            if (code != 13)
+                panel->SetMode(code == 14 ? 1 : 2);
+            SwitchProcessingPanel(code);
+            m_metaImagesTaken = 1;
+            break;
+        }
         CDlgSelectImageMultiSplitter dialog(uint8_t(kind), this);
         if (dialog.DoModal() != IDOK)
             break;

@@ -87,6 +87,11 @@ public:
     int GetStepCount() const override { return GetImageCount(); }
     bool GetStep(int index, QString& file, int32_t& mode) const override { return GetItem(index, file, mode); }
     QString GetStepModeText(int32_t mode) const override { return GetStepModeName(mode); }
+    int32_t GetStepRole(int index) const override
+    {
+        const auto& roles = m_postProcess.roles;
+        return index >= 0 && size_t(index) < roles.size() ? roles[size_t(index)] : -1;
+    }
     // Function 0: no roles; 1 to 5: min(image count, the function's role
     // count) unassigned roles; other codes change nothing.
     void SetPostProcess(int32_t function);

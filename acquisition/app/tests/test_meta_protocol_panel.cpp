@@ -1,6 +1,7 @@
 // The multiple-imaging panel: its step display through a run, the busy
 // animation, the buttons' acquisition command and its placement.
 #include "acquisition/app/DlgMetaProtocolInfo.h"
+#include "acquisition/app/PostProcessInformation.h"
 #include "acquisition/ui/ToolkitEnv.h"
 #include "platform/resources/Resources.h"
 #include "platform/testing/ServiceDoubles.h"
@@ -142,4 +143,31 @@ TEST_F(MetaProtocolPanelTest, PlacedHeightStopsAt734AndNoProtocolShowsNoLine)
     panel->PlaceAt(40, 506);
     panel->GetWindowRect(&rc);
     EXPECT_EQ(rc.Height(), 300);
+}
+
+TEST_F(MetaProtocolPanelTest, PostProcessWindowShowsItsStepWithTheBarAtItsStart)
+{
+    CPostProcessInformation info(&parent);
+    ASSERT_TRUE(info.Create(&parent));
+    EXPECT_EQ(info.GetWindowText(), QStringLiteral("Post processing acquired image"));
+    ASSERT_NE(info.GetProgress(), nullptr);
+    EXPECT_EQ(info.GetProgressHandle(), info.GetProgress()->GetSafeHwnd());
+    info.GetProgress()->SetPos(60);
+    struct SStep {
+        const char* text;
+        int16_t low, high;
+    } const steps[] = {{"Subtract background", 0, 100}, {"Remove artifacts", 5, 32767}};
+    for (const SStep& step : steps) {
+        SCOPED_TRACE(step.text);
+        info.SetStep(QString::fromLatin1(step.text), step.low, step.high);
+        EXPECT_EQ(info.GetDlgItem(CPostProcessInformation::IDC_TEXT)->GetWindowText(), QString::fromLatin1(step.text));
+        int low = -1, high = -1;
+        info.GetProgress()->GetRange(low, high);
+        EXPECT_EQ(low, step.low);
+        EXPECT_EQ(high, step.high);
+        EXPECT_EQ(info.GetProgress()->GetPos(), step.low) << "a position of 0 starts at the range's low end";
+        info.GetProgress()->SetPos(step.high);
+    }
+    if (const char* out = std::getenv("OZ_SCREENSHOTS"))
+        CWindowDriver::SaveCapture(&info, QString::fromLocal8Bit(out) + QStringLiteral("/post_process_information.png"));
 }

@@ -16,6 +16,7 @@
 #include "platform/services/CommonDialogs.h"
 #include "platform/services/Services.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/WindowDC.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -122,7 +123,37 @@ void CConfig_Exposure::FillFromProtocol(int captureMode, bool firstTime)
     }
     PlaceRow(1108, 0, 810, 25, 0, 0);
     PlaceRow(1109, 0, 810, 85, 0, 0);
+    if (GetBackgroundMode() != 5 && SetBackgroundBitmap(452) == 0)
+        SetBackgroundMode(5);
     Invalidate();
+}
+
+bool CConfig_Exposure::ShowsFilterWarning()
+{
+    const CAppHome* home = Home();
+    CWnd* label = GetDlgItem(1144);
+    if (!m_pProtocol || !home || !home->m_filters.IsIdForm() || !label || !(label->GetStyle() & WS_VISIBLE))
+        return false;
+    const auto* combo = Item<CComboBox>(1148);
+    return !combo || combo->GetCurSel() < 0 || m_pProtocol->GetVersion() < 10;
+}
+
+void CConfig_Exposure::DrawFilterWarning()
+{
+    if (!ShowsFilterWarning())
+        return;
+    CRect frame;
+    GetDlgItem(1144)->GetWindowRect(&frame);
+    ScreenToClient(&frame);
+    frame.InflateRect(2, 2);
+    CClientDC dc(this);
+    CPen pen;
+    pen.CreatePen(PS_SOLID, 2, oz::toolkit::SkinColour(446));
+    CPen* oldPen = dc.SelectObject(&pen);
+    CGdiObject* oldBrush = dc.SelectStockObject(NULL_BRUSH);
+    dc.Rectangle(&frame);
+    dc.SelectObject(oldBrush);
+    dc.SelectObject(oldPen);
 }
 
 bool CConfig_Exposure::IsModified() const

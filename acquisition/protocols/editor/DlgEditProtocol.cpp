@@ -51,7 +51,8 @@ IMPLEMENT_DYNAMIC(CDlgEditProtocol, CBDialog)
 
 CDlgEditProtocol::CDlgEditProtocol(const CAcqProtocol* source, CWnd* pParent)
     : CBDialog(IDD, pParent, 220), m_bSingleImage(true), m_exposure(this), m_live(this), m_display(this),
-      m_print(this), m_general(this), m_process(this), m_simplified(this)
+      m_print(this), m_general(this), m_process(this), m_simplified(this), m_metaImages(this),
+      m_metaPostProcess(this)
 {
     if (source) {
         m_working.CopyFrom(*source);
@@ -67,7 +68,8 @@ CDlgEditProtocol::CDlgEditProtocol(const CAcqProtocol* source, CWnd* pParent)
 
 CDlgEditProtocol::CDlgEditProtocol(const CMetaProtocol* source, CWnd* pParent)
     : CBDialog(IDD, pParent, 220), m_bSingleImage(false), m_exposure(this), m_live(this), m_display(this),
-      m_print(this), m_general(this), m_process(this), m_simplified(this)
+      m_print(this), m_general(this), m_process(this), m_simplified(this), m_metaImages(this),
+      m_metaPostProcess(this)
 {
     if (source) {
         m_workingMeta.CopyFrom(*source);
@@ -126,6 +128,8 @@ BOOL CDlgEditProtocol::OnInitDialog()
         SetDlgItemText(IDC_PAGE_EXPOSURE, EditorText(659));
         SetDlgItemText(IDC_PAGE_LIVE, EditorText(660));
         SetDlgItemText(IDC_PAGE_DISPLAY, EditorText(256));
+        m_metaImages.CreatePage(r.left, r.top, r.right, r.bottom, &m_workingMeta, this);
+        m_metaPostProcess.CreatePage(r.left, r.top, r.right, r.bottom, &m_workingMeta, this);
         m_general.CreatePage(r.left, r.top, r.right, r.bottom, &m_workingMeta, this);
     }
     for (int page = 0; page < 7; ++page)
@@ -158,6 +162,10 @@ CWnd* CDlgEditProtocol::PageWindow(int page)
         case 6: w = &m_process; break;
         default: break;
         }
+    } else if (page == 1) {
+        w = &m_metaImages;
+    } else if (page == 2) {
+        w = &m_metaPostProcess;
     } else if (page == 5 || page == 3) {
         // The multiple-image general page (its button is the display button).
         w = &m_general;
@@ -174,8 +182,13 @@ int CDlgEditProtocol::ButtonOfPage(int page) const
 
 void CDlgEditProtocol::RunSwitchOperations()
 {
-    if (!m_bSingleImage)
-        return; // the multiple-image pages of the next work refresh themselves
+    if (!m_bSingleImage) {
+        if (m_metaImages.GetSafeHwnd())
+            m_metaImages.RefreshImages();
+        if (m_metaPostProcess.GetSafeHwnd())
+            m_metaPostProcess.Refresh();
+        return;
+    }
     if (m_simplified.GetSafeHwnd())
         m_simplified.FillFilterCombo();
     if (m_live.GetSafeHwnd())
@@ -236,6 +249,14 @@ void CDlgEditProtocol::RefreshPages(bool quiet)
             m_process.RefreshControls();
         return;
     }
+    if (m_metaImages.GetSafeHwnd())
+        m_metaImages.RefreshImages();
+    int image = quiet ? 1 : 0;
+    m_workingMeta.ReportInvalidImages(image);
+    if (m_metaImages.GetSafeHwnd())
+        m_metaImages.RemoveInvalidImage(image);
+    if (m_metaPostProcess.GetSafeHwnd())
+        m_metaPostProcess.Refresh();
     if (m_general.GetSafeHwnd())
         m_general.RefreshControls();
 }

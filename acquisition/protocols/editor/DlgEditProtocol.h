@@ -7,6 +7,7 @@
 // working copy goes to the application.
 #include "acquisition/app/AcqProtocol.h"
 #include "acquisition/protocols/MetaProtocol.h"
+#include "acquisition/protocols/editor/MetaConfigPages.h"
 #include "acquisition/protocols/editor/ProtocolPages.h"
 #include "acquisition/ui/BaseDialog.h"
 #include "acquisition/ui/ButtonST.h"
@@ -55,6 +56,8 @@ public:
     CConfig_Print& Print() { return m_print; }
     CConfig_General& General() { return m_general; }
     CConfig_Process& Process() { return m_process; }
+    CMetaConfig_Protocol& MetaImages() { return m_metaImages; }
+    CMetaConfig_PostProcess& MetaPostProcess() { return m_metaPostProcess; }
 
     // ---- Commands (public for the function panel and tests)
     void OnLoad();
@@ -96,5 +99,7 @@ protected:
     CConfig_General m_general;
     CConfig_Process m_process;
     CConfig_Simplified m_simplified;
+    CMetaConfig_Protocol m_metaImages;
+    CMetaConfig_PostProcess m_metaPostProcess;
     int m_nPage = -1;
 };

@@ -7,6 +7,8 @@
 #include "acquisition/protocols/editor/DlgEditProtocol.h"
 #include "acquisition/protocols/editor/DlgProgrammedMode.h"
 #include "acquisition/protocols/editor/ExposureTimes.h"
+#include "acquisition/protocols/editor/LensAccess.h"
+#include "platform/gdi/SystemTables.h"
 #include "acquisition/protocols/editor/PageRules.h"
 #include "acquisition/protocols/editor/ProtocolCombos.h"
 #include "acquisition/protocols/editor/ProtocolHome.h"
@@ -14,6 +16,7 @@
 #include "acquisition/ui/ToolkitEnv.h"
 #include "platform/services/Services.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <tuple>
 #include "platform/ui/Controls.h"
@@ -812,6 +815,11 @@ void CConfig_Exposure::OnDestroy()
 
 LRESULT CConfig_Exposure::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_PAINT) {
+        const LRESULT result = CProtocolPage::WindowProc(message, wParam, lParam);
+        DrawFilterWarning();
+        return result;
+    }
     if (message == WM_VSCROLL && m_pProtocol) {
         // An arrow of a serial row's spin commits that row at once.
         CWnd* from = CWnd::FromHandle(HWND(lParam));
@@ -852,8 +860,18 @@ enum : int { IDC_LIVE_GRID = 1147, IDC_LIVE_GRID_LABEL = 1179, IDC_ZOOM_PRESET_L
 
 void CConfigLive::FillControls()
 {
-    if (!ProtocolCabinet().HasFixedLens())
+    m_focusGrid.CreateInPlaceOf(*this, IDC_FOCUS_GRID);
+    m_zoomGrid.CreateInPlaceOf(*this, IDC_ZOOM_GRID);
+    for (CGridCtrl* grid : {static_cast<CGridCtrl*>(&m_focusGrid), static_cast<CGridCtrl*>(&m_zoomGrid)})
+        grid->SetEditable(true);
+    const auto& lensLimits = oz::protocols::LensAccess().lensLimits;
+    if (!lensLimits || !lensLimits(m_limits))
+        ShowWindowIfChanged(&m_focusGrid, SW_HIDE);
+    if (!ProtocolCabinet().HasFixedLens()) {
+        ShowWindowIfChanged(&m_zoomGrid, SW_HIDE);
         ShowIds({IDC_ZOOM_PRESET_LABEL, IDC_FOCUS_PRESET_LABEL}, false);
+    }
+    m_focusRow = m_zoomRow = -1;
     ApplyCabinetVisibility();
     CAppHome* home = Home();
     if (home && m_pProtocol) {
@@ -897,6 +915,147 @@ void CConfigLive::RefreshControls()
     SetCheck(IDC_LIVE_GRID, m_pProtocol->GetDisplayGrid());
     SetCheck(IDC_EXTRES, g.extendedResolution);
     RefreshSelections();
+    FillPresetGrid(true);
+    FillPresetGrid(false);
+}
+
+// ---- focus and zoom presets
+
+namespace {
+
+// Grid row r (1 to 6) shows the preset of index r - 1 under its label.
+constexpr uint32_t kPresetRowTexts[CConfigLive::kPresetRows] = {503, 504, 505, 506, 508, 507};
+
+// The rows of trays 2 to 4, which the fixed-lens optics do not let change.
+bool IsFixedLensRow(int row)
+{
+    return row >= 2 && row <= 4;
+}
+
+} // namespace
+
+CGridCtrl* CConfigLive::PresetGrid(bool focus)
+{
+    return focus ? static_cast<CGridCtrl*>(&m_focusGrid) : static_cast<CGridCtrl*>(&m_zoomGrid);
+}
+
+void CConfigLive::FillPresetGrid(bool focus)
+{
+    CGridCtrl& grid = *PresetGrid(focus);
+    if (!grid.GetSafeHwnd() || !m_pProtocol)
+        return;
+    grid.SetRowCount(0);
+    grid.SetColumnCount(0);
+    grid.SetRowCount(kPresetRows + 1);
+    grid.SetColumnCount(2);
+    grid.SetFixedRowCount(1);
+    grid.SetFixedColumnCount(1);
+    CRect client;
+    grid.GetWindowRect(&client);
+    const int width = (client.Width() - 2 * GetSystemMetrics(SM_CXEDGE)) * 50 / 100;
+    grid.SetColumnWidth(0, width);
+    grid.SetColumnWidth(1, width);
+    for (int r = 0; r <= kPresetRows; ++r)
+        grid.SetRowHeight(r, 25);
+    grid.SetItemText(0, 1, T(303));
+    const bool fixedLens = ProtocolCabinet().HasFixedLens();
+    for (int r = 1; r <= kPresetRows; ++r) {
+        const int index = r - 1;
+        grid.SetItemText(r, 0, T(kPresetRowTexts[index]));
+        const int value = focus ? m_limits[index] - m_pProtocol->GetFocusPreset(index)
+                                : std::clamp(m_pProtocol->GetZoomPreset(index), 0, 100);
+        grid.SetItemText(r, 1, QString::asprintf("%d", value));
+        grid.SetItemState(r, 1, fixedLens && IsFixedLensRow(r) ? GVIS_READONLY : 0);
+    }
+    grid.Invalidate();
+}
+
+void CConfigLive::OnPresetRowChanged(bool focus, int row)
+{
+    CWnd* reset = GetDlgItem(focus ? IDC_FOCUS_RESET : IDC_ZOOM_RESET);
+    int& selected = focus ? m_focusRow : m_zoomRow;
+    if (row <= 0) {
+        if (reset)
+            ShowWindowIfChanged(reset, SW_HIDE);
+        selected = -1;
+        return;
+    }
+    if (ProtocolCabinet().HasFixedLens() && IsFixedLensRow(row))
+        return;
+    selected = row - 1;
+    CGridCtrl& grid = *PresetGrid(focus);
+    CRect cell;
+    const int col = std::max(grid.GetFocusCell().col, 0);
+    if (!reset)
+        return;
+    if (!grid.GetCellRect(row, col, &cell)) {
+        ShowWindowIfChanged(reset, SW_HIDE);
+        return;
+    }
+    CRect gridRect, own;
+    grid.GetWindowRect(&gridRect);
+    ScreenToClient(&gridRect);
+    reset->GetWindowRect(&own);
+    ScreenToClient(&own);
+    reset->MoveWindow(own.left, cell.top + gridRect.top, own.Width(), own.Height());
+    ShowWindowIfChanged(reset, SW_SHOW);
+}
+
+bool CConfigLive::OnPresetEdited(bool focus, const QString& text)
+{
+    const int index = focus ? m_focusRow : m_zoomRow;
+    if (index < 0 || index >= kPresetRows || !m_pProtocol)
+        return false;
+    const int value = text.trimmed().toInt();
+    if (focus) {
+        int low = 0, high = 0;
+        const auto& calibration = oz::protocols::LensAccess().focusCalibration;
+        if (!calibration || !calibration(low, high))
+            return false;   // neither checked nor stored
+        if (value >= low && value <= high)
+            m_pProtocol->SetFocusPreset(index, (m_limits[index] - value) / 10 * 10);
+        m_focusGrid.SetItemText(index + 1, 1, QString::asprintf("%d", m_limits[index] - m_pProtocol->GetFocusPreset(index)));
+        m_focusGrid.Invalidate();
+        return true;
+    }
+    m_pProtocol->SetZoomPreset(index, std::clamp(value, 0, 100));
+    m_zoomGrid.SetItemText(index + 1, 1, QString::asprintf("%d", m_pProtocol->GetZoomPreset(index)));
+    m_zoomGrid.Invalidate();
+    return true;
+}
+
+void CConfigLive::OnResetPreset(bool focus)
+{
+    const int index = focus ? m_focusRow : m_zoomRow;
+    if (index < 0 || index >= kPresetRows || !m_pProtocol)
+        return;
+    if (focus)
+        m_pProtocol->SetFocusPreset(index, 0);
+    else
+        m_pProtocol->SetZoomPreset(index, 0);
+    PresetGrid(focus)->SetItemText(index + 1, 1, QString::asprintf("%d", focus ? m_limits[index] : 0));
+    PresetGrid(focus)->Invalidate();
+}
+
+BOOL CConfigLive::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
+    const bool focus = hdr && int(hdr->idFrom) == IDC_FOCUS_GRID;
+    if (!hdr || (!focus && int(hdr->idFrom) != IDC_ZOOM_GRID))
+        return CProtocolPage::OnNotify(wParam, lParam, pResult);
+    if (hdr->code == GVN_SELCHANGED) {
+        OnPresetRowChanged(focus, PresetGrid(focus)->GetFocusCell().row);
+        return TRUE;
+    }
+    if (hdr->code == GVN_ENDLABELEDIT) {
+        const auto* info = reinterpret_cast<const GV_DISPINFO*>(lParam);
+        // The cell shows what was stored, not what was typed; without a
+        // selected row or a calibration it keeps the typed text.
+        if (OnPresetEdited(focus, info->text) && pResult)
+            *pResult = -1;
+        return TRUE;
+    }
+    return CProtocolPage::OnNotify(wParam, lParam, pResult);
 }
 
 void CConfigLive::RefreshSelections()
@@ -935,6 +1094,10 @@ BOOL CConfigLive::OnCommand(WPARAM wParam, LPARAM lParam)
         if (code == BN_CLICKED && (id == IDC_EXTRES || id == IDC_EXTRES_LABEL)) {
             if (auto* box = Item<CButton>(IDC_EXTRES))
                 ToggleExtendedResolution(g, *box);
+            return TRUE;
+        }
+        if (code == BN_CLICKED && (id == IDC_FOCUS_RESET || id == IDC_ZOOM_RESET)) {
+            OnResetPreset(id == IDC_FOCUS_RESET);
             return TRUE;
         }
     }

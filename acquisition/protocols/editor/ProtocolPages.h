@@ -1,6 +1,7 @@
 #pragma once
 // The pages of the protocol editor in single-image mode (and the general
 // page, which also serves the multiple-image mode).
+#include "acquisition/protocols/editor/ApplicationCells.h"
 #include "acquisition/protocols/editor/ProtocolPage.h"
 
 #include <cstdint>
@@ -86,9 +87,29 @@ public:
     void RefreshSelections();
     void ApplyCabinetVisibility();
 
+    // ---- The focus and zoom presets per sample position
+    enum : int { IDC_FOCUS_GRID = 1215, IDC_ZOOM_GRID = 1217, IDC_FOCUS_RESET = 1057, IDC_ZOOM_RESET = 1058 };
+    static constexpr int kPresetRows = 6;
+    void FillPresetGrid(bool focus);
+    // A row chosen in a grid (-1: none); the grid's reset button follows it.
+    void OnPresetRowChanged(bool focus, int row);
+    // The typed value of the selected row, checked, stored and shown again;
+    // false when nothing was checked (the cell keeps the typed text).
+    bool OnPresetEdited(bool focus, const QString& text);
+    void OnResetPreset(bool focus);
+    int GetSelectedPresetRow(bool focus) const { return focus ? m_focusRow : m_zoomRow; }
+    CGridCtrl* PresetGrid(bool focus);
+
 protected:
     void FillControls() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+
+    CClickGrid m_focusGrid;
+    CClickGrid m_zoomGrid;
+    int m_focusRow = -1;
+    int m_zoomRow = -1;
+    int m_limits[7] = {0, 0, 0, 0, 0, 0, 0};
 };
 
 // The acquisition half of the protocol (editor layout).
@@ -116,6 +137,10 @@ public:
     // ---- The bar layout (the acquisition-time protocol bar)
     // capture mode: 2 serial, 3 automatic, other values a single exposure.
     void FillFromProtocol(int captureMode, bool firstTime);
+    // A defined filter list whose filter this protocol has not chosen (no
+    // filter selected, or a protocol older than version 10) is framed in
+    // colour 446 around the filter label.
+    bool ShowsFilterWarning();
     void EnableControls(bool stopped, bool livePreview, bool autofocus);
     void RefreshFromProtocol();
     void RefillSensitivityCombo();
@@ -146,6 +171,7 @@ protected:
     BOOL HandleCommand(WPARAM wParam, LPARAM lParam);
     void PlaceRow(int labelId, int controlId, int x, int y, int labelWidth, int controlWidth);
     void PlaceTimeRow(int labelId, const int (&ids)[6], int x, int y);
+    void DrawFilterWarning();
 
     std::unique_ptr<CAcqProtocol> m_reference;
     bool m_bBar = false;

@@ -279,7 +279,19 @@ void CDlgPlexaStudio::UpdateButtons()
         actions = false;
     Show(m_load, actions);
     Show(m_autoButton, actions);
-    Show(m_information, m_selectedDef && m_selectedDef->HasInformation());
+    const bool information = m_selectedDef && m_selectedDef->HasInformation();
+    Show(m_information, information);
+    if (!information) {
+        m_infoTip.reset();
+    } else {
+        if (!m_infoTip) {
+            m_infoTip = std::make_unique<CInfoTooltip>();
+            if (!m_infoTip->Create(this, &m_information))
+                m_infoTip.reset();
+        }
+        if (m_infoTip)
+            m_infoTip->SetContent(m_selectedDef->GetName(), m_selectedDef->GetInformation());
+    }
 }
 
 bool CDlgPlexaStudio::CheckRequirements(const CPlexaStudioDef& def, bool report)
@@ -370,8 +382,8 @@ void CDlgPlexaStudio::OnAutoExposure()
 
 void CDlgPlexaStudio::OnViewInformation()
 {
-    if (m_selectedDef && m_selectedDef->HasInformation())
-        oz::MessageBoxService().Show({m_selectedDef->GetInformation(), m_selectedDef->GetName(), MB_OK, 0});
+    if (m_selectedDef && m_infoTip)
+        m_infoTip->ShowTip();
 }
 
 BOOL CDlgPlexaStudio::OnCommand(WPARAM wParam, LPARAM lParam)
@@ -405,6 +417,8 @@ BOOL CDlgPlexaStudio::OnCommand(WPARAM wParam, LPARAM lParam)
 
 BOOL CDlgPlexaStudio::PreTranslateMessage(MSG* pMsg)
 {
+    if (m_infoTip && m_infoTip->RelayEvent(pMsg))
+        return TRUE;
     // A press on a tile selects its definition.
     if (pMsg->message == WM_LBUTTONDOWN)
         for (int i = 0; i < kTiles; ++i)

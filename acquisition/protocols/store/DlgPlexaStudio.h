@@ -5,6 +5,7 @@
 // working folder and made the current application).
 #include "acquisition/document/ImageButtonStrip.h"
 #include "acquisition/processing/StaticImageCtrl1.h"
+#include "acquisition/protocols/store/InfoTooltip.h"
 #include "acquisition/protocols/store/PlexaStudioDef.h"
 #include "acquisition/ui/BaseDialog.h"
 #include "acquisition/ui/ButtonST.h"
@@ -13,6 +14,7 @@
 #include <QStringList>
 
 #include <array>
+#include <memory>
 
 class CAppHome;
 
@@ -73,6 +75,8 @@ public:
     // Files the current category skipped as damaged, with their notes.
     const QStringList& GetSkippedNotes() const { return m_skipped; }
     CStaticImageCtrl1& Tile(int i) { return m_tiles[size_t(i)]; }
+    // The information tip (null until a definition with information was selected).
+    CInfoTooltip* GetInformationTip() { return m_infoTip.get(); }
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -101,4 +105,5 @@ private:
     CButtonST m_load, m_autoButton, m_close, m_information;
     QStringList m_skipped;
     int m_category = -1;
+    std::unique_ptr<CInfoTooltip> m_infoTip;
 };

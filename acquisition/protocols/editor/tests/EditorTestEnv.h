@@ -5,6 +5,7 @@
 #include "acquisition/app/AcqProtocol.h"
 #include "acquisition/app/AppHome.h"
 #include "acquisition/app/tests/AppTestUtil.h"
+#include "acquisition/protocols/MetaProtocol.h"
 #include "acquisition/protocols/editor/ProtocolHome.h"
 #include "platform/core/Archive.h"
 #include "platform/core/File.h"
@@ -59,9 +60,14 @@ public:
         SetAppCabinet(&cabinet);
         previousDialogs = oz::InstallCommonDialogService(dialogs);
         doubles.boxes->Otherwise(IDOK);
+        // The multiple-image protocol's own messages are recorded, not shown.
+        CMetaProtocol::SetMessageHandler([this](const QString& text, const QString&, CMetaProtocol::MessagePlace) {
+            metaMessages.push_back(text);
+        });
     }
     ~CEditorScope()
     {
+        CMetaProtocol::SetMessageHandler(nullptr);
         oz::InstallCommonDialogService(previousDialogs);
         SetAppCabinet(nullptr);
         oz::protocols::SetProtocolHome(nullptr);
@@ -74,6 +80,7 @@ public:
     CRecordingHome home;
     oz::test::CServiceDoubles doubles;
     std::shared_ptr<oz::test::CScriptedCommonDialogs> dialogs = std::make_shared<oz::test::CScriptedCommonDialogs>();
+    std::vector<QString> metaMessages;
 
 private:
     std::shared_ptr<oz::ICommonDialogService> previousDialogs;

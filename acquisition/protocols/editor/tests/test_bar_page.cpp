@@ -6,8 +6,12 @@
 #include "acquisition/protocols/bar/DlgModifProtocol.h"
 #include "acquisition/protocols/editor/BarPage.h"
 #include "acquisition/protocols/editor/ProtocolPages.h"
+#include "acquisition/ui/ToolkitEnv.h"
 #include "platform/testing/WindowDriver.h"
 #include "platform/ui/Controls.h"
+
+#include <QColor>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -118,4 +122,45 @@ TEST_F(BarPage, SaveApplicationAsksTheRightAndRegistersTheFile)
     EXPECT_TRUE(bar.SaveApplication());
     EXPECT_TRUE(QFile::exists(env.folders.Path() + QStringLiteral("/Blot.prt")));
     EXPECT_EQ(env.home.rightsAsked, (std::vector<int>{0, 0}));
+}
+
+TEST_F(BarPage, AnUnchosenFilterIsFramedWhileTheFilterListIsDefined)
+{
+    struct SCase {
+        const char* name;
+        bool defined;
+        bool selected;
+        bool framed;
+    } const cases[] = {
+        {"no filter list", false, false, false},
+        {"a filter chosen by a current protocol", true, true, false},
+        {"nothing selected", true, false, true},
+    };
+    bar.FillExposurePage(1);
+    CConfig_Exposure* page = oz::protocols::BarExposurePage(&bar);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetBackgroundMode(), 5);
+    auto* combo = dynamic_cast<CComboBox*>(page->GetDlgItem(1148));
+    ASSERT_NE(combo, nullptr);
+    ASSERT_TRUE(Shown(*page, 1144));
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        env.home.m_filters.SetIdForm(c.defined);
+        if (combo->GetCount() == 0)
+            combo->AddString(QStringLiteral("F1"));
+        combo->SetCurSel(c.selected ? 0 : -1);
+        EXPECT_EQ(page->ShowsFilterWarning(), c.framed);
+    }
+    // The frame in colour 446, two pixels outside the label.
+    const QImage shot = oz::test::CWindowDriver::Capture(page);
+    CRect label;
+    page->GetDlgItem(1144)->GetWindowRect(&label);
+    page->ScreenToClient(&label);
+    const COLORREF colour = oz::toolkit::SkinColour(446);
+    const QColor expected(GetRValue(colour), GetGValue(colour), GetBValue(colour));
+    bool found = false;
+    for (int x = label.left - 4; x <= label.left; ++x)
+        found = found || shot.pixelColor(x, label.CenterPoint().y) == expected;
+    EXPECT_TRUE(found);
+    env.home.m_filters.SetIdForm(false);
 }

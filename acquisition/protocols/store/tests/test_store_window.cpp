@@ -127,3 +127,63 @@ TEST(StoreWindow, TakingAnApplicationWritesItReadOnlyAndRegistersIt)
     EXPECT_FALSE(w.dlg.IsAutoExposureRequested());
     CUtil::SetReadOnly(path, false);
 }
+
+TEST(StoreWindow, TheInformationTipFollowsTheSelectedDefinition)
+{
+    CEditorScope scope;
+    const QString store = scope.folders.Path() + "/PlexaStudio";
+    QDir(store).mkpath("01Gels");
+    SDefinitionFixture told;
+    told.name = "With notes";
+    told.information = "Stain for 30 minutes, then rinse twice.";
+    WriteBytes(store + "/01Gels/a.PXD", DefinitionBytes(told));
+    SDefinitionFixture silent;
+    silent.name = "Without notes";
+    silent.information = "";
+    WriteBytes(store + "/01Gels/b.PXD", DefinitionBytes(silent));
+    StoreWindow w(store);
+    CDlgPlexaStudio& dlg = w.dlg;
+    CWnd& window = dlg;   // where the message loop hands the messages first
+    ASSERT_EQ(dlg.GetSelectedDefinition()->GetName(), "With notes");
+    CInfoTooltip* tip = dlg.GetInformationTip();
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->GetTitle(), "With notes");
+    EXPECT_EQ(tip->GetBody(), "Stain for 30 minutes, then rinse twice.");
+    EXPECT_FALSE(tip->IsTipShown());
+
+    // The button shows it below itself; a press elsewhere hides it; a move
+    // over the button shows it again.
+    dlg.OnViewInformation();
+    ASSERT_TRUE(tip->IsTipShown());
+    CRect button, shown;
+    dlg.GetDlgItem(CDlgPlexaStudio::IDC_INFORMATION)->GetWindowRect(&button);
+    tip->GetWindowRect(&shown);
+    EXPECT_EQ(shown.left, button.left);
+    EXPECT_GT(shown.top, button.bottom);
+    EXPECT_GT(shown.Height(), 30) << "title and body";
+    EXPECT_TRUE(scope.doubles.boxes->shown.empty()) << "no message box";
+    if (const char* out = std::getenv("OZ_SCREENSHOTS"))
+        CWindowDriver::SaveCapture(tip, QString::fromLocal8Bit(out) + QStringLiteral("/store_information_tip.png"));
+    MSG press{};
+    press.hwnd = dlg.GetSafeHwnd();
+    press.message = WM_LBUTTONDOWN;
+    EXPECT_FALSE(window.PreTranslateMessage(&press));
+    EXPECT_FALSE(tip->IsTipShown());
+    MSG over{};
+    over.hwnd = dlg.GetDlgItem(CDlgPlexaStudio::IDC_INFORMATION)->GetSafeHwnd();
+    over.message = WM_MOUSEMOVE;
+    window.PreTranslateMessage(&over);
+    EXPECT_TRUE(tip->IsTipShown());
+    MSG escape{};
+    escape.hwnd = dlg.GetSafeHwnd();
+    escape.message = WM_KEYDOWN;
+    escape.wParam = VK_ESCAPE;
+    EXPECT_TRUE(window.PreTranslateMessage(&escape)) << "Escape closes the tip, not the window";
+    EXPECT_FALSE(tip->IsTipShown());
+
+    // A definition without information: no button, no tip.
+    dlg.OnTile(1);
+    EXPECT_EQ(dlg.GetSelectedDefinition()->GetName(), "Without notes");
+    EXPECT_FALSE(w.Visible(CDlgPlexaStudio::IDC_INFORMATION));
+    EXPECT_EQ(dlg.GetInformationTip(), nullptr);
+}
