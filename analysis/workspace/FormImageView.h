@@ -59,8 +59,8 @@ enum : UINT {
     WM_COLONY_STEP = WM_USER + 14,
     WM_MW_PAGE_ACTION = WM_USER + 20,
     WM_PALETTE_CHANGED = WM_USER + 22,
-    // WM_USER + 24: WM_ENHANCEMENT (analysis/tools/EnhDialogs.h)
-    WM_RESULT_SELECTION = WM_USER + 26,
+    // WM_USER + 24: WM_ENHANCEMENT (analysis/tools/EnhDialogs.h); WM_USER + 26:
+    // WM_RESULT_SELECTION (analysis/workspace/FormResView.h)
     WM_OD_PAGE_ACTION = WM_USER + 30,
     WM_COLONY_PAGE_ACTION = WM_USER + 40,
 };

@@ -13,6 +13,7 @@
 #include "analysis/workspace/Analyse.h"
 #include "analysis/workspace/FormImageView.h"
 #include "analysis/tools/EnhDialogs.h"
+#include "analysis/workspace/FormResView.h"
 #include "platform/gdi/SystemTables.h"
 #include "platform/resources/Resources.h"
 #include "platform/settings/Folders.h"
