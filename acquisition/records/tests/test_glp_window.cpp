@@ -2,6 +2,7 @@
 // shows, closing with and without edits, the rights of the roles (review,
 // approve, notes), signing from the window, the export, and screenshots.
 #include "acquisition/records/GlpWindow.h"
+#include "platform/testing/PdfPrinter.h"
 #include <QFile>
 #include <QDir>
 #include "acquisition/image/BaseDib.h"
@@ -41,44 +42,6 @@ void SaveShot(CWnd* wnd, const char* name)
     if (const char* out = std::getenv("OZ_SCREENSHOTS"))
         CWindowDriver::SaveCapture(wnd, QString::fromLocal8Bit(out) + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
 }
-
-// A printer that writes its pages to a PDF file.
-class CPdfPrinter : public oz::IPrinterService
-{
-public:
-    explicit CPdfPrinter(QString path) : m_path(std::move(path)) {}
-    bool HasDefaultPrinter() override { return true; }
-    bool PrintDialog(CPrintInfo& info) override
-    {
-        info.m_nFromPage = 1;
-        info.m_nToPage = 0xFFFF;
-        return true;
-    }
-    CDC* StartDoc(const CPrintInfo&) override
-    {
-        m_dc = std::make_unique<CPrinterDC>(m_path, CPrinterDC::Paper{210, 297, 150, 5});
-        return m_dc->StartDoc(QStringLiteral("GLP")) > 0 ? m_dc.get() : nullptr;
-    }
-    void StartPage(CPrintInfo&) override
-    {
-        m_dc->StartPage();
-        ++pages;
-    }
-    void EndPage() override { m_dc->EndPage(); }
-    void EndDoc(bool aborted) override
-    {
-        if (aborted)
-            m_dc->AbortDoc();
-        else
-            m_dc->EndDoc();
-        m_dc.reset();
-    }
-    int pages = 0;
-
-private:
-    QString m_path;
-    std::unique_ptr<CPrinterDC> m_dc;
-};
 
 QString PdfText(const QString& pdf)
 {
@@ -299,7 +262,7 @@ TEST_F(GlpWindow, PrintedAuditTrailKeepsEveryValueWholeAndItsSignatures)
                                            QStringLiteral("gel"), audit.folder));
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("trail.pdf"));
-    auto printer = std::make_shared<CPdfPrinter>(pdf);
+    auto printer = std::make_shared<oz::test::CPdfPrinter>(pdf);
     auto previousPrinter = oz::InstallPrinterService(printer);
     CDlgGLPCFR21 dlg;
     Run(dlg, true, admin.get(), [&](CDlgGLPCFR21& d) {
@@ -338,7 +301,7 @@ TEST_F(GlpWindow, PrintWithImageDrawsThePictureAboveTheRecord)
     // Pixels of the first page in the ramp's middle greys (text is black on white).
     auto midGreys = [&](bool withImage) {
         const QString pdf = dir.filePath(withImage ? QStringLiteral("with.pdf") : QStringLiteral("without.pdf"));
-        auto printer = std::make_shared<CPdfPrinter>(pdf);
+        auto printer = std::make_shared<oz::test::CPdfPrinter>(pdf);
         auto previousPrinter = oz::InstallPrinterService(printer);
         CDlgGLPCFR21 dlg;
         dlg.m_pImage = &image;

@@ -2,6 +2,7 @@
 // separators, hidden rows and columns, in-place edit notifications, virtual
 // mode, printing to PDF read back with pdftotext, sizes restored after printing.
 #include "acquisition/ui/KDGrid.h"
+#include "platform/testing/PdfPrinter.h"
 #include "acquisition/ui/RtfWriter.h"
 #include "acquisition/ui/tests/ToolkitTestSupport.h"
 #include "platform/gdi/Dc.h"
@@ -94,52 +95,6 @@ struct GridTest : ::testing::Test
                 grid.SetItemText(r, c, QStringLiteral("%1.%2").arg(r).arg(c));
         }
     }
-};
-
-// A printer that hands out the real printer context: A4 at 150 pixels an
-// inch, written as a PDF file when the document ends.
-class CPdfPrinter : public oz::IPrinterService
-{
-public:
-    explicit CPdfPrinter(QString path) : m_path(std::move(path)) {}
-    bool HasDefaultPrinter() override { return true; }
-    bool PrintDialog(CPrintInfo& info) override
-    {
-        info.m_nFromPage = 1;
-        info.m_nToPage = 0xFFFF;
-        return true;
-    }
-    CDC* StartDoc(const CPrintInfo&) override
-    {
-        m_dc = std::make_unique<CPrinterDC>(m_path, CPrinterDC::Paper{210, 297, 150, 5});
-        return m_dc->StartDoc(QStringLiteral("Grid")) > 0 ? m_dc.get() : nullptr;
-    }
-    void StartPage(CPrintInfo&) override
-    {
-        m_dc->StartPage();
-        ++pages;
-    }
-    void EndPage() override
-    {
-        // The page's pixels (the text is not among them: it goes into the file as text).
-        images.push_back(m_dc->GetSurface()->copy());
-        m_dc->EndPage();
-    }
-    void EndDoc(bool aborted) override
-    {
-        if (aborted)
-            m_dc->AbortDoc();
-        else
-            written = m_dc->EndDoc() > 0;
-        m_dc.reset();
-    }
-    int pages = 0;
-    bool written = false;
-    std::vector<QImage> images;
-
-private:
-    QString m_path;
-    std::unique_ptr<CPrinterDC> m_dc;
 };
 
 } // namespace
@@ -324,7 +279,7 @@ TEST_F(GridTest, PrintsPagesWithFooterAndRestoresTheScreenSizes)
     Fill(grid, 150, 6);
     const int height = grid.GetRowHeight(5), width = grid.GetColumnWidth(2);
     const QString pdf = dir.filePath(QStringLiteral("grid.pdf"));
-    auto printer = std::make_shared<CPdfPrinter>(pdf);
+    auto printer = std::make_shared<oz::test::CPdfPrinter>(pdf);
     auto previous = oz::InstallPrinterService(printer);
     CPrintInfo info;
     ASSERT_TRUE(grid.Print(&info));

@@ -3,6 +3,7 @@
 // GLP data), the GLP report viewer and its printout, and the two small
 // dialogs of the analysis steps.
 #include "analysis/tools/AreaDialogs.h"
+#include "platform/testing/PdfPrinter.h"
 #include "analysis/tools/AuditModeSelection.h"
 #include "analysis/tools/AuditViewer.h"
 #include "analysis/tools/GlpViewer.h"
@@ -100,46 +101,6 @@ struct AuditScript
 void Click(CWnd& d, int id) { d.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
 // A click that opens a further modal dialog: posted, so that its loop does not run inside the script's timer.
 void ClickLater(CWnd& d, int id) { d.PostMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
-
-// A printer that writes its pages into a PDF file.
-class CAuditPdfPrinter : public oz::IPrinterService
-{
-public:
-    explicit CAuditPdfPrinter(QString path) : m_path(std::move(path)) {}
-    bool HasDefaultPrinter() override { return true; }
-    bool PrintDialog(CPrintInfo& info) override
-    {
-        info.m_nFromPage = 1;
-        info.m_nToPage = 0xFFFF;
-        return true;
-    }
-    CDC* StartDoc(const CPrintInfo& info) override
-    {
-        title = info.m_strTitle;
-        m_dc = std::make_unique<CPrinterDC>(m_path, CPrinterDC::Paper{210, 297, 150, 5});
-        return m_dc->StartDoc(info.m_strTitle) > 0 ? m_dc.get() : nullptr;
-    }
-    void StartPage(CPrintInfo&) override
-    {
-        m_dc->StartPage();
-        ++pages;
-    }
-    void EndPage() override { m_dc->EndPage(); }
-    void EndDoc(bool aborted) override
-    {
-        if (aborted)
-            m_dc->AbortDoc();
-        else
-            m_dc->EndDoc();
-        m_dc.reset();
-    }
-    int pages = 0;
-    QString title;
-
-private:
-    QString m_path;
-    std::unique_ptr<CPrinterDC> m_dc;
-};
 
 QString PdfToText(const QString& pdf)
 {
@@ -443,7 +404,7 @@ TEST_F(AuditViewer, PrintsTheActionsUnderTheSoftwareName)
 {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("trail.pdf"));
-    auto printer = std::make_shared<CAuditPdfPrinter>(pdf);
+    auto printer = std::make_shared<oz::test::CPdfPrinter>(pdf);
     auto previous = oz::InstallPrinterService(printer);
     CCFR21_ViewData viewer(0);
     viewer.SetData(&record, QStringLiteral("gel.CFR"));
@@ -495,7 +456,7 @@ TEST_F(AuditWindows, GlpViewerPrintsTheEditedTextsWholeAndCancelKeepsTheRecord)
                                                "5 % milk, primary antibody 1:5000, secondary 1:10000, 30 s exposure.");
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("glp.pdf"));
-    auto printer = std::make_shared<CAuditPdfPrinter>(pdf);
+    auto printer = std::make_shared<oz::test::CPdfPrinter>(pdf);
     auto previous = oz::InstallPrinterService(printer);
     AuditScript script;
     script.On<CVisuGlp>([&](CVisuGlp& g) {

@@ -3,6 +3,7 @@
 // printing with and without a printer, and the result export read back by a
 // spreadsheet, dBASE, CSV and RTF reader.
 #include "analysis/app/SkinnedDialog.h"
+#include "platform/testing/PdfPrinter.h"
 #include "analysis/shell/ImageDoc.h"
 #include "analysis/tools/AnalysisTexts.h"
 #include "analysis/tools/GridModel.h"
@@ -80,40 +81,6 @@ CGridModel ResultTable()
             m.SetText(r, c, QString::fromLatin1(cells[r][c]), CGridModel::Align::Right);
     return m;
 }
-
-// A printer that writes its pages into a PDF file.
-class CPanePdfPrinter : public oz::IPrinterService
-{
-public:
-    explicit CPanePdfPrinter(QString path) : m_path(std::move(path)) {}
-    bool HasDefaultPrinter() override { return true; }
-    bool PrintDialog(CPrintInfo&) override { return true; }
-    CDC* StartDoc(const CPrintInfo&) override
-    {
-        m_dc = std::make_unique<CPrinterDC>(m_path, CPrinterDC::Paper{210, 297, 150, 5});
-        return m_dc->StartDoc(QStringLiteral("Results")) > 0 ? m_dc.get() : nullptr;
-    }
-    void StartPage(CPrintInfo&) override
-    {
-        m_dc->StartPage();
-        ++pages;
-    }
-    void EndPage() override { m_dc->EndPage(); }
-    void EndDoc(bool aborted) override
-    {
-        if (aborted)
-            m_dc->AbortDoc();
-        else
-            written = m_dc->EndDoc() > 0;
-        m_dc.reset();
-    }
-    int pages = 0;
-    bool written = false;
-
-private:
-    QString m_path;
-    std::unique_ptr<CPrinterDC> m_dc;
-};
 
 class ResultPaneTest : public ::testing::Test
 {
@@ -458,7 +425,7 @@ TEST_F(ResultPaneTest, PrintingWithoutPrinterSaysSoAndWithOneWritesThePages)
     QTemporaryDir dir;
     for (uint8_t content : {CFormResView::kGrid, CFormResView::kPicture}) {
         const QString pdf = dir.filePath(QStringLiteral("pane%1.pdf").arg(content));
-        auto printer = std::make_shared<CPanePdfPrinter>(pdf);
+        auto printer = std::make_shared<oz::test::CPdfPrinter>(pdf);
         auto previous = oz::InstallPrinterService(printer);
         pane->SetContent(content, 0);
         pane->SendMessage(lanix::WM_RESULT_ACTION, 0, 0);
