@@ -173,6 +173,36 @@ void CubicRowSums16(const uint8_t* const* rows, const int* first, int shift, con
     const __m256i magic = _mm256_castpd_si256(_mm256_set1_pd(4503599627370496.0));
     const __m256d magicD = _mm256_set1_pd(4503599627370496.0);
     const __m256i mask = _mm256_set1_epi64x(0xFFFF >> shift);
+    const __m128i shiftBy[4] = {_mm_cvtsi32_si128(shift), _mm_cvtsi32_si128(16 + shift),
+                                _mm_cvtsi32_si128(32 + shift), _mm_cvtsi32_si128(48 + shift)};
+    // Eight pixels at once as two independent groups of four: each pixel's
+    // sum is one chain of sixteen additions, so two chains side by side keep
+    // the adder busy.
+    for (; p + 8 <= n; p += 8) {
+        __m128i columns0, columns1;
+        std::memcpy(&columns0, first + p, 16);
+        std::memcpy(&columns1, first + p + 4, 16);
+        const __m128i offsets0 = _mm_add_epi32(columns0, columns0);   // bytes
+        const __m128i offsets1 = _mm_add_epi32(columns1, columns1);
+        __m256d acc0 = _mm256_setzero_pd(), acc1 = _mm256_setzero_pd();
+        for (int r = 0; r < 4; ++r) {
+            const long long* row = reinterpret_cast<const long long*>(rows[r]);
+            const __m256i words0 = _mm256_i32gather_epi64(row, offsets0, 1);
+            const __m256i words1 = _mm256_i32gather_epi64(row, offsets1, 1);
+            const __m256d y = _mm256_set1_pd(wy[r]);
+            for (int k = 0; k < 4; ++k) {
+                const __m256i level0 = _mm256_and_si256(_mm256_srl_epi64(words0, shiftBy[k]), mask);
+                const __m256i level1 = _mm256_and_si256(_mm256_srl_epi64(words1, shiftBy[k]), mask);
+                const __m256d sample0 = _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(level0, magic)), magicD);
+                const __m256d sample1 = _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(level1, magic)), magicD);
+                const double* w = wx + size_t(k) * size_t(n) + size_t(p);
+                acc0 = _mm256_add_pd(acc0, _mm256_mul_pd(_mm256_mul_pd(sample0, _mm256_loadu_pd(w)), y));
+                acc1 = _mm256_add_pd(acc1, _mm256_mul_pd(_mm256_mul_pd(sample1, _mm256_loadu_pd(w + 4)), y));
+            }
+        }
+        _mm256_storeu_pd(out + p, acc0);
+        _mm256_storeu_pd(out + p + 4, acc1);
+    }
     for (; p + 4 <= n; p += 4) {
         __m128i columns;
         std::memcpy(&columns, first + p, 16);
