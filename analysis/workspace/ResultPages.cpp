@@ -1,10 +1,8 @@
 // The least forms of the result pane's pages of the later analysis steps:
-// background subtraction, band detection, colony results and the
-// calibration curve.
+// background subtraction, band detection and colony results.
 #include "acquisition/image/BaseDib.h"
 #include "analysis/shell/ImageDoc.h"
 #include "analysis/workspace/Analyse.h"
-#include "analysis/workspace/CalibrationCurveDlg.h"
 #include "analysis/workspace/DlgBandDetection.h"
 #include "analysis/workspace/FormResViewCCResult.h"
 #include "analysis/workspace/NoiseSubtractDlg.h"
@@ -17,7 +15,6 @@ namespace lanix {
 IMPLEMENT_DYNAMIC(CNoiseSubtractDlg, CFormResViewDialog)
 IMPLEMENT_DYNAMIC(CDlgBandDetection, CFormResViewDialog)
 IMPLEMENT_DYNAMIC(CFormResViewCCResult, CFormResViewDialog)
-IMPLEMENT_DYNAMIC(CCalibrationCurveDlg, CFormResViewDialog)
 
 namespace {
 
@@ -378,96 +375,6 @@ BOOL CFormResViewCCResult::OnCommand(WPARAM wParam, LPARAM lParam)
         }
     }
     return CFormResViewDialog::OnCommand(wParam, lParam);
-}
-
-// ================================================================ calibration curve
-
-CCalibrationCurveDlg::CCalibrationCurveDlg(int16_t analysisType, CWnd* pOwner)
-    : CFormResViewDialog(IDD, pOwner), m_nMessage(analysisType == 3 ? WM_USER + 30 : kNotify),
-      m_nNoticeGroup(analysisType == 3 ? 2u : 3u)
-{
-}
-
-BOOL CCalibrationCurveDlg::OnInitDialog()
-{
-    CFormResViewDialog::OnInitDialog();
-    if (CWnd* box = GetDlgItem(IDC_CURVE_TYPE)) {
-        for (const char* name : {"Experimental", "Linear", "Smooth", "Logarythmic"}) {
-            const QString text = QString::fromLatin1(name);
-            box->SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(&text));
-        }
-    }
-    return TRUE;
-}
-
-void CCalibrationCurveDlg::Send(int action, int subCode)
-{
-    Notify(m_nMessage, WPARAM(m_nNoticeGroup << 16), LPARAM(uint32_t(action) << 16 | uint32_t(subCode)));
-}
-
-void CCalibrationCurveDlg::SetCurveArea(int width, int height)
-{
-    m_nWidth = width;
-    m_nHeight = height;
-    if (GetSafeHwnd())
-        Invalidate(FALSE);
-}
-
-uint8_t CCalibrationCurveDlg::GetCurveType() const
-{
-    CWnd* box = GetSafeHwnd() ? GetDlgItem(IDC_CURVE_TYPE) : nullptr;
-    return box ? uint8_t(box->SendMessage(CB_GETCURSEL, 0, 0)) : uint8_t(255);
-}
-
-void CCalibrationCurveDlg::SetCurveType(int n)
-{
-    if (CWnd* box = GetSafeHwnd() ? GetDlgItem(IDC_CURVE_TYPE) : nullptr)
-        box->SendMessage(CB_SETCURSEL, WPARAM(n & 0xFF), 0);
-}
-
-BOOL CCalibrationCurveDlg::IsSameOrder() const
-{
-    return GetSafeHwnd() && GetCheckedRadioButton(IDC_SAME, IDC_REVERSED) == int(IDC_SAME);
-}
-
-void CCalibrationCurveDlg::SetAssignmentOrder(int same)
-{
-    if (GetSafeHwnd())
-        CheckRadioButton(IDC_SAME, IDC_REVERSED, same ? IDC_SAME : IDC_REVERSED);
-}
-
-void CCalibrationCurveDlg::SetReadOnly(int flag)
-{
-    if (!GetSafeHwnd())
-        return;
-    if (flag) {
-        CheckRadioButton(IDC_SAME, IDC_REVERSED, IDC_SAME);
-        Send(46, 2);
-    }
-    for (UINT id : {IDC_SAME, IDC_REVERSED, IDC_LABEL_SAME, IDC_LABEL_REVERSED})
-        if (CWnd* w = GetDlgItem(int(id)))
-            w->EnableWindow(flag == 0);
-}
-
-BOOL CCalibrationCurveDlg::OnCommand(WPARAM wParam, LPARAM lParam)
-{
-    switch (LOWORD(wParam)) {
-    case IDC_CURVE_TYPE:
-        if (HIWORD(wParam) == CBN_SELCHANGE)
-            Send(45, 5);
-        return TRUE;
-    case IDC_SAME:
-    case IDC_LABEL_SAME:
-        CheckRadioButton(IDC_SAME, IDC_REVERSED, IDC_SAME);
-        Send(46, 2);
-        return TRUE;
-    case IDC_REVERSED:
-    case IDC_LABEL_REVERSED:
-        CheckRadioButton(IDC_SAME, IDC_REVERSED, IDC_REVERSED);
-        Send(47, 2);
-        return TRUE;
-    default: return CFormResViewDialog::OnCommand(wParam, lParam);
-    }
 }
 
 } // namespace lanix
