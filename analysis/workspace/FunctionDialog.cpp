@@ -187,11 +187,15 @@ void CFunctionDialog::StyleNavigationButtons(int mask)
     for (int i = 0; i < 2; ++i) {
         if (!(mask & (1 << i)))
             continue;
-        CButtonST& b = *m_navigation[size_t(i)];
-        StyleFlatBitmapButton(b, *this, 233, 231);
-        b.SetColor(CButtonST::BTNST_COLOR_FG_IN, oz::toolkit::SkinColour(kNavigationHot), FALSE);
-        b.SetColor(CButtonST::BTNST_COLOR_FG_OUT, oz::toolkit::SkinColour(kNavigation), FALSE);
+        StyleNavigationLook(*m_navigation[size_t(i)]);
     }
+}
+
+void CFunctionDialog::StyleNavigationLook(CButtonST& b)
+{
+    StyleFlatBitmapButton(b, *this, 233, 231);
+    b.SetColor(CButtonST::BTNST_COLOR_FG_IN, oz::toolkit::SkinColour(kNavigationHot), FALSE);
+    b.SetColor(CButtonST::BTNST_COLOR_FG_OUT, oz::toolkit::SkinColour(kNavigation), FALSE);
 }
 
 void CFunctionDialog::StyleExtraButton(CButtonST& button)

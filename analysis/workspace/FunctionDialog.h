@@ -40,6 +40,8 @@ public:
     bool IsAnyActionActive() const;
     CRect GetActionButtonRect(int n) const;
     void StyleNavigationButtons(int mask);
+    // The look of "<<  Back" and "Next  >>" given to another button of the page.
+    void StyleNavigationLook(CButtonST& button);
     void StyleExtraButton(CButtonST& button);
     void ApplyDialogFont();
     void SetPlainBackground(COLORREF colour);
