@@ -1,8 +1,6 @@
 #include "analysis/od_colony/ODLaneDefDlg.h"
 
 #include "analysis/workspace/StepPageControls.h"
-#include "platform/gdi/Dc.h"
-#include "platform/ui/WindowDC.h"
 
 namespace lanix {
 
@@ -15,27 +13,6 @@ const SStepPageControls kControls{{1139, 1327, 1111, 1330, 1113}, {0, 0, 0, 1, 1
 constexpr UINT kRectanglesPicture = 430, kFreeFormPicture = 431;
 
 } // namespace
-
-void CPagePicture::SetPicture(UINT bitmapId)
-{
-    m_bitmap.DeleteObject();
-    m_bitmap.LoadBitmap(bitmapId);
-    if (GetSafeHwnd())
-        Invalidate();
-}
-
-void CPagePicture::OnPaint()
-{
-    CPaintDC dc(this);
-    if (m_bitmap.Width() <= 0)
-        return;
-    CDC mem;
-    if (!mem.CreateCompatibleDC(&dc))
-        return;
-    CBitmap* old = mem.SelectObject(&m_bitmap);
-    dc.BitBlt(0, 0, m_bitmap.Width(), m_bitmap.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
-}
 
 CODLaneDefDlg::CODLaneDefDlg(uint8_t page, bool freeForm, CWnd* pParent)
     : CFunctionDialog(IDD, page, pParent), m_nKind(freeForm ? 1 : 0)

@@ -6,29 +6,13 @@
 // the function panel (WM_USER + 20, wParam group << 16 | page), which carries
 // it out and fills and reads the list through the accessors.
 #include "acquisition/ui/ButtonST.h"
+#include "analysis/app/PagePicture.h"
 #include "analysis/workspace/FunctionDialog.h"
-#include "platform/gdi/Bitmap.h"
 #include "platform/ui/Controls.h"
-#include "platform/ui/Static.h"
 
 #include <cstdint>
 
 namespace lanix {
-
-// A picture of the page: a bitmap of the resources drawn at the control's
-// top left corner.
-class CPagePicture : public CStatic
-{
-public:
-    void SetPicture(UINT bitmapId);
-    const CBitmap& Picture() const { return m_bitmap; }
-
-protected:
-    void OnPaint() override;
-
-private:
-    CBitmap m_bitmap;
-};
 
 class CODLaneDefDlg : public CFunctionDialog
 {
