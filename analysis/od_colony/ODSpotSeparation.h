@@ -1,8 +1,14 @@
 #pragma once
-// The spot separation page: the separation modes and the threshold.
-// So far the page carries the standard step-page controls (its action
-// buttons, Back and Next); its other operations answer their defaults.
+// The spot separation page of the function panel (optical density and
+// molecular weight): the separation mode "Modify the spot separations",
+// reported to the panel (WM_USER + 20, lParam 19 << 16 | 2), and the
+// threshold value the panel writes and reads. The page computes nothing.
+#include "acquisition/ui/TransparentControls.h"
+#include "analysis/app/PagePicture.h"
 #include "analysis/workspace/FunctionDialog.h"
+
+#include <array>
+#include <cstdint>
 
 namespace lanix {
 
@@ -12,15 +18,31 @@ class CODSpotSeparation : public CFunctionDialog
 
 public:
     static constexpr UINT IDD = 280;
+    enum : UINT {
+        IDC_MODIFY = 1227,
+        IDC_THRESHOLD_MODE = 1228,
+        IDC_EXTENDED_MODE = 1229,
+        IDC_LABEL_MODIFY = 1076,
+        IDC_LABEL_THRESHOLD = 1077,
+        IDC_LABEL_EXTENDED = 1078,
+        IDC_THRESHOLD = 1231,
+        IDC_THRESHOLD_PICTURE = 1576,
+        IDC_DETECTION = 1112,
+        IDC_SAVE = 1120,
+    };
 
     CODSpotSeparation(uint8_t page, bool rectangleLanes, CWnd* pParent);
 
+    // Checks "Modify the spot separations" and reports it.
     void ResetMode();
     bool IsModifyMode() const;
     bool IsThresholdMode() const;
     bool IsExtendedThresholdMode() const;
-    int32_t GetThreshold() const;
-    void SetThreshold(int32_t value);
+    // The threshold edit's number (0 when it holds none).
+    int32_t GetThresholdValue() const;
+    void SetThresholdValue(int32_t value);
+    int32_t GetThreshold() const { return GetThresholdValue(); }
+    void SetThreshold(int32_t value) { SetThresholdValue(value); }
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -28,6 +50,14 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 private:
+    void ChooseModify();
+    bool IsChecked(UINT radio) const;
+
+    std::array<::CTransparentButton, 3> m_radios;
+    std::array<::CTransparentStatic, 3> m_labels;
+    CPagePicture m_picture, m_thresholdPicture;
+    CWnd* m_pOwner = nullptr;
+    uint8_t m_bProgrammatic = 0;   // set while the panel writes the threshold
     bool m_bRectangleLanes = false;
 };
 
