@@ -3,6 +3,8 @@
 // into the edits), and the exclusion page's buttons and template step.
 #include "analysis/od_colony/AutoCCDetectDlg.h"
 #include "analysis/od_colony/AutoCCExcluDlg.h"
+#include "analysis/od_colony/AutoCCFilterDlg.h"
+#include "platform/ui/Controls.h"
 #include "platform/resources/Resources.h"
 #include "platform/testing/ServiceDoubles.h"
 #include "platform/testing/WindowDriver.h"
@@ -14,6 +16,8 @@
 
 using lanix::CAutoCCDetectDlg;
 using lanix::CAutoCCExcluDlg;
+using lanix::CAutoCCFilterDlg;
+using lanix::SColonyFilterValues;
 using lanix::CThresholdGradient;
 using oz::test::CWindowDriver;
 
@@ -38,6 +42,7 @@ protected:
     {
         detect.reset();
         exclude.reset();
+        filter.reset();
         oz::res::SetResourcesFolder(QString());
         oz::res::SetResourceProgram(QString());
     }
@@ -79,6 +84,7 @@ protected:
     oz::test::WindowRecorder panel;
     std::unique_ptr<CAutoCCDetectDlg> detect;
     std::unique_ptr<CAutoCCExcluDlg> exclude;
+    std::unique_ptr<CAutoCCFilterDlg> filter;
 };
 
 using D = CAutoCCDetectDlg;
@@ -195,4 +201,89 @@ TEST_F(ColonyWizardTest, ExclusionButtonsAndTheTemplateStep)
     for (const auto& r : panel.received)
         back += r.msg == WM_USER + 10 && r.w == 1;
     EXPECT_EQ(back, 1);
+}
+
+namespace {
+
+using F = CAutoCCFilterDlg;
+
+} // namespace
+
+TEST_F(ColonyWizardTest, FilterLimitsKeepTheirRangesAndOrder)
+{
+    filter = std::make_unique<CAutoCCFilterDlg>(2, &panel);
+    filter->SetNotifyGroup(1);
+    ASSERT_TRUE(filter->Create(CAutoCCFilterDlg::IDD, &panel));
+    CAutoCCFilterDlg& p = *filter;
+    SColonyFilterValues ranges;
+    ranges.whole = {10, 900, 5, 400, 8, 120};
+    ranges.real = {0.10, 0.98, 0.0, 0.90};
+    p.SetFilterRanges(ranges);
+    SColonyFilterValues limits;
+    limits.whole = {0, 1000, 20, 300, 8, 200};
+    limits.real = {0.05, 0.95, 0.2, 1.0};
+    p.SetFilterValues(limits);
+    SColonyFilterValues shown;
+    p.GetFilters(shown);
+    EXPECT_EQ(shown.whole, (std::array<int32_t, 6>{10, 900, 20, 300, 8, 120})) << "limits within the ranges";
+    EXPECT_EQ(p.GetDlgItem(F::IDC_COMPACITY_MAX)->GetWindowText(), QStringLiteral("0.950"));
+    doubles.clock->Advance(1000);
+    panel.received.clear();
+    EXPECT_TRUE(Requests().empty()) << "the step handler's values are not reported back";
+
+    auto type = [&](UINT id, const char* text) { p.GetDlgItem(int(id))->SetWindowText(QString::fromLatin1(text)); };
+    type(F::IDC_VOLUME_MAX, "5");   // below the minimum: back to it, nothing follows
+    EXPECT_EQ(p.GetDlgItem(F::IDC_VOLUME_MAX)->GetWindowText(), QStringLiteral("10"));
+    doubles.clock->Advance(1000);
+    EXPECT_TRUE(Requests().empty());
+    type(F::IDC_AREA_MIN, "2x5");   // letters left out
+    type(F::IDC_AREA_MIN, "30");
+    doubles.clock->Advance(749);
+    EXPECT_TRUE(Requests().empty());
+    doubles.clock->Advance(1);
+    EXPECT_EQ(Requests(), (std::vector<Request>{{2, 0x20001}}));
+    p.GetFilters(shown);
+    EXPECT_EQ(shown.whole[2], 30);
+    type(F::IDC_COMPACITY_MIN, "0.957");   // hundredths at once
+    EXPECT_EQ(p.GetDlgItem(F::IDC_COMPACITY_MIN)->GetWindowText(), QStringLiteral("0.950"));
+
+    // The ratio up-downs step by hundredths.
+    auto* spin = dynamic_cast<CSpinButtonCtrl*>(p.GetDlgItem(1406));
+    ASSERT_NE(spin, nullptr);
+    struct Step
+    {
+        const char* from;
+        int delta;
+        const char* to;
+    };
+    for (const Step& s : {Step{"0.995", 1, "1.000"}, Step{"0.995", -1, "0.980"}, Step{"1.000", 1, "1.000"}}) {
+        SCOPED_TRACE(s.from);
+        type(F::IDC_COMPACITY_MAX, s.from);
+        spin->Step(s.delta);
+        EXPECT_EQ(p.GetDlgItem(F::IDC_COMPACITY_MAX)->GetWindowText(), QString::fromLatin1(s.to));
+    }
+    doubles.clock->Advance(1000);
+    Requests();
+
+    // The tools: the cut line only while the selection is off; reset only
+    // with no step marked; a marked template step locks the limits.
+    Click(p, F::IDC_SELECT);
+    Click(p, F::IDC_CUT);   // nothing while the selection is on
+    Click(p, F::IDC_RESET);   // nothing while a step is marked
+    Click(p, F::IDC_SELECT);
+    Click(p, F::IDC_CUT);
+    Click(p, F::IDC_CUT);
+    Click(p, F::IDC_RESET);
+    Click(p, F::IDC_SAVE);
+    EXPECT_EQ(Requests(), (std::vector<Request>{{2, 0x30000}, {2, 0x30000}, {2, 0x40000}, {2, 0x40000},
+                                                {2, 0x80000}, {2, 0xFF0002}}));
+    type(F::IDC_PERIMETER_MAX, "50");
+    EXPECT_EQ(p.GetDlgItem(F::IDC_PERIMETER_MAX)->GetWindowText(), QStringLiteral("120")) << "locked";
+    doubles.clock->Advance(1000);
+    EXPECT_TRUE(Requests().empty());
+    if (const char* out = std::getenv("OZ_SCREENSHOTS")) {
+        ASSERT_TRUE(CWindowDriver::Prepare(&panel));
+        p.ShowWindow(SW_SHOW);
+        CWindowDriver::SaveCapture(&p, QString::fromLocal8Bit(out) + "/lanix_colony_filter_page.png");
+    }
 }
