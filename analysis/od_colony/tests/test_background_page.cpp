@@ -2,7 +2,7 @@
 // ball size typed (0 becomes 1, one request 750 ms after the last change),
 // "Do Rolling ball" from another method, and the accessors.
 #include "analysis/od_colony/ODNoiseSubtract.h"
-#include "platform/resources/Resources.h"
+#include "platform/testing/SourceResources.h"
 #include "platform/testing/ServiceDoubles.h"
 #include "platform/testing/WindowDriver.h"
 
@@ -18,12 +18,6 @@ using oz::test::CWindowDriver;
 
 namespace {
 
-QString NoisePageSourceDir()
-{
-    const char* dir = std::getenv("OZ_SOURCE_DIR");
-    return dir ? QString::fromLocal8Bit(dir) : QStringLiteral(".");
-}
-
 class BackgroundPageTest : public ::testing::Test
 {
 protected:
@@ -31,8 +25,6 @@ protected:
 
     void SetUp() override
     {
-        oz::res::SetResourcesFolder(NoisePageSourceDir() + "/resources");
-        oz::res::SetResourceProgram(QStringLiteral("lanix"));
         ASSERT_TRUE(panel.CreateEx(0, QStringLiteral("Panel"), QString(), WS_POPUP, 0, 0, 900, 200, nullptr, 0));
         page = std::make_unique<CODNoiseSubtract>(2, &panel, true);
         page->SetNotifyGroup(1);
@@ -42,8 +34,6 @@ protected:
     void TearDown() override
     {
         page.reset();
-        oz::res::SetResourcesFolder(QString());
-        oz::res::SetResourceProgram(QString());
     }
     std::vector<LPARAM> Requests()
     {
@@ -66,6 +56,7 @@ protected:
     void Type(const char* text) { page->GetDlgItem(D::IDC_BALL_SIZE)->SetWindowText(QString::fromLatin1(text)); }
     bool Shown(UINT id) const { return (page->GetDlgItem(int(id))->GetStyle() & WS_VISIBLE) != 0; }
 
+    oz::test::CSourceResources resources{QStringLiteral("lanix")};
     oz::test::CServiceDoubles doubles;
     oz::test::WindowRecorder panel;
     std::unique_ptr<CODNoiseSubtract> page;

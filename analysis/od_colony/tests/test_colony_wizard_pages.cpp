@@ -5,7 +5,7 @@
 #include "analysis/od_colony/AutoCCExcluDlg.h"
 #include "analysis/od_colony/AutoCCFilterDlg.h"
 #include "platform/ui/Controls.h"
-#include "platform/resources/Resources.h"
+#include "platform/testing/SourceResources.h"
 #include "platform/testing/ServiceDoubles.h"
 #include "platform/testing/WindowDriver.h"
 
@@ -23,19 +23,11 @@ using oz::test::CWindowDriver;
 
 namespace {
 
-QString WizardSourceDir()
-{
-    const char* dir = std::getenv("OZ_SOURCE_DIR");
-    return dir ? QString::fromLocal8Bit(dir) : QStringLiteral(".");
-}
-
 class ColonyWizardTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        oz::res::SetResourcesFolder(WizardSourceDir() + "/resources");
-        oz::res::SetResourceProgram(QStringLiteral("lanix"));
         ASSERT_TRUE(panel.CreateEx(0, QStringLiteral("Panel"), QString(), WS_POPUP, 0, 0, 900, 200, nullptr, 0));
     }
     void TearDown() override
@@ -43,8 +35,6 @@ protected:
         detect.reset();
         exclude.reset();
         filter.reset();
-        oz::res::SetResourcesFolder(QString());
-        oz::res::SetResourceProgram(QString());
     }
     CAutoCCDetectDlg& MakeDetect()
     {
@@ -80,6 +70,7 @@ protected:
         return t;
     }
 
+    oz::test::CSourceResources resources{QStringLiteral("lanix")};
     oz::test::CServiceDoubles doubles;
     oz::test::WindowRecorder panel;
     std::unique_ptr<CAutoCCDetectDlg> detect;

@@ -2,7 +2,7 @@
 // sends its panel by kind, "Select all /None" without notices, the list
 // accessors, and its looks per kind.
 #include "analysis/od_colony/ODLaneDefDlg.h"
-#include "platform/resources/Resources.h"
+#include "platform/testing/SourceResources.h"
 #include "platform/testing/ServiceDoubles.h"
 #include "platform/testing/WindowDriver.h"
 
@@ -16,26 +16,16 @@ using oz::test::CWindowDriver;
 
 namespace {
 
-QString LaneDefSourceDir()
-{
-    const char* dir = std::getenv("OZ_SOURCE_DIR");
-    return dir ? QString::fromLocal8Bit(dir) : QStringLiteral(".");
-}
-
 class OdLaneDefinitionPageTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        oz::res::SetResourcesFolder(LaneDefSourceDir() + "/resources");
-        oz::res::SetResourceProgram(QStringLiteral("lanix"));
         ASSERT_TRUE(panel.CreateEx(0, QStringLiteral("Panel"), QString(), WS_POPUP, 0, 0, 800, 200, nullptr, 0));
     }
     void TearDown() override
     {
         page.reset();
-        oz::res::SetResourcesFolder(QString());
-        oz::res::SetResourceProgram(QString());
     }
     // The page as the function panel makes it: page 1 of group 1.
     CODLaneDefDlg& Make(bool freeForm)
@@ -68,6 +58,7 @@ protected:
         return indexes;
     }
 
+    oz::test::CSourceResources resources{QStringLiteral("lanix")};
     oz::test::CServiceDoubles doubles;
     oz::test::WindowRecorder panel;
     std::unique_ptr<CODLaneDefDlg> page;

@@ -2,7 +2,7 @@
 // same way from its radio button and its label, the hidden threshold modes,
 // and the threshold value the panel writes and reads.
 #include "analysis/od_colony/ODSpotSeparation.h"
-#include "platform/resources/Resources.h"
+#include "platform/testing/SourceResources.h"
 #include "platform/testing/ServiceDoubles.h"
 #include "platform/testing/WindowDriver.h"
 
@@ -16,12 +16,6 @@ using oz::test::CWindowDriver;
 
 namespace {
 
-QString SpotPageSourceDir()
-{
-    const char* dir = std::getenv("OZ_SOURCE_DIR");
-    return dir ? QString::fromLocal8Bit(dir) : QStringLiteral(".");
-}
-
 class SpotSeparationPageTest : public ::testing::Test
 {
 protected:
@@ -29,15 +23,11 @@ protected:
 
     void SetUp() override
     {
-        oz::res::SetResourcesFolder(SpotPageSourceDir() + "/resources");
-        oz::res::SetResourceProgram(QStringLiteral("lanix"));
         ASSERT_TRUE(panel.CreateEx(0, QStringLiteral("Panel"), QString(), WS_POPUP, 0, 0, 900, 200, nullptr, 0));
     }
     void TearDown() override
     {
         page.reset();
-        oz::res::SetResourcesFolder(QString());
-        oz::res::SetResourceProgram(QString());
     }
     // Page 3 of group 1 in optical density, page 2 of group 3 in molecular weight.
     CODSpotSeparation& Make(bool mw)
@@ -63,6 +53,7 @@ protected:
     }
     bool Shown(UINT id) const { return (page->GetDlgItem(int(id))->GetStyle() & WS_VISIBLE) != 0; }
 
+    oz::test::CSourceResources resources{QStringLiteral("lanix")};
     oz::test::CServiceDoubles doubles;
     oz::test::WindowRecorder panel;
     std::unique_ptr<CODSpotSeparation> page;

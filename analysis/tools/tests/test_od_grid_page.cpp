@@ -3,7 +3,7 @@
 // order) before the panel hears of it, the kind switch and its controls'
 // places, the step-done toggle of "Save analysis/Template".
 #include "analysis/tools/AutoODGridDefDlg.h"
-#include "platform/resources/Resources.h"
+#include "platform/testing/SourceResources.h"
 #include "platform/testing/ServiceDoubles.h"
 #include "platform/testing/WindowDriver.h"
 
@@ -17,12 +17,6 @@ using oz::test::CWindowDriver;
 
 namespace {
 
-QString GridPageSourceDir()
-{
-    const char* dir = std::getenv("OZ_SOURCE_DIR");
-    return dir ? QString::fromLocal8Bit(dir) : QStringLiteral(".");
-}
-
 class OdGridPageTest : public ::testing::Test
 {
 protected:
@@ -30,8 +24,6 @@ protected:
 
     void SetUp() override
     {
-        oz::res::SetResourcesFolder(GridPageSourceDir() + "/resources");
-        oz::res::SetResourceProgram(QStringLiteral("lanix"));
         ASSERT_TRUE(panel.CreateEx(0, QStringLiteral("Panel"), QString(), WS_POPUP, 0, 0, 900, 200, nullptr, 0));
         page = std::make_unique<CAutoODGridDefDlg>(1, &panel);
         page->SetNotifyGroup(1);
@@ -41,8 +33,6 @@ protected:
     void TearDown() override
     {
         page.reset();
-        oz::res::SetResourcesFolder(QString());
-        oz::res::SetResourceProgram(QString());
     }
     // The notices the panel received since the last call.
     std::vector<LPARAM> Notices()
@@ -73,6 +63,7 @@ protected:
         return r.left;
     }
 
+    oz::test::CSourceResources resources{QStringLiteral("lanix")};
     oz::test::CServiceDoubles doubles;
     oz::test::WindowRecorder panel;
     std::unique_ptr<CAutoODGridDefDlg> page;

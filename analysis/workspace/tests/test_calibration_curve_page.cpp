@@ -3,7 +3,7 @@
 // the page's height.
 #include "analysis/shell/ImageDoc.h"
 #include "analysis/workspace/CalibrationCurveDlg.h"
-#include "platform/resources/Resources.h"
+#include "platform/testing/SourceResources.h"
 #include "platform/testing/ServiceDoubles.h"
 #include "platform/testing/WindowDriver.h"
 
@@ -19,19 +19,11 @@ using oz::test::CWindowDriver;
 
 namespace {
 
-QString CurveSourceDir()
-{
-    const char* dir = std::getenv("OZ_SOURCE_DIR");
-    return dir ? QString::fromLocal8Bit(dir) : QStringLiteral(".");
-}
-
 class CalibrationCurvePageTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        oz::res::SetResourcesFolder(CurveSourceDir() + "/resources");
-        oz::res::SetResourceProgram(QStringLiteral("lanix"));
         ASSERT_TRUE(host.CreateEx(0, QStringLiteral("Host"), QString(), WS_POPUP, 0, 0, 800, 600, nullptr, 0));
         ASSERT_TRUE(owner.CreateEx(0, QStringLiteral("Owner"), QString(), WS_POPUP, 0, 0, 10, 10, nullptr, 0));
         doc.m_bAutoDelete = FALSE;
@@ -39,8 +31,6 @@ protected:
     void TearDown() override
     {
         page.reset();
-        oz::res::SetResourcesFolder(QString());
-        oz::res::SetResourceProgram(QString());
     }
     // The page as the analysis window makes it.
     CCalibrationCurveDlg& Make(int16_t type)
@@ -76,6 +66,7 @@ protected:
         return r;
     }
 
+    oz::test::CSourceResources resources{QStringLiteral("lanix")};
     oz::test::CServiceDoubles doubles;
     CWnd host;
     oz::test::WindowRecorder owner;

@@ -433,7 +433,7 @@ TEST_F(FunctionPanel, AccessorsOfMissingPagesAnswerTheirDefaults)
             EXPECT_EQ(p.GetDendroToleranceTarget(), 255);
             EXPECT_EQ(p.GetMatrixCoefficient(), 255);
         }
-        if (kind == 0 || kind == 4) {
+        if (kind == 4) {   // the molecular-weight panel has its background page
             EXPECT_EQ(p.GetNoiseMethod(), 255);
             EXPECT_EQ(p.GetBallSize(), 1);
             EXPECT_TRUE(p.IsFirstOrientation());
