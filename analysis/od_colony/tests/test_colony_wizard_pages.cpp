@@ -109,8 +109,9 @@ TEST_F(ColonyWizardTest, ThresholdsStayInOrderWithTheSmallestGap)
         EXPECT_TRUE(Requests().empty()) << "the step handler's values are not reported back";
         Type(c.edit, c.typed);
         // A corrected value is written back; "1a2" reads 12 as typed and stays.
-        if (QString::number(c.kept) != QString::fromLatin1(c.typed) && c.kept != 12)
+        if (QString::number(c.kept) != QString::fromLatin1(c.typed) && c.kept != 12) {
             EXPECT_EQ(p.GetDlgItem(int(c.edit))->GetWindowText(), QString::number(c.kept));
+        }
         std::array<int32_t, 4> expected = c.before;
         const int n = c.edit == D::IDC_GREEN_LOW ? 0 : c.edit == D::IDC_GREEN_HIGH ? 1 : c.edit == D::IDC_RED_LOW ? 2 : 3;
         expected[size_t(n)] = c.kept;

@@ -168,14 +168,16 @@ TEST_F(CalibrationCurvePageTest, GraphFillsOrCentresAndTheBandFollowsTheBottom)
         EXPECT_GE(graph.top, area.top);
         EXPECT_LE(graph.right, area.right);
         EXPECT_LE(graph.bottom, area.bottom);
-        if (graph.Width() < area.Width())
+        if (graph.Width() < area.Width()) {
             EXPECT_NEAR(graph.left - area.left, area.right - graph.right, 1);
-        else
+        } else {
             EXPECT_EQ(graph.Width(), area.Width());
-        if (graph.Height() < area.Height())
+        }
+        if (graph.Height() < area.Height()) {
             EXPECT_NEAR(graph.top - area.top, area.bottom - graph.bottom, 1);
-        else
+        } else {
             EXPECT_EQ(graph.Height(), area.Height());
+        }
     }
     if (const char* out = std::getenv("OZ_SCREENSHOTS")) {
         p.MoveWindow(0, 0, 800, 600);
