@@ -281,12 +281,8 @@ BOOL CAutoCCFilterDlg::OnCommand(WPARAM wParam, LPARAM lParam)
             return TRUE;
         case IDC_SAVE:
             // Marks the template step done (and says so), or unmarks it.
-            if (m_actionOpen[4]) {
-                SetActionActive(4, false);
-            } else {
-                SetActionActive(4, true);
+            if (ToggleStepDone(4))
                 Send(255u << 16 | 2u);
-            }
             return TRUE;
         default: break;
         }

@@ -317,12 +317,8 @@ BOOL CAutoODGridDefDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         case IDC_RUN_TEMPLATE: Send(0x420000); return TRUE;
         case IDC_SAVE:
             // Marks the template step done (and says so), or unmarks it.
-            if (m_actionOpen[4]) {
-                SetActionActive(4, false);
-            } else {
-                SetActionActive(4, true);
+            if (ToggleStepDone(4))
                 Send(0xFF0002);
-            }
             return TRUE;
         default: break;
         }

@@ -151,6 +151,15 @@ void CFunctionDialog::SetActionActive(int n, bool open)
         b.Invalidate();
 }
 
+bool CFunctionDialog::ToggleStepDone(int n)
+{
+    if (n < 0 || n >= 5)
+        return false;
+    const bool mark = m_actionOpen[size_t(n)] == 0;
+    SetActionActive(n, mark);
+    return mark;
+}
+
 bool CFunctionDialog::IsActionActive(int n) const
 {
     if (n < 0 || n >= 5)

@@ -38,6 +38,9 @@ public:
     void SetActionActive(int n, bool open);
     bool IsActionActive(int n) const;
     bool IsAnyActionActive() const;
+    // Marks step button n done when it is not, else clears it; true when it
+    // was marked (a page then tells its panel).
+    bool ToggleStepDone(int n);
     CRect GetActionButtonRect(int n) const;
     void StyleNavigationButtons(int mask);
     // The look of "<<  Back" and "Next  >>" given to another button of the page.

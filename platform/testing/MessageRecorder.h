@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "platform/messages/Messages.h"
@@ -52,6 +53,15 @@ public:
             if (r.msg == msg)
                 positions.push_back(int(r.w));
         return positions;
+    }
+    // The (wParam, lParam) of each message msg, in the order they arrived.
+    std::vector<std::pair<WPARAM, LPARAM>> Parameters(UINT msg) const
+    {
+        std::vector<std::pair<WPARAM, LPARAM>> out;
+        for (const auto& r : received)
+            if (r.msg == msg)
+                out.emplace_back(r.w, r.l);
+        return out;
     }
     // The messages received, in order, of those in the list (all when empty).
     std::vector<ReceivedMessage> Only(std::initializer_list<UINT> msgs) const

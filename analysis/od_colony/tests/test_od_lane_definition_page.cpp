@@ -43,14 +43,6 @@ protected:
         ASSERT_NE(control, nullptr) << id;
         page->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), LPARAM(control->GetSafeHwnd()));
     }
-    std::vector<std::pair<WPARAM, LPARAM>> Received(UINT message) const
-    {
-        std::vector<std::pair<WPARAM, LPARAM>> out;
-        for (const auto& r : panel.received)
-            if (r.msg == message)
-                out.emplace_back(r.w, r.l);
-        return out;
-    }
     std::vector<int32_t> Selected() const
     {
         std::vector<int32_t> indexes(16);
@@ -81,14 +73,14 @@ TEST_F(OdLaneDefinitionPageTest, CommandsReachThePanelByKind)
         Command(CODLaneDefDlg::IDC_COPY, BN_CLICKED);
         Command(CODLaneDefDlg::IDC_RUN_TEMPLATE, BN_CLICKED);
         const LPARAM newLane = freeForm ? 0x10000 : 0;
-        EXPECT_EQ(Received(WM_USER + 20), (std::vector<Pair>{{0x10001, newLane},
+        EXPECT_EQ(panel.Parameters(WM_USER + 20), (std::vector<Pair>{{0x10001, newLane},
                                                              {0x10001, 0x40004},
                                                              {0x10001, 0x50000},
                                                              {0x10001, 0x60000},
                                                              {0x10001, 0x70000},
                                                              {0x10001, 0x80000}}));
         Command(CODLaneDefDlg::IDC_NEXT, BN_CLICKED);
-        EXPECT_EQ(Received(WM_USER + 10), (std::vector<Pair>{{0, 0}}));
+        EXPECT_EQ(panel.Parameters(WM_USER + 10), (std::vector<Pair>{{0, 0}}));
         EXPECT_EQ(p.GetDlgItem(CODLaneDefDlg::IDC_NEW_LANE)->GetWindowText(),
                   freeForm ? QStringLiteral("Draw form") : QStringLiteral("New lane"));
         EXPECT_TRUE(p.GetDlgItem(CODLaneDefDlg::IDC_SAVE)->GetWindowText().isEmpty());
@@ -111,7 +103,7 @@ TEST_F(OdLaneDefinitionPageTest, SelectAllTogglesEveryLaneWithoutTellingThePanel
     EXPECT_EQ(p.GetSelectedEntries(2, two.data()), 2) << "no more than the capacity";
     Command(CODLaneDefDlg::IDC_SELECT_ALL, BN_CLICKED);
     EXPECT_TRUE(Selected().empty());
-    EXPECT_TRUE(Received(WM_USER + 20).empty());
+    EXPECT_TRUE(panel.Parameters(WM_USER + 20).empty());
     p.SelectEntry(2, true);
     p.SelectEntry(2, false);
     EXPECT_TRUE(Selected().empty());

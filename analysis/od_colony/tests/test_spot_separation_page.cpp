@@ -43,14 +43,6 @@ protected:
         CWnd* c = page->GetDlgItem(int(id));
         page->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(c->GetSafeHwnd()));
     }
-    std::vector<std::pair<WPARAM, LPARAM>> Received(UINT message) const
-    {
-        std::vector<std::pair<WPARAM, LPARAM>> out;
-        for (const auto& r : panel.received)
-            if (r.msg == message)
-                out.emplace_back(r.w, r.l);
-        return out;
-    }
     bool Shown(UINT id) const { return (page->GetDlgItem(int(id))->GetStyle() & WS_VISIBLE) != 0; }
 
     oz::test::CSourceResources resources{QStringLiteral("lanix")};
@@ -75,7 +67,7 @@ TEST_F(SpotSeparationPageTest, ModifyModeIsReportedAlikeFromItsRadioAndItsLabel)
         p.CheckRadioButton(D::IDC_MODIFY, D::IDC_EXTENDED_MODE, D::IDC_MODIFY);   // the radio checks itself
         Click(D::IDC_MODIFY);
         p.ResetMode();
-        EXPECT_EQ(Received(WM_USER + 20), (std::vector<Pair>{{who, 0x130002}, {who, 0x130002}, {who, 0x130002}}));
+        EXPECT_EQ(panel.Parameters(WM_USER + 20), (std::vector<Pair>{{who, 0x130002}, {who, 0x130002}, {who, 0x130002}}));
         EXPECT_FALSE(p.IsThresholdMode());
         EXPECT_FALSE(p.IsExtendedThresholdMode());
         for (UINT id : {D::IDC_THRESHOLD_MODE, D::IDC_EXTENDED_MODE, D::IDC_LABEL_THRESHOLD, D::IDC_LABEL_EXTENDED,
@@ -85,7 +77,7 @@ TEST_F(SpotSeparationPageTest, ModifyModeIsReportedAlikeFromItsRadioAndItsLabel)
         EXPECT_TRUE(p.GetDlgItem(D::IDC_SAVE)->GetWindowText().isEmpty());
         Click(1099);
         Click(1098);
-        EXPECT_EQ(Received(WM_USER + 10), (std::vector<Pair>{{1, 0}, {0, 0}}));
+        EXPECT_EQ(panel.Parameters(WM_USER + 10), (std::vector<Pair>{{1, 0}, {0, 0}}));
     }
 }
 
@@ -97,7 +89,7 @@ TEST_F(SpotSeparationPageTest, ThresholdReadsBackWhatThePanelWrote)
         p.SetThresholdValue(v);
         EXPECT_EQ(p.GetThresholdValue(), v);
     }
-    EXPECT_TRUE(Received(WM_USER + 20).empty());
+    EXPECT_TRUE(panel.Parameters(WM_USER + 20).empty());
     if (const char* out = std::getenv("OZ_SCREENSHOTS")) {
         ASSERT_TRUE(CWindowDriver::Prepare(&panel));
         p.ShowWindow(SW_SHOW);

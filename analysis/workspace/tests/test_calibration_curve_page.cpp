@@ -50,14 +50,6 @@ protected:
         ASSERT_NE(control, nullptr) << id;
         page->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), LPARAM(control->GetSafeHwnd()));
     }
-    std::vector<std::pair<WPARAM, LPARAM>> Notices(UINT message) const
-    {
-        std::vector<std::pair<WPARAM, LPARAM>> out;
-        for (const auto& r : owner.received)
-            if (r.msg == message)
-                out.emplace_back(r.w, r.l);
-        return out;
-    }
     CRect RectOf(CWnd& w) const
     {
         CRect r;
@@ -99,15 +91,15 @@ TEST_F(CalibrationCurvePageTest, EachChoiceReachesTheOwnerAsItsAnalysisWants)
         Command(CCalibrationCurveDlg::IDC_SAME, BN_CLICKED);
         EXPECT_TRUE(p.IsSameOrder());
         Command(CCalibrationCurveDlg::IDC_REVERSED, BN_CLICKED);
-        EXPECT_EQ(Notices(c.message), (std::vector<Notice>{{c.group, 0x2D0005},
+        EXPECT_EQ(owner.Parameters(c.message), (std::vector<Notice>{{c.group, 0x2D0005},
                                                            {c.group, 0x2E0002},
                                                            {c.group, 0x2F0002},
                                                            {c.group, 0x2E0002},
                                                            {c.group, 0x2F0002}}));
-        EXPECT_TRUE(Notices(c.message == WM_USER + 20 ? WM_USER + 30 : WM_USER + 20).empty());
+        EXPECT_TRUE(owner.Parameters(c.message == WM_USER + 20 ? WM_USER + 30 : WM_USER + 20).empty());
         p.SetAssignmentOrder(1);   // set by the window: no notice
         EXPECT_TRUE(p.IsSameOrder());
-        EXPECT_EQ(Notices(c.message).size(), 5u);
+        EXPECT_EQ(owner.Parameters(c.message).size(), 5u);
     }
 }
 
@@ -116,14 +108,14 @@ TEST_F(CalibrationCurvePageTest, ReadOnlyPutsSameOrderInForceAndKeepsIt)
     CCalibrationCurveDlg& p = Make(3);
     p.SetAssignmentOrder(1);
     p.SetReadOnly(1);   // already "Same order": the owner is told all the same
-    EXPECT_EQ(Notices(WM_USER + 30), (std::vector<Notice>{{0x20000, 0x2E0002}}));
+    EXPECT_EQ(owner.Parameters(WM_USER + 30), (std::vector<Notice>{{0x20000, 0x2E0002}}));
     for (UINT id : {CCalibrationCurveDlg::IDC_SAME, CCalibrationCurveDlg::IDC_REVERSED,
                     CCalibrationCurveDlg::IDC_LABEL_SAME, CCalibrationCurveDlg::IDC_LABEL_REVERSED})
         EXPECT_FALSE(p.GetDlgItem(int(id))->IsWindowEnabled()) << id;
     Command(CCalibrationCurveDlg::IDC_LABEL_REVERSED, 0);
     Command(CCalibrationCurveDlg::IDC_REVERSED, BN_CLICKED);
     EXPECT_TRUE(p.IsSameOrder());
-    EXPECT_EQ(Notices(WM_USER + 30).size(), 1u);
+    EXPECT_EQ(owner.Parameters(WM_USER + 30).size(), 1u);
     p.SetReadOnly(0);
     EXPECT_TRUE(p.GetDlgItem(CCalibrationCurveDlg::IDC_REVERSED)->IsWindowEnabled());
     Command(CCalibrationCurveDlg::IDC_LABEL_REVERSED, 0);
