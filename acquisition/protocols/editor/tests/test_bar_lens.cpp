@@ -1,7 +1,7 @@
 // The protocol bar's lens and white-light rows: the focus preset of the tray
 // position and its delayed lens move, the zoom motor held and stepped, the
 // white epi light's intensity and which rows a cabinet shows.
-#include "EditorTestEnv.h"
+#include "BarTestEnv.h"
 #include "acquisition/protocols/bar/BarHooks.h"
 #include "acquisition/protocols/bar/DlgModifProtocol.h"
 #include "acquisition/protocols/editor/BarPage.h"
@@ -55,16 +55,11 @@ protected:
             return p.GetWhiteLightIntensity(position) + (high ? 1000 : 0) + (live ? 10000 : 0);
         };
         lens.setEpiLight = [this](int level) { calls.push_back("epi " + std::to_string(level)); };
-        oz::protocols::InstallProtocolBarPage();
-        ASSERT_TRUE(view.CreateEx(0, QString(), QStringLiteral("view"), WS_OVERLAPPED | WS_VISIBLE,
-                                  CRect(0, 0, 1200, 800), nullptr, 0));
-        ASSERT_TRUE(bar.CreateBar(&view));
+        ASSERT_TRUE(OpenProtocolBar(view, bar));
     }
     void TearDown() override
     {
-        view.DestroyWindow();
-        oz::protocolbar::ResetEnv();
-        oz::protocolbar::ResetHooks();
+        CloseProtocolBar(view);
         oz::protocols::ResetLensAccess();
     }
     CConfig_Exposure& Fill(int captureMode)
