@@ -293,6 +293,23 @@ COLORREF CGridCtrl::GetItemFgColour(int row, int col) const
     return cell ? cell->fgColour : kDefaultColour;
 }
 
+BOOL CGridCtrl::SetItemFormat(int row, int col, UINT format)
+{
+    Cell* cell = CellAt(row, col);
+    if (!cell)
+        return FALSE;
+    cell->format = format & (DT_CENTER | DT_RIGHT);
+    if (GetSafeHwnd())
+        Invalidate();
+    return TRUE;
+}
+
+UINT CGridCtrl::GetItemFormat(int row, int col) const
+{
+    const Cell* cell = CellAt(row, col);
+    return cell ? cell->format : UINT(DT_LEFT);
+}
+
 const LOGFONT* CGridCtrl::GetItemFont(int row, int col) const
 {
     const Cell* cell = CellAt(row, col);
@@ -557,7 +574,7 @@ void CGridCtrl::DrawCells(CDC& dc, int firstRow, int lastRow, int firstCol, int 
                                                             : GetSysColor(COLOR_WINDOWTEXT));
                 CRect text = rc;
                 text.DeflateRect(2, 0);
-                dc.DrawText(DisplayText(r, c), &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
+                dc.DrawText(DisplayText(r, c), &text, DT_SINGLELINE | DT_VCENTER | CellAt(r, c)->format | DT_NOPREFIX);
                 if (const Cell* cell = CellAt(r, c); cell && cell->picture)
                     pictures.emplace_back(&cell->picture, rc);
                 if (!printing && m_focus == CCellID{r, c} && !fixed) {

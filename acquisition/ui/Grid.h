@@ -126,6 +126,9 @@ public:
     BOOL SetItemFgColour(int row, int col, COLORREF colour = kDefaultColour);
     COLORREF GetItemBkColour(int row, int col) const;
     COLORREF GetItemFgColour(int row, int col) const;
+    // A cell's horizontal alignment: DT_LEFT (the default), DT_CENTER or DT_RIGHT.
+    BOOL SetItemFormat(int row, int col, UINT format);
+    UINT GetItemFormat(int row, int col) const;
     // The background of selected cells (kDefaultColour: the system's highlight).
     void SetHighlightColour(COLORREF colour) { m_highlightColour = colour; }
     COLORREF GetHighlightColour() const { return m_highlightColour; }
@@ -209,6 +212,7 @@ protected:
         CellPicture picture;
         COLORREF bkColour = kDefaultColour;
         COLORREF fgColour = kDefaultColour;
+        UINT format = DT_LEFT;
     };
     Cell* CellAt(int row, int col);
     const Cell* CellAt(int row, int col) const;

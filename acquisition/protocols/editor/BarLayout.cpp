@@ -121,8 +121,9 @@ void CConfig_Exposure::FillFromProtocol(int captureMode, bool firstTime)
             PlaceTimeRow(1254, {1072, 1074, 1075, 1076, 1077, 1078}, 550, 100);
         }
     }
+    PlaceLensRows(captureMode);
     PlaceRow(1108, 0, 810, 25, 0, 0);
-    PlaceRow(1109, 0, 810, 85, 0, 0);
+    PlaceRow(1109, 0, 810, captureMode == 3 && cab.HasLightingControl() && cab.HasFixedLens() ? 95 : 85, 0, 0);
     if (GetBackgroundMode() != 5 && SetBackgroundBitmap(452) == 0)
         SetBackgroundMode(5);
     Invalidate();
@@ -343,8 +344,11 @@ void InstallProtocolBarPage()
         }
     };
     env.refreshBoardControls = [](CWnd* bar) {
-        if (CConfig_Exposure* page = BarExposurePage(bar))
+        if (CConfig_Exposure* page = BarExposurePage(bar)) {
             page->RefillSensitivityCombo();
+            if (ProtocolCabinet().HasLightBoard() && ProtocolCabinet().HasLightingControl())
+                page->RefreshFocusDisplay();
+        }
     };
     auto& hooks = oz::protocolbar::Hooks();
     hooks.showModified = [](CWnd* bar, bool modified) {

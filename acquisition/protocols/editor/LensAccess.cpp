@@ -1,5 +1,7 @@
 #include "acquisition/protocols/editor/LensAccess.h"
 
+#include "acquisition/app/AppHome.h"
+#include "acquisition/document/ImageView.h"
 #include "acquisition/hardware/Carte.h"
 #include "acquisition/hardware/CarteQuillon.h"
 #include "acquisition/hardware/USB_Controller.h"
@@ -14,6 +16,15 @@ CCarte* Facade()
     return dynamic_cast<CCarte*>(&ProtocolCabinet());
 }
 
+// The image view a page sits in (the bar is the view's child).
+CImageView* ViewOf(CWnd* page)
+{
+    for (CWnd* w = page; w; w = w->GetParent())
+        if (auto* view = dynamic_cast<CImageView*>(w))
+            return view;
+    return nullptr;
+}
+
 CLensAccess CabinetAnswers()
 {
     CLensAccess access;
@@ -25,6 +36,42 @@ CLensAccess CabinetAnswers()
     access.focusCalibration = [](int& low, int& high) {
         CCarte* carte = Facade();
         return carte && carte->GetFocusCalibration(low, high);
+    };
+    access.moveLensToPreset = [](bool lighting10, int preset, int offset) {
+        if (CCarte* carte = Facade())
+            carte->MoveFocusForTray(lighting10 ? 1 : 0, preset, offset, false, false, nullptr);
+    };
+    access.runZoomMotor = [](bool direction) {
+        if (CCarte* carte = Facade())
+            carte->RunZoomMotor(direction);
+    };
+    access.stopZoomMotor = [] {
+        if (CCarte* carte = Facade())
+            carte->StopZoomMotor();
+    };
+    access.stepZoom = [](bool direction) {
+        if (CCarte* carte = Facade())
+            carte->StepZoom(direction);
+    };
+    access.zoomPercent = [] {
+        CAppHome* home = ProtocolHome();
+        return home ? home->GetCurrentZoomPercent() : -1;
+    };
+    access.focusOffset = [](bool livePreview) {
+        CAppHome* home = ProtocolHome();
+        return home ? home->GetFocusOffset(livePreview) : 0;
+    };
+    access.acquisitionMode = [](CWnd* page) {
+        const CImageView* view = ViewOf(page);
+        return view ? int(view->GetAcquisitionMode()) : 5;
+    };
+    access.whiteLightLevel = [](CWnd* page, bool high, bool live, CAcqProtocol& protocol, int position) {
+        CImageView* view = ViewOf(page);
+        return view ? int(view->GetWhiteLightLevel(high, live, &protocol, position, false)) : 0;
+    };
+    access.setEpiLight = [](int level) {
+        if (CCarte* carte = Facade())
+            carte->SetEpiLight(true, false, false, true, level);
     };
     return access;
 }

@@ -64,7 +64,7 @@ void PlaceOnRow(CWnd& page, CGridCtrl& grid, CWnd* control, int row, int x, int 
 
 CMetaConfigPage::CMetaConfigPage(UINT nIDTemplate, CWnd* pParent)
     : CBDialog(nIDTemplate, pParent, 220), m_headerBack(ResourceColour(453)), m_tableBack(ResourceColour(630)),
-      m_cellBack(ResourceColour(452))
+      m_cellText(ResourceColour(452))
 {
 }
 
@@ -240,7 +240,7 @@ void CMetaConfig_Protocol::RefreshImages()
     for (int c = 0; c < 2; ++c) {
         grid.SetItemBkColour(0, c, m_headerBack);
         for (int r = 1; r < 4; ++r)
-            grid.SetItemBkColour(r, c, m_cellBack);
+            grid.SetItemBkColour(r, c, m_tableBack), grid.SetItemFgColour(r, c, m_cellText);
     }
     for (int row = 1; row <= 3; ++row)
         FillImageRow(row);
@@ -440,7 +440,7 @@ BOOL CMetaConfig_PostProcess::CreatePage(int left, int top, int right, int botto
     for (int c = 0; c < 2; ++c) {
         m_parameters.SetItemBkColour(0, c, m_headerBack);
         for (int r = 1; r < 4; ++r)
-            m_parameters.SetItemBkColour(r, c, m_cellBack);
+            m_parameters.SetItemBkColour(r, c, m_tableBack), m_parameters.SetItemFgColour(r, c, m_cellText);
     }
     Refresh();
     const bool hasRoles = m_pMeta && !m_pMeta->GetPostProcessRecord().roles.empty();

@@ -17,7 +17,9 @@ class CMetaProtocol;
 class CComboBox;
 
 // Base of both pages: the record, the title, the drag of the editor from
-// the page's background and the three colours of their tables.
+// the page's background and the three colours of their tables (header and
+// cell backgrounds, and the cells' text: colour 452 is a text colour, near
+// black, which as a background made the unselected rows black).
 class CMetaConfigPage : public CBDialog
 {
     DECLARE_DYNAMIC(CMetaConfigPage)
@@ -40,7 +42,7 @@ protected:
     CTransparentStatic m_title;
     COLORREF m_headerBack;
     COLORREF m_tableBack;
-    COLORREF m_cellBack;
+    COLORREF m_cellText;
 };
 
 // One application per image (up to three) and each image's exposure mode.

@@ -361,6 +361,8 @@ void CConfig_Exposure::LoadFromProtocol(int showMessages)
     ShowSerialMode();
     SetText(IDC_COUNT, QString::number(p.GetSerialImageCount()));
     SetCheck(IDC_STOP, p.GetStopAtSaturation());
+    if (m_whiteSlider.GetSafeHwnd())
+        m_whiteSlider.Enable(WhiteLightLighting() ? TRUE : FALSE);
     if (auto* c = Item<CComboBox>(IDC_UV))
         c->SetCurSel(oz::protocols::UvActivationItemOfTime(p.GetUvActivation()));
     if (auto* c = Item<CComboBox>(IDC_ZOOM); c && Type13())
@@ -673,6 +675,16 @@ BOOL CConfig_Exposure::HandleCommand(WPARAM wParam, LPARAM lParam)
             if (m_saveApplication && m_saveApplication())
                 m_reference = std::make_unique<CAcqProtocol>(p);
             return TRUE;
+        case IDC_FOCUS_UP80:
+        case IDC_FOCUS_UP10:
+        case IDC_FOCUS_DOWN10:
+        case IDC_FOCUS_DOWN80:
+        case IDC_FOCUS_RESET: OnFocusButton(id); return TRUE;
+        case IDC_ZOOM_STEP0:
+        case IDC_ZOOM_STEP1: OnZoomStep(id == IDC_ZOOM_STEP1); return TRUE;
+        case IDC_ZOOM_RUN0:
+        case IDC_ZOOM_RUN1: return TRUE;   // held, not clicked
+        case IDC_WHITE_RESET: OnWhiteLightReset(); return TRUE;
         case IDC_PROGRAMMED: {
             CConfigVideo_ProgrammedMode dialog(nullptr);
             CRect anchor;
@@ -796,7 +808,19 @@ BOOL CConfig_Exposure::HandleCommand(WPARAM wParam, LPARAM lParam)
 
 void CConfig_Exposure::OnTimer(UINT_PTR nIDEvent)
 {
-    if (nIDEvent == kTestTimeTimer) {
+    if (nIDEvent == kFocusMoveTimer) {
+        KillTimer(nIDEvent);
+        m_focusTimer = false;
+        if (AcquisitionMode() != 5) {
+            oz::CWaitCursor wait;
+            MoveLensToFocusPreset();
+        }
+    } else if (nIDEvent == kWhiteLightTimer) {
+        KillTimer(nIDEvent);
+        m_whiteTimer = false;
+        if (m_pProtocol)
+            ApplyWhiteLight(200 - m_pProtocol->GetWhiteLightIntensity(WhiteLightIndex()), true);
+    } else if (nIDEvent == kTestTimeTimer) {
         KillTimer(nIDEvent);
         OnTestTime();
     } else if (nIDEvent == kSerialTimer || nIDEvent == kSecondRowTimer) {
@@ -808,7 +832,8 @@ void CConfig_Exposure::OnTimer(UINT_PTR nIDEvent)
 
 void CConfig_Exposure::OnDestroy()
 {
-    for (UINT_PTR id : std::initializer_list<UINT_PTR>{kTestTimeTimer, kSerialTimer, kSecondRowTimer})
+    for (UINT_PTR id : std::initializer_list<UINT_PTR>{kTestTimeTimer, kSerialTimer, kSecondRowTimer, kFocusMoveTimer,
+                                                       kWhiteLightTimer})
         KillTimer(id);
     CProtocolPage::OnDestroy();
 }
@@ -819,6 +844,15 @@ LRESULT CConfig_Exposure::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         const LRESULT result = CProtocolPage::WindowProc(message, wParam, lParam);
         DrawFilterWarning();
         return result;
+    }
+    if (message == WM_ZOOM_ARROW) {
+        OnZoomArrow(wParam);
+        return 0;
+    }
+    if ((message == CBitmapSlider::WM_BITMAPSLIDER_MOVING || message == CBitmapSlider::WM_BITMAPSLIDER_MOVED) &&
+        int(wParam) == IDC_WHITE_SLIDER) {
+        OnWhiteLightSlider(int(lParam), message == CBitmapSlider::WM_BITMAPSLIDER_MOVED);
+        return 0;
     }
     if (message == WM_VSCROLL && m_pProtocol) {
         // An arrow of a serial row's spin commits that row at once.
@@ -966,6 +1000,7 @@ void CConfigLive::FillPresetGrid(bool focus)
                                 : std::clamp(m_pProtocol->GetZoomPreset(index), 0, 100);
         grid.SetItemText(r, 1, QString::asprintf("%d", value));
         grid.SetItemState(r, 1, fixedLens && IsFixedLensRow(r) ? GVIS_READONLY : 0);
+        grid.SetItemFormat(r, 1, DT_RIGHT);
     }
     grid.Invalidate();
 }

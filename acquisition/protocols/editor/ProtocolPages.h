@@ -3,6 +3,8 @@
 // page, which also serves the multiple-image mode).
 #include "acquisition/protocols/editor/ApplicationCells.h"
 #include "acquisition/protocols/editor/ProtocolPage.h"
+#include "acquisition/ui/BitmapSlider.h"
+#include "platform/ui/Controls.h"
 
 #include <cstdint>
 #include <functional>
@@ -112,6 +114,21 @@ protected:
     int m_limits[7] = {0, 0, 0, 0, 0, 0, 0};
 };
 
+// A zoom arrow of the bar: while it is held it sends its parent a message
+// with its direction code, and the code 0 when it is released.
+class CLensArrowButton : public CButton
+{
+public:
+    void Arm(UINT message, WPARAM code) { m_message = message, m_code = code; }
+
+protected:
+    void OnLButtonDown(UINT nFlags, CPoint point) override;
+    void OnLButtonUp(UINT nFlags, CPoint point) override;
+    UINT m_message = 0;
+    WPARAM m_code = 0;
+    bool m_pressed = false;
+};
+
 // The acquisition half of the protocol (editor layout).
 class CConfig_Exposure : public CProtocolPage
 {
@@ -155,6 +172,33 @@ public:
     std::function<bool()> m_saveApplication;
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
+    // ---- The bar's lens and white-light rows
+    static constexpr UINT_PTR kFocusMoveTimer = 1460;
+    static constexpr UINT_PTR kWhiteLightTimer = 1462;
+    // Sent by the zoom arrows while held (wParam 1 or 2) and at release (0).
+    static constexpr UINT WM_ZOOM_ARROW = WM_USER + 113;
+    enum : int { IDC_FOCUS_LABEL = 1414, IDC_FOCUS_UP80 = 1452, IDC_FOCUS_UP10 = 1127, IDC_FOCUS_DOWN10 = 1128,
+                 IDC_FOCUS_DOWN80 = 1453, IDC_FOCUS_VALUE = 1415, IDC_FOCUS_RESET = 1456, IDC_ZOOMROW_LABEL = 1416,
+                 IDC_ZOOM_RUN0 = 1454, IDC_ZOOM_STEP0 = 1129, IDC_ZOOM_STEP1 = 1130, IDC_ZOOM_RUN1 = 1455,
+                 IDC_ZOOM_VALUE = 1418, IDC_WHITE_LABEL = 1457, IDC_WHITE_SLIDER = 1458, IDC_WHITE_VALUE = 1417,
+                 IDC_WHITE_RESET = 1459 };
+    void RefreshFocusDisplay();
+    // False when the value would put the focus outside the calibration.
+    bool ChangeFocusPreset(int value);
+    void OnFocusButton(int id);
+    void OnZoomArrow(WPARAM direction);
+    void OnZoomStep(bool direction);
+    void MoveLensToFocusPreset();
+    void ShowZoomValue(int value);
+    void RefreshZoomDisplay();
+    void InitWhiteLightSlider();
+    void ShowWhiteLightValue(bool moveThumb);
+    void OnWhiteLightSlider(int position, bool moved);
+    void ApplyWhiteLight(int position, bool send);
+    void OnWhiteLightReset();
+    int GetTrayPosition() const { return m_tray; }
+    bool IsFocusMovePending() const { return m_focusTimer; }
+
 protected:
     void FillControls() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -180,6 +224,23 @@ protected:
     int32_t m_lastSerial = -1;
     int32_t m_lastSecond = -1;
     int32_t m_lastSliderStep = 0;
+    // The lens rows: tray position code (1-based) with its lens reference,
+    // the lens limits, the focus calibration, the white-light position index
+    // (-1 until read) and whether the two timers run.
+    void ReadTrayPosition();
+    void PlaceLensRows(int captureMode);
+    bool WhiteLightLighting();
+    int AcquisitionMode();
+    int WhiteLightIndex();
+    void SendWhiteLight(int group, bool live);
+    int m_tray = 1;
+    int m_focusRef = 0;
+    int m_limits[7] = {0, 0, 0, 0, 0, 0, 0};
+    int m_focusMin = 0, m_focusMax = 0;
+    int m_whitePos = -1;
+    bool m_focusTimer = false, m_whiteTimer = false;
+    CLensArrowButton m_zoomArrows[2];
+    CBitmapSlider m_whiteSlider;
 };
 
 // The few settings a routine user needs.

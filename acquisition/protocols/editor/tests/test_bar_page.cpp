@@ -1,7 +1,7 @@
 // The exposure page in the image view's protocol bar: its columns, the
 // modified mark with the bar title, the enabling during an acquisition and
 // the keys it lets through.
-#include "EditorTestEnv.h"
+#include "BarTestEnv.h"
 #include "acquisition/protocols/bar/BarHooks.h"
 #include "acquisition/protocols/bar/DlgModifProtocol.h"
 #include "acquisition/protocols/editor/BarPage.h"
@@ -28,17 +28,12 @@ protected:
         env.cabinet.slotCount = 6;
         env.home.m_pProtocol->SetName(QStringLiteral("Western blot"));
         env.home.m_pProtocol->SetAcquisitionKind(0);
-        oz::protocols::InstallProtocolBarPage();
         oz::protocols::BarModifiedNotice() = [this](CWnd*, bool modified) { shownModified = modified; };
-        ASSERT_TRUE(view.CreateEx(0, QString(), QStringLiteral("view"), WS_OVERLAPPED | WS_VISIBLE,
-                                  CRect(0, 0, 1200, 800), nullptr, 0));
-        ASSERT_TRUE(bar.CreateBar(&view));
+        ASSERT_TRUE(OpenProtocolBar(view, bar));
     }
     void TearDown() override
     {
-        view.DestroyWindow();
-        oz::protocolbar::ResetEnv();
-        oz::protocolbar::ResetHooks();
+        CloseProtocolBar(view);
         oz::protocols::BarModifiedNotice() = nullptr;
     }
     static bool Shown(CWnd& page, int id) { return (page.GetDlgItem(id)->GetStyle() & WS_VISIBLE) != 0; }

@@ -92,6 +92,8 @@ TEST_F(LivePresets, GridsShowThePositionsAndTheirPresets)
         EXPECT_EQ(zoom.GetItemText(r, 1), QString::fromLatin1(zoomValues[r - 1])) << r;
         EXPECT_EQ((focus.GetItemState(r, 1) & GVIS_READONLY) != 0, r >= 2 && r <= 4) << r;
         EXPECT_EQ(focus.GetRowHeight(r), 25);
+        EXPECT_EQ(focus.GetItemFormat(r, 1), UINT(DT_RIGHT)) << "values right-aligned";
+        EXPECT_EQ(zoom.GetItemFormat(r, 1), UINT(DT_RIGHT));
     }
     EXPECT_EQ(Working().GetZoomPreset(1), 150) << "only the display is clamped";
     if (const char* out = std::getenv("OZ_SCREENSHOTS"))

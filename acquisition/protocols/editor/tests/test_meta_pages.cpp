@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,27 @@ TEST_F(MetaPages, AddingFillsRowsThenReplacesTheSelectedImageOrRefuses)
     EXPECT_EQ(page.Images().GetItemText(2, 1), QStringLiteral("Beta"));
     EXPECT_EQ(env.doubles.boxes->Count(825), 0);
     Shot("meta_applications_page.png");
+
+    // As it is seen: the unselected rows are light, and each mode box sits on
+    // its row, right of the table's columns and inside the page.
+    const QImage shot = oz::test::CWindowDriver::Capture(&page);
+    CRect grid, client;
+    page.Images().GetWindowRect(&grid);
+    page.ScreenToClient(&grid);
+    page.GetClientRect(&client);
+    for (int image = 1; image <= 3; ++image) {
+        CRect cell, box;
+        ASSERT_TRUE(page.Images().GetCellRect(image, 1, &cell));
+        if (image != 2) {
+            EXPECT_GT(shot.pixelColor(grid.left + cell.right - 4, grid.top + cell.CenterPoint().y).lightness(), 128)
+                << "row " << image;
+        }
+        page.ModeCombo(image)->GetWindowRect(&box);
+        page.ScreenToClient(&box);
+        EXPECT_EQ(box.top, grid.top + cell.top) << image;
+        EXPECT_GE(box.left, grid.left + cell.right) << image;
+        EXPECT_LE(box.right, client.right) << image;
+    }
 }
 
 TEST_F(MetaPages, AFullListWithoutASelectedImageRefusesTheAddition)
