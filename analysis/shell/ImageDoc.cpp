@@ -354,6 +354,8 @@ bool CImageDoc::ReceiveClipboardImage()
 
 BOOL CImageDoc::OnNewDocument()
 {
+    if (IsNewDocumentFromCrop())
+        return NewDocumentFromCrop();
     if (!ReceiveClipboardImage())
         return FALSE;
     if (CGelmoraApp* app = GetGelmoraApp(); app && app->GetMainFrame())

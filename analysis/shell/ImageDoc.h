@@ -157,6 +157,20 @@ private:
     bool OpenAuditArchive(const QString& path);
     bool OpenPlainImage(const QString& path);
     bool OpenOldAnalysisFile(const QString& path);
+
+    // (added for the document made from a crop rectangle)
+public:
+    // True when a new document is to come from the crop area of the active
+    // enhancement window rather than from the hand-over.
+    static bool IsNewDocumentFromCrop();
+    // The new document from the crop area of the active enhancement window
+    // (ImageDocCrop.cpp): false, with nothing made, when that window has no
+    // crop area.
+    BOOL NewDocumentFromCrop();
+    // The image of a rectangle of the source (right and bottom excluded,
+    // clipped to the image) with the source's display values; false when
+    // nothing of it lies inside the image.
+    static bool CropImage(const CDib& source, CRect rect, CDib& target);
 };
 
 } // namespace lanix

@@ -133,6 +133,14 @@ BOOL CCFR21_ViewData::OnInitDialog()
         SetWindowText(m_strCaption);
     PlaceGrid(m_actions, IDC_ACTIONS);
     PlaceGrid(m_files, IDC_FILES);
+    // The date fields start at the first and the last day of the trail.
+    if (m_pRecord && m_pRecord->m_actions.GetCount() > 0) {
+        const auto dayOf = [this](int i) {
+            return QDateTime::fromSecsSinceEpoch(m_pRecord->m_actions.GetAt(i)->m_time).date();
+        };
+        SetDlgItemText(IDC_FROM, dayOf(0).toString(QStringLiteral("dd/MM/yyyy")));
+        SetDlgItemText(IDC_TO, dayOf(m_pRecord->m_actions.GetCount() - 1).toString(QStringLiteral("dd/MM/yyyy")));
+    }
     FillGrids();
     if (CWnd* current = GetDlgItem(IDC_CURRENT_GLP))
         current->EnableWindow(m_pRecord != nullptr);
@@ -152,11 +160,63 @@ void CCFR21_ViewData::PlaceGrid(CKDGrid& grid, int id)
 
 void CCFR21_ViewData::FillGrids()
 {
-    std::vector<QStringList> actions;
-    if (m_pRecord)
-        actions = CAuditTrailReport(*m_pRecord, nullptr, m_strDocument, QString()).ActionRows();
-    FillGrid(m_actions, CAuditTrailReport::HeaderCells(), actions);
+    FillActionGrid();
     FillGrid(m_files, {QStringLiteral("Audit file"), QStringLiteral("Check")}, FileRows(m_strAuditFolder, m_strDocument));
+}
+
+void CCFR21_ViewData::FillActionGrid()
+{
+    if (m_actions.GetSafeHwnd()) {
+        FillGrid(m_actions, CAuditTrailReport::HeaderCells(), ActionRows());
+        m_actions.Invalidate();
+    }
+}
+
+bool CCFR21_ViewData::SDateFilter::Accepts(int64_t time) const
+{
+    if (!on)
+        return true;
+    const QDate day = QDateTime::fromSecsSinceEpoch(time).date();
+    return (!from.isValid() || day >= from) && (!to.isValid() || day <= to);
+}
+
+QDate CCFR21_ViewData::ParseDay(const QString& text)
+{
+    const QString t = text.trimmed();
+    QDate day = QDate::fromString(t, QStringLiteral("dd/MM/yyyy"));
+    if (!day.isValid())
+        day = QDate::fromString(t, QStringLiteral("d/M/yyyy"));
+    if (!day.isValid())
+        day = QDate::fromString(t, Qt::ISODate);
+    return day;
+}
+
+void CCFR21_ViewData::SetDateFilter(const SDateFilter& filter)
+{
+    m_filter = filter;
+    FillActionGrid();
+}
+
+void CCFR21_ViewData::ReadDateFilter()
+{
+    SDateFilter filter;
+    if (auto* check = dynamic_cast<CButton*>(GetDlgItem(IDC_FILTER)))
+        filter.on = check->GetCheck() == BST_CHECKED;
+    filter.from = ParseDay(GetDlgItemText(IDC_FROM));
+    filter.to = ParseDay(GetDlgItemText(IDC_TO));
+    SetDateFilter(filter);
+}
+
+std::vector<QStringList> CCFR21_ViewData::ActionRows() const
+{
+    std::vector<QStringList> rows;
+    if (!m_pRecord)
+        return rows;
+    const std::vector<QStringList> all = CAuditTrailReport(*m_pRecord, nullptr, m_strDocument, QString()).ActionRows();
+    for (int i = 0; i < int(all.size()) && i < m_pRecord->m_actions.GetCount(); ++i)
+        if (m_filter.Accepts(m_pRecord->m_actions.GetAt(i)->m_time))
+            rows.push_back(all[size_t(i)]);
+    return rows;
 }
 
 BOOL CCFR21_ViewData::OnCommand(WPARAM wParam, LPARAM lParam)
@@ -167,8 +227,13 @@ BOOL CCFR21_ViewData::OnCommand(WPARAM wParam, LPARAM lParam)
         case IDC_PRINT: Print(); return TRUE;
         case IDC_ORIGINAL_GLP: ShowGlp(true); return TRUE;
         case IDC_CURRENT_GLP: ShowGlp(false); return TRUE;
+        case IDC_FILTER: ReadDateFilter(); return TRUE;
         default: break;
         }
+    }
+    if (HIWORD(wParam) == EN_CHANGE && (LOWORD(wParam) == IDC_FROM || LOWORD(wParam) == IDC_TO)) {
+        ReadDateFilter();
+        return TRUE;
     }
     return CDialog::OnCommand(wParam, lParam);
 }
@@ -185,7 +250,7 @@ QByteArray CCFR21_ViewData::ExportText(int64_t now) const
     std::vector<QStringList> actions;
     QString report;
     if (m_pRecord) {
-        actions = CAuditTrailReport(*m_pRecord, nullptr, m_strDocument, QString()).ActionRows();
+        actions = ActionRows();
         report = m_pRecord->m_current.record.ReportText(true);
     }
     QString head = QStringLiteral("\r\n");
@@ -201,10 +266,7 @@ bool CCFR21_ViewData::ExportTo(const QString& path, int64_t now)
 {
     bool saved;
     if (path.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive)) {
-        std::vector<QStringList> actions;
-        if (m_pRecord)
-            actions = CAuditTrailReport(*m_pRecord, nullptr, m_strDocument, QString()).ActionRows();
-        saved = WriteGridAsBiff(ActionModel(actions), path);
+        saved = WriteGridAsBiff(ActionModel(ActionRows()), path);
     } else {
         const QByteArray bytes = ExportText(now);
         saved = SaveFileSafely(path, [&](CFile& file) { file.Write(bytes.constData(), size_t(bytes.size())); });

@@ -7,6 +7,7 @@
 #include "acquisition/ui/KDGrid.h"
 #include "platform/ui/Dialog.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -24,7 +25,8 @@ class CCFR21_ViewData : public CDialog
 public:
     static constexpr UINT IDD = 583;
     static constexpr int IDC_ACTIONS = 1031, IDC_FILES = 1575, IDC_EXPORT = 1573, IDC_PRINT = 1169,
-                         IDC_ORIGINAL_GLP = 1572, IDC_CURRENT_GLP = 1574;
+                         IDC_ORIGINAL_GLP = 1572, IDC_CURRENT_GLP = 1574, IDC_FILTER = 1576, IDC_FROM = 1577,
+                         IDC_TO = 1578;
 
     // kind: the analysis program passes 0.
     explicit CCFR21_ViewData(int kind, CWnd* pParent = nullptr);
@@ -59,6 +61,22 @@ public:
     bool Print();
     void ShowGlp(bool original);
 
+    // The date filter: with it on, the grid, the print and the export hold
+    // only the actions from the first to the last day given (local dates,
+    // "dd/mm/yyyy" or "yyyy-mm-dd"; a day that cannot be read leaves that
+    // end open). The window's check box and two date fields set it.
+    struct SDateFilter
+    {
+        bool on = false;
+        QDate from, to;
+        bool Accepts(int64_t time) const;
+    };
+    static QDate ParseDay(const QString& text);
+    void SetDateFilter(const SDateFilter& filter);
+    const SDateFilter& GetDateFilter() const { return m_filter; }
+    // The rows of the actions the filter lets through, in list order.
+    std::vector<QStringList> ActionRows() const;
+
     CKDGrid& ActionGrid() { return m_actions; }
     CKDGrid& FileGrid() { return m_files; }
 
@@ -68,9 +86,12 @@ protected:
 private:
     void PlaceGrid(CKDGrid& grid, int id);
     void FillGrids();
+    void FillActionGrid();
+    void ReadDateFilter();
 
     CKDGrid m_actions;
     CKDGrid m_files;
+    SDateFilter m_filter;
 };
 
 } // namespace lanix

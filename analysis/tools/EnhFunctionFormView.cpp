@@ -12,6 +12,7 @@
 #include "analysis/shell/SelectFunction.h"
 #include "analysis/shell/SplitterFrames.h"
 #include "analysis/tools/EnhDialogs.h"
+#include "analysis/tools/GlpViewer.h"
 #include "analysis/workspace/FormImageView.h"
 #include "platform/gdi/Dc.h"
 #include "platform/resources/Resources.h"
@@ -558,7 +559,14 @@ void CEnhFunctionFormView::OnTemplate(bool load)
 
 void CEnhFunctionFormView::OnGlp()
 {
-    // The GLP record dialog is the document's; without it the record stays as it is.
+    // The record's dialog opens over the right half of the panel.
+    HighlightFunctionButton(IDC_GLP, true);
+    if (CImageDoc* doc = GetDocument()) {
+        CRect r;
+        GetWindowRect(&r);
+        r.left = (r.left + r.right) / 2;
+        ShowGLPViewer(doc->GetImageRecord(), r, this);
+    }
     HighlightFunctionButton(0, false);
 }
 

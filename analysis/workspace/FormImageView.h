@@ -15,6 +15,7 @@
 
 class CDlgSelGreyLevel;
 class CDlg_PseudoColor;
+struct CImageOpRecord;
 
 #include <cstdint>
 #include <memory>
@@ -338,6 +339,36 @@ private:
     std::shared_ptr<CEnhCommentDlg> m_pEnhCommentDlg;
     std::shared_ptr<CKDAreaRectTracker> m_pEnhCropTracker;
     CCommentaire* m_pEnhAnnotation = nullptr;
+
+    // (added for the free rotation and the saturation display)
+public:
+    // The image turned by the angle (degrees) from a copy of its buffer and
+    // cut to the centred part that the unprocessed image still fills when
+    // turned by every rotation of the enhancement list before the record
+    // plus the angle.
+    void RotateImage(double angle, const CImageOpRecord* record);
+    // The largest upright rectangle inside a w x h rectangle turned by the
+    // angle (degrees).
+    static void InnerRotatedSize(int w, int h, double angle, int& innerW, int& innerH);
+
+private:
+    void EnhSaturation();
+
+    // (added for the font size and free-form area dialogs)
+public:
+    // Step action 6 of the molecular-weight results: the label font height
+    // (12, 14 or 18) chosen in the modal font size dialog placed beside the
+    // function panel; false when nothing changed or a dialog is already open.
+    bool AskLabelFontSize(int& labelHeight);
+    // The drawing window of a free-form area (colony: the colony analysis),
+    // made once and placed with its top-left at a screen point; its reports
+    // come to this window.
+    CFreeFormLaneDefDlg* OpenFreeFormDialog(bool colony, CPoint topLeft);
+    CFreeFormLaneDefDlg* GetFreeFormDialog() const { return m_pFreeFormDlg; }
+    void CloseFreeFormDialog();
+
+private:
+    std::shared_ptr<CFreeFormLaneDefDlg> m_pFreeFormOwner;
 
     // (added for the result pane)
 public:

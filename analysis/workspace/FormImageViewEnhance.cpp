@@ -8,6 +8,8 @@
 
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
+#include "acquisition/processing/DlgSelGreyLevel.h"
+#include "acquisition/processing/Dlg_PseudoColor.h"
 #include "analysis/app/KDRectTracker.h"
 #include "analysis/shell/GelmoraApp.h"
 #include "analysis/shell/ImageDoc.h"
@@ -23,6 +25,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 
 namespace lanix {
@@ -64,6 +67,25 @@ void Refuse24Bit()
 }
 
 bool Is24Bit(const CDib* image) { return image && image->GetBitCount() == 24; }
+
+// The lane part of an analysis: its molecular-weight part, else its
+// optical-density part.
+CMwAnalyse* LanePart(CAnalyse& analyse)
+{
+    return analyse.mw ? analyse.mw.get() : static_cast<CMwAnalyse*>(analyse.od.get());
+}
+
+// Whether the background subtraction of the running analysis is applied.
+bool IsBackgroundSubtracted(const CAnalyse* analyse)
+{
+    if (!analyse)
+        return false;
+    if (analyse->type == CAnalyse::MolecularWeight)
+        return analyse->mw && analyse->mw->background.subtracted;
+    if (analyse->type == CAnalyse::OpticalDensity)
+        return analyse->od && analyse->od->background.subtracted;
+    return false;
+}
 
 // The accumulated rotation of the image's audit record, in degrees.
 double AccumulatedRotation(CImageDoc& doc) { return doc.GetAuditRecord().GetCounter(7); }
@@ -206,13 +228,7 @@ LRESULT CFormImageView::OnEnhancement(WPARAM wParam, LPARAM lParam)
         if (doc->GetAnalyse())
             doc->GetAnalyse()->type = CAnalyse::Enhancement;
         break;
-    case 29: {
-        CDib* image = doc->GetImage();
-        image->SetShowSaturation(!image->GetShowSaturation(), false);
-        image->RebuildDisplay(false, true);
-        EnhRelayout();
-        break;
-    }
+    case 29: EnhSaturation(); break;
     default: break;
     }
     return 0;
@@ -243,17 +259,69 @@ void CFormImageView::EnhMirror(bool rows, bool audit)
 void CFormImageView::EnhInvert(LPARAM lParam)
 {
     CImageDoc* doc = GetDocument();
+    CAnalyse* analyse = doc->GetAnalyse();
+    if (IsBackgroundSubtracted(analyse))
+        return;
     doc->m_bInvertedPalette = doc->m_bInvertedPalette ? 0 : 1;
     SetPalette(doc->m_nPaletteCode);
+    const bool enhancement = !analyse || analyse->type == CAnalyse::Enhancement;
+    CDib* image = doc->GetImage();
+    if (!enhancement) {
+        // The lane analysis takes the image's polarity as it now stands and
+        // keeps the image again for its background subtraction (and, for
+        // molecular weights, for the migration correction).
+        CMwAnalyse* part = LanePart(*analyse);
+        const CBaseDib* buffer = image->GetImage();
+        part->SetBackgroundPolarity(buffer && buffer->IsInverted() ? 1 : 0, 0);
+        part->background.KeepOriginalImage(*image);
+        if (analyse->type == CAnalyse::MolecularWeight)
+            part->migration.KeepImage(*image);
+    }
     CImageRecord& record = doc->GetImageRecord();
     record.SetInversionFlag(!record.IsInverted());
     doc->m_pImageOps->AddItem(kOpInversion, -1, nullptr);
-    if (CBaseDib* display = doc->GetImage()->GetDisplayImage())
+    if (CBaseDib* display = image->GetDisplayImage())
         display->SetInverted(!display->IsInverted());
     doc->SetModifiedFlag(TRUE);
     EnhRelayout();
     SendMessage(WM_IMAGE_TOOL, 1, 0);
-    (void)lParam;
+    if (lParam == 1) {
+        if (m_pGreyLevelDlg && m_pGreyLevelDlg->GetSafeHwnd())
+            m_pGreyLevelDlg->Invalidate(TRUE);
+    } else {
+        CloseGreyLevelDialog();
+    }
+    if (!enhancement) {
+        RedrawImagePane(true);
+        InvalidateResultDialogs();
+    }
+    UpdateResultPane(false);
+}
+
+void CFormImageView::EnhSaturation()
+{
+    CImageDoc* doc = GetDocument();
+    CDib* image = doc->GetImage();
+    CAnalyse* analyse = doc->GetAnalyse();
+    oz::CWaitCursor wait;
+    // The saturated samples are marked on the background side of the image.
+    const bool light = analyse && LanePart(*analyse)->IsLightBackground();
+    CDib* received = doc->GetSourceImage();
+    for (CDib* dib : {image, received})
+        if (dib && dib->GetImage())
+            dib->GetImage()->SetInverted(light);
+    const bool show = !image->GetShowSaturation();
+    image->SetShowSaturation(show, false);
+    image->RebuildDisplay(false, true);
+    if (received) {
+        received->SetShowSaturation(show, false);
+        received->RebuildDisplay(false, true);
+    }
+    EnhRelayout();
+    RedrawImagePane(false);
+    if (analyse && analyse->type == CAnalyse::Enhancement)
+        InvalidateResultDialogs();
+    UpdateResultPane(false);
 }
 
 // ---------------------------------------------------------------- brightness and contrast
@@ -416,7 +484,7 @@ void CFormImageView::ReplayEnhancements(bool withPanel, bool audit)
             case kOpRotation: {
                 const double angle = op->m_value / 100.0;
                 const double acc = AccumulatedRotation(*doc);
-                image->Rotate(angle, true, true);
+                RotateImage(angle, op);
                 record.AddTreatment(4);
                 if (audit)
                     doc->LogAuditAction(Degrees(acc),
@@ -464,6 +532,73 @@ void CFormImageView::ReplayEnhancements(bool withPanel, bool audit)
         panel->HideProgress();
 }
 
+// ---------------------------------------------------------------- free rotation
+
+void CFormImageView::InnerRotatedSize(int w, int h, double angle, int& innerW, int& innerH)
+{
+    innerW = innerH = 0;
+    if (w <= 0 || h <= 0 || !std::isfinite(angle))
+        return;
+    const double theta = angle * 3.14159265358979323846 / 180.0;
+    const double s = std::abs(std::sin(theta)), c = std::abs(std::cos(theta));
+    const bool wide = w >= h;
+    const double longSide = wide ? w : h, shortSide = wide ? h : w;
+    double iw = w, ih = h;
+    if (s < 1e-12 || c < 1e-12) {
+        // A quarter turn keeps the whole picture with its sides exchanged.
+        if (c < 1e-12)
+            std::swap(iw, ih);
+    } else if (shortSide <= 2.0 * s * c * longSide || std::abs(s - c) < 1e-10) {
+        // Two corners of the inner rectangle touch the longer sides.
+        const double x = 0.5 * shortSide;
+        iw = wide ? x / s : x / c;
+        ih = wide ? x / c : x / s;
+    } else {
+        const double c2 = c * c - s * s;
+        iw = (w * c - h * s) / c2;
+        ih = (h * c - w * s) / c2;
+    }
+    innerW = std::max(0, int(std::floor(iw + 1e-9)));
+    innerH = std::max(0, int(std::floor(ih + 1e-9)));
+}
+
+void CFormImageView::RotateImage(double angle, const CImageOpRecord* record)
+{
+    CImageDoc* doc = GetDocument();
+    CDib* image = doc ? doc->GetImage() : nullptr;
+    if (!image || !image->GetImage())
+        return;
+    // The turn of the whole list up to the record, this one included.
+    double total = angle;
+    CImageOpRecord* op = nullptr;
+    for (bool more = doc->m_pImageOps->GetFirst(op); more && op && op != record; more = doc->m_pImageOps->GetNext(op)) {
+        if (op->m_kind == kOpRotation)
+            total += op->m_value / 100.0;
+        else if (op->m_kind == kOpRotate90)
+            total += 90.0;
+    }
+    CDib turned;
+    turned.CopyFrom(*image);
+    if (!turned.Rotate(angle, false, true))
+        return;
+    int w = image->GetWidth(), h = image->GetHeight();
+    if (doc->m_pEnhStartBuffer && !doc->m_pEnhStartBuffer->IsEmpty())
+        w = doc->m_pEnhStartBuffer->GetWidth(), h = doc->m_pEnhStartBuffer->GetHeight();
+    int innerW = 0, innerH = 0;
+    InnerRotatedSize(w, h, total, innerW, innerH);
+    const int tw = turned.GetWidth(), th = turned.GetHeight();
+    innerW = std::clamp(innerW, 1, tw);
+    innerH = std::clamp(innerH, 1, th);
+    const int left = (tw - innerW) / 2, top = (th - innerH) / 2;
+    CBaseDib* pixels = turned.GetImage();
+    if (!pixels->CropFrom(const_cast<CGlobalMemory&>(pixels->GetHandle()), left, top, left + innerW - 1,
+                          top + innerH - 1, true))
+        return;
+    // The pixels only: the buffer keeps its own polarity and inversion.
+    image->GetImage()->Copy(pixels);
+    image->RebuildDisplay(false, true);
+}
+
 // ---------------------------------------------------------------- palette
 
 void CFormImageView::SetPalette(int32_t code)
@@ -483,23 +618,78 @@ void CFormImageView::SetPalette(int32_t code)
     m_image.Invalidate(TRUE);
 }
 
+namespace {
+
+// The editor announces each change of its design with its own word; the
+// pane takes it as its palette change.
+class CPaletteRelay : public CWnd
+{
+public:
+    explicit CPaletteRelay(CWnd* pane) : m_pPane(pane) {}
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == CDlg_PseudoColor::kDesignChanged)
+            return m_pPane->SendMessage(WM_PALETTE_CHANGED, wParam, lParam);
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+
+private:
+    CWnd* m_pPane;
+};
+
+// Palette file n of the document and the user's design beside it.
+void RemovePaletteFiles(const CImageDoc& doc, int32_t n)
+{
+    const QFileInfo file(doc.PseudoColorFile(n));
+    QFile::remove(file.filePath());
+    QFile::remove(file.dir().filePath(QStringLiteral("userdef_") + file.fileName()));
+}
+
+} // namespace
+
 void CFormImageView::EditPseudoColor()
 {
-    // The pseudo-colour editor runs in the image window of the plain frame;
-    // here the panel's buttons are reset and the document's design applied.
     CImageDoc* doc = GetDocument();
-    if (doc && !doc->m_palette.empty())
-        SetPalette(doc->m_nPaletteCode);
-    if (CEnhFunctionFormView* panel = GetEnhancementPanel())
+    CEnhFunctionFormView* panel = GetEnhancementPanel();
+    CPaletteRelay relay(this);
+    relay.Create(QString(), QString(), WS_CHILD, CRect(0, 0, 0, 0), this, 0xFFFD);
+    CDlg_PseudoColor editor(0, 255, true, this);
+    editor.SetNotifyWindow(&relay);
+    editor.SetWorkingFolder(QFileInfo(doc->PseudoColorFile(0)).path());
+    editor.SetImageKey(doc->GetTitle(), doc->GetPseudoColorCount());
+    if (doc->m_nDisplayLow != doc->m_nDisplayHigh)
+        editor.SetPresetIndex(doc->m_nPaletteCode);
+    if (panel) {
+        CRect r;
+        panel->GetWindowRect(&r);
+        editor.SetWindowPosition((r.left + r.right) / 2, r.top);
+    }
+    const std::vector<uint8_t> kept = doc->m_palette;
+    m_pPseudoColorDlg = &editor;
+    const INT_PTR answer = editor.DoModal();
+    m_pPseudoColorDlg = nullptr;
+    if (answer == IDOK) {
+        doc->SetPseudoColorCount(editor.GetImageIndex());
+        doc->m_pImageOps->AddItem(kOpPseudoColor, editor.GetImageIndex(), nullptr);
+        doc->m_nPaletteCode = editor.GetPresetIndex();
+        doc->SetModifiedFlag(TRUE);
+    } else {
+        doc->m_palette = kept;
+        doc->GetImage()->RebuildDisplay(false, true);
+    }
+    relay.DestroyWindow();
+    if (panel)
         panel->HighlightFunctionButton(0, false);
+    const POINT scroll = m_image.GetScrollPosition();
     EnhRelayout();
+    m_image.SetScrollPosition(scroll);
 }
 
 void CFormImageView::UndoPseudoColorStep()
 {
     CImageDoc* doc = GetDocument();
     const int32_t count = doc->GetPseudoColorCount();
-    QFile::remove(doc->PseudoColorFile(count));
+    RemovePaletteFiles(*doc, count);
     doc->SetPseudoColorCount(count - 1);
     if (count - 1 < 1)
         doc->m_palette.clear();
@@ -512,12 +702,8 @@ void CFormImageView::ResetPseudoColor()
     CImageDoc* doc = GetDocument();
     if (!doc)
         return;
-    // Every palette file of this document, the user's designs beside them.
-    for (int32_t n = 0; n <= doc->GetPseudoColorCount(); ++n) {
-        const QFileInfo file(doc->PseudoColorFile(n));
-        QFile::remove(file.filePath());
-        QFile::remove(file.dir().filePath(QStringLiteral("userdef_") + file.fileName()));
-    }
+    for (int32_t n = 0; n <= doc->GetPseudoColorCount(); ++n)
+        RemovePaletteFiles(*doc, n);
     doc->SetPseudoColorCount(0);
 }
 
@@ -612,8 +798,8 @@ void CFormImageView::EnhRotation(int action)
         }
         const double angle = m_pEnhRotateDlg->GetAngle();
         const double acc = AccumulatedRotation(*doc);
-        doc->m_pImageOps->AddItem(kOpRotation, int32_t(std::trunc(angle * 100.0)), nullptr);
-        doc->GetImage()->Rotate(angle, true, true);
+        const CImageOpRecord* op = doc->m_pImageOps->AddItem(kOpRotation, int32_t(std::trunc(angle * 100.0)), nullptr);
+        RotateImage(angle, op);
         doc->GetImageRecord().AddTreatment(4);
         doc->LogAuditAction(Degrees(acc), QStringLiteral("%1 (%2)").arg(Degrees(acc + angle), Degrees(angle)), 7);
         doc->SetModifiedFlag(TRUE);

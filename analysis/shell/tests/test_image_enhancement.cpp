@@ -16,6 +16,11 @@
 #include "analysis/shell/SplitterFrames.h"
 #include "analysis/tools/Commentaire.h"
 #include "analysis/tools/EnhDialogs.h"
+#include "analysis/tools/AreaDialogs.h"
+#include "analysis/tools/GlpViewer.h"
+#include "analysis/tools/tests/TopModalDialog.h"
+#include "acquisition/processing/Dlg_PseudoColor.h"
+#include "analysis/app/KDRectTracker.h"
 #include "analysis/workspace/Analyse.h"
 #include "platform/resources/Resources.h"
 #include "platform/settings/Folders.h"
@@ -29,8 +34,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <cmath>
 #include <cstdlib>
 
 #include <sodium.h>
@@ -296,7 +304,7 @@ TEST_F(EnhancementWindowTest, TheRotationDialogClampsDebouncesAndStoresHundredth
     ASSERT_TRUE(doc->m_pImageOps->GetLast(last));
     EXPECT_EQ(last->m_kind, kOpRotation);
     EXPECT_EQ(last->m_value, 1234);
-    EXPECT_GT(doc->GetImage()->GetWidth(), widthBefore) << "a free rotation enlarges the image";
+    EXPECT_LT(doc->GetImage()->GetWidth(), widthBefore) << "a free rotation keeps only the filled centre";
     EXPECT_EQ(CEnhFunctionFormView::UndoHistoryLines(*doc->m_pImageOps).front(),
               QStringLiteral("Image Rotation (   12.34\u00b0)"));
 
@@ -447,4 +455,245 @@ TEST(EnhancementTexts, CommentLinesFontDescriptionAndSymbolCells)
         EXPECT_EQ(row, c.row) << c.code;
         EXPECT_EQ(column, c.column) << c.code;
     }
+}
+
+TEST(EnhancementRotationGeometry, TheInnerRectangleStaysInsideTheTurnedPicture)
+{
+    struct Case
+    {
+        int w, h;
+        double angle;
+        int innerW, innerH;
+    };
+    // Whole picture unturned, sides exchanged by a quarter turn, a square at
+    // 45 degrees keeps side / sqrt(2).
+    for (const Case& c : {Case{100, 50, 0.0, 100, 50}, Case{100, 50, 90.0, 50, 100}, Case{100, 50, -180.0, 100, 50},
+                          Case{100, 100, 45.0, 70, 70}, Case{0, 50, 10.0, 0, 0}})
+    {
+        int w = -1, h = -1;
+        CFormImageView::InnerRotatedSize(c.w, c.h, c.angle, w, h);
+        EXPECT_EQ(w, c.innerW) << c.angle;
+        EXPECT_EQ(h, c.innerH) << c.angle;
+    }
+    // Other angles: every corner of the centred inner rectangle, turned back,
+    // lies in the picture, and one more pixel each way would not.
+    const auto inside = [](int w, int h, double angle, double iw, double ih) {
+        const double t = angle * 3.14159265358979323846 / 180.0;
+        for (int sx : {-1, 1})
+            for (int sy : {-1, 1}) {
+                const double x = sx * iw / 2, y = sy * ih / 2;
+                const double u = x * std::cos(t) + y * std::sin(t), v = -x * std::sin(t) + y * std::cos(t);
+                if (std::abs(u) > w / 2.0 + 1e-6 || std::abs(v) > h / 2.0 + 1e-6)
+                    return false;
+            }
+        return true;
+    };
+    for (double angle : {12.34, -7.5, 30.0, 60.0, 135.0}) {
+        int w = 0, h = 0;
+        CFormImageView::InnerRotatedSize(120, 40, angle, w, h);
+        EXPECT_GT(w * h, 0) << angle;
+        EXPECT_TRUE(inside(120, 40, angle, w, h)) << angle;
+        EXPECT_FALSE(inside(120, 40, angle, w + 2, h + 2)) << angle;
+    }
+}
+
+TEST_F(EnhancementWindowTest, AFreeRotationKeepsTheFilledCentreAndReplaysTheSameWay)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEnhancement());
+    view->OnEnhancement(EnhGroupParam(lanix::kEnhGroupRotation), EnhActionParam(lanix::kEnhRotateToggle));
+    CEnhRotateDlg* dlg = view->GetRotateDialog();
+    ASSERT_NE(dlg, nullptr);
+    dlg->SetDlgItemText(CEnhRotateDlg::IDC_ANGLE, "10");
+    doubles.clock->Advance(800);
+    ASSERT_DOUBLE_EQ(dlg->GetAngle(), 10.0);
+    view->OnEnhancement(EnhGroupParam(lanix::kEnhGroupRotation), EnhActionParam(lanix::kEnhRotateDo));
+    int w = 0, h = 0;
+    CFormImageView::InnerRotatedSize(48, 24, 10.0, w, h);
+    EXPECT_EQ(doc->GetImage()->GetWidth(), w);
+    EXPECT_EQ(doc->GetImage()->GetHeight(), h);
+    const std::vector<int> turned = PixelsOf(*doc->GetImage());
+
+    // A quarter turn on top, undone: the replay turns the unprocessed image
+    // through the same window and ends where the free rotation left it.
+    view->OnEnhancement(0, 0);
+    EXPECT_EQ(doc->GetImage()->GetWidth(), h);
+    view->OnEnhancement(8, 1);
+    EXPECT_EQ(Kinds(), (std::vector<int>{kOpRotation}));
+    EXPECT_EQ(PixelsOf(*doc->GetImage()), turned);
+    view->OnEnhancement(EnhGroupParam(lanix::kEnhGroupRotation), EnhActionParam(lanix::kEnhRotateToggle));
+}
+
+TEST_F(EnhancementWindowTest, TheCropAreaBecomesANewDocumentOfItsPixels)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEnhancement());
+    lanix::CImageDoc* source = doc;
+    const std::vector<int> original = PixelsOf(*source->GetImage());
+    view->OnEnhancement(EnhGroupParam(lanix::kEnhGroupCrop), EnhActionParam(lanix::kEnhCropToggle));
+    ASSERT_NE(view->GetEnhCropTracker(), nullptr);
+    ASSERT_TRUE(view->GetEnhCropTracker()->SetTrackRect(CRect(5, 3, 25, 13)));
+    const CRect area = view->GetEnhCropTracker()->GetRect();
+    view->OnEnhancement(EnhGroupParam(lanix::kEnhGroupCrop), EnhActionParam(lanix::kEnhCropDo));
+    EXPECT_EQ(view->GetCropDialog(), nullptr);
+    PumpEnh();
+    EXPECT_EQ(view->GetEnhCropTracker(), nullptr) << "the new document takes the area away";
+
+    auto* child = frame->MDIGetActive();
+    ASSERT_NE(child, nullptr);
+    auto* made = dynamic_cast<lanix::CImageDoc*>(child->GetActiveDocument());
+    ASSERT_NE(made, nullptr);
+    ASSERT_NE(made, source);
+    EXPECT_TRUE(made->m_bCropDocument);
+    EXPECT_TRUE(made->IsModified());
+    const CDib& image = *made->GetImage();
+    ASSERT_EQ(image.GetWidth(), area.Width());
+    ASSERT_EQ(image.GetHeight(), area.Height());
+    for (int y = 0; y < area.Height(); y += 3)
+        for (int x = 0; x < area.Width(); x += 4)
+            EXPECT_EQ(image.GetImage()->GetPixel(x, y), original[2 + (area.top + y) * 48 + area.left + x]) << x << "," << y;
+    EXPECT_EQ(PixelsOf(*source->GetImage()), original) << "the source keeps its image";
+    const SRecordRect stored = made->GetImageRecord().GetCropRect();
+    EXPECT_EQ(stored, (SRecordRect{area.left, area.top, area.right, area.bottom}));
+    EXPECT_EQ(QFileInfo(made->GetPathName()).path(), QFileInfo(source->GetPathName()).path());
+    EXPECT_EQ(QFileInfo(made->GetPathName()).suffix(), QFileInfo(source->GetPathName()).suffix());
+}
+
+TEST(EnhancementCrop, TheAreaIsClippedToTheImageAndAnAreaOutsideMakesNothing)
+{
+    CDib dib;
+    dib.CreateGreyWedge(16, 8, 8, false, true, true);
+    struct Case
+    {
+        CRect rect;
+        bool made;
+        int w, h;
+    };
+    for (const Case& c : {Case{CRect(2, 1, 6, 4), true, 4, 3}, Case{CRect(-5, -5, 4, 3), true, 4, 3},
+                          Case{CRect(12, 6, 40, 40), true, 4, 2}, Case{CRect(6, 4, 2, 1), true, 4, 3},
+                          Case{CRect(20, 0, 30, 8), false, 0, 0}, Case{CRect(3, 3, 3, 7), false, 0, 0}})
+    {
+        CDib out;
+        EXPECT_EQ(lanix::CImageDoc::CropImage(dib, c.rect, out), c.made) << c.rect.left << "," << c.rect.top;
+        if (c.made) {
+            EXPECT_EQ(out.GetWidth(), c.w);
+            EXPECT_EQ(out.GetHeight(), c.h);
+        }
+    }
+}
+
+TEST_F(EnhancementWindowTest, InversionWaitsForTheBackgroundSubtractionAndHandsTheLanePartItsPolarity)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEnhancement());
+    lanix::CAnalyse* analyse = doc->GetAnalyse();
+    ASSERT_NE(analyse, nullptr);
+    ASSERT_NE(analyse->mw, nullptr);
+    analyse->type = lanix::CAnalyse::MolecularWeight;
+    analyse->mw->background.subtracted = 1;
+    view->OnEnhancement(5, 0);
+    EXPECT_TRUE(Kinds().empty()) << "refused while the subtraction is applied";
+
+    analyse->mw->background.subtracted = 0;
+    analyse->mw->lightAutomatic = 1;
+    view->OnEnhancement(5, 0);
+    EXPECT_EQ(Kinds(), std::vector<int>{kOpInversion});
+    EXPECT_EQ(analyse->mw->lightAutomatic, 0);
+    EXPECT_NE(analyse->mw->background.keptImage, nullptr);
+    EXPECT_NE(analyse->mw->migration.KeptImage(), nullptr);
+    EXPECT_TRUE(doc->GetImageRecord().IsInverted());
+    analyse->type = lanix::CAnalyse::Enhancement;
+}
+
+TEST_F(EnhancementWindowTest, SaturationTurnsOnAndOffForTheImageAndItsReceivedCopy)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEnhancement());
+    ASSERT_NE(doc->GetSourceImage(), nullptr);
+    view->OnEnhancement(29, 0);
+    EXPECT_TRUE(doc->GetImage()->GetShowSaturation());
+    EXPECT_TRUE(doc->GetSourceImage()->GetShowSaturation());
+    view->OnEnhancement(29, 0);
+    EXPECT_FALSE(doc->GetImage()->GetShowSaturation());
+    EXPECT_FALSE(doc->GetSourceImage()->GetShowSaturation());
+    EXPECT_TRUE(Kinds().empty()) << "a display state, no enhancement";
+}
+
+TEST_F(EnhancementWindowTest, ThePseudoColourEditorKeepsItsDesignOnOkAndPutsThePaletteBackOnCancel)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEnhancement());
+    const std::vector<uint8_t> before = doc->m_palette;
+    QTimer poll;
+    const auto answerEditor = [&poll](int button) {
+        poll.disconnect();
+        QObject::connect(&poll, &QTimer::timeout, [&poll, button] {
+            if (auto* editor = lanixtest::TopModalDialog<CDlg_PseudoColor>()) {
+                poll.stop();
+                // A preset makes the editor announce a change of its design.
+                if (auto* presets = dynamic_cast<CComboBox*>(editor->GetDlgItem(CDlg_PseudoColor::IDC_PRESETS)))
+                    presets->SetCurSel(2);
+                editor->SendMessage(WM_COMMAND, MAKEWPARAM(CDlg_PseudoColor::IDC_PRESETS, CBN_SELCHANGE), 0);
+                editor->SendMessage(WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+            }
+        });
+        poll.start(20);
+    };
+    answerEditor(IDCANCEL);
+    view->OnEnhancement(3, 0);
+    EXPECT_TRUE(Kinds().empty());
+    EXPECT_EQ(doc->m_palette, before);
+
+    answerEditor(IDOK);
+    view->OnEnhancement(3, 0);
+    EXPECT_EQ(Kinds(), std::vector<int>{kOpPseudoColor});
+    EXPECT_EQ(doc->m_palette.size(), 1024u);
+    EXPECT_EQ(doc->m_nPaletteCode, 2);
+}
+
+TEST_F(EnhancementWindowTest, TheGlpButtonEditsTheImageRecordOverThePanel)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEnhancement());
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&poll, this] {
+        if (auto* glp = lanixtest::TopModalDialog<lanix::CVisuGlp>()) {
+            poll.stop();
+            SaveEnhShot(glp, "lanix_enhancement_glp.png");
+            CRect r, p;
+            glp->GetWindowRect(&r);
+            panel->GetWindowRect(&p);
+            EXPECT_EQ(r.left, (p.left + p.right) / 2);
+            glp->SetDlgItemText(lanix::CVisuGlp::IDC_TITLE, "Gel of the week");
+            glp->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        }
+    });
+    poll.start(20);
+    panel->SendMessage(WM_COMMAND, MAKEWPARAM(CEnhFunctionFormView::IDC_GLP, BN_CLICKED), 0);
+    EXPECT_FALSE(poll.isActive()) << "the record dialog opened";
+    EXPECT_EQ(doc->GetImageRecord().GetTitle(), "Gel of the week");
+}
+
+TEST_F(EnhancementWindowTest, TheWindowOpensTheFontSizeAndTheFreeFormDialogsOnceEach)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEnhancement());
+    int height = 13;
+    EXPECT_FALSE(view->AskLabelFontSize(height)) << "no entry for 13 points: nothing opens";
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&poll] {
+        if (auto* dlg = lanixtest::TopModalDialog<lanix::CFontSizeSelectionDlg>()) {
+            poll.stop();
+            EXPECT_EQ(dlg->IsDlgButtonChecked(lanix::CFontSizeSelectionDlg::IDC_MEDIUM), BST_CHECKED);
+            dlg->SendMessage(WM_COMMAND, MAKEWPARAM(lanix::CFontSizeSelectionDlg::IDC_BIG, BN_CLICKED), 0);
+        }
+    });
+    poll.start(20);
+    height = 14;
+    EXPECT_TRUE(view->AskLabelFontSize(height));
+    EXPECT_EQ(height, 18);
+
+    lanix::CFreeFormLaneDefDlg* area = view->OpenFreeFormDialog(true, CPoint(30, 40));
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->m_pOwnerWnd, view) << "its reports come to the window";
+    EXPECT_EQ(area->m_bColony, 1);
+    CRect r;
+    area->GetWindowRect(&r);
+    EXPECT_EQ(r.TopLeft(), CPoint(30, 40));
+    EXPECT_EQ(view->OpenFreeFormDialog(true, CPoint(0, 0)), area) << "one at a time";
+    view->CloseFreeFormDialog();
+    EXPECT_EQ(view->GetFreeFormDialog(), nullptr);
 }

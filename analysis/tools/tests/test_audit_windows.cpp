@@ -27,6 +27,8 @@
 #include "platform/ui/Printing.h"
 
 #include <QApplication>
+#include <QDate>
+#include <QDateTime>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -420,6 +422,41 @@ TEST_F(AuditViewer, PrintsTheActionsUnderTheSoftwareName)
     const QString text = PdfToText(pdf);
     EXPECT_TRUE(text.contains(QStringLiteral("Brightness"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Lane 3: 1310 bp (edited)"))) << text.toStdString();
+}
+
+TEST_F(AuditViewer, TheDateFilterKeepsTheActionsOfItsDaysInTheGridAndTheExport)
+{
+    // The first action a week earlier than the second.
+    const QDate second = QDateTime::fromSecsSinceEpoch(record.m_actions.GetAt(1)->m_time).date();
+    record.m_actions.GetAt(0)->m_time -= 7 * 24 * 3600;
+    const QString day = second.toString(QStringLiteral("dd/MM/yyyy"));
+    EXPECT_EQ(CCFR21_ViewData::ParseDay(day), second);
+    EXPECT_EQ(CCFR21_ViewData::ParseDay(second.toString(Qt::ISODate)), second);
+    EXPECT_FALSE(CCFR21_ViewData::ParseDay(QStringLiteral("31/02/2026")).isValid());
+
+    CCFR21_ViewData viewer(0);
+    viewer.SetData(&record, QStringLiteral("gel.CFR"));
+    AuditScript script;
+    script.On<CCFR21_ViewData>([&](CCFR21_ViewData& d) {
+        EXPECT_EQ(d.GetDlgItemText(CCFR21_ViewData::IDC_TO), day) << "the fields start at the trail's days";
+        EXPECT_EQ(d.ActionGrid().GetRowCount(), 3) << "off: every action";
+        d.SetDlgItemText(CCFR21_ViewData::IDC_FROM, day);
+        d.CheckDlgButton(CCFR21_ViewData::IDC_FILTER, BST_CHECKED);
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(CCFR21_ViewData::IDC_FILTER, BN_CLICKED), 0);
+        ASSERT_EQ(d.ActionGrid().GetRowCount(), 2);
+        EXPECT_EQ(d.ActionGrid().GetItemText(1, 4), QStringLiteral("Lane 3: 1310 bp (edited)"));
+        AuditShot(&d, "audit_viewer_filtered");
+        // A day that cannot be read leaves that end open.
+        d.SetDlgItemText(CCFR21_ViewData::IDC_FROM, QStringLiteral("someday"));
+        EXPECT_EQ(d.ActionGrid().GetRowCount(), 3);
+        d.SetDlgItemText(CCFR21_ViewData::IDC_FROM, day);
+        Click(d, IDOK);
+    });
+    EXPECT_EQ(viewer.DoModal(), IDOK);
+    QString text = QString::fromLatin1(viewer.ExportText(0));
+    text = text.left(text.indexOf(QStringLiteral("CURRENT GLP DATA")));
+    EXPECT_TRUE(text.contains(QStringLiteral("(edited)"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Brightness"))) << "the export follows the filter";
 }
 
 TEST_F(AuditViewer, TheGlpButtonsEditTheAuditRecordsOwnImageRecords)
