@@ -73,9 +73,9 @@ BOOL CMWBandDetDlg::OnInitDialog()
     InitStepControls(*this, kControls);
     for (UINT id : {1110u, 1112u, 1115u, 1120u})
         SetPageControlText(this, id, QString());
-    for (CButtonST* b : {&m_redetect, &m_reset})
-        if (b->GetSafeHwnd())
-            StyleExtraButton(*b);
+    // Drawn like the navigation buttons: the extra-button face is too small for the captions.
+    StyleAsNavigationButton(m_redetect);
+    StyleAsNavigationButton(m_reset);
     return TRUE;
 }
 

@@ -13,9 +13,6 @@ namespace {
 const SStepPageControls kControls{{1106, 1108, 1456, 1109, 1113}, {0, 0, 0, 1, 0}, false, true};
 
 constexpr uint32_t kLabelColour = 545;   // IDR_TEXTSTATIC
-constexpr uint32_t kNavigationHot = 476;  // DEF_COLOR_NAVIG_BUTTON_HOT
-constexpr uint32_t kNavigation = 475;     // DEF_COLOR_NAVIG_BUTTON
-constexpr COLORREF kMagenta = RGB(255, 0, 255);
 constexpr int kSenderButton = 0, kSenderEdit = 1, kSenderRadio = 2;
 
 // The three value edits: edit, up-down control, action code and the first
@@ -92,20 +89,10 @@ BOOL CMWLaneDefDlg::OnInitDialog()
         SetPageControlText(this, id, QString());
     for (UINT id : {UINT(IDC_RUN_TEMPLATE), UINT(IDC_ROTATION_LABEL), UINT(IDC_ROTATION), UINT(IDC_ROTATION_SPIN)})
         Show(this, id, false);
-    if (m_reset.GetSafeHwnd())
-        StyleExtraButton(m_reset);
-    if (m_runTemplate.GetSafeHwnd()) {
-        // Drawn like the navigation buttons.
-        m_runTemplate.SetBitmaps(233, kMagenta, 231, kMagenta);
-        m_runTemplate.SetCaptionOverFace(true);
-        m_runTemplate.SizeToContent();
-        m_runTemplate.SetNoBorder(true);
-        m_runTemplate.DrawBorder(FALSE, FALSE);
-        m_runTemplate.DrawTransparent(FALSE);
-        m_runTemplate.SetTransparentBackground(true);
-        m_runTemplate.SetColor(CButtonST::BTNST_COLOR_FG_IN, oz::toolkit::SkinColour(kNavigationHot), FALSE);
-        m_runTemplate.SetColor(CButtonST::BTNST_COLOR_FG_OUT, oz::toolkit::SkinColour(kNavigation), FALSE);
-    }
+    // "Reset" and "Run  Template" drawn like the navigation buttons: the
+    // extra-button face is too small for the caption "Reset".
+    StyleAsNavigationButton(m_reset);
+    StyleAsNavigationButton(m_runTemplate);
     return TRUE;
 }
 

@@ -63,6 +63,7 @@ BOOL CMWLaneSelectionDlg::OnInitDialog()
     StyleButton(m_selectAll);
     StyleButton(m_unselectAll);
     m_text.SetTextColor(ResourceColour(kLabelColour));
+    m_text.m_bLineBreak = true;
     const SPurpose* p = PurposeOf(m_nPurpose);
     m_text.SetWindowText(p ? LoadText(p->text) : QString());
     return TRUE;

@@ -47,8 +47,7 @@ BOOL CMWMkValDlg::OnInitDialog()
     InitStepControls(*this, kControls);
     SetPageControlText(this, 1133, QString());
     for (auto& b : m_buttons)
-        if (b.GetSafeHwnd())
-            StyleExtraButton(b);
+        StyleAsNavigationButton(b);
     return TRUE;
 }
 

@@ -1,5 +1,7 @@
 #include "analysis/mw/MwPageControls.h"
 
+#include "acquisition/ui/ButtonST.h"
+#include "acquisition/ui/ToolkitEnv.h"
 #include "analysis/workspace/FunctionDialog.h"
 #include "platform/ui/Controls.h"
 
@@ -66,6 +68,24 @@ void SendPageAction(CFunctionDialog& page, LPARAM word, int pageOffset)
         owner->SendMessage(CFunctionDialog::kNotify,
                            WPARAM((uint32_t(page.GetNotifyGroup()) << 16) | uint32_t(page.GetPageNumber() + pageOffset)),
                            word);
+}
+
+void StyleAsNavigationButton(CButtonST& button)
+{
+    constexpr uint32_t kNavigationHot = 476;   // DEF_COLOR_NAVIG_BUTTON_HOT
+    constexpr uint32_t kNavigation = 475;      // DEF_COLOR_NAVIG_BUTTON
+    constexpr COLORREF kMagenta = RGB(255, 0, 255);
+    if (!button.GetSafeHwnd())
+        return;
+    button.SetBitmaps(233, kMagenta, 231, kMagenta);
+    button.SetCaptionOverFace(true);
+    button.SizeToContent();
+    button.SetNoBorder(true);
+    button.DrawBorder(FALSE, FALSE);
+    button.DrawTransparent(FALSE);
+    button.SetTransparentBackground(true);
+    button.SetColor(CButtonST::BTNST_COLOR_FG_IN, oz::toolkit::SkinColour(kNavigationHot), FALSE);
+    button.SetColor(CButtonST::BTNST_COLOR_FG_OUT, oz::toolkit::SkinColour(kNavigation), FALSE);
 }
 
 void CClickLabel::OnLButtonUp(UINT nFlags, CPoint point)

@@ -1,10 +1,13 @@
 #pragma once
-// Small pieces the molecular-weight pages share: the normalising rule of
-// their whole-number edits and the label that reports a click to its dialog.
+// Small pieces the molecular-weight pages and dialogs share: the normalising
+// rules of their whole-number and decimal edits, their notices to the owner,
+// check boxes and radios, the navigation look of their push buttons and the
+// label that reports a click to its dialog.
 #include "acquisition/ui/TransparentControls.h"
 
 #include <QString>
 
+class CButtonST;
 class CEdit;
 class CWnd;
 
@@ -44,6 +47,10 @@ bool IsButtonChecked(const CWnd* dialog, UINT id);
 void CheckButton(CWnd* dialog, UINT id, bool on);
 
 class CFunctionDialog;
+// Gives a page's push button the look of the navigation buttons (bitmaps 233
+// and 231, the navigation text colours).
+void StyleAsNavigationButton(CButtonST& button);
+
 // A step page's notice to its owner: WM_USER + 20 with wParam = group << 16 |
 // (page number + pageOffset) and the given lParam (action << 16 | sender kind).
 void SendPageAction(CFunctionDialog& page, LPARAM word, int pageOffset = 0);

@@ -6,6 +6,7 @@
 #include "platform/testing/WindowDriver.h"
 #include "platform/texts/ColourTable.h"
 #include "platform/texts/StringTable.h"
+#include "platform/texts/TableFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@ protected:
         const QString root = QString::fromLocal8Bit(src ? src : ".");
         oz::res::SetResourcesFolder(root + QStringLiteral("/resources"));
         oz::res::SetResourceProgram(QStringLiteral("lanix"));
+        oz::SetTextsFolder(root + QStringLiteral("/resources/texts"));
         Texts().Load(root + QStringLiteral("/resources/texts/lanix.ENU.texts"));
         Colours().Load(root + QStringLiteral("/resources/texts/lanix.ENU.colours"));
     }
