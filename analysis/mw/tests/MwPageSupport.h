@@ -77,4 +77,29 @@ protected:
     oz::test::WindowRecorder owner;
 };
 
+// A step page of group 1 created visible in the owner: page number n.
+template <class Page, uint8_t n> class StepPageTest : public PageTest
+{
+protected:
+    void SetUp() override
+    {
+        PageTest::SetUp();
+        page.SetNotifyGroup(1);
+        ASSERT_TRUE(page.Create(Page::IDD, &owner));
+        page.ShowWindow(SW_SHOW);
+        owner.received.clear();
+    }
+    void TearDown() override
+    {
+        page.DestroyWindow();
+        PageTest::TearDown();
+    }
+    QString Text(UINT id) const { return page.GetDlgItem(int(id))->GetWindowText(); }
+    void Type(UINT id, const char* text) { page.GetDlgItem(int(id))->SetWindowText(QString::fromLatin1(text)); }
+    void Click(UINT id) { page.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+    CSpinButtonCtrl& Spin(UINT id) { return *dynamic_cast<CSpinButtonCtrl*>(page.GetDlgItem(int(id))); }
+
+    Page page{n, &owner};
+};
+
 } // namespace mwtest

@@ -8,24 +8,7 @@ using lanix::CMWBandDetDlg;
 
 namespace {
 
-class BandPage : public mwtest::PageTest
-{
-protected:
-    void SetUp() override
-    {
-        PageTest::SetUp();
-        page.SetNotifyGroup(1);
-        ASSERT_TRUE(page.Create(CMWBandDetDlg::IDD, &owner));
-        page.ShowWindow(SW_SHOW);
-        owner.received.clear();
-    }
-    void TearDown() override
-    {
-        page.DestroyWindow();
-        PageTest::TearDown();
-    }
-    CMWBandDetDlg page{2, &owner};
-};
+using BandPage = mwtest::StepPageTest<CMWBandDetDlg, 2>;
 
 TEST_F(BandPage, ControlsSendTheirActionsAndSetTheCursor)
 {

@@ -15,27 +15,7 @@ namespace {
 constexpr WPARAM kPageWord = 0x10001;   // group 1, page 1
 LPARAM Action(int code, int kind) { return LPARAM((code << 16) | kind); }
 
-class LanePage : public mwtest::PageTest
-{
-protected:
-    void SetUp() override
-    {
-        PageTest::SetUp();
-        page.SetNotifyGroup(1);
-        ASSERT_TRUE(page.Create(CMWLaneDefDlg::IDD, &owner));
-        page.ShowWindow(SW_SHOW);
-        owner.received.clear();
-    }
-    void TearDown() override
-    {
-        page.DestroyWindow();
-        PageTest::TearDown();
-    }
-    void Type(UINT id, const char* text) { page.GetDlgItem(int(id))->SetWindowText(QString::fromLatin1(text)); }
-    QString Text(UINT id) const { return page.GetDlgItem(int(id))->GetWindowText(); }
-
-    CMWLaneDefDlg page{1, &owner};
-};
+using LanePage = mwtest::StepPageTest<CMWLaneDefDlg, 1>;
 
 TEST(MwValueEdit, WholeNumberRule)
 {

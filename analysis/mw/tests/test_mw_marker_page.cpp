@@ -8,25 +8,7 @@ using lanix::CMWMkValDlg;
 
 namespace {
 
-class MarkerPage : public mwtest::PageTest
-{
-protected:
-    void SetUp() override
-    {
-        PageTest::SetUp();
-        page.SetNotifyGroup(1);
-        ASSERT_TRUE(page.Create(CMWMkValDlg::IDD, &owner));
-        page.ShowWindow(SW_SHOW);
-        owner.received.clear();
-    }
-    void TearDown() override
-    {
-        page.DestroyWindow();
-        PageTest::TearDown();
-    }
-    void Click(UINT id) { page.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
-    CMWMkValDlg page{3, &owner};
-};
+using MarkerPage = mwtest::StepPageTest<CMWMkValDlg, 3>;
 
 TEST_F(MarkerPage, ControlsSendTheirWords)
 {

@@ -29,30 +29,8 @@ TEST(MwHundredths, TypedValuesAndStepsKeepWholeHundredths)
         EXPECT_DOUBLE_EQ(lanix::HundredthsFor(r.typed, r.step, r.stepSize, r.limit), r.expected) << r.typed;
 }
 
-template <class Page> class ValuePage : public mwtest::PageTest
-{
-protected:
-    void SetUp() override
-    {
-        PageTest::SetUp();
-        page.SetNotifyGroup(1);
-        ASSERT_TRUE(page.Create(Page::IDD, &owner));
-        page.ShowWindow(SW_SHOW);
-        owner.received.clear();
-    }
-    void TearDown() override
-    {
-        page.DestroyWindow();
-        PageTest::TearDown();
-    }
-    QString Text(UINT id) const { return page.GetDlgItem(int(id))->GetWindowText(); }
-    void Type(UINT id, const char* text) { page.GetDlgItem(int(id))->SetWindowText(QString::fromLatin1(text)); }
-    CSpinButtonCtrl& Spin(UINT id) { return *dynamic_cast<CSpinButtonCtrl*>(page.GetDlgItem(int(id))); }
-    Page page{4, &owner};
-};
-
-using DistancePage = ValuePage<CMWDistanceDlg>;
-using ResultPage = ValuePage<CMWResDlg>;
+using DistancePage = mwtest::StepPageTest<CMWDistanceDlg, 4>;
+using ResultPage = mwtest::StepPageTest<CMWResDlg, 4>;
 
 TEST_F(DistancePage, EditsAreNormalisedAndEachChangeSendsOneWord)
 {
