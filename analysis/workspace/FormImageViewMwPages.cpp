@@ -1,5 +1,6 @@
-// The analysis window's side of the molecular-weight lane page and of the
-// band polarity dialog.
+// The analysis window's side of the molecular-weight lane, band detection
+// and marker pages (group 1 actions 0 to 9, 12, 13 and 32; codes above 42
+// only repaint) and of the band polarity dialog.
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
 #include "analysis/mw/MwAnalyse.h"
@@ -12,6 +13,8 @@
 #include "analysis/workspace/FormImageView.h"
 #include "analysis/workspace/FunctionsFormView.h"
 #include "platform/services/Services.h"
+
+#include <algorithm>
 
 namespace lanix {
 
@@ -73,9 +76,15 @@ LRESULT CFormImageView::OnMwDefinitionAction(WPARAM wParam, LPARAM lParam)
     if (!a || !a->mw || !m_bViewReady || !GetAnalysisFrame())
         return 0;
     CMwAnalyse& mw = *a->mw;
-    CPanelLanePage page(GetFunctionsView());
+    CFunctionsFormView* panel = GetFunctionsView();
+    CPanelLanePage page(panel);
     int32_t modified = m_bLaneModified;
-    switch (int(uint32_t(lParam) >> 16)) {
+    const int action = int(uint32_t(lParam) >> 16);
+    if (action > 42) {
+        m_image.Invalidate(FALSE);
+        return 1;
+    }
+    switch (action) {
     case 0: SLaneActions::Orientation(mw, page, modified); break;
     case 1: SLaneActions::LaneCount(mw, page, modified); break;
     case 2: SLaneActions::Gap(mw, page, modified); break;
@@ -107,6 +116,51 @@ LRESULT CFormImageView::OnMwDefinitionAction(WPARAM wParam, LPARAM lParam)
         SLaneActions::ResetLanes(mw, page, modified, false);
         ResetPanelSpins();
         UpdateAllDocumentViews();
+        break;
+    case 5:
+    case 6:
+        if (panel)
+            mw.detection.editCursor.cursorType = int16_t(panel->GetCursorType());
+        return 1;
+    case 7:
+        if (panel)
+            mw.detection.editCursor.cursorSize = int16_t(panel->GetCursorSize());
+        return 1;
+    case 8:
+        if (mw.step != 3 || !panel)
+            return 1;
+        if (panel->GetMarkerLane() > int32_t(mw.lanes.size()))
+            panel->SetMarkerLane(int32_t(mw.lanes.size()));
+        mw.marker.markerLane = panel->GetMarkerLane();
+        mw.marker.CheckAssignments(mw, false);
+        mw.UpdateLaneProfiles();
+        UpdateResultPane(false);
+        return 1;
+    case 9:
+        if (panel)
+            mw.marker.assignmentMode = int16_t(panel->GetAssignmentMode());
+        mw.marker.CheckAssignments(mw, false);
+        mw.UpdateLaneProfiles();
+        UpdateResultPane(false);
+        return 1;
+    case 13: {
+        oz::CWaitCursor wait;
+        CImageDoc* doc = GetDocument();
+        if (doc && doc->GetImage())
+            mw.detection.DetectMwLanes(*doc->GetImage(), mw, true);
+        // No assignment yet: every value still waits for its band.
+        const bool assigned = std::any_of(mw.marker.bandOfValue.begin(), mw.marker.bandOfValue.end(),
+                                          [](int32_t band) { return band > 0; });
+        if (!assigned)
+            mw.marker.CheckAssignments(mw, false);
+        mw.detection.bandsDetected = 1;
+        UpdateResultPane(false);
+        break;
+    }
+    case 32:
+        mw.detection.ClearAllBands(mw);
+        mw.detection.bandsDetected = 0;
+        UpdateResultPane(false);
         break;
     default: return 0;
     }
