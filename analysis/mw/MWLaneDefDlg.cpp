@@ -136,8 +136,14 @@ void CMWLaneDefDlg::OnValueEdit(UINT edit)
         return;
     const int i = EditIndex(edit);
     const SValueEdit& e = kEdits[i];
-    if (edit == IDC_LANES && !IsWindowVisible())
+    if (edit == IDC_LANES && !IsWindowVisible()) {
+        // The owner's own writes while the page is hidden: remembered, not sent.
+        bool ok = false;
+        const int value = PageControlText(this, edit, QString()).trimmed().toInt(&ok);
+        if (ok)
+            m_lastGood[size_t(i)] = value;
         return;
+    }
     int lower = 0, upper = 0;
     const bool hasRange = GetSpinRange(e.spin, lower, upper);
     const SEditCheck check =

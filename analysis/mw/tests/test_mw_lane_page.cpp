@@ -89,7 +89,11 @@ TEST_F(LanePage, TheLaneCountIsQuietWhileHiddenAndFollowsTheRangeTheOwnerSets)
     page.SetLaneCount(0);
     EXPECT_TRUE(TakeNotices().empty());
     EXPECT_EQ(Text(CMWLaneDefDlg::IDC_LANES), QStringLiteral("0"));
+    page.SetLaneCount(9);
     page.ShowWindow(SW_SHOW);
+    Type(CMWLaneDefDlg::IDC_LANES, "x");
+    EXPECT_EQ(Text(CMWLaneDefDlg::IDC_LANES), QStringLiteral("9")) << "the count written while hidden comes back";
+    EXPECT_TRUE(TakeNotices().empty());
     page.SetLaneCountRange(0, 12);
     Type(CMWLaneDefDlg::IDC_LANES, "20");
     EXPECT_EQ(Text(CMWLaneDefDlg::IDC_LANES), QStringLiteral("12"));
