@@ -1,6 +1,7 @@
 #include "analysis/mw/MWLaneSelectionDlg.h"
 
 #include "analysis/shell/GelmoraApp.h"
+#include "platform/ui/WindowDC.h"
 
 namespace lanix {
 
@@ -23,6 +24,31 @@ constexpr SPurpose kPurposes[] = {
     {CMWLaneSelectionDlg::kMatrix, 375, 31, 32, 33, 262},
     {CMWLaneSelectionDlg::kDendrogram, 374, 28, 29, 30, 261},
 };
+
+// The text broken into lines (joined by carriage returns) that fit the
+// label's width in its font.
+QString Wrapped(CWnd& label, const QString& text)
+{
+    CRect area;
+    label.GetClientRect(&area);
+    CClientDC dc(&label);
+    if (CFont* font = label.GetFont())
+        dc.SelectObject(font);
+    QStringList lines;
+    QString line;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (!line.isEmpty() && dc.GetTextExtent(longer).cx > area.Width()) {
+            lines << line;
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    if (!line.isEmpty())
+        lines << line;
+    return lines.join(QLatin1Char('\r'));
+}
 
 const SPurpose* PurposeOf(uint16_t purpose)
 {
@@ -65,7 +91,7 @@ BOOL CMWLaneSelectionDlg::OnInitDialog()
     m_text.SetTextColor(ResourceColour(kLabelColour));
     m_text.m_bLineBreak = true;
     const SPurpose* p = PurposeOf(m_nPurpose);
-    m_text.SetWindowText(p ? LoadText(p->text) : QString());
+    m_text.SetWindowText(p ? Wrapped(m_text, LoadText(p->text)) : QString());
     return TRUE;
 }
 

@@ -49,7 +49,10 @@ TEST_F(LaneSelection, EachPurposeSendsItsActionCodes)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.purpose);
         Open(r.purpose);
-        EXPECT_EQ(dlg->GetDlgItem(int(CMWLaneSelectionDlg::IDC_TEXT))->GetWindowText(), Texts().Text(r.text));
+        // Broken into lines that fit the label.
+        QString shown = dlg->GetDlgItem(int(CMWLaneSelectionDlg::IDC_TEXT))->GetWindowText();
+        EXPECT_TRUE(shown.contains(QLatin1Char('\r')));
+        EXPECT_EQ(shown.replace(QLatin1Char('\r'), QLatin1Char(' ')), Texts().Text(r.text));
         dlg->SendMessage(WM_COMMAND, MAKEWPARAM(CMWLaneSelectionDlg::IDC_LANES, LBN_SELCHANGE), 0);
         Click(CMWLaneSelectionDlg::IDC_SELECT_ALL);
         EXPECT_TRUE(dlg->IsLaneSelected(0) && dlg->IsLaneSelected(2));
