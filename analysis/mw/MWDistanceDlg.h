@@ -1,8 +1,12 @@
 #pragma once
-// The distance page of the molecular-weight panel (distance mode): the reference (origin) and front values.
-// So far the page carries the standard step-page controls (its action
-// buttons, Back and Next); its other operations answer their defaults.
+// The distance page of the molecular-weight panel (the distance variant of
+// the marker page): the values of the origin and front lines of the Rf
+// calibration, in hundredths from 0.00 to 100.00. Each change goes to the
+// owner as WM_USER + 20.
+#include "analysis/mw/MwPageControls.h"
 #include "analysis/workspace/FunctionDialog.h"
+
+#include <array>
 
 namespace lanix {
 
@@ -12,14 +16,27 @@ class CMWDistanceDlg : public CFunctionDialog
 
 public:
     static constexpr UINT IDD = 224;
+    enum : UINT { IDC_ORIGIN = 1052, IDC_ORIGIN_SPIN = 1165, IDC_FRONT = 1159, IDC_FRONT_SPIN = 1166 };
 
     CMWDistanceDlg(uint8_t page, CWnd* pParent);
 
+    float GetOriginValue() const;
+    void SetOriginValue(float value);
+    float GetFrontValue() const;
+    void SetFrontValue(float value);
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+
+private:
+    void Normalise(UINT edit, int step);
+
+    std::array<CTransparentStatic, 2> m_labels;
+    uint8_t m_bSpin = 0;
+    int m_nLastStep = 0;
 };
 
 } // namespace lanix

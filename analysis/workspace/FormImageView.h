@@ -374,6 +374,16 @@ private:
 public:
     // Saves what the result pane shows to a file chosen by the user (ResultExport.cpp).
     void ExportResults();
+
+    // (added for the molecular-weight lane page and the band polarity dialog)
+public:
+    // Group 1 actions of the lane definition page (codes 0 to 4 and 12) after
+    // the common entry of the page actions; 1 when handled (FormImageViewMwPages.cpp).
+    LRESULT OnMwDefinitionAction(WPARAM wParam, LPARAM lParam);
+    // The band polarity dialog of the tool strip's "Pos/neg" (code 10): anchored
+    // 300 pixels right of the strip's right edge; OK stores the polarity in
+    // the image and the lane analyses' background polarity.
+    void EditBandPolarity(int rightEdge);
 };
 
 } // namespace lanix
