@@ -4,6 +4,10 @@
 #include "platform/gdi/SystemTables.h"
 #include "platform/ui/WindowDC.h"
 
+#include <QPainter>
+
+#include <algorithm>
+
 IMPLEMENT_DYNAMIC(CButtonST, CButton)
 
 CButtonST::CButtonST()
@@ -181,6 +185,8 @@ CRect CButtonST::CaptionRect(const CRect& item, const CSize& bitmap, UINT* forma
     if (m_ownFont && m_ownFont->GetLogFont().lfItalic)
         rc.InflateRect(2, 0);
     UINT f = DT_SINGLELINE | DT_VCENTER;
+    if (!m_overlayIcon.isNull())
+        rc.left += m_overlayBox.cx;
     if (m_leftCaption) {
         rc.left += m_captionIndent + 10;
         f |= DT_LEFT;
@@ -191,6 +197,14 @@ CRect CButtonST::CaptionRect(const CRect& item, const CSize& bitmap, UINT* forma
     if (format)
         *format = f;
     return rc;
+}
+
+void CButtonST::SetOverlayIcon(const QImage& icon, int boxWidth, int boxHeight)
+{
+    m_overlayIcon = icon;
+    m_overlayBox = CSize(std::max(boxWidth, icon.width()), std::max(boxHeight, icon.height()));
+    if (GetSafeHwnd())
+        Invalidate();
 }
 
 void CButtonST::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct)
@@ -237,6 +251,15 @@ void CButtonST::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct)
         CBitmap* old = mem.SelectObject(&copy);
         dc->TransparentBlt(x, y, bitmapSize.cx, bitmapSize.cy, &mem, 0, 0, bitmapSize.cx, bitmapSize.cy, key);
         mem.SelectObject(old);
+    }
+
+    // Overlay icon.
+    if (!m_overlayIcon.isNull()) {
+        const CRect box(CPoint(item.left, item.top + (item.Height() - m_overlayBox.cy) / 2), m_overlayBox);
+        if (QPainter* painter = dc->GetPainter())
+            painter->drawImage(QPoint(box.left + (box.Width() - m_overlayIcon.width()) / 2,
+                                      box.top + (box.Height() - m_overlayIcon.height()) / 2),
+                               m_overlayIcon);
     }
 
     // Caption.

@@ -9,6 +9,8 @@
 #include "platform/gdi/GdiObjects.h"
 #include "platform/ui/Controls.h"
 
+#include <QImage>
+
 #include <array>
 #include <memory>
 
@@ -51,6 +53,11 @@ public:
     void SetNeverPressed(bool on) { m_neverPressed = on; }
     void SetNoBorder(bool on) { m_noBorder = on; }
     void SetTransparentBackground(bool on) { m_transparentBackground = on; }
+    // A small picture drawn at the left of the face, centred in a box of the
+    // given size that is vertically centred on the button; the caption moves
+    // right by the box's width. A null picture removes it.
+    void SetOverlayIcon(const QImage& icon, int boxWidth, int boxHeight);
+    bool HasOverlayIcon() const { return !m_overlayIcon.isNull(); }
 
     bool IsNoHover() const { return m_noHover; }
     bool IsCaptionOverFace() const { return m_captionOverFace; }
@@ -94,4 +101,6 @@ protected:
     bool m_neverPressed = false;
     bool m_noBorder = false;
     bool m_transparentBackground = false;
+    QImage m_overlayIcon;
+    CSize m_overlayBox{0, 0};
 };

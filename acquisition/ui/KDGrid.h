@@ -36,6 +36,8 @@ public:
 
     int GetPrintZoomX() const { return m_zoomX; }
     int GetPrintZoomY() const { return m_zoomY; }
+    // A print zoom (percent, both directions) kept from an earlier print.
+    void SetPrintZoom(int zoom) { m_zoomX = m_zoomY = zoom; }
     int GetPrintFontHeight() const { return m_printFontHeight; }
     void SetPrintFontHeight(int h) { m_printFontHeight = h; }
     // The footer's page text: text 269 ("Page %d of %d") with the page and the page count.

@@ -125,6 +125,16 @@ public:
     uint8_t m_bInvertedPalette = 0;
     int32_t m_nImageState = 0;
     CReportHeader m_reportHeader;
+    // (added for the report step) Set when the report step of an analysis was entered.
+    uint8_t m_bReport = 0;
+    // (added for the result pane's printing) The print state: a real print
+    // captures the grid's print zoom (capture flag set), which a later
+    // preview takes; a preview asked for again, and a cancelled print.
+    uint8_t m_bZoomCapture = 1;
+    uint8_t m_bPreviewPending = 0;
+    int32_t m_nGridPrintZoom = 0;
+    uint8_t m_bForcePreview = 0;
+    uint8_t m_bPrintCancelled = 0;
     bool m_bTemplateLoaded = false;
     uint8_t m_bLoadedFromAnalysisFile = 0;
     int32_t m_nPseudoColorCount = 0;

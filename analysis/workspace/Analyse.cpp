@@ -1,4 +1,5 @@
 #include "analysis/workspace/Analyse.h"
+#include "analysis/tools/GridModel.h"
 
 #include "platform/core/Archive.h"
 #include "platform/core/Exceptions.h"
@@ -121,7 +122,18 @@ void CAnalyse::GetReportSize(CDC* dc, double zoom, int& width, int& height)
 void CAnalyse::GetResultTableSize(CDC* dc, CGridModel& grid, int& width, int& height)
 {
     width = height = 0;
-    if (type == OpticalDensity) {
+    if (type == MolecularWeight && mw) {
+        // The dendrogram and matching steps show their similarities, every
+        // other step the band table.
+        if (mw->group == 2 && mw->step == 2)
+            mw->firstMatching.FillSimilarityGrid(grid, *mw);
+        else if (mw->group == 2 && mw->step == 3)
+            mw->secondMatching.FillSimilarityGrid(grid, *mw);
+        else
+            mw->results.FillResultTable(grid, *mw);
+        width = grid.Columns();
+        height = grid.Rows();
+    } else if (type == OpticalDensity) {
         od->GetResultTableSize(dc, grid, width, height);
     } else if (type == Colonies) {
         const SIZE size = colonies->FillResultGrid(grid);

@@ -1,5 +1,8 @@
 #include "analysis/workspace/FormImageView.h"
 #include "analysis/tools/EnhDialogs.h"
+#include "analysis/tools/AreaDialogs.h"
+#include "analysis/workspace/CalibrationCurveDlg.h"
+#include "analysis/workspace/NoiseSubtractDlg.h"
 
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
@@ -216,26 +219,11 @@ CFormImageView::~CFormImageView()
 
 void CFormImageView::OnDestroy()
 {
+    if (CAnalyse* a = GetAnalyse(); a && a->colonies)
+        a->colonies->updateColonyCounts = nullptr;
     m_nCloseAction = OtherFrameOpen(this, GetParentFrame()) ? 2 : 1;
     CKDFormView::OnDestroy();
 }
-
-namespace {
-
-template <class T>
-void DeleteDialog(T*& dialog)
-{
-    if (!dialog)
-        return;
-    if constexpr (std::is_base_of_v<CWnd, T>) {
-        if (dialog->GetSafeHwnd())
-            dialog->DestroyWindow();
-    }
-    delete dialog;
-    dialog = nullptr;
-}
-
-} // namespace
 
 void CFormImageView::DeleteDialogs()
 {
@@ -243,6 +231,9 @@ void CFormImageView::DeleteDialogs()
     // window only holds their pointers, which stay empty.
     DeleteDialog(m_pInfoDlg);
     DeleteDialog(m_pGreyLevelDlg);
+    DeleteDialog(m_pNoiseDlg);
+    DeleteDialog(m_pCalibrationDlg);
+    DeleteDialog(m_pFreeFormDlg);
     DeleteDialog(m_pHistogramView);
     DeleteDialog(m_pProfileView);
     DeleteDialog(m_pOneDView);
@@ -323,6 +314,9 @@ void CFormImageView::LoadPanelFromAnalysis()
             m_toolbar.ShowMwButton();
         a->InitAnalysis(false);
     }
+    // The manual counting page follows the colonies counted by hand.
+    if (a->type == CAnalyse::Colonies && a->colonies)
+        a->colonies->updateColonyCounts = [this](int32_t, int32_t) { UpdateColonyCounts(); };
     m_bViewReady = 1;
     // An analysis read from a file enters its stored step again once the
     // panel stands.
@@ -410,8 +404,24 @@ void CFormImageView::LayoutImagePane()
     m_image.GetImageSize(iw, ih);
     m_image.UpdateScrollBars(iw, ih, false);
     m_image.Invalidate(TRUE);
-    // 5. to 7. The dialogs that cover the image area; the background
-    // subtraction and calibration dialogs come with their steps' pages.
+    // 5. The background-subtraction profile covers the image area; when it
+    // already lies there nothing else changes.
+    if (m_pNoiseDlg && m_pNoiseDlg->GetSafeHwnd()) {
+        const CRect cover = GetImageCoverRect();
+        CRect now;
+        m_pNoiseDlg->GetWindowRect(&now);
+        ScreenToClient(&now);
+        if (now == cover)
+            return;
+        m_pNoiseDlg->MoveWindow(cover.left, cover.top, cover.Width(), cover.Height());
+        m_pNoiseDlg->ShowWindow(SW_SHOW);
+    }
+    // 6. The calibration curve takes the same place; its step shows it.
+    if (m_pCalibrationDlg && m_pCalibrationDlg->GetSafeHwnd()) {
+        const CRect cover = GetImageCoverRect();
+        m_pCalibrationDlg->MoveWindow(cover.left, cover.top, cover.Width(), cover.Height());
+    }
+    // 7.
     Invalidate(FALSE);
     ScrollToAnalysis();
 }
@@ -447,27 +457,55 @@ void CFormImageView::InvalidateResultDialogs()
             view->RedrawView();
 }
 
+namespace {
+
+void ShowIfOpen(CWnd* dialog, int how)
+{
+    if (dialog && dialog->GetSafeHwnd())
+        dialog->ShowWindow(how);
+}
+
+// Stores the screen rectangle as the dialog's placement and applies it; a
+// rectangle with a negative left or top leaves the dialog where it is.
+void PlaceStepDialog(CSingleDialog* dialog, const CRect& r)
+{
+    if (!dialog || !dialog->GetSafeHwnd())
+        return;
+    dialog->SetPlacement(r.left, r.top, r.right, r.bottom, true);
+    dialog->ApplyPlacement();
+}
+
+} // namespace
+
 void CFormImageView::ShowAnalysisDialogs(bool show)
 {
+    // The step dialogs the window makes itself; the pages of the next
+    // analysis steps bring the others.
     const int how = show ? SW_SHOW : SW_HIDE;
-    if (m_pInfoDlg && m_pInfoDlg->GetSafeHwnd())
-        m_pInfoDlg->ShowWindow(how);
-    if (m_pGreyLevelDlg && m_pGreyLevelDlg->GetSafeHwnd())
-        m_pGreyLevelDlg->ShowWindow(how);
+    ShowIfOpen(m_pInfoDlg, how);
+    ShowIfOpen(m_pFreeFormDlg, how);
+    ShowIfOpen(m_pGreyLevelDlg, how);
+    ShowIfOpen(m_pEnhCropDlg.get(), how);
+    ShowIfOpen(m_pEnhRotateDlg.get(), how);
+    ShowIfOpen(m_pEnhCommentDlg.get(), how);
 }
 
 void CFormImageView::ShowMwPages(bool hide)
 {
-    if (m_pInfoDlg && m_pInfoDlg->GetSafeHwnd())
-        m_pInfoDlg->ShowWindow(hide ? SW_HIDE : SW_SHOW);
+    ShowIfOpen(m_pInfoDlg, hide ? SW_HIDE : SW_SHOW);
 }
 
 void CFormImageView::LayoutAnalysisDialogs()
 {
     // Only the analysis frame places step dialogs; the grey-level dialog
     // places itself on the tool strip.
-    if (!GetAnalysisFrame())
+    CFunctionsFormView* panel = GetFunctionsView();
+    if (!GetAnalysisFrame() || !panel)
         return;
+    // Information and free-form lanes beside the first page's first action.
+    const CRect hint = panel->GetHintRect(1, 0, 0);
+    PlaceStepDialog(m_pInfoDlg, hint);
+    PlaceStepDialog(m_pFreeFormDlg, hint);
     if (m_pGreyLevelDlg && m_pGreyLevelDlg->GetSafeHwnd())
         m_pGreyLevelDlg->Layout(0);
 }
@@ -594,6 +632,19 @@ void CFormImageView::OnDraw(CDC* pDC)
         m_bFirstPaint = 0;
         PostMessage(WM_IMAGE_TOOLBAR, kOpFitToWindow, 0);
     }
+    // The document's pseudo-colour palette into the display's colour table.
+    CImageDoc* doc = GetDocument();
+    CDib* image = doc ? doc->GetImage() : nullptr;
+    CBaseDib* display = image ? image->GetDisplayImage() : nullptr;
+    if (!display || doc->m_palette.size() != 1024)
+        return;
+    if (uint8_t* header = display->Lock()) {
+        const int colours = CBaseDib::GetColorCount(header);
+        if (colours > 0)
+            display->FillColorTableFromPalette(header, colours, doc->m_palette.data(), 1);
+        display->Unlock();
+    }
+    m_image.SetImage(display);
 }
 
 // ---------------------------------------------------------------- messages

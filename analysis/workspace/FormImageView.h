@@ -19,11 +19,14 @@ struct CImageOpRecord;
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 
 namespace lanix {
 
 class CAnalyse;
 class CMwAnalyse;
+class CMwDendroParam;
+class COdAnalyse;
 class CCommentaire;
 class CDlg3DViewSimple;
 class CFormResView;
@@ -109,6 +112,20 @@ private:
     CWnd* m_pPane;
 };
 
+// Destroys a dialog the pane owns and clears its pointer.
+template <class T>
+void DeleteDialog(T*& dialog)
+{
+    if (!dialog)
+        return;
+    if constexpr (std::is_base_of_v<CWnd, T>) {
+        if (dialog->GetSafeHwnd())
+            dialog->DestroyWindow();
+    }
+    delete dialog;
+    dialog = nullptr;
+}
+
 class CFormImageView : public CKDFormView
 {
     DECLARE_DYNCREATE(CFormImageView)
@@ -124,6 +141,10 @@ public:
     CDlgToolbarView& Toolbar() { return m_toolbar; }
     // The display-range dialog while "Optimal display" has it open, else null.
     CDlgSelGreyLevel* GetGreyLevelDialog() const { return m_pGreyLevelDlg; }
+    // The background-subtraction profile and the calibration curve while
+    // their steps show them over the image, else null.
+    CNoiseSubtractDlg* GetNoiseDialog() const { return m_pNoiseDlg; }
+    CCalibrationCurveDlg* GetCalibrationDialog() const { return m_pCalibrationDlg; }
     void OnInitialUpdate() override;
     void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
     void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override;
@@ -158,6 +179,10 @@ public:
     void DeleteCropTracker();
     CRect GetLaneRectMw(int n);
     CRect GetLaneRectOd(int n);
+    // The kept image back, its background subtracted by the analysis'
+    // method, the spots separated and the profiles computed again.
+    void ApplyBackgroundSubtractionMw();
+    void ApplyBackgroundSubtractionOd();
     // The usable area of the pane (client coordinates), above the tool strip.
     CRect GetImageAreaRect() const;
     // The rectangle a dialog covering the image takes (the usable area less the edges).
@@ -238,7 +263,11 @@ private:
     bool CheckRight(int right) const;
     bool GateStep() const;
     void SetSplit(int percent);
-    void SetResultPage(int page) { m_resultRequest.page = page; }
+    // The result pane's docked dialog (0 none, 1 dendrogram, 2 result
+    // lanes, 3 colonies, 4 hidden).
+    void SetResultPage(int page);
+    // The result grid filled by the analysis.
+    void FillResultGrid();
     void RecordStep(int group, int step);
     void UpdateAllDocumentViews();
     void ToggleFitToWindow();
@@ -251,9 +280,23 @@ private:
     void EditPolarity(int rightEdge);
     void RunMwStep(int group, int step, int previous);
     void RunMwGroupOneEnding();
+    // The band-detection page of the result pane refilled from the analysis.
+    void LoadDetectionPage(CMwAnalyse& mw);
+    // A matching block's settings to its page (dendrogram, or with master the
+    // matching page) and to the result pane's choices.
+    void LoadMatchingBlockToPanel(const CMwDendroParam& block, bool master);
     // The report step of every analysis: the report in the result pane, which takes the frame.
     void RunReportStep();
     void RunOdStep(int group, int step);
+    // Detection of the optical-density lanes (in grid mode the lanes are
+    // rebuilt from the grid), the spot separation of every rectangle and the
+    // calibration curve of an analysis' current lane.
+    void DetectOdLanes(COdAnalyse& od);
+    void SeparateOdRects(COdAnalyse& od);
+    void SeparateMwLanes(CMwAnalyse& mw);
+    void ApplyBackgroundSubtraction(bool opticalDensity);
+    void KeepAnalysesOnImage();
+    void FitCalibration(CMwAnalyse& analysis);
     void RunColonyStep(int group, int step);
     void DeleteDialogs();
     void ResetPseudoColor();

@@ -19,6 +19,8 @@
 #include "analysis/tools/Commentaire.h"
 #include "analysis/workspace/Analyse.h"
 #include "analysis/workspace/FormResView.h"
+#include "analysis/workspace/FunctionsFormView.h"
+#include "analysis/workspace/NoiseSubtractDlg.h"
 #include "platform/services/CommonDialogs.h"
 #include "platform/services/Services.h"
 #include "platform/ui/Printing.h"
@@ -440,14 +442,55 @@ void CFormImageView::RefreshResultView(int mode, bool flag)
     m_resultRequest.mode = mode;
     m_resultRequest.flag = flag;
     CFormResView* result = GetResultView();
-    if (!result || !result->GetSafeHwnd())
+    if (!result || !result->GetSafeHwnd() || !result->IsInitialised())
         return;
-    if (CAnalyse* a = GetAnalyse())
+    result->SetContent(uint8_t(mode), flag ? 1 : 0);
+    CAnalyse* a = GetAnalyse();
+    if (a)
         a->RecomputeMatching();
+    if (result->GetContent() == CFormResView::kPicture) {
+        result->Invalidate(TRUE);
+        result->UpdateWindow();
+    } else if (result->GetContent() == CFormResView::kGrid && a) {
+        FillResultGrid();
+    } else {
+        result->Invalidate(TRUE);
+    }
+}
+
+void CFormImageView::FillResultGrid()
+{
+    CFormResView* result = GetResultView();
+    CAnalyse* a = GetAnalyse();
+    if (!result || !a)
+        return;
+    CGridModel grid;
+    int width = 0, height = 0;
+    CWindowDC dc(this);
+    a->GetResultTableSize(&dc, grid, width, height);
+    result->LoadGrid(grid);
     result->Invalidate(TRUE);
 }
 
-int CFormImageView::GetNoiseDialogLane() const { return 0; }
+void CFormImageView::SetResultPage(int page)
+{
+    m_resultRequest.page = page;
+    CFormResView* result = GetResultView();
+    if (!result || !result->GetSafeHwnd() || !result->IsInitialised())
+        return;
+    switch (page) {
+    case 0: result->ShowEmptySlot(); break;
+    case 1: result->ShowDendroDialog(); break;
+    case 2: result->ShowResultListDialog(); break;
+    case 3: result->ShowColonyResultDialog(); break;
+    default: result->ShowNoDialog(); break;
+    }
+}
+
+int CFormImageView::GetNoiseDialogLane() const
+{
+    return m_pNoiseDlg && m_pNoiseDlg->GetSafeHwnd() ? m_pNoiseDlg->GetSelectedLane() : 0;
+}
 
 bool CFormImageView::IsOdStepAvailable(int group, int step) const
 {
@@ -458,7 +501,13 @@ bool CFormImageView::IsOdStepAvailable(int group, int step) const
 
 void CFormImageView::ResetPanelSpins()
 {
-    // The lane page's spin ranges are set through the panel's accessors.
+    CFunctionsFormView* panel = GetFunctionsView();
+    if (!panel)
+        return;
+    panel->SetLaneCountRange(0, 100);
+    panel->SetLaneGapRange(0, 100);
+    if (CAnalyse* a = GetAnalyse(); a && a->mw)
+        panel->SetLaneGap(uint32_t(std::max<int32_t>(0, a->mw->frame.laneGap)));
 }
 
 void CFormImageView::UpdateColonyCounts()
@@ -468,7 +517,10 @@ void CFormImageView::UpdateColonyCounts()
         return;
     int32_t green = 0, red = 0;
     a->colonies->CountColoniesByColour(green, red);
-    // The two counts go to the manual counting page through the panel.
+    if (CFunctionsFormView* panel = GetFunctionsView()) {
+        panel->SetGreenCount(green);
+        panel->SetRedCount(red);
+    }
 }
 
 void CFormImageView::RefreshColonyCounts(LPARAM action)

@@ -6,11 +6,21 @@
 // in the audit mode, the record of the move.
 #include "analysis/workspace/FormImageView.h"
 
+#include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
 #include "analysis/shell/GelmoraApp.h"
 #include "analysis/shell/ImageDoc.h"
 #include "analysis/shell/SplitterFrames.h"
+#include "analysis/tools/AnalysisTexts.h"
 #include "analysis/workspace/Analyse.h"
+#include "analysis/workspace/CalibrationCurveDlg.h"
+#include "analysis/workspace/FormResView.h"
+#include "analysis/workspace/FunctionsFormView.h"
+#include "analysis/workspace/NoiseSubtractDlg.h"
+#include "analysis/od_colony/OdBackground.h"
+#include "analysis/od_colony/OdCalibration.h"
+#include "analysis/od_colony/RollingBall.h"
+#include "analysis/od_colony/SpotSeparation.h"
 #include "platform/services/Services.h"
 
 #include <algorithm>
@@ -28,6 +38,9 @@ void FillLaneFlags(std::vector<uint8_t>& flags, size_t lanes)
 }
 
 int LaneCount(const CMwAnalyse& a) { return int(a.lanes.size()); }
+
+// A window that exists and has its visible style (whether or not its frame shows yet).
+bool Shown(const CWnd* w) { return w && w->GetSafeHwnd() && (w->GetStyle() & WS_VISIBLE); }
 
 } // namespace
 
@@ -61,33 +74,79 @@ void CFormImageView::ArrangeImagePane()
     CAnalyse* a = GetAnalyse();
     if (!a)
         return;
-    int group = 0, s = 0;
+    const bool mwAnalysis = a->type == CAnalyse::MolecularWeight && a->mw;
+    CMwAnalyse* record = mwAnalysis ? a->mw.get() : (a->type == CAnalyse::OpticalDensity ? a->od.get() : nullptr);
     bool profile = false, curve = false;
-    if (a->type == CAnalyse::MolecularWeight && a->mw) {
-        group = a->mw->group;
-        s = a->mw->step;
-        profile = group == 3 && s == 2;
-        curve = group == 3 && s == 4;
-    } else if (a->type == CAnalyse::OpticalDensity && a->od) {
-        group = a->od->group;
-        s = a->od->step;
-        profile = group == 1 && s == 3;
-        curve = group == 2 && s == 2;
+    if (mwAnalysis) {
+        profile = a->mw->group == 3 && a->mw->step == 2;
+        curve = a->mw->group == 3 && a->mw->step == 4;
+    } else if (record) {
+        profile = record->group == 1 && record->step == 3;
+        curve = record->group == 2 && record->step == 2;
     }
+    const auto deleteCalibration = [this] {
+        DeleteDialog(m_pCalibrationDlg);
+        if (CFormResView* result = GetResultView())
+            result->DestroyNoiseDialog();
+    };
+    // A calibration curve left hidden by another step goes; otherwise the
+    // tool strip's "Display MW" follows the profile dialog.
+    if (!curve && m_pCalibrationDlg && !Shown(m_pCalibrationDlg))
+        deleteCalibration();
+    else if (Shown(m_pNoiseDlg))
+        m_toolbar.HideDisplayMwButton();
     if (!profile && !curve) {
-        if (!m_image.IsWindowVisible()) {
-            m_image.ShowWindow(SW_SHOW);
-            m_toolbar.ShowTools(true, true);
-        }
+        if (Shown(&m_image))
+            return;
+        m_image.ShowWindow(SW_SHOW);
+        DeleteDialog(m_pNoiseDlg);
+        if (Shown(m_pCalibrationDlg))
+            deleteCalibration();
+        m_toolbar.ShowTools(true, true);
+        if (mwAnalysis)
+            m_toolbar.ShowMwButton();
         return;
     }
-    // The profile of the background subtraction and the calibration curve
-    // take the image pane; their dialogs come with their steps' pages, so
-    // the image stays until they exist.
-    if (!m_pNoiseDlg && !m_pCalibrationDlg)
-        return;
     m_image.ShowWindow(SW_HIDE);
-    if (!(a->type == CAnalyse::MolecularWeight && profile))
+    CFunctionsFormView* panel = GetFunctionsView();
+    if (profile) {
+        // The separation flag follows the spot-separation page's choice.
+        const int separation = panel && (panel->IsSpotThresholdMode() || panel->IsSpotExtendedThresholdMode()) ? 1 : 0;
+        if (!(m_pNoiseDlg && m_pNoiseDlg->GetMode() == separation)) {
+            DeleteDialog(m_pCalibrationDlg);
+            DeleteDialog(m_pNoiseDlg);
+            m_pNoiseDlg = new CNoiseSubtractDlg(a->type, separation, 0, 1, this);
+            if (!m_pNoiseDlg->CreatePage(this)) {
+                DeleteDialog(m_pNoiseDlg);
+            } else {
+                m_pNoiseDlg->ShowWindow(SW_HIDE);
+                m_pNoiseDlg->SetLaneCount(int(record->lanes.size()));
+                m_pNoiseDlg->SetLaneOrientation(record->frame.horizontal);
+            }
+            m_toolbar.ShowTools(true, true);
+            m_toolbar.HideDisplayMwButton();
+        }
+        LayoutImagePane();
+    } else {
+        DeleteDialog(m_pNoiseDlg);
+        if (!m_pCalibrationDlg) {
+            m_pCalibrationDlg = new CCalibrationCurveDlg(a->type, this);
+            if (!m_pCalibrationDlg->Create(CCalibrationCurveDlg::IDD, this)) {
+                DeleteDialog(m_pCalibrationDlg);
+            } else {
+                m_pCalibrationDlg->SetCurveArea(600, 300);
+                m_pCalibrationDlg->SetDocument(GetDocument());
+                m_pCalibrationDlg->SetCurveType(1);
+                m_pCalibrationDlg->SetAssignmentOrder(record->calibration.reversedOrder ? 0 : 1);
+            }
+        }
+        if (m_pCalibrationDlg) {
+            const CRect cover = GetImageCoverRect();
+            m_pCalibrationDlg->MoveWindow(cover.left, cover.top, cover.Width(), cover.Height());
+            m_pCalibrationDlg->ShowWindow(SW_SHOW);
+        }
+    }
+    if (!(mwAnalysis && profile))
         SetSplit(50);
 }
 
@@ -133,6 +192,8 @@ LRESULT CFormImageView::OnMwStep(WPARAM group, LPARAM step)
 
 void CFormImageView::RunReportStep()
 {
+    if (CImageDoc* doc = GetDocument())
+        doc->m_bReport = 1;
     RefreshResultView(1, false);
     SetResultPage(4);
     SetSplit(100);
@@ -146,10 +207,57 @@ void CFormImageView::RunMwGroupOneEnding()
     SetResultPage(0);
 }
 
+void CFormImageView::LoadDetectionPage(CMwAnalyse& mw)
+{
+    const int lanes = LaneCount(mw);
+    std::vector<uint16_t>& selected = mw.detection.paneLanes;
+    m_bSettingUpStep = 1;
+    // An empty selection means every lane.
+    if (selected.empty())
+        for (int n = 1; n <= lanes; ++n)
+            selected.push_back(uint16_t(n));
+    if (CFormResView* result = GetResultView()) {
+        result->ClearDetectionLanes();
+        for (int n = 1; n <= lanes; ++n)
+            result->AddDetectionLane(n, mw.GetLaneName(n));
+        result->SetDetectionHorizontal(mw.detection.paneHorizontal != 0);
+        result->SetDetectionProfile(mw.detection.showProfile != 0);
+        result->SetDetectionStacked(mw.detection.overlayLanes != 0);
+        result->SetDetectionImage(mw.detection.showLaneImage != 0);
+        for (uint16_t n : selected)
+            if (n >= 1 && n <= lanes)
+                result->SelectDetectionLane(n - 1, true);
+    }
+    m_bSettingUpStep = 0;
+}
+
+void CFormImageView::LoadMatchingBlockToPanel(const CMwDendroParam& block, bool master)
+{
+    if (CFunctionsFormView* panel = GetFunctionsView()) {
+        if (master) {
+            panel->SetMatrixMethod(block.method);
+            panel->SetMatrixTolerance(float(block.tolerance));
+            panel->SetMatrixToleranceTarget(block.toleranceTarget);
+            panel->SetMatrixCoefficient(block.coefficient);
+        } else {
+            panel->SetDendroMethod(block.method);
+            panel->SetDendroTolerance(float(block.tolerance));
+            panel->SetDendroToleranceTarget(block.toleranceTarget);
+            panel->SetDendroCoefficient(block.coefficient);
+        }
+    }
+    if (CFormResView* result = GetResultView()) {
+        // Matrix when the lanes are not compared beside each other.
+        result->SetDendroDisplay(uint8_t(block.lanesBeside == 0 ? 2 : block.view != 0 ? 1 : 0));
+        result->SetDendroValueKind(block.distanceDisplay);
+    }
+}
+
 void CFormImageView::RunMwStep(int group, int step, int previous)
 {
     CMwAnalyse& mw = *GetAnalyse()->mw;
     CImageDoc* doc = GetDocument();
+    CFunctionsFormView* panel = GetFunctionsView();
     const int lanes = LaneCount(mw);
     // Split 100 %, or, when the image column already has it, every view
     // brought up to date instead.
@@ -173,6 +281,7 @@ void CFormImageView::RunMwStep(int group, int step, int previous)
             return;
         case 1: {
             RefreshResultView(3, false);
+            LoadDetectionPage(mw);
             oz::CWaitCursor wait;
             if (doc && doc->GetImage())
                 mw.detection.DetectMwLanes(*doc->GetImage(), mw, false);
@@ -183,7 +292,8 @@ void CFormImageView::RunMwStep(int group, int step, int previous)
         }
         case 2:
             if (previous == 2 && lanes > 0) {
-                mw.marker.markerLane = std::clamp(mw.marker.markerLane, 1, lanes);
+                const int chosen = panel ? panel->GetMarkerLane() : mw.marker.markerLane;
+                mw.marker.markerLane = std::clamp(chosen, 1, lanes);
                 mw.marker.CheckAssignments(mw, false);
             }
             mw.molecularWeightsOn = 1;
@@ -216,16 +326,34 @@ void CFormImageView::RunMwStep(int group, int step, int previous)
             return;
         case 1:
             FillLaneFlags(mw.firstMatching.laneSelection, size_t(lanes));
+            LoadMatchingBlockToPanel(mw.firstMatching, false);
             RefreshResultView(mw.firstMatching.lanesBeside != 0 ? 1 : 0, false);
             SetSplit(50);
             SetResultPage(1);
             return;
         case 2:
             // One master flag per lane, all set, when the list does not fit.
-            if (mw.secondMatching.laneSelection.size() != size_t(lanes))
-                mw.secondMatching.laneSelection.assign(size_t(lanes), 1);
-            if (mw.secondMatching.master.markerLane > lanes)
-                mw.secondMatching.master.markerLane = 1;
+            {
+                const bool rebuild = mw.secondMatching.laneSelection.size() != size_t(lanes) ||
+                                     (panel && panel->GetCompareLane() < 0) ||
+                                     mw.secondMatching.master.markerLane > lanes;
+                const int32_t kept = panel ? panel->GetCompareLane() : -1;
+                if (rebuild) {
+                    mw.secondMatching.laneSelection.assign(size_t(lanes), 1);
+                    if (mw.secondMatching.master.markerLane > lanes)
+                        mw.secondMatching.master.markerLane = 1;
+                }
+                if (panel) {
+                    // "Master Lane", then one entry per lane.
+                    panel->ClearCompareLanes();
+                    panel->AddCompareLane(QStringLiteral("Master Lane"));
+                    const QString lane = LoadText(179);
+                    for (int n = 1; n <= lanes; ++n)
+                        panel->AddCompareLane(QStringLiteral("%1 %2").arg(lane, mw.GetLaneName(n)));
+                    panel->SetCompareLane(rebuild ? mw.secondMatching.master.markerLane : kept);
+                }
+            }
+            LoadMatchingBlockToPanel(mw.secondMatching, true);
             RefreshResultView(1, false);
             SetSplit(50);
             SetResultPage(1);
@@ -237,13 +365,21 @@ void CFormImageView::RunMwStep(int group, int step, int previous)
         case 0: {
             if (!mw.background.keptImage && doc && doc->GetImage())
                 mw.background.KeepOriginalImage(*doc->GetImage());
-            if (mw.background.method == 1 && mw.background.rollingBall.ballSize == 0) {
+            if (panel)
+                panel->SetNoiseMethod(uint8_t(mw.background.method));
+            const int shownBall = panel ? panel->GetBallSize() : 0;
+            if (mw.background.method == 1 &&
+                (shownBall == 0 || shownBall != mw.background.rollingBall.ballSize || mw.background.rollingBall.ballSize == 0)) {
                 int widest = 0;
                 for (int n = 1; n <= lanes; ++n) {
                     const CRect r = GetLaneRectMw(n);
                     widest = std::max(widest, mw.frame.horizontal ? r.Height() : r.Width());
                 }
                 mw.background.rollingBall.ballSize = int16_t(std::clamp(widest, 0, 32767));
+                if (panel) {
+                    panel->SetBallSize(mw.background.rollingBall.ballSize);
+                    panel->SetBallSizeRange(std::max(1, widest));
+                }
                 RefreshResultView(2, false);
             }
             if (mw.background.valleys.size() != size_t(lanes))
@@ -255,6 +391,7 @@ void CFormImageView::RunMwStep(int group, int step, int previous)
             m_bSettingUpStep = 1;
             mw.separation.SetDefaults();
             mw.separation.lane = std::max(mw.separation.lane, 1);
+            SeparateMwLanes(mw);
             m_bSettingUpStep = 0;
             InvalidateResultDialogs();
             SetResultPage(0);
@@ -268,8 +405,33 @@ void CFormImageView::RunMwStep(int group, int step, int previous)
                 m_bSettingUpStep = 1;
                 if (lanes > 0)
                     mw.reference.referenceLane = int16_t(std::clamp<int>(mw.reference.referenceLane, 1, lanes));
+                SeparateMwLanes(mw);
+                if (step == 2) {
+                    mw.reference.mode = uint8_t(panel && panel->GetAllLanesReference() ? 1 : 2);
+                    mw.SelectLane(mw.reference.referenceLane);
+                    if (mw.reference.referenceLanes.empty())
+                        for (int n = 0; n < lanes; ++n)
+                            mw.reference.referenceLanes.push_back(uint16_t(n));
+                    if (panel) {
+                        panel->FillReferenceLanes(lanes);
+                        panel->SetReferenceLane(mw.reference.referenceLane);
+                        panel->FillReferenceSpots(int32_t(mw.reference.referenceLanes.size()));
+                        for (size_t i = 0; i < mw.reference.referenceLanes.size(); ++i)
+                            panel->SetReferenceSpotSelection(int32_t(i), true);
+                    }
+                } else {
+                    mw.reference.mode = 3;
+                    if (m_pCalibrationDlg && m_pCalibrationDlg->GetSafeHwnd()) {
+                        m_pCalibrationDlg->SetCurveType(mw.calibration.curveType);
+                        m_pCalibrationDlg->SetReadOnly(mw.calibration.referenceLane == 0 ? 1 : 0);
+                        m_pCalibrationDlg->SetAssignmentOrder(mw.calibration.reversedOrder ? 0 : 1);
+                    }
+                    if (mw.SelectLane(std::max<int>(1, mw.calibration.referenceLane)))
+                        FitCalibration(mw);
+                }
                 m_bSettingUpStep = 0;
             } else {
+                mw.reference.mode = 4;
                 InvalidateResultDialogs();
             }
             SetResultPage(2);
@@ -303,14 +465,130 @@ LRESULT CFormImageView::OnOdStep(WPARAM group, LPARAM step)
     return 0;
 }
 
+void CFormImageView::DetectOdLanes(COdAnalyse& od)
+{
+    CImageDoc* doc = GetDocument();
+    CAnalyse* a = GetAnalyse();
+    if (!doc || !doc->GetImage())
+        return;
+    if (a->odMode == COdRectParam::Grid) {
+        od.rects.BuildGridLanes(od, doc->GetImage(), true);
+        return;
+    }
+    std::vector<MwRect> rects;
+    for (int n = 1; n <= int(od.lanes.size()); ++n)
+        rects.push_back(od.rects.GetLaneRect(od, n));
+    const int current = od.rects.currentLane;
+    od.detection.DetectOdLanes(*doc->GetImage(), od, rects, true, a->odMode == COdRectParam::FreeForm);
+    od.rects.currentLane = current;
+}
+
+void CFormImageView::SeparateOdRects(COdAnalyse& od)
+{
+    const int current = od.rects.currentLane;
+    for (int n = 1; n <= int(od.lanes.size()); ++n) {
+        const MwRect r = od.rects.GetLaneRect(od, n);
+        if (!od.SelectLane(n))
+            continue;
+        const bool across = r.right - r.left > r.bottom - r.top;
+        UpdateSeparations(od.separation, od, true, across ? r.right - r.left : r.bottom - r.top);
+    }
+    od.rects.currentLane = current;
+    if (current >= 1)
+        od.SelectLane(current);
+    InvalidateResultDialogs();
+}
+
+void CFormImageView::KeepAnalysesOnImage()
+{
+    // The document's image is a new buffer now: an analysis that reads the
+    // image follows it instead of keeping the old one's address.
+    CImageDoc* doc = GetDocument();
+    CAnalyse* a = GetAnalyse();
+    CDib* image = doc ? doc->GetImage() : nullptr;
+    if (!a || !image)
+        return;
+    const int w = image->GetWidth(), h = image->GetHeight();
+    for (CMwAnalyse* record : {static_cast<CMwAnalyse*>(a->mw.get()), static_cast<CMwAnalyse*>(a->od.get())})
+        if (record && record->Image())
+            record->SetImage(image, w, h);
+    if (a->colonies && a->colonies->Image())
+        a->colonies->SetImage(image, w, h);
+}
+
+void CFormImageView::ApplyBackgroundSubtractionMw() { ApplyBackgroundSubtraction(false); }
+
+void CFormImageView::ApplyBackgroundSubtractionOd() { ApplyBackgroundSubtraction(true); }
+
+void CFormImageView::ApplyBackgroundSubtraction(bool opticalDensity)
+{
+    CImageDoc* doc = GetDocument();
+    CAnalyse* a = GetAnalyse();
+    CMwAnalyse* record = !a ? nullptr : opticalDensity ? static_cast<CMwAnalyse*>(a->od.get()) : a->mw.get();
+    if (!doc || !record || !record->background.keptImage)
+        return;
+    COdNoiseParam& noise = record->background;
+    // The image as it was before any subtraction, shown with today's range.
+    const CDib* shown = doc->GetImage();
+    const int low = shown ? shown->GetLow() : 0, high = shown ? shown->GetHigh() : 0;
+    doc->SetImage(*noise.keptImage);
+    KeepAnalysesOnImage();
+    CDib* image = doc->GetImage();
+    if (!image)
+        return;
+    if (shown)
+        image->SetLevels(low, high);
+    noise.subtracted = 1;
+    {
+        oz::CWaitCursor wait;
+        if (noise.method == 1) {
+            const MwRect area = opticalDensity ? a->od->rects.GetAllLanesRect(*a->od, a->odMode)
+                                               : CMwDetectParam::GetLanesRect(*record);
+            SubtractRollingBall(noise.rollingBall, image, record->IsLightBackground(), area);
+        } else if (opticalDensity) {
+            SubtractBackgroundRects(noise, image, *a->od);
+        } else {
+            SubtractBackground(noise, image, *record);
+        }
+        image->RebuildDisplay(false, false);
+        UpdateAllDocumentViews();
+        if (opticalDensity)
+            SeparateOdRects(*a->od);
+        else
+            SeparateMwLanes(*record);
+        record->UpdateLaneProfiles();
+    }
+    InvalidateResultDialogs();
+    ComputeDisplayRange();
+}
+
+void CFormImageView::SeparateMwLanes(CMwAnalyse& mw)
+{
+    const int current = std::max(1, mw.separation.lane);
+    for (int n = 1; n <= LaneCount(mw); ++n)
+        if (mw.SelectLane(n))
+            UpdateSeparations(mw.separation, mw, true);
+    mw.SelectLane(current);
+    InvalidateResultDialogs();
+}
+
+void CFormImageView::FitCalibration(CMwAnalyse& analysis)
+{
+    CollectCalibrationPoints(analysis.calibration, analysis, true);
+    ComputeInputRange(analysis.calibration);
+    ComputeValueRange(analysis.calibration);
+    FitCurve(analysis.calibration);
+}
+
 void CFormImageView::RunOdStep(int group, int step)
 {
     CAnalyse* a = GetAnalyse();
     COdAnalyse& od = *a->od;
     CImageDoc* doc = GetDocument();
-    const int rects = int(od.lanes.size());
+    CFunctionsFormView* panel = GetFunctionsView();
+    const auto rects = [&] { return int(od.lanes.size()); };
     const auto validLane = [&] {
-        if (od.rects.currentLane <= 0 || od.rects.currentLane > rects)
+        if (od.rects.currentLane <= 0 || od.rects.currentLane > rects())
             od.rects.currentLane = 1;
     };
     if (group == 1 && step == 0) {
@@ -326,10 +604,30 @@ void CFormImageView::RunOdStep(int group, int step)
         return;
     }
     if (group == 1 && step == 1) {
+        if (a->odMode == COdRectParam::Grid && doc)
+            od.rects.BuildGridLanes(od, doc->GetImage(), true);
         if (!od.background.keptImage && doc && doc->GetImage())
             od.background.KeepOriginalImage(*doc->GetImage());
-        if (od.background.valleys.size() != size_t(rects))
-            od.background.CreateValleys(rects);
+        if (panel)
+            panel->SetNoiseMethod(uint8_t(od.background.method));
+        od.rects.SelectRect(od, a->odMode);
+        const int shownBall = panel ? panel->GetBallSize() : 0;
+        if (od.background.method == 1 && (shownBall == 0 || shownBall != od.background.rollingBall.ballSize)) {
+            // Half the largest of the rectangles' smaller sides.
+            int largest = 0;
+            for (int n = 1; n <= rects(); ++n) {
+                const MwRect r = od.rects.GetLaneRect(od, n);
+                largest = std::max(largest, std::min(r.right - r.left, r.bottom - r.top));
+            }
+            od.background.rollingBall.ballSize = int16_t(std::clamp(largest / 2, 3, 150));
+            if (panel) {
+                panel->SetBallSize(od.background.rollingBall.ballSize);
+                panel->SetBallSizeRange(int(od.background.rollingBall.ballSize * 1.3));
+            }
+            RefreshResultView(2, false);
+        }
+        if (od.background.valleys.size() != size_t(rects()))
+            od.background.CreateValleys(rects());
         ShowBackgroundMethodOd(od.background.method);
         LayoutImagePane();
         if (!m_bFirstOdStep)
@@ -337,27 +635,62 @@ void CFormImageView::RunOdStep(int group, int step)
         return;
     }
     if (group == 1 && step == 2) {
+        DetectOdLanes(od);
         m_bSettingUpStep = 1;
         od.separation.SetDefaults();
         od.separation.showMwRf = 0;
         validLane();
+        od.rects.SelectRect(od, a->odMode);
+        od.separation.lane = od.rects.currentLane;
+        SeparateOdRects(od);
         m_bSettingUpStep = 0;
-        InvalidateResultDialogs();
+        if (m_pNoiseDlg && m_pNoiseDlg->GetSafeHwnd()) {
+            m_pNoiseDlg->SelectLane(od.rects.currentLane);
+            m_pNoiseDlg->SetLaneOrientation(od.frame.horizontal);
+        }
         SetResultPage(0);
         RefreshResultView(0, false);
         SetSplit(50);
         return;
     }
     if (group == 2 && step >= 0 && step <= 2) {
+        if (step < 2)
+            DetectOdLanes(od);
         m_bSettingUpStep = 1;
         od.separation.showMwRf = 0;
         validLane();
-        m_bSettingUpStep = 0;
-        if (step == 0 && od.reference.referenceLanes.empty())
-            for (int n = 0; n < rects; ++n)
-                od.reference.referenceLanes.push_back(uint16_t(n));
-        if (step == 2)
+        if (step < 2) {
+            od.rects.SelectRect(od, a->odMode);
+            SeparateOdRects(od);
+        }
+        if (step == 0) {
+            od.reference.mode = uint8_t(panel && panel->GetAllLanesReference() ? 1 : 2);
+            od.rects.currentLane = std::clamp<int>(od.reference.referenceLane, 1, std::max(1, rects()));
+            if (od.reference.referenceLanes.empty())
+                for (int n = 0; n < rects(); ++n)
+                    od.reference.referenceLanes.push_back(uint16_t(n));
+            if (panel) {
+                panel->FillReferenceLanes(rects());
+                panel->SetReferenceLane(od.reference.referenceLane);
+                panel->FillReferenceSpots(int32_t(od.reference.referenceLanes.size()));
+                for (size_t i = 0; i < od.reference.referenceLanes.size(); ++i)
+                    panel->SetReferenceSpotSelection(int32_t(i), true);
+            }
+        } else if (step == 1) {
+            od.reference.mode = 3;
+            od.rects.currentLane = std::clamp<int>(od.calibration.referenceLane, 1, std::max(1, rects()));
+            if (m_pCalibrationDlg && m_pCalibrationDlg->GetSafeHwnd()) {
+                m_pCalibrationDlg->SetCurveType(od.calibration.curveType);
+                m_pCalibrationDlg->SetReadOnly(od.calibration.referenceLane == 0 ? 1 : 0);
+                m_pCalibrationDlg->SetAssignmentOrder(od.calibration.reversedOrder ? 0 : 1);
+            }
+            if (od.SelectLane(od.rects.currentLane))
+                FitCalibration(od);
+        } else {
+            od.reference.mode = 4;
             InvalidateResultDialogs();
+        }
+        m_bSettingUpStep = 0;
         SetResultPage(2);
         SetSplit(step == 0 ? 50 : 51);
         RefreshResultView(0, false);
@@ -387,8 +720,16 @@ LRESULT CFormImageView::OnColonyStep(WPARAM group, LPARAM step)
 void CFormImageView::RunColonyStep(int group, int step)
 {
     CImageDoc* doc = GetDocument();
+    CDib* image = doc ? doc->GetImage() : nullptr;
+    CBaseDib* buffer = image ? image->GetImage() : nullptr;
     switch (group) {
     case 1:
+        // The two intensity windows marked in the display.
+        if (buffer) {
+            const CColCntAnalyse& c = *GetAnalyse()->colonies;
+            buffer->SetMarkedRanges(c.greenLow, c.greenHigh, c.redLow, c.redHigh);
+            image->RebuildDisplay(false, false);
+        }
         UpdateAllDocumentViews();
         if (step >= 0 && step <= 2) {
             SetSplit(49);
@@ -402,6 +743,12 @@ void CFormImageView::RunColonyStep(int group, int step)
         // Colony counting works on the image as it came.
         if (doc && doc->GetSourceImage())
             doc->SetImage(*doc->GetSourceImage());
+        KeepAnalysesOnImage();
+        image = doc ? doc->GetImage() : nullptr;
+        if (CBaseDib* kept = image ? image->GetImage() : nullptr) {
+            kept->ClearMarked();
+            image->RebuildDisplay(false, false);
+        }
         UpdateAllDocumentViews();
         SetSplit(100);
         RefreshResultView(0, false);

@@ -746,7 +746,11 @@ void CFormResView::OnResultAction(WPARAM action)
     CWnd* target = GetAnalysisWindow();
     switch (action) {
     case 0: FilePrint(); break;
-    case 1: FilePreview(); break;
+    case 1:
+        if (CImageDoc* doc = GetDocument())
+            doc->m_bZoomCapture = 1;
+        FilePreview();
+        break;
     case 2:
         if (target && target->GetSafeHwnd())
             target->PostMessage(WM_RESULT_ACTION, 254, 0);
@@ -814,7 +818,15 @@ void CFormResView::FilePrint()
     oz::PrintView(*this, info);
 }
 
-void CFormResView::FilePreview() { OnFilePrintPreview(); }
+void CFormResView::FilePreview()
+{
+    // The grid's own preview (its tool bar and page layout) belongs to the
+    // shell's print preview; until it stands, the grid is previewed through
+    // the framework's preview like the other contents.
+    OnFilePrintPreview();
+}
+
+CFormImageView* CFormResView::GetImageView() const { return dynamic_cast<CFormImageView*>(GetAnalysisWindow()); }
 
 bool CFormResView::ForwardMouse(UINT message, UINT nFlags, CPoint point)
 {
@@ -896,13 +908,29 @@ BOOL CFormResView::OnPreparePrinting(CPrintInfo* pInfo)
         return FALSE;
     }
     pInfo->m_strTitle = m_strPrintTitle;
-    return DoPreparePrinting(pInfo);
+    // The analysis window hides its step pages while the pane prints.
+    if (CFormImageView* window = GetImageView())
+        window->ShowMwPages(true);
+    const BOOL ok = DoPreparePrinting(pInfo);
+    if (!ok) {
+        if (doc)
+            doc->m_bPrintCancelled = 1;
+        if (CFormImageView* window = GetImageView())
+            window->ShowMwPages(false);
+    }
+    return ok;
 }
 
 void CFormResView::OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo)
 {
     if (m_nContent == kGrid) {
+        // A preview takes the zoom of the last real print; a print captures it.
+        CImageDoc* doc = GetDocument();
+        if (doc && !doc->m_bZoomCapture && doc->m_nGridPrintZoom > 0)
+            m_grid.SetPrintZoom(doc->m_nGridPrintZoom);
         m_grid.OnBeginPrinting(pDC, pInfo);
+        if (doc && doc->m_bZoomCapture)
+            doc->m_nGridPrintZoom = m_grid.GetPrintZoomX();
         return;
     }
     const int dx = std::max(1, pDC->GetDeviceCaps(LOGPIXELSX)), dy = std::max(1, pDC->GetDeviceCaps(LOGPIXELSY));
@@ -984,7 +1012,17 @@ void CFormResView::OnEndPrinting(CDC* pDC, CPrintInfo* pInfo)
 {
     if (m_nContent == kGrid)
         m_grid.OnEndPrinting(pDC, pInfo);
-    Layout(true);
+    CImageDoc* doc = GetDocument();
+    if (doc && doc->m_bPreviewPending) {
+        doc->m_bPreviewPending = 0;
+        PostMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW, 0);
+    } else {
+        Layout(true);
+    }
+    if (doc && pInfo && !pInfo->m_bPreview)
+        doc->m_bZoomCapture = 1;
+    if (CFormImageView* window = GetImageView())
+        window->ShowMwPages(false);
 }
 
 } // namespace lanix

@@ -21,6 +21,7 @@ class CBaseDib;
 namespace lanix {
 
 class CDlgBandDetection;
+class CFormImageView;
 class CFormResViewCCResult;
 class CFormResViewDialog;
 class CFormResViewDialogDendro;
@@ -56,6 +57,7 @@ public:
     // ---- display control (the analysis window)
     void SetContent(uint8_t content, uint8_t flag);
     uint8_t GetContent() const { return m_nContent; }
+    bool IsInitialised() const { return m_bInitialised; }
     void ShowEmptySlot() { ShowDocked(kEmptySlot); }
     void ShowDendroDialog() { ShowDocked(kDendro); }
     void ShowResultListDialog() { ShowDocked(kResultList); }
@@ -169,6 +171,7 @@ private:
     void OnResultAction(WPARAM action);
     void CopyToClipboard();
     void FilePrint();
+    CFormImageView* GetImageView() const;
     void FilePreview();
     void DrawPicture();
     bool GridHasFirstCell() const;

@@ -4,6 +4,7 @@
 #include "acquisition/ui/ToolkitEnv.h"
 #include "analysis/shell/GelmoraApp.h"
 #include "analysis/shell/MainFrame.h"
+#include "platform/resources/Resources.h"
 
 namespace lanix {
 
@@ -13,6 +14,10 @@ namespace {
 
 constexpr UINT kPageBitmap = 360;
 constexpr COLORREF kMagenta = RGB(255, 0, 255);
+
+// Overlay icons of the help (3) and save (4) actions.
+constexpr unsigned kHelpIcon = 270;
+constexpr unsigned kSaveIcon = 269;
 
 // Colour table entries.
 constexpr uint32_t kActionText = 546;       // IDR_TEXTDIALOG
@@ -66,6 +71,17 @@ void StyleFlatBitmapButton(CButtonST& button, CFunctionDialog& page, UINT hover,
     RebuildOwnFont(button, page);
 }
 
+// The overlay icon of an action button: drawn in a box three times the
+// icon's hot-spot x wide and twice its hot-spot y high (the hot spot of an
+// icon is its centre).
+void AttachActionIcon(CButtonST& button, unsigned id)
+{
+    const QImage icon = oz::res::LoadIconResource(id);
+    if (icon.isNull())
+        return;
+    button.SetOverlayIcon(icon, 3 * (icon.width() / 2), 2 * (icon.height() / 2));
+}
+
 } // namespace
 
 CFunctionDialog::CFunctionDialog(UINT nIDTemplate, uint8_t page, CWnd* pParent)
@@ -107,6 +123,8 @@ void CFunctionDialog::InitActionButtons(UINT anchor, UINT id1, UINT id2, UINT id
         b.SetNeverPressed(!on);
         b.SetCaptionOverFace(true);
         b.SetLeftAlignedCaption(true);
+        if (n == 3)
+            AttachActionIcon(b, kHelpIcon);
         if (b.GetSafeHwnd())
             b.SizeToContent();
         SetTextColours(b, text);
@@ -135,6 +153,12 @@ void CFunctionDialog::InitActionButtons(UINT anchor, UINT id1, UINT id2, UINT id
     }
 }
 
+bool CFunctionDialog::OpenHelpTopic() const
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    return app && app->ShowHelpTopic(GetHelpTopic());
+}
+
 void CFunctionDialog::SetActionActive(int n, bool open)
 {
     if (n < 0 || n >= 5)
@@ -147,6 +171,8 @@ void CFunctionDialog::SetActionActive(int n, bool open)
     else
         b.SetBitmaps(look.closedHover, kMagenta, look.closedNormal, kMagenta);
     b.SetNeverPressed(false);
+    if (n == 4)
+        AttachActionIcon(b, kSaveIcon);
     if (b.GetSafeHwnd())
         b.Invalidate();
 }

@@ -33,6 +33,10 @@ public:
     int32_t GetNotifyGroup() const { return m_nGroup; }
     int32_t GetHelpId() const { return m_nHelpBase; }
     uint8_t GetPageNumber() const { return m_nPage; }
+    // The page's help topic: its help base plus its template number; its
+    // " Help" action opens it through the application's help.
+    int32_t GetHelpTopic() const { return m_nHelpBase + int32_t(GetTemplateId()); }
+    bool OpenHelpTopic() const;
 
     void InitActionButtons(UINT anchor, UINT id1, UINT id2, UINT id3, UINT id4, const uint8_t available[5]);
     void SetActionActive(int n, bool open);

@@ -126,6 +126,8 @@ void CFunctionsFormView::OnInitialUpdate()
     CGelmoraApp* app = GetGelmoraApp();
     const bool scaling = app && app->Is96DpiDialogs() && app->GetDialogFont() == nullptr;
     if (scaling) {
+        // The panel's font and controls as its template lays them out at 96 dpi.
+        m_fontScaler.Scale(nullptr, this, IDD, 96.0);
         for (CButtonST& b : m_stepButtons) {
             b.SetFont(m_tab.GetFont(), FALSE);
             SetStepButtonTextColour(int(&b - m_stepButtons.data()), kStdText);

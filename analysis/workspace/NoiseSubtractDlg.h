@@ -32,6 +32,8 @@ public:
     // Creates the dialog as a child of the parent.
     BOOL CreatePage(CWnd* pParent);
     void SetPanel(CWnd* panel, int level);
+    // The separation mode the dialog was made for.
+    int GetMode() const { return m_nMode; }
     void SelectLane(int n);
     int GetSelectedLane() const;
     void SetLaneCount(int n);

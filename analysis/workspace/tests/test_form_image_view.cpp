@@ -14,6 +14,9 @@
 #include "analysis/workspace/FormImageView.h"
 #include "analysis/tools/EnhDialogs.h"
 #include "analysis/workspace/FormResView.h"
+#include "analysis/workspace/CalibrationCurveDlg.h"
+#include "analysis/workspace/NoiseSubtractDlg.h"
+#include "acquisition/image/BaseDib.h"
 #include "platform/gdi/SystemTables.h"
 #include "platform/resources/Resources.h"
 #include "platform/settings/Folders.h"
@@ -332,6 +335,89 @@ TEST_F(FormImageViewTest, TheMatchingStepResetsAMasterLaneBeyondTheLanes)
     Pane()->SendMessage(lanix::WM_MW_STEP, 2, 0);
     EXPECT_EQ(a->mw->results.laneFlags.size(), size_t(lanes));
     EXPECT_EQ(Pane()->GetResultSelection(), CPoint(-1, -1));
+}
+
+TEST_F(FormImageViewTest, ProfileAndCalibrationDialogsTakeTheImageAreaOnTheirSteps)
+{
+    StartOn(0, 480, 320);
+    CFormImageView* pane = Pane();
+    ASSERT_NE(pane, nullptr);
+    pane->SendMessage(lanix::WM_MW_STEP, 3, 1);
+    lanix::CNoiseSubtractDlg* profile = pane->GetNoiseDialog();
+    ASSERT_NE(profile, nullptr);
+    EXPECT_FALSE(pane->ImageControl().IsWindowVisible());
+    EXPECT_TRUE(profile->IsWindowVisible());
+    CRect placed;
+    profile->GetWindowRect(&placed);
+    pane->ScreenToClient(&placed);
+    EXPECT_EQ(placed, pane->GetImageCoverRect());
+    // The same step again keeps the dialog.
+    pane->SendMessage(lanix::WM_MW_STEP, 3, 1);
+    EXPECT_EQ(pane->GetNoiseDialog(), profile);
+    // Calibration: the curve replaces the profile, over the same area.
+    pane->SendMessage(lanix::WM_MW_STEP, 3, 3);
+    EXPECT_EQ(pane->GetNoiseDialog(), nullptr);
+    ASSERT_NE(pane->GetCalibrationDialog(), nullptr);
+    EXPECT_TRUE(pane->GetCalibrationDialog()->IsWindowVisible());
+    pane->GetCalibrationDialog()->GetWindowRect(&placed);
+    pane->ScreenToClient(&placed);
+    EXPECT_EQ(placed, pane->GetImageCoverRect());
+    Shot(Splitter(), "lanix_analysis_mw_calibration.png");
+    // Back to the lanes: the image returns and the dialogs go.
+    pane->SendMessage(lanix::WM_MW_STEP, 1, 0);
+    EXPECT_TRUE(pane->ImageControl().IsWindowVisible());
+    EXPECT_EQ(pane->GetNoiseDialog(), nullptr);
+    EXPECT_EQ(pane->GetCalibrationDialog(), nullptr);
+}
+
+TEST_F(FormImageViewTest, StepsRefillTheResultPaneAndMarkTheReport)
+{
+    StartOn(0, 480, 320);
+    CFormImageView* pane = Pane();
+    CAnalyse* a = Doc()->GetAnalyse();
+    lanix::CFormResView* result = Splitter()->GetResultView();
+    ASSERT_NE(result, nullptr);
+    const int lanes = int(a->mw->lanes.size());
+    ASSERT_GT(lanes, 0);
+    // Band detection with no lane selected selects every lane and stores 1 to n.
+    a->mw->detection.paneLanes.clear();
+    pane->SendMessage(lanix::WM_MW_STEP, 1, 1);
+    std::vector<uint16_t> all;
+    for (int n = 1; n <= lanes; ++n)
+        all.push_back(uint16_t(n));
+    EXPECT_EQ(a->mw->detection.paneLanes, all);
+    EXPECT_EQ(result->GetContent(), lanix::CFormResView::kDetection);
+    ASSERT_EQ(result->GetDetectionLaneCount(), lanes);
+    for (int i = 0; i < lanes; ++i)
+        EXPECT_TRUE(result->IsDetectionLaneSelected(i)) << i;
+    // The results step shows the band table in the grid.
+    pane->SendMessage(lanix::WM_MW_STEP, 2, 0);
+    EXPECT_EQ(result->GetContent(), lanix::CFormResView::kGrid);
+    EXPECT_GE(result->Grid().GetRowCount(), 1) << "at least the title row of the band table";
+    EXPECT_EQ(result->GetDockedDialog(), lanix::CFormResView::kEmptySlot);
+    pane->SendMessage(lanix::WM_MW_STEP, 2, 1);
+    EXPECT_EQ(result->GetDockedDialog(), lanix::CFormResView::kDendro);
+    // The report step marks the document.
+    EXPECT_EQ(Doc()->m_bReport, 0);
+    pane->SendMessage(lanix::WM_MW_STEP, 6, 0);
+    EXPECT_EQ(Doc()->m_bReport, 1);
+    EXPECT_EQ(result->GetContent(), lanix::CFormResView::kPicture);
+    EXPECT_EQ(result->GetDockedDialog(), lanix::CFormResView::kNoDialog);
+}
+
+TEST_F(FormImageViewTest, ColonyAreaStepsMarkTheIntensityWindows)
+{
+    StartOn(0);
+    SwitchTo(7);
+    CFormImageView* pane = Pane();
+    ASSERT_NE(pane, nullptr);
+    CBaseDib* buffer = pane->GetDocument()->GetImage()->GetImage();
+    pane->SendMessage(lanix::WM_COLONY_STEP, 1, 0);
+    buffer = pane->GetDocument()->GetImage()->GetImage();
+    EXPECT_TRUE(buffer->IsMarked());
+    pane->SendMessage(lanix::WM_COLONY_STEP, 2, 0);
+    buffer = pane->GetDocument()->GetImage()->GetImage();
+    EXPECT_FALSE(buffer->IsMarked()) << "counting by hand shows the image as it came";
 }
 
 TEST_F(FormImageViewTest, OpticalDensityAndColonyNoticesOfEveryPanelKind)

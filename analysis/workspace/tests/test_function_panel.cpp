@@ -5,6 +5,7 @@
 #include "analysis/workspace/FunctionDialog.h"
 #include "analysis/workspace/FunctionsFormView.h"
 
+#include "acquisition/ui/ButtonST.h"
 #include "acquisition/ui/ToolkitEnv.h"
 #include "analysis/mw/MWLaneDefDlg.h"
 #include "analysis/od_colony/AutoCCFilterDlg.h"
@@ -532,6 +533,33 @@ TEST_F(FunctionPanel, ThePageBaseAnswersForMissingButtonsAndControls)
     page->SetActionActive(0, true);
     EXPECT_FALSE(page->ActionButton(0).IsNeverPressed());
     EXPECT_TRUE(page->IsAnyActionActive());
+}
+
+TEST_F(FunctionPanel, HelpTopicsAndTheHelpAndSaveIcons)
+{
+    CTestPanel& p = Open(4);
+    // A colony page (help base 12000) on template 392 opens topic 12392.
+    bool found = false;
+    for (int slot = 0; slot < CFunctionsFormView::kSlotCount; ++slot)
+        if (CFunctionDialog* page = p.GetPage(slot); page && page->GetTemplateId() == 392) {
+            EXPECT_EQ(page->GetHelpTopic(), 12392);
+            found = true;
+        }
+    EXPECT_TRUE(found);
+    CFunctionDialog* page = p.GetPage(14);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetHelpTopic(), page->GetHelpId() + int(page->GetTemplateId()));
+    // The help action carries its icon from the start; the save action gets
+    // its own once it has been opened or closed, and its caption moves right.
+    EXPECT_TRUE(page->ActionButton(3).HasOverlayIcon());
+    EXPECT_FALSE(page->ActionButton(2).HasOverlayIcon());
+    CButtonST& save = page->ActionButton(4);
+    save.SetWindowText(QStringLiteral(" Save analysis/Template"));
+    const CRect item(0, 0, 173, 25);
+    const int before = save.CaptionRect(item, CSize(173, 25)).left;
+    page->SetActionActive(4, false);
+    EXPECT_TRUE(save.HasOverlayIcon());
+    EXPECT_EQ(save.CaptionRect(item, CSize(173, 25)).left, before + 3 * 8) << "a 16-pixel icon's box";
 }
 
 // ---------------------------------------------------------------- pictures

@@ -418,7 +418,9 @@ TEST_F(ResultPaneTest, PrintingWithoutPrinterSaysSoAndWithOneWritesThePages)
 {
     pane->LoadGrid(ResultTable());
     pane->SendMessage(lanix::WM_RESULT_ACTION, 0, 0);
+    doc.m_bZoomCapture = 0;
     pane->SendMessage(lanix::WM_RESULT_ACTION, 1, 0);
+    EXPECT_EQ(doc.m_bZoomCapture, 1) << "the toolbar's preview captures the zoom";
     ASSERT_EQ(doubles.boxes->shown.size(), 2u) << "print and preview";
     EXPECT_EQ(doubles.boxes->shown[0].text, lanix::LoadText(377));
 
@@ -434,6 +436,11 @@ TEST_F(ResultPaneTest, PrintingWithoutPrinterSaysSoAndWithOneWritesThePages)
         EXPECT_EQ(printer->pages, 1) << int(content);
         EXPECT_TRUE(QFile(pdf).size() > 0);
         EXPECT_TRUE(pane->GetPrintTitle().startsWith(QStringLiteral("Analysis data for image : ")));
+        if (content == CFormResView::kGrid) {
+            // A real print keeps the grid's print zoom for the next preview.
+            EXPECT_EQ(doc.m_bZoomCapture, 1);
+            EXPECT_GT(doc.m_nGridPrintZoom, 0);
+        }
         if (content == CFormResView::kPicture) {
             const RECT& page = pane->GetPageRect();
             EXPECT_EQ(page.left, 0);
