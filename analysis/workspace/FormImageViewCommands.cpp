@@ -191,12 +191,7 @@ void CFormImageView::SaveScreen()
         ShowBox(231, Text(232), MB_OK | MB_ICONWARNING);
 }
 
-void CFormImageView::EditPolarity(int rightEdge)
-{
-    // The band-polarity dialog comes with the enhancement tools; its answer
-    // goes through CImageDoc and the analyses.
-    (void)rightEdge;
-}
+void CFormImageView::EditPolarity(int rightEdge) { EditBandPolarity(rightEdge); }
 
 // ---------------------------------------------------------------- optimal display
 

@@ -764,7 +764,16 @@ void CFormImageView::RunColonyStep(int group, int step)
 
 // The step pages' actions are handled by the page handlers of each analysis;
 // until they exist the words are taken and answered with 0.
-LRESULT CFormImageView::OnMwPageAction(WPARAM, LPARAM) { return 0; }
+LRESULT CFormImageView::OnMwPageAction(WPARAM wParam, LPARAM lParam)
+{
+    // Every request first needs the user's right to work; then by group.
+    if (!CheckRight(0))
+        return 0;
+    switch (HIWORD(wParam)) {
+    case 1: return OnMwDefinitionAction(wParam, lParam);
+    default: return 0;
+    }
+}
 LRESULT CFormImageView::OnOdPageAction(WPARAM, LPARAM) { return 0; }
 LRESULT CFormImageView::OnColonyPageAction(WPARAM, LPARAM) { return 0; }
 

@@ -708,7 +708,6 @@ void CFunctionsFormView::SetLaneCount(uint32_t count)
     if (auto* p = PageAt<CMWMkValDlg>(kMarkers))
         p->SetLaneCount(int32_t(count));
     SetPageControlText(GetPage(kLaneDef), kLaneCountEdit, QString::number(count));
-    RefillMarkerLanes();
 }
 
 } // namespace lanix
