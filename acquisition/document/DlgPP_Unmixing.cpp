@@ -5,14 +5,19 @@
 #include "acquisition/processing/Multiplex.h"
 #include "acquisition/processing/SpectralUnmixing.h"
 #include "acquisition/ui/ToolkitEnv.h"
+#include "acquisition/ui/TransparentControls.h"
+#include "platform/gdi/Bitmap.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/GdiObjects.h"
+#include "platform/resources/Resources.h"
 #include "platform/services/Services.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Cursors.h"
 #include "platform/ui/DialogDefs.h"
 #include "platform/ui/WinMessages.h"
 #include "platform/ui/WindowDC.h"
+
+#include <QImage>
 
 #include <algorithm>
 #include <vector>
@@ -52,6 +57,39 @@ SCoveredPanes UnmixCoveredPanes(bool resultRow, int pane)
 } // namespace oz::acqview
 
 namespace {
+
+// Colours by their numbers in the colour definitions.
+constexpr uint32_t kTransparentKey = 147, kLightText = 459, kButtonText = 456, kBackgroundTop = 139,
+                   kBackgroundBottom = 140;
+constexpr UINT kButtonFace = 450, kZoomInPicture = 170, kZoomOutPicture = 171, kIconPicture = 1545;
+
+// The dialog's icon, drawn without its key-coloured background.
+class CUnmixIcon : public CStatic
+{
+protected:
+    BOOL OnEraseBkgnd(CDC*) override { return FALSE; }
+    void OnPaint() override
+    {
+        CPaintDC dc(this);
+        QImage image = oz::res::LoadIconResource(kIconPicture);
+        if (image.isNull())
+            return;
+        // The key colour, or pixels the loader made transparent, let the
+        // dialog show through.
+        const COLORREF key = oz::toolkit::SkinColour(kTransparentKey);
+        image = image.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) == 0)
+                    image.setPixel(x, y, qRgb(GetRValue(key), GetGValue(key), GetBValue(key)));
+        CBitmap picture(image.convertToFormat(QImage::Format_RGB32));
+        CDC mem;
+        mem.CreateCompatibleDC(&dc);
+        CBitmap* old = mem.SelectObject(&picture);
+        dc.TransparentBlt(0, 0, picture.Width(), picture.Height(), &mem, 0, 0, picture.Width(), picture.Height(), key);
+        mem.SelectObject(old);
+    }
+};
 
 void TellUser(const QString& text, uint32_t id)
 {
@@ -186,8 +224,9 @@ void CUnmixPane::OnMouseMove(UINT nFlags, CPoint point)
     }
     const int w = m_display.GetWidth(), h = m_display.GetHeight();
     if (m_drag == Drag::Pan) {
-        m_scroll.x = std::max(0, int(m_scroll.x - (point.x - m_anchor.x)));
-        m_scroll.y = std::max(0, int(m_scroll.y - (point.y - m_anchor.y)));
+        m_scroll.x -= point.x - m_anchor.x;
+        m_scroll.y -= point.y - m_anchor.y;
+        LimitScroll();
     } else {
         const CPoint from = PaneToImage(m_anchor), to = PaneToImage(point);
         const int dx = to.x - from.x, dy = to.y - from.y;
@@ -205,6 +244,42 @@ void CUnmixPane::OnMouseMove(UINT nFlags, CPoint point)
     }
     m_anchor = point;
     Invalidate();
+}
+
+void CUnmixPane::LimitScroll()
+{
+    CRect client;
+    GetClientRect(&client);
+    const double s = Scale();
+    const int w = int(m_display.GetWidth() * s), h = int(m_display.GetHeight() * s);
+    m_scroll.x = std::clamp(int(m_scroll.x), 0, std::max(0, w - client.Width()));
+    m_scroll.y = std::clamp(int(m_scroll.y), 0, std::max(0, h - client.Height()));
+}
+
+BOOL CUnmixPane::OnMouseWheel(UINT nFlags, short zDelta, CPoint)
+{
+    if (!m_enlarged || m_display.IsEmpty() || zDelta == 0)
+        return TRUE;
+    if (m_onWheelFocus)
+        m_onWheelFocus();
+    if (nFlags & MK_CONTROL) {
+        const int percent =
+            zDelta > 0 ? oz::acqview::UnmixZoomIn(m_percent) : oz::acqview::UnmixZoomOut(m_percent);
+        if (CWnd* parent = GetParent(); parent && percent != m_percent)
+            parent->SendMessage(WM_USER + 6, 7, percent);
+        return TRUE;
+    }
+    // A notch scrolls a tenth of the pane, Shift sideways.
+    CRect client;
+    GetClientRect(&client);
+    const int step = std::max(1, client.Height() / 10) * zDelta / 120;
+    if (nFlags & MK_SHIFT)
+        m_scroll.x -= step;
+    else
+        m_scroll.y -= step;
+    LimitScroll();
+    Invalidate();
+    return TRUE;
 }
 
 void CUnmixPane::OnLButtonUp(UINT nFlags, CPoint point)
@@ -250,12 +325,75 @@ void CDlgPP_Unmixing::DoDataExchange(CDataExchange* pDX)
 BOOL CDlgPP_Unmixing::OnInitDialog()
 {
     CBDialog::OnInitDialog();
+    // Dark, so that the light texts read.
+    SetBackgroundColors(oz::toolkit::SkinColour(kBackgroundTop), oz::toolkit::SkinColour(kBackgroundBottom), false);
     if (m_imageRect[2] > m_imageRect[0] && m_imageRect[3] > m_imageRect[1])
         MoveWindow(m_imageRect[0], m_imageRect[1], m_imageRect[2] - m_imageRect[0], m_imageRect[3] - m_imageRect[1]);
+    StyleControls();
     Layout();
     ShowRow(false);
     ShowRow(true);
+    for (int row = 0; row < 2; ++row)
+        for (size_t s = 0; s < 4; ++s)
+            (row ? m_resultPanes : m_sourcePanes)[s].m_onWheelFocus = [this, row, s] {
+                (row ? m_zoomResult : m_zoomSource) = int(s);
+                (row ? m_zoomSource : m_zoomResult) = -1;
+            };
     return TRUE;
+}
+
+// Light texts in their sizes, the action buttons on their face picture in a
+// bold font, the zoom buttons as pictures, and the icon.
+void CDlgPP_Unmixing::StyleControls()
+{
+    const COLORREF light = oz::toolkit::SkinColour(kLightText), buttonText = oz::toolkit::SkinColour(kButtonText),
+                   key = oz::toolkit::SkinColour(kTransparentKey);
+    size_t t = 0;
+    auto text = [this, &t](int id, int pixels, bool bold, COLORREF colour) {
+        auto label = std::make_unique<CTransparentStatic>();
+        if (!m_texts[t] && SubclassDlgItem(UINT(id), label.get())) {
+            label->SetFont(pixels, bold);
+            label->SetTextColor(colour);
+            m_texts[t] = std::move(label);
+        }
+        ++t;
+    };
+    text(IDC_TITLE, 18, false, light);
+    text(IDC_HELP_TEXT, 12, false, light);
+    for (int id : kSourceLabels)
+        text(id, 14, true, light);
+    for (int id : kResultLabels)
+        text(id, 14, true, light);
+    size_t b = 0;
+    auto button = [this, &b, key, buttonText](int id, UINT picture, bool face) {
+        auto st = std::make_unique<CButtonST>();
+        if (!m_buttons[b] && SubclassDlgItem(UINT(id), st.get())) {
+            st->SetBitmaps(picture, key, picture, key);
+            if (face) {
+                st->SetCaptionOverFace(true);
+                st->SetNoBorder(true);
+                st->SetOwnFont(13, true);
+            }
+            st->DrawTransparent();
+            st->SetTransparentBackground(true);
+            SetButtonTextColor(*st, buttonText);
+            m_buttons[b] = std::move(st);
+        }
+        ++b;
+    };
+    for (int id : {IDC_UNMIX, IDC_CANCEL_BUTTON, IDC_CLOSE})
+        button(id, kButtonFace, true);
+    for (size_t s = 0; s < 4; ++s) {
+        button(kSourceZoomIn[s], kZoomInPicture, false);
+        button(kSourceZoomOut[s], kZoomOutPicture, false);
+        button(kResultZoomIn[s], kZoomInPicture, false);
+        button(kResultZoomOut[s], kZoomOutPicture, false);
+    }
+    if (!m_icon) {
+        auto icon = std::make_unique<CUnmixIcon>();
+        if (SubclassDlgItem(IDC_ICON, icon.get()))
+            m_icon = std::move(icon);
+    }
 }
 
 // Buttons along the bottom, then the two rows of panes.
@@ -377,7 +515,16 @@ void CDlgPP_Unmixing::ToggleEnlarged(bool resultRow, int pane)
     if (grow) {
         const int big = m_side * 5 / 2, shift = big - m_side;
         const int x = pane < 2 ? corner.x : corner.x - shift, y = resultRow ? corner.y - shift : corner.y;
-        p.MoveWindow(x, y, big, big);
+        // A source pane grows down to the instructions, never over them or
+        // over the buttons.
+        int height = big;
+        if (CWnd* help = resultRow ? nullptr : GetDlgItem(IDC_HELP_TEXT)) {
+            CRect r;
+            help->GetWindowRect(&r);
+            ScreenToClient(&r);
+            height = std::clamp(int(r.top - 5 - y), m_side, big);
+        }
+        p.MoveWindow(x, y, big, height);
         p.SetZoom(p.GetZoom(), true);
         p.SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
         enlarged = pane;

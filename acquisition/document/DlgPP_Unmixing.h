@@ -6,13 +6,16 @@
 #include "acquisition/document/ImagesDoc.h"
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/ui/BaseDialog.h"
+#include "acquisition/ui/ButtonST.h"
 #include "platform/ui/Static.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class CImageDoc;
+class CTransparentStatic;
 
 namespace oz::acqview {
 
@@ -47,16 +50,24 @@ public:
     void SetArea(const RECT& area) { m_area = area; }
     CPoint ImageToPane(CPoint p) const;
     CPoint PaneToImage(CPoint p) const;
+    CPoint GetScroll() const { return m_scroll; }
     void RebuildDisplay();
+    // Told when the wheel turns over the enlarged pane, before it acts:
+    // the pane takes the zoom focus of its dialog.
+    std::function<void()> m_onWheelFocus;
 
 protected:
     void OnPaint() override;
     void OnLButtonDown(UINT nFlags, CPoint point) override;
     void OnMouseMove(UINT nFlags, CPoint point) override;
     void OnLButtonUp(UINT nFlags, CPoint point) override;
+    // Only an enlarged pane: with Ctrl the zoom request of the next step
+    // goes to the dialog, otherwise the image scrolls.
+    BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt) override;
 
 private:
     double Scale() const;
+    void LimitScroll();
     CImageDoc* m_image = nullptr;   // not owned
     CBaseDib m_display;
     bool m_withArea = false;
@@ -117,6 +128,7 @@ protected:
     void ApplyZoom(bool resultRow, int pane, int percent);
     void ShowZoom(bool resultRow, int pane);
     void EnableZoom();
+    void StyleControls();
 
     int m_imageRect[4] = {0, 0, 0, 0};
     std::array<CUnmixPane, 4> m_sourcePanes, m_resultPanes;
@@ -126,4 +138,9 @@ protected:
     CImagesDoc m_sources{-1};
     int m_side = 0;
     CImagesDoc m_results{-1};
+    // The look: title, instructions and pane labels, the action and zoom
+    // buttons on their pictures, and the dialog's icon.
+    std::array<std::unique_ptr<CTransparentStatic>, 10> m_texts;
+    std::array<std::unique_ptr<CButtonST>, 19> m_buttons;
+    std::unique_ptr<CStatic> m_icon;
 };

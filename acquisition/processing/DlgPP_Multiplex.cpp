@@ -3,6 +3,7 @@
 #include "acquisition/processing/Dlg_PseudoColor.h"
 #include "acquisition/processing/MarkerPaste.h"
 #include "acquisition/ui/ToolkitEnv.h"
+#include "acquisition/ui/TransparentControls.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/GdiObjects.h"
 #include "platform/ui/Controls.h"
@@ -27,8 +28,11 @@ namespace {
 
 // Colours of the bar by their numbers in the colour definitions.
 constexpr uint32_t kTextStatic = 153, kCurveColour = 154, kMinimumColour = 156, kMaximumColour = 157,
-                   kBlueFrame = 616;
+                   kBlueFrame = 616, kTrackerColours[2] = {628, 629};
 constexpr int kScaleWidth = 256;
+// The paste tool titles its previews: blot marker, optional image, blot signal.
+constexpr uint32_t kPreviewTitles[3] = {823, 653, 824};
+constexpr int kTitleHeight = 16;
 
 bool IsColour(const CBaseDib* image)
 {
@@ -82,6 +86,15 @@ BOOL CDlgPP_Multiplex::OnInitDialog()
     for (int id : {IDC_MIN_SPIN, IDC_MAX_SPIN})
         if (auto* spin = dynamic_cast<CSpinButtonCtrl*>(GetDlgItem(id)))
             spin->SetBuddy(GetDlgItem(id == IDC_MIN_SPIN ? IDC_MIN_EDIT : IDC_MAX_EDIT));
+    for (size_t i = 0; i < m_labels.size(); ++i) {
+        if (m_labels[i])
+            continue;
+        auto label = std::make_unique<CTransparentStatic>();
+        if (SubclassDlgItem(i == 0 ? IDC_MIN_LABEL : IDC_MAX_LABEL, label.get())) {
+            label->SetTextColor(oz::toolkit::SkinColour(kTextStatic));
+            m_labels[i] = std::move(label);
+        }
+    }
     // The bar paints the previews and the scale where their frames lie.
     for (int id : {IDC_PREVIEW0, IDC_PREVIEW0 + 1, IDC_PREVIEW0 + 2})
         if (CWnd* frame = GetDlgItem(id))
@@ -177,6 +190,9 @@ void CDlgPP_Multiplex::FillSlot(int slot)
         if (s.inverted)
             m_palettes[0] = CosineRamp(RGB(255, 255, 255), RGB(0, 0, 0));
     }
+    // The paste tool shows each image through its own palette.
+    if (m_mode == 2 && hasPalette)
+        m_palettes[size_t(slot)] = own;
     // The automatic window of the copy (the sample of the bioluminescence
     // tool keeps its whole range).
     int low = 0, high = std::max(2, copy->GetNumLevels()) - 1;
@@ -197,13 +213,20 @@ void CDlgPP_Multiplex::RefreshPreview(int slot)
     s.preview.Free();
     if (!s.image)
         return;
+    // The paste tool shows the blot signal as pasted so far.
+    const CBaseDib* shown = m_mode == 2 && slot == 2 && m_pTarget ? m_pTarget.get() : s.image.get();
     CBaseDib display;
-    if (!oz::processing::MakeWindowDisplay(*s.image, s.low, s.high, display))
+    if (!oz::processing::MakeWindowDisplay(*shown, s.low, s.high, display))
         return;
     if (!s.preview.Create(24, 0, display.GetWidth(), display.GetHeight()))
         return;
+    // An inverted first image is previewed through the complement of its palette.
+    oz::processing::SlotPalette palette = m_palettes[size_t(slot)];
+    if (slot == 0 && s.image->IsInverted())
+        for (uint8_t& byte : palette)
+            byte = uint8_t(255 - byte);
     s.preview.Fill(0);
-    s.preview.PaintIntoColour(display, m_palettes[size_t(slot)].data());
+    s.preview.PaintIntoColour(display, palette.data());
     if (GetSafeHwnd()) {
         const CRect r = GetPreviewRect(slot);
         InvalidateRect(&r, FALSE);
@@ -235,25 +258,46 @@ void CDlgPP_Multiplex::FreeImages()
 
 void CDlgPP_Multiplex::RefreshIfChanged(bool force)
 {
-    if (m_mode == 2 && m_pTarget && m_hooks.sourceArea) {
-        // The paste rectangles follow the areas drawn in the sources.
-        for (int i = 0; i < 2; ++i) {
-            const CBaseDib* source = m_slots[size_t(i)].image.get();
-            RECT area{0, 0, 0, 0};
-            if (!source || !m_hooks.sourceArea(m_sourceIndex[size_t(i)], area))
-                continue;
-            const bool moved = std::memcmp(&area, &m_areas[size_t(i)], sizeof area) != 0;
-            if (!moved || (i == 0 && m_slots[1].image && m_selectedSlot != 0))
-                continue;
-            m_areas[size_t(i)] = area;
-            m_secondary[size_t(i)] = oz::processing::ScaleRectInto(area, source->GetWidth(), m_pTarget->GetWidth());
-            force = true;
-        }
-        if (force && !m_slots[1].image)
+    // The threshold is measured again only when an area moved, so that the
+    // user's slider stays where it is while the mouse merely passes.
+    if (FollowTrackers()) {
+        if (!m_slots[1].image)
             ComputeThreshold();
+        force = true;
     }
     if (force && GetSafeHwnd())
         Invalidate();
+}
+
+// The paste rectangles in the blot signal follow the areas drawn in the
+// sources, scaled by the width ratio. The marker's follows in place and size
+// while the marker is selected and otherwise takes only the new size; the
+// optional image's follows only while that image is selected. True when an
+// area changed.
+bool CDlgPP_Multiplex::FollowTrackers()
+{
+    if (m_mode != 2 || !m_pTarget || !m_hooks.sourceArea)
+        return false;
+    bool changed = false;
+    for (int i = 0; i < 2; ++i) {
+        const CBaseDib* source = m_slots[size_t(i)].image.get();
+        RECT area{0, 0, 0, 0};
+        if (!source || !m_hooks.sourceArea(m_sourceIndex[size_t(i)], area))
+            continue;
+        if (std::memcmp(&area, &m_areas[size_t(i)], sizeof area) == 0)
+            continue;
+        m_areas[size_t(i)] = area;
+        changed = true;
+        const RECT scaled = oz::processing::ScaleRectInto(area, source->GetWidth(), m_pTarget->GetWidth());
+        RECT& secondary = m_secondary[size_t(i)];
+        if (m_selectedSlot == i) {
+            secondary = scaled;
+        } else if (i == 0) {
+            secondary.right = secondary.left + (scaled.right - scaled.left);
+            secondary.bottom = secondary.top + (scaled.bottom - scaled.top);
+        }
+    }
+    return changed;
 }
 
 void CDlgPP_Multiplex::ApplyComposite()
@@ -275,10 +319,7 @@ void CDlgPP_Multiplex::ApplyComposite()
         return;
     m_pResult = std::move(result);
     SResultRecord record;
-    auto part = [this](int text, int slot) {
-        return QString::asprintf("%s %s", qPrintable(oz::toolkit::LoadText(uint32_t(text))),
-                                 qPrintable(m_slotNames[size_t(slot)]));
-    };
+    auto part = [this](int text, int slot) { return LabelledName(text, slot); };
     if (m_mode == 0) {
         record.auditAction = 12;
         for (int i = 0; i < 3; ++i)
@@ -308,6 +349,8 @@ CRect CDlgPP_Multiplex::GetPreviewRect(int slot) const
         return CRect(0, 0, 0, 0);
     CRect r = FrameRect(IDC_PREVIEW0 + slot);
     r.DeflateRect(2, 2);
+    if (m_mode == 2)
+        r.bottom -= kTitleHeight;   // the title under the preview
     const SIZE size = oz::processing::PreviewSize(r.Width(), image->GetWidth(), image->GetHeight());
     const int left = r.left + (r.Width() - int(size.cx)) / 2, top = r.top + std::max(0, (r.Height() - int(size.cy)) / 2);
     return CRect(left, top, left + int(size.cx), top + int(size.cy));
@@ -326,6 +369,11 @@ void CDlgPP_Multiplex::SelectSlot(int slot)
     if (slot < 0 || slot > 2 || !m_slots[size_t(slot)].image)
         return;
     m_selectedSlot = slot;
+    if (m_mode == 2 && m_hooks.makeCurrent) {
+        const int index = slot == 2 ? m_resultIndex : m_sourceIndex[size_t(slot)];
+        if (index >= 0)
+            m_hooks.makeCurrent(index);
+    }
     const SSlot& s = m_slots[size_t(slot)];
     m_levels = LevelsOf(slot);
     m_minimum = s.low;
@@ -524,6 +572,8 @@ void CDlgPP_Multiplex::OnPaint()
             dc.SelectObject(old);
         }
     }
+    if (m_mode == 2)
+        PaintPasteAreas(dc);
     if (m_selectedSlot < 0 || !m_windowShown)
         return;
     // The scale: entry 0 left of the minimum, the whole palette between the
@@ -564,6 +614,44 @@ void CDlgPP_Multiplex::OnPaint()
     dc.MoveTo(scale.left + xMax, scale.top);
     dc.LineTo(scale.left + xMax, scale.bottom);
     dc.SelectObject(old);
+}
+
+// The paste tool: each preview titled under it, the sources' areas drawn in
+// their previews and the paste rectangles in the blot signal's, the
+// marker's in the first tracker colour and the optional image's in the second.
+void CDlgPP_Multiplex::PaintPasteAreas(CDC& dc)
+{
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(oz::toolkit::SkinColour(kTextStatic));
+    for (int i = 0; i < 3; ++i) {
+        const CRect frame = FrameRect(IDC_PREVIEW0 + i);
+        if (frame.IsRectEmpty())
+            continue;
+        CRect title(frame.left, frame.bottom - kTitleHeight - 2, frame.right, frame.bottom - 2);
+        dc.DrawText(oz::toolkit::LoadText(kPreviewTitles[i]), &title, DT_CENTER | DT_SINGLELINE | DT_VCENTER);
+    }
+    auto outline = [this, &dc](int slot, const RECT& area, uint32_t colour) {
+        const CBaseDib* image = slot == 2 && m_pTarget ? m_pTarget.get() : GetSlotImage(slot);
+        const CRect r = GetPreviewRect(slot);
+        if (!image || r.IsRectEmpty() || area.right <= area.left)
+            return;
+        auto x = [&](LONG v) { return r.left + int(int64_t(v) * r.Width() / image->GetWidth()); };
+        auto y = [&](LONG v) { return r.top + int(int64_t(v) * r.Height() / image->GetHeight()); };
+        CPen pen(PS_SOLID, 1, oz::toolkit::SkinColour(colour));
+        CPen* old = dc.SelectObject(&pen);
+        CGdiObject* oldBrush = dc.SelectStockObject(NULL_BRUSH);
+        dc.Rectangle(x(area.left), y(area.top), std::max(x(area.right), x(area.left) + 2),
+                     std::max(y(area.bottom), y(area.top) + 2));
+        dc.SelectObject(oldBrush);
+        dc.SelectObject(old);
+    };
+    for (int i = 0; i < 2; ++i) {
+        if (!m_slots[size_t(i)].image)
+            continue;
+        outline(i, m_areas[size_t(i)], kTrackerColours[i]);
+        if (m_pTarget)
+            outline(2, m_secondary[size_t(i)], kTrackerColours[i]);
+    }
 }
 
 // ---------------------------------------------------------------- commands
@@ -830,6 +918,7 @@ void CDlgPP_Multiplex::Paste()
     }
     if (m_hooks.replaceResult)
         m_hooks.replaceResult(m_resultIndex, *m_pTarget, record);
+    RefreshPreview(2);
     m_pasted = true;
     ShowItem(IDC_UNDO, true);
     if (m_selectedSlot != 2) {
@@ -853,16 +942,32 @@ void CDlgPP_Multiplex::UndoPaste()
         record.auditAction = 0;
         m_hooks.replaceResult(m_resultIndex, *m_pTarget, record);
     }
+    RefreshPreview(2);
     ShowItem(IDC_UNDO, false);
     Invalidate();
 }
 
-// OK keeps the result; Cancel takes the last paste back first and then shows it.
+QString CDlgPP_Multiplex::LabelledName(int text, int slot) const
+{
+    return QString::asprintf("%s %s", qPrintable(oz::toolkit::LoadText(uint32_t(text))),
+                             qPrintable(m_slotNames[size_t(slot)]));
+}
+
+// OK keeps the result, with an audit action naming the source and the
+// target when something was pasted; Cancel takes the last paste back first
+// and then shows the result.
 void CDlgPP_Multiplex::EndPaste(bool cancel)
 {
     const int result = m_resultIndex;
     if (cancel && m_pasted)
         UndoPaste();
+    if (!cancel && m_pasted && m_pTarget && result >= 0 && m_hooks.replaceResult) {
+        SResultRecord record;
+        record.auditAction = kPasteAuditAction;
+        record.first = LabelledName(kTextSource, m_slots[0].image ? 0 : 1);
+        record.second = LabelledName(kTextTarget, 2);
+        m_hooks.replaceResult(result, *m_pTarget, record);
+    }
     FreeImages();
     RequestClose();
     if (cancel && result >= 0 && m_hooks.makeCurrent)

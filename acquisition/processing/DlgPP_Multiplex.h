@@ -17,6 +17,7 @@
 #include <memory>
 
 class CDlg_PseudoColor;
+class CTransparentStatic;
 
 class CDlgPP_Multiplex : public CBDialog, public CPanelRequest
 {
@@ -37,12 +38,14 @@ public:
     static constexpr UINT_PTR kTypingTimer = 1075, kDragTimer = 1433;
     static constexpr UINT kTypingTimerMs = 800, kDragTimerMs = 500;
     static constexpr int kTextColourImage = 571;
+    // The paste tool's audit action when it ends with pasted regions.
+    static constexpr int kPasteAuditAction = 133, kTextSource = 634, kTextTarget = 635;
 
     // What the result carries into the document: the audit action (12
     // multiplex, 13 bioluminescence) with its two texts.
     struct SResultRecord
     {
-        int auditAction = 12;   // 0: none
+        int auditAction = 12;   // 0: none; 13 bioluminescence, 133 paste
         QString first, second;
         QStringList pastes;     // treatments of type 7 (paste), one text each
     };
@@ -86,16 +89,21 @@ public:
     const std::array<QString, 3>& GetSlotNames() const { return m_slotNames; }
     const CBaseDib* GetSlotImage(int slot) const;
     const CBaseDib* GetResult() const { return m_pResult.get(); }
+    // A slot's preview as painted: 24 bit, the display through its palette.
+    const CBaseDib& GetPreview(int slot) const { return m_slots[size_t(slot)].preview; }
     const oz::processing::SlotPalette& GetSlotPalette(int slot) const { return m_palettes[size_t(slot)]; }
     void GetWindow(int& minimum, int& maximum) const { minimum = m_minimum, maximum = m_maximum; }
     // Where slot previews and the scale lie in the bar's client area.
     CRect GetPreviewRect(int slot) const;
     CRect GetScaleRect() const;
+    // Selects a slot; in the paste tool the view is asked to show its image
+    // (the result for the blot signal).
     void SelectSlot(int slot);
     // The paste tool.
     const CBaseDib* GetTarget() const { return m_pTarget.get(); }
     int GetOffset() const { return m_offset; }
     RECT GetSecondaryArea(int source) const { return m_secondary[size_t(source)]; }
+    RECT GetSourceArea(int source) const { return m_areas[size_t(source)]; }
     bool IsPasted() const { return m_pasted; }
     void Paste();
     void UndoPaste();
@@ -140,7 +148,11 @@ protected:
     void OnOffsetTimer();
     void EndPaste(bool cancel);
     void ShowItem(int id, bool show);
+    // "<text> <name of the slot's image>".
+    QString LabelledName(int text, int slot) const;
     CRect FrameRect(int id) const;
+    bool FollowTrackers();
+    void PaintPasteAreas(CDC& dc);
 
     uint8_t m_mode = 0;
     std::array<QString, 3> m_slotNames;
@@ -169,4 +181,5 @@ protected:
     bool m_pasted = false;
     bool m_writingOffset = false;
     CBitmapSlider m_threshold;
+    std::array<std::unique_ptr<CTransparentStatic>, 2> m_labels;
 };

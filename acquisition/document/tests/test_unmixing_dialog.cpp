@@ -5,7 +5,9 @@
 #include "acquisition/document/ImageDoc.h"
 #include "acquisition/document/tests/ViewTestSupport.h"
 #include "acquisition/image/Dib.h"
+#include "acquisition/ui/ToolkitEnv.h"
 #include "platform/resources/ResourceScript.h"
+#include "platform/texts/ColourTable.h"
 #include "platform/testing/ServiceDoubles.h"
 #include "platform/testing/WindowDriver.h"
 
@@ -121,4 +123,56 @@ TEST(UnmixingDialog, UnmixesTheChannelsIntoTheResultRowAndEnlargesPanes)
     EXPECT_TRUE(dialog.ResultPane(0).IsWindowVisible());
     dialog.DestroyWindow();
     host.DestroyWindow();
+}
+
+TEST(UnmixingDialog, WheelZoomsOrScrollsOnlyAnEnlargedPane)
+{
+    oz::test::StartViewTest();
+    // The program's own colours, for the picture of the dialog.
+    const char* source = std::getenv("OZ_SOURCE_DIR");
+    auto colours = std::make_shared<oz::CColourTable>();
+    colours->Load(QString::fromLocal8Bit(source ? source : ".") + "/resources/texts/ozmira.ENU.colours");
+    oz::toolkit::Env().skinColour = [colours](uint32_t n) { return COLORREF(colours->ColourRef(n)); };
+    oz::test::CServiceDoubles doubles;
+    CWnd host;
+    ASSERT_TRUE(host.CreateEx(0, QString(), QStringLiteral("host"), WS_POPUP | WS_VISIBLE, 0, 0, 1000, 700, nullptr, 0));
+    CDlgPP_Unmixing dialog(&host);
+    dialog.SetImageRect(0, 0, 1000, 700);
+    CImageDoc large(QStringLiteral("large"), false);
+    large.GetDib()->CreateImage(0, 8, 255, 900, 900);
+    large.GetDib()->SetLevels(0, 255);
+    dialog.AddImage(large);
+    dialog.AddImage(large);
+    ASSERT_TRUE(dialog.Create(CDlgPP_Unmixing::IDD, &host));
+    dialog.ShowWindow(SW_SHOW);
+    CUnmixPane& first = dialog.SourcePane(0);
+    CUnmixPane& second = dialog.SourcePane(1);
+    CWnd* zoomBox = dialog.GetDlgItem(CDlgPP_Unmixing::kSourceZoomBox[1]);
+    const CPoint middle(20, 20);
+
+    // A pane in its normal size ignores the wheel, with or without Ctrl.
+    oz::test::CWindowDriver::Wheel(&second, middle, 120, Qt::ControlModifier);
+    oz::test::CWindowDriver::Wheel(&second, middle, -120);
+    EXPECT_EQ(second.GetZoom(), 100);
+    EXPECT_EQ(second.GetScroll(), CPoint(0, 0));
+
+    // Enlarged: Ctrl zooms in steps of 25 and the zoom box follows; the
+    // plain wheel scrolls, never before the image's top.
+    dialog.SendMessage(WM_COMMAND, CDlgPP_Unmixing::kSourceEnlarge[1]);
+    oz::test::CWindowDriver::Wheel(&second, middle, 120, Qt::ControlModifier);
+    EXPECT_EQ(second.GetZoom(), 125);
+    EXPECT_EQ(zoomBox->GetWindowText(), QStringLiteral("125 %"));
+    oz::test::CWindowDriver::Wheel(&second, middle, -120, Qt::ControlModifier);
+    EXPECT_EQ(second.GetZoom(), 100);
+    oz::test::CWindowDriver::Wheel(&second, middle, -120);
+    EXPECT_GT(second.GetScroll().y, 0);
+    oz::test::CWindowDriver::Wheel(&second, middle, 120 * 20);
+    EXPECT_EQ(second.GetScroll().y, 0);
+    EXPECT_EQ(first.GetZoom(), 100) << "the other panes keep their zoom";
+
+    if (const char* out = std::getenv("OZ_SCREENSHOTS"))
+        oz::test::CWindowDriver::SaveCapture(&dialog, QString::fromLocal8Bit(out) + "/unmixing_wheel.png");
+    dialog.DestroyWindow();
+    host.DestroyWindow();
+    oz::toolkit::ResetEnv();
 }

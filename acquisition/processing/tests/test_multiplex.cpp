@@ -7,6 +7,7 @@
 #include "platform/resources/Resources.h"
 #include "platform/testing/ServiceDoubles.h"
 #include "platform/testing/WindowDriver.h"
+#include "platform/texts/ColourTable.h"
 #include "platform/texts/StringTable.h"
 #include "platform/ui/DialogDefs.h"
 
@@ -230,6 +231,9 @@ protected:
         auto texts = std::make_shared<oz::CStringTable>();
         texts->Load(QString::fromLocal8Bit(src ? src : ".") + QStringLiteral("/resources/texts/ozmira.ENU.texts"));
         oz::toolkit::Env().loadText = [texts](uint32_t n) { return texts->Text(n); };
+        auto colours = std::make_shared<oz::CColourTable>();
+        colours->Load(QString::fromLocal8Bit(src ? src : ".") + QStringLiteral("/resources/texts/ozmira.ENU.colours"));
+        oz::toolkit::Env().skinColour = [colours](uint32_t n) { return COLORREF(colours->ColourRef(n)); };
         ASSERT_TRUE(view.CreateEx(0, QString(), QStringLiteral("view"), WS_OVERLAPPED | WS_VISIBLE,
                                   CRect(0, 0, 1100, 600), nullptr, 0));
         CDlgPP_Multiplex::SDocumentHooks hooks;
@@ -237,6 +241,7 @@ protected:
             if (index < 0 || index >= int(images.size()))
                 return false;
             image.Copy(images[size_t(index)].get());
+            image.SetInverted(images[size_t(index)]->IsInverted());
             name = QStringLiteral("img%1").arg(index);
             hasPalette = false;
             return true;
@@ -253,10 +258,11 @@ protected:
                 call += QLatin1Char(' ') + record.pastes.join(QLatin1Char('/'));
             calls.push_back(call.toStdString());
             last.Copy(&result);
+            lastRecord = record;
         };
         hooks.showMessage = [this](int text) { calls.push_back("message " + std::to_string(text)); };
-        hooks.sourceArea = [](int, RECT& area) {
-            area = RECT{5, 5, 20, 20};
+        hooks.sourceArea = [this](int, RECT& area) {
+            area = sourceRect;
             return true;
         };
         hooks.makeCurrent = [this](int index) { calls.push_back("current " + std::to_string(index)); };
@@ -307,8 +313,15 @@ protected:
     std::vector<std::unique_ptr<CBaseDib>> images;
     std::vector<std::string> calls;
     CBaseDib last;
+    CDlgPP_Multiplex::SResultRecord lastRecord;
     int answer = 4;
+    RECT sourceRect{5, 5, 20, 20};   // the area tracker of every source
 };
+
+std::array<int, 4> Corners(const RECT& r)
+{
+    return {int(r.left), int(r.top), int(r.right), int(r.bottom)};
+}
 
 } // namespace
 
@@ -434,7 +447,8 @@ TEST_F(MultiplexBar, PasteShiftsTheMarkerOntoTheSignalsBackground)
     EXPECT_EQ(bar.GetTarget()->GetPixel(10, 11), 3100);
 
     bar.SendMessage(WM_COMMAND, CDlgPP_Multiplex::IDC_UNDO);
-    EXPECT_EQ(bar.GetTarget()->GetPixel(10, 11), 1000);
+    EXPECT_EQ(BlockBytes(*bar.GetTarget()), BlockBytes(*images[1])) << "undo gives the signal back bit for bit";
+    EXPECT_EQ(BlockBytes(last), BlockBytes(*images[1])) << "and so does the result in the document";
     EXPECT_FALSE(bar.IsPasted());
     EXPECT_TRUE(bar.GetDlgItem(CDlgPP_Multiplex::IDC_PASTE)->IsWindowVisible());
     Shot("marker_paste_bar.png");
@@ -444,4 +458,96 @@ TEST_F(MultiplexBar, PasteShiftsTheMarkerOntoTheSignalsBackground)
     bar.SendMessage(WM_COMMAND, CDlgPP_Multiplex::IDC_CANCEL_BUTTON);
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(calls, (std::vector<std::string>{"current 4"})) << "cancel ends on the result";
+}
+
+TEST_F(MultiplexBar, InvertedSampleIsPreviewedThroughTheComplementOfItsPalette)
+{
+    oz::test::CServiceDoubles doubles;
+    Add(Depth::Bits8, 40, 30, 0);
+    Add(Depth::Bits8, 40, 30, 9);
+    images[0]->SetInverted(true);
+    Open(1, {0, 1});
+    const SlotPalette& palette = bar.GetSlotPalette(0);
+    EXPECT_EQ(palette[0], 255) << "an inverted sample's palette runs from white to black";
+    // The sample keeps its whole range: display value = grey level.
+    for (auto [x, y] : {std::pair{0, 0}, {5, 7}, {20, 3}, {39, 29}}) {
+        const int v = images[0]->GetPixel(x, y);
+        const auto bgr = Bgr(bar.GetPreview(0), x, y);
+        for (size_t c = 0; c < 3; ++c)
+            EXPECT_EQ(bgr[c], 255 - palette[3 * size_t(v) + c]) << x << "," << y;
+    }
+    // The signal's preview is not complemented.
+    const int v = images[1]->GetPixel(6, 6);
+    int low = 0, high = 0;
+    bar.SelectSlot(1);
+    bar.GetWindow(low, high);
+    const int d = Linear(v, low, high);
+    EXPECT_EQ(Bgr(bar.GetPreview(1), 6, 6)[2], bar.GetSlotPalette(1)[3 * size_t(d) + 2]);
+}
+
+TEST_F(MultiplexBar, PasteRectanglesFollowTheSourceAreasAndAreDrawn)
+{
+    oz::test::CServiceDoubles doubles;
+    std::vector<int> marker(40 * 30, 40), signal(80 * 60, 1000);
+    auto add = [this](int w, int h, const std::vector<int>& values) {
+        auto image = std::make_unique<CBaseDib>();
+        MakeImage(*image, Depth::Bits12, w, h, values);
+        images.push_back(std::move(image));
+    };
+    add(40, 30, marker);
+    add(80, 60, signal);   // twice as wide: rectangles double
+    Open(2, {0, -1, 1});
+    EXPECT_EQ(Corners(bar.GetSecondaryArea(0)), (std::array<int, 4>{10, 10, 40, 40}));
+    EXPECT_EQ(bar.GetSelectedSlot(), 0);
+
+    // While the marker is selected, moving its area moves the paste rectangle.
+    sourceRect = RECT{8, 6, 20, 20};
+    bar.RefreshIfChanged(false);
+    EXPECT_EQ(Corners(bar.GetSecondaryArea(0)), (std::array<int, 4>{16, 12, 40, 40}));
+
+    // A typed offset is not undone by the view's refresh calls when nothing moved.
+    bar.GetDlgItem(CDlgPP_Multiplex::IDC_OFFSET)->SetWindowText(QStringLiteral("500"));
+    doubles.clock->Advance(500);
+    bar.RefreshIfChanged(true);
+    EXPECT_EQ(bar.GetOffset(), 500);
+
+    // After a paste the blot signal is selected: the rectangle keeps its
+    // corner and takes only the new size.
+    bar.Paste();
+    EXPECT_EQ(bar.GetSelectedSlot(), 2);
+    sourceRect = RECT{0, 0, 20, 10};
+    bar.RefreshIfChanged(false);
+    EXPECT_EQ(Corners(bar.GetSecondaryArea(0)), (std::array<int, 4>{16, 12, 56, 32}));
+    EXPECT_EQ(Corners(bar.GetSourceArea(0)), (std::array<int, 4>{0, 0, 20, 10}));
+
+    // Selecting the marker's preview asks the view to show the marker, and
+    // the rectangle follows again.
+    calls.clear();
+    const CRect preview = bar.GetPreviewRect(0);
+    bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(preview.CenterPoint().x, preview.CenterPoint().y));
+    EXPECT_EQ(calls, (std::vector<std::string>{"current 0"}));
+    sourceRect = RECT{1, 1, 11, 11};
+    bar.RefreshIfChanged(false);
+    EXPECT_EQ(Corners(bar.GetSecondaryArea(0)), (std::array<int, 4>{2, 2, 22, 22}));
+
+    // The marker's area is drawn in its preview, the paste rectangle in the
+    // blot signal's, both in the first tracker colour; the previews are titled.
+    const QImage shot = oz::test::CWindowDriver::Capture(&bar);
+    const COLORREF tracker = oz::toolkit::SkinColour(628);
+    ASSERT_NE(tracker, COLORREF(0));
+    const CRect marker0 = bar.GetPreviewRect(0), signal0 = bar.GetPreviewRect(2);
+    auto rgb = [](COLORREF c) { return uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c); };
+    EXPECT_EQ(oz::test::PixelAt(shot, marker0.left + marker0.Width() * 1 / 40, marker0.top + marker0.Height() * 6 / 30),
+              rgb(tracker));
+    EXPECT_EQ(oz::test::PixelAt(shot, signal0.left + signal0.Width() * 2 / 80, signal0.top + signal0.Height() * 12 / 60),
+              rgb(tracker));
+    Shot("marker_paste_areas.png");
+
+    // OK after a paste writes the audit action naming source and target.
+    bar.Paste();
+    bar.SendMessage(WM_COMMAND, CDlgPP_Multiplex::IDC_CLOSE);
+    EXPECT_EQ(lastRecord.auditAction, 133);
+    EXPECT_EQ(lastRecord.first, QStringLiteral("Source img0"));
+    EXPECT_EQ(lastRecord.second, QStringLiteral("Target img1"));
+    EXPECT_EQ(bar.GetResultIndex(), -1) << "the panel lets its images go";
 }
