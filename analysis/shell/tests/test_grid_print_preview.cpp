@@ -52,7 +52,7 @@ protected:
                                    nullptr, 0));
         view = new CGridResultView;
         CCreateContext context;
-        context.m_pCurrentDoc = &doc;
+        context.m_pCurrentDoc = doc;
         ASSERT_TRUE(view->Create(QString(), QString(), WS_CHILD | WS_VISIBLE, CRect(0, 0, 800, 600), &frame,
                                  AFX_IDW_PANE_FIRST, &context));
         previousPrinter = oz::InstallPrinterService(printer);
@@ -84,7 +84,7 @@ protected:
     std::unique_ptr<lanix::CGelmoraApp> app;
     std::shared_ptr<oz::test::CPdfPrinter> printer = std::make_shared<oz::test::CPdfPrinter>(m_dir.path() + "/x.pdf");
     std::shared_ptr<oz::IPrinterService> previousPrinter;
-    lanix::CImageDoc doc;
+    lanix::CImageDoc* doc = new lanix::CImageDoc; // goes with its view
     CWnd frame;
     CGridResultView* view = nullptr;
 };
@@ -101,7 +101,7 @@ TEST_F(GridPrintPreviewTest, ATypedCountClosesThePreviewOnceAfterThePause)
         CWindowDriver::SaveCapture(preview, QString::fromLocal8Bit(out) + QStringLiteral("/grid_print_preview.png"));
     // Showing the count is no request: the first pause only clears the keep flag.
     doubles.clock->Advance(CGridPrintPreview::kPageDelay);
-    EXPECT_FALSE(doc.m_bGridKeepPageCount);
+    EXPECT_FALSE(doc->m_bGridKeepPageCount);
     EXPECT_EQ(CPreviewView::Active(), preview);
 
     // Two keystrokes within the pause: one closing, with the last number.
@@ -111,27 +111,27 @@ TEST_F(GridPrintPreviewTest, ATypedCountClosesThePreviewOnceAfterThePause)
     doubles.clock->Advance(400);
     CWindowDriver::ProcessEvents();
     EXPECT_EQ(CPreviewView::Active(), preview) << "the pause starts again at each keystroke";
-    EXPECT_EQ(doc.m_nGridPageCount, 10);
+    EXPECT_EQ(doc->m_nGridPageCount, 10);
     doubles.clock->Advance(350);
-    EXPECT_EQ(doc.m_nGridPageCount, 12);
-    EXPECT_TRUE(doc.m_bGridPreviewReopen);
+    EXPECT_EQ(doc->m_nGridPageCount, 12);
+    EXPECT_TRUE(doc->m_bGridPreviewReopen);
     CWindowDriver::ProcessEvents();
     EXPECT_EQ(CPreviewView::Active(), nullptr) << "closed for the new layout";
-    EXPECT_TRUE(doc.m_bGridKeepPageCount) << "ended without printing";
+    EXPECT_TRUE(doc->m_bGridKeepPageCount) << "ended without printing";
 
     // Reopened as the result view does: the shown count does not close it again.
-    doc.m_bGridPreviewReopen = false;
+    doc->m_bGridPreviewReopen = false;
     preview = Open();
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(preview->GetToolBar()->GetDlgItemInt(int(CGridPrintPreview::kPageEdit)), 12u);
     doubles.clock->Advance(2000);
     CWindowDriver::ProcessEvents();
     EXPECT_EQ(CPreviewView::Active(), preview);
-    EXPECT_FALSE(doc.m_bGridPreviewReopen);
+    EXPECT_FALSE(doc->m_bGridPreviewReopen);
     TypePages(preview, "3");
     doubles.clock->Advance(CGridPrintPreview::kPageDelay);
     CWindowDriver::ProcessEvents();
-    EXPECT_EQ(doc.m_nGridPageCount, 3);
+    EXPECT_EQ(doc->m_nGridPageCount, 3);
     EXPECT_EQ(CPreviewView::Active(), nullptr);
 }
 
