@@ -8,10 +8,9 @@
 #include "acquisition/image/ImportImage.h"
 #include "platform/core/GlobalMemory.h"
 #include "platform/messages/Messages.h"
+#include "platform/services/Services.h"
 
-#include <QClipboard>
 #include <QGuiApplication>
-#include <QMimeData>
 
 #include <cmath>
 #include <cstring>
@@ -27,9 +26,11 @@ const char* FormatName(uint8_t direction)
     }
 }
 
-QClipboard* Clipboard()
+// The platform's clipboard: the system's, or the one the processes of a
+// session share without a screen.
+bool HasClipboard()
 {
-    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
 } // namespace
@@ -49,9 +50,7 @@ QString CKDDataExchange::MimeType(const QString& formatName)
 
 bool CKDDataExchange::IsAvailable() const
 {
-    QClipboard* clipboard = Clipboard();
-    const QMimeData* data = clipboard && m_format ? clipboard->mimeData() : nullptr;
-    return data && data->hasFormat(MimeType(m_name));
+    return HasClipboard() && m_format && oz::ClipboardService().Formats().contains(MimeType(m_name));
 }
 
 QByteArray CKDDataExchange::BuildBlock(uint8_t handOverFlag, const CBaseDib& image, const CImageRecord& record,
@@ -201,31 +200,31 @@ void CKDDataExchange::CopyToClipboard(HWND, uint8_t handOverFlag, const CBaseDib
                                       int32_t low, int32_t high, float gamma, uint8_t paletteKind, uint8_t sharpen,
                                       uint8_t inverted)
 {
-    QClipboard* clipboard = Clipboard();
-    if (!clipboard || !m_format)
+    if (!HasClipboard() || !m_format)
         return;
     const QByteArray block =
         BuildBlock(handOverFlag, image, record, low, high, gamma, paletteKind, sharpen, inverted);
     // The clipboard is not emptied first: the block joins what is there.
-    auto* data = new QMimeData;
-    if (const QMimeData* old = clipboard->mimeData())
-        for (const QString& f : old->formats())
-            data->setData(f, old->data(f));
-    data->setData(MimeType(m_name), block);
-    clipboard->setMimeData(data);
+    oz::IClipboardService& clipboard = oz::ClipboardService();
+    std::vector<std::pair<QString, QByteArray>> formats;
+    const QString own = MimeType(m_name);
+    for (const QString& f : clipboard.Formats())
+        if (f != own)
+            formats.emplace_back(f, clipboard.GetData(f));
+    formats.emplace_back(own, block);
+    clipboard.SetData(formats);
 }
 
 int CKDDataExchange::PasteFromClipboard(HWND, uint8_t& handOverFlag, CBaseDib& image, CImageRecord& record,
                                         uint8_t& depth, uint8_t& paletteKind, uint8_t& sharpen, uint8_t& inverted)
 {
-    QClipboard* clipboard = Clipboard();
-    const QMimeData* data = clipboard && m_format ? clipboard->mimeData() : nullptr;
-    if (!data || !data->hasFormat(MimeType(m_name)))
+    if (!IsAvailable())
         return 0;
-    const QByteArray block = data->data(MimeType(m_name));
+    oz::IClipboardService& clipboard = oz::ClipboardService();
+    const QByteArray block = clipboard.GetData(MimeType(m_name));
     ReadBlock(reinterpret_cast<const uint8_t*>(block.constData()), size_t(block.size()), handOverFlag, image, record,
               depth, paletteKind, sharpen, inverted);
-    clipboard->clear();
+    clipboard.Empty();
     return 1;
 }
 

@@ -16,6 +16,7 @@ struct SRecordRect
     bool IsEmpty() const { return right <= left || bottom <= top; }
 };
 
+class CArchive;
 class CByteReader;
 class CByteWriter;
 
@@ -112,6 +113,21 @@ public:
     ClistVal m_currentMovements;
     ClistVal m_loadedMovements;
     int32_t m_nSideFileValue = 0;
+
+    // (added for the analysis files of version 1)
+    // Archive form (little-endian, texts in the archive's text form, lists as
+    // the count form then int32 values): the version tag; the long-exposure
+    // flag; title, comments, date, time, object distance, iris aperture, focal
+    // length; integrated flag, exposure time, negative flag, gain, offset,
+    // inversion flag; the cropping rectangle (left, top, right, bottom); image
+    // name; the six lists (current contrast, current brightness, loaded
+    // contrast, loaded brightness, current movements, loaded movements); then,
+    // as the tag's number says (the side file's rule): from 1.16 the side-file
+    // value, from 1.17 the vignetting text, from 1.18 the series text. The
+    // vignetting and summed flags follow from their texts. A tag that is not
+    // "BP" and a number (d.dd) is refused (CArchiveException badSchema);
+    // storing writes the record's tag, or "BP1.20" when it has none of that form.
+    void Serialize(CArchive& ar);
 };
 
 // The duration text of an exposure time: tenths of a second with the

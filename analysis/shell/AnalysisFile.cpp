@@ -5,6 +5,7 @@
 #include "acquisition/image/Dib.h"
 #include "acquisition/processing/Gradient.h"
 #include "acquisition/records/AuditRecord.h"
+#include "acquisition/records/Glp.h"
 #include "acquisition/records/ImageRecord.h"
 #include "analysis/app/Util.h"
 #include "analysis/shell/ImageDoc.h"
@@ -134,8 +135,15 @@ void WriteBody(CArchive& ar, CImageDoc& doc, bool parameters, const std::vector<
         WriteDesign(ar, size_t(n) < designs.size() ? designs[size_t(n)] : QByteArray());
 }
 
-void ReadRecord(CArchive& ar, CImageRecord& record)
+// Version 1 keeps its records as GLP records, which become image records.
+void ReadRecord(CArchive& ar, CImageRecord& record, int32_t version)
 {
+    if (version == 1) {
+        CGLP glp;
+        glp.Serialize(ar);
+        record.ImportFromGLP(glp);
+        return;
+    }
     if (!record.Serialize(ar))
         throw CArchiveException(CArchiveException::badSchema);
 }
@@ -194,8 +202,7 @@ AnalysisReadResult ReadAnalysisFile(CArchive& ar, CImageDoc& doc, bool auditMode
     int32_t version = 0;
     ar >> version;
     read.version = version;
-    // Version 1 keeps its records in the old GLP form, which this reader does not take.
-    if (version < 2 || version > kAnalysisFileVersion)
+    if (version < 1 || version > kAnalysisFileVersion)
         throw CArchiveException(CArchiveException::badSchema);
     if (auditMode && version < 4)
         return AnalysisReadResult::Refused;
@@ -213,10 +220,10 @@ AnalysisReadResult ReadAnalysisFile(CArchive& ar, CImageDoc& doc, bool auditMode
     ar >> flag;
     if (flag == 1) {
         enhRecord = std::make_unique<CImageRecord>();
-        ReadRecord(ar, *enhRecord);
+        ReadRecord(ar, *enhRecord, version);
     }
     CImageRecord record;
-    ReadRecord(ar, record);
+    ReadRecord(ar, record, version);
     std::unique_ptr<CDib> source;
     CUtil::SerializeDibPointer(ar, source);
     SBody body;

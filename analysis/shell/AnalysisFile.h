@@ -7,7 +7,8 @@
 //   int32 flag + start record of the enhancement; the image record;
 //   int32 flag + source image; the analysis body;
 //   int32 palette code (from version 3); byte audit mode and, when 1, the
-//   audit record without image (from version 4).
+//   audit record without image (from version 4). Version 1 keeps both
+//   records as GLP records (their archive form), read into image records.
 // Analysis body (the whole template): byte type, the analysis, then, when
 // the analysis's body result is non-zero, the document extras: annotations,
 // int32 palette count + entries, image operations, and an optional block of

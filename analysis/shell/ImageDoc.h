@@ -152,6 +152,12 @@ public:
     int32_t m_nImageChanged = 0;
     std::vector<uint8_t> m_palette; // 1024 bytes or empty
     int32_t m_nDisplayLow = 0, m_nDisplayHigh = 0;
+    // The result grid's print preview: the pages the grid is printed on, the
+    // preview to be opened again after its layout, and the count the next
+    // layout computes to be kept (the preview's edit then does not set it).
+    int m_nGridPageCount = 10;
+    bool m_bGridPreviewReopen = false;
+    bool m_bGridKeepPageCount = true;
 
 protected:
     const CCommandMap* GetCommandMap() const override;

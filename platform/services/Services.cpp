@@ -1,4 +1,5 @@
 #include "platform/services/Services.h"
+#include "platform/services/FolderClipboard.h"
 
 #include "platform/gdi/GdiTypes.h"
 
@@ -281,6 +282,10 @@ std::shared_ptr<IClipboardService> MakeDefaultClipboard()
 {
     if (HasScreen())
         return std::make_shared<CSystemClipboard>();
+    // Without a screen the processes of a session share a folder when it is named.
+    const QString folder = qEnvironmentVariable("OZ_CLIPBOARD_FOLDER");
+    if (!folder.isEmpty())
+        return std::make_shared<CFolderClipboard>(folder);
     return std::make_shared<CProcessClipboard>();
 }
 

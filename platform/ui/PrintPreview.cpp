@@ -67,6 +67,23 @@ private:
     QImage m_paper;
 };
 
+// The tool-bar dialog: its commands and notifications go to the preview;
+// Enter and Escape do not end it.
+class CPreviewView::CPreviewBar : public CDialog
+{
+public:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
+    {
+        if (CWnd* preview = GetParent())
+            preview->SendMessage(WM_COMMAND, wParam, lParam);
+        return TRUE;
+    }
+
+protected:
+    void OnOK() override {}
+    void OnCancel() override {}
+};
+
 CPreviewView::CPreviewView() = default;
 
 CPreviewView::~CPreviewView()
@@ -87,8 +104,16 @@ CDC* CPreviewView::GetPreviewDC() const
 
 BOOL CPreviewView::Start(CView* printView, std::unique_ptr<CPrintInfo> info, const PrinterPaper& paper)
 {
+    return Start(printView, std::move(info), paper, 0);
+}
+
+BOOL CPreviewView::Start(CView* printView, std::unique_ptr<CPrintInfo> info, const PrinterPaper& paper,
+                         UINT toolBarTemplate)
+{
     if (!printView || !info || g_active || GetSafeHwnd())
         return FALSE;
+    m_nMaxPages = std::clamp(info->m_nNumPreviewPages, 1u, 2u);
+    m_nPages = 1;
     m_pPrintView = printView;
     m_hPrintView = printView->GetSafeHwnd();
     m_pPreviewInfo = std::move(info);
@@ -113,22 +138,64 @@ BOOL CPreviewView::Start(CView* printView, std::unique_ptr<CPrintInfo> info, con
         return FALSE;
     }
     g_active = this;
-    const CRect button(0, 0, kButtonWidth, kButtonHeight);
-    m_print.Create(QStringLiteral("&Print..."), WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, button, this,
-                   AFX_ID_PREVIEW_PRINT);
-    m_prev.Create(QStringLiteral("Pre&v Page"), WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, button, this,
-                  AFX_ID_PREVIEW_PREV);
-    m_next.Create(QStringLiteral("&Next Page"), WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, button, this,
-                  AFX_ID_PREVIEW_NEXT);
-    m_close.Create(QStringLiteral("&Close"), WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, button, this,
-                   AFX_ID_PREVIEW_CLOSE);
+    if (toolBarTemplate) {
+        auto bar = std::make_unique<CPreviewBar>();
+        if (!bar->Create(toolBarTemplate, this)) {
+            m_bKeepObject = true;   // the caller deletes this object
+            DestroyWindow();
+            return FALSE;
+        }
+        bar->ShowWindow(SW_SHOW);
+        m_pToolBar = std::move(bar);
+    } else {
+        const CRect button(0, 0, kButtonWidth, kButtonHeight);
+        m_print.Create(QStringLiteral("&Print..."), WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, button, this,
+                       AFX_ID_PREVIEW_PRINT);
+        m_prev.Create(QStringLiteral("Pre&v Page"), WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, button, this,
+                      AFX_ID_PREVIEW_PREV);
+        m_next.Create(QStringLiteral("&Next Page"), WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, button, this,
+                      AFX_ID_PREVIEW_NEXT);
+        m_close.Create(QStringLiteral("&Close"), WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, button, this,
+                       AFX_ID_PREVIEW_CLOSE);
+    }
     LayoutButtons();
 
     m_pPreviewInfo->m_rectDraw = m_pPreviewDC->PrintableArea();
     printView->OnBeginPrinting(m_pPreviewDC.get(), m_pPreviewInfo.get());
     RenderPage();
     ShowWindow(SW_SHOW);
+    OnActivateView(TRUE, printView, printView);
     return TRUE;
+}
+
+void CPreviewView::OnActivateView(BOOL, CView*, CView*)
+{
+    UpdateToolBar();
+}
+
+void CPreviewView::UpdateToolBar()
+{
+    if (m_pToolBar && m_pToolBar->GetSafeHwnd())
+        m_pToolBar->UpdateDialogControls(this, FALSE);
+}
+
+void CPreviewView::SetPagesShown(UINT pages)
+{
+    pages = std::clamp(pages, 1u, m_nMaxPages);
+    if (pages == m_nPages)
+        return;
+    m_nPages = pages;
+    RenderPage();
+}
+
+void CPreviewView::SetZoom(int state)
+{
+    state = std::clamp(state, 0, 2);
+    if (state == m_nZoomState)
+        return;
+    m_nZoomState = state;
+    UpdateToolBar();
+    Invalidate(TRUE);
 }
 
 void CPreviewView::RenderPage()
@@ -144,8 +211,31 @@ void CPreviewView::RenderPage()
     if (m_pPreviewInfo->m_bContinuePrinting)
         view->OnPrint(m_pPreviewDC.get(), m_pPreviewInfo.get());
     m_page = m_pPreviewDC->FinishPage().copy();
-    m_prev.EnableWindow(m_nCurrentPage > m_pPreviewInfo->GetMinPage());
-    m_next.EnableWindow(m_nCurrentPage < m_pPreviewInfo->GetMaxPage());
+    m_second = QImage();
+    const bool second = m_nPages == 2 && m_nCurrentPage < m_pPreviewInfo->GetMaxPage();
+    if (second) {
+        m_pPreviewDC->BeginPage();
+        m_pPreviewInfo->m_nCurPage = m_nCurrentPage + 1;
+        m_pPreviewInfo->m_bContinuePrinting = TRUE;
+        m_pPreviewInfo->m_rectDraw = m_pPreviewDC->PrintableArea();
+        view->OnPrepareDC(m_pPreviewDC.get(), m_pPreviewInfo.get());
+        if (m_pPreviewInfo->m_bContinuePrinting)
+            view->OnPrint(m_pPreviewDC.get(), m_pPreviewInfo.get());
+        m_second = m_pPreviewDC->FinishPage().copy();
+        m_pPreviewInfo->m_nCurPage = m_nCurrentPage;
+    }
+    const UINT last = m_nCurrentPage + (second ? 1 : 0);
+    if (m_prev.GetSafeHwnd())
+        m_prev.EnableWindow(m_nCurrentPage > m_pPreviewInfo->GetMinPage());
+    if (m_next.GetSafeHwnd())
+        m_next.EnableWindow(last < m_pPreviewInfo->GetMaxPage());
+    if (m_pToolBar && m_pToolBar->GetSafeHwnd()) {
+        if (CWnd* prev = m_pToolBar->GetDlgItem(AFX_ID_PREVIEW_PREV))
+            prev->EnableWindow(m_nCurrentPage > m_pPreviewInfo->GetMinPage());
+        if (CWnd* next = m_pToolBar->GetDlgItem(AFX_ID_PREVIEW_NEXT))
+            next->EnableWindow(last < m_pPreviewInfo->GetMaxPage());
+    }
+    UpdateToolBar();
     Invalidate(TRUE);
 }
 
@@ -160,6 +250,13 @@ void CPreviewView::ShowPage(UINT page)
 
 void CPreviewView::LayoutButtons()
 {
+    if (m_pToolBar && m_pToolBar->GetSafeHwnd()) {
+        CRect client, bar;
+        GetClientRect(&client);
+        m_pToolBar->GetWindowRect(&bar);
+        m_pToolBar->MoveWindow(0, 0, std::max(client.Width(), bar.Width()), bar.Height());
+        return;
+    }
     int x = kGap;
     for (CButton* b : {&m_print, &m_prev, &m_next, &m_close}) {
         if (b->GetSafeHwnd())
@@ -172,15 +269,29 @@ CRect CPreviewView::PageArea() const
 {
     CRect client;
     GetClientRect(&client);
-    client.top += kButtonRow;
+    client.top += BarHeight();
     client.DeflateRect(12, 12);
     if (m_page.isNull() || client.Width() <= 0 || client.Height() <= 0)
         return CRect();
-    // The whole sheet, as large as fits, centred.
-    const double scale = std::min(double(client.Width()) / m_page.width(), double(client.Height()) / m_page.height());
+    // The whole sheets, as large as fit, centred; zoomed in steps of 1.5.
+    const int sheets = m_second.isNull() ? 1 : 2;
+    const int across = sheets * m_page.width() + (sheets - 1) * 12;
+    double scale = std::min(double(client.Width()) / across, double(client.Height()) / m_page.height());
+    scale *= std::pow(1.5, m_nZoomState);
     const int w = std::max(1, int(m_page.width() * scale)), h = std::max(1, int(m_page.height() * scale));
-    const int x = client.left + (client.Width() - w) / 2, y = client.top + (client.Height() - h) / 2;
+    const int all = sheets * w + (sheets - 1) * 12;
+    const int x = client.left + (client.Width() - all) / 2, y = client.top + (client.Height() - h) / 2;
     return CRect(x, y, x + w, y + h);
+}
+
+int CPreviewView::BarHeight() const
+{
+    if (m_pToolBar && m_pToolBar->GetSafeHwnd()) {
+        CRect bar;
+        m_pToolBar->GetWindowRect(&bar);
+        return bar.Height();
+    }
+    return kButtonRow;
 }
 
 void CPreviewView::OnPaint()
@@ -190,16 +301,21 @@ void CPreviewView::OnPaint()
     GetClientRect(&client);
     dc.FillSolidRect(&client, RGB(128, 128, 128));
     CRect bar = client;
-    bar.bottom = kButtonRow;
+    bar.bottom = BarHeight();
     dc.FillSolidRect(&bar, GetSysColor(COLOR_BTNFACE));
     const CRect page = PageArea();
     if (page.IsRectEmpty())
         return;
-    const CRect shadow(page.left + 4, page.top + 4, page.right + 4, page.bottom + 4);
-    dc.FillSolidRect(&shadow, RGB(64, 64, 64));
-    if (QPainter* painter = dc.GetPainter()) {
-        painter->setRenderHint(QPainter::SmoothPixmapTransform);
-        painter->drawImage(QRect(page.left, page.top, page.Width(), page.Height()), m_page);
+    for (const QImage* sheet : {&m_page, &m_second}) {
+        if (sheet->isNull())
+            continue;
+        const int dx = sheet == &m_page ? 0 : page.Width() + 12;
+        const CRect shadow(page.left + dx + 4, page.top + 4, page.right + dx + 4, page.bottom + 4);
+        dc.FillSolidRect(&shadow, RGB(64, 64, 64));
+        if (QPainter* painter = dc.GetPainter()) {
+            painter->setRenderHint(QPainter::SmoothPixmapTransform);
+            painter->drawImage(QRect(page.left + dx, page.top, page.Width(), page.Height()), *sheet);
+        }
     }
 }
 
@@ -217,7 +333,16 @@ BOOL CPreviewView::OnCommand(WPARAM wParam, LPARAM lParam)
     case AFX_ID_PREVIEW_PRINT: PrintAndClose(); return TRUE;
     case AFX_ID_PREVIEW_NEXT: ShowPage(m_nCurrentPage + 1); return TRUE;
     case AFX_ID_PREVIEW_PREV: ShowPage(m_nCurrentPage - 1); return TRUE;
-    default: return CWnd::OnCommand(wParam, lParam);
+    case AFX_ID_PREVIEW_NUMPAGE: SetPagesShown(m_nPages == 1 ? 2 : 1); return TRUE;
+    case AFX_ID_PREVIEW_ZOOMIN: SetZoom(m_nZoomState + 1); return TRUE;
+    case AFX_ID_PREVIEW_ZOOMOUT: SetZoom(m_nZoomState - 1); return TRUE;
+    default: {
+        const HWND self = GetSafeHwnd();
+        const BOOL done = CWnd::OnCommand(wParam, lParam);
+        if (self && CWnd::FromHandle(self) == this)
+            UpdateToolBar();
+        return done;
+    }
     }
 }
 
@@ -266,27 +391,42 @@ void CPreviewView::PostNcDestroy()
         owner->EnableWindow(TRUE);
     if (g_active == this)
         g_active = nullptr;
-    delete this;
+    if (!m_bKeepObject)
+        delete this;
 }
 
 // ---------------------------------------------------------------- CView's side
 
 void CView::OnFilePrintPreview()
 {
-    if (CPreviewView::Active())
-        return;
+    (void)oz::DoPrintPreview(this, 0, {});
+}
+
+BOOL oz::DoPrintPreview(CView* view, UINT toolBarTemplate, const std::function<CPreviewView*()>& makeView)
+{
+    if (!view || CPreviewView::Active())
+        return FALSE;
     auto info = std::make_unique<CPrintInfo>();
     info->m_bPreview = TRUE;
-    if (CDocument* doc = GetDocument())
+    // Up to two pages side by side where the preview has the switch; the
+    // view's OnPreparePrinting may keep it to one.
+    if (toolBarTemplate)
+        info->m_nNumPreviewPages = 2;
+    if (CDocument* doc = view->GetDocument())
         info->m_strTitle = doc->GetTitle();
-    if (!OnPreparePrinting(info.get()))
-        return;
+    if (!view->OnPreparePrinting(info.get()))
+        return FALSE;
     PrinterPaper paper;
     if (!oz::PrinterService().GetDefaultPaper(paper))
-        return;
-    auto* preview = new CPreviewView;
-    if (!preview->Start(this, std::move(info), paper))
-        delete preview;   // never became a window: nothing began
+        return FALSE;
+    CPreviewView* preview = makeView ? makeView() : new CPreviewView;
+    if (!preview)
+        return FALSE;
+    if (!preview->Start(view, std::move(info), paper, toolBarTemplate)) {
+        delete preview;   // no window is left: nothing began
+        return FALSE;
+    }
+    return TRUE;
 }
 
 void CView::OnEndPrintPreview(CDC* pDC, CPrintInfo* pInfo, POINT, CPreviewView* pView)

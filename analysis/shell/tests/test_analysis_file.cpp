@@ -2,6 +2,8 @@
 // versions, the audit-mode rules, damaged files that leave the document as
 // it was, atomic saves, and the parameter form chosen by the extension.
 #include "acquisition/image/Dib.h"
+#include "acquisition/records/Glp.h"
+#include "analysis/app/Util.h"
 #include "analysis/shell/AnalysisFile.h"
 #include "analysis/shell/ImageDoc.h"
 #include "analysis/workspace/Analyse.h"
@@ -116,8 +118,8 @@ TEST(AnalysisFile, OlderVersionsOutsideTheAuditModeOnly)
         EXPECT_EQ(ReadBytes(*c.bytes, refused, true, read), AnalysisReadResult::Refused);
         EXPECT_EQ(refused.GetImage(), nullptr);
     }
-    // Version 1 (old GLP records) and unknown versions are refused as damaged.
-    for (char version : {char(1), char(5), char(0)}) {
+    // Unknown versions are refused as damaged.
+    for (char version : {char(5), char(0)}) {
         QByteArray other = v4;
         other[0] = version;
         CImageDoc back;
@@ -219,4 +221,151 @@ TEST(AnalysisFile, TemplatesCarryTheParameterFormAndTheirType)
     EXPECT_EQ(lanix::ModeForLoadedAnalysis(3, 0), 3);
     EXPECT_EQ(lanix::ModeForLoadedAnalysis(7, 0), 7);
     EXPECT_EQ(lanix::ModeForLoadedAnalysis(0, 0), -1);
+}
+
+namespace {
+
+// Hand-made bytes of the GLP record's archive form.
+struct SGlpBytes
+{
+    QByteArray b;
+    SGlpBytes& Int(int32_t v)
+    {
+        for (int k = 0; k < 4; ++k)
+            b.append(char(uint32_t(v) >> (8 * k) & 0xFF));
+        return *this;
+    }
+    SGlpBytes& Text(const char* t)
+    {
+        b.append(char(qstrlen(t)));
+        b.append(t);
+        return *this;
+    }
+    SGlpBytes& List(std::initializer_list<int32_t> values)
+    {
+        b.append(char(values.size())).append('\0');
+        for (int32_t v : values)
+            Int(v);
+        return *this;
+    }
+};
+
+// A record as tagged: the fixed part, then the trailing fields the tag's number has.
+QByteArray GlpRecord(const char* tag, const char* name)
+{
+    SGlpBytes g;
+    g.Text(tag).Int(1);
+    g.Text("Gel").Text("").Text("12/18/26").Text("10:00:00").Text("1.2 m").Text("f/4").Text("");
+    g.Int(1).Int(25).Int(0).Int(94).Int(125).Int(1);
+    g.Int(1).Int(2).Int(30).Int(40);
+    g.Text(name);
+    g.List({}).List({}).List({5}).List({-3}).List({}).List({0, 2});
+    const int version = QByteArray(tag).mid(2).replace('.', "").toInt();
+    if (version >= 116)
+        g.Int(7);
+    if (version >= 117)
+        g.Text("flat");
+    if (version >= 118)
+        g.Text("2/5");
+    return g.b;
+}
+
+} // namespace
+
+TEST(AnalysisFile, GlpRecordArchiveFormFollowsItsTag)
+{
+    const struct
+    {
+        const char* tag;
+        int32_t sideValue;
+        const char* vignetting;
+        const char* series;
+    } cases[] = {{"BP1.00", 0, "", ""}, {"BP1.16", 7, "", ""}, {"BP1.17", 7, "flat", ""}, {"BP1.20", 7, "flat", "2/5"}};
+    for (const auto& c : cases) {
+        const QByteArray bytes = GlpRecord(c.tag, "gel-17");
+        CGLP glp;
+        {
+            CMemFile mem(bytes);
+            CArchive ar(&mem, CArchive::load);
+            glp.Serialize(ar);
+            EXPECT_EQ(ar.BytesLeft(), 0u) << c.tag;
+        }
+        EXPECT_EQ(glp.m_strVersionTag, c.tag);
+        EXPECT_EQ(glp.m_nLongExposure, 1);
+        EXPECT_EQ(glp.GetTitle(), "Gel");
+        EXPECT_EQ(glp.GetDate(), "12/18/26");
+        EXPECT_EQ(glp.GetIrisAperture(), "f/4");
+        EXPECT_EQ(glp.m_nExposureTime, 25);
+        EXPECT_EQ(glp.m_nInversion, 1);
+        EXPECT_EQ(glp.m_crop, (SRecordRect{1, 2, 30, 40}));
+        EXPECT_EQ(glp.GetImageName(), "gel-17");
+        EXPECT_EQ(glp.m_loadedMovements.Values(), (std::vector<int32_t>{0, 2}));
+        EXPECT_EQ(glp.m_loadedBrightness.Values(), (std::vector<int32_t>{-3}));
+        EXPECT_EQ(glp.m_nSideFileValue, c.sideValue) << c.tag;
+        EXPECT_EQ(glp.m_strVignetting, c.vignetting) << c.tag;
+        EXPECT_EQ(glp.m_nVignetting, *c.vignetting ? 1 : 0) << c.tag;
+        EXPECT_EQ(glp.m_nSummed, *c.series ? 1 : 0) << c.tag;
+
+        CMemFile out;
+        CArchive ar(&out, CArchive::store);
+        glp.Serialize(ar);
+        ar.Close();
+        EXPECT_EQ(out.Data(), bytes) << "written again byte for byte: " << c.tag;
+    }
+
+    // Another tag form, or a record cut short, throws and leaves the record as it was.
+    QByteArray badTag = GlpRecord("BP1.20", "x");
+    badTag[4] = 'x';
+    const QByteArray cut = GlpRecord("BP1.20", "x").chopped(1);
+    for (const QByteArray* bytes : {static_cast<const QByteArray*>(&badTag), &cut}) {
+        CGLP glp;
+        glp.m_strTitle = QStringLiteral("kept");
+        CMemFile mem(*bytes);
+        CArchive ar(&mem, CArchive::load);
+        EXPECT_THROW(glp.Serialize(ar), CArchiveException);
+        EXPECT_EQ(glp.GetTitle(), "kept");
+    }
+}
+
+TEST(AnalysisFile, VersionOneReadsItsGlpRecordsIntoImageRecords)
+{
+    // Version 1: no palette code, no audit byte; both records in the GLP form.
+    auto doc = SampleDoc();
+    CMemFile mem;
+    {
+        CArchive ar(&mem, CArchive::store);
+        ar << int32_t(1) << int32_t(0);
+        doc->m_pImage->Serialize(ar, false);
+        ar << int32_t(1);
+        ar.Write(GlpRecord("BP1.19", "start").constData(), size_t(GlpRecord("BP1.19", "start").size()));
+        const QByteArray record = GlpRecord("BP1.20", "gel-1");
+        ar.Write(record.constData(), size_t(record.size()));
+        std::unique_ptr<CDib> none;
+        lanix::CUtil::SerializeDibPointer(ar, none);
+        lanix::WriteAnalysisBody(ar, *doc, false, {});
+        ar.Close();
+    }
+    const QByteArray v1 = mem.Data();
+
+    CImageDoc back;
+    back.m_nPaletteCode = 9;
+    lanix::SAnalysisRead read;
+    ASSERT_EQ(ReadBytes(v1, back, false, read), AnalysisReadResult::Read);
+    EXPECT_EQ(read.version, 1);
+    EXPECT_EQ(back.m_nPaletteCode, 1);
+    EXPECT_EQ(back.m_imageRecord.GetImageName(), "gel-1");
+    ASSERT_NE(back.m_pEnhStartRecord, nullptr);
+    EXPECT_EQ(back.m_pEnhStartRecord->GetImageName(), "start");
+    EXPECT_EQ(back.GetAnalyse()->type, lanix::CAnalyse::MolecularWeight);
+    ASSERT_NE(back.GetImage(), nullptr);
+    EXPECT_EQ(back.GetImage()->GetWidth(), 40);
+
+    // Refused in the audit mode; cut inside the second record: damaged, the document untouched.
+    CImageDoc audit;
+    EXPECT_EQ(ReadBytes(v1, audit, true, read), AnalysisReadResult::Refused);
+    EXPECT_EQ(audit.GetImage(), nullptr);
+    const qsizetype recordEnd = v1.indexOf("gel-1") + 3;
+    CImageDoc damaged;
+    EXPECT_THROW(ReadBytes(v1.left(recordEnd), damaged, false, read), CArchiveException);
+    EXPECT_EQ(damaged.GetImage(), nullptr);
 }

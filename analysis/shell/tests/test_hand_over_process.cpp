@@ -1,14 +1,17 @@
 // The acquisition program's hand-over to the real analysis program: the
 // acquisition view writes the image and starts the analysis program with
 // its switches; the analysis program's main window answers under its class,
-// and when it closes it brings the caller's main window (named by the
-// switches) to the front through the window registry.
+// takes the hand-over records the acquisition view puts on the clipboard
+// the two processes share, and when it closes it brings the caller's main
+// window (named by the switches) to the front through the window registry.
 #include "acquisition/document/ImageDoc.h"
 #include "acquisition/document/ImageDocEnv.h"
 #include "acquisition/document/ImageView.h"
 #include "acquisition/document/ImageViewEnv.h"
 #include "acquisition/document/ImagesDoc.h"
+#include "acquisition/records/DataExchange.h"
 #include "platform/resources/Resources.h"
+#include "platform/services/FolderClipboard.h"
 #include "platform/services/Services.h"
 #include "platform/testing/ServiceDoubles.h"
 #include "platform/ui/WindowRegistry.h"
@@ -85,7 +88,7 @@ TEST(HandOverProcess, TheStartedAnalysisProgramBringsTheCallerForwardWhenItClose
     const char* source = std::getenv("OZ_SOURCE_DIR");
     oz::res::SetResourcesFolder(QString::fromLocal8Bit(source ? source : ".") + "/resources");
     oz::res::SetResourceProgram(QStringLiteral("ozmira"));
-    QTemporaryDir work, registry, lanixFolders;
+    QTemporaryDir work, registry, lanixFolders, clipboardFolder;
     oz::CWindowRegistry::SetRegistryFolder(registry.path());
     qputenv("OZ_WINDOW_REGISTRY", registry.path().toLocal8Bit());
     qputenv("OZ_FOLDERS_ROOT", lanixFolders.path().toLocal8Bit());
@@ -97,6 +100,11 @@ TEST(HandOverProcess, TheStartedAnalysisProgramBringsTheCallerForwardWhenItClose
     oz::document::ViewEnv().analysisProgram = [&] { return lanix; };
 
     oz::test::CServiceDoubles doubles;
+    // The clipboard of the session, shared with the started program.
+    qputenv("OZ_CLIPBOARD_FOLDER", clipboardFolder.path().toLocal8Bit());
+    auto clipboard = std::make_shared<oz::CFolderClipboard>(clipboardFolder.path());
+    oz::InstallClipboardService(clipboard);
+    const QString handOver = CKDDataExchange::MimeType(QStringLiteral("Image Capture to Image Analysis"));
     oz::InstallProgramStarter(nullptr); // the system's starter, recorded on the way
     auto starter = std::make_shared<CHandOverStarter>(oz::ProgramStarter());
     oz::InstallProgramStarter(starter);
@@ -130,6 +138,16 @@ TEST(HandOverProcess, TheStartedAnalysisProgramBringsTheCallerForwardWhenItClose
 
     ASSERT_TRUE(oz::CWindowRegistry::FindWindow(QStringLiteral("PellixZorClass"), 500).IsValid());
 
+    // The clipboard route: the records put with the start, then those put
+    // while the analysis program runs, are taken by its clipboard poll.
+    EXPECT_TRUE(PumpUntil(30000, [&] { return !clipboard->Formats().contains(handOver); }))
+        << "the analysis program took the records put with its start";
+    view->SendMessage(WM_VIEW_COMMAND, 19, 50);
+    EXPECT_EQ(starter->started.size(), 1u) << "a running analysis program is not started again";
+    ASSERT_TRUE(clipboard->Formats().contains(handOver));
+    EXPECT_TRUE(PumpUntil(30000, [&] { return !clipboard->Formats().contains(handOver); }))
+        << "the running analysis program took the records";
+
     // Closing the analysis program asks the caller's window to come forward.
     ASSERT_TRUE(oz::CWindowRegistry::PostClose(analysis, 2000));
     EXPECT_TRUE(PumpUntil(30000, [&] { return caller.forwardRequests > 0; }));
@@ -139,6 +157,8 @@ TEST(HandOverProcess, TheStartedAnalysisProgramBringsTheCallerForwardWhenItClose
     parent.DestroyWindow();
     caller.DestroyWindow();
     oz::InstallProgramStarter(nullptr);
+    oz::InstallClipboardService(nullptr);
+    qunsetenv("OZ_CLIPBOARD_FOLDER");
     oz::CWindowRegistry::Unpublish();
     qunsetenv("OZ_WINDOW_REGISTRY");
     qunsetenv("OZ_FOLDERS_ROOT");

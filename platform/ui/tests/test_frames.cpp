@@ -627,6 +627,84 @@ TEST_F(FramesTest, PrintPreviewShowsThePagesAndEndsThroughTheView)
     EXPECT_EQ(printer->pages, 0) << "a preview prints nothing";
 }
 
+// A program's own preview: it answers a command of its bar and disables
+// a control through an update handler of its command map.
+class CFramesBarPreview : public CPreviewView
+{
+public:
+    int activations = 0;
+    int own = 0;
+    void OnActivateView(BOOL a, CView* v1, CView* v2) override
+    {
+        ++activations;
+        CPreviewView::OnActivateView(a, v1, v2);
+    }
+
+protected:
+    void OnOwn() { ++own; }
+    void OnUpdateOwn(CCmdUI* ui) { ui->Enable(GetPagesShown() == 1); }
+    const CCommandMap* GetCommandMap() const override
+    {
+        using M = CCommandMapOf<CFramesBarPreview>;
+        static const CCommandMap map({M::Command(501, &CFramesBarPreview::OnOwn),
+                                      M::UpdateCommandUI(501, &CFramesBarPreview::OnUpdateOwn)},
+                                     CPreviewView::GetCommandMap());
+        return &map;
+    }
+};
+
+TEST_F(FramesTest, APreviewOfTheProgramsClassWithItsOwnToolBar)
+{
+    WriteFile(m_dir.path() + "/dialogs/frames/500.dlg",
+              "500 DIALOGEX 0, 0, 300, 20\nSTYLE DS_SETFONT | WS_CHILD\nFONT 8, \"Tahoma\", 400, 0, 0x1\nBEGIN\n"
+              " PUSHBUTTON \"Two\",58113,2,3,40,14\n PUSHBUTTON \"Next\",58114,44,3,40,14\n"
+              " PUSHBUTTON \"In\",58117,86,3,40,14\n PUSHBUTTON \"Own\",501,128,3,40,14\n"
+              " PUSHBUTTON \"Close\",58112,170,3,40,14\nEND\n");
+    ASSERT_NE(tmpl->OpenDocumentFile(QString()), nullptr);
+    CView* view = frame->MDIGetActive()->GetActiveView();
+    auto printer = std::make_shared<CPdfPrinter>(m_dir.path() + "/unused.pdf");
+    auto previous = oz::InstallPrinterService(printer);
+
+    // A missing bar template: nothing opens, nothing began, the frame is usable.
+    g_log.clear();
+    EXPECT_FALSE(oz::DoPrintPreview(view, 999, [] { return new CFramesBarPreview; }));
+    EXPECT_EQ(CPreviewView::Active(), nullptr);
+    EXPECT_EQ(g_log, QStringList{"preparing"});
+    EXPECT_TRUE(frame->IsWindowEnabled());
+
+    ASSERT_TRUE(oz::DoPrintPreview(view, 500, [] { return new CFramesBarPreview; }));
+    auto* preview = dynamic_cast<CFramesBarPreview*>(CPreviewView::Active());
+    ASSERT_NE(preview, nullptr);
+    ASSERT_NE(preview->GetToolBar(), nullptr);
+    EXPECT_EQ(preview->activations, 1);
+    CWnd* two = preview->GetToolBar()->GetDlgItem(58113);
+    CWnd* own = preview->GetToolBar()->GetDlgItem(501);
+    ASSERT_TRUE(two && own);
+    EXPECT_EQ(preview->GetMaxPagesShown(), 2u);
+    EXPECT_TRUE(own->IsWindowEnabled());
+    if (const char* out = std::getenv("OZ_SCREENSHOTS"))
+        CWindowDriver::SaveCapture(preview, QString::fromLocal8Bit(out) + QStringLiteral("/print_preview_bar.png"));
+
+    // The bar's buttons reach the preview: two pages side by side, then the
+    // program's own command; the update handler followed the page count.
+    g_log.clear();
+    CWindowDriver::Click(two, CPoint(5, 5));
+    EXPECT_EQ(preview->GetPagesShown(), 2u);
+    EXPECT_FALSE(preview->GetSecondPagePicture().isNull());
+    EXPECT_TRUE(g_log.contains("print 2"));
+    EXPECT_FALSE(own->IsWindowEnabled());
+    preview->GetToolBar()->SendMessage(WM_COMMAND, MAKEWPARAM(501, BN_CLICKED), LPARAM(own->GetSafeHwnd()));
+    EXPECT_EQ(preview->own, 1);
+    preview->GetToolBar()->SendMessage(WM_COMMAND, MAKEWPARAM(int(AFX_ID_PREVIEW_ZOOMIN), BN_CLICKED), 0);
+    EXPECT_EQ(preview->GetZoomState(), 1);
+
+    CWindowDriver::Click(preview->GetToolBar()->GetDlgItem(58112), CPoint(5, 5));
+    CWindowDriver::ProcessEvents();
+    EXPECT_EQ(CPreviewView::Active(), nullptr);
+    EXPECT_TRUE(frame->IsWindowEnabled());
+    oz::InstallPrinterService(previous);
+}
+
 TEST_F(FramesTest, AChildThatRemovesTheMenuBarStillFillsTheClient)
 {
     CMultiDocTemplate* clearing =
