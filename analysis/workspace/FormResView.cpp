@@ -3,6 +3,7 @@
 #include "acquisition/image/BaseDib.h"
 #include "analysis/app/SkinnedDialog.h"
 #include "analysis/shell/GelmoraApp.h"
+#include "analysis/shell/GridPrintPreview.h"
 #include "analysis/shell/ImageDoc.h"
 #include "analysis/shell/SplitterFrames.h"
 #include "analysis/tools/AnalysisTexts.h"
@@ -820,10 +821,12 @@ void CFormResView::FilePrint()
 
 void CFormResView::FilePreview()
 {
-    // The grid's own preview (its tool bar and page layout) belongs to the
-    // shell's print preview; until it stands, the grid is previewed through
-    // the framework's preview like the other contents.
-    OnFilePrintPreview();
+    // The grid has its own preview (tool bar 389 and its page count); the
+    // other contents the framework's preview.
+    if (m_nContent == kGrid)
+        CGridPrintPreview::Open(this);
+    else
+        OnFilePrintPreview();
 }
 
 CFormImageView* CFormResView::GetImageView() const { return dynamic_cast<CFormImageView*>(GetAnalysisWindow()); }
