@@ -56,7 +56,8 @@ protected:
     }
     // An image window; with a cabinet its controller has a lighting board
     // and a motorised lens.
-    void Open(bool camera = true, bool cabinet = false, std::unique_ptr<CCarte> own = nullptr)
+    // makeOwn: a facade of the test's own, made once the cabinet is attached.
+    void Open(bool camera = true, bool cabinet = false, std::function<std::unique_ptr<CCarte>()> makeOwn = {})
     {
         if (cabinet) {
             bridge = std::make_shared<simcabinet::CSimUsbBridge>();
@@ -66,7 +67,7 @@ protected:
             sim->status[11] = 5;     // lighting board
             bridge->Attach(sim);
         }
-        Build(std::string(), camera, std::move(own));
+        Build(std::string(), camera, makeOwn ? makeOwn() : nullptr);
         host.view = view;   // the pane's hooks ask for the active view
         oz::document::InstallFunctionPanelHooks();
         auto* frame = DYNAMIC_DOWNCAST(CImageFrame, main->MDIGetActive());
@@ -532,9 +533,13 @@ public:
 
 TEST_F(FunctionDialogTest, DarkroomStatusWaitsForAPendingFrameAndStaysHiddenWithoutBoard)
 {
-    auto own = std::make_unique<CPendingFrameCarte>(&hub);
-    CPendingFrameCarte* facade = own.get();
-    Open(true, true, std::move(own));
+    CPendingFrameCarte* facade = nullptr;
+    Open(true, true, [&]() -> std::unique_ptr<CCarte> {
+        auto own = std::make_unique<CPendingFrameCarte>(&hub);
+        facade = own.get();
+        return own;
+    });
+    ASSERT_NE(facade, nullptr);
     ASSERT_TRUE(carte->HasLightBoard());
     CDarkRoomStatus& status = pane->GetStatusPanel();
     pane->ShowPanel(0);

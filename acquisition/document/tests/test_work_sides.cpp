@@ -190,8 +190,12 @@ TEST_F(WorkSidesTest, ResetListsTheStepsNewestFirstAndUndoesToTheChosenOne)
     popup->m_list.Accept();
     CWindowDriver::ProcessEvents(0);
     ASSERT_EQ(view.Count(CUndoHistoryPopup::kUndoMessage), 1);
-    EXPECT_EQ(view.received.back().w, WPARAM(8));
-    EXPECT_EQ(view.received.back().l, LPARAM(3));
+    for (const oz::test::ReceivedMessage& r : view.received) {
+        if (r.msg == CUndoHistoryPopup::kUndoMessage) {
+            EXPECT_EQ(r.w, WPARAM(8));
+            EXPECT_EQ(r.l, LPARAM(3)) << "three steps undone";
+        }
+    }
 
     // A mouse move over the side closes an open list without undoing.
     view.received.clear();
@@ -237,13 +241,14 @@ TEST_F(WorkSidesTest, AnalysisButtonsShareAGuardOfTwoSeconds)
 
 TEST_F(WorkSidesTest, NavigationStripSwitchesTheFrameToCaptureOrAnalyse)
 {
-    oz::test::BasicMessageRecorder<CFrameWnd> frame;
-    ASSERT_TRUE(frame.CreateEx(0, QString(), QStringLiteral("frame"), WS_OVERLAPPED, CRect(0, 0, 300, 100), nullptr, 0));
-    CDlgNavigEdit strip(&frame);
-    ASSERT_TRUE(strip.Create(&frame));
+    // A frame deletes itself when its window goes.
+    auto* frame = new oz::test::BasicMessageRecorder<CFrameWnd>;
+    ASSERT_TRUE(frame->CreateEx(0, QString(), QStringLiteral("frame"), WS_OVERLAPPED, CRect(0, 0, 300, 100), nullptr, 0));
+    CDlgNavigEdit strip(frame);
+    ASSERT_TRUE(strip.Create(frame));
     Click(strip, CDlgNavigEdit::IDC_CAPTURE);
     Click(strip, CDlgNavigEdit::IDC_ANALYSE);
-    EXPECT_EQ(frame.Positions(WM_NAVIGATE), (std::vector<int>{0, 3}));
+    EXPECT_EQ(frame->Positions(WM_NAVIGATE), (std::vector<int>{0, 3}));
     strip.DestroyWindow();
-    frame.DestroyWindow();
+    frame->DestroyWindow();
 }
