@@ -424,6 +424,7 @@ BOOL CDlgPostProcess::OnInitDialog()
     };
     if (CButtonST* title = take(IDC_TITLE)) {
         StyleTitleButton(*title, 201);
+        title->SetCaptionOffset(0);   // the plate is one line high: its caption sits on it
         title->DrawTransparent();   // the side's picture around the plate (and without one)
     }
     for (const SPostTool& tool : kPostTools)

@@ -115,6 +115,7 @@ BOOL CDlgEdit::OnInitDialog()
     };
     if (CButtonST* title = take(IDC_TITLE)) {
         StyleTitleButton(*title, 201);
+        title->SetCaptionOffset(0);   // the plate is one line high: its caption sits on it
         title->DrawTransparent();
     }
     for (const SEditTool& tool : kEditTools)
@@ -457,6 +458,7 @@ BOOL CDlgAnalyse::OnInitDialog()
     auto title = std::make_unique<CButtonST>();
     if (SubclassDlgItem(IDC_TITLE, title.get())) {
         StyleTitleButton(*title, 201);
+        title->SetCaptionOffset(0);   // the plate is one line high: its caption sits on it
         title->DrawTransparent();
         m_buttons.push_back(std::move(title));
     }
