@@ -3,6 +3,7 @@
 #include "acquisition/document/ImageControlForm.h"
 #include "acquisition/document/ImageOpList.h"
 #include "acquisition/document/ImageViewAcquisitionUtil.h"
+#include "acquisition/ui/SuperTooltip.h"
 #include "acquisition/ui/ToolkitEnv.h"
 #include "platform/resources/Resources.h"
 #include "platform/ui/WindowDC.h"
@@ -46,6 +47,19 @@ CRect ChildRect(CWnd& parent, CWnd& child)
 }
 
 } // namespace
+
+void StyleFaceButton(CButtonST& button, UINT bitmap, COLORREF text, int fontPixels, bool bold)
+{
+    const COLORREF key = oz::toolkit::SkinColour(kTransparentColour);
+    button.SetBitmaps(bitmap, key, bitmap, key);
+    button.SetFlat(TRUE, FALSE);
+    button.SetCaptionOverFace(true);
+    button.SetNoBorder(true);
+    button.SetTransparentBackground(true);
+    for (int i : {CButtonST::BTNST_COLOR_FG_IN, CButtonST::BTNST_COLOR_FG_OUT, CButtonST::BTNST_COLOR_FG_FOCUS})
+        button.SetColor(i, text, FALSE);
+    button.SetOwnFont(fontPixels, bold, false, QStringLiteral("Arial"));
+}
 
 // ================================================================ home banner
 
@@ -123,25 +137,59 @@ BOOL CDlgCapture::Create(CWnd* pParent)
     SetBackgroundMode(0);
     SetBackgroundBitmap(341);
     m_bCameraHints = CameraReady();
-    const COLORREF key = oz::toolkit::SkinColour(kTransparentColour);
     const COLORREF text = oz::toolkit::SkinColour(kTextColour);
     int top = ChildRect(*this, m_btnAuto).top;
     for (CButtonST* button : {&m_btnAuto, &m_btnManual, &m_btnSerial}) {
-        button->SetBitmaps(195, key, 195, key);
-        button->SetFlat(TRUE, FALSE);
-        button->SetCaptionOverFace(true);
-        button->SetNoBorder(true);
-        button->SetTransparentBackground(true);
-        for (int i : {CButtonST::BTNST_COLOR_FG_IN, CButtonST::BTNST_COLOR_FG_OUT, CButtonST::BTNST_COLOR_FG_FOCUS})
-            button->SetColor(i, text, FALSE);
-        button->SetOwnFont(20, false, false, QStringLiteral("Arial"));
+        StyleFaceButton(*button, 195, text, 20, false);
         // Stacked from the top without gaps, each at its own height.
         const CRect rc = ChildRect(*this, *button);
         button->MoveWindow(rc.left, top, rc.Width(), rc.Height());
         top += rc.Height();
     }
     m_pHintFont = ArialFont(20, false);
+    // The tool tips: header, body and picture; Auto and Serial only with a
+    // camera ready now, and for good.
+    m_pTips = std::make_unique<CXSuperTooltip>();
+    if (m_pTips->Create(this)) {
+        const auto tip = [](uint32_t header, uint32_t body, UINT picture) {
+            return CXSuperTooltip::SInfo{oz::toolkit::LoadText(header), oz::toolkit::LoadText(body), picture};
+        };
+        if (m_bCameraHints)
+            m_pTips->AddTool(&m_btnAuto, tip(243, 244, 193));
+        m_pTips->AddTool(&m_btnManual, tip(247, 248, 613));
+        if (m_bCameraHints)
+            m_pTips->AddTool(&m_btnSerial, tip(245, 246, 612));
+    } else {
+        m_pTips.reset();
+    }
     return TRUE;
+}
+
+BOOL CDlgCapture::PreTranslateMessage(MSG* pMsg)
+{
+    if (m_pTips && m_pTips->RelayEvent(pMsg))
+        return TRUE;
+    return CBDialog::PreTranslateMessage(pMsg);
+}
+
+LRESULT CDlgCapture::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == CXSuperTooltip::WM_TOOLTIP_CLICK) {
+        // A click on a shown tip acts as on the button under it.
+        const CPoint at{int(wParam), int(lParam)};
+        for (CButtonST* button : {&m_btnAuto, &m_btnManual, &m_btnSerial}) {
+            if (!button->GetSafeHwnd())
+                continue;
+            CRect rc;
+            button->GetWindowRect(&rc);
+            if (rc.PtInRect(at)) {
+                Click(UINT(button->GetDlgCtrlID()));
+                break;
+            }
+        }
+        return 0;
+    }
+    return CBDialog::WindowProc(message, wParam, lParam);
 }
 
 WPARAM CDlgCapture::CodeOf(UINT id, bool cameraReady)
@@ -259,6 +307,9 @@ void CDlgEdit::InvalidateEditButtons(int brightness, int contrast)
 {
     m_nBrightness = brightness;
     m_nContrast = contrast;
+    // The sliders go back to the image's values (a refused change leaves them there).
+    SetSliderPos(IDC_BRIGHTNESS, brightness);
+    SetSliderPos(IDC_CONTRAST, contrast);
     if (GetSafeHwnd())
         Invalidate(FALSE);
 }
@@ -337,6 +388,8 @@ constexpr size_t kTooltipTools = 7;   // the tool tips cover the first seven
 
 } // namespace
 
+CDlgPostProcess::CDlgPostProcess(CWnd* pParent) : CDlgSidePanel(427, 4, pParent) {}
+
 CDlgPostProcess::~CDlgPostProcess()
 {
     if (GetSafeHwnd())
@@ -371,6 +424,7 @@ BOOL CDlgPostProcess::OnInitDialog()
     };
     if (CButtonST* title = take(IDC_TITLE)) {
         StyleTitleButton(*title, 201);
+        title->SetCaptionOffset(0);   // the plate is one line high: its caption sits on it
         title->DrawTransparent();   // the side's picture around the plate (and without one)
     }
     for (const SPostTool& tool : kPostTools)
@@ -394,8 +448,35 @@ BOOL CDlgPostProcess::OnInitDialog()
     }
     if (CButtonST* unmixing = Button(IDC_UNMIXING))
         unmixing->ShowWindow(SW_HIDE);
-    (void)kTooltipTools;
+    // The tool tips of the tools (spectral unmixing has none).
+    struct STip
+    {
+        UINT id;
+        uint32_t header, body;
+        UINT picture;
+    };
+    static constexpr STip kTips[] = {
+        {IDC_MERGE_MARKER, 174, 555, 431},   {IDC_PASTE_MARKER, 553, 561, 436},
+        {IDC_MULTIPLEX, 175, 556, 432},      {IDC_BIOLUMINESCENCE, 177, 557, 433},
+        {IDC_SUBTRACT_IMAGE, 551, 559, 437}, {IDC_SUBTRACT_BACKGROUND, 554, 558, 434},
+        {IDC_FLAT_FIELD, 628, 631, 626},     {IDC_ARTIFACTS, 630, 632, 627},
+    };
+    m_pTips = std::make_unique<CXSuperTooltip>();
+    if (m_pTips->Create(this)) {
+        for (const STip& tip : kTips)
+            if (CButtonST* button = Button(tip.id))
+                m_pTips->AddTool(button, {oz::toolkit::LoadText(tip.header), oz::toolkit::LoadText(tip.body), tip.picture});
+    } else {
+        m_pTips.reset();
+    }
     return TRUE;
+}
+
+BOOL CDlgPostProcess::PreTranslateMessage(MSG* pMsg)
+{
+    if (m_pTips && m_pTips->RelayEvent(pMsg))
+        return TRUE;
+    return CDlgSidePanel::PreTranslateMessage(pMsg);
 }
 
 void CDlgPostProcess::Post(UINT id)

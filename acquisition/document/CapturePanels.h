@@ -3,10 +3,10 @@
 // - the home banner at the top of the pane, naming the capture mode;
 // - the capture panel offering automatic, manual and serial exposure (the
 //   entry to the networked imaging unit when no camera is ready);
-// - the Edit, Publish, Analyse and Post-processing sides. These hold no
-//   buttons yet: each is an empty side of the pane showing its title.
+// - the Edit, Publish, Analyse and Post-processing sides.
 #include "acquisition/ui/BaseDialog.h"
 #include "acquisition/ui/ButtonST.h"
+#include "platform/ui/Controls.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,9 +16,17 @@
 #include <utility>
 #include <vector>
 
+class CBitmapSlider;
 class CFont;
+class CTransparentStatic;
+class CUndoHistoryPopup;
+class CXSuperTooltip;
 class CImageOpList;
 struct CImageOpRecord;
+
+// A flat button drawn as its picture (magenta transparent) with its
+// caption over it in Arial.
+void StyleFaceButton(CButtonST& button, UINT bitmap, COLORREF text, int fontPixels, bool bold);
 
 class CDlgHome : public CBDialog
 {
@@ -65,6 +73,9 @@ public:
 
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    CXSuperTooltip* GetTooltips() const { return m_pTips.get(); }
 
     CButtonST m_btnAuto, m_btnManual, m_btnSerial;
 
@@ -75,6 +86,7 @@ private:
     void Click(UINT id);
 
     std::unique_ptr<CFont> m_pHintFont;
+    std::unique_ptr<CXSuperTooltip> m_pTips;
     bool m_bCameraHints = false;
 };
 
@@ -100,10 +112,28 @@ private:
     int m_nPanel;
 };
 
+// The Edit side: text, crop, rotation and mirrors, pseudo colour, the
+// "Reset" list of the image's processing steps, brightness and contrast
+// sliders and the progress of a running operation. Its buttons send codes
+// and operations; the image view opens the tools and runs them, and tells
+// the panel when a tool opens or closes.
 class CDlgEdit : public CDlgSidePanel
 {
 public:
-    explicit CDlgEdit(CWnd* pParent = nullptr) : CDlgSidePanel(187, 1, pParent) {}
+    enum : UINT {
+        IDC_TITLE = 1113, IDC_TEXT = 1244, IDC_CROP = 1245, IDC_ROTATION = 1246, IDC_PSEUDO_COLOR = 1247,
+        IDC_PUBLISH = 1248, IDC_RESET = 1249, IDC_POSITIVE = 1250, IDC_BRIGHTNESS = 1292, IDC_CONTRAST = 1293,
+        IDC_BRIGHTNESS_LABEL = 1294, IDC_CONTRAST_LABEL = 1296, IDC_PROGRESS = 1344
+    };
+    enum : UINT { IDM_ROTATION = 384 };
+    enum : UINT {
+        ID_ROTATE_LEFT = 32775, ID_ROTATE_RIGHT = 32776, ID_MIRROR_HORIZONTAL = 32777, ID_MIRROR_VERTICAL = 32778,
+        ID_ROTATE_ANGLE = 32817
+    };
+
+    explicit CDlgEdit(CWnd* pParent = nullptr);
+    ~CDlgEdit() override;
+
     // The line of the "Reset" list that names one processing step.
     static QString HistoryLine(const CImageOpRecord& record);
     // The lines of an image's steps, newest first.
@@ -113,9 +143,79 @@ public:
     int GetBrightness() const { return m_nBrightness; }
     int GetContrast() const { return m_nContrast; }
 
+    // The function code of a tool button (0: none).
+    static WPARAM CodeOf(UINT id);
+    // What an item of the rotation menu sends: an image operation
+    // (WM_IMAGE_PROCESS_COMMAND) or a function code (WM_PANEL_FUNCTION).
+    // False for other commands.
+    static bool RotationRequest(UINT command, UINT& message, WPARAM& wParam);
+
+    // A tool opened (on) or closed: the button's face follows; the pseudo
+    // colour's also disables the sliders while it is open.
+    void SetButtonState(UINT id, bool on);
+    bool IsButtonOn(UINT id) const;
+    void EnableSliders(bool enable);
+    void SetSliderPos(UINT id, int pos);
+    void StartProgress(int count);
+    void StepProgress();
+    void HideProgress();
+    // Redraws the band of the parent from the Reset button's bottom down.
+    void RedrawBelowReset();
+
+    // The "Reset" drop-down: the current image's steps, newest first.
+    void OnReset();
+    // The rotation menu under its button (runs until an item is chosen).
+    void ShowRotationMenu();
+    void OnRotationCommand(UINT command);
+    CUndoHistoryPopup* GetHistoryPopup() const { return m_pHistory; }
+    CBitmapSlider* GetSlider(UINT id);
+    CProgressCtrl* GetProgress() { return &m_progress; }
+
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    void OnPaint() override;
+    void OnLButtonDown(UINT nFlags, CPoint point) override;
+    void OnMouseMove(UINT nFlags, CPoint point) override;
+
 private:
+    CButtonST* Button(UINT id);
+    void PostToPane(UINT message, WPARAM wParam, LPARAM lParam);
+    void CloseHistory();
+
     int m_nBrightness = 0;
     int m_nContrast = 0;
+    std::vector<std::pair<UINT, std::unique_ptr<CButtonST>>> m_buttons;
+    std::vector<UINT> m_on;
+    std::unique_ptr<CBitmapSlider> m_pBrightness, m_pContrast;
+    std::unique_ptr<CTransparentStatic> m_pBrightnessLabel, m_pContrastLabel;
+    CProgressCtrl m_progress;
+    CUndoHistoryPopup* m_pHistory = nullptr;   // cleared by the pop-up when it goes
+    std::unique_ptr<CFont> m_pHistoryFont;
+};
+
+// The navigation strip of the Edit side: back to capture, on to the
+// analyses (the parent frame switches the pane). The pane does not make it.
+class CDlgNavigEdit : public CBDialog
+{
+    DECLARE_DYNAMIC(CDlgNavigEdit)
+
+public:
+    enum { IDD = 375 };
+    enum : UINT { IDC_CAPTURE = 1296, IDC_ANALYSE = 1297 };
+
+    explicit CDlgNavigEdit(CWnd* pParent = nullptr);
+    ~CDlgNavigEdit() override;
+
+    BOOL Create(CWnd* pParent);
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+    CButtonST m_btnCapture, m_btnAnalyse;
+
+    void DoDataExchange(CDataExchange* pDX) override;
 };
 
 class CDlgPublish : public CDlgSidePanel
@@ -124,10 +224,37 @@ public:
     explicit CDlgPublish(CWnd* pParent = nullptr) : CDlgSidePanel(188, 2, pParent) {}
 };
 
+// The Analyse side: each button hands the current image to the analysis
+// program for one analysis (function code 19 with the analysis's
+// sub-code). A click starts a guard of 2 seconds that drops further clicks
+// of any of its buttons.
 class CDlgAnalyse : public CDlgSidePanel
 {
 public:
+    enum : UINT {
+        IDC_TITLE = 1113, IDC_MOLECULAR_WEIGHT = 1057, IDC_COLONIES = 1058, IDC_DISTANCE = 1059, IDC_SEND = 1060,
+        IDC_QUANTIFICATION = 1061
+    };
+    static constexpr UINT_PTR kGuardTimer = 1000;
+    static constexpr UINT kGuardMs = 2000;
+
     explicit CDlgAnalyse(CWnd* pParent = nullptr) : CDlgSidePanel(189, 3, pParent) {}
+    ~CDlgAnalyse() override;
+
+    // The sub-code of code 19 a button sends (-1: none).
+    static int SubCodeOf(UINT id);
+    bool IsGuarded() const { return m_nGuardTimer != 0; }
+
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    void OnPaint() override;
+    void OnTimer(UINT_PTR nIDEvent) override;
+
+private:
+    std::vector<std::unique_ptr<CButtonST>> m_buttons;
+    UINT_PTR m_nGuardTimer = 0;
 };
 
 // The post-processing side: the compositions of several images and the
@@ -143,7 +270,7 @@ public:
     };
     static constexpr UINT WM_TOOLTIP_CLICK = WM_USER + 9;
 
-    explicit CDlgPostProcess(CWnd* pParent = nullptr) : CDlgSidePanel(427, 4, pParent) {}
+    explicit CDlgPostProcess(CWnd* pParent = nullptr);
     ~CDlgPostProcess() override;
 
     // The function code of a tool button (0: none).
@@ -154,7 +281,9 @@ public:
 
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    CXSuperTooltip* GetTooltips() const { return m_pTips.get(); }
 
 protected:
     void OnPaint() override;
@@ -162,6 +291,8 @@ protected:
 private:
     CButtonST* Button(UINT id);
     void Post(UINT id);
+
+    std::unique_ptr<CXSuperTooltip> m_pTips;
 
     std::vector<std::pair<UINT, std::unique_ptr<CButtonST>>> m_buttons;
     std::vector<UINT> m_on;

@@ -295,6 +295,50 @@ void CFunctionDialog::InvalidateEditButtons(int brightness, int contrast)
         m_pEdit->InvalidateEditButtons(brightness, contrast);
 }
 
+void CFunctionDialog::SetEditSliders(int brightness, int contrast)
+{
+    if (!m_pEdit)
+        return;
+    m_pEdit->SetSliderPos(CDlgEdit::IDC_BRIGHTNESS, brightness);
+    m_pEdit->SetSliderPos(CDlgEdit::IDC_CONTRAST, contrast);
+}
+
+void CFunctionDialog::StartEditProgress(int count)
+{
+    if (m_pEdit)
+        m_pEdit->StartProgress(count);
+}
+
+void CFunctionDialog::StepEditProgress()
+{
+    if (m_pEdit)
+        m_pEdit->StepProgress();
+}
+
+void CFunctionDialog::HideEditProgress()
+{
+    if (m_pEdit)
+        m_pEdit->HideProgress();
+}
+
+void CFunctionDialog::RedrawBelowReset()
+{
+    if (m_pEdit)
+        m_pEdit->RedrawBelowReset();
+}
+
+void CFunctionDialog::ShowEditToolStates(bool text, bool crop, bool rotation, bool publish, bool pseudoColor)
+{
+    if (!m_pEdit)
+        return;
+    const std::pair<UINT, bool> states[] = {{CDlgEdit::IDC_TEXT, text},         {CDlgEdit::IDC_CROP, crop},
+                                            {CDlgEdit::IDC_ROTATION, rotation}, {CDlgEdit::IDC_PUBLISH, publish},
+                                            {CDlgEdit::IDC_PSEUDO_COLOR, pseudoColor}};
+    for (auto [id, on] : states)
+        if (m_pEdit->IsButtonOn(id) != on)
+            m_pEdit->SetButtonState(id, on);
+}
+
 // ---------------------------------------------------------------- status panel
 
 void CFunctionDialog::UpdateDarkRoomStatus()

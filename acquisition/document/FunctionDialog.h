@@ -56,6 +56,14 @@ public:
     void UpdateStatusVisibility();
     // The Edit panel's two history buttons show these values.
     void InvalidateEditButtons(int brightness, int contrast);
+    // Relays to the Edit panel while the view processes.
+    void SetEditSliders(int brightness, int contrast);
+    void StartEditProgress(int count);
+    void StepEditProgress();
+    void HideEditProgress();
+    void RedrawBelowReset();
+    // The Edit panel's tool buttons follow the view's open tools.
+    void ShowEditToolStates(bool text, bool crop, bool rotation, bool publish, bool pseudoColor);
     // Device change: the lens panel made anew, the status panel re-placed.
     void DestroyZoomControl();
     void CreateZoomControl();

@@ -440,6 +440,9 @@ public:
     void ShowExposureOnPanels(int32_t ms);
     QString FormatExposureDuration(int32_t ms) const;
     void OnAutoExposureAreaClosed();
+    // Opens "Exposure time modification" on the measurement area's histogram
+    // with timeMs proposed; true with the edited time in timeMs on OK.
+    bool ModifyExposureTime(int32_t& timeMs);
     void StartSeriesStep();
     void OnSeriesFrame();
     void StartSeriesWait();

@@ -211,6 +211,12 @@ void CImageView::RefreshEditPanel()
     if (auto* frame = DYNAMIC_DOWNCAST(CImageFrame, GetParentFrame()))
         if (CFunctionDialog* functions = frame->GetFunctionDialog())
             functions->Invalidate(FALSE);
+    // The Edit side's buttons show which of its tools are open.
+    if (auto* frame = DYNAMIC_DOWNCAST(CImageFrame, GetParentFrame()))
+        if (CFunctionDialog* functions = frame->GetFunctionDialog())
+            functions->ShowEditToolStates(IsPanelVisible(m_textEditorPanel.get()), IsPanelVisible(m_cropPanel.get()),
+                                          IsPanelVisible(m_rotationPanel.get()), IsPanelVisible(m_publishPanel.get()),
+                                          IsPanelVisible(m_pseudoColorPanel.get()));
 }
 
 void CImageView::ScrollToStoredPosition()

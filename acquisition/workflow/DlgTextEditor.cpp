@@ -3,12 +3,14 @@
 #include "acquisition/ui/ButtonST.h"
 #include "acquisition/ui/ColorButton.h"
 #include "acquisition/ui/KDFontDialog.h"
+#include "acquisition/ui/SuperTooltip.h"
 #include "acquisition/ui/ToolkitEnv.h"
 #include "acquisition/ui/TransparentControls.h"
 #include "acquisition/workflow/AnnotationStyleEnv.h"
 #include "acquisition/workflow/Commentaire.h"
 #include "acquisition/workflow/DlgSymbolEditor.h"
 #include "platform/resources/Resources.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/DialogDefs.h"
 #include "platform/ui/Menu.h"
@@ -29,6 +31,29 @@ enum : int {
     kSaveTemplate = 19, kLoadTemplate = 20, kDelete = 21, kSymbol = 22, kArrow = 23, kRectangle = 24,
     kShapeColour = 25, kTextChanged = 27, kKeyLeft = 29, kKeyUp = 30, kKeyDown = 31, kKeyRight = 32,
     kUnselectAll = 33
+};
+
+// The font description: read-only, its text on the light ground of colour
+// definition 392 (the edit's own face would be the system's).
+class CFontDescriptionField : public CEdit
+{
+protected:
+    void OnPaint() override
+    {
+        CPaintDC dc(this);
+        CRect rc;
+        GetClientRect(&rc);
+        dc.FillSolidRect(&rc, oz::toolkit::SkinColour(392));
+        rc.DeflateRect(3, 1);
+        CFont* font = GetFont();
+        CFont* old = font ? dc.SelectObject(font) : nullptr;
+        dc.SetBkMode(TRANSPARENT);
+        dc.SetTextColor(RGB(0, 0, 0));
+        dc.DrawText(GetWindowText(), &rc, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+        if (old)
+            dc.SelectObject(old);
+    }
+    BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
 };
 
 // The kit buttons: id, picture (179 for the text buttons), tool-tip text.
@@ -113,6 +138,9 @@ void CDlgTextEditor::StyleControls()
         if (SubclassDlgItem(UINT(hint == &m_hintSelect ? IDC_HINT_SELECT : IDC_HINT_ARROW), hint->get()))
             (*hint)->SetTextColor(text);
     }
+    m_fontField = std::make_unique<CFontDescriptionField>();
+    if (!SubclassDlgItem(IDC_FONT_DESCRIPTION, m_fontField.get()))
+        m_fontField.reset();
     m_textColour = std::make_unique<CColorButton>();
     m_shapeColour = std::make_unique<CColorButton>();
     if (SubclassDlgItem(IDC_TEXT_COLOUR, m_textColour.get()))
@@ -135,6 +163,15 @@ void CDlgTextEditor::StyleControls()
         if (kKit[i].tip != 0)
             button->SetWindowText(QString());
         m_buttons[i] = std::move(button);
+    }
+    // The icon buttons name what they do when the mouse rests on them.
+    m_pTips = std::make_unique<CXSuperTooltip>();
+    if (m_pTips->Create(this)) {
+        for (size_t i = 0; i < kKit.size(); ++i)
+            if (kKit[i].tip != 0 && m_buttons[i])
+                m_pTips->AddTool(m_buttons[i].get(), {QString(), oz::toolkit::LoadText(kKit[i].tip), 0});
+    } else {
+        m_pTips.reset();
     }
 }
 
@@ -363,6 +400,8 @@ void CDlgTextEditor::DeleteObject()
 
 BOOL CDlgTextEditor::PreTranslateMessage(MSG* pMsg)
 {
+    if (m_pTips)
+        m_pTips->RelayEvent(pMsg);
     if (pMsg->message == WM_KEYDOWN) {
         switch (pMsg->wParam) {
         case VK_LEFT: Send(kKeyLeft); break;

@@ -14,10 +14,12 @@
 
 class CButtonST;
 class CColorButton;
+class CEdit;
 class CCommentaire;
 class CDlgSymbolEditor;
 class CTransparentGroupBox;
 class CTransparentStatic;
+class CXSuperTooltip;
 
 class CDlgTextEditor : public CBDialog
 {
@@ -50,6 +52,8 @@ public:
     // Shows an annotation's text, colours and font (nothing for null).
     void ShowAnnotation(const CCommentaire* pAnnotation);
     void ShowFontDescription(const LOGFONT* pFont = nullptr);
+    // The hover tips of the icon buttons.
+    CXSuperTooltip* GetTooltips() const { return m_pTips.get(); }
     void SetBarFont(const LOGFONT* pFont = nullptr);
 
     // The "Select objects" mode: the view reads it and clears it.
@@ -91,6 +95,8 @@ protected:
     std::unique_ptr<CColorButton> m_textColour, m_shapeColour;
     std::array<std::unique_ptr<CButtonST>, 18> m_buttons;
     std::unique_ptr<CTransparentStatic> m_hintSelect, m_hintArrow;
+    std::unique_ptr<CEdit> m_fontField;
+    std::unique_ptr<CXSuperTooltip> m_pTips;
     uint8_t m_selectMode = 0;
     LOGFONT m_barFont{};
     uint8_t m_fontFromDialog = 0;

@@ -7,6 +7,7 @@
 
 #include "acquisition/document/AcquisitionModesEnv.h"
 #include "acquisition/document/DlgAutoExpoInfo.h"
+#include "acquisition/workflow/DlgAutoExpoTimeModification.h"
 #include "acquisition/ui/RectTracker.h"
 #include "platform/testing/WindowDriver.h"
 
@@ -186,4 +187,76 @@ TEST_F(DlgAutoExpoInfoTest, ContinueCancelAndDefineAreaThroughTheView)
     EXPECT_EQ(area.top, thumbnail.top + int(float(r.top) * fy) + 2);
     EXPECT_EQ(area.right, thumbnail.left + int(float(r.right) * fx));
     EXPECT_EQ(area.bottom, thumbnail.top + int(float(r.bottom) * fy));
+}
+
+namespace {
+
+// Works the open "Exposure time modification" dialog once its loop runs.
+void ActOnTimeDialog(const std::function<void(CDlgAutoExpoTimeModification&)>& act, int tries)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dlg = dynamic_cast<CDlgAutoExpoTimeModification*>(CWnd::FromWidget(w)))
+            if (dlg->GetSafeHwnd() && dlg->IsWindowVisible()) {
+                act(*dlg);
+                return;
+            }
+    if (tries > 0)
+        QTimer::singleShot(10, [act, tries] { ActOnTimeDialog(act, tries - 1); });
+    else
+        ADD_FAILURE() << "the exposure time dialog did not open";
+}
+
+} // namespace
+
+TEST_F(DlgAutoExpoInfoTest, ViewOpensTheTimeModificationOnTheAreaHistogram)
+{
+    Build();
+    protocol->SetAcquisitionKind(1);
+    SetFrameLevels(2000, 100);
+    Frame();
+    ASSERT_GT(Images(), 0);
+    int width = 0, height = 0;
+    doc->GetCurrentImageSize(width, height);
+
+    // The whole image: two levels, the larger half at the largest count.
+    CDlgAutoExpoTimeModification::SHistogramScan scan;
+    QTimer::singleShot(0, [&] {
+        ActOnTimeDialog([&](CDlgAutoExpoTimeModification& dlg) {
+            scan = dlg.GetScan();
+            if (const char* dir = std::getenv("OZ_SCREENSHOTS"))
+                oz::test::CWindowDriver::SaveCapture(&dlg, QString::fromLocal8Bit(dir) + "/expo_time_modification.png");
+            dlg.SetDlgItemInt(CDlgAutoExpoTimeModification::IDC_HUNDREDTHS, 23);   // snapped to 30
+            dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        }, 50);
+    });
+    int32_t ms = 65200;
+    ASSERT_TRUE(view->ModifyExposureTime(ms));
+    EXPECT_EQ(ms, 65300);
+    EXPECT_GE(scan.first, 0);
+    EXPECT_LT(scan.first, scan.last) << "both levels of the frame are in the histogram";
+
+    // Cancel keeps the time.
+    QTimer::singleShot(0, [] {
+        ActOnTimeDialog([](CDlgAutoExpoTimeModification& dlg) {
+            dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        }, 50);
+    });
+    ms = 1000;
+    EXPECT_FALSE(view->ModifyExposureTime(ms));
+    EXPECT_EQ(ms, 1000);
+
+    // With an area drawn, the dialog opens on the area's histogram.
+    doc->CreateAutoExpoAreaTracker();
+    ASSERT_NE(doc->GetAutoExpoAreaTracker(), nullptr);
+    doc->GetAutoExpoAreaTracker()->SetRect(CRect(10, 10, width / 4, height / 2));
+    QTimer::singleShot(0, [&] {
+        ActOnTimeDialog([&](CDlgAutoExpoTimeModification& dlg) {
+            scan = dlg.GetScan();
+            dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        }, 50);
+    });
+    ms = 2000;
+    EXPECT_TRUE(view->ModifyExposureTime(ms));
+    EXPECT_EQ(ms, 2000);
+    EXPECT_GE(scan.imax, 0) << "the area's histogram has counts";
 }

@@ -6,6 +6,7 @@
 #include "acquisition/document/AcquisitionModesEnv.h"
 #include "acquisition/document/CapturePanels.h"
 #include "acquisition/document/DarkRoomStatus.h"
+#include "acquisition/processing/DlgPP_BKRemoval.h"
 #include "acquisition/document/FunctionDialog.h"
 #include "acquisition/document/ImageViewEnv.h"
 #include "acquisition/protocols/editor/DlgProtocol.h"
@@ -17,6 +18,7 @@
 #include "acquisition/hardware/VideoDlg.h"
 #include "acquisition/hardware/VideoCatalogue.h"
 #include "acquisition/hardware/ZoomCtrlDlg.h"
+#include "acquisition/ui/SuperTooltip.h"
 #include "acquisition/ui/ToolkitEnv.h"
 #include "platform/testing/CommonDialogDoubles.h"
 #include "platform/texts/StringTable.h"
@@ -54,7 +56,8 @@ protected:
     }
     // An image window; with a cabinet its controller has a lighting board
     // and a motorised lens.
-    void Open(bool camera = true, bool cabinet = false)
+    // makeOwn: a facade of the test's own, made once the cabinet is attached.
+    void Open(bool camera = true, bool cabinet = false, std::function<std::unique_ptr<CCarte>()> makeOwn = {})
     {
         if (cabinet) {
             bridge = std::make_shared<simcabinet::CSimUsbBridge>();
@@ -64,7 +67,7 @@ protected:
             sim->status[11] = 5;     // lighting board
             bridge->Attach(sim);
         }
-        Build(std::string(), camera);
+        Build(std::string(), camera, makeOwn ? makeOwn() : nullptr);
         host.view = view;   // the pane's hooks ask for the active view
         oz::document::InstallFunctionPanelHooks();
         auto* frame = DYNAMIC_DOWNCAST(CImageFrame, main->MDIGetActive());
@@ -133,6 +136,17 @@ TEST_F(FunctionDialogTest, OpensOnTheCaptureSideWithACameraAndOnEditWithout)
     EXPECT_EQ(barRect.bottom, client.bottom);
     EXPECT_EQ(barRect.Width(), client.Width());
     Screenshot(QStringLiteral("function_pane_capture.png"));
+
+    // Every button has its tip; a click on the tip over Serial acts as on Serial.
+    CDlgCapture* capture = pane->GetCapturePanel();
+    ASSERT_NE(capture->GetTooltips(), nullptr);
+    for (CButtonST* button : {&capture->m_btnAuto, &capture->m_btnManual, &capture->m_btnSerial})
+        EXPECT_TRUE(capture->GetTooltips()->HasTool(button));
+    CRect serial;
+    capture->m_btnSerial.GetWindowRect(&serial);
+    capture->SendMessage(CXSuperTooltip::WM_TOOLTIP_CLICK, WPARAM(serial.CenterPoint().x), LPARAM(serial.CenterPoint().y));
+    Pump();
+    EXPECT_EQ(pane->GetCaptureMode(), 2);
 }
 
 TEST_F(FunctionDialogTest, WithoutACameraTheEditSideOpensAndOnlyTheNetworkEntryIsOffered)
@@ -151,6 +165,10 @@ TEST_F(FunctionDialogTest, WithoutACameraTheEditSideOpensAndOnlyTheNetworkEntryI
     EXPECT_TRUE(Shown(&capture->m_btnManual));
     EXPECT_EQ(capture->m_btnManual.GetWindowText(), oz::toolkit::LoadText(454));
     EXPECT_FALSE(capture->HasCameraHints());
+    ASSERT_NE(capture->GetTooltips(), nullptr);
+    EXPECT_TRUE(capture->GetTooltips()->HasTool(&capture->m_btnManual));
+    EXPECT_FALSE(capture->GetTooltips()->HasTool(&capture->m_btnAuto)) << "no camera at creation: no tip, for good";
+    EXPECT_FALSE(capture->GetTooltips()->HasTool(&capture->m_btnSerial));
     // Without a camera the Auto and Serial clicks send nothing, Manual the network entry.
     EXPECT_EQ(CDlgCapture::CodeOf(CDlgCapture::IDC_AUTO, false), 0u);
     EXPECT_EQ(CDlgCapture::CodeOf(CDlgCapture::IDC_MANUAL, false), 25u);
@@ -498,4 +516,72 @@ TEST(DarkRoomStatusRules, LightingPictureFilterNameAndBinning)
               QStringLiteral("Ultraviolettransmitt"));
     EXPECT_EQ(CDarkRoomStatus::ShortenFilterName(QStringLiteral("Verylongfirstword remainder")),
               QStringLiteral("Verylongfirstword"));
+}
+
+namespace {
+
+// A facade whose controller can be held in the middle of a frame.
+class CPendingFrameCarte : public CCarte
+{
+public:
+    using CCarte::CCarte;
+    bool pending = false;
+    bool IsControllerIdle() override { return !pending && CCarte::IsControllerIdle(); }
+};
+
+} // namespace
+
+TEST_F(FunctionDialogTest, DarkroomStatusWaitsForAPendingFrameAndStaysHiddenWithoutBoard)
+{
+    CPendingFrameCarte* facade = nullptr;
+    Open(true, true, [&]() -> std::unique_ptr<CCarte> {
+        auto own = std::make_unique<CPendingFrameCarte>(&hub);
+        facade = own.get();
+        return own;
+    });
+    ASSERT_NE(facade, nullptr);
+    ASSERT_TRUE(carte->HasLightBoard());
+    CDarkRoomStatus& status = pane->GetStatusPanel();
+    pane->ShowPanel(0);
+    pane->UpdateDarkRoomStatus();
+    const QString before = status.GetSummaryText();
+    ASSERT_EQ(before.split(QStringLiteral("\r\n")).size(), 8);
+
+    // The door opens while a controller frame is pending: the panel keeps its last state.
+    sim->doorOpen = !sim->doorOpen;
+    carte->IsDoorClosed(true, 0);
+    facade->pending = true;
+    pane->UpdateDarkRoomStatus();
+    EXPECT_EQ(status.GetSummaryText(), before);
+    facade->pending = false;
+    pane->UpdateDarkRoomStatus();
+    EXPECT_NE(status.GetSummaryText(), before) << "the door shows once the frame is done";
+}
+
+TEST_F(FunctionDialogTest, DarkroomStatusButtonsStayHiddenWithoutLightingBoard)
+{
+    Open(true, false);
+    ASSERT_FALSE(carte->HasLightBoard());
+    CDarkRoomStatus& status = pane->GetStatusPanel();
+    pane->ShowPanel(0);
+    pane->UpdateDarkRoomStatus();
+    if (status.GetSafeHwnd()) {
+        EXPECT_FALSE(status.m_btnLighting.IsWindowVisible());
+        EXPECT_FALSE(status.m_btnSummary.IsWindowVisible());
+    }
+}
+
+TEST_F(FunctionDialogTest, AnImageFeedingAProcessingToolKeepsThePostProcessSide)
+{
+    Open();
+    Code(15);   // background subtraction on the current image
+    Pump();
+    ASSERT_TRUE(CImageView::IsPanelVisible(view->m_backgroundPanel.get()));
+    ASSERT_TRUE(view->IsImageUsedByPanel(doc->GetCurrentImageNumber()));
+    for (int panel : {0, 1, 3}) {
+        EXPECT_FALSE(pane->ShowPanel(panel)) << panel;
+        EXPECT_EQ(pane->m_nCurrentPanel, 4);
+        EXPECT_TRUE(Shown(pane->GetWorkPanel(4)));
+        EXPECT_FALSE(Shown(pane->GetEditPanel()));
+    }
 }

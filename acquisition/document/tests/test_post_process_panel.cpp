@@ -2,6 +2,7 @@
 // its function code, a click on a tool tip acts as on the button under it,
 // the tools' state shows on the buttons.
 #include "acquisition/document/CapturePanels.h"
+#include "acquisition/ui/SuperTooltip.h"
 #include "platform/resources/Resources.h"
 #include "platform/testing/WindowDriver.h"
 #include "platform/texts/TableFiles.h"
@@ -44,6 +45,12 @@ TEST(PostProcessPanel, ButtonsAndToolTipClicksPostTheirCodes)
     side.SendMessage(P::WM_TOOLTIP_CLICK, WPARAM(bio.CenterPoint().x), LPARAM(bio.CenterPoint().y));
     side.SendMessage(P::WM_TOOLTIP_CLICK, WPARAM(bio.right + 500), LPARAM(bio.top));
     EXPECT_EQ(posted(), std::vector<int>{14});
+
+    // Every tool but spectral unmixing has its tip.
+    ASSERT_NE(side.GetTooltips(), nullptr);
+    EXPECT_TRUE(side.GetTooltips()->HasTool(side.GetDlgItem(P::IDC_ARTIFACTS)));
+    EXPECT_TRUE(side.GetTooltips()->HasTool(side.GetDlgItem(P::IDC_MERGE_MARKER)));
+    EXPECT_FALSE(side.GetTooltips()->HasTool(side.GetDlgItem(P::IDC_UNMIXING)));
 
     side.SetToolButtonState(P::IDC_MULTIPLEX, true);
     EXPECT_TRUE(side.IsToolButtonOn(P::IDC_MULTIPLEX));
