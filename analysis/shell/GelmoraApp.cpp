@@ -4,6 +4,7 @@
 #include "acquisition/document/KDFileDialog.h"
 #include "acquisition/records/AuditConfig.h"
 #include "acquisition/records/DataExchange.h"
+#include "acquisition/ui/ToolkitEnv.h"
 #include "analysis/app/Util.h"
 #include "analysis/shell/AnalysisViews.h"
 #include "analysis/shell/ChildFrame.h"
@@ -64,6 +65,8 @@ CGelmoraApp::CGelmoraApp(std::unique_ptr<CSettingsStore> store)
 
 CGelmoraApp::~CGelmoraApp()
 {
+    if (m_bToolkitTexts)
+        oz::toolkit::Env().loadText = m_toolkitTexts;
     SetAppLanguages(nullptr);
     if (g_app == this)
         g_app = nullptr;
@@ -297,6 +300,17 @@ BOOL CGelmoraApp::InitInstance()
     m_languages->ChooseLanguage();
     m_languages->LoadLanguageLibrary();
     SetAppLanguages(m_languages.get());
+    // The shared dialog toolkit reads this program's texts (its pages and
+    // panels are numbered in this program's table); the toolkit's own table
+    // answers the numbers this program does not have.
+    if (!m_bToolkitTexts) {
+        m_toolkitTexts = oz::toolkit::Env().loadText;
+        m_bToolkitTexts = true;
+        oz::toolkit::Env().loadText = [this](uint32_t n) {
+            const QString text = LoadText(n);
+            return text.isEmpty() && m_toolkitTexts ? m_toolkitTexts(n) : text;
+        };
+    }
 
     LoadSettings();
     LoadStdProfileSettings(9);
