@@ -743,8 +743,15 @@ TEST_F(MainFrameTest, MultipleViewsOpensTheCompareWindowOnOkAndResetsTheFrameToo
     std::vector<CCmdUI> states;
     frame->UpdateMenuItems({32773}, states);
     EXPECT_FALSE(states[0].m_bEnabled);
-    app->OnCloseMultipleViews();
+    // Close on the compare window's tool bar is enabled and sends its command
+    // to that window; the application closes it.
+    CKDToolBar& tools = static_cast<CImageFrameMultiple*>(compare)->GetToolBar();
+    tools.OnUpdateCmdUI(compare, TRUE);
+    EXPECT_FALSE(tools.GetButtonStyle(0) & TBBS_DISABLED);
+    compare->SendMessage(WM_COMMAND, MAKEWPARAM(int(CImageFrameMultiple::ID_CLOSE_MULTIPLE), 0), 0);
+    oz::test::CWindowDriver::ProcessEvents();
     EXPECT_FALSE(app->m_bMultipleViewsOpen);
+    EXPECT_TRUE(app->m_pMultipleViewsTemplate->Documents().empty());
 }
 
 TEST_F(MainFrameTest, SettingsWindowRefreshesAShownExposurePanelAndTheConversionScreenIsAsked)
