@@ -704,7 +704,10 @@ TEST_F(MainFrameTest, MultipleViewsOpensTheCompareWindowOnOkAndResetsTheFrameToo
     view->ToggleProtocolPanel(-1);
     ASSERT_TRUE(CImageView::IsPanelVisible(view->m_protocolPanel.get()));
 
-    // Cancel: nothing opens.
+    // Cancel: nothing opens, and the document keeps its images.
+    const int imagesBefore = frame->GetActiveImageDocument()->GetImageCount();
+    auto boxes = std::make_shared<oz::test::CScriptedMessageBoxes>();
+    auto scopedBoxes = std::make_unique<oz::CScopedService<oz::IMessageBoxService>>(boxes);
     int runs = 0;
     app->m_compareRunner = [&](CDlgSelectImageMultiSplitter& dlg) {
         ++runs;
@@ -722,6 +725,9 @@ TEST_F(MainFrameTest, MultipleViewsOpensTheCompareWindowOnOkAndResetsTheFrameToo
     oz::test::CWindowDriver::ProcessEvents();
     EXPECT_TRUE(app->m_pMultipleViewsTemplate->Documents().empty());
     EXPECT_FALSE(app->m_bMultipleViewsOpen);
+    EXPECT_EQ(frame->GetActiveImageDocument()->GetImageCount(), imagesBefore);
+    EXPECT_TRUE(boxes->shown.empty()) << "no image was closed";
+    scopedBoxes.reset();
 
     // OK: the main frame opens the compare window and the command is disabled.
     // Two images chosen.
