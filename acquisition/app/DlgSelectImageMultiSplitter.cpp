@@ -70,6 +70,11 @@ CDlgSelectImageMultiSplitter::~CDlgSelectImageMultiSplitter()
 BOOL CDlgSelectImageMultiSplitter::OnInitDialog()
 {
     CBDialog::OnInitDialog();
+    // The images the document holds before any is added from disk: leaving
+    // the comparison closes only the images added after them.
+    if (CTessaroApp* app = GetTessaroApp())
+        if (CImagesDoc* doc = app->GetActiveImageDocument())
+            app->m_nImagesBeforeCompare = doc->GetImageCount();
     CRect place(10, 30, 10 + kColumnWidth, 330);
     if (CWnd* holder = GetDlgItem(int(IDC_IMAGES))) {
         holder->GetWindowRect(&place);

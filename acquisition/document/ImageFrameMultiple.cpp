@@ -19,6 +19,9 @@
 #include "platform/gdi/SystemTables.h"
 #include "platform/services/Services.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 IMPLEMENT_DYNCREATE(CImageFrameMultiple, CImageFrame)
 
 namespace {
@@ -484,12 +487,26 @@ void CImageFrameMultiple::RefreshPanes()
     UpdateOverlayLabel();
 }
 
+// Close is the application's command, but a frame inside the main window
+// passes no command on to the application (and its tool bar disables a
+// button whose command it does not handle): the frame hands it to the
+// application once this message has ended, since the application closes
+// this frame.
+void CImageFrameMultiple::OnCloseMultiple()
+{
+    QTimer::singleShot(0, qApp, [] {
+        if (CWinApp* app = AfxGetApp())
+            app->OnCmdMsg(ID_CLOSE_MULTIPLE, CN_COMMAND, nullptr, nullptr);
+    });
+}
+
 const CCommandMap* CImageFrameMultiple::GetCommandMap() const
 {
     using M = CCommandMapOf<CImageFrameMultiple>;
     static const CCommandMap map({
         M::Command(ID_NORMALIZE, &CImageFrameMultiple::OnNormalize),
         M::Command(ID_OVERLAY, &CImageFrameMultiple::OnOverlay),
+        M::Command(ID_CLOSE_MULTIPLE, &CImageFrameMultiple::OnCloseMultiple),
     }, CImageFrame::GetCommandMap());
     return &map;
 }

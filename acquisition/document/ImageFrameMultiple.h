@@ -43,6 +43,8 @@ public:
     void NormalizeTo(int referenceNumber);
     // Overlay on and off (only with two images shown).
     void OnOverlay();
+    // Close: the application's command, handed to the main window.
+    void OnCloseMultiple();
     bool IsOverlayOn() const { return m_overlay; }
     // "Overlay", or "Overlay on" while it is shown, padded to 11 characters.
     QString OverlayLabel() const;
@@ -87,6 +89,9 @@ private:
     void ShowPaneImage(CImageView& view, int n);
     CKDToolBar m_toolBar;
     std::array<std::unique_ptr<ST_SplitterWnd>, kMaxPanes> m_paneSplitters;
+    // A second table of splitters that no layout fills; whatever it holds
+    // goes with the frame, before the pane splitters.
+    std::array<std::unique_ptr<ST_SplitterWnd>, kMaxPanes> m_spareSplitters;
     int m_imageCount = 0;
     CImageView* m_spareView = nullptr;
     bool m_creationFailed = false;

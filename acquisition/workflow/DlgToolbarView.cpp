@@ -28,7 +28,9 @@ constexpr ButtonLook kLooks[10] = {
     {CDlgToolbarView::IDC_ZOOM_DOWN, 171, 0, 0},      {CDlgToolbarView::IDC_IMAGE_DISPLAY, 175, 176, 12},
 };
 
-// Gives a button its pictures when the program has them.
+// Gives a button its pictures when the program has them. A picture is the
+// button's whole face, so the caption is drawn over it rather than beside it
+// (beside a face as wide as the button it would have no room at all).
 void SetPictures(CButtonST& button, UINT normal, UINT pressed)
 {
     if (normal == 0 || oz::res::LoadBitmapResource(normal).isNull())
@@ -36,6 +38,7 @@ void SetPictures(CButtonST& button, UINT normal, UINT pressed)
     const COLORREF key = oz::toolkit::SkinColour(147);
     const bool second = pressed != 0 && !oz::res::LoadBitmapResource(pressed).isNull();
     button.SetBitmaps(normal, key, second ? pressed : 0, key);
+    button.SetCaptionOverFace(true);
 }
 } // namespace
 

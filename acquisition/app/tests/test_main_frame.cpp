@@ -704,7 +704,10 @@ TEST_F(MainFrameTest, MultipleViewsOpensTheCompareWindowOnOkAndResetsTheFrameToo
     view->ToggleProtocolPanel(-1);
     ASSERT_TRUE(CImageView::IsPanelVisible(view->m_protocolPanel.get()));
 
-    // Cancel: nothing opens.
+    // Cancel: nothing opens, and the document keeps its images.
+    const int imagesBefore = frame->GetActiveImageDocument()->GetImageCount();
+    auto boxes = std::make_shared<oz::test::CScriptedMessageBoxes>();
+    auto scopedBoxes = std::make_unique<oz::CScopedService<oz::IMessageBoxService>>(boxes);
     int runs = 0;
     app->m_compareRunner = [&](CDlgSelectImageMultiSplitter& dlg) {
         ++runs;
@@ -722,6 +725,9 @@ TEST_F(MainFrameTest, MultipleViewsOpensTheCompareWindowOnOkAndResetsTheFrameToo
     oz::test::CWindowDriver::ProcessEvents();
     EXPECT_TRUE(app->m_pMultipleViewsTemplate->Documents().empty());
     EXPECT_FALSE(app->m_bMultipleViewsOpen);
+    EXPECT_EQ(frame->GetActiveImageDocument()->GetImageCount(), imagesBefore);
+    EXPECT_TRUE(boxes->shown.empty()) << "no image was closed";
+    scopedBoxes.reset();
 
     // OK: the main frame opens the compare window and the command is disabled.
     // Two images chosen.
@@ -743,8 +749,15 @@ TEST_F(MainFrameTest, MultipleViewsOpensTheCompareWindowOnOkAndResetsTheFrameToo
     std::vector<CCmdUI> states;
     frame->UpdateMenuItems({32773}, states);
     EXPECT_FALSE(states[0].m_bEnabled);
-    app->OnCloseMultipleViews();
+    // Close on the compare window's tool bar is enabled and sends its command
+    // to that window; the application closes it.
+    CKDToolBar& tools = static_cast<CImageFrameMultiple*>(compare)->GetToolBar();
+    tools.OnUpdateCmdUI(compare, TRUE);
+    EXPECT_FALSE(tools.GetButtonStyle(0) & TBBS_DISABLED);
+    compare->SendMessage(WM_COMMAND, MAKEWPARAM(int(CImageFrameMultiple::ID_CLOSE_MULTIPLE), 0), 0);
+    oz::test::CWindowDriver::ProcessEvents();
     EXPECT_FALSE(app->m_bMultipleViewsOpen);
+    EXPECT_TRUE(app->m_pMultipleViewsTemplate->Documents().empty());
 }
 
 TEST_F(MainFrameTest, SettingsWindowRefreshesAShownExposurePanelAndTheConversionScreenIsAsked)

@@ -90,3 +90,33 @@ TEST_F(ToolBarLook, CaptionCompactLayoutStatesAndKeys)
     oz::test::CWindowDriver::ProcessEvents();
     EXPECT_EQ(view.Count(WM_USER + 6), 0);
 }
+
+// The buttons' pictures are their whole faces: each captioned button shows its
+// picture and its caption on it, in the text colour.
+TEST_F(ToolBarLook, PicturesCarryTheirCaptions)
+{
+    CDlgToolbarView bar;
+    ASSERT_TRUE(bar.CreateBar(&view));
+    bar.PlaceInView(&view);
+    const QImage shot = oz::test::CWindowDriver::Capture(&bar);
+    const COLORREF text = COLORREF(456);   // the test's skin colour 456
+    for (int id : {CDlgToolbarView::IDC_3D, CDlgToolbarView::IDC_COMPARE, CDlgToolbarView::IDC_GLP,
+                   CDlgToolbarView::IDC_COPY, CDlgToolbarView::IDC_AUTOFIT}) {
+        SCOPED_TRACE(id);
+        auto* button = dynamic_cast<CButtonST*>(bar.GetDlgItem(id));
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->HasBitmap());
+        CRect r;
+        button->GetWindowRect(&r);
+        bar.ScreenToClient(&r);
+        int inked = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) {
+                const uint32_t p = oz::test::PixelAt(shot, x, y);
+                const int red = int(p >> 16 & 0xFF), green = int(p >> 8 & 0xFF), blue = int(p & 0xFF);
+                if (std::abs(red - int(GetRValue(text))) < 40 && green < 60 && blue < 60)
+                    ++inked;
+            }
+        EXPECT_GT(inked, 10) << "no caption drawn on the picture";
+    }
+}

@@ -1,0 +1,182 @@
+// A user compares images with the acquisition program as it runs (simulated
+// camera and cabinet, a fresh home folder): three exposures, the "Compare"
+// button of the image tool bar, the three images picked in "Images to
+// compare", the multiple-view window with its panes, Close, then the display
+// bar's row folded out. Captures of each step are written
+// where OZ_SCREENSHOTS points.
+#include "acquisition/Program.h"
+#include "acquisition/tests/ExposureSupport.h"
+#include "acquisition/tests/SessionSupport.h"
+
+#include "acquisition/app/DlgSelectImageMultiSplitter.h"
+#include "acquisition/app/MainFrame.h"
+#include "acquisition/app/TessaroApp.h"
+#include "acquisition/document/ImageControlForm.h"
+#include "acquisition/document/ImageDoc.h"
+#include "acquisition/document/ImageFrame.h"
+#include "acquisition/document/ImageFrameMultiple.h"
+#include "acquisition/document/ImageView.h"
+#include "acquisition/document/ImagesDoc.h"
+#include "acquisition/image/Dib.h"
+#include "acquisition/processing/DlgImageDisplay.h"
+#include "acquisition/ui/KDGrid.h"
+#include "acquisition/workflow/DlgToolbarView.h"
+#include "platform/testing/WindowDriver.h"
+#include "platform/ui/Controls.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using oz::test::CWindowDriver;
+using oz::test::session::ClickButton;
+using oz::test::session::CProgramCloser;
+using oz::test::session::CRecordingBoxes;
+using oz::test::session::Pause;
+using oz::test::session::WaitUntil;
+
+namespace {
+
+struct CCompareSession
+{
+    CTessaroApp& app;
+    CRecordingBoxes& boxes;
+
+    CImageView* View() { return app.GetActiveImageView(); }
+    CImagesDoc* Doc() { return View() ? View()->GetImagesDoc() : nullptr; }
+    CImageFrame* Frame() { return View() ? DYNAMIC_DOWNCAST(CImageFrame, View()->GetParentFrame()) : nullptr; }
+    CFrameWnd* Main() { return app.GetMainFrame(); }
+
+    // Picks the rows in "Images to compare" when it comes up, then OK.
+    void AnswerCompare(std::vector<int> rows, bool& answered)
+    {
+        auto* timer = new QTimer(qApp);
+        timer->setInterval(50);
+        QObject::connect(timer, &QTimer::timeout, [timer, rows, &answered] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* dlg = dynamic_cast<CDlgSelectImageMultiSplitter*>(CWnd::FromWidget(top));
+                if (!dlg || !top->isVisible() || !dlg->GetGrid())
+                    continue;
+                timer->stop();
+                timer->deleteLater();
+                for (int row : rows) {
+                    const int before = dlg->ChosenCount();
+                    RECT cell;
+                    if (dlg->GetGrid()->GetCellRect(row, 0, &cell))
+                        CWindowDriver::Click(dlg->GetGrid(), CRect(cell).CenterPoint());
+                    CWindowDriver::ProcessEvents(50);
+                    EXPECT_EQ(dlg->ChosenCount(), before + 1) << "a click on row " << row << " chooses it";
+                }
+                CWindowDriver::ProcessEvents(100);
+                oz::test::session::Shot(dlg, "compare_", rows.size() == 3 ? "2_images_to_compare" : "2b_two_images");
+                answered = true;
+                CRect ok;
+                const int answer = dlg->IsOkAllowed() ? IDOK : IDCANCEL;   // never left open
+                if (CWnd* button = dlg->GetDlgItem(answer)) {
+                    button->GetClientRect(&ok);
+                    CWindowDriver::Click(button, ok.CenterPoint());
+                }
+                return;
+            }
+        });
+        timer->start();
+    }
+
+    // The multiple-view window once it is open (null when it does not open).
+    CImageFrameMultiple* WaitForCompare()
+    {
+        CImageFrameMultiple* compare = nullptr;
+        WaitUntil([&] {
+            for (CDocument* doc : app.m_pMultipleViewsTemplate->Documents())
+                for (CView* v : doc->Views())
+                    compare = DYNAMIC_DOWNCAST(CImageFrameMultiple, v->GetParentFrame());
+            return compare != nullptr;
+        }, 20000);
+        return compare;
+    }
+
+    // Close, on the multiple-view window's tool bar.
+    void CloseCompare(CImageFrameMultiple& compare)
+    {
+        CRect close;
+        compare.GetToolBar().GetItemRect(0, &close);
+        CWindowDriver::Click(&compare.GetToolBar(), close.CenterPoint());
+        ASSERT_TRUE(WaitUntil([&] { return !app.m_bMultipleViewsOpen; }, 10000)) << "Close closes the window";
+        CWindowDriver::ProcessEvents(500);
+    }
+
+    void Run()
+    {
+        ASSERT_TRUE(WaitUntil([&] { return Main() && View() && Frame(); })) << "an image window";
+        ASSERT_TRUE(CWindowDriver::Prepare(Main()));
+        CWindowDriver::ProcessEvents(500);
+
+        // 1. Three exposures from the manual exposure panel.
+        CPhotoDlg* photo = oz::test::session::OpenExposurePanel(*Frame(), 10);
+        ASSERT_NE(photo, nullptr);
+        for (int i = 0; i < 3; ++i)
+            oz::test::session::Expose([this] { return View(); }, *photo, boxes);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        oz::test::session::Shot(Main(), "compare_", "1_exposed");
+        const int count = Doc()->GetImageCount();
+        ASSERT_GE(count, 3);
+
+        // 2. "Compare" on the image tool bar; the last three images picked.
+        bool answered = false;
+        AnswerCompare({count - 3, count - 2, count - 1}, answered);
+        CDlgToolbarView* bar = View()->GetToolbarPanel();
+        ASSERT_NE(bar, nullptr);
+        ClickButton(bar->GetDlgItem(1244));
+        ASSERT_TRUE(WaitUntil([&] { return answered && app.m_bMultipleViewsOpen; }, 20000)) << boxes.Listed();
+        CImageFrameMultiple* compare = WaitForCompare();
+        ASSERT_NE(compare, nullptr) << "the multiple-view window opens";
+        CWindowDriver::ProcessEvents(800);
+        EXPECT_EQ(compare->GetPaneCount(), 3);
+        EXPECT_EQ(compare->GetToolBar().GetCount(), 2) << "no Overlay with three images";
+        oz::test::session::Shot(Main(), "compare_", "3_multiple_view");
+
+        // 3. Close, from the frame's tool bar.
+        CloseCompare(*compare);
+        if (::testing::Test::HasFatalFailure())
+            return;
+
+        // 4. The display bar: "More >" folds out its row.
+        CDlgImageDisplay* display = Frame()->GetControlForm()->GetDisplayBar();
+        ASSERT_NE(display, nullptr);
+        ClickButton(display->GetDlgItem(CDlgImageDisplay::IDC_MORE));
+        CWindowDriver::ProcessEvents(300);
+        // The values typed into its row do not reach the image yet in the
+        // running program (they do on the bar alone): not checked here.
+        oz::test::session::Shot(Main(), "compare_", "4_display_bar");
+        oz::test::session::Shot(display, "compare_", "5_display_bar_only");
+    }
+};
+
+} // namespace
+
+TEST(OzmiraCompareSession, ThreeExposuresComparedThenTheDisplayBarFoldedOut)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    oz::test::session::UseFreshHome(home.path());
+    auto boxes = std::make_shared<CRecordingBoxes>();
+    auto previous = oz::InstallMessageBoxService(boxes);
+    bool sessionRan = false;
+    CProgramCloser closer;
+    const int exitCode = RunOzmira(*qApp, [&](CTessaroApp& app) {
+        CCompareSession session{app, *boxes};
+        session.Run();
+        sessionRan = !::testing::Test::HasFatalFailure();
+        closer.Close(app);
+    });
+    EXPECT_FALSE(closer.closedHard) << "the program did not close";
+    EXPECT_TRUE(sessionRan);
+    EXPECT_EQ(exitCode, 0);
+    for (const auto& box : boxes->Shown())
+        ADD_FAILURE() << "message box " << box.textId << ": " << box.text.toStdString();
+    oz::InstallMessageBoxService(previous);
+    SetFoldersRoot(QString());
+}

@@ -1,0 +1,184 @@
+// A user works on an exposed image with the acquisition program as it runs
+// (simulated camera and cabinet, a fresh home folder): turns and mirrors it
+// and takes both back, looks at the print preview and prints (to a PDF
+// file), and sends the image to the analysis program on both routes (its
+// command line and the clipboard record). The requests go to the image
+// window as its panels' buttons and the main menu send them. Captures of each
+// step are written where OZ_SCREENSHOTS points.
+#include "acquisition/Program.h"
+#include "acquisition/tests/ExposureSupport.h"
+#include "acquisition/tests/SessionSupport.h"
+
+#include "acquisition/app/MainFrame.h"
+#include "acquisition/app/TessaroApp.h"
+#include "acquisition/document/ImageDoc.h"
+#include "acquisition/document/ImageFrame.h"
+#include "acquisition/document/ImageView.h"
+#include "acquisition/document/ImagesDoc.h"
+#include "acquisition/document/StaticImgView.h"
+#include "acquisition/image/BaseDib.h"
+#include "acquisition/image/Dib.h"
+#include "acquisition/records/DataExchange.h"
+#include "platform/testing/PdfPrinter.h"
+#include "platform/testing/WindowDriver.h"
+#include "platform/ui/DocView.h"
+#include "platform/ui/PrintPreview.h"
+
+#include <QClipboard>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using oz::test::CWindowDriver;
+using oz::test::session::CProgramCloser;
+using oz::test::session::CRecordingBoxes;
+using oz::test::session::WaitUntil;
+
+namespace {
+
+// Records the programs the acquisition program starts, starting none.
+class CRecordingStarter : public oz::IProgramStarter
+{
+public:
+    bool Start(const oz::CProgramStart& start, int64_t* pid) override
+    {
+        started.push_back(start);
+        if (pid)
+            *pid = 0;
+        return true;
+    }
+    std::vector<oz::CProgramStart> started;
+};
+
+struct CViewSession
+{
+    CTessaroApp& app;
+    CRecordingBoxes& boxes;
+    CRecordingStarter& starter;
+    QString pdfPath;
+
+    CImageView* View() { return app.GetActiveImageView(); }
+    CImagesDoc* Doc() { return View() ? View()->GetImagesDoc() : nullptr; }
+    CImageFrame* Frame() { return View() ? DYNAMIC_DOWNCAST(CImageFrame, View()->GetParentFrame()) : nullptr; }
+    CFrameWnd* Main() { return app.GetMainFrame(); }
+
+    // Width, height and every pixel of the current image.
+    std::vector<int> Pixels()
+    {
+        const CBaseDib* image = Doc()->GetCurrentImage()->GetDib()->GetImage();
+        std::vector<int> out{image->GetWidth(), image->GetHeight()};
+        for (int y = 0; y < image->GetHeight(); ++y)
+            for (int x = 0; x < image->GetWidth(); ++x)
+                out.push_back(image->GetPixel(x, y));
+        return out;
+    }
+    void Process(int code, LPARAM value = 0)
+    {
+        View()->SendMessage(WM_VIEW_PROCESSING, WPARAM(code), value);
+        CWindowDriver::ProcessEvents(200);
+    }
+
+    void Run()
+    {
+        ASSERT_TRUE(WaitUntil([&] { return Main() && View() && Frame(); })) << "an image window";
+        ASSERT_TRUE(CWindowDriver::Prepare(Main()));
+        CWindowDriver::ProcessEvents(500);
+
+        // 1. One exposure.
+        CPhotoDlg* photo = oz::test::session::OpenExposurePanel(*Frame(), 10);
+        ASSERT_NE(photo, nullptr);
+        oz::test::session::Expose([this] { return View(); }, *photo, boxes);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        CImageDoc* image = Doc()->GetCurrentImage();
+        ASSERT_NE(image, nullptr);
+
+        // 2. Turned a quarter, mirrored; both taken back one at a time, each
+        // undo gives exactly the image before its operation.
+        const std::vector<int> original = Pixels();
+        ASSERT_NE(original[0], original[1]) << "a turn must show in the size";
+        Process(0);
+        const std::vector<int> turned = Pixels();
+        EXPECT_EQ(turned[0], original[1]);
+        EXPECT_EQ(turned[1], original[0]);
+        Process(2);
+        EXPECT_NE(Pixels(), turned);
+        EXPECT_EQ(image->GetOperations().GetCount(), 2);
+        oz::test::session::Shot(Main(), "view_", "1_turned_and_mirrored");
+        Process(8, 1);
+        EXPECT_EQ(Pixels(), turned);
+        Process(8, 1);
+        EXPECT_EQ(Pixels(), original);
+        EXPECT_EQ(image->GetOperations().GetCount(), 0);
+
+        // 3. The print preview keeps the view's zoom and fitting; then File,
+        // Print writes one page.
+        CStaticImgView* control = View()->GetImageControl();
+        ASSERT_NE(control, nullptr);
+        const bool fitted = control->IsFitToWindow();
+        const double zoom = control->GetZoom();
+        View()->SendMessage(WM_VIEW_COMMAND, 2, 0);
+        ASSERT_TRUE(WaitUntil([] { return CPreviewView::Active() != nullptr; }, 10000)) << boxes.Listed();
+        CWindowDriver::ProcessEvents(500);
+        CPreviewView* preview = CPreviewView::Active();
+        oz::test::session::Shot(preview, "view_", "2_print_preview");
+        EXPECT_FALSE(preview->GetPagePicture().isNull());
+        preview->ClosePreview();
+        CWindowDriver::ProcessEvents(300);
+        EXPECT_EQ(control->IsFitToWindow(), fitted);
+        EXPECT_DOUBLE_EQ(control->GetZoom(), zoom);
+        Main()->SendMessage(WM_COMMAND, ID_FILE_PRINT, 0);
+        ASSERT_TRUE(WaitUntil([&] { return QFileInfo(pdfPath).size() > 0; }, 20000)) << boxes.Listed();
+
+        // 4. To the analysis program: the command line with the image in a
+        // temporary file, then the clipboard record.
+        View()->SendMessage(WM_VIEW_COMMAND, 19, 0);
+        ASSERT_EQ(starter.started.size(), 1u) << boxes.Listed();
+        const QStringList& arguments = starter.started[0].arguments;
+        ASSERT_EQ(arguments.size(), 12);
+        EXPECT_TRUE(QFileInfo::exists(arguments[2].mid(1))) << arguments[2].toStdString();
+        EXPECT_EQ(arguments[3], "/0");
+        if (QClipboard* clipboard = QGuiApplication::clipboard())
+            clipboard->clear();
+        View()->SendMessage(WM_VIEW_COMMAND, 19, 50);
+        EXPECT_TRUE(CKDDataExchange(0).IsAvailable()) << "the hand-over record is on the clipboard";
+        EXPECT_EQ(starter.started.size(), 1u);
+    }
+};
+
+} // namespace
+
+TEST(OzmiraViewSession, ProcessingUndoPrintingAndHandOver)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    oz::test::session::UseFreshHome(home.path());
+    auto boxes = std::make_shared<CRecordingBoxes>();
+    auto previousBoxes = oz::InstallMessageBoxService(boxes);
+    auto starter = std::make_shared<CRecordingStarter>();
+    auto previousStarter = oz::InstallProgramStarter(starter);
+    const QString pdf = home.filePath(QStringLiteral("printed.pdf"));
+    auto printer = std::make_shared<oz::test::CPdfPrinter>(pdf);
+    auto previousPrinter = oz::InstallPrinterService(printer);
+    bool sessionRan = false;
+    CProgramCloser closer;
+    const int exitCode = RunOzmira(*qApp, [&](CTessaroApp& app) {
+        CViewSession session{app, *boxes, *starter, pdf};
+        session.Run();
+        sessionRan = !::testing::Test::HasFatalFailure();
+        closer.Close(app);
+    });
+    EXPECT_FALSE(closer.closedHard) << "the program did not close";
+    EXPECT_TRUE(sessionRan);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(printer->pages, 1);
+    EXPECT_TRUE(printer->written);
+    for (const auto& box : boxes->Shown())
+        ADD_FAILURE() << "message box " << box.textId << ": " << box.text.toStdString();
+    oz::InstallPrinterService(previousPrinter);
+    oz::InstallProgramStarter(previousStarter);
+    oz::InstallMessageBoxService(previousBoxes);
+    SetFoldersRoot(QString());
+}
