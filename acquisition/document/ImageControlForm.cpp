@@ -380,6 +380,8 @@ void CImageControlForm::SetDisplayMode(int palette, bool clarity, bool saturatio
         m_pDlgDisplay->SetDisplayMode(palette, clarity, saturation, inverse);
 }
 
+bool CImageControlForm::HasDisplayBar() const { return m_pDlgDisplay && m_pDlgDisplay->GetSafeHwnd(); }
+
 void CImageControlForm::GetDisplayRange(int& minimum, int& maximum, float& gamma) const
 {
     if (m_pDlgDisplay && m_pDlgDisplay->GetSafeHwnd())

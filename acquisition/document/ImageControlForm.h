@@ -64,6 +64,8 @@ public:
     void CloseDisplayBar();
     void SetDisplayMode(int palette, bool clarity, bool saturation, bool inverse);
     void GetDisplayRange(int& minimum, int& maximum, float& gamma) const;
+    // Whether the image display bar is made (its range is then the bar's).
+    bool HasDisplayBar() const;
     void RedrawDisplayBar();
 
     // Recently used files (combo 1438): its items, the drop-down, close-up

@@ -687,11 +687,19 @@ bool CImageView::RefreshGreyLevelDialog(CImagesDoc* doc)
 
 bool CImageView::ChosenRange(int& low, int& high, float& gamma) const
 {
-    if (!m_pGreyLevelDlg || !m_pGreyLevelDlg->GetSafeHwnd())
-        return false;
-    m_pGreyLevelDlg->GetRange(low, high);
-    gamma = m_pGreyLevelDlg->GetGamma();
-    return true;
+    // The open grey-level pop-up's range, else the image display bar's of
+    // the frame's control form.
+    if (m_pGreyLevelDlg && m_pGreyLevelDlg->GetSafeHwnd()) {
+        m_pGreyLevelDlg->GetRange(low, high);
+        gamma = m_pGreyLevelDlg->GetGamma();
+        return true;
+    }
+    if (auto* frame = DYNAMIC_DOWNCAST(CImageFrame, GetParentFrame()))
+        if (const CImageControlForm* form = frame->GetControlForm(); form && form->HasDisplayBar()) {
+            form->GetDisplayRange(low, high, gamma);
+            return true;
+        }
+    return false;
 }
 
 void CImageView::CloseGreyLevelDialog()

@@ -28,6 +28,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 using oz::test::CWindowDriver;
@@ -107,6 +109,18 @@ struct CCompareSession
         CWindowDriver::ProcessEvents(500);
     }
 
+    // Typing over an edit's text as a user does: focus, all of it selected,
+    // then the keys.
+    static void Type(CWnd* edit, const QString& text)
+    {
+        auto* box = dynamic_cast<CEdit*>(edit);
+        ASSERT_NE(box, nullptr);
+        box->SetFocus();
+        box->SetSel(0, -1);
+        CWindowDriver::Type(box, text);
+        CWindowDriver::ProcessEvents(50);
+    }
+
     void Run()
     {
         ASSERT_TRUE(WaitUntil([&] { return Main() && View() && Frame(); })) << "an image window";
@@ -148,8 +162,19 @@ struct CCompareSession
         ASSERT_NE(display, nullptr);
         ClickButton(display->GetDlgItem(CDlgImageDisplay::IDC_MORE));
         CWindowDriver::ProcessEvents(300);
-        // The values typed into its row do not reach the image yet in the
-        // running program (they do on the bar alone): not checked here.
+        // Black point, white point and gamma typed (the two points far enough
+        // apart for the markers' smallest gap): the image takes them once the
+        // bar's pauses end.
+        Type(display->GetDlgItem(CDlgImageDisplay::IDC_MIN), QStringLiteral("200"));
+        Type(display->GetDlgItem(CDlgImageDisplay::IDC_MAX), QStringLiteral("30000"));
+        Type(display->GetDlgItem(CDlgImageDisplay::IDC_GAMMA), QStringLiteral("1.5"));
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                return Doc()->GetCurrentMin() == 200 && Doc()->GetCurrentMax() == 30000 &&
+                       std::abs(Doc()->GetCurrentGamma() - 1.5f) < 0.001f;
+            },
+            15000))
+            << Doc()->GetCurrentMin() << " " << Doc()->GetCurrentMax() << " " << Doc()->GetCurrentGamma();
         oz::test::session::Shot(Main(), "compare_", "4_display_bar");
         oz::test::session::Shot(display, "compare_", "5_display_bar_only");
     }
