@@ -570,10 +570,11 @@ TEST_F(FormImageViewTest, CommandWordsOfThePane)
     // A result selection with row 0xFFFF clears the selection.
     pane->SendMessage(lanix::WM_RESULT_SELECTION, 0x0002FFFF, 0);
     EXPECT_EQ(pane->GetResultSelection(), CPoint(-1, -1));
-    // Page actions and unknown words are taken and answered with 0.
+    // Page actions of groups without handlers yet and unknown words are
+    // taken and answered with 0 (the lane page's group 1 has its handlers).
     for (UINT word : {UINT(lanix::WM_MW_PAGE_ACTION), UINT(lanix::WM_OD_PAGE_ACTION), UINT(lanix::WM_COLONY_PAGE_ACTION),
                       UINT(lanix::WM_RESULT_TOOLBAR), lanix::WM_ENHANCEMENT})
-        EXPECT_EQ(pane->SendMessage(word, 0x10002, 0x50001), 0);
+        EXPECT_EQ(pane->SendMessage(word, 0x20002, 0x50001), 0);
     EXPECT_EQ(pane->SendMessage(lanix::WM_IMAGE_TOOLBAR, 1, 0), 0);
 }
 

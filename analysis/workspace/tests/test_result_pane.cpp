@@ -421,8 +421,12 @@ TEST_F(ResultPaneTest, PrintingWithoutPrinterSaysSoAndWithOneWritesThePages)
     doc.m_bZoomCapture = 0;
     pane->SendMessage(lanix::WM_RESULT_ACTION, 1, 0);
     EXPECT_EQ(doc.m_bZoomCapture, 1) << "the toolbar's preview captures the zoom";
-    ASSERT_EQ(doubles.boxes->shown.size(), 2u) << "print and preview";
+    // Print and preview say there is no printer; the grid's own preview then
+    // cannot start and says that its command failed.
+    ASSERT_EQ(doubles.boxes->shown.size(), 3u) << "print, preview and the failed preview";
     EXPECT_EQ(doubles.boxes->shown[0].text, lanix::LoadText(377));
+    EXPECT_EQ(doubles.boxes->shown[1].text, lanix::LoadText(377));
+    EXPECT_EQ(doubles.boxes->shown[2].text, QStringLiteral("Command failed."));
 
     QTemporaryDir dir;
     for (uint8_t content : {CFormResView::kGrid, CFormResView::kPicture}) {
@@ -447,7 +451,7 @@ TEST_F(ResultPaneTest, PrintingWithoutPrinterSaysSoAndWithOneWritesThePages)
             EXPECT_GT(page.right, 0);
         }
     }
-    EXPECT_EQ(doubles.boxes->shown.size(), 2u);
+    EXPECT_EQ(doubles.boxes->shown.size(), 3u) << "no box while printing with a printer";
 }
 
 TEST_F(ResultPaneTest, EveryExportReadsBackWithTheGridsValues)
