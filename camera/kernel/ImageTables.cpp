@@ -10,6 +10,10 @@
 #include <type_traits>
 #include <vector>
 
+#if OZ_CPU_PATHS
+#include <immintrin.h>
+#endif
+
 namespace lumakern {
 
 // ---------------------------------------------------------------- tables
@@ -278,10 +282,116 @@ void InterpolateRunBase(int k0, const T* below, const T* mid, const T* above, in
     InterpolateRowOfKind<T>(k0, below, mid, above, count, out, scratch);
 }
 
+#if OZ_CPU_PATHS
+// The helpers below pass 32-byte vectors; they are always inlined into the
+// AVX2 rows, so the note on how such values cross a call does not apply.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+OZ_BEGIN_AVX2
+// Byte shuffles that interleave 16 blue, 16 green and 16 red samples into 48
+// bytes B G R B G R ...: kInterleave[k][colour] gives output bytes 16k ..
+// 16k + 15 their samples of that colour (0x80 elsewhere), once per 128-bit lane.
+struct InterleaveMasks {
+    alignas(32) uint8_t mask[3][3][32];
+};
+
+constexpr InterleaveMasks MakeInterleaveMasks()
+{
+    InterleaveMasks m{};
+    for (int k = 0; k < 3; ++k)
+        for (int colour = 0; colour < 3; ++colour)
+            for (int j = 0; j < 32; ++j) {
+                const int p = 16 * k + (j & 15);
+                m.mask[k][colour][j] = p % 3 == colour ? uint8_t(p / 3) : uint8_t(0x80);
+            }
+    return m;
+}
+
+constexpr InterleaveMasks kInterleave = MakeInterleaveMasks();
+
+// 8-bit rows, 32 pixels a step: sums in 16-bit lanes, both site formulas
+// worked out and one kept by a fixed mask of the green lanes, the colours
+// packed back to bytes and interleaved by shuffles. The same sums and the
+// same rounding as InterpolateRow. Returns how many pixels it did (a multiple
+// of 32, so the rest keeps its parity).
+template <bool RedRow, bool GreenFirst>
+LUMAKERN_AVX2 int InterpolateRow8Avx2(const uint8_t* below, const uint8_t* mid, const uint8_t* above, int count,
+                                      uint8_t* out)
+{
+    // Lane i is a green site when (i & 1) != GreenFirst.
+    const __m256i green = _mm256_set1_epi32(GreenFirst ? 0x0000FFFF : int(0xFFFF0000u));
+    const __m256i one = _mm256_set1_epi16(1), two = _mm256_set1_epi16(2);
+    auto load = [](const uint8_t* p) {
+        return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    };
+    // 16 pixels from x: blue, green and red in 16-bit lanes.
+    auto sixteen = [&](int x, __m256i& b, __m256i& g, __m256i& r) {
+        const __m256i c = load(mid + x + 1);
+        const __m256i ew = _mm256_add_epi16(load(mid + x), load(mid + x + 2));
+        const __m256i ns = _mm256_add_epi16(load(below + x + 1), load(above + x + 1));
+        const __m256i diag = _mm256_add_epi16(_mm256_add_epi16(load(below + x), load(below + x + 2)),
+                                              _mm256_add_epi16(load(above + x), load(above + x + 2)));
+        const __m256i rowColour =
+            _mm256_blendv_epi8(c, _mm256_srli_epi16(_mm256_add_epi16(ew, one), 1), green);
+        g = _mm256_blendv_epi8(_mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(ew, ns), two), 2),
+                               _mm256_srli_epi16(_mm256_add_epi16(_mm256_slli_epi16(c, 2), diag), 3), green);
+        const __m256i otherColour = _mm256_blendv_epi8(_mm256_srli_epi16(_mm256_add_epi16(diag, two), 2),
+                                                       _mm256_srli_epi16(_mm256_add_epi16(ns, one), 1), green);
+        b = RedRow ? otherColour : rowColour;
+        r = RedRow ? rowColour : otherColour;
+    };
+    auto pack = [](__m256i low, __m256i high) {
+        return _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8);
+    };
+    auto mask = [](int k, int colour) {
+        return _mm256_load_si256(reinterpret_cast<const __m256i*>(kInterleave.mask[k][colour]));
+    };
+    int x = 0;
+    for (; x + 32 <= count; x += 32) {
+        __m256i b0, g0, r0, b1, g1, r1;
+        sixteen(x, b0, g0, r0);
+        sixteen(x + 16, b1, g1, r1);
+        // Lane 0 holds pixels x .. x+15, lane 1 pixels x+16 .. x+31.
+        const __m256i b = pack(b0, b1), g = pack(g0, g1), r = pack(r0, r1);
+        uint8_t* o = out + 3 * size_t(x);
+        for (int k = 0; k < 3; ++k) {
+            const __m256i v = _mm256_or_si256(
+                _mm256_or_si256(_mm256_shuffle_epi8(b, mask(k, 0)), _mm256_shuffle_epi8(g, mask(k, 1))),
+                _mm256_shuffle_epi8(r, mask(k, 2)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16 * k), _mm256_castsi256_si128(v));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 48 + 16 * k), _mm256_extracti128_si256(v, 1));
+        }
+    }
+    return x;
+}
+
+template <bool RedRow, bool GreenFirst>
+LUMAKERN_AVX2 void InterpolateRun8Avx2Of(const uint8_t* below, const uint8_t* mid, const uint8_t* above, int count,
+                                         uint8_t* out, uint8_t* scratch)
+{
+    const int done = InterpolateRow8Avx2<RedRow, GreenFirst>(below, mid, above, count, out);
+    InterpolateRow<uint8_t, RedRow, GreenFirst>(below + done, mid + done, above + done, count - done,
+                                                out + 3 * size_t(done), scratch);
+}
+OZ_END_PATH
+#pragma GCC diagnostic pop
+#endif
+
 template <typename T>
 LUMAKERN_AVX2 void InterpolateRunAvx2(int k0, const T* below, const T* mid, const T* above, int count, T* out,
                                       T* scratch)
 {
+#if OZ_CPU_PATHS
+    if constexpr (sizeof(T) == 1) {
+        switch (k0) {
+        case kBlue: InterpolateRun8Avx2Of<false, false>(below, mid, above, count, out, scratch); break;
+        case kGreenBlueRow: InterpolateRun8Avx2Of<false, true>(below, mid, above, count, out, scratch); break;
+        case kRed: InterpolateRun8Avx2Of<true, false>(below, mid, above, count, out, scratch); break;
+        default: InterpolateRun8Avx2Of<true, true>(below, mid, above, count, out, scratch); break;
+        }
+        return;
+    }
+#endif
     InterpolateRowOfKind<T>(k0, below, mid, above, count, out, scratch);
 }
 

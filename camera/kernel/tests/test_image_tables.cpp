@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/cpu/CpuPath.h"
+
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <random>
 
 using namespace lumakern;
 using lktest::Frame;
@@ -167,6 +171,49 @@ TEST(ImageTables, BilinearDemosaicRounding)
     ASSERT_TRUE(DemosaicBilinear(m.record, out.record, 1));
     EXPECT_EQ(px(5, 4)[1], (4 * 80 + 9) / 8);
     EXPECT_EQ(px(6, 4)[1], (80 + 9 + 2) / 4); // blue site: green from the four direct neighbours
+}
+
+// Every processor path decodes a random mosaic to the same bytes as a
+// literal per-pixel decoding, at widths around the vector steps.
+TEST(ImageTables, BilinearDemosaicPathsMatchTheLiteralDecoding)
+{
+    std::mt19937 rng(7);
+    for (int bits : {8, 16})
+        for (int width : {3, 4, 31, 33, 34, 35, 64, 66, 97, 130})
+            for (int pattern = 1; pattern <= 4; ++pattern) {
+                const int height = 5;
+                Frame m(width, height, 1, bits);
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x)
+                        m.set(x, y, 0, int(rng() % (bits == 8 ? 256u : 65536u)));
+                // Output (x, y) is decoded at mosaic (x + 1, y + 1) from its 3 x 3 window.
+                auto literal = [&](int x, int y, int c) {
+                    const int cx = x + 1, cy = y + 1;
+                    const int centre = m.at(cx, cy);
+                    const int ew = m.at(cx - 1, cy) + m.at(cx + 1, cy), ns = m.at(cx, cy - 1) + m.at(cx, cy + 1);
+                    const int diag = m.at(cx - 1, cy - 1) + m.at(cx + 1, cy - 1) + m.at(cx - 1, cy + 1) +
+                                     m.at(cx + 1, cy + 1);
+                    const char own = MosaicColour(pattern, cx, cy), want = "BGR"[c];
+                    if (own != 'G')
+                        return want == own ? centre : want == 'G' ? (ew + ns + 2) >> 2 : (diag + 2) >> 2;
+                    if (want == 'G')
+                        return (4 * centre + diag) >> 3;
+                    return MosaicColour(pattern, cx + 1, cy) == want ? (ew + 1) >> 1 : (ns + 1) >> 1;
+                };
+                for (int path = 0; path < oz::cpu::kPathCount; ++path) {
+                    if (!oz::cpu::CanRun(oz::cpu::Path(path)))
+                        continue;
+                    oz::cpu::ForcedPath forced(oz::cpu::Path(path));
+                    Frame out(width, height, 3, bits);
+                    ASSERT_TRUE(DemosaicBilinear(m.record, out.record, pattern));
+                    for (int y = 0; y + 2 < height; ++y)
+                        for (int x = 0; x + 2 < width; ++x)
+                            for (int c = 0; c < 3; ++c)
+                                ASSERT_EQ(out.at(x, y, c), literal(x, y, c))
+                                    << oz::cpu::Name(oz::cpu::Path(path)) << " bits " << bits << " width " << width
+                                    << " pattern " << pattern << " at " << x << "," << y << " c" << c;
+                }
+            }
 }
 
 TEST(ImageTables, ColourTableDemosaicKeepsAlignmentAndBorders)
