@@ -118,6 +118,18 @@ namespace {
 
 void ReadRun(int bitCount, int shift, const uint8_t* p, std::ptrdiff_t step, int count, int32_t* out)
 {
+    // Runs along a row: samples side by side, which the compiler turns into
+    // vector loads.
+    if (bitCount == 8 && step == 1) {
+        for (int i = 0; i < count; ++i)
+            out[i] = p[i];
+        return;
+    }
+    if (bitCount == 16 && step == 2) {
+        for (int i = 0; i < count; ++i)
+            out[i] = int32_t(uint32_t(p[2 * i] | p[2 * i + 1] << 8) >> shift);
+        return;
+    }
     switch (bitCount) {
     case 8:
         for (int i = 0; i < count; ++i, p += step)

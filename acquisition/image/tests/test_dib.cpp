@@ -254,6 +254,32 @@ TEST(Dib, PresetsThroughTheRadialShading)
     InstallDibServices(nullptr);
 }
 
+// Runs along rows and columns read the samples as stored, at every depth
+// (the 12-bit one shifted), from every start and length.
+TEST(DibOpen, RunsReadAsSingleSamples)
+{
+    for (Depth d : {Depth::Bits8, Depth::Bits12, Depth::Bits16}) {
+        std::vector<int> values;
+        for (int i = 0; i < 37 * 5; ++i)
+            values.push_back((i * 2654435761u >> 7) % (d == Depth::Bits8 ? 256 : d == Depth::Bits12 ? 4096 : 65536));
+        CDib dib;
+        MakeDib(dib, d, 37, 5, values);
+        CDibOpen open(&dib, false);
+        ASSERT_TRUE(open.Open());
+        int32_t run[37];
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 37; ++x) {
+                open.GetRow(x, y, 37 - x, run);
+                for (int i = 0; i < 37 - x; ++i)
+                    ASSERT_EQ(run[i], values[size_t(y * 37 + x + i)]) << int(d) << " row " << y << " from " << x;
+                open.GetColumn(x, y, 5 - y, run);
+                for (int i = 0; i < 5 - y; ++i)
+                    ASSERT_EQ(run[i], values[size_t((y + i) * 37 + x)]) << int(d) << " column " << x << " from " << y;
+            }
+        open.Close();
+    }
+}
+
 TEST(DibOpen, SampleRuleMeansAndLanes)
 {
     CDib twelve;
