@@ -101,7 +101,10 @@ void DeleteTemplates(const QString& workingFolder, const bool ticked[5])
             continue;
         const QString path = QDir(workingFolder).filePath(TemplateFileName(TemplateKind(i)));
         const QFileInfo info(path);
-        if (info.exists() && info.isFile() && info.isWritable())
+        // A read-only file is one without write permission for anyone (the
+        // super-user may write every file, but a read-only one stays).
+        const auto writeBits = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+        if (info.exists() && info.isFile() && info.isWritable() && (info.permissions() & writeBits))
             QFile::remove(path);
     }
 }
