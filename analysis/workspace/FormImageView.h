@@ -427,6 +427,15 @@ public:
     // 300 pixels right of the strip's right edge; OK stores the polarity in
     // the image and the lane analyses' background polarity.
     void EditBandPolarity(int rightEdge);
+
+    // (added for the calibration value assignment)
+public:
+    // Every lane of the result table selected, then the modal calibration
+    // band assignment on the molecular-weight calibration block (flag set)
+    // or the optical-density one, its pairs written back on OK (the pairs as
+    // they were on Cancel), then the result table's lane list told
+    // (FormImageViewCalibAssign.cpp).
+    void RunCalibrationAssignment(bool molecularWeight, CImageDoc* doc);
 };
 
 } // namespace lanix
