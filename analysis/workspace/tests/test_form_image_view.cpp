@@ -16,6 +16,8 @@
 #include "analysis/workspace/FormResView.h"
 #include "analysis/workspace/CalibrationCurveDlg.h"
 #include "analysis/workspace/NoiseSubtractDlg.h"
+#include "analysis/workspace/ODCalibrationAssignValue.h"
+#include "analysis/tools/tests/TopModalDialog.h"
 #include "acquisition/image/BaseDib.h"
 #include "platform/gdi/SystemTables.h"
 #include "platform/resources/Resources.h"
@@ -28,6 +30,7 @@
 #include "platform/ui/WindowRegistry.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -620,6 +623,54 @@ TEST_F(FormImageViewTest, ClosingTheLastWindowDropsThePaletteFilesAndTellsTheMai
         EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
     EXPECT_TRUE(QFile::exists(kept));
     EXPECT_NE(frame->GetSafeHwnd(), nullptr) << "the program stays; the main frame decides";
+}
+
+// The calibration band assignment run for the calibration pages: the block
+// sees the edited pairs while the dialog is open; Cancel gives it back the
+// pairs it had, OK keeps the edited ones; the result table is told after.
+TEST_F(FormImageViewTest, CalibrationAssignmentKeepsOrDropsTheEditedPairs)
+{
+    StartOn(1);
+    ASSERT_NE(Pane(), nullptr);
+    CAnalyse* analyse = Doc()->GetAnalyse();
+    ASSERT_NE(analyse, nullptr);
+    auto& od = *analyse->od;
+    for (int lane = 0; lane < 2; ++lane) {
+        auto l = std::make_unique<lanix::CMwLaneParam>();
+        l->spotVolumes = {100u, 200u, 300u};
+        od.lanes.push_back(std::move(l));
+    }
+    od.calibration.knownValues.values = {1.0, 2.0};
+    od.calibration.assignmentLanes = {1};
+    od.calibration.assignmentSpots = {3};
+    od.calibration.assignmentValues = {2};
+    for (int button : {IDCANCEL, IDOK}) {
+        std::vector<uint16_t> seenWhileOpen;
+        QTimer script;
+        script.setInterval(5);
+        QObject::connect(&script, &QTimer::timeout, [&] {
+            auto* d = lanixtest::TopModalDialog<lanix::CODCalibrationAssignValue>();
+            if (!d)
+                return;
+            script.stop();
+            d->OnValueCell(2, 0, false);   // value 1 to lane 2, spot 1
+            d->OnBandCell(2, 1);
+            seenWhileOpen = od.calibration.assignmentLanes;
+            d->SendMessage(WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+        });
+        script.start();
+        Pane()->RunCalibrationAssignment(false, Doc());
+        EXPECT_EQ(seenWhileOpen, (std::vector<uint16_t>{1, 2})) << button;
+        if (button == IDCANCEL) {
+            EXPECT_EQ(od.calibration.assignmentLanes, (std::vector<uint16_t>{1}));
+            EXPECT_EQ(od.calibration.assignmentValues, (std::vector<uint16_t>{2}));
+        } else {
+            EXPECT_EQ(od.calibration.assignmentLanes, (std::vector<uint16_t>{1, 2}));
+            EXPECT_EQ(od.calibration.assignmentSpots, (std::vector<uint16_t>{3, 1}));
+            EXPECT_EQ(od.calibration.assignmentValues, (std::vector<uint16_t>{2, 1}));
+        }
+        EXPECT_EQ(od.pickFlag, 0);
+    }
 }
 
 } // namespace form_image_view_test
