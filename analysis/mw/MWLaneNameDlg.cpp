@@ -1,12 +1,12 @@
 #include "analysis/mw/MWLaneNameDlg.h"
 
 #include "analysis/shell/GelmoraApp.h"
+#include "analysis/shell/ImageFolderFile.h"
 #include "platform/core/Archive.h"
 #include "platform/core/File.h"
 #include "platform/core/SafeSave.h"
 #include "platform/gdi/Dc.h"
 #include "platform/ui/WindowDC.h"
-#include "platform/services/CommonDialogs.h"
 
 namespace lanix {
 
@@ -175,18 +175,9 @@ bool CMWLaneNameDlg::LoadNames(const QString& path)
 
 void CMWLaneNameDlg::AskFile(bool save)
 {
-    oz::CFileDialogRequest request;
-    request.open = !save;
-    request.filter = LoadText(kFileFilter);
-    request.filterIndex = 1;
-    request.defaultExt = QStringLiteral("Lnd");
-    if (CGelmoraApp* app = GetGelmoraApp())
-        request.initialFolder = app->GetImageFolder();
-    request.flags = save ? oz::OFN_OVERWRITEPROMPT : oz::OFN_FILEMUSTEXIST;
-    oz::CFileDialogAnswer answer;
-    if (!oz::CommonDialogService().File(request, answer) || answer.paths.isEmpty())
+    const QString path = AskImageFolderFile(LoadText(kFileFilter), QStringLiteral("Lnd"), save);
+    if (path.isEmpty())
         return;
-    const QString path = oz::AddDefaultExtension(answer.paths.front(), request.defaultExt);
     if (save)
         SaveNames(path);
     else

@@ -5,13 +5,13 @@
 #include "analysis/od_colony/OdCalibration.h"
 #include "analysis/shell/GelmoraApp.h"
 #include "analysis/shell/ImageDoc.h"
+#include "analysis/shell/ImageFolderFile.h"
 #include "analysis/shell/StaticImgView.h"
 #include "analysis/tools/AnalysisTexts.h"
 #include "analysis/tools/GridModel.h"
 #include "analysis/tools/SpreadsheetExport.h"
 #include "analysis/workspace/Analyse.h"
 #include "acquisition/image/Dib.h"
-#include "platform/services/CommonDialogs.h"
 #include "platform/ui/WindowDC.h"
 
 #include <algorithm>
@@ -489,18 +489,9 @@ bool CODCalibrationAssignValue::SaveAssignment(const QString& path) const
 
 void CODCalibrationAssignValue::AskAssignmentFile(bool save)
 {
-    oz::CFileDialogRequest request;
-    request.open = !save;
-    request.filter = QString::fromLatin1(kAssignmentFilter);
-    request.filterIndex = 1;
-    request.defaultExt = QStringLiteral("Cld");
-    if (CGelmoraApp* app = GetGelmoraApp())
-        request.initialFolder = app->GetImageFolder();
-    request.flags = save ? oz::OFN_OVERWRITEPROMPT : oz::OFN_FILEMUSTEXIST;
-    oz::CFileDialogAnswer answer;
-    if (!oz::CommonDialogService().File(request, answer) || answer.paths.isEmpty())
+    const QString path = AskImageFolderFile(QString::fromLatin1(kAssignmentFilter), QStringLiteral("Cld"), save);
+    if (path.isEmpty())
         return;
-    const QString path = oz::AddDefaultExtension(answer.paths.front(), request.defaultExt);
     if (save) {
         if (!SaveAssignment(path))
             AfxMessageBox(QStringLiteral("The assignment could not be written to %1.").arg(path), MB_ICONSTOP);
@@ -544,20 +535,12 @@ void CODCalibrationAssignValue::CreateCalibration()
 
 void CODCalibrationAssignValue::LoadCalibration()
 {
-    oz::CFileDialogRequest request;
-    request.open = true;
-    request.filter = LoadText(kGammeFilter);
-    request.filterIndex = 1;
-    request.defaultExt = QStringLiteral("Gam");
-    if (CGelmoraApp* app = GetGelmoraApp())
-        request.initialFolder = app->GetImageFolder();
-    request.flags = oz::OFN_FILEMUSTEXIST;
-    oz::CFileDialogAnswer answer;
-    if (!oz::CommonDialogService().File(request, answer) || answer.paths.isEmpty())
+    const QString path = AskImageFolderFile(LoadText(kGammeFilter), QStringLiteral("Gam"), false);
+    if (path.isEmpty())
         return;
     CMwMarkerParam values;
-    if (!values.LoadValues(oz::AddDefaultExtension(answer.paths.front(), request.defaultExt))) {
-        AfxMessageBox(QStringLiteral("The calibration values could not be read."), MB_ICONSTOP);
+    if (!values.LoadValues(path)) {
+        AfxMessageBox(QStringLiteral("The calibration values could not be read from %1.").arg(path), MB_ICONSTOP);
         return;
     }
     TakeKnownValues(values.values, false);
