@@ -91,10 +91,15 @@ struct CProtocolSession
         ASSERT_TRUE(page.IsWindowVisible()) << "the exposure page is shown last";
         Choose(page, 1149, 1);   // sensitivity
         Choose(page, 1148, 1);   // filter
-        page.GetDlgItem(1062)->SetWindowText(QStringLiteral("2"));   // seconds of the manual exposure
-        page.GetDlgItem(1065)->SetWindowText(QStringLiteral("0"));
-        page.GetDlgItem(1061)->SetWindowText(QStringLiteral("0"));
+        // The manual exposure on its slider: 2 s (steps of 40 ms), let go there.
+        auto* slider = dynamic_cast<CSliderCtrl*>(page.GetDlgItem(1126));
+        ASSERT_NE(slider, nullptr);
+        ASSERT_TRUE(slider->IsWindowVisible());
+        slider->SetPos(50);
+        page.SendMessage(WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 50), LPARAM(slider->GetSafeHwnd()));
         CWindowDriver::ProcessEvents(200);
+        EXPECT_EQ(editor.GetWorkingProtocol().GetExposureSettings()->exposureTime, 2000);
+        EXPECT_EQ(slider->GetPos(), 50);
         oz::test::session::Shot(&editor, "protocol_", "2_exposure_edited");
 
         // The programmed series: three images, the first exposed 3 s.
