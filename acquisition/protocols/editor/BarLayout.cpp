@@ -14,6 +14,7 @@
 #include "acquisition/protocols/editor/ProtocolPages.h"
 #include "acquisition/ui/ToolkitEnv.h"
 #include "platform/services/CommonDialogs.h"
+#include "platform/resources/Resources.h"
 #include "platform/services/Services.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/WindowDC.h"
@@ -21,6 +22,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <map>
 
 using oz::protocols::ProtocolCabinet;
@@ -33,6 +35,20 @@ constexpr int kAllControls[] = {1140, 1177, 1141, 1178, 1059, 1145, 1149, 1547, 
                                 1247, 1267, 1126, 1111, 1061, 1063, 1062, 1064, 1065, 1066, 1255, 1268, 1248, 1185,
                                 1188, 1252, 1251, 1253, 1067, 1068, 1069, 1070, 1071, 1073, 1254, 1072, 1074, 1075,
                                 1076, 1077, 1078, 1057, 1108, 1109};
+// The labels the bar draws in its own colour and font (the zoom row's label
+// 1416 with them: left plain it shows a grey box on the dark bar).
+constexpr int kStyledLabels[] = {1144, 1118, 1145, 1143, 1268, 1163, 1081, 1185, 1252,
+                                 1253, 1254, 1178, 1263, 1414, 1415, 1457, 1417, 1418, 1416};
+// The focus and zoom buttons with their pictures (zoom: shown only with a
+// fixed lens): double up, up, double down, down.
+struct SLensButton
+{
+    int id;
+    UINT icon;
+    bool zoom;
+};
+constexpr SLensButton kLensButtons[] = {{1452, 622, false}, {1127, 621, false}, {1453, 624, false}, {1128, 623, false},
+                                        {1454, 622, true},  {1129, 621, true},  {1455, 624, true},  {1130, 623, true}};
 } // namespace
 
 void CConfig_Exposure::PlaceRow(int labelId, int controlId, int x, int y, int labelWidth, int controlWidth)
@@ -74,9 +90,62 @@ void CConfig_Exposure::PlaceTimeRow(int labelId, const int (&ids)[6], int x, int
     }
 }
 
+void CConfig_Exposure::StyleBarControls()
+{
+    // Bar labels are drawn over the bar's dark background in its own colour.
+    const COLORREF text = oz::toolkit::SkinColour(m_bBar ? 451 : 153);
+    for (int id : kStyledLabels) {
+        auto label = std::make_unique<CTransparentStatic>();
+        if (!GetDlgItem(id) || dynamic_cast<CTransparentStatic*>(GetDlgItem(id)) || !SubclassDlgItem(id, label.get()))
+            continue;
+        label->SetTextColor(text);
+        label->SetFont(12, true);
+        if (id == IDC_ZOOM_VALUE) {
+            label->m_nLeftOffset = 5;
+            label->m_bLineBreak = true;
+        }
+        m_barLabels.push_back(std::move(label));
+    }
+    // The focus buttons always, the zoom buttons with a fixed lens; without
+    // one the zoom buttons stay hidden.
+    const bool fixed = ProtocolCabinet().HasFixedLens();
+    auto picture = [](CButtonST& button, UINT icon) {
+        button.SetWindowText(QString());
+        button.DrawTransparent(FALSE);
+        button.SetColor(CButtonST::BTNST_COLOR_BK_IN, oz::toolkit::SkinColour(147), FALSE);
+        button.SetColor(CButtonST::BTNST_COLOR_BK_OUT, oz::toolkit::SkinColour(147), FALSE);
+        button.SetColor(CButtonST::BTNST_COLOR_BK_FOCUS, oz::toolkit::SkinColour(147), FALSE);
+        CRect r;
+        button.GetClientRect(&r);
+        button.SetOverlayIcon(oz::res::LoadIconResource(icon), std::max(r.Width(), 22), std::max(r.Height(), 20));
+    };
+    CDataExchange dx(this, FALSE);
+    size_t own = 0;
+    for (const auto& [id, icon, zoom] : kLensButtons) {
+        if (zoom && !fixed) {
+            Show(id, false);
+            continue;
+        }
+        CButtonST* button = nullptr;
+        if (id == IDC_ZOOM_RUN0 || id == IDC_ZOOM_RUN1) {
+            CButtonSTZoom& arrow = m_zoomArrows[id == IDC_ZOOM_RUN1 ? 1 : 0];
+            if (!arrow.GetSafeHwnd() && GetDlgItem(id))
+                DDX_Control(&dx, id, arrow);
+            arrow.SetZoomMessage(true, WM_ZOOM_ARROW, id == IDC_ZOOM_RUN1);
+            button = &arrow;
+        } else {
+            CButtonST& plain = m_lensButtons[own++];
+            if (!plain.GetSafeHwnd() && GetDlgItem(id))
+                DDX_Control(&dx, id, plain);
+            button = &plain;
+        }
+        if (button->GetSafeHwnd())
+            picture(*button, icon);
+    }
+}
+
 void CConfig_Exposure::FillFromProtocol(int captureMode, bool firstTime)
 {
-    (void)firstTime;
     if (!m_pProtocol || !GetSafeHwnd())
         return;
     m_bBar = true;
@@ -90,6 +159,8 @@ void CConfig_Exposure::FillFromProtocol(int captureMode, bool firstTime)
     }
     for (int id : kAllControls)
         Show(id, false);
+    if (firstTime)
+        StyleBarControls();
     CCabinetAccess& cab = ProtocolCabinet();
     const bool chemi = p.GetAcquisitionKind() == 1;
     const bool control = cab.HasLightingControl();

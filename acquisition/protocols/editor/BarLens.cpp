@@ -29,26 +29,6 @@ int PresetIndex(int tray)
 }
 } // namespace
 
-void CLensArrowButton::OnLButtonDown(UINT nFlags, CPoint point)
-{
-    CButton::OnLButtonDown(nFlags, point);
-    if (!IsWindowEnabled() || !m_message)
-        return;
-    m_pressed = true;
-    if (CWnd* parent = GetParent())
-        parent->SendMessage(m_message, m_code, 0);
-}
-
-void CLensArrowButton::OnLButtonUp(UINT nFlags, CPoint point)
-{
-    CButton::OnLButtonUp(nFlags, point);
-    if (!m_pressed)
-        return;
-    m_pressed = false;
-    if (CWnd* parent = GetParent())
-        parent->SendMessage(m_message, 0, 0);
-}
-
 // ---------------------------------------------------------------- tray position
 
 void CConfig_Exposure::ReadTrayPosition()
@@ -319,11 +299,13 @@ void CConfig_Exposure::PlaceLensRows(int captureMode)
     if (!m_whiteSlider.GetSafeHwnd() && GetDlgItem(IDC_WHITE_SLIDER)) {
         CDataExchange dx(this, FALSE);
         DDX_Control(&dx, IDC_WHITE_SLIDER, m_whiteSlider);
-        DDX_Control(&dx, IDC_ZOOM_RUN0, m_zoomArrows[0]);
-        DDX_Control(&dx, IDC_ZOOM_RUN1, m_zoomArrows[1]);
-        m_zoomArrows[0].Arm(WM_ZOOM_ARROW, 2);
-        m_zoomArrows[1].Arm(WM_ZOOM_ARROW, 1);
     }
+    for (int i = 0; i < 2; ++i)
+        if (!m_zoomArrows[i].GetSafeHwnd() && GetDlgItem(i ? IDC_ZOOM_RUN1 : IDC_ZOOM_RUN0)) {
+            CDataExchange dx(this, FALSE);
+            DDX_Control(&dx, i ? IDC_ZOOM_RUN1 : IDC_ZOOM_RUN0, m_zoomArrows[i]);
+            m_zoomArrows[i].SetZoomMessage(true, WM_ZOOM_ARROW, i == 1);
+        }
     for (int id : {IDC_FOCUS_LABEL, IDC_FOCUS_UP80, IDC_FOCUS_UP10, IDC_FOCUS_DOWN10, IDC_FOCUS_DOWN80, IDC_FOCUS_VALUE,
                    IDC_FOCUS_RESET, IDC_ZOOMROW_LABEL, IDC_ZOOM_RUN0, IDC_ZOOM_STEP0, IDC_ZOOM_STEP1, IDC_ZOOM_RUN1,
                    IDC_ZOOM_VALUE, IDC_WHITE_LABEL, IDC_WHITE_SLIDER, IDC_WHITE_VALUE, IDC_WHITE_RESET})

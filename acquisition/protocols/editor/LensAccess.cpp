@@ -11,6 +11,12 @@ namespace oz::protocols {
 
 namespace {
 
+bool& HardwareBusy()
+{
+    static bool busy = false;
+    return busy;
+}
+
 CCarte* Facade()
 {
     return dynamic_cast<CCarte*>(&ProtocolCabinet());
@@ -73,6 +79,23 @@ CLensAccess CabinetAnswers()
         if (CCarte* carte = Facade())
             carte->SetEpiLight(true, false, false, true, level);
     };
+    access.applyLighting = [](CWnd* page) {
+        if (CImageView* view = ViewOf(page))
+            view->ApplyLighting(false, true, false);
+    };
+    access.applyFilterPosition = [](CWnd* page, int position) {
+        if (CImageView* view = ViewOf(page))
+            view->ApplyFilterPosition(false, position, true, false, nullptr);
+    };
+    access.selectAperture = [](int index) {
+        CCarte* carte = Facade();
+        return carte && carte->SelectAperture(index, false, false, nullptr) != 0;
+    };
+    access.refreshLensPositions = [] {
+        if (CCarte* carte = Facade())
+            carte->RefreshLensPositions();
+    };
+    access.setHardwareBusy = [](bool busy) { HardwareBusy() = busy; };
     return access;
 }
 
@@ -82,6 +105,11 @@ CLensAccess& LensAccess()
 {
     static CLensAccess access = CabinetAnswers();
     return access;
+}
+
+bool IsHardwareBusy()
+{
+    return HardwareBusy();
 }
 
 void ResetLensAccess()

@@ -34,7 +34,21 @@ struct CLensAccess
     // a protocol and sample position, live preview or exposure.
     std::function<int(CWnd* page, bool high, bool live, CAcqProtocol& protocol, int position)> whiteLightLevel;
     std::function<void(int level)> setEpiLight;
+
+    // What the bar sends the cabinet while the user changes the exposure
+    // group during an acquisition: the view's lights for the group's code,
+    // the filter wheel to a position (without waiting for it), the aperture
+    // on the lens (false when the lens refused it) and the lens positions
+    // read again.
+    std::function<void(CWnd* page)> applyLighting;
+    std::function<void(CWnd* page, int position)> applyFilterPosition;
+    std::function<bool(int index)> selectAperture;
+    std::function<void()> refreshLensPositions;
+    // Set while the filter wheel turns for a change made in the bar.
+    std::function<void(bool busy)> setHardwareBusy;
 };
+// The hardware-busy flag as the cabinet's answers keep it.
+bool IsHardwareBusy();
 CLensAccess& LensAccess();
 // Back to the cabinet's answers.
 void ResetLensAccess();

@@ -715,18 +715,26 @@ BOOL CConfig_Exposure::HandleCommand(WPARAM wParam, LPARAM lParam)
             GetSensitivityFromCombo(g.sensitivity, *combo);
             updateSimplified();
             return TRUE;
-        case IDC_APERTURE:
+        case IDC_APERTURE: {
+            const int previous = g.aperture;
             g.aperture = uint8_t(sel);
             if (Type13())
                 p.SetType13Aperture(sel);
+            if (m_bBar)
+                OnBarApertureChanged(previous);
             updateSimplified();
             return TRUE;
+        }
         case IDC_LIGHT:
             ReadLighting(*combo, g.lighting);
+            if (m_bBar)
+                OnBarLightingChanged();
             updateSimplified();
             return TRUE;
         case IDC_FILTER:
             ReadFilter(*combo, g, p.GetAcquisitionKind() == 0);
+            if (m_bBar)
+                OnBarFilterChanged();
             updateSimplified();
             return TRUE;
         case IDC_UV: p.SetUvActivation(oz::protocols::UvActivationTimeOfItem(sel)); return TRUE;
@@ -820,6 +828,10 @@ void CConfig_Exposure::OnTimer(UINT_PTR nIDEvent)
         m_whiteTimer = false;
         if (m_pProtocol)
             ApplyWhiteLight(200 - m_pProtocol->GetWhiteLightIntensity(WhiteLightIndex()), true);
+    } else if (nIDEvent == kFilterWaitTimer) {
+        OnFilterWait();
+    } else if (nIDEvent == kLensRefreshTimer) {
+        OnLensRefresh();
     } else if (nIDEvent == kTestTimeTimer) {
         KillTimer(nIDEvent);
         OnTestTime();
@@ -833,7 +845,7 @@ void CConfig_Exposure::OnTimer(UINT_PTR nIDEvent)
 void CConfig_Exposure::OnDestroy()
 {
     for (UINT_PTR id : std::initializer_list<UINT_PTR>{kTestTimeTimer, kSerialTimer, kSecondRowTimer, kFocusMoveTimer,
-                                                       kWhiteLightTimer})
+                                                       kWhiteLightTimer, kFilterWaitTimer, kLensRefreshTimer})
         KillTimer(id);
     CProtocolPage::OnDestroy();
 }

@@ -4,11 +4,13 @@
 #include "acquisition/protocols/editor/ApplicationCells.h"
 #include "acquisition/protocols/editor/ProtocolPage.h"
 #include "acquisition/ui/BitmapSlider.h"
+#include "acquisition/ui/TransparentControls.h"
 #include "platform/ui/Controls.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class CButton;
 class CComboBox;
@@ -114,21 +116,6 @@ protected:
     int m_limits[7] = {0, 0, 0, 0, 0, 0, 0};
 };
 
-// A zoom arrow of the bar: while it is held it sends its parent a message
-// with its direction code, and the code 0 when it is released.
-class CLensArrowButton : public CButton
-{
-public:
-    void Arm(UINT message, WPARAM code) { m_message = message, m_code = code; }
-
-protected:
-    void OnLButtonDown(UINT nFlags, CPoint point) override;
-    void OnLButtonUp(UINT nFlags, CPoint point) override;
-    UINT m_message = 0;
-    WPARAM m_code = 0;
-    bool m_pressed = false;
-};
-
 // The acquisition half of the protocol (editor layout).
 class CConfig_Exposure : public CProtocolPage
 {
@@ -138,6 +125,9 @@ public:
     static constexpr UINT_PTR kTestTimeTimer = 1412;
     static constexpr UINT_PTR kSerialTimer = 1529;
     static constexpr UINT_PTR kSecondRowTimer = 1530;
+    // Started by a filter or aperture change in the bar during an acquisition.
+    static constexpr UINT_PTR kFilterWaitTimer = 1388;
+    static constexpr UINT_PTR kLensRefreshTimer = 1136;
     explicit CConfig_Exposure(CWnd* pParent = nullptr) : CProtocolPage(IDD, pParent) {}
     void RefreshControls() override { LoadFromProtocol(0); }
     void LoadFromProtocol(int showMessages);
@@ -197,6 +187,11 @@ public:
     void ApplyWhiteLight(int position, bool send);
     void OnWhiteLightReset();
     int GetTrayPosition() const { return m_tray; }
+    bool IsFilterWaitPending() const { return m_filterTimer; }
+    bool IsLensRefreshPending() const { return m_lensTimer; }
+    // The bar's one-time styling: label colours and fonts, the pictures of
+    // the focus and zoom buttons.
+    void StyleBarControls();
     bool IsFocusMovePending() const { return m_focusTimer; }
 
 protected:
@@ -233,13 +228,24 @@ protected:
     int AcquisitionMode();
     int WhiteLightIndex();
     void SendWhiteLight(int group, bool live);
+    // In the bar: the lighting, filter and aperture changes sent to the cabinet.
+    void OnBarLightingChanged();
+    void OnBarFilterChanged();
+    void OnBarApertureChanged(int previous);
+    void OnFilterWait();
+    void OnLensRefresh();
     int m_tray = 1;
     int m_focusRef = 0;
     int m_limits[7] = {0, 0, 0, 0, 0, 0, 0};
     int m_focusMin = 0, m_focusMax = 0;
     int m_whitePos = -1;
     bool m_focusTimer = false, m_whiteTimer = false;
-    CLensArrowButton m_zoomArrows[2];
+    bool m_filterTimer = false, m_lensTimer = false;
+    // The zoom arrows send WM_ZOOM_ARROW while held; the focus buttons and
+    // the zoom steps carry pictures in the bar.
+    CButtonSTZoom m_zoomArrows[2];
+    CButtonST m_lensButtons[6];
+    std::vector<std::unique_ptr<CTransparentStatic>> m_barLabels;
     CBitmapSlider m_whiteSlider;
 };
 

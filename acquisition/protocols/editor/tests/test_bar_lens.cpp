@@ -1,19 +1,27 @@
 // The protocol bar's lens and white-light rows: the focus preset of the tray
 // position and its delayed lens move, the zoom motor held and stepped, the
-// white epi light's intensity and which rows a cabinet shows.
+// white epi light's intensity and which rows a cabinet shows; the lighting,
+// filter and aperture changes the bar sends the cabinet; the bar's label
+// styling and button pictures.
 #include "BarTestEnv.h"
 #include "acquisition/protocols/bar/BarHooks.h"
 #include "acquisition/protocols/bar/DlgModifProtocol.h"
 #include "acquisition/protocols/editor/BarPage.h"
 #include "acquisition/protocols/editor/LensAccess.h"
 #include "acquisition/protocols/editor/ProtocolPages.h"
+#include "acquisition/ui/ButtonST.h"
+#include "acquisition/ui/ToolkitEnv.h"
+#include "acquisition/ui/TransparentControls.h"
 #include "platform/testing/WindowDriver.h"
 #include "platform/ui/Controls.h"
 
+#include <QColor>
+#include <QImage>
 #include <QString>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -55,6 +63,14 @@ protected:
             return p.GetWhiteLightIntensity(position) + (high ? 1000 : 0) + (live ? 10000 : 0);
         };
         lens.setEpiLight = [this](int level) { calls.push_back("epi " + std::to_string(level)); };
+        lens.applyLighting = [this](CWnd*) { calls.push_back("lights"); };
+        lens.applyFilterPosition = [this](CWnd*, int position) { calls.push_back("wheel " + std::to_string(position)); };
+        lens.setHardwareBusy = [this](bool busy) { calls.push_back(busy ? "busy" : "idle"); };
+        lens.selectAperture = [this](int index) {
+            calls.push_back("aperture " + std::to_string(index));
+            return apertureTaken;
+        };
+        lens.refreshLensPositions = [this] { calls.push_back("lens positions"); };
         ASSERT_TRUE(OpenProtocolBar(view, bar));
     }
     void TearDown() override
@@ -71,6 +87,17 @@ protected:
     }
     static bool Shown(CWnd& page, int id) { return (page.GetDlgItem(id)->GetStyle() & WS_VISIBLE) != 0; }
     static void Click(CWnd& page, int id) { page.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+    static CComboBox& Choose(CWnd& page, int id, int item)
+    {
+        auto* combo = dynamic_cast<CComboBox*>(page.GetDlgItem(id));
+        EXPECT_NE(combo, nullptr);
+        while (combo->GetCount() <= item)
+            combo->AddString(QStringLiteral("item %1").arg(combo->GetCount()));
+        combo->SetCurSel(item);
+        page.SendMessage(WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), 0);
+        return *combo;
+    }
+    static bool Enabled(CWnd& page, int id) { return page.GetDlgItem(id)->IsWindowEnabled(); }
     CAcqProtocol& Protocol() { return *env.home.m_pProtocol; }
 
     CEditorScope env;
@@ -79,6 +106,7 @@ protected:
     std::vector<std::string> calls;
     int zoom = 40;
     int mode = 0;
+    bool apertureTaken = true;
 };
 
 } // namespace
@@ -228,4 +256,138 @@ TEST_F(BarLens, WhichRowsACabinetShows)
         EXPECT_EQ(Shown(page, CConfig_Exposure::IDC_ZOOM_STEP0), c.zoom);
         EXPECT_EQ(Shown(page, CConfig_Exposure::IDC_WHITE_SLIDER), c.white);
     }
+}
+
+TEST_F(BarLens, AFilterChangeDuringAnAcquisitionLocksTheCombosUntilTheWheelHasTurned)
+{
+    env.cabinet.slotCount = 6;
+    mode = 1;
+    CConfig_Exposure& page = Fill(1);
+    page.EnableControls(false, false, false);
+    calls.clear();
+    Choose(page, 1148, 2);
+    const int position = Protocol().GetExposureSettings()->filterPosition;
+    EXPECT_EQ(calls, (std::vector<std::string>{"wheel " + std::to_string(position), "busy"}));
+    EXPECT_TRUE(page.IsFilterWaitPending());
+    for (int id : {1150, 1146, 1148})
+        EXPECT_FALSE(Enabled(page, id)) << id;
+
+    // The controller still moves the wheel: nothing changes at this tick.
+    env.cabinet.controllerIdle = false;
+    page.SendMessage(WM_TIMER, CConfig_Exposure::kFilterWaitTimer, 0);
+    EXPECT_TRUE(page.IsFilterWaitPending());
+    EXPECT_FALSE(Enabled(page, 1148));
+    env.cabinet.controllerIdle = true;
+    page.SendMessage(WM_TIMER, CConfig_Exposure::kFilterWaitTimer, 0);
+    EXPECT_FALSE(page.IsFilterWaitPending());
+    EXPECT_EQ(calls.back(), "idle");
+    for (int id : {1150, 1146, 1148})
+        EXPECT_TRUE(Enabled(page, id)) << id;
+
+    // Stopped: the choice is stored only, the wheel turns at the next acquisition.
+    mode = 5;
+    calls.clear();
+    Choose(page, 1148, 1);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_FALSE(page.IsFilterWaitPending());
+}
+
+TEST_F(BarLens, LightingAndApertureChangesReachTheCabinet)
+{
+    CConfig_Exposure& page = Fill(1);
+    calls.clear();
+    Choose(page, 1146, 0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"lights"}));
+
+    struct SCase {
+        const char* name;
+        int mode;
+        bool controller, taken;
+        int cameraType;
+        std::vector<std::string> calls;
+        int kept;          // the aperture left in the protocol
+        bool refresh;      // the lens positions are read again later
+    } const cases[] = {
+        {"exposure with a controller", 1, true, true, 12, {"aperture 3"}, 3, true},
+        {"the lens refuses", 1, true, false, 12, {"aperture 3"}, 1, false},
+        {"no controller, camera 13", 1, false, true, 13, {"aperture 3"}, 3, false},
+        {"no controller, other camera", 1, false, true, 12, {}, 3, false},
+        {"stopped, camera 13", 5, true, true, 13, {"aperture 3"}, 3, false},
+        {"stopped, other camera", 5, true, true, 12, {}, 3, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        mode = c.mode;
+        env.cabinet.controller = c.controller;
+        env.cabinet.cameraType = c.cameraType;
+        apertureTaken = c.taken;
+        Protocol().GetExposureSettings()->aperture = 1;
+        dynamic_cast<CComboBox*>(page.GetDlgItem(1150))->SetCurSel(1);
+        page.SendMessage(WM_TIMER, CConfig_Exposure::kLensRefreshTimer, 0);
+        calls.clear();
+        CComboBox& combo = Choose(page, 1150, 3);
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(int(Protocol().GetExposureSettings()->aperture), c.kept);
+        EXPECT_EQ(combo.GetCurSel(), c.kept);
+        EXPECT_EQ(page.IsLensRefreshPending(), c.refresh);
+        if (c.refresh) {
+            calls.clear();
+            page.SendMessage(WM_TIMER, CConfig_Exposure::kLensRefreshTimer, 0);
+            EXPECT_EQ(calls, (std::vector<std::string>{"lens positions"}));
+            EXPECT_FALSE(page.IsLensRefreshPending());
+        }
+    }
+}
+
+TEST_F(BarLens, TheFirstFillStylesTheLabelsAndPutsPicturesOnTheLensButtons)
+{
+    CConfig_Exposure& page = Fill(1);
+    for (int id : {1178, 1145, 1118, 1414, 1415, 1457, 1418}) {
+        SCOPED_TRACE(id);
+        EXPECT_NE(dynamic_cast<CTransparentStatic*>(page.GetDlgItem(id)), nullptr);
+    }
+    for (int id : {1452, 1127, 1128, 1453, 1129, 1130, 1454, 1455}) {
+        SCOPED_TRACE(id);
+        auto* button = dynamic_cast<CButtonST*>(page.GetDlgItem(id));
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->HasOverlayIcon());
+        EXPECT_TRUE(button->GetWindowText().isEmpty()) << "the picture replaces the text";
+    }
+    // The title is drawn in the bar's text colour over its dark background.
+    const QImage shot = oz::test::CWindowDriver::Capture(&page);
+    CRect title;
+    page.GetDlgItem(1178)->GetWindowRect(&title);
+    page.ScreenToClient(&title);
+    const COLORREF colour = oz::toolkit::SkinColour(451);
+    int textPixels = 0;
+    for (int y = title.top; y < title.bottom; ++y)
+        for (int x = title.left; x < title.right; ++x) {
+            const QColor p = shot.pixelColor(x, y);
+            textPixels += std::abs(p.red() - int(GetRValue(colour))) < 40 &&
+                          std::abs(p.green() - int(GetGValue(colour))) < 40 &&
+                          std::abs(p.blue() - int(GetBValue(colour))) < 40;
+        }
+    EXPECT_GT(textPixels, 20);
+    // A zoom arrow of the toolkit kind runs the motor while held.
+    calls.clear();
+    bar.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(oz::test::CWindowDriver::Prepare(&view));
+    ASSERT_TRUE(page.GetDlgItem(1455)->IsWindowVisible());
+    oz::test::CWindowDriver::Press(page.GetDlgItem(1455), CPoint(4, 4));
+    oz::test::CWindowDriver::Release(page.GetDlgItem(1455), CPoint(4, 4));
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), "run 1");
+    EXPECT_EQ(calls[1], "stop");
+    if (const QString captures = QString::fromLocal8Bit(qgetenv("OZ_CAPTURE_DIR")); !captures.isEmpty())
+        oz::test::CWindowDriver::SaveCapture(&bar, captures + QStringLiteral("/bar-styled.png"));
+}
+
+TEST_F(BarLens, WithoutAFixedLensTheZoomButtonsStayHidden)
+{
+    env.cabinet.fixedLens = false;
+    env.cabinet.motorizedZoom = true;
+    CConfig_Exposure& page = Fill(1);
+    for (int id : {1454, 1129, 1130, 1455})
+        EXPECT_FALSE(Shown(page, id)) << id;
+    EXPECT_TRUE(Shown(page, CConfig_Exposure::IDC_FOCUS_UP80));
 }
