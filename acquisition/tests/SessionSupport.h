@@ -193,10 +193,22 @@ inline SSessionEnd RunSession(
         options.beforeStart(home.path());
     bool sessionRan = false;
     CProgramCloser closer;
+    // The user begins once the main window is up and nothing modal waits
+    // (a log-in request of the start may still be on its way to the screen
+    // when the program reports it started).
+    QTimer begin;
+    begin.setInterval(50);
     const int exitCode = RunOzmira(*qApp, [&](CTessaroApp& app) {
-        drive(app, *boxes, home.path());
-        sessionRan = !::testing::Test::HasFatalFailure();
-        closer.Close(app);
+        QObject::connect(&begin, &QTimer::timeout, [&] {
+            CWnd* main = app.GetMainFrame();
+            if (!main || !main->IsWindowVisible() || QApplication::activeModalWidget())
+                return;
+            begin.stop();
+            drive(app, *boxes, home.path());
+            sessionRan = !::testing::Test::HasFatalFailure();
+            closer.Close(app);
+        });
+        begin.start();
     });
     EXPECT_FALSE(closer.closedHard) << "the program did not close";
     EXPECT_TRUE(sessionRan);
