@@ -2,10 +2,12 @@
 // conversions, painting and output. Mouse handling is in StaticImgViewMouse.cpp.
 #include "acquisition/document/StaticImgView.h"
 
+#include "acquisition/document/ImageDoc.h"
 #include "acquisition/document/ImageView.h"
 #include "acquisition/document/ImagesDoc.h"
 #include "acquisition/document/RectTracker.h"
 #include "acquisition/image/BaseDib.h"
+#include "acquisition/image/Dib.h"
 #include "acquisition/image/DibAccess.h"
 #include "acquisition/ui/ToolkitEnv.h"
 #include "acquisition/workflow/ListCommentaire.h"
@@ -117,8 +119,8 @@ void CStaticImgView::CreateScrollBars()
     if (!m_vScrollBar.GetSafeHwnd())
         m_vScrollBar.Create(WS_CHILD | WS_VISIBLE | SBS_VERT | kRightAlign, CRect(5, 5, 30, 100), this, kVScrollId);
     RecalcClientSize();
-    if (HasPixels(m_image))
-        LayoutScrollBars(m_image->GetWidth(), m_image->GetHeight(), false);
+    if (HasPixels(Picture()))
+        LayoutScrollBars(Picture()->GetWidth(), Picture()->GetHeight(), false);
     else
         LayoutScrollBars(0, 0, false);
 }
@@ -159,11 +161,31 @@ void CStaticImgView::RecalcClientSize()
 void CStaticImgView::SetImage(CBaseDib* image, bool rebuild)
 {
     // Another image: the picture kept from the last paint is not its.
-    if (image != m_image)
+    if (image != Picture())
         InvalidateImageArea(false);
-    m_image = image;
+    // A document's picture is not kept (Picture() asks the document for it):
+    // only whether one is shown at all.
+    m_image = m_document ? nullptr : image;
+    m_noPicture = image == nullptr;
     if (rebuild)
         RebuildZoomedImage();
+}
+
+// The document's image display is rebuilt into a new picture whenever its
+// levels, palette or pixels change, and an image may be closed or replaced
+// while a control shows it: a control that kept the picture it was given
+// would read a freed one (a pane of the multiple-view window after Overlay).
+// So the picture of a document's image is the one the document holds now.
+CBaseDib* CStaticImgView::Picture() const
+{
+    if (!m_document)
+        return m_image;
+    if (m_noPicture || !HasShownImage())
+        return nullptr;
+    if (m_imageIndex < 0)
+        return m_document->GetCurrentPaletteDib();
+    CDib* dib = m_document->GetImage(m_imageIndex + 1)->GetDib();
+    return dib->IsColor() ? dib->GetImage() : dib->GetDisplayImage();
 }
 
 void CStaticImgView::SetReducedDisplay(bool on)
@@ -231,10 +253,10 @@ CSize CStaticImgView::GetVisibleSize() const
 
 CSize CStaticImgView::GetDisplaySize() const
 {
-    if (!HasPixels(m_image))
+    if (!HasPixels(Picture()))
         return CSize(1, 1);
-    int width = int(m_image->GetWidth() * m_zoom);
-    int height = int(m_image->GetHeight() * m_zoom);
+    int width = int(Picture()->GetWidth() * m_zoom);
+    int height = int(Picture()->GetHeight() * m_zoom);
     if (m_enlarged) {
         width = int(2.0 * width * m_enlargeFactor);
         height = int(2.0 * height * m_enlargeFactor);
@@ -298,12 +320,12 @@ bool CStaticImgView::SetZoomPercent(int percent)
         InvalidateImageArea(false);
     m_zoom = percent * 0.01;
     if (m_zoom < 1.0) {
-        if (HasShownImage() && HasPixels(m_image)) {
+        if (HasShownImage() && HasPixels(Picture())) {
             if (!m_document->GetImageAuxDib(AuxImageNumber()))
                 m_document->CreateAuxDib(-1, -1, AuxImageNumber());
             if (CBaseDib* copy = m_document->GetImageAuxDib(AuxImageNumber())) {
                 const CSize display = GetDisplaySize();
-                copy->ResizeNearest(m_image->GetHandle(), std::max<int>(1, display.cx), std::max<int>(1, display.cy),
+                copy->ResizeNearest(Picture()->GetHandle(), std::max<int>(1, display.cx), std::max<int>(1, display.cy),
                                     true);
             }
             CentreScrollPositions();
@@ -317,7 +339,7 @@ bool CStaticImgView::SetZoomPercent(int percent)
 
 void CStaticImgView::RebuildZoomedImage()
 {
-    if (m_zoom == 1.0 || !m_document || !HasPixels(m_image) || !HasShownImage())
+    if (m_zoom == 1.0 || !m_document || !HasPixels(Picture()) || !HasShownImage())
         return;
     const CSize display = GetDisplaySize();
     const int idx = AuxImageNumber();
@@ -325,7 +347,7 @@ void CStaticImgView::RebuildZoomedImage()
         if (!m_document->GetImageAuxDib(idx))
             m_document->CreateAuxDib(-1, -1, idx);
         if (CBaseDib* copy = m_document->GetImageAuxDib(idx))
-            copy->ResizeNearest(m_image->GetHandle(), std::max<int>(1, display.cx), std::max<int>(1, display.cy),
+            copy->ResizeNearest(Picture()->GetHandle(), std::max<int>(1, display.cx), std::max<int>(1, display.cy),
                                 true);
         return;
     }
@@ -348,9 +370,9 @@ void CStaticImgView::RebuildZoomedImage()
         m_document->ClearAuxDibNew(idx);
         copy = m_document->GetImageAuxDib(idx);
         if (copy) {
-            copy->StretchFrom(m_image->GetHandle(), m_image->GetMinLevel(), nullptr, 1.0);
+            copy->StretchFrom(Picture()->GetHandle(), Picture()->GetMinLevel(), nullptr, 1.0);
             CentreScrollPositions();
-            copy->CopyColorTable(m_image);
+            copy->CopyColorTable(Picture());
         }
     }
 }
@@ -524,8 +546,8 @@ void CStaticImgView::CentreScrollPositions()
                                : nullptr;
     auto extent = [&](bool horizontal) {
         const int shown = horizontal ? display.cx : display.cy;
-        if (m_zoom == 1.0 && HasPixels(m_image))
-            return horizontal ? int(m_image->GetWidth()) : m_image->GetHeight();
+        if (m_zoom == 1.0 && HasPixels(Picture()))
+            return horizontal ? int(Picture()->GetWidth()) : Picture()->GetHeight();
         if (copy)
             return horizontal ? int(copy->GetWidth()) : copy->GetHeight();
         return shown;
@@ -662,11 +684,11 @@ BOOL CStaticImgView::OnMouseWheel(UINT flags, short delta, CPoint)
 void CStaticImgView::GetZoomFactors(double& zx, double& zy) const
 {
     zx = zy = m_zoom;
-    if (m_fitToWindow && HasPixels(m_image)) {
+    if (m_fitToWindow && HasPixels(Picture())) {
         RECT inner;
         GetInnerRect(inner);
-        zx = double(inner.right - inner.left) / m_image->GetWidth();
-        zy = double(inner.bottom - inner.top) / m_image->GetHeight();
+        zx = double(inner.right - inner.left) / Picture()->GetWidth();
+        zy = double(inner.bottom - inner.top) / Picture()->GetHeight();
     }
 }
 
@@ -677,9 +699,9 @@ CPoint CStaticImgView::ClientToImage(POINT point) const
     RECT inner;
     GetInnerRect(inner);
     const int iw = inner.right - inner.left, ih = inner.bottom - inner.top;
-    if (!HasPixels(m_image) || iw <= 0 || ih <= 0)
+    if (!HasPixels(Picture()) || iw <= 0 || ih <= 0)
         return CPoint(point.x, point.y);
-    return CPoint(int(double(point.x) * m_image->GetWidth() / iw), int(double(point.y) * m_image->GetHeight() / ih));
+    return CPoint(int(double(point.x) * Picture()->GetWidth() / iw), int(double(point.y) * Picture()->GetHeight() / ih));
 }
 
 CRect CStaticImgView::ImageToClient(const RECT& rect) const
@@ -693,9 +715,9 @@ CRect CStaticImgView::ImageToClient(const RECT& rect) const
     RECT inner;
     GetInnerRect(inner);
     const int iw = inner.right - inner.left, ih = inner.bottom - inner.top;
-    if (!HasPixels(m_image) || iw <= 0 || ih <= 0)
+    if (!HasPixels(Picture()) || iw <= 0 || ih <= 0)
         return CRect(rect);
-    const double rx = double(m_image->GetWidth()) / iw, ry = double(m_image->GetHeight()) / ih;
+    const double rx = double(Picture()->GetWidth()) / iw, ry = double(Picture()->GetHeight()) / ih;
     return CRect(int(rect.left / rx), int(rect.top / ry), int(rect.right / rx), int(rect.bottom / ry));
 }
 
@@ -722,7 +744,7 @@ void CStaticImgView::OnPaint()
 
 void CStaticImgView::PaintControl(CDC* dc, CPen* pen, CBrush* brush)
 {
-    if (!dc || !HasPixels(m_image))
+    if (!dc || !HasPixels(Picture()))
         return;
     const CSize visible = GetVisibleSize();
     if (m_memDC) {
@@ -792,7 +814,7 @@ void CStaticImgView::PaintControl(CDC* dc, CPen* pen, CBrush* brush)
 
 void CStaticImgView::RenderImage(CDC* target, bool fit, int width, int height)
 {
-    if (!target || !HasPixels(m_image))
+    if (!target || !HasPixels(Picture()))
         return;
     DrawImagePixels(target, fit, width, height);
     if (m_document)
@@ -803,7 +825,7 @@ void CStaticImgView::DrawImagePixels(CDC* target, bool fit, int width, int heigh
 {
     if (fit) {
         const int oldMode = target->SetStretchBltMode(COLORONCOLOR);
-        DrawStretched(target, *m_image, m_clientWidth, m_clientHeight);
+        DrawStretched(target, *Picture(), m_clientWidth, m_clientHeight);
         target->SetStretchBltMode(oldMode);
         return;
     }
@@ -815,17 +837,17 @@ void CStaticImgView::DrawImagePixels(CDC* target, bool fit, int width, int heigh
             return;
         }
         if (m_previewSizeSet)
-            DrawStretched(target, *m_image, m_previewWidth, m_previewHeight);
+            DrawStretched(target, *Picture(), m_previewWidth, m_previewHeight);
         else
-            DrawStretched(target, *m_image, width, height);
+            DrawStretched(target, *Picture(), width, height);
         return;
     }
     if (CameraType() == 1) {
         if (m_reducedDisplay) {
-            m_reducedDib->ResizeNearest(m_image->GetHandle(), 1200, 904, true);
+            m_reducedDib->ResizeNearest(Picture()->GetHandle(), 1200, 904, true);
             DrawOneToOne(target, *m_reducedDib, 0, 0);
         } else {
-            DrawOneToOne(target, *m_image, 0, 0);
+            DrawOneToOne(target, *Picture(), 0, 0);
         }
         return;
     }
@@ -838,11 +860,11 @@ void CStaticImgView::DrawImagePixels(CDC* target, bool fit, int width, int heigh
             w /= 2;
             h /= 2;
         }
-        m_reducedDib->ResizeNearest(m_image->GetHandle(), std::max(1, w), std::max(1, h), false);
+        m_reducedDib->ResizeNearest(Picture()->GetHandle(), std::max(1, w), std::max(1, h), false);
         DrawOneToOne(target, *m_reducedDib, 0, 0);
         return;
     }
-    DrawOneToOne(target, *m_image, 0, 0);
+    DrawOneToOne(target, *Picture(), 0, 0);
 }
 
 void CStaticImgView::DrawOverlays(CDC* target)
@@ -909,17 +931,17 @@ bool CStaticImgView::RotationPanelOpen() const
 
 int CStaticImgView::DrawToDC(CDC* dc, int left, int top, int right, int bottom)
 {
-    if (m_memDC || !dc || !HasPixels(m_image))
+    if (m_memDC || !dc || !HasPixels(Picture()))
         return 0;
     CBitmap bitmap;
-    if (!bitmap.CreateBitmap(m_image->GetWidth(), m_image->GetHeight(), 1, 32, nullptr))
+    if (!bitmap.CreateBitmap(Picture()->GetWidth(), Picture()->GetHeight(), 1, 32, nullptr))
         return 0;
     CPainterDC mem;
     mem.CreateCompatibleDC();
     CBitmap* old = mem.SelectObject(&bitmap);
     m_memDC = &mem;
     m_memBitmap = &bitmap;
-    DrawOneToOne(&mem, *m_image, 0, 0);
+    DrawOneToOne(&mem, *Picture(), 0, 0);
     if (HasCurrentImage()) {
         const auto& env = ImageControlEnv();
         double zx = 1.0, zy = 1.0;
@@ -942,7 +964,7 @@ int CStaticImgView::DrawToDC(CDC* dc, int left, int top, int right, int bottom)
 
 void CStaticImgView::RenderZoomed(CDC*, CBaseDib* out)
 {
-    if (!HasPixels(m_image) || m_memDC)
+    if (!HasPixels(Picture()) || m_memDC)
         return;
     const CSize size = m_fitToWindow ? CSize(m_clientWidth, m_clientHeight) : GetDisplaySize();
     CBitmap bitmap;

@@ -119,7 +119,11 @@ public:
     void ShowScrollBars(bool hideHorizontal, bool hideVertical);
     void RecalcClientSize();
     void SetImage(CBaseDib* image, bool rebuild);
-    CBaseDib* GetImage() const { return m_image; }
+    // The picture shown: for a control showing a document (m_document set),
+    // the current palette picture of its image as the document holds it now,
+    // never a pointer kept from SetImage; otherwise the image set.
+    CBaseDib* GetImage() const { return Picture(); }
+    CBaseDib* Picture() const;
     void SetReducedDisplay(bool on);
     void SetEnlargedDisplay(bool on, float factor);
     bool IsEnlargedDisplay() const { return m_enlarged; }
@@ -244,7 +248,7 @@ public:
 
 private:
     bool m_fitToWindow = false;
-    CBaseDib* m_image = nullptr;              // not owned
+    CBaseDib* m_image = nullptr;              // not owned; only without a document
     bool m_skipNextRebuild = false;
     bool m_displayChanged = false;
 
@@ -262,4 +266,5 @@ public:
 
 private:
     float m_enlargeFactor = 1.0f;
+    bool m_noPicture = true;                  // SetImage was last given none
 };

@@ -94,7 +94,7 @@ void RecordTextLength(CCommentaire& annotation)
 
 } // namespace
 
-bool CStaticImgView::ImageShown() const { return m_image && !m_image->IsEmpty() && m_image->GetWidth() > 0; }
+bool CStaticImgView::ImageShown() const { return Picture() && !Picture()->IsEmpty() && Picture()->GetWidth() > 0; }
 
 CKDAreaRectTracker* CStaticImgView::DocumentTracker() const
 {
@@ -164,7 +164,7 @@ void CStaticImgView::UpdateTrackerScale()
     RECT inner;
     GetInnerRect(inner);
     const int innerWidth = inner.right - inner.left;
-    const double ratio = innerWidth > 0 ? double(m_image->GetWidth()) / innerWidth : 1.0;
+    const double ratio = innerWidth > 0 ? double(Picture()->GetWidth()) / innerWidth : 1.0;
     const double s = m_fitToWindow ? ratio : 1.0 / m_zoom;
     if (CKDAreaRectTracker* area = m_document->GetCurrentAreaTracker()) {
         if (area->IsSkewMode())
@@ -280,7 +280,7 @@ void CStaticImgView::OnMouseMove(UINT flags, CPoint point)
     RECT inner;
     GetInnerRect(inner);
     const int innerWidth = inner.right - inner.left;
-    const double ratio = ImageShown() && innerWidth > 0 ? double(m_image->GetWidth()) / innerWidth : 1.0;
+    const double ratio = ImageShown() && innerWidth > 0 ? double(Picture()->GetWidth()) / innerWidth : 1.0;
     if (CKDAreaRectTracker* area = m_document->GetCurrentAreaTracker()) {
         UpdateTrackerScale();
         area->OnMouseMove(this, p.x, p.y);

@@ -196,7 +196,7 @@ void CSelectGreyLevelDlg::GetRange(int& minimum, int& maximum) const
 void CSelectGreyLevelDlg::SetBackgroundColour(COLORREF colour)
 {
     m_backgroundColour = colour;
-    SetBackgroundColors(colour, colour, false);
+    KeepPictureOn(colour);
     if (m_buttons[6])
         m_buttons[6]->SetBackColor(colour);
     if (GetSafeHwnd())
@@ -212,6 +212,15 @@ void CSelectGreyLevelDlg::ShowInverseButton(bool show)
         w->ShowWindow(show ? SW_SHOW : SW_HIDE);
 }
 
+// The colour around the centred picture. The base's colour setter drops the
+// picture (a plain background), which left the control black: the colours
+// are set here beside it.
+void CSelectGreyLevelDlg::KeepPictureOn(COLORREF colour)
+{
+    m_colour1 = m_colour2 = colour;
+    m_bVertical = true;
+}
+
 // ---------------------------------------------------------------- initialisation
 
 BOOL CSelectGreyLevelDlg::OnInitDialog()
@@ -219,7 +228,7 @@ BOOL CSelectGreyLevelDlg::OnInitDialog()
     CBDialog::OnInitDialog();
     SetBackgroundBitmap(152);
     SetBackgroundMode(1);
-    SetBackgroundColors(m_backgroundColour, m_backgroundColour, false);
+    KeepPictureOn(m_backgroundColour);
     m_textColour = Skin(153);
     for (size_t i = 0; i < m_buttons.size(); ++i) {
         auto button = std::make_unique<CKDButton>();

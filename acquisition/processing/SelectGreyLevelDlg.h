@@ -103,6 +103,7 @@ protected:
     void OnTimer(UINT_PTR nIDEvent) override;
     void OnDestroy() override;
 
+    void KeepPictureOn(COLORREF colour);
     void Notify(UINT message, WPARAM wParam, LPARAM lParam);
     void StartTimer(UINT_PTR id);
     void StopTimer(UINT_PTR id);

@@ -2,6 +2,7 @@
 // What the scripted sessions share: waiting for the program as a user waits,
 // clicking buttons, captures, a message-box service that keeps what it shows,
 // and closing the program through its main window as a user does.
+#include "acquisition/Program.h"
 #include "acquisition/app/MainFrame.h"
 #include "acquisition/app/TessaroApp.h"
 #include "acquisition/ui/CloseImageConfirm.h"
@@ -11,12 +12,14 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdlib>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -152,5 +155,71 @@ public:
 private:
     QTimer m_answer;
 };
+
+// How a session ended.
+struct SSessionEnd
+{
+    bool askedToSave = false;   // closing asked about unsaved images
+};
+
+// What a session brings to RunSession beyond the user's steps.
+struct SSessionOptions
+{
+    std::set<int> expectedBoxes;   // message boxes (text numbers) the session checks itself
+    std::map<int, int> answers;    // answers to boxes by text number
+    // Runs in the fresh home before the program starts (files the program
+    // finds at its start, answerers of windows it opens while starting).
+    std::function<void(const QString& home)> beforeStart;
+};
+
+// Runs the program as a user meets it: a fresh home, every message box kept,
+// `drive` playing the user on the running program, then the program closed
+// through its main window. Fails when the session stopped early, the program
+// did not close by itself or ended with an error, or a box came up that the
+// options do not expect.
+inline SSessionEnd RunSession(
+    const std::function<void(CTessaroApp&, CRecordingBoxes&, const QString& home)>& drive,
+    const SSessionOptions& options = {})
+{
+    SSessionEnd end;
+    QTemporaryDir home;
+    EXPECT_TRUE(home.isValid());
+    if (!home.isValid())
+        return end;
+    UseFreshHome(home.path());
+    auto boxes = std::make_shared<CRecordingBoxes>(options.answers);
+    auto previous = oz::InstallMessageBoxService(boxes);
+    if (options.beforeStart)
+        options.beforeStart(home.path());
+    bool sessionRan = false;
+    CProgramCloser closer;
+    // The user begins once the main window is up and nothing modal waits
+    // (a log-in request of the start may still be on its way to the screen
+    // when the program reports it started).
+    QTimer begin;
+    begin.setInterval(50);
+    const int exitCode = RunOzmira(*qApp, [&](CTessaroApp& app) {
+        QObject::connect(&begin, &QTimer::timeout, [&] {
+            CWnd* main = app.GetMainFrame();
+            if (!main || !main->IsWindowVisible() || QApplication::activeModalWidget())
+                return;
+            begin.stop();
+            drive(app, *boxes, home.path());
+            sessionRan = !::testing::Test::HasFatalFailure();
+            closer.Close(app);
+        });
+        begin.start();
+    });
+    EXPECT_FALSE(closer.closedHard) << "the program did not close";
+    EXPECT_TRUE(sessionRan);
+    EXPECT_EQ(exitCode, 0);
+    for (const auto& box : boxes->Shown())
+        if (!options.expectedBoxes.count(int(box.textId)))
+            ADD_FAILURE() << "message box " << box.textId << ": " << box.text.toStdString();
+    oz::InstallMessageBoxService(previous);
+    SetFoldersRoot(QString());
+    end.askedToSave = closer.askedToSave;
+    return end;
+}
 
 } // namespace oz::test::session

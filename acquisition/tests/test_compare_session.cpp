@@ -1,7 +1,8 @@
 // A user compares images with the acquisition program as it runs (simulated
 // camera and cabinet, a fresh home folder): three exposures, the "Compare"
 // button of the image tool bar, the three images picked in "Images to
-// compare", the multiple-view window with its panes, Close, then the display
+// compare", the multiple-view window with its panes, Close, a second
+// comparison of two images laid over each other and back, then the display
 // bar's row folded out. Captures of each step are written
 // where OZ_SCREENSHOTS points.
 #include "acquisition/Program.h"
@@ -17,6 +18,7 @@
 #include "acquisition/document/ImageFrameMultiple.h"
 #include "acquisition/document/ImageView.h"
 #include "acquisition/document/ImagesDoc.h"
+#include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
 #include "acquisition/processing/DlgImageDisplay.h"
 #include "acquisition/ui/KDGrid.h"
@@ -25,7 +27,6 @@
 #include "platform/ui/Controls.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cmath>
@@ -34,7 +35,6 @@
 
 using oz::test::CWindowDriver;
 using oz::test::session::ClickButton;
-using oz::test::session::CProgramCloser;
 using oz::test::session::CRecordingBoxes;
 using oz::test::session::Pause;
 using oz::test::session::WaitUntil;
@@ -109,6 +109,17 @@ struct CCompareSession
         CWindowDriver::ProcessEvents(500);
     }
 
+    static bool SamePixels(const CBaseDib& a, const CBaseDib& b)
+    {
+        if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight())
+            return false;
+        for (int y = 0; y < int(a.GetHeight()); ++y)
+            for (int x = 0; x < int(a.GetWidth()); ++x)
+                if (a.GetPixel(x, y) != b.GetPixel(x, y))
+                    return false;
+        return true;
+    }
+
     // Typing over an edit's text as a user does: focus, all of it selected,
     // then the keys.
     static void Type(CWnd* edit, const QString& text)
@@ -157,7 +168,46 @@ struct CCompareSession
         if (::testing::Test::HasFatalFailure())
             return;
 
-        // 4. The display bar: "More >" folds out its row.
+        // 4. Two comparisons of the last two images: the first closed with
+        // the images laid over each other, the second laid over and back by
+        // a second Overlay (names and pixels as they were).
+        for (int round = 1; round <= 2; ++round) {
+            answered = false;
+            AnswerCompare({count - 2, count - 1}, answered);
+            ClickButton(View()->GetToolbarPanel()->GetDlgItem(1244));
+            ASSERT_TRUE(WaitUntil([&] { return answered && app.m_bMultipleViewsOpen; }, 20000)) << boxes.Listed();
+            compare = WaitForCompare();
+            ASSERT_NE(compare, nullptr) << "the multiple-view window opens again";
+            CWindowDriver::ProcessEvents(800);
+            EXPECT_EQ(compare->GetPaneCount(), 2);
+            ASSERT_EQ(compare->GetToolBar().GetCount(), 3) << "Overlay with two images";
+            CImagesDoc* shown = compare->GetShownDocument();
+            ASSERT_NE(shown, nullptr);
+            ASSERT_EQ(shown->GetImageCount(), 2);
+            const QString names[2] = {shown->GetImage(1)->GetName(), shown->GetImage(2)->GetName()};
+            CBaseDib before[2];
+            for (int n = 0; n < 2; ++n)
+                before[n].Copy(shown->GetImage(n + 1)->GetDib()->GetImage());
+            for (int press = 1; press <= round; ++press) {
+                CRect overlay;
+                compare->GetToolBar().GetItemRect(2, &overlay);
+                CWindowDriver::Click(&compare->GetToolBar(), overlay.CenterPoint());
+                CWindowDriver::ProcessEvents(800);
+                EXPECT_EQ(compare->IsOverlayOn(), press == 1);
+                if (press == 1 && round == 2)
+                    oz::test::session::Shot(Main(), "compare_", "3b_overlay");
+            }
+            for (int n = 0; round == 2 && n < 2; ++n) {
+                EXPECT_EQ(shown->GetImage(n + 1)->GetName(), names[n]) << "the second Overlay gives back the name";
+                EXPECT_TRUE(SamePixels(*shown->GetImage(n + 1)->GetDib()->GetImage(), before[n]))
+                    << "the second Overlay gives back the pixels of image " << n + 1;
+            }
+            CloseCompare(*compare);
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+
+        // 5. The display bar: "More >" folds out its row.
         CDlgImageDisplay* display = Frame()->GetControlForm()->GetDisplayBar();
         ASSERT_NE(display, nullptr);
         ClickButton(display->GetDlgItem(CDlgImageDisplay::IDC_MORE));
@@ -184,24 +234,8 @@ struct CCompareSession
 
 TEST(OzmiraCompareSession, ThreeExposuresComparedThenTheDisplayBarFoldedOut)
 {
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    oz::test::session::UseFreshHome(home.path());
-    auto boxes = std::make_shared<CRecordingBoxes>();
-    auto previous = oz::InstallMessageBoxService(boxes);
-    bool sessionRan = false;
-    CProgramCloser closer;
-    const int exitCode = RunOzmira(*qApp, [&](CTessaroApp& app) {
-        CCompareSession session{app, *boxes};
+    oz::test::session::RunSession([](CTessaroApp& app, CRecordingBoxes& boxes, const QString&) {
+        CCompareSession session{app, boxes};
         session.Run();
-        sessionRan = !::testing::Test::HasFatalFailure();
-        closer.Close(app);
     });
-    EXPECT_FALSE(closer.closedHard) << "the program did not close";
-    EXPECT_TRUE(sessionRan);
-    EXPECT_EQ(exitCode, 0);
-    for (const auto& box : boxes->Shown())
-        ADD_FAILURE() << "message box " << box.textId << ": " << box.text.toStdString();
-    oz::InstallMessageBoxService(previous);
-    SetFoldersRoot(QString());
 }

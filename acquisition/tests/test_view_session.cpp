@@ -27,12 +27,10 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 using oz::test::CWindowDriver;
-using oz::test::session::CProgramCloser;
 using oz::test::session::CRecordingBoxes;
 using oz::test::session::WaitUntil;
 
@@ -152,33 +150,26 @@ struct CViewSession
 
 TEST(OzmiraViewSession, ProcessingUndoPrintingAndHandOver)
 {
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    oz::test::session::UseFreshHome(home.path());
-    auto boxes = std::make_shared<CRecordingBoxes>();
-    auto previousBoxes = oz::InstallMessageBoxService(boxes);
     auto starter = std::make_shared<CRecordingStarter>();
     auto previousStarter = oz::InstallProgramStarter(starter);
-    const QString pdf = home.filePath(QStringLiteral("printed.pdf"));
-    auto printer = std::make_shared<oz::test::CPdfPrinter>(pdf);
-    auto previousPrinter = oz::InstallPrinterService(printer);
-    bool sessionRan = false;
-    CProgramCloser closer;
-    const int exitCode = RunOzmira(*qApp, [&](CTessaroApp& app) {
-        CViewSession session{app, *boxes, *starter, pdf};
-        session.Run();
-        sessionRan = !::testing::Test::HasFatalFailure();
-        closer.Close(app);
-    });
-    EXPECT_FALSE(closer.closedHard) << "the program did not close";
-    EXPECT_TRUE(sessionRan);
-    EXPECT_EQ(exitCode, 0);
+    std::shared_ptr<oz::test::CPdfPrinter> printer;
+    std::shared_ptr<oz::IPrinterService> previousPrinter;
+    QString pdf;
+    oz::test::session::SSessionOptions options;
+    options.beforeStart = [&](const QString& home) {
+        pdf = home + QStringLiteral("/printed.pdf");
+        printer = std::make_shared<oz::test::CPdfPrinter>(pdf);
+        previousPrinter = oz::InstallPrinterService(printer);
+    };
+    oz::test::session::RunSession(
+        [&](CTessaroApp& app, CRecordingBoxes& boxes, const QString&) {
+            CViewSession session{app, boxes, *starter, pdf};
+            session.Run();
+        },
+        options);
+    ASSERT_NE(printer, nullptr);
     EXPECT_EQ(printer->pages, 1);
     EXPECT_TRUE(printer->written);
-    for (const auto& box : boxes->Shown())
-        ADD_FAILURE() << "message box " << box.textId << ": " << box.text.toStdString();
     oz::InstallPrinterService(previousPrinter);
     oz::InstallProgramStarter(previousStarter);
-    oz::InstallMessageBoxService(previousBoxes);
-    SetFoldersRoot(QString());
 }

@@ -386,3 +386,37 @@ TEST_F(StaticImgViewMouseTest, WithoutInstalledToolsTheAnnotationListItselfAnswe
     EXPECT_EQ(Requests(), std::vector<LPARAM>{CStaticImgView::kAddAnnotation});
     EXPECT_EQ(ctrl.m_annotationPoint.x, 150);
 }
+
+// The document rebuilds an image's display into a new picture, and closes
+// images, while the control shows them: the control follows the document's
+// picture (its pane's image, or the current one) and never reads the one it
+// was given before (the sanitizer build sees a read of a freed picture).
+TEST_F(StaticImgViewMouseTest, FollowsTheDocumentsPictureAfterRebuildsAndClosing)
+{
+    ctrl.SetFitToWindow(true);
+    for (int rebuild = 0; rebuild < 2; ++rebuild) {
+        doc.GetImage(1)->RebuildDisplay(true);
+        EXPECT_EQ(ctrl.GetImage(), doc.GetCurrentPaletteDib()) << "the picture the document holds now";
+        EXPECT_EQ(ctrl.GetCenterPoint(), CPoint(100, 80)) << "the middle of the fitted 200 x 160 image";
+    }
+    // A pane's control shows its own image whichever image is current.
+    ASSERT_TRUE(doc.AddImageCopy(*doc.GetImage(1), true, false, false, false));
+    ASSERT_EQ(doc.GetImageCount(), 2);
+    ctrl.m_imageIndex = 0;
+    doc.SetCurrentImage(2);
+    ctrl.SetImage(doc.GetCurrentPaletteDib(), false);
+    EXPECT_EQ(ctrl.GetImage(), doc.GetImage(1)->GetDib()->GetDisplayImage());
+    // Its image closed: nothing is shown and nothing is read.
+    ctrl.m_imageIndex = 1;
+    doc.GetImage(2)->SetModified(false);
+    ASSERT_TRUE(doc.RemoveImage(2));
+    EXPECT_EQ(ctrl.GetImage(), nullptr);
+    ctrl.GetCenterPoint();
+    doc.SetCurrentImage(1);
+    // Let go of: nothing shown until it is given one again.
+    ctrl.m_imageIndex = -1;
+    ctrl.SetImage(nullptr, false);
+    EXPECT_EQ(ctrl.GetImage(), nullptr);
+    ctrl.SetImage(doc.GetCurrentPaletteDib(), false);
+    EXPECT_EQ(ctrl.GetImage(), doc.GetCurrentPaletteDib());
+}

@@ -12,6 +12,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/DialogDefs.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -288,5 +289,38 @@ TEST_F(GreyLevelControl, PopupHostsTheControlAndPassesItsMessagesOn)
     inner->SendMessage(WM_COMMAND, MAKEWPARAM(CSelectGreyLevelDlg::IDC_SATURATION, BN_CLICKED), 0);
     EXPECT_EQ(Sent(kGreyDisplay), (GreyPairs{{3, 1}, {4, 220}}));
     EXPECT_EQ(Sent(kGreyProcess), (GreyPairs{{29, 0}}));
+    popup.DestroyWindow();
+}
+
+// The control's background is picture 152 centred over the pop-up's colour,
+// both when the pop-up sets its own colour and when the view sets another.
+TEST_F(GreyLevelControl, PopupShowsTheCentredBackgroundPicture)
+{
+    const QImage picture = oz::res::LoadBitmapResource(152).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(picture.isNull());
+    CDlgSelGreyLevel popup(&owner);
+    popup.SetView(&owner);
+    popup.SetFullScale(255);
+    ASSERT_TRUE(popup.Create());
+    CSelectGreyLevelDlg* inner = popup.GetControl();
+    ASSERT_NE(inner, nullptr);
+    for (COLORREF viewColour : {COLORREF(0), oz::toolkit::SkinColour(160)}) {
+        if (viewColour != 0)
+            popup.SetBackgroundColor(viewColour);
+        EXPECT_FALSE(inner->GetBackgroundBitmap().IsNull()) << "the colour keeps the picture";
+        const QImage shot = oz::test::CWindowDriver::Capture(inner);
+        const int dx = std::max(0, (shot.width() - picture.width()) / 2);
+        const int dy = std::max(0, (shot.height() - picture.height()) / 2);
+        // Most of the control not covered by its children shows the picture's own pixels.
+        int same = 0, total = 0;
+        for (int y = 0; y < std::min(shot.height(), picture.height()); y += 3)
+            for (int x = 0; x < std::min(shot.width(), picture.width()); x += 3) {
+                ++total;
+                same += oz::test::PixelAt(shot, x + dx, y + dy) == (picture.pixel(x, y) & 0xFFFFFFu);
+            }
+        EXPECT_GT(same * 3, total) << same << " of " << total << " pixels show the picture";
+        if (const char* out = std::getenv("OZ_CAPTURE_DIR"))
+            shot.save(QString::fromLocal8Bit(out) + QStringLiteral("/grey-level-popup.png"));
+    }
     popup.DestroyWindow();
 }
