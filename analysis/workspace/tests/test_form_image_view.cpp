@@ -14,6 +14,10 @@
 #include "analysis/workspace/FormImageView.h"
 #include "analysis/tools/EnhDialogs.h"
 #include "analysis/workspace/FormResView.h"
+#include "analysis/workspace/FunctionsFormView.h"
+#include "analysis/od_colony/AutoCCFilterDlg.h"
+#include "analysis/od_colony/ColCntAnalyse.h"
+#include "analysis/od_colony/OdAnalyse.h"
 #include "analysis/workspace/CalibrationCurveDlg.h"
 #include "analysis/workspace/NoiseSubtractDlg.h"
 #include "acquisition/image/BaseDib.h"
@@ -620,6 +624,90 @@ TEST_F(FormImageViewTest, ClosingTheLastWindowDropsThePaletteFilesAndTellsTheMai
         EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
     EXPECT_TRUE(QFile::exists(kept));
     EXPECT_NE(frame->GetSafeHwnd(), nullptr) << "the program stays; the main frame decides";
+}
+
+// The optical-density and colony pages' actions as their notices reach the
+// window (wParam group << 16 | page, lParam code << 16 | sender kind).
+TEST_F(FormImageViewTest, OpticalDensityPageActionsChangeTheLanesAndTheGrid)
+{
+    StartOn(0, 480, 320);
+    const auto od = [this](int group, int code) {
+        return Pane()->SendMessage(lanix::WM_OD_PAGE_ACTION, WPARAM(group << 16 | 1), LPARAM(code << 16));
+    };
+    // Rectangles: "New lane" twice adds two lanes and their list entries.
+    SwitchTo(3);
+    CAnalyse* a = Doc()->GetAnalyse();
+    lanix::CFunctionsFormView* panel = Pane()->GetFunctionsView();
+    ASSERT_NE(panel, nullptr);
+    Pane()->SendMessage(lanix::WM_OD_STEP, 1, 0);
+    const size_t before = a->od->lanes.size();
+    panel->ClearLaneEntries();
+    EXPECT_EQ(od(1, 0), 0) << "the optical-density words answer 0";
+    od(1, 0);
+    EXPECT_EQ(a->od->lanes.size(), before + 2);
+    EXPECT_EQ(panel->GetLaneEntryCount(), 2);
+    // Selecting the first entry and "Delete " leaves one lane less and the list rebuilt.
+    panel->SelectLaneEntry(0, true);
+    od(1, 4);
+    EXPECT_EQ(a->od->rects.selectedLanes, (std::vector<int32_t>{1}));
+    od(1, 6);
+    EXPECT_EQ(a->od->lanes.size(), before + 1);
+    EXPECT_EQ(panel->GetLaneEntryCount(), int32_t(before + 1));
+    Shot(Splitter(), "lanix_od_lane_actions.png");
+
+    // Plate grid: "Reset definitions" on a microtitration plate.
+    SwitchTo(5);
+    a = Doc()->GetAnalyse();
+    panel = Pane()->GetFunctionsView();
+    Pane()->SendMessage(lanix::WM_OD_STEP, 1, 0);
+    panel->SetGridKind(1);
+    panel->SetGridRows(4);
+    od(1, 56);
+    od(1, 65);
+    EXPECT_EQ(panel->GetGridRows(), 1);
+    EXPECT_EQ(panel->GetGridColumns(), 2);
+    EXPECT_EQ(a->od->rects.grid.GetRowCount(), 1);
+    EXPECT_EQ(a->od->rects.grid.GetColumnCount(), 2);
+    EXPECT_EQ(a->od->rects.grid.GetInnerSize(), 1);
+    EXPECT_EQ(a->od->rects.grid.GetOuterSize(), 3);
+    EXPECT_EQ(a->od->lanes.size(), 2u) << "one lane per well";
+    // Three columns typed: taken and the lanes rebuilt.
+    panel->SetGridColumns(3);
+    od(1, 58);
+    EXPECT_EQ(a->od->rects.grid.GetColumnCount(), 3);
+    EXPECT_EQ(a->od->lanes.size(), 3u);
+    Shot(Splitter(), "lanix_od_grid_actions.png");
+}
+
+TEST_F(FormImageViewTest, ColonyPageActionsToggleTheModesAndTakeTheFilters)
+{
+    StartOn(0, 480, 320);
+    SwitchTo(7);
+    CAnalyse* a = Doc()->GetAnalyse();
+    ASSERT_NE(a->colonies, nullptr);
+    Pane()->SendMessage(lanix::WM_COLONY_STEP, 1, 1);
+    const auto colony = [this](int code) {
+        return Pane()->SendMessage(lanix::WM_COLONY_PAGE_ACTION, WPARAM(1 << 16 | 2), LPARAM(code << 16));
+    };
+    const uint8_t drawing = a->colonies->drawingMode;
+    colony(13);
+    EXPECT_NE(a->colonies->drawingMode, drawing);
+    colony(3);
+    EXPECT_EQ(a->colonies->selectionMode, 1);
+    colony(3);
+    EXPECT_EQ(a->colonies->selectionMode, 0);
+    colony(6);
+    EXPECT_EQ(a->colonies->exclusionDeleting, 1);
+    colony(7);
+    EXPECT_EQ(a->colonies->exclusionDeleting, 0) << "Reset area(s) ends both exclusion modes";
+    // The filter page's values become the analysis' limits.
+    lanix::SColonyFilterValues values;
+    values.whole = {1, 500, 2, 300, 3, 90};
+    values.real = {0.0, 2.0, 0.0, 1.0};
+    Pane()->GetFunctionsView()->SetFilterValues(values);
+    colony(2);
+    EXPECT_EQ(a->colonies->filterLimits.maxVolume, 500u);
+    EXPECT_EQ(a->colonies->filterLimits.minPerimeter, 3u);
 }
 
 } // namespace form_image_view_test
