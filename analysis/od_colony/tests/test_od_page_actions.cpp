@@ -4,7 +4,14 @@
 #include "analysis/od_colony/OdPageActions.h"
 
 #include "analysis/od_colony/AutoCCFilterDlg.h"
+#include "analysis/od_colony/ColCntAnalyse.h"
 #include "analysis/od_colony/Colony.h"
+#include "analysis/od_colony/Exclusion.h"
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdi/Dc.h"
+#include "platform/gdi/GdiObjects.h"
+
+#include <QImage>
 #include "analysis/od_colony/OdAnalyse.h"
 #include "analysis/od_colony/OdRect.h"
 
@@ -91,8 +98,9 @@ TEST(GridPageActions, AnEditTheGridRefusesIsPutBackAndItsUpDownNarrowed)
         EXPECT_EQ(SGridActions::TakeField(grid, page, c.field), c.kept) << int(c.field) << " " << c.typed;
         EXPECT_EQ(page.Get(c.field), c.shown) << int(c.field) << " " << c.typed;
         ASSERT_EQ(page.ranges.count(c.field), c.ranged ? 1u : 0u) << int(c.field);
-        if (c.ranged)
+        if (c.ranged) {
             EXPECT_EQ(page.ranges[c.field].second, c.typed - 1);
+        }
     }
     // A kept count rebuilds the grid at once.
     auto grid = Grid(1);
@@ -171,6 +179,55 @@ TEST(ColonyFilterValues, TheFilterPageAndTheLimitsAgree)
     EXPECT_EQ(back.minVolume, 0u);
     EXPECT_EQ(back.maxArea, 80u);
     EXPECT_EQ(back.maxEccentricity, 0.9);
+}
+
+// A colony of two rows: (x0..x1, y) pairs.
+std::unique_ptr<lanix::CColonie> Colony(int x, int y, int kept)
+{
+    auto c = std::make_unique<lanix::CColonie>();
+    c->centreX = x;
+    c->centreY = y;
+    c->kept = kept;
+    c->contour = {{x - 2, y}, {x + 2, y}, {x - 1, y + 1}, {x + 1, y + 1}};
+    return c;
+}
+
+TEST(ColonyOverlay, KeptContoursAreDrawnAtTheViewsZoomInTheirClassColour)
+{
+    lanix::CColCntAnalyse c;
+    c.SetImage(nullptr, 200, 100);
+    c.area.Reset(lanix::CKDColonyRectTracker::Rectangle, false, RECT{0, 0, 200, 100});
+    c.greenList.AppendColony(Colony(40, 20, 1));
+    c.greenList.AppendColony(Colony(60, 20, 0));   // rejected: not drawn
+    c.redList.AppendColony(Colony(80, 40, 1));
+    // Zoom 2 from image pixel (10, 5): image x maps to 2 (x - 10).
+    QImage image(400, 200, QImage::Format_RGB32);
+    image.fill(0xFF000000u);
+    CBitmap bitmap;
+    bitmap.Attach(image);
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap* old = dc.SelectObject(&bitmap);
+    c.DrawOverlay(&dc, RECT{0, 0, 400, 200}, 2.0, 2.0, POINT{10, 5});
+    dc.SelectObject(old);
+    const auto segments = [&](const lanix::CListColonie& list) {
+        std::vector<std::array<int, 4>> out;
+        for (const auto& s : c.ContourSegments(list))
+            out.push_back({int(s.from.x), int(s.from.y), int(s.to.x), int(s.to.y)});
+        return out;
+    };
+    EXPECT_EQ(segments(c.greenList), (std::vector<std::array<int, 4>>{{56, 30, 64, 30}, {58, 32, 62, 32}}));
+    EXPECT_EQ(segments(c.redList), (std::vector<std::array<int, 4>>{{136, 70, 144, 70}, {138, 72, 142, 72}}));
+    // On the picture: the kept green row in green, the rejected one left black.
+    const QImage& drawn = bitmap.m_image;
+    const QColor green = drawn.pixelColor(60, 30), red = drawn.pixelColor(140, 70), rejected = drawn.pixelColor(100, 30);
+    EXPECT_GT(green.green(), 200);
+    EXPECT_LT(green.red(), 50);
+    EXPECT_GT(red.red(), 150);
+    EXPECT_LT(red.green(), 50);
+    EXPECT_EQ(rejected, QColor(Qt::black));
+    if (const QByteArray folder = qgetenv("OZ_SCREENSHOTS"); !folder.isEmpty())
+        drawn.save(QString::fromUtf8(folder) + "/lanix_colony_overlay.png");
 }
 
 } // namespace od_page_actions_test
