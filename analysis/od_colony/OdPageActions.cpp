@@ -4,6 +4,7 @@
 #include "analysis/od_colony/AutoCCFilterDlg.h"
 #include "analysis/od_colony/Colony.h"
 #include "analysis/od_colony/OdRect.h"
+#include "analysis/od_colony/SpotSeparation.h"
 #include "analysis/tools/AnalyseAuditTrace.h"
 
 #include <algorithm>
@@ -139,6 +140,17 @@ bool SOdLaneList::CopyLanes(COdAnalyse& od, int mode, std::vector<int32_t> lanes
         if (trace)
             trace->LogLaneCopied(od.GetLaneName(n), od.GetLaneName(copy));
     }
+    return true;
+}
+
+bool ChangeSeparationGap(COdAnalyse& od, int typed)
+{
+    if (typed == od.separation.gap)
+        return true;
+    if (typed < 0 || !IsGapValid(od, typed))
+        return false;
+    od.separation.gap = typed;
+    EnforceGap(od.separation, od);
     return true;
 }
 

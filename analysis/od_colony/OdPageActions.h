@@ -56,6 +56,12 @@ struct SOdLaneList
                           std::vector<int32_t>& added);
 };
 
+// The separation gap typed on the lane profile: nothing when it is the
+// stored gap (true); a gap the lanes cannot take (IsGapValid) is refused
+// (false: the edit shows the stored gap again); otherwise the gap is taken
+// and the facing ends of the current lane's adjacent spots are brought to it.
+bool ChangeSeparationGap(COdAnalyse& od, int typed);
+
 // The colony filter page's values and the analysis' filter limits.
 SColonyFilterValues FilterValuesOf(const ColonySummary& limits);
 void TakeFilterValues(ColonySummary& limits, const SColonyFilterValues& values);

@@ -18,6 +18,8 @@
 #include "analysis/workspace/Analyse.h"
 #include "analysis/workspace/CalibrationCurveDlg.h"
 #include "analysis/workspace/FormImageView.h"
+#include "analysis/workspace/FormResView.h"
+#include "analysis/workspace/FormResViewDialog.h"
 #include "analysis/workspace/FunctionsFormView.h"
 #include "platform/services/Services.h"
 
@@ -521,6 +523,10 @@ void CFormImageView::OnOdReferenceAction(WPARAM wParam, LPARAM lParam)
         else if (od.step == 4)
             od.calibration.referenceLanes = list;
     };
+    CFormResView* result = GetResultView();
+    CFormResViewDialogResults* table = result ? result->ResultListDialog() : nullptr;
+    if (table && !table->GetSafeHwnd())
+        table = nullptr;
     const auto finish = [&] {
         InvalidateResultDialogs();
         RefreshResultView(0, false);
@@ -639,12 +645,28 @@ void CFormImageView::OnOdReferenceAction(WPARAM wParam, LPARAM lParam)
         UpdateResultPane(true);
         m_image.Invalidate(FALSE);
         return;
+    case 48:
+        if (table) {
+            bool quantity = false, volume = false, height = false, area = false, mw = false;
+            table->GetValueChecks(quantity, volume, height, area, mw);
+            od.separation.showQuantity = quantity;
+            od.separation.showVolume = volume;
+            od.separation.showHeight = height;
+            od.separation.showArea = area;
+            od.separation.showMwRf = mw;
+        }
+        RefreshResultView(0, false);
+        m_image.Invalidate(FALSE);
+        return;
     case 49: {
         if (IsSettingUpStep())
             return;
         std::vector<uint16_t> all;
         for (int n = 1; n <= lanes; ++n)
             all.push_back(uint16_t(n));
+        if (table)
+            for (int i = 0; i < table->LaneList().GetCount(); ++i)
+                table->LaneList().SetSel(i, TRUE);
         tableLists(all);
         m_image.Invalidate(FALSE);
         RefreshResultView(0, false);
@@ -653,9 +675,24 @@ void CFormImageView::OnOdReferenceAction(WPARAM wParam, LPARAM lParam)
     case 50:
         if (IsSettingUpStep())
             return;
+        if (table)
+            for (int i = 0; i < table->LaneList().GetCount(); ++i)
+                table->LaneList().SetSel(i, FALSE);
         tableLists({});
         InvalidateResultDialogs();
         return;
+    case 51: {
+        if (IsSettingUpStep() && od.calibration.referenceLane != 0)
+            return;
+        std::vector<uint16_t> chosen;
+        if (table)
+            for (int i = 0; i < table->LaneList().GetCount(); ++i)
+                if (table->LaneList().GetSel(i) > 0)
+                    chosen.push_back(uint16_t(i + 1));
+        tableLists(chosen);
+        InvalidateResultDialogs();
+        return;
+    }
     case 74:
         if (od.calibration.referenceLane != 0)
             return;

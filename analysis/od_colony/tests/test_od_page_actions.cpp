@@ -14,6 +14,7 @@
 #include <QImage>
 #include "analysis/od_colony/OdAnalyse.h"
 #include "analysis/od_colony/OdRect.h"
+#include "analysis/mw/MwLane.h"
 
 #include <gtest/gtest.h>
 
@@ -154,6 +155,26 @@ TEST(OdLaneListActions, SelectedLanesAreDeletedFromTheHighestDown)
     EXPECT_TRUE(lanix::SOdLaneList::CopyLanes(od, COdRectParam::Rectangles, {1, 2}, nullptr, added));
     EXPECT_EQ(od.lanes.size(), 4u);
     EXPECT_EQ(added, (std::vector<int32_t>{3, 4}));
+}
+
+TEST(OdSeparationGap, AGapTheSpotsCannotTakeIsRefusedAndAGoodOneMovesTheFacingEnds)
+{
+    COdAnalyse od;
+    od.SetImage(nullptr, 500, 400);
+    od.rects.AddDefaultLane(od, COdRectParam::Rectangles);
+    ASSERT_TRUE(od.SelectLane(1));
+    lanix::CMwLaneParam& lane = *od.lanes[0];
+    lane.bandPositions = {10, 30, 50};
+    lane.spotLimits = {5, 18, 22, 40, 42, 60};
+    od.separation.gap = 4;
+    // Bands 20 apart allow gaps below 18.
+    EXPECT_FALSE(lanix::ChangeSeparationGap(od, 18));
+    EXPECT_EQ(od.separation.gap, 4);
+    EXPECT_EQ(lane.spotLimits, (std::vector<uint16_t>{5, 18, 22, 40, 42, 60}));
+    EXPECT_TRUE(lanix::ChangeSeparationGap(od, 4)) << "the stored gap changes nothing";
+    EXPECT_TRUE(lanix::ChangeSeparationGap(od, 6));
+    EXPECT_EQ(od.separation.gap, 6);
+    EXPECT_EQ(lane.spotLimits, (std::vector<uint16_t>{5, 17, 23, 38, 44, 60}));
 }
 
 TEST(ColonyFilterValues, TheFilterPageAndTheLimitsAgree)
