@@ -15,6 +15,9 @@
 #include "analysis/tools/EnhDialogs.h"
 #include "analysis/workspace/FormResView.h"
 #include "analysis/workspace/FunctionsFormView.h"
+#include "analysis/od_colony/SpotSeparation.h"
+#include "analysis/tools/GridModel.h"
+#include "acquisition/image/DibOpen.h"
 #include "analysis/od_colony/AutoCCFilterDlg.h"
 #include "analysis/od_colony/ColCntAnalyse.h"
 #include "analysis/od_colony/OdAnalyse.h"
@@ -708,6 +711,72 @@ TEST_F(FormImageViewTest, ColonyPageActionsToggleTheModesAndTakeTheFilters)
     colony(2);
     EXPECT_EQ(a->colonies->filterLimits.maxVolume, 500u);
     EXPECT_EQ(a->colonies->filterLimits.minPerimeter, 3u);
+}
+
+// A gel of a dark background with bright bands, 12 bits in 16-bit samples.
+std::unique_ptr<CDib> BandedGel(int w, int h)
+{
+    auto gel = std::make_unique<CDib>();
+    gel->CreateImage(0, 16, 4095, w, h);
+    CDibOpen px(gel.get(), false);
+    px.Open();
+    std::vector<int32_t> row(size_t(w), 0);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x)
+            row[size_t(x)] = 200 + ((y % 60 > 20 && y % 60 < 35) ? 3000 : 0);
+        px.PutRow(0, y, w, row.data());
+    }
+    return gel;
+}
+
+TEST_F(FormImageViewTest, AScriptedOpticalDensitySessionReadsTheSameTableAfterSavingAndReopening)
+{
+    StartOn(0, 480, 320);
+    SwitchTo(3);
+    CImageDoc* doc = Doc();
+    CAnalyse* a = doc->GetAnalyse();
+    doc->SetImage(*BandedGel(480, 320));
+    a->od->SetImage(doc->GetImage(), 480, 320);
+    const auto od = [this](int group, int code) {
+        Pane()->SendMessage(lanix::WM_OD_PAGE_ACTION, WPARAM(group << 16 | 1), LPARAM(code << 16));
+    };
+    lanix::CFunctionsFormView* panel = Pane()->GetFunctionsView();
+    Pane()->SendMessage(lanix::WM_OD_STEP, 1, 0);
+    od(1, 0);
+    od(1, 0);
+    ASSERT_GE(a->od->lanes.size(), 2u);
+    // Background: the rolling ball subtracted over the lanes, then restored and subtracted again.
+    Pane()->SendMessage(lanix::WM_OD_STEP, 1, 1);
+    ASSERT_NE(a->od->background.keptImage, nullptr);
+    panel->SetNoiseMethod(1);
+    od(1, 10);
+    EXPECT_EQ(a->od->background.subtracted, 1);
+    od(1, 14);
+    od(1, 14);
+    EXPECT_EQ(a->od->background.subtracted, 0) << "Restore image twice leaves the image unprocessed";
+    od(1, 10);
+    Pane()->SendMessage(lanix::WM_OD_STEP, 1, 2);
+    Pane()->SendMessage(lanix::WM_OD_STEP, 2, 0);
+    od(2, 49);
+    EXPECT_EQ(a->od->separation.tableLanes.size(), a->od->lanes.size()) << "Select all lanes";
+    lanix::CGridModel before;
+    lanix::FillResultTable(a->od->separation, before, *a->od);
+    ASSERT_GT(before.Rows(), 1);
+    Shot(Splitter(), "lanix_od_session.png");
+
+    const QString path = m_dir.path() + "/session.ANA";
+    ASSERT_TRUE(doc->SaveAnalysisFile(path));
+    CImageDoc back;
+    ASSERT_TRUE(back.LoadAnalysisFile(path));
+    ASSERT_NE(back.GetAnalyse(), nullptr);
+    ASSERT_NE(back.GetAnalyse()->od, nullptr);
+    lanix::CGridModel after;
+    lanix::FillResultTable(back.GetAnalyse()->od->separation, after, *back.GetAnalyse()->od);
+    ASSERT_EQ(after.Rows(), before.Rows());
+    ASSERT_EQ(after.Columns(), before.Columns());
+    for (int r = 0; r < before.Rows(); ++r)
+        for (int c = 0; c < before.Columns(); ++c)
+            EXPECT_EQ(after.At(r, c).text, before.At(r, c).text) << r << "," << c;
 }
 
 } // namespace form_image_view_test
