@@ -779,4 +779,71 @@ TEST_F(FormImageViewTest, AScriptedOpticalDensitySessionReadsTheSameTableAfterSa
             EXPECT_EQ(after.At(r, c).text, before.At(r, c).text) << r << "," << c;
 }
 
+TEST_F(FormImageViewTest, AScriptedColonySessionCountsEveryDiscOfAPlate)
+{
+    StartOn(0, 480, 320);
+    // 24 well-separated discs of radius 8 at 2000 on a background of 100.
+    CDib plate;
+    plate.CreateImage(0, 16, 4095, 480, 320);
+    {
+        CDibOpen px(&plate, false);
+        px.Open();
+        std::vector<int32_t> row(480, 0);
+        for (int y = 0; y < 320; ++y) {
+            for (int x = 0; x < 480; ++x) {
+                const int dx = (x - 50) % 60 - (x >= 50 && (x - 50) % 60 > 30 ? 60 : 0);
+                const int dy = (y - 50) % 60 - (y >= 50 && (y - 50) % 60 > 30 ? 60 : 0);
+                const bool inGrid = x >= 40 && x <= 360 && y >= 40 && y <= 240;
+                row[size_t(x)] = inGrid && dx * dx + dy * dy <= 64 ? 2000 : 100;
+            }
+            px.PutRow(0, y, 480, row.data());
+        }
+    }
+    QString path = m_dir.path() + "/plate";
+    ASSERT_EQ(plate.SaveImageFile(path, 2, false, nullptr, true, nullptr, nullptr, nullptr, nullptr, false, 0), 1);
+    SwitchTo(7);
+    CImageDoc* doc = Doc();
+    ASSERT_TRUE(doc->OpenImageFile(path)) << path.toStdString();
+    CAnalyse* a = doc->GetAnalyse();
+    a->colonies->SetImage(doc->GetImage(), 480, 320);
+    Pane()->SendMessage(lanix::WM_COLONY_STEP, 1, 0);
+    lanix::CFunctionsFormView* panel = Pane()->GetFunctionsView();
+    const auto colony = [this](int page, int code) {
+        Pane()->SendMessage(lanix::WM_COLONY_PAGE_ACTION, WPARAM(1 << 16 | page), LPARAM(code << 16));
+    };
+    // Rectangular area, then a green window around the discs' value.
+    panel->SetAreaShape(1, false);
+    colony(1, 0);
+    EXPECT_EQ(a->colonies->area.shape, 1);
+    panel->SetThresholds(1500, 2500, 3000, 3500);
+    colony(1, 1);
+    const auto kept = [](const lanix::CListColonie& list) {
+        int n = 0;
+        for (const auto& c : list.colonies)
+            n += c->kept ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(kept(a->colonies->greenList), 24);
+    EXPECT_EQ(kept(a->colonies->redList), 0);
+    // The filter page's ranges keep every colony; "Reset area(s)" changes nothing.
+    colony(2, 2);
+    EXPECT_EQ(kept(a->colonies->greenList), 24);
+    colony(3, 7);
+    EXPECT_EQ(kept(a->colonies->greenList), 24);
+    Shot(Splitter(), "lanix_colony_session.png");
+
+    lanix::CGridModel before;
+    a->colonies->FillColonyGrid(before);
+    const QString saved = m_dir.path() + "/plate.ANA";
+    ASSERT_TRUE(doc->SaveAnalysisFile(saved));
+    CImageDoc back;
+    ASSERT_TRUE(back.LoadAnalysisFile(saved));
+    lanix::CGridModel after;
+    back.GetAnalyse()->colonies->FillColonyGrid(after);
+    ASSERT_EQ(after.Rows(), before.Rows());
+    for (int r = 0; r < before.Rows(); ++r)
+        for (int c = 0; c < before.Columns(); ++c)
+            EXPECT_EQ(after.At(r, c).text, before.At(r, c).text) << r << "," << c;
+}
+
 } // namespace form_image_view_test
