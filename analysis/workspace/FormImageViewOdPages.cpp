@@ -745,7 +745,24 @@ void CFormImageView::OnColonyDetectionAction(WPARAM wParam, LPARAM lParam)
             const CDib* shown = doc->GetImage();
             const int low = shown ? shown->GetLow() : 0, high = shown ? shown->GetHigh() : 0;
             doc->SetImage(*doc->GetSourceImage());
+            // Following the new buffer sets the analysis up afresh (default
+            // windows, area reset): the user's area and windows stay.
+            const RECT areaRect = c.area.GetRect();
+            const uint8_t shape = c.area.shape;
+            const int32_t square = c.area.square;
+            const std::array<int32_t, 4> windows{c.greenLow, c.greenHigh, c.redLow, c.redHigh};
+            const int32_t numbers = c.showNumbers;
+            const std::vector<POINT> polygon = c.area.polygon;
+            const RECT polygonBounds = c.area.polygonBounds;
             KeepAnalysesOnImage();
+            c.area.Reset(shape, square != 0, areaRect);
+            c.area.polygon = polygon;
+            c.area.polygonBounds = polygonBounds;
+            c.greenLow = windows[0];
+            c.greenHigh = windows[1];
+            c.redLow = windows[2];
+            c.redHigh = windows[3];
+            c.showNumbers = numbers;
             if (shown && doc->GetImage())
                 doc->GetImage()->SetLevels(low, high);
             ReplayEnhancements(false, false);
