@@ -145,7 +145,7 @@ void CFormImageView::SaveFromPage(WPARAM wParam)
 LRESULT CFormImageView::OnOdPageAction(WPARAM wParam, LPARAM lParam)
 {
     CAnalyse* a = GetAnalyse();
-    if (!a || !a->od || !EnterPageAction(a->od.get(), nullptr, nullptr))
+    if (!a || a->type != CAnalyse::OpticalDensity || !a->od || !EnterPageAction(a->od.get(), nullptr, nullptr))
         return 0;
     if (HIWORD(lParam) == 255)
         SaveFromPage(wParam);
@@ -160,7 +160,8 @@ LRESULT CFormImageView::OnOdPageAction(WPARAM wParam, LPARAM lParam)
 LRESULT CFormImageView::OnColonyPageAction(WPARAM wParam, LPARAM lParam)
 {
     CAnalyse* a = GetAnalyse();
-    if (!a || !a->colonies || !EnterPageAction(nullptr, &a->colonies->panelMode, &a->colonies->page))
+    if (!a || a->type != CAnalyse::Colonies || !a->colonies ||
+        !EnterPageAction(nullptr, &a->colonies->panelMode, &a->colonies->page))
         return 0;
     if (HIWORD(lParam) == 255)
         SaveFromPage(wParam);
