@@ -16,6 +16,7 @@
 #include "analysis/workspace/FormResView.h"
 #include "analysis/workspace/FunctionsFormView.h"
 #include "analysis/od_colony/SpotSeparation.h"
+#include "analysis/mw/MwLane.h"
 #include "analysis/tools/GridModel.h"
 #include "acquisition/image/DibOpen.h"
 #include "analysis/od_colony/AutoCCFilterDlg.h"
@@ -673,12 +674,16 @@ TEST_F(FormImageViewTest, OpticalDensityPageActionsChangeTheLanesAndTheGrid)
     EXPECT_EQ(a->od->rects.grid.GetColumnCount(), 2);
     EXPECT_EQ(a->od->rects.grid.GetInnerSize(), 1);
     EXPECT_EQ(a->od->rects.grid.GetOuterSize(), 3);
-    EXPECT_EQ(a->od->lanes.size(), 2u) << "one lane per well";
+    // A plate across the image: one lane per row, one spot per well.
+    ASSERT_EQ(a->od->lanes.size(), 1u);
+    const size_t twoWells = a->od->lanes[0]->spotLimits.size();
     // Three columns typed: taken and the lanes rebuilt.
     panel->SetGridColumns(3);
     od(1, 58);
     EXPECT_EQ(a->od->rects.grid.GetColumnCount(), 3);
-    EXPECT_EQ(a->od->lanes.size(), 3u);
+    EXPECT_EQ(a->od->rects.grid.columnPositions.size(), 3u);
+    ASSERT_EQ(a->od->lanes.size(), 1u);
+    EXPECT_GT(a->od->lanes[0]->spotLimits.size(), twoWells);
     Shot(Splitter(), "lanix_od_grid_actions.png");
 }
 
