@@ -712,6 +712,10 @@ TEST_F(FormImageViewTest, ColonyPageActionsToggleTheModesAndTakeTheFilters)
     lanix::SColonyFilterValues values;
     values.whole = {1, 500, 2, 300, 3, 90};
     values.real = {0.0, 2.0, 0.0, 1.0};
+    lanix::SColonyFilterValues ranges;
+    ranges.whole = {0, 100000, 0, 100000, 0, 100000};
+    ranges.real = {0.0, 10.0, 0.0, 10.0};
+    Pane()->GetFunctionsView()->SetFilterRanges(ranges);
     Pane()->GetFunctionsView()->SetFilterValues(values);
     colony(2);
     EXPECT_EQ(a->colonies->filterLimits.maxVolume, 500u);
