@@ -866,7 +866,8 @@ void CFormImageView::OnColonyDetectionAction(WPARAM wParam, LPARAM lParam)
         c.exclusionEditing = 0;
         break;
     case 13:
-        c.drawingMode = c.drawingMode ? 0 : 1;
+        // "Display MW" in colony counting shows or hides the colonies' numbers.
+        c.showNumbers = c.showNumbers ? 0 : 1;
         UpdateAllDocumentViews();
         break;
     default: break;

@@ -697,9 +697,9 @@ TEST_F(FormImageViewTest, ColonyPageActionsToggleTheModesAndTakeTheFilters)
     const auto colony = [this](int code) {
         return Pane()->SendMessage(lanix::WM_COLONY_PAGE_ACTION, WPARAM(1 << 16 | 2), LPARAM(code << 16));
     };
-    const uint8_t drawing = a->colonies->drawingMode;
+    const int32_t numbers = a->colonies->showNumbers;
     colony(13);
-    EXPECT_NE(a->colonies->drawingMode, drawing);
+    EXPECT_NE(a->colonies->showNumbers, numbers);
     colony(3);
     EXPECT_EQ(a->colonies->selectionMode, 1);
     colony(3);
