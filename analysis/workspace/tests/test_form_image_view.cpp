@@ -17,6 +17,7 @@
 #include "analysis/workspace/FunctionsFormView.h"
 #include "analysis/od_colony/SpotSeparation.h"
 #include "analysis/mw/MwLane.h"
+#include "analysis/mw/MwAnalyse.h"
 #include "analysis/tools/GridModel.h"
 #include "acquisition/image/DibOpen.h"
 #include "analysis/od_colony/AutoCCFilterDlg.h"
@@ -738,6 +739,20 @@ std::unique_ptr<CDib> BandedGel(int w, int h)
     return gel;
 }
 
+// Every analysis of the document that reads the image follows its new buffer.
+void FollowImage(CImageDoc& doc)
+{
+    CAnalyse* a = doc.GetAnalyse();
+    CDib* image = doc.GetImage();
+    const int w = image->GetWidth(), h = image->GetHeight();
+    if (a->mw && a->mw->Image())
+        a->mw->SetImage(image, w, h);
+    if (a->od && a->od->Image())
+        a->od->SetImage(image, w, h);
+    if (a->colonies && a->colonies->Image())
+        a->colonies->SetImage(image, w, h);
+}
+
 TEST_F(FormImageViewTest, AScriptedOpticalDensitySessionReadsTheSameTableAfterSavingAndReopening)
 {
     StartOn(0, 480, 320);
@@ -746,6 +761,7 @@ TEST_F(FormImageViewTest, AScriptedOpticalDensitySessionReadsTheSameTableAfterSa
     CAnalyse* a = doc->GetAnalyse();
     doc->SetImage(*BandedGel(480, 320));
     a->od->SetImage(doc->GetImage(), 480, 320);
+    FollowImage(*doc);
     const auto od = [this](int group, int code) {
         Pane()->SendMessage(lanix::WM_OD_PAGE_ACTION, WPARAM(group << 16 | 1), LPARAM(code << 16));
     };
@@ -815,6 +831,7 @@ TEST_F(FormImageViewTest, AScriptedColonySessionCountsEveryDiscOfAPlate)
     ASSERT_TRUE(doc->OpenImageFile(path)) << path.toStdString();
     CAnalyse* a = doc->GetAnalyse();
     a->colonies->SetImage(doc->GetImage(), 480, 320);
+    FollowImage(*doc);
     Pane()->SendMessage(lanix::WM_COLONY_STEP, 1, 0);
     lanix::CFunctionsFormView* panel = Pane()->GetFunctionsView();
     const auto colony = [this](int page, int code) {
