@@ -35,6 +35,11 @@ int32_t GridValue(const CKDAutoDoRectTracker& grid, Field field)
 
 void SetGridValue(CKDAutoDoRectTracker& grid, Field field, int32_t value)
 {
+    // No row or column count below 1, no negative size: an empty edit reads 0.
+    const bool count = field == Field::Rows || field == Field::Columns;
+    const bool rotation = field == Field::RowRotation || field == Field::ColumnRotation;
+    if ((count && value < 1) || (!count && !rotation && value < 0))
+        return;
     switch (field) {
     case Field::Rows: grid.SetRowCount(value); break;
     case Field::Columns: grid.SetColumnCount(value); break;

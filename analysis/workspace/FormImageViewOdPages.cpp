@@ -94,6 +94,10 @@ private:
     CFunctionsFormView& m_panel;
 };
 
+// Set while a grid action writes the grid page: the page's notices of those
+// writes (sent straight back through the panel) are not carried out again.
+bool s_writingGridPage = false;
+
 std::vector<int32_t> SelectedEntries(CFunctionsFormView* panel)
 {
     std::vector<int32_t> lanes;
@@ -306,6 +310,21 @@ void CFormImageView::OnOdDefinitionAction(WPARAM wParam, LPARAM lParam)
         if (doc)
             od.rects.BuildGridLanes(od, doc->GetImage(), true);
     };
+    if (action >= 56 && action <= 65) {
+        if (s_writingGridPage)
+            return;
+        s_writingGridPage = true;
+    }
+    struct GridWriteEnd
+    {
+        bool& flag;
+        bool active;
+        ~GridWriteEnd()
+        {
+            if (active)
+                flag = false;
+        }
+    } gridWriteEnd{s_writingGridPage, action >= 56 && action <= 65};
     switch (action) {
     case 0: {
         od.rects.AddDefaultLane(od, mode);

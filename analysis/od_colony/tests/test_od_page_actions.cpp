@@ -91,6 +91,7 @@ TEST(GridPageActions, AnEditTheGridRefusesIsPutBackAndItsUpDownNarrowed)
         {Field::RowGap, 500, false, 1, true},
         {Field::RowRotation, 7, true, 7, false},
         {Field::InnerCircle, 900, false, 1, false},
+        {Field::Columns, 0, false, 1, true},   // an empty edit: no grid of no columns
     };
     for (const Case& c : cases) {
         auto grid = Grid(0);

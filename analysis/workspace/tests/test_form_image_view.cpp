@@ -665,6 +665,9 @@ TEST_F(FormImageViewTest, OpticalDensityPageActionsChangeTheLanesAndTheGrid)
     a = Doc()->GetAnalyse();
     panel = Pane()->GetFunctionsView();
     Pane()->SendMessage(lanix::WM_OD_STEP, 1, 0);
+    // The grid's frame as the user drew it over the plate.
+    a->od->rects.grid.SetBounds(480, 320);
+    a->od->rects.grid.SetTrackRect(RECT{20, 20, 460, 300});
     panel->SetGridKind(1);
     panel->SetGridRows(4);
     od(1, 56);
@@ -751,6 +754,7 @@ void FollowImage(CImageDoc& doc)
         a->od->SetImage(image, w, h);
     if (a->colonies && a->colonies->Image())
         a->colonies->SetImage(image, w, h);
+    doc.UpdateAllViews(nullptr);
 }
 
 TEST_F(FormImageViewTest, AScriptedOpticalDensitySessionReadsTheSameTableAfterSavingAndReopening)
