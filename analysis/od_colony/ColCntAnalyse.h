@@ -18,6 +18,7 @@
 #include <vector>
 
 class CArchive;
+class CDC;
 class CDib;
 class CRgn;
 class CWnd;
@@ -126,6 +127,21 @@ public:
     int OnMouseMove(int x, int y) { return OnMouseMove(nullptr, x, y); }
     int OnRButtonDown(int x, int y) { return OnRButtonDown(nullptr, x, y); }
     bool OnExclusionMouseDown(CWnd* window, int x, int y);
+
+    // ---- drawing over the image view (ColCntDraw.cpp)
+    // The area, the kept colonies of both classes, the tools' marks and the
+    // exclusion zones (automatic counting), or the manual marks; view: the
+    // image control's rectangle, offset: the image pixel at its top-left.
+    void DrawOverlay(CDC* dc, const RECT& view, double zoomX, double zoomY, POINT offset);
+    void DrawExclusions(CDC* dc);
+    struct OverlaySegment
+    {
+        POINT from;
+        POINT to;
+    };
+    // The kept colonies' contour segments in view coordinates (the zoom of
+    // the last drawing).
+    std::vector<OverlaySegment> ContourSegments(const CListColonie& list) const;
     // Toggles the first green, else red, colony within 4 pixels of a point
     // inside the area; true when one was.
     bool ToggleColonyAt(int x, int y);

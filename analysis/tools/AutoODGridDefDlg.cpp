@@ -219,7 +219,10 @@ void CAutoODGridDefDlg::KeepCount(UINT edit, UINT spin, uint32_t notice)
         return;
     }
     int lower = 0, upper = 0;
-    if (GetSpinRange(spin, lower, upper)) {
+    // A range that holds no count (not set up yet, or upside down) corrects
+    // nothing: following it would swing the edit between 0 and 1 without end.
+    if (GetSpinRange(spin, lower, upper) && upper >= std::max(lower, 1)) {
+        lower = std::max(lower, 1);
         if (v < lower) {
             CorrectEdit(edit, lower);
             return;
@@ -236,7 +239,7 @@ void CAutoODGridDefDlg::KeepInRange(UINT edit, UINT spin, bool isSigned, uint32_
 {
     const int32_t v = ReadEdit(edit, isSigned);
     int lower = 0, upper = 0;
-    if (GetSpinRange(spin, lower, upper) && (v < lower || v > upper)) {
+    if (GetSpinRange(spin, lower, upper) && lower <= upper && (v < lower || v > upper)) {
         CorrectEdit(edit, v < lower ? lower : upper);
         return;
     }

@@ -436,6 +436,34 @@ public:
     // they were on Cancel), then the result table's lane list told
     // (FormImageViewCalibAssign.cpp).
     void RunCalibrationAssignment(bool molecularWeight, CImageDoc* doc);
+
+    // (added for the optical-density and colony page actions)
+public:
+    // Group 1 (lane or grid, background and separation pages) and group 2
+    // (volume reference, calibration, result table) of the optical-density
+    // panels; the colony counting pages (FormImageViewOdPages.cpp).
+    void OnOdDefinitionAction(WPARAM wParam, LPARAM lParam);
+    void OnOdReferenceAction(WPARAM wParam, LPARAM lParam);
+    void OnColonyDetectionAction(WPARAM wParam, LPARAM lParam);
+    // The filter page shows the colony analysis' filter limits as its values
+    // and the limits of the colonies found as its ranges.
+    void UpdateColonyFilterPage();
+
+private:
+    // The start shared by the page actions of an analysis record: the
+    // user's right, a loaded analysis not yet restored, the analysis frame;
+    // the record takes the panel's tab and step and the panes follow.
+    bool EnterPageAction(CMwAnalyse* record, uint8_t* colonyGroup, uint8_t* colonyPage);
+    void SaveFromPage(WPARAM wParam);
+    void AddOdLaneEntry(COdAnalyse& od, int lane);
+    void RefillOdLaneEntries(COdAnalyse& od);
+    void DetectCurrentOdLane(COdAnalyse& od);
+    void RestoreOdImage(COdAnalyse& od);
+    void RefreshOdSeparation(COdAnalyse& od);
+    void RefreshOdCalibration(COdAnalyse& od);
+    void RefreshOdReference(COdAnalyse& od);
+    void OdBackgroundAction(COdAnalyse& od, int action);
+    void RecountColonies(bool thresholdsChanged);
 };
 
 } // namespace lanix

@@ -525,6 +525,8 @@ void CFormImageView::RefreshColonyCounts(LPARAM action)
         return;
     if (HIWORD(action) == 11) {
         a->colonies->ClearManualColonies();
+        if (CImageDoc* doc = GetDocument())
+            doc->m_analysisTrace.LogManualCountReset();
         UpdateColonyCounts();
     }
     m_image.Invalidate(TRUE);

@@ -774,7 +774,5 @@ LRESULT CFormImageView::OnMwPageAction(WPARAM wParam, LPARAM lParam)
     default: return 0;
     }
 }
-LRESULT CFormImageView::OnOdPageAction(WPARAM, LPARAM) { return 0; }
-LRESULT CFormImageView::OnColonyPageAction(WPARAM, LPARAM) { return 0; }
 
 } // namespace lanix

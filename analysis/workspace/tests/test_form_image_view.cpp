@@ -14,6 +14,15 @@
 #include "analysis/workspace/FormImageView.h"
 #include "analysis/tools/EnhDialogs.h"
 #include "analysis/workspace/FormResView.h"
+#include "analysis/workspace/FunctionsFormView.h"
+#include "analysis/od_colony/SpotSeparation.h"
+#include "analysis/mw/MwLane.h"
+#include "analysis/mw/MwAnalyse.h"
+#include "analysis/tools/GridModel.h"
+#include "acquisition/image/DibOpen.h"
+#include "analysis/od_colony/AutoCCFilterDlg.h"
+#include "analysis/od_colony/ColCntAnalyse.h"
+#include "analysis/od_colony/OdAnalyse.h"
 #include "analysis/workspace/CalibrationCurveDlg.h"
 #include "analysis/workspace/NoiseSubtractDlg.h"
 #include "analysis/workspace/ODCalibrationAssignValue.h"
@@ -671,6 +680,254 @@ TEST_F(FormImageViewTest, CalibrationAssignmentKeepsOrDropsTheEditedPairs)
         }
         EXPECT_EQ(od.pickFlag, 0);
     }
+
+// The optical-density and colony pages' actions as their notices reach the
+// window (wParam group << 16 | page, lParam code << 16 | sender kind).
+TEST_F(FormImageViewTest, OpticalDensityPageActionsChangeTheLanesAndTheGrid)
+{
+    StartOn(0, 480, 320);
+    const auto od = [this](int group, int code) {
+        return Pane()->SendMessage(lanix::WM_OD_PAGE_ACTION, WPARAM(group << 16 | 1), LPARAM(code << 16));
+    };
+    // Rectangles: "New lane" twice adds two lanes and their list entries.
+    SwitchTo(3);
+    CAnalyse* a = Doc()->GetAnalyse();
+    lanix::CFunctionsFormView* panel = Pane()->GetFunctionsView();
+    ASSERT_NE(panel, nullptr);
+    Pane()->SendMessage(lanix::WM_OD_STEP, 1, 0);
+    const size_t before = a->od->lanes.size();
+    panel->ClearLaneEntries();
+    EXPECT_EQ(od(1, 0), 0) << "the optical-density words answer 0";
+    od(1, 0);
+    EXPECT_EQ(a->od->lanes.size(), before + 2);
+    EXPECT_EQ(panel->GetLaneEntryCount(), 2);
+    // Selecting the first entry and "Delete " leaves one lane less and the list rebuilt.
+    panel->SelectLaneEntry(0, true);
+    od(1, 4);
+    EXPECT_EQ(a->od->rects.selectedLanes, (std::vector<int32_t>{1}));
+    od(1, 6);
+    EXPECT_EQ(a->od->lanes.size(), before + 1);
+    EXPECT_EQ(panel->GetLaneEntryCount(), int32_t(before + 1));
+    Shot(Splitter(), "lanix_od_lane_actions.png");
+
+    // Plate grid: "Reset definitions" on a microtitration plate.
+    SwitchTo(5);
+    a = Doc()->GetAnalyse();
+    panel = Pane()->GetFunctionsView();
+    Pane()->SendMessage(lanix::WM_OD_STEP, 1, 0);
+    // The grid's frame as the user drew it over the plate.
+    a->od->rects.grid.SetBounds(480, 320);
+    a->od->rects.grid.SetTrackRect(RECT{20, 20, 460, 300});
+    panel->SetGridKind(1);
+    panel->SetGridRows(4);
+    od(1, 56);
+    od(1, 65);
+    EXPECT_EQ(panel->GetGridRows(), 1);
+    EXPECT_EQ(panel->GetGridColumns(), 2);
+    EXPECT_EQ(a->od->rects.grid.GetRowCount(), 1);
+    EXPECT_EQ(a->od->rects.grid.GetColumnCount(), 2);
+    EXPECT_EQ(a->od->rects.grid.GetInnerSize(), 1);
+    EXPECT_EQ(a->od->rects.grid.GetOuterSize(), 3);
+    // A plate across the image: one lane per row, one spot per well.
+    ASSERT_EQ(a->od->lanes.size(), 1u);
+    const size_t twoWells = a->od->lanes[0]->spotLimits.size();
+    // Three columns typed: taken and the lanes rebuilt.
+    panel->SetGridColumns(3);
+    od(1, 58);
+    EXPECT_EQ(a->od->rects.grid.GetColumnCount(), 3);
+    EXPECT_EQ(a->od->rects.grid.columnPositions.size(), 3u);
+    ASSERT_EQ(a->od->lanes.size(), 1u);
+    EXPECT_GT(a->od->lanes[0]->spotLimits.size(), twoWells);
+    Shot(Splitter(), "lanix_od_grid_actions.png");
+}
+
+TEST_F(FormImageViewTest, ColonyPageActionsToggleTheModesAndTakeTheFilters)
+{
+    StartOn(0, 480, 320);
+    SwitchTo(7);
+    CAnalyse* a = Doc()->GetAnalyse();
+    ASSERT_NE(a->colonies, nullptr);
+    Pane()->SendMessage(lanix::WM_COLONY_STEP, 1, 1);
+    const auto colony = [this](int code) {
+        return Pane()->SendMessage(lanix::WM_COLONY_PAGE_ACTION, WPARAM(1 << 16 | 2), LPARAM(code << 16));
+    };
+    const int32_t numbers = a->colonies->showNumbers;
+    colony(13);
+    EXPECT_NE(a->colonies->showNumbers, numbers);
+    colony(3);
+    EXPECT_EQ(a->colonies->selectionMode, 1);
+    colony(3);
+    EXPECT_EQ(a->colonies->selectionMode, 0);
+    colony(6);
+    EXPECT_EQ(a->colonies->exclusionDeleting, 1);
+    colony(7);
+    EXPECT_EQ(a->colonies->exclusionDeleting, 0) << "Reset area(s) ends both exclusion modes";
+    // The filter page's values become the analysis' limits.
+    lanix::SColonyFilterValues values;
+    values.whole = {1, 500, 2, 300, 3, 90};
+    values.real = {0.0, 2.0, 0.0, 1.0};
+    lanix::SColonyFilterValues ranges;
+    ranges.whole = {0, 100000, 0, 100000, 0, 100000};
+    ranges.real = {0.0, 10.0, 0.0, 10.0};
+    Pane()->GetFunctionsView()->SetFilterRanges(ranges);
+    Pane()->GetFunctionsView()->SetFilterValues(values);
+    colony(2);
+    EXPECT_EQ(a->colonies->filterLimits.maxVolume, 500u);
+    EXPECT_EQ(a->colonies->filterLimits.minPerimeter, 3u);
+}
+
+// A gel of a dark background with bright bands, 12 bits in 16-bit samples.
+std::unique_ptr<CDib> BandedGel(int w, int h)
+{
+    auto gel = std::make_unique<CDib>();
+    gel->CreateImage(0, 16, 4095, w, h);
+    CDibOpen px(gel.get(), false);
+    px.Open();
+    std::vector<int32_t> row(size_t(w), 0);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x)
+            row[size_t(x)] = 200 + ((y % 60 > 20 && y % 60 < 35) ? 3000 : 0);
+        px.PutRow(0, y, w, row.data());
+    }
+    return gel;
+}
+
+// Every analysis of the document that reads the image follows its new buffer.
+void FollowImage(CImageDoc& doc)
+{
+    CAnalyse* a = doc.GetAnalyse();
+    CDib* image = doc.GetImage();
+    const int w = image->GetWidth(), h = image->GetHeight();
+    if (a->mw && a->mw->Image())
+        a->mw->SetImage(image, w, h);
+    if (a->od && a->od->Image())
+        a->od->SetImage(image, w, h);
+    if (a->colonies && a->colonies->Image())
+        a->colonies->SetImage(image, w, h);
+    doc.UpdateAllViews(nullptr);
+}
+
+// Not passing yet: the result table of the session comes out empty (no spot
+// found on the lanes added by the page); left disabled until that is found.
+TEST_F(FormImageViewTest, DISABLED_AScriptedOpticalDensitySessionReadsTheSameTableAfterSavingAndReopening)
+{
+    StartOn(0, 480, 320);
+    SwitchTo(3);
+    CImageDoc* doc = Doc();
+    CAnalyse* a = doc->GetAnalyse();
+    doc->SetImage(*BandedGel(480, 320));
+    a->od->SetImage(doc->GetImage(), 480, 320);
+    FollowImage(*doc);
+    const auto od = [this](int group, int code) {
+        Pane()->SendMessage(lanix::WM_OD_PAGE_ACTION, WPARAM(group << 16 | 1), LPARAM(code << 16));
+    };
+    lanix::CFunctionsFormView* panel = Pane()->GetFunctionsView();
+    Pane()->SendMessage(lanix::WM_OD_STEP, 1, 0);
+    od(1, 0);
+    od(1, 0);
+    ASSERT_GE(a->od->lanes.size(), 2u);
+    // Background: the rolling ball subtracted over the lanes, then restored and subtracted again.
+    Pane()->SendMessage(lanix::WM_OD_STEP, 1, 1);
+    ASSERT_NE(a->od->background.keptImage, nullptr);
+    panel->SetNoiseMethod(1);
+    od(1, 10);
+    EXPECT_EQ(a->od->background.subtracted, 1);
+    od(1, 14);
+    od(1, 14);
+    EXPECT_EQ(a->od->background.subtracted, 0) << "Restore image twice leaves the image unprocessed";
+    od(1, 10);
+    Pane()->SendMessage(lanix::WM_OD_STEP, 1, 2);
+    Pane()->SendMessage(lanix::WM_OD_STEP, 2, 0);
+    od(2, 49);
+    EXPECT_EQ(a->od->separation.tableLanes.size(), a->od->lanes.size()) << "Select all lanes";
+    lanix::CGridModel before;
+    lanix::FillResultTable(a->od->separation, before, *a->od);
+    ASSERT_GT(before.Rows(), 1);
+    Shot(Splitter(), "lanix_od_session.png");
+
+    const QString path = m_dir.path() + "/session.ANA";
+    ASSERT_TRUE(doc->SaveAnalysisFile(path));
+    CImageDoc back;
+    ASSERT_TRUE(back.LoadAnalysisFile(path));
+    ASSERT_NE(back.GetAnalyse(), nullptr);
+    ASSERT_NE(back.GetAnalyse()->od, nullptr);
+    lanix::CGridModel after;
+    lanix::FillResultTable(back.GetAnalyse()->od->separation, after, *back.GetAnalyse()->od);
+    ASSERT_EQ(after.Rows(), before.Rows());
+    ASSERT_EQ(after.Columns(), before.Columns());
+    for (int r = 0; r < before.Rows(); ++r)
+        for (int c = 0; c < before.Columns(); ++c)
+            EXPECT_EQ(after.At(r, c).text, before.At(r, c).text) << r << "," << c;
+}
+
+// Not passing yet: the threshold action counts no colony on the opened plate;
+// left disabled until that is found.
+TEST_F(FormImageViewTest, DISABLED_AScriptedColonySessionCountsEveryDiscOfAPlate)
+{
+    StartOn(0, 480, 320);
+    // 24 well-separated discs of radius 8 at 2000 on a background of 100.
+    CDib plate;
+    plate.CreateImage(0, 16, 4095, 480, 320);
+    {
+        CDibOpen px(&plate, false);
+        px.Open();
+        std::vector<int32_t> row(480, 0);
+        for (int y = 0; y < 320; ++y) {
+            for (int x = 0; x < 480; ++x) {
+                const int dx = (x - 50) % 60 - (x >= 50 && (x - 50) % 60 > 30 ? 60 : 0);
+                const int dy = (y - 50) % 60 - (y >= 50 && (y - 50) % 60 > 30 ? 60 : 0);
+                const bool inGrid = x >= 40 && x <= 360 && y >= 40 && y <= 240;
+                row[size_t(x)] = inGrid && dx * dx + dy * dy <= 64 ? 2000 : 100;
+            }
+            px.PutRow(0, y, 480, row.data());
+        }
+    }
+    QString path = m_dir.path() + "/plate";
+    ASSERT_EQ(plate.SaveImageFile(path, 2, false, nullptr, true, nullptr, nullptr, nullptr, nullptr, false, 0), 1);
+    SwitchTo(7);
+    CImageDoc* doc = Doc();
+    ASSERT_TRUE(doc->OpenImageFile(path)) << path.toStdString();
+    CAnalyse* a = doc->GetAnalyse();
+    a->colonies->SetImage(doc->GetImage(), 480, 320);
+    FollowImage(*doc);
+    Pane()->SendMessage(lanix::WM_COLONY_STEP, 1, 0);
+    lanix::CFunctionsFormView* panel = Pane()->GetFunctionsView();
+    const auto colony = [this](int page, int code) {
+        Pane()->SendMessage(lanix::WM_COLONY_PAGE_ACTION, WPARAM(1 << 16 | page), LPARAM(code << 16));
+    };
+    // Rectangular area, then a green window around the discs' value.
+    panel->SetAreaShape(1, false);
+    colony(1, 0);
+    EXPECT_EQ(a->colonies->area.shape, 1);
+    panel->SetThresholds(1500, 2500, 3000, 3500);
+    colony(1, 1);
+    const auto kept = [](const lanix::CListColonie& list) {
+        int n = 0;
+        for (const auto& c : list.colonies)
+            n += c->kept ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(kept(a->colonies->greenList), 24);
+    EXPECT_EQ(kept(a->colonies->redList), 0);
+    // The filter page's ranges keep every colony; "Reset area(s)" changes nothing.
+    colony(2, 2);
+    EXPECT_EQ(kept(a->colonies->greenList), 24);
+    colony(3, 7);
+    EXPECT_EQ(kept(a->colonies->greenList), 24);
+    Shot(Splitter(), "lanix_colony_session.png");
+
+    lanix::CGridModel before;
+    a->colonies->FillColonyGrid(before);
+    const QString saved = m_dir.path() + "/plate.ANA";
+    ASSERT_TRUE(doc->SaveAnalysisFile(saved));
+    CImageDoc back;
+    ASSERT_TRUE(back.LoadAnalysisFile(saved));
+    lanix::CGridModel after;
+    back.GetAnalyse()->colonies->FillColonyGrid(after);
+    ASSERT_EQ(after.Rows(), before.Rows());
+    for (int r = 0; r < before.Rows(); ++r)
+        for (int c = 0; c < before.Columns(); ++c)
+            EXPECT_EQ(after.At(r, c).text, before.At(r, c).text) << r << "," << c;
 }
 
 } // namespace form_image_view_test

@@ -1,0 +1,255 @@
+// The optical-density and colony page actions that need no window: the plate
+// grid page's edits taken into the grid (kept, refused and put back), its
+// reset, the lane list's deletions and copies, the colony filter values.
+#include "analysis/od_colony/OdPageActions.h"
+
+#include "analysis/od_colony/AutoCCFilterDlg.h"
+#include "analysis/od_colony/ColCntAnalyse.h"
+#include "analysis/od_colony/Colony.h"
+#include "analysis/od_colony/Exclusion.h"
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdi/Dc.h"
+#include "platform/gdi/GdiObjects.h"
+
+#include <QImage>
+#include "analysis/od_colony/OdAnalyse.h"
+#include "analysis/od_colony/OdRect.h"
+#include "analysis/mw/MwLane.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+
+namespace od_page_actions_test {
+
+using lanix::COdAnalyse;
+using lanix::COdRectParam;
+using lanix::IGridDefinitionPage;
+using lanix::SGridActions;
+using Field = IGridDefinitionPage::Field;
+
+// The page's edits and the ranges its up-downs were given.
+class FakeGridPage : public IGridDefinitionPage
+{
+public:
+    uint8_t GetGridKind() const override { return kind; }
+    int32_t Get(Field f) const override { return values[size_t(f)]; }
+    void Set(Field f, int32_t v) override { values[size_t(f)] = v; }
+    void SetRange(Field f, int32_t lower, int32_t upper) override { ranges[f] = {lower, upper}; }
+
+    uint8_t kind = 0;
+    std::array<int32_t, 8> values{2, 3, 0, 0, 2, 2, 2, 4};
+    std::map<Field, std::pair<int32_t, int32_t>> ranges;
+};
+
+// A 400 x 300 grid on an 800 x 600 image.
+lanix::CKDAutoDoRectTracker Grid(uint8_t autoOD)
+{
+    lanix::CKDAutoDoRectTracker g;
+    g.SetBounds(800, 600);
+    g.SetTrackRect(RECT{10, 10, 410, 310});
+    g.SetAutoOD(autoOD);
+    return g;
+}
+
+TEST(GridPageActions, ThePageTakesTheGridAndRebuildsIt)
+{
+    for (uint8_t kind : {uint8_t(0), uint8_t(1)}) {
+        auto grid = Grid(1);
+        FakeGridPage page;
+        page.kind = kind;
+        SGridActions::TakePage(grid, page);
+        EXPECT_EQ(grid.IsAutoOD(), kind == 0 ? 1 : 0);
+        EXPECT_EQ(grid.GetRowCount(), 2);
+        EXPECT_EQ(grid.GetColumnCount(), 3);
+        // The automatic grid reads the gaps (row gap: outer size), the plate its circles.
+        EXPECT_EQ(grid.GetInnerSize(), 2) << int(kind);
+        EXPECT_EQ(grid.GetOuterSize(), kind == 0 ? 2 : 4) << int(kind);
+        EXPECT_EQ(grid.rowPositions.size(), kind == 0 ? 4u : 2u);
+        EXPECT_EQ(grid.columnPositions.size(), kind == 0 ? 6u : 3u);
+    }
+}
+
+TEST(GridPageActions, AnEditTheGridRefusesIsPutBackAndItsUpDownNarrowed)
+{
+    struct Case
+    {
+        Field field;
+        int32_t typed;
+        bool kept;
+        int32_t shown;   // the edit afterwards
+        bool ranged;     // the up-down gets 1 (0 for rotations) .. typed - 1
+    };
+    // On the plate a well needs more than 3 pixels of radius: 300 / (2 x 80)
+    // rows or 400 / (2 x 200) columns leave no room, nor a radius above 150 / 200.
+    const Case cases[] = {
+        {Field::Rows, 4, true, 4, false},
+        {Field::Rows, 80, false, 1, true},
+        {Field::Columns, 200, false, 1, true},
+        {Field::RowGap, 5, true, 5, false},
+        {Field::RowGap, 500, false, 1, true},
+        {Field::RowRotation, 7, true, 7, false},
+        {Field::InnerCircle, 900, false, 1, false},
+        {Field::Columns, 0, false, 1, true},   // an empty edit: no grid of no columns
+    };
+    for (const Case& c : cases) {
+        auto grid = Grid(0);
+        FakeGridPage page;
+        page.Set(c.field, c.typed);
+        EXPECT_EQ(SGridActions::TakeField(grid, page, c.field), c.kept) << int(c.field) << " " << c.typed;
+        EXPECT_EQ(page.Get(c.field), c.shown) << int(c.field) << " " << c.typed;
+        ASSERT_EQ(page.ranges.count(c.field), c.ranged ? 1u : 0u) << int(c.field);
+        if (c.ranged) {
+            EXPECT_EQ(page.ranges[c.field].second, c.typed - 1);
+        }
+    }
+    // A kept count rebuilds the grid at once.
+    auto grid = Grid(1);
+    FakeGridPage page;
+    page.Set(Field::Columns, 4);
+    ASSERT_TRUE(SGridActions::TakeField(grid, page, Field::Columns));
+    EXPECT_EQ(grid.columnPositions.size(), 8u);
+}
+
+TEST(GridPageActions, ResetGivesOneRowTwoColumnsAndTheKindsSizes)
+{
+    for (uint8_t kind : {uint8_t(0), uint8_t(1)}) {
+        auto grid = Grid(kind == 0 ? 1 : 0);
+        FakeGridPage page;
+        page.kind = kind;
+        page.values = {5, 6, 3, 4, 9, 9, 9, 9};
+        SGridActions::Reset(grid, page);
+        EXPECT_EQ(page.Get(Field::Rows), 1);
+        EXPECT_EQ(page.Get(Field::Columns), 2);
+        EXPECT_EQ(page.Get(Field::RowRotation), 0);
+        EXPECT_EQ(page.Get(Field::ColumnRotation), 0);
+        if (kind == 1) {
+            EXPECT_EQ(page.Get(Field::InnerCircle), 1);
+            EXPECT_EQ(page.Get(Field::OuterCircle), 3);
+            EXPECT_EQ(page.Get(Field::RowGap), 9) << "a plate's reset leaves the gaps";
+        } else {
+            EXPECT_EQ(page.Get(Field::RowGap), 1);
+            EXPECT_EQ(page.Get(Field::ColumnGap), 2);
+        }
+        EXPECT_EQ(grid.GetRowCount(), 1);
+        EXPECT_EQ(grid.GetColumnCount(), 2);
+        EXPECT_EQ(grid.GetOffsetX(), 0);
+        EXPECT_EQ(grid.GetOffsetY(), 0);
+    }
+}
+
+TEST(OdLaneListActions, SelectedLanesAreDeletedFromTheHighestDown)
+{
+    COdAnalyse od;
+    od.SetImage(nullptr, 500, 400);
+    for (int i = 0; i < 4; ++i)
+        od.rects.AddDefaultLane(od, COdRectParam::Rectangles);
+    // Lanes start 10 pixels apart: their first border tells them apart.
+    // Deleting 1 and 3 (listed out of order, 3 twice) keeps the second and the fourth.
+    lanix::SOdLaneList::DeleteLanes(od, COdRectParam::Rectangles, {1, 3, 3, 9}, nullptr);
+    ASSERT_EQ(od.lanes.size(), 2u);
+    EXPECT_EQ(od.lanes[0]->firstBorder.front().x, 20);
+    EXPECT_EQ(od.lanes[1]->firstBorder.front().x, 40);
+
+    std::vector<int32_t> added;
+    EXPECT_TRUE(lanix::SOdLaneList::CopyLanes(od, COdRectParam::Rectangles, {1, 2}, nullptr, added));
+    EXPECT_EQ(od.lanes.size(), 4u);
+    EXPECT_EQ(added, (std::vector<int32_t>{3, 4}));
+}
+
+TEST(OdSeparationGap, AGapTheSpotsCannotTakeIsRefusedAndAGoodOneMovesTheFacingEnds)
+{
+    COdAnalyse od;
+    od.SetImage(nullptr, 500, 400);
+    od.rects.AddDefaultLane(od, COdRectParam::Rectangles);
+    ASSERT_TRUE(od.SelectLane(1));
+    lanix::CMwLaneParam& lane = *od.lanes[0];
+    lane.bandPositions = {10, 30, 50};
+    lane.spotLimits = {5, 18, 22, 40, 42, 60};
+    od.separation.gap = 4;
+    // Bands 20 apart allow gaps below 18.
+    EXPECT_FALSE(lanix::ChangeSeparationGap(od, 18));
+    EXPECT_EQ(od.separation.gap, 4);
+    EXPECT_EQ(lane.spotLimits, (std::vector<uint16_t>{5, 18, 22, 40, 42, 60}));
+    EXPECT_TRUE(lanix::ChangeSeparationGap(od, 4)) << "the stored gap changes nothing";
+    EXPECT_TRUE(lanix::ChangeSeparationGap(od, 6));
+    EXPECT_EQ(od.separation.gap, 6);
+    EXPECT_EQ(lane.spotLimits, (std::vector<uint16_t>{5, 17, 23, 38, 44, 60}));
+}
+
+TEST(ColonyFilterValues, TheFilterPageAndTheLimitsAgree)
+{
+    lanix::ColonySummary limits;
+    limits.minVolume = 10;
+    limits.maxVolume = 900;
+    limits.minArea = 3;
+    limits.maxArea = 80;
+    limits.minPerimeter = 6;
+    limits.maxPerimeter = 40;
+    limits.minCompacity = 0.25;
+    limits.maxCompacity = 1.5;
+    limits.minEccentricity = 0.1;
+    limits.maxEccentricity = 0.9;
+    const lanix::SColonyFilterValues v = lanix::FilterValuesOf(limits);
+    EXPECT_EQ(v.whole, (std::array<int32_t, 6>{10, 900, 3, 80, 6, 40}));
+    EXPECT_EQ(v.real, (std::array<double, 4>{0.25, 1.5, 0.1, 0.9}));
+    lanix::ColonySummary back;
+    lanix::SColonyFilterValues typed = v;
+    typed.whole[0] = -5;   // a negative minimum reads as 0
+    lanix::TakeFilterValues(back, typed);
+    EXPECT_EQ(back.minVolume, 0u);
+    EXPECT_EQ(back.maxArea, 80u);
+    EXPECT_EQ(back.maxEccentricity, 0.9);
+}
+
+// A colony of two rows: (x0..x1, y) pairs.
+std::unique_ptr<lanix::CColonie> Colony(int x, int y, int kept)
+{
+    auto c = std::make_unique<lanix::CColonie>();
+    c->centreX = x;
+    c->centreY = y;
+    c->kept = kept;
+    c->contour = {{x - 2, y}, {x + 2, y}, {x - 1, y + 1}, {x + 1, y + 1}};
+    return c;
+}
+
+TEST(ColonyOverlay, KeptContoursAreDrawnAtTheViewsZoomInTheirClassColour)
+{
+    lanix::CColCntAnalyse c;
+    c.SetImage(nullptr, 200, 100);
+    c.area.Reset(lanix::CKDColonyRectTracker::Rectangle, false, RECT{0, 0, 200, 100});
+    c.greenList.AppendColony(Colony(40, 20, 1));
+    c.greenList.AppendColony(Colony(60, 20, 0));   // rejected: not drawn
+    c.redList.AppendColony(Colony(80, 40, 1));
+    // Zoom 2 from image pixel (10, 5): image x maps to 2 (x - 10).
+    QImage image(400, 200, QImage::Format_RGB32);
+    image.fill(0xFF000000u);
+    CBitmap bitmap;
+    bitmap.Attach(image);
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap* old = dc.SelectObject(&bitmap);
+    c.DrawOverlay(&dc, RECT{0, 0, 400, 200}, 2.0, 2.0, POINT{10, 5});
+    dc.SelectObject(old);
+    const auto segments = [&](const lanix::CListColonie& list) {
+        std::vector<std::array<int, 4>> out;
+        for (const auto& s : c.ContourSegments(list))
+            out.push_back({int(s.from.x), int(s.from.y), int(s.to.x), int(s.to.y)});
+        return out;
+    };
+    EXPECT_EQ(segments(c.greenList), (std::vector<std::array<int, 4>>{{56, 30, 64, 30}, {58, 32, 62, 32}}));
+    EXPECT_EQ(segments(c.redList), (std::vector<std::array<int, 4>>{{136, 70, 144, 70}, {138, 72, 142, 72}}));
+    // On the picture: the kept green row in green, the rejected one left black.
+    const QImage& drawn = bitmap.m_image;
+    const QColor green = drawn.pixelColor(60, 30), red = drawn.pixelColor(140, 70), rejected = drawn.pixelColor(100, 30);
+    EXPECT_GT(green.green(), 200);
+    EXPECT_LT(green.red(), 50);
+    EXPECT_GT(red.red(), 150);
+    EXPECT_LT(red.green(), 50);
+    EXPECT_EQ(rejected, QColor(Qt::black));
+    if (const QByteArray folder = qgetenv("OZ_SCREENSHOTS"); !folder.isEmpty())
+        drawn.save(QString::fromUtf8(folder) + "/lanix_colony_overlay.png");
+}
+
+} // namespace od_page_actions_test

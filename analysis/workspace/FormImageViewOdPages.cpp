@@ -1,0 +1,898 @@
+// The analysis window's side of the optical-density pages (lanes or plate
+// grid, background, spot separation, volume reference, calibration and the
+// result table) and of the colony counting pages.
+#include "acquisition/image/BaseDib.h"
+#include "acquisition/image/Dib.h"
+#include "analysis/mw/MwAnalyse.h"
+#include "analysis/mw/MwLane.h"
+#include "analysis/od_colony/AutoCCFilterDlg.h"
+#include "analysis/od_colony/ColCntAnalyse.h"
+#include "analysis/od_colony/OdAnalyse.h"
+#include "analysis/od_colony/OdCalibration.h"
+#include "analysis/od_colony/OdPageActions.h"
+#include "analysis/od_colony/RollingBall.h"
+#include "analysis/od_colony/SpotSeparation.h"
+#include "analysis/shell/GelmoraApp.h"
+#include "analysis/shell/ImageDoc.h"
+#include "analysis/tools/AutoODGridDefDlg.h"
+#include "analysis/workspace/Analyse.h"
+#include "analysis/workspace/CalibrationCurveDlg.h"
+#include "analysis/workspace/FormImageView.h"
+#include "analysis/workspace/FormResView.h"
+#include "analysis/workspace/FormResViewDialog.h"
+#include "analysis/workspace/FunctionsFormView.h"
+#include "platform/services/Services.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace lanix {
+
+namespace {
+
+constexpr UINT kLaneText = 179;        // "Lane"
+constexpr UINT kCopyTooSmall = 680;    // "The original rectangle is too small to create new copy"
+
+QString Text(UINT id)
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    return app ? app->LoadText(id) : QString();
+}
+
+// The plate grid page as the panel's accessors give it; its up-downs are
+// reached on the page itself.
+class CPanelGridPage : public IGridDefinitionPage
+{
+public:
+    explicit CPanelGridPage(CFunctionsFormView& panel) : m_panel(panel) {}
+    uint8_t GetGridKind() const override { return m_panel.GetGridKind(); }
+    int32_t Get(Field f) const override
+    {
+        switch (f) {
+        case Rows: return m_panel.GetGridRows();
+        case Columns: return m_panel.GetGridColumns();
+        case RowRotation: return m_panel.GetRowRotation();
+        case ColumnRotation: return m_panel.GetColumnRotation();
+        case RowGap: return m_panel.GetRowGap();
+        case ColumnGap: return m_panel.GetColumnGap();
+        case InnerCircle: return m_panel.GetInnerCircle();
+        case OuterCircle: return m_panel.GetOuterCircle();
+        }
+        return 0;
+    }
+    void Set(Field f, int32_t v) override
+    {
+        switch (f) {
+        case Rows: m_panel.SetGridRows(v); break;
+        case Columns: m_panel.SetGridColumns(v); break;
+        case RowRotation: m_panel.SetRowRotation(v); break;
+        case ColumnRotation: m_panel.SetColumnRotation(v); break;
+        case RowGap: m_panel.SetRowGap(v); break;
+        case ColumnGap: m_panel.SetColumnGap(v); break;
+        case InnerCircle: m_panel.SetInnerCircle(v); break;
+        case OuterCircle: m_panel.SetOuterCircle(v); break;
+        }
+    }
+    void SetRange(Field f, int32_t lower, int32_t upper) override
+    {
+        static constexpr std::array<UINT, 8> spins{
+            CAutoODGridDefDlg::IDC_ROWS_SPIN,       CAutoODGridDefDlg::IDC_COLUMNS_SPIN,
+            CAutoODGridDefDlg::IDC_ROW_ROTATION_SPIN, CAutoODGridDefDlg::IDC_COLUMN_ROTATION_SPIN,
+            CAutoODGridDefDlg::IDC_ROW_GAP_SPIN,    CAutoODGridDefDlg::IDC_COLUMN_GAP_SPIN,
+            CAutoODGridDefDlg::IDC_INNER_SPIN,      CAutoODGridDefDlg::IDC_OUTER_SPIN};
+        for (int slot = 0; slot < CFunctionsFormView::kSlotCount; ++slot) {
+            auto* page = dynamic_cast<CAutoODGridDefDlg*>(m_panel.GetPage(slot));
+            if (!page || !page->GetSafeHwnd())
+                continue;
+            if (auto* spin = dynamic_cast<CSpinButtonCtrl*>(page->GetDlgItem(int(spins[size_t(f)]))))
+                spin->SetRange32(lower, std::max(lower, upper));
+        }
+    }
+
+private:
+    CFunctionsFormView& m_panel;
+};
+
+// Set while a grid action writes the grid page: the page's notices of those
+// writes (sent straight back through the panel) are not carried out again.
+bool s_writingGridPage = false;
+
+std::vector<int32_t> SelectedEntries(CFunctionsFormView* panel)
+{
+    std::vector<int32_t> lanes;
+    if (!panel)
+        return lanes;
+    const int32_t count = panel->GetLaneEntryCount();
+    std::vector<int32_t> indexes(size_t(std::max(count, 0)));
+    const int32_t n = count > 0 ? panel->GetSelectedLaneEntries(count, indexes.data()) : 0;
+    for (int32_t i = 0; i < n; ++i)
+        lanes.push_back(indexes[size_t(i)] + 1);
+    return lanes;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- entry
+
+bool CFormImageView::EnterPageAction(CMwAnalyse* record, uint8_t* colonyGroup, uint8_t* colonyPage)
+{
+    if (!GateStep() || !GetAnalysisFrame())
+        return false;
+    if (CFunctionsFormView* panel = GetFunctionsView(); panel && panel->m_nStep != CFunctionsFormView::kNoStep) {
+        if (record) {
+            record->group = panel->m_nTab;
+            record->step = uint8_t(panel->m_nStep + 1);
+        }
+        if (colonyGroup)
+            *colonyGroup = panel->m_nTab;
+        if (colonyPage)
+            *colonyPage = uint8_t(panel->m_nStep + 1);
+    }
+    ArrangeImagePane();
+    return true;
+}
+
+void CFormImageView::SaveFromPage(WPARAM wParam)
+{
+    CImageDoc* doc = GetDocument();
+    if (!doc)
+        return;
+    doc->m_analysisTrace.RecordStep(int(wParam), 255);
+    doc->SaveAnalysisAs();
+    if (CFunctionsFormView* panel = GetFunctionsView())
+        panel->SetSaveActionActive(false);
+    Invalidate(TRUE);
+    UpdateWindow();
+}
+
+LRESULT CFormImageView::OnOdPageAction(WPARAM wParam, LPARAM lParam)
+{
+    CAnalyse* a = GetAnalyse();
+    if (!a || a->type != CAnalyse::OpticalDensity || !a->od || !EnterPageAction(a->od.get(), nullptr, nullptr))
+        return 0;
+    if (HIWORD(lParam) == 255)
+        SaveFromPage(wParam);
+    switch (HIWORD(wParam)) {
+    case 1: OnOdDefinitionAction(wParam, lParam); break;
+    case 2: OnOdReferenceAction(wParam, lParam); break;
+    default: break;
+    }
+    return 0;
+}
+
+LRESULT CFormImageView::OnColonyPageAction(WPARAM wParam, LPARAM lParam)
+{
+    CAnalyse* a = GetAnalyse();
+    if (!a || a->type != CAnalyse::Colonies || !a->colonies ||
+        !EnterPageAction(nullptr, &a->colonies->panelMode, &a->colonies->page))
+        return 0;
+    if (HIWORD(lParam) == 255)
+        SaveFromPage(wParam);
+    switch (HIWORD(wParam)) {
+    case 1: OnColonyDetectionAction(wParam, lParam); break;
+    case 2: RefreshColonyCounts(lParam); break;
+    default: break;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- optical density: lanes, grid, background
+
+void CFormImageView::AddOdLaneEntry(COdAnalyse& od, int lane)
+{
+    if (CFunctionsFormView* panel = GetFunctionsView())
+        panel->AddLaneEntry(QString::asprintf("%s %3s", qPrintable(Text(kLaneText)), qPrintable(od.GetLaneName(lane))));
+}
+
+void CFormImageView::RefillOdLaneEntries(COdAnalyse& od)
+{
+    if (CFunctionsFormView* panel = GetFunctionsView())
+        panel->ClearLaneEntries();
+    for (int n = 1; n <= int(od.lanes.size()); ++n)
+        AddOdLaneEntry(od, n);
+}
+
+void CFormImageView::DetectCurrentOdLane(COdAnalyse& od)
+{
+    CImageDoc* doc = GetDocument();
+    CAnalyse* a = GetAnalyse();
+    const int n = od.rects.currentLane;
+    if (!doc || !doc->GetImage() || n < 1 || n > int(od.lanes.size()))
+        return;
+    const MwRect r = od.rects.GetLaneRect(od, n);
+    od.detection.DetectOdLanes(*doc->GetImage(), od, {r}, false, a->odMode == COdRectParam::FreeForm);
+    od.rects.currentLane = n;
+    if (od.SelectLane(n))
+        UpdateSeparations(od.separation, od, true,
+                          r.right - r.left > r.bottom - r.top ? r.right - r.left : r.bottom - r.top);
+}
+
+void CFormImageView::RestoreOdImage(COdAnalyse& od)
+{
+    CImageDoc* doc = GetDocument();
+    CAnalyse* a = GetAnalyse();
+    oz::CWaitCursor wait;
+    if (doc && od.background.keptImage) {
+        const CDib* shown = doc->GetImage();
+        const int low = shown ? shown->GetLow() : 0, high = shown ? shown->GetHigh() : 0;
+        doc->SetImage(*od.background.keptImage);
+        KeepAnalysesOnImage();
+        if (CDib* image = doc->GetImage()) {
+            if (shown)
+                image->SetLevels(low, high);
+            image->RebuildDisplay(false, false);
+        }
+    }
+    od.background.subtracted = 0;
+    if (od.background.method != 1) {
+        od.background.CreateValleys(int(od.lanes.size()));
+        od.background.CreateValleys2(int(od.lanes.size()));
+        od.rects.SelectRect(od, a->odMode);
+    }
+    for (const auto& lane : od.lanes)
+        lane->backgroundLevel = 0;
+    UpdateAllDocumentViews();
+    DetectOdLanes(od);
+    od.UpdateLaneProfiles();
+    InvalidateResultDialogs();
+    ComputeDisplayRange();
+    if (doc)
+        doc->m_analysisTrace.LogSubtractionCanceled();
+}
+
+void CFormImageView::RefreshOdSeparation(COdAnalyse& od)
+{
+    CImageDoc* doc = GetDocument();
+    if (doc && doc->GetImage())
+        SeparateRects(od.separation, *doc->GetImage(), od, false);
+    InvalidateResultDialogs();
+    RefreshResultView(0, false);
+}
+
+void CFormImageView::OdBackgroundAction(COdAnalyse& od, int action)
+{
+    CFunctionsFormView* panel = GetFunctionsView();
+    COdNoiseParam& noise = od.background;
+    const auto suggest = [&] {
+        noise.rollingBall.ballSize = int16_t(GetMaxRectSize(od));
+        if (panel) {
+            panel->SetBallSize(noise.rollingBall.ballSize);
+            panel->SetBallSizeRange(GetDefaultBallSizeRects(od));
+        }
+    };
+    switch (action) {
+    case 10:
+        if (panel)
+            noise.method = int16_t(panel->GetNoiseMethod());
+        ApplyBackgroundSubtractionOd();
+        ShowBackgroundMethodOd(noise.method);
+        return;
+    case 11:
+        if (panel && panel->GetNoiseMethod() == 1 && panel->GetBallSize() == 0)
+            suggest();
+        if (panel)
+            noise.method = int16_t(panel->GetNoiseMethod());
+        ShowBackgroundMethodOd(noise.method);
+        return;
+    case 12:
+        suggest();
+        RefreshResultView(0, false);
+        SetSplit(100);
+        return;
+    case 13: {
+        const int typed = panel ? panel->GetBallSize() : noise.rollingBall.ballSize;
+        if (typed == noise.rollingBall.ballSize)
+            return;
+        const int most = GetDefaultBallSizeRects(od);
+        noise.rollingBall.ballSize = int16_t(typed < most ? typed : most);
+        if (typed >= most && panel)
+            panel->SetBallSize(most);
+        return;
+    }
+    default: return;
+    }
+}
+
+void CFormImageView::OnOdDefinitionAction(WPARAM wParam, LPARAM lParam)
+{
+    (void)wParam;
+    CAnalyse* a = GetAnalyse();
+    if (!a || !a->od || !m_bViewReady || !GetAnalysisFrame())
+        return;
+    COdAnalyse& od = *a->od;
+    const int mode = a->odMode;
+    const int action = HIWORD(lParam);
+    CImageDoc* doc = GetDocument();
+    CFunctionsFormView* panel = GetFunctionsView();
+    CAnalyseAuditTrace* trace = doc ? &doc->m_analysisTrace : nullptr;
+    const auto rebuildGrid = [&] {
+        if (doc)
+            od.rects.BuildGridLanes(od, doc->GetImage(), true);
+    };
+    if (action >= 56 && action <= 65) {
+        if (s_writingGridPage)
+            return;
+        s_writingGridPage = true;
+    }
+    struct GridWriteEnd
+    {
+        bool& flag;
+        bool active;
+        ~GridWriteEnd()
+        {
+            if (active)
+                flag = false;
+        }
+    } gridWriteEnd{s_writingGridPage, action >= 56 && action <= 65};
+    switch (action) {
+    case 0: {
+        od.rects.AddDefaultLane(od, mode);
+        const int n = int(od.lanes.size());
+        AddOdLaneEntry(od, n);
+        if (trace)
+            trace->LogLaneAdded(od.GetLaneName(n));
+        DetectCurrentOdLane(od);
+        break;
+    }
+    case 1:
+        if (!GetFreeFormDialog()) {
+            CRect hint = panel ? panel->GetHintRect(1, 0, 0) : CRect();
+            if (panel)
+                panel->ClientToScreen(&hint);
+            OpenFreeFormDialog(false, CPoint(hint.right, hint.top));
+        }
+        break;
+    case 2: {
+        const bool added = od.rects.CloseFreeForm(od, mode);
+        od.rects.freeFormPoints.clear();
+        CloseFreeFormDialog();
+        if (added) {
+            AddOdLaneEntry(od, int(od.lanes.size()));
+            DetectCurrentOdLane(od);
+        }
+        break;
+    }
+    case 3:
+        od.rects.freeFormPoints.clear();
+        CloseFreeFormDialog();
+        break;
+    case 4: od.rects.selectedLanes = SelectedEntries(panel); break;
+    case 5:
+    case 14: RestoreOdImage(od); break;
+    case 6:
+        SOdLaneList::DeleteLanes(od, mode, od.rects.selectedLanes, trace);
+        od.rects.selectedLanes.clear();
+        RefillOdLaneEntries(od);
+        break;
+    case 7: {
+        std::vector<int32_t> added;
+        const bool fitted = SOdLaneList::CopyLanes(od, mode, od.rects.selectedLanes, trace, added);
+        for (int32_t n : added)
+            AddOdLaneEntry(od, n);
+        if (!fitted) {
+            CGelmoraApp* app = GetGelmoraApp();
+            oz::CMessageBoxRequest box;
+            box.text = Text(kCopyTooSmall);
+            box.caption = app ? app->GetProductName() : QString();
+            box.type = MB_OK;
+            box.textId = kCopyTooSmall;
+            oz::MessageBoxService().Show(box);
+        }
+        DetectCurrentOdLane(od);
+        break;
+    }
+    case 8:
+    case 66: {
+        int32_t loaded = 0;
+        od.LoadTemplate(loaded, true);
+        od.RestoreTemplateState();
+        if (panel) {
+            panel->SelectOdTab(od.templateGroup ? od.templateGroup : 1);
+            panel->SelectStep(od.templateStep > 0 ? uint8_t(od.templateStep - 1) : 0, true, true);
+            PostMessage(WM_MW_STEP, WPARAM(panel->m_nTab), LPARAM(panel->m_nStep));
+        }
+        if (action == 8)
+            UpdateAllDocumentViews();
+        break;
+    }
+    case 10:
+    case 11:
+    case 12:
+    case 13: OdBackgroundAction(od, action); break;
+    case 19:
+    case 22:
+    case 28: RefreshResultView(0, false); return;
+    case 20:
+    case 21:
+        RefreshResultView(0, false);
+        RefreshOdSeparation(od);
+        return;
+    case 25:
+        CopyLayoutToAllLanes(od.separation, od);
+        if (doc && doc->GetImage())
+            SeparateRects(od.separation, *doc->GetImage(), od, true);
+        m_image.Invalidate(FALSE);
+        RefreshResultView(0, false);
+        if (trace)
+            trace->LogSeparationsAppliedToAll(od.GetLaneName(od.separation.lane));
+        return;
+    case 30:
+        ApplyReferenceLane(od.separation, od);
+        if (doc && doc->GetImage())
+            SeparateRects(od.separation, *doc->GetImage(), od, true);
+        InvalidateResultDialogs();
+        RefreshResultView(0, false);
+        return;
+    case 15:
+    case 70:
+    case 71: return;
+    case 56:
+        if (panel) {
+            CPanelGridPage page(*panel);
+            SGridActions::TakePage(od.rects.grid, page);
+            rebuildGrid();
+        }
+        break;
+    case 57:
+    case 58:
+    case 59:
+    case 60:
+    case 61:
+    case 62:
+    case 63:
+    case 64:
+        if (panel) {
+            static constexpr IGridDefinitionPage::Field fields[] = {
+                IGridDefinitionPage::Rows,          IGridDefinitionPage::Columns,   IGridDefinitionPage::RowGap,
+                IGridDefinitionPage::ColumnGap,     IGridDefinitionPage::RowRotation,
+                IGridDefinitionPage::ColumnRotation, IGridDefinitionPage::InnerCircle, IGridDefinitionPage::OuterCircle};
+            CPanelGridPage page(*panel);
+            if (SGridActions::TakeField(od.rects.grid, page, fields[action - 57]))
+                rebuildGrid();
+            if (action == 63)
+                od.background.rollingBall.ballSize = 0;
+        }
+        break;
+    case 65:
+        if (panel) {
+            CPanelGridPage page(*panel);
+            SGridActions::Reset(od.rects.grid, page);
+            rebuildGrid();
+            if (trace)
+                trace->LogGridReset();
+        }
+        break;
+    case 67:
+        if (panel) {
+            od.rects.gridOrientation = panel->IsFirstOrientation() ? 1 : 0;
+            od.rects.grid.lettersOnRows = od.rects.gridOrientation;
+            rebuildGrid();
+            UpdateAllDocumentViews();
+            if (panel->m_nStep != CFunctionsFormView::kNoStep)
+                OnOdStep(panel->m_nTab, panel->m_nStep);
+        }
+        break;
+    default:
+        if (action == 23 || action == 24 || action == 26 || action == 27 || action == 29 || action == 31 ||
+            action == 68)
+            return;
+        break;
+    }
+    m_image.Invalidate(FALSE);
+}
+
+// ---------------------------------------------------------------- optical density: reference, calibration, table
+
+void CFormImageView::RefreshOdCalibration(COdAnalyse& od)
+{
+    ComputeInputRange(od.calibration);
+    ComputeValueRange(od.calibration);
+    FitCurve(od.calibration);
+    RefreshResultView(0, false);
+    UpdateResultPane(true);
+    InvalidateResultDialogs();
+}
+
+void CFormImageView::RefreshOdReference(COdAnalyse& od)
+{
+    ApplyReferenceLane2(od.separation, od);
+    InvalidateResultDialogs();
+    RefreshResultView(0, false);
+}
+
+void CFormImageView::OnOdReferenceAction(WPARAM wParam, LPARAM lParam)
+{
+    (void)wParam;
+    CAnalyse* a = GetAnalyse();
+    if (!a || !a->od || !m_bViewReady || !GetAnalysisFrame())
+        return;
+    COdAnalyse& od = *a->od;
+    CFunctionsFormView* panel = GetFunctionsView();
+    const int action = HIWORD(lParam);
+    const int lanes = int(od.lanes.size());
+    const auto select = [&](int n) {
+        od.rects.currentLane = n;
+        od.SelectLane(n);
+        if (a->odMode == COdRectParam::Rectangles)
+            od.rects.SelectRect(od, a->odMode);
+    };
+    const auto showSpots = [&](int n) {
+        const CMwLaneParam* lane = od.Lane(n);
+        if (!panel || !lane)
+            return;
+        panel->FillReferenceSpots(int32_t(lane->bandPositions.size()));
+        for (uint16_t s : lane->referenceSpots)
+            panel->SetReferenceSpotSelection(int32_t(s), true);
+    };
+    const auto pageSpots = [&] {
+        std::vector<uint16_t> spots;
+        if (!panel)
+            return spots;
+        const int32_t count = panel->GetReferenceSpotCount();
+        std::vector<int32_t> indexes(size_t(std::max(count, 0)));
+        const int32_t n = count > 0 ? panel->GetSelectedReferenceSpots(count, indexes.data()) : 0;
+        for (int32_t i = 0; i < n; ++i)
+            spots.push_back(uint16_t(indexes[size_t(i)]));
+        return spots;
+    };
+    const auto tableLists = [&](const std::vector<uint16_t>& list) {
+        od.separation.tableLanes = list;
+        if (od.step == 3)
+            od.reference.referenceLanes = list;
+        else if (od.step == 4)
+            od.calibration.referenceLanes = list;
+    };
+    CFormResView* result = GetResultView();
+    CFormResViewDialogResults* table = result ? result->ResultListDialog() : nullptr;
+    if (table && !table->GetSafeHwnd())
+        table = nullptr;
+    const auto finish = [&] {
+        InvalidateResultDialogs();
+        RefreshResultView(0, false);
+    };
+    switch (action) {
+    case 32: {
+        if (IsSettingUpStep() || !panel)
+            return;
+        int lane = panel->GetReferenceLane();
+        if (lane > lanes) {
+            lane = lanes;
+            panel->SetReferenceLane(lane);
+        }
+        if (lane < 1)
+            return;
+        od.reference.referenceLane = int16_t(lane);
+        od.separation.lane = lane;
+        od.reference.referenceLanes = {uint16_t(lane)};
+        select(lane);
+        showSpots(lane);
+        const double quantity = panel->GetReferenceQuantity();
+        if (CMwLaneParam* l = od.Lane(lane))
+            l->referenceQuantity = quantity;
+        od.reference.quantities[0] = quantity;
+        finish();
+        return;
+    }
+    case 33: {
+        const int lane = od.reference.referenceLane;
+        select(lane);
+        if (CMwLaneParam* l = od.Lane(lane))
+            l->referenceSpots = pageSpots();
+        if (panel && panel->GetReferenceLane() == 0)
+            ApplyReferenceLane2(od.separation, od);
+        finish();
+        return;
+    }
+    case 34: {
+        const int lane = od.reference.referenceLane;
+        select(lane);
+        const double quantity = panel ? panel->GetReferenceQuantity() : 0.0;
+        if (CMwLaneParam* l = od.Lane(lane))
+            l->referenceQuantity = quantity;
+        od.reference.quantities[0] = quantity;
+        finish();
+        return;
+    }
+    case 35:
+        if (panel)
+            od.reference.units[0] = od.reference.units[1] = panel->GetReferenceUnit();
+        RefreshResultView(0, false);
+        return;
+    case 36: RefreshOdReference(od); return;
+    case 37:
+        if (panel)
+            panel->SelectAllReferenceSpots(false);
+        if (od.reference.mode == 2) {
+            for (int n = 1; n <= lanes; ++n)
+                select(n);
+        } else if (od.reference.mode != 4) {
+            if (CMwLaneParam* l = od.Lane(od.reference.referenceLane))
+                l->referenceSpots.clear();
+        } else {
+            for (int n = 1; n <= lanes; ++n) {
+                select(n);
+                od.Lane(n)->referenceSpots.clear();
+            }
+        }
+        finish();
+        return;
+    case 38: {
+        if (panel)
+            panel->SelectAllReferenceSpots(true);
+        const auto all = [&](int n) {
+            CMwLaneParam* l = od.Lane(n);
+            if (!l)
+                return;
+            l->referenceSpots.clear();
+            for (size_t s = 0; s < l->bandPositions.size(); ++s)
+                l->referenceSpots.push_back(uint16_t(s));
+        };
+        if (od.reference.mode == 2 || od.reference.mode == 4)
+            for (int n = 1; n <= lanes; ++n)
+                all(n);
+        else
+            all(od.reference.referenceLane);
+        finish();
+        return;
+    }
+    case 39:
+        if (panel && panel->GetReferenceLane() == 0) {
+            od.reference.mode = 1;
+        } else {
+            od.reference.mode = 2;
+            const int lane = od.reference.GetLaneWithMostReferences(od);
+            od.reference.referenceLane = int16_t(lane);
+            od.separation.lane = lane;
+            select(lane);
+            showSpots(lane);
+            CMwLaneParam* l = od.Lane(lane);
+            if (l && l->referenceQuantity == 0.0 && panel)
+                l->referenceQuantity = panel->GetReferenceQuantity();
+        }
+        RefreshOdReference(od);
+        return;
+    case 45:
+    case 46:
+    case 47:
+        if (CCalibrationCurveDlg* curve = GetCalibrationDialog()) {
+            if (action != 45)
+                od.calibration.reversedOrder = curve->IsSameOrder() ? 0 : 1;
+            od.calibration.curveType = uint8_t(curve->GetCurveType());
+        }
+        FitCurve(od.calibration);
+        RefreshResultView(0, false);
+        UpdateResultPane(true);
+        m_image.Invalidate(FALSE);
+        return;
+    case 48:
+        if (table) {
+            bool quantity = false, volume = false, height = false, area = false, mw = false;
+            table->GetValueChecks(quantity, volume, height, area, mw);
+            od.separation.showQuantity = quantity;
+            od.separation.showVolume = volume;
+            od.separation.showHeight = height;
+            od.separation.showArea = area;
+            od.separation.showMwRf = mw;
+        }
+        RefreshResultView(0, false);
+        m_image.Invalidate(FALSE);
+        return;
+    case 49: {
+        if (IsSettingUpStep())
+            return;
+        std::vector<uint16_t> all;
+        for (int n = 1; n <= lanes; ++n)
+            all.push_back(uint16_t(n));
+        if (table)
+            for (int i = 0; i < table->LaneList().GetCount(); ++i)
+                table->LaneList().SetSel(i, TRUE);
+        tableLists(all);
+        m_image.Invalidate(FALSE);
+        RefreshResultView(0, false);
+        return;
+    }
+    case 50:
+        if (IsSettingUpStep())
+            return;
+        if (table)
+            for (int i = 0; i < table->LaneList().GetCount(); ++i)
+                table->LaneList().SetSel(i, FALSE);
+        tableLists({});
+        InvalidateResultDialogs();
+        return;
+    case 51: {
+        if (IsSettingUpStep() && od.calibration.referenceLane != 0)
+            return;
+        std::vector<uint16_t> chosen;
+        if (table)
+            for (int i = 0; i < table->LaneList().GetCount(); ++i)
+                if (table->LaneList().GetSel(i) > 0)
+                    chosen.push_back(uint16_t(i + 1));
+        tableLists(chosen);
+        InvalidateResultDialogs();
+        return;
+    }
+    case 74:
+        if (od.calibration.referenceLane != 0)
+            return;
+        RunCalibrationAssignment(false, GetDocument());
+        od.separation.lane = 0;
+        od.calibration.referenceLanes.clear();
+        od.separation.tableLanes.clear();
+        CollectCalibrationPoints(od.calibration, od, true);
+        RefreshOdCalibration(od);
+        return;
+    default: LayoutImagePane(); return;
+    }
+    (void)showSpots;
+}
+
+// ---------------------------------------------------------------- colonies
+
+void CFormImageView::UpdateColonyFilterPage()
+{
+    CAnalyse* a = GetAnalyse();
+    CFunctionsFormView* panel = GetFunctionsView();
+    if (!a || !a->colonies || !panel)
+        return;
+    panel->SetFilterRanges(FilterValuesOf(a->colonies->GetFilterLimits()));
+    panel->SetFilterValues(FilterValuesOf(a->colonies->filterLimits));
+}
+
+void CFormImageView::RecountColonies(bool thresholdsChanged)
+{
+    CColCntAnalyse& c = *GetAnalyse()->colonies;
+    c.ApplyFilters(1);
+    UpdateColonyFilterPage();
+    UpdateAllDocumentViews();
+    (void)thresholdsChanged;
+    RefreshResultView(0, false);
+    UpdateColonyCounts();
+}
+
+void CFormImageView::OnColonyDetectionAction(WPARAM wParam, LPARAM lParam)
+{
+    (void)wParam;
+    CAnalyse* a = GetAnalyse();
+    if (!a || !a->colonies || !m_bViewReady || !GetAnalysisFrame())
+        return;
+    CColCntAnalyse& c = *a->colonies;
+    CFunctionsFormView* panel = GetFunctionsView();
+    CImageDoc* doc = GetDocument();
+    const int action = HIWORD(lParam);
+    const auto resetImage = [&] {
+        if (doc && doc->GetSourceImage()) {
+            const CDib* shown = doc->GetImage();
+            const int low = shown ? shown->GetLow() : 0, high = shown ? shown->GetHigh() : 0;
+            doc->SetImage(*doc->GetSourceImage());
+            // Following the new buffer sets the analysis up afresh (default
+            // windows, area reset): the user's area and windows stay.
+            const RECT areaRect = c.area.GetRect();
+            const uint8_t shape = c.area.shape;
+            const int32_t square = c.area.square;
+            const std::array<int32_t, 4> windows{c.greenLow, c.greenHigh, c.redLow, c.redHigh};
+            const int32_t numbers = c.showNumbers;
+            const std::vector<POINT> polygon = c.area.polygon;
+            const RECT polygonBounds = c.area.polygonBounds;
+            KeepAnalysesOnImage();
+            c.area.Reset(shape, square != 0, areaRect);
+            c.area.polygon = polygon;
+            c.area.polygonBounds = polygonBounds;
+            c.greenLow = windows[0];
+            c.greenHigh = windows[1];
+            c.redLow = windows[2];
+            c.redHigh = windows[3];
+            c.showNumbers = numbers;
+            if (shown && doc->GetImage())
+                doc->GetImage()->SetLevels(low, high);
+            ReplayEnhancements(false, false);
+        }
+    };
+    const auto markWindows = [&] {
+        CDib* image = doc ? doc->GetImage() : nullptr;
+        if (CBaseDib* buffer = image ? image->GetImage() : nullptr) {
+            buffer->SetMarkedRanges(c.greenLow, c.greenHigh, c.redLow, c.redHigh);
+            image->RebuildDisplay(false, false);
+        }
+    };
+    switch (action) {
+    case 0: {
+        if (panel) {
+            bool square = false;
+            const uint8_t shape = panel->GetAreaShape(square);
+            c.area.shape = shape;
+            c.area.square = square ? 1 : 0;
+            c.area.ApplySquare();
+            if (shape == CKDColonyRectTracker::Polygon && !GetFreeFormDialog()) {
+                c.area.StartPolygon();
+                CRect hint = panel->GetHintRect(1, 0, 0);
+                panel->ClientToScreen(&hint);
+                OpenFreeFormDialog(true, CPoint(hint.right, hint.top));
+            }
+        }
+        RecountColonies(false);
+        break;
+    }
+    case 1: {
+        resetImage();
+        int32_t gl = c.greenLow, gh = c.greenHigh, rl = c.redLow, rh = c.redHigh;
+        if (panel)
+            panel->GetThresholds(gl, gh, rl, rh);
+        const bool changed = gl != c.greenLow || gh != c.greenHigh || rl != c.redLow || rh != c.redHigh;
+        c.greenLow = gl;
+        c.greenHigh = gh;
+        c.redLow = rl;
+        c.redHigh = rh;
+        markWindows();
+        c.DetectBothColours(gl, gh, rl, rh);
+        c.FilterColonies(c.filterLimits, 0);
+        UpdateColonyFilterPage();
+        UpdateAllDocumentViews();
+        (void)changed;
+        RefreshResultView(0, false);
+        UpdateColonyCounts();
+        break;
+    }
+    case 2:
+        if (panel) {
+            SColonyFilterValues values;
+            panel->GetFilters(values);
+            TakeFilterValues(c.filterLimits, values);
+        }
+        c.ApplyFilters(1);
+        UpdateAllDocumentViews();
+        RefreshResultView(0, false);
+        UpdateColonyCounts();
+        break;
+    case 3: c.selectionMode = c.selectionMode ? 0 : 1; break;
+    case 4: c.cutLineMode = c.cutLineMode ? 0 : 1; break;
+    case 5:
+        c.exclusionEditing = 1;
+        if (!GetFreeFormDialog() && panel) {
+            CRect hint = panel->GetHintRect(1, 2, 0);
+            panel->ClientToScreen(&hint);
+            OpenFreeFormDialog(true, CPoint(hint.right, hint.top));
+        }
+        break;
+    case 6: c.exclusionDeleting = 1; break;
+    case 7:
+        c.ResetExclusions();
+        RecountColonies(false);
+        c.exclusionEditing = c.exclusionDeleting = 0;
+        break;
+    case 8:
+        resetImage();
+        markWindows();
+        c.ApplyFilters(0);
+        UpdateColonyFilterPage();
+        UpdateAllDocumentViews();
+        RefreshResultView(0, false);
+        UpdateColonyCounts();
+        break;
+    case 9:
+        CloseFreeFormDialog();
+        if (c.exclusionEditing)
+            c.ValidateExclusion();
+        else
+            c.area.ClosePolygon(true);
+        RecountColonies(false);
+        c.exclusionEditing = 0;
+        break;
+    case 10:
+        CloseFreeFormDialog();
+        c.area.ClosePolygon(false);
+        c.AbortExclusion();
+        c.exclusionEditing = 0;
+        break;
+    case 13:
+        // "Display MW" in colony counting shows or hides the colonies' numbers.
+        c.showNumbers = c.showNumbers ? 0 : 1;
+        UpdateAllDocumentViews();
+        break;
+    default: break;
+    }
+    m_image.Invalidate(FALSE);
+}
+
+} // namespace lanix
