@@ -78,9 +78,8 @@ private:
 void PressDialogButton(CDialog& dialog, int id) { dialog.PostMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
 
 // A 12-bit gel of three lanes with bands.
-CDib MakeGel()
+void MakeGel(CDib& dib)
 {
-    CDib dib;
     dib.CreateGreyWedge(120, 80, 12, false, true, true);
     std::vector<double> values;
     for (int y = 0; y < 80; ++y)
@@ -90,12 +89,12 @@ CDib MakeGel()
             values.push_back(band ? 3500.0 : lane ? 900.0 : 300.0);
         }
     dib.SetPixelsFromArray(values);
-    return dib;
 }
 
 QString SaveGelTiff(const QString& folder)
 {
-    CDib dib = MakeGel();
+    CDib dib;
+    MakeGel(dib);
     const QString path = folder + QStringLiteral("/gel");
     EXPECT_EQ(dib.SaveImageFile(path, 2, false, nullptr, true, nullptr, nullptr, nullptr, nullptr, false, 0), 1);
     return path + QStringLiteral(".tif");
@@ -383,7 +382,8 @@ TEST_F(LanixSession, AGelOnTheCommandLineAndOneThroughTheClipboard)
         Shot(main, kShots, "command_line");
 
         // The acquisition program's record on the clipboard: a new plain window.
-        CDib handed = MakeGel();
+        CDib handed;
+        MakeGel(handed);
         CImageRecord record;
         record.SetImageName(QStringLiteral("handed"));
         CKDDataExchange(0).CopyToClipboard(nullptr, 0, *handed.GetImage(), record, 0, 4095, 1.0f, 1, 0, 0);

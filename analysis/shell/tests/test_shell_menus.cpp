@@ -29,7 +29,7 @@ TEST(LanixMenus, EachWindowsMenuOffersItsCommandsAndEveryShownShortcutWorks)
     // The main frame alone, then the plain, molecular-weight, enhancement,
     // optical-density and colony windows.
     const std::set<uint32_t> common = {57600, 57601, 57606, 57665, 32771, lanix::ID_USER_LOGIN, lanix::ID_USER_LOGOUT,
-                                       lanix::ID_AUDIT_MODE_SELECTION, 32787, 57664};
+                                       lanix::ID_AUDIT_MODE_SELECTION, lanix::ID_LANGUAGE_MENU, 32787, 57664};
     std::set<uint32_t> image = common;
     image.insert({57602, 57603, 57604, 57607, lanix::ID_EDIT_COPY_IMAGE, lanix::ID_REVIEW_IMAGE,
                   lanix::ID_APPROVE_IMAGE, lanix::ID_AUDIT_TRAIL});
