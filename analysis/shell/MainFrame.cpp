@@ -57,7 +57,10 @@ std::function<bool(QString& user, QString& password)>& CMainFrame::DefaultLoginP
 
 bool CMainFrame::CFramePrompts::AskCredentials(QString& name, QString& password)
 {
-    return m_frame.m_loginPrompt && m_frame.m_loginPrompt(name, password);
+    // The program installs its login dialog once its main frame exists: a
+    // frame made before that asks the one installed by the time of the login.
+    const auto& prompt = m_frame.m_loginPrompt ? m_frame.m_loginPrompt : DefaultLoginPrompt();
+    return prompt && prompt(name, password);
 }
 
 void CMainFrame::CFramePrompts::Tell(uint32_t textNumber, const QString& text)

@@ -10,6 +10,7 @@
 #include "acquisition/tests/SessionSupport.h"
 
 #include "acquisition/image/Dib.h"
+#include "acquisition/records/AuditConfig.h"
 #include "acquisition/records/AuditRecord.h"
 #include "acquisition/records/DataExchange.h"
 #include "acquisition/records/ImageRecord.h"
@@ -95,9 +96,9 @@ QString SaveGelTiff(const QString& folder)
 {
     CDib dib;
     MakeGel(dib);
-    const QString path = folder + QStringLiteral("/gel");
+    QString path = folder + QStringLiteral("/gel");
     EXPECT_EQ(dib.SaveImageFile(path, 2, false, nullptr, true, nullptr, nullptr, nullptr, nullptr, false, 0), 1);
-    return path + QStringLiteral(".tif");
+    return path; // with the extension the writer gave it
 }
 
 struct CLabSession
@@ -232,7 +233,10 @@ struct CLabSession
             EXPECT_EQ(reread.GetAnalyse()->type, lanix::CAnalyse::MolecularWeight);
         }
 
-        // The gel again from the File menu, then its template from the selection.
+        // The window closes; the gel again from the File menu, then its
+        // template from the selection.
+        Active()->PostMessage(WM_CLOSE);
+        ASSERT_TRUE(WaitUntil([&] { return Active() == nullptr; })) << "the analysis window closes";
         ASSERT_NO_FATAL_FAILURE(OpenArchive());
         dialogs.ChooseFile(parameters);
         // The panel's small buttons show once the pointer has been over it;
@@ -324,6 +328,7 @@ protected:
         oz::InstallCommonDialogService(previousDialogs);
         oz::InstallMessageBoxService(previousBoxes);
         SetFoldersRoot(QString());
+        SetAuditConfig(SAuditConfig()); // the audit mode of a run ends with it
     }
     // Runs the program with its switches; session runs once it has started.
     int Run(const QStringList& switches, const std::function<void(CGelmoraApp&)>& session)
@@ -387,7 +392,10 @@ TEST_F(LanixSession, AGelOnTheCommandLineAndOneThroughTheClipboard)
         CImageRecord record;
         record.SetImageName(QStringLiteral("handed"));
         CKDDataExchange(0).CopyToClipboard(nullptr, 0, *handed.GetImage(), record, 0, 4095, 1.0f, 1, 0, 0);
-        ASSERT_TRUE(WaitUntil([&] { return dynamic_cast<lanix::CImageView*>(main->MDIGetActive()->GetActiveView()) != nullptr; }))
+        ASSERT_TRUE(WaitUntil([&] {
+            CMDIChildWnd* child = main->MDIGetActive();
+            return child && dynamic_cast<lanix::CImageView*>(child->GetActiveView()) != nullptr;
+        }))
             << "the clipboard poll opens the handed-over gel" << boxes->Listed();
         EXPECT_EQ(activeDoc()->m_bHandOver, 1);
         EXPECT_FALSE(CKDDataExchange(0).IsAvailable()) << "the record is taken off the clipboard";

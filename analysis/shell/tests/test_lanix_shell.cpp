@@ -707,8 +707,9 @@ TEST_F(LanixShellTest, ANarrowImagePaneKeepsEveryButtonOfItsStripInside)
             EXPECT_LE(r.right, zoom.left) << id;
             for (const CRect& other : shown)
                 EXPECT_TRUE(r.right <= other.left || other.right <= r.left) << id << " overlaps";
-            if (width == 1200 && !shown.empty())
+            if (width == 1200 && !shown.empty()) {
                 EXPECT_EQ(r.right + 10, shown.back().left) << id;
+            }
             shown.push_back(r);
         }
     }
