@@ -201,8 +201,9 @@ void CDlgToolbarView::LayoutButtons()
         {IDC_DISPLAY_MW, !m_bMwHidden},
         {IDC_CLIPBOARD, true},
         {IDC_POLARITY, true},
-        {IDC_PRINT, m_print.IsWindowVisible() != FALSE},
-        {IDC_SAVE_SCREEN, m_nType == 1 || m_saveScreen.IsWindowVisible()},
+        // Their own visibility: the strip lays out before its window shows.
+        {IDC_PRINT, m_print.GetSafeHwnd() && (m_print.GetStyle() & WS_VISIBLE)},
+        {IDC_SAVE_SCREEN, m_nType == 1 || (m_saveScreen.GetSafeHwnd() && (m_saveScreen.GetStyle() & WS_VISIBLE))},
     };
     std::vector<UINT> placed;
     int widths = 0;

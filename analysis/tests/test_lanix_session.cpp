@@ -276,6 +276,7 @@ void WriteUsers(const QString& folder)
         u->m_history.assign(3, QByteArray());
         u->SetPassword(u->m_strName + QStringLiteral("pw"));
         u->m_nRenewalPeriod = 0;
+        u->m_bRenewalRequested = 0; // the passwords are the users' own
         ASSERT_TRUE(users.AddUser(std::move(u)));
     }
     ASSERT_TRUE(users.Save(folder, true));

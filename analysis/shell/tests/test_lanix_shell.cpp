@@ -685,8 +685,11 @@ TEST_F(LanixShellTest, ANarrowImagePaneKeepsEveryButtonOfItsStripInside)
     // narrows its buttons instead of pushing "Print" and "Clipboard" out.
     for (int width : {1200, 420}) {
         SCOPED_TRACE(width);
+        // Laid out while the strip is hidden, as when its window is made.
+        strip.ShowWindow(SW_HIDE);
         strip.MoveWindow(0, 0, width, bar.Height());
         strip.LayoutButtons();
+        strip.ShowWindow(SW_SHOW);
         CRect client, zoom;
         strip.GetClientRect(&client);
         strip.GetDlgItem(CDlgToolbarView::IDC_ZOOM)->GetWindowRect(&zoom);
