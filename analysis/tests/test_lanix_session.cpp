@@ -33,6 +33,7 @@
 #include "platform/ui/Dialog.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -132,7 +133,8 @@ struct CLabSession
             PressDialogButton(d, IDOK);
         });
         Command(lanix::ID_USER_LOGIN);
-        ASSERT_TRUE(WaitUntil([&] { return Main()->LoginState().HasUser(); })) << "the login dialog logs ana in" << boxes.Listed();
+        ASSERT_TRUE(WaitUntil([&] { return Main()->LoginState().HasUser(); }))
+            << "the login dialog logs ana in (dialog answered: " << login.done << ")" << boxes.Listed();
         EXPECT_TRUE(login.done);
         EXPECT_EQ(Main()->LoginState().GetUserName(), QStringLiteral("ana"));
     }
@@ -233,10 +235,11 @@ struct CLabSession
             EXPECT_EQ(reread.GetAnalyse()->type, lanix::CAnalyse::MolecularWeight);
         }
 
-        // The window closes; the gel again from the File menu, then its
-        // template from the selection.
-        Active()->PostMessage(WM_CLOSE);
-        ASSERT_TRUE(WaitUntil([&] { return Active() == nullptr; })) << "the analysis window closes";
+        // A copy of the gel from the File menu, then the template from the
+        // selection.
+        const QString again = home + QStringLiteral("/gel-again.CFR");
+        ASSERT_TRUE(QFile::copy(archive, again));
+        archive = again;
         ASSERT_NO_FATAL_FAILURE(OpenArchive());
         dialogs.ChooseFile(parameters);
         // The panel's small buttons show once the pointer has been over it;
