@@ -584,6 +584,9 @@ void CEnhFunctionFormView::OnAnalyse()
     m_pSelectFunction->SetCurrentFunction(CSelectFunction::Enhancement);
     m_pSelectFunction->Create(this);
     m_pSelectFunction->ShowDialog(SW_SHOW);
+    // Over the panel's own buttons, not under them.
+    if (m_pSelectFunction->GetSafeHwnd())
+        m_pSelectFunction->BringWindowToTop();
 }
 
 // ---------------------------------------------------------------- messages
