@@ -3,6 +3,8 @@
 #include "analysis/shell/GelmoraApp.h"
 #include "analysis/shell/MainFrame.h"
 
+#include <vector>
+
 namespace lanix {
 
 IMPLEMENT_DYNAMIC(CDlgToolbarView, CBDialog)
@@ -177,6 +179,12 @@ void CDlgToolbarView::LayoutButtons()
         ScreenToClient(&r);
         return r;
     };
+    // The buttons' own widths, as the template made them (a narrow strip
+    // narrows them below).
+    if (m_templateWidths.empty())
+        for (UINT id : {IDC_OPTIMAL, IDC_SCALE, IDC_PRINT, IDC_DISPLAY_MW, IDC_CLIPBOARD, IDC_SAVE_SCREEN, IDC_POLARITY})
+            if (Button(id).GetSafeHwnd())
+                m_templateWidths[id] = rectOf(Button(id)).Width();
     // The two zoom buttons one above the other, 10 pixels from the right.
     const CRect up = rectOf(m_zoomUp), down = rectOf(m_zoomDown);
     int right = client.right - 10;
@@ -186,20 +194,41 @@ void CDlgToolbarView::LayoutButtons()
     const CRect edit = rectOf(m_zoomEdit);
     m_zoomEdit.MoveWindow(right - edit.Width(), edit.top, edit.Width(), edit.Height());
     right -= edit.Width() + 10;
-    auto place = [&](CWnd& w, bool placed) {
-        if (!placed)
-            return;
-        const CRect r = rectOf(w);
-        w.MoveWindow(right - r.Width(), r.top, r.Width(), r.Height());
-        right -= r.Width() + 10;
+
+    const std::pair<UINT, bool> row[] = {
+        {IDC_SCALE, true},
+        {IDC_OPTIMAL, m_optimal.GetSafeHwnd() != nullptr},
+        {IDC_DISPLAY_MW, !m_bMwHidden},
+        {IDC_CLIPBOARD, true},
+        {IDC_POLARITY, true},
+        // Their own visibility: the strip lays out before its window shows.
+        {IDC_PRINT, m_print.GetSafeHwnd() && (m_print.GetStyle() & WS_VISIBLE)},
+        {IDC_SAVE_SCREEN, m_nType == 1 || (m_saveScreen.GetSafeHwnd() && (m_saveScreen.GetStyle() & WS_VISIBLE))},
     };
-    place(m_scale, true);
-    place(m_optimal, m_optimal.GetSafeHwnd() != nullptr);
-    place(m_displayMw, !m_bMwHidden);
-    place(m_clipboard, true);
-    place(m_polarity, true);
-    place(m_print, m_print.IsWindowVisible() != FALSE);
-    place(m_saveScreen, m_nType == 1 || m_saveScreen.IsWindowVisible());
+    std::vector<UINT> placed;
+    int widths = 0;
+    for (const auto& [id, shown] : row)
+        if (shown && Button(id).GetSafeHwnd()) {
+            placed.push_back(id);
+            widths += m_templateWidths[id];
+        }
+    const int count = int(placed.size());
+    // Where the row is wider than the strip left of the zoom, the gaps close
+    // to 2 pixels and the buttons narrow alike, so that every one stays inside.
+    int gap = 10;
+    int room = right;
+    if (count > 0 && widths + count * gap > room)
+        gap = 2;
+    const int forButtons = room - count * gap;
+    for (UINT id : placed) {
+        int width = m_templateWidths[id];
+        if (widths + count * gap > room && widths > 0)
+            width = std::max(int(int64_t(width) * std::max(forButtons, 0) / widths), 8);
+        CWnd& w = Button(id);
+        const CRect r = rectOf(w);
+        w.MoveWindow(right - width, r.top, width, r.Height());
+        right -= width + gap;
+    }
 }
 
 void CDlgToolbarView::Send(int right, WPARAM operation, LPARAM lParam)

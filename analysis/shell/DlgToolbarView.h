@@ -10,6 +10,7 @@
 #include "platform/ui/Controls.h"
 
 #include <cstdint>
+#include <map>
 
 namespace lanix {
 
@@ -81,6 +82,8 @@ private:
     CButtonST m_saveScreen, m_polarity;
     bool m_bMwHidden = false;
     int16_t m_nType = 0;
+    // The row's buttons' template widths by id, taken at the first layout.
+    std::map<UINT, int> m_templateWidths;
 };
 
 } // namespace lanix

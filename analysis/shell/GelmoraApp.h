@@ -34,6 +34,8 @@ public:
     int ExitInstance() override;
 
     // ---- services
+    // The installed languages and the chosen one (the language menu).
+    CLanguageList& GetLanguageList() { return *m_languages; }
     QString LoadText(UINT id) const;
     QString LoadString(UINT id) const override { return LoadText(id); }
     // The colour entry as red + 256 green + 65536 blue; 0 when missing.

@@ -3,6 +3,7 @@
 #include "analysis/shell/ImageView.h"
 #include "analysis/shell/SelectFunction.h"
 
+#include "acquisition/app/LanguageList.h"
 #include "acquisition/image/Dib.h"
 #include "acquisition/records/RecordServices.h"
 #include "analysis/shell/GelmoraApp.h"
@@ -12,6 +13,7 @@
 #include "analysis/shell/SplitterFrames.h"
 #include "analysis/workspace/Analyse.h"
 #include "platform/services/Services.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/WindowRegistry.h"
 #include "analysis/tools/AuditModeSelection.h"
 #include "analysis/tools/AuditViewer.h"
@@ -55,7 +57,10 @@ std::function<bool(QString& user, QString& password)>& CMainFrame::DefaultLoginP
 
 bool CMainFrame::CFramePrompts::AskCredentials(QString& name, QString& password)
 {
-    return m_frame.m_loginPrompt && m_frame.m_loginPrompt(name, password);
+    // The program installs its login dialog once its main frame exists: a
+    // frame made before that asks the one installed by the time of the login.
+    const auto& prompt = m_frame.m_loginPrompt ? m_frame.m_loginPrompt : DefaultLoginPrompt();
+    return prompt && prompt(name, password);
 }
 
 void CMainFrame::CFramePrompts::Tell(uint32_t textNumber, const QString& text)
@@ -451,6 +456,31 @@ void CMainFrame::OnAuditModeSelection()
         Login();
 }
 
+void CMainFrame::OnUpdateLanguage(CCmdUI* pCmdUI)
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    if (!app) {
+        pCmdUI->Enable(FALSE);
+        return;
+    }
+    const CLanguageList::SMenu languages = app->GetLanguageList().UpdateLanguageMenu(ID_FIRST_LANGUAGE);
+    auto popup = std::make_unique<CMenu>();
+    popup->CreatePopupMenu();
+    for (const auto& item : languages.items)
+        popup->AppendMenu(MF_STRING, item.command, item.text);
+    if (languages.checkedCommand != 0)
+        popup->CheckMenuRadioItem(ID_FIRST_LANGUAGE, ID_FIRST_LANGUAGE + UINT(languages.items.size()) - 1,
+                                  languages.checkedCommand, MF_BYCOMMAND);
+    pCmdUI->SetSubMenu(std::move(popup));
+    pCmdUI->Enable(TRUE);
+}
+
+void CMainFrame::OnLanguage(UINT nID)
+{
+    if (CGelmoraApp* app = GetGelmoraApp())
+        app->GetLanguageList().OnLanguageCommand(nID, true, ID_FIRST_LANGUAGE);
+}
+
 const CCommandMap* CMainFrame::GetCommandMap() const
 {
     using M = CCommandMapOf<CMainFrame>;
@@ -466,6 +496,8 @@ const CCommandMap* CMainFrame::GetCommandMap() const
         M::Command(ID_AUDIT_TRAIL, &CMainFrame::OnAuditTrail),
         M::UpdateCommandUI(ID_AUDIT_TRAIL, &CMainFrame::OnUpdateAuditTrail),
         M::Command(ID_AUDIT_MODE_SELECTION, &CMainFrame::OnAuditModeSelection),
+        M::UpdateCommandUI(ID_LANGUAGE_MENU, &CMainFrame::OnUpdateLanguage),
+        M::CommandRange(ID_FIRST_LANGUAGE, ID_LAST_LANGUAGE, &CMainFrame::OnLanguage),
     }, CMDIFrameWnd::GetCommandMap());
     return &map;
 }

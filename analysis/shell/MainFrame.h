@@ -23,6 +23,8 @@ constexpr UINT ID_USER_LOGIN = 32789, ID_USER_LOGOUT = 32790, ID_REVIEW_IMAGE = 
                ID_AUDIT_TRAIL = 32796;
 // The choice between the audit mode and the standard mode.
 constexpr UINT ID_AUDIT_MODE_SELECTION = 32788;
+// The "Language" item and the commands of its sub-menu, one per installed language.
+constexpr UINT ID_LANGUAGE_MENU = 32782, ID_FIRST_LANGUAGE = 0x6F00, ID_LAST_LANGUAGE = 0x6FFF;
 // Edit Copy: the active document's image as shown.
 constexpr UINT ID_EDIT_COPY_IMAGE = 57634;
 
@@ -86,6 +88,9 @@ public:
     // The mode selection (32788): logs out first when the mode is on, takes
     // the dialog's mode and folder on OK, asks for a login when the mode is then on.
     void OnAuditModeSelection();
+    // The language sub-menu of the installed languages, the chosen one checked.
+    void OnUpdateLanguage(CCmdUI* pCmdUI);
+    void OnLanguage(UINT nID);
 protected:
 
 private:

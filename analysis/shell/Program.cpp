@@ -15,9 +15,14 @@ namespace lanix {
 
 int RunLanix(QApplication& qtApp, const std::function<void(CGelmoraApp&)>& started)
 {
+    return RunLanix(qtApp, qtApp.arguments().mid(1), started);
+}
+
+int RunLanix(QApplication& qtApp, const QStringList& switches, const std::function<void(CGelmoraApp&)>& started)
+{
     oz::res::SetResourceProgram(QStringLiteral("lanix"));
     CGelmoraApp app;
-    app.m_arguments = qtApp.arguments().mid(1);
+    app.m_arguments = switches;
     app.m_afterStartUp = [&] {
         // The hand-over block is pasted through the image records.
         InstallRecordHandOverPaste();

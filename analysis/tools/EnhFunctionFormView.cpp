@@ -28,6 +28,8 @@ namespace lanix {
 namespace {
 
 constexpr uint32_t DEF_COLBK_DLG = 550, DEF_COUL_FOND_FORMIMAGEVIEW = 448;
+// The square that a function's 16-pixel picture is centred in.
+constexpr int kIconBox = 20;
 
 struct ButtonInfo
 {
@@ -169,12 +171,16 @@ CButtonST* CEnhFunctionFormView::GetButton(UINT id) const
 void CEnhFunctionFormView::StyleButtons()
 {
     const COLORREF text = ResourceColour(DEF_TEXT_COLOR_DLG_FUNC_BUTTON);
-    for (auto& button : m_buttons) {
+    for (size_t b = 0; b < m_buttons.size(); ++b) {
+        CButtonST* button = m_buttons[b].get();
         if (!button)
             continue;
         button->SetFlat(TRUE, FALSE);
         for (int i : {CButtonST::BTNST_COLOR_FG_IN, CButtonST::BTNST_COLOR_FG_OUT, CButtonST::BTNST_COLOR_FG_FOCUS})
             button->SetColor(i, text, FALSE);
+        // The function's picture at the left of the face, the caption beside it.
+        if (const ButtonInfo* info = InfoOf(kButtonIds[b]))
+            button->SetOverlayIcon(oz::res::LoadIconResource(info->icon), kIconBox, kIconBox);
     }
     HighlightFunctionButton(0, false);
 }
@@ -578,6 +584,9 @@ void CEnhFunctionFormView::OnAnalyse()
     m_pSelectFunction->SetCurrentFunction(CSelectFunction::Enhancement);
     m_pSelectFunction->Create(this);
     m_pSelectFunction->ShowDialog(SW_SHOW);
+    // Over the panel's own buttons, not under them.
+    if (m_pSelectFunction->GetSafeHwnd())
+        m_pSelectFunction->BringWindowToTop();
 }
 
 // ---------------------------------------------------------------- messages

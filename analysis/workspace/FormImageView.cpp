@@ -234,6 +234,7 @@ void CFormImageView::DeleteDialogs()
     DeleteDialog(m_pNoiseDlg);
     DeleteDialog(m_pCalibrationDlg);
     DeleteDialog(m_pFreeFormDlg);
+    DeleteDialog(m_pFontSizeDlg);
     DeleteDialog(m_pHistogramView);
     DeleteDialog(m_pProfileView);
     DeleteDialog(m_pOneDView);

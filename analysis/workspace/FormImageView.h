@@ -410,9 +410,6 @@ public:
     CFreeFormLaneDefDlg* GetFreeFormDialog() const { return m_pFreeFormDlg; }
     void CloseFreeFormDialog();
 
-private:
-    std::shared_ptr<CFreeFormLaneDefDlg> m_pFreeFormOwner;
-
     // (added for the result pane)
 public:
     // Saves what the result pane shows to a file chosen by the user (ResultExport.cpp).

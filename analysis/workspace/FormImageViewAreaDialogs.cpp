@@ -15,19 +15,20 @@ bool CFormImageView::AskLabelFontSize(int& labelHeight)
     const std::optional<uint8_t> size = FontSizeOfHeight(labelHeight);
     if (!size)
         return false;
-    CFontSizeSelectionDlg dlg(*size, this);
+    // The window owns the dialog while it runs (its side dialogs go with it).
+    m_pFontSizeDlg = new CFontSizeSelectionDlg(*size, this);
     // Beside the function panel, on the image's side.
     if (CFunctionsFormView* panel = GetFunctionsView(); panel && panel->GetSafeHwnd()) {
         CRect r;
         panel->GetWindowRect(&r);
-        dlg.SetPlacement(r.right, r.top, r.right - 1, r.top - 1, true);
+        m_pFontSizeDlg->SetPlacement(r.right, r.top, r.right - 1, r.top - 1, true);
     }
-    m_pFontSizeDlg = &dlg;
-    const INT_PTR answer = dlg.DoModal();
-    m_pFontSizeDlg = nullptr;
+    const INT_PTR answer = m_pFontSizeDlg->DoModal();
+    const uint8_t chosen = m_pFontSizeDlg->m_nSize;
+    DeleteDialog(m_pFontSizeDlg);
     if (answer != IDOK)
         return false;
-    const int height = HeightOfFontSize(dlg.m_nSize);
+    const int height = HeightOfFontSize(chosen);
     const bool changed = height != labelHeight;
     labelHeight = height;
     return changed;
@@ -37,24 +38,18 @@ CFreeFormLaneDefDlg* CFormImageView::OpenFreeFormDialog(bool colony, CPoint topL
 {
     if (m_pFreeFormDlg)
         return m_pFreeFormDlg;
-    auto dlg = std::make_shared<CFreeFormLaneDefDlg>(this);
+    auto dlg = std::make_unique<CFreeFormLaneDefDlg>(this);
     dlg->SetColonyMode(colony ? 1 : 0);
     if (!dlg->Create(this, this))
         return nullptr;
     CRect r;
     dlg->GetWindowRect(&r);
     SetWindowRectShow(dlg.get(), topLeft.x, topLeft.y, topLeft.x + r.Width(), topLeft.y + r.Height(), true, false);
-    m_pFreeFormOwner = std::move(dlg);
-    m_pFreeFormDlg = m_pFreeFormOwner.get();
+    // Owned by the window from here: CloseFreeFormDialog or DeleteDialogs deletes it.
+    m_pFreeFormDlg = dlg.release();
     return m_pFreeFormDlg;
 }
 
-void CFormImageView::CloseFreeFormDialog()
-{
-    if (m_pFreeFormOwner && m_pFreeFormOwner->GetSafeHwnd())
-        m_pFreeFormOwner->DestroyWindow();
-    m_pFreeFormOwner.reset();
-    m_pFreeFormDlg = nullptr;
-}
+void CFormImageView::CloseFreeFormDialog() { DeleteDialog(m_pFreeFormDlg); }
 
 } // namespace lanix

@@ -227,3 +227,19 @@ TEST_F(AuditShellTest, ModeSelectionTurnsTheAuditModeOnAndAsksForALogin)
     EXPECT_EQ(AuditConfig().folder, m_folder) << "the records write into the chosen folder";
     EXPECT_EQ(prompts, 1) << "the login is asked for once the mode is on";
 }
+
+TEST_F(AuditShellTest, TheLoginDialogInstalledAfterTheMainFrameIsTheOneAsked)
+{
+    // The program installs its login dialog after the main frame is made.
+    ASSERT_TRUE(Start(QString(), m_folder));
+    int prompts = 0;
+    lanix::CMainFrame::DefaultLoginPrompt() = [&](QString& name, QString& password) {
+        ++prompts;
+        name = QStringLiteral("ana");
+        password = QStringLiteral("anapw");
+        return true;
+    };
+    frame->SendMessage(WM_COMMAND, lanix::ID_USER_LOGIN, 0);
+    EXPECT_EQ(prompts, 1);
+    EXPECT_EQ(frame->LoginState().GetUserName(), QStringLiteral("ana"));
+}

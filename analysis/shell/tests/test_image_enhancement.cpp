@@ -20,6 +20,7 @@
 #include "analysis/tools/GlpViewer.h"
 #include "analysis/tools/tests/TopModalDialog.h"
 #include "acquisition/processing/Dlg_PseudoColor.h"
+#include "acquisition/ui/ButtonST.h"
 #include "analysis/app/KDRectTracker.h"
 #include "analysis/workspace/Analyse.h"
 #include "platform/resources/Resources.h"
@@ -696,4 +697,29 @@ TEST_F(EnhancementWindowTest, TheWindowOpensTheFontSizeAndTheFreeFormDialogsOnce
     EXPECT_EQ(view->OpenFreeFormDialog(true, CPoint(0, 0)), area) << "one at a time";
     view->CloseFreeFormDialog();
     EXPECT_EQ(view->GetFreeFormDialog(), nullptr);
+}
+
+TEST_F(EnhancementWindowTest, EveryFunctionButtonShowsItsPictureBesideItsCaption)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEnhancement());
+    for (UINT id : CEnhFunctionFormView::kButtonIds) {
+        CButtonST* button = panel->GetButton(id);
+        ASSERT_NE(button, nullptr) << id;
+        EXPECT_TRUE(button->HasOverlayIcon()) << "button " << id;
+    }
+    PumpEnh();
+    SaveEnhShot(panel, "lanix_enhancement_panel_icons.png");
+}
+
+TEST_F(EnhancementWindowTest, AFreeFormDialogStillOpenGoesWithItsWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEnhancement());
+    ASSERT_NE(view->OpenFreeFormDialog(false, CPoint(10, 10)), nullptr);
+    const HWND dialog = view->GetFreeFormDialog()->m_hWnd;
+    // The window owns its side dialogs: closing it deletes the open one, once
+    // (the address checks of the test build see a second delete).
+    enh->SendMessage(WM_CLOSE);
+    PumpEnh();
+    view = nullptr;
+    EXPECT_EQ(CWnd::FromHandle(dialog), nullptr);
 }

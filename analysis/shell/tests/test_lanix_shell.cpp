@@ -671,6 +671,54 @@ TEST_F(LanixShellTest, TheImagePanesStripStepsTheZoomAndHidesWhatTheWindowHasNot
     EXPECT_EQ(clipboard.right + 10, optimal.left);
 }
 
+TEST_F(LanixShellTest, ANarrowImagePaneKeepsEveryButtonOfItsStripInside)
+{
+    ASSERT_TRUE(Start(Switches(GelTiff("narrow"), 0))); // molecular weight
+    Pump();
+    auto* splitter = dynamic_cast<lanix::CImageSplitter*>(frame->MDIGetActive());
+    ASSERT_NE(splitter, nullptr);
+    CDlgToolbarView& strip = splitter->GetImageView()->Toolbar();
+    ASSERT_NE(strip.GetSafeHwnd(), nullptr);
+    CRect bar;
+    strip.GetWindowRect(&bar);
+    // A wide strip keeps the 10-pixel gaps; a strip of half a small screen
+    // narrows its buttons instead of pushing "Print" and "Clipboard" out.
+    for (int width : {1200, 420}) {
+        SCOPED_TRACE(width);
+        // Laid out while the strip is hidden, as when its window is made.
+        strip.ShowWindow(SW_HIDE);
+        strip.MoveWindow(0, 0, width, bar.Height());
+        strip.LayoutButtons();
+        strip.ShowWindow(SW_SHOW);
+        CRect client, zoom;
+        strip.GetClientRect(&client);
+        strip.GetDlgItem(CDlgToolbarView::IDC_ZOOM)->GetWindowRect(&zoom);
+        strip.ScreenToClient(&zoom);
+        std::vector<CRect> shown;
+        for (UINT id : {CDlgToolbarView::IDC_SCALE, CDlgToolbarView::IDC_OPTIMAL, CDlgToolbarView::IDC_DISPLAY_MW,
+                        CDlgToolbarView::IDC_CLIPBOARD, CDlgToolbarView::IDC_POLARITY, CDlgToolbarView::IDC_PRINT}) {
+            CButtonST& button = strip.Button(id);
+            if (!button.IsWindowVisible()) {
+                EXPECT_NE(id, UINT(CDlgToolbarView::IDC_PRINT));
+                EXPECT_NE(id, UINT(CDlgToolbarView::IDC_CLIPBOARD));
+                continue;
+            }
+            CRect r;
+            button.GetWindowRect(&r);
+            strip.ScreenToClient(&r);
+            EXPECT_GE(r.left, client.left) << id;
+            EXPECT_LE(r.right, zoom.left) << id;
+            for (const CRect& other : shown)
+                EXPECT_TRUE(r.right <= other.left || other.right <= r.left) << id << " overlaps";
+            if (width == 1200 && !shown.empty()) {
+                EXPECT_EQ(r.right + 10, shown.back().left) << id;
+            }
+            shown.push_back(r);
+        }
+    }
+    SaveShellShot(&strip, "lanix_strip_narrow.png");
+}
+
 } // namespace
 
 TEST_F(LanixShellTest, PseudoColoursComeFromTheLastDesignOrTheDefaultAndKindFourCrosswise)

@@ -1,0 +1,412 @@
+// A lab user works with the analysis program as it runs (a fresh home
+// folder, the audit mode on): logs in through the login dialog, opens an
+// audit archive from the File menu, chooses the image enhancement from the
+// function selection, edits the GLP record, goes on to the molecular weight
+// from the enhancement panel, reads the audit trail and the GLP report, saves
+// the analysis and its template and reopens the template on the gel. A second
+// run takes a gel on its command line and one through the clipboard, as the
+// acquisition program hands them over. Commands go to the main window as its
+// menus send them; captures of each window go where OZ_SCREENSHOTS points.
+#include "acquisition/tests/SessionSupport.h"
+
+#include "acquisition/image/Dib.h"
+#include "acquisition/records/AuditConfig.h"
+#include "acquisition/records/AuditRecord.h"
+#include "acquisition/records/DataExchange.h"
+#include "acquisition/records/ImageRecord.h"
+#include "acquisition/records/LoginDialogs.h"
+#include "acquisition/records/LoginUsers.h"
+#include "analysis/shell/AnalysisViews.h"
+#include "analysis/shell/GelmoraApp.h"
+#include "analysis/shell/ImageDoc.h"
+#include "analysis/shell/ImageView.h"
+#include "analysis/shell/MainFrame.h"
+#include "analysis/shell/Program.h"
+#include "analysis/shell/SelectFunction.h"
+#include "analysis/shell/SplitterFrames.h"
+#include "analysis/tools/AuditViewer.h"
+#include "analysis/tools/EnhFunctionFormView.h"
+#include "analysis/tools/GlpViewer.h"
+#include "analysis/tools/tests/TopModalDialog.h"
+#include "analysis/workspace/Analyse.h"
+#include "platform/testing/CommonDialogDoubles.h"
+#include "platform/ui/Dialog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <sodium.h>
+
+#include <gtest/gtest.h>
+
+using lanix::CGelmoraApp;
+using lanix::CSelectFunction;
+using lanixtest::TopModalDialog;
+using oz::test::session::ClickButton;
+using oz::test::session::CRecordingBoxes;
+using oz::test::session::Shot;
+using oz::test::session::WaitUntil;
+
+namespace {
+
+constexpr const char* kShots = "lanix_session_";
+
+// Answers a modal dialog of type D once it runs (polled from its loop).
+template <class D> class CModalAnswer
+{
+public:
+    explicit CModalAnswer(std::function<void(D&)> act) : m_act(std::move(act))
+    {
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (D* d = TopModalDialog<D>(); d && !done) {
+                done = true;
+                m_timer.stop();
+                m_act(*d);
+            }
+        });
+        m_timer.start();
+    }
+    bool done = false;
+
+private:
+    std::function<void(D&)> m_act;
+    QTimer m_timer;
+};
+
+void PressDialogButton(CDialog& dialog, int id) { dialog.PostMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+
+// A 12-bit gel of three lanes with bands.
+void MakeGel(CDib& dib)
+{
+    dib.CreateGreyWedge(120, 80, 12, false, true, true);
+    std::vector<double> values;
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 120; ++x) {
+            const bool lane = (x % 40) >= 10 && (x % 40) < 30;
+            const bool band = lane && ((y + x / 40 * 7) % 20) < 4;
+            values.push_back(band ? 3500.0 : lane ? 900.0 : 300.0);
+        }
+    dib.SetPixelsFromArray(values);
+}
+
+QString SaveGelTiff(const QString& folder)
+{
+    CDib dib;
+    MakeGel(dib);
+    QString path = folder + QStringLiteral("/gel");
+    EXPECT_EQ(dib.SaveImageFile(path, 2, false, nullptr, true, nullptr, nullptr, nullptr, nullptr, false, 0), 1);
+    return path; // with the extension the writer gave it
+}
+
+struct CLabSession
+{
+    CGelmoraApp& app;
+    CRecordingBoxes& boxes;
+    oz::test::CScriptedCommonDialogs& dialogs;
+    QString home;
+    QString archive;
+
+    lanix::CMainFrame* Main() { return app.GetMainFrame(); }
+    CMDIChildWnd* Active() { return Main() ? Main()->MDIGetActive() : nullptr; }
+    lanix::CImageDoc* Doc() { return Active() ? dynamic_cast<lanix::CImageDoc*>(Active()->GetActiveDocument()) : nullptr; }
+    lanix::CImageView* PlainView() { return Active() ? dynamic_cast<lanix::CImageView*>(Active()->GetActiveView()) : nullptr; }
+    template <class F> F* ActiveFrame() { return dynamic_cast<F*>(Active()); }
+    void Command(UINT id) { Main()->PostMessage(WM_COMMAND, id, 0); }
+    void Wait(int ms) { oz::test::CWindowDriver::ProcessEvents(ms); }
+
+    void ClickIn(CWnd& owner, UINT id)
+    {
+        CWnd* button = owner.GetDlgItem(int(id));
+        ASSERT_NE(button, nullptr) << "button " << id;
+        ClickButton(button);
+    }
+
+    void LogIn()
+    {
+        CModalAnswer<CCFR21_LoginDlg> login([](CCFR21_LoginDlg& d) {
+            d.SetDlgItemText(CCFR21_LoginDlg::IDC_USER, QStringLiteral("ana"));
+            d.SetDlgItemText(CCFR21_LoginDlg::IDC_PASSWORD, QStringLiteral("anapw"));
+            PressDialogButton(d, IDOK);
+        });
+        Command(lanix::ID_USER_LOGIN);
+        ASSERT_TRUE(WaitUntil([&] { return Main()->LoginState().HasUser(); }))
+            << "the login dialog logs ana in (dialog answered: " << login.done << ")" << boxes.Listed();
+        EXPECT_TRUE(login.done);
+        EXPECT_EQ(Main()->LoginState().GetUserName(), QStringLiteral("ana"));
+    }
+
+    // File > Open: the plain image window with its function selection.
+    void OpenArchive()
+    {
+        dialogs.ChooseFile(archive);
+        const size_t before = dialogs.fileRequests.size();
+        Command(ID_FILE_OPEN);
+        ASSERT_TRUE(WaitUntil([&] { return PlainView() != nullptr; })) << "the archive opens" << boxes.Listed();
+        ASSERT_EQ(dialogs.fileRequests.size(), before + 1);
+        EXPECT_TRUE(dialogs.fileRequests.back().filter.contains(QStringLiteral("CFR"))) << "audit archives only";
+        CSelectFunction* select = PlainView()->GetSelectFunction();
+        ASSERT_NE(select, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return select->IsWindowVisible() != FALSE; }));
+        Wait(200);
+        Shot(Main(), kShots, "plain_window");
+    }
+
+    void Enhancement()
+    {
+        CSelectFunction* select = PlainView()->GetSelectFunction();
+        ASSERT_NO_FATAL_FAILURE(ClickIn(*select, CSelectFunction::IDC_ENHANCEMENT));
+        ASSERT_TRUE(WaitUntil([&] { return ActiveFrame<lanix::CImageEnhSplitter>() != nullptr; }))
+            << "the enhancement window opens" << boxes.Listed();
+        auto* panel = dynamic_cast<lanix::CEnhFunctionFormView*>(ActiveFrame<lanix::CImageEnhSplitter>()->m_splitter.GetPane(0, 0));
+        ASSERT_NE(panel, nullptr);
+        Wait(300);
+        Shot(Main(), kShots, "enhancement");
+
+        // The GLP record over the right half of the panel.
+        CModalAnswer<lanix::CVisuGlp> glp([this](lanix::CVisuGlp& d) {
+            Shot(&d, kShots, "glp_record");
+            d.SetDlgItemText(lanix::CVisuGlp::IDC_TITLE, QStringLiteral("Session gel"));
+            PressDialogButton(d, IDOK);
+        });
+        ASSERT_NO_FATAL_FAILURE(ClickIn(*panel, lanix::CEnhFunctionFormView::IDC_GLP));
+        ASSERT_TRUE(WaitUntil([&] { return glp.done; }));
+        Wait(200);
+        EXPECT_EQ(Doc()->GetImageRecord().GetTitle(), QStringLiteral("Session gel"));
+
+        // "Analyse" offers the analyses again; the molecular weight takes over.
+        ASSERT_NO_FATAL_FAILURE(ClickIn(*panel, lanix::CEnhFunctionFormView::IDC_ANALYSE));
+        CSelectFunction* choice = panel->GetSelectFunction();
+        ASSERT_NE(choice, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return choice->IsWindowVisible() != FALSE; }));
+        Shot(Main(), kShots, "enhancement_analyse");
+        ASSERT_NO_FATAL_FAILURE(ClickIn(*choice, CSelectFunction::IDC_MOLECULAR_WEIGHT));
+        ASSERT_TRUE(WaitUntil([&] { return ActiveFrame<lanix::CImageSplitter>() != nullptr; }))
+            << "the molecular-weight window opens" << boxes.Listed();
+        EXPECT_EQ(Doc()->GetAnalyse()->type, lanix::CAnalyse::MolecularWeight);
+        Wait(300);
+        Shot(Main(), kShots, "molecular_weight");
+    }
+
+    // Audit > Audit trail, and the current GLP report from the viewer.
+    void AuditTrail()
+    {
+        bool reportShown = false;
+        CModalAnswer<lanix::CCFR21_ViewData> viewer([&](lanix::CCFR21_ViewData& d) {
+            Shot(&d, kShots, "audit_trail");
+            EXPECT_EQ(d.GetWindowText(), QStringLiteral("ana (Ana Lyst)"));
+            EXPECT_GE(d.ActionGrid().GetRowCount(), 2) << "the archive's action and this session's";
+            // The report runs modally from the viewer; it is closed from its own loop.
+            auto report = std::make_shared<CModalAnswer<lanix::CVisuGlp>>([&](lanix::CVisuGlp& r) {
+                reportShown = true;
+                Shot(&r, kShots, "glp_report");
+                PressDialogButton(r, IDCANCEL);
+            });
+            QTimer::singleShot(0, qApp, [&d, report] {
+                d.SendMessage(WM_COMMAND, MAKEWPARAM(lanix::CCFR21_ViewData::IDC_CURRENT_GLP, BN_CLICKED), 0);
+                PressDialogButton(d, IDOK);
+            });
+        });
+        Command(lanix::ID_AUDIT_TRAIL);
+        ASSERT_TRUE(WaitUntil([&] { return viewer.done && TopModalDialog<lanix::CCFR21_ViewData>() == nullptr; }))
+            << boxes.Listed();
+        EXPECT_TRUE(reportShown) << "the viewer shows the current GLP report";
+    }
+
+    // The analysis and its template, as the page's save button writes them.
+    void SaveAndReopen()
+    {
+        lanix::CImageDoc* doc = Doc();
+        ASSERT_NE(doc, nullptr);
+        const QString analysis = home + QStringLiteral("/session.Ana");
+        const QString parameters = home + QStringLiteral("/session.Par");
+        dialogs.ChooseFile(analysis).ChooseFile(parameters);
+        EXPECT_TRUE(doc->SaveAnalysisAs());
+        EXPECT_TRUE(doc->SaveAnalysisAs());
+        ASSERT_TRUE(QFileInfo::exists(analysis));
+        ASSERT_TRUE(QFileInfo::exists(parameters));
+        {
+            lanix::CImageDoc reread;
+            EXPECT_TRUE(reread.LoadAnalysisFile(analysis)) << "the analysis file reads back";
+            ASSERT_NE(reread.GetAnalyse(), nullptr);
+            EXPECT_EQ(reread.GetAnalyse()->type, lanix::CAnalyse::MolecularWeight);
+        }
+
+        // A copy of the gel from the File menu, then the template from the
+        // selection.
+        const QString again = home + QStringLiteral("/gel-again.CFR");
+        ASSERT_TRUE(QFile::copy(archive, again));
+        archive = again;
+        ASSERT_NO_FATAL_FAILURE(OpenArchive());
+        dialogs.ChooseFile(parameters);
+        // The panel's small buttons show once the pointer has been over it;
+        // the command is the one its "Load a template file" button sends.
+        PlainView()->GetSelectFunction()->PostMessage(
+            WM_COMMAND, MAKEWPARAM(CSelectFunction::IDC_LOAD_TEMPLATE, BN_CLICKED), 0);
+        ASSERT_TRUE(WaitUntil([&] { return ActiveFrame<lanix::CImageSplitter>() != nullptr; }))
+            << "the template's window opens" << boxes.Listed();
+        EXPECT_EQ(Doc()->GetAnalyse()->type, lanix::CAnalyse::MolecularWeight);
+        EXPECT_EQ(Doc()->m_strTemplatePath, parameters);
+    }
+
+    void Run()
+    {
+        ASSERT_TRUE(app.IsAuditMode());
+        ASSERT_NO_FATAL_FAILURE(LogIn());
+        ASSERT_NO_FATAL_FAILURE(OpenArchive());
+        ASSERT_NO_FATAL_FAILURE(Enhancement());
+        ASSERT_NO_FATAL_FAILURE(AuditTrail());
+        ASSERT_NO_FATAL_FAILURE(SaveAndReopen());
+    }
+};
+
+// The users of the audit folder: ana analyses, boss administers.
+void WriteUsers(const QString& folder)
+{
+    passwords::SetParameters(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    CCFR21_LoginUserList users;
+    for (const char* name : {"boss", "ana"}) {
+        auto u = std::make_unique<CCFR21_LoginUser>();
+        u->m_strName = QString::fromLatin1(name);
+        const bool boss = name[0] == 'b';
+        u->m_nRole = boss ? 4 : 0;
+        u->m_strNameB = boss ? QString() : QStringLiteral("Ana");
+        u->m_strNameA = boss ? QString() : QStringLiteral("Lyst");
+        u->m_history.assign(3, QByteArray());
+        u->SetPassword(u->m_strName + QStringLiteral("pw"));
+        u->m_nRenewalPeriod = 0;
+        u->m_bRenewalRequested = 0; // the passwords are the users' own
+        ASSERT_TRUE(users.AddUser(std::move(u)));
+    }
+    ASSERT_TRUE(users.Save(folder, true));
+}
+
+// An audit archive of the gel with the acquisition program's first action.
+QString WriteArchive(const QString& folder, const QString& auditFolder)
+{
+    lanix::CImageDoc source;
+    EXPECT_TRUE(source.OpenImageFile(SaveGelTiff(folder)));
+    CCFR21_ImageRecord& record = source.m_auditRecord;
+    CImageRecord acquired;
+    acquired.SetTitle(QStringLiteral("Agarose gel"));
+    record.SetAcquisitionSnapshot(acquired, QStringLiteral("gel"));
+    record.SetCurrentSnapshot(acquired, QStringLiteral("gel"));
+    EXPECT_TRUE(record.AddActionWithDetail(2, "0", "35", "ana", nullptr, "Lanix", "4.2", "LAB-PC", "gel.CFR", auditFolder));
+    const QString path = folder + QStringLiteral("/gel.CFR");
+    EXPECT_TRUE(record.SaveArchive(path, source.GetImage()->GetImage(), auditFolder, QStringLiteral("ana")));
+    return path;
+}
+
+// Closes the program through its main window.
+void CloseProgram(CGelmoraApp& app, bool& closedHard)
+{
+    CWnd* main = app.GetMainFrame();
+    if (!main)
+        return;
+    const HWND handle = main->m_hWnd;
+    main->PostMessage(WM_CLOSE);
+    QTimer::singleShot(oz::test::session::kPatienceMs, qApp, [handle, &closedHard] {
+        if (CWnd* still = CWnd::FromHandle(handle)) {
+            closedHard = true;
+            still->DestroyWindow();
+        }
+    });
+}
+
+class LanixSession : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        oz::test::session::UseFreshHome(home.path());
+        previousBoxes = oz::InstallMessageBoxService(boxes);
+        previousDialogs = oz::InstallCommonDialogService(dialogs);
+    }
+    void TearDown() override
+    {
+        oz::InstallCommonDialogService(previousDialogs);
+        oz::InstallMessageBoxService(previousBoxes);
+        SetFoldersRoot(QString());
+        SetAuditConfig(SAuditConfig()); // the audit mode of a run ends with it
+    }
+    // Runs the program with its switches; session runs once it has started.
+    int Run(const QStringList& switches, const std::function<void(CGelmoraApp&)>& session)
+    {
+        return lanix::RunLanix(*qApp, switches, [&](CGelmoraApp& app) {
+            session(app);
+            CloseProgram(app, closedHard);
+        });
+    }
+
+    QTemporaryDir home;
+    std::shared_ptr<CRecordingBoxes> boxes = std::make_shared<CRecordingBoxes>();
+    std::shared_ptr<oz::test::CScriptedCommonDialogs> dialogs = std::make_shared<oz::test::CScriptedCommonDialogs>();
+    std::shared_ptr<oz::IMessageBoxService> previousBoxes;
+    std::shared_ptr<oz::ICommonDialogService> previousDialogs;
+    bool closedHard = false;
+};
+
+} // namespace
+
+TEST_F(LanixSession, LoginEnhancementAuditTrailGlpReportAndTheAnalysisSavedAndReopened)
+{
+    const QString audit = home.filePath(QStringLiteral("audit"));
+    ASSERT_NO_FATAL_FAILURE(WriteUsers(audit));
+    const QString archive = WriteArchive(home.path(), audit);
+    bool ran = false;
+    const int exitCode = Run({"-Lanix", "-" + audit, "-", "-0", "-0", "-0", "-4095", "-1"}, [&](CGelmoraApp& app) {
+        CLabSession session{app, *boxes, *dialogs, home.path(), archive};
+        session.Run();
+        ran = !::testing::Test::HasFatalFailure();
+    });
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(closedHard) << "the program closed";
+    EXPECT_EQ(exitCode, 0);
+}
+
+TEST_F(LanixSession, AGelOnTheCommandLineAndOneThroughTheClipboard)
+{
+    const QString gel = SaveGelTiff(home.path());
+    bool ran = false;
+    const int exitCode = Run({"-Lanix", "-", "-" + gel, "-0", "-0", "-0", "-4095", "-1"}, [&](CGelmoraApp& app) {
+        lanix::CMainFrame* main = app.GetMainFrame();
+        auto activeDoc = [main]() -> lanix::CImageDoc* {
+            CMDIChildWnd* child = main->MDIGetActive();
+            return child ? dynamic_cast<lanix::CImageDoc*>(child->GetActiveDocument()) : nullptr;
+        };
+        // The command line's gel opens in the molecular-weight window.
+        ASSERT_TRUE(WaitUntil([&] { return dynamic_cast<lanix::CImageSplitter*>(main->MDIGetActive()) != nullptr; }))
+            << boxes->Listed();
+        ASSERT_NE(activeDoc(), nullptr);
+        EXPECT_EQ(activeDoc()->GetAnalyse()->type, lanix::CAnalyse::MolecularWeight);
+        int w = 0, h = 0;
+        activeDoc()->GetImageSize(w, h);
+        EXPECT_EQ(w, 120);
+        EXPECT_EQ(h, 80);
+        Shot(main, kShots, "command_line");
+
+        // The acquisition program's record on the clipboard: a new plain window.
+        CDib handed;
+        MakeGel(handed);
+        CImageRecord record;
+        record.SetImageName(QStringLiteral("handed"));
+        CKDDataExchange(0).CopyToClipboard(nullptr, 0, *handed.GetImage(), record, 0, 4095, 1.0f, 1, 0, 0);
+        ASSERT_TRUE(WaitUntil([&] {
+            CMDIChildWnd* child = main->MDIGetActive();
+            return child && dynamic_cast<lanix::CImageView*>(child->GetActiveView()) != nullptr;
+        }))
+            << "the clipboard poll opens the handed-over gel" << boxes->Listed();
+        EXPECT_EQ(activeDoc()->m_bHandOver, 1);
+        EXPECT_FALSE(CKDDataExchange(0).IsAvailable()) << "the record is taken off the clipboard";
+        Shot(main, kShots, "clipboard");
+        ran = !::testing::Test::HasFatalFailure();
+    });
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(closedHard) << "the program closed";
+    EXPECT_EQ(exitCode, 0);
+}
