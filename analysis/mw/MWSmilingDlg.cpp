@@ -66,8 +66,10 @@ void CMWSmilingDlg::RestyleLineButtons()
 
 BOOL CMWSmilingDlg::OnEraseBkgnd(CDC* pDC)
 {
+    // The skin places the standard buttons on its first erase.
+    const BOOL erased = CSingleDialog::OnEraseBkgnd(pDC);
     if (m_bFirstErase && m_buttons[0].GetSafeHwnd() && m_steps[3].GetSafeHwnd()) {
-        // "Undo" lines up with "Close" once the skin has placed the buttons.
+        // "Undo" lines up with "Close".
         m_bFirstErase = 0;
         CRect close, undo;
         m_buttons[0].GetWindowRect(&close);
@@ -76,7 +78,7 @@ BOOL CMWSmilingDlg::OnEraseBkgnd(CDC* pDC)
         ScreenToClient(&undo);
         m_steps[3].MoveWindow(close.left, undo.top, undo.Width(), undo.Height());
     }
-    return CSingleDialog::OnEraseBkgnd(pDC);
+    return erased;
 }
 
 void CMWSmilingDlg::ApplyDialogFont()

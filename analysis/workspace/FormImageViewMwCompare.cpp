@@ -10,6 +10,7 @@
 #include "analysis/shell/ImageDoc.h"
 #include "analysis/workspace/FunctionDialog.h"
 #include "analysis/workspace/Analyse.h"
+#include "analysis/workspace/DeferredClose.h"
 #include "analysis/workspace/FormImageView.h"
 #include "analysis/workspace/FormResView.h"
 #include "analysis/workspace/FunctionsFormView.h"
@@ -56,7 +57,7 @@ void CFormImageView::ToggleLaneSelection(int purpose, CMwAnalyse& mw)
     };
     if (m_pLaneSelectionDlg) {
         closePage(m_pLaneSelectionDlg->GetPurpose());
-        DeleteDialog(m_pLaneSelectionDlg);
+        CloseDialogLater(m_pLaneSelectionDlg);
         return;
     }
     const std::vector<uint8_t>& flags = LaneSelectionOf(purpose, mw);

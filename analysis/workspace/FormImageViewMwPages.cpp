@@ -19,6 +19,7 @@
 #include "analysis/shell/ImageDoc.h"
 #include "analysis/tools/AutoPosNegDlg.h"
 #include "analysis/workspace/Analyse.h"
+#include "analysis/workspace/DeferredClose.h"
 #include "analysis/workspace/FormImageView.h"
 #include "analysis/workspace/FunctionsFormView.h"
 #include "platform/services/Services.h"
@@ -316,7 +317,7 @@ CFormImageView::SideActionEnd CFormImageView::RunMwSideAction(int action, CMwAna
     switch (action) {
     case 10:
         if (m_pSmilingDlg) {
-            DeleteDialog(m_pSmilingDlg);
+            CloseDialogLater(m_pSmilingDlg);
             if (panel)
                 panel->SetSmilingActionActive(false);
             SMwSideActions::CloseSmiling(mw);
@@ -329,7 +330,7 @@ CFormImageView::SideActionEnd CFormImageView::RunMwSideAction(int action, CMwAna
         return SideActionEnd::Window;
     case 11:
         if (m_pInfoDlg) {
-            DeleteDialog(m_pInfoDlg);
+            CloseDialogLater(m_pInfoDlg);
             if (panel)
                 panel->SetLaneFrameActionActive(false);
         } else {
@@ -342,7 +343,7 @@ CFormImageView::SideActionEnd CFormImageView::RunMwSideAction(int action, CMwAna
         return SideActionEnd::Window;
     case 14:
         if (m_pMigrationDlg) {
-            DeleteDialog(m_pMigrationDlg);
+            CloseDialogLater(m_pMigrationDlg);
             if (panel)
                 panel->SetMarkerLanesActionActive(false);
             SMwSideActions::CloseMigration(mw);
