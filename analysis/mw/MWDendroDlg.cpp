@@ -1,47 +1,28 @@
 #include "analysis/mw/MWDendroDlg.h"
 
-#include "analysis/workspace/StepPageControls.h"
-
 namespace lanix {
 
-IMPLEMENT_DYNAMIC(CMWDendroDlg, CFunctionDialog)
+IMPLEMENT_DYNAMIC(CMWDendroDlg, CMwMatchingPage)
 
 namespace {
 
-const SStepPageControls kControls{{1110, 1112, 1115, 1116, 1120}, {0, 0, 0, 1, 1}, true, true};
+const CMwMatchingPage::SLayout kLayout{
+    {{1156, 1117, 1121, 1157, 1143}, {1, 0, 0, 1, 1}, true, true},
+    {1077, 1078, CMWDendroDlg::IDC_MASTER_LABEL, CMWDendroDlg::IDC_MASTER_LANE_LABEL, CMWDendroDlg::IDC_DICE_LABEL,
+     CMWDendroDlg::IDC_JACCARD_LABEL},
+    CMWDendroDlg::IDC_MASTER_LABEL,
+    CMWDendroDlg::IDC_MASTER_LANE_LABEL,
+    CMWDendroDlg::IDC_DICE_LABEL,
+    CMWDendroDlg::IDC_JACCARD_LABEL,
+    7,
+    8,
+    9,
+    10,
+    23,
+};
 
 } // namespace
 
-CMWDendroDlg::CMWDendroDlg(uint8_t page, CWnd* pParent) : CFunctionDialog(IDD, page, pParent) {}
-
-void CMWDendroDlg::DoDataExchange(CDataExchange* pDX)
-{
-    CFunctionDialog::DoDataExchange(pDX);
-    ExchangeStepControls(*this, pDX, kControls);
-}
-
-BOOL CMWDendroDlg::OnInitDialog()
-{
-    CFunctionDialog::OnInitDialog();
-    InitStepControls(*this, kControls);
-    return TRUE;
-}
-
-BOOL CMWDendroDlg::OnCommand(WPARAM wParam, LPARAM lParam)
-{
-    if (HIWORD(wParam) == BN_CLICKED && HandleStepCommand(*this, LOWORD(wParam), kControls))
-        return TRUE;
-    return CFunctionDialog::OnCommand(wParam, lParam);
-}
-
-uint8_t CMWDendroDlg::GetMethod() const { return 0; }
-void CMWDendroDlg::SetMethod(uint8_t) {}
-void CMWDendroDlg::AddMethodName(const QString&) {}
-double CMWDendroDlg::GetTolerance() const { return 0.0; }
-void CMWDendroDlg::SetTolerance(double) {}
-uint8_t CMWDendroDlg::GetToleranceTarget() const { return 255; }
-void CMWDendroDlg::SetToleranceTarget(uint8_t) {}
-uint8_t CMWDendroDlg::GetCoefficient() const { return 255; }
-void CMWDendroDlg::SetCoefficient(uint8_t) {}
+CMWDendroDlg::CMWDendroDlg(uint8_t page, CWnd* pParent) : CMwMatchingPage(IDD, page, pParent, kLayout) {}
 
 } // namespace lanix

@@ -1,34 +1,26 @@
 #pragma once
-// The dendrogram page of the molecular-weight panel: clustering method, tolerance and coefficient.
-// So far the page carries the standard step-page controls (its action
-// buttons, Back and Next); its other operations answer their defaults.
-#include "analysis/workspace/FunctionDialog.h"
+// The dendrogram page of the molecular-weight panel: clustering method,
+// tolerance, tolerance target and coefficient of the lane comparison, and
+// the lanes it compares. Changes go to the owner as WM_USER + 20 (group 2,
+// page 2); the analysis window carries them out.
+#include "analysis/mw/MwMatchingPage.h"
 
 namespace lanix {
 
-class CMWDendroDlg : public CFunctionDialog
+class CMWDendroDlg : public CMwMatchingPage
 {
     DECLARE_DYNAMIC(CMWDendroDlg)
 
 public:
     static constexpr UINT IDD = 222;
+    enum : UINT {
+        IDC_MASTER_LABEL = 1083,
+        IDC_MASTER_LANE_LABEL = 1124,
+        IDC_DICE_LABEL = 1153,
+        IDC_JACCARD_LABEL = 1080,
+    };
 
     CMWDendroDlg(uint8_t page, CWnd* pParent);
-
-    uint8_t GetMethod() const;
-    void SetMethod(uint8_t value);
-    void AddMethodName(const QString& name);
-    double GetTolerance() const;
-    void SetTolerance(double value);
-    uint8_t GetToleranceTarget() const;
-    void SetToleranceTarget(uint8_t value);
-    uint8_t GetCoefficient() const;
-    void SetCoefficient(uint8_t value);
-
-protected:
-    void DoDataExchange(CDataExchange* pDX) override;
-    BOOL OnInitDialog() override;
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 };
 
 } // namespace lanix

@@ -1,51 +1,112 @@
 #include "analysis/mw/MWMatrixDlg.h"
 
-#include "analysis/workspace/StepPageControls.h"
-
 namespace lanix {
 
-IMPLEMENT_DYNAMIC(CMWMatrixDlg, CFunctionDialog)
+IMPLEMENT_DYNAMIC(CMWMatrixDlg, CMwMatchingPage)
 
 namespace {
 
-const SStepPageControls kControls{{1110, 1112, 1115, 1116, 1120}, {0, 0, 0, 1, 1}, true, true};
+const CMwMatchingPage::SLayout kLayout{
+    {{1156, CMWMatrixDlg::IDC_EDIT_MASTER, 1123, 1157, 1143}, {1, 1, 0, 1, 1}, true, true},
+    {1153, 1083, 1080, CMWMatrixDlg::IDC_MASTER_LABEL, CMWMatrixDlg::IDC_MASTER_LANE_LABEL,
+     CMWMatrixDlg::IDC_DICE_LABEL, CMWMatrixDlg::IDC_JACCARD_LABEL},
+    CMWMatrixDlg::IDC_MASTER_LABEL,
+    CMWMatrixDlg::IDC_MASTER_LANE_LABEL,
+    CMWMatrixDlg::IDC_DICE_LABEL,
+    CMWMatrixDlg::IDC_JACCARD_LABEL,
+    13,
+    14,
+    15,
+    16,
+    21,
+};
 
 } // namespace
 
-CMWMatrixDlg::CMWMatrixDlg(uint8_t page, CWnd* pParent) : CFunctionDialog(IDD, page, pParent) {}
+CMWMatrixDlg::CMWMatrixDlg(uint8_t page, CWnd* pParent) : CMwMatchingPage(IDD, page, pParent, kLayout) {}
 
 void CMWMatrixDlg::DoDataExchange(CDataExchange* pDX)
 {
-    CFunctionDialog::DoDataExchange(pDX);
-    ExchangeStepControls(*this, pDX, kControls);
+    CMwMatchingPage::DoDataExchange(pDX);
+    DDX_Control(pDX, int(IDC_LOAD_MASTER), m_masterButtons[0]);
+    DDX_Control(pDX, int(IDC_CREATE_MASTER), m_masterButtons[1]);
 }
 
 BOOL CMWMatrixDlg::OnInitDialog()
 {
-    CFunctionDialog::OnInitDialog();
-    InitStepControls(*this, kControls);
+    CMwMatchingPage::OnInitDialog();
+    for (auto& button : m_masterButtons)
+        StyleExtraButton(button);
     return TRUE;
+}
+
+void CMWMatrixDlg::OnSelectLanes()
+{
+    if (IsActionActive(0)) {
+        SetActionActive(0, false);
+        Notify(21, 0);
+        return;
+    }
+    if (IsActionActive(1))
+        return;   // the master is being edited
+    SetActionActive(0, true);
+    Notify(21, 0);
 }
 
 BOOL CMWMatrixDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 {
-    if (HIWORD(wParam) == BN_CLICKED && HandleStepCommand(*this, LOWORD(wParam), kControls))
+    const UINT id = LOWORD(wParam);
+    const UINT code = HIWORD(wParam);
+    if (id == IDC_COMPARE_LANE) {
+        if (code == CBN_SELCHANGE)
+            Notify(24, 5);
         return TRUE;
-    return CFunctionDialog::OnCommand(wParam, lParam);
+    }
+    if (code == BN_CLICKED) {
+        switch (id) {
+        case IDC_LOAD_MASTER: Notify(19, 0); return TRUE;
+        case IDC_CREATE_MASTER: Notify(20, 0); return TRUE;
+        case IDC_EDIT_MASTER:
+            if (IsActionActive(1)) {
+                SetActionActive(1, false);
+            } else if (!IsActionActive(0)) {
+                SetActionActive(1, true);
+                Notify(22, 0);
+            }
+            return TRUE;
+        default: break;
+        }
+    }
+    return CMwMatchingPage::OnCommand(wParam, lParam);
 }
 
-uint8_t CMWMatrixDlg::GetMethod() const { return 0; }
-void CMWMatrixDlg::SetMethod(uint8_t) {}
-void CMWMatrixDlg::AddMethodName(const QString&) {}
-double CMWMatrixDlg::GetTolerance() const { return 0.0; }
-void CMWMatrixDlg::SetTolerance(double) {}
-uint8_t CMWMatrixDlg::GetToleranceTarget() const { return 255; }
-void CMWMatrixDlg::SetToleranceTarget(uint8_t) {}
-uint8_t CMWMatrixDlg::GetCoefficient() const { return 255; }
-void CMWMatrixDlg::SetCoefficient(uint8_t) {}
-void CMWMatrixDlg::AddCompareLane(const QString&) {}
-void CMWMatrixDlg::ClearCompareLanes() {}
-void CMWMatrixDlg::SetCompareLane(int32_t) {}
-int32_t CMWMatrixDlg::GetCompareLane() const { return 0; }
+CComboBox* CMWMatrixDlg::CompareLanes() const
+{
+    return GetSafeHwnd() ? dynamic_cast<CComboBox*>(GetDlgItem(int(IDC_COMPARE_LANE))) : nullptr;
+}
+
+void CMWMatrixDlg::AddCompareLane(const QString& text)
+{
+    if (CComboBox* combo = CompareLanes())
+        combo->AddString(text);
+}
+
+void CMWMatrixDlg::ClearCompareLanes()
+{
+    if (CComboBox* combo = CompareLanes())
+        combo->ResetContent();
+}
+
+void CMWMatrixDlg::SetCompareLane(int32_t index)
+{
+    if (CComboBox* combo = CompareLanes())
+        combo->SetCurSel(index);
+}
+
+int32_t CMWMatrixDlg::GetCompareLane() const
+{
+    CComboBox* combo = CompareLanes();
+    return combo && combo->GetCurSel() >= 0 ? combo->GetCurSel() : 0;
+}
 
 } // namespace lanix

@@ -1,6 +1,8 @@
 #include "analysis/mw/MwLaneActions.h"
 
+#include "analysis/mw/MWLaneNameDlg.h"
 #include "analysis/mw/MwAnalyse.h"
+#include "analysis/mw/MwComparisonActions.h"
 
 #include <algorithm>
 #include <limits>
@@ -126,6 +128,130 @@ void SLaneActions::ResetLanes(CMwAnalyse& mw, ILaneDefinitionPage& page, int32_t
     if (searchCount)
         mw.DeleteAllLanes();
     mw.frame.BuildLanes(mw, true, false);
+}
+
+// ---------------------------------------------------------------- side actions
+
+void SMwSideActions::OpenSmiling(CMwAnalyse& mw)
+{
+    mw.smiling.dialogOpen = 1;
+    mw.smiling.definingOrigin = 1;
+    // The lines are drawn on the gel itself: the bands would hide them.
+    mw.detection.ClearAllBands(mw);
+}
+
+void SMwSideActions::CloseSmiling(CMwAnalyse& mw)
+{
+    mw.smiling.dialogOpen = 0;
+    if (!mw.smiling.correctionApplied)
+        mw.smiling.FreeBuffers();
+}
+
+void SMwSideActions::OpenMigration(CMwAnalyse& mw, const CDib* image)
+{
+    mw.migration.dialogOpen = 1;
+    if (image)
+        mw.migration.KeepImage(*image);
+    mw.SaveBandPositions();
+}
+
+void SMwSideActions::CloseMigration(CMwAnalyse& mw)
+{
+    mw.migration.dialogOpen = 0;
+    mw.migration.DeleteImage();
+    if (mw.migration.correctionUndone)
+        mw.migration.Clear();
+}
+
+QString SMwSideActions::MigrationLaneText(const CMwAnalyse& mw, int n, const QString& laneWord)
+{
+    return QStringLiteral("%1 %2").arg(laneWord, mw.GetLaneName(n).rightJustified(3, QLatin1Char(' ')));
+}
+
+void SMwSideActions::SetMigrationLanes(CMwAnalyse& mw, const std::vector<bool>& selected)
+{
+    for (size_t i = 0; i < selected.size(); ++i)
+        mw.migration.SetMarkerLane(int(i), selected[i]);
+}
+
+double SMwSideActions::TakeOrigin(CMwAnalyse& mw, double typed)
+{
+    if (mw.rf.frontValue > typed)
+        mw.rf.originValue = typed;
+    mw.UpdateLaneProfiles();
+    return mw.rf.originValue;
+}
+
+double SMwSideActions::TakeFront(CMwAnalyse& mw, double typed)
+{
+    if (mw.rf.originValue < typed)
+        mw.rf.frontValue = typed;
+    mw.UpdateLaneProfiles();
+    return mw.rf.frontValue;
+}
+
+std::vector<QString> SMwSideActions::LaneNamesToOffer(const CMwAnalyse& mw)
+{
+    std::vector<QString> names;
+    names.reserve(mw.lanes.size());
+    for (size_t i = 0; i < mw.lanes.size(); ++i) {
+        const QString& name = mw.lanes[i]->name;
+        names.push_back(name.isEmpty() ? CMWLaneNameDlg::DefaultName(int(i) + 1) : name);
+    }
+    return names;
+}
+
+void SMwSideActions::StoreLaneNames(CMwAnalyse& mw, const std::function<bool(int, QString&)>& nameOf,
+                                    int32_t labelMode, uint8_t fontSize)
+{
+    for (size_t i = 0; i < mw.lanes.size(); ++i) {
+        QString name;
+        if (!nameOf(int(i) + 1, name))
+            break;   // the dialog returned fewer names: the other lanes keep theirs
+        CMwLaneParam& lane = *mw.lanes[i];
+        lane.name = name;
+        lane.labelOrientation = labelMode;
+        lane.labelFont = fontSize;
+    }
+}
+
+void SMwSideActions::SelectPaneLanes(CMwAnalyse& mw, const std::vector<bool>& selected)
+{
+    mw.detection.paneLanes.clear();
+    for (size_t i = 0; i < selected.size() && i < 0xFFFF; ++i)
+        if (selected[i])
+            mw.detection.paneLanes.push_back(uint16_t(i + 1));
+}
+
+bool SMwSideActions::SearchLanes(CMwAnalyse& mw, CDib& image, ILaneDefinitionPage& page)
+{
+    const int32_t old = mw.frame.laneCount;
+    const int proposed = mw.detection.EstimateLaneCount(image, mw);
+    mw.frame.laneCount = proposed;
+    if (proposed < 1 || !mw.frame.BuildLanes(mw, true, false)) {
+        mw.frame.laneCount = old;
+        mw.frame.BuildLanes(mw, true, false);
+        page.SetLaneCount(uint32_t(std::max(old, 0)));
+        return false;
+    }
+    page.SetLaneCount(uint32_t(proposed));
+    mw.detection.DetectMwLanes(image, mw, true);
+    const bool assigned = std::any_of(mw.marker.bandOfValue.begin(), mw.marker.bandOfValue.end(),
+                                      [](int32_t band) { return band > 0; });
+    if (!assigned)
+        mw.marker.CheckAssignments(mw, false);
+    return true;
+}
+
+bool SMwSideActions::SaveEditedMarkerList(CMwAnalyse& mw, const std::vector<double>& edited, const QString& path)
+{
+    return SMwComparisonActions::SaveEditedList(mw, mw.marker, edited, path);
+}
+
+QString SMwSideActions::DetectParamPath(const QString& chosen)
+{
+    const int slash = std::max(chosen.lastIndexOf(QLatin1Char('/')), chosen.lastIndexOf(QLatin1Char('\\')));
+    return chosen.indexOf(QLatin1Char('.'), slash + 1) >= 0 ? chosen : chosen + QStringLiteral(".DTP");
 }
 
 } // namespace lanix

@@ -3,7 +3,13 @@
 // gel orientation, lane count, gap and rotation, and the lane part of the
 // resets. The window carries them out; the page side (its edits and the
 // question before lane changes are dropped) comes through ILaneDefinitionPage.
+#include <QString>
+
 #include <cstdint>
+#include <functional>
+#include <vector>
+
+class CDib;
 
 namespace lanix {
 
@@ -44,6 +50,49 @@ struct SLaneActions
     // lanes start afresh, and with an old gap below 2 the lane count is
     // first lowered until the lanes fit.
     static void ResetLanes(CMwAnalyse& mw, ILaneDefinitionPage& page, int32_t& laneModified, bool searchCount);
+};
+
+// The analysis side of the other lane, band and marker actions: the
+// correction dialogs opened and closed, the distance values, the lane names,
+// the lanes of the band detection result dialog, the lane search and the
+// files written from the value editor and the detection parameter dialog.
+struct SMwSideActions
+{
+    // Actions 10 and 14: what the analysis keeps while a correction dialog is open.
+    static void OpenSmiling(CMwAnalyse& mw);
+    static void CloseSmiling(CMwAnalyse& mw);
+    static void OpenMigration(CMwAnalyse& mw, const CDib* image);
+    static void CloseMigration(CMwAnalyse& mw);
+    // The migration dialog's text of lane n (1-based): "Lane" and the name as "%s %3s".
+    static QString MigrationLaneText(const CMwAnalyse& mw, int n, const QString& laneWord);
+    // Action 29: the standard lanes as the dialog's entries are selected.
+    static void SetMigrationLanes(CMwAnalyse& mw, const std::vector<bool>& selected);
+
+    // Actions 19 and 20 of the distance page: the typed origin (or front) is
+    // stored when it keeps the front above the origin; returns the value the
+    // edit is to show (the stored one when the typed value is refused).
+    static double TakeOrigin(CMwAnalyse& mw, double typed);
+    static double TakeFront(CMwAnalyse& mw, double typed);
+
+    // Action 31: the names offered to the lane name dialog (an unnamed lane
+    // gets its default name), and the dialog's answer stored in the lanes.
+    static std::vector<QString> LaneNamesToOffer(const CMwAnalyse& mw);
+    static void StoreLaneNames(CMwAnalyse& mw, const std::function<bool(int, QString&)>& nameOf, int32_t labelMode,
+                               uint8_t fontSize);
+
+    // Actions 33, 34 and 37: the lanes shown in the band detection result
+    // dialog, from its entries' selection (1-based numbers in list order).
+    static void SelectPaneLanes(CMwAnalyse& mw, const std::vector<bool>& selected);
+
+    // Action 36: a lane count proposed from the image; true when it fitted
+    // (the lanes are then detected), false when the old count was restored.
+    static bool SearchLanes(CMwAnalyse& mw, CDib& image, ILaneDefinitionPage& page);
+
+    // Actions 30 (and the value editors of the other blocks): the edited list
+    // written to a file while the analysis keeps its own values.
+    static bool SaveEditedMarkerList(CMwAnalyse& mw, const std::vector<double>& edited, const QString& path);
+    // Action 26: ".DTP" appended to a chosen name without a dot.
+    static QString DetectParamPath(const QString& chosen);
 };
 
 } // namespace lanix

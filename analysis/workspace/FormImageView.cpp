@@ -3,6 +3,9 @@
 #include "analysis/tools/AreaDialogs.h"
 #include "analysis/workspace/CalibrationCurveDlg.h"
 #include "analysis/workspace/NoiseSubtractDlg.h"
+#include "analysis/mw/MWLaneSelectionDlg.h"
+#include "analysis/mw/MWMigCorrectDlg.h"
+#include "analysis/mw/MWSmilingDlg.h"
 
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
@@ -239,6 +242,9 @@ void CFormImageView::DeleteDialogs()
     DeleteDialog(m_pProfileView);
     DeleteDialog(m_pOneDView);
     DeleteDialog(m_pPseudoColorDlg);
+    DeleteDialog(m_pSmilingDlg);
+    DeleteDialog(m_pMigrationDlg);
+    DeleteDialog(m_pLaneSelectionDlg);
     DeleteCropTracker();
 }
 

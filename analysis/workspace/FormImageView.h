@@ -461,6 +461,53 @@ private:
     void RefreshOdReference(COdAnalyse& od);
     void OdBackgroundAction(COdAnalyse& od, int action);
     void RecountColonies(bool thresholdsChanged);
+
+    // (added for the molecular-weight side dialogs)
+public:
+    CMWSmilingDlg* GetSmilingDialog() const { return m_pSmilingDlg; }
+    CMWMigCorrectDlg* GetMigrationDialog() const { return m_pMigrationDlg; }
+    CInfoDialog* GetInfoDialog() const { return m_pInfoDlg; }
+    CMWDetectParamDlg* GetDetectParamDialog() const { return m_pDetectParamDlg; }
+    CValuEditorDlg* GetValueEditorDialog() const { return m_pValueEditorDlg; }
+    CMWLaneNameDlg* GetLaneNameDialog() const { return m_pLaneNameDlg; }
+    bool IsLaneModified() const { return m_bLaneModified != 0; }
+    // While the step navigation locks the lists, the band detection result
+    // dialog's lane list changes nothing.
+    void SetListLocked(bool locked) { m_bListLocked = locked ? 1 : 0; }
+
+private:
+    // How a side action ends: not one of them, the image repainted, the
+    // whole window redrawn, nothing repainted.
+    enum class SideActionEnd { None, Image, Window, Quiet };
+    // Group 1 actions 10, 11, 14 to 31 and 33 to 42 (FormImageViewMwPages.cpp).
+    SideActionEnd RunMwSideAction(int action, CMwAnalyse& mw);
+    void ClearParameterActionFlags();
+    // The migration dialog's list of lanes, with the standard lanes selected.
+    void FillMigrationLanes(CMwAnalyse& mw);
+    // After a correction of the image: display rebuilt, views updated, the
+    // new image kept as the background subtraction's unprocessed copy.
+    void RebuildAfterCorrection(CMwAnalyse& mw);
+    uint8_t m_bListLocked = 0;
+
+    // (added for the molecular-weight result, dendrogram and matrix pages)
+public:
+    // Group 2 actions (FormImageViewMwCompare.cpp).
+    LRESULT OnMwComparisonAction(WPARAM wParam, LPARAM lParam);
+    CMWLaneSelectionDlg* GetLaneSelectionDialog() const { return m_pLaneSelectionDlg; }
+
+private:
+    // Opens the lane selection dialog for a purpose (4 results, 21 matrix,
+    // 23 dendrogram) or closes the one open, whatever its purpose.
+    void ToggleLaneSelection(int purpose, CMwAnalyse& mw);
+    std::vector<uint8_t>& LaneSelectionOf(int purpose, CMwAnalyse& mw);
+
+    // (added for the normalisation)
+public:
+    // Every lane of the result table selected, then the modal normalisation
+    // dialog on the molecular-weight part (option set) or the optical-density
+    // part of the analysis; OK keeps the marks, Cancel restores those found
+    // at opening (FormImageViewNormalisation.cpp).
+    void RunNormalisation(int32_t value, CImageDoc* doc, int option);
 };
 
 } // namespace lanix

@@ -1,18 +1,32 @@
 // The analysis window's side of the molecular-weight lane, band detection
-// and marker pages (group 1 actions 0 to 9, 12, 13 and 32; codes above 42
-// only repaint) and of the band polarity dialog.
+// and marker pages (group 1 actions; codes above 42 only repaint), of the
+// side dialogs they open (smiling and migration corrections, detection
+// parameters, value editor, lane names, lane frame information), of the band
+// detection result dialog and of the band polarity dialog.
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
 #include "analysis/mw/MwAnalyse.h"
+#include "analysis/mw/MWDetectParamDlg.h"
+#include "analysis/mw/MWLaneNameDlg.h"
+#include "analysis/mw/MWMigCorrectDlg.h"
+#include "analysis/mw/MWSmilingDlg.h"
 #include "analysis/mw/MwLaneActions.h"
+#include "analysis/mw/ValuEditorDlg.h"
+#include "analysis/app/SkinnedDialog.h"
+#include "analysis/workspace/FormResView.h"
 #include "analysis/od_colony/OdAnalyse.h"
 #include "analysis/shell/GelmoraApp.h"
 #include "analysis/shell/ImageDoc.h"
 #include "analysis/tools/AutoPosNegDlg.h"
 #include "analysis/workspace/Analyse.h"
+#include "analysis/workspace/DeferredClose.h"
 #include "analysis/workspace/FormImageView.h"
 #include "analysis/workspace/FunctionsFormView.h"
 #include "platform/services/Services.h"
+#include "analysis/workspace/FunctionDialog.h"
+#include "platform/services/CommonDialogs.h"
+
+#include <QDir>
 
 #include <algorithm>
 
@@ -162,11 +176,409 @@ LRESULT CFormImageView::OnMwDefinitionAction(WPARAM wParam, LPARAM lParam)
         mw.detection.bandsDetected = 0;
         UpdateResultPane(false);
         break;
-    default: return 0;
+    default: {
+        const SideActionEnd end = RunMwSideAction(action, mw);
+        if (end == SideActionEnd::None)
+            return 0;
+        if (end == SideActionEnd::Quiet)
+            return 1;
+        if (end == SideActionEnd::Window) {
+            RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+            return 1;
+        }
+        modified = m_bLaneModified;
+        break;
+    }
     }
     m_bLaneModified = modified;
     m_image.Invalidate(FALSE);
     return 1;
+}
+
+namespace {
+
+constexpr UINT kLaneWord = 179;          // "Lane"
+constexpr UINT kDistortion = 187;        // "So much distortion that lanes could not be corrected!"
+constexpr UINT kMultipleMarkers = 155;   // "Multiple marker lanes"
+constexpr UINT kMarkerFilter = 175;      // "Marker files (*.Mk)"
+constexpr UINT kDetectFilter = 297;      // "Detection parameters file (*.DTP)"
+
+QString Text(UINT number)
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    return app ? app->LoadText(number) : QString();
+}
+
+void ShowMessage(UINT text, UINT caption, UINT type)
+{
+    oz::CMessageBoxRequest box;
+    box.text = Text(text);
+    box.caption = Text(caption);
+    box.type = type;
+    box.textId = text;
+    oz::MessageBoxService().Show(box);
+}
+
+// An open or save file dialog on a filter of the string table; false when cancelled.
+bool AskFile(bool open, UINT filter, const QString& folder, QString& path)
+{
+    oz::CFileDialogRequest request;
+    request.open = open;
+    request.filter = Text(filter);
+    request.initialFolder = folder;
+    request.flags = open ? oz::OFN_HIDEREADONLY | oz::OFN_FILEMUSTEXIST : oz::OFN_HIDEREADONLY | oz::OFN_OVERWRITEPROMPT;
+    oz::CFileDialogAnswer answer;
+    if (!oz::CommonDialogService().File(request, answer) || answer.paths.isEmpty())
+        return false;
+    path = answer.paths.front();
+    return true;
+}
+
+// A modeless side dialog placed beside an action button of a page (the
+// button's hint rectangle) and shown.
+void ShowBeside(CSingleDialog& dialog, CFunctionsFormView* panel, uint8_t tab, uint8_t page, int button)
+{
+    if (panel && panel->GetSafeHwnd()) {
+        const CRect r = panel->GetHintRect(tab, page, button);
+        dialog.SetPlacement(r.left, r.top, r.right, r.bottom, true);
+        dialog.ApplyPlacement();
+    }
+    dialog.ShowWindow(SW_SHOW);
+}
+
+} // namespace
+
+void CFormImageView::ClearParameterActionFlags()
+{
+    // The lane page's button 2, the band page's buttons 1 and 2 and button 0
+    // of the spot separation, optical-density lane and plate grid pages.
+    CFunctionsFormView* panel = GetFunctionsView();
+    if (!panel)
+        return;
+    const auto clear = [panel](uint8_t tab, uint8_t step, int button) {
+        if (CFunctionDialog* page = panel->GetPage(panel->PageSlotOf(tab, step)))
+            page->SetActionActive(button, false);
+    };
+    clear(1, 0, 2);
+    clear(1, 1, 1);
+    clear(1, 1, 2);
+    for (int slot : {7, 12, 13})
+        if (CFunctionDialog* page = panel->GetPage(slot))
+            page->SetActionActive(0, false);
+}
+
+void CFormImageView::FillMigrationLanes(CMwAnalyse& mw)
+{
+    if (!m_pMigrationDlg || !m_pMigrationDlg->GetSafeHwnd())
+        return;
+    const QString word = Text(kLaneWord);
+    const int count = int(mw.lanes.size());
+    for (int n = 1; n <= count; ++n) {
+        const QString name = SMwSideActions::MigrationLaneText(mw, n, word);
+        const int bands = int(mw.lanes[size_t(n - 1)]->bandPositions.size());
+        if (n - 1 < m_pMigrationDlg->GetLaneCount())
+            m_pMigrationDlg->UpdateLane(n - 1, name, bands);
+        else
+            m_pMigrationDlg->AddLane(name, bands);
+        m_pMigrationDlg->SelectLane(n - 1, mw.migration.IsMarkerLane(n - 1));
+    }
+}
+
+void CFormImageView::RebuildAfterCorrection(CMwAnalyse& mw)
+{
+    if (CImageDoc* doc = GetDocument()) {
+        if (CDib* image = doc->GetImage()) {
+            image->RebuildDisplay(false, false);
+            mw.background.KeepOriginalImage(*image);
+        }
+    }
+    UpdateAllDocumentViews();
+}
+
+CFormImageView::SideActionEnd CFormImageView::RunMwSideAction(int action, CMwAnalyse& mw)
+{
+    CFunctionsFormView* panel = GetFunctionsView();
+    CImageDoc* doc = GetDocument();
+    CDib* image = doc ? doc->GetImage() : nullptr;
+    CGelmoraApp* app = GetGelmoraApp();
+    // The band detection result dialog, through the result pane.
+    CFormResView* pane = GetResultView();
+    const auto refreshDetection = [pane] {
+        if (pane)
+            pane->RedrawDetection();
+    };
+    const auto selection = [pane] {
+        std::vector<bool> on;
+        for (int i = 0; pane && i < pane->GetDetectionLaneCount(); ++i)
+            on.push_back(pane->IsDetectionLaneSelected(i));
+        return on;
+    };
+
+    switch (action) {
+    case 10:
+        if (m_pSmilingDlg) {
+            CloseDialogLater(m_pSmilingDlg);
+            if (panel)
+                panel->SetSmilingActionActive(false);
+            SMwSideActions::CloseSmiling(mw);
+        } else {
+            m_pSmilingDlg = new CMWSmilingDlg(this);
+            m_pSmilingDlg->Create(this, this);
+            ShowBeside(*m_pSmilingDlg, panel, 1, 0, 0);
+            SMwSideActions::OpenSmiling(mw);
+        }
+        return SideActionEnd::Window;
+    case 11:
+        if (m_pInfoDlg) {
+            CloseDialogLater(m_pInfoDlg);
+            if (panel)
+                panel->SetLaneFrameActionActive(false);
+        } else {
+            m_pInfoDlg = new CInfoDialog(2, this);
+            m_pInfoDlg->Create(this, this);
+            ShowBeside(*m_pInfoDlg, panel, 1, 0, 1);
+        }
+        mw.frame.freeForm = mw.frame.freeForm ? 0 : 1;
+        m_bLaneModified = 1;
+        return SideActionEnd::Window;
+    case 14:
+        if (m_pMigrationDlg) {
+            CloseDialogLater(m_pMigrationDlg);
+            if (panel)
+                panel->SetMarkerLanesActionActive(false);
+            SMwSideActions::CloseMigration(mw);
+        } else {
+            m_pMigrationDlg = new CMWMigCorrectDlg(this);
+            m_pMigrationDlg->Create(this, this);
+            ShowBeside(*m_pMigrationDlg, panel, 1, 1, 0);
+            FillMigrationLanes(mw);
+            SMwSideActions::OpenMigration(mw, image);
+        }
+        return SideActionEnd::Window;
+    case 15: {
+        if (m_pDetectParamDlg)
+            return SideActionEnd::Quiet;
+        CDetectParamType& p = mw.detection.mwParams;
+        CMWDetectParamDlg dialog(this, p.sensitivity, p.slope, p.width, p.height, uint8_t(p.filter ? 1 : 0), 1, this);
+        m_pDetectParamDlg = &dialog;
+        const INT_PTR answer = dialog.DoModal();
+        m_pDetectParamDlg = nullptr;
+        if (answer == IDOK) {
+            p.sensitivity = dialog.GetSensitivity();
+            p.slope = dialog.GetSlope();
+            p.height = dialog.GetHeight();
+            p.width = dialog.GetWidth();
+            p.filter = dialog.GetFilter();
+            oz::CWaitCursor wait;
+            if (image)
+                mw.detection.DetectMwLanes(*image, mw, false);
+        }
+        ClearParameterActionFlags();
+        return SideActionEnd::Quiet;
+    }
+    case 16: {
+        QString path;
+        if (AskFile(true, kMarkerFilter, app ? app->GetImageFolder() : QString(), path)
+            && mw.marker.LoadValues(path)) {
+            mw.marker.CheckAssignments(mw, false);
+            mw.UpdateLaneProfiles();
+        }
+        UpdateResultPane(false);
+        return SideActionEnd::Quiet;
+    }
+    case 17:
+    case 18: {
+        if (m_pValueEditorDlg) {
+            UpdateResultPane(false);
+            m_image.Invalidate(FALSE);
+            return SideActionEnd::Quiet;
+        }
+        CValuEditorDlg editor(2, action == 18 ? mw.marker.values : std::vector<double>(), CValuEditorDlg::kMarker,
+                              this, 0, this);
+        m_pValueEditorDlg = &editor;
+        const INT_PTR answer = editor.DoModal();
+        m_pValueEditorDlg = nullptr;
+        if (answer == IDOK) {
+            mw.marker.SetValues(editor.GetValues());
+            mw.marker.typedValues = 1;
+            mw.marker.CheckAssignments(mw, false);
+            mw.UpdateLaneProfiles();
+        }
+        if (action == 18 && panel)
+            panel->SetMarkerValuesActionActive(false);
+        UpdateResultPane(false);
+        return SideActionEnd::Quiet;
+    }
+    case 19:
+    case 20:
+        // The distance page has its own step number (4); its values are kept too.
+        if ((mw.step == 3 || mw.step == 4) && panel) {
+            if (action == 19)
+                panel->SetReferenceValue(float(SMwSideActions::TakeOrigin(mw, panel->GetReferenceValue())));
+            else
+                panel->SetFrontValue(float(SMwSideActions::TakeFront(mw, panel->GetFrontValue())));
+        }
+        UpdateResultPane(false);
+        return SideActionEnd::Quiet;
+    case 21:
+    case 22: mw.smiling.definingOrigin = action == 21 ? 1 : 0; return SideActionEnd::Image;
+    case 23:
+        if (image) {
+            mw.smiling.Apply(mw, *image);
+            mw.smiling.correctionApplied = 1;
+        }
+        RebuildAfterCorrection(mw);
+        return SideActionEnd::Image;
+    case 24:
+        mw.smiling.correctionApplied = 0;
+        if (doc) {
+            doc->RestoreSourceImage();
+            ReplayEnhancements(false, false);
+        }
+        RebuildAfterCorrection(mw);
+        return SideActionEnd::Image;
+    case 25: {
+        QString path;
+        if (!m_pDetectParamDlg || !AskFile(true, kDetectFilter, QDir::currentPath(), path))
+            return SideActionEnd::Quiet;
+        CDetectParamType& p = mw.detection.mwParams;
+        if (p.LoadFile(path))
+            m_pDetectParamDlg->SetValues(p.sensitivity, p.slope, p.width, p.height, uint8_t(p.filter ? 1 : 0));
+        return SideActionEnd::Quiet;
+    }
+    case 26: {
+        if (!m_pDetectParamDlg)
+            return SideActionEnd::Quiet;
+        int32_t sensitivity = 0, slope = 0, width = 0, height = 0;
+        uint8_t filter = 0;
+        m_pDetectParamDlg->GetValues(sensitivity, slope, width, height, filter);
+        QString path;
+        if (!AskFile(false, kDetectFilter, QDir::currentPath(), path))
+            return SideActionEnd::Quiet;
+        CDetectParamType& p = mw.detection.mwParams;
+        p.sensitivity = sensitivity;
+        p.slope = slope;
+        p.width = width;
+        p.height = height;
+        p.filter = filter;
+        p.SaveFile(SMwSideActions::DetectParamPath(path));
+        return SideActionEnd::Quiet;
+    }
+    case 27:
+        if (const int refusal = mw.migration.CheckMarkerLanes(mw)) {
+            ShowMessage(UINT(refusal), kMultipleMarkers, MB_OK | MB_ICONEXCLAMATION);
+            return SideActionEnd::Image;
+        }
+        if (image) {
+            oz::CWaitCursor wait;
+            if (!mw.migration.Apply(mw, *image)) {
+                // The image stays as it was before the attempt.
+                if (const CDib* kept = mw.migration.KeptImage(); kept && doc)
+                    doc->SetImage(*kept);
+                ShowMessage(kDistortion, kMultipleMarkers, MB_OK | MB_ICONEXCLAMATION);
+            }
+        }
+        mw.migration.correctionUndone = 0;
+        RebuildAfterCorrection(mw);
+        return SideActionEnd::Image;
+    case 28: {
+        oz::CWaitCursor wait;
+        if (const CDib* kept = mw.migration.KeptImage(); kept && doc)
+            doc->SetImage(*kept);
+        mw.RestoreBandPositions();
+        mw.migration.correctionUndone = 1;
+        FillMigrationLanes(mw);
+        RebuildAfterCorrection(mw);
+        return SideActionEnd::Image;
+    }
+    case 29:
+        if (m_pMigrationDlg) {
+            std::vector<bool> on;
+            for (int i = 0; i < m_pMigrationDlg->GetLaneCount(); ++i)
+                on.push_back(m_pMigrationDlg->IsLaneSelected(i) != FALSE);
+            SMwSideActions::SetMigrationLanes(mw, on);
+        }
+        return SideActionEnd::Image;
+    case 30:
+        if (!m_pValueEditorDlg)
+            return SideActionEnd::Quiet;
+        SMwSideActions::SaveEditedMarkerList(mw, m_pValueEditorDlg->GetValues(), m_pValueEditorDlg->GetSavedPath());
+        mw.UpdateLaneProfiles();
+        UpdateResultPane(false);
+        return SideActionEnd::Quiet;
+    case 31: {
+        if (!m_pLaneNameDlg) {
+            CMWLaneNameDlg dialog(this);
+            if (!mw.lanes.empty()) {
+                dialog.SetLabelMode(mw.lanes.front()->labelOrientation);
+                dialog.SetFontSize(mw.lanes.front()->labelFont);
+            }
+            for (const QString& name : SMwSideActions::LaneNamesToOffer(mw))
+                dialog.AddLaneName(name);
+            m_pLaneNameDlg = &dialog;
+            const INT_PTR answer = dialog.DoModal();
+            m_pLaneNameDlg = nullptr;
+            if (answer == IDOK) {
+                SMwSideActions::StoreLaneNames(
+                    mw, [&dialog](int n, QString& text) { return dialog.GetLaneName(n, text); },
+                    dialog.GetLabelMode(), dialog.GetFontSize());
+                if (panel)
+                    panel->RefillMarkerLanes();
+            }
+        }
+        ClearParameterActionFlags();
+        return SideActionEnd::Window;
+    }
+    case 33:
+        if (m_bListLocked)
+            return SideActionEnd::Quiet;
+        SMwSideActions::SelectPaneLanes(mw, selection());
+        refreshDetection();
+        return SideActionEnd::Image;
+    case 34:
+    case 37:
+        if (pane)
+            pane->SelectAllDetectionLanes(action == 34);
+        SMwSideActions::SelectPaneLanes(mw, std::vector<bool>(pane ? size_t(pane->GetDetectionLaneCount()) : 0,
+                                                              action == 34));
+        refreshDetection();
+        return SideActionEnd::Image;
+    case 35: {
+        if (image)
+            mw.RunTemplate(*image);
+        if (panel) {
+            panel->SelectTab(mw.group);
+            panel->SelectStepNumber(mw.step);
+            PostMessage(WM_USER + 10, WPARAM(panel->m_nTab), LPARAM(panel->GetMwStepNumber() - 1));
+        }
+        if (doc)
+            doc->LogAuditAction(doc->GetPathName(), QString(), 110);
+        return SideActionEnd::Image;
+    }
+    case 36: {
+        if (!image)
+            return SideActionEnd::Image;
+        oz::CWaitCursor wait;
+        CPanelLanePage page(panel);
+        if (SMwSideActions::SearchLanes(mw, *image, page))
+            UpdateResultPane(false);
+        return SideActionEnd::Image;
+    }
+    case 38:
+    case 39: mw.detection.paneHorizontal = action == 39 ? 1 : 0; refreshDetection(); return SideActionEnd::Image;
+    case 40:
+    case 41:
+    case 42: {
+        const bool on = pane && (action == 40   ? pane->IsDetectionProfile()
+                                 : action == 41 ? pane->IsDetectionImage()
+                                                : pane->IsDetectionStacked());
+        (action == 40 ? mw.detection.showProfile : action == 41 ? mw.detection.showLaneImage : mw.detection.overlayLanes) =
+            on ? 1 : 0;
+        refreshDetection();
+        return SideActionEnd::Image;
+    }
+    default: return SideActionEnd::None;
+    }
 }
 
 void CFormImageView::EditBandPolarity(int rightEdge)

@@ -764,13 +764,19 @@ void CFormImageView::RunColonyStep(int group, int step)
 
 // The step pages' actions are handled by the page handlers of each analysis;
 // until they exist the words are taken and answered with 0.
+// Action 255 of any page: the analysis saved (FormImageViewMwCompare.cpp).
+void SaveAnalysisFromPage(CFormImageView& view, WPARAM wParam);
+
 LRESULT CFormImageView::OnMwPageAction(WPARAM wParam, LPARAM lParam)
 {
     // Every request first needs the user's right to work; then by group.
     if (!CheckRight(0))
         return 0;
+    if ((uint32_t(lParam) >> 16) == 255 && IsViewReady() && GetAnalysisFrame())
+        SaveAnalysisFromPage(*this, wParam);
     switch (HIWORD(wParam)) {
     case 1: return OnMwDefinitionAction(wParam, lParam);
+    case 2: return OnMwComparisonAction(wParam, lParam);
     default: return 0;
     }
 }

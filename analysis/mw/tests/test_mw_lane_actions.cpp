@@ -3,11 +3,15 @@
 // dropped, and the lane part of the resets.
 #include "analysis/mw/MwAnalyse.h"
 #include "analysis/mw/MwLaneActions.h"
+#include "analysis/mw/tests/MwTestSupport.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using lanix::CMwAnalyse;
 using lanix::SLaneActions;
+using lanix::SMwSideActions;
 
 namespace {
 
@@ -172,6 +176,133 @@ TEST_F(LaneActions, ResetsPutGapTwoAndRotationZero)
     EXPECT_EQ(page.count, 17u);
     EXPECT_EQ(Lanes(), 17);
     EXPECT_TRUE(mw.lanes[0]->name.isEmpty());
+}
+
+// ---------------------------------------------------------------- side actions
+
+TEST_F(LaneActions, CorrectionDialogsKeepAndDropWhatTheyNeed)
+{
+    mw.lanes[0]->bandPositions = {30, 60};
+    SMwSideActions::OpenSmiling(mw);
+    EXPECT_EQ(mw.smiling.dialogOpen, 1);
+    EXPECT_EQ(mw.smiling.definingOrigin, 1);
+    EXPECT_TRUE(mw.lanes[0]->bandPositions.empty()) << "opening clears the bands";
+    for (int applied : {0, 1}) {
+        mw.smiling.originLine = {{10, 40}, {300, 50}};
+        mw.smiling.correctionApplied = applied;
+        SMwSideActions::CloseSmiling(mw);
+        EXPECT_EQ(mw.smiling.dialogOpen, 0);
+        EXPECT_EQ(mw.smiling.originLine.empty(), applied == 0) << "an applied correction keeps its lines";
+    }
+
+    auto image = mwtest::MakeImage(400, 300, 8, [](int x, int) { return x % 200; });
+    mw.lanes[1]->bandPositions = {12, 40};
+    SMwSideActions::OpenMigration(mw, image.get());
+    EXPECT_EQ(mw.migration.dialogOpen, 1);
+    ASSERT_NE(mw.migration.KeptImage(), nullptr);
+    EXPECT_EQ(mw.lanes[1]->savedBandPositions, (std::vector<uint16_t>{12, 40}));
+    SMwSideActions::SetMigrationLanes(mw, {true, false, true, false});
+    EXPECT_EQ(mw.migration.markerLanes, (std::vector<uint16_t>{0, 2}));
+    // Closing after a correction keeps the standard lanes; closing with the correction undone drops them.
+    mw.migration.correctionUndone = 0;
+    SMwSideActions::CloseMigration(mw);
+    EXPECT_EQ(mw.migration.KeptImage(), nullptr);
+    EXPECT_EQ(mw.migration.markerLanes.size(), 2u);
+    mw.migration.correctionUndone = 1;
+    SMwSideActions::CloseMigration(mw);
+    EXPECT_TRUE(mw.migration.markerLanes.empty());
+}
+
+TEST_F(LaneActions, MigrationLaneTextPadsTheName)
+{
+    mw.lanes[0]->name = QStringLiteral("M");
+    mw.lanes[1]->name = QStringLiteral("long");
+    EXPECT_EQ(SMwSideActions::MigrationLaneText(mw, 1, QStringLiteral("Lane")), QStringLiteral("Lane   M"));
+    EXPECT_EQ(SMwSideActions::MigrationLaneText(mw, 2, QStringLiteral("Lane")), QStringLiteral("Lane long"));
+    EXPECT_EQ(SMwSideActions::MigrationLaneText(mw, 3, QStringLiteral("Lane")), QStringLiteral("Lane   C"));
+}
+
+TEST_F(LaneActions, DistanceValuesKeepTheFrontAboveTheOrigin)
+{
+    mw.rf.originValue = 0.0;
+    mw.rf.frontValue = 1.0;
+    struct Row
+    {
+        bool origin;
+        double typed, shown, origin_, front;
+    };
+    const Row rows[] = {
+        {true, 0.5, 0.5, 0.5, 1.0}, {true, 1.0, 0.5, 0.5, 1.0},  // equal to the front: refused
+        {false, 0.4, 1.0, 0.5, 1.0},                             // below the origin: refused
+        {false, 3.0, 3.0, 0.5, 3.0}, {true, -2.0, -2.0, -2.0, 3.0},
+    };
+    for (const Row& r : rows) {
+        const double shown = r.origin ? SMwSideActions::TakeOrigin(mw, r.typed) : SMwSideActions::TakeFront(mw, r.typed);
+        EXPECT_DOUBLE_EQ(shown, r.shown) << r.typed;
+        EXPECT_DOUBLE_EQ(mw.rf.originValue, r.origin_) << r.typed;
+        EXPECT_DOUBLE_EQ(mw.rf.frontValue, r.front) << r.typed;
+    }
+}
+
+TEST_F(LaneActions, LaneNamesAreOfferedWithDefaultsAndStored)
+{
+    mw.lanes[1]->name = QStringLiteral("ladder");
+    EXPECT_EQ(SMwSideActions::LaneNamesToOffer(mw),
+              (std::vector<QString>{QStringLiteral("A"), QStringLiteral("ladder"), QStringLiteral("C"), QStringLiteral("D")}));
+    // The dialog answers three names: the fourth lane keeps its own.
+    mw.lanes[3]->name = QStringLiteral("kept");
+    const std::vector<QString> answered = {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z")};
+    SMwSideActions::StoreLaneNames(
+        mw,
+        [&](int n, QString& text) {
+            if (n > int(answered.size()))
+                return false;
+            text = answered[size_t(n - 1)];
+            return true;
+        },
+        3, 5);
+    EXPECT_EQ(mw.lanes[2]->name, QStringLiteral("z"));
+    EXPECT_EQ(mw.lanes[2]->labelOrientation, 3);
+    EXPECT_EQ(mw.lanes[2]->labelFont, 5);
+    EXPECT_EQ(mw.lanes[3]->name, QStringLiteral("kept"));
+    EXPECT_EQ(mw.lanes[3]->labelOrientation, 1);
+}
+
+TEST_F(LaneActions, PaneLanesFollowTheListSelection)
+{
+    SMwSideActions::SelectPaneLanes(mw, {false, true, false, true, true});
+    EXPECT_EQ(mw.detection.paneLanes, (std::vector<uint16_t>{2, 4, 5}));
+    SMwSideActions::SelectPaneLanes(mw, std::vector<bool>(3, true));
+    EXPECT_EQ(mw.detection.paneLanes, (std::vector<uint16_t>{1, 2, 3}));
+    SMwSideActions::SelectPaneLanes(mw, {});
+    EXPECT_TRUE(mw.detection.paneLanes.empty());
+}
+
+TEST_F(LaneActions, AnEditedMarkerListGoesToTheFileOnly)
+{
+    QTemporaryDir dir;
+    mw.marker.values = {1000.0, 500.0};
+    mw.marker.bandOfValue = {0, 0};
+    const QString path = dir.filePath(QStringLiteral("edited.Mk"));
+    ASSERT_TRUE(SMwSideActions::SaveEditedMarkerList(mw, {900.0, 300.5, 100.0}, path));
+    EXPECT_EQ(mw.marker.values, (std::vector<double>{1000.0, 500.0}));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(lanix::CMwMarkerParam::ParseValues(file.readAll()), (std::vector<double>{900.0, 300.5, 100.0}));
+    EXPECT_FALSE(SMwSideActions::SaveEditedMarkerList(mw, {1.0}, dir.filePath(QStringLiteral("no/such/folder.Mk"))));
+    EXPECT_EQ(mw.marker.values, (std::vector<double>{1000.0, 500.0}));
+}
+
+TEST(MwSideActions, DetectParamPathGetsItsExtensionWithoutADot)
+{
+    const std::pair<QString, QString> rows[] = {
+        {QStringLiteral("/data/gel"), QStringLiteral("/data/gel.DTP")},
+        {QStringLiteral("/data/gel.txt"), QStringLiteral("/data/gel.txt")},
+        {QStringLiteral("/data.v2/gel"), QStringLiteral("/data.v2/gel.DTP")},
+        {QStringLiteral("C:\\data.v2\\gel"), QStringLiteral("C:\\data.v2\\gel.DTP")},
+    };
+    for (const auto& [chosen, written] : rows)
+        EXPECT_EQ(SMwSideActions::DetectParamPath(chosen), written) << chosen.toStdString();
 }
 
 } // namespace

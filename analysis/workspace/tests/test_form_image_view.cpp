@@ -586,7 +586,8 @@ TEST_F(FormImageViewTest, CommandWordsOfThePane)
     // taken and answered with 0 (the lane page's group 1 has its handlers).
     for (UINT word : {UINT(lanix::WM_MW_PAGE_ACTION), UINT(lanix::WM_OD_PAGE_ACTION), UINT(lanix::WM_COLONY_PAGE_ACTION),
                       UINT(lanix::WM_RESULT_TOOLBAR), lanix::WM_ENHANCEMENT})
-        EXPECT_EQ(pane->SendMessage(word, 0x20002, 0x50001), 0);
+        EXPECT_EQ(pane->SendMessage(word, word == UINT(lanix::WM_MW_PAGE_ACTION) ? 0x40002 : 0x20002, 0x50001), 0);
+    // (the molecular-weight group 2 has its handlers too: group 4 stands for a group without any)
     EXPECT_EQ(pane->SendMessage(lanix::WM_IMAGE_TOOLBAR, 1, 0), 0);
 }
 
