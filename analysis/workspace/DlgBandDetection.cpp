@@ -139,7 +139,8 @@ void CDlgBandDetection::SetUpView()
 void CDlgBandDetection::OnSize(UINT nType, int cx, int cy)
 {
     if (m_bLayoutPending || cy - 200 <= 250) {
-        CFormResViewDialog::OnSize(nType, cx, cy);
+        CFormResViewDialog::OnSize(nType, cx, cy);   // shows the captioned controls again
+        HideDataControls();
         return;
     }
     CFormResViewDialog::OnSize(nType, cx, cy);

@@ -144,7 +144,8 @@ void CNoiseSubtractDlg::ShowButtons()
 
 void CNoiseSubtractDlg::OnSize(UINT nType, int cx, int cy)
 {
-    CFormResViewDialog::OnSize(nType, cx, cy);
+    CFormResViewDialog::OnSize(nType, cx, cy);   // shows the captioned controls again
+    ShowButtons();
     if (!m_bInitialising)
         Layout(cx, cy);
 }
@@ -641,7 +642,10 @@ void CNoiseSubtractDlg::DrawStrip()
     const QRect source(m_lane.left, m_lane.top, m_lane.right - m_lane.left, m_lane.bottom - m_lane.top);
     const int axis = m_pViewer->GetAxisWidth();
     const QRect target(axis, 0, std::max(1, r.Width() - axis), r.Height());
-    m_pDoc->GetImage()->PaintRect(canvas, target, source, false);
+    // The display image, or the image itself before a display is made.
+    CDib* dib = m_pDoc->GetImage();
+    if (!dib->PaintRect(canvas, target, source, false) && dib->GetImage())
+        dib->GetImage()->PaintRect(canvas, target, source, false);
     if (m_outline.size() >= 2 && source.width() > 0 && source.height() > 0) {
         CPen pen(PS_SOLID, 1, TableColour(kOutlineColour, RGB(255, 255, 0)));
         CPen* old = canvas->SelectObject(&pen);

@@ -36,6 +36,7 @@ protected:
     CDlgBandDetection& Make(int16_t type, int lanes)
     {
         doc.GetAnalyse()->type = type;
+        page.reset();
         page = std::make_unique<CDlgBandDetection>(&doc, &owner);
         EXPECT_TRUE(page->CreatePage(&host));
         page->MoveWindow(0, 0, 680, 740);

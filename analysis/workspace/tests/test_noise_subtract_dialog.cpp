@@ -52,6 +52,7 @@ protected:
     void TearDown() override { dialog.reset(); }
     CNoiseSubtractDlg& Make(int16_t type, int separation, int valley)
     {
+        dialog.reset();
         dialog = std::make_unique<CNoiseSubtractDlg>(type, separation, valley, 0, &owner);
         EXPECT_TRUE(dialog->CreatePage(&host));
         dialog->MoveWindow(0, 0, 800, 500);
