@@ -11,6 +11,7 @@
 #include <vector>
 
 class CArchive;
+class CDC;
 class CDib;
 class CDibOpen;
 
@@ -65,6 +66,36 @@ public:
     // Value of the image at a position along the current lane (the band value of the contrast filter).
     static int BandValue(const CMwAnalyse& analysis, const CDibOpen& pixels, int position, bool presenceTest,
                          int height);
+
+    // (added for the band marks and manual band editing)
+    // Whether an image point lies inside lane laneIndex (0-based): the
+    // polygon of its borders, the second moved by the lane gap towards the
+    // first, shrunk by the margin; the lane becomes current.
+    static bool HitLane(int x, int y, CMwAnalyse& analysis, int laneIndex, int margin);
+    // Adds a band at position c of the ascending band list or removes a
+    // band near it (within the tolerance, or closer than it when strict),
+    // logging (0, index) or (1, index); the band values follow their bands.
+    // False when nothing changed.
+    static bool ToggleBand(CMwLaneParam& lane, int c, int tolerance, bool strict);
+    // A click on the image: the first lane under it gets or loses a band
+    // (3 pixels of tolerance). 1 when a lane changed, else 0.
+    int OnImageLButtonDown(int x, int y, CMwAnalyse& analysis);
+    // A click in the lane profile pane on one of its lane graphs: the band
+    // within half the tolerance window is removed, else one is added (with
+    // the square cursor at the profile's extreme in the window). 1 when a
+    // lane changed.
+    int OnPaneLButtonDown(int x, int y, CMwAnalyse& analysis);
+    // The profile cursor on the image: shown over the lanes, hidden outside.
+    // True when the cursor moved or was hidden.
+    bool OnImageMouseMove(int x, int y, CMwAnalyse& analysis);
+    void HideCursor() { cursorShown = 0; }
+    // The two red lines of the cursor across the lanes.
+    void DrawCursor(CDC* dc, const CMwAnalyse& analysis) const;
+    // The band marks of lane laneIndex (0-based) on the image, with their
+    // molecular weights when asked and shown.
+    void DrawLaneBands(CDC* dc, CMwAnalyse& analysis, int laneIndex, bool withLabels) const;
+    // The cursor type whose clicks snap to the profile's extreme.
+    static constexpr int16_t kSquareCursor = 1;
 
     uint8_t bandsDetected = 0;
     CDetectParamType mwParams;

@@ -20,6 +20,7 @@ struct CImageOpRecord;
 #include <cstdint>
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 namespace lanix {
 
@@ -43,6 +44,8 @@ class CMWMigCorrectDlg;
 class CMWLaneSelectionDlg;
 class CValuEditorDlg;
 class CEnhCroppingDlg;
+class CProfilViewer;
+class COdNoiseParam;
 class CEnhRotateDlg;
 class CEnhCommentDlg;
 class CFreeFormLaneDefDlg;
@@ -508,6 +511,17 @@ public:
     // part of the analysis; OK keeps the marks, Cancel restores those found
     // at opening (FormImageViewNormalisation.cpp).
     void RunNormalisation(int32_t value, CImageDoc* doc, int option);
+
+    // (added for the lane profile dialog)
+public:
+    // The viewer's line into the current lane's background valleys: every
+    // point for the valley method (2), else the first point twice into the
+    // linear list; nothing when the viewer has no point (FormImageViewProfile.cpp).
+    static void EditValleys(CProfilViewer* viewer, COdNoiseParam* background);
+    // Hands the background-subtraction dialog the lane to show (lane
+    // rectangle, orientation, outline points); lays the pane out again, or
+    // for a separation dialog places it over the image area.
+    void UpdateNoiseProfile(const RECT& lane, int orientation, const std::vector<POINT>& outline);
 };
 
 } // namespace lanix

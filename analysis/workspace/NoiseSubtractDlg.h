@@ -1,18 +1,25 @@
 #pragma once
-// The lane profile dialog of background subtraction: one lane at a time, its
-// strip of the image and its profile with the background line, over the
-// image or in the result pane. This is the dialog's least form: it keeps the
-// lane choice, the profile range and the background points, and draws the
-// profile; the profile viewer and the separations come with the background
-// subtraction pages.
-#include "analysis/workspace/FormResViewDialog.h"
+// The lane profile dialog: one lane at a time, its strip of the image and its
+// profile, on which the user edits the background line of the background
+// subtraction, the lane's spot separations or a threshold level. The dialog
+// holds no analysis data: the step handlers give it the lane and the line,
+// and every user action becomes a request to the hosting window
+// (WM_USER + 20 in lane analyses, WM_USER + 30 in optical-density analyses,
+// WM_USER + 21 for the profile's own notices).
+#include "analysis/mw/ProfilViewer.h"
 #include "analysis/shell/StaticImgView.h"
+#include "analysis/workspace/FormResViewDialog.h"
+
+#include <QRegion>
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
 class CBaseDib;
+class CDib;
+class CDibOpen;
 
 namespace lanix {
 
@@ -24,61 +31,160 @@ class CNoiseSubtractDlg : public CFormResViewDialog
 
 public:
     enum { IDD = 279 };
-    enum : UINT { IDC_LANE_BOX = 1255, IDC_STRIP = 1216, IDC_PROFILE = 1217 };
+    enum : UINT {
+        IDC_TITLE = 1424,
+        IDC_PROFILE = 1216,
+        IDC_STRIP = 1280,
+        IDC_ZOOM = 1223,
+        IDC_PROFILE_FRAME = 1217,
+        IDC_GROUP = 1225,
+        IDC_LANE_LABEL = 1220,
+        IDC_LANE_BOX = 1043,
+        IDC_SCALE_LABEL = 1425,
+        IDC_SCALE_BOX = 1224,
+        IDC_AVERAGE = 1218,
+        IDC_AVERAGE_LABEL = 1512,
+        IDC_FULL = 1219,
+        IDC_FULL_LABEL = 1513,
+        IDC_SUBTRACT = 1298,
+        IDC_APPLY_ALL = 1222,
+        IDC_IGNORE = 1302,
+        IDC_ADD_SEPARATION = 1332,
+        IDC_DELETE_SEPARATION = 1333,
+        IDC_GAP_LABEL = 1359,
+        IDC_GAP = 1047,
+        IDC_GAP_SPIN = 1226,
+    };
+    static constexpr UINT kProfileNotice = WM_USER + 21;
 
-    CNoiseSubtractDlg(int16_t analysisType, int mode, int fullProfile, int kind, CWnd* pOwner);
+    // analysisType 2 (lanes) or 3 (optical density); separationMode: the
+    // profile edits separations; valleyMethod 1: a line of points, 0: one
+    // level; scaleMode 0 minimum to maximum, 1 zero to maximum, 2 full scale.
+    CNoiseSubtractDlg(int16_t analysisType, int separationMode, int valleyMethod, int scaleMode, CWnd* pOwner);
     ~CNoiseSubtractDlg() override;
 
     // Creates the dialog as a child of the parent.
     BOOL CreatePage(CWnd* pParent);
+    // The function panel and the level of the flat line.
     void SetPanel(CWnd* panel, int level);
     // The separation mode the dialog was made for.
-    int GetMode() const { return m_nMode; }
+    int GetMode() const { return m_nSeparationMode; }
+    bool IsSeparationMode() const { return m_nSeparationMode != 0; }
+    // Selects lane n (1-based) and asks for it.
     void SelectLane(int n);
+    // The 1-based lane of the lane box (1 when it is empty).
     int GetSelectedLane() const;
     void SetLaneCount(int n);
     void SetLaneOrientation(int orientation) { m_nOrientation = orientation; }
     int GetLaneOrientation() const { return m_nOrientation; }
-    // Shows a lane: its rectangle of the document's image.
+    // Shows a lane: its rectangle of the document's image, its profile, the
+    // outline over the strip and the title.
     void ShowLane(CImageDoc* doc, const CBaseDib* image, const RECT& lane, int orientation, uint8_t outline);
+    // The lane's outline (image points), drawn over the strip.
+    void SetOutline(const std::vector<POINT>& points);
     bool GetProfileSelection(int& start, int& end) const;
     bool GetProfileRange(int& start, int& end) const;
     void SetProfileRange(int start, int end, bool hasImage);
+
+    // ---- background line
+    void SetLine(bool editable, int startLevel, int endLevel);
     void AddPoint(int position, int level);
-    const std::vector<std::pair<int, int>>& Points() const { return m_points; }
+    BOOL GetFirstPoint(int& position, int& level);
+    BOOL GetNextPoint(int& position, int& level);
+    // The points of the line (position, level), in order.
+    std::vector<std::pair<int, int>> Points() const;
+
+    // ---- separations and threshold
+    void AddSeparation(int first, int last, int gap, bool hatched);
+    void DeleteAllSeparations();
+    int GetSeparationGap() const;
+    // Accepted only inside the up-down range.
+    bool SetSeparationGap(int n);
+    void SetSeparationGapRange(int low, int high);
+    void SetThresholdMode(bool on) { m_bThreshold = on ? 1 : 0; }
+    bool IsThresholdMode() const { return m_bThreshold != 0; }
+    void SetThresholdLevel(int level);
+    void SetThresholdValue(int value);
+    void SetLocked(bool locked);
+    void SetClosing(bool closing) { m_bClosing = closing ? 1 : 0; }
+
     int GetComboSelection() const;
-    bool IsAverageProfile() const { return m_bAverage; }
+    bool IsAverageProfile() const { return m_bAverage != 0; }
+    int GetScaleMode() const { return m_nScaleMode; }
     int GetStateFlag() const { return m_nState; }
     void SetRedrawFlag(bool on) { m_bRedraw = on; }
-    bool HasProfileImage() const { return m_profile.GetCanvas() != nullptr; }
+    bool HasProfileImage() const { return m_bHasLane != 0; }
+    QString GetTitle() const { return m_strTitle; }
+    // The hint of the separation action that is on (empty when none).
+    QString GetActionTip() const { return m_strTip; }
+    void UpdateProfile();
     void RefreshImage();
-    // The profile drawn into an image buffer of the profile's size.
+    // The profile drawn into an image buffer.
     bool RenderProfile(CBaseDib& image);
     void CopyProfileToClipboard();
     void PrintProfile(CDC* dc, const RECT& page);
+    CProfilViewer& Viewer() { return *m_pViewer; }
+    CStaticImgView& Strip() { return m_strip; }
 
     BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 protected:
     void OnSize(UINT nType, int cx, int cy) override;
+    void DoDataExchange(CDataExchange* pDX) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    void DrawProfile();
+    // A request to the analysis window: wParam = group << 16 (| page).
+    void Request(int action, int detail, bool withPage);
+    void ProfileNotice(WPARAM wParam, LPARAM lParam);
+    void ShowButtons();
+    void Layout(int cx, int cy);
+    void UpdateTitle();
+    QString LaneName(int n) const;
+    void ChooseProfileKind(bool average);
+    void ToggleSeparationAction(int action);
+    void ToggleIgnore();
+    void ZoomTo(int step);
+    void GapTyped();
+    void DrawStrip();
+    void ColourButton(CButtonST& button, bool on);
 
     int16_t m_nType;
-    int m_nMode, m_nFull, m_nKind;
+    int m_nSeparationMode;
+    int m_nValleyMethod;
+    int m_nScaleMode;
+    UINT m_nRequest;
+    int m_nRequestGroup;
     CWnd* m_pPanel = nullptr;
     int m_nLevel = 0;
     int m_nLaneCount = 0;
     int m_nSelected = 1;
     int m_nOrientation = 0;
     int m_nRangeStart = -1, m_nRangeEnd = -1;
-    bool m_bAverage = true;
+    uint8_t m_bAverage = 0;
+    int m_nGapAreaHeight = 50;
+    uint8_t m_bLocked = 0;
+    uint8_t m_bThreshold = 0;
+    uint8_t m_bThresholdShown = 0;
+    int m_nThresholdValue = 0;
+    uint8_t m_bClosing = 0;
+    uint8_t m_bHasLane = 0;
+    uint8_t m_bInitialising = 1;
     int m_nState = 0;
     bool m_bRedraw = true;
-    std::vector<double> m_values;
-    std::vector<std::pair<int, int>> m_points;
-    CStaticImgView m_profile;
+    int m_nGapLow = 0, m_nGapHigh = 50;
+    QString m_strTitle;
+    QString m_strTip;
+    std::vector<POINT> m_outline;
+    RECT m_lane{0, 0, 0, 0};
+    CImageDoc* m_pDoc = nullptr;
+    std::unique_ptr<CDibOpen> m_pReader;
+    std::unique_ptr<CProfilViewer> m_pViewer;
+    CStaticImgView m_strip;
+    CButtonST m_buttons[5];
+    std::vector<SControlPercent> m_places;
+    int m_nInitWidth = 0;
 };
 
 } // namespace lanix

@@ -1,0 +1,681 @@
+#include "analysis/workspace/NoiseSubtractDlg.h"
+
+#include "acquisition/image/BaseDib.h"
+#include "acquisition/image/Dib.h"
+#include "acquisition/image/DibOpen.h"
+#include "analysis/shell/GelmoraApp.h"
+#include "analysis/shell/ImageDoc.h"
+#include "analysis/workspace/Analyse.h"
+#include "platform/gdi/Dc.h"
+#include "platform/gdi/SystemTables.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/DocView.h"
+
+#include <QRect>
+
+#include <algorithm>
+
+namespace lanix {
+
+IMPLEMENT_DYNAMIC(CNoiseSubtractDlg, CFormResViewDialog)
+
+namespace {
+
+// The buttons styled by the dialog, in the order of m_buttons.
+constexpr UINT kButtons[5] = {CNoiseSubtractDlg::IDC_SUBTRACT, CNoiseSubtractDlg::IDC_APPLY_ALL,
+                              CNoiseSubtractDlg::IDC_IGNORE, CNoiseSubtractDlg::IDC_ADD_SEPARATION,
+                              CNoiseSubtractDlg::IDC_DELETE_SEPARATION};
+enum { kSubtract, kApplyAll, kIgnore, kAdd, kDelete };
+
+// Colour-table entries: a button at rest and switched on, the outline.
+constexpr uint32_t kButtonOff = 319, kButtonOn = 254, kOutlineColour = 506;
+
+COLORREF TableColour(uint32_t entry, COLORREF shipped)
+{
+    const COLORREF c = AfxGetResourceColour(entry);
+    return c ? c : shipped;
+}
+
+void ShowItem(CWnd* dialog, UINT id, bool show)
+{
+    if (CWnd* w = dialog->GetDlgItem(int(id)))
+        w->ShowWindow(show ? SW_SHOW : SW_HIDE);
+}
+
+CRect ChildRectOf(CWnd& dialog, UINT id)
+{
+    CRect r(0, 0, 0, 0);
+    if (CWnd* w = dialog.GetDlgItem(int(id))) {
+        w->GetWindowRect(&r);
+        dialog.ScreenToClient(&r);
+    }
+    return r;
+}
+
+} // namespace
+
+CNoiseSubtractDlg::CNoiseSubtractDlg(int16_t analysisType, int separationMode, int valleyMethod, int scaleMode,
+                                     CWnd* pOwner)
+    : CFormResViewDialog(IDD, pOwner), m_nType(analysisType), m_nSeparationMode(separationMode),
+      m_nValleyMethod(valleyMethod), m_nScaleMode(std::clamp(scaleMode, 0, 2)),
+      m_nRequest(analysisType == 3 ? WM_USER + 30 : WM_USER + 20), m_nRequestGroup(analysisType == 3 ? 1 : 3),
+      m_pViewer(std::make_unique<CProfilViewer>(separationMode, analysisType))
+{
+    m_pViewer->SetRangeMode(m_nScaleMode);
+}
+
+CNoiseSubtractDlg::~CNoiseSubtractDlg()
+{
+    if (GetSafeHwnd())
+        DestroyWindow();
+}
+
+BOOL CNoiseSubtractDlg::CreatePage(CWnd* pParent) { return Create(IDD, pParent); }
+
+void CNoiseSubtractDlg::DoDataExchange(CDataExchange* pDX)
+{
+    for (size_t i = 0; i < 5; ++i)
+        DDX_Control(pDX, int(kButtons[i]), m_buttons[i]);
+}
+
+BOOL CNoiseSubtractDlg::OnInitDialog()
+{
+    CFormResViewDialog::OnInitDialog();
+    // The viewers take the places of their template labels.
+    const CRect profile = ChildRectOf(*this, IDC_PROFILE), strip = ChildRectOf(*this, IDC_STRIP);
+    ShowItem(this, IDC_PROFILE, false);
+    ShowItem(this, IDC_STRIP, false);
+    ShowItem(this, IDC_PROFILE_FRAME, false);
+    m_pViewer->Create(QString(), WS_CHILD | WS_VISIBLE, profile, this, IDC_PROFILE + 1000);
+    m_pViewer->CreateScrollBars();
+    m_strip.Create(QString(), WS_CHILD | WS_VISIBLE, strip, this, IDC_STRIP + 1000);
+    for (CButtonST& button : m_buttons)
+        StyleButton(button);
+    CheckRadioButton(IDC_AVERAGE, IDC_FULL, m_bAverage ? IDC_AVERAGE : IDC_FULL);
+    if (auto* box = dynamic_cast<CComboBox*>(GetDlgItem(int(IDC_SCALE_BOX)))) {
+        for (const char* text : {"Minimum to Maximum", "0 to Maximum", "Full scale profile"})
+            box->AddString(QString::fromLatin1(text));
+        box->SetCurSel(m_nScaleMode);
+    }
+    if (m_nType == 3)
+        SetDlgItemText(int(IDC_IGNORE), QStringLiteral("Delete all"));
+    if (auto* spin = dynamic_cast<CSpinButtonCtrl*>(GetDlgItem(int(IDC_GAP_SPIN)))) {
+        spin->SetBuddy(GetDlgItem(int(IDC_GAP)));
+        spin->SetRange32(m_nGapLow, m_nGapHigh);
+    }
+    SetDlgItemInt(int(IDC_GAP), UINT(m_pViewer->GetSeparationGap()), FALSE);
+    if (auto* zoom = dynamic_cast<CSliderCtrl*>(GetDlgItem(int(IDC_ZOOM)))) {
+        zoom->SetRange(1, m_pViewer->MaxZoomStep());
+        zoom->SetPos(m_pViewer->ScaleToZoomStep());
+    }
+    ShowButtons();
+    CRect client;
+    GetClientRect(&client);
+    m_nInitWidth = client.Width();
+    const int base = m_nSeparationMode ? m_nInitWidth : m_nInitWidth * 3 / 4;
+    for (UINT id : {IDC_LANE_LABEL, IDC_LANE_BOX, IDC_SCALE_LABEL, IDC_SCALE_BOX, IDC_AVERAGE, IDC_AVERAGE_LABEL,
+                    IDC_FULL, IDC_FULL_LABEL, IDC_SUBTRACT, IDC_APPLY_ALL, IDC_IGNORE, IDC_ADD_SEPARATION,
+                    IDC_DELETE_SEPARATION, IDC_GAP_LABEL, IDC_GAP, IDC_GAP_SPIN}) {
+        const CRect r = ChildRectOf(*this, id);
+        m_places.push_back({id, base > 0 ? int(r.left) * 100 / base : 0, -1});
+    }
+    SetLaneCount(m_nLaneCount);
+    m_bInitialising = 0;
+    UpdateTitle();
+    Layout(client.Width(), client.Height());
+    return TRUE;
+}
+
+void CNoiseSubtractDlg::ShowButtons()
+{
+    if (!GetSafeHwnd())
+        return;
+    const bool separation = m_nSeparationMode != 0, threshold = m_bThreshold != 0;
+    ShowItem(this, IDC_SUBTRACT, !threshold && !separation);
+    ShowItem(this, IDC_IGNORE, separation && !threshold);
+    ShowItem(this, IDC_APPLY_ALL, !(separation && m_nType == 2));
+    ShowItem(this, IDC_ADD_SEPARATION, separation);
+    ShowItem(this, IDC_DELETE_SEPARATION, separation);
+    for (UINT id : {IDC_GAP_LABEL, IDC_GAP, IDC_GAP_SPIN})
+        ShowItem(this, id, separation);
+    if (CWnd* subtract = GetDlgItem(int(IDC_SUBTRACT)))
+        subtract->EnableWindow(m_bLocked ? FALSE : TRUE);
+}
+
+void CNoiseSubtractDlg::OnSize(UINT nType, int cx, int cy)
+{
+    CFormResViewDialog::OnSize(nType, cx, cy);   // shows the captioned controls again
+    ShowButtons();
+    if (!m_bInitialising)
+        Layout(cx, cy);
+}
+
+void CNoiseSubtractDlg::Layout(int cx, int cy)
+{
+    if (!GetSafeHwnd() || !m_pViewer->GetSafeHwnd())
+        return;
+    const int gap = GetSystemMetrics(SM_CXSCREEN) < 1280 ? 2 : 4;
+    const int base = m_nSeparationMode ? cx : cx * 3 / 4;
+    if (cx > m_nInitWidth)
+        for (const SControlPercent& p : m_places)
+            if (CWnd* w = GetDlgItem(int(p.id))) {
+                const CRect r = ChildRectOf(*this, p.id);
+                w->MoveWindow(p.left * base / 100, r.top, r.Width(), r.Height());
+            }
+    // The controls' band at the bottom stays; the profile takes what is left.
+    const CRect title = ChildRectOf(*this, IDC_TITLE), laneLabel = ChildRectOf(*this, IDC_LANE_LABEL),
+                zoom = ChildRectOf(*this, IDC_ZOOM);
+    const int bottomBand = std::max(0, cy - int(laneLabel.top));
+    const int stripHeight = m_bHasLane ? 36 : 0;
+    const int top = title.bottom + gap;
+    int height = std::max(50, cy - top - bottomBand - stripHeight - 3 * gap);
+    int total = 0;
+    m_pViewer->GetTotalHeight(total);
+    const int scrollBar = GetSystemMetrics(SM_CYHSCROLL);
+    if (total > 0)
+        height = std::min(height, total + scrollBar + 4);
+    const RECT plot = m_pViewer->GetPlotExtent();
+    int width = std::max(50, cx - 3 * gap - int(zoom.Width()) - 8);
+    if (plot.right > 0)
+        width = std::min(width, int(plot.right) + GetSystemMetrics(SM_CXVSCROLL) + 4);
+    m_pViewer->MoveWindow(gap + 4, top, width, height);
+    m_pViewer->UpdateClientSize();
+    if (plot.right > 0)
+        m_pViewer->UpdateScrollBars(plot.right, plot.bottom + (m_nSeparationMode ? 32 : 0), false);
+    if (CWnd* z = GetDlgItem(int(IDC_ZOOM)))
+        z->MoveWindow(gap + 4 + width + gap, top, zoom.Width(), std::min(int(zoom.Height()), height));
+    m_strip.MoveWindow(gap + 4, top + height + gap, width, std::max(0, stripHeight - gap));
+    m_strip.ShowWindow(m_bHasLane ? SW_SHOW : SW_HIDE);
+    m_nGapAreaHeight = std::max(0, int(laneLabel.top) - (top + height + stripHeight));
+    DrawStrip();
+    m_pViewer->Invalidate(FALSE);
+}
+
+// ---------------------------------------------------------------- requests
+
+void CNoiseSubtractDlg::Request(int action, int detail, bool withPage)
+{
+    const WPARAM w = WPARAM(uint32_t(m_nRequestGroup) << 16 | (withPage ? m_nPage : 0u));
+    Notify(m_nRequest, w, LPARAM(uint32_t(action) << 16 | uint32_t(detail)));
+}
+
+void CNoiseSubtractDlg::ProfileNotice(WPARAM wParam, LPARAM lParam)
+{
+    const int action = int(uint32_t(lParam) >> 16);
+    if (m_bThreshold) {
+        Request(31, 6, false);
+        return;
+    }
+    if (m_nSeparationMode) {
+        Notify(m_nRequest, wParam, lParam);
+        return;
+    }
+    if (action != CProfilViewer::kLineChanged) {
+        Notify(kProfileNotice, wParam, lParam);
+        return;
+    }
+    // The linear level let go: it becomes the default level.
+    const CBrokenLine& line = m_pViewer->GetLine();
+    bool held = line.armed != 0;
+    for (const auto& p : line.points)
+        held = held || p->dragging;
+    if (!held && m_nValleyMethod == 0)
+        Request(79, 6, false);
+}
+
+BOOL CNoiseSubtractDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    const UINT id = LOWORD(wParam), code = HIWORD(wParam);
+    if (m_bInitialising)
+        return CFormResViewDialog::OnCommand(wParam, lParam);
+    if (id == IDC_GAP) {
+        if (code == EN_CHANGE)
+            GapTyped();
+        return TRUE;
+    }
+    if (id == IDC_LANE_BOX || id == IDC_SCALE_BOX) {
+        if (code != CBN_SELCHANGE)
+            return TRUE;
+        auto* box = dynamic_cast<CComboBox*>(GetDlgItem(int(id)));
+        const int sel = box ? box->GetCurSel() : -1;
+        if (sel < 0)
+            return TRUE;
+        if (id == IDC_SCALE_BOX) {
+            m_nScaleMode = sel;
+            m_pViewer->SetRangeMode(sel);
+            UpdateProfile();
+        } else {
+            m_nSelected = sel + 1;
+            Request(m_nSeparationMode ? 24 : m_bThreshold ? 29 : 15, 1, true);
+        }
+        return TRUE;
+    }
+    if (code != BN_CLICKED)
+        return CFormResViewDialog::OnCommand(wParam, lParam);
+    switch (id) {
+    case IDC_SUBTRACT:
+        if (!m_bLocked)
+            Notify(kProfileNotice, 0, LPARAM(17u << 16 | 6u));
+        return TRUE;
+    case IDC_APPLY_ALL: Request(m_nSeparationMode ? 25 : m_bThreshold ? 30 : 18, 0, false); return TRUE;
+    case IDC_AVERAGE:
+    case IDC_AVERAGE_LABEL: ChooseProfileKind(true); return TRUE;
+    case IDC_FULL:
+    case IDC_FULL_LABEL: ChooseProfileKind(false); return TRUE;
+    case IDC_IGNORE: ToggleIgnore(); return TRUE;
+    case IDC_ADD_SEPARATION: ToggleSeparationAction(1); return TRUE;
+    case IDC_DELETE_SEPARATION: ToggleSeparationAction(2); return TRUE;
+    default: break;
+    }
+    return CFormResViewDialog::OnCommand(wParam, lParam);
+}
+
+LRESULT CNoiseSubtractDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == kProfileNotice && !m_bInitialising) {
+        ProfileNotice(wParam, lParam);
+        return 0;
+    }
+    if (message == WM_VSCROLL) {
+        CWnd* zoom = GetSafeHwnd() ? GetDlgItem(int(IDC_ZOOM)) : nullptr;
+        if (zoom && HWND(lParam) == zoom->GetSafeHwnd()) {
+            if (auto* slider = dynamic_cast<CSliderCtrl*>(zoom))
+                ZoomTo(slider->GetPos());
+            return 0;
+        }
+    }
+    return CFormResViewDialog::WindowProc(message, wParam, lParam);
+}
+
+// ---------------------------------------------------------------- buttons
+
+void CNoiseSubtractDlg::ColourButton(CButtonST& button, bool on)
+{
+    if (!button.GetSafeHwnd())
+        return;
+    const COLORREF c = on ? TableColour(kButtonOn, RGB(255, 128, 0)) : TableColour(kButtonOff, RGB(60, 60, 60));
+    button.SetColor(CButtonST::BTNST_COLOR_BK_OUT, c);
+    button.SetColor(CButtonST::BTNST_COLOR_BK_IN, c);
+}
+
+void CNoiseSubtractDlg::ToggleSeparationAction(int action)
+{
+    if (!m_nSeparationMode)
+        return;
+    m_pViewer->SetIgnoreMode(false);
+    ColourButton(m_buttons[kIgnore], false);
+    const bool on = m_pViewer->GetSeparationAction() != action;
+    m_pViewer->SetSeparationAction(on ? action : 0);
+    ColourButton(m_buttons[kAdd], on && action == 1);
+    ColourButton(m_buttons[kDelete], on && action == 2);
+    m_strTip = !on ? QString()
+               : action == 1 ? QStringLiteral("    Click on a  free blank space to create a new separation")
+                             : QStringLiteral("    Click on a  separation to delete it");
+}
+
+void CNoiseSubtractDlg::ToggleIgnore()
+{
+    m_pViewer->SetSeparationAction(0);
+    ColourButton(m_buttons[kAdd], false);
+    ColourButton(m_buttons[kDelete], false);
+    const bool on = !m_pViewer->GetIgnoreMode();
+    m_pViewer->SetIgnoreMode(on);
+    if (m_nType != 3)
+        ColourButton(m_buttons[kIgnore], m_pViewer->GetIgnoreMode());
+}
+
+void CNoiseSubtractDlg::ChooseProfileKind(bool average)
+{
+    CheckRadioButton(IDC_AVERAGE, IDC_FULL, average ? IDC_AVERAGE : IDC_FULL);
+    if ((m_bAverage != 0) == average)
+        return;
+    m_bAverage = average ? 1 : 0;
+    m_pViewer->SetProfileMode(average, m_pViewer->GetMode() == CProfilViewer::kColumns ||
+                                           m_pViewer->GetMode() == CProfilViewer::kRowMeans);
+    UpdateProfile();
+}
+
+void CNoiseSubtractDlg::ZoomTo(int step)
+{
+    bool changed = false;
+    const int before = m_pViewer->GetScale();
+    if (!m_pViewer->SetScale(CProfilViewer::ZoomStepToScale(step), changed)) {
+        if (auto* slider = dynamic_cast<CSliderCtrl*>(GetDlgItem(int(IDC_ZOOM))))
+            slider->SetPos(m_pViewer->ScaleToZoomStep());
+        return;
+    }
+    if (!changed)
+        return;
+    // The scroll position keeps its share of the plot's height.
+    const POINT s = m_pViewer->GetScrollPosition();
+    UpdateProfile();
+    m_pViewer->SetScrollPosition(s.x, int(double(s.y) * m_pViewer->GetScale() / std::max(1, before)), 1.0);
+}
+
+void CNoiseSubtractDlg::GapTyped()
+{
+    if (!m_nSeparationMode)
+        return;
+    BOOL ok = FALSE;
+    const int typed = int(GetDlgItemInt(int(IDC_GAP), &ok, FALSE));
+    if (!ok)
+        return;
+    const int kept = std::clamp(typed, m_nGapLow, m_nGapHigh);
+    if (kept != typed) {
+        SetDlgItemInt(int(IDC_GAP), UINT(kept), FALSE);   // comes back here with the limit
+        return;
+    }
+    m_pViewer->SetSeparationGap(kept);
+    Request(68, 1, true);
+}
+
+// ---------------------------------------------------------------- lanes
+
+void CNoiseSubtractDlg::SetPanel(CWnd* panel, int level)
+{
+    m_pPanel = panel;
+    m_nLevel = level;
+    m_pViewer->SetLevelLine(m_nValleyMethod != 0, level, level);
+    if (GetSafeHwnd()) {
+        CRect client;
+        GetClientRect(&client);
+        Layout(client.Width(), client.Height());
+    }
+}
+
+void CNoiseSubtractDlg::SelectLane(int n)
+{
+    m_nSelected = std::max(1, n);
+    if (auto* box = dynamic_cast<CComboBox*>(GetSafeHwnd() ? GetDlgItem(int(IDC_LANE_BOX)) : nullptr))
+        box->SetCurSel(m_nSelected - 1);
+    if (GetSafeHwnd() && !m_bInitialising)
+        Request(m_nSeparationMode ? 24 : m_bThreshold ? 29 : 15, 1, true);
+}
+
+int CNoiseSubtractDlg::GetSelectedLane() const { return m_nLaneCount > 0 ? m_nSelected : 1; }
+
+void CNoiseSubtractDlg::SetLaneCount(int n)
+{
+    m_nLaneCount = std::max(0, n);
+    if (m_nSelected > m_nLaneCount)
+        m_nSelected = 1;
+    auto* box = dynamic_cast<CComboBox*>(GetSafeHwnd() ? GetDlgItem(int(IDC_LANE_BOX)) : nullptr);
+    if (!box)
+        return;
+    box->ResetContent();
+    for (int i = 1; i <= m_nLaneCount; ++i)
+        box->AddString(LaneName(i));
+    box->SetCurSel(m_nLaneCount > 0 ? m_nSelected - 1 : -1);
+}
+
+int CNoiseSubtractDlg::GetComboSelection() const
+{
+    auto* box = dynamic_cast<CComboBox*>(GetSafeHwnd() ? GetDlgItem(int(IDC_LANE_BOX)) : nullptr);
+    return box ? box->GetCurSel() : 0;
+}
+
+void CNoiseSubtractDlg::ShowLane(CImageDoc* doc, const CBaseDib*, const RECT& lane, int orientation,
+                                 uint8_t outline)
+{
+    (void)outline;
+    m_nOrientation = orientation;
+    m_lane = lane;
+    if (doc && doc != m_pDoc) {
+        m_pDoc = doc;
+        m_pReader.reset();
+    }
+    CDib* image = m_pDoc ? m_pDoc->GetImage() : nullptr;
+    if (!image)
+        return;
+    if (!m_pReader) {
+        m_pReader = std::make_unique<CDibOpen>(image, false);
+        if (!m_pReader->Open()) {
+            m_pReader.reset();
+            return;
+        }
+    }
+    // Lanes running down (orientation 0) have their profile along y.
+    const bool vertical = orientation == 0;
+    m_pViewer->SetData(m_pDoc, m_pReader.get(), lane.left, lane.top, lane.right, lane.bottom, vertical,
+                       m_bAverage != 0, m_nScaleMode, m_nValleyMethod != 0, true, nullptr, false);
+    m_bHasLane = 1;
+    if (auto* slider = dynamic_cast<CSliderCtrl*>(GetSafeHwnd() ? GetDlgItem(int(IDC_ZOOM)) : nullptr)) {
+        slider->SetRange(1, m_pViewer->MaxZoomStep());
+        slider->SetPos(m_pViewer->ScaleToZoomStep());
+    }
+    UpdateTitle();
+    UpdateProfile();
+}
+
+void CNoiseSubtractDlg::SetOutline(const std::vector<POINT>& points)
+{
+    m_outline = points;
+    DrawStrip();
+}
+
+QString CNoiseSubtractDlg::LaneName(int n) const
+{
+    const CAnalyse* analyse = m_pDoc ? m_pDoc->GetAnalyse() : nullptr;
+    const CMwAnalyse* lanes = !analyse ? nullptr
+                              : analyse->type == CAnalyse::OpticalDensity ? static_cast<const CMwAnalyse*>(analyse->od.get())
+                                                                          : analyse->mw.get();
+    const QString name = lanes && n <= int(lanes->lanes.size()) ? lanes->GetLaneName(n) : QString();
+    return name.isEmpty() ? QString::number(n) : name;
+}
+
+void CNoiseSubtractDlg::UpdateTitle()
+{
+    const QString lane = LaneName(GetSelectedLane());
+    if (m_bThreshold) {
+        m_strTitle = QStringLiteral("Threshold definition - Lane %1").arg(lane);
+    } else if (m_nSeparationMode) {
+        m_strTitle = QStringLiteral("Spot separation - Lane %1").arg(lane);
+        if (m_bThresholdShown)
+            m_strTitle += QStringLiteral("\r\nThreshold value : %1").arg(m_nThresholdValue);
+    } else {
+        m_strTitle = QStringLiteral("Background subtraction\n%1 - Lane %2")
+                         .arg(m_nValleyMethod ? QStringLiteral("Valley to valley") : QStringLiteral("Linear"), lane);
+    }
+    if (GetSafeHwnd())
+        SetDlgItemText(int(IDC_TITLE), m_strTitle);
+}
+
+bool CNoiseSubtractDlg::GetProfileSelection(int& start, int& end) const { return GetProfileRange(start, end); }
+
+bool CNoiseSubtractDlg::GetProfileRange(int& start, int& end) const
+{
+    if (m_nRangeStart < 0)
+        return false;
+    start = m_nRangeStart;
+    end = m_nRangeEnd;
+    return true;
+}
+
+void CNoiseSubtractDlg::SetProfileRange(int start, int end, bool hasImage)
+{
+    m_nRangeStart = start;
+    m_nRangeEnd = end;
+    if (m_bRedraw && hasImage)
+        RefreshImage();
+}
+
+// ---------------------------------------------------------------- line, separations, threshold
+
+void CNoiseSubtractDlg::SetLine(bool editable, int startLevel, int endLevel)
+{
+    m_pViewer->SetLevelLine(editable, startLevel, endLevel);
+    if (!m_bThreshold)
+        UpdateProfile();
+}
+
+void CNoiseSubtractDlg::AddPoint(int position, int level)
+{
+    if (m_nSeparationMode)
+        return;
+    auto point = std::make_unique<CDefinedPoint>(position, level);
+    CBrokenLine& line = m_pViewer->GetLine();
+    if (line.GetCount() < 2 || !line.InsertPoint(std::move(point), nullptr))
+        return;
+    line.UpdateLimits();
+}
+
+BOOL CNoiseSubtractDlg::GetFirstPoint(int& position, int& level)
+{
+    return m_pViewer->GetFirstLinePoint(position, level);
+}
+
+BOOL CNoiseSubtractDlg::GetNextPoint(int& position, int& level) { return m_pViewer->GetNextLinePoint(position, level); }
+
+std::vector<std::pair<int, int>> CNoiseSubtractDlg::Points() const
+{
+    std::vector<std::pair<int, int>> out;
+    if (m_nSeparationMode)
+        return out;
+    int x = 0, v = 0;
+    for (BOOL ok = m_pViewer->GetFirstLinePoint(x, v); ok; ok = m_pViewer->GetNextLinePoint(x, v))
+        out.emplace_back(x, v);
+    return out;
+}
+
+void CNoiseSubtractDlg::AddSeparation(int first, int last, int gap, bool hatched)
+{
+    if (last < first)
+        return;
+    CListSeparation& list = m_pViewer->GetSeparationList();
+    list.AddSeparation(first, last, list.GetCount() + 1, hatched);
+    list.SetGap(gap);
+    m_pViewer->SetSeparationGap(gap);
+    if (m_pViewer->GetSafeHwnd())
+        m_pViewer->Invalidate(FALSE);
+}
+
+void CNoiseSubtractDlg::DeleteAllSeparations()
+{
+    CListSeparation& list = m_pViewer->GetSeparationList();
+    list.separations.clear();
+    list.cursor = 0;
+    if (m_pViewer->GetSafeHwnd())
+        m_pViewer->Invalidate(FALSE);
+}
+
+int CNoiseSubtractDlg::GetSeparationGap() const { return m_pViewer->GetSeparationGap(); }
+
+bool CNoiseSubtractDlg::SetSeparationGap(int n)
+{
+    if (n < m_nGapLow || n > m_nGapHigh)
+        return false;
+    m_pViewer->SetSeparationGap(n);
+    if (GetSafeHwnd()) {
+        const uint8_t was = m_bInitialising;
+        m_bInitialising = 1;   // not a typed value
+        SetDlgItemInt(int(IDC_GAP), UINT(n), FALSE);
+        m_bInitialising = was;
+    }
+    return true;
+}
+
+void CNoiseSubtractDlg::SetSeparationGapRange(int low, int high)
+{
+    m_nGapLow = std::min(low, high);
+    m_nGapHigh = std::max(low, high);
+    if (auto* spin = dynamic_cast<CSpinButtonCtrl*>(GetSafeHwnd() ? GetDlgItem(int(IDC_GAP_SPIN)) : nullptr))
+        spin->SetRange32(m_nGapLow, m_nGapHigh);
+}
+
+void CNoiseSubtractDlg::SetThresholdLevel(int level)
+{
+    if (!m_bThreshold)
+        return;
+    int x = 0, v = 0;
+    if (m_pViewer->GetFirstLinePoint(x, v))
+        m_pViewer->SetFirstLinePoint(x, level);
+    Request(31, 6, false);
+}
+
+void CNoiseSubtractDlg::SetThresholdValue(int value)
+{
+    m_nThresholdValue = value;
+    m_bThresholdShown = 1;
+    UpdateTitle();
+}
+
+void CNoiseSubtractDlg::SetLocked(bool locked)
+{
+    m_bLocked = locked ? 1 : 0;
+    ShowButtons();
+}
+
+// ---------------------------------------------------------------- drawing
+
+void CNoiseSubtractDlg::UpdateProfile()
+{
+    ShowButtons();
+    if (!m_pViewer->GetSafeHwnd() || !m_bHasLane)
+        return;
+    m_pViewer->UpdateLayout(0, 0, 0, false, true);
+    CRect client;
+    GetClientRect(&client);
+    Layout(client.Width(), client.Height());
+}
+
+void CNoiseSubtractDlg::RefreshImage()
+{
+    if (m_bHasLane)
+        UpdateProfile();
+    DrawStrip();
+}
+
+void CNoiseSubtractDlg::DrawStrip()
+{
+    if (!m_strip.GetSafeHwnd() || !m_bHasLane || !m_pDoc || !m_pDoc->GetImage())
+        return;
+    CRect r;
+    m_strip.GetClientRect(&r);
+    if (r.Width() < 2 || r.Height() < 2)
+        return;
+    m_strip.DeleteImage();
+    m_strip.CreateCanvas(0, 0, r.Width() + 16, r.Height() + 8, false);
+    CDC* canvas = m_strip.GetCanvas();
+    if (!canvas)
+        return;
+    // The lane's rectangle stretched over the strip, along its length.
+    const QRect source(m_lane.left, m_lane.top, m_lane.right - m_lane.left, m_lane.bottom - m_lane.top);
+    const int axis = m_pViewer->GetAxisWidth();
+    const QRect target(axis, 0, std::max(1, r.Width() - axis), r.Height());
+    // The display image, or the image itself before a display is made.
+    CDib* dib = m_pDoc->GetImage();
+    if (!dib->PaintRect(canvas, target, source, false) && dib->GetImage())
+        dib->GetImage()->PaintRect(canvas, target, source, false);
+    if (m_outline.size() >= 2 && source.width() > 0 && source.height() > 0) {
+        CPen pen(PS_SOLID, 1, TableColour(kOutlineColour, RGB(255, 255, 0)));
+        CPen* old = canvas->SelectObject(&pen);
+        auto map = [&](POINT p) {
+            const int x = target.left() + int((p.x - source.left()) * int64_t(target.width()) / source.width());
+            const int y = target.top() + int((p.y - source.top()) * int64_t(target.height()) / source.height());
+            return POINT{std::clamp(x, int(target.left()), int(target.right())),
+                         std::clamp(y, int(target.top()), int(target.bottom()))};
+        };
+        canvas->MoveTo(map(m_outline.back()));
+        for (const POINT& p : m_outline)
+            canvas->LineTo(map(p));
+        canvas->SelectObject(old);
+    }
+    m_strip.Invalidate(FALSE);
+}
+
+bool CNoiseSubtractDlg::RenderProfile(CBaseDib& image) { return m_bHasLane && m_pViewer->RenderToImage(image); }
+
+void CNoiseSubtractDlg::CopyProfileToClipboard()
+{
+    CBaseDib picture;
+    if (RenderProfile(picture))
+        picture.CopyDIBToClipboard(GetSafeHwnd());
+}
+
+void CNoiseSubtractDlg::PrintProfile(CDC* dc, const RECT& page)
+{
+    if (m_bHasLane)
+        m_pViewer->RenderToPrinter(dc, SIZE{page.right - page.left, page.bottom - page.top});
+}
+
+} // namespace lanix
