@@ -110,6 +110,8 @@ void CAnalyse::Draw(CDC* dc, const RECT& view, double zoomX, double zoomY, POINT
 {
     if (type == OpticalDensity)
         od->Draw(dc, view, zoomX, zoomY, offset);
+    if (type == MolecularWeight && mw)
+        mw->Draw(dc, view, zoomX, zoomY, offset);
 }
 
 void CAnalyse::GetReportSize(CDC* dc, double zoom, int& width, int& height)

@@ -427,6 +427,17 @@ public:
     // 300 pixels right of the strip's right edge; OK stores the polarity in
     // the image and the lane analyses' background polarity.
     void EditBandPolarity(int rightEdge);
+
+    // (added for the molecular-weight overlay and mouse)
+public:
+    // The image control receives the analysis's mouse events (FormImageViewMwDraw.cpp).
+    void AttachMwMouse();
+    // After a left click on the image: band picking in the calibration and
+    // normalisation steps (the picked lane and band go to the image control).
+    void MwMouseDown(CPoint local);
+    // After the left button is released on the image: in the lane step the
+    // panel's spin ranges and lane count follow the frame.
+    void MwMouseUp();
 };
 
 } // namespace lanix
