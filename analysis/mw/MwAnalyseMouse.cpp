@@ -12,6 +12,16 @@ namespace {
 bool LaneStep(const CMwAnalyse& a) { return a.group == 1 && a.step == 1; }
 bool DistanceStep(const CMwAnalyse& a) { return a.group == 1 && a.step == 4; }
 
+// The frame is dragged inside the image analysed (a frame read from a file
+// or laid before the image was known carries no bounds of its own).
+void FitFrameBounds(CMwAnalyse& a)
+{
+    int w = 0, h = 0;
+    a.GetImageSize(w, h);
+    if (w > 0 && h > 0 && (a.frame.boundsWidth != w || a.frame.boundsHeight != h))
+        a.frame.SetBounds(w, h);
+}
+
 } // namespace
 
 int CMwAnalyse::OnLButtonDown(int x, int y)
@@ -21,8 +31,10 @@ int CMwAnalyse::OnLButtonDown(int x, int y)
             smiling.OnLButtonDown(x, y, *this);
             return 0;
         }
-        if (!frame.freeForm)
+        if (!frame.freeForm) {
+            FitFrameBounds(*this);
             return frame.OnMouseDown(mouseWindow, x, y);
+        }
         const int taken = frame.OnLButtonDownPoints(x, y, *this) ? 1 : 0;
         if (frame.dragging && mouseWindow)
             mouseWindow->SetCapture();
@@ -60,8 +72,10 @@ int CMwAnalyse::OnMouseMove(int x, int y)
     if (LaneStep(*this)) {
         if (smiling.dialogOpen)
             return 0;
-        if (!frame.freeForm)
+        if (!frame.freeForm) {
+            FitFrameBounds(*this);
             return frame.OnMouseMoveFrame(mouseWindow, x, y, *this);
+        }
         if (frame.dragging && mouseWindow && !CWnd::GetCapture())
             mouseWindow->SetCapture();
         return frame.OnMouseMovePoints(x, y, *this) ? 1 : 0;

@@ -4,6 +4,7 @@
 #include "analysis/workspace/FormImageView.h"
 
 #include "analysis/mw/MwAnalyse.h"
+#include "analysis/shell/ImageDoc.h"
 #include "analysis/shell/StaticImgView.h"
 #include "analysis/workspace/Analyse.h"
 #include "analysis/workspace/FunctionsFormView.h"
@@ -14,8 +15,20 @@ namespace lanix {
 
 void CFormImageView::AttachMwMouse()
 {
-    if (CAnalyse* a = GetAnalyse(); a && a->mw)
-        a->mw->mouseWindow = &m_image;
+    CAnalyse* a = GetAnalyse();
+    if (!a || !a->mw)
+        return;
+    a->mw->mouseWindow = &m_image;
+    // The analysis keeps the gel's size (the frame is dragged inside it);
+    // an image handed to the analysis itself answers for its own size.
+    CImageDoc* doc = GetDocument();
+    if (!doc || a->mw->Image())
+        return;
+    int w = 0, h = 0, known = 0, knownHeight = 0;
+    doc->GetImageSize(w, h);
+    a->mw->GetImageSize(known, knownHeight);
+    if (w != known || h != knownHeight)
+        a->mw->SetImage(nullptr, w, h);
 }
 
 void CFormImageView::MwMouseDown(CPoint local)

@@ -103,6 +103,10 @@ TEST_F(MwOverlayMouse, FrameDragsMoveResizeAndRefuseTooNarrowLanes)
     EXPECT_EQ(a.OnMouseMove(100, 100), 0);
     EXPECT_EQ(a.OnMouseMove(130, 120), 0);
     EXPECT_EQ(a.frame.rect, (MwRect{20, 20, 220, 180}));
+    // A frame that carries no bounds of its own is dragged inside the image.
+    a.frame.SetBounds(0, 0);
+    Drag({100, 100}, {200, 100});
+    EXPECT_EQ(a.frame.rect, (MwRect{97, 20, 297, 180}));
 }
 
 struct PointGesture

@@ -645,13 +645,15 @@ TEST_F(FormImageViewTest, MouseOnTheGelDragsTheLaneFrameAndPicksBands)
     a->mw->frame.laneCount = 5;
     a->mw->frame.laneGap = 2;
     a->mw->frame.BuildLanes(*a->mw, true, true);
-    // Image point -> pane point.
-    CRect control;
-    pane->ImageControl().GetWindowRect(&control);
-    pane->ScreenToClient(&control);
-    CRect inner;
-    pane->ImageControl().GetInnerRect(inner);
-    auto at = [&](int x, int y) { return MAKELPARAM(control.left + inner.left + x, control.top + inner.top + y); };
+    // Image point -> pane point, where the image control stands now.
+    auto at = [&](int x, int y) {
+        CRect control;
+        pane->ImageControl().GetWindowRect(&control);
+        pane->ScreenToClient(&control);
+        CRect inner;
+        pane->ImageControl().GetInnerRect(inner);
+        return MAKELPARAM(control.left + inner.left + x, control.top + inner.top + y);
+    };
 
     pane->SendMessage(WM_MOUSEMOVE, 0, at(100, 100));
     pane->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at(100, 100));
@@ -670,6 +672,8 @@ TEST_F(FormImageViewTest, MouseOnTheGelDragsTheLaneFrameAndPicksBands)
     pane->SendMessage(lanix::WM_MW_STEP, 1, 1);
     PumpEvents();
     Shot(Splitter(), "lanix_analysis_mw_overlay.png");
+    pane->SendMessage(lanix::WM_IMAGE_TOOLBAR, lanix::kOpZoom, 100);
+    PumpEvents();
 
     // Band picking: lane 2's second band lies at 30 + 90 = 120.
     a->mw->group = 3;
