@@ -202,8 +202,11 @@ void CMwAnalyse::Draw(CDC* dc, const RECT& viewRect, double zoomX, double zoomY,
         return;
     zoom.m_zoomX = zoomX;
     zoom.m_zoomY = zoomY;
-    zoom.m_cropRect = {offset.x, offset.y, offset.x + std::max<int>(viewRect.right - viewRect.left, 1),
-                       offset.y + std::max<int>(viewRect.bottom - viewRect.top, 1)};
+    // The part of the image shown, in image pixels: from the offset to the
+    // overlay's far edge (labels are kept inside it).
+    const double zx = zoomX > 0 ? zoomX : 1.0, zy = zoomY > 0 ? zoomY : 1.0;
+    zoom.m_cropRect = {offset.x, offset.y, offset.x + std::max(int(viewRect.right / zx), 1),
+                       offset.y + std::max(int(viewRect.bottom / zy), 1)};
     OverlayPens pens;
     CFont labelFont;
     MakeLabelFont(labelFont, 0);

@@ -301,6 +301,11 @@ TEST(MwOverlayDraw, LabelsNameTheLanesAboveOrBelowAndFollowTheZoom)
     // One character fits above a frame 20 pixels from the top: labels above.
     EXPECT_GT(p.Lit(30, 0, 60, 20), 0);
     EXPECT_EQ(p.Lit(30, 182, 60, 200), 0);
+    // The overlay's rectangle in the view need not start at the view's
+    // origin: the last label stays above its own lane.
+    Picture v(300, 200);
+    a.Draw(&v.dc, RECT{60, 20, 220, 180}, 1.0, 1.0, POINT{0, 0});
+    EXPECT_GT(v.Lit(190, 0, 202, 20), 0);
 
     // A frame 10 pixels from the top: every label below the lanes.
     CMwAnalyse low;
