@@ -10,6 +10,7 @@
 #include "analysis/mw/MwResults.h"
 #include "analysis/app/ZoomAnalyseParam.h"
 #include "analysis/od_colony/OdBlocks.h"
+#include "platform/gdi/GdiObjects.h"
 
 #include <QString>
 
@@ -17,7 +18,9 @@
 #include <memory>
 #include <vector>
 
+class CDC;
 class CDib;
+class CWnd;
 
 namespace lanix {
 
@@ -75,15 +78,14 @@ public:
     int ImageFullScale() const;
 
     // Mouse events on the image and on a profile plot (image or plot
-    // coordinates); non-zero when the window must redraw. The mouse
-    // handling of the analysis comes with the analysis window; until then
-    // nothing is taken.
-    int OnLButtonDown(int x, int y) { return 0; }
-    int OnLButtonUp(int x, int y) { return 0; }
-    int OnMouseMove(int x, int y) { return 0; }
-    int OnRButtonDown(int x, int y) { return 0; }
-    int OnLButtonDownProfile(int x, int y) { return 0; }
-    int OnMouseMoveProfile(int x, int y) { return 0; }
+    // coordinates), handled by the block of the step shown; non-zero when
+    // the window must redraw.
+    int OnLButtonDown(int x, int y);
+    int OnLButtonUp(int x, int y);
+    int OnMouseMove(int x, int y);
+    int OnRButtonDown(int x, int y);
+    int OnLButtonDownProfile(int x, int y);
+    int OnMouseMoveProfile(int x, int y);
 
     bool IsLightBackground();
     void SetBackgroundPolarity(int value, int automatic);
@@ -122,6 +124,17 @@ public:
     // lower-case file name of the analysed image.
     QString workingFolder;
     QString imageFileName;
+
+    // (added for the overlay drawing and the mouse)
+    // The overlay on the image: view is the overlay's rectangle in the
+    // canvas, offset the image point shown at its top-left.
+    void Draw(CDC* dc, const RECT& view, double zoomX, double zoomY, POINT offset);
+    void DrawLanes(CDC* dc);
+    // Metrics of the font selected by the last drawing.
+    TEXTMETRIC textMetrics{};
+    // The window that receives the image's mouse events (it holds the capture
+    // while the frame or a border point is dragged); may be null.
+    CWnd* mouseWindow = nullptr;
 
 private:
     CDib* m_image = nullptr;

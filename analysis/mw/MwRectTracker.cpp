@@ -3,7 +3,10 @@
 #include "analysis/mw/MwAnalyse.h"
 #include "analysis/mw/MwLane.h"
 
+#include "analysis/app/SkinnedDialog.h"
 #include "platform/core/Archive.h"
+#include "platform/gdi/Dc.h"
+#include "platform/gdi/GdiObjects.h"
 
 #include <QPolygon>
 #include <QRegion>
@@ -12,6 +15,8 @@
 #include <cmath>
 
 namespace lanix {
+
+IMPLEMENT_DYNCREATE(CKDMwRectTracker, CKDAreaRectTracker)
 
 void CKDMwRectTracker::SetBounds(int width, int height)
 {
@@ -135,6 +140,71 @@ bool CKDMwRectTracker::AcceptFrameMove(CMwAnalyse& analysis, const MwRect& previ
         return true;
     rect = previous;
     return false;
+}
+
+void CKDMwRectTracker::LoadFamily()
+{
+    const CRect r(rect.left, rect.top, rect.right, rect.bottom);
+    if (m_rect == r && m_boundsWidth == boundsWidth && m_boundsHeight == boundsHeight && m_offsetX == slantX
+        && m_offsetY == slantY)
+        return;   // the handles keep the size of their last drawing
+    m_boundsWidth = boundsWidth;
+    m_boundsHeight = boundsHeight;
+    m_rect = r;
+    m_offsetX = slantX;
+    m_offsetY = slantY;
+    UpdateHandles();
+}
+
+void CKDMwRectTracker::StoreFamily()
+{
+    rect = {int32_t(m_rect.left), int32_t(m_rect.top), int32_t(m_rect.right), int32_t(m_rect.bottom)};
+}
+
+BOOL CKDMwRectTracker::OnMouseDown(CWnd* view, int x, int y)
+{
+    LoadFamily();
+    // The part under the point, as hovering would have found it.
+    if (!m_dragging)
+        CKDRectTracker::Track(nullptr, x, y, false);
+    return BeginDrag(view, x, y);
+}
+
+BOOL CKDMwRectTracker::OnMouseUp(CWnd* view, int x, int y) { return EndDrag(view, x, y); }
+
+BOOL CKDMwRectTracker::OnMouseMoveFrame(CWnd* view, int x, int y, CMwAnalyse& analysis)
+{
+    LoadFamily();
+    const MwRect previous = rect;
+    const int lastX = m_lastX, lastY = m_lastY, hit = m_hitPart;
+    const BOOL moved = Track(view, x, y, false);
+    if (!moved)
+        return moved;
+    StoreFamily();
+    if (rect == previous || RelayoutLanes(analysis))
+        return moved;
+    // The lanes would not fit: the frame stays where it was.
+    rect = previous;
+    m_rect = CRect(previous.left, previous.top, previous.right, previous.bottom);
+    m_lastX = lastX, m_lastY = lastY, m_hitPart = hit;
+    UpdateHandles();
+    return moved;
+}
+
+void CKDMwRectTracker::Draw(CDC* dc, double zx, double zy, const RECT& clip)
+{
+    if (!dc || freeForm)
+        return;
+    LoadFamily();
+    COLORREF colour = ResourceColour(DEF_LANE_COLOR);
+    if (colour == 0)
+        colour = RGB(73, 207, 80);   // a missing colour table answers 0
+    CPen pen(PS_SOLID, 1, colour);
+    CPen* oldPen = dc->SelectObject(&pen);
+    DrawShape(dc, true, zx, zy, clip);
+    dc->SelectObject(oldPen);
+    zoomX = m_zoomX;
+    zoomY = m_zoomY;
 }
 
 namespace {

@@ -1,21 +1,33 @@
 #pragma once
 // The lane frame laid over the gel: a rectangle (optionally slanted) split
 // into equal lanes, vertical or horizontal, with a gap between neighbours;
-// and the point-by-point editing of free-form lane borders.
+// and the point-by-point editing of free-form lane borders. In frame mode
+// the rectangle is moved and resized with the handles of the tracker family,
+// which keeps it 3 pixels inside the image and at least 12 pixels wide and
+// high.
+#include "analysis/app/KDRectTracker.h"
 #include "analysis/tools/AnalysisArchive.h"
 
 #include <cstdint>
 
 class CArchive;
+class CDC;
+class CWnd;
 
 namespace lanix {
 
 class CMwAnalyse;
 
-class CKDMwRectTracker
+class CKDMwRectTracker : public CKDAreaRectTracker
 {
+    DECLARE_DYNCREATE(CKDMwRectTracker)
+
 public:
-    // ---- the base tracker's part
+    CKDMwRectTracker() = default;
+    ~CKDMwRectTracker() override = default;
+
+    // ---- the frame as the lanes are laid out from it (the family's
+    // rectangle, bounds, offsets and zoom follow these at every drag and drawing)
     MwRect rect;               // left, top, right, bottom in image pixels
     int32_t boundsWidth = 0;   // image bounds
     int32_t boundsHeight = 0;
@@ -42,7 +54,7 @@ public:
 
     // 53 bytes: bounds, rectangle, slant offsets (shorts), zoom, lane count,
     // gap, orientation.
-    void Serialize(CArchive& ar);
+    void Serialize(CArchive& ar) override;
 
     // True when the lanes would be 16 pixels or narrower, or the frame 15
     // pixels or shorter along the lanes.
@@ -56,11 +68,28 @@ public:
     // previous rectangle back when they do not fit. True when it stays.
     bool AcceptFrameMove(CMwAnalyse& analysis, const MwRect& previous);
 
+    // ---- frame mode (free-form lanes off), image coordinates
+    // Takes the handle or body under the point and begins the drag.
+    BOOL OnMouseDown(CWnd* view, int x, int y);
+    BOOL OnMouseUp(CWnd* view, int x, int y);
+    // Drags the frame and lays the lanes out again; when they no longer fit,
+    // the rectangle and the drag state go back to what they were. True while
+    // something moved.
+    BOOL OnMouseMoveFrame(CWnd* view, int x, int y, CMwAnalyse& analysis);
+    // The frame with its handles in the lane colour (nothing with free-form
+    // lanes); clip is the part of the image the view shows.
+    void Draw(CDC* dc, double zoomX, double zoomY, const RECT& clip);
+
     // ---- free-form editing, image coordinates; true when the view must redraw
     bool OnLButtonDownPoints(int x, int y, CMwAnalyse& analysis);
     bool OnMouseMovePoints(int x, int y, CMwAnalyse& analysis);
     bool OnLButtonUpPoints(int x, int y, CMwAnalyse& analysis);
     bool OnRButtonDownPoints(int x, int y, CMwAnalyse& analysis);
+
+private:
+    // The family's state from the frame's fields, and the rectangle back.
+    void LoadFamily();
+    void StoreFamily();
 };
 
 } // namespace lanix

@@ -112,6 +112,8 @@ void CAnalyse::Draw(CDC* dc, const RECT& view, double zoomX, double zoomY, POINT
         od->Draw(dc, view, zoomX, zoomY, offset);
     if (type == Colonies && colonies)
         colonies->DrawOverlay(dc, view, zoomX, zoomY, offset);
+    if (type == MolecularWeight && mw)
+        mw->Draw(dc, view, zoomX, zoomY, offset);
 }
 
 void CAnalyse::GetReportSize(CDC* dc, double zoom, int& width, int& height)

@@ -286,6 +286,7 @@ void CFormImageView::BindImage()
 {
     CImageDoc* doc = GetDocument();
     m_image.SetDocument(doc);
+    AttachMwMouse();
     CDib* image = doc ? doc->GetImage() : nullptr;
     m_image.SetImage(image ? image->GetDisplayImage() : nullptr);
 }
@@ -598,6 +599,8 @@ void CFormImageView::OnLButtonDown(UINT nFlags, CPoint point)
     const bool onImage = PointInImage(point, local);
     ForwardMouse(WM_LBUTTONDOWN, nFlags, point);
     CKDFormView::OnLButtonDown(nFlags, point);
+    if (onImage)
+        MwMouseDown(local);
     CAnalyse* a = GetAnalyse();
     if (!onImage || !a || a->type != CAnalyse::MolecularWeight || !a->mw || a->mw->group != 1)
         return;
@@ -615,8 +618,10 @@ void CFormImageView::OnLButtonDown(UINT nFlags, CPoint point)
 
 void CFormImageView::OnLButtonUp(UINT nFlags, CPoint point)
 {
-    ForwardMouse(WM_LBUTTONUP, nFlags, point);
+    const bool upOnImage = ForwardMouse(WM_LBUTTONUP, nFlags, point);
     CKDFormView::OnLButtonUp(nFlags, point);
+    if (upOnImage)
+        MwMouseUp();
     FocusPanel();
 }
 

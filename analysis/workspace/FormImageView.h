@@ -522,6 +522,17 @@ public:
     // rectangle, orientation, outline points); lays the pane out again, or
     // for a separation dialog places it over the image area.
     void UpdateNoiseProfile(const RECT& lane, int orientation, const std::vector<POINT>& outline);
+
+    // (added for the molecular-weight overlay and mouse)
+public:
+    // The image control receives the analysis's mouse events (FormImageViewMwDraw.cpp).
+    void AttachMwMouse();
+    // After a left click on the image: band picking in the calibration and
+    // normalisation steps (the picked lane and band go to the image control).
+    void MwMouseDown(CPoint local);
+    // After the left button is released on the image: in the lane step the
+    // panel's spin ranges and lane count follow the frame.
+    void MwMouseUp();
 };
 
 } // namespace lanix

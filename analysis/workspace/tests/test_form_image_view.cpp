@@ -929,6 +929,74 @@ TEST_F(FormImageViewTest, DISABLED_AScriptedColonySessionCountsEveryDiscOfAPlate
     for (int r = 0; r < before.Rows(); ++r)
         for (int c = 0; c < before.Columns(); ++c)
             EXPECT_EQ(after.At(r, c).text, before.At(r, c).text) << r << "," << c;
+// (added for the molecular-weight overlay and mouse)
+// The window's mouse messages at 100 % on a 480 x 320 gel: the lane frame
+// dragged by its body lays the lanes out anew; in the calibration step a
+// click picks the band under it (lane and band from 1, 0 and 0 for none).
+TEST_F(FormImageViewTest, MouseOnTheGelDragsTheLaneFrameAndPicksBands)
+{
+    StartOn(0, 480, 320);
+    CFormImageView* pane = Pane();
+    ASSERT_NE(pane, nullptr);
+    frame->MoveWindow(0, 0, 1400, 1000);
+    oz::test::CWindowDriver::Capture(Splitter());
+    PumpEvents();
+    pane->SendMessage(lanix::WM_IMAGE_TOOLBAR, lanix::kOpZoom, 100);
+    PumpEvents();
+    ASSERT_FALSE(pane->ImageControl().IsFitToWindow());
+    CAnalyse* a = Doc()->GetAnalyse();
+    ASSERT_EQ(a->type, CAnalyse::MolecularWeight);
+    pane->SendMessage(lanix::WM_MW_STEP, 1, 0);
+    ASSERT_EQ(a->mw->step, 1);
+    a->mw->frame.rect = lanix::MwRect{20, 20, 270, 220};
+    a->mw->frame.laneCount = 5;
+    a->mw->frame.laneGap = 2;
+    a->mw->frame.BuildLanes(*a->mw, true, true);
+    // Image point -> pane point, where the image control stands now.
+    auto at = [&](int x, int y) {
+        CRect control;
+        pane->ImageControl().GetWindowRect(&control);
+        pane->ScreenToClient(&control);
+        CRect inner;
+        pane->ImageControl().GetInnerRect(inner);
+        return MAKELPARAM(control.left + inner.left + x, control.top + inner.top + y);
+    };
+
+    pane->SendMessage(WM_MOUSEMOVE, 0, at(100, 100));
+    pane->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at(100, 100));
+    pane->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, at(130, 110));
+    pane->SendMessage(WM_LBUTTONUP, 0, at(130, 110));
+    EXPECT_EQ(a->mw->frame.rect, (lanix::MwRect{50, 30, 300, 230}));
+    ASSERT_EQ(a->mw->lanes.size(), 5u);
+    EXPECT_EQ(a->mw->lanes[0]->firstBorder[0], (lanix::MwPoint{50, 30}));
+    EXPECT_EQ(a->mw->lanes[4]->secondBorder[1], (lanix::MwPoint{300, 230}));
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
+    // A press and release without moving leaves the frame.
+    pane->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at(140, 120));
+    pane->SendMessage(WM_LBUTTONUP, 0, at(140, 120));
+    EXPECT_EQ(a->mw->frame.rect, (lanix::MwRect{50, 30, 300, 230}));
+    Shot(Splitter(), "lanix_analysis_mw_frame.png");
+    pane->SendMessage(lanix::WM_MW_STEP, 1, 1);
+    PumpEvents();
+    Shot(Splitter(), "lanix_analysis_mw_overlay.png");
+    pane->SendMessage(lanix::WM_IMAGE_TOOLBAR, lanix::kOpZoom, 100);
+    PumpEvents();
+
+    // Band picking: lane 2's second band lies at 30 + 90 = 120.
+    a->mw->group = 3;
+    a->mw->step = 4;
+    a->mw->lanes[1]->bandPositions = {40, 90};
+    a->mw->lanes[1]->bandValues = {5.0, 2.0};
+    int lane = -1, band = -1;
+    pane->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at(125, 122));
+    pane->SendMessage(WM_LBUTTONUP, 0, at(125, 122));
+    ASSERT_TRUE(pane->ImageControl().GetPickedItem(lane, band));
+    EXPECT_EQ(lane, 2);
+    EXPECT_EQ(band, 2);
+    pane->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at(125, 126));
+    pane->ImageControl().GetPickedItem(lane, band);
+    EXPECT_EQ(lane, 0);
+    EXPECT_EQ(band, 0);
 }
 
 } // namespace form_image_view_test

@@ -1,0 +1,359 @@
+// The molecular-weight overlay on the image view: the step's own marks (the
+// lane frame, the smiling lines, the reference lines, the profile cursor),
+// the lane outlines with their band marks, the border handles and the lane
+// labels.
+#include "analysis/mw/MwAnalyse.h"
+
+#include "analysis/app/LaneName.h"
+#include "analysis/app/SkinnedDialog.h"
+#include "analysis/app/Util.h"
+
+#include "platform/gdi/Dc.h"
+#include "platform/gdi/GdiObjects.h"
+
+#include <algorithm>
+#include <array>
+
+namespace lanix {
+
+namespace {
+
+// Colour-table entries of the overlay and their shipped colours.
+enum : uint32_t {
+    DEF_FRAME_COLOR = 459,
+    DEF_LANE_SMALL_RECT = 460,
+    DEF_DOT_LINE_COLOR1 = 461,
+    DEF_DOT_LINE_COLOR2 = 462,
+    DEF_LANE_COLOR = 506,
+    DEF_BAND_COLOR = 507,
+    DEF_SMILING_CROSS_COLOR = 511,
+    DEF_HIGHLIGHTED_BAND = 514,
+    DEF_MK_LANE = 540,
+};
+
+COLORREF TableColour(uint32_t entry, COLORREF shipped)
+{
+    const COLORREF c = ResourceColour(entry);
+    return c ? c : shipped;   // a missing table answers 0
+}
+
+// The pens of the overlay, by their numbers in the analysis's pen list.
+struct OverlayPens
+{
+    CPen frame{PS_SOLID, 1, TableColour(DEF_FRAME_COLOR, RGB(91, 121, 200))};        // 1
+    CPen handle{PS_SOLID, 1, TableColour(DEF_LANE_SMALL_RECT, RGB(50, 50, 255))};     // 2
+    CPen dotted{PS_DOT, 1, TableColour(DEF_DOT_LINE_COLOR1, RGB(50, 255, 50))};       // 3
+    CPen dotted2{PS_DOT, 1, TableColour(DEF_DOT_LINE_COLOR2, RGB(255, 255, 50))};     // 4
+    CPen lane{PS_SOLID, 1, TableColour(DEF_LANE_COLOR, RGB(73, 207, 80))};            // 5
+    CPen cross{PS_SOLID, 2, TableColour(DEF_SMILING_CROSS_COLOR, RGB(219, 36, 36))};  // 10
+};
+
+// The label fonts: index 0 the height-14 label font, 1 to 8 heights 10 to 24.
+void MakeLabelFont(CFont& font, int index)
+{
+    const int height = index >= 1 && index <= 8 ? 8 + 2 * index : 14;
+    font.CreateFont(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 36, QStringLiteral("Arial"));
+}
+
+// The frame's bounding rectangle, its slant included.
+MwRect FrameBounds(const CKDMwRectTracker& f)
+{
+    MwRect r = f.rect;
+    if (f.horizontal)
+        r.bottom += std::max<int>(f.slantY, 0), r.top += std::min<int>(f.slantY, 0);
+    else
+        r.right += std::max<int>(f.slantX, 0), r.left += std::min<int>(f.slantX, 0);
+    return r;
+}
+
+void Line(CDC* dc, const CZoomAnalyseParam& zoom, int x0, int y0, int x1, int y1)
+{
+    dc->MoveTo(zoom.ImageToView(x0, y0));
+    dc->LineTo(zoom.ImageToView(x1, y1));
+}
+
+void DrawSmilingLines(CDC* dc, const CMwAnalyse& a, OverlayPens& pens)
+{
+    const std::array<std::pair<const std::vector<MwPoint>*, CPen*>, 2> lines{
+        {{&a.smiling.originLine, &pens.dotted}, {&a.smiling.endLine, &pens.dotted2}}};
+    for (const auto& [points, pen] : lines) {
+        CPen* old = dc->SelectObject(pen);
+        for (size_t i = 1; i < points->size(); ++i)
+            Line(dc, a.zoom, (*points)[i - 1].x, (*points)[i - 1].y, (*points)[i].x, (*points)[i].y);
+        dc->SelectObject(&pens.cross);
+        for (const MwPoint& p : *points) {
+            Line(dc, a.zoom, p.x - 3, p.y - 3, p.x + 4, p.y + 4);
+            Line(dc, a.zoom, p.x - 3, p.y + 3, p.x + 4, p.y - 4);
+        }
+        dc->SelectObject(old);
+    }
+}
+
+// The two reference lines across the whole image.
+void DrawRfLines(CDC* dc, const CMwAnalyse& a, CPen& pen)
+{
+    int w = 0, h = 0;
+    a.GetImageSize(w, h);
+    CPen* old = dc->SelectObject(&pen);
+    for (int p : {a.rf.originLine, a.rf.frontLine}) {
+        if (a.frame.horizontal)
+            Line(dc, a.zoom, p, 0, p, h);
+        else
+            Line(dc, a.zoom, 0, p, w, p);
+    }
+    dc->SelectObject(old);
+}
+
+// The profile cursor: two red lines across the lanes around the cursor point.
+void DrawProfileCursor(CDC* dc, const CMwAnalyse& a)
+{
+    const CMwDetectParam& d = a.detection;
+    if (!d.cursorShown)
+        return;
+    const MwRect r = CMwDetectParam::GetLanesRect(a);
+    CPen red(PS_SOLID, 1, RGB(255, 0, 0));
+    CPen* old = dc->SelectObject(&red);
+    for (int k : {-1, 1}) {
+        if (a.frame.horizontal)
+            Line(dc, a.zoom, d.cursorPoint.x + k, r.top, d.cursorPoint.x + k, r.bottom);
+        else
+            Line(dc, a.zoom, r.left, d.cursorPoint.y + k, r.right, d.cursorPoint.y + k);
+    }
+    dc->SelectObject(old);
+}
+
+// The band marks of the current lane (0-based index): a line across the lane
+// at each band, in the marker lane's colour for the marker lane; with values
+// shown, each band's molecular weight beside its line.
+void DrawBandMarks(CDC* dc, CMwAnalyse& a, int index, bool withLabels)
+{
+    const CMwLaneParam* lane = a.current;
+    if (!lane || lane->bandPositions.empty() || lane->firstBorder.empty() || lane->secondBorder.empty())
+        return;
+    const bool marker = index + 1 == a.marker.markerLane;
+    CPen pen(PS_SOLID, 1, marker ? TableColour(DEF_MK_LANE, RGB(200, 0, 0)) : TableColour(DEF_BAND_COLOR, RGB(58, 247, 32)));
+    CPen thin(PS_SOLID, 1, TableColour(DEF_HIGHLIGHTED_BAND, RGB(255, 153, 51)));
+    CPen thick(PS_SOLID, 2, TableColour(DEF_HIGHLIGHTED_BAND, RGB(255, 153, 51)));
+    CPen* old = dc->SelectObject(&pen);
+    CFont font;
+    font.CreateFont(a.detection.labelFontHeight, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 36,
+                    QStringLiteral("Arial"));
+    CFont* oldFont = nullptr;
+    TEXTMETRIC tm{};
+    const bool labels = withLabels && a.detection.showMolecularWeights;
+    if (labels) {
+        oldFont = dc->SelectObject(&font);
+        dc->GetTextMetrics(&tm);
+    }
+    const COLORREF oldText = dc->SetTextColor(RGB(10, 255, 10));
+    const int oldMode = dc->SetBkMode(TRANSPARENT);
+    const bool horizontal = a.frame.horizontal != 0;
+    const int origin = a.FrameOrigin();
+    for (size_t i = 0; i < lane->bandPositions.size(); ++i) {
+        CPen* use = &pen;
+        if (a.group == 2 && a.step == 1 && a.detection.highlightedLane == index
+            && a.detection.highlightedBand == int(i))
+            use = &thin;
+        else if (a.group == 3 && a.step == 5
+                 && std::find(lane->selectedBands.begin(), lane->selectedBands.end(), uint16_t(i + 1))
+                     != lane->selectedBands.end())
+            use = &thick;
+        dc->SelectObject(use);
+        const int q = origin + lane->bandPositions[i];
+        int x0, y0, x1, y1;
+        if (horizontal) {
+            x0 = x1 = q;
+            y0 = CMwDetectParam::BorderYAt(*lane, q, true);
+            y1 = CMwDetectParam::BorderYAt(*lane, q, false);
+        } else {
+            y0 = y1 = q;
+            x0 = CMwDetectParam::BorderXAt(*lane, q, true);
+            x1 = CMwDetectParam::BorderXAt(*lane, q, false);
+        }
+        Line(dc, a.zoom, x0, y0, x1, y1);
+        if (!labels || i >= lane->bandValues.size() || lane->bandValues[i] <= 0)
+            continue;
+        const QString text = QString::asprintf("%7.3f", lane->bandValues[i]).trimmed();
+        POINT at;
+        if (horizontal) {
+            at = a.zoom.ImageToView(q, i % 2 == 0 ? y0 : y1);
+            if (i % 2 != 0)
+                at.y -= tm.tmHeight;
+        } else {
+            at = a.zoom.ImageToView(i % 2 == 0 ? x0 : x1, q);
+            at.y -= tm.tmHeight;
+            if (i % 2 != 0)
+                at.x -= int(text.size()) * tm.tmAveCharWidth;
+        }
+        dc->TextOut(at.x, at.y, text);
+    }
+    dc->SetBkMode(oldMode);
+    dc->SetTextColor(oldText);
+    if (oldFont)
+        dc->SelectObject(oldFont);
+    dc->SelectObject(old);
+}
+
+} // namespace
+
+void CMwAnalyse::Draw(CDC* dc, const RECT& viewRect, double zoomX, double zoomY, POINT offset)
+{
+    if (!dc)
+        return;
+    zoom.m_zoomX = zoomX;
+    zoom.m_zoomY = zoomY;
+    // The part of the image shown, in image pixels: from the offset to the
+    // overlay's far edge (labels are kept inside it).
+    const double zx = zoomX > 0 ? zoomX : 1.0, zy = zoomY > 0 ? zoomY : 1.0;
+    zoom.m_cropRect = {offset.x, offset.y, offset.x + std::max(int(viewRect.right / zx), 1),
+                       offset.y + std::max(int(viewRect.bottom / zy), 1)};
+    OverlayPens pens;
+    CFont labelFont;
+    MakeLabelFont(labelFont, 0);
+    CFont firstFont;
+    const int firstIndex = lanes.empty() ? 0 : lanes.front()->labelFont;
+    CFont* chosen = &labelFont;
+    if (firstIndex >= 1 && firstIndex <= 8) {
+        MakeLabelFont(firstFont, firstIndex);
+        chosen = &firstFont;
+    }
+    CFont* oldFont = dc->SelectObject(chosen);
+    dc->GetTextMetrics(&textMetrics);
+    dc->SelectObject(&pens.frame);
+    dc->SelectStockObject(NULL_BRUSH);
+
+    if (group == 1 && step == 1) {
+        if (smiling.dialogOpen)
+            DrawSmilingLines(dc, *this, pens);
+        else if (FrameBounds(frame) == CMwDetectParam::GetLanesRect(*this))
+            frame.Draw(dc, zoomX, zoomY, zoom.m_cropRect);
+    } else if ((group == 1 && step == 2) || (group == 3 && (step == 4 || step == 5))) {
+        DrawProfileCursor(dc, *this);
+    } else if (group == 1 && step == 4) {
+        DrawRfLines(dc, *this, pens.dotted);
+    }
+
+    dc->SelectObject(&pens.lane);
+    DrawLanes(dc);
+
+    dc->SelectObject(oldFont);
+    dc->SelectStockObject(BLACK_PEN);
+    dc->SelectStockObject(WHITE_BRUSH);
+}
+
+void CMwAnalyse::DrawLanes(CDC* dc)
+{
+    if (!dc || lanes.empty())
+        return;
+    CFont* drawFont = dc->GetCurrentFont();
+    CPen dotted(PS_DOT, 1, TableColour(DEF_DOT_LINE_COLOR1, RGB(50, 255, 50)));
+    const CMwLaneParam* markerLaneRecord = Lane(marker.markerLane);
+    const bool markerValues = markerLaneRecord && !markerLaneRecord->bandValues.empty();
+    auto toView = [&](const MwPoint& p) { return POINT(zoom.ImageToView(p.x, p.y)); };
+
+    for (size_t l = 0; l < lanes.size(); ++l) {
+        CMwLaneParam& lane = *lanes[l];
+        current = &lane;
+        const auto& a = lane.firstBorder;
+        const auto& b = lane.secondBorder;
+        const size_t count = std::min(a.size(), b.size());
+        for (size_t i = 0; i < count; ++i) {
+            if (i == 0) {
+                dc->MoveTo(toView(a[0]));
+                dc->LineTo(toView(b[0]));
+                continue;
+            }
+            dc->MoveTo(toView(a[i - 1]));
+            dc->LineTo(toView(a[i]));
+            dc->MoveTo(toView(b[i - 1]));
+            dc->LineTo(toView(b[i]));
+            if (i == count - 1) {
+                dc->MoveTo(toView(a[i]));
+                dc->LineTo(toView(b[i]));
+            } else if (frame.freeForm) {
+                CPen* old = dc->SelectObject(&dotted);
+                dc->MoveTo(toView(a[i]));
+                dc->LineTo(toView(b[i]));
+                dc->SelectObject(old);
+            }
+        }
+        DrawBandMarks(dc, *this, int(l), markerValues);
+    }
+
+    const bool laneStep = group == 1 && step == 1;
+    if (!frame.freeForm && laneStep)
+        return;
+
+    CPen handlePen(PS_SOLID, 1, TableColour(DEF_LANE_SMALL_RECT, RGB(50, 50, 255)));
+    CPen* oldPen = dc->SelectObject(&handlePen);
+    CGdiObject* oldBrush = dc->SelectStockObject(WHITE_BRUSH);
+    CFont lastFont;
+    MakeLabelFont(lastFont, std::min<int>(lanes.back()->labelFont, 8));
+    CFont* oldFont = dc->SelectObject(&lastFont);
+
+    const int tw = textMetrics.tmAveCharWidth, th = textMetrics.tmHeight;
+    int number = 1;
+    int placement = -1;   // decided on the first labelled lane: 1 before / above, 0 after / below
+    for (size_t l = 0; l < lanes.size(); ++l) {
+        CMwLaneParam& lane = *lanes[l];
+        current = &lane;
+        const auto& a = lane.firstBorder;
+        const auto& b = lane.secondBorder;
+        if (laneStep) {
+            for (const auto* border : {&a, &b})
+                for (const MwPoint& p : *border) {
+                    const CRect v = zoom.ImageRectToView(RECT{p.x, p.y, p.x + 9, p.y + 9});
+                    dc->Rectangle(&v);
+                }
+        }
+        if (a.size() <= 1 || b.empty())
+            continue;
+        if (lane.name.isEmpty())
+            lane.name = CUtil::ColumnLetters(number);
+        const int laneIndex = number - 1;
+        ++number;
+        const QString& text = lane.name;
+        const int chars = int(text.size());
+        const bool horizontal = frame.horizontal != 0;
+        const bool markerLane =
+            migration.IsMarkerLane(laneIndex) && (!horizontal || migration.correctionUndone == 0);
+        const COLORREF textColour = markerLane && !horizontal ? RGB(255, 255, 255) : RGB(0, 0, 0);
+        const COLORREF back = markerLane ? RGB(20, 20, 255) : RGB(255, 255, 255);
+        const MwPoint& a0 = a.front();
+        const MwPoint& b0 = b.front();
+        const MwPoint& a1 = a[std::min(a.size(), b.size()) - 1];
+        const MwPoint& b1 = b[std::min(a.size(), b.size()) - 1];
+        int x, y, orientation;
+        if (horizontal) {
+            const int startX = std::min(a0.x, b0.x);
+            if (placement < 0)
+                placement = chars * tw < startX ? 1 : 0;
+            if (placement == 1)
+                x = startX, y = (a0.y + b0.y - th) / 2;
+            else
+                x = std::max(a1.x, b1.x), y = (a1.y + b1.y) / 2 - th / 2;
+            orientation = kLabelHorizontal;
+        } else {
+            const int startY = std::min(a0.y, b0.y);
+            if (placement < 0)
+                placement = chars * th < startY ? 1 : 0;
+            if (placement == 1)
+                x = (a0.x + b0.x) / 2, y = startY;
+            else
+                x = (a1.x + b1.x) / 2, y = std::max(a1.y, b1.y);
+            orientation = lane.labelOrientation;
+        }
+        const COLORREF oldBack = dc->SetBkColor(back);
+        const int oldMode = dc->SetBkMode(OPAQUE);
+        DrawLaneLabels(dc, placement == 0, text, orientation, x, y, textColour, drawFont, zoom.m_zoomX, zoom.m_zoomY,
+                       zoom.m_cropRect, 1, false);
+        dc->SetBkMode(oldMode);
+        dc->SetBkColor(oldBack);
+    }
+    dc->SelectObject(oldFont);
+    if (oldBrush)
+        dc->SelectObject(oldBrush);
+    dc->SelectObject(oldPen);
+}
+
+} // namespace lanix

@@ -1,0 +1,104 @@
+// The mouse on the molecular-weight overlay: the step shown chooses the block
+// that takes the event (the lane frame or the free-form borders, the smiling
+// lines, the reference lines).
+#include "analysis/mw/MwAnalyse.h"
+
+#include "platform/ui/Wnd.h"
+
+namespace lanix {
+
+namespace {
+
+bool LaneStep(const CMwAnalyse& a) { return a.group == 1 && a.step == 1; }
+bool DistanceStep(const CMwAnalyse& a) { return a.group == 1 && a.step == 4; }
+
+// The frame is dragged inside the image analysed (a frame read from a file
+// or laid before the image was known carries no bounds of its own).
+void FitFrameBounds(CMwAnalyse& a)
+{
+    int w = 0, h = 0;
+    a.GetImageSize(w, h);
+    if (w > 0 && h > 0 && (a.frame.boundsWidth != w || a.frame.boundsHeight != h))
+        a.frame.SetBounds(w, h);
+}
+
+} // namespace
+
+int CMwAnalyse::OnLButtonDown(int x, int y)
+{
+    if (LaneStep(*this)) {
+        if (smiling.dialogOpen) {
+            smiling.OnLButtonDown(x, y, *this);
+            return 0;
+        }
+        if (!frame.freeForm) {
+            FitFrameBounds(*this);
+            return frame.OnMouseDown(mouseWindow, x, y);
+        }
+        const int taken = frame.OnLButtonDownPoints(x, y, *this) ? 1 : 0;
+        if (frame.dragging && mouseWindow)
+            mouseWindow->SetCapture();
+        return taken;
+    }
+    if (DistanceStep(*this))
+        return rf.OnLButtonDown(x, y, *this);
+    return 0;
+}
+
+int CMwAnalyse::OnLButtonUp(int x, int y)
+{
+    if (LaneStep(*this)) {
+        if (!frame.freeForm)
+            return frame.OnMouseUp(mouseWindow, x, y);
+        const bool wasDragging = frame.dragging != 0;
+        const int result = frame.OnLButtonUpPoints(x, y, *this) ? 1 : 0;
+        if (wasDragging && CWnd::GetCapture())
+            CWnd::ReleaseCapture();
+        return result;
+    }
+    if (DistanceStep(*this)) {
+        const bool ended = rf.dragState != 0;
+        rf.OnLButtonUp();
+        if (!ended)
+            return 0;
+        UpdateLaneProfiles();
+        return 1;
+    }
+    return 0;
+}
+
+int CMwAnalyse::OnMouseMove(int x, int y)
+{
+    if (LaneStep(*this)) {
+        if (smiling.dialogOpen)
+            return 0;
+        if (!frame.freeForm) {
+            FitFrameBounds(*this);
+            return frame.OnMouseMoveFrame(mouseWindow, x, y, *this);
+        }
+        if (frame.dragging && mouseWindow && !CWnd::GetCapture())
+            mouseWindow->SetCapture();
+        return frame.OnMouseMovePoints(x, y, *this) ? 1 : 0;
+    }
+    if (DistanceStep(*this)) {
+        rf.OnMouseMove(x, y, *this);
+        // The dragged line follows the mouse.
+        return rf.dragState != 0 ? 1 : 0;
+    }
+    return 0;
+}
+
+int CMwAnalyse::OnRButtonDown(int x, int y)
+{
+    if (LaneStep(*this) && frame.freeForm)
+        return frame.OnRButtonDownPoints(x, y, *this) ? 1 : 0;
+    return 0;
+}
+
+// The profile plot's clicks and moves belong to the band and marker pages'
+// own editing; nothing is taken here.
+int CMwAnalyse::OnLButtonDownProfile(int, int) { return 0; }
+
+int CMwAnalyse::OnMouseMoveProfile(int, int) { return 0; }
+
+} // namespace lanix
