@@ -122,77 +122,6 @@ void DrawProfileCursor(CDC* dc, const CMwAnalyse& a)
     dc->SelectObject(old);
 }
 
-// The band marks of the current lane (0-based index): a line across the lane
-// at each band, in the marker lane's colour for the marker lane; with values
-// shown, each band's molecular weight beside its line.
-void DrawBandMarks(CDC* dc, CMwAnalyse& a, int index, bool withLabels)
-{
-    const CMwLaneParam* lane = a.current;
-    if (!lane || lane->bandPositions.empty() || lane->firstBorder.empty() || lane->secondBorder.empty())
-        return;
-    const bool marker = index + 1 == a.marker.markerLane;
-    CPen pen(PS_SOLID, 1, marker ? TableColour(DEF_MK_LANE, RGB(200, 0, 0)) : TableColour(DEF_BAND_COLOR, RGB(58, 247, 32)));
-    CPen thin(PS_SOLID, 1, TableColour(DEF_HIGHLIGHTED_BAND, RGB(255, 153, 51)));
-    CPen thick(PS_SOLID, 2, TableColour(DEF_HIGHLIGHTED_BAND, RGB(255, 153, 51)));
-    CPen* old = dc->SelectObject(&pen);
-    CFont font;
-    font.CreateFont(a.detection.labelFontHeight, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 36,
-                    QStringLiteral("Arial"));
-    CFont* oldFont = nullptr;
-    TEXTMETRIC tm{};
-    const bool labels = withLabels && a.detection.showMolecularWeights;
-    if (labels) {
-        oldFont = dc->SelectObject(&font);
-        dc->GetTextMetrics(&tm);
-    }
-    const COLORREF oldText = dc->SetTextColor(RGB(10, 255, 10));
-    const int oldMode = dc->SetBkMode(TRANSPARENT);
-    const bool horizontal = a.frame.horizontal != 0;
-    const int origin = a.FrameOrigin();
-    for (size_t i = 0; i < lane->bandPositions.size(); ++i) {
-        CPen* use = &pen;
-        if (a.group == 2 && a.step == 1 && a.detection.highlightedLane == index
-            && a.detection.highlightedBand == int(i))
-            use = &thin;
-        else if (a.group == 3 && a.step == 5
-                 && std::find(lane->selectedBands.begin(), lane->selectedBands.end(), uint16_t(i + 1))
-                     != lane->selectedBands.end())
-            use = &thick;
-        dc->SelectObject(use);
-        const int q = origin + lane->bandPositions[i];
-        int x0, y0, x1, y1;
-        if (horizontal) {
-            x0 = x1 = q;
-            y0 = CMwDetectParam::BorderYAt(*lane, q, true);
-            y1 = CMwDetectParam::BorderYAt(*lane, q, false);
-        } else {
-            y0 = y1 = q;
-            x0 = CMwDetectParam::BorderXAt(*lane, q, true);
-            x1 = CMwDetectParam::BorderXAt(*lane, q, false);
-        }
-        Line(dc, a.zoom, x0, y0, x1, y1);
-        if (!labels || i >= lane->bandValues.size() || lane->bandValues[i] <= 0)
-            continue;
-        const QString text = QString::asprintf("%7.3f", lane->bandValues[i]).trimmed();
-        POINT at;
-        if (horizontal) {
-            at = a.zoom.ImageToView(q, i % 2 == 0 ? y0 : y1);
-            if (i % 2 != 0)
-                at.y -= tm.tmHeight;
-        } else {
-            at = a.zoom.ImageToView(i % 2 == 0 ? x0 : x1, q);
-            at.y -= tm.tmHeight;
-            if (i % 2 != 0)
-                at.x -= int(text.size()) * tm.tmAveCharWidth;
-        }
-        dc->TextOut(at.x, at.y, text);
-    }
-    dc->SetBkMode(oldMode);
-    dc->SetTextColor(oldText);
-    if (oldFont)
-        dc->SelectObject(oldFont);
-    dc->SelectObject(old);
-}
 
 } // namespace
 
@@ -277,7 +206,7 @@ void CMwAnalyse::DrawLanes(CDC* dc)
                 dc->SelectObject(old);
             }
         }
-        DrawBandMarks(dc, *this, int(l), markerValues);
+        detection.DrawLaneBands(dc, *this, int(l), markerValues);
     }
 
     const bool laneStep = group == 1 && step == 1;
