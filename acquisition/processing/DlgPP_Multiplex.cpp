@@ -90,9 +90,9 @@ BOOL CDlgPP_Multiplex::OnInitDialog()
     for (int id : {IDC_MIN_SPIN, IDC_MAX_SPIN})
         if (auto* spin = dynamic_cast<CSpinButtonCtrl*>(GetDlgItem(id)))
             spin->SetBuddy(GetDlgItem(id == IDC_MIN_SPIN ? IDC_MIN_EDIT : IDC_MAX_EDIT));
+    // A bar opened again takes its controls afresh (the earlier window's are gone).
     for (size_t i = 0; i < m_labels.size(); ++i) {
-        if (m_labels[i])
-            continue;
+        m_labels[i].reset();
         auto label = std::make_unique<CTransparentStatic>();
         if (SubclassDlgItem(i == 0 ? IDC_MIN_LABEL : IDC_MAX_LABEL, label.get())) {
             label->SetTextColor(oz::toolkit::SkinColour(kTextStatic));
@@ -101,7 +101,8 @@ BOOL CDlgPP_Multiplex::OnInitDialog()
     }
     // Default wears the program's button face: the picture with its key
     // colour, the caption over it in the bars' button text colour.
-    if (!m_default) {
+    m_default.reset();
+    {
         auto button = std::make_unique<CKDButton>();
         if (SubclassDlgItem(IDC_DEFAULT, button.get())) {
             if (!oz::res::LoadBitmapResource(kButtonFace).isNull()) {
@@ -798,7 +799,7 @@ BOOL CDlgPP_Multiplex::OnCommand(WPARAM wParam, LPARAM lParam)
     case IDC_PSEUDO: OpenPseudoColours(); return TRUE;
     case IDC_CLOSE:
         FreeImages();
-        RequestClose();
+        CloseBar();
         return TRUE;
     default: break;
     }
@@ -1008,7 +1009,21 @@ void CDlgPP_Multiplex::EndPaste(bool cancel)
         m_hooks.replaceResult(result, *m_pTarget, record);
     }
     FreeImages();
-    RequestClose();
+    CloseBar();
     if (cancel && result >= 0 && m_hooks.makeCurrent)
         m_hooks.makeCurrent(result);
+}
+
+// Ends the bar: the view's close request, or where the view installed none,
+// the view is asked to close it as the tool's button of the side does (its
+// function command with the tool's code toggles an open bar closed).
+void CDlgPP_Multiplex::CloseBar()
+{
+    if (HasCloseRequest()) {
+        RequestClose();
+        return;
+    }
+    constexpr UINT kViewFunction = WM_USER + 23;
+    if (CWnd* view = GetSafeHwnd() ? GetParent() : nullptr)
+        view->PostMessage(kViewFunction, WPARAM(m_mode == 0 ? 13 : m_mode == 1 ? 14 : 18), 0);
 }

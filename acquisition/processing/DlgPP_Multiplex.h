@@ -124,6 +124,7 @@ public:
     void DoDataExchange(CDataExchange* pDX) override;
 
 protected:
+    void CloseBar();
     void OnPaint() override;
     BOOL OnEraseBkgnd(CDC* pDC) override;
     void OnLButtonDown(UINT nFlags, CPoint point) override;

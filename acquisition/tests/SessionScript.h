@@ -14,8 +14,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -85,36 +87,47 @@ private:
         const HWND handle = modal.m_hWnd;
         QTimer::singleShot(0, qApp, [this, handle, target = &modal, act = std::move(act)] {
             m_acting = false;
-            if (CWnd::FromHandle(handle) == target)
-                act(*target);
+            if (CWnd::FromHandle(handle) != target)
+                return;
+            m_busy.push_back(target);
+            act(*target);
+            m_busy.erase(std::find(m_busy.begin(), m_busy.end(), target));
         });
     }
 
     void Look()
     {
-        CDialog* modal = nullptr;
+        // Every modal window up (nested ones too: the list is not in z-order);
+        // one whose step is acting is busy, not waiting.
+        std::vector<CDialog*> modals;
         for (QWidget* top : QApplication::topLevelWidgets()) {
             auto* dialog = dynamic_cast<CDialog*>(CWnd::FromWidget(top));
             if (dialog && top->isVisible() && dialog->IsModal() && dialog->ContinueModal())
-                modal = dialog;
+                modals.push_back(dialog);
         }
-        if (!modal) {
-            m_seen = nullptr;
-            return;
-        }
-        // A step is taken off its queue before it acts: what it opens in turn
-        // (a nested modal window) is answered by the steps after it.
         if (m_acting)
             return;
-        for (auto& step : m_always)
-            if (step.matches(*modal)) {
-                Act(*modal, step.act);
+        // A step is taken off its queue before it acts: what it opens in turn
+        // (a nested modal window) is answered by the steps after it.
+        for (CDialog* dialog : modals) {
+            for (auto& step : m_always)
+                if (step.matches(*dialog)) {
+                    Act(*dialog, step.act);
+                    return;
+                }
+            if (!m_steps.empty() && m_steps.front().matches(*dialog)) {
+                SStep step = std::move(m_steps.front());
+                m_steps.pop_front();
+                Act(*dialog, std::move(step.act));
                 return;
             }
-        if (!m_steps.empty() && m_steps.front().matches(*modal)) {
-            SStep step = std::move(m_steps.front());
-            m_steps.pop_front();
-            Act(*modal, std::move(step.act));
+        }
+        CDialog* modal = nullptr;
+        for (CDialog* dialog : modals)
+            if (std::find(m_busy.begin(), m_busy.end(), dialog) == m_busy.end())
+                modal = dialog;
+        if (!modal) {
+            m_seen = nullptr;
             return;
         }
         if (modal != m_seen) {
@@ -139,6 +152,7 @@ private:
     QElapsedTimer m_since;
     int m_unexpected = 0;
     bool m_acting = false;
+    std::vector<CDialog*> m_busy;   // the dialogs whose step is acting
 };
 
 // Every visible window of type T (children included), the last one found.
@@ -155,12 +169,14 @@ T* FindShown()
 // Runs the program in a fresh home folder with every message box kept, hands
 // it to the script, then closes it as a user does; a message box shown, a
 // script that stopped short or a program that did not close is a failure.
-inline void RunScript(const std::function<void(CTessaroApp&, CRecordingBoxes&)>& script)
+// Boxes whose text number has an answer get it and are expected.
+inline void RunScript(const std::function<void(CTessaroApp&, CRecordingBoxes&)>& script,
+                      const std::map<int, int>& answers = {})
 {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     UseFreshHome(home.path());
-    auto boxes = std::make_shared<CRecordingBoxes>();
+    auto boxes = std::make_shared<CRecordingBoxes>(answers);
     auto previous = oz::InstallMessageBoxService(boxes);
     bool scriptRan = false;
     CProgramCloser closer;
@@ -173,7 +189,8 @@ inline void RunScript(const std::function<void(CTessaroApp&, CRecordingBoxes&)>&
     EXPECT_TRUE(scriptRan);
     EXPECT_EQ(exitCode, 0);
     for (const auto& box : boxes->Shown())
-        ADD_FAILURE() << "message box " << box.textId << ": " << box.text.toStdString();
+        if (!answers.count(int(box.textId)))
+            ADD_FAILURE() << "message box " << box.textId << ": " << box.text.toStdString();
     oz::InstallMessageBoxService(previous);
     SetFoldersRoot(QString());
 }
