@@ -276,6 +276,55 @@ BOOL CDlgSidePanel::Create(CWnd* pParent)
     return TRUE;
 }
 
+CButtonST* CDlgSidePanel::TakeButton(UINT id)
+{
+    auto button = std::make_unique<CButtonST>();
+    if (!SubclassDlgItem(id, button.get()))
+        return nullptr;
+    m_buttons.emplace_back(id, std::move(button));
+    return m_buttons.back().second.get();
+}
+
+CButtonST* CDlgSidePanel::Button(UINT id)
+{
+    for (auto& [buttonId, button] : m_buttons)
+        if (buttonId == id)
+            return button.get();
+    return nullptr;
+}
+
+void CDlgSidePanel::TakeTitlePlate(UINT id)
+{
+    if (CButtonST* title = TakeButton(id)) {
+        StyleTitleButton(*title, 201);
+        title->SetCaptionOffset(0);   // the plate is one line high: its caption sits on it
+        title->DrawTransparent();     // the side's picture around the plate (and without one)
+    }
+}
+
+void CDlgSidePanel::SetToggleFace(UINT id, bool on)
+{
+    CButtonST* button = Button(id);
+    if (!button)
+        return;
+    std::erase(m_on, id);
+    if (on)
+        m_on.push_back(id);
+    // The pressed face; the toolkit's toggle face where the program has none.
+    UINT bitmap = on ? 391 : 382;
+    if (on && oz::res::LoadBitmapResource(bitmap).isNull())
+        bitmap = 392;
+    const COLORREF key = oz::toolkit::SkinColour(kTransparentColour);
+    button->SetBitmaps(bitmap, key, bitmap, key);
+    if (button->GetSafeHwnd())
+        button->Invalidate();
+}
+
+bool CDlgSidePanel::IsToggleOn(UINT id) const
+{
+    return std::find(m_on.begin(), m_on.end(), id) != m_on.end();
+}
+
 QString CDlgSidePanel::GetTitle() const
 {
     // The control form's workflow captions.
@@ -404,38 +453,19 @@ WPARAM CDlgPostProcess::CodeOf(UINT id)
     return 0;
 }
 
-CButtonST* CDlgPostProcess::Button(UINT id)
-{
-    for (auto& [buttonId, button] : m_buttons)
-        if (buttonId == id)
-            return button.get();
-    return nullptr;
-}
-
 BOOL CDlgPostProcess::OnInitDialog()
 {
     CDlgSidePanel::OnInitDialog();
-    const auto take = [this](UINT id) -> CButtonST* {
-        auto button = std::make_unique<CButtonST>();
-        if (!SubclassDlgItem(id, button.get()))
-            return nullptr;
-        m_buttons.emplace_back(id, std::move(button));
-        return m_buttons.back().second.get();
-    };
-    if (CButtonST* title = take(IDC_TITLE)) {
-        StyleTitleButton(*title, 201);
-        title->SetCaptionOffset(0);   // the plate is one line high: its caption sits on it
-        title->DrawTransparent();   // the side's picture around the plate (and without one)
-    }
+    TakeTitlePlate(IDC_TITLE);
     for (const SPostTool& tool : kPostTools)
-        if (CButtonST* button = take(tool.id))
+        if (CButtonST* button = TakeButton(tool.id))
             StyleToggleButton(*button, false, false);
     // The two group headers: the icon, then the text from the icon's right edge.
     const COLORREF header = oz::toolkit::SkinColour(226);
     for (auto [icon, text, bitmap] : {std::tuple{IDC_MULTIPLE_ICON, IDC_MULTIPLE, 586u},
                                       std::tuple{IDC_SINGLE_ICON, IDC_SINGLE, 587u}}) {
-        CButtonST* iconButton = take(icon);
-        CButtonST* textButton = take(text);
+        CButtonST* iconButton = TakeButton(icon);
+        CButtonST* textButton = TakeButton(text);
         if (iconButton)
             StyleButton(*iconButton, header, 0, bitmap, 14);
         if (textButton) {
@@ -520,25 +550,13 @@ LRESULT CDlgPostProcess::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 void CDlgPostProcess::SetToolButtonState(UINT id, bool on)
 {
-    CButtonST* button = Button(id);
-    if (!button || CodeOf(id) == 0)
-        return;
-    std::erase(m_on, id);
-    if (on)
-        m_on.push_back(id);
-    // The pressed face; the toggle face of the toolkit where the program has none.
-    UINT bitmap = on ? 391 : 382;
-    if (on && oz::res::LoadBitmapResource(bitmap).isNull())
-        bitmap = 392;
-    const COLORREF key = oz::toolkit::SkinColour(kTransparentColour);
-    button->SetBitmaps(bitmap, key, bitmap, key);
-    if (button->GetSafeHwnd())
-        button->Invalidate();
+    if (Button(id) && CodeOf(id) != 0)
+        SetToggleFace(id, on);
 }
 
 bool CDlgPostProcess::IsToolButtonOn(UINT id) const
 {
-    return std::find(m_on.begin(), m_on.end(), id) != m_on.end();
+    return IsToggleOn(id);
 }
 
 void CDlgPostProcess::OnPaint()

@@ -107,9 +107,21 @@ public:
 protected:
     void OnPaint() override;
 
+    // Subclasses the template's button into the side's list (null when the
+    // template has no such item); Button finds it again.
+    CButtonST* TakeButton(UINT id);
+    CButtonST* Button(UINT id);
+    // The title plate at the top of the side, on picture 201.
+    void TakeTitlePlate(UINT id);
+    // A tool's toggle face: pressed while its tool is open.
+    void SetToggleFace(UINT id, bool on);
+    bool IsToggleOn(UINT id) const;
+
 private:
     UINT m_nTemplate;
     int m_nPanel;
+    std::vector<std::pair<UINT, std::unique_ptr<CButtonST>>> m_buttons;
+    std::vector<UINT> m_on;
 };
 
 // The Edit side: text, crop, rotation and mirrors, pseudo colour, the
@@ -182,14 +194,11 @@ protected:
     void OnMouseMove(UINT nFlags, CPoint point) override;
 
 private:
-    CButtonST* Button(UINT id);
     void PostToPane(UINT message, WPARAM wParam, LPARAM lParam);
     void CloseHistory();
 
     int m_nBrightness = 0;
     int m_nContrast = 0;
-    std::vector<std::pair<UINT, std::unique_ptr<CButtonST>>> m_buttons;
-    std::vector<UINT> m_on;
     std::unique_ptr<CBitmapSlider> m_pBrightness, m_pContrast;
     std::unique_ptr<CTransparentStatic> m_pBrightnessLabel, m_pContrastLabel;
     CProgressCtrl m_progress;
@@ -289,11 +298,7 @@ protected:
     void OnPaint() override;
 
 private:
-    CButtonST* Button(UINT id);
     void Post(UINT id);
 
     std::unique_ptr<CXSuperTooltip> m_pTips;
-
-    std::vector<std::pair<UINT, std::unique_ptr<CButtonST>>> m_buttons;
-    std::vector<UINT> m_on;
 };

@@ -169,6 +169,14 @@ CDlgPP_Multiplex::SDocumentHooks MultiplexBarHooks(CImageView& view)
         if (doc && index >= 0 && index < doc->GetImageCount())
             view.SelectImage(index + 1);
     };
+    hooks.sourceOffsets = [&view](int index, int& top, int& bottom) {
+        CImagesDoc* doc = view.GetImagesDoc();
+        CImageDoc* image = doc && index >= 0 && index < doc->GetImageCount() ? doc->GetImage(index + 1) : nullptr;
+        if (!image || !image->GetAreaTracker())
+            return false;
+        image->GetAreaTracker()->GetOffsets(top, bottom);
+        return true;
+    };
     return hooks;
 }
 

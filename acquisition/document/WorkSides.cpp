@@ -13,6 +13,8 @@
 #include "acquisition/ui/TrackerKeys.h"
 #include "acquisition/ui/TransparentControls.h"
 #include "acquisition/ui/UndoHistory.h"
+#include "platform/gdi/Bitmap.h"
+#include "platform/resources/Resources.h"
 #include "platform/ui/FrameWnd.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/WindowDC.h"
@@ -26,6 +28,11 @@ namespace {
 
 constexpr UINT kKeyColour = 147;
 constexpr UINT kLabelColour = 380;
+// The rotation menu's pictures: a strip of 16 x 16 pictures, one per item
+// in the menu's order, on magenta.
+constexpr UINT kRotationIcons = 388;
+constexpr int kIconSide = 16;
+constexpr QRgb kIconKey = 0xFFFF00FF;
 // Right 3: the image may be processed.
 constexpr int kProcessRight = 3;
 
@@ -86,14 +93,6 @@ bool CDlgEdit::RotationRequest(UINT command, UINT& message, WPARAM& wParam)
     }
 }
 
-CButtonST* CDlgEdit::Button(UINT id)
-{
-    for (auto& [buttonId, button] : m_buttons)
-        if (buttonId == id)
-            return button.get();
-    return nullptr;
-}
-
 CBitmapSlider* CDlgEdit::GetSlider(UINT id)
 {
     if (id == IDC_BRIGHTNESS)
@@ -106,23 +105,12 @@ CBitmapSlider* CDlgEdit::GetSlider(UINT id)
 BOOL CDlgEdit::OnInitDialog()
 {
     CDlgSidePanel::OnInitDialog();
-    const auto take = [this](UINT id) -> CButtonST* {
-        auto button = std::make_unique<CButtonST>();
-        if (!SubclassDlgItem(id, button.get()))
-            return nullptr;
-        m_buttons.emplace_back(id, std::move(button));
-        return m_buttons.back().second.get();
-    };
-    if (CButtonST* title = take(IDC_TITLE)) {
-        StyleTitleButton(*title, 201);
-        title->SetCaptionOffset(0);   // the plate is one line high: its caption sits on it
-        title->DrawTransparent();
-    }
+    TakeTitlePlate(IDC_TITLE);
     for (const SEditTool& tool : kEditTools)
-        if (CButtonST* button = take(tool.id))
+        if (CButtonST* button = TakeButton(tool.id))
             StyleToggleButton(*button, false, false);
     for (UINT id : kStateOnly)
-        if (CButtonST* button = take(id))
+        if (CButtonST* button = TakeButton(id))
             StyleToggleButton(*button, false, false);
     if (CButtonST* positive = Button(IDC_POSITIVE))
         positive->ShowWindow(SW_HIDE);
@@ -192,6 +180,19 @@ void CDlgEdit::ShowRotationMenu()
     if (!menu.LoadMenu(IDM_ROTATION))
         return;
     CMenu* popup = menu.GetSubMenu(0) ? menu.GetSubMenu(0) : &menu;
+    const QImage strip = oz::res::LoadBitmapResource(kRotationIcons).convertToFormat(QImage::Format_ARGB32);
+    for (int i = 0; i < popup->GetMenuItemCount() && (i + 1) * kIconSide <= strip.width(); ++i) {
+        QImage icon = strip.copy(i * kIconSide, 0, kIconSide, std::min(kIconSide, strip.height()));
+        for (int y = 0; y < icon.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(icon.scanLine(y));
+            for (int x = 0; x < icon.width(); ++x)
+                if (row[x] == kIconKey)
+                    row[x] = 0;
+        }
+        // The menu keeps its own copy of the picture.
+        const CBitmap bitmap(std::move(icon));
+        popup->SetMenuItemBitmaps(UINT(i), MF_BYPOSITION, &bitmap, &bitmap);
+    }
     CRect place;
     if (CButtonST* button = Button(IDC_ROTATION))
         button->GetWindowRect(&place);
@@ -263,24 +264,16 @@ void CDlgEdit::OnReset()
 
 void CDlgEdit::SetButtonState(UINT id, bool on)
 {
-    CButtonST* button = Button(id);
-    if (!button || id == IDC_TITLE)
+    if (!Button(id) || id == IDC_TITLE)
         return;
-    std::erase(m_on, id);
-    if (on)
-        m_on.push_back(id);
-    const COLORREF key = oz::toolkit::SkinColour(kKeyColour);
-    const UINT bitmap = on ? 391 : 382;
-    button->SetBitmaps(bitmap, key, bitmap, key);
-    if (button->GetSafeHwnd())
-        button->Invalidate();
+    SetToggleFace(id, on);
     if (id == IDC_PSEUDO_COLOR)
         EnableSliders(!on);
 }
 
 bool CDlgEdit::IsButtonOn(UINT id) const
 {
-    return std::find(m_on.begin(), m_on.end(), id) != m_on.end();
+    return IsToggleOn(id);
 }
 
 void CDlgEdit::EnableSliders(bool enable)

@@ -6,6 +6,7 @@
 #include "acquisition/ui/TransparentControls.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/GdiObjects.h"
+#include "platform/resources/Resources.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Cursors.h"
 #include "platform/ui/DialogDefs.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 using oz::processing::BuildComposite;
 using oz::processing::CompositeStatus;
@@ -30,6 +32,8 @@ namespace {
 constexpr uint32_t kTextStatic = 153, kCurveColour = 154, kMinimumColour = 156, kMaximumColour = 157,
                    kBlueFrame = 616, kTrackerColours[2] = {628, 629};
 constexpr int kScaleWidth = 256;
+// The program's button face: picture, key colour and caption colour.
+constexpr uint32_t kButtonFace = 154, kButtonKey = 147, kButtonText = 159;
 // The paste tool titles its previews: blot marker, optional image, blot signal.
 constexpr uint32_t kPreviewTitles[3] = {823, 653, 824};
 constexpr int kTitleHeight = 16;
@@ -86,13 +90,31 @@ BOOL CDlgPP_Multiplex::OnInitDialog()
     for (int id : {IDC_MIN_SPIN, IDC_MAX_SPIN})
         if (auto* spin = dynamic_cast<CSpinButtonCtrl*>(GetDlgItem(id)))
             spin->SetBuddy(GetDlgItem(id == IDC_MIN_SPIN ? IDC_MIN_EDIT : IDC_MAX_EDIT));
+    // A bar opened again takes its controls afresh (the earlier window's are gone).
     for (size_t i = 0; i < m_labels.size(); ++i) {
-        if (m_labels[i])
-            continue;
+        m_labels[i].reset();
         auto label = std::make_unique<CTransparentStatic>();
         if (SubclassDlgItem(i == 0 ? IDC_MIN_LABEL : IDC_MAX_LABEL, label.get())) {
             label->SetTextColor(oz::toolkit::SkinColour(kTextStatic));
             m_labels[i] = std::move(label);
+        }
+    }
+    // Default wears the program's button face: the picture with its key
+    // colour, the caption over it in the bars' button text colour.
+    m_default.reset();
+    {
+        auto button = std::make_unique<CKDButton>();
+        if (SubclassDlgItem(IDC_DEFAULT, button.get())) {
+            if (!oz::res::LoadBitmapResource(kButtonFace).isNull()) {
+                const COLORREF key = oz::toolkit::SkinColour(kButtonKey);
+                button->SetBitmaps(kButtonFace, key, kButtonFace, key);
+                button->SetCaptionOverFace(true);
+                button->SetNoBorder(true);
+            }
+            button->DrawTransparent();
+            button->SetTransparentBackground(true);
+            SetButtonTextColor(*button, oz::toolkit::SkinColour(kButtonText));
+            m_default = std::move(button);
         }
     }
     // The bar paints the previews and the scale where their frames lie.
@@ -250,6 +272,8 @@ void CDlgPP_Multiplex::FreeImages()
     m_pTarget.reset();
     m_pUndo.reset();
     m_pasted = false;
+    m_repasteSuppressed = false;
+    m_secondaryOffsets = {};
     m_resultIndex = -1;
     m_selectedSlot = -1;
     m_drag = Drag::None;
@@ -261,8 +285,11 @@ void CDlgPP_Multiplex::RefreshIfChanged(bool force)
     // The threshold is measured again only when an area moved, so that the
     // user's slider stays where it is while the mouse merely passes.
     if (FollowTrackers()) {
-        if (!m_slots[1].image)
+        if (!m_slots[1].image && m_resultIndex >= 0) {
             ComputeThreshold();
+            // The offset the user was typing gave way to the new one.
+            m_repasteSuppressed = true;
+        }
         force = true;
     }
     if (force && GetSafeHwnd())
@@ -284,6 +311,16 @@ bool CDlgPP_Multiplex::FollowTrackers()
         RECT area{0, 0, 0, 0};
         if (!source || !m_hooks.sourceArea(m_sourceIndex[size_t(i)], area))
             continue;
+        // The shifts of the source area, times the result's scale for it.
+        int top = 0, bottom = 0;
+        if (m_hooks.sourceOffsets)
+            m_hooks.sourceOffsets(m_sourceIndex[size_t(i)], top, bottom);
+        const double scale = double(m_pTarget->GetWidth()) / std::max(1, int(source->GetWidth()));
+        const std::array<int, 2> offsets{int(top * scale), int(bottom * scale)};
+        if (offsets != m_secondaryOffsets[size_t(i)]) {
+            m_secondaryOffsets[size_t(i)] = offsets;
+            changed = true;
+        }
         if (std::memcmp(&area, &m_areas[size_t(i)], sizeof area) == 0)
             continue;
         m_areas[size_t(i)] = area;
@@ -711,10 +748,12 @@ BOOL CDlgPP_Multiplex::OnCommand(WPARAM wParam, LPARAM lParam)
         if (HIWORD(wParam) == EN_CHANGE && !m_writingOffset) {
             CWnd* edit = GetDlgItem(IDC_OFFSET);
             const QString text = edit ? edit->GetWindowText() : QString();
-            if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter() || c == u'.'; }))
+            if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter() || c == u'.'; })) {
                 ShowOffset();
-            else
+            } else {
+                m_repasteSuppressed = false;
                 SetTimer(kOffsetTimer, kOffsetTimerMs);
+            }
         }
         return TRUE;
     }
@@ -760,7 +799,7 @@ BOOL CDlgPP_Multiplex::OnCommand(WPARAM wParam, LPARAM lParam)
     case IDC_PSEUDO: OpenPseudoColours(); return TRUE;
     case IDC_CLOSE:
         FreeImages();
-        RequestClose();
+        CloseBar();
         return TRUE;
     default: break;
     }
@@ -884,7 +923,8 @@ void CDlgPP_Multiplex::OnOffsetTimer()
     m_sliderPosition = std::clamp(atLow - value, 0, top);
     if (m_threshold.GetSafeHwnd())
         m_threshold.SetPos(m_sliderPosition);
-    if (m_pasted)
+    const bool suppressed = std::exchange(m_repasteSuppressed, false);
+    if (m_pasted && !suppressed)
         Paste();
 }
 
@@ -969,7 +1009,21 @@ void CDlgPP_Multiplex::EndPaste(bool cancel)
         m_hooks.replaceResult(result, *m_pTarget, record);
     }
     FreeImages();
-    RequestClose();
+    CloseBar();
     if (cancel && result >= 0 && m_hooks.makeCurrent)
         m_hooks.makeCurrent(result);
+}
+
+// Ends the bar: the view's close request, or where the view installed none,
+// the view is asked to close it as the tool's button of the side does (its
+// function command with the tool's code toggles an open bar closed).
+void CDlgPP_Multiplex::CloseBar()
+{
+    if (HasCloseRequest()) {
+        RequestClose();
+        return;
+    }
+    constexpr UINT kViewFunction = WM_USER + 23;
+    if (CWnd* view = GetSafeHwnd() ? GetParent() : nullptr)
+        view->PostMessage(kViewFunction, WPARAM(m_mode == 0 ? 13 : m_mode == 1 ? 14 : 18), 0);
 }

@@ -17,6 +17,7 @@
 #include <memory>
 
 class CDlg_PseudoColor;
+class CKDButton;
 class CTransparentStatic;
 
 class CDlgPP_Multiplex : public CBDialog, public CPanelRequest
@@ -67,6 +68,9 @@ public:
         // has none), and making an image the view's current one.
         std::function<bool(int index, RECT& area)> sourceArea;
         std::function<void(int index)> makeCurrent;
+        // The sideways shifts of the top and bottom edges of that image's
+        // area (both 0 for a plain rectangle); optional.
+        std::function<bool(int index, int& top, int& bottom)> sourceOffsets;
     };
 
     explicit CDlgPP_Multiplex(CWnd* pParent = nullptr);
@@ -104,6 +108,12 @@ public:
     int GetOffset() const { return m_offset; }
     RECT GetSecondaryArea(int source) const { return m_secondary[size_t(source)]; }
     RECT GetSourceArea(int source) const { return m_areas[size_t(source)]; }
+    // The top and bottom shifts of a paste rectangle: the source area's,
+    // scaled by the width ratio.
+    std::array<int, 2> GetSecondaryOffsets(int source) const { return m_secondaryOffsets[size_t(source)]; }
+    // Set when the view's refresh measured the threshold again: the pending
+    // typed offset then does not paste again.
+    bool IsRepasteSuppressed() const { return m_repasteSuppressed; }
     bool IsPasted() const { return m_pasted; }
     void Paste();
     void UndoPaste();
@@ -114,6 +124,7 @@ public:
     void DoDataExchange(CDataExchange* pDX) override;
 
 protected:
+    void CloseBar();
     void OnPaint() override;
     BOOL OnEraseBkgnd(CDC* pDC) override;
     void OnLButtonDown(UINT nFlags, CPoint point) override;
@@ -177,9 +188,12 @@ protected:
     // places in the result.
     std::unique_ptr<CBaseDib> m_pTarget, m_pUndo;
     std::array<RECT, 2> m_areas{}, m_secondary{};
+    std::array<std::array<int, 2>, 2> m_secondaryOffsets{};
+    bool m_repasteSuppressed = false;
     int m_offset = 0, m_signalBackground = 0, m_sliderPosition = 0;
     bool m_pasted = false;
     bool m_writingOffset = false;
     CBitmapSlider m_threshold;
     std::array<std::unique_ptr<CTransparentStatic>, 2> m_labels;
+    std::unique_ptr<CKDButton> m_default;
 };

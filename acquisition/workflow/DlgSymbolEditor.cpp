@@ -3,6 +3,8 @@
 #include "acquisition/ui/Grid.h"
 #include "acquisition/workflow/AnnotationStyleEnv.h"
 #include "acquisition/workflow/Commentaire.h"
+#include "platform/gdi/Dc.h"
+#include "platform/gdi/Fonts.h"
 #include "platform/gdi/SystemTables.h"
 #include "platform/ui/DocView.h"
 #include "platform/ui/WindowDC.h"
@@ -43,7 +45,47 @@ protected:
 
 IMPLEMENT_DYNAMIC(CFontComboBox, CComboBox)
 
-CFontComboBox::~CFontComboBox() = default;
+CFontComboBox::~CFontComboBox()
+{
+    oz::ui::SetOwnerDraw(*this, nullptr);
+}
+
+void CFontComboBox::TakeOwnerDraw()
+{
+    ModifyStyle(0, CBS_OWNERDRAWFIXED | CBS_HASSTRINGS);
+    oz::ui::SetOwnerDraw(*this, this);
+}
+
+void CFontComboBox::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct)
+{
+    CDC* dc = lpDrawItemStruct->hDC;
+    if (!dc)
+        return;
+    const CRect row(lpDrawItemStruct->rcItem);
+    const bool selected = (lpDrawItemStruct->itemState & ODS_SELECTED) != 0;
+    const COLORREF oldText = dc->SetTextColor(GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    const COLORREF ground = selected ? GetSysColor(COLOR_HIGHLIGHT) : dc->GetBkColor();
+    dc->FillSolidRect(&row, ground);
+    const int oldMode = dc->SetBkMode(TRANSPARENT);
+    const int index = int(lpDrawItemStruct->itemID);
+    if (index >= 0 && index < GetCount())
+        dc->TextOut(row.left, row.top, GetLBText(index));
+    if (lpDrawItemStruct->itemState & ODS_FOCUS)
+        dc->DrawFocusRect(&row);
+    dc->SetBkMode(oldMode);
+    dc->SetTextColor(oldText);
+}
+
+void CFontComboBox::MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct)
+{
+    CRect rc;
+    GetWindowRect(&rc);
+    lpMeasureItemStruct->itemWidth = UINT(rc.Width());
+    CFont* font = GetFont();
+    if (!font && GetParent())
+        font = GetParent()->GetFont();
+    lpMeasureItemStruct->itemHeight = font ? UINT(oz::gdi::MetricsOf(font->GetLogFont()).tmHeight) : 16u;
+}
 
 void CFontComboBox::FreeItemData()
 {
@@ -154,6 +196,7 @@ BOOL CDlgSymbolEditor::OnInitDialog()
     m_font.lfWidth = 0;
 
     SubclassDlgItem(IDC_FONTS, &m_fonts);
+    m_fonts.TakeOwnerDraw();
     // The grid fills the left part under the font list.
     CRect client, list;
     GetClientRect(&client);

@@ -5,6 +5,7 @@
 #include "acquisition/ui/BaseDialog.h"
 #include "platform/gdi/FontEnum.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/OwnerDraw.h"
 
 #include <cstdint>
 #include <memory>
@@ -22,7 +23,7 @@ struct SFontEntry
     int32_t fontType = 0;   // 768 scalable, 1280 device, 256 other
 };
 
-class CFontComboBox : public CComboBox
+class CFontComboBox : public CComboBox, public COwnerDrawItems
 {
     DECLARE_DYNAMIC(CFontComboBox)
 
@@ -40,6 +41,14 @@ public:
 
     // Two items by their texts in the locale's collation order.
     int CompareItem(const QString& first, const QString& second) const;
+
+    // Draws its own items (once subclassed): each as its text at the row's
+    // top-left, on the highlight colours when selected, else on the
+    // context's background, with a focus rectangle when focused; a row is
+    // as wide as the combo.
+    void TakeOwnerDraw();
+    void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
+    void MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct) override;
 
 protected:
     void OnDestroy() override;

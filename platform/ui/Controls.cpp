@@ -4,6 +4,7 @@
 #include "platform/gdi/GdiObjects.h"
 #include "platform/gdi/SystemTables.h"
 #include "platform/services/Services.h"
+#include "platform/ui/OwnerDraw.h"
 #include "platform/ui/WindowDC.h"
 
 #include <algorithm>
@@ -684,7 +685,11 @@ protected:
         else
             CListBox::OnKeyDown(nChar, nRepCnt, nFlags);
     }
-    void PostNcDestroy() override { delete this; }
+    void PostNcDestroy() override
+    {
+        oz::ui::ShareOwnerDraw(*this, nullptr);
+        delete this;
+    }
 
 private:
     CComboBox* m_combo;
@@ -809,16 +814,18 @@ void CComboBox::ShowDropDown(BOOL bShowIt)
         CRect rc;
         GetWindowRect(&rc);
         auto* drop = new CDropList(this);
+        oz::ui::ShareOwnerDraw(*drop, this);   // an owner-drawn combo's rows are its drawer's
         const int rows = std::clamp(GetCount(), 1, 8);
         const int height = m_dropHeight > rc.Height() ? std::min(rows * drop->GetItemHeight() + 2, m_dropHeight - rc.Height())
                                                       : rows * drop->GetItemHeight() + 2;
         if (!drop->CreateEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, QStringLiteral("ComboLBox"), QString(),
                             WS_POPUP | WS_BORDER, rc.left, rc.bottom, rc.Width(), height, this, 0)) {
+            oz::ui::ShareOwnerDraw(*drop, nullptr);
             delete drop;
             return;
         }
         for (const auto& item : m_items.items)
-            drop->AddString(item.text);
+            drop->SetItemData(drop->AddString(item.text), item.data);
         drop->SetCurSel(m_cur);
         drop->SetFont(GetFont(), FALSE);
         drop->ShowWindow(SW_SHOWNA);
@@ -914,6 +921,21 @@ void CComboBox::OnPaint()
         dc.SetTextColor(GetSysColor(COLOR_HIGHLIGHTTEXT));
     } else {
         dc.SetTextColor(GetSysColor(IsWindowEnabled() ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+    }
+    if (COwnerDrawItems* drawer = oz::ui::OwnerDrawOf(this)) {
+        DRAWITEMSTRUCT dis;
+        dis.CtlType = ODT_COMBOBOX;
+        dis.CtlID = UINT(GetDlgCtrlID());
+        dis.itemID = m_cur >= 0 ? UINT(m_cur) : UINT(-1);
+        dis.itemAction = ODA_DRAWENTIRE;
+        dis.itemState = ODS_COMBOBOXEDIT | (m_focused ? ODS_SELECTED | ODS_FOCUS : 0) |
+                        (IsWindowEnabled() ? 0 : ODS_DISABLED);
+        dis.hwndItem = m_hWnd;
+        dis.hDC = &dc;
+        dis.rcItem = CRect(edge.left + 1, edge.top + 1, button.left - 1, edge.bottom - 1);
+        dis.itemData = m_cur >= 0 ? GetItemData(m_cur) : 0;
+        drawer->DrawItem(&dis);
+        return;
     }
     const QString shown = (GetStyle() & 3) == CBS_DROPDOWNLIST ? GetLBText(m_cur) : GetWindowText();
     dc.DrawText(shown, &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
@@ -1142,6 +1164,8 @@ int CListBox::SetTopIndex(int nIndex)
 
 int CListBox::GetItemHeight(int) const
 {
+    if (const int drawn = oz::ui::OwnerDrawItemHeight(this); drawn > 0)
+        return drawn;
     TEXTMETRIC tm{};
     CFont* font = GetFont();
     tm = oz::gdi::MetricsOf((font ? font : DefaultControlFont())->GetLogFont());
@@ -1233,9 +1257,25 @@ void CListBox::OnPaint()
     SelectControlFont(this, dc);
     dc.SetBkMode(TRANSPARENT);
     const int h = GetItemHeight();
+    COwnerDrawItems* drawer = oz::ui::OwnerDrawOf(this);
+    const CWnd* owner = drawer ? oz::ui::OwnerDrawCombo(this) : nullptr;
     for (int i = m_top, y = rc.top; i < GetCount() && y < rc.bottom; ++i, y += h) {
         CRect row(rc.left, y, rc.right, y + h);
         const bool selected = IsMultipleSelection() ? m_items.items[size_t(i)].selected : i == m_cur;
+        if (drawer) {
+            DRAWITEMSTRUCT dis;
+            dis.CtlType = ODT_COMBOBOX;
+            dis.CtlID = UINT((owner ? owner : this)->GetDlgCtrlID());
+            dis.itemID = UINT(i);
+            dis.itemAction = ODA_DRAWENTIRE;
+            dis.itemState = (selected ? ODS_SELECTED : 0) | (i == m_cur && m_focused ? ODS_FOCUS : 0);
+            dis.hwndItem = m_hWnd;
+            dis.hDC = &dc;
+            dis.rcItem = row;
+            dis.itemData = m_items.items[size_t(i)].data;
+            drawer->DrawItem(&dis);
+            continue;
+        }
         if (selected)
             dc.FillSolidRect(&row, GetSysColor(COLOR_HIGHLIGHT));
         dc.SetTextColor(GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : IsWindowEnabled() ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));

@@ -1,5 +1,6 @@
 #include "platform/ui/Menu.h"
 
+#include "platform/gdi/Bitmap.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/Fonts.h"
 #include "platform/gdi/SystemTables.h"
@@ -94,7 +95,19 @@ protected:
                 dc.FillSolidRect(&row, GetSysColor(COLOR_HIGHLIGHT));
             dc.SetTextColor(GetSysColor((item.flags & (MF_GRAYED | MF_DISABLED)) ? COLOR_GRAYTEXT
                                         : hot ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
-            if (item.flags & MF_CHECKED) {
+            const QImage& picture = (item.flags & MF_CHECKED) ? item.checked : item.unchecked;
+            const bool pictured = !item.unchecked.isNull() || !item.checked.isNull();
+            if (!picture.isNull()) {
+                const int side = std::min(16, m_row);
+                CBitmap bitmap(picture.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+                CDC memory;
+                memory.CreateCompatibleDC(&dc);
+                CBitmap* old = memory.SelectObject(&bitmap);
+                const CSize size = bitmap.GetBitmapDimension();
+                dc.AlphaBlend(row.left + 2 + (16 - size.cx) / 2, row.top + (m_row - size.cy) / 2, size.cx, size.cy,
+                              &memory, 0, 0, size.cx, size.cy, BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA});
+                memory.SelectObject(old);
+            } else if (!pictured && (item.flags & MF_CHECKED)) {
                 CRect mark(row.left + 2, row.top, row.left + 18, row.bottom);
                 dc.DrawText(QStringLiteral("\u2713"), &mark, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
             }
@@ -235,6 +248,20 @@ QString CMenu::GetMenuString(UINT nIDItem, UINT nFlags) const
 {
     const Item* item = Find(nIDItem, nFlags);
     return item ? item->text : QString();
+}
+
+BOOL CMenu::SetMenuItemBitmaps(UINT nPosition, UINT nFlags, const CBitmap* pBmpUnchecked, const CBitmap* pBmpChecked)
+{
+    Item* item = Find(nPosition, nFlags & MF_BYPOSITION);
+    if (!item)
+        return FALSE;
+    auto picture = [](const CBitmap* bitmap) {
+        return bitmap && !bitmap->IsNull() ? bitmap->m_image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                           : QImage();
+    };
+    item->unchecked = picture(pBmpUnchecked);
+    item->checked = picture(pBmpChecked);
+    return TRUE;
 }
 
 UINT CMenu::CheckMenuItem(UINT nIDCheckItem, UINT nCheck)

@@ -17,6 +17,7 @@
 #include "platform/ui/FrameWnd.h"
 #include "platform/ui/Menu.h"
 
+#include <QImage>
 #include <QTimer>
 
 #include <cstdlib>
@@ -67,14 +68,17 @@ protected:
 
 using PostedPairs = std::vector<std::pair<int, int>>;
 
-// Escape on the pop-up menu once it is up.
-void DismissMenuWhenShown(int tries)
+// Escape on the pop-up menu once it is up (captured first when asked).
+void DismissMenuWhenShown(int tries, QImage* shot = nullptr)
 {
-    QTimer::singleShot(10, [tries] {
-        if (CWnd* popup = CMenu::ActivePopup())
+    QTimer::singleShot(10, [tries, shot] {
+        if (CWnd* popup = CMenu::ActivePopup()) {
+            if (shot)
+                *shot = CWindowDriver::Capture(popup);
             CWindowDriver::Key(popup, Qt::Key_Escape);
-        else if (tries > 0)
-            DismissMenuWhenShown(tries - 1);
+        } else if (tries > 0) {
+            DismissMenuWhenShown(tries - 1, shot);
+        }
     });
 }
 
@@ -96,9 +100,26 @@ TEST_F(WorkSidesTest, EditButtonsRotationMenuAndSliders)
     EXPECT_EQ(Posted(WM_PANEL_FUNCTION), (PostedPairs{{7, 0}, {8, 0}, {9, 0}, {10, 0}, {20, 0}}));
 
     // The rotation menu opens under its button; each item asks the right first.
-    DismissMenuWhenShown(200);
+    QImage menuShot;
+    DismissMenuWhenShown(200, &menuShot);
     Click(side, E::IDC_ROTATION);
     EXPECT_TRUE(Posted(WM_IMAGE_PROCESS_COMMAND).empty()) << "a dismissed menu sends nothing";
+    // Each item carries its picture: the strip's dark and light blues stand
+    // in the check column, on the menu's ground (no magenta).
+    ASSERT_FALSE(menuShot.isNull());
+    int dark = 0, light = 0, key = 0;
+    for (int y = 0; y < menuShot.height(); ++y)
+        for (int x = 0; x < 20; ++x) {
+            const QRgb c = menuShot.pixel(x, y) & 0xFFFFFF;
+            dark += c == (qRgb(20, 40, 110) & 0xFFFFFF);
+            light += c == (qRgb(110, 160, 230) & 0xFFFFFF);
+            key += c == (qRgb(255, 0, 255) & 0xFFFFFF);
+        }
+    EXPECT_GT(dark, 5 * 20);
+    EXPECT_GT(light, 20);
+    EXPECT_EQ(key, 0);
+    if (const char* out = std::getenv("OZ_SCREENSHOTS"))
+        menuShot.save(QString::fromLocal8Bit(out) + QStringLiteral("/rotation_menu.png"));
     for (UINT command : {E::ID_ROTATE_LEFT, E::ID_ROTATE_RIGHT, E::ID_MIRROR_HORIZONTAL, E::ID_MIRROR_VERTICAL,
                          E::ID_ROTATE_ANGLE})
         side.SendMessage(WM_COMMAND, command, 0);

@@ -3,6 +3,7 @@
 #include "acquisition/image/tests/DibTestUtil.h"
 #include "acquisition/processing/DlgPP_Multiplex.h"
 #include "acquisition/processing/Multiplex.h"
+#include "acquisition/ui/ButtonST.h"
 #include "acquisition/ui/ToolkitEnv.h"
 #include "platform/resources/Resources.h"
 #include "platform/testing/ServiceDoubles.h"
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <tuple>
 #include <cstdlib>
 #include <memory>
 
@@ -266,6 +269,10 @@ protected:
             return true;
         };
         hooks.makeCurrent = [this](int index) { calls.push_back("current " + std::to_string(index)); };
+        hooks.sourceOffsets = [this](int, int& top, int& bottom) {
+            top = sourceShifts[0], bottom = sourceShifts[1];
+            return true;
+        };
         bar.SetHooks(hooks);
     }
     void TearDown() override
@@ -316,6 +323,7 @@ protected:
     CDlgPP_Multiplex::SResultRecord lastRecord;
     int answer = 4;
     RECT sourceRect{5, 5, 20, 20};   // the area tracker of every source
+    std::array<int, 2> sourceShifts{0, 0};   // and its top and bottom shifts
 };
 
 std::array<int, 4> Corners(const RECT& r)
@@ -550,4 +558,75 @@ TEST_F(MultiplexBar, PasteRectanglesFollowTheSourceAreasAndAreDrawn)
     EXPECT_EQ(lastRecord.first, QStringLiteral("Source img0"));
     EXPECT_EQ(lastRecord.second, QStringLiteral("Target img1"));
     EXPECT_EQ(bar.GetResultIndex(), -1) << "the panel lets its images go";
+}
+
+TEST_F(MultiplexBar, DefaultWearsTheProgramsButtonFace)
+{
+    oz::test::CServiceDoubles doubles;
+    Add(Depth::Bits8, 40, 30, 0);
+    Open(0, {0});
+    bar.SelectSlot(0);
+    auto* button = dynamic_cast<CButtonST*>(bar.GetDlgItem(CDlgPP_Multiplex::IDC_DEFAULT));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->IsWindowVisible());
+    EXPECT_TRUE(button->IsCaptionOverFace());
+    EXPECT_TRUE(button->IsNoBorder());
+    EXPECT_EQ(button->GetColor(CButtonST::BTNST_COLOR_FG_OUT), oz::toolkit::SkinColour(159));
+    Shot("multiplex_default_button.png");
+}
+
+TEST_F(MultiplexBar, AMovedAreaTakesOverAPendingTypedOffsetAndLendsItsShifts)
+{
+    oz::test::CServiceDoubles doubles;
+    std::vector<int> marker(40 * 30, 40), signal(80 * 60, 1000);
+    for (auto [w, h, values] : {std::tuple{40, 30, &marker}, {80, 60, &signal}}) {
+        auto image = std::make_unique<CBaseDib>();
+        MakeImage(*image, Depth::Bits12, w, h, *values);
+        images.push_back(std::move(image));
+    }
+    Open(2, {0, -1, 1});
+    bar.Paste();
+    auto pastes = [this] {
+        return std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("replace", 0) == 0; });
+    };
+    CWnd* edit = bar.GetDlgItem(CDlgPP_Multiplex::IDC_OFFSET);
+
+    // The marker's area moves (with shifted edges) while an offset is being
+    // typed: the offset measured again stands and nothing is pasted again.
+    calls.clear();
+    edit->SetWindowText(QStringLiteral("100"));
+    sourceRect = RECT{8, 6, 20, 20};
+    sourceShifts = {3, -2};
+    bar.RefreshIfChanged(false);
+    EXPECT_TRUE(bar.IsRepasteSuppressed());
+    const int measured = bar.GetOffset();
+    doubles.clock->Advance(500);
+    EXPECT_EQ(pastes(), 0);
+    EXPECT_EQ(bar.GetOffset(), measured);
+    EXPECT_FALSE(bar.IsRepasteSuppressed());
+    EXPECT_EQ(bar.GetSecondaryOffsets(0), (std::array<int, 2>{6, -4})) << "the shifts scale with the width ratio";
+
+    // The next typed offset pastes again.
+    edit->SetWindowText(QStringLiteral("200"));
+    doubles.clock->Advance(500);
+    EXPECT_EQ(pastes(), 1);
+    EXPECT_EQ(bar.GetOffset(), 200);
+}
+
+TEST_F(MultiplexBar, CloseWithoutARequestAsksTheViewToCloseTheToolsBar)
+{
+    oz::test::CServiceDoubles doubles;
+    Add(Depth::Bits8, 40, 30, 0);
+    Add(Depth::Bits8, 40, 30, 5);
+    // The tool's function code for each mode: multiplex, bioluminescence, paste.
+    for (auto [mode, code] : {std::pair{0, 13}, {1, 14}, {2, 18}}) {
+        Open(uint8_t(mode), {0, 1});
+        EXPECT_NE(dynamic_cast<CButtonST*>(bar.GetDlgItem(CDlgPP_Multiplex::IDC_DEFAULT)), nullptr)
+            << "the face again when the bar opens again";
+        view.received.clear();
+        bar.SendMessage(WM_COMMAND, mode == 2 ? CDlgPP_Multiplex::IDC_CANCEL_BUTTON : CDlgPP_Multiplex::IDC_CLOSE);
+        oz::test::CWindowDriver::ProcessEvents(0);
+        EXPECT_EQ(view.Positions(WM_USER + 23), (std::vector<int>{code})) << "mode " << mode;
+        bar.DestroyWindow();
+    }
 }

@@ -9,6 +9,7 @@
 #include "platform/resources/Resources.h"
 #include "platform/testing/WindowDriver.h"
 #include "platform/texts/TableFiles.h"
+#include "platform/ui/OwnerDraw.h"
 
 #include <QColor>
 #include <QDir>
@@ -285,6 +286,17 @@ TEST_F(TextBar, SymbolListShowsSymbolFacesWithTheirScriptWhenListedTwice)
     ASSERT_NE(fonts.GetEntry(1), nullptr);
     EXPECT_EQ(fonts.GetEntry(1)->charSet, SYMBOL_CHARSET);
     EXPECT_EQ(fonts.GetEntry(1)->fontType, 768);
+    // The list draws its own items: the chosen face's name in the edit part.
+    fonts.TakeOwnerDraw();
+    EXPECT_EQ(oz::ui::OwnerDrawOf(&fonts), &fonts);
+    fonts.SetCurSel(1);
+    fonts.ShowWindow(SW_SHOW);
+    const QImage drawn = oz::test::CWindowDriver::Capture(&fonts);
+    int ink = 0;
+    for (int y = 3; y < drawn.height() - 3; ++y)
+        for (int x = 3; x < drawn.width() - 24; ++x)
+            ink += qGray(drawn.pixel(x, y)) < 80;
+    EXPECT_GT(ink, 10) << "the face's name is written";
     fonts.FillFromFamilies({});
     EXPECT_EQ(fonts.GetCount(), 0);
     fonts.DestroyWindow();

@@ -3,6 +3,11 @@
 #include "platform/gdi/Dc.h"
 #include "platform/testing/WindowDriver.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/OwnerDraw.h"
+
+#include <QApplication>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -257,4 +262,64 @@ TEST_F(Fixture, ListOfSeveralSelectionsTogglesByClickAndKeepsEachItem)
     list.DeleteString(0);
     EXPECT_EQ(list.GetSel(0), 0);
     EXPECT_EQ(list.GetSel(1), 1);
+}
+
+namespace {
+
+// Fills each row with the colour its item data holds; rows 20 pixels high.
+class COwnerDrawnRows : public COwnerDrawItems
+{
+public:
+    std::vector<std::pair<UINT, UINT>> drawn;   // item, state
+    void DrawItem(LPDRAWITEMSTRUCT dis) override
+    {
+        drawn.emplace_back(dis->itemID, dis->itemState);
+        dis->hDC->FillSolidRect(&dis->rcItem, COLORREF(dis->itemData));
+    }
+    void MeasureItem(LPMEASUREITEMSTRUCT mis) override { mis->itemHeight = 20; }
+};
+
+} // namespace
+
+TEST_F(Fixture, OwnerDrawnComboDrawsItsEditPartAndItsListThroughItsDrawer)
+{
+    CComboBox combo;
+    ASSERT_TRUE(combo.Create(CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | WS_CHILD | WS_VISIBLE, CRect(0, 40, 100, 140),
+                             &parent, 32));
+    combo.SetItemData(combo.AddString(QStringLiteral("red")), RGB(250, 0, 0));
+    combo.SetItemData(combo.AddString(QStringLiteral("green")), RGB(0, 250, 0));
+    combo.SetCurSel(1);
+    COwnerDrawnRows rows;
+    oz::ui::SetOwnerDraw(combo, &rows);
+    EXPECT_EQ(oz::ui::OwnerDrawOf(&combo), &rows);
+
+    const QImage edit = CWindowDriver::Capture(&combo);
+    EXPECT_EQ(edit.pixel(edit.width() / 3, edit.height() / 2) & 0xFFFFFF, 0x00FA00u) << "the edit part: item 1";
+    ASSERT_FALSE(rows.drawn.empty());
+    EXPECT_EQ(rows.drawn.back().first, 1u);
+    EXPECT_TRUE(rows.drawn.back().second & ODS_COMBOBOXEDIT);
+
+    // The drop-down list: rows of the drawer's height, each with its data.
+    combo.SetCurSel(0);
+    combo.ShowDropDown(TRUE);
+    CListBox* list = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* box = dynamic_cast<CListBox*>(CWnd::FromWidget(top)); box && top->isVisible())
+            list = box;
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetItemHeight(), 20);
+    const QImage shown = CWindowDriver::Capture(list);
+    EXPECT_EQ(shown.pixel(shown.width() / 2, 2 + 10) & 0xFFFFFF, 0xFA0000u);
+    EXPECT_EQ(shown.pixel(shown.width() / 2, 2 + 30) & 0xFFFFFF, 0x00FA00u);
+    const auto row0 = std::find_if(rows.drawn.rbegin(), rows.drawn.rend(),
+                                   [](auto d) { return d.first == 0 && !(d.second & ODS_COMBOBOXEDIT); });
+    ASSERT_NE(row0, rows.drawn.rend());
+    EXPECT_TRUE(row0->second & ODS_SELECTED);
+    combo.ShowDropDown(FALSE);
+
+    // Without its drawer the combo writes its text again.
+    oz::ui::SetOwnerDraw(combo, nullptr);
+    rows.drawn.clear();
+    CWindowDriver::Capture(&combo);
+    EXPECT_TRUE(rows.drawn.empty());
 }

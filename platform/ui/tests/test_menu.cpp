@@ -1,6 +1,7 @@
 // Menus: items, checks and graying, pop-up tracking with keys, the answer or the command.
 #include "platform/testing/WindowDriver.h"
 #include "platform/services/Services.h"
+#include "platform/gdi/Bitmap.h"
 #include "platform/ui/Menu.h"
 
 #include <QTimer>
@@ -52,5 +53,54 @@ TEST(Menu, ItemsChecksAndTrackingByKeys)
     EXPECT_TRUE(menu.TrackPopupMenu(0, 20, 20, &owner));
     ASSERT_TRUE(owner.WaitFor(WM_COMMAND));
     EXPECT_EQ(LOWORD(owner.Only({WM_COMMAND}).back().w), 101);
+    owner.DestroyWindow();
+}
+
+// An item's picture stands in its check column: the checked one while the
+// item is checked; transparent pixels keep the menu's ground.
+TEST(Menu, ItemPicturesFollowTheCheck)
+{
+    auto solid = [](QRgb colour) {
+        QImage image(16, 16, QImage::Format_ARGB32);
+        image.fill(colour);
+        image.setPixel(0, 0, 0);   // one transparent corner
+        return image;
+    };
+    const CBitmap red(solid(qRgb(230, 0, 0))), green(solid(qRgb(0, 200, 0)));
+    CMenu menu;
+    menu.CreatePopupMenu();
+    menu.AppendMenu(MF_STRING, 101, QStringLiteral("One"));
+    menu.AppendMenu(MF_STRING, 102, QStringLiteral("Two"));
+    EXPECT_TRUE(menu.SetMenuItemBitmaps(0, MF_BYPOSITION, &red, &green));
+    EXPECT_TRUE(menu.SetMenuItemBitmaps(102, MF_BYCOMMAND, &red, nullptr));
+    EXPECT_FALSE(menu.SetMenuItemBitmaps(103, MF_BYCOMMAND, &red, &green));
+    menu.CheckMenuItem(101, MF_CHECKED);
+    menu.CheckMenuItem(102, MF_CHECKED);
+
+    oz::test::WindowRecorder owner;
+    ASSERT_TRUE(owner.CreateEx(0, QStringLiteral("Owner"), QString(), WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, 0));
+    CWindowDriver::Prepare(&owner);
+    QImage shot;
+    QTimer::singleShot(0, [&shot] {
+        CWnd* popup = CMenu::ActivePopup();
+        ASSERT_TRUE(popup);
+        shot = CWindowDriver::Capture(popup);
+        popup->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+    });
+    menu.TrackPopupMenu(TPM_RETURNCMD, 20, 20, &owner);
+    ASSERT_FALSE(shot.isNull());
+    // Rows of the check column, top to bottom: what colours they hold.
+    auto count = [&shot](QRgb colour, int top, int bottom) {
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < 20; ++x)
+                n += (shot.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+        return n;
+    };
+    const int half = shot.height() / 2;
+    EXPECT_GT(count(qRgb(0, 200, 0), 0, half), 100) << "checked: the checked picture";
+    EXPECT_EQ(count(qRgb(230, 0, 0), 0, half), 0);
+    EXPECT_EQ(count(qRgb(0, 200, 0), half, shot.height()), 0) << "no checked picture: nothing";
+    EXPECT_EQ(count(qRgb(230, 0, 0), half, shot.height()), 0);
     owner.DestroyWindow();
 }

@@ -1,0 +1,187 @@
+// A lab user works the post-processing bars of the acquisition program as it
+// runs (simulated camera and cabinet, a fresh home folder): three exposures,
+// then from the post-processing side the marker merge, the image
+// subtraction and the multiplex composite, each closed with its own Close.
+// Every chooser is answered through its window; captures of each step are
+// written where OZ_SCREENSHOTS points.
+#include "acquisition/tests/ExposureSupport.h"
+#include "acquisition/tests/SessionScript.h"
+#include "acquisition/tests/SessionSupport.h"
+
+#include "acquisition/app/DlgSelectImageMultiSplitter.h"
+#include "acquisition/app/MainFrame.h"
+#include "acquisition/app/TessaroApp.h"
+#include "acquisition/document/CapturePanels.h"
+#include "acquisition/document/FunctionDialog.h"
+#include "acquisition/document/ImageControlForm.h"
+#include "acquisition/document/ImageDoc.h"
+#include "acquisition/document/ImageFrame.h"
+#include "acquisition/document/ImageView.h"
+#include "acquisition/document/ImagesDoc.h"
+#include "acquisition/image/BaseDib.h"
+#include "acquisition/image/Dib.h"
+#include "acquisition/processing/DlgChanelSelection.h"
+#include "acquisition/processing/DlgPP_MarkerAdd.h"
+#include "acquisition/processing/DlgPP_Multiplex.h"
+#include "acquisition/ui/KDGrid.h"
+#include "platform/testing/WindowDriver.h"
+#include "platform/ui/Controls.h"
+
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+using oz::test::CWindowDriver;
+using oz::test::session::ClickButton;
+using oz::test::session::CModalAnswers;
+using oz::test::session::CRecordingBoxes;
+using oz::test::session::FindShown;
+using oz::test::session::Pause;
+using oz::test::session::Shot;
+using oz::test::session::WaitUntil;
+
+namespace {
+
+struct CPostProcessSession
+{
+    CTessaroApp& app;
+    CRecordingBoxes& boxes;
+
+    CPostProcessSession(CTessaroApp& program, CRecordingBoxes& shown) : app(program), boxes(shown) {}
+    CModalAnswers answers;
+    int nextRole = 0;
+
+    CImageView* View() { return app.GetActiveImageView(); }
+    CImagesDoc* Doc() { return View() ? View()->GetImagesDoc() : nullptr; }
+    CImageFrame* Frame() { return View() ? DYNAMIC_DOWNCAST(CImageFrame, View()->GetParentFrame()) : nullptr; }
+    CFrameWnd* Main() { return app.GetMainFrame(); }
+    int Count() { return Doc() ? Doc()->GetImageCount() : 0; }
+
+    // The image chooser: the rows clicked in order (each role asked, the
+    // next one given), then OK when it is allowed, else Cancel.
+    void ChooseRows(std::vector<int> rows, const char* shot)
+    {
+        answers.Expect<CDlgSelectImageMultiSplitter>([this, rows, shot](CDlgSelectImageMultiSplitter& dlg) {
+            nextRole = 0;
+            for (int row : rows) {
+                RECT cell;
+                if (dlg.GetGrid() && dlg.GetGrid()->GetCellRect(row, 0, &cell))
+                    CWindowDriver::Click(dlg.GetGrid(), CRect(cell).CenterPoint());
+                CWindowDriver::ProcessEvents(100);
+            }
+            // (The choice flags of an earlier chooser are not cleared by the
+            // view before this one: a row chosen then is unchosen by a click.)
+            Shot(&dlg, "pp_", shot);
+            CModalAnswers::Press(dlg, dlg.IsOkAllowed() ? IDOK : IDCANCEL);
+        });
+    }
+
+    CDlgPostProcess* Side()
+    {
+        CFunctionDialog* pane = Frame() ? Frame()->GetFunctionDialog() : nullptr;
+        return pane ? dynamic_cast<CDlgPostProcess*>(pane->GetWorkPanel(CFunctionDialog::kPanelPostProcess)) : nullptr;
+    }
+
+    void ClickSide(UINT id)
+    {
+        CDlgPostProcess* side = Side();
+        ASSERT_NE(side, nullptr);
+        ClickButton(side->GetDlgItem(int(id)));
+        CWindowDriver::ProcessEvents(300);
+    }
+
+    // Merge (add) or subtraction: marker and signal chosen with the bar's
+    // two buttons; the result is added at once and stays when the bar closes.
+    void MarkerBar(UINT tool, const char* name)
+    {
+        const int before = Count();
+        ClickSide(tool);
+        CDlgPP_MarkerAdd* bar = nullptr;
+        ASSERT_TRUE(WaitUntil([&] { return (bar = FindShown<CDlgPP_MarkerAdd>()) != nullptr; }, 10000))
+            << name << boxes.Listed();
+        ChooseRows({before - 3}, name == std::string("2_merge") ? "2a_marker_chooser" : "3a_marker_chooser");
+        ClickButton(bar->GetDlgItem(CDlgPP_MarkerAdd::IDC_MARKER_OPEN));
+        ASSERT_TRUE(WaitUntil([&] { return answers.AllAnswered(); }, 10000));
+        ChooseRows({before - 2}, name == std::string("2_merge") ? "2b_signal_chooser" : "3b_signal_chooser");
+        ClickButton(bar->GetDlgItem(CDlgPP_MarkerAdd::IDC_SIGNAL_OPEN));
+        ASSERT_TRUE(WaitUntil([&] { return answers.AllAnswered() && bar->GetResultNumber() >= 0; }, 10000))
+            << name << boxes.Listed();
+        CWindowDriver::ProcessEvents(500);
+        EXPECT_EQ(Count(), before + 1) << name << ": the result is added once";
+        Shot(Main(), "pp_", name);
+        Shot(bar, "pp_bar_", name);
+        ClickButton(bar->GetDlgItem(CDlgPP_MarkerAdd::IDC_CLOSE));
+        EXPECT_TRUE(WaitUntil([&] { return !bar->IsWindowVisible(); }, 5000)) << name << ": the bar closes";
+        EXPECT_EQ(Count(), before + 1) << name << ": the result stays";
+    }
+
+    void Run()
+    {
+        ASSERT_TRUE(WaitUntil([&] { return Main() && View() && Frame(); })) << "an image window";
+        ASSERT_TRUE(CWindowDriver::Prepare(Main()));
+        CWindowDriver::ProcessEvents(500);
+        // Roles in the order the rows are clicked.
+        answers.Always<CDlgChanelSelection>([this](CDlgChanelSelection& dlg) {
+            auto* list = dynamic_cast<CComboBox*>(dlg.GetDlgItem(CDlgChanelSelection::IDC_CHANNELS));
+            ASSERT_NE(list, nullptr);
+            list->SetCurSel(std::min(nextRole++, list->GetCount() - 1));
+            dlg.SendMessage(WM_COMMAND, MAKEWPARAM(CDlgChanelSelection::IDC_CHANNELS, CBN_SELCHANGE),
+                            LPARAM(list->m_hWnd));
+        });
+
+        // 1. Three exposures.
+        CPhotoDlg* photo = oz::test::session::OpenExposurePanel(*Frame(), 10);
+        ASSERT_NE(photo, nullptr);
+        for (int i = 0; i < 3; ++i)
+            oz::test::session::Expose([this] { return View(); }, *photo, boxes);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        ASSERT_GE(Count(), 3);
+
+        // 2. The post-processing side.
+        Frame()->SendMessage(WM_NAVIGATE, CFunctionDialog::kPanelPostProcess, 0);
+        CWindowDriver::ProcessEvents(500);
+        ASSERT_NE(Side(), nullptr);
+        ASSERT_TRUE(Side()->IsWindowVisible()) << "the post-processing side";
+        Shot(Main(), "pp_", "1_side");
+
+        // 3. Marker merge, then subtraction.
+        MarkerBar(CDlgPostProcess::IDC_MERGE_MARKER, "2_merge");
+        if (::testing::Test::HasFatalFailure())
+            return;
+        MarkerBar(CDlgPostProcess::IDC_SUBTRACT_IMAGE, "3_subtraction");
+        if (::testing::Test::HasFatalFailure())
+            return;
+
+        // 4. Multiplex of the first two exposures (rows 1 and 2: row 0 is the
+        // live image), red and green.
+        int n = Count();
+        ChooseRows({1, 2}, "4a_multiplex_chooser");
+        ClickSide(CDlgPostProcess::IDC_MULTIPLEX);
+        CDlgPP_Multiplex* multiplex = nullptr;
+        ASSERT_TRUE(WaitUntil([&] { return (multiplex = FindShown<CDlgPP_Multiplex>()) != nullptr; }, 10000))
+            << boxes.Listed();
+        EXPECT_TRUE(WaitUntil([&] { return multiplex->GetResultIndex() >= 0; }, 10000)) << "the composite";
+        CWindowDriver::ProcessEvents(500);
+        EXPECT_EQ(Count(), n + 1);
+        Shot(Main(), "pp_", "4_multiplex");
+        Shot(multiplex, "pp_bar_", "4_multiplex");
+        ClickButton(multiplex->GetDlgItem(CDlgPP_Multiplex::IDC_CLOSE));
+        EXPECT_TRUE(WaitUntil([&] { return !multiplex->IsWindowVisible(); }, 5000));
+
+        EXPECT_EQ(answers.Unexpected(), 0);
+    }
+};
+
+} // namespace
+
+TEST(OzmiraPostProcessSession, MergeSubtractAndMultiplexOnThreeExposures)
+{
+    oz::test::session::RunScript([](CTessaroApp& app, CRecordingBoxes& boxes) {
+        CPostProcessSession session{app, boxes};
+        session.Run();
+    });
+}
