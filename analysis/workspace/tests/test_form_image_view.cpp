@@ -681,6 +681,7 @@ TEST_F(FormImageViewTest, CalibrationAssignmentKeepsOrDropsTheEditedPairs)
         }
         EXPECT_EQ(od.pickFlag, 0);
     }
+}
 
 // The optical-density and colony pages' actions as their notices reach the
 // window (wParam group << 16 | page, lParam code << 16 | sender kind).
@@ -929,6 +930,8 @@ TEST_F(FormImageViewTest, DISABLED_AScriptedColonySessionCountsEveryDiscOfAPlate
     for (int r = 0; r < before.Rows(); ++r)
         for (int c = 0; c < before.Columns(); ++c)
             EXPECT_EQ(after.At(r, c).text, before.At(r, c).text) << r << "," << c;
+}
+
 // (added for the molecular-weight overlay and mouse)
 // The window's mouse messages at 100 % on a 480 x 320 gel: the lane frame
 // dragged by its body lays the lanes out anew; in the calibration step a
