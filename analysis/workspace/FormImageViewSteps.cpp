@@ -644,8 +644,10 @@ void CFormImageView::RunOdStep(int group, int step)
         od.separation.lane = od.rects.currentLane;
         SeparateOdRects(od);
         m_bSettingUpStep = 0;
+        // The lane is only shown: a request back would make this window
+        // take the panel's step while it is setting up its own.
         if (m_pNoiseDlg && m_pNoiseDlg->GetSafeHwnd()) {
-            m_pNoiseDlg->SelectLane(od.rects.currentLane);
+            m_pNoiseDlg->SelectLane(od.rects.currentLane, false);
             m_pNoiseDlg->SetLaneOrientation(od.frame.horizontal);
         }
         SetResultPage(0);

@@ -383,12 +383,12 @@ void CNoiseSubtractDlg::SetPanel(CWnd* panel, int level)
     }
 }
 
-void CNoiseSubtractDlg::SelectLane(int n)
+void CNoiseSubtractDlg::SelectLane(int n, bool notify)
 {
     m_nSelected = std::max(1, n);
     if (auto* box = dynamic_cast<CComboBox*>(GetSafeHwnd() ? GetDlgItem(int(IDC_LANE_BOX)) : nullptr))
         box->SetCurSel(m_nSelected - 1);
-    if (GetSafeHwnd() && !m_bInitialising)
+    if (notify && GetSafeHwnd() && !m_bInitialising)
         Request(m_nSeparationMode ? 24 : m_bThreshold ? 29 : 15, 1, true);
 }
 

@@ -71,7 +71,9 @@ public:
     int GetMode() const { return m_nSeparationMode; }
     bool IsSeparationMode() const { return m_nSeparationMode != 0; }
     // Selects lane n (1-based) and asks for it.
-    void SelectLane(int n);
+    // Without notify the lane is only shown (the window setting up its step
+    // knows it already); otherwise the lane-change request follows.
+    void SelectLane(int n, bool notify = true);
     // The 1-based lane of the lane box (1 when it is empty).
     int GetSelectedLane() const;
     void SetLaneCount(int n);
