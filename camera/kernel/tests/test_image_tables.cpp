@@ -203,7 +203,7 @@ TEST(ImageTables, BilinearDemosaicPathsMatchTheLiteralDecoding)
                 for (int path = 0; path < oz::cpu::kPathCount; ++path) {
                     if (!oz::cpu::CanRun(oz::cpu::Path(path)))
                         continue;
-                    oz::cpu::ForcedPath forced(oz::cpu::Path(path));
+                    oz::cpu::ForcedPath forced{oz::cpu::Path(path)};
                     Frame out(width, height, 3, bits);
                     ASSERT_TRUE(DemosaicBilinear(m.record, out.record, pattern));
                     for (int y = 0; y + 2 < height; ++y)
