@@ -951,6 +951,54 @@ void CBaseDib::StretchFrom(const CGlobalMemory& source, int floorLevel, HWND pro
     for (int k = 0; k < 4; ++k)
         for (int p = 0; p < cubicCount; ++p)
             wx[size_t(k) * size_t(cubicCount) + size_t(p)] = columns[size_t(cubicFrom + p)].weight[k];
+    // A weight as a whole number over 2^places (at most 12 places).
+    auto whole = [&](const double* w, int32_t* out, int& q) {
+        q = 0;
+        for (int k = 0; k < 4; ++k)
+            q = std::max(q, places(w[k]));
+        if (q > 12)
+            return false;
+        for (int k = 0; k < 4; ++k)
+            out[k] = int32_t(std::ldexp(w[k], q));   // exact
+        return true;
+    };
+    // Where every bicubic pixel has the same column weights, whole numbers
+    // over a power of two, at a whole step of columns (a half, a quarter or
+    // the same size), each sum is a whole number over a power of two: summed
+    // as whole numbers, column sums first, it is the same exact value.
+    int32_t wholeX[4] = {};
+    int placesX = 0, step = cubicCount > 1 ? firstColumns[1] - firstColumns[0] : 1;
+    bool wholeColumns = inPlace && cubicCount > 0 && step >= 1 && whole(columns[size_t(cubicFrom)].weight, wholeX, placesX);
+    for (int p = 1; wholeColumns && p < cubicCount; ++p) {
+        const Cubic& c = columns[size_t(cubicFrom + p)];
+        wholeColumns = c.first == firstColumns[0] + step * p &&
+                       std::equal(c.weight, c.weight + 4, columns[size_t(cubicFrom)].weight);
+    }
+    int64_t sumX = 0;
+    for (int32_t w : wholeX)
+        sumX += std::abs(int64_t(w));
+    std::vector<int32_t> columnSums(wholeColumns ? size_t(cubicCount - 1) * size_t(step) + 4 : 0);
+    // Runs of columns for the bilinear rows in whole numbers: the same
+    // fraction and edge flag, the right column next to the left one, the
+    // left columns a whole step apart.
+    std::vector<int> runEnd(inPlace ? size_t(nw) : 0), runStep(runEnd.size(), 1), fractionPlaces(runEnd.size());
+    for (int j = 0; inPlace && j < nw;) {
+        auto paired = [&](int k) {
+            return right[size_t(k)] == left[size_t(k)] + 1 && fractions[size_t(k)] == fractions[size_t(j)] &&
+                   targetX[size_t(k)] == targetX[size_t(j)];
+        };
+        const int st = j + 1 < nw ? left[size_t(j) + 1] - left[size_t(j)] : 1;
+        int e = j + 1;
+        if (paired(j) && st >= 1)
+            while (e < nw && paired(e) && left[size_t(e)] - left[size_t(e) - 1] == st)
+                ++e;
+        for (int k = j; k < e; ++k) {
+            runEnd[size_t(k)] = e;
+            runStep[size_t(k)] = e - j > 1 ? st : 1;
+            fractionPlaces[size_t(k)] = places(fractions[size_t(k)]);
+        }
+        j = e;
+    }
     const size_t staged = inPlace ? 0 : size_t(nw);
     std::vector<int32_t> sa(staged), sb(staged), sc(staged), sd(staged);
     std::vector<uint8_t> plusHalf(staged);
@@ -967,8 +1015,19 @@ void CBaseDib::StretchFrom(const CGlobalMemory& source, int floorLevel, HWND pro
             const uint8_t* four[4];
             for (int r = 0; r < 4; ++r)
                 four[r] = rows[size_t(rowCubic.first + r)];
-            oz::dib::kernels::CubicRowSums16(four, firstColumns.data(), shift, wx.data(), rowCubic.weight, sums.data(),
-                                             cubicCount);
+            int32_t wholeY[4];
+            int placesY = 0;
+            int64_t sumY = 0;
+            const bool wholeRow = wholeColumns && whole(rowCubic.weight, wholeY, placesY);
+            for (int r = 0; wholeRow && r < 4; ++r)
+                sumY += std::abs(int64_t(wholeY[r]));
+            if (wholeRow && int64_t(0xFFFF >> shift) * sumX * sumY < (int64_t(1) << 31))
+                oz::dib::kernels::CubicRowSumsWhole16(four, firstColumns[0], step, shift, wholeX, wholeY,
+                                                      std::ldexp(1.0, -(placesX + placesY)), sums.data(), cubicCount,
+                                                      columnSums.data());
+            else
+                oz::dib::kernels::CubicRowSums16(four, firstColumns.data(), shift, wx.data(), rowCubic.weight,
+                                                 sums.data(), cubicCount);
             for (int p = 0; p < cubicCount; ++p)
                 truncated[size_t(cubicFrom + p)] = Trunc64Safe(sums[size_t(p)] + 0.5);
         } else if (to > from) {
@@ -998,10 +1057,22 @@ void CBaseDib::StretchFrom(const CGlobalMemory& source, int floorLevel, HWND pro
             if (j1 <= j0)
                 return;
             if (inPlace) {
-                const size_t o = size_t(j0);
-                oz::dib::kernels::BilinearLongRow16(top, bottom, &left[o], &right[o], W, shift, &fractions[o], fraction,
-                                                    &targetX[o], targetY, &truncated[o], j1 - j0,
-                                                    columnPlaces + rowPlaces <= 28);
+                // Where no step rounds and the sums fit 32 bits, a run of
+                // like columns is summed as whole numbers: the same value.
+                for (int p = j0; p < j1;) {
+                    const size_t o = size_t(p);
+                    const int e = std::min(runEnd[o], j1), px = fractionPlaces[o];
+                    if (e - p >= 4 && right[o] == left[o] + 1 && px + rowPlaces <= 14)
+                        oz::dib::kernels::BilinearWholeRow16(top, bottom, left[o], runStep[o], shift,
+                                                             int32_t(std::ldexp(fractions[o], px)), px,
+                                                             int32_t(std::ldexp(fraction, rowPlaces)), rowPlaces,
+                                                             targetX[o] && targetY, &truncated[o], e - p);
+                    else
+                        oz::dib::kernels::BilinearLongRow16(top, bottom, &left[o], &right[o], W, shift, &fractions[o],
+                                                            fraction, &targetX[o], targetY, &truncated[o], e - p,
+                                                            columnPlaces + rowPlaces <= 28);
+                    p = e;
+                }
                 return;
             }
             if (b == 2) {

@@ -72,6 +72,18 @@ void CubicRowSums16(const uint8_t* const* rows, const int* first, int shift, con
     OZ_CPU_DISPATCH(CubicRowSums16, rows, first, shift, wx, wy, out, n);
 }
 
+void CubicRowSumsWhole16(const uint8_t* const* rows, int first, int step, int shift, const int32_t* wx,
+                         const int32_t* wy, double scale, double* out, int n, int32_t* columns)
+{
+    OZ_CPU_DISPATCH(CubicRowSumsWhole16, rows, first, step, shift, wx, wy, scale, out, n, columns);
+}
+
+void BilinearWholeRow16(const uint8_t* top, const uint8_t* bottom, int first, int step, int shift, int32_t wx,
+                        int px, int32_t wy, int py, bool plusHalf, int64_t* out, int n)
+{
+    OZ_CPU_DISPATCH(BilinearWholeRow16, top, bottom, first, step, shift, wx, px, wy, py, plusHalf, out, n);
+}
+
 void BilinearLongRow(const int32_t* a, const int32_t* b, const int32_t* c, const int32_t* d, const double* fx,
                      double fy, const uint8_t* plusHalf, int64_t* out, int n)
 {

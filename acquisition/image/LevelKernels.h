@@ -63,6 +63,14 @@ void CubicRowSums(const double* samples, const double* wx, const double* wy, dou
 // first[p] .. first[p] + 3, each inside its row.
 void CubicRowSums16(const uint8_t* const* rows, const int* first, int shift, const double* wx, const double* wy,
                     double* out, int n);
+// The same sums where every weight is a whole number times scale (a power of
+// two) and every pixel p has the same column weights, its first column at
+// first + step p (step >= 1): with wx and wy those whole numbers, each pixel's
+// sum is a whole number times scale, exact, so out[p] is the double sum
+// itself. The caller makes sure that the largest level times the sums of
+// |wx| and of |wy| stays below 2^31. columns: room for (n - 1) step + 4.
+void CubicRowSumsWhole16(const uint8_t* const* rows, int first, int step, int shift, const int32_t* wx,
+                         const int32_t* wy, double scale, double* out, int n, int32_t* columns);
 // The bilinear value in extended precision, top = a + fx (b - a),
 // v = top + fy ((d + fx (c - d)) - top), truncated toward zero into 64 bits
 // (NaN 0, saturating) as it is, or as double(v) + 0.5 where plusHalf[p] is set.
@@ -79,6 +87,14 @@ void BilinearLongRow(const int32_t* a, const int32_t* b, const int32_t* c, const
 void BilinearLongRow16(const uint8_t* top, const uint8_t* bottom, const int32_t* left, const int32_t* right, int width,
                        int shift, const double* fx, double fy, const uint8_t* targetX, bool targetY, int64_t* out,
                        int n, bool shortSteps = false);
+
+// BilinearLongRow16 where every pixel has the same column fraction wx / 2^px,
+// its columns first + step p and the next one (step >= 1), the row fraction
+// wy / 2^py, the same plusHalf, and px + py <= 14: no step rounds, so the
+// value is a whole number over 2^(px + py), never below 0, truncated as it is
+// or after adding a half.
+void BilinearWholeRow16(const uint8_t* top, const uint8_t* bottom, int first, int step, int shift, int32_t wx,
+                        int px, int32_t wy, int py, bool plusHalf, int64_t* out, int n);
 
 // The largest of n words (0 for none).
 uint16_t MaxOfWords(const uint16_t* words, size_t n);

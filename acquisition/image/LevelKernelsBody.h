@@ -234,6 +234,47 @@ void CubicRowSums16(const uint8_t* const* rows, const int* first, int shift, con
     }
 }
 
+// The level of column c of a row of 16-bit samples.
+[[gnu::always_inline]] inline int32_t WordLevel(const uint8_t* row, int c, int shift)
+{
+    uint16_t w;
+    std::memcpy(&w, row + 2 * size_t(c), sizeof w);
+    return int32_t(w >> shift);
+}
+
+// Each column's weighted sum over the four rows first (whole numbers), then
+// each pixel's weighted sum of its four column sums: the same whole number
+// in any order, so the double it is scaled into is the sum itself.
+void CubicRowSumsWhole16(const uint8_t* const* rows, int first, int step, int shift, const int32_t* wx,
+                         const int32_t* wy, double scale, double* out, int n, int32_t* columns)
+{
+    if (n <= 0)
+        return;
+    const int m = (n - 1) * step + 4;
+    const uint8_t* r0 = rows[0] + 2 * size_t(first);
+    const uint8_t* r1 = rows[1] + 2 * size_t(first);
+    const uint8_t* r2 = rows[2] + 2 * size_t(first);
+    const uint8_t* r3 = rows[3] + 2 * size_t(first);
+    const int32_t y0 = wy[0], y1 = wy[1], y2 = wy[2], y3 = wy[3];
+    for (int c = 0; c < m; ++c)
+        columns[c] = y0 * WordLevel(r0, c, shift) + y1 * WordLevel(r1, c, shift) + y2 * WordLevel(r2, c, shift) +
+                     y3 * WordLevel(r3, c, shift);
+    const int32_t x0 = wx[0], x1 = wx[1], x2 = wx[2], x3 = wx[3];
+    const int32_t* v = columns;
+    if (step == 2) {
+        for (int p = 0; p < n; ++p)
+            out[p] = double(x0 * v[2 * p] + x1 * v[2 * p + 1] + x2 * v[2 * p + 2] + x3 * v[2 * p + 3]) * scale;
+    } else if (step == 1) {
+        for (int p = 0; p < n; ++p)
+            out[p] = double(x0 * v[p] + x1 * v[p + 1] + x2 * v[p + 2] + x3 * v[p + 3]) * scale;
+    } else {
+        for (int p = 0; p < n; ++p) {
+            const int32_t* q = v + size_t(p) * size_t(step);
+            out[p] = double(x0 * q[0] + x1 * q[1] + x2 * q[2] + x3 * q[3]) * scale;
+        }
+    }
+}
+
 // One pixel of BilinearLongRow, in extended precision.
 inline int64_t BilinearLongPixel(int32_t a, int32_t b, int32_t c, int32_t d, long double f, long double fy,
                                  bool plusHalf)
@@ -372,6 +413,41 @@ void BilinearLongRow16(const uint8_t* top, const uint8_t* bottom, const int32_t*
     for (; p < n; ++p)
         out[p] = BilinearLongPixel(level(top, left[p]), level(top, right[p]), level(bottom, right[p]),
                                    level(bottom, left[p]), fx[p], fy, targetY && targetX[p]);
+}
+
+// The bilinear value as a whole number over 2^(px + py): with a and b the
+// top pair, d and c the bottom pair (left, right),
+//   V = (a 2^px + wx (b - a)) 2^py + wy ((d 2^px + wx (c - d)) - (a 2^px + wx (b - a))),
+// all in 32 bits (levels below 2^16, px + py at most 14).
+template <int Step>
+[[gnu::always_inline]] inline void BilinearWholeLoop(const uint8_t* top, const uint8_t* bottom, int shift, int step,
+                                                    int32_t wx, int px, int32_t wy, int py, int32_t add, int k,
+                                                    int64_t* out, int n)
+{
+    const int s = Step > 0 ? Step : step;
+    for (int p = 0; p < n; ++p) {
+        const int c0 = s * p;
+        const int32_t a = WordLevel(top, c0, shift), b = WordLevel(top, c0 + 1, shift);
+        const int32_t d = WordLevel(bottom, c0, shift), c = WordLevel(bottom, c0 + 1, shift);
+        const int32_t upper = (a << px) + wx * (b - a);
+        const int32_t lower = (d << px) + wx * (c - d);
+        out[p] = int64_t(((upper << py) + wy * (lower - upper) + add) >> k);
+    }
+}
+
+void BilinearWholeRow16(const uint8_t* top, const uint8_t* bottom, int first, int step, int shift, int32_t wx,
+                        int px, int32_t wy, int py, bool plusHalf, int64_t* out, int n)
+{
+    const int k = px + py;
+    const int32_t add = plusHalf && k > 0 ? int32_t(1) << (k - 1) : 0;
+    top += 2 * size_t(first);
+    bottom += 2 * size_t(first);
+    if (step == 2)
+        BilinearWholeLoop<2>(top, bottom, shift, step, wx, px, wy, py, add, k, out, n);
+    else if (step == 1)
+        BilinearWholeLoop<1>(top, bottom, shift, step, wx, px, wy, py, add, k, out, n);
+    else
+        BilinearWholeLoop<0>(top, bottom, shift, step, wx, px, wy, py, add, k, out, n);
 }
 
 uint16_t MaxOfWords(const uint16_t* words, size_t n)

@@ -25,6 +25,11 @@ TEST(StretchRows, EveryPixelFollowsTheRule)
         {Depth::Bits14, 16383, 16383, 2, 64, 48, 32, 24, 1.3, 100}, {Depth::Bits8, 255, 255, -1, 25, 19, 52, 9, 0.8, 3},
         {Depth::Flagless16, 4095, 4095, 4, 17, 23, 9, 40, 1.0, 0}, {Depth::Bits10, 1023, 1023, 6, 30, 30, 31, 29, 2.0, 0},
         {Depth::Bits16, 65535, 65535, 0, 21, 17, 42, 34, 1.0, 0},   // doubled: fractions of a half or none
+        // Halved, quartered and kept: whole steps of columns, fractions of a
+        // half, sums in whole numbers; a third: fractions that are not.
+        {Depth::Bits16, 65535, 65535, 0, 58, 44, 29, 22, 1.0, 0},   {Depth::Bits12, 4095, 4095, 4, 64, 52, 16, 13, 1.0, 0},
+        {Depth::Bits16, 65535, 65535, 0, 37, 27, 37, 27, 1.0, 0},   {Depth::Bits14, 16383, 16383, 2, 45, 36, 15, 12, 1.0, 7},
+        {Depth::Bits12, 4095, 4095, 4, 50, 40, 25, 20, 0.9, 0},
     };
     for (int path = 0; path < oz::cpu::kPathCount; ++path) {
         if (!oz::cpu::CanRun(oz::cpu::Path(path)))
