@@ -240,38 +240,106 @@ namespace {
 
 // Step 2 of the search, fed the candidates in their order: runs of
 // candidates (neighbours in the list at most 2 apart) and the highest member
-// of each run, the later one of equal values.
+// of each run, the later one of equal values. A window's candidates come as
+// groups (its positions above the threshold, each at most 2 from the next):
+// inside a group the run goes on, so only the group's first and last
+// position and its highest one (the later of equal values) count.
+//
+// A member at a position already in the list is left out: in step 3 every
+// later entry at the same position is absorbed by the first one's pass (or
+// by the pass that reaches the first one) without changing anything else,
+// so the merged list is the same without them.
 struct CandidateRuns
 {
     const uint32_t* p;
     std::vector<int> members;
+    std::vector<uint8_t> listed;
     int last = 0, best = 0;
     bool open = false;
 
-    explicit CandidateRuns(const std::vector<uint32_t>& profile) : p(profile.data()) {}
+    explicit CandidateRuns(const std::vector<uint32_t>& profile) : p(profile.data()), listed(profile.size(), 0) {}
 
-    void Add(const int* cand, size_t count)
+    void AddGroup(int first, int lastOfGroup, int highest)
     {
-        for (size_t i = 0; i < count; ++i) {
-            const int k = cand[i];
-            if (open && std::abs(k - last) <= 2) {
-                best = p[k] >= p[best] ? k : best;
-            } else {
-                if (open)
-                    members.push_back(best);
-                best = k;
-                open = true;
-            }
-            last = k;
+        if (open && std::abs(first - last) <= 2) {
+            best = p[highest] >= p[best] ? highest : best;
+        } else {
+            if (open)
+                Close();
+            best = highest;
+            open = true;
         }
+        last = lastOfGroup;
     }
     std::vector<int> Finish()
     {
         if (open)
-            members.push_back(best);
+            Close();
         open = false;
         return std::move(members);
     }
+
+private:
+    void Close()
+    {
+        if (!listed[size_t(best)]) {
+            listed[size_t(best)] = 1;
+            members.push_back(best);
+        }
+    }
+};
+
+// The positions of a range above a threshold, found past the stretches at or
+// below it by the maxima of blocks of 16 positions.
+class AboveScan
+{
+public:
+    AboveScan(const std::vector<uint32_t>& profile, int from, int to) : m_p(profile.data()), m_from(from)
+    {
+        const int n = to - from + 1;
+        m_blocks.resize(size_t(std::max(n, 0) + 15) / 16, 0);
+        for (int i = 0; i < n; ++i)
+            m_blocks[size_t(i) >> 4] = std::max(m_blocks[size_t(i) >> 4], m_p[from + i]);
+    }
+
+    // The first position of x .. y with a value above t; y + 1 for none.
+    int NextAbove(int x, int y, uint32_t t) const
+    {
+        for (; x <= y && ((x - m_from) & 15) != 0; ++x)
+            if (m_p[x] > t)
+                return x;
+        while (x + 15 <= y && m_blocks[size_t(x - m_from) >> 4] <= t)
+            x += 16;
+        for (; x <= y; ++x)
+            if (m_p[x] > t)
+                return x;
+        return y + 1;
+    }
+
+    // Feeds the candidates of the window k0 .. k1 (the positions above t) to
+    // the runs, group by group.
+    void AddWindow(CandidateRuns& runs, int k0, int k1, uint32_t t) const
+    {
+        for (int s = NextAbove(k0, k1, t); s <= k1;) {
+            int last = s, highest = s;
+            uint32_t most = m_p[s];
+            for (int x = s + 1; x <= k1 && x <= last + 2; ++x) {
+                const uint32_t v = m_p[x];
+                if (v > t) {
+                    last = x;
+                    highest = v >= most ? x : highest;
+                    most = std::max(most, v);
+                }
+            }
+            runs.AddGroup(s, last, highest);
+            s = NextAbove(last + 3, k1, t);
+        }
+    }
+
+private:
+    const uint32_t* m_p;
+    int m_from;
+    std::vector<uint32_t> m_blocks;
 };
 
 // Step 3: members within 2 of each other merged into the highest. Zero
@@ -330,19 +398,6 @@ std::vector<uint32_t> WindowMaxima(const std::vector<uint32_t>& p, int from, int
     return out;
 }
 
-// The positions k of from .. to with p[k] > t, in order, written to out
-// (room for to - from + 1) without a branch per position; their count.
-size_t PositionsAbove(int* out, const std::vector<uint32_t>& p, int from, int to, uint32_t t)
-{
-    const uint32_t* v = p.data();
-    size_t m = 0;
-    for (int k = from; k <= to; ++k) {
-        out[m] = k;
-        m += v[k] > t ? 1 : 0;
-    }
-    return m;
-}
-
 // The position of the smallest value from from up to to, the first one from
 // the left. A peak list out of order gives an empty range (from > to): the
 // limit is then the range's bound from, the neighbouring peak.
@@ -381,8 +436,8 @@ void CMwDetectParam::FindPeaks(CMwLaneParam& lane, int w, int slope, int height)
     const int n = int(p.size());
     if (n == 0)
         return;
-    std::vector<int> scratch(size_t(std::max(4 * w + 1, 1)));
     CandidateRuns runs(p);
+    const AboveScan scan(p, 0, n - 1);
     const uint32_t s = uint32_t(slope);
     const std::vector<uint32_t> top = WindowMaxima(p, 0, n - 1, 2 * w);
     for (int j = 0; j < n; ++j) {
@@ -392,12 +447,7 @@ void CMwDetectParam::FindPeaks(CMwLaneParam& lane, int w, int slope, int height)
         const uint32_t t = std::max(p[size_t(lo)] + s, p[size_t(hi)] + s);
         if (top[size_t(j)] <= t)
             continue;
-        const int k0 = std::max(j - 2 * w, 0), k1 = std::min(j + 2 * w, n - 1);
-        if (k0 <= k1) {
-            if (scratch.size() < size_t(k1 - k0 + 1))
-                scratch.resize(size_t(k1 - k0 + 1));
-            runs.Add(scratch.data(), PositionsAbove(scratch.data(), p, k0, k1, t));
-        }
+        scan.AddWindow(runs, std::max(j - 2 * w, 0), std::min(j + 2 * w, n - 1), t);
     }
     std::vector<int> M = MergeNearMembers(runs.Finish(), p);
     int prev = 0;
@@ -426,20 +476,15 @@ void CMwDetectParam::FindPeaksInGap(CMwLaneParam& lane, int a, int b, int origin
     const int A = a + 1, B = std::min(b - 1, int(p.size()) - 1);
     if (A < 0 || B <= A)
         return;
-    std::vector<int> scratch(size_t(std::max(4 * w + 1, 1)));
     CandidateRuns runs(p);
+    const AboveScan scan(p, A, B);
     const std::vector<uint32_t> top = WindowMaxima(p, A, B, 2 * w);
     for (int j = A; j <= B - 1; ++j) {
         const int lo = std::max(j - 2 * w - 2, A), hi = std::min(j + 2 * w + 2, B);
         const uint32_t t = std::max(p[size_t(lo)] + 8u, p[size_t(hi)] + 8u);
         if (top[size_t(j - A)] <= t)
             continue;
-        const int k0 = std::max(j - 2 * w, A), k1 = std::min(j + 2 * w, B);
-        if (k0 <= k1) {
-            if (scratch.size() < size_t(k1 - k0 + 1))
-                scratch.resize(size_t(k1 - k0 + 1));
-            runs.Add(scratch.data(), PositionsAbove(scratch.data(), p, k0, k1, t));
-        }
+        scan.AddWindow(runs, std::max(j - 2 * w, A), std::min(j + 2 * w, B), t);
     }
     std::vector<int> M = MergeNearMembers(runs.Finish(), p);
     int prev = 0;
@@ -600,34 +645,77 @@ void CMwDetectParam::SettleBands(CMwAnalyse& analysis, const CDibOpen& pixels, c
 
 // ---- drivers
 
-void CMwDetectParam::DetectMwLane(CMwAnalyse& analysis, const CDibOpen& pixels)
+namespace {
+
+// The profile rectangle of the current lane: the lane's width (height) over
+// the whole image along it, less the last 8 rows (columns).
+MwRect MwProfileRect(const CMwAnalyse& analysis, const MwRect& laneRect)
+{
+    int w = 0, h = 0;
+    analysis.GetImageSize(w, h);
+    if (!analysis.frame.horizontal)
+        return {laneRect.left, 0, laneRect.right, h - 8};
+    return {0, laneRect.top, w - 8, laneRect.bottom};
+}
+
+// The steps after the profile's extraction.
+void DetectOnProfile(const CMwDetectParam& d, CMwAnalyse& analysis, const CDibOpen& pixels, const MwRect& laneRect,
+                     const MwRect& profileRect)
 {
     CMwLaneParam& lane = *analysis.current;
-    const MwRect laneRect = GetLaneRect(analysis);
-    int w = 0, hgt = 0;
-    analysis.GetImageSize(w, hgt);
-    MwRect profileRect;
-    if (!analysis.frame.horizontal) {
-        profileRect = {laneRect.left, 0, laneRect.right, hgt - 8};
-        ExtractProfileV(analysis, pixels, profileRect.left, profileRect.top, profileRect.right, profileRect.bottom);
-    } else {
-        profileRect = {0, laneRect.top, w - 8, laneRect.bottom};
-        ExtractProfileH(analysis, pixels, profileRect.left, profileRect.top, profileRect.right, profileRect.bottom);
-    }
-    int width = SearchWidth(mwParams);
-    int height = SearchHeight(mwParams);
-    if (mwParams.filter) {
+    int width = CMwDetectParam::SearchWidth(d.mwParams);
+    int height = CMwDetectParam::SearchHeight(d.mwParams);
+    if (d.mwParams.filter) {
         SmoothProfile(lane.profile, 2);
         height /= 2;
         width += 10;
     }
-    FindPeaks(lane, width, mwParams.slope, height);
-    FilterBandsByContrast(analysis, pixels, profileRect, mwParams.sensitivity, height);
-    SortBands(lane);
-    ClipBandsToLane(analysis, laneRect);
-    RefineBands(analysis, width, height);
-    SortBands(lane);
-    SettleBands(analysis, pixels, laneRect);
+    CMwDetectParam::FindPeaks(lane, width, d.mwParams.slope, height);
+    CMwDetectParam::FilterBandsByContrast(analysis, pixels, profileRect, d.mwParams.sensitivity, height);
+    CMwDetectParam::SortBands(lane);
+    CMwDetectParam::ClipBandsToLane(analysis, laneRect);
+    CMwDetectParam::RefineBands(analysis, width, height);
+    CMwDetectParam::SortBands(lane);
+    d.SettleBands(analysis, pixels, laneRect);
+}
+
+// The profiles of several vertical lanes (rows top .. bottom each), as
+// ExtractProfileV makes them, read row by row across all of them: the image
+// passes once through the cache instead of once per lane.
+void ExtractProfilesV(const std::vector<CMwLaneParam*>& lanes, const CDibOpen& pixels, int top, int bottom)
+{
+    std::vector<int32_t> buffer;
+    for (CMwLaneParam* lane : lanes) {
+        lane->profile.clear();
+        lane->profile.reserve(size_t(std::max(bottom - top + 1, 0)));
+    }
+    for (int y = top; y <= bottom; ++y)
+        for (CMwLaneParam* lane : lanes) {
+            const int x1 = CMwDetectParam::BorderXAt(*lane, y, true);
+            const int x2 = CMwDetectParam::BorderXAt(*lane, y, false);
+            const int64_t n = x2 < x1 ? 2 : int64_t(x2) - x1 + 1;
+            if (x1 < 0 || x1 + n > pixels.GetWidth() || y < 0 || y >= pixels.GetHeight()) {
+                lane->profile.push_back(0);
+                continue;
+            }
+            if (buffer.size() < size_t(n))
+                buffer.resize(size_t(n));
+            pixels.GetRow(x1, y, int(n), buffer.data());
+            lane->profile.push_back(SampledMean(buffer.data(), int(n)));
+        }
+}
+
+} // namespace
+
+void CMwDetectParam::DetectMwLane(CMwAnalyse& analysis, const CDibOpen& pixels)
+{
+    const MwRect laneRect = GetLaneRect(analysis);
+    const MwRect profileRect = MwProfileRect(analysis, laneRect);
+    if (!analysis.frame.horizontal)
+        ExtractProfileV(analysis, pixels, profileRect.left, profileRect.top, profileRect.right, profileRect.bottom);
+    else
+        ExtractProfileH(analysis, pixels, profileRect.left, profileRect.top, profileRect.right, profileRect.bottom);
+    DetectOnProfile(*this, analysis, pixels, laneRect, profileRect);
 }
 
 // Inverted when asked so that bands are brighter than the background; the
@@ -708,10 +796,31 @@ void CMwDetectParam::DetectMwLanes(CDib& image, CMwAnalyse& analysis, bool force
     CDibOpen pixels(copy.get(), false);
     if (!pixels.Open())
         return;
+    if (analysis.frame.horizontal) {
+        for (auto& lane : analysis.lanes) {
+            analysis.current = lane.get();
+            if (force || lane->bandPositions.empty())
+                DetectMwLane(analysis, pixels);
+            lane->bandEditLog.clear();
+        }
+        pixels.Close();
+        return;
+    }
+    // Vertical lanes: every profile first, in one pass over the rows (each
+    // lane's profile spans the same rows), then each lane's search.
+    std::vector<CMwLaneParam*> detected;
+    for (auto& lane : analysis.lanes)
+        if (force || lane->bandPositions.empty())
+            detected.push_back(lane.get());
+    int w = 0, h = 0;
+    analysis.GetImageSize(w, h);
+    ExtractProfilesV(detected, pixels, 0, h - 8);
     for (auto& lane : analysis.lanes) {
         analysis.current = lane.get();
-        if (force || lane->bandPositions.empty())
-            DetectMwLane(analysis, pixels);
+        if (force || lane->bandPositions.empty()) {
+            const MwRect laneRect = GetLaneRect(analysis);
+            DetectOnProfile(*this, analysis, pixels, laneRect, MwProfileRect(analysis, laneRect));
+        }
         lane->bandEditLog.clear();
     }
     pixels.Close();

@@ -208,6 +208,52 @@ TEST(MwDetection, SyntheticGels)
     }
 }
 
+TEST(MwDetection, AllLanesTogetherAsEachOnItsOwn)
+{
+    // Detection over all lanes reads their profiles together; each lane
+    // detected on its own on the same copy gives the same profile and bands.
+    // A bent lane, a slanted one, one reaching past the image, and one that
+    // keeps its bands (no force).
+    for (int bits : {8, 16}) {
+        Gel gel = MakeGel(bits, bits == 16, uint32_t(9 + bits));
+        ASSERT_TRUE(gel.image);
+        CMwAnalyse together, alone;
+        for (CMwAnalyse* a : {&together, &alone}) {
+            a->SetImage(gel.image.get(), 0, 0);
+            a->frame.SetBounds(420, 640);
+            a->frame.SetRect({30, 20, 390, 600});
+            a->frame.laneCount = 6;
+            a->frame.laneGap = 10;
+            ASSERT_EQ(a->frame.BuildLanes(*a, true, false), 1);
+            auto& bent = a->lanes[1]->firstBorder;
+            bent.insert(bent.begin() + 1, MwPoint{bent.front().x + 5, 300});
+            a->lanes[2]->secondBorder.back().x += 7;
+            for (MwPoint& q : a->lanes[5]->secondBorder)
+                q.x = 500;
+            a->lanes[3]->bandPositions = {100, 200};
+        }
+        together.detection.DetectMwLanes(*gel.image, together, false);
+        auto copy = DetectionCopy(*gel.image, alone.IsLightBackground());
+        ASSERT_TRUE(copy);
+        CDibOpen pixels(copy.get(), false);
+        ASSERT_TRUE(pixels.Open());
+        for (auto& lane : alone.lanes) {
+            alone.current = lane.get();
+            if (lane->bandPositions.empty())
+                alone.detection.DetectMwLane(alone, pixels);
+        }
+        size_t bands = 0;
+        for (size_t l = 0; l < 6; ++l) {
+            EXPECT_EQ(together.lanes[l]->profile, alone.lanes[l]->profile) << bits << " bits, lane " << l;
+            EXPECT_EQ(together.lanes[l]->bandPositions, alone.lanes[l]->bandPositions) << bits << " bits, lane " << l;
+            EXPECT_EQ(together.lanes[l]->bandLimits, alone.lanes[l]->bandLimits) << bits << " bits, lane " << l;
+            bands += together.lanes[l]->bandPositions.size();
+        }
+        EXPECT_EQ(together.lanes[3]->bandPositions, (std::vector<uint16_t>{100, 200}));
+        EXPECT_GT(bands, 20u);
+    }
+}
+
 TEST(MwDetection, EdgesFilterAndSettling)
 {
     // Bands near the frame's ends are dropped.
@@ -390,18 +436,16 @@ TEST(MwDetection, CopySpreadsLevelsAsTheRuleOnEveryPath)
 
 namespace {
 
-// The peak search written out as the rule states it, every window scanned.
-std::vector<uint16_t> LiteralPeakSearch(const std::vector<uint32_t>& p, int w, int slope, int height,
-                                        std::vector<uint16_t>& limits)
+// Steps 1 to 3 of the peak search written out as the rule states it, every
+// window scanned: windows j = A .. last over the range A .. B, the candidates
+// above both edge points plus the margin, their runs and the merge.
+std::vector<int> LiteralPeakList(const std::vector<uint32_t>& p, int A, int B, int last, int w, uint32_t margin)
 {
-    limits.clear();
-    std::vector<uint16_t> bands;
-    const int n = int(p.size());
     std::vector<int> cand;
-    for (int j = 0; j < n; ++j) {
-        const int lo = std::max(j - 2 * w - 2, 0), hi = std::min(j + 2 * w + 2, n - 1);
-        const uint32_t a = p[size_t(lo)] + uint32_t(slope), b = p[size_t(hi)] + uint32_t(slope);
-        for (int k = std::max(j - 2 * w, 0); k <= std::min(j + 2 * w, n - 1); ++k)
+    for (int j = A; j <= last; ++j) {
+        const int lo = std::max(j - 2 * w - 2, A), hi = std::min(j + 2 * w + 2, B);
+        const uint32_t a = p[size_t(lo)] + margin, b = p[size_t(hi)] + margin;
+        for (int k = std::max(j - 2 * w, A); k <= std::min(j + 2 * w, B); ++k)
             if (p[size_t(k)] > a && p[size_t(k)] > b)
                 cand.push_back(k);
     }
@@ -434,17 +478,36 @@ std::vector<uint16_t> LiteralPeakSearch(const std::vector<uint32_t>& p, int w, i
             M[a] = 0;
     }
     std::erase(M, 0);
+    return M;
+}
+
+// The limits of a peak: the first smallest value from the left bound up to
+// the peak and from the right bound down to it (the bound for an empty range).
+std::pair<int, int> LiteralLimits(const std::vector<uint32_t>& p, int from, int peak, int to)
+{
+    int ll = from, rl = to;
+    if (from <= peak - 1)
+        for (int k = from + 1; k <= peak - 1; ++k)
+            ll = p[size_t(k)] < p[size_t(ll)] ? k : ll;
+    if (to >= peak + 1)
+        for (int k = to - 1; k >= peak + 1; --k)
+            rl = p[size_t(k)] < p[size_t(rl)] ? k : rl;
+    return {ll, rl};
+}
+
+// The peak search as the rule states it.
+std::vector<uint16_t> LiteralPeakSearch(const std::vector<uint32_t>& p, int w, int slope, int height,
+                                        std::vector<uint16_t>& limits)
+{
+    limits.clear();
+    std::vector<uint16_t> bands;
+    const int n = int(p.size());
+    std::vector<int> M = LiteralPeakList(p, 0, n - 1, n - 1, w, uint32_t(slope));
     int prev = 0;
     for (size_t i = 0; i < M.size(); ++i) {
         // A rejected peak is 0: the next one's left limit is searched from 0.
         const int from = i == 0 ? 0 : M[i - 1], to = i + 1 < M.size() ? M[i + 1] : n - 1;
-        int ll = from, rl = to;
-        if (from <= M[i] - 1)
-            for (int k = from + 1; k <= M[i] - 1; ++k)
-                ll = p[size_t(k)] < p[size_t(ll)] ? k : ll;
-        if (to >= M[i] + 1)
-            for (int k = to - 1; k >= M[i] + 1; --k)
-                rl = p[size_t(k)] < p[size_t(rl)] ? k : rl;
+        const auto [ll, rl] = LiteralLimits(p, from, M[i], to);
         const uint32_t h = std::min(p[size_t(ll)], p[size_t(rl)]);
         if (p[size_t(M[i])] > h + uint32_t(height) && M[i] > prev + 8) {
             bands.push_back(uint16_t(M[i]));
@@ -458,7 +521,93 @@ std::vector<uint16_t> LiteralPeakSearch(const std::vector<uint32_t>& p, int w, i
     return bands;
 }
 
+// The search between the bands a and b (profile positions) as the rule states
+// it: new bands (less origin) and their limits.
+std::vector<uint16_t> LiteralGapSearch(const std::vector<uint32_t>& p, int a, int b, int origin, int w, int height,
+                                       std::vector<uint16_t>& limits)
+{
+    limits.clear();
+    std::vector<uint16_t> bands;
+    const int A = a + 1, B = std::min(b - 1, int(p.size()) - 1);
+    if (A < 0 || B <= A)
+        return bands;
+    std::vector<int> M = LiteralPeakList(p, A, B, B - 1, w, 8u);
+    int prev = 0;
+    for (size_t i = 0; i < M.size(); ++i) {
+        const int from = i == 0 ? A : M[i - 1], to = i + 1 < M.size() ? M[i + 1] : B;
+        const auto [ll, rl] = LiteralLimits(p, from, M[i], to);
+        const uint32_t h = std::min(p[size_t(ll)], p[size_t(rl)]);
+        if (p[size_t(M[i])] <= h + uint32_t(height / 2)) {
+            M[i] = 0;
+            continue;
+        }
+        if (ll < M[i] && M[i] < rl && ll > a + 16 && rl < b - 16 && M[i] > prev + 16) {
+            bands.push_back(uint16_t(M[i] - origin));
+            limits.push_back(uint16_t(ll));
+            limits.push_back(uint16_t(rl));
+            prev = M[i];
+        }
+    }
+    return bands;
+}
+
+// A gel lane's profile: a sloped background with noise, bands of Gaussian
+// shape (some close together, some broad), grey levels of the 8-bit copy.
+std::vector<uint32_t> GelProfile(std::mt19937& rng, int n)
+{
+    std::vector<double> v(static_cast<size_t>(n));
+    const double base = 10 + rng() % 30, slope = double(rng() % 20) / n, noise = double(rng() % 30) / 10;
+    std::normal_distribution<double> grain(0.0, 1.0);
+    for (int i = 0; i < n; ++i)
+        v[size_t(i)] = base + slope * i + noise * grain(rng);
+    for (int at = 20 + int(rng() % 60); at < n; at += 15 + int(rng() % 180)) {
+        const double amp = 2 + rng() % 200, width = 1 + rng() % 40;
+        for (int d = -60; d <= 60; ++d)
+            if (at + d >= 0 && at + d < n)
+                v[size_t(at + d)] += amp * std::exp(-d * d / width);
+    }
+    std::vector<uint32_t> p(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        p[size_t(i)] = uint32_t(std::clamp(v[size_t(i)], 0.0, 255.0));
+    return p;
+}
+
 } // namespace
+
+TEST(MwPeakSearch, EqualsTheWindowScanOnGelProfiles)
+{
+    // Whole lanes of a tall gel with the default window and wider and
+    // narrower ones (the enhancement filter adds 10), and the searches in the
+    // gaps between their bands.
+    std::mt19937 rng(41);
+    size_t found = 0, inGaps = 0;
+    const int widths[] = {30, 40, 3, 13, 0};
+    for (int round = 0; round < 10; ++round) {
+        const std::vector<uint32_t> p = GelProfile(rng, 1500 + int(rng() % 2600));
+        const int w = widths[round % 5], slope = round % 3 == 0 ? 0 : 4, height = round % 2 ? 3 : 15;
+        std::vector<uint16_t> limits;
+        const auto bands = LiteralPeakSearch(p, w, slope, height, limits);
+        CMwLaneParam lane = ProfileLane(p);
+        CMwDetectParam::FindPeaks(lane, w, slope, height);
+        ASSERT_EQ(lane.bandPositions, bands) << "round " << round;
+        ASSERT_EQ(lane.bandLimits, limits) << "round " << round;
+        found += bands.size();
+        // Gaps between neighbouring bands, and over one band (which the
+        // gap's search finds again).
+        for (size_t span : {1, 2})
+            for (size_t i = 0; i + span < bands.size(); ++i) {
+                const int origin = int(rng() % 3);
+                const auto gap = LiteralGapSearch(p, bands[i], bands[i + span], origin, w, height, limits);
+                CMwLaneParam g = ProfileLane(p);
+                CMwDetectParam::FindPeaksInGap(g, bands[i], bands[i + span], origin, w, height);
+                ASSERT_EQ(g.bandPositions, gap) << "round " << round << " gap " << i << " over " << span;
+                ASSERT_EQ(g.bandLimits, limits) << "round " << round << " gap " << i << " over " << span;
+                inGaps += gap.size();
+            }
+    }
+    EXPECT_GT(found, 100u);
+    EXPECT_GT(inGaps, 50u);
+}
 
 TEST(MwPeakSearch, EqualsTheWindowScanOnRandomProfiles)
 {
