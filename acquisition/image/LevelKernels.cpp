@@ -47,7 +47,10 @@ void ApplyLinearWindow(const uint16_t* s, uint8_t* d, int n, const LinearWindow&
     OZ_CPU_DISPATCH(ApplyLinearWindow, s, d, n, w);
 }
 
-void ExpandGrey(const uint8_t* in, uint32_t* out, int n) { OZ_CPU_DISPATCH(ExpandGrey, in, out, n); }
+void ExpandGrey(const uint8_t* in, uint32_t* out, int n, bool stream)
+{
+    OZ_CPU_DISPATCH(ExpandGrey, in, out, n, stream);
+}
 
 void ContrastFixed16(uint16_t* a, int n, const FixedFactor& fixed) { OZ_CPU_DISPATCH(ContrastFixed16, a, n, fixed); }
 

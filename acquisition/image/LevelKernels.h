@@ -31,8 +31,10 @@ struct LinearWindow
 bool FitLinearWindow(const uint8_t* table, int levels, int shift, LinearWindow& window);
 void ApplyLinearWindow(const uint16_t* samples, uint8_t* out, int n, const LinearWindow& window);
 
-// out[i] := 0xFF000000 | v x 0x010101 for v = in[i]: the grey ramp as 32-bit pixels.
-void ExpandGrey(const uint8_t* in, uint32_t* out, int n);
+// out[i] := 0xFF000000 | v x 0x010101 for v = in[i]: the grey ramp as 32-bit
+// pixels. stream: written past the caches where the processor allows it, for
+// a picture too large to stay in them.
+void ExpandGrey(const uint8_t* in, uint32_t* out, int n, bool stream = false);
 
 // The contrast rule w := min(trunc(factor x (w >> shift)), limit) << shift for
 // a factor >= 0, as l x whole + ((l x high + ((l x low) >> 16)) >> 16) with the

@@ -55,10 +55,35 @@ void ApplyLinearWindow(const uint16_t* s, uint8_t* d, int n, const LinearWindow&
         WindowSteps<false>(s, d, n, w);
 }
 
-void ExpandGrey(const uint8_t* in, uint32_t* out, int n)
+void ExpandGrey(const uint8_t* in, uint32_t* out, int n, bool stream)
 {
-    for (int i = 0; i < n; ++i)
+    // The first pixels one by one up to a 32-byte boundary of the output:
+    // the wide stores then never straddle two cache lines.
+    int i = 0;
+    for (; i < n && (reinterpret_cast<uintptr_t>(out + i) & 31) != 0; ++i)
         out[i] = 0xFF000000u | (uint32_t(in[i]) * 0x010101u);
+    uint32_t* o = static_cast<uint32_t*>(__builtin_assume_aligned(out + i, 32));
+    const uint8_t* s = in + i;
+    const int m = n - i;
+    int k = 0;
+#if defined(OZ_KERNEL_AVX2_FMA)
+    // Past the caches: the lines are written whole without being read first.
+    if (stream) {
+        const __m256i opaque = _mm256_set1_epi32(int(0xFF000000u)), spread = _mm256_set1_epi32(0x010101);
+        for (; k + 8 <= m; k += 8) {
+            long long eight;
+            std::memcpy(&eight, s + k, 8);
+            const __m256i v = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(eight));
+            _mm256_stream_si256(reinterpret_cast<__m256i*>(o + k),
+                                _mm256_or_si256(opaque, _mm256_mullo_epi32(v, spread)));
+        }
+        _mm_sfence();
+    }
+#else
+    (void)stream;
+#endif
+    for (; k < m; ++k)
+        o[k] = 0xFF000000u | (uint32_t(s[k]) * 0x010101u);
 }
 
 void ContrastFixed16(uint16_t* a, int n, const FixedFactor& f)

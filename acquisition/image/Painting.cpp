@@ -55,13 +55,16 @@ bool RenderParts(const uint8_t* header, const uint8_t* table, int tableEntries, 
         if (colours[i] != (0xFF000000u | (uint32_t(i) * 0x010101u)))
             marks[markCount++] = uint8_t(i);
     bool grey = bitCount == 8 && markCount <= 8;
+    // A picture of more than 8 MiB leaves the caches before it is painted:
+    // its grey rows are written past them.
+    const bool stream = size_t(width) * size_t(height) * 4 > (size_t(8) << 20);
     for (int y = 0; y < height; ++y) {
         const uint8_t* s = bits + size_t(topDown ? y : height - 1 - y) * stride;
         auto* d = reinterpret_cast<uint32_t*>(image.scanLine(y));
         switch (bitCount) {
         case 8:
             if (grey) {
-                oz::dib::kernels::ExpandGrey(s, d, width);
+                oz::dib::kernels::ExpandGrey(s, d, width, stream);
                 int patched = 0;
                 for (int k = 0; k < markCount; ++k)
                     for (auto* p = static_cast<const uint8_t*>(std::memchr(s, marks[k], size_t(width))); p;

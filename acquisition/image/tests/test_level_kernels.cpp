@@ -204,36 +204,37 @@ TEST(LevelKernels, WindowFitRefusesOrReproducesOtherTables)
 
 TEST(LevelKernels, PictureOfAGreyTableWithMarks)
 {
-    OnEveryPath([&] {
-        // Odd width; a row of mostly marked levels sends the following rows to the table.
-        std::mt19937 rng(8);
-        const int w = 37, h = 9;
-        std::vector<int> values(size_t(w) * h);
-        for (int i = 0; i < w * h; ++i) {
-            const int row = i / w;
-            const unsigned r = rng() % 10;
-            values[size_t(i)] = row == 3 ? (r < 7 ? 255 : 0) : r == 0 ? 255 : r == 1 ? 0 : int(rng() % 256);
-        }
-        CBaseDib disp;
-        MakeImage(disp, Depth::Bits8, w, h, values);
-        uint8_t* p = disp.Lock();
-        uint8_t* table = p + 40;
-        for (int i = 0; i < 256; ++i)
-            table[4 * i] = table[4 * i + 1] = table[4 * i + 2] = uint8_t(i), table[4 * i + 3] = 0;
-        table[4 * 255] = 0, table[4 * 255 + 1] = 0, table[4 * 255 + 2] = 255;    // red
-        table[4 * 0] = 255, table[4 * 0 + 1] = 0, table[4 * 0 + 2] = 0;         // blue
-        table[4 * 77 + 1] = 90;                                                   // one odd entry
-        disp.Unlock();
-        QImage picture;
-        ASSERT_TRUE(RenderDisplayImage(disp, picture));
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const int v = values[size_t(y) * w + x];
-                const QRgb want = v == 255 ? qRgb(255, 0, 0) : v == 0 ? qRgb(0, 0, 255) : v == 77 ? qRgb(77, 90, 77)
-                                                                                         : qRgb(v, v, v);
-                ASSERT_EQ(picture.pixel(x, y), want) << x << "," << y;
+    // Odd widths; a row of mostly marked levels sends the following rows to
+    // the table. The large picture's grey rows are written past the caches.
+    for (auto [w, h] : {std::pair{37, 9}, std::pair{1451, 1447}})
+        OnEveryPath([&, w = w, h = h] {
+            std::mt19937 rng(8);
+            std::vector<int> values(size_t(w) * h);
+            for (int i = 0; i < w * h; ++i) {
+                const int row = i / w;
+                const unsigned r = rng() % 10;
+                values[size_t(i)] = row == 3 ? (r < 7 ? 255 : 0) : r == 0 ? 255 : r == 1 ? 0 : int(rng() % 256);
             }
-    });
+            CBaseDib disp;
+            MakeImage(disp, Depth::Bits8, w, h, values);
+            uint8_t* p = disp.Lock();
+            uint8_t* table = p + 40;
+            for (int i = 0; i < 256; ++i)
+                table[4 * i] = table[4 * i + 1] = table[4 * i + 2] = uint8_t(i), table[4 * i + 3] = 0;
+            table[4 * 255] = 0, table[4 * 255 + 1] = 0, table[4 * 255 + 2] = 255;   // red
+            table[4 * 0] = 255, table[4 * 0 + 1] = 0, table[4 * 0 + 2] = 0;         // blue
+            table[4 * 77 + 1] = 90;                                                 // one odd entry
+            disp.Unlock();
+            QImage picture;
+            ASSERT_TRUE(RenderDisplayImage(disp, picture));
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const int v = values[size_t(y) * w + x];
+                    const QRgb want = v == 255 ? qRgb(255, 0, 0) : v == 0 ? qRgb(0, 0, 255)
+                                                                 : v == 77 ? qRgb(77, 90, 77) : qRgb(v, v, v);
+                    ASSERT_EQ(picture.pixel(x, y), want) << w << " x " << h << " at " << x << "," << y;
+                }
+        });
 }
 
 TEST(LevelKernels, ContrastOfLargeImagesMatchesTheDoubleRule)
