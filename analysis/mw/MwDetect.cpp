@@ -289,57 +289,87 @@ private:
     }
 };
 
-// The positions of a range above a threshold, found past the stretches at or
-// below it by the maxima of blocks of 16 positions.
+// The positions of a range above a threshold, found by jumps: from a
+// position at or below it to the next higher value (everything between is no
+// higher), and through a group to the next lower pair of neighbours (the
+// pairs between are no lower).
 class AboveScan
 {
 public:
     AboveScan(const std::vector<uint32_t>& profile, int from, int to) : m_p(profile.data()), m_from(from)
     {
-        const int n = to - from + 1;
-        m_blocks.resize(size_t(std::max(n, 0) + 15) / 16, 0);
+        // Both jumps found from the right, each by the jumps already found.
+        const int n = std::max(to - from + 1, 0);
+        const uint32_t* v = m_p + from;
+        m_higher.resize(size_t(n));
+        m_pair.resize(size_t(n));
+        m_lower.resize(size_t(n));
         for (int i = 0; i < n; ++i)
-            m_blocks[size_t(i) >> 4] = std::max(m_blocks[size_t(i) >> 4], m_p[from + i]);
+            m_pair[size_t(i)] = i + 1 < n ? std::max(v[i], v[i + 1]) : v[i];
+        for (int i = n - 1; i >= 0; --i) {
+            int k = i + 1;
+            while (k < n && v[k] <= v[i])
+                k = m_higher[size_t(k)];
+            m_higher[size_t(i)] = k;
+            k = i + 1;
+            while (k < n && m_pair[size_t(k)] >= m_pair[size_t(i)])
+                k = m_lower[size_t(k)];
+            m_lower[size_t(i)] = k;
+        }
     }
 
     // The first position of x .. y with a value above t; y + 1 for none.
     int NextAbove(int x, int y, uint32_t t) const
     {
-        for (; x <= y && ((x - m_from) & 15) != 0; ++x)
-            if (m_p[x] > t)
-                return x;
-        while (x + 15 <= y && m_blocks[size_t(x - m_from) >> 4] <= t)
-            x += 16;
-        for (; x <= y; ++x)
-            if (m_p[x] > t)
-                return x;
-        return y + 1;
+        while (x <= y && m_p[x] <= t)
+            x = m_from + m_higher[size_t(x - m_from)];
+        return x <= y ? x : y + 1;
     }
 
     // Feeds the candidates of the window k0 .. k1 (the positions above t) to
-    // the runs, group by group.
-    void AddWindow(CandidateRuns& runs, int k0, int k1, uint32_t t) const
+    // the runs, group by group: a group ends before the first pair of
+    // neighbours both at or below t, or at the window's end.
+    void AddWindow(CandidateRuns& runs, int k0, int k1, uint32_t t)
     {
         for (int s = NextAbove(k0, k1, t); s <= k1;) {
-            int last = s, highest = s;
-            uint32_t most = m_p[s];
-            for (int x = s + 1; x <= k1 && x <= last + 2; ++x) {
-                const uint32_t v = m_p[x];
-                if (v > t) {
-                    last = x;
-                    highest = v >= most ? x : highest;
-                    most = std::max(most, v);
-                }
-            }
-            runs.AddGroup(s, last, highest);
+            int y = s + 1;
+            while (y <= k1 - 1 && m_pair[size_t(y - m_from)] > t)
+                y = m_from + m_lower[size_t(y - m_from)];
+            const int last = y <= k1 - 1 ? y - 1 : k1 == s || m_p[k1] > t ? k1 : k1 - 1;
+            runs.AddGroup(s, last, Highest(s, last));
             s = NextAbove(last + 3, k1, t);
         }
     }
 
 private:
+    // The position of the largest value of s .. e, the later one of equal
+    // values (values at or below the threshold are never the largest); the
+    // last group's answer is kept, as the next window often has the same.
+    int Highest(int s, int e)
+    {
+        if (s == m_lastStart && e == m_lastEnd)
+            return m_lastHighest;
+        int highest = s;
+        uint32_t most = m_p[s];
+        for (int x = s + 1; x <= e; ++x) {
+            const uint32_t v = m_p[x];
+            highest = v >= most ? x : highest;
+            most = std::max(most, v);
+        }
+        m_lastStart = s;
+        m_lastEnd = e;
+        m_lastHighest = highest;
+        return highest;
+    }
+
     const uint32_t* m_p;
     int m_from;
-    std::vector<uint32_t> m_blocks;
+    // From the range's start (its length: none): the next position with a
+    // higher value, and the next with a lower pair.
+    std::vector<int> m_higher;
+    std::vector<uint32_t> m_pair;   // the larger of a position's and its right neighbour's value
+    std::vector<int> m_lower;
+    int m_lastStart = -1, m_lastEnd = -1, m_lastHighest = 0;
 };
 
 // Step 3: members within 2 of each other merged into the highest. Zero
@@ -437,7 +467,7 @@ void CMwDetectParam::FindPeaks(CMwLaneParam& lane, int w, int slope, int height)
     if (n == 0)
         return;
     CandidateRuns runs(p);
-    const AboveScan scan(p, 0, n - 1);
+    AboveScan scan(p, 0, n - 1);
     const uint32_t s = uint32_t(slope);
     const std::vector<uint32_t> top = WindowMaxima(p, 0, n - 1, 2 * w);
     for (int j = 0; j < n; ++j) {
@@ -477,7 +507,7 @@ void CMwDetectParam::FindPeaksInGap(CMwLaneParam& lane, int a, int b, int origin
     if (A < 0 || B <= A)
         return;
     CandidateRuns runs(p);
-    const AboveScan scan(p, A, B);
+    AboveScan scan(p, A, B);
     const std::vector<uint32_t> top = WindowMaxima(p, A, B, 2 * w);
     for (int j = A; j <= B - 1; ++j) {
         const int lo = std::max(j - 2 * w - 2, A), hi = std::min(j + 2 * w + 2, B);
