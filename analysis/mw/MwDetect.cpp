@@ -709,29 +709,70 @@ void DetectOnProfile(const CMwDetectParam& d, CMwAnalyse& analysis, const CDibOp
     d.SettleBands(analysis, pixels, laneRect);
 }
 
+// A vertical lane's border read at rising rows: where its points rise down
+// the lane, the segment of a row is found by going on from the last one
+// rather than searched from the first, and gives the same column as
+// BorderAt; other lists are searched as BorderAt searches them.
+class BorderWalk
+{
+public:
+    explicit BorderWalk(const std::vector<MwPoint>& points) : m_pts(points)
+    {
+        for (size_t i = 0; i + 1 < points.size(); ++i)
+            m_rising = m_rising && points[i].y <= points[i + 1].y;
+    }
+
+    // The border's column at row y, y not below the last call's.
+    int At(int y)
+    {
+        if (!m_rising || m_pts.empty())
+            return BorderAt(m_pts, y, true);
+        if (y <= m_pts.front().y)
+            return m_pts.front().x;
+        if (y >= m_pts.back().y)
+            return m_pts.back().x;
+        while (m_pts[m_i + 1].y < y)
+            ++m_i;
+        const MwPoint& a = m_pts[m_i];
+        const MwPoint& b = m_pts[m_i + 1];
+        if (a.y == b.y)
+            return a.x;
+        return a.x + int(std::trunc(double(b.x - a.x) * (y - a.y) / (b.y - a.y)));
+    }
+
+private:
+    const std::vector<MwPoint>& m_pts;
+    size_t m_i = 0;
+    bool m_rising = true;
+};
+
 // The profiles of several vertical lanes (rows top .. bottom each), as
 // ExtractProfileV makes them, read row by row across all of them: the image
 // passes once through the cache instead of once per lane.
 void ExtractProfilesV(const std::vector<CMwLaneParam*>& lanes, const CDibOpen& pixels, int top, int bottom)
 {
     std::vector<int32_t> buffer;
+    std::vector<BorderWalk> first, second;
     for (CMwLaneParam* lane : lanes) {
         lane->profile.clear();
         lane->profile.reserve(size_t(std::max(bottom - top + 1, 0)));
+        first.emplace_back(lane->firstBorder);
+        second.emplace_back(lane->secondBorder);
     }
     for (int y = top; y <= bottom; ++y)
-        for (CMwLaneParam* lane : lanes) {
-            const int x1 = CMwDetectParam::BorderXAt(*lane, y, true);
-            const int x2 = CMwDetectParam::BorderXAt(*lane, y, false);
+        for (size_t l = 0; l < lanes.size(); ++l) {
+            const int x1 = first[l].At(y);
+            const int x2 = second[l].At(y);
             const int64_t n = x2 < x1 ? 2 : int64_t(x2) - x1 + 1;
+            // A run that leaves the image reads as zeros.
             if (x1 < 0 || x1 + n > pixels.GetWidth() || y < 0 || y >= pixels.GetHeight()) {
-                lane->profile.push_back(0);
+                lanes[l]->profile.push_back(0);
                 continue;
             }
             if (buffer.size() < size_t(n))
                 buffer.resize(size_t(n));
             pixels.GetRow(x1, y, int(n), buffer.data());
-            lane->profile.push_back(SampledMean(buffer.data(), int(n)));
+            lanes[l]->profile.push_back(SampledMean(buffer.data(), int(n)));
         }
 }
 

@@ -212,8 +212,9 @@ TEST(MwDetection, AllLanesTogetherAsEachOnItsOwn)
 {
     // Detection over all lanes reads their profiles together; each lane
     // detected on its own on the same copy gives the same profile and bands.
-    // A bent lane, a slanted one, one reaching past the image, and one that
-    // keeps its bands (no force).
+    // A bent lane, a slanted one, one with a step (two points on one row),
+    // one whose points are out of order (a damaged file), one reaching past
+    // the image, and one that keeps its bands (no force).
     for (int bits : {8, 16}) {
         Gel gel = MakeGel(bits, bits == 16, uint32_t(9 + bits));
         ASSERT_TRUE(gel.image);
@@ -228,6 +229,9 @@ TEST(MwDetection, AllLanesTogetherAsEachOnItsOwn)
             auto& bent = a->lanes[1]->firstBorder;
             bent.insert(bent.begin() + 1, MwPoint{bent.front().x + 5, 300});
             a->lanes[2]->secondBorder.back().x += 7;
+            auto& step = a->lanes[0]->secondBorder;
+            step.insert(step.begin() + 1, {MwPoint{step.front().x, 250}, MwPoint{step.front().x - 40, 250}});
+            std::reverse(a->lanes[4]->firstBorder.begin(), a->lanes[4]->firstBorder.end());
             for (MwPoint& q : a->lanes[5]->secondBorder)
                 q.x = 500;
             a->lanes[3]->bandPositions = {100, 200};
