@@ -576,6 +576,18 @@ std::vector<uint32_t> GelProfile(std::mt19937& rng, int n)
     return p;
 }
 
+// FindPeaks on a profile against the literal search; the literal bands.
+std::vector<uint16_t> SearchBothWays(const std::vector<uint32_t>& p, int w, int slope, int height, int round)
+{
+    std::vector<uint16_t> limits;
+    const auto bands = LiteralPeakSearch(p, w, slope, height, limits);
+    CMwLaneParam lane = ProfileLane(p);
+    CMwDetectParam::FindPeaks(lane, w, slope, height);
+    EXPECT_EQ(lane.bandPositions, bands) << "round " << round;
+    EXPECT_EQ(lane.bandLimits, limits) << "round " << round;
+    return bands;
+}
+
 } // namespace
 
 TEST(MwPeakSearch, EqualsTheWindowScanOnGelProfiles)
@@ -589,13 +601,9 @@ TEST(MwPeakSearch, EqualsTheWindowScanOnGelProfiles)
     for (int round = 0; round < 10; ++round) {
         const std::vector<uint32_t> p = GelProfile(rng, 1500 + int(rng() % 2600));
         const int w = widths[round % 5], slope = round % 3 == 0 ? 0 : 4, height = round % 2 ? 3 : 15;
-        std::vector<uint16_t> limits;
-        const auto bands = LiteralPeakSearch(p, w, slope, height, limits);
-        CMwLaneParam lane = ProfileLane(p);
-        CMwDetectParam::FindPeaks(lane, w, slope, height);
-        ASSERT_EQ(lane.bandPositions, bands) << "round " << round;
-        ASSERT_EQ(lane.bandLimits, limits) << "round " << round;
+        const auto bands = SearchBothWays(p, w, slope, height, round);
         found += bands.size();
+        std::vector<uint16_t> limits;
         // Gaps between neighbouring bands, and over one band (which the
         // gap's search finds again).
         for (size_t span : {1, 2})
@@ -634,13 +642,7 @@ TEST(MwPeakSearch, EqualsTheWindowScanOnRandomProfiles)
         if (round % 5 == 0)
             std::fill(p.begin() + n / 3, p.begin() + n / 2, p[size_t(n / 3)] + 40);
         const int w = 1 + int(rng() % 20), slope = int(rng() % 6), height = 1 + int(rng() % 10);
-        std::vector<uint16_t> limits;
-        const auto bands = LiteralPeakSearch(p, w, slope, height, limits);
-        CMwLaneParam lane = ProfileLane(p);
-        CMwDetectParam::FindPeaks(lane, w, slope, height);
-        EXPECT_EQ(lane.bandPositions, bands) << "round " << round;
-        EXPECT_EQ(lane.bandLimits, limits) << "round " << round;
-        found += bands.size();
+        found += SearchBothWays(p, w, slope, height, round).size();
     }
     EXPECT_GT(found, 60u); // the profiles do hold bands
 }
