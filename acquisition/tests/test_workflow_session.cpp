@@ -269,6 +269,16 @@ struct CWorkflowSession
         EXPECT_EQ(text->GetText(), QStringLiteral("lane 1"));
     }
 
+    // The analyse side from the band.
+    void AnalyseSide()
+    {
+        ClickButton(Band()->GetDlgItem(int(CImageControlForm::IDC_ANALYSIS)));
+        CWnd* analyse = Pane()->GetWorkPanel(CFunctionDialog::kPanelAnalyse);
+        EXPECT_TRUE(WaitUntil([&] { return analyse && analyse->IsWindowVisible(); }, 5000)) << "the analyse side";
+        CWindowDriver::ProcessEvents(300);
+        Shot(Pane(), "workflow_side_", "analyse");
+    }
+
     // The capture side in each of its modes (the tool bar under the pane),
     // and the darkroom status.
     void CaptureModesAndDarkroom()
@@ -347,6 +357,7 @@ struct CWorkflowSession
         SaveAndReadBack();
         if (::testing::Test::HasFatalFailure())
             return;
+        AnalyseSide();
         CaptureModesAndDarkroom();
         if (::testing::Test::HasFatalFailure())
             return;
