@@ -28,7 +28,6 @@
 #include "acquisition/workflow/DlgAutoExpoTimeModification.h"
 #include "acquisition/workflow/DlgSymbolEditor.h"
 #include "acquisition/workflow/DlgTextEditor.h"
-#include "platform/services/CheckedMessageBox.h"
 #include "platform/settings/Folders.h"
 #include "platform/testing/WindowDriver.h"
 #include "platform/ui/Controls.h"
@@ -61,7 +60,7 @@ namespace {
 // "Do you want to save the annotations with the image?"
 constexpr int kSaveAnnotationsBox = 374;
 // "Do you want the optimal display?" after a brightness change (a box with
-// a "do not ask again" check).
+// a "do not ask again" check, answered by the session's boxes as any other).
 constexpr int kOptimalDisplayBox = 342;
 // "The image is already saturated. Please try a shorter test exposure time."
 constexpr int kSaturatedTestBox = 293;
@@ -375,12 +374,8 @@ TEST(OzmiraWorkflowSession, EditTextSymbolSaveCaptureModesAndAutoExposure)
     options.answers = {{kSaveAnnotationsBox, IDYES}, {kOptimalDisplayBox, IDYES}};
     oz::test::session::RunSession(
         [](CTessaroApp& app, CRecordingBoxes& boxes, const QString&) {
-            // The boxes with a check are kept and answered as the others.
-            auto previous = oz::InstallCheckedMessageBox(
-                [&boxes](const oz::CMessageBoxRequest& box, const QString&, bool&) { return boxes.Show(box); });
             CWorkflowSession session{app, boxes};
             session.Run();
-            oz::InstallCheckedMessageBox(std::move(previous));
         },
         options);
 }
