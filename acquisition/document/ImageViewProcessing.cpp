@@ -862,7 +862,8 @@ void CImageView::OnAnnotationCommand(int subCode)
         break;
     case 27:
     case 22: {
-        if (!selection || (subCode == 22 && selection->GetText().isEmpty())) {
+        // A symbol is a text of its own, unless the current text is still empty.
+        if (!selection || (subCode == 22 && !selection->GetText().isEmpty())) {
             if (m_imageControl->GetSafeHwnd())
                 m_imageControl->m_annotationPoint = POINT{50, 50};
             AddAnnotation(false, 0);

@@ -527,6 +527,12 @@ void CBDialog::StyleButtonRow(CButtonST& first, CButtonST& second, CButtonST& th
         b->SetTransparentBackground(true);
 }
 
+namespace {
+// The room kept free of the caption at each end of a toggle button's face
+// (the arrow stands at its right end), and the smallest caption font.
+constexpr int kToggleArrowRoom = 20, kToggleMinFont = 11;
+} // namespace
+
 void CBDialog::StyleToggleButton(CButtonST& button, bool enlarge, bool on)
 {
     const COLORREF key = oz::toolkit::SkinColour(kKeyColour);
@@ -540,6 +546,17 @@ void CBDialog::StyleToggleButton(CButtonST& button, bool enlarge, bool on)
     if (enlarge) {
         const LOGFONT lf = button.GetFont() ? button.GetFont()->GetLogFont() : GetDialogFont()->GetLogFont();
         button.SetOwnFont(std::abs(lf.lfHeight) + (on ? 1 : 0), true, false);
+    }
+    // The caption stands centred on the face and clear of the arrow at its
+    // right end: a long one gets a smaller font.
+    if (CFont* own = button.GetOwnFont()) {
+        CRect face;
+        button.GetClientRect(&face);
+        const LOGFONT font = own->GetLogFont();
+        const LOGFONT fitted = oz::toolkit::FitFontToWidth(button, font, button.GetWindowText(),
+                                                           face.Width() - 2 * kToggleArrowRoom, kToggleMinFont);
+        if (fitted.lfHeight != font.lfHeight)
+            button.SetOwnFont(fitted);
     }
     button.SetTransparentBackground(true);
 }

@@ -193,13 +193,18 @@ void CDlgAutoExpoTimeModification::OnPaint()
     dc.SetTextColor(RGB(255, 0, 0));
     dc.SetBkMode(TRANSPARENT);
     const int step = LabelStep(m_nEntries);
+    int lastRight = std::numeric_limits<int>::min() / 2;
     for (int i = 0; i < m_nEntries; i += step) {
         const int x = m_frame.left + int(double(i) * dx);
         dc.MoveTo(x, m_frame.bottom);
         dc.LineTo(x, m_frame.bottom + 3);
         const QString label = QString::number(i);
         const CSize size = dc.GetTextExtent(label);
-        dc.TextOut(x - size.cx / 2, m_frame.bottom + 3, label);
+        const int left = x - size.cx / 2;
+        if (!LabelFits(left, lastRight))
+            continue;
+        dc.TextOut(left, m_frame.bottom + 3, label);
+        lastRight = left + size.cx;
     }
     if (oldFont)
         dc.SelectObject(oldFont);

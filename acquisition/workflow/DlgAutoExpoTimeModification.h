@@ -50,6 +50,10 @@ public:
     static int ColumnHeight(int count, int largest, int smallest, bool haveSmallest, int plotHeight);
     // The label step of the horizontal axis for a histogram of n entries.
     static int LabelStep(int entries);
+    // Whether the label of a tick fits: it starts clear of the end of the
+    // last label drawn (labels that would run into each other are left out;
+    // their ticks stay).
+    static bool LabelFits(int left, int lastRight) { return left > lastRight + 2; }
 
     CRect GetGraphFrame() const { return m_frame; }
     CRect GetPlotRect() const { return m_plot; }

@@ -6,7 +6,9 @@ namespace {
 
 int ShowOnScreen(const CMessageBoxRequest& box, const QString& checkText, bool& checked)
 {
-    if (!MessageBoxScreenAvailable())
+    // An installed service answers every box (a box on the screen beside
+    // it would wait for a user it does not have).
+    if (!MessageBoxScreenAvailable() || IsMessageBoxServiceInstalled())
         return ShowMessageBox(box);
     return ShowMessageBoxOnScreen(box, &checkText, &checked);
 }

@@ -1,4 +1,5 @@
 #include "platform/services/Services.h"
+#include "platform/services/CheckedMessageBox.h"
 #include "platform/services/FolderClipboard.h"
 
 #include "platform/gdi/GdiTypes.h"
@@ -433,6 +434,7 @@ void CWaitCursor::Restore()
 bool StartProgram(const CProgramStart& start, int64_t* pid) { return ProgramStarter().Start(start, pid); }
 
 IMessageBoxService& MessageBoxService() { return BoxSlot().Get(); }
+bool IsMessageBoxServiceInstalled() { return BoxSlot().installed != nullptr; }
 IClockService& ClockService() { return ClockSlot().Get(); }
 IKeyStateService& KeyStateService() { return KeySlot().Get(); }
 IScreenService& ScreenService() { return ScreenSlot().Get(); }

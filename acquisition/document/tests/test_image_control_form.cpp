@@ -2,10 +2,13 @@
 // workflow and file buttons, the recent-file combo's hover, drop-down and
 // close-up, and the two bars with the form's forwarding to them.
 #include "acquisition/document/ImageControlForm.h"
+#include "acquisition/document/ImageDoc.h"
 #include "acquisition/document/ImageFrame.h"
 #include "acquisition/document/ImageFrameHost.h"
 #include "acquisition/document/ImageView.h"
 #include "acquisition/document/ImagesDoc.h"
+#include "acquisition/image/BaseDib.h"
+#include "acquisition/image/Dib.h"
 #include "acquisition/processing/DlgImageDisplay.h"
 #include "acquisition/processing/DlgImageInfo.h"
 #include "acquisition/ui/ButtonST.h"
@@ -16,8 +19,10 @@
 #include "platform/settings/SettingsStore.h"
 #include "platform/testing/WindowDriver.h"
 #include "platform/texts/ColourTable.h"
+#include "platform/texts/TableFiles.h"
 #include "platform/ui/Controls.h"
 
+#include <QImage>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -375,4 +380,72 @@ TEST_F(ImageControlFormTest, WorkflowCaptionsAndBarTitlesFitTheirPlaces)
     EXPECT_LE(gaugeTitleEnd + CDlgImageInfo::kTitleGap, CDlgImageInfo::kGaugeX);
     if (const char* out = std::getenv("OZ_SCREENSHOTS"))
         oz::test::CWindowDriver::SaveCapture(form, QString::fromLocal8Bit(out) + "/control_form.png");
+}
+
+// The information and display bars as the program shows them (its own texts
+// and skin colours) for an 8-bit, a 12-bit, a 16-bit and a colour image: the
+// depth line names each grey image's own range, a colour image has none.
+TEST_F(ImageControlFormTest, BarsShowEachImagesDepthAndRange)
+{
+    const char* source = std::getenv("OZ_SOURCE_DIR");
+    oz::toolkit::ResetEnv();
+    oz::SetTextsFolder(QString::fromLocal8Bit(source ? source : ".") + QStringLiteral("/resources/texts"));
+    // A window of its own, made with those texts and colours.
+    ASSERT_NE(tmpl->OpenDocumentFile(QString()), nullptr);
+    frame = DYNAMIC_DOWNCAST(CImageFrame, main->MDIGetActive());
+    ASSERT_NE(frame, nullptr);
+    form = frame->GetControlForm();
+    auto* doc = DYNAMIC_DOWNCAST(CImagesDoc, frame->GetActiveDocument());
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(oz::test::CWindowDriver::Prepare(main));
+    const QString colourFile = m_dir.path() + QStringLiteral("/colour.bmp");
+    {
+        QImage colour(320, 200, QImage::Format_RGB888);
+        for (int y = 0; y < colour.height(); ++y)
+            for (int x = 0; x < colour.width(); ++x)
+                colour.setPixel(x, y, qRgb(x * 255 / 319, y * 255 / 199, 128));
+        ASSERT_TRUE(colour.save(colourFile));
+    }
+    const struct
+    {
+        int depth;   // 0: the colour picture
+        const char* name;
+        const char* line;
+    } cases[] = {{8, "8bit", "8 bit image 0 to 255 grey levels"},
+                 {12, "12bit", "12 bit image 0 to 4095 grey levels"},
+                 {16, "16bit", "16 bit image 0 to 65535 grey levels"},
+                 {0, "colour", ""}};
+    for (const auto& c : cases) {
+        if (c.depth) {
+            ASSERT_TRUE(doc->CreateCurrentBlank(320, 200, c.depth)) << c.name;
+            // A ramp over the middle half of the image's scale.
+            CBaseDib* pixels = doc->GetCurrentImage()->GetDib()->GetImage();
+            ASSERT_NE(pixels, nullptr);
+            const int full = (1 << c.depth) - 1;
+            const int bytes = pixels->GetBitCount() / 8;
+            const int stride = (320 * pixels->GetBitCount() + 31) / 32 * 4;
+            uint8_t* dib = pixels->LockBits();
+            ASSERT_NE(dib, nullptr);
+            uint8_t* bits = FindDIBBits(dib);
+            for (int y = 0; y < 200; ++y)
+                for (int x = 0; x < 320; ++x)
+                    pixels->SetPixelValue(bits + y * stride + x * bytes, bytes, full / 4 + full / 2 * x / 319);
+            pixels->Unlock();
+            doc->RebuildCurrentDisplay(false);
+            doc->GetCurrentImage()->SetFrameComplete(1);
+        } else {
+            bool paletteLoaded = false;
+            ASSERT_TRUE(doc->GetCurrentImage()->OpenFile(colourFile, paletteLoaded));
+        }
+        form->SetDisplayImage(doc, true, true, true);
+        oz::test::CWindowDriver::ProcessEvents(100);
+        EXPECT_EQ(form->GetInfoBar()->GetDlgItemText(CDlgImageInfo::IDC_DEPTH).toStdString(), c.line) << c.name;
+        if (const char* out = std::getenv("OZ_SCREENSHOTS")) {
+            const QImage shown = oz::test::CWindowDriver::Capture(form);
+            const CRect info = ChildRect(form->GetInfoBar()), display = ChildRect(form->GetDisplayBar());
+            shown.copy(QRect(QPoint(info.left, info.top), QPoint(display.right, std::max(info.bottom, display.bottom))))
+                .save(QString::fromLocal8Bit(out) + QStringLiteral("/bars_%1.png").arg(QLatin1String(c.name)));
+        }
+    }
+    oz::SetTextsFolder(QString());
 }

@@ -587,6 +587,24 @@ TEST_F(ViewProcessingTest, SymbolRequestWritesTheTextInTheStyleFont)
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(note->GetText(), QStringLiteral("J"));
     EXPECT_EQ(note->GetLogFont().FaceName(), QStringLiteral("Wingdings"));
+
+    // A symbol after a written text is an annotation of its own: the text
+    // stays as written.
+    rig.view->m_textEditorPanel->SetText(QStringLiteral("K"));
+    rig.Process(18, 22);
+    ASSERT_EQ(rig.doc->GetCurrentAnnotations().GetCount(), 2);
+    EXPECT_EQ(note->GetText(), QStringLiteral("J"));
+    CCommentaire* second = rig.doc->GetCurrentAnnotationSelection();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, note);
+    EXPECT_EQ(second->GetText(), QStringLiteral("K"));
+
+    // A current text still empty takes the symbol itself.
+    second->SetText(QString());
+    rig.view->m_textEditorPanel->SetText(QStringLiteral("L"));
+    rig.Process(18, 22);
+    EXPECT_EQ(rig.doc->GetCurrentAnnotations().GetCount(), 2);
+    EXPECT_EQ(second->GetText(), QStringLiteral("L"));
 }
 
 TEST_F(ViewProcessingTest, ImageNamesAreAppendedToTheBarText)

@@ -9,6 +9,8 @@
 #include "acquisition/document/ImageControlForm.h"
 #include "acquisition/document/ImageOpList.h"
 #include "acquisition/ui/BitmapSlider.h"
+#include "acquisition/ui/ButtonST.h"
+#include "acquisition/ui/TextFit.h"
 #include "acquisition/ui/ToolkitEnv.h"
 #include "acquisition/ui/UndoHistory.h"
 #include "platform/resources/Resources.h"
@@ -258,6 +260,18 @@ TEST_F(WorkSidesTest, AnalysisButtonsShareAGuardOfTwoSeconds)
     EXPECT_EQ(Posted(WM_PANEL_FUNCTION), (PostedPairs{{19, 3}, {19, 1}, {19, 2}, {19, 50}}));
     if (const char* out = std::getenv("OZ_CAPTURE_DIR"))
         CWindowDriver::SaveCapture(&side, QString::fromLocal8Bit(out) + QStringLiteral("/analyse_side.png"));
+    // Every caption stands clear of its button's arrow, 20 pixels kept free
+    // at each end of the face (the longest ones in a smaller font).
+    for (UINT id : {A::IDC_MOLECULAR_WEIGHT, A::IDC_QUANTIFICATION, A::IDC_COLONIES, A::IDC_DISTANCE, A::IDC_SEND}) {
+        auto* button = dynamic_cast<CButtonST*>(side.GetDlgItem(int(id)));
+        ASSERT_NE(button, nullptr);
+        ASSERT_NE(button->GetOwnFont(), nullptr);
+        CRect face;
+        button->GetClientRect(&face);
+        EXPECT_LE(oz::toolkit::TextWidth(*button, button->GetOwnFont()->GetLogFont(), button->GetWindowText()),
+                  face.Width() - 40)
+            << button->GetWindowText().toStdString();
+    }
 }
 
 TEST_F(WorkSidesTest, NavigationStripSwitchesTheFrameToCaptureOrAnalyse)

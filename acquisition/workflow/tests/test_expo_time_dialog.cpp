@@ -4,9 +4,11 @@
 #include "platform/resources/Resources.h"
 #include "platform/testing/WindowDriver.h"
 #include "platform/texts/TableFiles.h"
+#include "platform/ui/WindowDC.h"
 
 #include <QColor>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -141,4 +143,48 @@ TEST_F(ExposureTimeDialog, GraphDrawsTheCompressedColumnsInRed)
     EXPECT_TRUE(red(30, 2)) << "the smallest count still shows";
     EXPECT_FALSE(red(30, plot.Height() / 10 + 2)) << "the smallest count stays at a tenth";
     EXPECT_FALSE(red(10, 2)) << "an empty entry shows nothing";
+}
+
+// A 16-bit histogram has a tick every 5000 levels: the labels that would run
+// into each other are left out, so each label under the axis stands apart.
+TEST_F(ExposureTimeDialog, AxisLabelsOfASixteenBitHistogramDoNotRunTogether)
+{
+    histogram.assign(65536, 0);
+    for (int i = 1000; i < 60000; ++i)
+        histogram[size_t(i)] = 10 + i % 100;
+    dlg.m_nAcquisitionKind = 0;
+    dlg.SetTimes(histogram.data(), int(histogram.size()), 1000, 1000, 3000);
+    ASSERT_TRUE(dlg.Create(Dlg::IDD, nullptr));
+    dlg.ShowWindow(SW_SHOW);
+    const QImage shot = CWindowDriver::Capture(&dlg);
+    const CRect frame = dlg.GetGraphFrame();
+    CClientDC dc(&dlg);
+    CFont* font = dlg.GetDlgItem(Dlg::IDC_MINUTES)->GetFont();
+    CFont* old = font ? dc.SelectObject(font) : nullptr;
+    const int widest = dc.GetTextExtent(QStringLiteral("65000")).cx;
+    const int height = dc.GetTextExtent(QStringLiteral("0")).cy;
+    if (old)
+        dc.SelectObject(old);
+    // Runs of columns with red in the label band (under the 3-pixel ticks);
+    // the blank columns between two digits of one label stay inside its run.
+    std::vector<int> runs;
+    int run = 0, blank = 0;
+    for (int x = std::max(frame.left - widest, 0); x < std::min(shot.width(), frame.right + widest); ++x) {
+        bool red = false;
+        for (int y = frame.bottom + 5; y < std::min(shot.height(), frame.bottom + 3 + height); ++y) {
+            const QColor c(shot.pixel(x, y));
+            red = red || (c.red() > 200 && c.green() < 80 && c.blue() < 80);
+        }
+        if (red) {
+            run += blank + 1;
+            blank = 0;
+        } else if (run > 0 && ++blank >= 3) {
+            runs.push_back(run);
+            run = blank = 0;
+        }
+    }
+    ASSERT_GE(runs.size(), 2u) << "labels are drawn";
+
+    for (int width : runs)
+        EXPECT_LE(width, widest + 1) << "two labels run into each other";
 }

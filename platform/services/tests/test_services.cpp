@@ -1,4 +1,5 @@
 #include "platform/services/Services.h"
+#include "platform/services/CheckedMessageBox.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/testing/ServiceDoubles.h"
 
@@ -56,6 +57,25 @@ TEST(Services, ScriptedMessageBoxesAndTheProgramCaption)
     EXPECT_EQ(doubles.boxes->shown[4].caption, QStringLiteral("Own caption"));
     SetMessageBoxCaption(nullptr);
     SetMessageBoxTextLoader(nullptr);
+}
+
+// A box with a check box goes to an installed message-box service like every
+// other box (a screen or not), and its check box stays as it was given.
+TEST(Services, CheckedBoxesGoToTheInstalledService)
+{
+    const bool before = IsMessageBoxServiceInstalled();
+    {
+        CServiceDoubles doubles;
+        EXPECT_TRUE(IsMessageBoxServiceInstalled());
+        doubles.boxes->Answer(342, IDYES);
+        bool checked = true;
+        EXPECT_EQ(ShowCheckedMessageBox({QStringLiteral("Optimal display?"), QString(), MB_YESNO, 342},
+                                        QStringLiteral("Do not ask again"), checked),
+                  IDYES);
+        EXPECT_TRUE(checked);
+        EXPECT_EQ(doubles.boxes->Count(342), 1);
+    }
+    EXPECT_EQ(IsMessageBoxServiceInstalled(), before) << "the doubles put the one before back";
 }
 
 namespace {
