@@ -11,6 +11,9 @@
 #include <vector>
 
 class CArchive;
+class CPen;
+class CWnd;
+struct TEXTMETRIC;
 class CDC;
 class CDib;
 class CDibOpen;
@@ -94,6 +97,17 @@ public:
     // The band marks of lane laneIndex (0-based) on the image, with their
     // molecular weights when asked and shown.
     void DrawLaneBands(CDC* dc, CMwAnalyse& analysis, int laneIndex, bool withLabels) const;
+    // The lane profile pane's sheet of one lane (in marker mode the marker
+    // lane's) at origin, offset being how far the sheets before it reach; the
+    // extent reached (the graph's right and bottom edges plus 10). Without
+    // pixels no strip or profile is read.
+    MwPoint DrawLaneProfileSheet(CDC* dc, CMwAnalyse& analysis, const CDibOpen* pixels, int laneNumber,
+                                 MwPoint offset, MwPoint origin, const TEXTMETRIC& tm, CPen* lanePen, CPen* bandPen,
+                                 bool markerMode);
+    // The pane's mirror of the profile cursor over every shown lane profile.
+    void DrawPaneCursor(CDC* dc, const CMwAnalyse& analysis, int width, int height);
+    // The mouse over the pane: the image cursor hidden or following it.
+    int OnPaneMouseMove(CWnd* window, int x, int y, CMwAnalyse& analysis);
     // The cursor type whose clicks snap to the profile's extreme.
     static constexpr int16_t kSquareCursor = 1;
 

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -48,7 +49,7 @@ QString FirstExisting(std::initializer_list<const char*> paths)
     return {};
 }
 
-QString FileOf(Family family, bool bold, bool italic)
+QString FindFileOf(Family family, bool bold, bool italic)
 {
     const char* style = bold ? (italic ? "BoldItalic" : "Bold") : (italic ? "Italic" : "Regular");
     auto liberation = [&](const char* name) {
@@ -69,6 +70,21 @@ QString FileOf(Family family, bool bold, bool italic)
     case Family::Mono: return liberation("Mono");
     }
     return {};
+}
+
+// The font files are looked for once: every text drawn and measured asks
+// for its file, and the installed fonts do not change while the program runs.
+QString FileOf(Family family, bool bold, bool italic)
+{
+    static const auto files = [] {
+        std::array<QString, 16> found;
+        for (Family f : {Family::Tahoma, Family::Sans, Family::Serif, Family::Mono})
+            for (bool b : {false, true})
+                for (bool i : {false, true})
+                    found[size_t(f) * 4 + size_t(b) * 2 + size_t(i)] = FindFileOf(f, b, i);
+        return found;
+    }();
+    return files[size_t(family) * 4 + size_t(bold) * 2 + size_t(italic)];
 }
 
 const char* FamilyName(Family family)
@@ -240,9 +256,10 @@ TEXTMETRIC ComputeMetrics(const LOGFONT& font)
 
 } // namespace
 
-QFont QFontOf(const LOGFONT& font)
+namespace {
+
+QFont MakeQFont(const LOGFONT& font)
 {
-    RegisterBundledFonts();
     QFont f(SubstituteFace(font.FaceName(), font.lfPitchAndFamily));
     f.setPixelSize(EmPixels(font));
     f.setWeight(font.lfWeight == 0 ? QFont::Normal : QFont::Weight(std::clamp<int>(font.lfWeight, 1, 1000)));
@@ -254,6 +271,30 @@ QFont QFontOf(const LOGFONT& font)
     f.setStyleStrategy(QFont::StyleStrategy((smooth ? QFont::PreferAntialias : QFont::NoAntialias) |
                                             QFont::NoFontMerging));
     f.setHintingPreference(QFont::PreferFullHinting);
+    return f;
+}
+
+} // namespace
+
+QFont QFontOf(const LOGFONT& font)
+{
+    RegisterBundledFonts();
+    // Made once per font description: a font made afresh for every text
+    // looks its face up again each time it is drawn or measured.
+    static QMutex mutex;
+    static QHash<QByteArray, QFont> cache;
+    const QByteArray key(reinterpret_cast<const char*>(&font), sizeof(LOGFONT));
+    {
+        QMutexLocker lock(&mutex);
+        const auto it = cache.constFind(key);
+        if (it != cache.constEnd())
+            return *it;
+    }
+    const QFont f = MakeQFont(font);
+    QMutexLocker lock(&mutex);
+    if (cache.size() >= 1024)
+        cache.clear();
+    cache.insert(key, f);
     return f;
 }
 
