@@ -154,6 +154,8 @@ public:
     // The window that receives the image's mouse events (it holds the capture
     // while the frame or a border point is dragged); may be null.
     CWnd* mouseWindow = nullptr;
+    // The profile plot that receives the report's mouse events; may be null.
+    CWnd* profileWindow = nullptr;
 
 private:
     CDib* m_image = nullptr;
