@@ -189,11 +189,14 @@ TEXTMETRIC ComputeMetrics(const LOGFONT& font);
 
 } // namespace
 
-TEXTMETRIC MetricsOf(const LOGFONT& font)
+namespace {
+
+// A value made once per font description (up to 1024 descriptions kept);
+// keep says whether the value made may be kept.
+template <class T, class Make> T ByFont(const LOGFONT& font, Make make, bool keep)
 {
-    // Measured once per font description.
     static QMutex mutex;
-    static QHash<QByteArray, TEXTMETRIC> cache;
+    static QHash<QByteArray, T> cache;
     const QByteArray key(reinterpret_cast<const char*>(&font), sizeof(LOGFONT));
     {
         QMutexLocker lock(&mutex);
@@ -201,14 +204,22 @@ TEXTMETRIC MetricsOf(const LOGFONT& font)
         if (it != cache.constEnd())
             return *it;
     }
-    const TEXTMETRIC tm = ComputeMetrics(font);
-    if (QGuiApplication::instance()) {   // without an application the letters were not measured
+    const T value = make(font);
+    if (keep) {
         QMutexLocker lock(&mutex);
         if (cache.size() > 1024)
             cache.clear();
-        cache.insert(key, tm);
+        cache.insert(key, value);
     }
-    return tm;
+    return value;
+}
+
+} // namespace
+
+TEXTMETRIC MetricsOf(const LOGFONT& font)
+{
+    // Without an application the letters are not measured: such metrics are not kept.
+    return ByFont<TEXTMETRIC>(font, ComputeMetrics, QGuiApplication::instance() != nullptr);
 }
 
 namespace {
@@ -281,21 +292,7 @@ QFont QFontOf(const LOGFONT& font)
     RegisterBundledFonts();
     // Made once per font description: a font made afresh for every text
     // looks its face up again each time it is drawn or measured.
-    static QMutex mutex;
-    static QHash<QByteArray, QFont> cache;
-    const QByteArray key(reinterpret_cast<const char*>(&font), sizeof(LOGFONT));
-    {
-        QMutexLocker lock(&mutex);
-        const auto it = cache.constFind(key);
-        if (it != cache.constEnd())
-            return *it;
-    }
-    const QFont f = MakeQFont(font);
-    QMutexLocker lock(&mutex);
-    if (cache.size() >= 1024)
-        cache.clear();
-    cache.insert(key, f);
-    return f;
+    return ByFont<QFont>(font, MakeQFont, true);
 }
 
 } // namespace oz::gdi

@@ -96,34 +96,32 @@ std::unique_ptr<CDib> SyntheticGel()
     return gel;
 }
 
-// The overlay of an analysis drawn on a black picture of the gel's size.
-QImage Overlay(CMwAnalyse& a)
+// What a drawing leaves on a picture of the given size and ground.
+template <class Draw> QImage Drawn(int w, int h, uint32_t ground, Draw draw)
 {
-    QImage image(kWidth, kHeight, QImage::Format_RGB32);
-    image.fill(0xFF000000u);
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(ground);
     CBitmap bitmap;
     bitmap.Attach(image);
     CDC dc;
     dc.CreateCompatibleDC(nullptr);
     CBitmap* old = dc.SelectObject(&bitmap);
-    a.Draw(&dc, RECT{0, 0, kWidth, kHeight}, 1.0, 1.0, POINT{0, 0});
+    draw(dc);
     dc.SelectObject(old);
     return bitmap.m_image.copy();
+}
+
+// The overlay of an analysis on a black picture of the gel's size.
+QImage Overlay(CMwAnalyse& a)
+{
+    return Drawn(kWidth, kHeight, 0xFF000000u,
+                 [&](CDC& dc) { a.Draw(&dc, RECT{0, 0, kWidth, kHeight}, 1.0, 1.0, POINT{0, 0}); });
 }
 
 // The report of the step shown, on a white picture.
 QImage Report(CMwAnalyse& a, SIZE& size)
 {
-    QImage image(900, 600, QImage::Format_RGB32);
-    image.fill(0xFFFFFFFFu);
-    CBitmap bitmap;
-    bitmap.Attach(image);
-    CDC dc;
-    dc.CreateCompatibleDC(nullptr);
-    CBitmap* old = dc.SelectObject(&bitmap);
-    size = a.DrawReport(&dc, POINT{0, 0});
-    dc.SelectObject(old);
-    return bitmap.m_image.copy();
+    return Drawn(900, 600, 0xFFFFFFFFu, [&](CDC& dc) { size = a.DrawReport(&dc, POINT{0, 0}); });
 }
 
 std::vector<QString> Texts(const CGridModel& g)
