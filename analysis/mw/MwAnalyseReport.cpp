@@ -165,26 +165,25 @@ SIZE CMwAnalyse::DrawReport(CDC* dc, POINT origin)
         if (source)
             pixels = std::make_unique<CDibOpen>(source, true);
         detection.paneRects.clear();
-        MwPoint offset{0, 0};
         MwPoint at{origin.x, origin.y};
         int previous = 0;
         for (size_t l = 0; l < lanes.size(); ++l) {
             const int g = int(l) + 1;
             current = lanes[l].get();
-            const MwPoint extent = detection.DrawLaneProfileSheet(dc, *this, pixels.get(), g, offset, at, textMetrics,
-                                                                  &pens[5], &pens[6], false);
+            // Only the pane's lanes get a sheet: another lane's would be left
+            // under or over the sheet laid at the same place.
             if (!IsPaneLane(g))
                 continue;
+            const MwPoint extent = detection.DrawLaneProfileSheet(dc, *this, pixels.get(), g, false, at, textMetrics,
+                                                                  &pens[6]);
             const int reached = detection.paneHorizontal ? extent.y : extent.x;
             const int d = reached - previous;
             previous = reached;
             if (detection.paneHorizontal) {
-                offset.y += d;
                 at.y += d;
                 size.cy += d;
                 size.cx = extent.x;
             } else {
-                offset.x += d;
                 at.x += d;
                 size.cx += d + 2;
                 size.cy = extent.y;
@@ -200,9 +199,8 @@ SIZE CMwAnalyse::DrawReport(CDC* dc, POINT origin)
         std::unique_ptr<CDibOpen> pixels;
         if (m_image)
             pixels = std::make_unique<CDibOpen>(m_image, true);
-        const MwPoint sheet = detection.DrawLaneProfileSheet(dc, *this, pixels.get(), 1, MwPoint{0, 0},
-                                                             MwPoint{origin.x, origin.y}, textMetrics, &pens[5],
-                                                             &pens[6], true);
+        const MwPoint sheet = detection.DrawLaneProfileSheet(dc, *this, pixels.get(), 1, true,
+                                                             MwPoint{origin.x, origin.y}, textMetrics, &pens[6]);
         size = Larger(size, sheet);
         size = Larger(size, marker.DrawCalibrationCurve(dc, *this, int(size.cx), int(size.cy), &pens[1], textMetrics));
         size = Larger(size, marker.DrawMarkerValues(dc, *this, origin.y, int(size.cy), &pens[12], &pens[11],

@@ -97,19 +97,24 @@ public:
     // The band marks of lane laneIndex (0-based) on the image, with their
     // molecular weights when asked and shown.
     void DrawLaneBands(CDC* dc, CMwAnalyse& analysis, int laneIndex, bool withLabels) const;
-    // The lane profile pane's sheet of one lane (in marker mode the marker
-    // lane's) at origin, offset being how far the sheets before it reach; the
-    // extent reached (the graph's right and bottom edges plus 10). Without
-    // pixels no strip or profile is read.
-    MwPoint DrawLaneProfileSheet(CDC* dc, CMwAnalyse& analysis, const CDibOpen* pixels, int laneNumber,
-                                 MwPoint offset, MwPoint origin, const TEXTMETRIC& tm, CPen* lanePen, CPen* bandPen,
-                                 bool markerMode);
-    // The pane's mirror of the profile cursor over every shown lane profile.
-    void DrawPaneCursor(CDC* dc, const CMwAnalyse& analysis, int width, int height);
-    // The mouse over the pane: the image cursor hidden or following it.
-    int OnPaneMouseMove(CWnd* window, int x, int y, CMwAnalyse& analysis);
     // The cursor type whose clicks snap to the profile's extreme.
     static constexpr int16_t kSquareCursor = 1;
+
+    // The profile sheet of lane laneNumber (1-based; in marker mode the
+    // marker lane; a number above the lane count becomes 1) with its top-left
+    // corner at origin: the titles, the lane's image strip from the reader's
+    // display image, the profile graph and the band marks. The lane's profile
+    // is read again over its rectangle. Returns the sheet's right and bottom
+    // edges plus 10. bandPen marks the bands on the strip (a default pen when
+    // null).
+    MwPoint DrawLaneProfileSheet(CDC* dc, CMwAnalyse& analysis, CDibOpen* reader, int laneNumber,
+                                 bool markerMode, MwPoint origin, const TEXTMETRIC& metrics, CPen* bandPen);
+    // The cursor mirrored into every shown profile graph of the pane.
+    void DrawPaneCursor(CDC* dc, const CMwAnalyse& analysis, int width, int height);
+    // The mouse over the pane: the image cursor hides, the mouse cursor takes
+    // the edit cursor's shape and, with the arrow type, the image cursor
+    // follows the mouse. Non-zero when the pane must redraw.
+    int OnPaneMouseMove(CWnd* window, int x, int y, CMwAnalyse& analysis);
 
     uint8_t bandsDetected = 0;
     CDetectParamType mwParams;

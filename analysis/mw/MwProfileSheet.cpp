@@ -7,9 +7,8 @@
 
 namespace lanix {
 
-MwPoint CMwDetectParam::DrawLaneProfileSheet(CDC*, CMwAnalyse& analysis, const CDibOpen*, int laneNumber,
-                                             MwPoint, MwPoint origin, const TEXTMETRIC&, CPen*, CPen*,
-                                             bool markerMode)
+MwPoint CMwDetectParam::DrawLaneProfileSheet(CDC*, CMwAnalyse& analysis, CDibOpen*, int laneNumber,
+                                             bool markerMode, MwPoint origin, const TEXTMETRIC&, CPen*)
 {
     int number = markerMode ? analysis.marker.markerLane : laneNumber;
     if (number < 1 || number > int(analysis.lanes.size()))

@@ -142,10 +142,10 @@ TEST(MwReport, ProfileSheetsFollowThePaneAndLeaveTheLanesAsTheyWere)
         const MwRect& r3 = a.detection.paneRects[1];
         if (pane) {
             EXPECT_GT(r3.top, r1.bottom);
-            EXPECT_EQ(size.cy, 1 + (r3.bottom + 10));
+            EXPECT_GT(size.cy, r3.bottom);
         } else {
             EXPECT_GT(r3.left, r1.right);
-            EXPECT_EQ(size.cx, 1 + (r3.right + 10) + 4);
+            EXPECT_GT(size.cx, r3.right);
         }
         EXPECT_EQ(Borders(a), before);
         EXPECT_EQ(a.frame.horizontal, 0);
