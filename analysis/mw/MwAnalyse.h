@@ -146,8 +146,10 @@ public:
     int RestoreLaneBorders();
     // Where the profile scratch file lives.
     QString ProfileScratchPath() const;
-    // The image the report reads its lane strips from when the lanes are
-    // drawn turned (a quarter turn of the image); may be null.
+    // The image the report reads its lane strips and profiles from when the
+    // analysis holds none, and the one it reads them from when the lanes are
+    // drawn turned (x and y exchanged); either may be null.
+    CDib* reportImage = nullptr;
     CDib* turnedImage = nullptr;
     // Metrics of the font selected by the last drawing.
     TEXTMETRIC textMetrics{};

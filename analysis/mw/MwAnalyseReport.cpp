@@ -155,7 +155,7 @@ SIZE CMwAnalyse::DrawReport(CDC* dc, POINT origin)
         const uint8_t orientation = frame.horizontal;
         CMwLaneParam* keepCurrent = current;
         const bool turned = (detection.paneHorizontal != 0) != (orientation != 0) && SaveLaneBorders() == 1;
-        CDib* source = m_image;
+        CDib* source = m_image ? m_image : reportImage;
         if (turned) {
             TransposeLanes();
             source = turnedImage;
@@ -197,8 +197,8 @@ SIZE CMwAnalyse::DrawReport(CDC* dc, POINT origin)
         detection.DrawPaneCursor(dc, *this, int(size.cx), int(size.cy));
     } else if (group == 1 && step == 3) {
         std::unique_ptr<CDibOpen> pixels;
-        if (m_image)
-            pixels = std::make_unique<CDibOpen>(m_image, true);
+        if (CDib* source = m_image ? m_image : reportImage)
+            pixels = std::make_unique<CDibOpen>(source, true);
         const MwPoint sheet = detection.DrawLaneProfileSheet(dc, *this, pixels.get(), 1, true,
                                                              MwPoint{origin.x, origin.y}, textMetrics, &pens[6]);
         size = Larger(size, sheet);
@@ -208,7 +208,7 @@ SIZE CMwAnalyse::DrawReport(CDC* dc, POINT origin)
     } else if (group == 2 && (step == 2 || step == 3)) {
         CMwDendroParam& block = step == 2 ? firstMatching : secondMatching;
         const MwPoint drawn = block.Draw(dc, *this, block.lanesBeside ? 20 : 50, 50, MwPoint{origin.x, origin.y},
-                                         textMetrics, &pens[1], m_image, turnedImage);
+                                         textMetrics, &pens[1], m_image ? m_image : reportImage, turnedImage);
         if (drawn.x != 0 || drawn.y != 0)
             size = SIZE{drawn.x, drawn.y};
         if (step == 3)

@@ -116,13 +116,16 @@ void CAnalyse::Draw(CDC* dc, const RECT& view, double zoomX, double zoomY, POINT
         mw->Draw(dc, view, zoomX, zoomY, offset);
 }
 
-void CAnalyse::GetReportSize(CDC* dc, double zoom, int& width, int& height)
+void CAnalyse::GetReportSize(CDC* dc, double zoom, int& width, int& height, CDib* image)
 {
     width = height = 0;
     if (type == OpticalDensity) {
         od->GetReportSize(dc, zoom, width, height);
     } else if (type == MolecularWeight && mw) {
+        // The image is the caller's for this drawing only.
+        mw->reportImage = image;
         const SIZE size = mw->DrawReport(dc, POINT{0, 0});
+        mw->reportImage = nullptr;
         width = size.cx;
         height = size.cy;
     }

@@ -210,6 +210,48 @@ TEST(MwReport, MatchingDrawingsAndTheirSizes)
     m.Save("mw_report_band_matrix.png");
 }
 
+TEST(MwReport, LaneStripsBesideTheDendrogramComeFromTheImageGiven)
+{
+    mwtest::InstallTexts();
+    QTemporaryDir dir;
+    CMwAnalyse a;
+    a.workingFolder = dir.path();
+    // Three horizontal lanes of a mid-grey gel.
+    const std::unique_ptr<CDib> gel = mwtest::MakeImage(400, 300, 8, [](int, int) { return 128; });
+    ASSERT_NE(gel, nullptr);
+    gel->RebuildDisplay(false, false);
+    a.SetImage(nullptr, 400, 300);
+    a.frame.SetBounds(400, 300);
+    a.frame.rect = MwRect{20, 30, 380, 270};
+    a.frame.horizontal = 1;
+    a.frame.laneCount = 3;
+    ASSERT_EQ(a.frame.BuildLanes(a, true, true), 1);
+    for (size_t i = 0; i < a.lanes.size(); ++i)
+        a.lanes[i]->bandPositions = {uint16_t(40 + 10 * i), 120, 200};
+    a.rf.frontLine = 1000;
+    a.rf.frontValue = 1000;
+    a.group = 2;
+    a.step = 2;
+    a.firstMatching.laneSelection = {1, 1, 1};
+    a.firstMatching.lanesBeside = 1;
+    a.firstMatching.Compute(a, false);
+    ASSERT_NE(a.firstMatching.valid, 0);
+    Picture without(900, 500), with(900, 500);
+    a.DrawReport(&without.dc, POINT{0, 0});
+    a.reportImage = gel.get();
+    a.DrawReport(&with.dc, POINT{0, 0});
+    a.reportImage = nullptr;
+    const lanix::MatchingDrawing layout = a.firstMatching.Layout(a, 20, 50, a.textMetrics.tmHeight,
+                                                                 a.textMetrics.tmAveCharWidth, a.textMetrics.tmHeight);
+    ASSERT_EQ(layout.strips.size(), 3u);
+    const MwRect s = layout.strips[0].rect;
+    const MwRect inside{s.left + 2, s.top + 2, s.right - 2, s.bottom - 2};
+    const int area = inside.Width() * inside.Height();
+    EXPECT_EQ(without.Count(RGB(255, 255, 255), inside), area);
+    EXPECT_EQ(with.Count(RGB(128, 128, 128), inside), area);
+    with.Save("mw_report_dendrogram_strips.png");
+}
+
 TEST(MwReport, ResultGridOfEachStep)
 {
     mwtest::InstallTexts();
