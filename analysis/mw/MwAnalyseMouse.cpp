@@ -162,7 +162,7 @@ int CMwAnalyse::OnLButtonDownProfile(int x, int y)
 int CMwAnalyse::OnMouseMoveProfile(int x, int y)
 {
     if (BandStep(*this))
-        return detection.OnPaneMouseMove(profileWindow, x, y, *this);
+        return detection.OnPaneMouseMove(profileWindow ? profileWindow : mouseWindow, x, y, *this);
     if (MarkerStep(*this)) {
         // A value chosen for assignment holds the mouse while it is over the
         // marker lane's strip.
