@@ -188,6 +188,18 @@ void CSingleDialog::PlaceButtonsBySkin(const CRect& c)
     }
 }
 
+void CSingleDialog::PlaceLeftOfClose(CWnd& button)
+{
+    if (!button.GetSafeHwnd() || !m_buttons[0].GetSafeHwnd())
+        return;
+    CRect close, rc;
+    m_buttons[0].GetWindowRect(&close);
+    button.GetWindowRect(&rc);
+    ScreenToClient(&close);
+    button.MoveWindow(close.left - 10 - rc.Width(), close.top + (close.Height() - rc.Height()) / 2, rc.Width(),
+                      rc.Height());
+}
+
 BOOL CSingleDialog::OnEraseBkgnd(CDC* pDC)
 {
     if (!m_drawSkin || (m_skin[kCentre].IsNull() && m_skin[kLeft].IsNull() && m_skin[kRight].IsNull()))

@@ -50,6 +50,9 @@ protected:
     void OnLButtonDown(UINT nFlags, CPoint point) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void PlaceButtonsBySkin(const CRect& client);
+    // Puts a button on the close button's row just left of it (where the
+    // skin's own place for the button would cover the dialog's controls).
+    void PlaceLeftOfClose(CWnd& button);
 
     // centre, left edge, right edge, top band, bottom band
     std::array<CBitmap, 5> m_skin;

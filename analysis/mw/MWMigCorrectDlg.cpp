@@ -160,6 +160,18 @@ void CMWMigCorrectDlg::Notify(int action)
         m_pOwner->SendMessage(WM_USER + 20, 0x10000, LPARAM(uint32_t(action) << 16));
 }
 
+BOOL CMWMigCorrectDlg::OnEraseBkgnd(CDC* pDC)
+{
+    // The skin places the standard buttons on its first erase; the help
+    // button then goes back beside "Close", off the action column.
+    const BOOL erased = CSingleDialog::OnEraseBkgnd(pDC);
+    if (m_bFirstErase && m_buttons[0].GetSafeHwnd()) {
+        m_bFirstErase = 0;
+        PlaceLeftOfClose(m_buttons[2]);
+    }
+    return erased;
+}
+
 BOOL CMWMigCorrectDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const UINT id = LOWORD(wParam);

@@ -44,6 +44,7 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnEraseBkgnd(CDC* pDC) override;
 
 private:
     // The lane name, padded with spaces after it until the text is as wide
@@ -54,6 +55,7 @@ private:
     CListBox* List(UINT id) const;
 
     CWnd* m_pOwner = nullptr;
+    uint8_t m_bFirstErase = 1;
     std::vector<QString> m_descriptions;
     std::array<CTransparentStatic, 2> m_labels;
     std::array<CButtonST, 2> m_actions;   // "Correction", "Undo"

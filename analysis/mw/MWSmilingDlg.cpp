@@ -77,6 +77,8 @@ BOOL CMWSmilingDlg::OnEraseBkgnd(CDC* pDC)
         ScreenToClient(&close);
         ScreenToClient(&undo);
         m_steps[3].MoveWindow(close.left, undo.top, undo.Width(), undo.Height());
+        // The help button goes back beside "Close", off the action column.
+        PlaceLeftOfClose(m_buttons[2]);
     }
     return erased;
 }

@@ -24,6 +24,8 @@ class CWnd;
 
 namespace lanix {
 
+class CGridModel;
+
 class CMwAnalyse
 {
 public:
@@ -130,11 +132,32 @@ public:
     // canvas, offset the image point shown at its top-left.
     void Draw(CDC* dc, const RECT& view, double zoomX, double zoomY, POINT offset);
     void DrawLanes(CDC* dc);
+    // The result pane's report of the step shown, drawn at origin; the size
+    // of what was drawn (at least 1 x 1).
+    SIZE DrawReport(CDC* dc, POINT origin);
+    // The result grid of the step shown; the size 1 x 1, which callers ignore.
+    SIZE FillResultGrid(CDC* dc, CGridModel& grid);
+    // Swaps x and y of the lane frame's rectangle and of every border point.
+    void TransposeLanes();
+    // The lane frame and the lane borders kept in the working folder's
+    // profile scratch file while the report draws the lanes turned; 1 on
+    // success, 0 on failure. Restoring puts only the border points back.
+    int SaveLaneBorders();
+    int RestoreLaneBorders();
+    // Where the profile scratch file lives.
+    QString ProfileScratchPath() const;
+    // The image the report reads its lane strips and profiles from when the
+    // analysis holds none, and the one it reads them from when the lanes are
+    // drawn turned (x and y exchanged); either may be null.
+    CDib* reportImage = nullptr;
+    CDib* turnedImage = nullptr;
     // Metrics of the font selected by the last drawing.
     TEXTMETRIC textMetrics{};
     // The window that receives the image's mouse events (it holds the capture
     // while the frame or a border point is dragged); may be null.
     CWnd* mouseWindow = nullptr;
+    // The profile plot that receives the report's mouse events; may be null.
+    CWnd* profileWindow = nullptr;
 
 private:
     CDib* m_image = nullptr;

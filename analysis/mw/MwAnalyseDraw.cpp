@@ -3,6 +3,7 @@
 // the lane outlines with their band marks, the border handles and the lane
 // labels.
 #include "analysis/mw/MwAnalyse.h"
+#include "analysis/mw/MwPens.h"
 
 #include "analysis/app/LaneName.h"
 #include "analysis/app/SkinnedDialog.h"
@@ -13,12 +14,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 namespace lanix {
 
 namespace {
 
-// Colour-table entries of the overlay and their shipped colours.
+// Colour-table entries of the analysis's pens.
 enum : uint32_t {
     DEF_FRAME_COLOR = 459,
     DEF_LANE_SMALL_RECT = 460,
@@ -27,33 +29,13 @@ enum : uint32_t {
     DEF_LANE_COLOR = 506,
     DEF_BAND_COLOR = 507,
     DEF_SMILING_CROSS_COLOR = 511,
-    DEF_HIGHLIGHTED_BAND = 514,
-    DEF_MK_LANE = 540,
+    DEF_CUR_ODLANE_COLOR = 512,
+    DEF_GAM_RECT_COLOR = 515,
+    DEF_GAM_LINE_COLOR = 516,
+    DEF_MK_VAL_ODD = 570,
+    DEF_MK_VAL_EVEN = 571,
+    DEF_CURVE_COL = 576,
 };
-
-COLORREF TableColour(uint32_t entry, COLORREF shipped)
-{
-    const COLORREF c = ResourceColour(entry);
-    return c ? c : shipped;   // a missing table answers 0
-}
-
-// The pens of the overlay, by their numbers in the analysis's pen list.
-struct OverlayPens
-{
-    CPen frame{PS_SOLID, 1, TableColour(DEF_FRAME_COLOR, RGB(91, 121, 200))};        // 1
-    CPen handle{PS_SOLID, 1, TableColour(DEF_LANE_SMALL_RECT, RGB(50, 50, 255))};     // 2
-    CPen dotted{PS_DOT, 1, TableColour(DEF_DOT_LINE_COLOR1, RGB(50, 255, 50))};       // 3
-    CPen dotted2{PS_DOT, 1, TableColour(DEF_DOT_LINE_COLOR2, RGB(255, 255, 50))};     // 4
-    CPen lane{PS_SOLID, 1, TableColour(DEF_LANE_COLOR, RGB(73, 207, 80))};            // 5
-    CPen cross{PS_SOLID, 2, TableColour(DEF_SMILING_CROSS_COLOR, RGB(219, 36, 36))};  // 10
-};
-
-// The label fonts: index 0 the height-14 label font, 1 to 8 heights 10 to 24.
-void MakeLabelFont(CFont& font, int index)
-{
-    const int height = index >= 1 && index <= 8 ? 8 + 2 * index : 14;
-    font.CreateFont(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 36, QStringLiteral("Arial"));
-}
 
 // The frame's bounding rectangle, its slant included.
 MwRect FrameBounds(const CKDMwRectTracker& f)
@@ -72,15 +54,15 @@ void Line(CDC* dc, const CZoomAnalyseParam& zoom, int x0, int y0, int x1, int y1
     dc->LineTo(zoom.ImageToView(x1, y1));
 }
 
-void DrawSmilingLines(CDC* dc, const CMwAnalyse& a, OverlayPens& pens)
+void DrawSmilingLines(CDC* dc, const CMwAnalyse& a, MwPens& pens)
 {
     const std::array<std::pair<const std::vector<MwPoint>*, CPen*>, 2> lines{
-        {{&a.smiling.originLine, &pens.dotted}, {&a.smiling.endLine, &pens.dotted2}}};
+        {{&a.smiling.originLine, &pens[3]}, {&a.smiling.endLine, &pens[4]}}};
     for (const auto& [points, pen] : lines) {
         CPen* old = dc->SelectObject(pen);
         for (size_t i = 1; i < points->size(); ++i)
             Line(dc, a.zoom, (*points)[i - 1].x, (*points)[i - 1].y, (*points)[i].x, (*points)[i].y);
-        dc->SelectObject(&pens.cross);
+        dc->SelectObject(&pens[10]);
         for (const MwPoint& p : *points) {
             Line(dc, a.zoom, p.x - 3, p.y - 3, p.x + 4, p.y + 4);
             Line(dc, a.zoom, p.x - 3, p.y + 3, p.x + 4, p.y - 4);
@@ -125,6 +107,40 @@ void DrawProfileCursor(CDC* dc, const CMwAnalyse& a)
 
 } // namespace
 
+COLORREF MwTableColour(uint32_t entry, COLORREF shipped)
+{
+    const COLORREF c = ResourceColour(entry);
+    return c ? c : shipped;   // a missing table answers 0
+}
+
+MwPens::MwPens()
+{
+    struct Kind
+    {
+        int style;
+        int width;
+        uint32_t entry;
+        COLORREF shipped;
+    };
+    static constexpr Kind kinds[13] = {
+        {PS_SOLID, 1, DEF_FRAME_COLOR, RGB(91, 121, 200)},         {PS_SOLID, 1, DEF_LANE_SMALL_RECT, RGB(50, 50, 255)},
+        {PS_DOT, 1, DEF_DOT_LINE_COLOR1, RGB(50, 255, 50)},        {PS_DOT, 1, DEF_DOT_LINE_COLOR2, RGB(255, 255, 50)},
+        {PS_SOLID, 1, DEF_LANE_COLOR, RGB(73, 207, 80)},           {PS_SOLID, 1, DEF_BAND_COLOR, RGB(58, 247, 32)},
+        {PS_SOLID, 1, DEF_GAM_RECT_COLOR, RGB(0, 255, 0)},         {PS_SOLID, 1, DEF_GAM_LINE_COLOR, RGB(255, 0, 0)},
+        {PS_SOLID, 2, DEF_CUR_ODLANE_COLOR, RGB(100, 255, 100)},   {PS_SOLID, 2, DEF_SMILING_CROSS_COLOR, RGB(219, 36, 36)},
+        {PS_SOLID, 1, DEF_MK_VAL_ODD, RGB(0, 252, 1)},             {PS_SOLID, 1, DEF_MK_VAL_EVEN, RGB(137, 194, 214)},
+        {PS_SOLID, 1, DEF_CURVE_COL, RGB(254, 127, 1)},
+    };
+    for (int i = 0; i < 13; ++i)
+        pens[i].CreatePen(kinds[i].style, kinds[i].width, MwTableColour(kinds[i].entry, kinds[i].shipped));
+}
+
+void MakeMwLabelFont(CFont& font, int index)
+{
+    const int height = index >= 1 && index <= 8 ? 8 + 2 * index : 14;
+    font.CreateFont(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 36, QStringLiteral("Arial"));
+}
+
 void CMwAnalyse::Draw(CDC* dc, const RECT& viewRect, double zoomX, double zoomY, POINT offset)
 {
     if (!dc)
@@ -136,19 +152,19 @@ void CMwAnalyse::Draw(CDC* dc, const RECT& viewRect, double zoomX, double zoomY,
     const double zx = zoomX > 0 ? zoomX : 1.0, zy = zoomY > 0 ? zoomY : 1.0;
     zoom.m_cropRect = {offset.x, offset.y, offset.x + std::max(int(viewRect.right / zx), 1),
                        offset.y + std::max(int(viewRect.bottom / zy), 1)};
-    OverlayPens pens;
+    MwPens pens;
     CFont labelFont;
-    MakeLabelFont(labelFont, 0);
+    MakeMwLabelFont(labelFont, 0);
     CFont firstFont;
     const int firstIndex = lanes.empty() ? 0 : lanes.front()->labelFont;
     CFont* chosen = &labelFont;
     if (firstIndex >= 1 && firstIndex <= 8) {
-        MakeLabelFont(firstFont, firstIndex);
+        MakeMwLabelFont(firstFont, firstIndex);
         chosen = &firstFont;
     }
     CFont* oldFont = dc->SelectObject(chosen);
     dc->GetTextMetrics(&textMetrics);
-    dc->SelectObject(&pens.frame);
+    dc->SelectObject(&pens[1]);
     dc->SelectStockObject(NULL_BRUSH);
 
     if (group == 1 && step == 1) {
@@ -159,11 +175,11 @@ void CMwAnalyse::Draw(CDC* dc, const RECT& viewRect, double zoomX, double zoomY,
     } else if ((group == 1 && step == 2) || (group == 3 && (step == 4 || step == 5))) {
         DrawProfileCursor(dc, *this);
     } else if (group == 1 && step == 4) {
-        DrawRfLines(dc, *this, pens.dotted);
+        DrawRfLines(dc, *this, pens[3]);
     }
 
-    dc->SelectObject(&pens.lane);
-    DrawLanes(dc);
+    dc->SelectObject(&pens[5]);
+    DrawLaneOverlay(*this, dc, pens);
 
     dc->SelectObject(oldFont);
     dc->SelectStockObject(BLACK_PEN);
@@ -172,17 +188,44 @@ void CMwAnalyse::Draw(CDC* dc, const RECT& viewRect, double zoomX, double zoomY,
 
 void CMwAnalyse::DrawLanes(CDC* dc)
 {
-    if (!dc || lanes.empty())
+    MwPens pens;
+    DrawLaneOverlay(*this, dc, pens);
+}
+
+void DrawLaneOverlay(CMwAnalyse& an, CDC* dc, MwPens& pens)
+{
+    if (!dc || an.lanes.empty())
         return;
     CFont* drawFont = dc->GetCurrentFont();
-    CPen dotted(PS_DOT, 1, TableColour(DEF_DOT_LINE_COLOR1, RGB(50, 255, 50)));
-    const CMwLaneParam* markerLaneRecord = Lane(marker.markerLane);
+    const CMwLaneParam* markerLaneRecord = an.Lane(an.marker.markerLane);
     const bool markerValues = markerLaneRecord && !markerLaneRecord->bandValues.empty();
+    const CZoomAnalyseParam& zoom = an.zoom;
     auto toView = [&](const MwPoint& p) { return POINT(zoom.ImageToView(p.x, p.y)); };
 
-    for (size_t l = 0; l < lanes.size(); ++l) {
-        CMwLaneParam& lane = *lanes[l];
-        current = &lane;
+    // Lanes wholly outside the part of the image shown are left out; the
+    // margin keeps the value labels written beside a lane's marks.
+    const double zx = zoom.m_zoomX > 0 ? zoom.m_zoomX : 1.0, zy = zoom.m_zoomY > 0 ? zoom.m_zoomY : 1.0;
+    const RECT& shown = zoom.m_cropRect;
+    const bool cull = shown.right > shown.left && shown.bottom > shown.top;
+    const int marginX = int(200 / zx) + 1, marginY = int(200 / zy) + 1;
+    auto visible = [&](const CMwLaneParam& lane) {
+        if (!cull)
+            return true;
+        int left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+        for (const auto* border : {&lane.firstBorder, &lane.secondBorder})
+            for (const MwPoint& p : *border) {
+                left = std::min(left, p.x), right = std::max(right, p.x);
+                top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+            }
+        return left <= right && right + marginX >= shown.left && left - marginX <= shown.right &&
+               bottom + marginY >= shown.top && top - marginY <= shown.bottom;
+    };
+
+    for (size_t l = 0; l < an.lanes.size(); ++l) {
+        CMwLaneParam& lane = *an.lanes[l];
+        an.current = &lane;
+        if (!visible(lane))
+            continue;
         const auto& a = lane.firstBorder;
         const auto& b = lane.secondBorder;
         const size_t count = std::min(a.size(), b.size());
@@ -199,33 +242,32 @@ void CMwAnalyse::DrawLanes(CDC* dc)
             if (i == count - 1) {
                 dc->MoveTo(toView(a[i]));
                 dc->LineTo(toView(b[i]));
-            } else if (frame.freeForm) {
-                CPen* old = dc->SelectObject(&dotted);
+            } else if (an.frame.freeForm) {
+                CPen* old = dc->SelectObject(&pens[3]);
                 dc->MoveTo(toView(a[i]));
                 dc->LineTo(toView(b[i]));
                 dc->SelectObject(old);
             }
         }
-        detection.DrawLaneBands(dc, *this, int(l), markerValues);
+        an.detection.DrawLaneBands(dc, an, int(l), markerValues);
     }
 
-    const bool laneStep = group == 1 && step == 1;
-    if (!frame.freeForm && laneStep)
+    const bool laneStep = an.group == 1 && an.step == 1;
+    if (!an.frame.freeForm && laneStep)
         return;
 
-    CPen handlePen(PS_SOLID, 1, TableColour(DEF_LANE_SMALL_RECT, RGB(50, 50, 255)));
-    CPen* oldPen = dc->SelectObject(&handlePen);
+    CPen* oldPen = dc->SelectObject(&pens[2]);
     CGdiObject* oldBrush = dc->SelectStockObject(WHITE_BRUSH);
     CFont lastFont;
-    MakeLabelFont(lastFont, std::min<int>(lanes.back()->labelFont, 8));
+    MakeMwLabelFont(lastFont, std::min<int>(an.lanes.back()->labelFont, 8));
     CFont* oldFont = dc->SelectObject(&lastFont);
 
-    const int tw = textMetrics.tmAveCharWidth, th = textMetrics.tmHeight;
+    const int tw = an.textMetrics.tmAveCharWidth, th = an.textMetrics.tmHeight;
     int number = 1;
     int placement = -1;   // decided on the first labelled lane: 1 before / above, 0 after / below
-    for (size_t l = 0; l < lanes.size(); ++l) {
-        CMwLaneParam& lane = *lanes[l];
-        current = &lane;
+    for (size_t l = 0; l < an.lanes.size(); ++l) {
+        CMwLaneParam& lane = *an.lanes[l];
+        an.current = &lane;
         const auto& a = lane.firstBorder;
         const auto& b = lane.secondBorder;
         if (laneStep) {
@@ -243,9 +285,9 @@ void CMwAnalyse::DrawLanes(CDC* dc)
         ++number;
         const QString& text = lane.name;
         const int chars = int(text.size());
-        const bool horizontal = frame.horizontal != 0;
+        const bool horizontal = an.frame.horizontal != 0;
         const bool markerLane =
-            migration.IsMarkerLane(laneIndex) && (!horizontal || migration.correctionUndone == 0);
+            an.migration.IsMarkerLane(laneIndex) && (!horizontal || an.migration.correctionUndone == 0);
         const COLORREF textColour = markerLane && !horizontal ? RGB(255, 255, 255) : RGB(0, 0, 0);
         const COLORREF back = markerLane ? RGB(20, 20, 255) : RGB(255, 255, 255);
         const MwPoint& a0 = a.front();

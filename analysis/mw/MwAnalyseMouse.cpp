@@ -1,7 +1,10 @@
-// The mouse on the molecular-weight overlay: the step shown chooses the block
-// that takes the event (the lane frame or the free-form borders, the smiling
-// lines, the reference lines).
+// The mouse on the molecular-weight overlay and on the profile plot: the step
+// shown chooses the block that takes the event (the lane frame or the
+// free-form borders, the smiling lines, the band editing, the reference lines,
+// the marker values, the optical-density calibration points).
 #include "analysis/mw/MwAnalyse.h"
+
+#include "analysis/od_colony/OdCalibration.h"
 
 #include "platform/ui/Wnd.h"
 
@@ -10,7 +13,33 @@ namespace lanix {
 namespace {
 
 bool LaneStep(const CMwAnalyse& a) { return a.group == 1 && a.step == 1; }
+bool BandStep(const CMwAnalyse& a) { return a.group == 1 && a.step == 2; }
+bool MarkerStep(const CMwAnalyse& a) { return a.group == 1 && a.step == 3; }
 bool DistanceStep(const CMwAnalyse& a) { return a.group == 1 && a.step == 4; }
+bool PickingStep(const CMwAnalyse& a) { return a.group == 3 && (a.step == 4 || a.step == 5); }
+bool CalibrationStep(const CMwAnalyse& a) { return a.group == 3 && a.step == 4; }
+
+// Where the marker page's report stands: the marker lane's strip at the
+// profile pane's origin, the lane's size and the report font's metrics.
+CMwMarkerParam::DisplayGeometry MarkerGeometry(CMwAnalyse& a)
+{
+    CMwMarkerParam::DisplayGeometry g;
+    g.ox = a.detection.paneOrigin.x;
+    g.oy = a.detection.paneOrigin.y;
+    g.horizontal = a.frame.horizontal != 0;
+    if (a.textMetrics.tmHeight > 0) {
+        g.charHeight = a.textMetrics.tmHeight;
+        g.charWidth = a.textMetrics.tmAveCharWidth;
+    }
+    CMwLaneParam* keep = a.current;
+    if (a.SelectLane(a.marker.markerLane)) {
+        const MwRect r = CMwDetectParam::GetLaneRect(a);
+        g.laneWidth = r.Width();
+        g.laneHeight = r.Height();
+    }
+    a.current = keep;
+    return g;
+}
 
 // The frame is dragged inside the image analysed (a frame read from a file
 // or laid before the image was known carries no bounds of its own).
@@ -40,8 +69,16 @@ int CMwAnalyse::OnLButtonDown(int x, int y)
             mouseWindow->SetCapture();
         return taken;
     }
+    if (BandStep(*this)) {
+        if (!detection.OnImageLButtonDown(x, y, *this))
+            return 0;
+        UpdateLaneProfiles();
+        return 1;
+    }
     if (DistanceStep(*this))
         return rf.OnLButtonDown(x, y, *this);
+    // Band picking in the calibration and normalisation steps is the image
+    // view's (it keeps the band picked); nothing here to redraw.
     return 0;
 }
 
@@ -80,11 +117,15 @@ int CMwAnalyse::OnMouseMove(int x, int y)
             mouseWindow->SetCapture();
         return frame.OnMouseMovePoints(x, y, *this) ? 1 : 0;
     }
+    if (BandStep(*this))
+        return detection.OnImageMouseMove(x, y, *this) ? 1 : 0;
     if (DistanceStep(*this)) {
         rf.OnMouseMove(x, y, *this);
         // The dragged line follows the mouse.
         return rf.dragState != 0 ? 1 : 0;
     }
+    if (PickingStep(*this) && pickMode)
+        return detection.OnImageMouseMove(x, y, *this) ? 1 : 0;
     return 0;
 }
 
@@ -95,10 +136,46 @@ int CMwAnalyse::OnRButtonDown(int x, int y)
     return 0;
 }
 
-// The profile plot's clicks and moves belong to the band and marker pages'
-// own editing; nothing is taken here.
-int CMwAnalyse::OnLButtonDownProfile(int, int) { return 0; }
+int CMwAnalyse::OnLButtonDownProfile(int x, int y)
+{
+    if (BandStep(*this))
+        return detection.OnPaneLButtonDown(x, y, *this) ? 1 : 0;
+    if (MarkerStep(*this)) {
+        const CMwMarkerParam::DisplayGeometry g = MarkerGeometry(*this);
+        if (marker.OnLButtonDown(x, y, *this, g) == CMwMarkerParam::Click::NotHandled)
+            return 0;
+        if (profileWindow && CWnd::GetCapture() == profileWindow)
+            CWnd::ReleaseCapture();
+        UpdateLaneProfiles();
+        return 1;
+    }
+    if (CalibrationStep(*this)) {
+        if (!TogglePointUse(calibration, x, y))
+            return 0;
+        ComputeValueRange(calibration);
+        FitCurve(calibration);
+        return 1;
+    }
+    return 0;
+}
 
-int CMwAnalyse::OnMouseMoveProfile(int, int) { return 0; }
+int CMwAnalyse::OnMouseMoveProfile(int x, int y)
+{
+    if (BandStep(*this))
+        return detection.OnPaneMouseMove(profileWindow ? profileWindow : mouseWindow, x, y, *this);
+    if (MarkerStep(*this)) {
+        // A value chosen for assignment holds the mouse while it is over the
+        // marker lane's strip.
+        const bool wanted = marker.WantsCapture(x, y, MarkerGeometry(*this));
+        if (profileWindow) {
+            if (wanted && CWnd::GetCapture() != profileWindow)
+                profileWindow->SetCapture();
+            else if (!wanted && CWnd::GetCapture() == profileWindow)
+                CWnd::ReleaseCapture();
+        }
+        return 1;
+    }
+    return 0;
+}
 
 } // namespace lanix

@@ -10,6 +10,8 @@
 #include <vector>
 
 class CArchive;
+class CDC;
+struct TEXTMETRIC;
 
 namespace lanix {
 
@@ -48,6 +50,9 @@ public:
     // character width; rowHeight is the height of a label text.
     DendroDrawing Layout(int x, int y, int textHeight, int charWidth, int rowHeight, bool lanesBeside,
                          const CMwAnalyse* names);
+    // Draws the dendrogram at (x, y) in the context's font of the given
+    // metrics; the drawing extent is left in extent. Nothing without leaves.
+    void Draw(CDC* dc, int x, int y, const TEXTMETRIC& tm, bool lanesBeside, const CMwAnalyse* names);
     void Serialize(CArchive& ar);
 
     QStringList leafLabels;

@@ -11,6 +11,9 @@
 #include <vector>
 
 class CArchive;
+class CPen;
+class CWnd;
+struct TEXTMETRIC;
 class CDC;
 class CDib;
 class CDibOpen;
@@ -96,6 +99,22 @@ public:
     void DrawLaneBands(CDC* dc, CMwAnalyse& analysis, int laneIndex, bool withLabels) const;
     // The cursor type whose clicks snap to the profile's extreme.
     static constexpr int16_t kSquareCursor = 1;
+
+    // The profile sheet of lane laneNumber (1-based; in marker mode the
+    // marker lane; a number above the lane count becomes 1) with its top-left
+    // corner at origin: the titles, the lane's image strip from the reader's
+    // display image, the profile graph and the band marks. The lane's profile
+    // is read again over its rectangle. Returns the sheet's right and bottom
+    // edges plus 10. bandPen marks the bands on the strip (a default pen when
+    // null).
+    MwPoint DrawLaneProfileSheet(CDC* dc, CMwAnalyse& analysis, CDibOpen* reader, int laneNumber,
+                                 bool markerMode, MwPoint origin, const TEXTMETRIC& metrics, CPen* bandPen);
+    // The cursor mirrored into every shown profile graph of the pane.
+    void DrawPaneCursor(CDC* dc, const CMwAnalyse& analysis, int width, int height);
+    // The mouse over the pane: the image cursor hides, the mouse cursor takes
+    // the edit cursor's shape and, with the arrow type, the image cursor
+    // follows the mouse. Non-zero when the pane must redraw.
+    int OnPaneMouseMove(CWnd* window, int x, int y, CMwAnalyse& analysis);
 
     uint8_t bandsDetected = 0;
     CDetectParamType mwParams;

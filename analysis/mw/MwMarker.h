@@ -13,6 +13,9 @@
 #include <vector>
 
 class CArchive;
+class CDC;
+class CPen;
+struct TEXTMETRIC;
 
 namespace lanix {
 
@@ -80,6 +83,14 @@ public:
     // True while the mouse should be captured (manual mode, a value
     // selected, the point over the marker lane strip).
     bool WantsCapture(int x, int y, const DisplayGeometry& g) const;
+
+    // The marker value boxes and the calibration graph of the marker page's
+    // report; each gives the right and bottom extent of what it drew, (0, 0)
+    // when there is nothing to draw.
+    MwPoint DrawMarkerValues(CDC* dc, CMwAnalyse& analysis, int topLimit, int bottomLimit, CPen* oddPen,
+                             CPen* evenPen, const TEXTMETRIC& tm);
+    MwPoint DrawCalibrationCurve(CDC* dc, CMwAnalyse& analysis, int rightLimit, int bottomLimit, CPen* pen,
+                                 const TEXTMETRIC& tm);
 
     QString fileRead;
     QString fileWritten;

@@ -10,6 +10,10 @@
 #include <vector>
 
 class CArchive;
+class CDC;
+class CDib;
+class CPen;
+struct TEXTMETRIC;
 
 namespace lanix {
 
@@ -57,6 +61,12 @@ public:
     // The drawing at (x, y): text height, average character width and the
     // height of a label text; size (0, 0) and nothing when valid is 0.
     MatchingDrawing Layout(const CMwAnalyse& analysis, int x, int y, int textHeight, int charWidth, int rowHeight);
+    // Draws the block at (x, y) from origin: the dendrogram (with the lanes'
+    // strips painted from the image, or the turned image for vertical lanes)
+    // or the band matrix. The drawing's size; (0, 0) and nothing drawn when
+    // the block is not valid or the matrix has no spread of values.
+    MwPoint Draw(CDC* dc, CMwAnalyse& analysis, int x, int y, MwPoint origin, const TEXTMETRIC& tm, CPen* pen,
+                 CDib* image, CDib* turnedImage);
     void Compute(CMwAnalyse& analysis, bool masterMode);
     void FillSimilarityGrid(CGridModel& grid, const CMwAnalyse& analysis) const;
     void Serialize(CArchive& ar);

@@ -116,25 +116,26 @@ void CAnalyse::Draw(CDC* dc, const RECT& view, double zoomX, double zoomY, POINT
         mw->Draw(dc, view, zoomX, zoomY, offset);
 }
 
-void CAnalyse::GetReportSize(CDC* dc, double zoom, int& width, int& height)
+void CAnalyse::GetReportSize(CDC* dc, double zoom, int& width, int& height, CDib* image)
 {
     width = height = 0;
-    if (type == OpticalDensity)
+    if (type == OpticalDensity) {
         od->GetReportSize(dc, zoom, width, height);
+    } else if (type == MolecularWeight && mw) {
+        // The image is the caller's for this drawing only.
+        mw->reportImage = image;
+        const SIZE size = mw->DrawReport(dc, POINT{0, 0});
+        mw->reportImage = nullptr;
+        width = size.cx;
+        height = size.cy;
+    }
 }
 
 void CAnalyse::GetResultTableSize(CDC* dc, CGridModel& grid, int& width, int& height)
 {
     width = height = 0;
     if (type == MolecularWeight && mw) {
-        // The dendrogram and matching steps show their similarities, every
-        // other step the band table.
-        if (mw->group == 2 && mw->step == 2)
-            mw->firstMatching.FillSimilarityGrid(grid, *mw);
-        else if (mw->group == 2 && mw->step == 3)
-            mw->secondMatching.FillSimilarityGrid(grid, *mw);
-        else
-            mw->results.FillResultTable(grid, *mw);
+        mw->FillResultGrid(dc, grid);
         width = grid.Columns();
         height = grid.Rows();
     } else if (type == OpticalDensity) {

@@ -11,6 +11,7 @@
 
 class CArchive;
 class CDC;
+class CDib;
 
 namespace lanix {
 
@@ -43,8 +44,9 @@ public:
     // and the view's offsets in image pixels).
     void Draw(CDC* dc, const RECT& view, double zoomX, double zoomY, POINT offset);
     // The result pane's report drawn into the context and its size; (0, 0)
-    // for types without one.
-    void GetReportSize(CDC* dc, double zoom, int& width, int& height);
+    // for types without one. image is the document's image, from which the
+    // report's lane strips and profiles are read when the analysis holds none.
+    void GetReportSize(CDC* dc, double zoom, int& width, int& height, CDib* image = nullptr);
     // The result grid of the active analysis.
     void GetResultTableSize(CDC* dc, CGridModel& grid, int& width, int& height);
     // Mouse events by type; non-zero when the caller must redraw.

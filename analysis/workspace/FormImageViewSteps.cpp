@@ -247,8 +247,8 @@ void CFormImageView::LoadMatchingBlockToPanel(const CMwDendroParam& block, bool 
         }
     }
     if (CFormResView* result = GetResultView()) {
-        // Matrix when the lanes are not compared beside each other.
-        result->SetDendroDisplay(uint8_t(block.lanesBeside == 0 ? 2 : block.view != 0 ? 1 : 0));
+        // The band matrix, the dendrogram with the lanes' strips, or the dendrogram alone.
+        result->SetDendroDisplay(uint8_t(block.view == 0 ? 2 : block.lanesBeside != 0 ? 1 : 0));
         result->SetDendroValueKind(block.distanceDisplay);
     }
 }

@@ -5,6 +5,8 @@
 #include "platform/gdi/TextRun.h"
 
 #include <QFontMetrics>
+#include <QHash>
+#include <QMutex>
 #include <QPainter>
 #include <QString>
 #include <QStringList>
@@ -26,9 +28,37 @@ LOGFONT DeviceFont(const CDC& dc)
     return f;
 }
 
+// Widths are kept per font and text: overlays write the same few texts
+// (lane names, values) many times over on every repaint.
 int TextWidth(const QFont& font, const QString& text)
 {
-    return text.isEmpty() ? 0 : QFontMetrics(font).horizontalAdvance(text);
+    if (text.isEmpty())
+        return 0;
+    static QMutex mutex;
+    static QHash<QString, int> cache;
+    // The properties that decide an advance (the font's own key costs more
+    // to build than most measurements).
+    QString key = font.family();
+    key += QChar(char16_t(font.pixelSize() > 0 ? font.pixelSize() & 0x7FFF : 0x8000 | (int(font.pointSizeF() * 16) & 0x7FFF)));
+    key += QChar(char16_t(font.weight()));
+    key += QChar(char16_t((font.italic() ? 1 : 0) | (font.kerning() ? 2 : 0) | (int(font.styleStrategy()) << 2)));
+    key += QChar(char16_t(int(font.hintingPreference())));
+    key += QChar(char16_t(font.stretch() & 0xFFFF));
+    key += QChar(char16_t(int(font.letterSpacing() * 64) & 0xFFFF));
+    key += QChar(0);
+    key += text;
+    {
+        QMutexLocker lock(&mutex);
+        const auto it = cache.constFind(key);
+        if (it != cache.constEnd())
+            return *it;
+    }
+    const int width = QFontMetrics(font).horizontalAdvance(text);
+    QMutexLocker lock(&mutex);
+    if (cache.size() >= 8192)
+        cache.clear();
+    cache.insert(key, width);
+    return width;
 }
 
 // Removes the prefix characters: "&x" underlines x, "&&" is one "&". The

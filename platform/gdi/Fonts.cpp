@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -48,7 +49,7 @@ QString FirstExisting(std::initializer_list<const char*> paths)
     return {};
 }
 
-QString FileOf(Family family, bool bold, bool italic)
+QString FindFileOf(Family family, bool bold, bool italic)
 {
     const char* style = bold ? (italic ? "BoldItalic" : "Bold") : (italic ? "Italic" : "Regular");
     auto liberation = [&](const char* name) {
@@ -69,6 +70,21 @@ QString FileOf(Family family, bool bold, bool italic)
     case Family::Mono: return liberation("Mono");
     }
     return {};
+}
+
+// The font files are looked for once: every text drawn and measured asks
+// for its file, and the installed fonts do not change while the program runs.
+QString FileOf(Family family, bool bold, bool italic)
+{
+    static const auto files = [] {
+        std::array<QString, 16> found;
+        for (Family f : {Family::Tahoma, Family::Sans, Family::Serif, Family::Mono})
+            for (bool b : {false, true})
+                for (bool i : {false, true})
+                    found[size_t(f) * 4 + size_t(b) * 2 + size_t(i)] = FindFileOf(f, b, i);
+        return found;
+    }();
+    return files[size_t(family) * 4 + size_t(bold) * 2 + size_t(italic)];
 }
 
 const char* FamilyName(Family family)
@@ -173,11 +189,14 @@ TEXTMETRIC ComputeMetrics(const LOGFONT& font);
 
 } // namespace
 
-TEXTMETRIC MetricsOf(const LOGFONT& font)
+namespace {
+
+// A value made once per font description (up to 1024 descriptions kept);
+// keep says whether the value made may be kept.
+template <class T, class Make> T ByFont(const LOGFONT& font, Make make, bool keep)
 {
-    // Measured once per font description.
     static QMutex mutex;
-    static QHash<QByteArray, TEXTMETRIC> cache;
+    static QHash<QByteArray, T> cache;
     const QByteArray key(reinterpret_cast<const char*>(&font), sizeof(LOGFONT));
     {
         QMutexLocker lock(&mutex);
@@ -185,14 +204,22 @@ TEXTMETRIC MetricsOf(const LOGFONT& font)
         if (it != cache.constEnd())
             return *it;
     }
-    const TEXTMETRIC tm = ComputeMetrics(font);
-    if (QGuiApplication::instance()) {   // without an application the letters were not measured
+    const T value = make(font);
+    if (keep) {
         QMutexLocker lock(&mutex);
         if (cache.size() > 1024)
             cache.clear();
-        cache.insert(key, tm);
+        cache.insert(key, value);
     }
-    return tm;
+    return value;
+}
+
+} // namespace
+
+TEXTMETRIC MetricsOf(const LOGFONT& font)
+{
+    // Without an application the letters are not measured: such metrics are not kept.
+    return ByFont<TEXTMETRIC>(font, ComputeMetrics, QGuiApplication::instance() != nullptr);
 }
 
 namespace {
@@ -240,9 +267,10 @@ TEXTMETRIC ComputeMetrics(const LOGFONT& font)
 
 } // namespace
 
-QFont QFontOf(const LOGFONT& font)
+namespace {
+
+QFont MakeQFont(const LOGFONT& font)
 {
-    RegisterBundledFonts();
     QFont f(SubstituteFace(font.FaceName(), font.lfPitchAndFamily));
     f.setPixelSize(EmPixels(font));
     f.setWeight(font.lfWeight == 0 ? QFont::Normal : QFont::Weight(std::clamp<int>(font.lfWeight, 1, 1000)));
@@ -255,6 +283,16 @@ QFont QFontOf(const LOGFONT& font)
                                             QFont::NoFontMerging));
     f.setHintingPreference(QFont::PreferFullHinting);
     return f;
+}
+
+} // namespace
+
+QFont QFontOf(const LOGFONT& font)
+{
+    RegisterBundledFonts();
+    // Made once per font description: a font made afresh for every text
+    // looks its face up again each time it is drawn or measured.
+    return ByFont<QFont>(font, MakeQFont, true);
 }
 
 } // namespace oz::gdi

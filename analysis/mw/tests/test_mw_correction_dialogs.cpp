@@ -85,6 +85,34 @@ TEST_F(SmilingDialog, UndoLinesUpWithClose)
     EXPECT_LT(undo.bottom, close.top);
 }
 
+// The help button stays on the close button's row, clear of every action button.
+template <class Dialog> void ExpectHelpBesideClose(Dialog& dlg, std::initializer_list<UINT> actions)
+{
+    dlg.UpdateWindow();
+    CRect close, help;
+    dlg.GetDlgItem(int(Dialog::IDC_CLOSE))->GetWindowRect(&close);
+    dlg.GetDlgItem(int(Dialog::IDC_HELP_BUTTON))->GetWindowRect(&help);
+    EXPECT_LT(help.right, close.left);
+    EXPECT_LT(help.top, close.bottom);
+    EXPECT_GT(help.bottom, close.top);
+    for (UINT id : actions) {
+        CRect action, both;
+        dlg.GetDlgItem(int(id))->GetWindowRect(&action);
+        EXPECT_FALSE(both.IntersectRect(help, action)) << id;
+    }
+}
+
+TEST_F(SmilingDialog, HelpStaysBesideClose)
+{
+    ExpectHelpBesideClose(dlg, {CMWSmilingDlg::IDC_ORIGIN_LINE, CMWSmilingDlg::IDC_END_LINE, CMWSmilingDlg::IDC_CORRECT,
+                                CMWSmilingDlg::IDC_UNDO});
+}
+
+TEST_F(MigrationDialog, HelpStaysBesideClose)
+{
+    ExpectHelpBesideClose(dlg, {CMWMigCorrectDlg::IDC_CORRECTION, CMWMigCorrectDlg::IDC_UNDO});
+}
+
 TEST_F(MigrationDialog, PickedLanesAreListedWithTheirBandCounts)
 {
     EXPECT_EQ(dlg.GetTitle(), QStringLiteral("Multiple marker lanes"));

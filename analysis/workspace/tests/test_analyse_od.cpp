@@ -39,8 +39,8 @@ TEST(AnalyseOpticalDensity, KindStoredFormAndReports)
     EXPECT_EQ(b.odMode, 1);
     EXPECT_EQ(b.od->odMode, 1);
 
-    // The result grid of the spot separation in the first steps; no report
-    // for the molecular-weight type yet.
+    // The result grid of the spot separation in the first steps; the
+    // molecular-weight report of a step without one keeps the least size.
     b.od->SetImage(nullptr, 100, 100);
     b.od->lanes.push_back(std::make_unique<CMwLaneParam>());
     b.od->lanes.back()->spotVolumes = {5, 6};
@@ -58,8 +58,8 @@ TEST(AnalyseOpticalDensity, KindStoredFormAndReports)
     EXPECT_EQ(w, 1);
     b.type = CAnalyse::MolecularWeight;
     b.GetReportSize(nullptr, 1.0, w, h);
-    EXPECT_EQ(w, 0);
-    EXPECT_EQ(h, 0);
+    EXPECT_EQ(w, 1);
+    EXPECT_EQ(h, 1);
 }
 
 TEST(AnalyseOpticalDensity, OverlayBounds)
