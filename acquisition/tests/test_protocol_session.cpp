@@ -13,6 +13,7 @@
 #include "acquisition/app/AcqProtocol.h"
 #include "acquisition/app/MainFrame.h"
 #include "acquisition/app/TessaroApp.h"
+#include "acquisition/document/AcquisitionTables.h"
 #include "acquisition/document/CapturePanels.h"
 #include "acquisition/document/FunctionDialog.h"
 #include "acquisition/document/ImageDoc.h"
@@ -190,6 +191,9 @@ struct CProtocolSession
         int32_t lighting = -1;
         app.GetLightingFilterCode(saved.GetExposureSettings()->lighting, lighting);
         EXPECT_EQ(record.GetLightingCode(), lighting);
+        // And the binning by the saved sensitivity (its second choice, not the default).
+        EXPECT_NE(saved.GetExposureSettings()->sensitivity, 0);
+        EXPECT_EQ(record.GetResolutionCode(), oz::acq::RecordBinningCode(saved.GetExposureSettings()->sensitivity));
 
         auto* bridge = dynamic_cast<simcabinet::CSimUsbBridge*>(usbbridge::CurrentBridge().get());
         ASSERT_NE(bridge, nullptr) << "the simulated cabinet";
