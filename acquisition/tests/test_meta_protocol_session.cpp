@@ -20,9 +20,15 @@
 #include "acquisition/document/ImageFrame.h"
 #include "acquisition/document/ImageView.h"
 #include "acquisition/document/ImagesDoc.h"
+#include "acquisition/hardware/Carte.h"
+#include "acquisition/hardware/PhotoDlg.h"
 #include "acquisition/hardware/SimulatedHardware.h"
+#include "acquisition/tests/ExposureSupport.h"
 #include "acquisition/processing/DlgPP_Multiplex.h"
 #include "acquisition/protocols/MetaProtocol.h"
+#include "acquisition/protocols/bar/DlgModifProtocol.h"
+#include "acquisition/protocols/editor/BarPage.h"
+#include "acquisition/protocols/editor/ProtocolPages.h"
 #include "acquisition/protocols/editor/DlgEditProtocol.h"
 #include "acquisition/protocols/editor/DlgListProtocol.h"
 #include "acquisition/protocols/editor/DlgProtocol.h"
@@ -33,11 +39,15 @@
 #include "platform/testing/CommonDialogDoubles.h"
 #include "platform/testing/WindowDriver.h"
 #include "platform/ui/Controls.h"
+#include "platform/usbbridge/UsbBridge.h"
+#include "simulator/cabinet/SimCabinet.h"
+#include "simulator/cabinet/SimUsbBridge.h"
 
 #include <QFile>
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
 #include <array>
 #include <cstring>
 #include <set>
@@ -161,12 +171,74 @@ struct CMetaSession
         ClickButton(editor.GetDlgItem(IDOK));
     }
 
+    simcabinet::CSimCabinet* Cabinet()
+    {
+        auto* bridge = dynamic_cast<simcabinet::CSimUsbBridge*>(usbbridge::CurrentBridge().get());
+        return bridge ? bridge->Cabinet(0).get() : nullptr;
+    }
+
+    // The protocol bar during the live preview: an aperture chosen there
+    // moves the cabinet's lens to that aperture's motor position, and
+    // closing the bar puts the protocol back as it was.
+    void BarOnTheCabinet()
+    {
+        simcabinet::CSimCabinet* cabinet = Cabinet();
+        ASSERT_NE(cabinet, nullptr) << "the simulated cabinet";
+        CPhotoDlg* photo = oz::test::session::OpenExposurePanel(*Frame(), 10);
+        ASSERT_NE(photo, nullptr);
+        oz::test::session::Pause(1100);   // the panel's guard against double clicks
+        ClickButton(&photo->m_btnPreview);
+        ASSERT_TRUE(WaitUntil([&] { return View()->GetAcquisitionMode() == 0; }, 10000)) << "the live preview";
+        // The preview sets the lens first; a lens still moving refuses another aperture.
+        oz::test::session::Pause(500);
+        ASSERT_TRUE(WaitUntil([&] { return !cabinet->MoveInProgress(); }, 20000)) << "the lens stands";
+        CAcqProtocol before;
+        before.CopyFrom(*app.m_pProtocol);
+        View()->SendMessage(WM_VIEW_COMMAND, 6, 0);
+        CDlgModifProtocol* bar = FindShown<CDlgModifProtocol>();
+        ASSERT_NE(bar, nullptr) << "the protocol bar";
+        CWindowDriver::ProcessEvents(500);
+        CConfig_Exposure* page = oz::protocols::BarExposurePage(bar);
+        ASSERT_NE(page, nullptr);
+        Shot(Main(), "meta_", "b0_bar");
+
+        auto* apertures = dynamic_cast<CComboBox*>(page->GetDlgItem(1150));
+        ASSERT_NE(apertures, nullptr);
+        ASSERT_TRUE(apertures->IsWindowVisible());
+        ASSERT_GE(apertures->GetCount(), 3);
+        const int item = apertures->GetCurSel() == 2 ? 1 : 2;
+        Choose(*page, 1150, item);
+        const int index = app.m_pProtocol->GetExposureSettings()->aperture;
+        EXPECT_NE(index, before.GetExposureSettings()->aperture);
+        int motor = -1;
+        app.Carte().SelectAperture(index, false, true, &motor);
+        EXPECT_TRUE(WaitUntil([&] { return std::abs(cabinet->positions[0] - motor) <= 5 && !cabinet->MoveInProgress(); },
+                              20000))
+            << "the lens at " << cabinet->positions[0] << " for " << motor;
+        EXPECT_TRUE(bar->IsModified());
+        Shot(Main(), "meta_", "b1_bar_changed");
+
+        // Closing the bar: the protocol is the one it found.
+        View()->SendMessage(WM_VIEW_COMMAND, 6, 0);
+        CWindowDriver::ProcessEvents(300);
+        EXPECT_FALSE(bar->IsWindowVisible());
+        EXPECT_TRUE(app.m_pProtocol->IsEqual(before)) << "the bar's changes are undone";
+        // The live preview ends.
+        ClickButton(&photo->m_btnPreview);
+        EXPECT_TRUE(WaitUntil([&] { return View()->GetAcquisitionMode() == 5; }, 10000)) << "the preview stopped";
+    }
+
     void Run()
     {
         ASSERT_TRUE(WaitUntil([&] { return Main() && View() && Frame(); })) << "an image window";
         ASSERT_TRUE(CWindowDriver::Prepare(Main()));
         CWindowDriver::ProcessEvents(500);
         MakeApplications();
+        if (::testing::Test::HasFatalFailure())
+            return;
+        ASSERT_TRUE(WaitUntil([&] { return !View()->m_pCoolingDlg; }, 3 * oz::test::session::kPatienceMs))
+            << "the camera cooled";
+        BarOnTheCabinet();
         if (::testing::Test::HasFatalFailure())
             return;
         CFunctionDialog* pane = Frame()->GetFunctionDialog();
