@@ -1,5 +1,7 @@
 // A lab user runs a multiple-image application with the acquisition program
-// as it runs (simulated camera and cabinet, a fresh home folder): three
+// as it runs (simulated camera and cabinet, a fresh home folder). First the
+// protocol bar during the live preview: an aperture chosen there moves the
+// cabinet's lens, and closing the bar gives the protocol back. Then three
 // single-image applications of their own, each with its own exposure time,
 // chained in the protocol editor's multiple-image pages into one protocol
 // with the multiplex composite as its post-processing, saved, taken into use
@@ -216,6 +218,14 @@ struct CMetaSession
                               20000))
             << "the lens at " << cabinet->positions[0] << " for " << motor;
         EXPECT_TRUE(bar->IsModified());
+        // A sensitivity chosen there: the capture panel's exposure is set up
+        // again for it and still shows the stored time.
+        auto* sensitivities = dynamic_cast<CComboBox*>(page->GetDlgItem(1149));
+        ASSERT_NE(sensitivities, nullptr);
+        ASSERT_GE(sensitivities->GetCount(), 2);
+        Choose(*page, 1149, sensitivities->GetCurSel() == 1 ? 0 : 1);
+        EXPECT_NE(app.m_pProtocol->GetExposureSettings()->sensitivity, before.GetExposureSettings()->sensitivity);
+        EXPECT_TRUE(photo->IsWindowVisible());
         Shot(Main(), "meta_", "b1_bar_changed");
 
         // Closing the bar: the protocol is the one it found.
