@@ -313,11 +313,14 @@ void CMainFrame::ShowMetaProtocolPanelWindow(bool show)
     if (!m_pMetaProtocolPanel || !m_pMetaProtocolPanel->GetSafeHwnd())
         return;
     const bool visible = (m_pMetaProtocolPanel->GetStyle() & WS_VISIBLE) != 0;
-    if (visible == show)
+    if (!show) {
+        if (visible)
+            m_pMetaProtocolPanel->ShowWindow(SW_HIDE);
         return;
-    m_pMetaProtocolPanel->ShowWindow(show ? SW_SHOW : SW_HIDE);
-    if (!show)
-        return;
+    }
+    if (!visible)
+        m_pMetaProtocolPanel->ShowWindow(SW_SHOW);
+    // Also when it was shown already: the view's image may have come over it.
     m_pMetaProtocolPanel->BringWindowToTop();
     // The view's waiting window stays above the panel.
     if (CImageView* view = GetActiveImageView())

@@ -805,6 +805,11 @@ void InstallFunctionPanelHooks()
                                                                   pane->GetPhotoPanel()->GetSafeHwnd())
             pane->GetPhotoPanel()->UpdateControls(TRUE);
         if (CImageView* view = activeView()) {
+            // The multiple-imaging panel follows the choice: made over the
+            // view for a multiple-image protocol (fresh, with a line per
+            // image), gone for a single-image one.
+            if (auto& panel = ModesEnv().metaPanelForView)
+                panel(view);
             if (auto& show = FunctionPanelEnv().showMetaProtocolPanel)
                 show(true);
             view->UpdateProtocolPanelButtons();

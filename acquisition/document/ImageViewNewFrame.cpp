@@ -495,9 +495,10 @@ void CImageView::AdvanceMetaProtocol()
         UpdateProtocolPanelButtons();
         if (m_metaProtocolStep == modes.metaStepCount()) {
             restoreProtocol();
+            // The step past the last image turns that image done (no line changes).
+            modes.metaText(m_metaProtocolStep, QString(), false);
             m_metaProtocolStep = -1;
             m_metaProtocolRunning = 0;
-            modes.metaText(m_metaProtocolStep, QString(), false);
             UpdateProtocolPanelButtons();
             StartMetaPostProcess(*this);
         } else if (!RunMetaProtocolStep()) {

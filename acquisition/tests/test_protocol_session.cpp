@@ -13,12 +13,14 @@
 #include "acquisition/app/AcqProtocol.h"
 #include "acquisition/app/MainFrame.h"
 #include "acquisition/app/TessaroApp.h"
+#include "acquisition/document/AcquisitionTables.h"
 #include "acquisition/document/CapturePanels.h"
 #include "acquisition/document/FunctionDialog.h"
 #include "acquisition/document/ImageDoc.h"
 #include "acquisition/document/ImageFrame.h"
 #include "acquisition/document/ImageView.h"
 #include "acquisition/document/ImagesDoc.h"
+#include "acquisition/hardware/Carte.h"
 #include "acquisition/hardware/PhotoDlg.h"
 #include "acquisition/protocols/editor/DlgEditProtocol.h"
 #include "acquisition/protocols/editor/DlgProgrammedMode.h"
@@ -91,6 +93,9 @@ struct CProtocolSession
         ASSERT_TRUE(page.IsWindowVisible()) << "the exposure page is shown last";
         Choose(page, 1149, 1);   // sensitivity
         Choose(page, 1148, 1);   // filter
+        // The aperture, where the cabinet's lens has a choice of them.
+        if (CWnd* aperture = page.GetDlgItem(1150); aperture && aperture->IsWindowVisible())
+            Choose(page, 1150, 1);
         // The manual exposure on its slider: 2 s (steps of 40 ms), let go there.
         auto* slider = dynamic_cast<CSliderCtrl*>(page.GetDlgItem(1126));
         ASSERT_NE(slider, nullptr);
@@ -186,10 +191,19 @@ struct CProtocolSession
         int32_t lighting = -1;
         app.GetLightingFilterCode(saved.GetExposureSettings()->lighting, lighting);
         EXPECT_EQ(record.GetLightingCode(), lighting);
+        // And the binning by the saved sensitivity (its second choice, not the default).
+        EXPECT_NE(saved.GetExposureSettings()->sensitivity, 0);
+        EXPECT_EQ(record.GetResolutionCode(), oz::acq::RecordBinningCode(saved.GetExposureSettings()->sensitivity));
 
         auto* bridge = dynamic_cast<simcabinet::CSimUsbBridge*>(usbbridge::CurrentBridge().get());
         ASSERT_NE(bridge, nullptr) << "the simulated cabinet";
-        EXPECT_EQ(int(bridge->Cabinet(0)->filterSlot), int(saved.GetExposureSettings()->filterPosition) + 1);
+        simcabinet::CSimCabinet& cabinet = *bridge->Cabinet(0);
+        EXPECT_EQ(int(cabinet.filterSlot), int(saved.GetExposureSettings()->filterPosition) + 1);
+        // The lens stands at the saved aperture's motor position.
+        int aperture = -1;
+        app.Carte().SelectAperture(saved.GetExposureSettings()->aperture, false, true, &aperture);
+        EXPECT_EQ(int(saved.GetExposureSettings()->aperture), 1);
+        EXPECT_NEAR(cabinet.positions[0], aperture, 5) << "aperture " << int(saved.GetExposureSettings()->aperture);
     }
 };
 

@@ -236,3 +236,28 @@ TEST_F(ViewMetaRunTest, ThreeStepsOneAfterTheOther)
     EXPECT_EQ(texts.back(), std::make_pair(2, QStringLiteral("text 672")));
     EXPECT_EQ(metaControls.back(), false);
 }
+
+TEST_F(ViewMetaRunTest, TheLastImageOfARunTurnsDoneAndTheUsersProtocolComesBack)
+{
+    Build();
+    const QString a = WriteProtocol(QStringLiteral("A"), 200), b = WriteProtocol(QStringLiteral("B"), 400);
+    Script({{a, 1}, {b, 1}});
+    protocol->SetName(QStringLiteral("Mine"));
+    Command(7);
+    ASSERT_EQ(view->m_metaProtocolRunning, 1);
+    // The second image was taken: the run moves past it.
+    view->m_metaProtocolStep = 1;
+    Clear();
+    view->AdvanceMetaProtocol();
+    // The panel hears of the step past the last image (its image turns
+    // done, no line changes) before the run forgets its step.
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.front(), std::make_pair(2, QString()));
+    for (const auto& [step, text] : texts)
+        EXPECT_TRUE(text.isEmpty()) << step;
+    EXPECT_EQ(view->m_metaProtocolRunning, 0);
+    EXPECT_EQ(view->m_metaProtocolStep, -1);
+    EXPECT_EQ(protocol->GetName(), "Mine");
+    ASSERT_FALSE(progress.empty());
+    EXPECT_FALSE(progress.back());
+}

@@ -1,9 +1,11 @@
 #include "acquisition/protocols/editor/LensAccess.h"
 
 #include "acquisition/app/AppHome.h"
+#include "acquisition/document/FunctionDialog.h"
 #include "acquisition/document/ImageView.h"
 #include "acquisition/hardware/Carte.h"
 #include "acquisition/hardware/CarteQuillon.h"
+#include "acquisition/hardware/PhotoDlg.h"
 #include "acquisition/hardware/USB_Controller.h"
 #include "acquisition/protocols/editor/ProtocolHome.h"
 
@@ -96,6 +98,18 @@ CLensAccess CabinetAnswers()
             carte->RefreshLensPositions();
     };
     access.setHardwareBusy = [](bool busy) { HardwareBusy() = busy; };
+    access.showCapturePanelExposure = [](bool slider, int32_t ms) {
+        CFunctionDialog* pane = oz::document::ActiveFunctionDialog();
+        CPhotoDlg* photo = pane ? pane->GetPhotoPanel() : nullptr;
+        if (!photo || !photo->GetSafeHwnd())
+            return;
+        if (slider) {
+            photo->SetExposureSlider(ms);   // sets the slider up for the protocol first
+        } else {
+            photo->InitSlider();
+            photo->ShowExposureTime(ms);
+        }
+    };
     return access;
 }
 

@@ -5,6 +5,7 @@
 // protocol bar, and the state of the image view the bar belongs to. The
 // program answers through the cabinet's controller and the image view;
 // tests install their own answers.
+#include <cstdint>
 #include <functional>
 
 class CAcqProtocol;
@@ -46,6 +47,9 @@ struct CLensAccess
     std::function<void()> refreshLensPositions;
     // Set while the filter wheel turns for a change made in the bar.
     std::function<void(bool busy)> setHardwareBusy;
+    // The capture panel's exposure dialog set up again for the protocol and
+    // showing the exposure time (ms): on its slider, or in its time edits.
+    std::function<void(bool slider, int32_t ms)> showCapturePanelExposure;
 };
 // The hardware-busy flag as the cabinet's answers keep it.
 bool IsHardwareBusy();

@@ -713,6 +713,13 @@ BOOL CConfig_Exposure::HandleCommand(WPARAM wParam, LPARAM lParam)
         switch (id) {
         case IDC_SENS:
             GetSensitivityFromCombo(g.sensitivity, *combo);
+            // In the bar the capture panel's exposure dialog follows the new
+            // binning: set up again, showing the stored exposure time.
+            if (m_bBar && p.GetAcquisitionKind() == 0) {
+                auto* slider = Item<CSliderCtrl>(IDC_SLIDER);
+                if (const auto& show = oz::protocols::LensAccess().showCapturePanelExposure)
+                    show(slider && (slider->GetStyle() & WS_VISIBLE) != 0, g.exposureTime);
+            }
             updateSimplified();
             return TRUE;
         case IDC_APERTURE: {

@@ -391,3 +391,31 @@ TEST_F(BarLens, WithoutAFixedLensTheZoomButtonsStayHidden)
         EXPECT_FALSE(Shown(page, id)) << id;
     EXPECT_TRUE(Shown(page, CConfig_Exposure::IDC_FOCUS_UP80));
 }
+
+TEST_F(BarLens, ASensitivityChosenInTheBarSetsTheCapturePanelsExposureUpAgain)
+{
+    oz::protocols::LensAccess().showCapturePanelExposure = [this](bool slider, int32_t ms) {
+        calls.push_back(std::string(slider ? "slider " : "edits ") + std::to_string(ms));
+    };
+    const struct
+    {
+        int32_t kind;
+        std::vector<std::string> expected;   // the panel shows the stored time only for kind 0
+    } cases[] = {{0, {"stored"}}, {1, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        Protocol().SetAcquisitionKind(c.kind);
+        Protocol().SetExposureTime(2000);
+        CConfig_Exposure& page = Fill(1);
+        calls.clear();
+        auto* slider = page.GetDlgItem(1126);
+        ASSERT_NE(slider, nullptr);
+        const std::string form = (slider->GetStyle() & WS_VISIBLE) ? "slider " : "edits ";
+        Choose(page, 1149, 1);
+        std::vector<std::string> expected;
+        for (const auto& e : c.expected)
+            expected.push_back(e == "stored" ? form + "2000" : e);
+        EXPECT_EQ(calls, expected);
+        EXPECT_NE(Protocol().GetExposureSettings()->sensitivity, 0) << "the new binning is stored";
+    }
+}
