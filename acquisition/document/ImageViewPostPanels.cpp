@@ -258,6 +258,9 @@ void CImageView::OnProcessingPanelCommand(int code)
             break;
         const int count = code == 14 ? 2 : 3;
         const int kind = code == 13 ? 1 : code == 14 ? 2 : 5;
+        // The chooser starts with nothing chosen (a choice left by the one
+        // before would be un-chosen by the user's click).
+        CDlgSelectImageMultiSplitter::ClearRememberedChoices();
         if (!m_metaImagesTaken) {
             // The images a finished multiple-imaging run left, by role.
             int numbers[3];
