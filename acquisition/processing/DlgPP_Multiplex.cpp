@@ -799,7 +799,7 @@ BOOL CDlgPP_Multiplex::OnCommand(WPARAM wParam, LPARAM lParam)
     case IDC_PSEUDO: OpenPseudoColours(); return TRUE;
     case IDC_CLOSE:
         FreeImages();
-        CloseBar();
+        RequestClose();
         return TRUE;
     default: break;
     }
@@ -1009,21 +1009,7 @@ void CDlgPP_Multiplex::EndPaste(bool cancel)
         m_hooks.replaceResult(result, *m_pTarget, record);
     }
     FreeImages();
-    CloseBar();
+    RequestClose();
     if (cancel && result >= 0 && m_hooks.makeCurrent)
         m_hooks.makeCurrent(result);
-}
-
-// Ends the bar: the view's close request, or where the view installed none,
-// the view is asked to close it as the tool's button of the side does (its
-// function command with the tool's code toggles an open bar closed).
-void CDlgPP_Multiplex::CloseBar()
-{
-    if (HasCloseRequest()) {
-        RequestClose();
-        return;
-    }
-    constexpr UINT kViewFunction = WM_USER + 23;
-    if (CWnd* view = GetSafeHwnd() ? GetParent() : nullptr)
-        view->PostMessage(kViewFunction, WPARAM(m_mode == 0 ? 13 : m_mode == 1 ? 14 : 18), 0);
 }

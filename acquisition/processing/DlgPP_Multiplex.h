@@ -124,7 +124,6 @@ public:
     void DoDataExchange(CDataExchange* pDX) override;
 
 protected:
-    void CloseBar();
     void OnPaint() override;
     BOOL OnEraseBkgnd(CDC* pDC) override;
     void OnLButtonDown(UINT nFlags, CPoint point) override;

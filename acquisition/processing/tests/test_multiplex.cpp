@@ -612,21 +612,3 @@ TEST_F(MultiplexBar, AMovedAreaTakesOverAPendingTypedOffsetAndLendsItsShifts)
     EXPECT_EQ(pastes(), 1);
     EXPECT_EQ(bar.GetOffset(), 200);
 }
-
-TEST_F(MultiplexBar, CloseWithoutARequestAsksTheViewToCloseTheToolsBar)
-{
-    oz::test::CServiceDoubles doubles;
-    Add(Depth::Bits8, 40, 30, 0);
-    Add(Depth::Bits8, 40, 30, 5);
-    // The tool's function code for each mode: multiplex, bioluminescence, paste.
-    for (auto [mode, code] : {std::pair{0, 13}, {1, 14}, {2, 18}}) {
-        Open(uint8_t(mode), {0, 1});
-        EXPECT_NE(dynamic_cast<CButtonST*>(bar.GetDlgItem(CDlgPP_Multiplex::IDC_DEFAULT)), nullptr)
-            << "the face again when the bar opens again";
-        view.received.clear();
-        bar.SendMessage(WM_COMMAND, mode == 2 ? CDlgPP_Multiplex::IDC_CANCEL_BUTTON : CDlgPP_Multiplex::IDC_CLOSE);
-        oz::test::CWindowDriver::ProcessEvents(0);
-        EXPECT_EQ(view.Positions(WM_USER + 23), (std::vector<int>{code})) << "mode " << mode;
-        bar.DestroyWindow();
-    }
-}
