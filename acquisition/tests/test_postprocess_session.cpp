@@ -6,7 +6,6 @@
 // Every chooser is answered through its window; captures of each step are
 // written where OZ_SCREENSHOTS points.
 #include "acquisition/tests/ExposureSupport.h"
-#include "acquisition/tests/SessionScript.h"
 #include "acquisition/tests/SessionSupport.h"
 
 #include "acquisition/app/DlgSelectImageMultiSplitter.h"
@@ -52,8 +51,11 @@ struct CPostProcessSession
     CTessaroApp& app;
     CRecordingBoxes& boxes;
 
-    CPostProcessSession(CTessaroApp& program, CRecordingBoxes& shown) : app(program), boxes(shown) {}
-    CModalAnswers answers;
+    CPostProcessSession(CTessaroApp& program, CRecordingBoxes& shown, CModalAnswers& modals)
+        : app(program), boxes(shown), answers(modals)
+    {
+    }
+    CModalAnswers& answers;
     int nextRole = 0;
     std::vector<int> roles;   // the role given to each row clicked (empty: in order)
 
@@ -256,8 +258,12 @@ struct CPostProcessSession
 
 TEST(OzmiraPostProcessSession, MergeSubtractMultiplexPasteAndUnmixThreeExposures)
 {
-    oz::test::session::RunScript([](CTessaroApp& app, CRecordingBoxes& boxes) {
-        CPostProcessSession session{app, boxes};
-        session.Run();
-    }, {{828, IDOK}});
+    oz::test::session::SSessionOptions options;
+    options.answers = {{828, IDOK}};
+    oz::test::session::RunSession(
+        [](oz::test::session::SSession& s) {
+            CPostProcessSession session{s.app, s.boxes, s.modals};
+            session.Run();
+        },
+        options);
 }

@@ -330,8 +330,8 @@ TEST(OzmiraSignSession, ApproverSignsAndTheOperatorIsRefusedAtTheAction)
         answerer.Start();
     };
     oz::test::session::RunSession(
-        [&](CTessaroApp& app, CRecordingBoxes& boxes, const QString&) {
-            CSignSession session{app, boxes, answerer};
+        [&](oz::test::session::SSession& s) {
+            CSignSession session{s.app, s.boxes, answerer};
             session.Run();
         },
         options);
