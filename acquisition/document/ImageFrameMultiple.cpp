@@ -19,9 +19,10 @@
 #include "platform/gdi/SystemTables.h"
 #include "platform/services/Services.h"
 
-#include <algorithm>
 #include <QCoreApplication>
 #include <QTimer>
+
+#include <algorithm>
 
 IMPLEMENT_DYNCREATE(CImageFrameMultiple, CImageFrame)
 
