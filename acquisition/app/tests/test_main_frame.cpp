@@ -1032,10 +1032,13 @@ TEST_F(MainFrameTest, ProcessingChoosersStartWithNothingChosen)
         int chooserShown = 0, chosenAtStart = -1;
         bool rowChosen = false;
         QTimer::singleShot(0, [&] {
+            CDlgSelectImageMultiSplitter* chooser = nullptr;
             for (QWidget* top : QApplication::topLevelWidgets()) {
-                auto* chooser = dynamic_cast<CDlgSelectImageMultiSplitter*>(CWnd::FromWidget(top));
-                if (!chooser || !top->isVisible())
-                    continue;
+                auto* wnd = dynamic_cast<CDlgSelectImageMultiSplitter*>(CWnd::FromWidget(top));
+                if (wnd && top->isVisible())
+                    chooser = wnd;
+            }
+            if (chooser) {
                 ++chooserShown;
                 chosenAtStart = chooser->ChosenCount();
                 chooser->m_channelRunner = [](CDlgChanelSelection& channels) { return PickChannel(channels, 0); };
