@@ -55,6 +55,12 @@ protected:
 
 } // namespace
 
+void CDlgSelectImageMultiSplitter::ClearRememberedChoices()
+{
+    if (auto* flags = Flags())
+        flags->fill(false);
+}
+
 CDlgSelectImageMultiSplitter::CDlgSelectImageMultiSplitter(uint8_t mode, CWnd* pParent)
     : CBDialog(IDD, pParent, 220), m_nMode(mode)
 {

@@ -42,6 +42,10 @@ public:
     explicit CDlgSelectImageMultiSplitter(uint8_t mode = 0, CWnd* pParent = nullptr);
     ~CDlgSelectImageMultiSplitter() override;
 
+    // Forgets the choices of the chooser before (every caller clears them
+    // before it shows the chooser, so that a click chooses a row again).
+    static void ClearRememberedChoices();
+
     // Lists the images of the active image document, one a row (the rows of
     // images not among the reference names in mode 7, and of a first image
     // that holds no picture yet, get no height), and sizes the grid to its rows.

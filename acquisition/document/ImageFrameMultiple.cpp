@@ -22,6 +22,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <algorithm>
+
 IMPLEMENT_DYNCREATE(CImageFrameMultiple, CImageFrame)
 
 namespace {
@@ -55,8 +57,19 @@ void BecomeCopy(CImageDoc& image, const CImageDoc& source, const QString& name, 
 }
 
 // The stored palette, display kind, palette reversal and gamma of the image before the overlay.
-void GiveBackDisplay(CImageDoc& image, const CImageDoc& saved)
+// offset: the grey level the combination took off every pixel.
+void GiveBackDisplay(CImageDoc& image, const CImageDoc& saved, int offset)
 {
+    // The window the image was shown with, moved down by the level the
+    // combination took off, so that the overlay looks as the image did (the
+    // combined image's own window is the default of a new image, which
+    // shows a deep image all white or all black).
+    const auto lowered = [offset](int level) { return std::max(0, level - offset); };
+    image.GetDib()->SetLevels(lowered(saved.GetDib()->GetLow()),
+                              std::max(lowered(saved.GetDib()->GetHigh()), lowered(saved.GetDib()->GetLow()) + 1));
+    int low = 0, high = 0;
+    saved.GetDisplayRange(low, high);
+    image.SetDisplayRange(lowered(low), std::max(lowered(high), lowered(low) + 1));
     if (const CPaletteEntries* palette = saved.GetPalette())
         image.SetPalette(palette->data(), false);
     image.SetDisplayKind(saved.GetDisplayKind());
@@ -354,16 +367,17 @@ void CImageFrameMultiple::OnOverlay()
             combined.SetPalette(palette->data(), false);
         CImageRecord secondRecord;
         secondRecord = two.GetRecord();
+        const int offset = FirstUsedLevel(one);
         if (CombineImages(one, two, combined, secondRecord)) {
             const QString overlaid = ImageFrameHost().LoadText(833);
             combined.SetName(m_savedFirst->GetName());
             BecomeCopy(one, combined, QStringLiteral("%1 %2").arg(m_savedFirst->GetName(), overlaid),
                        combined.GetName());
-            GiveBackDisplay(one, *m_savedFirst);
+            GiveBackDisplay(one, *m_savedFirst, offset);
             combined.SetName(m_savedSecond->GetName());
             BecomeCopy(two, combined, QStringLiteral("%1 %2").arg(m_savedSecond->GetName(), overlaid),
                        combined.GetName());
-            GiveBackDisplay(two, *m_savedSecond);
+            GiveBackDisplay(two, *m_savedSecond, offset);
             two.GetRecord() = secondRecord;
         } else {
             m_overlay = false;

@@ -1,7 +1,6 @@
 #include "acquisition/document/ImageViewBarHooks.h"
 
 #include "acquisition/app/DlgSelectImageMultiSplitter.h"
-#include "acquisition/app/TessaroApp.h"
 #include "acquisition/document/ImageDoc.h"
 #include "acquisition/document/ImageFrameHost.h"
 #include "acquisition/document/ImageView.h"
@@ -61,8 +60,7 @@ CDlgPP_MarkerAdd::SDocumentHooks MarkerBarHooks(CImageView& view)
         CImagesDoc* doc = view.GetImagesDoc();
         if (!doc)
             return false;
-        if (CTessaroApp* app = GetTessaroApp())
-            app->m_abCompareSelected.fill(false);
+        CDlgSelectImageMultiSplitter::ClearRememberedChoices();
         CDlgSelectImageMultiSplitter dialog(uint8_t(mode), &view);
         if (dialog.DoModal() != IDOK)
             return false;
@@ -82,8 +80,9 @@ CDlgPP_MarkerAdd::SDocumentHooks MarkerBarHooks(CImageView& view)
         if (!doc)
             return -1;
         const auto image = ResultImage(result, record);
-        // A document with twelve images refuses it (and says so).
-        if (!doc->AddImageCopy(*image, true, false, true, true))
+        // A new image with the next number of the new images; a document
+        // with twelve images refuses it (and says so).
+        if (!doc->AddImageCopy(*image, true, true, true, true))
             return -1;
         return doc->GetImageCount();
     };
@@ -131,8 +130,9 @@ CDlgPP_Multiplex::SDocumentHooks MultiplexBarHooks(CImageView& view)
         const auto image = ImageOf(result, QString());
         if (record.auditAction > 0)
             image->AddAuditAction(record.first, record.second, record.auditAction);
-        // A document with twelve images refuses it (and says so).
-        if (!doc->AddImageCopy(*image, true, false, true, true))
+        // A new image with the next number of the new images; a document
+        // with twelve images refuses it (and says so).
+        if (!doc->AddImageCopy(*image, true, true, true, true))
             return -1;
         return doc->GetImageCount() - 1;
     };

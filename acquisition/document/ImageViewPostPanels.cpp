@@ -20,6 +20,7 @@
 #include "acquisition/processing/DlgPP_BKRemoval.h"
 #include "acquisition/processing/DlgPP_MarkerAdd.h"
 #include "acquisition/processing/DlgPP_Multiplex.h"
+#include "acquisition/processing/PanelRequest.h"
 #include "platform/ui/FrameWnd.h"
 
 #include <array>
@@ -145,6 +146,10 @@ void CImageView::ToggleProcessingPanel(int code)
             if (!created)
                 return;
         }
+        // A bar's own end (its close, OK or cancel) commits what it applied
+        // and closes the bars, as leaving it for another does.
+        if (auto* request = dynamic_cast<CPanelRequest*>(panel))
+            request->SetCloseRequest([this] { SwitchProcessingPanel(-1); });
         CRect client;
         GetClientRect(&client);
         CRect own;
@@ -258,6 +263,9 @@ void CImageView::OnProcessingPanelCommand(int code)
             break;
         const int count = code == 14 ? 2 : 3;
         const int kind = code == 13 ? 1 : code == 14 ? 2 : 5;
+        // The chooser starts with nothing chosen (a choice left by the one
+        // before would be un-chosen by the user's click).
+        CDlgSelectImageMultiSplitter::ClearRememberedChoices();
         if (!m_metaImagesTaken) {
             // The images a finished multiple-imaging run left, by role.
             int numbers[3];

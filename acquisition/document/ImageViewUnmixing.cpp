@@ -1,32 +1,21 @@
 // Spectral unmixing from the image view: the channel images are chosen,
 // unmixed in their own dialog, and the unmixed images join the document.
 #include "acquisition/app/DlgSelectImageMultiSplitter.h"
-#include "acquisition/app/TessaroApp.h"
 #include "acquisition/document/DlgPP_Unmixing.h"
 #include "acquisition/document/ImageDoc.h"
 #include "acquisition/document/ImageView.h"
 #include "acquisition/document/ImagesDoc.h"
 #include "acquisition/image/Dib.h"
 
-namespace {
-
-void ClearRememberedChoices()
-{
-    if (CTessaroApp* app = GetTessaroApp())
-        app->m_abCompareSelected.fill(false);
-}
-
-} // namespace
-
 void CImageView::RunSpectralUnmixing()
 {
     CImagesDoc* doc = GetImagesDoc();
     if (!doc)
         return;
-    ClearRememberedChoices();
+    CDlgSelectImageMultiSplitter::ClearRememberedChoices();
     CDlgSelectImageMultiSplitter chooser(6, this);
     if (chooser.DoModal() != IDOK) {
-        ClearRememberedChoices();
+        CDlgSelectImageMultiSplitter::ClearRememberedChoices();
         return;
     }
     CDlgPP_Unmixing dialog(this);
@@ -54,5 +43,5 @@ void CImageView::RunSpectralUnmixing()
         }
         SelectImage(doc->GetImageCount());
     }
-    ClearRememberedChoices();
+    CDlgSelectImageMultiSplitter::ClearRememberedChoices();
 }

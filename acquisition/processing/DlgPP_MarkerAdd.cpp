@@ -310,23 +310,9 @@ BOOL CDlgPP_MarkerAdd::OnCommand(WPARAM wParam, LPARAM lParam)
     case IDC_INVERSE_LABEL: ToggleNegative(false); return TRUE;
     case IDC_CLOSE:
         FreeImages();
-        CloseBar();
+        RequestClose();
         return TRUE;
     default: break;
     }
     return CBDialog::OnCommand(wParam, lParam);
-}
-
-// Ends the bar: the view's close request, or where the view installed none,
-// the view is asked to close it as the tool's button of the side does (its
-// function command with the tool's code toggles an open bar closed).
-void CDlgPP_MarkerAdd::CloseBar()
-{
-    if (HasCloseRequest()) {
-        RequestClose();
-        return;
-    }
-    constexpr UINT kViewFunction = WM_USER + 23;
-    if (CWnd* view = GetSafeHwnd() ? GetParent() : nullptr)
-        view->PostMessage(kViewFunction, WPARAM(m_add ? 12 : 16), 0);
 }

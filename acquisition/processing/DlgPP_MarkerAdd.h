@@ -102,7 +102,6 @@ public:
     void DoDataExchange(CDataExchange* pDX) override;
 
 protected:
-    void CloseBar();
     void OnTimer(UINT_PTR nIDEvent) override;
     void OnDestroy() override;
 

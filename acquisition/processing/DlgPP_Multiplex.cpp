@@ -274,6 +274,7 @@ void CDlgPP_Multiplex::FreeImages()
     m_pasted = false;
     m_repasteSuppressed = false;
     m_secondaryOffsets = {};
+    m_areaOffsets = {};
     m_resultIndex = -1;
     m_selectedSlot = -1;
     m_drag = Drag::None;
@@ -317,8 +318,9 @@ bool CDlgPP_Multiplex::FollowTrackers()
             m_hooks.sourceOffsets(m_sourceIndex[size_t(i)], top, bottom);
         const double scale = double(m_pTarget->GetWidth()) / std::max(1, int(source->GetWidth()));
         const std::array<int, 2> offsets{int(top * scale), int(bottom * scale)};
-        if (offsets != m_secondaryOffsets[size_t(i)]) {
+        if (offsets != m_secondaryOffsets[size_t(i)] || m_areaOffsets[size_t(i)] != std::array<int, 2>{top, bottom}) {
             m_secondaryOffsets[size_t(i)] = offsets;
+            m_areaOffsets[size_t(i)] = {top, bottom};
             changed = true;
         }
         if (std::memcmp(&area, &m_areas[size_t(i)], sizeof area) == 0)
@@ -667,27 +669,33 @@ void CDlgPP_Multiplex::PaintPasteAreas(CDC& dc)
         CRect title(frame.left, frame.bottom - kTitleHeight - 2, frame.right, frame.bottom - 2);
         dc.DrawText(oz::toolkit::LoadText(kPreviewTitles[i]), &title, DT_CENTER | DT_SINGLELINE | DT_VCENTER);
     }
-    auto outline = [this, &dc](int slot, const RECT& area, uint32_t colour) {
+    // An area with its shifts: the top edge moved sideways by the first,
+    // the bottom edge by the second (image pixels), as the tracker draws it.
+    auto outline = [this, &dc](int slot, const RECT& area, const std::array<int, 2>& shifts, uint32_t colour) {
         const CBaseDib* image = slot == 2 && m_pTarget ? m_pTarget.get() : GetSlotImage(slot);
         const CRect r = GetPreviewRect(slot);
         if (!image || r.IsRectEmpty() || area.right <= area.left)
             return;
-        auto x = [&](LONG v) { return r.left + int(int64_t(v) * r.Width() / image->GetWidth()); };
+        auto x = [&](int64_t v) { return r.left + int(v * r.Width() / image->GetWidth()); };
         auto y = [&](LONG v) { return r.top + int(int64_t(v) * r.Height() / image->GetHeight()); };
+        const int top = y(area.top), bottom = std::max(y(area.bottom), top + 2) - 1;
+        auto left = [&](int shift) { return x(int64_t(area.left) + shift); };
+        auto right = [&](int shift) { return std::max(x(int64_t(area.right) + shift), left(shift) + 2) - 1; };
         CPen pen(PS_SOLID, 1, oz::toolkit::SkinColour(colour));
         CPen* old = dc.SelectObject(&pen);
-        CGdiObject* oldBrush = dc.SelectStockObject(NULL_BRUSH);
-        dc.Rectangle(x(area.left), y(area.top), std::max(x(area.right), x(area.left) + 2),
-                     std::max(y(area.bottom), y(area.top) + 2));
-        dc.SelectObject(oldBrush);
+        dc.MoveTo(left(shifts[0]), top);
+        dc.LineTo(right(shifts[0]), top);
+        dc.LineTo(right(shifts[1]), bottom);
+        dc.LineTo(left(shifts[1]), bottom);
+        dc.LineTo(left(shifts[0]), top);
         dc.SelectObject(old);
     };
     for (int i = 0; i < 2; ++i) {
         if (!m_slots[size_t(i)].image)
             continue;
-        outline(i, m_areas[size_t(i)], kTrackerColours[i]);
+        outline(i, m_areas[size_t(i)], m_areaOffsets[size_t(i)], kTrackerColours[i]);
         if (m_pTarget)
-            outline(2, m_secondary[size_t(i)], kTrackerColours[i]);
+            outline(2, m_secondary[size_t(i)], m_secondaryOffsets[size_t(i)], kTrackerColours[i]);
     }
 }
 
@@ -799,7 +807,7 @@ BOOL CDlgPP_Multiplex::OnCommand(WPARAM wParam, LPARAM lParam)
     case IDC_PSEUDO: OpenPseudoColours(); return TRUE;
     case IDC_CLOSE:
         FreeImages();
-        CloseBar();
+        RequestClose();
         return TRUE;
     default: break;
     }
@@ -1009,21 +1017,7 @@ void CDlgPP_Multiplex::EndPaste(bool cancel)
         m_hooks.replaceResult(result, *m_pTarget, record);
     }
     FreeImages();
-    CloseBar();
+    RequestClose();
     if (cancel && result >= 0 && m_hooks.makeCurrent)
         m_hooks.makeCurrent(result);
-}
-
-// Ends the bar: the view's close request, or where the view installed none,
-// the view is asked to close it as the tool's button of the side does (its
-// function command with the tool's code toggles an open bar closed).
-void CDlgPP_Multiplex::CloseBar()
-{
-    if (HasCloseRequest()) {
-        RequestClose();
-        return;
-    }
-    constexpr UINT kViewFunction = WM_USER + 23;
-    if (CWnd* view = GetSafeHwnd() ? GetParent() : nullptr)
-        view->PostMessage(kViewFunction, WPARAM(m_mode == 0 ? 13 : m_mode == 1 ? 14 : 18), 0);
 }

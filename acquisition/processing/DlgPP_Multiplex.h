@@ -124,7 +124,6 @@ public:
     void DoDataExchange(CDataExchange* pDX) override;
 
 protected:
-    void CloseBar();
     void OnPaint() override;
     BOOL OnEraseBkgnd(CDC* pDC) override;
     void OnLButtonDown(UINT nFlags, CPoint point) override;
@@ -189,6 +188,7 @@ protected:
     std::unique_ptr<CBaseDib> m_pTarget, m_pUndo;
     std::array<RECT, 2> m_areas{}, m_secondary{};
     std::array<std::array<int, 2>, 2> m_secondaryOffsets{};
+    std::array<std::array<int, 2>, 2> m_areaOffsets{};   // the sources' own shifts (top, bottom)
     bool m_repasteSuppressed = false;
     int m_offset = 0, m_signalBackground = 0, m_sliderPosition = 0;
     bool m_pasted = false;

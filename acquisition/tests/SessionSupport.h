@@ -1,7 +1,8 @@
 #pragma once
 // What the scripted sessions share: waiting for the program as a user waits,
 // clicking buttons, captures, a message-box service that keeps what it shows,
-// and closing the program through its main window as a user does.
+// answers to modal windows, closing the program through its main window as a
+// user does, and the frame of every session (RunSession).
 #include "acquisition/Program.h"
 #include "acquisition/app/MainFrame.h"
 #include "acquisition/app/TessaroApp.h"
@@ -9,18 +10,22 @@
 #include "platform/services/Services.h"
 #include "platform/settings/Folders.h"
 #include "platform/testing/WindowDriver.h"
+#include "platform/ui/Dialog.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -156,6 +161,149 @@ private:
     QTimer m_answer;
 };
 
+// Modal windows: each expected one is answered by the step queued for its
+// kind, in order; one nobody expected is captured, named in the test's
+// failures and cancelled after a while, so that a session never hangs on a
+// dialog the script did not foresee.
+class CModalAnswers
+{
+public:
+    // How long an unexpected modal window stays before it is cancelled.
+    static constexpr int kUnexpectedMs = 8000;
+
+    CModalAnswers()
+    {
+        m_timer.setInterval(50);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Look(); });
+        m_timer.start();
+    }
+
+    // The next modal window of type T gets `act` (which ends it).
+    template <class T>
+    void Expect(std::function<void(T&)> act)
+    {
+        m_steps.push_back(Step<T>(std::move(act)));
+    }
+    // Every modal window of type T gets `act`, whenever it comes.
+    template <class T>
+    void Always(std::function<void(T&)> act)
+    {
+        m_always.push_back(Step<T>(std::move(act)));
+    }
+    bool AllAnswered() const { return m_steps.empty(); }
+    int Unexpected() const { return m_unexpected; }
+
+    // Clicks the dialog's item as a user does.
+    static void Press(CWnd& dialog, int id)
+    {
+        if (CWnd* button = dialog.GetDlgItem(id)) {
+            CRect r;
+            button->GetClientRect(&r);
+            CWindowDriver::Click(button, r.CenterPoint());
+        }
+    }
+
+private:
+    struct SStep
+    {
+        std::function<bool(CDialog&)> matches;
+        std::function<void(CDialog&)> act;
+    };
+    template <class T>
+    static SStep Step(std::function<void(T&)> act)
+    {
+        return SStep{[](CDialog& d) { return dynamic_cast<T*>(&d) != nullptr; },
+                     [act = std::move(act)](CDialog& d) { act(dynamic_cast<T&>(d)); }};
+    }
+
+    // Acts outside the timer's own call (a timer does not fire again while
+    // its call runs, and the act may open a nested modal window).
+    void Act(CDialog& modal, std::function<void(CDialog&)> act)
+    {
+        m_seen = nullptr;
+        m_acting = true;
+        const HWND handle = modal.m_hWnd;
+        QTimer::singleShot(0, qApp, [this, handle, target = &modal, act = std::move(act)] {
+            m_acting = false;
+            if (CWnd::FromHandle(handle) != target)
+                return;
+            m_busy.push_back(target);
+            act(*target);
+            m_busy.erase(std::find(m_busy.begin(), m_busy.end(), target));
+        });
+    }
+
+    void Look()
+    {
+        // Every modal window up (nested ones too: the list is not in z-order);
+        // one whose step is acting is busy, not waiting.
+        std::vector<CDialog*> modals;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* dialog = dynamic_cast<CDialog*>(CWnd::FromWidget(top));
+            if (dialog && top->isVisible() && dialog->IsModal() && dialog->ContinueModal())
+                modals.push_back(dialog);
+        }
+        if (m_acting)
+            return;
+        // A step is taken off its queue before it acts: what it opens in turn
+        // (a nested modal window) is answered by the steps after it.
+        for (CDialog* dialog : modals) {
+            for (auto& step : m_always)
+                if (step.matches(*dialog)) {
+                    Act(*dialog, step.act);
+                    return;
+                }
+            if (!m_steps.empty() && m_steps.front().matches(*dialog)) {
+                SStep step = std::move(m_steps.front());
+                m_steps.pop_front();
+                Act(*dialog, std::move(step.act));
+                return;
+            }
+        }
+        CDialog* modal = nullptr;
+        for (CDialog* dialog : modals)
+            if (std::find(m_busy.begin(), m_busy.end(), dialog) == m_busy.end())
+                modal = dialog;
+        if (!modal) {
+            m_seen = nullptr;
+            return;
+        }
+        if (modal != m_seen) {
+            m_seen = modal;
+            m_since.start();
+            return;
+        }
+        if (m_since.elapsed() < kUnexpectedMs)
+            return;
+        ++m_unexpected;
+        Shot(modal, "unexpected_", typeid(*modal).name());
+        ADD_FAILURE() << "an unexpected modal window: " << typeid(*modal).name() << " \""
+                      << modal->GetWindowText().toStdString() << "\"";
+        m_seen = nullptr;
+        modal->EndDialog(IDCANCEL);
+    }
+
+    QTimer m_timer;
+    std::deque<SStep> m_steps;
+    std::vector<SStep> m_always;
+    CDialog* m_seen = nullptr;
+    QElapsedTimer m_since;
+    int m_unexpected = 0;
+    bool m_acting = false;
+    std::vector<CDialog*> m_busy;   // the dialogs whose step is acting
+};
+
+// Every visible window of type T (children included), the last one found.
+template <class T>
+T* FindShown()
+{
+    T* found = nullptr;
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* wnd = dynamic_cast<T*>(CWnd::FromWidget(widget)); wnd && widget->isVisible())
+            found = wnd;
+    return found;
+}
+
 // How a session ended.
 struct SSessionEnd
 {
@@ -166,20 +314,30 @@ struct SSessionEnd
 struct SSessionOptions
 {
     std::set<int> expectedBoxes;   // message boxes (text numbers) the session checks itself
-    std::map<int, int> answers;    // answers to boxes by text number
+    std::map<int, int> answers;    // answers to boxes by text number (expected too)
     // Runs in the fresh home before the program starts (files the program
     // finds at its start, answerers of windows it opens while starting).
     std::function<void(const QString& home)> beforeStart;
 };
 
+// What the user's steps are given: the running program, the boxes it has
+// shown, the answers to its modal windows and the session's fresh home.
+struct SSession
+{
+    CTessaroApp& app;
+    CRecordingBoxes& boxes;
+    CModalAnswers& modals;
+    QString home;
+};
+
 // Runs the program as a user meets it: a fresh home, every message box kept,
-// `drive` playing the user on the running program, then the program closed
-// through its main window. Fails when the session stopped early, the program
-// did not close by itself or ended with an error, or a box came up that the
-// options do not expect.
-inline SSessionEnd RunSession(
-    const std::function<void(CTessaroApp&, CRecordingBoxes&, const QString& home)>& drive,
-    const SSessionOptions& options = {})
+// every modal window answered or (unexpected) cancelled, `drive` playing the
+// user on the running program, then the program closed through its main
+// window. Fails when the session stopped early, the program did not close by
+// itself or ended with an error, a modal window came up that no step
+// expected or an expected one never came, or a box came up that the options
+// do not expect.
+inline SSessionEnd RunSession(const std::function<void(SSession&)>& drive, const SSessionOptions& options = {})
 {
     SSessionEnd end;
     QTemporaryDir home;
@@ -191,6 +349,7 @@ inline SSessionEnd RunSession(
     auto previous = oz::InstallMessageBoxService(boxes);
     if (options.beforeStart)
         options.beforeStart(home.path());
+    CModalAnswers modals;
     bool sessionRan = false;
     CProgramCloser closer;
     // The user begins once the main window is up and nothing modal waits
@@ -204,7 +363,8 @@ inline SSessionEnd RunSession(
             if (!main || !main->IsWindowVisible() || QApplication::activeModalWidget())
                 return;
             begin.stop();
-            drive(app, *boxes, home.path());
+            SSession session{app, *boxes, modals, home.path()};
+            drive(session);
             sessionRan = !::testing::Test::HasFatalFailure();
             closer.Close(app);
         });
@@ -213,8 +373,10 @@ inline SSessionEnd RunSession(
     EXPECT_FALSE(closer.closedHard) << "the program did not close";
     EXPECT_TRUE(sessionRan);
     EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(modals.Unexpected(), 0) << "a modal window no step expected";
+    EXPECT_TRUE(modals.AllAnswered()) << "a modal window a step expected did not come";
     for (const auto& box : boxes->Shown())
-        if (!options.expectedBoxes.count(int(box.textId)))
+        if (!options.expectedBoxes.count(int(box.textId)) && !options.answers.count(int(box.textId)))
             ADD_FAILURE() << "message box " << box.textId << ": " << box.text.toStdString();
     oz::InstallMessageBoxService(previous);
     SetFoldersRoot(QString());

@@ -234,8 +234,8 @@ struct CCompareSession
 
 TEST(OzmiraCompareSession, ThreeExposuresComparedThenTheDisplayBarFoldedOut)
 {
-    oz::test::session::RunSession([](CTessaroApp& app, CRecordingBoxes& boxes, const QString&) {
-        CCompareSession session{app, boxes};
+    oz::test::session::RunSession([](oz::test::session::SSession& s) {
+        CCompareSession session{s.app, s.boxes};
         session.Run();
     });
 }

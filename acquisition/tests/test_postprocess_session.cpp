@@ -1,17 +1,18 @@
 // A lab user works the post-processing bars of the acquisition program as it
 // runs (simulated camera and cabinet, a fresh home folder): three exposures,
 // then from the post-processing side the marker merge, the image
-// subtraction and the multiplex composite, each closed with its own Close.
+// subtraction and the multiplex composite, each closed with its own Close,
+// the marker paste with undo and the spectral unmixing.
 // Every chooser is answered through its window; captures of each step are
 // written where OZ_SCREENSHOTS points.
 #include "acquisition/tests/ExposureSupport.h"
-#include "acquisition/tests/SessionScript.h"
 #include "acquisition/tests/SessionSupport.h"
 
 #include "acquisition/app/DlgSelectImageMultiSplitter.h"
 #include "acquisition/app/MainFrame.h"
 #include "acquisition/app/TessaroApp.h"
 #include "acquisition/document/CapturePanels.h"
+#include "acquisition/document/DlgPP_Unmixing.h"
 #include "acquisition/document/FunctionDialog.h"
 #include "acquisition/document/ImageControlForm.h"
 #include "acquisition/document/ImageDoc.h"
@@ -50,9 +51,13 @@ struct CPostProcessSession
     CTessaroApp& app;
     CRecordingBoxes& boxes;
 
-    CPostProcessSession(CTessaroApp& program, CRecordingBoxes& shown) : app(program), boxes(shown) {}
-    CModalAnswers answers;
+    CPostProcessSession(CTessaroApp& program, CRecordingBoxes& shown, CModalAnswers& modals)
+        : app(program), boxes(shown), answers(modals)
+    {
+    }
+    CModalAnswers& answers;
     int nextRole = 0;
+    std::vector<int> roles;   // the role given to each row clicked (empty: in order)
 
     CImageView* View() { return app.GetActiveImageView(); }
     CImagesDoc* Doc() { return View() ? View()->GetImagesDoc() : nullptr; }
@@ -72,8 +77,6 @@ struct CPostProcessSession
                     CWindowDriver::Click(dlg.GetGrid(), CRect(cell).CenterPoint());
                 CWindowDriver::ProcessEvents(100);
             }
-            // (The choice flags of an earlier chooser are not cleared by the
-            // view before this one: a row chosen then is unchosen by a click.)
             Shot(&dlg, "pp_", shot);
             CModalAnswers::Press(dlg, dlg.IsOkAllowed() ? IDOK : IDCANCEL);
         });
@@ -118,6 +121,62 @@ struct CPostProcessSession
         EXPECT_EQ(Count(), before + 1) << name << ": the result stays";
     }
 
+    void Paste()
+    {
+        const int n = Count();
+        roles = {0, 2};
+        ChooseRows({1, 2}, "5a_paste_chooser");
+        ClickSide(CDlgPostProcess::IDC_PASTE_MARKER);
+        CDlgPP_Multiplex* bar = nullptr;
+        ASSERT_TRUE(WaitUntil([&] {
+            bar = FindShown<CDlgPP_Multiplex>();
+            return bar && bar->GetMode() == 2 && bar->GetResultIndex() >= 0;
+        }, 10000)) << boxes.Listed();
+        roles.clear();
+        CWindowDriver::ProcessEvents(500);
+        EXPECT_EQ(Count(), n + 1) << "the blot signal's copy";
+        ClickButton(bar->GetDlgItem(CDlgPP_Multiplex::IDC_PASTE));
+        EXPECT_TRUE(WaitUntil([&] { return bar->IsPasted(); }, 5000)) << "pasted";
+        Shot(Main(), "pp_", "5_paste");
+        Shot(bar, "pp_bar_", "5_paste");
+        ClickButton(bar->GetDlgItem(CDlgPP_Multiplex::IDC_UNDO));
+        EXPECT_TRUE(WaitUntil([&] { return !bar->IsPasted(); }, 5000)) << "undone";
+        ClickButton(bar->GetDlgItem(CDlgPP_Multiplex::IDC_PASTE));
+        EXPECT_TRUE(WaitUntil([&] { return bar->IsPasted(); }, 5000)) << "pasted again";
+        ClickButton(bar->GetDlgItem(CDlgPP_Multiplex::IDC_CLOSE));
+        EXPECT_TRUE(WaitUntil([&] { return !bar->IsWindowVisible(); }, 5000)) << "OK closes the bar";
+        EXPECT_EQ(Count(), n + 1) << "the pasted image stays";
+    }
+
+    void Unmix()
+    {
+        const int n = Count();
+        ChooseRows({1, 2, 3}, "6a_unmixing_chooser");
+        int made = -1;
+        answers.Expect<CDlgPP_Unmixing>([this, &made](CDlgPP_Unmixing& dlg) {
+            CModalAnswers::Press(dlg, CDlgPP_Unmixing::IDC_UNMIX);
+            CWindowDriver::ProcessEvents(500);
+            made = dlg.GetResultDocument().GetImageCount();
+            Shot(&dlg, "pp_", "6_unmixing");
+            CModalAnswers::Press(dlg, made > 0 ? CDlgPP_Unmixing::IDC_CLOSE : CDlgPP_Unmixing::IDC_CANCEL_BUTTON);
+        });
+        // The side keeps its unmixing button hidden: the function code it
+        // would send reaches the view through the frame.
+        Frame()->PostMessage(WM_VIEW_FUNCTION, 17, 0);
+        ASSERT_TRUE(WaitUntil([&] { return answers.AllAnswered() && !FindShown<CDlgPP_Unmixing>(); }, 20000))
+            << boxes.Listed();
+        CWindowDriver::ProcessEvents(500);
+        // The simulated exposures show one scene: their spectra cannot be
+        // told apart, the user is told so (text 828) and cancels; nothing
+        // joins the document.
+        const auto shown = boxes.Shown();
+        EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const auto& box) { return box.textId == 828u; }))
+            << "the refusal is said" << boxes.Listed();
+        EXPECT_EQ(made, 0);
+        EXPECT_EQ(Count(), n) << "a cancelled unmixing adds nothing";
+        Shot(Main(), "pp_", "6_after_unmixing");
+    }
+
     void Run()
     {
         ASSERT_TRUE(WaitUntil([&] { return Main() && View() && Frame(); })) << "an image window";
@@ -127,7 +186,9 @@ struct CPostProcessSession
         answers.Always<CDlgChanelSelection>([this](CDlgChanelSelection& dlg) {
             auto* list = dynamic_cast<CComboBox*>(dlg.GetDlgItem(CDlgChanelSelection::IDC_CHANNELS));
             ASSERT_NE(list, nullptr);
-            list->SetCurSel(std::min(nextRole++, list->GetCount() - 1));
+            const int role = size_t(nextRole) < roles.size() ? roles[size_t(nextRole)] : nextRole;
+            ++nextRole;
+            list->SetCurSel(std::min(role, list->GetCount() - 1));
             dlg.SendMessage(WM_COMMAND, MAKEWPARAM(CDlgChanelSelection::IDC_CHANNELS, CBN_SELCHANGE),
                             LPARAM(list->m_hWnd));
         });
@@ -172,16 +233,37 @@ struct CPostProcessSession
         ClickButton(multiplex->GetDlgItem(CDlgPP_Multiplex::IDC_CLOSE));
         EXPECT_TRUE(WaitUntil([&] { return !multiplex->IsWindowVisible(); }, 5000));
 
+        // 5. Paste of the first exposure (blot marker) into the second (blot
+        // signal): the signal's copy joins the document at once; pasted,
+        // undone, pasted again and kept with OK.
+        Paste();
+        if (::testing::Test::HasFatalFailure())
+            return;
+
+        // 6. Spectral unmixing of the three exposures.
+        Unmix();
+
+        // Every image the session made has a name of its own.
+        std::vector<QString> names;
+        for (int i = 1; i <= Count(); ++i)
+            names.push_back(Doc()->GetImage(i)->GetName());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "two images share a name";
+
         EXPECT_EQ(answers.Unexpected(), 0);
     }
 };
 
 } // namespace
 
-TEST(OzmiraPostProcessSession, MergeSubtractAndMultiplexOnThreeExposures)
+TEST(OzmiraPostProcessSession, MergeSubtractMultiplexPasteAndUnmixThreeExposures)
 {
-    oz::test::session::RunScript([](CTessaroApp& app, CRecordingBoxes& boxes) {
-        CPostProcessSession session{app, boxes};
-        session.Run();
-    });
+    oz::test::session::SSessionOptions options;
+    options.answers = {{828, IDOK}};
+    oz::test::session::RunSession(
+        [](oz::test::session::SSession& s) {
+            CPostProcessSession session{s.app, s.boxes, s.modals};
+            session.Run();
+        },
+        options);
 }

@@ -36,6 +36,7 @@
 #include "simulator/cabinet/SimCabinet.h"
 #include "simulator/cabinet/SimUsbBridge.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -44,7 +45,6 @@
 
 using oz::test::CWindowDriver;
 using oz::test::session::ClickButton;
-using oz::test::session::CProgramCloser;
 using oz::test::session::CRecordingBoxes;
 using oz::test::session::WaitUntil;
 
@@ -211,27 +211,11 @@ struct CProtocolSession
 
 TEST(OzmiraProtocolSession, AnApplicationMadeInTheEditorIsSavedTakenIntoUseAndExposedWith)
 {
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    oz::test::session::UseFreshHome(home.path());
-    auto boxes = std::make_shared<CRecordingBoxes>();
-    auto previousBoxes = oz::InstallMessageBoxService(boxes);
     auto dialogs = std::make_shared<oz::test::CScriptedCommonDialogs>();
     auto previousDialogs = oz::InstallCommonDialogService(dialogs);
-    bool sessionRan = false;
-    CProgramCloser closer;
-    const int exitCode = RunOzmira(*qApp, [&](CTessaroApp& app) {
-        CProtocolSession session{app, *boxes, *dialogs, home.filePath(QStringLiteral("Blot Cy5.prt"))};
+    oz::test::session::RunSession([&](oz::test::session::SSession& s) {
+        CProtocolSession session{s.app, s.boxes, *dialogs, QDir(s.home).filePath(QStringLiteral("Blot Cy5.prt"))};
         session.Run();
-        sessionRan = !::testing::Test::HasFatalFailure();
-        closer.Close(app);
     });
-    EXPECT_FALSE(closer.closedHard) << "the program did not close";
-    EXPECT_TRUE(sessionRan);
-    EXPECT_EQ(exitCode, 0);
-    for (const auto& box : boxes->Shown())
-        ADD_FAILURE() << "message box " << box.textId << ": " << box.text.toStdString();
     oz::InstallCommonDialogService(previousDialogs);
-    oz::InstallMessageBoxService(previousBoxes);
-    SetFoldersRoot(QString());
 }

@@ -49,7 +49,6 @@
 
 using oz::test::CWindowDriver;
 using oz::test::session::ClickButton;
-using oz::test::session::CProgramCloser;
 using oz::test::session::CRecordingBoxes;
 using oz::test::session::kPatienceMs;
 using oz::test::session::Pause;
@@ -244,28 +243,11 @@ struct CSession
 
 TEST(OzmiraSession, LiveViewExposureSaveOpenSelectAndClose)
 {
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    oz::test::session::UseFreshHome(home.path());
-    auto boxes = std::make_shared<CRecordingBoxes>();
-    auto previous = oz::InstallMessageBoxService(boxes);
-
-    bool sessionRan = false;
-    CProgramCloser closer;
-    const int exitCode = RunOzmira(*qApp, [&](CTessaroApp& app) {
-        CSession session{app, GetFixedFolder(FixedFolder::Images), *boxes};
+    const auto end = oz::test::session::RunSession([](oz::test::session::SSession& s) {
+        CSession session{s.app, GetFixedFolder(FixedFolder::Images), s.boxes};
         session.Run();
-        sessionRan = !::testing::Test::HasFatalFailure();
-        // 7. Close the program as a user does; the images the session did
-        // not save are asked about and closed without saving.
-        closer.Close(app);
     });
-    EXPECT_FALSE(closer.closedHard) << "the program did not close";
-    EXPECT_TRUE(closer.askedToSave) << "the unsaved images were not asked about";
-    EXPECT_TRUE(sessionRan);
-    EXPECT_EQ(exitCode, 0);
-    for (const auto& box : boxes->Shown())
-        ADD_FAILURE() << "message box " << box.textId << ": " << box.text.toStdString();
-    oz::InstallMessageBoxService(previous);
-    SetFoldersRoot(QString());
+    // 7. The program is closed as a user does; the images the session did
+    // not save are asked about and closed without saving.
+    EXPECT_TRUE(end.askedToSave) << "the unsaved images were not asked about";
 }

@@ -142,12 +142,15 @@ private:
     {
         auto* login = VisibleTop<CCFR21_LoginDlg>();
         auto* prompt = VisibleTop<CCFR21_GetPasswordDlg>();
-        if (!login && !prompt)
-            m_answered = false;   // the next request is a new one
+        // A request is answered once; the next one is a new window (a
+        // refused log-in asks again at once, with no moment between).
+        CWnd* request = login ? static_cast<CWnd*>(login) : prompt;
+        if (!request || request->m_hWnd != m_answered)
+            m_answered = nullptr;
         if (login) {
             if (logins.empty() || m_answered)
                 return;
-            m_answered = true;
+            m_answered = login->m_hWnd;
             const SSigner signer = logins.front();
             logins.pop_front();
             // The name picked from the list of the folder's users, the password typed.
@@ -161,7 +164,7 @@ private:
         if (prompt) {
             if (m_answered)
                 return;
-            m_answered = true;
+            m_answered = prompt->m_hWnd;
             TypeInto(prompt, CCFR21_GetPasswordDlg::IDC_PASSWORD, loggedIn);
             ++passwordsAnswered;
             ClickItem(prompt, IDOK);
@@ -177,7 +180,7 @@ private:
     }
 
     QTimer m_timer;
-    bool m_answered = false;
+    HWND m_answered = nullptr;   // the request answered last
 };
 
 struct CSignSession
@@ -192,9 +195,12 @@ struct CSignSession
     CMainFrame* Main() { return app.GetMainFrame(); }
 
     // The image's record window from the image tool bar; "Approve" pressed
-    // when it comes up, then the window closed.
-    void ApproveInRecordWindow()
+    // when it comes up, then the window closed. A user without the right
+    // finds the button disabled (approveEnabled tells): the command behind it
+    // is sent as the window's own key would, and must be refused there too.
+    void ApproveInRecordWindow(bool* approveEnabled = nullptr)
     {
+        auto enabled = std::make_shared<bool>(false);
         auto* timer = new QTimer(qApp);
         timer->setInterval(50);
         auto done = std::make_shared<bool>(false);
@@ -208,7 +214,12 @@ struct CSignSession
             if (step == 0) {
                 step = 1;
                 oz::test::session::Shot(glp, "sign_", answerer.loggedIn == kApprover.password ? "1_record" : "2_record");
-                ClickItem(glp, CDlgGLPCFR21::IDC_APPROVE);
+                CWnd* approve = glp->GetDlgItem(CDlgGLPCFR21::IDC_APPROVE);
+                *enabled = approve && approve->IsWindowVisible() && approve->IsWindowEnabled();
+                if (*enabled)
+                    ClickItem(glp, CDlgGLPCFR21::IDC_APPROVE);
+                else
+                    glp->SendMessage(WM_COMMAND, MAKEWPARAM(CDlgGLPCFR21::IDC_APPROVE, BN_CLICKED), 0);
                 return;
             }
             // Signed (its password asked and answered) or refused (a box): closed.
@@ -224,6 +235,8 @@ struct CSignSession
         ASSERT_TRUE(WaitUntil([&] { return *done && !VisibleTop<CDlgGLPCFR21>(); }, 30000))
             << boxes.Listed();
         CWindowDriver::ProcessEvents(300);
+        if (approveEnabled)
+            *approveEnabled = *enabled;
     }
 
     // The windows shown, for a failure's message.
@@ -247,8 +260,12 @@ struct CSignSession
         for (int i = 0; i < actions.GetCount(); ++i)
             if (actions.GetAt(i)->m_nType == kActionApproved) {
                 ++count;
-                EXPECT_TRUE(actions.GetAt(i)->m_strUser.contains(kApprover.last))
-                    << "signed with the full name: " << actions.GetAt(i)->m_strUser.toStdString();
+                // The signer's full name (second name text, a blank, the first)
+                // is the entry's second text; the entry carries the logged-in
+                // user's name as every entry does.
+                EXPECT_EQ(actions.GetAt(i)->m_strNew, kApprover.last + QLatin1Char(' ') + kApprover.first)
+                    << "signed with the full name";
+                EXPECT_EQ(actions.GetAt(i)->m_strUser, kApprover.name);
             }
         return count;
     }
@@ -266,9 +283,11 @@ struct CSignSession
         oz::test::session::Expose([this] { return View(); }, *photo, boxes);
         if (::testing::Test::HasFatalFailure())
             return;
-        ApproveInRecordWindow();
+        bool approveEnabled = false;
+        ApproveInRecordWindow(&approveEnabled);
         if (::testing::Test::HasFatalFailure())
             return;
+        EXPECT_TRUE(approveEnabled) << "the approver may approve";
         EXPECT_EQ(Approvals(), 1) << "the approval is in the image's record" << boxes.Listed();
 
         // 2. Log out and in again as the operator, with the control form's button.
@@ -280,10 +299,12 @@ struct CSignSession
         ASSERT_TRUE(WaitUntil([&] { return Main()->LoginState().GetUserName() == kOperator.name; }, 10000))
             << "the operator logged in" << boxes.Listed();
 
-        // 3. The operator may not approve: refused at "Approve", recorded.
-        ApproveInRecordWindow();
+        // 3. The operator may not approve: "Approve" is disabled, and the
+        // command is refused at the action and recorded.
+        ApproveInRecordWindow(&approveEnabled);
         if (::testing::Test::HasFatalFailure())
             return;
+        EXPECT_FALSE(approveEnabled) << "the operator's record window offers no approval";
         const auto shown = boxes.Shown();
         EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const auto& box) { return box.textId == 884u; }))
             << "the refusal is said" << boxes.Listed();
@@ -298,8 +319,7 @@ struct CSignSession
 
 } // namespace
 
-// Not passing yet: the session stops after the log-in (being chased).
-TEST(OzmiraSignSession, DISABLED_ApproverSignsAndTheOperatorIsRefusedAtTheAction)
+TEST(OzmiraSignSession, ApproverSignsAndTheOperatorIsRefusedAtTheAction)
 {
     CAnswerer answerer;
     answerer.logins = {kApprover, kOperator};
@@ -310,8 +330,8 @@ TEST(OzmiraSignSession, DISABLED_ApproverSignsAndTheOperatorIsRefusedAtTheAction
         answerer.Start();
     };
     oz::test::session::RunSession(
-        [&](CTessaroApp& app, CRecordingBoxes& boxes, const QString&) {
-            CSignSession session{app, boxes, answerer};
+        [&](oz::test::session::SSession& s) {
+            CSignSession session{s.app, s.boxes, answerer};
             session.Run();
         },
         options);

@@ -44,6 +44,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -51,7 +52,6 @@
 
 using oz::test::CWindowDriver;
 using oz::test::session::ClickButton;
-using oz::test::session::CProgramCloser;
 using oz::test::session::CRecordingBoxes;
 
 namespace {
@@ -126,39 +126,38 @@ QStringList UnitRows(CDlgTovixConnection& panel)
 
 TEST(OzmiraUnitSession, ConnectDownloadOpenAndDeleteOnTheUnit)
 {
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    oz::test::session::UseFreshHome(home.path());
     qputenv("OZ_SIMULATED_CAMERA", "none");
+    std::unique_ptr<oz::test::CFtpTestServer> server;
+    oz::test::session::SSessionOptions options;
+    options.answers = {{848, IDYES}};
+    options.beforeStart = [&server](const QString& home) {
+        // The unit's folder, served on 127.0.0.1.
+        const QString unit = home + QStringLiteral("/unit");
+        ASSERT_TRUE(QDir().mkpath(unit));
+        ASSERT_TRUE(WriteUnitTiff(unit + QStringLiteral("/Gel 1.TIF"), 96, 64, 11));
+        ASSERT_TRUE(WriteUnitTiff(unit + QStringLiteral("/Blot 2.TIF"), 80, 60, 29));
+        for (const QString& name : {QStringLiteral("Gel 1.TIZ"), QStringLiteral("Blot 2.TIZ")}) {
+            QFile kdi(unit + QLatin1Char('/') + name);
+            ASSERT_TRUE(kdi.open(QIODevice::WriteOnly));
+            kdi.write(UnitKdi(48, 32));
+        }
+        server = std::make_unique<oz::test::CFtpTestServer>(unit);
+        ASSERT_NE(server->Port(), 0) << server->Errors().toStdString();
 
-    // The unit's folder, served on 127.0.0.1.
-    const QString unit = home.path() + QStringLiteral("/unit");
-    ASSERT_TRUE(QDir().mkpath(unit));
-    ASSERT_TRUE(WriteUnitTiff(unit + QStringLiteral("/Gel 1.TIF"), 96, 64, 11));
-    ASSERT_TRUE(WriteUnitTiff(unit + QStringLiteral("/Blot 2.TIF"), 80, 60, 29));
-    for (const QString& name : {QStringLiteral("Gel 1.TIZ"), QStringLiteral("Blot 2.TIZ")}) {
-        QFile kdi(unit + QLatin1Char('/') + name);
-        ASSERT_TRUE(kdi.open(QIODevice::WriteOnly));
-        kdi.write(UnitKdi(48, 32));
-    }
-    oz::test::CFtpTestServer server(unit);
-    ASSERT_NE(server.Port(), 0) << server.Errors().toStdString();
-
-    // The unit's address as the connection parameters panel would have saved it.
-    {
+        // The unit's address as the connection parameters panel would have saved it.
         CSettingsStore settings(CAppHome::GetMakerName(), QStringLiteral("Acquisition software"));
         ASSERT_TRUE(settings.WriteProfileString(QStringLiteral("General"), QStringLiteral("IP Adress"),
                                                 QStringLiteral("127.0.0.1")));
         ASSERT_TRUE(settings.WriteProfileInt(QStringLiteral("General"), QStringLiteral("Use DNS"), 0));
-        ASSERT_TRUE(settings.WriteProfileInt(QStringLiteral("General"), QStringLiteral("Unit FTP Port"), server.Port()));
-    }
-
-    auto boxes = std::make_shared<CRecordingBoxes>(std::map<int, int>{{848, IDYES}});
-    auto previous = oz::InstallMessageBoxService(boxes);
+        ASSERT_TRUE(
+            settings.WriteProfileInt(QStringLiteral("General"), QStringLiteral("Unit FTP Port"), server->Port()));
+    };
     bool ran = false;
-    CProgramCloser closer;
     QString imageFolder;
-    const int exitCode = RunOzmira(*qApp, [&](CTessaroApp& app) {
+    oz::test::session::RunSession([&](oz::test::session::SSession& s) {
+        CTessaroApp& app = s.app;
+        CRecordingBoxes* boxes = &s.boxes;
+        const QString unit = s.home + QStringLiteral("/unit");
         [&] {
             CImageView* view = nullptr;
             CImageFrame* frame = nullptr;
@@ -286,15 +285,7 @@ TEST(OzmiraUnitSession, ConnectDownloadOpenAndDeleteOnTheUnit)
             EXPECT_TRUE(QDir(ftpFolder).entryList(QDir::Files).isEmpty()) << ftpFolder.toStdString();
             ran = true;
         }();
-        closer.Close(app);
-    });
+    }, options);
     EXPECT_TRUE(ran) << "the session did not run to its end";
-    EXPECT_FALSE(closer.closedHard) << "the program did not close";
-    EXPECT_EQ(exitCode, 0);
-    for (const auto& box : boxes->Shown())
-        if (box.textId != 848)
-            ADD_FAILURE() << "message box " << box.textId << ": " << box.text.toStdString();
-    oz::InstallMessageBoxService(previous);
-    SetFoldersRoot(QString());
     qunsetenv("OZ_SIMULATED_CAMERA");
 }

@@ -162,8 +162,8 @@ TEST(OzmiraViewSession, ProcessingUndoPrintingAndHandOver)
         previousPrinter = oz::InstallPrinterService(printer);
     };
     oz::test::session::RunSession(
-        [&](CTessaroApp& app, CRecordingBoxes& boxes, const QString&) {
-            CViewSession session{app, boxes, *starter, pdf};
+        [&](oz::test::session::SSession& s) {
+            CViewSession session{s.app, s.boxes, *starter, pdf};
             session.Run();
         },
         options);

@@ -127,10 +127,13 @@ void CWindowDriver::Type(CWnd* wnd, const QString& text)
     wnd->SetFocus();
     QWidget* w = wnd->GetWidget();
     for (const QChar c : text) {
+        // A capital letter is typed with Shift held, as a user types it (the
+        // window's characters follow Shift, not the key's text).
+        const Qt::KeyboardModifiers shift = c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier;
         if (QApplication::focusWidget() == w && w->window()->windowHandle())
-            QTest::keyClick(w->window()->windowHandle(), c.toLatin1());
+            QTest::keyClick(w->window()->windowHandle(), c.toLatin1(), shift);
         else
-            QTest::keyClick(w, c.toLatin1());
+            QTest::keyClick(w, c.toLatin1(), shift);
     }
 }
 

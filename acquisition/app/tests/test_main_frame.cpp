@@ -13,6 +13,7 @@
 #include "acquisition/document/AcquisitionEnv.h"
 #include "acquisition/document/AcquisitionModesEnv.h"
 #include "acquisition/document/FunctionDialog.h"
+#include "acquisition/document/ImageControlForm.h"
 #include "acquisition/document/ImageDoc.h"
 #include "acquisition/image/Dib.h"
 #include "acquisition/document/ImageFrame.h"
@@ -38,6 +39,7 @@
 #include "acquisition/records/AuditConfig.h"
 #include "acquisition/records/LoginState.h"
 #include "acquisition/records/LoginUsers.h"
+#include <QApplication>
 #include <QDir>
 #include "platform/settings/Folders.h"
 #include "platform/testing/CommonDialogDoubles.h"
@@ -1012,4 +1014,43 @@ TEST_F(MainFrameTest, ImagesToCompareLeavesOutAFirstImageWithoutPicture)
     CRect grid;
     dlg.GetGrid()->GetWindowRect(&grid);
     EXPECT_EQ(grid.Height(), 11 * 25 + 2 * GetSystemMetrics(SM_CYEDGE));
+}
+
+// The multiplex, bioluminescence and paste commands show the chooser with
+// nothing chosen, whatever an earlier chooser left: a click on a row chosen
+// before chooses it rather than un-choosing it.
+TEST_F(MainFrameTest, ProcessingChoosersStartWithNothingChosen)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_NE(CompareImages(frame, 4), nullptr);
+    CImageView* view = frame->GetActiveImageView();
+    ASSERT_NE(view, nullptr);
+    for (const int code : {13, 14, 18}) {
+        SCOPED_TRACE(code);
+        app->m_abCompareSelected.fill(false);
+        app->m_abCompareSelected[0] = app->m_abCompareSelected[2] = true;   // left by the chooser before
+        int chooserShown = 0, chosenAtStart = -1;
+        bool rowChosen = false;
+        QTimer::singleShot(0, [&] {
+            CDlgSelectImageMultiSplitter* chooser = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* wnd = dynamic_cast<CDlgSelectImageMultiSplitter*>(CWnd::FromWidget(top));
+                if (wnd && top->isVisible())
+                    chooser = wnd;
+            }
+            if (chooser) {
+                ++chooserShown;
+                chosenAtStart = chooser->ChosenCount();
+                chooser->m_channelRunner = [](CDlgChanelSelection& channels) { return PickChannel(channels, 0); };
+                chooser->OnRowClick(2);
+                rowChosen = app->m_abCompareSelected[2];
+                chooser->SendMessage(WM_COMMAND, IDCANCEL, 0);
+            }
+        });
+        view->SendMessage(WM_VIEW_FUNCTION, WPARAM(code), 0);
+        EXPECT_EQ(chooserShown, 1);
+        EXPECT_EQ(chosenAtStart, 0);
+        EXPECT_TRUE(rowChosen) << "a click on the row chosen before chooses it";
+        EXPECT_FALSE(view->IsPostProcessingPanelOpen(false)) << "cancelled: no panel";
+    }
 }

@@ -119,6 +119,40 @@ TEST(MultipleViewFrameTest, OverlayAddsHalfOfEachAtTheSmallerSizeAndTwiceRestore
     }
 }
 
+// The overlaid images are shown with the window each was shown with, moved
+// down by the level the combination took off (not the default window of a
+// new image, which shows a deep image all white), and get it back when the
+// overlay ends.
+TEST(MultipleViewFrameTest, OverlaidImagesKeepTheirDisplayWindow)
+{
+    oz::test::CServiceDoubles doubles;
+    // Overlaid: 0.5 x 200 + 0.5 x 4000 - 200 = 1900, inside both windows.
+    SCompareDoc compare({{20, 20, 16, 200}, {20, 20, 16, 4000}});
+    const std::array<std::array<int, 2>, 2> windows{{{1000, 3000}, {1500, 2500}}};
+    for (int n : {1, 2}) {
+        CDib* dib = compare.doc->GetImage(n)->GetDib();
+        dib->SetLevels(windows[size_t(n - 1)][0], windows[size_t(n - 1)][1]);
+        dib->RebuildDisplay(false, true);
+    }
+    for (const bool on : {true, false}) {
+        compare.frame.OnOverlay();
+        ASSERT_EQ(compare.frame.IsOverlayOn(), on);
+        for (int n : {1, 2}) {
+            SCOPED_TRACE(n);
+            const CDib* dib = compare.doc->GetImage(n)->GetDib();
+            const int moved = on ? 200 : 0;   // the first image's first level used
+            EXPECT_EQ(dib->GetLow(), windows[size_t(n - 1)][0] - moved);
+            EXPECT_EQ(dib->GetHigh(), windows[size_t(n - 1)][1] - moved);
+            if (!on)
+                continue;
+            ASSERT_EQ(dib->GetImage()->GetPixel(10, 10), 1900);
+            const int shown = dib->GetDisplayImage()->GetPixel(10, 10);
+            EXPECT_GT(shown, 0);
+            EXPECT_LT(shown, 255) << "inside the window, neither black nor white";
+        }
+    }
+}
+
 TEST(MultipleViewFrameTest, OverlayRefusesImagesOfAnotherDepthOrColour)
 {
     oz::test::CServiceDoubles doubles;

@@ -78,6 +78,30 @@ TEST_F(ViewBarHooks, MarkerResultIsAddedOnceThenReplacedInPlace)
     EXPECT_EQ(doc->GetImageCount(), 2);
 }
 
+// Each result the bars add is a new image with the next number of the new
+// images, and so is a copy made after them: no two share a name.
+TEST_F(ViewBarHooks, ResultsAreNamedWithTheNextNewImageNumber)
+{
+    const auto marker = oz::acqview::MarkerBarHooks(*view);
+    const auto multiplex = oz::acqview::MultiplexBarHooks(*view);
+    CBaseDib grey;
+    grey.Copy(doc->GetImage(1)->GetDib()->GetImage());
+    CBaseDib colour;
+    colour.Create(24, 0, 64, 48);
+    colour.Fill(0);
+    ASSERT_GE(marker.addResult(grey, CDlgPP_MarkerAdd::SResultRecord{}), 1);
+    ASSERT_GE(marker.addResult(grey, CDlgPP_MarkerAdd::SResultRecord{}), 1);
+    ASSERT_GE(multiplex.addResult(colour, CDlgPP_Multiplex::SResultRecord{}), 0);
+    ASSERT_TRUE(doc->AddImageCopy(*doc->GetImage(1), false, true, false, false));
+    ASSERT_EQ(doc->GetImageCount(), 5);
+    const QString first = doc->GetImage(2)->GetName();
+    const int number = first.section(QLatin1Char(' '), -1).toInt();
+    ASSERT_GT(number, 0) << first.toStdString();
+    for (int i = 2; i <= 5; ++i)
+        EXPECT_EQ(doc->GetImage(i)->GetName(),
+                  first.section(QLatin1Char(' '), 0, -2) + QLatin1Char(' ') + QString::number(number + i - 2));
+}
+
 TEST_F(ViewBarHooks, BackgroundBarLearnsTheCurrentImage)
 {
     CDlgPP_BKRemoval bar;

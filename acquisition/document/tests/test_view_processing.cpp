@@ -14,6 +14,8 @@
 #include "acquisition/image/Dib.h"
 #include "acquisition/processing/DlgPPArtifacts.h"
 #include "acquisition/processing/DlgPP_BKRemoval.h"
+#include "acquisition/processing/DlgPP_MarkerAdd.h"
+#include "acquisition/processing/DlgPP_Multiplex.h"
 #include "acquisition/processing/DlgPseudoColor.h"
 #include "acquisition/processing/DlgRotAngle.h"
 #include "acquisition/records/AuditRecord.h"
@@ -380,6 +382,46 @@ TEST_F(ViewProcessingTest, PostProcessingPanelsOpenOneAtATimeAndRecordTheirResul
 
     view.SwitchProcessingPanel(-1);
     EXPECT_FALSE(view.IsPostProcessingPanelOpen(false));
+}
+
+// Each bar's own end (close, OK, cancel) goes through the view: what the bar
+// applied is recorded and every bar is closed.
+TEST_F(ViewProcessingTest, EachBarEndsThroughTheView)
+{
+    SProcessingRig rig(200, 200);
+    CImageView& view = *rig.view;
+    struct SCase
+    {
+        int code, button;
+    };
+    for (const SCase& c : {SCase{12, CDlgPP_MarkerAdd::IDC_CLOSE}, SCase{16, CDlgPP_MarkerAdd::IDC_CLOSE},
+                           SCase{13, CDlgPP_Multiplex::IDC_CLOSE}, SCase{14, CDlgPP_Multiplex::IDC_CLOSE},
+                           SCase{18, CDlgPP_Multiplex::IDC_CANCEL_BUTTON}, SCase{15, CDlgPP_BKRemoval::IDC_OK_BUTTON},
+                           SCase{15, CDlgPP_BKRemoval::IDC_CANCEL_BUTTON}, SCase{22, CDlgPPArtifacts::IDC_OK_BUTTON},
+                           SCase{21, CDlgPPArtifacts::IDC_CANCEL_BUTTON}}) {
+        SCOPED_TRACE(c.code);
+        // The tool of each multiplex bar, as its command sets it.
+        view.m_multiplexPanel2->SetMode(1);
+        view.m_multiplexPanel3->SetMode(2);
+        view.SwitchProcessingPanel(c.code);
+        CWnd* bar = view.ProcessingPanel(c.code);
+        ASSERT_TRUE(CImageView::IsPanelVisible(bar));
+        bar->SendMessage(WM_COMMAND, WPARAM(c.button), 0);
+        EXPECT_FALSE(view.IsPostProcessingPanelOpen(false)) << "the bar is closed";
+    }
+    // OK on an applied background bar records it on the way out.
+    view.SwitchProcessingPanel(15);
+    view.m_backgroundPanel->m_applied = true;
+    view.m_backgroundPanel->m_strength = 40;
+    view.m_backgroundPanel->m_appliedPolarity = true;
+    const int before = rig.Image()->GetOperations().GetCount();
+    view.m_backgroundPanel->SendMessage(WM_COMMAND, CDlgPP_BKRemoval::IDC_OK_BUTTON, 0);
+    CImageOpRecord* last = nullptr;
+    ASSERT_EQ(rig.Image()->GetOperations().GetCount(), before + 1);
+    ASSERT_TRUE(rig.Image()->GetOperations().GetLast(last));
+    EXPECT_EQ(last->m_kind, kOpBackground);
+    EXPECT_EQ(last->m_value, 40);
+    EXPECT_FALSE(CImageView::IsPanelVisible(view.m_backgroundPanel.get()));
 }
 
 // ---------------------------------------------------------------- hand-over

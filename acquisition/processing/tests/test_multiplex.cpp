@@ -606,27 +606,37 @@ TEST_F(MultiplexBar, AMovedAreaTakesOverAPendingTypedOffsetAndLendsItsShifts)
     EXPECT_FALSE(bar.IsRepasteSuppressed());
     EXPECT_EQ(bar.GetSecondaryOffsets(0), (std::array<int, 2>{6, -4})) << "the shifts scale with the width ratio";
 
+    // The marker's area and the paste rectangle are drawn with their shifts:
+    // the top edge starts right of the rectangle's corner, the bottom edge
+    // left of it.
+    {
+        const QImage shot = oz::test::CWindowDriver::Capture(&bar);
+        const COLORREF c = oz::toolkit::SkinColour(628);
+        const uint32_t tracker = uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c);
+        struct SArea
+        {
+            int slot, width, height;
+            RECT rect;
+            std::array<int, 2> shifts;
+        };
+        for (const SArea& a : {SArea{0, 40, 30, bar.GetSourceArea(0), {3, -2}},
+                               SArea{2, 80, 60, bar.GetSecondaryArea(0), bar.GetSecondaryOffsets(0)}}) {
+            SCOPED_TRACE(a.slot);
+            const CRect r = bar.GetPreviewRect(a.slot);
+            auto x = [&](int v) { return r.left + int(int64_t(v) * r.Width() / a.width); };
+            auto y = [&](int v) { return r.top + int(int64_t(v) * r.Height() / a.height); };
+            const int top = y(a.rect.top), bottom = y(a.rect.bottom) - 1;
+            EXPECT_EQ(oz::test::PixelAt(shot, x(a.rect.left + a.shifts[0]), top), tracker);
+            EXPECT_NE(oz::test::PixelAt(shot, x(a.rect.left), top), tracker) << "no corner where the edge is shifted";
+            EXPECT_EQ(oz::test::PixelAt(shot, x(a.rect.left + a.shifts[1]), bottom), tracker);
+            EXPECT_EQ(oz::test::PixelAt(shot, x(a.rect.right + a.shifts[0]) - 1, top), tracker);
+        }
+        Shot("marker_paste_shifted_areas.png");
+    }
+
     // The next typed offset pastes again.
     edit->SetWindowText(QStringLiteral("200"));
     doubles.clock->Advance(500);
     EXPECT_EQ(pastes(), 1);
     EXPECT_EQ(bar.GetOffset(), 200);
-}
-
-TEST_F(MultiplexBar, CloseWithoutARequestAsksTheViewToCloseTheToolsBar)
-{
-    oz::test::CServiceDoubles doubles;
-    Add(Depth::Bits8, 40, 30, 0);
-    Add(Depth::Bits8, 40, 30, 5);
-    // The tool's function code for each mode: multiplex, bioluminescence, paste.
-    for (auto [mode, code] : {std::pair{0, 13}, {1, 14}, {2, 18}}) {
-        Open(uint8_t(mode), {0, 1});
-        EXPECT_NE(dynamic_cast<CButtonST*>(bar.GetDlgItem(CDlgPP_Multiplex::IDC_DEFAULT)), nullptr)
-            << "the face again when the bar opens again";
-        view.received.clear();
-        bar.SendMessage(WM_COMMAND, mode == 2 ? CDlgPP_Multiplex::IDC_CANCEL_BUTTON : CDlgPP_Multiplex::IDC_CLOSE);
-        oz::test::CWindowDriver::ProcessEvents(0);
-        EXPECT_EQ(view.Positions(WM_USER + 23), (std::vector<int>{code})) << "mode " << mode;
-        bar.DestroyWindow();
-    }
 }

@@ -166,6 +166,17 @@ TEST_F(Fixture, EditTypingFiltersAndNotifies)
     EXPECT_EQ(edit.GetWindowText(), QStringLiteral("923"));
 }
 
+// Typed as a user types: capitals keep their case in a password field too
+// (the characters follow Shift, which the driver holds for a capital).
+TEST_F(Fixture, TypedCapitalsKeepTheirCase)
+{
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(ES_PASSWORD | ES_AUTOHSCROLL | WS_BORDER | WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 20),
+                            &parent, 8));
+    CWindowDriver::Type(&edit, QStringLiteral("Approve-1 Xy"));
+    EXPECT_EQ(edit.GetWindowText(), QStringLiteral("Approve-1 Xy"));
+}
+
 TEST_F(Fixture, SpinButtonStepsItsBuddyAndAsksFirst)
 {
     CEdit buddy;
