@@ -10,7 +10,6 @@
 // time, the panel counting the steps, and end on the composite. Captures of
 // each step are written where OZ_SCREENSHOTS points.
 #include "acquisition/Program.h"
-#include "acquisition/tests/SessionScript.h"
 #include "acquisition/tests/SessionSupport.h"
 
 #include "acquisition/app/AcqProtocol.h"
@@ -366,8 +365,8 @@ TEST(OzmiraMetaProtocolSession, AThreeImageProtocolRunsToTheEndAndEndsOnItsCompo
     // image window; the user keeps the one the cabinet has.
     options.expectedBoxes = {777};
     options.answers = {{777, IDNO}};
-    oz::test::session::RunSession([&](CTessaroApp& app, CRecordingBoxes& boxes, const QString& home) {
-        CMetaSession session{app, boxes, *dialogs, home};
+    oz::test::session::RunSession([&](oz::test::session::SSession& s) {
+        CMetaSession session{s.app, s.boxes, *dialogs, s.home};
         session.Run();
     }, options);
     oz::InstallCommonDialogService(previousDialogs);

@@ -7,7 +7,6 @@
 // window is answered through its own controls; captures of each step are
 // written where OZ_SCREENSHOTS points.
 #include "acquisition/tests/ExposureSupport.h"
-#include "acquisition/tests/SessionScript.h"
 #include "acquisition/tests/SessionSupport.h"
 
 #include "acquisition/app/MainFrame.h"
@@ -99,9 +98,9 @@ struct CWorkflowSession
 {
     CTessaroApp& app;
     CRecordingBoxes& boxes;
-    CModalAnswers answers;
+    CModalAnswers& answers;
 
-    CWorkflowSession(CTessaroApp& program, CRecordingBoxes& shown) : app(program), boxes(shown) {}
+    explicit CWorkflowSession(oz::test::session::SSession& s) : app(s.app), boxes(s.boxes), answers(s.modals) {}
 
     CImageView* View() { return app.GetActiveImageView(); }
     CImagesDoc* Doc() { return View() ? View()->GetImagesDoc() : nullptr; }
@@ -373,8 +372,8 @@ TEST(OzmiraWorkflowSession, EditTextSymbolSaveCaptureModesAndAutoExposure)
     options.expectedBoxes = {kSaveAnnotationsBox, kOptimalDisplayBox, kSaturatedTestBox};
     options.answers = {{kSaveAnnotationsBox, IDYES}, {kOptimalDisplayBox, IDYES}};
     oz::test::session::RunSession(
-        [](CTessaroApp& app, CRecordingBoxes& boxes, const QString&) {
-            CWorkflowSession session{app, boxes};
+        [](oz::test::session::SSession& s) {
+            CWorkflowSession session{s};
             session.Run();
         },
         options);
