@@ -11,6 +11,7 @@ namespace {
 
 bool LaneStep(const CMwAnalyse& a) { return a.group == 1 && a.step == 1; }
 bool DistanceStep(const CMwAnalyse& a) { return a.group == 1 && a.step == 4; }
+bool BandStep(const CMwAnalyse& a) { return a.group == 1 && a.step == 2; }
 
 // The frame is dragged inside the image analysed (a frame read from a file
 // or laid before the image was known carries no bounds of its own).
@@ -42,6 +43,12 @@ int CMwAnalyse::OnLButtonDown(int x, int y)
     }
     if (DistanceStep(*this))
         return rf.OnLButtonDown(x, y, *this);
+    if (BandStep(*this)) {
+        if (!detection.OnImageLButtonDown(x, y, *this))
+            return 0;
+        UpdateLaneProfiles();
+        return 1;
+    }
     return 0;
 }
 
@@ -85,6 +92,8 @@ int CMwAnalyse::OnMouseMove(int x, int y)
         // The dragged line follows the mouse.
         return rf.dragState != 0 ? 1 : 0;
     }
+    if (BandStep(*this))
+        return detection.OnImageMouseMove(x, y, *this) ? 1 : 0;
     return 0;
 }
 
@@ -95,10 +104,15 @@ int CMwAnalyse::OnRButtonDown(int x, int y)
     return 0;
 }
 
-// The profile plot's clicks and moves belong to the band and marker pages'
-// own editing; nothing is taken here.
-int CMwAnalyse::OnLButtonDownProfile(int, int) { return 0; }
+// The profile pane of the band page adds and removes bands.
+int CMwAnalyse::OnLButtonDownProfile(int x, int y)
+{
+    return BandStep(*this) ? detection.OnPaneLButtonDown(x, y, *this) : 0;
+}
 
-int CMwAnalyse::OnMouseMoveProfile(int, int) { return 0; }
+int CMwAnalyse::OnMouseMoveProfile(int x, int y)
+{
+    return BandStep(*this) ? detection.OnPaneMouseMove(mouseWindow, x, y, *this) : 0;
+}
 
 } // namespace lanix

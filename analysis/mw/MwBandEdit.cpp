@@ -45,6 +45,16 @@ void RemoveBand(CMwLaneParam& lane, size_t at)
 
 } // namespace
 
+bool CMwDetectParam::IsMatchedBand(const CMwAnalyse& analysis, int lane, int band)
+{
+    const auto& lanes = analysis.calibration.assignmentLanes;
+    const auto& spots = analysis.calibration.assignmentSpots;
+    for (size_t k = 0; k < lanes.size() && k < spots.size(); ++k)
+        if (lanes[k] == lane && spots[k] == band)
+            return true;
+    return false;
+}
+
 bool CMwDetectParam::ToggleBand(CMwLaneParam& lane, int c, int tolerance, bool strict)
 {
     if (c < 0 || c > 0xFFFF)
@@ -196,6 +206,9 @@ bool CMwDetectParam::OnImageMouseMove(int x, int y, CMwAnalyse& analysis)
         cursorShown = 0;
         moved = true;
     }
+    // The pane mirrors the cursor unless the mouse is over the pane itself.
+    if (moved && cursorShown && !mouseInPane && paneRedraw)
+        paneRedraw->RedrawLaneProfile(PaneMirrorStrip());
     mouseInPane = 0;
     return moved;
 }
@@ -248,6 +261,8 @@ void CMwDetectParam::DrawLaneBands(CDC* dc, CMwAnalyse& analysis, int laneIndex,
         else if (analysis.group == 3 && analysis.step == 5 &&
                  std::find(lane->selectedBands.begin(), lane->selectedBands.end(), uint16_t(number)) !=
                      lane->selectedBands.end())
+            pen = &wide;
+        else if (analysis.group == 3 && analysis.step == 4 && IsMatchedBand(analysis, laneIndex + 1, number))
             pen = &wide;
         dc->SelectObject(pen);
         CPoint a, b;

@@ -12,12 +12,27 @@
 
 class CArchive;
 class CDC;
+class CPen;
+class CWnd;
+struct TEXTMETRIC;
 class CDib;
 class CDibOpen;
 
 namespace lanix {
 
 class CMwAnalyse;
+
+// The window that shows the lane profile pane and the image: the detection
+// asks it to redraw the pane's strip under the mirrored cursor, the whole
+// pane, or the image.
+class CMwPaneRedraw
+{
+public:
+    virtual ~CMwPaneRedraw() = default;
+    virtual void RedrawLaneProfile(const MwRect& strip) = 0;
+    virtual void RedrawProfilePane() = 0;
+    virtual void RedrawImagePane() = 0;
+};
 
 class CMwDetectParam
 {
@@ -96,6 +111,34 @@ public:
     void DrawLaneBands(CDC* dc, CMwAnalyse& analysis, int laneIndex, bool withLabels) const;
     // The cursor type whose clicks snap to the profile's extreme.
     static constexpr int16_t kSquareCursor = 1;
+
+    // The profile sheet of lane laneNumber (1-based; in marker mode the
+    // marker lane; a number above the lane count becomes 1) with its top-left
+    // corner at origin: the titles, the lane's image strip from the reader's
+    // display image, the profile graph and the band marks. The lane's profile
+    // is read again over its rectangle. Returns the sheet's right and bottom
+    // edges plus 10. bandPen marks the bands on the strip (a default pen when
+    // null).
+    MwPoint DrawLaneProfileSheet(CDC* dc, CMwAnalyse& analysis, CDibOpen* reader, int laneNumber,
+                                 bool markerMode, MwPoint origin, const TEXTMETRIC& metrics, CPen* bandPen);
+    // The cursor mirrored into every shown profile graph of the pane.
+    void DrawPaneCursor(CDC* dc, const CMwAnalyse& analysis, int width, int height);
+    // The mouse over the pane: the image cursor hides, the mouse cursor takes
+    // the edit cursor's shape and, with the arrow type, the image cursor
+    // follows the mouse. Non-zero when the pane must redraw.
+    int OnPaneMouseMove(CWnd* window, int x, int y, CMwAnalyse& analysis);
+    // The band lines of optical-density lane laneNumber (1-based) inside its
+    // rectangle: the bands, or the spot separations.
+    void DrawOdBands(CDC* dc, CMwAnalyse& analysis, int laneNumber, bool withBandList,
+                     const MwRect& laneRect, const std::vector<MwPoint>& region, CPen* bandPen) const;
+    // The strip of the pane that shows the cursor mirrored from the image
+    // point cursorPoint (empty when the cursor is not shown).
+    MwRect PaneMirrorStrip() const;
+    // Whether the current match (the calibration's pairs) gives band `band`
+    // (1-based) to lane `lane` (1-based).
+    static bool IsMatchedBand(const CMwAnalyse& analysis, int lane, int band);
+    // Told of redraws the cursor needs; not owned, may be null.
+    CMwPaneRedraw* paneRedraw = nullptr;
 
     uint8_t bandsDetected = 0;
     CDetectParamType mwParams;

@@ -224,6 +224,8 @@ void CFormImageView::OnDestroy()
 {
     if (CAnalyse* a = GetAnalyse(); a && a->colonies)
         a->colonies->updateColonyCounts = nullptr;
+    if (CAnalyse* a = GetAnalyse(); a && a->mw && m_pPaneRedraw && a->mw->detection.paneRedraw == m_pPaneRedraw.get())
+        a->mw->detection.paneRedraw = nullptr;
     m_nCloseAction = OtherFrameOpen(this, GetParentFrame()) ? 2 : 1;
     CKDFormView::OnDestroy();
 }
