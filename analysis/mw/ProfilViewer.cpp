@@ -635,6 +635,14 @@ void CProfilViewer::OnMouseMove(UINT nFlags, CPoint point)
         m_separations.OnMouseMove(nFlags, point.x, point.y, this, m_bIgnoreMode != 0);
     else
         m_line.OnMouseMove(nFlags, point.x, point.y, this);
+    if (m_nSeparationMode || !onLevelDragged || !(nFlags & MK_LBUTTON))
+        return;
+    bool dragging = false;
+    for (const auto& p : m_line.points)
+        dragging = dragging || p->dragging;
+    int x = 0, level = 0;
+    if (dragging && GetFirstLinePoint(x, level))
+        onLevelDragged(level);
 }
 
 } // namespace lanix

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class CBaseDib;
@@ -77,6 +78,9 @@ public:
     void SetLevelLine(bool editable, int first, int last);
     bool IsLineEditable() const { return m_line.editable != 0; }
     CBrokenLine& GetLine() { return m_line; }
+
+    // Told the first point's level while a point of the line is dragged.
+    std::function<void(int level)> onLevelDragged;
 
     // ---- separations (places are 1-based)
     BOOL GetFirstSeparation(CSeparation*& separation) { return m_separations.GetFirst(separation); }
