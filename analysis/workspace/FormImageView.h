@@ -468,6 +468,10 @@ private:
     void RefreshOdCalibration(COdAnalyse& od);
     void RefreshOdReference(COdAnalyse& od);
     void OdBackgroundAction(COdAnalyse& od, int action);
+    // The profile and separation actions of the optical-density pages (codes
+    // 16 to 18, 23, 24, 26, 27, 29, 31, 68, 72 and 79).
+    void OdSeparationAction(COdAnalyse& od, int action);
+    void ShowOdLaneProfile(COdAnalyse& od, int lane, bool withSeparators);
     void RecountColonies(bool thresholdsChanged);
 
     // (added for the molecular-weight side dialogs)
