@@ -134,6 +134,10 @@ public:
     // The strip of the pane that shows the cursor mirrored from the image
     // point cursorPoint (empty when the cursor is not shown).
     MwRect PaneMirrorStrip() const;
+    // The band under an image point: the first lane whose outline holds it
+    // and its first band within 3 pixels along the lane (lane 1-based, band
+    // 0-based); false when none.
+    static bool FindBand(const CMwAnalyse& analysis, int x, int y, int& lane, int& band);
     // Whether the current match (the calibration's pairs) gives band `band`
     // (1-based) to lane `lane` (1-based).
     static bool IsMatchedBand(const CMwAnalyse& analysis, int lane, int band);
