@@ -150,18 +150,20 @@ MwPoint CMwDetectParam::DrawLaneProfileSheet(CDC* dc, CMwAnalyse& analysis, CDib
     dc->SetBkColor(oldBk);
     dc->SetTextColor(oldText);
 
-    // A line across the strip at every band.
-    if (showImage) {
+    // A line across a box (the strip, the graph) at every band.
+    auto markBands = [&](const MwRect& box) {
         for (uint16_t q : lane.bandPositions) {
             if (horizontal) {
-                dc->MoveTo(strip.left + q, strip.top);
-                dc->LineTo(strip.left + q, strip.bottom);
+                dc->MoveTo(box.left + q, box.top);
+                dc->LineTo(box.left + q, box.bottom);
             } else {
-                dc->MoveTo(strip.left, strip.top + q);
-                dc->LineTo(strip.right, strip.top + q);
+                dc->MoveTo(box.left, box.top + q);
+                dc->LineTo(box.right, box.top + q);
             }
         }
-    }
+    };
+    if (showImage)
+        markBands(strip);
 
     // The graph below (right of) the strip.
     const int gap = showImage ? 10 : 0;
@@ -213,15 +215,7 @@ MwPoint CMwDetectParam::DrawLaneProfileSheet(CDC* dc, CMwAnalyse& analysis, CDib
         }
     }
     dc->SelectObject(&dotLine);
-    for (uint16_t q : lane.bandPositions) {
-        if (horizontal) {
-            dc->MoveTo(graph.left + q, graph.top);
-            dc->LineTo(graph.left + q, graph.bottom);
-        } else {
-            dc->MoveTo(graph.left, graph.top + q);
-            dc->LineTo(graph.right, graph.top + q);
-        }
-    }
+    markBands(graph);
     dc->SelectObject(oldPen);
     return MwPoint{graph.right + 10, graph.bottom + 10};
 }
