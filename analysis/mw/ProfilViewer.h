@@ -139,6 +139,9 @@ private:
     void DrawFrame(CDC* dc, int ox, int oy, int w, int h);
     void DrawCurves(CDC* dc, int ox, int oy, int h);
     void DrawAxis(CDC* dc, int ox, int oy, int h);
+    // On a light background: the document's polarity becomes white bands on
+    // black when the profile's least value lies above five label steps.
+    void SwitchToDarkBackground(int step);
     // The line or the separations, the canvas seen from the scroll offsets.
     void DrawEditor(CDC* dc, int sx, int sy, int clientBottom);
     int SeparationBand() const;
