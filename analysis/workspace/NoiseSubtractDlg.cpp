@@ -202,8 +202,9 @@ void CNoiseSubtractDlg::Layout(int cx, int cy)
         width = std::min(width, int(plot.right) + GetSystemMetrics(SM_CXVSCROLL) + 4);
     m_pViewer->MoveWindow(gap + 4, top, width, height);
     m_pViewer->UpdateClientSize();
-    if (plot.right > 0)
-        m_pViewer->UpdateScrollBars(plot.right, plot.bottom + (m_nSeparationMode ? 32 : 0), false);
+    // Without a lane there is nothing to scroll: the bars stay out of sight.
+    m_pViewer->UpdateScrollBars(std::max<int>(0, plot.right), plot.right > 0 ? plot.bottom + (m_nSeparationMode ? 32 : 0) : 0,
+                                false);
     if (CWnd* z = GetDlgItem(int(IDC_ZOOM)))
         z->MoveWindow(gap + 4 + width + gap, top, zoom.Width(), std::min(int(zoom.Height()), height));
     m_strip.MoveWindow(gap + 4, top + height + gap, width, std::max(0, stripHeight - gap));

@@ -270,6 +270,7 @@ TEST_F(NoiseDialogTest, ActionButtonsShowTheirFaceAndCaption)
             }
         EXPECT_GT(light, face.width() * face.height() / 2) << "the button's face, " << c.id;
         EXPECT_GT(dark, 10) << "its caption, " << c.id;
+        CWindowDriver::SaveCapture(dialog.get(), QDir::temp().filePath(QStringLiteral("noise_subtract_mode%1.png").arg(c.separation)));
     }
 }
 
