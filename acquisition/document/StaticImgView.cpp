@@ -985,21 +985,8 @@ void CStaticImgView::RenderZoomed(CDC*, CBaseDib* out)
 
 void CStaticImgView::CopyToClipboard(CWnd* owner, CBaseDib* image)
 {
-    if (!image || image->IsEmpty())
-        return;
-    CMetaFileDC meta;
-    std::unique_ptr<QByteArray> bytes;
-    if (meta.CreateEnhanced(nullptr, nullptr, nullptr, nullptr)) {
-        image->Paint(&meta, QRect(0, 0, image->GetWidth(), image->GetHeight()), true);
-        if (std::unique_ptr<CEnhMetaFile> recording = meta.CloseEnhanced()) {
-            // The recording travels as its picture (PNG).
-            bytes = std::make_unique<QByteArray>();
-            QBuffer buffer(bytes.get());
-            buffer.open(QIODevice::WriteOnly);
-            recording->Picture().save(&buffer, "PNG");
-        }
-    }
-    image->CopyToClipboard(owner ? owner->GetSafeHwnd() : nullptr, std::move(bytes), false);
+    if (image && !image->IsEmpty())
+        image->CopyToClipboardWithRecording(owner ? owner->GetSafeHwnd() : nullptr);
 }
 
 // ---------------------------------------------------------------- messages

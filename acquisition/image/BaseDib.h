@@ -351,6 +351,8 @@ public:
     // picture as an image, the palette under kPaletteMimeType and a given
     // metafile under kMetafileMimeType.
     void CopyToClipboard(HWND view, std::unique_ptr<QByteArray> metafile, bool useSystemPalette);
+    // The same with the picture recorded as the metafile (its PNG form).
+    void CopyToClipboardWithRecording(HWND view);
     void CopyDCToClipboard(HWND window, CDC* dc, bool useDCPalette);
     void CopyDIBToClipboard(HWND window);
     CGlobalMemory* CreateFromDC(CDC* dc);

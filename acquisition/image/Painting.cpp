@@ -7,7 +7,9 @@
 #include "acquisition/image/LevelKernels.h"
 #include "acquisition/image/Palette.h"
 #include "platform/core/BitmapHeaders.h"
+#include "platform/gdi/MetaFileDC.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -461,6 +463,25 @@ std::unique_ptr<CPalette> CBaseDib::CopyPalette(const CPalette* palette)
 }
 
 // ---------------------------------------------------------------- clipboard
+
+void CBaseDib::CopyToClipboardWithRecording(HWND view)
+{
+    if (IsEmpty())
+        return;
+    CMetaFileDC meta;
+    std::unique_ptr<QByteArray> bytes;
+    if (meta.CreateEnhanced(nullptr, nullptr, nullptr, nullptr)) {
+        Paint(&meta, QRect(0, 0, GetWidth(), GetHeight()), true);
+        if (std::unique_ptr<CEnhMetaFile> recording = meta.CloseEnhanced()) {
+            // The recording travels as its picture (PNG).
+            bytes = std::make_unique<QByteArray>();
+            QBuffer buffer(bytes.get());
+            buffer.open(QIODevice::WriteOnly);
+            recording->Picture().save(&buffer, "PNG");
+        }
+    }
+    CopyToClipboard(view, std::move(bytes), false);
+}
 
 void CBaseDib::CopyToClipboard(HWND view, std::unique_ptr<QByteArray> metafile, bool useSystemPalette)
 {

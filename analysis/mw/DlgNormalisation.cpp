@@ -175,6 +175,27 @@ void CDlgNormalisation::ClickCell(int row, int col)
     m_grid.Invalidate();
 }
 
+void CPickingImageView::OnLButtonDown(UINT nFlags, CPoint point)
+{
+    CStaticImgView::OnLButtonDown(nFlags, point);
+    if (auto* dialog = dynamic_cast<CDlgNormalisation*>(GetParent()))
+        dialog->PickAt(point);
+}
+
+void CDlgNormalisation::PickAt(CPoint point)
+{
+    CMwAnalyse* mw = Analysis();
+    if (m_nMode != 0 || !mw || !mw->pickMode)
+        return;
+    POINT p = point;
+    m_view.ClientToImage(p);
+    int lane = 0, band = 0;
+    if (!CMwDetectParam::FindBand(*mw, p.x, p.y, lane, band))
+        return;
+    // Band band + 1 of lane lane, as its cell in the grid.
+    ClickCell(band + 2, lane - 1);
+}
+
 void CDlgNormalisation::ShowMode(int mode)
 {
     m_nMode = mode;

@@ -17,6 +17,14 @@ namespace lanix {
 class CImageDoc;
 class CMwAnalyse;
 
+// The dialog's image: a press goes to the view and then picks the band
+// under it for the dialog.
+class CPickingImageView : public CStaticImgView
+{
+protected:
+    void OnLButtonDown(UINT nFlags, CPoint point) override;
+};
+
 class CDlgNormalisation : public CSingleDialog
 {
     DECLARE_DYNAMIC(CDlgNormalisation)
@@ -61,6 +69,10 @@ public:
     void BuildAssignmentTable();
     // A click on a cell of the volumes grid (as its notices give it).
     void ClickCell(int row, int col);
+    // A press on the image view (view client point): in image mode the band
+    // under it is marked as a click on its cell.
+    void PickAt(CPoint point);
+    CStaticImgView& View() { return m_view; }
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -87,7 +99,7 @@ private:
     bool m_bFit = false;
     CKDGrid m_grid;
     CKDGrid m_table;
-    CStaticImgView m_view;
+    CPickingImageView m_view;
     CTransparentButton m_text;
     std::array<CButtonST, 7> m_tools;   // modes, autofit, zoom up and down, and the four table buttons share the look
 };

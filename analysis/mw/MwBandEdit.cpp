@@ -45,6 +45,44 @@ void RemoveBand(CMwLaneParam& lane, size_t at)
 
 } // namespace
 
+bool CMwDetectParam::FindBand(const CMwAnalyse& analysis, int x, int y, int& lane, int& band)
+{
+    const bool horizontal = analysis.frame.horizontal != 0;
+    const int along = horizontal ? x : y;
+    for (int n = 1; n <= int(analysis.lanes.size()); ++n) {
+        const std::vector<MwPoint> outline = analysis.GetLaneRegion(n);
+        // Even-odd test of the point against the outline.
+        bool inside = false;
+        for (size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
+            const MwPoint& a = outline[i];
+            const MwPoint& b = outline[j];
+            if ((a.y > y) != (b.y > y) && x < double(b.x - a.x) * (y - a.y) / double(b.y - a.y) + a.x)
+                inside = !inside;
+        }
+        if (!inside)
+            continue;
+        const std::vector<uint16_t>& bands = analysis.lanes[size_t(n - 1)]->bandPositions;
+        for (size_t k = 0; k < bands.size(); ++k) {
+            if (std::abs(analysis.FrameOrigin() + int(bands[k]) - along) <= 3) {
+                lane = n;
+                band = int(k);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool CMwDetectParam::IsMatchedBand(const CMwAnalyse& analysis, int lane, int band)
+{
+    const auto& lanes = analysis.calibration.assignmentLanes;
+    const auto& spots = analysis.calibration.assignmentSpots;
+    for (size_t k = 0; k < lanes.size() && k < spots.size(); ++k)
+        if (lanes[k] == lane && spots[k] == band)
+            return true;
+    return false;
+}
+
 bool CMwDetectParam::ToggleBand(CMwLaneParam& lane, int c, int tolerance, bool strict)
 {
     if (c < 0 || c > 0xFFFF)
@@ -196,6 +234,9 @@ bool CMwDetectParam::OnImageMouseMove(int x, int y, CMwAnalyse& analysis)
         cursorShown = 0;
         moved = true;
     }
+    // The pane mirrors the cursor unless the mouse is over the pane itself.
+    if (moved && cursorShown && !mouseInPane && paneRedraw)
+        paneRedraw->RedrawLaneProfile(PaneMirrorStrip());
     mouseInPane = 0;
     return moved;
 }
@@ -248,6 +289,8 @@ void CMwDetectParam::DrawLaneBands(CDC* dc, CMwAnalyse& analysis, int laneIndex,
         else if (analysis.group == 3 && analysis.step == 5 &&
                  std::find(lane->selectedBands.begin(), lane->selectedBands.end(), uint16_t(number)) !=
                      lane->selectedBands.end())
+            pen = &wide;
+        else if (analysis.group == 3 && analysis.step == 4 && IsMatchedBand(analysis, laneIndex + 1, number))
             pen = &wide;
         dc->SelectObject(pen);
         CPoint a, b;

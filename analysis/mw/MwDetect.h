@@ -11,16 +11,28 @@
 #include <vector>
 
 class CArchive;
+class CDC;
 class CPen;
 class CWnd;
 struct TEXTMETRIC;
-class CDC;
 class CDib;
 class CDibOpen;
 
 namespace lanix {
 
 class CMwAnalyse;
+
+// The window that shows the lane profile pane and the image: the detection
+// asks it to redraw the pane's strip under the mirrored cursor, the whole
+// pane, or the image.
+class CMwPaneRedraw
+{
+public:
+    virtual ~CMwPaneRedraw() = default;
+    virtual void RedrawLaneProfile(const MwRect& strip) = 0;
+    virtual void RedrawProfilePane() = 0;
+    virtual void RedrawImagePane() = 0;
+};
 
 class CMwDetectParam
 {
@@ -115,6 +127,22 @@ public:
     // the edit cursor's shape and, with the arrow type, the image cursor
     // follows the mouse. Non-zero when the pane must redraw.
     int OnPaneMouseMove(CWnd* window, int x, int y, CMwAnalyse& analysis);
+    // The band lines of optical-density lane laneNumber (1-based) inside its
+    // rectangle: the bands, or the spot separations.
+    void DrawOdBands(CDC* dc, CMwAnalyse& analysis, int laneNumber, bool withBandList,
+                     const MwRect& laneRect, const std::vector<MwPoint>& region, CPen* bandPen) const;
+    // The strip of the pane that shows the cursor mirrored from the image
+    // point cursorPoint (empty when the cursor is not shown).
+    MwRect PaneMirrorStrip() const;
+    // The band under an image point: the first lane whose outline holds it
+    // and its first band within 3 pixels along the lane (lane 1-based, band
+    // 0-based); false when none.
+    static bool FindBand(const CMwAnalyse& analysis, int x, int y, int& lane, int& band);
+    // Whether the current match (the calibration's pairs) gives band `band`
+    // (1-based) to lane `lane` (1-based).
+    static bool IsMatchedBand(const CMwAnalyse& analysis, int lane, int band);
+    // Told of redraws the cursor needs; not owned, may be null.
+    CMwPaneRedraw* paneRedraw = nullptr;
 
     uint8_t bandsDetected = 0;
     CDetectParamType mwParams;

@@ -473,17 +473,37 @@ void CProfilViewer::DrawAxis(CDC* dc, int ox, int oy, int h)
     const int bottom = oy + h - kMargin - 1, axis = ox + m_nAxisWidth;
     const int step = (m_nValueMax - m_nValueMin) / 5;
     const int textHeight = int(dc->GetTextExtent(QStringLiteral("0")).cy);
+    if (m_nLightBackground)
+        SwitchToDarkBackground(step);
+    const bool lightLabels = m_nLightBackground && m_nRangeMode == 0;
     for (int i = 0; i <= 5; ++i) {
         const int y = bottom - i * (m_nScale / 5);
         dc->MoveTo(axis - 5, y);
         dc->LineTo(axis, y);
-        dc->TextOut(axis - 5, y - textHeight / 2, QStringLiteral(" %1").arg(m_nValueMin + i * step));
+        const QString label = lightLabels ? QString::number(m_nValueMin + GetFullScale() - (5 - i) * step)
+                                          : QStringLiteral(" %1").arg(m_nValueMin + i * step);
+        dc->TextOut(axis - 5, y - textHeight / 2, label);
     }
     dc->SetTextAlign(oldAlign);
     dc->SetBkMode(oldMode);
     dc->SetTextColor(oldText);
     dc->SelectObject(oldFont);
     dc->SelectObject(oldPen);
+}
+
+void CProfilViewer::SwitchToDarkBackground(int step)
+{
+    // A profile of a light background whose least value lies above five
+    // steps shows white bands on a dark background: the document says so.
+    CDib* image = m_pDocument ? m_pDocument->GetImage() : nullptr;
+    CBaseDib* buffer = image ? image->GetImage() : nullptr;
+    if (!buffer || m_pDocument->m_bInvertedPalette || m_nValueMin <= 5 * step)
+        return;
+    uint8_t mode = 0;
+    float level = 0.1f;
+    buffer->GetPolarity(mode, level);
+    if (mode != 1)
+        m_pDocument->SetPolarity(1, level);
 }
 
 void CProfilViewer::DrawPlot(CDC* dc, int ox, int oy)
@@ -635,6 +655,14 @@ void CProfilViewer::OnMouseMove(UINT nFlags, CPoint point)
         m_separations.OnMouseMove(nFlags, point.x, point.y, this, m_bIgnoreMode != 0);
     else
         m_line.OnMouseMove(nFlags, point.x, point.y, this);
+    if (m_nSeparationMode || !onLevelDragged || !(nFlags & MK_LBUTTON))
+        return;
+    bool dragging = false;
+    for (const auto& p : m_line.points)
+        dragging = dragging || p->dragging;
+    int x = 0, level = 0;
+    if (dragging && GetFirstLinePoint(x, level))
+        onLevelDragged(level);
 }
 
 } // namespace lanix

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class CBaseDib;
@@ -78,6 +79,9 @@ public:
     bool IsLineEditable() const { return m_line.editable != 0; }
     CBrokenLine& GetLine() { return m_line; }
 
+    // Told the first point's level while a point of the line is dragged.
+    std::function<void(int level)> onLevelDragged;
+
     // ---- separations (places are 1-based)
     BOOL GetFirstSeparation(CSeparation*& separation) { return m_separations.GetFirst(separation); }
     BOOL GetNextSeparation(CSeparation*& separation) { return m_separations.GetNext(separation); }
@@ -135,6 +139,9 @@ private:
     void DrawFrame(CDC* dc, int ox, int oy, int w, int h);
     void DrawCurves(CDC* dc, int ox, int oy, int h);
     void DrawAxis(CDC* dc, int ox, int oy, int h);
+    // On a light background: the document's polarity becomes white bands on
+    // black when the profile's least value lies above five label steps.
+    void SwitchToDarkBackground(int step);
     // The line or the separations, the canvas seen from the scroll offsets.
     void DrawEditor(CDC* dc, int sx, int sy, int clientBottom);
     int SeparationBand() const;

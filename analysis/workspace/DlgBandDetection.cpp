@@ -286,7 +286,7 @@ void CDlgBandDetection::RefreshReport()
     if (canvas) {
         canvas->FillSolidRect(0, 0, std::max(1, r.Width()), std::max(1, r.Height()), RGB(255, 255, 255));
         if (CAnalyse* analyse = m_pDoc ? m_pDoc->GetAnalyse() : nullptr)
-            analyse->GetReportSize(canvas, 1.0, w, h);
+            analyse->GetReportSize(canvas, 1.0, w, h, m_pDoc->GetImage());
     }
     m_reportSize = SIZE{w, h};
     SetUpView();

@@ -116,30 +116,7 @@ CSize ComputePrintSize(int W, int H, int w, int h, int dpiX, int dpiY)
 
 bool FindBandAt(const CMwAnalyse& analysis, int x, int y, int& lane, int& band)
 {
-    const bool horizontal = analysis.frame.horizontal != 0;
-    const int along = horizontal ? x : y;
-    for (int n = 1; n <= int(analysis.lanes.size()); ++n) {
-        const std::vector<MwPoint> outline = analysis.GetLaneRegion(n);
-        // Even-odd test of the point against the outline.
-        bool inside = false;
-        for (size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
-            const MwPoint& a = outline[i];
-            const MwPoint& b = outline[j];
-            if ((a.y > y) != (b.y > y) && x < double(b.x - a.x) * (y - a.y) / double(b.y - a.y) + a.x)
-                inside = !inside;
-        }
-        if (!inside)
-            continue;
-        const std::vector<uint16_t>& bands = analysis.lanes[size_t(n - 1)]->bandPositions;
-        for (size_t k = 0; k < bands.size(); ++k) {
-            if (std::abs(analysis.FrameOrigin() + int(bands[k]) - along) <= 3) {
-                lane = n;
-                band = int(k);
-                return true;
-            }
-        }
-    }
-    return false;
+    return CMwDetectParam::FindBand(analysis, x, y, lane, band);
 }
 
 bool IsMwStepAvailableFor(int group, int step)
@@ -224,6 +201,8 @@ void CFormImageView::OnDestroy()
 {
     if (CAnalyse* a = GetAnalyse(); a && a->colonies)
         a->colonies->updateColonyCounts = nullptr;
+    if (CAnalyse* a = GetAnalyse(); a && a->mw && m_pPaneRedraw && a->mw->detection.paneRedraw == m_pPaneRedraw.get())
+        a->mw->detection.paneRedraw = nullptr;
     m_nCloseAction = OtherFrameOpen(this, GetParentFrame()) ? 2 : 1;
     CKDFormView::OnDestroy();
 }

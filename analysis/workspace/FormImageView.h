@@ -26,6 +26,7 @@ namespace lanix {
 
 class CAnalyse;
 class CMwAnalyse;
+class CMwPaneRedraw;
 class CMwDendroParam;
 class COdAnalyse;
 class CCommentaire;
@@ -160,6 +161,8 @@ public:
     void LayoutImagePane();
     void ScrollToAnalysis();
     void RedrawImagePane(bool invalidateOnly);
+    // The band page's profile pane redrawn where the mirrored cursor moved.
+    void RedrawLaneProfile(const CRect& rect);
     void InvalidateResultDialogs();
     void ShowAnalysisDialogs(bool show);
     void ShowMwPages(bool hide);
@@ -285,6 +288,7 @@ private:
     void RunMwGroupOneEnding();
     // The band-detection page of the result pane refilled from the analysis.
     void LoadDetectionPage(CMwAnalyse& mw);
+    void AttachPaneRedraw(CMwAnalyse& mw);
     // A matching block's settings to its page (dendrogram, or with master the
     // matching page) and to the result pane's choices.
     void LoadMatchingBlockToPanel(const CMwDendroParam& block, bool master);
@@ -308,6 +312,7 @@ private:
     CStaticImgView m_image;
     CRect m_lastProfileRect;
     int m_nLastProfileOffset = -1;
+    std::unique_ptr<CMwPaneRedraw> m_pPaneRedraw;
     CDlgToolbarView m_toolbar;
     CDlgSelGreyLevel* m_pGreyLevelDlg = nullptr;
     CFontSizeSelectionDlg* m_pFontSizeDlg = nullptr;
@@ -463,6 +468,10 @@ private:
     void RefreshOdCalibration(COdAnalyse& od);
     void RefreshOdReference(COdAnalyse& od);
     void OdBackgroundAction(COdAnalyse& od, int action);
+    // The profile and separation actions of the optical-density pages (codes
+    // 16 to 18, 23, 24, 26, 27, 29, 31, 68, 72 and 79).
+    void OdSeparationAction(COdAnalyse& od, int action);
+    void ShowOdLaneProfile(COdAnalyse& od, int lane, bool withSeparators);
     void RecountColonies(bool thresholdsChanged);
 
     // (added for the molecular-weight side dialogs)

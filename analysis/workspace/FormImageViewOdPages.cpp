@@ -424,6 +424,18 @@ void CFormImageView::OnOdDefinitionAction(WPARAM wParam, LPARAM lParam)
         InvalidateResultDialogs();
         RefreshResultView(0, false);
         return;
+    case 16:
+    case 17:
+    case 18:
+    case 72:
+    case 79: OdSeparationAction(od, action); break;
+    case 23:
+    case 24:
+    case 26:
+    case 27:
+    case 29:
+    case 31:
+    case 68: OdSeparationAction(od, action); return;
     case 15:
     case 70:
     case 71: return;

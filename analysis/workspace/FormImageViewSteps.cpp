@@ -211,6 +211,7 @@ void CFormImageView::LoadDetectionPage(CMwAnalyse& mw)
 {
     const int lanes = LaneCount(mw);
     std::vector<uint16_t>& selected = mw.detection.paneLanes;
+    AttachPaneRedraw(mw);
     m_bSettingUpStep = 1;
     // An empty selection means every lane.
     if (selected.empty())

@@ -6,11 +6,15 @@
 #include "analysis/shell/GelmoraApp.h"
 #include "analysis/shell/ImageDoc.h"
 #include "analysis/workspace/Analyse.h"
+#include "analysis/workspace/FunctionsFormView.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/SystemTables.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/ToolTipCtrl.h"
 #include "platform/ui/DocView.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QRect>
 
 #include <algorithm>
@@ -28,7 +32,7 @@ constexpr UINT kButtons[5] = {CNoiseSubtractDlg::IDC_SUBTRACT, CNoiseSubtractDlg
 enum { kSubtract, kApplyAll, kIgnore, kAdd, kDelete };
 
 // Colour-table entries: a button at rest and switched on, the outline.
-constexpr uint32_t kButtonOff = 319, kButtonOn = 254, kOutlineColour = 506;
+constexpr uint32_t kButtonOff = 319, kButtonOn = 254, kOutlineColour = 506, kButtonText = 527;
 
 COLORREF TableColour(uint32_t entry, COLORREF shipped)
 {
@@ -62,10 +66,17 @@ CNoiseSubtractDlg::CNoiseSubtractDlg(int16_t analysisType, int separationMode, i
       m_pViewer(std::make_unique<CProfilViewer>(separationMode, analysisType))
 {
     m_pViewer->SetRangeMode(m_nScaleMode);
+    // A threshold point dragged on the profile shows its level on the panel.
+    m_pViewer->onLevelDragged = [this](int level) {
+        if (auto* panel = dynamic_cast<CFunctionsFormView*>(m_pPanel); panel && m_bThreshold)
+            panel->SetSpotThreshold(level);
+    };
 }
 
 CNoiseSubtractDlg::~CNoiseSubtractDlg()
 {
+    if (m_pTip && m_pTip->GetSafeHwnd())
+        m_pTip->DestroyWindow();
     if (GetSafeHwnd())
         DestroyWindow();
 }
@@ -88,9 +99,20 @@ BOOL CNoiseSubtractDlg::OnInitDialog()
     ShowItem(this, IDC_PROFILE_FRAME, false);
     m_pViewer->Create(QString(), WS_CHILD | WS_VISIBLE, profile, this, IDC_PROFILE + 1000);
     m_pViewer->CreateScrollBars();
+    m_pViewer->SetScrollNotify(true, this, 1);
     m_strip.Create(QString(), WS_CHILD | WS_VISIBLE, strip, this, IDC_STRIP + 1000);
-    for (CButtonST& button : m_buttons)
-        StyleButton(button);
+    // The action buttons keep a face of their own: the colour-table entry of
+    // a button at rest (or switched on) under a dark caption, so that they
+    // show on any dialog background.
+    for (CButtonST& button : m_buttons) {
+        if (!button.GetSafeHwnd())
+            continue;
+        button.SetFlat(TRUE, FALSE);
+        const COLORREF text = TableColour(kButtonText, RGB(2, 3, 0));
+        for (int i : {CButtonST::BTNST_COLOR_FG_IN, CButtonST::BTNST_COLOR_FG_OUT, CButtonST::BTNST_COLOR_FG_FOCUS})
+            button.SetColor(i, text, FALSE);
+        ColourButton(button, false);
+    }
     CheckRadioButton(IDC_AVERAGE, IDC_FULL, m_bAverage ? IDC_AVERAGE : IDC_FULL);
     if (auto* box = dynamic_cast<CComboBox*>(GetDlgItem(int(IDC_SCALE_BOX)))) {
         for (const char* text : {"Minimum to Maximum", "0 to Maximum", "Full scale profile"})
@@ -180,11 +202,13 @@ void CNoiseSubtractDlg::Layout(int cx, int cy)
         width = std::min(width, int(plot.right) + GetSystemMetrics(SM_CXVSCROLL) + 4);
     m_pViewer->MoveWindow(gap + 4, top, width, height);
     m_pViewer->UpdateClientSize();
-    if (plot.right > 0)
-        m_pViewer->UpdateScrollBars(plot.right, plot.bottom + (m_nSeparationMode ? 32 : 0), false);
+    // Without a lane there is nothing to scroll: the bars stay out of sight.
+    m_pViewer->UpdateScrollBars(std::max<int>(0, plot.right), plot.right > 0 ? plot.bottom + (m_nSeparationMode ? 32 : 0) : 0,
+                                false);
     if (CWnd* z = GetDlgItem(int(IDC_ZOOM)))
         z->MoveWindow(gap + 4 + width + gap, top, zoom.Width(), std::min(int(zoom.Height()), height));
     m_strip.MoveWindow(gap + 4, top + height + gap, width, std::max(0, stripHeight - gap));
+    m_strip.UpdateClientSize();
     m_strip.ShowWindow(m_bHasLane ? SW_SHOW : SW_HIDE);
     m_nGapAreaHeight = std::max(0, int(laneLabel.top) - (top + height + stripHeight));
     DrawStrip();
@@ -272,6 +296,12 @@ BOOL CNoiseSubtractDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 
 LRESULT CNoiseSubtractDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_USER + 23) {
+        // The profile scrolled along the lane: the strip follows it.
+        if (wParam == 1)
+            DrawStrip();
+        return 0;
+    }
     if (message == kProfileNotice && !m_bInitialising) {
         ProfileNotice(wParam, lParam);
         return 0;
@@ -293,9 +323,9 @@ void CNoiseSubtractDlg::ColourButton(CButtonST& button, bool on)
 {
     if (!button.GetSafeHwnd())
         return;
-    const COLORREF c = on ? TableColour(kButtonOn, RGB(255, 128, 0)) : TableColour(kButtonOff, RGB(60, 60, 60));
-    button.SetColor(CButtonST::BTNST_COLOR_BK_OUT, c);
-    button.SetColor(CButtonST::BTNST_COLOR_BK_IN, c);
+    const COLORREF c = on ? TableColour(kButtonOn, RGB(255, 128, 0)) : TableColour(kButtonOff, RGB(254, 255, 254));
+    for (int i : {CButtonST::BTNST_COLOR_BK_OUT, CButtonST::BTNST_COLOR_BK_IN, CButtonST::BTNST_COLOR_BK_FOCUS})
+        button.SetColor(i, c);
 }
 
 void CNoiseSubtractDlg::ToggleSeparationAction(int action)
@@ -311,6 +341,37 @@ void CNoiseSubtractDlg::ToggleSeparationAction(int action)
     m_strTip = !on ? QString()
                : action == 1 ? QStringLiteral("    Click on a  free blank space to create a new separation")
                              : QStringLiteral("    Click on a  separation to delete it");
+    ShowActionTip(action == 1 ? IDC_ADD_SEPARATION : IDC_DELETE_SEPARATION);
+}
+
+void CNoiseSubtractDlg::ShowActionTip(UINT buttonId)
+{
+    TOOLINFO info;
+    info.uFlags = TTF_TRACK | TTF_IDISHWND | TTF_ABSOLUTE;
+    info.hwnd = GetSafeHwnd();
+    info.uId = UINT_PTR(GetSafeHwnd());
+    info.lpszText = m_strTip;
+    if (m_strTip.isEmpty()) {
+        if (m_pTip && m_pTip->GetSafeHwnd())
+            m_pTip->SendMessage(TTM_TRACKACTIVATE, FALSE, LPARAM(&info));
+        return;
+    }
+    CWnd* button = GetSafeHwnd() ? GetDlgItem(int(buttonId)) : nullptr;
+    if (!button)
+        return;
+    if (!m_pTip) {
+        auto tip = std::make_unique<CToolTipCtrl>();
+        if (!tip->Create(this, TTS_ALWAYSTIP | TTS_NOPREFIX))
+            return;
+        tip->SendMessage(TTM_ADDTOOL, 0, LPARAM(&info));
+        m_pTip = std::move(tip);
+    } else {
+        m_pTip->SendMessage(TTM_UPDATETIPTEXT, 0, LPARAM(&info));
+    }
+    CRect r;
+    button->GetWindowRect(&r);
+    m_pTip->SendMessage(TTM_TRACKPOSITION, 0, MAKELPARAM(r.left, r.bottom + 2));
+    m_pTip->SendMessage(TTM_TRACKACTIVATE, TRUE, LPARAM(&info));
 }
 
 void CNoiseSubtractDlg::ToggleIgnore()
@@ -318,6 +379,8 @@ void CNoiseSubtractDlg::ToggleIgnore()
     m_pViewer->SetSeparationAction(0);
     ColourButton(m_buttons[kAdd], false);
     ColourButton(m_buttons[kDelete], false);
+    m_strTip.clear();
+    ShowActionTip(IDC_IGNORE);
     const bool on = !m_pViewer->GetIgnoreMode();
     m_pViewer->SetIgnoreMode(on);
     if (m_nType != 3)
@@ -627,7 +690,7 @@ void CNoiseSubtractDlg::RefreshImage()
 
 void CNoiseSubtractDlg::DrawStrip()
 {
-    if (!m_strip.GetSafeHwnd() || !m_bHasLane || !m_pDoc || !m_pDoc->GetImage())
+    if (!m_strip.GetSafeHwnd() || !m_bHasLane || !m_pReader || !m_pReader->IsOpen())
         return;
     CRect r;
     m_strip.GetClientRect(&r);
@@ -638,29 +701,125 @@ void CNoiseSubtractDlg::DrawStrip()
     CDC* canvas = m_strip.GetCanvas();
     if (!canvas)
         return;
-    // The lane's rectangle stretched over the strip, along its length.
-    const QRect source(m_lane.left, m_lane.top, m_lane.right - m_lane.left, m_lane.bottom - m_lane.top);
-    const int axis = m_pViewer->GetAxisWidth();
-    const QRect target(axis, 0, std::max(1, r.Width() - axis), r.Height());
-    // The display image, or the image itself before a display is made.
-    CDib* dib = m_pDoc->GetImage();
-    if (!dib->PaintRect(canvas, target, source, false) && dib->GetImage())
-        dib->GetImage()->PaintRect(canvas, target, source, false);
-    if (m_outline.size() >= 2 && source.width() > 0 && source.height() > 0) {
-        CPen pen(PS_SOLID, 1, TableColour(kOutlineColour, RGB(255, 255, 0)));
+    canvas->FillSolidRect(0, 0, r.Width() + 16, r.Height() + 8, RGB(0, 0, 0));
+    const QImage strip = StripImage(r.Width(), r.Height());
+    if (QPainter* painter = canvas->GetPainter(); painter && !strip.isNull())
+        painter->drawImage(0, 0, strip);
+    if (m_outline.size() >= 2) {
+        CPen pen(PS_SOLID, 1, TableColour(kOutlineColour, RGB(73, 207, 80)));
         CPen* old = canvas->SelectObject(&pen);
-        auto map = [&](POINT p) {
-            const int x = target.left() + int((p.x - source.left()) * int64_t(target.width()) / source.width());
-            const int y = target.top() + int((p.y - source.top()) * int64_t(target.height()) / source.height());
-            return POINT{std::clamp(x, int(target.left()), int(target.right())),
-                         std::clamp(y, int(target.top()), int(target.bottom()))};
-        };
-        canvas->MoveTo(map(m_outline.back()));
+        canvas->MoveTo(StripPoint(m_outline.back(), r.Width(), r.Height()));
         for (const POINT& p : m_outline)
-            canvas->LineTo(map(p));
+            canvas->LineTo(StripPoint(p, r.Width(), r.Height()));
         canvas->SelectObject(old);
     }
     m_strip.Invalidate(FALSE);
+}
+
+// Strip x of a position along the lane: the profile's own place beside its
+// value axis, moved by the profile's scroll position.
+int CNoiseSubtractDlg::StripX(int position) const
+{
+    return m_pViewer->GetAxisWidth() + position - m_pViewer->GetScrollPosition().x;
+}
+
+POINT CNoiseSubtractDlg::StripPoint(POINT image, int width, int height) const
+{
+    const bool vertical = m_nOrientation == 0;
+    const int along = vertical ? image.y - m_lane.top : image.x - m_lane.left;
+    const int across = vertical ? image.x - m_lane.left : image.y - m_lane.top;
+    const int acrossLength = std::max<int>(1, vertical ? m_lane.right - m_lane.left : m_lane.bottom - m_lane.top);
+    const int x = StripX(along);
+    const int y = int(int64_t(across) * height / acrossLength);
+    return POINT{std::clamp(x, 0, width - 1), std::clamp(y, 0, height - 1)};
+}
+
+// The lane's pixels turned so that the lane runs along the strip, one
+// column per profile position, across the strip's height; grey levels
+// through the image's display window (inverted when the document shows it so).
+QImage CNoiseSubtractDlg::StripImage(int width, int height) const
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    const bool vertical = m_nOrientation == 0;
+    const int length = vertical ? m_lane.bottom - m_lane.top : m_lane.right - m_lane.left;
+    const int acrossLength = vertical ? m_lane.right - m_lane.left : m_lane.bottom - m_lane.top;
+    if (length <= 0 || acrossLength <= 0)
+        return picture;
+    const CDib* image = m_pDoc ? m_pDoc->GetImage() : nullptr;
+    int low = image ? image->GetLow() : 0, high = image ? image->GetHigh() : 0;
+    const int full = m_pReader->GetFullScale();
+    if (high <= low || low < 0 || high > full) {
+        low = 0;
+        high = full;
+    }
+    const bool invert = m_pDoc && m_pDoc->m_bInvertedPalette;
+    std::vector<int32_t> line(static_cast<size_t>(acrossLength));
+    for (int x = 0; x < width; ++x) {
+        const int p = x - StripX(0);
+        if (p < 0 || p >= length)
+            continue;
+        if (vertical)
+            m_pReader->GetRow(m_lane.left, m_lane.top + p, acrossLength, line.data());
+        else
+            m_pReader->GetColumn(m_lane.left + p, m_lane.top, acrossLength, line.data());
+        for (int y = 0; y < height; ++y) {
+            const int v = line[size_t(int64_t(y) * acrossLength / height)];
+            int g = int(std::clamp<int64_t>(int64_t(v - low) * 255 / std::max(1, high - low), 0, 255));
+            if (invert)
+                g = 255 - g;
+            picture.setPixel(x, y, qRgb(g, g, g));
+        }
+    }
+    return picture;
+}
+
+void CLaneStrip::OnLButtonDown(UINT nFlags, CPoint point)
+{
+    if (auto* dialog = dynamic_cast<CNoiseSubtractDlg*>(GetParent()))
+        dialog->StripClicked(nFlags, point);
+}
+
+void CNoiseSubtractDlg::StripClicked(UINT nFlags, CPoint point)
+{
+    if (!m_pViewer->GetSafeHwnd())
+        return;
+    CRect strip, viewer;
+    m_strip.GetWindowRect(&strip);
+    m_pViewer->GetWindowRect(&viewer);
+    CRect client;
+    m_pViewer->GetClientRect(&client);
+    // The same place along the lane, halfway down the profile.
+    const CPoint at(point.x + strip.left - viewer.left, client.Height() / 2);
+    m_pViewer->SendMessage(WM_LBUTTONDOWN, nFlags | MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    m_pViewer->SendMessage(WM_LBUTTONUP, nFlags & ~UINT(MK_LBUTTON), MAKELPARAM(at.x, at.y));
+}
+
+void CNoiseSubtractDlg::ForwardToProfile(UINT message, UINT nFlags, CPoint point)
+{
+    if (!m_pViewer->GetSafeHwnd())
+        return;
+    ClientToScreen(&point);
+    m_pViewer->ScreenToClient(&point);
+    m_pViewer->SendMessage(message, nFlags, MAKELPARAM(point.x, point.y));
+}
+
+void CNoiseSubtractDlg::OnLButtonDown(UINT nFlags, CPoint point) { ForwardToProfile(WM_LBUTTONDOWN, nFlags, point); }
+
+void CNoiseSubtractDlg::OnLButtonUp(UINT nFlags, CPoint point) { ForwardToProfile(WM_LBUTTONUP, nFlags, point); }
+
+void CNoiseSubtractDlg::OnRButtonDown(UINT nFlags, CPoint point) { ForwardToProfile(WM_RBUTTONDOWN, nFlags, point); }
+
+void CNoiseSubtractDlg::OnMouseMove(UINT nFlags, CPoint point)
+{
+    ForwardToProfile(WM_MOUSEMOVE, nFlags, point);
+}
+
+void CNoiseSubtractDlg::CopyProfileMetafile()
+{
+    CBaseDib picture;
+    if (RenderProfile(picture))
+        picture.CopyToClipboardWithRecording(GetSafeHwnd());
 }
 
 bool CNoiseSubtractDlg::RenderProfile(CBaseDib& image) { return m_bHasLane && m_pViewer->RenderToImage(image); }

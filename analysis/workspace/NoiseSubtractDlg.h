@@ -18,12 +18,21 @@
 #include <vector>
 
 class CBaseDib;
+class CToolTipCtrl;
+class QImage;
 class CDib;
 class CDibOpen;
 
 namespace lanix {
 
 class CImageDoc;
+
+// The lane strip of the dialog: its left clicks go to the dialog's profile.
+class CLaneStrip : public CStaticImgView
+{
+protected:
+    void OnLButtonDown(UINT nFlags, CPoint point) override;
+};
 
 class CNoiseSubtractDlg : public CFormResViewDialog
 {
@@ -124,6 +133,11 @@ public:
     // The profile drawn into an image buffer.
     bool RenderProfile(CBaseDib& image);
     void CopyProfileToClipboard();
+    // The profile as a recorded picture on the clipboard.
+    void CopyProfileMetafile();
+    // A left click on the lane strip (strip client point): a click on the
+    // profile at the same horizontal place.
+    void StripClicked(UINT nFlags, CPoint point);
     void PrintProfile(CDC* dc, const RECT& page);
     CProfilViewer& Viewer() { return *m_pViewer; }
     CStaticImgView& Strip() { return m_strip; }
@@ -134,6 +148,10 @@ public:
 protected:
     void OnSize(UINT nType, int cx, int cy) override;
     void DoDataExchange(CDataExchange* pDX) override;
+    void OnLButtonDown(UINT nFlags, CPoint point) override;
+    void OnLButtonUp(UINT nFlags, CPoint point) override;
+    void OnMouseMove(UINT nFlags, CPoint point) override;
+    void OnRButtonDown(UINT nFlags, CPoint point) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
@@ -150,7 +168,14 @@ private:
     void ZoomTo(int step);
     void GapTyped();
     void DrawStrip();
+    int StripX(int position) const;
+    POINT StripPoint(POINT image, int width, int height) const;
+    QImage StripImage(int width, int height) const;
     void ColourButton(CButtonST& button, bool on);
+    // The hint of the separation action, beside its button (hidden when empty).
+    void ShowActionTip(UINT buttonId);
+    // A mouse message of the dialog handed to the profile at the same place.
+    void ForwardToProfile(UINT message, UINT nFlags, CPoint point);
 
     int16_t m_nType;
     int m_nSeparationMode;
@@ -183,7 +208,8 @@ private:
     CImageDoc* m_pDoc = nullptr;
     std::unique_ptr<CDibOpen> m_pReader;
     std::unique_ptr<CProfilViewer> m_pViewer;
-    CStaticImgView m_strip;
+    CLaneStrip m_strip;
+    std::unique_ptr<CToolTipCtrl> m_pTip;
     CButtonST m_buttons[5];
     std::vector<SControlPercent> m_places;
     int m_nInitWidth = 0;

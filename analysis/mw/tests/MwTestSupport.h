@@ -6,11 +6,14 @@
 #include "acquisition/image/Dib.h"
 #include "acquisition/image/DibOpen.h"
 #include "platform/core/Archive.h"
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdi/Dc.h"
 #include "platform/core/File.h"
 #include "platform/texts/StringTable.h"
 
 #include <QByteArray>
 #include <QDir>
+#include <QImage>
 
 #include <cstring>
 #include <functional>
@@ -114,5 +117,38 @@ inline int PixelAt(CDib& dib, int x, int y)
     px.Close();
     return v;
 }
+
+// A picture of one colour with a memory context drawing into it.
+struct Canvas
+{
+    Canvas(int w, int h, QRgb fill = 0xFF000000u)
+    {
+        QImage image(w, h, QImage::Format_RGB32);
+        image.fill(fill);
+        bitmap.Attach(image);
+        dc.CreateCompatibleDC(nullptr);
+        old = dc.SelectObject(&bitmap);
+    }
+    ~Canvas() { dc.SelectObject(old); }
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+    void Save(const char* name)
+    {
+        if (const QByteArray folder = qgetenv("OZ_SCREENSHOTS"); !folder.isEmpty())
+            bitmap.m_image.save(QString::fromUtf8(folder) + QLatin1Char('/') + QLatin1String(name));
+    }
+    // Pixels of the box [l, r) x [t, b) of the colour.
+    int Count(int l, int t, int r, int b, COLORREF colour)
+    {
+        int n = 0;
+        for (int y = t; y < b; ++y)
+            for (int x = l; x < r; ++x)
+                n += dc.GetPixel(x, y) == colour ? 1 : 0;
+        return n;
+    }
+    CBitmap bitmap;
+    CDC dc;
+    CBitmap* old = nullptr;
+};
 
 } // namespace mwtest

@@ -1,7 +1,11 @@
 // Manual band editing: the add-or-remove rule with its edit log, the lane a
 // click on the image hits, clicks in the lane profile pane (with the square
-// cursor's snap to the profile's extreme) and the profile cursor.
+// cursor's snap to the profile's extreme), the profile cursor, the lane
+// profile sheet with its mirrored cursor, and the optical-density band lines.
+#include "MwTestSupport.h"
+
 #include "analysis/mw/MwAnalyse.h"
+#include "platform/gdi/GdiObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -132,4 +136,168 @@ TEST(MwBandEdit, ProfileCursorShownOverTheLanesOnly)
     EXPECT_TRUE(a.detection.OnImageMouseMove(100, 280, a)) << "leaving hides it";
     EXPECT_EQ(a.detection.cursorShown, 0);
     EXPECT_FALSE(a.detection.OnImageMouseMove(100, 290, a));
+}
+
+namespace {
+
+// Records what the detection asks the window to redraw.
+struct RedrawLog : lanix::CMwPaneRedraw
+{
+    void RedrawLaneProfile(const lanix::MwRect& strip) override { strips.push_back(strip); }
+    void RedrawProfilePane() override { ++panes; }
+    void RedrawImagePane() override { ++images; }
+    std::vector<lanix::MwRect> strips;
+    int panes = 0;
+    int images = 0;
+};
+
+const COLORREF kRed = RGB(255, 0, 0), kDotLine = RGB(0, 252, 30), kHighlight = RGB(255, 153, 51);
+
+} // namespace
+
+TEST(MwBandEdit, ProfileSheetShowsTheLaneItsGraphAndBands)
+{
+    mwtest::InstallTexts();
+    // A dark gel with one bright row 50 pixels below the frame's top.
+    auto gel = mwtest::MakeImage(300, 300, 8, [](int, int y) { return y == 70 ? 200 : 20; });
+    ASSERT_TRUE(gel);
+    CMwAnalyse a;
+    ThreeLanes(a);
+    a.SetImage(gel.get(), 300, 300);
+    a.lanes[1]->bandPositions = Bands({50, 120});
+    a.lanes[1]->profile.assign(3, 7);   // stale: the sheet reads it again
+    a.detection.paneLanes = {1, 2, 9};  // lane 9 no longer exists
+    a.detection.overlayLanes = 1;
+    CDibOpen reader(gel.get(), false);
+    ASSERT_TRUE(reader.Open());
+    mwtest::Canvas pane(700, 400, 0xFF606060u);   // the tests' graph colours are black
+    TEXTMETRIC tm;
+    tm.tmHeight = 14;
+    tm.tmAveCharWidth = 6;
+    const lanix::MwPoint extent =
+        a.detection.DrawLaneProfileSheet(&pane.dc, a, &reader, 2, false, lanix::MwPoint{0, 0}, tm, nullptr);
+    pane.Save("mw_profile_sheet.png");
+    reader.Close();
+
+    const lanix::MwRect graph = a.detection.currentPaneRect;
+    const lanix::MwPoint o = a.detection.paneOrigin;
+    EXPECT_GE(o.y, 50) << "room for the titles above the strip";
+    EXPECT_EQ(graph.Height(), 201) << "along the lane frame's height";
+    EXPECT_EQ(graph.Width(), 128);
+    EXPECT_GT(graph.left, o.x) << "the graph right of the strip";
+    EXPECT_EQ(extent, (lanix::MwPoint{graph.right + 10, graph.bottom + 10}));
+    ASSERT_EQ(a.lanes[1]->profile.size(), 201u) << "read again over the lane rectangle";
+    EXPECT_EQ(a.lanes[1]->profile[50], 200u) << "position 0 is the rectangle's top";
+    EXPECT_EQ(a.lanes[1]->profile[49], 20u);
+    EXPECT_EQ(a.detection.paneLanes, (std::vector<uint16_t>{1, 2})) << "a lane that no longer exists is dropped";
+    EXPECT_EQ(a.current, a.lanes[1].get()) << "the sheet's lane stays current";
+    // A line across the graph at each band, and the titles above the strip.
+    for (int q : {50, 120})
+        EXPECT_GT(pane.Count(graph.left, graph.top + q, graph.right, graph.top + q + 1, kDotLine), 100) << q;
+    EXPECT_GT(pane.Count(0, o.y - 40, 300, o.y - 40 + 14, RGB(255, 255, 255)), 20) << "the title";
+    EXPECT_GT(pane.Count(graph.left, graph.top, graph.right, graph.bottom, RGB(0, 0, 0)), 128) << "the profile";
+}
+
+TEST(MwBandEdit, PaneCursorMirrorsTheImageCursor)
+{
+    CMwAnalyse a;
+    ThreeLanes(a);
+    lanix::CMwDetectParam& d = a.detection;
+    RedrawLog log;
+    d.paneRedraw = &log;
+    d.paneLanes = {1, 3};
+    d.paneRects = {{20, 60, 148, 261}, {200, 60, 328, 261}};
+    d.paneOrigin = {10, 60};
+    d.paneSize = {400, 300};
+    ASSERT_TRUE(d.OnImageMouseMove(100, 119, a));
+    const int mirror = 60 + 120 - d.lanesRect.top;
+    ASSERT_EQ(log.strips.size(), 1u) << "the pane redraws the strip under the mirrored cursor";
+    EXPECT_EQ(log.strips[0], (lanix::MwRect{0, mirror - 3, 400, mirror + 3}));
+
+    mwtest::Canvas pane(400, 300);
+    d.DrawPaneCursor(&pane.dc, a, 400, 300);
+    EXPECT_EQ(d.paneArea, (lanix::MwRect{0, 0, 400, 300}));
+    for (int x : {20, 200}) {
+        EXPECT_EQ(pane.Count(x, mirror - 1, x + 128, mirror, kRed), 128) << x;
+        EXPECT_EQ(pane.Count(x, mirror + 1, x + 128, mirror + 2, kRed), 128) << x;
+    }
+    EXPECT_EQ(pane.Count(150, 0, 200, 300, kRed), 0) << "only across the graphs";
+
+    // The mouse over the pane: the pane's mirror goes, the image cursor
+    // follows the mouse along the lanes (arrow type).
+    EXPECT_EQ(d.OnPaneMouseMove(nullptr, 50, 60 + 30, a), 1);
+    EXPECT_EQ(log.panes, 1);
+    EXPECT_EQ(log.images, 1);
+    EXPECT_EQ(d.mouseInPane, 1);
+    EXPECT_EQ(d.cursorPoint, (lanix::MwPoint{d.lanesRect.left + 2, d.lanesRect.top + 31}));
+    EXPECT_EQ(log.strips.size(), 1u) << "no mirror while the mouse is over the pane";
+    EXPECT_EQ(d.OnPaneMouseMove(nullptr, 50, 95, a), 0) << "already in the pane";
+    mwtest::Canvas again(400, 300);
+    d.DrawPaneCursor(&again.dc, a, 400, 300);
+    EXPECT_EQ(again.Count(0, 0, 400, 300, kRed), 0);
+    EXPECT_EQ(d.cursorMarkSize, (lanix::MwPoint{400, 3}));
+    // The square type leaves the image cursor where it was.
+    d.editCursor.cursorType = CMwDetectParam::kSquareCursor;
+    const lanix::MwPoint before = d.cursorPoint;
+    d.OnPaneMouseMove(nullptr, 50, 200, a);
+    EXPECT_EQ(d.cursorPoint, before);
+    EXPECT_EQ(d.cursorShown, 0);
+}
+
+TEST(MwBandEdit, TheBandPageTakesTheMouse)
+{
+    CMwAnalyse a;
+    ThreeLanes(a);
+    const int lane1Middle = (a.lanes[0]->firstBorder.front().x + a.lanes[0]->secondBorder.front().x - 10) / 2;
+    a.group = 1;
+    a.step = 2;
+    EXPECT_EQ(a.OnMouseMove(lane1Middle, 90), 1);
+    EXPECT_EQ(a.detection.cursorShown, 1);
+    EXPECT_EQ(a.OnLButtonDown(lane1Middle, 90), 1);
+    EXPECT_EQ(a.lanes[0]->bandPositions, Bands({70}));
+    a.detection.paneLanes = {1};
+    a.detection.paneRects = {{0, 0, 128, 201}};
+    a.detection.paneHorizontal = 0;
+    EXPECT_EQ(a.OnLButtonDownProfile(60, 71), 1) << "closer than 4 to the band removes it";
+    EXPECT_TRUE(a.lanes[0]->bandPositions.empty());
+    EXPECT_EQ(a.OnMouseMoveProfile(60, 30), 1) << "from the image: the pane loses its mirror";
+    EXPECT_EQ(a.detection.mouseInPane, 1);
+    a.step = 3;
+    EXPECT_EQ(a.OnLButtonDown(lane1Middle, 90), 0) << "the marker page takes no image clicks";
+}
+
+TEST(MwBandEdit, TheCurrentMatchIsHighlighted)
+{
+    CMwAnalyse a;
+    ThreeLanes(a);
+    a.lanes[1]->bandPositions = Bands({40, 80});
+    a.calibration.assignmentLanes = {2};
+    a.calibration.assignmentSpots = {2};
+    a.group = 3;
+    a.step = 4;
+    mwtest::Canvas picture(300, 300);
+    a.detection.DrawLaneBands(&picture.dc, a, 1, false);
+    const int x = (a.lanes[1]->firstBorder.front().x + a.lanes[1]->secondBorder.front().x) / 2;
+    EXPECT_EQ(picture.Count(x, 20 + 40 - 2, x + 1, 20 + 40 + 3, kHighlight), 0) << "band 1 is not matched";
+    EXPECT_EQ(picture.Count(x, 20 + 80 - 2, x + 1, 20 + 80 + 3, kHighlight), 2) << "band 2: a 2-pixel pen";
+}
+
+TEST(MwBandEdit, OpticalDensityBandLinesStayInsideTheLane)
+{
+    CMwAnalyse a;
+    ThreeLanes(a);
+    a.lanes[0]->bandPositions = Bands({10, 50});
+    const lanix::MwRect rect{40, 20, 100, 220};
+    mwtest::Canvas box(300, 300);
+    a.detection.DrawOdBands(&box.dc, a, 1, true, rect, {}, nullptr);
+    const COLORREF band = RGB(58, 247, 32);
+    EXPECT_GE(box.Count(40, 30, 100, 31, band), 59) << "a line across the rectangle";
+    // A triangle: the line at 50 below the top runs only inside it.
+    const std::vector<lanix::MwPoint> triangle{{40, 20}, {100, 20}, {40, 220}};
+    mwtest::Canvas shaped(300, 300);
+    a.detection.DrawOdBands(&shaped.dc, a, 1, true, rect, triangle, nullptr);
+    const int inside = shaped.Count(40, 70, 100, 71, band);
+    EXPECT_GT(inside, 35);
+    EXPECT_LT(inside, 50);
+    EXPECT_EQ(shaped.Count(90, 70, 100, 71, band), 0) << "outside the outline";
 }

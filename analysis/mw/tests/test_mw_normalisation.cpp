@@ -185,4 +185,29 @@ TEST_F(NormalisationDialog, ModesAndZoomSteps)
     EXPECT_TRUE(dlg.Grid().IsWindowVisible());
 }
 
+TEST_F(NormalisationDialog, APressOnTheImageMarksTheBandUnderIt)
+{
+    lanix::CMwAnalyse& mw = Mw();
+    mw.lanes[1]->bandPositions = {40, 80};
+    Click(lanix::CDlgNormalisation::IDC_IMAGE);
+    ASSERT_EQ(dlg.GetViewMode(), 0);
+    const auto& first = mw.lanes[1]->firstBorder;
+    const auto& second = mw.lanes[1]->secondBorder;
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    const int x = (first.front().x + second.front().x) / 2;
+    // The view shows the image from its corner at 100 %.
+    const auto press = [&](int imageY) {
+        dlg.View().SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, imageY));
+        dlg.View().SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(x, imageY));
+    };
+    press(mw.FrameOrigin() + 81);
+    EXPECT_EQ(mw.lanes[1]->selectedBands, (std::vector<uint16_t>{1})) << "band 2 of lane B (0-based entry 1)";
+    EXPECT_EQ(dlg.Grid().GetItemBkColour(3, 1), lanix::ResourceColour(539));
+    press(mw.FrameOrigin() + 60);
+    EXPECT_EQ(mw.lanes[1]->selectedBands, (std::vector<uint16_t>{1})) << "no band under the press: nothing changes";
+    press(mw.FrameOrigin() + 79);
+    EXPECT_TRUE(mw.lanes[1]->selectedBands.empty()) << "the marked band pressed again is unmarked";
+}
+
 } // namespace

@@ -2,6 +2,8 @@
 // geometry on a capture, the background line and the separations edited
 // with the mouse, and the notices the parent receives.
 #include "analysis/mw/ProfilViewer.h"
+#include "analysis/shell/ImageDoc.h"
+#include "acquisition/image/BaseDib.h"
 #include "analysis/mw/tests/MwTestSupport.h"
 
 #include "acquisition/image/BaseDib.h"
@@ -81,6 +83,40 @@ protected:
     WindowRecorder parent;
     std::unique_ptr<CProfilViewer> viewer;
 };
+
+TEST_F(ProfileViewerTest, ALightProfileFarFromBlackSwitchesTheDocumentToWhiteBands)
+{
+    Make(0, 2, [](int, int) { return 0; }, 60, 8);
+    struct Case
+    {
+        int background, band;
+        uint8_t expected;
+    } cases[] = {
+        {10, 50, 1},    // a narrow range far above black: the document shows white bands
+        {0, 200, 2},    // a range reaching black: the polarity stays
+    };
+    // The documents and their readers outlive the viewer that shows them.
+    std::vector<std::unique_ptr<lanix::CImageDoc>> docs;
+    std::vector<std::unique_ptr<CDibOpen>> readers;
+    for (const Case& c : cases) {
+        lanix::CImageDoc& doc = *docs.emplace_back(std::make_unique<lanix::CImageDoc>());
+        doc.m_bAutoDelete = FALSE;
+        doc.SetImage(*mwtest::MakeImage(60, 8, 8, [&](int x, int) { return x % 20 < 3 ? c.band : c.background; }));
+        CDibOpen& docReader = *readers.emplace_back(std::make_unique<CDibOpen>(doc.GetImage(), false));
+        ASSERT_TRUE(docReader.Open());
+        CBaseDib* buffer = doc.GetImage()->GetImage();
+        buffer->SetPolarity(2, 0.25f);
+        viewer->SetData(&doc, &docReader, 0, 0, 60, 8, false, true, 0, true, true, nullptr, true);
+        viewer->UpdateLayout(0, 0, 740, false, true);
+        uint8_t mode = 0;
+        float level = 0.f;
+        buffer->GetPolarity(mode, level);
+        EXPECT_EQ(mode, c.expected) << c.background;
+        EXPECT_FLOAT_EQ(level, 0.25f) << "the image's level is kept";
+    }
+    parent.DestroyWindow();
+    viewer.reset();
+}
 
 } // namespace
 

@@ -1002,4 +1002,53 @@ TEST_F(FormImageViewTest, MouseOnTheGelDragsTheLaneFrameAndPicksBands)
     EXPECT_EQ(band, 0);
 }
 
+// The separation step's lane profile: choosing a lane makes its separators
+// from its spots, and separators the user took away leave the lane's spots.
+TEST_F(FormImageViewTest, SeparationProfileActionsGoBetweenSpotsAndSeparators)
+{
+    StartOn(0, 480, 320);
+    SwitchTo(3);
+    CImageDoc* doc = Doc();
+    CAnalyse* a = doc->GetAnalyse();
+    doc->SetImage(*BandedGel(480, 320));
+    a->od->SetImage(doc->GetImage(), 480, 320);
+    FollowImage(*doc);
+    const auto od = [this](int code) {
+        Pane()->SendMessage(lanix::WM_OD_PAGE_ACTION, WPARAM(1 << 16 | 1), LPARAM(code << 16));
+    };
+    Pane()->SendMessage(lanix::WM_OD_STEP, 1, 0);
+    od(0);
+    ASSERT_GE(a->od->lanes.size(), 1u);
+    Pane()->SendMessage(lanix::WM_OD_STEP, 1, 2);
+    // The panel shows the separation page as the actions arrive.
+    lanix::CFunctionsFormView* panel = Pane()->GetFunctionsView();
+    ASSERT_NE(panel, nullptr);
+    panel->m_nTab = 1;
+    panel->m_nStep = 2;
+    lanix::CNoiseSubtractDlg* dialog = Pane()->GetNoiseDialog();
+    ASSERT_TRUE(dialog && dialog->GetSafeHwnd());
+    lanix::CMwLaneParam& lane = *a->od->lanes[0];
+    lane.spotLimits = {5, 20, 30, 50};
+    lane.spotFlags = {1, 0};
+    dialog->SetSeparationGapRange(0, 100);
+    dialog->SelectLane(1, false);
+    od(24);   // the lane chosen on the separation page's profile
+    lanix::CListSeparation& list = dialog->Viewer().GetSeparationList();
+    ASSERT_EQ(list.GetCount(), 2);
+    lanix::CSeparation* second = nullptr;
+    ASSERT_TRUE(list.GetAt(2, second));
+    const lanix::MwRect r = a->od->rects.GetLaneRect(*a->od, 1);
+    const int origin = r.Width() > r.Height() ? r.left : r.top;
+    EXPECT_EQ(second->start, origin + 30) << "at the lane origin";
+    EXPECT_EQ(second->hatched, 1) << "an unused spot";
+    // The user takes the first separator away (released in the viewer).
+    int s = 0, e = 0;
+    uint8_t h = 0;
+    ASSERT_TRUE(list.RemoveAt(1, s, e, h));
+    od(23);
+    EXPECT_EQ(lane.spotLimits, (std::vector<uint16_t>{30, 50}));
+    EXPECT_EQ(lane.spotFlags, (std::vector<uint16_t>{0}));
+    EXPECT_EQ(lane.bandPositions.size(), 1u) << "the band found again inside the spot left";
+}
+
 } // namespace form_image_view_test

@@ -6,12 +6,17 @@
 #include "platform/testing/ServiceDoubles.h"
 #include "platform/testing/SourceResources.h"
 #include "platform/testing/WindowDriver.h"
+#include "acquisition/image/Painting.h"
+#include "platform/gdi/Dc.h"
 
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
 #include "acquisition/image/DibOpen.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
+#include <QMimeData>
 
 #include <cmath>
 #include <vector>
@@ -242,4 +247,99 @@ TEST_F(NoiseDialogTest, ProfileNoticesPassedOnByMode)
     Make(2, 0, 1).SetThresholdMode(true);
     dialog->SendMessage(kProfile, 0, line);
     EXPECT_EQ(Sent(kLaneRequest), std::vector<Notice>({{3u << 16, Action(31, 6)}}));
+}
+TEST_F(NoiseDialogTest, ActionButtonsShowTheirFaceAndCaption)
+{
+    using D = CNoiseSubtractDlg;
+    struct Case
+    {
+        int separation;
+        UINT id;
+    } cases[] = {{0, D::IDC_SUBTRACT}, {0, D::IDC_APPLY_ALL}, {1, D::IDC_IGNORE}, {1, D::IDC_ADD_SEPARATION}};
+    for (const Case& c : cases) {
+        Make(3, c.separation, 1);
+        CWindowDriver::Prepare(&host);
+        const QImage face = CWindowDriver::Capture(dialog->GetDlgItem(int(c.id)));
+        ASSERT_FALSE(face.isNull()) << c.id;
+        int light = 0, dark = 0;
+        for (int y = 0; y < face.height(); ++y)
+            for (int x = 0; x < face.width(); ++x) {
+                const int g = qGray(face.pixel(x, y));
+                light += g > 200 ? 1 : 0;
+                dark += g < 60 ? 1 : 0;
+            }
+        EXPECT_GT(light, face.width() * face.height() / 2) << "the button's face, " << c.id;
+        EXPECT_GT(dark, 10) << "its caption, " << c.id;
+        CWindowDriver::SaveCapture(dialog.get(), QDir::temp().filePath(QStringLiteral("noise_subtract_mode%1.png").arg(c.separation)));
+    }
+}
+
+TEST_F(NoiseDialogTest, TheStripShowsTheLaneAlongTheProfileAndFollowsItsScroll)
+{
+    Make(2, 0, 1);
+    ShowGel();
+    CWindowDriver::Prepare(&host);
+    CWindowDriver::SaveCapture(dialog.get(), QDir::temp().filePath(QStringLiteral("noise_subtract_strip.png")));
+    QImage strip = CWindowDriver::Capture(&dialog->Strip());
+    ASSERT_FALSE(strip.isNull());
+    const int axis = dialog->Viewer().GetAxisWidth();
+    // Lane 1 (x 34 to 60) has its bands at 35 and 75 along the gel's height.
+    auto grey = [&](int x) { return qGray(strip.pixel(x, 10)); };
+    EXPECT_GT(grey(axis + 35), grey(axis + 55) + 80) << "a band is a bright column at its profile position";
+    EXPECT_GT(grey(axis + 75), grey(axis + 55) + 80);
+    EXPECT_EQ(grey(axis + 130), 0) << "nothing past the lane's end";
+    // The profile scrolled along the lane: the strip moves with it.
+    dialog->MoveWindow(0, 0, 150, 500);
+    dialog->Viewer().SetScrollPosition(20, 0, 1.0);
+    ASSERT_EQ(dialog->Viewer().GetScrollPosition().x, 20);
+    dialog->SendMessage(WM_USER + 23, 1, 0);
+    strip = CWindowDriver::Capture(&dialog->Strip());
+    EXPECT_GT(grey(axis + 15), grey(axis + 35) + 80);
+}
+
+TEST_F(NoiseDialogTest, StripClicksAndDialogClicksReachTheProfile)
+{
+    Make(3, 1, 1);
+    ShowGel();
+    Command(CNoiseSubtractDlg::IDC_ADD_SEPARATION, BN_CLICKED);
+    EXPECT_EQ(dialog->GetActionTip(), QStringLiteral("    Click on a  free blank space to create a new separation"));
+    lanix::CListSeparation& list = dialog->Viewer().GetSeparationList();
+    ASSERT_EQ(list.GetCount(), 0);
+    const int axis = dialog->Viewer().GetAxisWidth();
+    dialog->Strip().SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(axis + 55, 4));
+    EXPECT_EQ(list.GetCount(), 1) << "a click on the strip is a click on the profile at that place";
+    Command(CNoiseSubtractDlg::IDC_ADD_SEPARATION, BN_CLICKED);
+    EXPECT_TRUE(dialog->GetActionTip().isEmpty()) << "a second click ends the action and its hint";
+    // A press on the dialog over the profile reaches the profile: with the
+    // delete action it picks the separation under it.
+    Command(CNoiseSubtractDlg::IDC_DELETE_SEPARATION, BN_CLICKED);
+    bool changed = false;
+    ASSERT_TRUE(dialog->Viewer().SetScale(128, changed));   // the separation band in view
+    dialog->UpdateProfile();
+    CWindowDriver::Prepare(&host);
+    CWindowDriver::Capture(dialog.get());   // the separations take their places as they are drawn
+    owner.received.clear();
+    CRect viewer;
+    dialog->Viewer().GetWindowRect(&viewer);
+    dialog->ScreenToClient(&viewer);
+    lanix::CSeparation* first = nullptr;
+    ASSERT_TRUE(list.GetFirst(first));
+    const CRect inside = first->Column();
+    const CPoint at(viewer.left + inside.CenterPoint().x, viewer.top + inside.CenterPoint().y);
+    dialog->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    const std::vector<Notice> sent = Sent(kOdRequest);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].second, Action(27, 6)) << "the separation picked";
+}
+
+TEST_F(NoiseDialogTest, TheProfileGoesToTheClipboardAsARecording)
+{
+    Make(2, 0, 1);
+    ShowGel();
+    dialog->CopyProfileMetafile();
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    const QImage picture = QImage::fromData(data->data(kMetafileMimeType), "PNG");
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_GT(picture.width(), 100);
 }
