@@ -464,6 +464,8 @@ private:
     void RefreshOdReference(COdAnalyse& od);
     void OdBackgroundAction(COdAnalyse& od, int action);
     void RecountColonies(bool thresholdsChanged);
+    void FollowColonyImage(bool keepSettings);
+    void BindColonyImage();
 
     // (added for the molecular-weight side dialogs)
 public:

@@ -167,6 +167,7 @@ LRESULT CFormImageView::OnColonyPageAction(WPARAM wParam, LPARAM lParam)
     if (!a || a->type != CAnalyse::Colonies || !a->colonies ||
         !EnterPageAction(nullptr, &a->colonies->panelMode, &a->colonies->page))
         return 0;
+    BindColonyImage();
     if (HIWORD(lParam) == 255)
         SaveFromPage(wParam);
     switch (HIWORD(wParam)) {
@@ -200,11 +201,17 @@ void CFormImageView::DetectCurrentOdLane(COdAnalyse& od)
     const int n = od.rects.currentLane;
     if (!doc || !doc->GetImage() || n < 1 || n > int(od.lanes.size()))
         return;
-    const MwRect r = od.rects.GetLaneRect(od, n);
-    od.detection.DetectOdLanes(*doc->GetImage(), od, {r}, false, a->odMode == COdRectParam::FreeForm);
+    // The detection of the current lane alone reads the lane list's
+    // rectangles and picks the current one out of them.
+    if (!od.SelectLane(n))
+        return;
+    std::vector<MwRect> rects;
+    for (int k = 1; k <= int(od.lanes.size()); ++k)
+        rects.push_back(od.rects.GetLaneRect(od, k));
+    const MwRect r = rects[size_t(n - 1)];
+    od.detection.DetectOdLanes(*doc->GetImage(), od, rects, true, a->odMode == COdRectParam::FreeForm);
     od.rects.currentLane = n;
-    if (od.SelectLane(n))
-        UpdateSeparations(od.separation, od, true,
+    UpdateSeparations(od.separation, od, true,
                           r.right - r.left > r.bottom - r.top ? r.right - r.left : r.bottom - r.top);
 }
 
@@ -740,6 +747,52 @@ void CFormImageView::UpdateColonyFilterPage()
     panel->SetFilterValues(FilterValuesOf(a->colonies->filterLimits));
 }
 
+// The colony record counts on the document's displayed image. Following a
+// new buffer sets the record up afresh (default windows, area reset); with
+// keepSettings the user's area, windows and numbers stay.
+void CFormImageView::FollowColonyImage(bool keepSettings)
+{
+    CImageDoc* doc = GetDocument();
+    CAnalyse* a = GetAnalyse();
+    CDib* image = doc ? doc->GetImage() : nullptr;
+    if (!a || !a->colonies || !image)
+        return;
+    CColCntAnalyse& c = *a->colonies;
+    const RECT areaRect = c.area.GetRect();
+    const uint8_t shape = c.area.shape;
+    const int32_t square = c.area.square;
+    const std::array<int32_t, 4> windows{c.greenLow, c.greenHigh, c.redLow, c.redHigh};
+    const int32_t numbers = c.showNumbers;
+    const std::vector<POINT> polygon = c.area.polygon;
+    const RECT polygonBounds = c.area.polygonBounds;
+    if (c.Image())
+        KeepAnalysesOnImage();
+    else
+        c.SetImage(image, image->GetWidth(), image->GetHeight());
+    if (!keepSettings)
+        return;
+    c.area.Reset(shape, square != 0, areaRect);
+    c.area.polygon = polygon;
+    c.area.polygonBounds = polygonBounds;
+    c.greenLow = windows[0];
+    c.greenHigh = windows[1];
+    c.redLow = windows[2];
+    c.redHigh = windows[3];
+    c.showNumbers = numbers;
+}
+
+// The record takes the document's image when it reads none or another one:
+// a new analysis is set up for the image's depth, a stored one (or one that
+// followed another buffer) keeps its own area and windows.
+void CFormImageView::BindColonyImage()
+{
+    CImageDoc* doc = GetDocument();
+    CAnalyse* a = GetAnalyse();
+    if (!doc || !doc->GetImage() || !a || !a->colonies || a->colonies->Image() == doc->GetImage())
+        return;
+    FollowColonyImage(a->colonies->Image() || doc->m_bLoadedFromAnalysisFile || a->loaded);
+}
+
 void CFormImageView::RecountColonies(bool thresholdsChanged)
 {
     CColCntAnalyse& c = *GetAnalyse()->colonies;
@@ -766,24 +819,7 @@ void CFormImageView::OnColonyDetectionAction(WPARAM wParam, LPARAM lParam)
             const CDib* shown = doc->GetImage();
             const int low = shown ? shown->GetLow() : 0, high = shown ? shown->GetHigh() : 0;
             doc->SetImage(*doc->GetSourceImage());
-            // Following the new buffer sets the analysis up afresh (default
-            // windows, area reset): the user's area and windows stay.
-            const RECT areaRect = c.area.GetRect();
-            const uint8_t shape = c.area.shape;
-            const int32_t square = c.area.square;
-            const std::array<int32_t, 4> windows{c.greenLow, c.greenHigh, c.redLow, c.redHigh};
-            const int32_t numbers = c.showNumbers;
-            const std::vector<POINT> polygon = c.area.polygon;
-            const RECT polygonBounds = c.area.polygonBounds;
-            KeepAnalysesOnImage();
-            c.area.Reset(shape, square != 0, areaRect);
-            c.area.polygon = polygon;
-            c.area.polygonBounds = polygonBounds;
-            c.greenLow = windows[0];
-            c.greenHigh = windows[1];
-            c.redLow = windows[2];
-            c.redHigh = windows[3];
-            c.showNumbers = numbers;
+            FollowColonyImage(true);
             if (shown && doc->GetImage())
                 doc->GetImage()->SetLevels(low, high);
             ReplayEnhancements(false, false);

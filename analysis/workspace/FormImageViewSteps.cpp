@@ -479,7 +479,7 @@ void CFormImageView::DetectOdLanes(COdAnalyse& od)
     for (int n = 1; n <= int(od.lanes.size()); ++n)
         rects.push_back(od.rects.GetLaneRect(od, n));
     const int current = od.rects.currentLane;
-    od.detection.DetectOdLanes(*doc->GetImage(), od, rects, true, a->odMode == COdRectParam::FreeForm);
+    od.detection.DetectOdLanes(*doc->GetImage(), od, rects, false, a->odMode == COdRectParam::FreeForm);
     od.rects.currentLane = current;
 }
 
@@ -496,6 +496,9 @@ void CFormImageView::SeparateOdRects(COdAnalyse& od)
     od.rects.currentLane = current;
     if (current >= 1)
         od.SelectLane(current);
+    // Then the spots of every rectangle are integrated.
+    if (CImageDoc* doc = GetDocument(); doc && doc->GetImage())
+        SeparateRects(od.separation, *doc->GetImage(), od, true);
     InvalidateResultDialogs();
 }
 
@@ -710,6 +713,7 @@ LRESULT CFormImageView::OnColonyStep(WPARAM group, LPARAM step)
     CAnalyse* a = GetAnalyse();
     if (!a || !a->colonies || !GateStep())
         return 0;
+    BindColonyImage();
     a->colonies->panelMode = uint8_t(group);
     a->colonies->page = uint8_t(step + 1);
     m_image.UpdateOverlayRect();

@@ -215,10 +215,13 @@ protected:
     }
     // The program started on a 12-bit gel (64 x 32 pixels unless told), in the
     // analysis of the start kind (0 molecular weight, 1 optical density, 3 colonies).
-    void StartOn(int kind, int width = 64, int height = 32)
+    // The program started on a grey wedge of the given size, or on the given image.
+    void StartOn(int kind, int width = 64, int height = 32, CDib* image = nullptr)
     {
-        CDib dib;
-        dib.CreateGreyWedge(width, height, 12, false, true, true);
+        CDib wedge;
+        if (!image)
+            wedge.CreateGreyWedge(width, height, 12, false, true, true);
+        CDib& dib = image ? *image : wedge;
         QString path = m_dir.path() + "/gel";
         ASSERT_EQ(dib.SaveImageFile(path, 2, false, nullptr, true, nullptr, nullptr, nullptr, nullptr, false, 0), 1);
         app = std::make_unique<CGelmoraApp>(
@@ -809,9 +812,46 @@ void FollowImage(CImageDoc& doc)
     doc.UpdateAllViews(nullptr);
 }
 
-// Not passing yet: the result table of the session comes out empty (no spot
-// found on the lanes added by the page); left disabled until that is found.
-TEST_F(FormImageViewTest, DISABLED_AScriptedOpticalDensitySessionReadsTheSameTableAfterSavingAndReopening)
+// "New lane" detects the lane just added on its own rectangle, and the spot
+// separation step integrates the spots of every lane (the volumes that the
+// result table shows).
+TEST_F(FormImageViewTest, NewOpticalDensityLanesAreDetectedAndTheirSpotsIntegrated)
+{
+    StartOn(0, 480, 320);
+    SwitchTo(3);
+    CImageDoc* doc = Doc();
+    CAnalyse* a = doc->GetAnalyse();
+    doc->SetImage(*BandedGel(480, 320));
+    FollowImage(*doc);
+    a->od->SetImage(doc->GetImage(), 480, 320);
+    Pane()->SendMessage(lanix::WM_OD_STEP, 1, 0);
+    for (int n = 0; n < 2; ++n)
+        Pane()->SendMessage(lanix::WM_OD_PAGE_ACTION, WPARAM(1 << 16 | 1), LPARAM(0));
+    ASSERT_EQ(a->od->lanes.size(), 2u);
+    // The bands of each lane, measured from its rectangle's top, lie on the
+    // gel's bands (rows 21 to 34 of every 60); the two rectangles start 10 apart.
+    for (int n = 1; n <= 2; ++n) {
+        const lanix::MwRect r = a->od->rects.GetLaneRect(*a->od, n);
+        const auto& bands = a->od->lanes[size_t(n - 1)]->bandPositions;
+        ASSERT_FALSE(bands.empty()) << "lane " << n;
+        for (uint16_t p : bands)
+            EXPECT_TRUE((r.top + p) % 60 > 20 && (r.top + p) % 60 < 35) << "lane " << n << " band at " << p;
+    }
+    EXPECT_NE(a->od->lanes[0]->bandPositions.front(), a->od->lanes[1]->bandPositions.front());
+    for (const auto& lane : a->od->lanes)
+        EXPECT_TRUE(lane->spotVolumes.empty());
+    Pane()->SendMessage(lanix::WM_OD_STEP, 1, 2);
+    for (const auto& lane : a->od->lanes) {
+        ASSERT_EQ(lane->spotVolumes.size(), lane->bandPositions.size());
+        for (uint32_t v : lane->spotVolumes)
+            EXPECT_GT(v, 0u);
+    }
+}
+
+// Two lanes added by the page on a banded gel, the background subtracted,
+// restored and subtracted again, every lane in the result table: the saved
+// and reopened analysis reads the same table.
+TEST_F(FormImageViewTest, AScriptedOpticalDensitySessionReadsTheSameTableAfterSavingAndReopening)
 {
     StartOn(0, 480, 320);
     SwitchTo(3);
@@ -862,11 +902,10 @@ TEST_F(FormImageViewTest, DISABLED_AScriptedOpticalDensitySessionReadsTheSameTab
             EXPECT_EQ(after.At(r, c).text, before.At(r, c).text) << r << "," << c;
 }
 
-// Not passing yet: the threshold action counts no colony on the opened plate;
-// left disabled until that is found.
-TEST_F(FormImageViewTest, DISABLED_AScriptedColonySessionCountsEveryDiscOfAPlate)
+// The program opened on a plate of discs: the threshold action counts every
+// disc, the filters keep them, and the saved analysis reads the same table.
+TEST_F(FormImageViewTest, AScriptedColonySessionCountsEveryDiscOfAPlate)
 {
-    StartOn(0, 480, 320);
     // 24 well-separated discs of radius 8 at 2000 on a background of 100.
     CDib plate;
     plate.CreateImage(0, 16, 4095, 480, 320);
@@ -884,15 +923,17 @@ TEST_F(FormImageViewTest, DISABLED_AScriptedColonySessionCountsEveryDiscOfAPlate
             px.PutRow(0, y, 480, row.data());
         }
     }
-    QString path = m_dir.path() + "/plate";
-    ASSERT_EQ(plate.SaveImageFile(path, 2, false, nullptr, true, nullptr, nullptr, nullptr, nullptr, false, 0), 1);
+    // The plate comes as the program's image (the document keeps its copy as
+    // received, to which the threshold action goes back).
+    StartOn(0, 480, 320, &plate);
     SwitchTo(7);
     CImageDoc* doc = Doc();
-    ASSERT_TRUE(doc->OpenImageFile(path)) << path.toStdString();
     CAnalyse* a = doc->GetAnalyse();
-    a->colonies->SetImage(doc->GetImage(), 480, 320);
-    FollowImage(*doc);
     Pane()->SendMessage(lanix::WM_COLONY_STEP, 1, 0);
+    // The new analysis counts on the document's image, its windows set for 12 bits.
+    EXPECT_EQ(a->colonies->Image(), doc->GetImage());
+    EXPECT_EQ(a->colonies->greenLow, 100 << 4);
+    EXPECT_EQ(a->colonies->redHigh, 175 << 4);
     lanix::CFunctionsFormView* panel = Pane()->GetFunctionsView();
     const auto colony = [this](int page, int code) {
         Pane()->SendMessage(lanix::WM_COLONY_PAGE_ACTION, WPARAM(1 << 16 | page), LPARAM(code << 16));
