@@ -882,7 +882,10 @@ void CFormImageView::OnColonyDetectionAction(WPARAM wParam, LPARAM lParam)
         UpdateColonyCounts();
         break;
     case 3: c.selectionMode = c.selectionMode ? 0 : 1; break;
-    case 4: c.cutLineMode = c.cutLineMode ? 0 : 1; break;
+    case 4:
+        if (!panel || !panel->IsFilterActionOpen(0))
+            c.cutLineMode = c.cutLineMode ? 0 : 1;
+        break;
     case 5:
         c.exclusionEditing = 1;
         if (!GetFreeFormDialog() && panel) {
@@ -898,6 +901,8 @@ void CFormImageView::OnColonyDetectionAction(WPARAM wParam, LPARAM lParam)
         c.exclusionEditing = c.exclusionDeleting = 0;
         break;
     case 8:
+        if (panel && panel->IsFilterActionOpen(-1))
+            break;
         resetImage();
         markWindows();
         c.ApplyFilters(0);
@@ -920,6 +925,23 @@ void CFormImageView::OnColonyDetectionAction(WPARAM wParam, LPARAM lParam)
         c.area.ClosePolygon(false);
         c.AbortExclusion();
         c.exclusionEditing = 0;
+        break;
+    case 12:
+        if (CFormResView* result = GetResultView()) {
+            bool values[7] = {};
+            bool colours[3] = {};
+            for (int i = 0; i < 7; ++i)
+                values[i] = c.display.flags[size_t(i)] != 0;
+            for (int i = 0; i < 3; ++i)
+                colours[i] = c.display.flags[size_t(7 + i)] != 0;
+            result->GetColonyOptions(values);
+            result->GetColonyColourOptions(colours);
+            for (int i = 0; i < 7; ++i)
+                c.display.flags[size_t(i)] = values[i] ? 1 : 0;
+            for (int i = 0; i < 3; ++i)
+                c.display.flags[size_t(7 + i)] = colours[i] ? 1 : 0;
+        }
+        RefreshResultView(0, false);
         break;
     case 13:
         // "Display MW" in colony counting shows or hides the colonies' numbers.

@@ -14,6 +14,7 @@
 #include "analysis/workspace/FormImageView.h"
 #include "analysis/tools/EnhDialogs.h"
 #include "analysis/workspace/FormResView.h"
+#include "analysis/workspace/FunctionDialog.h"
 #include "analysis/workspace/FunctionsFormView.h"
 #include "analysis/od_colony/SpotSeparation.h"
 #include "analysis/mw/MwLane.h"
@@ -781,6 +782,68 @@ TEST_F(FormImageViewTest, ColonyPageActionsToggleTheModesAndTakeTheFilters)
     EXPECT_EQ(a->colonies->filterLimits.minPerimeter, 3u);
 }
 
+// 24 well-separated discs of radius 8 at 2000 on a background of 100, 12 bits.
+std::unique_ptr<CDib> DiscPlate()
+{
+    auto plate = std::make_unique<CDib>();
+    plate->CreateImage(0, 16, 4095, 480, 320);
+    CDibOpen px(plate.get(), false);
+    px.Open();
+    std::vector<int32_t> row(480, 0);
+    for (int y = 0; y < 320; ++y) {
+        for (int x = 0; x < 480; ++x) {
+            const int dx = (x - 50) % 60 - (x >= 50 && (x - 50) % 60 > 30 ? 60 : 0);
+            const int dy = (y - 50) % 60 - (y >= 50 && (y - 50) % 60 > 30 ? 60 : 0);
+            const bool inGrid = x >= 40 && x <= 360 && y >= 40 && y <= 240;
+            row[size_t(x)] = inGrid && dx * dx + dy * dy <= 64 ? 2000 : 100;
+        }
+        px.PutRow(0, y, 480, row.data());
+    }
+    return plate;
+}
+
+// The result pane's colony choices become the analysis' display flags; the
+// filter page's manual separation and "Reset filtering" wait while the
+// page's action buttons are open.
+TEST_F(FormImageViewTest, ColonyChoicesAndFilterPageButtonsReachTheAnalysisAsThePageAllows)
+{
+    std::unique_ptr<CDib> plate = DiscPlate();
+    StartOn(0, 480, 320, plate.get());
+    SwitchTo(7);
+    CAnalyse* a = Doc()->GetAnalyse();
+    Pane()->SendMessage(lanix::WM_COLONY_STEP, 1, 1);
+    const auto colony = [this](int code) {
+        Pane()->SendMessage(lanix::WM_COLONY_PAGE_ACTION, WPARAM(1 << 16 | 2), LPARAM(code << 16));
+    };
+    lanix::CFormResView* result = Pane()->GetResultView();
+    ASSERT_NE(result, nullptr);
+    result->ShowColonyResultDialog();
+    const bool values[7] = {true, false, true, false, true, false, true};
+    const bool colours[3] = {false, true, false};
+    result->SetColonyOptions(values);
+    result->SetColonyColourOptions(colours);
+    colony(12);
+    EXPECT_EQ(a->colonies->display.flags, (std::array<int32_t, 10>{1, 0, 1, 0, 1, 0, 1, 0, 1, 0}));
+
+    lanix::CFunctionDialog* filter = Pane()->GetFunctionsView()->GetPage(15);
+    ASSERT_NE(filter, nullptr);
+    // "Delete / add colony" open: manual separation and "Reset filtering" do nothing.
+    filter->SetActionActive(0, true);
+    a->colonies->greenLow = 1500;
+    a->colonies->greenHigh = 2500;
+    a->colonies->filterLimits.maxVolume = 77;
+    colony(4);
+    EXPECT_EQ(a->colonies->cutLineMode, 0);
+    colony(8);
+    EXPECT_EQ(a->colonies->filterLimits.maxVolume, 77u);
+    // Closed: both are carried out ("Reset filtering" gives the ranges found).
+    filter->SetActionActive(0, false);
+    colony(4);
+    EXPECT_EQ(a->colonies->cutLineMode, 1);
+    colony(8);
+    EXPECT_NE(a->colonies->filterLimits.maxVolume, 77u);
+}
+
 // A gel of a dark background with bright bands, 12 bits in 16-bit samples.
 std::unique_ptr<CDib> BandedGel(int w, int h)
 {
@@ -906,26 +969,10 @@ TEST_F(FormImageViewTest, AScriptedOpticalDensitySessionReadsTheSameTableAfterSa
 // disc, the filters keep them, and the saved analysis reads the same table.
 TEST_F(FormImageViewTest, AScriptedColonySessionCountsEveryDiscOfAPlate)
 {
-    // 24 well-separated discs of radius 8 at 2000 on a background of 100.
-    CDib plate;
-    plate.CreateImage(0, 16, 4095, 480, 320);
-    {
-        CDibOpen px(&plate, false);
-        px.Open();
-        std::vector<int32_t> row(480, 0);
-        for (int y = 0; y < 320; ++y) {
-            for (int x = 0; x < 480; ++x) {
-                const int dx = (x - 50) % 60 - (x >= 50 && (x - 50) % 60 > 30 ? 60 : 0);
-                const int dy = (y - 50) % 60 - (y >= 50 && (y - 50) % 60 > 30 ? 60 : 0);
-                const bool inGrid = x >= 40 && x <= 360 && y >= 40 && y <= 240;
-                row[size_t(x)] = inGrid && dx * dx + dy * dy <= 64 ? 2000 : 100;
-            }
-            px.PutRow(0, y, 480, row.data());
-        }
-    }
+    std::unique_ptr<CDib> plate = DiscPlate();
     // The plate comes as the program's image (the document keeps its copy as
     // received, to which the threshold action goes back).
-    StartOn(0, 480, 320, &plate);
+    StartOn(0, 480, 320, plate.get());
     SwitchTo(7);
     CImageDoc* doc = Doc();
     CAnalyse* a = doc->GetAnalyse();
