@@ -85,6 +85,10 @@ struct ImagePaneLayout
 // The placement of the image control for an image of W x H pixels (already
 // zoomed outside fit-to-window mode) in a usable area of A x B pixels;
 // hScroll and vScroll are the scroll bars' arrow sizes.
+// An open or save file dialog on a filter of the string table, opening in
+// the folder; false when cancelled.
+bool AskFile(bool open, UINT filter, const QString& folder, QString& path);
+
 ImagePaneLayout ComputeImagePaneLayout(int W, int H, int A, int B, bool fitToWindow, int hScroll, int vScroll);
 
 // The page rectangle (width, height from the page's top-left) of an image of

@@ -219,6 +219,8 @@ void ShowMessage(UINT text, UINT caption, UINT type)
     oz::MessageBoxService().Show(box);
 }
 
+} // namespace
+
 // An open or save file dialog on a filter of the string table; false when cancelled.
 bool AskFile(bool open, UINT filter, const QString& folder, QString& path)
 {
@@ -233,6 +235,8 @@ bool AskFile(bool open, UINT filter, const QString& folder, QString& path)
     path = answer.paths.front();
     return true;
 }
+
+namespace {
 
 // A modeless side dialog placed beside an action button of a page (the
 // button's hint rectangle) and shown.

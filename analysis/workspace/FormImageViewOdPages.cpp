@@ -3,8 +3,11 @@
 // result table) and of the colony counting pages.
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
+#include "analysis/mw/MWDetectParamDlg.h"
+#include "analysis/mw/MWLaneNameDlg.h"
 #include "analysis/mw/MwAnalyse.h"
 #include "analysis/mw/MwLane.h"
+#include "analysis/mw/MwLaneActions.h"
 #include "analysis/od_colony/AutoCCFilterDlg.h"
 #include "analysis/od_colony/ColCntAnalyse.h"
 #include "analysis/od_colony/OdAnalyse.h"
@@ -15,6 +18,7 @@
 #include "analysis/shell/GelmoraApp.h"
 #include "analysis/shell/ImageDoc.h"
 #include "analysis/tools/AutoODGridDefDlg.h"
+#include "analysis/tools/DetectParamType.h"
 #include "analysis/workspace/Analyse.h"
 #include "analysis/workspace/CalibrationCurveDlg.h"
 #include "analysis/workspace/FormImageView.h"
@@ -22,6 +26,8 @@
 #include "analysis/workspace/FormResViewDialog.h"
 #include "analysis/workspace/FunctionsFormView.h"
 #include "platform/services/Services.h"
+
+#include <QDir>
 
 #include <algorithm>
 #include <array>
@@ -33,6 +39,7 @@ namespace {
 
 constexpr UINT kLaneText = 179;        // "Lane"
 constexpr UINT kCopyTooSmall = 680;    // "The original rectangle is too small to create new copy"
+constexpr UINT kDetectFilter = 297;    // "Detection parameters file (*.DTP)"
 
 QString Text(UINT id)
 {
@@ -431,9 +438,66 @@ void CFormImageView::OnOdDefinitionAction(WPARAM wParam, LPARAM lParam)
         InvalidateResultDialogs();
         RefreshResultView(0, false);
         return;
-    case 15:
-    case 70:
-    case 71: return;
+    case 15: return;
+    case 69: {
+        if (!m_pDetectParamDlg) {
+            CDetectParamType& p = od.detection.odParams;
+            CMWDetectParamDlg dialog(this, p.sensitivity, p.slope, p.width, p.height, uint8_t(p.filter ? 1 : 0), 0,
+                                     this);
+            m_pDetectParamDlg = &dialog;
+            const INT_PTR answer = dialog.DoModal();
+            m_pDetectParamDlg = nullptr;
+            if (answer == IDOK) {
+                p.sensitivity = dialog.GetSensitivity();
+                p.slope = dialog.GetSlope();
+                p.height = dialog.GetHeight();
+                p.width = dialog.GetWidth();
+                p.filter = dialog.GetFilter();
+                oz::CWaitCursor wait;
+                DetectOdLanes(od);
+                od.UpdateLaneProfiles();
+                UpdateAllDocumentViews();
+            }
+        }
+        ClearParameterActionFlags();
+        RefreshOdSeparation(od);
+        return;
+    }
+    case 70: {
+        QString path;
+        if (AskFile(false, kDetectFilter, QDir::currentPath(), path))
+            od.detection.odParams.SaveFile(SMwSideActions::DetectParamPath(path));
+        return;
+    }
+    case 71: {
+        QString path;
+        CDetectParamType& p = od.detection.odParams;
+        if (AskFile(true, kDetectFilter, QDir::currentPath(), path) && p.LoadFile(path) && m_pDetectParamDlg)
+            m_pDetectParamDlg->SetValues(p.sensitivity, p.slope, p.width, p.height, uint8_t(p.filter ? 1 : 0));
+        return;
+    }
+    case 73:
+        // The names typed become the lanes' names, as on the molecular-weight lanes.
+        if (!m_pLaneNameDlg) {
+            CMWLaneNameDlg dialog(this);
+            if (!od.lanes.empty()) {
+                dialog.SetLabelMode(od.lanes.front()->labelOrientation);
+                dialog.SetFontSize(od.lanes.front()->labelFont);
+            }
+            for (const QString& name : SMwSideActions::LaneNamesToOffer(od))
+                dialog.AddLaneName(name);
+            m_pLaneNameDlg = &dialog;
+            const INT_PTR answer = dialog.DoModal();
+            m_pLaneNameDlg = nullptr;
+            if (answer == IDOK) {
+                SMwSideActions::StoreLaneNames(
+                    od, [&dialog](int n, QString& text) { return dialog.GetLaneName(n, text); },
+                    dialog.GetLabelMode(), dialog.GetFontSize());
+                RefillOdLaneEntries(od);
+            }
+        }
+        ClearParameterActionFlags();
+        break;
     case 56:
         if (panel) {
             CPanelGridPage page(*panel);

@@ -18,6 +18,9 @@
 #include "analysis/workspace/FunctionsFormView.h"
 #include "analysis/od_colony/SpotSeparation.h"
 #include "analysis/mw/MwLane.h"
+#include "analysis/mw/MWDetectParamDlg.h"
+#include "analysis/mw/MWLaneNameDlg.h"
+#include "analysis/tools/DetectParamType.h"
 #include "analysis/mw/MwAnalyse.h"
 #include "analysis/tools/GridModel.h"
 #include "acquisition/image/DibOpen.h"
@@ -47,6 +50,8 @@
 #include <QTemporaryDir>
 
 #include <cstdlib>
+#include <functional>
+#include <type_traits>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -800,6 +805,64 @@ std::unique_ptr<CDib> DiscPlate()
         px.PutRow(0, y, 480, row.data());
     }
     return plate;
+}
+
+// The optical-density detection parameters: the dialog's values taken on OK,
+// saved to a ".DTP" file and loaded back; the lane name dialog closes clean.
+TEST_F(FormImageViewTest, OpticalDensityDetectionParametersAreEditedSavedAndLoaded)
+{
+    StartOn(0, 480, 320);
+    SwitchTo(3);
+    CAnalyse* a = Doc()->GetAnalyse();
+    const auto od = [this](int code) {
+        Pane()->SendMessage(lanix::WM_OD_PAGE_ACTION, WPARAM(1 << 16 | 1), LPARAM(code << 16));
+    };
+    Pane()->SendMessage(lanix::WM_OD_STEP, 1, 0);
+    od(0);
+    const auto answer = [](auto* dialogType, std::function<void(decltype(dialogType))> edit, int button) {
+        auto script = std::make_shared<QTimer>();
+        script->setInterval(5);
+        QObject::connect(script.get(), &QTimer::timeout, [script, edit, button] {
+            auto* d = lanixtest::TopModalDialog<std::remove_pointer_t<decltype(dialogType)>>();
+            if (!d)
+                return;
+            script->stop();
+            if (edit)
+                edit(d);
+            d->SendMessage(WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+        });
+        script->start();
+        return script;
+    };
+    {
+        auto script = answer(static_cast<lanix::CMWDetectParamDlg*>(nullptr),
+                             [](lanix::CMWDetectParamDlg* d) { d->SetValues(50, 3, 7, 9, 1); }, IDOK);
+        od(69);
+    }
+    const lanix::CDetectParamType& p = a->od->detection.odParams;
+    EXPECT_EQ(p.sensitivity, 50);
+    EXPECT_EQ(p.slope, 3);
+    EXPECT_EQ(p.width, 7);
+    EXPECT_EQ(p.height, 9);
+    EXPECT_EQ(Pane()->GetDetectParamDialog(), nullptr);
+
+    auto dialogs = std::make_shared<oz::test::CScriptedCommonDialogs>();
+    const auto previous = oz::InstallCommonDialogService(dialogs);
+    dialogs->ChooseFile(m_dir.path() + "/od");
+    od(70);
+    EXPECT_TRUE(QFile::exists(m_dir.path() + "/od.DTP"));
+    a->od->detection.odParams.sensitivity = 1;
+    dialogs->ChooseFile(m_dir.path() + "/od.DTP");
+    od(71);
+    oz::InstallCommonDialogService(previous);
+    EXPECT_EQ(p.sensitivity, 50);
+
+    {
+        auto script = answer(static_cast<lanix::CMWLaneNameDlg*>(nullptr), nullptr, IDCANCEL);
+        od(73);
+    }
+    EXPECT_EQ(Pane()->GetLaneNameDialog(), nullptr);
+    EXPECT_EQ(a->od->lanes.size(), 1u);
 }
 
 // The result pane's colony choices become the analysis' display flags; the
