@@ -7,7 +7,9 @@
 #include "analysis/mw/MWLaneNameDlg.h"
 #include "analysis/mw/MwAnalyse.h"
 #include "analysis/mw/MwLane.h"
+#include "analysis/mw/MwComparisonActions.h"
 #include "analysis/mw/MwLaneActions.h"
+#include "analysis/mw/ValuEditorDlg.h"
 #include "analysis/od_colony/AutoCCFilterDlg.h"
 #include "analysis/od_colony/ColCntAnalyse.h"
 #include "analysis/od_colony/OdAnalyse.h"
@@ -40,6 +42,7 @@ namespace {
 constexpr UINT kLaneText = 179;        // "Lane"
 constexpr UINT kCopyTooSmall = 680;    // "The original rectangle is too small to create new copy"
 constexpr UINT kDetectFilter = 297;    // "Detection parameters file (*.DTP)"
+constexpr UINT kRangeFilter = 173;     // "Gamme files (*.GAM)"
 
 QString Text(UINT id)
 {
@@ -784,6 +787,85 @@ void CFormImageView::OnOdReferenceAction(WPARAM wParam, LPARAM lParam)
         InvalidateResultDialogs();
         return;
     }
+    case 9:
+        // "Save" in the range editor writes the edited list; the calibration keeps its values.
+        if (!m_pValueEditorDlg)
+            return;
+        SMwComparisonActions::SaveEditedList(od, od.calibration.knownValues, m_pValueEditorDlg->GetValues(),
+                                             m_pValueEditorDlg->GetSavedPath());
+        UpdateResultPane(false);
+        return;
+    case 40:
+    case 41:
+        if (!m_pValueEditorDlg) {
+            CValuEditorDlg editor(int16_t(a->type), od.calibration.knownValues.values, CValuEditorDlg::kRange, this,
+                                  0, this);
+            m_pValueEditorDlg = &editor;
+            const INT_PTR answer = editor.DoModal();
+            m_pValueEditorDlg = nullptr;
+            if (answer == IDOK) {
+                od.calibration.knownValues.SetValues(editor.GetValues());
+                RefreshOdCalibration(od);
+            }
+        }
+        if (action == 41 && panel)
+            panel->SetCalibrationValuesActionActive(false);
+        return;
+    case 42: {
+        QString path;
+        if (AskExportFileName(Text(kRangeFilter), QStringLiteral(".Gam"), path) &&
+            od.calibration.knownValues.LoadValues(path))
+            RefreshOdCalibration(od);
+        return;
+    }
+    case 43: {
+        if (IsSettingUpStep() || !panel)
+            return;
+        int lane = panel->GetCalibrationEntry();
+        if (CCalibrationCurveDlg* curve = GetCalibrationDialog())
+            curve->SetReadOnly(lane == 0 ? 1 : 0);
+        if (lane > lanes)
+            lane = lanes;
+        if (lane <= 0) {
+            lane = 0;
+            panel->SetCalibrationEntry(0);
+            RunCalibrationAssignment(false, GetDocument());
+        }
+        od.separation.lane = lane;
+        od.calibration.referenceLane = int16_t(lane);
+        tableLists(lane > 0 ? std::vector<uint16_t>{uint16_t(lane)} : std::vector<uint16_t>{});
+        od.calibration.referenceLanes = od.separation.tableLanes;
+        if (table)
+            for (int i = 0; i < table->LaneList().GetCount(); ++i)
+                table->LaneList().SetSel(i, i + 1 == lane ? TRUE : FALSE);
+        select(lane);
+        CollectCalibrationPoints(od.calibration, od, true);
+        RefreshOdCalibration(od);
+        return;
+    }
+    case 44:
+        if (panel)
+            od.reference.units[0] = od.reference.units[2] = panel->GetCalibrationUnit();
+        RefreshResultView(0, false);
+        UpdateResultPane(true);
+        return;
+    case 75:
+        if (panel)
+            od.reference.units[0] = od.reference.units[3] = panel->GetResultUnit();
+        RefreshOdReference(od);
+        return;
+    case 77: {
+        od.reference.mode = 4;
+        const double quantity = panel ? double(panel->GetResultQuantity()) : 0.0;
+        od.reference.SetQuantityForAllLanes(od, quantity);
+        od.reference.quantities[0] = od.reference.quantities[1] = quantity;
+        RefreshOdReference(od);
+        return;
+    }
+    case 78:
+        RunNormalisation(panel ? int32_t(panel->GetResultQuantity()) : 0, GetDocument(), 0);
+        RefreshOdReference(od);
+        return;
     case 74:
         if (od.calibration.referenceLane != 0)
             return;

@@ -20,6 +20,7 @@
 #include "analysis/mw/MwLane.h"
 #include "analysis/mw/MWDetectParamDlg.h"
 #include "analysis/mw/MWLaneNameDlg.h"
+#include "analysis/mw/ValuEditorDlg.h"
 #include "analysis/tools/DetectParamType.h"
 #include "analysis/mw/MwAnalyse.h"
 #include "analysis/tools/GridModel.h"
@@ -863,6 +864,53 @@ TEST_F(FormImageViewTest, OpticalDensityDetectionParametersAreEditedSavedAndLoad
     }
     EXPECT_EQ(Pane()->GetLaneNameDialog(), nullptr);
     EXPECT_EQ(a->od->lanes.size(), 1u);
+}
+
+// The calibration's range list loaded from a ".Gam" file, the range editor
+// cancelled without a change, and one quantity given to every lane.
+TEST_F(FormImageViewTest, CalibrationRangeAndQuantityActionsReachTheOpticalDensityBlocks)
+{
+    StartOn(0, 480, 320);
+    SwitchTo(3);
+    CAnalyse* a = Doc()->GetAnalyse();
+    Pane()->SendMessage(lanix::WM_OD_STEP, 1, 0);
+    for (int n = 0; n < 2; ++n)
+        Pane()->SendMessage(lanix::WM_OD_PAGE_ACTION, WPARAM(1 << 16 | 1), LPARAM(0));
+    const auto reference = [this](int code) {
+        Pane()->SendMessage(lanix::WM_OD_PAGE_ACTION, WPARAM(2 << 16 | 1), LPARAM(code << 16));
+    };
+    auto& values = a->od->calibration.knownValues;
+    values.SetValues({1.0, 2.5, 4.0});
+    const QString range = m_dir.path() + "/range.Gam";
+    ASSERT_TRUE(values.SaveValues(range));
+    values.SetValues({});
+    auto dialogs = std::make_shared<oz::test::CScriptedCommonDialogs>();
+    const auto previous = oz::InstallCommonDialogService(dialogs);
+    dialogs->ChooseFile(range);
+    reference(42);
+    oz::InstallCommonDialogService(previous);
+    EXPECT_EQ(values.values, (std::vector<double>{1.0, 2.5, 4.0}));
+
+    QTimer script;
+    script.setInterval(5);
+    QObject::connect(&script, &QTimer::timeout, [&] {
+        if (auto* d = lanixtest::TopModalDialog<lanix::CValuEditorDlg>()) {
+            script.stop();
+            d->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        }
+    });
+    script.start();
+    reference(40);
+    EXPECT_EQ(Pane()->GetValueEditorDialog(), nullptr);
+    EXPECT_EQ(values.values, (std::vector<double>{1.0, 2.5, 4.0}));
+
+    for (auto& lane : a->od->lanes)
+        lane->referenceQuantity = 5.0;
+    reference(77);   // the pages that give the quantity are never created: 0
+    EXPECT_EQ(a->od->reference.mode, 4);
+    for (const auto& lane : a->od->lanes)
+        EXPECT_EQ(lane->referenceQuantity, 0.0);
+    EXPECT_EQ(a->od->reference.quantities[1], 0.0);
 }
 
 // The result pane's colony choices become the analysis' display flags; the
