@@ -247,8 +247,9 @@ void CFormImageView::LoadMatchingBlockToPanel(const CMwDendroParam& block, bool 
         }
     }
     if (CFormResView* result = GetResultView()) {
-        // Matrix when the lanes are not compared beside each other.
-        result->SetDendroDisplay(uint8_t(block.lanesBeside == 0 ? 2 : block.view != 0 ? 1 : 0));
+        // As the pane's display choice writes the block: "Matrix" when no
+        // dendrogram is drawn, else "Dendrogram && Lane" with the lanes beside it.
+        result->SetDendroDisplay(uint8_t(block.view == 0 ? 2 : block.lanesBeside != 0 ? 1 : 0));
         result->SetDendroValueKind(block.distanceDisplay);
     }
 }
@@ -327,7 +328,7 @@ void CFormImageView::RunMwStep(int group, int step, int previous)
         case 1:
             FillLaneFlags(mw.firstMatching.laneSelection, size_t(lanes));
             LoadMatchingBlockToPanel(mw.firstMatching, false);
-            RefreshResultView(mw.firstMatching.lanesBeside != 0 ? 1 : 0, false);
+            RefreshResultView(mw.firstMatching.view != 0 ? 1 : 0, false);
             SetSplit(50);
             SetResultPage(1);
             return;

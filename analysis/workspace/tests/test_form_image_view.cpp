@@ -329,10 +329,23 @@ TEST_F(FormImageViewTest, MolecularWeightStepNoticesPrepareEachStep)
         EXPECT_EQ(pane->GetResultPaneRequest().mode, c.mode) << c.group << "," << c.step;
         EXPECT_FALSE(pane->IsSettingUpStep());
     }
-    // Without the comparison of lanes beside each other the dendrogram step shows the grid.
-    a->mw->firstMatching.lanesBeside = 0;
-    pane->SendMessage(lanix::WM_MW_STEP, 2, 1);
-    EXPECT_EQ(pane->GetResultPaneRequest().mode, 0);
+    // The dendrogram step shows the block as the pane's display choice wrote
+    // it: the dendrogram (with or without the lanes) as a picture, the
+    // matrix as the grid; the pane's radio shows the same choice.
+    struct DisplayCase
+    {
+        int32_t view, lanesBeside;
+        int mode;
+        uint8_t choice;
+    };
+    for (const DisplayCase& c : {DisplayCase{1, 0, 1, 0}, DisplayCase{1, 1, 1, 1}, DisplayCase{0, 1, 0, 2}}) {
+        a->mw->firstMatching.view = c.view;
+        a->mw->firstMatching.lanesBeside = c.lanesBeside;
+        pane->SendMessage(lanix::WM_MW_STEP, 2, 1);
+        EXPECT_EQ(pane->GetResultPaneRequest().mode, c.mode) << c.view << c.lanesBeside;
+        ASSERT_NE(pane->GetResultView(), nullptr);
+        EXPECT_EQ(pane->GetResultView()->GetDendroDisplay(), c.choice) << c.view << c.lanesBeside;
+    }
     // The marker step turns molecular weights on, the distance step off.
     pane->SendMessage(lanix::WM_MW_STEP, 1, 2);
     EXPECT_EQ(a->mw->molecularWeightsOn, 1);
@@ -750,6 +763,16 @@ TEST_F(FormImageViewTest, OpticalDensityPageActionsChangeTheLanesAndTheGrid)
     EXPECT_EQ(a->od->rects.grid.columnPositions.size(), 3u);
     ASSERT_EQ(a->od->lanes.size(), 1u);
     EXPECT_GT(a->od->lanes[0]->spotLimits.size(), twoWells);
+    // The wells are drawn over the image while the grid is defined (the
+    // grid's yellow), the image fitted to the pane.
+    ASSERT_TRUE(Pane()->ImageControl().IsFitToWindow());
+    Pane()->ImageControl().Invalidate(TRUE);
+    const QImage shown = oz::test::CWindowDriver::Capture(&Pane()->ImageControl());
+    int yellow = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            yellow += shown.pixel(x, y) == qRgb(255, 255, 0) ? 1 : 0;
+    EXPECT_GE(yellow, 9) << "the three wells' inner circles";
     Shot(Splitter(), "lanix_od_grid_actions.png");
 }
 
