@@ -491,6 +491,8 @@ private:
     // Group 1 actions 10, 11, 14 to 31 and 33 to 42 (FormImageViewMwPages.cpp).
     SideActionEnd RunMwSideAction(int action, CMwAnalyse& mw);
     void ClearParameterActionFlags();
+    // The lane name dialog on the record's lanes; true when its names were stored.
+    bool RunLaneNameDialog(CMwAnalyse& record);
     // The migration dialog's list of lanes, with the standard lanes selected.
     void FillMigrationLanes(CMwAnalyse& mw);
     // After a correction of the image: display rebuilt, views updated, the

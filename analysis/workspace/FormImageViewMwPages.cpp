@@ -252,6 +252,26 @@ void ShowBeside(CSingleDialog& dialog, CFunctionsFormView* panel, uint8_t tab, u
 
 } // namespace
 
+bool CFormImageView::RunLaneNameDialog(CMwAnalyse& record)
+{
+    CMWLaneNameDlg dialog(this);
+    if (!record.lanes.empty()) {
+        dialog.SetLabelMode(record.lanes.front()->labelOrientation);
+        dialog.SetFontSize(record.lanes.front()->labelFont);
+    }
+    for (const QString& name : SMwSideActions::LaneNamesToOffer(record))
+        dialog.AddLaneName(name);
+    m_pLaneNameDlg = &dialog;
+    const INT_PTR answer = dialog.DoModal();
+    m_pLaneNameDlg = nullptr;
+    if (answer != IDOK)
+        return false;
+    SMwSideActions::StoreLaneNames(
+        record, [&dialog](int n, QString& text) { return dialog.GetLaneName(n, text); }, dialog.GetLabelMode(),
+        dialog.GetFontSize());
+    return true;
+}
+
 void CFormImageView::ClearParameterActionFlags()
 {
     // The lane page's button 2, the band page's buttons 1 and 2 and button 0
@@ -511,25 +531,8 @@ CFormImageView::SideActionEnd CFormImageView::RunMwSideAction(int action, CMwAna
         UpdateResultPane(false);
         return SideActionEnd::Quiet;
     case 31: {
-        if (!m_pLaneNameDlg) {
-            CMWLaneNameDlg dialog(this);
-            if (!mw.lanes.empty()) {
-                dialog.SetLabelMode(mw.lanes.front()->labelOrientation);
-                dialog.SetFontSize(mw.lanes.front()->labelFont);
-            }
-            for (const QString& name : SMwSideActions::LaneNamesToOffer(mw))
-                dialog.AddLaneName(name);
-            m_pLaneNameDlg = &dialog;
-            const INT_PTR answer = dialog.DoModal();
-            m_pLaneNameDlg = nullptr;
-            if (answer == IDOK) {
-                SMwSideActions::StoreLaneNames(
-                    mw, [&dialog](int n, QString& text) { return dialog.GetLaneName(n, text); },
-                    dialog.GetLabelMode(), dialog.GetFontSize());
-                if (panel)
-                    panel->RefillMarkerLanes();
-            }
-        }
+        if (!m_pLaneNameDlg && RunLaneNameDialog(mw) && panel)
+            panel->RefillMarkerLanes();
         ClearParameterActionFlags();
         return SideActionEnd::Window;
     }

@@ -4,7 +4,6 @@
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
 #include "analysis/mw/MWDetectParamDlg.h"
-#include "analysis/mw/MWLaneNameDlg.h"
 #include "analysis/mw/MwAnalyse.h"
 #include "analysis/mw/MwLane.h"
 #include "analysis/mw/MwComparisonActions.h"
@@ -481,24 +480,8 @@ void CFormImageView::OnOdDefinitionAction(WPARAM wParam, LPARAM lParam)
     }
     case 73:
         // The names typed become the lanes' names, as on the molecular-weight lanes.
-        if (!m_pLaneNameDlg) {
-            CMWLaneNameDlg dialog(this);
-            if (!od.lanes.empty()) {
-                dialog.SetLabelMode(od.lanes.front()->labelOrientation);
-                dialog.SetFontSize(od.lanes.front()->labelFont);
-            }
-            for (const QString& name : SMwSideActions::LaneNamesToOffer(od))
-                dialog.AddLaneName(name);
-            m_pLaneNameDlg = &dialog;
-            const INT_PTR answer = dialog.DoModal();
-            m_pLaneNameDlg = nullptr;
-            if (answer == IDOK) {
-                SMwSideActions::StoreLaneNames(
-                    od, [&dialog](int n, QString& text) { return dialog.GetLaneName(n, text); },
-                    dialog.GetLabelMode(), dialog.GetFontSize());
-                RefillOdLaneEntries(od);
-            }
-        }
+        if (!m_pLaneNameDlg && RunLaneNameDialog(od))
+            RefillOdLaneEntries(od);
         ClearParameterActionFlags();
         break;
     case 56:

@@ -846,11 +846,11 @@ TEST_F(FormImageViewTest, OpticalDensityDetectionParametersAreEditedSavedAndLoad
     const auto answer = [](auto* dialogType, std::function<void(decltype(dialogType))> edit, int button) {
         auto script = std::make_shared<QTimer>();
         script->setInterval(5);
-        QObject::connect(script.get(), &QTimer::timeout, [script, edit, button] {
+        QObject::connect(script.get(), &QTimer::timeout, [timer = script.get(), edit, button] {
             auto* d = lanixtest::TopModalDialog<std::remove_pointer_t<decltype(dialogType)>>();
             if (!d)
                 return;
-            script->stop();
+            timer->stop();
             if (edit)
                 edit(d);
             d->SendMessage(WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
