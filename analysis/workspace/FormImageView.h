@@ -26,6 +26,7 @@ namespace lanix {
 
 class CAnalyse;
 class CMwAnalyse;
+class CDetectParamType;
 class CMwDendroParam;
 class COdAnalyse;
 class CCommentaire;
@@ -491,6 +492,8 @@ private:
     // Group 1 actions 10, 11, 14 to 31 and 33 to 42 (FormImageViewMwPages.cpp).
     SideActionEnd RunMwSideAction(int action, CMwAnalyse& mw);
     void ClearParameterActionFlags();
+    // The detection parameter dialog on a value set; true when OK stored its values.
+    bool RunDetectParamDialog(CDetectParamType& values, bool molecularWeight);
     // The lane name dialog on the record's lanes; true when its names were stored.
     bool RunLaneNameDialog(CMwAnalyse& record);
     // The migration dialog's list of lanes, with the standard lanes selected.

@@ -252,6 +252,23 @@ void ShowBeside(CSingleDialog& dialog, CFunctionsFormView* panel, uint8_t tab, u
 
 } // namespace
 
+bool CFormImageView::RunDetectParamDialog(CDetectParamType& p, bool molecularWeight)
+{
+    CMWDetectParamDlg dialog(this, p.sensitivity, p.slope, p.width, p.height, uint8_t(p.filter ? 1 : 0),
+                             uint8_t(molecularWeight ? 1 : 0), this);
+    m_pDetectParamDlg = &dialog;
+    const INT_PTR answer = dialog.DoModal();
+    m_pDetectParamDlg = nullptr;
+    if (answer != IDOK)
+        return false;
+    p.sensitivity = dialog.GetSensitivity();
+    p.slope = dialog.GetSlope();
+    p.height = dialog.GetHeight();
+    p.width = dialog.GetWidth();
+    p.filter = dialog.GetFilter();
+    return true;
+}
+
 bool CFormImageView::RunLaneNameDialog(CMwAnalyse& record)
 {
     CMWLaneNameDlg dialog(this);
@@ -382,17 +399,7 @@ CFormImageView::SideActionEnd CFormImageView::RunMwSideAction(int action, CMwAna
     case 15: {
         if (m_pDetectParamDlg)
             return SideActionEnd::Quiet;
-        CDetectParamType& p = mw.detection.mwParams;
-        CMWDetectParamDlg dialog(this, p.sensitivity, p.slope, p.width, p.height, uint8_t(p.filter ? 1 : 0), 1, this);
-        m_pDetectParamDlg = &dialog;
-        const INT_PTR answer = dialog.DoModal();
-        m_pDetectParamDlg = nullptr;
-        if (answer == IDOK) {
-            p.sensitivity = dialog.GetSensitivity();
-            p.slope = dialog.GetSlope();
-            p.height = dialog.GetHeight();
-            p.width = dialog.GetWidth();
-            p.filter = dialog.GetFilter();
+        if (RunDetectParamDialog(mw.detection.mwParams, true)) {
             oz::CWaitCursor wait;
             if (image)
                 mw.detection.DetectMwLanes(*image, mw, false);

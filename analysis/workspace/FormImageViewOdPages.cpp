@@ -442,24 +442,11 @@ void CFormImageView::OnOdDefinitionAction(WPARAM wParam, LPARAM lParam)
         return;
     case 15: return;
     case 69: {
-        if (!m_pDetectParamDlg) {
-            CDetectParamType& p = od.detection.odParams;
-            CMWDetectParamDlg dialog(this, p.sensitivity, p.slope, p.width, p.height, uint8_t(p.filter ? 1 : 0), 0,
-                                     this);
-            m_pDetectParamDlg = &dialog;
-            const INT_PTR answer = dialog.DoModal();
-            m_pDetectParamDlg = nullptr;
-            if (answer == IDOK) {
-                p.sensitivity = dialog.GetSensitivity();
-                p.slope = dialog.GetSlope();
-                p.height = dialog.GetHeight();
-                p.width = dialog.GetWidth();
-                p.filter = dialog.GetFilter();
-                oz::CWaitCursor wait;
-                DetectOdLanes(od);
-                od.UpdateLaneProfiles();
-                UpdateAllDocumentViews();
-            }
+        if (!m_pDetectParamDlg && RunDetectParamDialog(od.detection.odParams, false)) {
+            oz::CWaitCursor wait;
+            DetectOdLanes(od);
+            od.UpdateLaneProfiles();
+            UpdateAllDocumentViews();
         }
         ClearParameterActionFlags();
         RefreshOdSeparation(od);
