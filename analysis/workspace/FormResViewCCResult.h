@@ -2,10 +2,7 @@
 // The colony result page of the result pane: ten check boxes with clickable
 // labels choosing the values and colonies of the colony result table. A
 // click sends WM_USER+40 with wParam 0x10000 + page and lParam 12 << 16 | 3
-// to the owner, which reads the ten choices back. Only the two colour
-// choices are shown (moved up into the first row); the other eight keep the
-// values stored with the analysis. On a page wider than at its set-up the
-// controls keep their places as shares of the width.
+// to the owner, which reads the ten choices back.
 #include "analysis/workspace/FormResViewDialog.h"
 
 #include <array>
@@ -44,16 +41,10 @@ public:
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
-    void OnSize(UINT nType, int cx, int cy) override;
 
 private:
     std::array<::CTransparentButton, 10> m_checks;
     std::array<::CTransparentStatic, 10> m_labels;
-    // Left edges of the checks and then the labels, in percent of the width
-    // the page had when it was set up.
-    std::array<int32_t, 20> m_leftPercent{};
-    int32_t m_nInitialWidth = 0;
-    bool m_bInitialising = true;
 };
 
 } // namespace lanix

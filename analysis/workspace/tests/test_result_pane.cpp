@@ -567,38 +567,3 @@ TEST_F(ResultPaneTest, LookAtThePaneForEachAnalysis)
             CWindowDriver::SaveCapture(&host, QString::fromLocal8Bit(out) + "/lanix_result_pane_" + c.name + ".png");
     }
 }
-
-// The colony result page shows its two colour choices in the first row and
-// hides the other eight (which keep their values) and the group box; on a
-// wider page the choices keep their share of the width.
-TEST_F(ResultPaneTest, TheColonyPageShowsOnlyTheColourChoices)
-{
-    pane->ShowColonyResultDialog();
-    lanix::CFormResViewCCResult* d = pane->ColonyDialog();
-    ASSERT_NE(d, nullptr);
-    const auto rectOf = [d](UINT id) {
-        CRect r;
-        d->GetDlgItem(int(id))->GetWindowRect(&r);
-        d->ScreenToClient(&r);
-        return r;
-    };
-    const auto& checks = lanix::CFormResViewCCResult::kChecks;
-    const auto& labels = lanix::CFormResViewCCResult::kLabels;
-    for (size_t i = 0; i < 10; ++i) {
-        const bool colour = i == 7 || i == 8;
-        EXPECT_EQ((d->GetDlgItem(int(checks[i]))->GetStyle() & WS_VISIBLE) != 0, colour) << i;
-        EXPECT_EQ((d->GetDlgItem(int(labels[i]))->GetStyle() & WS_VISIBLE) != 0, colour) << i;
-        EXPECT_TRUE(d->IsShow(int(i))) << "hidden choices keep their value " << i;
-    }
-    EXPECT_EQ(d->GetDlgItem(1256)->GetStyle() & WS_VISIBLE, 0u);
-    EXPECT_NEAR(rectOf(checks[7]).top, rectOf(checks[0]).top, 1) << "the colour choices in the first row";
-    CRect page;
-    d->GetClientRect(&page);
-    d->MoveWindow(0, 0, 2000, page.Height());
-    d->SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(2000, page.Height()));
-    const int red = rectOf(checks[8]).left;
-    EXPECT_GT(red, 0);
-    d->MoveWindow(0, 0, 3000, page.Height());
-    d->SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(3000, page.Height()));
-    EXPECT_NEAR(rectOf(checks[8]).left, red * 3 / 2, 3);
-}
