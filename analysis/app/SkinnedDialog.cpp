@@ -25,8 +25,9 @@ enum Skin { kCentre = 0, kLeft, kRight, kTop, kBottom };
 
 COLORREF ResourceColour(uint32_t number)
 {
+    // A table that could not be read (none found yet) is looked for again.
     static std::unique_ptr<oz::CColourTable> table;
-    if (!table) {
+    if (!table || table->Count() == 0) {
         table = std::make_unique<oz::CColourTable>();
         try {
             table->Load(oz::ColourTablePath(QStringLiteral("lanix")));

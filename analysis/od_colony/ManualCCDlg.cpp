@@ -8,7 +8,9 @@ IMPLEMENT_DYNAMIC(CManualCCDlg, CFunctionDialog)
 
 namespace {
 
-const SStepPageControls kControls{{1110, 1112, 1115, 1116, 1120}, {0, 0, 0, 1, 1}, true, false};
+// The three first action buttons stay unavailable; " Help" and " Save
+// analysis/Template" (which does nothing on this page).
+const SStepPageControls kControls{{1139, 1327, 1111, 1422, 1113}, {0, 0, 0, 1, 1}, false, false};
 
 } // namespace
 
@@ -29,11 +31,18 @@ BOOL CManualCCDlg::OnInitDialog()
 
 BOOL CManualCCDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 {
+    if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IDC_RESET) {
+        if (CWnd* owner = GetParent())
+            owner->SendMessage(kNotify, WPARAM(uint32_t(GetNotifyGroup()) << 16 | m_nPage), LPARAM(11u << 16));
+        return TRUE;
+    }
+    if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == 1113)
+        return TRUE;
     if (HIWORD(wParam) == BN_CLICKED && HandleStepCommand(*this, LOWORD(wParam), kControls))
         return TRUE;
     return CFunctionDialog::OnCommand(wParam, lParam);
 }
 
-void CManualCCDlg::SetCount(int32_t) {}
+void CManualCCDlg::SetCount(int32_t green) { SetPageControlText(this, IDC_GREEN_COUNT, QString::number(green)); }
 
 } // namespace lanix

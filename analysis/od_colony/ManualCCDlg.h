@@ -1,7 +1,8 @@
 #pragma once
-// The manual counting page of the colony panel: the green and red counts.
-// So far the page carries the standard step-page controls (its action
-// buttons, Back and Next); its other operations answer their defaults.
+// The manual counting page of the colony panel: the counts of the green
+// (left click) and red (right click) colonies placed by hand, and "Reset
+// counting", which asks the window (action 11 of the page's group) to delete
+// them.
 #include "analysis/workspace/FunctionDialog.h"
 
 namespace lanix {
@@ -12,9 +13,11 @@ class CManualCCDlg : public CFunctionDialog
 
 public:
     static constexpr UINT IDD = 413;
+    enum : UINT { IDC_GREEN_COUNT = 1046, IDC_RED_COUNT = 1047, IDC_RESET = 1421 };
 
     CManualCCDlg(uint8_t page, CWnd* pParent);
 
+    // The green count, as a signed number (the panel writes the red one).
     void SetCount(int32_t green);
 
 protected:

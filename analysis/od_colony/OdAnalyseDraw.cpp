@@ -159,8 +159,11 @@ void COdAnalyse::Draw(CDC* dc, const RECT& view, double zoomX, double zoomY, POI
         return;
     zoom.m_zoomX = zoomX;
     zoom.m_zoomY = zoomY;
-    zoom.m_cropRect = {offset.x, offset.y, offset.x + std::max<int>(view.right - view.left, 1),
-                       offset.y + std::max<int>(view.bottom - view.top, 1)};
+    // The part of the image shown, in image pixels: from the offset to the
+    // overlay's far edge.
+    const double zx = zoomX > 0 ? zoomX : 1.0, zy = zoomY > 0 ? zoomY : 1.0;
+    zoom.m_cropRect = {offset.x, offset.y, offset.x + std::max(int(view.right / zx), 1),
+                       offset.y + std::max(int(view.bottom / zy), 1)};
     const RECT clip = zoom.m_cropRect;
     auto toView = [&](int x, int y) { return POINT(zoom.ImageToView(x, y)); };
 

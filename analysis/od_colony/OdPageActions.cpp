@@ -84,6 +84,7 @@ bool SGridActions::TakeField(CKDAutoDoRectTracker& grid, IGridDefinitionPage& pa
     const int32_t kept = GridValue(grid, field);
     if (kept == typed) {
         grid.RebuildGrid();
+        grid.changedByHand = field == Field::RowGap || field == Field::ColumnGap ? 1 : 0;
         return true;
     }
     switch (field) {
@@ -114,6 +115,7 @@ void SGridActions::Reset(CKDAutoDoRectTracker& grid, IGridDefinitionPage& page)
         page.Set(Field::ColumnGap, 2);
     }
     TakePage(grid, page);
+    grid.changedByHand = 0;
 }
 
 void SOdLaneList::DeleteLanes(COdAnalyse& od, int mode, std::vector<int32_t> lanes, CAnalyseAuditTrace* trace)

@@ -36,10 +36,12 @@ struct SGridActions
     // Actions 57 to 64: one edit into the grid. True when the grid kept the
     // value (the grid is then rebuilt); otherwise the edit shows the grid's
     // value and, for counts, gaps and rotations, its up-down ends one below
-    // the refused value.
+    // the refused value. A gap taken marks the grid changed by hand, any
+    // other value taken clears the mark.
     static bool TakeField(CKDAutoDoRectTracker& grid, IGridDefinitionPage& page, IGridDefinitionPage::Field field);
     // Action 65: one row, two columns, no rotation; circles 1 and 3 on a
-    // plate, gaps 1 and 2 on an automatic grid; the grid takes them.
+    // plate, gaps 1 and 2 on an automatic grid; the grid takes them and is
+    // no longer changed by hand.
     static void Reset(CKDAutoDoRectTracker& grid, IGridDefinitionPage& page);
 };
 

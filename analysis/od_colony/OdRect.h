@@ -105,6 +105,9 @@ public:
     int32_t dragKind = 0;
     int32_t dragIndex = 0;
     uint8_t autoOD = 0;
+    // Set when a gap typed on the grid page was taken, cleared when a count,
+    // rotation or circle was taken or the definitions reset (not stored).
+    uint8_t changedByHand = 0;
     int32_t lettersOnRows = 0;
     std::vector<CRect> rowGapRects;
     std::vector<CRect> columnGapRects;

@@ -461,7 +461,9 @@ bool CStaticImgView::RenderArea(CDC* dc, CDC& mem, CBitmap& bitmap, CBitmap*& pr
     if (CAnalyse* a = m_pDoc ? m_pDoc->GetAnalyse() : nullptr) {
         double zx = 1, zy = 1;
         GetZoomFactors(zx, zy);
-        if (HasAnalysisOverlay()) {
+        // The analysis draws over every step; whether the control shows only
+        // the analysis' part of the image is the overlay rectangle's matter.
+        {
             const MwRect b = a->GetBoundingRect();
             RECT r{b.left, b.top, b.right, b.bottom};
             ImageToCanvas(r);

@@ -27,6 +27,7 @@ namespace lanix {
 class CAnalyse;
 class CMwAnalyse;
 class CMwPaneRedraw;
+class CDetectParamType;
 class CMwDendroParam;
 class COdAnalyse;
 class CCommentaire;
@@ -86,6 +87,10 @@ struct ImagePaneLayout
 // The placement of the image control for an image of W x H pixels (already
 // zoomed outside fit-to-window mode) in a usable area of A x B pixels;
 // hScroll and vScroll are the scroll bars' arrow sizes.
+// An open or save file dialog on a filter of the string table, opening in
+// the folder; false when cancelled.
+bool AskFile(bool open, UINT filter, const QString& folder, QString& path);
+
 ImagePaneLayout ComputeImagePaneLayout(int W, int H, int A, int B, bool fitToWindow, int hScroll, int vScroll);
 
 // The page rectangle (width, height from the page's top-left) of an image of
@@ -473,6 +478,8 @@ private:
     void OdSeparationAction(COdAnalyse& od, int action);
     void ShowOdLaneProfile(COdAnalyse& od, int lane, bool withSeparators);
     void RecountColonies(bool thresholdsChanged);
+    void FollowColonyImage(bool keepSettings);
+    void BindColonyImage();
 
     // (added for the molecular-weight side dialogs)
 public:
@@ -494,6 +501,10 @@ private:
     // Group 1 actions 10, 11, 14 to 31 and 33 to 42 (FormImageViewMwPages.cpp).
     SideActionEnd RunMwSideAction(int action, CMwAnalyse& mw);
     void ClearParameterActionFlags();
+    // The detection parameter dialog on a value set; true when OK stored its values.
+    bool RunDetectParamDialog(CDetectParamType& values, bool molecularWeight);
+    // The lane name dialog on the record's lanes; true when its names were stored.
+    bool RunLaneNameDialog(CMwAnalyse& record);
     // The migration dialog's list of lanes, with the standard lanes selected.
     void FillMigrationLanes(CMwAnalyse& mw);
     // After a correction of the image: display rebuilt, views updated, the

@@ -219,6 +219,8 @@ void ShowMessage(UINT text, UINT caption, UINT type)
     oz::MessageBoxService().Show(box);
 }
 
+} // namespace
+
 // An open or save file dialog on a filter of the string table; false when cancelled.
 bool AskFile(bool open, UINT filter, const QString& folder, QString& path)
 {
@@ -234,6 +236,8 @@ bool AskFile(bool open, UINT filter, const QString& folder, QString& path)
     return true;
 }
 
+namespace {
+
 // A modeless side dialog placed beside an action button of a page (the
 // button's hint rectangle) and shown.
 void ShowBeside(CSingleDialog& dialog, CFunctionsFormView* panel, uint8_t tab, uint8_t page, int button)
@@ -247,6 +251,43 @@ void ShowBeside(CSingleDialog& dialog, CFunctionsFormView* panel, uint8_t tab, u
 }
 
 } // namespace
+
+bool CFormImageView::RunDetectParamDialog(CDetectParamType& p, bool molecularWeight)
+{
+    CMWDetectParamDlg dialog(this, p.sensitivity, p.slope, p.width, p.height, uint8_t(p.filter ? 1 : 0),
+                             uint8_t(molecularWeight ? 1 : 0), this);
+    m_pDetectParamDlg = &dialog;
+    const INT_PTR answer = dialog.DoModal();
+    m_pDetectParamDlg = nullptr;
+    if (answer != IDOK)
+        return false;
+    p.sensitivity = dialog.GetSensitivity();
+    p.slope = dialog.GetSlope();
+    p.height = dialog.GetHeight();
+    p.width = dialog.GetWidth();
+    p.filter = dialog.GetFilter();
+    return true;
+}
+
+bool CFormImageView::RunLaneNameDialog(CMwAnalyse& record)
+{
+    CMWLaneNameDlg dialog(this);
+    if (!record.lanes.empty()) {
+        dialog.SetLabelMode(record.lanes.front()->labelOrientation);
+        dialog.SetFontSize(record.lanes.front()->labelFont);
+    }
+    for (const QString& name : SMwSideActions::LaneNamesToOffer(record))
+        dialog.AddLaneName(name);
+    m_pLaneNameDlg = &dialog;
+    const INT_PTR answer = dialog.DoModal();
+    m_pLaneNameDlg = nullptr;
+    if (answer != IDOK)
+        return false;
+    SMwSideActions::StoreLaneNames(
+        record, [&dialog](int n, QString& text) { return dialog.GetLaneName(n, text); }, dialog.GetLabelMode(),
+        dialog.GetFontSize());
+    return true;
+}
 
 void CFormImageView::ClearParameterActionFlags()
 {
@@ -358,17 +399,7 @@ CFormImageView::SideActionEnd CFormImageView::RunMwSideAction(int action, CMwAna
     case 15: {
         if (m_pDetectParamDlg)
             return SideActionEnd::Quiet;
-        CDetectParamType& p = mw.detection.mwParams;
-        CMWDetectParamDlg dialog(this, p.sensitivity, p.slope, p.width, p.height, uint8_t(p.filter ? 1 : 0), 1, this);
-        m_pDetectParamDlg = &dialog;
-        const INT_PTR answer = dialog.DoModal();
-        m_pDetectParamDlg = nullptr;
-        if (answer == IDOK) {
-            p.sensitivity = dialog.GetSensitivity();
-            p.slope = dialog.GetSlope();
-            p.height = dialog.GetHeight();
-            p.width = dialog.GetWidth();
-            p.filter = dialog.GetFilter();
+        if (RunDetectParamDialog(mw.detection.mwParams, true)) {
             oz::CWaitCursor wait;
             if (image)
                 mw.detection.DetectMwLanes(*image, mw, false);
@@ -507,25 +538,8 @@ CFormImageView::SideActionEnd CFormImageView::RunMwSideAction(int action, CMwAna
         UpdateResultPane(false);
         return SideActionEnd::Quiet;
     case 31: {
-        if (!m_pLaneNameDlg) {
-            CMWLaneNameDlg dialog(this);
-            if (!mw.lanes.empty()) {
-                dialog.SetLabelMode(mw.lanes.front()->labelOrientation);
-                dialog.SetFontSize(mw.lanes.front()->labelFont);
-            }
-            for (const QString& name : SMwSideActions::LaneNamesToOffer(mw))
-                dialog.AddLaneName(name);
-            m_pLaneNameDlg = &dialog;
-            const INT_PTR answer = dialog.DoModal();
-            m_pLaneNameDlg = nullptr;
-            if (answer == IDOK) {
-                SMwSideActions::StoreLaneNames(
-                    mw, [&dialog](int n, QString& text) { return dialog.GetLaneName(n, text); },
-                    dialog.GetLabelMode(), dialog.GetFontSize());
-                if (panel)
-                    panel->RefillMarkerLanes();
-            }
-        }
+        if (!m_pLaneNameDlg && RunLaneNameDialog(mw) && panel)
+            panel->RefillMarkerLanes();
         ClearParameterActionFlags();
         return SideActionEnd::Window;
     }

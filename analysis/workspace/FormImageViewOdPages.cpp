@@ -3,8 +3,12 @@
 // result table) and of the colony counting pages.
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
+#include "analysis/mw/MWDetectParamDlg.h"
 #include "analysis/mw/MwAnalyse.h"
 #include "analysis/mw/MwLane.h"
+#include "analysis/mw/MwComparisonActions.h"
+#include "analysis/mw/MwLaneActions.h"
+#include "analysis/mw/ValuEditorDlg.h"
 #include "analysis/od_colony/AutoCCFilterDlg.h"
 #include "analysis/od_colony/ColCntAnalyse.h"
 #include "analysis/od_colony/OdAnalyse.h"
@@ -15,6 +19,7 @@
 #include "analysis/shell/GelmoraApp.h"
 #include "analysis/shell/ImageDoc.h"
 #include "analysis/tools/AutoODGridDefDlg.h"
+#include "analysis/tools/DetectParamType.h"
 #include "analysis/workspace/Analyse.h"
 #include "analysis/workspace/CalibrationCurveDlg.h"
 #include "analysis/workspace/FormImageView.h"
@@ -22,6 +27,8 @@
 #include "analysis/workspace/FormResViewDialog.h"
 #include "analysis/workspace/FunctionsFormView.h"
 #include "platform/services/Services.h"
+
+#include <QDir>
 
 #include <algorithm>
 #include <array>
@@ -33,6 +40,8 @@ namespace {
 
 constexpr UINT kLaneText = 179;        // "Lane"
 constexpr UINT kCopyTooSmall = 680;    // "The original rectangle is too small to create new copy"
+constexpr UINT kDetectFilter = 297;    // "Detection parameters file (*.DTP)"
+constexpr UINT kRangeFilter = 173;     // "Gamme files (*.GAM)"
 
 QString Text(UINT id)
 {
@@ -167,6 +176,7 @@ LRESULT CFormImageView::OnColonyPageAction(WPARAM wParam, LPARAM lParam)
     if (!a || a->type != CAnalyse::Colonies || !a->colonies ||
         !EnterPageAction(nullptr, &a->colonies->panelMode, &a->colonies->page))
         return 0;
+    BindColonyImage();
     if (HIWORD(lParam) == 255)
         SaveFromPage(wParam);
     switch (HIWORD(wParam)) {
@@ -200,11 +210,17 @@ void CFormImageView::DetectCurrentOdLane(COdAnalyse& od)
     const int n = od.rects.currentLane;
     if (!doc || !doc->GetImage() || n < 1 || n > int(od.lanes.size()))
         return;
-    const MwRect r = od.rects.GetLaneRect(od, n);
-    od.detection.DetectOdLanes(*doc->GetImage(), od, {r}, false, a->odMode == COdRectParam::FreeForm);
+    // The detection of the current lane alone reads the lane list's
+    // rectangles and picks the current one out of them.
+    if (!od.SelectLane(n))
+        return;
+    std::vector<MwRect> rects;
+    for (int k = 1; k <= int(od.lanes.size()); ++k)
+        rects.push_back(od.rects.GetLaneRect(od, k));
+    const MwRect r = rects[size_t(n - 1)];
+    od.detection.DetectOdLanes(*doc->GetImage(), od, rects, true, a->odMode == COdRectParam::FreeForm);
     od.rects.currentLane = n;
-    if (od.SelectLane(n))
-        UpdateSeparations(od.separation, od, true,
+    UpdateSeparations(od.separation, od, true,
                           r.right - r.left > r.bottom - r.top ? r.right - r.left : r.bottom - r.top);
 }
 
@@ -436,9 +452,37 @@ void CFormImageView::OnOdDefinitionAction(WPARAM wParam, LPARAM lParam)
     case 29:
     case 31:
     case 68: OdSeparationAction(od, action); return;
-    case 15:
-    case 70:
-    case 71: return;
+    case 15: return;
+    case 69: {
+        if (!m_pDetectParamDlg && RunDetectParamDialog(od.detection.odParams, false)) {
+            oz::CWaitCursor wait;
+            DetectOdLanes(od);
+            od.UpdateLaneProfiles();
+            UpdateAllDocumentViews();
+        }
+        ClearParameterActionFlags();
+        RefreshOdSeparation(od);
+        return;
+    }
+    case 70: {
+        QString path;
+        if (AskFile(false, kDetectFilter, QDir::currentPath(), path))
+            od.detection.odParams.SaveFile(SMwSideActions::DetectParamPath(path));
+        return;
+    }
+    case 71: {
+        QString path;
+        CDetectParamType& p = od.detection.odParams;
+        if (AskFile(true, kDetectFilter, QDir::currentPath(), path) && p.LoadFile(path) && m_pDetectParamDlg)
+            m_pDetectParamDlg->SetValues(p.sensitivity, p.slope, p.width, p.height, uint8_t(p.filter ? 1 : 0));
+        return;
+    }
+    case 73:
+        // The names typed become the lanes' names, as on the molecular-weight lanes.
+        if (!m_pLaneNameDlg && RunLaneNameDialog(od))
+            RefillOdLaneEntries(od);
+        ClearParameterActionFlags();
+        break;
     case 56:
         if (panel) {
             CPanelGridPage page(*panel);
@@ -725,6 +769,85 @@ void CFormImageView::OnOdReferenceAction(WPARAM wParam, LPARAM lParam)
         InvalidateResultDialogs();
         return;
     }
+    case 9:
+        // "Save" in the range editor writes the edited list; the calibration keeps its values.
+        if (!m_pValueEditorDlg)
+            return;
+        SMwComparisonActions::SaveEditedList(od, od.calibration.knownValues, m_pValueEditorDlg->GetValues(),
+                                             m_pValueEditorDlg->GetSavedPath());
+        UpdateResultPane(false);
+        return;
+    case 40:
+    case 41:
+        if (!m_pValueEditorDlg) {
+            CValuEditorDlg editor(int16_t(a->type), od.calibration.knownValues.values, CValuEditorDlg::kRange, this,
+                                  0, this);
+            m_pValueEditorDlg = &editor;
+            const INT_PTR answer = editor.DoModal();
+            m_pValueEditorDlg = nullptr;
+            if (answer == IDOK) {
+                od.calibration.knownValues.SetValues(editor.GetValues());
+                RefreshOdCalibration(od);
+            }
+        }
+        if (action == 41 && panel)
+            panel->SetCalibrationValuesActionActive(false);
+        return;
+    case 42: {
+        QString path;
+        if (AskExportFileName(Text(kRangeFilter), QStringLiteral(".Gam"), path) &&
+            od.calibration.knownValues.LoadValues(path))
+            RefreshOdCalibration(od);
+        return;
+    }
+    case 43: {
+        if (IsSettingUpStep() || !panel)
+            return;
+        int lane = panel->GetCalibrationEntry();
+        if (CCalibrationCurveDlg* curve = GetCalibrationDialog())
+            curve->SetReadOnly(lane == 0 ? 1 : 0);
+        if (lane > lanes)
+            lane = lanes;
+        if (lane <= 0) {
+            lane = 0;
+            panel->SetCalibrationEntry(0);
+            RunCalibrationAssignment(false, GetDocument());
+        }
+        od.separation.lane = lane;
+        od.calibration.referenceLane = int16_t(lane);
+        tableLists(lane > 0 ? std::vector<uint16_t>{uint16_t(lane)} : std::vector<uint16_t>{});
+        od.calibration.referenceLanes = od.separation.tableLanes;
+        if (table)
+            for (int i = 0; i < table->LaneList().GetCount(); ++i)
+                table->LaneList().SetSel(i, i + 1 == lane ? TRUE : FALSE);
+        select(lane);
+        CollectCalibrationPoints(od.calibration, od, true);
+        RefreshOdCalibration(od);
+        return;
+    }
+    case 44:
+        if (panel)
+            od.reference.units[0] = od.reference.units[2] = panel->GetCalibrationUnit();
+        RefreshResultView(0, false);
+        UpdateResultPane(true);
+        return;
+    case 75:
+        if (panel)
+            od.reference.units[0] = od.reference.units[3] = panel->GetResultUnit();
+        RefreshOdReference(od);
+        return;
+    case 77: {
+        od.reference.mode = 4;
+        const double quantity = panel ? double(panel->GetResultQuantity()) : 0.0;
+        od.reference.SetQuantityForAllLanes(od, quantity);
+        od.reference.quantities[0] = od.reference.quantities[1] = quantity;
+        RefreshOdReference(od);
+        return;
+    }
+    case 78:
+        RunNormalisation(panel ? int32_t(panel->GetResultQuantity()) : 0, GetDocument(), 0);
+        RefreshOdReference(od);
+        return;
     case 74:
         if (od.calibration.referenceLane != 0)
             return;
@@ -750,6 +873,52 @@ void CFormImageView::UpdateColonyFilterPage()
         return;
     panel->SetFilterRanges(FilterValuesOf(a->colonies->GetFilterLimits()));
     panel->SetFilterValues(FilterValuesOf(a->colonies->filterLimits));
+}
+
+// The colony record counts on the document's displayed image. Following a
+// new buffer sets the record up afresh (default windows, area reset); with
+// keepSettings the user's area, windows and numbers stay.
+void CFormImageView::FollowColonyImage(bool keepSettings)
+{
+    CImageDoc* doc = GetDocument();
+    CAnalyse* a = GetAnalyse();
+    CDib* image = doc ? doc->GetImage() : nullptr;
+    if (!a || !a->colonies || !image)
+        return;
+    CColCntAnalyse& c = *a->colonies;
+    const RECT areaRect = c.area.GetRect();
+    const uint8_t shape = c.area.shape;
+    const int32_t square = c.area.square;
+    const std::array<int32_t, 4> windows{c.greenLow, c.greenHigh, c.redLow, c.redHigh};
+    const int32_t numbers = c.showNumbers;
+    const std::vector<POINT> polygon = c.area.polygon;
+    const RECT polygonBounds = c.area.polygonBounds;
+    if (c.Image())
+        KeepAnalysesOnImage();
+    else
+        c.SetImage(image, image->GetWidth(), image->GetHeight());
+    if (!keepSettings)
+        return;
+    c.area.Reset(shape, square != 0, areaRect);
+    c.area.polygon = polygon;
+    c.area.polygonBounds = polygonBounds;
+    c.greenLow = windows[0];
+    c.greenHigh = windows[1];
+    c.redLow = windows[2];
+    c.redHigh = windows[3];
+    c.showNumbers = numbers;
+}
+
+// The record takes the document's image when it reads none or another one:
+// a new analysis is set up for the image's depth, a stored one (or one that
+// followed another buffer) keeps its own area and windows.
+void CFormImageView::BindColonyImage()
+{
+    CImageDoc* doc = GetDocument();
+    CAnalyse* a = GetAnalyse();
+    if (!doc || !doc->GetImage() || !a || !a->colonies || a->colonies->Image() == doc->GetImage())
+        return;
+    FollowColonyImage(a->colonies->Image() || doc->m_bLoadedFromAnalysisFile || a->loaded);
 }
 
 void CFormImageView::RecountColonies(bool thresholdsChanged)
@@ -778,24 +947,7 @@ void CFormImageView::OnColonyDetectionAction(WPARAM wParam, LPARAM lParam)
             const CDib* shown = doc->GetImage();
             const int low = shown ? shown->GetLow() : 0, high = shown ? shown->GetHigh() : 0;
             doc->SetImage(*doc->GetSourceImage());
-            // Following the new buffer sets the analysis up afresh (default
-            // windows, area reset): the user's area and windows stay.
-            const RECT areaRect = c.area.GetRect();
-            const uint8_t shape = c.area.shape;
-            const int32_t square = c.area.square;
-            const std::array<int32_t, 4> windows{c.greenLow, c.greenHigh, c.redLow, c.redHigh};
-            const int32_t numbers = c.showNumbers;
-            const std::vector<POINT> polygon = c.area.polygon;
-            const RECT polygonBounds = c.area.polygonBounds;
-            KeepAnalysesOnImage();
-            c.area.Reset(shape, square != 0, areaRect);
-            c.area.polygon = polygon;
-            c.area.polygonBounds = polygonBounds;
-            c.greenLow = windows[0];
-            c.greenHigh = windows[1];
-            c.redLow = windows[2];
-            c.redHigh = windows[3];
-            c.showNumbers = numbers;
+            FollowColonyImage(true);
             if (shown && doc->GetImage())
                 doc->GetImage()->SetLevels(low, high);
             ReplayEnhancements(false, false);
@@ -858,7 +1010,10 @@ void CFormImageView::OnColonyDetectionAction(WPARAM wParam, LPARAM lParam)
         UpdateColonyCounts();
         break;
     case 3: c.selectionMode = c.selectionMode ? 0 : 1; break;
-    case 4: c.cutLineMode = c.cutLineMode ? 0 : 1; break;
+    case 4:
+        if (!panel || !panel->IsFilterActionOpen(0))
+            c.cutLineMode = c.cutLineMode ? 0 : 1;
+        break;
     case 5:
         c.exclusionEditing = 1;
         if (!GetFreeFormDialog() && panel) {
@@ -874,6 +1029,8 @@ void CFormImageView::OnColonyDetectionAction(WPARAM wParam, LPARAM lParam)
         c.exclusionEditing = c.exclusionDeleting = 0;
         break;
     case 8:
+        if (panel && panel->IsFilterActionOpen(-1))
+            break;
         resetImage();
         markWindows();
         c.ApplyFilters(0);
@@ -896,6 +1053,23 @@ void CFormImageView::OnColonyDetectionAction(WPARAM wParam, LPARAM lParam)
         c.area.ClosePolygon(false);
         c.AbortExclusion();
         c.exclusionEditing = 0;
+        break;
+    case 12:
+        if (CFormResView* result = GetResultView()) {
+            bool values[7] = {};
+            bool colours[3] = {};
+            for (int i = 0; i < 7; ++i)
+                values[i] = c.display.flags[size_t(i)] != 0;
+            for (int i = 0; i < 3; ++i)
+                colours[i] = c.display.flags[size_t(7 + i)] != 0;
+            result->GetColonyOptions(values);
+            result->GetColonyColourOptions(colours);
+            for (int i = 0; i < 7; ++i)
+                c.display.flags[size_t(i)] = values[i] ? 1 : 0;
+            for (int i = 0; i < 3; ++i)
+                c.display.flags[size_t(7 + i)] = colours[i] ? 1 : 0;
+        }
+        RefreshResultView(0, false);
         break;
     case 13:
         // "Display MW" in colony counting shows or hides the colonies' numbers.

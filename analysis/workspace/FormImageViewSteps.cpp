@@ -248,7 +248,8 @@ void CFormImageView::LoadMatchingBlockToPanel(const CMwDendroParam& block, bool 
         }
     }
     if (CFormResView* result = GetResultView()) {
-        // The band matrix, the dendrogram with the lanes' strips, or the dendrogram alone.
+        // As the pane's display choice writes the block: "Matrix" when no
+        // dendrogram is drawn, else "Dendrogram && Lane" with the lanes beside it.
         result->SetDendroDisplay(uint8_t(block.view == 0 ? 2 : block.lanesBeside != 0 ? 1 : 0));
         result->SetDendroValueKind(block.distanceDisplay);
     }
@@ -328,7 +329,7 @@ void CFormImageView::RunMwStep(int group, int step, int previous)
         case 1:
             FillLaneFlags(mw.firstMatching.laneSelection, size_t(lanes));
             LoadMatchingBlockToPanel(mw.firstMatching, false);
-            RefreshResultView(mw.firstMatching.lanesBeside != 0 ? 1 : 0, false);
+            RefreshResultView(mw.firstMatching.view != 0 ? 1 : 0, false);
             SetSplit(50);
             SetResultPage(1);
             return;
@@ -480,7 +481,7 @@ void CFormImageView::DetectOdLanes(COdAnalyse& od)
     for (int n = 1; n <= int(od.lanes.size()); ++n)
         rects.push_back(od.rects.GetLaneRect(od, n));
     const int current = od.rects.currentLane;
-    od.detection.DetectOdLanes(*doc->GetImage(), od, rects, true, a->odMode == COdRectParam::FreeForm);
+    od.detection.DetectOdLanes(*doc->GetImage(), od, rects, false, a->odMode == COdRectParam::FreeForm);
     od.rects.currentLane = current;
 }
 
@@ -497,6 +498,9 @@ void CFormImageView::SeparateOdRects(COdAnalyse& od)
     od.rects.currentLane = current;
     if (current >= 1)
         od.SelectLane(current);
+    // Then the spots of every rectangle are integrated.
+    if (CImageDoc* doc = GetDocument(); doc && doc->GetImage())
+        SeparateRects(od.separation, *doc->GetImage(), od, true);
     InvalidateResultDialogs();
 }
 
@@ -711,6 +715,7 @@ LRESULT CFormImageView::OnColonyStep(WPARAM group, LPARAM step)
     CAnalyse* a = GetAnalyse();
     if (!a || !a->colonies || !GateStep())
         return 0;
+    BindColonyImage();
     a->colonies->panelMode = uint8_t(group);
     a->colonies->page = uint8_t(step + 1);
     m_image.UpdateOverlayRect();

@@ -662,6 +662,13 @@ void CFunctionsFormView::GetFilters(SColonyFilterValues& values) const
     if (const auto* p = PageAt<CAutoCCFilterDlg>(kColonyFilter))
         p->GetFilters(values);
 }
+bool CFunctionsFormView::IsFilterActionOpen(int n) const
+{
+    const auto* p = PageAt<CAutoCCFilterDlg>(kColonyFilter);
+    if (!p)
+        return false;
+    return n < 0 ? p->IsAnyActionActive() : p->IsActionActive(n);
+}
 void CFunctionsFormView::SetGreenCount(int32_t count)
 {
     if (auto* p = PageAt<CManualCCDlg>(kManual))

@@ -235,6 +235,8 @@ public:
     void SetFilterRanges(const SColonyFilterValues& ranges);
     void SetFilterValues(const SColonyFilterValues& values);
     void GetFilters(SColonyFilterValues& values) const;
+    // Whether the filter page's action button n (any of them for -1) is open.
+    bool IsFilterActionOpen(int n) const;
     void SetGreenCount(int32_t count);
     void SetRedCount(int32_t count);
     // several pages

@@ -4,6 +4,7 @@
 #include "analysis/od_colony/AutoCCDetectDlg.h"
 #include "analysis/od_colony/AutoCCExcluDlg.h"
 #include "analysis/od_colony/AutoCCFilterDlg.h"
+#include "analysis/od_colony/ManualCCDlg.h"
 #include "platform/ui/Controls.h"
 #include "platform/testing/SourceResources.h"
 #include "platform/testing/ServiceDoubles.h"
@@ -278,4 +279,25 @@ TEST_F(ColonyWizardTest, FilterLimitsKeepTheirRangesAndOrder)
         p.ShowWindow(SW_SHOW);
         CWindowDriver::SaveCapture(&p, QString::fromLocal8Bit(out) + "/lanix_colony_filter_page.png");
     }
+}
+
+// The manual counting page: the green count shown as a signed number, and
+// "Reset counting" asking for action 11 of its group (2, page 1).
+TEST_F(ColonyWizardTest, ManualCountingShowsTheCountAndAsksForTheReset)
+{
+    lanix::CManualCCDlg page(1, &panel);
+    page.SetNotifyGroup(2);
+    ASSERT_TRUE(page.Create(lanix::CManualCCDlg::IDD, &panel));
+    page.SetCount(-3);
+    EXPECT_EQ(page.GetDlgItem(int(lanix::CManualCCDlg::IDC_GREEN_COUNT))->GetWindowText(), QStringLiteral("-3"));
+    for (UINT id : {1420u, 1419u, 1047u, 1438u, 1422u, 1113u})
+        EXPECT_NE(page.GetDlgItem(int(id)), nullptr) << id;
+    panel.received.clear();
+    Click(page, lanix::CManualCCDlg::IDC_RESET);
+    Click(page, 1113u);   // " Save analysis/Template": nothing on this page
+    std::vector<std::pair<WPARAM, LPARAM>> sent;
+    for (const auto& r : panel.received)
+        if (r.msg == WM_USER + 20)
+            sent.emplace_back(r.w, r.l);
+    EXPECT_EQ(sent, (std::vector<std::pair<WPARAM, LPARAM>>{{0x20001, 0xB0000}}));
 }

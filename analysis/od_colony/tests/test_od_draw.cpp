@@ -186,6 +186,16 @@ TEST(OdDraw, LanesHandlesNamesAndTheEditedLane)
         od.Draw(&p.dc, RECT{0, 0, 300, 200}, 1.0, 1.0, POINT{0, 0});
         p.Save("od_grid_overlay.png");
         EXPECT_EQ(p.dc.GetPixel(81, 71), RGB(255, 255, 0));   // inner circle's top
+        // The overlay's rectangle in the view need not start at the view's
+        // origin (the image control gives the grid's box): the same drawing,
+        // the labels included.
+        Picture q(300, 200);
+        od.Draw(&q.dc, RECT{30, 30, 230, 130}, 1.0, 1.0, POINT{0, 0});
+        int differing = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 300; ++x)
+                differing += p.dc.GetPixel(x, y) != q.dc.GetPixel(x, y) ? 1 : 0;
+        EXPECT_EQ(differing, 0);
     }
 }
 

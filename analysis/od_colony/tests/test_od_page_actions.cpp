@@ -80,24 +80,29 @@ TEST(GridPageActions, AnEditTheGridRefusesIsPutBackAndItsUpDownNarrowed)
         bool kept;
         int32_t shown;   // the edit afterwards
         bool ranged;     // the up-down gets 1 (0 for rotations) .. typed - 1
+        uint8_t byHand;  // the grid's changed-by-hand mark afterwards (set before)
     };
     // On the plate a well needs more than 3 pixels of radius: 300 / (2 x 80)
     // rows or 400 / (2 x 200) columns leave no room, nor a radius above 150 / 200.
     const Case cases[] = {
-        {Field::Rows, 4, true, 4, false},
-        {Field::Rows, 80, false, 1, true},
-        {Field::Columns, 200, false, 1, true},
-        {Field::RowGap, 5, true, 5, false},
-        {Field::RowGap, 500, false, 1, true},
-        {Field::RowRotation, 7, true, 7, false},
-        {Field::InnerCircle, 900, false, 1, false},
-        {Field::Columns, 0, false, 1, true},   // an empty edit: no grid of no columns
+        {Field::Rows, 4, true, 4, false, 0},
+        {Field::Rows, 80, false, 1, true, 1},
+        {Field::Columns, 200, false, 1, true, 1},
+        {Field::RowGap, 5, true, 5, false, 1},
+        {Field::ColumnGap, 2, true, 2, false, 1},
+        {Field::RowGap, 500, false, 1, true, 1},
+        {Field::RowRotation, 7, true, 7, false, 0},
+        {Field::InnerCircle, 900, false, 1, false, 1},
+        {Field::OuterCircle, 3, true, 3, false, 0},
+        {Field::Columns, 0, false, 1, true, 1},   // an empty edit: no grid of no columns
     };
     for (const Case& c : cases) {
         auto grid = Grid(0);
         FakeGridPage page;
         page.Set(c.field, c.typed);
+        grid.changedByHand = 1;
         EXPECT_EQ(SGridActions::TakeField(grid, page, c.field), c.kept) << int(c.field) << " " << c.typed;
+        EXPECT_EQ(grid.changedByHand, c.byHand) << int(c.field) << " " << c.typed;
         EXPECT_EQ(page.Get(c.field), c.shown) << int(c.field) << " " << c.typed;
         ASSERT_EQ(page.ranges.count(c.field), c.ranged ? 1u : 0u) << int(c.field);
         if (c.ranged) {
@@ -119,7 +124,9 @@ TEST(GridPageActions, ResetGivesOneRowTwoColumnsAndTheKindsSizes)
         FakeGridPage page;
         page.kind = kind;
         page.values = {5, 6, 3, 4, 9, 9, 9, 9};
+        grid.changedByHand = 1;
         SGridActions::Reset(grid, page);
+        EXPECT_EQ(grid.changedByHand, 0);
         EXPECT_EQ(page.Get(Field::Rows), 1);
         EXPECT_EQ(page.Get(Field::Columns), 2);
         EXPECT_EQ(page.Get(Field::RowRotation), 0);

@@ -14,9 +14,14 @@
 #include "analysis/workspace/FormImageView.h"
 #include "analysis/tools/EnhDialogs.h"
 #include "analysis/workspace/FormResView.h"
+#include "analysis/workspace/FunctionDialog.h"
 #include "analysis/workspace/FunctionsFormView.h"
 #include "analysis/od_colony/SpotSeparation.h"
 #include "analysis/mw/MwLane.h"
+#include "analysis/mw/MWDetectParamDlg.h"
+#include "analysis/mw/MWLaneNameDlg.h"
+#include "analysis/mw/ValuEditorDlg.h"
+#include "analysis/tools/DetectParamType.h"
 #include "analysis/mw/MwAnalyse.h"
 #include "analysis/tools/GridModel.h"
 #include "acquisition/image/DibOpen.h"
@@ -46,6 +51,8 @@
 #include <QTemporaryDir>
 
 #include <cstdlib>
+#include <functional>
+#include <type_traits>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -215,10 +222,13 @@ protected:
     }
     // The program started on a 12-bit gel (64 x 32 pixels unless told), in the
     // analysis of the start kind (0 molecular weight, 1 optical density, 3 colonies).
-    void StartOn(int kind, int width = 64, int height = 32)
+    // The program started on a grey wedge of the given size, or on the given image.
+    void StartOn(int kind, int width = 64, int height = 32, CDib* image = nullptr)
     {
-        CDib dib;
-        dib.CreateGreyWedge(width, height, 12, false, true, true);
+        CDib wedge;
+        if (!image)
+            wedge.CreateGreyWedge(width, height, 12, false, true, true);
+        CDib& dib = image ? *image : wedge;
         QString path = m_dir.path() + "/gel";
         ASSERT_EQ(dib.SaveImageFile(path, 2, false, nullptr, true, nullptr, nullptr, nullptr, nullptr, false, 0), 1);
         app = std::make_unique<CGelmoraApp>(
@@ -319,10 +329,23 @@ TEST_F(FormImageViewTest, MolecularWeightStepNoticesPrepareEachStep)
         EXPECT_EQ(pane->GetResultPaneRequest().mode, c.mode) << c.group << "," << c.step;
         EXPECT_FALSE(pane->IsSettingUpStep());
     }
-    // Without the comparison of lanes beside each other the dendrogram step shows the grid.
-    a->mw->firstMatching.lanesBeside = 0;
-    pane->SendMessage(lanix::WM_MW_STEP, 2, 1);
-    EXPECT_EQ(pane->GetResultPaneRequest().mode, 0);
+    // The dendrogram step shows the block as the pane's display choice wrote
+    // it: the dendrogram (with or without the lanes) as a picture, the
+    // matrix as the grid; the pane's radio shows the same choice.
+    struct DisplayCase
+    {
+        int32_t view, lanesBeside;
+        int mode;
+        uint8_t choice;
+    };
+    for (const DisplayCase& c : {DisplayCase{1, 0, 1, 0}, DisplayCase{1, 1, 1, 1}, DisplayCase{0, 1, 0, 2}}) {
+        a->mw->firstMatching.view = c.view;
+        a->mw->firstMatching.lanesBeside = c.lanesBeside;
+        pane->SendMessage(lanix::WM_MW_STEP, 2, 1);
+        EXPECT_EQ(pane->GetResultPaneRequest().mode, c.mode) << c.view << c.lanesBeside;
+        ASSERT_NE(pane->GetResultView(), nullptr);
+        EXPECT_EQ(pane->GetResultView()->GetDendroDisplay(), c.choice) << c.view << c.lanesBeside;
+    }
     // The marker step turns molecular weights on, the distance step off.
     pane->SendMessage(lanix::WM_MW_STEP, 1, 2);
     EXPECT_EQ(a->mw->molecularWeightsOn, 1);
@@ -740,6 +763,16 @@ TEST_F(FormImageViewTest, OpticalDensityPageActionsChangeTheLanesAndTheGrid)
     EXPECT_EQ(a->od->rects.grid.columnPositions.size(), 3u);
     ASSERT_EQ(a->od->lanes.size(), 1u);
     EXPECT_GT(a->od->lanes[0]->spotLimits.size(), twoWells);
+    // The wells are drawn over the image while the grid is defined (the
+    // grid's yellow), the image fitted to the pane.
+    ASSERT_TRUE(Pane()->ImageControl().IsFitToWindow());
+    Pane()->ImageControl().Invalidate(TRUE);
+    const QImage shown = oz::test::CWindowDriver::Capture(&Pane()->ImageControl());
+    int yellow = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            yellow += shown.pixel(x, y) == qRgb(255, 255, 0) ? 1 : 0;
+    EXPECT_GE(yellow, 9) << "the three wells' inner circles";
     Shot(Splitter(), "lanix_od_grid_actions.png");
 }
 
@@ -778,6 +811,173 @@ TEST_F(FormImageViewTest, ColonyPageActionsToggleTheModesAndTakeTheFilters)
     EXPECT_EQ(a->colonies->filterLimits.minPerimeter, 3u);
 }
 
+// 24 well-separated discs of radius 8 at 2000 on a background of 100, 12 bits.
+std::unique_ptr<CDib> DiscPlate()
+{
+    auto plate = std::make_unique<CDib>();
+    plate->CreateImage(0, 16, 4095, 480, 320);
+    CDibOpen px(plate.get(), false);
+    px.Open();
+    std::vector<int32_t> row(480, 0);
+    for (int y = 0; y < 320; ++y) {
+        for (int x = 0; x < 480; ++x) {
+            const int dx = (x - 50) % 60 - (x >= 50 && (x - 50) % 60 > 30 ? 60 : 0);
+            const int dy = (y - 50) % 60 - (y >= 50 && (y - 50) % 60 > 30 ? 60 : 0);
+            const bool inGrid = x >= 40 && x <= 360 && y >= 40 && y <= 240;
+            row[size_t(x)] = inGrid && dx * dx + dy * dy <= 64 ? 2000 : 100;
+        }
+        px.PutRow(0, y, 480, row.data());
+    }
+    return plate;
+}
+
+// The optical-density detection parameters: the dialog's values taken on OK,
+// saved to a ".DTP" file and loaded back; the lane name dialog closes clean.
+TEST_F(FormImageViewTest, OpticalDensityDetectionParametersAreEditedSavedAndLoaded)
+{
+    StartOn(0, 480, 320);
+    SwitchTo(3);
+    CAnalyse* a = Doc()->GetAnalyse();
+    const auto od = [this](int code) {
+        Pane()->SendMessage(lanix::WM_OD_PAGE_ACTION, WPARAM(1 << 16 | 1), LPARAM(code << 16));
+    };
+    Pane()->SendMessage(lanix::WM_OD_STEP, 1, 0);
+    od(0);
+    const auto answer = [](auto* dialogType, std::function<void(decltype(dialogType))> edit, int button) {
+        auto script = std::make_shared<QTimer>();
+        script->setInterval(5);
+        QObject::connect(script.get(), &QTimer::timeout, [timer = script.get(), edit, button] {
+            auto* d = lanixtest::TopModalDialog<std::remove_pointer_t<decltype(dialogType)>>();
+            if (!d)
+                return;
+            timer->stop();
+            if (edit)
+                edit(d);
+            d->SendMessage(WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+        });
+        script->start();
+        return script;
+    };
+    {
+        auto script = answer(static_cast<lanix::CMWDetectParamDlg*>(nullptr),
+                             [](lanix::CMWDetectParamDlg* d) { d->SetValues(50, 3, 7, 9, 1); }, IDOK);
+        od(69);
+    }
+    const lanix::CDetectParamType& p = a->od->detection.odParams;
+    EXPECT_EQ(p.sensitivity, 50);
+    EXPECT_EQ(p.slope, 3);
+    EXPECT_EQ(p.width, 7);
+    EXPECT_EQ(p.height, 9);
+    EXPECT_EQ(Pane()->GetDetectParamDialog(), nullptr);
+
+    auto dialogs = std::make_shared<oz::test::CScriptedCommonDialogs>();
+    const auto previous = oz::InstallCommonDialogService(dialogs);
+    dialogs->ChooseFile(m_dir.path() + "/od");
+    od(70);
+    EXPECT_TRUE(QFile::exists(m_dir.path() + "/od.DTP"));
+    a->od->detection.odParams.sensitivity = 1;
+    dialogs->ChooseFile(m_dir.path() + "/od.DTP");
+    od(71);
+    oz::InstallCommonDialogService(previous);
+    EXPECT_EQ(p.sensitivity, 50);
+
+    {
+        auto script = answer(static_cast<lanix::CMWLaneNameDlg*>(nullptr), nullptr, IDCANCEL);
+        od(73);
+    }
+    EXPECT_EQ(Pane()->GetLaneNameDialog(), nullptr);
+    EXPECT_EQ(a->od->lanes.size(), 1u);
+}
+
+// The calibration's range list loaded from a ".Gam" file, the range editor
+// cancelled without a change, and one quantity given to every lane.
+TEST_F(FormImageViewTest, CalibrationRangeAndQuantityActionsReachTheOpticalDensityBlocks)
+{
+    StartOn(0, 480, 320);
+    SwitchTo(3);
+    CAnalyse* a = Doc()->GetAnalyse();
+    Pane()->SendMessage(lanix::WM_OD_STEP, 1, 0);
+    for (int n = 0; n < 2; ++n)
+        Pane()->SendMessage(lanix::WM_OD_PAGE_ACTION, WPARAM(1 << 16 | 1), LPARAM(0));
+    const auto reference = [this](int code) {
+        Pane()->SendMessage(lanix::WM_OD_PAGE_ACTION, WPARAM(2 << 16 | 1), LPARAM(code << 16));
+    };
+    auto& values = a->od->calibration.knownValues;
+    values.SetValues({1.0, 2.5, 4.0});
+    const QString range = m_dir.path() + "/range.Gam";
+    ASSERT_TRUE(values.SaveValues(range));
+    values.SetValues({});
+    auto dialogs = std::make_shared<oz::test::CScriptedCommonDialogs>();
+    const auto previous = oz::InstallCommonDialogService(dialogs);
+    dialogs->ChooseFile(range);
+    reference(42);
+    oz::InstallCommonDialogService(previous);
+    EXPECT_EQ(values.values, (std::vector<double>{1.0, 2.5, 4.0}));
+
+    QTimer script;
+    script.setInterval(5);
+    QObject::connect(&script, &QTimer::timeout, [&] {
+        if (auto* d = lanixtest::TopModalDialog<lanix::CValuEditorDlg>()) {
+            script.stop();
+            d->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        }
+    });
+    script.start();
+    reference(40);
+    EXPECT_EQ(Pane()->GetValueEditorDialog(), nullptr);
+    EXPECT_EQ(values.values, (std::vector<double>{1.0, 2.5, 4.0}));
+
+    for (auto& lane : a->od->lanes)
+        lane->referenceQuantity = 5.0;
+    reference(77);   // the pages that give the quantity are never created: 0
+    EXPECT_EQ(a->od->reference.mode, 4);
+    for (const auto& lane : a->od->lanes)
+        EXPECT_EQ(lane->referenceQuantity, 0.0);
+    EXPECT_EQ(a->od->reference.quantities[1], 0.0);
+}
+
+// The result pane's colony choices become the analysis' display flags; the
+// filter page's manual separation and "Reset filtering" wait while the
+// page's action buttons are open.
+TEST_F(FormImageViewTest, ColonyChoicesAndFilterPageButtonsReachTheAnalysisAsThePageAllows)
+{
+    std::unique_ptr<CDib> plate = DiscPlate();
+    StartOn(0, 480, 320, plate.get());
+    SwitchTo(7);
+    CAnalyse* a = Doc()->GetAnalyse();
+    Pane()->SendMessage(lanix::WM_COLONY_STEP, 1, 1);
+    const auto colony = [this](int code) {
+        Pane()->SendMessage(lanix::WM_COLONY_PAGE_ACTION, WPARAM(1 << 16 | 2), LPARAM(code << 16));
+    };
+    lanix::CFormResView* result = Pane()->GetResultView();
+    ASSERT_NE(result, nullptr);
+    result->ShowColonyResultDialog();
+    const bool values[7] = {true, false, true, false, true, false, true};
+    const bool colours[3] = {false, true, false};
+    result->SetColonyOptions(values);
+    result->SetColonyColourOptions(colours);
+    colony(12);
+    EXPECT_EQ(a->colonies->display.flags, (std::array<int32_t, 10>{1, 0, 1, 0, 1, 0, 1, 0, 1, 0}));
+
+    lanix::CFunctionDialog* filter = Pane()->GetFunctionsView()->GetPage(15);
+    ASSERT_NE(filter, nullptr);
+    // "Delete / add colony" open: manual separation and "Reset filtering" do nothing.
+    filter->SetActionActive(0, true);
+    a->colonies->greenLow = 1500;
+    a->colonies->greenHigh = 2500;
+    a->colonies->filterLimits.maxVolume = 77;
+    colony(4);
+    EXPECT_EQ(a->colonies->cutLineMode, 0);
+    colony(8);
+    EXPECT_EQ(a->colonies->filterLimits.maxVolume, 77u);
+    // Closed: both are carried out ("Reset filtering" gives the ranges found).
+    filter->SetActionActive(0, false);
+    colony(4);
+    EXPECT_EQ(a->colonies->cutLineMode, 1);
+    colony(8);
+    EXPECT_NE(a->colonies->filterLimits.maxVolume, 77u);
+}
+
 // A gel of a dark background with bright bands, 12 bits in 16-bit samples.
 std::unique_ptr<CDib> BandedGel(int w, int h)
 {
@@ -809,9 +1009,46 @@ void FollowImage(CImageDoc& doc)
     doc.UpdateAllViews(nullptr);
 }
 
-// Not passing yet: the result table of the session comes out empty (no spot
-// found on the lanes added by the page); left disabled until that is found.
-TEST_F(FormImageViewTest, DISABLED_AScriptedOpticalDensitySessionReadsTheSameTableAfterSavingAndReopening)
+// "New lane" detects the lane just added on its own rectangle, and the spot
+// separation step integrates the spots of every lane (the volumes that the
+// result table shows).
+TEST_F(FormImageViewTest, NewOpticalDensityLanesAreDetectedAndTheirSpotsIntegrated)
+{
+    StartOn(0, 480, 320);
+    SwitchTo(3);
+    CImageDoc* doc = Doc();
+    CAnalyse* a = doc->GetAnalyse();
+    doc->SetImage(*BandedGel(480, 320));
+    FollowImage(*doc);
+    a->od->SetImage(doc->GetImage(), 480, 320);
+    Pane()->SendMessage(lanix::WM_OD_STEP, 1, 0);
+    for (int n = 0; n < 2; ++n)
+        Pane()->SendMessage(lanix::WM_OD_PAGE_ACTION, WPARAM(1 << 16 | 1), LPARAM(0));
+    ASSERT_EQ(a->od->lanes.size(), 2u);
+    // The bands of each lane, measured from its rectangle's top, lie on the
+    // gel's bands (rows 21 to 34 of every 60); the two rectangles start 10 apart.
+    for (int n = 1; n <= 2; ++n) {
+        const lanix::MwRect r = a->od->rects.GetLaneRect(*a->od, n);
+        const auto& bands = a->od->lanes[size_t(n - 1)]->bandPositions;
+        ASSERT_FALSE(bands.empty()) << "lane " << n;
+        for (uint16_t p : bands)
+            EXPECT_TRUE((r.top + p) % 60 > 20 && (r.top + p) % 60 < 35) << "lane " << n << " band at " << p;
+    }
+    EXPECT_NE(a->od->lanes[0]->bandPositions.front(), a->od->lanes[1]->bandPositions.front());
+    for (const auto& lane : a->od->lanes)
+        EXPECT_TRUE(lane->spotVolumes.empty());
+    Pane()->SendMessage(lanix::WM_OD_STEP, 1, 2);
+    for (const auto& lane : a->od->lanes) {
+        ASSERT_EQ(lane->spotVolumes.size(), lane->bandPositions.size());
+        for (uint32_t v : lane->spotVolumes)
+            EXPECT_GT(v, 0u);
+    }
+}
+
+// Two lanes added by the page on a banded gel, the background subtracted,
+// restored and subtracted again, every lane in the result table: the saved
+// and reopened analysis reads the same table.
+TEST_F(FormImageViewTest, AScriptedOpticalDensitySessionReadsTheSameTableAfterSavingAndReopening)
 {
     StartOn(0, 480, 320);
     SwitchTo(3);
@@ -862,37 +1099,22 @@ TEST_F(FormImageViewTest, DISABLED_AScriptedOpticalDensitySessionReadsTheSameTab
             EXPECT_EQ(after.At(r, c).text, before.At(r, c).text) << r << "," << c;
 }
 
-// Not passing yet: the threshold action counts no colony on the opened plate;
-// left disabled until that is found.
-TEST_F(FormImageViewTest, DISABLED_AScriptedColonySessionCountsEveryDiscOfAPlate)
+// The program opened on a plate of discs: the threshold action counts every
+// disc, the filters keep them, and the saved analysis reads the same table.
+TEST_F(FormImageViewTest, AScriptedColonySessionCountsEveryDiscOfAPlate)
 {
-    StartOn(0, 480, 320);
-    // 24 well-separated discs of radius 8 at 2000 on a background of 100.
-    CDib plate;
-    plate.CreateImage(0, 16, 4095, 480, 320);
-    {
-        CDibOpen px(&plate, false);
-        px.Open();
-        std::vector<int32_t> row(480, 0);
-        for (int y = 0; y < 320; ++y) {
-            for (int x = 0; x < 480; ++x) {
-                const int dx = (x - 50) % 60 - (x >= 50 && (x - 50) % 60 > 30 ? 60 : 0);
-                const int dy = (y - 50) % 60 - (y >= 50 && (y - 50) % 60 > 30 ? 60 : 0);
-                const bool inGrid = x >= 40 && x <= 360 && y >= 40 && y <= 240;
-                row[size_t(x)] = inGrid && dx * dx + dy * dy <= 64 ? 2000 : 100;
-            }
-            px.PutRow(0, y, 480, row.data());
-        }
-    }
-    QString path = m_dir.path() + "/plate";
-    ASSERT_EQ(plate.SaveImageFile(path, 2, false, nullptr, true, nullptr, nullptr, nullptr, nullptr, false, 0), 1);
+    std::unique_ptr<CDib> plate = DiscPlate();
+    // The plate comes as the program's image (the document keeps its copy as
+    // received, to which the threshold action goes back).
+    StartOn(0, 480, 320, plate.get());
     SwitchTo(7);
     CImageDoc* doc = Doc();
-    ASSERT_TRUE(doc->OpenImageFile(path)) << path.toStdString();
     CAnalyse* a = doc->GetAnalyse();
-    a->colonies->SetImage(doc->GetImage(), 480, 320);
-    FollowImage(*doc);
     Pane()->SendMessage(lanix::WM_COLONY_STEP, 1, 0);
+    // The new analysis counts on the document's image, its windows set for 12 bits.
+    EXPECT_EQ(a->colonies->Image(), doc->GetImage());
+    EXPECT_EQ(a->colonies->greenLow, 100 << 4);
+    EXPECT_EQ(a->colonies->redHigh, 175 << 4);
     lanix::CFunctionsFormView* panel = Pane()->GetFunctionsView();
     const auto colony = [this](int page, int code) {
         Pane()->SendMessage(lanix::WM_COLONY_PAGE_ACTION, WPARAM(1 << 16 | page), LPARAM(code << 16));
