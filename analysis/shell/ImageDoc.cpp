@@ -4,6 +4,7 @@
 
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
+#include "acquisition/image/HandOverPaste.h"
 #include "acquisition/image/MemFileBuffer.h"
 #include "acquisition/processing/Gradient.h"
 #include "acquisition/records/DataExchange.h"
@@ -323,29 +324,20 @@ BOOL CImageDoc::OnOpenDocument(const QString& path)
 
 bool CImageDoc::ReceiveClipboardImage()
 {
-    CKDDataExchange exchange(0);
-    if (!exchange.IsAvailable())
+    if (!CKDDataExchange(0).IsAvailable())
         return false;
-    auto image = std::make_unique<CDib>();
+    // The image library reads the block: it marks the buffer with the depth
+    // the block names (a 12-bit gel travels in a 16-bit buffer) and takes the
+    // display window that came with it.
+    if (!InstalledHandOverPaste())
+        InstallRecordHandOverPaste();
+    auto pasted = std::make_unique<CDib>();
     CImageRecord record;
-    uint8_t flag = 1, paletteKind = 1, inverted = 0, depth = 0, sharpen = 0;
-    auto pasteTarget = std::make_unique<CDib>();
-    if (!pasteTarget->NewImportImage() || !pasteTarget->GetImage())
+    uint8_t flag = 1, paletteKind = 1, inverted = 0;
+    const CGlobalMemory* block = pasted->PasteHandOver(nullptr, &flag, &record, &paletteKind, &inverted);
+    if (!block || !pasted->GetImage() || !pasted->GetImage()->Lock())
         return false;
-    CBaseDib& buffer = *pasteTarget->GetImage();
-    if (exchange.PasteFromClipboard(nullptr, flag, buffer, record, depth, paletteKind, sharpen, inverted) != 1 ||
-        !buffer.Lock())
-        return false;
-    int32_t low = 0, high = pasteTarget->GetFullScale();
-    float gamma = 1.0f;
-    if (exchange.GetOptionalFields(low, high, gamma)) {
-        pasteTarget->SetLevels(low, high);
-        pasteTarget->SetGamma(gamma);
-    } else {
-        pasteTarget->SetLevels(0, pasteTarget->GetFullScale());
-    }
-    pasteTarget->RebuildDisplay(false, true);
-    m_pImage = std::move(pasteTarget);
+    m_pImage = std::move(pasted);
     m_imageRecord = record;
     m_nPaletteCode = paletteKind;
     m_bInvertedPalette = inverted;

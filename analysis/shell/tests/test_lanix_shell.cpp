@@ -378,6 +378,33 @@ TEST_F(LanixShellTest, TheClipboardPollOpensAHandedOverImage)
     EXPECT_EQ(doc->GetAnalyse()->type, lanix::CAnalyse::Enhancement);
 }
 
+// A 12-bit gel travels in a 16-bit buffer: the block's depth and window make
+// its display, not the buffer's 16 bits (which showed it all white).
+TEST_F(LanixShellTest, AHandedOverTwelveBitGelShowsThroughItsWindow)
+{
+    ASSERT_TRUE(Start(Switches(QString(), 0)));
+    CDib gel;
+    gel.CreateGreyWedge(40, 20, 12, false, true, true);
+    std::vector<double> values(40 * 20, 300.0);
+    for (int x = 20; x < 40; ++x)
+        values[size_t(10 * 40 + x)] = 3500.0;
+    gel.SetPixelsFromArray(values);
+    CKDDataExchange(0).CopyToClipboard(nullptr, 0, *gel.GetImage(), CImageRecord(), 0, 4095, 1.0f, 1, 0, 0);
+    doubles.clock->Advance(2000);
+    Pump();
+    auto* view = ActiveView();
+    ASSERT_NE(view, nullptr);
+    CDib* image = view->GetDocument()->GetImage();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetFullScale(), 4095);
+    const CBaseDib* display = image->GetDisplayImage();
+    ASSERT_NE(display, nullptr);
+    const int background = display->GetPixel(0, 0);
+    const int band = display->GetPixel(30, 10);
+    EXPECT_NEAR(background, 300 * 255 / 4095, 2);
+    EXPECT_NEAR(band, 3500 * 255 / 4095, 2);
+}
+
 TEST_F(LanixShellTest, LoginThroughTheSharedAuditSessionAndTheInactivityTimer)
 {
     const QString folder = m_dir.path() + "/audit";
