@@ -19,6 +19,7 @@
 #include "analysis/tools/EnhDialogs.h"
 #include "analysis/tools/EnhFunctionFormView.h"
 #include "analysis/workspace/Analyse.h"
+#include "analysis/workspace/NoiseSubtractDlg.h"
 #include "platform/services/CheckedMessageBox.h"
 #include "platform/services/Services.h"
 #include "platform/ui/FrameWnd.h"
@@ -276,6 +277,12 @@ void CFormImageView::EnhInvert(LPARAM lParam)
         part->background.KeepOriginalImage(*image);
         if (analyse->type == CAnalyse::MolecularWeight)
             part->migration.KeepImage(*image);
+        // The background dialog takes its lane again from the image as it now is.
+        if (m_pNoiseDlg && m_pNoiseDlg->GetSafeHwnd()) {
+            m_pNoiseDlg->SelectLane(m_pNoiseDlg->GetSelectedLane(), false);
+            m_pNoiseDlg->RefreshImage();
+            m_pNoiseDlg->Invalidate(TRUE);
+        }
     }
     CImageRecord& record = doc->GetImageRecord();
     record.SetInversionFlag(!record.IsInverted());
@@ -290,6 +297,10 @@ void CFormImageView::EnhInvert(LPARAM lParam)
             m_pGreyLevelDlg->Invalidate(TRUE);
     } else {
         CloseGreyLevelDialog();
+    }
+    if (m_pNoiseDlg && m_pNoiseDlg->GetSafeHwnd()) {
+        m_pNoiseDlg->UpdateProfile();
+        m_pNoiseDlg->Invalidate(TRUE);
     }
     if (!enhancement) {
         RedrawImagePane(true);
@@ -319,6 +330,8 @@ void CFormImageView::EnhSaturation()
     }
     EnhRelayout();
     RedrawImagePane(false);
+    if (m_pNoiseDlg && m_pNoiseDlg->GetSafeHwnd())
+        m_pNoiseDlg->RefreshImage();
     if (analyse && analyse->type == CAnalyse::Enhancement)
         InvalidateResultDialogs();
     UpdateResultPane(false);
@@ -616,6 +629,9 @@ void CFormImageView::SetPalette(int32_t code)
         doc->m_palette = std::move(turned);
     }
     m_image.Invalidate(TRUE);
+    // The background dialog's strip shows the image in the new palette.
+    if (m_pNoiseDlg && m_pNoiseDlg->GetSafeHwnd())
+        m_pNoiseDlg->RefreshImage();
 }
 
 namespace {
