@@ -706,7 +706,18 @@ TEST_F(EnhancementWindowTest, EveryFunctionButtonShowsItsPictureBesideItsCaption
         CButtonST* button = panel->GetButton(id);
         ASSERT_NE(button, nullptr) << id;
         EXPECT_TRUE(button->HasOverlayIcon()) << "button " << id;
+        // Its frame fills the face; the active function's frame is another.
+        CRect face;
+        button->GetClientRect(&face);
+        ASSERT_TRUE(button->HasBitmap()) << "button " << id;
+        EXPECT_EQ(CSize(button->GetBitmapIn().Width(), button->GetBitmapIn().Height()), face.Size()) << id;
     }
+    CButtonST* crop = panel->GetButton(CEnhFunctionFormView::kButtonIds[12]);
+    const QImage normal = crop->GetBitmapIn().m_image;
+    panel->HighlightFunctionButton(CEnhFunctionFormView::kButtonIds[12], true);
+    EXPECT_NE(crop->GetBitmapIn().m_image, normal) << "the active function's frame";
+    panel->HighlightFunctionButton(0, false);
+    EXPECT_EQ(crop->GetBitmapIn().m_image, normal);
     PumpEnh();
     SaveEnhShot(panel, "lanix_enhancement_panel_icons.png");
 }

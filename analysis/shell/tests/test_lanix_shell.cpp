@@ -9,6 +9,7 @@
 #include "acquisition/records/DataExchange.h"
 #include "acquisition/records/ImageRecord.h"
 #include "acquisition/records/LoginUsers.h"
+#include "acquisition/ui/ButtonST.h"
 #include "analysis/shell/AnalysisViews.h"
 #include "analysis/shell/DlgToolbarView.h"
 #include "analysis/shell/ChildFrame.h"
@@ -598,6 +599,17 @@ TEST_F(LanixShellTest, ThePlainWindowsPanelSwitchesIntoAnAnalysisAfterTheRightsT
     CSelectFunction* panel = view->GetSelectFunction();
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->IsWindowVisible());
+    // Each function shows its picture over a face of the button's size.
+    for (UINT id : {CSelectFunction::IDC_MOLECULAR_WEIGHT, CSelectFunction::IDC_COLONIES, CSelectFunction::IDC_ENHANCEMENT,
+                    CSelectFunction::IDC_OD_LANES, CSelectFunction::IDC_OD_FREE_FORM, CSelectFunction::IDC_OD_GRID}) {
+        auto* button = dynamic_cast<CButtonST*>(panel->GetDlgItem(int(id)));
+        ASSERT_NE(button, nullptr) << id;
+        EXPECT_TRUE(button->HasOverlayIcon()) << id;
+        CRect face;
+        button->GetClientRect(&face);
+        ASSERT_TRUE(button->HasBitmap()) << id;
+        EXPECT_EQ(CSize(button->GetBitmapIn().Width(), button->GetBitmapIn().Height()), face.Size()) << id;
+    }
     SaveShellShot(frame, "lanix_plain_window.png");
     SaveShellShot(panel, "lanix_function_selection.png");
 
@@ -674,7 +686,12 @@ TEST_F(LanixShellTest, TheImagePanesStripStepsTheZoomAndHidesWhatTheWindowHasNot
     ASSERT_NE(strip.GetSafeHwnd(), nullptr);
     EXPECT_TRUE(strip.IsDisplayMwHidden()) << "no molecular weights in an optical-density window";
     EXPECT_FALSE(strip.Button(CDlgToolbarView::IDC_DISPLAY_MW).IsWindowVisible());
+    for (UINT id : {CDlgToolbarView::IDC_OPTIMAL, CDlgToolbarView::IDC_SCALE, CDlgToolbarView::IDC_PRINT,
+                    CDlgToolbarView::IDC_CLIPBOARD, CDlgToolbarView::IDC_ZOOM_UP, CDlgToolbarView::IDC_ZOOM_DOWN,
+                    CDlgToolbarView::IDC_POLARITY, CDlgToolbarView::IDC_SAVE_SCREEN})
+        EXPECT_TRUE(strip.Button(id).HasBitmap()) << "the picture of button " << id;
     SaveShellShot(splitter, "lanix_analysis_window_strip.png");
+    SaveShellShot(&strip, "lanix_image_strip.png");
 
     // Eight steps up reach 300 %, a ninth does nothing; down stops at 25 %.
     for (int i = 0; i < 9; ++i)
