@@ -690,6 +690,10 @@ TEST_F(LanixShellTest, TheImagePanesStripStepsTheZoomAndHidesWhatTheWindowHasNot
                     CDlgToolbarView::IDC_CLIPBOARD, CDlgToolbarView::IDC_ZOOM_UP, CDlgToolbarView::IDC_ZOOM_DOWN,
                     CDlgToolbarView::IDC_POLARITY, CDlgToolbarView::IDC_SAVE_SCREEN})
         EXPECT_TRUE(strip.Button(id).HasBitmap()) << "the picture of button " << id;
+    // The kit's first picture is the one under the pointer: Print's hot 189, not its normal 191.
+    CBitmap hot;
+    ASSERT_TRUE(hot.LoadBitmap(189));
+    EXPECT_EQ(strip.Button(CDlgToolbarView::IDC_PRINT).GetBitmapIn().m_image, hot.m_image);
     SaveShellShot(splitter, "lanix_analysis_window_strip.png");
     SaveShellShot(&strip, "lanix_image_strip.png");
 
