@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cmath>
 #include <cstdlib>
 
 #include <signal.h>
@@ -88,7 +89,7 @@ bool PumpUntil(int ms, Done done)
 
 bool OnAScreen() { return QGuiApplication::platformName() != QStringLiteral("offscreen") && QGuiApplication::primaryScreen(); }
 
-// The screen's pixels of exactly this grey.
+// The screen's pixels of this grey (one level either side).
 int ScreenPixelsOfGrey(int grey)
 {
     const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
@@ -96,7 +97,9 @@ int ScreenPixelsOfGrey(int grey)
     for (int y = 0; y < screen.height(); ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
         for (int x = 0; x < screen.width(); ++x)
-            count += qRed(row[x]) == grey && qGreen(row[x]) == grey && qBlue(row[x]) == grey ? 1 : 0;
+            count += std::abs(qRed(row[x]) - grey) <= 1 && qGreen(row[x]) == qRed(row[x]) && qBlue(row[x]) == qRed(row[x])
+                         ? 1
+                         : 0;
     }
     return count;
 }
@@ -107,10 +110,12 @@ void SaveScreen(const char* name)
         QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(out) + "/" + QLatin1String(name));
 }
 
-// The gel of the acquisition program, all of one grey level.
-void FillGel(CImagesDoc& doc, int level)
+// The 12-bit gel of the acquisition program, all of the level that its
+// display window 0 to 4095 shows as this grey.
+void FillGel(CImagesDoc& doc, int grey)
 {
-    doc.GetImage(1)->GetDib()->SetPixelsFromArray(std::vector<double>(size_t(200 * 160), double(level)));
+    const double level = std::round(grey * 4095.0 / 255.0);
+    doc.GetImage(1)->GetDib()->SetPixelsFromArray(std::vector<double>(size_t(200 * 160), level));
 }
 
 // Greys of the two gels handed over, found nowhere else on the screen.
@@ -160,7 +165,7 @@ TEST(HandOverProcess, TheStartedAnalysisProgramBringsTheCallerForwardWhenItClose
     oz::document::Env().frameSize = [](int& fw, int& fh) { fw = 320, fh = 240; };
     auto* doc = new CImagesDoc;
     ASSERT_TRUE(doc->OnNewDocument());
-    ASSERT_TRUE(doc->CreateCurrentBlank(200, 160, 8));
+    ASSERT_TRUE(doc->CreateCurrentBlank(200, 160, 12));
     doc->GetImage(1)->SetFrameComplete(1);
     FillGel(*doc, kCommandLineGrey);
     CWnd parent;
