@@ -298,8 +298,10 @@ void CFormImageView::EnhInvert(LPARAM lParam)
     } else {
         CloseGreyLevelDialog();
     }
+    // Profile and strip again, now that the display shows the inversion.
     if (m_pNoiseDlg && m_pNoiseDlg->GetSafeHwnd()) {
-        m_pNoiseDlg->UpdateProfile();
+        WritePaletteIntoDisplay();
+        m_pNoiseDlg->RefreshImage();
         m_pNoiseDlg->Invalidate(TRUE);
     }
     if (!enhancement) {
@@ -330,8 +332,10 @@ void CFormImageView::EnhSaturation()
     }
     EnhRelayout();
     RedrawImagePane(false);
-    if (m_pNoiseDlg && m_pNoiseDlg->GetSafeHwnd())
+    if (m_pNoiseDlg && m_pNoiseDlg->GetSafeHwnd()) {
+        WritePaletteIntoDisplay();
         m_pNoiseDlg->RefreshImage();
+    }
     if (analyse && analyse->type == CAnalyse::Enhancement)
         InvalidateResultDialogs();
     UpdateResultPane(false);
@@ -614,6 +618,22 @@ void CFormImageView::RotateImage(double angle, const CImageOpRecord* record)
 
 // ---------------------------------------------------------------- palette
 
+CBaseDib* CFormImageView::WritePaletteIntoDisplay()
+{
+    CImageDoc* doc = GetDocument();
+    CDib* image = doc ? doc->GetImage() : nullptr;
+    CBaseDib* display = image ? image->GetDisplayImage() : nullptr;
+    if (!display || doc->m_palette.size() != 1024)
+        return nullptr;
+    if (uint8_t* header = display->Lock()) {
+        const int colours = CBaseDib::GetColorCount(header);
+        if (colours > 0)
+            display->FillColorTableFromPalette(header, colours, doc->m_palette.data(), 1);
+        display->Unlock();
+    }
+    return display;
+}
+
 void CFormImageView::SetPalette(int32_t code)
 {
     CImageDoc* doc = GetDocument();
@@ -630,8 +650,10 @@ void CFormImageView::SetPalette(int32_t code)
     }
     m_image.Invalidate(TRUE);
     // The background dialog's strip shows the image in the new palette.
-    if (m_pNoiseDlg && m_pNoiseDlg->GetSafeHwnd())
+    if (m_pNoiseDlg && m_pNoiseDlg->GetSafeHwnd()) {
+        WritePaletteIntoDisplay();
         m_pNoiseDlg->RefreshImage();
+    }
 }
 
 namespace {

@@ -23,6 +23,7 @@
 #include "acquisition/ui/ButtonST.h"
 #include "analysis/app/KDRectTracker.h"
 #include "analysis/workspace/Analyse.h"
+#include "analysis/workspace/NoiseSubtractDlg.h"
 #include "platform/resources/Resources.h"
 #include "platform/settings/Folders.h"
 #include "platform/settings/SettingsStore.h"
@@ -614,6 +615,75 @@ TEST_F(EnhancementWindowTest, SaturationTurnsOnAndOffForTheImageAndItsReceivedCo
     EXPECT_FALSE(doc->GetImage()->GetShowSaturation());
     EXPECT_FALSE(doc->GetSourceImage()->GetShowSaturation());
     EXPECT_TRUE(Kinds().empty()) << "a display state, no enhancement";
+}
+
+// In a lane analysis with the background-subtraction dialog open, each
+// display change of the image reaches the dialog's lane strip and profile.
+TEST_F(EnhancementWindowTest, InversionSaturationAndPaletteRedrawTheBackgroundDialogOfALaneAnalysis)
+{
+    const QString gel = PatternedGel();
+    app = std::make_unique<lanix::CGelmoraApp>(
+        std::make_unique<CSettingsStore>(CSettingsStore::OpenFile(m_dir.path() + "/settings.ini")));
+    app->m_strWorkingFolder = m_dir.path();
+    app->m_arguments = {"-Gel Cabinet", "-", "-" + gel, "-0", "-0", "-0", "-4095", "-1",
+                        "-PellixZorClass", "-1", "-0", "-0"};
+    ASSERT_TRUE(app->InitInstance());
+    frame = app->GetMainFrame();
+    PumpEnh();
+    auto* lanes = dynamic_cast<lanix::CImageSplitter*>(frame->MDIGetActive());
+    ASSERT_NE(lanes, nullptr);
+    view = lanes->GetImageView();
+    ASSERT_NE(view, nullptr);
+    doc = view->GetDocument();
+    lanix::CAnalyse* analyse = doc->GetAnalyse();
+    ASSERT_EQ(analyse->type, lanix::CAnalyse::MolecularWeight);
+    // Two vertical lanes side by side.
+    for (const int left : {4, 24}) {
+        auto lane = std::make_unique<lanix::CMwLaneParam>();
+        lane->firstBorder = {{left, 2}, {left, 22}};
+        lane->secondBorder = {{left + 16, 2}, {left + 16, 22}};
+        analyse->mw->lanes.push_back(std::move(lane));
+    }
+    // The background step opens the dialog over the image; it shows the second lane.
+    view->SendMessage(lanix::WM_MW_STEP, 3, 1);
+    lanix::CNoiseSubtractDlg* dialog = view->GetNoiseDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->SelectLane(2, false);
+    ASSERT_EQ(dialog->GetComboSelection(), 1) << "the dialog lists both lanes";
+    dialog->ShowLane(doc, nullptr, RECT{24, 2, 40, 22}, 0, 1);
+    dialog->RefreshImage();
+    PumpEnh();
+    ASSERT_TRUE(dialog->HasProfileImage());
+    const auto strip = [&] {
+        PumpEnh();
+        return oz::test::CWindowDriver::Capture(&dialog->Strip());
+    };
+    const QImage plain = strip();
+    ASSERT_FALSE(plain.isNull());
+    SaveEnhShot(lanes, "lanix_background_dialog.png");
+    const int low = dialog->Viewer().GetValueMin(), high = dialog->Viewer().GetValueMax();
+
+    view->OnEnhancement(5, 0);
+    EXPECT_EQ(Kinds(), std::vector<int>{kOpInversion});
+    EXPECT_EQ(dialog->GetSelectedLane(), 2) << "the dialog keeps its lane";
+    EXPECT_EQ(dialog->GetComboSelection(), 1);
+    EXPECT_TRUE(dialog->HasProfileImage());
+    EXPECT_EQ(dialog->Viewer().GetValueMin(), low) << "the profile read again from the same pixels";
+    EXPECT_EQ(dialog->Viewer().GetValueMax(), high);
+    const QImage inverted = strip();
+    EXPECT_NE(inverted, plain) << "the strip shows the inverted display";
+    SaveEnhShot(lanes, "lanix_background_dialog_inverted.png");
+
+    view->OnEnhancement(29, 0);
+    ASSERT_TRUE(doc->GetImage()->GetShowSaturation());
+    const QImage saturated = strip();
+    EXPECT_NE(saturated, inverted) << "the strip marks the saturated pixels";
+    view->OnEnhancement(29, 0);
+    EXPECT_EQ(strip(), inverted) << "and unmarks them";
+
+    view->SetPalette(4);
+    EXPECT_NE(strip(), inverted) << "the strip takes the new palette";
+    SaveEnhShot(lanes, "lanix_background_dialog_palette.png");
 }
 
 TEST_F(EnhancementWindowTest, ThePseudoColourEditorKeepsItsDesignOnOkAndPutsThePaletteBackOnCancel)
