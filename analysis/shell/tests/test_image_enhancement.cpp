@@ -25,6 +25,7 @@
 #include "analysis/workspace/Analyse.h"
 #include "analysis/workspace/NoiseSubtractDlg.h"
 #include "platform/resources/Resources.h"
+#include "platform/services/CheckedMessageBox.h"
 #include "platform/settings/Folders.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/testing/MessageRecorder.h"
@@ -684,6 +685,32 @@ TEST_F(EnhancementWindowTest, InversionSaturationAndPaletteRedrawTheBackgroundDi
     view->SetPalette(4);
     EXPECT_NE(strip(), inverted) << "the strip takes the new palette";
     SaveEnhShot(lanes, "lanix_background_dialog_palette.png");
+}
+
+// The optimal-display question: No becomes the default after a No, and a
+// ticked "don't ask" answer holds for the window's lifetime.
+TEST_F(EnhancementWindowTest, TheOptimalDisplayQuestionRemembersATickedAnswer)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEnhancement());
+    struct Asked { bool noDefault; };
+    std::vector<Asked> asked;
+    int answer = IDNO;
+    bool tick = false;
+    oz::InstallCheckedMessageBox([&](const oz::CMessageBoxRequest& box, const QString&, bool& checked) {
+        EXPECT_EQ(box.textId, 311u);
+        asked.push_back({(box.type & MB_DEFBUTTON2) != 0});
+        checked = tick;
+        return answer;
+    });
+    view->AskOptimalDisplay();
+    tick = true;
+    view->AskOptimalDisplay();
+    view->AskOptimalDisplay();
+    view->AskOptimalDisplay();
+    oz::InstallCheckedMessageBox(nullptr);
+    ASSERT_EQ(asked.size(), 2u) << "a ticked No is not asked again";
+    EXPECT_FALSE(asked[0].noDefault);
+    EXPECT_TRUE(asked[1].noDefault) << "No is the default after a No";
 }
 
 TEST_F(EnhancementWindowTest, ThePseudoColourEditorKeepsItsDesignOnOkAndPutsThePaletteBackOnCancel)
