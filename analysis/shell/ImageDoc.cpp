@@ -128,6 +128,29 @@ void CImageDoc::RestoreSourceImage()
 
 QString CImageDoc::GetFileTitle() const { return QFileInfo(m_strImagePath).completeBaseName(); }
 
+QString CImageDoc::PolarityText(uint8_t mode, float tolerance) const
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    if (!app)
+        return QString();
+    if (mode == 1 || mode == 2)
+        return app->LoadText(mode == 1 ? 554 : 553);
+    return app->LoadText(555).replace(QStringLiteral("%3.2f"), QString::number(double(tolerance), 'f', 2));
+}
+
+void CImageDoc::SetPolarity(uint8_t mode, float tolerance)
+{
+    CBaseDib* buffer = m_pImage ? m_pImage->GetImage() : nullptr;
+    uint8_t oldMode = 0;
+    float oldTolerance = tolerance;
+    if (buffer)
+        buffer->GetPolarity(oldMode, oldTolerance);
+    for (CBaseDib* b : {buffer, m_pSource ? m_pSource->GetImage() : nullptr, m_pEnhStartBuffer.get()})
+        if (b)
+            b->SetPolarity(mode, tolerance);
+    LogAuditAction(PolarityText(oldMode, oldTolerance), PolarityText(mode, tolerance), 44);
+}
+
 void CImageDoc::LogAuditAction(const QString& oldValue, const QString& newValue, int type)
 {
     CGelmoraApp* app = GetGelmoraApp();
@@ -307,12 +330,7 @@ BOOL CImageDoc::OnOpenDocument(const QString& path)
         app->AddToRecentFileList(path);
         if (CBaseDib* buffer = m_pImage->GetImage())
             buffer->SetPolarity(app->GetOpenPolarity(), app->GetOpenTolerance());
-        const QString polarity =
-            app->GetOpenPolarity() == 1   ? app->LoadText(554)
-            : app->GetOpenPolarity() == 2 ? app->LoadText(553)
-                                          : app->LoadText(555).replace(QStringLiteral("%3.2f"),
-                                                                       QString::number(app->GetOpenTolerance(), 'f', 2));
-        LogAuditAction(QString(), polarity, 44);
+        LogAuditAction(QString(), PolarityText(app->GetOpenPolarity(), app->GetOpenTolerance()), 44);
     }
     m_pSource = std::make_unique<CDib>();
     m_pSource->CopyFrom(*m_pImage);

@@ -410,6 +410,15 @@ void CFormImageView::EnhReset()
     SendMessage(WM_IMAGE_TOOL, 1, 0);
     doc->SetModifiedFlag(FALSE);
     doc->LogAuditChange(QString(), 9);
+    // A polarity chosen on the unprocessed image goes back to the automatic
+    // detection with its tolerance.
+    if (const CBaseDib* start = doc->m_pEnhStartBuffer.get()) {
+        uint8_t mode = 0;
+        float tolerance = 0.0f;
+        start->GetPolarity(mode, tolerance);
+        if (mode == 1 || mode == 2)
+            doc->SetPolarity(0, tolerance);
+    }
     EnhRelayout();
 }
 

@@ -273,6 +273,31 @@ TEST_F(EnhancementWindowTest, InTheAuditModeEachEnhancementAndEachUndoIsAudited)
         types.push_back(journal.GetAt(i)->m_nType);
     // rotation 90, mirror, brightness; then undo brightness, undo mirror
     EXPECT_EQ(types, (std::vector<int>{4, 6, 2, 40, 39}));
+
+    // A polarity chosen by hand is audited with the old and the new; a reset
+    // takes the image back to the automatic detection with its tolerance.
+    const int chosen = journal.GetCount();
+    doc->SetPolarity(1, 0.25f);
+    ASSERT_EQ(journal.GetCount(), chosen + 1);
+    EXPECT_EQ(journal.GetAt(chosen)->m_nType, 44);
+    EXPECT_EQ(journal.GetAt(chosen)->m_strNew, QStringLiteral("White spot black background"));
+    view->OnEnhancement(4, 0);
+    types.clear();
+    for (int i = chosen + 1; i < journal.GetCount(); ++i)
+        types.push_back(journal.GetAt(i)->m_nType);
+    EXPECT_EQ(types, (std::vector<int>{9, 44}));
+    EXPECT_EQ(journal.GetAt(journal.GetCount() - 1)->m_strOld, QStringLiteral("White spot black background"));
+    EXPECT_EQ(journal.GetAt(journal.GetCount() - 1)->m_strNew, QStringLiteral("Automatic detection (Tol 0.25)"));
+    const std::initializer_list<const CBaseDib*> buffers{doc->GetImage()->GetImage(), doc->GetSourceImage()->GetImage(),
+                                                         doc->m_pEnhStartBuffer.get()};
+    for (const CBaseDib* b : buffers) {
+        uint8_t mode = 9;
+        float tolerance = 0;
+        b->GetPolarity(mode, tolerance);
+        EXPECT_EQ(mode, 0);
+        EXPECT_FLOAT_EQ(tolerance, 0.25f);
+    }
+    EXPECT_TRUE(Kinds().empty());
     lanix::CMainFrame::DefaultLoginPrompt() = nullptr;
 }
 
