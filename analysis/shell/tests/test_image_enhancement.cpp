@@ -37,6 +37,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -143,9 +144,9 @@ protected:
     }
     // The program started on the gel, in its enhancement window; with an
     // audit folder the gel comes as an audit archive and Admin logs in.
-    void OpenEnhancement(const QString& auditFolder = QString())
+    void OpenEnhancement(const QString& auditFolder = QString(), const QString& picture = QString())
     {
-        QString gel = PatternedGel();
+        QString gel = picture.isEmpty() ? PatternedGel() : picture;
         if (!auditFolder.isEmpty()) {
             lanix::CImageDoc source;
             ASSERT_TRUE(source.OpenImageFile(gel));
@@ -736,6 +737,45 @@ TEST_F(EnhancementWindowTest, TheOptimalDisplayQuestionRemembersATickedAnswer)
     ASSERT_EQ(asked.size(), 2u) << "a ticked No is not asked again";
     EXPECT_FALSE(asked[0].noDefault);
     EXPECT_TRUE(asked[1].noDefault) << "No is the default after a No";
+}
+
+// A colour picture takes no brightness, contrast or free rotation.
+TEST_F(EnhancementWindowTest, AColourPictureRefusesBrightnessContrastAndTheRotationDialog)
+{
+    // The packed picture behind a file header of its own.
+    const QString packed = m_dir.path() + "/colour.dib", path = m_dir.path() + "/colour.bmp";
+    {
+        CBaseDib colour;
+        ASSERT_NE(colour.Create(24, 0, 16, 8), nullptr);
+        CFile file(packed, CFile::modeCreate | CFile::modeWrite);
+        colour.WriteDIB(file);
+    }
+    {
+        QFile in(packed), out(path);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        QByteArray bits = in.readAll();
+        if (!bits.startsWith("BM")) {
+            const uint32_t size = uint32_t(14 + bits.size()), offset = 14 + 40;
+            QByteArray header("BM");
+            for (uint32_t v : {size, 0u, offset})
+                for (int i = 0; i < 4; ++i)
+                    header.append(char((v >> (8 * i)) & 0xFF));
+            bits.prepend(header);
+        }
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bits);
+    }
+    ASSERT_NO_FATAL_FAILURE(OpenEnhancement(QString(), path));
+    ASSERT_EQ(doc->GetImage()->GetBitCount(), 24);
+    const int before = doubles.boxes->Count(174);
+    view->OnEnhancement(9, 65);
+    EXPECT_EQ(doubles.boxes->Count(174), before + 1);
+    view->OnEnhancement(10, 30);
+    EXPECT_EQ(doubles.boxes->Count(174), before + 2);
+    view->OnEnhancement(EnhGroupParam(14), EnhActionParam(15));
+    EXPECT_EQ(doubles.boxes->Count(174), before + 3);
+    EXPECT_TRUE(Kinds().empty());
+    EXPECT_EQ(view->GetRotateDialog(), nullptr);
 }
 
 TEST_F(EnhancementWindowTest, ThePseudoColourEditorKeepsItsDesignOnOkAndPutsThePaletteBackOnCancel)
