@@ -86,12 +86,13 @@ BOOL CDlgToolbarView::CreateBar(CWnd* view, int16_t analysisType)
     } bitmaps[] = {{IDC_OPTIMAL, 179, 177},   {IDC_SCALE, 187, 185},     {IDC_PRINT, 191, 189},
                    {IDC_CLIPBOARD, 315, 314}, {IDC_ZOOM_UP, 197, 197},   {IDC_ZOOM_DOWN, 194, 194},
                    {IDC_POLARITY, 535, 534},  {IDC_SAVE_SCREEN, 316, 312}};
+    // The kit's first bitmap is the one for the pointer over the button.
     for (const auto& b : bitmaps)
-        Button(b.id).SetBitmaps(b.normal, kMagenta, b.hot, kMagenta);
+        Button(b.id).SetBitmaps(b.hot, kMagenta, b.normal, kMagenta);
     if (analysisType == 2)
-        m_displayMw.SetBitmaps(358, kMagenta, 359, kMagenta);
+        m_displayMw.SetBitmaps(359, kMagenta, 358, kMagenta);
     else if (analysisType == 7)
-        m_displayMw.SetBitmaps(410, kMagenta, 409, kMagenta);
+        m_displayMw.SetBitmaps(409, kMagenta, 410, kMagenta);
     m_saveScreen.ShowWindow(SW_HIDE);
     return TRUE;
 }
@@ -163,7 +164,7 @@ void CDlgToolbarView::SetOptimalDisplayState(bool on)
         if (on)
             m_optimal.SetBitmaps(575, kMagenta, 575, kMagenta);
         else
-            m_optimal.SetBitmaps(179, kMagenta, 177, kMagenta);
+            m_optimal.SetBitmaps(177, kMagenta, 179, kMagenta);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
+#include "acquisition/image/HandOverPaste.h"
 #include "acquisition/image/MemFileBuffer.h"
 #include "acquisition/processing/Gradient.h"
 #include "acquisition/records/DataExchange.h"
@@ -126,6 +127,29 @@ void CImageDoc::RestoreSourceImage()
 }
 
 QString CImageDoc::GetFileTitle() const { return QFileInfo(m_strImagePath).completeBaseName(); }
+
+QString CImageDoc::PolarityText(uint8_t mode, float tolerance) const
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    if (!app)
+        return QString();
+    if (mode == 1 || mode == 2)
+        return app->LoadText(mode == 1 ? 554 : 553);
+    return app->LoadText(555).replace(QStringLiteral("%3.2f"), QString::number(double(tolerance), 'f', 2));
+}
+
+void CImageDoc::SetPolarity(uint8_t mode, float tolerance)
+{
+    CBaseDib* buffer = m_pImage ? m_pImage->GetImage() : nullptr;
+    uint8_t oldMode = 0;
+    float oldTolerance = tolerance;
+    if (buffer)
+        buffer->GetPolarity(oldMode, oldTolerance);
+    for (CBaseDib* b : {buffer, m_pSource ? m_pSource->GetImage() : nullptr, m_pEnhStartBuffer.get()})
+        if (b)
+            b->SetPolarity(mode, tolerance);
+    LogAuditAction(PolarityText(oldMode, oldTolerance), PolarityText(mode, tolerance), 44);
+}
 
 void CImageDoc::LogAuditAction(const QString& oldValue, const QString& newValue, int type)
 {
@@ -306,12 +330,7 @@ BOOL CImageDoc::OnOpenDocument(const QString& path)
         app->AddToRecentFileList(path);
         if (CBaseDib* buffer = m_pImage->GetImage())
             buffer->SetPolarity(app->GetOpenPolarity(), app->GetOpenTolerance());
-        const QString polarity =
-            app->GetOpenPolarity() == 1   ? app->LoadText(554)
-            : app->GetOpenPolarity() == 2 ? app->LoadText(553)
-                                          : app->LoadText(555).replace(QStringLiteral("%3.2f"),
-                                                                       QString::number(app->GetOpenTolerance(), 'f', 2));
-        LogAuditAction(QString(), polarity, 44);
+        LogAuditAction(QString(), PolarityText(app->GetOpenPolarity(), app->GetOpenTolerance()), 44);
     }
     m_pSource = std::make_unique<CDib>();
     m_pSource->CopyFrom(*m_pImage);
@@ -323,29 +342,20 @@ BOOL CImageDoc::OnOpenDocument(const QString& path)
 
 bool CImageDoc::ReceiveClipboardImage()
 {
-    CKDDataExchange exchange(0);
-    if (!exchange.IsAvailable())
+    if (!CKDDataExchange(0).IsAvailable())
         return false;
-    auto image = std::make_unique<CDib>();
+    // The image library reads the block: it marks the buffer with the depth
+    // the block names (a 12-bit gel travels in a 16-bit buffer) and takes the
+    // display window that came with it.
+    if (!InstalledHandOverPaste())
+        InstallRecordHandOverPaste();
+    auto pasted = std::make_unique<CDib>();
     CImageRecord record;
-    uint8_t flag = 1, paletteKind = 1, inverted = 0, depth = 0, sharpen = 0;
-    auto pasteTarget = std::make_unique<CDib>();
-    if (!pasteTarget->NewImportImage() || !pasteTarget->GetImage())
+    uint8_t flag = 1, paletteKind = 1, inverted = 0;
+    const CGlobalMemory* block = pasted->PasteHandOver(nullptr, &flag, &record, &paletteKind, &inverted);
+    if (!block || !pasted->GetImage() || !pasted->GetImage()->Lock())
         return false;
-    CBaseDib& buffer = *pasteTarget->GetImage();
-    if (exchange.PasteFromClipboard(nullptr, flag, buffer, record, depth, paletteKind, sharpen, inverted) != 1 ||
-        !buffer.Lock())
-        return false;
-    int32_t low = 0, high = pasteTarget->GetFullScale();
-    float gamma = 1.0f;
-    if (exchange.GetOptionalFields(low, high, gamma)) {
-        pasteTarget->SetLevels(low, high);
-        pasteTarget->SetGamma(gamma);
-    } else {
-        pasteTarget->SetLevels(0, pasteTarget->GetFullScale());
-    }
-    pasteTarget->RebuildDisplay(false, true);
-    m_pImage = std::move(pasteTarget);
+    m_pImage = std::move(pasted);
     m_imageRecord = record;
     m_nPaletteCode = paletteKind;
     m_bInvertedPalette = inverted;

@@ -43,6 +43,12 @@ public:
     // ---- image
     CDib* GetImage() const { return m_pImage.get(); }
     CDib* GetSourceImage() const { return m_pSource.get(); }
+    // The band polarity (0 automatic with the tolerance, 1 white spots on a
+    // black background, 2 black spots on a white background) of the image,
+    // its source and its enhancement start, audited with the old and the new.
+    void SetPolarity(uint8_t mode, float tolerance);
+    // The polarity's text in the audit trail.
+    QString PolarityText(uint8_t mode, float tolerance) const;
     void GetImageSize(int& width, int& height) const;
     bool DrawImage(CDC* dc, const RECT& rect, bool stretch);
     // Replaces the image by a copy of the given one.

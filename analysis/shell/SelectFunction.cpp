@@ -4,6 +4,7 @@
 #include "analysis/shell/DeleteTemplate.h"
 #include "analysis/shell/GelmoraApp.h"
 #include "analysis/shell/MainFrame.h"
+#include "platform/resources/Resources.h"
 
 namespace lanix {
 
@@ -32,6 +33,7 @@ constexpr SFunctionButton kFunctions[6] = {
 
 constexpr COLORREF kMagenta = 0xFF00FF;
 constexpr UINT kTextColour = 451;
+constexpr int kIconBox = 22;
 
 void PostToMainFrame(WPARAM mode, LPARAM lParam)
 {
@@ -93,8 +95,12 @@ void CSelectFunction::StyleButtons()
         CButtonST& button = m_functions[i];
         if (!button.GetSafeHwnd())
             continue;
-        // The face bitmaps; without them the button draws its own face.
-        button.SetBitmaps(304, kMagenta, 305, kMagenta);
+        // The face bitmaps (the kit's first one is for the pointer over the
+        // button: 305 hot, 304 otherwise), the caption over the face and the
+        // function's picture at its left.
+        button.SetBitmaps(305, kMagenta, 304, kMagenta);
+        button.SetCaptionOverFace(true);
+        button.SetOverlayIcon(oz::res::LoadIconResource(kFunctions[i].icon), kIconBox, kIconBox);
         colours(button);
     }
     for (CButtonST* button : {&m_close, &m_help, &m_loadTemplate, &m_resetTemplates})

@@ -28,6 +28,8 @@
 #include "analysis/tools/EnhFunctionFormView.h"
 #include "analysis/tools/GlpViewer.h"
 #include "analysis/tools/tests/TopModalDialog.h"
+#include "analysis/mw/MWMatrixDlg.h"
+#include "analysis/workspace/FunctionsFormView.h"
 #include "analysis/workspace/Analyse.h"
 #include "platform/testing/CommonDialogDoubles.h"
 #include "platform/ui/Dialog.h"
@@ -224,8 +226,24 @@ struct CLabSession
         const QString analysis = home + QStringLiteral("/session.Ana");
         const QString parameters = home + QStringLiteral("/session.Par");
         dialogs.ChooseFile(analysis).ChooseFile(parameters);
-        EXPECT_TRUE(doc->SaveAnalysisAs());
-        EXPECT_TRUE(doc->SaveAnalysisAs());
+        // The similarity matrix page's " Save analysis/Template": the page
+        // tells the panel, the panel the analysis window, which saves.
+        auto* splitter = ActiveFrame<lanix::CImageSplitter>();
+        ASSERT_NE(splitter, nullptr);
+        lanix::CFunctionsFormView* panel = splitter->GetFunctionsView();
+        ASSERT_NE(panel, nullptr);
+        lanix::CMWMatrixDlg* matrix = nullptr;
+        for (int slot = 0; slot < lanix::CFunctionsFormView::kSlotCount && !matrix; ++slot)
+            matrix = dynamic_cast<lanix::CMWMatrixDlg*>(panel->GetPage(slot));
+        ASSERT_NE(matrix, nullptr) << "the panel holds the similarity matrix page";
+        constexpr int kSaveButton = 1143;
+        for (const QString& path : {analysis, parameters}) {
+            const size_t asked = dialogs.fileRequests.size();
+            matrix->SendMessage(WM_COMMAND, MAKEWPARAM(kSaveButton, BN_CLICKED), 0);
+            ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(path); })) << path.toStdString() << boxes.Listed();
+            EXPECT_EQ(dialogs.fileRequests.size(), asked + 1) << "one save dialog per click";
+            EXPECT_FALSE(matrix->IsActionActive(4)) << "the save button shows closed again";
+        }
         ASSERT_TRUE(QFileInfo::exists(analysis));
         ASSERT_TRUE(QFileInfo::exists(parameters));
         {
@@ -252,6 +270,25 @@ struct CLabSession
         EXPECT_EQ(Doc()->m_strTemplatePath, parameters);
     }
 
+    // WM_CLOSE closes each molecular-weight window and its document.
+    void CloseEachWindow()
+    {
+        const std::vector<CMDIChildWnd*>& windows = Main()->GetMDIClient()->ChildrenByActivation();
+        ASSERT_EQ(windows.size(), 2u) << "the first gel's and the copy's";
+        while (!windows.empty()) {
+            CMDIChildWnd* window = windows.front();
+            ASSERT_NE(dynamic_cast<lanix::CImageSplitter*>(window), nullptr);
+            const HWND handle = window->m_hWnd;
+            window->PostMessage(WM_CLOSE);
+            ASSERT_TRUE(WaitUntil([&] { return CWnd::FromHandle(handle) == nullptr; }))
+                << "WM_CLOSE closes the molecular-weight window" << boxes.Listed();
+        }
+        for (int t = 0; t < 5; ++t) {
+            CMultiDocTemplate* tpl = app.GetTemplate(t);
+            EXPECT_TRUE(!tpl || tpl->Documents().empty()) << "template " << t;
+        }
+    }
+
     void Run()
     {
         ASSERT_TRUE(app.IsAuditMode());
@@ -260,6 +297,7 @@ struct CLabSession
         ASSERT_NO_FATAL_FAILURE(Enhancement());
         ASSERT_NO_FATAL_FAILURE(AuditTrail());
         ASSERT_NO_FATAL_FAILURE(SaveAndReopen());
+        ASSERT_NO_FATAL_FAILURE(CloseEachWindow());
     }
 };
 

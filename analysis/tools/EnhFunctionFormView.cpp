@@ -30,6 +30,7 @@ namespace {
 constexpr uint32_t DEF_COLBK_DLG = 550, DEF_COUL_FOND_FORMIMAGEVIEW = 448;
 // The square that a function's 16-pixel picture is centred in.
 constexpr int kIconBox = 20;
+constexpr COLORREF kMagenta = 0xFF00FF;
 
 struct ButtonInfo
 {
@@ -176,6 +177,7 @@ void CEnhFunctionFormView::StyleButtons()
         if (!button)
             continue;
         button->SetFlat(TRUE, FALSE);
+        button->SetCaptionOverFace(true);
         for (int i : {CButtonST::BTNST_COLOR_FG_IN, CButtonST::BTNST_COLOR_FG_OUT, CButtonST::BTNST_COLOR_FG_FOCUS})
             button->SetColor(i, text, FALSE);
         // The function's picture at the left of the face, the caption beside it.
@@ -187,9 +189,10 @@ void CEnhFunctionFormView::StyleButtons()
 
 void CEnhFunctionFormView::HighlightFunctionButton(UINT id, bool on)
 {
-    // Frame 368 for the active function, 366 hovered and 367 otherwise;
-    // without their bitmaps the face colour shows the same states.
+    // Frame 368 for the active function, 366 hovered and 367 otherwise (the
+    // frames' insides are transparent: the face colour shows the same states).
     const COLORREF normal = RGB(21, 91, 153), hover = RGB(40, 120, 190), active = RGB(226, 140, 30);
+    const UINT previous = m_nHighlighted;
     m_nHighlighted = on ? id : 0;
     for (size_t i = 0; i < m_buttons.size(); ++i) {
         CButtonST* button = m_buttons[i].get();
@@ -199,6 +202,8 @@ void CEnhFunctionFormView::HighlightFunctionButton(UINT id, bool on)
         button->SetColor(CButtonST::BTNST_COLOR_BK_IN, lit ? active : hover, FALSE);
         button->SetColor(CButtonST::BTNST_COLOR_BK_OUT, lit ? active : normal, FALSE);
         button->SetColor(CButtonST::BTNST_COLOR_BK_FOCUS, lit ? active : normal, FALSE);
+        if (lit || kButtonIds[i] == previous || !button->HasBitmap())
+            button->SetBitmaps(lit ? 368 : 366, kMagenta, lit ? 368 : 367, kMagenta);
         if (button->GetSafeHwnd())
             button->Invalidate();
     }

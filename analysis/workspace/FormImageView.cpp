@@ -623,19 +623,8 @@ void CFormImageView::OnDraw(CDC* pDC)
         m_bFirstPaint = 0;
         PostMessage(WM_IMAGE_TOOLBAR, kOpFitToWindow, 0);
     }
-    // The document's pseudo-colour palette into the display's colour table.
-    CImageDoc* doc = GetDocument();
-    CDib* image = doc ? doc->GetImage() : nullptr;
-    CBaseDib* display = image ? image->GetDisplayImage() : nullptr;
-    if (!display || doc->m_palette.size() != 1024)
-        return;
-    if (uint8_t* header = display->Lock()) {
-        const int colours = CBaseDib::GetColorCount(header);
-        if (colours > 0)
-            display->FillColorTableFromPalette(header, colours, doc->m_palette.data(), 1);
-        display->Unlock();
-    }
-    m_image.SetImage(display);
+    if (CBaseDib* display = WritePaletteIntoDisplay())
+        m_image.SetImage(display);
 }
 
 // ---------------------------------------------------------------- messages

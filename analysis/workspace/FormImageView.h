@@ -359,6 +359,9 @@ private:
 public:
     // The pseudo-colour palette of a code (0: the user's design) into the document.
     void SetPalette(int32_t code);
+    // The document's palette into the display's colour table (the display, or
+    // null without a display or a palette).
+    CBaseDib* WritePaletteIntoDisplay();
     // The document's enhancement list applied again to its image, oldest first.
     void ReplayEnhancements(bool withPanel, bool audit);
     void EditPseudoColor();

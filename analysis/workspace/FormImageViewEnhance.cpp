@@ -19,6 +19,7 @@
 #include "analysis/tools/EnhDialogs.h"
 #include "analysis/tools/EnhFunctionFormView.h"
 #include "analysis/workspace/Analyse.h"
+#include "analysis/workspace/NoiseSubtractDlg.h"
 #include "platform/services/CheckedMessageBox.h"
 #include "platform/services/Services.h"
 #include "platform/ui/FrameWnd.h"
@@ -276,6 +277,12 @@ void CFormImageView::EnhInvert(LPARAM lParam)
         part->background.KeepOriginalImage(*image);
         if (analyse->type == CAnalyse::MolecularWeight)
             part->migration.KeepImage(*image);
+        // The background dialog takes its lane again from the image as it now is.
+        if (m_pNoiseDlg && m_pNoiseDlg->GetSafeHwnd()) {
+            m_pNoiseDlg->SelectLane(m_pNoiseDlg->GetSelectedLane(), false);
+            m_pNoiseDlg->RefreshImage();
+            m_pNoiseDlg->Invalidate(TRUE);
+        }
     }
     CImageRecord& record = doc->GetImageRecord();
     record.SetInversionFlag(!record.IsInverted());
@@ -290,6 +297,12 @@ void CFormImageView::EnhInvert(LPARAM lParam)
             m_pGreyLevelDlg->Invalidate(TRUE);
     } else {
         CloseGreyLevelDialog();
+    }
+    // Profile and strip again, now that the display shows the inversion.
+    if (m_pNoiseDlg && m_pNoiseDlg->GetSafeHwnd()) {
+        WritePaletteIntoDisplay();
+        m_pNoiseDlg->RefreshImage();
+        m_pNoiseDlg->Invalidate(TRUE);
     }
     if (!enhancement) {
         RedrawImagePane(true);
@@ -319,6 +332,10 @@ void CFormImageView::EnhSaturation()
     }
     EnhRelayout();
     RedrawImagePane(false);
+    if (m_pNoiseDlg && m_pNoiseDlg->GetSafeHwnd()) {
+        WritePaletteIntoDisplay();
+        m_pNoiseDlg->RefreshImage();
+    }
     if (analyse && analyse->type == CAnalyse::Enhancement)
         InvalidateResultDialogs();
     UpdateResultPane(false);
@@ -393,6 +410,15 @@ void CFormImageView::EnhReset()
     SendMessage(WM_IMAGE_TOOL, 1, 0);
     doc->SetModifiedFlag(FALSE);
     doc->LogAuditChange(QString(), 9);
+    // A polarity chosen on the unprocessed image goes back to the automatic
+    // detection with its tolerance.
+    if (const CBaseDib* start = doc->m_pEnhStartBuffer.get()) {
+        uint8_t mode = 0;
+        float tolerance = 0.0f;
+        start->GetPolarity(mode, tolerance);
+        if (mode == 1 || mode == 2)
+            doc->SetPolarity(0, tolerance);
+    }
     EnhRelayout();
 }
 
@@ -601,6 +627,22 @@ void CFormImageView::RotateImage(double angle, const CImageOpRecord* record)
 
 // ---------------------------------------------------------------- palette
 
+CBaseDib* CFormImageView::WritePaletteIntoDisplay()
+{
+    CImageDoc* doc = GetDocument();
+    CDib* image = doc ? doc->GetImage() : nullptr;
+    CBaseDib* display = image ? image->GetDisplayImage() : nullptr;
+    if (!display || doc->m_palette.size() != 1024)
+        return nullptr;
+    if (uint8_t* header = display->Lock()) {
+        const int colours = CBaseDib::GetColorCount(header);
+        if (colours > 0)
+            display->FillColorTableFromPalette(header, colours, doc->m_palette.data(), 1);
+        display->Unlock();
+    }
+    return display;
+}
+
 void CFormImageView::SetPalette(int32_t code)
 {
     CImageDoc* doc = GetDocument();
@@ -616,6 +658,11 @@ void CFormImageView::SetPalette(int32_t code)
         doc->m_palette = std::move(turned);
     }
     m_image.Invalidate(TRUE);
+    // The background dialog's strip shows the image in the new palette.
+    if (m_pNoiseDlg && m_pNoiseDlg->GetSafeHwnd()) {
+        WritePaletteIntoDisplay();
+        m_pNoiseDlg->RefreshImage();
+    }
 }
 
 namespace {

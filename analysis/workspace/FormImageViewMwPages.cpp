@@ -615,9 +615,7 @@ void CFormImageView::EditBandPolarity(int rightEdge)
         return;
     mode = dialog.GetPolarity();
     tolerance = dialog.GetValue();
-    buffer->SetPolarity(mode, tolerance);
-    if (doc->m_pEnhStartBuffer)
-        doc->m_pEnhStartBuffer->SetPolarity(mode, tolerance);
+    doc->SetPolarity(mode, tolerance);
     // Light background for black bands; automatic detection in mode 0.
     const int light = mode == 2 ? 1 : 0;
     const int automatic = mode == 0 ? 1 : 0;

@@ -696,6 +696,9 @@ void CNoiseSubtractDlg::DrawStrip()
     m_strip.GetClientRect(&r);
     if (r.Width() < 2 || r.Height() < 2)
         return;
+    // The strip is placed by the dialog's layout: it shows its canvas over its
+    // client area as it now is.
+    m_strip.UpdateClientSize();
     m_strip.DeleteImage();
     m_strip.CreateCanvas(0, 0, r.Width() + 16, r.Height() + 8, false);
     CDC* canvas = m_strip.GetCanvas();

@@ -23,7 +23,9 @@
 #include "acquisition/ui/ButtonST.h"
 #include "analysis/app/KDRectTracker.h"
 #include "analysis/workspace/Analyse.h"
+#include "analysis/workspace/NoiseSubtractDlg.h"
 #include "platform/resources/Resources.h"
+#include "platform/services/CheckedMessageBox.h"
 #include "platform/settings/Folders.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/testing/MessageRecorder.h"
@@ -35,6 +37,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -141,9 +144,9 @@ protected:
     }
     // The program started on the gel, in its enhancement window; with an
     // audit folder the gel comes as an audit archive and Admin logs in.
-    void OpenEnhancement(const QString& auditFolder = QString())
+    void OpenEnhancement(const QString& auditFolder = QString(), const QString& picture = QString())
     {
-        QString gel = PatternedGel();
+        QString gel = picture.isEmpty() ? PatternedGel() : picture;
         if (!auditFolder.isEmpty()) {
             lanix::CImageDoc source;
             ASSERT_TRUE(source.OpenImageFile(gel));
@@ -271,6 +274,31 @@ TEST_F(EnhancementWindowTest, InTheAuditModeEachEnhancementAndEachUndoIsAudited)
         types.push_back(journal.GetAt(i)->m_nType);
     // rotation 90, mirror, brightness; then undo brightness, undo mirror
     EXPECT_EQ(types, (std::vector<int>{4, 6, 2, 40, 39}));
+
+    // A polarity chosen by hand is audited with the old and the new; a reset
+    // takes the image back to the automatic detection with its tolerance.
+    const int chosen = journal.GetCount();
+    doc->SetPolarity(1, 0.25f);
+    ASSERT_EQ(journal.GetCount(), chosen + 1);
+    EXPECT_EQ(journal.GetAt(chosen)->m_nType, 44);
+    EXPECT_EQ(journal.GetAt(chosen)->m_strNew, QStringLiteral("White spot black background"));
+    view->OnEnhancement(4, 0);
+    types.clear();
+    for (int i = chosen + 1; i < journal.GetCount(); ++i)
+        types.push_back(journal.GetAt(i)->m_nType);
+    EXPECT_EQ(types, (std::vector<int>{9, 44}));
+    EXPECT_EQ(journal.GetAt(journal.GetCount() - 1)->m_strOld, QStringLiteral("White spot black background"));
+    EXPECT_EQ(journal.GetAt(journal.GetCount() - 1)->m_strNew, QStringLiteral("Automatic detection (Tol 0.25)"));
+    const std::initializer_list<const CBaseDib*> buffers{doc->GetImage()->GetImage(), doc->GetSourceImage()->GetImage(),
+                                                         doc->m_pEnhStartBuffer.get()};
+    for (const CBaseDib* b : buffers) {
+        uint8_t mode = 9;
+        float tolerance = 0;
+        b->GetPolarity(mode, tolerance);
+        EXPECT_EQ(mode, 0);
+        EXPECT_FLOAT_EQ(tolerance, 0.25f);
+    }
+    EXPECT_TRUE(Kinds().empty());
     lanix::CMainFrame::DefaultLoginPrompt() = nullptr;
 }
 
@@ -616,6 +644,140 @@ TEST_F(EnhancementWindowTest, SaturationTurnsOnAndOffForTheImageAndItsReceivedCo
     EXPECT_TRUE(Kinds().empty()) << "a display state, no enhancement";
 }
 
+// In a lane analysis with the background-subtraction dialog open, each
+// display change of the image reaches the dialog's lane strip and profile.
+TEST_F(EnhancementWindowTest, InversionSaturationAndPaletteRedrawTheBackgroundDialogOfALaneAnalysis)
+{
+    const QString gel = PatternedGel();
+    app = std::make_unique<lanix::CGelmoraApp>(
+        std::make_unique<CSettingsStore>(CSettingsStore::OpenFile(m_dir.path() + "/settings.ini")));
+    app->m_strWorkingFolder = m_dir.path();
+    app->m_arguments = {"-Gel Cabinet", "-", "-" + gel, "-0", "-0", "-0", "-4095", "-1",
+                        "-PellixZorClass", "-1", "-0", "-0"};
+    ASSERT_TRUE(app->InitInstance());
+    frame = app->GetMainFrame();
+    PumpEnh();
+    auto* lanes = dynamic_cast<lanix::CImageSplitter*>(frame->MDIGetActive());
+    ASSERT_NE(lanes, nullptr);
+    view = lanes->GetImageView();
+    ASSERT_NE(view, nullptr);
+    doc = view->GetDocument();
+    lanix::CAnalyse* analyse = doc->GetAnalyse();
+    ASSERT_EQ(analyse->type, lanix::CAnalyse::MolecularWeight);
+    // Two vertical lanes side by side.
+    for (const int left : {4, 24}) {
+        auto lane = std::make_unique<lanix::CMwLaneParam>();
+        lane->firstBorder = {{left, 2}, {left, 22}};
+        lane->secondBorder = {{left + 16, 2}, {left + 16, 22}};
+        analyse->mw->lanes.push_back(std::move(lane));
+    }
+    // The background step opens the dialog over the image; it shows the second lane.
+    view->SendMessage(lanix::WM_MW_STEP, 3, 1);
+    lanix::CNoiseSubtractDlg* dialog = view->GetNoiseDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->SelectLane(2, false);
+    ASSERT_EQ(dialog->GetComboSelection(), 1) << "the dialog lists both lanes";
+    dialog->ShowLane(doc, nullptr, RECT{24, 2, 40, 22}, 0, 1);
+    dialog->RefreshImage();
+    PumpEnh();
+    ASSERT_TRUE(dialog->HasProfileImage());
+    const auto strip = [&] {
+        PumpEnh();
+        return oz::test::CWindowDriver::Capture(&dialog->Strip());
+    };
+    const QImage plain = strip();
+    ASSERT_FALSE(plain.isNull());
+    SaveEnhShot(lanes, "lanix_background_dialog.png");
+    const int low = dialog->Viewer().GetValueMin(), high = dialog->Viewer().GetValueMax();
+
+    view->OnEnhancement(5, 0);
+    EXPECT_EQ(Kinds(), std::vector<int>{kOpInversion});
+    EXPECT_EQ(dialog->GetSelectedLane(), 2) << "the dialog keeps its lane";
+    EXPECT_EQ(dialog->GetComboSelection(), 1);
+    EXPECT_TRUE(dialog->HasProfileImage());
+    EXPECT_EQ(dialog->Viewer().GetValueMin(), low) << "the profile read again from the same pixels";
+    EXPECT_EQ(dialog->Viewer().GetValueMax(), high);
+    const QImage inverted = strip();
+    EXPECT_NE(inverted, plain) << "the strip shows the inverted display";
+    SaveEnhShot(lanes, "lanix_background_dialog_inverted.png");
+
+    view->OnEnhancement(29, 0);
+    ASSERT_TRUE(doc->GetImage()->GetShowSaturation());
+    const QImage saturated = strip();
+    EXPECT_NE(saturated, inverted) << "the strip marks the saturated pixels";
+    view->OnEnhancement(29, 0);
+    EXPECT_EQ(strip(), inverted) << "and unmarks them";
+
+    view->SetPalette(4);
+    EXPECT_NE(strip(), inverted) << "the strip takes the new palette";
+    SaveEnhShot(lanes, "lanix_background_dialog_palette.png");
+}
+
+// The optimal-display question: No becomes the default after a No, and a
+// ticked "don't ask" answer holds for the window's lifetime.
+TEST_F(EnhancementWindowTest, TheOptimalDisplayQuestionRemembersATickedAnswer)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEnhancement());
+    struct Asked { bool noDefault; };
+    std::vector<Asked> asked;
+    int answer = IDNO;
+    bool tick = false;
+    oz::InstallCheckedMessageBox([&](const oz::CMessageBoxRequest& box, const QString&, bool& checked) {
+        EXPECT_EQ(box.textId, 311u);
+        asked.push_back({(box.type & MB_DEFBUTTON2) != 0});
+        checked = tick;
+        return answer;
+    });
+    view->AskOptimalDisplay();
+    tick = true;
+    view->AskOptimalDisplay();
+    view->AskOptimalDisplay();
+    view->AskOptimalDisplay();
+    oz::InstallCheckedMessageBox(nullptr);
+    ASSERT_EQ(asked.size(), 2u) << "a ticked No is not asked again";
+    EXPECT_FALSE(asked[0].noDefault);
+    EXPECT_TRUE(asked[1].noDefault) << "No is the default after a No";
+}
+
+// A colour picture takes no brightness, contrast or free rotation.
+TEST_F(EnhancementWindowTest, AColourPictureRefusesBrightnessContrastAndTheRotationDialog)
+{
+    // The packed picture behind a file header of its own.
+    const QString packed = m_dir.path() + "/colour.dib", path = m_dir.path() + "/colour.bmp";
+    {
+        CBaseDib colour;
+        ASSERT_NE(colour.Create(24, 0, 16, 8), nullptr);
+        CFile file(packed, CFile::modeCreate | CFile::modeWrite);
+        colour.WriteDIB(file);
+    }
+    {
+        QFile in(packed), out(path);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        QByteArray bits = in.readAll();
+        if (!bits.startsWith("BM")) {
+            const uint32_t size = uint32_t(14 + bits.size()), offset = 14 + 40;
+            QByteArray header("BM");
+            for (uint32_t v : {size, 0u, offset})
+                for (int i = 0; i < 4; ++i)
+                    header.append(char((v >> (8 * i)) & 0xFF));
+            bits.prepend(header);
+        }
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bits);
+    }
+    ASSERT_NO_FATAL_FAILURE(OpenEnhancement(QString(), path));
+    ASSERT_EQ(doc->GetImage()->GetBitCount(), 24);
+    const int before = doubles.boxes->Count(174);
+    view->OnEnhancement(9, 65);
+    EXPECT_EQ(doubles.boxes->Count(174), before + 1);
+    view->OnEnhancement(10, 30);
+    EXPECT_EQ(doubles.boxes->Count(174), before + 2);
+    view->OnEnhancement(EnhGroupParam(14), EnhActionParam(15));
+    EXPECT_EQ(doubles.boxes->Count(174), before + 3);
+    EXPECT_TRUE(Kinds().empty());
+    EXPECT_EQ(view->GetRotateDialog(), nullptr);
+}
+
 TEST_F(EnhancementWindowTest, ThePseudoColourEditorKeepsItsDesignOnOkAndPutsThePaletteBackOnCancel)
 {
     ASSERT_NO_FATAL_FAILURE(OpenEnhancement());
@@ -706,7 +868,18 @@ TEST_F(EnhancementWindowTest, EveryFunctionButtonShowsItsPictureBesideItsCaption
         CButtonST* button = panel->GetButton(id);
         ASSERT_NE(button, nullptr) << id;
         EXPECT_TRUE(button->HasOverlayIcon()) << "button " << id;
+        // Its frame fills the face; the active function's frame is another.
+        CRect face;
+        button->GetClientRect(&face);
+        ASSERT_TRUE(button->HasBitmap()) << "button " << id;
+        EXPECT_EQ(CSize(button->GetBitmapIn().Width(), button->GetBitmapIn().Height()), face.Size()) << id;
     }
+    CButtonST* crop = panel->GetButton(CEnhFunctionFormView::kButtonIds[12]);
+    const QImage normal = crop->GetBitmapIn().m_image;
+    panel->HighlightFunctionButton(CEnhFunctionFormView::kButtonIds[12], true);
+    EXPECT_NE(crop->GetBitmapIn().m_image, normal) << "the active function's frame";
+    panel->HighlightFunctionButton(0, false);
+    EXPECT_EQ(crop->GetBitmapIn().m_image, normal);
     PumpEnh();
     SaveEnhShot(panel, "lanix_enhancement_panel_icons.png");
 }

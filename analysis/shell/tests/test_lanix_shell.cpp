@@ -9,6 +9,7 @@
 #include "acquisition/records/DataExchange.h"
 #include "acquisition/records/ImageRecord.h"
 #include "acquisition/records/LoginUsers.h"
+#include "acquisition/ui/ButtonST.h"
 #include "analysis/shell/AnalysisViews.h"
 #include "analysis/shell/DlgToolbarView.h"
 #include "analysis/shell/ChildFrame.h"
@@ -378,6 +379,33 @@ TEST_F(LanixShellTest, TheClipboardPollOpensAHandedOverImage)
     EXPECT_EQ(doc->GetAnalyse()->type, lanix::CAnalyse::Enhancement);
 }
 
+// A 12-bit gel travels in a 16-bit buffer: the block's depth and window make
+// its display, not the buffer's 16 bits (which showed it all white).
+TEST_F(LanixShellTest, AHandedOverTwelveBitGelShowsThroughItsWindow)
+{
+    ASSERT_TRUE(Start(Switches(QString(), 0)));
+    CDib gel;
+    gel.CreateGreyWedge(40, 20, 12, false, true, true);
+    std::vector<double> values(40 * 20, 300.0);
+    for (int x = 20; x < 40; ++x)
+        values[size_t(10 * 40 + x)] = 3500.0;
+    gel.SetPixelsFromArray(values);
+    CKDDataExchange(0).CopyToClipboard(nullptr, 0, *gel.GetImage(), CImageRecord(), 0, 4095, 1.0f, 1, 0, 0);
+    doubles.clock->Advance(2000);
+    Pump();
+    auto* view = ActiveView();
+    ASSERT_NE(view, nullptr);
+    CDib* image = view->GetDocument()->GetImage();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetFullScale(), 4095);
+    const CBaseDib* display = image->GetDisplayImage();
+    ASSERT_NE(display, nullptr);
+    const int background = display->GetPixel(0, 0);
+    const int band = display->GetPixel(30, 10);
+    EXPECT_NEAR(background, 300 * 255 / 4095, 2);
+    EXPECT_NEAR(band, 3500 * 255 / 4095, 2);
+}
+
 TEST_F(LanixShellTest, LoginThroughTheSharedAuditSessionAndTheInactivityTimer)
 {
     const QString folder = m_dir.path() + "/audit";
@@ -571,6 +599,17 @@ TEST_F(LanixShellTest, ThePlainWindowsPanelSwitchesIntoAnAnalysisAfterTheRightsT
     CSelectFunction* panel = view->GetSelectFunction();
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->IsWindowVisible());
+    // Each function shows its picture over a face of the button's size.
+    for (UINT id : {CSelectFunction::IDC_MOLECULAR_WEIGHT, CSelectFunction::IDC_COLONIES, CSelectFunction::IDC_ENHANCEMENT,
+                    CSelectFunction::IDC_OD_LANES, CSelectFunction::IDC_OD_FREE_FORM, CSelectFunction::IDC_OD_GRID}) {
+        auto* button = dynamic_cast<CButtonST*>(panel->GetDlgItem(int(id)));
+        ASSERT_NE(button, nullptr) << id;
+        EXPECT_TRUE(button->HasOverlayIcon()) << id;
+        CRect face;
+        button->GetClientRect(&face);
+        ASSERT_TRUE(button->HasBitmap()) << id;
+        EXPECT_EQ(CSize(button->GetBitmapIn().Width(), button->GetBitmapIn().Height()), face.Size()) << id;
+    }
     SaveShellShot(frame, "lanix_plain_window.png");
     SaveShellShot(panel, "lanix_function_selection.png");
 
@@ -647,7 +686,16 @@ TEST_F(LanixShellTest, TheImagePanesStripStepsTheZoomAndHidesWhatTheWindowHasNot
     ASSERT_NE(strip.GetSafeHwnd(), nullptr);
     EXPECT_TRUE(strip.IsDisplayMwHidden()) << "no molecular weights in an optical-density window";
     EXPECT_FALSE(strip.Button(CDlgToolbarView::IDC_DISPLAY_MW).IsWindowVisible());
+    for (UINT id : {CDlgToolbarView::IDC_OPTIMAL, CDlgToolbarView::IDC_SCALE, CDlgToolbarView::IDC_PRINT,
+                    CDlgToolbarView::IDC_CLIPBOARD, CDlgToolbarView::IDC_ZOOM_UP, CDlgToolbarView::IDC_ZOOM_DOWN,
+                    CDlgToolbarView::IDC_POLARITY, CDlgToolbarView::IDC_SAVE_SCREEN})
+        EXPECT_TRUE(strip.Button(id).HasBitmap()) << "the picture of button " << id;
+    // The kit's first picture is the one under the pointer: Print's hot 189, not its normal 191.
+    CBitmap hot;
+    ASSERT_TRUE(hot.LoadBitmap(189));
+    EXPECT_EQ(strip.Button(CDlgToolbarView::IDC_PRINT).GetBitmapIn().m_image, hot.m_image);
     SaveShellShot(splitter, "lanix_analysis_window_strip.png");
+    SaveShellShot(&strip, "lanix_image_strip.png");
 
     // Eight steps up reach 300 %, a ninth does nothing; down stops at 25 %.
     for (int i = 0; i < 9; ++i)

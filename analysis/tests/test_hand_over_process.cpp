@@ -4,11 +4,15 @@
 // takes the hand-over records the acquisition view puts on the clipboard
 // the two processes share, and when it closes it brings the caller's main
 // window (named by the switches) to the front through the window registry.
+// On a screen (a virtual one under xvfb-run) both processes use the
+// screen's clipboard, and the screen shows each handed-over gel in the
+// analysis program's window; without one they share a clipboard folder.
 #include "acquisition/document/ImageDoc.h"
 #include "acquisition/document/ImageDocEnv.h"
 #include "acquisition/document/ImageView.h"
 #include "acquisition/document/ImageViewEnv.h"
 #include "acquisition/document/ImagesDoc.h"
+#include "acquisition/image/Dib.h"
 #include "acquisition/records/DataExchange.h"
 #include "platform/resources/Resources.h"
 #include "platform/services/FolderClipboard.h"
@@ -19,9 +23,14 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cmath>
 #include <cstdlib>
 
 #include <signal.h>
@@ -78,6 +87,42 @@ bool PumpUntil(int ms, Done done)
     return done();
 }
 
+bool OnAScreen() { return QGuiApplication::platformName() != QStringLiteral("offscreen") && QGuiApplication::primaryScreen(); }
+
+// The screen's pixels of this grey (one level either side).
+int ScreenPixelsOfGrey(int grey)
+{
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < screen.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
+        for (int x = 0; x < screen.width(); ++x)
+            count += std::abs(qRed(row[x]) - grey) <= 1 && qGreen(row[x]) == qRed(row[x]) && qBlue(row[x]) == qRed(row[x])
+                         ? 1
+                         : 0;
+    }
+    return count;
+}
+
+void SaveScreen(const char* name)
+{
+    if (const char* out = std::getenv("OZ_SCREENSHOTS"))
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(out) + "/" + QLatin1String(name));
+}
+
+// The 12-bit gel of the acquisition program, all of the level that its
+// display window 0 to 4095 shows as this grey.
+void FillGel(CImagesDoc& doc, int grey)
+{
+    const double level = std::round(grey * 4095.0 / 255.0);
+    doc.GetImage(1)->GetDib()->SetPixelsFromArray(std::vector<double>(size_t(200 * 160), level));
+}
+
+// Greys of the two gels handed over, found nowhere else on the screen.
+constexpr int kCommandLineGrey = 77;
+constexpr int kClipboardGrey = 201;
+constexpr int kGelPixels = 200 * 160;
+
 } // namespace
 
 TEST(HandOverProcess, TheStartedAnalysisProgramBringsTheCallerForwardWhenItCloses)
@@ -101,9 +146,14 @@ TEST(HandOverProcess, TheStartedAnalysisProgramBringsTheCallerForwardWhenItClose
 
     oz::test::CServiceDoubles doubles;
     // The clipboard of the session, shared with the started program.
-    qputenv("OZ_CLIPBOARD_FOLDER", clipboardFolder.path().toLocal8Bit());
-    auto clipboard = std::make_shared<oz::CFolderClipboard>(clipboardFolder.path());
-    oz::InstallClipboardService(clipboard);
+    const bool screen = OnAScreen();
+    if (screen) {
+        oz::InstallClipboardService(nullptr);
+    } else {
+        qputenv("OZ_CLIPBOARD_FOLDER", clipboardFolder.path().toLocal8Bit());
+        oz::InstallClipboardService(std::make_shared<oz::CFolderClipboard>(clipboardFolder.path()));
+    }
+    oz::IClipboardService* clipboard = &oz::ClipboardService();
     const QString handOver = CKDDataExchange::MimeType(QStringLiteral("Image Capture to Image Analysis"));
     oz::InstallProgramStarter(nullptr); // the system's starter, recorded on the way
     auto starter = std::make_shared<CHandOverStarter>(oz::ProgramStarter());
@@ -115,8 +165,9 @@ TEST(HandOverProcess, TheStartedAnalysisProgramBringsTheCallerForwardWhenItClose
     oz::document::Env().frameSize = [](int& fw, int& fh) { fw = 320, fh = 240; };
     auto* doc = new CImagesDoc;
     ASSERT_TRUE(doc->OnNewDocument());
-    ASSERT_TRUE(doc->CreateCurrentBlank(200, 160, 8));
+    ASSERT_TRUE(doc->CreateCurrentBlank(200, 160, 12));
     doc->GetImage(1)->SetFrameComplete(1);
+    FillGel(*doc, kCommandLineGrey);
     CWnd parent;
     ASSERT_TRUE(parent.CreateEx(0, QString(), QStringLiteral("host"), WS_POPUP | WS_VISIBLE, 0, 0, 600, 500, nullptr, 0));
     auto* view = new CImageView;
@@ -137,16 +188,29 @@ TEST(HandOverProcess, TheStartedAnalysisProgramBringsTheCallerForwardWhenItClose
     EXPECT_FALSE(analysis.server.isEmpty()) << "a window of the other process";
 
     ASSERT_TRUE(oz::CWindowRegistry::FindWindow(QStringLiteral("PellixZorClass"), 500).IsValid());
+    if (screen) {
+        // The command line's gel in the molecular-weight window, at its size.
+        EXPECT_TRUE(PumpUntil(30000, [&] { return ScreenPixelsOfGrey(kCommandLineGrey) >= kGelPixels * 9 / 10; }))
+            << "the analysis program shows the gel it was given (" << ScreenPixelsOfGrey(kCommandLineGrey) << " pixels)";
+        SaveScreen("hand_over_command_line.png");
+    }
 
     // The clipboard route: the records put with the start, then those put
     // while the analysis program runs, are taken by its clipboard poll.
     EXPECT_TRUE(PumpUntil(30000, [&] { return !clipboard->Formats().contains(handOver); }))
         << "the analysis program took the records put with its start";
+    FillGel(*doc, kClipboardGrey);
     view->SendMessage(WM_VIEW_COMMAND, 19, 50);
     EXPECT_EQ(starter->started.size(), 1u) << "a running analysis program is not started again";
     ASSERT_TRUE(clipboard->Formats().contains(handOver));
     EXPECT_TRUE(PumpUntil(30000, [&] { return !clipboard->Formats().contains(handOver); }))
         << "the running analysis program took the records";
+    if (screen) {
+        // The handed-over gel in a plain window, drawn to fit it.
+        EXPECT_TRUE(PumpUntil(30000, [&] { return ScreenPixelsOfGrey(kClipboardGrey) >= kGelPixels; }))
+            << "the analysis program shows the gel handed over (" << ScreenPixelsOfGrey(kClipboardGrey) << " pixels)";
+        SaveScreen("hand_over_clipboard.png");
+    }
 
     // Closing the analysis program asks the caller's window to come forward.
     ASSERT_TRUE(oz::CWindowRegistry::PostClose(analysis, 2000));
