@@ -114,10 +114,6 @@ public:
 
     // An audit entry with old and new values (audit mode only).
     void LogAuditAction(const QString& oldValue, const QString& newValue, int type);
-    // The band polarity (0 automatic with the tolerance, 1 white spots on a
-    // black background, 2 black spots on a white background) of the image,
-    // the source image and the enhancement start buffer; audit action 44.
-    void SetPolarity(uint8_t mode, float tolerance);
     // An audit treatment with its count and an audit change with its text (audit mode only).
     void LogAuditTreatment(int type, int value);
     void LogAuditChange(const QString& value, int type);
