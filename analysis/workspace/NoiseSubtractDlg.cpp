@@ -18,6 +18,7 @@
 #include <QRect>
 
 #include <algorithm>
+#include <array>
 
 namespace lanix {
 
@@ -757,6 +758,23 @@ QImage CNoiseSubtractDlg::StripImage(int width, int height) const
         high = full;
     }
     const bool invert = m_pDoc && m_pDoc->m_bInvertedPalette;
+    // With a palette of the document's, the lane as the image pane shows it:
+    // the display's levels through its colour table (the palette, inversion
+    // and saturation marks); without one, grey levels through the window.
+    const CBaseDib* display = image ? image->GetDisplayImage() : nullptr;
+    std::array<QRgb, 256> colours{};
+    bool shown = false;
+    if (m_pDoc && m_pDoc->m_palette.size() == 1024 && display && display->GetBitCount() == 8 && display->GetWidth() == m_pReader->GetWidth() &&
+        display->GetHeight() == m_pReader->GetHeight()) {
+        if (const uint8_t* header = display->Lock()) {
+            const int count = std::min(CBaseDib::GetColorCount(header), 256);
+            const uint8_t* table = header + DIBHeaderSize(header);
+            for (int i = 0; i < count; ++i)
+                colours[size_t(i)] = qRgb(table[4 * i + 2], table[4 * i + 1], table[4 * i]);
+            shown = count == 256;
+            display->Unlock();
+        }
+    }
     std::vector<int32_t> line(static_cast<size_t>(acrossLength));
     for (int x = 0; x < width; ++x) {
         const int p = x - StripX(0);
@@ -767,7 +785,14 @@ QImage CNoiseSubtractDlg::StripImage(int width, int height) const
         else
             m_pReader->GetColumn(m_lane.left + p, m_lane.top, acrossLength, line.data());
         for (int y = 0; y < height; ++y) {
-            const int v = line[size_t(int64_t(y) * acrossLength / height)];
+            const int across = int(int64_t(y) * acrossLength / height);
+            if (shown) {
+                const int ix = vertical ? m_lane.left + across : m_lane.left + p;
+                const int iy = vertical ? m_lane.top + p : m_lane.top + across;
+                picture.setPixel(x, y, colours[size_t(std::clamp(display->GetPixel(ix, iy), 0, 255))]);
+                continue;
+            }
+            const int v = line[size_t(across)];
             int g = int(std::clamp<int64_t>(int64_t(v - low) * 255 / std::max(1, high - low), 0, 255));
             if (invert)
                 g = 255 - g;

@@ -90,12 +90,20 @@ TEST(MwMouse, ProfileCursorFollowsTheMouseOverTheLanesAndPickingOnlyWhenAsked)
         EXPECT_EQ(a.detection.cursorShown, 1);
         a.SetPickMode(0);
     }
-    // Moving over the pane hides the image's cursor.
+    // Moving over the pane with the square cursor hides the image's cursor;
+    // with the arrow the image's cursor follows the pane's mouse.
     a.group = 1;
     a.step = 2;
+    a.detection.editCursor.cursorType = lanix::CMwDetectParam::kSquareCursor;
     a.OnMouseMove(100, 60);
     EXPECT_NE(a.OnMouseMoveProfile(5, 5), 0);
     EXPECT_EQ(a.detection.cursorShown, 0);
+    EXPECT_EQ(a.detection.mouseInPane, 1);
+    a.detection.editCursor.cursorType = 0;
+    a.detection.mouseInPane = 0;
+    a.OnMouseMove(100, 60);
+    a.OnMouseMoveProfile(5, 5);
+    EXPECT_EQ(a.detection.cursorShown, 1);
     EXPECT_EQ(a.detection.mouseInPane, 1);
 }
 

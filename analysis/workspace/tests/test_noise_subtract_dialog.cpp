@@ -284,9 +284,12 @@ TEST_F(NoiseDialogTest, TheStripShowsTheLaneAlongTheProfileAndFollowsItsScroll)
     ASSERT_FALSE(strip.isNull());
     const int axis = dialog->Viewer().GetAxisWidth();
     // Lane 1 (x 34 to 60) has its bands at 35 and 75 along the gel's height.
+    // The strip shows the lane as the image pane does (the display's levels
+    // and palette): a band stands out from the gap beside it.
     auto grey = [&](int x) { return qGray(strip.pixel(x, 10)); };
-    EXPECT_GT(grey(axis + 35), grey(axis + 55) + 80) << "a band is a bright column at its profile position";
-    EXPECT_GT(grey(axis + 75), grey(axis + 55) + 80);
+    auto contrast = [&](int band, int gap) { return std::abs(grey(band) - grey(gap)); };
+    EXPECT_GT(contrast(axis + 35, axis + 55), 80) << "a band is a column of its own at its profile position: " << grey(axis + 35) << " against " << grey(axis + 55);
+    EXPECT_GT(contrast(axis + 75, axis + 55), 80);
     EXPECT_EQ(grey(axis + 130), 0) << "nothing past the lane's end";
     // The profile scrolled along the lane: the strip moves with it.
     dialog->MoveWindow(0, 0, 150, 500);
@@ -294,7 +297,7 @@ TEST_F(NoiseDialogTest, TheStripShowsTheLaneAlongTheProfileAndFollowsItsScroll)
     ASSERT_EQ(dialog->Viewer().GetScrollPosition().x, 20);
     dialog->SendMessage(WM_USER + 23, 1, 0);
     strip = CWindowDriver::Capture(&dialog->Strip());
-    EXPECT_GT(grey(axis + 15), grey(axis + 35) + 80);
+    EXPECT_GT(contrast(axis + 15, axis + 35), 80);
 }
 
 TEST_F(NoiseDialogTest, StripClicksAndDialogClicksReachTheProfile)
