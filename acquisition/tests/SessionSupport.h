@@ -10,6 +10,7 @@
 #include "platform/services/Services.h"
 #include "platform/settings/Folders.h"
 #include "platform/testing/WindowDriver.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
 
 #include <QApplication>
@@ -101,6 +102,18 @@ inline void ClickButton(CWnd* button)
     CRect r;
     button->GetClientRect(&r);
     CWindowDriver::Click(button, r.CenterPoint());
+    CWindowDriver::ProcessEvents(50);
+}
+
+// Types over an edit's text as a user does: the focus, all of it selected,
+// then the keys.
+inline void TypeOver(CWnd* edit, const QString& text)
+{
+    auto* box = dynamic_cast<CEdit*>(edit);
+    ASSERT_NE(box, nullptr);
+    box->SetFocus();
+    box->SetSel(0, -1);
+    CWindowDriver::Type(box, text);
     CWindowDriver::ProcessEvents(50);
 }
 

@@ -37,6 +37,7 @@ using oz::test::CWindowDriver;
 using oz::test::session::ClickButton;
 using oz::test::session::CRecordingBoxes;
 using oz::test::session::Pause;
+using oz::test::session::TypeOver;
 using oz::test::session::WaitUntil;
 
 namespace {
@@ -118,18 +119,6 @@ struct CCompareSession
                 if (a.GetPixel(x, y) != b.GetPixel(x, y))
                     return false;
         return true;
-    }
-
-    // Typing over an edit's text as a user does: focus, all of it selected,
-    // then the keys.
-    static void Type(CWnd* edit, const QString& text)
-    {
-        auto* box = dynamic_cast<CEdit*>(edit);
-        ASSERT_NE(box, nullptr);
-        box->SetFocus();
-        box->SetSel(0, -1);
-        CWindowDriver::Type(box, text);
-        CWindowDriver::ProcessEvents(50);
     }
 
     void Run()
@@ -215,9 +204,9 @@ struct CCompareSession
         // Black point, white point and gamma typed (the two points far enough
         // apart for the markers' smallest gap): the image takes them once the
         // bar's pauses end.
-        Type(display->GetDlgItem(CDlgImageDisplay::IDC_MIN), QStringLiteral("200"));
-        Type(display->GetDlgItem(CDlgImageDisplay::IDC_MAX), QStringLiteral("30000"));
-        Type(display->GetDlgItem(CDlgImageDisplay::IDC_GAMMA), QStringLiteral("1.5"));
+        TypeOver(display->GetDlgItem(CDlgImageDisplay::IDC_MIN), QStringLiteral("200"));
+        TypeOver(display->GetDlgItem(CDlgImageDisplay::IDC_MAX), QStringLiteral("30000"));
+        TypeOver(display->GetDlgItem(CDlgImageDisplay::IDC_GAMMA), QStringLiteral("1.5"));
         EXPECT_TRUE(WaitUntil(
             [&] {
                 return Doc()->GetCurrentMin() == 200 && Doc()->GetCurrentMax() == 30000 &&

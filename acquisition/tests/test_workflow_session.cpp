@@ -52,6 +52,7 @@ using oz::test::session::CRecordingBoxes;
 using oz::test::session::FindShown;
 using oz::test::session::Pause;
 using oz::test::session::Shot;
+using oz::test::session::TypeOver;
 using oz::test::session::WaitUntil;
 
 namespace {
@@ -83,16 +84,6 @@ void WhenUp(std::function<QWidget*()> ready, std::function<void(QWidget&)> act)
     timer->start();
 }
 
-// Types over an edit's text as a user does.
-void Type(CWnd* edit, const QString& text)
-{
-    auto* box = dynamic_cast<CEdit*>(edit);
-    ASSERT_NE(box, nullptr);
-    box->SetFocus();
-    box->SetSel(0, -1);
-    CWindowDriver::Type(box, text);
-    CWindowDriver::ProcessEvents(50);
-}
 
 struct CWorkflowSession
 {
@@ -115,9 +106,9 @@ struct CWorkflowSession
     {
         answers.Expect<CDlgAutoExpoTimeModification>([](CDlgAutoExpoTimeModification& dlg) {
             Shot(&dlg, "workflow_", "2_exposure_time");
-            Type(dlg.GetDlgItem(CDlgAutoExpoTimeModification::IDC_MINUTES), QStringLiteral("0"));
-            Type(dlg.GetDlgItem(CDlgAutoExpoTimeModification::IDC_SECONDS), QStringLiteral("3"));
-            Type(dlg.GetDlgItem(CDlgAutoExpoTimeModification::IDC_HUNDREDTHS), QStringLiteral("0"));
+            TypeOver(dlg.GetDlgItem(CDlgAutoExpoTimeModification::IDC_MINUTES), QStringLiteral("0"));
+            TypeOver(dlg.GetDlgItem(CDlgAutoExpoTimeModification::IDC_SECONDS), QStringLiteral("3"));
+            TypeOver(dlg.GetDlgItem(CDlgAutoExpoTimeModification::IDC_HUNDREDTHS), QStringLiteral("0"));
             CModalAnswers::Press(dlg, IDOK);
         });
         int32_t ms = 65432;

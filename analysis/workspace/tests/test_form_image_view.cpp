@@ -5,6 +5,7 @@
 #include "acquisition/image/Dib.h"
 #include "acquisition/processing/DlgSelGreyLevel.h"
 #include "acquisition/records/AuditRecord.h"
+#include "analysis/workspace/tests/AnalysisProgramFixture.h"
 #include "analysis/shell/GelmoraApp.h"
 #include "analysis/shell/ImageDoc.h"
 #include "analysis/shell/MainFrame.h"
@@ -176,17 +177,8 @@ TEST(ImagePaneLayoutRules, StepsThePanelMayOpen)
 
 // ---------------------------------------------------------------- the pane in the program
 
-QString SourceDir()
-{
-    const char* dir = std::getenv("OZ_SOURCE_DIR");
-    return dir ? QString::fromLocal8Bit(dir) : QStringLiteral(".");
-}
-
-void Shot(CWnd* wnd, const char* name)
-{
-    if (const char* out = std::getenv("OZ_SCREENSHOTS"))
-        oz::test::CWindowDriver::SaveCapture(wnd, QString::fromLocal8Bit(out) + "/" + QLatin1String(name));
-}
+using lanix::test::Shot;
+using lanix::test::SourceDir;
 
 void PumpEvents()
 {
@@ -194,32 +186,9 @@ void PumpEvents()
         QCoreApplication::processEvents();
 }
 
-class FormImageViewTest : public ::testing::Test
+class FormImageViewTest : public lanix::test::CAnalysisProgramTest
 {
 protected:
-    void SetUp() override
-    {
-        SetFoldersRoot(m_dir.path());
-        oz::CWindowRegistry::SetRegistryFolder(m_dir.path() + "/registry");
-        oz::res::SetResourcesFolder(SourceDir() + "/resources");
-        oz::res::SetResourceProgram(QStringLiteral("lanix"));
-        oz::SetTextsFolder(SourceDir() + "/resources/texts");
-    }
-    void TearDown() override
-    {
-        if (app) {
-            if (frame && CWnd::FromHandle(frame->m_hWnd) == frame)
-                frame->DestroyWindow();
-            app->ExitInstance();
-            app.reset();
-        }
-        lanix::ResetAnalyseAuditEnv();
-        oz::CWindowRegistry::SetRegistryFolder(QString());
-        oz::res::SetResourcesFolder(QString());
-        oz::res::SetResourceProgram(QString());
-        oz::SetTextsFolder(QString());
-        SetFoldersRoot(QString());
-    }
     // The program started on a 12-bit gel (64 x 32 pixels unless told), in the
     // analysis of the start kind (0 molecular weight, 1 optical density, 3 colonies).
     // The program started on a grey wedge of the given size, or on the given image.
@@ -258,10 +227,7 @@ protected:
         return pane ? pane->GetDocument() : nullptr;
     }
 
-    QTemporaryDir m_dir;
     oz::test::CServiceDoubles doubles;
-    std::unique_ptr<CGelmoraApp> app;
-    lanix::CMainFrame* frame = nullptr;
 };
 
 TEST_F(FormImageViewTest, ASmallImageStaysCentredAtItsSizeThroughResizes)

@@ -6,6 +6,7 @@
 #include "acquisition/image/Dib.h"
 #include "acquisition/image/DibOpen.h"
 #include "analysis/mw/MwAnalyse.h"
+#include "analysis/workspace/tests/AnalysisProgramFixture.h"
 #include "analysis/shell/GelmoraApp.h"
 #include "analysis/shell/ImageDoc.h"
 #include "analysis/shell/MainFrame.h"
@@ -42,17 +43,8 @@ using lanix::CGridModel;
 using lanix::CImageDoc;
 using lanix::CMwAnalyse;
 
-QString SourceDir()
-{
-    const char* dir = std::getenv("OZ_SOURCE_DIR");
-    return dir ? QString::fromLocal8Bit(dir) : QStringLiteral(".");
-}
-
-void Shot(CWnd* wnd, const char* name)
-{
-    if (const char* out = std::getenv("OZ_SCREENSHOTS"))
-        oz::test::CWindowDriver::SaveCapture(wnd, QString::fromLocal8Bit(out) + "/" + QLatin1String(name));
-}
+using lanix::test::Shot;
+using lanix::test::SourceDir;
 
 void SavePicture(const QImage& image, const char* name)
 {
@@ -142,32 +134,9 @@ std::vector<QString> Grid(CMwAnalyse& a, int group, int step)
     return Texts(grid);
 }
 
-class MwSessionTest : public ::testing::Test
+class MwSessionTest : public lanix::test::CAnalysisProgramTest
 {
 protected:
-    void SetUp() override
-    {
-        SetFoldersRoot(m_dir.path());
-        oz::CWindowRegistry::SetRegistryFolder(m_dir.path() + "/registry");
-        oz::res::SetResourcesFolder(SourceDir() + "/resources");
-        oz::res::SetResourceProgram(QStringLiteral("lanix"));
-        oz::SetTextsFolder(SourceDir() + "/resources/texts");
-    }
-    void TearDown() override
-    {
-        if (app) {
-            if (frame && CWnd::FromHandle(frame->m_hWnd) == frame)
-                frame->DestroyWindow();
-            app->ExitInstance();
-            app.reset();
-        }
-        lanix::ResetAnalyseAuditEnv();
-        oz::CWindowRegistry::SetRegistryFolder(QString());
-        oz::res::SetResourcesFolder(QString());
-        oz::res::SetResourceProgram(QString());
-        oz::SetTextsFolder(QString());
-        SetFoldersRoot(QString());
-    }
     // The program started in the molecular-weight analysis of the synthetic gel.
     void Start()
     {
@@ -194,10 +163,7 @@ protected:
         PumpEvents();
     }
 
-    QTemporaryDir m_dir;
     oz::test::CServiceDoubles doubles;
-    std::unique_ptr<lanix::CGelmoraApp> app;
-    lanix::CMainFrame* frame = nullptr;
 };
 
 TEST_F(MwSessionTest, ASessionSavedAndOpenedAgainGivesTheSameResultsAndDrawings)
