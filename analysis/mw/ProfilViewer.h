@@ -39,6 +39,8 @@ public:
     // A null document or reader keeps the current one; rangeMode -1 keeps
     // the current range mode. right and bottom are exclusive. The reader
     // must stay open while the viewer draws.
+    // The reader of the profile's image, kept when the image is read afresh.
+    void SetReader(CDibOpen* reader) { m_pReader = reader; }
     void SetData(CImageDoc* doc, CDibOpen* reader, int left, int top, int right, int bottom, bool vertical,
                  bool average, int rangeMode, bool lineEditable, bool plainCurves, const QRegion* region,
                  bool lightBackground);

@@ -440,6 +440,7 @@ void CFormImageView::OnOdDefinitionAction(WPARAM wParam, LPARAM lParam)
         InvalidateResultDialogs();
         RefreshResultView(0, false);
         return;
+    case 15:
     case 16:
     case 17:
     case 18:
@@ -452,7 +453,6 @@ void CFormImageView::OnOdDefinitionAction(WPARAM wParam, LPARAM lParam)
     case 29:
     case 31:
     case 68: OdSeparationAction(od, action); return;
-    case 15: return;
     case 69: {
         if (!m_pDetectParamDlg && RunDetectParamDialog(od.detection.odParams, false)) {
             oz::CWaitCursor wait;

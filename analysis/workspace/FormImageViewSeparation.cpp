@@ -27,6 +27,27 @@ bool Shown(CWnd* w) { return w && w->GetSafeHwnd(); }
 int LaneOrigin(const MwRect& r) { return r.Width() > r.Height() ? r.left : r.top; }
 int LaneLength(const MwRect& r) { return std::max(r.Width(), r.Height()); }
 
+// A lane as the profile dialogs show it: its rectangle, orientation (1 along
+// x) and outline.
+struct LaneShape
+{
+    MwRect rect;
+    RECT lane{};
+    int orientation = 0;
+    std::vector<POINT> outline;
+};
+
+LaneShape ShapeOf(COdAnalyse& od, int lane)
+{
+    LaneShape s;
+    s.rect = od.rects.GetLaneRect(od, lane);
+    s.lane = RECT{s.rect.left, s.rect.top, s.rect.right, s.rect.bottom};
+    s.orientation = s.rect.Width() > s.rect.Height() ? 1 : 0;
+    for (const MwPoint& p : od.GetLaneRegion(lane))
+        s.outline.push_back(POINT{p.x, p.y});
+    return s;
+}
+
 } // namespace
 
 void CFormImageView::ShowOdLaneProfile(COdAnalyse& od, int lane, bool withSeparators)
@@ -38,11 +59,9 @@ void CFormImageView::ShowOdLaneProfile(COdAnalyse& od, int lane, bool withSepara
     lane = std::clamp(lane, 1, count);
     od.rects.currentLane = lane;
     od.rects.SelectRect(od, a->odMode);
-    const MwRect r = od.rects.GetLaneRect(od, lane);
-    std::vector<POINT> outline;
-    for (const MwPoint& p : od.GetLaneRegion(lane))
-        outline.push_back(POINT{p.x, p.y});
-    UpdateNoiseProfile(RECT{r.left, r.top, r.right, r.bottom}, r.Width() > r.Height() ? 1 : 0, outline);
+    const LaneShape shape = ShapeOf(od, lane);
+    const MwRect& r = shape.rect;
+    UpdateNoiseProfile(shape.lane, shape.orientation, shape.outline);
     if (!withSeparators || !Shown(m_pNoiseDlg) || !od.SelectLane(lane))
         return;
     // Spot ends beyond the rectangle are cut to it, for good.
@@ -75,6 +94,29 @@ void CFormImageView::OdSeparationAction(COdAnalyse& od, int action)
     };
     const auto origin = [&] { return LaneOrigin(od.rects.GetLaneRect(od, od.rects.currentLane)); };
     switch (action) {
+    case 15: {
+        // The lane chosen on a profile outside separation editing becomes the
+        // background's lane and is shown: on the profile over the image (the
+        // separation step), else on the result pane's (the background step,
+        // which then asks for the lane's line, action 16).
+        if (Shown(m_pNoiseDlg)) {
+            const int n = std::clamp(m_pNoiseDlg->GetSelectedLane(), 1, count);
+            noise.currentLane = n;
+            ShowOdLaneProfile(od, n, m_pNoiseDlg->IsSeparationMode());
+            return;
+        }
+        if (!Shown(background))
+            return;
+        const int n = std::clamp(background->GetSelectedLane(), 1, count);
+        noise.currentLane = n;
+        od.rects.currentLane = n;
+        od.rects.SelectRect(od, a->odMode);
+        const LaneShape shape = ShapeOf(od, n);
+        background->SetOutline(shape.outline);
+        background->SetLaneOrientation(shape.orientation);
+        result->UpdateBackgroundProfile(doc, nullptr, shape.lane, shape.orientation, 255);
+        return;
+    }
     case 16: {
         if (!Shown(background))
             return;

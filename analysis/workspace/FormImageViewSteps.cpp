@@ -159,7 +159,19 @@ void CFormImageView::ShowBackgroundMethod(int method)
         return;
     }
     RefreshResultView(2, method == 3);
-    (void)a;
+    // The result pane's profile gets the lanes and shows the current one
+    // (its lane request brings the lane's profile).
+    CMwAnalyse* record = !a                                ? nullptr
+                         : a->type == CAnalyse::OpticalDensity ? static_cast<CMwAnalyse*>(a->od.get())
+                         : a->type == CAnalyse::MolecularWeight ? a->mw.get()
+                                                                : nullptr;
+    CFormResView* result = GetResultView();
+    CNoiseSubtractDlg* profile = result ? result->NoiseDialog() : nullptr;
+    if (record && profile && profile->GetSafeHwnd()) {
+        const int lane = a->type == CAnalyse::OpticalDensity ? a->od->rects.currentLane : record->background.currentLane;
+        profile->SetLaneCount(int(record->lanes.size()));
+        result->SelectNoiseLane(std::max(1, lane));
+    }
     SetSplit(50);
 }
 
@@ -633,6 +645,8 @@ void CFormImageView::RunOdStep(int group, int step)
         }
         if (od.background.valleys.size() != size_t(rects()))
             od.background.CreateValleys(rects());
+        if (od.background.linears.size() != size_t(rects()))
+            od.background.CreateValleys2(rects());
         ShowBackgroundMethodOd(od.background.method);
         LayoutImagePane();
         if (!m_bFirstOdStep)
@@ -654,6 +668,7 @@ void CFormImageView::RunOdStep(int group, int step)
         if (m_pNoiseDlg && m_pNoiseDlg->GetSafeHwnd()) {
             m_pNoiseDlg->SelectLane(od.rects.currentLane, false);
             m_pNoiseDlg->SetLaneOrientation(od.frame.horizontal);
+            ShowOdLaneProfile(od, od.rects.currentLane, m_pNoiseDlg->IsSeparationMode());
         }
         SetResultPage(0);
         RefreshResultView(0, false);

@@ -484,20 +484,10 @@ void CNoiseSubtractDlg::ShowLane(CImageDoc* doc, const CBaseDib*, const RECT& la
     (void)outline;
     m_nOrientation = orientation;
     m_lane = lane;
-    if (doc && doc != m_pDoc) {
+    if (doc)
         m_pDoc = doc;
-        m_pReader.reset();
-    }
-    CDib* image = m_pDoc ? m_pDoc->GetImage() : nullptr;
-    if (!image)
+    if (!TakeImage())
         return;
-    if (!m_pReader) {
-        m_pReader = std::make_unique<CDibOpen>(image, false);
-        if (!m_pReader->Open()) {
-            m_pReader.reset();
-            return;
-        }
-    }
     // Lanes running down (orientation 0) have their profile along y.
     const bool vertical = orientation == 0;
     m_pViewer->SetData(m_pDoc, m_pReader.get(), lane.left, lane.top, lane.right, lane.bottom, vertical,
@@ -682,10 +672,29 @@ void CNoiseSubtractDlg::UpdateProfile()
     Layout(client.Width(), client.Height());
 }
 
+bool CNoiseSubtractDlg::TakeImage()
+{
+    const CDib* image = m_pDoc ? m_pDoc->GetImage() : nullptr;
+    if (!image)
+        return false;
+    auto copy = std::make_unique<CDib>();
+    copy->CopyFrom(*image);
+    auto reader = std::make_unique<CDibOpen>(copy.get(), false);
+    if (!reader->Open())
+        return false;
+    m_pViewer->SetReader(reader.get());
+    // The old reader lets go of the old copy before that copy goes.
+    m_pReader = std::move(reader);
+    m_pCopy = std::move(copy);
+    return true;
+}
+
 void CNoiseSubtractDlg::RefreshImage()
 {
-    if (m_bHasLane)
+    if (m_bHasLane) {
+        TakeImage();
         UpdateProfile();
+    }
     DrawStrip();
 }
 

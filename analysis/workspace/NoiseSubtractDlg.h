@@ -161,6 +161,9 @@ private:
     void ShowButtons();
     void Layout(int cx, int cy);
     void UpdateTitle();
+    // A fresh copy of the document's image with its reader, handed to the
+    // profile viewer; false (nothing changed) without a readable image.
+    bool TakeImage();
     QString LaneName(int n) const;
     void ChooseProfileKind(bool average);
     void ToggleSeparationAction(int action);
@@ -206,6 +209,10 @@ private:
     std::vector<POINT> m_outline;
     RECT m_lane{0, 0, 0, 0};
     CImageDoc* m_pDoc = nullptr;
+    // The dialog reads its own copy of the document's image: the document
+    // replaces its image buffer on subtraction and enhancement, and a reader
+    // left on the old buffer would read freed memory.
+    std::unique_ptr<CDib> m_pCopy;
     std::unique_ptr<CDibOpen> m_pReader;
     std::unique_ptr<CProfilViewer> m_pViewer;
     CLaneStrip m_strip;

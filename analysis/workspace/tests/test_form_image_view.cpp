@@ -1240,3 +1240,104 @@ TEST_F(FormImageViewTest, SeparationProfileActionsGoBetweenSpotsAndSeparators)
 }
 
 } // namespace form_image_view_test
+
+namespace form_image_view_test {
+
+// The separation step's lane profile dialog gets its lane from the analysis:
+// on entering the step (the current lane) and when the user picks another
+// lane in the dialog's lane box.
+TEST_F(FormImageViewTest, SeparationProfileDialogShowsTheLaneOnStepEntryAndLaneChoice)
+{
+    StartOn(0, 480, 320);
+    SwitchTo(3);
+    CImageDoc* doc = Doc();
+    CAnalyse* a = doc->GetAnalyse();
+    doc->SetImage(*BandedGel(480, 320));
+    a->od->SetImage(doc->GetImage(), 480, 320);
+    FollowImage(*doc);
+    Pane()->SendMessage(lanix::WM_OD_STEP, 1, 0);
+    for (int n = 0; n < 2; ++n)   // two lanes added
+        Pane()->SendMessage(lanix::WM_OD_PAGE_ACTION, WPARAM(1 << 16 | 1), LPARAM(0));
+    ASSERT_EQ(a->od->lanes.size(), 2u);
+    Pane()->SendMessage(lanix::WM_OD_STEP, 1, 2);
+    lanix::CNoiseSubtractDlg* dialog = Pane()->GetNoiseDialog();
+    ASSERT_TRUE(dialog && dialog->GetSafeHwnd());
+    const int entered = a->od->rects.currentLane;
+    EXPECT_TRUE(dialog->HasProfileImage()) << "the current lane shown on entering the step";
+    EXPECT_EQ(dialog->GetSelectedLane(), entered);
+    EXPECT_TRUE(dialog->GetTitle().endsWith(QStringLiteral("Lane ") + a->od->GetLaneName(entered))) << dialog->GetTitle().toStdString();
+
+    // The user picks the other lane in the dialog's lane box.
+    lanix::CFunctionsFormView* panel = Pane()->GetFunctionsView();
+    ASSERT_NE(panel, nullptr);
+    panel->m_nTab = 1;
+    panel->m_nStep = 2;
+    const int chosen = entered == 2 ? 1 : 2;
+    auto* box = dynamic_cast<CComboBox*>(dialog->GetDlgItem(int(lanix::CNoiseSubtractDlg::IDC_LANE_BOX)));
+    ASSERT_NE(box, nullptr);
+    box->SetCurSel(chosen - 1);
+    dialog->SendMessage(WM_COMMAND, MAKEWPARAM(lanix::CNoiseSubtractDlg::IDC_LANE_BOX, CBN_SELCHANGE),
+                        LPARAM(box->GetSafeHwnd()));
+    EXPECT_EQ(a->od->rects.currentLane, chosen) << "the chosen lane becomes the analysis' lane";
+    EXPECT_EQ(a->od->background.currentLane, chosen);
+    EXPECT_TRUE(dialog->GetTitle().endsWith(QStringLiteral("Lane ") + a->od->GetLaneName(chosen))) << dialog->GetTitle().toStdString();
+}
+
+} // namespace form_image_view_test
+
+namespace form_image_view_test {
+
+// The background step's lane profile in the result pane: a profile method
+// shows the current lane, and a lane the user picks there becomes the
+// background's lane with its profile shown.
+TEST_F(FormImageViewTest, BackgroundProfileShowsTheLaneChosenInItsLaneBox)
+{
+    StartOn(0, 480, 320);
+    SwitchTo(3);
+    CImageDoc* doc = Doc();
+    CAnalyse* a = doc->GetAnalyse();
+    doc->SetImage(*BandedGel(480, 320));
+    a->od->SetImage(doc->GetImage(), 480, 320);
+    FollowImage(*doc);
+    const auto od = [this](int code) {
+        Pane()->SendMessage(lanix::WM_OD_PAGE_ACTION, WPARAM(1 << 16 | 1), LPARAM(code << 16 | 2));
+    };
+    Pane()->SendMessage(lanix::WM_OD_STEP, 1, 0);
+    for (int n = 0; n < 2; ++n)   // two lanes added
+        Pane()->SendMessage(lanix::WM_OD_PAGE_ACTION, WPARAM(1 << 16 | 1), LPARAM(0));
+    const int count = int(a->od->lanes.size());
+    ASSERT_GE(count, 2);
+    Pane()->SendMessage(lanix::WM_OD_STEP, 1, 1);
+    lanix::CFunctionsFormView* panel = Pane()->GetFunctionsView();
+    ASSERT_NE(panel, nullptr);
+    panel->SetNoiseMethod(3);
+    od(11);   // the linear method chosen
+    lanix::CFormResView* result = Pane()->GetResultView();
+    ASSERT_NE(result, nullptr);
+    lanix::CNoiseSubtractDlg* profile = result->NoiseDialog();
+    ASSERT_TRUE(profile && profile->GetSafeHwnd());
+    EXPECT_TRUE(profile->HasProfileImage()) << "the current lane shown";
+    const int first = std::max(1, a->od->rects.currentLane);
+    EXPECT_EQ(a->od->background.currentLane, first);
+
+    auto* box = dynamic_cast<CComboBox*>(profile->GetDlgItem(int(lanix::CNoiseSubtractDlg::IDC_LANE_BOX)));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetCount(), count);
+    const int chosen = first == 2 ? 1 : 2;
+    box->SetCurSel(chosen - 1);
+    profile->SendMessage(WM_COMMAND, MAKEWPARAM(lanix::CNoiseSubtractDlg::IDC_LANE_BOX, CBN_SELCHANGE),
+                         LPARAM(box->GetSafeHwnd()));
+    EXPECT_EQ(a->od->background.currentLane, chosen) << "the background's lane";
+    EXPECT_EQ(a->od->rects.currentLane, chosen);
+    EXPECT_TRUE(profile->GetTitle().endsWith(QStringLiteral("Linear - Lane ") + a->od->GetLaneName(chosen)))
+        << profile->GetTitle().toStdString();
+    // The line the pane asked for lies on the chosen lane's profile: "Subtract
+    // noise" takes it into that lane's linear background.
+    int x = 0, level = 0;
+    EXPECT_TRUE(profile->GetFirstPoint(x, level));
+    Pane()->SendMessage(lanix::WM_OD_PAGE_ACTION, WPARAM(1 << 16), LPARAM(17 << 16 | 6));
+    EXPECT_EQ(a->od->background.linears[size_t(chosen - 1)].points.size(), 2u);
+    EXPECT_TRUE(a->od->background.linears[size_t(first - 1)].points.empty()) << "the first lane keeps its own";
+}
+
+} // namespace form_image_view_test
