@@ -1243,21 +1243,33 @@ TEST_F(FormImageViewTest, SeparationProfileActionsGoBetweenSpotsAndSeparators)
 
 namespace form_image_view_test {
 
+// An optical-density analysis of a banded gel with two lanes added on the
+// lane page.
+class OdProfileTest : public FormImageViewTest
+{
+protected:
+    CAnalyse* TwoOdLanes()
+    {
+        StartOn(0, 480, 320);
+        SwitchTo(3);
+        CImageDoc* doc = Doc();
+        CAnalyse* a = doc->GetAnalyse();
+        doc->SetImage(*BandedGel(480, 320));
+        a->od->SetImage(doc->GetImage(), 480, 320);
+        FollowImage(*doc);
+        Pane()->SendMessage(lanix::WM_OD_STEP, 1, 0);
+        for (int n = 0; n < 2; ++n)
+            Pane()->SendMessage(lanix::WM_OD_PAGE_ACTION, WPARAM(1 << 16 | 1), LPARAM(0));
+        return a;
+    }
+};
+
 // The separation step's lane profile dialog gets its lane from the analysis:
 // on entering the step (the current lane) and when the user picks another
 // lane in the dialog's lane box.
-TEST_F(FormImageViewTest, SeparationProfileDialogShowsTheLaneOnStepEntryAndLaneChoice)
+TEST_F(OdProfileTest, SeparationProfileDialogShowsTheLaneOnStepEntryAndLaneChoice)
 {
-    StartOn(0, 480, 320);
-    SwitchTo(3);
-    CImageDoc* doc = Doc();
-    CAnalyse* a = doc->GetAnalyse();
-    doc->SetImage(*BandedGel(480, 320));
-    a->od->SetImage(doc->GetImage(), 480, 320);
-    FollowImage(*doc);
-    Pane()->SendMessage(lanix::WM_OD_STEP, 1, 0);
-    for (int n = 0; n < 2; ++n)   // two lanes added
-        Pane()->SendMessage(lanix::WM_OD_PAGE_ACTION, WPARAM(1 << 16 | 1), LPARAM(0));
+    CAnalyse* a = TwoOdLanes();
     ASSERT_EQ(a->od->lanes.size(), 2u);
     Pane()->SendMessage(lanix::WM_OD_STEP, 1, 2);
     lanix::CNoiseSubtractDlg* dialog = Pane()->GetNoiseDialog();
@@ -1283,28 +1295,15 @@ TEST_F(FormImageViewTest, SeparationProfileDialogShowsTheLaneOnStepEntryAndLaneC
     EXPECT_TRUE(dialog->GetTitle().endsWith(QStringLiteral("Lane ") + a->od->GetLaneName(chosen))) << dialog->GetTitle().toStdString();
 }
 
-} // namespace form_image_view_test
-
-namespace form_image_view_test {
-
 // The background step's lane profile in the result pane: a profile method
 // shows the current lane, and a lane the user picks there becomes the
 // background's lane with its profile shown.
-TEST_F(FormImageViewTest, BackgroundProfileShowsTheLaneChosenInItsLaneBox)
+TEST_F(OdProfileTest, BackgroundProfileShowsTheLaneChosenInItsLaneBox)
 {
-    StartOn(0, 480, 320);
-    SwitchTo(3);
-    CImageDoc* doc = Doc();
-    CAnalyse* a = doc->GetAnalyse();
-    doc->SetImage(*BandedGel(480, 320));
-    a->od->SetImage(doc->GetImage(), 480, 320);
-    FollowImage(*doc);
     const auto od = [this](int code) {
         Pane()->SendMessage(lanix::WM_OD_PAGE_ACTION, WPARAM(1 << 16 | 1), LPARAM(code << 16 | 2));
     };
-    Pane()->SendMessage(lanix::WM_OD_STEP, 1, 0);
-    for (int n = 0; n < 2; ++n)   // two lanes added
-        Pane()->SendMessage(lanix::WM_OD_PAGE_ACTION, WPARAM(1 << 16 | 1), LPARAM(0));
+    CAnalyse* a = TwoOdLanes();
     const int count = int(a->od->lanes.size());
     ASSERT_GE(count, 2);
     Pane()->SendMessage(lanix::WM_OD_STEP, 1, 1);
