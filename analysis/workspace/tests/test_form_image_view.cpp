@@ -1293,6 +1293,8 @@ TEST_F(OdProfileTest, SeparationProfileDialogShowsTheLaneOnStepEntryAndLaneChoic
     EXPECT_EQ(a->od->rects.currentLane, chosen) << "the chosen lane becomes the analysis' lane";
     EXPECT_EQ(a->od->background.currentLane, chosen);
     EXPECT_TRUE(dialog->GetTitle().endsWith(QStringLiteral("Lane ") + a->od->GetLaneName(chosen))) << dialog->GetTitle().toStdString();
+    if (const char* out = std::getenv("OZ_SCREENSHOTS"))
+        oz::test::CWindowDriver::SaveCapture(Splitter(), QString::fromLocal8Bit(out) + "/lanix_separation_profile_lane.png");
 }
 
 // The background step's lane profile in the result pane: a profile method
@@ -1330,6 +1332,8 @@ TEST_F(OdProfileTest, BackgroundProfileShowsTheLaneChosenInItsLaneBox)
     EXPECT_EQ(a->od->rects.currentLane, chosen);
     EXPECT_TRUE(profile->GetTitle().endsWith(QStringLiteral("Linear - Lane ") + a->od->GetLaneName(chosen)))
         << profile->GetTitle().toStdString();
+    if (const char* out = std::getenv("OZ_SCREENSHOTS"))
+        oz::test::CWindowDriver::SaveCapture(Splitter(), QString::fromLocal8Bit(out) + "/lanix_background_profile_lane.png");
     // The line the pane asked for lies on the chosen lane's profile: "Subtract
     // noise" takes it into that lane's linear background.
     int x = 0, level = 0;
