@@ -66,7 +66,7 @@ using oz::test::session::WaitUntil;
 
 namespace {
 
-constexpr std::array<int32_t, 3> kExposureMs = {400, 800, 1200};
+constexpr std::array<int32_t, 3> kExposureMs = {2500, 3000, 3500};
 
 struct CMetaSession
 {
