@@ -155,6 +155,8 @@ void CFormResViewDialog::OnSize(UINT nType, int cx, int cy)
     ShowChildrenInRect(&area);
 }
 
+RECT CFormResViewDialog::ControlRect(CWnd& control) { return ChildRect(*this, control); }
+
 void CFormResViewDialog::MoveToPlaces(const std::vector<SControlPercent>& places, int cx)
 {
     for (const SControlPercent& p : places) {

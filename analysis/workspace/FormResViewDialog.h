@@ -58,6 +58,8 @@ protected:
     void DoDataExchange(CDataExchange*) override {}
     // Sends a notice to the owner (nothing without one).
     void Notify(UINT message, WPARAM wParam, LPARAM lParam);
+    // A control's rectangle in the dialog's client coordinates.
+    RECT ControlRect(CWnd& control);
     // Moves each recorded control's left edge to its percentage of the width
     // cx, keeping its top and size.
     void MoveToPlaces(const std::vector<SControlPercent>& places, int cx);

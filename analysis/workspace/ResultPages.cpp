@@ -24,14 +24,6 @@ constexpr UINT kGroupBox = 1256;
 constexpr int kColourRaise = 80;   // pixels the two colour choices move up
 constexpr size_t kGreen = 7, kRed = 8;
 
-CRect ChildPlace(CWnd& dialog, CWnd& child)
-{
-    CRect r;
-    child.GetWindowRect(&r);
-    dialog.ScreenToClient(&r);
-    return r;
-}
-
 } // namespace
 
 BOOL CFormResViewCCResult::OnInitDialog()
@@ -47,7 +39,7 @@ BOOL CFormResViewCCResult::OnInitDialog()
         for (CWnd* control : {static_cast<CWnd*>(&m_checks[i]), static_cast<CWnd*>(&m_labels[i])}) {
             if (!control->GetSafeHwnd())
                 continue;
-            const CRect r = ChildPlace(*this, *control);
+            const CRect r(ControlRect(*control));
             control->MoveWindow(r.left, r.top - kColourRaise, r.Width(), r.Height());
         }
     m_places.clear();
@@ -55,7 +47,7 @@ BOOL CFormResViewCCResult::OnInitDialog()
     for (const auto* ids : {&kChecks, &kLabels})
         for (UINT id : *ids)
             if (CWnd* w = GetDlgItem(int(id))) {
-                const int left = ChildPlace(*this, *w).left;
+                const int left = int(ControlRect(*w).left);
                 m_places.push_back({id, m_nInitWidth > 0 ? left * 100 / m_nInitWidth : 0, -1});
                 m_firstPlaces.push_back({id, left, -1});
             }
