@@ -2,10 +2,16 @@
 // The colony result page of the result pane: ten check boxes with clickable
 // labels choosing the values and colonies of the colony result table. A
 // click sends WM_USER+40 with wParam 0x10000 + page and lParam 12 << 16 | 3
-// to the owner, which reads the ten choices back.
+// to the owner, which reads the ten choices back. Only the two colour
+// choices are shown (moved up into the first row); the other eight and the
+// group box stay hidden, whatever shows the page's children again, and keep
+// the values stored with the analysis. On a page wider than at its set-up
+// the controls keep their places as shares of the width; on one no wider
+// they go back to their first places.
 #include "analysis/workspace/FormResViewDialog.h"
 
 #include <array>
+#include <vector>
 
 namespace lanix {
 
@@ -41,10 +47,17 @@ public:
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
+    void OnSize(UINT nType, int cx, int cy) override;
 
 private:
+    void HideOtherChoices();
+
     std::array<::CTransparentButton, 10> m_checks;
     std::array<::CTransparentStatic, 10> m_labels;
+    std::vector<SControlPercent> m_places;
+    std::vector<SControlPercent> m_firstPlaces;   // left edges in pixels at the set-up
+    int m_nInitWidth = 0;
+    bool m_bInitialising = true;
 };
 
 } // namespace lanix

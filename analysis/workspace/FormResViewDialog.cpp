@@ -155,6 +155,19 @@ void CFormResViewDialog::OnSize(UINT nType, int cx, int cy)
     ShowChildrenInRect(&area);
 }
 
+RECT CFormResViewDialog::ControlRect(CWnd& control) { return ChildRect(*this, control); }
+
+void CFormResViewDialog::MoveToPlaces(const std::vector<SControlPercent>& places, int cx)
+{
+    for (const SControlPercent& p : places) {
+        CWnd* w = GetDlgItem(int(p.id));
+        if (!w)
+            continue;
+        const CRect r = ChildRect(*this, *w);
+        w->MoveWindow(p.left * cx / 100, r.top, r.Width(), r.Height());
+    }
+}
+
 void CFormResViewDialog::Notify(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (m_pOwnerWnd && m_pOwnerWnd->GetSafeHwnd())
@@ -240,15 +253,8 @@ BOOL CFormResViewDialogDendro::OnCommand(WPARAM wParam, LPARAM lParam)
 
 void CFormResViewDialogDendro::OnSize(UINT nType, int cx, int cy)
 {
-    if (!m_bLayoutSuspended && cx > m_nInitWidth) {
-        for (const SControlPercent& p : m_places) {
-            CWnd* w = GetDlgItem(int(p.id));
-            if (!w)
-                continue;
-            const CRect r = ChildRect(*this, *w);
-            w->MoveWindow(p.left * cx / 100, r.top, r.Width(), r.Height());
-        }
-    }
+    if (!m_bLayoutSuspended && cx > m_nInitWidth)
+        MoveToPlaces(m_places, cx);
     CFormResViewDialog::OnSize(nType, cx, cy);
 }
 

@@ -19,6 +19,15 @@
 
 namespace lanix {
 
+// The horizontal places of a dialog's controls as whole percentages of the
+// dialog's width at initialisation.
+struct SControlPercent
+{
+    UINT id = 0;
+    int left = 0;
+    int right = 0;   // -1: the control keeps its width
+};
+
 class CFormResViewDialog : public CFunctionDialog
 {
     DECLARE_DYNAMIC(CFormResViewDialog)
@@ -49,6 +58,11 @@ protected:
     void DoDataExchange(CDataExchange*) override {}
     // Sends a notice to the owner (nothing without one).
     void Notify(UINT message, WPARAM wParam, LPARAM lParam);
+    // A control's rectangle in the dialog's client coordinates.
+    RECT ControlRect(CWnd& control);
+    // Moves each recorded control's left edge to its percentage of the width
+    // cx, keeping its top and size.
+    void MoveToPlaces(const std::vector<SControlPercent>& places, int cx);
 
     CPen m_framePen;
     CBrush m_frameBrush;
@@ -65,15 +79,6 @@ class CResultGroupBox : public ::CTransparentGroupBox
 {
 protected:
     BOOL OnEraseBkgnd(CDC* pDC) override;
-};
-
-// The horizontal places of a dialog's controls as whole percentages of the
-// dialog's width at initialisation.
-struct SControlPercent
-{
-    UINT id = 0;
-    int left = 0;
-    int right = 0;   // -1: the control keeps its width
 };
 
 class CFormResViewDialogDendro : public CFormResViewDialog

@@ -18,12 +18,70 @@ void CFormResViewCCResult::DoDataExchange(CDataExchange* pDX)
     }
 }
 
+namespace {
+
+constexpr UINT kGroupBox = 1256;
+constexpr int kColourRaise = 80;   // pixels the two colour choices move up
+constexpr size_t kGreen = 7, kRed = 8;
+
+} // namespace
+
 BOOL CFormResViewCCResult::OnInitDialog()
 {
+    m_bInitialising = true;
     CFormResViewDialog::OnInitDialog();
     for (int i = 0; i < 10; ++i)
         SetShow(i, true);
+    CRect page;
+    GetClientRect(&page);
+    m_nInitWidth = page.Width();
+    for (size_t i : {kGreen, kRed})
+        for (CWnd* control : {static_cast<CWnd*>(&m_checks[i]), static_cast<CWnd*>(&m_labels[i])}) {
+            if (!control->GetSafeHwnd())
+                continue;
+            const CRect r(ControlRect(*control));
+            control->MoveWindow(r.left, r.top - kColourRaise, r.Width(), r.Height());
+        }
+    m_places.clear();
+    m_firstPlaces.clear();
+    for (const auto* ids : {&kChecks, &kLabels})
+        for (UINT id : *ids)
+            if (CWnd* w = GetDlgItem(int(id))) {
+                const int left = int(ControlRect(*w).left);
+                m_places.push_back({id, m_nInitWidth > 0 ? left * 100 / m_nInitWidth : 0, -1});
+                m_firstPlaces.push_back({id, left, -1});
+            }
+    HideOtherChoices();
+    m_bInitialising = false;
     return TRUE;
+}
+
+void CFormResViewCCResult::HideOtherChoices()
+{
+    for (size_t i = 0; i < 10; ++i) {
+        if (i == kGreen || i == kRed)
+            continue;
+        for (CWnd* control : {static_cast<CWnd*>(&m_checks[i]), static_cast<CWnd*>(&m_labels[i])})
+            if (control->GetSafeHwnd() && (control->GetStyle() & WS_VISIBLE))
+                control->ShowWindow(SW_HIDE);
+    }
+    if (CWnd* box = GetDlgItem(int(kGroupBox)); box && (box->GetStyle() & WS_VISIBLE))
+        box->ShowWindow(SW_HIDE);
+}
+
+void CFormResViewCCResult::OnSize(UINT nType, int cx, int cy)
+{
+    if (!m_bInitialising && GetSafeHwnd()) {
+        if (cx > m_nInitWidth)
+            MoveToPlaces(m_places, cx);
+        else
+            MoveToPlaces(m_firstPlaces, 100);   // the pixel places as shares of 100
+    }
+    // The base shows every titled child inside the display area again: the
+    // labels and the group box of the hidden choices among them.
+    CFormResViewDialog::OnSize(nType, cx, cy);
+    if (!m_bInitialising && GetSafeHwnd())
+        HideOtherChoices();
 }
 
 bool CFormResViewCCResult::IsShow(int n) const

@@ -567,3 +567,78 @@ TEST_F(ResultPaneTest, LookAtThePaneForEachAnalysis)
             CWindowDriver::SaveCapture(&host, QString::fromLocal8Bit(out) + "/lanix_result_pane_" + c.name + ".png");
     }
 }
+
+// The colony result page shows its two colour choices in the first row and
+// hides the other eight (which keep their values) and the group box, and keeps
+// them hidden through the pane's layout, a wider page and a page change; on a
+// wider page the choices keep their share of the width.
+TEST_F(ResultPaneTest, TheColonyPageShowsOnlyTheColourChoices)
+{
+    SetType(CAnalyse::Colonies);
+    pane->ShowColonyResultDialog();
+    lanix::CFormResViewCCResult* d = pane->ColonyDialog();
+    ASSERT_NE(d, nullptr);
+    const auto rectOf = [d](UINT id) {
+        CRect r;
+        d->GetDlgItem(int(id))->GetWindowRect(&r);
+        d->ScreenToClient(&r);
+        return r;
+    };
+    const auto& checks = lanix::CFormResViewCCResult::kChecks;
+    const auto& labels = lanix::CFormResViewCCResult::kLabels;
+    const auto expectOnlyColours = [&](const char* when) {
+        for (size_t i = 0; i < 10; ++i) {
+            const bool colour = i == 7 || i == 8;
+            EXPECT_EQ(Shown(*d->GetDlgItem(int(checks[i]))), colour) << when << " check " << i;
+            EXPECT_EQ(Shown(*d->GetDlgItem(int(labels[i]))), colour) << when << " label " << i;
+            EXPECT_TRUE(d->IsShow(int(i))) << when << ": the choices keep their value " << i;
+        }
+        EXPECT_FALSE(Shown(*d->GetDlgItem(1256))) << when;
+    };
+    expectOnlyColours("docked");
+    EXPECT_NEAR(rectOf(checks[7]).top, rectOf(checks[0]).top, 1) << "the colour choices in the first row";
+    EXPECT_NEAR(rectOf(labels[8]).top, rectOf(labels[0]).top, 1);
+
+    CRect page;
+    d->GetClientRect(&page);
+    const int width = page.Width();
+    const int red = rectOf(checks[8]).left;
+    ASSERT_GT(red, 0);
+    const auto resize = [d, &page](int cx) {
+        d->MoveWindow(0, 0, cx, page.Height());
+        d->SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(cx, page.Height()));
+    };
+    resize(width * 2);
+    const int wide = rectOf(checks[8]).left;
+    EXPECT_GT(wide, red);
+    expectOnlyColours("twice as wide");
+    resize(width * 3);
+    EXPECT_NEAR(rectOf(checks[8]).left, wide * 3 / 2, 3) << "placed from the recorded share, not the last place";
+    resize(width / 2);
+    EXPECT_EQ(rectOf(checks[8]).left, red) << "back at its first place on a page no wider than at the set-up";
+    resize(width);
+
+    pane->ShowResultListDialog();
+    pane->ShowColonyResultDialog();
+    pane->MoveWindow(0, 0, 900, 500);
+    expectOnlyColours("shown again");
+
+    // The hidden choices keep what the analysis stored; the colour choices follow the user.
+    const bool values[7] = {true, false, true, false, true, false, true};
+    const bool colours[3] = {true, true, false};
+    pane->SetColonyOptions(values);
+    pane->SetColonyColourOptions(colours);
+    ControlCommand(*d, labels[7], BN_CLICKED);
+    EXPECT_FALSE(d->IsShowGreen());
+    EXPECT_FALSE(d->IsShowVolume());
+    EXPECT_TRUE(d->IsShowCompacity());
+    EXPECT_TRUE(d->IsShowRed());
+
+    ASSERT_TRUE(CWindowDriver::Prepare(&host));
+    pane->LoadGrid(ResultTable());
+    pane->SetContent(CFormResView::kGrid, 0);
+    const QImage shot = CWindowDriver::Capture(&host);
+    EXPECT_FALSE(shot.isNull());
+    if (const char* out = std::getenv("OZ_SCREENSHOTS"))
+        CWindowDriver::SaveCapture(&host, QString::fromLocal8Bit(out) + "/lanix_colony_page.png");
+}
