@@ -10,6 +10,7 @@
 #include "acquisition/processing/DlgPseudoColor.h"
 #include "acquisition/processing/DlgRotAngle.h"
 #include "acquisition/processing/DlgSelGreyLevel.h"
+#include "acquisition/processing/GradientCtrl.h"
 #include "acquisition/processing/ListImageView.h"
 #include "acquisition/ui/ToolkitEnv.h"
 #include "platform/resources/ResourceScript.h"
@@ -196,6 +197,45 @@ TEST_F(ViewPanels, PseudoColourCodesWavelengthsAndTheViewRequest)
     pseudo.SendMessage(WM_COMMAND, MAKEWPARAM(CDlgPseudoColor::IDC_WAVELENGTH, CBN_SELCHANGE));
     EXPECT_EQ(pseudo.GetColourCode(), 500);
     EXPECT_EQ(Requests().size(), 2u);
+}
+
+TEST_F(ViewPanels, PseudoColourBarShowsTheChosenWavelengthsRamp)
+{
+    QTemporaryDir dir;
+    CDlgPseudoColor pseudo;
+    pseudo.SetWorkingFolder(dir.path());
+    pseudo.SetImageKey(QStringLiteral("gel"), 0);
+    ASSERT_TRUE(pseudo.CreateBar(&view));
+    pseudo.PlaceInView(&view);
+    pseudo.ShowWindow(SW_SHOW);
+    CGradientCtrl& ramp = pseudo.GetGradientCtrl();
+    (void)oz::test::CWindowDriver::Capture(&ramp);   // painted once, grey
+    auto* list = static_cast<CComboBox*>(pseudo.GetDlgItem(CDlgPseudoColor::IDC_WAVELENGTH));
+    ASSERT_NE(list, nullptr);
+    // 700 nm from the list, from the view, then a preset: the strip follows each.
+    struct Row { int how; int code; };
+    const Row rows[] = {{0, 30}, {1, 430}, {2, 0}};
+    for (const Row& row : rows) {
+        if (row.how == 0) {
+            list->SetCurSel(row.code);
+            pseudo.SendMessage(WM_COMMAND, MAKEWPARAM(CDlgPseudoColor::IDC_WAVELENGTH, CBN_SELCHANGE));
+        } else if (row.how == 1) {
+            pseudo.SelectColourCode(row.code, true);
+        } else {
+            pseudo.SendMessage(WM_COMMAND, CDlgPseudoColor::IDC_DEFAULT_DESIGN);
+        }
+        uint8_t table[768];
+        pseudo.GetColorTable(table);
+        const QImage picture = oz::test::CWindowDriver::Capture(&ramp);
+        bool shown = false;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QRgb c = picture.pixel(x, y);
+                if (std::abs(qRed(c) - table[767]) + std::abs(qGreen(c) - table[766]) + std::abs(qBlue(c) - table[765]) < 12)
+                    shown = true;
+            }
+        EXPECT_TRUE(shown) << "row " << row.how << ": the strip shows the design's end colour";
+    }
 }
 
 TEST_F(ViewPanels, PseudoColourUsersDesignIsKeptAcrossPresets)
