@@ -826,6 +826,23 @@ TEST_F(ViewPanels, ArtefactRadiusFollowsItsSliderAndSizesTheProgress)
     int value = 0;
     flatField.GetParameters2(value, polarity);
     EXPECT_EQ(value, 160);
+
+    // Its "Image" choice stands where the scale began, the list beside it and wider.
+    CDlgPPArtifacts artefacts;
+    ASSERT_TRUE(artefacts.CreateBar(&view));
+    auto rect = [](CDlgPPArtifacts& bar, int id) {
+        CRect r;
+        bar.GetDlgItem(id)->GetWindowRect(&r);
+        bar.ScreenToClient(&r);
+        return r;
+    };
+    EXPECT_EQ(flatField.GetDlgItem(1479)->GetWindowText(), oz::toolkit::LoadText(228));
+    EXPECT_NE(artefacts.GetDlgItem(1479)->GetWindowText(), oz::toolkit::LoadText(228)) << "correction keeps its label";
+    const CRect label = rect(flatField, 1479), list = rect(flatField, CDlgPPArtifacts::IDC_WHICH);
+    EXPECT_EQ(label.left, rect(artefacts, 1435).left);
+    EXPECT_EQ(label.top, rect(artefacts, 1477).top + 10);
+    EXPECT_EQ(list.left, label.right + 5);
+    EXPECT_EQ(list.Width(), rect(artefacts, CDlgPPArtifacts::IDC_WHICH).Width() + 20);
 }
 
 TEST_F(ViewPanels, PseudoColourWorkingCopiesStayInTheWorkingFolder)
