@@ -67,7 +67,8 @@ BOOL CDlgPPArtifacts::OnInitDialog()
             const CRect was = place(label), row = place(threshold), box = place(list), start = place(scaleStart);
             CRect now(row.left, row.top + 10, row.left + was.Width(),
                       row.top + 10 + std::max(was.Height(), row.Height()));
-            CRect wider(now.right + 5, box.top, now.right + 5 + box.Width() + 20, box.bottom);
+            const int top = now.top + (now.Height() - box.Height()) / 2;
+            CRect wider(now.right + 5, top, now.right + 5 + box.Width() + 20, top + box.Height());
             const int dx = start.left - now.left;
             now.OffsetRect(dx, 0);
             wider.OffsetRect(dx, 0);

@@ -842,6 +842,7 @@ TEST_F(ViewPanels, ArtefactRadiusFollowsItsSliderAndSizesTheProgress)
     EXPECT_EQ(label.left, rect(artefacts, 1435).left);
     EXPECT_EQ(label.top, rect(artefacts, 1477).top + 10);
     EXPECT_EQ(list.left, label.right + 5);
+    EXPECT_LE(std::abs(list.CenterPoint().y - label.CenterPoint().y), 1) << "on the label's row";
     EXPECT_EQ(list.Width(), rect(artefacts, CDlgPPArtifacts::IDC_WHICH).Width() + 20);
 }
 
