@@ -306,6 +306,8 @@ void CImageView::TogglePseudoColorPanel(bool closeRotation)
                 panel->SetWorkingFolder(ViewEnv().workingFolder());
             if (!panel->CreateBar(this))
                 return;
+            // The bar's own Close ends it as the Edit side's button does.
+            panel->SetCloseRequest([this] { ClosePseudoColorPanel(); });
         }
         if (oz::acqview::HasCurrentImage(doc))
             panel->SelectColourCode(doc->GetCurrentDisplayKind(), true);
@@ -384,6 +386,8 @@ void CImageView::ToggleRotationPanel()
             panel->SetMagnifierOff([this] { m_imageControl->SetMagnifierMode(false); });
             if (!panel->CreateBar(this))
                 return;
+            // Its OK and Cancel end it as the Edit side's rotation menu does.
+            panel->SetCloseRequest([this] { CloseRotationPanel(); });
             panel->InitTracker(w / 2, h / 2);
             if (oz::acqview::HasCurrentImage(doc)) {
                 uint8_t option = 0;

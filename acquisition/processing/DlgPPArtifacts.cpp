@@ -51,6 +51,31 @@ BOOL CDlgPPArtifacts::OnInitDialog()
     if (CWnd* progress = GetDlgItem(IDC_PROGRESS))
         progress->ShowWindow(SW_HIDE);
     if (m_mode == 1) {
+        // The "Image" choice takes the threshold's row, its list 5 pixels
+        // right of it and 20 wider, both moved left to where the scale began.
+        CWnd* label = GetDlgItem(1479);
+        CWnd* list = GetDlgItem(IDC_WHICH);
+        CWnd* threshold = GetDlgItem(1477);
+        CWnd* scaleStart = GetDlgItem(1435);
+        if (label && list && threshold && scaleStart) {
+            auto place = [this](CWnd* w) {
+                CRect r;
+                w->GetWindowRect(&r);
+                ScreenToClient(&r);
+                return r;
+            };
+            const CRect was = place(label), row = place(threshold), box = place(list), start = place(scaleStart);
+            CRect now(row.left, row.top + 10, row.left + was.Width(),
+                      row.top + 10 + std::max(was.Height(), row.Height()));
+            const int top = now.top + (now.Height() - box.Height()) / 2;
+            CRect wider(now.right + 5, top, now.right + 5 + box.Width() + 20, top + box.Height());
+            const int dx = start.left - now.left;
+            now.OffsetRect(dx, 0);
+            wider.OffsetRect(dx, 0);
+            label->SetWindowText(oz::toolkit::LoadText(228));
+            label->MoveWindow(&now);
+            list->MoveWindow(&wider);
+        }
         // The flat field always works with 160: no slider, no threshold.
         for (int id : {1477, IDC_THRESHOLD, IDC_SLIDER, IDC_VALUE, 1435, 1476})
             if (CWnd* w = GetDlgItem(id))

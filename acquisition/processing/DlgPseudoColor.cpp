@@ -263,6 +263,7 @@ void CDlgPseudoColor::ChooseWavelength(int entry)
     if (GetSafeHwnd())
         if (auto* list = dynamic_cast<CComboBox*>(GetDlgItem(IDC_WAVELENGTH)))
             list->SetCurSel(entry);
+    Redraw();
     if (m_notifyOnWavelength)
         Notify(kApplyAndRecord);
     m_notifyOnWavelength = true;
@@ -294,8 +295,7 @@ void CDlgPseudoColor::ApplyColourCode(int code, bool fromView, bool quiet)
     m_design.SetPresetKind(code);
     if (code >= 1 && code <= 7)
         SetPresetColours(code);
-    if (GetSafeHwnd())
-        Invalidate();
+    Redraw();
     if (tell)
         Notify(kApplyAndRecord);
 }
@@ -308,7 +308,7 @@ void CDlgPseudoColor::ChoosePreset(int kind)
     DeleteAllPegs();
     m_design.SetPresetKind(kind);
     SetPresetColours(kind);
-    Invalidate();
+    Redraw();
     Notify(kApplyAndRecord);
 }
 
@@ -351,7 +351,7 @@ BOOL CDlgPseudoColor::OnCommand(WPARAM wParam, LPARAM lParam)
         m_wavelengthEntry = -1;
         if (auto* list = dynamic_cast<CComboBox*>(GetDlgItem(IDC_WAVELENGTH)))
             list->SetCurSel(-1);
-        Invalidate();
+        Redraw();
         Notify(kApplyAndRecord);
         return TRUE;
     }

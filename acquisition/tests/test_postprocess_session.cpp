@@ -22,6 +22,11 @@
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
 #include "acquisition/processing/DlgChanelSelection.h"
+#include "acquisition/processing/DlgCropImage.h"
+#include "acquisition/processing/DlgPPArtifacts.h"
+#include "acquisition/processing/DlgPP_BKRemoval.h"
+#include "acquisition/processing/DlgPseudoColor.h"
+#include "acquisition/processing/DlgRotAngle.h"
 #include "acquisition/processing/DlgPP_MarkerAdd.h"
 #include "acquisition/processing/DlgPP_Multiplex.h"
 #include "acquisition/ui/KDGrid.h"
@@ -31,6 +36,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -177,6 +183,79 @@ struct CPostProcessSession
         Shot(Main(), "pp_", "6_after_unmixing");
     }
 
+    // One tool bar of the current image: opened, one change applied, the
+    // capture taken, closed with OK or Cancel.
+    template <class Bar>
+    void ToolBar(CWnd* side, UINT open, const char* name, int apply, int close, const std::function<void(Bar&)>& change = {})
+    {
+        ASSERT_NE(side, nullptr) << name;
+        if (open != 0)
+            ClickButton(side->GetDlgItem(int(open)));
+        else
+            side->SendMessage(WM_COMMAND, CDlgEdit::ID_ROTATE_ANGLE, 0);
+        Bar* bar = nullptr;
+        ASSERT_TRUE(WaitUntil([&] { return (bar = FindShown<Bar>()) != nullptr; }, 10000)) << name << boxes.Listed();
+        CWindowDriver::ProcessEvents(300);
+        if (change)
+            change(*bar);
+        if (apply != 0)
+            ClickButton(bar->GetDlgItem(apply));
+        CWindowDriver::ProcessEvents(800);
+        Shot(Main(), "pp_", name);
+        Shot(bar, "pp_bar_", name);
+        ClickButton(bar->GetDlgItem(close));
+        EXPECT_TRUE(WaitUntil([&] { return !FindShown<Bar>(); }, 5000)) << name << ": the bar closes";
+        CWindowDriver::ProcessEvents(300);
+    }
+
+    void Tools()
+    {
+        // The tools work on grey images: the user picks the first exposure.
+        int grey = 0;
+        for (int i = 1; i <= Count() && grey == 0; ++i)
+            if (Doc()->GetImage(i)->GetDib() && !Doc()->GetImage(i)->GetDib()->IsColor())
+                grey = i;
+        ASSERT_NE(grey, 0) << "a grey exposure";
+        View()->SelectImage(grey);
+        CWindowDriver::ProcessEvents(500);
+        Frame()->SendMessage(WM_NAVIGATE, CFunctionDialog::kPanelPostProcess, 0);
+        CWindowDriver::ProcessEvents(500);
+        const int n = Count();
+        ToolBar<CDlgPP_BKRemoval>(Side(), CDlgPostProcess::IDC_SUBTRACT_BACKGROUND, "7_background",
+                                  CDlgPP_BKRemoval::IDC_APPLY, CDlgPP_BKRemoval::IDC_OK_BUTTON);
+        ToolBar<CDlgPPArtifacts>(Side(), CDlgPostProcess::IDC_ARTIFACTS, "8_artefacts", CDlgPPArtifacts::IDC_APPLY,
+                                 CDlgPPArtifacts::IDC_CANCEL_BUTTON);
+        ToolBar<CDlgPPArtifacts>(Side(), CDlgPostProcess::IDC_FLAT_FIELD, "9_flat_field", CDlgPPArtifacts::IDC_APPLY,
+                                 CDlgPPArtifacts::IDC_OK_BUTTON);
+
+        Frame()->SendMessage(WM_NAVIGATE, CFunctionDialog::kPanelEdit, 0);
+        CWindowDriver::ProcessEvents(500);
+        CFunctionDialog* pane = Frame()->GetFunctionDialog();
+        CWnd* edit = pane ? pane->GetWorkPanel(CFunctionDialog::kPanelEdit) : nullptr;
+        ASSERT_NE(edit, nullptr);
+        Shot(Main(), "pp_", "10_edit_side");
+        ToolBar<CDlgPseudoColor>(edit, CDlgEdit::IDC_PSEUDO_COLOR, "11_pseudo_colour", 0, CDlgPseudoColor::IDC_CLOSE,
+                                 [](CDlgPseudoColor& bar) {
+                                     auto* list = dynamic_cast<CComboBox*>(bar.GetDlgItem(CDlgPseudoColor::IDC_WAVELENGTH));
+                                     ASSERT_NE(list, nullptr);
+                                     list->SetCurSel(2);
+                                     bar.SendMessage(WM_COMMAND, MAKEWPARAM(CDlgPseudoColor::IDC_WAVELENGTH, CBN_SELCHANGE),
+                                                     LPARAM(list->m_hWnd));
+                                 });
+        ToolBar<CDlgRotAngle>(edit, 0, "12_rotation", CDlgRotAngle::IDC_APPLY, CDlgRotAngle::IDC_CANCEL_BUTTON,
+                              [](CDlgRotAngle& bar) {
+                                  CWnd* angle = bar.GetDlgItem(CDlgRotAngle::IDC_ANGLE);
+                                  ASSERT_NE(angle, nullptr);
+                                  angle->SetWindowText(QStringLiteral("15"));
+                                  bar.SendMessage(WM_COMMAND, MAKEWPARAM(CDlgRotAngle::IDC_ANGLE, EN_CHANGE),
+                                                  LPARAM(angle->m_hWnd));
+                              });
+        ToolBar<CDlgCropImage>(edit, CDlgEdit::IDC_CROP, "13_crop", CDlgCropImage::IDC_APPLY,
+                               CDlgCropImage::IDC_OK_BUTTON);
+        EXPECT_EQ(Count(), n) << "the tools change the current image, they add none";
+        Shot(Main(), "pp_", "14_after_tools");
+    }
+
     void Run()
     {
         ASSERT_TRUE(WaitUntil([&] { return Main() && View() && Frame(); })) << "an image window";
@@ -242,6 +321,13 @@ struct CPostProcessSession
 
         // 6. Spectral unmixing of the three exposures.
         Unmix();
+        if (::testing::Test::HasFatalFailure())
+            return;
+
+        // 7. The tools of one image: background removal, artefact correction,
+        // dynamic flat field, then from the Edit side pseudo colour, rotation
+        // and crop.
+        Tools();
 
         // Every image the session made has a name of its own.
         std::vector<QString> names;
@@ -256,7 +342,7 @@ struct CPostProcessSession
 
 } // namespace
 
-TEST(OzmiraPostProcessSession, MergeSubtractMultiplexPasteAndUnmixThreeExposures)
+TEST(OzmiraPostProcessSession, CompositionsAndToolsOfThreeExposures)
 {
     oz::test::session::SSessionOptions options;
     options.answers = {{828, IDOK}};

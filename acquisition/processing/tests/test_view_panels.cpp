@@ -10,6 +10,7 @@
 #include "acquisition/processing/DlgPseudoColor.h"
 #include "acquisition/processing/DlgRotAngle.h"
 #include "acquisition/processing/DlgSelGreyLevel.h"
+#include "acquisition/processing/GradientCtrl.h"
 #include "acquisition/processing/ListImageView.h"
 #include "acquisition/ui/ToolkitEnv.h"
 #include "platform/resources/ResourceScript.h"
@@ -196,6 +197,45 @@ TEST_F(ViewPanels, PseudoColourCodesWavelengthsAndTheViewRequest)
     pseudo.SendMessage(WM_COMMAND, MAKEWPARAM(CDlgPseudoColor::IDC_WAVELENGTH, CBN_SELCHANGE));
     EXPECT_EQ(pseudo.GetColourCode(), 500);
     EXPECT_EQ(Requests().size(), 2u);
+}
+
+TEST_F(ViewPanels, PseudoColourBarShowsTheChosenWavelengthsRamp)
+{
+    QTemporaryDir dir;
+    CDlgPseudoColor pseudo;
+    pseudo.SetWorkingFolder(dir.path());
+    pseudo.SetImageKey(QStringLiteral("gel"), 0);
+    ASSERT_TRUE(pseudo.CreateBar(&view));
+    pseudo.PlaceInView(&view);
+    pseudo.ShowWindow(SW_SHOW);
+    CGradientCtrl& ramp = pseudo.GetGradientCtrl();
+    (void)oz::test::CWindowDriver::Capture(&ramp);   // painted once, grey
+    auto* list = static_cast<CComboBox*>(pseudo.GetDlgItem(CDlgPseudoColor::IDC_WAVELENGTH));
+    ASSERT_NE(list, nullptr);
+    // 700 nm from the list, from the view, then a preset: the strip follows each.
+    struct Row { int how; int code; };
+    const Row rows[] = {{0, 30}, {1, 430}, {2, 0}};
+    for (const Row& row : rows) {
+        if (row.how == 0) {
+            list->SetCurSel(row.code);
+            pseudo.SendMessage(WM_COMMAND, MAKEWPARAM(CDlgPseudoColor::IDC_WAVELENGTH, CBN_SELCHANGE));
+        } else if (row.how == 1) {
+            pseudo.SelectColourCode(row.code, true);
+        } else {
+            pseudo.SendMessage(WM_COMMAND, CDlgPseudoColor::IDC_DEFAULT_DESIGN);
+        }
+        uint8_t table[768];
+        pseudo.GetColorTable(table);
+        const QImage picture = oz::test::CWindowDriver::Capture(&ramp);
+        bool shown = false;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QRgb c = picture.pixel(x, y);
+                if (std::abs(qRed(c) - table[767]) + std::abs(qGreen(c) - table[766]) + std::abs(qBlue(c) - table[765]) < 12)
+                    shown = true;
+            }
+        EXPECT_TRUE(shown) << "row " << row.how << ": the strip shows the design's end colour";
+    }
 }
 
 TEST_F(ViewPanels, PseudoColourUsersDesignIsKeptAcrossPresets)
@@ -786,6 +826,24 @@ TEST_F(ViewPanels, ArtefactRadiusFollowsItsSliderAndSizesTheProgress)
     int value = 0;
     flatField.GetParameters2(value, polarity);
     EXPECT_EQ(value, 160);
+
+    // Its "Image" choice stands where the scale began, the list beside it and wider.
+    CDlgPPArtifacts artefacts;
+    ASSERT_TRUE(artefacts.CreateBar(&view));
+    auto rect = [](CDlgPPArtifacts& bar, int id) {
+        CRect r;
+        bar.GetDlgItem(id)->GetWindowRect(&r);
+        bar.ScreenToClient(&r);
+        return r;
+    };
+    EXPECT_EQ(flatField.GetDlgItem(1479)->GetWindowText(), oz::toolkit::LoadText(228));
+    EXPECT_NE(artefacts.GetDlgItem(1479)->GetWindowText(), oz::toolkit::LoadText(228)) << "correction keeps its label";
+    const CRect label = rect(flatField, 1479), list = rect(flatField, CDlgPPArtifacts::IDC_WHICH);
+    EXPECT_EQ(label.left, rect(artefacts, 1435).left);
+    EXPECT_EQ(label.top, rect(artefacts, 1477).top + 10);
+    EXPECT_EQ(list.left, label.right + 5);
+    EXPECT_LE(std::abs(list.CenterPoint().y - label.CenterPoint().y), 1) << "on the label's row";
+    EXPECT_EQ(list.Width(), rect(artefacts, CDlgPPArtifacts::IDC_WHICH).Width() + 20);
 }
 
 TEST_F(ViewPanels, PseudoColourWorkingCopiesStayInTheWorkingFolder)
