@@ -268,6 +268,18 @@ struct CWorkflowSession
         Shot(Pane(), "workflow_side_", "analyse");
     }
 
+    // The publish side. No control of the band carries its command (the
+    // Edit side's Publish button is hidden too): the command goes to the
+    // band as a script would send it, and the side shows its plate.
+    void PublishSide()
+    {
+        Band()->SendMessage(WM_COMMAND, WPARAM(CImageControlForm::IDC_PANEL_2), 0);
+        CWnd* publish = Pane()->GetWorkPanel(CFunctionDialog::kPanelPublish);
+        EXPECT_TRUE(WaitUntil([&] { return publish && publish->IsWindowVisible(); }, 5000)) << "the publish side";
+        CWindowDriver::ProcessEvents(300);
+        Shot(Pane(), "workflow_side_", "publish");
+    }
+
     // The capture side in each of its modes (the tool bar under the pane),
     // and the darkroom status.
     void CaptureModesAndDarkroom()
@@ -347,6 +359,7 @@ struct CWorkflowSession
         if (::testing::Test::HasFatalFailure())
             return;
         AnalyseSide();
+        PublishSide();
         CaptureModesAndDarkroom();
         if (::testing::Test::HasFatalFailure())
             return;

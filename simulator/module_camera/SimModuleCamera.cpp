@@ -226,17 +226,29 @@ uint32_t SimModuleCamera::FrameBytes() const {
 
 uint16_t SimModuleCamera::PictureValue(int x, int y) const {
   uint32_t exposure, rowTime, gain, black;
+  double brightness;
   {
     std::lock_guard lock(mutex_);
+    brightness = brightness_;
     exposure = ExposureLocked();
     rowTime = RowTimeLocked();
     gain = registers_[1] & 0xFFFF;
     black = registers_[2] & 0xFF;
   }
   if (x < 0 || y < 0 || x >= kWindowWidth || y >= kWindowHeight) return 0;
-  const double factor = double(exposure) * rowTime / 80000.0 * gain / 336.0;
+  const double factor = double(exposure) * rowTime / 80000.0 * gain / 336.0 * brightness;
   const double s = GelScene()[size_t(y) * kWindowWidth + size_t(x)] / 65535.0;
   return static_cast<uint16_t>(std::min(4095.0, black * 4.0 + std::floor(s * 4095.0 * factor)));
+}
+
+void SimModuleCamera::SetSceneBrightness(double factor) {
+  std::lock_guard lock(mutex_);
+  brightness_ = factor > 0.0 ? factor : 0.0;
+  frameKey_ = ~uint64_t(0);   // the picture is drawn again
+}
+double SimModuleCamera::SceneBrightness() const {
+  std::lock_guard lock(mutex_);
+  return brightness_;
 }
 
 // ---------------------------------------------------------------- faults
@@ -425,7 +437,7 @@ const std::vector<uint8_t>& SimModuleCamera::RenderLocked(uint64_t frameIndex) {
   const uint32_t rowBytes = RowBytesLocked();
   const int windowX = second ? 0 : 331;
   frame_.assign(size_t(rowBytes) * kSensorRows, 0);
-  const double factor = double(exposure) * rowTime / 80000.0 * gain / 336.0 * 4095.0 / 65535.0;
+  const double factor = double(exposure) * rowTime / 80000.0 * gain / 336.0 * 4095.0 / 65535.0 * brightness_;
   const uint16_t offset = static_cast<uint16_t>(std::min<uint32_t>(4095, black * 4));
   // A table from scene value to 12-bit sample keeps the render cheap.
   std::vector<uint16_t> table(65536);

@@ -85,6 +85,11 @@ class SimModuleCamera final : public oz::mdev::Device {
   uint16_t PictureValue(int x, int y) const;
   // The gel's sideways shift in the frame of that number (0 when it stays still).
   int SwayAt(uint64_t frameIndex) const;
+  // How bright the scene is, as a factor on every signal (1: the gel as
+  // built, which reaches full scale in a little over 50 ms at the default
+  // gain; a fainter sample below 1). Noise and black level stay as they are.
+  void SetSceneBrightness(double factor);
+  double SceneBrightness() const;
 
   // Faults.
   void ShortBlock(int blockIndex, int frames = 1);  // block blockIndex of the next frames arrives short
@@ -112,6 +117,7 @@ class SimModuleCamera final : public oz::mdev::Device {
   const std::vector<uint8_t>& RenderLocked(uint64_t frameIndex);
 
   SimModuleOptions options_;
+  double brightness_ = 1.0;
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::shared_ptr<oz::mdev::ReadRequest>> queue_;

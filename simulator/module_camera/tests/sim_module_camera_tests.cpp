@@ -236,3 +236,27 @@ TEST(SimModuleCamera, ALivingPictureChangesFromFrameToFrame) {
   }
   EXPECT_GT(shifts.size(), 5u);
 }
+
+TEST(SimModuleCamera, ADimmerSceneScalesThePictureAndTheFramesDrawnAfter) {
+  Fast fast;
+  SimModuleInstallation sim;
+  Handle h = Handle::Open(kSecondGenerationLink);
+  ASSERT_TRUE(h.IsOpen());
+  const int x = 700, y = 500;
+  const size_t at = size_t(y + 13) * 1360 + size_t(x);
+  std::vector<uint8_t> frame;
+  ReadBlocks(h, frame, 174080, 12);
+  ASSERT_EQ(frame.size(), sim.Camera().FrameBytes());
+  const uint16_t bright = sim.Camera().PictureValue(x, y);
+  ASSERT_GT(bright, 400) << "a gel pixel with signal";
+  EXPECT_EQ(frame[at], bright >> 4);
+  sim.Camera().SetSceneBrightness(0.25);
+  const uint16_t dim = sim.Camera().PictureValue(x, y);
+  EXPECT_NEAR(dim, bright / 4.0, 2.0);
+  // The still picture is drawn again, not served from the frame before.
+  ReadBlocks(h, frame, 174080, 12);
+  ASSERT_EQ(frame.size(), sim.Camera().FrameBytes());
+  EXPECT_EQ(frame[at], dim >> 4);
+  sim.Camera().SetSceneBrightness(-1.0);
+  EXPECT_EQ(sim.Camera().SceneBrightness(), 0.0);
+}
