@@ -789,9 +789,11 @@ QImage CNoiseSubtractDlg::StripImage(int width, int height) const
         const int p = x - StripX(0);
         if (p < 0 || p >= length)
             continue;
-        if (vertical)
+        // The lane's own levels only for the grey strip: the palette's strip
+        // reads the display's.
+        if (!shown && vertical)
             m_pReader->GetRow(m_lane.left, m_lane.top + p, acrossLength, line.data());
-        else
+        else if (!shown)
             m_pReader->GetColumn(m_lane.left + p, m_lane.top, acrossLength, line.data());
         for (int y = 0; y < height; ++y) {
             const int across = int(int64_t(y) * acrossLength / height);
