@@ -570,6 +570,9 @@ public:
     // until the user has closed it.
     bool m_noResponseShown = false;
     uint8_t m_autoExposureTestRunning = 0;
+    // The test image of the running automatic exposure has been taken: the
+    // frames the camera streams on while it is evaluated are dropped.
+    uint8_t m_testFrameTaken = 0;
     uint8_t m_seriesRunning = 0;
     uint8_t m_binnedDisplay = 0;
     int32_t m_binningIndex = 0;

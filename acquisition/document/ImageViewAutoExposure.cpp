@@ -156,6 +156,7 @@ void CImageView::StartAutoExposureTest()
     if (carte.GetDoorOpen(open))
         m_doorOpen = open ? 1 : 0;
     m_autoExposureApplied = 0;
+    m_testFrameTaken = 0;
     SetAcquisitionMode(oz::acq::kModeAutoExposureTest);
     m_acquisitionKind = 4;
     carte.StopCapture(0);
@@ -182,6 +183,10 @@ void CImageView::OnAutoExposureTestFrame()
 {
     CImagesDoc* doc = GetImagesDoc();
     CAcqProtocol* p = Protocol();
+    // One test image is measured: while the user answers the dialog or draws
+    // the area, the frames that keep arriving neither replace it nor ask again.
+    if (m_testFrameTaken)
+        return;
     if (!Facade().IsCameraType12()) {
         // The frames of the first three seconds are dropped.
         m_nowTime = NowSeconds();
@@ -191,6 +196,7 @@ void CImageView::OnAutoExposureTestFrame()
     // A frame that cannot be pulled is not measured: the next one is.
     if (!doc || !TakeFrame(false))
         return;
+    m_testFrameTaken = 1;
     if (p && p->GetInverse())
         doc->ToggleCurrentPaletteReversal(false);
     m_testImageNeedsAutoRange = 0;

@@ -257,6 +257,60 @@ TEST_F(ViewAutoExposureTest, DialogAnswers)
     EXPECT_EQ(protocol->GetExposureSettings()->exposureTime, 4000);
 }
 
+// The camera keeps streaming while the user reads the dialog or draws the
+// area: those frames neither ask again nor replace the measured test image.
+TEST_F(ViewAutoExposureTest, FramesAfterTheTestImageAreNotEvaluatedAgain)
+{
+    Build();
+    ScriptDialog();
+    protocol->SetAcquisitionKind(1);
+    SetFrameLevels(2000, 100);
+    auto& dialog = oz::document::ModesEnv().autoExpoDialog;
+    int depth = 0;
+    dialog = [this, &depth, scripted = dialog](const oz::document::SAutoExpoInfo& info) {
+        if (++depth == 1) {   // a view that asked again would nest here only once
+            Frame();
+            Frame();
+        }
+        --depth;
+        return scripted(info);
+    };
+    for (const int result : {IDCANCEL, IDOK}) {
+        SCOPED_TRACE(result);
+        dialogs.clear();
+        answer = {result, 5000};
+        Command(4);
+        TestFrame();
+        EXPECT_EQ(dialogs.size(), 1u);
+        Frame();
+        EXPECT_EQ(dialogs.size(), 1u) << "a frame after the answer";
+        Pump();
+        if (result == IDOK) {
+            EXPECT_EQ(Mode(), 1);
+            Command(1);
+        }
+        EXPECT_EQ(Mode(), 5);
+    }
+    // While the area is drawn the frames leave the test image alone; the
+    // area's closing evaluates it once.
+    dialogs.clear();
+    answer = {3, 0};
+    Command(4);
+    TestFrame();
+    ASSERT_TRUE(view->m_pAutoExpoAreaWnd);
+    const QByteArray measured = FirstImageBytes();
+    SetFrameLevels(4095, 4095);
+    Later();
+    Frame();
+    EXPECT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(doubles.boxes->Count(293), 0) << "the saturated frame was not measured";
+    EXPECT_EQ(FirstImageBytes(), measured);
+    answer = {IDCANCEL, 0};
+    Command(8);
+    EXPECT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(Mode(), 5);
+}
+
 TEST_F(ViewAutoExposureTest, MessagesEndTheRun)
 {
     Build();
