@@ -20,7 +20,11 @@
 #include "acquisition/document/ImageView.h"
 #include "acquisition/document/ToolBarCaptureDlg.h"
 #include "acquisition/document/ImagesDoc.h"
+#include "acquisition/app/AcqProtocol.h"
+#include "acquisition/document/DlgAutoExpoInfo.h"
+#include "acquisition/document/ImageViewAcquisitionUtil.h"
 #include "acquisition/hardware/AutoExpoDlg.h"
+#include "acquisition/hardware/SimulatedHardware.h"
 #include "acquisition/ui/Grid.h"
 #include "acquisition/ui/SuperTooltip.h"
 #include "acquisition/workflow/Commentaire.h"
@@ -31,6 +35,7 @@
 #include "platform/testing/WindowDriver.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Menu.h"
+#include "simulator/module_camera/SimModuleCamera.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -334,6 +339,64 @@ struct CWorkflowSession
         Shot(Main(), "workflow_", "12_auto_exposure_saturated");
     }
 
+    // The automatic exposure of a chemiluminescence protocol on a scene a
+    // quarter as bright: the test image is measured and the information
+    // dialog shows the estimate, once. Cancel stops the view with no
+    // exposure; Continue takes the exposure at the estimate. The camera
+    // streams on while the dialog is up; the dialog comes once all the same.
+    void AutoExposureInformation()
+    {
+        oz::sim::SimModuleCamera* camera = SimulatedModuleCamera();
+        ASSERT_NE(camera, nullptr);
+        CAcqProtocol* protocol = oz::acqview::Protocol();
+        ASSERT_NE(protocol, nullptr);
+        const int32_t kind = protocol->GetAcquisitionKind();
+        camera->SetSceneBrightness(0.25);
+        protocol->SetAcquisitionKind(1);
+        CAutoExpoDlg* autoPanel = Pane()->GetAutoExpoPanel();
+        ASSERT_NE(autoPanel, nullptr);
+        const struct
+        {
+            int button;
+            const char* name;
+        } steps[] = {{IDCANCEL, "13_auto_exposure_information_cancel"},
+                     {IDOK, "14_auto_exposure_information_continue"}};
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.name);
+            const int imagesBefore = Doc()->GetImageCount();
+            const int32_t exposureBefore = protocol->GetExposureSettings()->exposureTime;
+            bool answered = false;
+            answers.Expect<CDlgAutoExpoInfo>([&step, &answered](CDlgAutoExpoInfo& dlg) {
+                CWindowDriver::ProcessEvents(300);
+                Shot(&dlg, "workflow_", step.name);
+                EXPECT_GT(dlg.m_nExposureMs, 0) << "an estimate";
+                answered = true;
+                CModalAnswers::Press(dlg, step.button);
+            });
+            Pause(1100);
+            ClickButton(&autoPanel->m_btnStart);
+            ASSERT_TRUE(WaitUntil([&] { return answered; }, 30000)) << "the information dialog" << boxes.Listed();
+            EXPECT_TRUE(WaitUntil([&] { return !View()->IsAcquisitionRunning() && !QApplication::activeModalWidget(); },
+                                  30000))
+                << "the view stops";
+            // Frames go on arriving for a while: the dialog does not come back.
+            EXPECT_FALSE(WaitUntil([] { return FindShown<CDlgAutoExpoInfo>() != nullptr; }, 4000))
+                << "a second information dialog";
+            EXPECT_FALSE(View()->IsAcquisitionRunning());
+            if (step.button == IDCANCEL) {
+                EXPECT_EQ(protocol->GetExposureSettings()->exposureTime, exposureBefore) << "no time taken";
+            } else {
+                EXPECT_EQ(protocol->GetExposureSettings()->exposureTime, exposureBefore)
+                    << "the protocol's own time comes back after the calculated exposure";
+            }
+            EXPECT_GE(Doc()->GetImageCount(), imagesBefore);
+            CWindowDriver::ProcessEvents(300);
+            Shot(Main(), "workflow_", step.button == IDCANCEL ? "15_after_cancel" : "16_after_continue");
+        }
+        protocol->SetAcquisitionKind(kind);
+        camera->SetSceneBrightness(1.0);
+    }
+
     void Run()
     {
         ASSERT_TRUE(WaitUntil([&] { return Main() && View() && Frame(); })) << "an image window";
@@ -364,6 +427,9 @@ struct CWorkflowSession
         if (::testing::Test::HasFatalFailure())
             return;
         AutoExposure();
+        if (::testing::Test::HasFatalFailure())
+            return;
+        AutoExposureInformation();
         EXPECT_EQ(answers.Unexpected(), 0);
     }
 };
