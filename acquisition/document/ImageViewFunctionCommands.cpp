@@ -162,6 +162,10 @@ void CImageView::SaveCurrentImage()
 {
     if (IsAcquisitionRunning() || !ImageFrameHost().CheckUserRight(0, true))
         return;
+    // Every keystroke of the text bar is already on the image: the bar closes
+    // as its Close does (ending the annotation mode), so that what is saved is
+    // what the user sees, instead of a save that silently does nothing.
+    CloseTextEditorPanel();
     CImagesDoc* doc = GetImagesDoc();
     if (!doc || !doc->SaveCurrentImage())
         return;

@@ -216,20 +216,16 @@ struct CWorkflowSession
         CWindowDriver::ProcessEvents(300);
         EXPECT_EQ(image->GetAnnotations().GetCount(), annotationsBefore + 1) << "the symbol is a new annotation";
         Shot(Main(), "workflow_", "10_symbol_placed");
-
-        // Text again closes the bar (nothing is saved while it is open); the
-        // annotations stay on the image.
-        ClickButton(EditSide()->GetDlgItem(int(CDlgEdit::IDC_TEXT)));
-        EXPECT_TRUE(WaitUntil([&] { return TextBar() == nullptr; }, 5000)) << "Text closes the bar";
-        EXPECT_EQ(image->GetAnnotations().GetCount(), annotationsBefore + 1);
     }
 
-    // Saved through the band's Save button as a 16-bit TIFF with its
-    // annotations, then read back by the program's own reader.
+    // Saved through the band's Save button, the text bar still open, as a
+    // 16-bit TIFF with its annotations, then read back by the program's own
+    // reader. The save closes the bar first; the annotations stay.
     void SaveAndReadBack()
     {
         CImageDoc* image = Doc()->GetCurrentImage();
         ASSERT_NE(image, nullptr);
+        EXPECT_NE(TextBar(), nullptr) << "the text bar is open";
         const int count = image->GetAnnotations().GetCount();
         bool answered = false;
         WhenUp([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); },
@@ -251,6 +247,8 @@ struct CWorkflowSession
         ASSERT_TRUE(WaitUntil([&] { return answered && !QApplication::activeModalWidget(); }, 20000))
             << "the save dialog came and went" << boxes.Listed();
         CWindowDriver::ProcessEvents(300);
+        EXPECT_EQ(TextBar(), nullptr) << "the save closed the text bar";
+        EXPECT_EQ(image->GetAnnotations().GetCount(), count);
         const QString saved = GetFixedFolder(FixedFolder::Images) + QStringLiteral("/workflow.Tif");
         ASSERT_TRUE(QFileInfo::exists(saved)) << boxes.Listed();
 
@@ -271,6 +269,17 @@ struct CWorkflowSession
         EXPECT_TRUE(WaitUntil([&] { return analyse && analyse->IsWindowVisible(); }, 5000)) << "the analyse side";
         CWindowDriver::ProcessEvents(300);
         Shot(Pane(), "workflow_side_", "analyse");
+    }
+
+    // The post-processing side from the band.
+    void ProcessingSide()
+    {
+        ClickButton(Band()->GetDlgItem(int(CImageControlForm::IDC_PROCESSING)));
+        CWnd* processing = Pane()->GetWorkPanel(CFunctionDialog::kPanelPostProcess);
+        EXPECT_TRUE(WaitUntil([&] { return processing && processing->IsWindowVisible(); }, 5000))
+            << "the post-processing side";
+        CWindowDriver::ProcessEvents(300);
+        Shot(Pane(), "workflow_side_", "processing");
     }
 
     // The publish side. No control of the band carries its command (the
@@ -307,6 +316,8 @@ struct CWorkflowSession
             EXPECT_TRUE(WaitUntil([&] { return Pane()->GetCaptureMode() == m.mode; }, 5000)) << m.name;
             CWindowDriver::ProcessEvents(300);
             Shot(Pane(), "workflow_side_capture_", m.name);
+            if (Pane()->GetStatusPanel().IsWindowVisible())
+                Shot(&Pane()->GetStatusPanel(), "workflow_darkroom_", m.name);
         }
         CDarkRoomStatus& status = Pane()->GetStatusPanel();
         if (status.IsWindowVisible())
@@ -422,6 +433,7 @@ struct CWorkflowSession
         if (::testing::Test::HasFatalFailure())
             return;
         AnalyseSide();
+        ProcessingSide();
         PublishSide();
         CaptureModesAndDarkroom();
         if (::testing::Test::HasFatalFailure())

@@ -18,11 +18,16 @@
 #include "acquisition/protocols/bar/DlgModifProtocol.h"
 #include "acquisition/workflow/DlgEditPublish.h"
 #include "acquisition/workflow/DlgTextEditor.h"
+#include "acquisition/workflow/Commentaire.h"
 #include "acquisition/workflow/DlgToolbarView.h"
+#include "acquisition/workflow/ListCommentaire.h"
 #include "acquisition/document/tests/ViewTestSupport.h"
 #include "platform/resources/Resources.h"
 #include "platform/testing/CommonDialogDoubles.h"
 #include "platform/testing/ServiceDoubles.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <cstdlib>
 
@@ -33,12 +38,12 @@ namespace {
 // A view on a one-image document inside a plain window.
 struct SViewRig
 {
-    explicit SViewRig(int w, int h)
+    explicit SViewRig(int w, int h, int depth = 8)
     {
         oz::document::Env().frameSize = [](int& fw, int& fh) { fw = 320, fh = 240; };
         doc = new CImagesDoc;
         EXPECT_TRUE(doc->OnNewDocument());
-        EXPECT_TRUE(doc->CreateCurrentBlank(320, 240, 8));
+        EXPECT_TRUE(doc->CreateCurrentBlank(320, 240, depth));
         doc->GetImage(1)->SetFrameComplete(1);
         parent = std::make_unique<CWnd>();
         EXPECT_TRUE(parent->CreateEx(0, QString(), QStringLiteral("host"), WS_POPUP | WS_VISIBLE, 0, 0, w, h,
@@ -127,6 +132,34 @@ TEST_F(ImageViewPanelsTest, EditingPanelsCloseOneAnother)
     EXPECT_FALSE(view.m_pseudoColorPanel->GetSafeHwnd());
     view.CloseTextEditorPanel();
     EXPECT_FALSE(view.IsToolWindowOpen(false));
+}
+
+// Save while the text bar is open: the bar closes as its Close does (the
+// typed text is already on the image) and the image is saved with it.
+TEST_F(ImageViewPanelsTest, SaveWithTheTextBarOpenClosesItAndSavesTheText)
+{
+    SViewRig rig(1000, 700, 16);
+    CImageView& view = *rig.view;
+    view.ToggleTextEditorPanel();
+    ASSERT_TRUE(Visible(view.m_textEditorPanel.get()));
+    view.m_textEditorPanel->SetText(QStringLiteral("lane 1"));
+    view.SendMessage(WM_VIEW_PROCESSING, 18, 27);
+    ASSERT_EQ(rig.doc->GetCurrentImage()->GetAnnotations().GetCount(), 1);
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("annotated.tif"));
+    dialogs->ChooseFile(path, 2);
+    doubles.boxes->Answer(374, IDYES);
+    view.SendMessage(WM_VIEW_COMMAND, 1, 0);
+    EXPECT_EQ(dialogs->fileRequests.size(), 1u) << "the save asked for its file";
+    EXPECT_FALSE(Visible(view.m_textEditorPanel.get())) << "the bar closed";
+    EXPECT_EQ(rig.doc->GetCurrentAnnotationMode(), 0);
+    ASSERT_TRUE(QFileInfo::exists(path));
+    CImageDoc fromFile(QString(), false);
+    bool paletteLoaded = false;
+    ASSERT_TRUE(fromFile.OpenFile(path, paletteLoaded));
+    ASSERT_EQ(fromFile.GetAnnotations().GetCount(), 1);
+    EXPECT_EQ(fromFile.GetAnnotations().GetAt(0)->GetText(), QStringLiteral("lane 1"));
 }
 
 TEST_F(ImageViewPanelsTest, APanelDocksAlongTheBottomUnderTheToolBar)
