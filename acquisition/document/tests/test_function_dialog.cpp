@@ -12,6 +12,12 @@
 #include "acquisition/protocols/editor/DlgProtocol.h"
 #include "acquisition/document/ImageControlForm.h"
 #include "acquisition/document/ToolBarCaptureDlg.h"
+#include "acquisition/processing/DlgRotAngle.h"
+#include "acquisition/workflow/DlgEditPublish.h"
+#include "acquisition/processing/DlgPseudoColor.h"
+#include "acquisition/processing/DlgCropImage.h"
+#include "acquisition/workflow/DlgTextEditor.h"
+#include "acquisition/protocols/bar/DlgModifProtocol.h"
 #include "acquisition/hardware/AutoExpoDlg.h"
 #include "acquisition/hardware/PanelHost.h"
 #include "acquisition/hardware/PhotoDlg.h"
@@ -236,11 +242,27 @@ TEST_F(FunctionDialogTest, BusyAndMultipleImagingRefuseTheCaptureCodes)
     // Live preview runs: no capture code changes anything.
     Command(0);
     ASSERT_EQ(Mode(), 0);
-    for (WPARAM code : {2, 4, 5, 26}) {
+    // A refusal does not lay the pane out either: a tool bar moved away stays.
+    CToolBarCaptureDlg* bar = pane->GetToolBar();
+    ASSERT_NE(bar, nullptr);
+    CRect placed;
+    bar->GetWindowRect(&placed);
+    pane->ScreenToClient(&placed);
+    bar->MoveWindow(0, 0, placed.Width(), placed.Height());
+    const auto barTop = [&] {
+        CRect r;
+        bar->GetWindowRect(&r);
+        pane->ScreenToClient(&r);
+        return r.top;
+    };
+    for (WPARAM code : {2, 3, 4, 5, 26}) {
         Code(code);
         EXPECT_EQ(pane->GetCaptureMode(), 1) << code;
         EXPECT_TRUE(Shown(pane->GetPhotoPanel())) << code;
+        EXPECT_EQ(barTop(), 0) << "no layout after refused code " << code;
     }
+    Code(24);
+    EXPECT_EQ(barTop(), placed.top) << "code 24 lays the pane out";
     Command(0);   // live preview stops
     ASSERT_EQ(Mode(), 5);
     // Serial exposure is refused while a multiple-imaging protocol is in use.
@@ -253,6 +275,45 @@ TEST_F(FunctionDialogTest, BusyAndMultipleImagingRefuseTheCaptureCodes)
         Code(code);
         EXPECT_EQ(pane->GetCaptureMode(), 1) << code;
         EXPECT_EQ(pane->m_nCurrentPanel, 0) << code;
+    }
+}
+
+// The tool codes pass through the pane and the frame to the view, which
+// opens the tool of each; sending the code again closes it.
+TEST_F(FunctionDialogTest, ToolCodesOpenTheirToolInTheView)
+{
+    Open(true);
+    doc->GetImage(1)->SetFrameComplete(1);
+    const struct
+    {
+        WPARAM code;
+        std::function<CWnd*()> tool;
+    } tools[] = {
+        {6, [&]() -> CWnd* { return view->m_protocolPanel.get(); }},
+        {7, [&]() -> CWnd* { return view->m_textEditorPanel.get(); }},
+        {8, [&]() -> CWnd* { return view->m_cropPanel.get(); }},
+        {9, [&]() -> CWnd* { return view->m_pseudoColorPanel.get(); }},
+        {10, [&]() -> CWnd* { return view->m_publishPanel.get(); }},
+        {23, [&]() -> CWnd* { return view->m_rotationPanel.get(); }},
+    };
+    for (const auto& t : tools) {
+        SCOPED_TRACE(int(t.code));
+        Code(t.code);
+        Pump();
+        EXPECT_TRUE(CImageView::IsPanelVisible(t.tool()));
+        if (t.code == 8) {
+            view->ToggleCropPanel(true);   // a second code 8 would crop
+        } else {
+            Code(t.code);
+            Pump();
+        }
+        EXPECT_FALSE(CImageView::IsPanelVisible(t.tool()));
+    }
+    // Codes without a tool open none.
+    for (WPARAM code : {24, 27}) {
+        Code(code);
+        Pump();
+        EXPECT_FALSE(view->IsToolWindowOpen(true)) << code;
     }
 }
 
