@@ -387,6 +387,19 @@ struct CWorkflowSession
             Pause(1100);
             ClickButton(&autoPanel->m_btnStart);
             ASSERT_TRUE(WaitUntil([&] { return answered; }, 30000)) << "the information dialog" << boxes.Listed();
+            // The darkroom summary while the calculated exposure runs (a short
+            // estimate can end before the first look).
+            if (step.button == IDOK && WaitUntil([&] { return View()->IsAcquisitionRunning(); }, 5000)) {
+                // The view's lighting poll (every 5 s) refreshes the summary.
+                CDarkRoomStatus& status = Pane()->GetStatusPanel();
+                const QString stopped = status.GetSummaryText();
+                WaitUntil([&] { return status.GetSummaryText() != stopped || !View()->IsAcquisitionRunning(); }, 7000);
+                CWindowDriver::ProcessEvents(200);
+                EXPECT_NE(status.GetSummaryText().indexOf(QStringLiteral("Chemiluminescence")), -1)
+                    << status.GetSummaryText().toStdString();
+                if (status.IsWindowVisible())
+                    Shot(&status, "workflow_darkroom_", "exposing");
+            }
             EXPECT_TRUE(WaitUntil([&] { return !View()->IsAcquisitionRunning() && !QApplication::activeModalWidget(); },
                                   30000))
                 << "the view stops";
