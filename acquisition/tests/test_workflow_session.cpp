@@ -2,8 +2,10 @@
 // runs (simulated camera and cabinet, a fresh home folder): one exposure, the
 // exposure-time dialog, the Edit side with its rotation menu and brightness
 // slider, the text bar writing an annotation and a symbol, a tool tip, the
-// annotation saved in a 16-bit TIFF and read back, the capture modes, the
-// darkroom status and the automatic exposure. Every modal
+// annotation saved in a 16-bit TIFF (the text bar still open) and read back,
+// the post-processing side, the capture modes, the darkroom status and the
+// automatic exposure (a saturated test image, then on a fainter scene the
+// information dialog answered Cancel and Continue). Every modal
 // window is answered through its own controls; captures of each step are
 // written where OZ_SCREENSHOTS points.
 #include "acquisition/tests/ExposureSupport.h"
