@@ -47,11 +47,11 @@ std::vector<SCabinetProfile> BuildProfiles()
         p.cameraType = type;
         list.push_back(p);
     }
-    // Firmware before 5.10 with a fixed lens: the controller lets the
-    // acquisition bar move the focus and the zoom and set the white light.
+    // Firmware 4 with the fixed lens of optics kind 9: the controller lets
+    // the acquisition bar move the focus and the zoom and set the white light.
     SCabinetProfile lens = Named("fixed-lens");
-    lens.firmware = SFirmware{5, 0, 'a'};
-    lens.lensCode = 2;
+    lens.firmware = SFirmware{4, 0, 'a'};
+    lens.lensCode = 0x89;
     list.push_back(lens);
     return list;
 }

@@ -19,7 +19,7 @@ struct SCabinetProfile {
     const char* name = "";
     bool controller = true;      // false: nothing behind the bridge
     SFirmware firmware{5, 10, 'a'};
-    uint8_t lensCode = 0x87;     // status byte 2: 0x87 motorised zoom (firmware 4 and later), 2 a fixed lens
+    uint8_t lensCode = 0x87;     // status byte 2: 0x87 motorised zoom (firmware 4 and later), 0x89 a fixed lens
     uint8_t wheelKind = 2;       // status byte 3: 0 no wheel (one slot), 1 four slots, 2 six slots
     uint8_t lightBoard = 6;      // lighting board type 0 (none) to 7
     int cameraType = 12;         // the camera's type (1, 3, 12, 13, ...)
