@@ -4,27 +4,15 @@
 // white-light level and its filter move) is the test's; time is the bridge's
 // manual clock.
 #include "BarTestEnv.h"
-#include "acquisition/hardware/Carte.h"
-#include "acquisition/hardware/CarteQuillon.h"
-#include "acquisition/hardware/ControllerHost.h"
-#include "acquisition/hardware/tests/RecordingHub.h"
+#include "SimCabinetEnv.h"
 #include "acquisition/protocols/editor/LensAccess.h"
 #include "acquisition/protocols/editor/ProtocolPages.h"
 #include "acquisition/ui/TransparentControls.h"
 #include "platform/ui/Controls.h"
-#include "simulator/cabinet/SimCabinetProfiles.h"
-#include "simulator/cabinet/SimUsbBridge.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-class CQuietHost : public CControllerHost
-{
-public:
-    int MessageBox(const QString&, const QString&, unsigned) override { return kIdOk; }
-    bool SwitchControllerPid(const QString&) override { return false; }
-};
 
 class BarOnCabinet : public ::testing::Test
 {
@@ -33,19 +21,14 @@ protected:
     {
         const simcabinet::SCabinetProfile* profile = simcabinet::FindCabinetProfile("fixed-lens");
         ASSERT_NE(profile, nullptr);
-        bridge = std::make_shared<simcabinet::CSimUsbBridge>();
-        previous = usbbridge::InstallBridge(bridge);
-        SetControllerHost(&host);
-        sim = simcabinet::MakeCabinet(*profile);
-        sim->trayPosition = 2;
-        bridge->Attach(sim);
         ASSERT_EQ(profile->cameraType, 12);
-        hub.block = CCarteQuillon::kIdType12;
-        carte = std::make_unique<CCarte>(&hub);
+        cabinet = std::make_unique<CProfileCabinet>(*profile);
+        sim = cabinet->sim.get();
+        carte = cabinet->carte.get();
+        sim->trayPosition = 2;
         ASSERT_TRUE(carte->ConnectController());
         ASSERT_TRUE(carte->HasFixedLens());
         ASSERT_TRUE(carte->HasLightingControl());
-        SetAppCabinet(carte.get());
 
         auto& lens = oz::protocols::LensAccess();
         lens.acquisitionMode = [this](CWnd*) { return mode; };
@@ -64,23 +47,17 @@ protected:
     {
         CloseProtocolBar(view);
         oz::protocols::ResetLensAccess();
-        SetAppCabinet(nullptr);
-        carte.reset();
-        SetControllerHost(nullptr);
-        usbbridge::InstallBridge(previous);
+        cabinet.reset();
     }
-    void Wait(uint64_t ms) { bridge->ManualClock()->Advance(ms); }
+    void Wait(uint64_t ms) { cabinet->Wait(ms); }
     bool Shown(int id) { return (page->GetDlgItem(id)->GetStyle() & WS_VISIBLE) != 0; }
     bool Enabled(int id) { return page->GetDlgItem(id)->IsWindowEnabled(); }
     CAcqProtocol& Protocol() { return *env.home.m_pProtocol; }
 
     CEditorScope env;
-    CQuietHost host;
-    CRecordingHub hub;
-    std::shared_ptr<simcabinet::CSimUsbBridge> bridge;
-    std::shared_ptr<usbbridge::CUsbBridge> previous;
-    std::shared_ptr<simcabinet::CSimCabinet> sim;
-    std::unique_ptr<CCarte> carte;
+    std::unique_ptr<CProfileCabinet> cabinet;
+    simcabinet::CSimCabinet* sim = nullptr;
+    CCarte* carte = nullptr;
     CWnd view;
     CDlgModifProtocol bar;
     CConfig_Exposure* page = nullptr;
@@ -104,7 +81,6 @@ TEST_F(BarOnCabinet, AFocusPresetMovesTheLensWhenItsTimerFires)
     EXPECT_EQ(sim->positions[2], before) << "nothing moves before the timer";
     page->SendMessage(WM_TIMER, CConfig_Exposure::kFocusMoveTimer, 0);
     Wait(5000);
-    sim->Advance(bridge->ManualClock()->NowMs());
     EXPECT_NE(sim->positions[2], before);
     EXPECT_FALSE(sim->MoveInProgress());
 }
@@ -119,7 +95,6 @@ TEST_F(BarOnCabinet, HoldingAZoomArrowRunsTheZoomMotorUntilReleased)
     const int released = sim->positions[1];
     EXPECT_NE(released, before);
     Wait(1000);
-    sim->Advance(bridge->ManualClock()->NowMs());
     EXPECT_EQ(sim->positions[1], released) << "the motor stopped at the release";
 }
 
@@ -165,7 +140,6 @@ TEST_F(BarOnCabinet, AFilterChangeLocksTheCombosUntilTheTimerFindsTheControllerI
     for (int id : {1150, 1146, 1148})
         EXPECT_TRUE(Enabled(id)) << id;
     Wait(5000);
-    sim->Advance(bridge->ManualClock()->NowMs());
     EXPECT_FALSE(sim->MoveInProgress());
     EXPECT_NE(int(sim->filterSlot), 1) << "the wheel turned";
 }

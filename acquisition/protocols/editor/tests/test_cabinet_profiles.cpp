@@ -2,71 +2,19 @@
 // the simulated controller decides which pages and controls show; every page
 // is captured when OZ_CAPTURE_DIR names a folder.
 #include "EditorTestEnv.h"
-#include "acquisition/hardware/Carte.h"
-#include "acquisition/hardware/CarteQuillon.h"
-#include "acquisition/hardware/ControllerHost.h"
-#include "acquisition/hardware/tests/RecordingHub.h"
+#include "SimCabinetEnv.h"
 #include "acquisition/protocols/editor/DlgEditProtocol.h"
 #include "platform/testing/WindowDriver.h"
-#include "simulator/cabinet/SimCabinetProfiles.h"
-#include "simulator/cabinet/SimUsbBridge.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-class CQuietHost : public CControllerHost
-{
-public:
-    int MessageBox(const QString&, const QString&, unsigned) override { return kIdOk; }
-    bool SwitchControllerPid(const QString&) override { return false; }
-};
-
-std::string CameraBlock(int type)
-{
-    switch (type) {
-    case 1: return CCarteQuillon::kIdType1;
-    case 12: return CCarteQuillon::kIdType12;
-    case 13: return CCarteQuillon::kIdType13;
-    default: return std::string();
-    }
-}
 
 bool Visible(CWnd& parent, int id)
 {
     CWnd* w = parent.GetDlgItem(id);
     return w && (w->GetStyle() & WS_VISIBLE);
 }
-
-// The simulated cabinet of a profile behind the real facade, installed as
-// the application's cabinet for the scope.
-class CProfileCabinet
-{
-public:
-    explicit CProfileCabinet(const simcabinet::SCabinetProfile& profile)
-    {
-        bridge = std::make_shared<simcabinet::CSimUsbBridge>();
-        previous = usbbridge::InstallBridge(bridge);
-        SetControllerHost(&host);
-        simcabinet::AttachProfile(*bridge, profile);
-        hub.block = CameraBlock(profile.cameraType);
-        carte = std::make_unique<CCarte>(&hub);
-        SetAppCabinet(carte.get());
-    }
-    ~CProfileCabinet()
-    {
-        SetAppCabinet(nullptr);
-        carte.reset();
-        SetControllerHost(nullptr);
-        usbbridge::InstallBridge(previous);
-    }
-
-    CQuietHost host;
-    CRecordingHub hub;
-    std::shared_ptr<simcabinet::CSimUsbBridge> bridge;
-    std::shared_ptr<usbbridge::CUsbBridge> previous;
-    std::unique_ptr<CCarte> carte;
-};
 
 } // namespace
 
