@@ -45,10 +45,8 @@ TEST(StoreOnSimulatedCabinets, RequirementsFollowTheCabinet)
         cabinet.carte->DetectEpiModule(); // as the program does at start-up
         SDefinitionFixture f;
         f.light = c.light, f.filter = c.filter, f.optics = c.optics;
-        CMemFile mem(DefinitionBytes(f));
-        CArchive ar(&mem, CArchive::load);
         CPlexaStudioDef def;
-        def.Serialize(ar);
+        ReadDefinition(f, def);
         const auto unmet = oz::store::FirstUnmetRequirement(def, *cabinet.carte);
         EXPECT_EQ(unmet.array, c.array);
         EXPECT_EQ(unmet.reasonText, c.reason);
