@@ -468,6 +468,26 @@ void CConfig_Exposure::ShowExposureLabel(int32_t value, bool slider)
     SetText(IDC_EXPOSURE_TEXT, oz::protocols::TimeLabelText(value, T(286)));
 }
 
+void CConfig_Exposure::BoundExposureToSensitivity()
+{
+    const oz::protocols::SExposureContext context = ContextOf(*m_pProtocol);
+    CExposureSettings& g = *m_pProtocol->GetExposureSettings();
+    if (context.cameraType12 && context.range == 1) {
+        // Milliseconds in the edits.
+        const int32_t bounded = oz::protocols::ClampLongExposure(g.exposureTime, context);
+        ShowExposureLabel(bounded, false);
+        g.exposureTime = bounded;
+        ShowManualExposureControls();
+        return;
+    }
+    // Steps of 40 ms on the slider.
+    const int32_t bounded = oz::protocols::ClampLongExposure(g.exposureTime / 40, context);
+    ShowExposureLabel(bounded, true);
+    if (auto* slider = Item<CSliderCtrl>(IDC_SLIDER))
+        slider->SetPos(m_lastSliderStep);
+    g.exposureTime = bounded * 40;
+}
+
 void CConfig_Exposure::ShowManualEdits(int32_t ms)
 {
     const auto f = oz::protocols::SplitManualTime(ms);
@@ -719,6 +739,8 @@ BOOL CConfig_Exposure::HandleCommand(WPARAM wParam, LPARAM lParam)
                 auto* slider = Item<CSliderCtrl>(IDC_SLIDER);
                 if (const auto& show = oz::protocols::LensAccess().showCapturePanelExposure)
                     show(slider && (slider->GetStyle() & WS_VISIBLE) != 0, g.exposureTime);
+            } else if (!m_bBar && p.GetAcquisitionKind() == 0) {
+                BoundExposureToSensitivity();
             }
             updateSimplified();
             return TRUE;

@@ -204,6 +204,9 @@ protected:
     void CommitSerialTime(bool secondRow, bool snap);
     void ShowManualEdits(int32_t ms);
     void ShowExposureLabel(int32_t value, bool slider);
+    // After a new sensitivity in the editor: the manual exposure held to the
+    // long-exposure bound of that sensitivity.
+    void BoundExposureToSensitivity();
     void OnTestTime();
     void OnManualEditsChanged();
     bool LightingCorrection();

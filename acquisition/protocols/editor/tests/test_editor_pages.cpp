@@ -90,6 +90,55 @@ TEST_F(EditorPages, ExposureTimesTypedAreBoundedAtTheAction)
     EXPECT_EQ(p.GetSerialImageCount(), 1);
 }
 
+// A binned sensitivity chosen in the editor holds the long manual exposure
+// of the "0 to 4 minutes" range to its bound: milliseconds in the edits of
+// camera type 12, 40 ms slider steps for the other cameras.
+TEST_F(EditorPages, ABinnedSensitivityBoundsTheLongManualExposure)
+{
+    struct SCase
+    {
+        const char* name;
+        int cameraType;
+        int item;          // the binned sensitivity's combo item
+        int32_t before, after;
+    };
+    const SCase cases[] = {
+        {"camera type 12, edits", 12, 4, 200000, 60000},
+        {"camera type 12 within the bound", 12, 4, 45000, 45000},
+        {"other camera, slider", 1, 2, 100000, 60000},
+        {"other camera within the bound", 1, 2, 2000, 2000},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        source.SetExposureMode(1);
+        source.GetExposureSettings()->sensitivity = 0;
+        source.SetExposureTime(c.before);
+        CDlgEditProtocol& dlg = Open(c.cameraType, 0);
+        dlg.ShowAdvancedExposure(true);
+        dlg.ShowPage(1);
+        CConfig_Exposure& page = dlg.Exposure();
+        CAcqProtocol& p = dlg.GetWorkingProtocol();
+        ASSERT_EQ(p.GetExposureSettings()->exposureTime, c.before);
+        auto* combo = dynamic_cast<CComboBox*>(page.GetDlgItem(1149));
+        ASSERT_NE(combo, nullptr);
+        while (combo->GetCount() <= c.item)
+            combo->AddString(QStringLiteral("binning %1").arg(combo->GetCount()));
+        combo->SetCurSel(c.item);
+        page.SendMessage(WM_COMMAND, MAKEWPARAM(1149, CBN_SELCHANGE), 0);
+        const int32_t code = p.GetExposureSettings()->sensitivity;
+        ASSERT_TRUE(code != 0 && code != 1 && code != 3) << code;
+        EXPECT_EQ(p.GetExposureSettings()->exposureTime, c.after);
+        if (c.cameraType == 12) {
+            EXPECT_EQ(TextOf(page, 1061).toInt() * 60000 + TextOf(page, 1062).toInt() * 1000, c.after);
+        } else {
+            auto* slider = dynamic_cast<CSliderCtrl*>(page.GetDlgItem(1126));
+            ASSERT_NE(slider, nullptr);
+            EXPECT_EQ(slider->GetPos(), c.after / 40);
+        }
+        editor->DestroyWindow();
+    }
+}
+
 TEST_F(EditorPages, SerialRowsOfOtherCamerasCommitAfterThePause)
 {
     CDlgEditProtocol& dlg = Open(1, 0);

@@ -2,6 +2,7 @@
 // What the store tests share: hand-made definition files, field by field.
 #include "acquisition/app/AcqProtocol.h"
 #include "acquisition/app/tests/AppTestUtil.h"
+#include "acquisition/protocols/store/PlexaStudioDef.h"
 #include "platform/core/Archive.h"
 #include "platform/core/File.h"
 
@@ -60,4 +61,12 @@ inline QByteArray DefinitionBytes(const SDefinitionFixture& f)
     if (f.version > 1)
         b.str(f.information);
     return b.data();
+}
+
+// A definition read from the bytes of a fixture.
+inline void ReadDefinition(const SDefinitionFixture& f, CPlexaStudioDef& def)
+{
+    CMemFile mem(DefinitionBytes(f));
+    CArchive ar(&mem, CArchive::load);
+    def.Serialize(ar);
 }

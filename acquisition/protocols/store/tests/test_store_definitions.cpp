@@ -21,10 +21,8 @@ QStringList SortedNames(const std::vector<QByteArray>& names)
     for (const QByteArray& n : names) {
         SDefinitionFixture f;
         f.name = n.constData();
-        CMemFile mem(DefinitionBytes(f));
-        CArchive ar(&mem, CArchive::load);
         auto def = std::make_unique<CPlexaStudioDef>();
-        def->Serialize(ar);
+        ReadDefinition(f, *def);
         list.AddSorted(std::move(def));
     }
     QStringList out;
@@ -237,10 +235,8 @@ TEST(StoreRequirements, AgainstCabinetProfiles)
         }
         SDefinitionFixture f;
         f.light = c.light, f.filter = c.filter, f.optics = c.optics;
-        CMemFile mem(DefinitionBytes(f));
-        CArchive ar(&mem, CArchive::load);
         CPlexaStudioDef def;
-        def.Serialize(ar);
+        ReadDefinition(f, def);
         const auto unmet = FirstUnmetRequirement(def, cabinet);
         EXPECT_EQ(unmet.array, c.array) << c.light << " " << c.filter << " " << c.optics;
         EXPECT_EQ(unmet.reasonText, c.reason) << c.light << " " << c.filter << " " << c.optics;
