@@ -31,9 +31,8 @@
 #include "acquisition/processing/DlgPP_MarkerAdd.h"
 #include "acquisition/processing/DlgPP_Multiplex.h"
 #include "acquisition/processing/Dlg_PseudoColor.h"
+#include "acquisition/processing/tests/DesignBytes.h"
 #include "acquisition/ui/KDGrid.h"
-#include "platform/core/Archive.h"
-#include "platform/core/File.h"
 #include "platform/testing/WindowDriver.h"
 #include "platform/ui/Controls.h"
 
@@ -57,16 +56,6 @@ using oz::test::session::Shot;
 using oz::test::session::WaitUntil;
 
 namespace {
-
-QByteArray DesignBytes(const CGradient& design)
-{
-    CMemFile file;
-    CArchive ar(&file, CArchive::store);
-    CGradient copy = design;
-    copy.Serialize(ar);
-    ar.Close();
-    return file.Data();
-}
 
 void ChooseInList(CDialog& dlg, int id, int row)
 {

@@ -13,6 +13,7 @@
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
 #include "acquisition/image/tests/DibTestUtil.h"
+#include "acquisition/image/tests/MedianReference.h"
 #include "acquisition/processing/DlgCropImage.h"
 #include "acquisition/processing/DlgPPArtifacts.h"
 #include "acquisition/processing/DlgPP_BKRemoval.h"
@@ -147,29 +148,20 @@ std::string Differences(const std::vector<int>& got, const std::vector<int>& wan
     return out;
 }
 
-// The conditional median filter worked out by brute force: the median of a
-// pixel's square leaves out the values equal to the pixel's own; with bright
-// specks a pixel more than the threshold above it takes it, with dark ones a
-// pixel more than the threshold below it.
+// The conditional median filter worked out by brute force: with bright
+// specks a pixel more than the threshold above the median of its square takes
+// it, with dark ones a pixel more than the threshold below it.
 std::vector<int> OutlierReference(const std::vector<int>& v, int w, int h, int r, int t, bool bright)
 {
     std::vector<int> out = v;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const int c = v[size_t(y * w + x)];
-            std::vector<int> upper, lower;
+            std::vector<int> square;
             for (int yy = std::max(0, y - r); yy <= std::min(h - 1, y + r); ++yy)
-                for (int xx = std::max(0, x - r); xx <= std::min(w - 1, x + r); ++xx) {
-                    const int n = v[size_t(yy * w + xx)];
-                    if (n > c)
-                        upper.push_back(n);
-                    else if (n < c)
-                        lower.push_back(n);
-                }
-            std::sort(upper.begin(), upper.end());
-            std::sort(lower.begin(), lower.end());
-            const int a = int(upper.size()), b = int(lower.size()), half = (a + b) / 2;
-            const int median = half < a ? upper[size_t(a - half - 1)] : half < b ? lower[size_t(half)] : c;
+                for (int xx = std::max(0, x - r); xx <= std::min(w - 1, x + r); ++xx)
+                    square.push_back(v[size_t(yy * w + xx)]);
+            const int median = TieAwareMedian(square, c);
             if ((bright ? c - median : median - c) > t)
                 out[size_t(y * w + x)] = median;
         }
