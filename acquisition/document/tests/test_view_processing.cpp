@@ -511,7 +511,19 @@ TEST_F(ViewProcessingTest, ToolResultsMatchTheirReferencesAndUndoRestoresEachBit
         rotation->SetAngle(true, 10.0);
         rotation->SendMessage(WM_COMMAND, CDlgRotAngle::IDC_APPLY);
         oz::test::CWindowDriver::ProcessEvents(50);   // posted
-        EXPECT_NE(PixelsOf(rig.doc), original) << "turned";
+        {
+            // The turned image is the centred part of the turned copy, twice
+            // the halves of the turned bounding box; away from the specks the
+            // flat level stays.
+            int turnedW = 0, turnedH = 0;
+            CBaseDib sized;
+            MakeImage(sized, depth == 8 ? Depth::Bits8 : depth == 12 ? Depth::Bits12 : Depth::Bits16, w, h);
+            sized.GetRotatedSize(10.0, turnedW, turnedH);
+            const CBaseDib* turned = rig.doc->GetCurrentDib()->GetImage();
+            EXPECT_EQ(turned->GetWidth(), 2 * (turnedW / 2));
+            EXPECT_EQ(turned->GetHeight(), 2 * (turnedH / 2));
+            EXPECT_EQ(turned->GetPixel(turnedW / 2 - 2, turnedH / 2), flat);
+        }
         rotation->SendMessage(WM_COMMAND, CDlgRotAngle::IDC_UNDO);
         oz::test::CWindowDriver::ProcessEvents(50);
         EXPECT_EQ(PixelsOf(rig.doc), original) << Differences(PixelsOf(rig.doc), original);
