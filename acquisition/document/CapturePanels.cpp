@@ -9,6 +9,7 @@
 #include "platform/ui/WindowDC.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 #include <tuple>
 
@@ -435,6 +436,25 @@ constexpr SPostTool kPostTools[] = {
 };
 constexpr size_t kTooltipTools = 7;   // the tool tips cover the first seven
 
+// The tools of one side read as one list: every caption takes the size of the
+// smallest one, which a long caption needed to stay clear of the arrow.
+void EvenCaptionSizes(const std::vector<CButtonST*>& buttons)
+{
+    const LOGFONT* smallest = nullptr;
+    for (CButtonST* button : buttons)
+        if (CFont* font = button->GetOwnFont()) {
+            const LOGFONT& lf = font->GetLogFont();
+            if (!smallest || std::abs(lf.lfHeight) < std::abs(smallest->lfHeight))
+                smallest = &lf;
+        }
+    if (!smallest)
+        return;
+    const LOGFONT chosen = *smallest;
+    for (CButtonST* button : buttons)
+        if (CFont* font = button->GetOwnFont(); font && std::abs(font->GetLogFont().lfHeight) != std::abs(chosen.lfHeight))
+            button->SetOwnFont(chosen);
+}
+
 } // namespace
 
 CDlgPostProcess::CDlgPostProcess(CWnd* pParent) : CDlgSidePanel(427, 4, pParent) {}
@@ -457,9 +477,14 @@ BOOL CDlgPostProcess::OnInitDialog()
 {
     CDlgSidePanel::OnInitDialog();
     TakeTitlePlate(IDC_TITLE);
+    std::vector<CButtonST*> tools;
     for (const SPostTool& tool : kPostTools)
-        if (CButtonST* button = TakeButton(tool.id))
+        if (CButtonST* button = TakeButton(tool.id)) {
             StyleToggleButton(*button, false, false);
+            if (tool.id != IDC_UNMIXING)   // hidden
+                tools.push_back(button);
+        }
+    EvenCaptionSizes(tools);
     // The two group headers: the icon, then the text from the icon's right edge.
     const COLORREF header = oz::toolkit::SkinColour(226);
     for (auto [icon, text, bitmap] : {std::tuple{IDC_MULTIPLE_ICON, IDC_MULTIPLE, 586u},

@@ -191,8 +191,9 @@ void PrepareBackgroundBar(CImageView& view, CDlgPP_BKRemoval& bar)
     }
     const bool invertedPalette = doc->GetCurrentDisplayKind() == 6;
     const CBaseDib* buffer = image->GetDib()->GetImage();
-    // The polarity of a newly acquired image is known.
-    bar.SetOpening(number, buffer, image->IsNewImage() != 0, buffer && buffer->IsInverted(), invertedPalette);
+    // The polarity is known for a newly acquired image and for one whose
+    // negative display was switched; shown negative is that display.
+    bar.SetOpening(number, buffer, image->GetDisplayStateLevel() > 1, image->IsPaletteReversed(), invertedPalette);
 }
 
 } // namespace oz::acqview

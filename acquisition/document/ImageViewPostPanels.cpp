@@ -129,6 +129,10 @@ void CImageView::ToggleProcessingPanel(int code)
                 CDlgPPArtifacts* artefacts = static_cast<CDlgPPArtifacts*>(panel);
                 artefacts->m_mode = code == 21 ? 1 : 0;
                 artefacts->m_swapTexts = displayKind6 ? 1 : 0;
+                // The threshold's default and range follow the image's depth.
+                const bool hasImage = doc && doc->GetCurrentImageNumber() >= 1 && doc->GetCurrentImage();
+                artefacts->m_greyLevels = hasImage ? doc->GetCurrentMaxPixelValue() + 1 : 256;
+                artefacts->m_imageNumber = hasImage ? doc->GetCurrentImageNumber() : -1;
                 created = artefacts->CreateBar(this);
                 break;
             }
@@ -173,32 +177,40 @@ void CImageView::SwitchProcessingPanel(int code)
 {
     CImagesDoc* doc = GetImagesDoc();
     const bool hasImage = doc && doc->GetCurrentImageNumber() >= 1;
-    // The pending result of the panel being left.
-    if (hasImage && IsPanelVisible(m_backgroundPanel.get()) && m_backgroundPanel->m_applied) {
-        doc->GetCurrentOperations().AddItem(kOpBackground, m_backgroundPanel->GetRecordValue(), nullptr);
-        RecordBackgroundRemoval(doc, m_backgroundPanel->m_strength);
+    // The pending result of the panel being left. Its saved copy goes with
+    // it, applied or not: a later Apply must start from the image as it is
+    // then, not from the copy of an earlier opening.
+    if (hasImage && IsPanelVisible(m_backgroundPanel.get())) {
+        if (m_backgroundPanel->m_applied) {
+            doc->GetCurrentOperations().AddItem(kOpBackground, m_backgroundPanel->GetRecordValue(), nullptr);
+            RecordBackgroundRemoval(doc, m_backgroundPanel->m_strength);
+            m_backgroundPanel->m_applied = false;
+        }
         doc->DeleteCurrentBackgroundUndo();
-        m_backgroundPanel->m_applied = false;
     }
-    if (hasImage && IsPanelVisible(m_artifactsPanel1.get()) && m_artifactsPanel1->m_applied) {
-        int a = 0, b = 0;
-        bool c = false;
-        m_artifactsPanel1->GetParameters(a, b, c);
-        const QString text = QString::asprintf("%d %d %d", a, b, c ? 1 : 0);
-        doc->GetCurrentOperations().AddItem(kOpArtefacts, -1, &text);
-        RecordArtefactCorrection(doc, a, b, c);
+    if (hasImage && IsPanelVisible(m_artifactsPanel1.get())) {
+        if (m_artifactsPanel1->m_applied) {
+            int a = 0, b = 0;
+            bool c = false;
+            m_artifactsPanel1->GetParameters(a, b, c);
+            const QString text = QString::asprintf("%d %d %d", a, b, c ? 1 : 0);
+            doc->GetCurrentOperations().AddItem(kOpArtefacts, -1, &text);
+            RecordArtefactCorrection(doc, a, b, c);
+            m_artifactsPanel1->m_applied = false;
+        }
         doc->DeleteCurrentProcessUndo();
-        m_artifactsPanel1->m_applied = false;
     }
-    if (hasImage && IsPanelVisible(m_artifactsPanel2.get()) && m_artifactsPanel2->m_applied) {
-        int a = 0;
-        bool b = false;
-        m_artifactsPanel2->GetParameters2(a, b);
-        const QString text = QString::asprintf("%d %d", a, b ? 1 : 0);
-        doc->GetCurrentOperations().AddItem(kOpFlatField, -1, &text);
-        RecordBandRemoval(doc, a, b);
+    if (hasImage && IsPanelVisible(m_artifactsPanel2.get())) {
+        if (m_artifactsPanel2->m_applied) {
+            int a = 0;
+            bool b = false;
+            m_artifactsPanel2->GetParameters2(a, b);
+            const QString text = QString::asprintf("%d %d", a, b ? 1 : 0);
+            doc->GetCurrentOperations().AddItem(kOpFlatField, -1, &text);
+            RecordBandRemoval(doc, a, b);
+            m_artifactsPanel2->m_applied = false;
+        }
         doc->DeleteCurrentProcessUndo();
-        m_artifactsPanel2->m_applied = false;
     }
     const int current = hasImage ? doc->GetCurrentImageNumber() : -1;
     for (int panelCode : kPanelOrder) {

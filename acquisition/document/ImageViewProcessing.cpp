@@ -407,7 +407,8 @@ void CImageView::RemoveBackgroundNow(int strength)
 {
     CImagesDoc* doc = GetImagesDoc();
     SWaitCursor wait;
-    const bool white = m_backgroundPanel && m_backgroundPanel->GetSafeHwnd() ? m_backgroundPanel->m_whiteSpots : true;
+    // The polarity the bar applied: its option corrected for a negative display.
+    const bool white = m_backgroundPanel && m_backgroundPanel->GetSafeHwnd() ? m_backgroundPanel->m_appliedPolarity : true;
     HWND progress = nullptr;
     if (m_backgroundPanel && m_backgroundPanel->GetSafeHwnd())
         if (CWnd* bar = m_backgroundPanel->GetProgressBar())

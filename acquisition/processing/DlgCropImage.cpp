@@ -29,6 +29,8 @@ BOOL CDlgCropImage::OnInitDialog()
 {
     CBDialog::OnInitDialog();
     m_applied = false;
+    m_titles.Clear();
+    m_titles.Take(*this, IDC_TITLE, 16);
     return TRUE;
 }
 

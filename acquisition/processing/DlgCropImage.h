@@ -2,6 +2,7 @@
 // The crop bar along the bottom of the image view: Apply crops the image to
 // its area tracker, Undo puts it back, Ok and Cancel end the bar through
 // the view; the arrow keys move the tracker.
+#include "acquisition/processing/BarLabels.h"
 #include "acquisition/processing/PanelRequest.h"
 #include "acquisition/ui/BaseDialog.h"
 
@@ -33,4 +34,7 @@ protected:
 
     bool m_applied = false;
     CWnd* m_pView = nullptr;
+
+private:
+    CBarLabels m_titles;   // the title and labels in the bars' text look
 };

@@ -36,6 +36,8 @@ int CDlgPPArtifacts::DefaultThreshold(int greyLevels)
 BOOL CDlgPPArtifacts::OnInitDialog()
 {
     CBDialog::OnInitDialog();
+    m_titles.Clear();
+    m_titles.Take(*this, 1270, 14);
     m_threshold = DefaultThreshold(m_greyLevels);
     m_thresholdMin = 0;
     m_thresholdMax = m_greyLevels - 1;

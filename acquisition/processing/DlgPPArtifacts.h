@@ -2,6 +2,7 @@
 // The artefact correction bar of the image view (mode 0) and the dynamic
 // flat-field bar (mode 1): a radius and a threshold sent to the view, which
 // runs the correction.
+#include "acquisition/processing/BarLabels.h"
 #include "acquisition/processing/PanelRequest.h"
 #include "acquisition/ui/BaseDialog.h"
 
@@ -53,4 +54,7 @@ protected:
     void ShowRadius(int radius);
     void OnThresholdEdited();
     void WriteThreshold();
+
+private:
+    CBarLabels m_titles;   // the title and labels in the bars' text look
 };

@@ -36,6 +36,10 @@ BOOL CDlgPP_BKRemoval::CreateBar(CWnd* pView)
 BOOL CDlgPP_BKRemoval::OnInitDialog()
 {
     CBDialog::OnInitDialog();
+    // The title, the scale's two ends and the value in the bars' text look.
+    m_titles.Clear();
+    for (int id : {1270, 1435, 1436, IDC_VALUE})
+        m_titles.Take(*this, id, 14);
     // The strength starts at 10 at every opening.
     m_strength = m_initialStrength;
     if (auto* slider = dynamic_cast<CSliderCtrl*>(GetDlgItem(IDC_SLIDER))) {

@@ -2,6 +2,7 @@
 // The background removal bar of the image view: a strength and the kind of
 // spots; Apply, Undo, OK and Cancel become image process commands to the
 // view, which runs the removal and records it.
+#include "acquisition/processing/BarLabels.h"
 #include "acquisition/processing/PanelRequest.h"
 #include "acquisition/ui/BaseDialog.h"
 
@@ -60,4 +61,7 @@ protected:
     int m_applyParameter = 0;
     const CBaseDib* m_pOpeningImage = nullptr;
     void SetWhiteSpots(bool white);
+
+private:
+    CBarLabels m_titles;   // the title and labels in the bars' text look
 };

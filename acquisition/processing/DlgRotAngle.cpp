@@ -29,6 +29,8 @@ BOOL CDlgRotAngle::CreateBar(CWnd* pView)
 BOOL CDlgRotAngle::OnInitDialog()
 {
     CBDialog::OnInitDialog();
+    m_titles.Clear();
+    m_titles.Take(*this, 1270, 16);
     // Each spin step moves the edited value by one degree; the spin's own
     // position is not used.
     if (auto* spin = dynamic_cast<CSpinButtonCtrl*>(GetDlgItem(IDC_SPIN)))

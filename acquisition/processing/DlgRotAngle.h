@@ -2,6 +2,7 @@
 // The rotation bar along the bottom of the image view: the user gives an
 // angle in its edit or with the angle tracker drawn on the image; Apply
 // asks the view to rotate the image by it.
+#include "acquisition/processing/BarLabels.h"
 #include "acquisition/processing/PanelRequest.h"
 #include "acquisition/ui/BaseDialog.h"
 #include "acquisition/workflow/KDAngleTracker.h"
@@ -66,4 +67,7 @@ protected:
     CKDAngleTracker m_tracker;
     CWnd* m_pView = nullptr;
     std::function<void()> m_magnifierOff;
+
+private:
+    CBarLabels m_titles;   // the title and labels in the bars' text look
 };

@@ -2,7 +2,8 @@
 // runs (simulated camera and cabinet, a fresh home folder): three exposures,
 // then from the post-processing side the marker merge, the image
 // subtraction and the multiplex composite, each closed with its own Close,
-// the marker paste with undo and the spectral unmixing.
+// the marker paste with undo, the spectral unmixing, the bioluminescence
+// composite with its palette dialog, then the tools of one image.
 // Every chooser is answered through its window; captures of each step are
 // written where OZ_SCREENSHOTS points.
 #include "acquisition/tests/ExposureSupport.h"
@@ -29,10 +30,14 @@
 #include "acquisition/processing/DlgRotAngle.h"
 #include "acquisition/processing/DlgPP_MarkerAdd.h"
 #include "acquisition/processing/DlgPP_Multiplex.h"
+#include "acquisition/processing/Dlg_PseudoColor.h"
+#include "acquisition/processing/tests/DesignBytes.h"
 #include "acquisition/ui/KDGrid.h"
 #include "platform/testing/WindowDriver.h"
 #include "platform/ui/Controls.h"
 
+
+#include <QFile>
 
 #include <algorithm>
 #include <cstdlib>
@@ -51,6 +56,15 @@ using oz::test::session::Shot;
 using oz::test::session::WaitUntil;
 
 namespace {
+
+void ChooseInList(CDialog& dlg, int id, int row)
+{
+    auto* list = dynamic_cast<CComboBox*>(dlg.GetDlgItem(id));
+    ASSERT_NE(list, nullptr);
+    list->SetCurSel(row);
+    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), LPARAM(list->m_hWnd));
+    CWindowDriver::ProcessEvents(300);
+}
 
 struct CPostProcessSession
 {
@@ -181,6 +195,57 @@ struct CPostProcessSession
         EXPECT_EQ(made, 0);
         EXPECT_EQ(Count(), n) << "a cancelled unmixing adds nothing";
         Shot(Main(), "pp_", "6_after_unmixing");
+    }
+
+    // Bioluminescence of the first two exposures (sample, then signal); the
+    // signal's palette chosen in the palette dialog: a predefined palette,
+    // then back to the user's own design, which comes back byte for byte and
+    // leaves no backup of itself behind.
+    void Bioluminescence()
+    {
+        const int n = Count();
+        ChooseRows({1, 2}, "15a_bioluminescence_chooser");
+        ClickSide(CDlgPostProcess::IDC_BIOLUMINESCENCE);
+        CDlgPP_Multiplex* bar = nullptr;
+        ASSERT_TRUE(WaitUntil([&] {
+            bar = FindShown<CDlgPP_Multiplex>();
+            return bar && bar->GetMode() == 1 && bar->GetResultIndex() >= 0;
+        }, 10000)) << boxes.Listed();
+        CWindowDriver::ProcessEvents(500);
+        EXPECT_EQ(Count(), n + 1) << "the composite";
+        CWindowDriver::Click(bar, bar->GetPreviewRect(1).CenterPoint());
+        CWindowDriver::ProcessEvents(300);
+        CWnd* pseudo = bar->GetDlgItem(CDlgPP_Multiplex::IDC_PSEUDO);
+        ASSERT_NE(pseudo, nullptr);
+        ASSERT_TRUE(pseudo->IsWindowVisible()) << "the signal's palette button";
+        Shot(bar, "pp_bar_", "15_bioluminescence");
+
+        bool walked = false;
+        answers.Expect<CDlg_PseudoColor>([this, &walked](CDlg_PseudoColor& dlg) {
+            CWindowDriver::ProcessEvents(300);
+            Shot(&dlg, "pp_", "15b_palette_opened");
+            const QByteArray own = DesignBytes(dlg.GetDesign());
+            ChooseInList(dlg, CDlg_PseudoColor::IDC_PRESETS, 2);   // "Red palette"
+            EXPECT_EQ(dlg.GetDesign().GetPresetKind(), 2);
+            EXPECT_TRUE(QFile::exists(dlg.BackupPath())) << "the user's design is kept aside";
+            Shot(&dlg, "pp_", "15c_palette_red");
+            Shot(Main(), "pp_", "15c_red_signal");
+            ChooseInList(dlg, CDlg_PseudoColor::IDC_PRESETS, 0);   // "Self made"
+            EXPECT_EQ(DesignBytes(dlg.GetDesign()), own) << "the user's design comes back as it was";
+            EXPECT_FALSE(QFile::exists(dlg.BackupPath())) << "no backup is left behind";
+            Shot(&dlg, "pp_", "15d_palette_self_made");
+            walked = true;
+            CModalAnswers::Press(dlg, IDOK);
+        });
+        ClickButton(pseudo);
+        ASSERT_TRUE(WaitUntil([&] { return answers.AllAnswered() && !FindShown<CDlg_PseudoColor>(); }, 10000))
+            << boxes.Listed();
+        EXPECT_TRUE(walked);
+        CWindowDriver::ProcessEvents(500);
+        Shot(Main(), "pp_", "15_bioluminescence");
+        ClickButton(bar->GetDlgItem(CDlgPP_Multiplex::IDC_CLOSE));
+        EXPECT_TRUE(WaitUntil([&] { return !bar->IsWindowVisible(); }, 5000)) << "the bar closes";
+        EXPECT_EQ(Count(), n + 1) << "the composite stays";
     }
 
     // One tool bar of the current image: opened, one change applied, the
@@ -324,7 +389,12 @@ struct CPostProcessSession
         if (::testing::Test::HasFatalFailure())
             return;
 
-        // 7. The tools of one image: background removal, artefact correction,
+        // 7. Bioluminescence with the palette dialog.
+        Bioluminescence();
+        if (::testing::Test::HasFatalFailure())
+            return;
+
+        // 8. The tools of one image: background removal, artefact correction,
         // dynamic flat field, then from the Edit side pseudo colour, rotation
         // and crop.
         Tools();

@@ -7,7 +7,9 @@
 #include "platform/testing/WindowDriver.h"
 #include "platform/texts/TableFiles.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +53,19 @@ TEST(PostProcessPanel, ButtonsAndToolTipClicksPostTheirCodes)
     EXPECT_TRUE(side.GetTooltips()->HasTool(side.GetDlgItem(P::IDC_ARTIFACTS)));
     EXPECT_TRUE(side.GetTooltips()->HasTool(side.GetDlgItem(P::IDC_MERGE_MARKER)));
     EXPECT_FALSE(side.GetTooltips()->HasTool(side.GetDlgItem(P::IDC_UNMIXING)));
+
+    // The tools read as one list: one caption size for all, and every caption
+    // clear of the arrow.
+    std::vector<int> heights;
+    for (UINT id : {P::IDC_MERGE_MARKER, P::IDC_PASTE_MARKER, P::IDC_MULTIPLEX, P::IDC_BIOLUMINESCENCE,
+                    P::IDC_SUBTRACT_IMAGE, P::IDC_SUBTRACT_BACKGROUND, P::IDC_FLAT_FIELD, P::IDC_ARTIFACTS}) {
+        auto* button = dynamic_cast<CButtonST*>(side.GetDlgItem(int(id)));
+        ASSERT_NE(button, nullptr);
+        ASSERT_NE(button->GetOwnFont(), nullptr);
+        heights.push_back(std::abs(button->GetOwnFont()->GetLogFont().lfHeight));
+    }
+    EXPECT_EQ(std::count(heights.begin(), heights.end(), heights.front()), std::ptrdiff_t(heights.size()))
+        << "captions of different sizes";
 
     side.SetToolButtonState(P::IDC_MULTIPLEX, true);
     EXPECT_TRUE(side.IsToolButtonOn(P::IDC_MULTIPLEX));

@@ -105,9 +105,31 @@ TEST_F(ViewBarHooks, ResultsAreNamedWithTheNextNewImageNumber)
 TEST_F(ViewBarHooks, BackgroundBarLearnsTheCurrentImage)
 {
     CDlgPP_BKRemoval bar;
+    CImageDoc* image = doc->GetCurrentImage();
+    // An image whose polarity is not known, its negative display off; then
+    // known (a new image, or the negative display switched) and shown
+    // negative.
+    struct SCase
+    {
+        int level;
+        bool reversed, known;
+    };
+    for (const SCase& c : {SCase{0, false, false}, SCase{2, false, true}, SCase{2, true, true}}) {
+        image->SetDisplayStateLevel(c.level);
+        image->SetPaletteReversed(c.reversed);
+        oz::acqview::PrepareBackgroundBar(*view, bar);
+        EXPECT_EQ(bar.m_imageNumber, 1);
+        EXPECT_FALSE(bar.m_swapOptionTexts);
+        EXPECT_EQ(bar.m_polarityKnown, c.known) << c.level;
+        EXPECT_EQ(bar.m_shownNegative, c.reversed) << c.level;
+    }
+    // The positive/negative switch of an opened image makes its polarity known.
+    image->SetDisplayStateLevel(0);
+    image->SetPaletteReversed(false);
+    doc->ToggleCurrentPaletteReversal(false);
     oz::acqview::PrepareBackgroundBar(*view, bar);
-    EXPECT_EQ(bar.m_imageNumber, 1);
-    EXPECT_FALSE(bar.m_swapOptionTexts);
+    EXPECT_TRUE(bar.m_polarityKnown);
+    EXPECT_TRUE(bar.m_shownNegative);
 }
 
 TEST_F(ViewBarHooks, CompositeBarCopiesImagesAddsAndReplacesByIndex)

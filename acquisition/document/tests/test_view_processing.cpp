@@ -12,6 +12,9 @@
 #include "acquisition/document/ImagesDoc.h"
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
+#include "acquisition/image/tests/DibTestUtil.h"
+#include "acquisition/image/tests/MedianReference.h"
+#include "acquisition/processing/DlgCropImage.h"
 #include "acquisition/processing/DlgPPArtifacts.h"
 #include "acquisition/processing/DlgPP_BKRemoval.h"
 #include "acquisition/processing/DlgPP_MarkerAdd.h"
@@ -44,7 +47,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +111,60 @@ std::vector<int> PixelsOf(const CImagesDoc* doc)
     for (int y = 0; y < image->GetHeight(); ++y)
         for (int x = 0; x < image->GetWidth(); ++x)
             out.push_back(image->GetPixel(x, y));
+    return out;
+}
+
+// Replaces the current image by a w x h image of that depth (8, 12 or 16
+// bits) holding the working values, top row first; kept as the image opened.
+void FillCurrent(CImagesDoc* doc, int depth, int w, int h, const std::vector<int>& values)
+{
+    ASSERT_TRUE(doc->CreateCurrentBlank(w, h, depth));
+    CBaseDib* image = doc->GetCurrentDib()->GetImage();
+    ASSERT_NE(image, nullptr);
+    uint8_t* bits = image->Lock();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image->SetPixelValue(PixelAt(bits, x, y), image->GetBitCount() / 8, values[size_t(y * w + x)]);
+    image->Unlock();
+    doc->GetCurrentDib()->RebuildDisplay(false, true);
+    doc->GetCurrentImage()->KeepRevertCopy();
+}
+
+// Where two images (width, height, pixels) differ: their sizes, or the first
+// few pixels that differ as "x,y: got want".
+std::string Differences(const std::vector<int>& got, const std::vector<int>& want)
+{
+    if (got.size() < 2 || want.size() < 2 || got[0] != want[0] || got[1] != want[1] || got.size() != want.size())
+        return "sizes differ";
+    std::string out;
+    int shown = 0;
+    for (size_t i = 2; i < got.size() && shown < 6; ++i)
+        if (got[i] != want[i]) {
+            const int x = int(i - 2) % got[0], y = int(i - 2) / got[0];
+            out += std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(got[i]) + " " +
+                   std::to_string(want[i]) + "; ";
+            ++shown;
+        }
+    return out;
+}
+
+// The conditional median filter worked out by brute force: with bright
+// specks a pixel more than the threshold above the median of its square takes
+// it, with dark ones a pixel more than the threshold below it.
+std::vector<int> OutlierReference(const std::vector<int>& v, int w, int h, int r, int t, bool bright)
+{
+    std::vector<int> out = v;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int c = v[size_t(y * w + x)];
+            std::vector<int> square;
+            for (int yy = std::max(0, y - r); yy <= std::min(h - 1, y + r); ++yy)
+                for (int xx = std::max(0, x - r); xx <= std::min(w - 1, x + r); ++xx)
+                    square.push_back(v[size_t(yy * w + xx)]);
+            const int median = TieAwareMedian(square, c);
+            if ((bright ? c - median : median - c) > t)
+                out[size_t(y * w + x)] = median;
+        }
     return out;
 }
 
@@ -382,6 +441,145 @@ TEST_F(ViewProcessingTest, PostProcessingPanelsOpenOneAtATimeAndRecordTheirResul
 
     view.SwitchProcessingPanel(-1);
     EXPECT_FALSE(view.IsPostProcessingPanelOpen(false));
+}
+
+// The single-image tools worked through their bars on 8-, 12- and 16-bit
+// images: each result equals a reference worked out here from the fixture,
+// and each bar's Undo gives the image back bit for bit.
+TEST_F(ViewProcessingTest, ToolResultsMatchTheirReferencesAndUndoRestoresEachBitForBit)
+{
+    constexpr int w = 24, h = 16;
+    for (int depth : {8, 12, 16}) {
+        SCOPED_TRACE(depth);
+        const int levels = 1 << depth;
+        SProcessingRig rig(w, h);
+        CImageView& view = *rig.view;
+        // A flat field with one bright speck and one dark speck.
+        const int flat = levels / 4;
+        std::vector<int> values(size_t(w * h), flat);
+        values[size_t(5 * w + 7)] = levels - 1;
+        values[size_t(9 * w + 15)] = 0;
+        FillCurrent(rig.doc, depth, w, h, values);
+        const std::vector<int> original = PixelsOf(rig.doc);
+        auto image = [&](const std::vector<int>& v) {
+            std::vector<int> out{w, h};
+            out.insert(out.end(), v.begin(), v.end());
+            return out;
+        };
+
+        // Artefacts, bright specks, radius 1.
+        view.SwitchProcessingPanel(22);
+        CDlgPPArtifacts* artefacts = view.m_artifactsPanel1.get();
+        ASSERT_TRUE(CImageView::IsPanelVisible(artefacts));
+        int radius = 0, threshold = 0;
+        bool bright = false;
+        artefacts->GetParameters(radius, threshold, bright);
+        EXPECT_EQ(threshold, CDlgPPArtifacts::DefaultThreshold(levels)) << "the image's depth sets the threshold";
+        EXPECT_EQ(artefacts->m_thresholdMax, levels - 1);
+        ASSERT_EQ(radius, 1);
+        ASSERT_TRUE(bright);
+        artefacts->SendMessage(WM_COMMAND, CDlgPPArtifacts::IDC_APPLY);
+        const std::vector<int> cleaned = OutlierReference(values, w, h, 1, threshold, true);
+        EXPECT_EQ(cleaned[size_t(5 * w + 7)], flat) << "the bright speck is gone";
+        EXPECT_EQ(PixelsOf(rig.doc), image(cleaned)) << Differences(PixelsOf(rig.doc), image(cleaned));
+        artefacts->SendMessage(WM_COMMAND, CDlgPPArtifacts::IDC_UNDO);
+        EXPECT_EQ(PixelsOf(rig.doc), original) << Differences(PixelsOf(rig.doc), original);
+        artefacts->SendMessage(WM_COMMAND, CDlgPPArtifacts::IDC_CANCEL_BUTTON);
+        EXPECT_FALSE(view.IsPostProcessingPanelOpen(false));
+
+        // Crop to columns 3..12 and rows 2..9 (edges included).
+        view.ToggleCropPanel(true);
+        CDlgCropImage* crop = view.m_cropPanel.get();
+        ASSERT_TRUE(CImageView::IsPanelVisible(crop));
+        rig.doc->GetCurrentAreaTracker()->SetRect(RECT{3, 2, 12, 9});
+        const CRect area = rig.doc->GetCurrentAreaTracker()->GetRect();
+        crop->SendMessage(WM_COMMAND, CDlgCropImage::IDC_APPLY);
+        oz::test::CWindowDriver::ProcessEvents(50);   // Apply is posted
+        std::vector<int> part{area.Width() + 1, area.Height() + 1};
+        for (int y = area.top; y <= area.bottom; ++y)
+            for (int x = area.left; x <= area.right; ++x)
+                part.push_back(values[size_t(y * w + x)]);
+        EXPECT_EQ(PixelsOf(rig.doc), part) << Differences(PixelsOf(rig.doc), part);
+        crop->SendMessage(WM_COMMAND, CDlgCropImage::IDC_UNDO);
+        EXPECT_EQ(PixelsOf(rig.doc), original) << Differences(PixelsOf(rig.doc), original);
+        crop->SendMessage(WM_COMMAND, CDlgCropImage::IDC_CANCEL_BUTTON);
+
+        // Rotation by 10 degrees, then Undo.
+        view.ToggleRotationPanel();
+        CDlgRotAngle* rotation = view.GetRotationPanel();
+        ASSERT_TRUE(view.IsRotationPanelOpen());
+        rotation->SetAngle(true, 10.0);
+        rotation->SendMessage(WM_COMMAND, CDlgRotAngle::IDC_APPLY);
+        oz::test::CWindowDriver::ProcessEvents(50);   // posted
+        {
+            // The turned image is the centred part of the turned copy, twice
+            // the halves of the turned bounding box; away from the specks the
+            // flat level stays.
+            int turnedW = 0, turnedH = 0;
+            CBaseDib sized;
+            MakeImage(sized, depth == 8 ? Depth::Bits8 : depth == 12 ? Depth::Bits12 : Depth::Bits16, w, h);
+            sized.GetRotatedSize(10.0, turnedW, turnedH);
+            const CBaseDib* turned = rig.doc->GetCurrentDib()->GetImage();
+            EXPECT_EQ(turned->GetWidth(), 2 * (turnedW / 2));
+            EXPECT_EQ(turned->GetHeight(), 2 * (turnedH / 2));
+            EXPECT_EQ(turned->GetPixel(turnedW / 2 - 2, turnedH / 2), flat);
+        }
+        rotation->SendMessage(WM_COMMAND, CDlgRotAngle::IDC_UNDO);
+        oz::test::CWindowDriver::ProcessEvents(50);
+        EXPECT_EQ(PixelsOf(rig.doc), original) << Differences(PixelsOf(rig.doc), original);
+        view.ToggleRotationPanel();
+
+        // A flat image: its rolling-ball background is itself, so white spots
+        // leave 0 everywhere; black spots (inverted around the subtraction)
+        // leave the top level. Then the flat field: a flat image takes the
+        // middle level.
+        FillCurrent(rig.doc, depth, w, h, std::vector<int>(size_t(w * h), flat));
+        const std::vector<int> flatImage = PixelsOf(rig.doc);
+        for (bool white : {true, false}) {
+            SCOPED_TRACE(white);
+            view.SwitchProcessingPanel(15);
+            CDlgPP_BKRemoval* background = view.m_backgroundPanel.get();
+            ASSERT_TRUE(CImageView::IsPanelVisible(background));
+            background->SendMessage(WM_COMMAND, white ? CDlgPP_BKRemoval::IDC_WHITE_SPOTS : CDlgPP_BKRemoval::IDC_BLACK_SPOTS);
+            background->SendMessage(WM_COMMAND, CDlgPP_BKRemoval::IDC_APPLY);
+            EXPECT_EQ(PixelsOf(rig.doc), image(std::vector<int>(size_t(w * h), white ? 0 : levels - 1))) << Differences(PixelsOf(rig.doc), image(std::vector<int>(size_t(w * h), white ? 0 : levels - 1)));
+            background->SendMessage(WM_COMMAND, CDlgPP_BKRemoval::IDC_UNDO);
+            EXPECT_EQ(PixelsOf(rig.doc), flatImage) << Differences(PixelsOf(rig.doc), flatImage);
+            background->SendMessage(WM_COMMAND, CDlgPP_BKRemoval::IDC_CANCEL_BUTTON);
+        }
+        view.SwitchProcessingPanel(21);
+        CDlgPPArtifacts* flatField = view.m_artifactsPanel2.get();
+        ASSERT_TRUE(CImageView::IsPanelVisible(flatField));
+        flatField->SendMessage(WM_COMMAND, CDlgPPArtifacts::IDC_APPLY);
+        const int middle = rig.doc->HasCurrentDisplayState() ? levels / 2 - 1 : levels / 2;
+        EXPECT_EQ(PixelsOf(rig.doc), image(std::vector<int>(size_t(w * h), middle))) << Differences(PixelsOf(rig.doc), image(std::vector<int>(size_t(w * h), middle)));
+        flatField->SendMessage(WM_COMMAND, CDlgPPArtifacts::IDC_UNDO);
+        EXPECT_EQ(PixelsOf(rig.doc), flatImage) << Differences(PixelsOf(rig.doc), flatImage);
+        flatField->SendMessage(WM_COMMAND, CDlgPPArtifacts::IDC_CANCEL_BUTTON);
+    }
+}
+
+// The background bar's option is corrected for a negative display of an
+// image of known polarity, and the view removes the background with the
+// polarity the bar applied: white spots on a negative display are treated as
+// black spots (the image inverted around the subtraction).
+TEST_F(ViewProcessingTest, BackgroundRemovalUsesThePolarityTheBarApplied)
+{
+    constexpr int w = 24, h = 16;
+    SProcessingRig rig(w, h);
+    CImageView& view = *rig.view;
+    FillCurrent(rig.doc, 8, w, h, std::vector<int>(size_t(w * h), 90));
+    view.SwitchProcessingPanel(15);
+    CDlgPP_BKRemoval* background = view.m_backgroundPanel.get();
+    ASSERT_TRUE(CImageView::IsPanelVisible(background));
+    background->m_polarityKnown = true;
+    background->m_shownNegative = true;
+    background->SendMessage(WM_COMMAND, CDlgPP_BKRemoval::IDC_WHITE_SPOTS);
+    background->SendMessage(WM_COMMAND, CDlgPP_BKRemoval::IDC_APPLY);
+    ASSERT_FALSE(background->m_appliedPolarity);
+    std::vector<int> top{w, h};
+    top.resize(size_t(2 + w * h), 255);
+    EXPECT_EQ(PixelsOf(rig.doc), top) << Differences(PixelsOf(rig.doc), top);
 }
 
 // Each bar's own end (close, OK, cancel) goes through the view: what the bar

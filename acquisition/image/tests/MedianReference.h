@@ -1,14 +1,14 @@
 #pragma once
-// The tie-aware median of a 3 x 3 square, written out plainly for the kernel
-// tests: the values above the centre c (a of them) and below it (b), each
-// sorted; h = (a + b) / 2.
+// The tie-aware median of a square, written out plainly for the tests: the
+// values above the centre c (a of them) and below it (b), each sorted;
+// h = (a + b) / 2; values equal to c are left out.
 #include <algorithm>
 #include <vector>
 
-inline int ScalarMedian(const int (&nb)[8], int c)
+inline int TieAwareMedian(const std::vector<int>& square, int c)
 {
     std::vector<int> upper, lower;
-    for (int v : nb) {
+    for (int v : square) {
         if (v > c)
             upper.push_back(v);
         else if (v < c)
@@ -22,4 +22,10 @@ inline int ScalarMedian(const int (&nb)[8], int c)
     if (h < b)
         return lower[size_t(h)];
     return c;
+}
+
+// The eight neighbours of a 3 x 3 square.
+inline int ScalarMedian(const int (&nb)[8], int c)
+{
+    return TieAwareMedian(std::vector<int>(std::begin(nb), std::end(nb)), c);
 }

@@ -4,6 +4,7 @@
 #include "acquisition/processing/DlgPseudoColor.h"
 #include "acquisition/processing/Dlg_PseudoColor.h"
 #include "acquisition/processing/GradientCtrl.h"
+#include "acquisition/processing/tests/DesignBytes.h"
 #include "acquisition/ui/ColorButton.h"
 #include "platform/core/Archive.h"
 #include "platform/core/File.h"
@@ -26,16 +27,6 @@ namespace {
 
 constexpr UINT kDesignChanged = WM_USER + 7;
 constexpr UINT kProcessRequest = WM_USER + 5;
-
-QByteArray DesignBytes(const CGradient& design)
-{
-    CMemFile file;
-    CArchive ar(&file, CArchive::store);
-    CGradient copy = design;
-    copy.Serialize(ar);
-    ar.Close();
-    return file.Data();
-}
 
 void WriteDesignFile(const QString& path, CGradient design)
 {

@@ -13,6 +13,7 @@
 #include "acquisition/processing/GradientCtrl.h"
 #include "acquisition/processing/ListImageView.h"
 #include "acquisition/ui/ToolkitEnv.h"
+#include "acquisition/ui/TransparentControls.h"
 #include "platform/resources/ResourceScript.h"
 #include "platform/resources/Resources.h"
 #include "platform/testing/ServiceDoubles.h"
@@ -20,10 +21,13 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/DialogDefs.h"
 
+#include <QColor>
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -133,6 +137,50 @@ TEST_F(ViewPanels, BarsAreChildrenDockedAlongTheBottomAtFullWidth)
     view.MoveWindow(0, 0, 640, 700);
     crop.PlaceInView(&view);
     EXPECT_EQ(PlaceOf(crop), CRect(0, 700 - height, 640, 700));
+}
+
+// The titles (and the background bar's scale) in the bars' text colour,
+// bold, 14 pixels high on the background, artefact and flat-field bars, 16 on
+// the rotation and crop bars.
+TEST_F(ViewPanels, BarTitlesWearTheBarsTextLook)
+{
+    CDlgPP_BKRemoval background;
+    CDlgPPArtifacts artefacts, flatField;
+    flatField.m_mode = 1;
+    CDlgRotAngle rotation;
+    CDlgCropImage crop;
+    ASSERT_TRUE(background.CreateBar(&view));
+    ASSERT_TRUE(artefacts.CreateBar(&view));
+    ASSERT_TRUE(flatField.CreateBar(&view));
+    ASSERT_TRUE(rotation.CreateBar(&view));
+    ASSERT_TRUE(crop.CreateBar(&view));
+    struct SCase
+    {
+        CDialog* bar;
+        int id, height;
+    };
+    const SCase cases[] = {
+        {&background, 1270, 14}, {&background, 1435, 14}, {&background, 1436, 14},
+        {&background, CDlgPP_BKRemoval::IDC_VALUE, 14}, {&artefacts, 1270, 14}, {&flatField, 1270, 14},
+        {&rotation, 1270, 16}, {&crop, CDlgCropImage::IDC_TITLE, 16},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE((c.bar->GetDlgItem(1270)->GetWindowText() + QStringLiteral(" ") + QString::number(c.id)).toStdString());
+        CWnd* label = c.bar->GetDlgItem(c.id);
+        ASSERT_NE(label, nullptr);
+        EXPECT_NE(dynamic_cast<CTransparentStatic*>(label), nullptr);
+        ASSERT_NE(label->GetFont(), nullptr);
+        EXPECT_EQ(std::abs(label->GetFont()->GetLogFont().lfHeight), c.height);
+        EXPECT_GE(label->GetFont()->GetLogFont().lfWeight, FW_BOLD);
+    }
+    const QImage shot = oz::test::CWindowDriver::Capture(&flatField);
+    bool blue = false;   // skin colour 153 (15, 89, 180) somewhere in the title
+    for (int y = 0; y < std::min(shot.height(), 40) && !blue; ++y)
+        for (int x = 0; x < std::min(shot.width(), 200) && !blue; ++x) {
+            const QColor p = shot.pixelColor(x, y);
+            blue = p.blue() > 150 && p.red() < 60 && p.green() < 120;
+        }
+    EXPECT_TRUE(blue) << "the flat-field title in the bars' text colour";
 }
 
 TEST_F(ViewPanels, CropBarAppliesUndoesAndEndsThroughTheView)
