@@ -709,6 +709,19 @@ void DetectOnProfile(const CMwDetectParam& d, CMwAnalyse& analysis, const CDibOp
     d.SettleBands(analysis, pixels, laneRect);
 }
 
+// Told of the copy's rows as they are made: image rows up to last (top
+// down), in the copy's bits of the given row stride, width and height.
+class CopyRows
+{
+public:
+    virtual ~CopyRows() = default;
+    virtual void Made(const uint8_t* bits, size_t stride, int width, int height, int last) = 0;
+};
+
+// The copy's rows are made in bands of this many, each told to `rows` (when
+// given) while it is still in the cache.
+constexpr int kCopyBand = 16;
+
 // A vertical lane's border read at rising rows: where its points rise down
 // the lane, the segment of a row is found by going on from the last one
 // rather than searched from the first, and gives the same column as
@@ -747,34 +760,108 @@ private:
 };
 
 // The profiles of several vertical lanes (rows top .. bottom each), as
-// ExtractProfileV makes them, read row by row across all of them: the image
-// passes once through the cache instead of once per lane.
-void ExtractProfilesV(const std::vector<CMwLaneParam*>& lanes, const CDibOpen& pixels, int top, int bottom)
+// ExtractProfileV makes them, read row by row across all of them as the
+// detection copy's rows are made: the image passes once through the cache
+// instead of once per lane, and the copy's rows are read while they are
+// still in it.
+class VerticalProfiles
 {
-    std::vector<int32_t> buffer;
-    std::vector<BorderWalk> first, second;
-    for (CMwLaneParam* lane : lanes) {
-        lane->profile.clear();
-        lane->profile.reserve(size_t(std::max(bottom - top + 1, 0)));
-        first.emplace_back(lane->firstBorder);
-        second.emplace_back(lane->secondBorder);
-    }
-    for (int y = top; y <= bottom; ++y)
-        for (size_t l = 0; l < lanes.size(); ++l) {
-            const int x1 = first[l].At(y);
-            const int x2 = second[l].At(y);
-            const int64_t n = x2 < x1 ? 2 : int64_t(x2) - x1 + 1;
-            // A run that leaves the image reads as zeros.
-            if (x1 < 0 || x1 + n > pixels.GetWidth() || y < 0 || y >= pixels.GetHeight()) {
-                lanes[l]->profile.push_back(0);
-                continue;
-            }
-            if (buffer.size() < size_t(n))
-                buffer.resize(size_t(n));
-            pixels.GetRow(x1, y, int(n), buffer.data());
-            lanes[l]->profile.push_back(SampledMean(buffer.data(), int(n)));
+public:
+    VerticalProfiles(const std::vector<CMwLaneParam*>& lanes, int top, int bottom)
+        : m_lanes(lanes), m_next(top), m_bottom(bottom)
+    {
+        for (CMwLaneParam* lane : lanes) {
+            m_first.emplace_back(lane->firstBorder);
+            m_second.emplace_back(lane->secondBorder);
         }
-}
+    }
+
+    // Rows from the next one up to last (at most the bottom row) of an 8-bit
+    // block of the given height (rows bottom-up) and width.
+    void Rows8(const uint8_t* bits, size_t stride, int width, int height, int last)
+    {
+        Begin();
+        for (; m_next <= std::min(last, m_bottom); ++m_next) {
+            const int y = m_next;
+            const uint8_t* row = y >= 0 && y < height ? bits + size_t(height - 1 - y) * stride : nullptr;
+            for (size_t l = 0; l < m_lanes.size(); ++l) {
+                const int x1 = m_first[l].At(y);
+                const int x2 = m_second[l].At(y);
+                const int64_t n = x2 < x1 ? 2 : int64_t(x2) - x1 + 1;
+                // A run that leaves the image reads as zeros.
+                if (!row || x1 < 0 || x1 + n > width) {
+                    m_lanes[l]->profile.push_back(0);
+                    continue;
+                }
+                // The samples SampledMean takes: every one of a short run,
+                // else every 16th.
+                const uint8_t* r = row + x1;
+                const int count = int(n), step = count <= 32 ? 1 : 16;
+                uint32_t sum = 0;
+                int taken = 0;
+                for (int i = 0; i < count; i += step, ++taken)
+                    sum += r[i];
+                m_lanes[l]->profile.push_back(sum / uint32_t(taken));
+            }
+        }
+    }
+
+    // The same through the reader, for copies of any depth.
+    void Rows(const CDibOpen& pixels, int last)
+    {
+        Begin();
+        for (; m_next <= std::min(last, m_bottom); ++m_next) {
+            const int y = m_next;
+            for (size_t l = 0; l < m_lanes.size(); ++l) {
+                const int x1 = m_first[l].At(y);
+                const int x2 = m_second[l].At(y);
+                const int64_t n = x2 < x1 ? 2 : int64_t(x2) - x1 + 1;
+                if (x1 < 0 || x1 + n > pixels.GetWidth() || y < 0 || y >= pixels.GetHeight()) {
+                    m_lanes[l]->profile.push_back(0);
+                    continue;
+                }
+                if (m_buffer.size() < size_t(n))
+                    m_buffer.resize(size_t(n));
+                pixels.GetRow(x1, y, int(n), m_buffer.data());
+                m_lanes[l]->profile.push_back(SampledMean(m_buffer.data(), int(n)));
+            }
+        }
+    }
+
+private:
+    // The lanes' profiles are cleared when the first rows come (a copy that
+    // cannot be made leaves them as they were).
+    void Begin()
+    {
+        if (m_begun)
+            return;
+        m_begun = true;
+        for (CMwLaneParam* lane : m_lanes) {
+            lane->profile.clear();
+            lane->profile.reserve(size_t(std::max(m_bottom - m_next + 1, 0)));
+        }
+    }
+
+    const std::vector<CMwLaneParam*>& m_lanes;
+    std::vector<BorderWalk> m_first, m_second;
+    std::vector<int32_t> m_buffer;
+    int m_next, m_bottom;
+    bool m_begun = false;
+};
+
+// Hands the copy's rows to the profiles as they are made.
+class ProfilesOfCopy : public CopyRows
+{
+public:
+    explicit ProfilesOfCopy(VerticalProfiles& profiles) : m_profiles(profiles) {}
+    void Made(const uint8_t* bits, size_t stride, int width, int height, int last) override
+    {
+        m_profiles.Rows8(bits, stride, width, height, last);
+    }
+
+private:
+    VerticalProfiles& m_profiles;
+};
 
 } // namespace
 
@@ -789,9 +876,9 @@ void CMwDetectParam::DetectMwLane(CMwAnalyse& analysis, const CDibOpen& pixels)
     DetectOnProfile(*this, analysis, pixels, laneRect, profileRect);
 }
 
-// Inverted when asked so that bands are brighter than the background; the
-// thresholds are grey levels of this copy.
-std::unique_ptr<CDib> DetectionCopy(CDib& image, bool invert)
+namespace {
+
+std::unique_ptr<CDib> MakeDetectionCopy(CDib& image, bool invert, CopyRows* rows)
 {
     CDibOpen source(&image, false);
     if (!source.Open())
@@ -815,59 +902,75 @@ std::unique_ptr<CDib> DetectionCopy(CDib& image, bool invert)
     CDibOpen target(copy.get(), false);
     if (!target.Open())
         return nullptr;
-    if (grey) {
-        // Rows of both blocks lie in the same order; the samples' significant
-        // shift does not change a linear spread between the extremes.
-        const size_t outStride = (size_t(w) + 3) / 4 * 4;
-        const uint8_t* in = source.GetBits();
-        uint8_t* out = target.GetBits();
-        uint8_t table[256];
-        for (int v = 0; v < 256; ++v)
-            table[v] = uint8_t(invert ? 255 - v : v);
-        for (int y = 0; y < h; ++y)
-            std::memset(out + size_t(y) * outStride + size_t(w), 0, outStride - size_t(w));
-        if (bits == 8) {
-            for (int y = 0; y < h; ++y) {
-                const uint8_t* r = in + size_t(y) * inStride;
-                uint8_t* o = out + size_t(y) * outStride;
-                for (int x = 0; x < w; ++x)
-                    o[x] = table[r[x]];
+    const size_t outStride = (size_t(w) + 3) / 4 * 4;
+    const uint8_t* in = source.GetBits();
+    uint8_t* out = target.GetBits();
+    uint8_t table[256];
+    for (int v = 0; v < 256; ++v)
+        table[v] = uint8_t(invert ? 255 - v : v);
+    std::vector<int32_t> row(grey ? size_t(0) : size_t(w));
+    // Image rows y0 .. y1 are the block's rows h - 1 - y1 .. h - 1 - y0 (rows
+    // lie bottom-up in both blocks).
+    for (int y0 = 0; y0 < h; y0 += kCopyBand) {
+        const int y1 = std::min(y0 + kCopyBand, h) - 1;
+        const int m0 = h - 1 - y1, count = y1 - y0 + 1;
+        if (grey) {
+            for (int m = m0; m < m0 + count; ++m)
+                std::memset(out + size_t(m) * outStride + size_t(w), 0, outStride - size_t(w));
+            if (bits == 8) {
+                for (int m = m0; m < m0 + count; ++m) {
+                    const uint8_t* r = in + size_t(m) * inStride;
+                    uint8_t* o = out + size_t(m) * outStride;
+                    for (int x = 0; x < w; ++x)
+                        o[x] = table[r[x]];
+                }
+            } else if (high <= low) {
+                // One level (or none): every sample is the range's bottom.
+                for (int m = m0; m < m0 + count; ++m)
+                    std::memset(out + size_t(m) * outStride, table[0], size_t(w));
+            } else {
+                // Every sample spread as (v - lo) x 255 / (hi - lo); the
+                // samples' significant shift does not change a linear spread
+                // between the extremes.
+                SpreadWordRows(in + size_t(m0) * inStride, inStride, out + size_t(m0) * outStride, outStride, w,
+                               count, low, high, invert);
             }
-            return copy;
+        } else {
+            // Colour: the mean of the three channels.
+            for (int y = y0; y <= y1; ++y) {
+                source.GetRow(0, y, w, row.data());
+                for (int x = 0; x < w; ++x) {
+                    const int32_t v = row[size_t(x)];
+                    const int g = ((v & 0xFF) + ((v >> 8) & 0xFF) + ((v >> 16) & 0xFF)) / 3;
+                    row[size_t(x)] = invert ? 255 - g : g;
+                }
+                target.PutRow(0, y, w, row.data());
+            }
         }
-        // Every sample spread as (v - lo) x 255 / (hi - lo).
-        if (high <= low) {
-            // One level (or none): every sample is the range's bottom.
-            for (int y = 0; y < h; ++y)
-                std::memset(out + size_t(y) * outStride, table[0], size_t(w));
-            return copy;
-        }
-        SpreadWordRows(in, inStride, out, outStride, w, h, low, high, invert);
-        return copy;
-    }
-    // Colour: the mean of the three channels.
-    std::vector<int32_t> row(static_cast<size_t>(w));
-    for (int y = 0; y < h; ++y) {
-        source.GetRow(0, y, w, row.data());
-        for (int x = 0; x < w; ++x) {
-            const int32_t v = row[size_t(x)];
-            const int g = ((v & 0xFF) + ((v >> 8) & 0xFF) + ((v >> 16) & 0xFF)) / 3;
-            row[size_t(x)] = invert ? 255 - g : g;
-        }
-        target.PutRow(0, y, w, row.data());
+        if (rows)
+            rows->Made(out, outStride, w, h, y1);
     }
     return copy;
 }
 
+} // namespace
+
+// Inverted when asked so that bands are brighter than the background; the
+// thresholds are grey levels of this copy.
+std::unique_ptr<CDib> DetectionCopy(CDib& image, bool invert)
+{
+    return MakeDetectionCopy(image, invert, nullptr);
+}
+
 void CMwDetectParam::DetectMwLanes(CDib& image, CMwAnalyse& analysis, bool force)
 {
-    auto copy = DetectionCopy(image, analysis.IsLightBackground());
-    if (!copy)
-        return;
-    CDibOpen pixels(copy.get(), false);
-    if (!pixels.Open())
-        return;
     if (analysis.frame.horizontal) {
+        auto copy = DetectionCopy(image, analysis.IsLightBackground());
+        if (!copy)
+            return;
+        CDibOpen pixels(copy.get(), false);
+        if (!pixels.Open())
+            return;
         for (auto& lane : analysis.lanes) {
             analysis.current = lane.get();
             if (force || lane->bandPositions.empty())
@@ -878,14 +981,24 @@ void CMwDetectParam::DetectMwLanes(CDib& image, CMwAnalyse& analysis, bool force
         return;
     }
     // Vertical lanes: every profile first, in one pass over the rows (each
-    // lane's profile spans the same rows), then each lane's search.
+    // lane's profile spans the same rows) while the copy is made, then each
+    // lane's search.
     std::vector<CMwLaneParam*> detected;
     for (auto& lane : analysis.lanes)
         if (force || lane->bandPositions.empty())
             detected.push_back(lane.get());
     int w = 0, h = 0;
     analysis.GetImageSize(w, h);
-    ExtractProfilesV(detected, pixels, 0, h - 8);
+    VerticalProfiles profiles(detected, 0, h - 8);
+    ProfilesOfCopy rows(profiles);
+    auto copy = MakeDetectionCopy(image, analysis.IsLightBackground(), &rows);
+    if (!copy)
+        return;
+    CDibOpen pixels(copy.get(), false);
+    if (!pixels.Open())
+        return;
+    // Rows below the copy's (an analysis of another size) read as zeros.
+    profiles.Rows(pixels, h - 8);
     for (auto& lane : analysis.lanes) {
         analysis.current = lane.get();
         if (force || lane->bandPositions.empty()) {

@@ -126,9 +126,9 @@ struct Gel
 };
 
 // Gaussian bands on a sloped background with noise; lanes 50 pixels wide.
-Gel MakeGel(int bits, bool lightBackground, uint32_t seed)
+Gel MakeGel(int bits, bool lightBackground, uint32_t seed, int H = 640)
 {
-    const int W = 420, H = 640, lanes = 6;
+    const int W = 420, lanes = 6;
     const int scale = bits == 8 ? 1 : 64;
     std::mt19937 rng(seed);
     Gel gel;
@@ -214,14 +214,16 @@ TEST(MwDetection, AllLanesTogetherAsEachOnItsOwn)
     // detected on its own on the same copy gives the same profile and bands.
     // A bent lane, a slanted one, one with a step (two points on one row),
     // one whose points are out of order (a damaged file), one reaching past
-    // the image, and one that keeps its bands (no force).
+    // the image, and one that keeps its bands (no force). The profiles are
+    // read while the copy is made, in bands of rows: the height is no
+    // multiple of a band.
     for (int bits : {8, 16}) {
-        Gel gel = MakeGel(bits, bits == 16, uint32_t(9 + bits));
+        Gel gel = MakeGel(bits, bits == 16, uint32_t(9 + bits), 633);
         ASSERT_TRUE(gel.image);
         CMwAnalyse together, alone;
         for (CMwAnalyse* a : {&together, &alone}) {
             a->SetImage(gel.image.get(), 0, 0);
-            a->frame.SetBounds(420, 640);
+            a->frame.SetBounds(420, 633);
             a->frame.SetRect({30, 20, 390, 600});
             a->frame.laneCount = 6;
             a->frame.laneGap = 10;
