@@ -726,6 +726,12 @@ constexpr int kCopyBand = 16;
 // the lane, the segment of a row is found by going on from the last one
 // rather than searched from the first, and gives the same column as
 // BorderAt; other lists are searched as BorderAt searches them.
+//
+// Inside a segment the column a.x + trunc(dx (y - a.y) / dy) is carried from
+// row to row in whole numbers (quotient and remainder of |dx| (y - a.y) by
+// dy). Where every coordinate lies within +-2^15, the double quotient is
+// never nearer an integer than half its last place unless it is one, so its
+// truncation is the exact one: the same column.
 class BorderWalk
 {
 public:
@@ -733,6 +739,8 @@ public:
     {
         for (size_t i = 0; i + 1 < points.size(); ++i)
             m_rising = m_rising && points[i].y <= points[i + 1].y;
+        for (const MwPoint& p : points)
+            m_small = m_small && std::abs(p.x) < 32768 && std::abs(p.y) < 32768;
     }
 
     // The border's column at row y, y not below the last call's.
@@ -750,13 +758,40 @@ public:
         const MwPoint& b = m_pts[m_i + 1];
         if (a.y == b.y)
             return a.x;
-        return a.x + int(std::trunc(double(b.x - a.x) * (y - a.y) / (b.y - a.y)));
+        if (!m_small)
+            return a.x + int(std::trunc(double(b.x - a.x) * (y - a.y) / (b.y - a.y)));
+        if (m_segment != m_i || y != m_row + 1) {
+            // A new segment (or rows skipped): the quotient afresh.
+            m_segment = m_i;
+            m_den = b.y - a.y;
+            const int dx = std::abs(b.x - a.x);
+            m_negative = b.x < a.x;
+            m_whole = dx / m_den;
+            m_part = dx % m_den;
+            const int64_t n = int64_t(dx) * (y - a.y);
+            m_quotient = int(n / m_den);
+            m_remainder = int(n % m_den);
+        } else {
+            m_quotient += m_whole;
+            m_remainder += m_part;
+            if (m_remainder >= m_den) {
+                m_remainder -= m_den;
+                ++m_quotient;
+            }
+        }
+        m_row = y;
+        return m_negative ? a.x - m_quotient : a.x + m_quotient;
     }
 
 private:
     const std::vector<MwPoint>& m_pts;
     size_t m_i = 0;
     bool m_rising = true;
+    bool m_small = true;
+    // The segment being walked, its last row and column steps.
+    size_t m_segment = SIZE_MAX;
+    int m_row = 0, m_den = 1, m_whole = 0, m_part = 0, m_quotient = 0, m_remainder = 0;
+    bool m_negative = false;
 };
 
 // The profiles of several vertical lanes (rows top .. bottom each), as
