@@ -296,6 +296,14 @@ private:
 class AboveScan
 {
 public:
+    // A jump kept: from a position to where it ended, and the largest value
+    // (least pair) it passed.
+    struct Skip
+    {
+        int from = -1, to = -1;
+        uint32_t bound = 0;
+    };
+
     AboveScan(const std::vector<uint32_t>& profile, int from, int to) : m_p(profile.data()), m_from(from)
     {
         // Both jumps found from the right, each by the jumps already found.
@@ -319,29 +327,63 @@ public:
     }
 
     // The first position of x .. y with a value above t; y + 1 for none.
-    int NextAbove(int x, int y, uint32_t t) const
+    // The jumps end where the first value above t from x lies: a jump
+    // already taken from a position at or before x whose skipped values are
+    // none above t (the largest is kept) goes on from its end.
+    int NextAbove(int x, int y, uint32_t t, Skip& memo) const
     {
-        while (x <= y && m_p[x] <= t)
-            x = m_from + m_higher[size_t(x - m_from)];
-        return x <= y ? x : y + 1;
+        int c = x;
+        uint32_t most = 0;
+        if (memo.from >= 0 && memo.from <= x && x < memo.to && memo.bound <= t) {
+            c = memo.to;
+            most = memo.bound;
+        }
+        while (c <= y && m_p[c] <= t) {
+            most = std::max(most, m_p[c]);
+            c = m_from + m_higher[size_t(c - m_from)];
+        }
+        memo = {x, c, most};
+        return c <= y ? c : y + 1;
     }
 
     // Feeds the candidates of the window k0 .. k1 (the positions above t) to
     // the runs, group by group: a group ends before the first pair of
-    // neighbours both at or below t, or at the window's end.
+    // neighbours both at or below t, or at the window's end. The next
+    // window's groups mostly start and end where this one's do: each group's
+    // jumps are kept for it (by its place in the window).
     void AddWindow(CandidateRuns& runs, int k0, int k1, uint32_t t)
     {
-        for (int s = NextAbove(k0, k1, t); s <= k1;) {
-            int y = s + 1;
-            while (y <= k1 - 1 && m_pair[size_t(y - m_from)] > t)
-                y = m_from + m_lower[size_t(y - m_from)];
+        size_t group = 0;
+        for (int s = NextAbove(k0, k1, t, m_above[0]); s <= k1; ++group) {
+            const size_t slot = std::min(group, kSlots - 1);
+            const int y = EndOfGroup(s + 1, k1, t, m_below[slot]);
             const int last = y <= k1 - 1 ? y - 1 : k1 == s || m_p[k1] > t ? k1 : k1 - 1;
             runs.AddGroup(s, last, Highest(s, last));
-            s = NextAbove(last + 3, k1, t);
+            s = NextAbove(last + 3, k1, t, m_above[std::min(group + 1, kSlots - 1)]);
         }
     }
 
 private:
+    // The first position at or after y0 whose pair is at or below t (up to
+    // k1 - 1; past it when none), by the jumps to lower pairs; a walk already
+    // taken from at or before y0 whose passed pairs are all above t (the
+    // least is kept) goes on from its end.
+    int EndOfGroup(int y0, int k1, uint32_t t, Skip& memo) const
+    {
+        int y = y0;
+        uint32_t least = UINT32_MAX;
+        if (memo.from >= 0 && memo.from <= y0 && y0 < memo.to && memo.bound > t) {
+            y = memo.to;
+            least = memo.bound;
+        }
+        while (y <= k1 - 1 && m_pair[size_t(y - m_from)] > t) {
+            least = std::min(least, m_pair[size_t(y - m_from)]);
+            y = m_from + m_lower[size_t(y - m_from)];
+        }
+        memo = {y0, y, least};
+        return y;
+    }
+
     // The position of the largest value of s .. e, the later one of equal
     // values (values at or below the threshold are never the largest); the
     // last group's answer is kept, as the next window often has the same.
@@ -369,6 +411,8 @@ private:
     std::vector<int> m_higher;
     std::vector<uint32_t> m_pair;   // the larger of a position's and its right neighbour's value
     std::vector<int> m_lower;
+    static constexpr size_t kSlots = 4;
+    Skip m_above[kSlots], m_below[kSlots];
     int m_lastStart = -1, m_lastEnd = -1, m_lastHighest = 0;
 };
 
