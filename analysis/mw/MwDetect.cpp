@@ -629,13 +629,27 @@ int CMwDetectParam::BandValue(const CMwAnalyse& analysis, const CDibOpen& pixels
     if (presenceTest) {
         int counting = 0;
         const int t0 = std::max(position - 8, 0);
-        for (int a = c - 8; a <= c + 8; ++a) {
-            if (h)
-                pixels.GetRow(t0, a, 16, buf);
-            else
-                pixels.GetColumn(a, t0, 16, buf);
-            if (buf[8] > std::min(buf[0], buf[15]) + height)
-                ++counting;
+        // Each of the 17 runs across the band is judged by its samples 0, 8
+        // and 15: along a vertical lane, where every run lies inside the
+        // image, those three rows are read across the runs instead of each
+        // run down its column.
+        if (!h && c - 8 >= 0 && c + 8 < pixels.GetWidth() && t0 + 16 <= pixels.GetHeight()) {
+            int32_t first[17], middle[17], last[17];
+            pixels.GetRow(c - 8, t0, 17, first);
+            pixels.GetRow(c - 8, t0 + 8, 17, middle);
+            pixels.GetRow(c - 8, t0 + 15, 17, last);
+            for (int i = 0; i < 17; ++i)
+                if (middle[i] > std::min(first[i], last[i]) + height)
+                    ++counting;
+        } else {
+            for (int a = c - 8; a <= c + 8; ++a) {
+                if (h)
+                    pixels.GetRow(t0, a, 16, buf);
+                else
+                    pixels.GetColumn(a, t0, 16, buf);
+                if (buf[8] > std::min(buf[0], buf[15]) + height)
+                    ++counting;
+            }
         }
         if (counting < 10)
             return 0;
