@@ -47,12 +47,107 @@ template <bool Wide>
         WindowLoop<Wide, true, true, true>(s, d, n, w);
 }
 
+#if defined(OZ_KERNEL_AVX2_FMA)
+// The window in sixteen-bit lanes. With the slope and offset split at bit 16
+// (mul = mh 2^16 + ml, add = ah 2^16 + al, 0 <= ml, al < 2^16; a wide window
+// keeps them split already), t mul + add = 2^16 V + ((t ml + al) mod 2^16)
+// for
+//   V = t mh + ah + floor((t ml + al) / 2^16),
+// and the result is V >> (bits - 16), as both loops above compute it. Where
+// V lies inside int16 for every t of 0 .. span (it rises with t, so its ends
+// tell), sums taken modulo 2^16 give V exactly: the same bytes, twice as
+// many samples per instruction. Returns how many samples it did (a multiple
+// of 32; 0 when V leaves int16).
+struct Split16
+{
+    int32_t mh = 0, ml = 0, ah = 0, al = 0, k = 0;
+    bool ok = false;
+};
+
+inline Split16 SplitWindow(const LinearWindow& w)
+{
+    Split16 q;
+    if (w.wide) {
+        q.mh = w.mulHigh;
+        q.ml = int32_t(uint32_t(w.mul) & 0xFFFFu);
+        q.ah = w.addHigh;
+        q.al = int32_t(uint32_t(w.add) & 0xFFFFu);
+    } else {
+        q.mh = w.mul >> 16;
+        q.ml = w.mul & 0xFFFF;
+        q.ah = w.add >> 16;
+        q.al = w.add & 0xFFFF;
+    }
+    q.k = w.bits - 16;
+    const auto at = [&](int64_t t) { return t * q.mh + q.ah + ((t * q.ml + q.al) >> 16); };
+    q.ok = q.mh >= 0 && w.span >= 0 && w.span <= 65535 && w.base >= 0 && w.base <= 65535 && q.k >= 0 &&
+           at(0) >= INT16_MIN && at(w.span) <= INT16_MAX;
+    return q;
+}
+
+template <bool Clamp, bool Zero, bool Full>
+[[gnu::always_inline]] inline int Window16Loop(const uint16_t* s, uint8_t* d, int n, const LinearWindow& w,
+                                               const Split16& q)
+{
+    const __m128i shift = _mm_cvtsi32_si128(w.shift), k = _mm_cvtsi32_si128(std::min(q.k, 15));
+    const __m256i base = _mm256_set1_epi16(int16_t(w.base)), span = _mm256_set1_epi16(int16_t(w.span));
+    const __m256i mh = _mm256_set1_epi16(int16_t(q.mh)), ml = _mm256_set1_epi16(int16_t(q.ml));
+    const __m256i al = _mm256_set1_epi16(int16_t(q.al)), ah1 = _mm256_set1_epi16(int16_t(q.ah + 1));
+    const __m256i lo = _mm256_set1_epi16(int16_t(w.lo)), hi = _mm256_set1_epi16(int16_t(w.hi));
+    const __m256i zero = _mm256_setzero_si256(), atZero = _mm256_set1_epi16(int16_t(w.atZero));
+    const __m256i full = _mm256_set1_epi16(int16_t(w.full)), atFull = _mm256_set1_epi16(int16_t(w.atFull));
+    const __m256i flip = _mm256_set1_epi16(int16_t(w.flip));
+    const auto sixteen = [&](const uint16_t* p) {
+        __m256i l;
+        std::memcpy(&l, p, sizeof l);
+        l = _mm256_srl_epi16(l, shift);
+        const __m256i t = _mm256_min_epu16(_mm256_subs_epu16(l, base), span);
+        const __m256i low = _mm256_mullo_epi16(t, ml);
+        const __m256i sum = _mm256_add_epi16(low, al);
+        // -1 where t ml + al does not carry into bit 16, else 0.
+        const __m256i noCarry = _mm256_cmpeq_epi16(_mm256_max_epu16(sum, low), sum);
+        __m256i v = _mm256_add_epi16(_mm256_mullo_epi16(t, mh), ah1);
+        v = _mm256_add_epi16(v, _mm256_add_epi16(_mm256_mulhi_epu16(t, ml), noCarry));
+        v = _mm256_sra_epi16(v, k);
+        if (Clamp)
+            v = _mm256_min_epi16(_mm256_max_epi16(v, lo), hi);
+        if (Zero)
+            v = _mm256_blendv_epi8(v, atZero, _mm256_cmpeq_epi16(l, zero));
+        if (Full)
+            v = _mm256_blendv_epi8(v, atFull, _mm256_cmpeq_epi16(l, full));
+        return _mm256_xor_si256(v, flip);
+    };
+    int i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(sixteen(s + i), sixteen(s + i + 16)), 0xD8);
+        std::memcpy(d + i, &bytes, sizeof bytes);
+    }
+    return i;
+}
+
+inline int Window16(const uint16_t* s, uint8_t* d, int n, const LinearWindow& w)
+{
+    const Split16 q = SplitWindow(w);
+    if (!q.ok)
+        return 0;
+    if (!w.clamp && !w.zero && !w.fullStep)
+        return Window16Loop<false, false, false>(s, d, n, w, q);
+    if (!w.clamp && !w.zero)
+        return Window16Loop<false, false, true>(s, d, n, w, q);
+    return Window16Loop<true, true, true>(s, d, n, w, q);
+}
+#endif
+
 void ApplyLinearWindow(const uint16_t* s, uint8_t* d, int n, const LinearWindow& w)
 {
+    int done = 0;
+#if defined(OZ_KERNEL_AVX2_FMA)
+    done = Window16(s, d, n, w);
+#endif
     if (w.wide)
-        WindowSteps<true>(s, d, n, w);
+        WindowSteps<true>(s + done, d + done, n - done, w);
     else
-        WindowSteps<false>(s, d, n, w);
+        WindowSteps<false>(s + done, d + done, n - done, w);
 }
 
 void ExpandGrey(const uint8_t* in, uint32_t* out, int n, bool stream)

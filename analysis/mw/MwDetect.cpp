@@ -296,6 +296,14 @@ private:
 class AboveScan
 {
 public:
+    // A jump kept: from a position to where it ended, and the largest value
+    // (least pair) it passed.
+    struct Skip
+    {
+        int from = -1, to = -1;
+        uint32_t bound = 0;
+    };
+
     AboveScan(const std::vector<uint32_t>& profile, int from, int to) : m_p(profile.data()), m_from(from)
     {
         // Both jumps found from the right, each by the jumps already found.
@@ -319,29 +327,63 @@ public:
     }
 
     // The first position of x .. y with a value above t; y + 1 for none.
-    int NextAbove(int x, int y, uint32_t t) const
+    // The jumps end where the first value above t from x lies: a jump
+    // already taken from a position at or before x whose skipped values are
+    // none above t (the largest is kept) goes on from its end.
+    int NextAbove(int x, int y, uint32_t t, Skip& memo) const
     {
-        while (x <= y && m_p[x] <= t)
-            x = m_from + m_higher[size_t(x - m_from)];
-        return x <= y ? x : y + 1;
+        int c = x;
+        uint32_t most = 0;
+        if (memo.from >= 0 && memo.from <= x && x < memo.to && memo.bound <= t) {
+            c = memo.to;
+            most = memo.bound;
+        }
+        while (c <= y && m_p[c] <= t) {
+            most = std::max(most, m_p[c]);
+            c = m_from + m_higher[size_t(c - m_from)];
+        }
+        memo = {x, c, most};
+        return c <= y ? c : y + 1;
     }
 
     // Feeds the candidates of the window k0 .. k1 (the positions above t) to
     // the runs, group by group: a group ends before the first pair of
-    // neighbours both at or below t, or at the window's end.
+    // neighbours both at or below t, or at the window's end. The next
+    // window's groups mostly start and end where this one's do: each group's
+    // jumps are kept for it (by its place in the window).
     void AddWindow(CandidateRuns& runs, int k0, int k1, uint32_t t)
     {
-        for (int s = NextAbove(k0, k1, t); s <= k1;) {
-            int y = s + 1;
-            while (y <= k1 - 1 && m_pair[size_t(y - m_from)] > t)
-                y = m_from + m_lower[size_t(y - m_from)];
+        size_t group = 0;
+        for (int s = NextAbove(k0, k1, t, m_above[0]); s <= k1; ++group) {
+            const size_t slot = std::min(group, kSlots - 1);
+            const int y = EndOfGroup(s + 1, k1, t, m_below[slot]);
             const int last = y <= k1 - 1 ? y - 1 : k1 == s || m_p[k1] > t ? k1 : k1 - 1;
             runs.AddGroup(s, last, Highest(s, last));
-            s = NextAbove(last + 3, k1, t);
+            s = NextAbove(last + 3, k1, t, m_above[std::min(group + 1, kSlots - 1)]);
         }
     }
 
 private:
+    // The first position at or after y0 whose pair is at or below t (up to
+    // k1 - 1; past it when none), by the jumps to lower pairs; a walk already
+    // taken from at or before y0 whose passed pairs are all above t (the
+    // least is kept) goes on from its end.
+    int EndOfGroup(int y0, int k1, uint32_t t, Skip& memo) const
+    {
+        int y = y0;
+        uint32_t least = UINT32_MAX;
+        if (memo.from >= 0 && memo.from <= y0 && y0 < memo.to && memo.bound > t) {
+            y = memo.to;
+            least = memo.bound;
+        }
+        while (y <= k1 - 1 && m_pair[size_t(y - m_from)] > t) {
+            least = std::min(least, m_pair[size_t(y - m_from)]);
+            y = m_from + m_lower[size_t(y - m_from)];
+        }
+        memo = {y0, y, least};
+        return y;
+    }
+
     // The position of the largest value of s .. e, the later one of equal
     // values (values at or below the threshold are never the largest); the
     // last group's answer is kept, as the next window often has the same.
@@ -369,6 +411,8 @@ private:
     std::vector<int> m_higher;
     std::vector<uint32_t> m_pair;   // the larger of a position's and its right neighbour's value
     std::vector<int> m_lower;
+    static constexpr size_t kSlots = 4;
+    Skip m_above[kSlots], m_below[kSlots];
     int m_lastStart = -1, m_lastEnd = -1, m_lastHighest = 0;
 };
 
@@ -585,13 +629,27 @@ int CMwDetectParam::BandValue(const CMwAnalyse& analysis, const CDibOpen& pixels
     if (presenceTest) {
         int counting = 0;
         const int t0 = std::max(position - 8, 0);
-        for (int a = c - 8; a <= c + 8; ++a) {
-            if (h)
-                pixels.GetRow(t0, a, 16, buf);
-            else
-                pixels.GetColumn(a, t0, 16, buf);
-            if (buf[8] > std::min(buf[0], buf[15]) + height)
-                ++counting;
+        // Each of the 17 runs across the band is judged by its samples 0, 8
+        // and 15: along a vertical lane, where every run lies inside the
+        // image, those three rows are read across the runs instead of each
+        // run down its column.
+        if (!h && c - 8 >= 0 && c + 8 < pixels.GetWidth() && t0 + 16 <= pixels.GetHeight()) {
+            int32_t first[17], middle[17], last[17];
+            pixels.GetRow(c - 8, t0, 17, first);
+            pixels.GetRow(c - 8, t0 + 8, 17, middle);
+            pixels.GetRow(c - 8, t0 + 15, 17, last);
+            for (int i = 0; i < 17; ++i)
+                if (middle[i] > std::min(first[i], last[i]) + height)
+                    ++counting;
+        } else {
+            for (int a = c - 8; a <= c + 8; ++a) {
+                if (h)
+                    pixels.GetRow(t0, a, 16, buf);
+                else
+                    pixels.GetColumn(a, t0, 16, buf);
+                if (buf[8] > std::min(buf[0], buf[15]) + height)
+                    ++counting;
+            }
         }
         if (counting < 10)
             return 0;
@@ -709,10 +767,29 @@ void DetectOnProfile(const CMwDetectParam& d, CMwAnalyse& analysis, const CDibOp
     d.SettleBands(analysis, pixels, laneRect);
 }
 
+// Told of the copy's rows as they are made: image rows up to last (top
+// down), in the copy's bits of the given row stride, width and height.
+class CopyRows
+{
+public:
+    virtual ~CopyRows() = default;
+    virtual void Made(const uint8_t* bits, size_t stride, int width, int height, int last) = 0;
+};
+
+// The copy's rows are made in bands of this many, each told to `rows` (when
+// given) while it is still in the cache.
+constexpr int kCopyBand = 16;
+
 // A vertical lane's border read at rising rows: where its points rise down
 // the lane, the segment of a row is found by going on from the last one
 // rather than searched from the first, and gives the same column as
 // BorderAt; other lists are searched as BorderAt searches them.
+//
+// Inside a segment the column a.x + trunc(dx (y - a.y) / dy) is carried from
+// row to row in whole numbers (quotient and remainder of |dx| (y - a.y) by
+// dy). Where every coordinate lies within +-2^15, the double quotient is
+// never nearer an integer than half its last place unless it is one, so its
+// truncation is the exact one: the same column.
 class BorderWalk
 {
 public:
@@ -720,6 +797,8 @@ public:
     {
         for (size_t i = 0; i + 1 < points.size(); ++i)
             m_rising = m_rising && points[i].y <= points[i + 1].y;
+        for (const MwPoint& p : points)
+            m_small = m_small && std::abs(p.x) < 32768 && std::abs(p.y) < 32768;
     }
 
     // The border's column at row y, y not below the last call's.
@@ -737,44 +816,145 @@ public:
         const MwPoint& b = m_pts[m_i + 1];
         if (a.y == b.y)
             return a.x;
-        return a.x + int(std::trunc(double(b.x - a.x) * (y - a.y) / (b.y - a.y)));
+        if (!m_small)
+            return a.x + int(std::trunc(double(b.x - a.x) * (y - a.y) / (b.y - a.y)));
+        if (m_segment != m_i || y != m_row + 1) {
+            // A new segment (or rows skipped): the quotient afresh.
+            m_segment = m_i;
+            m_den = b.y - a.y;
+            const int dx = std::abs(b.x - a.x);
+            m_negative = b.x < a.x;
+            m_whole = dx / m_den;
+            m_part = dx % m_den;
+            const int64_t n = int64_t(dx) * (y - a.y);
+            m_quotient = int(n / m_den);
+            m_remainder = int(n % m_den);
+        } else {
+            m_quotient += m_whole;
+            m_remainder += m_part;
+            if (m_remainder >= m_den) {
+                m_remainder -= m_den;
+                ++m_quotient;
+            }
+        }
+        m_row = y;
+        return m_negative ? a.x - m_quotient : a.x + m_quotient;
     }
 
 private:
     const std::vector<MwPoint>& m_pts;
     size_t m_i = 0;
     bool m_rising = true;
+    bool m_small = true;
+    // The segment being walked, its last row and column steps.
+    size_t m_segment = SIZE_MAX;
+    int m_row = 0, m_den = 1, m_whole = 0, m_part = 0, m_quotient = 0, m_remainder = 0;
+    bool m_negative = false;
 };
 
 // The profiles of several vertical lanes (rows top .. bottom each), as
-// ExtractProfileV makes them, read row by row across all of them: the image
-// passes once through the cache instead of once per lane.
-void ExtractProfilesV(const std::vector<CMwLaneParam*>& lanes, const CDibOpen& pixels, int top, int bottom)
+// ExtractProfileV makes them, read row by row across all of them as the
+// detection copy's rows are made: the image passes once through the cache
+// instead of once per lane, and the copy's rows are read while they are
+// still in it.
+class VerticalProfiles
 {
-    std::vector<int32_t> buffer;
-    std::vector<BorderWalk> first, second;
-    for (CMwLaneParam* lane : lanes) {
-        lane->profile.clear();
-        lane->profile.reserve(size_t(std::max(bottom - top + 1, 0)));
-        first.emplace_back(lane->firstBorder);
-        second.emplace_back(lane->secondBorder);
-    }
-    for (int y = top; y <= bottom; ++y)
-        for (size_t l = 0; l < lanes.size(); ++l) {
-            const int x1 = first[l].At(y);
-            const int x2 = second[l].At(y);
-            const int64_t n = x2 < x1 ? 2 : int64_t(x2) - x1 + 1;
-            // A run that leaves the image reads as zeros.
-            if (x1 < 0 || x1 + n > pixels.GetWidth() || y < 0 || y >= pixels.GetHeight()) {
-                lanes[l]->profile.push_back(0);
-                continue;
-            }
-            if (buffer.size() < size_t(n))
-                buffer.resize(size_t(n));
-            pixels.GetRow(x1, y, int(n), buffer.data());
-            lanes[l]->profile.push_back(SampledMean(buffer.data(), int(n)));
+public:
+    VerticalProfiles(const std::vector<CMwLaneParam*>& lanes, int top, int bottom)
+        : m_lanes(lanes), m_next(top), m_bottom(bottom)
+    {
+        for (CMwLaneParam* lane : lanes) {
+            m_first.emplace_back(lane->firstBorder);
+            m_second.emplace_back(lane->secondBorder);
         }
-}
+    }
+
+    // Rows from the next one up to last (at most the bottom row) of an 8-bit
+    // block of the given height (rows bottom-up) and width.
+    void Rows8(const uint8_t* bits, size_t stride, int width, int height, int last)
+    {
+        Begin();
+        for (; m_next <= std::min(last, m_bottom); ++m_next) {
+            const int y = m_next;
+            const uint8_t* row = y >= 0 && y < height ? bits + size_t(height - 1 - y) * stride : nullptr;
+            for (size_t l = 0; l < m_lanes.size(); ++l) {
+                const int x1 = m_first[l].At(y);
+                const int x2 = m_second[l].At(y);
+                const int64_t n = x2 < x1 ? 2 : int64_t(x2) - x1 + 1;
+                // A run that leaves the image reads as zeros.
+                if (!row || x1 < 0 || x1 + n > width) {
+                    m_lanes[l]->profile.push_back(0);
+                    continue;
+                }
+                // The samples SampledMean takes: every one of a short run,
+                // else every 16th.
+                const uint8_t* r = row + x1;
+                const int count = int(n), step = count <= 32 ? 1 : 16;
+                uint32_t sum = 0;
+                int taken = 0;
+                for (int i = 0; i < count; i += step, ++taken)
+                    sum += r[i];
+                m_lanes[l]->profile.push_back(sum / uint32_t(taken));
+            }
+        }
+    }
+
+    // The same through the reader, for copies of any depth.
+    void Rows(const CDibOpen& pixels, int last)
+    {
+        Begin();
+        for (; m_next <= std::min(last, m_bottom); ++m_next) {
+            const int y = m_next;
+            for (size_t l = 0; l < m_lanes.size(); ++l) {
+                const int x1 = m_first[l].At(y);
+                const int x2 = m_second[l].At(y);
+                const int64_t n = x2 < x1 ? 2 : int64_t(x2) - x1 + 1;
+                if (x1 < 0 || x1 + n > pixels.GetWidth() || y < 0 || y >= pixels.GetHeight()) {
+                    m_lanes[l]->profile.push_back(0);
+                    continue;
+                }
+                if (m_buffer.size() < size_t(n))
+                    m_buffer.resize(size_t(n));
+                pixels.GetRow(x1, y, int(n), m_buffer.data());
+                m_lanes[l]->profile.push_back(SampledMean(m_buffer.data(), int(n)));
+            }
+        }
+    }
+
+private:
+    // The lanes' profiles are cleared when the first rows come (a copy that
+    // cannot be made leaves them as they were).
+    void Begin()
+    {
+        if (m_begun)
+            return;
+        m_begun = true;
+        for (CMwLaneParam* lane : m_lanes) {
+            lane->profile.clear();
+            lane->profile.reserve(size_t(std::max(m_bottom - m_next + 1, 0)));
+        }
+    }
+
+    const std::vector<CMwLaneParam*>& m_lanes;
+    std::vector<BorderWalk> m_first, m_second;
+    std::vector<int32_t> m_buffer;
+    int m_next, m_bottom;
+    bool m_begun = false;
+};
+
+// Hands the copy's rows to the profiles as they are made.
+class ProfilesOfCopy : public CopyRows
+{
+public:
+    explicit ProfilesOfCopy(VerticalProfiles& profiles) : m_profiles(profiles) {}
+    void Made(const uint8_t* bits, size_t stride, int width, int height, int last) override
+    {
+        m_profiles.Rows8(bits, stride, width, height, last);
+    }
+
+private:
+    VerticalProfiles& m_profiles;
+};
 
 } // namespace
 
@@ -789,9 +969,9 @@ void CMwDetectParam::DetectMwLane(CMwAnalyse& analysis, const CDibOpen& pixels)
     DetectOnProfile(*this, analysis, pixels, laneRect, profileRect);
 }
 
-// Inverted when asked so that bands are brighter than the background; the
-// thresholds are grey levels of this copy.
-std::unique_ptr<CDib> DetectionCopy(CDib& image, bool invert)
+namespace {
+
+std::unique_ptr<CDib> MakeDetectionCopy(CDib& image, bool invert, CopyRows* rows)
 {
     CDibOpen source(&image, false);
     if (!source.Open())
@@ -815,59 +995,75 @@ std::unique_ptr<CDib> DetectionCopy(CDib& image, bool invert)
     CDibOpen target(copy.get(), false);
     if (!target.Open())
         return nullptr;
-    if (grey) {
-        // Rows of both blocks lie in the same order; the samples' significant
-        // shift does not change a linear spread between the extremes.
-        const size_t outStride = (size_t(w) + 3) / 4 * 4;
-        const uint8_t* in = source.GetBits();
-        uint8_t* out = target.GetBits();
-        uint8_t table[256];
-        for (int v = 0; v < 256; ++v)
-            table[v] = uint8_t(invert ? 255 - v : v);
-        for (int y = 0; y < h; ++y)
-            std::memset(out + size_t(y) * outStride + size_t(w), 0, outStride - size_t(w));
-        if (bits == 8) {
-            for (int y = 0; y < h; ++y) {
-                const uint8_t* r = in + size_t(y) * inStride;
-                uint8_t* o = out + size_t(y) * outStride;
-                for (int x = 0; x < w; ++x)
-                    o[x] = table[r[x]];
+    const size_t outStride = (size_t(w) + 3) / 4 * 4;
+    const uint8_t* in = source.GetBits();
+    uint8_t* out = target.GetBits();
+    uint8_t table[256];
+    for (int v = 0; v < 256; ++v)
+        table[v] = uint8_t(invert ? 255 - v : v);
+    std::vector<int32_t> row(grey ? size_t(0) : size_t(w));
+    // Image rows y0 .. y1 are the block's rows h - 1 - y1 .. h - 1 - y0 (rows
+    // lie bottom-up in both blocks).
+    for (int y0 = 0; y0 < h; y0 += kCopyBand) {
+        const int y1 = std::min(y0 + kCopyBand, h) - 1;
+        const int m0 = h - 1 - y1, count = y1 - y0 + 1;
+        if (grey) {
+            for (int m = m0; m < m0 + count; ++m)
+                std::memset(out + size_t(m) * outStride + size_t(w), 0, outStride - size_t(w));
+            if (bits == 8) {
+                for (int m = m0; m < m0 + count; ++m) {
+                    const uint8_t* r = in + size_t(m) * inStride;
+                    uint8_t* o = out + size_t(m) * outStride;
+                    for (int x = 0; x < w; ++x)
+                        o[x] = table[r[x]];
+                }
+            } else if (high <= low) {
+                // One level (or none): every sample is the range's bottom.
+                for (int m = m0; m < m0 + count; ++m)
+                    std::memset(out + size_t(m) * outStride, table[0], size_t(w));
+            } else {
+                // Every sample spread as (v - lo) x 255 / (hi - lo); the
+                // samples' significant shift does not change a linear spread
+                // between the extremes.
+                SpreadWordRows(in + size_t(m0) * inStride, inStride, out + size_t(m0) * outStride, outStride, w,
+                               count, low, high, invert);
             }
-            return copy;
+        } else {
+            // Colour: the mean of the three channels.
+            for (int y = y0; y <= y1; ++y) {
+                source.GetRow(0, y, w, row.data());
+                for (int x = 0; x < w; ++x) {
+                    const int32_t v = row[size_t(x)];
+                    const int g = ((v & 0xFF) + ((v >> 8) & 0xFF) + ((v >> 16) & 0xFF)) / 3;
+                    row[size_t(x)] = invert ? 255 - g : g;
+                }
+                target.PutRow(0, y, w, row.data());
+            }
         }
-        // Every sample spread as (v - lo) x 255 / (hi - lo).
-        if (high <= low) {
-            // One level (or none): every sample is the range's bottom.
-            for (int y = 0; y < h; ++y)
-                std::memset(out + size_t(y) * outStride, table[0], size_t(w));
-            return copy;
-        }
-        SpreadWordRows(in, inStride, out, outStride, w, h, low, high, invert);
-        return copy;
-    }
-    // Colour: the mean of the three channels.
-    std::vector<int32_t> row(static_cast<size_t>(w));
-    for (int y = 0; y < h; ++y) {
-        source.GetRow(0, y, w, row.data());
-        for (int x = 0; x < w; ++x) {
-            const int32_t v = row[size_t(x)];
-            const int g = ((v & 0xFF) + ((v >> 8) & 0xFF) + ((v >> 16) & 0xFF)) / 3;
-            row[size_t(x)] = invert ? 255 - g : g;
-        }
-        target.PutRow(0, y, w, row.data());
+        if (rows)
+            rows->Made(out, outStride, w, h, y1);
     }
     return copy;
 }
 
+} // namespace
+
+// Inverted when asked so that bands are brighter than the background; the
+// thresholds are grey levels of this copy.
+std::unique_ptr<CDib> DetectionCopy(CDib& image, bool invert)
+{
+    return MakeDetectionCopy(image, invert, nullptr);
+}
+
 void CMwDetectParam::DetectMwLanes(CDib& image, CMwAnalyse& analysis, bool force)
 {
-    auto copy = DetectionCopy(image, analysis.IsLightBackground());
-    if (!copy)
-        return;
-    CDibOpen pixels(copy.get(), false);
-    if (!pixels.Open())
-        return;
     if (analysis.frame.horizontal) {
+        auto copy = DetectionCopy(image, analysis.IsLightBackground());
+        if (!copy)
+            return;
+        CDibOpen pixels(copy.get(), false);
+        if (!pixels.Open())
+            return;
         for (auto& lane : analysis.lanes) {
             analysis.current = lane.get();
             if (force || lane->bandPositions.empty())
@@ -878,14 +1074,24 @@ void CMwDetectParam::DetectMwLanes(CDib& image, CMwAnalyse& analysis, bool force
         return;
     }
     // Vertical lanes: every profile first, in one pass over the rows (each
-    // lane's profile spans the same rows), then each lane's search.
+    // lane's profile spans the same rows) while the copy is made, then each
+    // lane's search.
     std::vector<CMwLaneParam*> detected;
     for (auto& lane : analysis.lanes)
         if (force || lane->bandPositions.empty())
             detected.push_back(lane.get());
     int w = 0, h = 0;
     analysis.GetImageSize(w, h);
-    ExtractProfilesV(detected, pixels, 0, h - 8);
+    VerticalProfiles profiles(detected, 0, h - 8);
+    ProfilesOfCopy rows(profiles);
+    auto copy = MakeDetectionCopy(image, analysis.IsLightBackground(), &rows);
+    if (!copy)
+        return;
+    CDibOpen pixels(copy.get(), false);
+    if (!pixels.Open())
+        return;
+    // Rows below the copy's (an analysis of another size) read as zeros.
+    profiles.Rows(pixels, h - 8);
     for (auto& lane : analysis.lanes) {
         analysis.current = lane.get();
         if (force || lane->bandPositions.empty()) {

@@ -268,3 +268,53 @@ TEST(LevelKernels, ContrastOfLargeImagesMatchesTheDoubleRule)
         EXPECT_FALSE(FitContrastFactor(std::nan(""), 0, 65535, fixed));
     });
 }
+
+TEST(LevelKernels, WindowFormsAgreeOnEveryPathWithTheTable)
+{
+    // Windows fitted once, then run on each path over random samples (every
+    // level first, an odd count so that the wide loops leave a tail) and
+    // compared with the table sample by sample: the fit checks only the path
+    // it ran on.
+    std::mt19937 rng(41);
+    int wide = 0, narrow = 0;
+    for (const DepthCase& d : kDepths) {
+        const int levels = d.full + 1;
+        std::vector<std::pair<int, int>> windows = {{0, d.full}, {5, 6}, {d.full - 300, d.full}, {1, d.full * 3}};
+        for (int k = 0; k < 6; ++k) {
+            const int a = int(rng() % unsigned(d.full)), b = int(rng() % unsigned(d.full));
+            windows.push_back({std::min(a, b), std::max(a, b) + 1});
+        }
+        const int n = 2 * levels + 37;
+        std::vector<uint16_t> samples(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            const int level = i < levels ? i : int(rng() % unsigned(levels));
+            samples[size_t(i)] = uint16_t((level << d.shift) | int(rng() & ((1u << d.shift) - 1)));
+        }
+        for (const auto& [low, high] : windows)
+            for (int flags = 0; flags < 8; ++flags) {
+                const bool sat = flags & 1, inverted = flags & 2, flip = flags & 4;
+                std::vector<uint8_t> table(static_cast<size_t>(levels));
+                for (int v = 0; v < levels; ++v)
+                    table[size_t(v)] = uint8_t(WindowRule(v, d, low, high, sat, inverted));
+                LinearWindow w;
+                {
+                    oz::cpu::ForcedPath baseline{oz::cpu::Path::Baseline};
+                    if (!FitLinearWindow(table.data(), levels, d.shift, w))
+                        continue;
+                }
+                (w.wide ? wide : narrow) += 1;
+                w.flip = flip ? 255 : 0;
+                OnEveryPath([&] {
+                    std::vector<uint8_t> out(static_cast<size_t>(n));
+                    ApplyLinearWindow(samples.data(), out.data(), n, w);
+                    int wrong = 0;
+                    for (int i = 0; i < n; ++i)
+                        wrong += out[size_t(i)] != (table[size_t(samples[size_t(i)] >> d.shift)] ^ (flip ? 255 : 0));
+                    EXPECT_EQ(wrong, 0) << "shift " << d.shift << " window " << low << ".." << high << " sat " << sat
+                                        << " inverted " << inverted << " flip " << flip;
+                });
+            }
+    }
+    EXPECT_GT(wide, 0);
+    EXPECT_GT(narrow, 0);
+}

@@ -126,9 +126,9 @@ struct Gel
 };
 
 // Gaussian bands on a sloped background with noise; lanes 50 pixels wide.
-Gel MakeGel(int bits, bool lightBackground, uint32_t seed)
+Gel MakeGel(int bits, bool lightBackground, uint32_t seed, int H = 640)
 {
-    const int W = 420, H = 640, lanes = 6;
+    const int W = 420, lanes = 6;
     const int scale = bits == 8 ? 1 : 64;
     std::mt19937 rng(seed);
     Gel gel;
@@ -214,14 +214,16 @@ TEST(MwDetection, AllLanesTogetherAsEachOnItsOwn)
     // detected on its own on the same copy gives the same profile and bands.
     // A bent lane, a slanted one, one with a step (two points on one row),
     // one whose points are out of order (a damaged file), one reaching past
-    // the image, and one that keeps its bands (no force).
+    // the image, and one that keeps its bands (no force). The profiles are
+    // read while the copy is made, in bands of rows: the height is no
+    // multiple of a band.
     for (int bits : {8, 16}) {
-        Gel gel = MakeGel(bits, bits == 16, uint32_t(9 + bits));
+        Gel gel = MakeGel(bits, bits == 16, uint32_t(9 + bits), 633);
         ASSERT_TRUE(gel.image);
         CMwAnalyse together, alone;
         for (CMwAnalyse* a : {&together, &alone}) {
             a->SetImage(gel.image.get(), 0, 0);
-            a->frame.SetBounds(420, 640);
+            a->frame.SetBounds(420, 633);
             a->frame.SetRect({30, 20, 390, 600});
             a->frame.laneCount = 6;
             a->frame.laneGap = 10;
@@ -645,4 +647,84 @@ TEST(MwPeakSearch, EqualsTheWindowScanOnRandomProfiles)
         found += SearchBothWays(p, w, slope, height, round).size();
     }
     EXPECT_GT(found, 60u); // the profiles do hold bands
+}
+
+TEST(MwDetection, BandValueAsEachRunIsRead)
+{
+    // The band value of the contrast filter against the runs read one by
+    // one (17 runs of 16 samples across the band's centre): lanes of both
+    // orientations centred on both sides of the image's edges, positions from
+    // before the image to past it, and thresholds the bands pass and fail.
+    std::mt19937 rng(31);
+    std::uniform_int_distribution<int> level(0, 30);
+    const int W = 150, H = 110;
+    // Noise with a bright row and column every 16: bands along both directions.
+    const auto bright = [](int t) { return t % 16 == 8 ? 70 : 0; };
+    auto image = mwtest::MakeImage(W, H, 8, [&](int x, int y) { return 20 + bright(x) + bright(y) + level(rng); });
+    ASSERT_TRUE(image);
+    CDibOpen pixels(image.get(), false);
+    ASSERT_TRUE(pixels.Open());
+    const auto literal = [&](const CMwAnalyse& a, int position, bool presence, int height) {
+        const CMwLaneParam& lane = *a.current;
+        const bool h = a.frame.horizontal != 0;
+        int32_t buf[17];
+        const int c = h ? (CMwDetectParam::BorderYAt(lane, position, true) + CMwDetectParam::BorderYAt(lane, position, false)) / 2
+                        : (CMwDetectParam::BorderXAt(lane, position, true) + CMwDetectParam::BorderXAt(lane, position, false)) / 2;
+        if (presence) {
+            int counting = 0;
+            const int t0 = std::max(position - 8, 0);
+            for (int r = c - 8; r <= c + 8; ++r) {
+                if (h)
+                    pixels.GetRow(t0, r, 16, buf);
+                else
+                    pixels.GetColumn(r, t0, 16, buf);
+                counting += buf[8] > std::min(buf[0], buf[15]) + height;
+            }
+            if (counting < 10)
+                return 0;
+        }
+        if (h)
+            pixels.GetColumn(position, c - 8, 16, buf);
+        else
+            pixels.GetRow(c - 8, position, 16, buf);
+        int64_t sum = 0;
+        for (int i = 0; i < 16; ++i)
+            sum += buf[i];
+        return int(sum / 16);
+    };
+    int present = 0;
+    for (bool horizontal : {false, true}) {
+        CMwAnalyse a;
+        a.SetImage(image.get(), 0, 0);
+        a.frame.SetBounds(W, H);
+        a.frame.horizontal = horizontal ? 1 : 0;
+        a.lanes.push_back(std::make_unique<CMwLaneParam>());
+        a.current = a.lanes.front().get();
+        CMwLaneParam& lane = *a.current;
+        const int along = horizontal ? W : H, across = horizontal ? H : W;
+        // Lane centres on both sides of each edge of the image, and one inside.
+        std::vector<int> centres = {across / 2};
+        for (int d = -2; d <= 12; ++d) {
+            centres.push_back(d);
+            centres.push_back(across - 1 - d);
+        }
+        for (int c : centres) {
+            if (horizontal) {
+                lane.firstBorder = {{0, c - 5}, {W - 1, c - 5}};
+                lane.secondBorder = {{0, c + 5}, {W - 1, c + 5}};
+            } else {
+                lane.firstBorder = {{c - 5, 0}, {c - 5, H - 1}};
+                lane.secondBorder = {{c + 5, 0}, {c + 5, H - 1}};
+            }
+            for (int position = -3; position < along + 3; ++position)
+                for (int height : {-1, 0, 20, 60}) {
+                    const int value = CMwDetectParam::BandValue(a, pixels, position, true, height);
+                    ASSERT_EQ(value, literal(a, position, true, height)) << "horizontal " << horizontal << " centre "
+                                                                         << c << " position " << position << " height "
+                                                                         << height;
+                    present += value != 0;
+                }
+        }
+    }
+    EXPECT_GT(present, 100);
 }
