@@ -88,6 +88,10 @@ BOOL CDlgBandDetection::OnInitDialog()
     }
     m_report.Create(QString(), WS_CHILD | WS_VISIBLE, r, this, IDC_REPORT + 1000);
     m_report.CreateScrollBars();
+    // The report's clicks and moves go to the analysis's profile handling
+    // (band editing in the pane).
+    m_report.SetDocument(m_pDoc);
+    m_report.SetProfileMode(true, r.left, r.top, r.right, r.bottom);
     StyleButton(m_selectAll);
     StyleButton(m_unselectAll);
     m_lanesGroup.SetTextColor(TableColour(DEF_SOFT_SN_COLOR, RGB(180, 180, 180)));

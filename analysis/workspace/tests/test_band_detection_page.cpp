@@ -147,3 +147,27 @@ TEST_F(BandDetectionPageTest, DisplayControlsStayHiddenAndTheLowerGroupFollowsTh
     oz::test::CWindowDriver::Prepare(&host);
     oz::test::CWindowDriver::SaveCapture(page.get(), QDir::temp().filePath(QStringLiteral("band_detection_page.png")));
 }
+
+// A click in the report reaches the analysis's pane editing: the band page's
+// profile of lane 1 gets a band where it was clicked.
+TEST_F(BandDetectionPageTest, AClickInTheReportEditsTheBandsOfTheProfileUnderIt)
+{
+    Make(CAnalyse::MolecularWeight, 2);
+    lanix::CMwAnalyse& a = *doc.GetAnalyse()->mw;
+    a.SetImage(nullptr, 400, 300);
+    a.frame.SetBounds(400, 300);
+    a.frame.rect = lanix::MwRect{30, 20, 330, 280};
+    a.frame.laneCount = 2;
+    ASSERT_EQ(a.frame.BuildLanes(a, true, true), 1);
+    a.lanes[0]->bandPositions = {50};
+    a.group = 1;
+    a.step = 2;
+    a.detection.paneLanes = {1};
+    page->RefreshReport();
+    ASSERT_EQ(a.detection.paneRects.size(), 1u);
+    const lanix::MwRect graph = a.detection.paneRects[0];
+    const CRect report(page->GetReportRect());
+    const CPoint at(report.left + (graph.left + graph.right) / 2, report.top + graph.top + 150);
+    page->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    EXPECT_EQ(a.lanes[0]->bandPositions, (std::vector<uint16_t>{50, 150}));
+}
