@@ -288,7 +288,7 @@ void CDlgBandDetection::RefreshReport()
     CDC* canvas = m_report.GetCanvas();
     int w = 0, h = 0;
     if (canvas) {
-        canvas->FillSolidRect(0, 0, std::max(1, r.Width()), std::max(1, r.Height()), RGB(255, 255, 255));
+        canvas->FillSolidRect(0, 0, std::max(1, r.Width()), std::max(1, r.Height()), m_report.GetBackgroundColour());
         if (CAnalyse* analyse = m_pDoc ? m_pDoc->GetAnalyse() : nullptr)
             analyse->GetReportSize(canvas, 1.0, w, h, m_pDoc->GetImage());
     }

@@ -203,7 +203,7 @@ void CFormResView::LayoutPicture(const CRect& rect)
     if (CDC* canvas = m_picture.GetCanvas()) {
         int w = 0, h = 0;
         m_picture.GetImageSize(w, h);
-        canvas->FillSolidRect(0, 0, w, h, RGB(255, 255, 255));
+        canvas->FillSolidRect(0, 0, w, h, m_picture.GetBackgroundColour());
     }
     if (m_nContent == kPicture)
         m_picture.ShowWindow(SW_SHOW);
@@ -334,7 +334,8 @@ void CFormResView::DrawPicture()
             return;
         int cw = 0, ch = 0;
         m_picture.GetImageSize(cw, ch);
-        canvas->FillSolidRect(0, 0, cw, ch, RGB(255, 255, 255));
+        // On the control's own background (white is the printed page's).
+        canvas->FillSolidRect(0, 0, cw, ch, m_picture.GetBackgroundColour());
         int w = 0, h = 0;
         if (analyse)
             analyse->GetReportSize(canvas, 1.0, w, h, doc->GetImage());
