@@ -127,6 +127,7 @@ TEST(MwReport, TurnedLanesComeBackFromTheScratchFileWithTheirOwnData)
 
 TEST(MwReport, ProfileSheetsFollowThePaneAndLeaveTheLanesAsTheyWere)
 {
+    mwtest::InstallTexts();
     QTemporaryDir dir;
     CMwAnalyse a;
     LayLanes(a, dir.path());
@@ -155,6 +156,7 @@ TEST(MwReport, ProfileSheetsFollowThePaneAndLeaveTheLanesAsTheyWere)
         EXPECT_EQ(a.frame.horizontal, 0);
         EXPECT_EQ(a.current, a.lanes[1].get());
         EXPECT_EQ(a.detection.paneSize, (MwPoint{int(size.cx), int(size.cy)}));
+        p.Save(pane ? "mw_report_sheets_horizontal.png" : "mw_report_sheets_vertical.png");
     }
 }
 

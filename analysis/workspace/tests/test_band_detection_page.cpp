@@ -1,6 +1,7 @@
 // The band-detection profile page: its lane entries, the reports of each
 // choice in a molecular-weight analysis (none in other analyses), the label
 // clicks, the hidden display controls and the report drawn into its view.
+#include "acquisition/image/BaseDib.h"
 #include "analysis/shell/ImageDoc.h"
 #include "analysis/workspace/Analyse.h"
 #include "analysis/workspace/DlgBandDetection.h"
@@ -170,4 +171,15 @@ TEST_F(BandDetectionPageTest, AClickInTheReportEditsTheBandsOfTheProfileUnderIt)
     const CPoint at(report.left + (graph.left + graph.right) / 2, report.top + graph.top + 150);
     page->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
     EXPECT_EQ(a.lanes[0]->bandPositions, (std::vector<uint16_t>{50, 150}));
+
+    // A report wider than the page is drawn whole: the canvas holds it all.
+    a.detection.paneLanes = {1, 2};
+    page->MoveWindow(0, 0, 200, 740);
+    page->RefreshReport();
+    const SIZE size = page->GetReportSize();
+    EXPECT_GT(size.cx, page->GetReportRect().right);
+    CBaseDib drawn;
+    ASSERT_TRUE(page->CopyReportImage(drawn));
+    EXPECT_GE(drawn.GetWidth(), int(size.cx));
+    EXPECT_GE(drawn.GetHeight(), int(size.cy));
 }
