@@ -29,12 +29,8 @@ using lanix::MwRect;
 void LayLanes(CMwAnalyse& a, const QString& folder)
 {
     a.workingFolder = folder;
-    a.SetImage(nullptr, 400, 300);
-    a.frame.SetBounds(400, 300);
-    a.frame.rect = MwRect{30, 20, 330, 280};
-    a.frame.laneCount = 3;
     a.frame.laneGap = 4;
-    ASSERT_EQ(a.frame.BuildLanes(a, true, true), 1);
+    ASSERT_TRUE(mwtest::LayFrameLanes(a, MwRect{30, 20, 330, 280}, 3));
     for (size_t i = 0; i < a.lanes.size(); ++i) {
         a.lanes[i]->bandPositions = {uint16_t(40 + 10 * i), 120, 200};
         a.lanes[i]->name = QStringLiteral("L%1").arg(i + 1);
@@ -197,13 +193,7 @@ TEST(MwReport, MatchingDrawingsAndTheirSizes)
     // The band matrix of the matching with master lane 1: grey strips with
     // the matched bands in their own colour.
     Picture m(900, 500);
-    a.step = 3;
-    lanix::CMwDendroParam& master = a.secondMatching;
-    master.laneSelection = {1, 1, 1};
-    master.master.markerLane = 1;
-    master.view = 0;
-    master.lanesBeside = 0;
-    master.Compute(a, true);
+    lanix::CMwDendroParam& master = mwtest::ComputeBandMatrix(a);
     size = a.DrawReport(&m.dc, POINT{0, 0});
     const lanix::MatchingDrawing layout =
         master.Layout(a, 50, 50, a.textMetrics.tmHeight, a.textMetrics.tmAveCharWidth, a.textMetrics.tmHeight);
@@ -312,13 +302,9 @@ TEST(MwReport, MarkerPageDrawsTheValueBoxesAndTheCalibrationGraphAtTheirPlaces)
         QTemporaryDir dir;
         CMwAnalyse a;
         a.workingFolder = dir.path();
-        a.SetImage(nullptr, 400, 300);
+        ASSERT_TRUE(mwtest::LayFrameLanes(a, horizontal ? MwRect{20, 30, 380, 190} : MwRect{30, 20, 330, 280}, 3,
+                                          horizontal));
         a.reportImage = gel.get();
-        a.frame.SetBounds(400, 300);
-        a.frame.rect = horizontal ? MwRect{20, 30, 380, 190} : MwRect{30, 20, 330, 280};
-        a.frame.horizontal = horizontal ? 1 : 0;
-        a.frame.laneCount = 3;
-        ASSERT_EQ(a.frame.BuildLanes(a, true, true), 1);
         a.lanes[0]->bandPositions = bands;
         a.group = 1;
         a.step = 3;

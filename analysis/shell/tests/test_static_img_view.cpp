@@ -4,6 +4,7 @@
 #include "analysis/od_colony/ColCntAnalyse.h"
 #include "analysis/shell/ImageDoc.h"
 #include "analysis/shell/StaticImgView.h"
+#include "analysis/mw/tests/MwTestSupport.h"
 #include "analysis/workspace/Analyse.h"
 #include "platform/gdi/SystemTables.h"
 #include "platform/testing/ServiceDoubles.h"
@@ -240,11 +241,7 @@ TEST_F(ImageControlTest, AProfileDisplayHandsTheMouseToTheAnalysisProfileHandlin
     analyse.type = lanix::CAnalyse::MolecularWeight;
     ASSERT_NE(analyse.mw, nullptr);
     lanix::CMwAnalyse& a = *analyse.mw;
-    a.SetImage(nullptr, 400, 300);
-    a.frame.SetBounds(400, 300);
-    a.frame.rect = lanix::MwRect{30, 20, 330, 280};
-    a.frame.laneCount = 3;
-    ASSERT_EQ(a.frame.BuildLanes(a, true, true), 1);
+    ASSERT_TRUE(mwtest::LayFrameLanes(a, lanix::MwRect{30, 20, 330, 280}, 3));
     a.lanes[0]->bandPositions = {40, 120};
     a.group = 1;
     a.step = 3;

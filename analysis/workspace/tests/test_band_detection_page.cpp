@@ -3,6 +3,7 @@
 // clicks, the hidden display controls and the report drawn into its view.
 #include "acquisition/image/BaseDib.h"
 #include "analysis/shell/ImageDoc.h"
+#include "analysis/mw/tests/MwTestSupport.h"
 #include "analysis/workspace/Analyse.h"
 #include "analysis/workspace/DlgBandDetection.h"
 #include "platform/testing/ServiceDoubles.h"
@@ -155,11 +156,7 @@ TEST_F(BandDetectionPageTest, AClickInTheReportEditsTheBandsOfTheProfileUnderIt)
 {
     Make(CAnalyse::MolecularWeight, 2);
     lanix::CMwAnalyse& a = *doc.GetAnalyse()->mw;
-    a.SetImage(nullptr, 400, 300);
-    a.frame.SetBounds(400, 300);
-    a.frame.rect = lanix::MwRect{30, 20, 330, 280};
-    a.frame.laneCount = 2;
-    ASSERT_EQ(a.frame.BuildLanes(a, true, true), 1);
+    ASSERT_TRUE(mwtest::LayFrameLanes(a, lanix::MwRect{30, 20, 330, 280}, 2));
     a.lanes[0]->bandPositions = {50};
     a.group = 1;
     a.step = 2;

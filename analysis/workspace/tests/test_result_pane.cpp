@@ -8,6 +8,7 @@
 #include "analysis/shell/ImageDoc.h"
 #include "analysis/tools/AnalysisTexts.h"
 #include "analysis/tools/GridModel.h"
+#include "analysis/mw/tests/MwTestSupport.h"
 #include "analysis/workspace/Analyse.h"
 #include "analysis/workspace/DlgBandDetection.h"
 #include "analysis/workspace/FormResView.h"
@@ -538,23 +539,10 @@ TEST_F(ResultPaneTest, TheReportIsDrawnOnThePicturesBackgroundWhereItsWhiteNames
 {
     SetType(CAnalyse::MolecularWeight);
     lanix::CMwAnalyse& a = *doc.GetAnalyse()->mw;
-    a.SetImage(nullptr, 400, 300);
-    a.frame.SetBounds(400, 300);
-    a.frame.rect = lanix::MwRect{30, 20, 330, 280};
-    a.frame.laneCount = 3;
-    ASSERT_EQ(a.frame.BuildLanes(a, true, true), 1);
+    ASSERT_TRUE(mwtest::LayFrameLanes(a, lanix::MwRect{30, 20, 330, 280}, 3));
     for (size_t i = 0; i < a.lanes.size(); ++i)
         a.lanes[i]->bandPositions = {uint16_t(40 + 10 * i), 120, 200};
-    a.rf.frontLine = 1000;
-    a.rf.frontValue = 1000;
-    a.group = 2;
-    a.step = 3;
-    lanix::CMwDendroParam& block = a.secondMatching;
-    block.laneSelection = {1, 1, 1};
-    block.master.markerLane = 1;
-    block.view = 0;
-    block.lanesBeside = 0;
-    block.Compute(a, true);
+    lanix::CMwDendroParam& block = mwtest::ComputeBandMatrix(a);
     ASSERT_NE(block.valid, 0);
     pane->ShowNoDialog();
     pane->SetContent(CFormResView::kPicture, 0);
