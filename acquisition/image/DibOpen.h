@@ -32,6 +32,7 @@ public:
     bool Open();
     void Close();
     bool IsOpen() const { return m_pHeader != nullptr; }
+    CDib* GetOwner() const { return m_pOwner; }
     uint16_t GetWidth() const { return m_nWidth; }
     uint16_t GetHeight() const { return m_nHeight; }
     uint8_t* GetBits() const { return m_pBits; }

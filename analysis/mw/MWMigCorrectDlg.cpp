@@ -67,12 +67,18 @@ QString CMWMigCorrectDlg::Describe(const QString& name, int bandCount)
             dc->SelectObject(font);
     }
     const QString tail = QStringLiteral("%1 %2").arg(bandCount).arg(LoadText(kBands));
-    // At least one space; then as many as it takes to fill the list's width.
+    // At least one space; then as many as still let the band count end
+    // inside the list's text area (its sunken edge and the text's inset
+    // take 6 pixels).
+    wanted -= 6;
     QString spaces(1, QLatin1Char(' '));
     QString text = name + spaces + tail;
-    while (dc && dc->GetTextExtent(text).cx < wanted && spaces.size() < 400) {
+    while (dc && spaces.size() < 400) {
+        const QString longer = name + spaces + QLatin1Char(' ') + tail;
+        if (dc->GetTextExtent(longer).cx > wanted)
+            break;
         spaces += QLatin1Char(' ');
-        text = name + spaces + tail;
+        text = longer;
     }
     return text;
 }

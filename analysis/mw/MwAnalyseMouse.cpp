@@ -19,28 +19,6 @@ bool DistanceStep(const CMwAnalyse& a) { return a.group == 1 && a.step == 4; }
 bool PickingStep(const CMwAnalyse& a) { return a.group == 3 && (a.step == 4 || a.step == 5); }
 bool CalibrationStep(const CMwAnalyse& a) { return a.group == 3 && a.step == 4; }
 
-// Where the marker page's report stands: the marker lane's strip at the
-// profile pane's origin, the lane's size and the report font's metrics.
-CMwMarkerParam::DisplayGeometry MarkerGeometry(CMwAnalyse& a)
-{
-    CMwMarkerParam::DisplayGeometry g;
-    g.ox = a.detection.paneOrigin.x;
-    g.oy = a.detection.paneOrigin.y;
-    g.horizontal = a.frame.horizontal != 0;
-    if (a.textMetrics.tmHeight > 0) {
-        g.charHeight = a.textMetrics.tmHeight;
-        g.charWidth = a.textMetrics.tmAveCharWidth;
-    }
-    CMwLaneParam* keep = a.current;
-    if (a.SelectLane(a.marker.markerLane)) {
-        const MwRect r = CMwDetectParam::GetLaneRect(a);
-        g.laneWidth = r.Width();
-        g.laneHeight = r.Height();
-    }
-    a.current = keep;
-    return g;
-}
-
 // The frame is dragged inside the image analysed (a frame read from a file
 // or laid before the image was known carries no bounds of its own).
 void FitFrameBounds(CMwAnalyse& a)
@@ -141,7 +119,7 @@ int CMwAnalyse::OnLButtonDownProfile(int x, int y)
     if (BandStep(*this))
         return detection.OnPaneLButtonDown(x, y, *this) ? 1 : 0;
     if (MarkerStep(*this)) {
-        const CMwMarkerParam::DisplayGeometry g = MarkerGeometry(*this);
+        const CMwMarkerParam::DisplayGeometry g = CMwMarkerParam::GeometryOf(*this);
         if (marker.OnLButtonDown(x, y, *this, g) == CMwMarkerParam::Click::NotHandled)
             return 0;
         if (profileWindow && CWnd::GetCapture() == profileWindow)
@@ -166,7 +144,7 @@ int CMwAnalyse::OnMouseMoveProfile(int x, int y)
     if (MarkerStep(*this)) {
         // A value chosen for assignment holds the mouse while it is over the
         // marker lane's strip.
-        const bool wanted = marker.WantsCapture(x, y, MarkerGeometry(*this));
+        const bool wanted = marker.WantsCapture(x, y, CMwMarkerParam::GeometryOf(*this));
         if (profileWindow) {
             if (wanted && CWnd::GetCapture() != profileWindow)
                 profileWindow->SetCapture();

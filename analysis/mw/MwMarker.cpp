@@ -216,6 +216,28 @@ LineEnd ScanLine(double xa, double ya, double xb, double yb, int q0, int q1, boo
 
 } // namespace
 
+double CMwMarkerParam::FrontLineAtZero(const CalibrationPoints& pts)
+{
+    if (pts.Count() < 2)
+        return -1.0;
+    if (pts.x[0] == pts.x[1])
+        return pts.y[0];
+    return LineAt(pts.x[0], pts.y[0], pts.x[1], pts.y[1], 0.0);
+}
+
+void CMwMarkerParam::RearLineEnd(const CalibrationPoints& pts, int laneLength, int& position, double& value)
+{
+    const size_t n = size_t(pts.Count());
+    position = 0;
+    value = 0.0;
+    if (n < 2)
+        return;
+    const LineEnd e = ScanLine(pts.x[n - 2], pts.y[n - 2], pts.x[n - 1], pts.y[n - 1], int(std::trunc(pts.x[n - 1])),
+                               laneLength, true);
+    position = e.position;
+    value = e.value;
+}
+
 double CMwMarkerParam::SplineValue(const double x[4], const double y[4], int k, double p)
 {
     double s[4];

@@ -55,6 +55,11 @@ public:
     static double CalibratedValueAt(int position, int laneLength, const CalibrationPoints& points);
     // The spline of four points evaluated on interval k (1 to 3), without the guard.
     static double SplineValue(const double x[4], const double y[4], int k, double p);
+    // The two outer lines of a calibration (at least 2 points): the front
+    // line's value at position 0, and where the rear line reaches 0 (or the
+    // lane's end) with its value there.
+    static double FrontLineAtZero(const CalibrationPoints& points);
+    static void RearLineEnd(const CalibrationPoints& points, int laneLength, int& position, double& value);
     void CorrectMarkerLaneValues(CMwLaneParam& lane) const;
     void EnforceDecreasingValues(CMwLaneParam& lane, std::vector<double>& values) const;
     // Manual assignment: may the 0-based band go to the selected value?
@@ -75,6 +80,9 @@ public:
     };
     // The first value box as the marker values are drawn; stored for the
     // hit tests.
+    // The marker display as the analysis was last drawn; the character
+    // metrics from the given ones, else from the analysis's.
+    static DisplayGeometry GeometryOf(CMwAnalyse& analysis, const TEXTMETRIC* tm = nullptr);
     MwRect ComputeFirstBox(const DisplayGeometry& g);
     MwRect ValueBox(const DisplayGeometry& g, int k) const;
     enum class Click { NotHandled, Handled, HandledWithBeep };

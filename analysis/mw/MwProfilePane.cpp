@@ -4,6 +4,7 @@
 #include "analysis/mw/MwAnalyse.h"
 #include "analysis/mw/MwDetect.h"
 #include "analysis/tools/AnalysisTexts.h"
+#include "acquisition/image/Dib.h"
 #include "acquisition/image/DibOpen.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/GdiObjects.h"
@@ -33,6 +34,7 @@ enum : uint32_t {
 
 constexpr int kGraphHeight = 128;   // the values' extent of a profile graph
 constexpr int kStripMargin = 50;    // room for the titles above the strip
+constexpr int kMarkerGraphRoom = 120; // the calibration graph left of vertical marker lanes
 
 COLORREF TableColour(uint32_t entry, COLORREF shipped)
 {
@@ -103,10 +105,24 @@ MwPoint CMwDetectParam::DrawLaneProfileSheet(CDC* dc, CMwAnalyse& analysis, CDib
     const int textHeight = std::max(1, int(metrics.tmHeight));
     // The value axis' labels sit left of a horizontal graph.
     const int axisRoom = 5 * charWidth + 14;
-    paneOrigin = MwPoint{origin.x + (horizontal ? axisRoom : 10), origin.y + std::max(kStripMargin, 2 * textHeight + 12)};
+    int margin = std::max(kStripMargin, 2 * textHeight + 12);
+    int left = horizontal ? axisRoom : 10;
+    // The marker page leaves room for the value boxes above horizontal lanes
+    // and for the calibration graph left of vertical ones; the strip of a
+    // vertical marker lane stands right of its profile graph.
+    int stripShift = 0;
+    if (markerMode) {
+        if (horizontal)
+            margin = std::max(margin, 13 * textHeight + 2 * int(analysis.marker.values.size()) + 20);
+        else
+            left = std::max(left, kMarkerGraphRoom);
+        stripShift = horizontal ? 0 : kGraphHeight;
+    }
+    paneOrigin = MwPoint{origin.x + left, origin.y + margin};
     const bool showImage = markerMode || showLaneImage;
-    const MwRect strip = horizontal ? MwRect{paneOrigin.x, paneOrigin.y, paneOrigin.x + length, paneOrigin.y + across}
-                                    : MwRect{paneOrigin.x, paneOrigin.y, paneOrigin.x + across, paneOrigin.y + length};
+    const int sx = paneOrigin.x + stripShift;
+    const MwRect strip = horizontal ? MwRect{sx, paneOrigin.y, sx + length, paneOrigin.y + across}
+                                    : MwRect{sx, paneOrigin.y, sx + across, paneOrigin.y + length};
 
     CPen defaultBand(PS_SOLID, 1, TableColour(DEF_BAND_COLOR, RGB(58, 247, 32)));
     CPen dotLine(PS_SOLID, 1, TableColour(DEF_DOT_LINE_COLOR, RGB(0, 252, 30)));
@@ -114,9 +130,11 @@ MwPoint CMwDetectParam::DrawLaneProfileSheet(CDC* dc, CMwAnalyse& analysis, CDib
 
     auto toPane = [&](const MwPoint& p) { return CPoint(paneOrigin.x + p.x - r.left, paneOrigin.y + p.y - r.top); };
     if (showImage) {
-        if (reader)
-            reader->Paint(dc, QRect(strip.left, strip.top, strip.Width(), strip.Height()),
-                                                 QRect(r.left, r.top, strip.Width(), strip.Height()), true, false);
+        // A reader without a display of its own paints from its image's.
+        const QRect to(strip.left, strip.top, strip.Width(), strip.Height());
+        const QRect from(r.left, r.top, strip.Width(), strip.Height());
+        if (reader && !reader->Paint(dc, to, from, true, false) && reader->GetOwner())
+            reader->GetOwner()->PaintRect(dc, to, from, true);
         for (const std::vector<MwPoint>* border : {&lane.firstBorder, &lane.secondBorder}) {
             for (size_t i = 0; i < border->size(); ++i) {
                 const CPoint p = toPane((*border)[i]);
@@ -135,7 +153,7 @@ MwPoint CMwDetectParam::DrawLaneProfileSheet(CDC* dc, CMwAnalyse& analysis, CDib
     const int oldMode = dc->SetBkMode(OPAQUE);
     const int titleX = horizontal ? paneOrigin.x : origin.x + 10;
     if (markerMode) {
-        dc->TextOut(titleX, paneOrigin.y - 40, LoadText(372));
+        dc->TextOut(titleX, origin.y + 10, LoadText(372));
     } else if (showLaneImage || showProfile) {
         dc->TextOut(titleX, paneOrigin.y - 40,
                     QStringLiteral("%1 %2").arg(LoadText(370), analysis.GetLaneName(laneNumber)));
@@ -165,9 +183,13 @@ MwPoint CMwDetectParam::DrawLaneProfileSheet(CDC* dc, CMwAnalyse& analysis, CDib
     if (showImage)
         markBands(strip);
 
-    // The graph below (right of) the strip.
-    const int gap = showImage ? 10 : 0;
-    const MwRect graph = horizontal
+    // The graph below (right of) the strip; on the marker page the
+    // calibration graph follows 134 pixels below a horizontal strip, and a
+    // vertical strip stands right of the graph.
+    const int gap = !showImage ? 0 : markerMode ? 4 : 10;
+    const MwRect graph = markerMode && !horizontal
+                             ? MwRect{paneOrigin.x, strip.top, paneOrigin.x + kGraphHeight, strip.top + length}
+                         : horizontal
                              ? MwRect{strip.left, (showImage ? strip.bottom : paneOrigin.y) + gap, strip.left + length,
                                       (showImage ? strip.bottom : paneOrigin.y) + gap + kGraphHeight}
                              : MwRect{(showImage ? strip.right : paneOrigin.x) + gap, strip.top,
@@ -217,7 +239,7 @@ MwPoint CMwDetectParam::DrawLaneProfileSheet(CDC* dc, CMwAnalyse& analysis, CDib
     dc->SelectObject(&dotLine);
     markBands(graph);
     dc->SelectObject(oldPen);
-    return MwPoint{graph.right + 10, graph.bottom + 10};
+    return MwPoint{std::max(graph.right, strip.right) + 10, std::max(graph.bottom, strip.bottom) + 10};
 }
 
 MwRect CMwDetectParam::PaneMirrorStrip() const

@@ -700,7 +700,7 @@ void CStaticImgView::OnLButtonDown(UINT nFlags, CPoint point)
         POINT p = point;
         ClientToImage(p);
         if (m_bProfile) {
-            if (a->OnLButtonDownProfile(p.x, p.y))
+            if (a->OnLButtonDownProfile(this, p.x, p.y))
                 Repaint();
         } else if (InAvailableArea(point) && a->OnLButtonDown(p.x, p.y)) {
             Repaint();
@@ -717,7 +717,7 @@ void CStaticImgView::OnMouseMove(UINT nFlags, CPoint point)
         if (m_bProfile) {
             POINT p = point;
             ClientToImage(p);
-            if (a->OnMouseMoveProfile(p.x, p.y))
+            if (a->OnMouseMoveProfile(this, p.x, p.y))
                 Repaint();
         } else {
             if (nFlags & MK_LBUTTON)
@@ -737,7 +737,7 @@ void CStaticImgView::OnLButtonUp(UINT nFlags, CPoint point)
     if (a) {
         POINT p = point;
         ClientToImage(p);
-        const int redraw = m_bProfile ? a->OnLButtonUpProfile(p.x, p.y) : (m_pImage ? a->OnLButtonUp(p.x, p.y) : 0);
+        const int redraw = m_bProfile ? a->OnLButtonUpProfile(this, p.x, p.y) : (m_pImage ? a->OnLButtonUp(p.x, p.y) : 0);
         if (redraw)
             Repaint();
     }
@@ -750,7 +750,7 @@ void CStaticImgView::OnRButtonDown(UINT nFlags, CPoint point)
         POINT p = point;
         ClientToImage(p);
         if (m_bProfile)
-            a->OnLButtonUpProfile(p.x, p.y);
+            a->OnLButtonUpProfile(this, p.x, p.y);
         else
             a->OnRButtonDown(p.x, p.y);
     }

@@ -42,6 +42,8 @@ public:
     const CBaseDib* GetReducedCopy() const { return m_pReduced.get(); }
     void GetImageSize(int& width, int& height) const;
     void SetDocument(CImageDoc* doc) { m_pDoc = doc; }
+    // The colour a canvas starts in and the control's empty area shows.
+    uint32_t GetBackgroundColour() const { return m_background; }
     void SetZoomPercent(int percent);
     double GetZoom() const { return m_dZoom; }
     void SetFitToWindow(bool fit);

@@ -187,18 +187,29 @@ int CAnalyse::OnRButtonDown(int x, int y)
     }
 }
 
-int CAnalyse::OnLButtonDownProfile(int x, int y)
+int CAnalyse::OnLButtonDownProfile(CWnd* window, int x, int y)
 {
     switch (type) {
-    case MolecularWeight: return mw->OnLButtonDownProfile(x, y);
-    case OpticalDensity: return od->OnLButtonDownProfile(x, y);
+    case MolecularWeight: {
+        // The display is the analysis's for this event only.
+        mw->profileWindow = window;
+        const int redraw = mw->OnLButtonDownProfile(x, y);
+        mw->profileWindow = nullptr;
+        return redraw;
+    }
+    case OpticalDensity: return od->OnLButtonDownProfile(window, x, y);
     default: return 0;
     }
 }
 
-int CAnalyse::OnMouseMoveProfile(int x, int y)
+int CAnalyse::OnMouseMoveProfile(CWnd* window, int x, int y)
 {
-    return type == MolecularWeight ? mw->OnMouseMoveProfile(x, y) : 0;
+    if (type != MolecularWeight)
+        return 0;
+    mw->profileWindow = window;
+    const int redraw = mw->OnMouseMoveProfile(x, y);
+    mw->profileWindow = nullptr;
+    return redraw;
 }
 
 namespace {

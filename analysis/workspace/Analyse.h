@@ -12,6 +12,7 @@
 class CArchive;
 class CDC;
 class CDib;
+class CWnd;
 
 namespace lanix {
 
@@ -54,9 +55,11 @@ public:
     int OnLButtonUp(int x, int y);
     int OnMouseMove(int x, int y);
     int OnRButtonDown(int x, int y);
-    int OnLButtonDownProfile(int x, int y);
-    int OnMouseMoveProfile(int x, int y);
-    int OnLButtonUpProfile(int, int) { return 0; }
+    // The same in a profile display (a report); window is the display, which
+    // holds the mouse while the analysis asks for it.
+    int OnLButtonDownProfile(CWnd* window, int x, int y);
+    int OnMouseMoveProfile(CWnd* window, int x, int y);
+    int OnLButtonUpProfile(CWnd*, int, int) { return 0; }
     // The image rectangle that the overlay of the active analysis covers.
     MwRect GetBoundingRect();
     // True when the file name's extension (".Par", any case) selects the parameter form.

@@ -88,6 +88,10 @@ BOOL CDlgBandDetection::OnInitDialog()
     }
     m_report.Create(QString(), WS_CHILD | WS_VISIBLE, r, this, IDC_REPORT + 1000);
     m_report.CreateScrollBars();
+    // The report's clicks and moves go to the analysis's profile handling
+    // (band editing in the pane).
+    m_report.SetDocument(m_pDoc);
+    m_report.SetProfileMode(true, r.left, r.top, r.right, r.bottom);
     StyleButton(m_selectAll);
     StyleButton(m_unselectAll);
     m_lanesGroup.SetTextColor(TableColour(DEF_SOFT_SN_COLOR, RGB(180, 180, 180)));
@@ -277,16 +281,26 @@ void CDlgBandDetection::RefreshReport()
 {
     if (!m_report.GetSafeHwnd())
         return;
-    // The analysis draws into a canvas as large as the report rectangle.
+    // The analysis draws into a canvas as large as the report rectangle; a
+    // report larger than that is drawn once more on a canvas of its size, so
+    // that the view scrolls over all of it.
     const CRect r(m_reportRect);
-    m_report.DeleteImage();
-    m_report.CreateCanvas(0, 0, std::max(1, r.Width()) + 16, std::max(1, r.Height()) + 8, false);
-    CDC* canvas = m_report.GetCanvas();
+    int cw = std::max(1, r.Width()), ch = std::max(1, r.Height());
     int w = 0, h = 0;
-    if (canvas) {
-        canvas->FillSolidRect(0, 0, std::max(1, r.Width()), std::max(1, r.Height()), RGB(255, 255, 255));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        m_report.DeleteImage();
+        m_report.CreateCanvas(0, 0, cw + 16, ch + 8, false);
+        CDC* canvas = m_report.GetCanvas();
+        w = h = 0;
+        if (!canvas)
+            break;
+        canvas->FillSolidRect(0, 0, cw, ch, m_report.GetBackgroundColour());
         if (CAnalyse* analyse = m_pDoc ? m_pDoc->GetAnalyse() : nullptr)
             analyse->GetReportSize(canvas, 1.0, w, h, m_pDoc->GetImage());
+        if (w <= cw && h <= ch)
+            break;
+        cw = std::max(cw, w);
+        ch = std::max(ch, h);
     }
     m_reportSize = SIZE{w, h};
     SetUpView();

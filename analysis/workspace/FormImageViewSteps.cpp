@@ -302,6 +302,9 @@ void CFormImageView::RunMwStep(int group, int step, int previous)
             if (mw.marker.assignmentMode == 0)
                 mw.marker.CheckAssignments(mw, false);
             RunMwGroupOneEnding();
+            // The profiles shown with the bands just found, at the page's size.
+            if (CFormResView* result = GetResultView())
+                result->RedrawDetection();
             return;
         }
         case 2:

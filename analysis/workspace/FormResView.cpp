@@ -184,6 +184,9 @@ CRect CFormResView::Layout(bool move)
 
 void CFormResView::LayoutPicture(const CRect& rect)
 {
+    // Placed as an image control; the report then answers the mouse through
+    // the analysis's profile handling (marker values, calibration points).
+    m_picture.SetProfileMode(false, 0, 0, 0, 0);
     m_picture.DeleteImage();
     if (m_bFitting) {
         m_picture.CreateCanvasForRect(0, 0, std::max(1, m_nFitWidth), std::max(1, m_nFitHeight), false);
@@ -196,10 +199,11 @@ void CFormResView::LayoutPicture(const CRect& rect)
                                       std::max(rect.top + 1, rect.bottom - 8), true);
     }
     m_picture.UpdateClientSize();
+    m_picture.SetProfileMode(true, rect.left, rect.top, rect.right, rect.bottom);
     if (CDC* canvas = m_picture.GetCanvas()) {
         int w = 0, h = 0;
         m_picture.GetImageSize(w, h);
-        canvas->FillSolidRect(0, 0, w, h, RGB(255, 255, 255));
+        canvas->FillSolidRect(0, 0, w, h, m_picture.GetBackgroundColour());
     }
     if (m_nContent == kPicture)
         m_picture.ShowWindow(SW_SHOW);
@@ -330,7 +334,8 @@ void CFormResView::DrawPicture()
             return;
         int cw = 0, ch = 0;
         m_picture.GetImageSize(cw, ch);
-        canvas->FillSolidRect(0, 0, cw, ch, RGB(255, 255, 255));
+        // On the control's own background (white is the printed page's).
+        canvas->FillSolidRect(0, 0, cw, ch, m_picture.GetBackgroundColour());
         int w = 0, h = 0;
         if (analyse)
             analyse->GetReportSize(canvas, 1.0, w, h, doc->GetImage());

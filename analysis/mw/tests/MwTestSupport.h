@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the molecular-weight tests: archive bytes, little-endian
 // fixtures, the string table and synthetic images.
+#include "analysis/mw/MwAnalyse.h"
 #include "analysis/tools/AnalysisTexts.h"
 
 #include "acquisition/image/Dib.h"
@@ -78,6 +79,36 @@ struct Bytes
 };
 
 // Lanix's string table, installed for the texts the records show.
+// A frame of count lanes over a 400 x 300 gel that the analysis does not
+// hold (its size only); true when the lanes were laid.
+inline bool LayFrameLanes(lanix::CMwAnalyse& a, const lanix::MwRect& rect, int count, bool horizontal = false)
+{
+    a.SetImage(nullptr, 400, 300);
+    a.frame.SetBounds(400, 300);
+    a.frame.rect = rect;
+    a.frame.horizontal = horizontal ? 1 : 0;
+    a.frame.laneCount = count;
+    return a.frame.BuildLanes(a, true, true) == 1;
+}
+
+// The matching page's band matrix of every lane against lane 1 (the lanes'
+// bands given, the reference lines as a plain scale); the block, valid
+// when it could be computed.
+inline lanix::CMwDendroParam& ComputeBandMatrix(lanix::CMwAnalyse& a)
+{
+    a.rf.frontLine = 1000;
+    a.rf.frontValue = 1000;
+    a.group = 2;
+    a.step = 3;
+    lanix::CMwDendroParam& block = a.secondMatching;
+    block.laneSelection.assign(a.lanes.size(), 1);
+    block.master.markerLane = 1;
+    block.view = 0;
+    block.lanesBeside = 0;
+    block.Compute(a, true);
+    return block;
+}
+
 inline void InstallTexts()
 {
     static oz::CStringTable table;

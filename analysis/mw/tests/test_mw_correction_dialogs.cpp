@@ -133,14 +133,16 @@ TEST_F(MigrationDialog, PickedLanesAreListedWithTheirBandCounts)
     EXPECT_TRUE(b.endsWith(QStringLiteral("7 Bands")));
     EXPECT_TRUE(dlg.GetDescription(1).endsWith(QStringLiteral("0 Bands")));
 
-    // Never narrower than the list.
+    // The band count ends at the list's right edge, inside its text area
+    // (one more space would push it under the edge).
     CWnd* picked = dlg.GetDlgItem(int(CMWMigCorrectDlg::IDC_SELECTED));
     CRect area;
     picked->GetClientRect(&area);
     CClientDC dc(picked);
     if (CFont* font = picked->GetFont())
         dc.SelectObject(font);
-    EXPECT_GE(dc.GetTextExtent(b).cx, area.Width());
+    EXPECT_LE(dc.GetTextExtent(b).cx, area.Width() - 6);
+    EXPECT_GT(dc.GetTextExtent(QStringLiteral(" ") + b).cx, area.Width() - 6);
 
     // A selection change by the user: the notice, then the picked list follows.
     auto* list = dynamic_cast<CListBox*>(dlg.GetDlgItem(int(CMWMigCorrectDlg::IDC_LANES)));

@@ -3,6 +3,7 @@
 // the sheets' layout, the dendrogram and band matrix drawn, the grid of each
 // step.
 #include "analysis/mw/MwAnalyse.h"
+#include "analysis/mw/MwPens.h"
 #include "analysis/mw/tests/MwTestSupport.h"
 #include "analysis/tools/GridModel.h"
 
@@ -12,6 +13,8 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -26,12 +29,8 @@ using lanix::MwRect;
 void LayLanes(CMwAnalyse& a, const QString& folder)
 {
     a.workingFolder = folder;
-    a.SetImage(nullptr, 400, 300);
-    a.frame.SetBounds(400, 300);
-    a.frame.rect = MwRect{30, 20, 330, 280};
-    a.frame.laneCount = 3;
     a.frame.laneGap = 4;
-    ASSERT_EQ(a.frame.BuildLanes(a, true, true), 1);
+    ASSERT_TRUE(mwtest::LayFrameLanes(a, MwRect{30, 20, 330, 280}, 3));
     for (size_t i = 0; i < a.lanes.size(); ++i) {
         a.lanes[i]->bandPositions = {uint16_t(40 + 10 * i), 120, 200};
         a.lanes[i]->name = QStringLiteral("L%1").arg(i + 1);
@@ -60,6 +59,7 @@ struct Picture
         old = dc.SelectObject(&bitmap);
     }
     ~Picture() { dc.SelectObject(old); }
+    void Fill(COLORREF colour) { dc.FillSolidRect(0, 0, bitmap.m_image.width(), bitmap.m_image.height(), colour); }
     void Save(const char* name)
     {
         if (const QByteArray folder = qgetenv("OZ_SCREENSHOTS"); !folder.isEmpty())
@@ -123,6 +123,7 @@ TEST(MwReport, TurnedLanesComeBackFromTheScratchFileWithTheirOwnData)
 
 TEST(MwReport, ProfileSheetsFollowThePaneAndLeaveTheLanesAsTheyWere)
 {
+    mwtest::InstallTexts();
     QTemporaryDir dir;
     CMwAnalyse a;
     LayLanes(a, dir.path());
@@ -151,6 +152,7 @@ TEST(MwReport, ProfileSheetsFollowThePaneAndLeaveTheLanesAsTheyWere)
         EXPECT_EQ(a.frame.horizontal, 0);
         EXPECT_EQ(a.current, a.lanes[1].get());
         EXPECT_EQ(a.detection.paneSize, (MwPoint{int(size.cx), int(size.cy)}));
+        p.Save(pane ? "mw_report_sheets_horizontal.png" : "mw_report_sheets_vertical.png");
     }
 }
 
@@ -191,13 +193,7 @@ TEST(MwReport, MatchingDrawingsAndTheirSizes)
     // The band matrix of the matching with master lane 1: grey strips with
     // the matched bands in their own colour.
     Picture m(900, 500);
-    a.step = 3;
-    lanix::CMwDendroParam& master = a.secondMatching;
-    master.laneSelection = {1, 1, 1};
-    master.master.markerLane = 1;
-    master.view = 0;
-    master.lanesBeside = 0;
-    master.Compute(a, true);
+    lanix::CMwDendroParam& master = mwtest::ComputeBandMatrix(a);
     size = a.DrawReport(&m.dc, POINT{0, 0});
     const lanix::MatchingDrawing layout =
         master.Layout(a, 50, 50, a.textMetrics.tmHeight, a.textMetrics.tmAveCharWidth, a.textMetrics.tmHeight);
@@ -283,6 +279,148 @@ TEST(MwReport, ResultGridOfEachStep)
     CGridModel grid;
     a.FillResultGrid(nullptr, grid);
     EXPECT_EQ(grid.Rows(), 4);
+}
+
+// The marker page: the profile sheet of the marker lane, the value boxes
+// joined to their bands and the calibration graph, each where the marker's
+// mouse handling looks for them.
+TEST(MwReport, MarkerPageDrawsTheValueBoxesAndTheCalibrationGraphAtTheirPlaces)
+{
+    mwtest::InstallTexts();
+    const std::unique_ptr<CDib> gel = mwtest::MakeImage(400, 300, 8, [](int, int) { return 128; });
+    ASSERT_NE(gel, nullptr);
+    gel->RebuildDisplay(false, false);
+    const COLORREF dark = RGB(18, 18, 18), white = RGB(255, 255, 255), black = RGB(0, 0, 0);
+    lanix::MwPens pens;
+    const COLORREF evenPen = pens[11].GetLogPen().lopnColor, oddPen = pens[12].GetLogPen().lopnColor;
+    const COLORREF bandPen = pens[6].GetLogPen().lopnColor, crossPen = pens[1].GetLogPen().lopnColor;
+    const COLORREF assignedText = RGB(137, 195, 215), freeText = RGB(255, 128, 0), pickedText = RGB(255, 127, 1);
+    const std::vector<uint16_t> bands{10, 40, 70, 100};
+
+    for (const bool horizontal : {false, true}) {
+        SCOPED_TRACE(horizontal ? "horizontal lanes" : "vertical lanes");
+        QTemporaryDir dir;
+        CMwAnalyse a;
+        a.workingFolder = dir.path();
+        ASSERT_TRUE(mwtest::LayFrameLanes(a, horizontal ? MwRect{20, 30, 380, 190} : MwRect{30, 20, 330, 280}, 3,
+                                          horizontal));
+        a.reportImage = gel.get();
+        a.lanes[0]->bandPositions = bands;
+        a.group = 1;
+        a.step = 3;
+        a.marker.markerLane = 1;
+        a.marker.SetValues({200, 100, 50, 25, 12});
+        a.marker.CheckAssignments(a, true);
+        ASSERT_EQ(a.marker.bandOfValue, (std::vector<int32_t>{1, 2, 3, 4, 0}));
+
+        Picture p(900, 700);
+        p.Fill(dark);
+        const SIZE size = a.DrawReport(&p.dc, POINT{0, 0});
+        const TEXTMETRIC tm = a.textMetrics;
+        const int H = tm.tmHeight, W = tm.tmAveCharWidth, line = H + tm.tmExternalLeading;
+        const lanix::CMwMarkerParam::DisplayGeometry g = lanix::CMwMarkerParam::GeometryOf(a);
+        const int ox = g.ox, oy = g.oy, lw = g.laneWidth, lh = g.laneHeight;
+        ASSERT_GT(lw, 0);
+        ASSERT_GT(lh, 0);
+        p.Save(horizontal ? "mw_report_marker_horizontal.png" : "mw_report_marker_vertical.png");
+
+        // The value boxes: a row above horizontal lanes, a column right of vertical ones.
+        const MwRect first = horizontal ? MwRect{ox, oy - 2 * (5 + 6 * H) + 1, ox + W + 4, oy + 12 * H - 2 * (5 + 6 * H)}
+                                        : MwRect{ox + lw + 188, oy, ox + lw + 188 + 15 * W, oy + H};
+        EXPECT_EQ(a.marker.firstBox, first);
+        EXPECT_GE(first.top, 0) << "the boxes stay inside the report";
+        for (int k = 0; k < 5; ++k) {
+            SCOPED_TRACE(k);
+            const MwRect box = horizontal ? MwRect{first.left + k * (W + 14), first.top, first.right + k * (W + 14), first.bottom}
+                                          : MwRect{first.left, first.top + k * (H + 3) - 1, first.right,
+                                                   first.top + k * (H + 3) + H + 1};
+            // The outlines take the two pens in turn.
+            EXPECT_EQ(p.dc.GetPixel(box.left, box.top + 4), k % 2 == 0 ? evenPen : oddPen);
+            const MwRect inside{box.left + 1, box.top + 1, box.right - 1, box.bottom - 1};
+            EXPECT_EQ(p.Count(assignedText, inside) > 0, k < 4);
+            EXPECT_EQ(p.Count(freeText, inside) > 0, k == 4);
+            // An assigned value is joined to its band.
+            const MwRect joint = horizontal ? MwRect{(box.left + box.right) / 2 - 1, box.bottom, (box.left + box.right) / 2 + 2, box.bottom + 3}
+                                            : MwRect{box.left - 4, box.top + H / 2 - 2, box.left, box.top + H / 2 + 4};
+            EXPECT_EQ(p.Count(k % 2 == 0 ? evenPen : oddPen, joint) > 0, k < 4);
+        }
+        // The marker lane's strip, its band lines where the band hit test looks.
+        for (int q : bands) {
+            const int x = horizontal ? ox + q : ox + 128 + lw / 2;
+            const int y = horizontal ? oy + lh / 2 : oy + q;
+            EXPECT_EQ(p.dc.GetPixel(x, y), bandPen) << q;
+            EXPECT_EQ(p.dc.GetPixel(horizontal ? x + 3 : x, horizontal ? y : y + 3), RGB(128, 128, 128)) << q;
+        }
+
+        // The calibration graph: white in its outline, the curve in black, a
+        // cross at every marker point, the texts below it.
+        const MwRect graph = horizontal ? MwRect{ox, oy + lh + 134, ox + lw, oy + lh + 235} : MwRect{ox - 110, oy, ox - 6, oy + lh};
+        EXPECT_GE(graph.left, 0);
+        EXPECT_EQ(p.dc.GetPixel(graph.left, graph.bottom - 3), black);
+        EXPECT_EQ(p.dc.GetPixel(graph.left - 2, graph.bottom - 3), dark);
+        EXPECT_EQ(p.dc.GetPixel(graph.right - 1, graph.bottom - 5), black);
+        EXPECT_EQ(p.dc.GetPixel(graph.right - 10, graph.bottom - 5), white);
+        const double scale = 200 + 10 * 100 / 30.0;   // the front line at position 0
+        auto plotted = [&](double position, double value) {
+            if (horizontal)
+                return CPoint(ox + int(std::lround(position)), graph.bottom - 2 - int(std::lround(value / scale * 98)));
+            return CPoint(ox - 109 + int(std::lround(value / scale * 100)), oy + int(std::lround(position)));
+        };
+        const double x4[4] = {10, 40, 70, 100}, y4[4] = {200, 100, 50, 25};
+        for (int i = 0; i < 4; ++i) {
+            const CPoint c = plotted(x4[i], y4[i]);
+            EXPECT_EQ(p.dc.GetPixel(c.x + 3, c.y + 3), crossPen) << i;
+            EXPECT_EQ(p.dc.GetPixel(c.x - 3, c.y + 3), crossPen) << i;
+        }
+        auto near = [&](const CPoint& c) { return p.Count(black, MwRect{c.x - 1, c.y - 1, c.x + 2, c.y + 2}); };
+        EXPECT_GT(near(plotted(55, lanix::CMwMarkerParam::SplineValue(x4, y4, 2, 55))), 0);
+        EXPECT_GT(near(plotted(3, 200 + 7 * 100 / 30.0)), 0);
+        EXPECT_GT(near(plotted(120, 25 - 20 * 25 / 30.0)), 0);   // the rear line down to 0 at 130
+        EXPECT_EQ(near(plotted(140, 3)), 0);
+        const MwRect texts{graph.left, graph.bottom + 15, graph.left + 300, graph.bottom + 15 + 3 * line + H};
+        EXPECT_GT(p.Count(assignedText, texts), 0);
+        EXPECT_GE(size.cx, horizontal ? graph.right : first.right);
+        EXPECT_GE(size.cy, horizontal ? graph.top + 162 : oy + lh);
+        const int lastLine = graph.bottom + 15 + (horizontal ? line + 15 : 3 * line) + H;
+        EXPECT_GE(size.cy, lastLine) << "the texts are inside the report's extent";
+
+        // Manual assignment on the drawing: the picked value shows in its own
+        // colour, and a click on its band on the strip gives it the band.
+        a.marker.assignmentMode = 1;
+        a.marker.CheckAssignments(a, true);
+        Picture m(900, 700);
+        m.Fill(dark);
+        a.DrawReport(&m.dc, POINT{0, 0});
+        const MwRect second = a.marker.ValueBox(g, 1);
+        EXPECT_EQ(a.OnLButtonDownProfile(second.left + 2, second.top + 2), 1);
+        EXPECT_EQ(a.marker.selectedValue, 2);
+        a.DrawReport(&m.dc, POINT{0, 0});
+        EXPECT_GT(m.Count(pickedText, MwRect{second.left + 1, second.top, second.right - 1, second.bottom - 1}), 0);
+        EXPECT_EQ(a.OnLButtonDownProfile(horizontal ? ox + 40 : ox + 128 + lw / 2, horizontal ? oy + lh / 2 : oy + 40), 1);
+        EXPECT_EQ(a.marker.bandOfValue, (std::vector<int32_t>{0, 2, 0, 0, 0}));
+
+        // With fewer than four points only the empty graph; without a marker lane nothing.
+        Picture few(900, 700);
+        few.Fill(dark);
+        a.marker.SetValues({200, 100, 50});
+        a.marker.assignmentMode = 0;
+        a.marker.CheckAssignments(a, true);
+        a.DrawReport(&few.dc, POINT{0, 0});
+        few.Save(horizontal ? "mw_report_marker_few_h.png" : "mw_report_marker_few_v.png");
+        const lanix::CMwMarkerParam::DisplayGeometry f = lanix::CMwMarkerParam::GeometryOf(a);
+        const MwRect empty = horizontal ? MwRect{f.ox, f.oy + lh + 134, f.ox + lw, f.oy + lh + 235}
+                                        : MwRect{f.ox - 110, f.oy, f.ox - 6, f.oy + lh};
+        const MwRect inner{empty.left + 1, empty.top + 1, empty.right - 2, empty.bottom - 1};
+        EXPECT_EQ(few.Count(white, inner), inner.Width() * inner.Height());
+        EXPECT_EQ(few.Count(assignedText, MwRect{empty.left, empty.bottom + 15, empty.left + 300, empty.bottom + 15 + 3 * line + H}), 0);
+        a.marker.markerLane = 9;
+        EXPECT_EQ(a.marker.DrawMarkerValues(&few.dc, a, 0, 0, &pens[12], &pens[11], tm), (MwPoint{0, 0}));
+        EXPECT_EQ(a.marker.DrawCalibrationCurve(&few.dc, a, 0, 0, &pens[1], tm), (MwPoint{0, 0}));
+        a.marker.markerLane = 1;
+        a.marker.SetValues({});
+        EXPECT_EQ(a.marker.DrawMarkerValues(&few.dc, a, 0, 0, &pens[12], &pens[11], tm), (MwPoint{0, 0}));
+        a.reportImage = nullptr;
+    }
 }
 
 } // namespace mw_report_test

@@ -4,6 +4,7 @@
 #include "analysis/od_colony/ColCntAnalyse.h"
 #include "analysis/shell/ImageDoc.h"
 #include "analysis/shell/StaticImgView.h"
+#include "analysis/mw/tests/MwTestSupport.h"
 #include "analysis/workspace/Analyse.h"
 #include "platform/gdi/SystemTables.h"
 #include "platform/testing/ServiceDoubles.h"
@@ -227,6 +228,47 @@ TEST_F(ImageControlTest, ClicksReachTheAnalysisInImageCoordinatesButNotFromTheCo
     control.SetDocument(nullptr);
     control.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20));
     EXPECT_EQ(manual.size(), 1u);
+}
+
+// A report shown in profile mode hands its clicks and moves to the
+// analysis's profile handling, with the control as the window that holds
+// the mouse; an image control hands the same click to the image handling.
+TEST_F(ImageControlTest, AProfileDisplayHandsTheMouseToTheAnalysisProfileHandling)
+{
+    Make(600, 500, 600, 500, 100);
+    CImageDoc doc;
+    lanix::CAnalyse& analyse = *doc.GetAnalyse();
+    analyse.type = lanix::CAnalyse::MolecularWeight;
+    ASSERT_NE(analyse.mw, nullptr);
+    lanix::CMwAnalyse& a = *analyse.mw;
+    ASSERT_TRUE(mwtest::LayFrameLanes(a, lanix::MwRect{30, 20, 330, 280}, 3));
+    a.lanes[0]->bandPositions = {40, 120};
+    a.group = 1;
+    a.step = 3;
+    a.marker.SetValues({500, 200});
+    a.marker.assignmentMode = 1;
+    a.marker.CheckAssignments(a, true);
+    a.detection.paneOrigin = lanix::MwPoint{10, 40};
+    const lanix::CMwMarkerParam::DisplayGeometry g = lanix::CMwMarkerParam::GeometryOf(a);
+    const lanix::MwRect first = a.marker.ComputeFirstBox(g);
+    control.SetDocument(&doc);
+
+    // As an image control the click on the first value box is the image's.
+    control.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(first.left + 2, first.top + 3));
+    EXPECT_EQ(a.marker.selectedValue, 0);
+
+    control.SetProfileMode(true, 0, 0, 600, 500);
+    control.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(first.left + 2, first.top + 3));
+    EXPECT_EQ(a.marker.selectedValue, 1);
+    // Over the marker lane's strip with a value picked, the control holds the mouse.
+    const int stripX = g.ox + 128 + g.laneWidth / 2;
+    control.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(stripX, g.oy + 60));
+    EXPECT_EQ(CWnd::GetCapture(), &control);
+    EXPECT_EQ(a.profileWindow, nullptr) << "kept for the event only";
+    control.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(stripX, g.oy + 120));
+    EXPECT_EQ(a.marker.bandOfValue, (std::vector<int32_t>{2, 0}));
+    EXPECT_NE(CWnd::GetCapture(), &control);
+    control.SetDocument(nullptr);
 }
 
 TEST_F(ImageControlTest, ReducedCopyFollowsTheZoomAndBitmapCopiesAreOneToOne)

@@ -1,7 +1,9 @@
 // The band-detection profile page: its lane entries, the reports of each
 // choice in a molecular-weight analysis (none in other analyses), the label
 // clicks, the hidden display controls and the report drawn into its view.
+#include "acquisition/image/BaseDib.h"
 #include "analysis/shell/ImageDoc.h"
+#include "analysis/mw/tests/MwTestSupport.h"
 #include "analysis/workspace/Analyse.h"
 #include "analysis/workspace/DlgBandDetection.h"
 #include "platform/testing/ServiceDoubles.h"
@@ -146,4 +148,35 @@ TEST_F(BandDetectionPageTest, DisplayControlsStayHiddenAndTheLowerGroupFollowsTh
     page->RefreshReport();
     oz::test::CWindowDriver::Prepare(&host);
     oz::test::CWindowDriver::SaveCapture(page.get(), QDir::temp().filePath(QStringLiteral("band_detection_page.png")));
+}
+
+// A click in the report reaches the analysis's pane editing: the band page's
+// profile of lane 1 gets a band where it was clicked.
+TEST_F(BandDetectionPageTest, AClickInTheReportEditsTheBandsOfTheProfileUnderIt)
+{
+    Make(CAnalyse::MolecularWeight, 2);
+    lanix::CMwAnalyse& a = *doc.GetAnalyse()->mw;
+    ASSERT_TRUE(mwtest::LayFrameLanes(a, lanix::MwRect{30, 20, 330, 280}, 2));
+    a.lanes[0]->bandPositions = {50};
+    a.group = 1;
+    a.step = 2;
+    a.detection.paneLanes = {1};
+    page->RefreshReport();
+    ASSERT_EQ(a.detection.paneRects.size(), 1u);
+    const lanix::MwRect graph = a.detection.paneRects[0];
+    const CRect report(page->GetReportRect());
+    const CPoint at(report.left + (graph.left + graph.right) / 2, report.top + graph.top + 150);
+    page->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    EXPECT_EQ(a.lanes[0]->bandPositions, (std::vector<uint16_t>{50, 150}));
+
+    // A report wider than the page is drawn whole: the canvas holds it all.
+    a.detection.paneLanes = {1, 2};
+    page->MoveWindow(0, 0, 200, 740);
+    page->RefreshReport();
+    const SIZE size = page->GetReportSize();
+    EXPECT_GT(size.cx, page->GetReportRect().right);
+    CBaseDib drawn;
+    ASSERT_TRUE(page->CopyReportImage(drawn));
+    EXPECT_GE(drawn.GetWidth(), int(size.cx));
+    EXPECT_GE(drawn.GetHeight(), int(size.cy));
 }

@@ -4,9 +4,11 @@
 // spreadsheet, dBASE, CSV and RTF reader.
 #include "analysis/app/SkinnedDialog.h"
 #include "platform/testing/PdfPrinter.h"
+#include "analysis/mw/MwMatching.h"
 #include "analysis/shell/ImageDoc.h"
 #include "analysis/tools/AnalysisTexts.h"
 #include "analysis/tools/GridModel.h"
+#include "analysis/mw/tests/MwTestSupport.h"
 #include "analysis/workspace/Analyse.h"
 #include "analysis/workspace/DlgBandDetection.h"
 #include "analysis/workspace/FormResView.h"
@@ -529,6 +531,37 @@ TEST_F(ResultPaneTest, ExportDialogCompletesTheNameAndOffersTheBitmapForPictures
     EXPECT_EQ(bmp.size(), QSize(w, h));
 
     EXPECT_FALSE(lanix::RunResultExport(*pane)) << "cancelled: nothing written";
+}
+
+// The report is drawn on the picture control's own background: the band
+// matrix's lane names (white) stand out from it.
+TEST_F(ResultPaneTest, TheReportIsDrawnOnThePicturesBackgroundWhereItsWhiteNamesShow)
+{
+    SetType(CAnalyse::MolecularWeight);
+    lanix::CMwAnalyse& a = *doc.GetAnalyse()->mw;
+    ASSERT_TRUE(mwtest::LayFrameLanes(a, lanix::MwRect{30, 20, 330, 280}, 3));
+    for (size_t i = 0; i < a.lanes.size(); ++i)
+        a.lanes[i]->bandPositions = {uint16_t(40 + 10 * i), 120, 200};
+    lanix::CMwDendroParam& block = mwtest::ComputeBandMatrix(a);
+    ASSERT_NE(block.valid, 0);
+    pane->ShowNoDialog();
+    pane->SetContent(CFormResView::kPicture, 0);
+    pane->Invalidate(TRUE);
+    pane->UpdateWindow();
+    PumpPane();
+    CDC* canvas = pane->GetPictureCanvas();
+    ASSERT_NE(canvas, nullptr);
+    const COLORREF background = canvas->GetPixel(2, 2);
+    EXPECT_NE(background, RGB(255, 255, 255));
+    const TEXTMETRIC& tm = a.textMetrics;
+    const lanix::MatchingDrawing layout = block.Layout(a, 50, 50, tm.tmHeight, tm.tmAveCharWidth, tm.tmHeight);
+    ASSERT_FALSE(layout.names.empty());
+    int white = 0;
+    for (const auto& name : layout.names)
+        for (int y = name.at.y; y < name.at.y + tm.tmHeight; ++y)
+            for (int x = name.at.x; x < name.at.x + tm.tmAveCharWidth + 2; ++x)
+                white += canvas->GetPixel(x, y) == RGB(255, 255, 255) ? 1 : 0;
+    EXPECT_GT(white, 0);
 }
 
 TEST_F(ResultPaneTest, LookAtThePaneForEachAnalysis)
