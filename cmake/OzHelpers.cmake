@@ -51,6 +51,9 @@ function(oz_pch_owners)
     add_executable(oz_pch_tests ${main})
     set_target_properties(oz_pch_tests PROPERTIES AUTOMOC OFF)
     target_link_libraries(oz_pch_tests PRIVATE Qt6::Widgets Qt6::Gui Qt6::Core GTest::gtest GTest::gmock)
+    if(OZ_TEST_OPT)
+      target_compile_options(oz_pch_tests PRIVATE ${OZ_TEST_OPT})
+    endif()
     target_precompile_headers(oz_pch_tests PRIVATE ${OZ_PCH_TESTS})
   endif()
 endfunction()
@@ -80,6 +83,33 @@ function(oz_qt_level out)
     endif()
   endwhile()
   set(${out} ${level} PARENT_SCOPE)
+endfunction()
+
+# Optimisation of the test programs' own files (OZ_TEST_OPT). A test file's
+# code is assertions and fixtures, run once; what the tests exercise is the
+# libraries' code, which keeps the configuration's optimisation (the Release
+# libraries are the ones users run). Test files are most of what the build
+# compiles, and their code generation most of their cost: -O0 under the
+# sanitizers (about a third of -O1's compile time; the sanitizers check the
+# test code no less) and -O1 in Release (half of -O3's). Empty: the
+# configuration's own flags. Every test program and the test programs'
+# precompiled header use it alike (the header records the optimisation level).
+if(OZ_SANITIZE)
+  set(oz_test_opt_default -O0)
+elseif(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+  set(oz_test_opt_default -O1)
+else()
+  set(oz_test_opt_default "")
+endif()
+set(OZ_TEST_OPT "${oz_test_opt_default}" CACHE STRING "Optimisation flags of the test programs' own files")
+
+# oz_test_program(TARGET): a test program's own files take the test
+# optimisation and the test programs' precompiled header.
+function(oz_test_program target)
+  if(OZ_TEST_OPT)
+    target_compile_options(${target} PRIVATE ${OZ_TEST_OPT})
+  endif()
+  oz_use_pch(${target} tests)
 endfunction()
 
 # oz_use_pch(TARGET LEVEL): the target reuses the owner of its kind.
@@ -177,9 +207,10 @@ endfunction()
 # only when nothing they define at file scope has the same name (helpers in the
 # anonymous namespace are written at the start of a line: types, functions,
 # constants, aliases), so that no call can reach another file's helper of the
-# same name; a file defining a macro or opening a namespace with
-# `using namespace` stays on its own (either would change how the files and
-# headers after it in the unit read). A file can be kept apart by hand with the
+# same name; a file defining a macro stays on its own (it would change how the
+# files and headers after it in the unit read), and a file opening namespaces
+# with `using namespace` shares a unit only with files that open the same ones.
+# A file can be kept apart by hand with the
 # source property SKIP_UNITY_BUILD_INCLUSION, set before the library's call.
 option(OZ_TEST_UNITY "Compile the files of each test program a few at a time" ON)
 set(OZ_TEST_UNITY_SIZE 8 CACHE STRING "Test files per translation unit")
@@ -197,6 +228,10 @@ function(oz_test_unity target)
     file(STRINGS ${f} lines REGEX "^[A-Za-z_#]")
     set(names "")     # defined at file scope
     set(uses "")      # using-declarations, as name=qualified name
+    set(opened "")    # using-directives
+    set(incs "")      # included headers, as the unit would name them
+    get_filename_component(fdir "${f}" DIRECTORY)
+    get_filename_component(fdir "${fdir}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
     set(alone OFF)
     foreach(line IN LISTS lines)
       # A template's head on the line of what it declares: look at the rest.
@@ -205,6 +240,17 @@ function(oz_test_unity target)
       endif()
       if(line MATCHES "^#[ ]*define")
         set(alone ON)
+      elseif(line MATCHES "^#[ ]*include +\"([^\"]+)\"")
+        if(EXISTS "${fdir}/${CMAKE_MATCH_1}")
+          file(RELATIVE_PATH inc "${CMAKE_SOURCE_DIR}" "${fdir}/${CMAKE_MATCH_1}")
+          list(APPEND incs "\"${inc}\"")
+        else()
+          list(APPEND incs "\"${CMAKE_MATCH_1}\"")
+        endif()
+      elseif(line MATCHES "^#[ ]*include +(<[^>]+>)")
+        list(APPEND incs "${CMAKE_MATCH_1}")
+      elseif(line MATCHES "^using namespace +([A-Za-z0-9_:]+) *;")
+        list(APPEND opened ${CMAKE_MATCH_1})
       elseif(line MATCHES "^using namespace ")
         set(alone ON)
       elseif(line MATCHES "^using +([A-Za-z0-9_:]*::)?([A-Za-z_][A-Za-z0-9_]*) *;")
@@ -229,6 +275,9 @@ function(oz_test_unity target)
       set_source_files_properties(${f} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
       continue()
     endif()
+    list(SORT opened)
+    list(REMOVE_DUPLICATES opened)
+    string(REPLACE ";" "," opened "${opened}")
     set(used "")
     foreach(u IN LISTS uses)
       string(REGEX REPLACE "=.*" "" n "${u}")
@@ -239,7 +288,7 @@ function(oz_test_unity target)
     set(chosen "")
     foreach(g IN LISTS groups)
       list(LENGTH ${g}_files count)
-      if(count GREATER_EQUAL OZ_TEST_UNITY_SIZE)
+      if(count GREATER_EQUAL OZ_TEST_UNITY_SIZE OR NOT "${${g}_opened}" STREQUAL "${opened}")
         continue()
       endif()
       set(clash OFF)
@@ -269,7 +318,10 @@ function(oz_test_unity target)
       set(${chosen}_names "")
       set(${chosen}_uses "")
       set(${chosen}_used "")
+      set(${chosen}_opened "${opened}")
+      set(${chosen}_includes "")
     endif()
+    list(APPEND ${chosen}_includes ${incs})
     list(APPEND ${chosen}_files ${f})
     list(APPEND ${chosen}_names ${names})
     list(APPEND ${chosen}_uses ${uses})
@@ -286,6 +338,14 @@ function(oz_test_unity target)
       continue()
     endif()
     set(content "// Generated: the test files of one translation unit.\n")
+    if(${g}_opened)
+      # Their files open namespaces (the same ones): every header is read
+      # first, before any file opens them, as when each file is compiled alone.
+      list(REMOVE_DUPLICATES ${g}_includes)
+      foreach(inc IN LISTS ${g}_includes)
+        string(APPEND content "#include ${inc}\n")
+      endforeach()
+    endif()
     foreach(f IN LISTS ${g}_files)
       get_filename_component(abs "${f}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
       file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${abs}")
@@ -331,7 +391,7 @@ function(oz_tests name)
   endif()
   add_executable(${name}_tests ${tsrcs})
   target_link_libraries(${name}_tests PRIVATE ${A_DEPS} GTest::gtest GTest::gmock oz_test_main)
-  oz_use_pch(${name}_tests tests)
+  oz_test_program(${name}_tests)
   oz_test_unity(${name}_tests ${tsrcs})
   set(env "QT_QPA_PLATFORM=offscreen;OZ_TEST_DATA=${A_DIR}/tests/data;OZ_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   if(NOT A_SHARDS OR A_SHARDS LESS 2)
@@ -366,7 +426,7 @@ function(oz_gl_tests name)
   endif()
   add_executable(${name}_gl_tests ${tsrcs})
   target_link_libraries(${name}_gl_tests PRIVATE ${A_DEPS} GTest::gtest GTest::gmock oz_test_main)
-  oz_use_pch(${name}_gl_tests tests)
+  oz_test_program(${name}_gl_tests)
   oz_test_unity(${name}_gl_tests ${tsrcs})
   find_program(OZ_XVFB_RUN xvfb-run)
   # The X connection's library hands strndup strings that are not ended in
