@@ -51,6 +51,9 @@ function(oz_pch_owners)
     add_executable(oz_pch_tests ${main})
     set_target_properties(oz_pch_tests PROPERTIES AUTOMOC OFF)
     target_link_libraries(oz_pch_tests PRIVATE Qt6::Widgets Qt6::Gui Qt6::Core GTest::gtest GTest::gmock)
+    if(OZ_TEST_OPT)
+      target_compile_options(oz_pch_tests PRIVATE ${OZ_TEST_OPT})
+    endif()
     target_precompile_headers(oz_pch_tests PRIVATE ${OZ_PCH_TESTS})
   endif()
 endfunction()
@@ -80,6 +83,33 @@ function(oz_qt_level out)
     endif()
   endwhile()
   set(${out} ${level} PARENT_SCOPE)
+endfunction()
+
+# Optimisation of the test programs' own files (OZ_TEST_OPT). A test file's
+# code is assertions and fixtures, run once; what the tests exercise is the
+# libraries' code, which keeps the configuration's optimisation (the Release
+# libraries are the ones users run). Test files are most of what the build
+# compiles, and their code generation most of their cost: -O0 under the
+# sanitizers (about a third of -O1's compile time; the sanitizers check the
+# test code no less) and -O1 in Release (half of -O3's). Empty: the
+# configuration's own flags. Every test program and the test programs'
+# precompiled header use it alike (the header records the optimisation level).
+if(OZ_SANITIZE)
+  set(oz_test_opt_default -O0)
+elseif(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+  set(oz_test_opt_default -O1)
+else()
+  set(oz_test_opt_default "")
+endif()
+set(OZ_TEST_OPT "${oz_test_opt_default}" CACHE STRING "Optimisation flags of the test programs' own files")
+
+# oz_test_program(TARGET): a test program's own files take the test
+# optimisation and the test programs' precompiled header.
+function(oz_test_program target)
+  if(OZ_TEST_OPT)
+    target_compile_options(${target} PRIVATE ${OZ_TEST_OPT})
+  endif()
+  oz_use_pch(${target} tests)
 endfunction()
 
 # oz_use_pch(TARGET LEVEL): the target reuses the owner of its kind.
@@ -129,6 +159,7 @@ function(oz_library name)
     oz_hidden(${name}_objects)
     target_include_directories(${name}_objects PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name}_objects PUBLIC ${A_DEPS})
+    oz_unity(${name}_objects KIND library FILES ${srcs})
     add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objects>)
     add_library(${name}_static STATIC $<TARGET_OBJECTS:${name}_objects>)
     foreach(t ${name} ${name}_static)
@@ -145,6 +176,7 @@ function(oz_library name)
     endif()
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${A_DEPS})
+    oz_unity(${name} KIND library FILES ${srcs})
     if(A_HIDDEN)
       oz_hidden(${name})
     else()
@@ -170,26 +202,55 @@ function(oz_library name)
   endforeach()
 endfunction()
 
-# oz_test_unity(TARGET files...): a test program's files are compiled a few at a
-# time as one translation unit (OZ_TEST_UNITY, on by default), which spares each
-# file the precompiled header's load and the code of the test framework's
-# templates that every file would otherwise generate again. Files share one unit
-# only when nothing they define at file scope has the same name (helpers in the
-# anonymous namespace are written at the start of a line: types, functions,
-# constants, aliases), so that no call can reach another file's helper of the
-# same name; a file defining a macro or opening a namespace with
-# `using namespace` stays on its own (either would change how the files and
-# headers after it in the unit read). A file can be kept apart by hand with the
-# source property SKIP_UNITY_BUILD_INCLUSION, set before the library's call.
+# oz_unity(TARGET KIND test|library FILES files...): a target's files are
+# compiled a few at a time as one translation unit, which spares each file the
+# precompiled header's load and the headers and templates that every file would
+# otherwise read and generate again. Test programs (OZ_TEST_UNITY, on by
+# default, OZ_TEST_UNITY_SIZE files a unit) and libraries (OZ_UNITY, on by
+# default, OZ_UNITY_SIZE files a unit).
+#
+# Files share one unit only when nothing they define at file scope has the same
+# name (helpers in the anonymous namespace are written at the start of a line:
+# types, functions, constants, aliases; definitions of members, `C::F`, define
+# nothing new), so that no call can reach another file's helper of the same
+# name. In a library the rule is stricter, since the library is what users run:
+# no name that a file defines at file scope may occur anywhere in the text of
+# another file of its unit, so no file can even see another's helper by a name
+# it uses, and every header of the unit's files is read first, before any of
+# their code, as when each file is compiled alone. A file that defines or
+# undefines a macro stays on its own (it would change how the files after it
+# read), and so does a library file with conditional compilation, pragmas, an
+# included file that is not a header, or a Qt object class of its own (its
+# generated code is included by the file). A file opening namespaces with
+# `using namespace` shares a unit only with files that open the same ones, and
+# then the headers are read first as in a library.
+# A file can be kept apart by hand with the source property
+# SKIP_UNITY_BUILD_INCLUSION, set before the library's call.
 option(OZ_TEST_UNITY "Compile the files of each test program a few at a time" ON)
 set(OZ_TEST_UNITY_SIZE 8 CACHE STRING "Test files per translation unit")
-function(oz_test_unity target)
-  if(NOT OZ_TEST_UNITY)
-    return()
+option(OZ_UNITY "Compile the files of each library a few at a time" ON)
+set(OZ_UNITY_SIZE 8 CACHE STRING "Library files per translation unit")
+function(oz_unity target)
+  cmake_parse_arguments(A "" "KIND" "FILES" ${ARGN})
+  if(A_KIND STREQUAL "library")
+    set(strict ON)
+    set(size ${OZ_UNITY_SIZE})
+    if(NOT OZ_UNITY)
+      return()
+    endif()
+  else()
+    set(strict OFF)
+    set(size ${OZ_TEST_UNITY_SIZE})
+    if(NOT OZ_TEST_UNITY)
+      return()
+    endif()
   endif()
   set(groups "")
   set(index 0)
-  foreach(f ${ARGN})
+  foreach(f ${A_FILES})
+    if(NOT f MATCHES "\\.cpp$")
+      continue()
+    endif()
     get_source_file_property(apart ${f} SKIP_UNITY_BUILD_INCLUSION)
     if(apart)
       continue()
@@ -197,14 +258,34 @@ function(oz_test_unity target)
     file(STRINGS ${f} lines REGEX "^[A-Za-z_#]")
     set(names "")     # defined at file scope
     set(uses "")      # using-declarations, as name=qualified name
+    set(opened "")    # using-directives
+    set(incs "")      # included headers, as the unit would name them
+    get_filename_component(fdir "${f}" DIRECTORY)
+    get_filename_component(fdir "${fdir}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
     set(alone OFF)
     foreach(line IN LISTS lines)
       # A template's head on the line of what it declares: look at the rest.
       if(line MATCHES "^template *<[^>]*> +([A-Za-z_].*)$")
         set(line "${CMAKE_MATCH_1}")
       endif()
-      if(line MATCHES "^#[ ]*define")
+      if(line MATCHES "^#[ ]*(define|undef)")
         set(alone ON)
+      elseif(line MATCHES "^#[ ]*include +\"([^\"]+)\"")
+        set(inc "${CMAKE_MATCH_1}")
+        if(strict AND NOT inc MATCHES "\\.h$")
+          set(alone ON)
+        elseif(EXISTS "${fdir}/${inc}")
+          file(RELATIVE_PATH inc "${CMAKE_SOURCE_DIR}" "${fdir}/${inc}")
+          list(APPEND incs "\"${inc}\"")
+        else()
+          list(APPEND incs "\"${inc}\"")
+        endif()
+      elseif(line MATCHES "^#[ ]*include +(<[^>]+>)")
+        list(APPEND incs "${CMAKE_MATCH_1}")
+      elseif(strict AND line MATCHES "^#[ ]*(if|pragma|line)")
+        set(alone ON)
+      elseif(line MATCHES "^using namespace +([A-Za-z0-9_:]+) *;")
+        list(APPEND opened ${CMAKE_MATCH_1})
       elseif(line MATCHES "^using namespace ")
         set(alone ON)
       elseif(line MATCHES "^using +([A-Za-z0-9_:]*::)?([A-Za-z_][A-Za-z0-9_]*) *;")
@@ -220,15 +301,28 @@ function(oz_test_unity target)
       else()
         string(REGEX MATCH "^[^(={;]*" head "${line}")
         string(REGEX REPLACE "\\[[^]]*\\]" "" head "${head}")
-        if(head MATCHES "([A-Za-z_][A-Za-z0-9_]*)[ ]*$")
+        if(head MATCHES "::[ ]*~?[A-Za-z_][A-Za-z0-9_]*[ ]*$" OR head MATCHES "::[ ]*operator")
+          # A member or a qualified name defined: nothing new at file scope.
+        elseif(head MATCHES "([A-Za-z_][A-Za-z0-9_]*)[ ]*$")
           list(APPEND names ${CMAKE_MATCH_1})
         endif()
       endif()
     endforeach()
+    set(text "")
+    if(strict AND NOT alone)
+      file(READ ${f} text)
+      if(text MATCHES "Q_OBJECT|Q_GADGET|OZ_BEGIN_")
+        set(alone ON)
+      endif()
+    endif()
     if(alone)
       set_source_files_properties(${f} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
       continue()
     endif()
+    list(REMOVE_DUPLICATES names)
+    list(SORT opened)
+    list(REMOVE_DUPLICATES opened)
+    string(REPLACE ";" "," opened "${opened}")
     set(used "")
     foreach(u IN LISTS uses)
       string(REGEX REPLACE "=.*" "" n "${u}")
@@ -239,7 +333,7 @@ function(oz_test_unity target)
     set(chosen "")
     foreach(g IN LISTS groups)
       list(LENGTH ${g}_files count)
-      if(count GREATER_EQUAL OZ_TEST_UNITY_SIZE)
+      if(count GREATER_EQUAL size OR NOT "${${g}_opened}" STREQUAL "${opened}")
         continue()
       endif()
       set(clash OFF)
@@ -249,13 +343,35 @@ function(oz_test_unity target)
           break()
         endif()
       endforeach()
-      foreach(u IN LISTS uses)
-        string(REGEX REPLACE "=.*" "" n "${u}")
-        if(n IN_LIST ${g}_names OR (n IN_LIST ${g}_used AND NOT u IN_LIST ${g}_uses))
-          set(clash ON)
-          break()
+      if(NOT clash)
+        foreach(u IN LISTS uses)
+          string(REGEX REPLACE "=.*" "" n "${u}")
+          if(n IN_LIST ${g}_names OR (n IN_LIST ${g}_used AND NOT u IN_LIST ${g}_uses))
+            set(clash ON)
+            break()
+          endif()
+        endforeach()
+      endif()
+      if(NOT clash AND strict)
+        # No name of this file in the unit's text, none of the unit's in this
+        # file (as a part of a longer word too: that only keeps files apart).
+        foreach(n IN LISTS names)
+          string(FIND "${${g}_text}" "${n}" hit)
+          if(hit GREATER -1)
+            set(clash ON)
+            break()
+          endif()
+        endforeach()
+        if(NOT clash)
+          foreach(n IN LISTS ${g}_names)
+            string(FIND "${text}" "${n}" hit)
+            if(hit GREATER -1)
+              set(clash ON)
+              break()
+            endif()
+          endforeach()
         endif()
-      endforeach()
+      endif()
       if(NOT clash)
         set(chosen ${g})
         break()
@@ -269,23 +385,37 @@ function(oz_test_unity target)
       set(${chosen}_names "")
       set(${chosen}_uses "")
       set(${chosen}_used "")
+      set(${chosen}_opened "${opened}")
+      set(${chosen}_includes "")
+      set(${chosen}_text "")
     endif()
     list(APPEND ${chosen}_files ${f})
     list(APPEND ${chosen}_names ${names})
     list(APPEND ${chosen}_uses ${uses})
     list(APPEND ${chosen}_used ${used})
+    list(APPEND ${chosen}_includes ${incs})
+    if(strict)
+      string(APPEND ${chosen}_text "${text}")
+    endif()
   endforeach()
-  # Each unit is a generated file that includes its test files by their path
-  # under the source root (found through the source root's include folder), so
-  # that two checkouts of the same sources give the compiler cache the same
-  # unit and hit each other's entries. The file is rewritten only when its list
-  # changes.
+  # Each unit is a generated file that includes its files by their path under
+  # the source root (found through the source root's include folder), so that
+  # two checkouts of the same sources give the compiler cache the same unit and
+  # hit each other's entries. The file is rewritten only when its list changes.
   foreach(g IN LISTS groups)
     list(LENGTH ${g}_files count)
     if(count LESS 2)
       continue()
     endif()
-    set(content "// Generated: the test files of one translation unit.\n")
+    set(content "// Generated: the files of one translation unit.\n")
+    if(strict OR ${g}_opened)
+      # Every header first, before any file's own code (and before any file
+      # opens a namespace), as when each file is compiled alone.
+      list(REMOVE_DUPLICATES ${g}_includes)
+      foreach(inc IN LISTS ${g}_includes)
+        string(APPEND content "#include ${inc}\n")
+      endforeach()
+    endif()
     foreach(f IN LISTS ${g}_files)
       get_filename_component(abs "${f}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
       file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${abs}")
@@ -297,7 +427,7 @@ function(oz_test_unity target)
     target_sources(${target} PRIVATE "${unit}")
   endforeach()
   target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}")
-  # Classes of one file that derive from its anonymous-namespace fixtures are
+  # Classes of one file that derive from its anonymous-namespace types are
   # defined in an included file here, which GCC would warn about.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
@@ -331,8 +461,8 @@ function(oz_tests name)
   endif()
   add_executable(${name}_tests ${tsrcs})
   target_link_libraries(${name}_tests PRIVATE ${A_DEPS} GTest::gtest GTest::gmock oz_test_main)
-  oz_use_pch(${name}_tests tests)
-  oz_test_unity(${name}_tests ${tsrcs})
+  oz_test_program(${name}_tests)
+  oz_unity(${name}_tests KIND test FILES ${tsrcs})
   set(env "QT_QPA_PLATFORM=offscreen;OZ_TEST_DATA=${A_DIR}/tests/data;OZ_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   if(NOT A_SHARDS OR A_SHARDS LESS 2)
     add_test(NAME ${name} COMMAND ${name}_tests)
@@ -366,8 +496,8 @@ function(oz_gl_tests name)
   endif()
   add_executable(${name}_gl_tests ${tsrcs})
   target_link_libraries(${name}_gl_tests PRIVATE ${A_DEPS} GTest::gtest GTest::gmock oz_test_main)
-  oz_use_pch(${name}_gl_tests tests)
-  oz_test_unity(${name}_gl_tests ${tsrcs})
+  oz_test_program(${name}_gl_tests)
+  oz_unity(${name}_gl_tests KIND test FILES ${tsrcs})
   find_program(OZ_XVFB_RUN xvfb-run)
   # The X connection's library hands strndup strings that are not ended in
   # their buffer, and the software renderer's driver leaves small blocks behind
