@@ -324,6 +324,9 @@ private:
     CInfoDialog* m_pInfoDlg = nullptr;
     CMWSmilingDlg* m_pSmilingDlg = nullptr;
     CMWDetectParamDlg* m_pDetectParamDlg = nullptr;
+    // The value set the open detection parameter dialog edits (the
+    // molecular-weight or the optical-density set); its Load and Save act on it.
+    CDetectParamType* m_pDetectParamValues = nullptr;
     CMWLaneNameDlg* m_pLaneNameDlg = nullptr;
     CMWMigCorrectDlg* m_pMigrationDlg = nullptr;
     CMWLaneSelectionDlg* m_pLaneSelectionDlg = nullptr;

@@ -855,6 +855,60 @@ TEST_F(FormImageViewTest, OpticalDensityDetectionParametersAreEditedSavedAndLoad
     EXPECT_EQ(a->od->lanes.size(), 1u);
 }
 
+// The parameter dialog of an optical-density analysis loads and saves the
+// optical-density value set, the one it shows; the molecular-weight set of
+// the record stays as it was.
+TEST_F(FormImageViewTest, DetectionParameterFilesOfAnOpticalDensityAnalysisUseItsOwnValueSet)
+{
+    StartOn(0, 480, 320);
+    SwitchTo(3);
+    CAnalyse* a = Doc()->GetAnalyse();
+    Pane()->SendMessage(lanix::WM_OD_STEP, 1, 0);
+    Pane()->SendMessage(lanix::WM_OD_PAGE_ACTION, WPARAM(1 << 16 | 1), LPARAM(0));
+    lanix::CDetectParamType stored;
+    stored.sensitivity = 77;
+    stored.slope = 5;
+    stored.width = 6;
+    stored.height = 8;
+    stored.filter = 1;
+    ASSERT_TRUE(stored.SaveFile(m_dir.path() + "/stored.DTP"));
+    a->mw->detection.mwParams.sensitivity = 11;
+    auto dialogs = std::make_shared<oz::test::CScriptedCommonDialogs>();
+    const auto previous = oz::InstallCommonDialogService(dialogs);
+    dialogs->ChooseFile(m_dir.path() + "/stored.DTP").ChooseFile(m_dir.path() + "/typed");
+    int32_t shownSensitivity = 0, shownSlope = 0;
+    QTimer script;
+    script.setInterval(5);
+    QObject::connect(&script, &QTimer::timeout, [&] {
+        auto* d = lanixtest::TopModalDialog<lanix::CMWDetectParamDlg>();
+        if (!d)
+            return;
+        script.stop();
+        d->SendMessage(WM_COMMAND, MAKEWPARAM(lanix::CMWDetectParamDlg::IDC_LOAD, BN_CLICKED), 0);
+        int32_t width = 0, height = 0;
+        uint8_t filter = 0;
+        d->GetValues(shownSensitivity, shownSlope, width, height, filter);
+        d->SetValues(60, 2, 9, 4, 0);
+        d->SendMessage(WM_COMMAND, MAKEWPARAM(lanix::CMWDetectParamDlg::IDC_SAVE, BN_CLICKED), 0);
+        d->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    });
+    script.start();
+    Pane()->SendMessage(lanix::WM_OD_PAGE_ACTION, WPARAM(1 << 16 | 1), LPARAM(69 << 16));
+    oz::InstallCommonDialogService(previous);
+    EXPECT_EQ(shownSensitivity, 77) << "the loaded file is shown";
+    EXPECT_EQ(shownSlope, 5);
+    // Save keeps the dialog's values in the set it edits, and writes them.
+    const lanix::CDetectParamType& od = a->od->detection.odParams;
+    EXPECT_EQ(od.sensitivity, 60);
+    EXPECT_EQ(od.width, 9);
+    lanix::CDetectParamType written;
+    ASSERT_TRUE(written.LoadFile(m_dir.path() + "/typed.DTP"));
+    EXPECT_EQ(written.sensitivity, 60);
+    EXPECT_EQ(written.height, 4);
+    EXPECT_EQ(a->mw->detection.mwParams.sensitivity, 11) << "the molecular-weight set is not touched";
+    EXPECT_EQ(Pane()->GetDetectParamDialog(), nullptr);
+}
+
 // The calibration's range list loaded from a ".Gam" file, the range editor
 // cancelled without a change, and one quantity given to every lane.
 TEST_F(FormImageViewTest, CalibrationRangeAndQuantityActionsReachTheOpticalDensityBlocks)
