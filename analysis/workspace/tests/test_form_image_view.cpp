@@ -15,6 +15,8 @@
 #include "analysis/workspace/FormImageView.h"
 #include "analysis/tools/EnhDialogs.h"
 #include "analysis/workspace/FormResView.h"
+#include "analysis/workspace/FormResViewDialog.h"
+#include "analysis/view3d/Dlg3DViewSimple.h"
 #include "analysis/workspace/FunctionDialog.h"
 #include "analysis/workspace/FunctionsFormView.h"
 #include "analysis/od_colony/SpotSeparation.h"
@@ -907,6 +909,84 @@ TEST_F(FormImageViewTest, DetectionParameterFilesOfAnOpticalDensityAnalysisUseIt
     EXPECT_EQ(written.height, 4);
     EXPECT_EQ(a->mw->detection.mwParams.sensitivity, 11) << "the molecular-weight set is not touched";
     EXPECT_EQ(Pane()->GetDetectParamDialog(), nullptr);
+}
+
+// The result table's view buttons: each of the three 3-D views opens on the
+// document placed on the main frame, draws the lanes chosen in the table,
+// and goes when its button comes again or when the user closes it; "Show
+// Image" shows and hides the result pane's picture.
+TEST_F(FormImageViewTest, TheResultTableOpensAndClosesTheThreeDViewsAndShowsTheImage)
+{
+    StartOn(0, 480, 320);
+    SwitchTo(3);
+    Pane()->SendMessage(lanix::WM_OD_STEP, 1, 0);
+    for (int n = 0; n < 2; ++n)
+        Pane()->SendMessage(lanix::WM_OD_PAGE_ACTION, WPARAM(1 << 16 | 1), LPARAM(0));
+    Pane()->SendMessage(lanix::WM_OD_STEP, 2, 0);
+    PumpEvents();
+    lanix::CFormResView* result = Pane()->GetResultView();
+    ASSERT_NE(result, nullptr);
+    result->ShowResultListDialog();
+    lanix::CFormResViewDialogResults* table = result->ResultListDialog();
+    ASSERT_TRUE(table && table->GetSafeHwnd());
+    const auto click = [table](int id) { table->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); };
+    CRect mainFrame;
+    frame->GetWindowRect(&mainFrame);
+    struct Case
+    {
+        int button, mode;
+        UINT title;
+    };
+    const Case cases[] = {{lanix::CFormResViewDialogResults::IDC_HISTOGRAM_3D, 0, 219},
+                          {lanix::CFormResViewDialogResults::IDC_PROFILE_3D, 1, 216},
+                          {lanix::CFormResViewDialogResults::IDC_PROFILE_1D, 2, 218}};
+    for (const Case& c : cases) {
+        click(c.button);
+        lanix::CDlg3DViewSimple* view = Pane()->GetThreeDView(c.mode);
+        ASSERT_NE(view, nullptr) << c.mode;
+        EXPECT_EQ(view->GetMode(), c.mode);
+        EXPECT_EQ(view->GetWindowText(), app->LoadText(c.title)) << c.mode;
+        CRect placed;
+        view->GetWindowRect(&placed);
+        EXPECT_EQ(placed, lanix::CDlg3DViewSimple::Placement(c.mode, mainFrame, GetSystemMetrics(SM_CYCAPTION)))
+            << c.mode;
+        EXPECT_TRUE(view->GetStyle() & WS_VISIBLE) << c.mode;
+    }
+    EXPECT_EQ(Pane()->GetThreeDView(0)->TypeList().GetCurSel(), 0) << "the histogram opens on the volumes";
+    // The views draw the lanes chosen in the table.
+    ASSERT_EQ(table->LaneList().GetCount(), 2);
+    table->LaneList().SetSel(0, TRUE);
+    table->LaneList().SetSel(1, FALSE);
+    EXPECT_TRUE(Pane()->GetThreeDView(1)->IsLaneSelected(0));
+    EXPECT_FALSE(Pane()->GetThreeDView(1)->IsLaneSelected(1));
+
+    // The same button again deletes its view; the others stay. (Events are
+    // let through only with no 3-D view on the screen: the offscreen
+    // platform cannot show a rendering surface.)
+    click(lanix::CFormResViewDialogResults::IDC_PROFILE_3D);
+    EXPECT_EQ(Pane()->GetThreeDView(1), nullptr);
+    EXPECT_NE(Pane()->GetThreeDView(0), nullptr);
+    click(lanix::CFormResViewDialogResults::IDC_HISTOGRAM_3D);
+    EXPECT_EQ(Pane()->GetThreeDView(0), nullptr);
+    // The close box: the view tells the pane, which deletes it.
+    Pane()->GetThreeDView(2)->SendMessage(WM_CLOSE);
+    EXPECT_FALSE(Pane()->GetThreeDView(2)->GetStyle() & WS_VISIBLE);
+    PumpEvents();
+    EXPECT_EQ(Pane()->GetThreeDView(2), nullptr);
+
+    // "Show Image": the picture follows the button's state.
+    CWnd& picture = result->Picture();
+    ASSERT_TRUE(picture.GetSafeHwnd());
+    const bool before = (picture.GetStyle() & WS_VISIBLE) != 0;
+    click(lanix::CFormResViewDialogResults::IDC_SHOW_IMAGE);
+    const bool checked = table->ShowImageButton().GetCheck() == BST_CHECKED;
+    EXPECT_EQ((picture.GetStyle() & WS_VISIBLE) != 0, checked);
+    click(lanix::CFormResViewDialogResults::IDC_SHOW_IMAGE);
+    EXPECT_EQ((picture.GetStyle() & WS_VISIBLE) != 0, !checked);
+    EXPECT_NE(checked, before);
+    // A view still open goes with the window (its rendering child first).
+    click(lanix::CFormResViewDialogResults::IDC_PROFILE_1D);
+    EXPECT_NE(Pane()->GetThreeDView(2), nullptr);
 }
 
 // The calibration's range list loaded from a ".Gam" file, the range editor
