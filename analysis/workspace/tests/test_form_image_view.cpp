@@ -43,6 +43,7 @@
 #include "platform/testing/CommonDialogDoubles.h"
 #include "platform/testing/ServiceDoubles.h"
 #include "platform/testing/WindowDriver.h"
+#include "platform/ui/WindowDC.h"
 #include "platform/texts/TableFiles.h"
 #include "platform/ui/WindowRegistry.h"
 
@@ -1239,6 +1240,21 @@ TEST_F(FormImageViewTest, AScriptedColonySessionCountsEveryDiscOfAPlate)
     colony(3, 7);
     EXPECT_EQ(kept(a->colonies->greenList), 24);
     Shot(Splitter(), "lanix_colony_session.png");
+    // The summary grid shows every header and value whole.
+    {
+        CGridCtrl& grid = Pane()->GetResultView()->Grid();
+        ASSERT_EQ(grid.GetColumnCount(), 4);
+        CClientDC dc(&grid);
+        for (int r = 0; r < grid.GetRowCount(); ++r)
+            for (int c = 0; c < grid.GetColumnCount(); ++c) {
+                CFont font;
+                font.CreateFontIndirect(grid.GetItemFont(r, c));
+                CFont* old = dc.SelectObject(&font);
+                const int needed = dc.GetTextExtent(grid.GetItemText(r, c)).cx + 4;
+                dc.SelectObject(old);
+                EXPECT_GE(grid.GetColumnWidth(c), needed) << qPrintable(grid.GetItemText(r, c));
+            }
+    }
 
     lanix::CGridModel before;
     a->colonies->FillColonyGrid(before);
