@@ -6,6 +6,7 @@
 #include "acquisition/processing/DlgSelGreyLevel.h"
 #include "acquisition/records/AuditRecord.h"
 #include "analysis/workspace/tests/AnalysisProgramFixture.h"
+#include "analysis/app/SkinnedDialog.h"
 #include "analysis/shell/GelmoraApp.h"
 #include "analysis/shell/ImageDoc.h"
 #include "analysis/shell/MainFrame.h"
@@ -31,6 +32,7 @@
 #include "analysis/od_colony/AutoCCFilterDlg.h"
 #include "analysis/od_colony/ColCntAnalyse.h"
 #include "analysis/od_colony/OdAnalyse.h"
+#include "analysis/od_colony/OdCalibration.h"
 #include "analysis/workspace/CalibrationCurveDlg.h"
 #include "analysis/workspace/NoiseSubtractDlg.h"
 #include "analysis/workspace/ODCalibrationAssignValue.h"
@@ -1198,6 +1200,96 @@ TEST_F(FormImageViewTest, AScriptedOpticalDensitySessionReadsTheSameTableAfterSa
     for (int r = 0; r < before.Rows(); ++r)
         for (int c = 0; c < before.Columns(); ++c)
             EXPECT_EQ(after.At(r, c).text, before.At(r, c).text) << r << "," << c;
+}
+
+// The calibration step's curve page: each curve type chosen on it gives the
+// fit the calibration block makes on its own, and the page shows the graph
+// the analysis draws, its highest point at the plot's top right.
+TEST_F(FormImageViewTest, TheCalibrationCurvePageFitsAsTheAnalysisAndShowsItsGraph)
+{
+    StartOn(0, 480, 320);
+    SwitchTo(3);
+    CImageDoc* doc = Doc();
+    CAnalyse* a = doc->GetAnalyse();
+    doc->SetImage(*BandedGel(480, 320));
+    a->od->SetImage(doc->GetImage(), 480, 320);
+    FollowImage(*doc);
+    Pane()->SendMessage(lanix::WM_OD_STEP, 1, 0);
+    for (int n = 0; n < 2; ++n)
+        Pane()->SendMessage(lanix::WM_OD_PAGE_ACTION, WPARAM(1 << 16 | 1), LPARAM(0));
+    // The panel on the calibration step, as the user chooses it.
+    lanix::CFunctionsFormView* panel = Pane()->GetFunctionsView();
+    panel->SelectOdTab(2);
+    panel->SelectStep(1, true, true);
+    PumpEvents();
+    Pane()->SendMessage(lanix::WM_OD_STEP, 2, 1);
+    lanix::CCalibrationCurveDlg* page = Pane()->GetCalibrationDialog();
+    ASSERT_NE(page, nullptr);
+    lanix::COdCalibParam& c = a->od->calibration;
+    const lanix::COdCalibParam points = [&] {
+        lanix::COdCalibParam p;
+        p.knownValues.values = {1.0, 2.0, 4.0, 7.0};
+        p.rawValues = {100, 220, 390, 610};
+        p.usedFlags = {1, 1, 1, 1};
+        p.reversedOrder = 0;
+        lanix::ComputeInputRange(p);
+        lanix::ComputeValueRange(p);
+        return p;
+    }();
+    for (uint8_t type : {lanix::kCurveLinear, lanix::kCurveSmooth, lanix::kCurveLogarithmic}) {
+        SCOPED_TRACE(int(type));
+        c = points;
+        c.curveType = lanix::kCurveExperimental;
+        page->SetCurveType(type);
+        Pane()->SendMessage(lanix::WM_OD_PAGE_ACTION, WPARAM(2 << 16 | 2), LPARAM(45 << 16));
+        ASSERT_EQ(Pane()->GetCalibrationDialog(), page);
+        lanix::COdCalibParam alone = points;
+        alone.curveType = type;
+        lanix::FitCurve(alone);
+        EXPECT_EQ(c.curveType, type);
+        EXPECT_EQ(c.coefficientCount, alone.coefficientCount);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_DOUBLE_EQ(c.coefficients[i], alone.coefficients[i]) << i;
+        EXPECT_DOUBLE_EQ(c.slope, alone.slope);
+        EXPECT_DOUBLE_EQ(c.intercept, alone.intercept);
+
+        // The page's picture is the analysis's own drawing of the graph.
+        page->DrawGraph();
+        CDC* canvas = page->GraphControl().GetCanvas();
+        ASSERT_NE(canvas, nullptr);
+        int w = 0, h = 0;
+        page->GraphControl().GetImageSize(w, h);
+        QImage expected(w, h, QImage::Format_RGB32);
+        expected.fill(0xFFFFFFFFu);
+        CBitmap bitmap;
+        bitmap.Attach(expected);
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
+        CBitmap* old = dc.SelectObject(&bitmap);
+        int rw = w, rh = h;
+        a->od->GetReportSize(&dc, 1.0, rw, rh);
+        // The colour table's points and curve (515, 576), shipped colours without a table.
+        const auto colour = [](uint32_t entry, COLORREF shipped) {
+            const COLORREF c = lanix::ResourceColour(entry);
+            return c ? c : shipped;
+        };
+        const COLORREF pointColour = colour(515, RGB(0, 255, 0)), curveColour = colour(576, RGB(254, 127, 1));
+        int differing = 0, used = 0, curve = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const COLORREF shown = canvas->GetPixel(x, y);
+                differing += shown != dc.GetPixel(x, y) ? 1 : 0;
+                used += shown == pointColour ? 1 : 0;
+                curve += shown == curveColour ? 1 : 0;
+            }
+        dc.SelectObject(old);
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(used, 0) << "the points";
+        EXPECT_GT(curve, 0) << "the curve";
+        // The point of the highest value and volume: at the plot's top right.
+        EXPECT_EQ(canvas->GetPixel(c.graphRect.right - 4, c.graphRect.top - 2), pointColour);
+    }
+    Shot(page, "lanix_od_calibration_curve.png");
 }
 
 // The program opened on a plate of discs: the threshold action counts every
