@@ -1253,7 +1253,9 @@ TEST_F(FormImageViewTest, TheCalibrationCurvePageFitsAsTheAnalysisAndShowsItsGra
         EXPECT_DOUBLE_EQ(c.slope, alone.slope);
         EXPECT_DOUBLE_EQ(c.intercept, alone.intercept);
 
-        // The page's picture is the analysis's own drawing of the graph.
+        // The page's picture is the analysis's own drawing of the graph (the
+        // page painted once, then drawn again for the new fit).
+        (void)oz::test::CWindowDriver::Capture(page);
         page->DrawGraph();
         CDC* canvas = page->GraphControl().GetCanvas();
         ASSERT_NE(canvas, nullptr);
