@@ -231,6 +231,9 @@ protected:
         CFormImageView* pane = Pane();
         return pane ? pane->GetDocument() : nullptr;
     }
+    // An optical-density analysis of a banded gel with two lanes added on
+    // the lane page.
+    CAnalyse* TwoOdLanes();
 
     oz::test::CServiceDoubles doubles;
 };
@@ -920,11 +923,7 @@ TEST_F(FormImageViewTest, DetectionParameterFilesOfAnOpticalDensityAnalysisUseIt
 // Image" shows and hides the result pane's picture.
 TEST_F(FormImageViewTest, TheResultTableOpensAndClosesTheThreeDViewsAndShowsTheImage)
 {
-    StartOn(0, 480, 320);
-    SwitchTo(3);
-    Pane()->SendMessage(lanix::WM_OD_STEP, 1, 0);
-    for (int n = 0; n < 2; ++n)
-        Pane()->SendMessage(lanix::WM_OD_PAGE_ACTION, WPARAM(1 << 16 | 1), LPARAM(0));
+    TwoOdLanes();
     Pane()->SendMessage(lanix::WM_OD_STEP, 2, 0);
     PumpEvents();
     lanix::CFormResView* result = Pane()->GetResultView();
@@ -1112,6 +1111,21 @@ void FollowImage(CImageDoc& doc)
     doc.UpdateAllViews(nullptr);
 }
 
+CAnalyse* FormImageViewTest::TwoOdLanes()
+{
+    StartOn(0, 480, 320);
+    SwitchTo(3);
+    CImageDoc* doc = Doc();
+    CAnalyse* a = doc->GetAnalyse();
+    doc->SetImage(*BandedGel(480, 320));
+    a->od->SetImage(doc->GetImage(), 480, 320);
+    FollowImage(*doc);
+    Pane()->SendMessage(lanix::WM_OD_STEP, 1, 0);
+    for (int n = 0; n < 2; ++n)
+        Pane()->SendMessage(lanix::WM_OD_PAGE_ACTION, WPARAM(1 << 16 | 1), LPARAM(0));
+    return a;
+}
+
 // "New lane" detects the lane just added on its own rectangle, and the spot
 // separation step integrates the spots of every lane (the volumes that the
 // result table shows).
@@ -1207,16 +1221,7 @@ TEST_F(FormImageViewTest, AScriptedOpticalDensitySessionReadsTheSameTableAfterSa
 // the analysis draws, its highest point at the plot's top right.
 TEST_F(FormImageViewTest, TheCalibrationCurvePageFitsAsTheAnalysisAndShowsItsGraph)
 {
-    StartOn(0, 480, 320);
-    SwitchTo(3);
-    CImageDoc* doc = Doc();
-    CAnalyse* a = doc->GetAnalyse();
-    doc->SetImage(*BandedGel(480, 320));
-    a->od->SetImage(doc->GetImage(), 480, 320);
-    FollowImage(*doc);
-    Pane()->SendMessage(lanix::WM_OD_STEP, 1, 0);
-    for (int n = 0; n < 2; ++n)
-        Pane()->SendMessage(lanix::WM_OD_PAGE_ACTION, WPARAM(1 << 16 | 1), LPARAM(0));
+    CAnalyse* a = TwoOdLanes();
     // The panel on the calibration step, as the user chooses it.
     lanix::CFunctionsFormView* panel = Pane()->GetFunctionsView();
     panel->SelectOdTab(2);
@@ -1491,21 +1496,6 @@ namespace form_image_view_test {
 // lane page.
 class OdProfileTest : public FormImageViewTest
 {
-protected:
-    CAnalyse* TwoOdLanes()
-    {
-        StartOn(0, 480, 320);
-        SwitchTo(3);
-        CImageDoc* doc = Doc();
-        CAnalyse* a = doc->GetAnalyse();
-        doc->SetImage(*BandedGel(480, 320));
-        a->od->SetImage(doc->GetImage(), 480, 320);
-        FollowImage(*doc);
-        Pane()->SendMessage(lanix::WM_OD_STEP, 1, 0);
-        for (int n = 0; n < 2; ++n)
-            Pane()->SendMessage(lanix::WM_OD_PAGE_ACTION, WPARAM(1 << 16 | 1), LPARAM(0));
-        return a;
-    }
 };
 
 // The separation step's lane profile dialog gets its lane from the analysis:
