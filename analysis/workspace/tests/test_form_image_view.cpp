@@ -805,6 +805,26 @@ std::unique_ptr<CDib> DiscPlate()
     return plate;
 }
 
+// Answers the next modal dialog of the kind: the edit runs on it, then the
+// button is clicked. The timer runs while the returned pointer lives.
+template <class Dialog>
+std::shared_ptr<QTimer> AnswerModal(std::function<void(Dialog*)> edit, int button)
+{
+    auto script = std::make_shared<QTimer>();
+    script->setInterval(5);
+    QObject::connect(script.get(), &QTimer::timeout, [timer = script.get(), edit, button] {
+        auto* d = lanixtest::TopModalDialog<Dialog>();
+        if (!d)
+            return;
+        timer->stop();
+        if (edit)
+            edit(d);
+        d->SendMessage(WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+    });
+    script->start();
+    return script;
+}
+
 // The optical-density detection parameters: the dialog's values taken on OK,
 // saved to a ".DTP" file and loaded back; the lane name dialog closes clean.
 TEST_F(FormImageViewTest, OpticalDensityDetectionParametersAreEditedSavedAndLoaded)
@@ -817,24 +837,9 @@ TEST_F(FormImageViewTest, OpticalDensityDetectionParametersAreEditedSavedAndLoad
     };
     Pane()->SendMessage(lanix::WM_OD_STEP, 1, 0);
     od(0);
-    const auto answer = [](auto* dialogType, std::function<void(decltype(dialogType))> edit, int button) {
-        auto script = std::make_shared<QTimer>();
-        script->setInterval(5);
-        QObject::connect(script.get(), &QTimer::timeout, [timer = script.get(), edit, button] {
-            auto* d = lanixtest::TopModalDialog<std::remove_pointer_t<decltype(dialogType)>>();
-            if (!d)
-                return;
-            timer->stop();
-            if (edit)
-                edit(d);
-            d->SendMessage(WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
-        });
-        script->start();
-        return script;
-    };
     {
-        auto script = answer(static_cast<lanix::CMWDetectParamDlg*>(nullptr),
-                             [](lanix::CMWDetectParamDlg* d) { d->SetValues(50, 3, 7, 9, 1); }, IDOK);
+        auto script = AnswerModal<lanix::CMWDetectParamDlg>(
+            [](lanix::CMWDetectParamDlg* d) { d->SetValues(50, 3, 7, 9, 1); }, IDOK);
         od(69);
     }
     const lanix::CDetectParamType& p = a->od->detection.odParams;
@@ -856,7 +861,7 @@ TEST_F(FormImageViewTest, OpticalDensityDetectionParametersAreEditedSavedAndLoad
     EXPECT_EQ(p.sensitivity, 50);
 
     {
-        auto script = answer(static_cast<lanix::CMWLaneNameDlg*>(nullptr), nullptr, IDCANCEL);
+        auto script = AnswerModal<lanix::CMWLaneNameDlg>(nullptr, IDCANCEL);
         od(73);
     }
     EXPECT_EQ(Pane()->GetLaneNameDialog(), nullptr);
@@ -885,22 +890,16 @@ TEST_F(FormImageViewTest, DetectionParameterFilesOfAnOpticalDensityAnalysisUseIt
     const auto previous = oz::InstallCommonDialogService(dialogs);
     dialogs->ChooseFile(m_dir.path() + "/stored.DTP").ChooseFile(m_dir.path() + "/typed");
     int32_t shownSensitivity = 0, shownSlope = 0;
-    QTimer script;
-    script.setInterval(5);
-    QObject::connect(&script, &QTimer::timeout, [&] {
-        auto* d = lanixtest::TopModalDialog<lanix::CMWDetectParamDlg>();
-        if (!d)
-            return;
-        script.stop();
-        d->SendMessage(WM_COMMAND, MAKEWPARAM(lanix::CMWDetectParamDlg::IDC_LOAD, BN_CLICKED), 0);
-        int32_t width = 0, height = 0;
-        uint8_t filter = 0;
-        d->GetValues(shownSensitivity, shownSlope, width, height, filter);
-        d->SetValues(60, 2, 9, 4, 0);
-        d->SendMessage(WM_COMMAND, MAKEWPARAM(lanix::CMWDetectParamDlg::IDC_SAVE, BN_CLICKED), 0);
-        d->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-    });
-    script.start();
+    const auto script = AnswerModal<lanix::CMWDetectParamDlg>(
+        [&](lanix::CMWDetectParamDlg* d) {
+            d->SendMessage(WM_COMMAND, MAKEWPARAM(lanix::CMWDetectParamDlg::IDC_LOAD, BN_CLICKED), 0);
+            int32_t width = 0, height = 0;
+            uint8_t filter = 0;
+            d->GetValues(shownSensitivity, shownSlope, width, height, filter);
+            d->SetValues(60, 2, 9, 4, 0);
+            d->SendMessage(WM_COMMAND, MAKEWPARAM(lanix::CMWDetectParamDlg::IDC_SAVE, BN_CLICKED), 0);
+        },
+        IDCANCEL);
     Pane()->SendMessage(lanix::WM_OD_PAGE_ACTION, WPARAM(1 << 16 | 1), LPARAM(69 << 16));
     oz::InstallCommonDialogService(previous);
     EXPECT_EQ(shownSensitivity, 77) << "the loaded file is shown";
@@ -1167,20 +1166,12 @@ TEST_F(FormImageViewTest, NewOpticalDensityLanesAreDetectedAndTheirSpotsIntegrat
 // and reopened analysis reads the same table.
 TEST_F(FormImageViewTest, AScriptedOpticalDensitySessionReadsTheSameTableAfterSavingAndReopening)
 {
-    StartOn(0, 480, 320);
-    SwitchTo(3);
+    CAnalyse* a = TwoOdLanes();
     CImageDoc* doc = Doc();
-    CAnalyse* a = doc->GetAnalyse();
-    doc->SetImage(*BandedGel(480, 320));
-    a->od->SetImage(doc->GetImage(), 480, 320);
-    FollowImage(*doc);
     const auto od = [this](int group, int code) {
         Pane()->SendMessage(lanix::WM_OD_PAGE_ACTION, WPARAM(group << 16 | 1), LPARAM(code << 16));
     };
     lanix::CFunctionsFormView* panel = Pane()->GetFunctionsView();
-    Pane()->SendMessage(lanix::WM_OD_STEP, 1, 0);
-    od(1, 0);
-    od(1, 0);
     ASSERT_GE(a->od->lanes.size(), 2u);
     // Background: the rolling ball subtracted over the lanes, then restored and subtracted again.
     Pane()->SendMessage(lanix::WM_OD_STEP, 1, 1);
