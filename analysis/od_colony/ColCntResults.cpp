@@ -13,6 +13,7 @@ namespace {
 constexpr uint32_t DEF_BK_COLOR_GRID = 473;
 constexpr uint32_t DEF_COL_LOW_COLONY_TEXT = 521;
 constexpr uint32_t DEF_COL_HIGH_COLONY_TEXT = 522;
+constexpr int kColumnMargin = 20; // pixels beside a column's text
 
 QString Grouped(uint32_t value) { return FormatDecimalLocale(QString::number(value)); }
 
@@ -111,6 +112,10 @@ void CColCntAnalyse::FillColonyGrid(CGridModel& grid) const
         fill(greenList, DEF_COL_LOW_COLONY_TEXT);
     if (red)
         fill(redList, DEF_COL_HIGH_COLONY_TEXT);
+    // Each value column as wide as its header plus 20 pixels, wider where a
+    // value needs it.
+    for (size_t i = 0; i < shown.size(); ++i)
+        grid.columnFits.push_back({int(i) + 1, kColumnMargin, QString()});
 }
 
 void CColCntAnalyse::FillSummaryGrid(CGridModel& grid) const
@@ -144,6 +149,10 @@ void CColCntAnalyse::FillSummaryGrid(CGridModel& grid) const
         fill(g, useGreenLow, useGreenHigh, "<=Green<=", DEF_COL_LOW_COLONY_TEXT);
     if (display.Shown(CColonyGridDisplayParam::Red))
         fill(r, useRedLow, useRedHigh, "<=Red<=", DEF_COL_HIGH_COLONY_TEXT);
+    // Every column as wide as its widest text plus 20 pixels: the counts
+    // with their shares and the detection window are read whole.
+    for (int c = 0; c < 4; ++c)
+        grid.columnFits.push_back({c, kColumnMargin, QString()});
 }
 
 void CColCntAnalyse::FillManualGrid(CGridModel& grid) const
@@ -161,6 +170,8 @@ void CColCntAnalyse::FillManualGrid(CGridModel& grid) const
     grid.At(2, 0).value = g;
     grid.SetText(2, 1, QString::asprintf("%d", r), CGridModel::Align::Centre);
     grid.At(2, 1).value = r;
+    for (int c = 0; c < 2; ++c)
+        grid.columnFits.push_back({c, kColumnMargin, grid.At(0, 0).text});
 }
 
 } // namespace lanix

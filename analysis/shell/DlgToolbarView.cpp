@@ -2,7 +2,11 @@
 
 #include "analysis/shell/GelmoraApp.h"
 #include "analysis/shell/MainFrame.h"
+#include "platform/ui/WindowDC.h"
 
+#include <QWidget>
+
+#include <algorithm>
 #include <vector>
 
 namespace lanix {
@@ -184,8 +188,10 @@ void CDlgToolbarView::LayoutButtons()
     // narrows them below).
     if (m_templateWidths.empty())
         for (UINT id : {IDC_OPTIMAL, IDC_SCALE, IDC_PRINT, IDC_DISPLAY_MW, IDC_CLIPBOARD, IDC_SAVE_SCREEN, IDC_POLARITY})
-            if (Button(id).GetSafeHwnd())
+            if (Button(id).GetSafeHwnd()) {
                 m_templateWidths[id] = rectOf(Button(id)).Width();
+                m_captions[id] = Button(id).GetWindowText();
+            }
     // The two zoom buttons one above the other, 10 pixels from the right.
     const CRect up = rectOf(m_zoomUp), down = rectOf(m_zoomDown);
     int right = client.right - 10;
@@ -228,8 +234,33 @@ void CDlgToolbarView::LayoutButtons()
         CWnd& w = Button(id);
         const CRect r = rectOf(w);
         w.MoveWindow(right - width, r.top, width, r.Height());
+        FitCaption(id, width);
         right -= width + gap;
     }
+}
+
+void CDlgToolbarView::FitCaption(UINT id, int width)
+{
+    const QString& caption = m_captions[id];
+    CButtonST& button = Button(id);
+    if (caption.isEmpty() || !button.GetSafeHwnd())
+        return;
+    CClientDC dc(&button);
+    CFont* font = button.GetFont();
+    CFont* old = font ? dc.SelectObject(font) : nullptr;
+    // The strip is one text line high: a caption broken at its blanks
+    // would lose its second line.
+    const int text = dc.GetTextExtent(caption).cx;
+    if (old)
+        dc.SelectObject(old);
+    const int picture = button.HasBitmap() ? button.GetBitmapIn().Width() + 3 : 0;
+    const bool fits = width >= m_templateWidths[id] || picture + text + 6 <= width;
+    if (button.GetWindowText() != (fits ? caption : QString())) {
+        button.SetWindowText(fits ? caption : QString());
+        button.Invalidate(TRUE);
+    }
+    if (QWidget* widget = button.GetWidget())
+        widget->setToolTip(fits ? QString() : caption);
 }
 
 void CDlgToolbarView::Send(int right, WPARAM operation, LPARAM lParam)

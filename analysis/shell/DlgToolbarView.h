@@ -82,8 +82,13 @@ private:
     CButtonST m_saveScreen, m_polarity;
     bool m_bMwHidden = false;
     int16_t m_nType = 0;
-    // The row's buttons' template widths by id, taken at the first layout.
+    // The row's buttons' template widths and captions by id, taken at the
+    // first layout.
     std::map<UINT, int> m_templateWidths;
+    std::map<UINT, QString> m_captions;
+    // A button narrowed below its picture and one line of its caption shows
+    // the picture alone, the caption as its tip.
+    void FitCaption(UINT id, int width);
 };
 
 } // namespace lanix

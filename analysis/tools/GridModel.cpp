@@ -11,6 +11,7 @@ void CGridModel::Clear()
     fixedBackground.reset();
     defaultBackground.reset();
     headerGroupSize = 0;
+    columnFits.clear();
 }
 
 void CGridModel::SetShape(int rows, int columns, int fixedRows, int fixedColumns)

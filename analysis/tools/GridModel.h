@@ -36,6 +36,16 @@ public:
     // Columns per header group (0: none): the first header row is ruled
     // only between groups of this many columns after the fixed ones.
     int headerGroupSize = 0;
+    // Columns sized when the grid is shown: as wide as the text plus the
+    // margin in pixels, the text being the given one or, when empty, the
+    // widest of the column's cells in their fonts.
+    struct ColumnFit
+    {
+        int column = 0;
+        int margin = 0;
+        QString text;
+    };
+    std::vector<ColumnFit> columnFits;
 
     Cell& At(int row, int column);
     const Cell& At(int row, int column) const;

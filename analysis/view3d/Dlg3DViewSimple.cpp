@@ -236,6 +236,12 @@ void CDlg3DViewSimple::OnSize(UINT nType, int cx, int cy)
     Layout();
 }
 
+void CDlg3DViewSimple::OnDestroy()
+{
+    m_pView = nullptr;
+    CDialog::OnDestroy();
+}
+
 void CDlg3DViewSimple::OnClose()
 {
     m_closed = true;

@@ -94,6 +94,8 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnSize(UINT nType, int cx, int cy) override;
     void OnClose() override;
+    // The view is a child window that deletes itself with its window.
+    void OnDestroy() override;
     void OnCancel() override { OnClose(); }   // Escape closes the window the same way
     void OnTimer(UINT_PTR nIDEvent) override;
     void Layout();

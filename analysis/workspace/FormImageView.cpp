@@ -444,6 +444,55 @@ void CFormImageView::InvalidateResultDialogs()
             view->RedrawView();
 }
 
+CDlg3DViewSimple* CFormImageView::GetThreeDView(int mode) const
+{
+    return mode == 0 ? m_pHistogramView : mode == 1 ? m_pProfileView : mode == 2 ? m_pOneDView : nullptr;
+}
+
+void CFormImageView::ToggleThreeDView(int mode)
+{
+    if (mode < 0 || mode > 2)
+        return;
+    CDlg3DViewSimple*& view = mode == 0 ? m_pHistogramView : mode == 1 ? m_pProfileView : m_pOneDView;
+    if (view) {
+        DeleteDialog(view);
+        return;
+    }
+    CImageDoc* doc = GetDocument();
+    CAnalyse* a = GetAnalyse();
+    if (!doc || !a || !doc->GetImage())
+        return;
+    auto* opened = new CDlg3DViewSimple(a->type, this);
+    // The lanes drawn are those chosen in the result table (all of them
+    // while the pane has no table).
+    opened->isLaneSelected = [this](int lane) {
+        CFormResView* result = GetResultView();
+        if (!result || result->GetResultLaneCount() == 0)
+            return true;
+        return result->IsResultLaneSelected(lane);
+    };
+    opened->ownerDisplayHigh = [this] {
+        const CImageDoc* shown = GetDocument();
+        return shown && shown->m_nDisplayHigh != shown->m_nDisplayLow ? int(shown->m_nDisplayHigh) : -1;
+    };
+    if (!opened->Create(this)) {
+        delete opened;
+        return;
+    }
+    view = opened;
+    CRect frame;
+    CGelmoraApp* app = GetGelmoraApp();
+    CMainFrame* main = app ? app->GetMainFrame() : nullptr;
+    if (main && main->GetSafeHwnd())
+        main->GetWindowRect(&frame);
+    else
+        GetWindowRect(&frame);
+    static constexpr std::array<UINT, 3> kTitles{219, 216, 218}; // "3D Histogram", "3D profile view", "Profil 1D View"
+    view->Setup(mode, app ? app->LoadText(kTitles[size_t(mode)]) : QString(), a, doc->GetImage(), &frame);
+    if (mode == 0)
+        view->SetDisplayType(0);
+}
+
 namespace {
 
 void ShowIfOpen(CWnd* dialog, int how)

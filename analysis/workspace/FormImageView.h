@@ -324,6 +324,9 @@ private:
     CInfoDialog* m_pInfoDlg = nullptr;
     CMWSmilingDlg* m_pSmilingDlg = nullptr;
     CMWDetectParamDlg* m_pDetectParamDlg = nullptr;
+    // The value set the open detection parameter dialog edits (the
+    // molecular-weight or the optical-density set); its Load and Save act on it.
+    CDetectParamType* m_pDetectParamValues = nullptr;
     CMWLaneNameDlg* m_pLaneNameDlg = nullptr;
     CMWMigCorrectDlg* m_pMigrationDlg = nullptr;
     CMWLaneSelectionDlg* m_pLaneSelectionDlg = nullptr;
@@ -479,6 +482,10 @@ private:
     // The profile and separation actions of the optical-density pages (codes
     // 16 to 18, 23, 24, 26, 27, 29, 31, 68, 72 and 79).
     void OdSeparationAction(COdAnalyse& od, int action);
+    // The result table of the quantification steps (0 reference, 1
+    // calibration, 2 normalisation): every lane listed, the table's lanes
+    // chosen (a step's own choice when none is stored) and the image switch.
+    void RefillOdResultLanes(COdAnalyse& od, int step);
     void ShowOdLaneProfile(COdAnalyse& od, int lane, bool withSeparators);
     void RecountColonies(bool thresholdsChanged);
     void FollowColonyImage(bool keepSettings);
@@ -490,6 +497,12 @@ public:
     CMWMigCorrectDlg* GetMigrationDialog() const { return m_pMigrationDlg; }
     CInfoDialog* GetInfoDialog() const { return m_pInfoDlg; }
     CMWDetectParamDlg* GetDetectParamDialog() const { return m_pDetectParamDlg; }
+    // The 3-D views of a lane analysis: mode 0 the bar charts ("3D Histogram"),
+    // 1 the lane relief, 2 the lane profiles. A view of the mode that is open
+    // is deleted, else one is opened on the document and placed on the main
+    // frame; it draws the lanes chosen in the result table.
+    void ToggleThreeDView(int mode);
+    CDlg3DViewSimple* GetThreeDView(int mode) const;
     CValuEditorDlg* GetValueEditorDialog() const { return m_pValueEditorDlg; }
     CMWLaneNameDlg* GetLaneNameDialog() const { return m_pLaneNameDlg; }
     bool IsLaneModified() const { return m_bLaneModified != 0; }

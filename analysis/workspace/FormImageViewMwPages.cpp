@@ -257,8 +257,10 @@ bool CFormImageView::RunDetectParamDialog(CDetectParamType& p, bool molecularWei
     CMWDetectParamDlg dialog(this, p.sensitivity, p.slope, p.width, p.height, uint8_t(p.filter ? 1 : 0),
                              uint8_t(molecularWeight ? 1 : 0), this);
     m_pDetectParamDlg = &dialog;
+    m_pDetectParamValues = &p;
     const INT_PTR answer = dialog.DoModal();
     m_pDetectParamDlg = nullptr;
+    m_pDetectParamValues = nullptr;
     if (answer != IDOK)
         return false;
     p.sensitivity = dialog.GetSensitivity();
@@ -470,15 +472,16 @@ CFormImageView::SideActionEnd CFormImageView::RunMwSideAction(int action, CMwAna
         return SideActionEnd::Image;
     case 25: {
         QString path;
-        if (!m_pDetectParamDlg || !AskFile(true, kDetectFilter, QDir::currentPath(), path))
+        if (!m_pDetectParamDlg || !m_pDetectParamValues ||
+            !AskFile(true, kDetectFilter, QDir::currentPath(), path))
             return SideActionEnd::Quiet;
-        CDetectParamType& p = mw.detection.mwParams;
+        CDetectParamType& p = *m_pDetectParamValues;
         if (p.LoadFile(path))
             m_pDetectParamDlg->SetValues(p.sensitivity, p.slope, p.width, p.height, uint8_t(p.filter ? 1 : 0));
         return SideActionEnd::Quiet;
     }
     case 26: {
-        if (!m_pDetectParamDlg)
+        if (!m_pDetectParamDlg || !m_pDetectParamValues)
             return SideActionEnd::Quiet;
         int32_t sensitivity = 0, slope = 0, width = 0, height = 0;
         uint8_t filter = 0;
@@ -486,7 +489,7 @@ CFormImageView::SideActionEnd CFormImageView::RunMwSideAction(int action, CMwAna
         QString path;
         if (!AskFile(false, kDetectFilter, QDir::currentPath(), path))
             return SideActionEnd::Quiet;
-        CDetectParamType& p = mw.detection.mwParams;
+        CDetectParamType& p = *m_pDetectParamValues;
         p.sensitivity = sensitivity;
         p.slope = slope;
         p.width = width;

@@ -557,6 +557,40 @@ void CFormImageView::RefreshOdReference(COdAnalyse& od)
     RefreshResultView(0, false);
 }
 
+void CFormImageView::RefillOdResultLanes(COdAnalyse& od, int step)
+{
+    CFormResView* result = GetResultView();
+    CFormResViewDialogResults* table = result ? result->ResultListDialog() : nullptr;
+    if (!table || !table->GetSafeHwnd())
+        return;
+    const int lanes = int(od.lanes.size());
+    std::vector<uint16_t> chosen;
+    for (uint16_t n : od.separation.tableLanes)
+        if (n >= 1 && n <= lanes && std::find(chosen.begin(), chosen.end(), n) == chosen.end())
+            chosen.push_back(n);
+    const auto add = [&](int n) {
+        if (n >= 1 && n <= lanes && std::find(chosen.begin(), chosen.end(), uint16_t(n)) == chosen.end())
+            chosen.push_back(uint16_t(n));
+    };
+    if (step == 2 && chosen.size() < 2) {
+        chosen.clear();
+        for (int n = 1; n <= lanes; ++n)
+            add(n);
+    } else if (chosen.empty()) {
+        const int own = step == 0 ? od.reference.referenceLane : od.calibration.referenceLane;
+        add(own);
+        for (uint16_t n : step == 0 ? od.reference.referenceLanes : od.calibration.referenceLanes)
+            add(n);
+    }
+    table->LaneList().ResetContent();
+    for (int n = 1; n <= lanes; ++n)
+        table->AddLaneToList(od.GetLaneName(n));
+    for (uint16_t n : chosen)
+        table->LaneList().SetSel(int(n) - 1, TRUE);
+    od.separation.tableLanes = chosen;
+    table->SetShowImage(m_resultRequest.imageSwitch);
+}
+
 void CFormImageView::OnOdReferenceAction(WPARAM wParam, LPARAM lParam)
 {
     (void)wParam;
@@ -769,6 +803,21 @@ void CFormImageView::OnOdReferenceAction(WPARAM wParam, LPARAM lParam)
         InvalidateResultDialogs();
         return;
     }
+    case 52:
+        // "Show Image" shows the result pane's picture while it is checked.
+        if (result) {
+            CWnd& picture = result->Picture();
+            const bool shown = picture.GetSafeHwnd() && (picture.GetStyle() & WS_VISIBLE);
+            const bool show = table ? table->ShowImageButton().GetCheck() == BST_CHECKED : !shown;
+            if (picture.GetSafeHwnd())
+                picture.ShowWindow(show ? SW_SHOW : SW_HIDE);
+        }
+        ArrangeImagePane();
+        m_toolbar.ShowTools(true, true);
+        return;
+    case 53:
+    case 54:
+    case 55: ToggleThreeDView(action - 53); return;
     case 9:
         // "Save" in the range editor writes the edited list; the calibration keeps its values.
         if (!m_pValueEditorDlg)

@@ -717,9 +717,10 @@ void CFormImageView::RunOdStep(int group, int step)
         }
         m_bSettingUpStep = 0;
         SetResultPage(2);
+        m_resultRequest.imageSwitch = step != 0;
+        RefillOdResultLanes(od, step);
         SetSplit(step == 0 ? 50 : 51);
         RefreshResultView(0, false);
-        m_resultRequest.imageSwitch = step != 0;
         return;
     }
     if (group == 4)

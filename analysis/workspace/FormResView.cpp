@@ -19,6 +19,7 @@
 #include "platform/gdi/Dc.h"
 #include "platform/services/Services.h"
 #include "platform/ui/Printing.h"
+#include "platform/ui/WindowDC.h"
 
 #include <algorithm>
 
@@ -419,6 +420,30 @@ void CFormResView::LoadGrid(const CGridModel& model)
             if (cell.textColour)
                 m_grid.SetItemFgColour(r, c, *cell.textColour);
         }
+    if (!model.columnFits.empty()) {
+        CClientDC dc(&m_grid);
+        const auto extent = [&dc](const QString& text, const LOGFONT* logFont) {
+            CFont font;
+            if (logFont)
+                font.CreateFontIndirect(logFont);
+            CFont* old = logFont ? dc.SelectObject(&font) : nullptr;
+            const int cx = dc.GetTextExtent(text).cx;
+            if (old)
+                dc.SelectObject(old);
+            return cx;
+        };
+        for (const CGridModel::ColumnFit& fit : model.columnFits) {
+            if (fit.column < 0 || fit.column >= model.Columns())
+                continue;
+            int widest = 0;
+            if (!fit.text.isEmpty())
+                widest = extent(fit.text, m_grid.GetItemFont(0, fit.column));
+            else
+                for (int r = 0; r < model.Rows(); ++r)
+                    widest = std::max(widest, extent(model.At(r, fit.column).text, m_grid.GetItemFont(r, fit.column)));
+            m_grid.SetColumnWidth(fit.column, widest + fit.margin);
+        }
+    }
     m_grid.Invalidate(TRUE);
 }
 

@@ -12,6 +12,7 @@
 #include "acquisition/ui/ButtonST.h"
 #include "analysis/shell/AnalysisViews.h"
 #include "analysis/shell/DlgToolbarView.h"
+#include "platform/ui/WindowDC.h"
 #include "analysis/shell/ChildFrame.h"
 #include "analysis/shell/GelmoraApp.h"
 #include "analysis/shell/ImageDoc.h"
@@ -729,9 +730,14 @@ TEST_F(LanixShellTest, ANarrowImagePaneKeepsEveryButtonOfItsStripInside)
     ASSERT_NE(strip.GetSafeHwnd(), nullptr);
     CRect bar;
     strip.GetWindowRect(&bar);
+    // The captions as the wide strip shows them.
+    std::map<UINT, QString> captions;
     // A wide strip keeps the 10-pixel gaps; a strip of half a small screen
     // narrows its buttons instead of pushing "Print" and "Clipboard" out.
-    for (int width : {1200, 420}) {
+    // A caption that would be cut or broken over two lines (the strip is one
+    // line high) gives way to the picture alone and becomes the button's
+    // tip; it comes back when the strip widens again.
+    for (int width : {1200, 420, 1200}) {
         SCOPED_TRACE(width);
         // Laid out while the strip is hidden, as when its window is made.
         strip.ShowWindow(SW_HIDE);
@@ -760,6 +766,24 @@ TEST_F(LanixShellTest, ANarrowImagePaneKeepsEveryButtonOfItsStripInside)
                 EXPECT_TRUE(r.right <= other.left || other.right <= r.left) << id << " overlaps";
             if (width == 1200 && !shown.empty()) {
                 EXPECT_EQ(r.right + 10, shown.back().left) << id;
+            }
+            const QString caption = button.GetWindowText();
+            if (width == 1200) {
+                if (captions.count(id)) {
+                    EXPECT_EQ(caption, captions[id]) << id << " takes its caption back";
+                }
+                captions[id] = caption;
+            } else if (caption.isEmpty()) {
+                EXPECT_FALSE(captions[id].isEmpty()) << id;
+                ASSERT_NE(button.GetWidget(), nullptr);
+                EXPECT_EQ(button.GetWidget()->toolTip(), captions[id]) << id;
+            } else {
+                CClientDC dc(&button);
+                CFont* old = dc.SelectObject(button.GetFont());
+                const int text = dc.GetTextExtent(caption).cx;
+                dc.SelectObject(old);
+                const int picture = button.HasBitmap() ? button.GetBitmapIn().Width() + 3 : 0;
+                EXPECT_LE(picture + text, r.Width()) << id << " shows its caption on one line";
             }
             shown.push_back(r);
         }

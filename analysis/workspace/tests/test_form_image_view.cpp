@@ -6,6 +6,7 @@
 #include "acquisition/processing/DlgSelGreyLevel.h"
 #include "acquisition/records/AuditRecord.h"
 #include "analysis/workspace/tests/AnalysisProgramFixture.h"
+#include "analysis/app/SkinnedDialog.h"
 #include "analysis/shell/GelmoraApp.h"
 #include "analysis/shell/ImageDoc.h"
 #include "analysis/shell/MainFrame.h"
@@ -15,6 +16,8 @@
 #include "analysis/workspace/FormImageView.h"
 #include "analysis/tools/EnhDialogs.h"
 #include "analysis/workspace/FormResView.h"
+#include "analysis/workspace/FormResViewDialog.h"
+#include "analysis/view3d/Dlg3DViewSimple.h"
 #include "analysis/workspace/FunctionDialog.h"
 #include "analysis/workspace/FunctionsFormView.h"
 #include "analysis/od_colony/SpotSeparation.h"
@@ -29,6 +32,7 @@
 #include "analysis/od_colony/AutoCCFilterDlg.h"
 #include "analysis/od_colony/ColCntAnalyse.h"
 #include "analysis/od_colony/OdAnalyse.h"
+#include "analysis/od_colony/OdCalibration.h"
 #include "analysis/workspace/CalibrationCurveDlg.h"
 #include "analysis/workspace/NoiseSubtractDlg.h"
 #include "analysis/workspace/ODCalibrationAssignValue.h"
@@ -41,6 +45,7 @@
 #include "platform/testing/CommonDialogDoubles.h"
 #include "platform/testing/ServiceDoubles.h"
 #include "platform/testing/WindowDriver.h"
+#include "platform/ui/WindowDC.h"
 #include "platform/texts/TableFiles.h"
 #include "platform/ui/WindowRegistry.h"
 
@@ -226,6 +231,9 @@ protected:
         CFormImageView* pane = Pane();
         return pane ? pane->GetDocument() : nullptr;
     }
+    // An optical-density analysis of a banded gel with two lanes added on
+    // the lane page.
+    CAnalyse* TwoOdLanes();
 
     oz::test::CServiceDoubles doubles;
 };
@@ -797,6 +805,26 @@ std::unique_ptr<CDib> DiscPlate()
     return plate;
 }
 
+// Answers the next modal dialog of the kind: the edit runs on it, then the
+// button is clicked. The timer runs while the returned pointer lives.
+template <class Dialog>
+std::shared_ptr<QTimer> AnswerModal(std::function<void(Dialog*)> edit, int button)
+{
+    auto script = std::make_shared<QTimer>();
+    script->setInterval(5);
+    QObject::connect(script.get(), &QTimer::timeout, [timer = script.get(), edit, button] {
+        auto* d = lanixtest::TopModalDialog<Dialog>();
+        if (!d)
+            return;
+        timer->stop();
+        if (edit)
+            edit(d);
+        d->SendMessage(WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+    });
+    script->start();
+    return script;
+}
+
 // The optical-density detection parameters: the dialog's values taken on OK,
 // saved to a ".DTP" file and loaded back; the lane name dialog closes clean.
 TEST_F(FormImageViewTest, OpticalDensityDetectionParametersAreEditedSavedAndLoaded)
@@ -809,24 +837,9 @@ TEST_F(FormImageViewTest, OpticalDensityDetectionParametersAreEditedSavedAndLoad
     };
     Pane()->SendMessage(lanix::WM_OD_STEP, 1, 0);
     od(0);
-    const auto answer = [](auto* dialogType, std::function<void(decltype(dialogType))> edit, int button) {
-        auto script = std::make_shared<QTimer>();
-        script->setInterval(5);
-        QObject::connect(script.get(), &QTimer::timeout, [timer = script.get(), edit, button] {
-            auto* d = lanixtest::TopModalDialog<std::remove_pointer_t<decltype(dialogType)>>();
-            if (!d)
-                return;
-            timer->stop();
-            if (edit)
-                edit(d);
-            d->SendMessage(WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
-        });
-        script->start();
-        return script;
-    };
     {
-        auto script = answer(static_cast<lanix::CMWDetectParamDlg*>(nullptr),
-                             [](lanix::CMWDetectParamDlg* d) { d->SetValues(50, 3, 7, 9, 1); }, IDOK);
+        auto script = AnswerModal<lanix::CMWDetectParamDlg>(
+            [](lanix::CMWDetectParamDlg* d) { d->SetValues(50, 3, 7, 9, 1); }, IDOK);
         od(69);
     }
     const lanix::CDetectParamType& p = a->od->detection.odParams;
@@ -848,11 +861,133 @@ TEST_F(FormImageViewTest, OpticalDensityDetectionParametersAreEditedSavedAndLoad
     EXPECT_EQ(p.sensitivity, 50);
 
     {
-        auto script = answer(static_cast<lanix::CMWLaneNameDlg*>(nullptr), nullptr, IDCANCEL);
+        auto script = AnswerModal<lanix::CMWLaneNameDlg>(nullptr, IDCANCEL);
         od(73);
     }
     EXPECT_EQ(Pane()->GetLaneNameDialog(), nullptr);
     EXPECT_EQ(a->od->lanes.size(), 1u);
+}
+
+// The parameter dialog of an optical-density analysis loads and saves the
+// optical-density value set, the one it shows; the molecular-weight set of
+// the record stays as it was.
+TEST_F(FormImageViewTest, DetectionParameterFilesOfAnOpticalDensityAnalysisUseItsOwnValueSet)
+{
+    StartOn(0, 480, 320);
+    SwitchTo(3);
+    CAnalyse* a = Doc()->GetAnalyse();
+    Pane()->SendMessage(lanix::WM_OD_STEP, 1, 0);
+    Pane()->SendMessage(lanix::WM_OD_PAGE_ACTION, WPARAM(1 << 16 | 1), LPARAM(0));
+    lanix::CDetectParamType stored;
+    stored.sensitivity = 77;
+    stored.slope = 5;
+    stored.width = 6;
+    stored.height = 8;
+    stored.filter = 1;
+    ASSERT_TRUE(stored.SaveFile(m_dir.path() + "/stored.DTP"));
+    a->mw->detection.mwParams.sensitivity = 11;
+    auto dialogs = std::make_shared<oz::test::CScriptedCommonDialogs>();
+    const auto previous = oz::InstallCommonDialogService(dialogs);
+    dialogs->ChooseFile(m_dir.path() + "/stored.DTP").ChooseFile(m_dir.path() + "/typed");
+    int32_t shownSensitivity = 0, shownSlope = 0;
+    const auto script = AnswerModal<lanix::CMWDetectParamDlg>(
+        [&](lanix::CMWDetectParamDlg* d) {
+            d->SendMessage(WM_COMMAND, MAKEWPARAM(lanix::CMWDetectParamDlg::IDC_LOAD, BN_CLICKED), 0);
+            int32_t width = 0, height = 0;
+            uint8_t filter = 0;
+            d->GetValues(shownSensitivity, shownSlope, width, height, filter);
+            d->SetValues(60, 2, 9, 4, 0);
+            d->SendMessage(WM_COMMAND, MAKEWPARAM(lanix::CMWDetectParamDlg::IDC_SAVE, BN_CLICKED), 0);
+        },
+        IDCANCEL);
+    Pane()->SendMessage(lanix::WM_OD_PAGE_ACTION, WPARAM(1 << 16 | 1), LPARAM(69 << 16));
+    oz::InstallCommonDialogService(previous);
+    EXPECT_EQ(shownSensitivity, 77) << "the loaded file is shown";
+    EXPECT_EQ(shownSlope, 5);
+    // Save keeps the dialog's values in the set it edits, and writes them.
+    const lanix::CDetectParamType& od = a->od->detection.odParams;
+    EXPECT_EQ(od.sensitivity, 60);
+    EXPECT_EQ(od.width, 9);
+    lanix::CDetectParamType written;
+    ASSERT_TRUE(written.LoadFile(m_dir.path() + "/typed.DTP"));
+    EXPECT_EQ(written.sensitivity, 60);
+    EXPECT_EQ(written.height, 4);
+    EXPECT_EQ(a->mw->detection.mwParams.sensitivity, 11) << "the molecular-weight set is not touched";
+    EXPECT_EQ(Pane()->GetDetectParamDialog(), nullptr);
+}
+
+// The result table's view buttons: each of the three 3-D views opens on the
+// document placed on the main frame, draws the lanes chosen in the table,
+// and goes when its button comes again or when the user closes it; "Show
+// Image" shows and hides the result pane's picture.
+TEST_F(FormImageViewTest, TheResultTableOpensAndClosesTheThreeDViewsAndShowsTheImage)
+{
+    TwoOdLanes();
+    Pane()->SendMessage(lanix::WM_OD_STEP, 2, 0);
+    PumpEvents();
+    lanix::CFormResView* result = Pane()->GetResultView();
+    ASSERT_NE(result, nullptr);
+    result->ShowResultListDialog();
+    lanix::CFormResViewDialogResults* table = result->ResultListDialog();
+    ASSERT_TRUE(table && table->GetSafeHwnd());
+    const auto click = [table](int id) { table->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); };
+    CRect mainFrame;
+    frame->GetWindowRect(&mainFrame);
+    struct Case
+    {
+        int button, mode;
+        UINT title;
+    };
+    const Case cases[] = {{lanix::CFormResViewDialogResults::IDC_HISTOGRAM_3D, 0, 219},
+                          {lanix::CFormResViewDialogResults::IDC_PROFILE_3D, 1, 216},
+                          {lanix::CFormResViewDialogResults::IDC_PROFILE_1D, 2, 218}};
+    for (const Case& c : cases) {
+        click(c.button);
+        lanix::CDlg3DViewSimple* view = Pane()->GetThreeDView(c.mode);
+        ASSERT_NE(view, nullptr) << c.mode;
+        EXPECT_EQ(view->GetMode(), c.mode);
+        EXPECT_EQ(view->GetWindowText(), app->LoadText(c.title)) << c.mode;
+        CRect placed;
+        view->GetWindowRect(&placed);
+        EXPECT_EQ(placed, lanix::CDlg3DViewSimple::Placement(c.mode, mainFrame, GetSystemMetrics(SM_CYCAPTION)))
+            << c.mode;
+        EXPECT_TRUE(view->GetStyle() & WS_VISIBLE) << c.mode;
+    }
+    EXPECT_EQ(Pane()->GetThreeDView(0)->TypeList().GetCurSel(), 0) << "the histogram opens on the volumes";
+    // The views draw the lanes chosen in the table.
+    ASSERT_EQ(table->LaneList().GetCount(), 2);
+    table->LaneList().SetSel(0, TRUE);
+    table->LaneList().SetSel(1, FALSE);
+    EXPECT_TRUE(Pane()->GetThreeDView(1)->IsLaneSelected(0));
+    EXPECT_FALSE(Pane()->GetThreeDView(1)->IsLaneSelected(1));
+
+    // The same button again deletes its view; the others stay. (Events are
+    // let through only with no 3-D view on the screen: the offscreen
+    // platform cannot show a rendering surface.)
+    click(lanix::CFormResViewDialogResults::IDC_PROFILE_3D);
+    EXPECT_EQ(Pane()->GetThreeDView(1), nullptr);
+    EXPECT_NE(Pane()->GetThreeDView(0), nullptr);
+    click(lanix::CFormResViewDialogResults::IDC_HISTOGRAM_3D);
+    EXPECT_EQ(Pane()->GetThreeDView(0), nullptr);
+    // The close box: the view tells the pane, which deletes it.
+    Pane()->GetThreeDView(2)->SendMessage(WM_CLOSE);
+    EXPECT_FALSE(Pane()->GetThreeDView(2)->GetStyle() & WS_VISIBLE);
+    PumpEvents();
+    EXPECT_EQ(Pane()->GetThreeDView(2), nullptr);
+
+    // "Show Image": the picture follows the button's state.
+    CWnd& picture = result->Picture();
+    ASSERT_TRUE(picture.GetSafeHwnd());
+    const bool before = (picture.GetStyle() & WS_VISIBLE) != 0;
+    click(lanix::CFormResViewDialogResults::IDC_SHOW_IMAGE);
+    const bool checked = table->ShowImageButton().GetCheck() == BST_CHECKED;
+    EXPECT_EQ((picture.GetStyle() & WS_VISIBLE) != 0, checked);
+    click(lanix::CFormResViewDialogResults::IDC_SHOW_IMAGE);
+    EXPECT_EQ((picture.GetStyle() & WS_VISIBLE) != 0, !checked);
+    EXPECT_NE(checked, before);
+    // A view still open goes with the window (its rendering child first).
+    click(lanix::CFormResViewDialogResults::IDC_PROFILE_1D);
+    EXPECT_NE(Pane()->GetThreeDView(2), nullptr);
 }
 
 // The calibration's range list loaded from a ".Gam" file, the range editor
@@ -975,6 +1110,21 @@ void FollowImage(CImageDoc& doc)
     doc.UpdateAllViews(nullptr);
 }
 
+CAnalyse* FormImageViewTest::TwoOdLanes()
+{
+    StartOn(0, 480, 320);
+    SwitchTo(3);
+    CImageDoc* doc = Doc();
+    CAnalyse* a = doc->GetAnalyse();
+    doc->SetImage(*BandedGel(480, 320));
+    a->od->SetImage(doc->GetImage(), 480, 320);
+    FollowImage(*doc);
+    Pane()->SendMessage(lanix::WM_OD_STEP, 1, 0);
+    for (int n = 0; n < 2; ++n)
+        Pane()->SendMessage(lanix::WM_OD_PAGE_ACTION, WPARAM(1 << 16 | 1), LPARAM(0));
+    return a;
+}
+
 // "New lane" detects the lane just added on its own rectangle, and the spot
 // separation step integrates the spots of every lane (the volumes that the
 // result table shows).
@@ -1016,20 +1166,12 @@ TEST_F(FormImageViewTest, NewOpticalDensityLanesAreDetectedAndTheirSpotsIntegrat
 // and reopened analysis reads the same table.
 TEST_F(FormImageViewTest, AScriptedOpticalDensitySessionReadsTheSameTableAfterSavingAndReopening)
 {
-    StartOn(0, 480, 320);
-    SwitchTo(3);
+    CAnalyse* a = TwoOdLanes();
     CImageDoc* doc = Doc();
-    CAnalyse* a = doc->GetAnalyse();
-    doc->SetImage(*BandedGel(480, 320));
-    a->od->SetImage(doc->GetImage(), 480, 320);
-    FollowImage(*doc);
     const auto od = [this](int group, int code) {
         Pane()->SendMessage(lanix::WM_OD_PAGE_ACTION, WPARAM(group << 16 | 1), LPARAM(code << 16));
     };
     lanix::CFunctionsFormView* panel = Pane()->GetFunctionsView();
-    Pane()->SendMessage(lanix::WM_OD_STEP, 1, 0);
-    od(1, 0);
-    od(1, 0);
     ASSERT_GE(a->od->lanes.size(), 2u);
     // Background: the rolling ball subtracted over the lanes, then restored and subtracted again.
     Pane()->SendMessage(lanix::WM_OD_STEP, 1, 1);
@@ -1063,6 +1205,89 @@ TEST_F(FormImageViewTest, AScriptedOpticalDensitySessionReadsTheSameTableAfterSa
     for (int r = 0; r < before.Rows(); ++r)
         for (int c = 0; c < before.Columns(); ++c)
             EXPECT_EQ(after.At(r, c).text, before.At(r, c).text) << r << "," << c;
+}
+
+// The calibration step's curve page: each curve type chosen on it gives the
+// fit the calibration block makes on its own, and the page shows the graph
+// the analysis draws, its highest point at the plot's top right.
+TEST_F(FormImageViewTest, TheCalibrationCurvePageFitsAsTheAnalysisAndShowsItsGraph)
+{
+    CAnalyse* a = TwoOdLanes();
+    // The panel on the calibration step, as the user chooses it.
+    lanix::CFunctionsFormView* panel = Pane()->GetFunctionsView();
+    panel->SelectOdTab(2);
+    panel->SelectStep(1, true, true);
+    PumpEvents();
+    Pane()->SendMessage(lanix::WM_OD_STEP, 2, 1);
+    lanix::CCalibrationCurveDlg* page = Pane()->GetCalibrationDialog();
+    ASSERT_NE(page, nullptr);
+    lanix::COdCalibParam& c = a->od->calibration;
+    const lanix::COdCalibParam points = [&] {
+        lanix::COdCalibParam p;
+        p.knownValues.values = {1.0, 2.0, 4.0, 7.0};
+        p.rawValues = {100, 220, 390, 610};
+        p.usedFlags = {1, 1, 1, 1};
+        p.reversedOrder = 0;
+        lanix::ComputeInputRange(p);
+        lanix::ComputeValueRange(p);
+        return p;
+    }();
+    for (uint8_t type : {lanix::kCurveLinear, lanix::kCurveSmooth, lanix::kCurveLogarithmic}) {
+        SCOPED_TRACE(int(type));
+        c = points;
+        c.curveType = lanix::kCurveExperimental;
+        page->SetCurveType(type);
+        Pane()->SendMessage(lanix::WM_OD_PAGE_ACTION, WPARAM(2 << 16 | 2), LPARAM(45 << 16));
+        ASSERT_EQ(Pane()->GetCalibrationDialog(), page);
+        lanix::COdCalibParam alone = points;
+        alone.curveType = type;
+        lanix::FitCurve(alone);
+        EXPECT_EQ(c.curveType, type);
+        EXPECT_EQ(c.coefficientCount, alone.coefficientCount);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_DOUBLE_EQ(c.coefficients[i], alone.coefficients[i]) << i;
+        EXPECT_DOUBLE_EQ(c.slope, alone.slope);
+        EXPECT_DOUBLE_EQ(c.intercept, alone.intercept);
+
+        // The page's picture is the analysis's own drawing of the graph (the
+        // page painted once, then drawn again for the new fit).
+        (void)oz::test::CWindowDriver::Capture(page);
+        page->DrawGraph();
+        CDC* canvas = page->GraphControl().GetCanvas();
+        ASSERT_NE(canvas, nullptr);
+        int w = 0, h = 0;
+        page->GraphControl().GetImageSize(w, h);
+        QImage expected(w, h, QImage::Format_RGB32);
+        expected.fill(0xFFFFFFFFu);
+        CBitmap bitmap;
+        bitmap.Attach(expected);
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
+        CBitmap* old = dc.SelectObject(&bitmap);
+        int rw = w, rh = h;
+        a->od->GetReportSize(&dc, 1.0, rw, rh);
+        // The colour table's points and curve (515, 576), shipped colours without a table.
+        const auto colour = [](uint32_t entry, COLORREF shipped) {
+            const COLORREF c = lanix::ResourceColour(entry);
+            return c ? c : shipped;
+        };
+        const COLORREF pointColour = colour(515, RGB(0, 255, 0)), curveColour = colour(576, RGB(254, 127, 1));
+        int differing = 0, used = 0, curve = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const COLORREF shown = canvas->GetPixel(x, y);
+                differing += shown != dc.GetPixel(x, y) ? 1 : 0;
+                used += shown == pointColour ? 1 : 0;
+                curve += shown == curveColour ? 1 : 0;
+            }
+        dc.SelectObject(old);
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(used, 0) << "the points";
+        EXPECT_GT(curve, 0) << "the curve";
+        // The point of the highest value and volume: at the plot's top right.
+        EXPECT_EQ(canvas->GetPixel(c.graphRect.right - 4, c.graphRect.top - 2), pointColour);
+    }
+    Shot(page, "lanix_od_calibration_curve.png");
 }
 
 // The program opened on a plate of discs: the threshold action counts every
@@ -1105,6 +1330,21 @@ TEST_F(FormImageViewTest, AScriptedColonySessionCountsEveryDiscOfAPlate)
     colony(3, 7);
     EXPECT_EQ(kept(a->colonies->greenList), 24);
     Shot(Splitter(), "lanix_colony_session.png");
+    // The summary grid shows every header and value whole.
+    {
+        CGridCtrl& grid = Pane()->GetResultView()->Grid();
+        ASSERT_EQ(grid.GetColumnCount(), 4);
+        CClientDC dc(&grid);
+        for (int r = 0; r < grid.GetRowCount(); ++r)
+            for (int c = 0; c < grid.GetColumnCount(); ++c) {
+                CFont font;
+                font.CreateFontIndirect(grid.GetItemFont(r, c));
+                CFont* old = dc.SelectObject(&font);
+                const int needed = dc.GetTextExtent(grid.GetItemText(r, c)).cx + 4;
+                dc.SelectObject(old);
+                EXPECT_GE(grid.GetColumnWidth(c), needed) << qPrintable(grid.GetItemText(r, c));
+            }
+    }
 
     lanix::CGridModel before;
     a->colonies->FillColonyGrid(before);
@@ -1247,21 +1487,6 @@ namespace form_image_view_test {
 // lane page.
 class OdProfileTest : public FormImageViewTest
 {
-protected:
-    CAnalyse* TwoOdLanes()
-    {
-        StartOn(0, 480, 320);
-        SwitchTo(3);
-        CImageDoc* doc = Doc();
-        CAnalyse* a = doc->GetAnalyse();
-        doc->SetImage(*BandedGel(480, 320));
-        a->od->SetImage(doc->GetImage(), 480, 320);
-        FollowImage(*doc);
-        Pane()->SendMessage(lanix::WM_OD_STEP, 1, 0);
-        for (int n = 0; n < 2; ++n)
-            Pane()->SendMessage(lanix::WM_OD_PAGE_ACTION, WPARAM(1 << 16 | 1), LPARAM(0));
-        return a;
-    }
 };
 
 // The separation step's lane profile dialog gets its lane from the analysis:
