@@ -473,8 +473,17 @@ private:
     void DetectCurrentOdLane(COdAnalyse& od);
     void RestoreOdImage(COdAnalyse& od);
     void RefreshOdSeparation(COdAnalyse& od);
-    void RefreshOdCalibration(COdAnalyse& od);
-    void RefreshOdReference(COdAnalyse& od);
+    void RefreshOdCalibration(CMwAnalyse& od);
+    void RefreshOdReference(CMwAnalyse& od);
+    // The volume reference, calibration and result table actions (codes 9,
+    // 32 to 51, 74, 75, 77 and 78) on a record's blocks; rects is the
+    // optical-density record whose rectangles follow the lane, null for the
+    // molecular-weight record.
+    void RunReferenceAction(CMwAnalyse& record, COdAnalyse* rects, int action);
+    // The profile actions both records share (16 to 18, 72 and 79): the
+    // background line shown and taken back, the threshold, the stored level;
+    // false for any other code.
+    bool BackgroundLineAction(CMwAnalyse& record, bool opticalDensity, int action);
     void OdBackgroundAction(COdAnalyse& od, int action);
     // The profile and separation actions of the optical-density pages (codes
     // 16 to 18, 23, 24, 26, 27, 29, 31, 68, 72 and 79).
@@ -519,6 +528,9 @@ private:
 public:
     // Group 2 actions (FormImageViewMwCompare.cpp).
     LRESULT OnMwComparisonAction(WPARAM wParam, LPARAM lParam);
+    // Group 3 actions: background, spot separation, volume reference,
+    // calibration and the result table (FormImageViewMwQuant.cpp).
+    LRESULT OnMwQuantificationAction(WPARAM wParam, LPARAM lParam);
     CMWLaneSelectionDlg* GetLaneSelectionDialog() const { return m_pLaneSelectionDlg; }
 
 private:
@@ -526,6 +538,16 @@ private:
     // 23 dendrogram) or closes the one open, whatever its purpose.
     void ToggleLaneSelection(int purpose, CMwAnalyse& mw);
     std::vector<uint8_t>& LaneSelectionOf(int purpose, CMwAnalyse& mw);
+    void MwBackgroundAction(CMwAnalyse& mw, int action);
+    void MwSeparationAction(CMwAnalyse& mw, int action);
+    void RestoreMwImage(CMwAnalyse& mw);
+    void RefreshMwSeparation(CMwAnalyse& mw);
+    // The lane shown on the profile over the image (with its separators
+    // when asked) and made the separation's lane.
+    void ShowMwLaneProfile(CMwAnalyse& mw, int lane, bool withSeparators);
+    // The kept unprocessed image back in the document with today's display
+    // range; false when none is kept.
+    bool PutBackKeptImage(COdNoiseParam& background);
 
     // (added for the normalisation)
 public:

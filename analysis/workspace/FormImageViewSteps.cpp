@@ -800,6 +800,7 @@ LRESULT CFormImageView::OnMwPageAction(WPARAM wParam, LPARAM lParam)
     switch (HIWORD(wParam)) {
     case 1: return OnMwDefinitionAction(wParam, lParam);
     case 2: return OnMwComparisonAction(wParam, lParam);
+    case 3: return OnMwQuantificationAction(wParam, lParam);
     default: return 0;
     }
 }
