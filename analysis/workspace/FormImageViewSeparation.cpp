@@ -388,6 +388,8 @@ bool CFormImageView::PutBackKeptImage(COdNoiseParam& background)
             image->SetLevels(low, high);
         image->RebuildDisplay(false, false);
     }
+    // The views let go of the display they showed.
+    UpdateAllDocumentViews();
     return true;
 }
 
@@ -445,6 +447,7 @@ void CFormImageView::MwBackgroundAction(CMwAnalyse& mw, int action)
         if (CDib* image = doc ? doc->GetImage() : nullptr; image && hadImage) {
             image->SetLevels(low, high);
             image->RebuildDisplay(false, false);
+            UpdateAllDocumentViews();
         }
         if (CFormResView* result = GetResultView(); result && Shown(result->NoiseDialog()))
             result->NoiseDialog()->Invalidate(FALSE);

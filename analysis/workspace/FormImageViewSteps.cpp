@@ -398,6 +398,8 @@ void CFormImageView::RunMwStep(int group, int step, int previous)
             }
             if (mw.background.valleys.size() != size_t(lanes))
                 mw.background.CreateValleys(lanes);
+            if (mw.background.linears.size() != size_t(lanes))
+                mw.background.CreateValleys2(lanes);
             ShowBackgroundMethod(mw.background.method);
             return;
         }

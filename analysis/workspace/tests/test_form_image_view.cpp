@@ -17,6 +17,7 @@
 #include "analysis/workspace/FormResView.h"
 #include "analysis/workspace/FunctionDialog.h"
 #include "analysis/workspace/FunctionsFormView.h"
+#include "analysis/od_colony/RollingBall.h"
 #include "analysis/od_colony/SpotSeparation.h"
 #include "analysis/mw/MwLane.h"
 #include "analysis/mw/MWDetectParamDlg.h"
@@ -1341,6 +1342,189 @@ TEST_F(OdProfileTest, BackgroundProfileShowsTheLaneChosenInItsLaneBox)
     Pane()->SendMessage(lanix::WM_OD_PAGE_ACTION, WPARAM(1 << 16), LPARAM(17 << 16 | 6));
     EXPECT_EQ(a->od->background.linears[size_t(chosen - 1)].points.size(), 2u);
     EXPECT_TRUE(a->od->background.linears[size_t(first - 1)].points.empty()) << "the first lane keeps its own";
+}
+
+} // namespace form_image_view_test
+
+namespace form_image_view_test {
+
+// A molecular-weight analysis of a banded gel: four vertical lanes over the
+// frame, the gel's image kept for background subtraction.
+class MwQuantificationTest : public FormImageViewTest
+{
+protected:
+    CAnalyse* FourMwLanes()
+    {
+        StartOn(0, 480, 320);
+        CImageDoc* doc = Doc();
+        CAnalyse* a = doc->GetAnalyse();
+        doc->SetImage(*BandedGel(480, 320));
+        a->mw->SetImage(doc->GetImage(), 480, 320);
+        FollowImage(*doc);
+        a->mw->frame.rect = lanix::MwRect{40, 20, 440, 300};
+        a->mw->frame.laneCount = 4;
+        a->mw->frame.laneGap = 4;
+        a->mw->frame.BuildLanes(*a->mw, true, true);
+        return a;
+    }
+    // A request of the group 3 pages or dialogs, as the panel or the result
+    // pane passes it on.
+    void Group3(int code, int sub = 0)
+    {
+        Pane()->SendMessage(lanix::WM_MW_PAGE_ACTION, WPARAM(3 << 16 | 1), LPARAM(code << 16 | sub));
+    }
+};
+
+// The background page's requests act on the molecular-weight record: the
+// suggested ball size, its upper bound, the subtraction and "Restore image".
+TEST_F(MwQuantificationTest, BackgroundRequestsSubtractAndRestoreTheLaneImage)
+{
+    CAnalyse* a = FourMwLanes();
+    ASSERT_EQ(a->mw->lanes.size(), 4u);
+    Pane()->SendMessage(lanix::WM_MW_STEP, 3, 0);
+    lanix::CFunctionsFormView* panel = Pane()->GetFunctionsView();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(a->mw->background.keptImage);
+    const int suggested = lanix::GetMaxLaneWidth(*a->mw);
+    const int most = lanix::GetDefaultBallSize(*a->mw);
+    ASSERT_GT(most, suggested);
+
+    panel->SetNoiseMethod(1);
+    Group3(11);   // the rolling ball chosen
+    EXPECT_EQ(a->mw->background.method, 1);
+    Group3(12);   // the suggested ball size
+    EXPECT_EQ(a->mw->background.rollingBall.ballSize, suggested);
+    EXPECT_EQ(panel->GetBallSize(), suggested);
+
+    // The spin's timer: a size above the bound is brought down to it.
+    panel->SetBallSize(most + 20);
+    Group3(13);
+    EXPECT_EQ(a->mw->background.rollingBall.ballSize, most);
+    EXPECT_EQ(panel->GetBallSize(), most);
+    panel->SetBallSize(suggested);
+    Group3(13);
+    EXPECT_EQ(a->mw->background.rollingBall.ballSize, suggested);
+
+    // A sample of the document's image as it stands.
+    const auto sample = [this](int x, int y) {
+        CDibOpen px(Doc()->GetImage(), false);
+        px.Open();
+        int32_t v = -1;
+        px.GetRow(x, y, 1, &v);
+        return v;
+    };
+    Group3(10);   // "Do Rolling ball"
+    EXPECT_EQ(a->mw->background.subtracted, 1);
+    EXPECT_LT(sample(200, 30), 3200) << "the background taken off the band";
+
+    // "Restore image" twice: the kept image back, the subtraction undone.
+    for (int i = 0; i < 2; ++i) {
+        Group3(14);
+        EXPECT_EQ(a->mw->background.subtracted, 0);
+        EXPECT_EQ(sample(200, 100), 200);
+        EXPECT_EQ(sample(200, 30), 3200);
+    }
+}
+
+// The result pane's lane profile in the background step: a lane chosen in
+// its lane box becomes the background's lane, and the pane's line request
+// brings that lane's line; "Subtract noise" takes the line into the lane.
+TEST_F(MwQuantificationTest, TheResultPanesProfileFollowsTheLaneChosenInItsLaneBox)
+{
+    CAnalyse* a = FourMwLanes();
+    Pane()->SendMessage(lanix::WM_MW_STEP, 3, 0);
+    lanix::CFunctionsFormView* panel = Pane()->GetFunctionsView();
+    ASSERT_NE(panel, nullptr);
+    panel->SetNoiseMethod(3);
+    Group3(11);   // the linear method
+    ASSERT_EQ(a->mw->background.method, 3);
+    lanix::CFormResView* result = Pane()->GetResultView();
+    ASSERT_NE(result, nullptr);
+    lanix::CNoiseSubtractDlg* profile = result->NoiseDialog();
+    ASSERT_TRUE(profile && profile->GetSafeHwnd());
+    auto* box = dynamic_cast<CComboBox*>(profile->GetDlgItem(int(lanix::CNoiseSubtractDlg::IDC_LANE_BOX)));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetCount(), 4);
+    box->SetCurSel(2);
+    profile->SendMessage(WM_COMMAND, MAKEWPARAM(lanix::CNoiseSubtractDlg::IDC_LANE_BOX, CBN_SELCHANGE),
+                         LPARAM(box->GetSafeHwnd()));
+    EXPECT_EQ(a->mw->background.currentLane, 3);
+    EXPECT_TRUE(profile->HasProfileImage());
+    EXPECT_TRUE(profile->GetTitle().endsWith(QStringLiteral("Lane ") + a->mw->GetLaneName(3)))
+        << profile->GetTitle().toStdString();
+    int x = 0, level = 0;
+    ASSERT_TRUE(profile->GetFirstPoint(x, level)) << "the line the pane asked for (request 16)";
+    // "Subtract noise" through the result pane, as the dialog sends it.
+    result->SendMessage(lanix::CNoiseSubtractDlg::kProfileNotice, 0, LPARAM(17 << 16 | 6));
+    ASSERT_EQ(a->mw->background.linears.size(), 4u);
+    EXPECT_EQ(a->mw->background.linears[2].points.size(), 2u);
+    EXPECT_TRUE(a->mw->background.linears[0].points.empty()) << "the other lanes keep their own";
+    EXPECT_EQ(a->mw->background.subtracted, 1);
+    lanix::test::Shot(Splitter(), "lanix_mw_background_profile.png");
+}
+
+// The separation step's profile over the image: the lane chosen makes its
+// separators from the lane's spots at the lane's top edge, separators the
+// user edited give the spots back, and a gap the lanes cannot take snaps back.
+TEST_F(MwQuantificationTest, SeparationRequestsGoBetweenTheLanesSpotsAndTheSeparators)
+{
+    CAnalyse* a = FourMwLanes();
+    Pane()->SendMessage(lanix::WM_MW_STEP, 3, 1);
+    lanix::CNoiseSubtractDlg* dialog = Pane()->GetNoiseDialog();
+    ASSERT_TRUE(dialog && dialog->GetSafeHwnd());
+    lanix::CMwLaneParam& lane = *a->mw->lanes[1];
+    lane.spotLimits = {5, 20, 30, 50};
+    lane.spotFlags = {1, 0};
+    a->mw->separation.gap = 3;
+    dialog->SetSeparationGapRange(0, 100);
+    dialog->SelectLane(2, false);
+    Group3(24, 1);
+    EXPECT_EQ(a->mw->separation.lane, 2);
+    EXPECT_EQ(a->mw->separation.tableLanes, (std::vector<uint16_t>{2}));
+    lanix::CListSeparation& list = dialog->Viewer().GetSeparationList();
+    ASSERT_EQ(list.GetCount(), 2);
+    lanix::CSeparation* second = nullptr;
+    ASSERT_TRUE(list.GetAt(2, second));
+    EXPECT_EQ(second->start, 20 + 30) << "offset by the lane's top edge";
+    EXPECT_EQ(second->hatched, 1);
+    EXPECT_TRUE(dialog->HasProfileImage());
+
+    int s = 0, e = 0;
+    uint8_t h = 0;
+    ASSERT_TRUE(list.RemoveAt(1, s, e, h));
+    Group3(23);
+    EXPECT_EQ(lane.spotLimits, (std::vector<uint16_t>{30, 50}));
+    EXPECT_EQ(lane.spotFlags, (std::vector<uint16_t>{0}));
+
+    // A negative gap is refused: the edit shows the stored gap again.
+    const int gap = a->mw->separation.gap;
+    if (auto* edit = dialog->GetDlgItem(int(lanix::CNoiseSubtractDlg::IDC_GAP)))
+        edit->SetWindowText(QStringLiteral("-4"));
+    Group3(68, 1);
+    EXPECT_EQ(a->mw->separation.gap, gap);
+    EXPECT_EQ(dialog->GetSeparationGap(), gap);
+}
+
+// The result table's requests of the molecular-weight pages: "Select all
+// lanes" also fills the calibration lanes on the calibration step, "Unselect
+// all lanes" empties them, and on the reference step the reference lanes.
+TEST_F(MwQuantificationTest, ResultTableAndReferenceRequestsReachTheMolecularWeightBlocks)
+{
+    CAnalyse* a = FourMwLanes();
+    Pane()->SendMessage(lanix::WM_MW_STEP, 3, 3);
+    ASSERT_EQ(a->mw->step, 4);
+    Group3(49);
+    const std::vector<uint16_t> all{1, 2, 3, 4};
+    EXPECT_EQ(a->mw->separation.tableLanes, all);
+    EXPECT_EQ(a->mw->calibration.referenceLanes, all);
+    Group3(50);
+    EXPECT_TRUE(a->mw->separation.tableLanes.empty());
+    EXPECT_TRUE(a->mw->calibration.referenceLanes.empty());
+
+    // On the volume reference step the selection feeds the reference lanes.
+    Pane()->SendMessage(lanix::WM_MW_STEP, 3, 2);
+    Group3(49);
+    EXPECT_EQ(a->mw->reference.referenceLanes, all);
 }
 
 } // namespace form_image_view_test
