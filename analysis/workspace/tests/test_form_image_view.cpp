@@ -1432,6 +1432,8 @@ TEST_F(MwQuantificationTest, BackgroundRequestsSubtractAndRestoreTheLaneImage)
 TEST_F(MwQuantificationTest, TheResultPanesProfileFollowsTheLaneChosenInItsLaneBox)
 {
     CAnalyse* a = FourMwLanes();
+    frame->MoveWindow(0, 0, 1400, 1000);
+    PumpEvents();
     Pane()->SendMessage(lanix::WM_MW_STEP, 3, 0);
     lanix::CFunctionsFormView* panel = Pane()->GetFunctionsView();
     ASSERT_NE(panel, nullptr);
@@ -1461,6 +1463,33 @@ TEST_F(MwQuantificationTest, TheResultPanesProfileFollowsTheLaneChosenInItsLaneB
     EXPECT_TRUE(a->mw->background.linears[0].points.empty()) << "the other lanes keep their own";
     EXPECT_EQ(a->mw->background.subtracted, 1);
     lanix::test::Shot(Splitter(), "lanix_mw_background_profile.png");
+    // The lane box names the lanes; the title and the profile-kind labels fit the pane.
+    EXPECT_EQ(box->GetCurSel(), 2);
+    EXPECT_EQ(box->GetLBText(2), a->mw->GetLaneName(3));
+    CRect client;
+    profile->GetClientRect(&client);
+    for (int id : {int(lanix::CNoiseSubtractDlg::IDC_TITLE), int(lanix::CNoiseSubtractDlg::IDC_AVERAGE_LABEL),
+                   int(lanix::CNoiseSubtractDlg::IDC_FULL_LABEL)}) {
+        CWnd* label = profile->GetDlgItem(id);
+        ASSERT_NE(label, nullptr) << id;
+        EXPECT_TRUE(label->IsWindowVisible()) << id;
+        EXPECT_FALSE(label->GetWindowText().isEmpty()) << id;
+        CRect r;
+        label->GetWindowRect(&r);
+        profile->ScreenToClient(&r);
+        EXPECT_LE(r.right, client.right) << id;
+    }
+    // On a pane narrower than the dialog's template the title still shows.
+    frame->MoveWindow(0, 0, 796, 780);
+    PumpEvents();
+    profile->GetClientRect(&client);
+    ASSERT_LT(client.Width(), 500);
+    CWnd* title = profile->GetDlgItem(int(lanix::CNoiseSubtractDlg::IDC_TITLE));
+    EXPECT_TRUE(title->IsWindowVisible());
+    CRect r;
+    title->GetWindowRect(&r);
+    profile->ScreenToClient(&r);
+    EXPECT_LE(r.right, client.right);
 }
 
 // The separation step's profile over the image: the lane chosen makes its
