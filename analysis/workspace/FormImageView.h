@@ -277,6 +277,9 @@ private:
     // The result pane's docked dialog (0 none, 1 dendrogram, 2 result
     // lanes, 3 colonies, 4 hidden).
     void SetResultPage(int page);
+    // The result table's "Lanes to display" list filled with the record's
+    // lanes, the lanes the table shows selected.
+    void RefillResultLanes(const CMwAnalyse& record);
     // The result grid filled by the analysis.
     void FillResultGrid();
     void RecordStep(int group, int step);

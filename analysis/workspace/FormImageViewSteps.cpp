@@ -451,6 +451,7 @@ void CFormImageView::RunMwStep(int group, int step, int previous)
                 InvalidateResultDialogs();
             }
             SetResultPage(2);
+            RefillResultLanes(mw);
             SetSplit(step == 3 ? 51 : 50);
             RefreshResultView(0, false);
             m_resultRequest.imageSwitch = step == 3;
@@ -716,6 +717,7 @@ void CFormImageView::RunOdStep(int group, int step)
         }
         m_bSettingUpStep = 0;
         SetResultPage(2);
+        RefillResultLanes(od);
         SetSplit(step == 0 ? 50 : 51);
         RefreshResultView(0, false);
         m_resultRequest.imageSwitch = step != 0;

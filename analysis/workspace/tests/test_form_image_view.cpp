@@ -15,6 +15,7 @@
 #include "analysis/workspace/FormImageView.h"
 #include "analysis/tools/EnhDialogs.h"
 #include "analysis/workspace/FormResView.h"
+#include "analysis/workspace/FormResViewDialog.h"
 #include "analysis/workspace/FunctionDialog.h"
 #include "analysis/workspace/FunctionsFormView.h"
 #include "analysis/od_colony/RollingBall.h"
@@ -1540,12 +1541,26 @@ TEST_F(MwQuantificationTest, SeparationRequestsGoBetweenTheLanesSpotsAndTheSepar
 TEST_F(MwQuantificationTest, ResultTableAndReferenceRequestsReachTheMolecularWeightBlocks)
 {
     CAnalyse* a = FourMwLanes();
+    a->mw->separation.tableLanes = {2};
     Pane()->SendMessage(lanix::WM_MW_STEP, 3, 3);
     ASSERT_EQ(a->mw->step, 4);
+    // The table's lane list names every lane and selects those it shows.
+    lanix::CFormResView* result = Pane()->GetResultView();
+    ASSERT_NE(result, nullptr);
+    lanix::CFormResViewDialogResults* table = result->ResultListDialog();
+    ASSERT_TRUE(table && table->GetSafeHwnd());
+    ASSERT_EQ(table->LaneList().GetCount(), 4);
+    QString entry;
+    table->LaneList().GetText(1, entry);
+    EXPECT_TRUE(entry.contains(a->mw->GetLaneName(2))) << entry.toStdString();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(table->LaneList().GetSel(i) > 0, i == 1) << i;
     Group3(49);
     const std::vector<uint16_t> all{1, 2, 3, 4};
     EXPECT_EQ(a->mw->separation.tableLanes, all);
     EXPECT_EQ(a->mw->calibration.referenceLanes, all);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_GT(table->LaneList().GetSel(i), 0) << i;
     Group3(50);
     EXPECT_TRUE(a->mw->separation.tableLanes.empty());
     EXPECT_TRUE(a->mw->calibration.referenceLanes.empty());
