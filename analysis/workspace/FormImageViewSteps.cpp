@@ -410,6 +410,13 @@ void CFormImageView::RunMwStep(int group, int step, int previous)
             SeparateMwLanes(mw);
             m_bSettingUpStep = 0;
             InvalidateResultDialogs();
+            // The profile over the image shows the current lane with the
+            // stored gap (only shown: the window is setting up its step).
+            if (m_pNoiseDlg && m_pNoiseDlg->GetSafeHwnd() && lanes > 0) {
+                m_pNoiseDlg->SetSeparationGap(mw.separation.gap);
+                m_pNoiseDlg->SelectLane(std::min(mw.separation.lane, lanes), false);
+                ShowMwLaneProfile(mw, std::min(mw.separation.lane, lanes), m_pNoiseDlg->IsSeparationMode());
+            }
             SetResultPage(0);
             RefreshResultView(0, false);
             SetSplit(50);

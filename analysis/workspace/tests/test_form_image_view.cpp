@@ -1502,6 +1502,9 @@ TEST_F(MwQuantificationTest, SeparationRequestsGoBetweenTheLanesSpotsAndTheSepar
     Pane()->SendMessage(lanix::WM_MW_STEP, 3, 1);
     lanix::CNoiseSubtractDlg* dialog = Pane()->GetNoiseDialog();
     ASSERT_TRUE(dialog && dialog->GetSafeHwnd());
+    EXPECT_TRUE(dialog->HasProfileImage()) << "the current lane shown on entering the step";
+    EXPECT_EQ(dialog->GetSelectedLane(), a->mw->separation.lane);
+    EXPECT_EQ(dialog->GetSeparationGap(), a->mw->separation.gap) << "the stored gap";
     lanix::CMwLaneParam& lane = *a->mw->lanes[1];
     lane.spotLimits = {5, 20, 30, 50};
     lane.spotFlags = {1, 0};
@@ -1526,10 +1529,11 @@ TEST_F(MwQuantificationTest, SeparationRequestsGoBetweenTheLanesSpotsAndTheSepar
     EXPECT_EQ(lane.spotLimits, (std::vector<uint16_t>{30, 50}));
     EXPECT_EQ(lane.spotFlags, (std::vector<uint16_t>{0}));
 
-    // A negative gap is refused: the edit shows the stored gap again.
+    // A gap wider than the lane's bands allow is refused: the dialog shows
+    // the stored gap again.
     const int gap = a->mw->separation.gap;
-    if (auto* edit = dialog->GetDlgItem(int(lanix::CNoiseSubtractDlg::IDC_GAP)))
-        edit->SetWindowText(QStringLiteral("-4"));
+    lane.bandPositions = {10, 40};
+    ASSERT_TRUE(dialog->SetSeparationGap(40));
     Group3(68, 1);
     EXPECT_EQ(a->mw->separation.gap, gap);
     EXPECT_EQ(dialog->GetSeparationGap(), gap);
