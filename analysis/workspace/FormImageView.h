@@ -29,6 +29,7 @@ class CMwAnalyse;
 class CMwPaneRedraw;
 class CDetectParamType;
 class CMwDendroParam;
+class CMwLaneParam;
 class COdAnalyse;
 class CCommentaire;
 class CDlg3DViewSimple;
@@ -551,6 +552,17 @@ private:
     // The kept unprocessed image back in the document with today's display
     // range; false when none is kept.
     bool PutBackKeptImage(COdNoiseParam& background);
+    // What both lane analyses do alike on the background and separation
+    // pages: the ball size suggested, bounded or taken (codes 11 to 13), the
+    // lane's threshold taken from the profile (31), the typed gap taken
+    // (false when it equals the stored gap or is refused and put back, 68),
+    // and the lane's stored threshold shown (29).
+    // (rects: the optical-density record, whose rectangles give the sizes;
+    // null for the molecular-weight record, whose lanes give them).
+    void BallSizeAction(CMwAnalyse& record, COdAnalyse* rects, int action);
+    void TakeLaneThreshold(CMwAnalyse& record, CMwLaneParam& lane);
+    bool TakeTypedGap(CMwAnalyse& record);
+    void ShowStoredThreshold(CMwAnalyse& record, int lane);
 
     // (added for the normalisation)
 public:

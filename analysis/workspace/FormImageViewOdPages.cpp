@@ -260,44 +260,14 @@ void CFormImageView::OdBackgroundAction(COdAnalyse& od, int action)
 {
     CFunctionsFormView* panel = GetFunctionsView();
     COdNoiseParam& noise = od.background;
-    const auto suggest = [&] {
-        noise.rollingBall.ballSize = int16_t(GetMaxRectSize(od));
-        if (panel) {
-            panel->SetBallSize(noise.rollingBall.ballSize);
-            panel->SetBallSizeRange(GetDefaultBallSizeRects(od));
-        }
-    };
-    switch (action) {
-    case 10:
+    if (action == 10) {
         if (panel)
             noise.method = int16_t(panel->GetNoiseMethod());
         ApplyBackgroundSubtractionOd();
         ShowBackgroundMethodOd(noise.method);
         return;
-    case 11:
-        if (panel && panel->GetNoiseMethod() == 1 && panel->GetBallSize() == 0)
-            suggest();
-        if (panel)
-            noise.method = int16_t(panel->GetNoiseMethod());
-        ShowBackgroundMethodOd(noise.method);
-        return;
-    case 12:
-        suggest();
-        RefreshResultView(0, false);
-        SetSplit(100);
-        return;
-    case 13: {
-        const int typed = panel ? panel->GetBallSize() : noise.rollingBall.ballSize;
-        if (typed == noise.rollingBall.ballSize)
-            return;
-        const int most = GetDefaultBallSizeRects(od);
-        noise.rollingBall.ballSize = int16_t(typed < most ? typed : most);
-        if (typed >= most && panel)
-            panel->SetBallSize(most);
-        return;
     }
-    default: return;
-    }
+    BallSizeAction(od, &od, action);
 }
 
 void CFormImageView::OnOdDefinitionAction(WPARAM wParam, LPARAM lParam)

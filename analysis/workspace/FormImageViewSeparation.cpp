@@ -163,11 +163,80 @@ bool CFormImageView::BackgroundLineAction(CMwAnalyse& record, bool opticalDensit
     }
 }
 
+void CFormImageView::TakeLaneThreshold(CMwAnalyse& record, CMwLaneParam& lane)
+{
+    if (CFunctionsFormView* panel = GetFunctionsView())
+        lane.backgroundSubtraction = panel->IsSpotExtendedThresholdMode() ? 1 : 0;
+    int start = 0, end = 0;
+    if (Shown(m_pNoiseDlg) && m_pNoiseDlg->GetProfileSelection(start, end))
+        lane.backgroundLevel = record.IsLightBackground() ? record.ImageFullScale() - end : end;
+}
+
+bool CFormImageView::TakeTypedGap(CMwAnalyse& record)
+{
+    const int typed = m_pNoiseDlg->GetSeparationGap();
+    if (typed == record.separation.gap)
+        return false;
+    if (!ChangeSeparationGap(record, typed)) {
+        m_pNoiseDlg->SetSeparationGap(record.separation.gap);
+        return false;
+    }
+    return true;
+}
+
+void CFormImageView::ShowStoredThreshold(CMwAnalyse& record, int lane)
+{
+    if (!Shown(m_pNoiseDlg))
+        return;
+    const int depth = record.ImageFullScale() > 255 ? 16 : 8;
+    const int stored = record.Lane(lane) ? record.Lane(lane)->backgroundLevel : 0;
+    m_pNoiseDlg->SetThresholdValue(stored > 0 ? stored : 152 << (depth - 8));
+}
+
+void CFormImageView::BallSizeAction(CMwAnalyse& record, COdAnalyse* rects, int action)
+{
+    CFunctionsFormView* panel = GetFunctionsView();
+    COdNoiseParam& noise = record.background;
+    const auto suggested = [&] { return rects ? GetMaxRectSize(*rects) : GetMaxLaneWidth(record); };
+    const auto most = [&] { return rects ? GetDefaultBallSizeRects(*rects) : GetDefaultBallSize(record); };
+    const auto suggest = [&] {
+        noise.rollingBall.ballSize = int16_t(suggested());
+        if (panel) {
+            panel->SetBallSize(noise.rollingBall.ballSize);
+            panel->SetBallSizeRange(most());
+        }
+    };
+    switch (action) {
+    case 11:
+        if (panel && panel->GetNoiseMethod() == 1 && panel->GetBallSize() == 0)
+            suggest();
+        if (panel)
+            noise.method = int16_t(panel->GetNoiseMethod());
+        ShowBackgroundMethod(noise.method);
+        return;
+    case 12:
+        suggest();
+        RefreshResultView(0, false);
+        SetSplit(100);
+        return;
+    case 13: {
+        const int typed = panel ? panel->GetBallSize() : noise.rollingBall.ballSize;
+        if (typed == noise.rollingBall.ballSize)
+            return;
+        const int limit = most();
+        noise.rollingBall.ballSize = int16_t(typed < limit ? typed : limit);
+        if (typed >= limit && panel)
+            panel->SetBallSize(limit);
+        return;
+    }
+    default: return;
+    }
+}
+
 void CFormImageView::OdSeparationAction(COdAnalyse& od, int action)
 {
     CImageDoc* doc = GetDocument();
     CAnalyse* a = GetAnalyse();
-    CFunctionsFormView* panel = GetFunctionsView();
     CAnalyseAuditTrace* trace = doc ? &doc->m_analysisTrace : nullptr;
     CFormResView* result = GetResultView();
     CNoiseSubtractDlg* background = result ? result->NoiseDialog() : nullptr;
@@ -281,35 +350,20 @@ void CFormImageView::OdSeparationAction(COdAnalyse& od, int action)
         }
         UpdateBandPositions(od, false);
         ShowOdLaneProfile(od, n, action == 24);
-        if (action == 29 && Shown(m_pNoiseDlg)) {
-            const int depth = od.ImageFullScale() > 255 ? 16 : 8;
-            const int stored = od.Lane(n) ? od.Lane(n)->backgroundLevel : 0;
-            m_pNoiseDlg->SetThresholdValue(stored > 0 ? stored : 152 << (depth - 8));
-        }
+        if (action == 29)
+            ShowStoredThreshold(od, n);
         break;
     }
-    case 31: {
-        CMwLaneParam* lane = profileLane();
-        if (!lane)
-            break;
-        if (panel)
-            lane->backgroundSubtraction = panel->IsSpotExtendedThresholdMode() ? 1 : 0;
-        int start = 0, end = 0;
-        if (Shown(m_pNoiseDlg) && m_pNoiseDlg->GetProfileSelection(start, end))
-            lane->backgroundLevel = od.IsLightBackground() ? od.ImageFullScale() - end : end;
+    case 31:
+        if (CMwLaneParam* lane = profileLane())
+            TakeLaneThreshold(od, *lane);
         break;
-    }
     case 68: {
         if (!Shown(m_pNoiseDlg))
             break;
         profileLane();
-        const int typed = m_pNoiseDlg->GetSeparationGap();
-        if (typed == od.separation.gap)
+        if (!TakeTypedGap(od))
             return;
-        if (!ChangeSeparationGap(od, typed)) {
-            m_pNoiseDlg->SetSeparationGap(od.separation.gap);
-            return;
-        }
         UpdateBandPositions(od, true);
         ShowOdLaneProfile(od, od.rects.currentLane, true);
         break;
@@ -426,13 +480,6 @@ void CFormImageView::MwBackgroundAction(CMwAnalyse& mw, int action)
     CImageDoc* doc = GetDocument();
     CFunctionsFormView* panel = GetFunctionsView();
     COdNoiseParam& noise = mw.background;
-    const auto suggest = [&] {
-        noise.rollingBall.ballSize = int16_t(GetMaxLaneWidth(mw));
-        if (panel) {
-            panel->SetBallSize(noise.rollingBall.ballSize);
-            panel->SetBallSizeRange(GetDefaultBallSize(mw));
-        }
-    };
     switch (action) {
     case 10: {
         // The subtraction keeps the range the user set.
@@ -457,27 +504,10 @@ void CFormImageView::MwBackgroundAction(CMwAnalyse& mw, int action)
         return;
     }
     case 11:
-        if (panel && panel->GetNoiseMethod() == 1 && panel->GetBallSize() == 0)
-            suggest();
-        if (panel)
-            noise.method = int16_t(panel->GetNoiseMethod());
-        ShowBackgroundMethod(noise.method);
-        return;
     case 12:
-        suggest();
-        RefreshResultView(0, false);
-        SetSplit(100);
+    case 13:
+        BallSizeAction(mw, nullptr, action);
         return;
-    case 13: {
-        const int typed = panel ? panel->GetBallSize() : noise.rollingBall.ballSize;
-        if (typed == noise.rollingBall.ballSize)
-            return;
-        const int most = GetDefaultBallSize(mw);
-        noise.rollingBall.ballSize = int16_t(typed < most ? typed : most);
-        if (typed >= most && panel)
-            panel->SetBallSize(most);
-        return;
-    }
     case 14: RestoreMwImage(mw); return;
     default: return;
     }
@@ -511,7 +541,6 @@ void CFormImageView::RefreshMwSeparation(CMwAnalyse& mw)
 void CFormImageView::MwSeparationAction(CMwAnalyse& mw, int action)
 {
     CImageDoc* doc = GetDocument();
-    CFunctionsFormView* panel = GetFunctionsView();
     CFormResView* result = GetResultView();
     CNoiseSubtractDlg* background = result ? result->NoiseDialog() : nullptr;
     const int count = int(mw.lanes.size());
@@ -569,11 +598,8 @@ void CFormImageView::MwSeparationAction(CMwAnalyse& mw, int action)
                 m_pNoiseDlg->SetSeparationGap(narrowest);
         }
         ShowMwLaneProfile(mw, n, action == 24);
-        if (action == 29 && Shown(m_pNoiseDlg)) {
-            const int depth = mw.ImageFullScale() > 255 ? 16 : 8;
-            const int stored = mw.Lane(n) ? mw.Lane(n)->backgroundLevel : 0;
-            m_pNoiseDlg->SetThresholdValue(stored > 0 ? stored : 152 << (depth - 8));
-        }
+        if (action == 29)
+            ShowStoredThreshold(mw, n);
         break;
     }
     case 30:
@@ -583,28 +609,16 @@ void CFormImageView::MwSeparationAction(CMwAnalyse& mw, int action)
         InvalidateResultDialogs();
         RefreshResultView(0, false);
         return;
-    case 31: {
-        CMwLaneParam* lane = profileLane();
-        if (!lane)
-            break;
-        if (panel)
-            lane->backgroundSubtraction = panel->IsSpotExtendedThresholdMode() ? 1 : 0;
-        int start = 0, end = 0;
-        if (Shown(m_pNoiseDlg) && m_pNoiseDlg->GetProfileSelection(start, end))
-            lane->backgroundLevel = mw.IsLightBackground() ? mw.ImageFullScale() - end : end;
+    case 31:
+        if (CMwLaneParam* lane = profileLane())
+            TakeLaneThreshold(mw, *lane);
         break;
-    }
     case 68: {
         if (!Shown(m_pNoiseDlg))
             break;
         profileLane();
-        const int typed = m_pNoiseDlg->GetSeparationGap();
-        if (typed == mw.separation.gap)
+        if (!TakeTypedGap(mw))
             return;
-        if (!ChangeSeparationGap(mw, typed)) {
-            m_pNoiseDlg->SetSeparationGap(mw.separation.gap);
-            return;
-        }
         ShowMwLaneProfile(mw, mw.separation.lane, true);
         break;
     }
