@@ -1493,6 +1493,31 @@ TEST_F(MwQuantificationTest, TheResultPanesProfileFollowsTheLaneChosenInItsLaneB
     EXPECT_LE(r.right, client.right);
 }
 
+// In the audit mode a background subtraction through the molecular-weight
+// pages is logged when the step moves on.
+TEST_F(MwQuantificationTest, InTheAuditModeASubtractionIsLoggedWhenTheStepMoves)
+{
+    CAnalyse* a = FourMwLanes();
+    lanix::AnalyseAuditEnv().auditMode = [] { return true; };
+    const QString journal = m_dir.path() + "/audit";
+    ASSERT_TRUE(QDir().mkpath(journal));
+    lanix::AnalyseAuditEnv().auditFolder = [journal] { return journal; };
+    CCFR21_ListAction& actions = Doc()->GetAuditRecord().GetActionList();
+    Pane()->SendMessage(lanix::WM_MW_STEP, 3, 0);
+    lanix::CFunctionsFormView* panel = Pane()->GetFunctionsView();
+    ASSERT_NE(panel, nullptr);
+    panel->SetNoiseMethod(1);
+    Group3(11);
+    Group3(12);
+    Pane()->SendMessage(lanix::WM_MW_STEP, 3, 1);
+    const int before = actions.GetCount();
+    Pane()->SendMessage(lanix::WM_MW_STEP, 3, 0);
+    Group3(10);
+    ASSERT_EQ(a->mw->background.subtracted, 1);
+    Pane()->SendMessage(lanix::WM_MW_STEP, 3, 1);
+    EXPECT_GT(actions.GetCount(), before) << "the subtraction logged as the step moved";
+}
+
 // The separation step's profile over the image: the lane chosen makes its
 // separators from the lane's spots at the lane's top edge, separators the
 // user edited give the spots back, and a gap the lanes cannot take snaps back.
