@@ -110,9 +110,12 @@ void CFormImageView::ArrangeImagePane()
     m_image.ShowWindow(SW_HIDE);
     CFunctionsFormView* panel = GetFunctionsView();
     if (profile) {
-        // The separation flag follows the spot-separation page's choice.
-        const int separation = panel && (panel->IsSpotThresholdMode() || panel->IsSpotExtendedThresholdMode()) ? 1 : 0;
-        if (!(m_pNoiseDlg && m_pNoiseDlg->GetMode() == separation)) {
+        // The dialog edits the lane's separations when the spot-separation
+        // page is in its "Modify the spot separations" mode (the only one it
+        // offers); its threshold modes show a threshold level instead.
+        const bool threshold = panel && (panel->IsSpotThresholdMode() || panel->IsSpotExtendedThresholdMode());
+        const int separation = panel && panel->IsSpotModifyMode() ? 1 : 0;
+        if (!(m_pNoiseDlg && m_pNoiseDlg->GetMode() == separation && m_pNoiseDlg->IsThresholdMode() == threshold)) {
             DeleteDialog(m_pCalibrationDlg);
             DeleteDialog(m_pNoiseDlg);
             m_pNoiseDlg = new CNoiseSubtractDlg(a->type, separation, 0, 1, this);
@@ -120,6 +123,7 @@ void CFormImageView::ArrangeImagePane()
                 DeleteDialog(m_pNoiseDlg);
             } else {
                 m_pNoiseDlg->ShowWindow(SW_HIDE);
+                m_pNoiseDlg->SetThresholdMode(threshold);
                 m_pNoiseDlg->SetLaneCount(int(record->lanes.size()));
                 m_pNoiseDlg->SetLaneOrientation(record->frame.horizontal);
             }
@@ -811,7 +815,14 @@ LRESULT CFormImageView::OnMwPageAction(WPARAM wParam, LPARAM lParam)
     switch (HIWORD(wParam)) {
     case 1: return OnMwDefinitionAction(wParam, lParam);
     case 2: return OnMwComparisonAction(wParam, lParam);
-    case 3: return OnMwQuantificationAction(wParam, lParam);
+    case 3: {
+        // The record takes the panel's tab and step and the panes follow
+        // (the profile over the image follows the separation page's mode).
+        CAnalyse* a = GetAnalyse();
+        if (!a || !a->mw || !EnterPageAction(a->mw.get(), nullptr, nullptr))
+            return 0;
+        return OnMwQuantificationAction(wParam, lParam);
+    }
     default: return 0;
     }
 }

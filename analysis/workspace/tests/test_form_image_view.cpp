@@ -1369,10 +1369,19 @@ protected:
         return a;
     }
     // A request of the group 3 pages or dialogs, as the panel or the result
-    // pane passes it on.
+    // pane passes it on; the panel shows the page of the record's step.
     void Group3(int code, int sub = 0)
     {
+        ShowRecordsPage();
         Pane()->SendMessage(lanix::WM_MW_PAGE_ACTION, WPARAM(3 << 16 | 1), LPARAM(code << 16 | sub));
+    }
+    void ShowRecordsPage()
+    {
+        lanix::CFunctionsFormView* panel = Pane()->GetFunctionsView();
+        CAnalyse* a = Doc()->GetAnalyse();
+        ASSERT_TRUE(panel && a->mw);
+        panel->m_nTab = a->mw->group;
+        panel->m_nStep = uint8_t(a->mw->step - 1);
     }
 };
 
@@ -1539,6 +1548,7 @@ TEST_F(MwQuantificationTest, SeparationRequestsGoBetweenTheLanesSpotsAndTheSepar
     Group3(24, 1);
     EXPECT_EQ(a->mw->separation.lane, 2);
     EXPECT_EQ(a->mw->separation.tableLanes, (std::vector<uint16_t>{2}));
+    {
     lanix::CListSeparation& list = dialog->Viewer().GetSeparationList();
     ASSERT_EQ(list.GetCount(), 2);
     lanix::CSeparation* second = nullptr;
@@ -1546,6 +1556,22 @@ TEST_F(MwQuantificationTest, SeparationRequestsGoBetweenTheLanesSpotsAndTheSepar
     EXPECT_EQ(second->start, 20 + 30) << "offset by the lane's top edge";
     EXPECT_EQ(second->hatched, 1);
     EXPECT_TRUE(dialog->HasProfileImage());
+    }
+
+    // "Modify the spot separations" on the page: the profile over the image
+    // edits the lane's separations and shows the current lane's separators.
+    lanix::CFunctionsFormView* panel = Pane()->GetFunctionsView();
+    ASSERT_NE(panel, nullptr);
+    ShowRecordsPage();
+    panel->ResetSpotMode();
+    dialog = Pane()->GetNoiseDialog();
+    ASSERT_TRUE(dialog && dialog->GetSafeHwnd());
+    EXPECT_TRUE(dialog->IsSeparationMode());
+    EXPECT_TRUE(dialog->IsWindowVisible());
+    EXPECT_EQ(dialog->GetTitle(), QStringLiteral("Spot separation - Lane ") + a->mw->GetLaneName(2));
+    EXPECT_EQ(dialog->Viewer().GetSeparationList().GetCount(), 2);
+    lanix::test::Shot(Splitter(), "lanix_mw_separation_profile.png");
+    lanix::CListSeparation& list = dialog->Viewer().GetSeparationList();
 
     int s = 0, e = 0;
     uint8_t h = 0;
