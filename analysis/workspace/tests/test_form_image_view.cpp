@@ -1297,6 +1297,13 @@ TEST_F(OdProfileTest, SeparationProfileDialogShowsTheLaneOnStepEntryAndLaneChoic
     EXPECT_TRUE(dialog->GetTitle().endsWith(QStringLiteral("Lane ") + a->od->GetLaneName(chosen))) << dialog->GetTitle().toStdString();
     if (const char* out = std::getenv("OZ_SCREENSHOTS"))
         oz::test::CWindowDriver::SaveCapture(Splitter(), QString::fromLocal8Bit(out) + "/lanix_separation_profile_lane.png");
+    // "Modify the spot separations" makes the profile over the image one
+    // that edits separations.
+    ASSERT_FALSE(dialog->IsSeparationMode());
+    panel->ResetSpotMode();
+    dialog = Pane()->GetNoiseDialog();
+    ASSERT_TRUE(dialog && dialog->GetSafeHwnd());
+    EXPECT_TRUE(dialog->IsSeparationMode());
 }
 
 // The background step's lane profile in the result pane: a profile method
