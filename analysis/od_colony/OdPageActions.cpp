@@ -150,7 +150,7 @@ bool SOdLaneList::CopyLanes(COdAnalyse& od, int mode, std::vector<int32_t> lanes
     return true;
 }
 
-bool ChangeSeparationGap(COdAnalyse& od, int typed)
+bool ChangeSeparationGap(CMwAnalyse& od, int typed)
 {
     if (typed == od.separation.gap)
         return true;

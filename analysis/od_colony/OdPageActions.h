@@ -11,6 +11,7 @@ namespace lanix {
 
 class CKDAutoDoRectTracker;
 class CAnalyseAuditTrace;
+class CMwAnalyse;
 class COdAnalyse;
 struct ColonySummary;
 struct SColonyFilterValues;
@@ -62,7 +63,7 @@ struct SOdLaneList
 // stored gap (true); a gap the lanes cannot take (IsGapValid) is refused
 // (false: the edit shows the stored gap again); otherwise the gap is taken
 // and the facing ends of the current lane's adjacent spots are brought to it.
-bool ChangeSeparationGap(COdAnalyse& od, int typed);
+bool ChangeSeparationGap(CMwAnalyse& od, int typed);
 
 // The colony filter page's values and the analysis' filter limits.
 SColonyFilterValues FilterValuesOf(const ColonySummary& limits);

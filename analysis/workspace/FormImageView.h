@@ -29,6 +29,7 @@ class CMwAnalyse;
 class CMwPaneRedraw;
 class CDetectParamType;
 class CMwDendroParam;
+class CMwLaneParam;
 class COdAnalyse;
 class CCommentaire;
 class CDlg3DViewSimple;
@@ -277,6 +278,9 @@ private:
     // The result pane's docked dialog (0 none, 1 dendrogram, 2 result
     // lanes, 3 colonies, 4 hidden).
     void SetResultPage(int page);
+    // The result table's "Lanes to display" list filled with the record's
+    // lanes, the lanes the table shows selected.
+    void RefillResultLanes(const CMwAnalyse& record);
     // The result grid filled by the analysis.
     void FillResultGrid();
     void RecordStep(int group, int step);
@@ -476,8 +480,17 @@ private:
     void DetectCurrentOdLane(COdAnalyse& od);
     void RestoreOdImage(COdAnalyse& od);
     void RefreshOdSeparation(COdAnalyse& od);
-    void RefreshOdCalibration(COdAnalyse& od);
-    void RefreshOdReference(COdAnalyse& od);
+    void RefreshOdCalibration(CMwAnalyse& od);
+    void RefreshOdReference(CMwAnalyse& od);
+    // The volume reference, calibration and result table actions (codes 9,
+    // 32 to 51, 74, 75, 77 and 78) on a record's blocks; rects is the
+    // optical-density record whose rectangles follow the lane, null for the
+    // molecular-weight record.
+    void RunReferenceAction(CMwAnalyse& record, COdAnalyse* rects, int action);
+    // The profile actions both records share (16 to 18, 72 and 79): the
+    // background line shown and taken back, the threshold, the stored level;
+    // false for any other code.
+    bool BackgroundLineAction(CMwAnalyse& record, bool opticalDensity, int action);
     void OdBackgroundAction(COdAnalyse& od, int action);
     // The profile and separation actions of the optical-density pages (codes
     // 16 to 18, 23, 24, 26, 27, 29, 31, 68, 72 and 79).
@@ -532,6 +545,9 @@ private:
 public:
     // Group 2 actions (FormImageViewMwCompare.cpp).
     LRESULT OnMwComparisonAction(WPARAM wParam, LPARAM lParam);
+    // Group 3 actions: background, spot separation, volume reference,
+    // calibration and the result table (FormImageViewMwQuant.cpp).
+    LRESULT OnMwQuantificationAction(WPARAM wParam, LPARAM lParam);
     CMWLaneSelectionDlg* GetLaneSelectionDialog() const { return m_pLaneSelectionDlg; }
 
 private:
@@ -539,6 +555,27 @@ private:
     // 23 dendrogram) or closes the one open, whatever its purpose.
     void ToggleLaneSelection(int purpose, CMwAnalyse& mw);
     std::vector<uint8_t>& LaneSelectionOf(int purpose, CMwAnalyse& mw);
+    void MwBackgroundAction(CMwAnalyse& mw, int action);
+    void MwSeparationAction(CMwAnalyse& mw, int action);
+    void RestoreMwImage(CMwAnalyse& mw);
+    void RefreshMwSeparation(CMwAnalyse& mw);
+    // The lane shown on the profile over the image (with its separators
+    // when asked) and made the separation's lane.
+    void ShowMwLaneProfile(CMwAnalyse& mw, int lane, bool withSeparators);
+    // The kept unprocessed image back in the document with today's display
+    // range; false when none is kept.
+    bool PutBackKeptImage(COdNoiseParam& background);
+    // What both lane analyses do alike on the background and separation
+    // pages: the ball size suggested, bounded or taken (codes 11 to 13), the
+    // lane's threshold taken from the profile (31), the typed gap taken
+    // (false when it equals the stored gap or is refused and put back, 68),
+    // and the lane's stored threshold shown (29).
+    // (rects: the optical-density record, whose rectangles give the sizes;
+    // null for the molecular-weight record, whose lanes give them).
+    void BallSizeAction(CMwAnalyse& record, COdAnalyse* rects, int action);
+    void TakeLaneThreshold(CMwAnalyse& record, CMwLaneParam& lane);
+    bool TakeTypedGap(CMwAnalyse& record);
+    void ShowStoredThreshold(CMwAnalyse& record, int lane);
 
     // (added for the normalisation)
 public:

@@ -16,9 +16,11 @@
 #include "analysis/shell/ImageDoc.h"
 #include "analysis/shell/MainFrame.h"
 #include "analysis/shell/SplitterFrames.h"
+#include "analysis/mw/MwAnalyse.h"
 #include "analysis/tools/Commentaire.h"
 #include "analysis/workspace/Analyse.h"
 #include "analysis/workspace/FormResView.h"
+#include "analysis/workspace/FormResViewDialog.h"
 #include "analysis/workspace/FunctionsFormView.h"
 #include "analysis/workspace/NoiseSubtractDlg.h"
 #include "platform/services/CommonDialogs.h"
@@ -480,6 +482,21 @@ void CFormImageView::SetResultPage(int page)
     case 3: result->ShowColonyResultDialog(); break;
     default: result->ShowNoDialog(); break;
     }
+}
+
+void CFormImageView::RefillResultLanes(const CMwAnalyse& record)
+{
+    CFormResView* result = GetResultView();
+    CFormResViewDialogResults* table = result ? result->ResultListDialog() : nullptr;
+    if (!table || !table->GetSafeHwnd())
+        return;
+    table->LaneList().ResetContent();
+    const int count = int(record.lanes.size());
+    for (int n = 1; n <= count; ++n)
+        table->AddLaneToList(record.GetLaneName(n));
+    for (uint16_t lane : record.separation.tableLanes)
+        if (lane >= 1 && lane <= count)
+            table->LaneList().SetSel(lane - 1, TRUE);
 }
 
 int CFormImageView::GetNoiseDialogLane() const

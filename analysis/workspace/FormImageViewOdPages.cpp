@@ -229,17 +229,7 @@ void CFormImageView::RestoreOdImage(COdAnalyse& od)
     CImageDoc* doc = GetDocument();
     CAnalyse* a = GetAnalyse();
     oz::CWaitCursor wait;
-    if (doc && od.background.keptImage) {
-        const CDib* shown = doc->GetImage();
-        const int low = shown ? shown->GetLow() : 0, high = shown ? shown->GetHigh() : 0;
-        doc->SetImage(*od.background.keptImage);
-        KeepAnalysesOnImage();
-        if (CDib* image = doc->GetImage()) {
-            if (shown)
-                image->SetLevels(low, high);
-            image->RebuildDisplay(false, false);
-        }
-    }
+    PutBackKeptImage(od.background);
     od.background.subtracted = 0;
     if (od.background.method != 1) {
         od.background.CreateValleys(int(od.lanes.size()));
@@ -270,44 +260,14 @@ void CFormImageView::OdBackgroundAction(COdAnalyse& od, int action)
 {
     CFunctionsFormView* panel = GetFunctionsView();
     COdNoiseParam& noise = od.background;
-    const auto suggest = [&] {
-        noise.rollingBall.ballSize = int16_t(GetMaxRectSize(od));
-        if (panel) {
-            panel->SetBallSize(noise.rollingBall.ballSize);
-            panel->SetBallSizeRange(GetDefaultBallSizeRects(od));
-        }
-    };
-    switch (action) {
-    case 10:
+    if (action == 10) {
         if (panel)
             noise.method = int16_t(panel->GetNoiseMethod());
         ApplyBackgroundSubtractionOd();
         ShowBackgroundMethodOd(noise.method);
         return;
-    case 11:
-        if (panel && panel->GetNoiseMethod() == 1 && panel->GetBallSize() == 0)
-            suggest();
-        if (panel)
-            noise.method = int16_t(panel->GetNoiseMethod());
-        ShowBackgroundMethodOd(noise.method);
-        return;
-    case 12:
-        suggest();
-        RefreshResultView(0, false);
-        SetSplit(100);
-        return;
-    case 13: {
-        const int typed = panel ? panel->GetBallSize() : noise.rollingBall.ballSize;
-        if (typed == noise.rollingBall.ballSize)
-            return;
-        const int most = GetDefaultBallSizeRects(od);
-        noise.rollingBall.ballSize = int16_t(typed < most ? typed : most);
-        if (typed >= most && panel)
-            panel->SetBallSize(most);
-        return;
     }
-    default: return;
-    }
+    BallSizeAction(od, &od, action);
 }
 
 void CFormImageView::OnOdDefinitionAction(WPARAM wParam, LPARAM lParam)
@@ -540,7 +500,7 @@ void CFormImageView::OnOdDefinitionAction(WPARAM wParam, LPARAM lParam)
 
 // ---------------------------------------------------------------- optical density: reference, calibration, table
 
-void CFormImageView::RefreshOdCalibration(COdAnalyse& od)
+void CFormImageView::RefreshOdCalibration(CMwAnalyse& od)
 {
     ComputeInputRange(od.calibration);
     ComputeValueRange(od.calibration);
@@ -550,7 +510,7 @@ void CFormImageView::RefreshOdCalibration(COdAnalyse& od)
     InvalidateResultDialogs();
 }
 
-void CFormImageView::RefreshOdReference(COdAnalyse& od)
+void CFormImageView::RefreshOdReference(CMwAnalyse& od)
 {
     ApplyReferenceLane2(od.separation, od);
     InvalidateResultDialogs();
@@ -597,15 +557,21 @@ void CFormImageView::OnOdReferenceAction(WPARAM wParam, LPARAM lParam)
     CAnalyse* a = GetAnalyse();
     if (!a || !a->od || !m_bViewReady || !GetAnalysisFrame())
         return;
-    COdAnalyse& od = *a->od;
+    RunReferenceAction(*a->od, a->od.get(), HIWORD(lParam));
+}
+
+void CFormImageView::RunReferenceAction(CMwAnalyse& od, COdAnalyse* rects, int action)
+{
+    CAnalyse* a = GetAnalyse();
     CFunctionsFormView* panel = GetFunctionsView();
-    const int action = HIWORD(lParam);
+    const bool molecularWeight = rects == nullptr;
     const int lanes = int(od.lanes.size());
     const auto select = [&](int n) {
-        od.rects.currentLane = n;
+        if (rects)
+            rects->rects.currentLane = n;
         od.SelectLane(n);
-        if (a->odMode == COdRectParam::Rectangles)
-            od.rects.SelectRect(od, a->odMode);
+        if (rects && a && a->odMode == COdRectParam::Rectangles)
+            rects->rects.SelectRect(*rects, a->odMode);
     };
     const auto showSpots = [&](int n) {
         const CMwLaneParam* lane = od.Lane(n);
@@ -829,7 +795,7 @@ void CFormImageView::OnOdReferenceAction(WPARAM wParam, LPARAM lParam)
     case 40:
     case 41:
         if (!m_pValueEditorDlg) {
-            CValuEditorDlg editor(int16_t(a->type), od.calibration.knownValues.values, CValuEditorDlg::kRange, this,
+            CValuEditorDlg editor(int16_t(a ? a->type : 0), od.calibration.knownValues.values, CValuEditorDlg::kRange, this,
                                   0, this);
             m_pValueEditorDlg = &editor;
             const INT_PTR answer = editor.DoModal();
@@ -860,7 +826,7 @@ void CFormImageView::OnOdReferenceAction(WPARAM wParam, LPARAM lParam)
         if (lane <= 0) {
             lane = 0;
             panel->SetCalibrationEntry(0);
-            RunCalibrationAssignment(false, GetDocument());
+            RunCalibrationAssignment(molecularWeight, GetDocument());
         }
         od.separation.lane = lane;
         od.calibration.referenceLane = int16_t(lane);
@@ -894,13 +860,13 @@ void CFormImageView::OnOdReferenceAction(WPARAM wParam, LPARAM lParam)
         return;
     }
     case 78:
-        RunNormalisation(panel ? int32_t(panel->GetResultQuantity()) : 0, GetDocument(), 0);
+        RunNormalisation(panel ? int32_t(panel->GetResultQuantity()) : 0, GetDocument(), molecularWeight ? 1 : 0);
         RefreshOdReference(od);
         return;
     case 74:
         if (od.calibration.referenceLane != 0)
             return;
-        RunCalibrationAssignment(false, GetDocument());
+        RunCalibrationAssignment(molecularWeight, GetDocument());
         od.separation.lane = 0;
         od.calibration.referenceLanes.clear();
         od.separation.tableLanes.clear();

@@ -1,19 +1,26 @@
-// The analysis window's share of the lane profile on the optical-density
-// background and separation pages: the background line shown and taken back,
-// the lane's separators made from its spots and its spots from the separators
-// the user edited, the separation gap and the threshold.
+// The analysis window's share of the lane profile on the background and
+// separation pages of both lane analyses: the background line shown and taken
+// back, the lane's separators made from its spots and its spots from the
+// separators the user edited, the separation gap and the threshold; and the
+// molecular-weight record's quantification pages (background, separation,
+// volume reference, calibration, result table).
 #include "analysis/workspace/FormImageView.h"
 
 #include "acquisition/image/Dib.h"
+#include "acquisition/processing/DlgSelGreyLevel.h"
+#include "analysis/mw/ProfilViewer.h"
 #include "analysis/od_colony/OdAnalyse.h"
 #include "analysis/od_colony/OdPageActions.h"
+#include "analysis/od_colony/RollingBall.h"
 #include "analysis/od_colony/SpotSeparation.h"
 #include "analysis/shell/ImageDoc.h"
+#include "analysis/tools/AnalyseAuditTrace.h"
 #include "analysis/workspace/Analyse.h"
 #include "analysis/workspace/FormResView.h"
 #include "analysis/workspace/FunctionsFormView.h"
 #include "analysis/workspace/NoiseSubtractDlg.h"
 #include "analysis/workspace/SeparationActions.h"
+#include "platform/services/Services.h"
 
 #include <algorithm>
 
@@ -48,6 +55,33 @@ LaneShape ShapeOf(COdAnalyse& od, int lane)
     return s;
 }
 
+// A molecular-weight lane: the box around its outline; the frame says
+// whether the lanes run along x.
+LaneShape ShapeOf(CMwAnalyse& mw, int lane)
+{
+    LaneShape s;
+    const std::vector<MwPoint> outline = mw.GetLaneRegion(lane);
+    if (!outline.empty()) {
+        s.rect = MwRect{outline.front().x, outline.front().y, outline.front().x, outline.front().y};
+        for (const MwPoint& p : outline) {
+            s.rect.left = std::min(s.rect.left, p.x);
+            s.rect.top = std::min(s.rect.top, p.y);
+            s.rect.right = std::max(s.rect.right, p.x);
+            s.rect.bottom = std::max(s.rect.bottom, p.y);
+            s.outline.push_back(POINT{p.x, p.y});
+        }
+    }
+    s.lane = RECT{s.rect.left, s.rect.top, s.rect.right, s.rect.bottom};
+    s.orientation = mw.frame.horizontal ? 1 : 0;
+    return s;
+}
+
+int MwLaneOrigin(CMwAnalyse& mw, int lane)
+{
+    const LaneShape s = ShapeOf(mw, lane);
+    return mw.frame.horizontal ? s.rect.left : s.rect.top;
+}
+
 } // namespace
 
 void CFormImageView::ShowOdLaneProfile(COdAnalyse& od, int lane, bool withSeparators)
@@ -73,11 +107,136 @@ void CFormImageView::ShowOdLaneProfile(COdAnalyse& od, int lane, bool withSepara
     m_pNoiseDlg->Viewer().Invalidate(FALSE);
 }
 
+bool CFormImageView::BackgroundLineAction(CMwAnalyse& record, bool opticalDensity, int action)
+{
+    CFunctionsFormView* panel = GetFunctionsView();
+    CFormResView* result = GetResultView();
+    CNoiseSubtractDlg* background = result ? result->NoiseDialog() : nullptr;
+    COdNoiseParam& noise = record.background;
+    switch (action) {
+    case 16: {
+        if (!Shown(background))
+            return true;
+        CNoiseValley* valley = noise.method == 2 ? noise.GetCurrentValley() : noise.GetCurrentValley2();
+        const bool points = valley && !valley->points.empty();
+        if (!points) {
+            const int level = noise.defaultLinearLevel > 0 ? noise.defaultLinearLevel : record.ImageFullScale() / 2;
+            background->SetLine(true, level, level);
+            return true;
+        }
+        background->SetLine(true, valley->points.front().y, valley->points.back().y);
+        if (noise.method == 2)
+            for (size_t i = 1; i + 1 < valley->points.size(); ++i)
+                background->AddPoint(valley->points[i].x, valley->points[i].y);
+        background->Invalidate(FALSE);
+        return true;
+    }
+    case 17:
+    case 18:
+        if (!Shown(background))
+            return true;
+        if (action == 17 || !background->Viewer().GetIgnoreMode()) {
+            EditValleys(&background->Viewer(), &noise);
+            ApplyBackgroundSubtraction(opticalDensity);
+        }
+        if (action == 18) {
+            if (noise.method == 2)
+                noise.CopyValleysToAllLanes();
+            else
+                noise.CopyValleysToAllLanes2();
+            ApplyBackgroundSubtraction(opticalDensity);
+        }
+        background->Invalidate(FALSE);
+        return true;
+    case 79:
+        if (Shown(background)) {
+            int x = 0, level = 0;
+            if (background->GetFirstPoint(x, level))
+                noise.defaultLinearLevel = level;
+        }
+        return true;
+    case 72:
+        if (Shown(m_pNoiseDlg) && panel)
+            m_pNoiseDlg->SetThresholdValue(panel->GetSpotThreshold());
+        return true;
+    default: return false;
+    }
+}
+
+void CFormImageView::TakeLaneThreshold(CMwAnalyse& record, CMwLaneParam& lane)
+{
+    if (CFunctionsFormView* panel = GetFunctionsView())
+        lane.backgroundSubtraction = panel->IsSpotExtendedThresholdMode() ? 1 : 0;
+    int start = 0, end = 0;
+    if (Shown(m_pNoiseDlg) && m_pNoiseDlg->GetProfileSelection(start, end))
+        lane.backgroundLevel = record.IsLightBackground() ? record.ImageFullScale() - end : end;
+}
+
+bool CFormImageView::TakeTypedGap(CMwAnalyse& record)
+{
+    const int typed = m_pNoiseDlg->GetSeparationGap();
+    if (typed == record.separation.gap)
+        return false;
+    if (!ChangeSeparationGap(record, typed)) {
+        m_pNoiseDlg->SetSeparationGap(record.separation.gap);
+        return false;
+    }
+    return true;
+}
+
+void CFormImageView::ShowStoredThreshold(CMwAnalyse& record, int lane)
+{
+    if (!Shown(m_pNoiseDlg))
+        return;
+    const int depth = record.ImageFullScale() > 255 ? 16 : 8;
+    const int stored = record.Lane(lane) ? record.Lane(lane)->backgroundLevel : 0;
+    m_pNoiseDlg->SetThresholdValue(stored > 0 ? stored : 152 << (depth - 8));
+}
+
+void CFormImageView::BallSizeAction(CMwAnalyse& record, COdAnalyse* rects, int action)
+{
+    CFunctionsFormView* panel = GetFunctionsView();
+    COdNoiseParam& noise = record.background;
+    const auto suggested = [&] { return rects ? GetMaxRectSize(*rects) : GetMaxLaneWidth(record); };
+    const auto most = [&] { return rects ? GetDefaultBallSizeRects(*rects) : GetDefaultBallSize(record); };
+    const auto suggest = [&] {
+        noise.rollingBall.ballSize = int16_t(suggested());
+        if (panel) {
+            panel->SetBallSize(noise.rollingBall.ballSize);
+            panel->SetBallSizeRange(most());
+        }
+    };
+    switch (action) {
+    case 11:
+        if (panel && panel->GetNoiseMethod() == 1 && panel->GetBallSize() == 0)
+            suggest();
+        if (panel)
+            noise.method = int16_t(panel->GetNoiseMethod());
+        ShowBackgroundMethod(noise.method);
+        return;
+    case 12:
+        suggest();
+        RefreshResultView(0, false);
+        SetSplit(100);
+        return;
+    case 13: {
+        const int typed = panel ? panel->GetBallSize() : noise.rollingBall.ballSize;
+        if (typed == noise.rollingBall.ballSize)
+            return;
+        const int limit = most();
+        noise.rollingBall.ballSize = int16_t(typed < limit ? typed : limit);
+        if (typed >= limit && panel)
+            panel->SetBallSize(limit);
+        return;
+    }
+    default: return;
+    }
+}
+
 void CFormImageView::OdSeparationAction(COdAnalyse& od, int action)
 {
     CImageDoc* doc = GetDocument();
     CAnalyse* a = GetAnalyse();
-    CFunctionsFormView* panel = GetFunctionsView();
     CAnalyseAuditTrace* trace = doc ? &doc->m_analysisTrace : nullptr;
     CFormResView* result = GetResultView();
     CNoiseSubtractDlg* background = result ? result->NoiseDialog() : nullptr;
@@ -117,51 +276,11 @@ void CFormImageView::OdSeparationAction(COdAnalyse& od, int action)
         result->UpdateBackgroundProfile(doc, nullptr, shape.lane, shape.orientation, 255);
         return;
     }
-    case 16: {
-        if (!Shown(background))
-            return;
-        CNoiseValley* valley = noise.method == 2 ? noise.GetCurrentValley() : noise.GetCurrentValley2();
-        const bool points = valley && !valley->points.empty();
-        if (!points) {
-            const int level = noise.defaultLinearLevel > 0 ? noise.defaultLinearLevel : od.ImageFullScale() / 2;
-            background->SetLine(true, level, level);
-            return;
-        }
-        background->SetLine(true, valley->points.front().y, valley->points.back().y);
-        if (noise.method == 2)
-            for (size_t i = 1; i + 1 < valley->points.size(); ++i)
-                background->AddPoint(valley->points[i].x, valley->points[i].y);
-        background->Invalidate(FALSE);
-        return;
-    }
+    case 16:
     case 17:
     case 18:
-        if (!Shown(background))
-            return;
-        if (action == 17 || !background->Viewer().GetIgnoreMode()) {
-            EditValleys(&background->Viewer(), &noise);
-            ApplyBackgroundSubtractionOd();
-        }
-        if (action == 18) {
-            if (noise.method == 2)
-                noise.CopyValleysToAllLanes();
-            else
-                noise.CopyValleysToAllLanes2();
-            ApplyBackgroundSubtractionOd();
-        }
-        background->Invalidate(FALSE);
-        return;
-    case 79:
-        if (Shown(background)) {
-            int x = 0, level = 0;
-            if (background->GetFirstPoint(x, level))
-                noise.defaultLinearLevel = level;
-        }
-        return;
     case 72:
-        if (Shown(m_pNoiseDlg) && panel)
-            m_pNoiseDlg->SetThresholdValue(panel->GetSpotThreshold());
-        return;
+    case 79: BackgroundLineAction(od, true, action); return;
     default: break;
     }
 
@@ -231,35 +350,20 @@ void CFormImageView::OdSeparationAction(COdAnalyse& od, int action)
         }
         UpdateBandPositions(od, false);
         ShowOdLaneProfile(od, n, action == 24);
-        if (action == 29 && Shown(m_pNoiseDlg)) {
-            const int depth = od.ImageFullScale() > 255 ? 16 : 8;
-            const int stored = od.Lane(n) ? od.Lane(n)->backgroundLevel : 0;
-            m_pNoiseDlg->SetThresholdValue(stored > 0 ? stored : 152 << (depth - 8));
-        }
+        if (action == 29)
+            ShowStoredThreshold(od, n);
         break;
     }
-    case 31: {
-        CMwLaneParam* lane = profileLane();
-        if (!lane)
-            break;
-        if (panel)
-            lane->backgroundSubtraction = panel->IsSpotExtendedThresholdMode() ? 1 : 0;
-        int start = 0, end = 0;
-        if (Shown(m_pNoiseDlg) && m_pNoiseDlg->GetProfileSelection(start, end))
-            lane->backgroundLevel = od.IsLightBackground() ? od.ImageFullScale() - end : end;
+    case 31:
+        if (CMwLaneParam* lane = profileLane())
+            TakeLaneThreshold(od, *lane);
         break;
-    }
     case 68: {
         if (!Shown(m_pNoiseDlg))
             break;
         profileLane();
-        const int typed = m_pNoiseDlg->GetSeparationGap();
-        if (typed == od.separation.gap)
+        if (!TakeTypedGap(od))
             return;
-        if (!ChangeSeparationGap(od, typed)) {
-            m_pNoiseDlg->SetSeparationGap(od.separation.gap);
-            return;
-        }
         UpdateBandPositions(od, true);
         ShowOdLaneProfile(od, od.rects.currentLane, true);
         break;
@@ -267,6 +371,260 @@ void CFormImageView::OdSeparationAction(COdAnalyse& od, int action)
     default: return;
     }
     RefreshOdSeparation(od);
+}
+
+// ---------------------------------------------------------------- molecular weight, group 3
+
+LRESULT CFormImageView::OnMwQuantificationAction(WPARAM wParam, LPARAM lParam)
+{
+    CAnalyse* a = GetAnalyse();
+    if (!a || !a->mw || !m_bViewReady || !GetAnalysisFrame())
+        return 0;
+    CMwAnalyse& mw = *a->mw;
+    const int action = int(uint32_t(lParam) >> 16);
+    switch (action) {
+    case 9:
+    case 32: case 33: case 34: case 35: case 36: case 37: case 38: case 39:
+    case 40: case 41: case 42: case 43: case 44: case 45: case 46: case 47:
+    case 48: case 49: case 50: case 51:
+    case 74: case 75: case 77: case 78:
+        RunReferenceAction(mw, nullptr, action);
+        return 1;
+    case 10: case 11: case 12: case 13: case 14:
+        MwBackgroundAction(mw, action);
+        break;
+    case 16: case 17: case 18: case 72: case 79:
+        BackgroundLineAction(mw, false, action);
+        break;
+    case 19: case 20: case 21:
+        // The lane list of the profile, its lane, then the window's own
+        // follow-up request.
+        if (Shown(m_pNoiseDlg)) {
+            const int count = int(mw.lanes.size());
+            m_pNoiseDlg->SetLaneCount(count);
+            mw.separation.lane = count > 0 ? std::clamp(mw.separation.lane, 1, count) : 0;
+            if (count > 0)
+                m_pNoiseDlg->SelectLane(mw.separation.lane);
+        }
+        SendMessage(WM_MW_PAGE_ACTION, wParam, LPARAM((action == 19 ? 22 : 28) << 16));
+        if (action == 19)
+            RefreshResultView(0, false);
+        else
+            RefreshMwSeparation(mw);
+        return 1;
+    case 22:
+    case 28: RefreshResultView(0, false); return 1;
+    case 15:
+    case 23:
+    case 24:
+    case 29:
+    case 30:
+    case 31:
+    case 68: MwSeparationAction(mw, action); return 1;
+    default: break;
+    }
+    LayoutImagePane();
+    return 1;
+}
+
+bool CFormImageView::PutBackKeptImage(COdNoiseParam& background)
+{
+    CImageDoc* doc = GetDocument();
+    if (!doc || !background.keptImage)
+        return false;
+    const CDib* shown = doc->GetImage();
+    const int low = shown ? shown->GetLow() : 0, high = shown ? shown->GetHigh() : 0;
+    const bool hadImage = shown != nullptr;
+    doc->SetImage(*background.keptImage);
+    KeepAnalysesOnImage();
+    if (CDib* image = doc->GetImage()) {
+        if (hadImage)
+            image->SetLevels(low, high);
+        image->RebuildDisplay(false, false);
+    }
+    // The views let go of the display they showed.
+    UpdateAllDocumentViews();
+    return true;
+}
+
+void CFormImageView::RestoreMwImage(CMwAnalyse& mw)
+{
+    CImageDoc* doc = GetDocument();
+    oz::CWaitCursor wait;
+    const CDib* before = doc ? doc->GetImage() : nullptr;
+    const int low = before ? before->GetLow() : 0, high = before ? before->GetHigh() : 0;
+    const bool hadImage = before != nullptr;
+    PutBackKeptImage(mw.background);
+    mw.background.subtracted = 0;
+    if (mw.background.method != 1) {
+        mw.background.CreateValleys(int(mw.lanes.size()));
+        mw.background.CreateValleys2(int(mw.lanes.size()));
+        ShowBackgroundMethod(mw.background.method);
+    }
+    if (m_pGreyLevelDlg && m_pGreyLevelDlg->GetSafeHwnd())
+        m_pGreyLevelDlg->ShowWindow(SW_SHOW);
+    UpdateAllDocumentViews();
+    if (doc && doc->GetImage())
+        SeparateLanes(mw.separation, *doc->GetImage(), mw, true);
+    mw.UpdateLaneProfiles();
+    InvalidateResultDialogs();
+    if (CDib* image = doc ? doc->GetImage() : nullptr; image && hadImage)
+        image->SetLevels(low, high);
+    ComputeDisplayRange();
+    if (doc)
+        doc->m_analysisTrace.LogSubtractionCanceled();
+}
+
+void CFormImageView::MwBackgroundAction(CMwAnalyse& mw, int action)
+{
+    CImageDoc* doc = GetDocument();
+    CFunctionsFormView* panel = GetFunctionsView();
+    COdNoiseParam& noise = mw.background;
+    switch (action) {
+    case 10: {
+        // The subtraction keeps the range the user set.
+        const CDib* shown = doc ? doc->GetImage() : nullptr;
+        const int low = shown ? shown->GetLow() : 0, high = shown ? shown->GetHigh() : 0;
+        const bool hadImage = shown != nullptr;
+        if (panel)
+            noise.method = int16_t(panel->GetNoiseMethod());
+        ApplyBackgroundSubtractionMw();
+        if (doc)
+            doc->m_analysisTrace.ResetSubtractionMark();
+        if (CDib* image = doc ? doc->GetImage() : nullptr; image && hadImage) {
+            image->SetLevels(low, high);
+            image->RebuildDisplay(false, false);
+            UpdateAllDocumentViews();
+        }
+        if (CFormResView* result = GetResultView(); result && Shown(result->NoiseDialog()))
+            result->NoiseDialog()->Invalidate(FALSE);
+        if (m_pGreyLevelDlg && m_pGreyLevelDlg->GetSafeHwnd())
+            m_pGreyLevelDlg->ShowWindow(noise.subtracted ? SW_HIDE : SW_SHOW);
+        ShowBackgroundMethod(noise.method);
+        return;
+    }
+    case 11:
+    case 12:
+    case 13:
+        BallSizeAction(mw, nullptr, action);
+        return;
+    case 14: RestoreMwImage(mw); return;
+    default: return;
+    }
+}
+
+void CFormImageView::ShowMwLaneProfile(CMwAnalyse& mw, int lane, bool withSeparators)
+{
+    const int count = int(mw.lanes.size());
+    if (count < 1)
+        return;
+    lane = std::clamp(lane, 1, count);
+    const LaneShape shape = ShapeOf(mw, lane);
+    if (Shown(m_pNoiseDlg))
+        m_pNoiseDlg->SetLaneOrientation(shape.orientation);
+    UpdateNoiseProfile(shape.lane, shape.orientation, shape.outline);
+    if (!withSeparators || !Shown(m_pNoiseDlg) || !mw.SelectLane(lane))
+        return;
+    SeparatorsFromLane(m_pNoiseDlg->Viewer().GetSeparationList(), *mw.current, MwLaneOrigin(mw, lane));
+    m_pNoiseDlg->Viewer().Invalidate(FALSE);
+}
+
+void CFormImageView::RefreshMwSeparation(CMwAnalyse& mw)
+{
+    CImageDoc* doc = GetDocument();
+    if (doc && doc->GetImage())
+        SeparateLanes(mw.separation, *doc->GetImage(), mw, false);
+    InvalidateResultDialogs();
+    RefreshResultView(0, false);
+}
+
+void CFormImageView::MwSeparationAction(CMwAnalyse& mw, int action)
+{
+    CImageDoc* doc = GetDocument();
+    CFormResView* result = GetResultView();
+    CNoiseSubtractDlg* background = result ? result->NoiseDialog() : nullptr;
+    const int count = int(mw.lanes.size());
+    if (count < 1)
+        return;
+    // The lane the profile over the image shows, as the current lane.
+    const auto profileLane = [&]() -> CMwLaneParam* {
+        const int n = std::clamp(Shown(m_pNoiseDlg) ? m_pNoiseDlg->GetSelectedLane() : mw.separation.lane, 1, count);
+        mw.separation.lane = n;
+        return mw.SelectLane(n) ? mw.current : nullptr;
+    };
+    switch (action) {
+    case 15: {
+        // The lane chosen becomes the background's lane and is shown: on the
+        // profile over the image, else on the result pane's (which then asks
+        // for the lane's line, action 16).
+        if (Shown(m_pNoiseDlg)) {
+            const int n = std::clamp(m_pNoiseDlg->GetSelectedLane(), 1, count);
+            mw.background.currentLane = n;
+            ShowMwLaneProfile(mw, n, m_pNoiseDlg->IsSeparationMode());
+            return;
+        }
+        if (!Shown(background))
+            return;
+        const int n = std::clamp(background->GetSelectedLane(), 1, count);
+        mw.background.currentLane = n;
+        mw.SelectLane(n);
+        const LaneShape shape = ShapeOf(mw, n);
+        background->SetOutline(shape.outline);
+        background->SetLaneOrientation(shape.orientation);
+        result->UpdateBackgroundProfile(doc, nullptr, shape.lane, shape.orientation, 255);
+        return;
+    }
+    case 23: {
+        if (!Shown(m_pNoiseDlg))
+            break;
+        CListSeparation& list = m_pNoiseDlg->Viewer().GetSeparationList();
+        if (list.GetCount() == 0)
+            break;
+        if (CMwLaneParam* lane = profileLane())
+            SpotLimitsFromSeparators(list, *lane, MwLaneOrigin(mw, mw.separation.lane), false, mw.separation.gap);
+        break;
+    }
+    case 24:
+    case 29: {
+        const int n = std::clamp(Shown(m_pNoiseDlg) ? m_pNoiseDlg->GetSelectedLane() : 1, 1, count);
+        mw.separation.lane = n;
+        mw.separation.tableLanes = {uint16_t(n)};
+        if (!mw.SelectLane(n))
+            break;
+        const int narrowest = GetMinSpotWidth(mw);
+        if (narrowest >= 0 && narrowest < mw.separation.gap) {
+            mw.separation.gap = narrowest;
+            if (Shown(m_pNoiseDlg))
+                m_pNoiseDlg->SetSeparationGap(narrowest);
+        }
+        ShowMwLaneProfile(mw, n, action == 24);
+        if (action == 29)
+            ShowStoredThreshold(mw, n);
+        break;
+    }
+    case 30:
+        ApplyReferenceLane(mw.separation, mw);
+        if (doc && doc->GetImage())
+            SeparateLanes(mw.separation, *doc->GetImage(), mw, true);
+        InvalidateResultDialogs();
+        RefreshResultView(0, false);
+        return;
+    case 31:
+        if (CMwLaneParam* lane = profileLane())
+            TakeLaneThreshold(mw, *lane);
+        break;
+    case 68: {
+        if (!Shown(m_pNoiseDlg))
+            break;
+        profileLane();
+        if (!TakeTypedGap(mw))
+            return;
+        ShowMwLaneProfile(mw, mw.separation.lane, true);
+        break;
+    }
+    default: return;
+    }
+    RefreshMwSeparation(mw);
 }
 
 } // namespace lanix

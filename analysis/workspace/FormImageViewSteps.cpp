@@ -110,9 +110,12 @@ void CFormImageView::ArrangeImagePane()
     m_image.ShowWindow(SW_HIDE);
     CFunctionsFormView* panel = GetFunctionsView();
     if (profile) {
-        // The separation flag follows the spot-separation page's choice.
-        const int separation = panel && (panel->IsSpotThresholdMode() || panel->IsSpotExtendedThresholdMode()) ? 1 : 0;
-        if (!(m_pNoiseDlg && m_pNoiseDlg->GetMode() == separation)) {
+        // The dialog edits the lane's separations when the spot-separation
+        // page is in its "Modify the spot separations" mode (the only one it
+        // offers); its threshold modes show a threshold level instead.
+        const bool threshold = panel && (panel->IsSpotThresholdMode() || panel->IsSpotExtendedThresholdMode());
+        const int separation = panel && panel->IsSpotModifyMode() ? 1 : 0;
+        if (!(m_pNoiseDlg && m_pNoiseDlg->GetMode() == separation && m_pNoiseDlg->IsThresholdMode() == threshold)) {
             DeleteDialog(m_pCalibrationDlg);
             DeleteDialog(m_pNoiseDlg);
             m_pNoiseDlg = new CNoiseSubtractDlg(a->type, separation, 0, 1, this);
@@ -120,6 +123,7 @@ void CFormImageView::ArrangeImagePane()
                 DeleteDialog(m_pNoiseDlg);
             } else {
                 m_pNoiseDlg->ShowWindow(SW_HIDE);
+                m_pNoiseDlg->SetThresholdMode(threshold);
                 m_pNoiseDlg->SetLaneCount(int(record->lanes.size()));
                 m_pNoiseDlg->SetLaneOrientation(record->frame.horizontal);
             }
@@ -401,6 +405,8 @@ void CFormImageView::RunMwStep(int group, int step, int previous)
             }
             if (mw.background.valleys.size() != size_t(lanes))
                 mw.background.CreateValleys(lanes);
+            if (mw.background.linears.size() != size_t(lanes))
+                mw.background.CreateValleys2(lanes);
             ShowBackgroundMethod(mw.background.method);
             return;
         }
@@ -411,6 +417,13 @@ void CFormImageView::RunMwStep(int group, int step, int previous)
             SeparateMwLanes(mw);
             m_bSettingUpStep = 0;
             InvalidateResultDialogs();
+            // The profile over the image shows the current lane with the
+            // stored gap (only shown: the window is setting up its step).
+            if (m_pNoiseDlg && m_pNoiseDlg->GetSafeHwnd() && lanes > 0) {
+                m_pNoiseDlg->SetSeparationGap(mw.separation.gap);
+                m_pNoiseDlg->SelectLane(std::min(mw.separation.lane, lanes), false);
+                ShowMwLaneProfile(mw, std::min(mw.separation.lane, lanes), m_pNoiseDlg->IsSeparationMode());
+            }
             SetResultPage(0);
             RefreshResultView(0, false);
             SetSplit(50);
@@ -452,6 +465,7 @@ void CFormImageView::RunMwStep(int group, int step, int previous)
                 InvalidateResultDialogs();
             }
             SetResultPage(2);
+            RefillResultLanes(mw);
             SetSplit(step == 3 ? 51 : 50);
             RefreshResultView(0, false);
             m_resultRequest.imageSwitch = step == 3;
@@ -804,6 +818,14 @@ LRESULT CFormImageView::OnMwPageAction(WPARAM wParam, LPARAM lParam)
     switch (HIWORD(wParam)) {
     case 1: return OnMwDefinitionAction(wParam, lParam);
     case 2: return OnMwComparisonAction(wParam, lParam);
+    case 3: {
+        // The record takes the panel's tab and step and the panes follow
+        // (the profile over the image follows the separation page's mode).
+        CAnalyse* a = GetAnalyse();
+        if (!a || !a->mw || !EnterPageAction(a->mw.get(), nullptr, nullptr))
+            return 0;
+        return OnMwQuantificationAction(wParam, lParam);
+    }
     default: return 0;
     }
 }

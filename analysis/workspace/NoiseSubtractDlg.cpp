@@ -167,10 +167,12 @@ void CNoiseSubtractDlg::ShowButtons()
 
 void CNoiseSubtractDlg::OnSize(UINT nType, int cx, int cy)
 {
-    CFormResViewDialog::OnSize(nType, cx, cy);   // shows the captioned controls again
-    ShowButtons();
+    // The controls take their places first: the base then shows the
+    // captioned controls that lie inside the page, and hides the others.
     if (!m_bInitialising)
         Layout(cx, cy);
+    CFormResViewDialog::OnSize(nType, cx, cy);
+    ShowButtons();
 }
 
 void CNoiseSubtractDlg::Layout(int cx, int cy)
@@ -179,12 +181,19 @@ void CNoiseSubtractDlg::Layout(int cx, int cy)
         return;
     const int gap = GetSystemMetrics(SM_CXSCREEN) < 1280 ? 2 : 4;
     const int base = m_nSeparationMode ? cx : cx * 3 / 4;
+    // On a wider page the controls keep their share of the width; the title
+    // spans the page whatever its width (a title wider than the page would
+    // not show at all).
     if (cx > m_nInitWidth)
         for (const SControlPercent& p : m_places)
             if (CWnd* w = GetDlgItem(int(p.id))) {
                 const CRect r = ChildRectOf(*this, p.id);
                 w->MoveWindow(p.left * base / 100, r.top, r.Width(), r.Height());
             }
+    if (CWnd* t = GetDlgItem(int(IDC_TITLE))) {
+        const CRect r = ChildRectOf(*this, IDC_TITLE);
+        t->MoveWindow(r.left, r.top, std::max(0, cx - 2 * int(r.left)), r.Height());
+    }
     // The controls' band at the bottom stays; the profile takes what is left.
     const CRect title = ChildRectOf(*this, IDC_TITLE), laneLabel = ChildRectOf(*this, IDC_LANE_LABEL),
                 zoom = ChildRectOf(*this, IDC_ZOOM);
@@ -484,8 +493,11 @@ void CNoiseSubtractDlg::ShowLane(CImageDoc* doc, const CBaseDib*, const RECT& la
     (void)outline;
     m_nOrientation = orientation;
     m_lane = lane;
-    if (doc)
+    if (doc && doc != m_pDoc) {
+        // The lane box lists the lanes by name once the document is known.
         m_pDoc = doc;
+        SetLaneCount(m_nLaneCount);
+    }
     if (!TakeImage())
         return;
     // Lanes running down (orientation 0) have their profile along y.

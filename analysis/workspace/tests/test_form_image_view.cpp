@@ -20,6 +20,7 @@
 #include "analysis/view3d/Dlg3DViewSimple.h"
 #include "analysis/workspace/FunctionDialog.h"
 #include "analysis/workspace/FunctionsFormView.h"
+#include "analysis/od_colony/RollingBall.h"
 #include "analysis/od_colony/SpotSeparation.h"
 #include "analysis/mw/MwLane.h"
 #include "analysis/mw/MWDetectParamDlg.h"
@@ -1520,6 +1521,13 @@ TEST_F(OdProfileTest, SeparationProfileDialogShowsTheLaneOnStepEntryAndLaneChoic
     EXPECT_TRUE(dialog->GetTitle().endsWith(QStringLiteral("Lane ") + a->od->GetLaneName(chosen))) << dialog->GetTitle().toStdString();
     if (const char* out = std::getenv("OZ_SCREENSHOTS"))
         oz::test::CWindowDriver::SaveCapture(Splitter(), QString::fromLocal8Bit(out) + "/lanix_separation_profile_lane.png");
+    // "Modify the spot separations" makes the profile over the image one
+    // that edits separations.
+    ASSERT_FALSE(dialog->IsSeparationMode());
+    panel->ResetSpotMode();
+    dialog = Pane()->GetNoiseDialog();
+    ASSERT_TRUE(dialog && dialog->GetSafeHwnd());
+    EXPECT_TRUE(dialog->IsSeparationMode());
 }
 
 // The background step's lane profile in the result pane: a profile method
@@ -1566,6 +1574,287 @@ TEST_F(OdProfileTest, BackgroundProfileShowsTheLaneChosenInItsLaneBox)
     Pane()->SendMessage(lanix::WM_OD_PAGE_ACTION, WPARAM(1 << 16), LPARAM(17 << 16 | 6));
     EXPECT_EQ(a->od->background.linears[size_t(chosen - 1)].points.size(), 2u);
     EXPECT_TRUE(a->od->background.linears[size_t(first - 1)].points.empty()) << "the first lane keeps its own";
+}
+
+} // namespace form_image_view_test
+
+namespace form_image_view_test {
+
+// A molecular-weight analysis of a banded gel: four vertical lanes over the
+// frame, the gel's image kept for background subtraction.
+class MwQuantificationTest : public FormImageViewTest
+{
+protected:
+    CAnalyse* FourMwLanes()
+    {
+        StartOn(0, 480, 320);
+        CImageDoc* doc = Doc();
+        CAnalyse* a = doc->GetAnalyse();
+        doc->SetImage(*BandedGel(480, 320));
+        a->mw->SetImage(doc->GetImage(), 480, 320);
+        FollowImage(*doc);
+        a->mw->frame.rect = lanix::MwRect{40, 20, 440, 300};
+        a->mw->frame.laneCount = 4;
+        a->mw->frame.laneGap = 4;
+        a->mw->frame.BuildLanes(*a->mw, true, true);
+        return a;
+    }
+    // A request of the group 3 pages or dialogs, as the panel or the result
+    // pane passes it on; the panel shows the page of the record's step.
+    void Group3(int code, int sub = 0)
+    {
+        ShowRecordsPage();
+        Pane()->SendMessage(lanix::WM_MW_PAGE_ACTION, WPARAM(3 << 16 | 1), LPARAM(code << 16 | sub));
+    }
+    void ShowRecordsPage()
+    {
+        lanix::CFunctionsFormView* panel = Pane()->GetFunctionsView();
+        CAnalyse* a = Doc()->GetAnalyse();
+        ASSERT_TRUE(panel && a->mw);
+        panel->m_nTab = a->mw->group;
+        panel->m_nStep = uint8_t(a->mw->step - 1);
+    }
+};
+
+// The background page's requests act on the molecular-weight record: the
+// suggested ball size, its upper bound, the subtraction and "Restore image".
+TEST_F(MwQuantificationTest, BackgroundRequestsSubtractAndRestoreTheLaneImage)
+{
+    CAnalyse* a = FourMwLanes();
+    ASSERT_EQ(a->mw->lanes.size(), 4u);
+    Pane()->SendMessage(lanix::WM_MW_STEP, 3, 0);
+    lanix::CFunctionsFormView* panel = Pane()->GetFunctionsView();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(a->mw->background.keptImage);
+    const int suggested = lanix::GetMaxLaneWidth(*a->mw);
+    const int most = lanix::GetDefaultBallSize(*a->mw);
+    ASSERT_GT(most, suggested);
+
+    panel->SetNoiseMethod(1);
+    Group3(11);   // the rolling ball chosen
+    EXPECT_EQ(a->mw->background.method, 1);
+    Group3(12);   // the suggested ball size
+    EXPECT_EQ(a->mw->background.rollingBall.ballSize, suggested);
+    EXPECT_EQ(panel->GetBallSize(), suggested);
+
+    // The spin's timer: a size above the bound is brought down to it.
+    panel->SetBallSize(most + 20);
+    Group3(13);
+    EXPECT_EQ(a->mw->background.rollingBall.ballSize, most);
+    EXPECT_EQ(panel->GetBallSize(), most);
+    panel->SetBallSize(suggested);
+    Group3(13);
+    EXPECT_EQ(a->mw->background.rollingBall.ballSize, suggested);
+
+    // A sample of the document's image as it stands.
+    const auto sample = [this](int x, int y) {
+        CDibOpen px(Doc()->GetImage(), false);
+        px.Open();
+        int32_t v = -1;
+        px.GetRow(x, y, 1, &v);
+        return v;
+    };
+    Group3(10);   // "Do Rolling ball"
+    EXPECT_EQ(a->mw->background.subtracted, 1);
+    EXPECT_LT(sample(200, 30), 3200) << "the background taken off the band";
+
+    // "Restore image" twice: the kept image back, the subtraction undone.
+    for (int i = 0; i < 2; ++i) {
+        Group3(14);
+        EXPECT_EQ(a->mw->background.subtracted, 0);
+        EXPECT_EQ(sample(200, 100), 200);
+        EXPECT_EQ(sample(200, 30), 3200);
+    }
+}
+
+// The result pane's lane profile in the background step: a lane chosen in
+// its lane box becomes the background's lane, and the pane's line request
+// brings that lane's line; "Subtract noise" takes the line into the lane.
+TEST_F(MwQuantificationTest, TheResultPanesProfileFollowsTheLaneChosenInItsLaneBox)
+{
+    CAnalyse* a = FourMwLanes();
+    frame->MoveWindow(0, 0, 1400, 1000);
+    PumpEvents();
+    Pane()->SendMessage(lanix::WM_MW_STEP, 3, 0);
+    lanix::CFunctionsFormView* panel = Pane()->GetFunctionsView();
+    ASSERT_NE(panel, nullptr);
+    panel->SetNoiseMethod(3);
+    Group3(11);   // the linear method
+    ASSERT_EQ(a->mw->background.method, 3);
+    lanix::CFormResView* result = Pane()->GetResultView();
+    ASSERT_NE(result, nullptr);
+    lanix::CNoiseSubtractDlg* profile = result->NoiseDialog();
+    ASSERT_TRUE(profile && profile->GetSafeHwnd());
+    auto* box = dynamic_cast<CComboBox*>(profile->GetDlgItem(int(lanix::CNoiseSubtractDlg::IDC_LANE_BOX)));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetCount(), 4);
+    box->SetCurSel(2);
+    profile->SendMessage(WM_COMMAND, MAKEWPARAM(lanix::CNoiseSubtractDlg::IDC_LANE_BOX, CBN_SELCHANGE),
+                         LPARAM(box->GetSafeHwnd()));
+    EXPECT_EQ(a->mw->background.currentLane, 3);
+    EXPECT_TRUE(profile->HasProfileImage());
+    EXPECT_TRUE(profile->GetTitle().endsWith(QStringLiteral("Lane ") + a->mw->GetLaneName(3)))
+        << profile->GetTitle().toStdString();
+    int x = 0, level = 0;
+    ASSERT_TRUE(profile->GetFirstPoint(x, level)) << "the line the pane asked for (request 16)";
+    // "Subtract noise" through the result pane, as the dialog sends it.
+    result->SendMessage(lanix::CNoiseSubtractDlg::kProfileNotice, 0, LPARAM(17 << 16 | 6));
+    ASSERT_EQ(a->mw->background.linears.size(), 4u);
+    EXPECT_EQ(a->mw->background.linears[2].points.size(), 2u);
+    EXPECT_TRUE(a->mw->background.linears[0].points.empty()) << "the other lanes keep their own";
+    EXPECT_EQ(a->mw->background.subtracted, 1);
+    lanix::test::Shot(Splitter(), "lanix_mw_background_profile.png");
+    // The lane box names the lanes; the title and the profile-kind labels fit the pane.
+    EXPECT_EQ(box->GetCurSel(), 2);
+    EXPECT_EQ(box->GetLBText(2), a->mw->GetLaneName(3));
+    CRect client;
+    profile->GetClientRect(&client);
+    for (int id : {int(lanix::CNoiseSubtractDlg::IDC_TITLE), int(lanix::CNoiseSubtractDlg::IDC_AVERAGE_LABEL),
+                   int(lanix::CNoiseSubtractDlg::IDC_FULL_LABEL)}) {
+        CWnd* label = profile->GetDlgItem(id);
+        ASSERT_NE(label, nullptr) << id;
+        EXPECT_TRUE(label->IsWindowVisible()) << id;
+        EXPECT_FALSE(label->GetWindowText().isEmpty()) << id;
+        CRect r;
+        label->GetWindowRect(&r);
+        profile->ScreenToClient(&r);
+        EXPECT_LE(r.right, client.right) << id;
+    }
+    // On a pane narrower than the dialog's template the title still shows.
+    frame->MoveWindow(0, 0, 796, 780);
+    PumpEvents();
+    profile->GetClientRect(&client);
+    ASSERT_LT(client.Width(), 500);
+    CWnd* title = profile->GetDlgItem(int(lanix::CNoiseSubtractDlg::IDC_TITLE));
+    EXPECT_TRUE(title->IsWindowVisible());
+    CRect r;
+    title->GetWindowRect(&r);
+    profile->ScreenToClient(&r);
+    EXPECT_LE(r.right, client.right);
+}
+
+// In the audit mode a background subtraction through the molecular-weight
+// pages is logged when the step moves on.
+TEST_F(MwQuantificationTest, InTheAuditModeASubtractionIsLoggedWhenTheStepMoves)
+{
+    CAnalyse* a = FourMwLanes();
+    lanix::AnalyseAuditEnv().auditMode = [] { return true; };
+    const QString journal = m_dir.path() + "/audit";
+    ASSERT_TRUE(QDir().mkpath(journal));
+    lanix::AnalyseAuditEnv().auditFolder = [journal] { return journal; };
+    CCFR21_ListAction& actions = Doc()->GetAuditRecord().GetActionList();
+    Pane()->SendMessage(lanix::WM_MW_STEP, 3, 0);
+    lanix::CFunctionsFormView* panel = Pane()->GetFunctionsView();
+    ASSERT_NE(panel, nullptr);
+    panel->SetNoiseMethod(1);
+    Group3(11);
+    Group3(12);
+    Pane()->SendMessage(lanix::WM_MW_STEP, 3, 1);
+    const int before = actions.GetCount();
+    Pane()->SendMessage(lanix::WM_MW_STEP, 3, 0);
+    Group3(10);
+    ASSERT_EQ(a->mw->background.subtracted, 1);
+    Pane()->SendMessage(lanix::WM_MW_STEP, 3, 1);
+    EXPECT_GT(actions.GetCount(), before) << "the subtraction logged as the step moved";
+}
+
+// The separation step's profile over the image: the lane chosen makes its
+// separators from the lane's spots at the lane's top edge, separators the
+// user edited give the spots back, and a gap the lanes cannot take snaps back.
+TEST_F(MwQuantificationTest, SeparationRequestsGoBetweenTheLanesSpotsAndTheSeparators)
+{
+    CAnalyse* a = FourMwLanes();
+    Pane()->SendMessage(lanix::WM_MW_STEP, 3, 1);
+    lanix::CNoiseSubtractDlg* dialog = Pane()->GetNoiseDialog();
+    ASSERT_TRUE(dialog && dialog->GetSafeHwnd());
+    EXPECT_TRUE(dialog->HasProfileImage()) << "the current lane shown on entering the step";
+    EXPECT_EQ(dialog->GetSelectedLane(), a->mw->separation.lane);
+    EXPECT_EQ(dialog->GetSeparationGap(), a->mw->separation.gap) << "the stored gap";
+    lanix::CMwLaneParam& lane = *a->mw->lanes[1];
+    lane.spotLimits = {5, 20, 30, 50};
+    lane.spotFlags = {1, 0};
+    a->mw->separation.gap = 3;
+    dialog->SetSeparationGapRange(0, 100);
+    dialog->SelectLane(2, false);
+    Group3(24, 1);
+    EXPECT_EQ(a->mw->separation.lane, 2);
+    EXPECT_EQ(a->mw->separation.tableLanes, (std::vector<uint16_t>{2}));
+    {
+    lanix::CListSeparation& list = dialog->Viewer().GetSeparationList();
+    ASSERT_EQ(list.GetCount(), 2);
+    lanix::CSeparation* second = nullptr;
+    ASSERT_TRUE(list.GetAt(2, second));
+    EXPECT_EQ(second->start, 20 + 30) << "offset by the lane's top edge";
+    EXPECT_EQ(second->hatched, 1);
+    EXPECT_TRUE(dialog->HasProfileImage());
+    }
+
+    // "Modify the spot separations" on the page: the profile over the image
+    // edits the lane's separations and shows the current lane's separators.
+    lanix::CFunctionsFormView* panel = Pane()->GetFunctionsView();
+    ASSERT_NE(panel, nullptr);
+    ShowRecordsPage();
+    panel->ResetSpotMode();
+    dialog = Pane()->GetNoiseDialog();
+    ASSERT_TRUE(dialog && dialog->GetSafeHwnd());
+    EXPECT_TRUE(dialog->IsSeparationMode());
+    EXPECT_TRUE(dialog->IsWindowVisible());
+    EXPECT_EQ(dialog->GetTitle(), QStringLiteral("Spot separation - Lane ") + a->mw->GetLaneName(2));
+    EXPECT_EQ(dialog->Viewer().GetSeparationList().GetCount(), 2);
+    lanix::test::Shot(Splitter(), "lanix_mw_separation_profile.png");
+    lanix::CListSeparation& list = dialog->Viewer().GetSeparationList();
+
+    int s = 0, e = 0;
+    uint8_t h = 0;
+    ASSERT_TRUE(list.RemoveAt(1, s, e, h));
+    Group3(23);
+    EXPECT_EQ(lane.spotLimits, (std::vector<uint16_t>{30, 50}));
+    EXPECT_EQ(lane.spotFlags, (std::vector<uint16_t>{0}));
+
+    // A gap wider than the lane's bands allow is refused: the dialog shows
+    // the stored gap again.
+    const int gap = a->mw->separation.gap;
+    lane.bandPositions = {10, 40};
+    ASSERT_TRUE(dialog->SetSeparationGap(40));
+    Group3(68, 1);
+    EXPECT_EQ(a->mw->separation.gap, gap);
+    EXPECT_EQ(dialog->GetSeparationGap(), gap);
+}
+
+// The result table's requests of the molecular-weight pages: "Select all
+// lanes" also fills the calibration lanes on the calibration step, "Unselect
+// all lanes" empties them, and on the reference step the reference lanes.
+TEST_F(MwQuantificationTest, ResultTableAndReferenceRequestsReachTheMolecularWeightBlocks)
+{
+    CAnalyse* a = FourMwLanes();
+    a->mw->separation.tableLanes = {2};
+    Pane()->SendMessage(lanix::WM_MW_STEP, 3, 3);
+    ASSERT_EQ(a->mw->step, 4);
+    // The table's lane list names every lane and selects those it shows.
+    lanix::CFormResView* result = Pane()->GetResultView();
+    ASSERT_NE(result, nullptr);
+    lanix::CFormResViewDialogResults* table = result->ResultListDialog();
+    ASSERT_TRUE(table && table->GetSafeHwnd());
+    ASSERT_EQ(table->LaneList().GetCount(), 4);
+    QString entry;
+    table->LaneList().GetText(1, entry);
+    EXPECT_TRUE(entry.contains(a->mw->GetLaneName(2))) << entry.toStdString();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(table->LaneList().GetSel(i) > 0, i == 1) << i;
+    Group3(49);
+    const std::vector<uint16_t> all{1, 2, 3, 4};
+    EXPECT_EQ(a->mw->separation.tableLanes, all);
+    EXPECT_EQ(a->mw->calibration.referenceLanes, all);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_GT(table->LaneList().GetSel(i), 0) << i;
+    Group3(50);
+    EXPECT_TRUE(a->mw->separation.tableLanes.empty());
+    EXPECT_TRUE(a->mw->calibration.referenceLanes.empty());
+
+    // On the volume reference step the selection feeds the reference lanes.
+    Pane()->SendMessage(lanix::WM_MW_STEP, 3, 2);
+    Group3(49);
+    EXPECT_EQ(a->mw->reference.referenceLanes, all);
 }
 
 } // namespace form_image_view_test
