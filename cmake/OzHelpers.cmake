@@ -10,8 +10,9 @@
 # can carry its options into the target's files. A target that adds such
 # options (target_compile_options) must therefore turn the shared header off:
 #   set_target_properties(<target> PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
-# Unity builds are not used: many files of one library define helpers of the
-# same name in their anonymous namespaces.
+# CMake's own unity builds are not used (many files of one library define
+# helpers of the same name in their anonymous namespaces): oz_unity below
+# groups only files that cannot reach each other's names.
 option(OZ_PCH "Precompile the standard, Qt and test headers" ON)
 if(OZ_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fpch-preprocess>)   # lets ccache cache such files
