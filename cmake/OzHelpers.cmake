@@ -90,15 +90,13 @@ endfunction()
 # code is assertions and fixtures, run once; what the tests exercise is the
 # libraries' code, which keeps the configuration's optimisation (the Release
 # libraries are the ones users run). Test files are most of what the build
-# compiles, and their code generation most of their cost: -O0 under the
-# sanitizers (about a third of -O1's compile time; the sanitizers check the
-# test code no less) and -O1 in Release (half of -O3's). Empty: the
+# compiles, and their code generation most of their cost: -O0 (under the
+# sanitizers about a quarter of -O1's compile time, and the sanitizers check the
+# test code no less; in Release under half of -O3's). Empty: the
 # configuration's own flags. Every test program and the test programs'
 # precompiled header use it alike (the header records the optimisation level).
-if(OZ_SANITIZE)
+if(OZ_SANITIZE OR CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
   set(oz_test_opt_default -O0)
-elseif(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
-  set(oz_test_opt_default -O1)
 else()
   set(oz_test_opt_default "")
 endif()
