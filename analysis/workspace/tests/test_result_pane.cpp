@@ -121,6 +121,15 @@ protected:
                 out.emplace_back(r.w, r.l);
         return out;
     }
+    // The report picture, painted; its canvas.
+    CDC* ShowPicture()
+    {
+        pane->SetContent(CFormResView::kPicture, 0);
+        pane->Invalidate(TRUE);
+        pane->UpdateWindow();
+        PumpPane();
+        return pane->GetPictureCanvas();
+    }
     bool Shown(CWnd& w) const { return w.GetSafeHwnd() && (w.GetStyle() & WS_VISIBLE) != 0; }
     CRect RectIn(CWnd& w) const
     {
@@ -546,11 +555,7 @@ TEST_F(ResultPaneTest, TheReportIsDrawnOnThePicturesBackgroundWhereItsWhiteNames
     lanix::CMwDendroParam& block = mwtest::ComputeBandMatrix(a);
     ASSERT_NE(block.valid, 0);
     pane->ShowNoDialog();
-    pane->SetContent(CFormResView::kPicture, 0);
-    pane->Invalidate(TRUE);
-    pane->UpdateWindow();
-    PumpPane();
-    CDC* canvas = pane->GetPictureCanvas();
+    CDC* canvas = ShowPicture();
     ASSERT_NE(canvas, nullptr);
     const COLORREF background = canvas->GetPixel(2, 2);
     EXPECT_NE(background, RGB(255, 255, 255));
@@ -598,11 +603,7 @@ TEST_F(ResultPaneTest, DendrogramStripsOfVerticalLanesShowEachLane)
     block.Compute(a, false);
     ASSERT_NE(block.valid, 0);
     pane->ShowDendroDialog();
-    pane->SetContent(CFormResView::kPicture, 0);
-    pane->Invalidate(TRUE);
-    pane->UpdateWindow();
-    PumpPane();
-    CDC* canvas = pane->GetPictureCanvas();
+    CDC* canvas = ShowPicture();
     ASSERT_NE(canvas, nullptr);
     const TEXTMETRIC& tm = a.textMetrics;
     const lanix::MatchingDrawing layout = block.Layout(a, 20, 50, tm.tmHeight, tm.tmAveCharWidth, tm.tmHeight);
@@ -639,11 +640,7 @@ TEST_F(ResultPaneTest, BandPageSheetsAcrossVerticalLanesShowTheLanes)
     a.detection.paneLanes = {1, 2, 3};
     const auto borders = a.lanes[1]->firstBorder;
     pane->ShowNoDialog();
-    pane->SetContent(CFormResView::kPicture, 0);
-    pane->Invalidate(TRUE);
-    pane->UpdateWindow();
-    PumpPane();
-    CDC* canvas = pane->GetPictureCanvas();
+    CDC* canvas = ShowPicture();
     ASSERT_NE(canvas, nullptr);
     // The sheets run below the pane: the whole picture is looked at.
     std::array<int, 3> seen{};
