@@ -53,6 +53,12 @@ public:
     // Draws the dendrogram at (x, y) in the context's font of the given
     // metrics; the drawing extent is left in extent. Nothing without leaves.
     void Draw(CDC* dc, int x, int y, const TEXTMETRIC& tm, bool lanesBeside, const CMwAnalyse* names);
+    // The scale's labels where they are drawn in the context's font: as laid
+    // out, except that the end labels are kept inside the frame and where
+    // they would run into their neighbours they move outwards and, when that
+    // is not enough, the neighbour moves inwards, until a blank separates
+    // each pair.
+    static std::vector<DendroDrawing::Text> SpacedScaleLabels(CDC* dc, const DendroDrawing& drawing);
     void Serialize(CArchive& ar);
 
     QStringList leafLabels;

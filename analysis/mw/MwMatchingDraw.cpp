@@ -11,6 +11,8 @@
 
 #include <QRect>
 
+#include <algorithm>
+
 namespace lanix {
 
 namespace {
@@ -37,6 +39,31 @@ void Text(CDC* dc, const DendroDrawing::Text& t) { dc->TextOut(t.at.x, t.at.y, t
 
 } // namespace
 
+// The "100%" that starts at the scale's left end would otherwise run into the
+// label of the next tick, which starts 8 pixels before its tick, and the end
+// label at the right into the one before it or over the frame's edge.
+std::vector<DendroDrawing::Text> CKDDendro::SpacedScaleLabels(CDC* dc, const DendroDrawing& d)
+{
+    std::vector<DendroDrawing::Text> labels = d.scaleLabels;
+    const size_t n = labels.size();
+    if (!dc || n < 3)
+        return labels;
+    auto width = [&](const DendroDrawing::Text& t) { return int(dc->GetTextExtent(t.text).cx); };
+    const int blank = std::max(1, int(dc->GetTextExtent(QStringLiteral(" ")).cx));
+    // Left end: out to the frame's edge, then its neighbour inwards.
+    DendroDrawing::Text& first = labels[0];
+    first.at.x = std::max(d.frame.left + 2, std::min(first.at.x, labels[1].at.x - blank - width(first)));
+    labels[1].at.x = std::max(labels[1].at.x, first.at.x + width(first) + blank);
+    // Right end likewise, also drawn inside the frame, the neighbour staying
+    // clear of the label before it.
+    DendroDrawing::Text& last = labels[n - 1];
+    DendroDrawing::Text& before = labels[n - 2];
+    last.at.x = std::min(d.frame.right - 2 - width(last), std::max(last.at.x, before.at.x + width(before) + blank));
+    const int farthest = labels[n - 3].at.x + width(labels[n - 3]) + blank;
+    before.at.x = std::max(farthest, std::min(before.at.x, last.at.x - blank - width(before)));
+    return labels;
+}
+
 void CKDDendro::Draw(CDC* dc, int x, int y, const TEXTMETRIC& tm, bool beside, const CMwAnalyse* names)
 {
     if (!dc || n == 0)
@@ -62,7 +89,7 @@ void CKDDendro::Draw(CDC* dc, int x, int y, const TEXTMETRIC& tm, bool beside, c
     dc->SetTextColor(RGB(0, 0, 0));
     for (const auto& l : d.scale)
         Line(dc, l);
-    for (const auto& t : d.scaleLabels)
+    for (const auto& t : SpacedScaleLabels(dc, d))
         Text(dc, t);
     for (const auto& t : d.labels)
         Text(dc, t);

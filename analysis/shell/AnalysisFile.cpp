@@ -246,6 +246,7 @@ AnalysisReadResult ReadAnalysisFile(CArchive& ar, CImageDoc& doc, bool auditMode
     // The whole file was read: the document takes it.
     doc.m_pEnhStartBuffer = std::move(enhBuffer);
     doc.m_pImage = std::move(image);
+    doc.BuildDisplayImages();
     doc.m_pEnhStartRecord = std::move(enhRecord);
     doc.m_imageRecord = record;
     if (source)

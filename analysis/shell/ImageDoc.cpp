@@ -4,6 +4,7 @@
 
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
+#include "acquisition/image/DibOpen.h"
 #include "acquisition/image/HandOverPaste.h"
 #include "acquisition/image/MemFileBuffer.h"
 #include "acquisition/processing/Gradient.h"
@@ -118,6 +119,34 @@ void CImageDoc::SetImage(const CDib& image)
     m_pImage = std::move(copy);
     m_nDisplayLow = m_pImage->GetLow();
     m_nDisplayHigh = m_pImage->GetHigh();
+    BuildDisplayImages();
+}
+
+void CImageDoc::BuildDisplayImages()
+{
+    // The readers go first: they point into the images they read.
+    m_pImageReader.reset();
+    m_pTurnedReader.reset();
+    m_pTurnedImage.reset();
+    if (!m_pImage || !m_pImage->GetImage())
+        return;
+    auto turned = std::make_unique<CDib>();
+    turned->CopyFrom(*m_pImage);
+    // A clockwise quarter turn mirrored left to right exchanges x and y; the
+    // mirror rebuilds the display with the image's own window.
+    if (turned->GetImage() && turned->Rotate(90.0, false, true)) {
+        turned->FlipHorizontal(false);
+        m_pTurnedImage = std::move(turned);
+        m_pTurnedReader = std::make_unique<CDibOpen>(m_pTurnedImage.get(), true);
+    }
+    m_pImageReader = std::make_unique<CDibOpen>(m_pImage.get(), true);
+}
+
+CDib* CImageDoc::GetTurnedImage()
+{
+    if (!m_pTurnedImage && m_pImage)
+        BuildDisplayImages();
+    return m_pTurnedImage.get();
 }
 
 void CImageDoc::RestoreSourceImage()
@@ -145,7 +174,8 @@ void CImageDoc::SetPolarity(uint8_t mode, float tolerance)
     float oldTolerance = tolerance;
     if (buffer)
         buffer->GetPolarity(oldMode, oldTolerance);
-    for (CBaseDib* b : {buffer, m_pSource ? m_pSource->GetImage() : nullptr, m_pEnhStartBuffer.get()})
+    for (CBaseDib* b : {buffer, m_pSource ? m_pSource->GetImage() : nullptr,
+                        m_pTurnedImage ? m_pTurnedImage->GetImage() : nullptr, m_pEnhStartBuffer.get()})
         if (b)
             b->SetPolarity(mode, tolerance);
     LogAuditAction(PolarityText(oldMode, oldTolerance), PolarityText(mode, tolerance), 44);
@@ -219,6 +249,7 @@ bool CImageDoc::OpenAuditArchive(const QString& path)
         m_palette.assign(p.begin(), p.end());
     }
     m_pImage = std::move(image);
+    BuildDisplayImages();
     return true;
 }
 
@@ -269,6 +300,7 @@ bool CImageDoc::OpenPlainImage(const QString& path)
         m_imageRecord.SetImageName(dot > 0 ? path.left(dot) : path);
     }
     m_pImage = std::move(image);
+    BuildDisplayImages();
     return true;
 }
 
@@ -356,6 +388,7 @@ bool CImageDoc::ReceiveClipboardImage()
     if (!block || !pasted->GetImage() || !pasted->GetImage()->Lock())
         return false;
     m_pImage = std::move(pasted);
+    BuildDisplayImages();
     m_imageRecord = record;
     m_nPaletteCode = paletteKind;
     m_bInvertedPalette = inverted;

@@ -20,6 +20,7 @@
 
 class CBaseDib;
 class CDib;
+class CDibOpen;
 class CDC;
 
 namespace lanix {
@@ -55,6 +56,16 @@ public:
     void SetImage(const CDib& image);
     // The image as it was opened or handed over becomes the image again.
     void RestoreSourceImage();
+    // Rebuilds the image's quarter-turned copy (x and y exchanged: its pixel
+    // (x, y) is the image's (y, x), so lanes whose points are swapped read the
+    // same samples from it) and the pixel readers of both; with no image,
+    // there is no copy and no reader.
+    void BuildDisplayImages();
+    // The quarter-turned copy, built when it is missing; null without image.
+    CDib* GetTurnedImage();
+    // The pixel readers (not opened) of the image and of the turned copy.
+    CDibOpen* GetImageReader() const { return m_pImageReader.get(); }
+    CDibOpen* GetTurnedReader() const { return m_pTurnedReader.get(); }
 
     // ---- files
     // Reads an image file (in the audit mode only an audit image archive);
@@ -152,6 +163,9 @@ public:
     int32_t m_nPaletteCode = 1;
     QString m_strImagePath;
     std::unique_ptr<CDib> m_pSource;
+    std::unique_ptr<CDib> m_pTurnedImage;
+    std::unique_ptr<CDibOpen> m_pImageReader;
+    std::unique_ptr<CDibOpen> m_pTurnedReader;
     QString m_strDocumentPath;
     CListCommentaire m_annotations;
     std::unique_ptr<CImageOpList> m_pImageOps = std::make_unique<CImageOpList>();

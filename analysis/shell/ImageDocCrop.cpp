@@ -79,6 +79,7 @@ BOOL CImageDoc::NewDocumentFromCrop()
     m_nPaletteCode = source->m_nPaletteCode;
     image->RebuildDisplay(false, true);
     m_pImage = std::move(image);
+    BuildDisplayImages();
     m_imageRecord = source->GetImageRecord();
     m_imageRecord.SetCropRect(SRecordRect{rect.left, rect.top, rect.right, rect.bottom});
     m_bCropDocument = 1;

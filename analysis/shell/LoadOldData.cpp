@@ -519,6 +519,7 @@ bool CLoadOldData::LoadColonyFile(CImageDoc& doc, const QString& path)
     if (!image->GetImage())
         return false;
     doc.m_pImage = std::move(image);
+    doc.BuildDisplayImages();
     analysis->SetImage(doc.m_pImage.get(), doc.m_pImage->GetWidth(), doc.m_pImage->GetHeight());
     doc.GetAnalyse()->colonies = std::move(analysis);
     return true;

@@ -116,7 +116,7 @@ void CAnalyse::Draw(CDC* dc, const RECT& view, double zoomX, double zoomY, POINT
         mw->Draw(dc, view, zoomX, zoomY, offset);
 }
 
-void CAnalyse::GetReportSize(CDC* dc, double zoom, int& width, int& height, CDib* image)
+void CAnalyse::GetReportSize(CDC* dc, double zoom, int& width, int& height, CDib* image, CDib* turnedImage)
 {
     width = height = 0;
     if (type == OpticalDensity) {
@@ -124,8 +124,10 @@ void CAnalyse::GetReportSize(CDC* dc, double zoom, int& width, int& height, CDib
     } else if (type == MolecularWeight && mw) {
         // The image is the caller's for this drawing only.
         mw->reportImage = image;
+        mw->turnedImage = turnedImage;
         const SIZE size = mw->DrawReport(dc, POINT{0, 0});
         mw->reportImage = nullptr;
+        mw->turnedImage = nullptr;
         width = size.cx;
         height = size.cy;
     }

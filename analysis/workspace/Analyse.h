@@ -47,7 +47,10 @@ public:
     // The result pane's report drawn into the context and its size; (0, 0)
     // for types without one. image is the document's image, from which the
     // report's lane strips and profiles are read when the analysis holds none.
-    void GetReportSize(CDC* dc, double zoom, int& width, int& height, CDib* image = nullptr);
+    // The image and its quarter-turned copy are the caller's for this drawing
+    // only (the molecular-weight report paints lane strips from them).
+    void GetReportSize(CDC* dc, double zoom, int& width, int& height, CDib* image = nullptr,
+                       CDib* turnedImage = nullptr);
     // The result grid of the active analysis.
     void GetResultTableSize(CDC* dc, CGridModel& grid, int& width, int& height);
     // Mouse events by type; non-zero when the caller must redraw.

@@ -114,6 +114,7 @@ LRESULT CFormImageView::OnMwDefinitionAction(WPARAM wParam, LPARAM lParam)
         if (CImageDoc* doc = GetDocument()) {
             doc->RestoreSourceImage();
             ReplayEnhancements(false, false);
+            doc->BuildDisplayImages();
         }
         mw.migration.Clear();
         mw.migration.correctionUndone = 1;
@@ -334,6 +335,7 @@ void CFormImageView::RebuildAfterCorrection(CMwAnalyse& mw)
             image->RebuildDisplay(false, false);
             mw.background.KeepOriginalImage(*image);
         }
+        doc->BuildDisplayImages();
     }
     UpdateAllDocumentViews();
 }

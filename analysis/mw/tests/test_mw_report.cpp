@@ -3,17 +3,20 @@
 // the sheets' layout, the dendrogram and band matrix drawn, the grid of each
 // step.
 #include "analysis/mw/MwAnalyse.h"
+#include "analysis/mw/MwMatching.h"
 #include "analysis/mw/MwPens.h"
 #include "analysis/mw/tests/MwTestSupport.h"
 #include "analysis/tools/GridModel.h"
 
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/Dc.h"
+#include "platform/gdi/GdiObjects.h"
 
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -246,6 +249,68 @@ TEST(MwReport, LaneStripsBesideTheDendrogramComeFromTheImageGiven)
     EXPECT_EQ(without.Count(RGB(255, 255, 255), inside), area);
     EXPECT_EQ(with.Count(RGB(128, 128, 128), inside), area);
     with.Save("mw_report_dendrogram_strips.png");
+}
+
+// The dendrogram's scale: each end label keeps a blank between itself and
+// its neighbour ("100%" used to run into "90%"), with and without the lane
+// strips, in homology and distance display.
+TEST(MwReport, DendrogramScaleLabelsAreKeptApart)
+{
+    mwtest::InstallTexts();
+    QTemporaryDir dir;
+    CMwAnalyse a;
+    LayLanes(a, dir.path());
+    a.rf.frontLine = 1000;
+    a.rf.frontValue = 1000;
+    a.group = 2;
+    a.step = 2;
+    a.firstMatching.laneSelection = {1, 1, 1};
+    a.firstMatching.Compute(a, false);
+    ASSERT_NE(a.firstMatching.valid, 0);
+    CFont font;
+    lanix::MakeMwLabelFont(font, 0);
+    for (const uint8_t beside : {0, 1})
+        for (const uint8_t distance : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "beside " << int(beside) << " distance " << int(distance));
+            a.firstMatching.lanesBeside = beside;
+            a.firstMatching.distanceDisplay = distance;
+            Picture p(1000, 400);
+            a.DrawReport(&p.dc, POINT{0, 0});
+            CFont* old = p.dc.SelectObject(&font);
+            const int blank = int(p.dc.GetTextExtent(QStringLiteral(" ")).cx);
+            const TEXTMETRIC tm = a.textMetrics;
+            const lanix::DendroDrawing d = a.firstMatching.dendrogram.Layout(beside ? 20 : 50, 50, tm.tmHeight,
+                                                                             tm.tmAveCharWidth, tm.tmHeight,
+                                                                             beside != 0, &a);
+            ASSERT_EQ(d.scaleLabels.size(), 11u);
+            const std::vector<lanix::DendroDrawing::Text> drawn = lanix::CKDDendro::SpacedScaleLabels(&p.dc, d);
+            ASSERT_EQ(drawn.size(), d.scaleLabels.size());
+            std::vector<int> ends;
+            for (const auto& t : drawn)
+                ends.push_back(t.at.x + int(p.dc.GetTextExtent(t.text).cx));
+            p.dc.SelectObject(old);
+            const int top = drawn[0].at.y, bottom = top + tm.tmHeight;
+            for (size_t k = 0; k < drawn.size(); ++k) {
+                SCOPED_TRACE(drawn[k].text.toStdString());
+                EXPECT_EQ(drawn[k].text, d.scaleLabels[k].text);
+                EXPECT_GT(drawn[k].at.x, d.frame.left);
+                EXPECT_LT(ends[k], d.frame.right);
+                if (k > 1 && k + 2 < drawn.size()) {
+                    EXPECT_EQ(drawn[k].at.x, d.scaleLabels[k].at.x) << "the inner labels stay where they are laid";
+                }
+                if (k + 1 < drawn.size()) {
+                    EXPECT_LE(ends[k] + blank, drawn[k + 1].at.x);
+                }
+                // Each label is drawn where it is said to be, with nothing in
+                // the blank after it.
+                EXPECT_LT(p.Count(RGB(255, 255, 255), MwRect{drawn[k].at.x, top, ends[k], bottom}),
+                          (ends[k] - drawn[k].at.x) * tm.tmHeight);
+                const int clear = std::min(ends[k] + blank, d.frame.right);
+                EXPECT_EQ(p.Count(RGB(255, 255, 255), MwRect{ends[k], top, clear, bottom}),
+                          (clear - ends[k]) * tm.tmHeight);
+            }
+            p.Save(beside ? "mw_report_dendrogram_scale_beside.png" : "mw_report_dendrogram_scale.png");
+        }
 }
 
 TEST(MwReport, ResultGridOfEachStep)

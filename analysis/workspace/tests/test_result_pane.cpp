@@ -35,6 +35,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <array>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -119,6 +120,15 @@ protected:
             if (r.msg == message)
                 out.emplace_back(r.w, r.l);
         return out;
+    }
+    // The report picture, painted; its canvas.
+    CDC* ShowPicture()
+    {
+        pane->SetContent(CFormResView::kPicture, 0);
+        pane->Invalidate(TRUE);
+        pane->UpdateWindow();
+        PumpPane();
+        return pane->GetPictureCanvas();
     }
     bool Shown(CWnd& w) const { return w.GetSafeHwnd() && (w.GetStyle() & WS_VISIBLE) != 0; }
     CRect RectIn(CWnd& w) const
@@ -545,11 +555,7 @@ TEST_F(ResultPaneTest, TheReportIsDrawnOnThePicturesBackgroundWhereItsWhiteNames
     lanix::CMwDendroParam& block = mwtest::ComputeBandMatrix(a);
     ASSERT_NE(block.valid, 0);
     pane->ShowNoDialog();
-    pane->SetContent(CFormResView::kPicture, 0);
-    pane->Invalidate(TRUE);
-    pane->UpdateWindow();
-    PumpPane();
-    CDC* canvas = pane->GetPictureCanvas();
+    CDC* canvas = ShowPicture();
     ASSERT_NE(canvas, nullptr);
     const COLORREF background = canvas->GetPixel(2, 2);
     EXPECT_NE(background, RGB(255, 255, 255));
@@ -562,6 +568,93 @@ TEST_F(ResultPaneTest, TheReportIsDrawnOnThePicturesBackgroundWhereItsWhiteNames
             for (int x = name.at.x; x < name.at.x + tm.tmAveCharWidth + 2; ++x)
                 white += canvas->GetPixel(x, y) == RGB(255, 255, 255) ? 1 : 0;
     EXPECT_GT(white, 0);
+}
+
+// Vertical lanes of a gel whose lanes have their own grey: 60, 130 and 200.
+std::unique_ptr<CDib> LaneGreyGel(lanix::CMwAnalyse& a)
+{
+    auto gel = mwtest::MakeImage(400, 300, 8, [](int x, int) { return x < 130 ? 60 : x < 230 ? 130 : 200; });
+    if (!gel || !mwtest::LayFrameLanes(a, lanix::MwRect{30, 20, 330, 280}, 3))
+        return nullptr;
+    gel->RebuildDisplay(false, false);
+    for (size_t i = 0; i < a.lanes.size(); ++i)
+        a.lanes[i]->bandPositions = {uint16_t(40 + 10 * i), 120, 200};
+    return gel;
+}
+
+constexpr COLORREF kLaneGrey[3] = {RGB(60, 60, 60), RGB(130, 130, 130), RGB(200, 200, 200)};
+
+// The strips beside the dendrogram of vertical lanes come from the document's
+// turned image, each lane's strip in that lane's grey.
+TEST_F(ResultPaneTest, DendrogramStripsOfVerticalLanesShowEachLane)
+{
+    SetType(CAnalyse::MolecularWeight);
+    lanix::CMwAnalyse& a = *doc.GetAnalyse()->mw;
+    const std::unique_ptr<CDib> gel = LaneGreyGel(a);
+    ASSERT_NE(gel, nullptr);
+    doc.SetImage(*gel);
+    a.rf.frontLine = 1000;
+    a.rf.frontValue = 1000;
+    a.group = 2;
+    a.step = 2;
+    lanix::CMwDendroParam& block = a.firstMatching;
+    block.laneSelection = {1, 1, 1};
+    block.lanesBeside = 1;
+    block.Compute(a, false);
+    ASSERT_NE(block.valid, 0);
+    pane->ShowDendroDialog();
+    CDC* canvas = ShowPicture();
+    ASSERT_NE(canvas, nullptr);
+    const TEXTMETRIC& tm = a.textMetrics;
+    const lanix::MatchingDrawing layout = block.Layout(a, 20, 50, tm.tmHeight, tm.tmAveCharWidth, tm.tmHeight);
+    ASSERT_EQ(layout.strips.size(), 3u);
+    for (const auto& strip : layout.strips) {
+        SCOPED_TRACE(strip.lane);
+        ASSERT_TRUE(strip.lane >= 1 && strip.lane <= 3);
+        const lanix::MwRect& r = strip.rect;
+        int inLaneGrey = 0, area = 0;
+        for (int y = r.top + 2; y < r.bottom - 2; ++y)
+            for (int x = r.left + 2; x < r.right - 2; ++x, ++area)
+                inLaneGrey += canvas->GetPixel(x, y) == kLaneGrey[strip.lane - 1] ? 1 : 0;
+        EXPECT_EQ(inLaneGrey, area);
+    }
+    ASSERT_TRUE(CWindowDriver::Prepare(&host));
+    if (const char* out = std::getenv("OZ_SCREENSHOTS"))
+        CWindowDriver::SaveCapture(&host, QString::fromLocal8Bit(out) + "/lanix_result_pane_dendrogram_vertical_strips.png");
+}
+
+// The band page's profile sheets laid across vertical lanes read the lanes
+// from the turned image: every lane's grey is on the page.
+TEST_F(ResultPaneTest, BandPageSheetsAcrossVerticalLanesShowTheLanes)
+{
+    SetType(CAnalyse::MolecularWeight);
+    lanix::CMwAnalyse& a = *doc.GetAnalyse()->mw;
+    const std::unique_ptr<CDib> gel = LaneGreyGel(a);
+    ASSERT_NE(gel, nullptr);
+    QTemporaryDir dir;
+    a.workingFolder = dir.path();
+    doc.SetImage(*gel);
+    a.group = 1;
+    a.step = 2;
+    a.detection.paneHorizontal = 1;
+    a.detection.paneLanes = {1, 2, 3};
+    const auto borders = a.lanes[1]->firstBorder;
+    pane->ShowNoDialog();
+    CDC* canvas = ShowPicture();
+    ASSERT_NE(canvas, nullptr);
+    // The sheets run below the pane: the whole picture is looked at.
+    std::array<int, 3> seen{};
+    for (int y = 0; y < 1500; ++y)
+        for (int x = 0; x < 700; ++x)
+            for (int k = 0; k < 3; ++k)
+                seen[size_t(k)] += canvas->GetPixel(x, y) == kLaneGrey[k] ? 1 : 0;
+    for (int k = 0; k < 3; ++k)
+        EXPECT_GT(seen[size_t(k)], 50) << "lane " << k + 1;
+    EXPECT_EQ(a.lanes[1]->firstBorder, borders) << "the lanes are put back upright";
+    EXPECT_EQ(a.frame.horizontal, 0);
+    ASSERT_TRUE(CWindowDriver::Prepare(&host));
+    if (const char* out = std::getenv("OZ_SCREENSHOTS"))
+        CWindowDriver::SaveCapture(&host, QString::fromLocal8Bit(out) + "/lanix_result_pane_band_sheets_across.png");
 }
 
 TEST_F(ResultPaneTest, LookAtThePaneForEachAnalysis)
