@@ -56,7 +56,9 @@ void CDlgRotAngle::SetImageRect(int left, int top, int right, int bottom)
 
 void CDlgRotAngle::InitTracker(int x, int y)
 {
-    m_tracker.SetAngle(0.0);
+    // Only the centre moves: the angle stays the one the edit shows, so that
+    // the take-back that starts every Apply leaves it to the rotation that
+    // follows, and repeated Apply presses turn further.
     m_tracker.Init(x, y);
 }
 

@@ -24,6 +24,7 @@ public:
     void PlaceInView(CWnd* pView);
     // The image rectangle the tracker is confined to (set before creation).
     void SetImageRect(int left, int top, int right, int bottom);
+    // Centres the tracker on the point; its angle is kept.
     void InitTracker(int x, int y);
     // Shows the angle as "%5.2f", checks the reference and moves the tracker.
     void SetAngle(bool horizontal, double angle);
