@@ -29,6 +29,7 @@ BOOL CDlgRotAngle::CreateBar(CWnd* pView)
 BOOL CDlgRotAngle::OnInitDialog()
 {
     CBDialog::OnInitDialog();
+    SetBarBackground();
     m_titles.Clear();
     m_titles.Take(*this, 1270, 16);
     // Each spin step moves the edited value by one degree; the spin's own

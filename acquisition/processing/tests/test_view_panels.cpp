@@ -183,6 +183,47 @@ TEST_F(ViewPanels, BarTitlesWearTheBarsTextLook)
     EXPECT_TRUE(blue) << "the flat-field title in the bars' text colour";
 }
 
+// The background, artefact, flat-field, rotation and crop bars stand on the
+// bars' dark picture (bitmap 452 stretched), not on the plain dialog grey:
+// the bottom-right corner, where no control sits, is dark blue.
+TEST_F(ViewPanels, ImageBarsStandOnTheBarPicture)
+{
+    CDlgPP_BKRemoval background;
+    CDlgPPArtifacts artefacts, flatField;
+    flatField.m_mode = 1;
+    CDlgRotAngle rotation;
+    CDlgCropImage crop;
+    ASSERT_TRUE(background.CreateBar(&view));
+    ASSERT_TRUE(artefacts.CreateBar(&view));
+    ASSERT_TRUE(flatField.CreateBar(&view));
+    ASSERT_TRUE(rotation.CreateBar(&view));
+    ASSERT_TRUE(crop.CreateBar(&view));
+    background.PlaceInView(&view);
+    artefacts.PlaceInView(&view);
+    flatField.PlaceInView(&view);
+    rotation.PlaceInView(&view);
+    crop.PlaceInView(&view);
+    const std::pair<CBDialog*, const char*> bars[] = {{&background, "bar_background.png"},
+                                                      {&artefacts, "bar_artefacts.png"},
+                                                      {&flatField, "bar_flat_field.png"},
+                                                      {&rotation, "bar_rotation.png"},
+                                                      {&crop, "bar_crop.png"}};
+    for (const auto& [bar, name] : bars) {
+        SCOPED_TRACE(name);
+        for (const auto& other : bars)
+            other.first->ShowWindow(other.first == bar ? SW_SHOW : SW_HIDE);
+        EXPECT_EQ(bar->GetBackgroundMode(), 5);
+        EXPECT_FALSE(bar->GetBackgroundBitmap().IsNull());
+        const QImage shot = oz::test::CWindowDriver::Capture(bar);
+        ASSERT_FALSE(shot.isNull());
+        if (const char* out = std::getenv("OZ_SCREENSHOTS"))
+            oz::test::CWindowDriver::SaveCapture(bar, QString::fromLocal8Bit(out) + "/" + QLatin1String(name));
+        const QColor corner = shot.pixelColor(shot.width() - 3, shot.height() - 3);
+        EXPECT_LT(corner.red(), 90);
+        EXPECT_GT(corner.blue(), corner.red());
+    }
+}
+
 TEST_F(ViewPanels, CropBarAppliesUndoesAndEndsThroughTheView)
 {
     CDlgCropImage crop;
