@@ -139,21 +139,31 @@ TEST_F(ViewPanels, BarsAreChildrenDockedAlongTheBottomAtFullWidth)
     EXPECT_EQ(PlaceOf(crop), CRect(0, 700 - height, 640, 700));
 }
 
+// The single-image bars of the image window, made on a view: background
+// removal, artefacts, the flat field (the artefact bar's mode 1), rotation
+// and crop.
+struct SImageBars
+{
+    CDlgPP_BKRemoval background;
+    CDlgPPArtifacts artefacts, flatField;
+    CDlgRotAngle rotation;
+    CDlgCropImage crop;
+    bool Create(CWnd& view)
+    {
+        flatField.m_mode = 1;
+        return background.CreateBar(&view) && artefacts.CreateBar(&view) && flatField.CreateBar(&view) &&
+               rotation.CreateBar(&view) && crop.CreateBar(&view);
+    }
+};
+
 // The titles (and the background bar's scale) in the bars' text colour,
 // bold, 14 pixels high on the background, artefact and flat-field bars, 16 on
 // the rotation and crop bars.
 TEST_F(ViewPanels, BarTitlesWearTheBarsTextLook)
 {
-    CDlgPP_BKRemoval background;
-    CDlgPPArtifacts artefacts, flatField;
-    flatField.m_mode = 1;
-    CDlgRotAngle rotation;
-    CDlgCropImage crop;
-    ASSERT_TRUE(background.CreateBar(&view));
-    ASSERT_TRUE(artefacts.CreateBar(&view));
-    ASSERT_TRUE(flatField.CreateBar(&view));
-    ASSERT_TRUE(rotation.CreateBar(&view));
-    ASSERT_TRUE(crop.CreateBar(&view));
+    SImageBars bars;
+    ASSERT_TRUE(bars.Create(view));
+    auto& [background, artefacts, flatField, rotation, crop] = bars;
     struct SCase
     {
         CDialog* bar;
@@ -188,16 +198,9 @@ TEST_F(ViewPanels, BarTitlesWearTheBarsTextLook)
 // the bottom-right corner, where no control sits, is dark blue.
 TEST_F(ViewPanels, ImageBarsStandOnTheBarPicture)
 {
-    CDlgPP_BKRemoval background;
-    CDlgPPArtifacts artefacts, flatField;
-    flatField.m_mode = 1;
-    CDlgRotAngle rotation;
-    CDlgCropImage crop;
-    ASSERT_TRUE(background.CreateBar(&view));
-    ASSERT_TRUE(artefacts.CreateBar(&view));
-    ASSERT_TRUE(flatField.CreateBar(&view));
-    ASSERT_TRUE(rotation.CreateBar(&view));
-    ASSERT_TRUE(crop.CreateBar(&view));
+    SImageBars made;
+    ASSERT_TRUE(made.Create(view));
+    auto& [background, artefacts, flatField, rotation, crop] = made;
     background.PlaceInView(&view);
     artefacts.PlaceInView(&view);
     flatField.PlaceInView(&view);
