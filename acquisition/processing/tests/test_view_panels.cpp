@@ -195,7 +195,8 @@ TEST_F(ViewPanels, BarTitlesWearTheBarsTextLook)
 
 // The background, artefact, flat-field, rotation and crop bars stand on the
 // bars' dark picture (bitmap 452 stretched), not on the plain dialog grey:
-// the bottom-right corner, where no control sits, is dark blue.
+// the bottom-right corner, where no control sits, is dark blue; so is the
+// inside of the rotation bar's frame.
 TEST_F(ViewPanels, ImageBarsStandOnTheBarPicture)
 {
     SImageBars made;
@@ -225,6 +226,14 @@ TEST_F(ViewPanels, ImageBarsStandOnTheBarPicture)
         EXPECT_LT(corner.red(), 90);
         EXPECT_GT(corner.blue(), corner.red());
     }
+    // The rotation bar's "Lane direction" frame lets the picture through.
+    rotation.ShowWindow(SW_SHOW);
+    const QImage shot = oz::test::CWindowDriver::Capture(&rotation);
+    CRect group;
+    rotation.GetDlgItem(1524)->GetWindowRect(&group);
+    rotation.ScreenToClient(&group);
+    const QColor inside = shot.pixelColor(group.right - 8, group.bottom - 6);
+    EXPECT_LT(inside.red(), 90) << "the frame's inside is the bar's picture";
 }
 
 TEST_F(ViewPanels, CropBarAppliesUndoesAndEndsThroughTheView)
