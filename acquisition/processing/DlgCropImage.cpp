@@ -28,6 +28,7 @@ BOOL CDlgCropImage::CreateBar(CWnd* pView)
 BOOL CDlgCropImage::OnInitDialog()
 {
     CBDialog::OnInitDialog();
+    SetBarBackground();
     m_applied = false;
     m_titles.Clear();
     m_titles.Take(*this, IDC_TITLE, 16);

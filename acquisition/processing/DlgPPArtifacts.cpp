@@ -36,6 +36,7 @@ int CDlgPPArtifacts::DefaultThreshold(int greyLevels)
 BOOL CDlgPPArtifacts::OnInitDialog()
 {
     CBDialog::OnInitDialog();
+    SetBarBackground();
     m_titles.Clear();
     m_titles.Take(*this, 1270, 14);
     m_threshold = DefaultThreshold(m_greyLevels);

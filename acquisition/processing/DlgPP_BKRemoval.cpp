@@ -36,6 +36,7 @@ BOOL CDlgPP_BKRemoval::CreateBar(CWnd* pView)
 BOOL CDlgPP_BKRemoval::OnInitDialog()
 {
     CBDialog::OnInitDialog();
+    SetBarBackground();
     // The title, the scale's two ends and the value in the bars' text look.
     m_titles.Clear();
     for (int id : {1270, 1435, 1436, IDC_VALUE})

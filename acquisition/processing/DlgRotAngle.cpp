@@ -1,5 +1,7 @@
 #include "acquisition/processing/DlgRotAngle.h"
 
+#include "acquisition/ui/ToolkitEnv.h"
+#include "acquisition/ui/TransparentControls.h"
 #include "platform/gdi/Dc.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DialogDefs.h"
@@ -10,11 +12,15 @@
 namespace {
 constexpr UINT kImageProcessCommand = WM_USER + 5;
 constexpr WPARAM kOpRotate = 16, kOpUndoRotation = 28;
+constexpr UINT kLaneGroup = 1524;
+constexpr uint32_t kCheckBackground = 454;   // DEF_GREY
 } // namespace
 
 IMPLEMENT_DYNAMIC(CDlgRotAngle, CBDialog)
 
 CDlgRotAngle::CDlgRotAngle(CWnd* pParent) : CBDialog(IDD, pParent, 220) {}
+
+CDlgRotAngle::~CDlgRotAngle() = default;
 
 BOOL CDlgRotAngle::CreateBar(CWnd* pView)
 {
@@ -29,8 +35,18 @@ BOOL CDlgRotAngle::CreateBar(CWnd* pView)
 BOOL CDlgRotAngle::OnInitDialog()
 {
     CBDialog::OnInitDialog();
+    SetBarBackground();
     m_titles.Clear();
     m_titles.Take(*this, 1270, 16);
+    // Made anew at each opening: the bar's windows are new each time.
+    m_laneGroup = std::make_unique<CTransparentGroupBox>();
+    if (GetDlgItem(int(kLaneGroup)))
+        SubclassDlgItem(kLaneGroup, m_laneGroup.get());
+    for (auto [button, id] : {std::pair{&m_vertical, IDC_VERTICAL}, std::pair{&m_horizontal, IDC_HORIZONTAL}}) {
+        *button = std::make_unique<CTransparentButton>();
+        if (GetDlgItem(id) && SubclassDlgItem(UINT(id), button->get()))
+            (*button)->SetBkColor(oz::toolkit::SkinColour(kCheckBackground));
+    }
     // Each spin step moves the edited value by one degree; the spin's own
     // position is not used.
     if (auto* spin = dynamic_cast<CSpinButtonCtrl*>(GetDlgItem(IDC_SPIN)))
@@ -56,7 +72,9 @@ void CDlgRotAngle::SetImageRect(int left, int top, int right, int bottom)
 
 void CDlgRotAngle::InitTracker(int x, int y)
 {
-    m_tracker.SetAngle(0.0);
+    // Only the centre moves: the angle stays the one the edit shows, so that
+    // the take-back that starts every Apply leaves it to the rotation that
+    // follows, and repeated Apply presses turn further.
     m_tracker.Init(x, y);
 }
 

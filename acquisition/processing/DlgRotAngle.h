@@ -8,6 +8,10 @@
 #include "acquisition/workflow/KDAngleTracker.h"
 
 #include <functional>
+#include <memory>
+
+class CTransparentButton;
+class CTransparentGroupBox;
 
 class CDlgRotAngle : public CBDialog, public CPanelRequest
 {
@@ -19,11 +23,13 @@ public:
                          IDC_APPLY = 1057, IDC_UNDO = 1058, IDC_OK_BUTTON = 1109, IDC_CANCEL_BUTTON = 1110;
 
     explicit CDlgRotAngle(CWnd* pParent = nullptr);
+    ~CDlgRotAngle() override;
 
     BOOL CreateBar(CWnd* pView);
     void PlaceInView(CWnd* pView);
     // The image rectangle the tracker is confined to (set before creation).
     void SetImageRect(int left, int top, int right, int bottom);
+    // Centres the tracker on the point; its angle is kept.
     void InitTracker(int x, int y);
     // Shows the angle as "%5.2f", checks the reference and moves the tracker.
     void SetAngle(bool horizontal, double angle);
@@ -70,4 +76,8 @@ protected:
 
 private:
     CBarLabels m_titles;   // the title and labels in the bars' text look
+    // The "Lane direction" frame and its two check buttons, drawn on the
+    // bar's picture.
+    std::unique_ptr<CTransparentGroupBox> m_laneGroup;
+    std::unique_ptr<CTransparentButton> m_vertical, m_horizontal;
 };

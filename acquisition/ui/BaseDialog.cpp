@@ -14,6 +14,7 @@ IMPLEMENT_DYNAMIC(CBDialog, CTranslucentDialog)
 namespace {
 
 constexpr COLORREF kKeyColour = 147;   // skin colour of the transparent key (255 0 255)
+constexpr UINT kBarBackgroundBitmap = 452;   // the bottom bars' dark picture
 // Room around the caption that stands beside a check lamp (pixels).
 constexpr int kLampCaptionMargin = 4;
 
@@ -162,6 +163,12 @@ int CBDialog::SetBackgroundBitmap(UINT nBitmap)
 {
     m_background.DeleteObject();
     return m_background.LoadBitmap(nBitmap) ? 0 : 1;
+}
+
+void CBDialog::SetBarBackground()
+{
+    SetBackgroundMode(5, 0);
+    SetBackgroundBitmap(kBarBackgroundBitmap);
 }
 
 void CBDialog::DeleteBandBitmaps()

@@ -75,6 +75,9 @@ public:
     void StartGuardTimer();
     bool IsGuardTimerRunning() const { return m_guardTimer != 0; }
     void DockToBottom(CWnd* pParent);
+    // The look of the image window's bottom bars: bitmap 452 stretched over
+    // the bar (mode 5, no offset).
+    void SetBarBackground();
     virtual void BuildGradient(COLORREF colourA, COLORREF colourB, double percent);
     // The gradient between colour 1 and colour 2 over a w x h area.
     void PaintGradient(CDC* pDC, int width, int height) const;

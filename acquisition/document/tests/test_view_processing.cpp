@@ -48,6 +48,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -165,6 +167,109 @@ std::vector<int> OutlierReference(const std::vector<int>& v, int w, int h, int r
             if ((bright ? c - median : median - c) > t)
                 out[size_t(y * w + x)] = median;
         }
+    return out;
+}
+
+// The level a turn gives the corners the picture no longer covers, worked
+// out from the pixels: with automatic polarity the occupied range's dark end,
+// or its light end when more pixels lie in its upper half (the last row and
+// column are not counted; the top 1 % of the pixels by default is left out
+// of the range); 0 with a fixed polarity.
+int TurnBackground(const std::vector<int>& v, int w, int h, int levels, int mode, float polarityLevel)
+{
+    if (mode == 1 || mode == 2)
+        return 0;
+    std::vector<int64_t> counts(size_t(levels), 0);
+    for (int y = 0; y < h - 1; ++y)
+        for (int x = 0; x < w - 1; ++x)
+            ++counts[size_t(v[size_t(y * w + x)])];
+    int lo = 0;
+    while (lo < levels && counts[size_t(lo)] == 0)
+        ++lo;
+    if (lo == levels)
+        lo = 0;
+    const float share = polarityLevel * 0.1f;
+    const int64_t n = int64_t(float(w * h) * share);
+    int hi = levels - 1;
+    int64_t sum = 0;
+    for (int level = levels - 1; level >= lo; --level) {
+        sum += counts[size_t(level)];
+        if (sum > n) {
+            hi = level;
+            break;
+        }
+    }
+    const int mid = lo + (hi - lo) / 2;
+    int64_t below = 0, above = 0;
+    for (int level = lo; level <= mid; ++level)
+        below += counts[size_t(level)];
+    for (int level = mid + 1; level <= hi; ++level)
+        above += counts[size_t(level)];
+    return above > below ? hi : lo;
+}
+
+// The picture (w x h levels, top row first) turned by angle degrees about its
+// centre, clockwise on the screen for positive angles: each pixel of the
+// turned box (the corners' truncated half-extents X, Y give 2X + 2 by 2Y + 2)
+// samples the picture bilinearly (the first two rows and the edges as the
+// sampler takes them), the uncovered ones take the background; then the
+// centred part of the size of the bounding box of the turned picture
+// (2X + 1 by 2Y + 1 halved) is kept. Width and height first.
+std::vector<int> TurnReference(const std::vector<int>& v, int w, int h, double angle, int background)
+{
+    const double theta = -angle * 0.017453292519943295;
+    const double c = std::cos(theta), s = std::sin(theta);
+    const double cx = w / 2.0, cy = h / 2.0;
+    int halfW = 0, halfH = 0;
+    for (double x : {-cx, cx})
+        for (double y : {-cy, cy}) {
+            halfW = std::max(halfW, std::abs(int(std::trunc(c * x - s * y))));
+            halfH = std::max(halfH, std::abs(int(std::trunc(s * x + c * y))));
+        }
+    const int nw = 2 * halfW + 2, nh = 2 * halfH + 2;
+    const int dx = std::max(0, (nw - w) / 2), dy = std::max(0, (nh - h) / 2);
+    auto at = [&](int x, int y) { return double(v[size_t(y * w + x)]); };
+    std::vector<int> turned(size_t(nw * nh), background);
+    for (int Y = 0; Y < nh; ++Y)
+        for (int X = 0; X < nw; ++X) {
+            const int x = X - dx, y = Y - dy;
+            double sx = c * (x - cx) - s * (y - cy) + cx;
+            double sy = s * (x - cx) + c * (y - cy) + cy;
+            if (!(sx >= -0.01 && sx < w && sy >= -0.01 && sy < h))
+                continue;
+            sx = sx < 0 ? 0 : sx >= w - 1 ? w - 1.001 : sx;
+            sy = sy < 0 ? 0 : sy > h - 1 ? h - 1.001 : sy;
+            const double tx = std::trunc(sx), ty = std::trunc(sy);
+            const int x0 = std::clamp(int(tx), 0, w - 2), y0 = std::clamp(int(ty), 0, h - 2);
+            double value = at(x0, y0);
+            if (y0 > 1) {
+                const double fx = sx - tx, fy = sy - ty;
+                const double top = at(x0, y0) + fx * (at(x0 + 1, y0) - at(x0, y0));
+                value = top + fy * (at(x0, y0 + 1) + fx * (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) - top);
+            }
+            turned[size_t(Y * nw + X)] = int(std::trunc(value + 0.5));
+        }
+    // The bounding box of the picture turned about its centre.
+    double a = angle;
+    while (a >= 360)
+        a -= 360;
+    while (a < 0)
+        a += 360;
+    const double r = a * 3.141592653589793 * (1.0 / 180.0);
+    int boxW = 0, boxH = 0;
+    for (double x : {-w / 2.0, w / 2.0})
+        for (double y : {-h / 2.0, h / 2.0}) {
+            boxW = std::max(boxW, std::abs(int(std::trunc(x * std::cos(r) - y * std::sin(r)))));
+            boxH = std::max(boxH, std::abs(int(std::trunc(x * std::sin(r) + y * std::cos(r)))));
+        }
+    boxW = 2 * boxW + 1;
+    boxH = 2 * boxH + 1;
+    const int left = nw / 2 - boxW / 2, top = nh / 2 - boxH / 2;
+    const int right = boxW / 2 + nw / 2 - 1, bottom = boxH / 2 + nh / 2 - 1;
+    std::vector<int> out{right - left + 1, bottom - top + 1};
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x)
+            out.push_back(turned[size_t(y * nw + x)]);
     return out;
 }
 
@@ -556,6 +661,64 @@ TEST_F(ViewProcessingTest, ToolResultsMatchTheirReferencesAndUndoRestoresEachBit
         flatField->SendMessage(WM_COMMAND, CDlgPPArtifacts::IDC_UNDO);
         EXPECT_EQ(PixelsOf(rig.doc), flatImage) << Differences(PixelsOf(rig.doc), flatImage);
         flatField->SendMessage(WM_COMMAND, CDlgPPArtifacts::IDC_CANCEL_BUTTON);
+    }
+}
+
+// The rotation bar on 8-, 12- and 16-bit pictures with a slope in both
+// directions and a bright speck: each Apply turns the picture as opened by
+// the running total (so a second Apply of the shown angle turns it twice as
+// far), equal to the turn worked out here; Undo gives the picture back bit
+// for bit, and a turn the other way matches too.
+TEST_F(ViewProcessingTest, RotationMatchesItsReferenceAndUndoRestoresEachBitForBit)
+{
+    constexpr int w = 24, h = 16;
+    for (int depth : {8, 12, 16}) {
+        SCOPED_TRACE(depth);
+        const int levels = 1 << depth;
+        SProcessingRig rig(w, h);
+        CImageView& view = *rig.view;
+        std::vector<int> values(size_t(w * h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                values[size_t(y * w + x)] = (levels - 1) * (x * x + 7 * y) / ((w - 1) * (w - 1) + 7 * (h - 1));
+        values[size_t(6 * w + 9)] = levels - 1;
+        FillCurrent(rig.doc, depth, w, h, values);
+        const std::vector<int> original = PixelsOf(rig.doc);
+        const CBaseDib* source = rig.doc->GetCurrentDib()->GetImage();
+        const int background =
+            TurnBackground(values, w, h, levels, source->GetPolarityMode(), source->GetPolarityLevel());
+
+        view.ToggleRotationPanel();
+        CDlgRotAngle* rotation = view.GetRotationPanel();
+        ASSERT_TRUE(view.IsRotationPanelOpen());
+        auto apply = [&] {
+            rotation->SendMessage(WM_COMMAND, CDlgRotAngle::IDC_APPLY);
+            oz::test::CWindowDriver::ProcessEvents(50);   // posted
+        };
+        auto undo = [&] {
+            rotation->SendMessage(WM_COMMAND, CDlgRotAngle::IDC_UNDO);
+            oz::test::CWindowDriver::ProcessEvents(50);
+            EXPECT_EQ(PixelsOf(rig.doc), original) << Differences(PixelsOf(rig.doc), original);
+        };
+        rotation->SetAngle(true, 10.0);
+        apply();
+        std::vector<int> want = TurnReference(values, w, h, 10.0, background);
+        EXPECT_EQ(PixelsOf(rig.doc), want) << Differences(PixelsOf(rig.doc), want);
+        apply();
+        CImageOpRecord* last = nullptr;
+        ASSERT_TRUE(rig.Image()->GetOperations().GetLast(last));
+        EXPECT_EQ(last->m_kind, kOpRotation);
+        EXPECT_EQ(last->m_value, 2000) << "the second Apply turns by the running total";
+        want = TurnReference(values, w, h, 20.0, background);
+        EXPECT_EQ(PixelsOf(rig.doc), want) << Differences(PixelsOf(rig.doc), want);
+        undo();
+
+        rotation->SetAngle(false, -7.5);
+        apply();
+        want = TurnReference(values, w, h, -7.5, background);
+        EXPECT_EQ(PixelsOf(rig.doc), want) << Differences(PixelsOf(rig.doc), want);
+        undo();
+        view.ToggleRotationPanel();
     }
 }
 

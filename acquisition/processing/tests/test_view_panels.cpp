@@ -139,21 +139,31 @@ TEST_F(ViewPanels, BarsAreChildrenDockedAlongTheBottomAtFullWidth)
     EXPECT_EQ(PlaceOf(crop), CRect(0, 700 - height, 640, 700));
 }
 
+// The single-image bars of the image window, made on a view: background
+// removal, artefacts, the flat field (the artefact bar's mode 1), rotation
+// and crop.
+struct SImageBars
+{
+    CDlgPP_BKRemoval background;
+    CDlgPPArtifacts artefacts, flatField;
+    CDlgRotAngle rotation;
+    CDlgCropImage crop;
+    bool Create(CWnd& view)
+    {
+        flatField.m_mode = 1;
+        return background.CreateBar(&view) && artefacts.CreateBar(&view) && flatField.CreateBar(&view) &&
+               rotation.CreateBar(&view) && crop.CreateBar(&view);
+    }
+};
+
 // The titles (and the background bar's scale) in the bars' text colour,
 // bold, 14 pixels high on the background, artefact and flat-field bars, 16 on
 // the rotation and crop bars.
 TEST_F(ViewPanels, BarTitlesWearTheBarsTextLook)
 {
-    CDlgPP_BKRemoval background;
-    CDlgPPArtifacts artefacts, flatField;
-    flatField.m_mode = 1;
-    CDlgRotAngle rotation;
-    CDlgCropImage crop;
-    ASSERT_TRUE(background.CreateBar(&view));
-    ASSERT_TRUE(artefacts.CreateBar(&view));
-    ASSERT_TRUE(flatField.CreateBar(&view));
-    ASSERT_TRUE(rotation.CreateBar(&view));
-    ASSERT_TRUE(crop.CreateBar(&view));
+    SImageBars bars;
+    ASSERT_TRUE(bars.Create(view));
+    auto& [background, artefacts, flatField, rotation, crop] = bars;
     struct SCase
     {
         CDialog* bar;
@@ -181,6 +191,49 @@ TEST_F(ViewPanels, BarTitlesWearTheBarsTextLook)
             blue = p.blue() > 150 && p.red() < 60 && p.green() < 120;
         }
     EXPECT_TRUE(blue) << "the flat-field title in the bars' text colour";
+}
+
+// The background, artefact, flat-field, rotation and crop bars stand on the
+// bars' dark picture (bitmap 452 stretched), not on the plain dialog grey:
+// the bottom-right corner, where no control sits, is dark blue; so is the
+// inside of the rotation bar's frame.
+TEST_F(ViewPanels, ImageBarsStandOnTheBarPicture)
+{
+    SImageBars made;
+    ASSERT_TRUE(made.Create(view));
+    auto& [background, artefacts, flatField, rotation, crop] = made;
+    background.PlaceInView(&view);
+    artefacts.PlaceInView(&view);
+    flatField.PlaceInView(&view);
+    rotation.PlaceInView(&view);
+    crop.PlaceInView(&view);
+    const std::pair<CBDialog*, const char*> bars[] = {{&background, "bar_background.png"},
+                                                      {&artefacts, "bar_artefacts.png"},
+                                                      {&flatField, "bar_flat_field.png"},
+                                                      {&rotation, "bar_rotation.png"},
+                                                      {&crop, "bar_crop.png"}};
+    for (const auto& [bar, name] : bars) {
+        SCOPED_TRACE(name);
+        for (const auto& other : bars)
+            other.first->ShowWindow(other.first == bar ? SW_SHOW : SW_HIDE);
+        EXPECT_EQ(bar->GetBackgroundMode(), 5);
+        EXPECT_FALSE(bar->GetBackgroundBitmap().IsNull());
+        const QImage shot = oz::test::CWindowDriver::Capture(bar);
+        ASSERT_FALSE(shot.isNull());
+        if (const char* out = std::getenv("OZ_SCREENSHOTS"))
+            oz::test::CWindowDriver::SaveCapture(bar, QString::fromLocal8Bit(out) + "/" + QLatin1String(name));
+        const QColor corner = shot.pixelColor(shot.width() - 3, shot.height() - 3);
+        EXPECT_LT(corner.red(), 90);
+        EXPECT_GT(corner.blue(), corner.red());
+    }
+    // The rotation bar's "Lane direction" frame lets the picture through.
+    rotation.ShowWindow(SW_SHOW);
+    const QImage shot = oz::test::CWindowDriver::Capture(&rotation);
+    CRect group;
+    rotation.GetDlgItem(1524)->GetWindowRect(&group);
+    rotation.ScreenToClient(&group);
+    const QColor inside = shot.pixelColor(group.right - 8, group.bottom - 6);
+    EXPECT_LT(inside.red(), 90) << "the frame's inside is the bar's picture";
 }
 
 TEST_F(ViewPanels, CropBarAppliesUndoesAndEndsThroughTheView)
