@@ -1528,6 +1528,20 @@ TEST_F(OdProfileTest, SeparationProfileDialogShowsTheLaneOnStepEntryAndLaneChoic
     dialog = Pane()->GetNoiseDialog();
     ASSERT_TRUE(dialog && dialog->GetSafeHwnd());
     EXPECT_TRUE(dialog->IsSeparationMode());
+    // The new dialog lists the lanes and shows the separation lane at once,
+    // without waiting for a pick in its lane box.
+    EXPECT_TRUE(dialog->HasProfileImage()) << "the separation lane shown on the mode change";
+    EXPECT_EQ(dialog->GetSelectedLane(), a->od->separation.lane);
+    EXPECT_EQ(a->od->rects.currentLane, a->od->separation.lane);
+    EXPECT_TRUE(dialog->GetTitle().endsWith(QStringLiteral("Lane ") + a->od->GetLaneName(a->od->separation.lane)))
+        << dialog->GetTitle().toStdString();
+    // A stored lane beyond the lanes is held within them.
+    a->od->separation.lane = 7;
+    Pane()->SendMessage(lanix::WM_OD_PAGE_ACTION, WPARAM(1 << 16 | 3), LPARAM(19 << 16 | 2));
+    ASSERT_EQ(Pane()->GetNoiseDialog(), dialog);
+    EXPECT_EQ(a->od->separation.lane, 2);
+    EXPECT_EQ(dialog->GetSelectedLane(), 2);
+    EXPECT_EQ(a->od->rects.currentLane, 2);
 }
 
 // The background step's lane profile in the result pane: a profile method
@@ -1819,6 +1833,76 @@ TEST_F(MwQuantificationTest, SeparationRequestsGoBetweenTheLanesSpotsAndTheSepar
     Group3(68, 1);
     EXPECT_EQ(a->mw->separation.gap, gap);
     EXPECT_EQ(dialog->GetSeparationGap(), gap);
+}
+
+// A request of a lane, band, marker or result page first brings the record
+// and the panes in line with the page the panel shows: coming from the
+// separation step, the profile over the image gives way to the image.
+TEST_F(MwQuantificationTest, LaneAndResultPageRequestsFirstTakeThePanelsStep)
+{
+    CAnalyse* a = FourMwLanes();
+    struct Case
+    {
+        uint8_t group, page;
+        int code;
+    };
+    // Codes that change nothing themselves: cursor size, and a repaint.
+    for (const Case& c : {Case{1, 1, 7}, Case{2, 0, 36}}) {
+        Pane()->SendMessage(lanix::WM_MW_STEP, 3, 1);
+        ASSERT_TRUE(Pane()->GetNoiseDialog()) << int(c.group);
+        lanix::CFunctionsFormView* panel = Pane()->GetFunctionsView();
+        ASSERT_NE(panel, nullptr);
+        panel->m_nTab = c.group;
+        panel->m_nStep = c.page;
+        Pane()->SendMessage(lanix::WM_MW_PAGE_ACTION, WPARAM(uint32_t(c.group) << 16 | (c.page + 1u)),
+                            LPARAM(c.code << 16));
+        EXPECT_EQ(a->mw->group, c.group);
+        EXPECT_EQ(a->mw->step, c.page + 1);
+        EXPECT_EQ(Pane()->GetNoiseDialog(), nullptr) << int(c.group);
+        EXPECT_TRUE(Pane()->ImageControl().GetStyle() & WS_VISIBLE) << int(c.group);
+    }
+}
+
+// The result table's "Show Image" and 3-D buttons on the molecular-weight
+// side: each 3-D button opens its view over the image pane and closes it
+// again; "Show Image" shows the result pane's picture while it is checked.
+TEST_F(MwQuantificationTest, TheResultTableOpensAndClosesTheThreeDViewsAndShowsTheImage)
+{
+    FourMwLanes();
+    Pane()->SendMessage(lanix::WM_MW_STEP, 3, 3);
+    lanix::CFormResView* result = Pane()->GetResultView();
+    ASSERT_NE(result, nullptr);
+    lanix::CFormResViewDialogResults* table = result->ResultListDialog();
+    ASSERT_TRUE(table && table->GetSafeHwnd());
+    ShowRecordsPage();
+    const auto click = [table](int id) { table->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); };
+    struct Case
+    {
+        int button, mode;
+        UINT title;
+    };
+    const Case cases[] = {{lanix::CFormResViewDialogResults::IDC_HISTOGRAM_3D, 0, 219},
+                          {lanix::CFormResViewDialogResults::IDC_PROFILE_3D, 1, 216},
+                          {lanix::CFormResViewDialogResults::IDC_PROFILE_1D, 2, 218}};
+    // (No events while a view is open: the offscreen platform cannot show a
+    // rendering surface.)
+    for (const Case& c : cases) {
+        click(c.button);
+        lanix::CDlg3DViewSimple* view = Pane()->GetThreeDView(c.mode);
+        ASSERT_NE(view, nullptr) << c.mode;
+        EXPECT_EQ(view->GetMode(), c.mode);
+        EXPECT_EQ(view->GetWindowText(), app->LoadText(c.title)) << c.mode;
+        EXPECT_TRUE(view->GetStyle() & WS_VISIBLE) << c.mode;
+        click(c.button);
+        EXPECT_EQ(Pane()->GetThreeDView(c.mode), nullptr) << c.mode;
+    }
+    CWnd& picture = result->Picture();
+    ASSERT_TRUE(picture.GetSafeHwnd());
+    for (int i = 0; i < 2; ++i) {
+        click(lanix::CFormResViewDialogResults::IDC_SHOW_IMAGE);
+        const bool checked = table->ShowImageButton().GetCheck() == BST_CHECKED;
+        EXPECT_EQ((picture.GetStyle() & WS_VISIBLE) != 0, checked) << i;
+    }
 }
 
 // The result table's requests of the molecular-weight pages: "Select all
