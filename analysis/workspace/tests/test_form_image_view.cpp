@@ -5,6 +5,7 @@
 #include "acquisition/image/Dib.h"
 #include "acquisition/processing/DlgSelGreyLevel.h"
 #include "acquisition/records/AuditRecord.h"
+#include "acquisition/ui/ToolkitEnv.h"
 #include "analysis/workspace/tests/AnalysisProgramFixture.h"
 #include "analysis/app/SkinnedDialog.h"
 #include "analysis/shell/GelmoraApp.h"
@@ -631,6 +632,27 @@ TEST_F(FormImageViewTest, ClosingTheLastWindowDropsThePaletteFilesAndTellsTheMai
         EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
     EXPECT_TRUE(QFile::exists(kept));
     EXPECT_NE(frame->GetSafeHwnd(), nullptr) << "the program stays; the main frame decides";
+}
+
+// The shared dialog toolkit paints with this program's colours (the panel's
+// tabs among them), falls back on its own table for numbers this program
+// lacks, and gets its own lookup back when the program ends.
+TEST_F(FormImageViewTest, TheToolkitPaintsWithTheProgramsColours)
+{
+    StartOn(0);
+    EXPECT_EQ(oz::toolkit::SkinColour(541), RGB(0, 128, 255)) << "the active tab";
+    EXPECT_EQ(oz::toolkit::SkinColour(449), RGB(253, 253, 251)) << "the active tab's text";
+    EXPECT_EQ(oz::toolkit::SkinColour(103), RGB(0, 255, 104)) << "a number only the toolkit's table has";
+    lanix::CFunctionsFormView* panel = Pane()->GetFunctionsView();
+    ASSERT_NE(panel, nullptr);
+    const QImage shot = oz::test::CWindowDriver::Capture(panel);
+    int active = 0;
+    for (int y = 0; y < std::min(shot.height(), 40); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            active += shot.pixel(x, y) == qRgb(0, 128, 255) ? 1 : 0;
+    EXPECT_GT(active, 100) << "the current tab stands out in the active colour";
+    app.reset();
+    EXPECT_EQ(oz::toolkit::SkinColour(449), RGB(0, 1, 2)) << "the toolkit's own table again";
 }
 
 // The calibration band assignment run for the calibration pages: the block
