@@ -236,6 +236,29 @@ protected:
     // An optical-density analysis of a banded gel with two lanes added on
     // the lane page.
     CAnalyse* TwoOdLanes();
+    // The result table's 3-D buttons, the view each opens and its title.
+    struct ThreeDButton
+    {
+        int button, mode;
+        UINT title;
+    };
+    static constexpr ThreeDButton kThreeDButtons[] = {{lanix::CFormResViewDialogResults::IDC_HISTOGRAM_3D, 0, 219},
+                                                      {lanix::CFormResViewDialogResults::IDC_PROFILE_3D, 1, 216},
+                                                      {lanix::CFormResViewDialogResults::IDC_PROFILE_1D, 2, 218}};
+    // Clicks a 3-D button of the table; the view it opened (checked for its
+    // kind, title and visibility), or null.
+    lanix::CDlg3DViewSimple* OpenThreeDView(lanix::CFormResViewDialogResults& table, const ThreeDButton& b)
+    {
+        table.SendMessage(WM_COMMAND, MAKEWPARAM(b.button, BN_CLICKED), 0);
+        lanix::CDlg3DViewSimple* view = Pane()->GetThreeDView(b.mode);
+        EXPECT_NE(view, nullptr) << b.mode;
+        if (view) {
+            EXPECT_EQ(view->GetMode(), b.mode);
+            EXPECT_EQ(view->GetWindowText(), app->LoadText(b.title)) << b.mode;
+            EXPECT_TRUE(view->GetStyle() & WS_VISIBLE) << b.mode;
+        }
+        return view;
+    }
 
     oz::test::CServiceDoubles doubles;
 };
@@ -956,25 +979,13 @@ TEST_F(FormImageViewTest, TheResultTableOpensAndClosesTheThreeDViewsAndShowsTheI
     const auto click = [table](int id) { table->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); };
     CRect mainFrame;
     frame->GetWindowRect(&mainFrame);
-    struct Case
-    {
-        int button, mode;
-        UINT title;
-    };
-    const Case cases[] = {{lanix::CFormResViewDialogResults::IDC_HISTOGRAM_3D, 0, 219},
-                          {lanix::CFormResViewDialogResults::IDC_PROFILE_3D, 1, 216},
-                          {lanix::CFormResViewDialogResults::IDC_PROFILE_1D, 2, 218}};
-    for (const Case& c : cases) {
-        click(c.button);
-        lanix::CDlg3DViewSimple* view = Pane()->GetThreeDView(c.mode);
+    for (const ThreeDButton& c : kThreeDButtons) {
+        lanix::CDlg3DViewSimple* view = OpenThreeDView(*table, c);
         ASSERT_NE(view, nullptr) << c.mode;
-        EXPECT_EQ(view->GetMode(), c.mode);
-        EXPECT_EQ(view->GetWindowText(), app->LoadText(c.title)) << c.mode;
         CRect placed;
         view->GetWindowRect(&placed);
         EXPECT_EQ(placed, lanix::CDlg3DViewSimple::Placement(c.mode, mainFrame, GetSystemMetrics(SM_CYCAPTION)))
             << c.mode;
-        EXPECT_TRUE(view->GetStyle() & WS_VISIBLE) << c.mode;
     }
     EXPECT_EQ(Pane()->GetThreeDView(0)->TypeList().GetCurSel(), 0) << "the histogram opens on the volumes";
     // The views draw the lanes chosen in the table.
@@ -1898,23 +1909,10 @@ TEST_F(MwQuantificationTest, TheResultTableOpensAndClosesTheThreeDViewsAndShowsT
     ASSERT_TRUE(table && table->GetSafeHwnd());
     ShowRecordsPage();
     const auto click = [table](int id) { table->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); };
-    struct Case
-    {
-        int button, mode;
-        UINT title;
-    };
-    const Case cases[] = {{lanix::CFormResViewDialogResults::IDC_HISTOGRAM_3D, 0, 219},
-                          {lanix::CFormResViewDialogResults::IDC_PROFILE_3D, 1, 216},
-                          {lanix::CFormResViewDialogResults::IDC_PROFILE_1D, 2, 218}};
     // (No events while a view is open: the offscreen platform cannot show a
     // rendering surface.)
-    for (const Case& c : cases) {
-        click(c.button);
-        lanix::CDlg3DViewSimple* view = Pane()->GetThreeDView(c.mode);
-        ASSERT_NE(view, nullptr) << c.mode;
-        EXPECT_EQ(view->GetMode(), c.mode);
-        EXPECT_EQ(view->GetWindowText(), app->LoadText(c.title)) << c.mode;
-        EXPECT_TRUE(view->GetStyle() & WS_VISIBLE) << c.mode;
+    for (const ThreeDButton& c : kThreeDButtons) {
+        ASSERT_NE(OpenThreeDView(*table, c), nullptr) << c.mode;
         click(c.button);
         EXPECT_EQ(Pane()->GetThreeDView(c.mode), nullptr) << c.mode;
     }
