@@ -1896,6 +1896,24 @@ TEST_F(MwQuantificationTest, LaneAndResultPageRequestsFirstTakeThePanelsStep)
     }
 }
 
+// In the distance variant the distance page stands in for the marker page;
+// its requests give the record step number 4, the other pages theirs.
+TEST_F(FormImageViewTest, TheDistancePagesRequestsCountAsStepFour)
+{
+    StartOn(2, 480, 320);
+    CAnalyse* a = Doc()->GetAnalyse();
+    ASSERT_TRUE(a && a->mw);
+    lanix::CFunctionsFormView* panel = Pane()->GetFunctionsView();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->IsDistanceMode());
+    panel->m_nTab = 1;
+    for (const auto& [page, step] : {std::pair{2, 4}, std::pair{1, 2}}) {
+        panel->m_nStep = uint8_t(page);
+        Pane()->SendMessage(lanix::WM_MW_PAGE_ACTION, WPARAM(1 << 16 | (page + 1)), LPARAM(43 << 16));
+        EXPECT_EQ(a->mw->step, step) << page;
+    }
+}
+
 // The result table's "Show Image" and 3-D buttons on the molecular-weight
 // side: each 3-D button opens its view over the image pane and closes it
 // again; "Show Image" shows the result pane's picture while it is checked.
