@@ -65,8 +65,10 @@ CGelmoraApp::CGelmoraApp(std::unique_ptr<CSettingsStore> store)
 
 CGelmoraApp::~CGelmoraApp()
 {
-    if (m_bToolkitTexts)
+    if (m_bToolkitTexts) {
         oz::toolkit::Env().loadText = m_toolkitTexts;
+        oz::toolkit::Env().skinColour = m_toolkitColours;
+    }
     SetAppLanguages(nullptr);
     if (g_app == this)
         g_app = nullptr;
@@ -300,15 +302,20 @@ BOOL CGelmoraApp::InitInstance()
     m_languages->ChooseLanguage();
     m_languages->LoadLanguageLibrary();
     SetAppLanguages(m_languages.get());
-    // The shared dialog toolkit reads this program's texts (its pages and
-    // panels are numbered in this program's table); the toolkit's own table
-    // answers the numbers this program does not have.
+    // The shared dialog toolkit reads this program's texts and colours (its
+    // pages and panels are numbered in this program's tables); the toolkit's
+    // own tables answer the numbers this program does not have.
     if (!m_bToolkitTexts) {
         m_toolkitTexts = oz::toolkit::Env().loadText;
+        m_toolkitColours = oz::toolkit::Env().skinColour;
         m_bToolkitTexts = true;
         oz::toolkit::Env().loadText = [this](uint32_t n) {
             const QString text = LoadText(n);
             return text.isEmpty() && m_toolkitTexts ? m_toolkitTexts(n) : text;
+        };
+        oz::toolkit::Env().skinColour = [this](uint32_t n) {
+            const COLORREF colour = COLORREF(GetDefaultColour(n));
+            return colour == 0 && m_toolkitColours ? m_toolkitColours(n) : colour;
         };
     }
 

@@ -135,8 +135,9 @@ private:
     QString m_strAuditFolder;
     int m_nArrayFontCoefficient = 100;
     std::unique_ptr<CLanguageList> m_languages;
-    // The toolkit's text lookup before this program put its own in.
+    // The toolkit's text and colour lookups before this program put its own in.
     std::function<QString(uint32_t)> m_toolkitTexts;
+    std::function<COLORREF(uint32_t)> m_toolkitColours;
     bool m_bToolkitTexts = false;
     bool m_bNewDocFromHandOver = false;
     CMultiDocTemplate* m_templates[5] = {};

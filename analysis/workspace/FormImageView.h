@@ -349,6 +349,10 @@ private:
     CDlg3DViewSimple* m_pOneDView = nullptr;
     int m_bViewReady = 0;
     int m_bSettingUpStep = 0;
+    // Set while a molecular-weight step is entered: the notices its pages
+    // send while they are loaded belong to that step and leave the record's
+    // step alone.
+    bool m_bEnteringMwStep = false;
     int m_bLaneModified = 0;
     uint8_t m_bFirstOdStep = 1;
     int m_nPendingTolerance = -1;
@@ -495,6 +499,9 @@ private:
     // The profile and separation actions of the optical-density pages (codes
     // 16 to 18, 23, 24, 26, 27, 29, 31, 68, 72 and 79).
     void OdSeparationAction(COdAnalyse& od, int action);
+    // The separation page's mode choices (19 to 21): the profile over the
+    // image lists the record's lanes and shows its separation lane.
+    void ShowSeparationLane(CMwAnalyse& record, UINT message, WPARAM wParam, int action);
     // The result table of the quantification steps (0 reference, 1
     // calibration, 2 normalisation): every lane listed, the table's lanes
     // chosen (a step's own choice when none is stored) and the image switch.

@@ -131,7 +131,8 @@ bool CFormImageView::EnterPageAction(CMwAnalyse* record, uint8_t* colonyGroup, u
     if (CFunctionsFormView* panel = GetFunctionsView(); panel && panel->m_nStep != CFunctionsFormView::kNoStep) {
         if (record) {
             record->group = panel->m_nTab;
-            record->step = uint8_t(panel->m_nStep + 1);
+            // The distance page, shown in place of the marker page, counts as step 4.
+            record->step = uint8_t(panel->m_nTab == 1 ? panel->GetMwStepNumber() : panel->m_nStep + 1);
         }
         if (colonyGroup)
             *colonyGroup = panel->m_nTab;
@@ -272,7 +273,6 @@ void CFormImageView::OdBackgroundAction(COdAnalyse& od, int action)
 
 void CFormImageView::OnOdDefinitionAction(WPARAM wParam, LPARAM lParam)
 {
-    (void)wParam;
     CAnalyse* a = GetAnalyse();
     if (!a || !a->od || !m_bViewReady || !GetAnalysisFrame())
         return;
@@ -377,10 +377,14 @@ void CFormImageView::OnOdDefinitionAction(WPARAM wParam, LPARAM lParam)
     case 12:
     case 13: OdBackgroundAction(od, action); break;
     case 19:
+        ShowSeparationLane(od, WM_OD_PAGE_ACTION, wParam, action);
+        RefreshResultView(0, false);
+        return;
     case 22:
     case 28: RefreshResultView(0, false); return;
     case 20:
     case 21:
+        ShowSeparationLane(od, WM_OD_PAGE_ACTION, wParam, action);
         RefreshResultView(0, false);
         RefreshOdSeparation(od);
         return;

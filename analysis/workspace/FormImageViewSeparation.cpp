@@ -373,6 +373,20 @@ void CFormImageView::OdSeparationAction(COdAnalyse& od, int action)
     RefreshOdSeparation(od);
 }
 
+void CFormImageView::ShowSeparationLane(CMwAnalyse& record, UINT message, WPARAM wParam, int action)
+{
+    // The lane list of the profile, its lane (selecting it asks for its
+    // profile), then the window's own follow-up request.
+    if (Shown(m_pNoiseDlg)) {
+        const int count = int(record.lanes.size());
+        m_pNoiseDlg->SetLaneCount(count);
+        record.separation.lane = count > 0 ? std::clamp(record.separation.lane, 1, count) : 0;
+        if (count > 0)
+            m_pNoiseDlg->SelectLane(record.separation.lane);
+    }
+    SendMessage(message, wParam, LPARAM((action == 19 ? 22 : 28) << 16));
+}
+
 // ---------------------------------------------------------------- molecular weight, group 3
 
 LRESULT CFormImageView::OnMwQuantificationAction(WPARAM wParam, LPARAM lParam)
@@ -386,7 +400,7 @@ LRESULT CFormImageView::OnMwQuantificationAction(WPARAM wParam, LPARAM lParam)
     case 9:
     case 32: case 33: case 34: case 35: case 36: case 37: case 38: case 39:
     case 40: case 41: case 42: case 43: case 44: case 45: case 46: case 47:
-    case 48: case 49: case 50: case 51:
+    case 48: case 49: case 50: case 51: case 52: case 53: case 54: case 55:
     case 74: case 75: case 77: case 78:
         RunReferenceAction(mw, nullptr, action);
         return 1;
@@ -397,16 +411,7 @@ LRESULT CFormImageView::OnMwQuantificationAction(WPARAM wParam, LPARAM lParam)
         BackgroundLineAction(mw, false, action);
         break;
     case 19: case 20: case 21:
-        // The lane list of the profile, its lane, then the window's own
-        // follow-up request.
-        if (Shown(m_pNoiseDlg)) {
-            const int count = int(mw.lanes.size());
-            m_pNoiseDlg->SetLaneCount(count);
-            mw.separation.lane = count > 0 ? std::clamp(mw.separation.lane, 1, count) : 0;
-            if (count > 0)
-                m_pNoiseDlg->SelectLane(mw.separation.lane);
-        }
-        SendMessage(WM_MW_PAGE_ACTION, wParam, LPARAM((action == 19 ? 22 : 28) << 16));
+        ShowSeparationLane(mw, WM_MW_PAGE_ACTION, wParam, action);
         if (action == 19)
             RefreshResultView(0, false);
         else

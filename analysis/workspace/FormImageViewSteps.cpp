@@ -201,7 +201,11 @@ LRESULT CFormImageView::OnMwStep(WPARAM group, LPARAM step)
     m_image.UpdateOverlayRect();
     ArrangeImagePane();
     m_bSettingUpStep = 0;
+    const bool outer = !m_bEnteringMwStep;
+    m_bEnteringMwStep = true;
     RunMwStep(int(group), int(step), previous);
+    if (outer)
+        m_bEnteringMwStep = false;
     RecordStep(int(group), int(step));
     return 0;
 }
@@ -810,22 +814,20 @@ void SaveAnalysisFromPage(CFormImageView& view, WPARAM wParam);
 
 LRESULT CFormImageView::OnMwPageAction(WPARAM wParam, LPARAM lParam)
 {
-    // Every request first needs the user's right to work; then by group.
-    if (!CheckRight(0))
+    // Every request first needs the user's right to work and, for an
+    // analysis read from a file, the end of the initial update; then the
+    // record takes the panel's tab and step and the panes follow (the
+    // profile over the image follows the separation page's mode).
+    CAnalyse* a = GetAnalyse();
+    CMwAnalyse* record = a && !m_bEnteringMwStep ? a->mw.get() : nullptr;
+    if (!EnterPageAction(record, nullptr, nullptr))
         return 0;
-    if ((uint32_t(lParam) >> 16) == 255 && IsViewReady() && GetAnalysisFrame())
+    if ((uint32_t(lParam) >> 16) == 255)
         SaveAnalysisFromPage(*this, wParam);
     switch (HIWORD(wParam)) {
     case 1: return OnMwDefinitionAction(wParam, lParam);
     case 2: return OnMwComparisonAction(wParam, lParam);
-    case 3: {
-        // The record takes the panel's tab and step and the panes follow
-        // (the profile over the image follows the separation page's mode).
-        CAnalyse* a = GetAnalyse();
-        if (!a || !a->mw || !EnterPageAction(a->mw.get(), nullptr, nullptr))
-            return 0;
-        return OnMwQuantificationAction(wParam, lParam);
-    }
+    case 3: return OnMwQuantificationAction(wParam, lParam);
     default: return 0;
     }
 }

@@ -5,6 +5,7 @@
 #include "acquisition/image/Dib.h"
 #include "acquisition/processing/DlgSelGreyLevel.h"
 #include "acquisition/records/AuditRecord.h"
+#include "acquisition/ui/ToolkitEnv.h"
 #include "analysis/workspace/tests/AnalysisProgramFixture.h"
 #include "analysis/app/SkinnedDialog.h"
 #include "analysis/shell/GelmoraApp.h"
@@ -235,6 +236,29 @@ protected:
     // An optical-density analysis of a banded gel with two lanes added on
     // the lane page.
     CAnalyse* TwoOdLanes();
+    // The result table's 3-D buttons, the view each opens and its title.
+    struct ThreeDButton
+    {
+        int button, mode;
+        UINT title;
+    };
+    static constexpr ThreeDButton kThreeDButtons[] = {{lanix::CFormResViewDialogResults::IDC_HISTOGRAM_3D, 0, 219},
+                                                      {lanix::CFormResViewDialogResults::IDC_PROFILE_3D, 1, 216},
+                                                      {lanix::CFormResViewDialogResults::IDC_PROFILE_1D, 2, 218}};
+    // Clicks a 3-D button of the table; the view it opened (checked for its
+    // kind, title and visibility), or null.
+    lanix::CDlg3DViewSimple* OpenThreeDView(lanix::CFormResViewDialogResults& table, const ThreeDButton& b)
+    {
+        table.SendMessage(WM_COMMAND, MAKEWPARAM(b.button, BN_CLICKED), 0);
+        lanix::CDlg3DViewSimple* view = Pane()->GetThreeDView(b.mode);
+        EXPECT_NE(view, nullptr) << b.mode;
+        if (view) {
+            EXPECT_EQ(view->GetMode(), b.mode);
+            EXPECT_EQ(view->GetWindowText(), app->LoadText(b.title)) << b.mode;
+            EXPECT_TRUE(view->GetStyle() & WS_VISIBLE) << b.mode;
+        }
+        return view;
+    }
 
     oz::test::CServiceDoubles doubles;
 };
@@ -633,6 +657,27 @@ TEST_F(FormImageViewTest, ClosingTheLastWindowDropsThePaletteFilesAndTellsTheMai
     EXPECT_NE(frame->GetSafeHwnd(), nullptr) << "the program stays; the main frame decides";
 }
 
+// The shared dialog toolkit paints with this program's colours (the panel's
+// tabs among them), falls back on its own table for numbers this program
+// lacks, and gets its own lookup back when the program ends.
+TEST_F(FormImageViewTest, TheToolkitPaintsWithTheProgramsColours)
+{
+    StartOn(0);
+    EXPECT_EQ(oz::toolkit::SkinColour(541), RGB(0, 128, 255)) << "the active tab";
+    EXPECT_EQ(oz::toolkit::SkinColour(449), RGB(253, 253, 251)) << "the active tab's text";
+    EXPECT_EQ(oz::toolkit::SkinColour(103), RGB(0, 255, 104)) << "a number only the toolkit's table has";
+    lanix::CFunctionsFormView* panel = Pane()->GetFunctionsView();
+    ASSERT_NE(panel, nullptr);
+    const QImage shot = oz::test::CWindowDriver::Capture(panel);
+    int active = 0;
+    for (int y = 0; y < std::min(shot.height(), 40); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            active += shot.pixel(x, y) == qRgb(0, 128, 255) ? 1 : 0;
+    EXPECT_GT(active, 100) << "the current tab stands out in the active colour";
+    app.reset();
+    EXPECT_EQ(oz::toolkit::SkinColour(449), RGB(0, 1, 2)) << "the toolkit's own table again";
+}
+
 // The calibration band assignment run for the calibration pages: the block
 // sees the edited pairs while the dialog is open; Cancel gives it back the
 // pairs it had, OK keeps the edited ones; the result table is told after.
@@ -934,25 +979,13 @@ TEST_F(FormImageViewTest, TheResultTableOpensAndClosesTheThreeDViewsAndShowsTheI
     const auto click = [table](int id) { table->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); };
     CRect mainFrame;
     frame->GetWindowRect(&mainFrame);
-    struct Case
-    {
-        int button, mode;
-        UINT title;
-    };
-    const Case cases[] = {{lanix::CFormResViewDialogResults::IDC_HISTOGRAM_3D, 0, 219},
-                          {lanix::CFormResViewDialogResults::IDC_PROFILE_3D, 1, 216},
-                          {lanix::CFormResViewDialogResults::IDC_PROFILE_1D, 2, 218}};
-    for (const Case& c : cases) {
-        click(c.button);
-        lanix::CDlg3DViewSimple* view = Pane()->GetThreeDView(c.mode);
+    for (const ThreeDButton& c : kThreeDButtons) {
+        lanix::CDlg3DViewSimple* view = OpenThreeDView(*table, c);
         ASSERT_NE(view, nullptr) << c.mode;
-        EXPECT_EQ(view->GetMode(), c.mode);
-        EXPECT_EQ(view->GetWindowText(), app->LoadText(c.title)) << c.mode;
         CRect placed;
         view->GetWindowRect(&placed);
         EXPECT_EQ(placed, lanix::CDlg3DViewSimple::Placement(c.mode, mainFrame, GetSystemMetrics(SM_CYCAPTION)))
             << c.mode;
-        EXPECT_TRUE(view->GetStyle() & WS_VISIBLE) << c.mode;
     }
     EXPECT_EQ(Pane()->GetThreeDView(0)->TypeList().GetCurSel(), 0) << "the histogram opens on the volumes";
     // The views draw the lanes chosen in the table.
@@ -1528,6 +1561,20 @@ TEST_F(OdProfileTest, SeparationProfileDialogShowsTheLaneOnStepEntryAndLaneChoic
     dialog = Pane()->GetNoiseDialog();
     ASSERT_TRUE(dialog && dialog->GetSafeHwnd());
     EXPECT_TRUE(dialog->IsSeparationMode());
+    // The new dialog lists the lanes and shows the separation lane at once,
+    // without waiting for a pick in its lane box.
+    EXPECT_TRUE(dialog->HasProfileImage()) << "the separation lane shown on the mode change";
+    EXPECT_EQ(dialog->GetSelectedLane(), a->od->separation.lane);
+    EXPECT_EQ(a->od->rects.currentLane, a->od->separation.lane);
+    EXPECT_TRUE(dialog->GetTitle().endsWith(QStringLiteral("Lane ") + a->od->GetLaneName(a->od->separation.lane)))
+        << dialog->GetTitle().toStdString();
+    // A stored lane beyond the lanes is held within them.
+    a->od->separation.lane = 7;
+    Pane()->SendMessage(lanix::WM_OD_PAGE_ACTION, WPARAM(1 << 16 | 3), LPARAM(19 << 16 | 2));
+    ASSERT_EQ(Pane()->GetNoiseDialog(), dialog);
+    EXPECT_EQ(a->od->separation.lane, 2);
+    EXPECT_EQ(dialog->GetSelectedLane(), 2);
+    EXPECT_EQ(a->od->rects.currentLane, 2);
 }
 
 // The background step's lane profile in the result pane: a profile method
@@ -1819,6 +1866,81 @@ TEST_F(MwQuantificationTest, SeparationRequestsGoBetweenTheLanesSpotsAndTheSepar
     Group3(68, 1);
     EXPECT_EQ(a->mw->separation.gap, gap);
     EXPECT_EQ(dialog->GetSeparationGap(), gap);
+}
+
+// A request of a lane, band, marker or result page first brings the record
+// and the panes in line with the page the panel shows: coming from the
+// separation step, the profile over the image gives way to the image.
+TEST_F(MwQuantificationTest, LaneAndResultPageRequestsFirstTakeThePanelsStep)
+{
+    CAnalyse* a = FourMwLanes();
+    struct Case
+    {
+        uint8_t group, page;
+        int code;
+    };
+    // Codes that change nothing themselves: cursor size, and a repaint.
+    for (const Case& c : {Case{1, 1, 7}, Case{2, 0, 36}}) {
+        Pane()->SendMessage(lanix::WM_MW_STEP, 3, 1);
+        ASSERT_TRUE(Pane()->GetNoiseDialog()) << int(c.group);
+        lanix::CFunctionsFormView* panel = Pane()->GetFunctionsView();
+        ASSERT_NE(panel, nullptr);
+        panel->m_nTab = c.group;
+        panel->m_nStep = c.page;
+        Pane()->SendMessage(lanix::WM_MW_PAGE_ACTION, WPARAM(uint32_t(c.group) << 16 | (c.page + 1u)),
+                            LPARAM(c.code << 16));
+        EXPECT_EQ(a->mw->group, c.group);
+        EXPECT_EQ(a->mw->step, c.page + 1);
+        EXPECT_EQ(Pane()->GetNoiseDialog(), nullptr) << int(c.group);
+        EXPECT_TRUE(Pane()->ImageControl().GetStyle() & WS_VISIBLE) << int(c.group);
+    }
+}
+
+// In the distance variant the distance page stands in for the marker page;
+// its requests give the record step number 4, the other pages theirs.
+TEST_F(FormImageViewTest, TheDistancePagesRequestsCountAsStepFour)
+{
+    StartOn(2, 480, 320);
+    CAnalyse* a = Doc()->GetAnalyse();
+    ASSERT_TRUE(a && a->mw);
+    lanix::CFunctionsFormView* panel = Pane()->GetFunctionsView();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->IsDistanceMode());
+    panel->m_nTab = 1;
+    for (const auto& [page, step] : {std::pair{2, 4}, std::pair{1, 2}}) {
+        panel->m_nStep = uint8_t(page);
+        Pane()->SendMessage(lanix::WM_MW_PAGE_ACTION, WPARAM(1 << 16 | (page + 1)), LPARAM(43 << 16));
+        EXPECT_EQ(a->mw->step, step) << page;
+    }
+}
+
+// The result table's "Show Image" and 3-D buttons on the molecular-weight
+// side: each 3-D button opens its view over the image pane and closes it
+// again; "Show Image" shows the result pane's picture while it is checked.
+TEST_F(MwQuantificationTest, TheResultTableOpensAndClosesTheThreeDViewsAndShowsTheImage)
+{
+    FourMwLanes();
+    Pane()->SendMessage(lanix::WM_MW_STEP, 3, 3);
+    lanix::CFormResView* result = Pane()->GetResultView();
+    ASSERT_NE(result, nullptr);
+    lanix::CFormResViewDialogResults* table = result->ResultListDialog();
+    ASSERT_TRUE(table && table->GetSafeHwnd());
+    ShowRecordsPage();
+    const auto click = [table](int id) { table->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); };
+    // (No events while a view is open: the offscreen platform cannot show a
+    // rendering surface.)
+    for (const ThreeDButton& c : kThreeDButtons) {
+        ASSERT_NE(OpenThreeDView(*table, c), nullptr) << c.mode;
+        click(c.button);
+        EXPECT_EQ(Pane()->GetThreeDView(c.mode), nullptr) << c.mode;
+    }
+    CWnd& picture = result->Picture();
+    ASSERT_TRUE(picture.GetSafeHwnd());
+    for (int i = 0; i < 2; ++i) {
+        click(lanix::CFormResViewDialogResults::IDC_SHOW_IMAGE);
+        const bool checked = table->ShowImageButton().GetCheck() == BST_CHECKED;
+        EXPECT_EQ((picture.GetStyle() & WS_VISIBLE) != 0, checked) << i;
+    }
 }
 
 // The result table's requests of the molecular-weight pages: "Select all
