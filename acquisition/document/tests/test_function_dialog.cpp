@@ -6,6 +6,8 @@
 #include "acquisition/document/AcquisitionModesEnv.h"
 #include "acquisition/document/CapturePanels.h"
 #include "acquisition/document/DarkRoomStatus.h"
+#include "acquisition/app/DlgSelectImageMultiSplitter.h"
+#include "acquisition/hardware/AutoPosNEgDlg.h"
 #include "acquisition/processing/DlgPP_BKRemoval.h"
 #include "acquisition/processing/DlgPP_MarkerAdd.h"
 #include "acquisition/processing/DlgPP_Multiplex.h"
@@ -38,7 +40,9 @@
 #include "simulator/cabinet/SimCabinet.h"
 #include "simulator/cabinet/SimUsbBridge.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QTimer>
 
 using namespace acqtest;
 
@@ -867,5 +871,58 @@ TEST_F(FunctionCodeTableTest, ForwardedCodesOpenAndCloseTheirPanelInTheView)
         Code(row.code);
         Pump();
         EXPECT_FALSE(CImageView::IsPanelVisible(row.panel()));
+    }
+}
+
+namespace {
+
+// Cancels the next modal dialog once it is up; `seen` is told which it was.
+void CancelModalWhenShown(std::function<void(CWnd*)> seen, int tries = 500)
+{
+    QTimer::singleShot(10, [seen = std::move(seen), tries]() mutable {
+        CDialog* dialog = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = dynamic_cast<CDialog*>(CWnd::FromWidget(w)); d && d->IsModal() && d->IsWindowVisible())
+                dialog = d;
+        if (dialog) {
+            seen(dialog);
+            dialog->EndDialog(IDCANCEL);
+        } else if (tries > 0) {
+            CancelModalWhenShown(std::move(seen), tries - 1);
+        }
+    });
+}
+
+} // namespace
+
+// The forwarded codes whose tool is a dialog: spectral unmixing first asks
+// for its images, Positive/Negative opens the kind-of-image dialog.
+TEST_F(FunctionCodeTableTest, ForwardedDialogCodesOpenTheirDialogInTheView)
+{
+    OpenRecording();
+    doc->GetImage(1)->SetFrameComplete(1);
+    const struct
+    {
+        WPARAM code;
+        LPARAM sub;
+        std::function<bool(CWnd*)> isIts;
+    } rows[] = {
+        {17, 0, [](CWnd* w) { return dynamic_cast<CDlgSelectImageMultiSplitter*>(w) != nullptr; }},
+        {20, 1, [](CWnd* w) { return dynamic_cast<CAutoPosNEgDlg*>(w) != nullptr; }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(int(row.code));
+        int shown = 0;
+        bool its = false;
+        CancelModalWhenShown([&](CWnd* w) {
+            ++shown;
+            its = row.isIts(w);
+        });
+        Code(row.code, row.sub);
+        for (int i = 0; i < 100 && shown == 0; ++i)
+            Pump();
+        EXPECT_EQ(shown, 1);
+        EXPECT_TRUE(its);
+        EXPECT_EQ(recorder->Parameters(WM_VIEW_FUNCTION).back(), std::make_pair(row.code, row.sub));
     }
 }
