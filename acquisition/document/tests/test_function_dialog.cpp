@@ -294,6 +294,9 @@ TEST_F(FunctionDialogTest, ToolCodesOpenTheirToolInTheView)
 {
     Open(true);
     doc->GetImage(1)->SetFrameComplete(1);
+    // The catalogue's file question is answered "cancel".
+    auto dialogs = std::make_shared<oz::test::CScriptedCommonDialogs>();
+    oz::CScopedService<oz::ICommonDialogService> scope(dialogs);
     const struct
     {
         WPARAM code;
@@ -304,10 +307,23 @@ TEST_F(FunctionDialogTest, ToolCodesOpenTheirToolInTheView)
         {8, [&]() -> CWnd* { return view->m_cropPanel.get(); }},
         {9, [&]() -> CWnd* { return view->m_pseudoColorPanel.get(); }},
         {10, [&]() -> CWnd* { return view->m_publishPanel.get(); }},
+        {11, [&]() -> CWnd* { return view->m_cataloguePanel.get(); }},
+        {12, [&]() -> CWnd* { return view->m_markerPanel.get(); }},
+        {13, [&]() -> CWnd* { return view->m_multiplexPanel1.get(); }},
+        {14, [&]() -> CWnd* { return view->m_multiplexPanel2.get(); }},
+        {15, [&]() -> CWnd* { return view->m_backgroundPanel.get(); }},
+        {16, [&]() -> CWnd* { return view->m_markerPanel2.get(); }},
+        {18, [&]() -> CWnd* { return view->m_multiplexPanel3.get(); }},
+        {21, [&]() -> CWnd* { return view->m_artifactsPanel2.get(); }},
+        {22, [&]() -> CWnd* { return view->m_artifactsPanel1.get(); }},
         {23, [&]() -> CWnd* { return view->m_rotationPanel.get(); }},
+        {25, [&]() -> CWnd* { return view->m_tovixPanel.get(); }},
     };
     for (const auto& t : tools) {
         SCOPED_TRACE(int(t.code));
+        // No multiple-imaging run left images: the multiplex panels open
+        // straight away instead of asking for them first.
+        view->m_metaImagesTaken = 0;
         Code(t.code);
         Pump();
         EXPECT_TRUE(CImageView::IsPanelVisible(t.tool()));
@@ -833,45 +849,6 @@ TEST_F(FunctionCodeTableTest, EachCodePostsWhatItsRowSaysAndBusyRefusesOnlyTheCa
     ASSERT_TRUE(CImageView::IsPanelVisible(view->m_backgroundPanel.get()));
     ASSERT_TRUE(view->IsImageUsedByPanel(doc->GetCurrentImageNumber()));
     busyRows("image used by the background bar");
-}
-
-// The forwarded codes reach the view through the real frame: each opens
-// its panel, and the same code again closes it.
-TEST_F(FunctionCodeTableTest, ForwardedCodesOpenAndCloseTheirPanelInTheView)
-{
-    OpenRecording();
-    doc->GetImage(1)->SetFrameComplete(1);
-    auto dialogs = std::make_shared<oz::test::CScriptedCommonDialogs>();
-    oz::CScopedService<oz::ICommonDialogService> scope(dialogs);
-    const struct
-    {
-        WPARAM code;
-        std::function<CWnd*()> panel;
-    } rows[] = {
-        {11, [&]() -> CWnd* { return view->m_cataloguePanel.get(); }},
-        {12, [&]() -> CWnd* { return view->m_markerPanel.get(); }},
-        {13, [&]() -> CWnd* { return view->m_multiplexPanel1.get(); }},
-        {14, [&]() -> CWnd* { return view->m_multiplexPanel2.get(); }},
-        {15, [&]() -> CWnd* { return view->m_backgroundPanel.get(); }},
-        {16, [&]() -> CWnd* { return view->m_markerPanel2.get(); }},
-        {18, [&]() -> CWnd* { return view->m_multiplexPanel3.get(); }},
-        {21, [&]() -> CWnd* { return view->m_artifactsPanel2.get(); }},
-        {22, [&]() -> CWnd* { return view->m_artifactsPanel1.get(); }},
-        {25, [&]() -> CWnd* { return view->m_tovixPanel.get(); }},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(int(row.code));
-        // No multiple-imaging run left images: the multiplex panels open
-        // straight away instead of asking for them first.
-        view->m_metaImagesTaken = 0;
-        Code(row.code);
-        Pump();
-        EXPECT_TRUE(CImageView::IsPanelVisible(row.panel()));
-        EXPECT_EQ(recorder->Parameters(WM_VIEW_FUNCTION).back(), std::make_pair(row.code, LPARAM(0)));
-        Code(row.code);
-        Pump();
-        EXPECT_FALSE(CImageView::IsPanelVisible(row.panel()));
-    }
 }
 
 namespace {
