@@ -103,8 +103,7 @@ protected:
                 onCloseQuestion();
             return 3;   // abort: nothing is closed
         };
-        tmpl = new CMultiDocTemplate(129, RUNTIME_CLASS(CImagesDoc), RUNTIME_CLASS(CImageFrame),
-                                     RUNTIME_CLASS(CImageView));
+        tmpl = new CMultiDocTemplate(129, RUNTIME_CLASS(CImagesDoc), frameClass, RUNTIME_CLASS(CImageView));
         app.AddDocTemplate(tmpl);
         main = new CMDIFrameWnd;
         ASSERT_TRUE(main->LoadFrame(128));
@@ -180,6 +179,9 @@ protected:
     bool noGuard = false;
     int closeQuestions = 0;
     std::function<void()> onCloseQuestion;
+    // The class of the image window the template makes (a test may give one
+    // derived from CImageFrame to see what reaches the frame).
+    const CRuntimeClass* frameClass = RUNTIME_CLASS(CImageFrame);
     CMultiDocTemplate* tmpl = nullptr;
     CMDIFrameWnd* main = nullptr;
     HWND mainHandle = nullptr;

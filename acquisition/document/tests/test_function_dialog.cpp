@@ -6,7 +6,13 @@
 #include "acquisition/document/AcquisitionModesEnv.h"
 #include "acquisition/document/CapturePanels.h"
 #include "acquisition/document/DarkRoomStatus.h"
+#include "acquisition/app/DlgSelectImageMultiSplitter.h"
+#include "acquisition/hardware/AutoPosNEgDlg.h"
 #include "acquisition/processing/DlgPP_BKRemoval.h"
+#include "acquisition/processing/DlgPP_MarkerAdd.h"
+#include "acquisition/processing/DlgPP_Multiplex.h"
+#include "acquisition/processing/DlgPPArtifacts.h"
+#include "acquisition/hardware/DlgTovixConnection.h"
 #include "acquisition/document/FunctionDialog.h"
 #include "acquisition/document/ImageViewEnv.h"
 #include "acquisition/protocols/editor/DlgProtocol.h"
@@ -26,13 +32,17 @@
 #include "acquisition/hardware/ZoomCtrlDlg.h"
 #include "acquisition/ui/SuperTooltip.h"
 #include "acquisition/ui/ToolkitEnv.h"
+#include "acquisition/protocols/editor/ProtocolEditing.h"
 #include "platform/testing/CommonDialogDoubles.h"
+#include "platform/testing/MessageRecorder.h"
 #include "platform/texts/StringTable.h"
 #include "platform/testing/WindowDriver.h"
 #include "simulator/cabinet/SimCabinet.h"
 #include "simulator/cabinet/SimUsbBridge.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QTimer>
 
 using namespace acqtest;
 
@@ -284,6 +294,9 @@ TEST_F(FunctionDialogTest, ToolCodesOpenTheirToolInTheView)
 {
     Open(true);
     doc->GetImage(1)->SetFrameComplete(1);
+    // The catalogue's file question is answered "cancel".
+    auto dialogs = std::make_shared<oz::test::CScriptedCommonDialogs>();
+    oz::CScopedService<oz::ICommonDialogService> scope(dialogs);
     const struct
     {
         WPARAM code;
@@ -294,10 +307,23 @@ TEST_F(FunctionDialogTest, ToolCodesOpenTheirToolInTheView)
         {8, [&]() -> CWnd* { return view->m_cropPanel.get(); }},
         {9, [&]() -> CWnd* { return view->m_pseudoColorPanel.get(); }},
         {10, [&]() -> CWnd* { return view->m_publishPanel.get(); }},
+        {11, [&]() -> CWnd* { return view->m_cataloguePanel.get(); }},
+        {12, [&]() -> CWnd* { return view->m_markerPanel.get(); }},
+        {13, [&]() -> CWnd* { return view->m_multiplexPanel1.get(); }},
+        {14, [&]() -> CWnd* { return view->m_multiplexPanel2.get(); }},
+        {15, [&]() -> CWnd* { return view->m_backgroundPanel.get(); }},
+        {16, [&]() -> CWnd* { return view->m_markerPanel2.get(); }},
+        {18, [&]() -> CWnd* { return view->m_multiplexPanel3.get(); }},
+        {21, [&]() -> CWnd* { return view->m_artifactsPanel2.get(); }},
+        {22, [&]() -> CWnd* { return view->m_artifactsPanel1.get(); }},
         {23, [&]() -> CWnd* { return view->m_rotationPanel.get(); }},
+        {25, [&]() -> CWnd* { return view->m_tovixPanel.get(); }},
     };
     for (const auto& t : tools) {
         SCOPED_TRACE(int(t.code));
+        // No multiple-imaging run left images: the multiplex panels open
+        // straight away instead of asking for them first.
+        view->m_metaImagesTaken = 0;
         Code(t.code);
         Pump();
         EXPECT_TRUE(CImageView::IsPanelVisible(t.tool()));
@@ -644,5 +670,236 @@ TEST_F(FunctionDialogTest, AnImageFeedingAProcessingToolKeepsThePostProcessSide)
         EXPECT_EQ(pane->m_nCurrentPanel, 4);
         EXPECT_TRUE(Shown(pane->GetWorkPanel(4)));
         EXPECT_FALSE(Shown(pane->GetEditPanel()));
+    }
+}
+
+namespace {
+
+// An image window that notes every message it gets; with passOn false it
+// keeps the function codes to itself instead of handing them to the view.
+class CRecordingImageFrame : public oz::test::BasicMessageRecorder<CImageFrame>
+{
+    DECLARE_DYNCREATE(CRecordingImageFrame)
+
+public:
+    bool passOn = true;
+    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override
+    {
+        if (msg == WM_VIEW_FUNCTION && !passOn) {
+            received.push_back({msg, w, l});
+            return 0;
+        }
+        return BasicMessageRecorder<CImageFrame>::WindowProc(msg, w, l);
+    }
+};
+IMPLEMENT_DYNCREATE(CRecordingImageFrame, CImageFrame)
+
+using Posts = std::vector<std::pair<WPARAM, LPARAM>>;
+
+class FunctionCodeTableTest : public FunctionDialogTest
+{
+protected:
+    void SetUp() override
+    {
+        FunctionDialogTest::SetUp();
+        frameClass = RUNTIME_CLASS(CRecordingImageFrame);
+        // The protocol editor of code 1 is never left open on the screen.
+        oz::protocols::SetEditorRunner([](CDlgEditProtocol&) { return intptr_t(IDCANCEL); });
+    }
+    void TearDown() override
+    {
+        oz::protocols::SetEditorRunner(nullptr);
+        FunctionDialogTest::TearDown();
+    }
+    void OpenRecording()
+    {
+        Open(true);
+        recorder = DYNAMIC_DOWNCAST(CRecordingImageFrame, main->MDIGetActive());
+        ASSERT_NE(recorder, nullptr);
+    }
+    // The function codes the frame got since the last look.
+    Posts TakePosts()
+    {
+        Posts out = recorder->Parameters(WM_VIEW_FUNCTION);
+        recorder->received.clear();
+        return out;
+    }
+    // The tool bar is moved to the pane's top; a layout puts it back.
+    void DisplaceToolBar()
+    {
+        CToolBarCaptureDlg* bar = pane->GetToolBar();
+        CRect rc;
+        bar->GetWindowRect(&rc);
+        bar->MoveWindow(0, 0, rc.Width(), rc.Height());
+    }
+    bool LaidOut() const
+    {
+        CRect rc;
+        pane->GetToolBar()->GetWindowRect(&rc);
+        pane->ScreenToClient(&rc);
+        return rc.top != 0;
+    }
+
+    CRecordingImageFrame* recorder = nullptr;
+};
+
+struct CodeRow
+{
+    WPARAM code;
+    LPARAM sub;
+    Posts posts;          // what reaches the frame, idle or busy alike
+    bool refusedWhenBusy; // a capture code: nothing changes, no layout
+};
+
+// Every code of the pane: the tool codes are posted on to the frame (the
+// sub-code only for 19 and 20), whether or not the view is busy, since the
+// view judges each tool; the capture codes post nothing (26 only when it is
+// not refused) and are refused while busy without a layout.
+const CodeRow kCodeRows[] = {
+    {0, 0, {}, false},
+    {1, 0, {}, false},
+    {2, 0, {}, true},
+    {3, 0, {}, true},
+    {4, 0, {}, true},
+    {5, 0, {}, true},
+    {6, 9, {{6, 0}}, false},
+    {7, 9, {{7, 0}}, false},
+    {8, 9, {{8, 0}}, false},
+    {9, 9, {{9, 0}}, false},
+    {10, 9, {{10, 0}}, false},
+    {11, 9, {{11, 0}}, false},
+    {12, 9, {{12, 0}}, false},
+    {13, 9, {{13, 0}}, false},
+    {14, 9, {{14, 0}}, false},
+    {15, 9, {{15, 0}}, false},
+    {16, 9, {{16, 0}}, false},
+    {17, 9, {{17, 0}}, false},
+    {18, 9, {{18, 0}}, false},
+    {19, 0, {{19, 0}}, false},
+    {19, 1, {{19, 1}}, false},
+    {19, 2, {{19, 2}}, false},
+    {19, 3, {{19, 3}}, false},
+    {19, 50, {{19, 50}}, false},
+    {20, 1, {{20, 1}}, false},
+    {21, 9, {{21, 0}}, false},
+    {22, 9, {{22, 0}}, false},
+    {23, 9, {{23, 0}}, false},
+    {24, 9, {}, false},
+    {25, 9, {{25, 0}}, false},
+    {26, 9, {{26, 0}}, true},
+    {27, 9, {}, false},
+    {99, 9, {}, false},
+};
+
+} // namespace
+
+TEST_F(FunctionCodeTableTest, EachCodePostsWhatItsRowSaysAndBusyRefusesOnlyTheCaptureCodes)
+{
+    OpenRecording();
+    recorder->passOn = false;
+    // Idle: the posts of each code, after the pane's own message returned.
+    for (const CodeRow& row : kCodeRows) {
+        SCOPED_TRACE(testing::Message() << "code " << row.code << " sub " << row.sub);
+        TakePosts();
+        DisplaceToolBar();
+        Code(row.code, row.sub);
+        EXPECT_TRUE(TakePosts().empty()) << "posted, never sent";
+        EXPECT_TRUE(LaidOut());
+        Pump();
+        EXPECT_EQ(TakePosts(), row.posts);
+        if (row.code == 26) {
+            EXPECT_EQ(pane->GetCaptureMode(), CFunctionDialog::kModeStore);
+            pane->RestoreCaptureMode();
+        }
+    }
+    // Busy, for each of its causes: the capture codes change nothing.
+    Code(3);
+    const auto busyRows = [&](const char* cause) {
+        const uint8_t mode = pane->GetCaptureMode();
+        const int side = pane->m_nCurrentPanel;
+        for (const CodeRow& row : kCodeRows) {
+            SCOPED_TRACE(testing::Message() << cause << ", code " << row.code << " sub " << row.sub);
+            TakePosts();
+            DisplaceToolBar();
+            Code(row.code, row.sub);
+            Pump();
+            EXPECT_EQ(LaidOut(), !row.refusedWhenBusy);
+            EXPECT_EQ(TakePosts(), row.refusedWhenBusy ? Posts{} : row.posts);
+            EXPECT_EQ(pane->GetCaptureMode(), mode);
+            EXPECT_EQ(pane->m_nCurrentPanel, side);
+        }
+    };
+    Command(0);
+    ASSERT_EQ(Mode(), 0);
+    busyRows("live preview");
+    EXPECT_TRUE(Shown(pane->GetPhotoPanel()));
+    Command(0);   // live preview stops
+    ASSERT_EQ(Mode(), 5);
+
+    doc->GetImage(1)->SetFrameComplete(1);
+    view->ToggleTextEditorPanel();
+    ASSERT_TRUE(view->IsToolWindowOpen(false));
+    busyRows("text bar open");
+    view->CloseTextEditorPanel();
+
+    recorder->passOn = true;
+    Code(15);   // the background bar takes the current image
+    Pump();
+    recorder->passOn = false;
+    ASSERT_TRUE(CImageView::IsPanelVisible(view->m_backgroundPanel.get()));
+    ASSERT_TRUE(view->IsImageUsedByPanel(doc->GetCurrentImageNumber()));
+    busyRows("image used by the background bar");
+}
+
+namespace {
+
+// Cancels the next modal dialog once it is up; `seen` is told which it was.
+void CancelModalWhenShown(std::function<void(CWnd*)> seen, int tries = 500)
+{
+    QTimer::singleShot(10, [seen = std::move(seen), tries]() mutable {
+        CDialog* dialog = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = dynamic_cast<CDialog*>(CWnd::FromWidget(w)); d && d->IsModal() && d->IsWindowVisible())
+                dialog = d;
+        if (dialog) {
+            seen(dialog);
+            dialog->EndDialog(IDCANCEL);
+        } else if (tries > 0) {
+            CancelModalWhenShown(std::move(seen), tries - 1);
+        }
+    });
+}
+
+} // namespace
+
+// The forwarded codes whose tool is a dialog: spectral unmixing first asks
+// for its images, Positive/Negative opens the kind-of-image dialog.
+TEST_F(FunctionCodeTableTest, ForwardedDialogCodesOpenTheirDialogInTheView)
+{
+    OpenRecording();
+    doc->GetImage(1)->SetFrameComplete(1);
+    const struct
+    {
+        WPARAM code;
+        LPARAM sub;
+        std::function<bool(CWnd*)> isIts;
+    } rows[] = {
+        {17, 0, [](CWnd* w) { return dynamic_cast<CDlgSelectImageMultiSplitter*>(w) != nullptr; }},
+        {20, 1, [](CWnd* w) { return dynamic_cast<CAutoPosNEgDlg*>(w) != nullptr; }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(int(row.code));
+        int shown = 0;
+        bool its = false;
+        CancelModalWhenShown([&](CWnd* w) {
+            ++shown;
+            its = row.isIts(w);
+        });
+        Code(row.code, row.sub);
+        for (int i = 0; i < 100 && shown == 0; ++i)
+            Pump();
+        EXPECT_EQ(shown, 1);
+        EXPECT_TRUE(its);
+        EXPECT_EQ(recorder->Parameters(WM_VIEW_FUNCTION).back(), std::make_pair(row.code, row.sub));
     }
 }
