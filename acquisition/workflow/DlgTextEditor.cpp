@@ -117,8 +117,7 @@ BOOL CDlgTextEditor::CreateBar(CWnd* pView)
 
 void CDlgTextEditor::StyleControls()
 {
-    if (SetBackgroundBitmap(452) != 0)
-        SetBackgroundMode(5, 0);
+    SetBarBackground();
     // Light texts and lines: they stand on the dark background picture.
     const COLORREF text = oz::toolkit::SkinColour(456);
     const COLORREF key = oz::toolkit::SkinColour(147);

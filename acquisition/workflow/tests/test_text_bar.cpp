@@ -143,6 +143,12 @@ TEST_F(TextBar, EachCommandSendsItsRequest)
     EXPECT_TRUE(bar.IsSelectMode());
 }
 
+// The bar stands on the bottom bars' dark picture, stretched over it.
+TEST_F(TextBar, StandsOnTheStretchedBarPicture)
+{
+    EXPECT_EQ(bar.GetBackgroundMode(), 5);
+}
+
 TEST_F(TextBar, OrientationsSetTheStyleAndSendNineToTwelve)
 {
     const std::pair<int, uint8_t> cases[] = {{CDlgTextEditor::ID_CLOCKWISE, CCommentaire::kDownward},
