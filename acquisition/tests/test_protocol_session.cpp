@@ -21,7 +21,10 @@
 #include "acquisition/document/ImageView.h"
 #include "acquisition/document/ImagesDoc.h"
 #include "acquisition/hardware/Carte.h"
+#include "acquisition/image/Dib.h"
 #include "acquisition/hardware/PhotoDlg.h"
+#include "acquisition/hardware/SimulatedHardware.h"
+#include "simulator/module_camera/SimModuleCamera.h"
 #include "acquisition/protocols/editor/DlgEditProtocol.h"
 #include "acquisition/protocols/editor/DlgProgrammedMode.h"
 #include "acquisition/protocols/editor/DlgListProtocol.h"
@@ -195,6 +198,23 @@ struct CProtocolSession
         EXPECT_NE(saved.GetExposureSettings()->sensitivity, 0);
         EXPECT_EQ(record.GetResolutionCode(), oz::acq::RecordBinningCode(saved.GetExposureSettings()->sensitivity));
 
+        // The binning where it happens: the image is the camera's full frame
+        // divided by the saved binning's factor.
+        {
+            SSensorRect full{};
+            app.Carte().GetSensorRect(full, false);
+            const int factor = app.Carte().GetBinningFactor();
+            EXPECT_EQ(factor, 2) << "the saved sensitivity bins 2x2";
+            ASSERT_NE(image->GetDib(), nullptr);
+            EXPECT_EQ(int(image->GetDib()->GetWidth()), full.Width() / factor);
+            EXPECT_EQ(image->GetDib()->GetHeight(), full.Height() / factor);
+            // The camera itself still streams full frames: the board cuts the
+            // binned size out of them (the library was opened at full size and
+            // takes no other resolution until opened again).
+            oz::sim::SimModuleCamera* camera = SimulatedModuleCamera();
+            ASSERT_NE(camera, nullptr) << "the simulated module camera";
+            EXPECT_EQ(int(camera->ResolutionOption()), 0) << "a known fault: the binning does not reach the camera";
+        }
         auto* bridge = dynamic_cast<simcabinet::CSimUsbBridge*>(usbbridge::CurrentBridge().get());
         ASSERT_NE(bridge, nullptr) << "the simulated cabinet";
         simcabinet::CSimCabinet& cabinet = *bridge->Cabinet(0);

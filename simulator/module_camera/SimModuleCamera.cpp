@@ -187,6 +187,10 @@ bool SimModuleCamera::SixteenBit() const {
   std::lock_guard lock(mutex_);
   return sixteen_;
 }
+uint16_t SimModuleCamera::ResolutionOption() const {
+  std::lock_guard lock(mutex_);
+  return resolutionOption_;
+}
 uint32_t SimModuleCamera::ExposureRows() const {
   std::lock_guard lock(mutex_);
   return ExposureLocked();

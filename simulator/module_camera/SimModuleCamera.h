@@ -71,6 +71,7 @@ class SimModuleCamera final : public oz::mdev::Device {
   uint8_t BusValue(uint8_t address) const;
   uint16_t EepromWord(uint16_t address) const;
   bool SixteenBit() const;
+  uint16_t ResolutionOption() const;      // the resolution type last set (option 0)
   uint32_t ExposureRows() const;
   uint32_t RowTimeUs() const;
   uint64_t FramePeriodUs() const;

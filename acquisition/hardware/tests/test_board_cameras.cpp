@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -191,6 +192,53 @@ TEST_F(BoardCameras, PreviewOfAModuleCamera)
     EXPECT_EQ(dest[size_t(500) * 1360 + 1359 - 700], uint8_t(module.Camera().PictureValue(700, 500) >> 4));
     carte.StopCapture();
     EXPECT_FALSE(carte.IsStreaming());
+}
+
+// The module camera bins in its library, by the resolution type it was opened
+// with: a binning chosen after it was opened must reach it, or the frame copy
+// cuts a binned-size window out of a full frame. Off until the board opens the
+// camera again on a changed binning: with that change the library's 4x4 sum of
+// 12-bit test frames saturates on the black level alone, so the automatic
+// exposure's test image is always "already saturated"; both go in together.
+TEST_F(BoardCameras, DISABLED_AModuleCameraBinsByTheBinningChosenAfterItWasOpened)
+{
+    oz::sim::SimModuleInstallation module;
+    WriteBlock("", true);
+    oz::test::MessageRecorder wnd(std::chrono::seconds(60));
+    CWindowView view(wnd.GetSafeHwnd());
+    CCarte carte;
+    carte.AttachView(&view);
+    ASSERT_TRUE(carte.IsCameraReady());
+    ASSERT_EQ(carte.GetCameraType(), 3);
+    carte.SetBitDepth(8);
+    EXPECT_EQ(module.Camera().ResolutionOption(), 0);
+    carte.SetBinning(2);
+    ASSERT_EQ(carte.GetBinningFactor(), 2);
+    carte.StartPreview(&view);
+    EXPECT_EQ(module.Camera().ResolutionOption(), 1);
+    const UINT frameMessage = RegisterWindowMessage(QStringLiteral("UserDefMsg"));
+    ASSERT_TRUE(oz::sim::WaitForNewFrames(module.Camera(), wnd, frameMessage));
+    std::vector<uint8_t> dest(680 * 512);
+    ASSERT_EQ(carte.CopyFrame(dest.data(), dest.size()), 1);
+    // Each pixel is the sum of its 2x2 block of 8-bit samples, mirrored as the
+    // full frame is; the picture's dark and bright places both.
+    int unsaturated = 0;
+    for (const auto& [x, y] : {std::pair{100, 60}, std::pair{340, 256}, std::pair{500, 400}, std::pair{20, 500},
+                               std::pair{600, 100}}) {
+        unsigned sum = 0;
+        for (int dy = 0; dy < 2; ++dy)
+            for (int dx = 0; dx < 2; ++dx)
+                sum += module.Camera().PictureValue(2 * x + dx, 2 * y + dy) >> 4;
+        unsaturated += sum < 255 ? 1 : 0;
+        EXPECT_EQ(dest[size_t(y) * 680 + 679 - size_t(x)], uint8_t(std::min(sum, 255u))) << x << "," << y;
+    }
+    EXPECT_GT(unsaturated, 0) << "no pixel shows the sum";
+    // Back to the full frame: the camera is opened at full size again.
+    carte.StopCapture();
+    carte.SetBinning(1);
+    carte.StartPreview(&view);
+    EXPECT_EQ(module.Camera().ResolutionOption(), 0);
+    carte.StopCapture();
 }
 
 TEST_F(BoardCameras, SimulatedCamerasOnlyWhenTheProbeFindsNone)
