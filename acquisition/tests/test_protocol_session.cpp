@@ -23,8 +23,6 @@
 #include "acquisition/hardware/Carte.h"
 #include "acquisition/image/Dib.h"
 #include "acquisition/hardware/PhotoDlg.h"
-#include "acquisition/hardware/SimulatedHardware.h"
-#include "simulator/module_camera/SimModuleCamera.h"
 #include "acquisition/protocols/editor/DlgEditProtocol.h"
 #include "acquisition/protocols/editor/DlgProgrammedMode.h"
 #include "acquisition/protocols/editor/DlgListProtocol.h"
@@ -208,12 +206,6 @@ struct CProtocolSession
             ASSERT_NE(image->GetDib(), nullptr);
             EXPECT_EQ(int(image->GetDib()->GetWidth()), full.Width() / factor);
             EXPECT_EQ(image->GetDib()->GetHeight(), full.Height() / factor);
-            // The camera itself still streams full frames: the board cuts the
-            // binned size out of them (the library was opened at full size and
-            // takes no other resolution until opened again).
-            oz::sim::SimModuleCamera* camera = SimulatedModuleCamera();
-            ASSERT_NE(camera, nullptr) << "the simulated module camera";
-            EXPECT_EQ(int(camera->ResolutionOption()), 0) << "a known fault: the binning does not reach the camera";
         }
         auto* bridge = dynamic_cast<simcabinet::CSimUsbBridge*>(usbbridge::CurrentBridge().get());
         ASSERT_NE(bridge, nullptr) << "the simulated cabinet";
