@@ -235,6 +235,8 @@ protected:
     }
     // An optical-density analysis of a banded gel with two lanes added on
     // the lane page.
+    // An optical-density analysis on a banded gel, its lanes still to define.
+    CAnalyse* OdOnABandedGel();
     CAnalyse* TwoOdLanes();
     // The result table's 3-D buttons, the view each opens and its title.
     struct ThreeDButton
@@ -1144,7 +1146,7 @@ void FollowImage(CImageDoc& doc)
     doc.UpdateAllViews(nullptr);
 }
 
-CAnalyse* FormImageViewTest::TwoOdLanes()
+CAnalyse* FormImageViewTest::OdOnABandedGel()
 {
     StartOn(0, 480, 320);
     SwitchTo(3);
@@ -1153,6 +1155,12 @@ CAnalyse* FormImageViewTest::TwoOdLanes()
     doc->SetImage(*BandedGel(480, 320));
     a->od->SetImage(doc->GetImage(), 480, 320);
     FollowImage(*doc);
+    return a;
+}
+
+CAnalyse* FormImageViewTest::TwoOdLanes()
+{
+    CAnalyse* a = OdOnABandedGel();
     Pane()->SendMessage(lanix::WM_OD_STEP, 1, 0);
     for (int n = 0; n < 2; ++n)
         Pane()->SendMessage(lanix::WM_OD_PAGE_ACTION, WPARAM(1 << 16 | 1), LPARAM(0));
@@ -1468,13 +1476,7 @@ TEST_F(FormImageViewTest, MouseOnTheGelDragsTheLaneFrameAndPicksBands)
 // from its spots, and separators the user took away leave the lane's spots.
 TEST_F(FormImageViewTest, SeparationProfileActionsGoBetweenSpotsAndSeparators)
 {
-    StartOn(0, 480, 320);
-    SwitchTo(3);
-    CImageDoc* doc = Doc();
-    CAnalyse* a = doc->GetAnalyse();
-    doc->SetImage(*BandedGel(480, 320));
-    a->od->SetImage(doc->GetImage(), 480, 320);
-    FollowImage(*doc);
+    CAnalyse* a = OdOnABandedGel();
     const auto od = [this](int code) {
         Pane()->SendMessage(lanix::WM_OD_PAGE_ACTION, WPARAM(1 << 16 | 1), LPARAM(code << 16));
     };
