@@ -510,14 +510,42 @@ void RotateRow16(uint8_t* out, int n, const double* cosX, const double* sinX, do
     }
 }
 
+// Eight samples at once in explicit vectors, pixel for pixel the same sums
+// as the scalar loops of the tails. Written out so that they stay vectors in
+// every build: a checked (sanitizer) build does not vectorise a plain loop,
+// and the Gaussian filters spend most of their time here.
+typedef float AccumulateLanes __attribute__((vector_size(32)));
+typedef int32_t AccumulateInts __attribute__((vector_size(32)));
+typedef uint32_t AccumulateWords __attribute__((vector_size(32)));
+
 void StartAccumulate(float* acc, const int32_t* in, float k0, int n)
 {
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        AccumulateInts v;
+        std::memcpy(&v, in + i, sizeof v);
+        const AccumulateLanes a = __builtin_convertvector(v, AccumulateLanes) * k0;
+        std::memcpy(acc + i, &a, sizeof a);
+    }
+    for (; i < n; ++i)
         acc[i] = float(in[i]) * k0;
 }
 
 void AccumulatePairs(float* acc, const int32_t* lo, const int32_t* hi, float k, int n)
 {
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        AccumulateInts a, b;
+        AccumulateLanes sum;
+        std::memcpy(&a, lo + i, sizeof a);
+        std::memcpy(&b, hi + i, sizeof b);
+        std::memcpy(&sum, acc + i, sizeof sum);
+        // Added as words: a checked build tests a signed vector sum lane by
+        // lane. The samples' sums lie far inside 32 bits, so it is the same sum.
+        const AccumulateInts pair = (AccumulateInts)((AccumulateWords)a + (AccumulateWords)b);
+        sum += k * __builtin_convertvector(pair, AccumulateLanes);
+        std::memcpy(acc + i, &sum, sizeof sum);
+    }
+    for (; i < n; ++i)
         acc[i] += k * float(lo[i] + hi[i]);
 }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <functional>
 #include <random>
 
@@ -137,6 +138,38 @@ TEST(RowKernels, EveryPathGivesTheSameRowsAsTheBaseline)
         OnEveryPath([&](Path) { EXPECT_EQ(kernel.run(), baseline) << kernel.name; });
     }
     EXPECT_FALSE(RunnablePaths().empty());
+}
+
+TEST(RowKernels, GaussianAccumulationIsTheLiteralSumOnEveryPath)
+{
+    // Lengths around the eight-sample step; each sum bit for bit the scalar
+    // rule's (products and sums in float, as the filters define them).
+    std::mt19937 gen(5);
+    for (const int n : {0, 1, 7, 8, 9, 17, 203}) {
+        std::vector<int32_t> lo(size_t(n) + 1), hi(size_t(n) + 1);
+        std::vector<float> start(size_t(n) + 1);
+        for (int i = 0; i < n; ++i) {
+            lo[size_t(i)] = int32_t(gen() % 140000) - 70000;
+            hi[size_t(i)] = int32_t(gen() % 70000);
+            start[size_t(i)] = float(int32_t(gen() % 2000000) - 1000000) / 7.0f;
+        }
+        std::vector<float> first(size_t(n) + 1);
+        std::vector<float> pairs = start;
+        for (int i = 0; i < n; ++i) {
+            first[size_t(i)] = float(lo[size_t(i)]) * 0.3f;
+            pairs[size_t(i)] += 0.173f * float(lo[size_t(i)] + hi[size_t(i)]);
+        }
+        OnEveryPath([&](Path) {
+            std::vector<float> a(size_t(n) + 1, -1.0f);
+            oz::dib::kernels::StartAccumulate(a.data(), lo.data(), 0.3f, n);
+            EXPECT_EQ(0, std::memcmp(a.data(), first.data(), sizeof(float) * size_t(n))) << n;
+            EXPECT_EQ(a[size_t(n)], -1.0f) << "wrote past the row, " << n;
+            std::vector<float> b = start;
+            oz::dib::kernels::AccumulatePairs(b.data(), lo.data(), hi.data(), 0.173f, n);
+            EXPECT_EQ(0, std::memcmp(b.data(), pairs.data(), sizeof(float) * size_t(n))) << n;
+            EXPECT_EQ(b[size_t(n)], start[size_t(n)]) << "wrote past the row, " << n;
+        });
+    }
 }
 
 TEST(RowKernels, MedianOfHandPickedSquares)
