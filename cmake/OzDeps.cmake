@@ -6,7 +6,10 @@ if(CCACHE_PROGRAM)
   # -fpch-preprocess, see OzHelpers.cmake). Paths under the source root are
   # made relative and the build folder is kept out of the key, so a checkout in
   # another folder of the same machine reuses what this one compiled.
-  set(OZ_CCACHE_ENV CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=1
+  # The inode cache keeps each header's hash by file: without it every file
+  # compiled with a precompiled header hashes the header's 75-185 MB again,
+  # which is most of a cache hit's time.
+  set(OZ_CCACHE_ENV CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=1 CCACHE_INODECACHE=true
       CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime)
   set(CMAKE_C_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env ${OZ_CCACHE_ENV} ${CCACHE_PROGRAM})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env ${OZ_CCACHE_ENV} ${CCACHE_PROGRAM})
