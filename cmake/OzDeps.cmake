@@ -13,6 +13,10 @@ if(CCACHE_PROGRAM)
       CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime)
   set(CMAKE_C_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env ${OZ_CCACHE_ENV} ${CCACHE_PROGRAM})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env ${OZ_CCACHE_ENV} ${CCACHE_PROGRAM})
+  set(OZ_PCH_LAUNCHER ${CMAKE_COMMAND} -E env ${OZ_CCACHE_ENV} /bin/sh ${CMAKE_SOURCE_DIR}/cmake/pch-fresh.sh
+      ${CCACHE_PROGRAM})
+else()
+  set(OZ_PCH_LAUNCHER /bin/sh ${CMAKE_SOURCE_DIR}/cmake/pch-fresh.sh)
 endif()
 
 # The fastest linker installed: mold, else lld, else the toolchain's own.
