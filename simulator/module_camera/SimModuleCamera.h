@@ -91,6 +91,11 @@ class SimModuleCamera final : public oz::mdev::Device {
   // gain; a fainter sample below 1). Noise and black level stay as they are.
   void SetSceneBrightness(double factor);
   double SceneBrightness() const;
+  // Off: every frame is exactly the picture PictureValue gives, whatever the
+  // options' noise and sway (a scene that repeats from run to run, frame for
+  // frame); on again: the living picture of the options.
+  void SetLivingPicture(bool living);
+  bool LivingPicture() const;
 
   // Faults.
   void ShortBlock(int blockIndex, int frames = 1);  // block blockIndex of the next frames arrives short
@@ -119,6 +124,7 @@ class SimModuleCamera final : public oz::mdev::Device {
 
   SimModuleOptions options_;
   double brightness_ = 1.0;
+  bool living_ = true;
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::shared_ptr<oz::mdev::ReadRequest>> queue_;
