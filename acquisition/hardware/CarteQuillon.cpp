@@ -233,8 +233,20 @@ int CCarteQuillon::EnsureInitialised()
         if (m_hub->Init(&FrameCallback, m_nResolutionIndex, m_hDisplay, notify, 0) == -1)
             return 0;
         m_bHubInitialised = 1;
+        m_nOpenedResolution = m_nResolutionIndex;
     }
     return 1;
+}
+
+void CCarteQuillon::ApplyResolution()
+{
+    const bool moduleFamily = m_nFamilyCode == 2;
+    if (m_hub->SetRes(m_nResolutionIndex) != 0 || !moduleFamily || !m_bHubInitialised ||
+        m_nOpenedResolution == m_nResolutionIndex)
+        return;
+    m_hub->UnInit();
+    m_bHubInitialised = 0;
+    SetUpCamera();
 }
 
 void CCarteQuillon::SetUpCamera()
@@ -320,6 +332,7 @@ bool CCarteQuillon::GetBitDepth(int& bits)
         if (m_hub->Init(&FrameCallback, m_nResolutionIndex, m_hDisplay, notify, 0) == -1)
             return false;
         m_bHubInitialised = 1;
+        m_nOpenedResolution = m_nResolutionIndex;
     }
     int32_t wide = m_bDataWide;
     m_hub->GetDataWide(&wide);

@@ -228,13 +228,14 @@ uint32_t SimModuleCamera::FrameBytes() const {
   return RowBytesLocked() * kSensorRows;
 }
 
-uint16_t SimModuleCamera::PictureValue(int x, int y) const {
-  uint32_t exposure, rowTime, gain, black;
+uint16_t SimModuleCamera::PictureValue(int x, int y) const { return PictureValue(x, y, ExposureRows()); }
+
+uint16_t SimModuleCamera::PictureValue(int x, int y, uint32_t exposure) const {
+  uint32_t rowTime, gain, black;
   double brightness;
   {
     std::lock_guard lock(mutex_);
     brightness = brightness_;
-    exposure = ExposureLocked();
     rowTime = RowTimeLocked();
     gain = registers_[1] & 0xFFFF;
     black = registers_[2] & 0xFF;

@@ -84,6 +84,8 @@ class SimModuleCamera final : public oz::mdev::Device {
   // The 12-bit picture value at a window pixel for the current settings
   // (without the noise and the sway of a living picture).
   uint16_t PictureValue(int x, int y) const;
+  // The same at an exposure of that many rows (the other settings as now).
+  uint16_t PictureValue(int x, int y, uint32_t exposureRows) const;
   // The gel's sideways shift in the frame of that number (0 when it stays still).
   int SwayAt(uint64_t frameIndex) const;
   // How bright the scene is, as a factor on every signal (1: the gel as
