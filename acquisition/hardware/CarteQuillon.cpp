@@ -240,8 +240,10 @@ int CCarteQuillon::EnsureInitialised()
 
 void CCarteQuillon::ApplyResolution()
 {
-    const bool moduleFamily = m_nFamilyCode == 2;
-    if (m_hub->SetRes(m_nResolutionIndex) != 0 || !moduleFamily || !m_bHubInitialised ||
+    // Only the types of the module camera's own 1360 x 1024 geometry: their
+    // resolution indexes are the library's resolution types.
+    const bool moduleGeometry = m_nFamilyCode == 2 && m_nCameraType >= 1 && m_nCameraType <= 6;
+    if (m_hub->SetRes(m_nResolutionIndex) != 0 || !moduleGeometry || !m_bHubInitialised ||
         m_nOpenedResolution == m_nResolutionIndex)
         return;
     m_hub->UnInit();

@@ -49,9 +49,9 @@ public:
     bool TestConfigurationId(const char* id);
     int EnsureInitialised();
     void SetUpCamera();
-    // CamerasSetRes with the resolution index; a module camera takes its
-    // resolution type only when it is opened, so it is opened again when the
-    // index differs from the one it was opened with.
+    // CamerasSetRes with the resolution index; a module camera (types 1 to 6)
+    // takes its resolution type only when it is opened, so it is opened again
+    // when the index differs from the one it was opened with.
     void ApplyResolution();
     void AttachView(CImageViewAccess* view);
     // Forgets the view (and its display window) when it is the one attached.
