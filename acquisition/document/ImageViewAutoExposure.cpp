@@ -188,10 +188,16 @@ void CImageView::OnAutoExposureTestFrame()
     if (m_testFrameTaken)
         return;
     if (!Facade().IsCameraType12()) {
-        // The frames of the first three seconds are dropped.
+        // The frames of the first three seconds are dropped. Each of them
+        // shows that the camera answers: the frame watchdog counts from it
+        // (armed once at the start, it would take a camera streaming through
+        // the whole wait for one that stopped).
         m_nowTime = NowSeconds();
-        if (m_nowTime - m_startTime < 3)
+        if (m_nowTime - m_startTime < 3) {
+            KillTimer1450();
+            KeepWatchdogArmed();
             return;
+        }
     }
     // A frame that cannot be pulled is not measured: the next one is.
     if (!doc || !TakeFrame(false))

@@ -233,8 +233,22 @@ int CCarteQuillon::EnsureInitialised()
         if (m_hub->Init(&FrameCallback, m_nResolutionIndex, m_hDisplay, notify, 0) == -1)
             return 0;
         m_bHubInitialised = 1;
+        m_nOpenedResolution = m_nResolutionIndex;
     }
     return 1;
+}
+
+void CCarteQuillon::ApplyResolution()
+{
+    // Only the types of the module camera's own 1360 x 1024 geometry: their
+    // resolution indexes are the library's resolution types.
+    const bool moduleGeometry = m_nFamilyCode == 2 && m_nCameraType >= 1 && m_nCameraType <= 6;
+    if (m_hub->SetRes(m_nResolutionIndex) != 0 || !moduleGeometry || !m_bHubInitialised ||
+        m_nOpenedResolution == m_nResolutionIndex)
+        return;
+    m_hub->UnInit();
+    m_bHubInitialised = 0;
+    SetUpCamera();
 }
 
 void CCarteQuillon::SetUpCamera()
@@ -320,6 +334,7 @@ bool CCarteQuillon::GetBitDepth(int& bits)
         if (m_hub->Init(&FrameCallback, m_nResolutionIndex, m_hDisplay, notify, 0) == -1)
             return false;
         m_bHubInitialised = 1;
+        m_nOpenedResolution = m_nResolutionIndex;
     }
     int32_t wide = m_bDataWide;
     m_hub->GetDataWide(&wide);

@@ -49,6 +49,10 @@ public:
     bool TestConfigurationId(const char* id);
     int EnsureInitialised();
     void SetUpCamera();
+    // CamerasSetRes with the resolution index; a module camera (types 1 to 6)
+    // takes its resolution type only when it is opened, so it is opened again
+    // when the index differs from the one it was opened with.
+    void ApplyResolution();
     void AttachView(CImageViewAccess* view);
     // Forgets the view (and its display window) when it is the one attached.
     void DetachView(CImageViewAccess* view);
@@ -132,6 +136,7 @@ public:
     uint8_t m_nResolutionIndex = 0;
     int32_t m_bDataWide = 1;
     uint8_t m_bHubInitialised = 0;
+    uint8_t m_nOpenedResolution = 0;   // the resolution index of the last CamerasInit
     uint8_t m_nEpiModuleKind = 0;
     std::unique_ptr<CUSB_Controller> m_pController;
 

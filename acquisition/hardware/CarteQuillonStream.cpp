@@ -127,6 +127,7 @@ void CCarteQuillon::StartLive(CImageViewAccess*)
         if (m_hub->Init([](uint8_t*) -> int32_t { return 1; }, m_nResolutionIndex, m_hDisplay, notify, 0) == -1)
             return;
         m_bHubInitialised = 1;
+        m_nOpenedResolution = m_nResolutionIndex;
     }
     const bool large = m_nCameraType == 12 || m_nCameraType == 13;
     if (m_nCameraType == 12) {
@@ -136,7 +137,7 @@ void CCarteQuillon::StartLive(CImageViewAccess*)
         m_hub->SetExposureTimeMS(float(m_nExposureValue * (m_nFastMode ? 10 : 40)));
         m_hub->CancelLongExposure(1);
     }
-    m_hub->SetRes(m_nResolutionIndex);
+    ApplyResolution();
     m_hub->Play();
     m_bPlaying = 1;
     m_hub->SetVideoMessage(FrameMessage());
@@ -171,7 +172,7 @@ int CCarteQuillon::StartPreview(CImageViewAccess*)
             m_hub->CancelLongExposure(1);
         m_hub->SetFrameSpeed(2);
     }
-    m_hub->SetRes(m_nResolutionIndex);
+    ApplyResolution();
     m_hub->Play();
     m_hub->SetVideoMessage(FrameMessage());
     m_bPlaying = 1;
@@ -235,7 +236,7 @@ void CCarteQuillon::StartExposure(float seconds, CImageViewAccess*, bool speed, 
             m_hub->WaitMs(1000);
     }
     // 8.
-    m_hub->SetRes(m_nResolutionIndex);
+    ApplyResolution();
     m_hub->Play();
     m_hub->SetVideoMessage(FrameMessage());
     // 9.

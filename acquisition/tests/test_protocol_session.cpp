@@ -21,6 +21,8 @@
 #include "acquisition/document/ImageView.h"
 #include "acquisition/document/ImagesDoc.h"
 #include "acquisition/hardware/Carte.h"
+#include "acquisition/hardware/SimulatedHardware.h"
+#include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
 #include "acquisition/hardware/PhotoDlg.h"
 #include "acquisition/protocols/editor/DlgEditProtocol.h"
@@ -36,11 +38,14 @@
 #include "platform/usbbridge/UsbBridge.h"
 #include "simulator/cabinet/SimCabinet.h"
 #include "simulator/cabinet/SimUsbBridge.h"
+#include "simulator/module_camera/SimModuleCamera.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -177,7 +182,13 @@ struct CProtocolSession
         CWindowDriver::ProcessEvents(500);
         oz::test::session::Shot(Main(), "protocol_", "4_in_use");
 
-        // 3. One exposure with it, the exposure time as stored.
+        // 3. One exposure with it, the exposure time as stored, of a faint
+        // sample held still: every binned pixel stays below full scale and is
+        // known from the picture.
+        oz::sim::SimModuleCamera* camera = SimulatedModuleCamera();
+        ASSERT_NE(camera, nullptr) << "the simulated module camera";
+        camera->SetLivingPicture(false);
+        camera->SetSceneBrightness(0.004);
         ClickButton(&pane->GetCapturePanel()->m_btnManual);
         ASSERT_TRUE(WaitUntil([&] { return pane->GetPhotoPanel() && pane->GetPhotoPanel()->IsWindowVisible(); }, 5000));
         oz::test::session::Expose([this] { return View(); }, *pane->GetPhotoPanel(), boxes);
@@ -206,6 +217,34 @@ struct CProtocolSession
             ASSERT_NE(image->GetDib(), nullptr);
             EXPECT_EQ(int(image->GetDib()->GetWidth()), full.Width() / factor);
             EXPECT_EQ(image->GetDib()->GetHeight(), full.Height() / factor);
+            EXPECT_EQ(int(camera->ResolutionOption()), 1) << "the camera itself bins 2x2";
+            // Each pixel is the sum of its 2x2 block of 12-bit samples at the
+            // saved exposure (as the library sets it: 40 ms units of rows),
+            // mirrored as the full frame is, 16 times over in the image; the
+            // default filter of binned frames and the lens's vignetting
+            // correction move it by a few per cent. (A full frame cut to the
+            // binned size shows single samples of other places: a quarter.)
+            const uint32_t rows =
+                uint32_t(saved.GetExposureSettings()->exposureTime / 40) * 40000u / camera->RowTimeUs();
+            CBaseDib* source = image->GetDib()->GetImage();
+            ASSERT_NE(source, nullptr);
+            ASSERT_EQ(source->GetBitCount(), 16);
+            const int width = image->GetDib()->GetWidth();
+            const uint8_t* bits = image->GetDib()->LockSourceBits();
+            ASSERT_NE(bits, nullptr);
+            const size_t stride = (size_t(width) * 16 + 31) / 32 * 4;
+            for (const auto& [x, y] : {std::pair{100, 60}, std::pair{340, 256}, std::pair{500, 400}, std::pair{20, 500},
+                                       std::pair{95, 30}}) {
+                unsigned sum = 0;
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx)
+                        sum += camera->PictureValue(2 * x + dx, 2 * y + dy, rows);
+                EXPECT_LT(sum, 4095u) << "a faint sample";
+                const uint8_t* at = bits + size_t(y) * stride + 2 * size_t(width - 1 - x);
+                const double expected = double(std::min(sum, 4095u) << 4);
+                EXPECT_NEAR(double(at[0] | (at[1] << 8)), expected, expected * 0.06) << x << "," << y;
+            }
+            source->Unlock();
         }
         auto* bridge = dynamic_cast<simcabinet::CSimUsbBridge*>(usbbridge::CurrentBridge().get());
         ASSERT_NE(bridge, nullptr) << "the simulated cabinet";

@@ -5,7 +5,8 @@
 // annotation saved in a 16-bit TIFF (the text bar still open) and read back,
 // the post-processing side, the capture modes, the darkroom status and the
 // automatic exposure (a saturated test image, then on a fainter scene the
-// information dialog answered Cancel and Continue). Every modal
+// information dialog answered Cancel and Continue; the scene holds still,
+// so the estimates are the same in every run). Every modal
 // window is answered through its own controls; captures of each step are
 // written where OZ_SCREENSHOTS points.
 #include "acquisition/tests/ExposureSupport.h"
@@ -18,6 +19,7 @@
 #include "acquisition/document/FunctionDialog.h"
 #include "acquisition/document/ImageControlForm.h"
 #include "acquisition/document/ImageDoc.h"
+#include "acquisition/image/Dib.h"
 #include "acquisition/document/ImageFrame.h"
 #include "acquisition/document/ImageView.h"
 #include "acquisition/document/ToolBarCaptureDlg.h"
@@ -47,6 +49,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -352,8 +355,8 @@ struct CWorkflowSession
         Shot(Main(), "workflow_", "12_auto_exposure_saturated");
     }
 
-    // The automatic exposure of a chemiluminescence protocol on a scene a
-    // quarter as bright: the test image is measured and the information
+    // The automatic exposure of a chemiluminescence protocol on a faint
+    // scene: the 4x4 binned test image is measured and the information
     // dialog shows the estimate, once. Cancel stops the view with no
     // exposure; Continue takes the exposure at the estimate. The camera
     // streams on while the dialog is up; the dialog comes once all the same.
@@ -364,8 +367,22 @@ struct CWorkflowSession
         CAcqProtocol* protocol = oz::acqview::Protocol();
         ASSERT_NE(protocol, nullptr);
         const int32_t kind = protocol->GetAcquisitionKind();
-        camera->SetSceneBrightness(0.25);
+        // A faint sample, as chemiluminescence is: its test image is binned
+        // 4x4 by the camera, and the sums of the black level and of the
+        // brightest band stay inside the 12-bit scale.
+        camera->SetSceneBrightness(0.015);
         protocol->SetAcquisitionKind(1);
+        // Exposed at the test image's binning, as a new chemiluminescence
+        // application is: the estimate is a fraction of a second.
+        const int32_t sensitivity = protocol->GetExposureSettings()->sensitivity;
+        protocol->GetExposureSettings()->sensitivity = 2;
+        const auto saturatedBoxes = [this] {
+            const auto shown = boxes.Shown();
+            return std::count_if(shown.begin(), shown.end(),
+                                 [](const auto& box) { return box.textId == kSaturatedTestBox; });
+        };
+        const auto saturatedBefore = saturatedBoxes();
+        std::vector<int32_t> estimates;
         CAutoExpoDlg* autoPanel = Pane()->GetAutoExpoPanel();
         ASSERT_NE(autoPanel, nullptr);
         const struct
@@ -379,10 +396,17 @@ struct CWorkflowSession
             const int imagesBefore = Doc()->GetImageCount();
             const int32_t exposureBefore = protocol->GetExposureSettings()->exposureTime;
             bool answered = false;
-            answers.Expect<CDlgAutoExpoInfo>([&step, &answered](CDlgAutoExpoInfo& dlg) {
+            answers.Expect<CDlgAutoExpoInfo>([&, this](CDlgAutoExpoInfo& dlg) {
                 CWindowDriver::ProcessEvents(300);
                 Shot(&dlg, "workflow_", step.name);
                 EXPECT_GT(dlg.m_nExposureMs, 0) << "an estimate";
+                estimates.push_back(dlg.m_nExposureMs);
+                // The test image is the camera's own 4x4 binning.
+                EXPECT_EQ(camera->ResolutionOption(), 2);
+                if (CImageDoc* test = Doc()->GetCurrentImage(); test && test->GetDib()) {
+                    EXPECT_EQ(test->GetDib()->GetWidth(), 340);
+                    EXPECT_EQ(test->GetDib()->GetHeight(), 256);
+                }
                 answered = true;
                 CModalAnswers::Press(dlg, step.button);
             });
@@ -419,12 +443,24 @@ struct CWorkflowSession
             CWindowDriver::ProcessEvents(300);
             Shot(Main(), "workflow_", step.button == IDCANCEL ? "15_after_cancel" : "16_after_continue");
         }
+        EXPECT_EQ(saturatedBoxes(), saturatedBefore) << "a binned test image is measured, not saturated";
+        // The still scene gives the same short estimate every time: its
+        // brightest band at 4x4 over the 120 ms test brings 200 ms.
+        ASSERT_EQ(estimates.size(), 2u);
+        EXPECT_EQ(estimates[0], 200);
+        EXPECT_EQ(estimates[1], 200);
+        protocol->GetExposureSettings()->sensitivity = sensitivity;
         protocol->SetAcquisitionKind(kind);
         camera->SetSceneBrightness(1.0);
     }
 
     void Run()
     {
+        // The scene holds still (no frame-to-frame noise or sway): the test
+        // images, and so the calculated exposures, are the same in every run.
+        oz::sim::SimModuleCamera* camera = SimulatedModuleCamera();
+        ASSERT_NE(camera, nullptr) << "the simulated module camera";
+        camera->SetLivingPicture(false);
         ASSERT_TRUE(WaitUntil([&] { return Main() && View() && Frame(); })) << "an image window";
         ASSERT_TRUE(CWindowDriver::Prepare(Main()));
         CWindowDriver::ProcessEvents(500);

@@ -228,13 +228,14 @@ uint32_t SimModuleCamera::FrameBytes() const {
   return RowBytesLocked() * kSensorRows;
 }
 
-uint16_t SimModuleCamera::PictureValue(int x, int y) const {
-  uint32_t exposure, rowTime, gain, black;
+uint16_t SimModuleCamera::PictureValue(int x, int y) const { return PictureValue(x, y, ExposureRows()); }
+
+uint16_t SimModuleCamera::PictureValue(int x, int y, uint32_t exposure) const {
+  uint32_t rowTime, gain, black;
   double brightness;
   {
     std::lock_guard lock(mutex_);
     brightness = brightness_;
-    exposure = ExposureLocked();
     rowTime = RowTimeLocked();
     gain = registers_[1] & 0xFFFF;
     black = registers_[2] & 0xFF;
@@ -242,7 +243,7 @@ uint16_t SimModuleCamera::PictureValue(int x, int y) const {
   if (x < 0 || y < 0 || x >= kWindowWidth || y >= kWindowHeight) return 0;
   const double factor = double(exposure) * rowTime / 80000.0 * gain / 336.0 * brightness;
   const double s = GelScene()[size_t(y) * kWindowWidth + size_t(x)] / 65535.0;
-  return static_cast<uint16_t>(std::min(4095.0, black * 4.0 + std::floor(s * 4095.0 * factor)));
+  return static_cast<uint16_t>(std::min(4095.0, black + std::floor(s * 4095.0 * factor)));
 }
 
 void SimModuleCamera::SetSceneBrightness(double factor) {
@@ -253,6 +254,16 @@ void SimModuleCamera::SetSceneBrightness(double factor) {
 double SimModuleCamera::SceneBrightness() const {
   std::lock_guard lock(mutex_);
   return brightness_;
+}
+
+void SimModuleCamera::SetLivingPicture(bool living) {
+  std::lock_guard lock(mutex_);
+  living_ = living;
+  frameKey_ = ~uint64_t(0);
+}
+bool SimModuleCamera::LivingPicture() const {
+  std::lock_guard lock(mutex_);
+  return living_;
 }
 
 // ---------------------------------------------------------------- faults
@@ -413,7 +424,7 @@ void SimModuleCamera::CancelReads() {
 // ---------------------------------------------------------------- the pipe
 
 int SimModuleCamera::SwayLocked(uint64_t frameIndex) const {
-  if (options_.swayPixels == 0 || options_.swayPeriodMs == 0) return 0;
+  if (!living_ || options_.swayPixels == 0 || options_.swayPeriodMs == 0) return 0;
   // The frame's place in the sway's cycle, on the camera's frame clock.
   const uint64_t cycleUs = uint64_t(options_.swayPeriodMs) * 1000;
   const double phase = double((frameIndex * periodUs_) % cycleUs) / double(cycleUs);
@@ -430,7 +441,8 @@ const std::vector<uint8_t>& SimModuleCamera::RenderLocked(uint64_t frameIndex) {
   const uint32_t rowTime = RowTimeLocked();
   const uint32_t gain = registers_[1] & 0xFFFF;
   const uint32_t black = registers_[2] & 0xFF;
-  const bool living = options_.noise != 0 || options_.swayPixels != 0;
+  const uint16_t noise = living_ ? options_.noise : 0;
+  const bool living = living_ && (options_.noise != 0 || options_.swayPixels != 0);
   uint64_t key = (uint64_t(exposure) * 2000 + rowTime) * 0x10001ull ^
                  (uint64_t(gain) << 40) ^ (uint64_t(black) << 56) ^ (sixteen_ ? 1ull << 63 : 0);
   // A living picture differs from frame to frame; a still one is drawn once.
@@ -442,16 +454,19 @@ const std::vector<uint8_t>& SimModuleCamera::RenderLocked(uint64_t frameIndex) {
   const int windowX = second ? 0 : 331;
   frame_.assign(size_t(rowBytes) * kSensorRows, 0);
   const double factor = double(exposure) * rowTime / 80000.0 * gain / 336.0 * 4095.0 / 65535.0 * brightness_;
-  const uint16_t offset = static_cast<uint16_t>(std::min<uint32_t>(4095, black * 4));
+  // The black level lifts every sample by one 12-bit count a step, as the
+  // sensor's front end does: at the board's 75 a 4x4 binned sum of a dark
+  // frame stays well below the library's saturation.
+  const uint16_t offset = static_cast<uint16_t>(black);
   // A table from scene value to 12-bit sample keeps the render cheap.
   std::vector<uint16_t> table(65536);
   for (uint32_t s = 0; s < 65536; ++s)
     table[s] = static_cast<uint16_t>(std::min(4095.0, offset + std::floor(s * factor)));
   // The noise's spread by sample value: read noise and the signal's shot noise.
   std::array<float, 4096> spread{};
-  if (options_.noise != 0)
+  if (noise != 0)
     for (uint32_t v = 0; v < 4096; ++v)
-      spread[v] = static_cast<float>(std::sqrt(double(options_.noise) * options_.noise + v / 16.0));
+      spread[v] = static_cast<float>(std::sqrt(double(noise) * noise + v / 16.0));
   // The frame's noise: a run through a fixed table of normal values, from a
   // place that the seed and the frame's number choose (the same frame twice
   // is the same), so a frame costs no more than a look-up a sample.
@@ -472,7 +487,7 @@ const std::vector<uint8_t>& SimModuleCamera::RenderLocked(uint64_t frameIndex) {
       if (y >= 0 && y < kWindowHeight && x >= 0 && x < kWindowWidth) {
         const int sx = std::clamp(x - sway, 0, kWindowWidth - 1);
         v = table[scene[size_t(y) * kWindowWidth + size_t(sx)]];
-        if (options_.noise != 0)
+        if (noise != 0)
           v = static_cast<uint16_t>(
               std::clamp(std::lround(v + spread[v] * normal[draw++ & (normal.size() - 1)]), 0L, 4095L));
       }

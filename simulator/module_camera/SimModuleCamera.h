@@ -84,6 +84,8 @@ class SimModuleCamera final : public oz::mdev::Device {
   // The 12-bit picture value at a window pixel for the current settings
   // (without the noise and the sway of a living picture).
   uint16_t PictureValue(int x, int y) const;
+  // The same at an exposure of that many rows (the other settings as now).
+  uint16_t PictureValue(int x, int y, uint32_t exposureRows) const;
   // The gel's sideways shift in the frame of that number (0 when it stays still).
   int SwayAt(uint64_t frameIndex) const;
   // How bright the scene is, as a factor on every signal (1: the gel as
@@ -91,6 +93,11 @@ class SimModuleCamera final : public oz::mdev::Device {
   // gain; a fainter sample below 1). Noise and black level stay as they are.
   void SetSceneBrightness(double factor);
   double SceneBrightness() const;
+  // Off: every frame is exactly the picture PictureValue gives, whatever the
+  // options' noise and sway (a scene that repeats from run to run, frame for
+  // frame); on again: the living picture of the options.
+  void SetLivingPicture(bool living);
+  bool LivingPicture() const;
 
   // Faults.
   void ShortBlock(int blockIndex, int frames = 1);  // block blockIndex of the next frames arrives short
@@ -119,6 +126,7 @@ class SimModuleCamera final : public oz::mdev::Device {
 
   SimModuleOptions options_;
   double brightness_ = 1.0;
+  bool living_ = true;
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::shared_ptr<oz::mdev::ReadRequest>> queue_;

@@ -449,3 +449,30 @@ TEST_F(ViewAutoExposureTest, AFailedOrCancelledTestCancelsTheMultipleImagingRun)
     EXPECT_EQ(appended, std::vector<bool>{true});
     view->m_metaProtocolRunning = 0;
 }
+
+// The camera streams all through the three seconds whose frames are dropped:
+// the frame watchdog must not take it for a camera that stopped answering,
+// whatever the fraction of a second the test starts at.
+TEST_F(ViewAutoExposureTest, DroppedTestFramesKeepTheWatchdogQuiet)
+{
+    Build();
+    ScriptDialog();
+    SetFrameLevels(2000, 100);
+    for (const uint64_t offset : {0u, 500u}) {
+        SCOPED_TRACE(offset);
+        const uint64_t second = doubles.clock->NowMs() / 1000 * 1000 + 1000;
+        doubles.clock->Advance(second + offset - doubles.clock->NowMs());
+        view->m_autoExposureApplied = 0;
+        Command(4);
+        ASSERT_EQ(Mode(), 4);
+        for (int i = 0; i < 25 && Mode() == 4; ++i) {
+            doubles.clock->Advance(160);   // a frame every 160 ms
+            Frame();
+        }
+        EXPECT_EQ(doubles.boxes->Count(282), 0) << "no answer from the camera";
+        EXPECT_EQ(view->m_autoExposureApplied, 1) << "the test image was measured";
+        Pump();
+        Command(1);   // the calculated exposure is not waited for
+        Pump();
+    }
+}

@@ -196,11 +196,11 @@ TEST_F(BoardCameras, PreviewOfAModuleCamera)
 
 // The module camera bins in its library, by the resolution type it was opened
 // with: a binning chosen after it was opened must reach it, or the frame copy
-// cuts a binned-size window out of a full frame. Off until the board opens the
-// camera again on a changed binning: with that change the library's 4x4 sum of
-// 12-bit test frames saturates on the black level alone, so the automatic
-// exposure's test image is always "already saturated"; both go in together.
-TEST_F(BoardCameras, DISABLED_AModuleCameraBinsByTheBinningChosenAfterItWasOpened)
+// cuts a binned-size window out of a full frame. Each pixel is the sum of its
+// block (8-bit sums stop at 255, 12-bit ones at 4095), mirrored as the full
+// frame is; the black level alone leaves a 4x4 sum of 12-bit samples far
+// from full scale, as the automatic exposure's test frames need.
+TEST_F(BoardCameras, AModuleCameraBinsByTheBinningChosenAfterItWasOpened)
 {
     oz::sim::SimModuleInstallation module;
     WriteBlock("", true);
@@ -210,31 +210,52 @@ TEST_F(BoardCameras, DISABLED_AModuleCameraBinsByTheBinningChosenAfterItWasOpene
     carte.AttachView(&view);
     ASSERT_TRUE(carte.IsCameraReady());
     ASSERT_EQ(carte.GetCameraType(), 3);
-    carte.SetBitDepth(8);
     EXPECT_EQ(module.Camera().ResolutionOption(), 0);
-    carte.SetBinning(2);
-    ASSERT_EQ(carte.GetBinningFactor(), 2);
-    carte.StartPreview(&view);
-    EXPECT_EQ(module.Camera().ResolutionOption(), 1);
     const UINT frameMessage = RegisterWindowMessage(QStringLiteral("UserDefMsg"));
-    ASSERT_TRUE(oz::sim::WaitForNewFrames(module.Camera(), wnd, frameMessage));
-    std::vector<uint8_t> dest(680 * 512);
-    ASSERT_EQ(carte.CopyFrame(dest.data(), dest.size()), 1);
-    // Each pixel is the sum of its 2x2 block of 8-bit samples, mirrored as the
-    // full frame is; the picture's dark and bright places both.
-    int unsaturated = 0;
-    for (const auto& [x, y] : {std::pair{100, 60}, std::pair{340, 256}, std::pair{500, 400}, std::pair{20, 500},
-                               std::pair{600, 100}}) {
-        unsigned sum = 0;
-        for (int dy = 0; dy < 2; ++dy)
-            for (int dx = 0; dx < 2; ++dx)
-                sum += module.Camera().PictureValue(2 * x + dx, 2 * y + dy) >> 4;
-        unsaturated += sum < 255 ? 1 : 0;
-        EXPECT_EQ(dest[size_t(y) * 680 + 679 - size_t(x)], uint8_t(std::min(sum, 255u))) << x << "," << y;
+    const struct
+    {
+        int bits;
+        uint8_t code;
+        int factor;
+        uint16_t resolutionType;
+        unsigned full;
+        double scene;   // a faint sample for the 4x4 sums
+    } cases[] = {{8, 2, 2, 1, 255, 1.0}, {12, 4, 4, 2, 4095, 0.05}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bits);
+        module.Camera().SetSceneBrightness(c.scene);
+        carte.SetBitDepth(c.bits);
+        carte.SetBinning(c.code);
+        ASSERT_EQ(carte.GetBinningFactor(), c.factor);
+        carte.StartPreview(&view);
+        EXPECT_EQ(module.Camera().ResolutionOption(), c.resolutionType);
+        ASSERT_TRUE(oz::sim::WaitForNewFrames(module.Camera(), wnd, frameMessage));
+        const int width = 1360 / c.factor, height = 1024 / c.factor;
+        const size_t bytes = c.bits > 8 ? 2 : 1;
+        // The preview copy pulls the frame; the final copy keeps 12 bits.
+        std::vector<uint8_t> dest(size_t(width) * size_t(height) * bytes);
+        ASSERT_EQ(carte.CopyFrame(dest.data(), dest.size()), 1);
+        if (bytes == 2) {
+            ASSERT_EQ(carte.CopyFrameToDib(dest.data(), dest.size()), 1);
+        }
+        int unsaturated = 0;
+        for (const auto& [x, y] : {std::pair{100, 60}, std::pair{170, 128}, std::pair{250, 200}, std::pair{10, 250},
+                                   std::pair{300, 50}}) {
+            unsigned sum = 0;
+            for (int dy = 0; dy < c.factor; ++dy)
+                for (int dx = 0; dx < c.factor; ++dx) {
+                    const uint16_t v = module.Camera().PictureValue(c.factor * x + dx, c.factor * y + dy);
+                    sum += c.bits > 8 ? v : v >> 4;
+                }
+            unsaturated += sum < c.full ? 1 : 0;
+            const size_t at = size_t(y) * size_t(width) + size_t(width - 1 - x);
+            const unsigned got = bytes == 2 ? unsigned(dest[2 * at] | (dest[2 * at + 1] << 8)) : dest[at];
+            EXPECT_EQ(got, std::min(sum, c.full)) << x << "," << y;
+        }
+        EXPECT_GT(unsaturated, 0) << "no pixel shows the sum";
+        carte.StopCapture();
     }
-    EXPECT_GT(unsaturated, 0) << "no pixel shows the sum";
     // Back to the full frame: the camera is opened at full size again.
-    carte.StopCapture();
     carte.SetBinning(1);
     carte.StartPreview(&view);
     EXPECT_EQ(module.Camera().ResolutionOption(), 0);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <set>
@@ -235,6 +236,44 @@ TEST(SimModuleCamera, ALivingPictureChangesFromFrameToFrame) {
     shifts.insert(s);
   }
   EXPECT_GT(shifts.size(), 5u);
+  // Held still, every frame is the picture itself, frame for frame; let
+  // live again, the noise comes back.
+  sim.Camera().SetLivingPicture(false);
+  EXPECT_EQ(sim.Camera().SwayAt(10), 0);
+  readFrame(a, ia);
+  readFrame(b, ib);
+  ASSERT_GT(ib, ia);
+  for (auto [x, y] : std::vector<std::pair<int, int>>{{30, 650}, {700, 500}, {1359, 1023}, {130, 133}})
+    for (const auto* frame : {&a, &b})
+      EXPECT_EQ((*frame)[size_t(y + 13) * 1360 + size_t(x)], sim.Camera().PictureValue(x, y) >> 4) << x << "," << y;
+  EXPECT_TRUE(std::equal(a.begin() + 4, a.end(), b.begin() + 4));
+  sim.Camera().SetLivingPicture(true);
+  readFrame(b, ib);
+  EXPECT_FALSE(std::equal(a.begin() + 4, a.end(), b.begin() + 4));
+}
+
+// The black level lifts every sample by one 12-bit count a step: with the
+// board's level of 75 a dark frame reads 75, and a 4x4 sum of it (1200)
+// stays far below full scale.
+TEST(SimModuleCamera, TheBlackLevelLiftsEverySampleByOneCountAStep) {
+  Fast fast;
+  SimModuleInstallation sim;
+  Handle h = Handle::Open(kSecondGenerationLink);
+  ASSERT_EQ(h.Vendor(VendorRequest{0, 2, 0, 0, 10, 2, 1}, nullptr, 0), IoStatus::Ok);  // 16-bit data
+  ASSERT_TRUE(WriteRegister(h, 24, 2, 75));
+  sim.Camera().SetSceneBrightness(0.0);
+  std::vector<uint8_t> frame;
+  ASSERT_EQ(ReadBlocks(h, frame, 348160, 12).size(), 9u);
+  for (auto [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {700, 500}, {1359, 1023}}) {
+    EXPECT_EQ(sim.Camera().PictureValue(x, y), 75);
+    const size_t at = size_t(y + 13) * 2720 + size_t(x) * 2;
+    EXPECT_EQ((frame[at] << 4) | frame[at + 1], 75) << x << "," << y;
+  }
+  // On a lit scene the level adds to the signal.
+  sim.Camera().SetSceneBrightness(1.0);
+  const uint16_t lit = sim.Camera().PictureValue(700, 500);
+  ASSERT_TRUE(WriteRegister(h, 24, 2, 0));
+  EXPECT_EQ(sim.Camera().PictureValue(700, 500), lit - 75);
 }
 
 TEST(SimModuleCamera, ADimmerSceneScalesThePictureAndTheFramesDrawnAfter) {
