@@ -8,10 +8,12 @@
 // that falls behind on a busy machine sees the camera wait for it instead of
 // its watchdog firing. Window timers fall due on camera time and reach their
 // window from the event loop (nested modal loops too), at most once a period,
-// as a late window timer does.
+// as a late window timer does. The cabinet's controller can run on the same
+// time (CCameraTimeBridgeClock).
 #include "platform/messages/Messages.h"
 #include "platform/moduledevice/ModuleDevice.h"
 #include "platform/services/Services.h"
+#include "platform/usbbridge/UsbBridge.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -110,6 +112,15 @@ private:
     std::map<Key, STimer> m_timers;
     uint64_t m_started = 0;
     std::unique_ptr<QTimer> m_tick;
+};
+
+// The cabinet controller's clock on the same camera time (its reply polls,
+// settling pauses and the simulated cabinet's motors).
+class CCameraTimeBridgeClock final : public usbbridge::CBridgeClock
+{
+public:
+    uint64_t NowMs() override { return oz::mdev::NowUs() / 1000; }
+    void SleepMs(uint32_t ms) override { oz::mdev::SleepMs(ms); }
 };
 
 } // namespace oz::test

@@ -5,7 +5,8 @@
 // user does, and the frame of every session (RunSession). The program runs
 // on the simulated camera's time, ten times faster than real time and paced
 // by the program (CameraTime.h): exposures, the frame watchdog, the cooled
-// camera's wait and the program's timers cost a tenth of their time.
+// camera's wait, the cabinet's motors and the program's timers cost a tenth
+// of their time.
 #include "acquisition/Program.h"
 #include "acquisition/app/MainFrame.h"
 #include "acquisition/app/TessaroApp.h"
@@ -16,6 +17,8 @@
 #include "platform/testing/WindowDriver.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
+#include "platform/usbbridge/UsbBridge.h"
+#include "simulator/cabinet/SimUsbBridge.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -380,6 +383,15 @@ inline SSessionEnd RunSession(const std::function<void(SSession&)>& drive, const
     auto previous = oz::InstallMessageBoxService(boxes);
     auto clock = std::make_shared<oz::test::CCameraTimeClock>(kSessionTimeScale, kSessionLeadMs);
     auto previousClock = oz::InstallClockService(clock);
+    // The program's simulated cabinet, on the same time (the program puts
+    // one on the wall clock in place when it finds no controller).
+    std::shared_ptr<usbbridge::CUsbBridge> previousBridge;
+    uint32_t controllers = 0;
+    const bool ownCabinet = !usbbridge::IsBridgeInstalled() ||
+                            usbbridge::CurrentBridge()->GetNumDevices(&controllers) != usbbridge::kOk || controllers == 0;
+    if (ownCabinet)
+        previousBridge = usbbridge::InstallBridge(
+            simcabinet::MakeDemoCabinetBridge(std::make_shared<oz::test::CCameraTimeBridgeClock>()));
     if (options.beforeStart)
         options.beforeStart(home.path());
     CModalAnswers modals;
@@ -412,6 +424,8 @@ inline SSessionEnd RunSession(const std::function<void(SSession&)>& drive, const
         if (!options.expectedBoxes.count(int(box.textId)) && !options.answers.count(int(box.textId)))
             ADD_FAILURE() << "message box " << box.textId << ": " << box.text.toStdString();
     oz::InstallMessageBoxService(previous);
+    if (ownCabinet)
+        usbbridge::InstallBridge(previousBridge);
     oz::InstallClockService(previousClock);
     clock.reset();
     SetFoldersRoot(QString());
