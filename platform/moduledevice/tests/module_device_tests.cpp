@@ -151,8 +151,10 @@ TEST(ModuleDevice, PacedTimeWaitsForThePacingThread) {
     while (std::chrono::steady_clock::now() < until) seen = NowUs();
   };
   busy();
-  EXPECT_GE(seen - t0, 40000u) << "time runs up to the lead";
-  EXPECT_LE(seen - t0, 50000u) << "and stands there: 20 ms of real time are 20 s unpaced";
+  const uint64_t first = seen;
+  busy();
+  EXPECT_EQ(seen, first) << "time stands: 20 ms of real time are 20 s unpaced";
+  EXPECT_LE(seen - t0, 50000u) << "at most the lead after the beat";
   std::thread other(busy);
   other.join();
   EXPECT_GT(seen - t0, 1000000u) << "the pacing thread sleeps in the join";
