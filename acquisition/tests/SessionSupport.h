@@ -2,19 +2,27 @@
 // What the scripted sessions share: waiting for the program as a user waits,
 // clicking buttons, captures, a message-box service that keeps what it shows,
 // answers to modal windows, closing the program through its main window as a
-// user does, and the frame of every session (RunSession).
+// user does, and the frame of every session (RunSession). The program runs
+// on the simulated camera's time, ten times faster than real time and paced
+// by the program (CameraTime.h): exposures, the frame watchdog, the cooled
+// camera's wait, the cabinet's motors and the program's timers cost a tenth
+// of their time.
 #include "acquisition/Program.h"
 #include "acquisition/app/MainFrame.h"
 #include "acquisition/app/TessaroApp.h"
+#include "acquisition/tests/CameraTime.h"
 #include "acquisition/ui/CloseImageConfirm.h"
 #include "platform/services/Services.h"
 #include "platform/settings/Folders.h"
 #include "platform/testing/WindowDriver.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
+#include "platform/usbbridge/UsbBridge.h"
+#include "simulator/cabinet/SimUsbBridge.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -33,8 +41,14 @@
 
 namespace oz::test::session {
 
-// Upper bound of every wait for the program (real time: the camera streams).
+// Upper bound of every wait for the program (real time, a patience that a
+// passing session never reaches).
 constexpr int kPatienceMs = 60000;
+
+// The program's time: how much faster than real time it runs, and how far
+// the camera's time may run ahead of a busy program.
+constexpr double kSessionTimeScale = 10.0;
+constexpr uint32_t kSessionLeadMs = 200;
 
 // Every message box the program shows is kept; a box whose text number has
 // an answer gets it, every other one is answered as nobody were there.
@@ -69,6 +83,9 @@ private:
     std::vector<oz::CMessageBoxRequest> m_shown;
 };
 
+// Runs the program until done() holds (true) or `ms` of real time passed.
+// Between looks the test sleeps until the program has something to do, or
+// two milliseconds.
 inline bool WaitUntil(const std::function<bool()>& done, int ms = kPatienceMs)
 {
     QElapsedTimer clock;
@@ -77,14 +94,18 @@ inline bool WaitUntil(const std::function<bool()>& done, int ms = kPatienceMs)
         if (clock.elapsed() > ms)
             return false;
         CWindowDriver::ProcessEvents(20);
+        QEventLoop idle;
+        QTimer::singleShot(2, &idle, &QEventLoop::quit);
+        idle.exec();
     }
     return true;
 }
 
-// Lets the program run for `ms` of real time, as a user waits.
+// Lets the program run for `ms` of its own time, as a user waits.
 inline void Pause(int ms)
 {
-    WaitUntil([] { return false; }, ms);
+    const uint64_t start = oz::ClockService().NowMs();
+    WaitUntil([&] { return oz::ClockService().NowMs() - start >= uint64_t(ms); });
 }
 
 // A capture named <prefix><name>.png where OZ_SCREENSHOTS points.
@@ -360,6 +381,17 @@ inline SSessionEnd RunSession(const std::function<void(SSession&)>& drive, const
     UseFreshHome(home.path());
     auto boxes = std::make_shared<CRecordingBoxes>(options.answers);
     auto previous = oz::InstallMessageBoxService(boxes);
+    auto clock = std::make_shared<oz::test::CCameraTimeClock>(kSessionTimeScale, kSessionLeadMs);
+    auto previousClock = oz::InstallClockService(clock);
+    // The program's simulated cabinet, on the same time (the program puts
+    // one on the wall clock in place when it finds no controller).
+    std::shared_ptr<usbbridge::CUsbBridge> previousBridge;
+    uint32_t controllers = 0;
+    const bool ownCabinet = !usbbridge::IsBridgeInstalled() ||
+                            usbbridge::CurrentBridge()->GetNumDevices(&controllers) != usbbridge::kOk || controllers == 0;
+    if (ownCabinet)
+        previousBridge = usbbridge::InstallBridge(
+            simcabinet::MakeDemoCabinetBridge(std::make_shared<oz::test::CCameraTimeBridgeClock>()));
     if (options.beforeStart)
         options.beforeStart(home.path());
     CModalAnswers modals;
@@ -392,6 +424,10 @@ inline SSessionEnd RunSession(const std::function<void(SSession&)>& drive, const
         if (!options.expectedBoxes.count(int(box.textId)) && !options.answers.count(int(box.textId)))
             ADD_FAILURE() << "message box " << box.textId << ": " << box.text.toStdString();
     oz::InstallMessageBoxService(previous);
+    if (ownCabinet)
+        usbbridge::InstallBridge(previousBridge);
+    oz::InstallClockService(previousClock);
+    clock.reset();
     SetFoldersRoot(QString());
     end.askedToSave = closer.askedToSave;
     return end;

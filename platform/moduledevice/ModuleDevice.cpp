@@ -1,11 +1,17 @@
 #include "platform/moduledevice/ModuleDevice.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <thread>
+
+#ifdef __linux__
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace oz::mdev {
 
@@ -31,7 +37,44 @@ struct TimeBase {
   std::chrono::steady_clock::time_point baseReal = std::chrono::steady_clock::now();
   double baseUs = 0;
   double scale = 1.0;
+  // Pacing (off while leadUs is 0).
+  double leadUs = 0;
+  double beatUs = 0;            // the pacing thread's last beat
+  std::chrono::steady_clock::time_point beatReal;
+  std::thread::id pacer;
+  long pacerTid = 0;
+  std::chrono::steady_clock::time_point askedReal;   // when its state was last read
+  bool pacerAsleep = false;
+  int pacerWaiting = 0;         // the pacing thread waits on the clock
+  int holds = 0;
+  double heldAtUs = 0;
+  double lastUs = 0;            // the last time told while paced
 };
+
+constexpr auto kPacerPatience = std::chrono::seconds(5);
+
+// Whether the pacing thread sleeps (blocked on something, or idle in its
+// event loop) rather than runs or waits for a processor: then it is not
+// behind, and time runs. Read at most once a millisecond.
+bool PacerAsleep(TimeBase& t, std::chrono::steady_clock::time_point real) {
+  if (real - t.askedReal < std::chrono::milliseconds(1)) return t.pacerAsleep;
+  t.askedReal = real;
+  t.pacerAsleep = false;
+#ifdef __linux__
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/self/task/%ld/stat", t.pacerTid);
+  if (std::FILE* f = std::fopen(path, "r")) {
+    char buffer[512];
+    const size_t n = std::fread(buffer, 1, sizeof buffer - 1, f);
+    std::fclose(f);
+    buffer[n] = 0;
+    // "tid (name) S ...": the state follows the name's closing parenthesis.
+    const char* end = std::strrchr(buffer, ')');
+    t.pacerAsleep = end && end[1] == ' ' && end[2] == 'S';
+  }
+#endif
+  return t.pacerAsleep;
+}
 
 TimeBase& TheTime() {
   static TimeBase* t = new TimeBase;
@@ -40,8 +83,62 @@ TimeBase& TheTime() {
 
 double NowUsLocked(TimeBase& t, std::chrono::steady_clock::time_point real) {
   const double realUs = std::chrono::duration<double, std::micro>(real - t.baseReal).count();
-  return t.baseUs + realUs * t.scale;
+  const double free = t.baseUs + realUs * t.scale;
+  if (t.leadUs <= 0) return free;
+  double now = free;
+  if (t.holds > 0) now = std::min(now, t.heldAtUs);
+  // A pacing thread silent for long is blocked rather than busy: time runs on.
+  if (t.pacerWaiting == 0 && now > t.beatUs + t.leadUs && real - t.beatReal < kPacerPatience &&
+      !PacerAsleep(t, real))
+    now = std::min(now, t.beatUs + t.leadUs);
+  now = std::max(now, t.lastUs);   // never back
+  if (now < free) {
+    // Time stands here; it runs on from here once nothing holds it.
+    t.baseUs = now;
+    t.baseReal = real;
+  }
+  t.lastUs = now;
+  return now;
 }
+
+// How long a wait sleeps in real time: while time is paced it may stand,
+// so a wait looks again soon.
+std::chrono::steady_clock::time_point RealDeadlineLocked(TimeBase& t, uint64_t us) {
+  double realUs = double(us) / t.scale;
+  if (t.leadUs > 0) realUs = std::min(realUs, 2000.0);
+  // Far-off deadlines are capped at a day of real time (no overflow).
+  const double capped = std::min(realUs, 86400.0e6);
+  return std::chrono::steady_clock::now() + std::chrono::microseconds(static_cast<int64_t>(capped));
+}
+
+// The pacing thread's wait on the clock lets time run; at its end the
+// thread has caught up.
+class PacerWait {
+ public:
+  PacerWait() {
+    TimeBase& t = TheTime();
+    std::lock_guard lock(t.mutex);
+    mine_ = t.leadUs > 0 && t.pacer == std::this_thread::get_id();
+    if (mine_) {
+      NowUsLocked(t, std::chrono::steady_clock::now());
+      ++t.pacerWaiting;
+    }
+  }
+  ~PacerWait() {
+    if (!mine_) return;
+    TimeBase& t = TheTime();
+    std::lock_guard lock(t.mutex);
+    const auto real = std::chrono::steady_clock::now();
+    t.beatUs = std::max(t.beatUs, NowUsLocked(t, real));
+    t.beatReal = real;
+    t.pacerWaiting = std::max(0, t.pacerWaiting - 1);
+  }
+  PacerWait(const PacerWait&) = delete;
+  PacerWait& operator=(const PacerWait&) = delete;
+
+ private:
+  bool mine_ = false;
+};
 
 }  // namespace
 
@@ -96,7 +193,13 @@ Overlapped::~Overlapped() { Cancel(); }
 IoStatus Overlapped::Wait(uint32_t timeoutMs, size_t& transferred) {
   transferred = 0;
   if (!request_) return IoStatus::InvalidHandle;
-  const IoStatus status = request_->WaitUntil(RealDeadline(uint64_t(timeoutMs) * 1000), transferred);
+  PacerWait pacing;
+  const uint64_t end = NowUs() + uint64_t(timeoutMs) * 1000;
+  IoStatus status = IoStatus::TimedOut;
+  for (uint64_t now = NowUs();; now = NowUs()) {
+    status = request_->WaitUntil(RealDeadline(end > now ? end - now : 0), transferred);
+    if (status != IoStatus::TimedOut || NowUs() >= end) break;
+  }
   if (status != IoStatus::TimedOut) request_.reset();
   return status;
 }
@@ -377,22 +480,65 @@ uint64_t NowUs() {
 uint32_t TickMs() { return static_cast<uint32_t>(NowUs() / 1000); }
 
 std::chrono::steady_clock::time_point RealDeadline(uint64_t us) {
-  double scale;
-  {
-    TimeBase& t = TheTime();
-    std::lock_guard lock(t.mutex);
-    scale = t.scale;
-  }
-  const double realUs = double(us) / scale;
-  // Far-off deadlines are capped at a day of real time (no overflow).
-  const double capped = std::min(realUs, 86400.0e6);
-  return std::chrono::steady_clock::now() +
-         std::chrono::microseconds(static_cast<int64_t>(capped));
+  TimeBase& t = TheTime();
+  std::lock_guard lock(t.mutex);
+  return RealDeadlineLocked(t, us);
 }
 
-void SleepUs(uint64_t us) { std::this_thread::sleep_until(RealDeadline(us)); }
+void SleepUs(uint64_t us) {
+  PacerWait pacing;
+  const uint64_t end = NowUs() + us;
+  for (uint64_t now = NowUs(); now < end; now = NowUs())
+    std::this_thread::sleep_until(RealDeadline(end - now));
+}
 
 void SleepMs(uint32_t ms) { SleepUs(uint64_t(ms) * 1000); }
+
+void SetTimePacing(uint64_t leadUs) {
+  TimeBase& t = TheTime();
+  std::lock_guard lock(t.mutex);
+  const auto real = std::chrono::steady_clock::now();
+  t.baseUs = NowUsLocked(t, real);
+  t.baseReal = real;
+  t.leadUs = double(leadUs);
+  t.beatUs = t.baseUs;
+  t.lastUs = t.baseUs;
+  t.beatReal = real;
+  t.pacer = std::this_thread::get_id();
+#ifdef __linux__
+  t.pacerTid = long(syscall(SYS_gettid));
+#endif
+  t.askedReal = {};
+  t.pacerWaiting = 0;
+  t.heldAtUs = t.baseUs;
+}
+
+void TimeHeartbeat() {
+  TimeBase& t = TheTime();
+  std::lock_guard lock(t.mutex);
+  if (t.leadUs > 0 && t.pacer == std::this_thread::get_id()) {
+    const auto real = std::chrono::steady_clock::now();
+    t.beatUs = std::max(t.beatUs, NowUsLocked(t, real));
+    t.beatReal = real;
+  }
+}
+
+TimeHold::TimeHold() {
+  TimeBase& t = TheTime();
+  std::lock_guard lock(t.mutex);
+  held_ = t.leadUs > 0;
+  if (!held_) return;
+  const double now = NowUsLocked(t, std::chrono::steady_clock::now());
+  if (t.holds++ == 0) t.heldAtUs = now;
+}
+
+TimeHold::~TimeHold() {
+  if (!held_) return;
+  TimeBase& t = TheTime();
+  std::lock_guard lock(t.mutex);
+  NowUsLocked(t, std::chrono::steady_clock::now());
+  if (t.holds > 0) --t.holds;
+}
 
 void SetTimeScale(double scale) {
   if (!(scale >= 0.001)) scale = 0.001;

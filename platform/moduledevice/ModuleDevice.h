@@ -210,6 +210,30 @@ double TimeScale();
 // The real time at which `us` microseconds of boundary time from now have passed.
 std::chrono::steady_clock::time_point RealDeadline(uint64_t us);
 
+// Paced time, for tests that run a program on a fast clock: the boundary
+// clock never runs more than `leadUs` ahead of the last beat of the pacing
+// thread (the thread that calls SetTimePacing, a program's user-interface
+// thread) while that thread runs or waits for a processor, so a thread that
+// falls behind on a busy machine does not see time run away from it. While
+// the pacing thread waits on the clock (SleepUs, Overlapped::Wait) or sleeps
+// otherwise (idle, or blocked on another thread) time runs freely. A TimeHold stops the clock
+// for its scope (a simulated device busy making what the time says is due).
+// Waits may then wake early; SleepUs and Overlapped::Wait wait on until
+// their boundary time has passed. leadUs 0 (the default) turns pacing off
+// and makes holds do nothing.
+void SetTimePacing(uint64_t leadUs);
+void TimeHeartbeat();   // the pacing thread has caught up with the clock
+class TimeHold {
+ public:
+  TimeHold();
+  ~TimeHold();
+  TimeHold(const TimeHold&) = delete;
+  TimeHold& operator=(const TimeHold&) = delete;
+
+ private:
+  bool held_;
+};
+
 // Lower-cases A to Z only, as link names are compared.
 std::string LowerName(const std::string& name);
 

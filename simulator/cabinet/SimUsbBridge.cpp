@@ -308,7 +308,12 @@ Status CSimUsbBridge::ResetDevice(Handle handle)
 
 std::shared_ptr<CSimUsbBridge> MakeDemoCabinetBridge()
 {
-    auto bridge = std::make_shared<CSimUsbBridge>(std::make_shared<CSystemClock>());
+    return MakeDemoCabinetBridge(std::make_shared<CSystemClock>());
+}
+
+std::shared_ptr<CSimUsbBridge> MakeDemoCabinetBridge(std::shared_ptr<usbbridge::CBridgeClock> clock)
+{
+    auto bridge = std::make_shared<CSimUsbBridge>(std::move(clock));
     bridge->Attach(std::make_shared<CSimCabinet>(SFirmware{5, 10, 'a'}, 0));
     return bridge;
 }

@@ -67,7 +67,9 @@ private:
 };
 
 // A bridge on the wall clock with one cabinet of a fully equipped darkroom,
-// for running the program without hardware.
+// for running the program without hardware; the same on another clock (a
+// test's fast one).
 std::shared_ptr<CSimUsbBridge> MakeDemoCabinetBridge();
+std::shared_ptr<CSimUsbBridge> MakeDemoCabinetBridge(std::shared_ptr<usbbridge::CBridgeClock> clock);
 
 } // namespace simcabinet

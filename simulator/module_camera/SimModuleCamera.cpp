@@ -551,6 +551,8 @@ void SimModuleCamera::PipeLoop() {
                        [&] { return quit_ || request->IsDone() || queue_.empty() || queue_.front() != request; });
       continue;  // look again: time may have come, or the read may be gone
     }
+    // Paced time stands while the frame that is due is made.
+    const oz::mdev::TimeHold making;
     const auto& frame = RenderLocked(frameIndex_);
     if (shortThisFrame_ && int(blockInFrame_) == shortBlock_) {
       request->Complete(frame.data() + offset_, length / 2);

@@ -2,8 +2,9 @@
 // starts on the simulated module camera and a new simulated cabinet, the
 // exposure time is set in the photo panel and the exposure started with the
 // mouse, and the image window is captured. Camera time runs kTimeScale times
-// faster than real time and the program's clock (its timers, the frame
-// watchdog) runs on camera time, so a minute's exposure costs six seconds.
+// faster than real time, paced by the program, and the program's clock (its
+// timers, the frame watchdog) runs on camera time, so a minute's exposure
+// costs three seconds.
 #include "acquisition/app/AcqProtocol.h"
 #include "acquisition/app/MainFrame.h"
 #include "acquisition/app/TessaroApp.h"
@@ -20,6 +21,7 @@
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
 #include "acquisition/records/ImageRecord.h"
+#include "acquisition/tests/CameraTime.h"
 #include "platform/moduledevice/ModuleDevice.h"
 #include "platform/resources/Resources.h"
 #include "platform/services/Services.h"
@@ -47,7 +49,8 @@
 
 namespace {
 
-constexpr double kTimeScale = 10.0;
+constexpr double kTimeScale = 20.0;
+constexpr uint32_t kLeadMs = 200;   // how far camera time may run ahead of the program
 
 QString SourceDir()
 {
@@ -85,58 +88,6 @@ private:
     int m_open = 0;
 };
 
-// The program's clock on the camera's time: timers fall due by the camera's
-// clock and fire when the test runs the program's messages (Fire), each at
-// most once a call, as a late window timer does.
-class CCameraClock : public oz::IClockService
-{
-public:
-    uint64_t NowMs() override { return oz::mdev::NowUs() / 1000; }
-    void Sleep(uint32_t ms) override { oz::mdev::SleepMs(ms); }
-    bool StartTimer(CMsgWnd& wnd, UINT_PTR id, UINT ms) override
-    {
-        if (!wnd.GetSafeHwnd())
-            return false;
-        ms = std::max<UINT>(ms, CMsgWnd::kMinTimerMs);
-        m_timers[{wnd.GetSafeHwnd(), id}] = STimer{ms, NowMs() + ms};
-        return true;
-    }
-    bool StopTimer(CMsgWnd& wnd, UINT_PTR id) override { return m_timers.erase({wnd.GetSafeHwnd(), id}) != 0; }
-    void ForgetWindow(CMsgWnd& wnd) override
-    {
-        for (auto it = m_timers.begin(); it != m_timers.end();)
-            it = it->first.first == wnd.GetSafeHwnd() ? m_timers.erase(it) : std::next(it);
-    }
-    void Fire()
-    {
-        const uint64_t now = NowMs();
-        std::vector<std::pair<uint64_t, std::pair<HWND, UINT_PTR>>> due;
-        for (const auto& [key, timer] : m_timers)
-            if (timer.due <= now)
-                due.push_back({timer.due, key});
-        std::sort(due.begin(), due.end());
-        for (const auto& [at, key] : due) {
-            auto it = m_timers.find(key);
-            if (it == m_timers.end() || it->second.due != at)
-                continue;   // stopped or started again meanwhile
-            it->second.due = NowMs() + it->second.period;
-            if (!IsWindow(key.first)) {
-                m_timers.erase(it);
-                continue;
-            }
-            SendMessage(key.first, WM_TIMER, key.second, 0);
-        }
-    }
-
-private:
-    struct STimer
-    {
-        UINT period;
-        uint64_t due;
-    };
-    std::map<std::pair<HWND, UINT_PTR>, STimer> m_timers;
-};
-
 class SimulatedExposuresTest : public ::testing::Test
 {
 protected:
@@ -150,7 +101,7 @@ protected:
         oz::SetTextsFolder(SourceDir() + "/resources/texts");
         m_savedUsb = oz::mdev::SystemUsbRoot();
         oz::mdev::SetSystemUsbRoot("");
-        oz::mdev::SetTimeScale(kTimeScale);
+        clock = std::make_shared<oz::test::CCameraTimeClock>(kTimeScale, kLeadMs);
         // The program's own simulated cameras, and a new cabinet as the
         // simulator makes it (on a clock that moves when the program waits).
         ASSERT_TRUE(UseSimulatedCamerasIfNone());
@@ -174,7 +125,7 @@ protected:
         m_scopedBoxes.reset();
         usbbridge::InstallBridge(m_previousBridge);
         RemoveSimulatedCameras();
-        oz::mdev::SetTimeScale(1.0);
+        clock.reset();
         oz::mdev::SetSystemUsbRoot(m_savedUsb);
         oz::CWindowRegistry::SetRegistryFolder(QString());
         oz::res::SetResourcesFolder(QString());
@@ -206,14 +157,13 @@ protected:
     }
 
     // Runs the program for `cameraMs` of camera time, or until done() holds
-    // (true), moving the program's clock on with the camera's.
+    // (true).
     bool Run(uint64_t cameraMs, const std::function<bool()>& done = nullptr)
     {
         const uint64_t start = oz::mdev::NowUs();
         const auto realEnd = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         for (;;) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            clock->Fire();
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
             if (done && done())
                 return true;
             if (oz::mdev::NowUs() - start >= cameraMs * 1000 || std::chrono::steady_clock::now() > realEnd)
@@ -248,7 +198,7 @@ protected:
     CAcqProtocol& Protocol() { return *app->m_pProtocol; }
 
     std::shared_ptr<CBoxesThatStayOpen> boxes = std::make_shared<CBoxesThatStayOpen>();
-    std::shared_ptr<CCameraClock> clock = std::make_shared<CCameraClock>();
+    std::shared_ptr<oz::test::CCameraTimeClock> clock;
     std::shared_ptr<simcabinet::CSimUsbBridge> bridge;
     std::shared_ptr<simcabinet::CSimCabinet> cabinet;
     std::unique_ptr<CTessaroApp> app;

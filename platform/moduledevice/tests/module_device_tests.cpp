@@ -6,6 +6,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/moduledevice/ModuleDevice.h"
 
@@ -133,6 +134,57 @@ TEST(ModuleDevice, TimeScaleMakesWaitsShort) {
   SetTimeScale(1.0);
   EXPECT_GE(t1 - t0, 2000000u);
   EXPECT_LT(real, std::chrono::milliseconds(500));
+}
+
+// Paced time: the clock never runs more than the lead ahead of the pacing
+// thread's last beat while that thread is busy, nor moves while a hold
+// stands; while the pacing thread sleeps (here: joins another thread) or
+// waits on the clock, time runs, and a read's time-out comes only once its
+// boundary time has passed.
+TEST(ModuleDevice, PacedTimeWaitsForThePacingThread) {
+  SetTimeScale(1000.0);
+  SetTimePacing(50000);  // 50 ms of boundary time
+  const uint64_t t0 = NowUs();
+  uint64_t seen = 0;
+  const auto busy = [&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+    while (std::chrono::steady_clock::now() < until) seen = NowUs();
+  };
+  busy();
+  const uint64_t first = seen;
+  busy();
+  EXPECT_EQ(seen, first) << "time stands: 20 ms of real time are 20 s unpaced";
+  EXPECT_LE(seen - t0, 50000u) << "at most the lead after the beat";
+  std::thread other(busy);
+  other.join();
+  EXPECT_GT(seen - t0, 1000000u) << "the pacing thread sleeps in the join";
+  TimeHeartbeat();
+  const uint64_t t1 = NowUs();
+  SleepMs(2000);  // the pacing thread waits: time runs to the wait's end
+  EXPECT_GE(NowUs() - t1, 2000000u);
+  EXPECT_LT(NowUs() - t1, 2500000u) << "and no further";
+  TimeHeartbeat();
+  {
+    const TimeHold hold;
+    const uint64_t held = NowUs();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(NowUs(), held) << "a hold stops the clock";
+  }
+  ProviderScope scope;
+  Handle h = Handle::Open(kSecondGenerationLink);
+  uint8_t b[4] = {};
+  Overlapped read;
+  ASSERT_EQ(h.ReadFile(b, 4, read), IoStatus::Ok);
+  const uint64_t before = NowUs();
+  size_t got = 0;
+  EXPECT_EQ(read.Wait(3000, got), IoStatus::TimedOut);
+  EXPECT_GE(NowUs() - before, 3000000u);
+  SetTimePacing(0);
+  SetTimeScale(1.0);
+  const TimeHold unpaced;  // holds nothing without pacing
+  const uint64_t a = NowUs();
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_GT(NowUs(), a);
 }
 
 TEST(ModuleDevice, SysfsTreeGivesControllersHubsAndPorts) {
