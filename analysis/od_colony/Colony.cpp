@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace lanix {
 
@@ -259,12 +260,40 @@ struct Detection
     CDibOpen& source;
     int W, H;
     uint32_t lo, hi;
-    std::vector<uint8_t> labels;
+    std::unique_ptr<uint8_t[]> labels;   // 0, kForeground or kRegion; W x H
     std::vector<uint32_t> stack;  // pending seeds as pixel indices
     std::vector<uint32_t> pixels; // the region being measured
     std::vector<int32_t> row;
+    // Rows 1 .. H - 2 get their labels (the threshold) in bands, shortly
+    // before the scan or a fill first reads them, while the band's samples
+    // are still in the cache for the measurements; the frame rows are
+    // background from the start.
+    int labelled = 1;   // rows below this one hold their labels
+    std::vector<int32_t> samples;
 
     uint8_t& L(int x, int y) { return labels[size_t(y) * size_t(W) + size_t(x)]; }
+
+    // Makes the labels of row y (1 <= y <= H - 2) and of those above it ready.
+    void Ready(int y)
+    {
+        if (y >= labelled)
+            LabelRows(y);
+    }
+    void LabelRows(int y)
+    {
+        constexpr int kBand = 32;
+        const int end = std::min(H - 1, std::max(y + 1, labelled + kBand));
+        samples.resize(size_t(W));
+        for (; labelled < end; ++labelled) {
+            source.GetRow(0, labelled, W, samples.data());
+            uint8_t* out = &labels[size_t(labelled) * size_t(W)];
+            out[0] = out[W - 1] = 0;
+            for (int x = 1; x < W - 1; ++x) {
+                const uint32_t v = uint32_t(samples[size_t(x)]);
+                out[x] = lo <= v && v <= hi ? kForeground : 0;
+            }
+        }
+    }
 
     // Pushes the first pixel of every run of foreground in row y, columns a .. b.
     void PushRuns(int y, int a, int b)
@@ -309,6 +338,7 @@ struct Detection
                 box[1] = std::min(box[1], y - 1);
             }
             if (y + 1 < H - 1) {
+                Ready(y + 1);
                 PushRuns(y + 1, left, right);
                 box[3] = std::max(box[3], y + 1);
             }
@@ -424,22 +454,24 @@ bool DetectColonies(CDib& image, CListColonie& list, double low, double high, co
     const int W = source.GetWidth(), H = source.GetHeight();
     if (W < 3 || H < 3)
         return true;
-    Detection d{source, W, H, uint32_t(int32_t(low)), uint32_t(int32_t(high)), {}, {}, {}, {}};
-    // Threshold rows 0 .. H - 2; the image frame stays background.
-    d.labels.assign(size_t(W) * size_t(H), 0);
-    std::vector<int32_t> row(static_cast<size_t>(W));
+    Detection d{source, W, H, uint32_t(int32_t(low)), uint32_t(int32_t(high)), {}, {}, {}, {}, 1, {}};
+    // Every label is written once: the frame rows here, the others as they
+    // are reached (Ready).
+    const size_t count = size_t(W) * size_t(H);
+    d.labels = std::make_unique_for_overwrite<uint8_t[]>(count);
+    std::fill_n(d.labels.get(), W, uint8_t(0));
+    std::fill_n(d.labels.get() + count - size_t(W), W, uint8_t(0));
+    // Between colonies every label is foreground or background (a measured
+    // region goes back to background): the next seed is the next
+    // foreground byte of the row.
     for (int y = 1; y < H - 1; ++y) {
-        source.GetRow(0, y, W, row.data());
-        uint8_t* out = &d.labels[size_t(y) * size_t(W)];
+        d.Ready(y);
+        const uint8_t* labelRow = &d.labels[size_t(y) * size_t(W)];
         for (int x = 1; x < W - 1; ++x) {
-            const uint32_t v = uint32_t(row[size_t(x)]);
-            out[x] = d.lo <= v && v <= d.hi ? kForeground : 0;
-        }
-    }
-    for (int y = 1; y < H - 1; ++y) {
-        for (int x = 1; x < W - 1; ++x) {
-            if (d.L(x, y) != kForeground)
-                continue;
+            const void* next = std::memchr(labelRow + x, kForeground, size_t(W - 1 - x));
+            if (!next)
+                break;
+            x = int(static_cast<const uint8_t*>(next) - labelRow);
             int box[4];
             d.Fill(x, y, box);
             const int left = std::max(box[0] - 2, 0);
