@@ -178,6 +178,15 @@ class SimKernelCamera final : public oz::usb::Device {
   std::function<void()> removedHook_;
   std::vector<uint8_t> info_;
   std::vector<uint8_t> code_;
+  // The lanes and bands of the picture depend on its size only: kept for
+  // the next frame of the same size.
+  struct Layout {
+    uint32_t width = 0, height = 0;
+    std::vector<double> laneProfile, bands;
+    std::vector<int> laneOf;
+  };
+  std::mutex layoutMutex_;
+  Layout layout_;
 };
 
 // The provider of simulated cameras: install it into the device registry, plug
