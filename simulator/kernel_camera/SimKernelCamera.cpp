@@ -376,6 +376,13 @@ void SimKernelCamera::FillPixels(uint8_t* out, uint32_t width, uint32_t height, 
         }
       }
     }
+    layout_.runs.clear();
+    for (uint32_t x = 0; x < width; ++x) {
+      if (laneOf[x] < 0) continue;
+      if (layout_.runs.empty() || layout_.runs.back().lane != laneOf[x] || layout_.runs.back().to != x)
+        layout_.runs.push_back({laneOf[x], x, x});
+      layout_.runs.back().to = x + 1;
+    }
     layout_.width = width;
     layout_.height = height;
     layout_.laneProfile = std::move(laneProfile);
@@ -383,7 +390,6 @@ void SimKernelCamera::FillPixels(uint8_t* out, uint32_t width, uint32_t height, 
     layout_.bands = std::move(bands);
   }
   const std::vector<double>& laneProfile = layout_.laneProfile;
-  const std::vector<int>& laneOf = layout_.laneOf;
   const std::vector<double>& bands = layout_.bands;
 
   uint32_t state = seed;
@@ -396,28 +402,44 @@ void SimKernelCamera::FillPixels(uint8_t* out, uint32_t width, uint32_t height, 
   std::vector<uint32_t> rowLevel(width);
   double* signal = rowSignal.data();
   uint32_t* level = rowLevel.data();
-  const int* laneAt = laneOf.data();
-  const double* profileAt = laneProfile.data();
-  const double* bandAt = bands.data();
   typedef double Lanes __attribute__((vector_size(32)));
   typedef uint32_t Words __attribute__((vector_size(16)));
   typedef int32_t Ints __attribute__((vector_size(16)));
+  typedef uint8_t Bytes __attribute__((vector_size(4)));
+  typedef uint16_t Halves __attribute__((vector_size(8)));
+  const double* profileAt = laneProfile.data();
+  const double* bandAt = bands.data();
+  // The signal outside the lanes, and inside: a lane's band at the row
+  // times the lane's profile at the column.
+  const double plain = black + background * signalScale + dark - noiseAmp;
   uint32_t i = 0;
   for (uint32_t y = 0; y < height && i < samples; ++y) {
     const bool borderRow = y < 4 || y + 4 >= height;
-    for (uint32_t x = 0; x < width; ++x) {
-      double s = background;
-      if (laneAt[x] >= 0) s += profileAt[x] * bandAt[laneAt[x] * height + y];
-      signal[x] = black + s * signalScale + dark - noiseAmp;
-    }
     // The pixels of this row the frame still holds; the border keeps the black level.
     const uint32_t n = std::min(width, samples - i);
-    for (uint32_t x = 0; x < n; ++x) level[x] = blackQ;
-    if (!borderRow && width > 8) {
-      const uint32_t from = 4, to = std::min(width - 4, n);
-      // The noise in pixel order, then the levels four at a time.
-      for (uint32_t x = from; x < to; ++x) level[x] = NextRandom(state) & 0xFFFF;
+    const uint32_t from = 4, to = borderRow || width <= 8 ? from : std::min(width - 4, n);
+    for (uint32_t x = 0; x < std::min(from, n); ++x) level[x] = blackQ;
+    for (uint32_t x = std::max(from, to); x < n; ++x) level[x] = blackQ;
+    if (from < to) {
+      const Lanes plainLanes = Lanes{} + plain;
       uint32_t x = from;
+      for (; x + 4 <= to; x += 4) std::memcpy(signal + x, &plainLanes, sizeof plainLanes);
+      for (; x < to; ++x) signal[x] = plain;
+      for (const Layout::Run& run : layout_.runs) {
+        const uint32_t a = std::max(run.from, from), b = std::min(run.to, to);
+        const double band = bandAt[size_t(run.lane) * height + y];
+        uint32_t x = a;
+        for (; x + 4 <= b; x += 4) {
+          Lanes p;
+          std::memcpy(&p, profileAt + x, sizeof p);
+          const Lanes v = black + (background + p * band) * signalScale + dark - noiseAmp;
+          std::memcpy(signal + x, &v, sizeof v);
+        }
+        for (; x < b; ++x) signal[x] = black + (background + profileAt[x] * band) * signalScale + dark - noiseAmp;
+      }
+      // The noise in pixel order, then the levels four at a time.
+      for (x = from; x < to; ++x) level[x] = NextRandom(state) & 0xFFFF;
+      x = from;
       for (; x + 4 <= to; x += 4) {
         Lanes v;
         Words r;
@@ -435,13 +457,29 @@ void SimKernelCamera::FillPixels(uint8_t* out, uint32_t width, uint32_t height, 
         level[x] = static_cast<uint32_t>(v * fullScale + 0.5);
       }
     }
+    uint32_t x = 0;
     if (depth == 8) {
       uint8_t* o = out + i;
-      for (uint32_t x = 0; x < n; ++x) o[x] = static_cast<uint8_t>(level[x]);
+      for (; x + 4 <= n; x += 4) {
+        Words q;
+        std::memcpy(&q, level + x, sizeof q);
+        const Bytes b = __builtin_convertvector(q, Bytes);
+        std::memcpy(o + x, &b, sizeof b);
+      }
+      for (; x < n; ++x) o[x] = static_cast<uint8_t>(level[x]);
     } else {
       uint8_t* o = out + 2 * size_t(i);
+      // Two bytes per sample in the camera's order (the words are stored low byte first).
+      for (; x + 4 <= n; x += 4) {
+        Words q;
+        std::memcpy(&q, level + x, sizeof q);
+        q <<= justify;
+        const Words lo = q & 0xFFu, hi = (q >> 8) & 0xFFu;
+        const Halves h = __builtin_convertvector(little ? lo | hi << 8 : hi | lo << 8, Halves);
+        std::memcpy(o + 2 * size_t(x), &h, sizeof h);
+      }
       const int first = little ? 0 : 8, second = little ? 8 : 0;
-      for (uint32_t x = 0; x < n; ++x) {
+      for (; x < n; ++x) {
         const uint32_t q = level[x] << justify;
         o[2 * x] = static_cast<uint8_t>(q >> first);
         o[2 * x + 1] = static_cast<uint8_t>(q >> second);

@@ -184,6 +184,11 @@ class SimKernelCamera final : public oz::usb::Device {
     uint32_t width = 0, height = 0;
     std::vector<double> laneProfile, bands;
     std::vector<int> laneOf;
+    struct Run {
+      int lane;
+      uint32_t from, to;  // columns of the lane
+    };
+    std::vector<Run> runs;  // in column order
   };
   std::mutex layoutMutex_;
   Layout layout_;
