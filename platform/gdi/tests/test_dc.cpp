@@ -197,7 +197,9 @@ TEST(DeviceContext, RegionPaintingCalls)
         int invertedPixels;   // white turned black
     } cases[] = {{"fill", 36, 0},
                  {"frame 1x1", 20, 0},
-                 // Two columns each side over six rows, and the two middle pixels of the top and bottom rows. {"frame 2x1", 2 * 2 * 6 + 2 * 2, 0}, {"invert", 0, 36},
+                 // Two columns each side over six rows, and the two middle pixels of the top and bottom rows.
+                 {"frame 2x1", 2 * 2 * 6 + 2 * 2, 0},
+                 {"invert", 0, 36},
                  {"paint with the mix mode", 0, 36}};
     for (const auto& c : cases) {
         Canvas canvas(8, 8);
