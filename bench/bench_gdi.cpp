@@ -53,6 +53,31 @@ void BM_StretchBlt(benchmark::State& state)
 }
 BENCHMARK(BM_StretchBlt)->Arg(COLORONCOLOR)->Arg(HALFTONE);
 
+// A stretched mask blit (the raster operation mixes source and destination).
+void BM_StretchBltAnd(benchmark::State& state)
+{
+    Memory src(2048, 1536), dst(1024, 768);
+    dst.dc.SetStretchBltMode(COLORONCOLOR);
+    for (auto _ : state)
+        dst.dc.StretchBlt(0, 0, 1024, 768, &src.dc, 0, 0, 2048, 1536, SRCAND);
+    state.SetItemsProcessed(state.iterations() * 1024 * 768);
+}
+BENCHMARK(BM_StretchBltAnd);
+
+// A window-sized rectangle with a solid brush: copied, or mixed (the argument is the mix mode).
+void BM_SolidRectangle(benchmark::State& state)
+{
+    Memory dst(1024, 768);
+    CBrush brush(RGB(200, 100, 50));
+    dst.dc.SelectObject(&brush);
+    dst.dc.SelectStockObject(NULL_PEN);
+    dst.dc.SetROP2(int(state.range(0)));
+    for (auto _ : state)
+        dst.dc.Rectangle(0, 0, 1025, 769);
+    state.SetItemsProcessed(state.iterations() * 1024 * 768);
+}
+BENCHMARK(BM_SolidRectangle)->Arg(R2_COPYPEN)->Arg(R2_XORPEN);
+
 void BM_AlphaBlend(benchmark::State& state)
 {
     Memory src(512, 512, QImage::Format_ARGB32_Premultiplied), dst(512, 512);

@@ -147,6 +147,29 @@ void OpenCV_DarkFrame(benchmark::State& s)
 
 } // namespace
 
+// The disc mean of the automatic background correction (radius 20) on a
+// 1024 x 1024 corner of the frame, as the correction runs it on its reduced image.
+void Ours_DiscMean(benchmark::State& s)
+{
+    CBaseDib base;
+    base.Create(16, 0, 1024, 1024);
+    base.Set16Bit(true);
+    uint8_t* p = FindDIBBits(base.Lock());
+    for (int y = 0; y < 1024; ++y)
+        std::memcpy(p + size_t(y) * 2048, FrameA().data() + size_t(y) * kSide, 2048);
+    base.Unlock();
+    for (auto _ : s) {
+        s.PauseTiming();
+        CBaseDib work;
+        work.Copy(&base);
+        s.ResumeTiming();
+        int radius = 20;
+        work.DiscMeanPadded(radius, false);
+        benchmark::DoNotOptimize(work.GetPixel(512, 512));
+    }
+}
+BENCHMARK(Ours_DiscMean)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 #define PAIR(name)                                                                                                 \
     BENCHMARK(Ours_##name)->Unit(benchmark::kMillisecond)->UseRealTime();                                      \
     BENCHMARK(OpenCV_##name)->Unit(benchmark::kMillisecond)->UseRealTime()

@@ -454,17 +454,26 @@ void CBaseDib::DiscMeanPadded(int& radius, bool scaleByWidth)
             pv[size_t(y) * size_t(pw) + size_t(x)] = padded.ReadSample(row + size_t(x) * size_t(p.bpp()), p.bpp());
     }
     // Disc rows as offsets in P, moved down by one padded row per image row.
+    // Along a row the disc moves by one column: each of its rows gains the
+    // sample right of it and loses its leftmost one (the same integer sum).
     const int b = probe.bpp();
     for (int y = 0; y < height; ++y) {
         uint8_t* row = probe.row(y);
+        const int* centre = pv.data() + size_t(y + R) * size_t(pw) + size_t(R);   // disc centre at x = 0
+        int64_t sum = 0;
+        for (int dy = -R; dy <= R; ++dy) {
+            const int* line = centre + std::ptrdiff_t(dy) * pw;
+            const int hw = half[size_t(dy + R)];
+            for (int dx = -hw; dx <= hw; ++dx)
+                sum += line[dx];
+        }
         for (int x = 0; x < width; ++x) {
-            int64_t sum = 0;
-            for (int dy = -R; dy <= R; ++dy) {
-                const int* line = &pv[size_t(y + R + dy) * size_t(pw) + size_t(x + R)];
-                const int hw = half[size_t(dy + R)];
-                for (int dx = -hw; dx <= hw; ++dx)
-                    sum += line[dx];
-            }
+            if (x > 0)
+                for (int dy = -R; dy <= R; ++dy) {
+                    const int* line = centre + std::ptrdiff_t(dy) * pw + x;
+                    const int hw = half[size_t(dy + R)];
+                    sum += line[hw] - line[-hw - 1];
+                }
             SetPixelValue(row + size_t(x) * size_t(b), b, int(sum / n));
         }
     }

@@ -240,9 +240,26 @@ void CBaseDib::UnsharpMask(double radius, float weight)
     const int fs = FilterFullScale();
     std::vector<int32_t> u(static_cast<size_t>(W));
     const float denom = 1.0f - weight;
+    typedef float Floats __attribute__((vector_size(32)));
+    typedef int32_t Ints __attribute__((vector_size(32)));
     BlurImage(img, shift, fs, &kx, &ky, [&](int y, const int32_t* b) {
         ReadRow(img.row(y), bpp, shift, W, u.data());
-        for (int x = 0; x < W; ++x) {
+        int32_t* at = u.data();
+        int x = 0;
+        // Eight at a time, with the steps of the loop below (ClampToInt's
+        // limits are exact in single precision).
+        for (; x + 8 <= W; x += 8) {
+            Ints ux, bx;
+            std::memcpy(&ux, at + x, sizeof ux);
+            std::memcpy(&bx, b + x, sizeof bx);
+            const Floats r = (__builtin_convertvector(ux, Floats) - weight * __builtin_convertvector(bx, Floats)) / denom;
+            const Floats limit = __builtin_convertvector(ux < fs ? Ints{} + (fs - 1) : Ints{} + fs, Floats);
+            Floats c = r >= 0.0f ? r : Floats{};
+            c = c > limit ? limit : c;
+            const Ints v = __builtin_convertvector(c, Ints);
+            std::memcpy(at + x, &v, sizeof v);
+        }
+        for (; x < W; ++x) {
             const int32_t ux = u[size_t(x)];
             const float r = (float(ux) - weight * float(b[x])) / denom;
             const int limit = ux < fs ? fs - 1 : fs;

@@ -85,6 +85,7 @@ void BuildGainTable(int gain, uint8_t* table, int length)
 namespace {
 
 uint8_t* g_colourTable = nullptr;
+bool g_colourTableFilled = false;   // the table has no inputs: filled once per block
 constexpr size_t kColourEntries = size_t(1) << 24;
 
 // Coefficients of one row of the correction, moved toward the identity for
@@ -116,6 +117,8 @@ bool BuildColourTable()
         g_colourTable = static_cast<uint8_t*>(std::malloc(kColourEntries * 3));
     if (!g_colourTable)
         return false;
+    if (g_colourTableFilled)
+        return true;
     // T0 = a D0 - b P01 - c P02;  T1 = b D1 - a P10 - c P12;  T2 = c D2 - b P21 - a P20
     static const RowCoefficients row0(1.6259973472, 0.5043470233, 0.0019609669);
     static const RowCoefficients row1(1.6784839334, 0.5418708657, 0.2271528925);
@@ -133,6 +136,7 @@ bool BuildColourTable()
             }
         }
     }
+    g_colourTableFilled = true;
     return true;
 }
 
@@ -140,6 +144,7 @@ void FreeColourTable()
 {
     std::free(g_colourTable);
     g_colourTable = nullptr;
+    g_colourTableFilled = false;
 }
 
 const uint8_t* ColourTable()

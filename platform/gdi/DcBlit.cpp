@@ -4,6 +4,7 @@
 #include "platform/gdi/DcPixels.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 using namespace oz::gdi;
@@ -42,11 +43,11 @@ SourceImage Sample(const CDC& source, const CRect& src, int dstW, int dstH, int 
     const CRect area = CDCAccess::ReadableArea(source);
     const int sw = src.right - src.left, sh = src.bottom - src.top;
     const int aw = std::abs(sw), ah = std::abs(sh);
-    auto read = [&](int x, int y, uint32_t& v) {
-        if (x < area.left || x >= area.right || y < area.top || y >= area.bottom)
-            return false;
-        v = reinterpret_cast<const uint32_t*>(s->constScanLine(y + origin.y))[x + origin.x];
-        return true;
+    // Source row y (device pixels), or null outside the readable area.
+    auto lineOf = [&](int y) -> const uint32_t* {
+        if (y < area.top || y >= area.bottom)
+            return nullptr;
+        return reinterpret_cast<const uint32_t*>(s->constScanLine(y + origin.y)) + origin.x;
     };
     // The source column (row) range of destination column (row) i: the
     // source pixels whose centres fall in it, at least the nearest one.
@@ -58,27 +59,51 @@ SourceImage Sample(const CDC& source, const CRect& src, int dstW, int dstH, int 
             to = std::max(from + 1, int(int64_t(i + 1) * srcN / dstN));
         }
     };
+    // The column ranges are the same on every row.
+    std::vector<int> columns(2 * size_t(dstW));
+    for (int i = 0; i < dstW; ++i)
+        range(i, dstW, aw, columns[2 * size_t(i)], columns[2 * size_t(i) + 1]);
+    const int* column = columns.data();
+    const bool averaging = mode == BLACKONWHITE || mode == WHITEONBLACK || mode == HALFTONE;
+    std::vector<const uint32_t*> lines;
     for (int j = 0; j < dstH; ++j) {
         int y0, y1;
         range(j, dstH, ah, y0, y1);
-        for (int i = 0; i < dstW; ++i) {
-            int x0, x1;
-            range(i, dstW, aw, x0, x1);
-            if (mode != BLACKONWHITE && mode != WHITEONBLACK && mode != HALFTONE) {
-                x1 = x0 + 1;
-                y1 = y0 + 1;
+        if (!averaging) {
+            // The nearest source pixel: one read per destination pixel.
+            const uint32_t* line = lineOf(sh >= 0 ? src.top + y0 : src.top - 1 - y0);
+            if (!line)
+                continue;
+            uint32_t* pixels = out.pixels.data() + size_t(j) * size_t(dstW);
+            uint8_t* valid = out.valid.data() + size_t(j) * size_t(dstW);
+            for (int i = 0; i < dstW; ++i) {
+                const int x0 = column[2 * i];
+                const int sx = sw >= 0 ? src.left + x0 : src.left - 1 - x0;
+                if (sx < area.left || sx >= area.right)
+                    continue;
+                pixels[i] = line[sx];
+                valid[i] = 1;
             }
+            continue;
+        }
+        // The source rows of this row (mirrored extents read from the far side).
+        lines.clear();
+        for (int yy = y0; yy < y1; ++yy)
+            if (const uint32_t* line = lineOf(sh >= 0 ? src.top + yy : src.top - 1 - yy))
+                lines.push_back(line);
+        if (lines.empty())
+            continue;
+        for (int i = 0; i < dstW; ++i) {
+            const int x0 = column[2 * i], x1 = column[2 * i + 1];
             uint32_t acc = mode == BLACKONWHITE ? 0xFFFFFFFFu : 0;
             uint64_t sum[3] = {0, 0, 0};
             int n = 0;
-            for (int yy = y0; yy < y1; ++yy)
+            for (const uint32_t* line : lines)
                 for (int xx = x0; xx < x1; ++xx) {
-                    // Mirrored extents read from the far side.
                     const int sx = sw >= 0 ? src.left + xx : src.left - 1 - xx;
-                    const int sy = sh >= 0 ? src.top + yy : src.top - 1 - yy;
-                    uint32_t v;
-                    if (!read(sx, sy, v))
+                    if (sx < area.left || sx >= area.right)
                         continue;
+                    const uint32_t v = line[sx];
                     ++n;
                     if (mode == BLACKONWHITE)
                         acc &= v;
@@ -201,9 +226,38 @@ BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* source, int xSrc,
     const BrushSampler brush = SamplerOf(*this, m_brush);
     const bool mono = CDCAccess::IsMono(*this);
     const CRgn clip = CDCAccess::EffectiveClip(*this);
+    // With a solid (or no) pattern, four pixels at a time; a hatched brush
+    // pixel by pixel.
+    const bool flatPattern = !usesPattern || brush.brush.lbStyle == BS_SOLID || brush.brush.lbStyle == BS_NULL;
+    uint32_t flat = 0;
+    if (usesPattern && flatPattern && brush.At(0, 0, flat) && mono)
+        flat = MonoPixel(flat);
+    typedef uint32_t Pixels __attribute__((vector_size(16)));
+    typedef int32_t Mask __attribute__((vector_size(16)));
+    typedef uint8_t Flags __attribute__((vector_size(4)));
+    const Pixels pattern = Pixels{} + flat;
     CDCAccess::ForEachSpan(*this, clip, d, [&](uint32_t* row, int x0, int x1, int yy) {
         const size_t base = size_t(yy - d.top) * size_t(dw);
-        for (int xx = x0; xx < x1; ++xx) {
+        int xx = x0;
+        if (flatPattern)
+            for (; xx + 4 <= x1; xx += 4) {
+                const size_t k = base + size_t(xx - d.left);
+                Pixels dv, sv = Pixels{};
+                Mask take = Mask{} - 1;
+                std::memcpy(&dv, row + xx, sizeof dv);
+                if (usesSource) {
+                    Flags f;
+                    std::memcpy(&sv, src.pixels.data() + k, sizeof sv);
+                    std::memcpy(&f, src.valid.data() + k, sizeof f);
+                    take = __builtin_convertvector(f, Mask) != 0;
+                }
+                Pixels v = (Rop3(code, pattern, sv, dv) & 0xFFFFFFu) | 0xFF000000u;
+                if (mono)
+                    v = (v & 0xFFFFFFu) != 0 ? Pixels{} + 0xFFFFFFFFu : Pixels{} + 0xFF000000u;
+                v = take ? v : dv;
+                std::memcpy(row + xx, &v, sizeof v);
+            }
+        for (; xx < x1; ++xx) {
             const size_t k = base + size_t(xx - d.left);
             uint32_t s = 0;
             if (usesSource) {

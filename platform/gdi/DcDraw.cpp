@@ -37,6 +37,15 @@ void FillDeviceRegion(CDC& dc, const CRgn& region, const BrushSampler& brush, in
     CRect box;
     if (clip.GetRgnBox(&box) <= NULLREGION)
         return;
+    if (brush.brush.lbStyle == BS_SOLID) {
+        // One colour everywhere: whole runs at a time.
+        const uint32_t colour = mono ? MonoPixel(Pixel(brush.brush.lbColor)) : Pixel(brush.brush.lbColor);
+        CDCAccess::ForEachSpan(dc, clip, box, [&](uint32_t* row, int x0, int x1, int) {
+            MixRop2Span(rop2, colour, row + x0, x1 - x0);
+        });
+        CDCAccess::Changed(dc, box);
+        return;
+    }
     CDCAccess::ForEachSpan(dc, clip, box, [&](uint32_t* row, int x0, int x1, int y) {
         for (int x = x0; x < x1; ++x) {
             uint32_t p;

@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QRegion>
 
+#include <cstring>
+
 struct CDCAccess
 {
     // The pixels drawing may touch, in device coordinates: the device area,
@@ -91,9 +93,42 @@ inline uint32_t MixRop2(int mode, uint32_t pen, uint32_t dst)
     if (code & 8) r |= pen & dst;
     return 0xFF000000u | (r & 0xFFFFFF);
 }
+// MixRop2 of one colour over n pixels of a row, eight pixels at a time (the
+// same result as the single-pixel mix, pixel for pixel).
+inline void MixRop2Span(int mode, uint32_t pen, uint32_t* row, int n)
+{
+    typedef uint32_t Pixels __attribute__((vector_size(32)));
+    const unsigned code = unsigned(mode - 1) & 15;
+    int x = 0;
+    if (code == 12) {   // the pen's colour whatever lies below
+        const uint32_t v = MixRop2(mode, pen, 0);
+        const Pixels fill = Pixels{} + v;
+        for (; x + 8 <= n; x += 8)
+            std::memcpy(row + x, &fill, sizeof fill);
+        for (; x < n; ++x)
+            row[x] = v;
+        return;
+    }
+    const Pixels p = Pixels{} + pen;
+    for (; x + 8 <= n; x += 8) {
+        Pixels d;
+        std::memcpy(&d, row + x, sizeof d);
+        Pixels r = Pixels{};
+        if (code & 1) r |= ~p & ~d;
+        if (code & 2) r |= ~p & d;
+        if (code & 4) r |= p & ~d;
+        if (code & 8) r |= p & d;
+        r = (r & 0xFFFFFFu) | 0xFF000000u;
+        std::memcpy(row + x, &r, sizeof r);
+    }
+    for (; x < n; ++x)
+        row[x] = MixRop2(mode, pen, row[x]);
+}
 // The ternary raster operation of a blit (the code's byte is the table over
 // pattern, source and destination bits).
-inline uint32_t Rop3(unsigned code, uint32_t p, uint32_t s, uint32_t d)
+// (T: a pixel, or a vector of pixels mixed lane by lane.)
+template <class T>
+inline T Rop3(unsigned code, T p, T s, T d)
 {
     switch (code) {
     case 0xCC: return s;
@@ -108,11 +143,11 @@ inline uint32_t Rop3(unsigned code, uint32_t p, uint32_t s, uint32_t d)
     case 0xF0: return p;
     case 0x5A: return p ^ d;
     case 0x55: return ~d;
-    case 0x00: return 0;
-    case 0xFF: return 0xFFFFFFFFu;
+    case 0x00: return T{};
+    case 0xFF: return ~T{};
     default: break;
     }
-    uint32_t r = 0;
+    T r = T{};
     for (unsigned i = 0; i < 8; ++i)
         if (code >> i & 1)
             r |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);

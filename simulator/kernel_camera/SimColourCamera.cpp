@@ -17,16 +17,22 @@ void Picture(int width, int height, oz::usb::CaptureFormat format, std::vector<u
   out.assign(static_cast<size_t>(width) * height * (yuy2 ? 2 : 3), 0);
   for (int y = 0; y < height; ++y) {
     const int top = yuy2 ? y : height - 1 - y;  // BGR rows go bottom-up
+    // A lane's bands at this row are the same across the lane.
+    double lanes[8];
+    for (int lane = 0; lane < 8; ++lane) {
+      double band = 0;
+      for (int b = 0; b < 6; ++b) {
+        const double c = height * (0.12 + 0.13 * b + 0.02 * ((lane + b) % 4));
+        const double d = (top - c) / (height * 0.008);
+        band += std::exp(-0.5 * d * d) * (0.4 + 0.1 * ((lane * 3 + b) % 7));
+      }
+      lanes[lane] = band;
+    }
     for (int x = 0; x < width; ++x) {
       const int lane = x * 8 / width;
       const double frac = x * 8.0 / width - lane;
       double band = 0;
-      if (frac > 0.15 && frac < 0.85)
-        for (int b = 0; b < 6; ++b) {
-          const double c = height * (0.12 + 0.13 * b + 0.02 * ((lane + b) % 4));
-          const double d = (top - c) / (height * 0.008);
-          band += std::exp(-0.5 * d * d) * (0.4 + 0.1 * ((lane * 3 + b) % 7));
-        }
+      if (frac > 0.15 && frac < 0.85) band = lanes[lane];
       band = std::min(band, 1.0);
       const int blue = static_cast<int>(150 - 110 * band), green = static_cast<int>(120 - 90 * band),
                 red = static_cast<int>(90 + 40 * band);

@@ -350,30 +350,47 @@ void SimKernelCamera::FillPixels(uint8_t* out, uint32_t width, uint32_t height, 
   const double dark = 0.002 * (exposureMs / 1000.0) * std::pow(2.0, (temperature - kAmbientC) / 6.0);
   const double noiseAmp = picture == Picture::Gel ? 0.01 : 0.004;
 
-  const int lanes = 8;
-  std::vector<double> laneProfile(width, 0.0);
-  std::vector<int> laneOf(width, -1);
-  for (uint32_t x = 0; x < width; ++x) {
-    double pos = (x + 0.5) * lanes / std::max<uint32_t>(width, 1);
-    int lane = static_cast<int>(pos);
-    double frac = pos - lane;
-    if (frac > 0.15 && frac < 0.85) {
-      laneOf[x] = lane;
-      laneProfile[x] = std::sin((frac - 0.15) / 0.7 * 3.14159265);
-    }
-  }
-  std::vector<double> bands(static_cast<size_t>(lanes) * height, 0.0);
-  for (int lane = 0; lane < lanes; ++lane) {
-    for (int b = 0; b < 6; ++b) {
-      double centre = height * (0.12 + 0.13 * b + 0.02 * ((lane * 3 + b) % 4));
-      double sigma = std::max(1.0, height * (0.006 + 0.002 * (b % 3)));
-      double strength = 0.3 + 0.7 * (((lane + 1) * (b + 2)) % 7) / 6.0;
-      for (uint32_t y = 0; y < height; ++y) {
-        double d = (y - centre) / sigma;
-        if (d > -4 && d < 4) bands[lane * height + y] += strength * std::exp(-0.5 * d * d);
+  std::lock_guard layoutLock(layoutMutex_);
+  if (layout_.width != width || layout_.height != height || layout_.laneOf.size() != width) {
+    const int lanes = 8;
+    std::vector<double> laneProfile(width, 0.0);
+    std::vector<int> laneOf(width, -1);
+    for (uint32_t x = 0; x < width; ++x) {
+      double pos = (x + 0.5) * lanes / std::max<uint32_t>(width, 1);
+      int lane = static_cast<int>(pos);
+      double frac = pos - lane;
+      if (frac > 0.15 && frac < 0.85) {
+        laneOf[x] = lane;
+        laneProfile[x] = std::sin((frac - 0.15) / 0.7 * 3.14159265);
       }
     }
+    std::vector<double> bands(static_cast<size_t>(lanes) * height, 0.0);
+    for (int lane = 0; lane < lanes; ++lane) {
+      for (int b = 0; b < 6; ++b) {
+        double centre = height * (0.12 + 0.13 * b + 0.02 * ((lane * 3 + b) % 4));
+        double sigma = std::max(1.0, height * (0.006 + 0.002 * (b % 3)));
+        double strength = 0.3 + 0.7 * (((lane + 1) * (b + 2)) % 7) / 6.0;
+        for (uint32_t y = 0; y < height; ++y) {
+          double d = (y - centre) / sigma;
+          if (d > -4 && d < 4) bands[lane * height + y] += strength * std::exp(-0.5 * d * d);
+        }
+      }
+    }
+    layout_.runs.clear();
+    for (uint32_t x = 0; x < width; ++x) {
+      if (laneOf[x] < 0) continue;
+      if (layout_.runs.empty() || layout_.runs.back().lane != laneOf[x] || layout_.runs.back().to != x)
+        layout_.runs.push_back({laneOf[x], x, x});
+      layout_.runs.back().to = x + 1;
+    }
+    layout_.width = width;
+    layout_.height = height;
+    layout_.laneProfile = std::move(laneProfile);
+    layout_.laneOf = std::move(laneOf);
+    layout_.bands = std::move(bands);
   }
+  const std::vector<double>& laneProfile = layout_.laneProfile;
+  const std::vector<double>& bands = layout_.bands;
 
   uint32_t state = seed;
   const uint32_t samples = std::min<uint32_t>(width * height, pixelBytes / bps);
@@ -382,30 +399,93 @@ void SimKernelCamera::FillPixels(uint8_t* out, uint32_t width, uint32_t height, 
   const uint32_t blackQ = static_cast<uint32_t>(std::clamp(black, 0.0, 1.0) * fullScale + 0.5);
   const double noiseScale = 2.0 * noiseAmp / 65535.0;
   std::vector<double> rowSignal(width);
+  std::vector<uint32_t> rowLevel(width);
+  double* signal = rowSignal.data();
+  uint32_t* level = rowLevel.data();
+  typedef double Lanes __attribute__((vector_size(32)));
+  typedef uint32_t Words __attribute__((vector_size(16)));
+  typedef int32_t Ints __attribute__((vector_size(16)));
+  typedef uint8_t Bytes __attribute__((vector_size(4)));
+  typedef uint16_t Halves __attribute__((vector_size(8)));
+  const double* profileAt = laneProfile.data();
+  const double* bandAt = bands.data();
+  // The signal outside the lanes, and inside: a lane's band at the row
+  // times the lane's profile at the column.
+  const double plain = black + background * signalScale + dark - noiseAmp;
   uint32_t i = 0;
   for (uint32_t y = 0; y < height && i < samples; ++y) {
     const bool borderRow = y < 4 || y + 4 >= height;
-    for (uint32_t x = 0; x < width; ++x) {
-      double s = background;
-      if (laneOf[x] >= 0) s += laneProfile[x] * bands[laneOf[x] * height + y];
-      rowSignal[x] = black + s * signalScale + dark - noiseAmp;
-    }
-    for (uint32_t x = 0; x < width && i < samples; ++x, ++i) {
-      uint32_t q = blackQ;
-      if (!borderRow && x >= 4 && x + 4 < width) {
-        double v = rowSignal[x] + static_cast<double>(NextRandom(state) & 0xFFFF) * noiseScale;
-        v = std::clamp(v, 0.0, 1.0);
-        q = static_cast<uint32_t>(v * fullScale + 0.5);
+    // The pixels of this row the frame still holds; the border keeps the black level.
+    const uint32_t n = std::min(width, samples - i);
+    const uint32_t from = 4, to = borderRow || width <= 8 ? from : std::min(width - 4, n);
+    for (uint32_t x = 0; x < std::min(from, n); ++x) level[x] = blackQ;
+    for (uint32_t x = std::max(from, to); x < n; ++x) level[x] = blackQ;
+    if (from < to) {
+      const Lanes plainLanes = Lanes{} + plain;
+      uint32_t x = from;
+      for (; x + 4 <= to; x += 4) std::memcpy(signal + x, &plainLanes, sizeof plainLanes);
+      for (; x < to; ++x) signal[x] = plain;
+      for (const Layout::Run& run : layout_.runs) {
+        const uint32_t a = std::max(run.from, from), b = std::min(run.to, to);
+        const double band = bandAt[size_t(run.lane) * height + y];
+        uint32_t x = a;
+        for (; x + 4 <= b; x += 4) {
+          Lanes p;
+          std::memcpy(&p, profileAt + x, sizeof p);
+          const Lanes v = black + (background + p * band) * signalScale + dark - noiseAmp;
+          std::memcpy(signal + x, &v, sizeof v);
+        }
+        for (; x < b; ++x) signal[x] = black + (background + profileAt[x] * band) * signalScale + dark - noiseAmp;
       }
-      if (depth == 8) {
-        out[i] = static_cast<uint8_t>(q);
-        continue;
+      // The noise in pixel order, then the levels four at a time.
+      for (x = from; x < to; ++x) level[x] = NextRandom(state) & 0xFFFF;
+      x = from;
+      for (; x + 4 <= to; x += 4) {
+        Lanes v;
+        Words r;
+        std::memcpy(&v, signal + x, sizeof v);
+        std::memcpy(&r, level + x, sizeof r);
+        v = v + __builtin_convertvector(r, Lanes) * noiseScale;
+        v = v < 0.0 ? Lanes{} : v;
+        v = 1.0 < v ? Lanes{} + 1.0 : v;
+        const Words q = (Words)__builtin_convertvector(v * fullScale + 0.5, Ints);
+        std::memcpy(level + x, &q, sizeof q);
       }
-      q <<= justify;
-      const uint8_t hi = static_cast<uint8_t>(q >> 8), lo = static_cast<uint8_t>(q & 0xFF);
-      out[2 * i] = little ? lo : hi;
-      out[2 * i + 1] = little ? hi : lo;
+      for (; x < to; ++x) {
+        double v = signal[x] + static_cast<double>(level[x]) * noiseScale;
+        v = v < 0.0 ? 0.0 : 1.0 < v ? 1.0 : v;
+        level[x] = static_cast<uint32_t>(v * fullScale + 0.5);
+      }
     }
+    uint32_t x = 0;
+    if (depth == 8) {
+      uint8_t* o = out + i;
+      for (; x + 4 <= n; x += 4) {
+        Words q;
+        std::memcpy(&q, level + x, sizeof q);
+        const Bytes b = __builtin_convertvector(q, Bytes);
+        std::memcpy(o + x, &b, sizeof b);
+      }
+      for (; x < n; ++x) o[x] = static_cast<uint8_t>(level[x]);
+    } else {
+      uint8_t* o = out + 2 * size_t(i);
+      // Two bytes per sample in the camera's order (the words are stored low byte first).
+      for (; x + 4 <= n; x += 4) {
+        Words q;
+        std::memcpy(&q, level + x, sizeof q);
+        q <<= justify;
+        const Words lo = q & 0xFFu, hi = (q >> 8) & 0xFFu;
+        const Halves h = __builtin_convertvector(little ? lo | hi << 8 : hi | lo << 8, Halves);
+        std::memcpy(o + 2 * size_t(x), &h, sizeof h);
+      }
+      const int first = little ? 0 : 8, second = little ? 8 : 0;
+      for (; x < n; ++x) {
+        const uint32_t q = level[x] << justify;
+        o[2 * x] = static_cast<uint8_t>(q >> first);
+        o[2 * x + 1] = static_cast<uint8_t>(q >> second);
+      }
+    }
+    i += n;
   }
   // Bytes beyond the picture (the camera's padding) stay black.
 }

@@ -178,6 +178,20 @@ class SimKernelCamera final : public oz::usb::Device {
   std::function<void()> removedHook_;
   std::vector<uint8_t> info_;
   std::vector<uint8_t> code_;
+  // The lanes and bands of the picture depend on its size only: kept for
+  // the next frame of the same size.
+  struct Layout {
+    uint32_t width = 0, height = 0;
+    std::vector<double> laneProfile, bands;
+    std::vector<int> laneOf;
+    struct Run {
+      int lane;
+      uint32_t from, to;  // columns of the lane
+    };
+    std::vector<Run> runs;  // in column order
+  };
+  std::mutex layoutMutex_;
+  Layout layout_;
 };
 
 // The provider of simulated cameras: install it into the device registry, plug

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace acqtest {
@@ -136,10 +137,21 @@ protected:
     {
         const size_t samples = size_t(2736) * 2200;
         hub.frame.resize(samples * 2);
-        for (size_t i = 0; i < samples; ++i) {
+        uint8_t* out = hub.frame.data();
+        // Four samples at a time, the low byte first.
+        typedef uint64_t Wide __attribute__((vector_size(32)));
+        typedef uint16_t Narrow __attribute__((vector_size(8)));
+        Wide index = {0, 1, 2, 3};
+        const uint64_t shift = uint64_t(int64_t(offset));
+        size_t i = 0;
+        for (; i + 4 <= samples; i += 4, index += 4) {
+            const Narrow v = __builtin_convertvector(((((index * 2654435761u) >> 9) & 0x0FFF) + shift) & 0x0FFF, Narrow);
+            std::memcpy(out + 2 * i, &v, sizeof v);
+        }
+        for (; i < samples; ++i) {
             const uint16_t v = uint16_t((RawSample(i) + offset) & 0x0FFF);
-            hub.frame[2 * i] = uint8_t(v & 0xFF);
-            hub.frame[2 * i + 1] = uint8_t(v >> 8);
+            out[2 * i] = uint8_t(v & 0xFF);
+            out[2 * i + 1] = uint8_t(v >> 8);
         }
     }
 

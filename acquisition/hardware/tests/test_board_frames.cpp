@@ -82,26 +82,27 @@ protected:
         board->PrepareFrameBuffer(true);
         const size_t samples = board->RawBufferSize() / (wide ? 2 : 1);
         hub.frame.assign(board->RawBufferSize(), 0);
+        uint8_t* frame = hub.frame.data();
         for (size_t i = 0; i < samples; ++i) {
             const uint16_t v = Sample(i);
             if (wide) {
-                hub.frame[2 * i] = uint8_t(v);
-                hub.frame[2 * i + 1] = uint8_t(v >> 8);
+                frame[2 * i] = uint8_t(v);
+                frame[2 * i + 1] = uint8_t(v >> 8);
             } else {
-                hub.frame[i] = uint8_t(v);
+                frame[i] = uint8_t(v);
             }
         }
         return board;
     }
-    // The raw sample index that lands on destination (row, column).
-    static size_t SourceIndex(const SCase& c, int row, int column, int rowShift)
+    // The raw sample index that lands on destination (row, column) is
+    // RowSource(row) + Column(column).
+    static size_t RowSource(const SCase& c, int row, int rowShift)
     {
         const int r = c.upright ? c.height - 1 - row : row;
-        const int j = c.upright ? column : c.width - 1 - column;
         const bool windowed = c.reduced || std::string(c.block) == "CMOS_CAMERA5MEGA";
-        const size_t first = windowed ? size_t(c.y0 + r + rowShift) * c.stride + c.x0 : size_t(r) * c.stride;
-        return first + size_t(j);
+        return windowed ? size_t(c.y0 + r + rowShift) * c.stride + c.x0 : size_t(r) * c.stride;
     }
+    static size_t Column(const SCase& c, int column) { return size_t(c.upright ? column : c.width - 1 - column); }
 
     CRecordingHub hub;
     CTimerView view;
@@ -129,27 +130,33 @@ TEST_F(BoardFrames, PreviewAndFinalCopiesAreByteExact)
             EXPECT_EQ(view.kills, killsBefore + 1);
             const int shift = (wide && std::string(c.block) == "CMOS_CAMERA5MEGA") ? 1 : 0;
             size_t wrong = 0;
-            for (int row = 0; row < c.height; ++row)
+            for (int row = 0; row < c.height; ++row) {
+                const size_t first = RowSource(c, row, shift);
+                const uint8_t* got = preview.data() + size_t(row) * c.width;
                 for (int col = 0; col < c.width; ++col) {
-                    const uint16_t s = Sample(SourceIndex(c, row, col, shift));
+                    const uint16_t s = Sample(first + Column(c, col));
                     const uint8_t expected = wide ? uint8_t(s >> 8) : uint8_t(s);
-                    wrong += preview[size_t(row) * c.width + col] != expected;
+                    wrong += got[col] != expected;
                 }
+            }
             EXPECT_EQ(wrong, 0u);
 
             // Final copy of the frame pulled: 12-bit values in 16-bit samples, or bytes.
             std::vector<uint8_t> final(pixels * (wide ? 2 : 1), 0xAB);
             EXPECT_EQ(board->CopyFrame(final.data(), final.size()), 1);
             wrong = 0;
-            for (int row = 0; row < c.height; ++row)
+            const uint8_t* got = final.data();
+            for (int row = 0; row < c.height; ++row) {
+                const size_t first = RowSource(c, row, 0);
                 for (int col = 0; col < c.width; ++col) {
                     const size_t at = size_t(row) * c.width + col;
-                    const uint16_t s = Sample(SourceIndex(c, row, col, 0));
+                    const uint16_t s = Sample(first + Column(c, col));
                     if (wide)
-                        wrong += uint16_t(final[2 * at] | final[2 * at + 1] << 8) != uint16_t(s >> 4);
+                        wrong += uint16_t(got[2 * at] | got[2 * at + 1] << 8) != uint16_t(s >> 4);
                     else
-                        wrong += final[at] != uint8_t(s);
+                        wrong += got[at] != uint8_t(s);
                 }
+            }
             EXPECT_EQ(wrong, 0u);
         }
     }

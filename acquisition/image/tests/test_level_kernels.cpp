@@ -80,14 +80,19 @@ int WindowRule(int v, const DepthCase& d, int low, int high, bool sat, bool inve
 std::vector<int> Samples(const CBaseDib& dib)
 {
     const int bytes = dib.GetBitCount() / 8;
-    std::vector<int> out;
-    out.reserve(size_t(dib.GetWidth()) * size_t(dib.GetHeight()));
+    const int width = dib.GetWidth(), height = dib.GetHeight();
+    std::vector<int> out(size_t(width) * size_t(height));
+    int* o = out.data();
     uint8_t* p = dib.Lock();
-    for (int y = 0; y < dib.GetHeight(); ++y)
-        for (int x = 0; x < dib.GetWidth(); ++x) {
-            const uint8_t* q = PixelAt(p, x, y);
-            out.push_back(bytes == 2 ? q[0] | (q[1] << 8) : q[0]);
-        }
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* q = PixelAt(p, 0, y);
+        if (bytes == 2)
+            for (int x = 0; x < width; ++x, q += 2)
+                *o++ = q[0] | (q[1] << 8);
+        else
+            for (int x = 0; x < width; ++x, q += bytes)
+                *o++ = q[0];
+    }
     dib.Unlock();
     return out;
 }
@@ -137,11 +142,17 @@ TEST(LevelKernels, DisplayWindowAtEveryLevelMatchesTheRule)
                     disp.CreateDisplayFrom(&img, false, sat, false);
                     img.MapToDisplay(&disp, w.low, w.high, false, 1.0f, sat, false);
                     const std::vector<int> in = Samples(img), out = Samples(disp);
+                    // The rule once per level (each level occurs about twice).
+                    std::vector<int> rule(size_t(65535 >> d.shift) + 1, -1);
                     for (size_t i = 0; i < in.size(); ++i) {
                         const int v = in[i] >> d.shift;
-                        ASSERT_EQ(out[i], WindowRule(v, d, w.low, w.high, sat, inverted))
-                            << "shift " << d.shift << " level " << v << " window " << w.low << ".." << w.high
-                            << " sat " << sat << " inverted " << inverted;
+                        int& want = rule[size_t(v)];
+                        if (want < 0)
+                            want = WindowRule(v, d, w.low, w.high, sat, inverted);
+                        if (out[i] != want) {
+                            ASSERT_EQ(out[i], want) << "shift " << d.shift << " level " << v << " window " << w.low
+                                                    << ".." << w.high << " sat " << sat << " inverted " << inverted;
+                        }
                     }
                 }
         }
@@ -256,8 +267,10 @@ TEST(LevelKernels, ContrastOfLargeImagesMatchesTheDoubleRule)
                 for (size_t i = 0; i < in.size(); ++i) {
                     const int l = in[i] >> d.shift;
                     const double v = f * double(l);
-                    const int want = int(int32_t(v < limit ? v : double(limit))) << d.shift;
-                    ASSERT_EQ(out[i], int(uint16_t(want))) << "factor " << f << " level " << l;
+                    const int want = int(uint16_t(int(int32_t(v < limit ? v : double(limit))) << d.shift));
+                    if (out[i] != want) {
+                        ASSERT_EQ(out[i], want) << "factor " << f << " level " << l;
+                    }
                 }
                 FixedFactor fixed;
                 EXPECT_TRUE(FitContrastFactor(f, d.shift, limit, fixed)) << f;
@@ -308,8 +321,11 @@ TEST(LevelKernels, WindowFormsAgreeOnEveryPathWithTheTable)
                     std::vector<uint8_t> out(static_cast<size_t>(n));
                     ApplyLinearWindow(samples.data(), out.data(), n, w);
                     int wrong = 0;
+                    const uint8_t *o = out.data(), *t = table.data();
+                    const uint16_t* in = samples.data();
+                    const int mask = flip ? 255 : 0;
                     for (int i = 0; i < n; ++i)
-                        wrong += out[size_t(i)] != (table[size_t(samples[size_t(i)] >> d.shift)] ^ (flip ? 255 : 0));
+                        wrong += o[i] != (t[in[i] >> d.shift] ^ mask);
                     EXPECT_EQ(wrong, 0) << "shift " << d.shift << " window " << low << ".." << high << " sat " << sat
                                         << " inverted " << inverted << " flip " << flip;
                 });

@@ -103,6 +103,12 @@ TEST(ImageTables, ColourTable)
     FreeColourTable();
     EXPECT_EQ(ColourTable(), nullptr);
     FreeColourTable();
+    // A block had again after freeing is filled again.
+    ASSERT_TRUE(BuildColourTable());
+    t = ColourTable();
+    EXPECT_EQ(entry(0, 0, 0), (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(entry(100, 100, 100), (std::array<int, 3>{111, 90, 96}));
+    FreeColourTable();
 }
 
 TEST(ImageTables, Yuv422)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -124,6 +125,93 @@ TEST(Blits, StretchModesMirroringAndClipping)
         dst.dc.SetStretchBltMode(c.mode);
         EXPECT_TRUE(dst.dc.StretchBlt(c.x, 0, c.width, 1, &src.dc, 0, 0, int(c.source.size()), 1, SRCCOPY)) << c.name;
         EXPECT_EQ(dst.Row(), c.expected) << c.name;
+    }
+}
+
+// The source pixel that pixel i of n destination pixels takes in the
+// deleting stretch mode: the one under its centre (growing) or its first one
+// (shrinking); a negative extent reads from the far side.
+int Nearest(int i, int n, int from, int extent)
+{
+    const int a = std::abs(extent);
+    const int k = a > n ? i * a / n : (2 * i + 1) * a / (2 * n);
+    return extent >= 0 ? from + k : from - 1 - k;
+}
+
+TEST(Blits, StretchedCopyTakesTheNearestSourcePixelOnEveryRow)
+{
+    // A source whose pixels all differ, shrunk, grown, mirrored and read
+    // partly outside itself; the destination keeps what no source pixel covers.
+    const int sw = 7, sh = 5;
+    auto source = [](int x, int y) { return RGB(x * 30, y * 40, 7); };
+    const COLORREF grey = RGB(9, 9, 9);
+    const struct
+    {
+        int dw, dh, sx, sy, w, h;
+    } cases[] = {{3, 2, 0, 0, 7, 5}, {11, 9, 0, 0, 7, 5}, {5, 4, 7, 5, -7, -5}, {6, 6, -2, 1, 7, 5}, {4, 3, 3, -1, 9, 3}};
+    for (const auto& c : cases) {
+        Surface src(std::vector<COLORREF>(sw, 0), sh);
+        for (int y = 0; y < sh; ++y)
+            for (int x = 0; x < sw; ++x)
+                src.bitmap.m_image.setPixel(x, y, ColorRefToRgb(source(x, y)));
+        Surface dst(std::vector<COLORREF>(size_t(c.dw), grey), c.dh);
+        dst.dc.SetStretchBltMode(COLORONCOLOR);
+        ASSERT_TRUE(dst.dc.StretchBlt(0, 0, c.dw, c.dh, &src.dc, c.sx, c.sy, c.w, c.h, SRCCOPY));
+        for (int j = 0; j < c.dh; ++j) {
+            std::vector<COLORREF> want;
+            for (int i = 0; i < c.dw; ++i) {
+                const int x = Nearest(i, c.dw, c.sx, c.w), y = Nearest(j, c.dh, c.sy, c.h);
+                want.push_back(x >= 0 && x < sw && y >= 0 && y < sh ? source(x, y) : grey);
+            }
+            EXPECT_EQ(dst.Row(j), want) << c.dw << "x" << c.dh << " from " << c.sx << "," << c.sy << " row " << j;
+        }
+    }
+}
+
+TEST(Blits, EveryRasterOperationOfAStretchedBlitPixelByPixel)
+{
+    // Rows long enough for the pixels mixed four at a time and a tail, a
+    // source that starts left of its bitmap (those pixels are not written
+    // by operations that read the source) and a solid pattern.
+    const DWORD rops[] = {SRCCOPY, SRCPAINT, SRCAND,  SRCINVERT, SRCERASE,  NOTSRCCOPY, NOTSRCERASE, MERGECOPY,
+                          MERGEPAINT, PATCOPY, PATPAINT, PATINVERT, DSTINVERT, BLACKNESS, WHITENESS, 0x006A01E9};
+    const int sw = 5, dw = 13, h = 2;
+    auto source = [](int x, int y) { return RGB(40 * x + 3, 0x5A ^ (17 * y), 0xC3 - 9 * x); };
+    auto below = [](int x, int y) { return RGB(0x33 + 11 * x, 0x66 ^ (29 * x), 0x99 + 50 * y); };
+    for (const DWORD rop : rops) {
+        Surface src(std::vector<COLORREF>(sw, 0), h), dst(std::vector<COLORREF>(dw, 0), h);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < sw; ++x)
+                src.bitmap.m_image.setPixel(x, y, ColorRefToRgb(source(x, y)));
+            for (int x = 0; x < dw; ++x)
+                dst.bitmap.m_image.setPixel(x, y, ColorRefToRgb(below(x, y)));
+        }
+        CBrush brush(P);
+        dst.dc.SelectObject(&brush);
+        dst.dc.SetStretchBltMode(COLORONCOLOR);
+        ASSERT_TRUE(dst.dc.StretchBlt(0, 0, dw, h, &src.dc, -1, 0, sw + 1, h, rop));
+        const unsigned code = (rop >> 16) & 0xFF;
+        const bool readsSource = ((code >> 2) ^ code) & 0x33;
+        for (int y = 0; y < h; ++y) {
+            std::vector<COLORREF> want;
+            for (int x = 0; x < dw; ++x) {
+                const int sx = Nearest(x, dw, -1, sw + 1), sy = Nearest(y, h, 0, h);
+                const COLORREF d = below(x, y);
+                if (readsSource && sx < 0) {
+                    want.push_back(d);
+                    continue;
+                }
+                const COLORREF sc = sx >= 0 ? source(sx, sy) : 0;
+                // Bit b of the code is the result where the pattern, source and destination bits spell b.
+                COLORREF r = 0;
+                for (int bit = 0; bit < 24; ++bit) {
+                    const unsigned index = (P >> bit & 1) << 2 | (sc >> bit & 1) << 1 | (d >> bit & 1);
+                    r |= COLORREF(code >> index & 1) << bit;
+                }
+                want.push_back(r);
+            }
+            EXPECT_EQ(dst.Row(y), want) << "operation " << std::hex << rop << " row " << y;
+        }
     }
 }
 

@@ -197,7 +197,9 @@ TEST(DeviceContext, RegionPaintingCalls)
         int invertedPixels;   // white turned black
     } cases[] = {{"fill", 36, 0},
                  {"frame 1x1", 20, 0},
-                 // Two columns each side over six rows, and the two middle pixels of the top and bottom rows. {"frame 2x1", 2 * 2 * 6 + 2 * 2, 0}, {"invert", 0, 36},
+                 // Two columns each side over six rows, and the two middle pixels of the top and bottom rows.
+                 {"frame 2x1", 2 * 2 * 6 + 2 * 2, 0},
+                 {"invert", 0, 36},
                  {"paint with the mix mode", 0, 36}};
     for (const auto& c : cases) {
         Canvas canvas(8, 8);
@@ -224,6 +226,44 @@ TEST(DeviceContext, RegionPaintingCalls)
     moved.dc.FillRgn(&square, &red);
     EXPECT_EQ(moved.At(7, 1), kRed);
     EXPECT_EQ(moved.At(1, 1), kWhite);
+}
+
+TEST(DeviceContext, EveryMixModeOfASolidFillPixelByPixel)
+{
+    // Runs of every length from one to well past the eight pixels filled at
+    // once, over pixels that all differ, with the clipping cutting each row.
+    const uint32_t pen = 0x00C86432u;   // the brush's colour as a pixel
+    for (int mode = R2_BLACK; mode <= R2_WHITE; ++mode)
+        for (int width : {1, 7, 8, 9, 23}) {
+            Canvas c(width + 2, 3);
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < width + 2; ++x)
+                    c.bitmap.m_image.setPixel(x, y, 0xFF000000u | uint32_t(x * 0x0B1D37 + y * 0x2F0561));
+            const QImage before = c.bitmap.m_image.copy();
+            CBrush brush(RgbToColorRef(pen));
+            c.dc.SelectObject(&brush);
+            c.dc.SelectStockObject(NULL_PEN);
+            c.dc.SetROP2(mode);
+            c.dc.IntersectClipRect(1, 0, width + 1, 2);
+            c.dc.Rectangle(0, 0, width + 3, 4);   // without a pen: one column and row less
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < width + 2; ++x) {
+                    const uint32_t d = before.pixel(x, y);
+                    uint32_t want = d;
+                    if (x >= 1 && x < width + 1 && y < 2) {
+                        // Bit b of (mode - 1) gives the result where the pen bit is b >> 1 and the destination bit b & 1.
+                        const unsigned code = unsigned(mode - 1);
+                        want = 0;
+                        for (int bit = 0; bit < 24; ++bit) {
+                            const unsigned index = (pen >> bit & 1) << 1 | (d >> bit & 1);
+                            want |= uint32_t(code >> index & 1) << bit;
+                        }
+                        want |= 0xFF000000u;
+                    }
+                    ASSERT_EQ(uint32_t(c.bitmap.m_image.pixel(x, y)), want)
+                        << "mode " << mode << " width " << width << " at " << x << "," << y;
+                }
+        }
 }
 
 TEST(DeviceContext, EdgesAndThreeDimensionalFrames)
