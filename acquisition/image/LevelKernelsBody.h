@@ -172,13 +172,19 @@ void ExpandGrey(const uint8_t* in, uint32_t* out, int n, bool stream)
             _mm256_stream_si256(reinterpret_cast<__m256i*>(o + k),
                                 _mm256_or_si256(opaque, _mm256_mullo_epi32(v, spread)));
         }
-        _mm_sfence();
     }
 #else
     (void)stream;
 #endif
     for (; k < m; ++k)
         o[k] = 0xFF000000u | (uint32_t(s[k]) * 0x010101u);
+}
+
+void StreamFence()
+{
+#if defined(OZ_KERNEL_AVX2_FMA)
+    _mm_sfence();
+#endif
 }
 
 void ContrastFixed16(uint16_t* a, int n, const FixedFactor& f)
