@@ -112,29 +112,17 @@ void MedianPass3x3Words(const Locked& img, int shift, const oz::dib::kernels::Me
     auto line = [&](int j) { return ring.data() + size_t(j % 3) * size_t(W); };
     auto unbias = [](int16_t v) { return int32_t(uint16_t(v) ^ 0x8000u); };
     int loaded = 0;
-    int upper[9], lower[9];
+    // A square cut by the picture's edge: its centre stands in for each
+    // missing neighbour, which the rule leaves out.
     auto edgeMedian = [&](int x, int m) {
-        const int c = unbias(line(m)[x]);
-        int a = 0, b = 0;
-        for (int mm = std::max(0, m - 1); mm <= std::min(H - 1, m + 1); ++mm)
-            for (int xx = std::max(0, x - 1); xx <= std::min(W - 1, x + 1); ++xx) {
-                const int v = unbias(line(mm)[xx]);
-                if (v > c)
-                    upper[a++] = v;
-                else if (v < c)
-                    lower[b++] = v;
-            }
-        // At most eight values on either side: sorted in place, the k-th
-        // smallest is the one the selection would find.
-        auto sorted = [](int* v, int count) {
-            for (int i = 1; i < count; ++i)
-                for (int j = i; j > 0 && v[j] < v[j - 1]; --j)
-                    std::swap(v[j], v[j - 1]);
-            return v;
-        };
-        const int h = (a + b) / 2;
-        const int median = h < a ? sorted(upper, a)[a - h - 1] : h < b ? sorted(lower, b)[h] : c;
-        return int16_t(median ^ 0x8000);
+        const int16_t* mid = line(m);
+        const int16_t* up = m > 0 ? line(m - 1) : nullptr;
+        const int16_t* down = m + 1 < H ? line(m + 1) : nullptr;
+        const int16_t c = mid[x];
+        auto at = [&](const int16_t* row, int xx) { return row && xx >= 0 && xx < W ? row[xx] : c; };
+        const int16_t nb[8] = {at(up, x - 1),   at(up, x),   at(up, x + 1),   at(mid, x - 1),
+                               at(mid, x + 1), at(down, x - 1), at(down, x), at(down, x + 1)};
+        return oz::dib::kernels::Median3Square(nb, c);
     };
     for (int m = 0; m < H; ++m) {
         for (; loaded <= std::min(H - 1, m + 1); ++loaded) {
@@ -153,8 +141,11 @@ void MedianPass3x3Words(const Locked& img, int shift, const oz::dib::kernels::Me
                 }
             });
         } else {
-            if (interior) {
-                oz::dib::kernels::Median3Row(line(m - 1), line(m), line(m + 1), out.data(), W);
+            if (interior || (H >= 2 && W >= 3)) {
+                if (interior)
+                    oz::dib::kernels::Median3Row(line(m - 1), line(m), line(m + 1), out.data(), W);
+                else   // the first or the last row
+                    oz::dib::kernels::Median3CutRow(line(m == 0 ? 1 : m - 1), line(m), out.data(), W);
                 out[0] = edgeMedian(0, m);
                 out[size_t(W - 1)] = edgeMedian(W - 1, m);
             } else {

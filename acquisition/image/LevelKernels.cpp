@@ -52,6 +52,8 @@ void ExpandGrey(const uint8_t* in, uint32_t* out, int n, bool stream)
     OZ_CPU_DISPATCH(ExpandGrey, in, out, n, stream);
 }
 
+void StreamFence() { OZ_CPU_DISPATCH(StreamFence); }
+
 void ContrastFixed16(uint16_t* a, int n, const FixedFactor& fixed) { OZ_CPU_DISPATCH(ContrastFixed16, a, n, fixed); }
 
 void ErodeBallRow(float* z, const float* from, const float* heights, int w, int n)

@@ -33,8 +33,12 @@ void ApplyLinearWindow(const uint16_t* samples, uint8_t* out, int n, const Linea
 
 // out[i] := 0xFF000000 | v x 0x010101 for v = in[i]: the grey ramp as 32-bit
 // pixels. stream: written past the caches where the processor allows it, for
-// a picture too large to stay in them.
+// a picture too large to stay in them; the caller ends a run of streamed rows
+// with StreamFence() before the picture is written again or handed on (one
+// fence per picture: a fence per row holds the stores back).
 void ExpandGrey(const uint8_t* in, uint32_t* out, int n, bool stream = false);
+// Orders the streamed stores before every later store and hand-over.
+void StreamFence();
 
 // The contrast rule w := min(trunc(factor x (w >> shift)), limit) << shift for
 // a factor >= 0, as l x whole + ((l x high + ((l x low) >> 16)) >> 16) with the

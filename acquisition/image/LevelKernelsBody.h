@@ -172,13 +172,19 @@ void ExpandGrey(const uint8_t* in, uint32_t* out, int n, bool stream)
             _mm256_stream_si256(reinterpret_cast<__m256i*>(o + k),
                                 _mm256_or_si256(opaque, _mm256_mullo_epi32(v, spread)));
         }
-        _mm_sfence();
     }
 #else
     (void)stream;
 #endif
     for (; k < m; ++k)
         o[k] = 0xFF000000u | (uint32_t(s[k]) * 0x010101u);
+}
+
+void StreamFence()
+{
+#if defined(OZ_KERNEL_AVX2_FMA)
+    _mm_sfence();
+#endif
 }
 
 void ContrastFixed16(uint16_t* a, int n, const FixedFactor& f)
@@ -591,6 +597,18 @@ void WidenWordRange(const uint16_t* words, size_t n, uint16_t& low, uint16_t& hi
 
 void BiasWords(const uint16_t* in, int16_t* out, int n, int shift)
 {
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+#if defined(OZ_KERNEL_AVX2_FMA)
+    // In sixteen-bit lanes (the plain loop widens every word to 32 bits).
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    const __m256i bias = _mm256_set1_epi16(int16_t(0x8000));
+    for (; i + 16 <= n; i += 16) {
+        __m256i v;
+        std::memcpy(&v, in + i, sizeof v);
+        v = _mm256_xor_si256(_mm256_srl_epi16(v, count), bias);
+        std::memcpy(out + i, &v, sizeof v);
+    }
+#endif
+    for (; i < n; ++i)
         out[i] = int16_t(uint16_t(in[i] >> shift) ^ 0x8000u);
 }

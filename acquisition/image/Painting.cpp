@@ -71,6 +71,8 @@ bool RenderParts(const uint8_t* header, const uint8_t* table, int tableEntries, 
                 for (int k = 0; k < markCount; ++k)
                     for (auto* p = static_cast<const uint8_t*>(std::memchr(s, marks[k], size_t(width))); p;
                          p = static_cast<const uint8_t*>(std::memchr(p + 1, marks[k], size_t(s + width - p - 1)))) {
+                        if (stream && patched == 0)
+                            oz::dib::kernels::StreamFence();   // the row's streamed pixels before its marks
                         d[p - s] = colours[marks[k]];
                         ++patched;
                     }
@@ -105,6 +107,8 @@ bool RenderParts(const uint8_t* header, const uint8_t* table, int tableEntries, 
             break;
         }
     }
+    if (stream)
+        oz::dib::kernels::StreamFence();
     (void)header;
     return true;
 }

@@ -83,6 +83,44 @@ void Median3Row(const int16_t* up, const int16_t* mid, const int16_t* down, int1
     OZ_CPU_DISPATCH(Median3Row, up, mid, down, out, n);
 }
 
+int16_t Median3Square(const int16_t* neighbours, int16_t c)
+{
+    // The ties take the largest and the smallest value in turn, starting
+    // with the largest where more neighbours lie above the centre than
+    // below; then the middle of nine from three sorted columns of three.
+    int side = 0;
+    for (int i = 0; i < 8; ++i)
+        side += int(neighbours[i] > c) - int(neighbours[i] < c);
+    int16_t fill = side > 0 ? INT16_MAX : INT16_MIN;
+    int16_t v[9];
+    for (int i = 0; i < 8; ++i) {
+        const bool tie = neighbours[i] == c;
+        v[i] = tie ? fill : neighbours[i];
+        fill = tie ? int16_t(~fill) : fill;   // INT16_MAX <-> INT16_MIN
+    }
+    v[8] = c;
+    auto order = [&v](int i, int j) {
+        const int16_t lo = std::min(v[i], v[j]);
+        v[j] = std::max(v[i], v[j]);
+        v[i] = lo;
+    };
+    for (int k = 0; k < 9; k += 3) {
+        order(k, k + 1);
+        order(k + 1, k + 2);
+        order(k, k + 1);
+    }
+    const auto middle = [](int16_t a, int16_t b, int16_t d) {
+        return std::max(std::min(a, b), std::min(std::max(a, b), d));
+    };
+    const int16_t lo = std::max({v[0], v[3], v[6]}), hi = std::min({v[2], v[5], v[8]});
+    return middle(lo, middle(v[1], v[4], v[7]), hi);
+}
+
+void Median3CutRow(const int16_t* near, const int16_t* mid, int16_t* out, int n)
+{
+    OZ_CPU_DISPATCH(Median3CutRow, near, mid, out, n);
+}
+
 void Median3RowBelow(const int16_t* up, const int16_t* mid, const int16_t* down, uint16_t* dst, int n, int shift,
                      int32_t level, const uint8_t* ahead)
 {

@@ -25,6 +25,13 @@ void Contrast16(uint16_t* a, int n, int shift, double factor, int limit);
 // The tie-aware 3 x 3 median of the pixels 1 .. n-2 of the middle row; values
 // are working values biased into int16 (v - 32768).
 void Median3Row(const int16_t* up, const int16_t* mid, const int16_t* down, int16_t* out, int n);
+// The rule's median of one square from its eight neighbours (any order) and
+// its centre c, biased values; a square cut by the picture's edge gives c for
+// each missing neighbour (the rule leaves values equal to the centre out).
+int16_t Median3Square(const int16_t* neighbours, int16_t c);
+// The same for the first or last row of a picture (n >= 3): the squares of
+// its pixels 1 .. n-2 cut to two rows, mid and its one neighbour row near.
+void Median3CutRow(const int16_t* near, const int16_t* mid, int16_t* out, int n);
 // The same medians m with the values v of the middle row, each pixel's
 // choice stored into dst[1 .. n-2] as a sample: (m < level ? m : v) << shift.
 // ahead, when given, is the next row of 2 n bytes the caller will read: it is

@@ -176,19 +176,25 @@ typedef uint16_t MedianWords __attribute__((vector_size(32)));
 
 // The neighbours of the sixteen pixels x .. x + 15 (1 <= x, x + 16 < n) in
 // the rule's order (the row above, beside, the row below, each from the
-// left) and their centres c.
+// left) and their centres c. A square cut by the picture's edge (cut: no
+// row above) takes its centre in place of the missing row: the rule leaves
+// values equal to the centre out, so the three stand-ins change nothing.
 struct MedianSquares
 {
     MedianLanes n0, n1, n2, n3, n4, n5, n6, n7, c;
 };
 [[gnu::always_inline]] inline void LoadSquares(MedianSquares& q, const int16_t* up, const int16_t* mid,
-                                               const int16_t* down, int x)
+                                               const int16_t* down, int x, bool cut)
 {
-    LoadLanes(q.n0, up + x - 1);
-    LoadLanes(q.n1, up + x);
-    LoadLanes(q.n2, up + x + 1);
-    LoadLanes(q.n3, mid + x - 1);
     LoadLanes(q.c, mid + x);
+    if (cut) {
+        q.n0 = q.n1 = q.n2 = q.c;
+    } else {
+        LoadLanes(q.n0, up + x - 1);
+        LoadLanes(q.n1, up + x);
+        LoadLanes(q.n2, up + x + 1);
+    }
+    LoadLanes(q.n3, mid + x - 1);
     LoadLanes(q.n4, mid + x + 1);
     LoadLanes(q.n5, down + x - 1);
     LoadLanes(q.n6, down + x);
@@ -245,35 +251,27 @@ struct MedianSquares
 }
 
 // The same rule one pixel at a time, for rows too short for the lanes.
-inline int16_t Median3Pixel(const int16_t* up, const int16_t* mid, const int16_t* down, int x)
+inline int16_t Median3Pixel(const int16_t* up, const int16_t* mid, const int16_t* down, int x, bool cut)
 {
     const int16_t c = mid[x];
-    int16_t nb[8] = {up[x - 1], up[x], up[x + 1], mid[x - 1], mid[x + 1], down[x - 1], down[x], down[x + 1]};
-    int side = 0;
-    for (int16_t v : nb)
-        side += int(v > c) - int(v < c);
-    int16_t fill = side > 0 ? INT16_MAX : INT16_MIN;
-    for (int16_t& v : nb)
-        if (v == c) {
-            v = fill;
-            fill = int16_t(fill ^ -1);   // INT16_MAX <-> INT16_MIN
-        }
-    int16_t all[9] = {nb[0], nb[1], nb[2], nb[3], nb[4], nb[5], nb[6], nb[7], c};
-    std::nth_element(all, all + 4, all + 9);
-    return all[4];
+    const int16_t nb[8] = {cut ? c : up[x - 1], cut ? c : up[x], cut ? c : up[x + 1], mid[x - 1],
+                           mid[x + 1],          down[x - 1],     down[x],              down[x + 1]};
+    return Median3Square(nb, c);
 }
 
 // The medians of the pixels 1 .. n - 2: sink(x, m, c) for lanes of sixteen,
 // pixel(x, m, c) one at a time for rows too short for them.
 // ahead, when given: a row of 2 n bytes fetched into the cache meanwhile.
+// cut: the squares have no row above (up is not read).
 template <class Sink, class Pixel>
 [[gnu::always_inline]] inline void Median3Pass(const int16_t* up, const int16_t* mid, const int16_t* down, int n,
-                                               Sink& sink, Pixel& pixel, const uint8_t* ahead = nullptr)
+                                               Sink& sink, Pixel& pixel, const uint8_t* ahead = nullptr,
+                                               bool cut = false)
 {
     constexpr int kLanes = 16;
     if (n < kLanes + 2) {
         for (int x = 1; x < n - 1; ++x)
-            pixel(x, Median3Pixel(up, mid, down, x), mid[x]);
+            pixel(x, Median3Pixel(up, mid, down, x, cut), mid[x]);
         return;
     }
     // Lanes start at 1, 17, 33 ...; the last ones are moved back to end at
@@ -304,7 +302,7 @@ template <class Sink, class Pixel>
                 if (ahead)
                     __builtin_prefetch(ahead + 2 * size_t(x));
                 MedianSquares q;
-                LoadSquares(q, up, mid, down, x);
+                LoadSquares(q, up, mid, down, x, cut);
                 if (AnyTies(q)) {
                     ++count;
                     ReplaceTies(q);
@@ -317,14 +315,14 @@ template <class Sink, class Pixel>
                 if (ahead)
                     __builtin_prefetch(ahead + 2 * size_t(x));
                 MedianSquares q;
-                LoadSquares(q, up, mid, down, x);
+                LoadSquares(q, up, mid, down, x, cut);
                 tied[count] = x;
                 count += AnyTies(q) ? 1 : 0;
                 median(q, x);
             }
             for (int k = 0; k < count; ++k) {
                 MedianSquares q;
-                LoadSquares(q, up, mid, down, tied[k]);
+                LoadSquares(q, up, mid, down, tied[k], cut);
                 ReplaceTies(q);
                 median(q, tied[k]);
             }
@@ -338,6 +336,13 @@ void Median3Row(const int16_t* up, const int16_t* mid, const int16_t* down, int1
     auto sink = [out](int x, const MedianLanes& m, const MedianLanes&) { std::memcpy(out + x, &m, sizeof m); };
     auto pixel = [out](int x, int16_t m, int16_t) { out[x] = m; };
     Median3Pass(up, mid, down, n, sink, pixel);
+}
+
+void Median3CutRow(const int16_t* near, const int16_t* mid, int16_t* out, int n)
+{
+    auto sink = [out](int x, const MedianLanes& m, const MedianLanes&) { std::memcpy(out + x, &m, sizeof m); };
+    auto pixel = [out](int x, int16_t m, int16_t) { out[x] = m; };
+    Median3Pass(nullptr, mid, near, n, sink, pixel, nullptr, true);
 }
 
 void Median3RowBelow(const int16_t* up, const int16_t* mid, const int16_t* down, uint16_t* dst, int n, int shift,

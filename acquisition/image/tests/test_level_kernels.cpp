@@ -334,3 +334,25 @@ TEST(LevelKernels, WindowFormsAgreeOnEveryPathWithTheTable)
     EXPECT_GT(wide, 0);
     EXPECT_GT(narrow, 0);
 }
+
+TEST(LevelKernels, BiasedWorkingValuesMatchTheRuleOnEveryPath)
+{
+    // Random words at every shift, odd lengths and unaligned starts: the
+    // lanes and the tail alike give (w >> shift) - 32768.
+    std::mt19937 rng(21);
+    std::vector<uint16_t> words(1000);
+    for (auto& w : words)
+        w = uint16_t(rng());
+    words[3] = 0, words[4] = 0xFFFF, words[5] = 0x8000;
+    OnEveryPath([&] {
+        for (int shift = 0; shift < 16; ++shift)
+            for (auto [start, n] : {std::pair{0, 1000}, std::pair{1, 37}, std::pair{3, 15}, std::pair{0, 0}}) {
+                std::vector<int16_t> out(size_t(n) + 1, 7);
+                BiasWords(words.data() + start, out.data(), n, shift);
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ(out[size_t(i)], int16_t(int32_t(words[size_t(start + i)] >> shift) - 32768))
+                        << "shift " << shift << " at " << start + i;
+                EXPECT_EQ(out[size_t(n)], 7);   // nothing written past the end
+            }
+    });
+}
