@@ -16,6 +16,7 @@
 #include "acquisition/app/DlgMetaProtocolInfo.h"
 #include "acquisition/app/MainFrame.h"
 #include "acquisition/app/TessaroApp.h"
+#include "acquisition/document/AcquisitionModesEnv.h"
 #include "acquisition/document/FunctionDialog.h"
 #include "acquisition/document/ImageDoc.h"
 #include "acquisition/document/ImageFrame.h"
@@ -299,14 +300,28 @@ struct CMetaSession
             return now;
         };
         std::vector<std::vector<UINT>> progress;   // the pictures of images 1 to 3 as the run moves on
-        CDlgPP_Multiplex* multiplex = nullptr;
-        const bool ended = WaitUntil([&] {
+        const auto record = [&] {
             const auto now = states();
             if (progress.empty() || progress.back() != now)
                 progress.push_back(now);
+        };
+        // Each step's text moves the strip on: the pictures are recorded as
+        // each step is shown, since on a busy machine two steps can follow
+        // each other between two looks.
+        auto& modes = oz::document::ModesEnv();
+        const auto showStep = modes.metaText;
+        modes.metaText = [&](int step, const QString& text, bool append) {
+            if (showStep)
+                showStep(step, text, append);
+            record();
+        };
+        CDlgPP_Multiplex* multiplex = nullptr;
+        const bool ended = WaitUntil([&] {
+            record();
             multiplex = FindShown<CDlgPP_Multiplex>();
             return multiplex && multiplex->GetResultIndex() >= 0;
         });
+        modes.metaText = showStep;
         Shot(Main(), "meta_", "5_run_ended");
         ASSERT_TRUE(ended) << "the run ends on the composite; images " << Count() - before << boxes.Listed();
         CWindowDriver::ProcessEvents(500);
