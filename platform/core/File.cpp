@@ -207,10 +207,33 @@ size_t CFile::ReadParts(const Part* parts, size_t count)
     return total;
 }
 
+void CFile::ReserveForWrite(uint64_t count)
+{
+#ifdef __linux__
+    constexpr uint64_t kLargeWrite = uint64_t(1) << 20;
+    if (count < kLargeWrite)
+        return;
+    const off_t at = ::lseek(m_fd, 0, SEEK_CUR);
+    if (at < 0)
+        return;   // a pipe or a device: nothing to set aside
+    int r;
+    do
+        r = ::fallocate(m_fd, FALLOC_FL_KEEP_SIZE, at, off_t(count));
+    while (r < 0 && errno == EINTR);
+    if (r < 0 && (errno == ENOSPC || errno == EDQUOT))
+        throw CFileException(CFileException::diskFull, m_path, errno);
+    // Elsewhere (a file system without reservations, a special file) the
+    // write itself finds the room.
+#else
+    (void)count;
+#endif
+}
+
 void CFile::Write(const void* buffer, size_t count)
 {
     if (m_fd < 0)
         throw CFileException(CFileException::invalidFile, m_path);
+    ReserveForWrite(count);
     const auto* p = static_cast<const char*>(buffer);
     size_t done = 0;
     while (done < count) {
@@ -231,6 +254,10 @@ void CFile::WriteParts(const ConstPart* parts, size_t count)
 #ifndef _WIN32
     if (m_fd >= 0 && typeid(*this) == typeid(CFile)) {
         // writev, at most IOV_MAX parts a call, resumed inside a part after a short write.
+        uint64_t total = 0;
+        for (size_t i = 0; i < count; ++i)
+            total += parts[i].size;
+        ReserveForWrite(total);
         size_t next = 0, into = 0;   // the part and the bytes of it already written
         std::vector<iovec> io;
         while (next < count) {

@@ -101,3 +101,44 @@ TEST(FileParts, WritingPartsPutsEveryPartInTurnOnDiskAndInMemory)
     EXPECT_EQ(disk.readAll(), "head" + bytes);
     EXPECT_EQ(memory.Data(), "head" + bytes);
 }
+
+TEST(FileParts, LargeWritesLeaveExactlyTheBytesWritten)
+{
+    // Large writes have their room set aside first: the file's length and
+    // content stay exactly what was written, in a new file, over the middle
+    // of a longer one, and on a device that sets nothing aside.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray big = Pattern(3 * 1024 * 1024 + 7);
+    const QString path = dir.filePath("large.bin");
+    const std::vector<CFile::ConstPart> halves = {{big.constData(), size_t(big.size()) / 2},
+                                                  {big.constData() + big.size() / 2, size_t(big.size() - big.size() / 2)}};
+    {
+        CFile w(path, CFile::modeCreate | CFile::modeWrite);
+        w.Write("head", 4);
+        w.WriteParts(halves.data(), halves.size());
+        w.Write(big.constData(), size_t(big.size()));
+        w.Close();
+    }
+    QFile disk(path);
+    ASSERT_TRUE(disk.open(QIODevice::ReadOnly));
+    EXPECT_EQ(disk.readAll(), "head" + big + big);
+    disk.close();
+
+    const QByteArray other = Pattern(2 * 1024 * 1024 + 3).toUpper();
+    {
+        CFile w(path, CFile::modeWrite | CFile::modeNoTruncate);
+        w.Seek(1000, CFile::begin);
+        w.Write(other.constData(), size_t(other.size()));
+        w.Close();
+    }
+    ASSERT_TRUE(disk.open(QIODevice::ReadOnly));
+    QByteArray expected = "head" + big + big;
+    expected.replace(1000, other.size(), other);
+    EXPECT_EQ(disk.readAll(), expected);
+
+#ifndef _WIN32
+    CFile sink(QStringLiteral("/dev/null"), CFile::modeWrite | CFile::modeNoTruncate);
+    EXPECT_NO_THROW(sink.WriteParts(halves.data(), halves.size()));
+#endif
+}
