@@ -204,23 +204,9 @@ struct MedianSquares
 // True when any of the sixteen squares holds a neighbour equal to its centre.
 [[gnu::always_inline]] inline bool AnyTies(const MedianSquares& q)
 {
-    // A neighbour equal to the centre gives an exclusive or of zero: the
-    // smallest of the eight, as unsigned words, is zero exactly where the
-    // square holds a tie (the tie masks themselves are made only for the
-    // squares that need them).
-    MedianWords diff = (MedianWords)(q.n0 ^ q.c);
-    auto lower = [&diff](const MedianLanes& v) {
-        const MedianWords d = (MedianWords)v;
-        diff = d < diff ? d : diff;
-    };
-    lower(q.n1 ^ q.c);
-    lower(q.n2 ^ q.c);
-    lower(q.n3 ^ q.c);
-    lower(q.n4 ^ q.c);
-    lower(q.n5 ^ q.c);
-    lower(q.n6 ^ q.c);
-    lower(q.n7 ^ q.c);
-    return AnyLane((MedianLanes)(diff == MedianWords{}));
+    const MedianLanes& c = q.c;
+    return AnyLane(((q.n0 == c) | (q.n1 == c)) | ((q.n2 == c) | (q.n3 == c)) | ((q.n4 == c) | (q.n5 == c)) |
+                   ((q.n6 == c) | (q.n7 == c)));
 }
 
 // Replaces the neighbours equal to their centre as the rule's median of nine
@@ -285,22 +271,34 @@ template <class Sink, class Pixel>
     // lane once.
     constexpr int kBlock = 64;
     const int lanes = (n - 2 + kLanes - 1) / kLanes;
+    const int last = n - 1 - kLanes;   // where the last lanes start
+    // Without a row to fetch, the middle row (in the cache already) is
+    // fetched instead: the loops then need no test for it.
+    const uint8_t* fetch = ahead ? ahead : reinterpret_cast<const uint8_t*>(mid);
     int tied[kBlock];
     bool mostlyTies = false;
-    auto median = [&](MedianSquares& q, int x) {
+    auto median = [&](MedianSquares& q, int x) __attribute__((always_inline)) {
         const MedianLanes c = q.c;
         MedianLanes m;
         MedianOfColumns(q.n0, q.n3, q.n5, q.n1, q.c, q.n6, q.n2, q.n4, q.n7, m);
         sink(x, m, c);
     };
+    // The lanes of a block, i = b .. e - 1, each at min(1 + 16 i, last):
+    // every one but a block's final lanes starts at 1 + 16 i <= last.
+    auto forLanes = [&](int b, int e, auto&& each) __attribute__((always_inline)) {
+        int x = 1 + b * kLanes;
+        const int whole = std::min(e, (last - 1) / kLanes + 1);
+        for (int i = b; i < whole; ++i, x += kLanes)
+            each(x);
+        if (whole < e)
+            each(last);
+    };
     for (int b = 0; b < lanes; b += kBlock) {
         const int e = std::min(lanes, b + kBlock);
         int count = 0;
         if (mostlyTies) {
-            for (int i = b; i < e; ++i) {
-                const int x = std::min(1 + i * kLanes, n - 1 - kLanes);
-                if (ahead)
-                    __builtin_prefetch(ahead + 2 * size_t(x));
+            forLanes(b, e, [&](int x) __attribute__((always_inline)) {
+                __builtin_prefetch(fetch + 2 * size_t(x));
                 MedianSquares q;
                 LoadSquares(q, up, mid, down, x, cut);
                 if (AnyTies(q)) {
@@ -308,18 +306,16 @@ template <class Sink, class Pixel>
                     ReplaceTies(q);
                 }
                 median(q, x);
-            }
+            });
         } else {
-            for (int i = b; i < e; ++i) {
-                const int x = std::min(1 + i * kLanes, n - 1 - kLanes);
-                if (ahead)
-                    __builtin_prefetch(ahead + 2 * size_t(x));
+            forLanes(b, e, [&](int x) __attribute__((always_inline)) {
+                __builtin_prefetch(fetch + 2 * size_t(x));
                 MedianSquares q;
                 LoadSquares(q, up, mid, down, x, cut);
                 tied[count] = x;
                 count += AnyTies(q) ? 1 : 0;
                 median(q, x);
-            }
+            });
             for (int k = 0; k < count; ++k) {
                 MedianSquares q;
                 LoadSquares(q, up, mid, down, tied[k], cut);
@@ -354,14 +350,24 @@ void Median3RowBelow(const int16_t* up, const int16_t* mid, const int16_t* down,
     const int16_t every = level > 65535 ? int16_t(-1) : int16_t(0);
     const MedianLanes all = MedianLanes{} + every;
     const MedianLanes bias = MedianLanes{} + INT16_MIN;
+    auto pixel = [&](int x, int16_t m, int16_t c) {
+        const int16_t v = m < below || level > 65535 ? m : c;
+        dst[x] = uint16_t((uint16_t(v) ^ 0x8000u) << shift);
+    };
+    if (level > 65535 && shift == 0) {
+        // Every pixel takes its median (the plain median filter) of
+        // full 16-bit values: no choice and no shift to make.
+        auto sink = [&](int x, const MedianLanes& m, const MedianLanes&) {
+            const MedianLanes v = m ^ bias;
+            std::memcpy(dst + x, &v, sizeof v);
+        };
+        Median3Pass(up, mid, down, n, sink, pixel, ahead);
+        return;
+    }
     auto sink = [&](int x, const MedianLanes& m, const MedianLanes& c) {
         const MedianLanes take = (m < below) | all;
         const MedianWords v = (MedianWords)((take ? m : c) ^ bias) << shift;
         std::memcpy(dst + x, &v, sizeof v);
-    };
-    auto pixel = [&](int x, int16_t m, int16_t c) {
-        const int16_t v = m < below || level > 65535 ? m : c;
-        dst[x] = uint16_t((uint16_t(v) ^ 0x8000u) << shift);
     };
     Median3Pass(up, mid, down, n, sink, pixel, ahead);
 }

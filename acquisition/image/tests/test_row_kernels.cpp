@@ -316,3 +316,41 @@ TEST(RowKernels, MedianOperationsOnThe8And16BitExample)
         }
     });
 }
+
+TEST(RowKernels, MedianFilterOfWideRowsMatchesTheRuleOnEveryPath)
+{
+    // Rows of more than one block of lanes, their last lanes moved back or
+    // not, stretches of many ties beside noise (so that the blocks change
+    // their way of handling ties), full 16-bit values and shifted 12-bit
+    // ones, every pixel taking its median and only those below a level.
+    OnEveryPath([&](Path) {
+        for (Depth d : {Depth::Bits16, Depth::Flagless16}) {
+            const int fs = d == Depth::Bits16 ? 65535 : 4095;
+            for (int w : {1042, 1043, 2100}) {
+                const int h = 4;
+                std::mt19937 gen(unsigned(w) + unsigned(fs));
+                std::uniform_int_distribution<int> noise(0, fs), few(0, 3);
+                V v(size_t(w) * h);
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        v[size_t(y) * w + x] = (x / 300) % 2 ? few(gen) : noise(gen);
+                for (int level : {INT_MAX, fs / 2}) {
+                    V expected(v.size());
+                    for (int y = 0; y < h; ++y)
+                        for (int x = 0; x < w; ++x) {
+                            V square;
+                            for (int yy = std::max(0, y - 1); yy <= std::min(h - 1, y + 1); ++yy)
+                                for (int xx = std::max(0, x - 1); xx <= std::min(w - 1, x + 1); ++xx)
+                                    square.push_back(v[size_t(yy) * w + xx]);
+                            const int c = v[size_t(y) * w + x], m = TieAwareMedian(square, c);
+                            expected[size_t(y) * w + x] = m < level ? m : c;
+                        }
+                    CBaseDib dib;
+                    MakeImage(dib, d, w, h, v);
+                    dib.MedianBelow(level);
+                    EXPECT_EQ(Values(dib), expected) << w << " fs " << fs << " level " << level;
+                }
+            }
+        }
+    });
+}
