@@ -21,6 +21,7 @@
 #include <QRegion>
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <stdexcept>
@@ -126,8 +127,16 @@ void ReadRun(int bitCount, int shift, const uint8_t* p, std::ptrdiff_t step, int
         return;
     }
     if (bitCount == 16 && step == 2) {
-        for (int i = 0; i < count; ++i)
-            out[i] = int32_t(uint32_t(p[2 * i] | p[2 * i + 1] << 8) >> shift);
+        if constexpr (std::endian::native == std::endian::little) {
+            for (int i = 0; i < count; ++i) {
+                uint16_t w;
+                std::memcpy(&w, p + 2 * size_t(i), 2);
+                out[i] = int32_t(uint32_t(w) >> shift);
+            }
+        } else {
+            for (int i = 0; i < count; ++i)
+                out[i] = int32_t(uint32_t(p[2 * i] | p[2 * i + 1] << 8) >> shift);
+        }
         return;
     }
     switch (bitCount) {
@@ -148,6 +157,24 @@ void ReadRun(int bitCount, int shift, const uint8_t* p, std::ptrdiff_t step, int
 
 void WriteRun(int bitCount, int shift, uint8_t* p, std::ptrdiff_t step, int count, const int32_t* in)
 {
+    // Runs along a row, as in ReadRun.
+    if (bitCount == 8 && step == 1) {
+        for (int i = 0; i < count; ++i)
+            p[i] = uint8_t(in[i]);
+        return;
+    }
+    if (bitCount == 16 && step == 2) {
+        for (int i = 0; i < count; ++i) {
+            const uint16_t w = uint16_t(uint32_t(in[i]) << shift);
+            if constexpr (std::endian::native == std::endian::little) {
+                std::memcpy(p + 2 * size_t(i), &w, 2);
+            } else {
+                p[2 * i] = uint8_t(w);
+                p[2 * i + 1] = uint8_t(w >> 8);
+            }
+        }
+        return;
+    }
     switch (bitCount) {
     case 8:
         for (int i = 0; i < count; ++i, p += step)

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <memory>
 #include <vector>
 
 namespace lanix {
@@ -290,10 +291,10 @@ bool RollingBallFilter(CDib* image, const MwRect& area, int ballSize)
     const int rows = H == 2 ? 3 : H;
     const bool words = px.GetBitCount() <= 16;
     std::vector<uint32_t> samples;
-    std::vector<uint16_t> samples16;
+    std::unique_ptr<uint16_t[]> samples16;   // every word is written below, not zeroed first
     try {
         if (words)
-            samples16.resize(size_t(W) * size_t(rows));
+            samples16.reset(new uint16_t[size_t(W) * size_t(rows)]);
         else
             samples.resize(size_t(W) * size_t(rows));
     } catch (const std::bad_alloc&) {
@@ -310,16 +311,27 @@ bool RollingBallFilter(CDib* image, const MwRect& area, int ballSize)
         for (int x = 0; x < W; ++x)
             to[x] = uint16_t(row[size_t(x)]);
     }
+    if (words && rows > px.GetHeight())   // rows below the image read as zeros
+        std::fill(&samples16[size_t(px.GetHeight()) * size_t(W)], &samples16[size_t(rows) * size_t(W)], uint16_t(0));
     if (words)
-        RollingBallEstimate16(samples16.data(), W, W, H, ballSize);
+        RollingBallEstimate16(samples16.get(), W, W, H, ballSize);
     else
         RollingBallEstimate(samples.data(), W, W, H, ballSize);
     for (int y = area.top; y < area.bottom; ++y) {
         px.GetRow(area.left, y, W, row.data());
-        for (int x = 0; x < W; ++x) {
-            const uint32_t p = uint32_t(row[size_t(x)]);
-            const uint32_t b = words ? samples16[size_t(y) * size_t(W) + size_t(x)] : samples[size_t(y) * size_t(W) + size_t(x)];
-            row[size_t(x)] = p > b ? int32_t(p - b) : 0;
+        int32_t* r = row.data();
+        if (words) {
+            const uint16_t* ball = &samples16[size_t(y) * size_t(W)];
+            for (int x = 0; x < W; ++x) {
+                const uint32_t p = uint32_t(r[x]), b = ball[x];
+                r[x] = p > b ? int32_t(p - b) : 0;
+            }
+        } else {
+            const uint32_t* ball = &samples[size_t(y) * size_t(W)];
+            for (int x = 0; x < W; ++x) {
+                const uint32_t p = uint32_t(r[x]), b = ball[x];
+                r[x] = p > b ? int32_t(p - b) : 0;
+            }
         }
         px.PutRow(area.left, y, W, row.data());
     }

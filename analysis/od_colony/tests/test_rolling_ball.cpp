@@ -199,3 +199,27 @@ TEST(RollingBall, BlockSubtractionAndSuggestions)
         EXPECT_EQ(a.current, a.lanes.back().get());
     }
 }
+
+TEST(RollingBall, TwoRowImageSeesZerosBelowItsLastRow)
+{
+    // A region of two rows reads the row below it: below the image's last
+    // row that row is zeros, for 16-bit as for 8-bit samples.
+    for (int bits : {8, 16}) {
+        auto image = mwtest::MakeImage(21, 2, bits, [&](int x, int y) { return (40 + 7 * x + 13 * y) * (bits == 8 ? 1 : 150); });
+        ASSERT_TRUE(image);
+        auto before = mwtest::MakeImage(21, 2, bits, [&](int x, int y) { return mwtest::PixelAt(*image, x, y); });
+        const MwRect area{0, 0, 20, 2};
+        const int bw = 21, bh = 3;
+        std::vector<uint32_t> buf(size_t(bw) * size_t(bh), 0);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < bw; ++x)
+                buf[size_t(y * bw + x)] = uint32_t(mwtest::PixelAt(*image, x, y));
+        const auto bg = Direct(buf, bw, bh, bw - 1, area.bottom, 1);
+        ASSERT_TRUE(RollingBallFilter(image.get(), area, 1));
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 20; ++x) {
+                const int p = mwtest::PixelAt(*before, x, y), b = int(bg[size_t(y * bw + x)]);
+                EXPECT_EQ(mwtest::PixelAt(*image, x, y), p > b ? p - b : 0) << bits << ": " << x << "," << y;
+            }
+    }
+}
