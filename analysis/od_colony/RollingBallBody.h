@@ -49,6 +49,147 @@ void RowWindow16(const uint16_t* in, uint16_t* out, int n, int N, uint16_t* pad,
         out[i] = Op::Apply(suf[i], late[i]);
 }
 
+// Eight samples side by side (GCC and Clang vector types).
+typedef uint16_t Lanes8 __attribute__((vector_size(16)));
+typedef uint32_t Pairs4 __attribute__((vector_size(16)));
+typedef uint64_t Quads2 __attribute__((vector_size(16)));
+
+// v[i] := the i-th samples of the eight v[0 .. 7] (an 8 x 8 transposition).
+[[gnu::always_inline]] inline void Transpose8(Lanes8 (&v)[8])
+{
+    const Lanes8 lo16 = {0, 8, 1, 9, 2, 10, 3, 11}, hi16 = {4, 12, 5, 13, 6, 14, 7, 15};
+    const Pairs4 lo32 = {0, 4, 1, 5}, hi32 = {2, 6, 3, 7};
+    const Quads2 lo64 = {0, 2}, hi64 = {1, 3};
+    Lanes8 a[8];
+    for (int i = 0; i < 4; ++i) {
+        a[2 * i] = __builtin_shuffle(v[2 * i], v[2 * i + 1], lo16);
+        a[2 * i + 1] = __builtin_shuffle(v[2 * i], v[2 * i + 1], hi16);
+    }
+    Pairs4 b[8];
+    for (int h = 0; h < 2; ++h)
+        for (int i = 0; i < 2; ++i) {
+            const Pairs4 x = (Pairs4)a[4 * h + i], y = (Pairs4)a[4 * h + i + 2];
+            b[4 * h + 2 * i] = __builtin_shuffle(x, y, lo32);
+            b[4 * h + 2 * i + 1] = __builtin_shuffle(x, y, hi32);
+        }
+    for (int i = 0; i < 4; ++i) {
+        const Quads2 x = (Quads2)b[i], y = (Quads2)b[i + 4];
+        v[2 * i] = (Lanes8)__builtin_shuffle(x, y, lo64);
+        v[2 * i + 1] = (Lanes8)__builtin_shuffle(x, y, hi64);
+    }
+}
+
+// Sixteen samples side by side.
+typedef uint16_t Lanes16 __attribute__((vector_size(32)));
+
+// a := the operation over a and b, lane by lane (vectors pass by reference:
+// the baseline has no 32-byte registers to pass them in).
+template <class Op> [[gnu::always_inline]] inline void ApplyLanes(Lanes16& a, const Lanes16& b)
+{
+    if constexpr (Op::kIdentity == 0)
+        a = a < b ? b : a;
+    else
+        a = a < b ? a : b;
+}
+
+// The window of 2N + 1 down the rows t = 0 .. total - 1 of L lanes (row(t),
+// L a multiple of 16), from the suffixes (into suf, total x L samples) and
+// prefixes within blocks of k = 2N + 1 rows: out(i) := the operation over the
+// rows i .. i + 2N, for the i in [from, to).
+template <class Op, int L, class Row, class Out>
+[[gnu::always_inline]] inline void WindowDown16(Row row, int total, int k, int N, uint16_t* suf, Out out, int from,
+                                                int to)
+{
+    constexpr int V = L / 16;
+    for (int b = (total - 1) / k * k; b >= 0; b -= k) {
+        const int e = std::min(b + k, total) - 1;
+        Lanes16 q[V];
+        std::memcpy(q, row(e), sizeof q);
+        std::memcpy(suf + size_t(e) * L, q, sizeof q);
+        for (int t = e - 1; t >= b; --t) {
+            const uint16_t* c = row(t);
+            for (int v = 0; v < V; ++v) {
+                Lanes16 x;
+                std::memcpy(&x, c + 16 * v, sizeof x);
+                ApplyLanes<Op>(q[v], x);
+            }
+            std::memcpy(suf + size_t(t) * L, q, sizeof q);
+        }
+    }
+    for (int b = 0; b < total; b += k) {
+        const int e = std::min(b + k, total);
+        Lanes16 acc[V];
+        std::memcpy(acc, row(b), sizeof acc);
+        for (int t = b; t < e; ++t) {
+            if (t > b) {
+                const uint16_t* c = row(t);
+                for (int v = 0; v < V; ++v) {
+                    Lanes16 x;
+                    std::memcpy(&x, c + 16 * v, sizeof x);
+                    ApplyLanes<Op>(acc[v], x);
+                }
+            }
+            const int i = t - 2 * N;
+            if (i >= from && i < to) {
+                const uint16_t* q = suf + size_t(i) * L;
+                uint16_t* o = out(i);
+                for (int v = 0; v < V; ++v) {
+                    Lanes16 x;
+                    std::memcpy(&x, q + 16 * v, sizeof x);
+                    ApplyLanes<Op>(x, acc[v]);
+                    std::memcpy(o + 16 * v, &x, sizeof x);
+                }
+            }
+        }
+    }
+}
+
+constexpr int kRowGroup16 = 16;   // rows of one transposed pass along the rows
+
+// RowWindow16 for the sixteen rows in[0 .. 15] at once: the rows are turned
+// into sixteen lanes of one column (cols: n + 2N rows of sixteen samples,
+// the N identities at each end included), the window runs down it as
+// ColumnWindow16 runs down the image, and the results are turned back into
+// the rows out[0 .. 15]. cols, suf and res hold (n + 2N) x 16 samples each.
+template <class Op>
+void RowWindowGroup16(const uint16_t* const* in, uint16_t* const* out, int n, int N, uint16_t* cols, uint16_t* suf,
+                      uint16_t* res)
+{
+    constexpr int L = kRowGroup16;
+    N = std::min(N, n - 1);
+    const int k = 2 * N + 1, total = n + 2 * N;
+    std::fill(cols, cols + size_t(N) * L, Op::kIdentity);
+    std::fill(cols + size_t(N + n) * L, cols + size_t(total) * L, Op::kIdentity);
+    const int whole = n / 8 * 8;
+    for (int x = 0; x < whole; x += 8)
+        for (int h = 0; h < L; h += 8) {
+            Lanes8 v[8];
+            for (int i = 0; i < 8; ++i)
+                std::memcpy(&v[i], in[h + i] + x, sizeof v[i]);
+            Transpose8(v);
+            for (int j = 0; j < 8; ++j)
+                std::memcpy(cols + size_t(N + x + j) * L + h, &v[j], sizeof v[j]);
+        }
+    for (int x = whole; x < n; ++x)
+        for (int r = 0; r < L; ++r)
+            cols[size_t(N + x) * L + r] = in[r][x];
+    WindowDown16<Op, L>(
+        [cols](int t) { return cols + size_t(t) * L; }, total, k, N, suf,
+        [res](int i) { return res + size_t(i) * L; }, 0, n);
+    for (int x = 0; x < whole; x += 8)
+        for (int h = 0; h < L; h += 8) {
+            Lanes8 v[8];
+            for (int j = 0; j < 8; ++j)
+                std::memcpy(&v[j], res + size_t(x + j) * L + h, sizeof v[j]);
+            Transpose8(v);
+            for (int i = 0; i < 8; ++i)
+                std::memcpy(out[h + i] + x, &v[i], sizeof v[i]);
+        }
+    for (int x = whole; x < n; ++x)
+        for (int r = 0; r < L; ++r)
+            out[r][x] = res[size_t(x) * L + r];
+}
+
 constexpr int kStrip16 = 64;   // columns of one pass down the rows
 
 // The same window down the rows 0 .. rows - 1 of kStrip16 columns (from
@@ -64,34 +205,8 @@ void ColumnWindow16(const uint16_t* src, size_t srcStride, int rows, int N, uint
     uint16_t identity[L];
     std::fill(identity, identity + L, Op::kIdentity);
     auto row = [&](int t) { return t < N || t >= N + rows ? identity : src + size_t(t - N) * srcStride; };
-    for (int t = total - 1; t >= 0; --t) {
-        const uint16_t* r = row(t);
-        uint16_t* s = suf + size_t(t) * L;
-        if (t % k == k - 1 || t == total - 1) {
-            std::memcpy(s, r, sizeof identity);
-        } else {
-            const uint16_t* q = s + L;
-            for (int j = 0; j < L; ++j)
-                s[j] = Op::Apply(q[j], r[j]);
-        }
-    }
-    uint16_t acc[L];
-    for (int t = 0; t < total; ++t) {
-        const uint16_t* r = row(t);
-        if (t % k == 0) {
-            std::memcpy(acc, r, sizeof acc);
-        } else {
-            for (int j = 0; j < L; ++j)
-                acc[j] = Op::Apply(acc[j], r[j]);
-        }
-        const int i = t - 2 * N;
-        if (i >= 1 && i < height) {
-            const uint16_t* s = suf + size_t(i) * L;
-            uint16_t* o = dst + size_t(i) * dstStride;
-            for (int j = 0; j < L; ++j)
-                o[j] = Op::Apply(s[j], acc[j]);
-        }
-    }
+    WindowDown16<Op, L>(
+        row, total, k, N, suf, [dst, dstStride](int i) { return dst + size_t(i) * dstStride; }, 1, height);
 }
 
 // N passes of the 3 x 3 minimum (or maximum) at once, as OpeningStep does on
@@ -107,9 +222,27 @@ void OpeningStep16(uint16_t* samples, size_t S, int width, int height, int last,
     work.resize(size_t(rows) * W);
     const int Nr = std::min(N, width - 1);
     std::vector<uint16_t> pad(size_t(width + 2 * Nr)), pre(pad.size()), suf(pad.size());
+    // Whole groups of sixteen rows turned into lanes, the rest row by row.
+    const int grouped = rows >= kRowGroup16 ? rows / kRowGroup16 * kRowGroup16 : 0;
+    std::vector<uint16_t> cols, colsSuf, colsOut;
+    if (grouped) {
+        cols.resize(pad.size() * kRowGroup16);
+        colsSuf.resize(cols.size());
+        colsOut.resize(cols.size());
+    }
+    for (int r = 0; r < grouped; r += kRowGroup16) {
+        const uint16_t* in[kRowGroup16];
+        uint16_t* out[kRowGroup16];
+        for (int i = 0; i < kRowGroup16; ++i) {
+            in[i] = samples + size_t(r + i) * S;
+            out[i] = &work[size_t(r + i) * W];
+        }
+        RowWindowGroup16<Op>(in, out, width, N, cols.data(), colsSuf.data(), colsOut.data());
+    }
+    for (int r = grouped; r < rows; ++r)
+        RowWindow16<Op>(samples + size_t(r) * S, &work[size_t(r) * W], width, N, pad.data(), pre.data(), suf.data());
     for (int r = 0; r < rows; ++r) {
         uint16_t* o = &work[size_t(r) * W];
-        RowWindow16<Op>(samples + size_t(r) * S, o, width, N, pad.data(), pre.data(), suf.data());
         o[0] = o[1];
         o[width - 1] = o[width - 2];
     }
