@@ -34,9 +34,6 @@ struct LinearWindow
     int32_t laneOffset = 0, laneHigh = 0, laneLow = 0, laneAdd = 0, laneShift = 0;
 };
 
-// The byte the lane form gives for level l (what the vector loop computes,
-// one sample at a time).
-uint8_t LaneWindowLevel(int32_t l, const LinearWindow& window);
 
 // Finds the window that reproduces table[0 .. levels - 1] (levels = 65536 >> shift)
 // for every level, and checks it on every level; false when there is none

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
 
@@ -158,6 +159,62 @@ TEST(LevelKernels, DisplayWindowAtEveryLevelMatchesTheRule)
                 }
         }
     });
+}
+
+TEST(LevelKernels, KeptDisplayTableFollowsEverySetting)
+{
+    // Frame after frame with one setting changed at a time: each picture is
+    // the one the same settings give after a change of everything.
+    struct Settings
+    {
+        Depth depth;
+        int low, high;
+        float gamma;
+        bool sat, inverted;
+        std::array<int, 4> ranges;   // marked when the first is not -1
+    };
+    const Settings first{Depth::Bits12, 200, 3800, 1.0f, true, false, {-1, 0, 0, 0}};
+    std::vector<Settings> steps = {first};
+    const auto change = [&](auto edit) {
+        Settings next = steps.back();
+        edit(next);
+        steps.push_back(next);
+    };
+    change([](Settings& s) { s.low = 201; });
+    change([](Settings& s) { s.high = 3700; });
+    change([](Settings& s) { s.gamma = 0.7f; });
+    change([](Settings& s) { s.gamma = 1.0f; });
+    change([](Settings& s) { s.inverted = true; });
+    change([](Settings& s) { s.sat = false; });
+    change([](Settings& s) { s.ranges = {10, 20, 3000, 3100}; });
+    change([](Settings& s) { s.ranges = {10, 20, 3000, 3200}; });
+    change([](Settings& s) { s.depth = Depth::Bits10; });
+    std::mt19937 rng(2);
+    CBaseDib img;
+    AllLevels(img, kDepths[1], 67, rng, 200);
+    const auto map = [&](const Settings& s) {
+        SetDepth(img, s.depth);
+        img.SetInverted(s.inverted);
+        img.ClearMarked();
+        if (s.ranges[0] >= 0)
+            img.SetMarkedRanges(s.ranges[0], s.ranges[1], s.ranges[2], s.ranges[3]);
+        CBaseDib disp;
+        disp.CreateDisplayFrom(&img, false, s.sat, false);
+        img.MapToDisplay(&disp, s.low, s.high, false, s.gamma, s.sat, false);
+        return Samples(disp);
+    };
+    const Settings elsewhere{Depth::Bits14, 7, 9000, 0.5f, false, true, {1, 2, 3, 4}};
+    std::vector<std::vector<int>> fresh;
+    for (const Settings& s : steps) {
+        map(elsewhere);
+        fresh.push_back(map(s));
+    }
+    for (size_t i = 0; i < steps.size(); ++i) {
+        EXPECT_EQ(map(steps[i]), fresh[i]) << "step " << i;
+        if (i > 0) {
+            EXPECT_NE(fresh[i], fresh[i - 1]) << "step " << i << " changes nothing";
+        }
+    }
 }
 
 TEST(LevelKernels, PlainWindowsTakeTheIntegerForm)
