@@ -119,6 +119,7 @@ template <bool Clamp, bool Zero, bool Full>
     };
     int i = 0;
     for (; i + 32 <= n; i += 32) {
+        _mm_prefetch(reinterpret_cast<const char*>(s + i + 4096), _MM_HINT_T0);
         const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(sixteen(s + i), sixteen(s + i + 16)), 0xD8);
         std::memcpy(d + i, &bytes, sizeof bytes);
     }
@@ -158,6 +159,8 @@ template <bool Lo, bool Hi, bool Zero, bool Full>
     };
     int i = 0;
     for (; i + 32 <= n; i += 32) {
+        // The frame is read from memory: asked for 8 KiB ahead.
+        _mm_prefetch(reinterpret_cast<const char*>(s + i + 4096), _MM_HINT_T0);
         __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(sixteen(s + i), sixteen(s + i + 16)), 0xD8);
         bytes = _mm256_xor_si256(bytes, flip);
         std::memcpy(d + i, &bytes, sizeof bytes);
@@ -235,8 +238,6 @@ void ExpandGrey(const uint8_t* in, uint32_t* out, int n, bool stream)
                 _mm256_store_si256(reinterpret_cast<__m256i*>(at), v);
         };
         for (; k + 32 <= m; k += 32) {
-            // The grey rows come from the outer caches: asked for a kilobyte ahead.
-            _mm_prefetch(reinterpret_cast<const char*>(s + k + 1024), _MM_HINT_T0);
             __m128i a, b;
             std::memcpy(&a, s + k, sizeof a);
             std::memcpy(&b, s + k + 16, sizeof b);
