@@ -622,9 +622,28 @@ void CBaseDib::MapWindowGamma(CBaseDib* display, int low, int high, float gamma,
     const Depth16 depth = DepthOf(m_b14Bit, m_b12Bit, m_b10Bit);
     const bool inverted = m_bInverted != 0;
     const double numerator = markSaturation ? 254.0 : 255.0;
+    const int levels = (65535 >> depth.shift) + 1;
+
+    // The live display maps frame after frame with the same settings: the
+    // last table is kept (per thread) with everything it was made from.
+    struct Settings
+    {
+        int shift, low, high, marked, ranges[4];
+        float gamma;
+        bool markSaturation, inverted;
+        bool operator==(const Settings&) const = default;
+    };
+    const Settings settings{depth.shift, low, high, m_bMarked ? 1 : 0,
+                            {m_nMarkedRanges[0], m_nMarkedRanges[1], m_nMarkedRanges[2], m_nMarkedRanges[3]},
+                            gamma, markSaturation, inverted};
+    thread_local Settings lastSettings{};
+    thread_local std::vector<uint8_t> lastLut;
+    if (lastLut.size() == size_t(levels) && lastSettings == settings && !std::isnan(gamma)) {
+        ApplyLevelTable(src, dst, lastLut.data(), levels, depth.shift);
+        return;
+    }
 
     // The gamma curve once per level.
-    const int levels = (65535 >> depth.shift) + 1;
     std::vector<int> curve(static_cast<size_t>(levels));
     for (int v = 0; v < levels; ++v)
         curve[size_t(v)] = ApplyGamma(uint16_t(v), depth.top, gamma);
@@ -686,6 +705,8 @@ void CBaseDib::MapWindowGamma(CBaseDib* display, int low, int high, float gamma,
         }
     }
     ApplyLevelTable(src, dst, lut.data(), levels, depth.shift);
+    lastSettings = settings;
+    lastLut = std::move(lut);
 }
 
 void CBaseDib::MapShiftWindow(CBaseDib* display, int low, int high)

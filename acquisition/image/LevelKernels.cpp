@@ -142,7 +142,8 @@ namespace {
 // lo + 1 .. hi starts at d = first[k] - base: (d_k mul + add) >> bits >= k and
 // ((d_k - 1) mul + add) >> bits < k. The least mul that any pair of steps
 // allows, then the least add, raised to lo at d = 0 where the steps allow it.
-bool SolveSteps(const int32_t* first, int lo, int hi, int32_t base, int bits, int64_t& mulOut, int64_t& addOut)
+bool SolveSteps(const int32_t* first, int lo, int hi, int32_t base, int bits, int64_t& mulOut, int64_t& addOut,
+                int64_t* mulHiOut = nullptr)
 {
     int64_t mulLo = 0, mulHi = int64_t(1) << 40;
     for (int k = lo + 1; k <= hi; ++k)
@@ -159,6 +160,8 @@ bool SolveSteps(const int32_t* first, int lo, int hi, int32_t base, int bits, in
         }
     if (mulLo > mulHi)
         return false;
+    if (mulHiOut)
+        *mulHiOut = mulHi;
     const int64_t mul = mulLo;
     int64_t addLo = std::numeric_limits<int64_t>::min(), addHi = std::numeric_limits<int64_t>::max();
     for (int k = lo + 1; k <= hi; ++k) {
@@ -175,7 +178,99 @@ bool SolveSteps(const int32_t* first, int lo, int hi, int32_t base, int bits, in
 
 bool Fits32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 
+// The byte the lane form gives for level l: what the vector loop computes,
+// one sample at a time.
+inline uint8_t LaneWindowLevel(int32_t l, const LinearWindow& w)
+{
+    const uint32_t u = uint32_t(l + w.laneOffset) & 0xFFFFu;
+    const uint32_t high = uint32_t(w.laneHigh) & 0xFFFFu, low = uint32_t(w.laneLow) & 0xFFFFu;
+    const uint32_t sum = (u * high + ((u * low) >> 16) + uint32_t(w.laneAdd)) & 0xFFFFu;
+    int32_t t = int32_t(int16_t(uint16_t(sum))) >> w.laneShift;
+    if (w.laneLo)
+        t = std::max(t, w.lo);
+    if (w.laneHi)
+        t = std::min(t, w.hi);
+    if (w.laneZero && l == 0)
+        t = w.atZero;
+    if (w.laneFull && l == w.full)
+        t = w.atFull;
+    return uint8_t(std::clamp(t, 0, 255) ^ w.flip);
+}
+
+// The lane form of a rising window (lo < hi, first[] as in FitLinearWindow,
+// levels 0 .. full): a line t = ((l + c) M + A) >> (16 + k) on the level
+// itself, its value times 2^k inside int16 at every level, with A a
+// multiple of 2^16 (the offset c brings the rest of the line's add).
+// [mulLo, mulHi] are the slopes the steps allow at 2^bits as one output
+// step; at 16 + k >= bits each of them, scaled, is a slope there too. The
+// widest k that the line's ends allow, slopes from the middle of the range
+// outwards, the least offsets; every level checked against the table.
+// False when none is found within the search's bounds.
+bool FitLanes(const uint8_t* table, const int32_t* first, int lo, int hi, int full, int bits, int64_t mulLo,
+              int64_t mulHi, double atZero, double atFull, LinearWindow& w)
+{
+    if (lo >= hi || full < 2 || full > 65535 || mulLo > mulHi)
+        return false;
+    const double reach = std::max({-atZero, atFull + 1.0, 1.0});
+    const int widest = std::min(int(std::floor(std::log2(32767.0 / reach))), 15);
+    const int64_t cMax = 65535 - int64_t(full);
+    for (int k = widest; k >= std::max(widest - 1, bits - 16); --k) {
+        const int lineBits = 16 + k, up = lineBits - bits;
+        const int64_t first64 = mulLo << up, last64 = (mulHi << up) + ((int64_t(1) << up) - 1);
+        const int64_t middle = first64 + (last64 - first64) / 2;
+        const auto inRange = [&](int64_t m, int64_t a) {
+            const int64_t v0 = FloorDiv(a, 65536), v1 = FloorDiv(int64_t(full) * m + a, 65536);
+            return v0 >= INT16_MIN && v1 <= INT16_MAX;
+        };
+        int64_t budget = int64_t(1) << 16;   // offsets tried in all
+        for (int tried = 0; tried < 64 && budget > 0; ++tried) {
+            const int64_t m = middle + ((tried & 1) ? -(tried + 1) / 2 : tried / 2);
+            if (m < first64 || m > last64 || m >= (int64_t(1) << 31))
+                continue;
+            int64_t addLo = std::numeric_limits<int64_t>::min(), addHi = std::numeric_limits<int64_t>::max();
+            for (int s = lo + 1; s <= hi; ++s) {
+                addLo = std::max(addLo, (int64_t(s) << lineBits) - int64_t(first[s]) * m);
+                addHi = std::min(addHi, (int64_t(s) << lineBits) - int64_t(first[s] - 1) * m - 1);
+            }
+            if (addLo > addHi || !inRange(m, addLo) || !inRange(m, addHi))
+                continue;
+            // The least c whose c M lands in [addLo, addHi] modulo 2^16.
+            const int64_t width = addHi - addLo;
+            const uint32_t low = uint32_t(m & 0xFFFF);
+            uint32_t residue = uint32_t((-addLo) & 0xFFFF);   // (c M - addLo) mod 2^16 at c = 0
+            for (int64_t c = 0; c <= cMax && budget > 0; ++c, --budget, residue = (residue + low) & 0xFFFFu) {
+                if (residue > width)
+                    continue;
+                const int64_t total = addLo + residue;   // c M + A with A a multiple of 2^16
+                LinearWindow f = w;
+                f.laneOffset = int32_t(c);
+                f.laneHigh = int32_t((m >> 16) & 0xFFFF);
+                f.laneLow = int32_t(low);
+                f.laneAdd = int32_t(((total - c * m) / 65536) & 0xFFFF);
+                f.laneShift = k;
+                const int64_t t0 = FloorDiv(total, int64_t(1) << lineBits);
+                const int64_t t1 = FloorDiv(int64_t(full) * m + total, int64_t(1) << lineBits);
+                f.laneLo = lo > 0 && t0 < lo;
+                f.laneHi = hi < 255 && t1 > hi;
+                f.laneZero = f.laneFull = false;
+                f.laneZero = LaneWindowLevel(0, f) != table[0];
+                f.laneFull = LaneWindowLevel(full, f) != table[full];
+                bool same = true;
+                for (int l = 0; l <= full && same; ++l)
+                    same = LaneWindowLevel(l, f) == table[l];
+                if (!same)
+                    return false;
+                f.lanes = true;
+                w = f;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 } // namespace
+
 
 bool FitLinearWindow(const uint8_t* table, int levels, int shift, LinearWindow& w)
 {
@@ -199,6 +294,8 @@ bool FitLinearWindow(const uint8_t* table, int levels, int shift, LinearWindow& 
     }
     bool solved = false;
     int64_t mul64 = 0, add64 = 0;   // the whole mul and add
+    bool narrowFound = false;       // the slopes at 22 bits (the same for any base)
+    int64_t narrowLo = 0, narrowHi = 0;
     if (f.lo == f.hi) {
         f.bits = 22;
         f.add = f.lo << f.bits;
@@ -209,7 +306,9 @@ bool FitLinearWindow(const uint8_t* table, int levels, int shift, LinearWindow& 
         f.base = first[f.lo + 1] - 1;
         f.span = first[f.hi] - f.base;
         int64_t mul = 0, add = 0;
-        if (SolveSteps(first, f.lo, f.hi, f.base, 22, mul, add) && Fits32(add) &&
+        narrowFound = SolveSteps(first, f.lo, f.hi, f.base, 22, mul, add, &narrowHi);
+        narrowLo = mul;
+        if (narrowFound && Fits32(add) &&
             Fits32(int64_t(f.span) * mul + add)) {
             f.bits = 22;
             f.mul = int32_t(mul);
@@ -249,6 +348,16 @@ bool FitLinearWindow(const uint8_t* table, int levels, int shift, LinearWindow& 
         f.clamp = raw0 < f.lo || raw1 > f.hi;
         f.zero = std::clamp<int64_t>(raw0, f.lo, f.hi) != f.atZero;
         f.fullStep = std::clamp<int64_t>(raw1, f.lo, f.hi) != f.atFull;
+    }
+    // The lane form where one is found (the vector paths take it).
+    f.lanes = false;
+    if (f.lo != f.hi) {
+        // The fitted line's values at the levels 0 and full, unclamped.
+        const double scale = std::ldexp(1.0, -f.bits);
+        const double atZero = (double(-f.base) * double(mul64) + double(add64)) * scale;
+        const double atFull = (double(f.full - f.base) * double(mul64) + double(add64)) * scale;
+        if (narrowFound)
+            FitLanes(table, first, f.lo, f.hi, f.full, 22, narrowLo, narrowHi, atZero, atFull, f);
     }
     // The whole table, level by level, through the loop that will run.
     const std::vector<uint16_t> ramp = LevelRamp(levels, shift);

@@ -23,7 +23,17 @@ struct LinearWindow
     bool wide = false;
     bool clamp = true, zero = true, fullStep = true;   // the steps the window needs
     int32_t flip = 0;   // 255 gives 255 - t: the complement of a rising window
+    // The same window in sixteen-bit lanes on the level itself, without the
+    // clamp of l - base: with u = l + laneOffset (below 2^16 for every level),
+    //   V = (u laneHigh + ((u laneLow) >> 16) + laneAdd) mod 2^16 as int16,
+    //   t = V >> laneShift,
+    // held to [lo, hi] where laneLo / laneHi say so (and to [0, 255] always),
+    // then the levels 0 and full as above. Used by the vector paths where
+    // lanes is set (every level checked); the plain loops ignore it.
+    bool lanes = false, laneLo = false, laneHi = false, laneZero = false, laneFull = false;
+    int32_t laneOffset = 0, laneHigh = 0, laneLow = 0, laneAdd = 0, laneShift = 0;
 };
+
 
 // Finds the window that reproduces table[0 .. levels - 1] (levels = 65536 >> shift)
 // for every level, and checks it on every level; false when there is none

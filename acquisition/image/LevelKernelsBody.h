@@ -85,6 +85,59 @@ inline Split16 SplitWindow(const LinearWindow& w)
     return q;
 }
 
+// The last steps of a window in sixteen-bit lanes: the result v of levels l
+// held to [lo, hi] (each bound where Lo, Hi say), then the levels 0 and
+// full given their own values.
+struct WindowEnds
+{
+    __m256i lo, hi, zero, atZero, full, atFull;
+    explicit WindowEnds(const LinearWindow& w)
+        : lo(_mm256_set1_epi16(int16_t(w.lo))), hi(_mm256_set1_epi16(int16_t(w.hi))), zero(_mm256_setzero_si256()),
+          atZero(_mm256_set1_epi16(int16_t(w.atZero))), full(_mm256_set1_epi16(int16_t(w.full))),
+          atFull(_mm256_set1_epi16(int16_t(w.atFull)))
+    {
+    }
+    template <bool Lo, bool Hi, bool Zero, bool Full>
+    [[gnu::always_inline]] __m256i Apply(__m256i v, __m256i l) const
+    {
+        if (Lo)
+            v = _mm256_max_epi16(v, lo);
+        if (Hi)
+            v = _mm256_min_epi16(v, hi);
+        if (Zero)
+            v = _mm256_blendv_epi8(v, atZero, _mm256_cmpeq_epi16(l, zero));
+        if (Full)
+            v = _mm256_blendv_epi8(v, atFull, _mm256_cmpeq_epi16(l, full));
+        return v;
+    }
+};
+
+// Sixteen levels: the samples at p shifted down.
+[[gnu::always_inline]] inline __m256i LevelsAt(const uint16_t* p, __m128i shift)
+{
+    __m256i l;
+    std::memcpy(&l, p, sizeof l);
+    return _mm256_srl_epi16(l, shift);
+}
+
+// Runs a window of sixteen lanes (sixteen(p): the results of p[0 .. 15] as
+// int16) over the row, thirty-two samples at a time, packed to bytes and
+// complemented by flip; returns how many samples it did. The frame is read
+// from memory: it is asked for 8 KiB ahead.
+template <class Sixteen>
+[[gnu::always_inline]] inline int PackWindowRow(const uint16_t* s, uint8_t* d, int n, int32_t flip, Sixteen sixteen)
+{
+    const __m256i flipBytes = _mm256_set1_epi8(int8_t(flip));
+    int i = 0;
+    for (; i + 32 <= n; i += 32) {
+        _mm_prefetch(reinterpret_cast<const char*>(s + i + 4096), _MM_HINT_T0);
+        __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(sixteen(s + i), sixteen(s + i + 16)), 0xD8);
+        bytes = _mm256_xor_si256(bytes, flipBytes);
+        std::memcpy(d + i, &bytes, sizeof bytes);
+    }
+    return i;
+}
+
 template <bool Clamp, bool Zero, bool Full>
 [[gnu::always_inline]] inline int Window16Loop(const uint16_t* s, uint8_t* d, int n, const LinearWindow& w,
                                                const Split16& q)
@@ -93,14 +146,9 @@ template <bool Clamp, bool Zero, bool Full>
     const __m256i base = _mm256_set1_epi16(int16_t(w.base)), span = _mm256_set1_epi16(int16_t(w.span));
     const __m256i mh = _mm256_set1_epi16(int16_t(q.mh)), ml = _mm256_set1_epi16(int16_t(q.ml));
     const __m256i al = _mm256_set1_epi16(int16_t(q.al)), ah1 = _mm256_set1_epi16(int16_t(q.ah + 1));
-    const __m256i lo = _mm256_set1_epi16(int16_t(w.lo)), hi = _mm256_set1_epi16(int16_t(w.hi));
-    const __m256i zero = _mm256_setzero_si256(), atZero = _mm256_set1_epi16(int16_t(w.atZero));
-    const __m256i full = _mm256_set1_epi16(int16_t(w.full)), atFull = _mm256_set1_epi16(int16_t(w.atFull));
-    const __m256i flip = _mm256_set1_epi16(int16_t(w.flip));
-    const auto sixteen = [&](const uint16_t* p) {
-        __m256i l;
-        std::memcpy(&l, p, sizeof l);
-        l = _mm256_srl_epi16(l, shift);
+    const WindowEnds ends(w);
+    return PackWindowRow(s, d, n, w.flip, [&](const uint16_t* p) {
+        const __m256i l = LevelsAt(p, shift);
         const __m256i t = _mm256_min_epu16(_mm256_subs_epu16(l, base), span);
         const __m256i low = _mm256_mullo_epi16(t, ml);
         const __m256i sum = _mm256_add_epi16(low, al);
@@ -108,25 +156,50 @@ template <bool Clamp, bool Zero, bool Full>
         const __m256i noCarry = _mm256_cmpeq_epi16(_mm256_max_epu16(sum, low), sum);
         __m256i v = _mm256_add_epi16(_mm256_mullo_epi16(t, mh), ah1);
         v = _mm256_add_epi16(v, _mm256_add_epi16(_mm256_mulhi_epu16(t, ml), noCarry));
-        v = _mm256_sra_epi16(v, k);
-        if (Clamp)
-            v = _mm256_min_epi16(_mm256_max_epi16(v, lo), hi);
-        if (Zero)
-            v = _mm256_blendv_epi8(v, atZero, _mm256_cmpeq_epi16(l, zero));
-        if (Full)
-            v = _mm256_blendv_epi8(v, atFull, _mm256_cmpeq_epi16(l, full));
-        return _mm256_xor_si256(v, flip);
-    };
-    int i = 0;
-    for (; i + 32 <= n; i += 32) {
-        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(sixteen(s + i), sixteen(s + i + 16)), 0xD8);
-        std::memcpy(d + i, &bytes, sizeof bytes);
-    }
-    return i;
+        return ends.Apply<Clamp, Clamp, Zero, Full>(_mm256_sra_epi16(v, k), l);
+    });
+}
+
+// The lane form (LinearWindow::lanes): no clamp of l - base, one product
+// of the offset level split at bit 16, one add, one shift; the result held
+// to [lo, hi] only where the form needs it (packing holds it to [0, 255]),
+// and the complement taken on the packed bytes.
+template <bool Lo, bool Hi, bool Zero, bool Full>
+[[gnu::always_inline]] inline int LaneLoop(const uint16_t* s, uint8_t* d, int n, const LinearWindow& w)
+{
+    const __m128i shift = _mm_cvtsi32_si128(w.shift), k = _mm_cvtsi32_si128(w.laneShift);
+    const __m256i offset = _mm256_set1_epi16(int16_t(w.laneOffset)), high = _mm256_set1_epi16(int16_t(w.laneHigh));
+    const __m256i low = _mm256_set1_epi16(int16_t(w.laneLow)), add = _mm256_set1_epi16(int16_t(w.laneAdd));
+    const WindowEnds ends(w);
+    return PackWindowRow(s, d, n, w.flip, [&](const uint16_t* p) {
+        const __m256i l = LevelsAt(p, shift);
+        const __m256i u = _mm256_add_epi16(l, offset);
+        const __m256i v = _mm256_add_epi16(_mm256_mullo_epi16(u, high), _mm256_mulhi_epu16(u, low));
+        return ends.Apply<Lo, Hi, Zero, Full>(_mm256_sra_epi16(_mm256_add_epi16(v, add), k), l);
+    });
+}
+
+template <bool Lo, bool Hi>
+[[gnu::always_inline]] inline int LaneSteps(const uint16_t* s, uint8_t* d, int n, const LinearWindow& w)
+{
+    if (!w.laneZero && !w.laneFull)
+        return LaneLoop<Lo, Hi, false, false>(s, d, n, w);
+    if (!w.laneZero)
+        return LaneLoop<Lo, Hi, false, true>(s, d, n, w);
+    return LaneLoop<Lo, Hi, true, true>(s, d, n, w);
 }
 
 inline int Window16(const uint16_t* s, uint8_t* d, int n, const LinearWindow& w)
 {
+    if (w.lanes) {
+        if (w.laneLo && w.laneHi)
+            return LaneSteps<true, true>(s, d, n, w);
+        if (w.laneLo)
+            return LaneSteps<true, false>(s, d, n, w);
+        if (w.laneHi)
+            return LaneSteps<false, true>(s, d, n, w);
+        return LaneSteps<false, false>(s, d, n, w);
+    }
     const Split16 q = SplitWindow(w);
     if (!q.ok)
         return 0;
@@ -162,6 +235,30 @@ void ExpandGrey(const uint8_t* in, uint32_t* out, int n, bool stream)
     const int m = n - i;
     int k = 0;
 #if defined(OZ_KERNEL_AVX2_FMA)
+    // Thirty-two pixels at a time: each half of sixteen grey bytes in both
+    // lanes, each group of four pixels spread to three bytes by a shuffle.
+    {
+        const __m256i opaque = _mm256_set1_epi32(int(0xFF000000u));
+        const __m256i first = _mm256_setr_epi8(0, 0, 0, -1, 1, 1, 1, -1, 2, 2, 2, -1, 3, 3, 3, -1, 4, 4, 4, -1, 5, 5,
+                                               5, -1, 6, 6, 6, -1, 7, 7, 7, -1);
+        const __m256i second = _mm256_add_epi8(first, _mm256_set1_epi32(0x00080808));
+        const auto put = [&](uint32_t* at, __m256i v) {
+            if (stream)
+                _mm256_stream_si256(reinterpret_cast<__m256i*>(at), v);
+            else
+                _mm256_store_si256(reinterpret_cast<__m256i*>(at), v);
+        };
+        for (; k + 32 <= m; k += 32) {
+            __m128i a, b;
+            std::memcpy(&a, s + k, sizeof a);
+            std::memcpy(&b, s + k + 16, sizeof b);
+            const __m256i lowHalf = _mm256_broadcastsi128_si256(a), highHalf = _mm256_broadcastsi128_si256(b);
+            put(o + k, _mm256_or_si256(_mm256_shuffle_epi8(lowHalf, first), opaque));
+            put(o + k + 8, _mm256_or_si256(_mm256_shuffle_epi8(lowHalf, second), opaque));
+            put(o + k + 16, _mm256_or_si256(_mm256_shuffle_epi8(highHalf, first), opaque));
+            put(o + k + 24, _mm256_or_si256(_mm256_shuffle_epi8(highHalf, second), opaque));
+        }
+    }
     // Past the caches: the lines are written whole without being read first.
     if (stream) {
         const __m256i opaque = _mm256_set1_epi32(int(0xFF000000u)), spread = _mm256_set1_epi32(0x010101);

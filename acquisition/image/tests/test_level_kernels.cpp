@@ -10,6 +10,8 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
 
@@ -159,6 +161,62 @@ TEST(LevelKernels, DisplayWindowAtEveryLevelMatchesTheRule)
     });
 }
 
+TEST(LevelKernels, KeptDisplayTableFollowsEverySetting)
+{
+    // Frame after frame with one setting changed at a time: each picture is
+    // the one the same settings give after a change of everything.
+    struct Settings
+    {
+        Depth depth;
+        int low, high;
+        float gamma;
+        bool sat, inverted;
+        std::array<int, 4> ranges;   // marked when the first is not -1
+    };
+    const Settings first{Depth::Bits12, 200, 3800, 1.0f, true, false, {-1, 0, 0, 0}};
+    std::vector<Settings> steps = {first};
+    const auto change = [&](auto edit) {
+        Settings next = steps.back();
+        edit(next);
+        steps.push_back(next);
+    };
+    change([](Settings& s) { s.low = 201; });
+    change([](Settings& s) { s.high = 3700; });
+    change([](Settings& s) { s.gamma = 0.7f; });
+    change([](Settings& s) { s.gamma = 1.0f; });
+    change([](Settings& s) { s.inverted = true; });
+    change([](Settings& s) { s.sat = false; });
+    change([](Settings& s) { s.ranges = {10, 20, 3000, 3100}; });
+    change([](Settings& s) { s.ranges = {10, 20, 3000, 3200}; });
+    change([](Settings& s) { s.depth = Depth::Bits10; });
+    std::mt19937 rng(2);
+    CBaseDib img;
+    AllLevels(img, kDepths[1], 67, rng, 200);
+    const auto map = [&](const Settings& s) {
+        SetDepth(img, s.depth);
+        img.SetInverted(s.inverted);
+        img.ClearMarked();
+        if (s.ranges[0] >= 0)
+            img.SetMarkedRanges(s.ranges[0], s.ranges[1], s.ranges[2], s.ranges[3]);
+        CBaseDib disp;
+        disp.CreateDisplayFrom(&img, false, s.sat, false);
+        img.MapToDisplay(&disp, s.low, s.high, false, s.gamma, s.sat, false);
+        return Samples(disp);
+    };
+    const Settings elsewhere{Depth::Bits14, 7, 9000, 0.5f, false, true, {1, 2, 3, 4}};
+    std::vector<std::vector<int>> fresh;
+    for (const Settings& s : steps) {
+        map(elsewhere);
+        fresh.push_back(map(s));
+    }
+    for (size_t i = 0; i < steps.size(); ++i) {
+        EXPECT_EQ(map(steps[i]), fresh[i]) << "step " << i;
+        if (i > 0) {
+            EXPECT_NE(fresh[i], fresh[i - 1]) << "step " << i << " changes nothing";
+        }
+    }
+}
+
 TEST(LevelKernels, PlainWindowsTakeTheIntegerForm)
 {
     // The usual windows of the live display must not fall back to the table.
@@ -173,6 +231,10 @@ TEST(LevelKernels, PlainWindowsTakeTheIntegerForm)
                     LinearWindow w;
                     EXPECT_TRUE(FitLinearWindow(table.data(), levels, d.shift, w))
                         << "shift " << d.shift << " window " << low << ".." << high << " sat " << sat;
+                    // 10- and 12-bit windows also take the sixteen-bit lane form.
+                    if (d.shift >= 4) {
+                        EXPECT_TRUE(w.lanes) << "shift " << d.shift << " window " << low << ".." << high;
+                    }
                 }
     }
 }
@@ -285,11 +347,12 @@ TEST(LevelKernels, ContrastOfLargeImagesMatchesTheDoubleRule)
 TEST(LevelKernels, WindowFormsAgreeOnEveryPathWithTheTable)
 {
     // Windows fitted once, then run on each path over random samples (every
-    // level first, an odd count so that the wide loops leave a tail) and
-    // compared with the table sample by sample: the fit checks only the path
-    // it ran on.
+    // level first, an odd count so that the wide loops leave a tail, rows
+    // starting off any vector boundary) and compared with the table sample
+    // by sample, with and without the lane form: the fit checks only the
+    // path it ran on. Nothing past the row is written.
     std::mt19937 rng(41);
-    int wide = 0, narrow = 0;
+    int wide = 0, narrow = 0, lanes = 0;
     for (const DepthCase& d : kDepths) {
         const int levels = d.full + 1;
         std::vector<std::pair<int, int>> windows = {{0, d.full}, {5, 6}, {d.full - 300, d.full}, {1, d.full * 3}};
@@ -298,10 +361,11 @@ TEST(LevelKernels, WindowFormsAgreeOnEveryPathWithTheTable)
             windows.push_back({std::min(a, b), std::max(a, b) + 1});
         }
         const int n = 2 * levels + 37;
-        std::vector<uint16_t> samples(static_cast<size_t>(n));
+        std::vector<uint16_t> buffer(static_cast<size_t>(n) + 1);
+        uint16_t* samples = buffer.data() + 1;
         for (int i = 0; i < n; ++i) {
             const int level = i < levels ? i : int(rng() % unsigned(levels));
-            samples[size_t(i)] = uint16_t((level << d.shift) | int(rng() & ((1u << d.shift) - 1)));
+            samples[i] = uint16_t((level << d.shift) | int(rng() & ((1u << d.shift) - 1)));
         }
         for (const auto& [low, high] : windows)
             for (int flags = 0; flags < 8; ++flags) {
@@ -316,23 +380,30 @@ TEST(LevelKernels, WindowFormsAgreeOnEveryPathWithTheTable)
                         continue;
                 }
                 (w.wide ? wide : narrow) += 1;
+                lanes += w.lanes;
                 w.flip = flip ? 255 : 0;
-                OnEveryPath([&] {
-                    std::vector<uint8_t> out(static_cast<size_t>(n));
-                    ApplyLinearWindow(samples.data(), out.data(), n, w);
-                    int wrong = 0;
-                    const uint8_t *o = out.data(), *t = table.data();
-                    const uint16_t* in = samples.data();
-                    const int mask = flip ? 255 : 0;
-                    for (int i = 0; i < n; ++i)
-                        wrong += o[i] != (t[in[i] >> d.shift] ^ mask);
-                    EXPECT_EQ(wrong, 0) << "shift " << d.shift << " window " << low << ".." << high << " sat " << sat
-                                        << " inverted " << inverted << " flip " << flip;
-                });
+                LinearWindow withoutLanes = w;
+                withoutLanes.lanes = false;
+                for (const LinearWindow& form : {w, withoutLanes})
+                    OnEveryPath([&] {
+                        std::vector<uint8_t> out(static_cast<size_t>(n) + 41, 0xA5);
+                        ApplyLinearWindow(samples, out.data() + 1, n, form);
+                        int wrong = 0;
+                        const uint8_t *o = out.data() + 1, *t = table.data();
+                        const int mask = flip ? 255 : 0;
+                        for (int i = 0; i < n; ++i)
+                            wrong += o[i] != (t[samples[i] >> d.shift] ^ mask);
+                        EXPECT_EQ(wrong, 0) << "shift " << d.shift << " window " << low << ".." << high << " sat "
+                                            << sat << " inverted " << inverted << " flip " << flip << " lanes "
+                                            << form.lanes;
+                        EXPECT_EQ(out[0], 0xA5);
+                        EXPECT_TRUE(std::all_of(out.begin() + 1 + n, out.end(), [](uint8_t b) { return b == 0xA5; }));
+                    });
             }
     }
     EXPECT_GT(wide, 0);
     EXPECT_GT(narrow, 0);
+    EXPECT_GT(lanes, 0);
 }
 
 TEST(LevelKernels, BiasedWorkingValuesMatchTheRuleOnEveryPath)
