@@ -127,16 +127,8 @@ void ReadRun(int bitCount, int shift, const uint8_t* p, std::ptrdiff_t step, int
         return;
     }
     if (bitCount == 16 && step == 2) {
-        if constexpr (std::endian::native == std::endian::little) {
-            for (int i = 0; i < count; ++i) {
-                uint16_t w;
-                std::memcpy(&w, p + 2 * size_t(i), 2);
-                out[i] = int32_t(uint32_t(w) >> shift);
-            }
-        } else {
-            for (int i = 0; i < count; ++i)
-                out[i] = int32_t(uint32_t(p[2 * i] | p[2 * i + 1] << 8) >> shift);
-        }
+        for (int i = 0; i < count; ++i)
+            out[i] = int32_t(uint32_t(p[2 * i] | p[2 * i + 1] << 8) >> shift);
         return;
     }
     switch (bitCount) {

@@ -5,6 +5,16 @@
 // and sums, give the same values on every path.
 // Not for use anywhere else.
 
+// Samples read in blocks of kAheadBlock ask for the samples 8 KiB ahead of
+// each block (its eight cache lines), so that more reads from memory are in
+// flight than the loop alone keeps.
+constexpr int kAheadBlock = 256;
+[[gnu::always_inline]] inline void AskAhead(const uint16_t* block)
+{
+    for (int k = 0; k < kAheadBlock; k += 32)
+        __builtin_prefetch(block + 4096 + k);
+}
+
 // The window loop without the steps a window does not need (the clamp of the
 // result, the levels 0 and full). The narrow form computes d mul + add in 32
 // bits; the wide form splits mul and add at bit 16 for a finer slope:
@@ -19,7 +29,11 @@ template <bool Wide, bool Clamp, bool Zero, bool Full>
     const int32_t mulHigh = w.mulHigh, addHigh = w.addHigh;
     const int shift = w.shift, bits = w.bits, wideBits = w.bits - 16;
     const int32_t flip = w.flip;
-    for (int i = 0; i < n; ++i) {
+    // Blocks of 256 samples, the samples 8 KiB ahead asked for at the start
+    // of each (the rows come from memory, and the loop alone keeps too few
+    // reads in flight).
+    int i = 0;
+    auto one = [&](int i) __attribute__((always_inline)) {
         const int32_t l = int32_t(s[i] >> shift);
         int32_t t = std::min(std::max(l - base, 0), span);
         if (Wide)
@@ -33,7 +47,14 @@ template <bool Wide, bool Clamp, bool Zero, bool Full>
         if (Full)
             t = l == full ? atFull : t;
         d[i] = uint8_t(t ^ flip);
+    };
+    for (; i + kAheadBlock <= n; i += kAheadBlock) {
+        AskAhead(s + i);
+        for (int j = i; j < i + kAheadBlock; ++j)
+            one(j);
     }
+    for (; i < n; ++i)
+        one(i);
 }
 
 template <bool Wide>
@@ -160,6 +181,47 @@ template <bool Clamp, bool Zero, bool Full>
     });
 }
 
+// The window whose sums leave int16 (the spread of a wide range, say) in
+// 32-bit lanes, eight at a time, with exactly the integer steps of
+// WindowLoop; the clamp and the end levels in sixteen-bit lanes as above
+// (packing to int16 saturates, which the clamp to [lo, hi] within [0, 255]
+// makes no difference to; without a clamp the window's results lie in
+// [0, 255] for every level).
+template <bool Wide, bool Clamp, bool Zero, bool Full>
+[[gnu::always_inline]] inline int Window32Loop(const uint16_t* s, uint8_t* d, int n, const LinearWindow& w)
+{
+    const __m128i shift = _mm_cvtsi32_si128(w.shift), k = _mm_cvtsi32_si128(Wide ? w.bits - 16 : w.bits);
+    const __m256i base = _mm256_set1_epi16(int16_t(w.base)), span = _mm256_set1_epi16(int16_t(w.span));
+    const __m256i none = _mm256_setzero_si256();
+    const __m256i mul = _mm256_set1_epi32(Wide ? w.mulHigh : w.mul), add = _mm256_set1_epi32(Wide ? w.addHigh : w.add);
+    const __m256i mulLow = _mm256_set1_epi32(int32_t(uint32_t(w.mul) & 0xFFFFu));
+    const __m256i addLow = _mm256_set1_epi32(int32_t(uint32_t(w.add) & 0xFFFFu));
+    const WindowEnds ends(w);
+    const auto eight = [&](__m256i t) {
+        __m256i v = _mm256_add_epi32(_mm256_mullo_epi32(t, mul), add);
+        if (Wide)
+            v = _mm256_add_epi32(v, _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(t, mulLow), addLow), 16));
+        return _mm256_sra_epi32(v, k);
+    };
+    return PackWindowRow(s, d, n, w.flip, [&](const uint16_t* p) {
+        const __m256i l = LevelsAt(p, shift);
+        const __m256i t = _mm256_min_epu16(_mm256_subs_epu16(l, base), span);
+        // Unpacking and packing within the 128-bit halves keeps the order.
+        const __m256i v = _mm256_packs_epi32(eight(_mm256_unpacklo_epi16(t, none)), eight(_mm256_unpackhi_epi16(t, none)));
+        return ends.Apply<Clamp, Clamp, Zero, Full>(v, l);
+    });
+}
+
+template <bool Wide>
+[[gnu::always_inline]] inline int Window32Steps(const uint16_t* s, uint8_t* d, int n, const LinearWindow& w)
+{
+    if (!w.clamp && !w.zero && !w.fullStep)
+        return Window32Loop<Wide, false, false, false>(s, d, n, w);
+    if (!w.clamp && !w.zero)
+        return Window32Loop<Wide, false, false, true>(s, d, n, w);
+    return Window32Loop<Wide, true, true, true>(s, d, n, w);
+}
+
 // The lane form (LinearWindow::lanes): no clamp of l - base, one product
 // of the offset level split at bit 16, one add, one shift; the result held
 // to [lo, hi] only where the form needs it (packing holds it to [0, 255]),
@@ -201,8 +263,14 @@ inline int Window16(const uint16_t* s, uint8_t* d, int n, const LinearWindow& w)
         return LaneSteps<false, false>(s, d, n, w);
     }
     const Split16 q = SplitWindow(w);
-    if (!q.ok)
-        return 0;
+    if (!q.ok) {
+        // The same steps in 32-bit lanes, where the clamp of l - base holds
+        // in sixteen-bit lanes and the shift is one of int32.
+        const int k = w.wide ? w.bits - 16 : w.bits;
+        if (w.span < 0 || w.span > 65535 || w.base < 0 || w.base > 65535 || k < 0 || k > 31)
+            return 0;
+        return w.wide ? Window32Steps<true>(s, d, n, w) : Window32Steps<false>(s, d, n, w);
+    }
     if (!w.clamp && !w.zero && !w.fullStep)
         return Window16Loop<false, false, false>(s, d, n, w, q);
     if (!w.clamp && !w.zero)
@@ -684,7 +752,15 @@ uint16_t MaxOfWords(const uint16_t* words, size_t n)
 void WidenWordRange(const uint16_t* words, size_t n, uint16_t& low, uint16_t& high)
 {
     uint16_t a = low, b = high;
-    for (size_t i = 0; i < n; ++i) {
+    size_t i = 0;
+    for (; i + kAheadBlock <= n; i += kAheadBlock) {
+        AskAhead(words + i);
+        for (size_t j = i; j < i + kAheadBlock; ++j) {
+            a = words[j] < a ? words[j] : a;
+            b = words[j] > b ? words[j] : b;
+        }
+    }
+    for (; i < n; ++i) {
         a = words[i] < a ? words[i] : a;
         b = words[i] > b ? words[i] : b;
     }
