@@ -216,14 +216,14 @@ void CFile::ReserveForWrite(uint64_t count)
     const off_t at = ::lseek(m_fd, 0, SEEK_CUR);
     if (at < 0)
         return;   // a pipe or a device: nothing to set aside
+    // Where nothing is set aside (a file system without reservations, a
+    // special file, or less room than the whole write would take before
+    // compression) the write goes on as usual and finds its own room, or
+    // reports a full disk itself.
     int r;
     do
         r = ::fallocate(m_fd, FALLOC_FL_KEEP_SIZE, at, off_t(count));
     while (r < 0 && errno == EINTR);
-    if (r < 0 && (errno == ENOSPC || errno == EDQUOT))
-        throw CFileException(CFileException::diskFull, m_path, errno);
-    // Elsewhere (a file system without reservations, a special file) the
-    // write itself finds the room.
 #else
     (void)count;
 #endif

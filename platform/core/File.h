@@ -83,9 +83,8 @@ public:
 protected:
     [[noreturn]] void ThrowOsError(int osError) const;
     // Before a large write at the file position: has the system set aside
-    // the disk blocks of the whole write (the file's length unchanged), so
-    // that a full disk is reported before any of it is written and the
-    // blocks are not reserved page by page as the data comes.
+    // the disk blocks of the whole write at once (the file's length
+    // unchanged), instead of page by page as the data comes.
     void ReserveForWrite(uint64_t count);
 
     int m_fd = -1;
