@@ -4,50 +4,22 @@
 // options. Minima, maxima and integer sums give the same values on every path.
 // Not for use anywhere else.
 
+// Sixteen samples side by side (GCC and Clang vector types).
+typedef uint16_t Lanes16 __attribute__((vector_size(32)));
+
+// Each operation as a := op(a, b) on sixteen lanes (vectors pass by
+// reference: the baseline has no 32-byte registers to pass them in).
 struct Min16
 {
     static constexpr uint16_t kIdentity = 0xFFFF;
-    static uint16_t Apply(uint16_t a, uint16_t b) { return a < b ? a : b; }
+    [[gnu::always_inline]] static void Lanes(Lanes16& a, const Lanes16& b) { a = a < b ? a : b; }
 };
 
 struct Max16
 {
     static constexpr uint16_t kIdentity = 0;
-    static uint16_t Apply(uint16_t a, uint16_t b) { return a > b ? a : b; }
+    [[gnu::always_inline]] static void Lanes(Lanes16& a, const Lanes16& b) { a = a < b ? b : a; }
 };
-
-// out[i] := the operation over in[max(0, i - N) .. min(n - 1, i + N)], from
-// prefixes and suffixes within blocks of 2N + 1 of the row padded with N
-// identities at each end. pad, pre and suf hold n + 2N samples each.
-template <class Op>
-void RowWindow16(const uint16_t* in, uint16_t* out, int n, int N, uint16_t* pad, uint16_t* pre, uint16_t* suf)
-{
-    N = std::min(N, n - 1);
-    const int k = 2 * N + 1, total = n + 2 * N;
-    std::fill(pad, pad + N, Op::kIdentity);
-    std::memcpy(pad + N, in, size_t(n) * sizeof(uint16_t));
-    std::fill(pad + N + n, pad + total, Op::kIdentity);
-    // The prefix from the block's start and the suffix from its end in the
-    // same loop: two independent chains.
-    for (int b = 0; b < total; b += k) {
-        const int len = std::min(k, total - b);
-        const uint16_t* in = pad + b;
-        uint16_t* p = pre + b;
-        uint16_t* q = suf + b;
-        uint16_t fwd = in[0], back = in[len - 1];
-        p[0] = fwd;
-        q[len - 1] = back;
-        for (int j = 1; j < len; ++j) {
-            fwd = Op::Apply(fwd, in[j]);
-            back = Op::Apply(back, in[len - 1 - j]);
-            p[j] = fwd;
-            q[len - 1 - j] = back;
-        }
-    }
-    const uint16_t* late = pre + 2 * N;
-    for (int i = 0; i < n; ++i)
-        out[i] = Op::Apply(suf[i], late[i]);
-}
 
 // Eight samples side by side (GCC and Clang vector types).
 typedef uint16_t Lanes8 __attribute__((vector_size(16)));
@@ -79,19 +51,6 @@ typedef uint64_t Quads2 __attribute__((vector_size(16)));
     }
 }
 
-// Sixteen samples side by side.
-typedef uint16_t Lanes16 __attribute__((vector_size(32)));
-
-// a := the operation over a and b, lane by lane (vectors pass by reference:
-// the baseline has no 32-byte registers to pass them in).
-template <class Op> [[gnu::always_inline]] inline void ApplyLanes(Lanes16& a, const Lanes16& b)
-{
-    if constexpr (Op::kIdentity == 0)
-        a = a < b ? b : a;
-    else
-        a = a < b ? a : b;
-}
-
 // The window of 2N + 1 down the rows t = 0 .. total - 1 of L lanes (row(t),
 // L a multiple of 16), from the suffixes (into suf, total x L samples) and
 // prefixes within blocks of k = 2N + 1 rows: out(i) := the operation over the
@@ -111,7 +70,7 @@ template <class Op, int L, class Row, class Out>
             for (int v = 0; v < V; ++v) {
                 Lanes16 x;
                 std::memcpy(&x, c + 16 * v, sizeof x);
-                ApplyLanes<Op>(q[v], x);
+                Op::Lanes(q[v], x);
             }
             std::memcpy(suf + size_t(t) * L, q, sizeof q);
         }
@@ -126,7 +85,7 @@ template <class Op, int L, class Row, class Out>
                 for (int v = 0; v < V; ++v) {
                     Lanes16 x;
                     std::memcpy(&x, c + 16 * v, sizeof x);
-                    ApplyLanes<Op>(acc[v], x);
+                    Op::Lanes(acc[v], x);
                 }
             }
             const int i = t - 2 * N;
@@ -136,7 +95,7 @@ template <class Op, int L, class Row, class Out>
                 for (int v = 0; v < V; ++v) {
                     Lanes16 x;
                     std::memcpy(&x, q + 16 * v, sizeof x);
-                    ApplyLanes<Op>(x, acc[v]);
+                    Op::Lanes(x, acc[v]);
                     std::memcpy(o + 16 * v, &x, sizeof x);
                 }
             }
@@ -146,11 +105,12 @@ template <class Op, int L, class Row, class Out>
 
 constexpr int kRowGroup16 = 16;   // rows of one transposed pass along the rows
 
-// RowWindow16 for the sixteen rows in[0 .. 15] at once: the rows are turned
-// into sixteen lanes of one column (cols: n + 2N rows of sixteen samples,
-// the N identities at each end included), the window runs down it as
+// out[r][i] := the operation over in[r][max(0, i - N) .. min(n - 1, i + N)]
+// for the sixteen rows r = 0 .. 15 at once: the rows are turned into sixteen
+// lanes of one column (cols: n + 2N rows of sixteen samples, the N
+// identities at each end included), the window runs down it as
 // ColumnWindow16 runs down the image, and the results are turned back into
-// the rows out[0 .. 15]. cols, suf and res hold (n + 2N) x 16 samples each.
+// the rows. cols, suf and res hold (n + 2N) x 16 samples each.
 template <class Op>
 void RowWindowGroup16(const uint16_t* const* in, uint16_t* const* out, int n, int N, uint16_t* cols, uint16_t* suf,
                       uint16_t* res)
@@ -221,26 +181,20 @@ void OpeningStep16(uint16_t* samples, size_t S, int width, int height, int last,
     const size_t W = (size_t(width) + kStrip16 - 1) / kStrip16 * kStrip16;
     work.resize(size_t(rows) * W);
     const int Nr = std::min(N, width - 1);
-    std::vector<uint16_t> pad(size_t(width + 2 * Nr)), pre(pad.size()), suf(pad.size());
-    // Whole groups of sixteen rows turned into lanes, the rest row by row.
-    const int grouped = rows >= kRowGroup16 ? rows / kRowGroup16 * kRowGroup16 : 0;
-    std::vector<uint16_t> cols, colsSuf, colsOut;
-    if (grouped) {
-        cols.resize(pad.size() * kRowGroup16);
-        colsSuf.resize(cols.size());
-        colsOut.resize(cols.size());
-    }
-    for (int r = 0; r < grouped; r += kRowGroup16) {
+    // The rows in groups of sixteen turned into lanes; the last group's
+    // missing rows repeat its last row into a row of scratch.
+    const size_t laneRows = size_t(width + 2 * Nr) * kRowGroup16;
+    std::vector<uint16_t> cols(laneRows), colsSuf(laneRows), colsOut(laneRows), scratch(static_cast<size_t>(width));
+    for (int r = 0; r < rows; r += kRowGroup16) {
         const uint16_t* in[kRowGroup16];
         uint16_t* out[kRowGroup16];
         for (int i = 0; i < kRowGroup16; ++i) {
-            in[i] = samples + size_t(r + i) * S;
-            out[i] = &work[size_t(r + i) * W];
+            const bool real = r + i < rows;
+            in[i] = samples + size_t(real ? r + i : rows - 1) * S;
+            out[i] = real ? &work[size_t(r + i) * W] : scratch.data();
         }
         RowWindowGroup16<Op>(in, out, width, N, cols.data(), colsSuf.data(), colsOut.data());
     }
-    for (int r = grouped; r < rows; ++r)
-        RowWindow16<Op>(samples + size_t(r) * S, &work[size_t(r) * W], width, N, pad.data(), pre.data(), suf.data());
     for (int r = 0; r < rows; ++r) {
         uint16_t* o = &work[size_t(r) * W];
         o[0] = o[1];
