@@ -9,10 +9,11 @@
 // each block (its eight cache lines), so that more reads from memory are in
 // flight than the loop alone keeps.
 constexpr int kAheadBlock = 256;
+constexpr int kAheadSamples = 4096;   // 8 KiB of samples: how far the row loops read ahead
 [[gnu::always_inline]] inline void AskAhead(const uint16_t* block)
 {
     for (int k = 0; k < kAheadBlock; k += 32)
-        __builtin_prefetch(block + 4096 + k);
+        __builtin_prefetch(block + kAheadSamples + k);
 }
 
 // The window loop without the steps a window does not need (the clamp of the
@@ -151,7 +152,7 @@ template <class Sixteen>
     const __m256i flipBytes = _mm256_set1_epi8(int8_t(flip));
     int i = 0;
     for (; i + 32 <= n; i += 32) {
-        _mm_prefetch(reinterpret_cast<const char*>(s + i + 4096), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(s + i + kAheadSamples), _MM_HINT_T0);
         __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(sixteen(s + i), sixteen(s + i + 16)), 0xD8);
         bytes = _mm256_xor_si256(bytes, flipBytes);
         std::memcpy(d + i, &bytes, sizeof bytes);
