@@ -228,14 +228,19 @@ int CCarteQuillon::EnsureInitialised()
 {
     if (!IdentifyConfiguration())
         return 0;
-    if (!m_bHubInitialised) {
-        HWND notify = m_pView ? m_pView->GetViewWindow() : nullptr;
-        if (m_hub->Init(&FrameCallback, m_nResolutionIndex, m_hDisplay, notify, 0) == -1)
-            return 0;
-        m_bHubInitialised = 1;
-        m_nOpenedResolution = m_nResolutionIndex;
-    }
-    return 1;
+    return OpenHub() ? 1 : 0;
+}
+
+bool CCarteQuillon::OpenHub()
+{
+    if (m_bHubInitialised)
+        return true;
+    HWND notify = m_pView ? m_pView->GetViewWindow() : nullptr;
+    if (m_hub->Init(&FrameCallback, m_nResolutionIndex, m_hDisplay, notify, 0) == -1)
+        return false;
+    m_bHubInitialised = 1;
+    m_nOpenedResolution = m_nResolutionIndex;
+    return true;
 }
 
 void CCarteQuillon::ApplyResolution()
@@ -329,13 +334,8 @@ void CCarteQuillon::DetachView(CImageViewAccess* view)
 
 bool CCarteQuillon::GetBitDepth(int& bits)
 {
-    if (!m_bHubInitialised) {
-        HWND notify = m_pView ? m_pView->GetViewWindow() : nullptr;
-        if (m_hub->Init(&FrameCallback, m_nResolutionIndex, m_hDisplay, notify, 0) == -1)
-            return false;
-        m_bHubInitialised = 1;
-        m_nOpenedResolution = m_nResolutionIndex;
-    }
+    if (!OpenHub())
+        return false;
     int32_t wide = m_bDataWide;
     m_hub->GetDataWide(&wide);
     bits = wide ? 12 : 8;

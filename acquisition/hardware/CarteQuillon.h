@@ -48,6 +48,9 @@ public:
     bool IdentifyConfiguration();
     bool TestConfigurationId(const char* id);
     int EnsureInitialised();
+    // CamerasInit at the resolution index, when the camera library is not
+    // open yet; false when it fails.
+    bool OpenHub();
     void SetUpCamera();
     // CamerasSetRes with the resolution index; a module camera (types 1 to 6)
     // takes its resolution type only when it is opened, so it is opened again

@@ -122,13 +122,8 @@ void CCarteQuillon::StartLive(CImageViewAccess*)
 {
     PrepareFrameBuffer(true);
     m_bFrameAvailable = 1;
-    if (!m_bHubInitialised) {
-        HWND notify = m_pView ? m_pView->GetViewWindow() : nullptr;
-        if (m_hub->Init([](uint8_t*) -> int32_t { return 1; }, m_nResolutionIndex, m_hDisplay, notify, 0) == -1)
-            return;
-        m_bHubInitialised = 1;
-        m_nOpenedResolution = m_nResolutionIndex;
-    }
+    if (!OpenHub())
+        return;
     const bool large = m_nCameraType == 12 || m_nCameraType == 13;
     if (m_nCameraType == 12) {
         m_hub->SetExposureTimeMS(float(m_nExposureValue));
