@@ -135,6 +135,7 @@ TEST(HandOverProcess, TheStartedAnalysisProgramBringsTheCallerForwardWhenItClose
     oz::res::SetResourceProgram(QStringLiteral("ozmira"));
     QTemporaryDir work, registry, lanixFolders, clipboardFolder;
     oz::CWindowRegistry::SetRegistryFolder(registry.path());
+    const QByteArray ownRegistry = qgetenv("OZ_WINDOW_REGISTRY");
     qputenv("OZ_WINDOW_REGISTRY", registry.path().toLocal8Bit());
     qputenv("OZ_FOLDERS_ROOT", lanixFolders.path().toLocal8Bit());
     oz::CWindowRegistry::Unpublish(); // published again in this test's registry folder
@@ -224,7 +225,7 @@ TEST(HandOverProcess, TheStartedAnalysisProgramBringsTheCallerForwardWhenItClose
     oz::InstallClipboardService(nullptr);
     qunsetenv("OZ_CLIPBOARD_FOLDER");
     oz::CWindowRegistry::Unpublish();
-    qunsetenv("OZ_WINDOW_REGISTRY");
+    qputenv("OZ_WINDOW_REGISTRY", ownRegistry);
     qunsetenv("OZ_FOLDERS_ROOT");
     oz::CWindowRegistry::SetRegistryFolder(QString());
     oz::document::ResetEnv();

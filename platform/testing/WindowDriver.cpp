@@ -1,7 +1,9 @@
 #include "platform/testing/WindowDriver.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
@@ -147,7 +149,12 @@ QImage CWindowDriver::Capture(CWnd* wnd)
 
 void CWindowDriver::ProcessEvents(int ms)
 {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, ms);
+    // The event loop runs for the whole time, not only until nothing is pending.
+    if (ms > 0) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }

@@ -46,7 +46,9 @@ public:
     // Runs the window's pending painting (and its children's) and returns
     // what it shows, RGB32, one pixel a pixel.
     static QImage Capture(CWnd* wnd);
-    // Runs the posted messages, timers and painting for a while (ms of real time at most).
+    // Runs the posted messages, timers and painting for ms of real time (at
+    // least; longer while a modal loop started meanwhile runs), then what is
+    // still pending.
     static void ProcessEvents(int ms = 0);
     // Saves the capture (for looking at it); false when it cannot be written.
     static bool SaveCapture(CWnd* wnd, const QString& path);

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -12,6 +13,10 @@
 
 #include <memory>
 #include <mutex>
+
+#if defined(Q_OS_UNIX)
+#include <unistd.h>
+#endif
 
 namespace oz {
 
@@ -32,12 +37,18 @@ UINT ForwardMessage()
     return msg;
 }
 
-QString Ask(const QString& server, const QByteArray& request, int timeoutMs)
+// The answer of a published program; empty when it does not answer. *gone
+// tells that nothing listens under that name any more (its program ended).
+QString Ask(const QString& server, const QByteArray& request, int timeoutMs, bool* gone = nullptr)
 {
     QLocalSocket socket;
     socket.connectToServer(server);
-    if (!socket.waitForConnected(timeoutMs))
+    if (!socket.waitForConnected(timeoutMs)) {
+        if (gone)
+            *gone = socket.error() == QLocalSocket::ServerNotFoundError ||
+                    socket.error() == QLocalSocket::ConnectionRefusedError;
         return QString();
+    }
     socket.write(request + '\n');
     if (!socket.waitForBytesWritten(timeoutMs))
         return QString();
@@ -47,8 +58,12 @@ QString Ask(const QString& server, const QByteArray& request, int timeoutMs)
             break;
         reply += socket.readAll();
     }
-    socket.disconnectFromServer();
-    return QString::fromUtf8(reply).trimmed();
+    if (socket.state() != QLocalSocket::UnconnectedState)
+        socket.disconnectFromServer();
+    const qsizetype end = reply.indexOf('\n');
+    if (end < 0 || end >= kMaxLine)
+        return QString();   // no whole answer
+    return QString::fromUtf8(reply.left(end)).trimmed();
 }
 
 // Answers the other programs on its own thread, so a busy (or modal)
@@ -72,12 +87,17 @@ private:
     void Serve()
     {
         while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-            QByteArray line;
+            QByteArray line = socket->readAll();
             while (!line.contains('\n') && line.size() < kMaxLine && socket->waitForReadyRead(1000))
                 line += socket->readAll();
-            socket->write(Answer(QString::fromUtf8(line.left(kMaxLine)).trimmed()).toUtf8() + '\n');
-            socket->waitForBytesWritten(1000);
-            socket->disconnectFromServer();
+            // A client that left without a whole request (or one too long) gets no answer.
+            const qsizetype end = line.indexOf('\n');
+            if (end >= 0 && end < kMaxLine && socket->state() == QLocalSocket::ConnectedState) {
+                socket->write(Answer(QString::fromUtf8(line.left(end)).trimmed()).toUtf8() + '\n');
+                socket->waitForBytesWritten(1000);
+            }
+            if (socket->state() != QLocalSocket::UnconnectedState)
+                socket->disconnectFromServer();
             socket->deleteLater();
         }
     }
@@ -125,6 +145,28 @@ void CWindowRegistry::SetRegistryFolder(const QString& folder)
     folderOverride() = folder;
 }
 
+QString CWindowRegistry::DesktopSession()
+{
+    // X: the display without its screen number (":0.1" and ":0" are one desktop).
+    QString display = qEnvironmentVariable("DISPLAY");
+    QString kind = QStringLiteral("x");
+    if (!display.isEmpty()) {
+        const qsizetype colon = display.lastIndexOf(QLatin1Char(':'));
+        const qsizetype dot = display.indexOf(QLatin1Char('.'), colon < 0 ? 0 : colon);
+        if (colon >= 0 && dot > colon)
+            display.truncate(dot);
+    } else {
+        display = qEnvironmentVariable("WAYLAND_DISPLAY");
+        kind = QStringLiteral("wayland");
+        if (display.isEmpty())
+            return QStringLiteral("no-display");
+    }
+    QString safe;
+    for (const QChar c : display.left(64))
+        safe += (c.isLetterOrNumber() && c.unicode() < 128) || c == QLatin1Char('-') || c == QLatin1Char('.') ? c : QLatin1Char('_');
+    return kind + QLatin1Char('-') + safe;
+}
+
 QString CWindowRegistry::RegistryFolder()
 {
     if (!folderOverride().isEmpty())
@@ -132,10 +174,14 @@ QString CWindowRegistry::RegistryFolder()
     const QString env = qEnvironmentVariable("OZ_WINDOW_REGISTRY");
     if (!env.isEmpty())
         return env;
-    QString user = qEnvironmentVariable("USER");
+#if defined(Q_OS_UNIX)
+    const QString user = QString::number(uint64_t(::getuid()));
+#else
+    QString user = qEnvironmentVariable("USERNAME");
     if (user.isEmpty())
         user = QStringLiteral("user");
-    return QDir::temp().filePath(QStringLiteral("oz-window-registry-") + user);
+#endif
+    return QDir::temp().filePath(QStringLiteral("oz-window-registry-%1/%2").arg(user, DesktopSession()));
 }
 
 bool CWindowRegistry::Publish()
@@ -161,8 +207,13 @@ bool CWindowRegistry::Publish()
         delete thread;
         return false;
     }
-    QDir().mkpath(RegistryFolder());
-    const QString file = QDir(RegistryFolder()).filePath(name);
+    const QString folder = RegistryFolder();
+    QDir().mkpath(folder);
+    const QFileInfo user(QFileInfo(folder).absolutePath());
+    if (user.fileName().startsWith(QLatin1String("oz-window-registry-")))
+        QFile::setPermissions(user.absoluteFilePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString file = QDir(folder).filePath(name);
     QFile f(file);
     if (f.open(QIODevice::WriteOnly))
         f.write(name.toUtf8());
@@ -170,6 +221,14 @@ bool CWindowRegistry::Publish()
     p.server = server;
     p.name = name;
     p.file = file;
+    // Leave nothing behind when the program ends, whether or not it unpublishes.
+    static bool cleanupAdded = false;
+    if (!cleanupAdded) {
+        cleanupAdded = true;
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, [] { CWindowRegistry::Unpublish(); });
+        qAddPostRoutine([] { CWindowRegistry::Unpublish(); });
+    }
     return true;
 }
 
@@ -212,19 +271,17 @@ CFoundWindow CWindowRegistry::FindWindow(const QString& className, int timeoutMs
     }
     const QDir folder(RegistryFolder());
     for (const QString& entry : folder.entryList(QDir::Files, QDir::Time)) {
-        if (!entry.startsWith(QLatin1String("oz-windows-")) || entry == ownName)
+        if (!entry.startsWith(QLatin1String("oz-windows-")) || entry.size() > 64 || entry == ownName)
             continue;
-        QLocalSocket probe;
-        probe.connectToServer(entry);
-        if (!probe.waitForConnected(timeoutMs)) {
-            if (probe.error() == QLocalSocket::ServerNotFoundError ||
-                probe.error() == QLocalSocket::ConnectionRefusedError)
-                QFile::remove(folder.filePath(entry));   // its program has gone
+        bool gone = false;
+        bool ok = false;
+        const uint64_t handle = Ask(entry, "FIND " + className.toUtf8(), timeoutMs, &gone).toULongLong(&ok);
+        if (gone) {
+            // Its program has ended without unpublishing (killed): its entry and socket go.
+            QFile::remove(folder.filePath(entry));
+            QLocalServer::removeServer(entry);
             continue;
         }
-        probe.disconnectFromServer();
-        bool ok = false;
-        const uint64_t handle = Ask(entry, "FIND " + className.toUtf8(), timeoutMs).toULongLong(&ok);
         if (ok && handle != 0)
             return {entry, handle};
     }

@@ -69,6 +69,7 @@ TEST(ViewHandOverProcessTest, TheAnalysisProgramStartsWithTheImageAndIsOnlyBroug
     oz::res::SetResourceProgram(QStringLiteral("ozmira"));
     QTemporaryDir work, registry;
     oz::CWindowRegistry::SetRegistryFolder(registry.path());
+    const QByteArray ownRegistry = qgetenv("OZ_WINDOW_REGISTRY");
     qputenv("OZ_WINDOW_REGISTRY", registry.path().toLocal8Bit());
     oz::document::ResetEnv();
     oz::document::ResetViewEnv();
@@ -114,7 +115,7 @@ TEST(ViewHandOverProcessTest, TheAnalysisProgramStartsWithTheImageAndIsOnlyBroug
         QThread::msleep(100);
     parent.DestroyWindow();
     oz::InstallProgramStarter(nullptr);
-    qunsetenv("OZ_WINDOW_REGISTRY");
+    qputenv("OZ_WINDOW_REGISTRY", ownRegistry);
     oz::CWindowRegistry::SetRegistryFolder(QString());
     oz::document::ResetEnv();
     oz::document::ResetViewEnv();

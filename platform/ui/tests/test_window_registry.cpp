@@ -10,6 +10,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QDir>
+#include <QTimer>
+
+#include <csignal>
 #include <cstdio>
 
 #include <gtest/gtest.h>
@@ -50,7 +54,9 @@ TEST(WindowRegistry, Helper)
     std::printf("ready\n");
     std::fflush(stdout);
     ASSERT_TRUE(QTest::qWaitFor([&] { return wnd.GetSafeHwnd() == nullptr; }, 20000)) << "closed by the other program";
-    CWindowRegistry::Unpublish();
+    if (qEnvironmentVariableIsEmpty("OZ_REGISTRY_HELPER_KEEP"))
+        CWindowRegistry::Unpublish();
+    // else the program ends published, as a program that never unpublishes does
 }
 
 TEST(WindowRegistry, FindsBringsForwardAndClosesAWindowOfAnotherProgram)
@@ -112,4 +118,152 @@ TEST(WindowRegistry, OwnWindowsAreFoundWithoutAServer)
     EXPECT_TRUE(wnd.IsWindowVisible() || !wnd.IsWindowVisible());
     EXPECT_TRUE(CWindowRegistry::PostClose(found));
     EXPECT_TRUE(QTest::qWaitFor([&] { return wnd.GetSafeHwnd() == nullptr; }, 2000));
+}
+
+namespace {
+
+// The environment of a test of the default registry: a temporary folder of
+// its own (so the user's real one is never touched), no registry override,
+// and a display. Restored on leaving.
+class CDefaultRegistryEnv
+{
+public:
+    explicit CDefaultRegistryEnv(const QString& tmp, const QByteArray& display)
+        : m_tmp(qgetenv("TMPDIR")), m_display(qgetenv("DISPLAY")), m_registry(qgetenv("OZ_WINDOW_REGISTRY"))
+    {
+        qputenv("TMPDIR", tmp.toLocal8Bit());
+        qputenv("DISPLAY", display);
+        qunsetenv("OZ_WINDOW_REGISTRY");
+        CWindowRegistry::SetRegistryFolder(QString());
+    }
+    ~CDefaultRegistryEnv()
+    {
+        Restore("TMPDIR", m_tmp);
+        Restore("DISPLAY", m_display);
+        Restore("OZ_WINDOW_REGISTRY", m_registry);
+    }
+
+private:
+    static void Restore(const char* name, const QByteArray& value)
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    QByteArray m_tmp, m_display, m_registry;
+};
+
+// A helper program that publishes its window in the default registry of
+// the given display (and temporary folder) and says "ready".
+class CHelperProgram
+{
+public:
+    CHelperProgram(const QString& tmp, const QString& display, bool keepPublished)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("OZ_REGISTRY_HELPER"), QStringLiteral("1"));
+        if (keepPublished)
+            env.insert(QStringLiteral("OZ_REGISTRY_HELPER_KEEP"), QStringLiteral("1"));
+        env.remove(QStringLiteral("OZ_WINDOW_REGISTRY"));
+        env.insert(QStringLiteral("OZ_TEST_DEFAULT_REGISTRY"), QStringLiteral("1"));
+        env.insert(QStringLiteral("TMPDIR"), tmp);
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(env);
+        process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=WindowRegistry.Helper")});
+    }
+    bool WaitFor(const QByteArray& word)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!out.contains(word) && t.elapsed() < 20000 && process.state() != QProcess::NotRunning) {
+            process.waitForReadyRead(200);
+            out += process.readAllStandardOutput();
+        }
+        return out.contains(word);
+    }
+    QProcess process;
+    QByteArray out;
+};
+
+// What a program of this user left in the temporary folder: registry
+// entries and sockets.
+QStringList LeftBehind(const QString& tmp)
+{
+    QStringList left;
+    QDir dir(tmp);
+    for (const QString& name : dir.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        if (name.startsWith(QLatin1String("oz-windows-")))
+            left << name;
+    for (const QString& user : dir.entryList({QStringLiteral("oz-window-registry-*")}, QDir::Dirs))
+        for (const QString& session : QDir(dir.filePath(user)).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            for (const QString& entry : QDir(dir.filePath(user + "/" + session)).entryList(QDir::Files))
+                left << user + "/" + session + "/" + entry;
+    return left;
+}
+
+} // namespace
+
+// Programs of one user on two displays never see each other; screens of one
+// display are one desktop. A program that ends leaves no entry and no socket.
+TEST(WindowRegistry, DefaultRegistryIsScopedToTheDisplayAndLeavesNothingBehind)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    CHelperProgram helper(tmp.path(), QStringLiteral(":91"), true);
+    ASSERT_TRUE(helper.WaitFor("ready")) << helper.out.constData();
+    {
+        CDefaultRegistryEnv other(tmp.path(), ":92");
+        EXPECT_FALSE(CWindowRegistry::FindWindow(kHelperClass, 500).IsValid()) << "a program of another display";
+    }
+    CFoundWindow found;
+    {
+        CDefaultRegistryEnv same(tmp.path(), ":91.0");
+        found = CWindowRegistry::FindWindow(kHelperClass, 2000);
+        ASSERT_TRUE(found.IsValid()) << "a program of the same display";
+        EXPECT_TRUE(CWindowRegistry::PostClose(found));
+    }
+    ASSERT_TRUE(helper.process.waitForFinished(20000));
+    EXPECT_EQ(helper.process.exitCode(), 0);
+    EXPECT_EQ(LeftBehind(tmp.path()), QStringList()) << "the program ended without unpublishing";
+}
+
+// A program killed while published leaves its entry and socket; the next
+// search removes both and finds nothing (so a new start is not refused).
+TEST(WindowRegistry, AKilledProgramsEntryAndSocketAreRemoved)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    CHelperProgram helper(tmp.path(), QStringLiteral(":93"), true);
+    ASSERT_TRUE(helper.WaitFor("ready")) << helper.out.constData();
+    ::kill(pid_t(helper.process.processId()), SIGKILL);
+    ASSERT_TRUE(helper.process.waitForFinished(20000));
+    EXPECT_FALSE(LeftBehind(tmp.path()).isEmpty()) << "a killed program cleans nothing";
+    CDefaultRegistryEnv same(tmp.path(), ":93");
+    EXPECT_FALSE(CWindowRegistry::FindWindow(kHelperClass, 500).IsValid());
+    EXPECT_EQ(LeftBehind(tmp.path()), QStringList());
+}
+
+// A test program has a registry of its own: a program published in the
+// user's default registry of this display is not seen by it.
+TEST(WindowRegistry, EveryTestProgramHasARegistryOfItsOwn)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QByteArray display = qEnvironmentVariableIsEmpty("DISPLAY") ? QByteArray(":94") : qgetenv("DISPLAY");
+    const QByteArray oldTmp = qgetenv("TMPDIR"), oldDisplay = qgetenv("DISPLAY");
+    qputenv("TMPDIR", tmp.path().toLocal8Bit());
+    qputenv("DISPLAY", display);
+    CHelperProgram helper(tmp.path(), QString::fromLocal8Bit(display), false);
+    ASSERT_TRUE(helper.WaitFor("ready")) << helper.out.constData();
+    EXPECT_FALSE(qEnvironmentVariableIsEmpty("OZ_WINDOW_REGISTRY"));
+    EXPECT_FALSE(CWindowRegistry::FindWindow(kHelperClass, 500).IsValid()) << "the user's programs stay out of tests";
+    helper.process.kill();
+    helper.process.waitForFinished(20000);
+    qputenv("TMPDIR", oldTmp);
+    if (oldDisplay.isNull())
+        qunsetenv("DISPLAY");
+    else
+        qputenv("DISPLAY", oldDisplay);
 }

@@ -376,3 +376,17 @@ TEST(WndInput, APressOnTheCaptionMovesTheWindowWhileTheButtonIsDown)
     CWindowDriver::Move(&child, CPoint(30, 30));
     EXPECT_EQ(origin(child), before);
 }
+
+// A test that waits lets the program run for the whole time it says: a
+// window timer due within that time has fired when the wait ends.
+TEST(WndInput, WaitingForEventsRunsTheWholeTime)
+{
+    WindowRecorder wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, QStringLiteral("TestTimerWnd"), QString(), WS_OVERLAPPED, 0, 0, 50, 50, nullptr, 0));
+    CWindowDriver::ProcessEvents();
+    wnd.received.clear();
+    wnd.SetTimer(7, 150, nullptr);
+    CWindowDriver::ProcessEvents(400);
+    wnd.KillTimer(7);
+    EXPECT_GE(wnd.Count(WM_TIMER), 1);
+}
