@@ -38,10 +38,16 @@ public:
     // Posts WM_CLOSE to the window.
     static bool PostClose(const CFoundWindow& window, int timeoutMs = 2000);
 
-    // The folder of the server names: OZ_WINDOW_REGISTRY when set, else a
-    // folder of the user's in the temporary folder. Tests set their own (empty: the default).
+    // The folder of the server names: OZ_WINDOW_REGISTRY when set, else
+    // "oz-window-registry-<user id>/<desktop session>" in the temporary
+    // folder, so that programs of one user on two displays never see each
+    // other. Tests set their own (empty: the default).
     static void SetRegistryFolder(const QString& folder);
     static QString RegistryFolder();
+    // The desktop session's part of that folder: "x-<display>" (DISPLAY
+    // without its screen number), else "wayland-<WAYLAND_DISPLAY>", else
+    // "no-display".
+    static QString DesktopSession();
 };
 
 } // namespace oz
