@@ -77,14 +77,14 @@ SExportValue ExportValue(const CGridModel::Cell& cell);
 // numbers (ExportValue) become right-aligned numbers, other texts texts,
 // right-aligned when they hold only digits and the user's separators (a date
 // such as "17.12.2024"), else left-aligned; fixed cells centred, every cell
-// framed. A table beyond the rows and columns
-// the format holds (readers refuse such a file) is refused before anything
-// is written; the reason goes to *error.
+// framed. A table beyond the rows and columns the format holds (readers
+// refuse such a file) is refused before anything is written; the reason goes
+// to *error.
 bool WriteGridAsBiff(const CGridModel& grid, const QString& path, QString* error = nullptr);
 // CSV: one line per row (CR LF), each cell in double quotes (a quote inside
-// doubled), numbers (ExportValue) with a point and no thousands separators; cells separated by the separator (";" when
-// the separator given is empty, longer than one character, a quote or a line
-// end).
+// doubled), numbers (ExportValue) with a point and no thousands separators;
+// cells separated by the separator (";" when the separator given is empty,
+// longer than one character, a quote or a line end).
 bool WriteGridAsCsv(const CGridModel& grid, const QString& path, const QString& separator);
 // The boxed text table: blocks of the first column and five further ones.
 bool WriteGridAsText(const CGridModel& grid, const QString& path);
