@@ -5,6 +5,7 @@
 #include "acquisition/app/MainFrame.h"
 #include "acquisition/app/TessaroApp.h"
 #include "acquisition/hardware/Carte.h"
+#include "acquisition/records/AuditConfig.h"
 #include "platform/gdi/Dc.h"
 #include "platform/services/Services.h"
 #include "platform/ui/WindowDC.h"
@@ -205,6 +206,8 @@ void CDlgSettings::OnOK()
         QString folder;
         app->m_bCfr21Active = m_cfr21Page.GetState(folder);
         app->m_strCfr21Path = folder;
+        // The rights tests and the journals follow the mode the window leaves.
+        SwitchAuditMode(app->m_bCfr21Active, folder);
         app->m_nDpiInformation = m_generalPage.m_nDpiChoice;
     }
     EndDialog(IDOK);
