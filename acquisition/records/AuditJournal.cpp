@@ -786,17 +786,19 @@ SJournalReport CAuditJournal::Verify() const
                           .arg(last));
     }
     // The folder's list of journals: a journal made since the list exists must
-    // be named in it, and the list must carry the check the key gives.
+    // be named in it, and the list must carry the check the key gives. (A
+    // journal without records may have been cut off by a crash before it was
+    // entered in the list; its next append enters it.)
     QStringList listed;
     const ListState list = CheckList(FolderOf(m_path), &listed);
-    const bool listedJournal = (headerFlags & kHeaderListed) != 0;
+    const bool listedJournal = (headerFlags & kHeaderListed) != 0 && report.records > 0;
     if (list == ListState::Missing && listedJournal)
         add(SJournalFinding::Deleted, 0, 0, QStringLiteral("the folder's list of journals is missing (deleted)"));
     else if (list == ListState::Changed)
         add(SJournalFinding::Changed, 0, 0, QStringLiteral("the folder's list of journals was changed"));
     else if (list == ListState::Plain)
         add(SJournalFinding::NotKeyed, 0, 0, QStringLiteral("the folder's list of journals lacks the keyed check"));
-    else if (list != ListState::Missing && listedJournal && report.records > 0 && !listed.contains(NameOf(m_path)))
+    else if (list != ListState::Missing && listedJournal && !listed.contains(NameOf(m_path)))
         add(SJournalFinding::Changed, 0, 0,
             QStringLiteral("the folder's list of journals does not name this journal (the list was changed or replaced)"));
     // With the site key every journal must carry keyed checks: one rebuilt

@@ -520,4 +520,14 @@ TEST_F(JournalTest, TheListOfJournalsIsCheckedLikeTheJournals)
     ASSERT_TRUE(CAuditJournal(old).Append("third"));
     EXPECT_TRUE(CAuditJournal(old).Verify().ok);
     EXPECT_TRUE(CAuditJournal::ListedJournals(oldStore.path()).contains(QStringLiteral("two.journal")));
+
+    // A creation cut off between the journal's header and its entry in the list is no finding; the next append enters it.
+    QTemporaryDir crashed;
+    const QString cut = crashed.path() + QStringLiteral("/Log.journal");
+    Put(cut, Bytes(path()).left(CAuditJournal::kHeaderSize));
+    CAuditJournal c(cut, key);
+    EXPECT_TRUE(c.Verify().ok) << c.Verify().Describe().toStdString();
+    ASSERT_TRUE(c.Append("first"));
+    EXPECT_TRUE(c.Verify().ok) << c.Verify().Describe().toStdString();
+    EXPECT_TRUE(CAuditJournal::ListedJournals(crashed.path()).contains(QStringLiteral("Log.journal")));
 }
