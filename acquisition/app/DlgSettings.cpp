@@ -204,10 +204,12 @@ void CDlgSettings::OnOK()
             return;
         }
         QString folder;
-        app->m_bCfr21Active = m_cfr21Page.GetState(folder);
-        app->m_strCfr21Path = folder;
+        const bool active = m_cfr21Page.GetState(folder);
         // The rights tests and the journals follow the mode the window leaves.
-        SwitchAuditMode(app->m_bCfr21Active, folder);
+        if (active != app->m_bCfr21Active || folder != app->m_strCfr21Path)
+            SwitchAuditMode(active, folder);
+        app->m_bCfr21Active = active;
+        app->m_strCfr21Path = folder;
         app->m_nDpiInformation = m_generalPage.m_nDpiChoice;
     }
     EndDialog(IDOK);

@@ -79,7 +79,8 @@ QString AuditConfigProblem()
 
 void SwitchAuditMode(bool on, const QString& folder)
 {
-    SAuditConfig c = AuditConfig();
+    // The configuration as the computer has it now (written, perhaps, after the start).
+    SAuditConfig c = SAuditConfig::Load();
     // The journals the configuration requires are those of its own folder.
     if (QDir::cleanPath(folder) != QDir::cleanPath(c.folder))
         c.journals.clear();

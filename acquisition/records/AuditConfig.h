@@ -32,7 +32,7 @@ struct SAuditConfig
 QString AuditConfigProblem();
 // Switches the audit mode of this process and its folder (the settings
 // window's switch): from then on the rights tests and the journals follow
-// it, with the configuration's site key and policy.
+// it, with the site key and policy of the configuration as it is now.
 void SwitchAuditMode(bool on, const QString& folder);
 
 // The configuration in force in this process (loaded at first use).
