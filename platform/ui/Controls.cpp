@@ -1849,15 +1849,19 @@ void CSliderCtrl::OnKeyDown(UINT nChar, UINT, UINT)
 
 BOOL CSpinButtonCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
 {
-    if (!CWnd::Create(QStringLiteral("msctls_updown32"), QString(), dwStyle, rect, pParentWnd, nID))
-        return FALSE;
-    if (dwStyle & UDS_AUTOBUDDY) {
+    return CWnd::Create(QStringLiteral("msctls_updown32"), QString(), dwStyle, rect, pParentWnd, nID);
+}
+
+int CSpinButtonCtrl::OnCreate(LPCREATESTRUCT lpCreateStruct)
+{
+    if (CWnd::OnCreate(lpCreateStruct) == -1)
+        return -1;
+    if (GetStyle() & UDS_AUTOBUDDY) {
         // The buddy is the sibling made just before.
-        CWnd* previous = GetWindow(GW_HWNDPREV);
-        if (previous)
+        if (CWnd* previous = GetWindow(GW_HWNDPREV))
             SetBuddy(previous);
     }
-    return TRUE;
+    return 0;
 }
 
 void CSpinButtonCtrl::SetRange32(int nLower, int nUpper)

@@ -384,6 +384,9 @@ protected:
     void OnLButtonDown(UINT nFlags, CPoint point) override;
     void OnLButtonUp(UINT nFlags, CPoint point) override;
     void OnEnable(BOOL) override { Invalidate(); }
+    // UDS_AUTOBUDDY: the buddy is the sibling made just before, however the
+    // spin is made (Create or a dialog template).
+    int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
     // Writes the position into the buddy (UDS_SETBUDDYINT) unless it shows it already.
     void UpdateBuddy();
     // The buddy's number (UDS_SETBUDDYINT) when it shows one, else nullopt.
