@@ -30,10 +30,7 @@ SEditCheck CheckWholeNumber(const QString& text, bool hasRange, int32_t lower, i
 
 double HundredthsFor(double typed, int step, int stepSize, int limit)
 {
-    // The typed number's hundredths with the rest dropped, as written: 9.70
-    // is 970 hundredths, not the 969.99... its binary form multiplies to.
-    const double hundredths = std::trunc(100.0 * typed + std::copysign(1e-9, typed));
-    const double c = std::trunc(double(stepSize) * step + hundredths);
+    const double c = std::trunc(double(stepSize) * step + std::trunc(100.0 * typed));
     return std::clamp(c, 0.0, double(limit)) / 100.0;
 }
 

@@ -505,14 +505,12 @@ LRESULT CEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_SETTEXT: {
         const QString text = lParam ? *reinterpret_cast<const QString*>(lParam) : QString();
-        if (text == GetWindowText()) {
-            // The text it holds already: nothing changes, neither the caret
-            // nor the selection, and nobody is told. Said while the user
-            // types, it also takes back an earlier held write.
-            if (m_typing > 0) {
-                m_held.reset();
-                m_heldSel.reset();
-            }
+        if (m_typing > 0 && text == GetWindowText()) {
+            // The parent writes back what the user typed (a DDX round trip,
+            // a spin's echo): nothing changes, neither the caret nor the
+            // selection, nobody is told, and an earlier held write is taken back.
+            m_held.reset();
+            m_heldSel.reset();
             return TRUE;
         }
         if (m_typing > 0 && m_focused) {
@@ -1929,12 +1927,8 @@ CWnd* CSpinButtonCtrl::SetBuddy(CWnd* pWndBuddy)
 
 void CSpinButtonCtrl::UpdateBuddy()
 {
-    if (!m_pBuddy || !m_pBuddy->GetSafeHwnd() || !(GetStyle() & UDS_SETBUDDYINT))
-        return;
-    // A buddy that shows the position already keeps its text, caret and selection.
-    if (BuddyNumber() == m_pos)
-        return;
-    m_pBuddy->SetWindowText(QString::number(m_pos));
+    if (m_pBuddy && m_pBuddy->GetSafeHwnd() && (GetStyle() & UDS_SETBUDDYINT))
+        m_pBuddy->SetWindowText(QString::number(m_pos));
 }
 
 void CSpinButtonCtrl::Step(int delta)

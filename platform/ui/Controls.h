@@ -387,7 +387,7 @@ protected:
     // UDS_AUTOBUDDY: the buddy is the sibling made just before, however the
     // spin is made (Create or a dialog template).
     int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
-    // Writes the position into the buddy (UDS_SETBUDDYINT) unless it shows it already.
+    // Writes the position into the buddy (UDS_SETBUDDYINT).
     void UpdateBuddy();
     // The buddy's number (UDS_SETBUDDYINT) when it shows one, else nullopt.
     std::optional<int> BuddyNumber() const;

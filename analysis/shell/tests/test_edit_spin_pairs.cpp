@@ -216,7 +216,9 @@ TEST_F(AnalysisEditSpinPairs, TypingStaysAndTheArrowsReachBothEnds)
              const bool made = dlg->Create(CAutoPosNegDlg::IDD, o);
              return Shown(std::move(dlg), made);
          },
-         {Text(1449, "0.30", 3, " 0.00", "9.70", 3, "10.00")}, 0},
+         // Steps of a tenth, the hundredths truncated as the dialog does
+         // (9.70 is 969.99... hundredths in binary, one step up 9.79).
+         {Text(1449, "0.50", 5, " 0.00", "9.50", 6, "10.00")}, 0},
     };
     for (const SWindowCase& w : windows) {
         SCOPED_TRACE(w.name);

@@ -228,13 +228,14 @@ TEST_F(Fixture, EditKeepsTheTypingWhileItsParentWritesIntoIt)
     CWindowDriver::Key(&edit, Qt::Key_Return);
     EXPECT_EQ(edit.GetWindowText(), QStringLiteral("5"));
     EXPECT_EQ(CWnd::GetFocus(), &edit);
-    // Writing the text an edit holds already changes nothing and tells nobody.
-    changes = 0;
-    edit.SetSel(1, 1);
+    // Outside the typing a write is made at once, as on the platform.
+    CWindowDriver::Click(&other, CPoint(50, 10));
+    parent.commands.clear();
+    writing = true;
     edit.SetWindowText(QStringLiteral("5"));
-    edit.GetSel(a, b);
-    EXPECT_EQ(changes, 0);
-    EXPECT_EQ(a, 1);
+    writing = false;
+    EXPECT_EQ(edit.GetWindowText(), QStringLiteral("5"));
+    EXPECT_EQ(std::count(parent.commands.begin(), parent.commands.end(), std::make_pair(7, int(EN_CHANGE))), 1);
 }
 
 // The arrows are drawn, step from the number typed into the buddy, reach both
