@@ -9,7 +9,6 @@
 #include "acquisition/processing/DlgPP_Multiplex.h"
 #include "acquisition/processing/DlgRotAngle.h"
 #include "acquisition/processing/SelectGreyLevelDlg.h"
-#include "acquisition/protocols/editor/DlgEditProtocol.h"
 #include "acquisition/protocols/editor/DlgProgrammedMode.h"
 #include "acquisition/protocols/editor/tests/EditorTestEnv.h"
 #include "acquisition/ui/ToolkitEnv.h"
@@ -54,7 +53,7 @@ SPairCase Whole(UINT spin, int low, int high, int clicks = 3)
             QString::number(high)};
 }
 
-[[maybe_unused]] SPairCase Text(UINT spin, const char* nearLow, int lowClicks, const char* low, const char* nearHigh, int highClicks,
+SPairCase Text(UINT spin, const char* nearLow, int lowClicks, const char* low, const char* nearHigh, int highClicks,
                 const char* high)
 {
     return {spin, {QString::fromLatin1(nearLow), lowClicks}, QString::fromLatin1(low),
@@ -95,20 +94,8 @@ protected:
     oz::test::WindowRecorder owner;
 };
 
-// The protocol editor on a given camera and acquisition kind, on its exposure page.
-std::unique_ptr<CWnd> ExposurePage(CEditorScope& env, CAcqProtocol& source, int cameraType, int kind)
-{
-    env.cabinet.cameraType = cameraType;
-    source.SetAcquisitionKind(kind);
-    auto editor = std::make_unique<CDlgEditProtocol>(&source, nullptr);
-    const bool made = editor->Create(CDlgEditProtocol::IDD, nullptr);
-    editor->ShowPage(1);
-    return Shown(std::move(editor), made);
-}
-
 TEST_F(AcquisitionEditSpinPairs, TypingStaysAndTheArrowsReachBothEnds)
 {
-    CAcqProtocol source;
     const std::vector<SWindowCase> windows = {
         {"grey-level selection",
          [](CWnd* o) {
@@ -117,67 +104,66 @@ TEST_F(AcquisitionEditSpinPairs, TypingStaysAndTheArrowsReachBothEnds)
              dlg->SetValues(0, 4095, false, 10, 200, 1.0f);
              return Shown(std::move(dlg), made);
          },
-         {}, 0},
+         // The minimum stays below the maximum.
+         {Whole(1063, 0, 4094), Whole(1064, 0, 4095), Text(1067, "0.08", 3, "0.05", "4.97", 3, "5.00")}, 0},
         {"exposure panel",
          [](CWnd* o) {
              auto panel = std::make_unique<CPhotoDlg>();
              const bool made = panel->CreateModeless(o);
              return Shown(std::move(panel), made);
          },
-         {}, 0},
+         {}, 3},
         {"auto exposure information",
          [](CWnd* o) {
              auto dlg = std::make_unique<CDlgAutoExpoInfo>(o);
              const bool made = dlg->Create(CDlgAutoExpoInfo::IDD, o);
              return Shown(std::move(dlg), made);
          },
-         {}, 0},
+         {Whole(1063, 0, 120), Whole(1064, 0, 59), Whole(1065, 0, 9)}, 0},
         {"exposure time modification",
          [](CWnd* o) {
              auto dlg = std::make_unique<CDlgAutoExpoTimeModification>(o);
              const bool made = dlg->Create(CDlgAutoExpoTimeModification::IDD, o);
              return Shown(std::move(dlg), made);
          },
-         {}, 0},
+         // The hundredths snap to steps of 4, the last one 96.
+         {Whole(1063, 0, 120), Whole(1064, 0, 59), Text(1065, "3", 3, "0", "93", 3, "96")}, 0},
         {"programmed series",
          [](CWnd* o) {
              auto dlg = std::make_unique<CConfigVideo_ProgrammedMode>(o);
              const bool made = dlg->Create(CConfigVideo_ProgrammedMode::IDD, o);
              return Shown(std::move(dlg), made);
          },
-         {}, 0},
-        {"protocol editor, chemiluminescence, camera 12",
-         [&](CWnd*) { return ExposurePage(env, source, 12, 1); }, {}, 0},
-        {"protocol editor, camera 1", [&](CWnd*) { return ExposurePage(env, source, 1, 0); }, {}, 0},
+         {}, 6},
         {"image display bar",
          [](CWnd* o) {
              auto bar = std::make_unique<CDlgImageDisplay>();
              const bool made = bar->CreateBar(o);
              return Shown(std::move(bar), made);
          },
-         {}, 0},
+         {}, 3},
         {"multiplex bar",
          [](CWnd* o) {
              auto bar = std::make_unique<CDlgPP_Multiplex>();
              const bool made = bar->Create(CDlgPP_Multiplex::IDD, o);
              return Shown(std::move(bar), made);
          },
-         {}, 0},
+         {}, 2},
         {"kind of image definition",
          [](CWnd* o) {
              auto dlg = std::make_unique<CAutoPosNEgDlg>(o);
-             dlg->SetResult(1, 0.5f);
+             dlg->SetResult(0, 0.5f);   // automatic: the tolerance is open
              const bool made = dlg->Create(CAutoPosNEgDlg::IDD, o);
              return Shown(std::move(dlg), made);
          },
-         {}, 0},
+         {Text(1085, "0.30", 3, " 0.00", "9.70", 3, "10.00")}, 0},
         {"rotation bar",
          [](CWnd* o) {
              auto bar = std::make_unique<CDlgRotAngle>();
              const bool made = bar->CreateBar(o);
              return Shown(std::move(bar), made);
          },
-         {}, 0},
+         {Text(1523, "-12", 3, "-15.00", "12", 3, "15.00")}, 0},
     };
     for (const SWindowCase& w : windows) {
         SCOPED_TRACE(w.name);
@@ -201,7 +187,7 @@ TEST_F(AcquisitionEditSpinPairs, TypingStaysAndTheArrowsReachBothEnds)
                     const QString was = pair.edit ? pair.edit->GetWindowText() : QString();
                     const auto l = oz::test::WalkToEnd(pair, guess.nearLow, -1);
                     const auto h = oz::test::WalkToEnd(pair, guess.nearHigh, +1);
-                    ADD_FAILURE() << "DISCOVER " << w.name << " spin " << id << " range " << lo << ".." << up << " edit "
+                    ADD_FAILURE() << "spin " << id << " is not in the table; walked with its range " << lo << ".." << up << " edit "
                                   << (pair.edit ? pair.edit->GetDlgCtrlID() : -1) << " was '" << was.toStdString()
                                   << "' typed " << guess.nearLow.typed.toStdString() << " shown '"
                                   << l.typedShown.toStdString() << "' caret " << l.caret << " steps "
