@@ -9,6 +9,7 @@
 #include "acquisition/processing/DlgPP_Multiplex.h"
 #include "acquisition/processing/DlgRotAngle.h"
 #include "acquisition/processing/SelectGreyLevelDlg.h"
+#include "acquisition/protocols/editor/DlgEditProtocol.h"
 #include "acquisition/protocols/editor/DlgProgrammedMode.h"
 #include "acquisition/protocols/editor/tests/EditorTestEnv.h"
 #include "acquisition/ui/ToolkitEnv.h"
@@ -35,16 +36,19 @@ struct SPairCase
     QString low;
     SEditSpinEnd nearHigh;
     QString high;
+    QString beyondHigh = {};   // one more click up, when it carries on (else the high end again)
 };
 
 // One window: how the program makes it (and sets it up as its owner does),
-// its pairs, and the spins it keeps hidden in this state, which are counted.
+// its pairs, and the spins it keeps hidden or disabled in this state, which are counted.
 struct SWindowCase
 {
     const char* name;
     std::function<std::unique_ptr<CWnd>(CWnd* owner)> make;
     std::vector<SPairCase> pairs;
     int hidden = 0;
+    // Shown, but their arrows do not step their edits yet: counted, not walked.
+    std::vector<UINT> notWalked = {};
 };
 
 SPairCase Whole(UINT spin, int low, int high, int clicks = 3)
@@ -58,6 +62,12 @@ SPairCase Text(UINT spin, const char* nearLow, int lowClicks, const char* low, c
 {
     return {spin, {QString::fromLatin1(nearLow), lowClicks}, QString::fromLatin1(low),
             {QString::fromLatin1(nearHigh), highClicks}, QString::fromLatin1(high)};
+}
+
+SPairCase Carry(SPairCase c)
+{
+    c.beyondHigh = QStringLiteral("0");
+    return c;
 }
 
 template <class Dialog> std::unique_ptr<CWnd> Shown(std::unique_ptr<Dialog> dlg, bool made)
@@ -94,8 +104,20 @@ protected:
     oz::test::WindowRecorder owner;
 };
 
+// The protocol editor on a given camera and acquisition kind, on its exposure page.
+std::unique_ptr<CWnd> ExposurePage(CEditorScope& env, CAcqProtocol& source, int cameraType, int kind)
+{
+    env.cabinet.cameraType = cameraType;
+    source.SetAcquisitionKind(kind);
+    auto editor = std::make_unique<CDlgEditProtocol>(&source, nullptr);
+    const bool made = editor->Create(CDlgEditProtocol::IDD, nullptr);
+    editor->ShowPage(1);
+    return Shown(std::move(editor), made);
+}
+
 TEST_F(AcquisitionEditSpinPairs, TypingStaysAndTheArrowsReachBothEnds)
 {
+    CAcqProtocol source;
     const std::vector<SWindowCase> windows = {
         {"grey-level selection",
          [](CWnd* o) {
@@ -135,6 +157,20 @@ TEST_F(AcquisitionEditSpinPairs, TypingStaysAndTheArrowsReachBothEnds)
              return Shown(std::move(dlg), made);
          },
          {}, 6},
+        {"protocol editor, chemiluminescence, camera 12",
+         [&](CWnd*) { return ExposurePage(env, source, 12, 1); },
+         // Manual exposure, then the two serial rows (minutes, seconds, tenths).
+         // At least 0.1 s: the tenths stop at 1 while the minutes and seconds are 0.
+         {Whole(1068, 0, 60), Whole(1070, 0, 59), Whole(1073, 1, 9, 2), Whole(1074, 0, 60), Whole(1076, 0, 59),
+          Whole(1078, 1, 9, 2)},
+         0,
+         {1063, 1064, 1066}},   // the manual exposure's minutes, seconds and tenths
+        {"protocol editor, camera 1", [&](CWnd*) { return ExposurePage(env, source, 1, 0); },
+         // The serial rows' minutes are for camera type 12 only; milliseconds in steps of 40.
+         // 0.960 s and one step more is 1.000 s: the milliseconds carry into the seconds.
+         {Whole(1070, 0, 59), Carry(Text(1073, "120", 2, "40", "880", 2, "960")), Whole(1076, 0, 59),
+          Carry(Text(1078, "120", 2, "40", "880", 2, "960"))},
+         5},
         {"image display bar",
          [](CWnd* o) {
              auto bar = std::make_unique<CDlgImageDisplay>();
@@ -168,17 +204,21 @@ TEST_F(AcquisitionEditSpinPairs, TypingStaysAndTheArrowsReachBothEnds)
     for (const SWindowCase& w : windows) {
         SCOPED_TRACE(w.name);
         {
-            // Every spin of the window is in the table or counted as hidden.
+            // Every spin of the window is in the table or counted as hidden (or disabled).
             std::unique_ptr<CWnd> window = w.make(&owner);
             ASSERT_TRUE(window && window->GetSafeHwnd());
-            int visible = 0, hidden = 0;
+            int visible = 0, hidden = 0, notWalked = 0;
             for (const auto& pair : oz::test::EditSpinPairs(window.get())) {
-                if (!pair.spin->IsWindowVisible()) {
+                if (!pair.spin->IsWindowVisible() || !pair.spin->IsWindowEnabled()) {
                     ++hidden;
                     continue;
                 }
-                ++visible;
                 const UINT id = UINT(pair.spin->GetDlgCtrlID());
+                if (std::find(w.notWalked.begin(), w.notWalked.end(), id) != w.notWalked.end()) {
+                    ++notWalked;
+                    continue;
+                }
+                ++visible;
                 if (std::none_of(w.pairs.begin(), w.pairs.end(), [&](const SPairCase& c) { return c.spin == id; })) {
                     int lo = 0, up = 0;
                     pair.spin->GetRange32(lo, up);
@@ -200,6 +240,7 @@ TEST_F(AcquisitionEditSpinPairs, TypingStaysAndTheArrowsReachBothEnds)
             }
             EXPECT_EQ(visible, int(w.pairs.size()));
             EXPECT_EQ(hidden, w.hidden);
+            EXPECT_EQ(notWalked, int(w.notWalked.size()));
             window->DestroyWindow();
         }
         for (const SPairCase& c : w.pairs) {
@@ -221,7 +262,7 @@ TEST_F(AcquisitionEditSpinPairs, TypingStaysAndTheArrowsReachBothEnds)
                 EXPECT_EQ(seen.typedShown, end.typed);
                 EXPECT_EQ(seen.caret, int(end.typed.size()));
                 EXPECT_EQ(seen.end, expected);
-                EXPECT_EQ(seen.afterOneMore, expected);
+                EXPECT_EQ(seen.afterOneMore, toward > 0 && !c.beyondHigh.isEmpty() ? c.beyondHigh : expected);
             }
             window->DestroyWindow();
         }

@@ -47,7 +47,7 @@ struct SPairCase
 };
 
 // One window: how the program makes it (and sets it up as its owner does),
-// its pairs, and the spins it keeps hidden in this state, which are counted.
+// its pairs, and the spins it keeps hidden or disabled in this state, which are counted.
 struct SWindowCase
 {
     const char* name;
@@ -223,12 +223,12 @@ TEST_F(AnalysisEditSpinPairs, TypingStaysAndTheArrowsReachBothEnds)
     for (const SWindowCase& w : windows) {
         SCOPED_TRACE(w.name);
         {
-            // Every spin of the window is in the table or counted as hidden.
+            // Every spin of the window is in the table or counted as hidden (or disabled).
             std::unique_ptr<CWnd> window = w.make(&owner);
             ASSERT_TRUE(window && window->GetSafeHwnd());
             int visible = 0, hidden = 0;
             for (const auto& pair : oz::test::EditSpinPairs(window.get())) {
-                if (!pair.spin->IsWindowVisible()) {
+                if (!pair.spin->IsWindowVisible() || !pair.spin->IsWindowEnabled()) {
                     ++hidden;
                     continue;
                 }
