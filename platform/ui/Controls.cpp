@@ -657,8 +657,10 @@ void CEdit::OnSetFocus(CWnd*)
 
 void CEdit::OnKillFocus(CWnd*)
 {
-    FinishTyping();
+    // Unfocused first: the focus may leave while the parent still answers a
+    // key (a question box), and the held text must not be held again.
     m_focused = false;
+    FinishTyping();
     Invalidate();
     NotifyParent(this, EN_KILLFOCUS);
 }
