@@ -635,6 +635,17 @@ void CEdit::OnKeyDown(UINT nChar, UINT, UINT)
         Replace(QString(), true, true);
         return;
     case VK_RETURN: FinishTyping(); return;
+    case VK_UP:
+    case VK_DOWN:
+        // UDS_ARROWKEYS: the arrow keys step the spin button this edit is the buddy of.
+        if (CWnd* parent = GetParent())
+            for (CWnd* sibling : parent->Children())
+                if (auto* spin = dynamic_cast<CSpinButtonCtrl*>(sibling);
+                    spin && spin->GetBuddy() == this && (spin->GetStyle() & UDS_ARROWKEYS) && spin->IsWindowEnabled()) {
+                    spin->Step(nChar == VK_UP ? 1 : -1);
+                    return;
+                }
+        return;
     default: return;
     }
     m_selEnd = caret;

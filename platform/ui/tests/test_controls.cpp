@@ -280,6 +280,16 @@ TEST_F(Fixture, SpinArrowsAreDrawnAndStepThroughTheWholeRange)
     CWindowDriver::Click(&spin, down);
     EXPECT_EQ(buddy.GetWindowText(), QStringLiteral("11"));
 
+    // UDS_ARROWKEYS not set: the arrow keys leave the number alone; set, they step it.
+    CWindowDriver::Key(&buddy, Qt::Key_Down);
+    EXPECT_EQ(buddy.GetWindowText(), QStringLiteral("11"));
+    spin.ModifyStyle(0, UDS_ARROWKEYS);
+    CWindowDriver::Key(&buddy, Qt::Key_Down);
+    CWindowDriver::Key(&buddy, Qt::Key_Down);
+    CWindowDriver::Key(&buddy, Qt::Key_Up);
+    EXPECT_EQ(buddy.GetWindowText(), QStringLiteral("10"));
+    CWindowDriver::Key(&buddy, Qt::Key_Up);
+
     spin.SetRange32(10, 0);   // the up arrow goes toward 0
     CWindowDriver::Click(&spin, up);
     EXPECT_EQ(buddy.GetWindowText(), QStringLiteral("9"));
