@@ -316,7 +316,7 @@ int CMwAnalyse::SerializeParameters(CArchive& ar)
         frame.Serialize(ar);
         int w = 0, h = 0;
         GetImageSize(w, h);
-        if (!st && (frame.rect.right > w || frame.rect.bottom > h)) {
+        if (!st && (frame.rect.left < 0 || frame.rect.top < 0 || frame.rect.right > w || frame.rect.bottom > h)) {
             ResetLaneFrame();
             return 0;
         }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 
 using namespace lanix;
@@ -139,6 +140,23 @@ TEST(Analyse, ParameterFileNames)
     EXPECT_EQ(small.lastBodyResult, 0);
     EXPECT_EQ(small.mw->lanes.size(), 5u);
     EXPECT_EQ(small.mw->frame.laneCount, 5);
+
+    // A frame without bounds (0 x 0, so nothing clamps it) whose left or top
+    // edge lies before the image: its width or height would not fit an int.
+    const QByteArray form = Stored([&](CArchive& ar) { out.mw->SerializeParameters(ar); });
+    for (int edge : {12, 16}) {
+        QByteArray hostile = form;
+        hostile.replace(4, 8, Le32(0) + Le32(0));   // the frame's bounds
+        hostile.replace(edge, 4, Le32(INT32_MIN));
+        CMwAnalyse outside;
+        outside.SetImage(nullptr, 640, 480);
+        CMemFile mem(hostile);
+        CArchive ar(&mem, CArchive::load);
+        EXPECT_EQ(outside.SerializeParameters(ar), 0) << edge;
+        EXPECT_EQ(outside.frame.laneCount, 5) << edge;
+        EXPECT_GE(outside.frame.rect.left, 0) << edge;
+        EXPECT_GE(outside.frame.rect.top, 0) << edge;
+    }
 }
 
 TEST(Analyse, FullFormOrderAndRepairs)
