@@ -702,7 +702,7 @@ void CStaticImgView::OnLButtonDown(UINT nFlags, CPoint point)
         if (m_bProfile) {
             if (a->OnLButtonDownProfile(this, p.x, p.y))
                 Repaint();
-        } else if (InAvailableArea(point) && a->OnLButtonDown(p.x, p.y)) {
+        } else if (InAvailableArea(point) && a->OnLButtonDown(this, p.x, p.y)) {
             Repaint();
         }
     }
@@ -724,7 +724,7 @@ void CStaticImgView::OnMouseMove(UINT nFlags, CPoint point)
                 AutoScroll(point);
             POINT p = point;
             ClientToImage(p);
-            if (a->OnMouseMove(std::max(0, int(p.x)), std::max(0, int(p.y))))
+            if (a->OnMouseMove(this, std::max(0, int(p.x)), std::max(0, int(p.y))))
                 Repaint();
         }
     }
@@ -737,7 +737,7 @@ void CStaticImgView::OnLButtonUp(UINT nFlags, CPoint point)
     if (a) {
         POINT p = point;
         ClientToImage(p);
-        const int redraw = m_bProfile ? a->OnLButtonUpProfile(this, p.x, p.y) : (m_pImage ? a->OnLButtonUp(p.x, p.y) : 0);
+        const int redraw = m_bProfile ? a->OnLButtonUpProfile(this, p.x, p.y) : (m_pImage ? a->OnLButtonUp(this, p.x, p.y) : 0);
         if (redraw)
             Repaint();
     }

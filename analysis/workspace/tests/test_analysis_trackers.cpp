@@ -1,0 +1,236 @@
+// The trackers of the analysis window follow the mouse: every editable
+// rectangle on the gel (the optical-density lane, the plate grid, the colony
+// counting area in its ellipse and rectangle shapes, the molecular-weight
+// lane frame) is moved by its body and resized by its handles through mouse
+// press, move and release on the real window, and stays 3 pixels inside the
+// image and at least 12 pixels wide and high; the window shows it where it
+// ends up.
+#include "acquisition/image/Dib.h"
+#include "analysis/mw/MwAnalyse.h"
+#include "analysis/od_colony/ColCntAnalyse.h"
+#include "analysis/od_colony/OdAnalyse.h"
+#include "analysis/shell/DlgToolbarView.h"
+#include "analysis/shell/GelmoraApp.h"
+#include "analysis/shell/ImageDoc.h"
+#include "analysis/shell/MainFrame.h"
+#include "analysis/shell/SplitterFrames.h"
+#include "analysis/workspace/Analyse.h"
+#include "analysis/workspace/FormImageView.h"
+#include "analysis/workspace/tests/AnalysisProgramFixture.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/testing/ServiceDoubles.h"
+#include "platform/testing/WindowDriver.h"
+
+#include <QCoreApplication>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace analysis_trackers_test {
+
+using lanix::CAnalyse;
+using lanix::CFormImageView;
+using oz::test::CWindowDriver;
+
+constexpr int kWidth = 360, kHeight = 240;
+
+void PumpEvents()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+class AnalysisTrackersTest : public lanix::test::CAnalysisProgramTest
+{
+public:
+    // The program on a 360 x 240 grey wedge, switched to the analysis of the
+    // main frame's mode (3 optical density, 5 plate grid, 7 colonies, 2
+    // molecular weight), shown at 100 %.
+    void StartIn(int mode)
+    {
+        CDib wedge;
+        wedge.CreateGreyWedge(kWidth, kHeight, 12, false, true, true);
+        QString path = m_dir.path() + "/gel";
+        ASSERT_EQ(wedge.SaveImageFile(path, 2, false, nullptr, true, nullptr, nullptr, nullptr, nullptr, false, 0), 1);
+        app = std::make_unique<lanix::CGelmoraApp>(
+            std::make_unique<CSettingsStore>(CSettingsStore::OpenFile(m_dir.path() + "/settings.ini")));
+        app->m_strWorkingFolder = m_dir.path();
+        app->m_arguments = {"-Gel Cabinet", "-",    "-" + path, "-0", "-0", "-0", "-4095",
+                            "-1",           "-PellixZorClass", "-1", "-0", "-0"};
+        ASSERT_TRUE(app->InitInstance());
+        frame = app->GetMainFrame();
+        PumpEvents();
+        if (mode != 2) {
+            frame->SendMessage(lanix::WM_ANALYSIS_MODE, WPARAM(mode), 0);
+            PumpEvents();
+        }
+        frame->MoveWindow(0, 0, 790, 790);
+        ASSERT_TRUE(CWindowDriver::Prepare(frame));
+        // The first painting fits the image to the window once; then 100 %.
+        CWindowDriver::Capture(Splitter());
+        PumpEvents();
+        Pane()->SendMessage(lanix::WM_IMAGE_TOOLBAR, lanix::kOpZoom, 100);
+        PumpEvents();
+        // The first step of the analysis: its trackers are edited there.
+        if (mode == 3 || mode == 5)
+            Pane()->SendMessage(lanix::WM_OD_STEP, 1, 0);
+        PumpEvents();
+        ASSERT_FALSE(Pane()->ImageControl().IsFitToWindow());
+        CRect pane;
+        Pane()->GetClientRect(&pane);
+        const CPoint origin = At(0, 0), end = At(kWidth, kHeight);
+        std::fprintf(stderr, "pane %d x %d, image from %d,%d to %d,%d\n", pane.Width(), pane.Height(), origin.x, origin.y, end.x, end.y);
+    }
+    lanix::CImageSplitter* Splitter() const { return dynamic_cast<lanix::CImageSplitter*>(frame->MDIGetActive()); }
+    CFormImageView* Pane() const { return Splitter() ? Splitter()->GetImageView() : nullptr; }
+    CAnalyse* Analysis() const { return Pane()->GetDocument()->GetAnalyse(); }
+    // Image pixel -> the pane's client point where the image control shows it.
+    CPoint At(int x, int y) const
+    {
+        CRect inner;   // screen coordinates
+        Pane()->ImageControl().GetInnerRect(inner);
+        Pane()->ScreenToClient(&inner);
+        return CPoint(inner.left + x, inner.top + y);
+    }
+    // A user's drag on the image: the pointer comes over the point, the
+    // button goes down, the pointer moves in steps to the end, the button
+    // comes up there.
+    void DragOnImage(POINT from, POINT to)
+    {
+        CWindowDriver::Move(Pane(), At(from.x, from.y));
+        CWindowDriver::Drag(Pane(), At(from.x, from.y), At(to.x, to.y), 4);
+        PumpEvents();
+    }
+    // "New lane" of the lane page, as the page reports it to the pane.
+    void NewOdLane()
+    {
+        Pane()->SendMessage(lanix::WM_OD_PAGE_ACTION, WPARAM(1 << 16 | 1), LPARAM(0));
+        PumpEvents();
+    }
+    // The share of the pixels on the tracker's outline (its four sides, the
+    // corners left out) that the window shows in the tracker's green.
+    double OutlineShown(const CRect& r)
+    {
+        const QImage shot = CWindowDriver::Capture(Pane());
+        int on = 0, all = 0;
+        const auto probe = [&](int x, int y) {
+            const CPoint p = At(x, y);
+            ++all;
+            const uint32_t rgb = oz::test::PixelAt(shot, p.x, p.y);
+            const int r = int(rgb >> 16 & 0xFF), g = int(rgb >> 8 & 0xFF), b = int(rgb & 0xFF);
+            if (g > r + 60 && g > b + 60)   // the tracker's green, not the grey gel
+                ++on;
+        };
+        for (int x = r.left + 8; x < r.right - 8; x += 4)
+            probe(x, r.top), probe(x, r.bottom);
+        for (int y = r.top + 8; y < r.bottom - 8; y += 4)
+            probe(r.left, y), probe(r.right, y);
+        return all ? double(on) / all : 0.0;
+    }
+
+    oz::test::CServiceDoubles doubles;
+};
+
+// One tracker of the window: how it is made, and where its rectangle is read.
+struct TrackerCase
+{
+    const char* name;
+    int mode;
+    std::function<void(AnalysisTrackersTest&)> make;
+    std::function<CRect(CAnalyse&)> rect;
+};
+
+CRect FromMw(const lanix::MwRect& r) { return CRect(r.left, r.top, r.right, r.bottom); }
+
+} // namespace analysis_trackers_test
+
+using namespace analysis_trackers_test;
+
+// A new optical-density lane is a rectangle of the image's height that the
+// mouse moves and resizes; the gel's image size is known to the analysis.
+TEST_F(AnalysisTrackersTest, ANewOpticalDensityLaneFollowsTheMouse)
+{
+    StartIn(3);
+    NewOdLane();
+    CAnalyse* a = Analysis();
+    ASSERT_EQ(a->type, CAnalyse::OpticalDensity);
+    ASSERT_EQ(a->od->lanes.size(), 1u);
+    EXPECT_EQ(FromMw(a->od->rects.GetLaneRect(*a->od, 1)), CRect(10, 10, 40, 210));
+
+    DragOnImage({25, 100}, {65, 120});
+    EXPECT_EQ(FromMw(a->od->rects.GetLaneRect(*a->od, 1)), CRect(50, 30, 80, 230));
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
+    DragOnImage({80, 230}, {100, 220});
+    EXPECT_EQ(FromMw(a->od->rects.GetLaneRect(*a->od, 1)), CRect(50, 30, 100, 220));
+    EXPECT_GT(OutlineShown(CRect(50, 30, 100, 220)), 0.9);
+}
+
+// Every tracker of the window: a drag of the body moves it, a drag of its
+// bottom-right handle resizes it, a drag far beyond the top-left corner
+// stops 3 pixels inside the image, a drag of the right-hand handle far to
+// the left keeps it 12 pixels wide; the window shows it where it ends up.
+TEST_F(AnalysisTrackersTest, EveryTrackerMovesAndResizesWithItsMarginAndMinimumSize)
+{
+    const TrackerCase cases[] = {
+        {"optical-density lane", 3, [](AnalysisTrackersTest& t) { t.NewOdLane(); },
+         [](CAnalyse& a) { return FromMw(a.od->rects.GetLaneRect(*a.od, 1)); }},
+        {"plate grid", 5, [](AnalysisTrackersTest&) {},
+         [](CAnalyse& a) { return CRect(a.od->rects.grid.GetRect()); }},
+        {"colony area, ellipse", 7, [](AnalysisTrackersTest&) {},
+         [](CAnalyse& a) { return CRect(a.colonies->area.GetRect()); }},
+        {"colony area, rectangle", 7,
+         [](AnalysisTrackersTest& t) {
+             CAnalyse& a = *t.Analysis();
+             a.colonies->area.Reset(lanix::CKDColonyRectTracker::Rectangle, false, a.colonies->area.GetRect());
+         },
+         [](CAnalyse& a) { return CRect(a.colonies->area.GetRect()); }},
+        {"molecular-weight lane frame", 2,
+         [](AnalysisTrackersTest& t) {
+             CAnalyse& a = *t.Analysis();
+             t.Pane()->SendMessage(lanix::WM_MW_STEP, 1, 0);
+             a.mw->frame.laneCount = 1;
+             a.mw->frame.SetRect(lanix::MwRect{20, 20, 120, 220});
+             a.mw->frame.BuildLanes(*a.mw, true, true);
+         },
+         [](CAnalyse& a) { return FromMw(a.mw->frame.rect); }},
+    };
+    const auto walk = [this](const TrackerCase& c) {
+        StartIn(c.mode);
+        c.make(*this);
+        CAnalyse& a = *Analysis();
+        const CRect start = c.rect(a);
+        ASSERT_GE(start.Width(), 30);
+        ASSERT_GE(start.Height(), 30);
+        const CPoint middle = start.CenterPoint();
+
+        // Moved by its body.
+        DragOnImage(middle, {middle.x + 20, middle.y + 10});
+        CRect expected = start;
+        expected.OffsetRect(20, 10);
+        EXPECT_EQ(c.rect(a), expected);
+        EXPECT_EQ(CWnd::GetCapture(), nullptr);
+        // Resized by the bottom-right handle.
+        DragOnImage({expected.right, expected.bottom}, {expected.right - 10, expected.bottom - 6});
+        expected.right -= 10, expected.bottom -= 6;
+        EXPECT_EQ(c.rect(a), expected);
+        EXPECT_GT(OutlineShown(expected), 0.8);
+        // Pushed beyond the top-left corner: it stops 3 pixels inside.
+        const CPoint inside = expected.CenterPoint();
+        DragOnImage(inside, {inside.x - 400, inside.y - 400});
+        EXPECT_EQ(c.rect(a).TopLeft(), CPoint(3, 3));
+        EXPECT_EQ(c.rect(a).Size(), expected.Size());
+        // The right-hand handle pulled far to the left: 12 pixels wide.
+        const CRect moved = c.rect(a);
+        const int midY = moved.top + moved.Height() / 2;
+        DragOnImage({moved.right, midY}, {moved.left - 100, midY});
+        EXPECT_EQ(c.rect(a).left, 3);
+        EXPECT_EQ(c.rect(a).Width(), 12);
+    };
+    for (const TrackerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        walk(c);
+        TearDown();
+        SetUp();
+    }
+}
