@@ -1,6 +1,7 @@
 #include "acquisition/ui/RectTracker.h"
 
 #include "acquisition/ui/ToolkitEnv.h"
+#include "acquisition/ui/TrackerGeometry.h"
 #include "platform/core/Archive.h"
 #include "platform/gdi/Dc.h"
 #include "platform/ui/Wnd.h"
@@ -10,6 +11,8 @@
 
 IMPLEMENT_DYNCREATE(CKDRectTracker, CObject)
 IMPLEMENT_DYNCREATE(CKDAreaRectTracker, CKDRectTracker)
+
+namespace geometry = oz::toolkit::tracker;
 
 namespace {
 
@@ -68,8 +71,8 @@ void CKDRectTracker::LoadCursors()
 
 void CKDRectTracker::SetBounds(int width, int height)
 {
-    m_boundsWidth = std::max(width, kMinBounds);
-    m_boundsHeight = std::max(height, kMinBounds);
+    m_boundsWidth = geometry::BoundsExtent(width);
+    m_boundsHeight = geometry::BoundsExtent(height);
 }
 
 void CKDRectTracker::SetRect(const RECT& rect)
@@ -81,25 +84,11 @@ void CKDRectTracker::SetRect(const RECT& rect)
     if (!m_editable) {
         m_rect = rect;
     } else {
-        const int64_t width = int64_t(rect.right) - rect.left;
-        const int64_t height = int64_t(rect.bottom) - rect.top;
-        int left = std::max<int>(rect.left, kMargin);
-        int top = std::max<int>(rect.top, kMargin);
-        if (int64_t(left) + m_bottomShift < kMargin)
-            left = Clamp64(int64_t(kMargin) - m_bottomShift);
-        if (int64_t(top) + m_rightDrop < kMargin)
-            top = Clamp64(int64_t(kMargin) - m_rightDrop);
-        int64_t right = left + std::max<int64_t>(width, kMinSize);
-        int64_t bottom = top + std::max<int64_t>(height, kMinSize);
-        if (right > m_boundsWidth - kMargin)
-            right = m_boundsWidth - kMargin;
-        if (bottom > m_boundsHeight - kMargin)
-            bottom = m_boundsHeight - kMargin;
-        if (right + m_bottomShift > m_boundsWidth - kMargin)
-            right = int64_t(m_boundsWidth) - m_bottomShift - kMargin;
-        if (bottom + m_rightDrop > m_boundsHeight - kMargin)
-            bottom = int64_t(m_boundsHeight) - m_rightDrop - kMargin;
-        m_rect = RECT{left, top, Clamp64(right), Clamp64(bottom)};
+        // This program's trackers take a left or top inside the margin.
+        const RECT wanted{std::max<int>(rect.left, kMargin), std::max<int>(rect.top, kMargin),
+                          Clamp64(int64_t(std::max<int>(rect.left, kMargin)) + (int64_t(rect.right) - rect.left)),
+                          Clamp64(int64_t(std::max<int>(rect.top, kMargin)) + (int64_t(rect.bottom) - rect.top))};
+        m_rect = geometry::FitRect(wanted, m_boundsWidth, m_boundsHeight, m_bottomShift, m_rightDrop);
     }
     UpdateHandles();
 }
@@ -215,8 +204,7 @@ int CKDRectTracker::OnLButtonDown(CWnd* window, int x, int y)
         m_dragging = false;
         return 1;
     }
-    if (!CWnd::GetCapture() && window)
-        window->SetCapture();
+    geometry::HoldMouse(window);
     return 1;
 }
 
@@ -227,22 +215,17 @@ int CKDRectTracker::OnMouseMove(CWnd* window, int x, int y)
     const bool captured = CWnd::GetCapture() != nullptr;
     if (captured && m_hitCode >= 0) {
         const int64_t dx = int64_t(x) - m_lastX, dy = int64_t(y) - m_lastY;
-        int64_t l = m_rect.left, t = m_rect.top, rr = m_rect.right, b = m_rect.bottom;
         HCURSOR cursor = nullptr;
-        switch (m_hitCode) {
-        case 0: l += dx, t += dy, cursor = m_cursorSizeNWSE; break;
-        case 1: t += dy, cursor = m_cursorSizeNS; break;
-        case 2: rr += dx, t += dy, cursor = m_cursorSizeNESW; break;
-        case 3: l += dx, cursor = m_cursorSizeWE; break;
-        case 4: rr += dx, cursor = m_cursorSizeWE; break;
-        case 5: l += dx, b += dy, cursor = m_cursorSizeNESW; break;
-        case 6: b += dy, cursor = m_cursorSizeNS; break;
-        case 7: rr += dx, b += dy, cursor = m_cursorSizeNWSE; break;
-        case kHitTopEdge: m_topShift = Clamp64(m_topShift + dx), cursor = m_cursorHand; break;
-        case kHitBottomEdge: m_bottomShift = Clamp64(m_bottomShift + dx), cursor = m_cursorHand; break;
-        default: break;
+        RECT r = m_rect;
+        if (m_hitCode == kHitTopEdge) {
+            m_topShift = Clamp64(m_topShift + dx), cursor = m_cursorHand;
+        } else if (m_hitCode == kHitBottomEdge) {
+            m_bottomShift = Clamp64(m_bottomShift + dx), cursor = m_cursorHand;
+        } else if (m_hitCode < 8) {
+            const HCURSOR cursors[4] = {m_cursorSizeNWSE, m_cursorSizeNS, m_cursorSizeNESW, m_cursorSizeWE};
+            cursor = cursors[geometry::kHandleCursorKind[m_hitCode]];
+            r = geometry::ResizeByHandle(m_rect, m_hitCode, dx, dy);
         }
-        const RECT r{Clamp64(l), Clamp64(t), Clamp64(rr), Clamp64(b)};
         if (cursor)
             SetCursorShape(cursor);
         if (int64_t(r.right) - r.left > 5 && int64_t(r.bottom) - r.top > 5)
@@ -253,14 +236,7 @@ int CKDRectTracker::OnMouseMove(CWnd* window, int x, int y)
     }
     if (captured && m_hitCode == kHitInside) {
         int64_t dx = int64_t(x) - m_lastX, dy = int64_t(y) - m_lastY;
-        if (m_rect.left + dx < kMargin)
-            dx = kMargin - int64_t(m_rect.left);
-        if (m_rect.right + dx > m_boundsWidth - kMargin)
-            dx = int64_t(m_boundsWidth) - kMargin - m_rect.right;
-        if (m_rect.top + dy < kMargin)
-            dy = kMargin - int64_t(m_rect.top);
-        if (m_rect.bottom + dy > m_boundsHeight - kMargin)
-            dy = int64_t(m_boundsHeight) - kMargin - m_rect.bottom;
+        geometry::LimitMove(m_rect, m_boundsWidth, m_boundsHeight, dx, dy);
         RECT r{Clamp64(m_rect.left + dx), Clamp64(m_rect.top + dy), Clamp64(m_rect.right + dx),
                Clamp64(m_rect.bottom + dy)};
         if (m_skewMode) {
@@ -300,9 +276,8 @@ int CKDRectTracker::OnMouseMove(CWnd* window, int x, int y)
                 }
             }
             if (Contains(handles[size_t(i)], x, y)) {
-                static const int kCursorKind[8] = {0, 1, 2, 3, 3, 2, 1, 0};
                 const HCURSOR cursors[4] = {m_cursorSizeNWSE, m_cursorSizeNS, m_cursorSizeNESW, m_cursorSizeWE};
-                SetCursorShape(cursors[kCursorKind[i]]);
+                SetCursorShape(cursors[geometry::kHandleCursorKind[i]]);
                 m_hitCode = i;
                 return 0;
             }
@@ -330,8 +305,7 @@ int CKDRectTracker::OnLButtonUp(CWnd* window, int x, int y)
     (void)window, (void)x, (void)y;
     m_dragging = false;
     m_hitCode = kHitNothing;
-    if (CWnd::GetCapture())
-        CWnd::ReleaseCapture();
+    geometry::LetMouseGo();
     return 1;
 }
 

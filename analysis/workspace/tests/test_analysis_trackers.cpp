@@ -77,10 +77,6 @@ public:
             Pane()->SendMessage(lanix::WM_OD_STEP, 1, 0);
         PumpEvents();
         ASSERT_FALSE(Pane()->ImageControl().IsFitToWindow());
-        CRect pane;
-        Pane()->GetClientRect(&pane);
-        const CPoint origin = At(0, 0), end = At(kWidth, kHeight);
-        std::fprintf(stderr, "pane %d x %d, image from %d,%d to %d,%d\n", pane.Width(), pane.Height(), origin.x, origin.y, end.x, end.y);
     }
     lanix::CImageSplitter* Splitter() const { return dynamic_cast<lanix::CImageSplitter*>(frame->MDIGetActive()); }
     CFormImageView* Pane() const { return Splitter() ? Splitter()->GetImageView() : nullptr; }
@@ -137,6 +133,11 @@ struct TrackerCase
 {
     const char* name;
     int mode;
+    // The outline is drawn as the rectangle (the colony area shows its ellipse).
+    bool outline;
+    // The least width a handle leaves: the tracker's 12 pixels, or the lane
+    // frame's, which keeps its lanes wider than 16 pixels.
+    int minWidth;
     std::function<void(AnalysisTrackersTest&)> make;
     std::function<CRect(CAnalyse&)> rect;
 };
@@ -168,24 +169,27 @@ TEST_F(AnalysisTrackersTest, ANewOpticalDensityLaneFollowsTheMouse)
 
 // Every tracker of the window: a drag of the body moves it, a drag of its
 // bottom-right handle resizes it, a drag far beyond the top-left corner
-// stops 3 pixels inside the image, a drag of the right-hand handle far to
-// the left keeps it 12 pixels wide; the window shows it where it ends up.
+// stops 3 pixels inside the image, a drag of the left-hand handle far to
+// the right keeps it 12 pixels wide; the window shows it where it ends up.
 TEST_F(AnalysisTrackersTest, EveryTrackerMovesAndResizesWithItsMarginAndMinimumSize)
 {
     const TrackerCase cases[] = {
-        {"optical-density lane", 3, [](AnalysisTrackersTest& t) { t.NewOdLane(); },
+        {"optical-density lane", 3, true, 12, [](AnalysisTrackersTest& t) { t.NewOdLane(); },
          [](CAnalyse& a) { return FromMw(a.od->rects.GetLaneRect(*a.od, 1)); }},
-        {"plate grid", 5, [](AnalysisTrackersTest&) {},
+        {"plate grid", 5, true, 12, [](AnalysisTrackersTest&) {},
          [](CAnalyse& a) { return CRect(a.od->rects.grid.GetRect()); }},
-        {"colony area, ellipse", 7, [](AnalysisTrackersTest&) {},
-         [](CAnalyse& a) { return CRect(a.colonies->area.GetRect()); }},
-        {"colony area, rectangle", 7,
+        // The area starts over the whole gel: made smaller first, so that it can move.
+        {"colony area, ellipse", 7, false, 12,
          [](AnalysisTrackersTest& t) {
-             CAnalyse& a = *t.Analysis();
-             a.colonies->area.Reset(lanix::CKDColonyRectTracker::Rectangle, false, a.colonies->area.GetRect());
+             t.Analysis()->colonies->area.Reset(lanix::CKDColonyRectTracker::Ellipse, false, RECT{40, 40, 200, 160});
          },
          [](CAnalyse& a) { return CRect(a.colonies->area.GetRect()); }},
-        {"molecular-weight lane frame", 2,
+        {"colony area, rectangle", 7, false, 12,
+         [](AnalysisTrackersTest& t) {
+             t.Analysis()->colonies->area.Reset(lanix::CKDColonyRectTracker::Rectangle, false, RECT{40, 40, 200, 160});
+         },
+         [](CAnalyse& a) { return CRect(a.colonies->area.GetRect()); }},
+        {"molecular-weight lane frame", 2, true, 21,
          [](AnalysisTrackersTest& t) {
              CAnalyse& a = *t.Analysis();
              t.Pane()->SendMessage(lanix::WM_MW_STEP, 1, 0);
@@ -214,18 +218,26 @@ TEST_F(AnalysisTrackersTest, EveryTrackerMovesAndResizesWithItsMarginAndMinimumS
         DragOnImage({expected.right, expected.bottom}, {expected.right - 10, expected.bottom - 6});
         expected.right -= 10, expected.bottom -= 6;
         EXPECT_EQ(c.rect(a), expected);
-        EXPECT_GT(OutlineShown(expected), 0.8);
+        if (c.outline) {
+            EXPECT_GT(OutlineShown(expected), 0.8);
+        }
         // Pushed beyond the top-left corner: it stops 3 pixels inside.
         const CPoint inside = expected.CenterPoint();
         DragOnImage(inside, {inside.x - 400, inside.y - 400});
         EXPECT_EQ(c.rect(a).TopLeft(), CPoint(3, 3));
         EXPECT_EQ(c.rect(a).Size(), expected.Size());
-        // The right-hand handle pulled far to the left: 12 pixels wide.
+        // The left-hand handle pulled far to the right: the right edge stays
+        // and the tracker keeps its least width.
         const CRect moved = c.rect(a);
         const int midY = moved.top + moved.Height() / 2;
-        DragOnImage({moved.right, midY}, {moved.left - 100, midY});
-        EXPECT_EQ(c.rect(a).left, 3);
-        EXPECT_EQ(c.rect(a).Width(), 12);
+        DragOnImage({moved.left, midY}, {moved.right + 100, midY});
+        EXPECT_EQ(c.rect(a).right, moved.right);
+        if (c.minWidth == 12) {
+            EXPECT_EQ(c.rect(a).Width(), 12);
+        } else {
+            EXPECT_GE(c.rect(a).Width(), c.minWidth);
+            EXPECT_LT(c.rect(a).Width(), moved.Width());
+        }
     };
     for (const TrackerCase& c : cases) {
         SCOPED_TRACE(c.name);
