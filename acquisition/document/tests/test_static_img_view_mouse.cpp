@@ -18,6 +18,8 @@
 #include "acquisition/ui/tests/ToolkitTestSupport.h"
 #include "platform/testing/WindowDriver.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using oz::test::CWindowDriver;
@@ -419,4 +421,65 @@ TEST_F(StaticImgViewMouseTest, FollowsTheDocumentsPictureAfterRebuildsAndClosing
     EXPECT_EQ(ctrl.GetImage(), nullptr);
     ctrl.SetImage(doc.GetCurrentPaletteDib(), false);
     EXPECT_EQ(ctrl.GetImage(), doc.GetCurrentPaletteDib());
+}
+
+// Every editable tracker of the image control (the regions of a composition
+// are drawn without handles and only moved), dragged with the mouse on the
+// real window: its body moves it, its bottom-right handle resizes it, a drag far
+// beyond the top-left corner stops 3 pixels inside the image, and its
+// left-hand handle pulled far to the right leaves it 12 pixels wide with its
+// right edge where it was.
+TEST_F(StaticImgViewMouseTest, EveryTrackerFollowsTheMouseWithItsMarginAndMinimumSize)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<CKDAreaRectTracker*(CImagesDoc&)> make;
+    };
+    const RECT start{40, 40, 120, 110};
+    const Case cases[] = {
+        {"area selection (crop)",
+         [&](CImagesDoc& d) {
+             d.CreateCurrentAreaTracker(false);
+             d.GetCurrentAreaTracker()->SetRect(start);
+             return d.GetCurrentAreaTracker();
+         }},
+        {"auto-exposure area",
+         [&](CImagesDoc& d) {
+             d.CreateAutoExpoAreaTracker();
+             d.GetAutoExpoAreaTracker()->SetRect(start);
+             return d.GetAutoExpoAreaTracker();
+         }},
+        {"kinetics area",
+         [&](CImagesDoc& d) {
+             d.CreateKineticsAreaTracker();
+             d.GetKineticsAreaTracker()->SetRect(start);
+             return d.GetKineticsAreaTracker();
+         }},
+    };
+    const auto drag = [&](POINT from, POINT to) {
+        CWindowDriver::Move(&ctrl, CPoint(from));
+        CWindowDriver::Drag(&ctrl, CPoint(from), CPoint(to), 4);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc.DeleteCurrentAreaTracker();
+        doc.DeleteAutoExpoAreaTracker();
+        doc.DeleteKineticsAreaTracker();
+        doc.GetCurrentImage()->DeleteRegionTrackers();
+        doc.SetCurrentAnnotationMode(1);
+        CKDAreaRectTracker* t = c.make(doc);
+        ASSERT_NE(t, nullptr);
+        ASSERT_EQ(CRect(t->GetRect()), CRect(start));
+
+        drag({80, 75}, {100, 85});
+        EXPECT_EQ(CRect(t->GetRect()), CRect(60, 50, 140, 120));
+        EXPECT_EQ(CWnd::GetCapture(), nullptr);
+        drag({140, 120}, {130, 114});
+        EXPECT_EQ(CRect(t->GetRect()), CRect(60, 50, 130, 114));
+        drag({95, 82}, {5, 5});
+        EXPECT_EQ(CRect(t->GetRect()), CRect(3, 3, 73, 67));
+        drag({3, 35}, {180, 35});
+        EXPECT_EQ(CRect(t->GetRect()), CRect(61, 3, 73, 67));
+    }
 }
