@@ -125,9 +125,6 @@ public:
     bool OnLButtonUp(CWnd* window, int x, int y);
     bool OnMouseMove(CWnd* window, int x, int y);
     bool OnRButtonDown(CWnd* window, int x, int y);
-    int OnLButtonDown(int x, int y) { return OnLButtonDown(nullptr, x, y); }
-    int OnLButtonUp(int x, int y) { return OnLButtonUp(nullptr, x, y); }
-    int OnMouseMove(int x, int y) { return OnMouseMove(nullptr, x, y); }
     int OnRButtonDown(int x, int y) { return OnRButtonDown(nullptr, x, y); }
     bool OnExclusionMouseDown(CWnd* window, int x, int y);
 
