@@ -741,6 +741,15 @@ bool CImageDoc::SaveAuditArchive(const QString& pathIn)
     return true;
 }
 
+CKDAreaRectTracker* CImageDoc::GetCropTracker() const
+{
+    POSITION pos = GetFirstViewPosition();
+    while (pos)
+        if (auto* pane = dynamic_cast<CFormImageView*>(GetNextView(pos)); pane && pane->GetEnhCropTracker())
+            return pane->GetEnhCropTracker();
+    return nullptr;
+}
+
 CFormImageView* CImageDoc::FindFormImageView() const
 {
     POSITION pos = GetFirstViewPosition();

@@ -27,6 +27,7 @@ namespace lanix {
 
 class CAnalyse;
 class CFormImageView;
+class CKDAreaRectTracker;
 
 class CImageDoc : public CDocument
 {
@@ -118,6 +119,8 @@ public:
     // (whether or not it could be read).
     bool AskTemplateFile();
     CListCommentaire& GetAnnotations() { return m_annotations; }
+    // The crop tracker of the enhancement pane that shows this document, or null.
+    CKDAreaRectTracker* GetCropTracker() const;
     // Copy (57634): the analysis image pane puts what it shows on the clipboard.
     void OnEditCopy();
     int32_t GetPseudoColorCount() const { return m_nPseudoColorCount; }

@@ -1,6 +1,7 @@
 #include "analysis/shell/StaticImgView.h"
 
 #include "acquisition/image/BaseDib.h"
+#include "analysis/app/KDRectTracker.h"
 #include "analysis/mw/MwAnalyse.h"
 #include "analysis/od_colony/ColCntAnalyse.h"
 #include "analysis/od_colony/OdAnalyse.h"
@@ -473,6 +474,13 @@ bool CStaticImgView::RenderArea(CDC* dc, CDC& mem, CBitmap& bitmap, CBitmap*& pr
         if (a->type == CAnalyse::Enhancement)
             m_pDoc->GetAnnotations().Draw(&mem, false, nullptr, zx, zy);
     }
+    // The crop rectangle of the image enhancement, with its handles, at its
+    // place on the canvas.
+    if (CKDAreaRectTracker* crop = m_pDoc ? m_pDoc->GetCropTracker() : nullptr) {
+        RECT r = crop->GetRect();
+        ImageToCanvas(r);
+        crop->Draw(&mem, &r, true, 1.0, 1.0, RECT{0, 0, 0, 0});
+    }
     mem.SetViewportOrg(0, 0);
     return true;
 }
@@ -695,6 +703,15 @@ void CStaticImgView::AutoScroll(CPoint point)
 
 void CStaticImgView::OnLButtonDown(UINT nFlags, CPoint point)
 {
+    // The crop rectangle of the image enhancement takes the mouse first.
+    if (CKDAreaRectTracker* crop = m_pDoc ? m_pDoc->GetCropTracker() : nullptr) {
+        POINT p = point;
+        ClientToImage(p);
+        crop->OnMouseDown(this, p.x, p.y);
+        Repaint();
+        CStatic::OnLButtonDown(nFlags, point);
+        return;
+    }
     CAnalyse* a = m_pDoc ? m_pDoc->GetAnalyse() : nullptr;
     if (a) {
         POINT p = point;
@@ -712,6 +729,14 @@ void CStaticImgView::OnLButtonDown(UINT nFlags, CPoint point)
 void CStaticImgView::OnMouseMove(UINT nFlags, CPoint point)
 {
     m_lastMouse = point;
+    if (CKDAreaRectTracker* crop = m_pDoc ? m_pDoc->GetCropTracker() : nullptr) {
+        POINT p = point;
+        ClientToImage(p);
+        crop->OnMouseMove(this, p.x, p.y);
+        Repaint();
+        CStatic::OnMouseMove(nFlags, point);
+        return;
+    }
     CAnalyse* a = m_pDoc ? m_pDoc->GetAnalyse() : nullptr;
     if (a) {
         if (m_bProfile) {
@@ -733,6 +758,14 @@ void CStaticImgView::OnMouseMove(UINT nFlags, CPoint point)
 
 void CStaticImgView::OnLButtonUp(UINT nFlags, CPoint point)
 {
+    if (CKDAreaRectTracker* crop = m_pDoc ? m_pDoc->GetCropTracker() : nullptr) {
+        POINT p = point;
+        ClientToImage(p);
+        crop->OnMouseUp(this, p.x, p.y);
+        Repaint();
+        CStatic::OnLButtonUp(nFlags, point);
+        return;
+    }
     CAnalyse* a = m_pDoc ? m_pDoc->GetAnalyse() : nullptr;
     if (a) {
         POINT p = point;

@@ -6,6 +6,7 @@
 // image and at least 12 pixels wide and high; the window shows it where it
 // ends up.
 #include "acquisition/image/Dib.h"
+#include "analysis/app/KDRectTracker.h"
 #include "analysis/mw/MwAnalyse.h"
 #include "analysis/od_colony/ColCntAnalyse.h"
 #include "analysis/od_colony/OdAnalyse.h"
@@ -14,6 +15,7 @@
 #include "analysis/shell/ImageDoc.h"
 #include "analysis/shell/MainFrame.h"
 #include "analysis/shell/SplitterFrames.h"
+#include "analysis/tools/EnhDialogs.h"
 #include "analysis/workspace/Analyse.h"
 #include "analysis/workspace/FormImageView.h"
 #include "analysis/workspace/tests/AnalysisProgramFixture.h"
@@ -44,9 +46,9 @@ void PumpEvents()
 class AnalysisTrackersTest : public lanix::test::CAnalysisProgramTest
 {
 public:
-    // The program on a 360 x 240 grey wedge, switched to the analysis of the
-    // main frame's mode (3 optical density, 5 plate grid, 7 colonies, 2
-    // molecular weight), shown at 100 %.
+    // The program on a 360 x 240 grey wedge, switched to the window of the
+    // main frame's mode (1 image enhancement, 3 optical density, 5 plate
+    // grid, 7 colonies, 2 molecular weight), shown at 100 %.
     void StartIn(int mode)
     {
         CDib wedge;
@@ -78,8 +80,14 @@ public:
         PumpEvents();
         ASSERT_FALSE(Pane()->ImageControl().IsFitToWindow());
     }
-    lanix::CImageSplitter* Splitter() const { return dynamic_cast<lanix::CImageSplitter*>(frame->MDIGetActive()); }
-    CFormImageView* Pane() const { return Splitter() ? Splitter()->GetImageView() : nullptr; }
+    CWnd* Splitter() const { return frame->MDIGetActive(); }
+    CFormImageView* Pane() const
+    {
+        if (auto* analysis = dynamic_cast<lanix::CImageSplitter*>(frame->MDIGetActive()))
+            return analysis->GetImageView();
+        auto* enhancement = dynamic_cast<lanix::CImageEnhSplitter*>(frame->MDIGetActive());
+        return enhancement ? enhancement->GetImageView() : nullptr;
+    }
     CAnalyse* Analysis() const { return Pane()->GetDocument()->GetAnalyse(); }
     // Image pixel -> the pane's client point where the image control shows it.
     CPoint At(int x, int y) const
@@ -139,7 +147,7 @@ struct TrackerCase
     // frame's, which keeps its lanes wider than 16 pixels.
     int minWidth;
     std::function<void(AnalysisTrackersTest&)> make;
-    std::function<CRect(CAnalyse&)> rect;
+    std::function<CRect(AnalysisTrackersTest&)> rect;
 };
 
 CRect FromMw(const lanix::MwRect& r) { return CRect(r.left, r.top, r.right, r.bottom); }
@@ -175,20 +183,30 @@ TEST_F(AnalysisTrackersTest, EveryTrackerMovesAndResizesWithItsMarginAndMinimumS
 {
     const TrackerCase cases[] = {
         {"optical-density lane", 3, true, 12, [](AnalysisTrackersTest& t) { t.NewOdLane(); },
-         [](CAnalyse& a) { return FromMw(a.od->rects.GetLaneRect(*a.od, 1)); }},
+         [](AnalysisTrackersTest& t) { CAnalyse& a = *t.Analysis(); return FromMw(a.od->rects.GetLaneRect(*a.od, 1)); }},
         {"plate grid", 5, true, 12, [](AnalysisTrackersTest&) {},
-         [](CAnalyse& a) { return CRect(a.od->rects.grid.GetRect()); }},
+         [](AnalysisTrackersTest& t) { CAnalyse& a = *t.Analysis(); return CRect(a.od->rects.grid.GetRect()); }},
         // The area starts over the whole gel: made smaller first, so that it can move.
         {"colony area, ellipse", 7, false, 12,
          [](AnalysisTrackersTest& t) {
              t.Analysis()->colonies->area.Reset(lanix::CKDColonyRectTracker::Ellipse, false, RECT{40, 40, 200, 160});
          },
-         [](CAnalyse& a) { return CRect(a.colonies->area.GetRect()); }},
+         [](AnalysisTrackersTest& t) { CAnalyse& a = *t.Analysis(); return CRect(a.colonies->area.GetRect()); }},
         {"colony area, rectangle", 7, false, 12,
          [](AnalysisTrackersTest& t) {
              t.Analysis()->colonies->area.Reset(lanix::CKDColonyRectTracker::Rectangle, false, RECT{40, 40, 200, 160});
          },
-         [](CAnalyse& a) { return CRect(a.colonies->area.GetRect()); }},
+         [](AnalysisTrackersTest& t) { CAnalyse& a = *t.Analysis(); return CRect(a.colonies->area.GetRect()); }},
+        {"crop rectangle of the image enhancement", 1, true, 12,
+         [](AnalysisTrackersTest& t) {
+             t.Pane()->SendMessage(lanix::WM_ENHANCEMENT, lanix::EnhGroupParam(lanix::kEnhGroupCrop),
+                                   lanix::EnhActionParam(lanix::kEnhCropToggle));
+             PumpEvents();
+         },
+         [](AnalysisTrackersTest& t) {
+             const lanix::CKDAreaRectTracker* crop = t.Pane()->GetEnhCropTracker();
+             return crop ? CRect(crop->GetRect()) : CRect();
+         }},
         {"molecular-weight lane frame", 2, true, 21,
          [](AnalysisTrackersTest& t) {
              CAnalyse& a = *t.Analysis();
@@ -197,13 +215,12 @@ TEST_F(AnalysisTrackersTest, EveryTrackerMovesAndResizesWithItsMarginAndMinimumS
              a.mw->frame.SetRect(lanix::MwRect{20, 20, 120, 220});
              a.mw->frame.BuildLanes(*a.mw, true, true);
          },
-         [](CAnalyse& a) { return FromMw(a.mw->frame.rect); }},
+         [](AnalysisTrackersTest& t) { CAnalyse& a = *t.Analysis(); return FromMw(a.mw->frame.rect); }},
     };
     const auto walk = [this](const TrackerCase& c) {
         StartIn(c.mode);
         c.make(*this);
-        CAnalyse& a = *Analysis();
-        const CRect start = c.rect(a);
+        const CRect start = c.rect(*this);
         ASSERT_GE(start.Width(), 30);
         ASSERT_GE(start.Height(), 30);
         const CPoint middle = start.CenterPoint();
@@ -212,31 +229,31 @@ TEST_F(AnalysisTrackersTest, EveryTrackerMovesAndResizesWithItsMarginAndMinimumS
         DragOnImage(middle, {middle.x + 20, middle.y + 10});
         CRect expected = start;
         expected.OffsetRect(20, 10);
-        EXPECT_EQ(c.rect(a), expected);
+        EXPECT_EQ(c.rect(*this), expected);
         EXPECT_EQ(CWnd::GetCapture(), nullptr);
         // Resized by the bottom-right handle.
         DragOnImage({expected.right, expected.bottom}, {expected.right - 10, expected.bottom - 6});
         expected.right -= 10, expected.bottom -= 6;
-        EXPECT_EQ(c.rect(a), expected);
+        EXPECT_EQ(c.rect(*this), expected);
         if (c.outline) {
             EXPECT_GT(OutlineShown(expected), 0.8);
         }
         // Pushed beyond the top-left corner: it stops 3 pixels inside.
         const CPoint inside = expected.CenterPoint();
         DragOnImage(inside, {inside.x - 400, inside.y - 400});
-        EXPECT_EQ(c.rect(a).TopLeft(), CPoint(3, 3));
-        EXPECT_EQ(c.rect(a).Size(), expected.Size());
+        EXPECT_EQ(c.rect(*this).TopLeft(), CPoint(3, 3));
+        EXPECT_EQ(c.rect(*this).Size(), expected.Size());
         // The left-hand handle pulled far to the right: the right edge stays
         // and the tracker keeps its least width.
-        const CRect moved = c.rect(a);
+        const CRect moved = c.rect(*this);
         const int midY = moved.top + moved.Height() / 2;
         DragOnImage({moved.left, midY}, {moved.right + 100, midY});
-        EXPECT_EQ(c.rect(a).right, moved.right);
+        EXPECT_EQ(c.rect(*this).right, moved.right);
         if (c.minWidth == 12) {
-            EXPECT_EQ(c.rect(a).Width(), 12);
+            EXPECT_EQ(c.rect(*this).Width(), 12);
         } else {
-            EXPECT_GE(c.rect(a).Width(), c.minWidth);
-            EXPECT_LT(c.rect(a).Width(), moved.Width());
+            EXPECT_GE(c.rect(*this).Width(), c.minWidth);
+            EXPECT_LT(c.rect(*this).Width(), moved.Width());
         }
     };
     for (const TrackerCase& c : cases) {
