@@ -423,9 +423,9 @@ TEST_F(StaticImgViewMouseTest, FollowsTheDocumentsPictureAfterRebuildsAndClosing
     EXPECT_EQ(ctrl.GetImage(), doc.GetCurrentPaletteDib());
 }
 
-// Every editable tracker of the image control (the regions of a composition
-// are drawn without handles and only moved), dragged with the mouse on the
-// real window: its body moves it, its bottom-right handle resizes it, a drag far
+// Every tracker of the image control (the regions of a composition are
+// drawn without handles and only moved), dragged with the mouse on the real
+// window: its body moves it, its bottom-right handle resizes it, a drag far
 // beyond the top-left corner stops 3 pixels inside the image, and its
 // left-hand handle pulled far to the right leaves it 12 pixels wide with its
 // right edge where it was.
@@ -435,8 +435,20 @@ TEST_F(StaticImgViewMouseTest, EveryTrackerFollowsTheMouseWithItsMarginAndMinimu
     {
         const char* name;
         std::function<CKDAreaRectTracker*(CImagesDoc&)> make;
+        // The regions of a composition show no handles: they are only moved.
+        bool handles = true;
     };
     const RECT start{40, 40, 120, 110};
+    const auto region = [&](CImagesDoc& d, int n) {
+        CKDAreaRectTracker first, second;
+        for (CKDAreaRectTracker* t : {&first, &second})
+            t->SetBounds(d.GetCurrentImage()->GetDib()->GetWidth(), d.GetCurrentImage()->GetDib()->GetHeight());
+        first.SetRect(n == 0 ? start : RECT{150, 120, 190, 150});
+        second.SetRect(n == 1 ? start : RECT{150, 120, 190, 150});
+        d.GetCurrentImage()->CreateRegionTrackers(&first, &second);
+        d.SetCurrentAnnotationMode(0);
+        return d.GetCurrentTracker(n);
+    };
     const Case cases[] = {
         {"area selection (crop)",
          [&](CImagesDoc& d) {
@@ -456,8 +468,27 @@ TEST_F(StaticImgViewMouseTest, EveryTrackerFollowsTheMouseWithItsMarginAndMinimu
              d.GetKineticsAreaTracker()->SetRect(start);
              return d.GetKineticsAreaTracker();
          }},
+        {"frame of a framed annotation",
+         [&](CImagesDoc& d) {
+             // The annotation list answers the mouse itself.
+             auto& env = oz::document::ImageControlEnv();
+             env = {};
+             env.activeImageView = [this] { return static_cast<CWnd*>(&view); };
+             auto box = std::make_unique<CCommentaire>(RGB(255, 0, 0));
+             box->SetType(CCommentaire::kRectangle);
+             CKDAreaRectTracker& frame = box->GetFrameTracker();
+             frame.SetBounds(d.GetCurrentImage()->GetDib()->GetWidth(), d.GetCurrentImage()->GetDib()->GetHeight());
+             frame.SetRect(start);
+             d.GetCurrentAnnotations().Add(std::move(box));
+             CWindowDriver::Capture(&ctrl);   // drawn once: its handles are laid out
+             return &frame;
+         }},
+        {"first region of a composition", [&](CImagesDoc& d) { return region(d, 0); }, false},
+        {"second region of a composition", [&](CImagesDoc& d) { return region(d, 1); }, false},
     };
+    // The pointer comes over the start (from beside it), then drags.
     const auto drag = [&](POINT from, POINT to) {
+        CWindowDriver::Move(&ctrl, CPoint(from.x + 1, from.y + 1));
         CWindowDriver::Move(&ctrl, CPoint(from));
         CWindowDriver::Drag(&ctrl, CPoint(from), CPoint(to), 4);
     };
@@ -475,6 +506,11 @@ TEST_F(StaticImgViewMouseTest, EveryTrackerFollowsTheMouseWithItsMarginAndMinimu
         drag({80, 75}, {100, 85});
         EXPECT_EQ(CRect(t->GetRect()), CRect(60, 50, 140, 120));
         EXPECT_EQ(CWnd::GetCapture(), nullptr);
+        if (!c.handles) {
+            drag({100, 85}, {5, 5});
+            EXPECT_EQ(CRect(t->GetRect()), CRect(3, 3, 83, 73));
+            continue;
+        }
         drag({140, 120}, {130, 114});
         EXPECT_EQ(CRect(t->GetRect()), CRect(60, 50, 130, 114));
         drag({95, 82}, {5, 5});

@@ -97,11 +97,12 @@ public:
         Pane()->ScreenToClient(&inner);
         return CPoint(inner.left + x, inner.top + y);
     }
-    // A user's drag on the image: the pointer comes over the point, the
-    // button goes down, the pointer moves in steps to the end, the button
-    // comes up there.
+    // A user's drag on the image: the pointer comes over the point (from
+    // beside it), the button goes down, the pointer moves in steps to the
+    // end, the button comes up there.
     void DragOnImage(POINT from, POINT to)
     {
+        CWindowDriver::Move(Pane(), At(from.x + 1, from.y + 1));
         CWindowDriver::Move(Pane(), At(from.x, from.y));
         CWindowDriver::Drag(Pane(), At(from.x, from.y), At(to.x, to.y), 4);
         PumpEvents();
