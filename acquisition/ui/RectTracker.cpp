@@ -224,7 +224,7 @@ int CKDRectTracker::OnMouseMove(CWnd* window, int x, int y)
         } else if (m_hitCode < 8) {
             const HCURSOR cursors[4] = {m_cursorSizeNWSE, m_cursorSizeNS, m_cursorSizeNESW, m_cursorSizeWE};
             cursor = cursors[geometry::kHandleCursorKind[m_hitCode]];
-            r = geometry::ResizeByHandle(m_rect, m_hitCode, dx, dy);
+            r = geometry::ResizeByHandle(m_rect, m_hitCode, dx, dy, m_boundsWidth, m_boundsHeight);
         }
         if (cursor)
             SetCursorShape(cursor);

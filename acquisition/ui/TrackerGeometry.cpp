@@ -45,7 +45,7 @@ void LimitMove(const RECT& r, int boundsWidth, int boundsHeight, int64_t& dx, in
         dy = std::min<int64_t>(dy, int64_t(boundsHeight) - kMargin - r.bottom);
 }
 
-RECT ResizeByHandle(const RECT& r, int handle, int64_t dx, int64_t dy)
+RECT ResizeByHandle(const RECT& r, int handle, int64_t dx, int64_t dy, int boundsWidth, int boundsHeight)
 {
     int64_t l = r.left, t = r.top, rr = r.right, b = r.bottom;
     const bool left = handle == 0 || handle == 3 || handle == 5;
@@ -53,13 +53,13 @@ RECT ResizeByHandle(const RECT& r, int handle, int64_t dx, int64_t dy)
     const bool top = handle == 0 || handle == 1 || handle == 2;
     const bool bottom = handle == 5 || handle == 6 || handle == 7;
     if (left)
-        l = std::min<int64_t>(l + dx, rr - kMinSize);
+        l = std::max<int64_t>(std::min<int64_t>(l + dx, rr - kMinSize), kMargin);
     if (right)
-        rr = std::max<int64_t>(rr + dx, l + kMinSize);
+        rr = std::min<int64_t>(std::max<int64_t>(rr + dx, l + kMinSize), int64_t(boundsWidth) - kMargin);
     if (top)
-        t = std::min<int64_t>(t + dy, b - kMinSize);
+        t = std::max<int64_t>(std::min<int64_t>(t + dy, b - kMinSize), kMargin);
     if (bottom)
-        b = std::max<int64_t>(b + dy, t + kMinSize);
+        b = std::min<int64_t>(std::max<int64_t>(b + dy, t + kMinSize), int64_t(boundsHeight) - kMargin);
     return RECT{Clamp64(l), Clamp64(t), Clamp64(rr), Clamp64(b)};
 }
 

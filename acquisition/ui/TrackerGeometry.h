@@ -32,12 +32,12 @@ RECT FitRect(const RECT& r, int boundsWidth, int boundsHeight, int shiftX, int s
 // the margin inside the bounds.
 void LimitMove(const RECT& r, int boundsWidth, int boundsHeight, int64_t& dx, int64_t& dy);
 
-// The rectangle after handle 0..7 (corners and side middles, clockwise from
-// top-left: 0 top-left, 1 top, 2 top-right, 3 left, 4 right, 5 bottom-left,
-// 6 bottom, 7 bottom-right) was dragged by (dx, dy): the edges of the handle
-// follow, the others stay, and a dragged edge stops kMinSize from its
-// opposite edge.
-RECT ResizeByHandle(const RECT& r, int handle, int64_t dx, int64_t dy);
+// The rectangle after handle 0..7 (corners and side middles: 0 top-left,
+// 1 top, 2 top-right, 3 left, 4 right, 5 bottom-left, 6 bottom, 7
+// bottom-right) was dragged by (dx, dy): the edges of the handle follow, the
+// others stay; a dragged edge stops kMinSize from its opposite edge and the
+// margin from the bounds.
+RECT ResizeByHandle(const RECT& r, int handle, int64_t dx, int64_t dy, int boundsWidth, int boundsHeight);
 
 // The cursor kind of each handle: 0 NW-SE, 1 N-S, 2 NE-SW, 3 W-E.
 constexpr int kHandleCursorKind[8] = {0, 1, 2, 3, 3, 2, 1, 0};

@@ -266,7 +266,7 @@ BOOL CKDRectTracker::Track(CWnd* window, int x, int y, bool square)
         if (square) {
             SetSquareRect(Clamp64(l), Clamp64(t), Clamp64(r), Clamp64(b), square);
         } else {
-            const RECT resized = geometry::ResizeByHandle(m_rect, m_hitPart, dx, dy);
+            const RECT resized = geometry::ResizeByHandle(m_rect, m_hitPart, dx, dy, m_boundsWidth, m_boundsHeight);
             SetSquareRect(resized.left, resized.top, resized.right, resized.bottom, false);
         }
         m_lastX = x, m_lastY = y;

@@ -177,9 +177,10 @@ TEST_F(AnalysisTrackersTest, ANewOpticalDensityLaneFollowsTheMouse)
 }
 
 // Every tracker of the window: a drag of the body moves it, a drag of its
-// bottom-right handle resizes it, a drag far beyond the top-left corner
-// stops 3 pixels inside the image, a drag of the left-hand handle far to
-// the right keeps it 12 pixels wide; the window shows it where it ends up.
+// bottom-right handle resizes it, its top-left handle and its body dragged
+// far beyond the top-left corner stop 3 pixels inside the image, a drag of
+// the left-hand handle far to the right keeps it 12 pixels wide; the window
+// shows it where it ends up.
 TEST_F(AnalysisTrackersTest, EveryTrackerMovesAndResizesWithItsMarginAndMinimumSize)
 {
     const TrackerCase cases[] = {
@@ -239,6 +240,11 @@ TEST_F(AnalysisTrackersTest, EveryTrackerMovesAndResizesWithItsMarginAndMinimumS
         if (c.outline) {
             EXPECT_GT(OutlineShown(expected), 0.8);
         }
+        // The top-left handle pulled beyond the image's corner stops 3
+        // pixels inside; the opposite corner stays.
+        DragOnImage({expected.left, expected.top}, {-100, -100});
+        EXPECT_EQ(c.rect(*this), CRect(3, 3, expected.right, expected.bottom));
+        expected = c.rect(*this);
         // Pushed beyond the top-left corner: it stops 3 pixels inside.
         const CPoint inside = expected.CenterPoint();
         DragOnImage(inside, {inside.x - 400, inside.y - 400});
