@@ -741,12 +741,12 @@ bool CImageDoc::SaveAuditArchive(const QString& pathIn)
     return true;
 }
 
-CKDAreaRectTracker* CImageDoc::GetCropTracker() const
+CFormImageView* CImageDoc::GetImagePane() const
 {
     POSITION pos = GetFirstViewPosition();
     while (pos)
-        if (auto* pane = dynamic_cast<CFormImageView*>(GetNextView(pos)); pane && pane->GetEnhCropTracker())
-            return pane->GetEnhCropTracker();
+        if (auto* pane = dynamic_cast<CFormImageView*>(GetNextView(pos)))
+            return pane;
     return nullptr;
 }
 

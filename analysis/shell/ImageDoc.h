@@ -27,7 +27,6 @@ namespace lanix {
 
 class CAnalyse;
 class CFormImageView;
-class CKDAreaRectTracker;
 
 class CImageDoc : public CDocument
 {
@@ -119,8 +118,9 @@ public:
     // (whether or not it could be read).
     bool AskTemplateFile();
     CListCommentaire& GetAnnotations() { return m_annotations; }
-    // The crop tracker of the enhancement pane that shows this document, or null.
-    CKDAreaRectTracker* GetCropTracker() const;
+    // The image pane that shows this document (the image enhancement's
+    // tools live there), or null.
+    CFormImageView* GetImagePane() const;
     // Copy (57634): the analysis image pane puts what it shows on the clipboard.
     void OnEditCopy();
     int32_t GetPseudoColorCount() const { return m_nPseudoColorCount; }

@@ -15,6 +15,7 @@
 #include "analysis/shell/ImageDoc.h"
 #include "analysis/shell/MainFrame.h"
 #include "analysis/shell/SplitterFrames.h"
+#include "analysis/tools/Commentaire.h"
 #include "analysis/tools/EnhDialogs.h"
 #include "analysis/workspace/Analyse.h"
 #include "analysis/workspace/FormImageView.h"
@@ -269,4 +270,43 @@ TEST_F(AnalysisTrackersTest, EveryTrackerMovesAndResizesWithItsMarginAndMinimumS
         TearDown();
         SetUp();
     }
+}
+
+// The image enhancement's rotation tracker and the annotations being edited
+// follow the mouse on the image too: the rotation tracker's centre and an
+// annotation dragged on the image go where they are dropped.
+TEST_F(AnalysisTrackersTest, TheRotationTrackerAndTheAnnotationsFollowTheMouse)
+{
+    StartIn(1);
+    Pane()->SendMessage(lanix::WM_ENHANCEMENT, lanix::EnhGroupParam(lanix::kEnhGroupRotation),
+                        lanix::EnhActionParam(lanix::kEnhRotateToggle));
+    PumpEvents();
+    lanix::CEnhRotateDlg* rotation = Pane()->GetRotateDialog();
+    ASSERT_NE(rotation, nullptr);
+    // Its centre is dragged to another place of the gel.
+    const CPoint centre = rotation->Tracker().GetCentre();
+    DragOnImage(centre, {centre.x + 30, centre.y + 20});
+    EXPECT_EQ(rotation->Tracker().GetCentre(), CPoint(centre.x + 30, centre.y + 20));
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
+    Pane()->SendMessage(lanix::WM_ENHANCEMENT, lanix::EnhGroupParam(lanix::kEnhGroupRotation),
+                        lanix::EnhActionParam(lanix::kEnhRotateToggle));
+    PumpEvents();
+
+    // An annotation on the gel, the text tool open on it.
+    auto text = std::make_unique<lanix::CCommentaire>(QStringLiteral("Lane one"));
+    text->SetPosition(CPoint(100, 100), 0);
+    lanix::CCommentaire* annotation = text.get();
+    Pane()->GetDocument()->GetAnnotations().Add(std::move(text));
+    Pane()->GetDocument()->UpdateAllViews(nullptr);
+    Pane()->SendMessage(lanix::WM_ENHANCEMENT, lanix::EnhGroupParam(lanix::kEnhGroupText),
+                        lanix::EnhActionParam(lanix::kEnhTextToggle));
+    PumpEvents();
+    ASSERT_NE(Pane()->GetCommentDialog(), nullptr);
+    CWindowDriver::Capture(Pane());   // drawn: its box is known
+    const CRect box(annotation->GetBoundingRect());
+    ASSERT_FALSE(box.IsRectEmpty());
+    const CPoint from = box.CenterPoint();
+    DragOnImage(from, {from.x + 30, from.y + 20});
+    EXPECT_EQ(annotation->GetPosition(), CPoint(130, 120));
+    EXPECT_EQ(Pane()->GetEnhCurrentAnnotation(), annotation);
 }
