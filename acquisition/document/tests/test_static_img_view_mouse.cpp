@@ -19,6 +19,7 @@
 #include "platform/testing/WindowDriver.h"
 
 #include <functional>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -458,12 +459,14 @@ TEST_F(StaticImgViewMouseTest, EveryTrackerFollowsTheMouseWithItsMarginAndMinimu
          }},
         {"auto-exposure area",
          [&](CImagesDoc& d) {
+             ctrl.m_hooks.autoExpoAreaOpen = [] { return true; };   // its window is open
              d.CreateAutoExpoAreaTracker();
              d.GetAutoExpoAreaTracker()->SetRect(start);
              return d.GetAutoExpoAreaTracker();
          }},
         {"kinetics area",
          [&](CImagesDoc& d) {
+             ctrl.m_hooks.kineticsAreaOpen = [] { return true; };   // its window is open
              d.CreateKineticsAreaTracker();
              d.GetKineticsAreaTracker()->SetRect(start);
              return d.GetKineticsAreaTracker();
@@ -499,6 +502,7 @@ TEST_F(StaticImgViewMouseTest, EveryTrackerFollowsTheMouseWithItsMarginAndMinimu
         doc.DeleteKineticsAreaTracker();
         doc.GetCurrentImage()->DeleteRegionTrackers();
         doc.SetCurrentAnnotationMode(1);
+        ctrl.m_hooks = {};
         CKDAreaRectTracker* t = c.make(doc);
         ASSERT_NE(t, nullptr);
         ASSERT_EQ(CRect(t->GetRect()), CRect(start));
@@ -513,6 +517,14 @@ TEST_F(StaticImgViewMouseTest, EveryTrackerFollowsTheMouseWithItsMarginAndMinimu
         }
         drag({140, 120}, {130, 114});
         EXPECT_EQ(CRect(t->GetRect()), CRect(60, 50, 130, 114));
+        // The control shows it there: its sides in the tracker colour.
+        if (std::string(c.name) != "frame of a framed annotation") {
+            const QImage shown = CWindowDriver::Capture(&ctrl);
+            int on = 0, all = 0;
+            for (int x = 70; x < 120; x += 5, all += 2)
+                on += (oz::test::PixelAt(shown, x, 50) == 0x49CF50u) + (oz::test::PixelAt(shown, x, 114) == 0x49CF50u);
+            EXPECT_GT(on, all * 8 / 10);
+        }
         drag({95, 82}, {5, 5});
         EXPECT_EQ(CRect(t->GetRect()), CRect(3, 3, 73, 67));
         drag({3, 35}, {180, 35});
