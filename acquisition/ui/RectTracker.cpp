@@ -31,11 +31,6 @@ int Clamp64(int64_t v)
     return int(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
-double SaneScale(double v)
-{
-    return std::isfinite(v) && v > 0.0 && v < 1e6 ? v : 1.0;
-}
-
 // x on the line from (x0, y0) to (x1, y1) at height y.
 double Interpolate(double x0, double y0, double x1, double y1, double y)
 {
@@ -311,23 +306,16 @@ int CKDRectTracker::OnLButtonUp(CWnd* window, int x, int y)
 
 POINT CKDRectTracker::ToView(int x, int y) const
 {
-    int64_t vx = x, vy = y;
-    if (!(m_viewClip.right <= m_viewClip.left || m_viewClip.bottom <= m_viewClip.top)) {
-        vx = std::max<int64_t>(vx - m_viewClip.left, 0);
-        vy = std::max<int64_t>(vy - m_viewClip.top, 0);
-    }
-    if (m_viewScaleX != 1.0)
-        vx = Trunc(double(vx) * m_viewScaleX);
-    if (m_viewScaleY != 1.0)
-        vy = Trunc(double(vy) * m_viewScaleY);
-    return POINT{int(vx), int(vy)};
+    const bool clipped = !(m_viewClip.right <= m_viewClip.left || m_viewClip.bottom <= m_viewClip.top);
+    return POINT{geometry::ToView(x, clipped, m_viewClip.left, m_viewScaleX),
+                 geometry::ToView(y, clipped, m_viewClip.top, m_viewScaleY)};
 }
 
 void CKDRectTracker::DrawTracker(CDC* dc, bool editable, double scaleX, double scaleY, const RECT& clip)
 {
     m_editable = editable;
-    m_viewScaleX = SaneScale(scaleX);
-    m_viewScaleY = SaneScale(scaleY);
+    m_viewScaleX = geometry::SaneZoom(scaleX);
+    m_viewScaleY = geometry::SaneZoom(scaleY);
     m_viewClip = clip;
     if (!dc)
         return;
@@ -345,8 +333,8 @@ void CKDRectTracker::DrawTracker(CDC* dc, bool editable, double scaleX, double s
     if (!editable)
         return;
     CGdiObject* oldBrush = dc->SelectStockObject(WHITE_BRUSH);
-    m_handles = MakeHandles(m_topShift, m_bottomShift, std::max(3, Trunc(3 / m_viewScaleX)),
-                            std::max(3, Trunc(3 / m_viewScaleY)));
+    m_handles = MakeHandles(m_topShift, m_bottomShift, geometry::DrawnHandleHalf(m_viewScaleX),
+                            geometry::DrawnHandleHalf(m_viewScaleY));
     for (const CRect& h : m_handles) {
         const POINT a = ToView(h.left, h.top), b = ToView(h.right, h.bottom);
         dc->Rectangle(a.x, a.y, b.x, b.y);
@@ -376,8 +364,8 @@ void CKDRectTracker::Serialize(CArchive& ar)
     ar >> sx >> sy;
     m_bottomShift = bottomShift;
     m_rightDrop = rightDrop;
-    m_viewScaleX = SaneScale(sx);
-    m_viewScaleY = SaneScale(sy);
+    m_viewScaleX = geometry::SaneZoom(sx);
+    m_viewScaleY = geometry::SaneZoom(sy);
     SetRect(RECT{l, t, r, b});
 }
 
@@ -394,8 +382,8 @@ void CKDRectTracker::SerializeGeometry(CArchive& ar)
     ar >> w >> h >> l >> t >> r >> b >> sx >> sy;
     SetBounds(w, h);
     m_rect = RECT{l, t, r, b};
-    m_viewScaleX = SaneScale(sx);
-    m_viewScaleY = SaneScale(sy);
+    m_viewScaleX = geometry::SaneZoom(sx);
+    m_viewScaleY = geometry::SaneZoom(sy);
     UpdateHandles();
 }
 

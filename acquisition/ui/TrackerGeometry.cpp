@@ -3,12 +3,20 @@
 #include "platform/ui/Wnd.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace oz::toolkit::tracker {
 
 namespace {
 
 int Clamp64(int64_t v) { return int(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+int Trunc(double v)
+{
+    if (!std::isfinite(v))
+        return 0;
+    return int(std::clamp(v, -2147483648.0, 2147483647.0));
+}
 
 } // namespace
 
@@ -62,6 +70,18 @@ RECT ResizeByHandle(const RECT& r, int handle, int64_t dx, int64_t dy, int bound
         b = std::min<int64_t>(std::max<int64_t>(b + dy, t + kMinSize), int64_t(boundsHeight) - kMargin);
     return RECT{Clamp64(l), Clamp64(t), Clamp64(rr), Clamp64(b)};
 }
+
+double SaneZoom(double zoom) { return std::isfinite(zoom) && zoom > 0.0 && zoom < 1e6 ? zoom : 1.0; }
+
+int ToView(int v, bool clipped, int clipOrigin, double zoom)
+{
+    int64_t out = v;
+    if (clipped)
+        out = std::max<int64_t>(out - clipOrigin, 0);
+    return zoom != 1.0 ? Trunc(double(out) * zoom) : Clamp64(out);
+}
+
+int DrawnHandleHalf(double zoom) { return std::max(3, Trunc(3.0 / SaneZoom(zoom))); }
 
 void HoldMouse(CWnd* window)
 {

@@ -39,6 +39,17 @@ void LimitMove(const RECT& r, int boundsWidth, int boundsHeight, int64_t& dx, in
 // margin from the bounds.
 RECT ResizeByHandle(const RECT& r, int handle, int64_t dx, int64_t dy, int boundsWidth, int boundsHeight);
 
+// A zoom as the trackers keep it: a finite factor above 0 and below a
+// million, else 1.
+double SaneZoom(double zoom);
+// An image coordinate in the view the tracker is drawn in: less the origin of
+// the part of the image shown (when one is given; never below 0), times the
+// zoom (truncated).
+int ToView(int v, bool clipped, int clipOrigin, double zoom);
+// The half-size, in image pixels, of a handle drawn at the zoom: 3 pixels of
+// the image, or of the view when the image is shown reduced.
+int DrawnHandleHalf(double zoom);
+
 // The cursor kind of each handle: 0 NW-SE, 1 N-S, 2 NE-SW, 3 W-E.
 constexpr int kHandleCursorKind[8] = {0, 1, 2, 3, 3, 2, 1, 0};
 

@@ -21,13 +21,6 @@ namespace geometry = oz::toolkit::tracker;
 
 namespace {
 
-int Trunc(double v)
-{
-    if (!std::isfinite(v))
-        return 0;
-    return int(std::clamp(v, -2147483648.0, 2147483647.0));
-}
-
 int Clamp64(int64_t v) { return int(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 } // namespace
@@ -302,18 +295,12 @@ BOOL CKDRectTracker::Track(CWnd* window, int x, int y, bool square)
 
 int CKDRectTracker::ImageToViewX(int x) const
 {
-    int64_t v = x;
-    if (!m_clip.IsRectEmpty())
-        v = std::max<int64_t>(v - m_clip.left, 0);
-    return m_zoomX != 1.0 ? Trunc(double(v) * m_zoomX) : Clamp64(v);
+    return geometry::ToView(x, !m_clip.IsRectEmpty(), m_clip.left, m_zoomX);
 }
 
 int CKDRectTracker::ImageToViewY(int y) const
 {
-    int64_t v = y;
-    if (!m_clip.IsRectEmpty())
-        v = std::max<int64_t>(v - m_clip.top, 0);
-    return m_zoomY != 1.0 ? Trunc(double(v) * m_zoomY) : Clamp64(v);
+    return geometry::ToView(y, !m_clip.IsRectEmpty(), m_clip.top, m_zoomY);
 }
 
 void CKDRectTracker::ImageToView(POINT& out, int x, int y) const
@@ -355,8 +342,8 @@ void CKDRectTracker::DrawScaled(CDC* dc, bool handles, double zoomX, double zoom
 
 void CKDRectTracker::DrawShape(CDC* dc, bool handles, double zoomX, double zoomY, const RECT& clip)
 {
-    m_zoomX = std::isfinite(zoomX) && zoomX > 0 ? zoomX : 1.0;
-    m_zoomY = std::isfinite(zoomY) && zoomY > 0 ? zoomY : 1.0;
+    m_zoomX = geometry::SaneZoom(zoomX);
+    m_zoomY = geometry::SaneZoom(zoomY);
     m_clip = clip;
     m_handlesShown = handles;
     if (!dc)
@@ -365,8 +352,8 @@ void CKDRectTracker::DrawShape(CDC* dc, bool handles, double zoomX, double zoomY
     if (!m_handlesShown)
         return;
     CGdiObject* oldBrush = dc->SelectStockObject(WHITE_BRUSH);
-    const int hx = std::max(kHandleHalf, Trunc(std::floor(3.0 / m_zoomX)));
-    const int hy = std::max(kHandleHalf, Trunc(std::floor(3.0 / m_zoomY)));
+    const int hx = geometry::DrawnHandleHalf(m_zoomX);
+    const int hy = geometry::DrawnHandleHalf(m_zoomY);
     const auto positions = HandlePositions();
     for (size_t i = 0; i < 8; ++i) {
         const POINT p = positions[i];
@@ -407,8 +394,8 @@ void CKDRectTracker::Serialize(CArchive& ar)
     ar >> w >> h >> l >> t >> r >> b >> ox >> oy >> zx >> zy;
     SetBounds(w, h);
     m_offsetX = ox, m_offsetY = oy;
-    m_zoomX = std::isfinite(zx) && zx > 0 ? zx : 1.0;
-    m_zoomY = std::isfinite(zy) && zy > 0 ? zy : 1.0;
+    m_zoomX = geometry::SaneZoom(zx);
+    m_zoomY = geometry::SaneZoom(zy);
     SetTrackRect(RECT{l, t, r, b});
 }
 
@@ -424,8 +411,8 @@ void CKDRectTracker::SerializeRect(CArchive& ar)
     ar >> w >> h >> l >> t >> r >> b >> zx >> zy;
     SetBounds(w, h);
     m_rect = CRect(l, t, r, b);
-    m_zoomX = std::isfinite(zx) && zx > 0 ? zx : 1.0;
-    m_zoomY = std::isfinite(zy) && zy > 0 ? zy : 1.0;
+    m_zoomX = geometry::SaneZoom(zx);
+    m_zoomY = geometry::SaneZoom(zy);
 }
 
 } // namespace lanix
