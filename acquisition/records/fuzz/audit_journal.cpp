@@ -1,8 +1,9 @@
-// Fuzz target of the audit journal reader and verifier.
+// Fuzz target of the audit journal reader and verifier. The journal, its head
+// and lock files lie in a folder in memory: an append's syncs cost nothing.
 #include "acquisition/records/AuditJournal.h"
+#include "platform/testing/FuzzFolder.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
@@ -10,8 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static QTemporaryDir dir;
-    const QString path = dir.path() + QStringLiteral("/fuzz.journal");
+    static const QString path = oz::fuzz::ScratchFolder() + QStringLiteral("/fuzz.journal");
     {
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
