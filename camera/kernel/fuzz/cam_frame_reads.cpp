@@ -5,7 +5,9 @@
 // camera for its requests; every bulk read then answers from the input: two bytes telling how many bytes fewer than asked
 // come, a fill byte, a count (up to 8) and that many bytes that end the read.
 // Reads of code memory take their bytes from the input, and once the input
-// ends every read fails, as from a camera that went away.
+// ends every read fails, as from a camera that went away. Each model's camera
+// object (whose colour tables take most of the time of making one) is made
+// and opened once, at its first input.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -69,11 +71,16 @@ class CStreamCamera final : public oz::usb::Device {
 
 class CStreamBus final : public oz::usb::Provider {
  public:
-  std::shared_ptr<CStreamCamera> camera;
+  std::shared_ptr<CStreamCamera> camera;  // the one being opened
   std::vector<std::string> Paths(const oz::usb::Guid&) override {
     return camera ? std::vector<std::string>{"\\\\?\\usb#fuzz#1"} : std::vector<std::string>{};
   }
   std::shared_ptr<oz::usb::Device> Find(const std::string&) override { return camera; }
+};
+
+struct SOpened {
+  std::shared_ptr<CStreamCamera> device;
+  std::unique_ptr<lumakern::CamBase> cam;
 };
 
 }  // namespace
@@ -85,28 +92,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     oz::usb::InstallProvider(b);
     return b;
   }();
+  static SOpened opened[std::size(kModels)];
+  static std::vector<uint8_t> buffer;
   if (size < 1) return 0;
-  const SModel model = kModels[data[0] % std::size(kModels)];
-  auto camera = std::make_shared<CStreamCamera>();
-  camera->sim = std::make_shared<oz::sim::SimKernelCamera>(oz::sim::ProfileFor(0x0547, model.product, model.bcd));
-  camera->at = data + 1;
-  camera->end = data + size;
-  bus->camera = camera;
-  {
-    std::unique_ptr<lumakern::CamBase> cam(lumakern::CreateUsbCamera(0x0547, model.product));
-    if (cam) {
-      cam->OpenDevice(oz::usb::LowerPath("\\\\?\\usb#fuzz#1").c_str());
-      cam->Resume();
-      camera->streaming = true;
-      static std::vector<uint8_t> buffer;
-      buffer.resize(size_t(std::max(cam->RecvMemSize(), 0)) + 4096);
-      for (int i = 0; i < 2; ++i) (void)cam->GetRawData(buffer.data(), static_cast<int>(buffer.size()));
-      if (auto* bayer = dynamic_cast<lumakern::CamBayer*>(cam.get())) {
-        uint8_t block[256];
-        (void)bayer->ReadMemoryBlock(sizeof block, block);
-      }
+  const size_t index = data[0] % std::size(kModels);
+  SOpened& o = opened[index];
+  if (!o.device) {
+    const SModel model = kModels[index];
+    o.device = std::make_shared<CStreamCamera>();
+    o.device->sim = std::make_shared<oz::sim::SimKernelCamera>(oz::sim::ProfileFor(0x0547, model.product, model.bcd));
+    bus->camera = o.device;
+    o.cam.reset(lumakern::CreateUsbCamera(0x0547, model.product));
+    if (o.cam) {
+      o.cam->OpenDevice(oz::usb::LowerPath("\\\\?\\usb#fuzz#1").c_str());
+      o.cam->Resume();
     }
+    bus->camera.reset();
   }
-  bus->camera.reset();
+  if (!o.cam) return 0;
+  o.device->at = data + 1;
+  o.device->end = data + size;
+  o.device->streaming = true;
+  buffer.resize(size_t(std::max(o.cam->RecvMemSize(), 0)) + 4096);
+  for (int i = 0; i < 2; ++i) (void)o.cam->GetRawData(buffer.data(), static_cast<int>(buffer.size()));
+  if (auto* bayer = dynamic_cast<lumakern::CamBayer*>(o.cam.get())) {
+    uint8_t block[256];
+    (void)bayer->ReadMemoryBlock(sizeof block, block);
+  }
+  o.device->streaming = false;
   return 0;
 }
