@@ -1,6 +1,8 @@
 // Fuzz target of what the kernel cameras read back over USB: frames as each
 // model's firmware frames them (header first, trailers of one to four bytes,
-// oversize transfers) and the code memory read back after a firmware update.
+// oversize transfers), the code memory read back after a firmware update and
+// the configuration index file (the input's bytes after the first, as the
+// model's file in a scratch folder).
 // The first byte of the input picks the model, which is opened on a simulated
 // camera for its requests; every bulk read then answers from the input: two bytes telling how many bytes fewer than asked
 // come, a fill byte, a count (up to 8) and that many bytes that end the read.
@@ -11,6 +13,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +22,8 @@
 #include "camera/kernel/CamBayer.h"
 #include "camera/kernel/CamModels.h"
 #include "simulator/kernel_camera/SimKernelCamera.h"
+
+#include <unistd.h>
 
 namespace {
 
@@ -118,6 +124,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (auto* bayer = dynamic_cast<lumakern::CamBayer*>(o.cam.get())) {
     uint8_t block[256];
     (void)bayer->ReadMemoryBlock(sizeof block, block);
+    static const std::string folder = [] {
+      std::error_code ec;
+      const std::filesystem::path shm = "/dev/shm";
+      const auto base = std::filesystem::is_directory(shm, ec) ? shm : std::filesystem::temp_directory_path();
+      return (base / ("oz-fuzz-cam-" + std::to_string(::getpid()) + "-")).string();
+    }();
+    const std::string file = folder + bayer->NamePrefix();
+    if (std::FILE* f = std::fopen(file.c_str(), "wb")) {
+      std::fwrite(data + 1, 1, size - 1, f);
+      std::fclose(f);
+      (void)bayer->GetCurrentConfiguration(folder);
+      std::remove(file.c_str());
+    }
   }
   o.device->streaming = false;
   return 0;
