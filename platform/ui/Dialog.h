@@ -22,7 +22,9 @@
 #include "platform/ui/DialogDefs.h"
 #include "platform/ui/Wnd.h"
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <memory>
 #include <stdexcept>
@@ -148,6 +150,7 @@ private:
     CFont m_font;
     CSize m_baseUnits{0, 0};
     UINT m_defId = 0;
+    QPointer<QWidget> m_modalOwner;   // while DoModal runs: the window it is modal to
     bool m_bModal = false;
     bool m_bEnded = false;
     int m_nResult = -1;
