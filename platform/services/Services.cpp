@@ -492,8 +492,16 @@ void MakeModalTo(QWidget& modal, QWidget* owner)
     modal.setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
 }
 
+void RaiseWindow(QWidget& window)
+{
+    if (HasScreen())
+        window.raise();
+}
+
 void RaiseOwnedWindows(QWidget& owner)
 {
+    if (!HasScreen())
+        return;
     std::vector<QWidget*> plain, modal;
     for (QObject* child : owner.children())
         if (auto* w = qobject_cast<QWidget*>(child); w && w->isWindow() && w->isVisible())

@@ -122,6 +122,8 @@ void MakeModalTo(QWidget& modal, QWidget* owner);
 // (modal ones last, so the modal window ends on top): an owner never covers
 // the windows it owns, with or without a window manager.
 void RaiseOwnedWindows(QWidget& owner);
+// Raises a top-level widget where there is a screen to raise it on.
+void RaiseWindow(QWidget& window);
 
 // ---------------------------------------------------------------- clock and waits
 

@@ -340,7 +340,7 @@ BOOL CDialog::CreateFromTemplate(CWnd* pParentWnd)
         }
         ShowWindow(child ? SW_SHOWNA : SW_SHOW);
         if (m_bModal && !child && GetWidget())
-            GetWidget()->raise();
+            oz::RaiseWindow(*GetWidget());
     }
     if (focusDefault && !m_bEnded) {
         if (CWnd* first = GetNextDlgTabItem(nullptr))

@@ -1055,7 +1055,7 @@ void KeepOwnedWindowsAbove(QWidget& w)
         root = root->parentWidget()->window();
     QWidget* modal = oz::ModalOwner(root);
     if (modal && modal != &w && modal->windowModality() != Qt::NonModal && !OwnsWindow(*modal, &w)) {
-        modal->raise();
+        oz::RaiseWindow(*modal);
         oz::RaiseOwnedWindows(*modal);
     }
 }
