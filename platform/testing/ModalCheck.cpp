@@ -1,5 +1,6 @@
 #include "platform/testing/ModalCheck.h"
 
+#include "platform/testing/WindowDriver.h"
 #include "platform/ui/Dialog.h"
 
 #include <QApplication>
@@ -201,14 +202,23 @@ void CModalWatch::Look()
         if (modal) {
             m_done.push_back(modal);
             ++m_seen;
-            // Left with Escape, as a user leaves it; a box without an escape
-            // button with a click on its default button.
+            // Left with Escape, as a user leaves it; a dialog that takes no
+            // Escape with a click on its Cancel button, a box without an
+            // escape button with a click on its default button.
             QWidget* focus = modal->focusWidget() ? modal->focusWidget() : modal.data();
             QTest::keyClick(focus, Qt::Key_Escape);
             Wait(100);
-            if (auto* box = qobject_cast<QMessageBox*>(modal.data()); box && box->isVisible())
-                if (QAbstractButton* button = box->defaultButton() ? box->defaultButton() : box->buttons().value(0))
-                    QTest::mouseClick(button, Qt::LeftButton);
+            if (modal && modal->isVisible()) {
+                if (auto* dialog = dynamic_cast<CDialog*>(CWnd::FromWidget(modal)))
+                    if (CWnd* cancel = dialog->GetDlgItem(IDCANCEL); cancel && cancel->IsWindowVisible()) {
+                        CRect r;
+                        cancel->GetClientRect(&r);
+                        CWindowDriver::Click(cancel, r.CenterPoint());
+                    }
+                if (auto* box = qobject_cast<QMessageBox*>(modal.data()))
+                    if (QAbstractButton* button = box->defaultButton() ? box->defaultButton() : box->buttons().value(0))
+                        QTest::mouseClick(button, Qt::LeftButton);
+            }
         }
         m_busy = false;
     });
