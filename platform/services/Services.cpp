@@ -463,12 +463,14 @@ QWidget* ModalOwner(QWidget* start)
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return nullptr;
     QWidget* owner = start ? start->window() : nullptr;
-    if (!owner)
-        owner = QApplication::activeModalWidget();
+    // Only a shown window is taken from the toolkit's state: a window just
+    // closed (on its way to deletion) may still be the active one.
+    if (QWidget* modal = QApplication::activeModalWidget(); !owner && modal && modal->isVisible())
+        owner = modal;
     if (!owner) {
         QWidget* active = QApplication::activeWindow();
         const Qt::WindowType type = active ? active->windowType() : Qt::Widget;
-        if (active && type != Qt::ToolTip && type != Qt::Popup && type != Qt::SplashScreen)
+        if (active && active->isVisible() && type != Qt::ToolTip && type != Qt::Popup && type != Qt::SplashScreen)
             owner = active;
     }
     if (!owner && MainWindowSource())
