@@ -32,7 +32,8 @@ TEST(LanixModalSession, EveryModalWindowIsModalToTheMainWindowAndOnTop)
     auto previousDialogs = oz::InstallCommonDialogService(nullptr);
     bool ran = false;
     bool closedHard = false;
-    const int exitCode = lanix::RunLanix(*qApp, {"-Lanix", "-", "-", "-0", "-0", "-0", "-4095", "-1"}, [&](lanix::CGelmoraApp& app) {
+    const QStringList switches{"-Lanix", "-", "-", "-0", "-0", "-0", "-4095", "-1"};
+    const int exitCode = lanix::RunLanix(*qApp, switches, [&](lanix::CGelmoraApp& app) {
         lanix::CMainFrame* main = app.GetMainFrame();
         ASSERT_NE(main, nullptr);
         ASSERT_TRUE(oz::test::session::WaitUntil([&] { return main->IsWindowVisible() != FALSE; }));

@@ -136,7 +136,8 @@ public:
     }
     bool Colour(COLORREF& colour) override
     {
-        const QColor chosen = QColorDialog::getColor(QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)), ModalOwner());
+        const QColor chosen =
+            QColorDialog::getColor(QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)), ModalOwner());
         if (!chosen.isValid())
             return false;
         colour = RGB(chosen.red(), chosen.green(), chosen.blue());

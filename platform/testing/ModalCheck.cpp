@@ -48,7 +48,8 @@ bool ShownOnScreen(QWidget& w)
     const QRect at = w.geometry() & screen->geometry();
     if (at.isEmpty())
         return false;
-    const QImage own = w.grab().toImage().convertToFormat(QImage::Format_RGB32).copy(at.translated(-w.geometry().topLeft()));
+    const QImage own =
+        w.grab().toImage().convertToFormat(QImage::Format_RGB32).copy(at.translated(-w.geometry().topLeft()));
     const QImage seen =
         screen->grabWindow(0, at.x(), at.y(), at.width(), at.height()).toImage().convertToFormat(QImage::Format_RGB32);
     if (own.size() != seen.size())
@@ -62,6 +63,21 @@ bool ShownOnScreen(QWidget& w)
                 ++same;
         }
     return same * 10 >= int64_t(own.width()) * own.height() * 9;
+}
+
+// The same, once the screen has caught up (the window repaints what it
+// got back): looked at again until a patience that a shown window never
+// needs.
+bool ShownOnScreenSoon(QWidget& w)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!ShownOnScreen(w)) {
+        if (clock.elapsed() > 3000)
+            return false;
+        Wait(50);
+    }
+    return true;
 }
 
 // Counts the mouse presses that reach a widget of one window.
@@ -92,7 +108,8 @@ QPoint BesideTheModal(const QWidget& owner, const QWidget& modal)
     const QRect covered = modal.frameGeometry().adjusted(-4, -4, 4, 4);
     const QPoint candidates[] = {area.topLeft() + QPoint(12, 12), area.topRight() + QPoint(-12, 12),
                                  area.bottomLeft() + QPoint(12, -12), area.bottomRight() + QPoint(-12, -12),
-                                 QPoint(area.center().x(), area.top() + 12), QPoint(area.left() + 12, area.center().y())};
+                                 QPoint(area.center().x(), area.top() + 12),
+                                 QPoint(area.left() + 12, area.center().y())};
     for (const QPoint& p : candidates)
         if (!covered.contains(p))
             return p;
@@ -129,12 +146,12 @@ std::string CheckModalWindow(QWidget& modal, CWnd& owner)
     if (!Owns(*top, &modal))
         faults.push_back("it does not belong to the main window");
     const bool screen = QGuiApplication::platformName() == QLatin1String("xcb");
-    if (screen && !ShownOnScreen(modal))
+    if (screen && !ShownOnScreenSoon(modal))
         faults.push_back("the screen does not show it");
     // The owner comes forward: the modal window stays above it.
     ownerTop->SetForegroundWindow();
     Wait(150);
-    if (screen && !ShownOnScreen(modal))
+    if (screen && !ShownOnScreenSoon(modal))
         faults.push_back("it went under its owner when the owner came forward");
     // A click on the owner, beside the modal window, reaches nothing.
     const QPoint beside = BesideTheModal(*top, modal);
@@ -148,7 +165,7 @@ std::string CheckModalWindow(QWidget& modal, CWnd& owner)
             faults.push_back("a click on the owner reached it");
     }
     stillModal(" after a click on the owner");
-    if (screen && !ShownOnScreen(modal))
+    if (screen && !ShownOnScreenSoon(modal))
         faults.push_back("it went under its owner after a click on the owner");
     std::string out;
     for (const std::string& fault : faults) {

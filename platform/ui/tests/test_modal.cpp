@@ -52,9 +52,10 @@ struct SMainWindow
     CWnd frame, child;
     SMainWindow()
     {
-        EXPECT_TRUE(frame.CreateEx(0, QStringLiteral("Main"), QStringLiteral("Main"), WS_OVERLAPPEDWINDOW, 0, 0, 900, 700,
-                                   nullptr, 0));
-        EXPECT_TRUE(child.CreateEx(0, QStringLiteral("Pane"), QString(), WS_CHILD | WS_VISIBLE, 20, 20, 300, 200, &frame, 5));
+        EXPECT_TRUE(frame.CreateEx(0, QStringLiteral("Main"), QStringLiteral("Main"), WS_OVERLAPPEDWINDOW, 0, 0, 900,
+                                   700, nullptr, 0));
+        EXPECT_TRUE(
+            child.CreateEx(0, QStringLiteral("Pane"), QString(), WS_CHILD | WS_VISIBLE, 20, 20, 300, 200, &frame, 5));
         frame.ShowWindow(SW_SHOW);
         CWindowDriver::Prepare(&frame);
         oz::SetMainWindowSource([this] { return frame.GetWidget(); });
@@ -100,11 +101,14 @@ TEST(ModalWindows, EachPathIsModalToTheMainWindowAndTheMainWindowTakesNoClick)
              });
          }},
         {"a message box",
-         [&] { Later([] { oz::ShowMessageBoxOnScreen({QStringLiteral("A box."), QStringLiteral("Box"), MB_OK, 0}); }); }},
+         [&] {
+             Later([] { oz::ShowMessageBoxOnScreen({QStringLiteral("A box."), QStringLiteral("Box"), MB_OK, 0}); });
+         }},
         {"a message box with Yes and No",
          [&] {
              Later([] {
-                 oz::ShowMessageBoxOnScreen({QStringLiteral("Go on?"), QStringLiteral("Box"), MB_YESNO | MB_ICONQUESTION, 0});
+                 oz::ShowMessageBoxOnScreen(
+                     {QStringLiteral("Go on?"), QStringLiteral("Box"), MB_YESNO | MB_ICONQUESTION, 0});
              });
          }},
         {"the file dialog",
