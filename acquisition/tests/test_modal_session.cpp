@@ -1,7 +1,7 @@
 // Every modal window a user of the acquisition program meets over its main
 // window, one after the other on the running program: the settings window
-// (and the prompt before it), the file dialog of File > Open, the
-// exposure-time dialog of the automatic exposure, and the automatic
+// (and the prompt before it), the file dialog of File > Open, the choice of
+// images of Multiple views (made without a parent), the exposure-time dialog of the automatic exposure, and the automatic
 // exposure's box "The image is already saturated..." as the view shows it.
 // Each is modal to the toolkit, belongs to the main window, stands on top
 // on the screen (also after the main window came forward) and leaves the
@@ -47,6 +47,8 @@ TEST(OzmiraModalSession, EveryModalWindowIsModalToTheMainWindowAndOnTop)
         const Row rows[] = {
             {"Settings (the menu's command)", [&] { main->PostMessage(WM_COMMAND, 32772, 0); }},
             {"File > Open: the file dialog", [&] { main->PostMessage(WM_COMMAND, ID_FILE_OPEN, 0); }},
+            {"Multiple views: the choice of images (a dialog made without a parent)",
+             [&] { main->PostMessage(WM_COMMAND, 32773, 0); }},
             {"the exposure-time dialog of the automatic exposure",
              [&] {
                  Post([&] {
