@@ -132,8 +132,9 @@ TEST(ModalWindows, ABoxOrADialogOpenedOverAModalDialogBelongsToThatDialog)
     SMainWindow main;
     for (const bool box : {true, false}) {
         SCOPED_TRACE(box ? "a box" : "a dialog");
-        CDialog outer;
+        CDialog outer, innerDialog;
         outer.InitModalIndirect(Template(), &main.frame);
+        innerDialog.InitModalIndirect(Template());
         bool ownedByOuter = false;
         std::string fault = "the inner window did not come";
         Later([&] {
@@ -141,21 +142,25 @@ TEST(ModalWindows, ABoxOrADialogOpenedOverAModalDialogBelongsToThatDialog)
             // inner window with no owner of its own.
             main.frame.SetForegroundWindow();
             QTimer::singleShot(100, qApp, [&] {
-                QWidget* inner = QApplication::activeModalWidget();
+                QWidget* inner = box ? QApplication::activeModalWidget() : innerDialog.GetWidget();
                 if (inner && inner != outer.GetWidget()) {
                     ownedByOuter = inner->parentWidget() == outer.GetWidget();
                     fault = CheckModalWindow(*inner, main.frame);
                     QTest::keyClick(inner->focusWidget() ? inner->focusWidget() : inner, Qt::Key_Escape);
                 }
-                QTimer::singleShot(100, qApp, [&] { QTest::keyClick(outer.GetWidget(), Qt::Key_Escape); });
+                // Whatever the keys did, both end here.
+                if (innerDialog.GetSafeHwnd())
+                    innerDialog.EndDialog(IDABORT);
+                QTimer::singleShot(100, qApp, [&] {
+                    QTest::keyClick(outer.GetWidget(), Qt::Key_Escape);
+                    if (outer.ContinueModal())
+                        outer.EndDialog(IDABORT);
+                });
             });
-            if (box) {
+            if (box)
                 oz::ShowMessageBoxOnScreen({QStringLiteral("Inner."), QStringLiteral("Box"), MB_OK, 0});
-            } else {
-                CDialog inner;
-                inner.InitModalIndirect(Template());
-                inner.DoModal();
-            }
+            else
+                innerDialog.DoModal();
         });
         EXPECT_EQ(outer.DoModal(), IDCANCEL);
         EXPECT_EQ(fault, "");
