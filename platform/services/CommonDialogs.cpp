@@ -2,6 +2,7 @@
 
 #include "platform/gdi/Fonts.h"
 #include "platform/services/FileDialogEvents.h"
+#include "platform/services/Services.h"
 
 #include <QColorDialog>
 #include <QFileDialog>
@@ -65,6 +66,7 @@ public:
     {
         const QStringList qtFilters = QtNameFilters(ParseFileFilter(request.filter));
         QFileDialog dialog(nullptr, request.title, request.initialFolder);
+        MakeModalTo(dialog, ModalOwner());
         dialog.setNameFilters(qtFilters);
         if (request.filterIndex >= 1 && request.filterIndex <= qtFilters.size())
             dialog.selectNameFilter(qtFilters[request.filterIndex - 1]);
@@ -110,7 +112,7 @@ public:
     }
     bool Folder(const QString& title, const QString& start, QString& chosen) override
     {
-        const QString folder = QFileDialog::getExistingDirectory(nullptr, title, start);
+        const QString folder = QFileDialog::getExistingDirectory(ModalOwner(), title, start);
         if (folder.isEmpty())
             return false;
         chosen = folder;
@@ -119,7 +121,7 @@ public:
     bool Font(LOGFONT& font, COLORREF&, uint32_t) override
     {
         bool ok = false;
-        const QFont chosen = QFontDialog::getFont(&ok, gdi::QFontOf(font));
+        const QFont chosen = QFontDialog::getFont(&ok, gdi::QFontOf(font), ModalOwner());
         if (!ok)
             return false;
         font.SetFaceName(chosen.family());
@@ -134,7 +136,8 @@ public:
     }
     bool Colour(COLORREF& colour) override
     {
-        const QColor chosen = QColorDialog::getColor(QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)));
+        const QColor chosen =
+            QColorDialog::getColor(QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)), ModalOwner());
         if (!chosen.isValid())
             return false;
         colour = RGB(chosen.red(), chosen.green(), chosen.blue());
