@@ -44,11 +44,12 @@ inline int RunBuiltTool(const QString& name, const QStringList& args, const QStr
     return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
 }
 
-// The drop-down list a combo box shows (a window of its own).
-inline CListBox* ShownDropList()
+// The drop-down list the combo box shows (a window of its own, over it).
+inline CListBox* ShownDropList(CWnd* combo)
 {
     for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* list = dynamic_cast<CListBox*>(CWnd::FromWidget(top)); list && top->isVisible())
+        if (auto* list = dynamic_cast<CListBox*>(CWnd::FromWidget(top));
+            list && top->isVisible() && top->parentWidget() == combo->GetWidget())
             return list;
     return nullptr;
 }
@@ -74,6 +75,16 @@ inline void ClickControlLater(CDialog& dialog, int id)
     });
 }
 
+// A request whose answer went wrong is cancelled (true), so that a failing
+// session goes on to its end instead of waiting on the request.
+inline bool CancelIfFailed(CDialog& dialog)
+{
+    if (!::testing::Test::HasFailure())
+        return false;
+    ClickControlLater(dialog, IDCANCEL);
+    return true;
+}
+
 // Types into the control that has the focus.
 inline void TypeHere(const QString& text)
 {
@@ -97,16 +108,18 @@ inline void ChooseUserByMouse(CCFR21_LoginDlg& login, const QString& name)
     CRect r;
     combo->GetClientRect(&r);
     CWindowDriver::Click(combo, CPoint(r.right - 4, r.CenterPoint().y));
-    CListBox* list = ShownDropList();
+    CListBox* list = ShownDropList(combo);
     ASSERT_NE(list, nullptr) << "the arrow drops the list of users";
     int row = -1;
-    for (int i = 0; i < list->GetCount() && row < 0; ++i) {
+    QStringList listed;
+    for (int i = 0; i < list->GetCount(); ++i) {
         QString text;
         list->GetText(i, text);
-        if (text.compare(name, Qt::CaseInsensitive) == 0)
+        listed << text;
+        if (row < 0 && text.compare(name, Qt::CaseInsensitive) == 0)
             row = i;
     }
-    ASSERT_GE(row, 0) << name.toStdString() << " is in the list";
+    ASSERT_GE(row, 0) << name.toStdString() << " is in the list: " << listed.join(QLatin1Char(',')).toStdString();
     const int h = list->GetItemHeight();
     CWindowDriver::Click(list, CPoint(8, 2 + row * h + h / 2));
     CWindowDriver::ProcessEvents(20);

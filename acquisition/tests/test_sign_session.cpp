@@ -192,6 +192,8 @@ private:
                 ChooseUserByMouse(*login, next.signer->name);
             EXPECT_EQ(CWnd::GetFocus(), login->GetDlgItem(CCFR21_LoginDlg::IDC_PASSWORD))
                 << "the choice moves on to the password";
+            if (CancelIfFailed(*login))
+                return;
             TypeHere(next.signer->once);
             m_pending = next.signer->password;
             // Both open the renewal request, so they come once this step is

@@ -8,6 +8,8 @@
 
 #include "ReportTestSupport.h"
 
+#include "acquisition/tests/LoginSupport.h"
+
 #include "platform/resources/Resources.h"
 #include "platform/testing/ServiceDoubles.h"
 #include "platform/testing/WindowDriver.h"
@@ -24,6 +26,8 @@
 
 using oz::test::CWindowDriver;
 using namespace rectest;
+using oz::test::session::ClickControl;
+using oz::test::session::ShownDropList;
 
 namespace {
 
@@ -134,25 +138,6 @@ TEST_F(LoginDialogs, LoginListsTheUsersAndGivesTheTypedCredentials)
 
 namespace {
 
-// A click at the middle of a dialog's control, as the user's.
-void ClickControl(CDialog& d, int id)
-{
-    CWnd* c = d.GetDlgItem(id);
-    ASSERT_NE(c, nullptr);
-    CRect r;
-    c->GetClientRect(&r);
-    CWindowDriver::Click(c, r.CenterPoint());
-}
-
-// The drop-down list a combo box shows, a window of its own.
-CListBox* ShownDropList()
-{
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* list = dynamic_cast<CListBox*>(CWnd::FromWidget(top)); list && top->isVisible())
-            return list;
-    return nullptr;
-}
-
 int FocusId(CDialog& d)
 {
     CWnd* focus = CWnd::GetFocus();
@@ -202,7 +187,7 @@ TEST_F(LoginDialogs, ANameChosenFromTheListByMouseOrByKeysLogsInAfterACancel)
         }),
         [] {
             CCFR21_LoginDlg* d = Active<CCFR21_LoginDlg>();
-            CListBox* list = ShownDropList();
+            CListBox* list = d ? ShownDropList(d->GetDlgItem(CCFR21_LoginDlg::IDC_USER)) : nullptr;
             if (!d || !list)
                 return false;
             EXPECT_EQ(list->GetCount(), 3);

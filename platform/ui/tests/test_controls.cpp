@@ -241,11 +241,12 @@ TEST_F(Fixture, ProgressStepsWrapAndComboListSelectionNotifies)
 
 namespace {
 
-// The list a drop-down combo box shows (a top-level window of its own).
-CListBox* ShownDropList()
+// The list a drop-down combo box shows (a top-level window of its own, over it).
+CListBox* ShownDropList(CWnd* combo)
 {
     for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* list = dynamic_cast<CListBox*>(CWnd::FromWidget(top)); list && top->isVisible())
+        if (auto* list = dynamic_cast<CListBox*>(CWnd::FromWidget(top));
+            list && top->isVisible() && top->parentWidget() == combo->GetWidget())
             return list;
     return nullptr;
 }
@@ -271,7 +272,7 @@ TEST_F(Fixture, DropDownComboShowsTheChosenItemInItsEditAndTakesTypedText)
     // The mouse: the arrow drops the list, a click on its second row chooses "boris".
     CWindowDriver::Click(&combo, arrow);
     ASSERT_TRUE(combo.GetDroppedState());
-    CListBox* list = ShownDropList();
+    CListBox* list = ShownDropList(&combo);
     ASSERT_NE(list, nullptr);
     const int row = list->GetItemHeight();
     CWindowDriver::Click(list, CPoint(10, row + row / 2));
