@@ -803,6 +803,7 @@ void CComboBox::ResetContent()
 {
     m_items.items.clear();
     m_cur = CB_ERR;
+    SetEditText(QString());   // the edit part is emptied with the list
     if (GetSafeHwnd())
         Invalidate();
 }
@@ -811,6 +812,8 @@ int CComboBox::SetCurSel(int nSelect)
 {
     if (nSelect < 0 || nSelect >= GetCount()) {
         m_cur = CB_ERR;
+        if (nSelect == -1)
+            SetEditText(QString());   // no selection: the edit part is emptied
         Invalidate();
         return nSelect == -1 ? CB_ERR : CB_ERR;
     }

@@ -319,6 +319,12 @@ TEST_F(Fixture, DropDownComboShowsTheChosenItemInItsEditAndTakesTypedText)
     EXPECT_EQ(combo.GetCurSel(), CB_ERR);
     combo.SetCurSel(2);
     EXPECT_EQ(combo.GetWindowText(), QStringLiteral("otto"));
+    combo.SetCurSel(-1);
+    EXPECT_EQ(combo.GetWindowText(), QString());
+    combo.SetWindowText(QStringLiteral("boris"));
+    EXPECT_EQ(combo.GetCurSel(), 1);
+    combo.ResetContent();
+    EXPECT_EQ(combo.GetWindowText(), QString()) << "the edit part is emptied with the list";
     EXPECT_TRUE(parent.commands.empty());
 }
 
