@@ -723,8 +723,6 @@ protected:
         switch (nChar) {
         case VK_UP:
         case VK_DOWN:
-        case VK_PRIOR:
-        case VK_NEXT:
         case VK_F4: m_combo->OnKeyDown(nChar, nRepCnt, nFlags); return;
         case VK_RETURN:
         case VK_ESCAPE:
