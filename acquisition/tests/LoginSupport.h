@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QPointer>
 #include <QProcess>
 #include <QTimer>
 #include <QWidget>
