@@ -80,8 +80,15 @@ int RunOzmira(QApplication& qtApp, const std::function<void(CTessaroApp&)>& star
         app.m_strCfr21Path = AuditConfig().folder;
         RecordAuditStartUp();
         // The main frame asks for logins with the audit mode's login request.
-        CMainFrame::DefaultLoginPrompt() = [&app](QString& user, QString& password) {
-            CAuditDialogPrompts prompts([&app] { return app.m_strCfr21Path; }, [] { return AfxGetMainWnd(); });
+        // It names the running program's folder when it asks, never a
+        // program object of its own (a frame keeps a copy of it).
+        CMainFrame::DefaultLoginPrompt() = [](QString& user, QString& password) {
+            CAuditDialogPrompts prompts(
+                [] {
+                    CTessaroApp* running = GetTessaroApp();
+                    return running ? running->m_strCfr21Path : QString();
+                },
+                [] { return AfxGetMainWnd(); });
             return prompts.AskCredentials(user, password);
         };
         // For demonstrations and screenshots: the first image window starts
@@ -108,6 +115,7 @@ int RunOzmira(QApplication& qtApp, const std::function<void(CTessaroApp&)>& star
         SetAuditRightsGate(nullptr);
     };
     const int result = app.Run();
+    CMainFrame::DefaultLoginPrompt() = nullptr;
     InstallRecordServices(nullptr);
 
     oz::usb::RemoveDeviceChangeListener(deviceListener);

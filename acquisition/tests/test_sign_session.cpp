@@ -1,10 +1,15 @@
 // Signing in the audit mode with the acquisition program as it runs (the
-// audit configuration of the computer on, a users file with an approver and
-// an operator): the approver logs in at the start, takes an image and
-// approves it in the image's record window with the password asked at the
-// action; then logs out, the operator logs in with the same log-in request
-// and is refused at "Approve", and the refusal is in the activity log.
+// audit configuration of the computer on, a users file made with the
+// administrator's tool: an approver and an operator with one-time
+// passwords). The first login request of the start is cancelled; the log-in
+// button brings it back and the approver picks the name from the list with
+// the mouse, gives the one-time password and defines a password of her own,
+// takes an image and approves it in the image's record window with the
+// password asked at the action; then logs out, the operator logs in with the
+// keys alone the same way and is refused at "Approve", and the refusal is in
+// the activity log. The audit folder verifies afterwards.
 #include "acquisition/tests/ExposureSupport.h"
+#include "acquisition/tests/LoginSupport.h"
 #include "acquisition/tests/SessionSupport.h"
 
 #include "acquisition/app/MainFrame.h"
@@ -30,6 +35,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -49,20 +55,20 @@ namespace {
 
 struct SSigner
 {
-    QString name, password, first, last;
-    int32_t role;
+    QString name, once, password, first, last;
+    QString role;
 };
 
-const SSigner kApprover{QStringLiteral("approver"), QStringLiteral("Approve-1"), QStringLiteral("Agnes"),
-                        QStringLiteral("Pellegrini"), 1};
-const SSigner kOperator{QStringLiteral("operator"), QStringLiteral("Operate-1"), QStringLiteral("Otto"),
-                        QStringLiteral("Brandl"), 0};
+const QString kAdministrator = QStringLiteral("admin"), kAdministratorPassword = QStringLiteral("Admin-123");
+const SSigner kApprover{QStringLiteral("approver"), QStringLiteral("Once-A1"), QStringLiteral("Approve-1"),
+                        QStringLiteral("Agnes"), QStringLiteral("Pellegrini"), QStringLiteral("1")};
+const SSigner kOperator{QStringLiteral("operator"), QStringLiteral("Once-O1"), QStringLiteral("Operate-1"),
+                        QStringLiteral("Otto"), QStringLiteral("Brandl"), QStringLiteral("0")};
 
-// The computer's audit configuration and the folder's users file, as the
-// site's administrator leaves them.
-void PrepareAuditMode(const QString& home)
+// The computer's audit configuration, and the folder's users file made by the
+// site's administrator with the users tool.
+void PrepareAuditMode(const QString& folder)
 {
-    const QString folder = home + QStringLiteral("/audit");
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString config = GetFixedFolder(FixedFolder::SystemConfig);
     ASSERT_TRUE(QDir().mkpath(config));
@@ -76,20 +82,19 @@ void PrepareAuditMode(const QString& home)
     ini.close();
     SetAuditConfig(SAuditConfig::Load());
     passwords::SetParameters(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
-    CCFR21_LoginUserList users;
-    users.m_nHistoryDepth = 3;
-    for (const SSigner& signer : {kApprover, kOperator}) {
-        auto user = std::make_unique<CCFR21_LoginUser>();
-        user->m_strName = signer.name;
-        user->m_strNameA = signer.first;
-        user->m_strNameB = signer.last;
-        user->m_nRole = signer.role;
-        user->m_history.assign(3, QByteArray());
-        user->SetPassword(signer.password);
-        user->m_nRenewalPeriod = 0;
-        ASSERT_TRUE(users.AddUser(std::move(user)));
-    }
-    ASSERT_TRUE(users.Save(folder, true));
+    using oz::test::session::RunBuiltTool;
+    QString said;
+    ASSERT_EQ(RunBuiltTool(QStringLiteral("audit-users"), {QStringLiteral("create"), kAdministrator},
+                           {kAdministratorPassword}, &said),
+              0)
+        << said.toStdString();
+    for (const SSigner& signer : {kApprover, kOperator})
+        ASSERT_EQ(RunBuiltTool(QStringLiteral("audit-users"),
+                               {QStringLiteral("add"), signer.name, QStringLiteral("--role"), signer.role,
+                                QStringLiteral("--first"), signer.first, QStringLiteral("--last"), signer.last},
+                               {kAdministratorPassword, signer.once}, &said),
+                  0)
+            << said.toStdString();
 }
 
 // Types into a dialog's control as a user does.
@@ -121,14 +126,21 @@ template <class T> T* VisibleTop()
     return nullptr;
 }
 
-// Answers every log-in request with the next signer of the queue, and every
+// Answers every log-in request with the next signer of the queue (none:
+// Cancel), the name chosen with the mouse or the keys, the one-time password
+// typed and replaced by the signer's own in the renewal request; and every
 // password request at an action with the password of the one logged in.
 class CAnswerer
 {
 public:
-    std::deque<SSigner> logins;
+    struct SLogin
+    {
+        const SSigner* signer = nullptr;   // none: the request is cancelled
+        bool byKeys = false;
+    };
+    std::deque<SLogin> logins;
     QString loggedIn;
-    int loginsAnswered = 0, passwordsAnswered = 0;
+    int loginsAnswered = 0, passwordsAnswered = 0, renewals = 0;
 
     void Start()
     {
@@ -140,31 +152,66 @@ public:
 private:
     void Step()
     {
+        using namespace oz::test::session;
         auto* login = VisibleTop<CCFR21_LoginDlg>();
+        auto* renew = VisibleTop<CCFR21RenewPasswordDlg>();
         auto* prompt = VisibleTop<CCFR21_GetPasswordDlg>();
         // A request is answered once; the next one is a new window (a
-        // refused log-in asks again at once, with no moment between).
-        CWnd* request = login ? static_cast<CWnd*>(login) : prompt;
-        if (!request || request->m_hWnd != m_answered)
-            m_answered = nullptr;
-        if (login) {
-            if (logins.empty() || m_answered)
+        // refused log-in asks again at once, with no moment between). The
+        // login request stays while its renewal request runs.
+        auto fresh = [](CWnd* wnd, HWND& answered) {
+            if (!wnd || wnd->m_hWnd == answered)
+                return false;
+            answered = wnd->m_hWnd;
+            return true;
+        };
+        if (renew) {
+            if (!fresh(renew, m_renewAnswered))
                 return;
-            m_answered = login->m_hWnd;
-            const SSigner signer = logins.front();
+            ++renewals;
+            EXPECT_FALSE(renew->GetDlgItem(CCFR21RenewPasswordDlg::IDC_OLD)->IsWindowEnabled())
+                << "a one-time password is replaced without the old one";
+            DefinePassword(*renew, m_pending);
+            loggedIn = m_pending;
+            return;
+        }
+        if (login) {
+            if (logins.empty() || login->m_hWnd == m_loginAnswered)
+                return;
+            fresh(login, m_loginAnswered);
+            const SLogin next = logins.front();
             logins.pop_front();
-            // The name picked from the list of the folder's users, the password typed.
-            login->SetDlgItemText(CCFR21_LoginDlg::IDC_USER, signer.name);
-            TypeInto(login, CCFR21_LoginDlg::IDC_PASSWORD, signer.password);
-            loggedIn = signer.password;
             ++loginsAnswered;
-            ClickItem(login, IDOK);
+            if (!next.signer) {
+                ClickControl(*login, IDCANCEL);
+                return;
+            }
+            if (next.byKeys)
+                ChooseUserByKeys(*login, next.signer->name);
+            else
+                ChooseUserByMouse(*login, next.signer->name);
+            EXPECT_EQ(CWnd::GetFocus(), login->GetDlgItem(CCFR21_LoginDlg::IDC_PASSWORD))
+                << "the choice moves on to the password";
+            if (CancelIfFailed(*login))
+                return;
+            TypeHere(next.signer->once);
+            m_pending = next.signer->password;
+            // Both open the renewal request, so they come once this step is
+            // done: Enter in the password runs the renewal check and moves on
+            // to OK, where Enter logs in; or a click on OK.
+            if (next.byKeys)
+                QTimer::singleShot(0, qApp, [] {
+                    CWindowDriver::Key(CWnd::GetFocus(), Qt::Key_Return);
+                    if (VisibleTop<CCFR21_LoginDlg>())
+                        CWindowDriver::Key(CWnd::GetFocus(), Qt::Key_Return);
+                });
+            else
+                ClickControlLater(*login, IDOK);
             return;
         }
         if (prompt) {
-            if (m_answered)
+            if (!fresh(prompt, m_promptAnswered))
                 return;
-            m_answered = prompt->m_hWnd;
             TypeInto(prompt, CCFR21_GetPasswordDlg::IDC_PASSWORD, loggedIn);
             ++passwordsAnswered;
             ClickItem(prompt, IDOK);
@@ -180,7 +227,9 @@ private:
     }
 
     QTimer m_timer;
-    HWND m_answered = nullptr;   // the request answered last
+    // The requests answered last.
+    HWND m_loginAnswered = nullptr, m_renewAnswered = nullptr, m_promptAnswered = nullptr;
+    QString m_pending;   // the password the renewal defines
 };
 
 struct CSignSession
@@ -260,10 +309,11 @@ struct CSignSession
         for (int i = 0; i < actions.GetCount(); ++i)
             if (actions.GetAt(i)->m_nType == kActionApproved) {
                 ++count;
-                // The signer's full name (second name text, a blank, the first)
-                // is the entry's second text; the entry carries the logged-in
+                // The signer's full name (second name text, a blank, the
+                // first: the users tool's first and last names) is the
+                // entry's second text; the entry carries the logged-in
                 // user's name as every entry does.
-                EXPECT_EQ(actions.GetAt(i)->m_strNew, kApprover.last + QLatin1Char(' ') + kApprover.first)
+                EXPECT_EQ(actions.GetAt(i)->m_strNew, kApprover.first + QLatin1Char(' ') + kApprover.last)
                     << "signed with the full name";
                 EXPECT_EQ(actions.GetAt(i)->m_strUser, kApprover.name);
             }
@@ -275,9 +325,16 @@ struct CSignSession
         ASSERT_TRUE(WaitUntil([&] { return Main() && View() && Frame(); })) << "an image window" << Windows();
         ASSERT_TRUE(CWindowDriver::Prepare(Main()));
         CWindowDriver::ProcessEvents(500);
-        ASSERT_EQ(Main()->LoginState().GetUserName(), kApprover.name) << "the approver logged in at the start";
+        ASSERT_FALSE(Main()->LoginState().HasUser()) << "the login request of the start was cancelled";
 
-        // 1. An image, approved by the approver.
+        // 1. The log-in button asks again: the approver logs in.
+        CImageControlForm* form = Frame()->GetControlForm();
+        ASSERT_NE(form, nullptr);
+        ClickButton(form->GetDlgItem(CImageControlForm::IDC_LOGIN));
+        ASSERT_TRUE(WaitUntil([&] { return Main()->LoginState().GetUserName() == kApprover.name; }, 10000))
+            << "the approver logged in" << Windows();
+
+        // 2. An image, approved by the approver.
         CPhotoDlg* photo = oz::test::session::OpenExposurePanel(*Frame(), 10);
         ASSERT_NE(photo, nullptr);
         oz::test::session::Expose([this] { return View(); }, *photo, boxes);
@@ -289,17 +346,22 @@ struct CSignSession
             return;
         EXPECT_TRUE(approveEnabled) << "the approver may approve";
         EXPECT_EQ(Approvals(), 1) << "the approval is in the image's record" << boxes.Listed();
+        CCFR21_ListAction journalled;
+        ASSERT_TRUE(CCFR21_ListAction::LoadActionsFile(app.m_strCfr21Path, journalled));
+        bool approvalJournalled = false;
+        for (int i = 0; i < journalled.GetCount(); ++i)
+            approvalJournalled = approvalJournalled || (journalled.GetAt(i)->m_nType == kActionApproved &&
+                                                        journalled.GetAt(i)->m_strUser == kApprover.name);
+        EXPECT_TRUE(approvalJournalled) << "the approval is in the folder's actions journal";
 
-        // 2. Log out and in again as the operator, with the control form's button.
-        CImageControlForm* form = Frame()->GetControlForm();
-        ASSERT_NE(form, nullptr);
+        // 3. Log out and in again as the operator, with the control form's button.
         ClickButton(form->GetDlgItem(CImageControlForm::IDC_LOGIN));
         ASSERT_TRUE(WaitUntil([&] { return !Main()->LoginState().HasUser(); }, 5000)) << "logged out";
         ClickButton(form->GetDlgItem(CImageControlForm::IDC_LOGIN));
         ASSERT_TRUE(WaitUntil([&] { return Main()->LoginState().GetUserName() == kOperator.name; }, 10000))
             << "the operator logged in" << boxes.Listed();
 
-        // 3. The operator may not approve: "Approve" is disabled, and the
+        // 4. The operator may not approve: "Approve" is disabled, and the
         // command is refused at the action and recorded.
         ApproveInRecordWindow(&approveEnabled);
         if (::testing::Test::HasFatalFailure())
@@ -319,14 +381,18 @@ struct CSignSession
 
 } // namespace
 
-TEST(OzmiraSignSession, ApproverSignsAndTheOperatorIsRefusedAtTheAction)
+TEST(OzmiraSignSession, UsersOfTheUsersToolLogInTheApproverSignsAndTheOperatorIsRefusedAtTheAction)
 {
     CAnswerer answerer;
-    answerer.logins = {kApprover, kOperator};
+    answerer.logins = {{}, {&kApprover, false}, {&kOperator, true}};
+    // The audit folder outlives the session's home: it is verified once the program has closed.
+    QTemporaryDir shared;
+    ASSERT_TRUE(shared.isValid());
+    const QString folder = shared.filePath(QStringLiteral("audit"));
     oz::test::session::SSessionOptions options;
     options.expectedBoxes = {884};
-    options.beforeStart = [&](const QString& home) {
-        PrepareAuditMode(home);
+    options.beforeStart = [&](const QString&) {
+        PrepareAuditMode(folder);
         answerer.Start();
     };
     oz::test::session::RunSession(
@@ -335,6 +401,15 @@ TEST(OzmiraSignSession, ApproverSignsAndTheOperatorIsRefusedAtTheAction)
             session.Run();
         },
         options);
-    EXPECT_EQ(answerer.loginsAnswered, 2);
+    QString said;
+    EXPECT_EQ(oz::test::session::RunBuiltTool(QStringLiteral("audit-verify"), {folder}, {}, &said), 0)
+        << said.toStdString();
+    CCFR21_ActivityLogList log;
+    ASSERT_TRUE(log.Load(folder));
+    EXPECT_TRUE(std::any_of(log.Entries().begin(), log.Entries().end(), [](const CCFR21_ActivityLog& e) {
+        return e.m_nCode == kActLogout && e.m_strUser == kApprover.name;
+    })) << "the approver's log-out is recorded";
+    EXPECT_EQ(answerer.loginsAnswered, 3);
+    EXPECT_EQ(answerer.renewals, 2) << "each one-time password replaced";
     SetAuditConfig(SAuditConfig());
 }

@@ -39,8 +39,17 @@ int RunLanix(QApplication& qtApp, const QStringList& switches, const std::functi
         // The hand-over block is pasted through the image records.
         InstallRecordHandOverPaste();
         oz::SetMessageBoxCaption([&app] { return app.GetProductName(); });
-        CMainFrame::DefaultLoginPrompt() = [&app](QString& user, QString& password) {
-            CAuditDialogPrompts prompts([&app] { return app.GetAuditFolder(); }, [] { return AfxGetMainWnd(); });
+        // It names the running program's folder when it asks, never a
+        // program object of its own: the main frame, made before this runs,
+        // keeps the copy it found then (the previous run's, in a process that
+        // runs the program again).
+        CMainFrame::DefaultLoginPrompt() = [](QString& user, QString& password) {
+            CAuditDialogPrompts prompts(
+                [] {
+                    CGelmoraApp* running = GetGelmoraApp();
+                    return running ? running->GetAuditFolder() : QString();
+                },
+                [] { return AfxGetMainWnd(); });
             return prompts.AskCredentials(user, password);
         };
         if (qEnvironmentVariableIsSet("OZ_QUIT_AFTER_START"))
@@ -54,6 +63,7 @@ int RunLanix(QApplication& qtApp, const QStringList& switches, const std::functi
             QTimer::singleShot(0, &qtApp, [&app, started] { started(app); });
     };
     const int result = app.Run();
+    CMainFrame::DefaultLoginPrompt() = nullptr;
     QCoreApplication::removePostedEvents(&qtApp);
     return result;
 }

@@ -7,9 +7,11 @@
 // run takes a gel on its command line and one through the clipboard, as the
 // acquisition program hands them over. Commands go to the main window as its
 // menus send them; captures of each window go where OZ_SCREENSHOTS points.
+#include "acquisition/tests/LoginSupport.h"
 #include "acquisition/tests/SessionSupport.h"
 
 #include "acquisition/image/Dib.h"
+#include "acquisition/records/ActivityLog.h"
 #include "acquisition/records/AuditConfig.h"
 #include "acquisition/records/AuditRecord.h"
 #include "acquisition/records/DataExchange.h"
@@ -127,12 +129,17 @@ struct CLabSession
         ClickButton(button);
     }
 
+    // The name picked with the keys, the password typed, Enter and Enter.
     void LogIn()
     {
         CModalAnswer<CCFR21_LoginDlg> login([](CCFR21_LoginDlg& d) {
-            d.SetDlgItemText(CCFR21_LoginDlg::IDC_USER, QStringLiteral("ana"));
-            d.SetDlgItemText(CCFR21_LoginDlg::IDC_PASSWORD, QStringLiteral("anapw"));
-            PressDialogButton(d, IDOK);
+            using namespace oz::test::session;
+            ChooseUserByKeys(d, QStringLiteral("ana"));
+            if (CancelIfFailed(d))
+                return;
+            TypeHere(QStringLiteral("anapw"));
+            oz::test::CWindowDriver::Key(CWnd::GetFocus(), Qt::Key_Return);
+            oz::test::CWindowDriver::Key(CWnd::GetFocus(), Qt::Key_Return);
         });
         Command(lanix::ID_USER_LOGIN);
         ASSERT_TRUE(WaitUntil([&] { return Main()->LoginState().HasUser(); }))
@@ -447,4 +454,133 @@ TEST_F(LanixSession, AGelOnTheCommandLineAndOneThroughTheClipboard)
     EXPECT_TRUE(ran);
     EXPECT_FALSE(closedHard) << "the program closed";
     EXPECT_EQ(exitCode, 0);
+}
+
+namespace {
+
+// The users file as the site's administrator makes it with the users tool:
+// the administrator and an approver with a one-time password. The tool finds
+// the computer's audit configuration (the folder, light password hashing).
+void MakeUsersWithTheTool(const QString& folder)
+{
+    using oz::test::session::RunBuiltTool;
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString config = GetFixedFolder(FixedFolder::SystemConfig);
+    ASSERT_TRUE(QDir().mkpath(config));
+    QFile ini(config + QStringLiteral("/audit.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[Audit]\nActive=1\nFolder=%1\nPasswordOpsLimit=%2\nPasswordMemoryKiB=%3\n")
+                  .arg(folder)
+                  .arg(crypto_pwhash_OPSLIMIT_MIN)
+                  .arg(crypto_pwhash_MEMLIMIT_MIN / 1024)
+                  .toUtf8());
+    ini.close();
+    passwords::SetParameters(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
+    QString said;
+    ASSERT_EQ(RunBuiltTool(QStringLiteral("audit-users"), {QStringLiteral("create"), QStringLiteral("boss")},
+                           {QStringLiteral("Boss-1234")}, &said),
+              0)
+        << said.toStdString();
+    ASSERT_EQ(RunBuiltTool(QStringLiteral("audit-users"),
+                           {QStringLiteral("add"), QStringLiteral("ana"), QStringLiteral("--role"), QStringLiteral("1"),
+                            QStringLiteral("--first"), QStringLiteral("Ana"), QStringLiteral("--last"),
+                            QStringLiteral("Lyst")},
+                           {QStringLiteral("Boss-1234"), QStringLiteral("Once-4711")}, &said),
+              0)
+        << said.toStdString();
+}
+
+} // namespace
+
+// A user the users tool made logs in with the mouse (the one-time password,
+// then a password of her own), approves the gel (the signature goes into the
+// folder's actions journal, and the gel is saved), logs out, logs in again
+// with the keys alone and her own password, and logs out; the audit folder
+// verifies afterwards.
+TEST_F(LanixSession, AUserOfTheUsersToolLogsInApprovesAndLogsOut)
+{
+    QTemporaryDir shared; // the audit folder outlives the program
+    ASSERT_TRUE(shared.isValid());
+    const QString audit = shared.filePath(QStringLiteral("audit"));
+    ASSERT_NO_FATAL_FAILURE(MakeUsersWithTheTool(audit));
+    const QString archive = WriteArchive(home.path(), audit);
+    bool ran = false;
+    int renewals = 0;
+    const int exitCode = Run({"-Lanix", "-" + audit, "-", "-0", "-0", "-0", "-4095", "-1"}, [&](CGelmoraApp& app) {
+        using namespace oz::test::session;
+        CLabSession session{app, *boxes, *dialogs, home.path(), archive};
+        lanix::CMainFrame* main = app.GetMainFrame();
+        ASSERT_TRUE(app.IsAuditMode());
+
+        // 1. The mouse: the name from the list, the one-time password, OK; the
+        // renewal request takes her own password.
+        CModalAnswer<CCFR21RenewPasswordDlg> renew([&](CCFR21RenewPasswordDlg& r) {
+            ++renewals;
+            EXPECT_FALSE(r.GetDlgItem(CCFR21RenewPasswordDlg::IDC_OLD)->IsWindowEnabled());
+            DefinePassword(r, QStringLiteral("Ana-own-1"));
+        });
+        CModalAnswer<CCFR21_LoginDlg> byMouse([](CCFR21_LoginDlg& d) {
+            ChooseUserByMouse(d, QStringLiteral("ana"));
+            EXPECT_EQ(CWnd::GetFocus(), d.GetDlgItem(CCFR21_LoginDlg::IDC_PASSWORD)) << "the choice moves on";
+            if (CancelIfFailed(d))
+                return;
+            TypeHere(QStringLiteral("Once-4711"));
+            ClickControlLater(d, IDOK); // OK opens the renewal request
+        });
+        session.Command(lanix::ID_USER_LOGIN);
+        ASSERT_TRUE(WaitUntil([&] { return main->LoginState().GetUserName() == QStringLiteral("ana"); }))
+            << "ana logs in (answered: " << byMouse.done << ", renewal: " << renew.done << ")" << boxes->Listed();
+        EXPECT_EQ(renewals, 1);
+
+        // 2. The gel opened and approved: the signature is journalled.
+        ASSERT_NO_FATAL_FAILURE(session.OpenArchive());
+        dialogs->ChooseFile(home.filePath(QStringLiteral("approved.CFR")));
+        session.Command(lanix::ID_APPROVE_IMAGE);
+        ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(home.filePath(QStringLiteral("approved.CFR"))); }))
+            << "the approved gel is saved" << boxes->Listed();
+        CCFR21_ListAction journalled;
+        ASSERT_TRUE(CCFR21_ListAction::LoadActionsFile(audit, journalled));
+        bool signedByAna = false;
+        for (int i = 0; i < journalled.GetCount(); ++i)
+            signedByAna = signedByAna || (journalled.GetAt(i)->m_nType == 17 &&
+                                          journalled.GetAt(i)->m_strUser == QStringLiteral("ana") &&
+                                          journalled.GetAt(i)->m_strNew == QStringLiteral("Ana Lyst"));
+        EXPECT_TRUE(signedByAna) << "the approval with her full name is in the actions journal";
+
+        // 3. Logged out, then in again with the keys alone.
+        session.Command(lanix::ID_USER_LOGOUT);
+        ASSERT_TRUE(WaitUntil([&] { return !main->LoginState().HasUser(); })) << "logged out";
+        CModalAnswer<CCFR21_LoginDlg> byKeys([](CCFR21_LoginDlg& d) {
+            ChooseUserByKeys(d, QStringLiteral("ana"));
+            if (CancelIfFailed(d))
+                return;
+            TypeHere(QStringLiteral("Ana-own-1"));
+            oz::test::CWindowDriver::Key(CWnd::GetFocus(), Qt::Key_Return); // on to OK
+            oz::test::CWindowDriver::Key(CWnd::GetFocus(), Qt::Key_Return);
+        });
+        session.Command(lanix::ID_USER_LOGIN);
+        ASSERT_TRUE(WaitUntil([&] { return main->LoginState().GetUserName() == QStringLiteral("ana"); }))
+            << "ana logs in again (answered: " << byKeys.done << ")" << boxes->Listed();
+        EXPECT_EQ(renewals, 1) << "her own password needs no renewal";
+        session.Command(lanix::ID_USER_LOGOUT);
+        ASSERT_TRUE(WaitUntil([&] { return !main->LoginState().HasUser(); })) << "logged out";
+        ran = !::testing::Test::HasFatalFailure();
+    });
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(closedHard) << "the program closed";
+    EXPECT_EQ(exitCode, 0);
+
+    CCFR21_ActivityLogList log;
+    ASSERT_TRUE(log.Load(audit));
+    int logins = 0, logouts = 0;
+    for (const CCFR21_ActivityLog& e : log.Entries())
+        if (e.m_strUser == QStringLiteral("ana")) {
+            logins += e.m_nCode == kActLogin ? 1 : 0;
+            logouts += e.m_nCode == kActLogout ? 1 : 0;
+        }
+    EXPECT_EQ(logins, 2);
+    EXPECT_EQ(logouts, 2);
+    QString said;
+    EXPECT_EQ(oz::test::session::RunBuiltTool(QStringLiteral("audit-verify"), {audit}, {}, &said), 0)
+        << said.toStdString();
 }

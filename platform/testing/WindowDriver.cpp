@@ -12,6 +12,14 @@ namespace oz::test {
 
 namespace {
 
+// The focus is the widget or a part of it (the edit part of a combo box):
+// the keys go to the top-level window, which hands them to the focus.
+bool HasFocusWithin(QWidget* w)
+{
+    QWidget* focus = QApplication::focusWidget();
+    return focus && (focus == w || w->isAncestorOf(focus));
+}
+
 QWindow* TopWindow(CWnd* wnd, QPoint client, QPoint& inWindow)
 {
     QWidget* w = wnd->GetWidget();
@@ -40,7 +48,8 @@ bool CWindowDriver::Prepare(CWnd* wnd)
         top->show();
     if (!QTest::qWaitForWindowExposed(top, 2000))
         return false;
-    if (!top->isActiveWindow()) {
+    // A window that never takes the activation (a combo box's list) is ready once shown.
+    if (!top->isActiveWindow() && !top->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) {
         top->activateWindow();
         // Some window managers never activate; the exposed window is enough.
         (void)QTest::qWaitForWindowActive(top, 2000);
@@ -115,9 +124,10 @@ void CWindowDriver::Wheel(CWnd* wnd, CPoint client, int delta, Qt::KeyboardModif
 void CWindowDriver::Key(CWnd* wnd, Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
     Prepare(wnd);
-    wnd->SetFocus();
     QWidget* w = wnd->GetWidget();
-    if (QApplication::focusWidget() == w && w->window()->windowHandle())
+    if (!HasFocusWithin(w))
+        wnd->SetFocus();
+    if (HasFocusWithin(w) && w->window()->windowHandle())
         QTest::keyClick(w->window()->windowHandle(), key, modifiers);
     else
         QTest::keyClick(w, key, modifiers);
@@ -126,13 +136,14 @@ void CWindowDriver::Key(CWnd* wnd, Qt::Key key, Qt::KeyboardModifiers modifiers)
 void CWindowDriver::Type(CWnd* wnd, const QString& text)
 {
     Prepare(wnd);
-    wnd->SetFocus();
     QWidget* w = wnd->GetWidget();
+    if (!HasFocusWithin(w))
+        wnd->SetFocus();
     for (const QChar c : text) {
         // A capital letter is typed with Shift held, as a user types it (the
         // window's characters follow Shift, not the key's text).
         const Qt::KeyboardModifiers shift = c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier;
-        if (QApplication::focusWidget() == w && w->window()->windowHandle())
+        if (HasFocusWithin(w) && w->window()->windowHandle())
             QTest::keyClick(w->window()->windowHandle(), c.toLatin1(), shift);
         else
             QTest::keyClick(w, c.toLatin1(), shift);

@@ -39,7 +39,9 @@ public:
     static void Drag(CWnd* wnd, CPoint from, CPoint to, int steps = 4, Qt::MouseButton button = Qt::LeftButton);
     // One wheel turn of delta (120 a notch, positive away from the user) at the client point.
     static void Wheel(CWnd* wnd, CPoint client, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-    // A key press and release (with its text) at the window, which gets the focus first.
+    // A key press and release (with its text) at the window, which gets the
+    // focus first (a window may pass it on to a part of it, as a combo box
+    // to its edit part: the keys then go there).
     static void Key(CWnd* wnd, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     static void Type(CWnd* wnd, const QString& text);
 

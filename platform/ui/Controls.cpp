@@ -7,6 +7,9 @@
 #include "platform/ui/OwnerDraw.h"
 #include "platform/ui/WindowDC.h"
 
+#include <QApplication>
+#include <QWidget>
+
 #include <algorithm>
 
 IMPLEMENT_DYNAMIC(CButton, CWnd)
@@ -727,26 +730,36 @@ class CDropList : public CListBox
 {
 public:
     explicit CDropList(CComboBox* combo) : m_combo(combo) {}
-    void Choose(int index)
+    // always: a click, which chooses even the item already chosen.
+    void Choose(int index, bool always)
     {
         CComboBox* combo = m_combo;
         combo->ShowDropDown(FALSE);   // destroys this list
         if (index >= 0)
-            combo->UserSelect(index);
+            combo->UserSelect(index, always);
     }
 
 protected:
+    // A press marks the row, its release chooses it, as in a menu.
     void OnLButtonDown(UINT, CPoint point) override
     {
-        const int index = ItemFromPoint(point);
-        Choose(index);
+        m_pressed = true;
+        if (const int index = ItemFromPoint(point); index >= 0)
+            SetCurSel(index);
+    }
+    void OnLButtonUp(UINT, CPoint point) override
+    {
+        if (!m_pressed)
+            return;
+        m_pressed = false;
+        Choose(ItemFromPoint(point), true);
     }
     void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override
     {
         if (nChar == VK_RETURN)
-            Choose(GetCurSel());
+            Choose(GetCurSel(), false);
         else if (nChar == VK_ESCAPE)
-            Choose(-1);
+            Choose(-1, false);
         else
             CListBox::OnKeyDown(nChar, nRepCnt, nFlags);
     }
@@ -758,7 +771,50 @@ protected:
 
 private:
     CComboBox* m_combo;
+    bool m_pressed = false;
 };
+
+// The edit part of a drop-down combo box: an edit whose list keys (arrows,
+// F4, Alt+arrow, and Enter and Escape while the list is down) are the combo
+// box's, and whose focus is the combo box's.
+class CComboEdit : public CEdit
+{
+public:
+    explicit CComboEdit(CComboBox* combo) : m_combo(combo) {}
+
+protected:
+    void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override
+    {
+        switch (nChar) {
+        case VK_UP:
+        case VK_DOWN:
+        case VK_F4: m_combo->OnKeyDown(nChar, nRepCnt, nFlags); return;
+        case VK_RETURN:
+        case VK_ESCAPE:
+            if (m_combo->m_dropped) {
+                m_combo->OnKeyDown(nChar, nRepCnt, nFlags);
+                return;
+            }
+            break;
+        default: break;
+        }
+        CEdit::OnKeyDown(nChar, nRepCnt, nFlags);
+    }
+    void OnSysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override { m_combo->OnSysKeyDown(nChar, nRepCnt, nFlags); }
+    void OnKillFocus(CWnd* pNewWnd) override
+    {
+        CEdit::OnKillFocus(pNewWnd);
+        m_combo->FocusLeft(pNewWnd);
+    }
+    UINT OnGetDlgCode() override { return CEdit::OnGetDlgCode() | (m_combo->m_dropped ? DLGC_WANTALLKEYS : 0); }
+
+private:
+    CComboBox* m_combo;
+};
+
+CComboBox::CComboBox() = default;
+
+CComboBox::~CComboBox() = default;
 
 BOOL CComboBox::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
 {
@@ -810,6 +866,7 @@ void CComboBox::ResetContent()
 {
     m_items.items.clear();
     m_cur = CB_ERR;
+    SetEditText(QString());   // the edit part is emptied with the list
     if (GetSafeHwnd())
         Invalidate();
 }
@@ -818,10 +875,14 @@ int CComboBox::SetCurSel(int nSelect)
 {
     if (nSelect < 0 || nSelect >= GetCount()) {
         m_cur = CB_ERR;
+        if (nSelect == -1)
+            SetEditText(QString());   // no selection: the edit part is emptied
         Invalidate();
         return nSelect == -1 ? CB_ERR : CB_ERR;
     }
     m_cur = nSelect;
+    if (m_pEdit)
+        SetEditText(GetLBText(m_cur));
     if (GetSafeHwnd())
         Invalidate();
     return m_cur;
@@ -861,13 +922,95 @@ int CComboBox::SetItemData(int nIndex, uintptr_t data)
     return 0;
 }
 
-void CComboBox::UserSelect(int index)
+void CComboBox::UserSelect(int index, bool always)
 {
     if (index < 0 || index >= GetCount())
         return;
+    if (!always && index == m_cur && (!m_pEdit || m_pEdit->GetWindowText() == GetLBText(index)))
+        return;
     m_cur = index;
+    if (m_pEdit) {
+        SetEditText(GetLBText(index));
+        m_pEdit->SetSel(0, -1);
+    }
+    if (m_pDrop)
+        m_pDrop->SetCurSel(index);
     Invalidate();
     NotifyParent(this, CBN_SELCHANGE);
+}
+
+CRect CComboBox::EditRect() const
+{
+    CRect rc;
+    GetClientRect(&rc);
+    // Inside the sunken edge, left of the arrow button.
+    rc.DeflateRect(2, 2);
+    rc.right -= GetSystemMetrics(SM_CXVSCROLL);
+    rc.left += 1;
+    rc.right = std::max(rc.left, rc.right - 1);
+    return rc;
+}
+
+void CComboBox::SetEditText(const QString& text)
+{
+    if (!m_pEdit || !m_pEdit->GetSafeHwnd())
+        return;
+    m_settingText = true;
+    m_pEdit->SetWindowText(text);
+    m_settingText = false;
+}
+
+void CComboBox::FocusLeft(CWnd* pNewWnd)
+{
+    // A platform that activates every window it shows gave the activation
+    // to the list: it goes back to the combo box's window, and the focus
+    // with it. Leaving for the edit part (or from it to the combo box) is no
+    // leaving either.
+    if (!pNewWnd && m_pDrop && QApplication::activeWindow() == m_pDrop->GetWidget()) {
+        if (CWnd* top = GetTopLevelParent(); top && top->GetWidget())
+            top->GetWidget()->activateWindow();
+        return;
+    }
+    if (pNewWnd && (pNewWnd == this || (m_pEdit && pNewWnd == m_pEdit.get())))
+        return;
+    ShowDropDown(FALSE);
+    if (m_pEdit)
+        NotifyParent(this, CBN_KILLFOCUS);
+}
+
+int CComboBox::OnCreate(LPCREATESTRUCT lpCreateStruct)
+{
+    if (CWnd::OnCreate(lpCreateStruct) == -1)
+        return -1;
+    if ((lpCreateStruct->style & 3) == CBS_DROPDOWN) {
+        m_pEdit = std::make_unique<CComboEdit>(this);
+        const QString text = lpCreateStruct->lpszName ? *lpCreateStruct->lpszName : QString();
+        if (!m_pEdit->Create(WS_CHILD | WS_VISIBLE | ES_LEFT | ES_AUTOHSCROLL, EditRect(), this, UINT(kEditId))) {
+            m_pEdit.reset();
+            return -1;
+        }
+        SetEditText(text);
+        m_pEdit->SetFont(GetFont(), FALSE);
+        if (lpCreateStruct->style & WS_DISABLED)
+            m_pEdit->EnableWindow(FALSE);
+    }
+    return 0;
+}
+
+void CComboBox::OnSize(UINT nType, int cx, int cy)
+{
+    CWnd::OnSize(nType, cx, cy);
+    if (m_pEdit && m_pEdit->GetSafeHwnd()) {
+        const CRect r = EditRect();
+        m_pEdit->MoveWindow(r.left, r.top, r.Width(), r.Height(), FALSE);
+    }
+}
+
+void CComboBox::OnEnable(BOOL bEnable)
+{
+    if (m_pEdit && m_pEdit->GetSafeHwnd())
+        m_pEdit->EnableWindow(bEnable);
+    Invalidate();
 }
 
 void CComboBox::ShowDropDown(BOOL bShowIt)
@@ -889,13 +1032,17 @@ void CComboBox::ShowDropDown(BOOL bShowIt)
             delete drop;
             return;
         }
+        // The list never takes the activation (nor the focus) from the
+        // combo box's window: the keys stay the combo box's.
+        drop->GetWidget()->setAttribute(Qt::WA_ShowWithoutActivating);
+        drop->GetWidget()->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
         for (const auto& item : m_items.items)
             drop->SetItemData(drop->AddString(item.text), item.data);
         drop->SetCurSel(m_cur);
         drop->SetFont(GetFont(), FALSE);
-        drop->ShowWindow(SW_SHOWNA);
         m_pDrop = drop;
         m_dropped = true;
+        drop->ShowWindow(SW_SHOWNA);
     } else {
         m_dropped = false;
         CDropList* drop = m_pDrop;
@@ -926,7 +1073,46 @@ LRESULT CComboBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case CB_SETITEMDATA: return SetItemData(int(wParam), uintptr_t(lParam));
     case CB_SHOWDROPDOWN: ShowDropDown(BOOL(wParam)); return TRUE;
     case CB_GETDROPPEDSTATE: return m_dropped;
+    case WM_COMMAND:
+        // The edit part's notifications become the combo box's own.
+        if (m_pEdit && reinterpret_cast<HWND>(lParam) == m_pEdit->GetSafeHwnd()) {
+            switch (HIWORD(wParam)) {
+            case EN_SETFOCUS: NotifyParent(this, CBN_SETFOCUS); break;
+            case EN_UPDATE:
+                if (!m_settingText)
+                    NotifyParent(this, CBN_EDITUPDATE);
+                break;
+            case EN_CHANGE:
+                if (!m_settingText) {
+                    // Typed text: the item it names (if any) is the selection.
+                    m_cur = FindStringExact(-1, m_pEdit->GetWindowText());
+                    if (m_pDrop)
+                        m_pDrop->SetCurSel(m_cur);
+                    NotifyParent(this, CBN_EDITCHANGE);
+                }
+                break;
+            default: break;
+            }
+            return 0;
+        }
+        break;
+    case WM_SETTEXT:
+        if (m_pEdit) {
+            const LRESULT r = CWnd::WindowProc(message, wParam, lParam);
+            SetEditText(text ? *text : QString());
+            m_cur = FindStringExact(-1, text ? *text : QString());
+            return r;
+        }
+        break;
+    case WM_SETFONT: {
+        const LRESULT r = CWnd::WindowProc(message, wParam, lParam);
+        if (m_pEdit && m_pEdit->GetSafeHwnd())
+            m_pEdit->SendMessage(WM_SETFONT, wParam, lParam);
+        return r;
+    }
     case WM_GETTEXT:
+        if (m_pEdit)
+            return m_pEdit->SendMessage(message, wParam, lParam);
         if ((GetStyle() & 3) == CBS_DROPDOWNLIST) {
             if (lParam)
                 *reinterpret_cast<QString*>(lParam) = GetLBText(m_cur);
@@ -934,6 +1120,8 @@ LRESULT CComboBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         }
         break;
     case WM_GETTEXTLENGTH:
+        if (m_pEdit)
+            return m_pEdit->SendMessage(message, wParam, lParam);
         if ((GetStyle() & 3) == CBS_DROPDOWNLIST)
             return GetLBText(m_cur).size();
         break;
@@ -944,6 +1132,8 @@ LRESULT CComboBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             m_dropped = false;
             drop->DestroyWindow();
         }
+        if (m_pEdit && m_pEdit->GetSafeHwnd())
+            m_pEdit->DestroyWindow();
         break;
     default: break;
     }
@@ -1002,6 +1192,8 @@ void CComboBox::OnPaint()
         drawer->DrawItem(&dis);
         return;
     }
+    if (m_pEdit)
+        return;   // the edit part shows the text
     const QString shown = (GetStyle() & 3) == CBS_DROPDOWNLIST ? GetLBText(m_cur) : GetWindowText();
     dc.DrawText(shown, &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
 }
@@ -1052,7 +1244,10 @@ void CComboBox::OnLButtonDown(UINT, CPoint point)
 {
     if (!IsWindowEnabled())
         return;
-    SetFocus();
+    if (!m_pEdit)
+        SetFocus();
+    else if (GetFocus() != m_pEdit.get())
+        m_pEdit->SetFocus();
     if ((GetStyle() & 3) == CBS_SIMPLE) {
         CRect rc;
         GetClientRect(&rc);
@@ -1072,7 +1267,7 @@ void CComboBox::OnLButtonDown(UINT, CPoint point)
 void CComboBox::OnKeyDown(UINT nChar, UINT, UINT)
 {
     if (m_pDrop && (nChar == VK_RETURN || nChar == VK_ESCAPE)) {
-        m_pDrop->Choose(nChar == VK_RETURN ? m_pDrop->GetCurSel() : -1);
+        m_pDrop->Choose(nChar == VK_RETURN ? m_pDrop->GetCurSel() : -1, false);
         return;
     }
     int index = m_cur;
@@ -1086,22 +1281,40 @@ void CComboBox::OnKeyDown(UINT nChar, UINT, UINT)
     case VK_F4: ShowDropDown(!m_dropped); return;
     default: return;
     }
-    if (index != m_cur && index >= 0)
-        UserSelect(index);
+    if (index >= 0)
+        UserSelect(index, false);
+}
+
+void CComboBox::OnSysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
+{
+    // Alt+Down or Alt+Up opens or closes the list.
+    if (nChar == VK_DOWN || nChar == VK_UP)
+        ShowDropDown(!m_dropped);
+    else
+        CWnd::OnSysKeyDown(nChar, nRepCnt, nFlags);
 }
 
 void CComboBox::OnSetFocus(CWnd*)
 {
+    if (m_pEdit && m_pEdit->GetSafeHwnd()) {
+        // The edit part takes the focus, its whole text selected; it tells.
+        m_pEdit->SetFocus();
+        m_pEdit->SetSel(0, -1);
+        return;
+    }
     m_focused = true;
     Invalidate();
     NotifyParent(this, CBN_SETFOCUS);
 }
 
-void CComboBox::OnKillFocus(CWnd*)
+void CComboBox::OnKillFocus(CWnd* pNewWnd)
 {
+    if (m_pEdit)
+        return;   // the edit part's leaving tells (FocusLeft)
     m_focused = false;
     Invalidate();
     NotifyParent(this, CBN_KILLFOCUS);
+    FocusLeft(pNewWnd);
 }
 
 UINT CComboBox::OnGetDlgCode()

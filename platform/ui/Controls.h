@@ -12,6 +12,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -153,7 +154,8 @@ class CComboBox : public CWnd, public CSubclassable
     DECLARE_DYNAMIC(CComboBox)
 
 public:
-    CComboBox() = default;
+    CComboBox();
+    ~CComboBox() override;
     BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
 
     int AddString(const QString& text);
@@ -174,18 +176,33 @@ public:
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
+    // The id of the edit part of a CBS_DROPDOWN combo box (its only child).
+    static constexpr int kEditId = 1001;
+
 protected:
+    int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
+    void OnSize(UINT nType, int cx, int cy) override;
+    void OnEnable(BOOL bEnable) override;
     void OnPaint() override;
     BOOL OnEraseBkgnd(CDC* pDC) override;
     void OnLButtonDown(UINT nFlags, CPoint point) override;
     void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
+    void OnSysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
     void OnSetFocus(CWnd* pOldWnd) override;
     void OnKillFocus(CWnd* pNewWnd) override;
     UINT OnGetDlgCode() override;
     // A drop-down combo box is one line high; the height asked for is its list's.
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
-    // A selection made by the user: CBN_SELCHANGE (and the window text).
-    void UserSelect(int index);
+    // A selection made by the user: the item's text into the edit part (all
+    // of it selected), then CBN_SELCHANGE. With always false nothing happens
+    // when the item is already the selection and its text is shown.
+    void UserSelect(int index, bool always = true);
+    // The edit part's rectangle in the client area.
+    CRect EditRect() const;
+    // The text into the edit part, without CBN_EDITUPDATE / CBN_EDITCHANGE.
+    void SetEditText(const QString& text);
+    // The focus went from the combo box (or its edit part) to pNewWnd.
+    void FocusLeft(CWnd* pNewWnd);
     // CBS_SIMPLE: the edit line with the list always shown under it.
     void PaintSimple();
     int SimpleRowHeight() const;
@@ -195,8 +212,11 @@ protected:
     int m_cur = CB_ERR;
     bool m_dropped = false;
     bool m_focused = false;
+    bool m_settingText = false;   // the edit part's text set by the combo box itself
     class CDropList* m_pDrop = nullptr;
+    std::unique_ptr<class CComboEdit> m_pEdit;   // CBS_DROPDOWN only
     friend class CDropList;
+    friend class CComboEdit;
 };
 
 class CListBox : public CWnd, public CSubclassable

@@ -8,6 +8,8 @@
 
 #include "ReportTestSupport.h"
 
+#include "acquisition/tests/LoginSupport.h"
+
 #include "platform/resources/Resources.h"
 #include "platform/testing/ServiceDoubles.h"
 #include "platform/testing/WindowDriver.h"
@@ -24,6 +26,8 @@
 
 using oz::test::CWindowDriver;
 using namespace rectest;
+using oz::test::session::ClickControl;
+using oz::test::session::ShownDropList;
 
 namespace {
 
@@ -130,6 +134,81 @@ TEST_F(LoginDialogs, LoginListsTheUsersAndGivesTheTypedCredentials)
     dlg.GetCredentials(name, password);
     EXPECT_EQ(name, QStringLiteral("jdoe"));
     EXPECT_EQ(password, QStringLiteral("secret"));
+}
+
+namespace {
+
+int FocusId(CDialog& d)
+{
+    CWnd* focus = CWnd::GetFocus();
+    return focus && focus->GetParent() == &d ? focus->GetDlgCtrlID() : 0;
+}
+
+} // namespace
+
+// The user cancels the login request; an action that needs a user asks
+// again, and the user logs in by keys alone: Down in the name field picks the
+// first name, the password is typed, Enter moves on to OK and Enter logs in.
+// Then a login with the name picked from the list with the mouse.
+TEST_F(LoginDialogs, ANameChosenFromTheListByMouseOrByKeysLogsInAfterACancel)
+{
+    ASSERT_TRUE(audit.MakeUsers({{"admin", 4}, {"otto", 0}, {"jdoe", 0}}));
+    CAuditDialogPrompts prompts([this] { return audit.folder; });
+    CAuditSession session(prompts);
+    Script script;
+    script.steps = {On<CCFR21_LoginDlg>([](CCFR21_LoginDlg& d) { ClickControl(d, IDCANCEL); })};
+    EXPECT_FALSE(session.RunLoginLoop());
+    EXPECT_FALSE(session.State().HasUser());
+
+    script.steps = {On<CCFR21_LoginDlg>([](CCFR21_LoginDlg& d) {
+        CWnd* combo = d.GetDlgItem(CCFR21_LoginDlg::IDC_USER);
+        CWnd* focus = CWnd::GetFocus();
+        ASSERT_TRUE(focus && (focus == combo || focus->GetParent() == combo)) << "the name field has the focus";
+        CWindowDriver::Key(CWnd::GetFocus(), Qt::Key_Down);
+        EXPECT_EQ(d.GetDlgItemText(CCFR21_LoginDlg::IDC_USER), QStringLiteral("admin"));
+        ASSERT_EQ(FocusId(d), CCFR21_LoginDlg::IDC_PASSWORD);
+        CWindowDriver::Type(CWnd::GetFocus(), QStringLiteral("adminpw"));
+        CWindowDriver::Key(CWnd::GetFocus(), Qt::Key_Return);
+        ASSERT_EQ(FocusId(d), IDOK) << "Enter in the password moves on";
+        CWindowDriver::Key(CWnd::GetFocus(), Qt::Key_Return);
+    })};
+    EXPECT_TRUE(session.CheckUserRight(3, true)) << "the action asks for the login again";
+    EXPECT_EQ(session.State().GetUserName(), QStringLiteral("admin"));
+    EXPECT_TRUE(script.steps.empty());
+
+    script.steps = {
+        // The arrow of the User ID box drops the list of the folder's users.
+        On<CCFR21_LoginDlg>([](CCFR21_LoginDlg& d) {
+            auto* combo = static_cast<CComboBox*>(d.GetDlgItem(CCFR21_LoginDlg::IDC_USER));
+            EXPECT_EQ(combo->GetStyle() & 3, CBS_DROPDOWN);
+            CRect r;
+            combo->GetClientRect(&r);
+            CWindowDriver::Click(combo, CPoint(r.right - 4, r.CenterPoint().y));
+        }),
+        [] {
+            CCFR21_LoginDlg* d = Active<CCFR21_LoginDlg>();
+            CListBox* list = d ? ShownDropList(d->GetDlgItem(CCFR21_LoginDlg::IDC_USER)) : nullptr;
+            if (!d || !list)
+                return false;
+            EXPECT_EQ(list->GetCount(), 3);
+            QString second;
+            list->GetText(1, second);
+            EXPECT_EQ(second, QStringLiteral("jdoe")) << "sorted";
+            const int row = list->GetItemHeight();
+            CWindowDriver::Click(list, CPoint(8, row + row / 2));
+            CWindowDriver::ProcessEvents(20);
+            EXPECT_EQ(d->GetDlgItemText(CCFR21_LoginDlg::IDC_USER), QStringLiteral("jdoe"));
+            EXPECT_EQ(FocusId(*d), CCFR21_LoginDlg::IDC_PASSWORD) << "the choice moves on to the password";
+            CWindowDriver::Type(CWnd::GetFocus(), QStringLiteral("jdoepw"));
+            ClickControl(*d, IDOK);
+            return true;
+        },
+    };
+    EXPECT_TRUE(session.RunLoginLoop());
+    EXPECT_EQ(session.State().GetUserName(), QStringLiteral("jdoe"));
+    EXPECT_TRUE(script.steps.empty());
+
+    session.Close();
 }
 
 TEST_F(LoginDialogs, RenewalCancelledKeepsTheLoginOpenThenTheOldPasswordIsCheckedOnce)

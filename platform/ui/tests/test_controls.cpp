@@ -374,6 +374,95 @@ TEST_F(Fixture, ProgressStepsWrapAndComboListSelectionNotifies)
     EXPECT_EQ(seen, expected);
 }
 
+namespace {
+
+// The list a drop-down combo box shows (a top-level window of its own, over it).
+CListBox* ShownDropList(CWnd* combo)
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* list = dynamic_cast<CListBox*>(CWnd::FromWidget(top));
+            list && top->isVisible() && top->parentWidget() == combo->GetWidget())
+            return list;
+    return nullptr;
+}
+
+} // namespace
+
+// A drop-down combo box with an edit part: the item chosen in its list, by
+// mouse or by keys, is its text; typed text is its text too.
+TEST_F(Fixture, DropDownComboShowsTheChosenItemInItsEditAndTakesTypedText)
+{
+    CComboBox combo;
+    ASSERT_TRUE(combo.Create(CBS_DROPDOWN | CBS_SORT | WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(0, 40, 160, 140),
+                             &parent, 33));
+    for (const char* name : {"otto", "agnes", "boris"})
+        combo.AddString(QString::fromLatin1(name));
+    CRect rc;
+    combo.GetClientRect(&rc);
+    const CPoint arrow(rc.right - 5, rc.CenterPoint().y);
+    auto selChanges = [&] {
+        return std::count(parent.commands.begin(), parent.commands.end(), std::pair<int, int>{33, int(CBN_SELCHANGE)});
+    };
+
+    // The mouse: the arrow drops the list, a click on its second row chooses "boris".
+    CWindowDriver::Click(&combo, arrow);
+    ASSERT_TRUE(combo.GetDroppedState());
+    CListBox* list = ShownDropList(&combo);
+    ASSERT_NE(list, nullptr);
+    const int row = list->GetItemHeight();
+    CWindowDriver::Click(list, CPoint(10, row + row / 2));
+    CWindowDriver::ProcessEvents(20);
+    EXPECT_FALSE(combo.GetDroppedState());
+    EXPECT_EQ(combo.GetWindowText(), QStringLiteral("boris"));
+    EXPECT_EQ(combo.GetCurSel(), 1);
+    EXPECT_EQ(selChanges(), 1);
+
+    // The keys, with the focus in the edit part: Down steps to "otto"; F4,
+    // Up and Enter choose "boris" again; Alt+Down, Down and Escape keep "otto".
+    CWindowDriver::Key(&combo, Qt::Key_Down);
+    EXPECT_EQ(combo.GetWindowText(), QStringLiteral("otto"));
+    EXPECT_EQ(selChanges(), 2);
+    CWindowDriver::Key(&combo, Qt::Key_F4);
+    EXPECT_TRUE(combo.GetDroppedState());
+    CWindowDriver::Key(&combo, Qt::Key_Up);
+    CWindowDriver::Key(&combo, Qt::Key_Return);
+    EXPECT_FALSE(combo.GetDroppedState());
+    EXPECT_EQ(combo.GetWindowText(), QStringLiteral("boris"));
+    EXPECT_EQ(combo.GetCurSel(), 1);
+    EXPECT_EQ(selChanges(), 3) << "one notification for the one choice";
+    CWindowDriver::Key(&combo, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_TRUE(combo.GetDroppedState());
+    CWindowDriver::Key(&combo, Qt::Key_Escape);
+    EXPECT_FALSE(combo.GetDroppedState());
+
+    // Typing replaces the selected text; a typed item's name selects it.
+    parent.commands.clear();
+    CWindowDriver::Type(&combo, QStringLiteral("ag"));
+    EXPECT_EQ(combo.GetWindowText(), QStringLiteral("ag"));
+    EXPECT_EQ(combo.GetWindowTextLength(), 2);
+    EXPECT_EQ(combo.GetCurSel(), CB_ERR);
+    CWindowDriver::Type(&combo, QStringLiteral("nes"));
+    EXPECT_EQ(combo.GetWindowText(), QStringLiteral("agnes")) << "the caret stays at the end";
+    EXPECT_EQ(combo.GetCurSel(), 0);
+    EXPECT_EQ(std::count(parent.commands.begin(), parent.commands.end(), std::pair<int, int>{33, int(CBN_EDITCHANGE)}), 5);
+    EXPECT_EQ(selChanges(), 0);
+
+    // Set from the program: the text and the selection, without edit notifications.
+    parent.commands.clear();
+    combo.SetWindowText(QStringLiteral("someone"));
+    EXPECT_EQ(combo.GetWindowText(), QStringLiteral("someone"));
+    EXPECT_EQ(combo.GetCurSel(), CB_ERR);
+    combo.SetCurSel(2);
+    EXPECT_EQ(combo.GetWindowText(), QStringLiteral("otto"));
+    combo.SetCurSel(-1);
+    EXPECT_EQ(combo.GetWindowText(), QString());
+    combo.SetWindowText(QStringLiteral("boris"));
+    EXPECT_EQ(combo.GetCurSel(), 1);
+    combo.ResetContent();
+    EXPECT_EQ(combo.GetWindowText(), QString()) << "the edit part is emptied with the list";
+    EXPECT_TRUE(parent.commands.empty());
+}
+
 TEST_F(Fixture, ListOfSeveralSelectionsTogglesByClickAndKeepsEachItem)
 {
     CListBox list, single;
