@@ -25,7 +25,9 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <csignal>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -787,3 +789,22 @@ TEST_F(FramesTest, ContextHelpModeOpensTheHelpOfTheClickedWindowUntilEscape)
     EXPECT_TRUE(g_log.isEmpty()) << g_log.join(", ").toStdString();
     EXPECT_EQ(CFrameWnd::HelpContextOf(nullptr), 0u);
 }
+
+#if defined(Q_OS_UNIX)
+// The end of the desktop session (SIGTERM at logout) closes the program as
+// its Exit command does: the main window closes, then the program's exit
+// (which keeps the recent files) runs.
+TEST_F(FramesTest, ATerminatingSignalClosesTheProgramAsExitDoes)
+{
+    app.LoadStdProfileSettings(4);
+    app.AddToRecentFileList(m_dir.path() + "/gel.tif");
+    frame->ShowWindow(SW_SHOW);
+    QTimer::singleShot(100, [] { ::raise(SIGTERM); });
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_EQ(CWnd::FromHandle(frameHandle()), nullptr) << "the main window closed";
+    frame = nullptr;
+    EXPECT_EQ(app.store->GetProfileString(QStringLiteral("Recent File List"), QStringLiteral("File1")),
+              m_dir.path() + "/gel.tif");
+    EXPECT_EQ(std::signal(SIGTERM, SIG_DFL), SIG_DFL) << "the signal's handling is given back";
+}
+#endif
