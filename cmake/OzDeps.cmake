@@ -83,12 +83,21 @@ if(OZ_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(OZ_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -g -O1)
+  # Undefined behaviour ends the run as an AddressSanitizer error does, so
+  # that libFuzzer keeps the input.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer -g -O1)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # The window classes declare Create, OnPrint and the like with the
+    # framework's own argument lists, hiding the base class's other forms on
+    # purpose; Clang's -Wall warns of every one of them (GCC's does not).
+    add_compile_options(-Wno-overloaded-virtual)
+  endif()
   # The test script builds with warnings as errors, so the tree stays free of them.
   option(OZ_WERROR "Treat compiler warnings as errors" OFF)
   if(OZ_WERROR)

@@ -26,8 +26,14 @@ public:
     // The whole run: paths, then the progress dialog with the worker. Returns
     // when the dialog has closed; when it was closed before the worker ended,
     // m_onEarlyClose runs first (the program ends its process there, so a
-    // set-up program already started runs on).
-    void InitInstance(const QStringList& arguments, CProcessRunner& runner);
+    // set-up program already started runs on). The launcher takes no switch:
+    // an argument that begins with '-' is told in a box, and nothing is made
+    // or run. A set-up program that is missing is told in a box after the run.
+    // Answers the exit status: 0 the set-up program ran, 1 it is missing,
+    // 2 a switch was given.
+    int InitInstance(const QStringList& arguments, CProcessRunner& runner);
+    static constexpr int kExitSetupMissing = 1;
+    static constexpr int kExitWrongArgument = 2;
 
     QString m_strFolder1;
     QString m_strFolder2;

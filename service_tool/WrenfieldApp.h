@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class QTextStream;
+
 namespace wrenfield {
 
 // The integer at the start of a text, read as the C library's atoi reads it:
@@ -23,8 +25,19 @@ public:
     // entry is the program's own path and is not an argument.
     void ParseCommandLine(const QStringList& arguments);
 
-    // The whole run; answers the exit code (see ExitCode).
-    int InitInstance(const QStringList& arguments);
+    // What is wrong with the arguments (the program's path left out): each
+    // that gives no wait (a '-' or '/' without a number after it, read as no
+    // wait, or an argument without either, ignored), then the usage; empty
+    // when every argument gives a wait.
+    static QString ArgumentProblem(const QStringList& arguments);
+    // The exit code of a run whose arguments were not all understood (when
+    // the run itself went well).
+    static constexpr int kExitWrongArgument = 3;
+
+    // The whole run; answers the exit code (see ExitCode). The run reads the
+    // arguments as they stand; when some of them give no wait, err (the
+    // standard error) is told which, and the exit code is not 0.
+    int InitInstance(const QStringList& arguments, QTextStream* err = nullptr);
 
     int32_t m_nWaitAfterSwitch = kDefaultWaitMs;
 };

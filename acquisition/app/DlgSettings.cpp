@@ -5,6 +5,7 @@
 #include "acquisition/app/MainFrame.h"
 #include "acquisition/app/TessaroApp.h"
 #include "acquisition/hardware/Carte.h"
+#include "acquisition/records/AuditConfig.h"
 #include "platform/gdi/Dc.h"
 #include "platform/services/Services.h"
 #include "platform/ui/WindowDC.h"
@@ -203,7 +204,11 @@ void CDlgSettings::OnOK()
             return;
         }
         QString folder;
-        app->m_bCfr21Active = m_cfr21Page.GetState(folder);
+        const bool active = m_cfr21Page.GetState(folder);
+        // The rights tests and the journals follow the mode the window leaves.
+        if (active != app->m_bCfr21Active || folder != app->m_strCfr21Path)
+            SwitchAuditMode(active, folder);
+        app->m_bCfr21Active = active;
         app->m_strCfr21Path = folder;
         app->m_nDpiInformation = m_generalPage.m_nDpiChoice;
     }

@@ -5,6 +5,7 @@
 #include "acquisition/app/TextFormat.h"
 #include "acquisition/app/Util.h"
 #include "acquisition/records/ActivityLog.h"
+#include "acquisition/records/AuditConfig.h"
 #include "acquisition/records/LoginDialogs.h"
 #include "acquisition/records/LoginUsers.h"
 #include "platform/gdi/SystemTables.h"
@@ -650,6 +651,15 @@ void CSettings_CFR21::OnActiveClicked()
 {
     const bool ticked = IsDlgButtonChecked(int(IDC_ACTIVE)) == BST_CHECKED;
     if (ticked) {
+        // The mode holds only with the computer's audit configuration (its site
+        // key and policy): without it the switch is refused, with the reason.
+        if (const QString problem = AuditConfigProblem(); !problem.isEmpty()) {
+            CheckDlgButton(int(IDC_ACTIVE), BST_UNCHECKED);
+            LogAction(10);
+            m_bActive = false;
+            AfxMessageBox(QStringLiteral("The audit mode cannot be turned on: %1.").arg(problem), MB_ICONSTOP);
+            return;
+        }
         QString chosen;
         bool ok;
         if (SettingsPrompts().chooseUserDefinitionFile) {

@@ -4,6 +4,7 @@
 #include "platform/core/Codepage.h"
 #include "platform/core/File.h"
 #include "platform/settings/Folders.h"
+#include "platform/texts/NumberText.h"
 
 #include <QApplication>
 #include <QColor>
@@ -235,7 +236,7 @@ CUtil::SNumberFormat CUtil::UserNumberFormat()
     if (NumberFormatOverride())
         return *NumberFormatOverride();
     SNumberFormat f;
-    const QLocale locale = QLocale::system();
+    const QLocale locale;
     f.thousands = locale.groupSeparator();
     f.decimal = locale.decimalPoint();
     f.negativeMode = 1;
@@ -334,14 +335,15 @@ QString CUtil::FormatDecimalLocale(const QString& number, const uint8_t* groupin
     return FormatNumberText(number, number.contains(QLatin1Char('-')), grouping);
 }
 
-QString CUtil::ParseLocaleNumber(const QString& number)
+std::optional<QString> CUtil::ReadLocaleNumber(const QString& text)
 {
     const SNumberFormat f = UserNumberFormat();
-    QString out = number;
-    for (QChar c : f.thousands)
-        out.remove(c);
-    out.replace(f.decimal, QStringLiteral("."));
-    return out;
+    return oz::ReadNumberInNotation(text, f.thousands, f.decimal);
+}
+
+QString CUtil::ParseLocaleNumber(const QString& number)
+{
+    return ReadLocaleNumber(number).value_or(number);
 }
 
 QString CUtil::ColumnLetters(int column)

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class CFile;
@@ -59,7 +60,9 @@ public:
     static void WriteString(CFile& file, const QString& text);
 
     // ---- Numbers and texts
-    // The user's number settings; by default those of the system locale.
+    // The user's number settings; by default those of the program's locale
+    // (the system's, unless a default locale was set): what numbers are
+    // formatted with here is what number texts are read back with.
     struct SNumberFormat
     {
         QString thousands = QStringLiteral(",");
@@ -75,6 +78,13 @@ public:
     static QString FormatIntegerLocale(int64_t value, const uint8_t* grouping = nullptr);
     static QString FormatDoubleLocale(double value, const char* format, const uint8_t* grouping = nullptr);
     static QString FormatDecimalLocale(const QString& number, const uint8_t* grouping = nullptr);
+    // The number a text stands for in the user's notation (its thousands
+    // separator only between groups of three digits, its decimal separator
+    // once), with a point and no thousands separators; nothing for any other
+    // text, such as "17.12.2024", or "12.34" where the decimal separator is
+    // a comma. Every export of both programs reads number texts with this.
+    static std::optional<QString> ReadLocaleNumber(const QString& text);
+    // ReadLocaleNumber's number, or the text as it stands when it is none.
     static QString ParseLocaleNumber(const QString& number);
     static QString ColumnLetters(int column);
     static void TrimLeftInPlace(QString& text);

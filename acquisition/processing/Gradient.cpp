@@ -66,6 +66,11 @@ Hsl ToHsl(COLORREF c)
     return out;
 }
 
+float Fraction(float x)
+{
+    return x - std::floor(x);
+}
+
 COLORREF FromHsl(float h, float s, float l)
 {
     float r = l, g = l, b = l;
@@ -73,9 +78,11 @@ COLORREF FromHsl(float h, float s, float l)
     if (v > 0.0f) {
         const float m = l + l - v;
         const float sv = (v - m) / v;
-        float h6 = h * 6.0f;
-        if (!std::isfinite(h6))
-            h6 = 0.0f; // only pegs at infinite positions, from a hand-edited file
+        // Hues repeat every whole turn. Only pegs outside 0 .. 1 or on top of
+        // each other (a hand-edited file) give hues outside one turn, up to
+        // any finite size, or none at all; taking the fraction keeps the
+        // sextant a small whole number (0 .. 6).
+        float h6 = std::isfinite(h) ? 6.0f * Fraction(h) : 0.0f;
         const int sextant = int(h6);
         const float fract = h6 - float(sextant);
         const float vsf = v * sv * fract;
@@ -91,11 +98,6 @@ COLORREF FromHsl(float h, float s, float l)
         }
     }
     return RGB(ToChannel(255.0f * r), ToChannel(255.0f * g), ToChannel(255.0f * b));
-}
-
-float Fraction(float x)
-{
-    return x - std::floor(x);
 }
 
 float Lerp(float a, float b, float p, float p0, float p1)

@@ -66,6 +66,29 @@ SAuditConfig SAuditConfig::Load()
     return c;
 }
 
+QString AuditConfigProblem()
+{
+    const QString path = SAuditConfig::ConfigPath();
+    if (!QFileInfo(path).isFile())
+        return QStringLiteral("the audit configuration %1 of this computer is missing; the installer or the site's "
+                              "administrator writes it")
+            .arg(path);
+    const SAuditConfig c = SAuditConfig::Load();
+    return c.problem;
+}
+
+void SwitchAuditMode(bool on, const QString& folder)
+{
+    // The configuration as the computer has it now (written, perhaps, after the start).
+    SAuditConfig c = SAuditConfig::Load();
+    // The journals the configuration requires are those of its own folder.
+    if (QDir::cleanPath(folder) != QDir::cleanPath(c.folder))
+        c.journals.clear();
+    c.active = on;
+    c.folder = folder;
+    SetAuditConfig(c);
+}
+
 bool IsJournalRequired(const QString& journalPath)
 {
     const SAuditConfig& c = AuditConfig();

@@ -27,6 +27,14 @@ struct SAuditConfig
     static QString ConfigPath();
 };
 
+// Why the audit mode cannot be turned on on this computer: its audit
+// configuration is missing or cannot be read (empty when it can be).
+QString AuditConfigProblem();
+// Switches the audit mode of this process and its folder (the settings
+// window's switch): from then on the rights tests and the journals follow
+// it, with the site key and policy of the configuration as it is now.
+void SwitchAuditMode(bool on, const QString& folder);
+
 // The configuration in force in this process (loaded at first use).
 const SAuditConfig& AuditConfig();
 // Whether the configuration says this journal of the audit folder must exist.

@@ -146,6 +146,140 @@ CAuditJournal::CAuditJournal(const QString& path, const QByteArray& siteKey) : m
     EnsureSodium();
 }
 
+// ---- the folder's list of journals
+
+namespace {
+
+constexpr char kListMagic[8] = {'O', 'Z', 'J', 'L', 'I', 'S', 'T', '1'};
+constexpr uint32_t kHeaderKeyed = 1;  // header flag: begun with the site key
+constexpr uint32_t kHeaderListed = 2; // header flag: named in the folder's list of journals
+constexpr qsizetype kMaxList = 1 << 20;
+
+// The list as read: magic, check kind (1 byte), count (4), then each name as
+// its length (2) and UTF-8 bytes, then the check over all of that (32).
+struct JournalList
+{
+    bool exists = false;
+    bool parsed = false; // the layout is whole (the check is not looked at here)
+    uint8_t kind = 0;
+    QStringList names;
+    QByteArray content, check;
+};
+
+JournalList ReadList(const QString& path)
+{
+    JournalList list;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        list.exists = QFileInfo::exists(path);
+        return list;
+    }
+    list.exists = true;
+    const QByteArray all = f.read(kMaxList + 1);
+    if (all.size() > kMaxList || all.size() < 8 + 1 + 4 + 32 || std::memcmp(all.constData(), kListMagic, 8) != 0)
+        return list;
+    const qsizetype end = all.size() - 32;
+    list.kind = uint8_t(all[8]);
+    const uint32_t count = Get32(all.constData() + 9);
+    qsizetype at = 13;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (at + 2 > end)
+            return list;
+        const qsizetype n = qsizetype(uint8_t(all[at])) | qsizetype(uint8_t(all[at + 1])) << 8;
+        if (at + 2 + n > end)
+            return list;
+        list.names << QString::fromUtf8(all.constData() + at + 2, n);
+        at += 2 + n;
+    }
+    if (at != end)
+        return list;
+    list.content = all.left(end);
+    list.check = all.mid(end);
+    list.parsed = true;
+    return list;
+}
+
+QString FolderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
+QString NameOf(const QString& path) { return QFileInfo(path).fileName(); }
+
+} // namespace
+
+QString CAuditJournal::ListPath(const QString& folder) { return folder + QStringLiteral("/AuditJournals.list"); }
+
+QStringList CAuditJournal::ListedJournals(const QString& folder)
+{
+    const JournalList list = ReadList(ListPath(folder));
+    return list.parsed ? list.names : QStringList();
+}
+
+CAuditJournal::ListState CAuditJournal::CheckList(const QString& folder, QStringList* names) const
+{
+    const JournalList list = ReadList(ListPath(folder));
+    if (names)
+        *names = list.names;
+    if (!list.exists)
+        return ListState::Missing;
+    if (!list.parsed)
+        return ListState::Changed;
+    // The verifier's key decides the kind of check; the kind byte itself is covered by it.
+    if (m_key.isEmpty()) {
+        if (list.kind == 1)
+            return ListState::Unchecked; // kept with a key this computer lacks
+        return list.kind == 0 && Check(list.content, 0) == list.check ? ListState::Valid : ListState::Changed;
+    }
+    if (list.kind == 1)
+        return Check(list.content, 1) == list.check ? ListState::Valid : ListState::Changed;
+    return list.kind == 0 && Check(list.content, 0) == list.check ? ListState::Plain : ListState::Changed;
+}
+
+bool CAuditJournal::IsKnown() const
+{
+    return m_required || QFileInfo::exists(HeadPath()) || ListedJournals(FolderOf(m_path)).contains(NameOf(m_path));
+}
+
+bool CAuditJournal::EnterInList(bool* rewritten, QString* error)
+{
+    *rewritten = false;
+    const QString folder = FolderOf(m_path);
+    const QString name = NameOf(m_path);
+    QStringList names;
+    ListState state = CheckList(folder, &names);
+    if ((state == ListState::Valid && names.contains(name)) || state == ListState::Changed || state == ListState::Unchecked)
+        return true; // listed already, or a list this computer may not write: left for verification to report
+    CFolderLock lock;
+    if (!lock.Acquire(ListPath(folder) + QStringLiteral(".lock"), m_lockOptions)) {
+        if (error)
+            *error = QStringLiteral("the list of journals %1 stays locked").arg(ListPath(folder));
+        return false;
+    }
+    state = CheckList(folder, &names);
+    if ((state == ListState::Valid && names.contains(name)) || state == ListState::Changed || state == ListState::Unchecked)
+        return true;
+    *rewritten = state == ListState::Missing;
+    if (state == ListState::Missing)
+        names.clear();
+    if (!names.contains(name))
+        names << name;
+    const uint8_t kind = m_key.isEmpty() ? 0 : 1;
+    QByteArray b(kListMagic, 8);
+    b.append(char(kind));
+    Put32(b, uint32_t(names.size()));
+    for (const QString& n : names) {
+        const QByteArray u = n.toUtf8().left(0xFFFF);
+        b.append(char(u.size() & 0xFF));
+        b.append(char(u.size() >> 8 & 0xFF));
+        b.append(u);
+    }
+    b.append(Check(b, kind));
+    CFileException fe;
+    if (!SaveFileSafely(ListPath(folder), [&](CFile& file) { file.Write(b.constData(), size_t(b.size())); }, &fe)) {
+        if (error)
+            *error = QStringLiteral("the list of journals %1 cannot be written").arg(ListPath(folder));
+        return false;
+    }
+    return true;
+}
+
 void CAuditJournal::SetCrashAfterBytesForTest(int64_t bytes) { g_crashAfter = bytes; }
 
 bool CAuditJournal::Exists() const { return QFileInfo::exists(m_path); }
@@ -202,7 +336,7 @@ bool CAuditJournal::Append(const QByteArray& payload, QString* error, uint64_t* 
 bool CAuditJournal::Prepare(QString* error)
 {
     m_findings.clear();
-    if (!Exists() && !m_required)
+    if (!Exists() && !IsKnown())
         return true;
     return AppendUnderLock(nullptr, error, nullptr);
 }
@@ -216,7 +350,10 @@ bool CAuditJournal::AppendUnderLock(const QByteArray* payload, QString* error, u
             *error = QStringLiteral("the journal %1 stays locked").arg(m_path);
         return false;
     }
-    m_missing = m_required && !Exists();
+    // A journal that the configuration requires, whose head file is there or
+    // that the folder's list names was there before: found missing, it is
+    // started again with a note that stays a finding.
+    m_missing = !Exists() && IsKnown();
     const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
     if (fd < 0) {
         if (error)
@@ -259,7 +396,7 @@ bool CAuditJournal::AppendLocked(int fd, const QByteArray& payload, uint8_t kind
         std::memcpy(header.data(), kFileMagic, 8);
         QByteArray tail;
         Put32(tail, 1);
-        Put32(tail, m_key.isEmpty() ? 0 : 1);
+        Put32(tail, (m_key.isEmpty() ? 0 : kHeaderKeyed) | kHeaderListed);
         header.replace(8, 8, tail);
         randombytes_buf(header.data() + 16, 16);
         if (!WriteAt(fd, header.constData(), kHeaderSize, 0) || ::fsync(fd) != 0)
@@ -268,12 +405,25 @@ bool CAuditJournal::AppendLocked(int fd, const QByteArray& payload, uint8_t kind
     } else if (!ReadAt(fd, header.data(), kHeaderSize, 0) || std::memcmp(header.constData(), kFileMagic, 8) != 0) {
         return fail(QStringLiteral("not a journal"));
     }
-    const bool headerKeyed = (Get32(header.constData() + 12) & 1) != 0;
+    const uint32_t headerFlags = Get32(header.constData() + 12);
+    const bool headerKeyed = (headerFlags & kHeaderKeyed) != 0;
     const QString lacksKey = QStringLiteral("it is kept with a site key that this computer lacks");
     if (headerKeyed && m_key.isEmpty()) {
         // Records without the keyed check would weaken a keyed journal.
         return fail(lacksKey);
     }
+    // The folder's list names every journal made in it (and those of older
+    // versions once they are written to), so that one deleted together with
+    // its head file is still found. The journal's header is on the disk first:
+    // a crash in between leaves a journal without records that the next
+    // append enters.
+    bool listRewritten = false;
+    {
+        QString listError;
+        if (!EnterInList(&listRewritten, &listError))
+            return fail(listError);
+    }
+    const bool listLost = listRewritten && (headerFlags & kHeaderListed) && size > kHeaderSize;
 
     // The last complete record: read from the end, so the cost does not grow with the journal.
     Sha256 previous = Sha256Of(header);
@@ -412,6 +562,13 @@ bool CAuditJournal::AppendLocked(int fd, const QByteArray& payload, uint8_t kind
         m_findings.prepend(lost);
         m_missing = false;
     }
+    if (listLost) {
+        const QString lost = QStringLiteral("the folder's list of journals was missing (deleted) and is written again: "
+                                            "journals it named may be gone");
+        if (!writeFrame(lost.toUtf8(), SJournalRecord::Lost, nullptr))
+            return fail(QString::fromLocal8Bit(strerror(errno)));
+        m_findings.prepend(lost);
+    }
     if (!recovered.isEmpty() && !writeFrame(recovered.toUtf8(), 1, nullptr))
         return fail(QString::fromLocal8Bit(strerror(errno)));
     if (!keyNote.isEmpty() && !writeFrame(keyNote.toUtf8(), 1, nullptr))
@@ -482,8 +639,11 @@ SJournalReport CAuditJournal::Verify() const
         report.ok = report.status == SJournalReport::Intact;
     };
     QFile f(m_path);
-    if (m_required && !Exists()) {
-        add(SJournalFinding::Deleted, 0, 0, QStringLiteral("the journal is missing (deleted)"));
+    if (!Exists()) {
+        if (IsKnown())
+            add(SJournalFinding::Deleted, 0, 0, QStringLiteral("the journal is missing (deleted)"));
+        else
+            add(SJournalFinding::Unreadable, 0, 0, QStringLiteral("the journal does not exist"));
         return report;
     }
     if (!f.open(QIODevice::ReadOnly)) {
@@ -495,7 +655,8 @@ SJournalReport CAuditJournal::Verify() const
         add(SJournalFinding::Unreadable, 0, 0, QStringLiteral("not a journal"));
         return report;
     }
-    const bool headerKeyed = (Get32(all.constData() + 12) & 1) != 0;
+    const uint32_t headerFlags = Get32(all.constData() + 12);
+    const bool headerKeyed = (headerFlags & kHeaderKeyed) != 0;
     const bool haveKey = !m_key.isEmpty();
     bool keyedSeen = headerKeyed; // from here on every record must carry the keyed check
     uint64_t keyedRecords = 0;
@@ -567,7 +728,7 @@ SJournalReport CAuditJournal::Verify() const
         }
         if (fr.kind == SJournalRecord::Lost)
             add(SJournalFinding::Deleted, seq, at,
-                QStringLiteral("record %1 notes: %2; what it held before is lost")
+                QStringLiteral("record %1 notes: %2; what was there before is lost")
                     .arg(seq)
                     .arg(QString::fromUtf8(fr.content.mid(kFrameHeader))));
         else if (fr.kind == SJournalRecord::Note)
@@ -598,13 +759,16 @@ SJournalReport CAuditJournal::Verify() const
         if (report.records)
             add(SJournalFinding::Truncated, 0, 0, QStringLiteral("the head file is missing or damaged"));
     } else {
+        // The kind of check the head file must carry follows from the key and
+        // the records, never from the file; its kind byte is under the check.
         const uint8_t headKind = uint8_t(headContent[56]);
-        if (headKind != 1 && (haveKey || keyedSeen))
+        const uint8_t dueKind = haveKey || keyedSeen ? 1 : 0;
+        if (headKind != dueKind && dueKind == 1)
             add(SJournalFinding::NotKeyed, 0, 0, QStringLiteral("the head file lacks the keyed check"));
-        else if ((headKind == 1 && haveKey) || headKind == 0) {
-            if (Check(headContent, headKind) != headCheck)
-                add(SJournalFinding::Changed, 0, 0, QStringLiteral("the head file was changed"));
-        }
+        else if (headKind != dueKind)
+            add(SJournalFinding::Changed, 0, 0, QStringLiteral("the head file was changed (its kind of check)"));
+        else if ((dueKind == 0 || haveKey) && Check(headContent, headKind) != headCheck)
+            add(SJournalFinding::Changed, 0, 0, QStringLiteral("the head file was changed"));
         if (head.sequence > last)
             add(SJournalFinding::Truncated, last + 1, uint64_t(all.size()),
                 QStringLiteral("records %1 to %2 are missing at the end (truncated)").arg(last + 1).arg(head.sequence));
@@ -621,6 +785,22 @@ SJournalReport CAuditJournal::Verify() const
                           .arg(head.sequence + 1)
                           .arg(last));
     }
+    // The folder's list of journals: a journal made since the list exists must
+    // be named in it, and the list must carry the check the key gives. (A
+    // journal without records may have been cut off by a crash before it was
+    // entered in the list; its next append enters it.)
+    QStringList listed;
+    const ListState list = CheckList(FolderOf(m_path), &listed);
+    const bool listedJournal = (headerFlags & kHeaderListed) != 0 && report.records > 0;
+    if (list == ListState::Missing && listedJournal)
+        add(SJournalFinding::Deleted, 0, 0, QStringLiteral("the folder's list of journals is missing (deleted)"));
+    else if (list == ListState::Changed)
+        add(SJournalFinding::Changed, 0, 0, QStringLiteral("the folder's list of journals was changed"));
+    else if (list == ListState::Plain)
+        add(SJournalFinding::NotKeyed, 0, 0, QStringLiteral("the folder's list of journals lacks the keyed check"));
+    else if (list != ListState::Missing && listedJournal && !listed.contains(NameOf(m_path)))
+        add(SJournalFinding::Changed, 0, 0,
+            QStringLiteral("the folder's list of journals does not name this journal (the list was changed or replaced)"));
     // With the site key every journal must carry keyed checks: one rebuilt
     // with plain checks by someone without the key is not taken for intact.
     if (haveKey && report.records > 0 && keyedRecords == 0)

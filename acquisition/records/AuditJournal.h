@@ -94,7 +94,8 @@ public:
     bool Prepare(QString* error = nullptr);
     // A journal that must exist (the machine's configuration says so): found
     // missing, it is reported by Verify, and an append starts it again with a
-    // note that stays a finding.
+    // note that stays a finding. A journal whose head file is there, or that
+    // the folder's list of journals names, is treated the same way.
     void SetRequired(bool required) { m_required = required; }
     // What the last Append found wrong with the journal when it opened it and
     // noted in it (records set aside, unconfirmed or missing records); empty
@@ -106,10 +107,25 @@ public:
     SJournalReport Verify() const;
     bool Exists() const;
 
+    // The folder's list of the journals made in it (see docs/audit-trail.md),
+    // and the names it holds (empty when there is none or it cannot be read).
+    static QString ListPath(const QString& folder);
+    static QStringList ListedJournals(const QString& folder);
+
     // For tests of interrupted appends: stop after writing this many bytes of the next frame.
     static void SetCrashAfterBytesForTest(int64_t bytes);
 
 private:
+    // The folder's list as this journal's key sees it: Plain is a list with
+    // the plain check where the key is due (begun before the key came).
+    enum class ListState { Missing, Valid, Plain, Changed, Unchecked };
+    ListState CheckList(const QString& folder, QStringList* names) const;
+    // Enters the journal in the folder's list (writes it when it is missing,
+    // or plain where the key is due); a list that is changed, or kept with a
+    // key this computer lacks, is left as it is. *rewritten: the list was missing.
+    bool EnterInList(bool* rewritten, QString* error);
+    // The journal was there before: required, its head file is there, or the list names it.
+    bool IsKnown() const;
     bool AppendLocked(int fd, const QByteArray& payload, uint8_t kind, QString* error, uint64_t* sequence);
     bool AppendUnderLock(const QByteArray* payload, QString* error, uint64_t* sequence);
     static constexpr uint8_t kNotesOnly = 0xFF; // AppendLocked's kind: write only what is to be noted

@@ -24,13 +24,22 @@ std::vector<SAuditJournalFile> AuditFolderJournals(const QString& folder)
 {
     const QDir dir(folder);
     QStringList names = dir.entryList({QStringLiteral("*.journal")}, QDir::Files, QDir::Name);
-    // The journals the configuration says a folder must hold are checked whether they are there or not.
-    for (const QString& required : AuditConfig().journals)
-        if (!names.contains(required))
-            names << required;
+    // A journal is checked whether it is there or not when its head file is
+    // there, when the folder's list of journals names it, or when the
+    // configuration says the folder must hold it.
+    QStringList known;
+    for (const QString& head : dir.entryList({QStringLiteral("*.journal.head")}, QDir::Files, QDir::Name))
+        known << head.chopped(5);
+    known << CAuditJournal::ListedJournals(folder);
+    for (const QString& name : AuditConfig().journals)
+        if (IsJournalRequired(dir.filePath(name)))
+            known << name;
+    for (const QString& name : known)
+        if (!name.isEmpty() && !name.contains(QLatin1Char('/')) && !names.contains(name))
+            names << name;
     std::vector<SAuditJournalFile> journals;
     for (const QString& name : names)
-        journals.push_back({dir.filePath(name), AuditConfig().journals.contains(name)});
+        journals.push_back({dir.filePath(name), IsJournalRequired(dir.filePath(name))});
     return journals;
 }
 
@@ -78,7 +87,7 @@ int RunAuditVerify(const QStringList& arguments, QTextStream& out, QTextStream& 
             const std::vector<SAuditJournalFile> inFolder = AuditFolderJournals(a);
             journals.insert(journals.end(), inFolder.begin(), inFolder.end());
         } else {
-            journals.push_back({a, false});
+            journals.push_back({a, IsJournalRequired(a)});
         }
     }
     if (journals.empty()) {

@@ -46,7 +46,7 @@ QString ReadCodedText(CArchive& ar, int32_t offset)
     for (int32_t i = 0; i < n; ++i) {
         int32_t c;
         ar >> c;
-        bytes.append(char(uint8_t(c - offset)));
+        bytes.append(char(uint8_t(uint32_t(c) - uint32_t(offset)))); // the low byte, whatever the stored value
     }
     return FromAnsi(bytes);
 }

@@ -268,13 +268,13 @@ void CDlg3DView::LayoutControls()
         button->MoveWindow(x, y, r.Width(), r.Height());
         x += r.Width() + 10;
     }
-    auto place = [this](CWnd& w, int left, int top) {
+    auto place = [](CWnd& w, int left, int top) {
         CRect r;
         w.GetWindowRect(&r);
         w.MoveWindow(left, top, r.Width(), r.Height());
         return r;
     };
-    auto centreUnder = [this](CWnd& w, const CRect& slider, int top) {
+    auto centreUnder = [](CWnd& w, const CRect& slider, int top) {
         CRect r;
         w.GetWindowRect(&r);
         w.MoveWindow(slider.left + (slider.Width() - r.Width()) / 2, top, r.Width(), r.Height());

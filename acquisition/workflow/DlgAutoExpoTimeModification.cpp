@@ -32,7 +32,10 @@ void CDlgAutoExpoTimeModification::SplitTime(int32_t ms, int& minutes, int& seco
 
 int CDlgAutoExpoTimeModification::SnapHundredths(int value, int previous, int step)
 {
-    return value > previous ? step * ((value + step) / step) : step * (value / step);
+    // Never past the field's last step (96 or 90): a hundredth beyond 99 is
+    // no hundredth, and the spin could not step down from it.
+    const int last = step * (99 / step);
+    return std::min(last, value > previous ? step * ((value + step) / step) : step * (value / step));
 }
 
 CDlgAutoExpoTimeModification::SHistogramScan CDlgAutoExpoTimeModification::ScanHistogram(const int* histogram,

@@ -173,7 +173,7 @@ void CSingleDialog::PlaceButtonsBySkin(const CRect& c)
 {
     const int rightX = c.right - m_skin[kRight].Width();
     const int bottomTop = c.Height() - m_skin[kBottom].Height() + 1;
-    const auto place = [this](CButtonST& b, int right, int y) {
+    const auto place = [](CButtonST& b, int right, int y) {
         if (!b.GetSafeHwnd() || !b.IsWindowVisible())
             return;
         CRect rc;

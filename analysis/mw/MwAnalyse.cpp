@@ -265,6 +265,7 @@ void CMwAnalyse::Serialize(CArchive& ar)
             frame.rect.right = std::max(frame.rect.right, all.right);
         else
             frame.rect.bottom = std::max(frame.rect.bottom, all.bottom);
+        CheckStoredFrame();
     }
     zoom.Serialize(ar);
     detection.Serialize(ar);
@@ -292,6 +293,20 @@ void CMwAnalyse::Serialize(CArchive& ar)
     ArchiveValue(ar, lightAutomatic);
 }
 
+void CMwAnalyse::CheckStoredFrame() const
+{
+    const MwRect& r = frame.rect;
+    bool fits = r.left >= 0 && r.top >= 0 && r.left <= r.right && r.top <= r.bottom;
+    // Band positions are 16-bit offsets from the frame's near edge.
+    fits = fits && (frame.horizontal ? int64_t(r.right) - r.left : int64_t(r.bottom) - r.top) <= kMaxLaneLength;
+    int w = 0, h = 0;
+    GetImageSize(w, h);
+    if (w > 0 && h > 0)
+        fits = fits && r.right <= w && r.bottom <= h;
+    if (!fits)
+        throw CArchiveException(CArchiveException::badIndex);
+}
+
 int CMwAnalyse::SerializeParameters(CArchive& ar)
 {
     const bool st = ar.IsStoring();
@@ -301,7 +316,7 @@ int CMwAnalyse::SerializeParameters(CArchive& ar)
         frame.Serialize(ar);
         int w = 0, h = 0;
         GetImageSize(w, h);
-        if (!st && (frame.rect.right > w || frame.rect.bottom > h)) {
+        if (!st && (frame.rect.left < 0 || frame.rect.top < 0 || frame.rect.right > w || frame.rect.bottom > h)) {
             ResetLaneFrame();
             return 0;
         }

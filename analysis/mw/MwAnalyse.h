@@ -56,6 +56,8 @@ public:
     void ResetLaneFrame();
     // Length of the lane frame along the lanes.
     int LaneLength() const;
+    // The longest lane that band positions (16 bits) can cover.
+    static constexpr int kMaxLaneLength = 65535;
     // Image position of the frame's near edge along the lanes.
     int FrameOrigin() const;
 
@@ -63,7 +65,9 @@ public:
     void UpdateLaneProfiles();
 
     // ---- stored forms
-    // Full form (analysis files); archive errors pass to the caller.
+    // Full form (analysis files); archive errors pass to the caller. A lane
+    // frame (with the lanes that extend it) outside the image, when its size
+    // is known, or longer along the lanes than kMaxLaneLength is refused.
     virtual void Serialize(CArchive& ar);
     // Parameter form (templates, ".Par" files): 1 on success, 0 on failure.
     int SerializeParameters(CArchive& ar);
@@ -160,6 +164,9 @@ public:
     CWnd* profileWindow = nullptr;
 
 private:
+    // Throws when the frame read is outside what Serialize allows.
+    void CheckStoredFrame() const;
+
     CDib* m_image = nullptr;
     int m_width = 0;
     int m_height = 0;

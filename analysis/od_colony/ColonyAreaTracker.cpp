@@ -84,6 +84,12 @@ void CKDColonyRectTracker::SerializeOld(CArchive& ar)
         ArchiveValue(ar, v);
     if (ar.IsLoading()) {
         SetBounds(w, h);
+        // The rectangle lies in the image it was drawn on; one outside (its
+        // width or height then perhaps beyond an int) is a damaged record.
+        const auto inside = [](int32_t v, int limit) { return v >= 0 && v <= limit; };
+        if (!inside(r[0], m_boundsWidth) || !inside(r[2], m_boundsWidth) || !inside(r[1], m_boundsHeight) ||
+            !inside(r[3], m_boundsHeight))
+            throw CArchiveException(CArchiveException::badIndex);
         m_rect = CRect(r[0], r[1], r[2], r[3]);
     }
     SerializeFields(ar, true);

@@ -32,7 +32,8 @@ public:
     void Serialize(CArchive& ar) override;
     // The record of old colony files: image width and height, the rectangle
     // (four ints), then the fields above from the version on. Reading stops,
-    // without error, after a version other than 1.
+    // without error, after a version other than 1; a rectangle reaching
+    // outside 0 .. width, 0 .. height is refused.
     void SerializeOld(CArchive& ar);
 
     // Drawing on; the vertices and the polygon are discarded.

@@ -58,8 +58,10 @@ BOOL CODNoiseSubtract::OnInitDialog()
     for (UINT id : {IDC_VALLEY, IDC_LABEL_VALLEY, IDC_LABEL_ORIENTATION, IDC_ORIENTATION})
         if (CWnd* w = GetDlgItem(int(id)))
             w->ShowWindow(SW_HIDE);
-    if (spin)
+    if (spin) {
+        spin->SetBuddy(GetDlgItem(int(IDC_BALL_SIZE)));
         spin->SetRange32(1, 500);
+    }
     if (CWnd* edit = GetDlgItem(int(IDC_BALL_SIZE))) {
         CRect r;
         edit->GetWindowRect(&r);

@@ -58,7 +58,7 @@ private:
     CPagePicture m_picture, m_thresholdPicture;
     CWnd* m_pOwner = nullptr;
     uint8_t m_bProgrammatic = 0;   // set while the panel writes the threshold
-    bool m_bRectangleLanes = false;
+    [[maybe_unused]] bool m_bRectangleLanes = false;   // as the caller gave it; not read here
 };
 
 } // namespace lanix

@@ -27,27 +27,26 @@ typedef uint32_t Pairs4 __attribute__((vector_size(16)));
 typedef uint64_t Quads2 __attribute__((vector_size(16)));
 
 // v[i] := the i-th samples of the eight v[0 .. 7] (an 8 x 8 transposition).
+// __builtin_shufflevector (constant lane numbers) is taken by GCC 12 and
+// Clang alike.
 [[gnu::always_inline]] inline void Transpose8(Lanes8 (&v)[8])
 {
-    const Lanes8 lo16 = {0, 8, 1, 9, 2, 10, 3, 11}, hi16 = {4, 12, 5, 13, 6, 14, 7, 15};
-    const Pairs4 lo32 = {0, 4, 1, 5}, hi32 = {2, 6, 3, 7};
-    const Quads2 lo64 = {0, 2}, hi64 = {1, 3};
     Lanes8 a[8];
     for (int i = 0; i < 4; ++i) {
-        a[2 * i] = __builtin_shuffle(v[2 * i], v[2 * i + 1], lo16);
-        a[2 * i + 1] = __builtin_shuffle(v[2 * i], v[2 * i + 1], hi16);
+        a[2 * i] = __builtin_shufflevector(v[2 * i], v[2 * i + 1], 0, 8, 1, 9, 2, 10, 3, 11);
+        a[2 * i + 1] = __builtin_shufflevector(v[2 * i], v[2 * i + 1], 4, 12, 5, 13, 6, 14, 7, 15);
     }
     Pairs4 b[8];
     for (int h = 0; h < 2; ++h)
         for (int i = 0; i < 2; ++i) {
             const Pairs4 x = (Pairs4)a[4 * h + i], y = (Pairs4)a[4 * h + i + 2];
-            b[4 * h + 2 * i] = __builtin_shuffle(x, y, lo32);
-            b[4 * h + 2 * i + 1] = __builtin_shuffle(x, y, hi32);
+            b[4 * h + 2 * i] = __builtin_shufflevector(x, y, 0, 4, 1, 5);
+            b[4 * h + 2 * i + 1] = __builtin_shufflevector(x, y, 2, 6, 3, 7);
         }
     for (int i = 0; i < 4; ++i) {
         const Quads2 x = (Quads2)b[i], y = (Quads2)b[i + 4];
-        v[2 * i] = (Lanes8)__builtin_shuffle(x, y, lo64);
-        v[2 * i + 1] = (Lanes8)__builtin_shuffle(x, y, hi64);
+        v[2 * i] = (Lanes8)__builtin_shufflevector(x, y, 0, 2);
+        v[2 * i + 1] = (Lanes8)__builtin_shufflevector(x, y, 1, 3);
     }
 }
 

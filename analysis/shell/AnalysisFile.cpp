@@ -227,6 +227,8 @@ AnalysisReadResult ReadAnalysisFile(CArchive& ar, CImageDoc& doc, bool auditMode
     std::unique_ptr<CDib> source;
     CUtil::SerializeDibPointer(ar, source);
     SBody body;
+    // The lane frame read with the body must lie in the image it was drawn on.
+    body.analyse->mw->SetImage(nullptr, image->GetWidth(), image->GetHeight());
     ReadBody(ar, body, false);
     int32_t paletteCode = 1;
     if (version >= 3)

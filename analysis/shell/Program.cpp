@@ -4,6 +4,7 @@
 #include "acquisition/records/LoginDialogs.h"
 #include "analysis/shell/GelmoraApp.h"
 #include "analysis/shell/MainFrame.h"
+#include "analysis/shell/StartSwitches.h"
 #include "platform/resources/Resources.h"
 #include "platform/services/Services.h"
 #include "platform/settings/SettingsStore.h"
@@ -11,11 +12,22 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <cstdio>
+
 namespace lanix {
 
 int RunLanix(QApplication& qtApp, const std::function<void(CGelmoraApp&)>& started)
 {
-    return RunLanix(qtApp, qtApp.arguments().mid(1), started);
+    const QStringList switches = qtApp.arguments().mid(1);
+    const int result = RunLanix(qtApp, switches, started);
+    if (switches.size() < kMinimumSwitchArguments) {
+        // The program ended without a window, as it always does without its
+        // switches; the user who started it from a shell or a menu is told why.
+        std::fputs(StartSwitchesUsage().toLocal8Bit().constData(), stderr);
+        std::fflush(stderr);
+        return 2;
+    }
+    return result;
 }
 
 int RunLanix(QApplication& qtApp, const QStringList& switches, const std::function<void(CGelmoraApp&)>& started)

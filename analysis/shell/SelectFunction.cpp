@@ -129,7 +129,7 @@ void CSelectFunction::LayoutButtons()
     const int left = GetLeftPieceWidth();
     const int topBand = 8;
     const int bottomTop = client.bottom - small.Height() - 3;
-    auto size = [this](CWnd& w) {
+    auto size = [](CWnd& w) {
         CRect r;
         w.GetWindowRect(&r);
         return r;

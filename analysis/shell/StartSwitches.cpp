@@ -54,6 +54,24 @@ std::optional<SStartSwitches> ParseStartSwitches(const QStringList& arguments)
     return s;
 }
 
+QString StartSwitchesUsage()
+{
+    return QStringLiteral(
+        "lanix: started without its start switches; it ends without a window.\n"
+        "The acquisition program starts it with at least seven positional switches, each\n"
+        "'-' or '/' followed by its value (an argument without either keeps its place):\n"
+        "  lanix -PRODUCT -AUDITFOLDER -IMAGE -KIND -0 -LOW -HIGH [-FACTOR -CALLER -PALETTE -READER -FLAG]\n"
+        "  PRODUCT      the product name in titles and audit records\n"
+        "  AUDITFOLDER  the audit folder; empty (\"-\"): the audit mode stays off\n"
+        "  IMAGE        the image to open at start; empty (\"-\"): none\n"
+        "  KIND         0 molecular weight, 1 optical density, 2 molecular weight (variant), 3 colonies\n"
+        "  LOW, HIGH    the display range; FACTOR the display factor\n"
+        "  CALLER       the window class brought forward when the program closes\n"
+        "  PALETTE      the palette code (1 by default); READER, FLAG 1 or 0\n"
+        "From the source tree, start it on an image with:\n"
+        "  scripts/run lanix [image]\n");
+}
+
 int ModeForAnalysisKind(int32_t kind)
 {
     switch (kind) {

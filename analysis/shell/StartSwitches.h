@@ -36,8 +36,14 @@ struct SStartSwitches
 constexpr int kMinimumSwitchArguments = 7;
 
 // arguments: the program arguments after the program name. Nothing when there
-// are fewer than seven of them (the program then ends silently).
+// are fewer than seven of them (the program then ends without a window; its
+// start tells StartSwitchesUsage on the standard error and ends with status 2).
 std::optional<SStartSwitches> ParseStartSwitches(const QStringList& arguments);
+
+// What the program tells on the standard error when it is started with too
+// few switches (as from a shell or a menu): the switches it takes and how to
+// start it on an image.
+QString StartSwitchesUsage();
 
 // The analysis modes of the main frame's mode message for switch 3, or -1 for
 // a kind outside 0 to 3.

@@ -26,6 +26,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QThread>
@@ -232,4 +233,28 @@ TEST(HandOverProcess, TheStartedAnalysisProgramBringsTheCallerForwardWhenItClose
     oz::document::ResetViewEnv();
     oz::res::SetResourcesFolder(QString());
     oz::res::SetResourceProgram(QString());
+}
+
+TEST(HandOverProcess, StartedWithoutItsSwitchesTheProgramSaysWhyAndFails)
+{
+    const QString lanix = QCoreApplication::applicationDirPath() + QStringLiteral("/lanix");
+    if (!QFileInfo::exists(lanix))
+        GTEST_SKIP() << "the analysis program is not built beside the tests";
+    QTemporaryDir home;
+    // As a user starts it from a shell or a menu: nothing, an image alone, six switches.
+    for (const QStringList& args : {QStringList{}, QStringList{QStringLiteral("gel.tif")},
+                                    QStringList{"-Lanix", "-", "-", "-0", "-0", "-0"}}) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("OZ_FOLDERS_ROOT"), home.path());
+        p.setProcessEnvironment(env);
+        p.start(lanix, args);
+        ASSERT_TRUE(p.waitForFinished(60000)) << args.join(' ').toStdString();
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_NE(p.exitCode(), 0) << args.join(' ').toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("-PRODUCT -AUDITFOLDER -IMAGE -KIND"))) << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("scripts/run lanix [image]"))) << err.toStdString();
+    }
 }

@@ -7,7 +7,6 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/File.h"
 #include "platform/core/SafeSave.h"
-#include "platform/texts/NumberText.h"
 
 #include <QDate>
 
@@ -222,11 +221,16 @@ bool WriteGridAsDbf(const CGridModel& grid, const QString& path, QString* error)
         }
     }
 
-    // The values, as they will be written: numbers with a point.
+    // The values, as they will be written: the cells' texts, trimmed, and
+    // what each is as an export takes it (a number, with a point, or a text).
     std::vector<std::vector<QString>> values(size_t(rows - firstData), std::vector<QString>(size_t(columns)));
+    std::vector<std::vector<SExportValue>> exported(size_t(rows - firstData), std::vector<SExportValue>(size_t(columns)));
     for (int i = firstData; i < rows; ++i)
-        for (int j = 0; j < columns; ++j)
-            values[size_t(i - firstData)][size_t(j)] = CellText(grid, i, j).trimmed();
+        for (int j = 0; j < columns; ++j) {
+            const CGridModel::Cell& cell = grid.At(i, j);
+            values[size_t(i - firstData)][size_t(j)] = cell.text.trimmed();
+            exported[size_t(i - firstData)][size_t(j)] = ExportValue(cell);
+        }
 
     std::vector<FieldPlan> plan(static_cast<size_t>(columns));
     QString firstHeader;
@@ -256,16 +260,15 @@ bool WriteGridAsDbf(const CGridModel& grid, const QString& path, QString* error)
             bool decimalsFound = false;
             bool firstValueSeen = false;
             int mostDecimals = 0;
-            for (auto& row : values) {
-                const QString& v = row[size_t(j)];
-                if (v.isEmpty())
+            for (const auto& row : exported) {
+                const SExportValue& v = row[size_t(j)];
+                if (v.text.isEmpty() && !v.number)
                     continue;
-                const std::optional<oz::SNumberText> number = oz::ReadNumberText(v);
-                if (!number) {
+                if (!v.number) {
                     allNumbers = false;
                     break;
                 }
-                const QString& n = number->plain;
+                const QString& n = v.text;
                 if (!firstValueSeen) {
                     firstValueSeen = true;
                     decimalsFound = n.contains(QLatin1Char('.'));
@@ -280,9 +283,8 @@ bool WriteGridAsDbf(const CGridModel& grid, const QString& path, QString* error)
                 // value has more: readers that round to the field's decimals
                 // then keep every digit.
                 f.decimals = std::max(decimalsFound ? 3 : 0, mostDecimals);
-                for (auto& row : values)
-                    if (!row[size_t(j)].isEmpty())
-                        row[size_t(j)] = oz::ReadNumberText(row[size_t(j)])->plain;
+                for (size_t r = 0; r < values.size(); ++r)
+                    values[r][size_t(j)] = exported[r][size_t(j)].text;
             }
         }
         // Widen the field to its longest value rather than cut a value.

@@ -123,7 +123,8 @@ private:
 // more), one record per row below the fixed rows. The first column is text;
 // a further column is a number field (3 decimals when its first value has a
 // decimal point, else 0, and more when a value has more) when every value in
-// it is a number, else text.
+// it is a number as the exports take it (ExportValue: given to the table as a
+// number, or a number text of the user's notation), else text.
 // Numbers are written with a point whatever the user's decimal separator,
 // right-aligned; texts left-aligned.
 // Fields are 10 characters wide, wider where a value needs more, so no value

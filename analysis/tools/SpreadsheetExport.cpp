@@ -11,15 +11,16 @@
 #include "platform/core/File.h"
 #include "platform/core/SafeSave.h"
 #include "platform/services/Services.h"
-#include "platform/texts/NumberText.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QProcess>
 
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <stdexcept>
 
@@ -31,14 +32,19 @@ namespace lanix {
 
 namespace {
 
-// A cell's text as the exports write it: a number (oz::ReadNumberText) with
-// a point and no thousands separators, any other text trimmed as it stands.
-QString ExportText(const QString& text, bool* isNumber = nullptr)
+// Digits and the user's separators alone (with the thousands separators
+// removed and the decimal separator made a point, only digits, commas and
+// points are left): such a text is right-aligned in the sheet as a number is,
+// though it is none (a date such as "17.12.2024" in German).
+bool HasNumberShape(const QString& text)
 {
-    const std::optional<oz::SNumberText> number = oz::ReadNumberText(text);
-    if (isNumber)
-        *isNumber = number.has_value();
-    return number ? number->plain : text.trimmed();
+    const ::CUtil::SNumberFormat f = ::CUtil::UserNumberFormat();
+    QString shape = text;
+    for (QChar c : f.thousands)
+        shape.remove(c);
+    if (!f.decimal.isEmpty())
+        shape.replace(f.decimal, QStringLiteral("."));
+    return ::CUtil::IsNumber(shape);
 }
 
 QString CellText(const CGridModel& grid, int row, int column)
@@ -123,6 +129,20 @@ bool DeleteFileIfWritable(const QString& path)
 
 } // namespace
 
+SExportValue ExportValue(const CGridModel::Cell& cell)
+{
+    if (cell.value && std::isfinite(*cell.value))
+        return {QString::number(*cell.value, 'g', QLocale::FloatingPointShortest), *cell.value};
+    if (const std::optional<QString> plain = ::CUtil::ReadLocaleNumber(cell.text)) {
+        bool converted = false;
+        const double number = plain->toDouble(&converted);
+        if (converted && std::isfinite(number))
+            return {*plain, number};
+        return {*plain, std::nullopt};   // beyond a double: kept as its digits
+    }
+    return {cell.text.trimmed(), std::nullopt};
+}
+
 ISpreadsheetDesktop& SpreadsheetDesktop()
 {
     if (InstalledDesktop())
@@ -167,18 +187,14 @@ bool WriteGridAsBiff(const CGridModel& grid, const QString& path, QString* error
     miniexcel::excelSheet sheet;
     for (int i = 0; i < grid.Rows(); ++i) {
         for (int j = 0; j < grid.Columns(); ++j) {
-            const QString text = grid.At(i, j).text;
+            const SExportValue value = ExportValue(grid.At(i, j));
             miniexcel::excelValue& cell = sheet.Cell(uint32_t(i), uint32_t(j));
-            bool numeric = false;
-            const QString value = ExportText(text, &numeric);
-            bool converted = false;
-            const double number = numeric ? value.toDouble(&converted) : 0.0;
-            if (converted && std::isfinite(number)) {
-                cell.SetNumber(number);
+            if (value.number) {
+                cell.SetNumber(*value.number);
                 cell.SetAlignment(3);
             } else {
-                cell.SetText(value);
-                cell.SetAlignment(1);
+                cell.SetText(value.text);
+                cell.SetAlignment(HasNumberShape(value.text) ? 3 : 1);
             }
             if (i < grid.FixedRows() || j < grid.FixedColumns())
                 cell.SetAlignment(2);
@@ -207,7 +223,7 @@ bool WriteGridAsCsv(const CGridModel& grid, const QString& path, const QString& 
         for (int j = 0; j < grid.Columns(); ++j) {
             if (j > 0)
                 out += ToAnsi(sep);
-            QString value = ExportText(grid.At(i, j).text);
+            QString value = ExportValue(grid.At(i, j)).text;
             value.replace(QLatin1String("\""), QLatin1String("\"\""));
             out += '"' + ToAnsi(value) + '"';
         }

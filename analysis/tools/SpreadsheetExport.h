@@ -7,18 +7,19 @@
 //
 // Programs are started through the process service with an argument list:
 // no command line is ever given to a shell.
+#include "analysis/tools/GridModel.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CFile;
 
 namespace lanix {
-
-class CGridModel;
 
 // ---------------------------------------------------------------- the desktop
 
@@ -59,19 +60,31 @@ QString DesktopOpenProgram();
 
 // Every writer replaces its file only when complete; false (the old file as
 // it was) when the file cannot be written. Callers may ignore the result.
-// A number text is one that oz::ReadNumberText reads (plain, or in the
-// user's notation, with one value); every other text is written as it stands.
+
+// A cell as the writers take it: a number when the table gave the cell one
+// (its value), or when its text is a number in the user's notation
+// (CUtil::ReadLocaleNumber: "1.234,5" in German, never "12.34" there); the
+// text is then the number with a point and no thousands separators. Any other
+// cell is its text, trimmed. The same in every locale for a cell with a value.
+struct SExportValue
+{
+    QString text;
+    std::optional<double> number;
+};
+SExportValue ExportValue(const CGridModel::Cell& cell);
 
 // A one-sheet spreadsheet: every cell at its place, fixed cells included;
-// number texts become right-aligned numbers, other texts left-aligned texts,
-// fixed cells centred, every cell framed. A table beyond the rows and columns
-// the format holds (readers refuse such a file) is refused before anything
-// is written; the reason goes to *error.
+// numbers (ExportValue) become right-aligned numbers, other texts texts,
+// right-aligned when they hold only digits and the user's separators (a date
+// such as "17.12.2024"), else left-aligned; fixed cells centred, every cell
+// framed. A table beyond the rows and columns the format holds (readers
+// refuse such a file) is refused before anything is written; the reason goes
+// to *error.
 bool WriteGridAsBiff(const CGridModel& grid, const QString& path, QString* error = nullptr);
 // CSV: one line per row (CR LF), each cell in double quotes (a quote inside
-// doubled), numbers with a point; cells separated by the separator (";" when
-// the separator given is empty, longer than one character, a quote or a line
-// end).
+// doubled), numbers (ExportValue) with a point and no thousands separators;
+// cells separated by the separator (";" when the separator given is empty,
+// longer than one character, a quote or a line end).
 bool WriteGridAsCsv(const CGridModel& grid, const QString& path, const QString& separator);
 // The boxed text table: blocks of the first column and five further ones.
 bool WriteGridAsText(const CGridModel& grid, const QString& path);

@@ -34,7 +34,7 @@ enum : int {
 // Control numbers read here.
 constexpr UINT kLaneCountEdit = 1047, kMarkerCombo = 1043, kUnitCombo = 1043, kReferenceEdit = 1052,
                kFrontEdit = 1159, kOrientationCombo = 1043, kReferenceLanes = 1428, kQuantityEdit = 1235,
-               kUnitEdit = 1237, kRowsEdit = 1046, kGreenEdit = 1046, kRedEdit = 1047;
+               kUnitEdit = 1237, kRowsEdit = 1046, kRedEdit = 1047;
 
 CComboBox* ComboOf(const CWnd* page, UINT id)
 {

@@ -1,5 +1,7 @@
 // Setuvia: copies the set-up program into the user's documents folder, runs
 // the copy with a progress dialog shown, and removes the copy afterwards.
+// Exit status: 0 the set-up program ran, 1 it is missing, 2 a switch was
+// given (each failure is told in a box).
 #include "installer/DeployoApp.h"
 #include "installer/Installation.h"
 #include "platform/resources/Resources.h"
@@ -22,6 +24,5 @@ int main(int argc, char** argv)
         std::fflush(nullptr);
         std::_Exit(0);
     };
-    deployo.InitInstance(QApplication::arguments().mid(1), runner);
-    return 0;
+    return deployo.InitInstance(QApplication::arguments().mid(1), runner);
 }

@@ -229,10 +229,64 @@ TEST(SetuviaDialog, WithoutTheDialogsTemplateTheSetUpProgramStillRuns)
     QTemporaryDir tmp;
     SetFoldersRoot(tmp.path());
     oz::res::SetResourceProgram(QStringLiteral("no-such-program"));
+    QDir().mkpath(tmp.path() + QStringLiteral("/Program"));
+    QFile setup(tmp.path() + QStringLiteral("/Program/Setup.exe"));
+    ASSERT_TRUE(setup.open(QIODevice::WriteOnly));
+    setup.close();
     CRecordingRunner runner;
     CDeployoApp app;
     app.InitInstance({QStringLiteral("Kit")}, runner);
     EXPECT_EQ(runner.ran.size(), 1);
     oz::res::SetResourceProgram(QStringLiteral("setuvia"));
+    SetFoldersRoot(QString());
+}
+
+TEST(SetuviaDialog, ASwitchOrAMissingSetUpProgramIsToldInABoxAndEndsWithAFailure)
+{
+    QTemporaryDir tmp;
+    SetFoldersRoot(tmp.path());
+    const QString root = QDir(tmp.path()).absolutePath();
+    QDir().mkpath(root + QStringLiteral("/Program"));
+    const QString setup = root + QStringLiteral("/Program/Setup.exe");
+    struct Row {
+        const char* name;
+        QStringList args;
+        bool setupThere;
+        int code;
+        QString told; // a part of the box's text; empty: no box
+        bool runs;
+    };
+    const Row rows[] = {
+        {"help", {QStringLiteral("--help")}, true, 2, QStringLiteral("\"--help\""), false},
+        {"unknown switch", {QStringLiteral("-x"), QStringLiteral("Kit")}, true, 2, QStringLiteral("\"-x\""), false},
+        {"no set-up program", {QStringLiteral("Kit")}, false, 1, setup, true},
+        {"ordinary run", {QStringLiteral("Kit")}, true, 0, QString(), true},
+    };
+    for (const Row& row : rows) {
+        QFile::remove(setup);
+        if (row.setupThere) {
+            QFile f(setup);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("setup");
+        }
+        oz::test::CServiceDoubles services;
+        CRecordingRunner runner;
+        CDeployoApp app;
+        EXPECT_EQ(app.InitInstance(row.args, runner), row.code) << row.name;
+        // A switch stops the launcher before anything is made or run; a missing
+        // set-up program is told after the run the launcher always makes.
+        EXPECT_EQ(!runner.ran.isEmpty(), row.runs) << row.name;
+        if (!row.runs) {
+            EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/Documents/-x")));
+            EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/Documents/--help")));
+        }
+        if (row.told.isEmpty()) {
+            EXPECT_TRUE(services.boxes->shown.empty()) << row.name;
+        } else {
+            ASSERT_EQ(services.boxes->shown.size(), 1u) << row.name;
+            EXPECT_TRUE(services.boxes->shown[0].text.contains(row.told))
+                << row.name << ": " << services.boxes->shown[0].text.toStdString();
+        }
+    }
     SetFoldersRoot(QString());
 }

@@ -26,18 +26,16 @@ std::optional<QString> ReadPlain(const QString& t)
     return t;
 }
 
-// The user's notation, given back in the plain one.
-std::optional<QString> ReadUser(const QString& t, const QLocale& locale)
+// A notation given by its separators, read back into the plain one.
+std::optional<QString> ReadUser(const QString& t, const QString& group, const QString& decimal, const QString& minus)
 {
-    const QString group = locale.groupSeparator();
-    const QString decimal = locale.decimalPoint();
     if (decimal.isEmpty() || decimal == group)
         return std::nullopt;
     QString plain;
     qsizetype i = 0;
     if (t.startsWith(QLatin1Char('-'))) {
         i = 1;
-    } else if (const QString minus = locale.negativeSign(); !minus.isEmpty() && t.startsWith(minus)) {
+    } else if (!minus.isEmpty() && t.startsWith(minus)) {
         i = minus.size();
     }
     if (i > 0)
@@ -84,7 +82,8 @@ std::optional<SNumberText> ReadNumberText(const QString& text, const QLocale& lo
 {
     const QString t = text.trimmed();
     const std::optional<QString> plain = ReadPlain(t);
-    const std::optional<QString> user = ReadUser(t, locale);
+    const std::optional<QString> user =
+        ReadUser(t, locale.groupSeparator(), locale.decimalPoint(), locale.negativeSign());
     if (plain && user && *plain != *user)
         return std::nullopt;   // two readings, two values
     if (plain)
@@ -92,6 +91,12 @@ std::optional<SNumberText> ReadNumberText(const QString& text, const QLocale& lo
     if (user)
         return SNumberText{*user, true};
     return std::nullopt;
+}
+
+std::optional<QString> ReadNumberInNotation(const QString& text, const QString& group, const QString& decimal,
+                                            const QString& minus)
+{
+    return ReadUser(text.trimmed(), group, decimal, minus);
 }
 
 } // namespace oz

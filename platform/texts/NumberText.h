@@ -29,4 +29,14 @@ struct SNumberText
 // The number a text stands for (blanks around it ignored), or nothing.
 std::optional<SNumberText> ReadNumberText(const QString& text, const QLocale& locale = QLocale());
 
+// The number a text stands for in one notation alone, given by its thousands
+// separator, its decimal separator and its minus sign (a '-' is always taken
+// too): the separator only between groups of three digits after a first group
+// of one to three that does not start with 0, the decimal separator once.
+// Blanks around the text are ignored. The number comes back in the plain
+// notation; any other text gives nothing. With "." and ",", as in German,
+// "-1.000" is -1000, while "12.34", "0.5" and "17.12.2024" are no numbers.
+std::optional<QString> ReadNumberInNotation(const QString& text, const QString& group, const QString& decimal,
+                                            const QString& minus = QStringLiteral("-"));
+
 } // namespace oz

@@ -406,6 +406,10 @@ BOOL CEdit::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
 
 void CEdit::SetSel(int nStartChar, int nEndChar, BOOL)
 {
+    if (m_held) {   // the selection goes with the held text
+        m_heldSel = std::make_pair(nStartChar, nEndChar);
+        return;
+    }
     const int length = GetWindowTextLength();
     if (nStartChar < 0) {   // -1: no selection, the caret stays
         m_selStart = m_selEnd;
@@ -440,7 +444,24 @@ BOOL CEdit::SetReadOnly(BOOL bReadOnly)
     return TRUE;
 }
 
-bool CEdit::Replace(const QString& insert, bool notify)
+void CEdit::FinishTyping()
+{
+    if (!m_held || !GetSafeHwnd())
+        return;
+    const QString text = *m_held;
+    const std::optional<std::pair<int, int>> sel = m_heldSel;
+    m_held.reset();
+    m_heldSel.reset();
+    SetWindowText(text);
+    if (GetWindowText() != text)
+        return;   // the parent has written something else meanwhile
+    if (sel)
+        SetSel(sel->first, sel->second);
+    else if (m_focused)
+        SetSel(int(text.size()), int(text.size()));
+}
+
+bool CEdit::Replace(const QString& insert, bool notify, bool byUser)
 {
     QString text = GetWindowText();
     int a = 0, b = 0;
@@ -464,9 +485,17 @@ bool CEdit::Replace(const QString& insert, bool notify)
     CWnd::DefWindowProc(WM_SETTEXT, 0, LPARAM(&text));   // the text itself, without the notification
     m_selStart = m_selEnd = a + int(piece.size());
     Invalidate();
+    if (byUser) {
+        // A new keystroke: what the program wrote in answer to the last one
+        // is answered again by this one.
+        m_held.reset();
+        m_heldSel.reset();
+    }
     if (notify) {
+        m_typing += byUser ? 1 : 0;
         NotifyParent(this, EN_UPDATE);
         NotifyParent(this, EN_CHANGE);
+        m_typing -= byUser ? 1 : 0;
     }
     return true;
 }
@@ -475,6 +504,25 @@ LRESULT CEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_SETTEXT: {
+        const QString text = lParam ? *reinterpret_cast<const QString*>(lParam) : QString();
+        if (m_typing > 0 && text == GetWindowText()) {
+            // The parent writes back what the user typed (a DDX round trip,
+            // a spin's echo): nothing changes, neither the caret nor the
+            // selection, nobody is told, and an earlier held write is taken back.
+            m_held.reset();
+            m_heldSel.reset();
+            return TRUE;
+        }
+        if (m_typing > 0 && m_focused) {
+            // Written by the parent while it answers the user's own change
+            // (a correction, a value put back, a spin's echo): held until
+            // the typing ends, so that the keys typed stay where they went.
+            m_held = text;
+            m_heldSel.reset();
+            return TRUE;
+        }
+        m_held.reset();
+        m_heldSel.reset();
         const LRESULT r = CWnd::WindowProc(message, wParam, lParam);
         m_selStart = m_selEnd = 0;
         Invalidate();
@@ -551,12 +599,14 @@ void CEdit::OnChar(UINT nChar, UINT, UINT)
         GetSel(a, b);
         if (a == b && a > 0)
             m_selStart = a - 1, m_selEnd = b;
-        Replace(QString(), true);
+        Replace(QString(), true, true);
         return;
     }
     if (nChar == VK_RETURN) {
         if ((GetStyle() & ES_MULTILINE) && (GetStyle() & ES_WANTRETURN))
-            Replace(QStringLiteral("\r\n"), true);
+            Replace(QStringLiteral("\r\n"), true, true);
+        else
+            FinishTyping();
         return;
     }
     if (nChar < 0x20 || nChar == 0x7F)
@@ -564,7 +614,7 @@ void CEdit::OnChar(UINT nChar, UINT, UINT)
     const QChar c = QChar(char16_t(nChar));
     if ((GetStyle() & ES_NUMBER) && !c.isDigit())
         return;
-    Replace(QString(c), true);
+    Replace(QString(c), true, true);
 }
 
 void CEdit::OnKeyDown(UINT nChar, UINT, UINT)
@@ -582,7 +632,19 @@ void CEdit::OnKeyDown(UINT nChar, UINT, UINT)
             return;
         if (m_selStart == m_selEnd && m_selEnd < length)
             m_selEnd = m_selEnd + 1;
-        Replace(QString(), true);
+        Replace(QString(), true, true);
+        return;
+    case VK_RETURN: FinishTyping(); return;
+    case VK_UP:
+    case VK_DOWN:
+        // UDS_ARROWKEYS: the arrow keys step the spin button this edit is the buddy of.
+        if (CWnd* parent = GetParent())
+            for (CWnd* sibling : parent->Children())
+                if (auto* spin = dynamic_cast<CSpinButtonCtrl*>(sibling);
+                    spin && spin->GetBuddy() == this && (spin->GetStyle() & UDS_ARROWKEYS) && spin->IsWindowEnabled()) {
+                    spin->Step(nChar == VK_UP ? 1 : -1);
+                    return;
+                }
         return;
     default: return;
     }
@@ -606,7 +668,10 @@ void CEdit::OnSetFocus(CWnd*)
 
 void CEdit::OnKillFocus(CWnd*)
 {
+    // Unfocused first: the focus may leave while the parent still answers a
+    // key (a question box), and the held text must not be held again.
     m_focused = false;
+    FinishTyping();
     Invalidate();
     NotifyParent(this, EN_KILLFOCUS);
 }
@@ -1795,15 +1860,19 @@ void CSliderCtrl::OnKeyDown(UINT nChar, UINT, UINT)
 
 BOOL CSpinButtonCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
 {
-    if (!CWnd::Create(QStringLiteral("msctls_updown32"), QString(), dwStyle, rect, pParentWnd, nID))
-        return FALSE;
-    if (dwStyle & UDS_AUTOBUDDY) {
+    return CWnd::Create(QStringLiteral("msctls_updown32"), QString(), dwStyle, rect, pParentWnd, nID);
+}
+
+int CSpinButtonCtrl::OnCreate(LPCREATESTRUCT lpCreateStruct)
+{
+    if (CWnd::OnCreate(lpCreateStruct) == -1)
+        return -1;
+    if (GetStyle() & UDS_AUTOBUDDY) {
         // The buddy is the sibling made just before.
-        CWnd* previous = GetWindow(GW_HWNDPREV);
-        if (previous)
+        if (CWnd* previous = GetWindow(GW_HWNDPREV))
             SetBuddy(previous);
     }
-    return TRUE;
+    return 0;
 }
 
 void CSpinButtonCtrl::SetRange32(int nLower, int nUpper)
@@ -1815,10 +1884,32 @@ void CSpinButtonCtrl::SetRange32(int nLower, int nUpper)
 
 int CSpinButtonCtrl::SetPos32(int nPos)
 {
-    const int previous = m_pos;
+    const int previous = GetPos32();
     m_pos = std::clamp(nPos, std::min(m_lower, m_upper), std::max(m_lower, m_upper));
     UpdateBuddy();
     return previous;
+}
+
+std::optional<int> CSpinButtonCtrl::BuddyNumber() const
+{
+    if (!m_pBuddy || !m_pBuddy->GetSafeHwnd() || !(GetStyle() & UDS_SETBUDDYINT))
+        return std::nullopt;
+    QString text = m_pBuddy->GetWindowText().trimmed();
+    if (!(GetStyle() & UDS_NOTHOUSANDS))
+        text.remove(QLatin1Char(','));
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    return v;
+}
+
+int CSpinButtonCtrl::GetPos32() const
+{
+    const std::optional<int> shown = BuddyNumber();
+    if (shown && *shown >= std::min(m_lower, m_upper) && *shown <= std::max(m_lower, m_upper))
+        return *shown;
+    return m_pos;
 }
 
 CWnd* CSpinButtonCtrl::SetBuddy(CWnd* pWndBuddy)
@@ -1849,12 +1940,18 @@ CWnd* CSpinButtonCtrl::SetBuddy(CWnd* pWndBuddy)
 
 void CSpinButtonCtrl::UpdateBuddy()
 {
-    if (m_pBuddy && (GetStyle() & UDS_SETBUDDYINT))
+    if (m_pBuddy && m_pBuddy->GetSafeHwnd() && (GetStyle() & UDS_SETBUDDYINT))
         m_pBuddy->SetWindowText(QString::number(m_pos));
 }
 
 void CSpinButtonCtrl::Step(int delta)
 {
+    // A step ends the typing in the buddy, and starts from what it shows.
+    if (auto* edit = dynamic_cast<CEdit*>(m_pBuddy); edit && edit->GetSafeHwnd())
+        edit->FinishTyping();
+    if (!GetSafeHwnd())
+        return;
+    m_pos = GetPos32();
     // The up arrow moves toward the upper end of the range.
     const int direction = m_upper >= m_lower ? delta : -delta;
     NMUPDOWN nm;
@@ -1879,19 +1976,47 @@ void CSpinButtonCtrl::Step(int delta)
                             LPARAM(GetSafeHwnd()));
 }
 
+CRect CSpinButtonCtrl::ArrowRect(int arrow) const
+{
+    CRect rc;
+    GetClientRect(&rc);
+    if (GetStyle() & UDS_HORZ) {
+        const int mid = rc.left + rc.Width() / 2;   // the left half steps down
+        return arrow == 0 ? CRect(mid, rc.top, rc.right, rc.bottom) : CRect(rc.left, rc.top, mid, rc.bottom);
+    }
+    const int mid = rc.top + rc.Height() / 2;
+    return arrow == 0 ? CRect(rc.left, rc.top, rc.right, mid) : CRect(rc.left, mid, rc.right, rc.bottom);
+}
+
 void CSpinButtonCtrl::OnPaint()
 {
     CPaintDC dc(this);
-    CRect rc;
-    GetClientRect(&rc);
     const bool horz = (GetStyle() & UDS_HORZ) != 0;
-    CRect first = horz ? CRect(rc.left, rc.top, rc.left + rc.Width() / 2, rc.bottom)
-                       : CRect(rc.left, rc.top, rc.right, rc.top + rc.Height() / 2);
-    CRect second = horz ? CRect(first.right, rc.top, rc.right, rc.bottom) : CRect(rc.left, first.bottom, rc.right, rc.bottom);
-    for (CRect* r : {&first, &second}) {
-        dc.FillSolidRect(r, GetSysColor(COLOR_BTNFACE));
-        CRect e = *r;
-        dc.DrawEdge(&e, EDGE_RAISED, BF_RECT);
+    const COLORREF ink = GetSysColor(IsWindowEnabled() ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
+    for (int arrow = 0; arrow < 2; ++arrow) {
+        const CRect r = ArrowRect(arrow);
+        const bool pressed = arrow == m_pressed;
+        dc.FillSolidRect(&r, GetSysColor(COLOR_BTNFACE));
+        CRect e = r;
+        dc.DrawEdge(&e, pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+        // The glyph: a filled triangle pointing up, down, right or left,
+        // one pixel lower and to the right while its arrow is held.
+        const int along = horz ? r.Width() - 4 : r.Height() - 4;
+        const int across = horz ? r.Height() - 4 : r.Width() - 4;
+        const int rows = std::clamp(std::min(across / 2, along) - 1, 1, 8);
+        const int shift = pressed ? 1 : 0;
+        const int cx = r.left + r.Width() / 2 + shift, cy = r.top + r.Height() / 2 + shift;
+        for (int i = 0; i < rows; ++i) {
+            // Row i counts from the tip.
+            const int offset = i - rows / 2;
+            if (horz) {
+                const int x = arrow == 0 ? cx + rows / 2 - i : cx - rows / 2 + i;
+                dc.FillSolidRect(x, cy - i, 1, 2 * i + 1, ink);
+            } else {
+                const int y = arrow == 0 ? cy + offset : cy - offset;
+                dc.FillSolidRect(cx - i, y, 2 * i + 1, 1, ink);
+            }
+        }
     }
 }
 
@@ -1899,10 +2024,19 @@ void CSpinButtonCtrl::OnLButtonDown(UINT, CPoint point)
 {
     if (!IsWindowEnabled())
         return;
-    CRect rc;
-    GetClientRect(&rc);
-    if (GetStyle() & UDS_HORZ)
-        Step(point.x >= rc.Width() / 2 ? 1 : -1);
-    else
-        Step(point.y < rc.Height() / 2 ? 1 : -1);
+    const int arrow = ArrowRect(0).PtInRect(point) ? 0 : 1;
+    m_pressed = arrow;
+    SetCapture();
+    Invalidate();
+    Step(arrow == 0 ? 1 : -1);
+}
+
+void CSpinButtonCtrl::OnLButtonUp(UINT, CPoint)
+{
+    if (m_pressed < 0)
+        return;
+    m_pressed = -1;
+    ReleaseCapture();
+    if (GetSafeHwnd())
+        Invalidate();
 }

@@ -12,6 +12,8 @@
 
 #include <QString>
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 // Called after a window object has been joined to a control made by a
@@ -96,6 +98,11 @@ public:
     void SetLimitText(UINT nMax);
     UINT GetLimitText() const { return m_limit; }
     BOOL SetReadOnly(BOOL bReadOnly = TRUE);
+    // Ends the user's typing: a text the program wrote while answering the
+    // user's own change of this edit (held until now, see WM_SETTEXT) is
+    // shown, with its notifications. Leaving the edit, Enter and a step of
+    // its spin button end the typing.
+    void FinishTyping();
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -109,12 +116,19 @@ protected:
     void OnKillFocus(CWnd* pNewWnd) override;
     void OnEnable(BOOL) override { Invalidate(); }
     UINT OnGetDlgCode() override;
-    // Replaces the selection, keeping the limit and the style's filters.
-    bool Replace(const QString& text, bool notify);
+    // Replaces the selection, keeping the limit and the style's filters;
+    // byUser: the change is the user's keys (see m_typing).
+    bool Replace(const QString& text, bool notify, bool byUser = false);
 
     int m_selStart = 0, m_selEnd = 0;
     UINT m_limit = 30000;
     bool m_focused = false;
+    // Above 0 while the parent hears of a change the user's keys made.
+    int m_typing = 0;
+    // What the program wrote (and the selection it set) while it answered
+    // the user's change, shown when the typing ends.
+    std::optional<QString> m_held;
+    std::optional<std::pair<int, int>> m_heldSel;
 };
 
 // ---------------------------------------------------------------- combo boxes and list boxes
@@ -356,7 +370,9 @@ public:
     void GetRange32(int& nLower, int& nUpper) const { nLower = m_lower; nUpper = m_upper; }
     int SetPos32(int nPos);
     int SetPos(int nPos) { return SetPos32(nPos); }
-    int GetPos32() const { return m_pos; }
+    // With UDS_SETBUDDYINT the position is the number the buddy shows (when
+    // it shows one within the range), as the user may have typed it.
+    int GetPos32() const;
     CWnd* SetBuddy(CWnd* pWndBuddy);
     CWnd* GetBuddy() const { return m_pBuddy; }
     // One step up (+1) or down (-1) as a click on an arrow gives it.
@@ -366,8 +382,19 @@ protected:
     void OnPaint() override;
     BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
     void OnLButtonDown(UINT nFlags, CPoint point) override;
+    void OnLButtonUp(UINT nFlags, CPoint point) override;
+    void OnEnable(BOOL) override { Invalidate(); }
+    // UDS_AUTOBUDDY: the buddy is the sibling made just before, however the
+    // spin is made (Create or a dialog template).
+    int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
+    // Writes the position into the buddy (UDS_SETBUDDYINT).
     void UpdateBuddy();
+    // The buddy's number (UDS_SETBUDDYINT) when it shows one, else nullopt.
+    std::optional<int> BuddyNumber() const;
+    // The arrow halves: 0 the up (or right) arrow, 1 the down (or left) one.
+    CRect ArrowRect(int arrow) const;
 
     int m_lower = 100, m_upper = 0, m_pos = 0;
     CWnd* m_pBuddy = nullptr;
+    int m_pressed = -1;   // the arrow held down, -1 none
 };

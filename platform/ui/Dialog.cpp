@@ -659,6 +659,9 @@ BOOL CDialog::IsDialogMessage(MSG* pMsg)
         return TRUE;
     }
     case VK_RETURN: {
+        // Enter ends the typing in an edit before its command is carried out.
+        if (auto* edit = dynamic_cast<CEdit*>(focus))
+            edit->FinishTyping();
         int id = IDOK;
         if (focus && (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) && IsChildOf(this, focus))
             id = focus->GetDlgCtrlID();
@@ -696,13 +699,25 @@ void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl)
         throw CUserException();
 }
 
+namespace {
+
+// A value written into a control only when it shows something else, so that
+// a value read and written back leaves the typing, caret and selection alone.
+void WriteText(CWnd* ctrl, const QString& text)
+{
+    if (ctrl->GetWindowText() != text)
+        ctrl->SetWindowText(text);
+}
+
+} // namespace
+
 void DDX_Text(CDataExchange* pDX, int nIDC, QString& value)
 {
     CWnd* ctrl = pDX->PrepareEditCtrl(nIDC);
     if (pDX->m_bSaveAndValidate)
         value = ctrl->GetWindowText();
     else
-        ctrl->SetWindowText(value);
+        WriteText(ctrl, value);
 }
 
 void DDX_Text(CDataExchange* pDX, int nIDC, int& value)
@@ -715,7 +730,7 @@ void DDX_Text(CDataExchange* pDX, int nIDC, int& value)
             FailWith(pDX, QStringLiteral("Please enter an integer."));
         value = v;
     } else {
-        ctrl->SetWindowText(QString::number(value));
+        WriteText(ctrl, QString::number(value));
     }
 }
 
@@ -729,7 +744,7 @@ void DDX_Text(CDataExchange* pDX, int nIDC, UINT& value)
             FailWith(pDX, QStringLiteral("Please enter a positive integer."));
         value = v;
     } else {
-        ctrl->SetWindowText(QString::number(value));
+        WriteText(ctrl, QString::number(value));
     }
 }
 
@@ -743,7 +758,7 @@ void DDX_Text(CDataExchange* pDX, int nIDC, double& value)
             FailWith(pDX, QStringLiteral("Please enter a number."));
         value = v;
     } else {
-        ctrl->SetWindowText(QString::number(value, 'g', 15));
+        WriteText(ctrl, QString::number(value, 'g', 15));
     }
 }
 
@@ -752,7 +767,7 @@ void DDX_Text(CDataExchange* pDX, int nIDC, float& value)
     double v = value;
     CWnd* ctrl = pDX->PrepareEditCtrl(nIDC);
     if (!pDX->m_bSaveAndValidate) {
-        ctrl->SetWindowText(QString::number(double(value), 'g', 6));
+        WriteText(ctrl, QString::number(double(value), 'g', 6));
         return;
     }
     DDX_Text(pDX, nIDC, v);

@@ -2,6 +2,8 @@
 #include "service_tool/WrenfieldDlg.h"
 #include "service_tool/tests/WrenfieldTest.h"
 
+#include <QTextStream>
+
 #include <gtest/gtest.h>
 
 using namespace wrenfield;
@@ -193,4 +195,39 @@ TEST(Wrenfield, WithoutAnAnsweringControllerTheBridgeIsStillSwitchedAndNothingIs
     EXPECT_EQ(app.InitInstance({QStringLiteral("wrenfield")}), 0);
     EXPECT_EQ(cabinet->productString, "EA61");
     EXPECT_TRUE(rig.Messages().isEmpty());
+}
+
+TEST(Wrenfield, AnArgumentThatGivesNoWaitIsToldOnTheStandardErrorAfterThePass)
+{
+    struct Row {
+        QStringList args; // after the program's path
+        int32_t wait;
+        bool understood;
+    };
+    const Row rows[] = {
+        {{"/500"}, 500, true},   {{"--300"}, -300, true},  {{"-0"}, 0, true},       {{}, 1000, true},
+        {{"--help"}, 0, false},  {{"/abc"}, 0, false},  {{"750"}, 1000, false}, {{"/250", "-x"}, 0, false},
+    };
+    for (const Row& row : rows) {
+        Rig rig;
+        auto cabinet = rig.Add();
+        cabinet->productString = "EA62";
+        QString text;
+        QTextStream err(&text);
+        CWrenfieldApp app;
+        const int code = app.InitInstance(QStringList{QStringLiteral("wrenfield")} + row.args, &err);
+        const std::string name = row.args.join(' ').toStdString();
+        // The pass runs as the arguments read, understood or not.
+        EXPECT_EQ(cabinet->productString, "EA61") << name;
+        EXPECT_EQ(app.m_nWaitAfterSwitch, row.wait) << name;
+        if (row.understood) {
+            EXPECT_EQ(code, 0) << name;
+            EXPECT_TRUE(text.isEmpty()) << name << text.toStdString();
+        } else {
+            EXPECT_NE(code, 0) << name;
+            EXPECT_TRUE(text.contains(QStringLiteral("\"%1\"").arg(row.args.back()))) << name << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("usage: wrenfield [/MS | -MS]"))) << text.toStdString();
+        }
+        EXPECT_TRUE(rig.Messages().isEmpty());
+    }
 }

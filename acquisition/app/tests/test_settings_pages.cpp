@@ -7,6 +7,8 @@
 #include "acquisition/app/TessaroApp.h"
 #include "acquisition/app/Util.h"
 #include "acquisition/records/ActivityLog.h"
+#include "acquisition/records/AuditConfig.h"
+#include "acquisition/records/LoginState.h"
 #include "acquisition/records/LoginUsers.h"
 #include "platform/resources/Resources.h"
 #include "platform/services/Services.h"
@@ -342,6 +344,20 @@ protected:
             ASSERT_TRUE(list.Save(f, true));
         }
         app->m_strCfr21Path = before;
+        WriteConfig();
+    }
+    // The computer's audit configuration, with the mode off.
+    void WriteConfig()
+    {
+        QDir().mkpath(QFileInfo(SAuditConfig::ConfigPath()).absolutePath());
+        QFile ini(SAuditConfig::ConfigPath());
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Audit]\nActive=0\nFolder=" + before.toUtf8() + "\n");
+    }
+    void TearDown() override
+    {
+        SetAuditConfig(SAuditConfig());
+        SettingsPagesTest::TearDown();
     }
     std::vector<int> Codes(const QString& folder)
     {
@@ -419,6 +435,70 @@ TEST_F(AuditSwitchTest, UnreadableUserFileRefusesBothWays)
     EXPECT_TRUE(page.GetState(folder));
     EXPECT_EQ(asked, 0);
     EXPECT_EQ(Codes(before), std::vector<int>({11}));
+}
+
+// Clicks a control of a window at its middle, as the user does.
+void ClickControl(CWnd& parent, UINT id)
+{
+    CWnd* control = parent.GetDlgItem(int(id));
+    ASSERT_TRUE(control);
+    CRect r;
+    control->GetClientRect(&r);
+    oz::test::CWindowDriver::Click(control, r.CenterPoint());
+}
+
+TEST_F(AuditSwitchTest, TheModeGoesOnOnlyWithTheAuditConfigurationAndThenRefusesRights)
+{
+    SettingsPrompts().chooseUserDefinitionFile = [&](const QString&, QString& path) {
+        path = chosen + "/UserDefinition.C21";
+        return true;
+    };
+    SettingsPrompts().askAdministratorPassword = [&](const QString&, const QString&) { return ++asked > 0; };
+    struct Prompts : CAuditPrompts
+    {
+        bool AskCredentials(QString&, QString&) override { return false; }
+        void Tell(uint32_t, const QString&) override {}
+    } prompts;
+    app->m_bCfr21Active = false;
+
+    // A computer without the audit configuration: refused with the reason, before any password.
+    ASSERT_TRUE(QFile::remove(SAuditConfig::ConfigPath()));
+    {
+        CDlgSettings& settings = Open();
+        ASSERT_TRUE(oz::test::CWindowDriver::Prepare(&settings));
+        ClickControl(settings, CDlgSettings::IDC_TAB_CFR21);
+        ClickControl(settings.m_cfr21Page, CSettings_CFR21::IDC_ACTIVE);
+        EXPECT_EQ(settings.m_cfr21Page.IsDlgButtonChecked(int(CSettings_CFR21::IDC_ACTIVE)), UINT(BST_UNCHECKED));
+        EXPECT_EQ(asked, 0);
+        ASSERT_EQ(boxes->shown.size(), 1u);
+        EXPECT_TRUE(boxes->shown[0].text.contains(SAuditConfig::ConfigPath())) << boxes->shown[0].text.toStdString();
+        EXPECT_EQ(Codes(before), std::vector<int>({10}));
+        ClickControl(settings, IDOK);
+        EXPECT_FALSE(app->m_bCfr21Active);
+        EXPECT_TRUE(CAuditSession(prompts).CheckUserRight(0, false));
+    }
+
+    // With the configuration (its mode off), the switch turns the mode on for
+    // this run, and the rights test refuses every right with nobody logged in.
+    WriteConfig();
+    boxes->shown.clear();
+    if (dlg->GetSafeHwnd())
+        dlg->DestroyWindow();
+    {
+        CDlgSettings& settings = Open();
+        ASSERT_TRUE(oz::test::CWindowDriver::Prepare(&settings));
+        ClickControl(settings, CDlgSettings::IDC_TAB_CFR21);
+        ClickControl(settings.m_cfr21Page, CSettings_CFR21::IDC_ACTIVE);
+        EXPECT_EQ(settings.m_cfr21Page.IsDlgButtonChecked(int(CSettings_CFR21::IDC_ACTIVE)), UINT(BST_CHECKED));
+        EXPECT_TRUE(boxes->shown.empty());
+        ClickControl(settings, IDOK);
+        EXPECT_TRUE(app->m_bCfr21Active);
+        EXPECT_EQ(app->m_strCfr21Path, chosen);
+        CAuditSession session(prompts);
+        EXPECT_TRUE(session.IsModeOn());
+        for (int right = 0; right <= 4; ++right)
+            EXPECT_FALSE(session.CheckUserRight(right, false)) << right;
+    }
 }
 
 TEST(LensCalibrationChoice, LargestTrialDroppedWhenFarFromBoth)

@@ -62,6 +62,40 @@ TEST(UtilTest, FilesAndFolders)
     EXPECT_FALSE(CUtil::IsProgramRunning(none));
 }
 
+// Number texts are read in the user's notation alone: separators are never
+// dropped from a text that is not a number of that notation (a date, a list,
+// a number written with the other separators).
+TEST(UtilTest, ParseLocaleNumberReadsTheUsersNotationOnly)
+{
+    struct Case
+    {
+        const char* thousands;
+        const char* decimal;
+        const char* text;
+        const char* parsed;  // null: not a number, the text comes back as it stands
+    };
+    const Case cases[] = {
+        {".", ",", "1.234,5", "1234.5"},   {".", ",", "-1.000", "-1000"},     {".", ",", "12.345.678", "12345678"},
+        {".", ",", " 0,25 ", "0.25"},      {".", ",", "1.234", "1234"},       {".", ",", "12.34", nullptr},
+        {".", ",", "0.5", nullptr},        {".", ",", "17.12.2024", nullptr}, {".", ",", "1.2345", nullptr},
+        {".", ",", "1,2,3", nullptr},      {",", ".", "1,234.5", "1234.5"},   {",", ".", "12.34", "12.34"},
+        {",", ".", "1,2,3", nullptr},      {",", ".", "0,5", nullptr},        {",", ".", "n/a", nullptr},
+    };
+    for (const Case& c : cases) {
+        CUtil::SNumberFormat f;
+        f.thousands = QString::fromLatin1(c.thousands);
+        f.decimal = QString::fromLatin1(c.decimal);
+        CUtil::SetUserNumberFormat(&f);
+        const QString text = QString::fromLatin1(c.text);
+        const std::optional<QString> number = CUtil::ReadLocaleNumber(text);
+        const QString parsed = CUtil::ParseLocaleNumber(text);
+        CUtil::SetUserNumberFormat(nullptr);
+        EXPECT_EQ(number.has_value(), c.parsed != nullptr) << c.text << " with " << c.thousands << c.decimal;
+        EXPECT_EQ(parsed.toStdString(), c.parsed ? std::string(c.parsed) : text.toStdString())
+            << c.text << " with " << c.thousands << c.decimal;
+    }
+}
+
 TEST(UtilTest, NumbersAndTexts)
 {
     CAppTestFolders folders;

@@ -2,6 +2,7 @@
 // tracker: a drag of a handle turns the angle shown in the bar.
 #include "acquisition/document/ImageView.h"
 
+#include "acquisition/document/ImageDoc.h"
 #include "acquisition/document/ImageDocEnv.h"
 #include "acquisition/document/ImageViewEnv.h"
 #include "acquisition/document/ImagesDoc.h"

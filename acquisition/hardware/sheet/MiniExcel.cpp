@@ -18,6 +18,8 @@ constexpr uint16_t recordBOF = 0x0009;
 constexpr uint16_t recordEOF = 0x000A;
 constexpr uint16_t recordNUMBER = 0x0003;
 constexpr uint16_t recordLABEL = 0x0004;
+constexpr uint16_t recordFONT = 0x0031;
+constexpr uint16_t recordXF = 0x0043;
 
 void put16(uint8_t* p, uint32_t value)
 {
@@ -40,6 +42,26 @@ void place(Record& record, const excelValue& cell, uint32_t row, uint32_t column
     std::memcpy(record.attributes, cell.attributes, sizeof record.attributes);
     record.row = row;
     record.column = column;
+}
+
+// The font and the cell format that every cell refers to (font 0 and
+// format 0 in the first two attribute bytes). Readers look both up: without
+// them some take the file for corrupt and drop its text cells. Arial 10
+// point; the format sets nothing itself, each cell carries its own alignment
+// and borders.
+void writeDefaultStyle(CFile& file)
+{
+    static constexpr uint8_t font[] = {0xC8, 0x00, // height 200 twips (10 point)
+                                       0x00, 0x00, // neither bold, italic, underlined nor struck out
+                                       0x05, 'A', 'r', 'i', 'a', 'l'};
+    writeHeader(file, recordFONT, sizeof font);
+    file.Write(font, sizeof font);
+    static constexpr uint8_t format[] = {0x00,  // font 0
+                                         0x00,  // reserved
+                                         0x00,  // number format 0, neither locked nor hidden
+                                         0x00}; // general alignment, no borders
+    writeHeader(file, recordXF, sizeof format);
+    file.Write(format, sizeof format);
 }
 
 } // namespace
@@ -106,6 +128,7 @@ excelValue& excelSheet::Cell(uint32_t row, uint32_t column)
 void excelSheet::Write(CFile& file)
 {
     excelBOF(0x0002, 0x0010).Write(file);
+    writeDefaultStyle(file);
     for (uint32_t r = 0; r < m_rows.size(); ++r) {
         for (uint32_t c = 0; c < m_rows[r].size(); ++c) {
             excelValue& cell = m_rows[r][c];

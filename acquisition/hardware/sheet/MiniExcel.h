@@ -83,8 +83,9 @@ public:
     // from maxRows or a column from maxColumns on.
     excelValue& Cell(uint32_t row, uint32_t column);
 
-    // Writes the whole sheet: the start record, every number cell, every text
-    // cell (each in row order, then column order), the end record. The file's
+    // Writes the whole sheet: the start record, the one font and cell format
+    // (XF) that every cell refers to, every number cell, every text cell
+    // (each in row order, then column order), the end record. The file's
     // owner closes the file. Write errors come as the file's exceptions.
     void Write(CFile& file);
 

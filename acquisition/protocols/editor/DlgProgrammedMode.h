@@ -25,7 +25,7 @@ public:
 
     explicit CConfigVideo_ProgrammedMode(CWnd* pParent = nullptr);
 
-    void Serialize(CArchive& ar) { m_series.Serialize(ar); }
+    void Serialize(CArchive& ar) override { m_series.Serialize(ar); }
     BOOL OnInitDialog() override;
 
     // The number of images typed (1 to 99; the arrays follow).

@@ -252,6 +252,10 @@ void CConfig_Exposure::FillControls()
                            IDC_ROW2_THIRD, IDC_MAN_MIN, IDC_MAN_SEC, IDC_MAN_TENTH};
     for (size_t i = 0; i < std::size(spins); ++i) {
         if (auto* spin = Item<CSpinButtonCtrl>(spins[i].first)) {
+            // A serial row's spin is bound: an arrow steps the number its edit
+            // shows and writes it there, and the row commits at once.
+            if (i < 6)
+                spin->ModifyStyle(0, UDS_SETBUDDYINT);
             spin->SetBuddy(GetDlgItem(buddies[i]));
             spin->SetRange32(0, spins[i].second);
         }
@@ -592,28 +596,39 @@ void CConfig_Exposure::CommitSerialTime(bool secondRow, bool snap)
     if (!type12 && t > oz::protocols::kMaxSerialMs)
         t = oz::protocols::kMaxSerialMs;
     const int32_t minimum = type12 ? 100 : 40;
+    // The row as rewritten is what was committed: a value raised to the
+    // minimum and read again (a spin pressed down at the bottom) is raised
+    // again, so the row never shows less than the protocol holds.
+    auto show = [&](int32_t ms, bool row) {
+        ShowTimeInEdits(ms, row);
+        oz::protocols::STimeFields shown;
+        shown.minutes = Text(row ? IDC_ROW2_MIN : IDC_ROW1_MIN).toInt();
+        shown.seconds = Text(row ? IDC_ROW2_SEC : IDC_ROW1_SEC).toInt();
+        shown.third = Text(row ? IDC_ROW2_THIRD : IDC_ROW1_THIRD).toInt();
+        last = oz::protocols::ReadSerialTime(shown, type12, false);
+    };
     const int mode = p.GetSerialMode();
     if (!secondRow) {
         if (mode == 0) {
             if (!type12)
                 t = t / 40 * 40;
             p.SetSerialIncrement(std::max(t, minimum));
-            ShowTimeInEdits(p.GetSerialIncrement(), false);
+            show(p.GetSerialIncrement(), false);
         } else {
             t = std::max(t, minimum);
             if (t != p.GetSerialExposureTime())
                 p.SetSerialExposureTime(type12 ? t : t / 40 * 40);
-            ShowTimeInEdits(p.GetSerialExposureTime(), false);
+            show(p.GetSerialExposureTime(), false);
         }
     } else if (mode == 0) {
         t = std::max(t, minimum);
         if (t != p.GetFirstExposureTime())
             p.SetFirstExposureTime(t);
-        ShowTimeInEdits(p.GetFirstExposureTime(), true);
+        show(p.GetFirstExposureTime(), true);
     } else {
         if (t != p.GetSerialWaitTime())
             p.SetSerialWaitTime(t);
-        ShowTimeInEdits(p.GetSerialWaitTime(), true);
+        show(p.GetSerialWaitTime(), true);
     }
     if (mode != 3)
         p.FillSerialArrays();

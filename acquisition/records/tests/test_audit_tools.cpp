@@ -127,6 +127,38 @@ TEST_F(AuditTools, VerifierUsageAndExitStatus)
     EXPECT_TRUE(out.contains(QStringLiteral("LogActivity.journal: NOT INTACT"))) << out.toStdString();
 }
 
+TEST_F(AuditTools, TheVerifierAndTheLibraryAgreeOnADeletedJournal)
+{
+    // No Journals line: the folder itself knows the journals made in it.
+    for (const QByteArray& key : {QByteArray(), QByteArray(32, 'k')}) {
+        for (const bool withHead : {false, true}) {
+            const QString store = dir.path() + QStringLiteral("/%1-%2").arg(key.isEmpty() ? "plain" : "keyed").arg(withHead);
+            QDir().mkpath(store);
+            SAuditConfig c = AuditConfig();
+            c.folder = store;
+            c.siteKey = key;
+            SetAuditConfig(c);
+            ASSERT_TRUE(CCFR21_ActivityLogList::Record(store, QStringLiteral("Anna"), kActLogin));
+            const QString actions = store + QStringLiteral("/LogActions.journal");
+            ASSERT_TRUE(CAuditJournal(actions, key).Append("an action"));
+            ASSERT_EQ(Verify({store}), 0) << out.toStdString();
+
+            ASSERT_TRUE(QFile::remove(actions));
+            if (withHead) {
+                ASSERT_TRUE(QFile::remove(actions + QStringLiteral(".head")));
+            }
+            const std::vector<SAuditJournalFile> files = AuditFolderJournals(store);
+            bool libraryIntact = true;
+            for (const SAuditJournalFile& f : files)
+                libraryIntact = libraryIntact && VerifyAuditJournal(f, key).ok;
+            EXPECT_FALSE(libraryIntact) << store.toStdString();
+            EXPECT_EQ(Verify({store}), 1) << store.toStdString() << "\n" << out.toStdString();
+            EXPECT_TRUE(out.contains(QStringLiteral("LogActions.journal: NOT INTACT"))) << out.toStdString();
+            EXPECT_EQ(Verify({actions}), 1) << out.toStdString();
+        }
+    }
+}
+
 TEST_F(AuditTools, UsersToolCreatesTheFileAndEditsItsUsersAsTheAdministrator)
 {
     EXPECT_EQ(Users({}), 2);

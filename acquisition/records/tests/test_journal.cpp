@@ -3,6 +3,7 @@
 #include "ChildProcess.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -67,6 +68,7 @@ TEST_F(JournalTest, AppendsReadsAndVerifies)
     for (const QByteArray& key : {QByteArray(), QByteArray(32, 'k')}) {
         QFile::remove(path());
         QFile::remove(path() + QStringLiteral(".head"));
+        QFile::remove(CAuditJournal::ListPath(dir.path()));
         CAuditJournal j(path(), key);
         Fill(j, 5);
         std::vector<SJournalRecord> entries;
@@ -428,4 +430,104 @@ TEST_F(JournalTest, ARecordAfterTheConfirmedEndIsNotVerifiedAndNotedWhenTheJourn
     EXPECT_TRUE(Has(r, SJournalFinding::Noted, 5));
     ASSERT_TRUE(j.Append("and the next"));
     EXPECT_TRUE(j.Findings().isEmpty());
+}
+
+// ---- every byte of the head file is checked
+
+TEST_F(JournalTest, AChangedCheckKindOfTheHeadFileIsFound)
+{
+    CAuditJournal j(path());
+    Fill(j, 2);
+    const QByteArray head = Bytes(j.HeadPath());
+    ASSERT_EQ(head.size(), 89);
+    ASSERT_EQ(head[56], 0);
+    for (const char kind : {char(1), char(2), char(0xFF)}) {
+        QByteArray changed = head;
+        changed[56] = kind;
+        Put(j.HeadPath(), changed);
+        const SJournalReport r = j.Verify();
+        EXPECT_EQ(r.status, SJournalReport::Tampered) << int(kind) << "\n" << r.Describe().toStdString();
+    }
+    Put(j.HeadPath(), head);
+    EXPECT_TRUE(j.Verify().ok);
+}
+
+// ---- the folder's list of journals: a deleted journal is found with no configuration
+
+TEST_F(JournalTest, ADeletedJournalStaysFoundAfterANewAppend)
+{
+    for (const QByteArray& key : {QByteArray(), QByteArray(32, 'k')}) {
+        for (const bool withHead : {false, true}) {
+            const QString name = QStringLiteral("%1-%2").arg(key.isEmpty() ? "plain" : "keyed").arg(withHead ? "both" : "journal");
+            QDir().mkpath(dir.path() + QLatin1Char('/') + name);
+            const QString p = dir.path() + QLatin1Char('/') + name + QStringLiteral("/Log.journal");
+            CAuditJournal j(p, key);
+            Fill(j, 3);
+            ASSERT_TRUE(j.Verify().ok);
+            ASSERT_TRUE(QFile::remove(p));
+            if (withHead) {
+                ASSERT_TRUE(QFile::remove(j.HeadPath()));
+            }
+            SJournalReport r = j.Verify();
+            EXPECT_EQ(r.status, SJournalReport::Tampered) << name.toStdString();
+            EXPECT_TRUE(Has(r, SJournalFinding::Deleted, 0)) << name.toStdString() << "\n" << r.Describe().toStdString();
+            // The next append starts it again, and the loss stays a finding.
+            ASSERT_TRUE(j.Append("after"));
+            r = j.Verify();
+            EXPECT_EQ(r.status, SJournalReport::Tampered) << name.toStdString() << "\n" << r.Describe().toStdString();
+            EXPECT_TRUE(Has(r, SJournalFinding::Deleted, 0)) << name.toStdString();
+        }
+    }
+}
+
+TEST_F(JournalTest, TheListOfJournalsIsCheckedLikeTheJournals)
+{
+    const QByteArray key(32, 'k');
+    CAuditJournal j(path(), key);
+    Fill(j, 2);
+    const QString list = CAuditJournal::ListPath(dir.path());
+    const QByteArray good = Bytes(list);
+    ASSERT_FALSE(good.isEmpty());
+    EXPECT_TRUE(good.contains("Log.journal"));
+
+    // Deleted, changed, or written again with the plain check by someone without the key.
+    QByteArray changed = good;
+    changed[changed.indexOf("Log.journal")] = 'X';
+    QByteArray plain = good.left(good.size() - 32);
+    plain[8] = 0;
+    const Sha256 h = Sha256Of(plain);
+    plain.append(reinterpret_cast<const char*>(h.data()), 32);
+    for (const QByteArray& bytes : {QByteArray(), changed, plain}) {
+        if (bytes.isEmpty()) {
+            QFile::remove(list);
+        } else {
+            Put(list, bytes);
+        }
+        const SJournalReport r = j.Verify();
+        EXPECT_EQ(r.status, SJournalReport::Tampered) << r.Describe().toStdString();
+    }
+    Put(list, good);
+    EXPECT_TRUE(j.Verify().ok) << j.Verify().Describe().toStdString();
+
+    // A journal of an older version, made before the list existed, verifies as before and is listed at its next append.
+    const QString seed = qEnvironmentVariable("OZ_SOURCE_DIR")
+        + QStringLiteral("/acquisition/records/fuzz/seeds/audit_journal/two.journal");
+    QTemporaryDir oldStore;
+    const QString old = oldStore.path() + QStringLiteral("/two.journal");
+    ASSERT_TRUE(QFile::copy(seed, old));
+    Put(old + QStringLiteral(".head"), PlainHead(Bytes(old), Bytes(old).mid(32 + 60 + 5 + 40), 2));
+    EXPECT_TRUE(CAuditJournal(old).Verify().ok) << CAuditJournal(old).Verify().Describe().toStdString();
+    ASSERT_TRUE(CAuditJournal(old).Append("third"));
+    EXPECT_TRUE(CAuditJournal(old).Verify().ok);
+    EXPECT_TRUE(CAuditJournal::ListedJournals(oldStore.path()).contains(QStringLiteral("two.journal")));
+
+    // A creation cut off between the journal's header and its entry in the list is no finding; the next append enters it.
+    QTemporaryDir crashed;
+    const QString cut = crashed.path() + QStringLiteral("/Log.journal");
+    Put(cut, Bytes(path()).left(CAuditJournal::kHeaderSize));
+    CAuditJournal c(cut, key);
+    EXPECT_TRUE(c.Verify().ok) << c.Verify().Describe().toStdString();
+    ASSERT_TRUE(c.Append("first"));
+    EXPECT_TRUE(c.Verify().ok) << c.Verify().Describe().toStdString();
+    EXPECT_TRUE(CAuditJournal::ListedJournals(crashed.path()).contains(QStringLiteral("Log.journal")));
 }

@@ -28,7 +28,7 @@ TEST(ExposureTimeArithmetic, PartsSnappingScanAndScale)
         int value, previous, step, expected;
     };
     for (const Snap& c : {Snap{23, 20, 10, 30}, Snap{17, 20, 10, 10}, Snap{23, 20, 4, 24}, Snap{19, 20, 4, 16},
-                          Snap{0, 20, 10, 0}})
+                          Snap{0, 20, 10, 0}, Snap{97, 96, 4, 96}, Snap{91, 90, 10, 90}})
         EXPECT_EQ(Dlg::SnapHundredths(c.value, c.previous, c.step), c.expected)
             << c.value << " after " << c.previous << " in steps of " << c.step;
 

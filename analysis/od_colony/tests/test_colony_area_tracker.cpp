@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 using namespace lanix;
 using mwtest::Bytes;
 using mwtest::Loaded;
@@ -101,6 +103,39 @@ TEST(ColonyAreaTracker, HostileCountsAreRefused)
     for (const Case& c : cases) {
         CKDColonyRectTracker t;
         EXPECT_THROW(Loaded(c.bytes.b, [&](CArchive& ar) { t.Serialize(ar); }), CArchiveException) << c.name;
+    }
+}
+
+// The rectangle of an old record lies in the image it names; one outside is
+// refused and the tracker keeps its rectangle (a width beyond an int broke
+// everything that measured it).
+TEST(ColonyAreaTracker, OldRecordRefusesARectangleOutsideItsImage)
+{
+    struct Case
+    {
+        int32_t l, t, r, b;
+        bool read;
+    };
+    const int32_t lo = INT32_MIN, hi = INT32_MAX;
+    const Case cases[] = {
+        {0, 0, 640, 480, true},   {220, 180, 20, 30, true}, {-1, 30, 220, 180, false}, {20, -1, 220, 180, false},
+        {20, 30, 641, 180, false}, {20, 30, 220, 481, false}, {lo, 30, hi, 180, false}, {20, hi, 220, lo, false},
+    };
+    for (const Case& c : cases) {
+        Bytes b;
+        b.i32(640).i32(480).i32(c.l).i32(c.t).i32(c.r).i32(c.b);
+        OwnFields(b);
+        CKDColonyRectTracker t;
+        t.SetBounds(100, 100);
+        const CRect before = t.GetRect();
+        if (c.read) {
+            Loaded(b.b, [&](CArchive& ar) { t.SerializeOld(ar); });
+            EXPECT_EQ(t.GetRect(), CRect(c.l, c.t, c.r, c.b));
+        } else {
+            EXPECT_THROW(Loaded(b.b, [&](CArchive& ar) { t.SerializeOld(ar); }), CArchiveException)
+                << c.l << " " << c.t << " " << c.r << " " << c.b;
+            EXPECT_EQ(t.GetRect(), before);
+        }
     }
 }
 

@@ -7,7 +7,9 @@
 #include "analysis/tools/SpreadsheetExport.h"
 
 #include "platform/core/File.h"
+#include "platform/core/Codepage.h"
 #include "platform/settings/Folders.h"
+#include "platform/testing/OtherSpreadsheets.h"
 #include "platform/testing/ServiceDoubles.h"
 
 #include <QDate>
@@ -268,9 +270,10 @@ for r in range(s.nrows):
                        QString(255, QLatin1Char('9')) + QStringLiteral("'|1:''\n"));
 }
 
-// Only texts that are numbers in one notation become numbers; separators are
-// never dropped from any other text.
-TEST(GridExport, NumbersOnlyFromTextsInOneConsistentNotation)
+// A text becomes a number only when it is one in the user's notation:
+// separators are never dropped from any other text, and a number written
+// with the other notation's separators stays a text.
+TEST(GridExport, NumbersOnlyFromTextsOfTheUsersNotation)
 {
     QTemporaryDir dir;
     const QString xls = dir.filePath(QStringLiteral("n.xls")), csv = dir.filePath(QStringLiteral("n.csv")),
@@ -282,27 +285,155 @@ print('|'.join('%d:%r' % (s.cell(1, c).ctype, s.cell(1, c).value) for c in range
 )");
     {
         ScopedLocale german{QLocale(QLocale::German, QLocale::Germany)};
-        const CGridModel grid =
-            MakeGrid({{"Lane", "Ecc", "Half", "Date", "Vol", "Count"}, {"A", "0.123", "0.5", "17.12.2024", "1.234,5", "1.234"}}, 1);
+        const CGridModel grid = MakeGrid(
+            {{"Lane", "Ecc", "Half", "Date", "Vol", "Count", "Minus"}, {"A", "12.34", "0.5", "17.12.2024", "1.234,5", "1.234", "-1.000"}},
+            1);
         ASSERT_TRUE(WriteGridAsBiff(grid, xls));
-        EXPECT_EQ(RunPython(readXls, {xls}), QStringLiteral("2:0.123|2:0.5|1:'17.12.2024'|2:1234.5|1:'1.234'\n"));
+        EXPECT_EQ(RunPython(readXls, {xls}).toStdString(),
+                  "1:'12.34'|1:'0.5'|1:'17.12.2024'|2:1234.5|2:1234.0|2:-1000.0\n");
         ASSERT_TRUE(WriteGridAsCsv(grid, csv, QStringLiteral(";")));
-        EXPECT_TRUE(ReadAll(csv).endsWith("\"A\";\"0.123\";\"0.5\";\"17.12.2024\";\"1234.5\";\"1.234\"\r\n"));
+        EXPECT_EQ(ReadAll(csv).mid(ReadAll(csv).indexOf("\r\n") + 2).toStdString(),
+                  "\"A\";\"12.34\";\"0.5\";\"17.12.2024\";\"1234.5\";\"1234\";\"-1000\"\r\n");
         ASSERT_TRUE(WriteGridAsDbf(grid, dbf));
         const QByteArray table = ReadAll(dbf);
-        ASSERT_EQ(table.size(), 32 + 6 * 32 + 1 + 1 + 6 * 10);
-        const char types[] = {'C', 'N', 'N', 'C', 'N', 'C'};
-        for (int j = 0; j < 6; ++j)
-            EXPECT_EQ(table.at(32 + 32 * j + 11), types[j]) << j;
-        EXPECT_EQ(table.mid(32 + 6 * 32 + 1 + 1 + 10),
-                  QByteArray("     0.123       0.517.12.2024    1234.51.234     "));
+        ASSERT_EQ(table.size(), 32 + 7 * 32 + 1 + 1 + 7 * 10);
+        std::string types;
+        for (int j = 0; j < 7; ++j)
+            types += table.at(32 + 32 * j + 11);
+        EXPECT_EQ(types, "CCCCNNN");
+        EXPECT_EQ(table.mid(32 + 7 * 32 + 1 + 1 + 10).toStdString(),
+                  "12.34     0.5       17.12.2024    1234.5      1234     -1000");
     }
     ScopedLocale english{QLocale(QLocale::English, QLocale::UnitedStates)};
-    const CGridModel grid = MakeGrid({{"Lane", "List", "Vol"}, {"A", "1,2,3", "1,234.5"}}, 1);
+    const CGridModel grid = MakeGrid({{"Lane", "List", "Vol", "Ecc", "Half"}, {"A", "1,2,3", "1,234.5", "12.34", "0,5"}}, 1);
     ASSERT_TRUE(WriteGridAsBiff(grid, xls));
-    EXPECT_EQ(RunPython(readXls, {xls}), QStringLiteral("1:'1,2,3'|2:1234.5\n"));
+    EXPECT_EQ(RunPython(readXls, {xls}).toStdString(), "1:'1,2,3'|2:1234.5|2:12.34|1:'0,5'\n");
     ASSERT_TRUE(WriteGridAsCsv(grid, csv, QStringLiteral(";")));
-    EXPECT_TRUE(ReadAll(csv).endsWith("\"A\";\"1,2,3\";\"1234.5\"\r\n"));
+    EXPECT_TRUE(ReadAll(csv).endsWith("\"A\";\"1,2,3\";\"1234.5\";\"12.34\";\"0,5\"\r\n"));
+}
+
+// A cell the table gives as a number (its value) is a number in every export
+// and every locale, however its text shows it.
+TEST(GridExport, NumbersGivenAsNumbersStayNumbersInEveryLocale)
+{
+    const QLocale locales[] = {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedStates),
+                               QLocale(QLocale::French, QLocale::France), QLocale(QLocale::German, QLocale::Switzerland),
+                               QLocale::c()};
+    const double values[] = {1234.5, -1000, 12345678, 0.25};
+    QTemporaryDir dir;
+    const QString xls = dir.filePath(QStringLiteral("v.xls")), csv = dir.filePath(QStringLiteral("v.csv")),
+                  dbf = dir.filePath(QStringLiteral("v.dbf"));
+    for (const QLocale& locale : locales) {
+        SCOPED_TRACE(locale.name().toStdString());
+        ScopedLocale scoped{locale};
+        CGridModel grid;
+        grid.SetShape(2, 1 + int(std::size(values)), 1, 1);
+        grid.SetText(0, 0, QStringLiteral("Lane"), CGridModel::Align::Centre);
+        grid.SetText(1, 0, QStringLiteral("A"), CGridModel::Align::Centre);
+        for (int j = 0; j < int(std::size(values)); ++j) {
+            grid.SetText(0, j + 1, QStringLiteral("V%1").arg(j), CGridModel::Align::Centre);
+            CGridModel::Cell& cell = grid.At(1, j + 1);
+            const double v = values[size_t(j)];
+            // Shown as the user's notation writes it: "1.234,5", "-1.000",
+            // "12.345.678" and "0,250" in German.
+            cell.text = locale.toString(v, 'f', v == 0.25 ? 3 : v == 1234.5 ? 1 : 0);
+            cell.value = v;
+        }
+        ASSERT_TRUE(WriteGridAsBiff(grid, xls));
+        EXPECT_EQ(RunPython(QStringLiteral(R"(
+import sys, xlrd
+s = xlrd.open_workbook(sys.argv[1], logfile=open('/dev/null', 'w')).sheet_by_index(0)
+print('|'.join('%d:%r' % (s.cell(1, c).ctype, s.cell(1, c).value) for c in range(1, s.ncols)))
+)"),
+                            {xls})
+                      .toStdString(),
+                  "2:1234.5|2:-1000.0|2:12345678.0|2:0.25\n");
+        for (const QString& separator : {QStringLiteral(";"), QStringLiteral(","), QStringLiteral("\t")}) {
+            ASSERT_TRUE(WriteGridAsCsv(grid, csv, separator));
+            const QByteArray s = ToAnsi(separator);
+            EXPECT_EQ(ReadAll(csv).toStdString(), ("\"Lane\"" + s + "\"V0\"" + s + "\"V1\"" + s + "\"V2\"" + s + "\"V3\"\r\n" +
+                                                   "\"A\"" + s + "\"1234.5\"" + s + "\"-1000\"" + s + "\"12345678\"" + s +
+                                                   "\"0.25\"\r\n")
+                                                      .toStdString())
+                << separator.toStdString();
+        }
+        ASSERT_TRUE(WriteGridAsDbf(grid, dbf));
+        const QString out = RunPython(QStringLiteral(R"(
+import sys, dbfread
+t = dbfread.DBF(sys.argv[1])
+print(''.join(f.type for f in t.fields), [list(r.values())[1:] for r in t])
+)"),
+                                      {dbf});
+        EXPECT_EQ(out.toStdString(), "CNNNN [[1234.5, -1000, 12345678, 0.25]]\n");
+    }
+}
+
+// The cells' attribute bytes, byte for byte: numbers and texts of digits and
+// separators alone (a grouped number, a date) right-aligned, other texts
+// left-aligned, fixed cells centred, every cell framed.
+TEST(GridExport, SpreadsheetCellAttributesAreByteExact)
+{
+    ScopedLocale german{QLocale(QLocale::German, QLocale::Germany)};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.xls"));
+    ASSERT_TRUE(WriteGridAsBiff(MakeGrid({{"Lane", "Count", "Date", "Note"}, {"A", "1.234", "17.12.2024", "n/a"}}, 1), path));
+    const QByteArray want = QByteArray::fromHex(
+        "09000400020010003100 0A00C800000005417269616C 430004000000 0000"  // start, font, cell format
+        "03000F00 0100 0100 00007B 0000000000489340"                      // 1.234: the number 1234, right
+        "04000C00 0000 0000 00007A 04 4C616E65"                           // "Lane", fixed: centred
+        "04000D00 0000 0100 00007A 05 436F756E74"                         // "Count"
+        "04000C00 0000 0200 00007A 04 44617465"                           // "Date"
+        "04000C00 0000 0300 00007A 04 4E6F7465"                           // "Note"
+        "04000900 0100 0000 00007A 01 41"                                 // "A", fixed column
+        "04001200 0100 0200 00007B 0A 31372E31322E32303234"               // "17.12.2024": a text, right
+        "04000B00 0100 0300 000079 03 6E2F61"                             // "n/a": left
+        "0A000000");
+    EXPECT_EQ(ReadAll(path).toHex(' ').toStdString(), want.toHex(' ').toStdString());
+}
+
+// Gnumeric and LibreOffice open every spreadsheet export cleanly, with every
+// cell, numbers as numbers.
+TEST(GridExport, OtherSpreadsheetProgramsReadEveryCell)
+{
+    QTemporaryDir dir;
+    const QString german = dir.filePath(QStringLiteral("de.xls")), english = dir.filePath(QStringLiteral("en.xls"));
+    {
+        ScopedLocale scoped{QLocale(QLocale::German, QLocale::Germany)};
+        CGridModel grid = MakeGrid({{"", "Lane 1", "Lane 2"}, {"Band", "Vol", "Note"}, {"1", "1.234,5", "12.34"}, {"2", "", "17.12.2024"}}, 2);
+        grid.At(3, 1).text = QStringLiteral("-1.000");
+        grid.At(3, 1).value = -1000;
+        ASSERT_TRUE(WriteGridAsBiff(grid, german));
+    }
+    {
+        ScopedLocale scoped{QLocale(QLocale::English, QLocale::UnitedStates)};
+        ASSERT_TRUE(WriteGridAsBiff(MakeGrid({{"Lane", "Volume", "Note"}, {"Lane \"1\"", "1,234.5", "n/a"}, {"B", " -7 ", "1.2.3"}}, 1),
+                                    english));
+    }
+    QString missing;
+    const auto readings = oz::testing::ReadWithOtherSpreadsheetPrograms({german, english}, &missing);
+    if (readings.empty())
+        GTEST_SKIP() << missing.toStdString();
+    using oz::testing::Number;
+    using oz::testing::Text;
+    const oz::testing::SExpectedSheet expectedGerman = {
+        {Text(""), Text("Lane 1"), Text("Lane 2")},
+        {Text("Band"), Text("Vol"), Text("Note")},
+        {Number(1), Number(1234.5), Text("12.34")},
+        {Number(2), Number(-1000), Text("17.12.2024")},
+    };
+    const oz::testing::SExpectedSheet expectedEnglish = {
+        {Text("Lane"), Text("Volume"), Text("Note")},
+        {Text("Lane \"1\""), Number(1234.5), Text("n/a")},
+        {Text("B"), Number(-7), Text("1.2.3")},
+    };
+    for (const auto& reading : readings) {
+        SCOPED_TRACE(reading.program.toStdString());
+        EXPECT_EQ(oz::testing::CompareSheetCells(reading, 0, expectedGerman).toStdString(), "");
+        EXPECT_EQ(oz::testing::CompareSheetCells(reading, 1, expectedEnglish).toStdString(), "");
+        if (reading.program == QLatin1String("ssconvert")) {
+            EXPECT_EQ(reading.messages.trimmed().toStdString(), "") << "opened with complaints";
+        }
+    }
 }
 
 // Readers refuse a whole spreadsheet with a cell beyond 16384 rows or 256

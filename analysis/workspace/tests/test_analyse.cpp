@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 
 using namespace lanix;
@@ -139,6 +140,23 @@ TEST(Analyse, ParameterFileNames)
     EXPECT_EQ(small.lastBodyResult, 0);
     EXPECT_EQ(small.mw->lanes.size(), 5u);
     EXPECT_EQ(small.mw->frame.laneCount, 5);
+
+    // A frame without bounds (0 x 0, so nothing clamps it) whose left or top
+    // edge lies before the image: its width or height would not fit an int.
+    const QByteArray form = Stored([&](CArchive& ar) { out.mw->SerializeParameters(ar); });
+    for (int edge : {12, 16}) {
+        QByteArray hostile = form;
+        hostile.replace(4, 8, Le32(0) + Le32(0));   // the frame's bounds
+        hostile.replace(edge, 4, Le32(INT32_MIN));
+        CMwAnalyse outside;
+        outside.SetImage(nullptr, 640, 480);
+        CMemFile mem(hostile);
+        CArchive ar(&mem, CArchive::load);
+        EXPECT_EQ(outside.SerializeParameters(ar), 0) << edge;
+        EXPECT_EQ(outside.frame.laneCount, 5) << edge;
+        EXPECT_GE(outside.frame.rect.left, 0) << edge;
+        EXPECT_GE(outside.frame.rect.top, 0) << edge;
+    }
 }
 
 TEST(Analyse, FullFormOrderAndRepairs)
@@ -194,6 +212,56 @@ TEST(Analyse, FullFormOrderAndRepairs)
     CMemFile bad(hostile);
     CArchive in(&bad, CArchive::load);
     EXPECT_THROW(c.Serialize(in), CArchiveException);
+}
+
+// The lane frame read (its rectangle, with the lanes that extend it) must lie
+// in the image, and without a known image its length along the lanes must
+// not pass what 16-bit band positions cover: a frame from the file alone
+// (1,702,232,064 pixels long) made the matching scan every pixel of it.
+TEST(Analyse, FullFormFrameBoundedByTheImage)
+{
+    CMwAnalyse a;
+    Lanes(a);
+    a.lanes[3]->firstBorder.back().y = 450;
+    a.lanes[3]->secondBorder.back().y = 450;
+    const QByteArray body = Stored([&](CArchive& ar) { a.Serialize(ar); });
+    a.lanes[3]->firstBorder.back().y = 500;   // below the image
+    a.lanes[3]->secondBorder.back().y = 500;
+    const QByteArray laneBelow = Stored([&](CArchive& ar) { a.Serialize(ar); });
+    // The frame's bounds and bottom (after version, group, step, weights on).
+    auto frame = [&](int32_t boundsHeight, int32_t bottom) {
+        QByteArray b = body;
+        b.replace(14, 4, Le32(boundsHeight));
+        b.replace(30, 4, Le32(bottom));
+        return b;
+    };
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        int imageHeight;   // 0: no image size known
+        bool read;
+    };
+    const Case cases[] = {
+        {"as stored", body, 480, true},
+        {"as stored, no image", body, 0, true},
+        {"frame below the image", frame(100000, 1000), 480, false},
+        {"lane below the image", laneBelow, 480, false},
+        {"lane below the image, no image", laneBelow, 0, true},
+        {"frame of 65535, no image", frame(100000, 30 + 65535), 0, true},
+        {"frame of 65536, no image", frame(100000, 30 + 65536), 0, false},
+        {"frame of 1,702,232,064, no image", frame(0x7FFFFFFF, 1702232064), 0, false},
+    };
+    for (const Case& c : cases) {
+        CMwAnalyse b;
+        b.SetImage(nullptr, c.imageHeight ? 640 : 0, c.imageHeight);
+        CMemFile mem(c.bytes);
+        CArchive ar(&mem, CArchive::load);
+        if (c.read)
+            EXPECT_NO_THROW(b.Serialize(ar)) << c.name;
+        else
+            EXPECT_THROW(b.Serialize(ar), CArchiveException) << c.name;
+    }
 }
 
 TEST(Analyse, DefaultTemplate)

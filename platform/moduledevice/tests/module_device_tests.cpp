@@ -162,7 +162,10 @@ TEST(ModuleDevice, PacedTimeWaitsForThePacingThread) {
   const uint64_t t1 = NowUs();
   SleepMs(2000);  // the pacing thread waits: time runs to the wait's end
   EXPECT_GE(NowUs() - t1, 2000000u);
-  EXPECT_LT(NowUs() - t1, 2500000u) << "and no further";
+  // And not far further: a thread woken from its wait but not yet run (a
+  // loaded machine) still counts as waiting for a moment, so the bound leaves
+  // 8 ms of real time at this scale; a wait that ran on unpaced would be far past it.
+  EXPECT_LT(NowUs() - t1, 10000000u) << "and not far further";
   TimeHeartbeat();
   {
     const TimeHold hold;

@@ -1,6 +1,7 @@
 // The standard controls: scroll-info arithmetic, notifications to the parent,
 // owner drawing, edits, spin buttons with buddies, progress steps.
 #include "platform/gdi/Dc.h"
+#include "platform/gdi/SystemTables.h"
 #include "platform/testing/WindowDriver.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/OwnerDraw.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -24,10 +26,14 @@ public:
     std::vector<UINT> drawStates;
     std::vector<int> deltas;
     bool refuseDelta = false;
+    // Answers an edit's EN_CHANGE (id) as a page does.
+    std::function<void(int)> onChange;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         if (message == WM_COMMAND)
             commands.emplace_back(LOWORD(wParam), HIWORD(wParam));
+        if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE && onChange)
+            onChange(LOWORD(wParam));
         if (message == WM_HSCROLL || message == WM_VSCROLL)
             scrolls.emplace_back(message, LOWORD(wParam));
         if (message == WM_DRAWITEM) {
@@ -164,6 +170,135 @@ TEST_F(Fixture, EditTypingFiltersAndNotifies)
     edit.SetSel(0, 1);
     edit.ReplaceSel(QStringLiteral("9"));
     EXPECT_EQ(edit.GetWindowText(), QStringLiteral("923"));
+}
+
+// A page that answers every change by writing the number back (a DDX round
+// trip, a spin's echo), or its range's nearer end when the number falls
+// outside 5 .. 328: the typed keys stay where they went, caret included, and
+// the correction shows when the typing ends (leaving the field, Enter).
+TEST_F(Fixture, EditKeepsTheTypingWhileItsParentWritesIntoIt)
+{
+    CEdit edit, other;
+    ASSERT_TRUE(edit.Create(WS_BORDER | WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 20), &parent, 7));
+    ASSERT_TRUE(other.Create(WS_BORDER | WS_CHILD | WS_VISIBLE, CRect(0, 40, 100, 60), &parent, 8));
+    int changes = 0;
+    bool writing = false;   // the page's own write is not answered again
+    parent.onChange = [&](int id) {
+        if (id != 7 || writing)
+            return;
+        ++changes;
+        const int v = edit.GetWindowText().toInt();
+        writing = true;
+        edit.SetWindowText(QString::number(std::clamp(v, 5, 328)));
+        writing = false;
+    };
+    struct Case
+    {
+        const char* typed;
+        const char* whileTyping;   // the text, the caret at its end
+        const char* left;          // the text once the field is left
+    };
+    for (const Case& c : {Case{"20", "20", "20"}, Case{"024", "024", "24"}, Case{"2", "2", "5"}, Case{"999", "999", "328"}}) {
+        SCOPED_TRACE(c.typed);
+        CWindowDriver::Click(&edit, CPoint(50, 10));
+        edit.SetSel(0, -1);
+        CWindowDriver::Type(&edit, QString::fromLatin1(c.typed));
+        EXPECT_EQ(edit.GetWindowText(), QString::fromLatin1(c.whileTyping));
+        int a = -1, b = -1;
+        edit.GetSel(a, b);
+        EXPECT_EQ(a, int(qstrlen(c.whileTyping)));
+        EXPECT_EQ(b, a);
+        CWindowDriver::Click(&other, CPoint(50, 10));
+        EXPECT_EQ(edit.GetWindowText(), QString::fromLatin1(c.left));
+    }
+    // Editing in the middle: the caret stays after the key typed.
+    CWindowDriver::Click(&edit, CPoint(50, 10));
+    edit.SetSel(0, -1);
+    CWindowDriver::Type(&edit, QStringLiteral("15"));
+    CWindowDriver::Key(&edit, Qt::Key_Left);
+    CWindowDriver::Type(&edit, QStringLiteral("0"));
+    EXPECT_EQ(edit.GetWindowText(), QStringLiteral("105"));
+    int a = -1, b = -1;
+    edit.GetSel(a, b);
+    EXPECT_EQ(a, 2);
+    // Enter ends the typing as leaving does; the field keeps the focus.
+    edit.SetSel(0, -1);
+    CWindowDriver::Type(&edit, QStringLiteral("3"));
+    EXPECT_EQ(edit.GetWindowText(), QStringLiteral("3"));
+    CWindowDriver::Key(&edit, Qt::Key_Return);
+    EXPECT_EQ(edit.GetWindowText(), QStringLiteral("5"));
+    EXPECT_EQ(CWnd::GetFocus(), &edit);
+    // Outside the typing a write is made at once, as on the platform.
+    CWindowDriver::Click(&other, CPoint(50, 10));
+    parent.commands.clear();
+    writing = true;
+    edit.SetWindowText(QStringLiteral("5"));
+    writing = false;
+    EXPECT_EQ(edit.GetWindowText(), QStringLiteral("5"));
+    EXPECT_EQ(std::count(parent.commands.begin(), parent.commands.end(), std::make_pair(7, int(EN_CHANGE))), 1);
+}
+
+// The arrows are drawn, step from the number typed into the buddy, reach both
+// ends of the range and stay there; a range given upside down turns the
+// arrows round.
+TEST_F(Fixture, SpinArrowsAreDrawnAndStepThroughTheWholeRange)
+{
+    CEdit buddy;
+    ASSERT_TRUE(buddy.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(0, 0, 60, 24), &parent, 20));
+    CSpinButtonCtrl spin;
+    ASSERT_TRUE(spin.Create(UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | WS_CHILD | WS_VISIBLE, CRect(0, 0, 16, 24),
+                            &parent, 21));
+    spin.SetRange32(0, 12);
+    CRect rc;
+    spin.GetClientRect(&rc);
+    const CPoint up(rc.Width() / 2, rc.Height() / 4), down(rc.Width() / 2, rc.Height() * 3 / 4);
+
+    const QImage image = CWindowDriver::Capture(&spin);
+    const COLORREF text = GetSysColor(COLOR_BTNTEXT);
+    const uint32_t ink = uint32_t(GetRValue(text)) << 16 | uint32_t(GetGValue(text)) << 8 | GetBValue(text);
+    for (int half = 0; half < 2; ++half) {
+        SCOPED_TRACE(half);
+        int inked = 0;
+        for (int y = half * rc.Height() / 2 + 2; y < (half + 1) * rc.Height() / 2 - 2; ++y)
+            for (int x = 2; x < rc.Width() - 2; ++x)
+                inked += oz::test::PixelAt(image, x, y) == ink ? 1 : 0;
+        EXPECT_GE(inked, 4);   // a glyph, not an empty face
+    }
+
+    CWindowDriver::Click(&buddy, CPoint(20, 10));
+    buddy.SetSel(0, -1);
+    CWindowDriver::Type(&buddy, QStringLiteral("7"));
+    CWindowDriver::Click(&spin, up);
+    EXPECT_EQ(buddy.GetWindowText(), QStringLiteral("8"));
+    for (int i = 0; i < 20; ++i)
+        CWindowDriver::Click(&spin, down);
+    EXPECT_EQ(buddy.GetWindowText(), QStringLiteral("0"));
+    EXPECT_EQ(spin.GetPos32(), 0);
+    for (int i = 0; i < 20; ++i)
+        CWindowDriver::Click(&spin, up);
+    EXPECT_EQ(buddy.GetWindowText(), QStringLiteral("12"));
+    CWindowDriver::Click(&spin, down);
+    EXPECT_EQ(buddy.GetWindowText(), QStringLiteral("11"));
+
+    // UDS_ARROWKEYS not set: the arrow keys leave the number alone; set, they step it.
+    CWindowDriver::Key(&buddy, Qt::Key_Down);
+    EXPECT_EQ(buddy.GetWindowText(), QStringLiteral("11"));
+    spin.ModifyStyle(0, UDS_ARROWKEYS);
+    CWindowDriver::Key(&buddy, Qt::Key_Down);
+    CWindowDriver::Key(&buddy, Qt::Key_Down);
+    CWindowDriver::Key(&buddy, Qt::Key_Up);
+    EXPECT_EQ(buddy.GetWindowText(), QStringLiteral("10"));
+    CWindowDriver::Key(&buddy, Qt::Key_Up);
+
+    spin.SetRange32(10, 0);   // the up arrow goes toward 0
+    CWindowDriver::Click(&spin, up);
+    EXPECT_EQ(buddy.GetWindowText(), QStringLiteral("9"));
+    for (int i = 0; i < 12; ++i)
+        CWindowDriver::Click(&spin, up);
+    EXPECT_EQ(buddy.GetWindowText(), QStringLiteral("0"));
+    for (int i = 0; i < 12; ++i)
+        CWindowDriver::Click(&spin, down);
+    EXPECT_EQ(buddy.GetWindowText(), QStringLiteral("10"));
 }
 
 // Typed as a user types: capitals keep their case in a password field too

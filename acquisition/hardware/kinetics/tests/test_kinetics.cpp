@@ -4,6 +4,7 @@
 #include "acquisition/hardware/sheet/MiniExcel.h"
 
 #include "platform/core/File.h"
+#include "platform/testing/OtherSpreadsheets.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -138,6 +139,33 @@ TEST(Kinetics, ExportsMatchTheGoldenFiles)
     one.times = {1};
     FillKineticsSheet(sheet, one, timeHeading, valueHeading);
     EXPECT_EQ(sheet.Cell(1, 0).Number(), 0.10000000149011612);
+}
+
+// The spreadsheet opens cleanly in Gnumeric and LibreOffice with every cell.
+TEST(Kinetics, OtherSpreadsheetProgramsReadTheSheet)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("k.xls");
+    ASSERT_TRUE(SaveKineticsSheet(path, threeImages(), timeHeading, valueHeading));
+    QString missing;
+    const auto readings = oz::testing::ReadWithOtherSpreadsheetPrograms({path}, &missing);
+    if (readings.empty())
+        GTEST_SKIP() << missing.toStdString();
+    const double tenth = double(0.1f);
+    using oz::testing::Number;
+    const oz::testing::SExpectedSheet expected = {
+        {oz::testing::Text(timeHeading), oz::testing::Text(valueHeading)},
+        {Number(12 * tenth), Number(3500)},
+        {Number(0), Number(0)},
+        {Number(1234 * tenth), Number(65535)},
+    };
+    for (const auto& reading : readings) {
+        SCOPED_TRACE(reading.program.toStdString());
+        EXPECT_EQ(oz::testing::CompareSheetCells(reading, 0, expected).toStdString(), "");
+        if (reading.program == QLatin1String("ssconvert")) {
+            EXPECT_EQ(reading.messages.trimmed().toStdString(), "") << "opened with complaints";
+        }
+    }
 }
 
 TEST(Kinetics, FailedExportsLeaveNoFile)

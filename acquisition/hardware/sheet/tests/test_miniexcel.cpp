@@ -2,6 +2,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/File.h"
+#include "platform/testing/OtherSpreadsheets.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,7 +30,12 @@ QByteArray written(excelSheet& sheet)
     return file.Data();
 }
 
-const char* const start = "09 00 04 00 02 00 10 00";
+// The start record, then the one font (Arial, 10 point) and the one cell
+// format that every cell refers to.
+const char* const start = "09 00 04 00 02 00 10 00"
+                          "31 00 0A 00 C8 00 00 00 05 41 72 69 61 6C"
+                          "43 00 04 00 00 00 00 00";
+constexpr qsizetype startSize = 8 + 14 + 8;
 const char* const end = "0A 00 00 00";
 
 } // namespace
@@ -85,7 +91,7 @@ TEST(MiniExcel, FilesAreByteExact)
         EXPECT_EQ(written(sheet).toHex(' '), (hex(start) + hex(c.body) + hex(end)).toHex(' '));
     }
     excelSheet empty;
-    EXPECT_EQ(written(empty).size(), 12);
+    EXPECT_EQ(written(empty).size(), startSize + 4);
 }
 
 TEST(MiniExcel, AlignmentAndBorderKeepEachOther)
@@ -133,16 +139,16 @@ TEST(MiniExcel, LongTextsAreCutToTheRecordLimit)
         sheet.Cell(0, 0).SetText(text);
         const QByteArray bytes = written(sheet);
         const size_t n = std::min(length, size_t(255));
-        ASSERT_EQ(size_t(bytes.size()), 8 + 4 + 8 + n + 4);
-        EXPECT_EQ(uint8_t(bytes[10]) | uint8_t(bytes[11]) << 8, int(8 + n));
-        EXPECT_EQ(uint8_t(bytes[19]), uint8_t(n));
-        EXPECT_EQ(bytes.mid(20, qsizetype(n)), QByteArray(text.data(), qsizetype(n)));
+        ASSERT_EQ(size_t(bytes.size()), startSize + 4 + 8 + n + 4);
+        EXPECT_EQ(uint8_t(bytes[startSize + 2]) | uint8_t(bytes[startSize + 3]) << 8, int(8 + n));
+        EXPECT_EQ(uint8_t(bytes[startSize + 11]), uint8_t(n));
+        EXPECT_EQ(bytes.mid(startSize + 12, qsizetype(n)), QByteArray(text.data(), qsizetype(n)));
         EXPECT_EQ(bytes.right(4), hex(end));
     }
     // A zero byte ends the text the record carries.
     excelSheet sheet;
     sheet.Cell(0, 0).SetText(std::string_view("ab\0cd", 5));
-    EXPECT_EQ(written(sheet).mid(8), hex("04 00 0A 00 00 00 00 00 00 00 00 02 61 62") + hex(end));
+    EXPECT_EQ(written(sheet).mid(startSize), hex("04 00 0A 00 00 00 00 00 00 00 00 02 61 62") + hex(end));
 }
 
 // Readers refuse the whole file when one cell lies beyond the 16384 rows and
@@ -208,7 +214,7 @@ TEST(MiniExcel, OtherToolsReadTheFile)
     const QString out = QString::fromUtf8(py.readAllStandardOutput());
     ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
     EXPECT_EQ(out,
-              QStringLiteral("20 4 3\n"
+              QStringLiteral("21 4 3\n"
                              "0 0 1 5 Image\n"
                              "0 1 1 8 Signal \u00b5\n"
                              "1 0 2 1.0 \n"
@@ -216,6 +222,49 @@ TEST(MiniExcel, OtherToolsReadTheFile)
                              "2 0 2 2.0 \n"
                              "2 1 2 1e+300 \n"
                              "3 2 1 255 wwwwwwww\n"));
+}
+
+// Gnumeric and LibreOffice open the file cleanly with every cell: they look up
+// the cells' font and format, which the file therefore carries.
+TEST(MiniExcel, OtherSpreadsheetProgramsReadEveryCell)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("cells.xls");
+    excelSheet sheet;
+    sheet.Cell(0, 0).SetText("Image");
+    sheet.Cell(0, 1).SetText(QStringLiteral("Signal \u00b5, \"max\""));
+    for (uint32_t c = 0; c < 2; ++c) {
+        sheet.Cell(0, c).SetAlignment(2);
+        sheet.Cell(0, c).SetBorder(0x78);
+    }
+    sheet.Cell(1, 0).SetNumber(0.10000000149011612);
+    sheet.Cell(1, 1).SetNumber(-1234.5678);
+    sheet.Cell(1, 1).SetAlignment(3);
+    sheet.Cell(2, 0).SetText("");
+    sheet.Cell(2, 1).SetNumber(1e300);
+    sheet.Cell(3, 2).SetText("last");
+    sheet.Cell(3, 2).SetAlignment(1);
+    ASSERT_TRUE(sheet.Save(path));
+
+    QString missing;
+    const auto readings = oz::testing::ReadWithOtherSpreadsheetPrograms({path}, &missing);
+    if (readings.empty())
+        GTEST_SKIP() << missing.toStdString();
+    using oz::testing::Number;
+    using oz::testing::Text;
+    const oz::testing::SExpectedSheet expected = {
+        {Text("Image"), Text(QStringLiteral("Signal \u00b5, \"max\""))},
+        {Number(0.10000000149011612), Number(-1234.5678)},
+        {Text(""), Number(1e300)},
+        {Text(""), Text(""), Text("last")},
+    };
+    for (const auto& reading : readings) {
+        SCOPED_TRACE(reading.program.toStdString());
+        EXPECT_EQ(oz::testing::CompareSheetCells(reading, 0, expected).toStdString(), "");
+        if (reading.program == QLatin1String("ssconvert")) {
+            EXPECT_EQ(reading.messages.trimmed().toStdString(), "") << "opened with complaints";
+        }
+    }
 }
 
 TEST(MiniExcel, AFailedSaveLeavesNoFile)
