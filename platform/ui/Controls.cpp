@@ -592,6 +592,10 @@ void CEdit::OnPaint()
 
 void CEdit::OnChar(UINT nChar, UINT, UINT)
 {
+    if (nChar == 1) {   // Ctrl+A selects the whole text
+        SetSel(0, -1);
+        return;
+    }
     if (GetStyle() & ES_READONLY)
         return;
     if (nChar == VK_BACK) {

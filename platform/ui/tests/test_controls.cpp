@@ -172,6 +172,23 @@ TEST_F(Fixture, EditTypingFiltersAndNotifies)
     EXPECT_EQ(edit.GetWindowText(), QStringLiteral("923"));
 }
 
+// Ctrl+A selects the whole text, so the next key types over it.
+TEST_F(Fixture, ControlASelectsTheWholeTextOfAnEdit)
+{
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(ES_NUMBER | WS_BORDER | WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 20), &parent, 7));
+    edit.SetWindowText(QStringLiteral("5"));
+    CWindowDriver::Type(&edit, QStringLiteral("3"));
+    EXPECT_EQ(edit.GetWindowText(), QStringLiteral("35")) << "the caret at the start after the program's text";
+    CWindowDriver::Key(&edit, Qt::Key_A, Qt::ControlModifier);
+    int a = -1, b = -1;
+    edit.GetSel(a, b);
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 2);
+    CWindowDriver::Type(&edit, QStringLiteral("12"));
+    EXPECT_EQ(edit.GetWindowText(), QStringLiteral("12"));
+}
+
 // A page that answers every change by writing the number back (a DDX round
 // trip, a spin's echo), or its range's nearer end when the number falls
 // outside 5 .. 328: the typed keys stay where they went, caret included, and
