@@ -1,6 +1,7 @@
 #include "acquisition/ui/RectTracker.h"
 
 #include "acquisition/ui/ToolkitEnv.h"
+#include "acquisition/ui/TrackerGeometry.h"
 #include "platform/core/Archive.h"
 #include "platform/gdi/Dc.h"
 #include "platform/ui/Wnd.h"
@@ -10,6 +11,8 @@
 
 IMPLEMENT_DYNCREATE(CKDRectTracker, CObject)
 IMPLEMENT_DYNCREATE(CKDAreaRectTracker, CKDRectTracker)
+
+namespace geometry = oz::toolkit::tracker;
 
 namespace {
 
@@ -26,11 +29,6 @@ int Trunc(double v)
 int Clamp64(int64_t v)
 {
     return int(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
-double SaneScale(double v)
-{
-    return std::isfinite(v) && v > 0.0 && v < 1e6 ? v : 1.0;
 }
 
 // x on the line from (x0, y0) to (x1, y1) at height y.
@@ -68,8 +66,8 @@ void CKDRectTracker::LoadCursors()
 
 void CKDRectTracker::SetBounds(int width, int height)
 {
-    m_boundsWidth = std::max(width, kMinBounds);
-    m_boundsHeight = std::max(height, kMinBounds);
+    m_boundsWidth = geometry::BoundsExtent(width);
+    m_boundsHeight = geometry::BoundsExtent(height);
 }
 
 void CKDRectTracker::SetRect(const RECT& rect)
@@ -81,25 +79,11 @@ void CKDRectTracker::SetRect(const RECT& rect)
     if (!m_editable) {
         m_rect = rect;
     } else {
-        const int64_t width = int64_t(rect.right) - rect.left;
-        const int64_t height = int64_t(rect.bottom) - rect.top;
-        int left = std::max<int>(rect.left, kMargin);
-        int top = std::max<int>(rect.top, kMargin);
-        if (int64_t(left) + m_bottomShift < kMargin)
-            left = Clamp64(int64_t(kMargin) - m_bottomShift);
-        if (int64_t(top) + m_rightDrop < kMargin)
-            top = Clamp64(int64_t(kMargin) - m_rightDrop);
-        int64_t right = left + std::max<int64_t>(width, kMinSize);
-        int64_t bottom = top + std::max<int64_t>(height, kMinSize);
-        if (right > m_boundsWidth - kMargin)
-            right = m_boundsWidth - kMargin;
-        if (bottom > m_boundsHeight - kMargin)
-            bottom = m_boundsHeight - kMargin;
-        if (right + m_bottomShift > m_boundsWidth - kMargin)
-            right = int64_t(m_boundsWidth) - m_bottomShift - kMargin;
-        if (bottom + m_rightDrop > m_boundsHeight - kMargin)
-            bottom = int64_t(m_boundsHeight) - m_rightDrop - kMargin;
-        m_rect = RECT{left, top, Clamp64(right), Clamp64(bottom)};
+        // This program's trackers take a left or top inside the margin.
+        const RECT wanted{std::max<int>(rect.left, kMargin), std::max<int>(rect.top, kMargin),
+                          Clamp64(int64_t(std::max<int>(rect.left, kMargin)) + (int64_t(rect.right) - rect.left)),
+                          Clamp64(int64_t(std::max<int>(rect.top, kMargin)) + (int64_t(rect.bottom) - rect.top))};
+        m_rect = geometry::FitRect(wanted, m_boundsWidth, m_boundsHeight, m_bottomShift, m_rightDrop);
     }
     UpdateHandles();
 }
@@ -215,8 +199,7 @@ int CKDRectTracker::OnLButtonDown(CWnd* window, int x, int y)
         m_dragging = false;
         return 1;
     }
-    if (!CWnd::GetCapture() && window)
-        window->SetCapture();
+    geometry::HoldMouse(window);
     return 1;
 }
 
@@ -227,22 +210,17 @@ int CKDRectTracker::OnMouseMove(CWnd* window, int x, int y)
     const bool captured = CWnd::GetCapture() != nullptr;
     if (captured && m_hitCode >= 0) {
         const int64_t dx = int64_t(x) - m_lastX, dy = int64_t(y) - m_lastY;
-        int64_t l = m_rect.left, t = m_rect.top, rr = m_rect.right, b = m_rect.bottom;
         HCURSOR cursor = nullptr;
-        switch (m_hitCode) {
-        case 0: l += dx, t += dy, cursor = m_cursorSizeNWSE; break;
-        case 1: t += dy, cursor = m_cursorSizeNS; break;
-        case 2: rr += dx, t += dy, cursor = m_cursorSizeNESW; break;
-        case 3: l += dx, cursor = m_cursorSizeWE; break;
-        case 4: rr += dx, cursor = m_cursorSizeWE; break;
-        case 5: l += dx, b += dy, cursor = m_cursorSizeNESW; break;
-        case 6: b += dy, cursor = m_cursorSizeNS; break;
-        case 7: rr += dx, b += dy, cursor = m_cursorSizeNWSE; break;
-        case kHitTopEdge: m_topShift = Clamp64(m_topShift + dx), cursor = m_cursorHand; break;
-        case kHitBottomEdge: m_bottomShift = Clamp64(m_bottomShift + dx), cursor = m_cursorHand; break;
-        default: break;
+        RECT r = m_rect;
+        if (m_hitCode == kHitTopEdge) {
+            m_topShift = Clamp64(m_topShift + dx), cursor = m_cursorHand;
+        } else if (m_hitCode == kHitBottomEdge) {
+            m_bottomShift = Clamp64(m_bottomShift + dx), cursor = m_cursorHand;
+        } else if (m_hitCode < 8) {
+            const HCURSOR cursors[4] = {m_cursorSizeNWSE, m_cursorSizeNS, m_cursorSizeNESW, m_cursorSizeWE};
+            cursor = cursors[geometry::kHandleCursorKind[m_hitCode]];
+            r = geometry::ResizeByHandle(m_rect, m_hitCode, dx, dy, m_boundsWidth, m_boundsHeight);
         }
-        const RECT r{Clamp64(l), Clamp64(t), Clamp64(rr), Clamp64(b)};
         if (cursor)
             SetCursorShape(cursor);
         if (int64_t(r.right) - r.left > 5 && int64_t(r.bottom) - r.top > 5)
@@ -253,14 +231,7 @@ int CKDRectTracker::OnMouseMove(CWnd* window, int x, int y)
     }
     if (captured && m_hitCode == kHitInside) {
         int64_t dx = int64_t(x) - m_lastX, dy = int64_t(y) - m_lastY;
-        if (m_rect.left + dx < kMargin)
-            dx = kMargin - int64_t(m_rect.left);
-        if (m_rect.right + dx > m_boundsWidth - kMargin)
-            dx = int64_t(m_boundsWidth) - kMargin - m_rect.right;
-        if (m_rect.top + dy < kMargin)
-            dy = kMargin - int64_t(m_rect.top);
-        if (m_rect.bottom + dy > m_boundsHeight - kMargin)
-            dy = int64_t(m_boundsHeight) - kMargin - m_rect.bottom;
+        geometry::LimitMove(m_rect, m_boundsWidth, m_boundsHeight, dx, dy);
         RECT r{Clamp64(m_rect.left + dx), Clamp64(m_rect.top + dy), Clamp64(m_rect.right + dx),
                Clamp64(m_rect.bottom + dy)};
         if (m_skewMode) {
@@ -300,9 +271,8 @@ int CKDRectTracker::OnMouseMove(CWnd* window, int x, int y)
                 }
             }
             if (Contains(handles[size_t(i)], x, y)) {
-                static const int kCursorKind[8] = {0, 1, 2, 3, 3, 2, 1, 0};
                 const HCURSOR cursors[4] = {m_cursorSizeNWSE, m_cursorSizeNS, m_cursorSizeNESW, m_cursorSizeWE};
-                SetCursorShape(cursors[kCursorKind[i]]);
+                SetCursorShape(cursors[geometry::kHandleCursorKind[i]]);
                 m_hitCode = i;
                 return 0;
             }
@@ -330,30 +300,22 @@ int CKDRectTracker::OnLButtonUp(CWnd* window, int x, int y)
     (void)window, (void)x, (void)y;
     m_dragging = false;
     m_hitCode = kHitNothing;
-    if (CWnd::GetCapture())
-        CWnd::ReleaseCapture();
+    geometry::LetMouseGo();
     return 1;
 }
 
 POINT CKDRectTracker::ToView(int x, int y) const
 {
-    int64_t vx = x, vy = y;
-    if (!(m_viewClip.right <= m_viewClip.left || m_viewClip.bottom <= m_viewClip.top)) {
-        vx = std::max<int64_t>(vx - m_viewClip.left, 0);
-        vy = std::max<int64_t>(vy - m_viewClip.top, 0);
-    }
-    if (m_viewScaleX != 1.0)
-        vx = Trunc(double(vx) * m_viewScaleX);
-    if (m_viewScaleY != 1.0)
-        vy = Trunc(double(vy) * m_viewScaleY);
-    return POINT{int(vx), int(vy)};
+    const bool clipped = !(m_viewClip.right <= m_viewClip.left || m_viewClip.bottom <= m_viewClip.top);
+    return POINT{geometry::ToView(x, clipped, m_viewClip.left, m_viewScaleX),
+                 geometry::ToView(y, clipped, m_viewClip.top, m_viewScaleY)};
 }
 
 void CKDRectTracker::DrawTracker(CDC* dc, bool editable, double scaleX, double scaleY, const RECT& clip)
 {
     m_editable = editable;
-    m_viewScaleX = SaneScale(scaleX);
-    m_viewScaleY = SaneScale(scaleY);
+    m_viewScaleX = geometry::SaneZoom(scaleX);
+    m_viewScaleY = geometry::SaneZoom(scaleY);
     m_viewClip = clip;
     if (!dc)
         return;
@@ -371,8 +333,8 @@ void CKDRectTracker::DrawTracker(CDC* dc, bool editable, double scaleX, double s
     if (!editable)
         return;
     CGdiObject* oldBrush = dc->SelectStockObject(WHITE_BRUSH);
-    m_handles = MakeHandles(m_topShift, m_bottomShift, std::max(3, Trunc(3 / m_viewScaleX)),
-                            std::max(3, Trunc(3 / m_viewScaleY)));
+    m_handles = MakeHandles(m_topShift, m_bottomShift, geometry::DrawnHandleHalf(m_viewScaleX),
+                            geometry::DrawnHandleHalf(m_viewScaleY));
     for (const CRect& h : m_handles) {
         const POINT a = ToView(h.left, h.top), b = ToView(h.right, h.bottom);
         dc->Rectangle(a.x, a.y, b.x, b.y);
@@ -402,8 +364,8 @@ void CKDRectTracker::Serialize(CArchive& ar)
     ar >> sx >> sy;
     m_bottomShift = bottomShift;
     m_rightDrop = rightDrop;
-    m_viewScaleX = SaneScale(sx);
-    m_viewScaleY = SaneScale(sy);
+    m_viewScaleX = geometry::SaneZoom(sx);
+    m_viewScaleY = geometry::SaneZoom(sy);
     SetRect(RECT{l, t, r, b});
 }
 
@@ -420,8 +382,8 @@ void CKDRectTracker::SerializeGeometry(CArchive& ar)
     ar >> w >> h >> l >> t >> r >> b >> sx >> sy;
     SetBounds(w, h);
     m_rect = RECT{l, t, r, b};
-    m_viewScaleX = SaneScale(sx);
-    m_viewScaleY = SaneScale(sy);
+    m_viewScaleX = geometry::SaneZoom(sx);
+    m_viewScaleY = geometry::SaneZoom(sy);
     UpdateHandles();
 }
 

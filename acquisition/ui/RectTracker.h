@@ -5,6 +5,7 @@
 // and the rectangle becomes a quadrilateral) and the frame of framed
 // annotations. The rectangle is kept in image coordinates inside a bounding
 // area, 3 pixels from its edges and at least 12 pixels wide and high.
+#include "acquisition/ui/TrackerGeometry.h"
 #include "platform/gdi/GdiObjects.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/ui/Cursors.h"
@@ -22,9 +23,9 @@ class CKDRectTracker : public CObject
     DECLARE_DYNCREATE(CKDRectTracker)
 
 public:
-    static constexpr int kMargin = 3;
-    static constexpr int kMinSize = 12;
-    static constexpr int kMinBounds = 18;
+    static constexpr int kMargin = oz::toolkit::tracker::kMargin;
+    static constexpr int kMinSize = oz::toolkit::tracker::kMinSize;
+    static constexpr int kMinBounds = oz::toolkit::tracker::kMinBounds;
 
     // Hit codes.
     static constexpr int kHitNothing = -2, kHitInside = -1, kHitTopEdge = 15, kHitBottomEdge = 16;

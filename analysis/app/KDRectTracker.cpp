@@ -1,6 +1,7 @@
 #include "analysis/app/KDRectTracker.h"
 
 #include "analysis/app/SkinnedDialog.h"
+#include "acquisition/ui/TrackerGeometry.h"
 #include "platform/core/Archive.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/GdiObjects.h"
@@ -16,14 +17,9 @@ namespace lanix {
 IMPLEMENT_DYNCREATE(CKDRectTracker, CObject)
 IMPLEMENT_DYNCREATE(CKDAreaRectTracker, CKDRectTracker)
 
-namespace {
+namespace geometry = oz::toolkit::tracker;
 
-int Trunc(double v)
-{
-    if (!std::isfinite(v))
-        return 0;
-    return int(std::clamp(v, -2147483648.0, 2147483647.0));
-}
+namespace {
 
 int Clamp64(int64_t v) { return int(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
@@ -63,8 +59,8 @@ void CKDRectTracker::SetCursorShape(HCURSOR cursor)
 
 void CKDRectTracker::SetBounds(int width, int height)
 {
-    m_boundsWidth = std::max(width, kMinBounds);
-    m_boundsHeight = std::max(height, kMinBounds);
+    m_boundsWidth = geometry::BoundsExtent(width);
+    m_boundsHeight = geometry::BoundsExtent(height);
 }
 
 BOOL CKDRectTracker::SetTrackRect(const RECT& r)
@@ -73,23 +69,10 @@ BOOL CKDRectTracker::SetTrackRect(const RECT& r)
         m_rect.SetRectEmpty();
         return TRUE;
     }
+    // This program's trackers refuse a left or top inside the margin.
     if (r.left <= 2 || r.top <= 2)
         return FALSE;
-    const int64_t width = int64_t(r.right) - r.left, height = int64_t(r.bottom) - r.top;
-    int64_t left = r.left, top = r.top;
-    if (left + m_offsetX < kMargin)
-        left = int64_t(kMargin) - m_offsetX;
-    if (top + m_offsetY < kMargin)
-        top = int64_t(kMargin) - m_offsetY;
-    int64_t right = left + std::max<int64_t>(width, kMinSize);
-    int64_t bottom = top + std::max<int64_t>(height, kMinSize);
-    right = std::min<int64_t>(right, int64_t(m_boundsWidth) - kMargin);
-    bottom = std::min<int64_t>(bottom, int64_t(m_boundsHeight) - kMargin);
-    if (right + m_offsetX > int64_t(m_boundsWidth) - kMargin)
-        right = int64_t(m_boundsWidth) - m_offsetX - kMargin;
-    if (bottom + m_offsetY > int64_t(m_boundsHeight) - kMargin)
-        bottom = int64_t(m_boundsHeight) - m_offsetY - kMargin;
-    m_rect = CRect(Clamp64(left), Clamp64(top), Clamp64(right), Clamp64(bottom));
+    m_rect = geometry::FitRect(r, m_boundsWidth, m_boundsHeight, m_offsetX, m_offsetY);
     UpdateHandles();
     return TRUE;
 }
@@ -196,8 +179,7 @@ BOOL CKDRectTracker::BeginDrag(CWnd* window, int x, int y)
         return FALSE;
     m_dragging = true;
     m_lastX = x, m_lastY = y;
-    if (window && !CWnd::GetCapture())
-        window->SetCapture();
+    geometry::HoldMouse(window);
     return TRUE;
 }
 
@@ -206,8 +188,7 @@ BOOL CKDRectTracker::EndDrag(CWnd* window, int x, int y)
     (void)window, (void)x, (void)y;
     m_dragging = false;
     m_hitPart = kHitNothing;
-    if (CWnd::GetCapture())
-        CWnd::ReleaseCapture();
+    geometry::LetMouseGo();
     return TRUE;
 }
 
@@ -275,17 +256,21 @@ BOOL CKDRectTracker::Track(CWnd* window, int x, int y, bool square)
             break;
         }
         SetCursorShape(cursor);
-        SetSquareRect(Clamp64(l), Clamp64(t), Clamp64(r), Clamp64(b), square);
+        if (square) {
+            SetSquareRect(Clamp64(l), Clamp64(t), Clamp64(r), Clamp64(b), square);
+        } else {
+            const RECT resized = geometry::ResizeByHandle(m_rect, m_hitPart, dx, dy, m_boundsWidth, m_boundsHeight);
+            SetSquareRect(resized.left, resized.top, resized.right, resized.bottom, false);
+        }
         m_lastX = x, m_lastY = y;
         return TRUE;
     }
     if (!captured || m_hitPart != kHitBody) {
         if (m_handlesShown) {
-            static constexpr int kCursorKind[8] = {0, 1, 2, 3, 3, 2, 1, 0};
             const HCURSOR cursors[4] = {m_cursorNWSE, m_cursorNS, m_cursorNESW, m_cursorWE};
             for (int i = 0; i < 8; ++i)
                 if (m_handles[size_t(i)].PtInRect(POINT{x, y})) {
-                    SetCursorShape(cursors[kCursorKind[i]]);
+                    SetCursorShape(cursors[geometry::kHandleCursorKind[i]]);
                     m_hitPart = i;
                     return FALSE;
                 }
@@ -298,14 +283,7 @@ BOOL CKDRectTracker::Track(CWnd* window, int x, int y, bool square)
     }
     // Moving the body, kept 3 pixels inside the bounds.
     int64_t dx = int64_t(x) - m_lastX, dy = int64_t(y) - m_lastY;
-    if (m_rect.left + dx <= 2)
-        dx = int64_t(kMargin) - m_rect.left;
-    else
-        dx = std::min<int64_t>(dx, int64_t(m_boundsWidth) - m_rect.right - kMargin);
-    if (m_rect.top + dy <= 2)
-        dy = int64_t(kMargin) - m_rect.top;
-    else
-        dy = std::min<int64_t>(dy, int64_t(m_boundsHeight) - m_rect.bottom - kMargin);
+    geometry::LimitMove(m_rect, m_boundsWidth, m_boundsHeight, dx, dy);
     SetSquareRect(Clamp64(m_rect.left + dx), Clamp64(m_rect.top + dy), Clamp64(m_rect.right + dx),
                   Clamp64(m_rect.bottom + dy), square);
     m_lastX = x, m_lastY = y;
@@ -317,18 +295,12 @@ BOOL CKDRectTracker::Track(CWnd* window, int x, int y, bool square)
 
 int CKDRectTracker::ImageToViewX(int x) const
 {
-    int64_t v = x;
-    if (!m_clip.IsRectEmpty())
-        v = std::max<int64_t>(v - m_clip.left, 0);
-    return m_zoomX != 1.0 ? Trunc(double(v) * m_zoomX) : Clamp64(v);
+    return geometry::ToView(x, !m_clip.IsRectEmpty(), m_clip.left, m_zoomX);
 }
 
 int CKDRectTracker::ImageToViewY(int y) const
 {
-    int64_t v = y;
-    if (!m_clip.IsRectEmpty())
-        v = std::max<int64_t>(v - m_clip.top, 0);
-    return m_zoomY != 1.0 ? Trunc(double(v) * m_zoomY) : Clamp64(v);
+    return geometry::ToView(y, !m_clip.IsRectEmpty(), m_clip.top, m_zoomY);
 }
 
 void CKDRectTracker::ImageToView(POINT& out, int x, int y) const
@@ -370,8 +342,8 @@ void CKDRectTracker::DrawScaled(CDC* dc, bool handles, double zoomX, double zoom
 
 void CKDRectTracker::DrawShape(CDC* dc, bool handles, double zoomX, double zoomY, const RECT& clip)
 {
-    m_zoomX = std::isfinite(zoomX) && zoomX > 0 ? zoomX : 1.0;
-    m_zoomY = std::isfinite(zoomY) && zoomY > 0 ? zoomY : 1.0;
+    m_zoomX = geometry::SaneZoom(zoomX);
+    m_zoomY = geometry::SaneZoom(zoomY);
     m_clip = clip;
     m_handlesShown = handles;
     if (!dc)
@@ -380,8 +352,8 @@ void CKDRectTracker::DrawShape(CDC* dc, bool handles, double zoomX, double zoomY
     if (!m_handlesShown)
         return;
     CGdiObject* oldBrush = dc->SelectStockObject(WHITE_BRUSH);
-    const int hx = std::max(kHandleHalf, Trunc(std::floor(3.0 / m_zoomX)));
-    const int hy = std::max(kHandleHalf, Trunc(std::floor(3.0 / m_zoomY)));
+    const int hx = geometry::DrawnHandleHalf(m_zoomX);
+    const int hy = geometry::DrawnHandleHalf(m_zoomY);
     const auto positions = HandlePositions();
     for (size_t i = 0; i < 8; ++i) {
         const POINT p = positions[i];
@@ -422,8 +394,8 @@ void CKDRectTracker::Serialize(CArchive& ar)
     ar >> w >> h >> l >> t >> r >> b >> ox >> oy >> zx >> zy;
     SetBounds(w, h);
     m_offsetX = ox, m_offsetY = oy;
-    m_zoomX = std::isfinite(zx) && zx > 0 ? zx : 1.0;
-    m_zoomY = std::isfinite(zy) && zy > 0 ? zy : 1.0;
+    m_zoomX = geometry::SaneZoom(zx);
+    m_zoomY = geometry::SaneZoom(zy);
     SetTrackRect(RECT{l, t, r, b});
 }
 
@@ -439,8 +411,8 @@ void CKDRectTracker::SerializeRect(CArchive& ar)
     ar >> w >> h >> l >> t >> r >> b >> zx >> zy;
     SetBounds(w, h);
     m_rect = CRect(l, t, r, b);
-    m_zoomX = std::isfinite(zx) && zx > 0 ? zx : 1.0;
-    m_zoomY = std::isfinite(zy) && zy > 0 ? zy : 1.0;
+    m_zoomX = geometry::SaneZoom(zx);
+    m_zoomY = geometry::SaneZoom(zy);
 }
 
 } // namespace lanix

@@ -3,9 +3,12 @@
 // slanted into a parallelogram (offset x shifts the bottom edge sideways,
 // offset y drops the right edge), with eight handles, kept 3 pixels inside
 // the image and at least 12 pixels wide and high, dragged and resized with
-// the mouse, drawn at any zoom and stored in analysis files. All coordinates
+// the mouse, drawn at any zoom and stored in analysis files. The rules it
+// shares with the acquisition program's trackers (margin, minimum size,
+// handle and body drags, holding the mouse) are those of TrackerGeometry. All coordinates
 // given to a tracker are image pixels; drawing converts them into the view
 // with the zoom and clip rectangle stored in the tracker.
+#include "acquisition/ui/TrackerGeometry.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/ui/Cursors.h"
 #include "platform/ui/Object.h"
@@ -24,7 +27,8 @@ class CKDRectTracker : public CObject
     DECLARE_DYNCREATE(CKDRectTracker)
 
 public:
-    static constexpr int kMargin = 3, kMinSize = 12, kMinBounds = 18, kHandleHalf = 3;
+    static constexpr int kMargin = oz::toolkit::tracker::kMargin, kMinSize = oz::toolkit::tracker::kMinSize,
+                         kMinBounds = oz::toolkit::tracker::kMinBounds, kHandleHalf = 3;
     // Hit parts.
     static constexpr int kHitNothing = -2, kHitBody = -1;
     // The program's colour of lanes and regions.

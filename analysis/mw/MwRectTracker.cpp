@@ -3,6 +3,7 @@
 #include "analysis/mw/MwAnalyse.h"
 #include "analysis/mw/MwLane.h"
 
+#include "acquisition/ui/TrackerGeometry.h"
 #include "analysis/app/SkinnedDialog.h"
 #include "platform/core/Archive.h"
 #include "platform/gdi/Dc.h"
@@ -20,8 +21,8 @@ IMPLEMENT_DYNCREATE(CKDMwRectTracker, CKDAreaRectTracker)
 
 void CKDMwRectTracker::SetBounds(int width, int height)
 {
-    boundsWidth = width;
-    boundsHeight = height;
+    boundsWidth = oz::toolkit::tracker::BoundsExtent(width);
+    boundsHeight = oz::toolkit::tracker::BoundsExtent(height);
 }
 
 void CKDMwRectTracker::SetRect(const MwRect& r)
@@ -31,15 +32,21 @@ void CKDMwRectTracker::SetRect(const MwRect& r)
         std::swap(f.left, f.right);
     if (f.top > f.bottom)
         std::swap(f.top, f.bottom);
-    if (boundsWidth > 0) {
-        f.left = std::clamp(f.left, 0, boundsWidth - 1);
-        f.right = std::clamp(f.right, 0, boundsWidth - 1);
-    }
-    if (boundsHeight > 0) {
-        f.top = std::clamp(f.top, 0, boundsHeight - 1);
-        f.bottom = std::clamp(f.bottom, 0, boundsHeight - 1);
-    }
-    rect = f;
+    rect = Fitted(f);
+}
+
+MwRect CKDMwRectTracker::Fitted(const MwRect& f) const
+{
+    // Unknown bounds (a frame laid before its image is known) keep the
+    // rectangle as it is; known ones keep it inside them as the family does.
+    if (boundsWidth <= 0 || boundsHeight <= 0 || f.right <= f.left || f.bottom <= f.top)
+        return f;
+    const int left = std::max(f.left, kMargin), top = std::max(f.top, kMargin);
+    const RECT wanted{left, top, left + (f.right - f.left), top + (f.bottom - f.top)};
+    const RECT fitted = oz::toolkit::tracker::FitRect(wanted, oz::toolkit::tracker::BoundsExtent(boundsWidth),
+                                                      oz::toolkit::tracker::BoundsExtent(boundsHeight), slantX,
+                                                      slantY);
+    return MwRect{fitted.left, fitted.top, fitted.right, fitted.bottom};
 }
 
 void CKDMwRectTracker::Serialize(CArchive& ar)
@@ -144,12 +151,13 @@ bool CKDMwRectTracker::AcceptFrameMove(CMwAnalyse& analysis, const MwRect& previ
 
 void CKDMwRectTracker::LoadFamily()
 {
+    const int w = oz::toolkit::tracker::BoundsExtent(boundsWidth), h = oz::toolkit::tracker::BoundsExtent(boundsHeight);
+    rect = Fitted(rect);
     const CRect r(rect.left, rect.top, rect.right, rect.bottom);
-    if (m_rect == r && m_boundsWidth == boundsWidth && m_boundsHeight == boundsHeight && m_offsetX == slantX
-        && m_offsetY == slantY)
+    if (m_rect == r && m_boundsWidth == w && m_boundsHeight == h && m_offsetX == slantX && m_offsetY == slantY)
         return;   // the handles keep the size of their last drawing
-    m_boundsWidth = boundsWidth;
-    m_boundsHeight = boundsHeight;
+    m_boundsWidth = w;
+    m_boundsHeight = h;
     m_rect = r;
     m_offsetX = slantX;
     m_offsetY = slantY;

@@ -35,8 +35,10 @@ public:
     int16_t slantY = 0;        // vertical slant offset (horizontal lanes)
     double zoomX = 1.0;
     double zoomY = 1.0;
-    // Fits the rectangle to the bounds and stores it.
+    // Stores the rectangle 3 pixels inside the bounds (with the slant) and
+    // at least 12 pixels wide and high, as the family keeps it.
     void SetRect(const MwRect& r);
+    // The bounds, at least 18 each.
     void SetBounds(int width, int height);
 
     // ---- own members
@@ -87,6 +89,8 @@ public:
     bool OnRButtonDownPoints(int x, int y, CMwAnalyse& analysis);
 
 private:
+    // The rectangle as the family keeps it inside the known bounds.
+    MwRect Fitted(const MwRect& r) const;
     // The family's state from the frame's fields, and the rectangle back.
     void LoadFamily();
     void StoreFamily();

@@ -72,6 +72,14 @@ void CColCntAnalyse::SetImage(CDib* image, int width, int height)
     SetGreyDepth(fullScale);
 }
 
+void CColCntAnalyse::AttachImage(CDib* image, int width, int height)
+{
+    m_image = image;
+    m_width = std::max(width, 0);
+    m_height = std::max(height, 0);
+    area.SetBounds(m_width, m_height);
+}
+
 // ---------------------------------------------------------------- detection
 
 void CColCntAnalyse::SetGreyDepth(int scale)

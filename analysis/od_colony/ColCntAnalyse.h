@@ -63,6 +63,9 @@ public:
     // scale is taken from it (255 without an image), the area's bounds
     // become the image size and the grey depth is set.
     void SetImage(CDib* image, int width, int height);
+    // The image and its size for an analysis that keeps its area and
+    // thresholds (one read from a file): the area stays inside the image.
+    void AttachImage(CDib* image, int width, int height);
     CDib* Image() const { return m_image; }
     int ImageWidth() const { return m_width; }
     int ImageHeight() const { return m_height; }
@@ -122,9 +125,6 @@ public:
     bool OnLButtonUp(CWnd* window, int x, int y);
     bool OnMouseMove(CWnd* window, int x, int y);
     bool OnRButtonDown(CWnd* window, int x, int y);
-    int OnLButtonDown(int x, int y) { return OnLButtonDown(nullptr, x, y); }
-    int OnLButtonUp(int x, int y) { return OnLButtonUp(nullptr, x, y); }
-    int OnMouseMove(int x, int y) { return OnMouseMove(nullptr, x, y); }
     int OnRButtonDown(int x, int y) { return OnRButtonDown(nullptr, x, y); }
     bool OnExclusionMouseDown(CWnd* window, int x, int y);
 

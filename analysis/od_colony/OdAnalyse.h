@@ -74,10 +74,12 @@ public:
     int OnLButtonUp(CWnd* window, int x, int y);
     int OnMouseMove(CWnd* window, int x, int y);
     int OnLButtonDownProfile(CWnd* window, int x, int y);
-    int OnLButtonDown(int x, int y) { return OnLButtonDown(nullptr, x, y); }
-    int OnLButtonUp(int x, int y) { return OnLButtonUp(nullptr, x, y); }
-    int OnMouseMove(int x, int y) { return OnMouseMove(nullptr, x, y); }
-    int OnLButtonDownProfile(int x, int y) { return OnLButtonDownProfile(nullptr, x, y); }
+    // The same with the analysis's own mouse window (the image control that
+    // the molecular-weight handlers use too).
+    int OnLButtonDown(int x, int y) { return OnLButtonDown(mouseWindow, x, y); }
+    int OnLButtonUp(int x, int y) { return OnLButtonUp(mouseWindow, x, y); }
+    int OnMouseMove(int x, int y) { return OnMouseMove(mouseWindow, x, y); }
+    int OnLButtonDownProfile(int x, int y) { return OnLButtonDownProfile(profileWindow, x, y); }
     // The lane and spot (1-based) under the point; the current lane is kept.
     bool HitTestSpot(int x, int y, int& lane, int& spot);
     void SetSpotPicking(uint8_t flag) { pickFlag = flag; }

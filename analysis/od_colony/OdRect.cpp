@@ -253,7 +253,8 @@ bool COdRectParam::SelectRect(CMwAnalyse& analysis, int mode)
     const MwRect box = GetLaneRect(analysis, currentLane);
     if (IsEmpty(box))
         return false;
-    analysis.frame.SetRect(box);
+    // The frame shows the lane as it is stored: choosing a lane changes nothing.
+    analysis.frame.rect = box;
     SetOrientation(analysis, mode, box);
     return true;
 }

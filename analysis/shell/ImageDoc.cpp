@@ -741,6 +741,15 @@ bool CImageDoc::SaveAuditArchive(const QString& pathIn)
     return true;
 }
 
+CFormImageView* CImageDoc::GetImagePane() const
+{
+    POSITION pos = GetFirstViewPosition();
+    while (pos)
+        if (auto* pane = dynamic_cast<CFormImageView*>(GetNextView(pos)))
+            return pane;
+    return nullptr;
+}
+
 CFormImageView* CImageDoc::FindFormImageView() const
 {
     POSITION pos = GetFirstViewPosition();

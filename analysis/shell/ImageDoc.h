@@ -118,6 +118,9 @@ public:
     // (whether or not it could be read).
     bool AskTemplateFile();
     CListCommentaire& GetAnnotations() { return m_annotations; }
+    // The image pane that shows this document (the image enhancement's
+    // tools live there), or null.
+    CFormImageView* GetImagePane() const;
     // Copy (57634): the analysis image pane puts what it shows on the clipboard.
     void OnEditCopy();
     int32_t GetPseudoColorCount() const { return m_nPseudoColorCount; }

@@ -1,11 +1,15 @@
 #include "analysis/shell/StaticImgView.h"
 
 #include "acquisition/image/BaseDib.h"
+#include "analysis/app/KDRectTracker.h"
 #include "analysis/mw/MwAnalyse.h"
 #include "analysis/od_colony/ColCntAnalyse.h"
 #include "analysis/od_colony/OdAnalyse.h"
 #include "analysis/shell/GelmoraApp.h"
 #include "analysis/shell/ImageDoc.h"
+#include "analysis/tools/Commentaire.h"
+#include "analysis/tools/EnhDialogs.h"
+#include "analysis/workspace/FormImageView.h"
 #include "analysis/workspace/Analyse.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/Dc.h"
@@ -322,8 +326,11 @@ bool CStaticImgView::GetPickedItem(int& lane, int& item) const
 void CStaticImgView::ClientToImage(POINT& p) const
 {
     if (!m_bFit) {
-        p.x = int32_t((p.x + m_nScrollX) / m_dZoom);
-        p.y = int32_t((p.y + m_nScrollY) / m_dZoom);
+        // An image smaller than the control is painted centred in it: a
+        // click lands on the pixel painted under it.
+        const POINT at = CentringOffset();
+        p.x = int32_t((p.x - at.x + m_nScrollX) / m_dZoom);
+        p.y = int32_t((p.y - at.y + m_nScrollY) / m_dZoom);
         return;
     }
     const bool overlay = m_overlay.right > m_overlay.left && m_overlay.bottom > m_overlay.top;
@@ -473,8 +480,104 @@ bool CStaticImgView::RenderArea(CDC* dc, CDC& mem, CBitmap& bitmap, CBitmap*& pr
         if (a->type == CAnalyse::Enhancement)
             m_pDoc->GetAnnotations().Draw(&mem, false, nullptr, zx, zy);
     }
+    DrawTools(mem);
     mem.SetViewportOrg(0, 0);
     return true;
+}
+
+// ---------------------------------------------------------------- the image enhancement's tools
+
+bool CStaticImgView::ToolsButtonDown(POINT p)
+{
+    CFormImageView* pane = m_pDoc->GetImagePane();
+    if (!pane)
+        return false;
+    if (CKDAreaRectTracker* crop = pane->GetEnhCropTracker()) {
+        crop->OnMouseDown(this, p.x, p.y);
+        Repaint();
+        return true;
+    }
+    if (CEnhRotateDlg* rotation = pane->GetRotateDialog()) {
+        rotation->Tracker().OnLButtonDown(this, p.x, p.y);
+        return true;
+    }
+    if (pane->GetCommentDialog()) {
+        double zx = 1, zy = 1;
+        GetZoomFactors(zx, zy);
+        if (CCommentaire* annotation = m_pDoc->GetAnnotations().HitTest(CPoint(p), zx, zy))
+            pane->SetCurrentAnnotation(annotation);
+        Repaint();
+        return true;
+    }
+    return false;
+}
+
+bool CStaticImgView::ToolsMouseMove(UINT flags, POINT p)
+{
+    CFormImageView* pane = m_pDoc->GetImagePane();
+    if (!pane)
+        return false;
+    if (CKDAreaRectTracker* crop = pane->GetEnhCropTracker()) {
+        crop->OnMouseMove(this, p.x, p.y);
+        Repaint();
+        return true;
+    }
+    if (CEnhRotateDlg* rotation = pane->GetRotateDialog()) {
+        if (rotation->Tracker().OnMouseMove(this, p.x, p.y))
+            Repaint();
+        return true;
+    }
+    if (pane->GetCommentDialog() && m_pDoc->GetAnnotations().Drag(flags, CPoint(p))) {
+        Repaint();
+        return true;
+    }
+    return false;
+}
+
+bool CStaticImgView::ToolsButtonUp(POINT p)
+{
+    CFormImageView* pane = m_pDoc->GetImagePane();
+    if (!pane)
+        return false;
+    if (CKDAreaRectTracker* crop = pane->GetEnhCropTracker()) {
+        crop->OnMouseUp(this, p.x, p.y);
+        Repaint();
+        return true;
+    }
+    bool taken = false;
+    if (CEnhRotateDlg* rotation = pane->GetRotateDialog())
+        taken = rotation->Tracker().OnLButtonUp(this, p.x, p.y) != 0;
+    CListCommentaire& annotations = m_pDoc->GetAnnotations();
+    if (!taken && pane->GetCommentDialog() && annotations.GetDragged()) {
+        annotations.EndDrag();
+        taken = true;
+    }
+    if (taken)
+        Repaint();
+    return taken;
+}
+
+void CStaticImgView::DrawTools(CDC& mem)
+{
+    CFormImageView* pane = m_pDoc ? m_pDoc->GetImagePane() : nullptr;
+    if (!pane)
+        return;
+    // The crop rectangle with its handles at its place on the canvas.
+    if (CKDAreaRectTracker* crop = pane->GetEnhCropTracker()) {
+        RECT r = crop->GetRect();
+        ImageToCanvas(r);
+        crop->Draw(&mem, &r, true, 1.0, 1.0, RECT{0, 0, 0, 0});
+    }
+    // The rotation tracker at its place on the canvas.
+    if (CEnhRotateDlg* rotation = pane->GetRotateDialog()) {
+        const CKDAngleTracker& tracker = rotation->Tracker();
+        CPoint centre;
+        RECT bounds = tracker.GetRect(&centre);
+        ImageToCanvas(bounds);
+        POINT c = centre;
+        ImageToCanvasPoint(c);
+        tracker.Draw(&mem, CRect(bounds), CPoint(c));
+    }
 }
 
 void CStaticImgView::DrawView(CDC* dc)
@@ -695,6 +798,14 @@ void CStaticImgView::AutoScroll(CPoint point)
 
 void CStaticImgView::OnLButtonDown(UINT nFlags, CPoint point)
 {
+    if (m_pDoc) {
+        POINT p = point;
+        ClientToImage(p);
+        if (ToolsButtonDown(p)) {
+            CStatic::OnLButtonDown(nFlags, point);
+            return;
+        }
+    }
     CAnalyse* a = m_pDoc ? m_pDoc->GetAnalyse() : nullptr;
     if (a) {
         POINT p = point;
@@ -702,7 +813,7 @@ void CStaticImgView::OnLButtonDown(UINT nFlags, CPoint point)
         if (m_bProfile) {
             if (a->OnLButtonDownProfile(this, p.x, p.y))
                 Repaint();
-        } else if (InAvailableArea(point) && a->OnLButtonDown(p.x, p.y)) {
+        } else if (InAvailableArea(point) && a->OnLButtonDown(this, p.x, p.y)) {
             Repaint();
         }
     }
@@ -712,6 +823,14 @@ void CStaticImgView::OnLButtonDown(UINT nFlags, CPoint point)
 void CStaticImgView::OnMouseMove(UINT nFlags, CPoint point)
 {
     m_lastMouse = point;
+    if (m_pDoc) {
+        POINT p = point;
+        ClientToImage(p);
+        if (ToolsMouseMove(nFlags, p)) {
+            CStatic::OnMouseMove(nFlags, point);
+            return;
+        }
+    }
     CAnalyse* a = m_pDoc ? m_pDoc->GetAnalyse() : nullptr;
     if (a) {
         if (m_bProfile) {
@@ -724,7 +843,7 @@ void CStaticImgView::OnMouseMove(UINT nFlags, CPoint point)
                 AutoScroll(point);
             POINT p = point;
             ClientToImage(p);
-            if (a->OnMouseMove(std::max(0, int(p.x)), std::max(0, int(p.y))))
+            if (a->OnMouseMove(this, std::max(0, int(p.x)), std::max(0, int(p.y))))
                 Repaint();
         }
     }
@@ -733,11 +852,19 @@ void CStaticImgView::OnMouseMove(UINT nFlags, CPoint point)
 
 void CStaticImgView::OnLButtonUp(UINT nFlags, CPoint point)
 {
+    if (m_pDoc) {
+        POINT p = point;
+        ClientToImage(p);
+        if (ToolsButtonUp(p)) {
+            CStatic::OnLButtonUp(nFlags, point);
+            return;
+        }
+    }
     CAnalyse* a = m_pDoc ? m_pDoc->GetAnalyse() : nullptr;
     if (a) {
         POINT p = point;
         ClientToImage(p);
-        const int redraw = m_bProfile ? a->OnLButtonUpProfile(this, p.x, p.y) : (m_pImage ? a->OnLButtonUp(p.x, p.y) : 0);
+        const int redraw = m_bProfile ? a->OnLButtonUpProfile(this, p.x, p.y) : (m_pImage ? a->OnLButtonUp(this, p.x, p.y) : 0);
         if (redraw)
             Repaint();
     }

@@ -117,6 +117,14 @@ private:
     void OnScroll(bool horizontal, UINT code, int thumb);
     void AutoScroll(CPoint point);
     bool InAvailableArea(CPoint point) const;
+    // The image enhancement's tools take the mouse before the analysis: the
+    // crop rectangle, then the rotation tracker, then the annotations being
+    // edited. True when one of them took the event (the image point p).
+    bool ToolsButtonDown(POINT p);
+    bool ToolsMouseMove(UINT flags, POINT p);
+    bool ToolsButtonUp(POINT p);
+    // Draws the crop rectangle and the rotation tracker over the image.
+    void DrawTools(CDC& mem);
     void Repaint();
     void RebuildReducedCopy();
     // Draws the part of the canvas at origin of the given size (the image and

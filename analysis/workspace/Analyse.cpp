@@ -149,32 +149,47 @@ void CAnalyse::GetResultTableSize(CDC* dc, CGridModel& grid, int& width, int& he
     }
 }
 
-int CAnalyse::OnLButtonDown(int x, int y)
+namespace {
+
+// The molecular-weight handlers find the window of the event in the analysis.
+template <class Handler> int WithMouseWindow(CMwAnalyse& mw, CWnd* window, Handler handler)
+{
+    CWnd* const kept = mw.mouseWindow;
+    if (window)
+        mw.mouseWindow = window;
+    const int result = handler();
+    mw.mouseWindow = kept;
+    return result;
+}
+
+} // namespace
+
+int CAnalyse::OnLButtonDown(CWnd* window, int x, int y)
 {
     switch (type) {
-    case MolecularWeight: return mw->OnLButtonDown(x, y);
-    case OpticalDensity: return od->OnLButtonDown(x, y);
-    case Colonies: return colonies->OnLButtonDown(x, y);
+    case MolecularWeight: return WithMouseWindow(*mw, window, [&] { return mw->OnLButtonDown(x, y); });
+    case OpticalDensity: return od->OnLButtonDown(window, x, y);
+    case Colonies: return colonies->OnLButtonDown(window, x, y) ? 1 : 0;
     default: return 0;
     }
 }
 
-int CAnalyse::OnLButtonUp(int x, int y)
+int CAnalyse::OnLButtonUp(CWnd* window, int x, int y)
 {
     switch (type) {
-    case MolecularWeight: return mw->OnLButtonUp(x, y);
-    case OpticalDensity: return od->OnLButtonUp(x, y);
-    case Colonies: return colonies->OnLButtonUp(x, y);
+    case MolecularWeight: return WithMouseWindow(*mw, window, [&] { return mw->OnLButtonUp(x, y); });
+    case OpticalDensity: return od->OnLButtonUp(window, x, y);
+    case Colonies: return colonies->OnLButtonUp(window, x, y) ? 1 : 0;
     default: return 0;
     }
 }
 
-int CAnalyse::OnMouseMove(int x, int y)
+int CAnalyse::OnMouseMove(CWnd* window, int x, int y)
 {
     switch (type) {
-    case MolecularWeight: return mw->OnMouseMove(x, y);
-    case OpticalDensity: return od->OnMouseMove(x, y);
-    case Colonies: return colonies->OnMouseMove(x, y);
+    case MolecularWeight: return WithMouseWindow(*mw, window, [&] { return mw->OnMouseMove(x, y); });
+    case OpticalDensity: return od->OnMouseMove(window, x, y);
+    case Colonies: return colonies->OnMouseMove(window, x, y) ? 1 : 0;
     default: return 0;
     }
 }

@@ -53,10 +53,12 @@ public:
                        CDib* turnedImage = nullptr);
     // The result grid of the active analysis.
     void GetResultTableSize(CDC* dc, CGridModel& grid, int& width, int& height);
-    // Mouse events by type; non-zero when the caller must redraw.
-    int OnLButtonDown(int x, int y);
-    int OnLButtonUp(int x, int y);
-    int OnMouseMove(int x, int y);
+    // Mouse events on the image by type; window is the image control, which
+    // holds the mouse while a tracker is dragged; non-zero when the caller
+    // must redraw.
+    int OnLButtonDown(CWnd* window, int x, int y);
+    int OnLButtonUp(CWnd* window, int x, int y);
+    int OnMouseMove(CWnd* window, int x, int y);
     int OnRButtonDown(int x, int y);
     // The same in a profile display (a report); window is the display, which
     // holds the mouse while the analysis asks for it.

@@ -594,15 +594,16 @@ bool CFormImageView::PointInImage(CPoint point, CPoint& local) const
 {
     if (!m_image.GetSafeHwnd() || !m_image.IsWindowVisible())
         return false;
-    CRect inner;
+    CRect inner;   // screen coordinates
     m_image.GetInnerRect(inner);
+    ScreenToClient(&inner);
+    if (!inner.PtInRect(point))
+        return false;
+    // The control's own client coordinates, as it gets its mouse messages.
     CRect control;
     m_image.GetWindowRect(&control);
     ScreenToClient(&control);
-    inner.OffsetRect(control.left, control.top);
-    if (!inner.PtInRect(point))
-        return false;
-    local = CPoint(point.x - inner.left, point.y - inner.top);
+    local = CPoint(point.x - control.left, point.y - control.top);
     return true;
 }
 

@@ -605,7 +605,8 @@ public:
 
     // (added for the molecular-weight overlay and mouse)
 public:
-    // The image control receives the analysis's mouse events (FormImageViewMwDraw.cpp).
+    // The image control receives the analysis's mouse events, and every
+    // analysis knows the gel it works on (FormImageViewMwDraw.cpp).
     void AttachMwMouse();
     // After a left click on the image: band picking in the calibration and
     // normalisation steps (the picked lane and band go to the image control).

@@ -3,7 +3,10 @@
 // normalisation steps, and the panel's lane count after a frame drag.
 #include "analysis/workspace/FormImageView.h"
 
+#include "acquisition/image/Dib.h"
 #include "analysis/mw/MwAnalyse.h"
+#include "analysis/od_colony/ColCntAnalyse.h"
+#include "analysis/od_colony/OdAnalyse.h"
 #include "analysis/shell/ImageDoc.h"
 #include "analysis/shell/StaticImgView.h"
 #include "analysis/workspace/Analyse.h"
@@ -16,19 +19,38 @@ namespace lanix {
 void CFormImageView::AttachMwMouse()
 {
     CAnalyse* a = GetAnalyse();
-    if (!a || !a->mw)
-        return;
-    a->mw->mouseWindow = &m_image;
-    // The analysis keeps the gel's size (the frame is dragged inside it);
-    // an image handed to the analysis itself answers for its own size.
     CImageDoc* doc = GetDocument();
-    if (!doc || a->mw->Image())
+    if (!a || !doc)
         return;
-    int w = 0, h = 0, known = 0, knownHeight = 0;
+    int w = 0, h = 0;
     doc->GetImageSize(w, h);
-    a->mw->GetImageSize(known, knownHeight);
-    if (w != known || h != knownHeight)
-        a->mw->SetImage(nullptr, w, h);
+    if (a->mw) {
+        a->mw->mouseWindow = &m_image;
+        // The analysis keeps the gel's size (the frame is dragged inside it);
+        // an image handed to the analysis itself answers for its own size.
+        int known = 0, knownHeight = 0;
+        a->mw->GetImageSize(known, knownHeight);
+        if (!a->mw->Image() && (w != known || h != knownHeight))
+            a->mw->SetImage(nullptr, w, h);
+    }
+    // The optical-density and colony analyses read the gel itself: their
+    // trackers are kept inside it and their detections read its pixels.
+    CDib* image = doc->GetImage();
+    if (!image || !image->GetImage())
+        return;
+    if (a->od) {
+        a->od->mouseWindow = &m_image;
+        if (!a->od->Image())
+            a->od->SetImage(image, w, h);
+    }
+    if (a->colonies && !a->colonies->Image()) {
+        // A new analysis starts on the gel's defaults; one read from a file
+        // keeps its area and thresholds.
+        if (a->loaded)
+            a->colonies->AttachImage(image, w, h);
+        else
+            a->colonies->SetImage(image, w, h);
+    }
 }
 
 void CFormImageView::MwMouseDown(CPoint local)

@@ -188,9 +188,9 @@ TEST(RectTracker, DragsAndMovesStayInsideTheirLimits)
     EXPECT_EQ(CWnd::GetCapture(), &window);
     EXPECT_EQ(t.OnMouseMove(&window, 70, 40), 1);
     EXPECT_EQ(t.GetRect().right, 70);
-    // A drag that leaves 5 pixels or less is ignored for that move.
+    // A drag past the opposite edge stops at the minimum size.
     EXPECT_EQ(t.OnMouseMove(&window, 20, 40), 1);
-    EXPECT_EQ(t.GetRect().right, 70);
+    EXPECT_EQ(t.GetRect().right, 32);
     t.OnLButtonUp(&window, 20, 40);
     EXPECT_EQ(CWnd::GetCapture(), nullptr);
 

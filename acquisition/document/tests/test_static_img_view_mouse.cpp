@@ -18,6 +18,9 @@
 #include "acquisition/ui/tests/ToolkitTestSupport.h"
 #include "platform/testing/WindowDriver.h"
 
+#include <functional>
+#include <string>
+
 #include <gtest/gtest.h>
 
 using oz::test::CWindowDriver;
@@ -419,4 +422,112 @@ TEST_F(StaticImgViewMouseTest, FollowsTheDocumentsPictureAfterRebuildsAndClosing
     EXPECT_EQ(ctrl.GetImage(), nullptr);
     ctrl.SetImage(doc.GetCurrentPaletteDib(), false);
     EXPECT_EQ(ctrl.GetImage(), doc.GetCurrentPaletteDib());
+}
+
+// Every tracker of the image control (the regions of a composition are
+// drawn without handles and only moved), dragged with the mouse on the real
+// window: its body moves it, its bottom-right handle resizes it, a drag far
+// beyond the top-left corner stops 3 pixels inside the image, and its
+// left-hand handle pulled far to the right leaves it 12 pixels wide with its
+// right edge where it was.
+TEST_F(StaticImgViewMouseTest, EveryTrackerFollowsTheMouseWithItsMarginAndMinimumSize)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<CKDAreaRectTracker*(CImagesDoc&)> make;
+        // The regions of a composition show no handles: they are only moved.
+        bool handles = true;
+    };
+    const RECT start{40, 40, 120, 110};
+    const auto region = [&](CImagesDoc& d, int n) {
+        CKDAreaRectTracker first, second;
+        for (CKDAreaRectTracker* t : {&first, &second})
+            t->SetBounds(d.GetCurrentImage()->GetDib()->GetWidth(), d.GetCurrentImage()->GetDib()->GetHeight());
+        first.SetRect(n == 0 ? start : RECT{150, 120, 190, 150});
+        second.SetRect(n == 1 ? start : RECT{150, 120, 190, 150});
+        d.GetCurrentImage()->CreateRegionTrackers(&first, &second);
+        d.SetCurrentAnnotationMode(0);
+        return d.GetCurrentTracker(n);
+    };
+    const Case cases[] = {
+        {"area selection (crop)",
+         [&](CImagesDoc& d) {
+             d.CreateCurrentAreaTracker(false);
+             d.GetCurrentAreaTracker()->SetRect(start);
+             return d.GetCurrentAreaTracker();
+         }},
+        {"auto-exposure area",
+         [&](CImagesDoc& d) {
+             ctrl.m_hooks.autoExpoAreaOpen = [] { return true; };   // its window is open
+             d.CreateAutoExpoAreaTracker();
+             d.GetAutoExpoAreaTracker()->SetRect(start);
+             return d.GetAutoExpoAreaTracker();
+         }},
+        {"kinetics area",
+         [&](CImagesDoc& d) {
+             ctrl.m_hooks.kineticsAreaOpen = [] { return true; };   // its window is open
+             d.CreateKineticsAreaTracker();
+             d.GetKineticsAreaTracker()->SetRect(start);
+             return d.GetKineticsAreaTracker();
+         }},
+        {"frame of a framed annotation",
+         [&](CImagesDoc& d) {
+             // The annotation list answers the mouse itself.
+             auto& env = oz::document::ImageControlEnv();
+             env = {};
+             env.activeImageView = [this] { return static_cast<CWnd*>(&view); };
+             auto box = std::make_unique<CCommentaire>(RGB(255, 0, 0));
+             box->SetType(CCommentaire::kRectangle);
+             CKDAreaRectTracker& frame = box->GetFrameTracker();
+             frame.SetBounds(d.GetCurrentImage()->GetDib()->GetWidth(), d.GetCurrentImage()->GetDib()->GetHeight());
+             frame.SetRect(start);
+             d.GetCurrentAnnotations().Add(std::move(box));
+             CWindowDriver::Capture(&ctrl);   // drawn once: its handles are laid out
+             return &frame;
+         }},
+        {"first region of a composition", [&](CImagesDoc& d) { return region(d, 0); }, false},
+        {"second region of a composition", [&](CImagesDoc& d) { return region(d, 1); }, false},
+    };
+    // The pointer comes over the start (from beside it), then drags.
+    const auto drag = [&](POINT from, POINT to) {
+        CWindowDriver::Move(&ctrl, CPoint(from.x + 1, from.y + 1));
+        CWindowDriver::Move(&ctrl, CPoint(from));
+        CWindowDriver::Drag(&ctrl, CPoint(from), CPoint(to), 4);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc.DeleteCurrentAreaTracker();
+        doc.DeleteAutoExpoAreaTracker();
+        doc.DeleteKineticsAreaTracker();
+        doc.GetCurrentImage()->DeleteRegionTrackers();
+        doc.SetCurrentAnnotationMode(1);
+        ctrl.m_hooks = {};
+        CKDAreaRectTracker* t = c.make(doc);
+        ASSERT_NE(t, nullptr);
+        ASSERT_EQ(CRect(t->GetRect()), CRect(start));
+
+        drag({80, 75}, {100, 85});
+        EXPECT_EQ(CRect(t->GetRect()), CRect(60, 50, 140, 120));
+        EXPECT_EQ(CWnd::GetCapture(), nullptr);
+        if (!c.handles) {
+            drag({100, 85}, {5, 5});
+            EXPECT_EQ(CRect(t->GetRect()), CRect(3, 3, 83, 73));
+            continue;
+        }
+        drag({140, 120}, {130, 114});
+        EXPECT_EQ(CRect(t->GetRect()), CRect(60, 50, 130, 114));
+        // The control shows it there: its sides in the tracker colour.
+        if (std::string(c.name) != "frame of a framed annotation") {
+            const QImage shown = CWindowDriver::Capture(&ctrl);
+            int on = 0, all = 0;
+            for (int x = 70; x < 120; x += 5, all += 2)
+                on += (oz::test::PixelAt(shown, x, 50) == 0x49CF50u) + (oz::test::PixelAt(shown, x, 114) == 0x49CF50u);
+            EXPECT_GT(on, all * 8 / 10);
+        }
+        drag({95, 82}, {5, 5});
+        EXPECT_EQ(CRect(t->GetRect()), CRect(3, 3, 73, 67));
+        drag({3, 35}, {180, 35});
+        EXPECT_EQ(CRect(t->GetRect()), CRect(61, 3, 73, 67));
+    }
 }

@@ -17,7 +17,7 @@ void Frame(CMwAnalyse& a, MwRect r, int lanes, int gap = 2)
 {
     a.SetImage(nullptr, 1000, 1000);
     a.frame.SetBounds(1000, 1000);
-    a.frame.SetRect(r);
+    a.frame.rect = r;
     a.frame.laneCount = lanes;
     a.frame.laneGap = gap;
 }

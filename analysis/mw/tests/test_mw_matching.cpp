@@ -156,7 +156,7 @@ void Lanes(CMwAnalyse& a, const std::vector<std::vector<int>>& bands)
 {
     a.SetImage(nullptr, 2000, 2000);
     a.frame.SetBounds(2000, 2000);
-    a.frame.SetRect({0, 0, 40 * int(bands.size()), 1500});
+    a.frame.rect = {0, 0, 40 * int(bands.size()), 1500};
     a.frame.laneCount = int(bands.size());
     a.frame.BuildLanes(a, true, true);
     a.rf.originLine = 0;

@@ -87,6 +87,54 @@ TEST(MwRectTracker, FiftyThreeBytes)
     EXPECT_EQ(fresh.freeForm, 0);
 }
 
+// The lane frame keeps the family's margin (3 pixels inside the image, with
+// its slant) and minimum size (12 pixels) whichever way its rectangle comes:
+// set, read from a file, or taken by the family when the frame is dragged.
+TEST(MwRectTracker, TheFrameKeepsItsMarginAndMinimumSizeWhenSetReadOrDragged)
+{
+    CKDMwRectTracker bounds;
+    bounds.SetBounds(10, 500);
+    EXPECT_EQ(bounds.boundsWidth, 18);
+    EXPECT_EQ(bounds.boundsHeight, 500);
+
+    struct Case
+    {
+        const char* what;
+        MwRect in;
+        int16_t slantX;
+        MwRect out;
+    } cases[] = {
+        {"inside the margin", {0, 0, 5, 5}, 0, {3, 3, 15, 15}},
+        {"past the far edges", {90, 90, 99, 99}, 0, {90, 90, 97, 97}},
+        {"given back to front", {60, 70, 20, 10}, 0, {20, 10, 60, 70}},
+        {"slanted past the right edge", {40, 10, 95, 50}, 10, {40, 10, 87, 50}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CKDMwRectTracker t;
+        t.SetBounds(100, 100);
+        t.slantX = c.slantX;
+        t.SetRect(c.in);
+        EXPECT_EQ(t.rect, c.out);
+        // A stored frame with the rectangle as given reads back kept inside.
+        Bytes b;
+        b.i32(100).i32(100).i32(c.in.left).i32(c.in.top).i32(c.in.right).i32(c.in.bottom).i16(c.slantX).i16(0);
+        b.f64(1.0).f64(1.0).i32(2).i32(2).u8(0);
+        CKDMwRectTracker read;
+        Loaded(b.b, [&](CArchive& ar) { read.Serialize(ar); });
+        EXPECT_EQ(read.rect, c.out);
+    }
+
+    // A frame laid by hand outside the margin is taken inside it by the
+    // first drag of the family (nothing moves: press and release in place).
+    CKDMwRectTracker dragged;
+    dragged.SetBounds(100, 100);
+    dragged.rect = MwRect{0, 0, 60, 60};
+    dragged.OnMouseDown(nullptr, 30, 30);
+    dragged.OnMouseUp(nullptr, 30, 30);
+    EXPECT_EQ(dragged.rect, (MwRect{3, 3, 63, 63}));
+}
+
 TEST(MwBlocks, DetectionStoredFormByVersion)
 {
     Bytes v1;

@@ -142,8 +142,8 @@ TEST(OldAnalysisFiles, AnEarlyMolecularWeightFileStopsItsLanesAfterTheSecondWord
 
     EXPECT_EQ(mw.frame.laneCount, 3);
     EXPECT_EQ(mw.frame.horizontal, 0);
-    EXPECT_EQ(mw.frame.rect.left, 4);
-    EXPECT_EQ(mw.frame.rect.bottom, 30);
+    // The stored frame (4, 2, 60, 30) is kept 3 pixels inside the 64 x 32 image.
+    EXPECT_EQ(mw.frame.rect, (lanix::MwRect{4, 3, 60, 29}));
     EXPECT_EQ(mw.smiling.originLine, (std::vector<MwPoint>{{1, 2}, {60, 3}}));
     EXPECT_EQ(mw.smiling.endLine.size(), 1u);
     EXPECT_EQ(mw.detection.mwParams.sensitivity, 80);

@@ -72,6 +72,11 @@ TEST_F(ImageControlTest, ASmallImageIsCentredWithoutBars)
     const POINT at = control.CentringOffset();
     EXPECT_EQ(at.x, 100);
     EXPECT_EQ(at.y, 75);
+    // A click lands on the pixel painted under it.
+    POINT p{at.x + 10, at.y + 20};
+    control.ClientToImage(p);
+    EXPECT_EQ(p.x, 10);
+    EXPECT_EQ(p.y, 20);
 }
 
 TEST_F(ImageControlTest, WheelStepsAFortiethOfTheZoomedHeight)

@@ -326,12 +326,12 @@ TEST(Analyse, BoundingRectAndMatching)
     CMwAnalyse& mw = *a.mw;
     mw.SetImage(nullptr, 300, 200);
     mw.frame.SetBounds(300, 200);
-    mw.frame.SetRect({2, 3, 296, 198});
+    mw.frame.SetRect({2, 3, 296, 198});   // kept 3 pixels inside the image
     mw.frame.laneCount = 3;
     mw.frame.BuildLanes(mw, true, false);
     mw.group = 1;
     mw.step = 1;
-    EXPECT_EQ(a.GetBoundingRect(), (MwRect{2, 3, 296, 198}));
+    EXPECT_EQ(a.GetBoundingRect(), (MwRect{3, 3, 297, 197}));
     mw.step = 2;
     EXPECT_EQ(a.GetBoundingRect(), (MwRect{0, 0, 299, 199})); // widened, held inside the image
     a.type = CAnalyse::Enhancement;

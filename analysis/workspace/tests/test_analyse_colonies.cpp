@@ -98,9 +98,9 @@ TEST(AnalyseColonies, EntryAndMouse)
     a.colonies->workingFolder.clear();
 
     a.colonies->panelMode = CColCntAnalyse::ManualCounting;
-    EXPECT_TRUE(a.OnLButtonDown(30, 30));
+    EXPECT_TRUE(a.OnLButtonDown(nullptr, 30, 30));
     EXPECT_TRUE(a.OnRButtonDown(60, 30));
-    EXPECT_FALSE(a.OnMouseMove(60, 30));
+    EXPECT_FALSE(a.OnMouseMove(nullptr, 60, 30));
     int32_t g = 0, r = 0;
     a.colonies->CountColoniesByColour(g, r);
     EXPECT_EQ(g + r, 2);
@@ -136,10 +136,10 @@ TEST(AnalyseColonies, ManualCountsReachTheAuditTrace)
     trace.Begin(&analyse, false, &record, &image, QStringLiteral("/plates/p1.ana"));
     analyse.colonies->auditTrace = &trace;
     analyse.colonies->panelMode = CColCntAnalyse::ManualCounting;
-    analyse.OnLButtonDown(10, 10);
-    analyse.OnLButtonDown(40, 10);
+    analyse.OnLButtonDown(nullptr, 10, 10);
+    analyse.OnLButtonDown(nullptr, 40, 10);
     analyse.OnRButtonDown(70, 10);
-    analyse.OnLButtonDown(40, 12);   // rejects the second green one
+    analyse.OnLButtonDown(nullptr, 40, 12);   // rejects the second green one
     analyse.colonies->ClearManualColonies();
 
     std::vector<std::pair<int, QString>> logged;

@@ -1427,12 +1427,10 @@ TEST_F(FormImageViewTest, MouseOnTheGelDragsTheLaneFrameAndPicksBands)
     a->mw->frame.BuildLanes(*a->mw, true, true);
     // Image point -> pane point, where the image control stands now.
     auto at = [&](int x, int y) {
-        CRect control;
-        pane->ImageControl().GetWindowRect(&control);
-        pane->ScreenToClient(&control);
-        CRect inner;
+        CRect inner;   // screen coordinates
         pane->ImageControl().GetInnerRect(inner);
-        return MAKELPARAM(control.left + inner.left + x, control.top + inner.top + y);
+        pane->ScreenToClient(&inner);
+        return MAKELPARAM(inner.left + x, inner.top + y);
     };
 
     pane->SendMessage(WM_MOUSEMOVE, 0, at(100, 100));
