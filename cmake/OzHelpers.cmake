@@ -120,11 +120,12 @@ function(oz_use_pch target level)
   target_precompile_headers(${target} REUSE_FROM oz_pch_${level})
 endfunction()
 
-# oz_library(NAME [SHARED [EXPORT_ALL]] [HIDDEN] [DIR dir] [DEPS ...] [TEST_DEPS ...])
+# oz_library(NAME [SHARED [EXPORT_ALL]] [HIDDEN] [DIR dir] [DEPS ...] [TEST_DEPS ...] [FUZZ_DEPS ...])
 #   One library per subsystem folder. Its sources are the *.cpp (and *.c) files of
 #   the folder itself (DIR, the current folder by default); its tests are
 #   tests/*.cpp, built into NAME_tests and run by CTest; each fuzz/*.cpp is a fuzz
-#   target fuzz_<file name> linked with the library, seeded from fuzz/seeds/<file name>/.
+#   target fuzz_<file name> linked with the library (and FUZZ_DEPS, e.g. a simulated
+#   device to read from), seeded from fuzz/seeds/<file name>/.
 #   A folder with no source yet gives an interface library, so others can depend on it.
 #
 #   A SHARED library exports only what its headers mark for export (the C
@@ -142,7 +143,7 @@ endfunction()
 #   HIDDEN: a static library whose code goes into shared libraries, compiled
 #   with hidden visibility so that each of them keeps it private.
 function(oz_library name)
-  cmake_parse_arguments(A "SHARED;EXPORT_ALL;HIDDEN" "DIR;TEST_SHARDS" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(A "SHARED;EXPORT_ALL;HIDDEN" "DIR;TEST_SHARDS" "DEPS;TEST_DEPS;FUZZ_DEPS" ${ARGN})
   if(NOT A_DIR)
     set(A_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -197,7 +198,7 @@ function(oz_library name)
   file(GLOB fsrcs CONFIGURE_DEPENDS ${A_DIR}/fuzz/*.cpp)
   foreach(f ${fsrcs})
     get_filename_component(fname ${f} NAME_WE)
-    oz_fuzzer(fuzz_${fname} SOURCE ${f} DEPS ${linked} SEEDS ${A_DIR}/fuzz/seeds/${fname})
+    oz_fuzzer(fuzz_${fname} SOURCE ${f} DEPS ${linked} ${A_FUZZ_DEPS} SEEDS ${A_DIR}/fuzz/seeds/${fname})
   endforeach()
 endfunction()
 

@@ -9,6 +9,8 @@
 #include <QSettings>
 #include <QSysInfo>
 
+#include <algorithm>
+#include <limits>
 #include <mutex>
 #include <optional>
 
@@ -28,6 +30,17 @@ SAuditConfig SAuditConfig::Load()
     const QString path = ConfigPath();
     if (!QFile::exists(path))
         return c;
+    // Values in the settings library's own encoded form ("@Variant(...)") are
+    // never part of this file, and decoding one can make the library allocate
+    // whatever a count in it says: a file holding one is not read.
+    {
+        QFile raw(path);
+        if (raw.open(QIODevice::ReadOnly) && raw.readAll().contains("@Variant(")) {
+            c.problem = QStringLiteral("the audit configuration %1 cannot be read: it holds an encoded value (@Variant)")
+                            .arg(path);
+            return c;
+        }
+    }
     QSettings ini(path, QSettings::IniFormat);
     if (ini.status() != QSettings::NoError) {
         c.problem = QStringLiteral("the audit configuration %1 cannot be read").arg(path);
@@ -37,7 +50,9 @@ SAuditConfig SAuditConfig::Load()
     c.active = ini.value(QStringLiteral("Active"), 0).toInt() != 0;
     c.folder = ini.value(QStringLiteral("Folder")).toString();
     c.lockStaleSeconds = std::max(5, ini.value(QStringLiteral("LockStaleSeconds"), 300).toInt());
-    c.lockWaitMs = std::max(0, ini.value(QStringLiteral("LockWaitSeconds"), 11).toInt()) * 1000;
+    // At most the longest wait the milliseconds hold (some 24 days).
+    c.lockWaitMs = std::clamp(ini.value(QStringLiteral("LockWaitSeconds"), 11).toInt(), 0,
+                              std::numeric_limits<int32_t>::max() / 1000) * 1000;
     c.passwordOps = ini.value(QStringLiteral("PasswordOpsLimit"), 0).toULongLong();
     c.passwordMemory = ini.value(QStringLiteral("PasswordMemoryKiB"), 0).toULongLong() * 1024;
     // "Journals=LogActivity,LogActions": the journals that must exist from now on.

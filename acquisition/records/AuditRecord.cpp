@@ -238,10 +238,16 @@ bool CCFR21_ListAction::LoadActionsFile(const QString& folder, CCFR21_ListAction
         return false;
     bool any = false;
     if (QFileInfo::exists(LegacyPath(folder))) {
-        CFile file(LegacyPath(folder), CFile::modeRead);
-        if (file.GetLength() > 0) {
-            CArchive ar(&file, CArchive::load);
-            into.SerializeActions(ar);
+        // An old actions file that cannot be read whole is not a list of the
+        // folder's actions: the load fails instead of the exception leaving it.
+        try {
+            CFile file(LegacyPath(folder), CFile::modeRead);
+            if (file.GetLength() > 0) {
+                CArchive ar(&file, CArchive::load);
+                into.SerializeActions(ar);
+            }
+        } catch (const CException&) {
+            return false;
         }
         any = true;
     }

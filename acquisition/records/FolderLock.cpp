@@ -45,8 +45,10 @@ bool IsStale(const QString& path, const SLockOwner& owner, bool known, int32_t s
         return true;
     if (known && owner.host == CFolderLock::HostName() && owner.process != int64_t(::getpid()) && FileLockFree(path))
         return true;
+    // Compared as "taken before now less the stale time": the time read from
+    // the file may be anything, and its distance from now need not fit.
     const int64_t taken = known ? owner.timeMs : QFileInfo(path).lastModified().toMSecsSinceEpoch();
-    return NowMs() - taken > int64_t(staleSeconds) * 1000;
+    return taken < NowMs() - int64_t(staleSeconds) * 1000;
 }
 
 bool IsReleasedLegacyLock(const QString& path)

@@ -58,10 +58,25 @@ public:
     explicit CRecordingBoxes(std::map<int, int> answers = {}) : m_answers(std::move(answers)) {}
     int Show(const oz::CMessageBoxRequest& request) override
     {
+        {
+            std::lock_guard lock(m_mutex);
+            m_shown.push_back(request);
+            const auto answer = m_answers.find(int(request.textId));
+            if (!m_onScreen.count(int(request.textId)))
+                return answer != m_answers.end() ? answer->second : oz::MessageBoxUnattendedAnswer(request.type);
+        }
+        // Kept, and shown on the screen for the user to answer.
+        return oz::ShowMessageBoxOnScreen(request);
+    }
+    // The boxes of this text number go to the screen as well (the test
+    // answers them there), or no longer.
+    void PutOnScreen(int textId, bool onScreen = true)
+    {
         std::lock_guard lock(m_mutex);
-        m_shown.push_back(request);
-        const auto answer = m_answers.find(int(request.textId));
-        return answer != m_answers.end() ? answer->second : oz::MessageBoxUnattendedAnswer(request.type);
+        if (onScreen)
+            m_onScreen.insert(textId);
+        else
+            m_onScreen.erase(textId);
     }
     std::vector<oz::CMessageBoxRequest> Shown()
     {
@@ -80,6 +95,7 @@ public:
 private:
     std::mutex m_mutex;
     std::map<int, int> m_answers;
+    std::set<int> m_onScreen;
     std::vector<oz::CMessageBoxRequest> m_shown;
 };
 

@@ -36,6 +36,7 @@
 #include "acquisition/workflow/DlgSymbolEditor.h"
 #include "acquisition/workflow/DlgTextEditor.h"
 #include "platform/settings/Folders.h"
+#include "platform/testing/ModalCheck.h"
 #include "platform/testing/WindowDriver.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Menu.h"
@@ -332,11 +333,15 @@ struct CWorkflowSession
 
     // The automatic exposure. The simulated gel reaches the camera's full
     // scale in less than the shortest test exposure (120 ms), so the test
-    // image is saturated: the user is told so (box 293) and the test image
-    // stays with one image more, the view stopped. (In fluorescence the
-    // estimate is taken without the information dialog on this camera.)
+    // image is saturated: the user is told so (box 293, the real box on the
+    // screen: modal to the main window, on top of it, the main window deaf
+    // to clicks, left with Escape) and the test image stays with one image
+    // more, the view stopped. (In fluorescence the estimate is taken without
+    // the information dialog on this camera.)
     void AutoExposure()
     {
+        boxes.PutOnScreen(kSaturatedTestBox);
+        oz::test::CModalWatch watch(*Main());
         ASSERT_EQ(Pane()->GetCaptureMode(), CFunctionDialog::kModeAuto);
         CAutoExpoDlg* autoPanel = Pane()->GetAutoExpoPanel();
         ASSERT_NE(autoPanel, nullptr);
@@ -350,6 +355,10 @@ struct CWorkflowSession
         Pause(1100);
         ClickButton(&autoPanel->m_btnStart);
         EXPECT_TRUE(WaitUntil(saturatedShown, 30000)) << "the saturated test image" << boxes.Listed();
+        EXPECT_TRUE(WaitUntil([&] { return watch.Seen() > 0 && !oz::test::CModalWatch::ModalUp(); }, 20000))
+            << "the box is left";
+        EXPECT_EQ(watch.Failures(), "") << "the saturated test image box";
+        boxes.PutOnScreen(kSaturatedTestBox, false);
         EXPECT_TRUE(WaitUntil([&] { return !View()->IsAcquisitionRunning(); }, 20000)) << "the view stops";
         CWindowDriver::ProcessEvents(500);
         Shot(Main(), "workflow_", "12_auto_exposure_saturated");

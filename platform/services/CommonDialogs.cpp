@@ -2,6 +2,7 @@
 
 #include "platform/gdi/Fonts.h"
 #include "platform/services/FileDialogEvents.h"
+#include "platform/services/Services.h"
 #include "platform/settings/Folders.h"
 
 #include <QColorDialog>
@@ -101,6 +102,7 @@ public:
             }
         }
         QFileDialog dialog(nullptr, request.title, StartFolder(folder));
+        MakeModalTo(dialog, ModalOwner());
         dialog.setNameFilters(qtFilters);
         if (request.filterIndex >= 1 && request.filterIndex <= qtFilters.size())
             dialog.selectNameFilter(qtFilters[request.filterIndex - 1]);
@@ -146,7 +148,7 @@ public:
     }
     bool Folder(const QString& title, const QString& start, QString& chosen) override
     {
-        const QString folder = QFileDialog::getExistingDirectory(nullptr, title, StartFolder(start));
+        const QString folder = QFileDialog::getExistingDirectory(ModalOwner(), title, StartFolder(start));
         if (folder.isEmpty())
             return false;
         chosen = folder;
@@ -155,7 +157,7 @@ public:
     bool Font(LOGFONT& font, COLORREF&, uint32_t) override
     {
         bool ok = false;
-        const QFont chosen = QFontDialog::getFont(&ok, gdi::QFontOf(font));
+        const QFont chosen = QFontDialog::getFont(&ok, gdi::QFontOf(font), ModalOwner());
         if (!ok)
             return false;
         font.SetFaceName(chosen.family());
@@ -170,7 +172,8 @@ public:
     }
     bool Colour(COLORREF& colour) override
     {
-        const QColor chosen = QColorDialog::getColor(QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)));
+        const QColor chosen =
+            QColorDialog::getColor(QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)), ModalOwner());
         if (!chosen.isValid())
             return false;
         colour = RGB(chosen.red(), chosen.green(), chosen.blue());

@@ -67,7 +67,8 @@ int ShowMessageBoxOnScreen(const CMessageBoxRequest& box, const QString* checkTe
     case MB_ICONASTERISK: icon = QMessageBox::Information; break;
     default: break;
     }
-    QMessageBox dialog(icon, box.caption, box.text, QMessageBox::NoButton, QApplication::activeWindow());
+    QMessageBox dialog(icon, box.caption, box.text, QMessageBox::NoButton);
+    MakeModalTo(dialog, ModalOwner());
     std::map<QAbstractButton*, int> byButton;
     const int def = MessageBoxDefaultAnswer(box.type);
     for (int answer : MessageBoxButtons(box.type)) {
@@ -422,6 +423,97 @@ QString MessageBoxCaption()
 }
 
 void SetMessageBoxTextLoader(std::function<QString(UINT)> loader) { TextLoader() = std::move(loader); }
+
+namespace {
+
+std::function<QWidget*()>& MainWindowSource()
+{
+    static std::function<QWidget*()> f;
+    return f;
+}
+
+bool IsModal(const QWidget& w)
+{
+    return w.isWindow() && w.isVisible() && w.windowModality() != Qt::NonModal;
+}
+
+// The shown modal window that `owner` owns, directly or through others, last
+// made first; null when none.
+QWidget* OwnedModal(const QWidget& owner)
+{
+    const QObjectList& children = owner.children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        auto* w = qobject_cast<QWidget*>(*it);
+        if (!w || !w->isWindow() || !w->isVisible())
+            continue;
+        if (QWidget* deeper = OwnedModal(*w))
+            return deeper;
+        if (IsModal(*w))
+            return w;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void SetMainWindowSource(std::function<QWidget*()> source) { MainWindowSource() = std::move(source); }
+
+QWidget* ModalOwner(QWidget* start)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return nullptr;
+    QWidget* owner = start ? start->window() : nullptr;
+    // Only a shown window is taken from the toolkit's state: a window just
+    // closed (on its way to deletion) may still be the active one.
+    if (QWidget* modal = QApplication::activeModalWidget(); !owner && modal && modal->isVisible())
+        owner = modal;
+    if (!owner) {
+        QWidget* active = QApplication::activeWindow();
+        const Qt::WindowType type = active ? active->windowType() : Qt::Widget;
+        if (active && active->isVisible() && type != Qt::ToolTip && type != Qt::Popup && type != Qt::SplashScreen)
+            owner = active;
+    }
+    if (!owner && MainWindowSource())
+        if (QWidget* main = MainWindowSource()())
+            owner = main->window();
+    while (owner)
+        if (QWidget* modal = OwnedModal(*owner))
+            owner = modal;
+        else
+            break;
+    return owner;
+}
+
+void MakeModalTo(QWidget& modal, QWidget* owner)
+{
+    if (owner == &modal)
+        owner = nullptr;
+    const Qt::WindowFlags flags = (modal.windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog;
+    if (modal.parentWidget() != owner || modal.windowFlags() != flags)
+        modal.setParent(owner, flags);
+    modal.setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
+}
+
+void RaiseWindow(QWidget& window)
+{
+    if (HasScreen())
+        window.raise();
+}
+
+void RaiseOwnedWindows(QWidget& owner)
+{
+    if (!HasScreen())
+        return;
+    std::vector<QWidget*> plain, modal;
+    for (QObject* child : owner.children())
+        if (auto* w = qobject_cast<QWidget*>(child); w && w->isWindow() && w->isVisible())
+            (IsModal(*w) ? modal : plain).push_back(w);
+    for (auto* group : {&plain, &modal})
+        for (QWidget* w : *group) {
+            w->raise();
+            RaiseOwnedWindows(*w);
+        }
+}
 
 CWaitCursor::CWaitCursor() { WaitCursorService().Begin(); }
 CWaitCursor::~CWaitCursor() { WaitCursorService().End(); }

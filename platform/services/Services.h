@@ -22,6 +22,7 @@
 #include <vector>
 
 struct RECT;
+class QWidget;
 
 // ---------------------------------------------------------------- message boxes
 
@@ -100,6 +101,29 @@ void SetMessageBoxCaption(std::function<QString()> caption);
 QString MessageBoxCaption();
 // Where AfxMessageBox(number) takes its texts (null: texts are empty).
 void SetMessageBoxTextLoader(std::function<QString(UINT)> loader);
+
+// ---------------------------------------------------------------- modal windows and their owners
+
+// The window a modal window opened over `start` belongs to: start's window, or
+// without one the modal window on top (Qt's active modal widget), else the
+// active window, else the program's main window (SetMainWindowSource); then,
+// as long as a shown modal window belongs to that one, that modal window (a
+// box opened while a dialog is up belongs to the dialog). Null when the
+// program has no window.
+QWidget* ModalOwner(QWidget* start = nullptr);
+// Where ModalOwner finds the program's main window (the window layer installs
+// its main frame).
+void SetMainWindowSource(std::function<QWidget*()> source);
+// Makes a hidden top-level widget modal to its owner before it shows: a
+// dialog window of the owner (transient for it on the screen), modal to the
+// owner's windows, or to the whole program without an owner.
+void MakeModalTo(QWidget& modal, QWidget* owner);
+// Raises a top-level widget's shown owned windows above it, each with its own
+// (modal ones last, so the modal window ends on top): an owner never covers
+// the windows it owns, with or without a window manager.
+void RaiseOwnedWindows(QWidget& owner);
+// Raises a top-level widget where there is a screen to raise it on.
+void RaiseWindow(QWidget& window);
 
 // ---------------------------------------------------------------- clock and waits
 

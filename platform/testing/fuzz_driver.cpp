@@ -16,10 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
 
+int64_t g_fed = 0;
+
 void feed(const std::vector<uint8_t>& bytes)
 {
     // Copy into an exact-size heap block so reads past the end are caught.
     std::vector<uint8_t> copy(bytes);
+    ++g_fed;
     LLVMFuzzerTestOneInput(copy.empty() ? nullptr : copy.data(), copy.size());
 }
 
@@ -76,6 +79,7 @@ int main(int argc, char** argv)
             b = static_cast<uint8_t>(rng());
         feed(r);
     }
-    std::printf("fuzz driver: %d seed files, all inputs handled\n", inputs);
+    std::printf("fuzz driver: %d seed files, %lld inputs, all inputs handled\n", inputs,
+                static_cast<long long>(g_fed));
     return 0;
 }

@@ -239,8 +239,13 @@ INT_PTR CDialog::DoModal()
             return -1;
         m_template = std::move(dlg);
     }
-    // The owner is the parent's top-level window; it is disabled while the dialog runs.
-    CWnd* owner = m_pParentWnd ? m_pParentWnd->GetTopLevelParent() : nullptr;
+    // The owner is the parent's top-level window (without a parent the main
+    // window), or the modal window up over it; it is disabled while the
+    // dialog runs, and the dialog is modal to it on the screen and stays
+    // above it.
+    QWidget* ownerWidget = oz::ModalOwner(m_pParentWnd ? m_pParentWnd->GetWidget() : nullptr);
+    m_modalOwner = ownerWidget;
+    CWnd* owner = CWnd::FromWidget(ownerWidget);
     const bool disableOwner = owner && owner->IsWindowEnabled();
     // The owner may be destroyed while the dialog runs: it is found again by
     // its handle afterwards, never through the old pointer.
@@ -263,6 +268,7 @@ INT_PTR CDialog::DoModal()
     if (GetSafeHwnd())
         DestroyWindow();
     m_bModal = false;
+    m_modalOwner = nullptr;
     if (ownerAlive())
         owner->SetForegroundWindow();
     return result;
@@ -324,8 +330,18 @@ BOOL CDialog::CreateFromTemplate(CWnd* pParentWnd)
     const BOOL focusDefault = BOOL(SendMessage(WM_INITDIALOG, 0, 0));
     if (!GetSafeHwnd())
         return FALSE;
-    if (!m_bEnded && (m_bModal || (dlg.style & WS_VISIBLE)))
+    if (!m_bEnded && (m_bModal || (dlg.style & WS_VISIBLE))) {
+        if (m_bModal && !child) {
+            // Modal to the owner before it shows: the owner's dialog window,
+            // above it and the only one of the family that takes input.
+            const QRect at = GetWidget()->geometry();
+            oz::MakeModalTo(*GetWidget(), m_modalOwner);
+            GetWidget()->setGeometry(at);
+        }
         ShowWindow(child ? SW_SHOWNA : SW_SHOW);
+        if (m_bModal && !child && GetWidget())
+            oz::RaiseWindow(*GetWidget());
+    }
     if (focusDefault && !m_bEnded) {
         if (CWnd* first = GetNextDlgTabItem(nullptr))
             GotoDlgCtrl(first);

@@ -9,7 +9,10 @@
 // sibling and tab order follow the template.
 //
 // A modal dialog (DoModal) runs a nested event loop: posted messages, timers
-// and painting keep flowing, and its owner is disabled meanwhile. A modeless
+// and painting keep flowing, and its owner is disabled meanwhile. The owner
+// is the parent's top-level window (without a parent the main window), or
+// the modal window up over it (oz::ModalOwner); the dialog is modal to it in
+// the toolkit, a dialog window of it on the screen, and stays above it. A modeless
 // dialog (Create) is a pop-up, or a child of its parent when the template
 // has WS_CHILD. Keys: Escape sends IDCANCEL, Enter the default button's
 // command (the focused push button's, else DM_GETDEFID's, else IDOK), Tab and
@@ -22,7 +25,9 @@
 #include "platform/ui/DialogDefs.h"
 #include "platform/ui/Wnd.h"
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <memory>
 #include <stdexcept>
@@ -148,6 +153,7 @@ private:
     CFont m_font;
     CSize m_baseUnits{0, 0};
     UINT m_defId = 0;
+    QPointer<QWidget> m_modalOwner;   // while DoModal runs: the window it is modal to
     bool m_bModal = false;
     bool m_bEnded = false;
     int m_nResult = -1;

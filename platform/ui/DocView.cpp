@@ -574,6 +574,11 @@ IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
 CWinApp::CWinApp(const QString& appName) : m_pszAppName(appName)
 {
     g_app = this;
+    // Boxes and dialogs opened without an owner belong to the main window.
+    oz::SetMainWindowSource([] {
+        CWnd* main = AfxGetMainWnd();
+        return main ? main->GetWidget() : nullptr;
+    });
     if (QCoreApplication::instance()) {
         m_arguments = QCoreApplication::arguments();
         if (!m_arguments.isEmpty())
@@ -585,8 +590,10 @@ CWinApp::~CWinApp()
 {
     for (CDocTemplate* t : m_templates)
         delete t;
-    if (g_app == this)
+    if (g_app == this) {
         g_app = nullptr;
+        oz::SetMainWindowSource(nullptr);
+    }
 }
 
 int CWinApp::ExitInstance()

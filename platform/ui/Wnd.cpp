@@ -1032,11 +1032,43 @@ BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int c
     return TRUE;
 }
 
+namespace {
+
+bool OwnsWindow(const QWidget& owner, const QWidget* w)
+{
+    for (; w; w = w->parentWidget())
+        if (w == &owner)
+            return true;
+    return false;
+}
+
+// After a top-level window came forward (shown or raised): the windows it
+// owns go above it, and a modal window up in its family (the windows of the
+// same first owner) goes above it too, unless the window is that modal
+// window's own. Nobody else keeps owned windows above their owners when the
+// screen has no window manager.
+void KeepOwnedWindowsAbove(QWidget& w)
+{
+    oz::RaiseOwnedWindows(w);
+    QWidget* root = &w;
+    while (root->parentWidget())
+        root = root->parentWidget()->window();
+    QWidget* modal = oz::ModalOwner(root);
+    if (modal && modal != &w && modal->windowModality() != Qt::NonModal && !OwnsWindow(*modal, &w)) {
+        oz::RaiseWindow(*modal);
+        oz::RaiseOwnedWindows(*modal);
+    }
+}
+
+} // namespace
+
 void CWnd::BringWindowToTop()
 {
     if (!m_pWidget)
         return;
     m_pWidget->raise();
+    if (m_pWidget->isWindow())
+        KeepOwnedWindowsAbove(*m_pWidget);
     if (m_pParentWnd) {
         auto& s = m_pParentWnd->m_children;
         s.erase(std::remove(s.begin(), s.end(), this), s.end());
@@ -1073,9 +1105,14 @@ BOOL CWnd::ShowWindow(int nCmdShow)
         break;
     default: w->show(); break;
     }
-    if (show && w->isWindow() && nCmdShow != SW_SHOWNA && nCmdShow != SW_SHOWNOACTIVATE &&
-        nCmdShow != SW_SHOWMINNOACTIVE)
-        w->activateWindow();
+    if (show && w->isWindow()) {
+        KeepOwnedWindowsAbove(*w);
+        if (nCmdShow != SW_SHOWNA && nCmdShow != SW_SHOWNOACTIVATE && nCmdShow != SW_SHOWMINNOACTIVE) {
+            // A window under a modal window hands the activation on to it.
+            QWidget* modal = oz::ModalOwner(w);
+            modal->activateWindow();
+        }
+    }
     return wasVisible;
 }
 
@@ -1128,8 +1165,11 @@ BOOL CWnd::SetForegroundWindow()
     QWidget* w = top->m_pWidget;
     if (w->isMinimized())
         w->showNormal();
+    // The window comes forward with the windows it owns above it; while a
+    // modal window of it is up, that one takes the activation.
     w->raise();
-    w->activateWindow();
+    KeepOwnedWindowsAbove(*w);
+    oz::ModalOwner(w)->activateWindow();
     return TRUE;
 }
 

@@ -50,7 +50,9 @@ std::vector<std::string> EnumerateCaptureDevices();
 // Display names compare without regard to case; null when no provider has it.
 std::unique_ptr<CaptureSource> OpenCaptureSource(const std::string& displayName);
 
-// The Video4Linux2 provider (on Linux; elsewhere it lists nothing).
-std::shared_ptr<CaptureProvider> MakeV4l2CaptureProvider();
+// The Video4Linux2 provider (on Linux; elsewhere it lists nothing). Its video
+// nodes are listed from the folder given (the system's, unless a test or fuzz
+// target lays out a tree of its own).
+std::shared_ptr<CaptureProvider> MakeV4l2CaptureProvider(const std::string& classFolder = "/sys/class/video4linux");
 
 }  // namespace oz::usb

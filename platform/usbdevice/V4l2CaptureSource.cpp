@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <utility>
 
 namespace oz::usb {
 
@@ -39,9 +40,9 @@ std::string ReadLine(const std::filesystem::path& p) {
 }
 
 // The USB ids of a video node from sysfs (the interface's parent device).
-bool UsbIds(const std::string& node, std::string& vid, std::string& pid) {
+bool UsbIds(const std::string& classFolder, const std::string& node, std::string& vid, std::string& pid) {
   std::error_code ec;
-  auto dev = std::filesystem::canonical("/sys/class/video4linux/" + node + "/device", ec);
+  auto dev = std::filesystem::canonical(classFolder + "/" + node + "/device", ec);
   if (ec) return false;
   for (auto p = dev; !p.empty() && p != p.root_path(); p = p.parent_path()) {
     if (std::filesystem::exists(p / "idVendor", ec) && std::filesystem::exists(p / "idProduct", ec)) {
@@ -183,13 +184,14 @@ class V4l2Source final : public CaptureSource {
 
 class V4l2Provider final : public CaptureProvider {
  public:
+  explicit V4l2Provider(std::string classFolder) : classFolder_(std::move(classFolder)) {}
   std::vector<std::string> DisplayNames() override {
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator("/sys/class/video4linux", ec)) {
+    for (const auto& e : std::filesystem::directory_iterator(classFolder_, ec)) {
       const std::string node = e.path().filename().string();
       std::string vid, pid;
-      if (node.rfind("video", 0) != 0 || !UsbIds(node, vid, pid)) continue;
+      if (node.rfind("video", 0) != 0 || !UsbIds(classFolder_, node, vid, pid)) continue;
       names.push_back("usb#vid_" + vid + "&pid_" + pid + "#/dev/" + node);
     }
     return names;
@@ -208,11 +210,16 @@ class V4l2Provider final : public CaptureProvider {
     }
     return std::make_unique<V4l2Source>(fd);
   }
+
+ private:
+  std::string classFolder_;
 };
 
 }  // namespace
 
-std::shared_ptr<CaptureProvider> MakeV4l2CaptureProvider() { return std::make_shared<V4l2Provider>(); }
+std::shared_ptr<CaptureProvider> MakeV4l2CaptureProvider(const std::string& classFolder) {
+  return std::make_shared<V4l2Provider>(classFolder);
+}
 
 }  // namespace oz::usb
 
@@ -226,7 +233,7 @@ class NoCapture final : public CaptureProvider {
   std::unique_ptr<CaptureSource> Open(const std::string&) override { return nullptr; }
 };
 }  // namespace
-std::shared_ptr<CaptureProvider> MakeV4l2CaptureProvider() { return std::make_shared<NoCapture>(); }
+std::shared_ptr<CaptureProvider> MakeV4l2CaptureProvider(const std::string&) { return std::make_shared<NoCapture>(); }
 }  // namespace oz::usb
 
 #endif

@@ -1,8 +1,12 @@
 // Feeds arbitrary controller replies to CUSB_Controller: the first byte picks a
 // firmware version, the controller is identified as that version, and the rest
 // of the input is the byte stream the device sends back to every later command.
+// The whole stream is there from the start and nothing more ever comes, so each
+// look at the receive queue lets the longest wait for a reply pass at once: a
+// short reply fails as it would after the wait, without polling through it.
 #include "acquisition/hardware/ControllerHost.h"
 #include "acquisition/hardware/USB_Controller.h"
+#include "platform/usbbridge/ReplyWait.h"
 #include "platform/usbbridge/UsbBridge.h"
 
 #include <QString>
@@ -52,6 +56,7 @@ public:
     {
         *queued = static_cast<uint32_t>(std::min<size_t>(stream.size(), 4096));
         *status = 0;
+        clock.Advance(usbbridge::kReplyQueueWaitMs);
         return usbbridge::kOk;
     }
     usbbridge::Status SetBaudRate(usbbridge::Handle, uint32_t) override { return usbbridge::kOk; }

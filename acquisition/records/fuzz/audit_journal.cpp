@@ -1,9 +1,11 @@
 // Fuzz target of the audit journal reader and verifier, and of the reader of
 // the folder's list of journals (inputs that begin as a list are the list).
+// The journal, its head, list and lock files lie in a folder in memory: an
+// append's syncs cost nothing.
 #include "acquisition/records/AuditJournal.h"
+#include "platform/testing/FuzzFolder.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
@@ -12,12 +14,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static QTemporaryDir dir;
-    const QString path = dir.path() + QStringLiteral("/fuzz.journal");
+    static const QString folder = oz::fuzz::ScratchFolder();
+    static const QString path = folder + QStringLiteral("/fuzz.journal");
     const bool list = size >= 8 && std::memcmp(data, "OZJLIST1", 8) == 0;
-    QFile::remove(list ? path : CAuditJournal::ListPath(dir.path()));
+    QFile::remove(list ? path : CAuditJournal::ListPath(folder));
     {
-        QFile f(list ? CAuditJournal::ListPath(dir.path()) : path);
+        QFile f(list ? CAuditJournal::ListPath(folder) : path);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return 0;
         f.write(reinterpret_cast<const char*>(data), qsizetype(size));
@@ -26,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<SJournalRecord> records;
     (void)journal.ReadEntries(records);
     (void)journal.Verify();
-    (void)CAuditJournal::ListedJournals(dir.path());
+    (void)CAuditJournal::ListedJournals(folder);
     // An append sets aside whatever unfinished or damaged end it finds.
     if (journal.Append("fuzz"))
         (void)journal.Verify();

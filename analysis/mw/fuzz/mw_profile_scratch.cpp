@@ -1,6 +1,9 @@
 // Reads the profile scratch file back from arbitrary bytes onto three laid
 // lanes: the borders read go onto the lanes, and what is left must still draw.
+// The working folder, where the analysis writes its files (with their syncs)
+// as it ends, is in memory.
 #include "analysis/mw/MwAnalyse.h"
+#include "platform/testing/FuzzFolder.h"
 
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/Dc.h"
@@ -8,7 +11,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
-#include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
@@ -22,9 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         qputenv("QT_QPA_PLATFORM", "offscreen");
         new QGuiApplication(argc, argv);
     }
-    static QTemporaryDir dir;
     lanix::CMwAnalyse analysis;
-    analysis.workingFolder = dir.path();
+    analysis.workingFolder = oz::fuzz::ScratchFolder();
     analysis.SetImage(nullptr, 400, 300);
     analysis.frame.SetBounds(400, 300);
     analysis.frame.rect = lanix::MwRect{30, 20, 330, 280};
