@@ -229,11 +229,9 @@ BOOL CTessaroApp::InitInstance()
         m_afterStartUp();
 
     auto* frame = new CMainFrame;
-    if (!frame->LoadFrame(128, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) {
-        if (!frame->GetSafeHwnd())
-            delete frame;
+    // A frame whose window could not be made has destroyed (and deleted) itself.
+    if (!frame->LoadFrame(128, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE))
         return FALSE;
-    }
     m_pMainWnd = frame;
     oz::CWindowRegistry::Publish();
 
@@ -487,6 +485,9 @@ BOOL CTessaroApp::OpenSettingsWindow(bool filterUpgrade)
     const INT_PTR result = m_settingsRunner ? m_settingsRunner(dlg) : dlg.DoModal();
     if (frame)
         frame->m_pSettingsWindow = nullptr;
+    // What Save took is kept at once, not only at a normal end of the program.
+    if (result == IDOK)
+        SaveSettings();
     // The exposure panel of the active view refills its filter combo and
     // selects the protocol's filter in it.
     if (CImageView* view = GetActiveImageView())

@@ -155,7 +155,26 @@ void CButtonST::OnMouseMove(UINT nFlags, CPoint point)
     if (inside != m_mouseOnButton) {
         m_mouseOnButton = inside;
         Invalidate();
+        if (inside) {
+            // The hover look lasts until the mouse leaves the button.
+            TRACKMOUSEEVENT track;
+            track.dwFlags = TME_LEAVE;
+            track.hwndTrack = GetSafeHwnd();
+            TrackMouseEvent(&track);
+        }
     }
+}
+
+LRESULT CButtonST::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_MOUSELEAVE) {
+        if (m_mouseOnButton) {
+            m_mouseOnButton = false;
+            Invalidate();
+        }
+        return 0;
+    }
+    return CButton::WindowProc(message, wParam, lParam);
 }
 
 void CButtonST::OnKillFocus(CWnd* pNewWnd)

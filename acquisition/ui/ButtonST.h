@@ -83,6 +83,7 @@ protected:
     void OnMouseMove(UINT nFlags, CPoint point) override;
     void OnKillFocus(CWnd* pNewWnd) override;
     void OnCaptureChanged(CWnd* pWnd) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     std::array<COLORREF, BTNST_MAX_COLORS> m_colours{};
     CBitmap m_bitmapIn, m_bitmapOut;

@@ -335,11 +335,9 @@ BOOL CGelmoraApp::InitInstance()
     }
 
     auto* frame = new CMainFrame;
-    if (!frame->LoadFrame(128, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) {
-        if (!frame->GetSafeHwnd())
-            delete frame;
+    // A frame whose window could not be made has destroyed (and deleted) itself.
+    if (!frame->LoadFrame(128, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE))
         return FALSE;
-    }
     frame->SetWindowText(m_strProductName);
     m_pMainWnd = frame;
     oz::CWindowRegistry::Publish();

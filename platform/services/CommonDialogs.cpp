@@ -3,8 +3,10 @@
 #include "platform/gdi/Fonts.h"
 #include "platform/services/FileDialogEvents.h"
 #include "platform/services/Services.h"
+#include "platform/settings/Folders.h"
 
 #include <QColorDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QFileInfo>
@@ -58,6 +60,26 @@ int IndexOfNameFilter(const QStringList& qtFilters, const QString& chosen)
     return int(qtFilters.indexOf(chosen.simplified())) + 1;
 }
 
+// Where a dialog starts: a stored folder of the desktop platform
+// ("c:\KDImages\gels") is its place here; a folder that does not exist
+// (yet) gives way to its nearest existing parent, else the home folder.
+QString StartFolder(const QString& stored)
+{
+    if (stored.isEmpty())
+        return QString();
+    QString path = QDir::fromNativeSeparators(MapFixedPath(stored));
+    if (path.size() >= 2 && path[1] == QLatin1Char(':'))   // another drive of the desktop platform
+        return QDir::homePath();
+    QFileInfo info(QDir::cleanPath(QDir(path).absolutePath()));
+    while (!info.isDir()) {
+        const QString parent = info.absolutePath();
+        if (parent == info.absoluteFilePath())
+            return QDir::homePath();
+        info = QFileInfo(parent);
+    }
+    return info.absoluteFilePath();
+}
+
 // Qt's dialogs for the running program.
 class CQtCommonDialogs : public ICommonDialogService
 {
@@ -65,7 +87,21 @@ public:
     bool File(const CFileDialogRequest& request, CFileDialogAnswer& answer) override
     {
         const QStringList qtFilters = QtNameFilters(ParseFileFilter(request.filter));
-        QFileDialog dialog(nullptr, request.title, request.initialFolder);
+        // A proposed name with a folder (a stored path) starts the dialog there.
+        QString folder = request.initialFolder;
+        QString fileName = request.fileName;
+        if (fileName.contains(QLatin1Char('\\')) || fileName.contains(QLatin1Char('/'))) {
+            const QString mapped = QDir::fromNativeSeparators(MapFixedPath(fileName));
+            if (QFileInfo(mapped).isDir()) {
+                folder = mapped;
+                fileName.clear();
+            } else {
+                if (folder.isEmpty() || !(mapped.size() >= 2 && mapped[1] == QLatin1Char(':')))
+                    folder = QFileInfo(mapped).path();
+                fileName = QFileInfo(mapped).fileName();
+            }
+        }
+        QFileDialog dialog(nullptr, request.title, StartFolder(folder));
         MakeModalTo(dialog, ModalOwner());
         dialog.setNameFilters(qtFilters);
         if (request.filterIndex >= 1 && request.filterIndex <= qtFilters.size())
@@ -77,8 +113,8 @@ public:
         if (!(request.flags & OFN_OVERWRITEPROMPT))
             dialog.setOption(QFileDialog::DontConfirmOverwrite);
         dialog.setDefaultSuffix(request.defaultExt);
-        if (!request.fileName.isEmpty())
-            dialog.selectFile(request.fileName);
+        if (!fileName.isEmpty())
+            dialog.selectFile(fileName);
         if (const CFileDialogEvents* events = CurrentFileDialogEvents()) {
             if (events->folderChanged)
                 QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog, events->folderChanged);
@@ -112,7 +148,7 @@ public:
     }
     bool Folder(const QString& title, const QString& start, QString& chosen) override
     {
-        const QString folder = QFileDialog::getExistingDirectory(ModalOwner(), title, start);
+        const QString folder = QFileDialog::getExistingDirectory(ModalOwner(), title, StartFolder(start));
         if (folder.isEmpty())
             return false;
         chosen = folder;

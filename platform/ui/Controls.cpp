@@ -595,6 +595,10 @@ void CEdit::OnPaint()
 
 void CEdit::OnChar(UINT nChar, UINT, UINT)
 {
+    if (nChar == 1) {   // Ctrl+A selects the whole text
+        SetSel(0, -1);
+        return;
+    }
     if (GetStyle() & ES_READONLY)
         return;
     if (nChar == VK_BACK) {
@@ -657,9 +661,78 @@ void CEdit::OnKeyDown(UINT nChar, UINT, UINT)
     Invalidate();
 }
 
-void CEdit::OnLButtonDown(UINT, CPoint)
+int CEdit::CharFromPoint(CPoint point)
 {
+    const QString text = GetWindowText();
+    const DWORD align = GetStyle() & 3;
+    if ((GetStyle() & ES_MULTILINE) || align != ES_LEFT)
+        return int(text.size());
+    CRect rc;
+    GetClientRect(&rc);
+    if ((GetExStyle() & WS_EX_CLIENTEDGE) || (GetStyle() & WS_BORDER))
+        rc.DeflateRect(2, 2);
+    rc.DeflateRect(1, 1);
+    CClientDC dc(this);
+    SelectControlFont(this, dc);
+    const QString shown = (GetStyle() & ES_PASSWORD) ? QString(text.size(), QChar(u'*')) : text;
+    int best = 0, bestDistance = std::abs(point.x - rc.left);
+    for (int i = 1; i <= int(shown.size()); ++i) {
+        const int distance = std::abs(point.x - (rc.left + dc.GetTextExtent(shown.left(i)).cx));
+        if (distance < bestDistance)
+            best = i, bestDistance = distance;
+    }
+    return best;
+}
+
+void CEdit::OnLButtonDown(UINT nFlags, CPoint point)
+{
+    // The caret goes where the text was clicked; Shift extends the selection
+    // to there, and a drag with the button down selects.
     SetFocus();
+    const int at = CharFromPoint(point);
+    m_selEnd = at;
+    if (!(nFlags & MK_SHIFT))
+        m_selStart = at;
+    m_selecting = true;
+    SetCapture();
+    Invalidate();
+}
+
+void CEdit::OnMouseMove(UINT nFlags, CPoint point)
+{
+    if (!m_selecting || !(nFlags & MK_LBUTTON))
+        return;
+    const int at = CharFromPoint(point);
+    if (at != m_selEnd) {
+        m_selEnd = at;
+        Invalidate();
+    }
+}
+
+void CEdit::OnLButtonUp(UINT, CPoint)
+{
+    if (!m_selecting)
+        return;
+    m_selecting = false;
+    if (GetCapture() == this)
+        ReleaseCapture();
+}
+
+void CEdit::OnLButtonDblClk(UINT, CPoint point)
+{
+    // A double click selects the word under it (a run of letters and digits).
+    const QString text = GetWindowText();
+    int a = std::min(CharFromPoint(point), int(text.size()));
+    int b = a;
+    const auto inWord = [&](int i) { return i >= 0 && i < int(text.size()) && (text[i].isLetterOrNumber() || text[i] == u'.' || text[i] == u','); };
+    while (a > 0 && inWord(a - 1))
+        --a;
+    while (inWord(b))
+        ++b;
+    SetFocus();
+    m_selStart = a;
+    m_selEnd = b;
+    Invalidate();
 }
 
 void CEdit::OnSetFocus(CWnd*)

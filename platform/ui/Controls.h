@@ -113,9 +113,14 @@ protected:
     void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) override;
     void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
     void OnLButtonDown(UINT nFlags, CPoint point) override;
+    void OnLButtonUp(UINT nFlags, CPoint point) override;
+    void OnLButtonDblClk(UINT nFlags, CPoint point) override;
+    void OnMouseMove(UINT nFlags, CPoint point) override;
     void OnSetFocus(CWnd* pOldWnd) override;
     void OnKillFocus(CWnd* pNewWnd) override;
     void OnEnable(BOOL) override { Invalidate(); }
+    // The character boundary nearest a client point of a one-line edit.
+    int CharFromPoint(CPoint point);
     UINT OnGetDlgCode() override;
     // Replaces the selection, keeping the limit and the style's filters;
     // byUser: the change is the user's keys (see m_typing).
@@ -124,6 +129,7 @@ protected:
     int m_selStart = 0, m_selEnd = 0;
     UINT m_limit = 30000;
     bool m_focused = false;
+    bool m_selecting = false;   // the left button went down in the text and is still down
     // Above 0 while the parent hears of a change the user's keys made.
     int m_typing = 0;
     // What the program wrote (and the selection it set) while it answered

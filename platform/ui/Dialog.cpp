@@ -330,6 +330,21 @@ BOOL CDialog::CreateFromTemplate(CWnd* pParentWnd)
     const BOOL focusDefault = BOOL(SendMessage(WM_INITDIALOG, 0, 0));
     if (!GetSafeHwnd())
         return FALSE;
+    // As the platform's dialog manager does, a top-level dialog that would
+    // stand partly off the work area (centred on a small owner, placed by its
+    // initialisation) is moved inside it; one larger than the area keeps its
+    // top left corner on the screen.
+    if (!child) {
+        RECT area{};
+        oz::ScreenService().WorkArea(area);
+        CRect rc;
+        GetWindowRect(&rc);
+        CPoint to = rc.TopLeft();
+        to.x = std::max(LONG(area.left), std::min(to.x, LONG(area.right - rc.Width())));
+        to.y = std::max(LONG(area.top), std::min(to.y, LONG(area.bottom - rc.Height())));
+        if (to != rc.TopLeft())
+            SetWindowPos(nullptr, to.x, to.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     if (!m_bEnded && (m_bModal || (dlg.style & WS_VISIBLE))) {
         if (m_bModal && !child) {
             // Modal to the owner before it shows: the owner's dialog window,

@@ -11,8 +11,15 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QSocketNotifier>
 
 #include <algorithm>
+#include <csignal>
+
+#if defined(Q_OS_UNIX)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -595,10 +602,66 @@ int CWinApp::ExitInstance()
     return 0;
 }
 
+#if defined(Q_OS_UNIX)
+namespace {
+
+int g_endPipe[2] = {-1, -1};
+
+extern "C" void OnEndSignal(int signal)
+{
+    // A second signal ends the program at once, as if nothing listened.
+    std::signal(signal, SIG_DFL);
+    const char byte = char(signal);
+    [[maybe_unused]] const ssize_t written = ::write(g_endPipe[1], &byte, 1);
+}
+
+// The desktop session's end (SIGTERM at logout, SIGHUP when the terminal
+// goes, SIGINT): the program closes as by its Exit command, through the
+// main window's close, on the user-interface thread.
+class CEndSignals
+{
+public:
+    explicit CEndSignals(CWinApp* app)
+    {
+        if (g_endPipe[0] < 0 && ::pipe(g_endPipe) != 0)
+            return;
+        for (const int fd : g_endPipe)
+            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        ::fcntl(g_endPipe[1], F_SETFL, ::fcntl(g_endPipe[1], F_GETFL) | O_NONBLOCK);
+        m_notifier = std::make_unique<QSocketNotifier>(g_endPipe[0], QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [app] {
+            char byte = 0;
+            [[maybe_unused]] const ssize_t got = ::read(g_endPipe[0], &byte, 1);
+            // The Exit command, routed as from the menu (the frame's rules first).
+            if (app->m_pMainWnd && app->m_pMainWnd->GetSafeHwnd())
+                app->m_pMainWnd->PostMessage(WM_COMMAND, ID_APP_EXIT, 0);
+            else
+                QCoreApplication::quit();
+        });
+        for (const int signal : {SIGTERM, SIGHUP, SIGINT})
+            m_previous.push_back({signal, std::signal(signal, OnEndSignal)});
+    }
+    ~CEndSignals()
+    {
+        for (const auto& [signal, handler] : m_previous)
+            std::signal(signal, handler == SIG_ERR ? SIG_DFL : handler);
+    }
+
+private:
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    std::vector<std::pair<int, void (*)(int)>> m_previous;
+};
+
+} // namespace
+#endif
+
 int CWinApp::Run()
 {
     int result = 0;
     if (InitInstance()) {
+#if defined(Q_OS_UNIX)
+        const CEndSignals endSignals(this);
+#endif
         if (m_pMainWnd && m_pMainWnd->GetSafeHwnd())
             result = QApplication::exec();
     } else if (m_pMainWnd && m_pMainWnd->GetSafeHwnd()) {

@@ -4,8 +4,8 @@
 // OnPreparePrinting (the print dialog; FALSE stops), OnBeginPrinting,
 // then for each page OnPrepareDC and OnPrint, then OnEndPrinting.
 //
-// The running program has no printer of its own unless one is installed as
-// a service; tests install a printer that writes PDF pages.
+// The running program prints into PDF files unless a printer is installed
+// as a service; tests install a printer that writes PDF pages.
 #include "platform/ui/WinMessages.h"
 
 #include <QString>
@@ -13,6 +13,7 @@
 #include <memory>
 
 class CDC;
+class CPrinterDC;
 class CView;
 struct PrinterPaper;
 
@@ -62,7 +63,31 @@ public:
     virtual bool GetDefaultPaper(PrinterPaper& paper);
 };
 
-// The service in use: the default knows no printer.
+// The printer of a desktop that has none of its own: printing writes a PDF
+// file, whose name the print dialog asks (through the common dialogs, in the
+// user's documents folder first, then where the last one went).
+class CPdfFilePrinter : public IPrinterService
+{
+public:
+    CPdfFilePrinter();
+    ~CPdfFilePrinter() override;
+    bool HasDefaultPrinter() override { return true; }
+    bool PrintDialog(CPrintInfo& info) override;
+    CDC* StartDoc(const CPrintInfo& info) override;
+    void StartPage(CPrintInfo& info) override;
+    void EndPage() override;
+    void EndDoc(bool aborted) override;
+    bool Written() const { return m_written; }   // the last job's file was written
+
+private:
+    QString m_path;     // the current job's file
+    QString m_folder;   // where the last file went
+    std::unique_ptr<CPrinterDC> m_dc;
+    bool m_written = false;
+};
+
+// The service in use. The default on a screen is the PDF file printer;
+// without a screen (offscreen, minimal) no printer is installed.
 IPrinterService& PrinterService();
 std::shared_ptr<IPrinterService> InstallPrinterService(std::shared_ptr<IPrinterService> s);
 

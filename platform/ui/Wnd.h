@@ -309,3 +309,16 @@ private:
     int m_nModalResult = -1;
     bool m_bModalEnding = false;
 };
+
+// Mouse-leave tracking: with TME_LEAVE the window gets WM_MOUSELEAVE once the
+// mouse leaves it (then the tracking ends, as on the platform); TME_CANCEL
+// with TME_LEAVE ends it without a message.
+constexpr DWORD TME_LEAVE = 0x00000002, TME_CANCEL = 0x80000000;
+struct TRACKMOUSEEVENT
+{
+    DWORD cbSize = sizeof(TRACKMOUSEEVENT);
+    DWORD dwFlags = 0;
+    HWND hwndTrack = nullptr;
+    DWORD dwHoverTime = 0;
+};
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* event);

@@ -123,6 +123,8 @@ static bool Dispatch(CWnd* wnd, UINT msg, WPARAM w, LPARAM l, bool* eaten = null
     return !(still && CWndBinding::TakeQtDefault(still));
 }
 
+static constexpr const char* kTrackLeave = "ozTrackMouseLeave";
+
 bool CWndBinding::eventFilter(QObject* watched, QEvent* e)
 {
     if (!m_wnd || watched != m_wnd->GetWidget())
@@ -135,6 +137,13 @@ bool CWndBinding::eventFilter(QObject* watched, QEvent* e)
         return Mouse(e);
     case QEvent::Wheel:
         return Wheel(e);
+    case QEvent::Leave:
+        // A window that asked for it hears that the mouse has left.
+        if (QWidget* w = m_wnd->GetWidget(); w->property(kTrackLeave).toBool()) {
+            w->setProperty(kTrackLeave, false);
+            m_wnd->PostMessage(WM_MOUSELEAVE, 0, 0);
+        }
+        return false;
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
     case QEvent::ShortcutOverride:
@@ -299,3 +308,17 @@ void CWndBinding::Focus(QEvent* ev)
 }
 
 } // namespace oz::ui_detail
+
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* event)
+{
+    if (!event)
+        return FALSE;
+    CWnd* wnd = CWnd::FromHandle(event->hwndTrack);
+    if (!wnd || !wnd->GetWidget())
+        return FALSE;
+    QWidget* w = wnd->GetWidget();
+    if (event->dwFlags & TME_LEAVE) {
+        w->setProperty("ozTrackMouseLeave", !(event->dwFlags & TME_CANCEL));
+    }
+    return TRUE;
+}

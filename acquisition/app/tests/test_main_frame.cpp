@@ -405,6 +405,8 @@ TEST_F(MainFrameTest, SettingsWindowTabsBusyFlagAndSave)
     EXPECT_TRUE(app->m_bCfr21Active);
     EXPECT_EQ(app->m_strCfr21Path, "/audit");
     EXPECT_EQ(app->m_nDpiInformation, 2);
+    EXPECT_EQ(app->Store().GetProfileInt(QStringLiteral("General"), QStringLiteral("DPI Information"), 0), 2)
+        << "Save keeps the settings at once";
     EXPECT_EQ(app->m_nImageIndex, imageIndex);
     EXPECT_EQ(prompts, 1) << "the audit mode switched on with nobody logged in: log-in";
 

@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 
+#include "platform/testing/WindowDriver.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -223,6 +225,28 @@ TEST_F(ImageButtonStrip, SelectionColoursAndThePointedButton)
     EXPECT_EQ(strip.GetPointedButton(), 10);
     strip.GetButton(9)->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
     EXPECT_EQ(strip.GetPointedButton(), 5);
+}
+
+// The mouse passing over one name onto another leaves only the second one
+// pointed: a click then picks the name under the mouse.
+TEST_F(ImageButtonStrip, TheMouseLeavingANameUnpointsIt)
+{
+    strip.Attach(&parent, 0, 170);
+    AddImages(3);
+    oz::test::CWindowDriver::Prepare(&parent);
+    CRect first, second;
+    strip.GetButton(6)->GetWindowRect(&first);
+    strip.GetButton(8)->GetWindowRect(&second);
+    parent.ScreenToClient(&first);
+    parent.ScreenToClient(&second);
+    oz::test::CWindowDriver::Move(&parent, first.CenterPoint());
+    oz::test::CWindowDriver::ProcessEvents();
+    EXPECT_TRUE(strip.GetButton(6)->IsPointed());
+    oz::test::CWindowDriver::Move(&parent, second.CenterPoint());
+    oz::test::CWindowDriver::ProcessEvents();
+    EXPECT_FALSE(strip.GetButton(6)->IsPointed()) << "left behind";
+    EXPECT_TRUE(strip.GetButton(8)->IsPointed());
+    EXPECT_EQ(strip.GetPointedButton(), 4) << "image 2's name";
 }
 
 TEST_F(ImageButtonStrip, MultipleViewModeLeavesTheStripAlone)

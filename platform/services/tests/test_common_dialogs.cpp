@@ -4,10 +4,12 @@
 // acquisition program's own filter texts with their double and trailing
 // blanks.
 #include "platform/services/CommonDialogs.h"
+#include "platform/settings/Folders.h"
 #include "platform/texts/StringTable.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -90,4 +92,50 @@ TEST(CommonDialogs, TheChosenFilterComesBackByIndexForTheProgramsFilterTexts)
             EXPECT_TRUE(answer.paths.front().startsWith(folder.path()));
         }
     }
+}
+
+// A dialog asked to start at a stored folder of the desktop platform
+// ("c:\KDImages\gels", or a proposed name with such a folder) starts at the
+// folder that stands for it here; a folder not made yet gives way to its
+// nearest existing parent.
+TEST(CommonDialogs, StoredFoldersOfTheDesktopPlatformAreWhereTheDialogStarts)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    SetFoldersRoot(root.path());
+    const QString images = GetFixedFolder(FixedFolder::Images);
+    const QString conf = GetFixedFolder(FixedFolder::Configuration);
+    ASSERT_TRUE(QDir().mkpath(images + "/gels"));
+    ASSERT_TRUE(QDir().mkpath(conf));
+    struct Case
+    {
+        QString folder, name, shownFolder, shownName;
+    };
+    const Case cases[] = {
+        {"c:\\KDImages\\gels", "", images + "/gels", ""},
+        {"C:\\kdimages\\not made\\yet", "", images, ""},
+        {"", "c:\\KDConf\\Default.prt", conf, "Default.prt"},
+        {"", "c:\\KdImages", images, ""},
+        {images + "/gels", "lane.tif", images + "/gels", "lane.tif"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.folder + " | " + c.name).toStdString());
+        CFileDialogRequest request;
+        request.open = false;
+        request.filter = QStringLiteral("All (*.*)|*.*||");
+        request.initialFolder = c.folder;
+        request.fileName = c.name;
+        QString shownFolder, shownName;
+        const auto answering = WhenTheDialogIsUp([&](QFileDialog& dialog) {
+            shownFolder = dialog.directory().absolutePath();
+            if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                shownName = name->text();
+            dialog.reject();
+        });
+        CFileDialogAnswer answer;
+        EXPECT_FALSE(CommonDialogService().File(request, answer));
+        EXPECT_EQ(shownFolder, c.shownFolder);
+        EXPECT_EQ(shownName, c.shownName);
+    }
+    SetFoldersRoot(QString());
 }

@@ -5,6 +5,7 @@
 #include "platform/testing/WindowDriver.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/OwnerDraw.h"
+#include "platform/ui/WindowDC.h"
 
 #include <QApplication>
 
@@ -170,6 +171,61 @@ TEST_F(Fixture, EditTypingFiltersAndNotifies)
     edit.SetSel(0, 1);
     edit.ReplaceSel(QStringLiteral("9"));
     EXPECT_EQ(edit.GetWindowText(), QStringLiteral("923"));
+}
+
+// A click in an edit puts the caret where the text was clicked (Shift+click
+// extends the selection there), a drag selects, a double click selects the
+// number under it.
+TEST_F(Fixture, ClicksInAnEditPlaceTheCaretWhereTheyLand)
+{
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(WS_BORDER | WS_CHILD | WS_VISIBLE, CRect(0, 0, 120, 20), &parent, 7));
+    CFont font;
+    ASSERT_TRUE(font.CreatePointFont(100, QStringLiteral("Tahoma")));
+    edit.SetFont(&font);
+    edit.SetWindowText(QStringLiteral("12 345"));
+    CWindowDriver::Prepare(&parent);
+    // Where the boundaries between characters lie, as the edit draws its text
+    // (inside its 2-pixel edge and 1-pixel gap).
+    CClientDC dc(&edit);
+    dc.SelectObject(&font);
+    const auto boundary = [&](int n) { return 3 + dc.GetTextExtent(edit.GetWindowText().left(n)).cx; };
+    int a = -1, b = -1;
+    CWindowDriver::Click(&edit, CPoint(115, 10));   // past the end
+    edit.GetSel(a, b);
+    EXPECT_EQ(a, 6);
+    EXPECT_EQ(b, 6);
+    CWindowDriver::Click(&edit, CPoint(boundary(2) + 1, 10));
+    edit.GetSel(a, b);
+    EXPECT_EQ(a, 2);
+    EXPECT_EQ(b, 2);
+    CWindowDriver::Type(&edit, QStringLiteral("0"));
+    EXPECT_EQ(edit.GetWindowText(), QStringLiteral("120 345")) << "typed where it was clicked";
+    CWindowDriver::Drag(&edit, CPoint(boundary(4), 10), CPoint(boundary(7), 10));
+    edit.GetSel(a, b);
+    EXPECT_EQ(a, 4);
+    EXPECT_EQ(b, 7);
+    CWindowDriver::DoubleClick(&edit, CPoint(boundary(1), 10));
+    edit.GetSel(a, b);
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 3);
+}
+
+// Ctrl+A selects the whole text, so the next key types over it.
+TEST_F(Fixture, ControlASelectsTheWholeTextOfAnEdit)
+{
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(ES_NUMBER | WS_BORDER | WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 20), &parent, 7));
+    edit.SetWindowText(QStringLiteral("5"));
+    CWindowDriver::Type(&edit, QStringLiteral("3"));
+    EXPECT_EQ(edit.GetWindowText(), QStringLiteral("35")) << "the caret at the start after the program's text";
+    CWindowDriver::Key(&edit, Qt::Key_A, Qt::ControlModifier);
+    int a = -1, b = -1;
+    edit.GetSel(a, b);
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 2);
+    CWindowDriver::Type(&edit, QStringLiteral("12"));
+    EXPECT_EQ(edit.GetWindowText(), QStringLiteral("12"));
 }
 
 // A page that answers every change by writing the number back (a DDX round

@@ -147,6 +147,49 @@ TEST(DialogTemplate, EveryControlOpensAtTheRectangleOfTheFormula)
     EXPECT_TRUE(dynamic_cast<CComboBox*>(dlg.GetDlgItem(1005)));
 }
 
+// A dialog that would stand partly off the work area (centred on a small
+// owner at the screen's edge, or placed there by its initialisation) opens
+// inside it.
+TEST(Dialog, ATopLevelDialogOpensInsideTheWorkArea)
+{
+    oz::test::CServiceDoubles doubles;   // a 1280 x 1024 screen with a 40-pixel task bar
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, QStringLiteral("SmallOwner"), QString(), WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, 0));
+    struct CPlacedDialog : CDialog
+    {
+        CPoint placeAt{-1, -1};
+        BOOL OnInitDialog() override
+        {
+            const BOOL r = CDialog::OnInitDialog();
+            if (placeAt.x >= 0)
+                SetWindowPos(nullptr, placeAt.x, placeAt.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+            return r;
+        }
+    };
+    const char* const centred = R"(
+100 DIALOGEX 0, 0, 200, 120
+STYLE DS_SETFONT | DS_CENTER | WS_POPUP | WS_CAPTION
+CAPTION "Wide"
+FONT 8, "Tahoma", 400, 0, 0x0
+BEGIN
+    DEFPUSHBUTTON   "OK",IDOK,85,99,50,14
+END
+)";
+    for (const CPoint placeAt : {CPoint(-1, -1), CPoint(1200, 900)}) {
+        CPlacedDialog dlg;
+        dlg.placeAt = placeAt;
+        ASSERT_TRUE(dlg.CreateIndirect(Template(centred), &owner));
+        CRect rc;
+        dlg.GetWindowRect(&rc);
+        EXPECT_GE(rc.left, 0) << placeAt.x;
+        EXPECT_GE(rc.top, 0) << placeAt.x;
+        EXPECT_LE(rc.right, 1280) << placeAt.x;
+        EXPECT_LE(rc.bottom, 984) << placeAt.x;
+        dlg.DestroyWindow();
+    }
+    owner.DestroyWindow();
+}
+
 TEST(Dialog, ModalLoopKeepsPostedMessagesAndTimersFlowing)
 {
     oz::test::WindowRecorder other;

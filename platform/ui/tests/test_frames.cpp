@@ -5,7 +5,9 @@
 #include "platform/gdi/Dc.h"
 #include "platform/resources/Resources.h"
 #include "platform/services/Services.h"
+#include "platform/settings/Folders.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/testing/CommonDialogDoubles.h"
 #include "platform/testing/ServiceDoubles.h"
 #include "platform/testing/WindowDriver.h"
 #include "platform/ui/ControlBars.h"
@@ -25,7 +27,9 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <csignal>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -569,6 +573,42 @@ TEST_F(FramesTest, PrintingRunsTheSequenceOnAPrinterAndStopsWithoutOne)
     EXPECT_TRUE(f.read(5).startsWith("%PDF"));
 }
 
+// A desktop without a printer of its own prints into a PDF file: the print
+// dialog asks for its name (in the documents folder first, with ".pdf"
+// added), and Cancel prints nothing.
+TEST_F(FramesTest, WithoutAPrinterPrintingWritesTheChosenPdfFile)
+{
+    ASSERT_NE(tmpl->OpenDocumentFile(QString()), nullptr);
+    CView* view = frame->MDIGetActive()->GetActiveView();
+    ASSERT_NE(view, nullptr);
+    auto dialogs = std::make_shared<oz::test::CScriptedCommonDialogs>();
+    auto previousDialogs = oz::InstallCommonDialogService(dialogs);
+    auto printer = std::make_shared<oz::CPdfFilePrinter>();
+    auto previous = oz::InstallPrinterService(printer);
+
+    CPrintInfo cancelled;
+    EXPECT_FALSE(oz::PrintView(*view, cancelled)) << "the file dialog cancelled";
+    ASSERT_EQ(dialogs->fileRequests.size(), 1u);
+    EXPECT_FALSE(dialogs->fileRequests[0].open);
+    EXPECT_TRUE(dialogs->fileRequests[0].filter.contains(QStringLiteral("*.pdf")));
+    EXPECT_EQ(dialogs->fileRequests[0].initialFolder, GetFixedFolder(FixedFolder::Documents));
+
+    dialogs->ChooseFile(m_dir.path() + "/gel page");
+    g_log.clear();
+    CPrintInfo info;
+    EXPECT_TRUE(oz::PrintView(*view, info));
+    EXPECT_EQ(g_log, (QStringList{"preparing", "begin", "print 1", "draw", "print 2", "draw", "end"}));
+    EXPECT_TRUE(printer->Written());
+    QFile f(m_dir.path() + "/gel page.pdf");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "the name takes .pdf";
+    EXPECT_TRUE(f.read(5).startsWith("%PDF"));
+    CPrintInfo again;
+    EXPECT_FALSE(oz::PrintView(*view, again));
+    EXPECT_EQ(dialogs->fileRequests.back().initialFolder, m_dir.path()) << "the next print starts where this one went";
+    oz::InstallPrinterService(previous);
+    oz::InstallCommonDialogService(previousDialogs);
+}
+
 TEST_F(FramesTest, PrintPreviewShowsThePagesAndEndsThroughTheView)
 {
     ASSERT_NE(tmpl->OpenDocumentFile(QString()), nullptr);
@@ -787,3 +827,22 @@ TEST_F(FramesTest, ContextHelpModeOpensTheHelpOfTheClickedWindowUntilEscape)
     EXPECT_TRUE(g_log.isEmpty()) << g_log.join(", ").toStdString();
     EXPECT_EQ(CFrameWnd::HelpContextOf(nullptr), 0u);
 }
+
+#if defined(Q_OS_UNIX)
+// The end of the desktop session (SIGTERM at logout) closes the program as
+// its Exit command does: the main window closes, then the program's exit
+// (which keeps the recent files) runs.
+TEST_F(FramesTest, ATerminatingSignalClosesTheProgramAsExitDoes)
+{
+    app.LoadStdProfileSettings(4);
+    app.AddToRecentFileList(m_dir.path() + "/gel.tif");
+    frame->ShowWindow(SW_SHOW);
+    QTimer::singleShot(100, [] { ::raise(SIGTERM); });
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_EQ(CWnd::FromHandle(frameHandle()), nullptr) << "the main window closed";
+    frame = nullptr;
+    EXPECT_EQ(app.store->GetProfileString(QStringLiteral("Recent File List"), QStringLiteral("File1")),
+              m_dir.path() + "/gel.tif");
+    EXPECT_EQ(std::signal(SIGTERM, SIG_DFL), SIG_DFL) << "the signal's handling is given back";
+}
+#endif
