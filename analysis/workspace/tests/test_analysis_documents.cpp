@@ -8,6 +8,8 @@
 #include "acquisition/image/DibOpen.h"
 #include "analysis/mw/MWMkValDlg.h"
 #include "analysis/mw/MwAnalyse.h"
+#include "analysis/od_colony/ColCntAnalyse.h"
+#include "analysis/od_colony/OdAnalyse.h"
 #include "analysis/shell/GelmoraApp.h"
 #include "analysis/shell/ImageDoc.h"
 #include "analysis/shell/MainFrame.h"
@@ -93,15 +95,16 @@ SMwResult ResultOf(const CMwAnalyse& mw)
 class AnalysisDocumentsTest : public lanix::test::CAnalysisProgramTest
 {
 protected:
-    void Start()
+    // kind: 0 molecular weight, 3 colony counting.
+    void Start(int kind = 0)
     {
         const QString gel = SaveGel(m_dir.path());
         oz::InstallCommonDialogService(dialogs);
         app = std::make_unique<lanix::CGelmoraApp>(
             std::make_unique<CSettingsStore>(CSettingsStore::OpenFile(m_dir.path() + "/settings.ini")));
         app->m_strWorkingFolder = m_dir.path();
-        app->m_arguments = {"-Gel Cabinet", "-", "-" + gel, "-0", "-0", "-0", "-4095", "-1", "-PellixZorClass",
-                            "-1", "-0", "-0"};
+        app->m_arguments = {"-Gel Cabinet", "-", "-" + gel, "-" + QString::number(kind), "-0", "-0", "-4095", "-1",
+                            "-PellixZorClass", "-1", "-0", "-0"};
         ASSERT_TRUE(app->InitInstance());
         frame = app->GetMainFrame();
         m_main = frame->m_hWnd;
@@ -209,6 +212,91 @@ TEST_F(AnalysisDocumentsTest, AnAnalysisSavedFromTheFileMenuOpensAgainFromFileOp
     EXPECT_TRUE(title.contains("session.ANA")) << title.toStdString();
     lanix::test::Shot(frame, "lanix_ana_reopened.png");
     EXPECT_TRUE(doubles.boxes->shown.empty());
+}
+
+// The optical-density plate grid and the colony count come back as saved:
+// every value the file holds, the wells, the colonies counted.
+TEST_F(AnalysisDocumentsTest, OpticalDensityAndColonyAnalysesOpenAgainAsTheyWereSaved)
+{
+    for (int kind : {1, 3}) {
+        SCOPED_TRACE(kind);
+        Start(kind == 1 ? 0 : 3);
+        if (kind == 1) {
+            frame->SendMessage(lanix::WM_ANALYSIS_MODE, 5, 0);
+            CWindowDriver::ProcessEvents(50);
+            CAnalyse* a = Doc()->GetAnalyse();
+            ASSERT_EQ(a->type, CAnalyse::OpticalDensity);
+            lanix::CFunctionsFormView* panel = Splitter()->GetFunctionsView();
+            Splitter()->GetImageView()->SendMessage(lanix::WM_OD_STEP, 1, 0);
+            a->od->rects.grid.SetBounds(kWidth, kHeight);
+            a->od->rects.grid.SetTrackRect(RECT{20, 20, 460, 300});
+            panel->SetGridKind(1);
+            panel->SetGridRows(2);
+            panel->SetGridColumns(4);
+            for (int code : {56, 65, 58})
+                Splitter()->GetImageView()->SendMessage(lanix::WM_OD_PAGE_ACTION, WPARAM(1 << 16 | 1),
+                                                        LPARAM(code << 16));
+            ASSERT_FALSE(a->od->lanes.empty());
+        }
+        CImageDoc* doc = Doc();
+        ASSERT_NE(doc, nullptr);
+        const int type = doc->GetAnalyse()->type, odMode = doc->GetAnalyse()->odMode;
+        const QByteArray body = doc->AnalysisBodyBytes();
+        std::vector<size_t> wells;
+        int32_t green = -1, red = -1;
+        if (kind == 1)
+            for (const auto& lane : doc->GetAnalyse()->od->lanes)
+                wells.push_back(lane->spotLimits.size());
+        else
+            doc->GetAnalyse()->colonies->CountColoniesByColour(green, red);
+        std::array<int32_t, 4> limits{};
+        std::pair<int, int> listed;
+        if (kind == 3) {
+            const lanix::CColCntAnalyse& c = *doc->GetAnalyse()->colonies;
+            limits = {c.greenLow, c.greenHigh, c.redLow, c.redHigh};
+            listed = {c.greenList.GetCount(), c.redList.GetCount()};
+        }
+
+        const QString path = m_dir.path() + QStringLiteral("/kind%1.ANA").arg(kind);
+        dialogs->ChooseFile(path);
+        Command(ID_FILE_SAVE_AS);
+        ASSERT_TRUE(QFileInfo::exists(path));
+        Splitter()->PostMessage(WM_CLOSE);
+        CWindowDriver::ProcessEvents(100);
+        ASSERT_EQ(frame->MDIGetActive(), nullptr);
+        dialogs->ChooseFile(path, 6);
+        Command(ID_FILE_OPEN);
+        CWindowDriver::ProcessEvents(200);
+        CImageDoc* back = Doc();
+        ASSERT_NE(back, nullptr) << "the analysis window shows the opened analysis";
+        EXPECT_EQ(back->GetAnalyse()->type, type);
+        EXPECT_EQ(back->GetAnalyse()->odMode, odMode);
+        if (kind == 1) {
+            EXPECT_TRUE(back->AnalysisBodyBytes() == body) << "every value of the file";
+        } else {
+            // The display zoom follows the pane the window has now; the count
+            // and its settings are those saved.
+            const lanix::CColCntAnalyse& c = *back->GetAnalyse()->colonies;
+            EXPECT_EQ((std::array{c.greenLow, c.greenHigh, c.redLow, c.redHigh}), limits);
+            EXPECT_EQ(c.greenList.GetCount(), listed.first);
+            EXPECT_EQ(c.redList.GetCount(), listed.second);
+        }
+        if (kind == 1) {
+            std::vector<size_t> reopened;
+            for (const auto& lane : back->GetAnalyse()->od->lanes)
+                reopened.push_back(lane->spotLimits.size());
+            EXPECT_EQ(reopened, wells);
+        } else {
+            int32_t g = -2, r = -2;
+            back->GetAnalyse()->colonies->CountColoniesByColour(g, r);
+            EXPECT_EQ(g, green);
+            EXPECT_EQ(r, red);
+        }
+        EXPECT_TRUE(doubles.boxes->shown.empty());
+        lanix::test::Shot(frame, kind == 1 ? "lanix_ana_od_reopened.png" : "lanix_ana_colonies_reopened.png");
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(AnalysisDocumentsTest, LeavingAChangedAnalysisAsksToSaveItFirst)
