@@ -10,6 +10,7 @@
 #include "analysis/mw/MwAnalyse.h"
 #include "analysis/od_colony/ColCntAnalyse.h"
 #include "analysis/od_colony/OdAnalyse.h"
+#include "analysis/shell/AnalysisFile.h"
 #include "analysis/shell/GelmoraApp.h"
 #include "analysis/shell/ImageDoc.h"
 #include "analysis/shell/MainFrame.h"
@@ -18,6 +19,8 @@
 #include "analysis/workspace/FormImageView.h"
 #include "analysis/workspace/FunctionsFormView.h"
 #include "analysis/workspace/tests/AnalysisProgramFixture.h"
+#include "platform/core/Archive.h"
+#include "platform/core/File.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/testing/CommonDialogDoubles.h"
 #include "platform/testing/ServiceDoubles.h"
@@ -68,6 +71,16 @@ void WriteFile(const QString& path, const QByteArray& bytes)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
+}
+
+// Every value of the document's analysis as its file holds them.
+QByteArray BodyOf(CImageDoc& doc)
+{
+    CMemFile mem;
+    CArchive ar(&mem, CArchive::store);
+    lanix::WriteAnalysisBody(ar, doc, false, {});
+    ar.Close();
+    return mem.Data();
 }
 
 // What the user reads of a molecular-weight analysis: lanes, bands, sizes, marker.
@@ -241,7 +254,7 @@ TEST_F(AnalysisDocumentsTest, OpticalDensityAndColonyAnalysesOpenAgainAsTheyWere
         CImageDoc* doc = Doc();
         ASSERT_NE(doc, nullptr);
         const int type = doc->GetAnalyse()->type, odMode = doc->GetAnalyse()->odMode;
-        const QByteArray body = doc->AnalysisBodyBytes();
+        const QByteArray body = BodyOf(*doc);
         std::vector<size_t> wells;
         int32_t green = -1, red = -1;
         if (kind == 1)
@@ -272,7 +285,7 @@ TEST_F(AnalysisDocumentsTest, OpticalDensityAndColonyAnalysesOpenAgainAsTheyWere
         EXPECT_EQ(back->GetAnalyse()->type, type);
         EXPECT_EQ(back->GetAnalyse()->odMode, odMode);
         if (kind == 1) {
-            EXPECT_TRUE(back->AnalysisBodyBytes() == body) << "every value of the file";
+            EXPECT_TRUE(BodyOf(*back) == body) << "every value of the file";
         } else {
             // The display zoom follows the pane the window has now; the count
             // and its settings are those saved.
