@@ -317,13 +317,16 @@ TEST_F(AnalysisDocumentsTest, LeavingAChangedAnalysisAsksToSaveItFirst)
     struct Case
     {
         const char* what;
+        char via;   // 'x' File > Exit, 'h' the Home tab
         int answer;
         bool change, asked, stays, saved;
     } cases[] = {
-        {"unchanged", IDCANCEL, false, false, false, false},
-        {"Cancel stays", IDCANCEL, true, true, true, false},
-        {"No discards", IDNO, true, true, false, false},
-        {"Yes saves", IDYES, true, true, false, true},
+        {"unchanged", 'x', IDCANCEL, false, false, false, false},
+        {"Cancel stays", 'x', IDCANCEL, true, true, true, false},
+        {"No discards", 'x', IDNO, true, true, false, false},
+        {"Yes saves", 'x', IDYES, true, true, false, true},
+        {"Home, Cancel stays", 'h', IDCANCEL, true, true, true, false},
+        {"Home, Yes saves", 'h', IDYES, true, true, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -337,7 +340,17 @@ TEST_F(AnalysisDocumentsTest, LeavingAChangedAnalysisAsksToSaveItFirst)
         doubles.boxes->Otherwise(c.answer);
         dialogs->files.clear();
         dialogs->ChooseFile(path);
-        Command(ID_APP_EXIT);
+        if (c.via == 'x') {
+            Command(ID_APP_EXIT);
+        } else {
+            lanix::CFunctionsFormView* panel = Splitter()->GetFunctionsView();
+            const CRect home = panel->m_tab.ItemRect(2);
+            // The tab acts on the press; the program may be gone before a release.
+            CWindowDriver::Press(&panel->m_tab, home.CenterPoint());
+            CWindowDriver::ProcessEvents(100);
+            if (Running())
+                CWindowDriver::Release(&panel->m_tab, home.CenterPoint());
+        }
         const bool asked = std::any_of(doubles.boxes->shown.begin(), doubles.boxes->shown.end(), [](const auto& b) {
             return b.text == "Do you want to save analysis first ?";
         });
