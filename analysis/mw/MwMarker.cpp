@@ -8,6 +8,10 @@
 #include "platform/core/File.h"
 #include "platform/core/SafeSave.h"
 
+#include "analysis/shell/GelmoraApp.h"
+#include "platform/services/Services.h"
+
+#include <QDir>
 #include <QFile>
 
 #include <algorithm>
@@ -16,6 +20,13 @@
 #include <cstdlib>
 
 namespace lanix {
+
+namespace {
+
+// The largest file read as a list of values (a few hundred lines at most).
+constexpr qint64 kLargestValueFile = qint64(1) << 20;
+
+} // namespace
 
 void CMwMarkerParam::Serialize(CArchive& ar)
 {
@@ -40,40 +51,119 @@ void CMwMarkerParam::SetValues(const std::vector<double>& newValues)
     bandOfValue.clear();
 }
 
-bool CMwMarkerParam::LoadValues(const QString& path)
+bool CMwMarkerParam::LoadValues(const QString& path, QString* error)
 {
+    const auto refuse = [&](const QString& why) {
+        if (error)
+            *error = QStringLiteral("The values of %1 were not loaded: %2").arg(QDir::toNativeSeparators(path), why);
+        return false;
+    };
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
+        return refuse(QStringLiteral("the file cannot be read."));
+    // A list of values is a few lines; a large file is no such list.
+    if (file.size() > kLargestValueFile)
+        return refuse(QStringLiteral("the file is too large for a list of values (%1 bytes).").arg(file.size()));
+    const QByteArray bytes = file.readAll();
+    const QString fault = ValueListFault(bytes);
+    if (!fault.isEmpty())
+        return refuse(fault);
     fileRead = path;
     typedValues = 0;
     bandOfValue.clear();
-    values = ParseValues(file.readAll());
+    values = ParseValues(bytes);
     return true;
+}
+
+bool CMwMarkerParam::LoadValuesOrTell(const QString& path)
+{
+    QString error;
+    if (LoadValues(path, &error))
+        return true;
+    oz::CMessageBoxRequest box;
+    box.text = error;
+    CGelmoraApp* app = GetGelmoraApp();
+    box.caption = app ? app->GetProductName() : QString();
+    box.type = MB_OK | MB_ICONEXCLAMATION;
+    oz::MessageBoxService().Show(box);
+    return false;
+}
+
+namespace {
+
+// The lines of a value list as the reading takes them: up to 1023
+// characters, the line break included.
+template <class Line> void ForEachLine(const QByteArray& bytes, Line line)
+{
+    qsizetype at = 0;
+    for (int lineNo = 0; at < bytes.size(); ++lineNo) {
+        const qsizetype end = bytes.indexOf('\n', at);
+        qsizetype next = end < 0 ? bytes.size() : end + 1;
+        if (next - at > 1023)
+            next = at + 1023;
+        if (!line(lineNo, bytes.mid(at, next - at)))
+            return;
+        at = next;
+    }
+}
+
+// Where the value text of a line starts; -1 for a line that holds no value.
+qsizetype ValueStart(const QByteArray& line)
+{
+    qsizetype start = 0;
+    while (start < line.size() && (line[start] == ' ' || line[start] == '\t'))
+        ++start;
+    const char first = start < line.size() ? line[start] : '\0';
+    return first == '.' || std::isdigit(static_cast<unsigned char>(first)) ? start : -1;
+}
+
+} // namespace
+
+QString CMwMarkerParam::ValueListFault(const QByteArray& bytes)
+{
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F)
+            return QStringLiteral("the file is not text (byte %1 is the control code %2).").arg(i + 1).arg(int(c));
+    }
+    QString fault;
+    bool text = false, value = false;
+    ForEachLine(bytes, [&](int lineNo, const QByteArray& line) {
+        if (!line.trimmed().isEmpty())
+            text = true;
+        const qsizetype start = ValueStart(line);
+        if (start < 0)
+            return true;
+        const double v = std::strtod(line.mid(start).constData(), nullptr);
+        if (!std::isfinite(v)) {
+            fault = QStringLiteral("line %1 (\"%2\") is not a finite number.")
+                        .arg(lineNo + 1)
+                        .arg(QString::fromLatin1(line.trimmed().left(40)));
+            return false;
+        }
+        if (v == 0.0 && lineNo > 0)
+            return false; // the list ends here
+        value = true;
+        return true;
+    });
+    if (fault.isEmpty() && text && !value)
+        fault = QStringLiteral("no line holds a value (a value line starts with a digit or a point).");
+    return fault;
 }
 
 std::vector<double> CMwMarkerParam::ParseValues(const QByteArray& bytes)
 {
     std::vector<double> out;
-    qsizetype at = 0;
-    for (int lineNo = 0; at < bytes.size(); ++lineNo) {
-        qsizetype end = bytes.indexOf('\n', at);
-        qsizetype next = end < 0 ? bytes.size() : end + 1;
-        if (next - at > 1023)
-            next = at + 1023;
-        const QByteArray line = bytes.mid(at, next - at);
-        at = next;
-        qsizetype start = 0;
-        while (start < line.size() && (line[start] == ' ' || line[start] == '\t'))
-            ++start;
-        const char first = start < line.size() ? line[start] : '\0';
-        if (first != '.' && !std::isdigit(static_cast<unsigned char>(first)))
-            continue;
+    ForEachLine(bytes, [&](int lineNo, const QByteArray& line) {
+        const qsizetype start = ValueStart(line);
+        if (start < 0)
+            return true;
         const double v = std::strtod(line.mid(start).constData(), nullptr);
         if (v == 0.0 && lineNo > 0)
-            break;
+            return false;
         out.push_back(v);
-    }
+        return true;
+    });
     return out;
 }
 

@@ -37,10 +37,17 @@ public:
 
     void SetValues(const std::vector<double>& newValues);
     // Value-list files: one value a line, "%7.3f" without its leading blanks.
-    bool LoadValues(const QString& path);
+    // A file that cannot be read, or is no value list (bytes that are not
+    // text, a value that is not a finite number, lines of which none holds a
+    // value), leaves the block unchanged; error then names the file and why.
+    bool LoadValues(const QString& path, QString* error = nullptr);
+    // LoadValues, telling the user in a box when the file was refused.
+    bool LoadValuesOrTell(const QString& path);
     bool SaveValues(const QString& path);
     // The reading of LoadValues from the file's bytes.
     static std::vector<double> ParseValues(const QByteArray& bytes);
+    // Why the bytes are no value list; empty when ParseValues may read them.
+    static QString ValueListFault(const QByteArray& bytes);
 
     // Fits the band-of-value array to the marker lane (which becomes the
     // analysis's current lane).

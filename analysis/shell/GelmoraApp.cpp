@@ -465,6 +465,19 @@ void CGelmoraApp::OnFileNew()
         plain->OpenDocumentFile(QString(), TRUE);
 }
 
+QString CGelmoraApp::OpenFilter() const
+{
+    // The image kinds, then the analysis files (the first entry of the
+    // analysis save list).
+    QString filter = LoadText(m_bAuditMode ? 519 : 133);
+    while (filter.endsWith(QLatin1Char('|')))
+        filter.chop(1);
+    const QStringList analysis = LoadText(275).split(QLatin1Char('|'));
+    if (analysis.size() >= 2)
+        filter += QLatin1Char('|') + analysis[0] + QLatin1Char('|') + analysis[1];
+    return filter + QStringLiteral("||");
+}
+
 void CGelmoraApp::OnFileOpen()
 {
     CMainFrame* frame = GetMainFrame();
@@ -489,7 +502,7 @@ void CGelmoraApp::OnFileOpen()
         oz::MessageBoxService().Show(box);
     };
     CKDFileDialog dialog(true, QString(), QString(), oz::OFN_HIDEREADONLY | oz::OFN_OVERWRITEPROMPT | oz::OFN_FILEMUSTEXIST,
-                         LoadText(m_bAuditMode ? 519 : 133), frame, options);
+                         OpenFilter(), frame, options);
     dialog.m_strInitialFolder = MapFixedPath(m_strImageFolder);
     dialog.m_nFilterIndex = m_nOpenFilterIndex;
     if (dialog.DoModal() != IDOK || dialog.GetPathName().isEmpty()) {

@@ -99,6 +99,8 @@ public:
     // ---- commands
     void OnFileNew();
     void OnFileOpen();
+    // The File Open list: the image kinds and the analysis files.
+    QString OpenFilter() const;
     void OnViewManual();
     void OnUpdateViewManual(CCmdUI* pCmdUI);
     void OnAppAbout();

@@ -39,24 +39,54 @@ namespace {
 
 bool EndsWithCfr(const QString& path) { return path.right(3).compare(QStringLiteral("CFR"), Qt::CaseInsensitive) == 0; }
 
-void ReportUnreadableImage()
+// An image block holds at most 2 GiB of pixels: no larger file is an image
+// this program can hold.
+constexpr qint64 kLargestImageFile = qint64(1) << 31;
+
+// Why a file could not be opened, for the box that tells it.
+QString UnopenableReason(const QString& path, bool analysis)
+{
+    const QFileInfo info(path);
+    QFile file(path);
+    if (!info.exists() || !info.isFile() || !file.open(QIODevice::ReadOnly))
+        return QStringLiteral("The file cannot be read (missing, or access denied).");
+    if (analysis)
+        return QStringLiteral("The file is not an analysis file, or it is damaged.");
+    static const char* const kKinds[] = {"TIF", "TIFF", "BMP", "JPG", "JPEG", "APX", "CFR", "RAW", "MWI", "ODI", "CCI"};
+    const QString ext = info.suffix().toUpper();
+    if (std::none_of(std::begin(kKinds), std::end(kKinds), [&](const char* k) { return ext == QLatin1String(k); }))
+        return QStringLiteral("The file is of a kind this program does not read (\"%1\").").arg(info.suffix());
+    if (info.size() > kLargestImageFile)
+        return QStringLiteral("The file is too large (%1 MB; the largest image read is %2 MB).")
+            .arg(info.size() >> 20)
+            .arg(kLargestImageFile >> 20);
+    return QStringLiteral("The file is not a readable image of its kind, or it is damaged.");
+}
+
+// The program's text, then the file and the reason.
+QString WithFileAndReason(const QString& text, const QString& path, bool analysis)
+{
+    return text + QStringLiteral("\n\nFile: %1\n%2").arg(QDir::toNativeSeparators(path), UnopenableReason(path, analysis));
+}
+
+void ReportUnreadableImage(const QString& path)
 {
     CGelmoraApp* app = GetGelmoraApp();
     oz::CMessageBoxRequest box;
-    box.text = app ? app->LoadText(172) : QString();
+    box.text = WithFileAndReason(app ? app->LoadText(172) : QString(), path, false);
     box.caption = app ? app->GetProductName() : QString();
     box.type = MB_OK | MB_ICONERROR;
     box.textId = 172;
     oz::MessageBoxService().Show(box);
 }
 
-void ReportUnreadableAnalysis(const QString& path)
+void ReportUnreadableAnalysis(const QString& path, const QString& reason = QString())
 {
     CGelmoraApp* app = GetGelmoraApp();
     oz::CMessageBoxRequest box;
-    box.text = app ? app->LoadText(281) : QString();
-    if (box.text.isEmpty())
-        box.text = path;
+    const QString text = app ? app->LoadText(281) : QString();
+    box.text = reason.isEmpty() ? WithFileAndReason(text, path, true)
+                                : text + QStringLiteral("\n\nFile: %1\n%2").arg(QDir::toNativeSeparators(path), reason);
     box.caption = app ? app->GetProductName() : QString();
     box.type = MB_OK | MB_ICONERROR;
     box.textId = 281;
@@ -83,6 +113,11 @@ void PostMode(int mode)
 }
 
 } // namespace
+
+bool CImageDoc::IsAnalysisFilePath(const QString& path)
+{
+    return QFileInfo(path).suffix().compare(QStringLiteral("ANA"), Qt::CaseInsensitive) == 0;
+}
 
 bool CImageDoc::IsOldAnalysisPath(const QString& path)
 {
@@ -310,7 +345,7 @@ bool CImageDoc::OpenImageFile(const QString& path)
     const bool audit = app && app->IsAuditMode();
     const bool ok = audit ? OpenAuditArchive(path) : OpenPlainImage(path);
     if (!ok) {
-        ReportUnreadableImage();
+        ReportUnreadableImage(path);
         return false;
     }
     m_strDocumentPath = path;
@@ -354,6 +389,16 @@ BOOL CImageDoc::OnOpenDocument(const QString& path)
     // lower-case one is an ordinary image.
     if (IsOldAnalysisPath(path))
         return OpenOldAnalysisFile(path) ? TRUE : FALSE;
+    // An analysis file brings its image and its analysis; the main frame
+    // then shows the analysis window.
+    if (IsAnalysisFilePath(path)) {
+        if (!LoadAnalysisFile(path))
+            return FALSE;
+        SetModifiedFlag(FALSE);
+        if (CGelmoraApp* app = GetGelmoraApp())
+            app->AddToRecentFileList(path);
+        return TRUE;
+    }
     if (!OpenImageFile(path))
         return FALSE;
     if (!CDocument::OnOpenDocument(path))
@@ -519,10 +564,16 @@ bool CImageDoc::LoadAnalysisFile(const QString& path)
         ReportUnreadableAnalysis(path);
         return false;
     }
-    if (result == AnalysisReadResult::Refused)
+    if (result == AnalysisReadResult::Refused) {
+        ReportUnreadableAnalysis(path, AuditModeNow() ? QStringLiteral("The file was not saved in the audit mode.")
+                                                      : QStringLiteral("The file was saved in the audit mode."));
         return false;
+    }
+    // The title names the analysis file; the designs go with that title.
+    SetPathName(path, FALSE);
     WriteDesignFiles(*this, read.designs);
     m_strDocumentPath = path;
+    UpdateFrameTitles();
     PostMode(ModeForLoadedAnalysis(m_pAnalyse->type, m_pAnalyse->odMode));
     return true;
 }
@@ -531,11 +582,35 @@ bool CImageDoc::SaveAnalysisFile(const QString& path)
 {
     const std::vector<QByteArray> designs = ReadDesignFiles(*this, m_pImageOps->CountPseudoColor());
     const bool audit = AuditModeNow();
-    return SaveFileSafely(path, [&](CFile& file) {
+    const bool saved = SaveFileSafely(path, [&](CFile& file) {
         CArchive ar(&file, CArchive::store, 4096);
         WriteAnalysisFile(ar, *this, audit, designs);
         ar.Close();
     });
+    if (!saved)
+        return false;
+    // The document is now this analysis file: its title names it, and the
+    // designs follow the title.
+    SetPathName(path, FALSE);
+    WriteDesignFiles(*this, designs);
+    m_savedBody = AnalysisBodyBytes();
+    m_bChangesDiscarded = false;
+    UpdateFrameTitles();
+    return true;
+}
+
+void CImageDoc::UpdateFrameTitles()
+{
+    // The analysis and image windows show the document's title, the main
+    // window the program's name with it.
+    POSITION pos = GetFirstViewPosition();
+    while (pos)
+        if (CView* view = GetNextView(pos))
+            if (auto* child = dynamic_cast<CMDIChildWnd*>(view->GetParentFrame()); child && child->GetSafeHwnd())
+                child->SetWindowText(GetTitle());
+    CGelmoraApp* app = GetGelmoraApp();
+    if (CMainFrame* main = app ? app->GetMainFrame() : nullptr)
+        main->RefreshTitle();
 }
 
 bool CImageDoc::LoadTemplateArchive(const QString& path)
@@ -599,6 +674,69 @@ bool CImageDoc::SaveAnalysisAs()
         oz::MessageBoxService().Show(box);
     }
     return ok;
+}
+
+bool CImageDoc::HasOpenAnalysis() const
+{
+    const int type = m_pAnalyse ? int(m_pAnalyse->type) : int(CAnalyse::None);
+    if (type != CAnalyse::MolecularWeight && type != CAnalyse::OpticalDensity && type != CAnalyse::Colonies)
+        return false;
+    POSITION pos = GetFirstViewPosition();
+    while (pos)
+        if (dynamic_cast<CFormImageView*>(GetNextView(pos)))
+            return true;
+    return false;
+}
+
+QByteArray CImageDoc::AnalysisBodyBytes()
+{
+    if (!m_pAnalyse)
+        return QByteArray();
+    CMemFile mem;
+    CArchive ar(&mem, CArchive::store);
+    WriteAnalysisBody(ar, *this, false, {});
+    ar.Close();
+    return mem.Data();
+}
+
+bool CImageDoc::AnalysisChanged()
+{
+    return HasOpenAnalysis() && !m_bChangesDiscarded && AnalysisBodyBytes() != m_savedBody;
+}
+
+void CImageDoc::MarkAnalysisUnchanged()
+{
+    m_savedBody = AnalysisBodyBytes();
+    m_bChangesDiscarded = false;
+}
+
+BOOL CImageDoc::IsModified()
+{
+    return CDocument::IsModified() || AnalysisChanged();
+}
+
+BOOL CImageDoc::SaveModified()
+{
+    if (!AnalysisChanged())
+        return CDocument::SaveModified();
+    CGelmoraApp* app = GetGelmoraApp();
+    oz::CMessageBoxRequest box;
+    box.text = QStringLiteral("Do you want to save analysis first ?");
+    box.caption = app ? app->GetProductName() : QString();
+    box.type = MB_YESNOCANCEL | MB_ICONQUESTION;
+    switch (oz::MessageBoxService().Show(box)) {
+    case IDYES: return SaveAnalysisAs() ? TRUE : FALSE;
+    case IDNO: m_bChangesDiscarded = true; return TRUE;
+    default: return FALSE;
+    }
+}
+
+void CImageDoc::OnFileSaveAs()
+{
+    if (HasOpenAnalysis())
+        SaveAnalysisAs();
+    else
+        SaveImage();
 }
 
 BOOL CImageDoc::OnSaveDocument(const QString& path)
@@ -876,7 +1014,7 @@ const CCommandMap* CImageDoc::GetCommandMap() const
     using M = CCommandMapOf<CImageDoc>;
     static const CCommandMap map({
         M::Command(ID_FILE_SAVE, &CImageDoc::OnFileSave),
-        M::Command(ID_FILE_SAVE_AS, &CImageDoc::OnFileSave),
+        M::Command(ID_FILE_SAVE_AS, &CImageDoc::OnFileSaveAs),
         M::Command(ID_EDIT_COPY_IMAGE, &CImageDoc::OnEditCopy),
         M::UpdateCommandUI(ID_EDIT_COPY_IMAGE, &CImageDoc::OnUpdateEditCopy),
     }, CDocument::GetCommandMap());

@@ -94,6 +94,23 @@ public:
     // The save dialog of the analysis image view: ".ANA" writes the whole
     // analysis file, any other extension the analysis body as a template.
     bool SaveAnalysisAs();
+    // ".ANA", in any case.
+    static bool IsAnalysisFilePath(const QString& path);
+    // An analysis (molecular weight, optical density, colonies) is open in
+    // an analysis window of this document.
+    bool HasOpenAnalysis() const;
+    // The analysis as its file would hold it; the analysis counts as changed
+    // while this differs from what was last saved, opened or started.
+    QByteArray AnalysisBodyBytes();
+    bool AnalysisChanged();
+    // Called when the analysis window has set its analysis up (new or opened).
+    void MarkAnalysisUnchanged();
+    // Leaving a changed analysis asks "Do you want to save analysis first ?":
+    // Yes saves (a cancelled or failed save stays), No discards, Cancel stays.
+    BOOL SaveModified() override;
+    BOOL IsModified() override;
+    // The window titles after the document's name changed.
+    void UpdateFrameTitles();
     // The working-folder file of pseudo-colour design n of this document.
     QString PseudoColorFile(int n) const;
     // The pseudo-colour palette of a code: 0 the user's design (this
@@ -181,10 +198,16 @@ public:
     int m_nGridPageCount = 10;
     bool m_bGridPreviewReopen = false;
     bool m_bGridKeepPageCount = true;
+    // The analysis as last saved, opened or started (AnalysisBodyBytes), and
+    // whether the user chose to leave its changes unsaved.
+    QByteArray m_savedBody;
+    bool m_bChangesDiscarded = false;
 
 protected:
     const CCommandMap* GetCommandMap() const override;
     void OnFileSave() { SaveImage(); }
+    // Save As: the analysis file while an analysis is open, else the image.
+    void OnFileSaveAs();
     void OnUpdateEditCopy(CCmdUI* pCmdUI);
 
 private:

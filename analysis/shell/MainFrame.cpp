@@ -267,6 +267,9 @@ void CMainFrame::OnAnalysisMode(WPARAM mode, LPARAM lParam)
     doc->m_bSwitchDone = 0;
     if (frame)
         target->InitialUpdateFrame(frame, doc, TRUE);
+    // What the window set up (a new analysis, or the one a file brought) is
+    // the analysis unchanged.
+    doc->MarkAnalysisUnchanged();
     active->PostMessage(WM_CLOSE);
     doc->m_bSwitchDone = 1;
 }
@@ -323,6 +326,10 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent)
 void CMainFrame::OnClose()
 {
     CGelmoraApp* app = GetGelmoraApp();
+    // A changed analysis is offered for saving before anything closes;
+    // Cancel keeps the program as it was.
+    if (app && !app->SaveAllModified())
+        return;
     if (app)
         app->CloseAuditTrails();
     KillTimer(kClipboardTimer);

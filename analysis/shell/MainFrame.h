@@ -35,6 +35,8 @@ class CMainFrame : public CMDIFrameWnd
 public:
     CMainFrame();
     ~CMainFrame() override;
+    // The title again after the active document was renamed.
+    void RefreshTitle() { OnUpdateFrameTitle(TRUE); }
 
     static constexpr UINT kClipboardTimer = 1326, kInactivityTimer = 1569;
 

@@ -207,7 +207,7 @@ LRESULT CFormImageView::OnMwComparisonAction(WPARAM wParam, LPARAM lParam)
         request.flags = oz::OFN_HIDEREADONLY | oz::OFN_FILEMUSTEXIST;
         oz::CFileDialogAnswer answer;
         if (oz::CommonDialogService().File(request, answer) && !answer.paths.isEmpty()
-            && matrix.master.LoadValues(answer.paths.front())) {
+            && matrix.master.LoadValuesOrTell(answer.paths.front())) {
             matrix.master.CheckAssignments(mw, false);
             matching(1);
         }

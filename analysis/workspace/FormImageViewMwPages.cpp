@@ -414,7 +414,7 @@ CFormImageView::SideActionEnd CFormImageView::RunMwSideAction(int action, CMwAna
     case 16: {
         QString path;
         if (AskFile(true, kMarkerFilter, app ? app->GetImageFolder() : QString(), path)
-            && mw.marker.LoadValues(path)) {
+            && mw.marker.LoadValuesOrTell(path)) {
             mw.marker.CheckAssignments(mw, false);
             mw.UpdateLaneProfiles();
         }

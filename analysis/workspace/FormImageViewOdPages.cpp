@@ -815,7 +815,7 @@ void CFormImageView::RunReferenceAction(CMwAnalyse& od, COdAnalyse* rects, int a
     case 42: {
         QString path;
         if (AskExportFileName(Text(kRangeFilter), QStringLiteral(".Gam"), path) &&
-            od.calibration.knownValues.LoadValues(path))
+            od.calibration.knownValues.LoadValuesOrTell(path))
             RefreshOdCalibration(od);
         return;
     }

@@ -539,10 +539,8 @@ void CODCalibrationAssignValue::LoadCalibration()
     if (path.isEmpty())
         return;
     CMwMarkerParam values;
-    if (!values.LoadValues(path)) {
-        AfxMessageBox(QStringLiteral("The calibration values could not be read from %1.").arg(path), MB_ICONSTOP);
+    if (!values.LoadValuesOrTell(path))
         return;
-    }
     TakeKnownValues(values.values, false);
 }
 
