@@ -504,9 +504,14 @@ void CEnhFunctionFormView::OpenUndoHistory()
     m_pUndoPopup = popup;
     popup->SetOwnerPointer(&m_pUndoPopup);
     popup->SetItems(UndoHistoryLines(*doc->m_pImageOps));
+    // Under the button, as wide as it: the popup places itself in this
+    // panel's client coordinates.
     CRect r;
-    if (CButtonST* undo = GetButton(IDC_UNDO))
+    if (CButtonST* undo = GetButton(IDC_UNDO)) {
         undo->GetWindowRect(&r);
+        ScreenToClient(&r);
+    }
+    popup->m_width = r.Width();
     CFont arial;
     CGelmoraApp* app = GetGelmoraApp();
     CFont* font = app ? app->GetDialogFont() : nullptr;
