@@ -208,7 +208,7 @@ protected:
         EXPECT_EQ(list.top, button.bottom);
         EXPECT_EQ(list.Width(), button.Width());
         EXPECT_GE(list.Height(), CUndoHistoryList::kRows * 12);
-        Shot(main, kShots, shot);
+        Shot(popup, kShots, shot);
         // A line is picked with the mouse: moved over, then clicked.
         const int h = popup->m_list.m_itemHeight;
         const CPoint at(popup->m_listWidth / 2, h * (line - 1) + h / 2);
