@@ -8,8 +8,10 @@
 
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
+#include "acquisition/processing/DlgSelGreyLevel.h"
 #include "acquisition/records/ImageRecord.h"
 #include "acquisition/ui/UndoHistory.h"
+#include "analysis/shell/DlgToolbarView.h"
 #include "analysis/shell/GelmoraApp.h"
 #include "analysis/shell/ImageDoc.h"
 #include "analysis/shell/ImageView.h"
@@ -263,6 +265,27 @@ TEST_F(EnhancementJourney, RotationMirrorAndBrightnessThenTwoUndosFromTheListLea
         EXPECT_GE(client.Width() + 1, shown.cx);
         EXPECT_GE(client.Height() + 1, shown.cy);
         Shot(main, kShots, "rotated");
+
+        // "Optimal display" opens the display range: its labels stay beside
+        // the histogram, none runs into it.
+        ASSERT_NO_FATAL_FAILURE(
+            ClickButton(Enh()->GetImageView()->Toolbar().GetDlgItem(lanix::CDlgToolbarView::IDC_OPTIMAL)));
+        CWnd* range = Enh()->GetImageView()->GetGreyLevelDialog();
+        ASSERT_TRUE(WaitUntil([&] {
+            range = Enh()->GetImageView()->GetGreyLevelDialog();
+            return range && range->IsWindowVisible();
+        })) << "the display range opens";
+        CWindowDriver::ProcessEvents(200);
+        Shot(range, kShots, "display_range");
+        const QImage picture = CWindowDriver::Capture(range);
+        int lettered = 0;   // label-blue pixels over the histogram's white box
+        for (int y = 45; y < 130; ++y)
+            for (int x = 360; x < 490 && x < picture.width(); ++x) {
+                const uint32_t c = oz::test::PixelAt(picture, x, y);
+                const int r = int(c >> 16) & 255, g = int(c >> 8) & 255, b = int(c) & 255;
+                lettered += b > 120 && r < 120 && b > g + 30;
+            }
+        EXPECT_EQ(lettered, 0) << "a label runs over the histogram";
 
         // "Horizontal mirror" turns the gel about its horizontal axis: the rows change places.
         CDib turned;
