@@ -208,7 +208,7 @@ protected:
         popup->GetWindowRect(&list);
         EXPECT_EQ(list.left, button.left);
         EXPECT_EQ(list.top, button.bottom);
-        EXPECT_EQ(list.Width(), button.Width());
+        ASSERT_EQ(list.Width(), button.Width());
         EXPECT_GE(list.Height(), CUndoHistoryList::kRows * 12);
         Shot(popup, kShots, shot);
         // A line is picked with the mouse: moved over, then clicked.
