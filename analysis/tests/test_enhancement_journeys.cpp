@@ -135,6 +135,27 @@ void TypeInto(CWnd* edit, const QString& text)
     CWindowDriver::ProcessEvents(20);
 }
 
+// A desktop without a printer: the job goes into a PDF file once its print
+// dialog has asked for one, and cannot start before.
+class CFilePrinter : public oz::test::CPdfPrinter
+{
+public:
+    using oz::test::CPdfPrinter::CPdfPrinter;
+    bool PrintDialog(CPrintInfo& info) override
+    {
+        asked = true;
+        return oz::test::CPdfPrinter::PrintDialog(info);
+    }
+    CDC* StartDoc(const CPrintInfo& info) override
+    {
+        if (!asked)
+            return nullptr;
+        asked = false;
+        return oz::test::CPdfPrinter::StartDoc(info);
+    }
+    bool asked = false;
+};
+
 class EnhancementJourney : public ::testing::Test
 {
 protected:
@@ -346,7 +367,7 @@ TEST_F(EnhancementJourney, TheGlpRecordShowsTheRotationKeepsWhatIsTypedPrintsAnd
 {
     const QString gel = SavePortraitGel(home.path());
     const QString pdf = home.filePath(QStringLiteral("glp.pdf"));
-    auto printer = std::make_shared<oz::test::CPdfPrinter>(pdf);
+    auto printer = std::make_shared<CFilePrinter>(pdf);
     const std::shared_ptr<oz::IPrinterService> previousPrinter = oz::InstallPrinterService(printer);
     const QString title = QStringLiteral("Gel of the week");
     const QString comments = QStringLiteral("Lanes 2 and 3 from the new batch");
