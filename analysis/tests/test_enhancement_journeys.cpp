@@ -23,6 +23,7 @@
 #include "analysis/tools/GlpViewer.h"
 #include "analysis/tools/tests/TopModalDialog.h"
 #include "analysis/workspace/FormImageView.h"
+#include "platform/gdi/Dc.h"
 #include "platform/testing/CommonDialogDoubles.h"
 #include "platform/testing/PdfPrinter.h"
 #include "platform/ui/Printing.h"
@@ -223,13 +224,21 @@ protected:
             return popup && popup->IsWindowVisible();
         })) << "the undo list drops down";
         CWindowDriver::ProcessEvents(100);
-        // The list drops down under the button, as wide as it and high enough for its lines.
+        // The list drops down under the button, at least as wide as it, wide
+        // enough for its longest line and high enough for its rows.
         CRect button, list;
         Panel()->GetDlgItem(CEnhFunctionFormView::IDC_UNDO)->GetWindowRect(&button);
         popup->GetWindowRect(&list);
         EXPECT_EQ(list.left, button.left);
         EXPECT_EQ(list.top, button.bottom);
-        ASSERT_EQ(list.Width(), button.Width());
+        ASSERT_GE(list.Width(), button.Width());
+        {
+            CDC dc;
+            dc.CreateCompatibleDC(nullptr);
+            dc.SelectObject(&popup->m_font);
+            for (const QString& item : popup->m_items)
+                EXPECT_LE(dc.GetTextExtent(item).cx + 4, popup->m_listWidth) << "the line is cut: " << item.toStdString();
+        }
         EXPECT_GE(list.Height(), CUndoHistoryList::kRows * 12);
         Shot(popup, kShots, shot);
         // A line is picked with the mouse: moved over, then clicked.

@@ -525,6 +525,19 @@ void CEnhFunctionFormView::OpenUndoHistory()
         arial.CreateFontIndirect(&lf);
         font = &arial;
     }
+    // At least as wide as the button, and as wide as its longest line with
+    // the margins and a scroll bar, so that no line is cut.
+    {
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
+        CFont* old = dc.SelectObject(font);
+        int widest = 0;
+        for (const QString& line : popup->m_items)
+            widest = std::max(widest, int(dc.GetTextExtent(line).cx));
+        widest = std::max(widest, int(dc.GetTextExtent(LoadText(CUndoHistoryPopup::kStatusText)).cx));
+        dc.SelectObject(old);
+        popup->m_width = std::max(popup->m_width, widest + 16 + GetSystemMetrics(SM_CXVSCROLL));
+    }
     if (!popup->Show(CPoint(r.left, r.bottom), CPoint(r.right, r.bottom), this, 0, FALSE, font)) {
         m_pUndoPopup = nullptr;
         delete popup;
