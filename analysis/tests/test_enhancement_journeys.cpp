@@ -1,9 +1,10 @@
 // A lab user enhances a gel and keeps its GLP record, in the analysis program
-// as it runs, with the mouse and the keyboard: the image opened from the File
-// menu, the enhancement chosen in the function selection, the panel's buttons
-// clicked, the values typed, the undo list's lines picked, the record's
-// texts typed and printed, the image saved and opened again. Captures of each
-// window go where OZ_SCREENSHOTS points.
+// as it runs: the image opened with File > Open (the command as the menu
+// sends it, the file chosen in the scripted file dialog), then with the mouse
+// and the keyboard: the enhancement chosen in the function selection, the
+// panel's buttons clicked, the values typed, the undo list's lines picked, the
+// record's texts typed and printed, the image saved and opened again.
+// Captures of each window go where OZ_SCREENSHOTS points.
 #include "acquisition/tests/SessionSupport.h"
 
 #include "acquisition/image/BaseDib.h"
