@@ -783,9 +783,9 @@ void CSelectGreyLevelDlg::DrawLegend(CDC& dc)
         dc.TextOut(x, y, text);
         x += dc.GetTextExtent(text).cx;
     };
-    run(oz::toolkit::LoadText(226) + QLatin1Char(' '), m_textColour);
+    run(oz::toolkit::OwnText(226) + QLatin1Char(' '), m_textColour);
     run(QString::number(m_fullScale + 1) + QLatin1Char(' '), green);
-    run(oz::toolkit::LoadText(227), m_textColour);
+    run(oz::toolkit::OwnText(227), m_textColour);
     const int lineHeight = dc.GetTextExtent(QStringLiteral("Ag")).cy;
     auto centred = [&](const QString& text, int top, COLORREF colour) {
         CRect r(73, top, 160, top + lineHeight);
@@ -793,15 +793,15 @@ void CSelectGreyLevelDlg::DrawLegend(CDC& dc)
         dc.DrawText(text, &r, DT_CENTER | DT_SINGLELINE | DT_TOP | DT_NOCLIP);
     };
     int line = 63;
-    centred(oz::toolkit::LoadText(228), line, m_textColour);
+    centred(oz::toolkit::OwnText(228), line, m_textColour);
     line += lineHeight;
     dc.SetTextColor(m_textColour);
-    dc.TextOut(83, line, oz::toolkit::LoadText(230));
+    dc.TextOut(83, line, oz::toolkit::OwnText(230));
     line += lineHeight;
     centred(QString::number(m_imageMaximum), line, green);
     line += 2 * lineHeight;
     dc.SetTextColor(m_textColour);
-    dc.TextOut(83, line, oz::toolkit::LoadText(229));
+    dc.TextOut(83, line, oz::toolkit::OwnText(229));
     line += lineHeight;
     centred(QString::number(m_imageMinimum), line, green);
     dc.SelectObject(oldFont);

@@ -31,6 +31,7 @@ CToolkitEnv Defaults()
         }
         return table->Text(number);
     };
+    env.ownText = env.loadText;
     env.skinColour = [](uint32_t number) {
         static std::unique_ptr<oz::CColourTable> table;
         static QString readFrom;
@@ -66,6 +67,11 @@ void ResetEnv()
 QString LoadText(uint32_t number)
 {
     return Env().loadText ? Env().loadText(number) : QString();
+}
+
+QString OwnText(uint32_t number)
+{
+    return Env().ownText ? Env().ownText(number) : QString();
 }
 
 COLORREF SkinColour(uint32_t number)

@@ -17,6 +17,10 @@ namespace oz::toolkit {
 struct CToolkitEnv
 {
     std::function<QString(uint32_t)> loadText;        // a text by number ("" when missing)
+    // A text of the toolkit's own table, for the labels its dialogs draw
+    // themselves: a program whose table numbers other texts the same way
+    // replaces loadText, never this.
+    std::function<QString(uint32_t)> ownText;
     std::function<COLORREF(uint32_t)> skinColour;     // a skin colour by number
     std::function<bool()> dialogScaling;              // the "96 dpi dialog" setting
     std::function<CWnd*()> activeImageView;           // null when none
@@ -30,6 +34,7 @@ CToolkitEnv& Env();
 void ResetEnv();
 
 QString LoadText(uint32_t number);
+QString OwnText(uint32_t number);
 COLORREF SkinColour(uint32_t number);
 bool DialogScaling();
 CWnd* ActiveImageView();

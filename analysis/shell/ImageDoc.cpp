@@ -324,8 +324,23 @@ bool CImageDoc::OpenPlainImage(const QString& path)
     }
     bool named = false;
     if (recordBlock.IsFilled() && recordBlock.GetAllocatedLength() > 0) {
+        // The block holds the record in its archive form, as both programs
+        // write it; the memory form of the hand-over is taken as well.
         CImageRecord record;
-        if (record.ReadFromMemory(recordBlock.GetBuffer(), recordBlock.GetAllocatedLength()) >= 0) {
+        bool read = false;
+        try {
+            CMemFile mem(QByteArray(reinterpret_cast<const char*>(recordBlock.GetBuffer()),
+                                    qsizetype(recordBlock.GetAllocatedLength())));
+            CArchive ar(&mem, CArchive::load);
+            read = record.Serialize(ar);
+        } catch (const CException&) {
+            read = false;
+        }
+        if (!read) {
+            record = CImageRecord();
+            read = record.ReadFromMemory(recordBlock.GetBuffer(), recordBlock.GetAllocatedLength()) >= 0;
+        }
+        if (read) {
             m_imageRecord = record;
             named = true;
         }

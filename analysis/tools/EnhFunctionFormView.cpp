@@ -504,9 +504,14 @@ void CEnhFunctionFormView::OpenUndoHistory()
     m_pUndoPopup = popup;
     popup->SetOwnerPointer(&m_pUndoPopup);
     popup->SetItems(UndoHistoryLines(*doc->m_pImageOps));
+    // Under the button, as wide as it: the popup places itself in this
+    // panel's client coordinates.
     CRect r;
-    if (CButtonST* undo = GetButton(IDC_UNDO))
+    if (CButtonST* undo = GetButton(IDC_UNDO)) {
         undo->GetWindowRect(&r);
+        ScreenToClient(&r);
+    }
+    popup->m_width = r.Width();
     CFont arial;
     CGelmoraApp* app = GetGelmoraApp();
     CFont* font = app ? app->GetDialogFont() : nullptr;
@@ -519,6 +524,19 @@ void CEnhFunctionFormView::OpenUndoHistory()
         lf.SetFaceName(QStringLiteral("Arial"));
         arial.CreateFontIndirect(&lf);
         font = &arial;
+    }
+    // At least as wide as the button, and as wide as its longest line with
+    // the margins and a scroll bar, so that no line is cut.
+    {
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
+        CFont* old = dc.SelectObject(font);
+        int widest = 0;
+        for (const QString& line : popup->m_items)
+            widest = std::max(widest, int(dc.GetTextExtent(line).cx));
+        widest = std::max(widest, int(dc.GetTextExtent(LoadText(CUndoHistoryPopup::kStatusText)).cx));
+        dc.SelectObject(old);
+        popup->m_width = std::max(popup->m_width, widest + 16 + GetSystemMetrics(SM_CXVSCROLL));
     }
     if (!popup->Show(CPoint(r.left, r.bottom), CPoint(r.right, r.bottom), this, 0, FALSE, font)) {
         m_pUndoPopup = nullptr;

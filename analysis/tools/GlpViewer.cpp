@@ -161,7 +161,11 @@ bool PrintTextLines(const QStringList& lines, const QString& title)
     CPrintInfo info;
     info.m_bDirect = TRUE;
     info.m_strTitle = title;
+    // A printer starts the job at once; a desktop that prints into files
+    // first asks where the job goes, through its print dialog.
     CDC* dc = printer.StartDoc(info);
+    if (!dc && printer.PrintDialog(info))
+        dc = printer.StartDoc(info);
     if (!dc)
         return false;
     const int dpi = std::max(1, dc->GetDeviceCaps(LOGPIXELSY));

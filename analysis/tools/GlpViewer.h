@@ -52,8 +52,9 @@ INT_PTR ShowGLPViewer(CImageRecord& record, const CRect& rect, CWnd* pParent = n
 
 // Prints text lines through the printer service with the title as the job's
 // name: a line wider than the page is broken at blanks (a word wider than the
-// page at the page's edge), so every text reaches the paper whole. False when
-// no job started.
+// page at the page's edge), so every text reaches the paper whole. The job
+// starts without the print dialog unless the printer needs it to start (a
+// file printer asks for its file). False when no job started.
 bool PrintTextLines(const QStringList& lines, const QString& title);
 
 } // namespace lanix

@@ -154,8 +154,11 @@ CEnhFunctionFormView* CFormImageView::GetEnhancementPanel() const
 void CFormImageView::EnhRelayout()
 {
     // The image may have changed size or been replaced: bind the image
-    // control to the display again and lay the pane out.
+    // control to the display again and lay the pane out, so that the control
+    // takes the image's own width and height (a quarter turn swaps them).
     OnUpdate(nullptr, 0, nullptr);
+    m_image.UpdateOverlayRect();
+    LayoutImagePane();
     m_image.Invalidate(TRUE);
 }
 
