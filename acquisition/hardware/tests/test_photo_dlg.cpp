@@ -166,6 +166,35 @@ TEST_F(PhotoTest, TimeEditsIgnoreLettersCorrectAndKeepTheLimits)
     EXPECT_TRUE(Commands().empty());
 }
 
+// The time spins step the number their edit shows, typed or not, and the
+// time follows; each stops at its end.
+TEST_F(PhotoTest, TheTimeSpinsStepTheirEditsAndTheTime)
+{
+    host.m_nKind = 1;
+    host.m_nExposureMs = 5000;
+    Open();
+    const auto clickArrow = [](CSpinButtonCtrl& spin, bool up, int times) {
+        CRect rc;
+        spin.GetClientRect(&rc);
+        const CPoint at(rc.Width() / 2, up ? rc.Height() / 4 : rc.Height() * 3 / 4);
+        for (int i = 0; i < times; ++i)
+            CWindowDriver::Click(&spin, at);
+    };
+    clickArrow(panel.m_spinSeconds, true, 2);
+    EXPECT_EQ(Edits(), QStringLiteral("0|7|0"));
+    EXPECT_EQ(host.m_nExposureMs, 7000);
+    clickArrow(panel.m_spinTenths, true, 12);
+    EXPECT_EQ(Edits(), QStringLiteral("0|7|9")) << "the tenths stop at 9";
+    EXPECT_EQ(host.m_nExposureMs, 7900);
+    panel.m_edMinutes.SetWindowText(QString());
+    CWindowDriver::Type(&panel.m_edMinutes, QStringLiteral("3"));
+    clickArrow(panel.m_spinMinutes, false, 1);
+    EXPECT_EQ(Edits(), QStringLiteral("2|7|9")) << "a step starts from the typed number";
+    EXPECT_EQ(host.m_nExposureMs, (2 * 60 + 7) * 1000 + 900);
+    clickArrow(panel.m_spinMinutes, false, 4);
+    EXPECT_EQ(Edits(), QStringLiteral("0|7|9")) << "the minutes stop at 0";
+}
+
 TEST_F(PhotoTest, LongExposuresOfTheCooledCameraHaveTheirOwnLimits)
 {
     host.type12 = true;
