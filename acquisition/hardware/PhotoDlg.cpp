@@ -1,7 +1,10 @@
 #include "acquisition/hardware/PhotoDlg.h"
 
+#include "acquisition/ui/SpinEdits.h"
+
 #include "acquisition/hardware/PanelHost.h"
 #include "acquisition/hardware/PanelMessages.h"
+#include "acquisition/ui/SpinEdits.h"
 #include "acquisition/ui/ToolkitEnv.h"
 #include "platform/ui/WinMessages.h"
 
@@ -291,38 +294,13 @@ BOOL CPhotoDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     return CBDialog::OnCommand(wParam, lParam);
 }
 
-// The time spins write no number of their own into their edits: a step
-// starts from the number the edit shows and the panel writes the new one,
-// which then counts as the user's change of the time.
 LRESULT CPhotoDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    const auto pairOf = [this](UINT spinId) -> std::pair<CSpinButtonCtrl*, CEdit*> {
-        switch (spinId) {
-        case IDC_SPIN_MINUTES: return {&m_spinMinutes, &m_edMinutes};
-        case IDC_SPIN_SECONDS: return {&m_spinSeconds, &m_edSeconds};
-        case IDC_SPIN_TENTHS: return {&m_spinTenths, &m_edTenths};
-        default: return {nullptr, nullptr};
-        }
-    };
-    if (message == WM_NOTIFY && lParam) {
-        auto* nm = reinterpret_cast<NMUPDOWN*>(lParam);
-        if (nm->hdr.code == UDN_DELTAPOS) {
-            if (const auto [spin, edit] = pairOf(UINT(nm->hdr.idFrom)); spin && edit && edit->GetSafeHwnd()) {
-                bool ok = false;
-                const int shown = edit->GetWindowText().trimmed().toInt(&ok);
-                if (ok) {
-                    spin->SetPos32(shown);
-                    nm->iPos = spin->GetPos32();
-                }
-            }
-        }
-    } else if (message == WM_VSCROLL && LOWORD(wParam) == SB_THUMBPOSITION && lParam) {
-        CWnd* from = CWnd::FromHandle(reinterpret_cast<HWND>(lParam));
-        if (const auto [spin, edit] = pairOf(from ? UINT(from->GetDlgCtrlID()) : 0); spin && edit && edit->GetSafeHwnd()) {
-            edit->SetWindowText(QString::number(spin->GetPos32()));
-            return 0;
-        }
-    }
+    // The time spins write no number of their own into their edits.
+    if (oz::toolkit::StepSpinEdit(*this, message, wParam, lParam,
+                                  {{IDC_SPIN_MINUTES, IDC_MINUTES}, {IDC_SPIN_SECONDS, IDC_SECONDS},
+                                   {IDC_SPIN_TENTHS, IDC_TENTHS}}))
+        return 0;
     return CBDialog::WindowProc(message, wParam, lParam);
 }
 

@@ -161,10 +161,9 @@ TEST_F(AcquisitionEditSpinPairs, TypingStaysAndTheArrowsReachBothEnds)
          [&](CWnd*) { return ExposurePage(env, source, 12, 1); },
          // Manual exposure, then the two serial rows (minutes, seconds, tenths).
          // At least 0.1 s: the tenths stop at 1 while the minutes and seconds are 0.
-         {Whole(1068, 0, 60), Whole(1070, 0, 59), Whole(1073, 1, 9, 2), Whole(1074, 0, 60), Whole(1076, 0, 59),
-          Whole(1078, 1, 9, 2)},
-         0,
-         {1063, 1064, 1066}},   // the manual exposure's minutes, seconds and tenths
+         {Whole(1063, 0, 120), Whole(1064, 0, 59), Whole(1066, 1, 9, 2), Whole(1068, 0, 60), Whole(1070, 0, 59),
+          Whole(1073, 1, 9, 2), Whole(1074, 0, 60), Whole(1076, 0, 59), Whole(1078, 1, 9, 2)},
+         0},
         {"protocol editor, camera 1", [&](CWnd*) { return ExposurePage(env, source, 1, 0); },
          // The serial rows' minutes are for camera type 12 only; milliseconds in steps of 40.
          // 0.960 s and one step more is 1.000 s: the milliseconds carry into the seconds.

@@ -6,6 +6,7 @@
 #include "acquisition/hardware/PanelHost.h"
 #include "acquisition/protocols/editor/ExposureTimes.h"
 #include "acquisition/protocols/editor/ProtocolHome.h"
+#include "acquisition/ui/SpinEdits.h"
 #include "acquisition/ui/ToolkitEnv.h"
 #include "platform/services/CommonDialogs.h"
 #include "platform/services/Services.h"
@@ -317,6 +318,11 @@ void CConfigVideo_ProgrammedMode::OnTimer(UINT_PTR nIDEvent)
 
 LRESULT CConfigVideo_ProgrammedMode::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // The time spins write no number of their own into their edits: the
+    // dialog writes the stepped number, then takes the time as below.
+    oz::toolkit::StepSpinEdit(*this, message, wParam, lParam,
+                              {{1063, IDC_EXP_MIN}, {1064, IDC_EXP_SEC}, {1066, IDC_EXP_THIRD}, {1068, IDC_WAIT_MIN},
+                               {1070, IDC_WAIT_SEC}, {1072, IDC_WAIT_THIRD}});
     if (message == WM_VSCROLL) {
         CWnd* from = CWnd::FromHandle(HWND(lParam));
         for (int id : std::initializer_list<int>{1063, 1064, 1066})

@@ -13,6 +13,7 @@
 #include "acquisition/protocols/editor/ProtocolCombos.h"
 #include "acquisition/protocols/editor/ProtocolHome.h"
 #include "acquisition/protocols/editor/ProtocolPages.h"
+#include "acquisition/ui/SpinEdits.h"
 #include "acquisition/ui/ToolkitEnv.h"
 #include "platform/services/Services.h"
 
@@ -896,6 +897,11 @@ void CConfig_Exposure::OnDestroy()
 
 LRESULT CConfig_Exposure::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // The manual exposure's spins write no number of their own into their edits.
+    if (oz::toolkit::StepSpinEdit(*this, message, wParam, lParam,
+                                  {{IDC_MAN_MIN_SPIN, IDC_MAN_MIN}, {IDC_MAN_SEC_SPIN, IDC_MAN_SEC},
+                                   {IDC_MAN_TENTH_SPIN, IDC_MAN_TENTH}}))
+        return 0;
     if (message == WM_PAINT) {
         const LRESULT result = CProtocolPage::WindowProc(message, wParam, lParam);
         DrawFilterWarning();
