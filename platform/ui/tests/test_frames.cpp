@@ -837,10 +837,11 @@ TEST_F(FramesTest, ATerminatingSignalClosesTheProgramAsExitDoes)
     app.LoadStdProfileSettings(4);
     app.AddToRecentFileList(m_dir.path() + "/gel.tif");
     frame->ShowWindow(SW_SHOW);
+    const HWND main = frameHandle();
     QTimer::singleShot(100, [] { ::raise(SIGTERM); });
     EXPECT_EQ(app.Run(), 0);
-    EXPECT_EQ(CWnd::FromHandle(frameHandle()), nullptr) << "the main window closed";
-    frame = nullptr;
+    EXPECT_EQ(CWnd::FromHandle(main), nullptr) << "the main window closed";
+    frame = nullptr;   // it deleted itself
     EXPECT_EQ(app.store->GetProfileString(QStringLiteral("Recent File List"), QStringLiteral("File1")),
               m_dir.path() + "/gel.tif");
     EXPECT_EQ(std::signal(SIGTERM, SIG_DFL), SIG_DFL) << "the signal's handling is given back";
