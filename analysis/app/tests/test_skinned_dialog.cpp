@@ -12,6 +12,8 @@
 
 #include <cstdlib>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using oz::test::CWindowDriver;
@@ -106,7 +108,9 @@ TEST_F(SkinTest, StoredPlacementWithTheDialogScalingSetting)
     placed.GetWindowRect(&rc);
     CRect client;
     placed.GetClientRect(&client);
-    EXPECT_EQ(rc.left, 100 - rc.Width() / 2);   // its own width, centred on x = 100
+    // Its own width, centred on x = 100, but inside the work area: a dialog
+    // never opens partly off the screen.
+    EXPECT_EQ(rc.left, std::max(0, 100 - rc.Width() / 2));
     EXPECT_EQ(rc.top, 50);
     EXPECT_EQ(rc.Height(), 200);
     placed.DestroyWindow();
