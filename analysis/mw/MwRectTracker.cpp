@@ -13,6 +13,8 @@
 #include <QRegion>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <cmath>
 
 namespace lanix {
@@ -41,8 +43,13 @@ MwRect CKDMwRectTracker::Fitted(const MwRect& f) const
     // rectangle as it is; known ones keep it inside them as the family does.
     if (boundsWidth <= 0 || boundsHeight <= 0 || f.right <= f.left || f.bottom <= f.top)
         return f;
-    const int left = std::max(f.left, kMargin), top = std::max(f.top, kMargin);
-    const RECT wanted{left, top, left + (f.right - f.left), top + (f.bottom - f.top)};
+    // In 64 bits: a rectangle read from a file may span more than an int.
+    const auto saturated = [](int64_t v) {
+        return int(std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    };
+    const int64_t left = std::max(f.left, kMargin), top = std::max(f.top, kMargin);
+    const RECT wanted{saturated(left), saturated(top), saturated(left + (int64_t(f.right) - f.left)),
+                      saturated(top + (int64_t(f.bottom) - f.top))};
     const RECT fitted = oz::toolkit::tracker::FitRect(wanted, oz::toolkit::tracker::BoundsExtent(boundsWidth),
                                                       oz::toolkit::tracker::BoundsExtent(boundsHeight), slantX,
                                                       slantY);
