@@ -14,6 +14,7 @@
 #include "acquisition/protocols/editor/tests/EditorTestEnv.h"
 #include "acquisition/ui/ToolkitEnv.h"
 #include "acquisition/workflow/DlgAutoExpoTimeModification.h"
+#include "platform/testing/EditSpinTable.h"
 #include "platform/testing/EditSpinWalk.h"
 #include "platform/testing/WindowDriver.h"
 #include "platform/texts/ColourTable.h"
@@ -250,19 +251,7 @@ TEST_F(AcquisitionEditSpinPairs, TypingStaysAndTheArrowsReachBothEnds)
                 if (UINT(p.spin->GetDlgCtrlID()) == c.spin)
                     pair = p;
             ASSERT_TRUE(pair.spin && pair.edit);
-            EXPECT_TRUE(oz::test::SpinShowsArrows(pair.spin));
-            for (int toward : {-1, +1}) {
-                const SEditSpinEnd& end = toward < 0 ? c.nearLow : c.nearHigh;
-                const QString& expected = toward < 0 ? c.low : c.high;
-                const auto seen = oz::test::WalkToEnd(pair, end, toward);
-                const QString steps = QStringList(seen.steps.begin(), seen.steps.end()).join(u',');
-                SCOPED_TRACE(testing::Message() << (toward < 0 ? "down" : "up") << ": typed " << end.typed.toStdString()
-                                                << ", then " << steps.toStdString());
-                EXPECT_EQ(seen.typedShown, end.typed);
-                EXPECT_EQ(seen.caret, int(end.typed.size()));
-                EXPECT_EQ(seen.end, expected);
-                EXPECT_EQ(seen.afterOneMore, toward > 0 && !c.beyondHigh.isEmpty() ? c.beyondHigh : expected);
-            }
+            oz::test::ExpectWalksToBothEnds(pair, c.nearLow, c.low, c.nearHigh, c.high, c.beyondHigh);
             window->DestroyWindow();
         }
     }

@@ -16,6 +16,7 @@
 #include "analysis/tools/AutoPosNegDlg.h"
 #include "analysis/tools/EnhDialogs.h"
 #include "analysis/workspace/NoiseSubtractDlg.h"
+#include "platform/testing/EditSpinTable.h"
 #include "platform/testing/EditSpinWalk.h"
 #include "platform/testing/ServiceDoubles.h"
 #include "platform/testing/SourceResources.h"
@@ -249,19 +250,7 @@ TEST_F(AnalysisEditSpinPairs, TypingStaysAndTheArrowsReachBothEnds)
                 if (UINT(p.spin->GetDlgCtrlID()) == c.spin)
                     pair = p;
             ASSERT_TRUE(pair.spin && pair.edit);
-            EXPECT_TRUE(oz::test::SpinShowsArrows(pair.spin));
-            for (int toward : {-1, +1}) {
-                const SEditSpinEnd& end = toward < 0 ? c.nearLow : c.nearHigh;
-                const QString& expected = toward < 0 ? c.low : c.high;
-                const auto seen = oz::test::WalkToEnd(pair, end, toward);
-                const QString steps = QStringList(seen.steps.begin(), seen.steps.end()).join(u',');
-                SCOPED_TRACE(testing::Message() << (toward < 0 ? "down" : "up") << ": typed " << end.typed.toStdString()
-                                                << ", then " << steps.toStdString());
-                EXPECT_EQ(seen.typedShown, end.typed);
-                EXPECT_EQ(seen.caret, int(end.typed.size()));
-                EXPECT_EQ(seen.end, expected);
-                EXPECT_EQ(seen.afterOneMore, expected);
-            }
+            oz::test::ExpectWalksToBothEnds(pair, c.nearLow, c.low, c.nearHigh, c.high);
             window->DestroyWindow();
         }
     }
