@@ -1096,9 +1096,11 @@ void CComboBox::ShowDropDown(BOOL bShowIt)
         GetWindowRect(&rc);
         auto* drop = new CDropList(this);
         oz::ui::ShareOwnerDraw(*drop, this);   // an owner-drawn combo's rows are its drawer's
+        // The rows in the combo box's font, inside the list's 2-pixel border.
+        drop->SetFont(GetFont(), FALSE);
         const int rows = std::clamp(GetCount(), 1, 8);
-        const int height = m_dropHeight > rc.Height() ? std::min(rows * drop->GetItemHeight() + 2, m_dropHeight - rc.Height())
-                                                      : rows * drop->GetItemHeight() + 2;
+        const int wanted = rows * drop->GetItemHeight() + 4;
+        const int height = m_dropHeight > rc.Height() ? std::min(wanted, m_dropHeight - rc.Height()) : wanted;
         if (!drop->CreateEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, QStringLiteral("ComboLBox"), QString(),
                             WS_POPUP | WS_BORDER, rc.left, rc.bottom, rc.Width(), height, this, 0)) {
             oz::ui::ShareOwnerDraw(*drop, nullptr);

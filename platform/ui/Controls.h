@@ -408,6 +408,8 @@ protected:
     void OnPaint() override;
     BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
     void OnLButtonDown(UINT nFlags, CPoint point) override;
+    // A quick second click on an arrow is a second step, not a double click.
+    void OnLButtonDblClk(UINT nFlags, CPoint point) override { OnLButtonDown(nFlags, point); }
     void OnLButtonUp(UINT nFlags, CPoint point) override;
     void OnEnable(BOOL) override { Invalidate(); }
     // UDS_AUTOBUDDY: the buddy is the sibling made just before, however the

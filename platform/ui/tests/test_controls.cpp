@@ -326,6 +326,9 @@ TEST_F(Fixture, SpinArrowsAreDrawnAndStepThroughTheWholeRange)
     CWindowDriver::Type(&buddy, QStringLiteral("7"));
     CWindowDriver::Click(&spin, up);
     EXPECT_EQ(buddy.GetWindowText(), QStringLiteral("8"));
+    // Two quick clicks (the second arrives as a double click) are two steps.
+    CWindowDriver::DoubleClick(&spin, up);
+    EXPECT_EQ(buddy.GetWindowText(), QStringLiteral("10"));
     for (int i = 0; i < 20; ++i)
         CWindowDriver::Click(&spin, down);
     EXPECT_EQ(buddy.GetWindowText(), QStringLiteral("0"));

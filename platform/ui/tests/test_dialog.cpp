@@ -6,10 +6,12 @@
 #include "platform/gdi/SystemTables.h"
 #include "platform/ui/Dialog.h"
 
+#include <QApplication>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 
 using oz::test::CWindowDriver;
@@ -186,6 +188,67 @@ END
         EXPECT_LE(rc.right, 1280) << placeAt.x;
         EXPECT_LE(rc.bottom, 984) << placeAt.x;
         dlg.DestroyWindow();
+    }
+    owner.DestroyWindow();
+}
+
+// The list of a drop-down combo box in a modal dialog (a login's user list):
+// it is as tall as its rows in the dialog's font, and a click on any row
+// chooses it while the dialog runs.
+TEST(Dialog, AComboListInAModalDialogTakesAClickOnEveryRow)
+{
+    const char* const login = R"(
+100 DIALOGEX 0, 0, 200, 80
+STYLE DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION
+CAPTION "Login"
+FONT 10, "Tahoma", 400, 0, 0x0
+BEGIN
+    COMBOBOX        1001,60,10,120,60,CBS_DROPDOWN | WS_VSCROLL | WS_TABSTOP
+    DEFPUSHBUTTON   "OK",IDOK,85,59,50,14
+END
+)";
+    struct CLogin : CDialog
+    {
+        BOOL OnInitDialog() override
+        {
+            CDialog::OnInitDialog();
+            auto* combo = dynamic_cast<CComboBox*>(GetDlgItem(1001));
+            for (const char* name : {"admin", "tess", "zoe"})
+                combo->AddString(QString::fromLatin1(name));
+            return TRUE;
+        }
+    };
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, QStringLiteral("LoginOwner"), QString(), WS_POPUP | WS_VISIBLE, 0, 0, 600, 400, nullptr, 0));
+    CWindowDriver::Prepare(&owner);
+    for (const int row : {1, 2, 0}) {
+        CLogin dlg;
+        dlg.InitModalIndirect(Template(login), &owner);
+        QString chosen;
+        int listHeight = -1, rowHeight = 0;
+        QTimer::singleShot(0, [&] {
+            auto* combo = dynamic_cast<CComboBox*>(dlg.GetDlgItem(1001));
+            CRect rc;
+            combo->GetClientRect(&rc);
+            CWindowDriver::Click(combo, CPoint(rc.right - 5, rc.CenterPoint().y));
+            CListBox* list = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* l = dynamic_cast<CListBox*>(CWnd::FromWidget(top)); l && top->isVisible())
+                    list = l;
+            if (list) {
+                CRect inner;
+                list->GetClientRect(&inner);
+                listHeight = inner.Height();
+                rowHeight = list->GetItemHeight();
+                CWindowDriver::Click(list, CPoint(10, 2 + row * rowHeight + rowHeight / 2));
+                CWindowDriver::ProcessEvents(20);
+            }
+            chosen = combo->GetWindowText();
+            dlg.EndDialog(IDOK);
+        });
+        dlg.DoModal();
+        EXPECT_GE(listHeight, 3 * rowHeight) << "the list shows its three rows";
+        EXPECT_EQ(chosen, QString::fromLatin1(std::array{"admin", "tess", "zoe"}[size_t(row)])) << "row " << row;
     }
     owner.DestroyWindow();
 }
