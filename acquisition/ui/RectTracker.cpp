@@ -248,8 +248,7 @@ int CKDRectTracker::OnMouseMove(CWnd* window, int x, int y)
     }
     if (m_editable) {
         const auto handles = ScaledHandles();
-        static constexpr int kOrder[8] = {0, 1, 2, 3, 4, 5, 6, 7};
-        for (int i : kOrder) {
+        for (int i : geometry::kHandleHitOrder) {
             if (m_skewMode && i == 1) {
                 const int d = Trunc(5 * m_scale);
                 const int by = m_rect.bottom, ty = m_rect.top;

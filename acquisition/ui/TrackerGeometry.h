@@ -52,6 +52,9 @@ int DrawnHandleHalf(double zoom);
 
 // The cursor kind of each handle: 0 NW-SE, 1 N-S, 2 NE-SW, 3 W-E.
 constexpr int kHandleCursorKind[8] = {0, 1, 2, 3, 3, 2, 1, 0};
+// The order handles are hit in: corners first, since on a tracker at its
+// least size the handles touch and a press on a corner is meant for it.
+constexpr int kHandleHitOrder[8] = {0, 2, 5, 7, 1, 3, 4, 6};
 
 // A press the tracker takes: window holds the mouse unless some window does already.
 void HoldMouse(CWnd* window);

@@ -268,7 +268,7 @@ BOOL CKDRectTracker::Track(CWnd* window, int x, int y, bool square)
     if (!captured || m_hitPart != kHitBody) {
         if (m_handlesShown) {
             const HCURSOR cursors[4] = {m_cursorNWSE, m_cursorNS, m_cursorNESW, m_cursorWE};
-            for (int i = 0; i < 8; ++i)
+            for (int i : geometry::kHandleHitOrder)
                 if (m_handles[size_t(i)].PtInRect(POINT{x, y})) {
                     SetCursorShape(cursors[geometry::kHandleCursorKind[i]]);
                     m_hitPart = i;

@@ -529,5 +529,13 @@ TEST_F(StaticImgViewMouseTest, EveryTrackerFollowsTheMouseWithItsMarginAndMinimu
         EXPECT_EQ(CRect(t->GetRect()), CRect(3, 3, 73, 67));
         drag({3, 35}, {180, 35});
         EXPECT_EQ(CRect(t->GetRect()), CRect(61, 3, 73, 67));
+        // Squeezed to its least size both ways, it grows again by its
+        // bottom-right corner.
+        drag({61, 3}, {200, 200});
+        const CRect least(t->GetRect());
+        EXPECT_EQ(least.Width(), 12);
+        EXPECT_EQ(least.Height(), 12);
+        drag({least.right, least.bottom}, {least.right + 40, least.bottom + 30});
+        EXPECT_EQ(CRect(t->GetRect()), CRect(least.left, least.top, least.right + 40, least.bottom + 30));
     }
 }
