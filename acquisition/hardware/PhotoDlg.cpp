@@ -1,7 +1,5 @@
 #include "acquisition/hardware/PhotoDlg.h"
 
-#include "acquisition/ui/SpinEdits.h"
-
 #include "acquisition/hardware/PanelHost.h"
 #include "acquisition/hardware/PanelMessages.h"
 #include "acquisition/ui/SpinEdits.h"

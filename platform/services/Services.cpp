@@ -26,8 +26,6 @@
 
 namespace oz {
 
-namespace {
-
 bool HasScreen()
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
@@ -35,6 +33,8 @@ bool HasScreen()
     const QString platform = QGuiApplication::platformName();
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
+
+namespace {
 
 // ---------------------------------------------------------------- message boxes
 

@@ -124,6 +124,9 @@ void MakeModalTo(QWidget& modal, QWidget* owner);
 void RaiseOwnedWindows(QWidget& owner);
 // Raises a top-level widget where there is a screen to raise it on.
 void RaiseWindow(QWidget& window);
+// Whether the program runs on a screen a user sees (not the offscreen or
+// minimal platform, and with a widget application).
+bool HasScreen();
 
 // ---------------------------------------------------------------- clock and waits
 

@@ -2,6 +2,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -10,11 +12,11 @@ int main(int argc, char** argv)
     // starts inherit it), so no test meets a program that runs beside it.
     // A test program started by another one keeps the registry it is given;
     // a helper run that stands for a user's program asks for the default one.
-    QTemporaryDir registry;
+    std::optional<QTemporaryDir> registry;
     if (!qEnvironmentVariableIsEmpty("OZ_TEST_DEFAULT_REGISTRY")) {
         qunsetenv("OZ_WINDOW_REGISTRY");
-    } else if (qEnvironmentVariableIsEmpty("OZ_TEST_STARTED_BY_TEST") && registry.isValid()) {
-        qputenv("OZ_WINDOW_REGISTRY", registry.path().toLocal8Bit());
+    } else if (qEnvironmentVariableIsEmpty("OZ_TEST_STARTED_BY_TEST") && registry.emplace().isValid()) {
+        qputenv("OZ_WINDOW_REGISTRY", registry->path().toLocal8Bit());
         qputenv("OZ_TEST_STARTED_BY_TEST", "1");
     }
     QApplication app(argc, argv);

@@ -15,6 +15,12 @@ namespace {
 constexpr int kFields = 4;
 constexpr int kFrame = 2;   // the sunken edge
 
+// Where field i begins inside the frame (i = kFields: where the last one ends).
+int FieldStart(const CRect& inner, int i)
+{
+    return inner.left + std::max(0, inner.Width()) * i / kFields;
+}
+
 } // namespace
 
 // One field: a number edit that hands the caret on to its neighbours.
@@ -116,10 +122,9 @@ void CIPAddressCtrl::LayOut()
     CRect rc;
     GetClientRect(&rc);
     rc.DeflateRect(kFrame, kFrame);
-    const int width = std::max(0, rc.Width());
     for (int i = 0; i < kFields; ++i) {
-        const int left = rc.left + width * i / kFields;
-        const int right = rc.left + width * (i + 1) / kFields;
+        const int left = FieldStart(rc, i);
+        const int right = FieldStart(rc, i + 1);
         // Room for the dot at the right of each field but the last.
         const int dot = i + 1 < kFields ? 4 : 0;
         m_fields[size_t(i)]->MoveWindow(left + 2, rc.top, std::max(0, right - left - 2 - dot), rc.Height());
@@ -147,10 +152,9 @@ void CIPAddressCtrl::OnPaint()
     CRect edge = rc;
     dc.DrawEdge(&edge, EDGE_SUNKEN, BF_RECT);
     rc.DeflateRect(kFrame, kFrame);
-    const int width = std::max(0, rc.Width());
     const COLORREF ink = GetSysColor(IsWindowEnabled() ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
     for (int i = 1; i < kFields; ++i) {
-        const int x = rc.left + width * i / kFields - 3;
+        const int x = FieldStart(rc, i) - 3;   // the dot in the room left at the previous field's right
         const int y = rc.top + rc.Height() * 2 / 3;
         dc.FillSolidRect(x, y, 2, 2, ink);
     }

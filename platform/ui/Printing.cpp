@@ -2,23 +2,16 @@
 
 #include "platform/gdi/PrinterDC.h"
 #include "platform/services/CommonDialogs.h"
+#include "platform/services/Services.h"
 #include "platform/settings/Folders.h"
 #include "platform/ui/DocView.h"
 
-#include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 
 namespace {
-
-bool HasScreen()
-{
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return false;
-    const QString platform = QGuiApplication::platformName();
-    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
-}
 
 // No printer is installed.
 class CNoPrinter final : public oz::IPrinterService
@@ -34,7 +27,7 @@ public:
 
 std::shared_ptr<oz::IPrinterService> DefaultPrinter()
 {
-    if (HasScreen())
+    if (oz::HasScreen())
         return std::make_shared<oz::CPdfFilePrinter>();
     return std::make_shared<CNoPrinter>();
 }

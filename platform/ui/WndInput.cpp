@@ -10,6 +10,9 @@
 
 namespace oz::ui_detail {
 
+// The widget property of a window that asked to hear that the mouse left it.
+constexpr const char* kTrackLeave = "ozTrackMouseLeave";
+
 namespace {
 
 struct KeyPair { int qt; int vk; };
@@ -122,8 +125,6 @@ static bool Dispatch(CWnd* wnd, UINT msg, WPARAM w, LPARAM l, bool* eaten = null
     CWnd* still = CWnd::FromHandle(h);
     return !(still && CWndBinding::TakeQtDefault(still));
 }
-
-static constexpr const char* kTrackLeave = "ozTrackMouseLeave";
 
 bool CWndBinding::eventFilter(QObject* watched, QEvent* e)
 {
@@ -318,7 +319,7 @@ BOOL TrackMouseEvent(TRACKMOUSEEVENT* event)
         return FALSE;
     QWidget* w = wnd->GetWidget();
     if (event->dwFlags & TME_LEAVE) {
-        w->setProperty("ozTrackMouseLeave", !(event->dwFlags & TME_CANCEL));
+        w->setProperty(oz::ui_detail::kTrackLeave, !(event->dwFlags & TME_CANCEL));
     }
     return TRUE;
 }
