@@ -82,6 +82,17 @@ if(OZ_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -O1 ${oz_g})
   add_link_options(-fsanitize=address,undefined)
 endif()
+if(OZ_SANITIZE OR OZ_FUZZ)
+  # The sanitizers' data (the undefined-behaviour checks' source places and
+  # type descriptions) is a third of every program, and in a position-
+  # independent program each of its pointers takes a relocation as large
+  # again. The objects are compiled position independent all the same (Qt
+  # asks for it), so a program linked at a fixed address needs no copy
+  # relocation; with its line tables compressed a test program is about two
+  # thirds of its size, which the build folder's disk use follows.
+  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>
+                   -Wl,--compress-debug-sections=zlib)
+endif()
 if(OZ_FUZZ)
   # Undefined behaviour ends the run as an AddressSanitizer error does, so
   # that libFuzzer keeps the input.

@@ -524,29 +524,72 @@ function(oz_program name)
 endfunction()
 
 # oz_fuzzer(NAME SOURCE file DEPS ... [SEEDS dir])  (oz_library calls it for fuzz/*.cpp)
-#   With OZ_FUZZ (clang) a libFuzzer target; otherwise a plain program that feeds
-#   the seed files and a few generated inputs through the same entry point, run
-#   by CTest so every reader's fuzz entry stays built and sane.
+#   With OZ_FUZZ (clang) a libFuzzer target. Otherwise the entry point is
+#   compiled under its own name into the one replay program, oz_fuzz_replay
+#   (see oz_fuzz_replay_program), which feeds the seed files and a few
+#   generated inputs through it; CTest runs it as NAME, so every reader's fuzz
+#   entry stays built and sane. One program for all entries: each would
+#   otherwise link the whole stack under the sanitizers again (well over a
+#   hundred megabytes a target).
 function(oz_fuzzer name)
   cmake_parse_arguments(A "" "SOURCE;SEEDS" "DEPS" ${ARGN})
-  add_executable(${name} ${A_SOURCE})
-  target_link_libraries(${name} PRIVATE ${A_DEPS})
   if(OZ_FUZZ)
+    add_executable(${name} ${A_SOURCE})
+    target_link_libraries(${name} PRIVATE ${A_DEPS})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-  else()
-    target_link_libraries(${name} PRIVATE oz_fuzz_driver)
-    if(OZ_TESTS)
-      add_test(NAME ${name} COMMAND ${name} ${A_SEEDS})
-      set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
-      # scripts/fuzz starts libFuzzer from the same seed folder.
-      set(expected "")
-      if(A_SEEDS AND IS_DIRECTORY ${A_SEEDS})
-        string(REGEX REPLACE "([.+*?()^$|])" "\\\\\\1" expected "${A_SEEDS}")
-      endif()
-      add_test(NAME ${name}_seeds COMMAND ${CMAKE_SOURCE_DIR}/scripts/fuzz --seeds ${name})
-      set_tests_properties(${name}_seeds PROPERTIES PASS_REGULAR_EXPRESSION "^${expected}\n?$" TIMEOUT 60)
-    endif()
+    return()
   endif()
+  add_library(${name}_entry OBJECT ${A_SOURCE})
+  target_link_libraries(${name}_entry PRIVATE ${A_DEPS})
+  target_compile_definitions(${name}_entry PRIVATE LLVMFuzzerTestOneInput=oz_fuzz_entry_${name})
+  set_property(GLOBAL APPEND PROPERTY OZ_FUZZ_ENTRIES ${name})
+  set_property(GLOBAL APPEND PROPERTY OZ_FUZZ_ENTRY_DEPS ${A_DEPS})
+  if(OZ_TESTS)
+    add_test(NAME ${name} COMMAND oz_fuzz_replay ${name} ${A_SEEDS})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+    # scripts/fuzz starts libFuzzer from the same seed folder.
+    set(expected "")
+    if(A_SEEDS AND IS_DIRECTORY ${A_SEEDS})
+      string(REGEX REPLACE "([.+*?()^$|])" "\\\\\\1" expected "${A_SEEDS}")
+    endif()
+    add_test(NAME ${name}_seeds COMMAND ${CMAKE_SOURCE_DIR}/scripts/fuzz --seeds ${name})
+    set_tests_properties(${name}_seeds PROPERTIES PASS_REGULAR_EXPRESSION "^${expected}\n?$" TIMEOUT 60)
+  endif()
+endfunction()
+
+# oz_fuzz_replay_program(): called once, after every folder is added. The
+# replay program of every fuzz entry that oz_fuzzer collected (not with
+# OZ_FUZZ): "oz_fuzz_replay <target> [seed files or folders...]".
+function(oz_fuzz_replay_program)
+  get_property(names GLOBAL PROPERTY OZ_FUZZ_ENTRIES)
+  if(OZ_FUZZ OR NOT names)
+    return()
+  endif()
+  get_property(deps GLOBAL PROPERTY OZ_FUZZ_ENTRY_DEPS)
+  list(REMOVE_DUPLICATES deps)
+  set(decls "")
+  set(rows "")
+  foreach(n IN LISTS names)
+    string(APPEND decls "extern \"C\" int oz_fuzz_entry_${n}(const uint8_t* data, size_t size);\n")
+    string(APPEND rows "    {\"${n}\", &oz_fuzz_entry_${n}},\n")
+  endforeach()
+  list(LENGTH names count)
+  set(table ${CMAKE_BINARY_DIR}/oz_fuzz_replay/entries.cpp)
+  file(CONFIGURE OUTPUT ${table} CONTENT "// Made by CMake: the fuzz entries of the replay program.
+#include <cstddef>
+#include <cstdint>
+#include \"platform/testing/FuzzEntries.h\"
+${decls}
+const OzFuzzEntry kOzFuzzEntries[] = {
+${rows}};
+const size_t kOzFuzzEntryCount = ${count};
+" @ONLY)
+  add_executable(oz_fuzz_replay ${table})
+  target_include_directories(oz_fuzz_replay PRIVATE ${CMAKE_SOURCE_DIR})
+  foreach(n IN LISTS names)
+    target_link_libraries(oz_fuzz_replay PRIVATE ${n}_entry)
+  endforeach()
+  target_link_libraries(oz_fuzz_replay PRIVATE oz_fuzz_driver ${deps})
 endfunction()
 
 # oz_automoc_where_needed(): called once, after every folder is added. Qt's

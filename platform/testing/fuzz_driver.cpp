@@ -1,5 +1,6 @@
-// Runs a fuzz entry point without libFuzzer: every file named on the command
-// line (or found in a named folder) is fed as is, then in a fixed number of
+// Runs a fuzz entry point without libFuzzer: "oz_fuzz_replay <target> [files
+// or folders...]". Every file named on the command line (or found in a named
+// folder) is fed to the target's entry as is, then in a fixed number of
 // deterministic mutations (truncations, bit flips, byte runs), so the reader's
 // error paths are exercised in every test run under the sanitizers.
 #include <algorithm>
@@ -10,20 +11,22 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <cstring>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+#include "platform/testing/FuzzEntries.h"
 
 namespace {
 
 int64_t g_fed = 0;
+int (*g_entry)(const uint8_t*, size_t) = nullptr;
 
 void feed(const std::vector<uint8_t>& bytes)
 {
     // Copy into an exact-size heap block so reads past the end are caught.
     std::vector<uint8_t> copy(bytes);
     ++g_fed;
-    LLVMFuzzerTestOneInput(copy.empty() ? nullptr : copy.data(), copy.size());
+    g_entry(copy.empty() ? nullptr : copy.data(), copy.size());
 }
 
 void run(const std::vector<uint8_t>& seed, std::mt19937& rng)
@@ -51,10 +54,20 @@ void run(const std::vector<uint8_t>& seed, std::mt19937& rng)
 
 int main(int argc, char** argv)
 {
+    for (size_t i = 0; argc > 1 && i < kOzFuzzEntryCount; ++i)
+        if (std::strcmp(argv[1], kOzFuzzEntries[i].name) == 0)
+            g_entry = kOzFuzzEntries[i].entry;
+    if (!g_entry) {
+        std::fprintf(stderr, "usage: %s <target> [seed files or folders...]\nno target named %s; the targets:\n",
+                     argv[0], argc > 1 ? argv[1] : "(none)");
+        for (size_t i = 0; i < kOzFuzzEntryCount; ++i)
+            std::fprintf(stderr, "  %s\n", kOzFuzzEntries[i].name);
+        return 2;
+    }
     std::mt19937 rng(12345);
     int inputs = 0;
     std::vector<std::filesystem::path> paths;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 2; i < argc; ++i) {
         std::filesystem::path p(argv[i]);
         if (std::filesystem::is_directory(p)) {
             for (const auto& e : std::filesystem::directory_iterator(p))
