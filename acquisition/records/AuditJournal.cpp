@@ -175,7 +175,10 @@ JournalList ReadList(const QString& path)
         return list;
     }
     list.exists = true;
-    const QByteArray all = f.read(kMaxList + 1);
+    // At most one byte past the limit, and no more than the file holds: a
+    // read of the limit itself would take a megabyte for every look at a list
+    // of a few names.
+    const QByteArray all = f.read(std::min<qint64>(f.size(), kMaxList) + 1);
     if (all.size() > kMaxList || all.size() < 8 + 1 + 4 + 32 || std::memcmp(all.constData(), kListMagic, 8) != 0)
         return list;
     const qsizetype end = all.size() - 32;

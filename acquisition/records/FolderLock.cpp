@@ -17,6 +17,19 @@ namespace {
 
 int64_t NowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 
+// A random part for the names of a lock's side files, which the process id
+// alone does not keep apart between threads and hosts. The system's source of
+// randomness is opened once a thread, not at every lock taken.
+uint64_t RandomSuffix()
+{
+    thread_local std::mt19937_64 engine = [] {
+        std::random_device rd;
+        std::seed_seq seed{rd(), rd(), rd(), rd()};
+        return std::mt19937_64(seed);
+    }();
+    return engine();
+}
+
 bool OwnerGone(const SLockOwner& owner)
 {
     if (owner.host != CFolderLock::HostName() || owner.process <= 0)
@@ -81,9 +94,8 @@ int CreateWithOwner(const QByteArray& native)
     auto writeOwner = [&](int fd) {
         return ::write(fd, text.constData(), size_t(text.size())) == text.size() && ::fsync(fd) == 0;
     };
-    std::random_device rd;
     const QByteArray temporary =
-        native + ".new." + QByteArray::number(qint64(::getpid())) + '.' + QByteArray::number(rd());
+        native + ".new." + QByteArray::number(qint64(::getpid())) + '.' + QByteArray::number(RandomSuffix());
     int fd = ::open(temporary.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0664);
     if (fd < 0)
         return -1;
@@ -190,9 +202,8 @@ bool CFolderLock::Acquire(const QString& lockPath, const Options& options, const
         const bool ownerless = !known && !IsHeldLegacyLock(lockPath);
         if (!young && (ownerless || IsStale(lockPath, owner, known, options.staleSeconds))) {
             // Break it by renaming: of several breakers exactly one succeeds.
-            std::random_device rd;
             const QByteArray aside = native + ".broken." + QByteArray::number(qint64(::getpid())) + '.'
-                + QByteArray::number(rd());
+                + QByteArray::number(RandomSuffix());
             if (::rename(native.constData(), aside.constData()) == 0) {
                 SLockOwner seen;
                 const bool seenKnown = ReadOwner(QFile::decodeName(aside), seen);

@@ -98,7 +98,9 @@ private:
             }
             if (socket->state() != QLocalSocket::UnconnectedState)
                 socket->disconnectFromServer();
-            socket->deleteLater();
+            // Done with: no signal of the socket's own is being handled here,
+            // so it goes at once rather than at the thread's next turn.
+            delete socket;
         }
     }
 

@@ -16,8 +16,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const QString folder = oz::fuzz::ScratchFolder();
     static const QString path = folder + QStringLiteral("/fuzz.journal");
+    // The journal's first append registers it in the folder's list; later
+    // inputs find it listed and leave the list alone, as appends in a lab do.
+    // A list input replaces the list, so the next journal input starts again
+    // with none (and registers once more).
+    static bool listFromInput = false;
     const bool list = size >= 8 && std::memcmp(data, "OZJLIST1", 8) == 0;
-    QFile::remove(list ? path : CAuditJournal::ListPath(folder));
+    if (list || listFromInput)
+        QFile::remove(list ? path : CAuditJournal::ListPath(folder));
+    listFromInput = list;
     {
         QFile f(list ? CAuditJournal::ListPath(folder) : path);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))

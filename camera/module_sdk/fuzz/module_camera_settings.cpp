@@ -34,6 +34,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             f.write(reinterpret_cast<const char*>(data), qsizetype(size));
         }
         (void)camera->LoadSettingsSet(int(size % 4));
+        // The settings layer keeps what it last read of a file; an empty file
+        // read again lets go of this input's values before the next input, so
+        // that an input leaves behind no more blocks than it found (where one
+        // does, the leak check runs, which is what it is there for).
+        {
+            QFile f(path);
+            if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                f.close();
+        }
+        (void)CSettingsStore("Zembra", camera == &second ? "PR730QK" : "730QK").GetProfileInt("", "", 0);
     }
     return 0;
 }

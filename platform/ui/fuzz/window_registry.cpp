@@ -115,5 +115,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)oz::CWindowRegistry::PostClose(found, 1000);
     }
     QCoreApplication::processEvents();
+    // The other server's finished connections go now, in its thread, so that
+    // an input leaves behind no more blocks than it found (where one does,
+    // the leak check runs, which is what it is there for).
+    QMetaObject::invokeMethod(
+        other, [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); },
+        Qt::BlockingQueuedConnection);
     return 0;
 }
