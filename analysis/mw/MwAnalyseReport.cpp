@@ -118,6 +118,26 @@ int CMwAnalyse::RestoreLaneBorders()
             read.emplace_back();
             read.back().SerializeLane(ar, true);
         }
+        // The file belongs to this image (its bounds, either way round) and
+        // every place in it lies near the image: a damaged file is left
+        // unread rather than put places on the lanes that no drawing or sum
+        // can take.
+        const bool sameImage = (savedFrame.boundsWidth == frame.boundsWidth
+                                && savedFrame.boundsHeight == frame.boundsHeight)
+            || (savedFrame.boundsWidth == frame.boundsHeight && savedFrame.boundsHeight == frame.boundsWidth);
+        const int64_t reach = 2 * int64_t(std::max({savedFrame.boundsWidth, savedFrame.boundsHeight, int32_t(1)}));
+        auto near = [reach](int64_t v) { return v >= -reach && v <= reach; };
+        auto nearPoint = [&](const MwPoint& p) { return near(p.x) && near(p.y); };
+        bool placesNear = near(savedFrame.rect.left) && near(savedFrame.rect.top) && near(savedFrame.rect.right)
+            && near(savedFrame.rect.bottom);
+        for (const CMwLaneParam& lane : read) {
+            for (const MwPoint& p : lane.firstBorder)
+                placesNear = placesNear && nearPoint(p);
+            for (const MwPoint& p : lane.secondBorder)
+                placesNear = placesNear && nearPoint(p);
+        }
+        if (!sameImage || !placesNear)
+            return 0;
         frame.boundsWidth = savedFrame.boundsWidth;
         frame.boundsHeight = savedFrame.boundsHeight;
         frame.rect = savedFrame.rect;
