@@ -15,7 +15,6 @@ constexpr int kLaneBytes = 32;
 constexpr int kLaneBytes = 16;
 #endif
 typedef uint16_t WordLanes __attribute__((vector_size(kLaneBytes), aligned(2)));
-typedef int16_t WordMask __attribute__((vector_size(kLaneBytes)));
 constexpr int kWordLanes = int(sizeof(WordLanes) / sizeof(uint16_t));
 
 [[gnu::always_inline]] inline WordLanes LoadWordLanes(const uint16_t* p)
@@ -25,7 +24,44 @@ constexpr int kWordLanes = int(sizeof(WordLanes) / sizeof(uint16_t));
     return v;
 }
 [[gnu::always_inline]] inline void StoreWordLanes(uint16_t* p, const WordLanes& v) { std::memcpy(p, &v, sizeof v); }
+// min(x, y), min(x + y, 65535) and max(x - y, 0) lane by lane: single
+// instructions where the instruction set has them (the baseline's SSE2 has
+// no unsigned 16-bit minimum: x - max(x - y, 0)).
+#if defined(OZ_KERNEL_AVX2)
+[[gnu::always_inline]] inline WordLanes AddCut(const WordLanes& x, const WordLanes& y)
+{
+    return (WordLanes)_mm256_adds_epu16((__m256i)x, (__m256i)y);
+}
+[[gnu::always_inline]] inline WordLanes SubCut(const WordLanes& x, const WordLanes& y)
+{
+    return (WordLanes)_mm256_subs_epu16((__m256i)x, (__m256i)y);
+}
+[[gnu::always_inline]] inline WordLanes MinWords(const WordLanes& x, const WordLanes& y)
+{
+    return (WordLanes)_mm256_min_epu16((__m256i)x, (__m256i)y);
+}
+#elif defined(__SSE2__)
+[[gnu::always_inline]] inline WordLanes AddCut(const WordLanes& x, const WordLanes& y)
+{
+    return (WordLanes)_mm_adds_epu16((__m128i)x, (__m128i)y);
+}
+[[gnu::always_inline]] inline WordLanes SubCut(const WordLanes& x, const WordLanes& y)
+{
+    return (WordLanes)_mm_subs_epu16((__m128i)x, (__m128i)y);
+}
+[[gnu::always_inline]] inline WordLanes MinWords(const WordLanes& x, const WordLanes& y) { return x - SubCut(x, y); }
+#else
+[[gnu::always_inline]] inline WordLanes AddCut(const WordLanes& x, const WordLanes& y)
+{
+    const WordLanes v = x + y;
+    return v | (WordLanes)(v < x);
+}
+[[gnu::always_inline]] inline WordLanes SubCut(const WordLanes& x, const WordLanes& y)
+{
+    return x > y ? x - y : WordLanes{};
+}
 [[gnu::always_inline]] inline WordLanes MinWords(const WordLanes& x, const WordLanes& y) { return x < y ? x : y; }
+#endif
 
 void AddMinusOffset16(uint16_t* a, const uint16_t* b, int n, int shift, int k, int fs)
 {
@@ -36,11 +72,8 @@ void AddMinusOffset16(uint16_t* a, const uint16_t* b, int n, int shift, int k, i
         // any full scale.
         const WordLanes top = WordLanes{} + uint16_t(fs), offset = WordLanes{} + uint16_t(k);
         for (; i + kWordLanes <= n; i += kWordLanes) {
-            WordLanes v = (LoadWordLanes(b + i) >> shift) + (LoadWordLanes(a + i) >> shift);
-            if (shift == 0)
-                v |= (WordLanes)(v < LoadWordLanes(a + i));   // the sum wrapped: 65535
-            v = v > offset ? v - offset : WordLanes{};
-            StoreWordLanes(a + i, MinWords(v, top) << shift);
+            const WordLanes v = AddCut(LoadWordLanes(b + i) >> shift, LoadWordLanes(a + i) >> shift);
+            StoreWordLanes(a + i, MinWords(SubCut(v, offset), top) << shift);
         }
     }
     for (; i < n; ++i) {
@@ -76,6 +109,20 @@ void ScaledInt16(uint16_t* a, const uint16_t* b, int n, int shift, int32_t facto
 {
     const int64_t f = add ? factor : -int64_t(factor);
     const int64_t off = add ? -int64_t(offset) : int64_t(offset);
+    int done = 0;
+    if (f == -1 && off >= 0 && off <= 65535 && fs >= 0 && fs <= 65535 && shift >= 0 && shift < 16) {
+        // a - b + off in 16-bit lanes: off + (a - b) cut at 65535 (above
+        // any full scale) where a >= b, else off - (b - a) cut at 0.
+        const WordLanes top = WordLanes{} + uint16_t(fs), o = WordLanes{} + uint16_t(off);
+        for (; done + kWordLanes <= n; done += kWordLanes) {
+            const WordLanes va = LoadWordLanes(a + done) >> shift, vb = LoadWordLanes(b + done) >> shift;
+            const WordLanes v = SubCut(AddCut(o, SubCut(va, vb)), SubCut(vb, va));
+            StoreWordLanes(a + done, MinWords(v, top) << shift);
+        }
+    }
+    a += done;
+    b += done;
+    n -= done;
     if (factor >= -8192 && factor <= 8192 && off >= -(int64_t(1) << 30) && off <= (int64_t(1) << 30)) {
         // |v| stays below 2^31: the same sums in 32 bits.
         const int32_t f32 = int32_t(f), off32 = int32_t(off);

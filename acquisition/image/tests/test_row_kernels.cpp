@@ -355,7 +355,7 @@ TEST(RowKernels, MedianFilterOfWideRowsMatchesTheRuleOnEveryPath)
     });
 }
 
-TEST(RowKernels, SumsAndInversionInWordLanesFollowTheLiteralRuleOnEveryPath)
+TEST(RowKernels, SumsDifferencesAndInversionInWordLanesFollowTheLiteralRuleOnEveryPath)
 {
     // Lengths around the vector steps, the shifts of each depth, offsets
     // that take the lanes and ones that do not (negative, past 16 bits),
@@ -382,6 +382,19 @@ TEST(RowKernels, SumsAndInversionInWordLanesFollowTheLiteralRuleOnEveryPath)
                 std::vector<uint16_t> a = a0;
                 oz::dib::kernels::AddMinusOffset16(a.data(), b0.data(), n, s.shift, s.k, s.fs);
                 EXPECT_EQ(a, want) << "n " << n << " shift " << s.shift << " k " << s.k << " fs " << s.fs;
+            });
+        }
+        // The difference a - b + offset (a whole factor of 1).
+        for (const Sum& s : sums) {
+            std::vector<uint16_t> want = a0;
+            for (int i = 0; i < n; ++i) {
+                const int64_t v = int64_t(a0[size_t(i)] >> s.shift) - int64_t(b0[size_t(i)] >> s.shift) + s.k;
+                want[size_t(i)] = uint16_t(uint32_t(std::clamp<int64_t>(v, 0, s.fs)) << s.shift);
+            }
+            OnEveryPath([&](Path) {
+                std::vector<uint16_t> a = a0;
+                oz::dib::kernels::ScaledInt16(a.data(), b0.data(), n, s.shift, 1, s.k, s.fs, false);
+                EXPECT_EQ(a, want) << "difference, n " << n << " shift " << s.shift << " k " << s.k << " fs " << s.fs;
             });
         }
         for (const int shift : {0, 2, 4, 6}) {
