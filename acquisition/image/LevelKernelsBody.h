@@ -357,7 +357,47 @@ void ContrastFixed16(uint16_t* a, int n, const FixedFactor& f)
 {
     const uint32_t whole = f.whole, high = f.high, low = f.low, limit = uint32_t(f.limit);
     const int shift = f.shift;
-    for (int i = 0; i < n; ++i) {
+    int i = 0;
+#if defined(OZ_KERNEL_AVX2_FMA) || defined(__SSE2__)
+    if (whole <= 1 && high <= 0xFFFFu && low <= 0xFFFFu && limit <= 0xFFFFu && shift >= 0 && shift < 16) {
+        // A factor below 2 in 16-bit lanes: (l high + ((l low) >> 16)) >> 16
+        // is the upper half of l high plus the carry of its lower half and
+        // the upper half of l low (the sum stays below 2^32); l plus that
+        // cut at 65535 (above any limit).
+#if defined(OZ_KERNEL_AVX2_FMA)
+        typedef __m256i Words;
+#define OZ_W(op) _mm256_##op
+#define OZ_WB(op) _mm256_##op##_si256
+#else
+        typedef __m128i Words;
+#define OZ_W(op) _mm_##op
+#define OZ_WB(op) _mm_##op##_si128
+#endif
+        constexpr int kStep = int(sizeof(Words) / sizeof(uint16_t));
+        const Words h = OZ_W(set1_epi16)(int16_t(high)), lw = OZ_W(set1_epi16)(int16_t(low));
+        const Words top = OZ_W(set1_epi16)(int16_t(limit)), one = OZ_W(set1_epi16)(1);
+        const Words sign = OZ_W(set1_epi16)(int16_t(0x8000));
+        const Words keep = OZ_W(set1_epi16)(int16_t(whole ? -1 : 0));
+        const __m128i by = _mm_cvtsi32_si128(shift);
+        for (; i + kStep <= n; i += kStep) {
+            Words w;
+            std::memcpy(&w, a + i, sizeof w);
+            const Words l = OZ_W(srl_epi16)(w, by);
+            const Words part = OZ_W(mullo_epi16)(l, h);
+            const Words sum = OZ_W(add_epi16)(part, OZ_W(mulhi_epu16)(l, lw));
+            // sum < part (unsigned): the lower halves carried.
+            const Words carried = OZ_W(cmpgt_epi16)(OZ_WB(xor)(part, sign), OZ_WB(xor)(sum, sign));
+            const Words frac = OZ_W(add_epi16)(OZ_W(mulhi_epu16)(l, h), OZ_WB(and)(carried, one));
+            Words r = OZ_W(adds_epu16)(OZ_WB(and)(l, keep), frac);
+            r = OZ_W(sub_epi16)(r, OZ_W(subs_epu16)(r, top));   // min(r, limit)
+            r = OZ_W(sll_epi16)(r, by);
+            std::memcpy(a + i, &r, sizeof r);
+        }
+#undef OZ_W
+#undef OZ_WB
+    }
+#endif
+    for (; i < n; ++i) {
         const uint32_t l = uint32_t(a[i] >> shift);
         uint32_t r = l * whole + ((l * high + ((l * low) >> 16)) >> 16);
         r = std::min(r, limit);
