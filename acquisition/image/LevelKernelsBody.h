@@ -435,17 +435,27 @@ void DarkFrameFixed16(uint16_t* a, const uint16_t* b, int n, int shiftA, const F
         const FixedWords h = SplatWords(high), lw = SplatWords(low), full = SplatWords(uint32_t(F));
         const FixedWords two = SplatWords(2), eighteen = SplatWords(18), nine = SplatWords(9);
         const __m128i byA = _mm_cvtsi32_si128(shiftA), byB = _mm_cvtsi32_si128(shiftB);
-        for (; i + kFixedStep <= n; i += kFixedStep) {
-            FixedWords wa, wb;
-            std::memcpy(&wa, a + i, sizeof wa);
-            std::memcpy(&wb, b + i, sizeof wb);
-            const FixedWords Q = OZ_W(srl_epi16)(wa, byA), S = OZ_W(srl_epi16)(wb, byB);
-            const FixedWords D = OZ_WB(andnot)(ZeroWords(OZ_W(subs_epu16)(S, two)), FractionOf(S, h, lw));
-            const FixedWords P = OZ_W(subs_epu16)(Q, D);   // a negative P as 0: below 19 alike
-            const FixedWords r = Choose(ZeroWords(OZ_W(subs_epu16)(P, eighteen)), nine, MinOfWords(P, full));
-            wa = OZ_W(sll_epi16)(Choose(ZeroWords(OZ_W(subs_epu16)(full, Q)), full, r), byA);
-            std::memcpy(a + i, &wa, sizeof wa);
-        }
+        // Below Q < F, P <= Q needs no cut at F. A fraction below 1/2 gives
+        // D = 0 for S <= 2 by itself.
+        const auto rows = [&](auto masked) __attribute__((always_inline)) {
+            for (; i + kFixedStep <= n; i += kFixedStep) {
+                FixedWords wa, wb;
+                std::memcpy(&wa, a + i, sizeof wa);
+                std::memcpy(&wb, b + i, sizeof wb);
+                const FixedWords Q = OZ_W(srl_epi16)(wa, byA), S = OZ_W(srl_epi16)(wb, byB);
+                FixedWords D = FractionOf(S, h, lw);
+                if (decltype(masked)::value)
+                    D = OZ_WB(andnot)(ZeroWords(OZ_W(subs_epu16)(S, two)), D);
+                const FixedWords P = OZ_W(subs_epu16)(Q, D);   // a negative P as 0: below 19 alike
+                const FixedWords r = Choose(ZeroWords(OZ_W(subs_epu16)(P, eighteen)), nine, P);
+                wa = OZ_W(sll_epi16)(Choose(ZeroWords(OZ_W(subs_epu16)(full, Q)), full, r), byA);
+                std::memcpy(a + i, &wa, sizeof wa);
+            }
+        };
+        if (high < 0x8000u)
+            rows(std::false_type{});
+        else
+            rows(std::true_type{});
     }
 #endif
     for (; i < n; ++i) {
