@@ -851,7 +851,36 @@ void BilinearWholeRow16(const uint8_t* top, const uint8_t* bottom, int first, in
 uint16_t MaxOfWords(const uint16_t* words, size_t n)
 {
     uint16_t top = 0;
-    for (size_t i = 0; i < n; ++i)
+    size_t i = 0;
+#if defined(OZ_KERNEL_AVX2_FMA) || defined(__SSE2__)
+    // Four running maxima side by side: one alone waits on itself at every
+    // step (the baseline's unsigned maximum takes two instructions).
+#if defined(OZ_KERNEL_AVX2_FMA)
+    typedef __m256i Words;
+#define OZ_MOST(a, b) _mm256_max_epu16(a, b)
+    const Words none = _mm256_setzero_si256();
+#else
+    typedef __m128i Words;
+#define OZ_MOST(a, b) _mm_add_epi16(a, _mm_subs_epu16(b, a))
+    const Words none = _mm_setzero_si128();
+#endif
+    constexpr size_t kStep = sizeof(Words) / sizeof(uint16_t);
+    Words t[4] = {none, none, none, none};
+    for (; i + 4 * kStep <= n; i += 4 * kStep)
+        for (size_t k = 0; k < 4; ++k) {
+            Words v;
+            std::memcpy(&v, words + i + k * kStep, sizeof v);
+            t[k] = OZ_MOST(t[k], v);
+        }
+    uint16_t lanes[kStep];
+    const Words pair0 = OZ_MOST(t[0], t[1]), pair1 = OZ_MOST(t[2], t[3]);
+    const Words all = OZ_MOST(pair0, pair1);
+#undef OZ_MOST
+    std::memcpy(lanes, &all, sizeof all);
+    for (const uint16_t v : lanes)
+        top = v > top ? v : top;
+#endif
+    for (; i < n; ++i)
         top = words[i] > top ? words[i] : top;
     return top;
 }

@@ -471,3 +471,25 @@ TEST(LevelKernels, DarkFrameOfLargeImagesMatchesTheFloatRule)
         }
     });
 }
+
+TEST(LevelKernels, MaxOfWordsIsTheLargestWordOnEveryPath)
+{
+    // Lengths around the vector steps (four vectors a step); the largest
+    // word put at every place in turn, over words of every size below it.
+    std::mt19937 rng(53);
+    OnEveryPath([&] {
+        for (const size_t n : {size_t(0), size_t(1), size_t(7), size_t(31), size_t(32), size_t(33), size_t(63),
+                               size_t(64), size_t(65), size_t(129), size_t(200)}) {
+            std::vector<uint16_t> words(n + 1);
+            for (size_t at = 0; at < n; ++at) {
+                const uint16_t top = uint16_t(32768 + rng() % 32768);
+                for (auto& v : words)
+                    v = uint16_t(rng() % top);
+                words[at] = top;
+                words[n] = 65535;   // past the row: never read
+                ASSERT_EQ(MaxOfWords(words.data(), n), top) << "n " << n << " at " << at;
+            }
+            EXPECT_EQ(MaxOfWords(words.data(), 0), 0);
+        }
+    });
+}
