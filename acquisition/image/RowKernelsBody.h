@@ -243,6 +243,8 @@ typedef uint16_t MedianWords __attribute__((vector_size(kMedianBytes)));
     __m256i m;
     std::memcpy(&m, &v, sizeof m);
     return !_mm256_testz_si256(m, m);
+#elif defined(__SSE2__)
+    return _mm_movemask_epi8((__m128i)v) != 0;
 #else
     uint64_t q[2];
     std::memcpy(q, &v, sizeof q);
