@@ -124,9 +124,9 @@ void BM_ReadTiff_LibTiffStrip(benchmark::State& state)
     WriteLibTiff(path);
     std::vector<uint16_t> rows(size_t(kWidth) * kHeight);
     for (auto _ : state) {
-        TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
-        // libtiff reads one large uncompressed strip as several smaller ones
-        // (strip chopping): read them all.
+        // "c": the one strip is read as it is stored (otherwise libtiff chops
+        // a large uncompressed strip into strips of one row).
+        TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "rc");
         auto* out = reinterpret_cast<uint8_t*>(rows.data());
         tmsize_t room = tmsize_t(rows.size() * 2);
         for (tstrip_t s = 0; s < TIFFNumberOfStrips(tif) && room > 0; ++s) {

@@ -12,10 +12,13 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #if OZ_CPU_PATHS
 #include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 namespace oz::dib::kernels {
@@ -55,6 +58,11 @@ void ExpandGrey(const uint8_t* in, uint32_t* out, int n, bool stream)
 void StreamFence() { OZ_CPU_DISPATCH(StreamFence); }
 
 void ContrastFixed16(uint16_t* a, int n, const FixedFactor& fixed) { OZ_CPU_DISPATCH(ContrastFixed16, a, n, fixed); }
+
+void DarkFrameFixed16(uint16_t* a, const uint16_t* b, int n, int shiftA, const FixedFactor& fixed, int F)
+{
+    OZ_CPU_DISPATCH(DarkFrameFixed16, a, b, n, shiftA, fixed, F);
+}
 
 void ErodeBallRow(float* z, const float* from, const float* heights, int w, int n)
 {
@@ -367,6 +375,43 @@ bool FitLinearWindow(const uint8_t* table, int levels, int shift, LinearWindow& 
         return false;
     w = f;
     return true;
+}
+
+bool FitDarkWeight(float weight, int shift, FixedFactor& fixed)
+{
+    if (!(weight >= 0.0f) || !(weight < 1.0f) || shift < 0 || shift > 15)
+        return false;
+    const int levels = 65536 >> shift;
+    // The levels through the kernel itself: Q at full scale minus D, with
+    // F = 65535 and Q = 65534 so that every D (below 65535) shows as 65534 - D
+    // (or 9).
+    std::vector<uint16_t> dark = LevelRamp(levels, shift);
+    std::vector<uint16_t> result(static_cast<size_t>(levels));
+    // The fraction rounded up to 32 bits and the one below it: the float
+    // product's rounding decides which (if either) matches every level.
+    const double scaled = double(weight) * 4294967296.0;
+    for (const double frac : {std::ceil(scaled), std::floor(scaled)}) {
+        if (frac >= 4294967296.0)
+            continue;
+        FixedFactor f;
+        f.shift = shift;
+        f.high = uint32_t(frac) >> 16;
+        f.low = uint32_t(frac) & 0xFFFFu;
+        std::fill(result.begin(), result.end(), uint16_t(65534));
+        DarkFrameFixed16(result.data(), dark.data(), levels, 0, f, 65535);
+        bool same = true;
+        for (int S = 3; S < levels && same; ++S) {
+            const int32_t P = 65534 - int32_t(float(S) * weight);
+            same = uint32_t(result[size_t(S)]) == uint32_t(P < 19 ? 9 : P);
+        }
+        for (int S = 0; S < 3 && S < levels && same; ++S)
+            same = result[size_t(S)] == 65534;
+        if (same) {
+            fixed = f;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool FitContrastFactor(double factor, int shift, int limit, FixedFactor& fixed)

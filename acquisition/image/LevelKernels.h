@@ -64,6 +64,16 @@ struct FixedFactor
 bool FitContrastFactor(double factor, int shift, int limit, FixedFactor& fixed);
 void ContrastFixed16(uint16_t* a, int n, const FixedFactor& fixed);
 
+// The dark frame's weighted level trunc(float(S) x weight) of each level S =
+// sample >> shift of the dark frame, for 0 <= weight < 1, as the fraction
+// part of a FixedFactor (whole 0); true when it gives the float rule's value
+// on every level S > 2 (checked level by level).
+bool FitDarkWeight(float weight, int shift, FixedFactor& fixed);
+// The dark-frame subtraction with that fitted weight: with Q = a >> shiftA
+// and the weighted level D of b (0 for S <= 2), P = Q - D gives 9 below 19,
+// else min(P, F); Q >= F stays F; stored << shiftA.
+void DarkFrameFixed16(uint16_t* a, const uint16_t* b, int n, int shiftA, const FixedFactor& fixed, int F);
+
 // One row of the rolling ball, for n positions: z[x] := min(z[x], from[x + j] - heights[j])
 // and top[x] := max(top[x], from[x - j] + heights[j]) over j = 0 .. w - 1 (from
 // points at the first position's own column). Minima and maxima of the same

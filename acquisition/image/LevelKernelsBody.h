@@ -353,17 +353,123 @@ void StreamFence()
 #endif
 }
 
+#if defined(OZ_KERNEL_AVX2_FMA) || defined(__SSE2__)
+// 16-bit lanes of the path, for the fixed-point forms below.
+#if defined(OZ_KERNEL_AVX2_FMA)
+typedef __m256i FixedWords;
+#define OZ_W(op) _mm256_##op
+#define OZ_WB(op) _mm256_##op##_si256
+#else
+typedef __m128i FixedWords;
+#define OZ_W(op) _mm_##op
+#define OZ_WB(op) _mm_##op##_si128
+#endif
+constexpr int kFixedStep = int(sizeof(FixedWords) / sizeof(uint16_t));
+[[gnu::always_inline]] inline FixedWords SplatWords(uint32_t v) { return OZ_W(set1_epi16)(int16_t(uint16_t(v))); }
+// (l high + ((l low) >> 16)) >> 16 for 16-bit l, high and low: the upper
+// half of l high plus the carry of its lower half and the upper half of
+// l low (the sum stays below 2^32).
+[[gnu::always_inline]] inline FixedWords FractionOf(FixedWords l, FixedWords high, FixedWords low)
+{
+    const FixedWords sign = SplatWords(0x8000), one = SplatWords(1);
+    const FixedWords part = OZ_W(mullo_epi16)(l, high);
+    const FixedWords sum = OZ_W(add_epi16)(part, OZ_W(mulhi_epu16)(l, low));
+    // sum < part (unsigned): the lower halves carried.
+    const FixedWords carried = OZ_W(cmpgt_epi16)(OZ_WB(xor)(part, sign), OZ_WB(xor)(sum, sign));
+    return OZ_W(add_epi16)(OZ_W(mulhi_epu16)(l, high), OZ_WB(and)(carried, one));
+}
+// min(x, y) of unsigned lanes.
+[[gnu::always_inline]] inline FixedWords MinOfWords(FixedWords x, FixedWords y)
+{
+    return OZ_W(sub_epi16)(x, OZ_W(subs_epu16)(x, y));
+}
+// -1 where x is 0, else 0.
+[[gnu::always_inline]] inline FixedWords ZeroWords(FixedWords x) { return OZ_W(cmpeq_epi16)(x, OZ_WB(setzero)()); }
+// y where mask is set, else x.
+[[gnu::always_inline]] inline FixedWords Choose(FixedWords mask, FixedWords y, FixedWords x)
+{
+    return OZ_WB(or)(OZ_WB(and)(mask, y), OZ_WB(andnot)(mask, x));
+}
+#endif
+
 void ContrastFixed16(uint16_t* a, int n, const FixedFactor& f)
 {
     const uint32_t whole = f.whole, high = f.high, low = f.low, limit = uint32_t(f.limit);
     const int shift = f.shift;
-    for (int i = 0; i < n; ++i) {
+    int i = 0;
+#if defined(OZ_KERNEL_AVX2_FMA) || defined(__SSE2__)
+    if (whole <= 1 && high <= 0xFFFFu && low <= 0xFFFFu && limit <= 0xFFFFu && shift >= 0 && shift < 16) {
+        // A factor below 2 in 16-bit lanes: l plus the fraction's part cut
+        // at 65535 (above any limit).
+        const FixedWords h = SplatWords(high), lw = SplatWords(low), top = SplatWords(limit);
+        const FixedWords keep = SplatWords(whole ? 0xFFFFu : 0u);
+        const __m128i by = _mm_cvtsi32_si128(shift);
+        for (; i + kFixedStep <= n; i += kFixedStep) {
+            FixedWords w;
+            std::memcpy(&w, a + i, sizeof w);
+            const FixedWords l = OZ_W(srl_epi16)(w, by);
+            const FixedWords r = MinOfWords(OZ_W(adds_epu16)(OZ_WB(and)(l, keep), FractionOf(l, h, lw)), top);
+            w = OZ_W(sll_epi16)(r, by);
+            std::memcpy(a + i, &w, sizeof w);
+        }
+    }
+#endif
+    for (; i < n; ++i) {
         const uint32_t l = uint32_t(a[i] >> shift);
         uint32_t r = l * whole + ((l * high + ((l * low) >> 16)) >> 16);
         r = std::min(r, limit);
         a[i] = uint16_t(r << shift);
     }
 }
+
+void DarkFrameFixed16(uint16_t* a, const uint16_t* b, int n, int shiftA, const FixedFactor& f, int F)
+{
+    // D = (S high + ((S low) >> 16)) >> 16 for S > 2, else 0; P = Q - D;
+    // 9 below 19, else min(P, F); Q >= F stays F.
+    const uint32_t high = f.high, low = f.low;
+    const int shiftB = f.shift;
+    int i = 0;
+#if defined(OZ_KERNEL_AVX2_FMA) || defined(__SSE2__)
+    if (f.whole == 0 && high <= 0xFFFFu && low <= 0xFFFFu && F >= 0 && F <= 65535 && shiftA >= 0 && shiftA < 16 &&
+        shiftB >= 0 && shiftB < 16) {
+        const FixedWords h = SplatWords(high), lw = SplatWords(low), full = SplatWords(uint32_t(F));
+        const FixedWords two = SplatWords(2), eighteen = SplatWords(18), nine = SplatWords(9);
+        const __m128i byA = _mm_cvtsi32_si128(shiftA), byB = _mm_cvtsi32_si128(shiftB);
+        // Below Q < F, P <= Q needs no cut at F. A fraction below 1/2 gives
+        // D = 0 for S <= 2 by itself.
+        const auto rows = [&](auto masked) __attribute__((always_inline)) {
+            for (; i + kFixedStep <= n; i += kFixedStep) {
+                FixedWords wa, wb;
+                std::memcpy(&wa, a + i, sizeof wa);
+                std::memcpy(&wb, b + i, sizeof wb);
+                const FixedWords Q = OZ_W(srl_epi16)(wa, byA), S = OZ_W(srl_epi16)(wb, byB);
+                FixedWords D = FractionOf(S, h, lw);
+                if (decltype(masked)::value)
+                    D = OZ_WB(andnot)(ZeroWords(OZ_W(subs_epu16)(S, two)), D);
+                const FixedWords P = OZ_W(subs_epu16)(Q, D);   // a negative P as 0: below 19 alike
+                const FixedWords r = Choose(ZeroWords(OZ_W(subs_epu16)(P, eighteen)), nine, P);
+                wa = OZ_W(sll_epi16)(Choose(ZeroWords(OZ_W(subs_epu16)(full, Q)), full, r), byA);
+                std::memcpy(a + i, &wa, sizeof wa);
+            }
+        };
+        if (high < 0x8000u)
+            rows(std::false_type{});
+        else
+            rows(std::true_type{});
+    }
+#endif
+    for (; i < n; ++i) {
+        const uint32_t Q = uint32_t(a[i] >> shiftA), S = uint32_t(b[i] >> shiftB);
+        const uint32_t D = S > 2 ? (S * high + ((S * low) >> 16)) >> 16 : 0;
+        const int32_t P = int32_t(Q) - int32_t(D);
+        const int32_t r = P < 19 ? 9 : std::min(P, F);
+        a[i] = uint16_t(uint32_t(int32_t(Q) >= F ? F : r) << shiftA);
+    }
+}
+#if defined(OZ_KERNEL_AVX2_FMA) || defined(__SSE2__)
+#undef OZ_W
+#undef OZ_WB
+#endif
 
 // Sixteen positions at a time held in registers while the ball's row passes
 // over them (GCC and Clang vector types), the rest one by one.
@@ -745,7 +851,36 @@ void BilinearWholeRow16(const uint8_t* top, const uint8_t* bottom, int first, in
 uint16_t MaxOfWords(const uint16_t* words, size_t n)
 {
     uint16_t top = 0;
-    for (size_t i = 0; i < n; ++i)
+    size_t i = 0;
+#if defined(OZ_KERNEL_AVX2_FMA) || defined(__SSE2__)
+    // Four running maxima side by side: one alone waits on itself at every
+    // step (the baseline's unsigned maximum takes two instructions).
+#if defined(OZ_KERNEL_AVX2_FMA)
+    typedef __m256i Words;
+#define OZ_MOST(a, b) _mm256_max_epu16(a, b)
+    const Words none = _mm256_setzero_si256();
+#else
+    typedef __m128i Words;
+#define OZ_MOST(a, b) _mm_add_epi16(a, _mm_subs_epu16(b, a))
+    const Words none = _mm_setzero_si128();
+#endif
+    constexpr size_t kStep = sizeof(Words) / sizeof(uint16_t);
+    Words t[4] = {none, none, none, none};
+    for (; i + 4 * kStep <= n; i += 4 * kStep)
+        for (size_t k = 0; k < 4; ++k) {
+            Words v;
+            std::memcpy(&v, words + i + k * kStep, sizeof v);
+            t[k] = OZ_MOST(t[k], v);
+        }
+    uint16_t lanes[kStep];
+    const Words pair0 = OZ_MOST(t[0], t[1]), pair1 = OZ_MOST(t[2], t[3]);
+    const Words all = OZ_MOST(pair0, pair1);
+#undef OZ_MOST
+    std::memcpy(lanes, &all, sizeof all);
+    for (const uint16_t v : lanes)
+        top = v > top ? v : top;
+#endif
+    for (; i < n; ++i)
         top = words[i] > top ? words[i] : top;
     return top;
 }

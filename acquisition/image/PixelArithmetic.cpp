@@ -243,11 +243,20 @@ void CBaseDib::SubtractDarkFrame(const CBaseDib& other, float weight, int /*unus
     const int w = a.width();
     const int shiftA = PixelShift(), shiftB = other.PixelShift();
     if (a.bpp() == 2 && b.bpp() == 2) {
+        // A large image in fixed point when that gives the same weighted
+        // level on every level of the dark frame.
+        oz::dib::kernels::FixedFactor fixed;
+        const bool fast = size_t(w) * size_t(a.height()) >= (size_t(1) << 18) &&
+                          oz::dib::kernels::FitDarkWeight(weight, shiftB, fixed);
         std::vector<uint16_t> sa, sb;
         for (int m = 0; m < a.height(); ++m) {
             const uint16_t* pb = ReadWords(b.memRow(m), w, sb);
-            WithWords(a.memRow(m), w, sa,
-                      [&](uint16_t* pa) { oz::dib::kernels::DarkFrame16(pa, pb, w, shiftA, shiftB, weight, F); });
+            WithWords(a.memRow(m), w, sa, [&](uint16_t* pa) {
+                if (fast)
+                    oz::dib::kernels::DarkFrameFixed16(pa, pb, w, shiftA, fixed, F);
+                else
+                    oz::dib::kernels::DarkFrame16(pa, pb, w, shiftA, shiftB, weight, F);
+            });
         }
         return;
     }

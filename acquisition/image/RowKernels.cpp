@@ -12,6 +12,8 @@
 
 #if OZ_CPU_PATHS
 #include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 namespace oz::dib::kernels {

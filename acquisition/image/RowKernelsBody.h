@@ -6,9 +6,77 @@
 // fused multiply-add: the library is built with -ffp-contract=off).
 // Not for use anywhere else.
 
+// The widest vector of 16-bit lanes each path works in whole (GCC and Clang
+// vector types): 16 bytes on the baseline, whose registers hold no more
+// (wider vectors there are taken apart lane by lane), else 32.
+#if defined(OZ_KERNEL_AVX2)
+constexpr int kLaneBytes = 32;
+#else
+constexpr int kLaneBytes = 16;
+#endif
+typedef uint16_t WordLanes __attribute__((vector_size(kLaneBytes), aligned(2)));
+constexpr int kWordLanes = int(sizeof(WordLanes) / sizeof(uint16_t));
+
+[[gnu::always_inline]] inline WordLanes LoadWordLanes(const uint16_t* p)
+{
+    WordLanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+[[gnu::always_inline]] inline void StoreWordLanes(uint16_t* p, const WordLanes& v) { std::memcpy(p, &v, sizeof v); }
+// min(x, y), min(x + y, 65535) and max(x - y, 0) lane by lane: single
+// instructions where the instruction set has them (the baseline's SSE2 has
+// no unsigned 16-bit minimum: x - max(x - y, 0)).
+#if defined(OZ_KERNEL_AVX2)
+[[gnu::always_inline]] inline WordLanes AddCut(const WordLanes& x, const WordLanes& y)
+{
+    return (WordLanes)_mm256_adds_epu16((__m256i)x, (__m256i)y);
+}
+[[gnu::always_inline]] inline WordLanes SubCut(const WordLanes& x, const WordLanes& y)
+{
+    return (WordLanes)_mm256_subs_epu16((__m256i)x, (__m256i)y);
+}
+[[gnu::always_inline]] inline WordLanes MinWords(const WordLanes& x, const WordLanes& y)
+{
+    return (WordLanes)_mm256_min_epu16((__m256i)x, (__m256i)y);
+}
+#elif defined(__SSE2__)
+[[gnu::always_inline]] inline WordLanes AddCut(const WordLanes& x, const WordLanes& y)
+{
+    return (WordLanes)_mm_adds_epu16((__m128i)x, (__m128i)y);
+}
+[[gnu::always_inline]] inline WordLanes SubCut(const WordLanes& x, const WordLanes& y)
+{
+    return (WordLanes)_mm_subs_epu16((__m128i)x, (__m128i)y);
+}
+[[gnu::always_inline]] inline WordLanes MinWords(const WordLanes& x, const WordLanes& y) { return x - SubCut(x, y); }
+#else
+[[gnu::always_inline]] inline WordLanes AddCut(const WordLanes& x, const WordLanes& y)
+{
+    const WordLanes v = x + y;
+    return v | (WordLanes)(v < x);
+}
+[[gnu::always_inline]] inline WordLanes SubCut(const WordLanes& x, const WordLanes& y)
+{
+    return x > y ? x - y : WordLanes{};
+}
+[[gnu::always_inline]] inline WordLanes MinWords(const WordLanes& x, const WordLanes& y) { return x < y ? x : y; }
+#endif
+
 void AddMinusOffset16(uint16_t* a, const uint16_t* b, int n, int shift, int k, int fs)
 {
-    for (int i = 0; i < n; ++i) {
+    int i = 0;
+    if (fs >= 0 && fs <= 65535 && ((shift >= 1 && shift < 16 && k >= 0 && k <= 65535) || (shift == 0 && k == 0))) {
+        // In 16-bit lanes: with a shift the two values sum to at most 65534;
+        // without one (and no offset) a sum past 65535 is cut there, above
+        // any full scale.
+        const WordLanes top = WordLanes{} + uint16_t(fs), offset = WordLanes{} + uint16_t(k);
+        for (; i + kWordLanes <= n; i += kWordLanes) {
+            const WordLanes v = AddCut(LoadWordLanes(b + i) >> shift, LoadWordLanes(a + i) >> shift);
+            StoreWordLanes(a + i, MinWords(SubCut(v, offset), top) << shift);
+        }
+    }
+    for (; i < n; ++i) {
         const int32_t v = int32_t(b[i] >> shift) + int32_t(a[i] >> shift) - k;
         a[i] = uint16_t(uint32_t(std::clamp(v, 0, fs)) << shift);
     }
@@ -41,6 +109,20 @@ void ScaledInt16(uint16_t* a, const uint16_t* b, int n, int shift, int32_t facto
 {
     const int64_t f = add ? factor : -int64_t(factor);
     const int64_t off = add ? -int64_t(offset) : int64_t(offset);
+    int done = 0;
+    if (f == -1 && off >= 0 && off <= 65535 && fs >= 0 && fs <= 65535 && shift >= 0 && shift < 16) {
+        // a - b + off in 16-bit lanes: off + (a - b) cut at 65535 (above
+        // any full scale) where a >= b, else off - (b - a) cut at 0.
+        const WordLanes top = WordLanes{} + uint16_t(fs), o = WordLanes{} + uint16_t(off);
+        for (; done + kWordLanes <= n; done += kWordLanes) {
+            const WordLanes va = LoadWordLanes(a + done) >> shift, vb = LoadWordLanes(b + done) >> shift;
+            const WordLanes v = SubCut(AddCut(o, SubCut(va, vb)), SubCut(vb, va));
+            StoreWordLanes(a + done, MinWords(v, top) << shift);
+        }
+    }
+    a += done;
+    b += done;
+    n -= done;
     if (factor >= -8192 && factor <= 8192 && off >= -(int64_t(1) << 30) && off <= (int64_t(1) << 30)) {
         // |v| stays below 2^31: the same sums in 32 bits.
         const int32_t f32 = int32_t(f), off32 = int32_t(off);
@@ -77,7 +159,14 @@ void DarkFrame16(uint16_t* a, const uint16_t* b, int n, int shiftA, int shiftB, 
 void Invert16(uint16_t* a, int n, int shift)
 {
     const uint16_t top = uint16_t(65535 >> shift);
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+    if (shift >= 0 && shift < 16) {
+        // In 16-bit lanes: a >> s is at most top.
+        const WordLanes t = WordLanes{} + top;
+        for (; i + kWordLanes <= n; i += kWordLanes)
+            StoreWordLanes(a + i, (t - (LoadWordLanes(a + i) >> shift)) << shift);
+    }
+    for (; i < n; ++i)
         a[i] = uint16_t((top - (a[i] >> shift)) << shift);
 }
 
@@ -119,11 +208,17 @@ void Contrast16(uint16_t* a, int n, int shift, double factor, int limit)
 // nine values: with its three columns sorted, the middle of (the largest
 // lowest, the middle of the middles, the smallest highest).
 
-// Sixteen pixels at once, one per 16-bit lane (GCC and Clang vector types).
-// Vectors pass by reference and are never returned: the baseline has no
-// 32-byte registers to pass them in.
-typedef int16_t MedianLanes __attribute__((vector_size(32)));
-typedef uint16_t MedianWords __attribute__((vector_size(32)));
+// Sixteen pixels at once (eight on the baseline, whose registers hold 16
+// bytes: wider vectors there are taken apart lane by lane), one per 16-bit
+// lane (GCC and Clang vector types). Vectors pass by reference and are never
+// returned.
+#if defined(OZ_KERNEL_AVX2)
+constexpr int kMedianBytes = 32;
+#else
+constexpr int kMedianBytes = 16;
+#endif
+typedef int16_t MedianLanes __attribute__((vector_size(kMedianBytes)));
+typedef uint16_t MedianWords __attribute__((vector_size(kMedianBytes)));
 
 [[gnu::always_inline]] inline void LoadLanes(MedianLanes& v, const int16_t* p) { std::memcpy(&v, p, sizeof v); }
 // (p, q) := (lower, higher) of the two.
@@ -148,10 +243,12 @@ typedef uint16_t MedianWords __attribute__((vector_size(32)));
     __m256i m;
     std::memcpy(&m, &v, sizeof m);
     return !_mm256_testz_si256(m, m);
+#elif defined(__SSE2__)
+    return _mm_movemask_epi8((__m128i)v) != 0;
 #else
-    uint64_t q[4];
+    uint64_t q[2];
     std::memcpy(q, &v, sizeof q);
-    return (q[0] | q[1] | q[2] | q[3]) != 0;
+    return (q[0] | q[1]) != 0;
 #endif
 }
 // The median of nine held as three columns of three (which it reorders):
@@ -174,7 +271,7 @@ typedef uint16_t MedianWords __attribute__((vector_size(32)));
     MiddleLanes(lo, mm, hi, median);
 }
 
-// The neighbours of the sixteen pixels x .. x + 15 (1 <= x, x + 16 < n) in
+// The neighbours of the lanes' pixels x, x + 1 ... (1 <= x, x + lanes < n) in
 // the rule's order (the row above, beside, the row below, each from the
 // left) and their centres c. A square cut by the picture's edge (cut: no
 // row above) takes its centre in place of the missing row: the rule leaves
@@ -201,7 +298,7 @@ struct MedianSquares
     LoadLanes(q.n7, down + x + 1);
 }
 
-// True when any of the sixteen squares holds a neighbour equal to its centre.
+// True when any of the lanes' squares holds a neighbour equal to its centre.
 [[gnu::always_inline]] inline bool AnyTies(const MedianSquares& q)
 {
     const MedianLanes& c = q.c;
@@ -245,7 +342,7 @@ inline int16_t Median3Pixel(const int16_t* up, const int16_t* mid, const int16_t
     return Median3Square(nb, c);
 }
 
-// The medians of the pixels 1 .. n - 2: sink(x, m, c) for lanes of sixteen,
+// The medians of the pixels 1 .. n - 2: sink(x, m, c) for a vector of lanes,
 // pixel(x, m, c) one at a time for rows too short for them.
 // ahead, when given: a row of 2 n bytes fetched into the cache meanwhile.
 // cut: the squares have no row above (up is not read).
@@ -254,13 +351,13 @@ template <class Sink, class Pixel>
                                                Sink& sink, Pixel& pixel, const uint8_t* ahead = nullptr,
                                                bool cut = false)
 {
-    constexpr int kLanes = 16;
+    constexpr int kLanes = int(sizeof(MedianLanes) / sizeof(int16_t));
     if (n < kLanes + 2) {
         for (int x = 1; x < n - 1; ++x)
             pixel(x, Median3Pixel(up, mid, down, x, cut), mid[x]);
         return;
     }
-    // Lanes start at 1, 17, 33 ...; the last ones are moved back to end at
+    // Lanes start at 1, 1 + kLanes, 1 + 2 kLanes ...; the last ones are moved back to end at
     // n - 2 (their pixels computed twice, alike). Where squares with ties
     // are rare they come unpredictably, and a branch per lane would often
     // guess wrong: a block of lanes then takes the plain medians first,
@@ -283,8 +380,8 @@ template <class Sink, class Pixel>
         MedianOfColumns(q.n0, q.n3, q.n5, q.n1, q.c, q.n6, q.n2, q.n4, q.n7, m);
         sink(x, m, c);
     };
-    // The lanes of a block, i = b .. e - 1, each at min(1 + 16 i, last):
-    // every one but a block's final lanes starts at 1 + 16 i <= last.
+    // The lanes of a block, i = b .. e - 1, each at min(1 + kLanes i, last):
+    // every one but a block's final lanes starts at 1 + kLanes i <= last.
     auto forLanes = [&](int b, int e, auto&& each) __attribute__((always_inline)) {
         int x = 1 + b * kLanes;
         const int whole = std::min(e, (last - 1) / kLanes + 1);

@@ -427,3 +427,69 @@ TEST(LevelKernels, BiasedWorkingValuesMatchTheRuleOnEveryPath)
             }
     });
 }
+
+TEST(LevelKernels, DarkFrameOfLargeImagesMatchesTheFloatRule)
+{
+    // Large enough for the fixed-point weight; the dark frame holds every
+    // level, the image random levels; each result against the rule written
+    // out per pixel (float product truncated, the floor of 9, full scale).
+    OnEveryPath([&] {
+        std::mt19937 rng(41);
+        const int w = 521, h = 509;
+        const float weights[] = {0.05f, 0.5f, 0.9f, 0.999f, 1.0f / 3.0f, 0.0f, 1.5f};
+        for (const DepthCase& d : kDepths) {
+            if (d.depth == Depth::Flagless16)
+                continue;   // its arithmetic works on other levels than its samples' shift
+            CBaseDib dark, img;
+            AllLevels(dark, d, w, rng, h);
+            AllLevels(img, d, w, rng, h);
+            const int F = d.full;
+            for (const float weight : weights) {
+                CBaseDib work;
+                work.Copy(&img);
+                SetDepth(work, d.depth);
+                work.SubtractDarkFrame(dark, weight);
+                const std::vector<int> q = Samples(img), s = Samples(dark), out = Samples(work);
+                for (size_t i = 0; i < q.size(); ++i) {
+                    const int Q = q[i] >> d.shift, S = s[i] >> d.shift;
+                    int P = S > 2 ? Q - int(float(S) * weight) : Q;
+                    P = P < 0 ? 9 : P;
+                    P = (S <= 2 && Q < 10) ? 9 : P;
+                    const int r = P < 19 ? 9 : std::min(P, F);
+                    const int want = int(uint16_t((Q >= F ? F : r) << d.shift));
+                    if (out[i] != want) {
+                        ASSERT_EQ(out[i], want) << "weight " << weight << " Q " << Q << " S " << S;
+                    }
+                }
+            }
+            // These weights take the fixed point (0.9 does not: its float
+            // products round past what one fraction gives, and keep the rule).
+            FixedFactor fixed;
+            for (const float weight : {0.05f, 0.5f})
+                EXPECT_TRUE(FitDarkWeight(weight, d.shift, fixed)) << weight << " shift " << d.shift;
+            EXPECT_FALSE(FitDarkWeight(1.5f, d.shift, fixed));
+        }
+    });
+}
+
+TEST(LevelKernels, MaxOfWordsIsTheLargestWordOnEveryPath)
+{
+    // Lengths around the vector steps (four vectors a step); the largest
+    // word put at every place in turn, over words of every size below it.
+    std::mt19937 rng(53);
+    OnEveryPath([&] {
+        for (const size_t n : {size_t(0), size_t(1), size_t(7), size_t(31), size_t(32), size_t(33), size_t(63),
+                               size_t(64), size_t(65), size_t(129), size_t(200)}) {
+            std::vector<uint16_t> words(n + 1);
+            for (size_t at = 0; at < n; ++at) {
+                const uint16_t top = uint16_t(32768 + rng() % 32768);
+                for (auto& v : words)
+                    v = uint16_t(rng() % top);
+                words[at] = top;
+                words[n] = 65535;   // past the row: never read
+                ASSERT_EQ(MaxOfWords(words.data(), n), top) << "n " << n << " at " << at;
+            }
+            EXPECT_EQ(MaxOfWords(words.data(), 0), 0);
+        }
+    });
+}

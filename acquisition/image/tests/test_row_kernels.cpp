@@ -354,3 +354,58 @@ TEST(RowKernels, MedianFilterOfWideRowsMatchesTheRuleOnEveryPath)
         }
     });
 }
+
+TEST(RowKernels, SumsDifferencesAndInversionInWordLanesFollowTheLiteralRuleOnEveryPath)
+{
+    // Lengths around the vector steps, the shifts of each depth, offsets
+    // that take the lanes and ones that do not (negative, past 16 bits),
+    // sums that pass 65535; each result against the rule one sample at a
+    // time, nothing written past the row.
+    std::mt19937 gen(23);
+    struct Sum
+    {
+        int shift, k, fs;
+    };
+    const Sum sums[] = {{0, 0, 65535}, {0, 0, 40000}, {0, 7, 65535}, {2, 0, 16383}, {4, 300, 4095},
+                        {4, 4095, 4095}, {4, -50, 4095}, {6, 1023, 1023}, {1, 70000, 32767}, {3, 9, 65535}};
+    for (const int n : {0, 1, 7, 8, 9, 15, 16, 17, 31, 33, 203}) {
+        std::vector<uint16_t> a0 = RandomWords(size_t(n) + 1, gen), b0 = RandomWords(size_t(n) + 1, gen);
+        for (int i = 0; i < n; i += 5)
+            b0[size_t(i)] = uint16_t(65535 - (gen() % 3));   // sums past 16 bits
+        for (const Sum& s : sums) {
+            std::vector<uint16_t> want = a0;
+            for (int i = 0; i < n; ++i) {
+                const int32_t v = int32_t(b0[size_t(i)] >> s.shift) + int32_t(a0[size_t(i)] >> s.shift) - s.k;
+                want[size_t(i)] = uint16_t(uint32_t(std::clamp(v, 0, s.fs)) << s.shift);
+            }
+            OnEveryPath([&](Path) {
+                std::vector<uint16_t> a = a0;
+                oz::dib::kernels::AddMinusOffset16(a.data(), b0.data(), n, s.shift, s.k, s.fs);
+                EXPECT_EQ(a, want) << "n " << n << " shift " << s.shift << " k " << s.k << " fs " << s.fs;
+            });
+        }
+        // The difference a - b + offset (a whole factor of 1).
+        for (const Sum& s : sums) {
+            std::vector<uint16_t> want = a0;
+            for (int i = 0; i < n; ++i) {
+                const int64_t v = int64_t(a0[size_t(i)] >> s.shift) - int64_t(b0[size_t(i)] >> s.shift) + s.k;
+                want[size_t(i)] = uint16_t(uint32_t(std::clamp<int64_t>(v, 0, s.fs)) << s.shift);
+            }
+            OnEveryPath([&](Path) {
+                std::vector<uint16_t> a = a0;
+                oz::dib::kernels::ScaledInt16(a.data(), b0.data(), n, s.shift, 1, s.k, s.fs, false);
+                EXPECT_EQ(a, want) << "difference, n " << n << " shift " << s.shift << " k " << s.k << " fs " << s.fs;
+            });
+        }
+        for (const int shift : {0, 2, 4, 6}) {
+            std::vector<uint16_t> want = a0;
+            for (int i = 0; i < n; ++i)
+                want[size_t(i)] = uint16_t(((65535 >> shift) - (a0[size_t(i)] >> shift)) << shift);
+            OnEveryPath([&](Path) {
+                std::vector<uint16_t> a = a0;
+                oz::dib::kernels::Invert16(a.data(), n, shift);
+                EXPECT_EQ(a, want) << "n " << n << " shift " << shift;
+            });
+        }
+    }
+}
