@@ -331,6 +331,7 @@ public:
     LRESULT OnProcessingCommand(WPARAM code, LPARAM value);
     LRESULT OnViewCommand(WPARAM code, LPARAM value);
     void OnFileSave();
+    void OnEditUndo();
     void OnFileSaveAs();
     // Saves the current image through its Save As dialog (stopped, with the
     // modify right); its strip caption takes the saved name.
