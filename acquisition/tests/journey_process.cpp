@@ -21,6 +21,7 @@
 #include "acquisition/document/StaticImgView.h"
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
+#include "acquisition/processing/DlgImageDisplay.h"
 #include "acquisition/processing/DlgRotAngle.h"
 #include "platform/testing/WindowDriver.h"
 #include "platform/ui/Menu.h"
@@ -29,6 +30,7 @@
 #include <QDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -98,6 +100,31 @@ struct CProcessJourney
         const std::vector<int> exposed = Pixels();
         const int width = exposed[0], height = exposed[1];
         Shot(Main(), "1_exposed");
+
+        // 1b. Saturation on: only saturated pixels (at full scale) turn red,
+        // and off again.
+        CDlgImageDisplay* display = Band()->GetDisplayBar();
+        ASSERT_NE(display, nullptr);
+        const double saturated =
+            double(std::count(exposed.begin() + 2, exposed.end(), 65535)) / double(exposed.size() - 2);
+        const auto redShare = [this] {
+            const QImage screen = CWindowDriver::Capture(View()->GetImageControl());
+            int red = 0;
+            for (int y = 0; y < screen.height(); y += 4)
+                for (int x = 0; x < screen.width(); x += 4) {
+                    const QColor c = screen.pixelColor(x, y);
+                    red += c.red() > 200 && c.green() < 60 && c.blue() < 60 ? 1 : 0;
+                }
+            return double(red) / double((screen.width() / 4 + 1) * (screen.height() / 4 + 1));
+        };
+        ClickButton(display->GetDlgItem(CDlgImageDisplay::IDC_SATURATION));
+        CWindowDriver::ProcessEvents(500);
+        Shot(Main(), "1b_saturation_on");
+        const double red = redShare();
+        EXPECT_LT(red, saturated + 0.02) << "red beyond the saturated pixels (" << saturated << " of the image)";
+        ClickButton(display->GetDlgItem(CDlgImageDisplay::IDC_SATURATION));
+        CWindowDriver::ProcessEvents(500);
+        Shot(Main(), "1c_saturation_off");
 
         // 2. Edit, Rotation, "Rotate by angle" (the menu's fifth item, by keys).
         ClickButton(Band()->GetDlgItem(int(CImageControlForm::IDC_EDIT_PANEL)));
