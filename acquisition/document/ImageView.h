@@ -554,6 +554,8 @@ public:
     uint8_t m_seriesIndex = 0;
     uint8_t m_seriesCount = 0;
     int32_t m_remainingMs = 0;
+    // When the series' last frame came and when its wait ends (the program's clock).
+    uint64_t m_seriesFrameAtMs = 0, m_seriesWaitEndMs = 0;
     QString m_seriesBaseName;
     uint8_t m_seriesFileType = 0;
     int32_t m_sumLevel = 0;
