@@ -77,8 +77,10 @@ BOOL CDlgSelectImageMultiSplitter::OnInitDialog()
 {
     CBDialog::OnInitDialog();
     // The images the document holds before any is added from disk: leaving
-    // the comparison closes only the images added after them.
-    if (CTessaroApp* app = GetTessaroApp())
+    // the comparison closes only the images added after them. Only the
+    // choice of the images to compare counts them: the reference list of
+    // Normalize (mode 7) opens inside the comparison, on the compared images.
+    if (CTessaroApp* app = GetTessaroApp(); app && m_nMode == 0)
         if (CImagesDoc* doc = app->GetActiveImageDocument())
             app->m_nImagesBeforeCompare = doc->GetImageCount();
     CRect place(10, 30, 10 + kColumnWidth, 330);
@@ -98,9 +100,11 @@ BOOL CDlgSelectImageMultiSplitter::OnInitDialog()
         if (CWnd* label = GetDlgItem(int(id)))
             label->ShowWindow(SW_HIDE);
     if (m_nMode == 7) {
-        for (UINT id : {IDC_FROM_DISK, IDC_PROMPT})
-            if (CWnd* item = GetDlgItem(int(id)))
-                item->ShowWindow(SW_HIDE);
+        if (CWnd* item = GetDlgItem(int(IDC_FROM_DISK)))
+            item->ShowWindow(SW_HIDE);
+        // The list says what it is for: the dialog's caption is not shown
+        // on a translucent dialog.
+        SetDlgItemText(int(IDC_PROMPT), oz::toolkit::LoadText(kTitles[7]));
     }
     UpdateRows();
     UpdateOkButton();

@@ -436,9 +436,9 @@ constexpr SPostTool kPostTools[] = {
 };
 constexpr size_t kTooltipTools = 7;   // the tool tips cover the first seven
 
-// The tools of one side read as one list: every caption takes the size of the
-// smallest one, which a long caption needed to stay clear of the arrow.
-void EvenCaptionSizes(const std::vector<CButtonST*>& buttons)
+} // namespace
+
+void CDlgSidePanel::EvenCaptionSizes(const std::vector<CButtonST*>& buttons)
 {
     const LOGFONT* smallest = nullptr;
     for (CButtonST* button : buttons)
@@ -454,8 +454,6 @@ void EvenCaptionSizes(const std::vector<CButtonST*>& buttons)
         if (CFont* font = button->GetOwnFont(); font && std::abs(font->GetLogFont().lfHeight) != std::abs(chosen.lfHeight))
             button->SetOwnFont(chosen);
 }
-
-} // namespace
 
 CDlgPostProcess::CDlgPostProcess(CWnd* pParent) : CDlgSidePanel(427, 4, pParent) {}
 

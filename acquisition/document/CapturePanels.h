@@ -105,6 +105,9 @@ public:
     QString GetTitle() const;
 
 protected:
+    // The tools of one side read as one list: every caption takes the size
+    // of the smallest one, which a long caption needed to stay clear of the arrow.
+    static void EvenCaptionSizes(const std::vector<CButtonST*>& buttons);
     void OnPaint() override;
 
     // Subclasses the template's button into the side's list (null when the

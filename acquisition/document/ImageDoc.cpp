@@ -4,6 +4,8 @@
 #include "acquisition/document/RectTracker.h"
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
+#include "platform/core/Archive.h"
+#include "platform/core/File.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/GdiObjects.h"
 
@@ -73,9 +75,35 @@ CImageDoc::CImageDoc(const QString& name, bool isNew)
     m_panel = isNew ? 0 : 1;
     if (!Env().cameraReady || !Env().cameraReady())
         m_panel = 1;
+    m_savedAnnotations = AnnotationBytes();
 }
 
 CImageDoc::~CImageDoc() = default;
+
+QByteArray CImageDoc::AnnotationBytes() const
+{
+    CMemFile memory;
+    try {
+        CArchive ar(&memory, CArchive::store, 4096);
+        const_cast<CListCommentaire&>(m_annotations).Serialize(ar, 0);
+        ar.Close();
+    } catch (const CException&) {
+        return {};
+    }
+    return memory.Data();
+}
+
+uint8_t CImageDoc::IsModified() const
+{
+    return m_modified || AnnotationBytes() != m_savedAnnotations ? 1 : 0;
+}
+
+void CImageDoc::SetModified(uint8_t modified)
+{
+    m_modified = modified;
+    if (!modified)
+        m_savedAnnotations = AnnotationBytes();
+}
 
 void CImageDoc::SetFrameComplete(uint8_t complete)
 {

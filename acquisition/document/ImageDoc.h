@@ -80,8 +80,10 @@ public:
     void SetName(const QString& name) { m_name = name; }
     uint8_t IsNewImage() const { return m_isNew; }
     void SetNewImage(bool on) { m_isNew = on ? 1 : 0; }
-    uint8_t IsModified() const { return m_modified; }
-    void SetModified(uint8_t modified) { m_modified = modified; }
+    // Modified: changed since it was opened, acquired or saved, its
+    // annotations included (placed, written, moved or deleted since).
+    uint8_t IsModified() const;
+    void SetModified(uint8_t modified);
     bool GetZoom(int& percent) const { percent = m_zoomPercent; return m_autofit != 0; }
     void SetAutofit(bool on) { m_autofit = on ? 1 : 0; }
     int GetZoomPercent() const { return m_zoomPercent; }
@@ -244,6 +246,9 @@ private:
     RECT m_cropRect{0, 0, 0, 0};
     int m_undoLow = 0, m_undoHigh = 0;
     uint8_t m_modified = 0;
+    // The annotations as last opened or saved, as they are written.
+    QByteArray AnnotationBytes() const;
+    QByteArray m_savedAnnotations;
     int m_displayKind = -1;
     int m_imageKind = -1;
     int m_rangeLow = -1, m_rangeHigh = -1;

@@ -328,6 +328,7 @@ bool CImageDoc::OpenFile(const QString& path, bool& paletteLoaded)
         KeepRevertCopy();
         KeepRevertRecord();
         m_filePath = path;
+        m_savedAnnotations = AnnotationBytes();
     }
     return result;
 }
@@ -453,7 +454,7 @@ bool CImageDoc::SaveImage(const QString& pathIn, int type, bool asCopy, bool wit
     }
     const bool saved = result == CDib::kSaveWritten;
     if (saved && !asCopy)
-        m_modified = 0;
+        SetModified(0);
     return saved;
 }
 
@@ -561,7 +562,7 @@ bool CImageDoc::SaveAs(CWnd* parent, QString* savedName)
             Box(224, WriteErrorText(path), MB_OK | MB_ICONEXCLAMATION);
             return false;
         }
-        m_modified = 0;
+        SetModified(0);
         if (audit)
             AddAuditAction(m_fileName, path, 18);
     } else if (audit) {
@@ -610,7 +611,7 @@ bool CImageDoc::SaveAs(CWnd* parent, QString* savedName)
 void CImageDoc::AskSaveChanges(CWnd* parent, bool useDialog, uint8_t& answer, bool closingAll,
                                const QString* extraText)
 {
-    if (!m_modified && !closingAll)
+    if (!IsModified() && !closingAll)
         return;
     const QString question = QStringLiteral("%1 (%2)").arg(Text(closingAll ? 627 : 221), m_name);
     if (useDialog) {

@@ -331,6 +331,7 @@ public:
     LRESULT OnProcessingCommand(WPARAM code, LPARAM value);
     LRESULT OnViewCommand(WPARAM code, LPARAM value);
     void OnFileSave();
+    void OnEditUndo();
     void OnFileSaveAs();
     // Saves the current image through its Save As dialog (stopped, with the
     // modify right); its strip caption takes the saved name.
@@ -553,6 +554,8 @@ public:
     uint8_t m_seriesIndex = 0;
     uint8_t m_seriesCount = 0;
     int32_t m_remainingMs = 0;
+    // When the series' last frame came and when its wait ends (the program's clock).
+    uint64_t m_seriesFrameAtMs = 0, m_seriesWaitEndMs = 0;
     QString m_seriesBaseName;
     uint8_t m_seriesFileType = 0;
     int32_t m_sumLevel = 0;

@@ -966,6 +966,7 @@ const CCommandMap* CImageView::GetCommandMap() const
         M::Command(ID_IMAGE_LIST, &CImageView::OnImageList),
         M::Command(ID_FILE_SAVE_AS, &CImageView::OnFileSaveAs),
         M::Command(ID_FILE_SAVE, &CImageView::OnFileSave),
+        M::Command(ID_EDIT_UNDO, &CImageView::OnEditUndo),
     }, CKDFormView::GetCommandMap());
     return &map;
 }

@@ -156,6 +156,17 @@ void CImageView::EditImagePolarity()
 
 // Save, Save As and the save code of the function panels do the same.
 void CImageView::OnFileSave() { SaveCurrentImage(); }
+
+// Ctrl+Z: the last recorded operation of the current image is undone, as
+// the newest line of the Edit side's "Reset" list is.
+void CImageView::OnEditUndo()
+{
+    CImagesDoc* doc = GetImagesDoc();
+    if (!doc || IsAcquisitionRunning() || !oz::acqview::HasCurrentImage(doc) ||
+        doc->GetCurrentOperations().GetCount() == 0)
+        return;
+    PostMessage(WM_VIEW_PROCESSING, 8, 1);
+}
 void CImageView::OnFileSaveAs() { SaveCurrentImage(); }
 
 void CImageView::SaveCurrentImage()

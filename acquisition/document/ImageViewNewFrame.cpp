@@ -296,6 +296,9 @@ void CImageView::CompleteNewFrame(bool preview, bool autofocus, bool test)
                     QFile::copy(from, to);
                 }
                 doc->GetImage(last)->CopyDisplayValues(*doc->GetImage(1));
+                // The exposure lives on in its copy, which is the one offered
+                // for saving: the live buffer itself holds nothing to lose.
+                doc->GetImage(1)->SetModified(0);
                 OnLastImage();
             }
         }

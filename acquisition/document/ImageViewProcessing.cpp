@@ -914,11 +914,12 @@ void CImageView::AddAnnotation(bool withEditor, int type)
 {
     CImagesDoc* doc = GetImagesDoc();
     CListCommentaire& list = doc->GetCurrentAnnotations();
+    // A text nobody has written yet is placed anew rather than left behind.
     CCommentaire* annotation = nullptr;
-    CCommentaire* first = list.GetCount() > 0 ? list.GetAt(0) : nullptr;
-    if (first && first->GetType() == 0 && first->GetText().isEmpty() && type == 0) {
-        annotation = first;
-    } else {
+    for (int i = 0; type == 0 && !annotation && i < list.GetCount(); ++i)
+        if (CCommentaire* c = list.GetAt(i); c && c->GetType() == 0 && c->GetText().isEmpty())
+            annotation = c;
+    if (!annotation) {
         auto made = std::make_unique<CCommentaire>(0u);
         made->CopyFrom(oz::annotation::DefaultStyle());
         made->SetSelected(false);
@@ -937,10 +938,10 @@ void CImageView::AddAnnotation(bool withEditor, int type)
     const CPoint point = m_imageControl->GetSafeHwnd() ? CPoint(m_imageControl->m_annotationPoint) : CPoint(50, 50);
     annotation->SetPosition(point, width > 2000 || height > 2000 ? 90 : 30);
     doc->SetCurrentAnnotationSelection(annotation);
-    if (withEditor && m_textEditorPanel && m_textEditorPanel->GetSafeHwnd()) {
-        annotation->SetText(m_textEditorPanel->GetText());
+    // The editor shows the new text, empty: what the user typed for the
+    // text placed before stays with that one (it is not copied into this one).
+    if (withEditor && m_textEditorPanel && m_textEditorPanel->GetSafeHwnd())
         m_textEditorPanel->ShowAnnotation(annotation);
-    }
 }
 
 // ---------------------------------------------------------------- text templates

@@ -18,6 +18,7 @@
 #include "acquisition/image/Dib.h"
 #include "acquisition/protocols/bar/DlgModifProtocol.h"
 #include "platform/services/CommonDialogs.h"
+#include "platform/services/Services.h"
 
 #include <QDir>
 #include <QFile>
@@ -186,6 +187,9 @@ void CImageView::OnSeriesFrame()
     if (!m_seriesRunning || m_seriesCountdownTimer || !doc || !p || doc->GetImageCount() == 0)
         return;
     CCarte& carte = Facade();
+    // The wait before the next image counts from here: writing this image
+    // is part of it, so the images follow each other as programmed.
+    m_seriesFrameAtMs = oz::ClockService().NowMs();
     // 1.
     if (doc->GetCurrentImageNumber() != 1)
         SelectImage(doc, 1, false);
@@ -279,9 +283,13 @@ void CImageView::StartSeriesWait()
     const std::vector<int32_t>* waits = p ? p->GetSerialWaitTimes() : nullptr;
     const int32_t w = waits && m_seriesIndex < waits->size() ? std::max((*waits)[m_seriesIndex], 0) : 0;
     AcquisitionEnv().panelsProgressRange(0, w / 1000, false);
-    m_remainingMs = w;
-    // One tick at least, even for a wait under a second.
-    m_seriesCountdownTimer = SetTimer(oz::acq::kTimerSeriesWait, 1000);
+    const uint64_t now = oz::ClockService().NowMs();
+    const uint64_t from = m_seriesFrameAtMs && m_seriesFrameAtMs <= now ? m_seriesFrameAtMs : now;
+    m_seriesWaitEndMs = from + uint64_t(w);
+    m_remainingMs = int32_t(m_seriesWaitEndMs > now ? m_seriesWaitEndMs - now : 0);
+    // A tick a second shows the time left; the last one falls when the wait
+    // ends (a wait under a second, or none, is one short tick).
+    m_seriesCountdownTimer = SetTimer(oz::acq::kTimerSeriesWait, UINT(std::clamp(m_remainingMs, 1, 1000)));
 }
 
 void CImageView::OnSeriesWaitTick()
@@ -291,11 +299,14 @@ void CImageView::OnSeriesWaitTick()
     CAcqProtocol* p = Protocol();
     const std::vector<int32_t>* waits = p ? p->GetSerialWaitTimes() : nullptr;
     const int32_t w = waits && m_seriesIndex < waits->size() ? std::max((*waits)[m_seriesIndex], 0) : 0;
-    m_remainingMs -= 1000;
-    const int remaining = std::max(m_remainingMs, 0) / 1000;
+    const uint64_t now = oz::ClockService().NowMs();
+    m_remainingMs = int32_t(m_seriesWaitEndMs > now ? m_seriesWaitEndMs - now : 0);
+    const int remaining = m_remainingMs / 1000;
     AcquisitionEnv().panelsRemainingTime(w / 1000 - remaining, remaining);
-    if (m_remainingMs >= 1000)
+    if (m_remainingMs > 0) {
+        m_seriesCountdownTimer = SetTimer(oz::acq::kTimerSeriesWait, UINT(std::min(m_remainingMs, 1000)));
         return;
+    }
     KillTimer(oz::acq::kTimerSeriesWait);
     m_seriesCountdownTimer = 0;
     ++m_seriesIndex;

@@ -160,9 +160,10 @@ void CStaticImgView::RecalcClientSize()
 
 void CStaticImgView::SetImage(CBaseDib* image, bool rebuild)
 {
-    // Another image: the picture kept from the last paint is not its.
-    if (image != Picture())
-        InvalidateImageArea(false);
+    // The picture kept from the last paint is not the one given: a
+    // document's control cannot tell (Picture() already answers with the
+    // document's new image, of the same size or not), so it is always drawn again.
+    InvalidateImageArea(false);
     // A document's picture is not kept (Picture() asks the document for it):
     // only whether one is shown at all.
     m_image = m_document ? nullptr : image;

@@ -106,12 +106,20 @@ BOOL CDlgEdit::OnInitDialog()
 {
     CDlgSidePanel::OnInitDialog();
     TakeTitlePlate(IDC_TITLE);
+    // The tools read as one list: one caption size for all, that of the
+    // longest one clear of its arrow.
+    std::vector<CButtonST*> tools;
     for (const SEditTool& tool : kEditTools)
-        if (CButtonST* button = TakeButton(tool.id))
+        if (CButtonST* button = TakeButton(tool.id)) {
             StyleToggleButton(*button, false, false);
+            tools.push_back(button);
+        }
     for (UINT id : kStateOnly)
-        if (CButtonST* button = TakeButton(id))
+        if (CButtonST* button = TakeButton(id)) {
             StyleToggleButton(*button, false, false);
+            tools.push_back(button);
+        }
+    EvenCaptionSizes(tools);
     if (CButtonST* positive = Button(IDC_POSITIVE))
         positive->ShowWindow(SW_HIDE);
 

@@ -234,6 +234,9 @@ BOOL CDlgRotAngle::OnCommand(WPARAM wParam, LPARAM lParam)
     }
     switch (int(LOWORD(wParam))) {
     case IDC_APPLY:
+        // An angle still being typed is the one applied.
+        KillTimer(UINT_PTR(m_timerId));
+        ApplyEditedAngle();
         if (view) {
             view->PostMessage(kImageProcessCommand, kOpUndoRotation, 0);
             view->PostMessage(kImageProcessCommand, kOpRotate, 0);

@@ -21,6 +21,10 @@
 #include "simulator/cabinet/SimUsbBridge.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
@@ -31,6 +35,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -154,6 +159,45 @@ inline void TypeOver(CWnd* edit, const QString& text)
     CWindowDriver::ProcessEvents(50);
 }
 
+// Answers the file dialog that comes up next as a user does: the filter
+// (1-based; 0 keeps the one shown), the name typed, Enter. What the dialog
+// showed first is kept.
+struct CFileDialogAnswerer
+{
+    QString folderShown, nameShown;
+    int filterShown = 0;
+    bool answered = false;
+
+    std::unique_ptr<QTimer> timer;
+
+    void Answer(const QString& name, int filter)
+    {
+        timer = std::make_unique<QTimer>();
+        timer->setInterval(20);
+        QObject::connect(timer.get(), &QTimer::timeout, [this, name, filter] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            timer->stop();
+            auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            folderShown = dialog->directory().absolutePath();
+            nameShown = edit ? edit->text() : QString();
+            filterShown = types ? types->currentIndex() + 1 : 0;
+            if (!edit) {
+                dialog->reject();
+                return;
+            }
+            if (types && filter > 0)
+                types->setCurrentIndex(filter - 1);
+            edit->setText(name);
+            answered = true;
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        timer->start();
+    }
+};
+
 // The program's home, folders and window registry inside the test's own
 // folder: the session sees a fresh home, and a program running beside it (a
 // user's, or another session's) is not taken for an earlier instance.
@@ -186,6 +230,7 @@ public:
                     continue;
                 m_answer.stop();
                 askedToSave = true;
+                question = confirm->m_strQuestion;
                 if (CWnd* button = confirm->GetDlgItem(CCloseImageConfirm::IDC_CLOSE_ALL)) {
                     CRect r;
                     button->GetClientRect(&r);
@@ -205,6 +250,7 @@ public:
     }
 
     bool askedToSave = false;
+    QString question;   // what it asked first
     bool closedHard = false;
 
 private:
@@ -358,6 +404,7 @@ T* FindShown()
 struct SSessionEnd
 {
     bool askedToSave = false;   // closing asked about unsaved images
+    QString question;           // the first question it asked
 };
 
 // What a session brings to RunSession beyond the user's steps.
@@ -446,6 +493,7 @@ inline SSessionEnd RunSession(const std::function<void(SSession&)>& drive, const
     clock.reset();
     SetFoldersRoot(QString());
     end.askedToSave = closer.askedToSave;
+    end.question = closer.question;
     return end;
 }
 

@@ -49,6 +49,7 @@
 
 using oz::test::CWindowDriver;
 using oz::test::session::ClickButton;
+using oz::test::session::CFileDialogAnswerer;
 using oz::test::session::CRecordingBoxes;
 using oz::test::session::kPatienceMs;
 using oz::test::session::Pause;
@@ -60,45 +61,6 @@ namespace {
 constexpr int kExposureMs = 1000;
 // The grey save filter "16 Bit Tagged Image File Format (*.TIF)- Scientific".
 constexpr int kSixteenBitTiffFilter = 2;
-
-// Answers the file dialog that comes up next as a user does: the filter
-// (1-based; 0 keeps the one shown), the name typed, Enter. What the dialog
-// showed first is kept.
-struct CFileDialogAnswerer
-{
-    QString folderShown, nameShown;
-    int filterShown = 0;
-    bool answered = false;
-
-    std::unique_ptr<QTimer> timer;
-
-    void Answer(const QString& name, int filter)
-    {
-        timer = std::make_unique<QTimer>();
-        timer->setInterval(20);
-        QObject::connect(timer.get(), &QTimer::timeout, [this, name, filter] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible())
-                return;
-            timer->stop();
-            auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
-            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            folderShown = dialog->directory().absolutePath();
-            nameShown = edit ? edit->text() : QString();
-            filterShown = types ? types->currentIndex() + 1 : 0;
-            if (!edit) {
-                dialog->reject();
-                return;
-            }
-            if (types && filter > 0)
-                types->setCurrentIndex(filter - 1);
-            edit->setText(name);
-            answered = true;
-            QTest::keyClick(edit, Qt::Key_Return);
-        });
-        timer->start();
-    }
-};
 
 struct CSession
 {

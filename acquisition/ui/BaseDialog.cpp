@@ -536,8 +536,9 @@ void CBDialog::StyleButtonRow(CButtonST& first, CButtonST& second, CButtonST& th
 
 namespace {
 // The room kept free of the caption at each end of a toggle button's face
-// (the arrow stands at its right end), and the smallest caption font.
-constexpr int kToggleArrowRoom = 20, kToggleMinFont = 11;
+// (the arrow stands at its right end, with a gap the eye sees before it),
+// and the smallest caption font.
+constexpr int kToggleArrowRoom = 22, kToggleMinFont = 11;
 } // namespace
 
 void CBDialog::StyleToggleButton(CButtonST& button, bool enlarge, bool on)

@@ -14,6 +14,29 @@ BOOL CCloseImageConfirm::OnInitDialog()
     SetDlgItemText(IDC_MESSAGE, m_strMessage);
     if (m_bClosingAll)
         SetDlgItemText(IDC_ABORT, oz::toolkit::LoadText(629));   // "Abort"
+    // Without the caller's text its line takes no room: the question stands
+    // at the top and the buttons and the window close up under it.
+    CWnd* message = GetDlgItem(IDC_MESSAGE);
+    CWnd* question = GetDlgItem(IDC_QUESTION);
+    if (m_strMessage.isEmpty() && message && question) {
+        const auto place = [this](CWnd& item) {
+            CRect rc;
+            item.GetWindowRect(&rc);
+            ScreenToClient(&rc);
+            return rc;
+        };
+        const CRect top = place(*message);
+        const int freed = place(*question).top - top.top;
+        message->ShowWindow(SW_HIDE);
+        for (int id : {IDC_QUESTION, int(IDOK), int(IDCANCEL), IDC_CLOSE_ALL, IDC_ABORT})
+            if (CWnd* item = GetDlgItem(id)) {
+                const CRect rc = place(*item);
+                item->MoveWindow(rc.left, rc.top - freed, rc.Width(), rc.Height());
+            }
+        CRect window;
+        GetWindowRect(&window);
+        SetWindowPos(nullptr, 0, 0, window.Width(), window.Height() - freed, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     return TRUE;
 }
 

@@ -1,8 +1,8 @@
 // The image series of the image view on a manual clock: every image written
 // at once under its numbered name with its "n/count" record text, the
 // running sums of a cumulative series (file plus frame less the sum level,
-// held to the depth's range), waits that last whole timer ticks (one at
-// least), the stop at saturation, a single view that writes without adding
+// held to the depth's range), waits that end their programmed time after the
+// image came (a tick a second shows the time left), the stop at saturation, a single view that writes without adding
 // images, and files that are not written over unless the user says so.
 // First against a camera whose frames the test scripts, then end to end on
 // the simulated camera.
@@ -142,8 +142,10 @@ TEST_F(ViewSeriesTest, CumulativeSeriesWritesEachImageAndTheRunningSums)
     ASSERT_EQ(Mode(), 3);
     ASSERT_EQ(dialogs->fileRequests.size(), 1u);
     EXPECT_EQ(dialogs->fileRequests[0].filter, oz::document::Text(549));
-    // Image 1: written at once; the wait of half a second is one tick.
+    // Image 1: written at once; the wait of half a second ends half a second
+    // after the image came (writing it took part of that).
     SetFrameHalves(2000, 40);
+    const uint64_t came = doubles.clock->NowMs();
     Frame();
     ASSERT_TRUE(QFile::exists(Path("blot_1.TIF")));
     EXPECT_FALSE(QFile::exists(Path("blot_1Sum.TIF"))) << "the first image has no sum";
@@ -152,7 +154,9 @@ TEST_F(ViewSeriesTest, CumulativeSeriesWritesEachImageAndTheRunningSums)
     Frame();   // the camera's frame during the wait is no image of the series
     EXPECT_EQ(Images(), before + 1);
     EXPECT_FALSE(QFile::exists(Path("blot_2.TIF")));
-    doubles.clock->Advance(1000);
+    doubles.clock->Advance(came + 499 - doubles.clock->NowMs());
+    EXPECT_TRUE(Waiting()) << "the wait is half a second";
+    doubles.clock->Advance(1);
     EXPECT_FALSE(Waiting());
     EXPECT_EQ(Mode(), 3);
 
@@ -163,6 +167,7 @@ TEST_F(ViewSeriesTest, CumulativeSeriesWritesEachImageAndTheRunningSums)
             return 50;
         return c < kWidth / 2 ? 3000 : 100;
     });
+    const uint64_t second_came = doubles.clock->NowMs();
     Frame();
     ASSERT_TRUE(QFile::exists(Path("blot_2.TIF")));
     ASSERT_TRUE(QFile::exists(Path("blot_2Sum.TIF")));
@@ -173,10 +178,11 @@ TEST_F(ViewSeriesTest, CumulativeSeriesWritesEachImageAndTheRunningSums)
     const QString second = summed ? QStringLiteral("blot_2Sum") : QStringLiteral("blot_2");
     EXPECT_EQ(view->m_cataloguePanel->GetPaths().join(" | ").toStdString(),
               (Path("blot_1.TIF") + " | " + Path(second + ".TIF")).toStdString());
-    // A wait of 2.5 s is two whole ticks (1.5 s left shows 1, then less than a second).
-    doubles.clock->Advance(1000);
+    // A wait of 2.5 s: a tick a second shows the time left (1, then 0), the
+    // last one ends it 2.5 s after the image came.
+    doubles.clock->Advance(second_came + 2499 - doubles.clock->NowMs());
     EXPECT_TRUE(Waiting());
-    doubles.clock->Advance(1000);
+    doubles.clock->Advance(1);
     EXPECT_FALSE(Waiting());
     EXPECT_EQ(Mode(), 3);
 
@@ -186,7 +192,7 @@ TEST_F(ViewSeriesTest, CumulativeSeriesWritesEachImageAndTheRunningSums)
     EXPECT_FALSE(Waiting()) << "the last image never waits";
     ASSERT_TRUE(QFile::exists(Path("blot_3Sum.TIF")));
     EXPECT_EQ(shownImages, (std::vector<int>{0, 1, 2}));
-    EXPECT_EQ(ticks, (std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {2, 0}}));
+    EXPECT_EQ(ticks, (std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {2, 0}, {2, 0}}));
 
     const SImageFile one = ReadImage(Path("blot_1.TIF")), two = ReadImage(Path("blot_2.TIF")),
                      sum2 = ReadImage(Path("blot_2Sum.TIF")), three = ReadImage(Path("blot_3.TIF")),

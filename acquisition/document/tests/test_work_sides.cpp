@@ -287,3 +287,43 @@ TEST_F(WorkSidesTest, NavigationStripSwitchesTheFrameToCaptureOrAnalyse)
     strip.DestroyWindow();
     frame->DestroyWindow();
 }
+
+// Every caption of the Edit side's tools stands clear of the arrow at the
+// right end of its face, as the user sees it: between the caption's last
+// light column and the arrow's first there is a free run of columns.
+TEST_F(WorkSidesTest, EditCaptionsStandClearOfTheirArrows)
+{
+    CDlgEdit side(&pane);
+    ASSERT_TRUE(side.Create(&pane));
+    side.ShowWindow(SW_SHOW);
+    CWindowDriver::ProcessEvents(50);
+    for (UINT id : {CDlgEdit::IDC_TEXT, CDlgEdit::IDC_CROP, CDlgEdit::IDC_ROTATION, CDlgEdit::IDC_PSEUDO_COLOR}) {
+        CWnd* button = side.GetDlgItem(int(id));
+        ASSERT_NE(button, nullptr);
+        SCOPED_TRACE(button->GetWindowText().toStdString());
+        const QImage face = CWindowDriver::Capture(button);
+        ASSERT_FALSE(face.isNull());
+        // The light columns (caption and arrow are drawn light on the dark face).
+        std::vector<bool> light(size_t(face.width()), false);
+        for (int x = 0; x < face.width(); ++x)
+            for (int y = face.height() / 4; y < face.height() * 3 / 4; ++y)
+                if (qGray(face.pixel(x, y)) > 200)
+                    light[size_t(x)] = true;
+        // From the right: the arrow, then the gap, then the caption.
+        int x = face.width() - 1;
+        while (x >= 0 && !light[size_t(x)])
+            --x;
+        while (x >= 0 && light[size_t(x)])
+            --x;
+        int gap = 0;
+        while (x >= 0 && !light[size_t(x)]) {
+            --x;
+            ++gap;
+        }
+        ASSERT_GE(x, 0) << "a caption left of the arrow";
+        EXPECT_GE(gap, 8) << "the caption runs into the arrow";
+    }
+    if (const char* out = std::getenv("OZ_CAPTURE_DIR"))
+        CWindowDriver::SaveCapture(&side, QString::fromLocal8Bit(out) + QStringLiteral("/edit_captions.png"));
+    side.DestroyWindow();
+}

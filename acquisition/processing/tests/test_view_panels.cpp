@@ -439,7 +439,10 @@ TEST_F(ViewPanels, RotationBarShowsTheAngleAndAsksTheView)
     EXPECT_EQ(rotation.GetDlgItem(CDlgRotAngle::IDC_ANGLE)->GetWindowText(), QStringLiteral("-4.00"));
 
     rotation.SetAppliedAngle(5.0);
+    // Apply pressed at once after typing: the typed angle is applied.
+    rotation.GetDlgItem(CDlgRotAngle::IDC_ANGLE)->SetWindowText(QStringLiteral("6"));
     rotation.SendMessage(WM_COMMAND, CDlgRotAngle::IDC_APPLY);
+    EXPECT_DOUBLE_EQ(rotation.GetAngleValue(), 6.0);
     ASSERT_TRUE(view.WaitFor(kProcess, 2));
     // Apply takes the last rotation back (28), then rotates by the total (16).
     EXPECT_EQ(Requests(), (Pairs{{28, 0}, {16, 0}}));

@@ -354,8 +354,7 @@ bool SaveCurrentProtocolAs()
     request.open = false;
     request.filter = oz::toolkit::LoadText(264);
     request.filterIndex = 0;
-    request.initialFolder = home->m_pProtocol->GetSettingsFolder();
-    request.fileName = home->m_pProtocol->GetFileName();
+    PlaceProtocolFileDialog(request, home->m_pProtocol->GetSettingsFolder(), home->m_pProtocol->GetFileName());
     oz::CFileDialogAnswer answer;
     if (!oz::CommonDialogService().File(request, answer) || answer.paths.isEmpty())
         return false;

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 
 using oz::protocols::ProtocolCabinet;
+using oz::protocols::PlaceProtocolFileDialog;
 using oz::protocols::ProtocolHome;
 
 namespace {
@@ -288,8 +289,8 @@ QString CDlgEditProtocol::AskPath(bool open)
     request.open = open;
     request.filter = FilterText();
     request.filterIndex = 0;
-    request.initialFolder = m_bSingleImage ? m_working.GetSettingsFolder() : m_workingMeta.GetSettingsFolder();
-    request.fileName = m_bSingleImage ? m_working.GetFileName() : m_workingMeta.GetDefaultFileName();
+    PlaceProtocolFileDialog(request, m_bSingleImage ? m_working.GetSettingsFolder() : m_workingMeta.GetSettingsFolder(),
+                            m_bSingleImage ? m_working.GetFileName() : m_workingMeta.GetDefaultFileName());
     oz::CFileDialogAnswer answer;
     if (!oz::CommonDialogService().File(request, answer) || answer.paths.isEmpty())
         return QString();

@@ -12,6 +12,8 @@
 #include "platform/services/Services.h"
 #include "platform/ui/Controls.h"
 
+#include <algorithm>
+
 using oz::protocols::ProtocolCabinet;
 using oz::protocols::ProtocolHome;
 
@@ -114,9 +116,24 @@ void CConfigVideo_ProgrammedMode::ShowEditors(bool show)
 
 void CConfigVideo_ProgrammedMode::SetImageCount(int32_t n)
 {
+    // The rows a smaller count leaves out are kept while the dialog is open:
+    // a count typed digit by digit passes through smaller ones ("1" on the
+    // way to "10"), and a larger count gives them back before new rows
+    // repeat the last one.
+    const auto keep = [](std::vector<int32_t>& kept, const std::vector<int32_t>& shown) {
+        if (kept.size() < shown.size())
+            kept.resize(shown.size());
+        std::copy(shown.begin(), shown.end(), kept.begin());
+    };
+    keep(m_keptExposures, m_series.exposureTimes);
+    keep(m_keptWaits, m_series.waitTimes);
     m_series.imageCount = oz::protocols::BoundImageCount(n);
-    oz::protocols::ResizeSeries(m_series.exposureTimes, m_series.imageCount);
-    oz::protocols::ResizeSeries(m_series.waitTimes, m_series.imageCount);
+    const auto take = [count = size_t(m_series.imageCount)](std::vector<int32_t>& shown, const std::vector<int32_t>& kept) {
+        shown.assign(kept.begin(), kept.begin() + std::ptrdiff_t(std::min(count, kept.size())));
+        oz::protocols::ResizeSeries(shown, int32_t(count));
+    };
+    take(m_series.exposureTimes, m_keptExposures);
+    take(m_series.waitTimes, m_keptWaits);
     if (m_nSelected >= m_series.imageCount)
         m_nSelected = -1;
     RebuildTable();
@@ -233,6 +250,9 @@ void CConfigVideo_ProgrammedMode::OnLoad()
     m_nSelected = -1;
     if (auto* mode = dynamic_cast<CComboBox*>(GetDlgItem(IDC_MODE)))
         mode->SetCurSel(m_series.mode == 1 ? 1 : 0);
+    // A loaded series brings its own rows.
+    m_keptExposures.clear();
+    m_keptWaits.clear();
     SetDlgItemText(IDC_COUNT, QString::number(m_series.imageCount));
     SetImageCount(m_series.imageCount);
     ShowEditors(false);

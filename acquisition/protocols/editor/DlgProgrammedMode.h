@@ -6,6 +6,7 @@
 #include "acquisition/ui/BaseDialog.h"
 
 #include <functional>
+#include <vector>
 
 class CArchive;
 
@@ -50,6 +51,8 @@ protected:
     void ShowEditors(bool show);
 
     int m_nSelected = -1;
+    // Every row's times as last edited, also those a smaller count leaves out.
+    std::vector<int32_t> m_keptExposures, m_keptWaits;
     int32_t m_lastExposure = -1;
     int32_t m_lastWait = -1;
     bool m_bUpdating = false;

@@ -2,6 +2,11 @@
 
 #include "acquisition/app/CabinetAccess.h"
 #include "acquisition/app/TessaroApp.h"
+#include "platform/services/CommonDialogs.h"
+#include "platform/settings/Folders.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace oz::protocols {
 
@@ -24,6 +29,18 @@ void SetProtocolHome(CAppHome* home)
 CCabinetAccess& ProtocolCabinet()
 {
     return AppCabinet();
+}
+
+void PlaceProtocolFileDialog(oz::CFileDialogRequest& request, const QString& settingsFolder, const QString& fileName)
+{
+    request.initialFolder = MapFixedPath(settingsFolder);
+    // A name that is a folder (the settings folder itself) offers no name.
+    const QFileInfo name(MapFixedPath(fileName));
+    if (fileName.isEmpty() || name.isDir() ||
+        QDir::cleanPath(name.absoluteFilePath()) == QDir::cleanPath(QFileInfo(request.initialFolder).absoluteFilePath()))
+        request.fileName.clear();
+    else
+        request.fileName = name.fileName();
 }
 
 } // namespace oz::protocols

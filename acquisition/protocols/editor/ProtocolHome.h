@@ -4,8 +4,14 @@
 // program answers with its application object; tests install a home of
 // their own.
 
+#include <QString>
+
 class CAppHome;
 class CCabinetAccess;
+
+namespace oz {
+struct CFileDialogRequest;
+}
 
 namespace oz::protocols {
 
@@ -17,5 +23,10 @@ CAppHome* ProtocolHome();
 void SetProtocolHome(CAppHome* home);
 // The cabinet the pages ask.
 CCabinetAccess& ProtocolCabinet();
+// A protocol file dialog starts in the protocol's settings folder and offers
+// its file's name, a stored Windows path ("c:\\KDConf\\...") mapped to the
+// folder that stands for it here, as the image dialogs do.
+void PlaceProtocolFileDialog(oz::CFileDialogRequest& request, const QString& settingsFolder,
+                             const QString& fileName);
 
 } // namespace oz::protocols

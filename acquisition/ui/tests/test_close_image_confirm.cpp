@@ -74,20 +74,35 @@ TEST(CloseImageConfirm, LinesCaptionLayoutAndTheShortAbortText)
     RunDialog(dlg, [](CCloseImageConfirm& d) {
         EXPECT_EQ(d.GetWindowText(), QStringLiteral("Acquisition software"));
         EXPECT_EQ(d.GetDlgItemText(1437), QStringLiteral("Image \"gel 1\" was modified. Save it?"));
-        EXPECT_EQ(d.GetDlgItemText(1438), QString());   // the top line stays empty
+        EXPECT_EQ(d.GetDlgItemText(1438), QString());   // no caller's text
         EXPECT_EQ(d.GetDlgItemText(1057), QStringLiteral("Abort"));
         EXPECT_EQ(d.GetDlgItemText(3), QStringLiteral("Close all images without saving"));
-        // Template positions with Tahoma's base units 6 x 13.
+        // Template positions with Tahoma's base units 6 x 13, the empty top
+        // line's room (31 pixels) taken out: no blank band above the question.
         CRect client;
         d.GetClientRect(&client);
-        EXPECT_EQ(client.Size(), CSize(650, 111));   // 433 x 68
+        EXPECT_EQ(client.Size(), CSize(650, 111 - 31));   // 433 x 68
+        EXPECT_FALSE(d.GetDlgItem(1438)->IsWindowVisible());
+        EXPECT_EQ(ChildRect(&d, 1437), CRect(11, 11, 640, 31));
+        EXPECT_EQ(ChildRect(&d, IDOK), CRect(11, 41, 131, 69));
+        EXPECT_EQ(ChildRect(&d, IDCANCEL), CRect(147, 41, 291, 69));
+        EXPECT_EQ(ChildRect(&d, 3), CRect(308, 41, 469, 69));
+        EXPECT_EQ(ChildRect(&d, 1057), CRect(485, 41, 637, 69));
+        oz::test::SaveScreenshot(CWindowDriver::Capture(&d), QStringLiteral("close_image_confirm"));
+        d.EndDialog(IDCANCEL);
+    });
+    // With the caller's text: the template's two lines.
+    CCloseImageConfirm withText;
+    withText.m_strQuestion = QStringLiteral("Image \"gel 1\" was modified. Save it?");
+    withText.m_strMessage = QStringLiteral("The maximum number of opened images (12) has been reached.");
+    RunDialog(withText, [](CCloseImageConfirm& d) {
+        CRect client;
+        d.GetClientRect(&client);
+        EXPECT_EQ(client.Size(), CSize(650, 111));
         EXPECT_EQ(ChildRect(&d, 1438), CRect(11, 11, 640, 39));
         EXPECT_EQ(ChildRect(&d, 1437), CRect(11, 42, 640, 62));
         EXPECT_EQ(ChildRect(&d, IDOK), CRect(11, 72, 131, 100));
-        EXPECT_EQ(ChildRect(&d, IDCANCEL), CRect(147, 72, 291, 100));
-        EXPECT_EQ(ChildRect(&d, 3), CRect(308, 72, 469, 100));
-        EXPECT_EQ(ChildRect(&d, 1057), CRect(485, 72, 637, 100));
-        oz::test::SaveScreenshot(CWindowDriver::Capture(&d), QStringLiteral("close_image_confirm"));
+        oz::test::SaveScreenshot(CWindowDriver::Capture(&d), QStringLiteral("close_image_confirm_with_text"));
         d.EndDialog(IDCANCEL);
     });
 }

@@ -7,6 +7,7 @@
 #include "acquisition/protocols/editor/BarPage.h"
 #include "acquisition/protocols/editor/ProtocolPages.h"
 #include "acquisition/ui/ToolkitEnv.h"
+#include "platform/settings/Folders.h"
 #include "platform/testing/WindowDriver.h"
 #include "platform/ui/Controls.h"
 
@@ -117,6 +118,30 @@ TEST_F(BarPage, SaveApplicationAsksTheRightAndRegistersTheFile)
     EXPECT_TRUE(bar.SaveApplication());
     EXPECT_TRUE(QFile::exists(env.folders.Path() + QStringLiteral("/Blot.prt")));
     EXPECT_EQ(env.home.rightsAsked, (std::vector<int>{0, 0}));
+}
+
+// "Save application as" opens where the stored folder stands here (never at
+// a Windows path the dialog cannot show), with the protocol's own file name.
+TEST_F(BarPage, SaveApplicationAsStartsInTheMappedSettingsFolder)
+{
+    const QString conf = GetFixedFolder(FixedFolder::Configuration);
+    const struct {
+        QString stored, shown;
+    } cases[] = {
+        {QStringLiteral("c:\\KDConf"), conf},
+        {QStringLiteral("C:/kdconf/blots"), conf + QStringLiteral("/blots")},
+        {env.folders.Path(), env.folders.Path()},
+    };
+    bar.FillExposurePage(1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        env.home.m_pProtocol->SetSettingsFolder(c.stored);
+        env.dialogs->fileRequests.clear();
+        EXPECT_FALSE(bar.SaveApplication()) << "the dialog is answered with no file";
+        ASSERT_EQ(env.dialogs->fileRequests.size(), 1u);
+        EXPECT_EQ(env.dialogs->fileRequests.front().initialFolder, c.shown);
+        EXPECT_EQ(env.dialogs->fileRequests.front().fileName, env.home.m_pProtocol->GetFileName());
+    }
 }
 
 TEST_F(BarPage, AnUnchosenFilterIsFramedWhileTheFilterListIsDefined)

@@ -3,6 +3,7 @@
 #include "EditorTestEnv.h"
 #include "acquisition/protocols/editor/DlgEditProtocol.h"
 #include "acquisition/protocols/editor/DlgProgrammedMode.h"
+#include "platform/testing/WindowDriver.h"
 #include "platform/ui/Controls.h"
 
 #include <QDir>
@@ -214,6 +215,42 @@ TEST_F(EditorPages, ProgrammedSeriesDialogEditsACopyUntilOk)
     EXPECT_EQ(*p.GetSerialWaitTimes(), (std::vector<int32_t>{0, 0, 20, 20, 20}));
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0], QStringLiteral("1\t0 min 0.080 sec \t0 min 0.000 sec "));
+}
+
+// The number of images typed as a user types it: a click into the box,
+// Ctrl+A, then the digits one by one. The text typed replaces the old count,
+// and the counts the box passes through on the way ("1" on the way to "10")
+// lose no row's times.
+TEST_F(EditorPages, ProgrammedSeriesCountTypedOverKeepsTheRowsTimes)
+{
+    using oz::test::CWindowDriver;
+    CConfigVideo_ProgrammedMode d(nullptr);
+    ASSERT_TRUE(d.Create(CConfigVideo_ProgrammedMode::IDD, nullptr));
+    d.ShowWindow(SW_SHOW);
+    d.m_series.exposureTimes = {480, 2000, 3000};
+    d.m_series.waitTimes = {4000, 3500, 0};
+    d.SetDlgItemText(CConfigVideo_ProgrammedMode::IDC_COUNT, QStringLiteral("3"));
+    CWnd* count = d.GetDlgItem(CConfigVideo_ProgrammedMode::IDC_COUNT);
+    ASSERT_NE(count, nullptr);
+    CRect box;
+    count->GetClientRect(&box);
+    CWindowDriver::Click(count, box.CenterPoint());
+    CWindowDriver::Key(count, Qt::Key_A, Qt::ControlModifier);
+    CWindowDriver::Type(count, QStringLiteral("10"));
+    EXPECT_EQ(count->GetWindowText(), QStringLiteral("10")) << "the typed count replaces the old one";
+    EXPECT_EQ(d.m_series.imageCount, 10);
+    ASSERT_EQ(d.m_series.exposureTimes.size(), 10u);
+    EXPECT_EQ(d.m_series.exposureTimes[0], 480);
+    EXPECT_EQ(d.m_series.exposureTimes[1], 2000) << "the count 1 on the way lost row 2";
+    EXPECT_EQ(d.m_series.exposureTimes[2], 3000);
+    EXPECT_EQ(d.m_series.waitTimes[1], 3500);
+    EXPECT_EQ(d.m_series.exposureTimes[9], 3000) << "new rows repeat the last one";
+    // Down to 3 again: the three rows as they were.
+    CWindowDriver::Key(count, Qt::Key_A, Qt::ControlModifier);
+    CWindowDriver::Type(count, QStringLiteral("3"));
+    EXPECT_EQ(d.m_series.exposureTimes, (std::vector<int32_t>{480, 2000, 3000}));
+    EXPECT_EQ(d.m_series.waitTimes, (std::vector<int32_t>{4000, 3500, 0}));
+    d.DestroyWindow();
 }
 
 TEST_F(EditorPages, ProgrammedSeriesFilesNeedTheRight)
