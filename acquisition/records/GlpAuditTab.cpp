@@ -79,18 +79,19 @@ void CDlgGLPCFR21_Audit::FillGrids()
     if (!m_pAudit)
         return;
     const CAuditTrailReport report(*m_pAudit, m_pEdited, m_strDocument, m_strOperator);
-    // The grid: one row per action, every value whole (a column is as wide as its longest text),
-    // then the signatures in full.
+    // The grid: one row per action, every value whole (a column is as wide as
+    // its longest action's text), then the signatures in full (they run on
+    // over the columns to the right).
     std::vector<QStringList> rows = report.ActionRows();
-    for (const QString& line : report.SignatureLines())
-        rows.push_back({RecordText(881), QString(), line});
-    m_grid.SetRowCount(int(rows.size()) + 1);
     for (int c = 0; c < 8; ++c) {
         int width = kColumnWidths[c];
         for (const QStringList& row : rows)
             width = std::max(width, int(row.value(c).size()) * 7 + 8);
         m_grid.SetColumnWidth(c, width);
     }
+    for (const QString& line : report.SignatureLines())
+        rows.push_back({RecordText(881), QString(), line});
+    m_grid.SetRowCount(int(rows.size()) + 1);
     for (int r = 0; r < int(rows.size()); ++r)
         for (int c = 0; c < 8; ++c) {
             m_grid.SetItemText(r + 1, c, rows[size_t(r)].value(c));

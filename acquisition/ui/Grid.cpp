@@ -561,7 +561,16 @@ void CGridCtrl::DrawCells(CDC& dc, int firstRow, int lastRow, int firstCol, int 
                     }
                 }
                 CFont font;
-                if (printing && m_printerFont) {
+                const Cell* own = CellAt(r, c);
+                if (printing && m_printerFont && own && own->font && (own->font->lfPitchAndFamily & 3) == FIXED_PITCH) {
+                    // Lines laid out in columns of characters keep their
+                    // fixed-pitch face on paper, at the printer font's height.
+                    LOGFONT lf = *own->font;
+                    lf.lfHeight = m_printerFont->GetLogFont().lfHeight;
+                    lf.lfWidth = 0;
+                    font.CreateFontIndirect(&lf);
+                    dc.SelectObject(&font);
+                } else if (printing && m_printerFont) {
                     dc.SelectObject(m_printerFont.get());
                 } else {
                     font.CreateFontIndirect(GetItemFont(r, c));
