@@ -35,17 +35,6 @@ void DragSettingsWindow(CWnd* page, CPoint point)
 }
 
 // Replaces the template's stand-in control by a grid at the same place.
-void CreateGridAt(CWnd& page, CGridCtrl& grid, UINT id)
-{
-    CRect rc(0, 0, 200, 100);
-    if (CWnd* holder = page.GetDlgItem(int(id))) {
-        holder->GetWindowRect(&rc);
-        page.ScreenToClient(&rc);
-        holder->DestroyWindow();
-    }
-    grid.Create(rc, &page, id, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP);
-}
-
 void ShowItem(CWnd& page, UINT id, bool show)
 {
     if (CWnd* w = page.GetDlgItem(int(id)))
@@ -83,7 +72,7 @@ void CSettings_General::DoDataExchange(CDataExchange* pDX)
 BOOL CSettings_General::OnInitDialog()
 {
     CBDialog::OnInitDialog();
-    CreateGridAt(*this, m_grid, IDC_GRID);
+    m_grid.CreateInPlaceOf(*this, IDC_GRID);
     m_grid.SetEditable(false);
     SetDlgItemText(int(IDC_LEGAL), T(582));
     SetDlgItemText(int(IDC_WEB), T(583) + QStringLiteral(": ") + T(584));
@@ -328,8 +317,8 @@ BOOL CSettings_Filters::OnInitDialog()
         m_formerList.ReadFromController(formerRead, true);
     if (!formerRead)
         m_formerList.RemoveAll();
-    CreateGridAt(*this, m_grid, IDC_GRID);
-    CreateGridAt(*this, m_formerGrid, IDC_FORMER_GRID);
+    m_grid.CreateInPlaceOf(*this, IDC_GRID);
+    m_formerGrid.CreateInPlaceOf(*this, IDC_FORMER_GRID);
     m_formerGrid.SetEditable(false);
     if (IsComboMode() && app)
         for (CComboBox& combo : m_combos)

@@ -42,6 +42,20 @@ BOOL CGridCtrl::Create(const RECT& rect, CWnd* pParentWnd, UINT nID, DWORD dwSty
     return CWnd::Create(QStringLiteral("MFCGridCtrl"), QString(), dwStyle, rect, pParentWnd, nID);
 }
 
+BOOL CGridCtrl::CreateInPlaceOf(CWnd& parent, UINT nID)
+{
+    CRect rc(0, 0, 200, 100);
+    DWORD style = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP;
+    if (CWnd* holder = parent.GetDlgItem(int(nID))) {
+        holder->GetWindowRect(&rc);
+        parent.ScreenToClient(&rc);
+        if (!(holder->GetStyle() & WS_VISIBLE))
+            style &= ~DWORD(WS_VISIBLE);
+        holder->DestroyWindow();
+    }
+    return Create(rc, &parent, nID, style);
+}
+
 BOOL CGridCtrl::SetRowCount(int n)
 {
     if (n < 0)

@@ -3,9 +3,12 @@
 #include "EditorTestEnv.h"
 #include "acquisition/protocols/editor/DlgEditProtocol.h"
 #include "acquisition/protocols/editor/DlgProgrammedMode.h"
+#include "acquisition/ui/ToolkitEnv.h"
+#include "platform/testing/WindowDriver.h"
 #include "platform/ui/Controls.h"
 
 #include <QDir>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -258,4 +261,73 @@ TEST_F(EditorPages, ProcessingThresholdAndGeneralPrefix)
     Type(dlg.General(), 1201, "a:b");
     EXPECT_EQ(TextOf(dlg.General(), 1201), QStringLiteral("ab"));
     EXPECT_EQ(p.GetImagePrefix(), QStringLiteral("ab"));
+}
+
+TEST_F(EditorPages, ProgrammedSeriesTableShowsItsHeaderColumnsAndColoursAndAClickPicksARow)
+{
+    using oz::test::CWindowDriver;
+    env.cabinet.cameraType = 1;
+    const COLORREF back = RGB(20, 60, 120), ink = RGB(250, 240, 10);
+    auto previous = oz::toolkit::Env().skinColour;
+    oz::toolkit::Env().skinColour = [=](uint32_t n) { return n == 453 ? back : n == 452 ? ink : RGB(200, 200, 200); };
+    CConfigVideo_ProgrammedMode d(nullptr);
+    d.m_series.imageCount = 3;
+    d.m_series.exposureTimes = {480, 2000, 3000};
+    d.m_series.waitTimes = {4000, 3500, 0};
+    ASSERT_TRUE(d.Create(CConfigVideo_ProgrammedMode::IDD, nullptr));
+    d.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(CWindowDriver::Prepare(&d));
+
+    CKDGrid& table = d.Table();
+    ASSERT_EQ(table.GetRowCount(), 4);
+    EXPECT_EQ(table.GetFixedRowCount(), 1);
+    const char* header[] = {"Nbr", "Exposure time", "Wait time"};
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(table.GetItemText(0, c), QString::fromLatin1(header[c]));
+        EXPECT_EQ(table.GetColumnWidth(c), CConfigVideo_ProgrammedMode::kColumnWidths[c]);
+    }
+    EXPECT_EQ(table.GetItemText(2, 0), QStringLiteral("2"));
+    EXPECT_EQ(table.GetItemText(1, 1), QStringLiteral("0 min 0.480 sec "));
+    EXPECT_EQ(table.GetItemText(2, 2), QStringLiteral("0 min 3.480 sec "));
+
+    // A click on the second image's row picks it: its times come into the editors.
+    EXPECT_FALSE(d.GetDlgItem(CConfigVideo_ProgrammedMode::IDC_EXP_SEC)->IsWindowVisible());
+    CRect cell;
+    ASSERT_TRUE(table.GetCellRect(2, 1, &cell));
+    CWindowDriver::Click(&table, cell.CenterPoint());
+    EXPECT_EQ(d.GetSelectedRow(), 1);
+    EXPECT_TRUE(d.GetDlgItem(CConfigVideo_ProgrammedMode::IDC_EXP_SEC)->IsWindowVisible());
+    EXPECT_EQ(d.GetDlgItemText(CConfigVideo_ProgrammedMode::IDC_EXP_SEC), QStringLiteral("2"));
+    EXPECT_EQ(d.GetDlgItemText(CConfigVideo_ProgrammedMode::IDC_WAIT_SEC), QStringLiteral("3"));
+    EXPECT_TRUE(table.IsCellSelected(2, 0) && table.IsCellSelected(2, 2)) << "the whole row is marked";
+
+    // On the screen: the title box and the rows not picked are in the table's colour,
+    // the title's and the cells' text in the text colour.
+    CWindowDriver::ProcessEvents(50);
+    const QImage shot = CWindowDriver::Capture(&d);
+    if (const char* out = std::getenv("OZ_SCREENSHOTS"))
+        shot.save(QString::fromLocal8Bit(out) + QStringLiteral("/programmed_series_table.png"));
+    auto count = [&](const CRect& r, COLORREF c) {
+        int n = 0;
+        for (int y = std::max(0, int(r.top)); y < std::min(shot.height(), int(r.bottom)); ++y)
+            for (int x = std::max(0, int(r.left)); x < std::min(shot.width(), int(r.right)); ++x) {
+                const QRgb p = shot.pixel(x, y);
+                n += qRed(p) == GetRValue(c) && qGreen(p) == GetGValue(c) && qBlue(p) == GetBValue(c);
+            }
+        return n;
+    };
+    CRect title;
+    d.GetDlgItem(CConfigVideo_ProgrammedMode::IDC_TITLE)->GetWindowRect(&title);
+    d.ScreenToClient(&title);
+    EXPECT_GT(count(title, back), title.Width() * title.Height() / 2) << "the title box is painted";
+    EXPECT_GT(count(title, ink), 20) << "the title is written in it";
+    EXPECT_FALSE(d.TitleText().isEmpty());
+    CRect row3;
+    ASSERT_TRUE(table.GetCellRect(3, 1, &row3));
+    table.ClientToScreen(&row3);
+    d.ScreenToClient(&row3);
+    EXPECT_GT(count(row3, back), row3.Width() * row3.Height() / 2) << "the rows have the table's colour";
+    EXPECT_GT(count(row3, ink), 5) << "and its text colour";
+    d.DestroyWindow();
+    oz::toolkit::Env().skinColour = previous;
 }
