@@ -3,11 +3,15 @@
 #include "EditorTestEnv.h"
 #include "acquisition/protocols/editor/DlgEditProtocol.h"
 #include "acquisition/protocols/editor/DlgProgrammedMode.h"
+#include "acquisition/processing/Dlg_PseudoColor.h"
+#include "acquisition/protocols/editor/PageRules.h"
 #include "acquisition/ui/ToolkitEnv.h"
 #include "platform/testing/WindowDriver.h"
 #include "platform/ui/Controls.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QTimer>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -330,4 +334,78 @@ TEST_F(EditorPages, ProgrammedSeriesTableShowsItsHeaderColumnsAndColoursAndAClic
     EXPECT_GT(count(row3, ink), 5) << "and its text colour";
     d.DestroyWindow();
     oz::toolkit::Env().skinColour = previous;
+}
+
+namespace {
+// The palette combo's row chosen with the mouse: the arrow drops the list, a click on the row.
+void ChoosePaletteRow(CWnd& page, int row)
+{
+    using oz::test::CWindowDriver;
+    CWnd* combo = page.GetDlgItem(1176);
+    ASSERT_NE(combo, nullptr);
+    CRect r;
+    combo->GetClientRect(&r);
+    CWindowDriver::Click(combo, CPoint(r.right - 4, r.CenterPoint().y));
+    CListBox* list = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* l = dynamic_cast<CListBox*>(CWnd::FromWidget(top)); l && top->isVisible() && top->parentWidget() == combo->GetWidget())
+            list = l;
+    ASSERT_NE(list, nullptr) << "the arrow drops the palettes";
+    const int h = list->GetItemHeight();
+    CWindowDriver::Click(list, CPoint(8, 2 + row * h + h / 2));
+}
+} // namespace
+
+TEST_F(EditorPages, SelfMadePaletteIsDesignedInThePaletteDialogAndKeptReversed)
+{
+    using oz::test::CWindowDriver;
+    CDlgEditProtocol& dlg = Open(1, 0);
+    CAcqProtocol& p = dlg.GetWorkingProtocol();
+    dlg.ShowPage(3);
+    CConfig_Display& page = dlg.Display();
+    ASSERT_TRUE(CWindowDriver::Prepare(&dlg));
+    // "Red palette" first: the ramp a cancelled design falls back on.
+    ChoosePaletteRow(page, oz::protocols::PalettePositionOfKind(2));
+    ASSERT_EQ(p.GetPaletteKind(), 2);
+    const auto red = *p.GetPalette();
+
+    // The designer comes up: OK (design read before), then Cancel.
+    int answer = IDOK, shown = 0;
+    std::array<uint8_t, 768> design{};
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* d = dynamic_cast<CDlg_PseudoColor*>(CWnd::FromWidget(top)); d && top->isVisible() && d->IsWindowEnabled()) {
+                if (CWnd::FromWidget(top)->GetDlgItem(answer) == nullptr)
+                    return;
+                ++shown;
+                d->GetColorTable(design.data(), false);
+                if (const char* out = std::getenv("OZ_SCREENSHOTS"))
+                    CWindowDriver::SaveCapture(d, QString::fromLocal8Bit(out) + QStringLiteral("/self_made_palette.png"));
+                CRect r;
+                d->GetDlgItem(answer)->GetClientRect(&r);
+                CWindowDriver::Click(d->GetDlgItem(answer), r.CenterPoint());
+                return;
+            }
+    });
+    watch.start();
+    ChoosePaletteRow(page, oz::protocols::PalettePositionOfKind(5));
+    EXPECT_EQ(shown, 1) << "Self made opens the palette designer";
+    EXPECT_EQ(p.GetPaletteKind(), 5);
+    for (int k = 0; k < 256; ++k) {
+        const SPaletteEntry& e = (*p.GetPalette())[size_t(255 - k)];
+        EXPECT_EQ(e.blue, design[size_t(3 * k)]) << k;
+        EXPECT_EQ(e.green, design[size_t(3 * k + 1)]) << k;
+        EXPECT_EQ(e.red, design[size_t(3 * k + 2)]) << k;
+    }
+    EXPECT_NE(*p.GetPalette(), red);
+
+    answer = IDCANCEL;
+    ChoosePaletteRow(page, oz::protocols::PalettePositionOfKind(2));
+    ChoosePaletteRow(page, oz::protocols::PalettePositionOfKind(5));
+    watch.stop();
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(p.GetPaletteKind(), 5) << "the kind stays self made";
+    EXPECT_EQ(*p.GetPalette(), red) << "a cancelled design keeps the last preset's ramp";
 }
