@@ -5,6 +5,8 @@
 #include "acquisition/protocols/editor/DlgProgrammedMode.h"
 #include "acquisition/processing/Dlg_PseudoColor.h"
 #include "acquisition/protocols/editor/PageRules.h"
+#include "acquisition/protocols/editor/ProtocolPages.h"
+#include "acquisition/ui/IconCombo.h"
 #include "acquisition/ui/ToolkitEnv.h"
 #include "platform/testing/WindowDriver.h"
 #include "platform/ui/Controls.h"
@@ -408,4 +410,52 @@ TEST_F(EditorPages, SelfMadePaletteIsDesignedInThePaletteDialogAndKeptReversed)
     EXPECT_EQ(shown, 2);
     EXPECT_EQ(p.GetPaletteKind(), 5) << "the kind stays self made";
     EXPECT_EQ(*p.GetPalette(), red) << "a cancelled design keeps the last preset's ramp";
+}
+
+TEST_F(EditorPages, TheAvatarListShowsThePicturesAndAClickOnOneChoosesIt)
+{
+    using oz::test::CWindowDriver;
+    CDlgEditProtocol& dlg = Open(1, 0);
+    dlg.ShowPage(5);
+    ASSERT_TRUE(CWindowDriver::Prepare(&dlg));
+    CWnd* combo = dlg.General().GetDlgItem(1203);
+    ASSERT_NE(combo, nullptr);
+    const CIconComboItems& icons = CConfig_General::AvatarIcons();
+    ASSERT_EQ(icons.Count(), 9u);
+    // A colour of each picture (the middle of its top half).
+    auto colourOf = [&](size_t i) {
+        const QImage& icon = icons.Icon(i);
+        return icon.pixel(icon.width() / 2, icon.height() / 4) & 0xFFFFFFu;
+    };
+    auto holds = [](const QImage& image, const QRect& band, QRgb colour) {
+        for (int y = std::max(0, band.top()); y <= std::min(image.height() - 1, band.bottom()); ++y)
+            for (int x = std::max(0, band.left()); x <= std::min(image.width() - 1, band.right()); ++x)
+                if ((image.pixel(x, y) & 0xFFFFFFu) == colour)
+                    return true;
+        return false;
+    };
+    CRect r;
+    combo->GetClientRect(&r);
+    CWindowDriver::Click(combo, CPoint(r.right - 4, r.CenterPoint().y));
+    CListBox* list = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* l = dynamic_cast<CListBox*>(CWnd::FromWidget(top)); l && top->isVisible() && top->parentWidget() == combo->GetWidget())
+            list = l;
+    ASSERT_NE(list, nullptr);
+    const int h = list->GetItemHeight();
+    EXPECT_GE(h, icons.Icon(0).height()) << "a row holds a whole picture";
+    const QImage shown = CWindowDriver::Capture(list);
+    if (const char* out = std::getenv("OZ_SCREENSHOTS"))
+        shown.save(QString::fromLocal8Bit(out) + QStringLiteral("/avatar_list.png"));
+    CRect client;
+    list->GetClientRect(&client);
+    const int rows = std::min(9, int(client.Height()) / h);
+    ASSERT_GE(rows, 2);
+    for (int i = 0; i < rows; ++i)
+        EXPECT_TRUE(holds(shown, QRect(0, i * h, shown.width(), h), colourOf(size_t(i)))) << "row " << i << " shows its picture";
+    CWindowDriver::Click(list, CPoint(8, 1 * h + h / 2));
+    EXPECT_EQ(dlg.GetWorkingProtocol().GetAvatar(), 1);
+    CWindowDriver::ProcessEvents(20);
+    const QImage box = CWindowDriver::Capture(combo);
+    EXPECT_TRUE(holds(box, box.rect(), colourOf(1))) << "the closed box shows the chosen picture";
 }
