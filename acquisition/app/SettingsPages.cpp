@@ -368,6 +368,20 @@ void CSettings_Filters::LayoutGrid()
         m_grid.SetColumnWidth(0, width * 30 / 100);
         m_grid.SetColumnWidth(1, width * 70 / 100);
         m_grid.SetEditable(true);
+        // Every position shows at once, the last one too: the grid takes
+        // the height of its rows, and the reset button moves below it.
+        if (!m_bLaidOut) {
+            const int height = kRowHeight * (entries + 1) + 2 * edgeY;
+            m_grid.MoveWindow(m_rcGrid.left, m_rcGrid.top, m_rcGrid.Width(), std::max<int>(height, m_rcGrid.Height()));
+            if (CWnd* reset = GetDlgItem(int(IDC_RESET))) {
+                CRect place;
+                reset->GetWindowRect(&place);
+                ScreenToClient(&place);
+                const int below = m_rcGrid.top + std::max<int>(height, m_rcGrid.Height()) + 4;
+                if (place.top < below)
+                    reset->MoveWindow(place.left, below, place.Width(), place.Height());
+            }
+        }
     }
     m_bLaidOut = true;
     m_grid.SetItemText(0, 0, T(302));
