@@ -734,8 +734,6 @@ void CImageView::Toggle3DView()
             if (m_p3DView->CreateView(this, rect, doc->GetCurrentImage())) {
                 m_p3DView->ShowWindow(SW_SHOW);
                 m_p3DView->SetPosition(rect);
-                // Over the flat image: the image control is not drawn on the surface.
-                m_p3DView->SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
                 if (m_imageControl->GetSafeHwnd()) {
                     m_hScrollWasVisible = m_imageControl->IsHScrollVisible() ? 1 : 0;
                     m_vScrollWasVisible = m_imageControl->IsVScrollVisible() ? 1 : 0;

@@ -19,8 +19,6 @@
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
 #include "acquisition/records/DataExchange.h"
-#include "acquisition/workflow/Dlg3DView.h"
-#include "acquisition/workflow/DlgToolbarView.h"
 #include "platform/testing/PdfPrinter.h"
 #include "platform/testing/WindowDriver.h"
 #include "platform/ui/DocView.h"
@@ -176,39 +174,3 @@ TEST(OzmiraViewSession, ProcessingUndoPrintingAndHandOver)
     oz::InstallProgramStarter(previousStarter);
 }
 
-// The 3-D view opened from the tool bar over the image: what the window
-// shows where the 3-D view lies is the 3-D view, not the flat image.
-TEST(OzmiraViewSession, TheThreeDViewIsDrawnOverTheFlatImage)
-{
-    oz::test::session::RunSession([&](oz::test::session::SSession& s) {
-        auto view = [&] { return s.app.GetActiveImageView(); };
-        ASSERT_TRUE(WaitUntil([&] { return s.app.GetMainFrame() && view() && view()->GetToolbarPanel(); }));
-        ASSERT_TRUE(CWindowDriver::Prepare(s.app.GetMainFrame()));
-        ASSERT_TRUE(WaitUntil([&] { return view()->GetImagesDoc()->GetImageCount() > 0; })) << "the preview image";
-        CWindowDriver::ProcessEvents(500);
-        oz::test::session::ClickButton(view()->GetToolbarPanel()->GetDlgItem(CDlgToolbarView::IDC_3D));
-        ASSERT_TRUE(WaitUntil([&] { return view()->IsThreeDViewOpen(); }, 10000)) << s.boxes.Listed();
-        CWindowDriver::ProcessEvents(800);
-        CDlg3DView* three = nullptr;
-        for (QWidget* w : view()->GetWidget()->findChildren<QWidget*>())
-            if (auto* d = dynamic_cast<CDlg3DView*>(CWnd::FromWidget(w)); d && w->isVisible())
-                three = d;
-        ASSERT_NE(three, nullptr);
-        oz::test::session::Shot(s.app.GetMainFrame(), "view_", "3_three_d_view");
-        const QImage whole = CWindowDriver::Capture(view());
-        const QImage own = CWindowDriver::Capture(three);
-        CRect place;
-        three->GetWindowRect(&place);
-        view()->ScreenToClient(&place);
-        // The title row and the button row, outside the surface itself.
-        int same = 0, points = 0;
-        for (int y : {5, 15, 25, 35, int(place.Height()) - 45, int(place.Height()) - 35})
-            for (int x = 5; x < place.Width() - 5; x += 20) {
-                ++points;
-                same += whole.pixel(place.left + x, place.top + y) == own.pixel(x, y);
-            }
-        EXPECT_GT(same, points * 9 / 10) << same << " of " << points << " points show the 3-D view";
-        oz::test::session::ClickButton(view()->GetToolbarPanel()->GetDlgItem(CDlgToolbarView::IDC_3D));
-        EXPECT_TRUE(WaitUntil([&] { return !view()->IsThreeDViewOpen(); }, 5000));
-    });
-}

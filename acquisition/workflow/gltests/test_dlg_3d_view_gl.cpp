@@ -308,3 +308,23 @@ TEST_F(ThreeDDialog, ButtonsAreCaptionedAndTheScaleNumbersAreWhole)
     dlg.ScreenToClient(&surface);
     EXPECT_LE(surface.right, client.right - CDlg3DView::kBarWidth - 50);
 }
+
+TEST_F(ThreeDDialog, OpensOverTheFlatImageOfItsView)
+{
+    // The view's image control, made before the 3-D view: a white area under it.
+    CStatic flat;
+    ASSERT_TRUE(flat.Create(QString(), WS_CHILD | WS_VISIBLE | SS_WHITERECT, CRect(0, 0, 800, 600), &view, 77));
+    CDlg3DView& dlg = Open();
+    dlg.ShowWindow(SW_SHOW);
+    CWindowDriver::ProcessEvents(300);
+    const QImage whole = CWindowDriver::Capture(&view);
+    const QImage own = CWindowDriver::Capture(&dlg);
+    // The title row and the button row, outside the surface itself.
+    int same = 0, points = 0;
+    for (int y : {5, 15, 25, 35, 555, 565})
+        for (int x = 5; x < 795; x += 20) {
+            ++points;
+            same += whole.pixel(x, y) == own.pixel(x, y);
+        }
+    EXPECT_GT(same, points * 9 / 10) << same << " of " << points << " points show the 3-D view";
+}
