@@ -35,17 +35,6 @@ void DragSettingsWindow(CWnd* page, CPoint point)
 }
 
 // Replaces the template's stand-in control by a grid at the same place.
-void CreateGridAt(CWnd& page, CGridCtrl& grid, UINT id)
-{
-    CRect rc(0, 0, 200, 100);
-    if (CWnd* holder = page.GetDlgItem(int(id))) {
-        holder->GetWindowRect(&rc);
-        page.ScreenToClient(&rc);
-        holder->DestroyWindow();
-    }
-    grid.Create(rc, &page, id, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP);
-}
-
 void ShowItem(CWnd& page, UINT id, bool show)
 {
     if (CWnd* w = page.GetDlgItem(int(id)))
@@ -83,7 +72,7 @@ void CSettings_General::DoDataExchange(CDataExchange* pDX)
 BOOL CSettings_General::OnInitDialog()
 {
     CBDialog::OnInitDialog();
-    CreateGridAt(*this, m_grid, IDC_GRID);
+    m_grid.CreateInPlaceOf(*this, IDC_GRID);
     m_grid.SetEditable(false);
     SetDlgItemText(int(IDC_LEGAL), T(582));
     SetDlgItemText(int(IDC_WEB), T(583) + QStringLiteral(": ") + T(584));
@@ -328,8 +317,8 @@ BOOL CSettings_Filters::OnInitDialog()
         m_formerList.ReadFromController(formerRead, true);
     if (!formerRead)
         m_formerList.RemoveAll();
-    CreateGridAt(*this, m_grid, IDC_GRID);
-    CreateGridAt(*this, m_formerGrid, IDC_FORMER_GRID);
+    m_grid.CreateInPlaceOf(*this, IDC_GRID);
+    m_formerGrid.CreateInPlaceOf(*this, IDC_FORMER_GRID);
     m_formerGrid.SetEditable(false);
     if (IsComboMode() && app)
         for (CComboBox& combo : m_combos)
@@ -379,6 +368,20 @@ void CSettings_Filters::LayoutGrid()
         m_grid.SetColumnWidth(0, width * 30 / 100);
         m_grid.SetColumnWidth(1, width * 70 / 100);
         m_grid.SetEditable(true);
+        // Every position shows at once, the last one too: the grid takes
+        // the height of its rows, and the reset button moves below it.
+        if (!m_bLaidOut) {
+            const int height = kRowHeight * (entries + 1) + 2 * edgeY;
+            m_grid.MoveWindow(m_rcGrid.left, m_rcGrid.top, m_rcGrid.Width(), std::max<int>(height, m_rcGrid.Height()));
+            if (CWnd* reset = GetDlgItem(int(IDC_RESET))) {
+                CRect place;
+                reset->GetWindowRect(&place);
+                ScreenToClient(&place);
+                const int below = m_rcGrid.top + std::max<int>(height, m_rcGrid.Height()) + 4;
+                if (place.top < below)
+                    reset->MoveWindow(place.left, below, place.Width(), place.Height());
+            }
+        }
     }
     m_bLaidOut = true;
     m_grid.SetItemText(0, 0, T(302));

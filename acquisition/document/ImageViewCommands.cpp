@@ -467,7 +467,8 @@ LRESULT CImageView::OnDisplayCommand(WPARAM wParam, LPARAM lParam)
         SGlpOpening opening;
         opening.image = &doc->GetCurrentImageRecord();
         opening.audit = &doc->GetCurrentAuditRecord();
-        opening.imageName = doc->GetCurrentFilePath();
+        // A new image has no file yet: it is named as the image strip names it.
+        opening.imageName = doc->GetCurrentFilePath().isEmpty() ? doc->GetCurrentImage()->GetName() : doc->GetCurrentFilePath();
         opening.buffer = doc->GetCurrentPaletteDib();
         opening.auditMode = ImageFrameHost().IsCfr21Active();
         // Reviews and approvals are signed by the logged-in user and saved

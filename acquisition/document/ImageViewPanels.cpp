@@ -853,11 +853,17 @@ void CImageView::OpenPlexaStudio()
 {
     CDlgPlexaStudio store(this);
     store.SetFolder(oz::store::StoreFolder());
+    // The image area (widened on a small screen), on a wide main window
+    // reaching out to its right edge.
     CRect area;
-    if (m_imageControl->GetSafeHwnd())
-        m_imageControl->GetWindowRect(&area);
-    else
-        GetWindowRect(&area);
+    GetThreeDViewRect(&area, true);
+    ClientToScreen(&area);
+    if (CWnd* main = AfxGetMainWnd()) {
+        CRect frame;
+        main->GetWindowRect(&frame);
+        if (frame.Width() > 1200 && area.Width() > 1100)
+            area.right = frame.right;
+    }
     store.SetImageRect(area.left, area.top, area.right, area.bottom);
     if (ViewEnv().runStore)
         ViewEnv().runStore(store);

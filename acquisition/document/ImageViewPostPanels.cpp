@@ -226,11 +226,14 @@ void CImageView::SwitchProcessingPanel(int code)
 
 void CImageView::OnProcessingPanelCommand(int code)
 {
+    // The store asks no right; every other code needs right 0.
     if (code == 26)
         return OpenPlexaStudio();
+    if (!ImageFrameHost().CheckUserRight(0, true))
+        return;
     if (code == 17)
         return RunSpectralUnmixing();
-    if (!ImageFrameHost().CheckUserRight(0, true) || !AreOtherProcessingPanelsClosed(code))
+    if (!AreOtherProcessingPanelsClosed(code))
         return;
     CImagesDoc* doc = GetImagesDoc();
     if (!doc)

@@ -24,11 +24,15 @@ std::vector<SAuditJournalFile> AuditFolderJournals(const QString& folder);
 // Checks one of them with the key (empty: the chain only).
 SJournalReport VerifyAuditJournal(const SAuditJournalFile& file, const QByteArray& key);
 
-// audit-verify [--key-file FILE] FOLDER-OR-JOURNAL...
+// audit-verify [--key-file FILE] [--actions] FOLDER-OR-JOURNAL...
+// With --actions each folder's audited actions follow (ActionLine each).
 // Exit status: 0 every journal intact, 1 a journal is not intact (or
 // missing), 2 wrong use, 3 intact up to the confirmed end but records after
 // it are not verified.
 int RunAuditVerify(const QStringList& args, QTextStream& out, QTextStream& err);
+// One action as audit-verify lists it.
+class CCFR21_Action;
+QString ActionLine(const CCFR21_Action& action);
 
 // Asks for a secret (a password): false when none could be read.
 using AskSecret = std::function<bool(const QString& prompt, QString& secret)>;

@@ -114,11 +114,12 @@ QString CAuditTrailReport::FileTitle(const QString& text)
     return title + QStringLiteral("\r\n\r\n");
 }
 
-QStringList CAuditTrailReport::PrintRows() const
+QStringList CAuditTrailReport::PrintRows(const std::function<QString(const QString&)>& title) const
 {
+    const auto heading = [&](const QString& text) { return title ? title(text) : QStringLiteral(" %1 ").arg(text); };
     QStringList rows;
     rows << T(418) + m_strDocument << T(422) + m_strOperator << QString() << QString();
-    rows << QStringLiteral(" %1 ").arg(T(415));
+    rows << heading(T(415));
     rows << PrintLine(HeaderCells());
     for (const QStringList& row : ActionRows())
         rows << PrintLine(row);
@@ -128,7 +129,7 @@ QStringList CAuditTrailReport::PrintRows() const
         for (const QString& line : signatures)
             rows << QStringLiteral("   ") + line;
     }
-    rows << QString() << QStringLiteral(" %1 ").arg(T(414));
+    rows << QString() << heading(T(414));
     if (HasUnsavedData())
         rows << T(882);
     struct Sink : CTextRowSink

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class CCFR21_ImageRecord;
@@ -40,8 +41,12 @@ public:
     // True when the edited record differs from the saved snapshot.
     bool HasUnsavedData() const;
 
-    // The rows of the printed audit trail (below the image), in order.
-    QStringList PrintRows() const;
+    // The rows of the printed audit trail, in order: document, operator, the
+    // image's row, an empty row, the title, the header line, the action lines
+    // and so on; title makes a printed title of its text (none: " text ").
+    QStringList PrintRows(const std::function<QString(const QString&)>& title = {}) const;
+    // The index of the first action line in PrintRows.
+    static constexpr int kFirstPrintedAction = 6;
     // The export file's text (CR LF line ends) at the given time.
     QString ExportText(int64_t now) const;
     // Writes the export file safely; false (message 138) when it could not be written.

@@ -1,5 +1,7 @@
 #include "acquisition/records/AuditConfig.h"
 #include "acquisition/records/AuditJournal.h"
+#include "acquisition/records/AuditRecord.h"
+#include "acquisition/records/AuditTrailReport.h"
 #include "acquisition/records/AuditTools.h"
 
 #include <QDir>
@@ -10,15 +12,24 @@
 namespace {
 
 const char* const kVerifyUsage =
-    "usage: audit-verify [--key-file FILE] FOLDER-OR-JOURNAL...\n"
+    "usage: audit-verify [--key-file FILE] [--actions] FOLDER-OR-JOURNAL...\n"
     "Checks every record, the chain and the head file of the audit journals of\n"
     "each folder (and the journals the audit configuration says it must hold),\n"
     "or of the journal files given. Without --key-file the site key of the\n"
-    "audit configuration is used when it has one.\n"
+    "audit configuration is used when it has one. With --actions the audited\n"
+    "actions of each folder follow, one line each, in the order they were made.\n"
     "Exit status: 0 intact, 1 not intact, 2 wrong use, 3 records after the\n"
     "confirmed end not verified.\n";
 
 } // namespace
+
+QString ActionLine(const CCFR21_Action& a)
+{
+    // Tab-separated: date, user, kind, old value, new value, software, version, station, document.
+    return QStringList{CAuditTrailReport::DateTextWithZone(a.m_time), a.m_strUser, CCFR21_Action::GetActionText(a.m_nType),
+                       a.m_strOld, a.m_strNew, a.m_strSoftware, a.m_strVersion, a.m_strStation, a.m_strDocument}
+        .join(QLatin1Char('\t'));
+}
 
 std::vector<SAuditJournalFile> AuditFolderJournals(const QString& folder)
 {
@@ -71,6 +82,7 @@ int RunAuditVerify(const QStringList& arguments, QTextStream& out, QTextStream& 
         key = f.read(4096);
         args = args.mid(2);
     }
+    const bool listActions = args.removeAll(QStringLiteral("--actions")) > 0;
     if (args.isEmpty()) {
         err << kVerifyUsage;
         return 2;
@@ -101,5 +113,19 @@ int RunAuditVerify(const QStringList& arguments, QTextStream& out, QTextStream& 
         tampered = tampered || report.status == SJournalReport::Tampered;
         unconfirmed = unconfirmed || report.status == SJournalReport::Unconfirmed;
     }
+    if (listActions)
+        for (const QString& a : args) {
+            if (!QFileInfo(a).isDir())
+                continue;
+            CCFR21_ListAction actions;
+            if (!CCFR21_ListAction::LoadActionsFile(a, actions)) {
+                err << QStringLiteral("the actions of %1 cannot be read\n").arg(a);
+                tampered = true;
+                continue;
+            }
+            out << a << QStringLiteral(": %1 actions\n").arg(actions.GetCount());
+            for (int i = 0; i < actions.GetCount(); ++i)
+                out << QStringLiteral("  ") << ActionLine(*actions.GetAt(i)) << QLatin1Char('\n');
+        }
     return tampered ? 1 : unconfirmed ? 3 : 0;
 }

@@ -3,7 +3,6 @@
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/records/AuditConfig.h"
 #include "acquisition/records/AuditRecord.h"
-#include "acquisition/records/AuditTrailReport.h"
 #include "acquisition/records/LoginDialogs.h"
 #include "acquisition/records/LoginState.h"
 #include "acquisition/records/RecordServices.h"
@@ -17,7 +16,6 @@
 #include "platform/gdi/SystemTables.h"
 #include "platform/ui/WindowDC.h"
 
-#include <QDateTime>
 
 IMPLEMENT_DYNAMIC(CGlpGridTab, CDialog)
 IMPLEMENT_DYNAMIC(CDlgGLPCFR21_Notes, CDialog)
@@ -83,26 +81,6 @@ BOOL CGlpGridTab::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
         return TRUE;
     }
     return CDialog::OnNotify(wParam, lParam, pResult);
-}
-
-void CGlpGridTab::SetTable(const QStringList& header, const std::vector<QStringList>& rows)
-{
-    m_grid.SetEditable(false);
-    static const int widths[8] = {120, 150, 150, 100, 80, 80, 80, 80};
-    m_grid.SetColumnCount(int(header.size()));
-    m_grid.SetRowCount(int(rows.size()) + 1);
-    m_grid.SetFixedRowCount(1);
-    for (int c = 0; c < int(header.size()); ++c) {
-        m_grid.SetItemText(0, c, header[c]);
-        int width = c < 8 ? widths[c] : 100;
-        // Every value is readable whole: a column is widened to its longest text.
-        for (const QStringList& row : rows)
-            width = std::max(width, int(row.value(c).size()) * 7 + 8);
-        m_grid.SetColumnWidth(c, width);
-    }
-    for (int r = 0; r < int(rows.size()); ++r)
-        for (int c = 0; c < int(header.size()); ++c)
-            m_grid.SetItemText(r + 1, c, rows[size_t(r)].value(c));
 }
 
 // ---------------------------------------------------------------- notes tab
@@ -172,10 +150,14 @@ BOOL CDlgGLPCFR21::OnInitDialog()
         tab.Create(tab.GetTemplateId(), this);
         tab.SetWindowPos(nullptr, m_tabArea.left, m_tabArea.top, m_tabArea.Width(), m_tabArea.Height(), SWP_NOZORDER);
     };
-    m_pAuditTab = std::make_unique<CGlpGridTab>(417, this);
+    m_pAuditTab = std::make_unique<CDlgGLPCFR21_Audit>(this);
+    m_pAuditTab->m_pAudit = m_pAudit;
+    m_pAuditTab->m_strOperator = QStringLiteral(" ") + (m_pLogin ? m_pLogin->GetUserName() : QString());
+    m_pAuditTab->m_strDocument = m_strImageName;
+    m_pAuditTab->m_pImage = m_pImage;
     place(*m_pAuditTab);
-    m_pAuditTab->Grid().MoveWindow(0, 0, m_tabArea.Width(), m_tabArea.Height());
-    FillAuditTab();
+    m_pAuditTab->SetUpGrids();
+    m_pAuditTab->FillGrids();
     m_pDetailsTab = std::make_unique<CGlpGridTab>(418, this);
     place(*m_pDetailsTab);
     m_pDetailsTab->Grid().MoveWindow(0, 0, m_tabArea.Width(), m_tabArea.Height());
@@ -313,19 +295,6 @@ void CDlgGLPCFR21::ShowTab(int buttonId)
     m_nVisibleTab = buttonId;
 }
 
-void CDlgGLPCFR21::FillAuditTab()
-{
-    std::vector<QStringList> rows;
-    if (m_pAudit) {
-        const CAuditTrailReport report(*m_pAudit, &m_edited, m_strImageName, QString());
-        rows = report.ActionRows();
-        // The signatures in full under the actions.
-        for (const QString& line : report.SignatureLines())
-            rows.push_back({RecordText(881), QString(), line});
-    }
-    m_pAuditTab->SetTable(CAuditTrailReport::HeaderCells(), rows);
-}
-
 BOOL CDlgGLPCFR21::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     if (HIWORD(wParam) == BN_CLICKED) {
@@ -384,9 +353,7 @@ void CDlgGLPCFR21::Export()
         return;
     const QString path = glpwindow::ExportPath(answer.paths.front());
     if (m_bAuditMode && m_pAudit) {
-        const QString op = QStringLiteral(" ") + (m_pLogin ? m_pLogin->GetUserName() : QString());
-        CAuditTrailReport(*m_pAudit, &m_edited, m_strImageName, op)
-            .ExportToFile(path, QDateTime::currentSecsSinceEpoch());
+        m_pAuditTab->ExportToFile(path, m_edited);
     } else {
         m_edited.BuildReportText(path, &m_strImageName);
     }
@@ -417,25 +384,12 @@ void CDlgGLPCFR21::Sign(int32_t action)
     }
     if (m_afterSignature)
         m_afterSignature();
-    FillAuditTab();
+    m_pAuditTab->Refill();
 }
 
 void CDlgGLPCFR21::FillPrintGrid(bool withImage)
 {
     m_printGrid.SetFixedRowCount(0);
-    if (m_bAuditMode && m_pAudit) {
-        const QString op = QStringLiteral(" ") + (m_pLogin ? m_pLogin->GetUserName() : QString());
-        const QStringList rows = CAuditTrailReport(*m_pAudit, &m_edited, m_strImageName, op).PrintRows();
-        m_printGrid.SetColumnCount(1);
-        m_printGrid.SetRowCount(int(rows.size()));
-        int width = 1200;
-        for (const QString& row : rows)
-            width = std::max(width, int(row.size()) * 8);
-        m_printGrid.SetColumnWidth(0, width);
-        for (int i = 0; i < int(rows.size()); ++i)
-            m_printGrid.SetItemText(i, 0, rows[i]);
-        return;
-    }
     const auto rows = glpwindow::PrintRows(m_edited);
     const int first = withImage && m_pImage ? 3 : 0;
     m_printGrid.SetRowCount(0);
@@ -464,6 +418,8 @@ void CDlgGLPCFR21::FillPrintGrid(bool withImage)
 
 bool CDlgGLPCFR21::Print(bool withImage)
 {
+    if (withImage && m_bAuditMode && m_pAudit)
+        return m_pAuditTab->PrintAuditTrail(m_edited);
     FillPrintGrid(withImage);
     CPrintInfo info;
     return m_printGrid.Print(&info);

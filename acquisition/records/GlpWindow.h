@@ -4,6 +4,7 @@
 // notes), with export, print, review and approval. The notes are edited on a
 // copy of the image's record that reaches the image only when the user
 // confirms it on closing.
+#include "acquisition/records/GlpAuditTab.h"
 #include "acquisition/records/GlpWindowData.h"
 #include "acquisition/records/ImageRecord.h"
 
@@ -20,7 +21,7 @@ class CBaseDib;
 class CCFR21_ImageRecord;
 class CCFR21_LoginState;
 
-// A tab that shows rows in a grid: label and value, or the audit trail's eight columns.
+// A tab that shows rows in a grid: label and value.
 class CGlpGridTab : public CDialog
 {
     DECLARE_DYNAMIC(CGlpGridTab)
@@ -29,7 +30,6 @@ public:
     explicit CGlpGridTab(UINT nIDTemplate, CWnd* pParent) : CDialog(nIDTemplate, pParent) {}
     BOOL OnInitDialog() override;
     void SetRows(const std::vector<SGlpRow>& rows);
-    void SetTable(const QStringList& header, const std::vector<QStringList>& rows);
     CKDGrid& Grid() { return m_grid; }
 
 protected:
@@ -111,10 +111,10 @@ public:
     void Export();
     void Sign(int32_t action);
     void CloseWindow();
-    // Fills the print grid with the GLP print (or the audit trail in the audit mode) and prints it.
+    // The GLP print (with the image or without), or in the audit mode the audit tab's audit-trail print.
     bool Print(bool withImage);
     CKDGrid& PrintGrid() { return m_printGrid; }
-    CGlpGridTab* AuditTab() { return m_pAuditTab.get(); }
+    CDlgGLPCFR21_Audit* AuditTab() { return m_pAuditTab.get(); }
     CGlpGridTab* DetailsTab() { return m_pDetailsTab.get(); }
     CDlgGLPCFR21_Notes* NotesTab() { return m_pNotesTab.get(); }
 
@@ -124,13 +124,13 @@ protected:
     void OnLButtonDown(UINT nFlags, CPoint point) override;
 
 private:
-    void FillAuditTab();
     void FillPrintGrid(bool withImage);
     CWnd* TabOf(int buttonId);
 
     std::array<CButtonST, 5> m_tabButtons;
 
-    std::unique_ptr<CGlpGridTab> m_pAuditTab, m_pDetailsTab, m_pProtocolTab, m_pSystemTab;
+    std::unique_ptr<CDlgGLPCFR21_Audit> m_pAuditTab;
+    std::unique_ptr<CGlpGridTab> m_pDetailsTab, m_pProtocolTab, m_pSystemTab;
     std::unique_ptr<CDlgGLPCFR21_Notes> m_pNotesTab;
     CKDGrid m_printGrid;
     CRect m_tabArea;

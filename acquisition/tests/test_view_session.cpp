@@ -173,3 +173,4 @@ TEST(OzmiraViewSession, ProcessingUndoPrintingAndHandOver)
     oz::InstallPrinterService(previousPrinter);
     oz::InstallProgramStarter(previousStarter);
 }
+

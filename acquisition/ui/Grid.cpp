@@ -42,6 +42,20 @@ BOOL CGridCtrl::Create(const RECT& rect, CWnd* pParentWnd, UINT nID, DWORD dwSty
     return CWnd::Create(QStringLiteral("MFCGridCtrl"), QString(), dwStyle, rect, pParentWnd, nID);
 }
 
+BOOL CGridCtrl::CreateInPlaceOf(CWnd& parent, UINT nID)
+{
+    CRect rc(0, 0, 200, 100);
+    DWORD style = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP;
+    if (CWnd* holder = parent.GetDlgItem(int(nID))) {
+        holder->GetWindowRect(&rc);
+        parent.ScreenToClient(&rc);
+        if (!(holder->GetStyle() & WS_VISIBLE))
+            style &= ~DWORD(WS_VISIBLE);
+        holder->DestroyWindow();
+    }
+    return Create(rc, &parent, nID, style);
+}
+
 BOOL CGridCtrl::SetRowCount(int n)
 {
     if (n < 0)
@@ -561,7 +575,16 @@ void CGridCtrl::DrawCells(CDC& dc, int firstRow, int lastRow, int firstCol, int 
                     }
                 }
                 CFont font;
-                if (printing && m_printerFont) {
+                const Cell* own = CellAt(r, c);
+                if (printing && m_printerFont && own && own->font && (own->font->lfPitchAndFamily & 3) == FIXED_PITCH) {
+                    // Lines laid out in columns of characters keep their
+                    // fixed-pitch face on paper, at the printer font's height.
+                    LOGFONT lf = *own->font;
+                    lf.lfHeight = m_printerFont->GetLogFont().lfHeight;
+                    lf.lfWidth = 0;
+                    font.CreateFontIndirect(&lf);
+                    dc.SelectObject(&font);
+                } else if (printing && m_printerFont) {
                     dc.SelectObject(m_printerFont.get());
                 } else {
                     font.CreateFontIndirect(GetItemFont(r, c));

@@ -79,6 +79,9 @@ public:
     CGridCtrl(int nRows = 0, int nCols = 0, int nFixedRows = 0, int nFixedCols = 0);
     ~CGridCtrl() override;
     BOOL Create(const RECT& rect, CWnd* pParentWnd, UINT nID, DWORD dwStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP);
+    // Made in the place of the dialog's control nID (a "GridCtrl" of the
+    // dialog's template), which it replaces, with its rectangle and visibility.
+    BOOL CreateInPlaceOf(CWnd& parent, UINT nID);
 
     // ------------------------------------------------------------ shape
     BOOL SetRowCount(int n);

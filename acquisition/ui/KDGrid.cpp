@@ -211,9 +211,25 @@ void CKDGrid::OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo)
             m_savedSizes.push_back(m_colWidths[size_t(c)]);
             m_colWidths[size_t(c)] = m_colWidths[size_t(c)] * m_zoomX / 100;
         }
+        // Every cell prints in the printer's font; a cell given a fixed-pitch
+        // font of its own (lines laid out in columns of characters) keeps
+        // its face, weight and pitch at the printer's height. Each cell's
+        // own font comes back after the print.
+        m_savedFonts.assign(size_t(m_rows) * size_t(m_cols), std::nullopt);
         for (int r = 0; r < m_rows; ++r)
-            for (int c = 0; c < m_cols; ++c)
-                SetItemFont(r, c, &printer);
+            for (int c = 0; c < m_cols; ++c) {
+                const LOGFONT* own = GetItemFont(r, c);
+                LOGFONT font = printer;
+                if (own && own != &m_defaultFont) {
+                    m_savedFonts[size_t(r) * size_t(m_cols) + size_t(c)] = *own;
+                    if ((own->lfPitchAndFamily & 3) == FIXED_PITCH) {
+                        font = *own;
+                        font.lfHeight = printer.lfHeight;
+                        font.lfWidth = 0;
+                    }
+                }
+                SetItemFont(r, c, &font);
+            }
     }
     CGridCtrl::OnBeginPrinting(pDC, pInfo);
 }
@@ -228,9 +244,13 @@ void CKDGrid::ResetPrintZoom()
         for (int c = 0; c < m_cols; ++c)
             m_colWidths[size_t(c)] = m_savedSizes[size_t(m_rows + c)];
     }
+    const bool kept = m_savedFonts.size() == size_t(m_rows) * size_t(m_cols);
     for (int r = 0; r < m_rows; ++r)
-        for (int c = 0; c < m_cols; ++c)
-            SetItemFont(r, c, &m_screenFont);
+        for (int c = 0; c < m_cols; ++c) {
+            const auto& own = kept ? m_savedFonts[size_t(r) * size_t(m_cols) + size_t(c)] : std::optional<LOGFONT>();
+            SetItemFont(r, c, own ? &*own : &m_screenFont);
+        }
+    m_savedFonts.clear();
     m_zoomX = m_zoomY = 100;
     if (GetSafeHwnd())
         Invalidate();

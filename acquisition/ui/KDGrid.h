@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 
+#include <optional>
 #include <vector>
 
 class CKDGrid : public CGridCtrl
@@ -47,6 +48,7 @@ public:
 
 private:
     std::vector<int> m_savedSizes;
+    std::vector<std::optional<LOGFONT>> m_savedFonts;   // each cell's own font during a print (row-major)
     LOGFONT m_screenFont;
     CFont m_headerFont;
     int m_printFontHeight = -12;

@@ -179,6 +179,8 @@ BOOL CDlg3DView::CreateView(CWnd* pView, const CRect& rect, CImageDoc* pImage)
     }
     m_pImage = pImage;
     MoveWindow(rect.left, rect.top, rect.Width(), rect.Height());
+    // Over the flat image and the other windows of the view: they are not drawn on the surface.
+    SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     m_title.SetTextColor(kLabelText);
     m_title.SetFont(18, false);
     CRect client;
@@ -196,6 +198,8 @@ BOOL CDlg3DView::CreateView(CWnd* pView, const CRect& rect, CImageDoc* pImage)
     }
     for (CButtonST* b : {&m_default, &m_play, &m_save, &m_copy, &m_print, &m_palette, &m_grid}) {
         b->SetBitmaps(154, kTransparent, 154, kTransparent);
+        // The bitmap is the button's face: its caption is written over it.
+        b->SetCaptionOverFace(true);
         b->SizeToContent();
         b->SetOwnFont(13, false, false, QStringLiteral("Arial"));
         for (int index : {CButtonST::BTNST_COLOR_FG_IN, CButtonST::BTNST_COLOR_FG_OUT, CButtonST::BTNST_COLOR_FG_FOCUS})
@@ -204,7 +208,7 @@ BOOL CDlg3DView::CreateView(CWnd* pView, const CRect& rect, CImageDoc* pImage)
     LayoutControls();
     if (rect.Width() > 200 && rect.Height() > 200) {
         m_pView = new CKDOpenGlView;
-        if (!m_pView->CreateChild(this, CRect(50, 50, client.Width() - 50, client.Height() - 50)) ||
+        if (!m_pView->CreateChild(this, SurfaceRect(client)) ||
             !m_pView->SetImage(pImage)) {
             DropView();
             return FALSE;
@@ -246,8 +250,10 @@ void CDlg3DView::SetPosition(int left, int top, int right, int bottom)
     MoveWindow(left, top, right - left, bottom - top);
     CRect client;
     GetClientRect(&client);
-    if (m_pView && m_pView->GetSafeHwnd())
-        m_pView->MoveWindow(50, 50, std::max(client.Width() - 100, 1), std::max(client.Height() - 100, 1));
+    if (m_pView && m_pView->GetSafeHwnd()) {
+        const CRect surface = SurfaceRect(client);
+        m_pView->MoveWindow(&surface);
+    }
     LayoutControls();
 }
 
@@ -310,17 +316,24 @@ void CDlg3DView::LayoutControls()
     CRect scale = place(m_scaleSlider, x, y);
     scale = CRect(x, y, x + scale.Width(), y + scale.Height());
     centreUnder(m_scaleLabel, scale, scale.bottom + 2);
-    CRect bar;
-    m_barPlace.GetWindowRect(&bar);
-    m_barPlace.MoveWindow(client.right - 50, (client.Height() - kBarHeight) / 2, kBarWidth + 50, kBarHeight);
+    const CRect barPlace = BarRect();
+    m_barPlace.MoveWindow(&barPlace);
 }
 
 CRect CDlg3DView::BarRect() const
 {
+    // The bar and its value scale lie whole inside the window, at its right edge.
     CRect client;
     GetClientRect(&client);
     const int top = (client.Height() - kBarHeight) / 2;
-    return CRect(client.right - 50, top, client.right - 50 + kBarWidth + 50, top + kBarHeight);
+    return CRect(client.right - kBarWidth - 50, top, client.right, top + kBarHeight);
+}
+
+CRect CDlg3DView::SurfaceRect(const CRect& client)
+{
+    // 50 pixels in from each side, and clear of the colour bar on the right.
+    return CRect(50, 50, std::max<int>(51, std::min<int>(client.Width() - 50, client.right - kBarWidth - 52)),
+                 std::max<int>(51, client.Height() - 50));
 }
 
 void CDlg3DView::UpdateZoom()

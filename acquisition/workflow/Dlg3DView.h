@@ -126,6 +126,7 @@ protected:
     void LoadPaletteFile();
     void OnDesignChanged();
     CRect BarRect() const;
+    static CRect SurfaceRect(const CRect& client);
     void DropView();
 
     CKDOpenGlView* m_pView = nullptr;

@@ -887,7 +887,11 @@ private:
 
 CComboBox::CComboBox() = default;
 
-CComboBox::~CComboBox() = default;
+CComboBox::~CComboBox()
+{
+    // A drawer given to this combo box is not handed on to a later one made at the same place.
+    oz::ui::SetOwnerDraw(*this, nullptr);
+}
 
 BOOL CComboBox::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
 {

@@ -322,6 +322,37 @@ TEST_F(SettingsPagesTest, FilterUpgradeOffersOnlyTheFactoryListInIdForm)
     EXPECT_TRUE(settings.m_filterPage.FormerGrid().GetStyle() & WS_VISIBLE);
 }
 
+TEST_F(SettingsPagesTest, EverySixthFilterPositionShowsWithoutScrolling)
+{
+    using oz::test::CWindowDriver;
+    cabinet.controller = false;
+    app->m_filters.BuildDefaultList(6);
+    CDlgSettings& settings = Open();
+    settings.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(CWindowDriver::Prepare(&settings));
+    CWnd* tab = settings.GetDlgItem(int(CDlgSettings::IDC_TAB_FILTERS));
+    CRect r;
+    tab->GetClientRect(&r);
+    CWindowDriver::Click(tab, r.CenterPoint());
+    ASSERT_EQ(settings.GetCurrentTab(), UINT(CDlgSettings::IDC_TAB_FILTERS));
+    CSettings_Filters& page = settings.m_filterPage;
+    ASSERT_FALSE(page.IsComboMode());
+    CGridCtrl& grid = page.Grid();
+    ASSERT_EQ(grid.GetRowCount(), 7);
+    CRect client, last;
+    grid.GetClientRect(&client);
+    ASSERT_TRUE(grid.GetCellRect(6, 1, &last)) << "position 6 is in sight";
+    EXPECT_LE(last.bottom, client.bottom) << "whole";
+    EXPECT_FALSE(grid.GetVerticalScrollBar() && grid.GetVerticalScrollBar()->IsWindowVisible());
+    // The reset button lies below the grid, not over it.
+    CRect place, button;
+    grid.GetWindowRect(&place);
+    page.GetDlgItem(int(CSettings_Filters::IDC_RESET))->GetWindowRect(&button);
+    EXPECT_GE(button.top, place.bottom);
+    if (const char* out = std::getenv("OZ_SCREENSHOTS"))
+        CWindowDriver::SaveCapture(&settings, QString::fromLocal8Bit(out) + QStringLiteral("/filter_positions.png"));
+}
+
 class AuditSwitchTest : public SettingsPagesTest
 {
 protected:

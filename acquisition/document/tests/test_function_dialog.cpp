@@ -2,6 +2,7 @@
 // the function codes, the panels that the view's acquisition reaches, the
 // darkroom status panel, and a picture of the window.
 #include "AcquisitionRig.h"
+#include "acquisition/protocols/store/DlgPlexaStudio.h"
 
 #include "acquisition/document/AcquisitionModesEnv.h"
 #include "acquisition/document/CapturePanels.h"
@@ -383,6 +384,41 @@ TEST_F(FunctionDialogTest, TheStoreRemembersTheModeThatRestoringBringsBack)
     EXPECT_EQ(pane->GetCaptureMode(), 3);
     EXPECT_TRUE(Shown(pane->GetAutoExpoPanel()));
     Pump();
+}
+
+TEST_F(FunctionDialogTest, TheStoreCoversTheImageAreaAndOnAWideWindowReachesItsRightEdge)
+{
+    Open(true);
+    CRect given;
+    oz::document::ViewEnv().runStore = [&](CDialog& d) {
+        given = static_cast<CDlgPlexaStudio&>(d).GetImageRect();
+        return IDCANCEL;
+    };
+    for (int width : {1000, 1700}) {
+        SCOPED_TRACE(width);
+        main->MoveWindow(0, 0, width, 1000);
+        if (CMDIChildWnd* child = main->MDIGetActive())
+            child->MDIMaximize();
+        Pump();
+        CRect area;
+        view->GetThreeDViewRect(&area, true);
+        view->ClientToScreen(&area);
+        CRect frame;
+        main->GetWindowRect(&frame);
+        Code(26);
+        Pump();
+        EXPECT_EQ(given.left, area.left);
+        EXPECT_EQ(given.top, area.top);
+        EXPECT_EQ(given.bottom, area.bottom);
+        if (width > 1200 && area.Width() > 1100) {
+            EXPECT_EQ(given.right, frame.right) << "widened to the main window's right edge";
+        } else {
+            EXPECT_EQ(given.right, area.right);
+        }
+        if (width == 1700) {
+            EXPECT_GT(area.Width(), 1100) << "the wide case is reached";
+        }
+    }
 }
 
 TEST_F(FunctionDialogTest, ToolCodesReachTheViewAndTheCatalogueStaysOnceAfterANewImage)

@@ -3,6 +3,8 @@
 // replay, the hand-over to the analysis program, signatures and the
 // post-processing panel switch.
 #include "acquisition/document/ImageView.h"
+#include "acquisition/app/DlgSelectImageMultiSplitter.h"
+#include "acquisition/document/ImageControlForm.h"
 
 #include "acquisition/document/ImageDoc.h"
 #include "acquisition/document/ImageDocEnv.h"
@@ -39,11 +41,13 @@
 #include "platform/ui/PrintPreview.h"
 #include "platform/ui/Printing.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QColor>
 #include <QGuiApplication>
 #include <QDir>
 #include <QImage>
+#include <QTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -886,6 +890,38 @@ TEST_F(ViewProcessingTest, SignaturesAreAuditedAndRefusedWithoutTheRight)
     SetImageFrameHost(nullptr);
     rig.view->ReviewDocument();
     EXPECT_EQ(ActionCodes(rig.Image()).size(), 3u);
+}
+
+TEST_F(ViewProcessingTest, SpectralUnmixingNeedsTheProcessingRight)
+{
+    AuditModeOn();
+    CAuditHost host;
+    SetImageFrameHost(&host);
+    SProcessingRig rig(40, 24);
+    // The image chooser that unmixing opens first is counted and cancelled with its button.
+    int chosen = 0;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* chooser = dynamic_cast<CDlgSelectImageMultiSplitter*>(CWnd::FromWidget(top));
+                chooser && top->isVisible() && chooser->GetDlgItem(IDCANCEL)) {
+                ++chosen;
+                CRect r;
+                chooser->GetDlgItem(IDCANCEL)->GetClientRect(&r);
+                oz::test::CWindowDriver::Click(chooser->GetDlgItem(IDCANCEL), r.CenterPoint());
+                return;
+            }
+    });
+    watch.start();
+    host.deniedRight = 0;
+    rig.view->SendMessage(WM_VIEW_FUNCTION, 17, 0);
+    EXPECT_EQ(chosen, 0) << "refused without the right";
+    host.deniedRight = -1;
+    rig.view->SendMessage(WM_VIEW_FUNCTION, 17, 0);
+    EXPECT_EQ(chosen, 1) << "with the right the images are asked for";
+    watch.stop();
+    SetImageFrameHost(nullptr);
 }
 
 TEST_F(ViewProcessingTest, PrintPreviewShowsTheImageOnItsPage)

@@ -11,6 +11,7 @@
 #include "platform/services/CommonDialogs.h"
 #include "platform/services/Services.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/WindowDC.h"
 
 #include <algorithm>
 
@@ -100,6 +101,13 @@ BOOL CConfigVideo_ProgrammedMode::OnInitDialog()
             if (CWnd* w = GetDlgItem(id))
                 w->EnableWindow(FALSE);
     }
+    // The table: a header row over one row per image, in the skin's colours.
+    m_table.CreateInPlaceOf(*this, IDC_TABLE);
+    m_table.SetEditable(false);
+    m_table.SetColumnCount(3);
+    m_table.SetFixedRowCount(1);
+    for (int c = 0; c < 3; ++c)
+        m_table.SetColumnWidth(c, kColumnWidths[c]);
     SetDlgItemText(IDC_COUNT, QString::number(m_series.imageCount));
     SetImageCount(m_series.imageCount);
     ShowEditors(false);
@@ -139,31 +147,52 @@ void CConfigVideo_ProgrammedMode::SetImageCount(int32_t n)
     RebuildTable();
 }
 
+QString CConfigVideo_ProgrammedMode::CellText(int row, int col) const
+{
+    if (row < 0 || row >= int(m_series.exposureTimes.size()) || row >= int(m_series.waitTimes.size()))
+        return QString();
+    if (col == 0)
+        return QString::number(row + 1);
+    const bool type12 = SeriesType12();
+    const bool exposure = col == 1;
+    const int32_t ms = exposure ? m_series.exposureTimes[size_t(row)] : m_series.waitTimes[size_t(row)];
+    const auto f = oz::protocols::SplitSerialTime(ms, !exposure, type12);
+    return oz::panel::FormatMinutesSeconds(oz::toolkit::LoadText(286), f.minutes, f.seconds, f.third, type12 ? 1 : 3);
+}
+
 QString CConfigVideo_ProgrammedMode::RowText(int row) const
 {
     if (row < 0 || row >= int(m_series.exposureTimes.size()) || row >= int(m_series.waitTimes.size()))
         return QString();
-    const bool type12 = SeriesType12();
-    const QString format = oz::toolkit::LoadText(286);
-    const auto text = [&](int32_t ms, bool exposure) {
-        const auto f = oz::protocols::SplitSerialTime(ms, !exposure, type12);
-        return oz::panel::FormatMinutesSeconds(format, f.minutes, f.seconds, f.third, type12 ? 1 : 3);
-    };
-    return QStringLiteral("%1\t%2\t%3")
-        .arg(row + 1)
-        .arg(text(m_series.exposureTimes[size_t(row)], true), text(m_series.waitTimes[size_t(row)], false));
+    return QStringList{CellText(row, 0), CellText(row, 1), CellText(row, 2)}.join(QLatin1Char('\t'));
 }
 
 void CConfigVideo_ProgrammedMode::RebuildTable()
 {
-    auto* table = dynamic_cast<CListBox*>(GetDlgItem(IDC_TABLE));
-    if (!table)
+    if (!m_table.GetSafeHwnd())
         return;
-    table->ResetContent();
+    const COLORREF back = oz::toolkit::SkinColour(453), text = oz::toolkit::SkinColour(452);
+    m_table.SetRowCount(m_series.imageCount + 1);
+    for (int c = 0; c < 3; ++c)
+        m_table.SetItemText(0, c, oz::toolkit::LoadText(320 + uint32_t(c)));
     for (int row = 0; row < m_series.imageCount; ++row)
-        table->AddString(RowText(row));
-    table->SetCurSel(m_nSelected);
+        for (int c = 0; c < 3; ++c) {
+            m_table.SetItemText(row + 1, c, CellText(row, c));
+            m_table.SetItemBkColour(row + 1, c, back);
+            m_table.SetItemFgColour(row + 1, c, text);
+            m_table.SetItemFormat(row + 1, c, c == 0 ? DT_CENTER : DT_LEFT);
+        }
+    MarkSelectedRow();
+    m_table.Invalidate();
     ShowEditors(m_nSelected >= 0);
+}
+
+void CConfigVideo_ProgrammedMode::MarkSelectedRow()
+{
+    if (m_nSelected >= 0 && m_nSelected < m_series.imageCount)
+        m_table.SetSelectedRange(m_nSelected + 1, 0, m_nSelected + 1, 2);
+    else
+        m_table.ClearSelection();
 }
 
 void CConfigVideo_ProgrammedMode::SelectRow(int row)
@@ -174,8 +203,7 @@ void CConfigVideo_ProgrammedMode::SelectRow(int row)
         return;
     }
     m_nSelected = row;
-    if (auto* table = dynamic_cast<CListBox*>(GetDlgItem(IDC_TABLE)))
-        table->SetCurSel(row);
+    MarkSelectedRow();
     WriteEditor(false, m_series.exposureTimes[size_t(row)]);
     WriteEditor(true, m_series.waitTimes[size_t(row)]);
     ShowEditors(true);
@@ -294,11 +322,6 @@ BOOL CConfigVideo_ProgrammedMode::OnCommand(WPARAM wParam, LPARAM lParam)
             m_series.mode = mode->GetCurSel() == 1 ? 1 : 2;
         return TRUE;
     }
-    if (code == LBN_SELCHANGE && id == IDC_TABLE) {
-        if (auto* table = dynamic_cast<CListBox*>(GetDlgItem(IDC_TABLE)))
-            SelectRow(table->GetCurSel());
-        return TRUE;
-    }
     if (code == EN_CHANGE) {
         if (id == IDC_COUNT && !m_bUpdating) {
             const int n = int(GetDlgItemInt(IDC_COUNT));
@@ -334,6 +357,56 @@ void CConfigVideo_ProgrammedMode::OnTimer(UINT_PTR nIDEvent)
         return;
     }
     CBDialog::OnTimer(nIDEvent);
+}
+
+BOOL CConfigVideo_ProgrammedMode::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    // A click on a data row selects its image; the header row selects nothing.
+    const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
+    if (hdr && hdr->idFrom == UINT_PTR(IDC_TABLE) && hdr->code == GVN_SELCHANGED) {
+        const CCellRange picked = m_table.GetSelectedCellRange();
+        const int focus = m_table.GetFocusCell().row;
+        const bool onData = picked.IsValid() && picked.minRow >= 1 && picked.minRow == picked.maxRow;
+        if (onData && picked.minRow != m_nSelected + 1)
+            SelectRow(picked.minRow - 1);
+        else if (!onData && picked.IsValid() && focus >= picked.minRow && focus <= picked.maxRow && focus >= 1)
+            SelectRow(focus - 1);
+        else
+            MarkSelectedRow();
+        return TRUE;
+    }
+    return CBDialog::OnNotify(wParam, lParam, pResult);
+}
+
+QString CConfigVideo_ProgrammedMode::TitleText()
+{
+    CWnd* box = GetDlgItem(IDC_TITLE);
+    QString title = oz::toolkit::LoadText(319);
+    if (!box)
+        return title;
+    CRect rc;
+    box->GetWindowRect(&rc);
+    CClientDC dc(this);
+    while (!title.isEmpty() && dc.GetTextExtent(title).cx > rc.Width() - 20)
+        title.chop(1);
+    return title;
+}
+
+void CConfigVideo_ProgrammedMode::OnPaint()
+{
+    CPaintDC dc(this);
+    CWnd* box = GetDlgItem(IDC_TITLE);
+    if (!box)
+        return;
+    CRect rc;
+    box->GetWindowRect(&rc);
+    ScreenToClient(&rc);
+    dc.FillSolidRect(&rc, oz::toolkit::SkinColour(453));
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(oz::toolkit::SkinColour(452));
+    CRect text = rc;
+    text.left += 10;
+    dc.DrawText(TitleText(), &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 }
 
 LRESULT CConfigVideo_ProgrammedMode::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

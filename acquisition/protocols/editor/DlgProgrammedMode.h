@@ -4,6 +4,7 @@
 // a table; the series is saved to and loaded from ".Vpm" files.
 #include "acquisition/protocols/editor/ProgrammedSeries.h"
 #include "acquisition/ui/BaseDialog.h"
+#include "acquisition/ui/KDGrid.h"
 
 #include <functional>
 #include <vector>
@@ -21,8 +22,10 @@ public:
     enum : int {
         IDC_MODE = 1256, IDC_COUNT = 1257, IDC_TABLE = 1218, IDC_EXP_MIN = 1061, IDC_EXP_SEC = 1062,
         IDC_EXP_THIRD = 1065, IDC_WAIT_MIN = 1067, IDC_WAIT_SEC = 1069, IDC_WAIT_THIRD = 1071, IDC_LOAD = 1057,
-        IDC_SAVE = 1058, IDC_THIRD_LABEL = 1264,
+        IDC_SAVE = 1058, IDC_THIRD_LABEL = 1264, IDC_TITLE = 1234,
     };
+    // The table's column widths (pixels): number, exposure time, wait time.
+    static constexpr int kColumnWidths[3] = {30, 103, 103};
 
     explicit CConfigVideo_ProgrammedMode(CWnd* pParent = nullptr);
 
@@ -33,8 +36,11 @@ public:
     void SetImageCount(int32_t n);
     void SelectRow(int row);
     int GetSelectedRow() const { return m_nSelected; }
-    // The row's table text.
+    // The row's three table cells, joined by tabs.
     QString RowText(int row) const;
+    CKDGrid& Table() { return m_table; }
+    // The title drawn in the title box (shortened to fit it).
+    QString TitleText();
     void OnLoad();
     void OnSave();
 
@@ -45,11 +51,17 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnTimer(UINT_PTR nIDEvent) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+    void OnPaint() override;
     void RebuildTable();
     void WriteEditor(bool wait, int32_t ms);
     void ApplyTime(bool wait, bool fromSpin);
     void ShowEditors(bool show);
 
+    QString CellText(int row, int col) const;
+    void MarkSelectedRow();
+
+    CKDGrid m_table;
     int m_nSelected = -1;
     // Every row's times as last edited, also those a smaller count leaves out.
     std::vector<int32_t> m_keptExposures, m_keptWaits;

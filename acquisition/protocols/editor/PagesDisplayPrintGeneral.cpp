@@ -3,10 +3,13 @@
 #include "acquisition/app/AppHome.h"
 #include "acquisition/hardware/CabinetAccess.h"
 #include "acquisition/protocols/MetaProtocol.h"
+#include "acquisition/protocols/editor/ApplicationCells.h"
 #include "acquisition/protocols/editor/DlgEditProtocol.h"
 #include "acquisition/protocols/editor/PageRules.h"
 #include "acquisition/protocols/editor/ProtocolHome.h"
 #include "acquisition/protocols/editor/ProtocolPages.h"
+#include "acquisition/ui/IconCombo.h"
+#include "acquisition/processing/Dlg_PseudoColor.h"
 #include "platform/services/CommonDialogs.h"
 #include "platform/ui/Controls.h"
 
@@ -184,7 +187,24 @@ void CConfig_Display::OnPaletteChosen()
     m_pProtocol->SetPaletteKindValue(kind);
     if (kind != 5)
         m_lastPresetKind = kind;
-    // The self-made palette keeps the last preset's ramp here.
+    if (kind == 5) {
+        // The self-made palette is designed in the palette dialog; its colours
+        // are kept from the dark end up (entry 255 - k is the design's k).
+        CDlg_PseudoColor designer(0, 255, false, nullptr);
+        designer.SetAlphaTarget(255);
+        if (designer.DoModal() == IDOK) {
+            std::array<uint8_t, 768> table{};
+            designer.GetColorTable(table.data(), true);
+            auto& palette = *m_pProtocol->GetPalette();
+            for (size_t i = 0; i < palette.size(); ++i) {
+                palette[i].blue = table[3 * i];
+                palette[i].green = table[3 * i + 1];
+                palette[i].red = table[3 * i + 2];
+            }
+            return;
+        }
+    }
+    // A cancelled design keeps the last preset's ramp.
     if (m_lastPresetKind >= 0)
         oz::protocols::BuildPresetPalette(m_lastPresetKind, *m_pProtocol->GetPalette());
 }
@@ -271,13 +291,24 @@ BOOL CConfig_General::CreatePage(int left, int top, int right, int bottom, CMeta
     return CProtocolPage::CreatePage(left, top, right, bottom, nullptr, parent);
 }
 
+CIconComboItems& CConfig_General::AvatarIcons()
+{
+    // One drawer for every avatar combo: the application's avatar pictures in table order.
+    static CIconComboItems icons;
+    const CAppHome* home = oz::protocols::ProtocolHome();
+    const size_t count = home ? home->m_avatarIcons.size() : 0;
+    if (icons.Count() != count) {
+        std::vector<QImage> pictures;
+        for (size_t i = 0; i < count; ++i)
+            pictures.push_back(oz::protocols::AvatarPicture(int32_t(i)));
+        icons.SetIcons(pictures);
+    }
+    return icons;
+}
+
 void CConfig_General::FillAvatarCombo(CComboBox& combo)
 {
-    combo.ResetContent();
-    const CAppHome* home = oz::protocols::ProtocolHome();
-    const size_t count = home ? home->m_avatarIcons.size() : 9;
-    for (size_t i = 0; i < count; ++i)
-        combo.AddString(QString::number(i + 1));
+    AvatarIcons().Fill(combo);
 }
 
 void CConfig_General::ApplyVisibility()

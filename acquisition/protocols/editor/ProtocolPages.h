@@ -13,6 +13,7 @@
 #include <vector>
 
 class CButton;
+class CIconComboItems;
 class CComboBox;
 class CMetaProtocol;
 
@@ -67,7 +68,9 @@ public:
     void RefreshControls() override;
     void Refresh();
     void ApplyVisibility();
+    // Fills a combo with the avatar pictures (item i: avatar i), drawn as icons.
     static void FillAvatarCombo(CComboBox& combo);
+    static CIconComboItems& AvatarIcons();
     // The image folder browser (the simplified page uses it too).
     void OnBrowseFolder();
 

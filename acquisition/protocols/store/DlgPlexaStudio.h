@@ -48,6 +48,7 @@ public:
     ~CDlgPlexaStudio() override;
 
     void SetImageRect(int left, int top, int right, int bottom);
+    CRect GetImageRect() const { return m_windowRect; }
     void SetFolder(const QString& path) { m_folder = path; }
     bool IsAutoExposureRequested() const { return m_autoExposure != 0; }
 

@@ -1,6 +1,7 @@
 #include "acquisition/records/ActivityLog.h"
 #include "acquisition/records/AuditConfig.h"
 #include "acquisition/records/AuditJournal.h"
+#include "acquisition/records/AuditRecord.h"
 #include "acquisition/records/AuditTools.h"
 #include "acquisition/records/LoginState.h"
 #include "acquisition/records/LoginUsers.h"
@@ -125,6 +126,27 @@ TEST_F(AuditTools, VerifierUsageAndExitStatus)
     ASSERT_TRUE(QFile::remove(journal) && QFile::remove(journal + QStringLiteral(".head")));
     EXPECT_EQ(Verify({folder}), 1) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("LogActivity.journal: NOT INTACT"))) << out.toStdString();
+}
+
+TEST_F(AuditTools, TheVerifierListsTheFoldersActionsInTheirOrder)
+{
+    CCFR21_ImageRecord record;
+    ASSERT_TRUE(record.AddActionWithDetail(0, QString(), QStringLiteral("80 msec"), QStringLiteral("anna"), nullptr,
+                                           QStringLiteral("Cabinet"), QStringLiteral("4.2"), QStringLiteral("LAB-1"),
+                                           QStringLiteral("gel 1"), folder));
+    ASSERT_TRUE(record.AddActionWithDetail(16, QString(), QStringLiteral("Anna Berg"), QStringLiteral("anna"), nullptr,
+                                           QStringLiteral("Cabinet"), QStringLiteral("4.2"), QStringLiteral("LAB-1"),
+                                           QStringLiteral("gel 1"), folder));
+    EXPECT_EQ(Verify({folder}), 0) << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("Anna Berg"))) << "listed only when asked";
+    EXPECT_EQ(Verify(Args({"--actions"}) << folder), 0) << out.toStdString() << err.toStdString();
+    const QStringList lines = out.split(QLatin1Char('\n'));
+    const qsizetype at = lines.indexOf(folder + QStringLiteral(": 2 actions"));
+    ASSERT_GE(at, 0) << out.toStdString();
+    ASSERT_GT(lines.size(), at + 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(lines[at + 1 + i], QStringLiteral("  ") + ActionLine(*record.GetActionList().GetAt(i)));
+    EXPECT_TRUE(lines[at + 2].contains(QStringLiteral("\tanna\tApproved\t\tAnna Berg\t"))) << lines[at + 2].toStdString();
 }
 
 TEST_F(AuditTools, TheVerifierAndTheLibraryAgreeOnADeletedJournal)

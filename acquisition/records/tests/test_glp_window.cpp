@@ -268,7 +268,7 @@ TEST_F(GlpWindow, PrintedAuditTrailKeepsEveryValueWholeAndItsSignatures)
     Run(dlg, true, admin.get(), [&](CDlgGLPCFR21& d) {
         d.NotesTab()->SetDlgItemText(CDlgGLPCFR21_Notes::IDC_TITLE, QStringLiteral("Unsaved title"));
         EXPECT_TRUE(d.Print(true));
-        CKDGrid& grid = d.PrintGrid();
+        CKDGrid& grid = d.AuditTab()->PrintGrid();
         QStringList rows;
         for (int r = 0; r < grid.GetRowCount(); ++r)
             rows << grid.GetItemText(r, 0);
@@ -293,21 +293,35 @@ TEST_F(GlpWindow, PrintedAuditTrailKeepsEveryValueWholeAndItsSignatures)
     EXPECT_EQ(record.m_current.record.GetTitle(), FixedRecord().GetTitle());
 }
 
-TEST_F(GlpWindow, PrintWithImageDrawsThePictureAboveTheRecord)
+TEST_F(GlpWindow, PrintWithImageDrawsThePictureAboveTheRecordInBothModes)
 {
     CBaseDib image;
     ASSERT_NE(image.CreateGreyRamp8(256, 128), nullptr);
+    auto admin = LogIn("admin");
     QTemporaryDir dir;
     // Pixels of the first page in the ramp's middle greys (text is black on white).
-    auto midGreys = [&](bool withImage) {
-        const QString pdf = dir.filePath(withImage ? QStringLiteral("with.pdf") : QStringLiteral("without.pdf"));
+    auto midGreys = [&](bool auditMode, bool withImage) {
+        const QString pdf = dir.filePath(QStringLiteral("print.pdf"));
+        QFile::remove(pdf);
         auto printer = std::make_shared<oz::test::CPdfPrinter>(pdf);
         auto previousPrinter = oz::InstallPrinterService(printer);
         CDlgGLPCFR21 dlg;
-        dlg.m_pImage = &image;
-        Run(dlg, false, nullptr, [&](CDlgGLPCFR21& d) {
-            EXPECT_TRUE(d.Print(withImage));
-            if (withImage) {
+        dlg.m_pImage = withImage ? &image : nullptr;
+        Run(dlg, auditMode, auditMode ? admin.get() : nullptr, [&](CDlgGLPCFR21& d) {
+            // "Print with image", or in the audit mode "Print audit trail", the same button.
+            EXPECT_TRUE(d.Print(true));
+            if (auditMode) {
+                // Document, operator, then the image's row, 700 high.
+                CKDGrid& grid = d.AuditTab()->PrintGrid();
+                EXPECT_EQ(grid.GetRowHeight(2), CDlgGLPCFR21_Audit::kImageRowHeight);
+                EXPECT_TRUE(grid.GetItemText(0, 0).startsWith(QStringLiteral("Document name: western 12.tif")));
+                EXPECT_EQ(grid.GetItemText(1, 0).simplified(), QStringLiteral("Operator's ID: admin"));
+                EXPECT_TRUE(grid.GetItemText(2, 0).isEmpty());
+                // The titles are framed in slashes.
+                EXPECT_TRUE(grid.GetItemText(4, 0).startsWith(QStringLiteral("//")));
+                EXPECT_TRUE(grid.GetItemText(4, 0).contains(QStringLiteral(" CFR21 Audit Trail ")));
+                EXPECT_EQ(d.AuditTab()->GetWindowText(), QStringLiteral("CFR 21 audit trail"));
+            } else if (withImage) {
                 EXPECT_EQ(d.PrintGrid().GetRowHeight(1), 500);
                 EXPECT_TRUE(d.PrintGrid().GetItemText(0, 0).isEmpty());
             }
@@ -332,8 +346,10 @@ TEST_F(GlpWindow, PrintWithImageDrawsThePictureAboveTheRecord)
             }
         return count;
     };
-    const int without = midGreys(false), with = midGreys(true);
-    EXPECT_GT(with, without + 500) << with << " " << without;
+    for (bool auditMode : {false, true}) {
+        const int without = midGreys(auditMode, false), with = midGreys(auditMode, true);
+        EXPECT_GT(with, without + 500) << (auditMode ? "audit mode " : "GLP ") << with << " " << without;
+    }
 }
 
 TEST_F(GlpWindow, DetailsTrayPositionEditShowsTheTextAndKeepsTheRecord)

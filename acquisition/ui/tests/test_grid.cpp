@@ -19,6 +19,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 using oz::test::CWindowDriver;
@@ -321,6 +323,43 @@ TEST_F(GridTest, PrintsPagesWithFooterAndRestoresTheScreenSizes)
     EXPECT_EQ(grid.GetColumnWidth(2), width);
     EXPECT_EQ(grid.GetPrintZoomX(), 100);
     EXPECT_EQ(grid.GetPrintFontHeight(), -12);
+}
+
+TEST_F(GridTest, ACellsFixedPitchFontIsPrintedAndEveryOwnFontComesBack)
+{
+    CKDGrid grid;
+    ASSERT_TRUE(grid.Create(CRect(0, 0, 600, 300), &parent, 10));
+    Fill(grid, 4, 2);
+    LOGFONT fixed = grid.GetDefaultFont();
+    fixed.lfWeight = FW_BOLD;
+    fixed.lfPitchAndFamily = FIXED_PITCH;
+    fixed.SetFaceName(QStringLiteral("Courier"));
+    LOGFONT italic = grid.GetDefaultFont();
+    italic.lfItalic = 1;
+    // Two words of ten letters: as wide as each other in a fixed-pitch face only.
+    grid.SetItemText(2, 0, QStringLiteral("iiiiiiiiii"));
+    grid.SetItemText(3, 0, QStringLiteral("MMMMMMMMMM"));
+    grid.SetItemFont(2, 0, &fixed);
+    grid.SetItemFont(3, 0, &fixed);
+    grid.SetItemFont(3, 1, &italic);
+    const QString pdf = dir.filePath(QStringLiteral("fonts.pdf"));
+    auto printer = std::make_shared<oz::test::CPdfPrinter>(pdf);
+    auto previous = oz::InstallPrinterService(printer);
+    CPrintInfo info;
+    ASSERT_TRUE(grid.Print(&info));
+    oz::InstallPrinterService(previous);
+    const QString boxes = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    auto width = [&](const QString& word) {
+        const QRegularExpression re(QStringLiteral("xMin=\"([0-9.]+)\"[^>]*xMax=\"([0-9.]+)\"[^>]*>%1<").arg(word));
+        const QRegularExpressionMatch m = re.match(boxes);
+        return m.hasMatch() ? m.captured(2).toDouble() - m.captured(1).toDouble() : 0.0;
+    };
+    const double narrow = width(QStringLiteral("iiiiiiiiii")), wide = width(QStringLiteral("MMMMMMMMMM"));
+    ASSERT_GT(wide, 0.0) << boxes.toStdString();
+    EXPECT_GT(narrow / wide, 0.9) << narrow << " " << wide;
+    ASSERT_NE(grid.GetItemFont(2, 0), nullptr);
+    EXPECT_EQ(*grid.GetItemFont(2, 0), fixed);
+    EXPECT_EQ(*grid.GetItemFont(3, 1), italic);
 }
 
 // The right edge of a column (bottom edge of a row) in client coordinates.

@@ -253,3 +253,78 @@ TEST_F(ThreeDDialog, SaveWritesTheCapturedBmpAndCopyTheSamePicture)
     QDir().mkpath(QDir::temp().filePath(QStringLiteral("oz_gl_captures")));
     shown.save(QDir::temp().filePath(QStringLiteral("oz_gl_captures/dialog_3d.png")));
 }
+
+TEST_F(ThreeDDialog, ButtonsAreCaptionedAndTheScaleNumbersAreWhole)
+{
+    // A 16-bit image reaching 63,600: the scale's top label has five digits.
+    ASSERT_TRUE(image.GetDib()->CreateImage(0, 16, 65535, 160, 120));
+    {
+        CDibOpen pixels(image.GetDib(), false);
+        ASSERT_TRUE(pixels.Open());
+        std::vector<int32_t> row(160);
+        for (int x = 0; x < 160; ++x)
+            row[size_t(x)] = x * 400;
+        for (int y = 0; y < 120; ++y)
+            pixels.PutRow(0, y, 160, row.data());
+        pixels.Close();
+        image.GetDib()->RebuildDisplay(false, false);
+    }
+    dialog = std::make_unique<CDlg3DView>(&view, false);
+    ASSERT_TRUE(dialog->CreateView(&view, CRect(0, 0, 1000, 700), &image));
+    CDlg3DView& dlg = *dialog;
+    dlg.ShowWindow(SW_SHOW);
+    CWindowDriver::ProcessEvents(300);
+    const QImage shot = CWindowDriver::Capture(&dlg);
+    if (const char* out = std::getenv("OZ_SCREENSHOTS"))
+        shot.save(QString::fromLocal8Bit(out) + QStringLiteral("/three_d_view.png"));
+    // Each of the seven buttons shows its caption in the bar's text colour (253, 255, 253).
+    for (int id : {1544, 1552, 1108, 1554, 1106, 1556, 1215}) {
+        CWnd* button = dlg.GetDlgItem(id);
+        ASSERT_NE(button, nullptr);
+        EXPECT_FALSE(button->GetWindowText().isEmpty());
+        const QImage face = CWindowDriver::Capture(button);
+        int ink = 0;
+        for (int y = 0; y < face.height(); ++y)
+            for (int x = 0; x < face.width(); ++x) {
+                const QRgb p = face.pixel(x, y);
+                ink += qRed(p) > 235 && qGreen(p) > 235 && qBlue(p) > 235;
+            }
+        EXPECT_GT(ink, 15) << button->GetWindowText().toStdString() << " is written on its button";
+    }
+    // The scale's numbers end inside the window: the last columns hold no text.
+    CRect client;
+    dlg.GetClientRect(&client);
+    int rightmost = -1;
+    const int barTop = (int(client.Height()) - CDlg3DView::kBarHeight) / 2;
+    for (int y = barTop; y < barTop + CDlg3DView::kBarHeight; ++y)
+        for (int x = int(client.right) - 40; x < shot.width(); ++x)
+            if (qGray(shot.pixel(x, y)) > 120)
+                rightmost = std::max(rightmost, x);
+    EXPECT_GT(rightmost, 0) << "the scale is drawn";
+    EXPECT_LT(rightmost, int(client.right) - 3) << "the numbers are not cut at the window's edge";
+    // And the surface view leaves the bar free.
+    CRect surface;
+    dlg.GetSurfaceView()->GetWindowRect(&surface);
+    dlg.ScreenToClient(&surface);
+    EXPECT_LE(surface.right, client.right - CDlg3DView::kBarWidth - 50);
+}
+
+TEST_F(ThreeDDialog, OpensOverTheFlatImageOfItsView)
+{
+    // The view's image control, made before the 3-D view: a white area under it.
+    CStatic flat;
+    ASSERT_TRUE(flat.Create(QString(), WS_CHILD | WS_VISIBLE | SS_WHITERECT, CRect(0, 0, 800, 600), &view, 77));
+    CDlg3DView& dlg = Open();
+    dlg.ShowWindow(SW_SHOW);
+    CWindowDriver::ProcessEvents(300);
+    const QImage whole = CWindowDriver::Capture(&view);
+    const QImage own = CWindowDriver::Capture(&dlg);
+    // The title row and the button row, outside the surface itself.
+    int same = 0, points = 0;
+    for (int y : {5, 15, 25, 35, 555, 565})
+        for (int x = 5; x < 795; x += 20) {
+            ++points;
+            same += whole.pixel(x, y) == own.pixel(x, y);
+        }
+    EXPECT_GT(same, points * 9 / 10) << same << " of " << points << " points show the 3-D view";
+}

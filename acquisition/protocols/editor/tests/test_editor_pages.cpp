@@ -3,10 +3,18 @@
 #include "EditorTestEnv.h"
 #include "acquisition/protocols/editor/DlgEditProtocol.h"
 #include "acquisition/protocols/editor/DlgProgrammedMode.h"
+#include "acquisition/processing/Dlg_PseudoColor.h"
+#include "acquisition/protocols/editor/PageRules.h"
+#include "acquisition/protocols/editor/ProtocolPages.h"
+#include "acquisition/ui/IconCombo.h"
+#include "acquisition/ui/ToolkitEnv.h"
 #include "platform/testing/WindowDriver.h"
 #include "platform/ui/Controls.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QTimer>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -295,4 +303,195 @@ TEST_F(EditorPages, ProcessingThresholdAndGeneralPrefix)
     Type(dlg.General(), 1201, "a:b");
     EXPECT_EQ(TextOf(dlg.General(), 1201), QStringLiteral("ab"));
     EXPECT_EQ(p.GetImagePrefix(), QStringLiteral("ab"));
+}
+
+TEST_F(EditorPages, ProgrammedSeriesTableShowsItsHeaderColumnsAndColoursAndAClickPicksARow)
+{
+    using oz::test::CWindowDriver;
+    env.cabinet.cameraType = 1;
+    const COLORREF back = RGB(20, 60, 120), ink = RGB(250, 240, 10);
+    auto previous = oz::toolkit::Env().skinColour;
+    oz::toolkit::Env().skinColour = [=](uint32_t n) { return n == 453 ? back : n == 452 ? ink : RGB(200, 200, 200); };
+    CConfigVideo_ProgrammedMode d(nullptr);
+    d.m_series.imageCount = 3;
+    d.m_series.exposureTimes = {480, 2000, 3000};
+    d.m_series.waitTimes = {4000, 3500, 0};
+    ASSERT_TRUE(d.Create(CConfigVideo_ProgrammedMode::IDD, nullptr));
+    d.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(CWindowDriver::Prepare(&d));
+
+    CKDGrid& table = d.Table();
+    ASSERT_EQ(table.GetRowCount(), 4);
+    EXPECT_EQ(table.GetFixedRowCount(), 1);
+    const char* header[] = {"Nbr", "Exposure time", "Wait time"};
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(table.GetItemText(0, c), QString::fromLatin1(header[c]));
+        EXPECT_EQ(table.GetColumnWidth(c), CConfigVideo_ProgrammedMode::kColumnWidths[c]);
+    }
+    EXPECT_EQ(table.GetItemText(2, 0), QStringLiteral("2"));
+    EXPECT_EQ(table.GetItemText(1, 1), QStringLiteral("0 min 0.480 sec "));
+    EXPECT_EQ(table.GetItemText(2, 2), QStringLiteral("0 min 3.480 sec "));
+
+    // A click on the second image's row picks it: its times come into the editors.
+    EXPECT_FALSE(d.GetDlgItem(CConfigVideo_ProgrammedMode::IDC_EXP_SEC)->IsWindowVisible());
+    CRect cell;
+    ASSERT_TRUE(table.GetCellRect(2, 1, &cell));
+    CWindowDriver::Click(&table, cell.CenterPoint());
+    EXPECT_EQ(d.GetSelectedRow(), 1);
+    EXPECT_TRUE(d.GetDlgItem(CConfigVideo_ProgrammedMode::IDC_EXP_SEC)->IsWindowVisible());
+    EXPECT_EQ(d.GetDlgItemText(CConfigVideo_ProgrammedMode::IDC_EXP_SEC), QStringLiteral("2"));
+    EXPECT_EQ(d.GetDlgItemText(CConfigVideo_ProgrammedMode::IDC_WAIT_SEC), QStringLiteral("3"));
+    EXPECT_TRUE(table.IsCellSelected(2, 0) && table.IsCellSelected(2, 2)) << "the whole row is marked";
+
+    // On the screen: the title box and the rows not picked are in the table's colour,
+    // the title's and the cells' text in the text colour.
+    CWindowDriver::ProcessEvents(50);
+    const QImage shot = CWindowDriver::Capture(&d);
+    if (const char* out = std::getenv("OZ_SCREENSHOTS"))
+        shot.save(QString::fromLocal8Bit(out) + QStringLiteral("/programmed_series_table.png"));
+    auto count = [&](const CRect& r, COLORREF c) {
+        int n = 0;
+        for (int y = std::max(0, int(r.top)); y < std::min(shot.height(), int(r.bottom)); ++y)
+            for (int x = std::max(0, int(r.left)); x < std::min(shot.width(), int(r.right)); ++x) {
+                const QRgb p = shot.pixel(x, y);
+                n += qRed(p) == GetRValue(c) && qGreen(p) == GetGValue(c) && qBlue(p) == GetBValue(c);
+            }
+        return n;
+    };
+    CRect title;
+    d.GetDlgItem(CConfigVideo_ProgrammedMode::IDC_TITLE)->GetWindowRect(&title);
+    d.ScreenToClient(&title);
+    EXPECT_GT(count(title, back), title.Width() * title.Height() / 2) << "the title box is painted";
+    EXPECT_GT(count(title, ink), 20) << "the title is written in it";
+    EXPECT_FALSE(d.TitleText().isEmpty());
+    CRect row3;
+    ASSERT_TRUE(table.GetCellRect(3, 1, &row3));
+    table.ClientToScreen(&row3);
+    d.ScreenToClient(&row3);
+    EXPECT_GT(count(row3, back), row3.Width() * row3.Height() / 2) << "the rows have the table's colour";
+    EXPECT_GT(count(row3, ink), 5) << "and its text colour";
+    d.DestroyWindow();
+    oz::toolkit::Env().skinColour = previous;
+}
+
+namespace {
+// The palette combo's row chosen with the mouse: the arrow drops the list, a click on the row.
+void ChoosePaletteRow(CWnd& page, int row)
+{
+    using oz::test::CWindowDriver;
+    CWnd* combo = page.GetDlgItem(1176);
+    ASSERT_NE(combo, nullptr);
+    CRect r;
+    combo->GetClientRect(&r);
+    CWindowDriver::Click(combo, CPoint(r.right - 4, r.CenterPoint().y));
+    CListBox* list = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* l = dynamic_cast<CListBox*>(CWnd::FromWidget(top)); l && top->isVisible() && top->parentWidget() == combo->GetWidget())
+            list = l;
+    ASSERT_NE(list, nullptr) << "the arrow drops the palettes";
+    const int h = list->GetItemHeight();
+    CWindowDriver::Click(list, CPoint(8, 2 + row * h + h / 2));
+}
+} // namespace
+
+TEST_F(EditorPages, SelfMadePaletteIsDesignedInThePaletteDialogAndKeptReversed)
+{
+    using oz::test::CWindowDriver;
+    CDlgEditProtocol& dlg = Open(1, 0);
+    CAcqProtocol& p = dlg.GetWorkingProtocol();
+    dlg.ShowPage(3);
+    CConfig_Display& page = dlg.Display();
+    ASSERT_TRUE(CWindowDriver::Prepare(&dlg));
+    // "Red palette" first: the ramp a cancelled design falls back on.
+    ChoosePaletteRow(page, oz::protocols::PalettePositionOfKind(2));
+    ASSERT_EQ(p.GetPaletteKind(), 2);
+    const auto red = *p.GetPalette();
+
+    // The designer comes up: OK (design read before), then Cancel.
+    int answer = IDOK, shown = 0;
+    std::array<uint8_t, 768> design{};
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* d = dynamic_cast<CDlg_PseudoColor*>(CWnd::FromWidget(top)); d && top->isVisible() && d->IsWindowEnabled()) {
+                if (CWnd::FromWidget(top)->GetDlgItem(answer) == nullptr)
+                    return;
+                ++shown;
+                d->GetColorTable(design.data(), false);
+                if (const char* out = std::getenv("OZ_SCREENSHOTS"))
+                    CWindowDriver::SaveCapture(d, QString::fromLocal8Bit(out) + QStringLiteral("/self_made_palette.png"));
+                CRect r;
+                d->GetDlgItem(answer)->GetClientRect(&r);
+                CWindowDriver::Click(d->GetDlgItem(answer), r.CenterPoint());
+                return;
+            }
+    });
+    watch.start();
+    ChoosePaletteRow(page, oz::protocols::PalettePositionOfKind(5));
+    EXPECT_EQ(shown, 1) << "Self made opens the palette designer";
+    EXPECT_EQ(p.GetPaletteKind(), 5);
+    for (int k = 0; k < 256; ++k) {
+        const SPaletteEntry& e = (*p.GetPalette())[size_t(255 - k)];
+        EXPECT_EQ(e.blue, design[size_t(3 * k)]) << k;
+        EXPECT_EQ(e.green, design[size_t(3 * k + 1)]) << k;
+        EXPECT_EQ(e.red, design[size_t(3 * k + 2)]) << k;
+    }
+    EXPECT_NE(*p.GetPalette(), red);
+
+    answer = IDCANCEL;
+    ChoosePaletteRow(page, oz::protocols::PalettePositionOfKind(2));
+    ChoosePaletteRow(page, oz::protocols::PalettePositionOfKind(5));
+    watch.stop();
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(p.GetPaletteKind(), 5) << "the kind stays self made";
+    EXPECT_EQ(*p.GetPalette(), red) << "a cancelled design keeps the last preset's ramp";
+}
+
+TEST_F(EditorPages, TheAvatarListShowsThePicturesAndAClickOnOneChoosesIt)
+{
+    using oz::test::CWindowDriver;
+    CDlgEditProtocol& dlg = Open(1, 0);
+    dlg.ShowPage(5);
+    ASSERT_TRUE(CWindowDriver::Prepare(&dlg));
+    CWnd* combo = dlg.General().GetDlgItem(1203);
+    ASSERT_NE(combo, nullptr);
+    const CIconComboItems& icons = CConfig_General::AvatarIcons();
+    ASSERT_EQ(icons.Count(), 9u);
+    // A colour of each picture (the middle of its top half).
+    auto colourOf = [&](size_t i) {
+        const QImage& icon = icons.Icon(i);
+        return icon.pixel(icon.width() / 2, icon.height() / 4) & 0xFFFFFFu;
+    };
+    auto holds = [](const QImage& image, const QRect& band, QRgb colour) {
+        for (int y = std::max(0, band.top()); y <= std::min(image.height() - 1, band.bottom()); ++y)
+            for (int x = std::max(0, band.left()); x <= std::min(image.width() - 1, band.right()); ++x)
+                if ((image.pixel(x, y) & 0xFFFFFFu) == colour)
+                    return true;
+        return false;
+    };
+    CRect r;
+    combo->GetClientRect(&r);
+    CWindowDriver::Click(combo, CPoint(r.right - 4, r.CenterPoint().y));
+    CListBox* list = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* l = dynamic_cast<CListBox*>(CWnd::FromWidget(top)); l && top->isVisible() && top->parentWidget() == combo->GetWidget())
+            list = l;
+    ASSERT_NE(list, nullptr);
+    const int h = list->GetItemHeight();
+    EXPECT_GE(h, icons.Icon(0).height()) << "a row holds a whole picture";
+    const QImage shown = CWindowDriver::Capture(list);
+    if (const char* out = std::getenv("OZ_SCREENSHOTS"))
+        shown.save(QString::fromLocal8Bit(out) + QStringLiteral("/avatar_list.png"));
+    CRect client;
+    list->GetClientRect(&client);
+    const int rows = std::min(9, int(client.Height()) / h);
+    ASSERT_GE(rows, 2);
+    for (int i = 0; i < rows; ++i)
+        EXPECT_TRUE(holds(shown, QRect(0, i * h, shown.width(), h), colourOf(size_t(i)))) << "row " << i << " shows its picture";
+    CWindowDriver::Click(list, CPoint(8, 1 * h + h / 2));
+    EXPECT_EQ(dlg.GetWorkingProtocol().GetAvatar(), 1);
+    CWindowDriver::ProcessEvents(20);
+    const QImage box = CWindowDriver::Capture(combo);
+    EXPECT_TRUE(holds(box, box.rect(), colourOf(1))) << "the closed box shows the chosen picture";
 }

@@ -1,0 +1,431 @@
+// A lab user's journey in the audit mode. The site's administrator makes the
+// users with the users tool; at the program's start the approver logs in
+// (the name picked with the mouse, the one-time password typed and replaced by
+// her own), takes an image on the exposure panel, opens the image's record
+// window, approves the image with her password, looks at the audit trail and
+// prints it (to a PDF file: the printed trail carries the document, the
+// operator, the image, the actions and the current data). Once the program
+// has closed, the site's verifier finds the audit folder intact and lists its
+// actions, and the folder's actions journal holds the image's actions one by
+// one as the record window showed them.
+#include "acquisition/tests/LoginSupport.h"
+#include "acquisition/tests/SessionSupport.h"
+
+#include "acquisition/app/MainFrame.h"
+#include "acquisition/app/TessaroApp.h"
+#include "acquisition/document/CapturePanels.h"
+#include "acquisition/document/FunctionDialog.h"
+#include "acquisition/document/ImageFrame.h"
+#include "acquisition/document/ImageView.h"
+#include "acquisition/document/ImagesDoc.h"
+#include "acquisition/hardware/PhotoDlg.h"
+#include "acquisition/records/AuditConfig.h"
+#include "acquisition/records/AuditRecord.h"
+#include "acquisition/records/AuditTools.h"
+#include "acquisition/records/GlpWindow.h"
+#include "acquisition/records/LoginDialogs.h"
+#include "acquisition/records/LoginUsers.h"
+#include "acquisition/records/Signing.h"
+#include "acquisition/workflow/DlgToolbarView.h"
+#include "platform/settings/Folders.h"
+#include "platform/testing/PdfPrinter.h"
+#include "platform/testing/WindowDriver.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Printing.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
+
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+using oz::test::CWindowDriver;
+using oz::test::session::ClickButton;
+using oz::test::session::ClickControl;
+using oz::test::session::ClickControlLater;
+using oz::test::session::CRecordingBoxes;
+using oz::test::session::WaitUntil;
+
+namespace {
+
+const QString kAdministrator = QStringLiteral("admin"), kAdministratorPassword = QStringLiteral("Admin-123");
+const QString kUser = QStringLiteral("approver"), kOnce = QStringLiteral("Once-A1"), kPassword = QStringLiteral("Approve-1");
+const QString kFirst = QStringLiteral("Agnes"), kLast = QStringLiteral("Pellegrini");
+
+// The screenshots of the steps: $OZ_JOURNEY_SHOTS, else a folder of the test's own.
+class CShots
+{
+public:
+    CShots()
+    {
+        m_folder = qEnvironmentVariable("OZ_JOURNEY_SHOTS");
+        if (m_folder.isEmpty())
+            m_folder = m_own.path();
+        QDir().mkpath(m_folder);
+        std::printf("journey screenshots in %s\n", qPrintable(m_folder));
+    }
+    QString Folder() const { return m_folder; }
+    void Take(CWnd* wnd, const char* name)
+    {
+        if (!wnd)
+            return;
+        EXPECT_TRUE(CWindowDriver::SaveCapture(wnd, m_folder + QStringLiteral("/audit_") + QLatin1String(name) +
+                                                             QStringLiteral(".png")))
+                << name;
+    }
+
+private:
+    QTemporaryDir m_own;
+    QString m_folder;
+};
+
+void PrepareAuditMode(const QString& folder)
+{
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString config = GetFixedFolder(FixedFolder::SystemConfig);
+    ASSERT_TRUE(QDir().mkpath(config));
+    QFile ini(config + QStringLiteral("/audit.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[Audit]\nActive=1\nFolder=%1\nPasswordOpsLimit=%2\nPasswordMemoryKiB=%3\n")
+                  .arg(folder)
+                  .arg(crypto_pwhash_OPSLIMIT_MIN)
+                  .arg(crypto_pwhash_MEMLIMIT_MIN / 1024)
+                  .toUtf8());
+    ini.close();
+    SetAuditConfig(SAuditConfig::Load());
+    passwords::SetParameters(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
+    using oz::test::session::RunBuiltTool;
+    QString said;
+    ASSERT_EQ(RunBuiltTool(QStringLiteral("audit-users"), {QStringLiteral("create"), kAdministrator},
+                           {kAdministratorPassword}, &said),
+              0)
+        << said.toStdString();
+    ASSERT_EQ(RunBuiltTool(QStringLiteral("audit-users"),
+                           {QStringLiteral("add"), kUser, QStringLiteral("--role"), QStringLiteral("1"),
+                            QStringLiteral("--first"), kFirst, QStringLiteral("--last"), kLast},
+                           {kAdministratorPassword, kOnce}, &said),
+              0)
+        << said.toStdString();
+}
+
+template <class T> T* VisibleTop()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* wnd = dynamic_cast<T*>(CWnd::FromWidget(top)); wnd && top->isVisible())
+            return wnd;
+    return nullptr;
+}
+
+// The user at the requests the program puts up by itself: the log-in of the
+// start, the renewal of the one-time password, the password at the
+// signature and the file name of the signed image (saved at once).
+class CUser
+{
+public:
+    int logins = 0, renewals = 0, passwords = 0, names = 0;
+
+    void Start()
+    {
+        m_timer.setInterval(50);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Step(); });
+        m_timer.start();
+    }
+
+private:
+    bool Fresh(CWnd* wnd, HWND& answered)
+    {
+        if (!wnd || wnd->m_hWnd == answered || !wnd->IsWindowEnabled())
+            return false;
+        answered = wnd->m_hWnd;
+        return true;
+    }
+    void Step()
+    {
+        using namespace oz::test::session;
+        if (auto* renew = VisibleTop<CCFR21RenewPasswordDlg>()) {
+            if (Fresh(renew, m_renew)) {
+                ++renewals;
+                DefinePassword(*renew, kPassword);
+            }
+            return;
+        }
+        if (auto* login = VisibleTop<CCFR21_LoginDlg>()) {
+            if (logins > 0 || !Fresh(login, m_login))
+                return;
+            ++logins;
+            ChooseUserByMouse(*login, kUser);
+            if (CancelIfFailed(*login))
+                return;
+            TypeHere(kOnce);
+            ClickControlLater(*login, IDOK);
+            return;
+        }
+        if (auto* prompt = VisibleTop<CCFR21_GetPasswordDlg>()) {
+            if (Fresh(prompt, m_prompt)) {
+                ++passwords;
+                ClickControl(*prompt, CCFR21_GetPasswordDlg::IDC_PASSWORD);
+                TypeHere(kPassword);
+                ClickControlLater(*prompt, IDOK);
+            }
+            return;
+        }
+        if (auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); files && files->isVisible())
+            if (auto* edit = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                edit && edit->isVisible() && files != m_files) {
+                m_files = files;
+                ++names;
+                edit->setFocus();
+                QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(edit, QStringLiteral("approved gel"));
+                QTest::keyClick(edit, Qt::Key_Return);
+            }
+    }
+
+    QTimer m_timer;
+    HWND m_login = nullptr, m_renew = nullptr, m_prompt = nullptr;
+    QFileDialog* m_files = nullptr;
+};
+
+// The longest run of page rows (of a page rendered at 40 dpi) that are
+// mostly ink: a picture, not lines of text.
+int TallestPicture(const QImage& page)
+{
+    int best = 0, run = 0;
+    for (int y = 0; y < page.height(); ++y) {
+        int ink = 0;
+        for (int x = 0; x < page.width(); ++x)
+            ink += qGray(page.pixel(x, y)) < 200;
+        run = ink >= page.width() / 3 ? run + 1 : 0;
+        best = std::max(best, run);
+    }
+    return best;
+}
+
+struct CAuditJourney
+{
+    oz::test::session::SSession& s;
+    CUser& user;
+    CShots& shots;
+    QString pdf;
+    // The image's actions as the record window listed them, once signed.
+    std::vector<CCFR21_Action> actions;
+    QStringList gridRows;
+
+    CImageView* View() { return s.app.GetActiveImageView(); }
+    CImageFrame* Frame() { return View() ? DYNAMIC_DOWNCAST(CImageFrame, View()->GetParentFrame()) : nullptr; }
+    CMainFrame* Main() { return s.app.GetMainFrame(); }
+
+    void Run()
+    {
+        ASSERT_TRUE(WaitUntil([&] { return Main() && View() && Frame(); })) << s.boxes.Listed();
+        ASSERT_TRUE(CWindowDriver::Prepare(Main()));
+        // 1. Logged in at the start.
+        ASSERT_TRUE(WaitUntil([&] { return Main()->LoginState().GetUserName() == kUser; }, 15000))
+            << "the approver logged in at the start" << s.boxes.Listed();
+        EXPECT_EQ(user.renewals, 1) << "the one-time password replaced";
+        shots.Take(Main(), "1_logged_in");
+
+        // 2. An exposure on the panel, as it opens.
+        CFunctionDialog* pane = Frame()->GetFunctionDialog();
+        ASSERT_NE(pane, nullptr);
+        ClickButton(&pane->GetCapturePanel()->m_btnManual);
+        ASSERT_TRUE(WaitUntil([&] { return pane->GetPhotoPanel() && pane->GetPhotoPanel()->IsWindowVisible(); }, 5000));
+        CPhotoDlg* photo = pane->GetPhotoPanel();
+        CImagesDoc* doc = View()->GetImagesDoc();
+        const int before = doc->GetImageCount();
+        oz::test::session::Pause(1100);
+        ClickButton(&photo->m_btnStart);
+        ASSERT_TRUE(WaitUntil([&] { return View()->GetAcquisitionMode() == 1; }, 10000)) << s.boxes.Listed();
+        oz::test::session::Pause(1500);
+        for (int tries = 0; tries < 5 && View()->GetAcquisitionMode() == 1; ++tries) {
+            ClickButton(&photo->m_btnStart);
+            WaitUntil([&] { return View()->GetAcquisitionMode() != 1; }, 1000);
+        }
+        ASSERT_TRUE(WaitUntil([&] { return !View()->IsAcquisitionRunning() && doc->GetImageCount() > before; }))
+            << s.boxes.Listed();
+        CWindowDriver::ProcessEvents(300);
+        shots.Take(Main(), "2_exposed");
+        const int actionsBefore = doc->GetCurrentAuditRecord().GetActionList().GetCount();
+        EXPECT_GE(actionsBefore, 1) << "the acquisition is an audited action";
+
+        // 3. The record window: the audit trail first; Approve, the password,
+        // the new row; Print audit trail; Close.
+        int step = 0;
+        bool done = false;
+        QTimer timer;
+        timer.setInterval(50);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            auto* glp = VisibleTop<CDlgGLPCFR21>();
+            if (!glp || !glp->IsWindowEnabled() || done)
+                return;
+            CDlgGLPCFR21_Audit* tab = glp->AuditTab();
+            if (step == 0) {
+                step = 1;
+                EXPECT_EQ(glp->VisibleTab(), CDlgGLPCFR21::IDC_TAB_AUDIT) << "the audit trail is shown first";
+                EXPECT_EQ(tab->Grid().GetRowCount(), actionsBefore + 1) << "a header row and a row per action";
+                shots.Take(glp, "3_record_window");
+                CWnd* approve = glp->GetDlgItem(CDlgGLPCFR21::IDC_APPROVE);
+                EXPECT_TRUE(approve->IsWindowVisible() && approve->IsWindowEnabled()) << "the approver may approve";
+                ClickControlLater(*glp, CDlgGLPCFR21::IDC_APPROVE);
+                return;
+            }
+            if (step == 1) {
+                // Signed: the trail shows the approval (and the signature line under the actions).
+                if (user.passwords == 0 || tab->Grid().GetRowCount() <= actionsBefore + 1)
+                    return;
+                step = 2;
+                CWindowDriver::ProcessEvents(200);
+                shots.Take(glp, "4_approved");
+                for (int r = 0; r < tab->Grid().GetRowCount(); ++r) {
+                    QStringList cells;
+                    for (int c = 0; c < tab->Grid().GetColumnCount(); ++c)
+                        cells << tab->Grid().GetItemText(r, c);
+                    gridRows << cells.join(QLatin1Char('|'));
+                }
+                ClickControlLater(*glp, CDlgGLPCFR21::IDC_PRINT_IMAGE);
+                return;
+            }
+            if (step == 2) {
+                if (QFileInfo(pdf).size() == 0)
+                    return;
+                step = 3;
+                shots.Take(glp, "5_printed");
+                const CCFR21_ListAction& list = doc->GetCurrentAuditRecord().GetActionList();
+                for (int i = 0; i < list.GetCount(); ++i)
+                    actions.push_back(*list.GetAt(i));
+                done = true;
+                ClickControlLater(*glp, IDCANCEL);
+            }
+        });
+        timer.start();
+        ClickButton(View()->GetToolbarPanel()->GetDlgItem(CDlgToolbarView::IDC_GLP));
+        ASSERT_TRUE(WaitUntil([&] { return done && !VisibleTop<CDlgGLPCFR21>(); }, 60000))
+            << "record window step " << step << s.boxes.Listed();
+        timer.stop();
+        EXPECT_EQ(user.names, 1) << "the signed image was given a name and saved";
+        CWindowDriver::ProcessEvents(300);
+        shots.Take(Main(), "6_closed");
+    }
+};
+
+QString PdfText(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QImage FirstPage(const QString& pdf, const QString& folder)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-f"), QStringLiteral("1"),
+                                        QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-png"), pdf,
+                                        folder + QStringLiteral("/page")});
+    p.waitForFinished(30000);
+    QImage page;
+    for (const QString& f : QDir(folder).entryList({QStringLiteral("page*.png")}))
+        page.load(folder + QLatin1Char('/') + f);
+    return page;
+}
+
+} // namespace
+
+TEST(OzmiraJourneyAudit, UsersLogInExposeSignLookAtAndPrintTheTrailThenTheFolderVerifies)
+{
+    CShots shots;
+    CUser user;
+    QTemporaryDir shared;
+    ASSERT_TRUE(shared.isValid());
+    const QString folder = shared.filePath(QStringLiteral("audit"));
+    const QString pdf = shared.filePath(QStringLiteral("trail.pdf"));
+    auto printer = std::make_shared<oz::test::CPdfPrinter>(pdf);
+    std::shared_ptr<oz::IPrinterService> previousPrinter;
+    std::vector<CCFR21_Action> actions;
+    QStringList gridRows;
+    oz::test::session::SSessionOptions options;
+    options.beforeStart = [&](const QString&) {
+        PrepareAuditMode(folder);
+        previousPrinter = oz::InstallPrinterService(printer);
+        user.Start();
+    };
+    oz::test::session::RunSession(
+        [&](oz::test::session::SSession& s) {
+            CAuditJourney journey{s, user, shots, pdf, {}, {}};
+            journey.Run();
+            actions = journey.actions;
+            gridRows = journey.gridRows;
+        },
+        options);
+    oz::InstallPrinterService(previousPrinter);
+
+    // The record window listed the acquisition and the approval, signed with the full name.
+    ASSERT_GE(actions.size(), 2u);
+    const auto approval = std::find_if(actions.begin(), actions.end(),
+                                       [](const CCFR21_Action& a) { return a.m_nType == kActionApproved; });
+    ASSERT_NE(approval, actions.end());
+    EXPECT_EQ(approval->m_strUser, kUser);
+    EXPECT_EQ(approval->m_strNew, kFirst + QLatin1Char(' ') + kLast);
+    EXPECT_EQ(actions.back().m_nType, 18) << "the signed image is saved at once";
+    ASSERT_GE(gridRows.size(), int(actions.size()) + 1) << gridRows.join(QLatin1Char('\n')).toStdString();
+    for (size_t i = 0; i < actions.size(); ++i) {
+        const QStringList cells = gridRows[qsizetype(i) + 1].split(QLatin1Char('|'));
+        EXPECT_EQ(cells.value(0), actions[i].m_strUser) << i;
+        EXPECT_EQ(cells.value(2), CCFR21_Action::GetActionText(actions[i].m_nType)) << i;
+        EXPECT_EQ(cells.value(4), actions[i].m_strNew) << i;
+    }
+
+    // The printed trail: heading, the image, the actions, the current data.
+    ASSERT_GE(printer->pages, 1);
+    const QString text = PdfText(pdf);
+    for (const char* expected : {"Document name:", "Operator's ID:", "CFR21 Audit Trail", "CURRENT GLP DATA", "Approved",
+                                 "Agnes Pellegrini"})
+        EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("Document name: +\\S")).match(text).hasMatch())
+        << "the document is named\n" << text.toStdString();
+    const QImage page = FirstPage(pdf, shared.path());
+    ASSERT_FALSE(page.isNull());
+    page.save(shots.Folder() + QStringLiteral("/audit_7_printed_page.png"));
+    EXPECT_GT(TallestPicture(page), 40) << "the image is printed at the top of the trail";
+
+    // The verifier: intact, and the actions listed.
+    QString said;
+    EXPECT_EQ(oz::test::session::RunBuiltTool(QStringLiteral("audit-verify"), {QStringLiteral("--actions"), folder}, {},
+                                              &said),
+              0)
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("intact"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("NOT "))) << said.toStdString();
+    for (const CCFR21_Action& a : actions)
+        EXPECT_TRUE(said.contains(QStringLiteral("  ") + ActionLine(a))) << ActionLine(a).toStdString() << "\n" << said.toStdString();
+
+    // The folder's actions journal, record by record against the image's actions.
+    CCFR21_ListAction journalled;
+    ASSERT_TRUE(CCFR21_ListAction::LoadActionsFile(folder, journalled));
+    ASSERT_EQ(journalled.GetCount(), int(actions.size())) << said.toStdString();
+    for (int i = 0; i < journalled.GetCount(); ++i) {
+        const CCFR21_Action& j = *journalled.GetAt(i);
+        const CCFR21_Action& a = actions[size_t(i)];
+        EXPECT_EQ(j.m_nType, a.m_nType) << i;
+        EXPECT_EQ(j.m_strUser, a.m_strUser) << i;
+        EXPECT_EQ(j.m_time, a.m_time) << i;
+        EXPECT_EQ(j.m_strOld, a.m_strOld) << i;
+        EXPECT_EQ(j.m_strNew, a.m_strNew) << i;
+        EXPECT_EQ(j.m_strSoftware, a.m_strSoftware) << i;
+        EXPECT_EQ(j.m_strVersion, a.m_strVersion) << i;
+        EXPECT_EQ(j.m_strStation, a.m_strStation) << i;
+    }
+    SetAuditConfig(SAuditConfig());
+}
