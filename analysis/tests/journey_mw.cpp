@@ -25,14 +25,24 @@
 #include "analysis/shell/Program.h"
 #include "analysis/shell/SplitterFrames.h"
 #include "analysis/tools/GridModel.h"
+#include "analysis/tools/SpreadsheetExport.h"
 #include "analysis/tools/tests/TopModalDialog.h"
 #include "analysis/workspace/Analyse.h"
+#include "analysis/workspace/DlgToolBarRes.h"
 #include "analysis/workspace/FormImageView.h"
 #include "analysis/workspace/FormResView.h"
 #include "analysis/workspace/FunctionsFormView.h"
 #include "platform/testing/CommonDialogDoubles.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -53,9 +63,9 @@ namespace {
 // their size (log-linear between 1000 and 100 base pairs).
 constexpr int kWidth = 420, kHeight = 380, kLanes = 6;
 constexpr int kTop = 40, kSpan = 280;   // 1000 bp at kTop, 100 bp at kTop + kSpan
-const std::vector<double> kMarker = {1000, 800, 600, 500, 400, 300, 200, 100};
+const std::vector<double> kMarker = {1000, 800, 600, 500, 400, 300, 200, 150, 100};
 const std::vector<std::vector<double>> kTruth = {
-    kMarker, {900, 450, 250, 150}, {700, 350, 120}, {800, 400, 200}, {900, 450, 250, 150}, {650, 320},
+    kMarker, {900, 450, 250, 150}, {700, 350, 125}, {800, 400, 200}, {900, 450, 250, 150}, {650, 320},
 };
 
 double RowOf(double size) { return kTop + kSpan * (3.0 - std::log10(size)); }
@@ -105,6 +115,19 @@ private:
     std::function<void(D&)> m_act;
     QTimer m_timer;
 };
+
+CWnd* FindChild(CWnd* parent, UINT id)
+{
+    if (!parent)
+        return nullptr;
+    for (CWnd* child : parent->Children()) {
+        if (child->GetDlgCtrlID() == int(id) && child->IsWindowVisible())
+            return child;
+        if (CWnd* found = FindChild(child, id))
+            return found;
+    }
+    return nullptr;
+}
 
 void ClickCentre(CWnd* wnd)
 {
@@ -176,6 +199,7 @@ protected:
             CloseProgram(app, closedHard);
         });
         EXPECT_TRUE(ran);
+        EXPECT_FALSE(closedHard) << "the program closes" << boxes->Listed();
     }
     void Shot(const char* name)
     {
@@ -210,16 +234,32 @@ protected:
     void Lanes();
     // Step 3: the bands detected, one added and removed by hand, the profiles seen.
     void Bands();
+    // Step 4: the marker typed, saved and loaded; the sizes in the result table.
+    void Marker();
+    QString GridText();
+    // Step 5: the dendrogram and the similarity matrix with a master lane.
+    void Matching();
+    // Step 6: every export of the result pane.
+    void Exports();
+    // Step 7: the program left by Home, the analysis saved on its question.
+    void SaveAndLeave();
 
     QTemporaryDir home;
     QString shots;
-    std::shared_ptr<CRecordingBoxes> boxes = std::make_shared<CRecordingBoxes>();
+    // Leaving at the end of the second session discards what its look at the matrix changed.
+    std::shared_ptr<CRecordingBoxes> boxes = std::make_shared<CRecordingBoxes>(std::map<int, int>{{0, IDNO}});
     std::shared_ptr<oz::test::CScriptedCommonDialogs> dialogs = std::make_shared<oz::test::CScriptedCommonDialogs>();
     std::shared_ptr<oz::IMessageBoxService> previousBoxes;
     std::shared_ptr<oz::ICommonDialogService> previousDialogs;
     lanix::CMainFrame* main = nullptr;
     bool closedHard = false;
     lanix::MwPoint movedEdge{};
+    QString analysisPath;
+    std::vector<std::vector<uint16_t>> savedBands;
+    std::vector<std::vector<double>> savedSizes;
+    std::vector<std::vector<lanix::MwPoint>> savedEdges;
+    std::vector<double> savedMatrix;
+    QString savedTable;
 };
 
 void MwJourney::Lanes()
@@ -326,6 +366,229 @@ void MwJourney::Bands()
     EXPECT_GT(moving, 40) << "the profile graphs draw the lanes' intensity traces";
 }
 
+void MwJourney::Marker()
+{
+    lanix::CMwAnalyse* mw = Mw();
+    ASSERT_NO_FATAL_FAILURE(ClickButton(Control(Page<lanix::CMWBandDetDlg>(1), 1098)));   // "Next  >>"
+    CWindowDriver::ProcessEvents(300);
+    ASSERT_EQ(mw->step, 3) << "the marker page";
+    auto* markerPage = Page<lanix::CMWMkValDlg>(2);
+    ASSERT_NE(markerPage, nullptr);
+    Shot("4a_marker_page");
+
+    // "Create a marker": the sizes typed one by one, saved, OK.
+    const QString mk = home.filePath(QStringLiteral("ladder.Mk"));
+    dialogs->ChooseFile(mk);
+    CWhenModal<lanix::CValuEditorDlg> editor([&](lanix::CValuEditorDlg& d) {
+        for (double v : kMarker) {
+            ASSERT_NO_FATAL_FAILURE(TypeInto(d.GetDlgItem(int(lanix::CValuEditorDlg::IDC_VALUE)), QString::number(v)));
+            ASSERT_NO_FATAL_FAILURE(ClickButton(d.GetDlgItem(int(lanix::CValuEditorDlg::IDC_ADD))));
+        }
+        CWindowDriver::SaveCapture(&d, shots + QStringLiteral("/4b_marker_typed.png"));
+        ASSERT_NO_FATAL_FAILURE(ClickButton(d.GetDlgItem(int(lanix::CValuEditorDlg::IDC_SAVE))));
+        CWindowDriver::ProcessEvents(200);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(d.GetDlgItem(IDOK)));
+    });
+    ASSERT_NO_FATAL_FAILURE(ClickButton(Control(markerPage, lanix::CMWMkValDlg::IDC_CREATE)));
+    ASSERT_TRUE(WaitUntil([&] { return editor.done && !lanixtest::TopModalDialog<lanix::CValuEditorDlg>(); }))
+        << boxes->Listed();
+    ASSERT_TRUE(QFile::exists(mk)) << "the marker is saved";
+    EXPECT_EQ(mw->marker.values, kMarker);
+
+    // Loaded again from its file.
+    dialogs->ChooseFile(mk);
+    ASSERT_NO_FATAL_FAILURE(ClickButton(Control(markerPage, lanix::CMWMkValDlg::IDC_LOAD)));
+    CWindowDriver::ProcessEvents(300);
+    EXPECT_EQ(mw->marker.values, kMarker) << "the marker read back";
+    Shot("4c_marker_loaded");
+
+    // The results page: every band's size within 2 % of the truth.
+    ASSERT_NO_FATAL_FAILURE(ClickButton(Control(markerPage, 1098)));   // "Next  >>"
+    CWindowDriver::ProcessEvents(400);
+    ASSERT_EQ(mw->group, 2) << "the results";
+    Shot("4d_results");
+    const QString table = GridText();
+    std::printf("%s\n", qPrintable(table));
+    for (int l = 0; l < kLanes; ++l) {
+        const lanix::CMwLaneParam& lane = *mw->lanes[size_t(l)];
+        ASSERT_EQ(lane.bandValues.size(), kTruth[size_t(l)].size()) << "lane " << l + 1;
+        for (size_t b = 0; b < lane.bandValues.size(); ++b) {
+            EXPECT_NEAR(lane.bandValues[b], kTruth[size_t(l)][b], 0.02 * kTruth[size_t(l)][b])
+                << "lane " << l + 1 << " band " << b + 1;
+        }
+    }
+}
+
+void MwJourney::Matching()
+{
+    lanix::CMwAnalyse* mw = Mw();
+    ASSERT_NO_FATAL_FAILURE(StepButton(1));   // "B- Dendrogram"
+    ASSERT_EQ(mw->group, 2);
+    ASSERT_EQ(mw->step, 2) << "the dendrogram page";
+    ASSERT_NE(Page<lanix::CMWDendroDlg>(4), nullptr);
+    EXPECT_TRUE(Page<lanix::CMWDendroDlg>(4)->IsWindowVisible());
+    Shot("5a_dendrogram");
+    EXPECT_GT(mw->firstMatching.valid, 0) << "the dendrogram is computed";
+    EXPECT_EQ(mw->firstMatching.dendrogram.leafOrder.size(), size_t(kLanes)) << "and a leaf per lane";
+
+    ASSERT_NO_FATAL_FAILURE(StepButton(2));   // "C- Similarity matrix"
+    ASSERT_EQ(mw->step, 3) << "the matrix page";
+    auto* matrixPage = Page<lanix::CMWMatrixDlg>(5);
+    ASSERT_NE(matrixPage, nullptr);
+    // The master lane: lane A chosen in "Lane to be compared with" with the keys.
+    CWnd* compare = Control(matrixPage, lanix::CMWMatrixDlg::IDC_COMPARE_LANE);
+    ASSERT_NO_FATAL_FAILURE(ClickCentre(compare));
+    CWindowDriver::Key(compare, Qt::Key_Escape);
+    CWindowDriver::Key(compare, Qt::Key_Home);
+    CWindowDriver::Key(compare, Qt::Key_Down);   // after "Master Lane", the list of values
+    CWindowDriver::ProcessEvents(300);
+    Shot("5b_matrix");
+    EXPECT_EQ(mw->secondMatching.master.markerLane, 1) << "lane A is the master";
+    EXPECT_GT(mw->secondMatching.valid, 0) << "the matrix is computed";
+    // Against master lane A: lanes B and E alike, lane D (bands of the
+    // ladder) nearer than lane C.
+    const auto valueOf = [&](int a, int b) {
+        for (const auto& e : mw->secondMatching.matrix.elements)
+            if ((e.first == a && e.second == b) || (e.first == b && e.second == a))
+                return e.value;
+        return -1.0;
+    };
+    EXPECT_EQ(valueOf(1, 1), 1.0);
+    EXPECT_GT(valueOf(1, 4), valueOf(1, 3)) << "D, a part of the ladder, is nearer to it than C";
+    EXPECT_EQ(valueOf(1, 2), valueOf(1, 5)) << "B and E hold the same bands";
+    // The pane's "Matrix" choice shows the similarity matrix.
+    CWnd* matrixChoice = FindChild(Results(), 1531);
+    ASSERT_NE(matrixChoice, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ClickCentre(matrixChoice));
+    CWindowDriver::ProcessEvents(300);
+    Shot("5c_similarity_matrix");
+    const QString shown = GridText();
+    std::printf("%s\n", qPrintable(shown));
+    EXPECT_FALSE(shown.trimmed().isEmpty()) << "the matrix is shown in the result pane";
+}
+
+void MwJourney::Exports()
+{
+    ASSERT_NO_FATAL_FAILURE(StepButton(0));   // the result table
+    lanix::CFormResView* pane = Results();
+    ASSERT_NE(pane, nullptr);
+    lanix::CDlgToolBarRes& bar = pane->Toolbar();
+    const size_t boxesBefore = boxes->Shown().size();
+    // "Send to Excel": the table into a workbook in the working folder,
+    // read back by a spreadsheet program where one is installed.
+    const QString xls = lanix::SpreadsheetDesktop().BuildWorkingPath(QStringLiteral("visual_excel.xls"));
+    QFile::remove(xls);
+    const QString table = GridText();
+    ASSERT_NO_FATAL_FAILURE(ClickButton(bar.GetDlgItem(int(lanix::CDlgToolBarRes::IDC_SEND))));
+    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(xls); })) << xls.toStdString() << boxes->Listed();
+    Shot("6a_excel");
+    if (!QStandardPaths::findExecutable(QStringLiteral("ssconvert")).isEmpty()) {
+        QProcess convert;
+        const QString csv = home.filePath(QStringLiteral("results.csv"));
+        convert.start(QStringLiteral("ssconvert"), {xls, csv});
+        ASSERT_TRUE(convert.waitForFinished(60000));
+        EXPECT_EQ(convert.exitCode(), 0);
+        EXPECT_EQ(QString::fromLocal8Bit(convert.readAllStandardError()).trimmed(), QString()) << "no warning";
+        QFile in(csv);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        const QStringList rows = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList shownRows = table.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_EQ(rows.size(), shownRows.size()) << qPrintable(rows.join(QLatin1Char('|')));
+        for (int r = 0; r < rows.size(); ++r) {
+            QStringList cells = rows[r].split(QLatin1Char(','));
+            QStringList shownCells = shownRows[r].split(QLatin1Char('\t'));
+            while (!shownCells.isEmpty() && shownCells.back().isEmpty())
+                shownCells.removeLast();
+            while (!cells.isEmpty() && cells.back().isEmpty())
+                cells.removeLast();
+            ASSERT_EQ(cells.size(), shownCells.size()) << "row " << r << ": " << qPrintable(rows[r]);
+            for (int c = 0; c < cells.size(); ++c) {
+                QString shown = shownCells[c].trimmed();
+                const QString read = cells[c].trimmed().remove(QLatin1Char('"'));
+                bool isNumber = false;
+                const double number = QString(shown).remove(QLatin1Char(',')).toDouble(&isNumber);
+                if (isNumber)
+                    EXPECT_NEAR(read.toDouble(), number, 1e-6) << "row " << r << " column " << c;
+                else
+                    EXPECT_EQ(read, shown) << "row " << r << " column " << c;
+            }
+        }
+    }
+    // The two small icons: the print preview and the copy.
+    for (UINT id : {lanix::CDlgToolBarRes::IDC_PRINT, lanix::CDlgToolBarRes::IDC_COPY}) {
+        CWnd* icon = bar.GetDlgItem(int(id));
+        ASSERT_NE(icon, nullptr);
+        if (!icon->IsWindowVisible())
+            continue;
+        ASSERT_NO_FATAL_FAILURE(ClickButton(icon));
+        CWindowDriver::ProcessEvents(500);
+        Shot(id == lanix::CDlgToolBarRes::IDC_PRINT ? "6b_preview" : "6c_copy");
+    }
+    for (size_t i = boxesBefore; i < boxes->Shown().size(); ++i)
+        EXPECT_NE(boxes->Shown()[i].text, QStringLiteral("Command failed.")) << "a failed command says what failed";
+}
+
+void MwJourney::SaveAndLeave()
+{
+    analysisPath = home.filePath(QStringLiteral("journey.ANA"));
+    // What is kept, to be found again.
+    lanix::CMwAnalyse* mw = Mw();
+    for (const auto& lane : mw->lanes) {
+        savedBands.push_back(lane->bandPositions);
+        savedSizes.push_back(lane->bandValues);
+        savedEdges.push_back(lane->secondBorder);
+    }
+    for (const auto& e : mw->secondMatching.matrix.elements)
+        savedMatrix.push_back(e.value);
+    savedTable = GridText();
+
+    // Home: the question, answered on the screen with the mouse; Yes saves
+    // the analysis.
+    boxes->PutOnScreen(0);
+    dialogs->ChooseFile(analysisPath);
+    bool asked = false;
+    QTimer answer;
+    answer.setInterval(50);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || asked)
+            return;
+        asked = box->text() == QStringLiteral("Do you want to save analysis first ?");
+        CWindowDriver::ProcessEvents(100);
+        CWindowDriver::SaveCapture(main, shots + QStringLiteral("/7b_home_question.png"));
+        if (QAbstractButton* yes = box->button(QMessageBox::Yes))
+            QTest::mouseClick(yes, Qt::LeftButton);
+    });
+    answer.start();
+    const QDateTime before = QFileInfo(analysisPath).lastModified();
+    const CRect home = Panel()->m_tab.ItemRect(2);
+    const HWND handle = main->m_hWnd;
+    // The tab acts on the press; the program is gone before the button is let go.
+    CWindowDriver::Press(&Panel()->m_tab, home.CenterPoint());
+    ASSERT_TRUE(WaitUntil([&] { return CWnd::FromHandle(handle) == nullptr; }))
+        << "Home closes" << boxes->Listed() << " modal "
+        << (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->metaObject()->className() : "none");
+    main = nullptr;
+    answer.stop();
+    boxes->PutOnScreen(0, false);
+    EXPECT_TRUE(asked) << "Home asks to save the analysis";
+    EXPECT_TRUE(QFile::exists(analysisPath)) << "Yes saves it";
+    (void)before;
+}
+
+QString MwJourney::GridText()
+{
+    lanix::CGridModel model;
+    Results()->ReadGrid(model);
+    QString text;
+    for (int r = 0; r < model.Rows(); ++r) {
+        for (int c = 0; c < model.Columns(); ++c)
+            text += model.At(r, c).text + QLatin1Char('\t');
+        text += QLatin1Char('\n');
+    }
+    return text;
+}
+
 } // namespace
 
 TEST_F(MwJourney, FromTheGelToTheSavedReopenedAndExportedSizes)
@@ -340,5 +603,48 @@ TEST_F(MwJourney, FromTheGelToTheSavedReopenedAndExportedSizes)
         EXPECT_EQ(Doc()->GetImage()->GetBitCount(), 16) << "the 16-bit gel";
         ASSERT_NO_FATAL_FAILURE(Lanes());
         ASSERT_NO_FATAL_FAILURE(Bands());
+        ASSERT_NO_FATAL_FAILURE(Marker());
+        ASSERT_NO_FATAL_FAILURE(Matching());
+        ASSERT_NO_FATAL_FAILURE(Exports());
+        ASSERT_NO_FATAL_FAILURE(SaveAndLeave());
+    });
+    ASSERT_FALSE(HasFatalFailure());
+
+    // Lanix again, the analysis opened with File > Open: lanes, bands, sizes
+    // and matching as they were saved.
+    Run({"-Lanix", "-", "-", "-0", "-0", "-0", "-65535"}, [&](CGelmoraApp&) {
+        ASSERT_NE(main, nullptr);
+        dialogs->ChooseFile(analysisPath);
+        const size_t asked = dialogs->fileRequests.size();
+        main->PostMessage(WM_COMMAND, ID_FILE_OPEN, 0);
+        ASSERT_TRUE(WaitUntil([&] { return Mw() != nullptr && Results() != nullptr; }))
+            << "the analysis opens" << boxes->Listed();
+        CWindowDriver::ProcessEvents(500);
+        ASSERT_EQ(dialogs->fileRequests.size(), asked + 1);
+        EXPECT_TRUE(dialogs->fileRequests.back().filter.contains(QStringLiteral("ANA"), Qt::CaseInsensitive))
+            << "File > Open offers analysis files";
+        Shot("7c_reopened");
+        lanix::CMwAnalyse* mw = Mw();
+        ASSERT_EQ(mw->lanes.size(), savedBands.size());
+        for (size_t l = 0; l < mw->lanes.size(); ++l) {
+            EXPECT_EQ(mw->lanes[l]->bandPositions, savedBands[l]) << "lane " << l + 1;
+            EXPECT_EQ(mw->lanes[l]->bandValues, savedSizes[l]) << "lane " << l + 1;
+            EXPECT_EQ(mw->lanes[l]->secondBorder.size(), savedEdges[l].size());
+        }
+        EXPECT_EQ(mw->lanes.back()->secondBorder.front().x, movedEdge.x) << "the moved edge";
+        // The file keeps the matching settings; the matrix page computes the
+        // matrix again from them.
+        EXPECT_EQ(mw->secondMatching.master.markerLane, 1) << "lane A is still the master";
+        if (Panel()->m_nTab != 2)
+            CWindowDriver::Click(&Panel()->m_tab, Panel()->m_tab.ItemRect(1).CenterPoint());
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(StepButton(2));
+        Shot("7d_reopened_matrix");
+        std::vector<double> matrix;
+        for (const auto& e : mw->secondMatching.matrix.elements)
+            matrix.push_back(e.value);
+        EXPECT_EQ(matrix, savedMatrix) << "the similarity matrix";
+        EXPECT_EQ(mw->marker.values, kMarker);
+        EXPECT_GT(mw->firstMatching.valid, 0) << "the dendrogram";
     });
 }
