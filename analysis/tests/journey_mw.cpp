@@ -33,6 +33,7 @@
 #include "analysis/workspace/FormResView.h"
 #include "analysis/workspace/FunctionsFormView.h"
 #include "platform/testing/CommonDialogDoubles.h"
+#include "platform/ui/PrintPreview.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -462,9 +463,7 @@ void MwJourney::Matching()
     ASSERT_NO_FATAL_FAILURE(ClickCentre(matrixChoice));
     CWindowDriver::ProcessEvents(300);
     Shot("5c_similarity_matrix");
-    const QString shown = GridText();
-    std::printf("%s\n", qPrintable(shown));
-    EXPECT_FALSE(shown.trimmed().isEmpty()) << "the matrix is shown in the result pane";
+    EXPECT_FALSE(GridText().trimmed().isEmpty()) << "the matrix is shown in the result pane";
 }
 
 void MwJourney::Exports()
@@ -514,16 +513,19 @@ void MwJourney::Exports()
             }
         }
     }
-    // The two small icons: the print preview and the copy.
-    for (UINT id : {lanix::CDlgToolBarRes::IDC_PRINT, lanix::CDlgToolBarRes::IDC_COPY}) {
-        CWnd* icon = bar.GetDlgItem(int(id));
-        ASSERT_NE(icon, nullptr);
-        if (!icon->IsWindowVisible())
-            continue;
-        ASSERT_NO_FATAL_FAILURE(ClickButton(icon));
-        CWindowDriver::ProcessEvents(500);
-        Shot(id == lanix::CDlgToolBarRes::IDC_PRINT ? "6b_preview" : "6c_copy");
-    }
+    // The print icon: the table's print preview, closed again.
+    ASSERT_NO_FATAL_FAILURE(ClickButton(bar.GetDlgItem(int(lanix::CDlgToolBarRes::IDC_PRINT))));
+    ASSERT_TRUE(WaitUntil([] { return CPreviewView::Active() != nullptr; })) << "the preview opens" << boxes->Listed();
+    CWindowDriver::ProcessEvents(300);
+    CPreviewView* preview = CPreviewView::Active();
+    CWindowDriver::SaveCapture(preview, shots + QStringLiteral("/6b_preview.png"));
+    ASSERT_NE(preview->GetToolBar(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(ClickButton(preview->GetToolBar()->GetDlgItem(int(AFX_ID_PREVIEW_CLOSE))));
+    ASSERT_TRUE(WaitUntil([] { return CPreviewView::Active() == nullptr; })) << "the preview closes";
+    // The copy icon: the table on the clipboard.
+    ASSERT_NO_FATAL_FAILURE(ClickButton(bar.GetDlgItem(int(lanix::CDlgToolBarRes::IDC_COPY))));
+    CWindowDriver::ProcessEvents(300);
+    Shot("6c_copy");
     for (size_t i = boxesBefore; i < boxes->Shown().size(); ++i)
         EXPECT_NE(boxes->Shown()[i].text, QStringLiteral("Command failed.")) << "a failed command says what failed";
 }
