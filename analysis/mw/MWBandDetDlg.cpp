@@ -1,6 +1,7 @@
 #include "analysis/mw/MWBandDetDlg.h"
 
 #include "acquisition/ui/ToolkitEnv.h"
+#include "analysis/mw/MwPageControls.h"
 #include "analysis/workspace/StepPageControls.h"
 
 namespace lanix {
@@ -9,7 +10,14 @@ IMPLEMENT_DYNAMIC(CMWBandDetDlg, CFunctionDialog)
 
 namespace {
 
-const SStepPageControls kControls{{1110, 1112, 1115, 1116, 1120}, {0, 0, 0, 1, 0}, true, true};
+const SStepPageControls kControls{{1110, 1112, 1115, 1116, 1120}, {1, 1, 0, 1, 1}, true, true};
+// ":: Multiple marker lanes", ":: Detection parameter", (none), " Help",
+// " Save analysis/Template".
+const SPageActionButtons kButtons{{{SPageActionButton::Toggle, 14},
+                                   {SPageActionButton::Modal, 15},
+                                   {},
+                                   {},
+                                   {SPageActionButton::Save, 255}}};
 
 constexpr uint32_t kLabelColour = 545;   // IDR_TEXTSTATIC
 constexpr UINT kLabels[7] = {CMWBandDetDlg::IDC_CURSOR_LABEL, CMWBandDetDlg::IDC_ARROW_LABEL,
@@ -71,8 +79,7 @@ BOOL CMWBandDetDlg::OnInitDialog()
         if (label.GetSafeHwnd())
             label.SetTextColor(oz::toolkit::SkinColour(kLabelColour));
     InitStepControls(*this, kControls);
-    for (UINT id : {1110u, 1112u, 1115u, 1120u})
-        SetPageControlText(this, id, QString());
+    HideBlankActionButtons(*this, kControls.actions);
     // Drawn like the navigation buttons: the extra-button face is too small for the captions.
     StyleAsNavigationButton(m_redetect);
     StyleAsNavigationButton(m_reset);
@@ -106,7 +113,7 @@ BOOL CMWBandDetDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     case IDC_RESET: Notify(kReset, 0); return TRUE;
     default: break;
     }
-    if (HandleStepCommand(*this, id, kControls))
+    if (HandleActionButton(*this, id, kControls.actions, kButtons) || HandleStepCommand(*this, id, kControls))
         return TRUE;
     return CFunctionDialog::OnCommand(wParam, lParam);
 }

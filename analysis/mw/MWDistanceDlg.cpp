@@ -1,6 +1,7 @@
 #include "analysis/mw/MWDistanceDlg.h"
 
 #include "acquisition/ui/ToolkitEnv.h"
+#include "analysis/mw/MwPageControls.h"
 #include "analysis/workspace/StepPageControls.h"
 
 namespace lanix {
@@ -9,7 +10,8 @@ IMPLEMENT_DYNAMIC(CMWDistanceDlg, CFunctionDialog)
 
 namespace {
 
-const SStepPageControls kControls{{1117, 1121, 1123, 1157, 1143}, {0, 0, 0, 1, 0}, true, true};
+const SStepPageControls kControls{{1117, 1121, 1123, 1157, 1143}, {0, 0, 0, 1, 1}, true, true};
+const SPageActionButtons kButtons{{{}, {}, {}, {}, {SPageActionButton::Save, 255}}};
 
 constexpr uint32_t kLabelColour = 545;   // IDR_TEXTSTATIC
 constexpr int kLimit = 10000;            // 100.00
@@ -41,7 +43,7 @@ BOOL CMWDistanceDlg::OnInitDialog()
         if (label.GetSafeHwnd())
             label.SetTextColor(oz::toolkit::SkinColour(kLabelColour));
     InitStepControls(*this, kControls);
-    SetPageControlText(this, 1143, QString());
+    HideBlankActionButtons(*this, kControls.actions);
     for (UINT spin : {UINT(IDC_ORIGIN_SPIN), UINT(IDC_FRONT_SPIN)})
         if (auto* s = dynamic_cast<CSpinButtonCtrl*>(GetDlgItem(int(spin)))) {
             s->SetBuddy(GetDlgItem(int(spin == IDC_ORIGIN_SPIN ? IDC_ORIGIN : IDC_FRONT)));
@@ -74,7 +76,8 @@ BOOL CMWDistanceDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         SendPageAction(*this, word, 1);
         return TRUE;
     }
-    if (HIWORD(wParam) == BN_CLICKED && HandleStepCommand(*this, id, kControls))
+    if (HIWORD(wParam) == BN_CLICKED
+        && (HandleActionButton(*this, id, kControls.actions, kButtons) || HandleStepCommand(*this, id, kControls)))
         return TRUE;
     return CFunctionDialog::OnCommand(wParam, lParam);
 }

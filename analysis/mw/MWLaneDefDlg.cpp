@@ -10,7 +10,14 @@ IMPLEMENT_DYNAMIC(CMWLaneDefDlg, CFunctionDialog)
 
 namespace {
 
-const SStepPageControls kControls{{1106, 1108, 1456, 1109, 1113}, {0, 0, 0, 1, 0}, false, true};
+const SStepPageControls kControls{{1106, 1108, 1456, 1109, 1113}, {1, 1, 1, 1, 1}, false, true};
+// ":: Smiling correction", ":: Lane frame edition", ":: Lane name", " Help",
+// " Save analysis/Template".
+const SPageActionButtons kButtons{{{SPageActionButton::Toggle, 10},
+                                   {SPageActionButton::Toggle, 11},
+                                   {SPageActionButton::Modal, 31},
+                                   {},
+                                   {SPageActionButton::Save, 255}}};
 
 constexpr uint32_t kLabelColour = 545;   // IDR_TEXTSTATIC
 constexpr int kSenderButton = 0, kSenderEdit = 1, kSenderRadio = 2;
@@ -67,6 +74,8 @@ void CMWLaneDefDlg::DoDataExchange(CDataExchange* pDX)
         DDX_Control(pDX, int(IDC_RESET), m_reset);
     if (GetDlgItem(int(IDC_RUN_TEMPLATE)))
         DDX_Control(pDX, int(IDC_RUN_TEMPLATE), m_runTemplate);
+    if (GetDlgItem(int(IDC_SEARCH)))
+        DDX_Control(pDX, int(IDC_SEARCH), m_search);
     for (size_t i = 0; i < m_labels.size(); ++i)
         if (GetDlgItem(int(kLabels[i])))
             DDX_Control(pDX, int(kLabels[i]), m_labels[i]);
@@ -85,14 +94,14 @@ BOOL CMWLaneDefDlg::OnInitDialog()
         if (label.GetSafeHwnd())
             label.SetTextColor(oz::toolkit::SkinColour(kLabelColour));
     InitStepControls(*this, kControls);
-    for (UINT id : {1106u, 1108u, 1456u, 1113u})
-        SetPageControlText(this, id, QString());
+    HideBlankActionButtons(*this, kControls.actions);
     for (UINT id : {UINT(IDC_RUN_TEMPLATE), UINT(IDC_ROTATION_LABEL), UINT(IDC_ROTATION), UINT(IDC_ROTATION_SPIN)})
         Show(this, id, false);
     // "Reset" and "Run  Template" drawn like the navigation buttons: the
     // extra-button face is too small for the caption "Reset".
     StyleAsNavigationButton(m_reset);
     StyleAsNavigationButton(m_runTemplate);
+    StyleAsNavigationButton(m_search);
     return TRUE;
 }
 
@@ -125,7 +134,7 @@ BOOL CMWLaneDefDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     case IDC_SEARCH: Notify(kSearch, kSenderButton); return TRUE;
     default: break;
     }
-    if (HandleStepCommand(*this, id, kControls))
+    if (HandleActionButton(*this, id, kControls.actions, kButtons) || HandleStepCommand(*this, id, kControls))
         return TRUE;
     return CFunctionDialog::OnCommand(wParam, lParam);
 }

@@ -66,6 +66,7 @@ private:
 
     CButtonST m_reset;
     CButtonST m_runTemplate;
+    CButtonST m_search;
     std::array<CClickLabel, 5> m_labels;
     // The last accepted text of the lane count, gap and rotation edits,
     // put back when the user types something that is not a number.

@@ -4,6 +4,7 @@
 #include "analysis/mw/MwAnalyse.h"
 #include "analysis/shell/ImageDoc.h"
 #include "analysis/workspace/Analyse.h"
+#include "analysis/mw/MwPageControls.h"
 #include "analysis/workspace/StepPageControls.h"
 
 namespace lanix {
@@ -12,7 +13,8 @@ IMPLEMENT_DYNAMIC(CMWMkValDlg, CFunctionDialog)
 
 namespace {
 
-const SStepPageControls kControls{{1130, 1117, 1128, 1131, 1133}, {1, 0, 0, 1, 0}, true, true};
+const SStepPageControls kControls{{1130, 1117, 1128, 1131, 1133}, {1, 0, 0, 1, 1}, true, true};
+const SPageActionButtons kButtons{{{}, {}, {}, {}, {SPageActionButton::Save, 255}}};
 
 constexpr uint32_t kLabelColour = 545;   // IDR_TEXTSTATIC
 constexpr UINT kLabels[3] = {CMWMkValDlg::IDC_LANE_LABEL, CMWMkValDlg::IDC_AUTOMATIC_LABEL,
@@ -45,7 +47,7 @@ BOOL CMWMkValDlg::OnInitDialog()
         if (label.GetSafeHwnd())
             label.SetTextColor(oz::toolkit::SkinColour(kLabelColour));
     InitStepControls(*this, kControls);
-    SetPageControlText(this, 1133, QString());
+    HideBlankActionButtons(*this, kControls.actions);
     for (auto& b : m_buttons)
         StyleAsNavigationButton(b);
     return TRUE;
@@ -96,7 +98,7 @@ BOOL CMWMkValDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     }
     default: break;
     }
-    if (HandleStepCommand(*this, id, kControls))
+    if (HandleActionButton(*this, id, kControls.actions, kButtons) || HandleStepCommand(*this, id, kControls))
         return TRUE;
     return CFunctionDialog::OnCommand(wParam, lParam);
 }

@@ -2,6 +2,7 @@
 
 #include "acquisition/ui/ToolkitEnv.h"
 #include "analysis/shell/GelmoraApp.h"
+#include "analysis/mw/MwPageControls.h"
 #include "analysis/workspace/StepPageControls.h"
 
 namespace lanix {
@@ -10,7 +11,14 @@ IMPLEMENT_DYNAMIC(CMWResDlg, CFunctionDialog)
 
 namespace {
 
-const SStepPageControls kControls{{1138, 1139, 1145, 1142, 1141}, {0, 0, 0, 1, 0}, true, false};
+const SStepPageControls kControls{{1138, 1139, 1145, 1142, 1141}, {1, 0, 1, 1, 1}, true, false};
+// ":: Select the lanes ", (none), ":: Select the font size", " Help",
+// " Save analysis/Template".
+const SPageActionButtons kButtons{{{SPageActionButton::Toggle, 4},
+                                   {},
+                                   {SPageActionButton::Modal, 6},
+                                   {},
+                                   {SPageActionButton::Save, 255}}};
 
 constexpr uint32_t kLabelColour = 545;   // IDR_TEXTSTATIC
 constexpr int kLimit = 1000;             // 10.00 percent
@@ -42,8 +50,7 @@ BOOL CMWResDlg::OnInitDialog()
         if (label.GetSafeHwnd())
             label.SetTextColor(oz::toolkit::SkinColour(kLabelColour));
     InitStepControls(*this, kControls);
-    for (UINT id : {1138u, 1139u, 1145u, 1141u})
-        SetPageControlText(this, id, QString());
+    HideBlankActionButtons(*this, kControls.actions);
     for (UINT id : kHidden)
         if (CWnd* w = GetDlgItem(int(id)))
             w->ShowWindow(SW_HIDE);
@@ -119,7 +126,7 @@ BOOL CMWResDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     case IDC_SORTED: Notify(kOrderWord); return TRUE;
     default: break;
     }
-    if (HandleStepCommand(*this, id, kControls))
+    if (HandleActionButton(*this, id, kControls.actions, kButtons) || HandleStepCommand(*this, id, kControls))
         return TRUE;
     return CFunctionDialog::OnCommand(wParam, lParam);
 }

@@ -70,6 +70,46 @@ void SendPageAction(CFunctionDialog& page, LPARAM word, int pageOffset)
                            word);
 }
 
+void HideBlankActionButtons(CFunctionDialog& page, const std::array<UINT, 5>& ids)
+{
+    for (UINT id : ids)
+        if (CWnd* w = id && page.GetSafeHwnd() ? page.GetDlgItem(int(id)) : nullptr; w && w->GetWindowText().trimmed().isEmpty())
+            w->ShowWindow(SW_HIDE);
+}
+
+bool HandleActionButton(CFunctionDialog& page, UINT id, const std::array<UINT, 5>& ids,
+                        const SPageActionButtons& buttons)
+{
+    for (int n = 0; n < 5; ++n) {
+        const SPageActionButton& b = buttons[size_t(n)];
+        if (!id || ids[size_t(n)] != id || b.kind == SPageActionButton::None)
+            continue;
+        const LPARAM word = LPARAM(uint32_t(b.code) << 16);
+        switch (b.kind) {
+        case SPageActionButton::Toggle:
+            page.SetActionActive(n, !page.IsActionActive(n));
+            SendPageAction(page, word);
+            break;
+        case SPageActionButton::Modal:
+            page.SetActionActive(n, true);
+            SendPageAction(page, word);
+            page.SetActionActive(n, false);
+            break;
+        case SPageActionButton::Save: {
+            // Opening sends the save; a click on the open button only closes it.
+            const bool open = !page.IsActionActive(n);
+            page.SetActionActive(n, open);
+            if (open)
+                SendPageAction(page, word);
+            break;
+        }
+        case SPageActionButton::None: break;
+        }
+        return true;
+    }
+    return false;
+}
+
 void StyleAsNavigationButton(CButtonST& button)
 {
     constexpr uint32_t kNavigationHot = 476;   // DEF_COLOR_NAVIG_BUTTON_HOT

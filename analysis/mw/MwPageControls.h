@@ -11,6 +11,7 @@ class CButtonST;
 class CEdit;
 class CWnd;
 
+#include <array>
 #include <cstdint>
 
 namespace lanix {
@@ -62,5 +63,25 @@ class CClickLabel : public CTransparentStatic
 protected:
     void OnLButtonUp(UINT nFlags, CPoint point) override;
 };
+
+// What an action button of a molecular-weight page sends when clicked.
+// Toggle: a modeless side dialog, the button shows open until the same code
+// closes it. Modal: the button shows open while the owner runs its dialog.
+// Save: the button shows open and sends the save (255); the owner closes it.
+struct SPageActionButton
+{
+    enum Kind : uint8_t { None, Toggle, Modal, Save };
+    Kind kind = None;
+    int code = -1;
+};
+using SPageActionButtons = std::array<SPageActionButton, 5>;
+
+// Every action button of the page whose caption is blank is hidden: a page
+// shows no button without a caption.
+void HideBlankActionButtons(CFunctionDialog& page, const std::array<UINT, 5>& ids);
+// A click on one of the page's wired action buttons sent as its code; true
+// when id was such a button.
+bool HandleActionButton(CFunctionDialog& page, UINT id, const std::array<UINT, 5>& ids,
+                        const SPageActionButtons& buttons);
 
 } // namespace lanix

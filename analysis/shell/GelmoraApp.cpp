@@ -2,6 +2,7 @@
 
 #include "acquisition/app/LanguageList.h"
 #include "acquisition/document/KDFileDialog.h"
+#include "acquisition/image/DisplayServices.h"
 #include "acquisition/records/AuditConfig.h"
 #include "acquisition/records/DataExchange.h"
 #include "acquisition/ui/ToolkitEnv.h"
@@ -52,6 +53,33 @@ QString SettingsSection(const CGelmoraApp& app)
     return section.isEmpty() ? QStringLiteral("General") : section;
 }
 
+// The shared image drawing (profile and histogram graphs) names its colours
+// by the acquisition program's table; this program keeps the same colours
+// under its own numbers.
+class CLanixDisplayServices final : public CDisplayServices
+{
+public:
+    explicit CLanixDisplayServices(const CGelmoraApp& app) : m_app(app) {}
+    uint32_t SkinColour(uint32_t number) const override
+    {
+        static constexpr std::pair<uint32_t, uint32_t> kOwn[] = {
+            {136, 481},   // profile lines
+            {137, 480},   // profile background
+            {138, 486},   // profile frame and titles
+            {139, 557},   // profile gradient start
+            {140, 558},   // profile gradient end
+        };
+        for (const auto& [shared, own] : kOwn)
+            if (number == shared)
+                if (const uint32_t colour = m_app.GetDefaultColour(own))
+                    return colour;
+        return CDisplayServices::SkinColour(number);
+    }
+
+private:
+    const CGelmoraApp& m_app;
+};
+
 } // namespace
 
 CGelmoraApp* GetGelmoraApp() { return g_app; }
@@ -65,6 +93,8 @@ CGelmoraApp::CGelmoraApp(std::unique_ptr<CSettingsStore> store)
 
 CGelmoraApp::~CGelmoraApp()
 {
+    if (m_displayServices && &DisplayServices() == m_displayServices.get())
+        InstallDisplayServices(nullptr);
     if (m_bToolkitTexts) {
         oz::toolkit::Env().loadText = m_toolkitTexts;
         oz::toolkit::Env().skinColour = m_toolkitColours;
@@ -317,6 +347,11 @@ BOOL CGelmoraApp::InitInstance()
             const COLORREF colour = COLORREF(GetDefaultColour(n));
             return colour == 0 && m_toolkitColours ? m_toolkitColours(n) : colour;
         };
+    }
+
+    if (!m_displayServices) {
+        m_displayServices = std::make_unique<CLanixDisplayServices>(*this);
+        InstallDisplayServices(m_displayServices.get());
     }
 
     LoadSettings();

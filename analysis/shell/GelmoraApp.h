@@ -14,6 +14,7 @@
 
 class CLanguageList;
 class CSettingsStore;
+class CDisplayServices;
 
 
 namespace lanix {
@@ -155,6 +156,7 @@ private:
     int m_nOptimalDisplay = 50;
 
     std::unique_ptr<CSettingsStore> m_store;
+    std::unique_ptr<CDisplayServices> m_displayServices;
     bool m_bStarted = false;
 };
 

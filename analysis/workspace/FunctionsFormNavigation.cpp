@@ -29,7 +29,7 @@ bool StepTextsOf(uint8_t kind, uint8_t tab, SStepTexts& out)
     if (kind == 0) {
         switch (tab) {
         case 1: out = {3, {146, 151, 156}}; return true;
-        case 2: out = {1, {158, 0, 0}}; return true;
+        case 2: out = {3, {158, 159, 160}}; return true;
         case 3: out = {3, {201, 202, 203}}; return true;
         case 6: out = {1, {0, 0, 0}}; return true;
         default: return false;

@@ -45,7 +45,7 @@ TEST_F(BandPage, ControlsSendTheirActionsAndSetTheCursor)
     EXPECT_TRUE(TakeNotices().empty()) << "setting in code sends nothing";
 }
 
-TEST_F(BandPage, NavigationAndTheBlankActionButtons)
+TEST_F(BandPage, NavigationAndTheActionButtons)
 {
     page.SendMessage(WM_COMMAND, MAKEWPARAM(1099, BN_CLICKED), 0);
     page.SendMessage(WM_COMMAND, MAKEWPARAM(1098, BN_CLICKED), 0);
@@ -53,11 +53,26 @@ TEST_F(BandPage, NavigationAndTheBlankActionButtons)
     ASSERT_EQ(navigation.size(), 2u);
     EXPECT_EQ(navigation[0].first, WPARAM(1));
     EXPECT_EQ(navigation[1].first, WPARAM(0));
-    for (UINT id : {1110u, 1112u, 1115u, 1120u}) {
-        EXPECT_TRUE(page.GetDlgItem(int(id))->GetWindowText().isEmpty());
+    // ":: Multiple marker lanes" opens and closes its dialog (14), ":: Detection
+    // parameter" runs its dialog (15), the save sends 255; the blank one is hidden.
+    EXPECT_EQ(page.GetDlgItem(1110)->GetWindowText(), QStringLiteral(":: Multiple marker lanes"));
+    EXPECT_EQ(page.GetDlgItem(1112)->GetWindowText(), QStringLiteral(":: Detection parameter"));
+    EXPECT_FALSE(page.GetDlgItem(1115)->IsWindowVisible());
+    for (UINT id : {1110u, 1112u, 1120u})
+        EXPECT_TRUE(page.GetDlgItem(int(id))->IsWindowVisible()) << id;
+    const auto sent = [&](UINT id) {
         page.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
-    }
-    EXPECT_TRUE(owner.Only({WM_USER + 20, WM_USER + 10}).empty());
+        const auto notices = TakeNotices();
+        return notices.empty() ? LPARAM(-1) : notices.front().second >> 16;
+    };
+    EXPECT_EQ(sent(1110), 14);
+    EXPECT_TRUE(page.IsActionActive(0));
+    EXPECT_EQ(sent(1110), 14);
+    EXPECT_FALSE(page.IsActionActive(0));
+    EXPECT_EQ(sent(1112), 15);
+    EXPECT_FALSE(page.IsActionActive(1));
+    EXPECT_EQ(sent(1120), 255);
+    EXPECT_EQ(sent(1115), -1);
     page.SetCursorType(0);
     page.SetCursorSize(2);
     oz::test::CWindowDriver::Prepare(&owner);

@@ -145,20 +145,51 @@ TEST_F(LanePage, ButtonsRadiosAndLabelsSendTheirActions)
     EXPECT_EQ(TakeNotices().size(), 1u);
 }
 
-TEST_F(LanePage, NextNavigatesHelpAndTheBlankActionButtonsSendNothing)
+TEST_F(LanePage, NextNavigatesAndEachActionButtonShowsItsCaptionAndSendsItsAction)
 {
     page.SendMessage(WM_COMMAND, MAKEWPARAM(1098, BN_CLICKED), 0);
     const auto navigation = TakeNotices(WM_USER + 10);
     ASSERT_EQ(navigation.size(), 1u);
     EXPECT_EQ(navigation[0], std::make_pair(WPARAM(0), LPARAM(0)));
-    for (UINT id : {1106u, 1108u, 1456u, 1113u}) {
-        EXPECT_TRUE(page.GetDlgItem(int(id))->GetWindowText().isEmpty());
-        page.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+    // Two clicks each: a side dialog's button shows open between them, a
+    // modal one never stays open, the save sends once and the second click closes.
+    struct Row
+    {
+        UINT id;
+        int button;
+        const char* caption;
+        LPARAM first, second;
+        bool openBetween;
+    };
+    const Row rows[] = {
+        {1106, 0, ":: Smiling correction", Action(10, 0), Action(10, 0), true},
+        {1108, 1, ":: Lane frame edition", Action(11, 0), Action(11, 0), true},
+        {1456, 2, ":: Lane name", Action(31, 0), Action(31, 0), false},
+        {1113, 4, " Save analysis/Template", Action(255, 0), 0, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.caption);
+        CWnd* button = page.GetDlgItem(int(r.id));
+        EXPECT_EQ(button->GetWindowText(), QString::fromLatin1(r.caption));
+        EXPECT_TRUE(button->IsWindowVisible());
+        page.SendMessage(WM_COMMAND, MAKEWPARAM(r.id, BN_CLICKED), 0);
+        auto notices = TakeNotices();
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ(notices[0], std::make_pair(kPageWord, r.first));
+        EXPECT_EQ(page.IsActionActive(r.button), r.openBetween);
+        page.SendMessage(WM_COMMAND, MAKEWPARAM(r.id, BN_CLICKED), 0);
+        notices = TakeNotices();
+        ASSERT_EQ(notices.size(), r.second ? 1u : 0u);
+        if (r.second) {
+            EXPECT_EQ(notices[0], std::make_pair(kPageWord, r.second));
+        }
+        EXPECT_FALSE(page.IsActionActive(r.button));
     }
-    EXPECT_TRUE(owner.Only({WM_USER + 20, WM_USER + 10}).empty());
-    // Hidden at the start: the rotation with its label and the template button.
+    // "Search for Lanes" is offered; hidden at the start: the rotation with
+    // its label and the template button.
+    EXPECT_TRUE(page.GetDlgItem(int(CMWLaneDefDlg::IDC_SEARCH))->IsWindowVisible());
     for (UINT id : {CMWLaneDefDlg::IDC_ROTATION, CMWLaneDefDlg::IDC_ROTATION_LABEL, CMWLaneDefDlg::IDC_ROTATION_SPIN,
-                    CMWLaneDefDlg::IDC_RUN_TEMPLATE, CMWLaneDefDlg::IDC_SEARCH})
+                    CMWLaneDefDlg::IDC_RUN_TEMPLATE})
         EXPECT_FALSE(page.GetDlgItem(int(id))->IsWindowVisible()) << id;
     page.ShowRunTemplate(true);
     EXPECT_TRUE(page.GetDlgItem(int(CMWLaneDefDlg::IDC_RUN_TEMPLATE))->IsWindowVisible());

@@ -24,7 +24,7 @@ TEST_F(MarkerPage, ControlsSendTheirWords)
         {CMWMkValDlg::IDC_MANUAL_LABEL, 0x90002, 1}, {CMWMkValDlg::IDC_AUTOMATIC_LABEL, 0x90002, 0},
         {CMWMkValDlg::IDC_LOAD, 0x100002, 0},        {CMWMkValDlg::IDC_CREATE, 0x110002, 0},
         {CMWMkValDlg::IDC_EDIT_VALUES, 0x120002, 0}, {CMWMkValDlg::IDC_EDIT_VALUES, 0, 0},
-        {CMWMkValDlg::IDC_EDIT_VALUES, 0x120002, 0}, {1133, 0, 0},
+        {CMWMkValDlg::IDC_EDIT_VALUES, 0x120002, 0}, {1133, 0xff0000, 0},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.id);
@@ -39,7 +39,9 @@ TEST_F(MarkerPage, ControlsSendTheirWords)
         EXPECT_EQ(page.GetAssignmentMode(), r.mode);
     }
     EXPECT_TRUE(page.IsActionActive(0));
-    EXPECT_TRUE(page.GetDlgItem(1133)->GetWindowText().isEmpty());
+    EXPECT_EQ(page.GetDlgItem(1133)->GetWindowText(), QStringLiteral(" Save analysis/Template"));
+    for (UINT blank : {1117u, 1128u})
+        EXPECT_FALSE(page.GetDlgItem(int(blank))->IsWindowVisible()) << "no button without a caption";
 }
 
 TEST_F(MarkerPage, TheLaneComboKeepsItsSelectionAcrossRefills)

@@ -109,3 +109,27 @@ TEST_F(ResultPage, DisplayControlsStayHiddenAndTheToleranceSettles)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ResultPage, TheLaneSelectionFontAndSaveButtonsShowTheirCaptionsAndSendTheirActions)
+{
+    EXPECT_EQ(Text(1138), QStringLiteral(":: Select the lanes "));
+    EXPECT_EQ(Text(1145), QStringLiteral(":: Select the font size"));
+    EXPECT_EQ(Text(1141), QStringLiteral(" Save analysis/Template"));
+    EXPECT_FALSE(page.GetDlgItem(1139)->IsWindowVisible()) << "no button without a caption";
+    const auto sent = [&](UINT id) {
+        page.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+        const auto notices = TakeNotices();
+        return notices.size() == 1 ? notices.front().second : LPARAM(-1);
+    };
+    EXPECT_EQ(sent(1138), LPARAM(4 << 16));
+    EXPECT_TRUE(page.IsActionActive(0)) << "the lane selection shows open";
+    EXPECT_EQ(sent(1138), LPARAM(4 << 16));
+    EXPECT_FALSE(page.IsActionActive(0));
+    EXPECT_EQ(sent(1145), LPARAM(6 << 16));
+    EXPECT_FALSE(page.IsActionActive(2));
+    EXPECT_EQ(sent(1141), LPARAM(255 << 16));
+}
+
+} // namespace

@@ -260,7 +260,10 @@ TEST_F(FunctionPanel, WalksThroughTabsAndStepsSendTheExpectedStepNotices)
           {'1', {{kMw, 2, 0}}},
           {'0', {{kMw, 1, 2}}},
           {'B', {{kMw, 1, 1}}},
-          {'1', {{kMw, 2, 0}, {kMw, 2, 0}}}}},
+          {'1', {{kMw, 2, 0}}},
+          {'C', {{kMw, 2, 2}}},
+          {'B', {{kMw, 2, 1}}},
+          {'b', {{kMw, 2, 0}}}}},
         {0, true, {{'C', {{kMw, 1, 3}}}, {'n', {{kMw, 2, 0}}}, {'b', {{kMw, 1, 3}}}, {'b', {{kMw, 1, 1}}}}},
         {1, false,
          {{'n', {{kOd, 1, 1}}},
@@ -301,17 +304,24 @@ TEST_F(FunctionPanel, WalksThroughTabsAndStepsSendTheExpectedStepNotices)
     }
 }
 
-TEST_F(FunctionPanel, NextOnTheResultsStepRunsThroughTheQuantificationStepsWithoutRecording)
+TEST_F(FunctionPanel, TheSecondMolecularWeightTabLeadsThroughResultsDendrogramAndMatrixThenTheQuantification)
 {
     CTestPanel& p = Open(0);
     Act(p, '1');
     Notices();
-    Act(p, 'n');
-    CWindowDriver::ProcessEvents(20);
-    EXPECT_EQ(Notices(), (std::vector<Notice>{{kMw, 3, 1}, {kMw, 3, 2}}));
-    EXPECT_EQ(p.m_bSuppressRecord, 1);
-    EXPECT_EQ(p.GetMwStepNumber(), 3);
-    EXPECT_EQ(VisiblePage(), 9);
+    EXPECT_EQ(p.m_nStepCount, 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(p.m_stepButtons[size_t(i)].IsWindowVisible()) << i;
+    EXPECT_TRUE(p.m_stepButtons[1].GetWindowText().startsWith(QStringLiteral("B- Dendrogram")));
+    EXPECT_TRUE(p.m_stepButtons[2].GetWindowText().startsWith(QStringLiteral("C- Similarity matrix")));
+    const std::pair<Notice, int> walk[] = {{{kMw, 2, 1}, 4}, {{kMw, 2, 2}, 5}, {{kMw, 3, 0}, 7}};
+    for (const auto& [notice, slot] : walk) {
+        Act(p, 'n');
+        CWindowDriver::ProcessEvents(20);
+        EXPECT_EQ(Notices(), (std::vector<Notice>{notice}));
+        EXPECT_EQ(VisiblePage(), slot);
+    }
+    EXPECT_EQ(p.m_bSuppressRecord, 0) << "every step entered is recorded";
 }
 
 // ---------------------------------------------------------------- navigation rules
@@ -529,10 +539,11 @@ TEST_F(FunctionPanel, ThePageBaseAnswersForMissingButtonsAndControls)
     EXPECT_EQ(second.left, first.left);
     EXPECT_EQ(second.top, first.bottom);
     // An unavailable button takes the available look once opened or closed.
-    EXPECT_TRUE(page->ActionButton(0).IsNeverPressed());
-    page->SetActionActive(0, true);
-    EXPECT_FALSE(page->ActionButton(0).IsNeverPressed());
-    EXPECT_TRUE(page->IsAnyActionActive());
+    CFunctionDialog* markers = p.GetPage(2);
+    EXPECT_TRUE(markers->ActionButton(1).IsNeverPressed());
+    markers->SetActionActive(1, true);
+    EXPECT_FALSE(markers->ActionButton(1).IsNeverPressed());
+    EXPECT_TRUE(markers->IsAnyActionActive());
 }
 
 TEST_F(FunctionPanel, HelpTopicsAndTheHelpAndSaveIcons)

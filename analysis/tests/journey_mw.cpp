@@ -1,0 +1,652 @@
+// A lab user sizes the bands of a DNA gel in the analysis program as it runs,
+// with the mouse and the keyboard only: the 16-bit gel opened from the
+// command line, the lanes found and edited, the bands detected and edited,
+// the marker typed, saved and loaded again, the sizes read in the result
+// table, the dendrogram and the similarity matrix with a master lane, every
+// export of the pages, the analysis saved, the program left by Home and
+// started again, and the analysis opened: everything comes back.
+// Captures of each step go where OZ_JOURNEY_SHOTS points, else into the
+// test's folder (printed).
+#include "acquisition/tests/SessionSupport.h"
+
+#include "acquisition/image/Dib.h"
+#include "analysis/mw/MWBandDetDlg.h"
+#include "analysis/mw/MWDendroDlg.h"
+#include "analysis/mw/MWLaneDefDlg.h"
+#include "analysis/mw/MWMatrixDlg.h"
+#include "analysis/mw/MWMkValDlg.h"
+#include "analysis/mw/MWResDlg.h"
+#include "analysis/mw/MwAnalyse.h"
+#include "analysis/mw/MwLane.h"
+#include "analysis/mw/ValuEditorDlg.h"
+#include "analysis/shell/GelmoraApp.h"
+#include "analysis/shell/ImageDoc.h"
+#include "analysis/shell/MainFrame.h"
+#include "analysis/shell/Program.h"
+#include "analysis/shell/SplitterFrames.h"
+#include "analysis/tools/GridModel.h"
+#include "analysis/tools/SpreadsheetExport.h"
+#include "analysis/tools/tests/TopModalDialog.h"
+#include "analysis/workspace/Analyse.h"
+#include "analysis/workspace/DlgToolBarRes.h"
+#include "analysis/workspace/FormImageView.h"
+#include "analysis/workspace/FormResView.h"
+#include "analysis/workspace/FunctionsFormView.h"
+#include "platform/testing/CommonDialogDoubles.h"
+#include "platform/ui/PrintPreview.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+using lanix::CGelmoraApp;
+using oz::test::CWindowDriver;
+using oz::test::session::ClickButton;
+using oz::test::session::CRecordingBoxes;
+using oz::test::session::WaitUntil;
+
+namespace {
+
+// The gel: vertical lanes, the bands migrating down by the logarithm of
+// their size (log-linear between 1000 and 100 base pairs).
+constexpr int kWidth = 420, kHeight = 380, kLanes = 6;
+constexpr int kTop = 40, kSpan = 280;   // 1000 bp at kTop, 100 bp at kTop + kSpan
+const std::vector<double> kMarker = {1000, 800, 600, 500, 400, 300, 200, 150, 100};
+const std::vector<std::vector<double>> kTruth = {
+    kMarker, {900, 450, 250, 150}, {700, 350, 125}, {800, 400, 200}, {900, 450, 250, 150}, {650, 320},
+};
+
+double RowOf(double size) { return kTop + kSpan * (3.0 - std::log10(size)); }
+int LaneLeft(int lane) { return 20 + lane * 65; }   // 0-based lane; 45 pixels wide, 20 apart
+constexpr int kLaneWidth = 45;
+
+QString SaveGel(const QString& folder)
+{
+    CDib dib;
+    dib.CreateGreyWedge(kWidth, kHeight, 16, false, true, true);
+    std::vector<double> values(size_t(kWidth) * kHeight, 2500.0);
+    for (int l = 0; l < kLanes; ++l)
+        for (int y = 0; y < kHeight; ++y) {
+            double v = 7000.0;
+            for (double s : kTruth[size_t(l)]) {
+                const double d = y - RowOf(s);
+                v += 40000.0 * std::exp(-d * d / (2 * 2.5 * 2.5));
+            }
+            for (int x = LaneLeft(l); x < LaneLeft(l) + kLaneWidth; ++x)
+                values[size_t(y) * kWidth + size_t(x)] = std::min(v, 65535.0);
+        }
+    dib.SetPixelsFromArray(values);
+    QString path = folder + QStringLiteral("/sizes");
+    EXPECT_EQ(dib.SaveImageFile(path, 2, false, nullptr, true, nullptr, nullptr, nullptr, nullptr, false, 0), 1);
+    return path;
+}
+
+// Acts on a modal dialog of type D once it runs (polled from its loop).
+template <class D> class CWhenModal
+{
+public:
+    explicit CWhenModal(std::function<void(D&)> act) : m_act(std::move(act))
+    {
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (D* d = lanixtest::TopModalDialog<D>(); d && !done) {
+                done = true;
+                m_timer.stop();
+                m_act(*d);
+            }
+        });
+        m_timer.start();
+    }
+    bool done = false;
+
+private:
+    std::function<void(D&)> m_act;
+    QTimer m_timer;
+};
+
+CWnd* FindChild(CWnd* parent, UINT id)
+{
+    if (!parent)
+        return nullptr;
+    for (CWnd* child : parent->Children()) {
+        if (child->GetDlgCtrlID() == int(id) && child->IsWindowVisible())
+            return child;
+        if (CWnd* found = FindChild(child, id))
+            return found;
+    }
+    return nullptr;
+}
+
+void ClickCentre(CWnd* wnd)
+{
+    ASSERT_NE(wnd, nullptr);
+    ASSERT_TRUE(wnd->IsWindowVisible());
+    CRect r;
+    wnd->GetClientRect(&r);
+    CWindowDriver::Click(wnd, r.CenterPoint());
+    CWindowDriver::ProcessEvents(50);
+}
+
+// Replaces the text of an edit as a user does: a click in it, the old text
+// taken away with the keys, the new text typed.
+void TypeInto(CWnd* edit, const QString& text)
+{
+    ASSERT_NE(edit, nullptr);
+    ClickCentre(edit);
+    CWindowDriver::Key(edit, Qt::Key_End);
+    for (int i = 0; i < 60 && !edit->GetWindowText().isEmpty(); ++i)
+        CWindowDriver::Key(edit, Qt::Key_Backspace);
+    CWindowDriver::Type(edit, text);
+    CWindowDriver::ProcessEvents(20);
+}
+
+void CloseProgram(CGelmoraApp& app, bool& closedHard)
+{
+    CWnd* main = app.GetMainFrame();
+    if (!main)
+        return;
+    const HWND handle = main->m_hWnd;
+    main->PostMessage(WM_CLOSE);
+    QTimer::singleShot(oz::test::session::kPatienceMs, qApp, [handle, &closedHard] {
+        if (CWnd* still = CWnd::FromHandle(handle)) {
+            closedHard = true;
+            still->DestroyWindow();
+        }
+    });
+}
+
+class MwJourney : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        oz::test::session::UseFreshHome(home.path());
+        shots = qEnvironmentVariable("OZ_JOURNEY_SHOTS");
+        if (shots.isEmpty())
+            shots = home.filePath(QStringLiteral("shots"));
+        QDir().mkpath(shots);
+        std::printf("journey screenshots: %s\n", qPrintable(shots));
+        previousBoxes = oz::InstallMessageBoxService(boxes);
+        previousDialogs = oz::InstallCommonDialogService(dialogs);
+    }
+    void TearDown() override
+    {
+        oz::InstallCommonDialogService(previousDialogs);
+        oz::InstallMessageBoxService(previousBoxes);
+        SetFoldersRoot(QString());
+    }
+    void Run(const QStringList& switches, const std::function<void(CGelmoraApp&)>& session)
+    {
+        bool ran = false;
+        closedHard = false;
+        lanix::RunLanix(*qApp, switches, [&](CGelmoraApp& app) {
+            main = app.GetMainFrame();
+            session(app);
+            ran = !::testing::Test::HasFatalFailure();
+            CloseProgram(app, closedHard);
+        });
+        EXPECT_TRUE(ran);
+        EXPECT_FALSE(closedHard) << "the program closes" << boxes->Listed();
+    }
+    void Shot(const char* name)
+    {
+        CWindowDriver::ProcessEvents(100);
+        CWindowDriver::SaveCapture(main, shots + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
+    }
+
+    CMDIChildWnd* Active() { return main ? main->MDIGetActive() : nullptr; }
+    lanix::CImageDoc* Doc() { return Active() ? dynamic_cast<lanix::CImageDoc*>(Active()->GetActiveDocument()) : nullptr; }
+    lanix::CImageSplitter* Frame() { return dynamic_cast<lanix::CImageSplitter*>(Active()); }
+    lanix::CFunctionsFormView* Panel() { return Frame() ? Frame()->GetFunctionsView() : nullptr; }
+    lanix::CFormImageView* View() { return Frame() ? Frame()->GetImageView() : nullptr; }
+    lanix::CFormResView* Results() { return Frame() ? Frame()->GetResultView() : nullptr; }
+    lanix::CMwAnalyse* Mw() { return Doc() && Doc()->GetAnalyse() ? Doc()->GetAnalyse()->mw.get() : nullptr; }
+    template <class P> P* Page(int slot) { return Panel() ? dynamic_cast<P*>(Panel()->GetPage(slot)) : nullptr; }
+    CWnd* Control(CWnd* page, UINT id) { return page ? page->GetDlgItem(int(id)) : nullptr; }
+    void StepButton(int n)
+    {
+        ASSERT_NE(Panel(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[size_t(n)]));
+        CWindowDriver::ProcessEvents(200);
+    }
+    // An image pixel in the image control's client coordinates.
+    CPoint ToView(int x, int y)
+    {
+        POINT p{};
+        Mw()->frame.ImageToView(p, x, y);
+        return CPoint(p.x, p.y);
+    }
+
+    // Steps 2: the lane frame over the gel, the lanes found, their count typed, one edge moved.
+    void Lanes();
+    // Step 3: the bands detected, one added and removed by hand, the profiles seen.
+    void Bands();
+    // Step 4: the marker typed, saved and loaded; the sizes in the result table.
+    void Marker();
+    QString GridText();
+    // Step 5: the dendrogram and the similarity matrix with a master lane.
+    void Matching();
+    // Step 6: every export of the result pane.
+    void Exports();
+    // Step 7: the program left by Home, the analysis saved on its question.
+    void SaveAndLeave();
+
+    QTemporaryDir home;
+    QString shots;
+    // Leaving at the end of the second session discards what its look at the matrix changed.
+    std::shared_ptr<CRecordingBoxes> boxes = std::make_shared<CRecordingBoxes>(std::map<int, int>{{0, IDNO}});
+    std::shared_ptr<oz::test::CScriptedCommonDialogs> dialogs = std::make_shared<oz::test::CScriptedCommonDialogs>();
+    std::shared_ptr<oz::IMessageBoxService> previousBoxes;
+    std::shared_ptr<oz::ICommonDialogService> previousDialogs;
+    lanix::CMainFrame* main = nullptr;
+    bool closedHard = false;
+    lanix::MwPoint movedEdge{};
+    QString analysisPath;
+    std::vector<std::vector<uint16_t>> savedBands;
+    std::vector<std::vector<double>> savedSizes;
+    std::vector<std::vector<lanix::MwPoint>> savedEdges;
+    std::vector<double> savedMatrix;
+    QString savedTable;
+};
+
+void MwJourney::Lanes()
+{
+    lanix::CMwAnalyse* mw = Mw();
+    ASSERT_NE(mw, nullptr);
+    auto* lanePage = Page<lanix::CMWLaneDefDlg>(0);
+    ASSERT_NE(lanePage, nullptr);
+    lanix::CStaticImgView& image = View()->ImageControl();
+    // A vertical gel.
+    ASSERT_NO_FATAL_FAILURE(ClickCentre(Control(lanePage, lanix::CMWLaneDefDlg::IDC_VERTICAL_LABEL)));
+    // The frame's corners dragged to the gel's corners.
+    POINT corners[4];
+    mw->frame.GetCorners(corners);
+    CWindowDriver::Drag(&image, ToView(corners[0].x, corners[0].y), ToView(LaneLeft(0) - 4, 12), 6);
+    mw->frame.GetCorners(corners);
+    CWindowDriver::Drag(&image, ToView(corners[2].x, corners[2].y),
+                        ToView(LaneLeft(kLanes - 1) + kLaneWidth + 4, kHeight - 12), 6);
+    CWindowDriver::ProcessEvents(100);
+    Shot("2a_frame");
+    const CRect framed = mw->frame.GetRect();
+    EXPECT_LE(framed.left, LaneLeft(0)) << "the frame takes the first lane";
+    EXPECT_GE(framed.right, LaneLeft(kLanes - 1) + kLaneWidth) << "and the last";
+
+    // "Search for Lanes".
+    ASSERT_NO_FATAL_FAILURE(ClickButton(Control(lanePage, lanix::CMWLaneDefDlg::IDC_SEARCH)));
+    CWindowDriver::ProcessEvents(200);
+    Shot("2b_search");
+    EXPECT_EQ(mw->lanes.size(), size_t(kLanes)) << "the lanes found";
+    // The count typed.
+    ASSERT_NO_FATAL_FAILURE(TypeInto(Control(lanePage, lanix::CMWLaneDefDlg::IDC_LANES), QString::number(kLanes)));
+    CWindowDriver::ProcessEvents(200);
+    ASSERT_EQ(mw->lanes.size(), size_t(kLanes));
+    Shot("2c_count");
+
+    // ":: Lane frame edition": the right edge of the last lane, at its top,
+    // dragged 6 pixels inwards from inside its handle; the button again ends the edition.
+    ASSERT_NO_FATAL_FAILURE(ClickButton(Control(lanePage, 1108)));
+    ASSERT_EQ(mw->frame.freeForm, 1) << "the lanes' edges take the mouse";
+    Shot("2d_lane_edition");
+    lanix::CMwLaneParam& last = *mw->lanes.back();
+    ASSERT_FALSE(last.secondBorder.empty());
+    const lanix::MwPoint edge = last.secondBorder.front();
+    CWindowDriver::Drag(&image, ToView(edge.x - 4, edge.y + 4), ToView(edge.x - 10, edge.y + 4), 6);
+    CWindowDriver::ProcessEvents(100);
+    Shot("2e_edge_moved");
+    EXPECT_EQ(last.secondBorder.front().x, edge.x - 10) << "the edge stands where the mouse let it go";
+    movedEdge = last.secondBorder.front();
+    ASSERT_NO_FATAL_FAILURE(ClickButton(Control(lanePage, 1108)));
+    EXPECT_EQ(mw->frame.freeForm, 0);
+    EXPECT_EQ(mw->lanes.back()->secondBorder.front().x, movedEdge.x) << "the edited edge stays";
+}
+
+void MwJourney::Bands()
+{
+    lanix::CMwAnalyse* mw = Mw();
+    auto* lanePage = Page<lanix::CMWLaneDefDlg>(0);
+    ASSERT_NO_FATAL_FAILURE(ClickButton(Control(lanePage, 1098)));   // "Next  >>"
+    CWindowDriver::ProcessEvents(300);
+    ASSERT_EQ(mw->step, 2) << "the band page";
+    Shot("3a_bands");
+    for (int l = 0; l < kLanes; ++l)
+        EXPECT_EQ(mw->lanes[size_t(l)]->bandPositions.size(), kTruth[size_t(l)].size()) << "lane " << l + 1;
+    // A band added by a click on lane 3 where it has none, and removed by a
+    // second click on it.
+    lanix::CStaticImgView& image = View()->ImageControl();
+    const std::vector<uint16_t> before = mw->lanes[2]->bandPositions;
+    const int x = LaneLeft(2) + kLaneWidth / 2, y = int(RowOf(500));
+    CWindowDriver::Click(&image, ToView(x, y));
+    CWindowDriver::ProcessEvents(200);
+    Shot("3b_band_added");
+    EXPECT_EQ(mw->lanes[2]->bandPositions.size(), before.size() + 1) << "the band added";
+    CWindowDriver::Click(&image, ToView(x, y));
+    CWindowDriver::ProcessEvents(200);
+    EXPECT_EQ(mw->lanes[2]->bandPositions, before) << "and removed";
+    Shot("3c_band_removed");
+
+    // Each profile graph shows its intensity trace: in the pane's picture,
+    // rows where the trace's colour stands where it did not on the row
+    // above (the band lines run across, the strip's borders straight down).
+    CWindowDriver::ProcessEvents(200);
+    const QImage pane = CWindowDriver::Capture(Results());
+    const auto traceColour = [](QRgb c) { return qRed(c) < 40 && qGreen(c) > 200 && qBlue(c) < 80; };
+    int moving = 0;
+    for (int y = 1; y < pane.height(); ++y) {
+        int run = 0;
+        bool newHere = false;
+        for (int x = 0; x <= pane.width(); ++x) {
+            const bool on = x < pane.width() && traceColour(pane.pixel(x, y));
+            if (on) {
+                ++run;
+                if (!traceColour(pane.pixel(x, y - 1)))
+                    newHere = true;
+            } else {
+                if (run >= 10)
+                    newHere = false;   // a band line
+                run = 0;
+                if (newHere)
+                    break;
+            }
+        }
+        moving += newHere ? 1 : 0;
+    }
+    EXPECT_GT(moving, 40) << "the profile graphs draw the lanes' intensity traces";
+}
+
+void MwJourney::Marker()
+{
+    lanix::CMwAnalyse* mw = Mw();
+    ASSERT_NO_FATAL_FAILURE(ClickButton(Control(Page<lanix::CMWBandDetDlg>(1), 1098)));   // "Next  >>"
+    CWindowDriver::ProcessEvents(300);
+    ASSERT_EQ(mw->step, 3) << "the marker page";
+    auto* markerPage = Page<lanix::CMWMkValDlg>(2);
+    ASSERT_NE(markerPage, nullptr);
+    Shot("4a_marker_page");
+
+    // "Create a marker": the sizes typed one by one, saved, OK.
+    const QString mk = home.filePath(QStringLiteral("ladder.Mk"));
+    dialogs->ChooseFile(mk);
+    CWhenModal<lanix::CValuEditorDlg> editor([&](lanix::CValuEditorDlg& d) {
+        for (double v : kMarker) {
+            ASSERT_NO_FATAL_FAILURE(TypeInto(d.GetDlgItem(int(lanix::CValuEditorDlg::IDC_VALUE)), QString::number(v)));
+            ASSERT_NO_FATAL_FAILURE(ClickButton(d.GetDlgItem(int(lanix::CValuEditorDlg::IDC_ADD))));
+        }
+        CWindowDriver::SaveCapture(&d, shots + QStringLiteral("/4b_marker_typed.png"));
+        ASSERT_NO_FATAL_FAILURE(ClickButton(d.GetDlgItem(int(lanix::CValuEditorDlg::IDC_SAVE))));
+        CWindowDriver::ProcessEvents(200);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(d.GetDlgItem(IDOK)));
+    });
+    ASSERT_NO_FATAL_FAILURE(ClickButton(Control(markerPage, lanix::CMWMkValDlg::IDC_CREATE)));
+    ASSERT_TRUE(WaitUntil([&] { return editor.done && !lanixtest::TopModalDialog<lanix::CValuEditorDlg>(); }))
+        << boxes->Listed();
+    ASSERT_TRUE(QFile::exists(mk)) << "the marker is saved";
+    EXPECT_EQ(mw->marker.values, kMarker);
+
+    // Loaded again from its file.
+    dialogs->ChooseFile(mk);
+    ASSERT_NO_FATAL_FAILURE(ClickButton(Control(markerPage, lanix::CMWMkValDlg::IDC_LOAD)));
+    CWindowDriver::ProcessEvents(300);
+    EXPECT_EQ(mw->marker.values, kMarker) << "the marker read back";
+    Shot("4c_marker_loaded");
+
+    // The results page: every band's size within 2 % of the truth.
+    ASSERT_NO_FATAL_FAILURE(ClickButton(Control(markerPage, 1098)));   // "Next  >>"
+    CWindowDriver::ProcessEvents(400);
+    ASSERT_EQ(mw->group, 2) << "the results";
+    Shot("4d_results");
+    const QString table = GridText();
+    std::printf("%s\n", qPrintable(table));
+    for (int l = 0; l < kLanes; ++l) {
+        const lanix::CMwLaneParam& lane = *mw->lanes[size_t(l)];
+        ASSERT_EQ(lane.bandValues.size(), kTruth[size_t(l)].size()) << "lane " << l + 1;
+        for (size_t b = 0; b < lane.bandValues.size(); ++b) {
+            EXPECT_NEAR(lane.bandValues[b], kTruth[size_t(l)][b], 0.02 * kTruth[size_t(l)][b])
+                << "lane " << l + 1 << " band " << b + 1;
+        }
+    }
+}
+
+void MwJourney::Matching()
+{
+    lanix::CMwAnalyse* mw = Mw();
+    ASSERT_NO_FATAL_FAILURE(StepButton(1));   // "B- Dendrogram"
+    ASSERT_EQ(mw->group, 2);
+    ASSERT_EQ(mw->step, 2) << "the dendrogram page";
+    ASSERT_NE(Page<lanix::CMWDendroDlg>(4), nullptr);
+    EXPECT_TRUE(Page<lanix::CMWDendroDlg>(4)->IsWindowVisible());
+    Shot("5a_dendrogram");
+    EXPECT_GT(mw->firstMatching.valid, 0) << "the dendrogram is computed";
+    EXPECT_EQ(mw->firstMatching.dendrogram.leafOrder.size(), size_t(kLanes)) << "and a leaf per lane";
+
+    ASSERT_NO_FATAL_FAILURE(StepButton(2));   // "C- Similarity matrix"
+    ASSERT_EQ(mw->step, 3) << "the matrix page";
+    auto* matrixPage = Page<lanix::CMWMatrixDlg>(5);
+    ASSERT_NE(matrixPage, nullptr);
+    // The master lane: lane A chosen in "Lane to be compared with" with the keys.
+    CWnd* compare = Control(matrixPage, lanix::CMWMatrixDlg::IDC_COMPARE_LANE);
+    ASSERT_NO_FATAL_FAILURE(ClickCentre(compare));
+    CWindowDriver::Key(compare, Qt::Key_Escape);
+    CWindowDriver::Key(compare, Qt::Key_Home);
+    CWindowDriver::Key(compare, Qt::Key_Down);   // after "Master Lane", the list of values
+    CWindowDriver::ProcessEvents(300);
+    Shot("5b_matrix");
+    EXPECT_EQ(mw->secondMatching.master.markerLane, 1) << "lane A is the master";
+    EXPECT_GT(mw->secondMatching.valid, 0) << "the matrix is computed";
+    // Against master lane A: lanes B and E alike, lane D (bands of the
+    // ladder) nearer than lane C.
+    const auto valueOf = [&](int a, int b) {
+        for (const auto& e : mw->secondMatching.matrix.elements)
+            if ((e.first == a && e.second == b) || (e.first == b && e.second == a))
+                return e.value;
+        return -1.0;
+    };
+    EXPECT_EQ(valueOf(1, 1), 1.0);
+    EXPECT_GT(valueOf(1, 4), valueOf(1, 3)) << "D, a part of the ladder, is nearer to it than C";
+    EXPECT_EQ(valueOf(1, 2), valueOf(1, 5)) << "B and E hold the same bands";
+    // The pane's "Matrix" choice shows the similarity matrix.
+    CWnd* matrixChoice = FindChild(Results(), 1531);
+    ASSERT_NE(matrixChoice, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ClickCentre(matrixChoice));
+    CWindowDriver::ProcessEvents(300);
+    Shot("5c_similarity_matrix");
+    EXPECT_FALSE(GridText().trimmed().isEmpty()) << "the matrix is shown in the result pane";
+}
+
+void MwJourney::Exports()
+{
+    ASSERT_NO_FATAL_FAILURE(StepButton(0));   // the result table
+    lanix::CFormResView* pane = Results();
+    ASSERT_NE(pane, nullptr);
+    lanix::CDlgToolBarRes& bar = pane->Toolbar();
+    const size_t boxesBefore = boxes->Shown().size();
+    // "Send to Excel": the table into a workbook in the working folder,
+    // read back by a spreadsheet program where one is installed.
+    const QString xls = lanix::SpreadsheetDesktop().BuildWorkingPath(QStringLiteral("visual_excel.xls"));
+    QFile::remove(xls);
+    const QString table = GridText();
+    ASSERT_NO_FATAL_FAILURE(ClickButton(bar.GetDlgItem(int(lanix::CDlgToolBarRes::IDC_SEND))));
+    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(xls); })) << xls.toStdString() << boxes->Listed();
+    Shot("6a_excel");
+    if (!QStandardPaths::findExecutable(QStringLiteral("ssconvert")).isEmpty()) {
+        QProcess convert;
+        const QString csv = home.filePath(QStringLiteral("results.csv"));
+        convert.start(QStringLiteral("ssconvert"), {xls, csv});
+        ASSERT_TRUE(convert.waitForFinished(60000));
+        EXPECT_EQ(convert.exitCode(), 0);
+        EXPECT_EQ(QString::fromLocal8Bit(convert.readAllStandardError()).trimmed(), QString()) << "no warning";
+        QFile in(csv);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        const QStringList rows = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList shownRows = table.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_EQ(rows.size(), shownRows.size()) << qPrintable(rows.join(QLatin1Char('|')));
+        for (int r = 0; r < rows.size(); ++r) {
+            QStringList cells = rows[r].split(QLatin1Char(','));
+            QStringList shownCells = shownRows[r].split(QLatin1Char('\t'));
+            while (!shownCells.isEmpty() && shownCells.back().isEmpty())
+                shownCells.removeLast();
+            while (!cells.isEmpty() && cells.back().isEmpty())
+                cells.removeLast();
+            ASSERT_EQ(cells.size(), shownCells.size()) << "row " << r << ": " << qPrintable(rows[r]);
+            for (int c = 0; c < cells.size(); ++c) {
+                QString shown = shownCells[c].trimmed();
+                const QString read = cells[c].trimmed().remove(QLatin1Char('"'));
+                bool isNumber = false;
+                const double number = QString(shown).remove(QLatin1Char(',')).toDouble(&isNumber);
+                if (isNumber)
+                    EXPECT_NEAR(read.toDouble(), number, 1e-6) << "row " << r << " column " << c;
+                else
+                    EXPECT_EQ(read, shown) << "row " << r << " column " << c;
+            }
+        }
+    }
+    // The print icon: the table's print preview, closed again.
+    ASSERT_NO_FATAL_FAILURE(ClickButton(bar.GetDlgItem(int(lanix::CDlgToolBarRes::IDC_PRINT))));
+    ASSERT_TRUE(WaitUntil([] { return CPreviewView::Active() != nullptr; })) << "the preview opens" << boxes->Listed();
+    CWindowDriver::ProcessEvents(300);
+    CPreviewView* preview = CPreviewView::Active();
+    CWindowDriver::SaveCapture(preview, shots + QStringLiteral("/6b_preview.png"));
+    ASSERT_NE(preview->GetToolBar(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(ClickButton(preview->GetToolBar()->GetDlgItem(int(AFX_ID_PREVIEW_CLOSE))));
+    ASSERT_TRUE(WaitUntil([] { return CPreviewView::Active() == nullptr; })) << "the preview closes";
+    // The copy icon: the table on the clipboard.
+    ASSERT_NO_FATAL_FAILURE(ClickButton(bar.GetDlgItem(int(lanix::CDlgToolBarRes::IDC_COPY))));
+    CWindowDriver::ProcessEvents(300);
+    Shot("6c_copy");
+    for (size_t i = boxesBefore; i < boxes->Shown().size(); ++i)
+        EXPECT_NE(boxes->Shown()[i].text, QStringLiteral("Command failed.")) << "a failed command says what failed";
+}
+
+void MwJourney::SaveAndLeave()
+{
+    analysisPath = home.filePath(QStringLiteral("journey.ANA"));
+    // What is kept, to be found again.
+    lanix::CMwAnalyse* mw = Mw();
+    for (const auto& lane : mw->lanes) {
+        savedBands.push_back(lane->bandPositions);
+        savedSizes.push_back(lane->bandValues);
+        savedEdges.push_back(lane->secondBorder);
+    }
+    for (const auto& e : mw->secondMatching.matrix.elements)
+        savedMatrix.push_back(e.value);
+    savedTable = GridText();
+
+    // Home: the question, answered on the screen with the mouse; Yes saves
+    // the analysis.
+    boxes->PutOnScreen(0);
+    dialogs->ChooseFile(analysisPath);
+    bool asked = false;
+    QTimer answer;
+    answer.setInterval(50);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || asked)
+            return;
+        asked = box->text() == QStringLiteral("Do you want to save analysis first ?");
+        CWindowDriver::ProcessEvents(100);
+        CWindowDriver::SaveCapture(main, shots + QStringLiteral("/7b_home_question.png"));
+        if (QAbstractButton* yes = box->button(QMessageBox::Yes))
+            QTest::mouseClick(yes, Qt::LeftButton);
+    });
+    answer.start();
+    const QDateTime before = QFileInfo(analysisPath).lastModified();
+    const CRect home = Panel()->m_tab.ItemRect(2);
+    const HWND handle = main->m_hWnd;
+    // The tab acts on the press; the program is gone before the button is let go.
+    CWindowDriver::Press(&Panel()->m_tab, home.CenterPoint());
+    ASSERT_TRUE(WaitUntil([&] { return CWnd::FromHandle(handle) == nullptr; }))
+        << "Home closes" << boxes->Listed() << " modal "
+        << (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->metaObject()->className() : "none");
+    main = nullptr;
+    answer.stop();
+    boxes->PutOnScreen(0, false);
+    EXPECT_TRUE(asked) << "Home asks to save the analysis";
+    EXPECT_TRUE(QFile::exists(analysisPath)) << "Yes saves it";
+    (void)before;
+}
+
+QString MwJourney::GridText()
+{
+    lanix::CGridModel model;
+    Results()->ReadGrid(model);
+    QString text;
+    for (int r = 0; r < model.Rows(); ++r) {
+        for (int c = 0; c < model.Columns(); ++c)
+            text += model.At(r, c).text + QLatin1Char('\t');
+        text += QLatin1Char('\n');
+    }
+    return text;
+}
+
+} // namespace
+
+TEST_F(MwJourney, FromTheGelToTheSavedReopenedAndExportedSizes)
+{
+    const QString gel = SaveGel(home.path());
+    Run({"-Lanix", "-", "-" + gel, "-0", "-0", "-0", "-65535"}, [&](CGelmoraApp&) {
+        // 1. The gel opens from the command line in a molecular-weight analysis.
+        ASSERT_TRUE(WaitUntil([&] { return Mw() != nullptr && Page<lanix::CMWLaneDefDlg>(0) != nullptr; }))
+            << "the analysis opens" << boxes->Listed();
+        CWindowDriver::ProcessEvents(300);
+        Shot("1_opened");
+        EXPECT_EQ(Doc()->GetImage()->GetBitCount(), 16) << "the 16-bit gel";
+        ASSERT_NO_FATAL_FAILURE(Lanes());
+        ASSERT_NO_FATAL_FAILURE(Bands());
+        ASSERT_NO_FATAL_FAILURE(Marker());
+        ASSERT_NO_FATAL_FAILURE(Matching());
+        ASSERT_NO_FATAL_FAILURE(Exports());
+        ASSERT_NO_FATAL_FAILURE(SaveAndLeave());
+    });
+    ASSERT_FALSE(HasFatalFailure());
+
+    // Lanix again, the analysis opened with File > Open: lanes, bands, sizes
+    // and matching as they were saved.
+    Run({"-Lanix", "-", "-", "-0", "-0", "-0", "-65535"}, [&](CGelmoraApp&) {
+        ASSERT_NE(main, nullptr);
+        dialogs->ChooseFile(analysisPath);
+        const size_t asked = dialogs->fileRequests.size();
+        main->PostMessage(WM_COMMAND, ID_FILE_OPEN, 0);
+        ASSERT_TRUE(WaitUntil([&] { return Mw() != nullptr && Results() != nullptr; }))
+            << "the analysis opens" << boxes->Listed();
+        CWindowDriver::ProcessEvents(500);
+        ASSERT_EQ(dialogs->fileRequests.size(), asked + 1);
+        EXPECT_TRUE(dialogs->fileRequests.back().filter.contains(QStringLiteral("ANA"), Qt::CaseInsensitive))
+            << "File > Open offers analysis files";
+        Shot("7c_reopened");
+        lanix::CMwAnalyse* mw = Mw();
+        ASSERT_EQ(mw->lanes.size(), savedBands.size());
+        for (size_t l = 0; l < mw->lanes.size(); ++l) {
+            EXPECT_EQ(mw->lanes[l]->bandPositions, savedBands[l]) << "lane " << l + 1;
+            EXPECT_EQ(mw->lanes[l]->bandValues, savedSizes[l]) << "lane " << l + 1;
+            EXPECT_EQ(mw->lanes[l]->secondBorder.size(), savedEdges[l].size());
+        }
+        EXPECT_EQ(mw->lanes.back()->secondBorder.front().x, movedEdge.x) << "the moved edge";
+        // The file keeps the matching settings; the matrix page computes the
+        // matrix again from them.
+        EXPECT_EQ(mw->secondMatching.master.markerLane, 1) << "lane A is still the master";
+        if (Panel()->m_nTab != 2)
+            CWindowDriver::Click(&Panel()->m_tab, Panel()->m_tab.ItemRect(1).CenterPoint());
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(StepButton(2));
+        Shot("7d_reopened_matrix");
+        std::vector<double> matrix;
+        for (const auto& e : mw->secondMatching.matrix.elements)
+            matrix.push_back(e.value);
+        EXPECT_EQ(matrix, savedMatrix) << "the similarity matrix";
+        EXPECT_EQ(mw->marker.values, kMarker);
+        EXPECT_GT(mw->firstMatching.valid, 0) << "the dendrogram";
+    });
+}
