@@ -4,6 +4,7 @@
 #include "acquisition/document/KDFileDialog.h"
 #include "acquisition/records/AuditConfig.h"
 #include "acquisition/records/DataExchange.h"
+#include "acquisition/records/LoginState.h"
 #include "acquisition/ui/ToolkitEnv.h"
 #include "analysis/app/Util.h"
 #include "analysis/shell/AnalysisViews.h"
@@ -285,6 +286,7 @@ BOOL CGelmoraApp::InitInstance()
     // (a caller cannot switch it off or move its folder); otherwise a folder
     // given by the caller turns the mode on for this run.
     SAuditConfig audit = AuditConfig();
+    const bool configured = audit.active;
     if (audit.active) {
         m_bAuditMode = true;
         m_strAuditFolder = audit.folder;
@@ -297,6 +299,11 @@ BOOL CGelmoraApp::InitInstance()
     }
     SetAuditIdentity(m_strProductName, GetVersionText());
     InstallAnalyseAuditEnv();
+    // A start under the computer's audit configuration is recorded with the
+    // mode and the folder (a mode the caller's switch gives lasts only this
+    // run and is not the computer's to compare with the last run).
+    if (configured)
+        RecordAuditStartUp();
 
     m_languages->SetSettingsStore(GetSettingsStore());
     m_languages->ChooseLanguage();
@@ -467,11 +474,15 @@ void CGelmoraApp::OnFileNew()
 
 QString CGelmoraApp::OpenFilter() const
 {
-    // The image kinds, then the analysis files (the first entry of the
-    // analysis save list).
-    QString filter = LoadText(m_bAuditMode ? 519 : 133);
-    while (filter.endsWith(QLatin1Char('|')))
-        filter.chop(1);
+    // The image kinds (in the audit mode the audit archives first), then the
+    // analysis files (the first entry of the analysis save list).
+    const auto trimmed = [this](UINT n) {
+        QString text = LoadText(n);
+        while (text.endsWith(QLatin1Char('|')))
+            text.chop(1);
+        return text;
+    };
+    QString filter = m_bAuditMode ? trimmed(519) + QLatin1Char('|') + trimmed(133) : trimmed(133);
     const QStringList analysis = LoadText(275).split(QLatin1Char('|'));
     if (analysis.size() >= 2)
         filter += QLatin1Char('|') + analysis[0] + QLatin1Char('|') + analysis[1];

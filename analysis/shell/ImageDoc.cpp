@@ -43,6 +43,12 @@ bool EndsWithCfr(const QString& path) { return path.right(3).compare(QStringLite
 // this program can hold.
 constexpr qint64 kLargestImageFile = qint64(1) << 31;
 
+bool AuditModeNow()
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    return app && app->IsAuditMode();
+}
+
 // Why a file could not be opened, for the box that tells it.
 QString UnopenableReason(const QString& path, bool analysis)
 {
@@ -52,6 +58,8 @@ QString UnopenableReason(const QString& path, bool analysis)
         return QStringLiteral("The file cannot be read (missing, or access denied).");
     if (analysis)
         return QStringLiteral("The file is not an analysis file, or it is damaged.");
+    if (EndsWithCfr(path) && !AuditModeNow())
+        return QStringLiteral("The file is an audit archive (.CFR): it opens only in the audit mode.");
     static const char* const kKinds[] = {"TIF", "TIFF", "BMP", "JPG", "JPEG", "APX", "CFR", "RAW", "MWI", "ODI", "CCI"};
     const QString ext = info.suffix().toUpper();
     if (std::none_of(std::begin(kKinds), std::end(kKinds), [&](const char* k) { return ext == QLatin1String(k); }))
@@ -91,12 +99,6 @@ void ReportUnreadableAnalysis(const QString& path, const QString& reason = QStri
     box.type = MB_OK | MB_ICONERROR;
     box.textId = 281;
     oz::MessageBoxService().Show(box);
-}
-
-bool AuditModeNow()
-{
-    CGelmoraApp* app = GetGelmoraApp();
-    return app && app->IsAuditMode();
 }
 
 QString WorkingFile(const QString& name)
@@ -358,10 +360,19 @@ bool CImageDoc::OpenImageFile(const QString& path)
 {
     CGelmoraApp* app = GetGelmoraApp();
     const bool audit = app && app->IsAuditMode();
-    const bool ok = audit ? OpenAuditArchive(path) : OpenPlainImage(path);
+    // In the audit mode an audit archive brings its record; any other image
+    // opens as it does outside the mode and starts a record of its own, whose
+    // snapshots are the image's record as it was opened.
+    const bool archive = audit && EndsWithCfr(path);
+    const bool ok = archive ? OpenAuditArchive(path) : OpenPlainImage(path);
     if (!ok) {
         ReportUnreadableImage(path);
         return false;
+    }
+    if (audit && !archive) {
+        const QString name = QFileInfo(path).completeBaseName();
+        m_auditRecord.SetAcquisitionSnapshot(m_imageRecord, name);
+        m_auditRecord.SetCurrentSnapshot(m_imageRecord, name);
     }
     m_strDocumentPath = path;
     m_strImagePath = path;

@@ -272,14 +272,31 @@ TEST_F(LanixShellTest, RightsOutsideAndInsideTheAuditMode)
         EXPECT_FALSE(frame->CheckUserRight(right, false)) << right;
 }
 
-TEST_F(LanixShellTest, InTheAuditModeOnlyAuditArchivesOpen)
+// In the audit mode an ordinary TIFF opens as it does outside it, and its
+// audit record starts from the image's record; an audit archive does not open
+// outside the audit mode, and the box says so.
+TEST_F(LanixShellTest, InTheAuditModeATiffOpensWithARecordOfItsOwnAndAnArchiveOnlyThere)
 {
     const QString gel = GelTiff("audited");
     const QString folder = m_dir.path() + "/audit";
     ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_TRUE(Start(Switches(gel, 0, folder)));
-    EXPECT_TRUE(frame->HasNoActiveChild()) << "a TIFF file does not open in the audit mode";
-    EXPECT_EQ(doubles.boxes->Count(172), 1);
+    ASSERT_NE(ActiveView(), nullptr) << "the TIFF opens in the audit mode";
+    EXPECT_EQ(doubles.boxes->Count(172), 0);
+    lanix::CImageDoc* doc = ActiveView()->GetDocument();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetAuditRecord().GetCurrentSnapshot().GetImageName(), doc->GetImageRecord().GetImageName());
+    Stop();
+    SetAuditConfig(SAuditConfig()); // the mode the switch gave ends with its run
+
+    const QString archive = m_dir.path() + "/audited.CFR";
+    ASSERT_TRUE(QFile::copy(gel, archive));
+    ASSERT_TRUE(Start(Switches(archive, 0)));
+    EXPECT_TRUE(frame->HasNoActiveChild()) << "an audit archive does not open outside the audit mode";
+    ASSERT_EQ(doubles.boxes->Count(172), 1);
+    const QString said = doubles.boxes->shown.back().text;
+    EXPECT_TRUE(said.contains(QDir::toNativeSeparators(archive))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("opens only in the audit mode"))) << said.toStdString();
 }
 
 TEST_F(LanixShellTest, TheComputersAuditConfigurationCannotBeSwitchedOffByTheCaller)
