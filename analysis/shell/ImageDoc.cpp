@@ -39,23 +39,42 @@ namespace {
 
 bool EndsWithCfr(const QString& path) { return path.right(3).compare(QStringLiteral("CFR"), Qt::CaseInsensitive) == 0; }
 
-// An image block holds at most 2 GiB of pixels: no larger file is an image
-// this program can hold.
-constexpr qint64 kLargestImageFile = qint64(1) << 31;
-
 bool AuditModeNow()
 {
     CGelmoraApp* app = GetGelmoraApp();
     return app && app->IsAuditMode();
 }
 
-// Why a file could not be opened, for the box that tells it.
-QString UnopenableReason(const QString& path, bool analysis)
+// An image block holds at most 2 GiB of pixels: no larger file is an image
+// this program can hold. An analysis file holds its image and the analysis.
+constexpr qint64 kLargestImageFile = qint64(1) << 31;
+constexpr qint64 kLargestAnalysisFile = kLargestImageFile + (qint64(1) << 28);
+
+QString TooLargeReason(qint64 size, qint64 largest)
+{
+    return QStringLiteral("The file is too large (%1 MB; the largest read is %2 MB).").arg(size >> 20).arg(largest >> 20);
+}
+
+// Why a file cannot be read before anything of it is: it cannot be opened,
+// or it is larger than any this program reads. Empty when neither.
+QString ReasonBeforeReading(const QString& path, bool analysis)
 {
     const QFileInfo info(path);
     QFile file(path);
     if (!info.exists() || !info.isFile() || !file.open(QIODevice::ReadOnly))
         return QStringLiteral("The file cannot be read (missing, or access denied).");
+    const qint64 largest = analysis ? kLargestAnalysisFile : kLargestImageFile;
+    if (info.size() > largest)
+        return TooLargeReason(info.size(), largest);
+    return QString();
+}
+
+// Why a file could not be opened, for the box that tells it.
+QString UnopenableReason(const QString& path, bool analysis)
+{
+    if (const QString before = ReasonBeforeReading(path, analysis); !before.isEmpty())
+        return before;
+    const QFileInfo info(path);
     if (analysis)
         return QStringLiteral("The file is not an analysis file, or it is damaged.");
     if (EndsWithCfr(path) && !AuditModeNow())
@@ -64,10 +83,6 @@ QString UnopenableReason(const QString& path, bool analysis)
     const QString ext = info.suffix().toUpper();
     if (std::none_of(std::begin(kKinds), std::end(kKinds), [&](const char* k) { return ext == QLatin1String(k); }))
         return QStringLiteral("The file is of a kind this program does not read (\"%1\").").arg(info.suffix());
-    if (info.size() > kLargestImageFile)
-        return QStringLiteral("The file is too large (%1 MB; the largest image read is %2 MB).")
-            .arg(info.size() >> 20)
-            .arg(kLargestImageFile >> 20);
     return QStringLiteral("The file is not a readable image of its kind, or it is damaged.");
 }
 
@@ -364,7 +379,8 @@ bool CImageDoc::OpenImageFile(const QString& path)
     // opens as it does outside the mode and starts a record of its own, whose
     // snapshots are the image's record as it was opened.
     const bool archive = audit && EndsWithCfr(path);
-    const bool ok = archive ? OpenAuditArchive(path) : OpenPlainImage(path);
+    // A file that cannot be opened or is too large is not read at all.
+    const bool ok = ReasonBeforeReading(path, false).isEmpty() && (archive ? OpenAuditArchive(path) : OpenPlainImage(path));
     if (!ok) {
         ReportUnreadableImage(path);
         return false;
@@ -582,6 +598,10 @@ bool CImageDoc::LoadAnalysisFile(const QString& path)
 {
     SAnalysisRead read;
     AnalysisReadResult result;
+    if (const QString before = ReasonBeforeReading(path, true); !before.isEmpty()) {
+        ReportUnreadableAnalysis(path, before);
+        return false;
+    }
     try {
         CFile file(path, CFile::modeRead | CFile::typeBinary);
         CArchive ar(&file, CArchive::load, 4096);
@@ -642,6 +662,10 @@ void CImageDoc::UpdateFrameTitles()
 bool CImageDoc::LoadTemplateArchive(const QString& path)
 {
     std::vector<QByteArray> designs;
+    if (const QString before = ReasonBeforeReading(path, true); !before.isEmpty()) {
+        ReportUnreadableAnalysis(path, before);
+        return false;
+    }
     try {
         CFile file(path, CFile::modeRead | CFile::typeBinary);
         CArchive ar(&file, CArchive::load, 4096);

@@ -255,6 +255,49 @@ TEST_F(LanixShellTest, AnUnreadableStartImageIsReportedAndTheProgramStillStarts)
     EXPECT_TRUE(frame->HasNoActiveChild());
 }
 
+// A file that does not open says which file it is and why: it cannot be
+// read, it is of a kind the program does not read, it is damaged, or it is
+// too large (a file that large is not read at all); for images and analysis
+// files alike.
+TEST_F(LanixShellTest, AFileThatDoesNotOpenIsNamedWithTheReason)
+{
+    const auto write = [&](const char* name, const QByteArray& bytes, qint64 size = -1) {
+        QFile f(m_dir.path() + "/" + QLatin1String(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        if (size > 0) {
+            EXPECT_TRUE(f.resize(size)); // sparse: nothing of it is written
+        }
+        return f.fileName();
+    };
+    const qint64 huge = (qint64(1) << 31) + (qint64(1) << 29);
+    const struct
+    {
+        QString path;
+        UINT text;
+        const char* reason;
+    } cases[] = {
+        {m_dir.path() + "/missing.tif", 172, "cannot be read"},
+        {write("notes.txt", "a note"), 172, "of a kind this program does not read (\"txt\")"},
+        {write("bad.tif", QByteArray("II*\0garbage", 11)), 172, "not a readable image of its kind, or it is damaged"},
+        {write("huge.tif", QByteArray("II*\0", 4), huge), 172, "too large (2560 MB; the largest read is 2048 MB)"},
+        {m_dir.path() + "/missing.Ana", 281, "cannot be read"},
+        {write("bad.Ana", "not an analysis"), 281, "not an analysis file, or it is damaged"},
+        {write("huge.Ana", "x", huge + (qint64(1) << 28)), 281, "too large (2816 MB; the largest read is 2304 MB)"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Start(Switches(c.path, 0)));
+        EXPECT_TRUE(frame->HasNoActiveChild()) << c.path.toStdString();
+        ASSERT_EQ(doubles.boxes->shown.size(), 1u) << c.path.toStdString();
+        const oz::CMessageBoxRequest& box = doubles.boxes->shown[0];
+        EXPECT_EQ(box.textId, c.text) << c.path.toStdString();
+        EXPECT_TRUE(box.text.contains(QStringLiteral("File: ") + QDir::toNativeSeparators(c.path))) << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(QString::fromUtf8(c.reason))) << box.text.toStdString();
+        doubles.boxes->shown.clear();
+        Stop();
+    }
+}
+
 TEST_F(LanixShellTest, RightsOutsideAndInsideTheAuditMode)
 {
     ASSERT_TRUE(Start(Switches(QString(), 0)));
