@@ -350,7 +350,7 @@ TEST_F(AuditJourney, LogInOpenATiffAnalyseApproveReadTheTrailLogOutAndTheJournal
     });
 
     // The audit trail showed the actions of the session.
-    for (const char* kind : {"Molecular Weight analyse", "Lane def -Modification of the number of lanes", "Saved"})
+    for (const char* kind : {"Molecular Weight analyse", "Lane def -Modification of the number of lanes", "Approved", "Saved"})
         EXPECT_TRUE(trailKinds.contains(QString::fromLatin1(kind))) << kind << ": " << trailKinds.join(" | ").toStdString();
     EXPECT_FALSE(glpContents.isEmpty()) << "the GLP record shows its report";
 
@@ -374,7 +374,7 @@ TEST_F(AuditJourney, LogInOpenATiffAnalyseApproveReadTheTrailLogOutAndTheJournal
         {46, QStringLiteral("Vertical lanes"), QStringLiteral("Vertical lanes")},
         {50, QStringLiteral("5"), QStringLiteral("4")},
         {51, QStringLiteral("0"), QStringLiteral("0")},
-        {17, QString(), QStringLiteral("Ana Lyst")},
+        {16, QString(), QStringLiteral("Ana Lyst")},
         {18, gel, approved},
     };
     EXPECT_EQ(recorded, expected);
