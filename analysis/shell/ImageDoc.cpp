@@ -385,11 +385,8 @@ bool CImageDoc::OpenImageFile(const QString& path)
         ReportUnreadableImage(path);
         return false;
     }
-    if (audit && !archive) {
-        const QString name = QFileInfo(path).completeBaseName();
-        m_auditRecord.SetAcquisitionSnapshot(m_imageRecord, name);
-        m_auditRecord.SetCurrentSnapshot(m_imageRecord, name);
-    }
+    if (!archive)
+        StartOwnAuditRecord(QFileInfo(path).completeBaseName());
     m_strDocumentPath = path;
     m_strImagePath = path;
     return true;
@@ -482,6 +479,14 @@ bool CImageDoc::ReceiveClipboardImage()
     return true;
 }
 
+void CImageDoc::StartOwnAuditRecord(const QString& name)
+{
+    if (!AuditModeNow())
+        return;
+    m_auditRecord.SetAcquisitionSnapshot(m_imageRecord, name);
+    m_auditRecord.SetCurrentSnapshot(m_imageRecord, name);
+}
+
 BOOL CImageDoc::OnNewDocument()
 {
     if (IsNewDocumentFromCrop())
@@ -501,6 +506,7 @@ BOOL CImageDoc::OnNewDocument()
     if (!name.isEmpty() && !unc && !volume)
         name[0] = u'C';
     SetPathName(name.isEmpty() ? GetTitle() : name, FALSE);
+    StartOwnAuditRecord(QFileInfo(GetPathName()).completeBaseName());
     return TRUE;
 }
 

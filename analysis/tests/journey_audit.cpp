@@ -18,6 +18,8 @@
 #include "acquisition/records/ActivityLog.h"
 #include "acquisition/records/AuditConfig.h"
 #include "acquisition/records/AuditRecord.h"
+#include "acquisition/records/DataExchange.h"
+#include "acquisition/records/ImageRecord.h"
 #include "acquisition/records/LoginDialogs.h"
 #include "acquisition/records/LoginUsers.h"
 #include "analysis/shell/GelmoraApp.h"
@@ -402,6 +404,59 @@ TEST_F(AuditJourney, LogInOpenATiffAnalyseApproveReadTheTrailLogOutAndTheJournal
     QString said;
     EXPECT_EQ(oz::test::session::RunBuiltTool(QStringLiteral("audit-verify"), {audit}, {}, &said), 0)
         << said.toStdString();
+}
+
+// The acquisition program hands a gel over in the audit mode (its record on
+// the clipboard, as it puts it there): the analysis program opens it; nobody
+// is logged in, so choosing the molecular weight asks for the login first;
+// the gel's audit record starts from the record it came with, and the
+// analysis begun is journalled under the user who logged in.
+TEST_F(AuditJourney, AGelHandedOverAsksForTheLoginBeforeItsAnalysisAndKeepsItsRecord)
+{
+    const QString audit = shared.filePath(QStringLiteral("audit"));
+    ASSERT_NO_FATAL_FAILURE(ConfigureAuditAndUsers(audit));
+    Run([&](CGelmoraApp& app) {
+        using namespace oz::test::session;
+        ASSERT_TRUE(app.IsAuditMode());
+        CDib handed;
+        handed.CreateGreyWedge(120, 80, 12, false, true, true);
+        CImageRecord record;
+        record.SetImageName(QStringLiteral("handed"));
+        record.SetTitle(QStringLiteral("Agarose gel"));
+        CKDDataExchange(0).CopyToClipboard(nullptr, 0, *handed.GetImage(), record, 0, 4095, 1.0f, 1, 0, 0);
+        ASSERT_TRUE(WaitUntil([&] { return PlainView() != nullptr; })) << "the hand-over opens" << boxes->Listed();
+        ASSERT_NE(Doc(), nullptr);
+        EXPECT_EQ(Doc()->GetAuditRecord().GetCurrentSnapshot().GetTitle(), QStringLiteral("Agarose gel"))
+            << "the audit record starts from the record handed over";
+        CSelectFunction* select = PlainView()->GetSelectFunction();
+        ASSERT_TRUE(WaitUntil([&] { return select->IsWindowVisible() != FALSE; }));
+        Shot(main, kShots, "handed_over");
+
+        CWhenModal<CCFR21RenewPasswordDlg> renew(
+            [&](CCFR21RenewPasswordDlg& r) { DefinePassword(r, QStringLiteral("Ana-own-1")); });
+        CWhenModal<CCFR21_LoginDlg> login([](CCFR21_LoginDlg& d) {
+            ChooseUserByKeys(d, QStringLiteral("ana"));
+            if (CancelIfFailed(d))
+                return;
+            TypeHere(QStringLiteral("Once-4711"));
+            ClickControlLater(d, IDOK);
+        });
+        ASSERT_NO_FATAL_FAILURE(ClickButton(select->GetDlgItem(CSelectFunction::IDC_MOLECULAR_WEIGHT)));
+        ASSERT_TRUE(WaitUntil([&] { return dynamic_cast<lanix::CImageSplitter*>(Active()) != nullptr; }))
+            << "the molecular weight opens (login asked: " << login.done << ")" << boxes->Listed();
+        EXPECT_TRUE(login.done) << "the login is asked first";
+        EXPECT_EQ(main->LoginState().GetUserName(), QStringLiteral("ana"));
+        CWindowDriver::ProcessEvents(300);
+        Shot(main, kShots, "handed_over_analysis");
+    });
+    CCFR21_ListAction actions;
+    ASSERT_TRUE(CCFR21_ListAction::LoadActionsFile(audit, actions));
+    bool begun = false;
+    for (int i = 0; i < actions.GetCount(); ++i) {
+        EXPECT_EQ(actions.GetAt(i)->m_strUser, QStringLiteral("ana")) << "record " << i << " type " << actions.GetAt(i)->m_nType;
+        begun = begun || actions.GetAt(i)->m_nType == 105;
+    }
+    EXPECT_TRUE(begun) << "the molecular weight begun is journalled";
 }
 
 // Outside the audit mode the Audit menu of an image window opens; its
