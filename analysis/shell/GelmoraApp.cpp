@@ -474,15 +474,11 @@ void CGelmoraApp::OnFileNew()
 
 QString CGelmoraApp::OpenFilter() const
 {
-    // The image kinds (in the audit mode the audit archives first), then the
+    // The image kinds (in the audit mode the audit archives alone), then the
     // analysis files (the first entry of the analysis save list).
-    const auto trimmed = [this](UINT n) {
-        QString text = LoadText(n);
-        while (text.endsWith(QLatin1Char('|')))
-            text.chop(1);
-        return text;
-    };
-    QString filter = m_bAuditMode ? trimmed(519) + QLatin1Char('|') + trimmed(133) : trimmed(133);
+    QString filter = LoadText(m_bAuditMode ? 519 : 133);
+    while (filter.endsWith(QLatin1Char('|')))
+        filter.chop(1);
     const QStringList analysis = LoadText(275).split(QLatin1Char('|'));
     if (analysis.size() >= 2)
         filter += QLatin1Char('|') + analysis[0] + QLatin1Char('|') + analysis[1];

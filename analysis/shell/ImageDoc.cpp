@@ -69,16 +69,30 @@ QString ReasonBeforeReading(const QString& path, bool analysis)
     return QString();
 }
 
+// Why the mode refuses an image file before anything of it is read: in the
+// audit mode only an audit archive opens, outside it no audit archive does.
+// Empty when the mode takes the file.
+QString ReasonOfTheMode(const QString& path)
+{
+    const bool audit = AuditModeNow();
+    if (audit && !EndsWithCfr(path))
+        return QStringLiteral("In the audit mode only audit archives (.CFR) open.");
+    if (!audit && EndsWithCfr(path))
+        return QStringLiteral("The file is an audit archive (.CFR): it opens only in the audit mode.");
+    return QString();
+}
+
 // Why a file could not be opened, for the box that tells it.
 QString UnopenableReason(const QString& path, bool analysis)
 {
+    if (!analysis)
+        if (const QString mode = ReasonOfTheMode(path); !mode.isEmpty())
+            return mode;
     if (const QString before = ReasonBeforeReading(path, analysis); !before.isEmpty())
         return before;
     const QFileInfo info(path);
     if (analysis)
         return QStringLiteral("The file is not an analysis file, or it is damaged.");
-    if (EndsWithCfr(path) && !AuditModeNow())
-        return QStringLiteral("The file is an audit archive (.CFR): it opens only in the audit mode.");
     static const char* const kKinds[] = {"TIF", "TIFF", "BMP", "JPG", "JPEG", "APX", "CFR", "RAW", "MWI", "ODI", "CCI"};
     const QString ext = info.suffix().toUpper();
     if (std::none_of(std::begin(kKinds), std::end(kKinds), [&](const char* k) { return ext == QLatin1String(k); }))
@@ -373,20 +387,15 @@ bool CImageDoc::OpenPlainImage(const QString& path)
 
 bool CImageDoc::OpenImageFile(const QString& path)
 {
-    CGelmoraApp* app = GetGelmoraApp();
-    const bool audit = app && app->IsAuditMode();
-    // In the audit mode an audit archive brings its record; any other image
-    // opens as it does outside the mode and starts a record of its own, whose
-    // snapshots are the image's record as it was opened.
-    const bool archive = audit && EndsWithCfr(path);
-    // A file that cannot be opened or is too large is not read at all.
-    const bool ok = ReasonBeforeReading(path, false).isEmpty() && (archive ? OpenAuditArchive(path) : OpenPlainImage(path));
+    // In the audit mode only an audit archive opens, with its record; outside
+    // it only an image that is no audit archive. A file the mode refuses, that
+    // cannot be opened or is too large is not read at all.
+    const bool ok = ReasonOfTheMode(path).isEmpty() && ReasonBeforeReading(path, false).isEmpty() &&
+                    (AuditModeNow() ? OpenAuditArchive(path) : OpenPlainImage(path));
     if (!ok) {
         ReportUnreadableImage(path);
         return false;
     }
-    if (!archive)
-        StartOwnAuditRecord(QFileInfo(path).completeBaseName());
     m_strDocumentPath = path;
     m_strImagePath = path;
     return true;
@@ -479,14 +488,6 @@ bool CImageDoc::ReceiveClipboardImage()
     return true;
 }
 
-void CImageDoc::StartOwnAuditRecord(const QString& name)
-{
-    if (!AuditModeNow())
-        return;
-    m_auditRecord.SetAcquisitionSnapshot(m_imageRecord, name);
-    m_auditRecord.SetCurrentSnapshot(m_imageRecord, name);
-}
-
 BOOL CImageDoc::OnNewDocument()
 {
     if (IsNewDocumentFromCrop())
@@ -506,7 +507,6 @@ BOOL CImageDoc::OnNewDocument()
     if (!name.isEmpty() && !unc && !volume)
         name[0] = u'C';
     SetPathName(name.isEmpty() ? GetTitle() : name, FALSE);
-    StartOwnAuditRecord(QFileInfo(GetPathName()).completeBaseName());
     return TRUE;
 }
 

@@ -73,10 +73,6 @@ public:
     bool OpenImageFile(const QString& path);
     // Takes the hand-over block of the clipboard; false when there is none.
     bool ReceiveClipboardImage();
-    // In the audit mode, an image that came without an audit record (an
-    // ordinary image file, a hand-over) starts its own: the record as it
-    // came is its first and its current snapshot.
-    void StartOwnAuditRecord(const QString& name);
     // ".MWI", ".ODI" or ".CCI" (upper case only): an analysis of the older
     // program, read by the old-format importer.
     static bool IsOldAnalysisPath(const QString& path);

@@ -1,8 +1,10 @@
 // A laboratory works in the audit mode. Its administrator makes the users
 // with the users tool under the computer's audit configuration; the analyst
 // starts the analysis program, logs in from the Options menu (her one-time
-// password, then one of her own), opens an ordinary 8-bit TIFF gel with
-// File > Open, chooses the molecular weight, sets the number of lanes and goes
+// password, then one of her own), tries a plain TIFF gel with File > Open
+// (Ctrl+O), which the audit mode refuses with a box naming the file and the
+// reason, opens the 8-bit gel's audit archive (".CFR") from the File menu with
+// the mouse, chooses the molecular weight, sets the number of lanes and goes
 // on to the band edition, approves the gel from the Audit menu (it is saved as
 // an audit archive), opens the audit trail from the Audit menu and the
 // current GLP record from it, and logs out. Everything is done with the mouse
@@ -41,7 +43,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QApplication>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -86,10 +90,9 @@ private:
     QTimer m_timer;
 };
 
-// An 8-bit gel of three lanes with bands, as a plain TIFF.
-QString SaveGel(const QString& folder)
+// An 8-bit gel of three lanes with bands.
+void PaintGel(CDib& dib)
 {
-    CDib dib;
     dib.CreateGreyWedge(120, 80, 8, false, true, true);
     std::vector<double> values;
     for (int y = 0; y < 80; ++y)
@@ -99,9 +102,35 @@ QString SaveGel(const QString& folder)
             values.push_back(band ? 220.0 : lane ? 90.0 : 30.0);
         }
     dib.SetPixelsFromArray(values);
+}
+
+// The gel as a plain TIFF.
+QString SaveGel(const QString& folder)
+{
+    CDib dib;
+    PaintGel(dib);
     QString path = folder + QStringLiteral("/gel");
     EXPECT_EQ(dib.SaveImageFile(path, 2, false, nullptr, true, nullptr, nullptr, nullptr, nullptr, false, 0), 1);
     return path; // with the extension the writer gave it
+}
+
+// The gel as the acquisition program keeps it in the audit mode: an audit
+// archive whose first and current snapshots are the gel's record, saved
+// through the records library (its hash journalled in the audit folder).
+QString SaveGelArchive(const QString& folder, const QString& audit)
+{
+    CDib dib;
+    PaintGel(dib);
+    CImageRecord acquired;
+    acquired.SetImageName(QStringLiteral("gel"));
+    acquired.SetTitle(QStringLiteral("Agarose gel"));
+    CCFR21_ImageRecord record;
+    record.SetAcquisitionSnapshot(acquired, QStringLiteral("boss"));
+    record.SetCurrentSnapshot(acquired, QStringLiteral("boss"));
+    const QString path = folder + QStringLiteral("/gel.CFR");
+    QString error;
+    EXPECT_TRUE(record.SaveArchive(path, dib.GetImage(), audit, QStringLiteral("boss"), &error)) << error.toStdString();
+    return path;
 }
 
 // The computer's audit configuration (the folder, light password hashing)
@@ -260,11 +289,12 @@ constexpr int kLaneCount = 1047, kNext = 1098;
 
 } // namespace
 
-TEST_F(AuditJourney, LogInOpenATiffAnalyseApproveReadTheTrailLogOutAndTheJournalsHoldEachAction)
+TEST_F(AuditJourney, LogInOpenAnArchiveAnalyseApproveReadTheTrailLogOutAndTheJournalsHoldEachAction)
 {
     const QString audit = shared.filePath(QStringLiteral("audit"));
     ASSERT_NO_FATAL_FAILURE(ConfigureAuditAndUsers(audit));
-    const QString gel = SaveGel(home.path());
+    const QString tiff = SaveGel(home.path());
+    const QString gel = SaveGelArchive(home.path(), audit);
     const QString approved = home.filePath(QStringLiteral("approved.CFR"));
     QStringList trailKinds;
     QString glpContents;
@@ -291,13 +321,53 @@ TEST_F(AuditJourney, LogInOpenATiffAnalyseApproveReadTheTrailLogOutAndTheJournal
             << "ana logs in (answered: " << login.done << ", renewal: " << renew.done << ")" << boxes->Listed();
         EXPECT_TRUE(renew.done);
 
-        // 2. File > Open offers the audit archives and the images; the
-        // ordinary TIFF opens as it does outside the audit mode.
-        ASSERT_NO_FATAL_FAILURE(OpenGel(gel));
+        // 2. Ctrl+O, the plain TIFF chosen: the audit mode refuses it with a
+        // box on the screen that names the file and says why; Enter leaves
+        // it, and nothing opens. The dialog offers the audit archives, not
+        // the image kinds.
+        boxes->PutOnScreen(172);
+        QString refusal;
+        QTimer watch;
+        watch.setInterval(20);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !refusal.isEmpty())
+                return;
+            refusal = box->text();
+            CWindowDriver::ProcessEvents(100);
+            if (const char* out = std::getenv("OZ_SCREENSHOTS"))
+                box->grab().save(QString::fromLocal8Bit(out) + QLatin1Char('/') + QLatin1String(kShots) +
+                                 QStringLiteral("tiff_refused.png"));
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        watch.start();
+        dialogs->ChooseFile(tiff);
+        const size_t asked = dialogs->fileRequests.size();
+        CWindowDriver::Key(main, Qt::Key_O, Qt::ControlModifier);
+        ASSERT_TRUE(WaitUntil([&] { return !refusal.isEmpty() && !QApplication::activeModalWidget(); }))
+            << "the TIFF is refused" << boxes->Listed();
+        watch.stop();
+        boxes->PutOnScreen(172, false);
+        ASSERT_EQ(dialogs->fileRequests.size(), asked + 1) << "Ctrl+O asks for the file";
         const QString filter = dialogs->fileRequests.back().filter;
-        EXPECT_TRUE(filter.contains(QStringLiteral("*.CFR"))) << filter.toStdString();
-        EXPECT_TRUE(filter.contains(QStringLiteral("*.TIF"))) << filter.toStdString();
-        EXPECT_TRUE(boxes->Listed().empty()) << boxes->Listed();
+        EXPECT_TRUE(filter.startsWith(QStringLiteral("CFR 21 Files (*.CFR)|*.CFR|"))) << filter.toStdString();
+        EXPECT_FALSE(filter.contains(QStringLiteral("*.TIF"), Qt::CaseInsensitive)) << filter.toStdString();
+        EXPECT_TRUE(refusal.contains(QStringLiteral("File: ") + QDir::toNativeSeparators(tiff))) << refusal.toStdString();
+        EXPECT_TRUE(refusal.contains(QStringLiteral("In the audit mode only audit archives (.CFR) open.")))
+            << refusal.toStdString();
+        CWindowDriver::ProcessEvents(200);
+        EXPECT_EQ(Active(), nullptr) << "the TIFF opens nothing";
+        ASSERT_EQ(boxes->Shown().size(), 1u) << boxes->Listed();
+
+        // File > Open with the mouse, the gel's audit archive chosen: it opens
+        // with the record it was saved with.
+        ASSERT_NO_FATAL_FAILURE(OpenGel(gel));
+        EXPECT_EQ(boxes->Shown().size(), 1u) << boxes->Listed();
+        EXPECT_EQ(Doc()->GetAuditRecord().m_acquisition.record.GetTitle(), QStringLiteral("Agarose gel"));
+        int w = 0, h = 0;
+        Doc()->GetImageSize(w, h);
+        EXPECT_EQ(w, 120);
+        EXPECT_EQ(h, 80);
         Shot(main, kShots, "opened");
 
         // 3. The molecular weight: four lanes typed, then "Next >>".
@@ -409,8 +479,8 @@ TEST_F(AuditJourney, LogInOpenATiffAnalyseApproveReadTheTrailLogOutAndTheJournal
 // The acquisition program hands a gel over in the audit mode (its record on
 // the clipboard, as it puts it there): the analysis program opens it; nobody
 // is logged in, so choosing the molecular weight asks for the login first;
-// the gel's audit record starts from the record it came with, and the
-// analysis begun is journalled under the user who logged in.
+// the gel keeps the record it came with, and the analysis begun is journalled
+// under the user who logged in.
 TEST_F(AuditJourney, AGelHandedOverAsksForTheLoginBeforeItsAnalysisAndKeepsItsRecord)
 {
     const QString audit = shared.filePath(QStringLiteral("audit"));
@@ -426,8 +496,7 @@ TEST_F(AuditJourney, AGelHandedOverAsksForTheLoginBeforeItsAnalysisAndKeepsItsRe
         CKDDataExchange(0).CopyToClipboard(nullptr, 0, *handed.GetImage(), record, 0, 4095, 1.0f, 1, 0, 0);
         ASSERT_TRUE(WaitUntil([&] { return PlainView() != nullptr; })) << "the hand-over opens" << boxes->Listed();
         ASSERT_NE(Doc(), nullptr);
-        EXPECT_EQ(Doc()->GetAuditRecord().GetCurrentSnapshot().GetTitle(), QStringLiteral("Agarose gel"))
-            << "the audit record starts from the record handed over";
+        EXPECT_EQ(Doc()->GetImageRecord().GetTitle(), QStringLiteral("Agarose gel")) << "the record handed over";
         CSelectFunction* select = PlainView()->GetSelectFunction();
         ASSERT_TRUE(WaitUntil([&] { return select->IsWindowVisible() != FALSE; }));
         Shot(main, kShots, "handed_over");

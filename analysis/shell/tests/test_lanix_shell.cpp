@@ -6,6 +6,7 @@
 #include "acquisition/image/Painting.h"
 #include "acquisition/processing/Gradient.h"
 #include "acquisition/records/AuditConfig.h"
+#include "acquisition/records/AuditRecord.h"
 #include "acquisition/records/DataExchange.h"
 #include "acquisition/records/ImageRecord.h"
 #include "acquisition/records/LoginUsers.h"
@@ -315,30 +316,50 @@ TEST_F(LanixShellTest, RightsOutsideAndInsideTheAuditMode)
         EXPECT_FALSE(frame->CheckUserRight(right, false)) << right;
 }
 
-// In the audit mode an ordinary TIFF opens as it does outside it, and its
-// audit record starts from the image's record; an audit archive does not open
-// outside the audit mode, and the box says so.
-TEST_F(LanixShellTest, InTheAuditModeATiffOpensWithARecordOfItsOwnAndAnArchiveOnlyThere)
+// In the audit mode only audit archives open: a TIFF does not, and the box
+// names it and says why; the gel saved as an audit archive opens there.
+// Outside the audit mode the archive does not open, and the box says so.
+TEST_F(LanixShellTest, InTheAuditModeOnlyAuditArchivesOpen)
 {
     const QString gel = GelTiff("audited");
     const QString folder = m_dir.path() + "/audit";
     ASSERT_TRUE(QDir().mkpath(folder));
+    const auto saidFor = [&](const QString& path) {
+        EXPECT_EQ(doubles.boxes->Count(172), 1) << path.toStdString();
+        return doubles.boxes->shown.empty() ? QString() : doubles.boxes->shown.back().text;
+    };
     ASSERT_TRUE(Start(Switches(gel, 0, folder)));
-    ASSERT_NE(ActiveView(), nullptr) << "the TIFF opens in the audit mode";
-    EXPECT_EQ(doubles.boxes->Count(172), 0);
-    lanix::CImageDoc* doc = ActiveView()->GetDocument();
-    ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(doc->GetAuditRecord().GetCurrentSnapshot().GetImageName(), doc->GetImageRecord().GetImageName());
+    EXPECT_TRUE(frame->HasNoActiveChild()) << "a TIFF file does not open in the audit mode";
+    QString said = saidFor(gel);
+    EXPECT_TRUE(said.contains(QStringLiteral("File: ") + QDir::toNativeSeparators(gel))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("In the audit mode only audit archives (.CFR) open."))) << said.toStdString();
     Stop();
     SetAuditConfig(SAuditConfig()); // the mode the switch gave ends with its run
+    doubles.boxes->shown.clear();
 
     const QString archive = m_dir.path() + "/audited.CFR";
-    ASSERT_TRUE(QFile::copy(gel, archive));
+    {
+        CDib dib;
+        dib.CreateGreyWedge(64, 32, 8, false, true, true);
+        CCFR21_ImageRecord record;
+        CImageRecord acquired;
+        acquired.SetTitle(QStringLiteral("Agarose gel"));
+        record.SetAcquisitionSnapshot(acquired, QStringLiteral("ana"));
+        record.SetCurrentSnapshot(acquired, QStringLiteral("ana"));
+        ASSERT_TRUE(record.SaveArchive(archive, dib.GetImage(), folder, QStringLiteral("ana")));
+    }
+    ASSERT_TRUE(Start(Switches(archive, 0, folder)));
+    ASSERT_NE(ActiveView(), nullptr) << "the audit archive opens in the audit mode";
+    EXPECT_EQ(doubles.boxes->Count(172), 0);
+    EXPECT_EQ(ActiveView()->GetDocument()->GetAuditRecord().m_acquisition.record.GetTitle(),
+              QStringLiteral("Agarose gel"));
+    Stop();
+    SetAuditConfig(SAuditConfig());
+
     ASSERT_TRUE(Start(Switches(archive, 0)));
     EXPECT_TRUE(frame->HasNoActiveChild()) << "an audit archive does not open outside the audit mode";
-    ASSERT_EQ(doubles.boxes->Count(172), 1);
-    const QString said = doubles.boxes->shown.back().text;
-    EXPECT_TRUE(said.contains(QDir::toNativeSeparators(archive))) << said.toStdString();
+    said = saidFor(archive);
+    EXPECT_TRUE(said.contains(QStringLiteral("File: ") + QDir::toNativeSeparators(archive))) << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("opens only in the audit mode"))) << said.toStdString();
 }
 
