@@ -5,6 +5,7 @@
 #include "acquisition/image/DisplayServices.h"
 #include "acquisition/records/AuditConfig.h"
 #include "acquisition/records/DataExchange.h"
+#include "acquisition/records/LoginState.h"
 #include "acquisition/ui/ToolkitEnv.h"
 #include "analysis/app/Util.h"
 #include "analysis/shell/AnalysisViews.h"
@@ -315,6 +316,7 @@ BOOL CGelmoraApp::InitInstance()
     // (a caller cannot switch it off or move its folder); otherwise a folder
     // given by the caller turns the mode on for this run.
     SAuditConfig audit = AuditConfig();
+    const bool configured = audit.active;
     if (audit.active) {
         m_bAuditMode = true;
         m_strAuditFolder = audit.folder;
@@ -327,6 +329,11 @@ BOOL CGelmoraApp::InitInstance()
     }
     SetAuditIdentity(m_strProductName, GetVersionText());
     InstallAnalyseAuditEnv();
+    // A start under the computer's audit configuration is recorded with the
+    // mode and the folder (a mode the caller's switch gives lasts only this
+    // run and is not the computer's to compare with the last run).
+    if (configured)
+        RecordAuditStartUp();
 
     m_languages->SetSettingsStore(GetSettingsStore());
     m_languages->ChooseLanguage();
@@ -502,8 +509,8 @@ void CGelmoraApp::OnFileNew()
 
 QString CGelmoraApp::OpenFilter() const
 {
-    // The image kinds, then the analysis files (the first entry of the
-    // analysis save list).
+    // The image kinds (in the audit mode the audit archives alone), then the
+    // analysis files (the first entry of the analysis save list).
     QString filter = LoadText(m_bAuditMode ? 519 : 133);
     while (filter.endsWith(QLatin1Char('|')))
         filter.chop(1);

@@ -39,27 +39,64 @@ namespace {
 
 bool EndsWithCfr(const QString& path) { return path.right(3).compare(QStringLiteral("CFR"), Qt::CaseInsensitive) == 0; }
 
-// An image block holds at most 2 GiB of pixels: no larger file is an image
-// this program can hold.
-constexpr qint64 kLargestImageFile = qint64(1) << 31;
+bool AuditModeNow()
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    return app && app->IsAuditMode();
+}
 
-// Why a file could not be opened, for the box that tells it.
-QString UnopenableReason(const QString& path, bool analysis)
+// An image block holds at most 2 GiB of pixels: no larger file is an image
+// this program can hold. An analysis file holds its image and the analysis.
+constexpr qint64 kLargestImageFile = qint64(1) << 31;
+constexpr qint64 kLargestAnalysisFile = kLargestImageFile + (qint64(1) << 28);
+
+QString TooLargeReason(qint64 size, qint64 largest)
+{
+    return QStringLiteral("The file is too large (%1 MB; the largest read is %2 MB).").arg(size >> 20).arg(largest >> 20);
+}
+
+// Why a file cannot be read before anything of it is: it cannot be opened,
+// or it is larger than any this program reads. Empty when neither.
+QString ReasonBeforeReading(const QString& path, bool analysis)
 {
     const QFileInfo info(path);
     QFile file(path);
     if (!info.exists() || !info.isFile() || !file.open(QIODevice::ReadOnly))
         return QStringLiteral("The file cannot be read (missing, or access denied).");
+    const qint64 largest = analysis ? kLargestAnalysisFile : kLargestImageFile;
+    if (info.size() > largest)
+        return TooLargeReason(info.size(), largest);
+    return QString();
+}
+
+// Why the mode refuses an image file before anything of it is read: in the
+// audit mode only an audit archive opens, outside it no audit archive does.
+// Empty when the mode takes the file.
+QString ReasonOfTheMode(const QString& path)
+{
+    const bool audit = AuditModeNow();
+    if (audit && !EndsWithCfr(path))
+        return QStringLiteral("In the audit mode only audit archives (.CFR) open.");
+    if (!audit && EndsWithCfr(path))
+        return QStringLiteral("The file is an audit archive (.CFR): it opens only in the audit mode.");
+    return QString();
+}
+
+// Why a file could not be opened, for the box that tells it.
+QString UnopenableReason(const QString& path, bool analysis)
+{
+    if (!analysis)
+        if (const QString mode = ReasonOfTheMode(path); !mode.isEmpty())
+            return mode;
+    if (const QString before = ReasonBeforeReading(path, analysis); !before.isEmpty())
+        return before;
+    const QFileInfo info(path);
     if (analysis)
         return QStringLiteral("The file is not an analysis file, or it is damaged.");
     static const char* const kKinds[] = {"TIF", "TIFF", "BMP", "JPG", "JPEG", "APX", "CFR", "RAW", "MWI", "ODI", "CCI"};
     const QString ext = info.suffix().toUpper();
     if (std::none_of(std::begin(kKinds), std::end(kKinds), [&](const char* k) { return ext == QLatin1String(k); }))
         return QStringLiteral("The file is of a kind this program does not read (\"%1\").").arg(info.suffix());
-    if (info.size() > kLargestImageFile)
-        return QStringLiteral("The file is too large (%1 MB; the largest image read is %2 MB).")
-            .arg(info.size() >> 20)
-            .arg(kLargestImageFile >> 20);
     return QStringLiteral("The file is not a readable image of its kind, or it is damaged.");
 }
 
@@ -91,12 +128,6 @@ void ReportUnreadableAnalysis(const QString& path, const QString& reason = QStri
     box.type = MB_OK | MB_ICONERROR;
     box.textId = 281;
     oz::MessageBoxService().Show(box);
-}
-
-bool AuditModeNow()
-{
-    CGelmoraApp* app = GetGelmoraApp();
-    return app && app->IsAuditMode();
 }
 
 QString WorkingFile(const QString& name)
@@ -356,9 +387,11 @@ bool CImageDoc::OpenPlainImage(const QString& path)
 
 bool CImageDoc::OpenImageFile(const QString& path)
 {
-    CGelmoraApp* app = GetGelmoraApp();
-    const bool audit = app && app->IsAuditMode();
-    const bool ok = audit ? OpenAuditArchive(path) : OpenPlainImage(path);
+    // In the audit mode only an audit archive opens, with its record; outside
+    // it only an image that is no audit archive. A file the mode refuses, that
+    // cannot be opened or is too large is not read at all.
+    const bool ok = ReasonOfTheMode(path).isEmpty() && ReasonBeforeReading(path, false).isEmpty() &&
+                    (AuditModeNow() ? OpenAuditArchive(path) : OpenPlainImage(path));
     if (!ok) {
         ReportUnreadableImage(path);
         return false;
@@ -571,6 +604,10 @@ bool CImageDoc::LoadAnalysisFile(const QString& path)
 {
     SAnalysisRead read;
     AnalysisReadResult result;
+    if (const QString before = ReasonBeforeReading(path, true); !before.isEmpty()) {
+        ReportUnreadableAnalysis(path, before);
+        return false;
+    }
     try {
         CFile file(path, CFile::modeRead | CFile::typeBinary);
         CArchive ar(&file, CArchive::load, 4096);
@@ -631,6 +668,10 @@ void CImageDoc::UpdateFrameTitles()
 bool CImageDoc::LoadTemplateArchive(const QString& path)
 {
     std::vector<QByteArray> designs;
+    if (const QString before = ReasonBeforeReading(path, true); !before.isEmpty()) {
+        ReportUnreadableAnalysis(path, before);
+        return false;
+    }
     try {
         CFile file(path, CFile::modeRead | CFile::typeBinary);
         CArchive ar(&file, CArchive::load, 4096);

@@ -407,7 +407,9 @@ void CMainFrame::OnApproveImage()
         return;
     QString first, last;
     LoginState().GetUserFullName(first, last);
-    doc->LogAuditAction(QString(), QStringLiteral("%1 %2").arg(first, last), 17);
+    // Code 16, "Approved", as in the acquisition program: the same code
+    // means the same signature in both programs' trails.
+    doc->LogAuditAction(QString(), QStringLiteral("%1 %2").arg(first, last), 16);
     // The approval is kept with the image.
     if (CheckUserRight(0, true))
         doc->SaveImage();

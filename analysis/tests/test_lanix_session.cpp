@@ -542,7 +542,7 @@ TEST_F(LanixSession, AUserOfTheUsersToolLogsInApprovesAndLogsOut)
         ASSERT_TRUE(CCFR21_ListAction::LoadActionsFile(audit, journalled));
         bool signedByAna = false;
         for (int i = 0; i < journalled.GetCount(); ++i)
-            signedByAna = signedByAna || (journalled.GetAt(i)->m_nType == 17 &&
+            signedByAna = signedByAna || (journalled.GetAt(i)->m_nType == 16 &&
                                           journalled.GetAt(i)->m_strUser == QStringLiteral("ana") &&
                                           journalled.GetAt(i)->m_strNew == QStringLiteral("Ana Lyst"));
         EXPECT_TRUE(signedByAna) << "the approval with her full name is in the actions journal";

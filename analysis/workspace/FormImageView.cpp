@@ -305,22 +305,27 @@ void CFormImageView::LoadPanelFromAnalysis()
     if (a->type == CAnalyse::Colonies && a->colonies)
         a->colonies->updateColonyCounts = [this](int32_t, int32_t) { UpdateColonyCounts(); };
     m_bViewReady = 1;
+    int group = 0, step = 0;
+    if (a->type == CAnalyse::Colonies && a->colonies) {
+        group = a->colonies->panelMode;
+        step = std::max(0, int(a->colonies->page) - 1);
+    } else if (a->type == CAnalyse::OpticalDensity && a->od) {
+        group = a->od->group;
+        step = std::max(0, int(a->od->step) - 1);
+    } else if (a->type == CAnalyse::MolecularWeight && a->mw) {
+        group = a->mw->group;
+        step = std::max(0, int(a->mw->step) - 1);
+    }
     // An analysis read from a file enters its stored step again once the
     // panel stands.
     if (doc->m_bLoadedFromAnalysisFile) {
-        int group = 0, step = 0;
-        if (a->type == CAnalyse::Colonies && a->colonies) {
-            group = a->colonies->panelMode;
-            step = std::max(0, int(a->colonies->page) - 1);
-        } else if (a->type == CAnalyse::OpticalDensity && a->od) {
-            group = a->od->group;
-            step = std::max(0, int(a->od->step) - 1);
-        } else if (a->mw) {
-            group = a->mw->group;
-            step = std::max(0, int(a->mw->step) - 1);
-        }
         if (group > 0)
             PostMessage(WM_MW_STEP, WPARAM(group), LPARAM(step));
+    } else if (doc->m_analysisTrace.CurrentStep() < 0) {
+        // A new analysis entered its first step while the window was set up:
+        // the audit trace takes that step now, so that what the user changes
+        // in it is compared when the step is left.
+        RecordStep(group > 0 ? group : 1, group > 0 ? step : 0);
     }
 }
 

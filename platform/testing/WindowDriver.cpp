@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
@@ -37,7 +40,83 @@ void RunPaints(CWnd* wnd)
 
 Qt::MouseButtons g_held;
 
+// A menu text as the user reads it: no '&', nothing after the tab.
+QString Shown(QString text)
+{
+    text = text.section(QLatin1Char('\t'), 0, 0);
+    text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    return text.replace(QStringLiteral("&&"), QStringLiteral("&"));
+}
+
+QAction* ActionNamed(const QList<QAction*>& actions, const QString& name)
+{
+    for (QAction* a : actions)
+        if (!a->isSeparator() && Shown(a->text()) == name)
+            return a;
+    return nullptr;
+}
+
 } // namespace
+
+QMenu* CWindowDriver::OpenMenu(CWnd* frame)
+{
+    QMenuBar* bar = frame && frame->GetWidget() ? frame->GetWidget()->findChild<QMenuBar*>() : nullptr;
+    if (!bar)
+        return nullptr;
+    for (QAction* a : bar->actions())
+        if (a->menu() && a->menu()->isVisible())
+            return a->menu();
+    return nullptr;
+}
+
+bool CWindowDriver::ChooseMenu(CWnd* frame, std::initializer_list<QString> path)
+{
+    QMenuBar* bar = frame && frame->GetWidget() ? frame->GetWidget()->findChild<QMenuBar*>() : nullptr;
+    if (!bar || path.size() == 0)
+        return false;
+    Prepare(frame);
+    const auto closeAll = [] {
+        for (int i = 0; i < 8 && QApplication::activePopupWidget(); ++i) {
+            QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+            ProcessEvents(20);
+        }
+    };
+    auto it = path.begin();
+    QAction* title = ActionNamed(bar->actions(), *it);
+    if (!title || !title->menu())
+        return false;
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(title).center());
+    QMenu* menu = title->menu();
+    for (int i = 0; i < 100 && !menu->isVisible(); ++i)
+        ProcessEvents(20);
+    if (!menu->isVisible())
+        return false;
+    ProcessEvents(50);
+    for (++it; it != path.end(); ++it) {
+        // The pop-up may have been filled anew as it opened.
+        QAction* item = ActionNamed(menu->actions(), *it);
+        if (!item || !item->isEnabled()) {
+            closeAll();
+            return false;
+        }
+        QTest::mouseMove(menu, menu->actionGeometry(item).center());
+        ProcessEvents(20);
+        if (item->menu()) {
+            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
+            menu = item->menu();
+            for (int i = 0; i < 100 && !menu->isVisible(); ++i)
+                ProcessEvents(20);
+            if (!menu->isVisible()) {
+                closeAll();
+                return false;
+            }
+            continue;
+        }
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
+        return true;
+    }
+    return true;
+}
 
 bool CWindowDriver::Prepare(CWnd* wnd)
 {

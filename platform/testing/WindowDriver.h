@@ -14,6 +14,8 @@
 
 #include <initializer_list>
 
+class QMenu;
+
 namespace oz::test {
 
 // A CWnd that records every message it gets.
@@ -44,6 +46,14 @@ public:
     // to its edit part: the keys then go there).
     static void Key(CWnd* wnd, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     static void Type(CWnd* wnd, const QString& text);
+    // Clicks a menu of the frame's menu bar open, then, in each pop-up it
+    // shows, the item named next (the texts as the menu shows them, without
+    // '&' and without the shortcut after the tab). False when a menu does not
+    // open or an item is not there or is greyed (the pop-ups are then closed
+    // with Escape); a path of the menu's title alone only opens it.
+    static bool ChooseMenu(CWnd* frame, std::initializer_list<QString> path);
+    // The menu of the frame's menu bar that is open, or nullptr.
+    static QMenu* OpenMenu(CWnd* frame);
 
     // Runs the window's pending painting (and its children's) and returns
     // what it shows, RGB32, one pixel a pixel.

@@ -547,6 +547,23 @@ LRESULT CEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case EM_REPLACESEL: ReplaceSel(lParam ? *reinterpret_cast<const QString*>(lParam) : QString()); return 0;
     case EM_LIMITTEXT: SetLimitText(UINT(wParam)); return 0;
     case EM_SETREADONLY: return SetReadOnly(BOOL(wParam));
+    case WM_VSCROLL: {
+        if (!HasVerticalBar())
+            return CWnd::WindowProc(message, wParam, lParam);
+        const int line = LineHeight(), page = std::max(line, TextArea().Height() - line);
+        switch (LOWORD(wParam)) {
+        case SB_LINEUP: ScrollTextTo(m_scrollY - line); break;
+        case SB_LINEDOWN: ScrollTextTo(m_scrollY + line); break;
+        case SB_PAGEUP: ScrollTextTo(m_scrollY - page); break;
+        case SB_PAGEDOWN: ScrollTextTo(m_scrollY + page); break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: ScrollTextTo(int(short(HIWORD(wParam)))); break;
+        case SB_TOP: ScrollTextTo(0); break;
+        case SB_BOTTOM: ScrollTextTo(1 << 30); break;
+        default: break;
+        }
+        return 0;
+    }
     default: return CWnd::WindowProc(message, wParam, lParam);
     }
 }
@@ -556,8 +573,94 @@ BOOL CEdit::OnEraseBkgnd(CDC*)
     return TRUE;
 }
 
+CEdit::CEdit() = default;
+CEdit::~CEdit() = default;
+
+bool CEdit::HasVerticalBar() const { return (GetStyle() & ES_MULTILINE) && (GetStyle() & WS_VSCROLL); }
+
+CRect CEdit::TextArea()
+{
+    CRect rc;
+    GetClientRect(&rc);
+    if ((GetExStyle() & WS_EX_CLIENTEDGE) || (GetStyle() & WS_BORDER))
+        rc.DeflateRect(2, 2);
+    if (HasVerticalBar())
+        rc.right = std::max(rc.left, rc.right - GetSystemMetrics(SM_CXVSCROLL));
+    rc.DeflateRect(1, 1);
+    return rc;
+}
+
+int CEdit::TextHeight(const CRect& area)
+{
+    CClientDC dc(this);
+    SelectControlFont(this, dc);
+    CRect calc(0, 0, std::max(1, area.Width()), 0);
+    dc.DrawText(GetWindowText(), &calc, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    return calc.Height();
+}
+
+int CEdit::LineHeight()
+{
+    CClientDC dc(this);
+    SelectControlFont(this, dc);
+    return std::max<int>(1, dc.GetTextExtent(QStringLiteral("X")).cy);
+}
+
+void CEdit::LayOutBar()
+{
+    if (!HasVerticalBar())
+        return;
+    CRect rc;
+    GetClientRect(&rc);
+    if ((GetExStyle() & WS_EX_CLIENTEDGE) || (GetStyle() & WS_BORDER))
+        rc.DeflateRect(2, 2);
+    const CRect place(std::max(rc.left, rc.right - GetSystemMetrics(SM_CXVSCROLL)), rc.top, rc.right, rc.bottom);
+    if (!m_vbar) {
+        m_vbar = std::make_unique<CScrollBar>();
+        m_vbar->Create(WS_CHILD | WS_VISIBLE | SBS_VERT, place, this, 0);
+    } else {
+        CRect now;
+        m_vbar->GetWindowRect(&now);
+        ScreenToClient(&now);
+        if (now != place)
+            m_vbar->MoveWindow(&place);
+    }
+    const CRect area = TextArea();
+    const int total = TextHeight(area);
+    const int page = std::max(1, area.Height());
+    m_scrollY = std::clamp(m_scrollY, 0, std::max(0, total - page));
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, std::max(0, total - 1), UINT(page), m_scrollY, 0};
+    m_vbar->SetScrollInfo(&info, TRUE);
+    m_vbar->EnableWindow(total > page);
+}
+
+void CEdit::ScrollTextTo(int y)
+{
+    if (!HasVerticalBar())
+        return;
+    const CRect area = TextArea();
+    const int limit = std::max(0, TextHeight(area) - std::max(1, area.Height()));
+    const int to = std::clamp(y, 0, limit);
+    if (to == m_scrollY)
+        return;
+    m_scrollY = to;
+    if (m_vbar)
+        m_vbar->SetScrollPos(m_scrollY);
+    Invalidate();
+}
+
+BOOL CEdit::OnMouseWheel(UINT nFlags, short zDelta, CPoint pt)
+{
+    if (!HasVerticalBar())
+        return CWnd::OnMouseWheel(nFlags, zDelta, pt);
+    // Three lines a notch, as the platform's default.
+    ScrollTextTo(m_scrollY - zDelta * 3 * LineHeight() / 120);
+    return TRUE;
+}
+
 void CEdit::OnPaint()
 {
+    LayOutBar();
     CPaintDC dc(this);
     CRect rc;
     GetClientRect(&rc);
@@ -566,9 +669,13 @@ void CEdit::OnPaint()
     if ((GetExStyle() & WS_EX_CLIENTEDGE) || (GetStyle() & WS_BORDER)) {
         CRect edge = rc;
         dc.DrawEdge(&edge, EDGE_SUNKEN, BF_RECT);
-        rc.DeflateRect(2, 2);
     }
-    rc.DeflateRect(1, 1);
+    rc = TextArea();
+    if (HasVerticalBar()) {
+        dc.IntersectClipRect(rc.left, rc.top, rc.right, rc.bottom);
+        rc.top -= m_scrollY;
+        rc.bottom = rc.top + std::max(rc.Height(), TextHeight(TextArea()));
+    }
     SelectControlFont(this, dc);
     dc.SetBkMode(TRANSPARENT);
     QString text = GetWindowText();

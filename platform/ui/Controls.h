@@ -85,13 +85,20 @@ protected:
 
 // ---------------------------------------------------------------- edits
 
+class CScrollBar;
+
 class CEdit : public CWnd, public CSubclassable
 {
     DECLARE_DYNAMIC(CEdit)
 
 public:
-    CEdit() = default;
+    CEdit();
+    ~CEdit() override;
     BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+    // The first pixel row of the text shown at the top (a multi-line edit
+    // with a scroll bar), and the bar (nullptr before it is first shown).
+    int GetTextScroll() const { return m_scrollY; }
+    CScrollBar* GetVerticalBar() const { return m_vbar.get(); }
 
     void SetSel(int nStartChar, int nEndChar, BOOL bNoScroll = FALSE);
     void GetSel(int& nStartChar, int& nEndChar) const;
@@ -136,6 +143,22 @@ protected:
     // the user's change, shown when the typing ends.
     std::optional<QString> m_held;
     std::optional<std::pair<int, int>> m_heldSel;
+
+    // A multi-line edit with WS_VSCROLL: a vertical scroll bar at its right
+    // edge over the text's height, the wheel and the bar's arrows, page
+    // areas and thumb move the text (m_scrollY pixels of it are above the
+    // top).
+    BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt) override;
+    bool HasVerticalBar() const;
+    // The text area (inside the edge, left of the bar), the text's height in
+    // it, one line's height; lays the bar out and clamps the position.
+    CRect TextArea();
+    int TextHeight(const CRect& area);
+    int LineHeight();
+    void LayOutBar();
+    void ScrollTextTo(int y);
+    std::unique_ptr<CScrollBar> m_vbar;
+    int m_scrollY = 0;
 };
 
 // ---------------------------------------------------------------- combo boxes and list boxes

@@ -6,6 +6,7 @@
 #include "acquisition/image/Painting.h"
 #include "acquisition/processing/Gradient.h"
 #include "acquisition/records/AuditConfig.h"
+#include "acquisition/records/AuditRecord.h"
 #include "acquisition/records/DataExchange.h"
 #include "acquisition/records/ImageRecord.h"
 #include "acquisition/records/LoginUsers.h"
@@ -255,6 +256,49 @@ TEST_F(LanixShellTest, AnUnreadableStartImageIsReportedAndTheProgramStillStarts)
     EXPECT_TRUE(frame->HasNoActiveChild());
 }
 
+// A file that does not open says which file it is and why: it cannot be
+// read, it is of a kind the program does not read, it is damaged, or it is
+// too large (a file that large is not read at all); for images and analysis
+// files alike.
+TEST_F(LanixShellTest, AFileThatDoesNotOpenIsNamedWithTheReason)
+{
+    const auto write = [&](const char* name, const QByteArray& bytes, qint64 size = -1) {
+        QFile f(m_dir.path() + "/" + QLatin1String(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        if (size > 0) {
+            EXPECT_TRUE(f.resize(size)); // sparse: nothing of it is written
+        }
+        return f.fileName();
+    };
+    const qint64 huge = (qint64(1) << 31) + (qint64(1) << 29);
+    const struct
+    {
+        QString path;
+        UINT text;
+        const char* reason;
+    } cases[] = {
+        {m_dir.path() + "/missing.tif", 172, "cannot be read"},
+        {write("notes.txt", "a note"), 172, "of a kind this program does not read (\"txt\")"},
+        {write("bad.tif", QByteArray("II*\0garbage", 11)), 172, "not a readable image of its kind, or it is damaged"},
+        {write("huge.tif", QByteArray("II*\0", 4), huge), 172, "too large (2560 MB; the largest read is 2048 MB)"},
+        {m_dir.path() + "/missing.Ana", 281, "cannot be read"},
+        {write("bad.Ana", "not an analysis"), 281, "not an analysis file, or it is damaged"},
+        {write("huge.Ana", "x", huge + (qint64(1) << 28)), 281, "too large (2816 MB; the largest read is 2304 MB)"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Start(Switches(c.path, 0)));
+        EXPECT_TRUE(frame->HasNoActiveChild()) << c.path.toStdString();
+        ASSERT_EQ(doubles.boxes->shown.size(), 1u) << c.path.toStdString();
+        const oz::CMessageBoxRequest& box = doubles.boxes->shown[0];
+        EXPECT_EQ(box.textId, c.text) << c.path.toStdString();
+        EXPECT_TRUE(box.text.contains(QStringLiteral("File: ") + QDir::toNativeSeparators(c.path))) << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(QString::fromUtf8(c.reason))) << box.text.toStdString();
+        doubles.boxes->shown.clear();
+        Stop();
+    }
+}
+
 TEST_F(LanixShellTest, RightsOutsideAndInsideTheAuditMode)
 {
     ASSERT_TRUE(Start(Switches(QString(), 0)));
@@ -272,14 +316,51 @@ TEST_F(LanixShellTest, RightsOutsideAndInsideTheAuditMode)
         EXPECT_FALSE(frame->CheckUserRight(right, false)) << right;
 }
 
+// In the audit mode only audit archives open: a TIFF does not, and the box
+// names it and says why; the gel saved as an audit archive opens there.
+// Outside the audit mode the archive does not open, and the box says so.
 TEST_F(LanixShellTest, InTheAuditModeOnlyAuditArchivesOpen)
 {
     const QString gel = GelTiff("audited");
     const QString folder = m_dir.path() + "/audit";
     ASSERT_TRUE(QDir().mkpath(folder));
+    const auto saidFor = [&](const QString& path) {
+        EXPECT_EQ(doubles.boxes->Count(172), 1) << path.toStdString();
+        return doubles.boxes->shown.empty() ? QString() : doubles.boxes->shown.back().text;
+    };
     ASSERT_TRUE(Start(Switches(gel, 0, folder)));
     EXPECT_TRUE(frame->HasNoActiveChild()) << "a TIFF file does not open in the audit mode";
-    EXPECT_EQ(doubles.boxes->Count(172), 1);
+    QString said = saidFor(gel);
+    EXPECT_TRUE(said.contains(QStringLiteral("File: ") + QDir::toNativeSeparators(gel))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("In the audit mode only audit archives (.CFR) open."))) << said.toStdString();
+    Stop();
+    SetAuditConfig(SAuditConfig()); // the mode the switch gave ends with its run
+    doubles.boxes->shown.clear();
+
+    const QString archive = m_dir.path() + "/audited.CFR";
+    {
+        CDib dib;
+        dib.CreateGreyWedge(64, 32, 8, false, true, true);
+        CCFR21_ImageRecord record;
+        CImageRecord acquired;
+        acquired.SetTitle(QStringLiteral("Agarose gel"));
+        record.SetAcquisitionSnapshot(acquired, QStringLiteral("ana"));
+        record.SetCurrentSnapshot(acquired, QStringLiteral("ana"));
+        ASSERT_TRUE(record.SaveArchive(archive, dib.GetImage(), folder, QStringLiteral("ana")));
+    }
+    ASSERT_TRUE(Start(Switches(archive, 0, folder)));
+    ASSERT_NE(ActiveView(), nullptr) << "the audit archive opens in the audit mode";
+    EXPECT_EQ(doubles.boxes->Count(172), 0);
+    EXPECT_EQ(ActiveView()->GetDocument()->GetAuditRecord().m_acquisition.record.GetTitle(),
+              QStringLiteral("Agarose gel"));
+    Stop();
+    SetAuditConfig(SAuditConfig());
+
+    ASSERT_TRUE(Start(Switches(archive, 0)));
+    EXPECT_TRUE(frame->HasNoActiveChild()) << "an audit archive does not open outside the audit mode";
+    said = saidFor(archive);
+    EXPECT_TRUE(said.contains(QStringLiteral("File: ") + QDir::toNativeSeparators(archive))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("opens only in the audit mode"))) << said.toStdString();
 }
 
 TEST_F(LanixShellTest, TheComputersAuditConfigurationCannotBeSwitchedOffByTheCaller)

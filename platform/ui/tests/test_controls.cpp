@@ -211,6 +211,58 @@ TEST_F(Fixture, ClicksInAnEditPlaceTheCaretWhereTheyLand)
     EXPECT_EQ(b, 3);
 }
 
+// A multi-line edit with WS_VSCROLL whose text is taller than it shows a
+// scroll bar at its right edge; the wheel, the bar's arrows and its track
+// move the text, down to its last line and no further.
+TEST_F(Fixture, ATallTextInAMultiLineEditIsReachedWithItsScrollBarAndTheWheel)
+{
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(ES_MULTILINE | ES_READONLY | WS_VSCROLL | WS_BORDER | WS_CHILD | WS_VISIBLE,
+                            CRect(0, 0, 160, 80), &parent, 7));
+    CFont font;
+    ASSERT_TRUE(font.CreatePointFont(100, QStringLiteral("Tahoma")));
+    edit.SetFont(&font);
+    QStringList lines;
+    for (int i = 1; i <= 30; ++i)
+        lines << QStringLiteral("Line %1").arg(i);
+    edit.SetWindowText(lines.join(QStringLiteral("\r\n")));
+    CWindowDriver::Prepare(&parent);
+    const QImage top = CWindowDriver::Capture(&edit);
+    const int barX = top.width() - 2 - GetSystemMetrics(SM_CXVSCROLL) / 2;
+    EXPECT_NE(oz::test::PixelAt(top, barX, top.height() / 2), 0xFFFFFFu) << "a bar, not text, at the right edge";
+    ASSERT_EQ(edit.GetTextScroll(), 0);
+
+    // One notch of the wheel: three lines down.
+    CClientDC dc(&edit);
+    dc.SelectObject(&font);
+    const int line = dc.GetTextExtent(QStringLiteral("X")).cy;
+    CWindowDriver::Wheel(&edit, CPoint(40, 40), -120);
+    CWindowDriver::ProcessEvents(20);
+    EXPECT_EQ(edit.GetTextScroll(), 3 * line);
+    const QImage wheeled = CWindowDriver::Capture(&edit);
+    EXPECT_NE(wheeled, top) << "the text moved";
+
+    // The bar's lower arrow: one line more; its upper arrow: back.
+    const int bottom = top.height() - 2 - 1;
+    CWindowDriver::Click(&edit, CPoint(barX, bottom - 3));
+    EXPECT_EQ(edit.GetTextScroll(), 4 * line);
+    CWindowDriver::Click(&edit, CPoint(barX, 2 + 3));
+    EXPECT_EQ(edit.GetTextScroll(), 3 * line);
+
+    // The track under the thumb, again and again: the last line comes to the
+    // bottom and the text goes no further.
+    for (int i = 0; i < 30; ++i)
+        CWindowDriver::Click(&edit, CPoint(barX, bottom - GetSystemMetrics(SM_CXVSCROLL) - 2));
+    const int last = edit.GetTextScroll();
+    EXPECT_GT(last, 20 * line);
+    CRect shown(0, 0, 160 - 4 - GetSystemMetrics(SM_CXVSCROLL) - 2, 0);
+    dc.DrawText(edit.GetWindowText(), &shown, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    EXPECT_EQ(last, shown.Height() - (80 - 4 - 2));
+    CWindowDriver::Wheel(&edit, CPoint(40, 40), -120);
+    EXPECT_EQ(edit.GetTextScroll(), last);
+    EXPECT_NE(CWindowDriver::Capture(&edit), top);
+}
+
 // Ctrl+A selects the whole text, so the next key types over it.
 TEST_F(Fixture, ControlASelectsTheWholeTextOfAnEdit)
 {

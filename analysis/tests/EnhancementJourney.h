@@ -1,0 +1,265 @@
+// The analysis program as a lab user enhances a gel in it: started in the
+// test's process with a fresh home, the gel opened with File > Open (the file
+// chosen in the scripted file dialog) and "Image enhancement" chosen in the
+// function selection; the panel's buttons clicked, values typed and the undo
+// list's lines picked with the mouse and the keys. Shared by the journeys of
+// the enhancement and of the GLP record. Captures of each window go where
+// OZ_SCREENSHOTS points.
+#pragma once
+
+#include "acquisition/tests/SessionSupport.h"
+
+#include "acquisition/image/BaseDib.h"
+#include "acquisition/image/Dib.h"
+#include "acquisition/processing/DlgSelGreyLevel.h"
+#include "acquisition/records/ImageRecord.h"
+#include "acquisition/ui/UndoHistory.h"
+#include "analysis/shell/DlgToolbarView.h"
+#include "analysis/shell/GelmoraApp.h"
+#include "analysis/shell/ImageDoc.h"
+#include "analysis/shell/ImageView.h"
+#include "analysis/shell/MainFrame.h"
+#include "analysis/shell/Program.h"
+#include "analysis/shell/SelectFunction.h"
+#include "analysis/shell/SplitterFrames.h"
+#include "analysis/tools/EnhFunctionFormView.h"
+#include "analysis/tools/GlpViewer.h"
+#include "analysis/tools/tests/TopModalDialog.h"
+#include "analysis/workspace/FormImageView.h"
+#include "platform/gdi/Dc.h"
+#include "platform/testing/CommonDialogDoubles.h"
+#include "platform/testing/PdfPrinter.h"
+#include "platform/ui/Printing.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using lanix::CGelmoraApp;
+using lanix::CEnhFunctionFormView;
+using lanix::CSelectFunction;
+using oz::test::CWindowDriver;
+using oz::test::session::ClickButton;
+using oz::test::session::CRecordingBoxes;
+using oz::test::session::Shot;
+using oz::test::session::WaitUntil;
+
+namespace {
+
+constexpr const char* kShots = "lanix_journey_";
+constexpr int kWidth = 40, kHeight = 64;   // portrait
+
+// A 16-bit gel without symmetry: each pixel its own value.
+inline QString SavePortraitGel(const QString& folder)
+{
+    CDib dib;
+    dib.CreateGreyWedge(kWidth, kHeight, 16, false, true, true);
+    std::vector<double> values;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            values.push_back(double(1000 + x * 613 + y * 17));
+    dib.SetPixelsFromArray(values);
+    QString path = folder + QStringLiteral("/portrait");
+    EXPECT_EQ(dib.SaveImageFile(path, 2, false, nullptr, true, nullptr, nullptr, nullptr, nullptr, false, 0), 1);
+    return path;
+}
+
+inline std::vector<int> PixelsOf(const CDib& dib)
+{
+    const CBaseDib* image = dib.GetImage();
+    std::vector<int> pixels{dib.GetWidth(), dib.GetHeight()};
+    for (int y = 0; y < dib.GetHeight(); ++y)
+        for (int x = 0; x < dib.GetWidth(); ++x)
+            pixels.push_back(image->GetPixel(x, y));
+    return pixels;
+}
+
+// Closes the program through its main window.
+inline void CloseProgram(CGelmoraApp& app, bool& closedHard)
+{
+    CWnd* main = app.GetMainFrame();
+    if (!main)
+        return;
+    const HWND handle = main->m_hWnd;
+    main->PostMessage(WM_CLOSE);
+    QTimer::singleShot(oz::test::session::kPatienceMs, qApp, [handle, &closedHard] {
+        if (CWnd* still = CWnd::FromHandle(handle)) {
+            closedHard = true;
+            still->DestroyWindow();
+        }
+    });
+}
+
+// Acts on a modal dialog of type D once it runs (polled from its loop).
+template <class D> class CWhenModal
+{
+public:
+    explicit CWhenModal(std::function<void(D&)> act) : m_act(std::move(act))
+    {
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (D* d = lanixtest::TopModalDialog<D>(); d && !done) {
+                done = true;
+                m_timer.stop();
+                m_act(*d);
+            }
+        });
+        m_timer.start();
+    }
+    bool done = false;
+
+private:
+    std::function<void(D&)> m_act;
+    QTimer m_timer;
+};
+
+inline void ClickCentre(CWnd* wnd)
+{
+    ASSERT_NE(wnd, nullptr);
+    CRect r;
+    wnd->GetClientRect(&r);
+    CWindowDriver::Click(wnd, r.CenterPoint());
+    CWindowDriver::ProcessEvents(50);
+}
+
+// Replaces the text of an edit as a user does: a click in it, the old text
+// taken away with the keys, the new text typed.
+inline void TypeInto(CWnd* edit, const QString& text)
+{
+    ASSERT_NE(edit, nullptr);
+    ClickCentre(edit);
+    CWindowDriver::Key(edit, Qt::Key_End);
+    for (int i = 0; i < 600 && !edit->GetWindowText().isEmpty(); ++i)
+        CWindowDriver::Key(edit, Qt::Key_Backspace);
+    CWindowDriver::Type(edit, text);
+    CWindowDriver::ProcessEvents(20);
+}
+
+// A desktop without a printer: the job goes into a PDF file once its print
+// dialog has asked for one, and cannot start before.
+class CFilePrinter : public oz::test::CPdfPrinter
+{
+public:
+    using oz::test::CPdfPrinter::CPdfPrinter;
+    bool PrintDialog(CPrintInfo& info) override
+    {
+        asked = true;
+        return oz::test::CPdfPrinter::PrintDialog(info);
+    }
+    CDC* StartDoc(const CPrintInfo& info) override
+    {
+        if (!asked)
+            return nullptr;
+        asked = false;
+        return oz::test::CPdfPrinter::StartDoc(info);
+    }
+    bool asked = false;
+};
+
+class EnhancementJourney : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        oz::test::session::UseFreshHome(home.path());
+        previousBoxes = oz::InstallMessageBoxService(boxes);
+        previousDialogs = oz::InstallCommonDialogService(dialogs);
+    }
+    void TearDown() override
+    {
+        oz::InstallCommonDialogService(previousDialogs);
+        oz::InstallMessageBoxService(previousBoxes);
+        SetFoldersRoot(QString());
+    }
+    void Run(const std::function<void(CGelmoraApp&)>& session)
+    {
+        bool ran = false;
+        const int exitCode = lanix::RunLanix(*qApp, {"-Lanix", "-", "-", "-0", "-0", "-0", "-65535", "-1"},
+                                             [&](CGelmoraApp& app) {
+                                                 main = app.GetMainFrame();
+                                                 session(app);
+                                                 ran = !::testing::Test::HasFatalFailure();
+                                                 CloseProgram(app, closedHard);
+                                             });
+        EXPECT_TRUE(ran);
+        EXPECT_FALSE(closedHard) << "the program closed";
+        EXPECT_EQ(exitCode, 0);
+    }
+
+    CMDIChildWnd* Active() { return main ? main->MDIGetActive() : nullptr; }
+    lanix::CImageDoc* Doc() { return Active() ? dynamic_cast<lanix::CImageDoc*>(Active()->GetActiveDocument()) : nullptr; }
+    lanix::CImageEnhSplitter* Enh() { return dynamic_cast<lanix::CImageEnhSplitter*>(Active()); }
+    CEnhFunctionFormView* Panel() { return Enh() ? dynamic_cast<CEnhFunctionFormView*>(Enh()->m_splitter.GetPane(0, 0)) : nullptr; }
+
+    // File > Open on the gel, then "Image enhancement" in the function selection.
+    void OpenInEnhancement(const QString& gel)
+    {
+        dialogs->ChooseFile(gel);
+        main->PostMessage(WM_COMMAND, ID_FILE_OPEN, 0);
+        ASSERT_TRUE(WaitUntil([&] { return Active() && dynamic_cast<lanix::CImageView*>(Active()->GetActiveView()); }))
+            << "the gel opens" << boxes->Listed();
+        auto* plain = dynamic_cast<lanix::CImageView*>(Active()->GetActiveView());
+        CSelectFunction* select = plain->GetSelectFunction();
+        ASSERT_NE(select, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return select->IsWindowVisible() != FALSE; }));
+        ASSERT_NO_FATAL_FAILURE(ClickButton(select->GetDlgItem(CSelectFunction::IDC_ENHANCEMENT)));
+        ASSERT_TRUE(WaitUntil([&] { return Panel() != nullptr; })) << "the enhancement window opens" << boxes->Listed();
+        CWindowDriver::ProcessEvents(200);
+    }
+    void Click(UINT id)
+    {
+        ASSERT_NE(Panel(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(Panel()->GetDlgItem(int(id))));
+        CWindowDriver::ProcessEvents(100);
+    }
+    // "Undo", then the n-th line of its list.
+    void UndoFromTheList(int line, const char* shot)
+    {
+        ASSERT_NO_FATAL_FAILURE(Click(CEnhFunctionFormView::IDC_UNDO));
+        CUndoHistoryPopup* popup = nullptr;
+        ASSERT_TRUE(WaitUntil([&] {
+            popup = Panel()->GetUndoPopup();
+            return popup && popup->IsWindowVisible();
+        })) << "the undo list drops down";
+        CWindowDriver::ProcessEvents(100);
+        // The list drops down under the button, at least as wide as it, wide
+        // enough for its longest line and high enough for its rows.
+        CRect button, list;
+        Panel()->GetDlgItem(CEnhFunctionFormView::IDC_UNDO)->GetWindowRect(&button);
+        popup->GetWindowRect(&list);
+        EXPECT_EQ(list.left, button.left);
+        EXPECT_EQ(list.top, button.bottom);
+        ASSERT_GE(list.Width(), button.Width());
+        {
+            CDC dc;
+            dc.CreateCompatibleDC(nullptr);
+            dc.SelectObject(&popup->m_font);
+            for (const QString& item : popup->m_items)
+                EXPECT_LE(dc.GetTextExtent(item).cx + 4, popup->m_listWidth) << "the line is cut: " << item.toStdString();
+        }
+        EXPECT_GE(list.Height(), CUndoHistoryList::kRows * 12);
+        Shot(popup, kShots, shot);
+        // A line is picked with the mouse: moved over, then clicked.
+        const int h = popup->m_list.m_itemHeight;
+        const CPoint at(popup->m_listWidth / 2, h * (line - 1) + h / 2);
+        CWindowDriver::Move(&popup->m_list, at);
+        CWindowDriver::Click(&popup->m_list, at);
+        ASSERT_TRUE(WaitUntil([&] { return Panel()->GetUndoPopup() == nullptr; })) << "the list closes";
+        CWindowDriver::ProcessEvents(200);
+    }
+
+    QTemporaryDir home;
+    std::shared_ptr<CRecordingBoxes> boxes = std::make_shared<CRecordingBoxes>(std::map<int, int>{{311, IDNO}});
+    std::shared_ptr<oz::test::CScriptedCommonDialogs> dialogs = std::make_shared<oz::test::CScriptedCommonDialogs>();
+    std::shared_ptr<oz::IMessageBoxService> previousBoxes;
+    std::shared_ptr<oz::ICommonDialogService> previousDialogs;
+    lanix::CMainFrame* main = nullptr;
+    bool closedHard = false;
+};
+
+} // namespace
