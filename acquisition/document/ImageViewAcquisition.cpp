@@ -311,6 +311,7 @@ void CImageView::StartExposure(bool keepLive)
     }
     KillGuardTimer();
     m_startTime = NowSeconds();
+    m_exposureStartMs = oz::ClockService().NowMs();
     if (!carte.IsCameraType12()) {
         StartProgress(1000, ms / 1000, false);
         carte.StartExposure(ms, false, this, 1);
@@ -487,7 +488,8 @@ bool CImageView::OnExposureFrame()
     if (AcquisitionEnv().acquisitionPanel() == 3 && !m_exposureAfterAutofocus) {
         if (!carte.IsCameraType12()) {
             m_nowTime = NowSeconds();
-            if (!oz::acq::AutoPanelExposureElapsed(m_nowTime - m_startTime, p->GetExposureSettings()->exposureTime))
+            const int64_t elapsedMs = int64_t(oz::ClockService().NowMs() - m_exposureStartMs);
+            if (!oz::acq::AutoPanelExposureElapsed(elapsedMs, p->GetExposureSettings()->exposureTime))
                 return false;   // dropped, without the follow-ups
         }
         FinishAcquisition();
