@@ -304,6 +304,7 @@ void CImageView::StartExposure(bool keepLive)
         } else if (!AcquisitionEnv().noGuardSwitch()) {
             m_liveGuardTimer = SetTimer(oz::acq::kTimerLiveGuard, oz::acq::kLiveGuardMs);
         }
+        m_exposureStartMs = oz::ClockService().NowMs();
         carte.StartExposureMs(this, ms);
         if (carte.IsCameraType12())
             StartProgress(5, 10, true);

@@ -136,13 +136,26 @@ struct CJourney
         CWindowDriver::ProcessEvents(500);
         Capture(Main(), "3_auto");
         EXPECT_TRUE(s.boxes.Shown().empty()) << s.boxes.Listed();
+        // The time it found exposes the gel well: at the camera's exposure
+        // now, the simulated gel's brightest band lies above half the scale
+        // and no more pixels reach full scale than the measure of a test
+        // image lets pass (10).
+        oz::sim::SimModuleCamera* camera = SimulatedModuleCamera();
+        ASSERT_NE(camera, nullptr);
+        int brightest = 0, atFullScale = 0;
+        for (int y = 0; y < 1024; y += 2)
+            for (int x = 0; x < 1360; ++x) {
+                const int v = camera->PictureValue(x, y);
+                brightest = std::max(brightest, v);
+                atFullScale += v >= 4095 ? 1 : 0;
+            }
+        std::printf("automatic exposure: %u rows of %u us, brightest %d of 4095, %d at full scale\n",
+                    camera->ExposureRows(), camera->RowTimeUs(), brightest, atFullScale);
+        EXPECT_GT(brightest, 2048) << "the automatic exposure's time is too short";
+        EXPECT_LE(atFullScale, 10) << "the automatic exposure's time saturates the gel";
         const SLevels autoLevels = LevelsOf(*Doc()->GetCurrentImage());
-        std::printf("automatic exposure: image %d, max %.3f, %d pixels at full scale\n", Doc()->GetCurrentImageNumber(),
-                    autoLevels.max, autoLevels.atFullScale);
-        // Well exposed: its bands reach more than half the scale, and no
-        // more pixels are at full scale than the measure of a test image
-        // lets pass (10).
-        EXPECT_GT(autoLevels.max, 0.5) << "the automatic exposure is too dark";
+        std::printf("automatic exposure's image %d: max %.3f, %d pixels at full scale\n",
+                    Doc()->GetCurrentImageNumber(), autoLevels.max, autoLevels.atFullScale);
         EXPECT_LE(autoLevels.atFullScale, 10) << "the automatic exposure is saturated";
         EXPECT_EQ(Pane()->GetStatusPanel().GetLightingBitmap(), lampOff) << "the lamp is off after the exposure";
 
