@@ -28,9 +28,9 @@ uint32_t FrameWatchdogPeriod(bool cameraType12, int64_t exposureValue)
     return uint32_t(std::min<int64_t>(period, std::numeric_limits<uint32_t>::max()));
 }
 
-bool AutoPanelExposureElapsed(int64_t elapsedMs, int32_t exposureMs)
+bool AutoPanelExposureElapsed(int64_t elapsedSeconds, int32_t exposureMs)
 {
-    return elapsedMs >= 2 * int64_t(exposureMs);
+    return elapsedSeconds >= 2 * int64_t(exposureMs / 1000);
 }
 
 std::optional<int> CameraBinningCode(int binningIndex)

@@ -53,11 +53,9 @@ bool IsStartCommand(int32_t mode, int32_t code);
 bool IsKeepLiveExposure(int32_t acquisitionKind, int32_t exposureMode, intptr_t lParam);
 // The period of the frame watchdog the camera board arms at each start and frame.
 uint32_t FrameWatchdogPeriod(bool cameraType12, int64_t exposureValue);
-// The automatic-exposure panel's exposure ends once twice the exposure time
-// has passed since the camera was started at that time: a frame that arrives
-// earlier may have been exposed, wholly or in part, at the test time (frames
-// already on their way when the camera changed).
-bool AutoPanelExposureElapsed(int64_t elapsedMs, int32_t exposureMs);
+// The automatic-exposure panel's exposure ends once twice the exposure time,
+// in whole seconds, has passed.
+bool AutoPanelExposureElapsed(int64_t elapsedSeconds, int32_t exposureMs);
 
 // ---- Camera settings of a protocol
 // Binning code given to the camera for a settings group's binning index;

@@ -565,7 +565,6 @@ public:
     CRect m_imageArea;
     int64_t m_startTime = 0;
     int64_t m_nowTime = 0;
-    uint64_t m_exposureStartMs = 0;   // when the camera was started at the exposure time
     UINT_PTR m_timer1450 = 0;
     // The no-response message is open: the frame watchdog is not armed again
     // until the user has closed it.

@@ -304,7 +304,6 @@ void CImageView::StartExposure(bool keepLive)
         } else if (!AcquisitionEnv().noGuardSwitch()) {
             m_liveGuardTimer = SetTimer(oz::acq::kTimerLiveGuard, oz::acq::kLiveGuardMs);
         }
-        m_exposureStartMs = oz::ClockService().NowMs();
         carte.StartExposureMs(this, ms);
         if (carte.IsCameraType12())
             StartProgress(5, 10, true);
@@ -312,7 +311,6 @@ void CImageView::StartExposure(bool keepLive)
     }
     KillGuardTimer();
     m_startTime = NowSeconds();
-    m_exposureStartMs = oz::ClockService().NowMs();
     if (!carte.IsCameraType12()) {
         StartProgress(1000, ms / 1000, false);
         carte.StartExposure(ms, false, this, 1);
@@ -489,8 +487,7 @@ bool CImageView::OnExposureFrame()
     if (AcquisitionEnv().acquisitionPanel() == 3 && !m_exposureAfterAutofocus) {
         if (!carte.IsCameraType12()) {
             m_nowTime = NowSeconds();
-            const int64_t elapsedMs = int64_t(oz::ClockService().NowMs() - m_exposureStartMs);
-            if (!oz::acq::AutoPanelExposureElapsed(elapsedMs, p->GetExposureSettings()->exposureTime))
+            if (!oz::acq::AutoPanelExposureElapsed(m_nowTime - m_startTime, p->GetExposureSettings()->exposureTime))
                 return false;   // dropped, without the follow-ups
         }
         FinishAcquisition();

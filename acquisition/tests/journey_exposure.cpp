@@ -1,6 +1,6 @@
 // A new lab user's first images, on the program as it runs (simulated camera
 // and cabinet, a fresh home): the live view, the automatic exposure of the
-// simulated gel, then manual exposures of 80 ms, 1 s and 4 s set on the
+// simulated gel, then manual exposures of 40 ms, 80 ms, 1 s and 4 s set on the
 // exposure panel's slider. Each step goes through the windows by mouse
 // clicks; each gives an image the user can use (the automatic one well
 // exposed, the manual ones brighter with a longer time), the lamp is off
@@ -164,7 +164,7 @@ struct CJourney
         ClickButton(Pane()->GetToolBar()->GetDlgItem(int(CToolBarCaptureDlg::IDC_MANUAL)));
         ASSERT_TRUE(WaitUntil([&] { return photo->IsWindowVisible(); }, 5000)) << "the exposure panel again";
         double lastMean = 0;
-        for (const int ms : {80, 1000, 4000}) {
+        for (const int ms : {40, 80, 1000, 4000}) {
             photo->SendMessage(CBitmapSlider::WM_BITMAPSLIDER_MOVED, CPhotoDlg::IDC_SLIDER, ms / 40);
             const int count = Doc()->GetImageCount();
             Expose([&] { return View(); }, *photo, s.boxes);
