@@ -156,6 +156,8 @@ struct CJourney
         const SLevels autoLevels = LevelsOf(*Doc()->GetCurrentImage());
         std::printf("automatic exposure's image %d: max %.3f, %d pixels at full scale\n",
                     Doc()->GetCurrentImageNumber(), autoLevels.max, autoLevels.atFullScale);
+        // ... and the image is that exposure's, not a frame of the test time.
+        EXPECT_GT(autoLevels.max, 0.5) << "the automatic exposure's image is too dark";
         EXPECT_LE(autoLevels.atFullScale, 10) << "the automatic exposure is saturated";
         EXPECT_EQ(Pane()->GetStatusPanel().GetLightingBitmap(), lampOff) << "the lamp is off after the exposure";
 
