@@ -31,6 +31,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -105,8 +106,12 @@ struct CJourney
         const UINT lampOff = Pane()->GetStatusPanel().GetLightingBitmap();
 
         // 2. Live view from the manual exposure panel, and off again.
-        CPhotoDlg* photo = OpenExposurePanel(*Frame(), 2);
-        ASSERT_NE(photo, nullptr) << "the exposure panel";
+        ASSERT_NE(Pane()->GetToolBar(), nullptr);
+        ClickButton(Pane()->GetToolBar()->GetDlgItem(int(CToolBarCaptureDlg::IDC_MANUAL)));
+        ASSERT_TRUE(WaitUntil([&] { return Pane()->GetPhotoPanel() && Pane()->GetPhotoPanel()->IsWindowVisible(); },
+                              5000))
+            << "the exposure panel";
+        CPhotoDlg* photo = Pane()->GetPhotoPanel();
         Pause(1100);
         ClickButton(&photo->m_btnPreview);
         ASSERT_TRUE(WaitUntil([&] { return View()->GetAcquisitionMode() == 0; })) << "live view" << s.boxes.Listed();
@@ -119,7 +124,6 @@ struct CJourney
         // 3. The automatic exposure: its panel, Start; the test exposure is
         // measured and the calculated exposure taken, with no question on
         // the way (a fluorescence protocol asks none).
-        ASSERT_NE(Pane()->GetToolBar(), nullptr);
         ClickButton(Pane()->GetToolBar()->GetDlgItem(int(CToolBarCaptureDlg::IDC_AUTO)));
         ASSERT_TRUE(WaitUntil([&] { return Pane()->GetAutoExpoPanel() && Pane()->GetAutoExpoPanel()->IsWindowVisible(); },
                               5000))
@@ -165,9 +169,35 @@ struct CJourney
         // image, brighter than the one before, and the lamp goes off.
         ClickButton(Pane()->GetToolBar()->GetDlgItem(int(CToolBarCaptureDlg::IDC_MANUAL)));
         ASSERT_TRUE(WaitUntil([&] { return photo->IsWindowVisible(); }, 5000)) << "the exposure panel again";
+        // The slider is set by the keys: a click on it takes the focus, Home
+        // goes to its start (40 ms), the arrows a step of 40 ms, Page Down
+        // and Page Up a page of 20 steps, End to its end (4 s).
+        struct SSetting
+        {
+            int ms;
+            std::vector<Qt::Key> keys;
+            const char* title;
+        };
+        const std::vector<SSetting> settings = {
+            {40, {Qt::Key_Home}, "00 sec 040 msec"},
+            {80, {Qt::Key_Home, Qt::Key_Right, Qt::Key_Right}, "00 sec 080 msec"},
+            {1000, {Qt::Key_Home, Qt::Key_PageDown, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right,
+                    Qt::Key_Right},
+             "01 sec 000 msec"},
+            {4000, {Qt::Key_End, Qt::Key_PageUp, Qt::Key_PageDown}, "04 sec 000 msec"},
+        };
         double lastMean = 0;
-        for (const int ms : {40, 80, 1000, 4000}) {
-            photo->SendMessage(CBitmapSlider::WM_BITMAPSLIDER_MOVED, CPhotoDlg::IDC_SLIDER, ms / 40);
+        for (const SSetting& setting : settings) {
+            const int ms = setting.ms;
+            CRect track;
+            photo->m_slider.GetClientRect(&track);
+            CWindowDriver::Click(&photo->m_slider, CPoint(track.left + 4, track.CenterPoint().y));
+            CWindowDriver::ProcessEvents(100);
+            for (const Qt::Key key : setting.keys)
+                CWindowDriver::Key(&photo->m_slider, key);
+            CWindowDriver::ProcessEvents(200);
+            EXPECT_EQ(photo->m_slider.GetPos(), ms == 40 ? 0 : ms / 40) << ms << " ms";
+            EXPECT_EQ(photo->m_stTime.GetWindowText(), QLatin1String(setting.title)) << ms << " ms";
             const int count = Doc()->GetImageCount();
             Expose([&] { return View(); }, *photo, s.boxes);
             ASSERT_FALSE(::testing::Test::HasFatalFailure()) << ms << " ms";
