@@ -160,8 +160,11 @@ void CStaticImgView::RecalcClientSize()
 
 void CStaticImgView::SetImage(CBaseDib* image, bool rebuild)
 {
-    // Another image: the picture kept from the last paint is not its.
-    if (image != Picture())
+    // Another image: the picture kept from the last paint is not its. A
+    // document's control cannot tell: the document already holds the new
+    // picture when it is given, whatever the control showed last (two images
+    // of one size share every other measure), so it paints again each time.
+    if (m_document || image != m_image)
         InvalidateImageArea(false);
     // A document's picture is not kept (Picture() asks the document for it):
     // only whether one is shown at all.
