@@ -313,6 +313,9 @@ private:
     void KillProgressTimers();
     void CloseCoolingWindowOnly();
     // The 3-D view, when open, keeps the current image still while frames stream.
+    // Pulls the frame that ends an exposure; false when the camera holds
+    // none for it (see the frame handling).
+    bool PullExposureFrame();
     void FreezeThreeDView();
     // Camera events: the still image taken (its refreshes), and the view that
     // no longer waits for the camera's events.

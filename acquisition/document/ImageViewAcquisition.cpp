@@ -490,6 +490,11 @@ bool CImageView::OnExposureFrame()
             if (!oz::acq::AutoPanelExposureElapsed(m_nowTime - m_startTime, p->GetExposureSettings()->exposureTime))
                 return false;   // dropped, without the follow-ups
         }
+        // A frame the camera no longer holds (its message was on its way
+        // while the camera was restarted at the calculated time) is not the
+        // exposure's: the next frame is.
+        if (!PullExposureFrame())
+            return false;
         FinishAcquisition();
         m_autoExposureTestRunning = 0;
         return true;
@@ -506,6 +511,8 @@ bool CImageView::OnExposureFrame()
     // A single exposure ends with its frame; so does a fluorescence exposure
     // asked as a single one (lParam 1), which the protocol alone would stream.
     if (p->GetAcquisitionKind() != 0 || (carte.IsCameraType12() && p->GetExposureMode() == 1) || m_singleExposure) {
+        if (!PullExposureFrame())
+            return true;   // a message of the frames before this exposure
         FinishAcquisition();
         return true;
     }
@@ -513,6 +520,17 @@ bool CImageView::OnExposureFrame()
     CopyExposurePreviewFrame();
     DestroyWaitWindow();
     return true;
+}
+
+bool CImageView::PullExposureFrame()
+{
+    // The camera restarts at the exposure's time and drops the frames it was
+    // reading before: a frame message that was already on its way finds no
+    // frame, and the exposure waits for its own (the watchdog still armed).
+    if (Facade().GetImageData())
+        return true;
+    KeepWatchdogArmed();
+    return false;
 }
 
 void CImageView::FreezeThreeDView()

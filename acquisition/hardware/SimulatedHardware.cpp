@@ -38,6 +38,14 @@ bool UseSimulatedCabinetIfNoController()
     return g_simulatedCabinet;
 }
 
+// The program's simulated gel: a faintly stained gel on the transilluminator
+// whose brightest band reaches full scale in about three seconds at the
+// default settings (80 ms shows it dim, 1 s well, 4 s saturated). The default
+// protocol's test exposure (120 ms) then measures it well above the weak-signal
+// level and unsaturated, and the time the automatic exposure calculates from it
+// brings the brightest band near, not past, full scale.
+constexpr double kSimulatedGelBrightness = 0.016;
+
 bool UseSimulatedCamerasIfNone()
 {
     if (Cameras())
@@ -66,6 +74,7 @@ bool UseSimulatedCamerasIfNone()
     module.swayPixels = 6;
     module.swayPeriodMs = 8000;
     sim->module = std::make_unique<oz::sim::SimModuleInstallation>(module);
+    sim->module->Camera().SetSceneBrightness(kSimulatedGelBrightness);
     Cameras() = std::move(sim);
     return true;
 }

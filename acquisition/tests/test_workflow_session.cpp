@@ -331,15 +331,19 @@ struct CWorkflowSession
         EXPECT_FALSE(status.GetSummaryText().isEmpty()) << "the darkroom summary";
     }
 
-    // The automatic exposure. The simulated gel reaches the camera's full
-    // scale in less than the shortest test exposure (120 ms), so the test
-    // image is saturated: the user is told so (box 293, the real box on the
+    // The automatic exposure of a bright gel, one that reaches the camera's
+    // full scale in less than the shortest test exposure (120 ms), so the
+    // test image is saturated: the user is told so (box 293, the real box on the
     // screen: modal to the main window, on top of it, the main window deaf
     // to clicks, left with Escape) and the test image stays with one image
     // more, the view stopped. (In fluorescence the estimate is taken without
     // the information dialog on this camera.)
     void AutoExposure()
     {
+        oz::sim::SimModuleCamera* camera = SimulatedModuleCamera();
+        ASSERT_NE(camera, nullptr);
+        const double faint = camera->SceneBrightness();
+        camera->SetSceneBrightness(1.0);
         boxes.PutOnScreen(kSaturatedTestBox);
         oz::test::CModalWatch watch(*Main());
         ASSERT_EQ(Pane()->GetCaptureMode(), CFunctionDialog::kModeAuto);
@@ -362,6 +366,7 @@ struct CWorkflowSession
         EXPECT_TRUE(WaitUntil([&] { return !View()->IsAcquisitionRunning(); }, 20000)) << "the view stops";
         CWindowDriver::ProcessEvents(500);
         Shot(Main(), "workflow_", "12_auto_exposure_saturated");
+        camera->SetSceneBrightness(faint);
     }
 
     // The automatic exposure of a chemiluminescence protocol on a faint

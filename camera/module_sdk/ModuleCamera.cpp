@@ -146,12 +146,13 @@ int CModuleCamera::Stop()
     return 1;
 }
 
-bool CModuleCamera::Exchange(std::vector<uint8_t>& buffer, bool newFrame)
+bool CModuleCamera::Exchange(std::vector<uint8_t>& buffer, bool newFrame, uint32_t& generation)
 {
     std::lock_guard lock(m_slotLock);
     bool swapped = false;
     if (newFrame || m_newFrame) {
         buffer.swap(m_slot);
+        std::swap(generation, m_slotGeneration);
         swapped = true;
     }
     m_newFrame = newFrame;
@@ -172,12 +173,15 @@ void CModuleCamera::ModuleGrabThread()
             count = 0;
         }
         const uint32_t start = oz::mdev::TickMs();
+        uint32_t generation = m_generation;
         const int result = m_device->ReadFrame(m_grab.data(), m_grab.size());
         if (m_state == Stopped)
             break;   // stopping cancelled the read
+        if (result == 1 && generation != m_generation)
+            continue;   // read (partly) before a restart: the old settings' frame
         if (result == 1) {
             sum += oz::mdev::TickMs() - start;
-            Exchange(m_grab, true);
+            Exchange(m_grab, true, generation);
             if (++count % 2 == 0) {
                 if (sum > 0)
                     m_frameRate = 2000.0f / float(sum);
@@ -200,7 +204,8 @@ void CModuleCamera::ModuleDisplayThread()
             SleepReal(100);
             continue;
         }
-        if (!Exchange(m_displayBuffer, false)) {
+        uint32_t generation = 0;
+        if (!Exchange(m_displayBuffer, false, generation)) {
             SleepReal(1);
             continue;
         }
@@ -208,7 +213,10 @@ void CModuleCamera::ModuleDisplayThread()
         if (m_second) {
             {
                 std::lock_guard lock(m_copyLock);
+                if (generation != m_generation)
+                    continue;   // taken before a restart
                 std::memcpy(m_copy.data(), m_displayBuffer.data(), (dev.Sixteen() ? 2 : 1) * size_t(1360) * 1048);
+                m_copyCurrent = true;
             }
             if (m_captureRequested.exchange(0)) {
                 CopyFrame(m_captureTarget, m_captureSize);
@@ -224,6 +232,8 @@ void CModuleCamera::ModuleDisplayThread()
         // gets the frame just received.
         {
             std::lock_guard lock(m_copyLock);
+            if (generation != m_generation)
+                continue;   // taken before a restart
             std::memcpy(m_copy.data(), m_displayBuffer.data(), dev.RawFrameBytes());
             dev.CutWindow(m_copy.data());
         }
@@ -254,6 +264,8 @@ int CModuleCamera::CopyFrame(uint8_t* target, uint32_t targetSize)
     }
     {
         std::lock_guard lock(m_copyLock);
+        if (!m_copyCurrent)
+            return 0;   // no frame since the last restart yet
         std::memcpy(work.data(), m_copy.data(), 2 * size_t(1360) * 1048);
     }
     dev.CutWindow(work.data());
@@ -333,12 +345,22 @@ void CModuleCamera::StopVideoMessage()
     }
 }
 
+void CModuleCamera::NewGeneration()
+{
+    std::lock_guard copy(m_copyLock);
+    ++m_generation;
+    m_copyCurrent = false;
+    std::lock_guard slot(m_slotLock);
+    m_newFrame = false;
+}
+
 int CModuleCamera::Restart(int flag)
 {
     if (!m_device)
         return -1;
     CModuleCameraDevice& dev = *m_device;
     const int entry = m_state;
+    NewGeneration();
     if (m_second) {
         if (flag && entry != Stopped)
             m_state = Paused;
@@ -347,6 +369,7 @@ int CModuleCamera::Restart(int flag)
             dev.WaitForStatusChange();
             dev.ReadFrame(m_scratch.data(), m_scratch.size());
         }
+        NewGeneration();
         // Resume only a session that was running: a stopped one has no threads.
         if (flag && entry != Stopped)
             m_state = Streaming;
@@ -363,6 +386,7 @@ int CModuleCamera::Restart(int flag)
     for (int i = 0; i < 5; ++i)
         if (dev.ReadFrame(m_scratch.data(), m_scratch.size()) == 1)
             break;
+    NewGeneration();
     m_frameRate = 0.0f;
     m_resetRate = true;
     if (flag)

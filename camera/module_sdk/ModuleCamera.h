@@ -57,8 +57,9 @@ public:
 private:
     void ModuleGrabThread();
     void ModuleDisplayThread();
-    bool Exchange(std::vector<uint8_t>& buffer, bool newFrame);
+    bool Exchange(std::vector<uint8_t>& buffer, bool newFrame, uint32_t& generation);
     void JoinThreads();
+    void NewGeneration();
     void FreeAll();
     int CopyFrame(uint8_t* target, uint32_t targetSize);
     int CopyFirstGeneration(uint8_t* target, uint32_t targetSize);
@@ -77,7 +78,16 @@ private:
     std::vector<uint8_t> m_grab, m_slot, m_displayBuffer, m_copy;
     std::vector<uint8_t> m_scratch;            // frames read by the caller's thread
     bool m_newFrame = false;
+    uint32_t m_slotGeneration = 0;             // the settings generation of the frame in the slot
     std::mutex m_slotLock;
+    // The settings generation: a restart begins a new one (at its start and
+    // at its end), and a frame whose read began in an older one was exposed,
+    // wholly or in part, with the old settings: it is dropped, never shown
+    // nor handed out as the frame after the restart.
+    std::atomic<uint32_t> m_generation{0};
+    // Second generation: the copy holds a frame of the current generation
+    // (false from a restart until the first frame after it).
+    bool m_copyCurrent = false;
     std::mutex m_copyLock;                     // the copy buffer (first generation: the cut frame)
     std::atomic<uint8_t*> m_captureTarget{nullptr};
     std::atomic<uint32_t> m_captureSize{0};

@@ -539,3 +539,30 @@ TEST_F(StaticImgViewMouseTest, EveryTrackerFollowsTheMouseWithItsMarginAndMinimu
         EXPECT_EQ(CRect(t->GetRect()), CRect(least.left, least.top, least.right + 40, least.bottom + 30));
     }
 }
+
+// Switching to another image of the same size shows it at once: the control
+// does not take the document's new picture for the one it showed, it asks
+// for its image area to be painted again (what the screen then shows).
+TEST_F(StaticImgViewMouseTest, ASameSizeImageSwitchRepaintsTheImage)
+{
+    ctrl.SetFitToWindow(true);
+    ASSERT_TRUE(doc.AddImageCopy(*doc.GetImage(1), true, false, false, false));
+    ASSERT_EQ(doc.GetImageCount(), 2);
+    const auto settled = [&] {
+        CWindowDriver::Capture(&ctrl);   // every pending paint done
+        CWindowDriver::ProcessEvents(20);
+        CRect pending;
+        return !ctrl.GetUpdateRect(&pending);
+    };
+    for (const int next : {1, 2, 1}) {
+        ASSERT_TRUE(settled());
+        doc.SetCurrentImage(next);
+        for (const bool rebuild : {false, true}) {
+            ctrl.SetImage(doc.GetCurrentPaletteDib(), rebuild);
+            CRect pending;
+            EXPECT_TRUE(ctrl.GetUpdateRect(&pending)) << "image " << next << (rebuild ? ", rebuilt" : "");
+            EXPECT_GE(pending.Width(), 100) << "the image area";
+            ASSERT_TRUE(settled());
+        }
+    }
+}

@@ -238,3 +238,49 @@ TEST_F(Qv318ii, StopEndsALongExposureAtOnce)
     EXPECT_EQ(QV318IICameraStop(), 1);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
+
+// A long exposure set on a running stream and restarted (as the board does
+// for a calculated exposure): the first frame handed out afterwards is
+// exposed at the new time, never one read at the old time while the restart
+// ran.
+TEST_F(Qv318ii, AfterARestartTheFirstFrameIsExposedAtTheNewTime)
+{
+    SimModuleInstallation sim;
+    sim.Camera().SetLivingPicture(false);
+    sim.Camera().SetSceneBrightness(0.016);
+    MessageRecorder wnd;
+    const UINT frameMessage = RegisterWindowMessage("UserDefMsg");
+    ASSERT_EQ(QV318IICameraInit(nullptr, 0, nullptr, wnd.GetSafeHwnd(), 0), 1);
+    ASSERT_EQ(QV318IICameraSetVideoMessage(frameMessage), 1);
+    ASSERT_EQ(QV318IICameraSetExposureTime(3), 1);   // 120 ms
+    ASSERT_EQ(QV318IICameraPlay(), 1);
+    ASSERT_TRUE(oz::sim::WaitForNewFrames(sim.Camera(), wnd, frameMessage));
+    // The gel's brightest point (a band of lane 0).
+    int bx = 0, by = 0;
+    for (int y = 0; y < 1024; ++y)
+        for (int x = 0; x < 1360; ++x)
+            if (sim.Camera().PictureValue(x, y) > sim.Camera().PictureValue(bx, by))
+                bx = x, by = y;
+    std::vector<uint8_t> image(1360 * 1024);
+    for (int round = 0; round < 4; ++round) {
+        ASSERT_EQ(QV318IICameraSetExposureTime(3), 1);
+        ASSERT_EQ(QV318IICameraCancelLongExposure(1), 1);
+        ASSERT_TRUE(oz::sim::WaitForNewFrames(sim.Camera(), wnd, frameMessage));
+        const int shortValue = sim.Camera().PictureValue(bx, by) >> 4;
+        ASSERT_EQ(QV318IICameraSetExposureTime(68), 1);   // 2720 ms
+        ASSERT_EQ(QV318IICameraCancelLongExposure(1), 1);
+        const int longValue = sim.Camera().PictureValue(bx, by) >> 4;
+        ASSERT_GT(longValue, 4 * shortValue);
+        // A message already on its way finds no frame (0); the first frame
+        // handed out is the new exposure's.
+        int got = 0;
+        for (int messages = 0; messages < 4 && got != 1; ++messages) {
+            ASSERT_TRUE(wnd.WaitFor(frameMessage, wnd.Count(frameMessage) + 1));
+            got = QV318IICameraGetImageData(image.data(), uint32_t(image.size()));
+            EXPECT_TRUE(got == 0 || got == 1) << got;
+        }
+        ASSERT_EQ(got, 1) << "round " << round << ": no frame after the restart";
+        EXPECT_EQ(image[size_t(by) * 1360 + size_t(bx)], longValue)
+            << "round " << round << ": a frame of the old exposure gives " << shortValue;
+    }
+}
