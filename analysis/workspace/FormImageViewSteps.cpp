@@ -768,13 +768,27 @@ void CFormImageView::RunColonyStep(int group, int step)
     CDib* image = doc ? doc->GetImage() : nullptr;
     CBaseDib* buffer = image ? image->GetImage() : nullptr;
     switch (group) {
-    case 1:
-        // The two intensity windows marked in the display.
+    case 1: {
+        // The pages show the windows, the area and the limits the record
+        // counts with; the overlay marks the counted colonies themselves, so
+        // the display marks no intensity window.
+        CColCntAnalyse& c = *GetAnalyse()->colonies;
         if (buffer) {
-            const CColCntAnalyse& c = *GetAnalyse()->colonies;
-            buffer->SetMarkedRanges(c.greenLow, c.greenHigh, c.redLow, c.redHigh);
+            buffer->ClearMarked();
             image->RebuildDisplay(false, false);
         }
+        if (CFunctionsFormView* panel = GetFunctionsView()) {
+            panel->SetIntensityRange(!c.IsInvertedImage(), 0, c.CurrentFullScale());
+            panel->SetThresholds(c.greenLow, c.greenHigh, c.redLow, c.redHigh);
+            panel->SetAreaShape(c.area.shape, c.area.square != 0);
+        }
+        c.selectionMode = 0;
+        c.cutLineMode = 0;
+        // A record that has counted nothing yet counts with what the pages
+        // now show, so that the table, the overlay and the pages agree.
+        if (c.Image() && c.greenList.GetCount() == 0 && c.redList.GetCount() == 0)
+            c.ApplyFilters(0);
+        UpdateColonyFilterPage();
         UpdateAllDocumentViews();
         if (step >= 0 && step <= 2) {
             SetSplit(49);
@@ -784,6 +798,7 @@ void CFormImageView::RunColonyStep(int group, int step)
             m_toolbar.ShowMwButton();
         }
         return;
+    }
     case 2:
         // Colony counting works on the image as it came.
         if (doc && doc->GetSourceImage())
