@@ -29,6 +29,7 @@
 #include "analysis/tools/AreaDialogs.h"
 #include "analysis/tools/GridModel.h"
 #include "analysis/workspace/Analyse.h"
+#include "analysis/workspace/DlgToolBarRes.h"
 #include "analysis/workspace/FormImageView.h"
 #include "analysis/workspace/FormResView.h"
 #include "analysis/workspace/FunctionsFormView.h"
@@ -37,6 +38,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -199,6 +201,18 @@ uint64_t Number(const QString& text)
     return digits.toULongLong();
 }
 
+// The desktop's opening of a file: kept, nothing started.
+class CKeptStarts : public oz::IProgramStarter
+{
+public:
+    bool Start(const oz::CProgramStart& start, int64_t*) override
+    {
+        started.push_back(start);
+        return true;
+    }
+    std::vector<oz::CProgramStart> started;
+};
+
 class ColonyJourney : public ::testing::Test
 {
 protected:
@@ -206,6 +220,7 @@ protected:
     {
         ASSERT_TRUE(home.isValid());
         oz::test::session::UseFreshHome(home.path());
+        previousStarter = oz::InstallProgramStarter(starter);
         previousBoxes = oz::InstallMessageBoxService(boxes);
         previousDialogs = oz::InstallCommonDialogService(dialogs);
         shots = ShotFolder(home.path() + QStringLiteral("/shots"));
@@ -216,6 +231,7 @@ protected:
     {
         oz::InstallCommonDialogService(previousDialogs);
         oz::InstallMessageBoxService(previousBoxes);
+        oz::InstallProgramStarter(previousStarter);
         SetFoldersRoot(QString());
     }
     void Run(const std::function<void(CGelmoraApp&)>& session)
@@ -393,6 +409,8 @@ protected:
     std::shared_ptr<oz::test::CScriptedCommonDialogs> dialogs = std::make_shared<oz::test::CScriptedCommonDialogs>();
     std::shared_ptr<oz::IMessageBoxService> previousBoxes;
     std::shared_ptr<oz::ICommonDialogService> previousDialogs;
+    std::shared_ptr<CKeptStarts> starter = std::make_shared<CKeptStarts>();
+    std::shared_ptr<oz::IProgramStarter> previousStarter;
     lanix::CMainFrame* main = nullptr;
     bool closedHard = false;
 };
@@ -540,5 +558,121 @@ TEST_F(ColonyJourney, CountsThePlateAsTheTruthSays)
         for (int r = 0; r < counted.Rows(); ++r)
             for (int k = 0; k < counted.Columns(); ++k)
                 EXPECT_EQ(Table().At(r, k).text, counted.At(r, k).text) << "walking the pages changes no result";
+
+        // 8. Export: the result pane's "Save" into a spreadsheet file, read
+        // back by two spreadsheet programs: numbers in number cells, each
+        // equal to the table.
+        ASSERT_NO_FATAL_FAILURE(Click(&Frame()->GetResultView()->Toolbar(), lanix::CDlgToolBarRes::IDC_SEND));
+        ASSERT_TRUE(WaitUntil([&] { return !starter->started.empty(); })) << "the table goes to the spreadsheet" << boxes->Listed();
+        const QString xls = starter->started.back().arguments.back();
+        ASSERT_TRUE(QFile::exists(xls)) << xls.toStdString();
+        QFile::copy(xls, home.path() + QStringLiteral("/colonies.xls"));
+        const lanix::CGridModel table = Table();
+        for (const char* reader : {"ssconvert", "soffice"}) {
+            const QString csv = home.path() + QStringLiteral("/colonies_%1.csv").arg(QLatin1String(reader));
+            QProcess run;
+            run.setProcessChannelMode(QProcess::MergedChannels);
+            if (QLatin1String(reader) == QLatin1String("ssconvert"))
+                run.start(QStringLiteral("ssconvert"), {xls, csv});
+            else
+                run.start(QStringLiteral("soffice"), {QStringLiteral("-env:UserInstallation=file://") + home.path() + QStringLiteral("/office"),
+                                                      QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("csv"),
+                                                      QStringLiteral("--outdir"), home.path() + QStringLiteral("/office_out"), xls});
+            if (!run.waitForStarted(5000)) {
+                std::printf("%s is not installed: not read back with it\n", reader);
+                continue;
+            }
+            ASSERT_TRUE(run.waitForFinished(120000)) << reader;
+            const QString said = QString::fromLocal8Bit(run.readAll());
+            if (QLatin1String(reader) == QLatin1String("ssconvert")) {
+                EXPECT_EQ(run.exitCode(), 0) << reader << said.toStdString();
+                EXPECT_FALSE(said.contains(QStringLiteral("corrupt"), Qt::CaseInsensitive)) << said.toStdString();
+                EXPECT_FALSE(said.contains(QStringLiteral("warning"), Qt::CaseInsensitive)) << said.toStdString();
+            } else {
+                QFile::rename(home.path() + QStringLiteral("/office_out/") + QFileInfo(xls).completeBaseName() + QStringLiteral(".csv"), csv);
+            }
+            QFile file(csv);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << reader << said.toStdString();
+            const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            ASSERT_GE(lines.size(), 3) << reader;
+            for (int r = 1; r < 3; ++r) {
+                const QStringList cells = lines[r].trimmed().split(QLatin1Char(','));
+                ASSERT_GE(cells.size(), 7) << reader << " " << lines[r].toStdString();
+                for (int k = 0; k < 6; ++k) {
+                    bool number = false;
+                    const double value = cells[k].toDouble(&number);
+                    EXPECT_TRUE(number) << reader << " row " << r << " cell " << k << ": " << cells[k].toStdString();
+                    EXPECT_DOUBLE_EQ(value, k % 2 ? table.At(r, k).text.trimmed().toDouble() : double(Number(table.At(r, k).text)))
+                        << reader << " row " << r << " cell " << k;
+                }
+            }
+        }
+
+        // 9. Counted by hand: the "Manual counting" tab, a right click marks a
+        // red colony, a left click a green one; each mark is drawn.
+        CRect tab;
+        Panel()->m_tab.GetItemRect(1, &tab);
+        CWindowDriver::Click(&Panel()->m_tab, tab.CenterPoint());
+        ASSERT_TRUE(WaitUntil([&] { return c.panelMode == lanix::CColCntAnalyse::ManualCounting; }))
+            << "the manual counting opens";
+        CWindowDriver::ProcessEvents(200);
+        ClickImage(100, 100, Qt::RightButton);
+        ClickImage(220, 180, Qt::LeftButton);
+        Shot("11_manual_marks");
+        const auto markedNear = [&](COLORREF colour, int x, int y) {
+            int n = 0;
+            for (const auto& p : Marked(colour))
+                n += std::abs(p.first - x) <= 5 && std::abs(p.second - y) <= 5 ? 1 : 0;
+            return n;
+        };
+        EXPECT_GE(markedNear(red, 100, 100), 9) << "the red mark is drawn";
+        EXPECT_GE(markedNear(green, 220, 180), 9) << "the green mark is drawn";
+        const lanix::CGridModel manual = Table();
+        ASSERT_EQ(manual.Rows(), 3);
+        EXPECT_EQ(manual.At(2, 0).text, QStringLiteral("1"));
+        EXPECT_EQ(manual.At(2, 1).text, QStringLiteral("1"));
+        auto* manualPage = Page<lanix::CManualCCDlg>();
+        ASSERT_NE(manualPage, nullptr);
+        EXPECT_EQ(manualPage->GetDlgItemInt(int(lanix::CManualCCDlg::IDC_GREEN_COUNT)), 1u);
+        EXPECT_EQ(manualPage->GetDlgItemInt(int(lanix::CManualCCDlg::IDC_RED_COUNT)), 1u);
+
+        // 10. Saved as an analysis file and read again: the same record.
+        CWindowDriver::Click(&Panel()->m_tab, [&] {
+            CRect first;
+            Panel()->m_tab.GetItemRect(0, &first);
+            return first.CenterPoint();
+        }());
+        ASSERT_TRUE(WaitUntil([&] { return c.panelMode == lanix::CColCntAnalyse::AutomaticCounting; }));
+        CWindowDriver::ProcessEvents(200);
+        ASSERT_NO_FATAL_FAILURE(Click(detect, lanix::CAutoCCDetectDlg::IDC_NEXT));
+        ASSERT_TRUE(WaitUntil([&] { return filter->IsWindowVisible() != FALSE; }));
+        EXPECT_EQ(c.greenLow, 106) << "the windows stay over the manual counting";
+        ASSERT_NO_FATAL_FAILURE(ExpectWindows(c.greenLow, c.greenHigh, c.redLow, c.redHigh));
+        const QString ana = home.path() + QStringLiteral("/plate.Ana");
+        dialogs->ChooseFile(ana);
+        ASSERT_NO_FATAL_FAILURE(Click(filter, lanix::CAutoCCFilterDlg::IDC_SAVE));
+        ASSERT_TRUE(WaitUntil([&] { return QFile::exists(ana); })) << "the analysis is saved" << boxes->Listed();
+        CWindowDriver::ProcessEvents(200);
+        Shot("12_saved");
+        lanix::CImageDoc reread;
+        ASSERT_TRUE(reread.LoadAnalysisFile(ana)) << boxes->Listed();
+        ASSERT_NE(reread.GetAnalyse(), nullptr);
+        ASSERT_TRUE(reread.GetAnalyse()->colonies);
+        const lanix::CColCntAnalyse& back = *reread.GetAnalyse()->colonies;
+        for (const auto& [saved, read] : {std::pair{&c.greenList, &back.greenList}, std::pair{&c.redList, &back.redList}}) {
+            EXPECT_EQ(read->kept.count, saved->kept.count);
+            EXPECT_EQ(read->kept.sumArea, saved->kept.sumArea);
+            EXPECT_EQ(read->kept.sumVolume, saved->kept.sumVolume);
+            ASSERT_EQ(read->GetCount(), saved->GetCount());
+            for (int i = 0; i < saved->GetCount(); ++i) {
+                EXPECT_EQ(read->colonies[size_t(i)]->kept, saved->colonies[size_t(i)]->kept);
+                EXPECT_EQ(read->colonies[size_t(i)]->area, saved->colonies[size_t(i)]->area);
+            }
+        }
+        EXPECT_EQ(back.manualList.GetCount(), 2);
+        EXPECT_EQ(back.area.polygon.size(), c.area.polygon.size());
+        EXPECT_EQ(back.greenLow, 106);
+        EXPECT_EQ(back.redLow, 151);
+        EXPECT_EQ(back.filterLimits.minArea, c.filterLimits.minArea);
     });
 }

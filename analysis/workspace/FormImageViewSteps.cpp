@@ -550,8 +550,15 @@ void CFormImageView::KeepAnalysesOnImage()
     for (CMwAnalyse* record : {static_cast<CMwAnalyse*>(a->mw.get()), static_cast<CMwAnalyse*>(a->od.get())})
         if (record && record->Image())
             record->SetImage(image, w, h);
-    if (a->colonies && a->colonies->Image())
-        a->colonies->SetImage(image, w, h);
+    // A colony record keeps its area and windows over a new buffer of the
+    // same picture (the image as it came again, a replayed treatment); one of
+    // another size or depth is set up afresh.
+    if (CColCntAnalyse* c = a->colonies.get(); c && c->Image()) {
+        if (c->ImageWidth() == w && c->ImageHeight() == h && image->GetImage() && image->GetFullScale() == c->fullScale)
+            c->AttachImage(image, w, h);
+        else
+            c->SetImage(image, w, h);
+    }
 }
 
 void CFormImageView::ApplyBackgroundSubtractionMw() { ApplyBackgroundSubtraction(false); }
