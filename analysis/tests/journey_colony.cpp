@@ -481,6 +481,20 @@ TEST_F(ColonyJourney, CountsThePlateAsTheTruthSays)
             ClickImage(p.x, p.y);
         Shot("03_polygon_drawn");
         CWnd* freeForm = View()->GetFreeFormDialog();
+        CWindowDriver::SaveCapture(freeForm, shots + QStringLiteral("/colony_03_polygon_help.png"));
+        {
+            // The steps of the help text read light on the dark box.
+            CWnd* text = freeForm->GetDlgItem(lanix::CFreeFormLaneDefDlg::IDC_TEXT);
+            ASSERT_NE(text, nullptr);
+            const QImage picture = CWindowDriver::Capture(text);
+            int light = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x) {
+                    const uint32_t p = oz::test::PixelAt(picture, x, y);
+                    light += ((p >> 16) & 255) > 180 && ((p >> 8) & 255) > 180 && (p & 255) > 180 ? 1 : 0;
+                }
+            EXPECT_GT(light, 300) << "the polygon's help text is readable";
+        }
         ASSERT_NO_FATAL_FAILURE(Click(freeForm, lanix::CFreeFormLaneDefDlg::IDC_VALIDATE));
         ASSERT_TRUE(WaitUntil([&] { return View()->GetFreeFormDialog() == nullptr; })) << "Validate closes it";
         EXPECT_EQ(c.area.shape, lanix::CKDColonyRectTracker::Polygon);
@@ -633,6 +647,20 @@ TEST_F(ColonyJourney, CountsThePlateAsTheTruthSays)
         EXPECT_EQ(manual.At(2, 1).text, QStringLiteral("1"));
         auto* manualPage = Page<lanix::CManualCCDlg>();
         ASSERT_NE(manualPage, nullptr);
+        {
+            // The page's picture shows which mouse button counts which colour.
+            const QImage picture = CWindowDriver::Capture(manualPage->GetDlgItem(int(lanix::CManualCCDlg::IDC_MOUSE)));
+            int greenish = 0, reddish = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x) {
+                    const uint32_t p = oz::test::PixelAt(picture, x, y);
+                    const int r = int(p >> 16) & 255, g = int(p >> 8) & 255, b = int(p) & 255;
+                    greenish += g > 150 && r < 80 && b < 80 ? 1 : 0;
+                    reddish += r > 150 && g < 80 && b < 80 ? 1 : 0;
+                }
+            EXPECT_GT(greenish, 10) << "the mouse picture's left button";
+            EXPECT_GT(reddish, 10) << "the mouse picture's right button";
+        }
         EXPECT_EQ(manualPage->GetDlgItemInt(int(lanix::CManualCCDlg::IDC_GREEN_COUNT)), 1u);
         EXPECT_EQ(manualPage->GetDlgItemInt(int(lanix::CManualCCDlg::IDC_RED_COUNT)), 1u);
 
