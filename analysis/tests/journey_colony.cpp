@@ -704,3 +704,115 @@ TEST_F(ColonyJourney, CountsThePlateAsTheTruthSays)
         EXPECT_EQ(back.filterLimits.minArea, c.filterLimits.minArea);
     });
 }
+
+// Each kind of edit, made as the user makes it, leaves the result table, the
+// overlay and the filter page showing one and the same count.
+TEST_F(ColonyJourney, EachEditUpdatesTheTableTheOverlayAndTheFilterPageTogether)
+{
+    const QString plate = SavePlate(home.path());
+    Run([&](CGelmoraApp&) {
+        ASSERT_NO_FATAL_FAILURE(OpenInColonyCounting(plate));
+        lanix::CColCntAnalyse& c = Record();
+        auto* detect = Page<lanix::CAutoCCDetectDlg>();
+        auto* filter = Page<lanix::CAutoCCFilterDlg>();
+        ASSERT_TRUE(detect && filter);
+        const COLORREF colours[2] = {lanix::ResourceColour(519) ? lanix::ResourceColour(519) : RGB(0, 250, 16),
+                                     lanix::ResourceColour(520) ? lanix::ResourceColour(520) : RGB(205, 16, 41)};
+        const auto check = [&](const char* what) {
+            CWindowDriver::ProcessEvents(100);
+            Shot(what);
+            if (c.panelMode == lanix::CColCntAnalyse::ManualCounting) {
+                int32_t green = 0, red = 0;
+                c.CountColoniesByColour(green, red);
+                const lanix::CGridModel table = Table();
+                ASSERT_EQ(table.Rows(), 3) << what;
+                EXPECT_EQ(table.At(2, 0).text, QString::number(green)) << what;
+                EXPECT_EQ(table.At(2, 1).text, QString::number(red)) << what;
+                for (const auto& m : c.manualList.colonies) {
+                    int near = 0;
+                    for (const auto& p : Marked(colours[m->maximum ? 1 : 0]))
+                        near += std::abs(p.first - m->centreX) <= 5 && std::abs(p.second - m->centreY) <= 5 ? 1 : 0;
+                    EXPECT_GE(near, 9) << what << ": the mark at " << m->centreX << ", " << m->centreY << " is drawn";
+                }
+                return;
+            }
+            const lanix::CGridModel table = Table();
+            ASSERT_GE(table.Columns(), 7) << what;
+            const lanix::CListColonie* lists[2] = {&c.greenList, &c.redList};
+            for (int k = 0; k < 2; ++k) {
+                std::set<std::pair<int, int>> counted;
+                for (const auto& colony : lists[k]->colonies)
+                    if (colony->kept)
+                        for (size_t i = 0; i + 2 < colony->runs.size(); i += 3)
+                            for (int x = colony->runs[i + 1]; x <= colony->runs[i + 2]; ++x)
+                                counted.insert({x, colony->runs[i]});
+                EXPECT_EQ(Number(table.At(1 + k, 0).text), uint64_t(lists[k]->kept.count)) << what << " class " << k;
+                EXPECT_EQ(Number(table.At(1 + k, 4).text), lists[k]->kept.sumArea) << what << " class " << k;
+                EXPECT_EQ(counted.size(), lists[k]->kept.sumArea) << what << " class " << k;
+                // Where the area's outline crosses a colony the outline is drawn over it.
+                const std::set<std::pair<int, int>> marked = Marked(colours[k]);
+                const std::set<std::pair<int, int>> outline = Marked(RGB(86, 183, 220));
+                bool exact = true;
+                for (const auto& p : marked)
+                    exact = exact && counted.count(p);
+                for (const auto& p : counted)
+                    exact = exact && (marked.count(p) || outline.count(p));
+                EXPECT_TRUE(exact) << what << ": the overlay marks the counted colonies, class " << k;
+            }
+            const lanix::ColonySummary ranges = c.GetFilterLimits();
+            EXPECT_EQ(filter->GetDlgItemInt(int(lanix::CAutoCCFilterDlg::IDC_AREA_MIN)),
+                      std::max(c.filterLimits.minArea, ranges.minArea)) << what << ": the filter page";
+            EXPECT_EQ(filter->GetDlgItemInt(int(lanix::CAutoCCFilterDlg::IDC_AREA_MAX)),
+                      std::min(c.filterLimits.maxArea, ranges.maxArea)) << what << ": the filter page";
+        };
+        check("t0_start");
+        const struct
+        {
+            const char* what;
+            std::function<void()> act;
+            std::function<bool()> done;
+        } edits[] = {
+            {"t1_a_limit", [&] { TypeInto(detect->GetDlgItem(int(lanix::CAutoCCDetectDlg::IDC_GREEN_HIGH)), "112"); },
+             [&] { return c.useGreenHigh == 112; }},
+            {"t2_the_area",
+             [&] {
+                 const CRect r = c.area.GetRect();
+                 CWindowDriver::Drag(&Control(), ToClient(r.right, r.bottom), ToClient(r.left + 160, r.top + 150));
+             },
+             [&] { return c.area.GetRect().right == c.area.GetRect().left + 160; }},
+            {"t3_a_cut_line",
+             [&] {
+                 Click(detect, lanix::CAutoCCDetectDlg::IDC_NEXT);
+                 Click(filter, lanix::CAutoCCFilterDlg::IDC_CUT);
+                 ClickImage(155, 110);
+                 ClickImage(155, 130);
+                 Click(filter, lanix::CAutoCCFilterDlg::IDC_CUT);
+             },
+             [&] { return !c.cutLineActive && c.cutLineMode == 0; }},
+            {"t4_a_manual_mark",
+             [&] {
+                 CRect tab;
+                 Panel()->m_tab.GetItemRect(1, &tab);
+                 CWindowDriver::Click(&Panel()->m_tab, tab.CenterPoint());
+                 WaitUntil([&] { return c.panelMode == lanix::CColCntAnalyse::ManualCounting; });
+                 CWindowDriver::ProcessEvents(200);
+                 ClickImage(120, 60, Qt::RightButton);
+             },
+             [&] { return c.manualList.GetCount() == 1; }},
+        };
+        for (const auto& e : edits) {
+            const lanix::CGridModel before = Table();
+            e.act();
+            ASSERT_TRUE(WaitUntil(e.done)) << e.what;
+            oz::test::session::Pause(300);
+            check(e.what);
+            bool changed = false;
+            const lanix::CGridModel after = Table();
+            for (int r = 0; r < std::min(before.Rows(), after.Rows()) && !changed; ++r)
+                for (int k = 0; k < std::min(before.Columns(), after.Columns()); ++k)
+                    changed = changed || before.At(r, k).text != after.At(r, k).text;
+            EXPECT_TRUE(changed || before.Rows() != after.Rows() || before.Columns() != after.Columns())
+                << e.what << ": the table shows the edit";
+        }
+    });
+}
