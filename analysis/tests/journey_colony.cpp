@@ -766,15 +766,17 @@ TEST_F(ColonyJourney, EachEditUpdatesTheTableTheOverlayAndTheFilterPageTogether)
                       std::min(c.filterLimits.maxArea, ranges.maxArea)) << what << ": the filter page";
         };
         check("t0_start");
+        // Each edit: what readies it (not checked), the edit, when it is done.
         const struct
         {
             const char* what;
+            std::function<void()> ready;
             std::function<void()> act;
             std::function<bool()> done;
         } edits[] = {
-            {"t1_a_limit", [&] { TypeInto(detect->GetDlgItem(int(lanix::CAutoCCDetectDlg::IDC_GREEN_HIGH)), "112"); },
+            {"t1_a_limit", [] {}, [&] { TypeInto(detect->GetDlgItem(int(lanix::CAutoCCDetectDlg::IDC_GREEN_HIGH)), "112"); },
              [&] { return c.useGreenHigh == 112; }},
-            {"t2_the_area",
+            {"t2_the_area", [] {},
              [&] {
                  const CRect r = c.area.GetRect();
                  CWindowDriver::Drag(&Control(), ToClient(r.right, r.bottom), ToClient(r.left + 160, r.top + 150));
@@ -784,23 +786,27 @@ TEST_F(ColonyJourney, EachEditUpdatesTheTableTheOverlayAndTheFilterPageTogether)
              [&] {
                  Click(detect, lanix::CAutoCCDetectDlg::IDC_NEXT);
                  Click(filter, lanix::CAutoCCFilterDlg::IDC_CUT);
+             },
+             [&] {
                  ClickImage(155, 110);
                  ClickImage(155, 130);
-                 Click(filter, lanix::CAutoCCFilterDlg::IDC_CUT);
              },
-             [&] { return !c.cutLineActive && c.cutLineMode == 0; }},
+             [&] { return !c.cutLineActive && c.greenList.GetCount() > 0; }},
             {"t4_a_manual_mark",
              [&] {
+                 Click(filter, lanix::CAutoCCFilterDlg::IDC_CUT);
                  CRect tab;
                  Panel()->m_tab.GetItemRect(1, &tab);
                  CWindowDriver::Click(&Panel()->m_tab, tab.CenterPoint());
                  WaitUntil([&] { return c.panelMode == lanix::CColCntAnalyse::ManualCounting; });
                  CWindowDriver::ProcessEvents(200);
-                 ClickImage(120, 60, Qt::RightButton);
              },
+             [&] { ClickImage(120, 60, Qt::RightButton); },
              [&] { return c.manualList.GetCount() == 1; }},
         };
         for (const auto& e : edits) {
+            e.ready();
+            oz::test::session::Pause(300);
             const lanix::CGridModel before = Table();
             e.act();
             ASSERT_TRUE(WaitUntil(e.done)) << e.what;
