@@ -749,9 +749,13 @@ TEST_F(ColonyJourney, EachEditUpdatesTheTableTheOverlayAndTheFilterPageTogether)
                 EXPECT_EQ(Number(table.At(1 + k, 0).text), uint64_t(lists[k]->kept.count)) << what << " class " << k;
                 EXPECT_EQ(Number(table.At(1 + k, 4).text), lists[k]->kept.sumArea) << what << " class " << k;
                 EXPECT_EQ(counted.size(), lists[k]->kept.sumArea) << what << " class " << k;
-                // Where the area's outline crosses a colony the outline is drawn over it.
+                // Where the area's outline crosses a colony the outline is
+                // drawn over it, and the cut-line tool marks each centre.
                 const std::set<std::pair<int, int>> marked = Marked(colours[k]);
-                const std::set<std::pair<int, int>> outline = Marked(RGB(86, 183, 220));
+                std::set<std::pair<int, int>> outline = Marked(RGB(86, 183, 220));
+                for (COLORREF tool : {RGB(255, 0, 255), RGB(0, 255, 255)})
+                    for (const auto& p : Marked(tool))
+                        outline.insert(p);
                 bool exact = true;
                 for (const auto& p : marked)
                     exact = exact && counted.count(p);
