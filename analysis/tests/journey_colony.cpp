@@ -470,7 +470,7 @@ TEST_F(ColonyJourney, CountsThePlateAsTheTruthSays)
         // 2. A polygon instead: "Any", eight clicks around the plate, Validate.
         auto* detect = Page<lanix::CAutoCCDetectDlg>();
         ASSERT_NE(detect, nullptr);
-        ASSERT_NO_FATAL_FAILURE(Click(detect, lanix::CAutoCCDetectDlg::IDC_ANY));
+        ASSERT_NO_FATAL_FAILURE(Click(detect, lanix::CAutoCCDetectDlg::IDC_LABEL_ANY));
         ASSERT_TRUE(WaitUntil([&] { return View()->GetFreeFormDialog() != nullptr; })) << "the polygon's window opens";
         std::vector<POINT> corners;
         for (int k = 0; k < 8; ++k) {
