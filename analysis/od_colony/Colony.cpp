@@ -363,6 +363,7 @@ struct Detection
     {
         const int bw = right - left + 1;
         ColonyStats s;
+        uint64_t volume = 0;
         row.resize(size_t(bw) + 4);
         runs.clear();
         for (int y = top; y <= bottom; ++y) {
@@ -378,7 +379,7 @@ struct Detection
                         runs.insert(runs.end(), {y, x, x});
                     const uint32_t d = v - lo;
                     ++s.area;
-                    s.volume += d;
+                    volume += d;
                     s.maximum = std::max(s.maximum, d);
                     s.weightedX += double(d) * x;
                     s.weightedY += double(d) * y;
@@ -390,9 +391,13 @@ struct Detection
                     ++s.perimeter;
             }
         }
-        if (s.volume != 0) {
-            s.centreX = int32_t(s.weightedX / double(s.volume));
-            s.centreY = int32_t(s.weightedY / double(s.volume));
+        // The volume of a large region of a deep image passes 32 bits: the
+        // centre is weighted with the whole sum, the record keeps the
+        // largest volume it can hold.
+        s.volume = uint32_t(std::min<uint64_t>(volume, UINT32_MAX));
+        if (volume != 0) {
+            s.centreX = int32_t(s.weightedX / double(volume));
+            s.centreY = int32_t(s.weightedY / double(volume));
         } else {
             s.centreX = left + (right - left) / 2;
             s.centreY = top + (bottom - top) / 2;

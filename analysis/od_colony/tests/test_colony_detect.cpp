@@ -229,3 +229,26 @@ TEST(ColonyDetect, DefaultWindowsAndRounding)
     EXPECT_DOUBLE_EQ(RoundTo3Decimals(0.0125), 0.013);
     EXPECT_DOUBLE_EQ(RoundTo3Decimals(0.99949), 0.999);
 }
+
+TEST(ColonyDetect, WindowsOverTheWholeScaleCountTheAreaAsOneColony)
+{
+    // Every pixel in the window: the area itself is one colony, centred in
+    // it, also when its volume passes 32 bits on a 16-bit plate.
+    for (int bits : {8, 16}) {
+        constexpr int W = 1200, H = 1200;
+        auto image = mwtest::MakeImage(W, H, bits, [&](int x, int y) {
+            return bits == 8 ? 60 + (x + y) % 2 : 30000 + (x + y) % 2;
+        });
+        CRgn area;
+        area.CreateEllipticRgn(10, 10, W - 10, H - 10);
+        CListColonie list;
+        ASSERT_TRUE(DetectColonies(*image, list, 0, bits == 8 ? 255 : 65535, area)) << bits;
+        ASSERT_EQ(list.GetCount(), 1) << bits;
+        EXPECT_EQ(int64_t(list.colonies[0]->area), area.PixelCount()) << bits;
+        EXPECT_NEAR(list.colonies[0]->centreX, W / 2, 2) << bits;
+        EXPECT_NEAR(list.colonies[0]->centreY, H / 2, 2) << bits;
+        if (bits == 16) {
+            EXPECT_EQ(list.colonies[0]->volume, UINT32_MAX) << "the largest volume the record holds";
+        }
+    }
+}
