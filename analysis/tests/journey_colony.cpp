@@ -32,6 +32,7 @@
 #include "analysis/workspace/DlgToolBarRes.h"
 #include "analysis/workspace/FormImageView.h"
 #include "analysis/workspace/FormResView.h"
+#include "analysis/workspace/FormResViewCCResult.h"
 #include "analysis/workspace/FunctionsFormView.h"
 #include "platform/gdi/Region.h"
 #include "platform/testing/CommonDialogDoubles.h"
@@ -572,6 +573,28 @@ TEST_F(ColonyJourney, CountsThePlateAsTheTruthSays)
         for (int r = 0; r < counted.Rows(); ++r)
             for (int k = 0; k < counted.Columns(); ++k)
                 EXPECT_EQ(Table().At(r, k).text, counted.At(r, k).text) << "walking the pages changes no result";
+
+        // The result page's "Summary" off: one row per counted colony, whose
+        // areas add up to the summary's; on again: the summary.
+        CWnd* results = Frame()->GetResultView()->ColonyDialog();
+        ASSERT_NE(results, nullptr);
+        ASSERT_NO_FATAL_FAILURE(Click(results, 1541));
+        Shot("10b_each_colony");
+        {
+            const lanix::CGridModel each = Table();
+            ASSERT_EQ(each.Rows(), 1 + c.greenList.kept.count + c.redList.kept.count) << "a row per counted colony";
+            int areaColumn = -1;
+            for (int k = 0; k < each.Columns(); ++k)
+                if (each.At(0, k).text == QStringLiteral("Area"))
+                    areaColumn = k;
+            ASSERT_GE(areaColumn, 0);
+            uint64_t sum = 0;
+            for (int r = 1; r < each.Rows(); ++r)
+                sum += Number(each.At(r, areaColumn).text);
+            EXPECT_EQ(sum, Number(counted.At(1, 4).text) + Number(counted.At(2, 4).text));
+        }
+        ASSERT_NO_FATAL_FAILURE(Click(results, 1541));
+        EXPECT_EQ(Table().At(1, 0).text, counted.At(1, 0).text) << "the summary again";
 
         // 8. Export: the result pane's "Save" into a spreadsheet file, read
         // back by two spreadsheet programs: numbers in number cells, each
