@@ -338,7 +338,8 @@ void BM_ColonyRecount_AfterALimitChange4096(benchmark::State& state)
     CDib& plate = Plate4096();
     lanix::CColCntAnalyse analysis;
     analysis.SetImage(&plate, plate.GetWidth(), plate.GetHeight());
-    analysis.area.Reset(lanix::CKDColonyRectTracker::Rectangle, false, RECT{0, 0, plate.GetWidth(), plate.GetHeight()});
+    analysis.area.Reset(lanix::CKDColonyRectTracker::Rectangle, false,
+                        RECT{3, 3, plate.GetWidth() - 3, plate.GetHeight() - 3});
     const int32_t top = lanix::DefaultColonyWindows(65535).greenHigh;
     int32_t high = top;
     for (auto _ : state) {
