@@ -309,6 +309,48 @@ void BM_ColonyAnalysis_Run(benchmark::State& state)
     state.counters["colonies"] = double(analysis.greenList.kept.count + analysis.redList.kept.count);
 }
 
+// A plate of 4096 x 4096 16-bit samples with 2,000 green colonies on agar.
+CDib& Plate4096()
+{
+    static std::unique_ptr<CDib> plate = [] {
+        constexpr int n = 4096;
+        std::mt19937 rng(11);
+        std::vector<int> value(size_t(n) * n, 60 << 8);
+        int placed = 0;
+        for (int gy = 60; gy < n - 60 && placed < 2000; gy += 88)
+            for (int gx = 60; gx < n - 60 && placed < 2000; gx += 88, ++placed) {
+                const int cx = gx + int(rng() % 9), cy = gy + int(rng() % 9), r = 3 + int(rng() % 30);
+                for (int y = cy - r; y <= cy + r; ++y)
+                    for (int x = cx - r; x <= cx + r; ++x)
+                        if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r)
+                            value[size_t(y) * n + size_t(x)] = (105 + int(rng() % 16)) << 8;
+            }
+        return MakeImage(n, n, [&](int x, int y) { return value[size_t(y) * n + size_t(x)]; });
+    }();
+    return *plate;
+}
+
+// What the program does after a typed window: the image's colonies counted
+// again over the whole plate with the new windows, the limits taken from the
+// colonies found.
+void BM_ColonyRecount_AfterALimitChange4096(benchmark::State& state)
+{
+    CDib& plate = Plate4096();
+    lanix::CColCntAnalyse analysis;
+    analysis.SetImage(&plate, plate.GetWidth(), plate.GetHeight());
+    analysis.area.Reset(lanix::CKDColonyRectTracker::Rectangle, false,
+                        RECT{3, 3, plate.GetWidth() - 3, plate.GetHeight() - 3});
+    const int32_t top = lanix::DefaultColonyWindows(65535).greenHigh;
+    int32_t high = top;
+    for (auto _ : state) {
+        high = high == top ? top - 256 : top;   // the typed upper limit
+        analysis.greenHigh = high;
+        analysis.DetectBothColours(analysis.greenLow, analysis.greenHigh, analysis.redLow, analysis.redHigh);
+        analysis.FilterColonies(analysis.filterLimits, 0);
+    }
+    state.counters["colonies"] = double(analysis.greenList.kept.count + analysis.redList.kept.count);
+}
+
 void BM_ColonyCount_ImageCopy(benchmark::State& state)
 {
     CDib& plate = Plate();
@@ -357,4 +399,5 @@ BENCHMARK(BM_RollingBall_ImageJ)->Name("BM_RollingBall_ImageJ4096")->Unit(benchm
 BENCHMARK(BM_ColonyCount_Plate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColonyCount_OpenCvComponents)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColonyAnalysis_Run)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColonyRecount_AfterALimitChange4096)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColonyCount_ImageCopy)->Unit(benchmark::kMillisecond);

@@ -128,12 +128,4 @@ void StyleAsNavigationButton(CButtonST& button)
     button.SetColor(CButtonST::BTNST_COLOR_FG_OUT, oz::toolkit::SkinColour(kNavigation), FALSE);
 }
 
-void CClickLabel::OnLButtonUp(UINT nFlags, CPoint point)
-{
-    CTransparentStatic::OnLButtonUp(nFlags, point);
-    CWnd* parent = GetParent();
-    if (parent && (GetStyle() & SS_NOTIFY))
-        parent->SendMessage(WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(), 0), LPARAM(GetSafeHwnd()));
-}
-
 } // namespace lanix

@@ -57,12 +57,8 @@ void StyleAsNavigationButton(CButtonST& button);
 void SendPageAction(CFunctionDialog& page, LPARAM word, int pageOffset = 0);
 
 // A transparent label that, with SS_NOTIFY, tells its parent of a click
-// (WM_COMMAND with code 0, as a button's click).
-class CClickLabel : public CTransparentStatic
-{
-protected:
-    void OnLButtonUp(UINT nFlags, CPoint point) override;
-};
+// (WM_COMMAND with code 0, as a button's click): every static does.
+using CClickLabel = CTransparentStatic;
 
 // What an action button of a molecular-weight page sends when clicked.
 // Toggle: a modeless side dialog, the button shows open until the same code

@@ -176,8 +176,6 @@ BOOL CAutoCCDetectDlg::OnInitDialog()
     for (auto& label : m_labels)
         label.SetTextColor(ResourceColour(IDR_TEXTSTATIC));
     InitStepControls(*this, kControls);
-    if (CWnd* next = GetDlgItem(int(IDC_NEXT)))
-        next->ShowWindow(SW_HIDE);
     // The gradient takes the place of the template's frame.
     CRect frame(0, 0, 10, 10);
     if (CWnd* placeholder = GetDlgItem(int(IDC_GRADIENT))) {

@@ -100,11 +100,29 @@ void CColCntAnalyse::DrawOverlay(CDC* dc, const RECT& view, double zoomX, double
                 {&redList, TableColour(DEF_COL_HIGH_COLONY_DETECT, RGB(205, 16, 41)),
                  TableColour(DEF_COL_HIGH_COLONY_NUM, RGB(255, 184, 113)), RGB(0, 255, 255)}};
             for (const ClassLook& look : looks) {
+                // A counted colony is painted over its counted pixels in its
+                // class colour; one read from a file without them shows its
+                // contour.
                 CPen pen(PS_SOLID, 2, look.pen);
                 dc->SelectObject(&pen);
-                for (const OverlaySegment& s : ContourSegments(*look.list)) {
-                    dc->MoveTo(s.from.x, s.from.y);
-                    dc->LineTo(s.to.x, s.to.y);
+                for (const auto& c : look.list->colonies) {
+                    if (!c->kept)
+                        continue;
+                    if (c->runs.empty()) {
+                        for (size_t k = 0; k + 1 < c->contour.size(); k += 2) {
+                            const POINT a = toView(c->contour[k].x, c->contour[k].y);
+                            const POINT b = toView(c->contour[k + 1].x, c->contour[k + 1].y);
+                            dc->MoveTo(a.x, a.y);
+                            dc->LineTo(b.x, b.y);
+                        }
+                        continue;
+                    }
+                    for (size_t k = 0; k + 2 < c->runs.size(); k += 3) {
+                        const int y = c->runs[k], x0 = c->runs[k + 1], x1 = c->runs[k + 2];
+                        const CRect r = zoom.ImageRectToView(RECT{x0, y, x1 + 1, y + 1});
+                        if (!r.IsRectEmpty())
+                            dc->FillSolidRect(&r, look.pen);
+                    }
                 }
                 if (showNumbers) {
                     dc->SetTextColor(look.number);

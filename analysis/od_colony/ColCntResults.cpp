@@ -24,11 +24,6 @@ QString GroupedColumn(uint32_t value) { return FormatDecimalLocale(QString::aspr
 // A share in percent, computed in single precision; 0 of a total of 0.
 float Share(uint64_t part, uint64_t total) { return total ? float(part) / float(total) * 100.0f : 0.0f; }
 
-QString WithShare(const QString& text, float share)
-{
-    return text + QString::asprintf("  (%6.2f%%)", double(share));
-}
-
 void PaintRow(CGridModel& grid, int row, uint32_t colourEntry)
 {
     const uint32_t colour = uint32_t(ResourceColour(colourEntry));
@@ -120,12 +115,15 @@ void CColCntAnalyse::FillColonyGrid(CGridModel& grid) const
 
 void CColCntAnalyse::FillSummaryGrid(CGridModel& grid) const
 {
+    // Each total in its own cell and its share of both classes in the cell
+    // beside it, so that both are numbers to a spreadsheet.
     grid.Clear();
-    grid.SetShape(3, 4, 1, 0);
+    grid.SetShape(3, 7, 1, 0);
     grid.fixedBackground = DEF_BK_COLOR_GRID;
     grid.defaultBackground = DEF_BK_COLOR_GRID;
-    const char* const headers[] = {"Total colony number", "Total volume", "Total Area", "Detection parameters"};
-    for (int c = 0; c < 4; ++c)
+    const char* const headers[] = {"Total colony number", "(%)", "Total volume", "(%)", "Total Area", "(%)",
+                                   "Detection parameters"};
+    for (int c = 0; c < 7; ++c)
         grid.SetText(0, c, QString::fromLatin1(headers[c]), CGridModel::Align::Centre);
     const ColonySummary& g = greenList.kept;
     const ColonySummary& r = redList.kept;
@@ -133,25 +131,32 @@ void CColCntAnalyse::FillSummaryGrid(CGridModel& grid) const
     const uint64_t volume = uint64_t(g.sumVolume) + r.sumVolume;
     const uint64_t areaSum = uint64_t(g.sumArea) + r.sumArea;
     int row = 1;
+    auto put = [&](int column, const QString& text, double value) {
+        grid.SetText(row, column, text, CGridModel::Align::Right);
+        grid.At(row, column).value = value;
+    };
+    auto share = [&](int column, float value) {
+        // The share as shown, two decimals.
+        const QString text = QString::asprintf("%6.2f", double(value));
+        put(column, text, text.trimmed().toDouble());
+    };
     auto fill = [&](const ColonySummary& s, int32_t low, int32_t high, const char* between, uint32_t colour) {
         const uint64_t n = s.count > 0 ? uint64_t(s.count) : 0;
-        grid.SetText(row, 0, QString::asprintf("%ld  (%6.2f%%)", long(s.count), double(Share(n, count))),
-                     CGridModel::Align::Right);
-        grid.At(row, 0).value = s.count;
-        grid.SetText(row, 1, WithShare(Grouped(s.sumVolume), Share(s.sumVolume, volume)), CGridModel::Align::Right);
-        grid.At(row, 1).value = s.sumVolume;
-        grid.SetText(row, 2, WithShare(Grouped(s.sumArea), Share(s.sumArea, areaSum)), CGridModel::Align::Right);
-        grid.At(row, 2).value = s.sumArea;
-        grid.SetText(row, 3, QString::asprintf("%d %s %d", low, between, high), CGridModel::Align::Centre);
+        put(0, QString::asprintf("%ld", long(s.count)), s.count);
+        share(1, Share(n, count));
+        put(2, Grouped(s.sumVolume), s.sumVolume);
+        share(3, Share(s.sumVolume, volume));
+        put(4, Grouped(s.sumArea), s.sumArea);
+        share(5, Share(s.sumArea, areaSum));
+        grid.SetText(row, 6, QString::asprintf("%d %s %d", low, between, high), CGridModel::Align::Centre);
         PaintRow(grid, row++, colour);
     };
     if (display.Shown(CColonyGridDisplayParam::Green))
         fill(g, useGreenLow, useGreenHigh, "<=Green<=", DEF_COL_LOW_COLONY_TEXT);
     if (display.Shown(CColonyGridDisplayParam::Red))
         fill(r, useRedLow, useRedHigh, "<=Red<=", DEF_COL_HIGH_COLONY_TEXT);
-    // Every column as wide as its widest text plus 20 pixels: the counts
-    // with their shares and the detection window are read whole.
-    for (int c = 0; c < 4; ++c)
+    // Every column as wide as its widest text plus 20 pixels.
+    for (int c = 0; c < 7; ++c)
         grid.columnFits.push_back({c, kColumnMargin, QString()});
 }
 

@@ -264,12 +264,16 @@ struct Detection
     std::vector<uint32_t> stack;  // pending seeds as pixel indices
     std::vector<uint32_t> pixels; // the region being measured
     std::vector<int32_t> row;
+    std::vector<int32_t> runs;   // the counted pixels of the region measured
     // Rows 1 .. H - 2 get their labels (the threshold) in bands, shortly
     // before the scan or a fill first reads them, while the band's samples
     // are still in the cache for the measurements; the frame rows are
     // background from the start.
     int labelled = 1;   // rows below this one hold their labels
     std::vector<int32_t> samples;
+    // The area of analysis: only its pixels can belong to a colony.
+    const std::vector<CRgn::Band>* bands = nullptr;
+    size_t band = 0;
 
     uint8_t& L(int x, int y) { return labels[size_t(y) * size_t(W) + size_t(x)]; }
 
@@ -287,10 +291,18 @@ struct Detection
         for (; labelled < end; ++labelled) {
             source.GetRow(0, labelled, W, samples.data());
             uint8_t* out = &labels[size_t(labelled) * size_t(W)];
-            out[0] = out[W - 1] = 0;
-            for (int x = 1; x < W - 1; ++x) {
-                const uint32_t v = uint32_t(samples[size_t(x)]);
-                out[x] = lo <= v && v <= hi ? kForeground : 0;
+            std::fill_n(out, W, uint8_t(0));
+            while (band < bands->size() && (*bands)[band].bottom <= labelled)
+                ++band;
+            if (band >= bands->size() || (*bands)[band].top > labelled)
+                continue;
+            const std::vector<int32_t>& xs = (*bands)[band].xs;
+            for (size_t k = 0; k + 1 < xs.size(); k += 2) {
+                const int a = std::max(xs[k], 1), b = std::min(xs[k + 1], W - 1);
+                for (int x = a; x < b; ++x) {
+                    const uint32_t v = uint32_t(samples[size_t(x)]);
+                    out[x] = lo <= v && v <= hi ? kForeground : 0;
+                }
             }
         }
     }
@@ -351,7 +363,9 @@ struct Detection
     {
         const int bw = right - left + 1;
         ColonyStats s;
+        uint64_t volume = 0;
         row.resize(size_t(bw) + 4);
+        runs.clear();
         for (int y = top; y <= bottom; ++y) {
             source.GetRow(left, y, bw, row.data());
             for (int x = left; x <= right; ++x) {
@@ -359,9 +373,13 @@ struct Detection
                     continue;
                 const uint32_t v = uint32_t(row[size_t(x - left)]);
                 if (v != 0) {
+                    if (!runs.empty() && runs[runs.size() - 3] == y && runs.back() == x - 1)
+                        runs.back() = x;
+                    else
+                        runs.insert(runs.end(), {y, x, x});
                     const uint32_t d = v - lo;
                     ++s.area;
-                    s.volume += d;
+                    volume += d;
                     s.maximum = std::max(s.maximum, d);
                     s.weightedX += double(d) * x;
                     s.weightedY += double(d) * y;
@@ -373,9 +391,13 @@ struct Detection
                     ++s.perimeter;
             }
         }
-        if (s.volume != 0) {
-            s.centreX = int32_t(s.weightedX / double(s.volume));
-            s.centreY = int32_t(s.weightedY / double(s.volume));
+        // The volume of a large region of a deep image passes 32 bits: the
+        // centre is weighted with the whole sum, the record keeps the
+        // largest volume it can hold.
+        s.volume = uint32_t(std::min<uint64_t>(volume, UINT32_MAX));
+        if (volume != 0) {
+            s.centreX = int32_t(s.weightedX / double(volume));
+            s.centreY = int32_t(s.weightedY / double(volume));
         } else {
             s.centreX = left + (right - left) / 2;
             s.centreY = top + (bottom - top) / 2;
@@ -394,6 +416,7 @@ struct Detection
         colony->top = top;
         colony->width = right - left + 1;
         colony->height = bottom - top + 1;
+        colony->runs = runs;
         Trace(*colony, left, top, right, bottom);
         return colony;
     }
@@ -454,7 +477,7 @@ bool DetectColonies(CDib& image, CListColonie& list, double low, double high, co
     const int W = source.GetWidth(), H = source.GetHeight();
     if (W < 3 || H < 3)
         return true;
-    Detection d{source, W, H, uint32_t(int32_t(low)), uint32_t(int32_t(high)), {}, {}, {}, {}, 1, {}};
+    Detection d{source, W, H, uint32_t(int32_t(low)), uint32_t(int32_t(high)), {}, {}, {}, {}, {}, 1, {}, &region.Bands(), 0};
     // Every label is written once: the frame rows here, the others as they
     // are reached (Ready).
     const size_t count = size_t(W) * size_t(H);

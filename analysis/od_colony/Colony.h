@@ -52,6 +52,9 @@ public:
     int32_t top = 0;
     int32_t width = 0;
     int32_t height = 0;
+    // The pixels its area counts, as runs of a row: y, first x, last x for
+    // each run. Made by the detection, not stored with the record.
+    std::vector<int32_t> runs;
 
     // The colony record of a parameter block of the version (1: the maximum
     // as one byte).
@@ -128,12 +131,14 @@ void SerializeCountPointArray(CArchive& ar, std::vector<MwPoint>& points);
 double RoundTo3Decimals(double value);
 
 // Detects the colonies of one class (values low <= v <= high, compared
-// unsigned, the window truncated to integers) and appends them to the list in
-// the raster order of their first pixel. Regions touching the image border
-// lose their border pixels; a region is a colony when its perimeter and area
-// exceed 4, both ratios are positive and its centre of gravity lies in the
-// region given (the area of analysis minus the exclusion zones). A region of
-// any size is filled as a whole. False when the image's pixels cannot be had.
+// unsigned, the window truncated to integers) among the pixels of the region
+// given (the area of analysis minus the exclusion zones): a pixel outside it
+// belongs to no colony. They are appended to the list in the raster order of
+// their first pixel. Regions touching the image border lose their border
+// pixels; a region is a colony when its perimeter and area exceed 4, both
+// ratios are positive and its centre of gravity lies in the region. A region
+// of any size is filled as a whole. False when the image's pixels cannot be
+// had.
 bool DetectColonies(CDib& image, CListColonie& list, double low, double high, const CRgn& region);
 
 } // namespace lanix

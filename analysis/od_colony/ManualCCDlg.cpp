@@ -1,6 +1,7 @@
 #include "analysis/od_colony/ManualCCDlg.h"
 
 #include "analysis/workspace/StepPageControls.h"
+#include "platform/resources/Resources.h"
 
 namespace lanix {
 
@@ -20,12 +21,21 @@ void CManualCCDlg::DoDataExchange(CDataExchange* pDX)
 {
     CFunctionDialog::DoDataExchange(pDX);
     ExchangeStepControls(*this, pDX, kControls);
+    DDX_Control(pDX, int(IDC_MOUSE), m_mouse);
 }
 
 BOOL CManualCCDlg::OnInitDialog()
 {
     CFunctionDialog::OnInitDialog();
     InitStepControls(*this, kControls);
+    m_mouse.SetFlat(TRUE, FALSE);
+    m_mouse.DrawBorder(FALSE, FALSE);
+    const QImage mouse = oz::res::LoadIconResource(kMouseIcon);
+    if (!mouse.isNull()) {
+        CRect box;
+        m_mouse.GetClientRect(&box);
+        m_mouse.SetOverlayIcon(mouse, box.Width(), box.Height());
+    }
     return TRUE;
 }
 

@@ -453,8 +453,11 @@ bool CStaticImgView::RenderArea(CDC* dc, CDC& mem, CBitmap& bitmap, CBitmap*& pr
     if (m_bFit) {
         const bool overlay = m_overlay.right > m_overlay.left && m_overlay.bottom > m_overlay.top;
         const RECT s = overlay ? m_overlay : RECT{0, 0, w, h};
-        StretchDIBits(&mem, 0, 0, m_nClientWidth, m_nClientHeight, s.left, h - s.bottom, s.right - s.left,
-                      s.bottom - s.top, FindDIBBits(base), base, DIB_RGB_COLORS, SRCCOPY);
+        // Over the size the zoom factors, the mouse and the overlays use,
+        // so that the picture lies under them pixel for pixel.
+        const SIZE inner = GetClientSizeWithoutEdges();
+        StretchDIBits(&mem, 0, 0, inner.cx, inner.cy, s.left, h - s.bottom, s.right - s.left, s.bottom - s.top,
+                      FindDIBBits(base), base, DIB_RGB_COLORS, SRCCOPY);
     } else {
         const SIZE zoomed = ZoomedSize();
         const uint8_t* reduced = m_pReduced ? m_pReduced->Lock() : nullptr;
@@ -878,8 +881,8 @@ void CStaticImgView::OnRButtonDown(UINT nFlags, CPoint point)
         ClientToImage(p);
         if (m_bProfile)
             a->OnLButtonUpProfile(this, p.x, p.y);
-        else
-            a->OnRButtonDown(p.x, p.y);
+        else if (a->OnRButtonDown(p.x, p.y))
+            Repaint();
     }
     CStatic::OnRButtonDown(nFlags, point);
 }

@@ -133,7 +133,9 @@ BOOL CFreeFormLaneDefDlg::OnInitDialog()
 {
     CSingleDialog::OnInitDialog();
     SetupButtons(3);
-    m_text.SetTextColor(ResourceColour(kLabelTextColour));
+    // The steps stand on the dialog's dark skin: in the light text colour of
+    // the function dialogs, so that they can be read.
+    m_text.SetTextColor(ResourceColour(DEF_TEXT_COLOR_DLG_FUNC_BUTTON));
     m_text.SetWindowText(LoadText(359));
     return TRUE;
 }

@@ -18,6 +18,7 @@
 #include "analysis/shell/ImageDoc.h"
 #include "analysis/shell/MainFrame.h"
 #include "analysis/shell/SplitterFrames.h"
+#include "analysis/od_colony/ColCntAnalyse.h"
 #include "analysis/view3d/Dlg3DViewSimple.h"
 #include "analysis/workspace/Analyse.h"
 #include "analysis/workspace/FormResView.h"
@@ -199,8 +200,12 @@ CFormImageView::~CFormImageView()
 
 void CFormImageView::OnDestroy()
 {
-    if (CAnalyse* a = GetAnalyse(); a && a->colonies)
+    if (CAnalyse* a = GetAnalyse(); a && a->colonies) {
         a->colonies->updateColonyCounts = nullptr;
+        a->colonies->updateViews = nullptr;
+        a->colonies->refreshFilterPage = nullptr;
+        a->colonies->imageChanged = nullptr;
+    }
     if (CAnalyse* a = GetAnalyse(); a && a->mw && m_pPaneRedraw && a->mw->detection.paneRedraw == m_pPaneRedraw.get())
         a->mw->detection.paneRedraw = nullptr;
     m_nCloseAction = OtherFrameOpen(this, GetParentFrame()) ? 2 : 1;
@@ -302,8 +307,22 @@ void CFormImageView::LoadPanelFromAnalysis()
         a->InitAnalysis(false);
     }
     // The manual counting page follows the colonies counted by hand.
-    if (a->type == CAnalyse::Colonies && a->colonies)
-        a->colonies->updateColonyCounts = [this](int32_t, int32_t) { UpdateColonyCounts(); };
+    // The colony record's own edits (the area, a cut line, a rejected
+    // colony, a manual mark) redraw the image, the result table and the
+    // filter page, and a cut line rebuilds the image's display.
+    if (a->type == CAnalyse::Colonies && a->colonies) {
+        CColCntAnalyse& c = *a->colonies;
+        c.updateColonyCounts = [this](int32_t, int32_t) { UpdateColonyCounts(); };
+        c.updateViews = [this] {
+            UpdateAllDocumentViews();
+            RefreshResultView(0, false);
+        };
+        c.refreshFilterPage = [this] { UpdateColonyFilterPage(); };
+        c.imageChanged = [this] {
+            if (CImageDoc* d = GetDocument(); d && d->GetImage())
+                d->GetImage()->RebuildDisplay(false, false);
+        };
+    }
     m_bViewReady = 1;
     int group = 0, step = 0;
     if (a->type == CAnalyse::Colonies && a->colonies) {
@@ -321,11 +340,18 @@ void CFormImageView::LoadPanelFromAnalysis()
     if (doc->m_bLoadedFromAnalysisFile) {
         if (group > 0)
             PostMessage(WM_MW_STEP, WPARAM(group), LPARAM(step));
-    } else if (doc->m_analysisTrace.CurrentStep() < 0) {
-        // A new analysis entered its first step while the window was set up:
-        // the audit trace takes that step now, so that what the user changes
-        // in it is compared when the step is left.
-        RecordStep(group > 0 ? group : 1, group > 0 ? step : 0);
+    } else {
+        if (doc->m_analysisTrace.CurrentStep() < 0) {
+            // A new analysis entered its first step while the window was set up:
+            // the audit trace takes that step now, so that what the user changes
+            // in it is compared when the step is left.
+            RecordStep(group > 0 ? group : 1, group > 0 ? step : 0);
+        }
+        if (a->type == CAnalyse::Colonies && a->colonies) {
+            // The panel showed its detection page before this window stood: the
+            // page is entered now, so that it shows what the record counts with.
+            PostMessage(WM_MW_STEP, WPARAM(1), LPARAM(0));
+        }
     }
 }
 

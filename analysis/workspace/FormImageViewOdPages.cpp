@@ -974,8 +974,10 @@ void CFormImageView::OnColonyDetectionAction(WPARAM wParam, LPARAM lParam)
     };
     const auto markWindows = [&] {
         CDib* image = doc ? doc->GetImage() : nullptr;
+        // The overlay marks the counted colonies (ColCntDraw.cpp), not
+        // every pixel of the two windows.
         if (CBaseDib* buffer = image ? image->GetImage() : nullptr) {
-            buffer->SetMarkedRanges(c.greenLow, c.greenHigh, c.redLow, c.redHigh);
+            buffer->ClearMarked();
             image->RebuildDisplay(false, false);
         }
     };

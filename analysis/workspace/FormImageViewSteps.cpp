@@ -550,8 +550,15 @@ void CFormImageView::KeepAnalysesOnImage()
     for (CMwAnalyse* record : {static_cast<CMwAnalyse*>(a->mw.get()), static_cast<CMwAnalyse*>(a->od.get())})
         if (record && record->Image())
             record->SetImage(image, w, h);
-    if (a->colonies && a->colonies->Image())
-        a->colonies->SetImage(image, w, h);
+    // A colony record keeps its area and windows over a new buffer of the
+    // same picture (the image as it came again, a replayed treatment); one of
+    // another size or depth is set up afresh.
+    if (CColCntAnalyse* c = a->colonies.get(); c && c->Image()) {
+        if (c->ImageWidth() == w && c->ImageHeight() == h && image->GetImage() && image->GetFullScale() == c->fullScale)
+            c->AttachImage(image, w, h);
+        else
+            c->SetImage(image, w, h);
+    }
 }
 
 void CFormImageView::ApplyBackgroundSubtractionMw() { ApplyBackgroundSubtraction(false); }
@@ -768,13 +775,27 @@ void CFormImageView::RunColonyStep(int group, int step)
     CDib* image = doc ? doc->GetImage() : nullptr;
     CBaseDib* buffer = image ? image->GetImage() : nullptr;
     switch (group) {
-    case 1:
-        // The two intensity windows marked in the display.
+    case 1: {
+        // The pages show the windows, the area and the limits the record
+        // counts with; the overlay marks the counted colonies themselves, so
+        // the display marks no intensity window.
+        CColCntAnalyse& c = *GetAnalyse()->colonies;
         if (buffer) {
-            const CColCntAnalyse& c = *GetAnalyse()->colonies;
-            buffer->SetMarkedRanges(c.greenLow, c.greenHigh, c.redLow, c.redHigh);
+            buffer->ClearMarked();
             image->RebuildDisplay(false, false);
         }
+        if (CFunctionsFormView* panel = GetFunctionsView()) {
+            panel->SetIntensityRange(!c.IsInvertedImage(), 0, c.CurrentFullScale());
+            panel->SetThresholds(c.greenLow, c.greenHigh, c.redLow, c.redHigh);
+            panel->SetAreaShape(c.area.shape, c.area.square != 0);
+        }
+        c.selectionMode = 0;
+        c.cutLineMode = 0;
+        // A record that has counted nothing yet counts with what the pages
+        // now show, so that the table, the overlay and the pages agree.
+        if (c.Image() && c.greenList.GetCount() == 0 && c.redList.GetCount() == 0)
+            c.ApplyFilters(0);
+        UpdateColonyFilterPage();
         UpdateAllDocumentViews();
         if (step >= 0 && step <= 2) {
             SetSplit(49);
@@ -784,6 +805,7 @@ void CFormImageView::RunColonyStep(int group, int step)
             m_toolbar.ShowMwButton();
         }
         return;
+    }
     case 2:
         // Colony counting works on the image as it came.
         if (doc && doc->GetSourceImage())

@@ -329,7 +329,10 @@ LRESULT CFunctionsFormView::OnNavigate(WPARAM direction)
     const bool mw = m_nPanelKind == 0;
     if (direction == 0) {
         const bool resultsStep = mw && m_nTab == 2 && m_nStep == 0;
-        if (m_nStep != kNoStep && m_nStep + 1 < m_nStepCount) {
+        // Automatic colony counting has one step button and three pages
+        // (detection, data filtering, exclusion areas): Next walks them.
+        const int pages = m_nPanelKind == 4 && m_nTab == 1 ? 3 : m_nStepCount;
+        if (m_nStep != kNoStep && m_nStep + 1 < pages) {
             SelectStep(uint8_t(m_nStep + 1), false, true);
         } else if (m_tab.GetItemCount() > m_nTab && (mw || m_nTab < 2)) {
             // Only a molecular-weight panel has steps after its second tab.
@@ -373,7 +376,8 @@ LRESULT CFunctionsFormView::OnNavigate(WPARAM direction)
             SelectKindTab(m_nTab);
             // The landing step is entered even when its number equals the
             // step left on the other tab, so the page and the notice follow.
-            const uint8_t last = mw ? (m_nTab == 1 ? 2 : 0) : uint8_t(m_nStepCount ? m_nStepCount - 1 : 0);
+            const uint8_t pages = m_nPanelKind == 4 && m_nTab == 1 ? 3 : m_nStepCount;
+            const uint8_t last = mw ? (m_nTab == 1 ? 2 : 0) : uint8_t(pages ? pages - 1 : 0);
             SelectStep(last, true, true);
         }
     }

@@ -22,7 +22,8 @@ namespace {
 
 constexpr UINT kGroupBox = 1256;
 constexpr int kColourRaise = 80;   // pixels the two colour choices move up
-constexpr size_t kGreen = 7, kRed = 8;
+constexpr size_t kGreen = 7, kRed = 8, kSummary = 9;
+constexpr int kSummaryGap = 24;   // pixels between "Show red colonies" and "Summary"
 
 } // namespace
 
@@ -42,6 +43,16 @@ BOOL CFormResViewCCResult::OnInitDialog()
             const CRect r(ControlRect(*control));
             control->MoveWindow(r.left, r.top - kColourRaise, r.Width(), r.Height());
         }
+    // "Summary" stands beside the colour choices: without it the table lists
+    // each colony.
+    if (m_checks[kSummary].GetSafeHwnd() && m_labels[kSummary].GetSafeHwnd() && m_checks[kRed].GetSafeHwnd() &&
+        m_labels[kRed].GetSafeHwnd()) {
+        const CRect redCheck(ControlRect(m_checks[kRed])), redLabel(ControlRect(m_labels[kRed]));
+        const CRect check(ControlRect(m_checks[kSummary])), label(ControlRect(m_labels[kSummary]));
+        const int left = redLabel.right + kSummaryGap;
+        m_checks[kSummary].MoveWindow(left, redCheck.top, check.Width(), check.Height());
+        m_labels[kSummary].MoveWindow(left + (label.left - check.left), redLabel.top, label.Width(), label.Height());
+    }
     m_places.clear();
     m_firstPlaces.clear();
     for (const auto* ids : {&kChecks, &kLabels})
@@ -59,7 +70,7 @@ BOOL CFormResViewCCResult::OnInitDialog()
 void CFormResViewCCResult::HideOtherChoices()
 {
     for (size_t i = 0; i < 10; ++i) {
-        if (i == kGreen || i == kRed)
+        if (i == kGreen || i == kRed || i == kSummary)
             continue;
         for (CWnd* control : {static_cast<CWnd*>(&m_checks[i]), static_cast<CWnd*>(&m_labels[i])})
             if (control->GetSafeHwnd() && (control->GetStyle() & WS_VISIBLE))

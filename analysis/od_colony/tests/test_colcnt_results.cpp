@@ -87,33 +87,43 @@ TEST(ColCntResults, SummaryShares)
     CGridModel grid;
     a.FillResultGrid(grid);
     ASSERT_EQ(grid.Rows(), 3);
-    ASSERT_EQ(grid.Columns(), 4);
+    ASSERT_EQ(grid.Columns(), 7);
     EXPECT_EQ(grid.FixedRows(), 1);
     EXPECT_EQ(grid.FixedColumns(), 0);
     EXPECT_EQ(grid.At(0, 0).text, QStringLiteral("Total colony number"));
-    EXPECT_EQ(grid.At(0, 3).text, QStringLiteral("Detection parameters"));
-    EXPECT_EQ(grid.At(1, 0).text, QStringLiteral("30  ( 75.00%)"));
-    EXPECT_EQ(grid.At(2, 0).text, QStringLiteral("10  ( 25.00%)"));
-    EXPECT_EQ(grid.At(1, 1).text, QStringLiteral("3") + Sep() + QStringLiteral("000  ( 75.00%)"));
-    EXPECT_EQ(grid.At(2, 2).text, QStringLiteral("300  ( 50.00%)"));
-    EXPECT_EQ(grid.At(1, 3).text, QStringLiteral("100 <=Green<= 120"));
-    EXPECT_EQ(grid.At(2, 3).text, QStringLiteral("150 <=Red<= 175"));
+    EXPECT_EQ(grid.At(0, 1).text, QStringLiteral("(%)"));
+    EXPECT_EQ(grid.At(0, 6).text, QStringLiteral("Detection parameters"));
+    // Each total and its share in two cells, both numbers.
+    EXPECT_EQ(grid.At(1, 0).text, QStringLiteral("30"));
+    EXPECT_EQ(grid.At(1, 0).value, 30.0);
+    EXPECT_EQ(grid.At(1, 1).text, QStringLiteral(" 75.00"));
+    EXPECT_EQ(grid.At(1, 1).value, 75.0);
+    EXPECT_EQ(grid.At(2, 0).text, QStringLiteral("10"));
+    EXPECT_EQ(grid.At(2, 1).text, QStringLiteral(" 25.00"));
+    EXPECT_EQ(grid.At(1, 2).text, QStringLiteral("3") + Sep() + QStringLiteral("000"));
+    EXPECT_EQ(grid.At(1, 2).value, 3000.0);
+    EXPECT_EQ(grid.At(1, 3).text, QStringLiteral(" 75.00"));
+    EXPECT_EQ(grid.At(2, 4).text, QStringLiteral("300"));
+    EXPECT_EQ(grid.At(2, 5).text, QStringLiteral(" 50.00"));
+    EXPECT_EQ(grid.At(1, 6).text, QStringLiteral("100 <=Green<= 120"));
+    EXPECT_EQ(grid.At(2, 6).text, QStringLiteral("150 <=Red<= 175"));
 
     // Only red: its data in the first data row; neither: both rows empty.
     a.display.flags[CColonyGridDisplayParam::Green] = 0;
     a.FillResultGrid(grid);
-    EXPECT_EQ(grid.At(1, 0).text, QStringLiteral("10  ( 25.00%)"));
+    EXPECT_EQ(grid.At(1, 0).text, QStringLiteral("10"));
     EXPECT_TRUE(grid.At(2, 0).text.isEmpty());
     a.display.flags[CColonyGridDisplayParam::Red] = 0;
     a.FillResultGrid(grid);
     EXPECT_EQ(grid.Rows(), 3);
-    for (int c = 0; c < 4; ++c)
+    for (int c = 0; c < 7; ++c)
         EXPECT_TRUE(grid.At(1, c).text.isEmpty() && grid.At(2, c).text.isEmpty());
 
     // Empty lists: shares 0.
     CColCntAnalyse empty;
     empty.FillResultGrid(grid);
-    EXPECT_EQ(grid.At(1, 0).text, QStringLiteral("0  (  0.00%)"));
+    EXPECT_EQ(grid.At(1, 0).text, QStringLiteral("0"));
+    EXPECT_EQ(grid.At(1, 1).text, QStringLiteral("  0.00"));
 }
 
 TEST(ColCntResults, ManualCounts)

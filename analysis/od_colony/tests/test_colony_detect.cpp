@@ -106,16 +106,24 @@ TEST(ColonyDetect, BorderFrameAreaAndExclusions)
     ASSERT_EQ(list.GetCount(), 2);
     EXPECT_EQ(list.colonies[0]->area, 30u);
 
-    // Centres outside the ellipse of the area or inside an excluded zone drop.
+    // Only the pixels of the area count: a colony outside the ellipse of the
+    // area drops, one with its centre in an excluded zone drops, one that
+    // the ellipse cuts keeps its pixels inside it only.
     CRgn area, zone;
     area.CreateEllipticRgn(0, 0, 40, 30);
     zone.CreateRectRgn(20, 5, 25, 10);
     area.CombineRgn(&area, &zone, RGN_DIFF);
-    auto corner = Painted(40, 30, 8, {{2, 2, 6, 6, 110}, {20, 5, 7, 7, 110}, {20, 18, 5, 5, 110}});
+    auto corner = Painted(40, 30, 8, {{0, 0, 3, 3, 110}, {20, 5, 7, 7, 110}, {20, 18, 5, 5, 110}, {32, 8, 8, 8, 110}});
     CListColonie kept;
     ASSERT_TRUE(DetectColonies(*corner, kept, 100, 120, area));
-    ASSERT_EQ(kept.GetCount(), 1);
-    EXPECT_EQ(kept.colonies[0]->centreY, 20);
+    ASSERT_EQ(kept.GetCount(), 2);
+    uint32_t inside = 0;
+    for (int y = 8; y < 16; ++y)
+        for (int x = 32; x < 39; ++x)
+            inside += area.PtInRegion(x, y) ? 1 : 0;
+    EXPECT_EQ(kept.colonies[0]->area, inside);
+    EXPECT_LT(inside, 56u);
+    EXPECT_EQ(kept.colonies[1]->centreY, 20);
 }
 
 TEST(ColonyDetect, DiscsMatchConnectedComponents)
@@ -220,4 +228,27 @@ TEST(ColonyDetect, DefaultWindowsAndRounding)
     EXPECT_DOUBLE_EQ(RoundTo3Decimals(0.8461538), 0.846);
     EXPECT_DOUBLE_EQ(RoundTo3Decimals(0.0125), 0.013);
     EXPECT_DOUBLE_EQ(RoundTo3Decimals(0.99949), 0.999);
+}
+
+TEST(ColonyDetect, WindowsOverTheWholeScaleCountTheAreaAsOneColony)
+{
+    // Every pixel in the window: the area itself is one colony, centred in
+    // it, also when its volume passes 32 bits on a 16-bit plate.
+    for (int bits : {8, 16}) {
+        constexpr int W = 1200, H = 1200;
+        auto image = mwtest::MakeImage(W, H, bits, [&](int x, int y) {
+            return bits == 8 ? 60 + (x + y) % 2 : 30000 + (x + y) % 2;
+        });
+        CRgn area;
+        area.CreateEllipticRgn(10, 10, W - 10, H - 10);
+        CListColonie list;
+        ASSERT_TRUE(DetectColonies(*image, list, 0, bits == 8 ? 255 : 65535, area)) << bits;
+        ASSERT_EQ(list.GetCount(), 1) << bits;
+        EXPECT_EQ(int64_t(list.colonies[0]->area), area.PixelCount()) << bits;
+        EXPECT_NEAR(list.colonies[0]->centreX, W / 2, 2) << bits;
+        EXPECT_NEAR(list.colonies[0]->centreY, H / 2, 2) << bits;
+        if (bits == 16) {
+            EXPECT_EQ(list.colonies[0]->volume, UINT32_MAX) << "the largest volume the record holds";
+        }
+    }
 }

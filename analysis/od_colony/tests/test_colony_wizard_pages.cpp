@@ -175,7 +175,7 @@ TEST_F(ColonyWizardTest, ShapesAndSquareAreReportedAsTheAreaAction)
     Click(p, D::IDC_LABEL_SQUARE);   // with "Any": no request
     EXPECT_FALSE(p.IsDlgButtonChecked(D::IDC_SQUARE));
     EXPECT_EQ(Requests(), (std::vector<Request>{{1, 0x2}, {1, 0x2}, {1, 0x2}}));
-    EXPECT_FALSE(p.GetDlgItem(D::IDC_NEXT)->GetStyle() & WS_VISIBLE);
+    EXPECT_TRUE(p.GetDlgItem(D::IDC_NEXT)->GetStyle() & WS_VISIBLE) << "Next leads on to the data filtering";
 }
 
 TEST_F(ColonyWizardTest, ExclusionButtonsAndTheTemplateStep)

@@ -48,7 +48,7 @@ TEST(Exclusion, StoredFormAndDeletion)
 TEST(Exclusion, ColonyCentredInAZoneIsDropped)
 {
     // Two squares; a zone covers the centre of the first and the edge of the
-    // second: only the second is counted.
+    // second: only the second is counted, without its excluded columns.
     auto image = mwtest::MakeImage(60, 40, 8, [](int x, int y) {
         return (x >= 5 && x < 15 && y >= 5 && y < 15) || (x >= 30 && x < 40 && y >= 5 && y < 15) ? 110 : 0;
     });
@@ -63,7 +63,8 @@ TEST(Exclusion, ColonyCentredInAZoneIsDropped)
     CListColonie list;
     ASSERT_TRUE(DetectColonies(*image, list, 100, 120, area));
     ASSERT_EQ(list.GetCount(), 1);
-    EXPECT_EQ(list.colonies[0]->centreX, 34);
+    EXPECT_EQ(list.colonies[0]->centreX, 33);
+    EXPECT_EQ(list.colonies[0]->area, 70u);
     zones.DeleteAll();
     EXPECT_TRUE(zones.zones.empty());
 }

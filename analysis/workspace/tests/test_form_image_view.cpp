@@ -441,7 +441,7 @@ TEST_F(FormImageViewTest, StepsRefillTheResultPaneAndMarkTheReport)
     EXPECT_EQ(result->GetDockedDialog(), lanix::CFormResView::kNoDialog);
 }
 
-TEST_F(FormImageViewTest, ColonyAreaStepsMarkTheIntensityWindows)
+TEST_F(FormImageViewTest, ColonyStepsLeaveTheImageUnmarked)
 {
     StartOn(0);
     SwitchTo(7);
@@ -450,7 +450,7 @@ TEST_F(FormImageViewTest, ColonyAreaStepsMarkTheIntensityWindows)
     CBaseDib* buffer = pane->GetDocument()->GetImage()->GetImage();
     pane->SendMessage(lanix::WM_COLONY_STEP, 1, 0);
     buffer = pane->GetDocument()->GetImage()->GetImage();
-    EXPECT_TRUE(buffer->IsMarked());
+    EXPECT_FALSE(buffer->IsMarked()) << "the overlay marks the counted colonies, not every pixel of a window";
     pane->SendMessage(lanix::WM_COLONY_STEP, 2, 0);
     buffer = pane->GetDocument()->GetImage()->GetImage();
     EXPECT_FALSE(buffer->IsMarked()) << "counting by hand shows the image as it came";
@@ -1375,7 +1375,7 @@ TEST_F(FormImageViewTest, AScriptedColonySessionCountsEveryDiscOfAPlate)
     // The summary grid shows every header and value whole.
     {
         CGridCtrl& grid = Pane()->GetResultView()->Grid();
-        ASSERT_EQ(grid.GetColumnCount(), 4);
+        ASSERT_EQ(grid.GetColumnCount(), 7);
         CClientDC dc(&grid);
         for (int r = 0; r < grid.GetRowCount(); ++r)
             for (int c = 0; c < grid.GetColumnCount(); ++c) {

@@ -277,9 +277,11 @@ TEST_F(FunctionPanel, WalksThroughTabsAndStepsSendTheExpectedStepNotices)
         {2, false, {{'C', {{kOd, 1, 2}}}, {'n', {{kOd, 2, 0}}}, {'0', {{kOd, 1, 0}}}}},
         {3, false, {{'n', {{kOd, 1, 1}}}, {'1', {{kOd, 2, 0}, {kOd, 2, 0}}}, {'b', {{kOd, 1, 2}}}}},
         {4, false,
-         {{'n', {{kCol, 2, 0}}},
+         {{'n', {{kCol, 1, 1}}},
+          {'n', {{kCol, 1, 2}}},
+          {'n', {{kCol, 2, 0}}},
           {'n', {}},
-          {'b', {{kCol, 1, 0}}},
+          {'b', {{kCol, 1, 2}}},
           {'1', {{kCol, 2, 0}, {kCol, 2, 0}}},
           {'0', {{kCol, 1, 0}}}}},
     };

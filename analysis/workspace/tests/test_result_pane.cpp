@@ -698,7 +698,7 @@ TEST_F(ResultPaneTest, LookAtThePaneForEachAnalysis)
 // hides the other eight (which keep their values) and the group box, and keeps
 // them hidden through the pane's layout, a wider page and a page change; on a
 // wider page the choices keep their share of the width.
-TEST_F(ResultPaneTest, TheColonyPageShowsOnlyTheColourChoices)
+TEST_F(ResultPaneTest, TheColonyPageShowsOnlyTheColourAndSummaryChoices)
 {
     SetType(CAnalyse::Colonies);
     pane->ShowColonyResultDialog();
@@ -714,7 +714,7 @@ TEST_F(ResultPaneTest, TheColonyPageShowsOnlyTheColourChoices)
     const auto& labels = lanix::CFormResViewCCResult::kLabels;
     const auto expectOnlyColours = [&](const char* when) {
         for (size_t i = 0; i < 10; ++i) {
-            const bool colour = i == 7 || i == 8;
+            const bool colour = i == 7 || i == 8 || i == 9;   // "Summary" beside the colours
             EXPECT_EQ(Shown(*d->GetDlgItem(int(checks[i]))), colour) << when << " check " << i;
             EXPECT_EQ(Shown(*d->GetDlgItem(int(labels[i]))), colour) << when << " label " << i;
             EXPECT_TRUE(d->IsShow(int(i))) << when << ": the choices keep their value " << i;
@@ -724,6 +724,8 @@ TEST_F(ResultPaneTest, TheColonyPageShowsOnlyTheColourChoices)
     expectOnlyColours("docked");
     EXPECT_NEAR(rectOf(checks[7]).top, rectOf(checks[0]).top, 1) << "the colour choices in the first row";
     EXPECT_NEAR(rectOf(labels[8]).top, rectOf(labels[0]).top, 1);
+    EXPECT_NEAR(rectOf(checks[9]).top, rectOf(checks[8]).top, 1) << "\"Summary\" in the same row";
+    EXPECT_GT(rectOf(checks[9]).left, rectOf(labels[8]).right) << "right of \"Show red colonies\"";
 
     CRect page;
     d->GetClientRect(&page);

@@ -5,6 +5,7 @@
 #include "platform/testing/WindowDriver.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/OwnerDraw.h"
+#include "platform/ui/Static.h"
 #include "platform/ui/WindowDC.h"
 
 #include <QApplication>
@@ -151,6 +152,21 @@ TEST_F(Fixture, ButtonsNotifyAndOwnerDrawnOnesAskTheParent)
     push.EnableWindow(FALSE);
     CWindowDriver::Click(&push, CPoint(10, 10));
     EXPECT_EQ(parent.commands.size(), expected.size());
+}
+
+TEST_F(Fixture, AStaticWithNotifyTellsItsClickAlsoWhenSubclassed)
+{
+    // A class of the program's own over a static (a label beside a radio).
+    class CLabel : public CStatic
+    {
+    };
+    CLabel label;
+    CStatic plain;
+    ASSERT_TRUE(label.Create(QStringLiteral("Any"), SS_NOTIFY | WS_CHILD | WS_VISIBLE, CRect(0, 0, 60, 20), &parent, 4));
+    ASSERT_TRUE(plain.Create(QStringLiteral("Text"), WS_CHILD | WS_VISIBLE, CRect(0, 30, 60, 50), &parent, 5));
+    CWindowDriver::Click(&label, CPoint(10, 10));
+    CWindowDriver::Click(&plain, CPoint(10, 10));
+    EXPECT_EQ(parent.commands, (std::vector<std::pair<int, int>>{{4, 0}})) << "only the one with SS_NOTIFY, as STN_CLICKED";
 }
 
 TEST_F(Fixture, EditTypingFiltersAndNotifies)
