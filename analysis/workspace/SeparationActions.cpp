@@ -5,6 +5,7 @@
 #include "analysis/od_colony/SpotSeparation.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace lanix {
 
@@ -55,6 +56,12 @@ void UpdateBandPositions(CMwAnalyse& record, bool force)
         if (peak >= 0)
             lane->bandPositions.push_back(uint16_t(peak));
     }
+}
+
+int DefaultSeparationThreshold(int fullScale)
+{
+    const int depth = std::max(8, int(std::bit_width(uint32_t(std::max(fullScale, 1)))));
+    return 152 << (std::min(depth, 16) - 8);
 }
 
 } // namespace lanix

@@ -26,4 +26,9 @@ void SpotLimitsFromSeparators(CListSeparation& list, CMwLaneParam& lane, int ori
 // range; a lane without spot ranges loses its bands.
 void UpdateBandPositions(CMwAnalyse& record, bool force);
 
+// The separation threshold shown for a lane that has none stored: 152 on an
+// 8-bit scale, shifted up by the grey depth of an image of that full scale
+// (2432 for 12 bits, 38912 for 16), so it stays inside the image's scale.
+int DefaultSeparationThreshold(int fullScale);
+
 } // namespace lanix
