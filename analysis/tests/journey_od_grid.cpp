@@ -21,6 +21,7 @@
 #include "analysis/shell/SplitterFrames.h"
 #include "analysis/tools/AutoODGridDefDlg.h"
 #include "analysis/workspace/Analyse.h"
+#include "analysis/workspace/CalibrationCurveDlg.h"
 #include "analysis/workspace/FormImageView.h"
 #include "analysis/workspace/FormResView.h"
 #include "analysis/workspace/FunctionsFormView.h"
@@ -345,5 +346,26 @@ TEST_F(OdGridJourney, TheGridLaidOnTheBlotGivesEachWellItsVolumeAndTheCurveItsQu
         EXPECT_LE(fit.slope, 1.0);
         for (const auto& [truth, measured] : points)
             EXPECT_NEAR(measured, fit.slope * truth + fit.offset, 0.02 * truth + 2000) << "true volume " << truth;
+
+        // The step list names the grid.
+        EXPECT_TRUE(Panel()->m_stepButtons[0].GetWindowText().startsWith(QStringLiteral("A- Grid definition")))
+            << Panel()->m_stepButtons[0].GetWindowText().toStdString();
+
+        // "Spot quantification", then its calibration step: the curve over the image.
+        {
+            const CRect tab = Panel()->m_tab.ItemRect(1);
+            CWindowDriver::Click(&Panel()->m_tab, tab.CenterPoint());
+            CWindowDriver::ProcessEvents(300);
+        }
+        Shot(main, kShots, "09_quantification");
+        ASSERT_TRUE(Panel()->m_stepButtons[1].IsWindowVisible()) << "the calibration step is offered";
+        EXPECT_TRUE(Panel()->m_stepButtons[1].GetWindowText().startsWith(QStringLiteral("B- Calibration curve")));
+        ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[1]));
+        CWindowDriver::ProcessEvents(300);
+        Shot(main, kShots, "10_calibration");
+        lanix::CCalibrationCurveDlg* curve = View()->GetCalibrationDialog();
+        ASSERT_NE(curve, nullptr) << "the calibration curve is shown";
+        EXPECT_TRUE(curve->IsWindowVisible());
+        EXPECT_EQ(od->reference.mode, 3) << "quantities from the curve";
     });
 }
