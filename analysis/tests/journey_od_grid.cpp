@@ -11,7 +11,16 @@
 #include "acquisition/image/Dib.h"
 #include "analysis/od_colony/ODNoiseSubtract.h"
 #include "analysis/tools/AutoODGridDefDlg.h"
+#include "analysis/tools/GridModel.h"
+#include "analysis/tools/SpreadsheetExport.h"
 #include "analysis/workspace/CalibrationCurveDlg.h"
+#include "analysis/workspace/DlgToolBarRes.h"
+#include "analysis/workspace/FormResView.h"
+#include "platform/testing/OtherSpreadsheets.h"
+#include "platform/testing/ServiceDoubles.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -213,5 +222,39 @@ TEST_F(OdGridJourney, TheGridLaidOnTheBlotGivesEachWellItsVolumeAndTheCurveItsQu
         ASSERT_NE(curve, nullptr) << "the calibration curve is shown";
         EXPECT_TRUE(curve->IsWindowVisible());
         EXPECT_EQ(od->reference.mode, 3) << "quantities from the curve";
+
+        // "Send to Excel": the sheet holds the table the result pane shows.
+        {
+            auto starter = std::make_shared<oz::test::CRecordingProgramStarter>();
+            const auto previousStarter = oz::InstallProgramStarter(starter);
+            lanix::CFormResView* result = Frame()->GetResultView();
+            ASSERT_NE(result, nullptr);
+            ASSERT_EQ(result->GetContent(), lanix::CFormResView::kGrid) << "the result table is shown";
+            lanix::CGridModel shownTable;
+            result->ReadGrid(shownTable);
+            ASSERT_NO_FATAL_FAILURE(ClickButton(result->Toolbar().GetDlgItem(lanix::CDlgToolBarRes::IDC_SEND)));
+            CWindowDriver::ProcessEvents(500);
+            oz::InstallProgramStarter(previousStarter);
+            const QString sheet = lanix::SpreadsheetDesktop().BuildWorkingPath(QStringLiteral("visual_excel.xls"));
+            ASSERT_TRUE(QFileInfo::exists(sheet)) << qPrintable(sheet) << boxes->Listed() << QDir(QFileInfo(sheet).path()).entryList().join(",").toStdString();
+            std::printf("sheet %s: %lld bytes, table %d x %d\n", qPrintable(sheet), (long long)QFileInfo(sheet).size(),
+                        shownTable.Rows(), shownTable.Columns());
+            EXPECT_GT(QFileInfo(sheet).size(), 100) << "not an empty sheet";
+            QString missing;
+            const auto readings = oz::testing::ReadWithOtherSpreadsheetPrograms({sheet}, &missing);
+            oz::testing::SExpectedSheet expected;
+            for (int r = 0; r < shownTable.Rows(); ++r) {
+                expected.emplace_back();
+                for (int c = 0; c < shownTable.Columns(); ++c) {
+                    // A figure with thousands separators on the screen is a number in the sheet.
+                    const QString text = shownTable.At(r, c).text;
+                    bool number = false;
+                    const double value = QString(text).remove(QLatin1Char(',')).toDouble(&number);
+                    expected.back().push_back(number ? oz::testing::Number(value) : oz::testing::Text(text));
+                }
+            }
+            for (const auto& reading : readings)
+                EXPECT_EQ(oz::testing::CompareSheetCells(reading, 0, expected).toStdString(), "") << reading.program.toStdString();
+        }
     });
 }
