@@ -2,20 +2,25 @@
 // it runs: the blot opened with File > Open, "Optical density grid" chosen,
 // the grid laid by typing its rows and columns and dragging its corners onto
 // the wells, the background subtracted, each well's volume read; the
-// standards' quantities given, the curve seen and the other wells' quantities
-// read; the results sent to a sheet and the analysis saved and opened again.
+// calibration step entered, the standards' quantities typed and paired with
+// their wells; the result table sent to a sheet and read back.
 // Captures of each step go where OZ_SCREENSHOTS points.
 #include "analysis/tests/OdJourneySupport.h"
 
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
+#include "acquisition/ui/Grid.h"
+#include "analysis/mw/ValuEditorDlg.h"
 #include "analysis/od_colony/ODNoiseSubtract.h"
 #include "analysis/tools/AutoODGridDefDlg.h"
 #include "analysis/tools/GridModel.h"
 #include "analysis/tools/SpreadsheetExport.h"
+#include "analysis/tools/tests/TopModalDialog.h"
 #include "analysis/workspace/CalibrationCurveDlg.h"
 #include "analysis/workspace/DlgToolBarRes.h"
 #include "analysis/workspace/FormResView.h"
+#include "analysis/workspace/FormResViewDialog.h"
+#include "analysis/workspace/ODCalibrationAssignValue.h"
 #include "platform/testing/OtherSpreadsheets.h"
 #include "platform/testing/ServiceDoubles.h"
 
@@ -25,6 +30,7 @@
 #include <cstdio>
 
 using namespace lanixtest::od;
+using lanixtest::CWhenModal;
 using oz::test::session::Shot;
 
 namespace {
@@ -116,7 +122,7 @@ SLine Fit(const std::vector<std::pair<double, double>>& points)
 
 using OdGridJourney = COdJourney;
 
-TEST_F(OdGridJourney, TheGridLaidOnTheBlotGivesEachWellItsVolumeAndTheCurveItsQuantity)
+TEST_F(OdGridJourney, TheGridLaidOnTheBlotGivesEachWellItsVolumeAndTheStandardsArePairedWithTheirWells)
 {
     const SBlot blot = SaveDotBlot(home.path());
     Run([&](CGelmoraApp&) {
@@ -222,6 +228,70 @@ TEST_F(OdGridJourney, TheGridLaidOnTheBlotGivesEachWellItsVolumeAndTheCurveItsQu
         ASSERT_NE(curve, nullptr) << "the calibration curve is shown";
         EXPECT_TRUE(curve->IsWindowVisible());
         EXPECT_EQ(od->reference.mode, 3) << "quantities from the curve";
+
+        // "Value assignment": the standards' quantities typed as the known
+        // values, each paired with its well of row A; OK.
+        int pairedValues = 0;
+        QStringList valuesShown;
+        CWhenModal<lanix::CValuEditorDlg> editor([&](lanix::CValuEditorDlg& d) {
+            CWindowDriver::ProcessEvents(100);
+            for (double q : kStandards) {
+                ASSERT_NO_FATAL_FAILURE(TypeOver(d.GetDlgItem(lanix::CValuEditorDlg::IDC_VALUE), QString::number(q)));
+                ASSERT_NO_FATAL_FAILURE(ClickButton(d.GetDlgItem(lanix::CValuEditorDlg::IDC_ADD)));
+            }
+            Shot(&d, kShots, "12_known_values");
+            ASSERT_NO_FATAL_FAILURE(ClickButton(d.GetDlgItem(IDOK)));
+        });
+        CWhenModal<lanix::CODCalibrationAssignValue> assignment([&](lanix::CODCalibrationAssignValue& d) {
+            CWindowDriver::ProcessEvents(200);
+            Shot(&d, kShots, "11_assignment");
+            ASSERT_NO_FATAL_FAILURE(
+                ClickButton(d.GetDlgItem(lanix::CODCalibrationAssignValue::IDC_CREATE_CALIBRATION)));
+            ASSERT_TRUE(WaitUntil([&] { return editor.done && !lanixtest::TopModalDialog<lanix::CValuEditorDlg>(); }));
+            CWindowDriver::ProcessEvents(200);
+            // "Volumes": the lanes' spots as a table, whose cells are clicked.
+            ASSERT_NO_FATAL_FAILURE(ClickButton(d.GetDlgItem(lanix::CODCalibrationAssignValue::IDC_VOLUMES)));
+            CWindowDriver::ProcessEvents(100);
+            CGridCtrl* values = d.ValueGrid();
+            CGridCtrl* bands = d.BandGrid();
+            ASSERT_TRUE(values && bands);
+            for (int row = lanix::CODCalibrationAssignValue::kHeadingRows; row < values->GetRowCount(); ++row)
+                valuesShown << values->GetItemText(row, 0);
+            for (int k = 0; k < 5; ++k) {
+                int valueRow = -1;
+                for (int i = 0; i < valuesShown.size(); ++i)
+                    if (!valuesShown[i].trimmed().isEmpty() && valuesShown[i].trimmed().toDouble() == kStandards[k])
+                        valueRow = i + lanix::CODCalibrationAssignValue::kHeadingRows;
+                if (valueRow < 0)
+                    continue;
+                RECT cell{};
+                ASSERT_TRUE(values->GetCellRect(valueRow, 0, &cell));
+                CWindowDriver::Click(values, CPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+                CWindowDriver::ProcessEvents(50);
+                // Row A is the first lane; its k-th well the band of row k + 1.
+                ASSERT_TRUE(bands->GetCellRect(k + 2, 0, &cell));
+                CWindowDriver::Click(bands, CPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+                CWindowDriver::ProcessEvents(50);
+                ++pairedValues;
+            }
+            Shot(&d, kShots, "13_paired");
+            ASSERT_NO_FATAL_FAILURE(ClickButton(d.GetDlgItem(IDOK)));
+        });
+        ASSERT_NO_FATAL_FAILURE(ClickButton(curve->GetDlgItem(lanix::CCalibrationCurveDlg::IDC_ASSIGN)));
+        ASSERT_TRUE(WaitUntil([&] { return assignment.done && !lanixtest::TopModalDialog<lanix::CODCalibrationAssignValue>(); }))
+            << "the value assignment opens and closes";
+        CWindowDriver::ProcessEvents(300);
+        Shot(main, kShots, "14_curve");
+        std::printf("known values shown: %s\n", qPrintable(valuesShown.join(QLatin1Char(' '))));
+        EXPECT_EQ(pairedValues, 5);
+        EXPECT_EQ(od->calibration.assignmentValues.size(), 5u);
+
+        // "Select all lanes": the table shows every lane with its quantities.
+        lanix::CFormResViewDialogResults* results = Frame()->GetResultView()->ResultListDialog();
+        ASSERT_NE(results, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(results->GetDlgItem(lanix::CFormResViewDialogResults::IDC_SELECT_ALL)));
+        CWindowDriver::ProcessEvents(300);
+        Shot(main, kShots, "15_quantities");
 
         // "Send to Excel": the sheet holds the table the result pane shows.
         {

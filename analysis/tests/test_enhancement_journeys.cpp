@@ -39,6 +39,7 @@
 
 using lanix::CGelmoraApp;
 using lanix::CEnhFunctionFormView;
+using lanixtest::CWhenModal;
 using lanix::CSelectFunction;
 using oz::test::CWindowDriver;
 using oz::test::session::ClickButton;
@@ -91,29 +92,6 @@ void CloseProgram(CGelmoraApp& app, bool& closedHard)
         }
     });
 }
-
-// Acts on a modal dialog of type D once it runs (polled from its loop).
-template <class D> class CWhenModal
-{
-public:
-    explicit CWhenModal(std::function<void(D&)> act) : m_act(std::move(act))
-    {
-        m_timer.setInterval(20);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (D* d = lanixtest::TopModalDialog<D>(); d && !done) {
-                done = true;
-                m_timer.stop();
-                m_act(*d);
-            }
-        });
-        m_timer.start();
-    }
-    bool done = false;
-
-private:
-    std::function<void(D&)> m_act;
-    QTimer m_timer;
-};
 
 void ClickCentre(CWnd* wnd)
 {
