@@ -347,7 +347,8 @@ void CFormImageView::OdSeparationAction(COdAnalyse& od, int action)
             if (Shown(m_pNoiseDlg))
                 m_pNoiseDlg->SetSeparationGap(narrowest);
         }
-        UpdateBandPositions(od, false);
+        // The lane chosen for the table has its peaks found again.
+        UpdateBandPositions(od, true);
         ShowOdLaneProfile(od, n, action == 24);
         if (action == 29)
             ShowStoredThreshold(od, n);
