@@ -53,6 +53,7 @@ BOOL CODNoiseSubtract::OnInitDialog()
         label.SetTextColor(ResourceColour(kLabelColour));
     InitStepControls(*this, kControls);
     SetPageControlText(this, IDC_SAVE, QString());
+    HideUncaptionedActions(*this, kControls);
     StyleNavigationLook(m_apply);
     StyleNavigationLook(m_restore);
     // All three methods are offered; the orientation box only follows the grid.

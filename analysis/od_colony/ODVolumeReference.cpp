@@ -24,6 +24,8 @@ BOOL CODVolumeReference::OnInitDialog()
 {
     CFunctionDialog::OnInitDialog();
     InitStepControls(*this, kControls);
+    SetPageControlText(this, 1120, QString());
+    HideUncaptionedActions(*this, kControls);
     return TRUE;
 }
 
