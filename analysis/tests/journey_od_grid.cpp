@@ -3,7 +3,8 @@
 // the grid laid by typing its rows and columns and dragging its corners onto
 // the wells, the background subtracted, each well's volume read; the
 // calibration step entered, the standards' quantities typed and paired with
-// their wells; the result table sent to a sheet and read back.
+// their wells, every well's quantity read from the curve; the result table
+// sent to a sheet and read back.
 // Captures of each step go where OZ_SCREENSHOTS points.
 #include "analysis/tests/OdJourneySupport.h"
 
@@ -27,6 +28,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace lanixtest::od;
@@ -122,7 +124,7 @@ SLine Fit(const std::vector<std::pair<double, double>>& points)
 
 using OdGridJourney = COdJourney;
 
-TEST_F(OdGridJourney, TheGridLaidOnTheBlotGivesEachWellItsVolumeAndTheStandardsArePairedWithTheirWells)
+TEST_F(OdGridJourney, TheGridLaidOnTheBlotGivesEachWellItsVolumeAndTheStandardsCurveItsQuantity)
 {
     const SBlot blot = SaveDotBlot(home.path());
     Run([&](CGelmoraApp&) {
@@ -292,6 +294,24 @@ TEST_F(OdGridJourney, TheGridLaidOnTheBlotGivesEachWellItsVolumeAndTheStandardsA
         ASSERT_NO_FATAL_FAILURE(ClickButton(results->GetDlgItem(lanix::CFormResViewDialogResults::IDC_SELECT_ALL)));
         CWindowDriver::ProcessEvents(300);
         Shot(main, kShots, "15_quantities");
+        // The quantities read from the curve: the standards' own and every
+        // other well's, against the truth.
+        for (int r = 0; r < kRows; ++r) {
+            const auto& q = od->lanes[size_t(r)]->spotQuantities;
+            QString line;
+            for (int c = 0; c < kColumns && c < int(q.size()); ++c)
+                line += QString::asprintf(" %6.2f/%5.2f", q[size_t(c)], Quantity(r, c));
+            std::printf("row %c quantity/true (%zu):%s\n", char('A' + r), q.size(), qPrintable(line));
+            ASSERT_EQ(q.size(), size_t(kColumns)) << "row " << r;
+            // Within 5 %; the 1.5-unit wells, whose foot the ball takes most
+            // of (see the volumes above), within 0.12 units (row H: 1.61).
+            for (int c = 0; c < kColumns; ++c) {
+                if (!EdgeWell(r, c)) {
+                    EXPECT_NEAR(q[size_t(c)], Quantity(r, c), std::max(0.05 * Quantity(r, c), 0.12))
+                        << "well " << char('A' + r) << c + 1;
+                }
+            }
+        }
 
         // "Send to Excel": the sheet holds the table the result pane shows.
         {

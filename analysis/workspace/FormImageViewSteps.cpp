@@ -617,6 +617,7 @@ void CFormImageView::FitCalibration(CMwAnalyse& analysis)
     ComputeInputRange(analysis.calibration);
     ComputeValueRange(analysis.calibration);
     FitCurve(analysis.calibration);
+    ComputeLaneQuantities(analysis);
 }
 
 void CFormImageView::RunOdStep(int group, int step)
