@@ -37,6 +37,7 @@ BOOL CODLaneDefDlg::OnInitDialog()
     CFunctionDialog::OnInitDialog();
     InitStepControls(*this, kControls);
     SetPageControlText(this, IDC_SAVE, QString());
+    HideUncaptionedActions(*this, kControls);
     // "Run  Template" and the lane buttons wear the look of "Next  >>".
     for (CButtonST* b : {&m_runTemplate, &m_newLane, &m_delete, &m_copy, &m_reset, &m_selectAll})
         StyleNavigationLook(*b);

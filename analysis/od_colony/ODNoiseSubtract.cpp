@@ -53,9 +53,11 @@ BOOL CODNoiseSubtract::OnInitDialog()
         label.SetTextColor(ResourceColour(kLabelColour));
     InitStepControls(*this, kControls);
     SetPageControlText(this, IDC_SAVE, QString());
+    HideUncaptionedActions(*this, kControls);
     StyleNavigationLook(m_apply);
     StyleNavigationLook(m_restore);
-    for (UINT id : {IDC_VALLEY, IDC_LABEL_VALLEY, IDC_LABEL_ORIENTATION, IDC_ORIENTATION})
+    // All three methods are offered; the orientation box only follows the grid.
+    for (UINT id : {IDC_LABEL_ORIENTATION, IDC_ORIENTATION})
         if (CWnd* w = GetDlgItem(int(id)))
             w->ShowWindow(SW_HIDE);
     if (spin) {

@@ -13,7 +13,7 @@ namespace {
 using D = CODSpotSeparation;
 
 // The panel's five step buttons (" Help" is the fourth), Back and Next.
-const SStepPageControls kControls{{D::IDC_DETECTION, 1117, 1115, 1226, D::IDC_SAVE}, {0, 0, 0, 1, 1}, true, true};
+const SStepPageControls kControls{{D::IDC_DETECTION, 1117, 1115, 1226, D::IDC_SAVE}, {1, 0, 0, 1, 1}, true, true};
 constexpr uint32_t IDR_TEXTSTATIC = 545;
 constexpr UINT kPicture = 423, kThresholdPicture = 425;
 constexpr UINT kRadios[3] = {D::IDC_MODIFY, D::IDC_THRESHOLD_MODE, D::IDC_EXTENDED_MODE};
@@ -43,8 +43,9 @@ BOOL CODSpotSeparation::OnInitDialog()
     for (auto& label : m_labels)
         label.SetTextColor(ResourceColour(IDR_TEXTSTATIC));
     InitStepControls(*this, kControls);
-    SetPageControlText(this, IDC_DETECTION, QString());
+    // ":: Detection parameters" opens the detection parameters of the lanes.
     SetPageControlText(this, IDC_SAVE, QString());
+    HideUncaptionedActions(*this, kControls);
     // Only "Modify the spot separations" can be chosen: the threshold modes
     // stay hidden.
     for (UINT id : {IDC_THRESHOLD_MODE, IDC_EXTENDED_MODE, IDC_LABEL_THRESHOLD, IDC_LABEL_EXTENDED, IDC_THRESHOLD,
@@ -122,6 +123,9 @@ BOOL CODSpotSeparation::OnCommand(WPARAM wParam, LPARAM lParam)
             return TRUE;
         case IDC_MODIFY: ChooseModify(); return TRUE;
         case IDC_DETECTION:
+            if (m_pOwner && m_pOwner->GetSafeHwnd())
+                m_pOwner->SendMessage(kNotify, WPARAM(uint32_t(m_nGroup) << 16 | m_nPage), LPARAM(0x450000));
+            return TRUE;
         case IDC_SAVE: return TRUE;   // nothing on this page
         default: break;
         }

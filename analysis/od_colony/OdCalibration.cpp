@@ -319,6 +319,25 @@ int CalibrateLane(COdCalibParam& c, CMwAnalyse& analysis)
     return 0;
 }
 
+void ComputeLaneQuantities(CMwAnalyse& analysis)
+{
+    CMwLaneParam* const saved = analysis.current;
+    for (const auto& lane : analysis.lanes) {
+        if (lane->spotVolumes.empty())
+            continue;
+        analysis.current = lane.get();
+        lane->spotQuantities.clear();
+        const uint8_t mode = analysis.reference.mode;
+        const int failed = mode == 1 || mode == 2 || mode == 4 ? analysis.reference.ComputeLaneValues(analysis)
+                                                               : CalibrateLane(analysis.calibration, analysis);
+        if (failed) {
+            lane->spotQuantities.clear();
+            lane->spotQuantities.assign(lane->spotVolumes.size(), -1.0);
+        }
+    }
+    analysis.current = saved;
+}
+
 bool TogglePointUse(COdCalibParam& c, int x, int y)
 {
     const double rawRange = double(c.rawMaximum) - double(c.rawMinimum);

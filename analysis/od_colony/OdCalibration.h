@@ -33,6 +33,11 @@ void FitCurve(COdCalibParam& calib);
 // ranges are empty, the value minimum is not positive or the curve cannot be
 // evaluated, else 0.
 int CalibrateLane(COdCalibParam& calib, CMwAnalyse& analysis);
+// The quantity step of every lane that has spot volumes: its quantities
+// emptied and computed again, by the volume reference in its modes 1, 2 and 4
+// and by the calibration curve otherwise; a lane whose quantities cannot be
+// computed gets -1 for every spot. The current lane stays current.
+void ComputeLaneQuantities(CMwAnalyse& analysis);
 // The value of one volume on the fitted curve; false when it has none.
 bool EvaluateCurve(const COdCalibParam& calib, uint32_t volume, double& value);
 // The known value index paired with point j by the fits (paired count m) or

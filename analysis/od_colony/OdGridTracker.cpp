@@ -250,6 +250,14 @@ BOOL CKDAutoDoRectTracker::OnLButtonDown(CWnd* window, int x, int y)
             }
         return false;
     };
+    // The frame's handles come first: the labels stand against the frame, and
+    // a press on a corner resizes the grid by that corner.
+    if (m_handlesShown)
+        for (int i : oz::toolkit::tracker::kHandleHitOrder)
+            if (m_handles[size_t(i)].PtInRect(p)) {
+                m_hitPart = i;
+                return BeginDrag(window, x, y);
+            }
     if (hit(rowLabelRects, 0, rowLabelRects.size(), 1) || hit(columnLabelRects, 0, columnLabelRects.size(), 2))
         return TRUE;
     // The outer edges of the grid stay on the frame.

@@ -158,6 +158,8 @@ bool ChangeSeparationGap(CMwAnalyse& od, int typed)
         return false;
     od.separation.gap = typed;
     EnforceGap(od.separation, od);
+    // The moved limits may hold other peaks: found again, whatever is kept.
+    RecomputePeaks(od, true);
     return true;
 }
 

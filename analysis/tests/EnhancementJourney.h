@@ -94,28 +94,7 @@ inline void CloseProgram(CGelmoraApp& app, bool& closedHard)
     });
 }
 
-// Acts on a modal dialog of type D once it runs (polled from its loop).
-template <class D> class CWhenModal
-{
-public:
-    explicit CWhenModal(std::function<void(D&)> act) : m_act(std::move(act))
-    {
-        m_timer.setInterval(20);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (D* d = lanixtest::TopModalDialog<D>(); d && !done) {
-                done = true;
-                m_timer.stop();
-                m_act(*d);
-            }
-        });
-        m_timer.start();
-    }
-    bool done = false;
-
-private:
-    std::function<void(D&)> m_act;
-    QTimer m_timer;
-};
+using lanixtest::CWhenModal;
 
 inline void ClickCentre(CWnd* wnd)
 {
@@ -200,7 +179,7 @@ protected:
     void OpenInEnhancement(const QString& gel)
     {
         dialogs->ChooseFile(gel);
-        main->PostMessage(WM_COMMAND, ID_FILE_OPEN, 0);
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Open...")}));
         ASSERT_TRUE(WaitUntil([&] { return Active() && dynamic_cast<lanix::CImageView*>(Active()->GetActiveView()); }))
             << "the gel opens" << boxes->Listed();
         auto* plain = dynamic_cast<lanix::CImageView*>(Active()->GetActiveView());

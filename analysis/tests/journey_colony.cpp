@@ -303,7 +303,7 @@ protected:
         main->MoveWindow(0, 0, 1280, 1024);
         CWindowDriver::ProcessEvents(100);
         dialogs->ChooseFile(plate);
-        main->PostMessage(WM_COMMAND, ID_FILE_OPEN, 0);
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Open...")}));
         ASSERT_TRUE(WaitUntil([&] { return Active() && dynamic_cast<lanix::CImageView*>(Active()->GetActiveView()); }))
             << "the plate opens" << boxes->Listed();
         auto* plain = dynamic_cast<lanix::CImageView*>(Active()->GetActiveView());

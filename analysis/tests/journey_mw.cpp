@@ -618,7 +618,7 @@ TEST_F(MwJourney, FromTheGelToTheSavedReopenedAndExportedSizes)
         ASSERT_NE(main, nullptr);
         dialogs->ChooseFile(analysisPath);
         const size_t asked = dialogs->fileRequests.size();
-        main->PostMessage(WM_COMMAND, ID_FILE_OPEN, 0);
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Open...")}));
         ASSERT_TRUE(WaitUntil([&] { return Mw() != nullptr && Results() != nullptr; }))
             << "the analysis opens" << boxes->Listed();
         CWindowDriver::ProcessEvents(500);

@@ -15,7 +15,7 @@ namespace {
 using D = CAutoODGridDefDlg;
 
 // The panel's five step buttons (" Help" is the fourth), and Next.
-const SStepPageControls kControls{{1139, 1327, 1111, D::IDC_HELP, D::IDC_SAVE}, {0, 0, 0, 1, 1}, false, true};
+const SStepPageControls kControls{{1139, 1327, 1111, D::IDC_HELP, D::IDC_SAVE}, {1, 0, 0, 1, 1}, false, true};
 constexpr uint32_t IDR_TEXTSTATIC = 545;
 constexpr UINT kPicture = 433;
 constexpr UINT kLabels[10] = {1348, 1350, D::IDC_LABEL_ROW_GAP, 1349, 1351, D::IDC_LABEL_COLUMN_GAP,
@@ -75,6 +75,9 @@ BOOL CAutoODGridDefDlg::OnInitDialog()
     for (auto& radio : m_radios)
         radio.SetTextColor(RGB(255, 0, 0));
     InitStepControls(*this, kControls);
+    // Action button 0 names the lanes; the others have no work here.
+    SetPageControlText(this, 1139, QStringLiteral(":: Lane name"));
+    HideUncaptionedActions(*this, kControls);
     // "Reset definitions" and "Run  Template" wear the look of "Next  >>".
     StyleNavigationLook(m_reset);
     StyleNavigationLook(m_runTemplate);
@@ -318,6 +321,7 @@ BOOL CAutoODGridDefDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         case IDC_LABEL_PLATE: ChooseKind(1); return TRUE;
         case IDC_RESET: Send(0x410000); return TRUE;
         case IDC_RUN_TEMPLATE: Send(0x420000); return TRUE;
+        case 1139: Send(0x490000); return TRUE;   // the lane names
         case IDC_SAVE:
             // Marks the template step done (and says so), or unmarks it.
             if (ToggleStepDone(4))

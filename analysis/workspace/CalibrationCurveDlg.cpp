@@ -21,10 +21,10 @@ constexpr uint32_t DEF_COL_BK_NOISE_DIALOG = 484, IDR_TEXTSTATIC = 545, DEF_COLB
 constexpr int kMargin = 10;
 
 // The bottom band's controls that keep their horizontal share of the width.
-constexpr UINT kBottomControls[7] = {CCalibrationCurveDlg::IDC_SAME,        CCalibrationCurveDlg::IDC_REVERSED,
+constexpr UINT kBottomControls[8] = {CCalibrationCurveDlg::IDC_SAME,        CCalibrationCurveDlg::IDC_REVERSED,
                                      CCalibrationCurveDlg::IDC_LABEL_TYPE,  CCalibrationCurveDlg::IDC_LABEL_ORDER,
                                      CCalibrationCurveDlg::IDC_CURVE_TYPE,  CCalibrationCurveDlg::IDC_LABEL_SAME,
-                                     CCalibrationCurveDlg::IDC_LABEL_REVERSED};
+                                     CCalibrationCurveDlg::IDC_LABEL_REVERSED, CCalibrationCurveDlg::IDC_ASSIGN};
 constexpr UINT kLabels[4] = {CCalibrationCurveDlg::IDC_LABEL_TYPE, CCalibrationCurveDlg::IDC_LABEL_ORDER,
                              CCalibrationCurveDlg::IDC_LABEL_SAME, CCalibrationCurveDlg::IDC_LABEL_REVERSED};
 constexpr UINT kOrderControls[4] = {CCalibrationCurveDlg::IDC_SAME, CCalibrationCurveDlg::IDC_REVERSED,
@@ -251,6 +251,12 @@ BOOL CCalibrationCurveDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     case IDC_CURVE_TYPE:
         if (HIWORD(wParam) == CBN_SELCHANGE)
             Send(45, 5);
+        return TRUE;
+    case IDC_ASSIGN:
+        // The calibration over the whole analysis: no single calibration
+        // lane, and the known values paired with the standards' spots.
+        if (HIWORD(wParam) == BN_CLICKED)
+            Send(43, 0);
         return TRUE;
     case IDC_SAME:
     case IDC_LABEL_SAME:

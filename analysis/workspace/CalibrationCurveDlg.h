@@ -35,6 +35,7 @@ public:
         IDC_REVERSED = 1254,
         IDC_LABEL_SAME = 1514,
         IDC_LABEL_REVERSED = 1515,
+        IDC_ASSIGN = 1256,
     };
 
     CCalibrationCurveDlg(int16_t analysisType, CWnd* pOwner);

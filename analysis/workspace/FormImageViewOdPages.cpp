@@ -509,6 +509,7 @@ void CFormImageView::RefreshOdCalibration(CMwAnalyse& od)
     ComputeInputRange(od.calibration);
     ComputeValueRange(od.calibration);
     FitCurve(od.calibration);
+    ComputeLaneQuantities(od);
     RefreshResultView(0, false);
     UpdateResultPane(true);
     InvalidateResultDialogs();
@@ -517,6 +518,7 @@ void CFormImageView::RefreshOdCalibration(CMwAnalyse& od)
 void CFormImageView::RefreshOdReference(CMwAnalyse& od)
 {
     ApplyReferenceLane2(od.separation, od);
+    ComputeLaneQuantities(od);
     InvalidateResultDialogs();
     RefreshResultView(0, false);
 }

@@ -188,9 +188,8 @@ void CFormImageView::ShowStoredThreshold(CMwAnalyse& record, int lane)
 {
     if (!Shown(m_pNoiseDlg))
         return;
-    const int depth = record.ImageFullScale() > 255 ? 16 : 8;
     const int stored = record.Lane(lane) ? record.Lane(lane)->backgroundLevel : 0;
-    m_pNoiseDlg->SetThresholdValue(stored > 0 ? stored : 152 << (depth - 8));
+    m_pNoiseDlg->SetThresholdValue(stored > 0 ? stored : DefaultSeparationThreshold(record.ImageFullScale()));
 }
 
 void CFormImageView::BallSizeAction(CMwAnalyse& record, COdAnalyse* rects, int action)
@@ -348,7 +347,8 @@ void CFormImageView::OdSeparationAction(COdAnalyse& od, int action)
             if (Shown(m_pNoiseDlg))
                 m_pNoiseDlg->SetSeparationGap(narrowest);
         }
-        UpdateBandPositions(od, false);
+        // The lane chosen for the table has its peaks found again.
+        UpdateBandPositions(od, true);
         ShowOdLaneProfile(od, n, action == 24);
         if (action == 29)
             ShowStoredThreshold(od, n);

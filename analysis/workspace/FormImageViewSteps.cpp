@@ -124,6 +124,7 @@ void CFormImageView::ArrangeImagePane()
             } else {
                 m_pNoiseDlg->ShowWindow(SW_HIDE);
                 m_pNoiseDlg->SetThresholdMode(threshold);
+                m_pNoiseDlg->SetBackgroundMethod(record->background.method);
                 m_pNoiseDlg->SetLaneCount(int(record->lanes.size()));
                 m_pNoiseDlg->SetLaneOrientation(record->frame.horizontal);
             }
@@ -623,6 +624,7 @@ void CFormImageView::FitCalibration(CMwAnalyse& analysis)
     ComputeInputRange(analysis.calibration);
     ComputeValueRange(analysis.calibration);
     FitCurve(analysis.calibration);
+    ComputeLaneQuantities(analysis);
 }
 
 void CFormImageView::RunOdStep(int group, int step)

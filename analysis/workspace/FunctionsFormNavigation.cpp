@@ -36,9 +36,11 @@ bool StepTextsOf(uint8_t kind, uint8_t tab, SStepTexts& out)
         }
     }
     if (kind <= 3) {
+        // The plate grid's first step is its grid; the quantification tab
+        // leads on to the calibration curve.
         switch (tab) {
-        case 1: out = {3, {312, 315, 316}}; return true;
-        case 2: out = {1, {317, 0, 0}}; return true;
+        case 1: out = {3, {kind == 3 ? 318u : 312u, 315, 316}}; return true;
+        case 2: out = {2, {317, 319, 0}}; return true;
         default: return false;
         }
     }

@@ -529,6 +529,12 @@ QString CNoiseSubtractDlg::LaneName(int n) const
     return name.isEmpty() ? QString::number(n) : name;
 }
 
+void CNoiseSubtractDlg::SetBackgroundMethod(int method)
+{
+    m_nBackgroundMethod = method >= 1 && method <= 3 ? method : 0;
+    UpdateTitle();
+}
+
 void CNoiseSubtractDlg::UpdateTitle()
 {
     const QString lane = LaneName(GetSelectedLane());
@@ -539,8 +545,11 @@ void CNoiseSubtractDlg::UpdateTitle()
         if (m_bThresholdShown)
             m_strTitle += QStringLiteral("\r\nThreshold value : %1").arg(m_nThresholdValue);
     } else {
-        m_strTitle = QStringLiteral("Background subtraction\n%1 - Lane %2")
-                         .arg(m_nValleyMethod ? QStringLiteral("Valley to valley") : QStringLiteral("Linear"), lane);
+        const int method = m_nBackgroundMethod ? m_nBackgroundMethod : m_nValleyMethod ? 2 : 3;
+        const QString name = method == 1   ? QStringLiteral("Rolling ball")
+                             : method == 2 ? QStringLiteral("Valley to valley")
+                                           : QStringLiteral("Linear");
+        m_strTitle = QStringLiteral("Background subtraction\n%1 - Lane %2").arg(name, lane);
     }
     if (GetSafeHwnd())
         SetDlgItemText(int(IDC_TITLE), m_strTitle);

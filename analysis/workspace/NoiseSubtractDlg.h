@@ -113,6 +113,9 @@ public:
     bool SetSeparationGap(int n);
     void SetSeparationGapRange(int low, int high);
     void SetThresholdMode(bool on) { m_bThreshold = on ? 1 : 0; }
+    // The background method of the analysis (1 rolling ball, 2 valley to
+    // valley, 3 linear; 0 the dialog's own), which the background title names.
+    void SetBackgroundMethod(int method);
     bool IsThresholdMode() const { return m_bThreshold != 0; }
     void SetThresholdLevel(int level);
     void SetThresholdValue(int value);
@@ -183,6 +186,7 @@ private:
     int16_t m_nType;
     int m_nSeparationMode;
     int m_nValleyMethod;
+    int m_nBackgroundMethod = 0;
     int m_nScaleMode;
     UINT m_nRequest;
     int m_nRequestGroup;

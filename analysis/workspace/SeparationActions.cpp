@@ -5,6 +5,7 @@
 #include "analysis/od_colony/SpotSeparation.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace lanix {
 
@@ -40,21 +41,12 @@ void SpotLimitsFromSeparators(CListSeparation& list, CMwLaneParam& lane, int ori
     }
 }
 
-void UpdateBandPositions(CMwAnalyse& record, bool force)
+void UpdateBandPositions(CMwAnalyse& record, bool force) { RecomputePeaks(record, force); }
+
+int DefaultSeparationThreshold(int fullScale)
 {
-    CMwLaneParam* lane = record.current;
-    if (record.lanes.empty() || !lane)
-        return;
-    const size_t ranges = lane->spotLimits.size() / 2;
-    if (!force && lane->bandPositions.size() == ranges && ranges > 0)
-        return;
-    lane->bandPositions.clear();
-    const ProfileSearch search{lane->profile, false};
-    for (size_t i = 0; i < ranges; ++i) {
-        const int peak = search.PeakBetween(lane->spotLimits[2 * i], lane->spotLimits[2 * i + 1]);
-        if (peak >= 0)
-            lane->bandPositions.push_back(uint16_t(peak));
-    }
+    const int depth = std::max(8, int(std::bit_width(uint32_t(std::max(fullScale, 1)))));
+    return 152 << (std::min(depth, 16) - 8);
 }
 
 } // namespace lanix

@@ -23,7 +23,13 @@ void SpotLimitsFromSeparators(CListSeparation& list, CMwLaneParam& lane, int ori
 // The current lane's band positions from its spot ranges: the highest profile
 // value inside each range (a range whose middle lies beyond the profile gives
 // none). Without force nothing changes when the lane already has one band per
-// range; a lane without spot ranges loses its bands.
+// range; a lane without spot ranges loses its bands (the spot separation's
+// own peak search, RecomputePeaks).
 void UpdateBandPositions(CMwAnalyse& record, bool force);
+
+// The separation threshold shown for a lane that has none stored: 152 on an
+// 8-bit scale, shifted up by the grey depth of an image of that full scale
+// (2432 for 12 bits, 38912 for 16), so it stays inside the image's scale.
+int DefaultSeparationThreshold(int fullScale);
 
 } // namespace lanix

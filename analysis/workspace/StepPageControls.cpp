@@ -24,6 +24,19 @@ void InitStepControls(CFunctionDialog& page, const SStepPageControls& controls)
     page.StyleNavigationButtons((controls.back ? 1 : 0) | (controls.next ? 2 : 0));
 }
 
+void HideUncaptionedActions(CFunctionDialog& page, const SStepPageControls& controls)
+{
+    for (UINT id : controls.actions) {
+        CWnd* button = id && page.GetSafeHwnd() ? page.GetDlgItem(int(id)) : nullptr;
+        if (!button)
+            continue;
+        QString caption = button->GetWindowText();
+        caption.remove(QLatin1Char(':'));
+        if (caption.trimmed().isEmpty())
+            button->ShowWindow(SW_HIDE);
+    }
+}
+
 bool HandleStepCommand(CFunctionDialog& page, UINT id, const SStepPageControls& controls)
 {
     CWnd* owner = page.GetParent();

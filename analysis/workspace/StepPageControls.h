@@ -26,6 +26,10 @@ struct SStepPageControls
 
 void ExchangeStepControls(CFunctionDialog& page, CDataExchange* pDX, const SStepPageControls& controls);
 void InitStepControls(CFunctionDialog& page, const SStepPageControls& controls);
+// Hides the action buttons that carry no caption of their own (empty, or the
+// template's ":: " placeholder): a button the page gives no work stays out of
+// sight rather than blank.
+void HideUncaptionedActions(CFunctionDialog& page, const SStepPageControls& controls);
 // True when the command was one of the standard controls and has been handled.
 bool HandleStepCommand(CFunctionDialog& page, UINT id, const SStepPageControls& controls);
 

@@ -67,9 +67,15 @@ protected:
 TEST_F(BackgroundPageTest, OpensOnTheRollingBallAndReportsMethodChoices)
 {
     EXPECT_EQ(page->GetMethod(), 1);
-    EXPECT_FALSE(Shown(D::IDC_VALLEY));
+    // Every method is offered.
+    for (UINT id : {D::IDC_ROLLING_BALL, D::IDC_VALLEY, D::IDC_LINEAR, D::IDC_LABEL_VALLEY})
+        EXPECT_TRUE(Shown(id)) << id;
     EXPECT_FALSE(Shown(D::IDC_ORIENTATION));
     EXPECT_TRUE(Requests().empty());
+    Click(D::IDC_LABEL_VALLEY);
+    EXPECT_EQ(page->GetMethod(), 2);
+    EXPECT_TRUE(page->GetDlgItem(D::IDC_BALL_SIZE)->GetStyle() & ES_READONLY);
+    Requests();
     Click(D::IDC_LABEL_LINEAR);
     EXPECT_EQ(page->GetMethod(), 3);
     EXPECT_FALSE(Shown(D::IDC_BALL_SIZE_SPIN));

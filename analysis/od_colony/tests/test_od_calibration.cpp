@@ -206,3 +206,35 @@ TEST(OdCalibration, AssignmentTableAndClick)
     EXPECT_TRUE(TogglePointUse(c, 96, 46));
     EXPECT_EQ(c.usedFlags[0], 1);
 }
+
+TEST(OdQuantityStep, EveryLaneWithVolumesGetsItsQuantitiesOrMinusOneForEachSpot)
+{
+    lanix::CMwAnalyse a;
+    for (int n = 0; n < 3; ++n)
+        a.lanes.push_back(std::make_unique<lanix::CMwLaneParam>());
+    // Each lane's own reference spots (mode 2): lane 1 holds 30 units in its first spot.
+    a.reference.mode = 2;
+    lanix::CMwLaneParam& one = *a.lanes[0];
+    one.spotVolumes = {300, 600, 150};
+    one.spotFlags = {1, 1, 0};
+    one.referenceSpots = {0};
+    one.referenceQuantity = 30.0;
+    one.spotQuantities = {99.0};   // stale
+    // Lane 2 has no quantity of reference: every spot -1.
+    lanix::CMwLaneParam& two = *a.lanes[1];
+    two.spotVolumes = {100, 200};
+    two.spotFlags = {1, 1};
+    two.referenceSpots = {1};
+    // Lane 3 has no spots and keeps what it has.
+    a.lanes[2]->spotQuantities = {5.0};
+    a.current = a.lanes[1].get();
+    lanix::ComputeLaneQuantities(a);
+    EXPECT_EQ(one.spotQuantities, (std::vector<double>{30.0, 60.0, -1.0}));
+    EXPECT_EQ(two.spotQuantities, (std::vector<double>{-1.0, -1.0}));
+    EXPECT_EQ(a.lanes[2]->spotQuantities, (std::vector<double>{5.0}));
+    EXPECT_EQ(a.current, a.lanes[1].get()) << "the current lane stays";
+    // The calibration curve (mode 3) without a fitted curve gives -1 too.
+    a.reference.mode = 3;
+    lanix::ComputeLaneQuantities(a);
+    EXPECT_EQ(one.spotQuantities, (std::vector<double>{-1.0, -1.0, -1.0}));
+}

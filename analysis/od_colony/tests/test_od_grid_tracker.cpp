@@ -289,3 +289,21 @@ TEST(OdGridTracker, DrawsOnAnOffscreenPicture)
     dc.SelectObject(oldPen);
     dc.SelectObject(oldBrush);
 }
+
+TEST_F(OdGridTrackerFrame, APressOnACornerUnderTheLabelsResizesTheFrame)
+{
+    // Labels of 8-pixel characters 16 high: the last row's stands right of
+    // the frame, over its bottom-right corner.
+    CKDAutoDoRectTracker plate = Grid(RECT{24, 24, 168, 120}, false, 8, 12, 1, 3);
+    plate.LayoutLabels(8, 16);
+    plate.UpdateHandles();
+    ASSERT_TRUE(plate.rowLabelRects.back().PtInRect(POINT{168, 120}));
+    const Pos rowsBefore = plate.rowPositions;
+    // Pressed without a hover first, as after a click elsewhere.
+    ASSERT_TRUE(plate.OnLButtonDown(&m_view, 168, 120));
+    EXPECT_TRUE(plate.OnMouseMove(&m_view, 312, 216));
+    plate.OnLButtonUp(&m_view, 312, 216);
+    EXPECT_EQ(plate.GetRect(), CRect(24, 24, 312, 216)) << "the corner, not the last row, follows the mouse";
+    EXPECT_EQ(plate.rowPositions.size(), rowsBefore.size());
+    EXPECT_EQ(plate.rowPositions.back(), 24 + 12 + 1 + 24 * 7) << "a regular grid again";
+}

@@ -185,6 +185,26 @@ TEST(OdSeparationGap, AGapTheSpotsCannotTakeIsRefusedAndAGoodOneMovesTheFacingEn
     EXPECT_EQ(lane.spotLimits, (std::vector<uint16_t>{5, 17, 23, 38, 44, 60}));
 }
 
+TEST(OdSeparationGap, ANewGapFindsEachSpotsPeakAgainInItsMovedLimits)
+{
+    COdAnalyse od;
+    od.SetImage(nullptr, 500, 400);
+    od.rects.AddDefaultLane(od, COdRectParam::Rectangles);
+    ASSERT_TRUE(od.SelectLane(1));
+    lanix::CMwLaneParam& lane = *od.lanes[0];
+    lane.profile.assign(70, 10);
+    lane.profile[12] = 90;
+    lane.profile[24] = 80;   // just inside the second spot once its start moves
+    lane.profile[45] = 70;
+    // One peak per spot already, but not where the profile peaks.
+    lane.bandPositions = {10, 30, 50};
+    lane.spotLimits = {5, 18, 22, 40, 42, 60};
+    od.separation.gap = 4;
+    ASSERT_TRUE(lanix::ChangeSeparationGap(od, 6));
+    EXPECT_EQ(lane.spotLimits, (std::vector<uint16_t>{5, 17, 23, 38, 44, 60}));
+    EXPECT_EQ(lane.bandPositions, (std::vector<uint16_t>{12, 24, 45})) << "recomputed, not kept";
+}
+
 TEST(ColonyFilterValues, TheFilterPageAndTheLimitsAgree)
 {
     lanix::ColonySummary limits;

@@ -73,8 +73,15 @@ TEST_F(SpotSeparationPageTest, ModifyModeIsReportedAlikeFromItsRadioAndItsLabel)
         for (UINT id : {D::IDC_THRESHOLD_MODE, D::IDC_EXTENDED_MODE, D::IDC_LABEL_THRESHOLD, D::IDC_LABEL_EXTENDED,
                         D::IDC_THRESHOLD, D::IDC_THRESHOLD_PICTURE})
             EXPECT_FALSE(Shown(id)) << id;
-        EXPECT_TRUE(p.GetDlgItem(D::IDC_DETECTION)->GetWindowText().isEmpty());
-        EXPECT_TRUE(p.GetDlgItem(D::IDC_SAVE)->GetWindowText().isEmpty());
+        // ":: Detection parameters" is shown and asks for the parameters
+        // (69); the blank action buttons are hidden.
+        EXPECT_EQ(p.GetDlgItem(D::IDC_DETECTION)->GetWindowText(), QStringLiteral(":: Detection parameters"));
+        EXPECT_TRUE(Shown(D::IDC_DETECTION));
+        for (UINT id : {1117u, 1115u, UINT(D::IDC_SAVE)})
+            EXPECT_FALSE(Shown(id)) << id;
+        Click(D::IDC_DETECTION);
+        EXPECT_EQ(panel.Parameters(WM_USER + 20),
+                  (std::vector<Pair>{{who, 0x130002}, {who, 0x130002}, {who, 0x130002}, {who, 0x450000}}));
         Click(1099);
         Click(1098);
         EXPECT_EQ(panel.Parameters(WM_USER + 10), (std::vector<Pair>{{1, 0}, {0, 0}}));

@@ -80,3 +80,15 @@ TEST(SeparationActions, BandsAreTheHighestPlaceOfEachSpot)
     lanix::UpdateBandPositions(a, false);
     EXPECT_TRUE(lane.bandPositions.empty()) << "no spots, no bands";
 }
+
+TEST(SeparationActions, TheDefaultThresholdFollowsTheImageDepthAndStaysInsideItsScale)
+{
+    const struct
+    {
+        int fullScale, threshold;
+    } cases[] = {{255, 152}, {1023, 608}, {4095, 2432}, {16383, 9728}, {65535, 38912}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(lanix::DefaultSeparationThreshold(c.fullScale), c.threshold) << c.fullScale;
+        EXPECT_LE(lanix::DefaultSeparationThreshold(c.fullScale), c.fullScale) << c.fullScale;
+    }
+}

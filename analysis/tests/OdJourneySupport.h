@@ -1,0 +1,171 @@
+#pragma once
+// What the optical-density journeys share: the program started and closed as
+// a user does, an image opened with File > Open into one of the
+// optical-density analyses, typing into the pages' edits, and drags on the
+// image given in image pixels.
+#include "acquisition/tests/SessionSupport.h"
+
+#include "analysis/od_colony/OdAnalyse.h"
+#include "analysis/shell/GelmoraApp.h"
+#include "analysis/shell/ImageDoc.h"
+#include "analysis/shell/ImageView.h"
+#include "analysis/shell/MainFrame.h"
+#include "analysis/shell/Program.h"
+#include "analysis/shell/SelectFunction.h"
+#include "analysis/shell/SplitterFrames.h"
+#include "analysis/shell/StaticImgView.h"
+#include "analysis/workspace/Analyse.h"
+#include "analysis/workspace/FormImageView.h"
+#include "analysis/workspace/FunctionsFormView.h"
+#include "platform/testing/CommonDialogDoubles.h"
+
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cmath>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace lanixtest::od {
+
+using lanix::CGelmoraApp;
+using lanix::CSelectFunction;
+using oz::test::CWindowDriver;
+using oz::test::session::ClickButton;
+using oz::test::session::CRecordingBoxes;
+using oz::test::session::WaitUntil;
+
+inline void CloseProgram(CGelmoraApp& app, bool& closedHard)
+{
+    CWnd* main = app.GetMainFrame();
+    if (!main)
+        return;
+    const HWND handle = main->m_hWnd;
+    main->PostMessage(WM_CLOSE);
+    QTimer::singleShot(oz::test::session::kPatienceMs, qApp, [handle, &closedHard] {
+        if (CWnd* still = CWnd::FromHandle(handle)) {
+            closedHard = true;
+            still->DestroyWindow();
+        }
+    });
+}
+
+inline void ClickCentre(CWnd* wnd)
+{
+    ASSERT_NE(wnd, nullptr);
+    CRect r;
+    wnd->GetClientRect(&r);
+    CWindowDriver::Click(wnd, r.CenterPoint());
+    CWindowDriver::ProcessEvents(50);
+}
+
+// Selects the edit's whole text with the keys and types over it, as a user
+// does where clearing the edit first would have it corrected.
+inline void TypeOver(CWnd* edit, const QString& text)
+{
+    ASSERT_NE(edit, nullptr);
+    ClickCentre(edit);
+    CWindowDriver::Key(edit, Qt::Key_End);
+    CWindowDriver::Key(edit, Qt::Key_Home, Qt::ShiftModifier);
+    CWindowDriver::Type(edit, text);
+    CWindowDriver::ProcessEvents(20);
+}
+
+inline void TypeInto(CWnd* edit, const QString& text)
+{
+    ASSERT_NE(edit, nullptr);
+    ClickCentre(edit);
+    CWindowDriver::Key(edit, Qt::Key_End);
+    for (int i = 0; i < 600 && !edit->GetWindowText().isEmpty(); ++i)
+        CWindowDriver::Key(edit, Qt::Key_Backspace);
+    CWindowDriver::Type(edit, text);
+    CWindowDriver::ProcessEvents(20);
+}
+
+// The client point of the image control that shows the image point p.
+inline CPoint ClientOf(lanix::CStaticImgView& control, CPoint p)
+{
+    POINT o{0, 0}, u{1000, 1000};
+    control.ClientToImage(o);
+    control.ClientToImage(u);
+    const double sx = (u.x - o.x) / 1000.0, sy = (u.y - o.y) / 1000.0;
+    return CPoint(int(std::lround((p.x - o.x) / sx)), int(std::lround((p.y - o.y) / sy)));
+}
+
+// Presses at the image point from, moves to the image point to and releases.
+inline void DragImagePoint(CWnd* image, CPoint from, CPoint to)
+{
+    auto& control = *static_cast<lanix::CStaticImgView*>(image);
+    const CPoint a = ClientOf(control, from), b = ClientOf(control, to);
+    CWindowDriver::Move(image, a);
+    CWindowDriver::Drag(image, a, b, 8);
+    CWindowDriver::ProcessEvents(200);
+}
+
+class COdJourney : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        oz::test::session::UseFreshHome(home.path());
+        previousBoxes = oz::InstallMessageBoxService(boxes);
+        previousDialogs = oz::InstallCommonDialogService(dialogs);
+    }
+    void TearDown() override
+    {
+        oz::InstallCommonDialogService(previousDialogs);
+        oz::InstallMessageBoxService(previousBoxes);
+        SetFoldersRoot(QString());
+    }
+    void Run(const std::function<void(CGelmoraApp&)>& session)
+    {
+        bool ran = false;
+        const int exitCode = lanix::RunLanix(*qApp, {"-Lanix", "-", "-", "-0", "-0", "-0", "-65535", "-1"},
+                                             [&](CGelmoraApp& app) {
+                                                 main = app.GetMainFrame();
+                                                 session(app);
+                                                 ran = !::testing::Test::HasFatalFailure();
+                                                 CloseProgram(app, closedHard);
+                                             });
+        EXPECT_TRUE(ran);
+        EXPECT_FALSE(closedHard) << "the program closed";
+        EXPECT_EQ(exitCode, 0);
+    }
+
+    CMDIChildWnd* Active() { return main ? main->MDIGetActive() : nullptr; }
+    lanix::CImageDoc* Doc() { return Active() ? dynamic_cast<lanix::CImageDoc*>(Active()->GetActiveDocument()) : nullptr; }
+    lanix::CImageSplitter* Frame() { return dynamic_cast<lanix::CImageSplitter*>(Active()); }
+    lanix::CFunctionsFormView* Panel() { return Frame() ? Frame()->GetFunctionsView() : nullptr; }
+    lanix::CFormImageView* View() { return Frame() ? Frame()->GetImageView() : nullptr; }
+    lanix::COdAnalyse* Od() { return Doc() && Doc()->GetAnalyse() ? Doc()->GetAnalyse()->od.get() : nullptr; }
+    template <class P> P* Page(int slot) { return Panel() ? dynamic_cast<P*>(Panel()->GetPage(slot)) : nullptr; }
+
+    // File > Open on the image, then the analysis button of the function selection.
+    void OpenIn(const QString& blot, UINT button)
+    {
+        dialogs->ChooseFile(blot);
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Open...")}));
+        ASSERT_TRUE(WaitUntil([&] { return Active() && dynamic_cast<lanix::CImageView*>(Active()->GetActiveView()); }))
+            << "the blot opens" << boxes->Listed();
+        auto* plain = dynamic_cast<lanix::CImageView*>(Active()->GetActiveView());
+        CSelectFunction* select = plain->GetSelectFunction();
+        ASSERT_NE(select, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return select->IsWindowVisible() != FALSE; }));
+        ASSERT_NO_FATAL_FAILURE(ClickButton(select->GetDlgItem(int(button))));
+        ASSERT_TRUE(WaitUntil([&] { return Panel() != nullptr && Od() != nullptr; }))
+            << "the analysis opens" << boxes->Listed();
+        CWindowDriver::ProcessEvents(300);
+    }
+
+    QTemporaryDir home;
+    std::shared_ptr<CRecordingBoxes> boxes = std::make_shared<CRecordingBoxes>(std::map<int, int>{{311, IDNO}, {0, IDNO}});
+    std::shared_ptr<oz::test::CScriptedCommonDialogs> dialogs = std::make_shared<oz::test::CScriptedCommonDialogs>();
+    std::shared_ptr<oz::IMessageBoxService> previousBoxes;
+    std::shared_ptr<oz::ICommonDialogService> previousDialogs;
+    lanix::CMainFrame* main = nullptr;
+    bool closedHard = false;
+};
+
+} // namespace lanixtest::od

@@ -1,0 +1,152 @@
+// A lab user measures the spots of a gel's lanes by optical density in the
+// analysis program as it runs: the gel opened with File > Open, "Optical
+// density" on rectangles chosen, three lanes added and one resized with the
+// mouse, the background subtracted with the rolling ball, the touching spots
+// separated. Captures of each step go where OZ_SCREENSHOTS points.
+#include "analysis/tests/OdJourneySupport.h"
+
+#include "acquisition/image/BaseDib.h"
+#include "acquisition/image/Dib.h"
+#include "analysis/od_colony/ODLaneDefDlg.h"
+#include "analysis/od_colony/ODNoiseSubtract.h"
+#include "analysis/od_colony/ODSpotSeparation.h"
+#include "analysis/workspace/NoiseSubtractDlg.h"
+
+using namespace lanixtest::od;
+using oz::test::session::Shot;
+
+namespace {
+
+constexpr const char* kShots = "lanix_od_lanes_";
+
+// The gel: three vertical lanes 30 pixels wide, each with four bands (the
+// last two touching) over a background that slopes down the gel.
+constexpr int kWidth = 160, kHeight = 220;
+constexpr int kLaneLeft[3] = {20, 65, 110}, kLaneWidth = 30;
+constexpr int kBands[4] = {40, 90, 140, 154};
+
+QString SaveGel(const QString& folder)
+{
+    std::vector<double> values(size_t(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            double v = 3000.0 + 20.0 * y;
+            for (int lane = 0; lane < 3; ++lane)
+                if (x >= kLaneLeft[lane] + 3 && x < kLaneLeft[lane] + kLaneWidth - 3)
+                    for (int b = 0; b < 4; ++b)
+                        v += (8000.0 + 3000.0 * lane) * std::exp(-std::pow(y - kBands[b], 2) / (2 * 16.0));
+            values[size_t(y) * kWidth + x] = std::round(v);
+        }
+    CDib dib;
+    dib.CreateGreyWedge(kWidth, kHeight, 16, false, true, true);
+    dib.SetPixelsFromArray(values);
+    QString path = folder + QStringLiteral("/lanes");
+    EXPECT_EQ(dib.SaveImageFile(path, 2, false, nullptr, true, nullptr, nullptr, nullptr, nullptr, false, 0), 1);
+    return path;
+}
+
+// The grey the image control shows at an image point.
+int GreyAt(CWnd* control, CPoint p)
+{
+    const QImage picture = CWindowDriver::Capture(control);
+    const CPoint at = ClientOf(*static_cast<lanix::CStaticImgView*>(control), p);
+    const uint32_t c = oz::test::PixelAt(picture, at.x, at.y);
+    return int(((c >> 16) & 255) + ((c >> 8) & 255) + (c & 255)) / 3;
+}
+
+// How much brighter the view shows lane A's first band than the gap under it.
+int BandContrast(CWnd* control)
+{
+    const int x = kLaneLeft[0] + kLaneWidth / 2;
+    return GreyAt(control, CPoint(x, kBands[0])) - GreyAt(control, CPoint(x, (kBands[0] + kBands[1]) / 2));
+}
+
+} // namespace
+
+using OdLanesJourney = COdJourney;
+
+TEST_F(OdLanesJourney, ThreeLanesDrawnTheRollingBallSubtractedAndTheSeparationPageNamesIt)
+{
+    const QString gel = SaveGel(home.path());
+    Run([&](CGelmoraApp&) {
+        ASSERT_NO_FATAL_FAILURE(OpenIn(gel, CSelectFunction::IDC_OD_LANES));
+        Shot(main, kShots, "01_opened");
+        auto* lanes = Page<lanix::CODLaneDefDlg>(12);
+        ASSERT_NE(lanes, nullptr);
+        lanix::COdAnalyse* od = Od();
+        ASSERT_NE(od, nullptr);
+        CWnd* image = &View()->ImageControl();
+
+        // Three lanes, each added with "New lane" and dragged onto its place.
+        for (int n = 0; n < 3; ++n) {
+            ASSERT_NO_FATAL_FAILURE(ClickButton(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_NEW_LANE)));
+            CWindowDriver::ProcessEvents(200);
+            ASSERT_EQ(od->lanes.size(), size_t(n + 1));
+            const lanix::MwRect added = od->rects.GetLaneRect(*od, n + 1);
+            std::printf("lane %d added at %d %d %d %d\n", n + 1, added.left, added.top, added.right, added.bottom);
+            ASSERT_GT(added.bottom - added.top, 20) << "a usable lane";
+            ASSERT_GT(added.right - added.left, 10);
+            const CPoint centre((added.left + added.right) / 2, (added.top + added.bottom) / 2);
+            ASSERT_NO_FATAL_FAILURE(DragImagePoint(
+                image, centre, centre + CPoint(kLaneLeft[n] - added.left, 10 - added.top)));
+            Shot(main, kShots, n == 0 ? "02_lane1" : n == 1 ? "03_lane2" : "04_lane3");
+            const lanix::MwRect placed = od->rects.GetLaneRect(*od, n + 1);
+            EXPECT_NEAR(placed.left, kLaneLeft[n], 1) << "lane " << n + 1;
+            EXPECT_NEAR(placed.top, 10, 1) << "lane " << n + 1;
+        }
+        // The third lane made shorter by its bottom edge's handle.
+        {
+            const lanix::MwRect r = od->rects.GetLaneRect(*od, 3);
+            ASSERT_NO_FATAL_FAILURE(DragImagePoint(image, CPoint((r.left + r.right) / 2, r.bottom),
+                                                   CPoint((r.left + r.right) / 2, 180)));
+            Shot(main, kShots, "05_resized");
+            const lanix::MwRect resized = od->rects.GetLaneRect(*od, 3);
+            EXPECT_NEAR(resized.bottom, 180, 1);
+            EXPECT_NEAR(resized.top, 10, 1);
+        }
+
+        // "Next  >>": the background page; the rolling ball of size 3 applied.
+        ASSERT_NO_FATAL_FAILURE(ClickButton(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_NEXT)));
+        CWindowDriver::ProcessEvents(300);
+        auto* noise = Page<lanix::CODNoiseSubtract>(7);
+        ASSERT_NE(noise, nullptr);
+        ASSERT_TRUE(noise->IsWindowVisible());
+        Shot(main, kShots, "06_background");
+        const int contrastBefore = BandContrast(image);
+        ASSERT_NO_FATAL_FAILURE(TypeOver(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_BALL_SIZE), "3"));
+        oz::test::session::Pause(1000);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_APPLY)));
+        CWindowDriver::ProcessEvents(500);
+        Shot(main, kShots, "07_rolling_ball");
+        EXPECT_EQ(od->background.subtracted, 1);
+        EXPECT_EQ(od->background.method, 1);
+        EXPECT_EQ(od->background.rollingBall.ballSize, 3);
+        // The view is not black: the band still stands out of the gap.
+        // The view is not black: the display range spans what the subtraction
+        // left, and the bands stand out of the gaps on the screen.
+        const int contrastAfter = BandContrast(image);
+        CDib* shown = Doc()->GetImage();
+        int peak = 0;
+        for (int y = 0; y < kHeight; ++y)
+            peak = std::max(peak, shown->GetImage()->GetPixel(kLaneLeft[0] + kLaneWidth / 2, y));
+        std::printf("band over gap on the screen: %d before, %d after; range %d..%d, lane A's peak %d\n",
+                    contrastBefore, contrastAfter, shown->GetLow(), shown->GetHigh(), peak);
+        EXPECT_GT(contrastBefore, 20);
+        EXPECT_GT(contrastAfter, 10) << "the band is seen after the subtraction";
+        EXPECT_GT(peak, 1000) << "the ball of 3 leaves the bands' tops";
+        EXPECT_LE(shown->GetHigh(), peak + peak / 10) << "the range follows the subtracted image";
+
+        // "Next  >>": the spot separation page, whose profile names the method.
+        ASSERT_NO_FATAL_FAILURE(ClickButton(noise->GetDlgItem(1098)));
+        CWindowDriver::ProcessEvents(300);
+        auto* separation = Page<lanix::CODSpotSeparation>(8);
+        ASSERT_NE(separation, nullptr);
+        ASSERT_TRUE(separation->IsWindowVisible());
+        Shot(main, kShots, "08_separation");
+        lanix::CNoiseSubtractDlg* profile = View()->GetNoiseDialog();
+        ASSERT_NE(profile, nullptr) << "the lane profile is shown";
+        std::printf("profile title: %s\n", qPrintable(profile->GetTitle()));
+        EXPECT_TRUE(profile->GetTitle().contains(QStringLiteral("Rolling ball"))) << "the method chosen";
+        EXPECT_FALSE(profile->GetTitle().contains(QStringLiteral("Linear")));
+    });
+}
