@@ -126,6 +126,12 @@ TEST_F(EnhancementJourney, RotationMirrorAndBrightnessThenTwoUndosFromTheListLea
         Shot(main, kShots, "vertical_mirror");
         ASSERT_NO_FATAL_FAILURE(UndoFromTheList(1, "undo_vertical_mirror"));
         EXPECT_EQ(PixelsOf(*doc->GetImage()), PixelsOf(rotated));
+
+        // "Home" leaves the program (asking first about what is not saved).
+        const HWND handle = main->m_hWnd;
+        ASSERT_NO_FATAL_FAILURE(Click(CEnhFunctionFormView::IDC_HOME));
+        EXPECT_TRUE(WaitUntil([&] { return CWnd::FromHandle(handle) == nullptr; })) << "Home ends the program"
+                                                                                  << boxes->Listed();
     });
 }
 

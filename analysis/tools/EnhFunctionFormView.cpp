@@ -453,9 +453,11 @@ void CEnhFunctionFormView::OnFunctionButton(UINT id)
     case IDC_HOME:
         CloseToolDialogs(kKeepNone);
         HighlightFunctionButton(id, true);
+        // Home leaves the program as the analysis panel's Home tab does: the
+        // main window's close asks first about what is not saved.
         if (CGelmoraApp* app = GetGelmoraApp())
             if (CMainFrame* frame = app->GetMainFrame())
-                frame->PostMessage(WM_LAST_WINDOW_CLOSED, 0, 0);
+                frame->PostMessage(WM_CLOSE);
         break;
     case IDC_TEXT:
         CloseToolDialogs(kKeepText);
