@@ -56,6 +56,7 @@
 
 using lanix::CGelmoraApp;
 using lanix::CSelectFunction;
+using lanixtest::CWhenModal;
 using lanixtest::TopModalDialog;
 using oz::test::CWindowDriver;
 using oz::test::session::ClickButton;
@@ -67,28 +68,6 @@ namespace {
 
 constexpr const char* kShots = "lanix_journey_audit_";
 
-// Acts on a modal dialog of type D once it runs (polled from its loop).
-template <class D> class CWhenModal
-{
-public:
-    explicit CWhenModal(std::function<void(D&)> act) : m_act(std::move(act))
-    {
-        m_timer.setInterval(20);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (D* d = TopModalDialog<D>(); d && !done) {
-                done = true;
-                m_timer.stop();
-                m_act(*d);
-            }
-        });
-        m_timer.start();
-    }
-    bool done = false;
-
-private:
-    std::function<void(D&)> m_act;
-    QTimer m_timer;
-};
 
 // An 8-bit gel of three lanes with bands.
 void PaintGel(CDib& dib)

@@ -49,6 +49,7 @@
 using lanix::CGelmoraApp;
 using lanix::CSelectFunction;
 using lanixtest::TopModalDialog;
+using lanixtest::CWhenModal;
 using oz::test::session::ClickButton;
 using oz::test::session::CRecordingBoxes;
 using oz::test::session::Shot;
@@ -58,28 +59,6 @@ namespace {
 
 constexpr const char* kShots = "lanix_session_";
 
-// Answers a modal dialog of type D once it runs (polled from its loop).
-template <class D> class CModalAnswer
-{
-public:
-    explicit CModalAnswer(std::function<void(D&)> act) : m_act(std::move(act))
-    {
-        m_timer.setInterval(20);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (D* d = TopModalDialog<D>(); d && !done) {
-                done = true;
-                m_timer.stop();
-                m_act(*d);
-            }
-        });
-        m_timer.start();
-    }
-    bool done = false;
-
-private:
-    std::function<void(D&)> m_act;
-    QTimer m_timer;
-};
 
 void PressDialogButton(CDialog& dialog, int id) { dialog.PostMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
 
@@ -132,7 +111,7 @@ struct CLabSession
     // The name picked with the keys, the password typed, Enter and Enter.
     void LogIn()
     {
-        CModalAnswer<CCFR21_LoginDlg> login([](CCFR21_LoginDlg& d) {
+        CWhenModal<CCFR21_LoginDlg> login([](CCFR21_LoginDlg& d) {
             using namespace oz::test::session;
             ChooseUserByKeys(d, QStringLiteral("ana"));
             if (CancelIfFailed(d))
@@ -176,7 +155,7 @@ struct CLabSession
         Shot(Main(), kShots, "enhancement");
 
         // The GLP record over the right half of the panel.
-        CModalAnswer<lanix::CVisuGlp> glp([this](lanix::CVisuGlp& d) {
+        CWhenModal<lanix::CVisuGlp> glp([this](lanix::CVisuGlp& d) {
             Shot(&d, kShots, "glp_record");
             d.SetDlgItemText(lanix::CVisuGlp::IDC_TITLE, QStringLiteral("Session gel"));
             PressDialogButton(d, IDOK);
@@ -204,12 +183,12 @@ struct CLabSession
     void AuditTrail()
     {
         bool reportShown = false;
-        CModalAnswer<lanix::CCFR21_ViewData> viewer([&](lanix::CCFR21_ViewData& d) {
+        CWhenModal<lanix::CCFR21_ViewData> viewer([&](lanix::CCFR21_ViewData& d) {
             Shot(&d, kShots, "audit_trail");
             EXPECT_EQ(d.GetWindowText(), QStringLiteral("ana (Ana Lyst)"));
             EXPECT_GE(d.ActionGrid().GetRowCount(), 2) << "the archive's action and this session's";
             // The report runs modally from the viewer; it is closed from its own loop.
-            auto report = std::make_shared<CModalAnswer<lanix::CVisuGlp>>([&](lanix::CVisuGlp& r) {
+            auto report = std::make_shared<CWhenModal<lanix::CVisuGlp>>([&](lanix::CVisuGlp& r) {
                 reportShown = true;
                 Shot(&r, kShots, "glp_report");
                 PressDialogButton(r, IDCANCEL);
@@ -514,12 +493,12 @@ TEST_F(LanixSession, AUserOfTheUsersToolLogsInApprovesAndLogsOut)
 
         // 1. The mouse: the name from the list, the one-time password, OK; the
         // renewal request takes her own password.
-        CModalAnswer<CCFR21RenewPasswordDlg> renew([&](CCFR21RenewPasswordDlg& r) {
+        CWhenModal<CCFR21RenewPasswordDlg> renew([&](CCFR21RenewPasswordDlg& r) {
             ++renewals;
             EXPECT_FALSE(r.GetDlgItem(CCFR21RenewPasswordDlg::IDC_OLD)->IsWindowEnabled());
             DefinePassword(r, QStringLiteral("Ana-own-1"));
         });
-        CModalAnswer<CCFR21_LoginDlg> byMouse([](CCFR21_LoginDlg& d) {
+        CWhenModal<CCFR21_LoginDlg> byMouse([](CCFR21_LoginDlg& d) {
             ChooseUserByMouse(d, QStringLiteral("ana"));
             EXPECT_EQ(CWnd::GetFocus(), d.GetDlgItem(CCFR21_LoginDlg::IDC_PASSWORD)) << "the choice moves on";
             if (CancelIfFailed(d))
@@ -550,7 +529,7 @@ TEST_F(LanixSession, AUserOfTheUsersToolLogsInApprovesAndLogsOut)
         // 3. Logged out, then in again with the keys alone.
         session.Command(lanix::ID_USER_LOGOUT);
         ASSERT_TRUE(WaitUntil([&] { return !main->LoginState().HasUser(); })) << "logged out";
-        CModalAnswer<CCFR21_LoginDlg> byKeys([](CCFR21_LoginDlg& d) {
+        CWhenModal<CCFR21_LoginDlg> byKeys([](CCFR21_LoginDlg& d) {
             ChooseUserByKeys(d, QStringLiteral("ana"));
             if (CancelIfFailed(d))
                 return;
