@@ -513,7 +513,9 @@ void MwJourney::Exports()
             }
         }
     }
-    // The print icon: the table's print preview, closed again.
+    // The print icon: the table's print preview, closed again; opened once
+    // more, its "Print" writes the table into the PDF file the user names
+    // (the desktop has no printer).
     ASSERT_NO_FATAL_FAILURE(ClickButton(bar.GetDlgItem(int(lanix::CDlgToolBarRes::IDC_PRINT))));
     ASSERT_TRUE(WaitUntil([] { return CPreviewView::Active() != nullptr; })) << "the preview opens" << boxes->Listed();
     CWindowDriver::ProcessEvents(300);
@@ -522,10 +524,50 @@ void MwJourney::Exports()
     ASSERT_NE(preview->GetToolBar(), nullptr);
     ASSERT_NO_FATAL_FAILURE(ClickButton(preview->GetToolBar()->GetDlgItem(int(AFX_ID_PREVIEW_CLOSE))));
     ASSERT_TRUE(WaitUntil([] { return CPreviewView::Active() == nullptr; })) << "the preview closes";
+    const auto printedText = [](const QString& pdf) {
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        return text.waitForFinished(60000) ? QString::fromUtf8(text.readAllStandardOutput()) : QString();
+    };
+    const QString tablePdf = home.filePath(QStringLiteral("table.pdf"));
+    dialogs->ChooseFile(tablePdf);
+    ASSERT_NO_FATAL_FAILURE(ClickButton(bar.GetDlgItem(int(lanix::CDlgToolBarRes::IDC_PRINT))));
+    ASSERT_TRUE(WaitUntil([] { return CPreviewView::Active() != nullptr; })) << "the preview opens again" << boxes->Listed();
+    CWindowDriver::ProcessEvents(300);
+    ASSERT_NO_FATAL_FAILURE(ClickButton(CPreviewView::Active()->GetToolBar()->GetDlgItem(int(AFX_ID_PREVIEW_PRINT))));
+    ASSERT_TRUE(WaitUntil([&] { return CPreviewView::Active() == nullptr && QFile::exists(tablePdf); }))
+        << "the table is printed into " << tablePdf.toStdString() << boxes->Listed();
+    Shot("6c_table_printed");
+    const QString printedTable = printedText(tablePdf);
+    for (const QString& row : table.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        for (const QString& cell : row.split(QLatin1Char('\t'), Qt::SkipEmptyParts))
+            EXPECT_TRUE(printedTable.simplified().contains(cell.simplified()))
+                << "printed: " << cell.toStdString() << "\n" << printedTable.toStdString();
+    // The image strip's print icon: the page's preview, and its "Print" into another file.
+    const QString pagePdf = home.filePath(QStringLiteral("page.pdf"));
+    dialogs->ChooseFile(pagePdf);
+    ASSERT_NE(View(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(ClickButton(View()->Toolbar().GetDlgItem(int(lanix::CDlgToolbarView::IDC_PRINT))));
+    ASSERT_TRUE(WaitUntil([] { return CPreviewView::Active() != nullptr; })) << "the page's preview opens" << boxes->Listed();
+    CWindowDriver::ProcessEvents(300);
+    CWindowDriver::SaveCapture(CPreviewView::Active(), shots + QStringLiteral("/6d_page_preview.png"));
+    // The framework's preview: its buttons stand on the preview itself.
+    ASSERT_NO_FATAL_FAILURE(ClickButton(CPreviewView::Active()->GetDlgItem(int(AFX_ID_PREVIEW_PRINT))));
+    ASSERT_TRUE(WaitUntil([&] { return CPreviewView::Active() == nullptr && QFile::exists(pagePdf); }))
+        << "the page is printed into " << pagePdf.toStdString() << boxes->Listed();
+    Shot("6e_page_printed");
+    // The page holds the gel's picture (rendered beside the screenshots to be looked at).
+    QProcess images;
+    images.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pagePdf});
+    ASSERT_TRUE(images.waitForFinished(60000));
+    const QStringList listed = QString::fromUtf8(images.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_GE(listed.size(), 3) << "a header of two lines and the picture: " << qPrintable(listed.join(QLatin1Char('|')));
+    QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-png"),
+                                                   QStringLiteral("-singlefile"), pagePdf, shots + QStringLiteral("/6e_page_pdf")});
     // The copy icon: the table on the clipboard.
     ASSERT_NO_FATAL_FAILURE(ClickButton(bar.GetDlgItem(int(lanix::CDlgToolBarRes::IDC_COPY))));
     CWindowDriver::ProcessEvents(300);
-    Shot("6c_copy");
+    Shot("6f_copy");
     for (size_t i = boxesBefore; i < boxes->Shown().size(); ++i)
         EXPECT_NE(boxes->Shown()[i].text, QStringLiteral("Command failed.")) << "a failed command says what failed";
 }

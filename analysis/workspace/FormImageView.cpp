@@ -707,6 +707,11 @@ BOOL CFormImageView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERI
         static_cast<CCmdUI*>(pExtra)->Enable(IsAuditTrailEnabled());
         return TRUE;
     }
+    // Print (the image strip's icon, its preview's "Print"): the page printed.
+    if (nCode == CN_COMMAND && nID == ID_FILE_PRINT && !pHandlerInfo) {
+        OnFilePrint();
+        return TRUE;
+    }
     return CKDFormView::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
