@@ -94,6 +94,23 @@ QString SaveGel(const QString& folder)
     return path;
 }
 
+// A gel wider and higher than the image pane: dark, with one bright band
+// across it near the top.
+constexpr int kWideWidth = 1600, kWideHeight = 1300;
+QString SaveWideGel(const QString& folder)
+{
+    CDib dib;
+    dib.CreateGreyWedge(kWideWidth, kWideHeight, 16, false, true, true);
+    std::vector<double> values(size_t(kWideWidth) * kWideHeight, 2500.0);
+    for (int y = 100; y < 120; ++y)
+        for (int x = 0; x < kWideWidth; ++x)
+            values[size_t(y) * kWideWidth + size_t(x)] = 50000.0;
+    dib.SetPixelsFromArray(values);
+    QString path = folder + QStringLiteral("/wide");
+    EXPECT_EQ(dib.SaveImageFile(path, 2, false, nullptr, true, nullptr, nullptr, nullptr, nullptr, false, 0), 1);
+    return path;
+}
+
 // Acts on a modal dialog of type D once it runs (polled from its loop).
 template <class D> class CWhenModal
 {
@@ -229,6 +246,32 @@ protected:
         POINT p{};
         Mw()->frame.ImageToView(p, x, y);
         return CPoint(p.x, p.y);
+    }
+
+    // The zoom field of the image strip against the picture: the gel's width
+    // as drawn on the screen (its dark columns in the middle row of the image
+    // control's capture) over its width in pixels.
+    void ExpectZoomShown(const char* when, int gelWidth = kWidth)
+    {
+        ASSERT_NE(View(), nullptr);
+        const QImage shot = CWindowDriver::Capture(&View()->ImageControl());
+        const int y = shot.height() / 2;
+        int left = -1, right = -1;
+        for (int x = 0; x < shot.width(); ++x) {
+            const QRgb p = shot.pixel(x, y);
+            if (qRed(p) < 90 && qGreen(p) < 90 && qBlue(p) < 90) {
+                left = left < 0 ? x : left;
+                right = x;
+            }
+        }
+        ASSERT_GT(right, left) << when;
+        const double drawn = 100.0 * (right - left + 1) / gelWidth;
+        const QString field = View()->Toolbar().GetDlgItem(int(lanix::CDlgToolbarView::IDC_ZOOM))->GetWindowText();
+        bool isNumber = false;
+        const int shown = QString(field).remove(QLatin1Char('%')).trimmed().toInt(&isNumber);
+        ASSERT_TRUE(isNumber) << when << ": " << field.toStdString();
+        EXPECT_NEAR(shown, drawn, 1.5) << when << ": the field reads " << field.toStdString() << ", the gel is drawn "
+                                       << right - left + 1 << " pixels wide of " << gelWidth;
     }
 
     // Steps 2: the lane frame over the gel, the lanes found, their count typed, one edge moved.
@@ -556,6 +599,7 @@ void MwJourney::Exports()
     ASSERT_TRUE(WaitUntil([&] { return CPreviewView::Active() == nullptr && QFile::exists(pagePdf); }))
         << "the page is printed into " << pagePdf.toStdString() << boxes->Listed();
     Shot("6e_page_printed");
+    ASSERT_NO_FATAL_FAILURE(ExpectZoomShown("after printing"));
     // The page holds the gel's picture (rendered beside the screenshots to be looked at).
     QProcess images;
     images.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pagePdf});
@@ -645,6 +689,7 @@ TEST_F(MwJourney, FromTheGelToTheSavedReopenedAndExportedSizes)
         CWindowDriver::ProcessEvents(300);
         Shot("1_opened");
         EXPECT_EQ(Doc()->GetImage()->GetBitCount(), 16) << "the 16-bit gel";
+        ASSERT_NO_FATAL_FAILURE(ExpectZoomShown("the gel opened"));
         ASSERT_NO_FATAL_FAILURE(Lanes());
         ASSERT_NO_FATAL_FAILURE(Bands());
         ASSERT_NO_FATAL_FAILURE(Marker());
@@ -690,5 +735,19 @@ TEST_F(MwJourney, FromTheGelToTheSavedReopenedAndExportedSizes)
         EXPECT_EQ(matrix, savedMatrix) << "the similarity matrix";
         EXPECT_EQ(mw->marker.values, kMarker);
         EXPECT_GT(mw->firstMatching.valid, 0) << "the dendrogram";
+    });
+}
+
+// A gel larger than the pane is shown fitted, and the zoom field reads the
+// scale it is drawn at, not 100 %.
+TEST_F(MwJourney, TheZoomFieldReadsTheScaleOfAFittedGel)
+{
+    const QString gel = SaveWideGel(home.path());
+    Run({"-Lanix", "-", "-" + gel, "-0", "-0", "-0", "-65535"}, [&](CGelmoraApp&) {
+        ASSERT_TRUE(WaitUntil([&] { return Mw() != nullptr && View() != nullptr; })) << "the gel opens" << boxes->Listed();
+        CWindowDriver::ProcessEvents(300);
+        Shot("zoom_fitted_gel");
+        ASSERT_TRUE(View()->ImageControl().IsFitToWindow());
+        ASSERT_NO_FATAL_FAILURE(ExpectZoomShown("a gel larger than the pane", kWideWidth));
     });
 }

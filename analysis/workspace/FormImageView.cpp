@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -390,6 +391,12 @@ void CFormImageView::LayoutImagePane()
     int iw = 0, ih = 0;
     m_image.GetImageSize(iw, ih);
     m_image.UpdateScrollBars(iw, ih, false);
+    // The zoom field reads the scale the image is drawn at, fitted or not.
+    if (iw > 0 && ih > 0) {
+        double zx = 1.0, zy = 1.0;
+        m_image.GetZoomFactors(zx, zy);
+        m_toolbar.SetShownZoom(int(std::lround(std::min(zx, zy) * 100.0)));
+    }
     m_image.Invalidate(TRUE);
     // 5. The background-subtraction profile covers the image area; when it
     // already lies there nothing else changes.
