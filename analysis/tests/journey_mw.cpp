@@ -3,7 +3,8 @@
 // command line, the lanes found and edited, the bands detected and edited,
 // the marker typed, saved and loaded again, the sizes read in the result
 // table, the dendrogram and the similarity matrix with a master lane, every
-// export of the pages, the analysis saved, the program left by Home and
+// export of the pages and the prints into PDF files, the zoom field against
+// the drawn gel, the analysis saved, the program left by Home and
 // started again, and the analysis opened: everything comes back.
 // Captures of each step go where OZ_JOURNEY_SHOTS points, else into the
 // test's folder (printed).
