@@ -76,6 +76,14 @@ void CDlgToolbarView::ShowZoom()
         m_zoomEdit.SetWindowText(QStringLiteral("%1 %").arg(m_nZoom));
 }
 
+void CDlgToolbarView::SetShownZoom(int percent)
+{
+    if (percent <= 0 || percent == m_nZoom)
+        return;
+    m_nZoom = percent;
+    ShowZoom();
+}
+
 BOOL CDlgToolbarView::CreateBar(CWnd* view, int16_t analysisType)
 {
     m_pView = view;

@@ -63,6 +63,9 @@ public:
     void SetOptimalDisplayState(bool on);
     void LayoutButtons();
 
+    // The zoom field shows the scale the view draws its image at (in
+    // fit-to-window mode the fitted one); the zoom steps go on from it.
+    void SetShownZoom(int percent);
     int GetZoom() const { return m_nZoom; }
     bool IsDisplayMwHidden() const { return m_bMwHidden; }
     CButtonST& Button(UINT id);

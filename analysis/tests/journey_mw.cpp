@@ -3,7 +3,8 @@
 // command line, the lanes found and edited, the bands detected and edited,
 // the marker typed, saved and loaded again, the sizes read in the result
 // table, the dendrogram and the similarity matrix with a master lane, every
-// export of the pages, the analysis saved, the program left by Home and
+// export of the pages and the prints into PDF files, the zoom field against
+// the drawn gel, the analysis saved, the program left by Home and
 // started again, and the analysis opened: everything comes back.
 // Captures of each step go where OZ_JOURNEY_SHOTS points, else into the
 // test's folder (printed).
@@ -90,6 +91,23 @@ QString SaveGel(const QString& folder)
         }
     dib.SetPixelsFromArray(values);
     QString path = folder + QStringLiteral("/sizes");
+    EXPECT_EQ(dib.SaveImageFile(path, 2, false, nullptr, true, nullptr, nullptr, nullptr, nullptr, false, 0), 1);
+    return path;
+}
+
+// A gel wider and higher than the image pane: dark, with one bright band
+// across it near the top.
+constexpr int kWideWidth = 1600, kWideHeight = 1300;
+QString SaveWideGel(const QString& folder)
+{
+    CDib dib;
+    dib.CreateGreyWedge(kWideWidth, kWideHeight, 16, false, true, true);
+    std::vector<double> values(size_t(kWideWidth) * kWideHeight, 2500.0);
+    for (int y = 100; y < 120; ++y)
+        for (int x = 0; x < kWideWidth; ++x)
+            values[size_t(y) * kWideWidth + size_t(x)] = 50000.0;
+    dib.SetPixelsFromArray(values);
+    QString path = folder + QStringLiteral("/wide");
     EXPECT_EQ(dib.SaveImageFile(path, 2, false, nullptr, true, nullptr, nullptr, nullptr, nullptr, false, 0), 1);
     return path;
 }
@@ -229,6 +247,32 @@ protected:
         POINT p{};
         Mw()->frame.ImageToView(p, x, y);
         return CPoint(p.x, p.y);
+    }
+
+    // The zoom field of the image strip against the picture: the gel's width
+    // as drawn on the screen (its dark columns in the middle row of the image
+    // control's capture) over its width in pixels.
+    void ExpectZoomShown(const char* when, int gelWidth = kWidth)
+    {
+        ASSERT_NE(View(), nullptr);
+        const QImage shot = CWindowDriver::Capture(&View()->ImageControl());
+        const int y = shot.height() / 2;
+        int left = -1, right = -1;
+        for (int x = 0; x < shot.width(); ++x) {
+            const QRgb p = shot.pixel(x, y);
+            if (qRed(p) < 90 && qGreen(p) < 90 && qBlue(p) < 90) {
+                left = left < 0 ? x : left;
+                right = x;
+            }
+        }
+        ASSERT_GT(right, left) << when;
+        const double drawn = 100.0 * (right - left + 1) / gelWidth;
+        const QString field = View()->Toolbar().GetDlgItem(int(lanix::CDlgToolbarView::IDC_ZOOM))->GetWindowText();
+        bool isNumber = false;
+        const int shown = QString(field).remove(QLatin1Char('%')).trimmed().toInt(&isNumber);
+        ASSERT_TRUE(isNumber) << when << ": " << field.toStdString();
+        EXPECT_NEAR(shown, drawn, 1.5) << when << ": the field reads " << field.toStdString() << ", the gel is drawn "
+                                       << right - left + 1 << " pixels wide of " << gelWidth;
     }
 
     // Steps 2: the lane frame over the gel, the lanes found, their count typed, one edge moved.
@@ -513,7 +557,9 @@ void MwJourney::Exports()
             }
         }
     }
-    // The print icon: the table's print preview, closed again.
+    // The print icon: the table's print preview, closed again; opened once
+    // more, its "Print" writes the table into the PDF file the user names
+    // (the desktop has no printer).
     ASSERT_NO_FATAL_FAILURE(ClickButton(bar.GetDlgItem(int(lanix::CDlgToolBarRes::IDC_PRINT))));
     ASSERT_TRUE(WaitUntil([] { return CPreviewView::Active() != nullptr; })) << "the preview opens" << boxes->Listed();
     CWindowDriver::ProcessEvents(300);
@@ -522,10 +568,51 @@ void MwJourney::Exports()
     ASSERT_NE(preview->GetToolBar(), nullptr);
     ASSERT_NO_FATAL_FAILURE(ClickButton(preview->GetToolBar()->GetDlgItem(int(AFX_ID_PREVIEW_CLOSE))));
     ASSERT_TRUE(WaitUntil([] { return CPreviewView::Active() == nullptr; })) << "the preview closes";
+    const auto printedText = [](const QString& pdf) {
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        return text.waitForFinished(60000) ? QString::fromUtf8(text.readAllStandardOutput()) : QString();
+    };
+    const QString tablePdf = home.filePath(QStringLiteral("table.pdf"));
+    dialogs->ChooseFile(tablePdf);
+    ASSERT_NO_FATAL_FAILURE(ClickButton(bar.GetDlgItem(int(lanix::CDlgToolBarRes::IDC_PRINT))));
+    ASSERT_TRUE(WaitUntil([] { return CPreviewView::Active() != nullptr; })) << "the preview opens again" << boxes->Listed();
+    CWindowDriver::ProcessEvents(300);
+    ASSERT_NO_FATAL_FAILURE(ClickButton(CPreviewView::Active()->GetToolBar()->GetDlgItem(int(AFX_ID_PREVIEW_PRINT))));
+    ASSERT_TRUE(WaitUntil([&] { return CPreviewView::Active() == nullptr && QFile::exists(tablePdf); }))
+        << "the table is printed into " << tablePdf.toStdString() << boxes->Listed();
+    Shot("6c_table_printed");
+    const QString printedTable = printedText(tablePdf);
+    for (const QString& row : table.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        for (const QString& cell : row.split(QLatin1Char('\t'), Qt::SkipEmptyParts))
+            EXPECT_TRUE(printedTable.simplified().contains(cell.simplified()))
+                << "printed: " << cell.toStdString() << "\n" << printedTable.toStdString();
+    // The image strip's print icon: the page's preview, and its "Print" into another file.
+    const QString pagePdf = home.filePath(QStringLiteral("page.pdf"));
+    dialogs->ChooseFile(pagePdf);
+    ASSERT_NE(View(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(ClickButton(View()->Toolbar().GetDlgItem(int(lanix::CDlgToolbarView::IDC_PRINT))));
+    ASSERT_TRUE(WaitUntil([] { return CPreviewView::Active() != nullptr; })) << "the page's preview opens" << boxes->Listed();
+    CWindowDriver::ProcessEvents(300);
+    CWindowDriver::SaveCapture(CPreviewView::Active(), shots + QStringLiteral("/6d_page_preview.png"));
+    // The framework's preview: its buttons stand on the preview itself.
+    ASSERT_NO_FATAL_FAILURE(ClickButton(CPreviewView::Active()->GetDlgItem(int(AFX_ID_PREVIEW_PRINT))));
+    ASSERT_TRUE(WaitUntil([&] { return CPreviewView::Active() == nullptr && QFile::exists(pagePdf); }))
+        << "the page is printed into " << pagePdf.toStdString() << boxes->Listed();
+    Shot("6e_page_printed");
+    ASSERT_NO_FATAL_FAILURE(ExpectZoomShown("after printing"));
+    // The page holds the gel's picture (rendered beside the screenshots to be looked at).
+    QProcess images;
+    images.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pagePdf});
+    ASSERT_TRUE(images.waitForFinished(60000));
+    const QStringList listed = QString::fromUtf8(images.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_GE(listed.size(), 3) << "a header of two lines and the picture: " << qPrintable(listed.join(QLatin1Char('|')));
+    QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-png"),
+                                                   QStringLiteral("-singlefile"), pagePdf, shots + QStringLiteral("/6e_page_pdf")});
     // The copy icon: the table on the clipboard.
     ASSERT_NO_FATAL_FAILURE(ClickButton(bar.GetDlgItem(int(lanix::CDlgToolBarRes::IDC_COPY))));
     CWindowDriver::ProcessEvents(300);
-    Shot("6c_copy");
+    Shot("6f_copy");
     for (size_t i = boxesBefore; i < boxes->Shown().size(); ++i)
         EXPECT_NE(boxes->Shown()[i].text, QStringLiteral("Command failed.")) << "a failed command says what failed";
 }
@@ -603,6 +690,7 @@ TEST_F(MwJourney, FromTheGelToTheSavedReopenedAndExportedSizes)
         CWindowDriver::ProcessEvents(300);
         Shot("1_opened");
         EXPECT_EQ(Doc()->GetImage()->GetBitCount(), 16) << "the 16-bit gel";
+        ASSERT_NO_FATAL_FAILURE(ExpectZoomShown("the gel opened"));
         ASSERT_NO_FATAL_FAILURE(Lanes());
         ASSERT_NO_FATAL_FAILURE(Bands());
         ASSERT_NO_FATAL_FAILURE(Marker());
@@ -648,5 +736,19 @@ TEST_F(MwJourney, FromTheGelToTheSavedReopenedAndExportedSizes)
         EXPECT_EQ(matrix, savedMatrix) << "the similarity matrix";
         EXPECT_EQ(mw->marker.values, kMarker);
         EXPECT_GT(mw->firstMatching.valid, 0) << "the dendrogram";
+    });
+}
+
+// A gel larger than the pane is shown fitted, and the zoom field reads the
+// scale it is drawn at, not 100 %.
+TEST_F(MwJourney, TheZoomFieldReadsTheScaleOfAFittedGel)
+{
+    const QString gel = SaveWideGel(home.path());
+    Run({"-Lanix", "-", "-" + gel, "-0", "-0", "-0", "-65535"}, [&](CGelmoraApp&) {
+        ASSERT_TRUE(WaitUntil([&] { return Mw() != nullptr && View() != nullptr; })) << "the gel opens" << boxes->Listed();
+        CWindowDriver::ProcessEvents(300);
+        Shot("zoom_fitted_gel");
+        ASSERT_TRUE(View()->ImageControl().IsFitToWindow());
+        ASSERT_NO_FATAL_FAILURE(ExpectZoomShown("a gel larger than the pane", kWideWidth));
     });
 }

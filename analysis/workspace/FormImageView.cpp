@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -421,6 +422,12 @@ void CFormImageView::LayoutImagePane()
     int iw = 0, ih = 0;
     m_image.GetImageSize(iw, ih);
     m_image.UpdateScrollBars(iw, ih, false);
+    // The zoom field reads the scale the image is drawn at, fitted or not.
+    if (iw > 0 && ih > 0) {
+        double zx = 1.0, zy = 1.0;
+        m_image.GetZoomFactors(zx, zy);
+        m_toolbar.SetShownZoom(int(std::lround(std::min(zx, zy) * 100.0)));
+    }
     m_image.Invalidate(TRUE);
     // 5. The background-subtraction profile covers the image area; when it
     // already lies there nothing else changes.
@@ -736,6 +743,11 @@ BOOL CFormImageView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERI
     // document and the main frame; the audit trail's state is the pane's.
     if (nCode == CN_UPDATE_COMMAND_UI && nID == ID_AUDIT_TRAIL && pExtra && !pHandlerInfo) {
         static_cast<CCmdUI*>(pExtra)->Enable(IsAuditTrailEnabled());
+        return TRUE;
+    }
+    // Print (the image strip's icon, its preview's "Print"): the page printed.
+    if (nCode == CN_COMMAND && nID == ID_FILE_PRINT && !pHandlerInfo) {
+        OnFilePrint();
         return TRUE;
     }
     return CKDFormView::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);

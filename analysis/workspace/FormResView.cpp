@@ -845,8 +845,7 @@ BOOL CFormResView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINF
 
 void CFormResView::FilePrint()
 {
-    CPrintInfo info;
-    oz::PrintView(*this, info);
+    OnFilePrint();
 }
 
 void CFormResView::FilePreview()

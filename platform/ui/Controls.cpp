@@ -1510,6 +1510,9 @@ UINT CComboBox::OnGetDlgCode()
 
 // ================================================================ CListBox
 
+CListBox::CListBox() = default;
+CListBox::~CListBox() = default;
+
 BOOL CListBox::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
 {
     return CWnd::Create(QStringLiteral("ListBox"), QString(), dwStyle, rect, pParentWnd, nID);
@@ -1664,6 +1667,75 @@ int CListBox::VisibleRows() const
     return std::max(1, inner / std::max(1, GetItemHeight()));
 }
 
+CRect CListBox::RowArea() const
+{
+    CRect rc;
+    GetClientRect(&rc);
+    if ((GetExStyle() & WS_EX_CLIENTEDGE) || (GetStyle() & WS_BORDER))
+        rc.DeflateRect(2, 2);
+    if (NeedsVerticalBar())
+        rc.right = std::max(rc.left, rc.right - GetSystemMetrics(SM_CXVSCROLL));
+    return rc;
+}
+
+bool CListBox::NeedsVerticalBar() const
+{
+    return GetSafeHwnd() && (GetStyle() & WS_VSCROLL) && GetCount() > VisibleRows();
+}
+
+void CListBox::LayOutBar()
+{
+    const int rows = VisibleRows();
+    if (GetStyle() & WS_VSCROLL)
+        m_top = std::clamp(m_top, 0, std::max(0, GetCount() - rows));
+    if (!NeedsVerticalBar()) {
+        if (m_vbar && m_vbar->IsWindowVisible())
+            m_vbar->ShowWindow(SW_HIDE);
+        return;
+    }
+    CRect rc;
+    GetClientRect(&rc);
+    if ((GetExStyle() & WS_EX_CLIENTEDGE) || (GetStyle() & WS_BORDER))
+        rc.DeflateRect(2, 2);
+    const CRect place(std::max(rc.left, rc.right - GetSystemMetrics(SM_CXVSCROLL)), rc.top, rc.right, rc.bottom);
+    if (!m_vbar) {
+        m_vbar = std::make_unique<CScrollBar>();
+        m_vbar->Create(WS_CHILD | WS_VISIBLE | SBS_VERT, place, this, 0);
+    } else {
+        CRect now;
+        m_vbar->GetWindowRect(&now);
+        ScreenToClient(&now);
+        if (now != place)
+            m_vbar->MoveWindow(&place);
+        if (!m_vbar->IsWindowVisible())
+            m_vbar->ShowWindow(SW_SHOWNA);
+    }
+    // One position a row; a page is the rows that fit.
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, GetCount() - 1, UINT(rows), m_top, 0};
+    m_vbar->SetScrollInfo(&info, TRUE);
+    m_vbar->EnableWindow(IsWindowEnabled());
+}
+
+void CListBox::ScrollRowsTo(int top)
+{
+    const int to = std::clamp(top, 0, std::max(0, GetCount() - VisibleRows()));
+    if (to == m_top)
+        return;
+    m_top = to;
+    if (m_vbar)
+        m_vbar->SetScrollPos(m_top);
+    Invalidate();
+}
+
+BOOL CListBox::OnMouseWheel(UINT nFlags, short zDelta, CPoint pt)
+{
+    if (!NeedsVerticalBar())
+        return CWnd::OnMouseWheel(nFlags, zDelta, pt);
+    // Three rows a notch, as the platform's default.
+    ScrollRowsTo(m_top - zDelta * 3 / 120);
+    return TRUE;
+}
+
 int CListBox::ItemFromPoint(CPoint pt) const
 {
     const int border = ((GetExStyle() & WS_EX_CLIENTEDGE) || (GetStyle() & WS_BORDER)) ? 2 : 0;
@@ -1698,6 +1770,23 @@ LRESULT CListBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case LB_SETSEL: return SetSel(int(lParam), BOOL(wParam));
     case LB_GETSEL: return GetSel(int(wParam));
     case LB_GETSELCOUNT: return GetSelCount();
+    case WM_VSCROLL: {
+        if (!m_vbar || lParam != LPARAM(m_vbar->GetSafeHwnd()))
+            return CWnd::WindowProc(message, wParam, lParam);
+        const int page = std::max(1, VisibleRows());
+        switch (LOWORD(wParam)) {
+        case SB_LINEUP: ScrollRowsTo(m_top - 1); break;
+        case SB_LINEDOWN: ScrollRowsTo(m_top + 1); break;
+        case SB_PAGEUP: ScrollRowsTo(m_top - page); break;
+        case SB_PAGEDOWN: ScrollRowsTo(m_top + page); break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: ScrollRowsTo(int(short(HIWORD(wParam)))); break;
+        case SB_TOP: ScrollRowsTo(0); break;
+        case SB_BOTTOM: ScrollRowsTo(GetCount()); break;
+        default: break;
+        }
+        return 0;
+    }
     default: return CWnd::WindowProc(message, wParam, lParam);
     }
 }
@@ -1709,6 +1798,7 @@ BOOL CListBox::OnEraseBkgnd(CDC*)
 
 void CListBox::OnPaint()
 {
+    LayOutBar();
     CPaintDC dc(this);
     CRect rc;
     GetClientRect(&rc);
@@ -1716,8 +1806,9 @@ void CListBox::OnPaint()
     if ((GetExStyle() & WS_EX_CLIENTEDGE) || (GetStyle() & WS_BORDER)) {
         CRect edge = rc;
         dc.DrawEdge(&edge, EDGE_SUNKEN, BF_RECT);
-        rc.DeflateRect(2, 2);
     }
+    rc = RowArea();
+    dc.IntersectClipRect(rc.left, rc.top, rc.right, rc.bottom);
     SelectControlFont(this, dc);
     dc.SetBkMode(TRANSPARENT);
     const int h = GetItemHeight();

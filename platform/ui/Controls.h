@@ -248,12 +248,15 @@ protected:
     friend class CComboEdit;
 };
 
+class CScrollBar;
+
 class CListBox : public CWnd, public CSubclassable
 {
     DECLARE_DYNAMIC(CListBox)
 
 public:
-    CListBox() = default;
+    CListBox();
+    ~CListBox() override;
     BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
 
     int AddString(const QString& text);
@@ -279,6 +282,9 @@ public:
     int SetSel(int nIndex, BOOL bSelect = TRUE);
     int GetSel(int nIndex) const;
     int GetSelCount() const;
+    // The vertical scroll bar (WS_VSCROLL): shown while the rows do not all
+    // fit, nullptr before it is first needed.
+    CScrollBar* GetVerticalBar() const { return m_vbar.get(); }
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -288,16 +294,25 @@ protected:
     void OnLButtonDown(UINT nFlags, CPoint point) override;
     void OnLButtonDblClk(UINT nFlags, CPoint point) override;
     void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
+    BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt) override;
     void OnSetFocus(CWnd* pOldWnd) override;
     void OnKillFocus(CWnd* pNewWnd) override;
     UINT OnGetDlgCode() override;
     void UserSelect(int index);
     int VisibleRows() const;
+    // The rows' area: inside the edge, left of the bar while it is shown.
+    CRect RowArea() const;
+    bool NeedsVerticalBar() const;
+    // Shows, places or hides the bar and sets its range to the rows.
+    void LayOutBar();
+    // The first row shown, kept within 0 .. count - visible rows.
+    void ScrollRowsTo(int top);
 
     CListItems m_items;
     int m_cur = LB_ERR;
     int m_top = 0;
     bool m_focused = false;
+    std::unique_ptr<CScrollBar> m_vbar;
 };
 
 // ---------------------------------------------------------------- scroll bars

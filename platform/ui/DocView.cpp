@@ -270,6 +270,14 @@ BOOL CView::DoPreparePrinting(CPrintInfo* pInfo)
     return oz::PrinterService().PrintDialog(*pInfo) ? TRUE : FALSE;
 }
 
+void CView::OnFilePrint()
+{
+    CPrintInfo info;
+    if (CDocument* doc = GetDocument())
+        info.m_strTitle = doc->GetTitle();
+    (void)oz::PrintView(*this, info);
+}
+
 // ================================================================ CScrollView
 
 IMPLEMENT_DYNAMIC(CScrollView, CView)

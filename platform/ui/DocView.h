@@ -138,6 +138,10 @@ public:
     // is no printer or the user cancels. A preview (m_bPreview) shows no
     // dialog and only needs a default printer.
     BOOL DoPreparePrinting(CPrintInfo* pInfo);
+    // Prints the view (the handler a view maps ID_FILE_PRINT to): the print
+    // dialog, which on a desktop without a printer names the PDF file the
+    // pages go into, then the pages; the job is named after the document.
+    void OnFilePrint();
     // Print preview (PrintPreview.h): the pages in a window of their own;
     // its end comes back here (the default ends the printing sequence).
     void OnFilePrintPreview();

@@ -3,6 +3,7 @@
 #include "platform/gdi/PrinterDC.h"
 #include "platform/gdi/SystemTables.h"
 #include "platform/ui/DocView.h"
+#include "platform/ui/FrameWnd.h"
 #include "platform/ui/WindowDC.h"
 
 #include <QPainter>
@@ -374,8 +375,13 @@ void CPreviewView::End(bool thenPrint)
     else
         DestroyWindow();
     // The print command goes the way a menu's does: through the main window
-    // to the active view (whoever catches it first decides).
+    // to the active view (whoever catches it first decides), the view just
+    // previewed made the active one of its frame first, so that it is the
+    // view printed and not another pane of the frame.
     if (thenPrint) {
+        if (CView* still = dynamic_cast<CView*>(CWnd::FromHandle(viewHandle)))
+            if (CFrameWnd* frame = still->GetParentFrame(); frame && frame->GetActiveView() != still)
+                frame->SetActiveView(still);
         CWnd* target = AfxGetMainWnd();
         if (!target)
             if (CWnd* still = CWnd::FromHandle(viewHandle))

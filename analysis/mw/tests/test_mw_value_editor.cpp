@@ -1,6 +1,7 @@
 // The value list editor: the order it shows, adding and refusing values,
 // deleting, the count, and "Save" handing the path to its owner.
 #include "analysis/mw/ValuEditorDlg.h"
+#include "platform/gdi/SystemTables.h"
 #include "platform/testing/CommonDialogDoubles.h"
 
 #include "MwPageSupport.h"
@@ -88,6 +89,38 @@ TEST_F(ValueEditor, AddsInOrderRefusesWhatIsNoPlainNumberAndCounts)
     Add("12");
     Click(IDOK);
     EXPECT_EQ(dlg->GetValues(), (std::vector<double>{12.0}));
+}
+
+TEST_F(ValueEditor, AMarkerLongerThanTheListScrollsToItsLastValue)
+{
+    using oz::test::CWindowDriver;
+    std::vector<double> values;
+    for (int i = 0; i < 14; ++i)
+        values.push_back(1500.0 - 100.0 * i);
+    Open(values, CValuEditorDlg::kMarker);
+    dlg->ShowWindow(SW_SHOW);
+    ASSERT_TRUE(CWindowDriver::Prepare(dlg.get()));
+    auto* list = dynamic_cast<CListBox*>(dlg->GetDlgItem(int(CValuEditorDlg::IDC_LIST)));
+    CWindowDriver::Capture(dlg.get());
+    ASSERT_NE(list->GetVerticalBar(), nullptr) << "the rows do not all fit";
+    ASSERT_TRUE(list->GetVerticalBar()->IsWindowVisible());
+    CRect rc;
+    list->GetClientRect(&rc);
+    const int h = list->GetItemHeight();
+    const int fullRows = (rc.Height() - 4) / h;
+    ASSERT_LT(fullRows, 14);
+    // Two wheel notches towards the user bring the last value into view:
+    // its row, the last whole one, takes a click.
+    CWindowDriver::Wheel(list, CPoint(20, rc.Height() / 2), -120);
+    CWindowDriver::Wheel(list, CPoint(20, rc.Height() / 2), -120);
+    CWindowDriver::Click(list, CPoint(20, 2 + (fullRows - 1) * h + h / 2));
+    EXPECT_EQ(list->GetSel(13), 1);
+    EXPECT_EQ(Shown().at(13), QStringLiteral("200.000"));
+    SaveShot(dlg.get(), "value_editor_scrolled.png");
+    // The up arrow of the bar goes back a row.
+    const int top = list->GetTopIndex();
+    CWindowDriver::Click(list, CPoint(rc.right - 2 - GetSystemMetrics(SM_CXVSCROLL) / 2, 4));
+    EXPECT_EQ(list->GetTopIndex(), top - 1);
 }
 
 TEST_F(ValueEditor, SaveHandsThePathWithItsExtensionToTheOwner)

@@ -626,6 +626,67 @@ TEST_F(Fixture, ListOfSeveralSelectionsTogglesByClickAndKeepsEachItem)
     EXPECT_EQ(list.GetSel(1), 1);
 }
 
+TEST_F(Fixture, ListWithMoreRowsThanFitScrollsByItsBarTheWheelAndTheKeys)
+{
+    CListBox list, fits;
+    const int h = list.GetItemHeight();
+    // Five whole rows and half of a sixth inside the 2-pixel border.
+    const int height = 4 + 5 * h + h / 2;
+    ASSERT_TRUE(list.Create(LBS_NOTIFY | WS_BORDER | WS_VSCROLL | WS_CHILD | WS_VISIBLE,
+                            CRect(10, 10, 130, 10 + height), &parent, 50));
+    ASSERT_TRUE(fits.Create(LBS_NOTIFY | WS_BORDER | WS_VSCROLL | WS_CHILD | WS_VISIBLE,
+                            CRect(150, 10, 270, 10 + height), &parent, 51));
+    for (int i = 0; i < 20; ++i)
+        list.AddString(QStringLiteral("value %1").arg(i));
+    for (const char* text : {"one", "two", "three"})
+        fits.AddString(QString::fromLatin1(text));
+    const int bar = GetSystemMetrics(SM_CXVSCROLL);
+    const int barX = 120 - 2 - bar / 2;   // the bar's middle, in the list's client
+    const int arrow = std::min(GetSystemMetrics(SM_CYVSCROLL), (height - 4) / 2);
+
+    // The bar is drawn at the right edge (its up arrow in the button face);
+    // the list whose rows fit has none there.
+    const auto rgb = [](COLORREF c) { return uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c); };
+    const uint32_t face = rgb(GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(oz::test::PixelAt(CWindowDriver::Capture(&list), barX, 2 + arrow / 2), face);
+    EXPECT_EQ(oz::test::PixelAt(CWindowDriver::Capture(&fits), barX, 2 + arrow / 2), rgb(GetSysColor(COLOR_WINDOW)));
+    ASSERT_NE(list.GetVerticalBar(), nullptr);
+    EXPECT_TRUE(list.GetVerticalBar()->IsWindowVisible());
+    EXPECT_TRUE(fits.GetVerticalBar() == nullptr || !fits.GetVerticalBar()->IsWindowVisible());
+
+    // The arrows move a row, the track below the thumb a page.
+    CWindowDriver::Click(&list, CPoint(barX, height - 2 - arrow / 2));
+    EXPECT_EQ(list.GetTopIndex(), 1);
+    CWindowDriver::Click(&list, CPoint(barX, height - 2 - arrow - 2));
+    EXPECT_EQ(list.GetTopIndex(), 6);
+    CWindowDriver::Click(&list, CPoint(barX, 2 + arrow / 2));
+    EXPECT_EQ(list.GetTopIndex(), 5);
+    // The thumb dragged to the end shows the last rows, to the start the first.
+    // The thumb: five rows of twenty along the track, at row 5 of the 15 it runs over.
+    const int track = height - 4 - 2 * arrow, length = track * 5 / 20;
+    const int start = 2 + arrow + (track - length) * 5 / 15;
+    CWindowDriver::Drag(&list, CPoint(barX, start + 3), CPoint(barX, height - 2));
+    EXPECT_EQ(list.GetTopIndex(), 15);
+    // A click on a row picks the value shown there.
+    CWindowDriver::Click(&list, CPoint(30, 2 + 4 * h + h / 2));
+    EXPECT_EQ(list.GetCurSel(), 19);
+    // The wheel: three rows a notch.
+    CWindowDriver::Wheel(&list, CPoint(30, 2 + h), 120);
+    EXPECT_EQ(list.GetTopIndex(), 12);
+    // Keys keep the selected row in view.
+    CWindowDriver::Key(&list, Qt::Key_Home);
+    EXPECT_EQ(list.GetCurSel(), 0);
+    EXPECT_EQ(list.GetTopIndex(), 0);
+    for (int i = 0; i < 6; ++i)
+        CWindowDriver::Key(&list, Qt::Key_Down);
+    EXPECT_EQ(list.GetCurSel(), 6);
+    EXPECT_EQ(list.GetTopIndex(), 2);
+    CWindowDriver::Capture(&list);
+    EXPECT_EQ(list.GetVerticalBar()->GetScrollPos(), 2) << "the thumb follows";
+    CWindowDriver::Key(&list, Qt::Key_End);
+    EXPECT_EQ(list.GetTopIndex(), 15);
+}
+
 namespace {
 
 // Fills each row with the colour its item data holds; rows 20 pixels high.

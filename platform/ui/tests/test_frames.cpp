@@ -39,6 +39,7 @@ using oz::test::CWindowDriver;
 namespace {
 
 QStringList g_log;
+const CView* g_printedBy = nullptr;   // the view whose ID_FILE_PRINT ran last
 
 class CTestDoc : public CDocument
 {
@@ -65,7 +66,11 @@ class CTestView : public CView
 public:
     void OnInitialUpdate() override { g_log << QStringLiteral("initial update"); }
     void OnViewCommand() { g_log << QStringLiteral("view"); }
-    void OnFilePrint() { g_log << QStringLiteral("file print"); }
+    void OnFilePrint()
+    {
+        g_log << QStringLiteral("file print");
+        g_printedBy = this;
+    }
     void OnUpdateDisabled(CCmdUI* ui) { ui->Enable(FALSE); }
     void OnDisabledCommand() { g_log << QStringLiteral("disabled ran"); }
     void OnDraw(CDC* dc) override
@@ -665,6 +670,35 @@ TEST_F(FramesTest, PrintPreviewShowsThePagesAndEndsThroughTheView)
     }
     oz::InstallPrinterService(previous);
     EXPECT_EQ(printer->pages, 0) << "a preview prints nothing";
+}
+
+// Of two views of a frame, Print in the preview of the one that is not the
+// active view prints that one.
+TEST_F(FramesTest, PrintFromAPreviewPrintsTheViewPreviewed)
+{
+    CDocument* doc = tmpl->OpenDocumentFile(QString());
+    ASSERT_NE(doc, nullptr);
+    CMDIChildWnd* child = frame->MDIGetActive();
+    CView* first = child->GetActiveView();
+    CCreateContext context;
+    context.m_pNewViewClass = RUNTIME_CLASS(CTestView);
+    context.m_pCurrentDoc = doc;
+    auto* second = dynamic_cast<CView*>(child->CreateView(&context, AFX_IDW_PANE_FIRST + 1));
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(child->GetActiveView(), first);
+    auto printer = std::make_shared<CPdfPrinter>(m_dir.path() + "/unused.pdf");
+    auto previous = oz::InstallPrinterService(printer);
+    g_printedBy = nullptr;
+    second->OnFilePrintPreview();
+    ASSERT_NE(CPreviewView::Active(), nullptr);
+    CWnd* print = CPreviewView::Active()->GetDlgItem(int(AFX_ID_PREVIEW_PRINT));
+    ASSERT_NE(print, nullptr);
+    ASSERT_TRUE(CWindowDriver::Prepare(print));
+    CWindowDriver::Click(print, CPoint(10, 8));
+    CWindowDriver::ProcessEvents();
+    EXPECT_EQ(CPreviewView::Active(), nullptr);
+    EXPECT_EQ(g_printedBy, second) << "the view previewed is printed, not the active one";
+    oz::InstallPrinterService(previous);
 }
 
 // A program's own preview: it answers a command of its bar and disables
