@@ -47,6 +47,17 @@ CRect RectIn(CWnd& parent, CWnd& child)
     return rc;
 }
 
+// The bottom of the lowest shown control of a panel, in the panel's own
+// coordinates (0 when it shows none).
+int ContentBottom(CWnd& panel)
+{
+    int bottom = 0;
+    for (CWnd* child = panel.GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT))
+        if (child->IsWindowVisible())
+            bottom = std::max(bottom, RectIn(panel, *child).bottom);
+    return bottom;
+}
+
 void Repaint(CWnd* wnd)
 {
     if (wnd && wnd->GetSafeHwnd())
@@ -462,12 +473,25 @@ void CFunctionDialog::RecalcLayout()
     } else {
         const CRect mode = RectIn(*this, *modePanel);
         const CRect own = RectIn(*this, *zoom);
-        if (!hasBar)
+        // The status panel above the tool bar takes its own place: the lens
+        // panel's rows end above it. Where they do not fit below the mode
+        // panel, the lens panel moves up over the mode panel's empty foot,
+        // never over one of its controls.
+        const bool statusShown = hasBar && m_status.GetSafeHwnd() && oz::acqview::Facade().HasLightBoard();
+        const int floor = statusShown ? RectIn(*this, m_status).top : barTop;
+        const int rows = ContentBottom(*zoom) + 4;
+        if (!hasBar) {
             zoom->MoveWindow(own.left, mode.bottom, own.Width(), own.Height());
-        else if (mode.bottom < barTop)
+        } else if (mode.bottom + rows <= floor) {
+            zoom->MoveWindow(own.left, mode.bottom, own.Width(), floor - mode.bottom);
+        } else if (statusShown) {
+            const int top = std::max(floor - rows, mode.top + ContentBottom(*modePanel) + 2);
+            zoom->MoveWindow(own.left, top, own.Width(), std::max(0, floor - top));
+        } else if (mode.bottom < barTop) {
             zoom->MoveWindow(own.left, mode.bottom, own.Width(), barTop - mode.bottom);
-        else
+        } else {
             zoom->MoveWindow(own.left, barTop - own.Height(), own.Width(), own.Height());
+        }
         Show(zoom, m_nCaptureMode != kModeStore && m_nCurrentPanel == kPanelCapture);
     }
     // The status panel repaints over whatever moved under it.

@@ -179,8 +179,6 @@ BOOL CDlg3DView::CreateView(CWnd* pView, const CRect& rect, CImageDoc* pImage)
     }
     m_pImage = pImage;
     MoveWindow(rect.left, rect.top, rect.Width(), rect.Height());
-    // Over the flat image and the other windows of the view: they are not drawn on the surface.
-    SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     m_title.SetTextColor(kLabelText);
     m_title.SetFont(18, false);
     CRect client;

@@ -307,6 +307,11 @@ BOOL CDialog::CreateFromTemplate(CWnd* pParentWnd)
     if (!CreateEx(dlg.exStyle, dlg.className.isEmpty() ? QStringLiteral("#32770") : dlg.className, dlg.caption,
                   style, place, pParentWnd, 0))
         return FALSE;
+    // A child dialog opens over the windows already in its parent (a panel
+    // over the view it belongs to); the controls of its own template still
+    // come in template order below.
+    if (child)
+        BringWindowToTop();
     SetBackgroundColor(GetSysColor(COLOR_BTNFACE));
     SendMessage(WM_SETFONT, WPARAM(&m_font), 0);
     m_ownedControls.clear();

@@ -554,7 +554,24 @@ TEST_F(FunctionDialogTest, DarkroomStatusShowsTheCabinetAndFollowsIt)
     CRect photo, zoom;
     pane->GetPhotoPanel()->GetWindowRect(&photo);
     pane->GetZoomControl()->GetWindowRect(&zoom);
-    EXPECT_EQ(zoom.top, photo.bottom);
+    // Right under the exposure panel, or over its empty foot where the lens
+    // rows would not fit above the status panel otherwise; no control of
+    // either panel under the next one.
+    EXPECT_LE(zoom.top, photo.bottom);
+    CRect statusRect;
+    status.GetWindowRect(&statusRect);
+    const auto lowest = [](CWnd* panel) {
+        int bottom = INT32_MIN;
+        for (CWnd* child = panel->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT))
+            if (child->IsWindowVisible()) {
+                CRect rc;
+                child->GetWindowRect(&rc);
+                bottom = std::max(bottom, int(rc.bottom));
+            }
+        return bottom;
+    };
+    EXPECT_LE(lowest(pane->GetPhotoPanel()), zoom.top);
+    EXPECT_LE(lowest(pane->GetZoomControl()), statusRect.top);
 
     pane->UpdateDarkRoomStatus();
     QStringList lines = status.GetSummaryText().split(QStringLiteral("\r\n"));

@@ -491,6 +491,58 @@ END
     parent.DestroyWindow();
 }
 
+// A child dialog made in a parent that already has children opens over them:
+// it is drawn over the sibling it covers and takes the click there, while
+// its own controls keep their template order.
+TEST(Dialog, AChildDialogOpensOverItsParentsChildren)
+{
+    const char* const text = R"(
+201 DIALOGEX 10, 20, 100, 40
+STYLE DS_SETFONT | WS_CHILD | WS_VISIBLE
+FONT 8, "Tahoma"
+BEGIN
+    PUSHBUTTON "First",1,5,5,40,14
+    PUSHBUTTON "Second",2,50,5,40,14
+END
+)";
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, QStringLiteral("Parent"), QString(), WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, 0));
+    CButton under;   // a control filling the parent, made first
+    ASSERT_TRUE(under.Create(QStringLiteral("Under"), BS_PUSHBUTTON | WS_CHILD | WS_VISIBLE, CRect(0, 0, 400, 300),
+                             &parent, 9));
+    ASSERT_TRUE(oz::test::CWindowDriver::Prepare(&parent));
+    struct CHearingDialog : CDialog
+    {
+        std::vector<int> commands;
+        BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
+        {
+            if (HIWORD(wParam) == BN_CLICKED)
+                commands.push_back(LOWORD(wParam));
+            return CDialog::OnCommand(wParam, lParam);
+        }
+    } child;
+    ASSERT_TRUE(child.CreateIndirect(Template(text), &parent));
+    oz::test::CWindowDriver::ProcessEvents(50);
+    EXPECT_EQ(parent.GetWindow(GW_CHILD), &child) << "the dialog is the top child";
+    EXPECT_EQ(child.GetWindow(GW_CHILD), child.GetDlgItem(1)) << "its controls in template order";
+    // On screen the dialog is what shows where it lies over "Under".
+    CRect place;
+    child.GetWindowRect(&place);
+    parent.ScreenToClient(&place);
+    const QImage screen = oz::test::CWindowDriver::Capture(&parent).convertToFormat(QImage::Format_RGB32);
+    const QImage own = oz::test::CWindowDriver::Capture(&child).convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(screen.copy(place.left, place.top, place.Width(), place.Height()), own);
+    // The dialog's "First" button, where "Under" lies beneath: the click is the dialog's.
+    CRect first;
+    child.GetDlgItem(1)->GetWindowRect(&first);
+    parent.ScreenToClient(&first);
+    oz::test::CWindowDriver::Click(&parent, first.CenterPoint());
+    EXPECT_EQ(child.commands, std::vector<int>{1});
+    child.DestroyWindow();
+    under.DestroyWindow();
+    parent.DestroyWindow();
+}
+
 TEST(Dialog, ScreenshotOfATemplateDialog)
 {
     CTestDialog dlg;
