@@ -17,7 +17,20 @@ QString TextsFolder()
 {
     if (!FolderOverride().isEmpty())
         return FolderOverride();
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("texts"));
+    // The program's folder does not change while it runs: it is looked up once
+    // an application (for each thread that asks), not at every text or
+    // colour. Before there is an application the folder cannot be known, and
+    // "texts" (under the working folder) is what the look-up gave then.
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return QStringLiteral("texts");
+    thread_local const QCoreApplication* cachedFor = nullptr;
+    thread_local QString cached;
+    if (app != cachedFor) {
+        cached = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("texts"));
+        cachedFor = app;
+    }
+    return cached;
 }
 
 void SetTextsFolder(const QString& folder)

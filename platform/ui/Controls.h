@@ -248,8 +248,6 @@ protected:
     friend class CComboEdit;
 };
 
-class CScrollBar;
-
 class CListBox : public CWnd, public CSubclassable
 {
     DECLARE_DYNAMIC(CListBox)
