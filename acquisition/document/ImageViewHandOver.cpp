@@ -153,17 +153,22 @@ void CImageView::SendToAnalysisProgram()
         HandOverBox(232);
         return;
     }
-    int count = 0;
-    if (!CAppHome::IsProgramRunning(QStringLiteral("LANIX"), count) &&
-        !CAppHome::IsProgramRunning(QStringLiteral("GENOVO"), count)) {
-        QString program;
-        if (CAppHome::FindProgramPath(QStringLiteral("LANIX"), program) && !program.isEmpty()) {
-            oz::CProgramStart start;
-            start.program = program;
-            oz::StartProgram(start);
-        }
-    }
     const CDib* dib = current->GetDib();
+    // An analysis program of this desktop session is one whose main window
+    // answers under its class (a process of that name may belong to another
+    // session of the machine, which would never see this clipboard). It is
+    // started as the command-line route starts it, without an image: it
+    // collects the record from the clipboard. Without its switches it would
+    // not start at all.
+    if (!oz::CWindowRegistry::FindWindow(QString::fromLatin1(kAnalysisWindowClass), 500).IsValid()) {
+        oz::CProgramStart start;
+        start.program = ViewEnv().analysisProgram ? ViewEnv().analysisProgram() : QStringLiteral("lanix");
+        const int languageId = ViewEnv().languageId ? ViewEnv().languageId() : 1033;
+        start.arguments = SwitchArguments(ImageFrameHost().GetCabinetName(), QString(), 0, languageId, dib->GetLow(),
+                                          dib->GetHigh(), dib->GetGamma(), current->GetDisplayKind(),
+                                          current->GetSharpenDisplay(), current->IsPaletteReversed());
+        oz::StartProgram(start);
+    }
     const CBaseDib* source = dib->GetImage();
     if (!source)
         return;

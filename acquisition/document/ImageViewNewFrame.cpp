@@ -534,10 +534,10 @@ void CImageView::FillAcquisitionRecord(bool preview)
     const auto& env = AcquisitionEnv();
     const CExposureSettings& group = Group(*p, preview);
     CImageRecord& record = doc->GetCurrentImageRecord();
-    // 1. Emptied, the aperture text kept.
-    const QString aperture = record.GetVignettingText();
+    // 1. Emptied, the vignetting text kept.
+    const QString vignetting = record.GetVignettingText();
     record.Reset(false);
-    record.SetVignettingText(aperture);
+    record.SetVignettingText(vignetting);
     // 2. Names.
     const QString software = QStringLiteral("%1 %2").arg(docEnv.cabinetTitle(), docEnv.versionText());
     QString cameraFirst, cameraSecond;
@@ -603,10 +603,13 @@ void CImageView::FillAcquisitionRecord(bool preview)
         if (!lens.opticsReady)
             lens.secondQueryReady = carte.IsOpticsReady(opticsKind);
     }
-    QString lensA, lensB, lensC;
+    // The cabinet reports its lens as aperture, zoom and focus texts; each
+    // goes into the record's field of that meaning (the object distance is
+    // replaced by the focus preset below, except on camera type 13).
+    QString aperture, zoom, focus;
     if (lens.controllerConnected || lens.cameraType13)
-        carte.GetLensTexts(lensA, lensB, lensC);
-    record.SetLensInfo(oz::acq::RecordLensKind(lens), lensA, lensB, lensC);
+        carte.GetLensTexts(aperture, zoom, focus);
+    record.SetLensInfo(oz::acq::RecordLensKind(lens), focus, aperture, zoom);
     // 9. Lighting.
     QString filterText;
     const bool filterFlag = env.currentFilter(filterText);

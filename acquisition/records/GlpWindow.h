@@ -116,6 +116,8 @@ public:
     CKDGrid& PrintGrid() { return m_printGrid; }
     CDlgGLPCFR21_Audit* AuditTab() { return m_pAuditTab.get(); }
     CGlpGridTab* DetailsTab() { return m_pDetailsTab.get(); }
+    CGlpGridTab* ProtocolTab() { return m_pProtocolTab.get(); }
+    CGlpGridTab* SystemTab() { return m_pSystemTab.get(); }
     CDlgGLPCFR21_Notes* NotesTab() { return m_pNotesTab.get(); }
 
 protected:

@@ -415,6 +415,8 @@ struct SSessionOptions
     // Runs in the fresh home before the program starts (files the program
     // finds at its start, answerers of windows it opens while starting).
     std::function<void(const QString& home)> beforeStart;
+    // Runs in the home once the program has ended (what it wrote last is there).
+    std::function<void(const QString& home)> afterEnd;
 };
 
 // What the user's steps are given: the running program, the boxes it has
@@ -479,6 +481,8 @@ inline SSessionEnd RunSession(const std::function<void(SSession&)>& drive, const
         begin.start();
     });
     EXPECT_FALSE(closer.closedHard) << "the program did not close";
+    if (options.afterEnd)
+        options.afterEnd(home.path());
     EXPECT_TRUE(sessionRan);
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(modals.Unexpected(), 0) << "a modal window no step expected";

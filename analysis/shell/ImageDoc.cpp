@@ -501,10 +501,14 @@ BOOL CImageDoc::OnNewDocument()
     m_pSource->CopyFrom(*m_pImage);
     if (!CDocument::OnNewDocument())
         return FALSE;
+    // The record's file name; a drive-letter path of the acquisition
+    // computer is put on drive C. A plain name ("Acquisition", a new image)
+    // or a path of this platform has no drive letter and stays as it is.
     QString name = m_imageRecord.GetImageName();
     const bool unc = name.startsWith(QStringLiteral("\\\\")) || name.startsWith(QStringLiteral("//"));
-    const bool volume = name.size() > 1 && name[1] == u':';
-    if (!name.isEmpty() && !unc && !volume)
+    const bool drive = name.size() > 2 && name[0].isLetter() && name[1] == u':' &&
+                       (name[2] == u'\\' || name[2] == u'/');
+    if (drive && !unc)
         name[0] = u'C';
     SetPathName(name.isEmpty() ? GetTitle() : name, FALSE);
     return TRUE;
