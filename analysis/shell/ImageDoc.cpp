@@ -6,6 +6,7 @@
 #include "acquisition/image/Dib.h"
 #include "acquisition/image/DibOpen.h"
 #include "acquisition/image/HandOverPaste.h"
+#include "acquisition/image/ImportImage.h"
 #include "acquisition/image/MemFileBuffer.h"
 #include "acquisition/processing/Gradient.h"
 #include "acquisition/records/DataExchange.h"
@@ -171,6 +172,10 @@ void CImageDoc::BuildDisplayImages()
     // mirror rebuilds the display with the image's own window.
     if (turned->GetImage() && turned->Rotate(90.0, false, true)) {
         turned->FlipHorizontal(false);
+        // The copy is read and painted, never written to a file: it keeps no
+        // library image of its pixels (a second copy of them).
+        if (CImportImage* import = turned->GetImportImage())
+            import->ReleaseLibraryImage();
         m_pTurnedImage = std::move(turned);
         m_pTurnedReader = std::make_unique<CDibOpen>(m_pTurnedImage.get(), true);
     }

@@ -1,0 +1,210 @@
+// Memory of a molecular-weight analysis: the analysis program, run in this
+// process as a user starts it, opens a 4096 x 4096 16-bit gel (32 MiB of
+// samples) from its command line in a molecular-weight analysis. The
+// counters are the process's peak resident memory (VmHWM) with the program
+// started and no image ("idle_MB"), and with the gel open in the analysis
+// ("peak_MB"), the memory still held once the analysis is open ("held_MB"),
+// and the peak above the idle figure in gel images ("images_over_idle").
+// One iteration: the peak of a process only grows.
+#include "acquisition/image/Dib.h"
+#include "acquisition/image/DibOpen.h"
+#include "analysis/mw/MwAnalyse.h"
+#include "analysis/shell/GelmoraApp.h"
+#include "analysis/shell/ImageDoc.h"
+#include "analysis/shell/MainFrame.h"
+#include "analysis/shell/Program.h"
+#include "analysis/workspace/Analyse.h"
+#include "platform/services/Services.h"
+#include "platform/settings/Folders.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <random>
+
+namespace {
+
+constexpr int kSize = 4096;
+constexpr int kLanes = 40;
+constexpr double kImageBytes = double(kSize) * kSize * 2;
+
+void EnsureApp()
+{
+    static int argc = 1;
+    static char name[] = "bench_mw_memory";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        new QApplication(argc, argv);
+    }
+}
+
+// A line of /proc/self/status ("VmHWM", "VmRSS") in bytes.
+double StatusBytes(const char* key)
+{
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return 0.0;
+    char line[256];
+    double bytes = 0.0;
+    const size_t n = std::strlen(key);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, key, n) == 0 && line[n] == ':') {
+            bytes = std::atof(line + n + 1) * 1024.0;
+            break;
+        }
+    std::fclose(f);
+    return bytes;
+}
+
+// Starts the peak of the process again at its present size.
+void ResetPeak()
+{
+    if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
+// A 16-bit gel of 40 lanes with bands every 80 to 200 rows, as a TIFF file.
+QString SaveGel(const QString& folder)
+{
+    CDib dib;
+    dib.CreateImage(0, 16, 65535, kSize, kSize);
+    {
+        CDibOpen px(&dib, false);
+        px.Open();
+        std::mt19937 rng(7);
+        std::vector<std::vector<int>> bands(kLanes);
+        for (auto& lane : bands)
+            for (int y = 100 + int(rng() % 50); y < kSize - 100; y += 80 + int(rng() % 120))
+                lane.push_back(y);
+        std::vector<int32_t> row(static_cast<size_t>(kSize));
+        const int pitch = kSize / kLanes;
+        for (int y = 0; y < kSize; ++y) {
+            for (int x = 0; x < kSize; ++x) {
+                double v = 3000.0 + 0.5 * y + 0.2 * x;
+                const int l = x / pitch, in = x % pitch;
+                if (l < kLanes && in > 8 && in < pitch - 8) {
+                    v += 1500.0;
+                    for (int at : bands[size_t(l)])
+                        if (std::abs(y - at) < 20)
+                            v += 20000.0 * std::exp(-(y - at) * (y - at) / 32.0);
+                }
+                row[size_t(x)] = int32_t(std::clamp(v, 0.0, 65535.0));
+            }
+            px.PutRow(0, y, kSize, row.data());
+        }
+        px.Close();
+    }
+    QString path = folder + QStringLiteral("/gel");
+    if (dib.SaveImageFile(path, 2, false, nullptr, true, nullptr, nullptr, nullptr, nullptr, false, 0) != 1)
+        return QString();
+    return path;
+}
+
+// Every box answered No (nothing to save: the analysis is only looked at).
+class CNoBoxes : public oz::IMessageBoxService
+{
+public:
+    int Show(const oz::CMessageBoxRequest&) override { return IDNO; }
+};
+
+bool WaitUntil(const std::function<bool()>& done, int ms = 60000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+void Settle(int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+lanix::CMwAnalyse* OpenAnalysis(lanix::CGelmoraApp& app)
+{
+    lanix::CMainFrame* main = app.GetMainFrame();
+    CMDIChildWnd* active = main ? main->MDIGetActive() : nullptr;
+    auto* doc = active ? dynamic_cast<lanix::CImageDoc*>(active->GetActiveDocument()) : nullptr;
+    return doc && doc->GetAnalyse() ? doc->GetAnalyse()->mw.get() : nullptr;
+}
+
+// Runs the program with the given image switch ("-" for none) until it has
+// settled, calls measure, and closes it.
+bool RunProgram(const QString& image, const std::function<void(lanix::CGelmoraApp&)>& measure)
+{
+    bool ok = false;
+    lanix::RunLanix(*qApp, {"-Lanix", "-", "-" + image, "-0", "-0", "-0", "-65535"}, [&](lanix::CGelmoraApp& app) {
+        ok = image == QStringLiteral("-") ? app.GetMainFrame() != nullptr
+                                          : WaitUntil([&] { return OpenAnalysis(app) != nullptr; });
+        Settle(1000);
+        measure(app);
+        CWnd* main = app.GetMainFrame();
+        if (!main)
+            return;
+        const HWND handle = main->m_hWnd;
+        main->PostMessage(WM_CLOSE);
+        QTimer::singleShot(20000, qApp, [handle] {
+            if (CWnd* still = CWnd::FromHandle(handle))
+                still->DestroyWindow();
+        });
+    });
+    return ok;
+}
+
+void BM_MwAnalysisMemory4096Gel(benchmark::State& state)
+{
+    EnsureApp();
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("OZ_FOLDERS_ROOT", (home.path() + QStringLiteral("/root")).toLocal8Bit());
+    qputenv("OZ_WINDOW_REGISTRY", (home.path() + QStringLiteral("/windows")).toLocal8Bit());
+    SetFoldersRoot(home.path() + QStringLiteral("/root"));
+    const QString gel = SaveGel(home.path());
+    if (gel.isEmpty()) {
+        state.SkipWithError("the gel could not be written");
+        return;
+    }
+    auto previous = oz::InstallMessageBoxService(std::make_shared<CNoBoxes>());
+    double idle = 0.0, peak = 0.0, held = 0.0;
+    bool opened = false;
+    for (auto _ : state) {
+        ResetPeak();
+        RunProgram(QStringLiteral("-"), [&](lanix::CGelmoraApp&) { idle = StatusBytes("VmHWM"); });
+        ResetPeak();
+        opened = RunProgram(gel, [&](lanix::CGelmoraApp&) {
+            peak = StatusBytes("VmHWM");
+            held = StatusBytes("VmRSS");
+        });
+    }
+    oz::InstallMessageBoxService(previous);
+    SetFoldersRoot(QString());
+    if (!opened) {
+        state.SkipWithError("the analysis did not open");
+        return;
+    }
+    state.counters["idle_MB"] = idle / 1e6;
+    state.counters["peak_MB"] = peak / 1e6;
+    state.counters["held_MB"] = held / 1e6;
+    state.counters["images_over_idle"] = (peak - idle) / kImageBytes;
+}
+BENCHMARK(BM_MwAnalysisMemory4096Gel)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
