@@ -13,7 +13,13 @@
 #include "analysis/shell/ImageDoc.h"
 #include "analysis/shell/MainFrame.h"
 #include "analysis/shell/Program.h"
+#include "analysis/shell/SplitterFrames.h"
+#include "analysis/shell/StaticImgView.h"
 #include "analysis/workspace/Analyse.h"
+#include "analysis/workspace/FormImageView.h"
+#include "analysis/workspace/FunctionsFormView.h"
+#include "analysis/workspace/FunctionDialog.h"
+#include "platform/testing/WindowDriver.h"
 #include "platform/services/Services.h"
 #include "platform/settings/Folders.h"
 
@@ -31,6 +37,8 @@
 #include <cstring>
 #include <functional>
 #include <random>
+
+using oz::test::CWindowDriver;
 
 namespace {
 
@@ -206,5 +214,62 @@ void BM_MwAnalysisMemory4096Gel(benchmark::State& state)
     state.counters["images_over_idle"] = (peak - idle) / kImageBytes;
 }
 BENCHMARK(BM_MwAnalysisMemory4096Gel)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The redraw while a lane's edge is dragged: the right edge of the last of
+// 40 lanes on the 4096 x 4096 gel, in the lane frame edition, moved by the
+// mouse one step per iteration (each move's drawing of the image control).
+void BM_MwDragLaneEdge40Lanes(benchmark::State& state)
+{
+    EnsureApp();
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("OZ_FOLDERS_ROOT", (home.path() + QStringLiteral("/root")).toLocal8Bit());
+    qputenv("OZ_WINDOW_REGISTRY", (home.path() + QStringLiteral("/windows")).toLocal8Bit());
+    SetFoldersRoot(home.path() + QStringLiteral("/root"));
+    const QString gel = SaveGel(home.path());
+    auto previous = oz::InstallMessageBoxService(std::make_shared<CNoBoxes>());
+    bool dragged = false;
+    RunProgram(gel, [&](lanix::CGelmoraApp& app) {
+        lanix::CMwAnalyse* mw = OpenAnalysis(app);
+        auto* frame = dynamic_cast<lanix::CImageSplitter*>(app.GetMainFrame()->MDIGetActive());
+        if (!mw || !frame || !frame->GetImageView() || !frame->GetFunctionsView())
+            return;
+        mw->frame.SetRect({0, 20, kSize - 1, kSize - 20});
+        mw->frame.laneCount = kLanes;
+        mw->frame.laneGap = 8;
+        mw->frame.BuildLanes(*mw, true, false);
+        CWnd* page = frame->GetFunctionsView()->GetPage(0);
+        CWnd* edition = page ? page->GetDlgItem(1108) : nullptr;   // ":: Lane frame edition"
+        if (!edition || mw->lanes.empty() || mw->lanes.back()->secondBorder.empty())
+            return;
+        CRect r;
+        edition->GetClientRect(&r);
+        CWindowDriver::Click(edition, r.CenterPoint());
+        Settle(300);
+        lanix::CStaticImgView& image = frame->GetImageView()->ImageControl();
+        const lanix::MwPoint edge = mw->lanes.back()->secondBorder.front();
+        auto toView = [&](int x, int y) {
+            POINT p{};
+            mw->frame.ImageToView(p, x, y);
+            return CPoint(p.x, p.y);
+        };
+        CWindowDriver::Press(&image, toView(edge.x - 4, edge.y + 4));
+        int step = 0;
+        for (auto _ : state) {
+            CWindowDriver::Move(&image, toView(edge.x - 4 - (step++ % 16), edge.y + 4));
+            QCoreApplication::processEvents();
+        }
+        CWindowDriver::Release(&image, toView(edge.x - 4, edge.y + 4));
+        dragged = mw->frame.freeForm == 1;
+        CWindowDriver::Click(edition, r.CenterPoint());
+        Settle(200);
+    });
+    oz::InstallMessageBoxService(previous);
+    SetFoldersRoot(QString());
+    if (!dragged)
+        state.SkipWithError("the lane edge could not be dragged");
+    state.counters["lanes"] = kLanes;
+}
+BENCHMARK(BM_MwDragLaneEdge40Lanes)->Unit(benchmark::kMillisecond);
 
 } // namespace

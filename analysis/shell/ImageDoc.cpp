@@ -166,6 +166,13 @@ void CImageDoc::BuildDisplayImages()
     m_pTurnedImage.reset();
     if (!m_pImage || !m_pImage->GetImage())
         return;
+    m_pImageReader = std::make_unique<CDibOpen>(m_pImage.get(), true);
+}
+
+CDib* CImageDoc::GetTurnedImage()
+{
+    if (m_pTurnedImage || !m_pImage || !m_pImage->GetImage())
+        return m_pTurnedImage.get();
     auto turned = std::make_unique<CDib>();
     turned->CopyFrom(*m_pImage);
     // A clockwise quarter turn mirrored left to right exchanges x and y; the
@@ -179,13 +186,6 @@ void CImageDoc::BuildDisplayImages()
         m_pTurnedImage = std::move(turned);
         m_pTurnedReader = std::make_unique<CDibOpen>(m_pTurnedImage.get(), true);
     }
-    m_pImageReader = std::make_unique<CDibOpen>(m_pImage.get(), true);
-}
-
-CDib* CImageDoc::GetTurnedImage()
-{
-    if (!m_pTurnedImage && m_pImage)
-        BuildDisplayImages();
     return m_pTurnedImage.get();
 }
 
