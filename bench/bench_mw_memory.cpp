@@ -5,10 +5,13 @@
 // started and no image ("idle_MB"), and with the gel open in the analysis
 // ("peak_MB"), the memory still held once the analysis is open ("held_MB"),
 // and the peak above the idle figure in gel images ("images_over_idle").
-// One iteration: the peak of a process only grows.
+// One iteration, one repetition, a fresh process for each run: the peak of a
+// process only grows, and a program run before leaves memory behind. Then
+// the redraw while a lane edge is dragged on the same gel with 40 lanes.
 #include "acquisition/image/Dib.h"
 #include "acquisition/image/DibOpen.h"
 #include "analysis/mw/MwAnalyse.h"
+#include "analysis/mw/MwLane.h"
 #include "analysis/shell/GelmoraApp.h"
 #include "analysis/shell/ImageDoc.h"
 #include "analysis/shell/MainFrame.h"
@@ -25,7 +28,6 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -46,13 +48,18 @@ constexpr int kSize = 4096;
 constexpr int kLanes = 40;
 constexpr double kImageBytes = double(kSize) * kSize * 2;
 
+// The program's analysis window opens on a screen of a desktop's size only:
+// the benchmark runs on the display it is given (xvfb-run -a -s "-screen 0
+// 1600x1200x24" with QT_QPA_PLATFORM=xcb); without one it runs off screen,
+// where the analysis window does not open and both benchmarks say so.
 void EnsureApp()
 {
     static int argc = 1;
     static char name[] = "bench_mw_memory";
     static char* argv[] = {name, nullptr};
     if (!QCoreApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
         new QApplication(argc, argv);
     }
 }
@@ -146,22 +153,25 @@ void Settle(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-lanix::CMwAnalyse* OpenAnalysis(lanix::CGelmoraApp& app)
+// The analysis window's image pane once its lane page is up, or null.
+lanix::CFormImageView* AnalysisPane(lanix::CGelmoraApp& app)
 {
     lanix::CMainFrame* main = app.GetMainFrame();
     CMDIChildWnd* active = main ? main->MDIGetActive() : nullptr;
     auto* doc = active ? dynamic_cast<lanix::CImageDoc*>(active->GetActiveDocument()) : nullptr;
-    return doc && doc->GetAnalyse() ? doc->GetAnalyse()->mw.get() : nullptr;
+    if (!doc || !doc->GetAnalyse() || !doc->GetAnalyse()->mw)
+        return nullptr;
+    lanix::CFormImageView* pane = doc->GetImagePane();
+    return pane && pane->GetFunctionsView() && pane->GetFunctionsView()->GetPage(0) ? pane : nullptr;
 }
 
-// Runs the program with the given image switch ("-" for none) until it has
+// Runs the program with the given image (none when empty) until it has
 // settled, calls measure, and closes it.
 bool RunProgram(const QString& image, const std::function<void(lanix::CGelmoraApp&)>& measure)
 {
     bool ok = false;
     lanix::RunLanix(*qApp, {"-Lanix", "-", "-" + image, "-0", "-0", "-0", "-65535"}, [&](lanix::CGelmoraApp& app) {
-        ok = image == QStringLiteral("-") ? app.GetMainFrame() != nullptr
-                                          : WaitUntil([&] { return OpenAnalysis(app) != nullptr; });
+        ok = image.isEmpty() ? app.GetMainFrame() != nullptr : WaitUntil([&] { return AnalysisPane(app) != nullptr; });
         Settle(1000);
         measure(app);
         CWnd* main = app.GetMainFrame();
@@ -195,7 +205,7 @@ void BM_MwAnalysisMemory4096Gel(benchmark::State& state)
     bool opened = false;
     for (auto _ : state) {
         ResetPeak();
-        RunProgram(QStringLiteral("-"), [&](lanix::CGelmoraApp&) { idle = StatusBytes("VmHWM"); });
+        RunProgram(QString(), [&](lanix::CGelmoraApp&) { idle = StatusBytes("VmHWM"); });
         ResetPeak();
         opened = RunProgram(gel, [&](lanix::CGelmoraApp&) {
             peak = StatusBytes("VmHWM");
@@ -205,7 +215,7 @@ void BM_MwAnalysisMemory4096Gel(benchmark::State& state)
     oz::InstallMessageBoxService(previous);
     SetFoldersRoot(QString());
     if (!opened) {
-        state.SkipWithError("the analysis did not open");
+        state.SkipWithError("the analysis window did not open (no screen of a desktop's size)");
         return;
     }
     state.counters["idle_MB"] = idle / 1e6;
@@ -230,15 +240,15 @@ void BM_MwDragLaneEdge40Lanes(benchmark::State& state)
     auto previous = oz::InstallMessageBoxService(std::make_shared<CNoBoxes>());
     bool dragged = false;
     RunProgram(gel, [&](lanix::CGelmoraApp& app) {
-        lanix::CMwAnalyse* mw = OpenAnalysis(app);
-        auto* frame = dynamic_cast<lanix::CImageSplitter*>(app.GetMainFrame()->MDIGetActive());
-        if (!mw || !frame || !frame->GetImageView() || !frame->GetFunctionsView())
+        lanix::CFormImageView* pane = AnalysisPane(app);
+        lanix::CMwAnalyse* mw = pane ? pane->GetDocument()->GetAnalyse()->mw.get() : nullptr;
+        if (!mw)
             return;
         mw->frame.SetRect({0, 20, kSize - 1, kSize - 20});
         mw->frame.laneCount = kLanes;
         mw->frame.laneGap = 8;
         mw->frame.BuildLanes(*mw, true, false);
-        CWnd* page = frame->GetFunctionsView()->GetPage(0);
+        CWnd* page = pane->GetFunctionsView()->GetPage(0);
         CWnd* edition = page ? page->GetDlgItem(1108) : nullptr;   // ":: Lane frame edition"
         if (!edition || mw->lanes.empty() || mw->lanes.back()->secondBorder.empty())
             return;
@@ -246,7 +256,7 @@ void BM_MwDragLaneEdge40Lanes(benchmark::State& state)
         edition->GetClientRect(&r);
         CWindowDriver::Click(edition, r.CenterPoint());
         Settle(300);
-        lanix::CStaticImgView& image = frame->GetImageView()->ImageControl();
+        lanix::CStaticImgView& image = pane->ImageControl();
         const lanix::MwPoint edge = mw->lanes.back()->secondBorder.front();
         auto toView = [&](int x, int y) {
             POINT p{};
@@ -267,7 +277,7 @@ void BM_MwDragLaneEdge40Lanes(benchmark::State& state)
     oz::InstallMessageBoxService(previous);
     SetFoldersRoot(QString());
     if (!dragged)
-        state.SkipWithError("the lane edge could not be dragged");
+        state.SkipWithError("the lane edge could not be dragged (no screen of a desktop's size)");
     state.counters["lanes"] = kLanes;
 }
 BENCHMARK(BM_MwDragLaneEdge40Lanes)->Unit(benchmark::kMillisecond);
