@@ -153,6 +153,15 @@ void Settle(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
+// The program's settings and folders in a fresh home folder.
+void UseFreshHome(const QString& home)
+{
+    qputenv("HOME", home.toLocal8Bit());
+    qputenv("OZ_FOLDERS_ROOT", (home + QStringLiteral("/root")).toLocal8Bit());
+    qputenv("OZ_WINDOW_REGISTRY", (home + QStringLiteral("/windows")).toLocal8Bit());
+    SetFoldersRoot(home + QStringLiteral("/root"));
+}
+
 // The analysis window's image pane once its lane page is up, or null.
 lanix::CFormImageView* AnalysisPane(lanix::CGelmoraApp& app)
 {
@@ -191,10 +200,7 @@ void BM_MwAnalysisMemory4096Gel(benchmark::State& state)
 {
     EnsureApp();
     QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("OZ_FOLDERS_ROOT", (home.path() + QStringLiteral("/root")).toLocal8Bit());
-    qputenv("OZ_WINDOW_REGISTRY", (home.path() + QStringLiteral("/windows")).toLocal8Bit());
-    SetFoldersRoot(home.path() + QStringLiteral("/root"));
+    UseFreshHome(home.path());
     const QString gel = SaveGel(home.path());
     if (gel.isEmpty()) {
         state.SkipWithError("the gel could not be written");
@@ -232,10 +238,7 @@ void BM_MwDragLaneEdge40Lanes(benchmark::State& state)
 {
     EnsureApp();
     QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("OZ_FOLDERS_ROOT", (home.path() + QStringLiteral("/root")).toLocal8Bit());
-    qputenv("OZ_WINDOW_REGISTRY", (home.path() + QStringLiteral("/windows")).toLocal8Bit());
-    SetFoldersRoot(home.path() + QStringLiteral("/root"));
+    UseFreshHome(home.path());
     const QString gel = SaveGel(home.path());
     auto previous = oz::InstallMessageBoxService(std::make_shared<CNoBoxes>());
     bool dragged = false;
