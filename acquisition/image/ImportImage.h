@@ -49,6 +49,9 @@ public:
     int32_t GetLibraryImage() const { return m_nLibraryImage; }
     // Releases the library image and makes a new one of the current pixels.
     bool RebuildLibraryImage();
+    // Releases the library image: for a working copy that is never written
+    // to a file, which then holds its pixels once.
+    void ReleaseLibraryImage();
 
     // The TIFF probe of ReadFile: true for an uncompressed, contiguous 8-bit
     // TIFF without a PhotometricInterpretation tag. File exceptions reach
@@ -59,8 +62,6 @@ public:
     static int ReadProgress(imagelib::ProgressRecord* record, int total);
 
 private:
-    void ReleaseLibraryImage();
-
     int32_t m_nLibraryImage = -1;
     uint16_t m_nBitsPerSample = 1;
     uint16_t m_nPlanarConfig = 1;

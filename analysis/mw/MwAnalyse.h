@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -152,9 +153,10 @@ public:
     QString ProfileScratchPath() const;
     // The image the report reads its lane strips and profiles from when the
     // analysis holds none, and the one it reads them from when the lanes are
-    // drawn turned (x and y exchanged); either may be null.
+    // drawn turned (x and y exchanged), asked for only when a drawing needs
+    // it (the turned copy is as large as the image); either may be null.
     CDib* reportImage = nullptr;
-    CDib* turnedImage = nullptr;
+    std::function<CDib*()> turnedImage;
     // Metrics of the font selected by the last drawing.
     TEXTMETRIC textMetrics{};
     // The window that receives the image's mouse events (it holds the capture

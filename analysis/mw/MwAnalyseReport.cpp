@@ -178,7 +178,7 @@ SIZE CMwAnalyse::DrawReport(CDC* dc, POINT origin)
         CDib* source = m_image ? m_image : reportImage;
         if (turned) {
             TransposeLanes();
-            source = turnedImage;
+            source = turnedImage ? turnedImage() : nullptr;
             frame.horizontal = uint8_t(detection.paneHorizontal ? 1 : 0);
         }
         std::unique_ptr<CDibOpen> pixels;
@@ -228,7 +228,8 @@ SIZE CMwAnalyse::DrawReport(CDC* dc, POINT origin)
     } else if (group == 2 && (step == 2 || step == 3)) {
         CMwDendroParam& block = step == 2 ? firstMatching : secondMatching;
         const MwPoint drawn = block.Draw(dc, *this, block.lanesBeside ? 20 : 50, 50, MwPoint{origin.x, origin.y},
-                                         textMetrics, &pens[1], m_image ? m_image : reportImage, turnedImage);
+                                         textMetrics, &pens[1], m_image ? m_image : reportImage,
+                                         block.lanesBeside && !frame.horizontal && turnedImage ? turnedImage() : nullptr);
         if (drawn.x != 0 || drawn.y != 0)
             size = SIZE{drawn.x, drawn.y};
         if (step == 3)

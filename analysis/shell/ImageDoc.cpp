@@ -6,6 +6,7 @@
 #include "acquisition/image/Dib.h"
 #include "acquisition/image/DibOpen.h"
 #include "acquisition/image/HandOverPaste.h"
+#include "acquisition/image/ImportImage.h"
 #include "acquisition/image/MemFileBuffer.h"
 #include "acquisition/processing/Gradient.h"
 #include "acquisition/records/DataExchange.h"
@@ -196,22 +197,26 @@ void CImageDoc::BuildDisplayImages()
     m_pTurnedImage.reset();
     if (!m_pImage || !m_pImage->GetImage())
         return;
+    m_pImageReader = std::make_unique<CDibOpen>(m_pImage.get(), true);
+}
+
+CDib* CImageDoc::GetTurnedImage()
+{
+    if (m_pTurnedImage || !m_pImage || !m_pImage->GetImage())
+        return m_pTurnedImage.get();
     auto turned = std::make_unique<CDib>();
     turned->CopyFrom(*m_pImage);
     // A clockwise quarter turn mirrored left to right exchanges x and y; the
     // mirror rebuilds the display with the image's own window.
     if (turned->GetImage() && turned->Rotate(90.0, false, true)) {
         turned->FlipHorizontal(false);
+        // The copy is read and painted, never written to a file: it keeps no
+        // library image of its pixels (a second copy of them).
+        if (CImportImage* import = turned->GetImportImage())
+            import->ReleaseLibraryImage();
         m_pTurnedImage = std::move(turned);
         m_pTurnedReader = std::make_unique<CDibOpen>(m_pTurnedImage.get(), true);
     }
-    m_pImageReader = std::make_unique<CDibOpen>(m_pImage.get(), true);
-}
-
-CDib* CImageDoc::GetTurnedImage()
-{
-    if (!m_pTurnedImage && m_pImage)
-        BuildDisplayImages();
     return m_pTurnedImage.get();
 }
 

@@ -56,12 +56,15 @@ public:
     void SetImage(const CDib& image);
     // The image as it was opened or handed over becomes the image again.
     void RestoreSourceImage();
-    // Rebuilds the image's quarter-turned copy (x and y exchanged: its pixel
-    // (x, y) is the image's (y, x), so lanes whose points are swapped read the
-    // same samples from it) and the pixel readers of both; with no image,
+    // Rebuilds the pixel reader of the image and drops its quarter-turned
+    // copy (x and y exchanged: its pixel (x, y) is the image's (y, x), so
+    // lanes whose points are swapped read the same samples from it), which
+    // is made again from the image when it is next asked for; with no image,
     // there is no copy and no reader.
     void BuildDisplayImages();
-    // The quarter-turned copy, built when it is missing; null without image.
+    // The quarter-turned copy with its reader, built from the image when it
+    // is missing (it is as large as the image: only the drawings that read
+    // lanes turned ask for it); null without image.
     CDib* GetTurnedImage();
     // The pixel readers (not opened) of the image and of the turned copy.
     CDibOpen* GetImageReader() const { return m_pImageReader.get(); }

@@ -116,7 +116,8 @@ void CAnalyse::Draw(CDC* dc, const RECT& view, double zoomX, double zoomY, POINT
         mw->Draw(dc, view, zoomX, zoomY, offset);
 }
 
-void CAnalyse::GetReportSize(CDC* dc, double zoom, int& width, int& height, CDib* image, CDib* turnedImage)
+void CAnalyse::GetReportSize(CDC* dc, double zoom, int& width, int& height, CDib* image,
+                             const std::function<CDib*()>& turnedImage)
 {
     width = height = 0;
     if (type == OpticalDensity) {
@@ -127,7 +128,7 @@ void CAnalyse::GetReportSize(CDC* dc, double zoom, int& width, int& height, CDib
         mw->turnedImage = turnedImage;
         const SIZE size = mw->DrawReport(dc, POINT{0, 0});
         mw->reportImage = nullptr;
-        mw->turnedImage = nullptr;
+        mw->turnedImage = {};
         width = size.cx;
         height = size.cy;
     }

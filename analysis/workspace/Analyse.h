@@ -7,6 +7,7 @@
 #include "analysis/od_colony/OdAnalyse.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class CArchive;
@@ -50,7 +51,7 @@ public:
     // The image and its quarter-turned copy are the caller's for this drawing
     // only (the molecular-weight report paints lane strips from them).
     void GetReportSize(CDC* dc, double zoom, int& width, int& height, CDib* image = nullptr,
-                       CDib* turnedImage = nullptr);
+                       const std::function<CDib*()>& turnedImage = {});
     // The result grid of the active analysis.
     void GetResultTableSize(CDC* dc, CGridModel& grid, int& width, int& height);
     // Mouse events on the image by type; window is the image control, which

@@ -296,7 +296,7 @@ void CDlgBandDetection::RefreshReport()
             break;
         canvas->FillSolidRect(0, 0, cw, ch, m_report.GetBackgroundColour());
         if (CAnalyse* analyse = m_pDoc ? m_pDoc->GetAnalyse() : nullptr)
-            analyse->GetReportSize(canvas, 1.0, w, h, m_pDoc->GetImage(), m_pDoc->GetTurnedImage());
+            analyse->GetReportSize(canvas, 1.0, w, h, m_pDoc->GetImage(), [this] { return m_pDoc->GetTurnedImage(); });
         if (w <= cw && h <= ch)
             break;
         cw = std::max(cw, w);

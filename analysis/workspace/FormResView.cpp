@@ -339,7 +339,7 @@ void CFormResView::DrawPicture()
         canvas->FillSolidRect(0, 0, cw, ch, m_picture.GetBackgroundColour());
         int w = 0, h = 0;
         if (analyse)
-            analyse->GetReportSize(canvas, 1.0, w, h, doc->GetImage(), doc->GetTurnedImage());
+            analyse->GetReportSize(canvas, 1.0, w, h, doc->GetImage(), [doc] { return doc->GetTurnedImage(); });
         m_nPictureWidth = w > 0 ? w : cw;
         m_nPictureHeight = h > 0 ? h : ch;
         // A report larger than the canvas is drawn once more on a canvas of its size.
@@ -1033,7 +1033,7 @@ void CFormResView::OnPrint(CDC* pDC, CPrintInfo* pInfo)
     mem->FillSolidRect(0, 0, m_nPictureWidth, m_nPictureHeight, RGB(255, 255, 255));
     if (CAnalyse* analyse = doc ? doc->GetAnalyse() : nullptr) {
         int w = 0, h = 0;
-        analyse->GetReportSize(mem, 1.0, w, h, doc->GetImage(), doc->GetTurnedImage());
+        analyse->GetReportSize(mem, 1.0, w, h, doc->GetImage(), [doc] { return doc->GetTurnedImage(); });
     }
     pDC->SetStretchBltMode(BLACKONWHITE);
     pDC->StretchBlt(m_pageRect.left, m_pageRect.top, m_pageRect.right - m_pageRect.left,

@@ -4,6 +4,7 @@
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
 #include "acquisition/image/DibOpen.h"
+#include "acquisition/image/ImportImage.h"
 #include "analysis/mw/tests/MwTestSupport.h"
 #include "analysis/shell/ImageDoc.h"
 
@@ -87,4 +88,31 @@ TEST(TurnedImage, FollowsTheImageAndItsPolarityAndIsAbsentWithoutImage)
     doc.SetPolarity(1, 0.f);
     EXPECT_EQ(turned->GetImage()->GetPolarityMode(), 1);
     EXPECT_EQ(doc.GetImage()->GetImage()->GetPolarityMode(), 1);
+}
+
+// The copy is as large as the image: the document makes it only when a
+// drawing asks for it, from the image as it is then (with its polarity), and
+// it holds its pixels once (no library image of them beside its buffer).
+TEST(TurnedImage, IsMadeWhenAskedForFromTheImageAsItIsThenAndHoldsItsPixelsOnce)
+{
+    const auto gel = mwtest::MakeImage(9, 4, 16, [](int x, int y) { return 1000 * y + x; });
+    ASSERT_NE(gel, nullptr);
+    lanix::CImageDoc doc;
+    doc.SetImage(*gel);
+    EXPECT_EQ(doc.m_pTurnedImage, nullptr) << "no copy before a drawing asks for one";
+    EXPECT_EQ(doc.GetTurnedReader(), nullptr);
+    ASSERT_NE(doc.GetImageReader(), nullptr);
+    doc.SetPolarity(2, 0.f);
+    CDib* turned = doc.GetTurnedImage();
+    ASSERT_NE(turned, nullptr);
+    EXPECT_EQ(doc.GetTurnedImage(), turned) << "made once";
+    EXPECT_EQ(turned->GetImage()->GetPolarityMode(), 2);
+    EXPECT_EQ(Samples(*turned)[8][3], 3008);
+    ASSERT_NE(turned->GetImportImage(), nullptr);
+    EXPECT_EQ(turned->GetImportImage()->GetLibraryImage(), -1);
+    ASSERT_NE(doc.GetTurnedReader(), nullptr);
+    EXPECT_EQ(doc.GetTurnedReader()->GetOwner(), turned);
+    // A new image drops the copy until it is asked for again.
+    doc.BuildDisplayImages();
+    EXPECT_EQ(doc.m_pTurnedImage, nullptr);
 }
