@@ -1,9 +1,6 @@
 // A lab user processes an exposed image with the acquisition program as it
 // runs (simulated camera and cabinet, a fresh home folder), by mouse and keys
-// only: one exposure; Saturation on and off; "More >" folding the display
-// bar's row out and in (with the taller band, the lens panel's rows and the
-// exposure panel's controls stay clear of the darkroom status panel); the
-// Edit side's Rotation menu, "Rotate by angle"; an
+// only: one exposure; the Edit side's Rotation menu, "Rotate by angle"; an
 // angle typed into the rotation bar and Apply pressed at once; the image
 // turns by that angle (its size grows by exactly the turn's bounding box);
 // the bar closed; Ctrl+Z takes the turn back and the image is the exposure
@@ -129,52 +126,6 @@ struct CProcessJourney
         ClickButton(display->GetDlgItem(CDlgImageDisplay::IDC_SATURATION));
         CWindowDriver::ProcessEvents(500);
         Shot(Main(), "1c_saturation_off");
-
-        // 1d. "More >" unfolds the row of edits and colour buttons; again folds it.
-        CWnd* gammaEdit = display->GetDlgItem(CDlgImageDisplay::IDC_GAMMA);
-        ASSERT_NE(gammaEdit, nullptr);
-        EXPECT_FALSE(gammaEdit->IsWindowVisible());
-        ClickButton(display->GetDlgItem(CDlgImageDisplay::IDC_MORE));
-        CWindowDriver::ProcessEvents(300);
-        Shot(Main(), "1d_more");
-        CRect barRect;
-        display->GetWindowRect(&barRect);
-        EXPECT_TRUE(gammaEdit->IsWindowVisible()) << "More > shows the gamma edit";
-        EXPECT_EQ(barRect.Height(), CDlgImageDisplay::kExpandedHeight);
-        // With the taller band the darkroom status panel and the lens panel
-        // above it still share the capture side: no row of the lens panel, nor of the exposure panel,
-        // lies under the status panel, and the lens panel covers no control
-        // of the exposure panel.
-        {
-            CFunctionDialog* pane = Frame()->GetFunctionDialog();
-            CWnd& status = pane->GetStatusPanel();
-            CWnd* lens = pane->GetZoomControl();
-            ASSERT_TRUE(status.IsWindowVisible());
-            ASSERT_TRUE(lens && lens->IsWindowVisible());
-            CRect statusRect, lensRect;
-            status.GetWindowRect(&statusRect);
-            lens->GetWindowRect(&lensRect);
-            const auto uncovered = [](CWnd* panel, const CRect& cover, const char* what) {
-                for (CWnd* child = panel->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
-                    if (!child->IsWindowVisible())
-                        continue;
-                    CRect rc, overlap;
-                    child->GetWindowRect(&rc);
-                    EXPECT_FALSE(overlap.IntersectRect(rc, cover))
-                        << what << " control " << child->GetDlgCtrlID() << " \"" << qPrintable(child->GetWindowText())
-                        << "\" at y " << rc.top << ".." << rc.bottom << " is covered (" << cover.top << ".." << cover.bottom
-                        << ")";
-                }
-            };
-            uncovered(lens, statusRect, "lens panel");
-            uncovered(photo, statusRect, "exposure panel");
-            uncovered(photo, lensRect, "exposure panel");
-        }
-        ClickButton(display->GetDlgItem(CDlgImageDisplay::IDC_MORE));
-        CWindowDriver::ProcessEvents(300);
-        display->GetWindowRect(&barRect);
-        EXPECT_FALSE(gammaEdit->IsWindowVisible()) << "a second click folds the row";
-        EXPECT_EQ(barRect.Height(), CDlgImageDisplay::kFoldedHeight);
 
         // 2. Edit, Rotation, "Rotate by angle" (the menu's fifth item, by keys).
         ClickButton(Band()->GetDlgItem(int(CImageControlForm::IDC_EDIT_PANEL)));

@@ -137,35 +137,13 @@ int CButtonST::OnCreate(LPCREATESTRUCT lpCreateStruct)
 {
     const int r = CButton::OnCreate(lpCreateStruct);
     // Always drawn by the kit.
-    if (Kind() != BS_OWNERDRAW)
-        m_checkBox = Kind() == BS_AUTOCHECKBOX;
     ModifyStyle(BS_TYPEMASK, BS_OWNERDRAW);
     return r;
 }
 
 void CButtonST::PreSubclassWindow()
 {
-    if (Kind() != BS_OWNERDRAW)
-        m_checkBox = Kind() == BS_AUTOCHECKBOX;
     ModifyStyle(BS_TYPEMASK, BS_OWNERDRAW);
-}
-
-void CButtonST::OnLButtonUp(UINT nFlags, CPoint point)
-{
-    // An owner-drawn button checks nothing itself: a check box of the kit turns
-    // its check over here, so that the parent reads the new state on BN_CLICKED.
-    CRect rc;
-    GetClientRect(&rc);
-    if (m_checkBox && m_tracking && rc.PtInRect(point) && IsWindowEnabled())
-        SetCheck(GetCheck() == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED);
-    CButton::OnLButtonUp(nFlags, point);
-}
-
-void CButtonST::OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags)
-{
-    if (m_checkBox && nChar == VK_SPACE && m_pushed && IsWindowEnabled())
-        SetCheck(GetCheck() == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED);
-    CButton::OnKeyUp(nChar, nRepCnt, nFlags);
 }
 
 void CButtonST::OnMouseMove(UINT nFlags, CPoint point)
@@ -253,7 +231,7 @@ void CButtonST::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct)
     CDC* dc = lpDrawItemStruct->hDC;
     const CRect item = lpDrawItemStruct->rcItem;
     const UINT state = lpDrawItemStruct->itemState;
-    const bool pressed = ((state & ODS_SELECTED) || (m_checkBox && (state & ODS_CHECKED))) && !m_neverPressed;
+    const bool pressed = (state & ODS_SELECTED) && !m_neverPressed;
     const bool focused = (state & ODS_FOCUS) != 0;
     const bool disabled = (state & ODS_DISABLED) != 0;
 
