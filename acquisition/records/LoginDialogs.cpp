@@ -90,24 +90,6 @@ void CCFR21_LoginDlg::OnOK()
         EndDialog(IDOK);
 }
 
-BOOL CCFR21_LoginDlg::PreTranslateMessage(MSG* pMsg)
-{
-    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_RETURN) {
-        CWnd* focus = CWnd::GetFocus();
-        const int id = focus ? focus->GetDlgCtrlID() : 0;
-        if (focus && (id == IDC_PASSWORD || id == IDC_HIDDEN) && focus->GetParent() == this) {
-            m_strName = GetDlgItemText(IDC_USER).trimmed();
-            m_strPassword = GetDlgItemText(IDC_PASSWORD);
-            if (!m_strName.isEmpty())
-                RunRenewalCheck();
-            if (CWnd* next = GetNextDlgTabItem(CWnd::GetFocus() ? CWnd::GetFocus() : focus))
-                GotoDlgCtrl(next);
-            return TRUE;
-        }
-    }
-    return CDialog::PreTranslateMessage(pMsg);
-}
-
 bool CCFR21_LoginDlg::RunRenewalCheck()
 {
     CCFR21_LoginUserList list;

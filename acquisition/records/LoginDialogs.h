@@ -29,9 +29,9 @@ public:
 
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    // OK, also by Enter in the name or password field (the default button):
+    // the renewal check, then the dialog closes unless a renewal is pending.
     void OnOK() override;
-    // Enter in the password fields runs the renewal check, then moves on.
-    BOOL PreTranslateMessage(MSG* pMsg) override;
 
 private:
     // False while a required renewal is not done (the dialog stays open).

@@ -197,14 +197,10 @@ private:
             TypeHere(next.signer->once);
             m_pending = next.signer->password;
             // Both open the renewal request, so they come once this step is
-            // done: Enter in the password runs the renewal check and moves on
-            // to OK, where Enter logs in; or a click on OK.
+            // done: Enter in the password runs the renewal check and logs in;
+            // or a click on OK.
             if (next.byKeys)
-                QTimer::singleShot(0, qApp, [] {
-                    CWindowDriver::Key(CWnd::GetFocus(), Qt::Key_Return);
-                    if (VisibleTop<CCFR21_LoginDlg>())
-                        CWindowDriver::Key(CWnd::GetFocus(), Qt::Key_Return);
-                });
+                QTimer::singleShot(0, qApp, [] { CWindowDriver::Key(CWnd::GetFocus(), Qt::Key_Return); });
             else
                 ClickControlLater(*login, IDOK);
             return;

@@ -237,12 +237,22 @@ BOOL CBDialog::OnInitDialog()
     return TRUE;
 }
 
+bool CBDialog::FocusTakesEnter(MSG* pMsg) const
+{
+    CWnd* focus = CWnd::GetFocus();
+    if (!focus || focus == this || !IsChild(focus))
+        return false;
+    return (focus->SendMessage(WM_GETDLGCODE, pMsg->wParam, LPARAM(pMsg)) & DLGC_WANTALLKEYS) != 0;
+}
+
 BOOL CBDialog::PreTranslateMessage(MSG* pMsg)
 {
     if (pMsg->message == WM_KEYDOWN) {
         if (pMsg->wParam == VK_ESCAPE)
             return TRUE;
-        if (pMsg->wParam == VK_RETURN && m_bIgnoreEnter)
+        // Enter does not close the dialog, but a multi-line edit that takes
+        // Enter as a new line (ES_WANTRETURN, or Ctrl+Enter) still gets it.
+        if (pMsg->wParam == VK_RETURN && m_bIgnoreEnter && !FocusTakesEnter(pMsg))
             return TRUE;
     }
     return CTranslucentDialog::PreTranslateMessage(pMsg);

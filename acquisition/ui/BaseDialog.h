@@ -92,6 +92,9 @@ public:
 
     BOOL OnInitDialog() override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
+    // Whether the focused control takes this Enter for itself (a multi-line
+    // edit's new line), so that the dialog leaves it to the control.
+    bool FocusTakesEnter(MSG* pMsg) const;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
     // ------------------------------------------------------------ button styling

@@ -107,11 +107,24 @@ QString WithFileAndReason(const QString& text, const QString& path, bool analysi
     return text + QStringLiteral("\n\nFile: %1\n%2").arg(QDir::toNativeSeparators(path), UnopenableReason(path, analysis));
 }
 
+// The headline of a program text: what stands before its first empty line.
+QString Headline(const QString& text)
+{
+    const qsizetype blank = text.indexOf(QStringLiteral("\n\n"));
+    return blank < 0 ? text : text.left(blank);
+}
+
 void ReportUnreadableImage(const QString& path)
 {
     CGelmoraApp* app = GetGelmoraApp();
     oz::CMessageBoxRequest box;
-    box.text = WithFileAndReason(app ? app->LoadText(172) : QString(), path, false);
+    // A file the mode refuses was never read: the possible reasons of a file
+    // that could not be read (damaged, of another format, a bad path) would
+    // mislead, so only the headline stands before the file and the reason.
+    QString text = app ? app->LoadText(172) : QString();
+    if (!ReasonOfTheMode(path).isEmpty())
+        text = Headline(text).trimmed();
+    box.text = WithFileAndReason(text, path, false);
     box.caption = app ? app->GetProductName() : QString();
     box.type = MB_OK | MB_ICONERROR;
     box.textId = 172;

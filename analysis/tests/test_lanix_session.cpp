@@ -108,7 +108,7 @@ struct CLabSession
         ClickButton(button);
     }
 
-    // The name picked with the keys, the password typed, Enter and Enter.
+    // The name picked with the keys, the password typed, and Enter.
     void LogIn()
     {
         CWhenModal<CCFR21_LoginDlg> login([](CCFR21_LoginDlg& d) {
@@ -117,7 +117,6 @@ struct CLabSession
             if (CancelIfFailed(d))
                 return;
             TypeHere(QStringLiteral("anapw"));
-            oz::test::CWindowDriver::Key(CWnd::GetFocus(), Qt::Key_Return);
             oz::test::CWindowDriver::Key(CWnd::GetFocus(), Qt::Key_Return);
         });
         Command(lanix::ID_USER_LOGIN);
@@ -534,8 +533,7 @@ TEST_F(LanixSession, AUserOfTheUsersToolLogsInApprovesAndLogsOut)
             if (CancelIfFailed(d))
                 return;
             TypeHere(QStringLiteral("Ana-own-1"));
-            oz::test::CWindowDriver::Key(CWnd::GetFocus(), Qt::Key_Return); // on to OK
-            oz::test::CWindowDriver::Key(CWnd::GetFocus(), Qt::Key_Return);
+            oz::test::CWindowDriver::Key(CWnd::GetFocus(), Qt::Key_Return); // logs in
         });
         session.Command(lanix::ID_USER_LOGIN);
         ASSERT_TRUE(WaitUntil([&] { return main->LoginState().GetUserName() == QStringLiteral("ana"); }))

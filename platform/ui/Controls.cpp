@@ -716,8 +716,11 @@ void CEdit::OnChar(UINT nChar, UINT, UINT)
         Replace(QString(), true, true);
         return;
     }
-    if (nChar == VK_RETURN) {
-        if ((GetStyle() & ES_MULTILINE) && (GetStyle() & ES_WANTRETURN))
+    // Enter gives a new line in a multi-line edit with ES_WANTRETURN, and
+    // Ctrl+Enter (a line feed) in any multi-line edit, as on the platform.
+    if (nChar == VK_RETURN || nChar == 0x0A) {
+        const bool multiLine = (GetStyle() & ES_MULTILINE) != 0;
+        if (multiLine && (nChar == 0x0A || (GetStyle() & ES_WANTRETURN)))
             Replace(QStringLiteral("\r\n"), true, true);
         else
             FinishTyping();
@@ -861,9 +864,24 @@ void CEdit::OnKillFocus(CWnd*)
 
 UINT CEdit::OnGetDlgCode()
 {
+    // A multi-line edit keeps Enter when it has ES_WANTRETURN, and
+    // Ctrl+Enter always; Enter without the style goes to the dialog's default
+    // button, and Tab and Escape stay the dialog's. Asked without a key, the
+    // answer is the edit's Enter rule.
     UINT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
-    if ((GetStyle() & ES_MULTILINE) && (GetStyle() & ES_WANTRETURN))
-        code |= DLGC_WANTALLKEYS;
+    if (!(GetStyle() & ES_MULTILINE))
+        return code;
+    const MSG* current = GetCurrentMessage();
+    const MSG* key = current && current->message == WM_GETDLGCODE ? reinterpret_cast<const MSG*>(current->lParam) : nullptr;
+    const bool ctrl = (oz::KeyStateService().GetKeyState(VK_CONTROL) & 0x8000) != 0;
+    if (!key) {
+        if (GetStyle() & ES_WANTRETURN)
+            code |= DLGC_WANTALLKEYS;
+    } else if ((key->message == WM_KEYDOWN || key->message == WM_CHAR) &&
+               (key->wParam == VK_RETURN || (key->message == WM_CHAR && key->wParam == 0x0A))) {
+        if ((GetStyle() & ES_WANTRETURN) || ctrl)
+            code |= DLGC_WANTALLKEYS;
+    }
     return code;
 }
 

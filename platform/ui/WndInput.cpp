@@ -273,6 +273,8 @@ bool CWndBinding::Key(QEvent* ev)
     QString text = e->text();
     if ((e->modifiers() & Qt::ControlModifier) && vk >= 'A' && vk <= 'Z') {
         text = QString(QChar(vk - 'A' + 1));
+    } else if ((e->modifiers() & Qt::ControlModifier) && vk == VK_RETURN) {
+        text = QString(QChar(0x0A));   // Ctrl+Enter gives a line feed, as on the platform
     } else if (vk >= 'A' && vk <= 'Z' && text.size() == 1 && text[0].toUpper() == QChar(vk)) {
         // A letter's case follows Shift and Caps Lock, as the platform makes it.
         const bool upper = bool(e->modifiers() & Qt::ShiftModifier) != bool(GetKeyState(VK_CAPITAL) & 1);

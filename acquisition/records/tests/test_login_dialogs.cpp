@@ -148,7 +148,7 @@ int FocusId(CDialog& d)
 
 // The user cancels the login request; an action that needs a user asks
 // again, and the user logs in by keys alone: Down in the name field picks the
-// first name, the password is typed, Enter moves on to OK and Enter logs in.
+// first name, the password is typed, and Enter logs in.
 // Then a login with the name picked from the list with the mouse.
 TEST_F(LoginDialogs, ANameChosenFromTheListByMouseOrByKeysLogsInAfterACancel)
 {
@@ -168,8 +168,7 @@ TEST_F(LoginDialogs, ANameChosenFromTheListByMouseOrByKeysLogsInAfterACancel)
         EXPECT_EQ(d.GetDlgItemText(CCFR21_LoginDlg::IDC_USER), QStringLiteral("admin"));
         ASSERT_EQ(FocusId(d), CCFR21_LoginDlg::IDC_PASSWORD);
         CWindowDriver::Type(CWnd::GetFocus(), QStringLiteral("adminpw"));
-        CWindowDriver::Key(CWnd::GetFocus(), Qt::Key_Return);
-        ASSERT_EQ(FocusId(d), IDOK) << "Enter in the password moves on";
+        // Enter in the password presses the default button: logged in.
         CWindowDriver::Key(CWnd::GetFocus(), Qt::Key_Return);
     })};
     EXPECT_TRUE(session.CheckUserRight(3, true)) << "the action asks for the login again";
@@ -354,15 +353,9 @@ TEST_F(LoginDialogs, AnAdministratorsResetAndEnterInThePasswordField)
             d.SetDlgItemText(1225, QStringLiteral("jdoe"));
             d.SetDlgItemText(1226, QStringLiteral("tmp-4711"));
             d.GotoDlgCtrl(d.GetDlgItem(1226));
-            // Enter in the password field runs the renewal check (posted, so
-            // the renewal dialog's loop does not run inside this step).
-            QTimer::singleShot(0, [&d] {
-                MSG msg{};
-                msg.hwnd = d.GetDlgItem(1226)->m_hWnd;
-                msg.message = WM_KEYDOWN;
-                msg.wParam = VK_RETURN;
-                static_cast<CWnd&>(d).PreTranslateMessage(&msg);
-            });
+            // Enter in the password field runs the renewal check and logs in
+            // (posted, so the renewal dialog's loop does not run inside this step).
+            QTimer::singleShot(0, [&d] { CWindowDriver::Key(d.GetDlgItem(1226), Qt::Key_Return); });
         }),
         On<CCFR21RenewPasswordDlg>([&](CCFR21RenewPasswordDlg& r) {
             renewalAsked = true;
@@ -377,9 +370,9 @@ TEST_F(LoginDialogs, AnAdministratorsResetAndEnterInThePasswordField)
             r.SetDlgItemText(1230, QStringLiteral("mine-0815"));
             Press(r, IDOK);
         }),
-        On<CCFR21_LoginDlg>([](CCFR21_LoginDlg& d) { PressLater(d, IDOK); }),
     };
     EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(script.steps.empty());
     EXPECT_TRUE(renewalAsked);
     EXPECT_EQ(boxes->Count(380), 1);
     EXPECT_TRUE(Verifies("jdoe", QStringLiteral("mine-0815")));

@@ -156,6 +156,54 @@ TEST(BaseDialog, EscapeNeverClosesAndEnterOnlyWhenAllowed)
     }
 }
 
+// The dialog that ignores Enter still leaves it to a multi-line edit that
+// takes it as a new line: Enter with ES_WANTRETURN, Ctrl+Enter in any; a
+// plain Enter elsewhere neither closes the dialog nor reaches the edit.
+TEST(BaseDialog, AMultiLineEditTakesEnterAsANewLine)
+{
+    const char* const text = R"(
+701 DIALOGEX 0, 0, 200, 100
+STYLE DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU
+FONT 8, "Tahoma"
+BEGIN
+    EDITTEXT 1001,7,7,180,30,ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL
+    EDITTEXT 1002,7,40,180,30,ES_MULTILINE | ES_AUTOVSCROLL
+    DEFPUSHBUTTON "OK",IDOK,7,78,50,14
+END
+)";
+    struct Row
+    {
+        int edit;
+        Qt::KeyboardModifiers modifiers;
+        const char* shown;
+    };
+    const Row rows[] = {
+        {1001, Qt::NoModifier, "one\r\ntwo"},
+        {1001, Qt::ControlModifier, "one\r\ntwo"},
+        {1002, Qt::NoModifier, "onetwo"},
+        {1002, Qt::ControlModifier, "one\r\ntwo"},
+    };
+    for (const Row& row : rows) {
+        CTestBDialog dlg;
+        oz::res::DialogTemplate t;
+        ASSERT_TRUE(oz::res::ParseDialogTemplate(QByteArray(text), t));
+        dlg.InitModalIndirect(t);
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            CWindowDriver::Prepare(&dlg);
+            CWnd* edit = dlg.GetDlgItem(row.edit);
+            CWindowDriver::Type(edit, QStringLiteral("one"));
+            CWindowDriver::Key(edit, Qt::Key_Return, row.modifiers);
+            CWindowDriver::Type(edit, QStringLiteral("two"));
+            shown = edit->GetWindowText();
+            if (dlg.IsWindowVisible())
+                dlg.EndDialog(77);
+        });
+        EXPECT_EQ(dlg.DoModal(), 77) << row.edit << " stays open";
+        EXPECT_EQ(shown, QString::fromLatin1(row.shown)) << row.edit << " " << int(row.modifiers);
+    }
+}
+
 TEST(BaseDialog, TheGuardTimerIgnoresASecondPressWithinASecond)
 {
     ClockScope time;

@@ -294,6 +294,9 @@ TEST_F(LanixShellTest, AFileThatDoesNotOpenIsNamedWithTheReason)
         EXPECT_EQ(box.textId, c.text) << c.path.toStdString();
         EXPECT_TRUE(box.text.contains(QStringLiteral("File: ") + QDir::toNativeSeparators(c.path))) << box.text.toStdString();
         EXPECT_TRUE(box.text.contains(QString::fromUtf8(c.reason))) << box.text.toStdString();
+        if (c.text == 172) {   // a file that could not be read: the possible reasons too
+            EXPECT_TRUE(box.text.contains(QStringLiteral("The file may have been corrupted"))) << box.text.toStdString();
+        }
         doubles.boxes->shown.clear();
         Stop();
     }
@@ -333,6 +336,10 @@ TEST_F(LanixShellTest, InTheAuditModeOnlyAuditArchivesOpen)
     QString said = saidFor(gel);
     EXPECT_TRUE(said.contains(QStringLiteral("File: ") + QDir::toNativeSeparators(gel))) << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("In the audit mode only audit archives (.CFR) open."))) << said.toStdString();
+    // The file was refused, not read: none of the reasons of an unreadable file.
+    EXPECT_TRUE(said.startsWith(QStringLiteral("Cannot load the image !\n\nFile: "))) << said.toStdString();
+    for (const char* generic : {"corrupted", "not supported", "too long"})
+        EXPECT_FALSE(said.contains(QLatin1String(generic))) << said.toStdString();
     Stop();
     SetAuditConfig(SAuditConfig()); // the mode the switch gave ends with its run
     doubles.boxes->shown.clear();
@@ -361,6 +368,7 @@ TEST_F(LanixShellTest, InTheAuditModeOnlyAuditArchivesOpen)
     said = saidFor(archive);
     EXPECT_TRUE(said.contains(QStringLiteral("File: ") + QDir::toNativeSeparators(archive))) << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("opens only in the audit mode"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QLatin1String("corrupted"))) << said.toStdString();
 }
 
 TEST_F(LanixShellTest, TheComputersAuditConfigurationCannotBeSwitchedOffByTheCaller)

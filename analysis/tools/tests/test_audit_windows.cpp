@@ -540,6 +540,35 @@ TEST_F(AuditWindows, GlpViewerOkCopiesTheTextsBackAndWithoutAPrinterPrintIsOff)
     EXPECT_EQ(rec.GetObjectDistance(), QStringLiteral("35 cm"));
 }
 
+// Enter in the comments box starts a new line, which the record keeps and
+// the printed report shows as two lines; the dialog stays open.
+TEST_F(AuditWindows, EnterInTheGlpCommentsStartsANewLine)
+{
+    CImageRecord rec = FixedRecord();
+    AuditScript script;
+    QStringList printed;
+    script.On<CVisuGlp>([&](CVisuGlp& g) {
+        CWnd* comments = g.GetDlgItem(CVisuGlp::IDC_COMMENTS);
+        CWindowDriver::Prepare(&g);
+        CWindowDriver::Key(comments, Qt::Key_A, Qt::ControlModifier);   // the comments typed over
+        CWindowDriver::Type(comments, QStringLiteral("Comment line one"));
+        CWindowDriver::Key(comments, Qt::Key_Return);
+        CWindowDriver::Type(comments, QStringLiteral("Second line"));
+        EXPECT_TRUE(g.IsWindowVisible()) << "Enter in the comments does not close the dialog";
+        printed = g.PrintLines();
+        CWindowDriver::Click(g.GetDlgItem(IDOK), CPoint(5, 5));
+    });
+    EXPECT_EQ(lanix::ShowGLPViewer(rec, CRect()), IDOK);
+    EXPECT_EQ(rec.GetComments(), QStringLiteral("Comment line one\r\nSecond line"));
+    // The report indents each line of the comments.
+    const auto line = [&](const char* text) {
+        const QStringList found = printed.filter(QString::fromLatin1(text));
+        return found.size() == 1 && found.front().trimmed() == QLatin1String(text);
+    };
+    EXPECT_TRUE(line("Second line")) << printed.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(line("Comment line one")) << printed.join(QLatin1Char('\n')).toStdString();
+}
+
 // ---------------------------------------------------------------- font size and free-form area
 
 TEST_F(AuditWindows, FontSizeDialogOpensOnTheKnownHeightsAndAClickChoosesAtOnce)

@@ -340,6 +340,70 @@ TEST(Dialog, KeysAndTheCloseBoxAsTheyShouldEnd)
     }
 }
 
+// Enter in an edit follows the edit's style: a multi-line edit with
+// ES_WANTRETURN takes it as a new line, one without passes it to the default
+// button but takes Ctrl+Enter as a new line, a single-line edit passes it on;
+// Tab leaves every one of them for the next control.
+TEST(Dialog, EnterInAnEditFollowsItsStyle)
+{
+    const char* const text = R"(
+101 DIALOGEX 0, 0, 200, 120
+STYLE DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU
+CAPTION "Keys"
+FONT 8, "Tahoma", 400, 0, 0x0
+BEGIN
+    EDITTEXT        1001,7,7,180,30,ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL
+    EDITTEXT        1002,7,40,180,30,ES_MULTILINE | ES_AUTOVSCROLL
+    EDITTEXT        1003,7,74,180,14,ES_AUTOHSCROLL
+    DEFPUSHBUTTON   "OK",IDOK,85,99,50,14
+    PUSHBUTTON      "Cancel",IDCANCEL,143,99,50,14
+END
+)";
+    struct Row
+    {
+        const char* what;
+        int edit;
+        Qt::KeyboardModifiers modifiers;
+        const char* shown;          // the edit's text after "one", the key and "two"
+        std::vector<int> commands;  // the buttons the key pressed
+    };
+    const Row rows[] = {
+        {"Enter, ES_WANTRETURN", 1001, Qt::NoModifier, "one\r\ntwo", {}},
+        {"Ctrl+Enter, ES_WANTRETURN", 1001, Qt::ControlModifier, "one\r\ntwo", {}},
+        {"Enter, multi-line", 1002, Qt::NoModifier, "onetwo", {IDOK}},
+        {"Ctrl+Enter, multi-line", 1002, Qt::ControlModifier, "one\r\ntwo", {}},
+        {"Enter, single line", 1003, Qt::NoModifier, "onetwo", {IDOK}},
+        {"Ctrl+Enter, single line", 1003, Qt::ControlModifier, "onetwo", {IDOK}},
+    };
+    for (const Row& row : rows) {
+        struct CKeysDialog : CDialog
+        {
+            std::vector<int> commands;
+            BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
+            {
+                if (HIWORD(wParam) == BN_CLICKED && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+                    commands.push_back(LOWORD(wParam));
+                    return TRUE;   // stays open
+                }
+                return CDialog::OnCommand(wParam, lParam);
+            }
+        } dlg;
+        ASSERT_TRUE(dlg.CreateIndirect(Template(text)));
+        dlg.ShowWindow(SW_SHOW);
+        CWindowDriver::Prepare(&dlg);
+        CWnd* edit = dlg.GetDlgItem(row.edit);
+        CWindowDriver::Type(edit, QStringLiteral("one"));
+        CWindowDriver::Key(edit, Qt::Key_Return, row.modifiers);
+        CWindowDriver::Type(edit, QStringLiteral("two"));
+        EXPECT_EQ(edit->GetWindowText(), QString::fromLatin1(row.shown)) << row.what;
+        EXPECT_EQ(dlg.commands, row.commands) << row.what;
+        CWindowDriver::Key(edit, Qt::Key_Tab);
+        CWnd* next = dlg.GetDlgItem(row.edit == 1003 ? IDOK : row.edit + 1);
+        EXPECT_EQ(CWnd::GetFocus(), next) << row.what << ": Tab moves on";
+        dlg.DestroyWindow();
+    }
+}
+
 TEST(Dialog, OwnerIsDisabledWhileTheModalDialogRuns)
 {
     CWnd owner;
