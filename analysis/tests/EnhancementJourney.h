@@ -249,7 +249,9 @@ protected:
         Shot(popup, kShots, shot);
         const CPoint button(3 + popup->m_statusWidth / 2, popup->m_listHeight + 5 + popup->m_statusHeight / 2);
         CWindowDriver::Move(popup, button);
-        CWindowDriver::Click(popup, button);
+        CWindowDriver::Press(popup, button);
+        ASSERT_EQ(Panel()->GetUndoPopup(), popup) << "the list stays while the button is held";
+        CWindowDriver::Release(popup, button);
         ASSERT_TRUE(WaitUntil([&] { return Panel()->GetUndoPopup() == nullptr; })) << "the list closes";
         CWindowDriver::ProcessEvents(200);
     }
