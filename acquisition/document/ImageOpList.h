@@ -37,6 +37,12 @@ struct CImageOpRecord
     int32_t m_value = 0;
     RECT m_rect{0, 0, 0, 0};
     QString m_text;
+    // The display range the window showed just before the operation, so that
+    // undoing it shows the picture as it was; kept while the program runs,
+    // never written.
+    bool m_hasDisplayBefore = false;
+    int32_t m_displayLowBefore = 0, m_displayHighBefore = 0;
+    float m_displayGammaBefore = 1.0f;
 
     static constexpr int32_t kRecordVersion = 2;
     void Serialize(CArchive& ar);

@@ -148,9 +148,25 @@ LRESULT CUndoHistoryPopup::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
     return CWnd::WindowProc(message, wParam, lParam);
 }
 
-void CUndoHistoryPopup::OnLButtonDown(UINT, CPoint)
+CRect CUndoHistoryPopup::StatusRect() const
 {
+    return CRect(3, m_listHeight + 3, m_statusWidth + 3, m_listHeight + m_statusHeight + 6);
+}
+
+void CUndoHistoryPopup::OnLButtonDown(UINT, CPoint point)
+{
+    // The status line under the list is a button: it acts when the mouse
+    // button comes up over it.
+    if (StatusRect().PtInRect(point) && m_list.m_lastSelected >= 0)
+        return;
     SetFocus();   // the list loses the focus, which closes the popup
+}
+
+void CUndoHistoryPopup::OnLButtonUp(UINT, CPoint point)
+{
+    // "Undo n action(s)": the actions it counts are undone.
+    if (StatusRect().PtInRect(point) && m_list.m_lastSelected >= 0)
+        m_list.Accept();
 }
 
 void CUndoHistoryPopup::PostNcDestroy()

@@ -2,8 +2,8 @@
 // The undo history drop-down: a borderless popup listing the operations
 // applied to the current image, most recent first. Moving the mouse over the
 // list chooses every item from the top down to the one under the pointer,
-// the status line reads "Undo %d action(s)" (text 355), and a click or Enter
-// posts the undo command with that count (WM_USER+5, wParam 8, lParam the
+// the status line reads "Undo %d action(s)" (text 355), and a click there,
+// on a line or Enter posts the undo command with that count (WM_USER+5, wParam 8, lParam the
 // count) to the active image view. Any loss of the list's focus closes the
 // popup, which then clears the owner's pointer and deletes itself.
 #include "platform/gdi/GdiObjects.h"
@@ -89,7 +89,10 @@ protected:
     void OnPaint() override;
     BOOL OnEraseBkgnd(CDC*) override { return FALSE; }
     void OnLButtonDown(UINT nFlags, CPoint point) override;
+    void OnLButtonUp(UINT nFlags, CPoint point) override;
     void PostNcDestroy() override;
+    // The status line, in client coordinates.
+    CRect StatusRect() const;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     CUndoHistoryPopup** m_ppOwnerSlot = nullptr;

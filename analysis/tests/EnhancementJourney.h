@@ -232,6 +232,51 @@ protected:
         CWindowDriver::ProcessEvents(200);
     }
 
+    // "Undo", the mouse over the n-th line of its list, then a click on the
+    // "Undo n action(s)" line under the list.
+    void UndoWithTheListButton(int line, const char* shot)
+    {
+        ASSERT_NO_FATAL_FAILURE(Click(CEnhFunctionFormView::IDC_UNDO));
+        CUndoHistoryPopup* popup = nullptr;
+        ASSERT_TRUE(WaitUntil([&] {
+            popup = Panel()->GetUndoPopup();
+            return popup && popup->IsWindowVisible();
+        })) << "the undo list drops down";
+        CWindowDriver::ProcessEvents(100);
+        const int h = popup->m_list.m_itemHeight;
+        CWindowDriver::Move(&popup->m_list, CPoint(popup->m_listWidth / 2, h * (line - 1) + h / 2));
+        CWindowDriver::ProcessEvents(50);
+        Shot(popup, kShots, shot);
+        const CPoint button(3 + popup->m_statusWidth / 2, popup->m_listHeight + 5 + popup->m_statusHeight / 2);
+        CWindowDriver::Move(popup, button);
+        CWindowDriver::Press(popup, button);
+        ASSERT_EQ(Panel()->GetUndoPopup(), popup) << "the list stays while the button is held";
+        CWindowDriver::Release(popup, button);
+        ASSERT_TRUE(WaitUntil([&] { return Panel()->GetUndoPopup() == nullptr; })) << "the list closes";
+        CWindowDriver::ProcessEvents(200);
+    }
+    // The brightness trackbar's thumb dragged with the mouse to a value.
+    void DragBrightnessTo(int value)
+    {
+        CSliderCtrl* track = Panel()->BrightnessTrack();
+        ASSERT_NE(track, nullptr);
+        CRect rc;
+        track->GetClientRect(&rc);
+        const int a = rc.left + 8, b = rc.right - 8;   // the channel's ends
+        const auto pixel = [&](int pos) { return a + (b - a) * pos / 100; };
+        const int y = rc.CenterPoint().y;
+        CWindowDriver::Press(track, CPoint(pixel(track->GetPos()), y));
+        int x = pixel(value);
+        CWindowDriver::Move(track, CPoint(x, y));
+        for (int i = 0; i < 6 && track->GetPos() != value; ++i) {
+            x += track->GetPos() < value ? 1 : -1;
+            CWindowDriver::Move(track, CPoint(x, y));
+        }
+        CWindowDriver::Release(track, CPoint(x, y));
+        CWindowDriver::ProcessEvents(20);
+        ASSERT_EQ(track->GetPos(), value);
+    }
+
     QTemporaryDir home;
     std::shared_ptr<CRecordingBoxes> boxes = std::make_shared<CRecordingBoxes>(std::map<int, int>{{311, IDNO}});
     std::shared_ptr<oz::test::CScriptedCommonDialogs> dialogs = std::make_shared<oz::test::CScriptedCommonDialogs>();

@@ -3,6 +3,8 @@
 // rotated original left pixel for pixel and saved with its record.
 #include "analysis/tests/EnhancementJourney.h"
 
+#include <algorithm>
+
 TEST_F(EnhancementJourney, RotationMirrorAndBrightnessThenTwoUndosFromTheListLeaveTheRotatedGelWhichIsSaved)
 {
     const QString gel = SavePortraitGel(home.path());
@@ -135,3 +137,72 @@ TEST_F(EnhancementJourney, RotationMirrorAndBrightnessThenTwoUndosFromTheListLea
     });
 }
 
+
+// Brightness 70 (the optimal display refused), the brightness trackbar
+// dragged to 40, the quarter turn and the horizontal mirror; then undone one
+// at a time, from the list's first line and from the "Undo 1 action(s)" line
+// under it by turns: after each undo the window shows the very picture it
+// showed before that step, and the brightness field and trackbar the value
+// of then.
+TEST_F(EnhancementJourney, EachUndoShowsAgainThePictureAndBrightnessSeenBeforeTheStepUndone)
+{
+    const QString gel = SavePortraitGel(home.path());
+    Run([&](CGelmoraApp&) {
+        ASSERT_NO_FATAL_FAILURE(OpenInEnhancement(gel));
+        lanix::CImageDoc* doc = Doc();
+        ASSERT_NE(doc, nullptr);
+        lanix::CStaticImgView& control = Enh()->GetImageView()->ImageControl();
+        struct Screen
+        {
+            QImage picture;
+            QString field;
+            int track;
+        };
+        const auto seen = [&] {
+            CWindowDriver::ProcessEvents(150);
+            return Screen{CWindowDriver::Capture(&control), Panel()->BrightnessEdit()->GetWindowText(),
+                          Panel()->BrightnessTrack()->GetPos()};
+        };
+        std::vector<Screen> before{seen()};
+        Shot(main, kShots, "steps_0_opened");
+
+        ASSERT_NO_FATAL_FAILURE(TypeInto(Panel()->BrightnessEdit(), QStringLiteral("70")));
+        ASSERT_TRUE(WaitUntil([&] { return doc->m_pImageOps->GetCount() == 1; })) << "brightness 70 is applied";
+        {
+            const auto shown = boxes->Shown();
+            EXPECT_EQ(std::count_if(shown.begin(), shown.end(), [](const auto& box) { return box.textId == 311; }), 1)
+                << "the optimal display is asked about (and refused)" << boxes->Listed();
+        }
+        before.push_back(seen());
+        Shot(main, kShots, "steps_1_brightness_70");
+        ASSERT_NO_FATAL_FAILURE(DragBrightnessTo(40));
+        ASSERT_TRUE(WaitUntil([&] { return doc->m_pImageOps->GetCount() == 2; })) << "brightness 40 is applied";
+        before.push_back(seen());
+        Shot(main, kShots, "steps_2_brightness_40");
+        ASSERT_NO_FATAL_FAILURE(Click(CEnhFunctionFormView::IDC_ROTATE90));
+        before.push_back(seen());
+        Shot(main, kShots, "steps_3_rotated");
+        ASSERT_NO_FATAL_FAILURE(Click(CEnhFunctionFormView::IDC_MIRROR_H));
+        ASSERT_EQ(doc->m_pImageOps->GetCount(), 4);
+        Shot(main, kShots, "steps_4_mirrored");
+        EXPECT_NE(before[1].picture, before[0].picture) << "brightness 70 shows";
+        EXPECT_NE(before[2].picture, before[1].picture) << "brightness 40 shows";
+
+        for (int left = 3; left >= 0; --left) {
+            const std::string step = "steps_undo_to_" + std::to_string(left);
+            if (left % 2)
+                ASSERT_NO_FATAL_FAILURE(UndoFromTheList(1, step.c_str()));
+            else
+                ASSERT_NO_FATAL_FAILURE(UndoWithTheListButton(1, step.c_str()));
+            ASSERT_EQ(doc->m_pImageOps->GetCount(), left) << (left % 2 ? "the list's line" : "the list's button")
+                                                          << " undoes one step";
+            const Screen now = seen();
+            Shot(main, kShots, (step + "_done").c_str());
+            EXPECT_EQ(now.picture, before[size_t(left)].picture) << "after the undo back to " << left << " steps";
+            EXPECT_EQ(now.field, before[size_t(left)].field) << left;
+            EXPECT_EQ(now.track, before[size_t(left)].track) << left;
+            EXPECT_EQ(now.field, QString::number(now.track)) << "the field and the trackbar agree";
+        }
+        EXPECT_EQ(before[0].field, QStringLiteral("50"));
+    });
+}

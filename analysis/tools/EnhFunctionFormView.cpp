@@ -621,8 +621,9 @@ BOOL CEnhFunctionFormView::OnCommand(WPARAM wParam, LPARAM lParam)
     const UINT id = LOWORD(wParam);
     const UINT code = HIWORD(wParam);
     if (code == EN_CHANGE && (id == IDC_EDIT_CONTRAST || id == IDC_EDIT_BRIGHTNESS)) {
-        if (!m_bProgrammatic)
-            OnValueEdit(id == IDC_EDIT_CONTRAST ? 0 : 1);
+        // A value the panel writes itself moves the trackbar too; only the
+        // timer waits for the user's own changes.
+        OnValueEdit(id == IDC_EDIT_CONTRAST ? 0 : 1);
         return TRUE;
     }
     if (code == BN_CLICKED && InfoOf(id)) {

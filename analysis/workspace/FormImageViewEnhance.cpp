@@ -192,6 +192,25 @@ LRESULT CFormImageView::OnEnhancement(WPARAM wParam, LPARAM lParam)
         doc->m_pEnhStartBuffer = std::move(start);
         doc->m_pEnhStartRecord = std::make_unique<CImageRecord>(doc->GetImageRecord());
     }
+    // An operation appended here remembers the display range shown before it.
+    struct DisplayStamp
+    {
+        CImageDoc* doc;
+        int countBefore;
+        int32_t low, high;
+        float gamma;
+        ~DisplayStamp()
+        {
+            CImageOpRecord* added = nullptr;
+            if (doc->m_pImageOps->GetCount() == countBefore + 1 && doc->m_pImageOps->GetLast(added) && added) {
+                added->m_hasDisplayBefore = true;
+                added->m_displayLowBefore = low;
+                added->m_displayHighBefore = high;
+                added->m_displayGammaBefore = gamma;
+            }
+        }
+    } stamp{doc, doc->m_pImageOps->GetCount(), doc->GetImage()->GetLow(), doc->GetImage()->GetHigh(),
+            doc->GetImage()->GetGamma()};
     if (wParam >= 0x10000) {
         const int group = int(uint32_t(wParam) >> 16), action = int(uint32_t(lParam) >> 16);
         switch (group) {
@@ -436,11 +455,19 @@ void CFormImageView::EnhUndo(int count)
     EnhRestoreUnprocessed();
     const bool audit = IsAuditMode();
     CCFR21_ImageRecord& auditRecord = doc->GetAuditRecord();
+    // The display shown before the oldest operation undone.
+    bool shownBefore = false;
+    int32_t lowBefore = 0, highBefore = 0;
+    float gammaBefore = 1.0f;
     for (int i = 0; i < count && ops.GetCount() > 0; ++i) {
         CImageOpRecord* last = nullptr;
         ops.GetLast(last);
         const uint8_t kind = last->m_kind;
         const int32_t value = last->m_value;
+        shownBefore = last->m_hasDisplayBefore;
+        lowBefore = last->m_displayLowBefore;
+        highBefore = last->m_displayHighBefore;
+        gammaBefore = last->m_displayGammaBefore;
         if (kind == kOpPseudoColor)
             UndoPseudoColorStep();
         if (audit) {
@@ -468,7 +495,21 @@ void CFormImageView::EnhUndo(int count)
         ops.RemoveLast();
     }
     ReplayEnhancements(true, false);
-    SendMessage(WM_IMAGE_TOOL, 1, 0);
+    // The picture goes back to what the window showed before the undone
+    // operations, in the display range of then (the user may have refused
+    // the optimal display since). Operations that came with a template
+    // carry no such range and get the optimal display.
+    if (shownBefore) {
+        CDib* image = doc->GetImage();
+        image->SetLevels(lowBefore, highBefore);
+        image->SetGamma(gammaBefore);
+        image->RebuildDisplay(false, false);
+        BindImage();
+        m_image.Invalidate(TRUE);
+        UpdateAllDocumentViews();
+    } else {
+        SendMessage(WM_IMAGE_TOOL, 1, 0);
+    }
     // Fit-to-window is turned over here and back by the strip's operation,
     // which lays the pane out again.
     m_image.SetFitToWindow(!m_image.IsFitToWindow());

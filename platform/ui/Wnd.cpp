@@ -303,8 +303,17 @@ BOOL CWnd::DestroyWindow()
         return FALSE;
     if (g_capture && (g_capture == this || IsChild(g_capture)))
         ReleaseCapture();
+    // A window that holds the activation hands it to the window it belongs
+    // to, as on the platform; otherwise the owner stays inactive and its
+    // next click only activates it again, taking the focus from whatever
+    // that click opened (a drop-down closes at once).
+    QPointer<QWidget> heir;
+    if (m_pWidget && m_pWidget->isWindow() && m_pWidget->isActiveWindow() && m_pWidget->parentWidget())
+        heir = m_pWidget->parentWidget()->window();
     if (m_pWidget)
         m_pWidget->hide();
+    if (heir && heir->isVisible() && !heir->isActiveWindow())
+        heir->activateWindow();
     SendDestroy(this);
     if (m_hWnd)
         SendNcDestroy(this);

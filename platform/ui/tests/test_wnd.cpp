@@ -8,6 +8,7 @@
 #include "platform/ui/WindowDC.h"
 #include "platform/ui/Wnd.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QTest>
 #include <QWidget>
@@ -453,4 +454,37 @@ TEST(Wnd, AThousandMessagesPostedFromAWorkerDuringAModalLoopArriveInOrder)
     EXPECT_EQ(host.RunModalLoop(), 7);
     QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { host.DestroyWindow(); }, Qt::QueuedConnection);
     EXPECT_EQ(host.RunModalLoop(), -1);
+}
+
+// A drop-down that took the activation and goes hands it back to the window
+// it belongs to: the owner's next click opens the next drop-down, which keeps
+// the focus (it does not lose it at once to the owner's late activation).
+TEST(Wnd, AnActiveWindowThatGoesHandsTheActivationToTheWindowItBelongsTo)
+{
+    CWnd owner, panel;
+    ASSERT_TRUE(owner.CreateEx(0, QStringLiteral("Owner"), QString(), WS_POPUP | WS_VISIBLE, 0, 0, 300, 300, nullptr, 0));
+    ASSERT_TRUE(panel.Create(QStringLiteral("Panel"), QString(), WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 300), &owner, 1));
+    owner.GetWidget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(owner.GetWidget(), 2000));
+    panel.SetFocus();
+    const auto dropDown = [&](CWnd& drop, CWnd& list) {
+        ASSERT_TRUE(drop.CreateEx(0, QStringLiteral("Drop"), QString(), WS_POPUP | WS_VISIBLE, 10, 10, 50, 50, &panel, 0));
+        ASSERT_TRUE(list.Create(QStringLiteral("List"), QString(), WS_CHILD | WS_VISIBLE, CRect(0, 0, 50, 50), &drop, 1));
+        list.SetFocus();
+        CWindowDriver::ProcessEvents(300);
+    };
+    {
+        CWnd drop, list;
+        ASSERT_NO_FATAL_FAILURE(dropDown(drop, list));
+        ASSERT_EQ(CWnd::GetFocus(), &list);
+        // Chosen: the focus goes back to the panel and the drop-down goes.
+        panel.SetFocus();
+        drop.DestroyWindow();
+        CWindowDriver::ProcessEvents(300);
+    }
+    EXPECT_TRUE(QTest::qWaitForWindowActive(owner.GetWidget(), 2000)) << "the owner is active again";
+    CWnd drop, list;
+    ASSERT_NO_FATAL_FAILURE(dropDown(drop, list));
+    EXPECT_EQ(CWnd::GetFocus(), &list) << "the second drop-down keeps the focus";
+    drop.DestroyWindow();
 }
