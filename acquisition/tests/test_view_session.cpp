@@ -142,7 +142,10 @@ struct CViewSession
             clipboard->clear();
         View()->SendMessage(WM_VIEW_COMMAND, 19, 50);
         EXPECT_TRUE(CKDDataExchange(0).IsAvailable()) << "the hand-over record is on the clipboard";
-        EXPECT_EQ(starter.started.size(), 1u);
+        // No analysis program runs in this session (the starter only records):
+        // Send starts one, which takes the image from the clipboard.
+        ASSERT_EQ(starter.started.size(), 2u);
+        EXPECT_EQ(starter.started[1].arguments.size(), 12);
     }
 };
 
