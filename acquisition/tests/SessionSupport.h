@@ -424,6 +424,16 @@ T* FindShown()
     return found;
 }
 
+// The first visible top-level window of type T.
+template <class T>
+T* VisibleTop()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* wnd = dynamic_cast<T*>(CWnd::FromWidget(top)); wnd && top->isVisible())
+            return wnd;
+    return nullptr;
+}
+
 // How a session ended.
 struct SSessionEnd
 {

@@ -56,6 +56,7 @@ using oz::test::session::ClickButton;
 using oz::test::session::ClickControl;
 using oz::test::session::ClickControlLater;
 using oz::test::session::CRecordingBoxes;
+using oz::test::session::VisibleTop;
 using oz::test::session::WaitUntil;
 
 namespace {
@@ -107,14 +108,6 @@ void PrepareAuditMode(const QString& folder)
                            {kAdministratorPassword, kOnce}, &said),
               0)
         << said.toStdString();
-}
-
-template <class T> T* VisibleTop()
-{
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* wnd = dynamic_cast<T*>(CWnd::FromWidget(top)); wnd && top->isVisible())
-            return wnd;
-    return nullptr;
 }
 
 // The user at the requests the program puts up by itself: the log-in of the

@@ -44,14 +44,6 @@ void Capture(CWnd* wnd, const char* step)
     JourneyShot(wnd, "record", QLatin1String(step));
 }
 
-template <class T> T* VisibleTop()
-{
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* wnd = dynamic_cast<T*>(CWnd::FromWidget(top)); wnd && top->isVisible())
-            return wnd;
-    return nullptr;
-}
-
 // The rows of a tab's grid as the user reads them: label -> value (a label
 // without a value row continues the one above).
 std::map<std::string, std::string> RowsOf(CKDGrid& grid)

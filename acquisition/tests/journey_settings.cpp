@@ -37,14 +37,6 @@ void Capture(CWnd* wnd, const char* step)
     JourneyShot(wnd, "settings", QLatin1String(step));
 }
 
-template <class T> T* VisibleTop()
-{
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* wnd = dynamic_cast<T*>(CWnd::FromWidget(top)); wnd && top->isVisible())
-            return wnd;
-    return nullptr;
-}
-
 // Copies a folder tree (the home the program keeps its files in).
 void CopyTree(const QString& from, const QString& to)
 {

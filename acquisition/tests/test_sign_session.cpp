@@ -49,6 +49,7 @@
 using oz::test::CWindowDriver;
 using oz::test::session::ClickButton;
 using oz::test::session::CRecordingBoxes;
+using oz::test::session::VisibleTop;
 using oz::test::session::WaitUntil;
 
 namespace {
@@ -105,14 +106,6 @@ void ClickItem(CWnd* dialog, int id)
     CRect r;
     button->GetClientRect(&r);
     CWindowDriver::Click(button, r.CenterPoint());
-}
-
-template <class T> T* VisibleTop()
-{
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* wnd = dynamic_cast<T*>(CWnd::FromWidget(top)); wnd && top->isVisible())
-            return wnd;
-    return nullptr;
 }
 
 // Answers every log-in request with the next signer of the queue (none:
