@@ -114,15 +114,7 @@ protected:
     // File > Open on the gel, then "Image enhancement" in the function selection.
     void OpenInEnhancement(const QString& gel)
     {
-        dialogs->ChooseFile(gel);
-        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Open...")}));
-        ASSERT_TRUE(WaitUntil([&] { return Active() && dynamic_cast<lanix::CImageView*>(Active()->GetActiveView()); }))
-            << "the gel opens" << boxes->Listed();
-        auto* plain = dynamic_cast<lanix::CImageView*>(Active()->GetActiveView());
-        CSelectFunction* select = plain->GetSelectFunction();
-        ASSERT_NE(select, nullptr);
-        ASSERT_TRUE(WaitUntil([&] { return select->IsWindowVisible() != FALSE; }));
-        ASSERT_NO_FATAL_FAILURE(ClickButton(select->GetDlgItem(CSelectFunction::IDC_ENHANCEMENT)));
+        ASSERT_NO_FATAL_FAILURE(OpenAndChoose(gel, CSelectFunction::IDC_ENHANCEMENT, "the gel"));
         ASSERT_TRUE(WaitUntil([&] { return Panel() != nullptr; })) << "the enhancement window opens" << boxes->Listed();
         CWindowDriver::ProcessEvents(200);
     }

@@ -8,8 +8,10 @@
 
 #include "analysis/shell/GelmoraApp.h"
 #include "analysis/shell/ImageDoc.h"
+#include "analysis/shell/ImageView.h"
 #include "analysis/shell/MainFrame.h"
 #include "analysis/shell/Program.h"
+#include "analysis/shell/SelectFunction.h"
 #include "platform/testing/CommonDialogDoubles.h"
 
 #include <QStringList>
@@ -118,6 +120,23 @@ protected:
 
     CMDIChildWnd* Active() { return main ? main->MDIGetActive() : nullptr; }
     lanix::CImageDoc* Doc() { return Active() ? dynamic_cast<lanix::CImageDoc*>(Active()->GetActiveDocument()) : nullptr; }
+    lanix::CImageView* PlainView() { return Active() ? dynamic_cast<lanix::CImageView*>(Active()->GetActiveView()) : nullptr; }
+
+    // File > Open on the file (chosen in the scripted file dialog), then the
+    // button of the function selection the opened image shows; what names
+    // the image in the failures.
+    void OpenAndChoose(const QString& file, int button, const char* what)
+    {
+        using oz::test::CWindowDriver;
+        using oz::test::session::WaitUntil;
+        dialogs->ChooseFile(file);
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Open...")}));
+        ASSERT_TRUE(WaitUntil([&] { return PlainView() != nullptr; })) << what << " opens" << boxes->Listed();
+        lanix::CSelectFunction* select = PlainView()->GetSelectFunction();
+        ASSERT_NE(select, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return select->IsWindowVisible() != FALSE; }));
+        ASSERT_NO_FATAL_FAILURE(oz::test::session::ClickButton(select->GetDlgItem(button)));
+    }
 
     QTemporaryDir home;
     std::shared_ptr<oz::test::session::CRecordingBoxes> boxes;

@@ -85,15 +85,7 @@ protected:
     // File > Open on the image, then the analysis button of the function selection.
     void OpenIn(const QString& blot, UINT button)
     {
-        dialogs->ChooseFile(blot);
-        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Open...")}));
-        ASSERT_TRUE(WaitUntil([&] { return Active() && dynamic_cast<lanix::CImageView*>(Active()->GetActiveView()); }))
-            << "the blot opens" << boxes->Listed();
-        auto* plain = dynamic_cast<lanix::CImageView*>(Active()->GetActiveView());
-        CSelectFunction* select = plain->GetSelectFunction();
-        ASSERT_NE(select, nullptr);
-        ASSERT_TRUE(WaitUntil([&] { return select->IsWindowVisible() != FALSE; }));
-        ASSERT_NO_FATAL_FAILURE(ClickButton(select->GetDlgItem(int(button))));
+        ASSERT_NO_FATAL_FAILURE(OpenAndChoose(blot, int(button), "the blot"));
         ASSERT_TRUE(WaitUntil([&] { return Panel() != nullptr && Od() != nullptr; }))
             << "the analysis opens" << boxes->Listed();
         CWindowDriver::ProcessEvents(300);

@@ -184,7 +184,6 @@ protected:
         EXPECT_EQ(RunProgram(lanixtest::PlainStart(QStringLiteral("-255")), session), 0);
     }
 
-    lanix::CImageView* PlainView() { return Active() ? dynamic_cast<lanix::CImageView*>(Active()->GetActiveView()) : nullptr; }
 
     // File > Open on the gel: the plain image window with its function selection.
     void OpenGel(const QString& gel)

@@ -267,15 +267,7 @@ protected:
         main->ShowWindow(SW_RESTORE);
         main->MoveWindow(0, 0, 1280, 1024);
         CWindowDriver::ProcessEvents(100);
-        dialogs->ChooseFile(plate);
-        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Open...")}));
-        ASSERT_TRUE(WaitUntil([&] { return Active() && dynamic_cast<lanix::CImageView*>(Active()->GetActiveView()); }))
-            << "the plate opens" << boxes->Listed();
-        auto* plain = dynamic_cast<lanix::CImageView*>(Active()->GetActiveView());
-        CSelectFunction* select = plain->GetSelectFunction();
-        ASSERT_NE(select, nullptr);
-        ASSERT_TRUE(WaitUntil([&] { return select->IsWindowVisible() != FALSE; }));
-        ASSERT_NO_FATAL_FAILURE(ClickButton(select->GetDlgItem(CSelectFunction::IDC_COLONIES)));
+        ASSERT_NO_FATAL_FAILURE(OpenAndChoose(plate, CSelectFunction::IDC_COLONIES, "the plate"));
         ASSERT_TRUE(WaitUntil([&] { return Panel() != nullptr && View() != nullptr; }))
             << "the colony window opens" << boxes->Listed();
         CWindowDriver::ProcessEvents(300);
