@@ -6,16 +6,21 @@
 #pragma once
 
 #include "acquisition/records/LoginDialogs.h"
+#include "acquisition/records/LoginUsers.h"
+#include "platform/settings/Folders.h"
 #include "platform/testing/WindowDriver.h"
 #include "platform/ui/Controls.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 namespace oz::test::session {
 
@@ -41,6 +46,25 @@ inline int RunBuiltTool(const QString& name, const QStringList& args, const QStr
     if (output)
         *output = QString::fromLocal8Bit(tool.readAll());
     return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+}
+
+// The computer's audit configuration as the tests' sites have it: the audit
+// mode on with its folder (made), and light password hashing, for the users
+// tool and for the password checks of the test program.
+inline void WriteAuditConfig(const QString& folder)
+{
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString config = GetFixedFolder(FixedFolder::SystemConfig);
+    ASSERT_TRUE(QDir().mkpath(config));
+    QFile ini(config + QStringLiteral("/audit.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[Audit]\nActive=1\nFolder=%1\nPasswordOpsLimit=%2\nPasswordMemoryKiB=%3\n")
+                  .arg(folder)
+                  .arg(crypto_pwhash_OPSLIMIT_MIN)
+                  .arg(crypto_pwhash_MEMLIMIT_MIN / 1024)
+                  .toUtf8());
+    ini.close();
+    passwords::SetParameters(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
 }
 
 // The drop-down list the combo box shows (a window of its own, over it).

@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTest>
@@ -31,6 +32,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <functional>
@@ -135,6 +137,28 @@ inline void Shot(CWnd* wnd, const char* prefix, const char* name)
     if (const char* out = std::getenv("OZ_SCREENSHOTS"))
         CWindowDriver::SaveCapture(wnd, QString::fromLocal8Bit(out) + QLatin1Char('/') + QLatin1String(prefix) +
                                             QLatin1String(name) + QStringLiteral(".png"));
+}
+
+// The folder the captures of a journey go to: where OZ_JOURNEY_SHOTS points,
+// else a folder of the journey's own in the test's temporary folder. Named on
+// the output the first time.
+inline QString JourneyShotsFolder(const char* journey)
+{
+    static QTemporaryDir own;
+    static std::set<QString> named;
+    const QString set = qEnvironmentVariable("OZ_JOURNEY_SHOTS");
+    const QString folder = set.isEmpty() ? own.path() + QLatin1Char('/') + QLatin1String(journey) : set;
+    QDir().mkpath(folder);
+    if (named.insert(folder).second)
+        std::printf("journey captures: %s\n", qPrintable(folder));
+    return folder;
+}
+
+// A capture of the window named <journey>_<step>.png in the journey's folder.
+inline void JourneyShot(CWnd* wnd, const char* journey, const QString& step)
+{
+    CWindowDriver::SaveCapture(wnd, JourneyShotsFolder(journey) + QLatin1Char('/') + QLatin1String(journey) +
+                                        QLatin1Char('_') + step + QStringLiteral(".png"));
 }
 
 inline void ClickButton(CWnd* button)
@@ -398,6 +422,16 @@ T* FindShown()
         if (auto* wnd = dynamic_cast<T*>(CWnd::FromWidget(widget)); wnd && widget->isVisible())
             found = wnd;
     return found;
+}
+
+// The first visible top-level window of type T.
+template <class T>
+T* VisibleTop()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* wnd = dynamic_cast<T*>(CWnd::FromWidget(top)); wnd && top->isVisible())
+            return wnd;
+    return nullptr;
 }
 
 // How a session ended.

@@ -9,6 +9,7 @@
 // live buffer "Acquisition" among them). Captures of each step go where
 // OZ_JOURNEY_SHOTS points, else into the test's own folder (printed).
 #include "acquisition/tests/ExposureSupport.h"
+#include "acquisition/tests/ImageWindowSupport.h"
 #include "acquisition/tests/SessionSupport.h"
 
 #include "acquisition/app/MainFrame.h"
@@ -43,6 +44,7 @@ using oz::test::session::ClickButton;
 using oz::test::session::CModalAnswers;
 using oz::test::session::CRecordingBoxes;
 using oz::test::session::FindShown;
+using oz::test::session::SImageWindow;
 using oz::test::session::WaitUntil;
 
 namespace {
@@ -54,23 +56,9 @@ constexpr int kSaveAnnotationsBox = 374;
 // The grey save filter "16 Bit Tagged Image File Format (*.TIF)- Scientific".
 constexpr int kSixteenBitTiffFilter = 2;
 
-QString ShotsFolder()
-{
-    static const QString folder = [] {
-        QString f = qEnvironmentVariable("OZ_JOURNEY_SHOTS");
-        if (f.isEmpty())
-            f = QDir::tempPath() + QStringLiteral("/ozmira_journey_annotate_shots");
-        QDir().mkpath(f);
-        std::printf("screenshots: %s\n", qPrintable(f));
-        return f;
-    }();
-    return folder;
-}
-
 void Shot(CWnd* wnd, const char* name)
 {
-    CWindowDriver::SaveCapture(wnd, ShotsFolder() + QStringLiteral("/annotate_") + QLatin1String(name) +
-                                        QStringLiteral(".png"));
+    oz::test::session::JourneyShot(wnd, "annotate", QLatin1String(name));
 }
 
 // How many annotations of the list read `text`.
@@ -93,17 +81,11 @@ int CountShown(CListCommentaire& list)
     return n;
 }
 
-struct CAnnotateJourney
+struct CAnnotateJourney : SImageWindow
 {
-    CTessaroApp& app;
     CRecordingBoxes& boxes;
     CModalAnswers& modals;
 
-    CImageView* View() { return app.GetActiveImageView(); }
-    CImagesDoc* Doc() { return View() ? View()->GetImagesDoc() : nullptr; }
-    CImageFrame* Frame() { return View() ? DYNAMIC_DOWNCAST(CImageFrame, View()->GetParentFrame()) : nullptr; }
-    CFrameWnd* Main() { return app.GetMainFrame(); }
-    CImageControlForm* Band() { return Frame() ? Frame()->GetControlForm() : nullptr; }
     CDlgTextEditor* TextBar() { return FindShown<CDlgTextEditor>(); }
 
     // A click on the image control at an image point.
@@ -144,9 +126,7 @@ struct CAnnotateJourney
 
     void Run()
     {
-        ASSERT_TRUE(WaitUntil([&] { return Main() && View() && Frame(); })) << "an image window";
-        ASSERT_TRUE(CWindowDriver::Prepare(Main()));
-        CWindowDriver::ProcessEvents(500);
+        ASSERT_NO_FATAL_FAILURE(WaitForImageWindow());
 
         // 1. Two exposures; the second one is annotated, the first one is
         // saved plain for the later "another file".
@@ -269,7 +249,7 @@ TEST(OzmiraAnnotateJourney, TextAndSymbolClosedSavedReopenedOnceAndNothingAskedA
     options.answers = {{kModifiedBox, IDYES}, {kSaveAnnotationsBox, IDYES}};
     const auto end = oz::test::session::RunSession(
         [](oz::test::session::SSession& s) {
-            CAnnotateJourney journey{s.app, s.boxes, s.modals};
+            CAnnotateJourney journey{{s.app}, s.boxes, s.modals};
             journey.Run();
         },
         options);

@@ -56,6 +56,7 @@ using oz::test::session::ClickButton;
 using oz::test::session::ClickControl;
 using oz::test::session::ClickControlLater;
 using oz::test::session::CRecordingBoxes;
+using oz::test::session::VisibleTop;
 using oz::test::session::WaitUntil;
 
 namespace {
@@ -93,19 +94,8 @@ private:
 
 void PrepareAuditMode(const QString& folder)
 {
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString config = GetFixedFolder(FixedFolder::SystemConfig);
-    ASSERT_TRUE(QDir().mkpath(config));
-    QFile ini(config + QStringLiteral("/audit.ini"));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write(QStringLiteral("[Audit]\nActive=1\nFolder=%1\nPasswordOpsLimit=%2\nPasswordMemoryKiB=%3\n")
-                  .arg(folder)
-                  .arg(crypto_pwhash_OPSLIMIT_MIN)
-                  .arg(crypto_pwhash_MEMLIMIT_MIN / 1024)
-                  .toUtf8());
-    ini.close();
+    ASSERT_NO_FATAL_FAILURE(oz::test::session::WriteAuditConfig(folder));
     SetAuditConfig(SAuditConfig::Load());
-    passwords::SetParameters(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
     using oz::test::session::RunBuiltTool;
     QString said;
     ASSERT_EQ(RunBuiltTool(QStringLiteral("audit-users"), {QStringLiteral("create"), kAdministrator},
@@ -118,14 +108,6 @@ void PrepareAuditMode(const QString& folder)
                            {kAdministratorPassword, kOnce}, &said),
               0)
         << said.toStdString();
-}
-
-template <class T> T* VisibleTop()
-{
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* wnd = dynamic_cast<T*>(CWnd::FromWidget(top)); wnd && top->isVisible())
-            return wnd;
-    return nullptr;
 }
 
 // The user at the requests the program puts up by itself: the log-in of the

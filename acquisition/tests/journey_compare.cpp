@@ -8,6 +8,7 @@
 // step go where OZ_JOURNEY_SHOTS points, else into the test's own folder
 // (printed).
 #include "acquisition/tests/ExposureSupport.h"
+#include "acquisition/tests/ImageWindowSupport.h"
 #include "acquisition/tests/SessionSupport.h"
 
 #include "acquisition/app/DlgSelectImageMultiSplitter.h"
@@ -40,6 +41,7 @@ using oz::test::session::CFileDialogAnswerer;
 using oz::test::session::ClickButton;
 using oz::test::session::CModalAnswers;
 using oz::test::session::CRecordingBoxes;
+using oz::test::session::SImageWindow;
 using oz::test::session::WaitUntil;
 
 namespace {
@@ -47,36 +49,16 @@ namespace {
 // The grey save filter "16 Bit Tagged Image File Format (*.TIF)- Scientific".
 constexpr int kSixteenBitTiffFilter = 2;
 
-QString ShotsFolder()
-{
-    static const QString folder = [] {
-        QString f = qEnvironmentVariable("OZ_JOURNEY_SHOTS");
-        if (f.isEmpty())
-            f = QDir::tempPath() + QStringLiteral("/ozmira_journey_compare_shots");
-        QDir().mkpath(f);
-        std::printf("screenshots: %s\n", qPrintable(f));
-        return f;
-    }();
-    return folder;
-}
-
 void Shot(CWnd* wnd, const char* name)
 {
-    CWindowDriver::SaveCapture(wnd, ShotsFolder() + QStringLiteral("/compare_") + QLatin1String(name) +
-                                        QStringLiteral(".png"));
+    oz::test::session::JourneyShot(wnd, "compare", QLatin1String(name));
 }
 
-struct CCompareJourney
+struct CCompareJourney : SImageWindow
 {
-    CTessaroApp& app;
     CRecordingBoxes& boxes;
     CModalAnswers& modals;
 
-    CImageView* View() { return app.GetActiveImageView(); }
-    CImagesDoc* Doc() { return View() ? View()->GetImagesDoc() : nullptr; }
-    CImageFrame* Frame() { return View() ? DYNAMIC_DOWNCAST(CImageFrame, View()->GetParentFrame()) : nullptr; }
-    CFrameWnd* Main() { return app.GetMainFrame(); }
-    CImageControlForm* Band() { return Frame() ? Frame()->GetControlForm() : nullptr; }
 
     CImageFrameMultiple* CompareWindow()
     {
@@ -89,9 +71,7 @@ struct CCompareJourney
 
     void Run()
     {
-        ASSERT_TRUE(WaitUntil([&] { return Main() && View() && Frame(); })) << "an image window";
-        ASSERT_TRUE(CWindowDriver::Prepare(Main()));
-        CWindowDriver::ProcessEvents(500);
+        ASSERT_NO_FATAL_FAILURE(WaitForImageWindow());
 
         // 1. Three exposures, each saved.
         CPhotoDlg* photo = oz::test::session::OpenExposurePanel(*Frame(), 10);
@@ -213,7 +193,7 @@ struct CCompareJourney
 TEST(OzmiraCompareJourney, ThreeSavedImagesSideBySideClosedWithoutAQuestionAndStillOpen)
 {
     oz::test::session::RunSession([](oz::test::session::SSession& s) {
-        CCompareJourney journey{s.app, s.boxes, s.modals};
+        CCompareJourney journey{{s.app}, s.boxes, s.modals};
         journey.Run();
     });
 }

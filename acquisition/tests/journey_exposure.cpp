@@ -8,6 +8,7 @@
 // the test prints ($OZ_JOURNEY_SHOTS, else a folder of the test's own).
 #include "acquisition/Program.h"
 #include "acquisition/tests/ExposureSupport.h"
+#include "acquisition/tests/ImageWindowSupport.h"
 #include "acquisition/tests/SessionSupport.h"
 
 #include "acquisition/document/CapturePanels.h"
@@ -41,18 +42,9 @@ using namespace oz::test::session;
 namespace {
 
 // Where the captures of the journey go.
-QString ShotsFolder()
-{
-    static QTemporaryDir own;
-    const QByteArray set = qgetenv("OZ_JOURNEY_SHOTS");
-    const QString folder = set.isEmpty() ? own.path() + QStringLiteral("/exposure") : QString::fromLocal8Bit(set);
-    QDir().mkpath(folder);
-    return folder;
-}
-
 void Capture(CWnd* main, const char* step)
 {
-    CWindowDriver::SaveCapture(main, ShotsFolder() + QStringLiteral("/exposure_%1.png").arg(QLatin1String(step)));
+    JourneyShot(main, "exposure", QLatin1String(step));
 }
 
 // What the user reads off an image: its brightest value, the number of
@@ -86,22 +78,15 @@ SLevels LevelsOf(CImageDoc& image)
     return out;
 }
 
-struct CJourney
+struct CJourney : SImageWindow
 {
     SSession& s;
 
-    CImageView* View() { return s.app.GetActiveImageView(); }
-    CImageFrame* Frame() { return View() ? DYNAMIC_DOWNCAST(CImageFrame, View()->GetParentFrame()) : nullptr; }
-    CImagesDoc* Doc() { return View() ? View()->GetImagesDoc() : nullptr; }
-    CWnd* Main() { return s.app.GetMainFrame(); }
-    CFunctionDialog* Pane() { return Frame() ? Frame()->GetFunctionDialog() : nullptr; }
 
     void Run()
     {
-        std::printf("journey captures: %s\n", ShotsFolder().toLocal8Bit().constData());
-        ASSERT_TRUE(WaitUntil([&] { return Main() && View() && Frame() && Pane(); })) << "an image window";
-        ASSERT_TRUE(CWindowDriver::Prepare(Main()));
-        CWindowDriver::ProcessEvents(500);
+        JourneyShotsFolder("exposure");
+        ASSERT_NO_FATAL_FAILURE(WaitForImageWindow(true));
         Capture(Main(), "1_started");
         const UINT lampOff = Pane()->GetStatusPanel().GetLightingBitmap();
 
@@ -218,7 +203,7 @@ struct CJourney
 TEST(OzmiraJourney, LiveViewAutomaticExposureAndManualExposures)
 {
     RunSession([](SSession& s) {
-        CJourney journey{s};
+        CJourney journey{{s.app}, s};
         journey.Run();
     });
 }

@@ -7,6 +7,7 @@
 // capture of the screen at each step goes to the folder the test prints.
 #include "acquisition/Program.h"
 #include "acquisition/tests/ExposureSupport.h"
+#include "acquisition/tests/ImageWindowSupport.h"
 #include "acquisition/tests/SessionSupport.h"
 
 #include "acquisition/document/CapturePanels.h"
@@ -40,19 +41,11 @@ using namespace oz::test::session;
 
 namespace {
 
-QString ShotsFolder()
-{
-    static QTemporaryDir own;
-    const QByteArray set = qgetenv("OZ_JOURNEY_SHOTS");
-    const QString folder = set.isEmpty() ? own.path() + QStringLiteral("/handover") : QString::fromLocal8Bit(set);
-    QDir().mkpath(folder);
-    return folder;
-}
-
 void ScreenShot(const char* step)
 {
     if (QScreen* screen = QGuiApplication::primaryScreen())
-        screen->grabWindow(0).save(ShotsFolder() + QStringLiteral("/handover_%1.png").arg(QLatin1String(step)));
+        screen->grabWindow(0).save(JourneyShotsFolder("handover") +
+                                   QStringLiteral("/handover_%1.png").arg(QLatin1String(step)));
 }
 
 // The titles of the analysis program's windows on the X screen (empty off a
@@ -76,26 +69,19 @@ QStringList LanixTitles()
 
 bool OnAScreen() { return QGuiApplication::platformName() == QStringLiteral("xcb"); }
 
-struct CJourney
+struct CJourney : SImageWindow
 {
     SSession& s;
 
-    CImageView* View() { return s.app.GetActiveImageView(); }
-    CImageFrame* Frame() { return View() ? DYNAMIC_DOWNCAST(CImageFrame, View()->GetParentFrame()) : nullptr; }
-    CImagesDoc* Doc() { return View() ? View()->GetImagesDoc() : nullptr; }
-    CWnd* Main() { return s.app.GetMainFrame(); }
-    CFunctionDialog* Pane() { return Frame() ? Frame()->GetFunctionDialog() : nullptr; }
 
     static oz::CFoundWindow Lanix() { return oz::CWindowRegistry::FindWindow(QStringLiteral("ZorAnaModuleClass"), 500); }
 
     void Run()
     {
-        std::printf("journey captures: %s\n", ShotsFolder().toLocal8Bit().constData());
+        JourneyShotsFolder("handover");
         const QString lanix = QCoreApplication::applicationDirPath() + QStringLiteral("/lanix");
         ASSERT_TRUE(QFileInfo::exists(lanix)) << "the analysis program is built beside the tests";
-        ASSERT_TRUE(WaitUntil([&] { return Main() && View() && Frame() && Pane(); })) << "an image window";
-        ASSERT_TRUE(CWindowDriver::Prepare(Main()));
-        CWindowDriver::ProcessEvents(500);
+        ASSERT_NO_FATAL_FAILURE(WaitForImageWindow(true));
 
         // 1. An exposure at the panel's time.
         ClickButton(Pane()->GetToolBar()->GetDlgItem(int(CToolBarCaptureDlg::IDC_MANUAL)));
@@ -164,7 +150,7 @@ struct CJourney
 TEST(OzmiraJourney, HandOverToTheAnalysisProgram)
 {
     RunSession([](SSession& s) {
-        CJourney journey{s};
+        CJourney journey{{s.app}, s};
         journey.Run();
     });
 }

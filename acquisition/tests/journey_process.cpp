@@ -7,6 +7,7 @@
 // again, pixel for pixel. Captures of each step go where OZ_JOURNEY_SHOTS
 // points, else into the test's own folder (printed).
 #include "acquisition/tests/ExposureSupport.h"
+#include "acquisition/tests/ImageWindowSupport.h"
 #include "acquisition/tests/SessionSupport.h"
 
 #include "acquisition/app/MainFrame.h"
@@ -42,39 +43,20 @@ using oz::test::CWindowDriver;
 using oz::test::session::ClickButton;
 using oz::test::session::CRecordingBoxes;
 using oz::test::session::TypeOver;
+using oz::test::session::SImageWindow;
 using oz::test::session::WaitUntil;
 
 namespace {
 
-QString ShotsFolder()
-{
-    static const QString folder = [] {
-        QString f = qEnvironmentVariable("OZ_JOURNEY_SHOTS");
-        if (f.isEmpty())
-            f = QDir::tempPath() + QStringLiteral("/ozmira_journey_process_shots");
-        QDir().mkpath(f);
-        std::printf("screenshots: %s\n", qPrintable(f));
-        return f;
-    }();
-    return folder;
-}
-
 void Shot(CWnd* wnd, const char* name)
 {
-    CWindowDriver::SaveCapture(wnd, ShotsFolder() + QStringLiteral("/process_") + QLatin1String(name) +
-                                        QStringLiteral(".png"));
+    oz::test::session::JourneyShot(wnd, "process", QLatin1String(name));
 }
 
-struct CProcessJourney
+struct CProcessJourney : SImageWindow
 {
-    CTessaroApp& app;
     CRecordingBoxes& boxes;
 
-    CImageView* View() { return app.GetActiveImageView(); }
-    CImagesDoc* Doc() { return View() ? View()->GetImagesDoc() : nullptr; }
-    CImageFrame* Frame() { return View() ? DYNAMIC_DOWNCAST(CImageFrame, View()->GetParentFrame()) : nullptr; }
-    CFrameWnd* Main() { return app.GetMainFrame(); }
-    CImageControlForm* Band() { return Frame() ? Frame()->GetControlForm() : nullptr; }
 
     std::vector<int> Pixels()
     {
@@ -88,9 +70,7 @@ struct CProcessJourney
 
     void Run()
     {
-        ASSERT_TRUE(WaitUntil([&] { return Main() && View() && Frame(); })) << "an image window";
-        ASSERT_TRUE(CWindowDriver::Prepare(Main()));
-        CWindowDriver::ProcessEvents(500);
+        ASSERT_NO_FATAL_FAILURE(WaitForImageWindow());
 
         // 1. One exposure.
         CPhotoDlg* photo = oz::test::session::OpenExposurePanel(*Frame(), 10);
@@ -192,7 +172,7 @@ struct CProcessJourney
 TEST(OzmiraProcessJourney, TurnByATypedAngleThenCtrlZTakesItBack)
 {
     oz::test::session::RunSession([](oz::test::session::SSession& s) {
-        CProcessJourney journey{s.app, s.boxes};
+        CProcessJourney journey{{s.app}, s.boxes};
         journey.Run();
     });
 }

@@ -5,6 +5,7 @@
 // Windows path for a name; the name "GreenChemi.Prt" typed gives the file
 // "GreenChemi.Prt.prt"; the list then holds the new application. Captures of each step go where OZ_JOURNEY_SHOTS
 // points, else into the test's own folder (printed).
+#include "acquisition/tests/ImageWindowSupport.h"
 #include "acquisition/tests/SessionSupport.h"
 
 #include "acquisition/app/MainFrame.h"
@@ -34,27 +35,14 @@ using oz::test::session::CFileDialogAnswerer;
 using oz::test::session::ClickButton;
 using oz::test::session::CModalAnswers;
 using oz::test::session::CRecordingBoxes;
+using oz::test::session::SImageWindow;
 using oz::test::session::WaitUntil;
 
 namespace {
 
-QString ShotsFolder()
-{
-    static const QString folder = [] {
-        QString f = qEnvironmentVariable("OZ_JOURNEY_SHOTS");
-        if (f.isEmpty())
-            f = QDir::tempPath() + QStringLiteral("/ozmira_journey_protocol_shots");
-        QDir().mkpath(f);
-        std::printf("screenshots: %s\n", qPrintable(f));
-        return f;
-    }();
-    return folder;
-}
-
 void Shot(CWnd* wnd, const std::string& name)
 {
-    CWindowDriver::SaveCapture(wnd, ShotsFolder() + QStringLiteral("/protocol_") + QString::fromStdString(name) +
-                                        QStringLiteral(".png"));
+    oz::test::session::JourneyShot(wnd, "protocol", QString::fromStdString(name));
 }
 
 // The names the application list shows.
@@ -68,21 +56,15 @@ QStringList ListedNames(CDlgListProtocol& list)
     return names;
 }
 
-struct CProtocolJourney
+struct CProtocolJourney : SImageWindow
 {
-    CTessaroApp& app;
     CRecordingBoxes& boxes;
     CModalAnswers& modals;
 
-    CImageView* View() { return app.GetActiveImageView(); }
-    CImageFrame* Frame() { return View() ? DYNAMIC_DOWNCAST(CImageFrame, View()->GetParentFrame()) : nullptr; }
-    CFrameWnd* Main() { return app.GetMainFrame(); }
 
     void Run()
     {
-        ASSERT_TRUE(WaitUntil([&] { return Main() && View() && Frame(); })) << "an image window";
-        ASSERT_TRUE(CWindowDriver::Prepare(Main()));
-        CWindowDriver::ProcessEvents(500);
+        ASSERT_NO_FATAL_FAILURE(WaitForImageWindow());
         CDlgProtocol* panel = Frame()->GetFunctionDialog()->GetProtocolPanel();
         ASSERT_NE(panel, nullptr);
 
@@ -158,7 +140,7 @@ struct CProtocolJourney
 TEST(OzmiraProtocolJourney, AnApplicationMadeInTheEditorOnScreenIsSavedInTheSettingsFolderBesideTheDefault)
 {
     oz::test::session::RunSession([](oz::test::session::SSession& s) {
-        CProtocolJourney journey{s.app, s.boxes, s.modals};
+        CProtocolJourney journey{{s.app}, s.boxes, s.modals};
         journey.Run();
     });
 }

@@ -7,6 +7,7 @@
 #include "acquisition/Program.h"
 #include "acquisition/tests/ExposureSupport.h"
 #include "acquisition/tests/LoginSupport.h"
+#include "acquisition/tests/ImageWindowSupport.h"
 #include "acquisition/tests/SessionSupport.h"
 
 #include "acquisition/document/CapturePanels.h"
@@ -38,26 +39,9 @@ using namespace oz::test::session;
 
 namespace {
 
-QString ShotsFolder()
-{
-    static QTemporaryDir own;
-    const QByteArray set = qgetenv("OZ_JOURNEY_SHOTS");
-    const QString folder = set.isEmpty() ? own.path() + QStringLiteral("/record") : QString::fromLocal8Bit(set);
-    QDir().mkpath(folder);
-    return folder;
-}
-
 void Capture(CWnd* wnd, const char* step)
 {
-    CWindowDriver::SaveCapture(wnd, ShotsFolder() + QStringLiteral("/record_%1.png").arg(QLatin1String(step)));
-}
-
-template <class T> T* VisibleTop()
-{
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* wnd = dynamic_cast<T*>(CWnd::FromWidget(top)); wnd && top->isVisible())
-            return wnd;
-    return nullptr;
+    JourneyShot(wnd, "record", QLatin1String(step));
 }
 
 // The rows of a tab's grid as the user reads them: label -> value (a label
@@ -77,22 +61,15 @@ void Print(const char* tab, const std::map<std::string, std::string>& rows)
         std::printf("%s | %s | %s\n", tab, label.c_str(), value.c_str());
 }
 
-struct CJourney
+struct CJourney : SImageWindow
 {
     SSession& s;
 
-    CImageView* View() { return s.app.GetActiveImageView(); }
-    CImageFrame* Frame() { return View() ? DYNAMIC_DOWNCAST(CImageFrame, View()->GetParentFrame()) : nullptr; }
-    CImagesDoc* Doc() { return View() ? View()->GetImagesDoc() : nullptr; }
-    CWnd* Main() { return s.app.GetMainFrame(); }
-    CFunctionDialog* Pane() { return Frame() ? Frame()->GetFunctionDialog() : nullptr; }
 
     void Run()
     {
-        std::printf("journey captures: %s\n", ShotsFolder().toLocal8Bit().constData());
-        ASSERT_TRUE(WaitUntil([&] { return Main() && View() && Frame() && Pane(); })) << "an image window";
-        ASSERT_TRUE(CWindowDriver::Prepare(Main()));
-        CWindowDriver::ProcessEvents(500);
+        JourneyShotsFolder("record");
+        ASSERT_NO_FATAL_FAILURE(WaitForImageWindow(true));
 
         // 1. An exposure of 80 ms: the slider's start and two steps of 40 ms.
         ClickButton(Pane()->GetToolBar()->GetDlgItem(int(CToolBarCaptureDlg::IDC_MANUAL)));
@@ -203,7 +180,7 @@ struct CJourney
 TEST(OzmiraJourney, RecordShowsWhatTheAcquisitionUsed)
 {
     RunSession([](SSession& s) {
-        CJourney journey{s};
+        CJourney journey{{s.app}, s};
         journey.Run();
     });
 }

@@ -32,26 +32,9 @@ using namespace oz::test::session;
 
 namespace {
 
-QString ShotsFolder()
-{
-    static QTemporaryDir own;
-    const QByteArray set = qgetenv("OZ_JOURNEY_SHOTS");
-    const QString folder = set.isEmpty() ? own.path() + QStringLiteral("/settings") : QString::fromLocal8Bit(set);
-    QDir().mkpath(folder);
-    return folder;
-}
-
 void Capture(CWnd* wnd, const char* step)
 {
-    CWindowDriver::SaveCapture(wnd, ShotsFolder() + QStringLiteral("/settings_%1.png").arg(QLatin1String(step)));
-}
-
-template <class T> T* VisibleTop()
-{
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* wnd = dynamic_cast<T*>(CWnd::FromWidget(top)); wnd && top->isVisible())
-            return wnd;
-    return nullptr;
+    JourneyShot(wnd, "settings", QLatin1String(step));
 }
 
 // Copies a folder tree (the home the program keeps its files in).
@@ -110,7 +93,7 @@ TEST(OzmiraJourney, SettingSavedIsKeptOverTheEndOfTheSession)
 {
     QTemporaryDir kept;
     ASSERT_TRUE(kept.isValid());
-    std::printf("journey captures: %s\n", ShotsFolder().toLocal8Bit().constData());
+    JourneyShotsFolder("settings");
 
     // 1. Image DPI 600, Save, then SIGTERM; the home as the program left it.
     SSessionOptions ended;

@@ -7,6 +7,7 @@
 // where OZ_SCREENSHOTS points.
 #include "acquisition/Program.h"
 #include "acquisition/tests/ExposureSupport.h"
+#include "acquisition/tests/ImageWindowSupport.h"
 #include "acquisition/tests/SessionSupport.h"
 
 #include "acquisition/app/DlgSelectImageMultiSplitter.h"
@@ -38,19 +39,15 @@ using oz::test::session::ClickButton;
 using oz::test::session::CRecordingBoxes;
 using oz::test::session::Pause;
 using oz::test::session::TypeOver;
+using oz::test::session::SImageWindow;
 using oz::test::session::WaitUntil;
 
 namespace {
 
-struct CCompareSession
+struct CCompareSession : SImageWindow
 {
-    CTessaroApp& app;
     CRecordingBoxes& boxes;
 
-    CImageView* View() { return app.GetActiveImageView(); }
-    CImagesDoc* Doc() { return View() ? View()->GetImagesDoc() : nullptr; }
-    CImageFrame* Frame() { return View() ? DYNAMIC_DOWNCAST(CImageFrame, View()->GetParentFrame()) : nullptr; }
-    CFrameWnd* Main() { return app.GetMainFrame(); }
 
     // Picks the rows in "Images to compare" when it comes up, then OK.
     void AnswerCompare(std::vector<int> rows, bool& answered)
@@ -123,9 +120,7 @@ struct CCompareSession
 
     void Run()
     {
-        ASSERT_TRUE(WaitUntil([&] { return Main() && View() && Frame(); })) << "an image window";
-        ASSERT_TRUE(CWindowDriver::Prepare(Main()));
-        CWindowDriver::ProcessEvents(500);
+        ASSERT_NO_FATAL_FAILURE(WaitForImageWindow());
 
         // 1. Three exposures from the manual exposure panel.
         CPhotoDlg* photo = oz::test::session::OpenExposurePanel(*Frame(), 10);
@@ -224,7 +219,7 @@ struct CCompareSession
 TEST(OzmiraCompareSession, ThreeExposuresComparedThenTheDisplayBarFoldedOut)
 {
     oz::test::session::RunSession([](oz::test::session::SSession& s) {
-        CCompareSession session{s.app, s.boxes};
+        CCompareSession session{{s.app}, s.boxes};
         session.Run();
     });
 }

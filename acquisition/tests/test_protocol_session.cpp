@@ -8,6 +8,7 @@
 // OZ_SCREENSHOTS points.
 #include "acquisition/Program.h"
 #include "acquisition/tests/ExposureSupport.h"
+#include "acquisition/tests/ImageWindowSupport.h"
 #include "acquisition/tests/SessionSupport.h"
 
 #include "acquisition/app/AcqProtocol.h"
@@ -52,20 +53,17 @@
 using oz::test::CWindowDriver;
 using oz::test::session::ClickButton;
 using oz::test::session::CRecordingBoxes;
+using oz::test::session::SImageWindow;
 using oz::test::session::WaitUntil;
 
 namespace {
 
-struct CProtocolSession
+struct CProtocolSession : SImageWindow
 {
-    CTessaroApp& app;
     CRecordingBoxes& boxes;
     oz::test::CScriptedCommonDialogs& dialogs;
     QString savedPath;
 
-    CImageView* View() { return app.GetActiveImageView(); }
-    CImageFrame* Frame() { return View() ? DYNAMIC_DOWNCAST(CImageFrame, View()->GetParentFrame()) : nullptr; }
-    CFrameWnd* Main() { return app.GetMainFrame(); }
 
     // A choice in a combo of a page, as the user's pick notifies the page.
     static void Choose(CWnd& page, int id, int item)
@@ -144,9 +142,7 @@ struct CProtocolSession
 
     void Run()
     {
-        ASSERT_TRUE(WaitUntil([&] { return Main() && View() && Frame(); })) << "an image window";
-        ASSERT_TRUE(CWindowDriver::Prepare(Main()));
-        CWindowDriver::ProcessEvents(500);
+        ASSERT_NO_FATAL_FAILURE(WaitForImageWindow());
         CFunctionDialog* pane = Frame()->GetFunctionDialog();
         ASSERT_NE(pane, nullptr);
         CDlgProtocol* panel = pane->GetProtocolPanel();
@@ -265,7 +261,7 @@ TEST(OzmiraProtocolSession, AnApplicationMadeInTheEditorIsSavedTakenIntoUseAndEx
     auto dialogs = std::make_shared<oz::test::CScriptedCommonDialogs>();
     auto previousDialogs = oz::InstallCommonDialogService(dialogs);
     oz::test::session::RunSession([&](oz::test::session::SSession& s) {
-        CProtocolSession session{s.app, s.boxes, *dialogs, QDir(s.home).filePath(QStringLiteral("Blot Cy5.prt"))};
+        CProtocolSession session{{s.app}, s.boxes, *dialogs, QDir(s.home).filePath(QStringLiteral("Blot Cy5.prt"))};
         session.Run();
     });
     oz::InstallCommonDialogService(previousDialogs);

@@ -7,6 +7,7 @@
 // step are written where OZ_SCREENSHOTS points.
 #include "acquisition/Program.h"
 #include "acquisition/tests/ExposureSupport.h"
+#include "acquisition/tests/ImageWindowSupport.h"
 #include "acquisition/tests/SessionSupport.h"
 
 #include "acquisition/app/MainFrame.h"
@@ -32,6 +33,7 @@
 
 using oz::test::CWindowDriver;
 using oz::test::session::CRecordingBoxes;
+using oz::test::session::SImageWindow;
 using oz::test::session::WaitUntil;
 
 namespace {
@@ -50,17 +52,12 @@ public:
     std::vector<oz::CProgramStart> started;
 };
 
-struct CViewSession
+struct CViewSession : SImageWindow
 {
-    CTessaroApp& app;
     CRecordingBoxes& boxes;
     CRecordingStarter& starter;
     QString pdfPath;
 
-    CImageView* View() { return app.GetActiveImageView(); }
-    CImagesDoc* Doc() { return View() ? View()->GetImagesDoc() : nullptr; }
-    CImageFrame* Frame() { return View() ? DYNAMIC_DOWNCAST(CImageFrame, View()->GetParentFrame()) : nullptr; }
-    CFrameWnd* Main() { return app.GetMainFrame(); }
 
     // Width, height and every pixel of the current image.
     std::vector<int> Pixels()
@@ -80,9 +77,7 @@ struct CViewSession
 
     void Run()
     {
-        ASSERT_TRUE(WaitUntil([&] { return Main() && View() && Frame(); })) << "an image window";
-        ASSERT_TRUE(CWindowDriver::Prepare(Main()));
-        CWindowDriver::ProcessEvents(500);
+        ASSERT_NO_FATAL_FAILURE(WaitForImageWindow());
 
         // 1. One exposure.
         CPhotoDlg* photo = oz::test::session::OpenExposurePanel(*Frame(), 10);
@@ -166,7 +161,7 @@ TEST(OzmiraViewSession, ProcessingUndoPrintingAndHandOver)
     };
     oz::test::session::RunSession(
         [&](oz::test::session::SSession& s) {
-            CViewSession session{s.app, s.boxes, *starter, pdf};
+            CViewSession session{{s.app}, s.boxes, *starter, pdf};
             session.Run();
         },
         options);

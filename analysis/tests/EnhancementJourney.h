@@ -7,7 +7,7 @@
 // OZ_SCREENSHOTS points.
 #pragma once
 
-#include "acquisition/tests/SessionSupport.h"
+#include "analysis/tests/LanixJourney.h"
 
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
@@ -78,45 +78,9 @@ inline std::vector<int> PixelsOf(const CDib& dib)
     return pixels;
 }
 
-// Closes the program through its main window.
-inline void CloseProgram(CGelmoraApp& app, bool& closedHard)
-{
-    CWnd* main = app.GetMainFrame();
-    if (!main)
-        return;
-    const HWND handle = main->m_hWnd;
-    main->PostMessage(WM_CLOSE);
-    QTimer::singleShot(oz::test::session::kPatienceMs, qApp, [handle, &closedHard] {
-        if (CWnd* still = CWnd::FromHandle(handle)) {
-            closedHard = true;
-            still->DestroyWindow();
-        }
-    });
-}
-
+using lanixtest::ClickCentre;
 using lanixtest::CWhenModal;
-
-inline void ClickCentre(CWnd* wnd)
-{
-    ASSERT_NE(wnd, nullptr);
-    CRect r;
-    wnd->GetClientRect(&r);
-    CWindowDriver::Click(wnd, r.CenterPoint());
-    CWindowDriver::ProcessEvents(50);
-}
-
-// Replaces the text of an edit as a user does: a click in it, the old text
-// taken away with the keys, the new text typed.
-inline void TypeInto(CWnd* edit, const QString& text)
-{
-    ASSERT_NE(edit, nullptr);
-    ClickCentre(edit);
-    CWindowDriver::Key(edit, Qt::Key_End);
-    for (int i = 0; i < 600 && !edit->GetWindowText().isEmpty(); ++i)
-        CWindowDriver::Key(edit, Qt::Key_Backspace);
-    CWindowDriver::Type(edit, text);
-    CWindowDriver::ProcessEvents(20);
-}
+using lanixtest::TypeInto;
 
 // A desktop without a printer: the job goes into a PDF file once its print
 // dialog has asked for one, and cannot start before.
@@ -139,54 +103,18 @@ public:
     bool asked = false;
 };
 
-class EnhancementJourney : public ::testing::Test
+class EnhancementJourney : public lanixtest::CLanixJourney
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(home.isValid());
-        oz::test::session::UseFreshHome(home.path());
-        previousBoxes = oz::InstallMessageBoxService(boxes);
-        previousDialogs = oz::InstallCommonDialogService(dialogs);
-    }
-    void TearDown() override
-    {
-        oz::InstallCommonDialogService(previousDialogs);
-        oz::InstallMessageBoxService(previousBoxes);
-        SetFoldersRoot(QString());
-    }
-    void Run(const std::function<void(CGelmoraApp&)>& session)
-    {
-        bool ran = false;
-        const int exitCode = lanix::RunLanix(*qApp, {"-Lanix", "-", "-", "-0", "-0", "-0", "-65535", "-1"},
-                                             [&](CGelmoraApp& app) {
-                                                 main = app.GetMainFrame();
-                                                 session(app);
-                                                 ran = !::testing::Test::HasFatalFailure();
-                                                 CloseProgram(app, closedHard);
-                                             });
-        EXPECT_TRUE(ran);
-        EXPECT_FALSE(closedHard) << "the program closed";
-        EXPECT_EQ(exitCode, 0);
-    }
+    EnhancementJourney() : CLanixJourney({{311, IDNO}}) {}
 
-    CMDIChildWnd* Active() { return main ? main->MDIGetActive() : nullptr; }
-    lanix::CImageDoc* Doc() { return Active() ? dynamic_cast<lanix::CImageDoc*>(Active()->GetActiveDocument()) : nullptr; }
     lanix::CImageEnhSplitter* Enh() { return dynamic_cast<lanix::CImageEnhSplitter*>(Active()); }
     CEnhFunctionFormView* Panel() { return Enh() ? dynamic_cast<CEnhFunctionFormView*>(Enh()->m_splitter.GetPane(0, 0)) : nullptr; }
 
     // File > Open on the gel, then "Image enhancement" in the function selection.
     void OpenInEnhancement(const QString& gel)
     {
-        dialogs->ChooseFile(gel);
-        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Open...")}));
-        ASSERT_TRUE(WaitUntil([&] { return Active() && dynamic_cast<lanix::CImageView*>(Active()->GetActiveView()); }))
-            << "the gel opens" << boxes->Listed();
-        auto* plain = dynamic_cast<lanix::CImageView*>(Active()->GetActiveView());
-        CSelectFunction* select = plain->GetSelectFunction();
-        ASSERT_NE(select, nullptr);
-        ASSERT_TRUE(WaitUntil([&] { return select->IsWindowVisible() != FALSE; }));
-        ASSERT_NO_FATAL_FAILURE(ClickButton(select->GetDlgItem(CSelectFunction::IDC_ENHANCEMENT)));
+        ASSERT_NO_FATAL_FAILURE(OpenAndChoose(gel, CSelectFunction::IDC_ENHANCEMENT, "the gel"));
         ASSERT_TRUE(WaitUntil([&] { return Panel() != nullptr; })) << "the enhancement window opens" << boxes->Listed();
         CWindowDriver::ProcessEvents(200);
     }
@@ -277,13 +205,6 @@ protected:
         ASSERT_EQ(track->GetPos(), value);
     }
 
-    QTemporaryDir home;
-    std::shared_ptr<CRecordingBoxes> boxes = std::make_shared<CRecordingBoxes>(std::map<int, int>{{311, IDNO}});
-    std::shared_ptr<oz::test::CScriptedCommonDialogs> dialogs = std::make_shared<oz::test::CScriptedCommonDialogs>();
-    std::shared_ptr<oz::IMessageBoxService> previousBoxes;
-    std::shared_ptr<oz::ICommonDialogService> previousDialogs;
-    lanix::CMainFrame* main = nullptr;
-    bool closedHard = false;
 };
 
 } // namespace

@@ -3,7 +3,7 @@
 // a user does, an image opened with File > Open into one of the
 // optical-density analyses, typing into the pages' edits, and drags on the
 // image given in image pixels.
-#include "acquisition/tests/SessionSupport.h"
+#include "analysis/tests/LanixJourney.h"
 
 #include "analysis/od_colony/OdAnalyse.h"
 #include "analysis/shell/GelmoraApp.h"
@@ -36,29 +36,8 @@ using oz::test::session::ClickButton;
 using oz::test::session::CRecordingBoxes;
 using oz::test::session::WaitUntil;
 
-inline void CloseProgram(CGelmoraApp& app, bool& closedHard)
-{
-    CWnd* main = app.GetMainFrame();
-    if (!main)
-        return;
-    const HWND handle = main->m_hWnd;
-    main->PostMessage(WM_CLOSE);
-    QTimer::singleShot(oz::test::session::kPatienceMs, qApp, [handle, &closedHard] {
-        if (CWnd* still = CWnd::FromHandle(handle)) {
-            closedHard = true;
-            still->DestroyWindow();
-        }
-    });
-}
-
-inline void ClickCentre(CWnd* wnd)
-{
-    ASSERT_NE(wnd, nullptr);
-    CRect r;
-    wnd->GetClientRect(&r);
-    CWindowDriver::Click(wnd, r.CenterPoint());
-    CWindowDriver::ProcessEvents(50);
-}
+using lanixtest::ClickCentre;
+using lanixtest::TypeInto;
 
 // Selects the edit's whole text with the keys and types over it, as a user
 // does where clearing the edit first would have it corrected.
@@ -68,17 +47,6 @@ inline void TypeOver(CWnd* edit, const QString& text)
     ClickCentre(edit);
     CWindowDriver::Key(edit, Qt::Key_End);
     CWindowDriver::Key(edit, Qt::Key_Home, Qt::ShiftModifier);
-    CWindowDriver::Type(edit, text);
-    CWindowDriver::ProcessEvents(20);
-}
-
-inline void TypeInto(CWnd* edit, const QString& text)
-{
-    ASSERT_NE(edit, nullptr);
-    ClickCentre(edit);
-    CWindowDriver::Key(edit, Qt::Key_End);
-    for (int i = 0; i < 600 && !edit->GetWindowText().isEmpty(); ++i)
-        CWindowDriver::Key(edit, Qt::Key_Backspace);
     CWindowDriver::Type(edit, text);
     CWindowDriver::ProcessEvents(20);
 }
@@ -103,39 +71,11 @@ inline void DragImagePoint(CWnd* image, CPoint from, CPoint to)
     CWindowDriver::ProcessEvents(200);
 }
 
-class COdJourney : public ::testing::Test
+class COdJourney : public lanixtest::CLanixJourney
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(home.isValid());
-        oz::test::session::UseFreshHome(home.path());
-        previousBoxes = oz::InstallMessageBoxService(boxes);
-        previousDialogs = oz::InstallCommonDialogService(dialogs);
-    }
-    void TearDown() override
-    {
-        oz::InstallCommonDialogService(previousDialogs);
-        oz::InstallMessageBoxService(previousBoxes);
-        SetFoldersRoot(QString());
-    }
-    void Run(const std::function<void(CGelmoraApp&)>& session)
-    {
-        bool ran = false;
-        const int exitCode = lanix::RunLanix(*qApp, {"-Lanix", "-", "-", "-0", "-0", "-0", "-65535", "-1"},
-                                             [&](CGelmoraApp& app) {
-                                                 main = app.GetMainFrame();
-                                                 session(app);
-                                                 ran = !::testing::Test::HasFatalFailure();
-                                                 CloseProgram(app, closedHard);
-                                             });
-        EXPECT_TRUE(ran);
-        EXPECT_FALSE(closedHard) << "the program closed";
-        EXPECT_EQ(exitCode, 0);
-    }
+    COdJourney() : CLanixJourney({{311, IDNO}, {0, IDNO}}) {}
 
-    CMDIChildWnd* Active() { return main ? main->MDIGetActive() : nullptr; }
-    lanix::CImageDoc* Doc() { return Active() ? dynamic_cast<lanix::CImageDoc*>(Active()->GetActiveDocument()) : nullptr; }
     lanix::CImageSplitter* Frame() { return dynamic_cast<lanix::CImageSplitter*>(Active()); }
     lanix::CFunctionsFormView* Panel() { return Frame() ? Frame()->GetFunctionsView() : nullptr; }
     lanix::CFormImageView* View() { return Frame() ? Frame()->GetImageView() : nullptr; }
@@ -145,27 +85,11 @@ protected:
     // File > Open on the image, then the analysis button of the function selection.
     void OpenIn(const QString& blot, UINT button)
     {
-        dialogs->ChooseFile(blot);
-        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Open...")}));
-        ASSERT_TRUE(WaitUntil([&] { return Active() && dynamic_cast<lanix::CImageView*>(Active()->GetActiveView()); }))
-            << "the blot opens" << boxes->Listed();
-        auto* plain = dynamic_cast<lanix::CImageView*>(Active()->GetActiveView());
-        CSelectFunction* select = plain->GetSelectFunction();
-        ASSERT_NE(select, nullptr);
-        ASSERT_TRUE(WaitUntil([&] { return select->IsWindowVisible() != FALSE; }));
-        ASSERT_NO_FATAL_FAILURE(ClickButton(select->GetDlgItem(int(button))));
+        ASSERT_NO_FATAL_FAILURE(OpenAndChoose(blot, int(button), "the blot"));
         ASSERT_TRUE(WaitUntil([&] { return Panel() != nullptr && Od() != nullptr; }))
             << "the analysis opens" << boxes->Listed();
         CWindowDriver::ProcessEvents(300);
     }
-
-    QTemporaryDir home;
-    std::shared_ptr<CRecordingBoxes> boxes = std::make_shared<CRecordingBoxes>(std::map<int, int>{{311, IDNO}, {0, IDNO}});
-    std::shared_ptr<oz::test::CScriptedCommonDialogs> dialogs = std::make_shared<oz::test::CScriptedCommonDialogs>();
-    std::shared_ptr<oz::IMessageBoxService> previousBoxes;
-    std::shared_ptr<oz::ICommonDialogService> previousDialogs;
-    lanix::CMainFrame* main = nullptr;
-    bool closedHard = false;
 };
 
 } // namespace lanixtest::od

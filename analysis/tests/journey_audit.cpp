@@ -15,6 +15,7 @@
 // OZ_SCREENSHOTS points.
 #include "acquisition/tests/LoginSupport.h"
 #include "acquisition/tests/SessionSupport.h"
+#include "analysis/tests/LanixJourney.h"
 
 #include "acquisition/image/Dib.h"
 #include "acquisition/records/ActivityLog.h"
@@ -118,19 +119,8 @@ QString SaveGelArchive(const QString& folder, const QString& audit)
 void ConfigureAuditAndUsers(const QString& folder)
 {
     using oz::test::session::RunBuiltTool;
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString config = GetFixedFolder(FixedFolder::SystemConfig);
-    ASSERT_TRUE(QDir().mkpath(config));
-    QFile ini(config + QStringLiteral("/audit.ini"));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write(QStringLiteral("[Audit]\nActive=1\nFolder=%1\nPasswordOpsLimit=%2\nPasswordMemoryKiB=%3\n")
-                  .arg(folder)
-                  .arg(crypto_pwhash_OPSLIMIT_MIN)
-                  .arg(crypto_pwhash_MEMLIMIT_MIN / 1024)
-                  .toUtf8());
-    ini.close();
+    ASSERT_NO_FATAL_FAILURE(oz::test::session::WriteAuditConfig(folder));
     SetAuditConfig(SAuditConfig::Load());
-    passwords::SetParameters(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
     QString said;
     ASSERT_EQ(RunBuiltTool(QStringLiteral("audit-users"), {QStringLiteral("create"), QStringLiteral("boss")},
                            {QStringLiteral("Boss-1234")}, &said),
@@ -143,21 +133,6 @@ void ConfigureAuditAndUsers(const QString& folder)
                            {QStringLiteral("Boss-1234"), QStringLiteral("Once-4711")}, &said),
               0)
         << said.toStdString();
-}
-
-void CloseProgram(CGelmoraApp& app, bool& closedHard)
-{
-    CWnd* main = app.GetMainFrame();
-    if (!main)
-        return;
-    const HWND handle = main->m_hWnd;
-    main->PostMessage(WM_CLOSE);
-    QTimer::singleShot(oz::test::session::kPatienceMs, qApp, [handle, &closedHard] {
-        if (CWnd* still = CWnd::FromHandle(handle)) {
-            closedHard = true;
-            still->DestroyWindow();
-        }
-    });
 }
 
 // Replaces the text of an edit as a user does: a click in it, the old text
@@ -187,42 +162,28 @@ std::ostream& operator<<(std::ostream& out, const SRecord& r)
     return out << r.code << " [" << r.oldValue.toStdString() << "] [" << r.newValue.toStdString() << "]";
 }
 
-class AuditJourney : public ::testing::Test
+class AuditJourney : public lanixtest::CLanixJourney
 {
 protected:
+    // The analysis is not saved when the program closes ("Do you want to
+    // save analysis first ?", a box of no text number: No).
+    AuditJourney() : CLanixJourney({{0, IDNO}}) {}
     void SetUp() override
     {
-        ASSERT_TRUE(home.isValid());
         ASSERT_TRUE(shared.isValid());
-        oz::test::session::UseFreshHome(home.path());
-        previousBoxes = oz::InstallMessageBoxService(boxes);
-        previousDialogs = oz::InstallCommonDialogService(dialogs);
+        CLanixJourney::SetUp();
     }
     void TearDown() override
     {
-        oz::InstallCommonDialogService(previousDialogs);
-        oz::InstallMessageBoxService(previousBoxes);
-        SetFoldersRoot(QString());
+        CLanixJourney::TearDown();
         SetAuditConfig(SAuditConfig());
     }
+    // The gels of this journey are 8-bit.
     void Run(const std::function<void(CGelmoraApp&)>& session)
     {
-        bool ran = false;
-        const int exitCode = lanix::RunLanix(*qApp, {"-Lanix", "-", "-", "-0", "-0", "-0", "-255", "-1"},
-                                             [&](CGelmoraApp& app) {
-                                                 main = app.GetMainFrame();
-                                                 session(app);
-                                                 ran = !::testing::Test::HasFatalFailure();
-                                                 CloseProgram(app, closedHard);
-                                             });
-        EXPECT_TRUE(ran);
-        EXPECT_FALSE(closedHard) << "the program closed" << boxes->Listed();
-        EXPECT_EQ(exitCode, 0);
+        EXPECT_EQ(RunProgram(lanixtest::PlainStart(QStringLiteral("-255")), session), 0);
     }
 
-    CMDIChildWnd* Active() { return main ? main->MDIGetActive() : nullptr; }
-    lanix::CImageDoc* Doc() { return Active() ? dynamic_cast<lanix::CImageDoc*>(Active()->GetActiveDocument()) : nullptr; }
-    lanix::CImageView* PlainView() { return Active() ? dynamic_cast<lanix::CImageView*>(Active()->GetActiveView()) : nullptr; }
 
     // File > Open on the gel: the plain image window with its function selection.
     void OpenGel(const QString& gel)
@@ -252,16 +213,7 @@ protected:
         return nullptr;
     }
 
-    QTemporaryDir home;
     QTemporaryDir shared; // the audit folder outlives the program
-    // The analysis is not saved when the program closes ("Do you want to
-    // save analysis first ?", a box of no text number: No).
-    std::shared_ptr<CRecordingBoxes> boxes = std::make_shared<CRecordingBoxes>(std::map<int, int>{{0, IDNO}});
-    std::shared_ptr<oz::test::CScriptedCommonDialogs> dialogs = std::make_shared<oz::test::CScriptedCommonDialogs>();
-    std::shared_ptr<oz::IMessageBoxService> previousBoxes;
-    std::shared_ptr<oz::ICommonDialogService> previousDialogs;
-    lanix::CMainFrame* main = nullptr;
-    bool closedHard = false;
 };
 
 constexpr int kLaneCount = 1047, kNext = 1098;

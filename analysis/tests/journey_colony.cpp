@@ -8,7 +8,7 @@
 // plate is made here with colonies of known place and size, so every number
 // the program shows is checked against a count made from the truth.
 // Captures of each step go where OZ_JOURNEY_SHOTS (or OZ_SCREENSHOTS) points.
-#include "acquisition/tests/SessionSupport.h"
+#include "analysis/tests/LanixJourney.h"
 
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
@@ -119,21 +119,6 @@ QString ShotFolder(const QString& fallback)
     return fallback;
 }
 
-void CloseProgram(CGelmoraApp& app, bool& closedHard)
-{
-    CWnd* main = app.GetMainFrame();
-    if (!main)
-        return;
-    const HWND handle = main->m_hWnd;
-    main->PostMessage(WM_CLOSE);
-    QTimer::singleShot(oz::test::session::kPatienceMs, qApp, [handle, &closedHard] {
-        if (CWnd* still = CWnd::FromHandle(handle)) {
-            closedHard = true;
-            still->DestroyWindow();
-        }
-    });
-}
-
 // The truth: the colonies a count must find, made from the plate's own
 // description: the pixels of the discs in a class's window, inside the area,
 // off the cut line, joined 4-connected; a colony is kept when its pixel count
@@ -214,44 +199,24 @@ public:
     std::vector<oz::CProgramStart> started;
 };
 
-class ColonyJourney : public ::testing::Test
+class ColonyJourney : public lanixtest::CLanixJourney
 {
 protected:
+    ColonyJourney() : CLanixJourney({{311, IDNO}, {0, IDNO}}) {}
     void SetUp() override
     {
-        ASSERT_TRUE(home.isValid());
-        oz::test::session::UseFreshHome(home.path());
+        ASSERT_NO_FATAL_FAILURE(CLanixJourney::SetUp());
         previousStarter = oz::InstallProgramStarter(starter);
-        previousBoxes = oz::InstallMessageBoxService(boxes);
-        previousDialogs = oz::InstallCommonDialogService(dialogs);
         shots = ShotFolder(home.path() + QStringLiteral("/shots"));
         QDir().mkpath(shots);
         std::printf("screenshots in %s\n", qPrintable(shots));
     }
     void TearDown() override
     {
-        oz::InstallCommonDialogService(previousDialogs);
-        oz::InstallMessageBoxService(previousBoxes);
         oz::InstallProgramStarter(previousStarter);
-        SetFoldersRoot(QString());
-    }
-    void Run(const std::function<void(CGelmoraApp&)>& session)
-    {
-        bool ran = false;
-        const int exitCode = lanix::RunLanix(*qApp, {"-Lanix", "-", "-", "-0", "-0", "-0", "-65535", "-1"},
-                                             [&](CGelmoraApp& app) {
-                                                 main = app.GetMainFrame();
-                                                 session(app);
-                                                 ran = !::testing::Test::HasFatalFailure();
-                                                 CloseProgram(app, closedHard);
-                                             });
-        EXPECT_TRUE(ran);
-        EXPECT_FALSE(closedHard) << "the program closed" << boxes->Listed();
-        EXPECT_EQ(exitCode, 0);
+        CLanixJourney::TearDown();
     }
 
-    CMDIChildWnd* Active() { return main ? main->MDIGetActive() : nullptr; }
-    lanix::CImageDoc* Doc() { return Active() ? dynamic_cast<lanix::CImageDoc*>(Active()->GetActiveDocument()) : nullptr; }
     lanix::CImageSplitter* Frame() { return dynamic_cast<lanix::CImageSplitter*>(Active()); }
     lanix::CFunctionsFormView* Panel() { return Frame() ? Frame()->GetFunctionsView() : nullptr; }
     lanix::CFormImageView* View() { return Frame() ? Frame()->GetImageView() : nullptr; }
@@ -302,15 +267,7 @@ protected:
         main->ShowWindow(SW_RESTORE);
         main->MoveWindow(0, 0, 1280, 1024);
         CWindowDriver::ProcessEvents(100);
-        dialogs->ChooseFile(plate);
-        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Open...")}));
-        ASSERT_TRUE(WaitUntil([&] { return Active() && dynamic_cast<lanix::CImageView*>(Active()->GetActiveView()); }))
-            << "the plate opens" << boxes->Listed();
-        auto* plain = dynamic_cast<lanix::CImageView*>(Active()->GetActiveView());
-        CSelectFunction* select = plain->GetSelectFunction();
-        ASSERT_NE(select, nullptr);
-        ASSERT_TRUE(WaitUntil([&] { return select->IsWindowVisible() != FALSE; }));
-        ASSERT_NO_FATAL_FAILURE(ClickButton(select->GetDlgItem(CSelectFunction::IDC_COLONIES)));
+        ASSERT_NO_FATAL_FAILURE(OpenAndChoose(plate, CSelectFunction::IDC_COLONIES, "the plate"));
         ASSERT_TRUE(WaitUntil([&] { return Panel() != nullptr && View() != nullptr; }))
             << "the colony window opens" << boxes->Listed();
         CWindowDriver::ProcessEvents(300);
@@ -404,16 +361,9 @@ protected:
         EXPECT_EQ(table.At(2, 6).text, QStringLiteral("%1 <=Red<= %2").arg(rl).arg(rh));
     }
 
-    QTemporaryDir home;
     QString shots;
-    std::shared_ptr<CRecordingBoxes> boxes = std::make_shared<CRecordingBoxes>(std::map<int, int>{{311, IDNO}, {0, IDNO}});
-    std::shared_ptr<oz::test::CScriptedCommonDialogs> dialogs = std::make_shared<oz::test::CScriptedCommonDialogs>();
-    std::shared_ptr<oz::IMessageBoxService> previousBoxes;
-    std::shared_ptr<oz::ICommonDialogService> previousDialogs;
     std::shared_ptr<CKeptStarts> starter = std::make_shared<CKeptStarts>();
     std::shared_ptr<oz::IProgramStarter> previousStarter;
-    lanix::CMainFrame* main = nullptr;
-    bool closedHard = false;
 };
 
 } // namespace

@@ -8,7 +8,7 @@
 // started again, and the analysis opened: everything comes back.
 // Captures of each step go where OZ_JOURNEY_SHOTS points, else into the
 // test's folder (printed).
-#include "acquisition/tests/SessionSupport.h"
+#include "analysis/tests/LanixJourney.h"
 
 #include "acquisition/image/Dib.h"
 #include "analysis/mw/MWBandDetDlg.h"
@@ -112,28 +112,7 @@ QString SaveWideGel(const QString& folder)
     return path;
 }
 
-// Acts on a modal dialog of type D once it runs (polled from its loop).
-template <class D> class CWhenModal
-{
-public:
-    explicit CWhenModal(std::function<void(D&)> act) : m_act(std::move(act))
-    {
-        m_timer.setInterval(20);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (D* d = lanixtest::TopModalDialog<D>(); d && !done) {
-                done = true;
-                m_timer.stop();
-                m_act(*d);
-            }
-        });
-        m_timer.start();
-    }
-    bool done = false;
-
-private:
-    std::function<void(D&)> m_act;
-    QTimer m_timer;
-};
+using lanixtest::CWhenModal;
 
 CWnd* FindChild(CWnd* parent, UINT id)
 {
@@ -171,54 +150,23 @@ void TypeInto(CWnd* edit, const QString& text)
     CWindowDriver::ProcessEvents(20);
 }
 
-void CloseProgram(CGelmoraApp& app, bool& closedHard)
-{
-    CWnd* main = app.GetMainFrame();
-    if (!main)
-        return;
-    const HWND handle = main->m_hWnd;
-    main->PostMessage(WM_CLOSE);
-    QTimer::singleShot(oz::test::session::kPatienceMs, qApp, [handle, &closedHard] {
-        if (CWnd* still = CWnd::FromHandle(handle)) {
-            closedHard = true;
-            still->DestroyWindow();
-        }
-    });
-}
-
-class MwJourney : public ::testing::Test
+class MwJourney : public lanixtest::CLanixJourney
 {
 protected:
+    // Leaving at the end of the second session discards what its look at the matrix changed.
+    MwJourney() : CLanixJourney({{0, IDNO}}) {}
     void SetUp() override
     {
-        ASSERT_TRUE(home.isValid());
-        oz::test::session::UseFreshHome(home.path());
+        ASSERT_NO_FATAL_FAILURE(CLanixJourney::SetUp());
         shots = qEnvironmentVariable("OZ_JOURNEY_SHOTS");
         if (shots.isEmpty())
             shots = home.filePath(QStringLiteral("shots"));
         QDir().mkpath(shots);
         std::printf("journey screenshots: %s\n", qPrintable(shots));
-        previousBoxes = oz::InstallMessageBoxService(boxes);
-        previousDialogs = oz::InstallCommonDialogService(dialogs);
-    }
-    void TearDown() override
-    {
-        oz::InstallCommonDialogService(previousDialogs);
-        oz::InstallMessageBoxService(previousBoxes);
-        SetFoldersRoot(QString());
     }
     void Run(const QStringList& switches, const std::function<void(CGelmoraApp&)>& session)
     {
-        bool ran = false;
-        closedHard = false;
-        lanix::RunLanix(*qApp, switches, [&](CGelmoraApp& app) {
-            main = app.GetMainFrame();
-            session(app);
-            ran = !::testing::Test::HasFatalFailure();
-            CloseProgram(app, closedHard);
-        });
-        EXPECT_TRUE(ran);
-        EXPECT_FALSE(closedHard) << "the program closes" << boxes->Listed();
+        RunProgram(switches, session);
     }
     void Shot(const char* name)
     {
@@ -226,8 +174,6 @@ protected:
         CWindowDriver::SaveCapture(main, shots + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
     }
 
-    CMDIChildWnd* Active() { return main ? main->MDIGetActive() : nullptr; }
-    lanix::CImageDoc* Doc() { return Active() ? dynamic_cast<lanix::CImageDoc*>(Active()->GetActiveDocument()) : nullptr; }
     lanix::CImageSplitter* Frame() { return dynamic_cast<lanix::CImageSplitter*>(Active()); }
     lanix::CFunctionsFormView* Panel() { return Frame() ? Frame()->GetFunctionsView() : nullptr; }
     lanix::CFormImageView* View() { return Frame() ? Frame()->GetImageView() : nullptr; }
@@ -289,15 +235,7 @@ protected:
     // Step 7: the program left by Home, the analysis saved on its question.
     void SaveAndLeave();
 
-    QTemporaryDir home;
     QString shots;
-    // Leaving at the end of the second session discards what its look at the matrix changed.
-    std::shared_ptr<CRecordingBoxes> boxes = std::make_shared<CRecordingBoxes>(std::map<int, int>{{0, IDNO}});
-    std::shared_ptr<oz::test::CScriptedCommonDialogs> dialogs = std::make_shared<oz::test::CScriptedCommonDialogs>();
-    std::shared_ptr<oz::IMessageBoxService> previousBoxes;
-    std::shared_ptr<oz::ICommonDialogService> previousDialogs;
-    lanix::CMainFrame* main = nullptr;
-    bool closedHard = false;
     lanix::MwPoint movedEdge{};
     QString analysisPath;
     std::vector<std::vector<uint16_t>> savedBands;

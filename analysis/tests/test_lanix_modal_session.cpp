@@ -6,6 +6,7 @@
 // window deaf to clicks; each is left with Escape. Boxes and common dialogs
 // are the real ones on the screen.
 #include "acquisition/tests/SessionSupport.h"
+#include "analysis/tests/LanixJourney.h"
 
 #include "analysis/shell/GelmoraApp.h"
 #include "analysis/shell/MainFrame.h"
@@ -53,14 +54,7 @@ TEST(LanixModalSession, EveryModalWindowIsModalToTheMainWindowAndOnTop)
             EXPECT_EQ(WalkModalPath(*main, [&] { main->PostMessage(WM_COMMAND, row.command, 0); }), "") << row.what;
         oz::InstallMessageBoxService(recording);
         ran = !::testing::Test::HasFatalFailure();
-        const HWND handle = main->m_hWnd;
-        main->PostMessage(WM_CLOSE);
-        QTimer::singleShot(oz::test::session::kPatienceMs, qApp, [handle, &closedHard] {
-            if (CWnd* still = CWnd::FromHandle(handle)) {
-                closedHard = true;
-                still->DestroyWindow();
-            }
-        });
+        lanixtest::CloseProgram(app, closedHard);
     });
     EXPECT_TRUE(ran);
     EXPECT_FALSE(closedHard) << "the program closed";

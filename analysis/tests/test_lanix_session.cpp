@@ -8,7 +8,7 @@
 // acquisition program hands them over. Commands go to the main window as its
 // menus send them; captures of each window go where OZ_SCREENSHOTS points.
 #include "acquisition/tests/LoginSupport.h"
-#include "acquisition/tests/SessionSupport.h"
+#include "analysis/tests/LanixJourney.h"
 
 #include "acquisition/image/Dib.h"
 #include "acquisition/records/ActivityLog.h"
@@ -324,37 +324,12 @@ QString WriteArchive(const QString& folder, const QString& auditFolder)
     return path;
 }
 
-// Closes the program through its main window.
-void CloseProgram(CGelmoraApp& app, bool& closedHard)
-{
-    CWnd* main = app.GetMainFrame();
-    if (!main)
-        return;
-    const HWND handle = main->m_hWnd;
-    main->PostMessage(WM_CLOSE);
-    QTimer::singleShot(oz::test::session::kPatienceMs, qApp, [handle, &closedHard] {
-        if (CWnd* still = CWnd::FromHandle(handle)) {
-            closedHard = true;
-            still->DestroyWindow();
-        }
-    });
-}
-
-class LanixSession : public ::testing::Test
+class LanixSession : public lanixtest::CLanixJourney
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(home.isValid());
-        oz::test::session::UseFreshHome(home.path());
-        previousBoxes = oz::InstallMessageBoxService(boxes);
-        previousDialogs = oz::InstallCommonDialogService(dialogs);
-    }
     void TearDown() override
     {
-        oz::InstallCommonDialogService(previousDialogs);
-        oz::InstallMessageBoxService(previousBoxes);
-        SetFoldersRoot(QString());
+        CLanixJourney::TearDown();
         SetAuditConfig(SAuditConfig()); // the audit mode of a run ends with it
     }
     // Runs the program with its switches; session runs once it has started.
@@ -362,16 +337,9 @@ protected:
     {
         return lanix::RunLanix(*qApp, switches, [&](CGelmoraApp& app) {
             session(app);
-            CloseProgram(app, closedHard);
+            lanixtest::CloseProgram(app, closedHard);
         });
     }
-
-    QTemporaryDir home;
-    std::shared_ptr<CRecordingBoxes> boxes = std::make_shared<CRecordingBoxes>();
-    std::shared_ptr<oz::test::CScriptedCommonDialogs> dialogs = std::make_shared<oz::test::CScriptedCommonDialogs>();
-    std::shared_ptr<oz::IMessageBoxService> previousBoxes;
-    std::shared_ptr<oz::ICommonDialogService> previousDialogs;
-    bool closedHard = false;
 };
 
 } // namespace
@@ -442,18 +410,7 @@ namespace {
 void MakeUsersWithTheTool(const QString& folder)
 {
     using oz::test::session::RunBuiltTool;
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString config = GetFixedFolder(FixedFolder::SystemConfig);
-    ASSERT_TRUE(QDir().mkpath(config));
-    QFile ini(config + QStringLiteral("/audit.ini"));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write(QStringLiteral("[Audit]\nActive=1\nFolder=%1\nPasswordOpsLimit=%2\nPasswordMemoryKiB=%3\n")
-                  .arg(folder)
-                  .arg(crypto_pwhash_OPSLIMIT_MIN)
-                  .arg(crypto_pwhash_MEMLIMIT_MIN / 1024)
-                  .toUtf8());
-    ini.close();
-    passwords::SetParameters(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
+    ASSERT_NO_FATAL_FAILURE(oz::test::session::WriteAuditConfig(folder));
     QString said;
     ASSERT_EQ(RunBuiltTool(QStringLiteral("audit-users"), {QStringLiteral("create"), QStringLiteral("boss")},
                            {QStringLiteral("Boss-1234")}, &said),

@@ -1,0 +1,38 @@
+#pragma once
+// The image window of the running acquisition program as a session's steps
+// look at it: its view, document, frame, band and function pane, and the
+// wait for it at the start, as a user waits for the program to settle.
+#include "acquisition/document/FunctionDialog.h"
+#include "acquisition/document/ImageControlForm.h"
+#include "acquisition/document/ImageFrame.h"
+#include "acquisition/document/ImageView.h"
+#include "acquisition/document/ImagesDoc.h"
+#include "acquisition/tests/SessionSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace oz::test::session {
+
+struct SImageWindow
+{
+    CTessaroApp& app;
+
+    CImageView* View() { return app.GetActiveImageView(); }
+    CImagesDoc* Doc() { return View() ? View()->GetImagesDoc() : nullptr; }
+    CImageFrame* Frame() { return View() ? DYNAMIC_DOWNCAST(CImageFrame, View()->GetParentFrame()) : nullptr; }
+    CMainFrame* Main() { return app.GetMainFrame(); }
+    CImageControlForm* Band() { return Frame() ? Frame()->GetControlForm() : nullptr; }
+    CFunctionDialog* Pane() { return Frame() ? Frame()->GetFunctionDialog() : nullptr; }
+
+    // Waits for the main window and an image window (with its function pane
+    // when withPane), the main window ready for input.
+    void WaitForImageWindow(bool withPane = false)
+    {
+        ASSERT_TRUE(WaitUntil([&] { return Main() && View() && Frame() && (!withPane || Pane()); }))
+            << "an image window";
+        ASSERT_TRUE(CWindowDriver::Prepare(Main()));
+        CWindowDriver::ProcessEvents(500);
+    }
+};
+
+} // namespace oz::test::session

@@ -1,0 +1,150 @@
+#pragma once
+// The analysis program run inside a test as a user meets it: a fresh home,
+// every message box kept (and answered by its text number), the file dialogs
+// answered by the script, the program closed through its main window at the
+// end (closed hard when it does not go within the patience). What the
+// journeys and the session tests of the analysis program share.
+#include "acquisition/tests/SessionSupport.h"
+
+#include "analysis/shell/GelmoraApp.h"
+#include "analysis/shell/ImageDoc.h"
+#include "analysis/shell/ImageView.h"
+#include "analysis/shell/MainFrame.h"
+#include "analysis/shell/Program.h"
+#include "analysis/shell/SelectFunction.h"
+#include "platform/testing/CommonDialogDoubles.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+namespace lanixtest {
+
+// Closes the program through its main window; one that is still there after
+// the patience is destroyed (closedHard).
+inline void CloseProgram(lanix::CGelmoraApp& app, bool& closedHard)
+{
+    CWnd* main = app.GetMainFrame();
+    if (!main)
+        return;
+    const HWND handle = main->m_hWnd;
+    main->PostMessage(WM_CLOSE);
+    QTimer::singleShot(oz::test::session::kPatienceMs, qApp, [handle, &closedHard] {
+        if (CWnd* still = CWnd::FromHandle(handle)) {
+            closedHard = true;
+            still->DestroyWindow();
+        }
+    });
+}
+
+// A click in the middle of the window.
+inline void ClickCentre(CWnd* wnd)
+{
+    ASSERT_NE(wnd, nullptr);
+    CRect r;
+    wnd->GetClientRect(&r);
+    oz::test::CWindowDriver::Click(wnd, r.CenterPoint());
+    oz::test::CWindowDriver::ProcessEvents(50);
+}
+
+// Replaces the text of an edit as a user does: a click in it, the old text
+// taken away with the keys, the new text typed.
+inline void TypeInto(CWnd* edit, const QString& text)
+{
+    using oz::test::CWindowDriver;
+    ASSERT_NE(edit, nullptr);
+    ClickCentre(edit);
+    CWindowDriver::Key(edit, Qt::Key_End);
+    for (int i = 0; i < 600 && !edit->GetWindowText().isEmpty(); ++i)
+        CWindowDriver::Key(edit, Qt::Key_Backspace);
+    CWindowDriver::Type(edit, text);
+    CWindowDriver::ProcessEvents(20);
+}
+
+// The switches of a plain start: no audit folder, no image, 16 bits.
+inline QStringList PlainStart(const QString& maxGrey = QStringLiteral("-65535"))
+{
+    return {"-Lanix", "-", "-", "-0", "-0", "-0", maxGrey, "-1"};
+}
+
+// The fixture: the fresh home, the boxes (answers by text number), the
+// scripted file dialogs and the program's main window while it runs.
+class CLanixJourney : public ::testing::Test
+{
+protected:
+    explicit CLanixJourney(std::map<int, int> answers = {})
+        : boxes(std::make_shared<oz::test::session::CRecordingBoxes>(std::move(answers)))
+    {
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        oz::test::session::UseFreshHome(home.path());
+        previousBoxes = oz::InstallMessageBoxService(boxes);
+        previousDialogs = oz::InstallCommonDialogService(dialogs);
+    }
+    void TearDown() override
+    {
+        oz::InstallCommonDialogService(previousDialogs);
+        oz::InstallMessageBoxService(previousBoxes);
+        SetFoldersRoot(QString());
+    }
+    // Runs the program with its switches, session playing the user once it
+    // has started, then closes it; fails when the session stopped early or
+    // the program had to be closed hard. Gives the program's exit code.
+    int RunProgram(const QStringList& switches, const std::function<void(lanix::CGelmoraApp&)>& session)
+    {
+        bool ran = false;
+        closedHard = false;
+        const int exitCode = lanix::RunLanix(*qApp, switches, [&](lanix::CGelmoraApp& app) {
+            main = app.GetMainFrame();
+            session(app);
+            ran = !::testing::Test::HasFatalFailure();
+            CloseProgram(app, closedHard);
+        });
+        EXPECT_TRUE(ran);
+        EXPECT_FALSE(closedHard) << "the program closed" << boxes->Listed();
+        return exitCode;
+    }
+    // A plain start that ends well.
+    void Run(const std::function<void(lanix::CGelmoraApp&)>& session)
+    {
+        EXPECT_EQ(RunProgram(PlainStart(), session), 0);
+    }
+
+    CMDIChildWnd* Active() { return main ? main->MDIGetActive() : nullptr; }
+    lanix::CImageDoc* Doc() { return Active() ? dynamic_cast<lanix::CImageDoc*>(Active()->GetActiveDocument()) : nullptr; }
+    lanix::CImageView* PlainView() { return Active() ? dynamic_cast<lanix::CImageView*>(Active()->GetActiveView()) : nullptr; }
+
+    // File > Open on the file (chosen in the scripted file dialog), then the
+    // button of the function selection the opened image shows; what names
+    // the image in the failures.
+    void OpenAndChoose(const QString& file, int button, const char* what)
+    {
+        using oz::test::CWindowDriver;
+        using oz::test::session::WaitUntil;
+        dialogs->ChooseFile(file);
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Open...")}));
+        ASSERT_TRUE(WaitUntil([&] { return PlainView() != nullptr; })) << what << " opens" << boxes->Listed();
+        lanix::CSelectFunction* select = PlainView()->GetSelectFunction();
+        ASSERT_NE(select, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return select->IsWindowVisible() != FALSE; }));
+        ASSERT_NO_FATAL_FAILURE(oz::test::session::ClickButton(select->GetDlgItem(button)));
+    }
+
+    QTemporaryDir home;
+    std::shared_ptr<oz::test::session::CRecordingBoxes> boxes;
+    std::shared_ptr<oz::test::CScriptedCommonDialogs> dialogs = std::make_shared<oz::test::CScriptedCommonDialogs>();
+    std::shared_ptr<oz::IMessageBoxService> previousBoxes;
+    std::shared_ptr<oz::ICommonDialogService> previousDialogs;
+    lanix::CMainFrame* main = nullptr;
+    bool closedHard = false;
+};
+
+} // namespace lanixtest
