@@ -478,6 +478,12 @@ TEST_F(AuditJourney, LogInOpenAnArchiveAnalyseApproveReadTheTrailLogOutAndTheJou
         {18, gel, approved},
     };
     EXPECT_EQ(recorded, expected);
+    // The audit viewer listed the image's trail row for row as journalled,
+    // the oldest first.
+    QStringList journalledKinds;
+    for (const SRecord& r : recorded)
+        journalledKinds << CCFR21_Action::GetActionText(r.code);
+    EXPECT_EQ(trailKinds, journalledKinds);
 
     // The activity journal: the start under the configuration (before any
     // user), her login with the one-time password and its renewal, her
