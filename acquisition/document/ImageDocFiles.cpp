@@ -494,14 +494,26 @@ bool CImageDoc::SaveCFR(const QString& pathIn, QString* savedName)
             shown->Unlock();
         }
     }
-    CFileException error;
-    const bool saved = SaveFileSafely(path, [&](CFile& file) {
-        CArchive ar(&file, CArchive::store, 4096);
-        archive.Serialize(ar, m_pDib->GetImage());
-        ar.Close();
-    }, &error);
+    // In audit mode the archive carries its content hash, journalled before
+    // the file is written; without an audit folder there is no journal to
+    // hold a hash and the plain archive form is written.
+    bool saved;
+    QString why;
+    if (wasAudit) {
+        saved = archive.SaveArchive(path, m_pDib->GetImage(), Env().auditFolder(), user, &why);
+    } else {
+        CFileException error;
+        saved = SaveFileSafely(path, [&](CFile& file) {
+            CArchive ar(&file, CArchive::store, 4096);
+            archive.Serialize(ar, m_pDib->GetImage());
+            ar.Close();
+        }, &error);
+    }
     if (!saved) {
-        Box(224, WriteErrorText(path), MB_OK | MB_ICONEXCLAMATION);
+        QString text = WriteErrorText(path);
+        if (!why.isEmpty())
+            text += QLatin1Char('\n') + why;
+        Box(224, text, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     m_auditRecord.CopyFrom(archive);

@@ -14,6 +14,7 @@
 #include "acquisition/app/MainFrame.h"
 #include "acquisition/app/TessaroApp.h"
 #include "acquisition/document/CapturePanels.h"
+#include "acquisition/image/BaseDib.h"
 #include "acquisition/document/FunctionDialog.h"
 #include "acquisition/document/ImageFrame.h"
 #include "acquisition/document/ImageView.h"
@@ -337,6 +338,7 @@ TEST(OzmiraJourneyAudit, UsersLogInExposeSignLookAtAndPrintTheTrailThenTheFolder
     std::shared_ptr<oz::IPrinterService> previousPrinter;
     std::vector<CCFR21_Action> actions;
     QStringList gridRows;
+    auto archiveCheck = CCFR21_ImageRecord::ArchiveCheck::Unreadable;
     oz::test::session::SSessionOptions options;
     options.beforeStart = [&](const QString&) {
         PrepareAuditMode(folder);
@@ -348,6 +350,18 @@ TEST(OzmiraJourneyAudit, UsersLogInExposeSignLookAtAndPrintTheTrailThenTheFolder
             CAuditJourney journey{s, user, shots, pdf, {}, {}};
             journey.Run();
             actions = journey.actions;
+            // The signed image's audit archive carries its content hash, and
+            // opening it finds the hash the journal holds for it.
+            ASSERT_FALSE(actions.empty());
+            const QString archive = actions.back().m_strNew;
+            QFile saved(archive);
+            ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << archive.toStdString();
+            const QByteArray bytes = saved.readAll();
+            ASSERT_GT(bytes.size(), 40);
+            EXPECT_EQ(bytes.mid(bytes.size() - 40, 8), QByteArray("OZCFRSHA")) << "the archive ends with its hash";
+            CCFR21_ImageRecord reopened;
+            CBaseDib image;
+            archiveCheck = reopened.OpenArchive(archive, &image, folder);
             gridRows = journey.gridRows;
         },
         options);
@@ -392,6 +406,8 @@ TEST(OzmiraJourneyAudit, UsersLogInExposeSignLookAtAndPrintTheTrailThenTheFolder
     EXPECT_FALSE(said.contains(QStringLiteral("NOT "))) << said.toStdString();
     for (const CCFR21_Action& a : actions)
         EXPECT_TRUE(said.contains(QStringLiteral("  ") + ActionLine(a))) << ActionLine(a).toStdString() << "\n" << said.toStdString();
+
+    EXPECT_EQ(archiveCheck, CCFR21_ImageRecord::ArchiveCheck::Verified) << "the signed image's archive verifies";
 
     // The folder's actions journal, record by record against the image's actions.
     CCFR21_ListAction journalled;

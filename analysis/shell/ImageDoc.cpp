@@ -10,6 +10,9 @@
 #include "acquisition/image/MemFileBuffer.h"
 #include "acquisition/processing/Gradient.h"
 #include "acquisition/records/DataExchange.h"
+#include "acquisition/records/LoginDialogs.h"
+#include "acquisition/records/RecordServices.h"
+#include "acquisition/records/Signing.h"
 #include "analysis/shell/AnalysisFile.h"
 #include "analysis/shell/AnalysisViews.h"
 #include "analysis/shell/GelmoraApp.h"
@@ -277,6 +280,44 @@ void CImageDoc::LogAuditAction(const QString& oldValue, const QString& newValue,
                                       m_strDocumentPath, app->GetAuditFolder());
     if (frame)
         frame->RestartLogoutTimer();
+}
+
+bool CImageDoc::SignApproval(CWnd* parent)
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
+    if (!app || !app->IsAuditMode() || !frame)
+        return false;
+    const CCFR21_LoginState& login = frame->LoginState();
+    const auto tell = [](uint32_t number) {
+        oz::CMessageBoxRequest box;
+        box.text = RecordText(number);
+        box.type = MB_OK;
+        box.textId = number;
+        oz::MessageBoxService().Show(box);
+    };
+    if (!MaySign(login, kActionApproved)) {
+        // Records the refusal (or that nobody is logged in).
+        SignImage(login, m_auditRecord, kActionApproved, QString(), &m_imageRecord, m_strDocumentPath);
+        tell(884);
+        return false;
+    }
+    SignResult result = SignResult::WrongPassword;
+    CCFR21_GetPasswordDlg prompt(
+        [&](const QString& password) {
+            result = SignImage(login, m_auditRecord, kActionApproved, password, &m_imageRecord, m_strDocumentPath);
+            return result == SignResult::Signed || result == SignResult::NotRecorded;
+        },
+        parent);
+    prompt.m_strCaption = RecordText(883).replace(QStringLiteral("%s"), login.GetUserName());
+    if (prompt.DoModal() != IDOK)
+        return false;
+    if (result == SignResult::NotRecorded) {
+        tell(885);
+        return false;
+    }
+    frame->RestartLogoutTimer();
+    return true;
 }
 
 void CImageDoc::LogAuditTreatment(int type, int value)
@@ -943,12 +984,9 @@ bool CImageDoc::SaveAuditArchive(const QString& pathIn)
     CCFR21_ImageRecord archive;
     archive.CopyFrom(m_auditRecord);
     archive.SetCurrentSnapshot(m_pEnhStartRecord ? *m_pEnhStartRecord : m_imageRecord, user);
-    const bool saved = SaveFileSafely(path, [&](CFile& file) {
-        CArchive ar(&file, CArchive::store, 4096);
-        archive.Serialize(ar, m_pImage->GetImage());
-        ar.Close();
-    });
-    if (!saved) {
+    // The archive carries its content hash, journalled before the file is written.
+    QString why;
+    if (!app || !archive.SaveArchive(path, m_pImage->GetImage(), app->GetAuditFolder(), user, &why)) {
         ReportWriteError();
         return false;
     }

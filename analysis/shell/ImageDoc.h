@@ -146,6 +146,11 @@ public:
     int32_t GetPseudoColorCount() const { return m_nPseudoColorCount; }
     void SetPseudoColorCount(int32_t count) { m_nPseudoColorCount = count; }
 
+    // Approve image (audit mode): the signer's right is tested and the
+    // signer's password asked in the "Enter password" prompt before the
+    // approval, with the signer's full printed name, is journalled; true when
+    // the image was signed. A refused right is recorded and told.
+    bool SignApproval(CWnd* parent);
     // An audit entry with old and new values (audit mode only).
     void LogAuditAction(const QString& oldValue, const QString& newValue, int type);
     // An audit treatment with its count and an audit change with its text (audit mode only).

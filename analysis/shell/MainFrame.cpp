@@ -405,11 +405,11 @@ void CMainFrame::OnApproveImage()
     // The right is tested again here: the menu's state may be older than the session.
     if (!doc || !CheckUserRight(1, false))
         return;
-    QString first, last;
-    LoginState().GetUserFullName(first, last);
     // Code 16, "Approved", as in the acquisition program: the same code
-    // means the same signature in both programs' trails.
-    doc->LogAuditAction(QString(), QStringLiteral("%1 %2").arg(first, last), 16);
+    // means the same signature in both programs' trails, signed with the
+    // signer's password as there.
+    if (!doc->SignApproval(this))
+        return;
     // The approval is kept with the image.
     if (CheckUserRight(0, true))
         doc->SaveImage();

@@ -39,7 +39,10 @@
 #include "analysis/workspace/FunctionDialog.h"
 #include "analysis/workspace/FunctionsFormView.h"
 #include "platform/testing/CommonDialogDoubles.h"
+#include "acquisition/image/BaseDib.h"
 #include "platform/testing/WindowDriver.h"
+
+#include <algorithm>
 
 #include <QDir>
 #include <QFile>
@@ -227,7 +230,7 @@ TEST_F(AuditJourney, LogInOpenAnArchiveAnalyseApproveReadTheTrailLogOutAndTheJou
     const QString tiff = SaveGel(home.path());
     const QString gel = SaveGelArchive(home.path(), audit);
     const QString approved = home.filePath(QStringLiteral("approved.CFR"));
-    QStringList trailKinds;
+    QStringList trailKinds, fileChecks;
     QString glpContents;
     Run([&](CGelmoraApp& app) {
         using namespace oz::test::session;
@@ -317,11 +320,36 @@ TEST_F(AuditJourney, LogInOpenAnArchiveAnalyseApproveReadTheTrailLogOutAndTheJou
         CWindowDriver::ProcessEvents(300);
         Shot(main, kShots, "band_edition");
 
-        // 4. Audit > Approve image: the approval is signed and the gel saved
-        // as an audit archive.
+        // 4. Audit > Approve image asks for her password before it signs:
+        // cancelled, nothing is signed or saved; with her password typed,
+        // the approval is signed and the gel saved as an audit archive.
+        const int actionsBefore = Doc()->GetAuditRecord().m_actions.GetCount();
+        const size_t savesBefore = dialogs->fileRequests.size();
+        {
+            CWhenModal<CCFR21_GetPasswordDlg> cancel([&](CCFR21_GetPasswordDlg& p) {
+                CWindowDriver::ProcessEvents(100);
+                Shot(&p, kShots, "approve_password");
+                ClickControlLater(p, IDCANCEL);
+            });
+            ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("Audit"), QStringLiteral("Approve image")}));
+            ASSERT_TRUE(WaitUntil([&] { return cancel.done && !TopModalDialog<CCFR21_GetPasswordDlg>(); }))
+                << "the approval asks for the password" << boxes->Listed();
+            CWindowDriver::ProcessEvents(200);
+        }
+        EXPECT_EQ(Doc()->GetAuditRecord().m_actions.GetCount(), actionsBefore) << "a cancelled approval signs nothing";
+        EXPECT_EQ(dialogs->fileRequests.size(), savesBefore) << "and saves nothing";
+        QString promptCaption;
+        CWhenModal<CCFR21_GetPasswordDlg> password([&](CCFR21_GetPasswordDlg& p) {
+            promptCaption = p.GetWindowText();
+            ClickControl(p, CCFR21_GetPasswordDlg::IDC_PASSWORD);
+            TypeHere(QStringLiteral("Ana-own-1"));
+            ClickControlLater(p, IDOK);
+        });
         dialogs->ChooseFile(approved);
         ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("Audit"), QStringLiteral("Approve image")}));
         ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(approved); })) << "the gel is saved" << boxes->Listed();
+        EXPECT_TRUE(password.done) << "the password is asked";
+        EXPECT_TRUE(promptCaption.contains(QStringLiteral("ana"))) << promptCaption.toStdString();
 
         // 5. Audit > Audit trail lists the actions; "View current GLP data"
         // shows the record; both are closed with their buttons.
@@ -332,6 +360,9 @@ TEST_F(AuditJourney, LogInOpenAnArchiveAnalyseApproveReadTheTrailLogOutAndTheJou
             CKDGrid& grid = d.ActionGrid();
             for (int row = 1; row < grid.GetRowCount(); ++row)
                 trailKinds << grid.GetItemText(row, 2);
+            CKDGrid& files = d.FileGrid();
+            for (int row = 1; row < files.GetRowCount(); ++row)
+                fileChecks << files.GetItemText(row, 0) + QStringLiteral(": ") + files.GetItemText(row, 1);
             auto report = std::make_shared<CWhenModal<lanix::CVisuGlp>>([&](lanix::CVisuGlp& r) {
                 CWindowDriver::ProcessEvents(200);
                 Shot(&r, kShots, "glp_report");
@@ -357,6 +388,24 @@ TEST_F(AuditJourney, LogInOpenAnArchiveAnalyseApproveReadTheTrailLogOutAndTheJou
         EXPECT_TRUE(trailKinds.contains(QString::fromLatin1(kind))) << kind << ": " << trailKinds.join(" | ").toStdString();
     EXPECT_FALSE(glpContents.isEmpty()) << "the GLP record shows its report";
 
+    // The approved gel's archive carries its content hash; the viewer's check
+    // of each archive it listed and the records library's both find it intact.
+    QFile saved(approved);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    ASSERT_GT(bytes.size(), 40);
+    EXPECT_EQ(bytes.mid(bytes.size() - 40, 8), QByteArray("OZCFRSHA")) << "the archive ends with its hash";
+    {
+        CCFR21_ImageRecord reopened;
+        CBaseDib image;
+        EXPECT_EQ(reopened.OpenArchive(approved, &image, audit), CCFR21_ImageRecord::ArchiveCheck::Verified);
+    }
+    for (const QString& check : fileChecks)
+        EXPECT_FALSE(check.contains(QStringLiteral("NOT "))) << check.toStdString();
+    EXPECT_TRUE(std::any_of(fileChecks.begin(), fileChecks.end(),
+                            [](const QString& c) { return c.contains(QStringLiteral(".CFR"), Qt::CaseInsensitive); }))
+        << fileChecks.join(QStringLiteral(" | ")).toStdString();
+
     // The actions journal, record by record: the polarity the gel opened
     // with, the analysis begun, the lane definition left (a new analysis
     // logs its values, the lane count as typed), the approval with her full
@@ -381,9 +430,16 @@ TEST_F(AuditJourney, LogInOpenAnArchiveAnalyseApproveReadTheTrailLogOutAndTheJou
         {18, gel, approved},
     };
     EXPECT_EQ(recorded, expected);
+    // The audit viewer listed the image's trail row for row as journalled,
+    // the oldest first.
+    QStringList journalledKinds;
+    for (const SRecord& r : recorded)
+        journalledKinds << CCFR21_Action::GetActionText(r.code);
+    EXPECT_EQ(trailKinds, journalledKinds);
 
     // The activity journal: the start under the configuration (before any
-    // user), her login with the one-time password and its renewal, her logout.
+    // user), her login with the one-time password and its renewal, her
+    // password at the signature, her logout.
     CCFR21_ActivityLogList log;
     ASSERT_TRUE(log.Load(audit));
     std::vector<std::pair<int, QString>> activity;
@@ -398,6 +454,7 @@ TEST_F(AuditJourney, LogInOpenAnArchiveAnalyseApproveReadTheTrailLogOutAndTheJou
         {kActOldPasswordConfirmed, QStringLiteral("ana")},
         {kActPasswordRenewed, QStringLiteral("ana")},
         {kActLogin, QStringLiteral("ana")},
+        {kActPasswordCheckPassed, QStringLiteral("ana")}, // her password at the approval
         {kActLogout, QStringLiteral("ana")},
     };
     EXPECT_EQ(activity, expectedActivity);

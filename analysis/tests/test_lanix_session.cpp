@@ -470,9 +470,15 @@ TEST_F(LanixSession, AUserOfTheUsersToolLogsInApprovesAndLogsOut)
         // 2. The gel opened and approved: the signature is journalled.
         ASSERT_NO_FATAL_FAILURE(session.OpenArchive());
         dialogs->ChooseFile(home.filePath(QStringLiteral("approved.CFR")));
+        CWhenModal<CCFR21_GetPasswordDlg> password([](CCFR21_GetPasswordDlg& p) {
+            ClickControl(p, CCFR21_GetPasswordDlg::IDC_PASSWORD);
+            TypeHere(QStringLiteral("Ana-own-1"));
+            ClickControlLater(p, IDOK);
+        });
         session.Command(lanix::ID_APPROVE_IMAGE);
         ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(home.filePath(QStringLiteral("approved.CFR"))); }))
             << "the approved gel is saved" << boxes->Listed();
+        EXPECT_TRUE(password.done) << "the approval asks for her password";
         CCFR21_ListAction journalled;
         ASSERT_TRUE(CCFR21_ListAction::LoadActionsFile(audit, journalled));
         bool signedByAna = false;

@@ -404,13 +404,8 @@ void CFormImageView::OnApproveImage()
     CImageDoc* doc = GetDocument();
     if (!doc)
         return;
-    CGelmoraApp* app = GetGelmoraApp();
-    CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
-    QString first, last;
-    const QString who = frame && frame->LoginState().GetUserFullName(first, last)
-                            ? QStringLiteral("%1 %2").arg(first, last)
-                            : QString();
-    doc->LogAuditAction(QString(), who, 16);
+    if (!doc->SignApproval(this))
+        return;
     if (CheckRight(0))
         doc->SaveImage();
 }

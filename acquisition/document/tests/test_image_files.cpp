@@ -3,6 +3,7 @@
 #include "platform/testing/FullDisk.h"
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
+#include "acquisition/records/AuditRecord.h"
 #include "acquisition/image/ImageMessages.h"
 #include "acquisition/workflow/Commentaire.h"
 #include "acquisition/workflow/ListCommentaire.h"
@@ -266,6 +267,7 @@ TEST_F(ImageFilesTest, AuditArchivesAreNeverOverwrittenAndRecordTheSaveOnlyWhenW
 {
     oz::document::Env().auditMode = [] { return true; };
     oz::document::Env().userName = [] { return QStringLiteral("ann"); };
+    oz::document::Env().auditFolder = [this] { return dir.path(); };
     CImageDoc doc("img", false);
     MakeImage(doc, 16, 16, 12);
     const int before = doc.GetAuditRecord().GetActionList().GetCount();
@@ -292,6 +294,12 @@ TEST_F(ImageFilesTest, AuditArchivesAreNeverOverwrittenAndRecordTheSaveOnlyWhenW
     EXPECT_TRUE(QFile::exists(Path("fresh.CFR")));
     EXPECT_EQ(doc.GetAuditRecord().GetActionList().GetCount(), before + 1);
     EXPECT_EQ(doc.GetName(), "fresh");
+    {
+        // It carries its content hash, journalled for it: it verifies.
+        CCFR21_ImageRecord reopened;
+        CBaseDib image;
+        EXPECT_EQ(reopened.OpenArchive(Path("fresh.CFR"), &image, dir.path()), CCFR21_ImageRecord::ArchiveCheck::Verified);
+    }
 
     // And it opens again in the audit mode.
     CImageDoc back("", false);
