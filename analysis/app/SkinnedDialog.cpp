@@ -25,12 +25,16 @@ enum Skin { kCentre = 0, kLeft, kRight, kTop, kBottom };
 
 COLORREF ResourceColour(uint32_t number)
 {
-    // A table that could not be read (none found yet) is looked for again.
+    // A table that could not be read is looked for again once its place
+    // changes (the texts folder set later), not at every colour asked for.
     static std::unique_ptr<oz::CColourTable> table;
-    if (!table || table->Count() == 0) {
+    static QString triedPath;
+    const QString path = oz::ColourTablePath(QStringLiteral("lanix"));
+    if (!table || (table->Count() == 0 && path != triedPath)) {
         table = std::make_unique<oz::CColourTable>();
+        triedPath = path;
         try {
-            table->Load(oz::ColourTablePath(QStringLiteral("lanix")));
+            table->Load(path);
         } catch (...) {
         }
     }
