@@ -2,7 +2,7 @@
 // (simulated camera and cabinet, a fresh home folder), by mouse and keys
 // only: the application list, New; the editor opens wholly on the screen;
 // every page shown once; "Save as" opens in the settings folder with no
-// Windows path for a name; the name "GreenChemi.Prt" typed gives the file
+// drive-letter path for a name; the name "GreenChemi.Prt" typed gives the file
 // "GreenChemi.Prt.prt"; the list then holds the new application. Captures of each step go where OZ_JOURNEY_SHOTS
 // points, else into the test's own folder (printed).
 #include "acquisition/tests/ImageWindowSupport.h"

@@ -40,7 +40,7 @@ QString GetFixedFolder(FixedFolder folder);
 // places (or to OZ_FOLDERS_ROOT when that is set). Any thread.
 void SetFoldersRoot(const QString& root);
 
-// Maps a stored Windows path that begins with one of the fixed default folders
+// Maps a stored drive-letter path that begins with one of the fixed default folders
 // ("c:\KDImages", "c:\KDConf"; case ignored, either separator) to the
 // same place under the folder that stands for it here; for example
 // "C:\KDImages\gels" gives GetFixedFolder(Images) + "/gels". Any other path is

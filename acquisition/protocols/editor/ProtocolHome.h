@@ -24,7 +24,7 @@ void SetProtocolHome(CAppHome* home);
 // The cabinet the pages ask.
 CCabinetAccess& ProtocolCabinet();
 // A protocol file dialog starts in the protocol's settings folder and offers
-// its file's name, a stored Windows path ("c:\\KDConf\\...") mapped to the
+// its file's name, a stored drive-letter path ("c:\\KDConf\\...") mapped to the
 // folder that stands for it here, as the image dialogs do.
 void PlaceProtocolFileDialog(oz::CFileDialogRequest& request, const QString& settingsFolder,
                              const QString& fileName);

@@ -121,7 +121,7 @@ TEST_F(BarPage, SaveApplicationAsksTheRightAndRegistersTheFile)
 }
 
 // "Save application as" opens where the stored folder stands here (never at
-// a Windows path the dialog cannot show), with the protocol's own file name.
+// a drive-letter path the dialog cannot show), with the protocol's own file name.
 TEST_F(BarPage, SaveApplicationAsStartsInTheMappedSettingsFolder)
 {
     const QString conf = GetFixedFolder(FixedFolder::Configuration);
