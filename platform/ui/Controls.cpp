@@ -606,25 +606,38 @@ int CEdit::LineHeight()
     return std::max<int>(1, dc.GetTextExtent(QStringLiteral("X")).cy);
 }
 
+namespace {
+
+// A control's own vertical scroll bar: a child along its right edge, inside
+// its border, made at first need, moved with the control, shown.
+void PlaceOwnVerticalBar(CWnd& control, std::unique_ptr<CScrollBar>& bar)
+{
+    CRect rc;
+    control.GetClientRect(&rc);
+    if ((control.GetExStyle() & WS_EX_CLIENTEDGE) || (control.GetStyle() & WS_BORDER))
+        rc.DeflateRect(2, 2);
+    const CRect place(std::max(rc.left, rc.right - GetSystemMetrics(SM_CXVSCROLL)), rc.top, rc.right, rc.bottom);
+    if (!bar) {
+        bar = std::make_unique<CScrollBar>();
+        bar->Create(WS_CHILD | WS_VISIBLE | SBS_VERT, place, &control, 0);
+        return;
+    }
+    CRect now;
+    bar->GetWindowRect(&now);
+    control.ScreenToClient(&now);
+    if (now != place)
+        bar->MoveWindow(&place);
+    if (!bar->IsWindowVisible())
+        bar->ShowWindow(SW_SHOWNA);
+}
+
+} // namespace
+
 void CEdit::LayOutBar()
 {
     if (!HasVerticalBar())
         return;
-    CRect rc;
-    GetClientRect(&rc);
-    if ((GetExStyle() & WS_EX_CLIENTEDGE) || (GetStyle() & WS_BORDER))
-        rc.DeflateRect(2, 2);
-    const CRect place(std::max(rc.left, rc.right - GetSystemMetrics(SM_CXVSCROLL)), rc.top, rc.right, rc.bottom);
-    if (!m_vbar) {
-        m_vbar = std::make_unique<CScrollBar>();
-        m_vbar->Create(WS_CHILD | WS_VISIBLE | SBS_VERT, place, this, 0);
-    } else {
-        CRect now;
-        m_vbar->GetWindowRect(&now);
-        ScreenToClient(&now);
-        if (now != place)
-            m_vbar->MoveWindow(&place);
-    }
+    PlaceOwnVerticalBar(*this, m_vbar);
     const CRect area = TextArea();
     const int total = TextHeight(area);
     const int page = std::max(1, area.Height());
@@ -1711,23 +1724,7 @@ void CListBox::LayOutBar()
             m_vbar->ShowWindow(SW_HIDE);
         return;
     }
-    CRect rc;
-    GetClientRect(&rc);
-    if ((GetExStyle() & WS_EX_CLIENTEDGE) || (GetStyle() & WS_BORDER))
-        rc.DeflateRect(2, 2);
-    const CRect place(std::max(rc.left, rc.right - GetSystemMetrics(SM_CXVSCROLL)), rc.top, rc.right, rc.bottom);
-    if (!m_vbar) {
-        m_vbar = std::make_unique<CScrollBar>();
-        m_vbar->Create(WS_CHILD | WS_VISIBLE | SBS_VERT, place, this, 0);
-    } else {
-        CRect now;
-        m_vbar->GetWindowRect(&now);
-        ScreenToClient(&now);
-        if (now != place)
-            m_vbar->MoveWindow(&place);
-        if (!m_vbar->IsWindowVisible())
-            m_vbar->ShowWindow(SW_SHOWNA);
-    }
+    PlaceOwnVerticalBar(*this, m_vbar);
     // One position a row; a page is the rows that fit.
     SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, GetCount() - 1, UINT(rows), m_top, 0};
     m_vbar->SetScrollInfo(&info, TRUE);
