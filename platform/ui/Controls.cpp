@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <optional>
 
 IMPLEMENT_DYNAMIC(CButton, CWnd)
 IMPLEMENT_DYNAMIC(CEdit, CWnd)
@@ -503,6 +504,28 @@ bool CEdit::Replace(const QString& insert, bool notify, bool byUser)
     return true;
 }
 
+namespace {
+
+// Where a request of a control's own vertical scroll bar (WM_VSCROLL) puts
+// the first line shown, from the current one, a line's and a page's step and
+// the far end (clamped by the caller); none for a request that moves nothing.
+std::optional<int> ScrollBarTarget(WPARAM request, int current, int line, int page, int end)
+{
+    switch (LOWORD(request)) {
+    case SB_LINEUP: return current - line;
+    case SB_LINEDOWN: return current + line;
+    case SB_PAGEUP: return current - page;
+    case SB_PAGEDOWN: return current + page;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: return int(short(HIWORD(request)));
+    case SB_TOP: return 0;
+    case SB_BOTTOM: return end;
+    default: return std::nullopt;
+    }
+}
+
+} // namespace
+
 LRESULT CEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -551,17 +574,8 @@ LRESULT CEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (!HasVerticalBar())
             return CWnd::WindowProc(message, wParam, lParam);
         const int line = LineHeight(), page = std::max(line, TextArea().Height() - line);
-        switch (LOWORD(wParam)) {
-        case SB_LINEUP: ScrollTextTo(m_scrollY - line); break;
-        case SB_LINEDOWN: ScrollTextTo(m_scrollY + line); break;
-        case SB_PAGEUP: ScrollTextTo(m_scrollY - page); break;
-        case SB_PAGEDOWN: ScrollTextTo(m_scrollY + page); break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: ScrollTextTo(int(short(HIWORD(wParam)))); break;
-        case SB_TOP: ScrollTextTo(0); break;
-        case SB_BOTTOM: ScrollTextTo(1 << 30); break;
-        default: break;
-        }
+        if (const std::optional<int> to = ScrollBarTarget(wParam, m_scrollY, line, page, 1 << 30))
+            ScrollTextTo(*to);
         return 0;
     }
     default: return CWnd::WindowProc(message, wParam, lParam);
@@ -1789,17 +1803,8 @@ LRESULT CListBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (!m_vbar || lParam != LPARAM(m_vbar->GetSafeHwnd()))
             return CWnd::WindowProc(message, wParam, lParam);
         const int page = std::max(1, VisibleRows());
-        switch (LOWORD(wParam)) {
-        case SB_LINEUP: ScrollRowsTo(m_top - 1); break;
-        case SB_LINEDOWN: ScrollRowsTo(m_top + 1); break;
-        case SB_PAGEUP: ScrollRowsTo(m_top - page); break;
-        case SB_PAGEDOWN: ScrollRowsTo(m_top + page); break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: ScrollRowsTo(int(short(HIWORD(wParam)))); break;
-        case SB_TOP: ScrollRowsTo(0); break;
-        case SB_BOTTOM: ScrollRowsTo(GetCount()); break;
-        default: break;
-        }
+        if (const std::optional<int> to = ScrollBarTarget(wParam, m_top, 1, page, GetCount()))
+            ScrollRowsTo(*to);
         return 0;
     }
     default: return CWnd::WindowProc(message, wParam, lParam);
