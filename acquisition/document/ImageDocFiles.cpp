@@ -475,10 +475,10 @@ bool CImageDoc::SaveCFR(const QString& pathIn, QString* savedName)
     CCFR21_ImageRecord archive;
     archive.CopyFrom(m_auditRecord);
     const bool wasAudit = Env().auditMode();
-    auto saveAction = [&] {
-        return std::make_unique<CCFR21_Action>(18, m_fileName, path, user, Env().cabinetTitle(), Env().versionText(),
-                                               Env().computerName(), m_filePath);
-    };
+    // One action, stamped once: the archive and the journal hold the same record.
+    const CCFR21_Action saveRecord(18, m_fileName, path, user, Env().cabinetTitle(), Env().versionText(),
+                                   Env().computerName(), m_filePath);
+    auto saveAction = [&] { return std::make_unique<CCFR21_Action>(saveRecord); };
     if (wasAudit)
         archive.GetActionList().Add(saveAction());
     archive.SetCurrentSnapshot(m_record, user);
