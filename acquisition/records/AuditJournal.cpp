@@ -170,7 +170,7 @@ JournalList ReadList(const QString& path)
 {
     JournalList list;
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         list.exists = QFileInfo::exists(path);
         return list;
     }
@@ -309,7 +309,7 @@ namespace {
 bool ReadHead(const QString& path, Head& head, QByteArray& content, QByteArray& check)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
     // One byte more than a head holds, to tell a longer file from a head.
     std::array<char, 8 + 8 + 32 + 8 + 1 + 32 + 1> b{};
@@ -601,7 +601,7 @@ bool CAuditJournal::ReadEntries(std::vector<SJournalRecord>& out, QString* error
 {
     out.clear();
     QFile f(m_path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         if (error)
             *error = QStringLiteral("the journal %1 cannot be opened").arg(m_path);
         return false;
@@ -649,7 +649,7 @@ SJournalReport CAuditJournal::Verify() const
             add(SJournalFinding::Unreadable, 0, 0, QStringLiteral("the journal does not exist"));
         return report;
     }
-    if (!f.open(QIODevice::ReadOnly)) {
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         add(SJournalFinding::Unreadable, 0, 0, QStringLiteral("the journal cannot be opened"));
         return report;
     }

@@ -657,7 +657,7 @@ CCFR21_ImageRecord::ArchiveCheck CCFR21_ImageRecord::OpenArchive(const QString& 
                                                                   const QString& folder)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return ArchiveCheck::Unreadable;
     const QByteArray all = f.readAll();
     uint64_t used = 0;

@@ -8,7 +8,12 @@
 //          bytes then put back (a rolled-back archive);
 //   bit 2  the archive read under another name (a moved copy);
 //   bit 3  the rest of the input also appended to the actions journal as one
-//          payload, and kept as the old actions file.
+//          payload, and kept as the old actions file;
+//   bit 4  the folder starts empty: the first append makes and lists the
+//          journal; without it the folder starts with an actions journal
+//          made, listed and holding one record at set-up, its files put back
+//          byte for byte (as a lab's folder has one, and without making and
+//          listing a journal for every input).
 // Then the archive is opened and the folder's actions are loaded.
 #include "acquisition/records/AuditConfig.h"
 #include "acquisition/records/AuditJournal.h"
@@ -18,6 +23,16 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/syscall.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -26,7 +41,7 @@ namespace {
 QByteArray ReadAll(const QString& path)
 {
     QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return f.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ? f.readAll() : QByteArray();
 }
 
 bool WriteAll(const QString& path, const QByteArray& bytes)
@@ -35,20 +50,78 @@ bool WriteAll(const QString& path, const QByteArray& bytes)
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
+struct SFolderImage {
+    QString folder;
+    std::vector<std::pair<std::string, QByteArray>> files;
+};
+
+const SFolderImage& StartingFolder()
+{
+    static const SFolderImage image = [] {
+        SetAuditConfig(SAuditConfig{}); // chain-only journals, no folder required
+        SFolderImage made;
+        made.folder = oz::fuzz::ScratchFolder();
+        (void)CAuditJournal(CCFR21_ListAction::JournalPath(made.folder)).Append("set-up");
+        QDir dir(made.folder);
+        for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name))
+            made.files.emplace_back(QFile::encodeName(name).toStdString(), ReadAll(dir.filePath(name)));
+        return made;
+    }();
+    return image;
+}
+
+// Puts the folder back as set-up left it (files added since removed, the
+// starting files written again), or empties it. Plain system calls: the
+// restoring is the target's own cost, kept small beside the code under test.
+void RestoreFolder(const SFolderImage& image, bool empty)
+{
+    const std::string folder = QFile::encodeName(image.folder).toStdString();
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        std::vector<std::string> extra;
+        alignas(8) char buffer[4096];
+        for (;;) {
+            const long got = ::syscall(SYS_getdents64, dir, buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            for (long at = 0; at < got;) {
+                const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+                const std::string name = entry->d_name;
+                at += entry->d_reclen;
+                if (name == "." || name == "..")
+                    continue;
+                const bool known = !empty && std::any_of(image.files.begin(), image.files.end(),
+                                                         [&](const auto& f) { return f.first == name; });
+                if (!known)
+                    extra.push_back(name);
+            }
+        }
+        ::close(dir);
+        for (const std::string& name : extra)
+            ::unlink((folder + '/' + name).c_str());
+    }
+    if (empty)
+        return;
+    for (const auto& [name, bytes] : image.files) {
+        const std::string path = folder + '/' + name;
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            continue;
+        (void)!::write(fd, bytes.constData(), size_t(bytes.size()));
+        ::close(fd);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const QString folder = [] {
-        SetAuditConfig(SAuditConfig{}); // chain-only journals, no folder required
-        return oz::fuzz::ScratchFolder();
-    }();
+    const SFolderImage& start = StartingFolder();
+    const QString& folder = start.folder;
     if (size < 1)
         return 0;
-    QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden))
-        dir.remove(name);
     const uint8_t mode = data[0];
+    RestoreFolder(start, (mode & 16) != 0);
     const QByteArray rest(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
     const QString path = folder + QStringLiteral("/image.arc");
     if (mode & 8) {
