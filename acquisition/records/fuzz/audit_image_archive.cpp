@@ -59,6 +59,9 @@ const SFolderImage& StartingFolder()
 {
     static const SFolderImage image = [] {
         SetAuditConfig(SAuditConfig{}); // chain-only journals, no folder required
+        // A fixed time zone: every time stamp would otherwise look at the
+        // zone file again.
+        qputenv("TZ", "UTC");
         SFolderImage made;
         made.folder = oz::fuzz::ScratchFolder();
         (void)CAuditJournal(CCFR21_ListAction::JournalPath(made.folder)).Append("set-up");
