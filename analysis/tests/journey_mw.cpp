@@ -153,8 +153,7 @@ void TypeInto(CWnd* edit, const QString& text)
 class MwJourney : public lanixtest::CLanixJourney
 {
 protected:
-    // Leaving at the end of the second session discards what its look at the matrix changed.
-    MwJourney() : CLanixJourney({{0, IDNO}}) {}
+    MwJourney() = default;
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(CLanixJourney::SetUp());
@@ -640,6 +639,7 @@ TEST_F(MwJourney, FromTheGelToTheSavedReopenedAndExportedSizes)
 
     // Lanix again, the analysis opened with File > Open: lanes, bands, sizes
     // and matching as they were saved.
+    const size_t boxesBefore = boxes->Shown().size();
     Run({"-Lanix", "-", "-", "-0", "-0", "-0", "-65535"}, [&](CGelmoraApp&) {
         ASSERT_NE(main, nullptr);
         dialogs->ChooseFile(analysisPath);
@@ -668,6 +668,12 @@ TEST_F(MwJourney, FromTheGelToTheSavedReopenedAndExportedSizes)
         CWindowDriver::ProcessEvents(300);
         ASSERT_NO_FATAL_FAILURE(StepButton(2));
         Shot("7d_reopened_matrix");
+        auto* compare = dynamic_cast<CComboBox*>(
+            Control(Page<lanix::CMWMatrixDlg>(5), lanix::CMWMatrixDlg::IDC_COMPARE_LANE));
+        ASSERT_NE(compare, nullptr);
+        ASSERT_GE(compare->GetCurSel(), 0);
+        EXPECT_EQ(compare->GetLBText(compare->GetCurSel()).simplified().toStdString(), "Lane A")
+            << "\"Lane to be compared with\" shows the master lane the analysis holds";
         std::vector<double> matrix;
         for (const auto& e : mw->secondMatching.matrix.elements)
             matrix.push_back(e.value);
@@ -675,6 +681,12 @@ TEST_F(MwJourney, FromTheGelToTheSavedReopenedAndExportedSizes)
         EXPECT_EQ(mw->marker.values, kMarker);
         EXPECT_GT(mw->firstMatching.valid, 0) << "the dendrogram";
     });
+    // Looking at the pages of the reopened analysis changed nothing: the
+    // program closes without asking to save.
+    int asked = 0;
+    for (size_t i = boxesBefore; i < boxes->Shown().size(); ++i)
+        asked += boxes->Shown()[i].text == QStringLiteral("Do you want to save analysis first ?") ? 1 : 0;
+    EXPECT_EQ(asked, 0) << "asked to save an analysis that was only looked at";
 }
 
 // A gel larger than the pane is shown fitted, and the zoom field reads the
