@@ -75,6 +75,12 @@ public:
         // Kept, and shown on the screen for the user to answer.
         return oz::ShowMessageBoxOnScreen(request);
     }
+    // From now on the boxes of this text number are answered so.
+    void Answer(int textId, int answer)
+    {
+        std::lock_guard lock(m_mutex);
+        m_answers[textId] = answer;
+    }
     // The boxes of this text number go to the screen as well (the test
     // answers them there), or no longer.
     void PutOnScreen(int textId, bool onScreen = true)

@@ -237,7 +237,17 @@ void DrawLaneLabels(CDC* dc, bool align, const QString& text, int orientation, i
     dc->GetTextMetrics(&tm);
     const std::vector<Token> tokens = Tokens(text);
     const auto extent = [&](QChar c) { return dc->GetTextExtent(QString(c)); };
-    const auto draw = [&](int px, int py, QChar c) { dc->TextOut(px, py, QString(c)); };
+    // The characters are placed first and drawn after: on an opaque
+    // background each one's cell is filled a pixel wider all round before
+    // any is drawn, so that a narrow letter keeps paper on both sides of its
+    // stroke (a bare "I" cell reads as "[" once its stroke meets the edge).
+    struct SPlaced
+    {
+        int x, y;
+        QChar ch;
+    };
+    std::vector<SPlaced> placed;
+    const auto draw = [&](int px, int py, QChar c) { placed.push_back({px, py, c}); };
 
     switch (orientation) {
     case kLabelHorizontal: {
@@ -324,6 +334,25 @@ void DrawLaneLabels(CDC* dc, bool align, const QString& text, int orientation, i
     default:
         break;
     }
+
+    if (dc->GetBkMode() == OPAQUE) {
+        const COLORREF paper = dc->GetBkColor();
+        for (const SPlaced& p : placed) {
+            const CSize e = extent(p.ch);
+            // The cell along the text's own axes: turned up, it rises from
+            // the point; turned down, it hangs to the left of it.
+            CRect cell(p.x, p.y, p.x + e.cx, p.y + e.cy);
+            if (orientation == kLabelUpward)
+                cell = CRect(p.x, p.y - e.cx, p.x + e.cy, p.y);
+            else if (orientation == kLabelDownward)
+                cell = CRect(p.x - e.cy, p.y, p.x, p.y + e.cx);
+            cell.InflateRect(1, 1);
+            dc->FillSolidRect(&cell, paper);
+        }
+        dc->SetBkColor(paper);
+    }
+    for (const SPlaced& p : placed)
+        dc->TextOut(p.x, p.y, QString(p.ch));
 
     if (transparent)
         dc->SetBkMode(oldMode);

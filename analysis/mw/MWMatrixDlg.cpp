@@ -103,6 +103,12 @@ void CMWMatrixDlg::SetCompareLane(int32_t index)
         combo->SetCurSel(index);
 }
 
+bool CMWMatrixDlg::HasCompareLane() const
+{
+    CComboBox* combo = CompareLanes();
+    return combo && combo->GetCurSel() >= 0;
+}
+
 int32_t CMWMatrixDlg::GetCompareLane() const
 {
     CComboBox* combo = CompareLanes();

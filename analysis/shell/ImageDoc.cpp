@@ -34,6 +34,8 @@
 #include <QRect>
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 namespace lanix {
 
@@ -807,10 +809,56 @@ bool CImageDoc::HasOpenAnalysis() const
     return false;
 }
 
+namespace {
+
+// What the user looks at rather than what the analysis holds (the page the
+// analysis stands on, the scale its image is drawn at), set to fixed values
+// for as long as this lives, then put back.
+class CViewStateAside
+{
+public:
+    explicit CViewStateAside(CMwAnalyse* record) : m_record(record)
+    {
+        if (!m_record)
+            return;
+        m_group = std::exchange(m_record->group, uint8_t(0));
+        m_step = std::exchange(m_record->step, uint8_t(0));
+        m_frameZoom = {std::exchange(m_record->frame.zoomX, 1.0), std::exchange(m_record->frame.zoomY, 1.0)};
+        m_zoom = {std::exchange(m_record->zoom.m_zoomX, 1.0), std::exchange(m_record->zoom.m_zoomY, 1.0)};
+    }
+    ~CViewStateAside()
+    {
+        if (!m_record)
+            return;
+        m_record->group = m_group;
+        m_record->step = m_step;
+        std::tie(m_record->frame.zoomX, m_record->frame.zoomY) = m_frameZoom;
+        std::tie(m_record->zoom.m_zoomX, m_record->zoom.m_zoomY) = m_zoom;
+    }
+    CViewStateAside(const CViewStateAside&) = delete;
+    CViewStateAside& operator=(const CViewStateAside&) = delete;
+
+private:
+    CMwAnalyse* m_record;
+    uint8_t m_group = 0;
+    uint8_t m_step = 0;
+    std::pair<double, double> m_frameZoom;
+    std::pair<double, double> m_zoom;
+};
+
+} // namespace
+
 QByteArray CImageDoc::AnalysisBodyBytes()
 {
     if (!m_pAnalyse)
         return QByteArray();
+    // Going from page to page and zooming change nothing the user would save.
+    CMwAnalyse* record = nullptr;
+    if (m_pAnalyse->type == CAnalyse::MolecularWeight)
+        record = m_pAnalyse->mw.get();
+    else if (m_pAnalyse->type == CAnalyse::OpticalDensity)
+        record = m_pAnalyse->od.get();
+    const CViewStateAside aside(record);
     CMemFile mem;
     CArchive ar(&mem, CArchive::store);
     WriteAnalysisBody(ar, *this, false, {});

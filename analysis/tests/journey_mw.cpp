@@ -153,8 +153,7 @@ void TypeInto(CWnd* edit, const QString& text)
 class MwJourney : public lanixtest::CLanixJourney
 {
 protected:
-    // Leaving at the end of the second session discards what its look at the matrix changed.
-    MwJourney() : CLanixJourney({{0, IDNO}}) {}
+    MwJourney() = default;
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(CLanixJourney::SetUp());
@@ -640,6 +639,7 @@ TEST_F(MwJourney, FromTheGelToTheSavedReopenedAndExportedSizes)
 
     // Lanix again, the analysis opened with File > Open: lanes, bands, sizes
     // and matching as they were saved.
+    const size_t boxesBefore = boxes->Shown().size();
     Run({"-Lanix", "-", "-", "-0", "-0", "-0", "-65535"}, [&](CGelmoraApp&) {
         ASSERT_NE(main, nullptr);
         dialogs->ChooseFile(analysisPath);
@@ -668,6 +668,12 @@ TEST_F(MwJourney, FromTheGelToTheSavedReopenedAndExportedSizes)
         CWindowDriver::ProcessEvents(300);
         ASSERT_NO_FATAL_FAILURE(StepButton(2));
         Shot("7d_reopened_matrix");
+        auto* compare = dynamic_cast<CComboBox*>(
+            Control(Page<lanix::CMWMatrixDlg>(5), lanix::CMWMatrixDlg::IDC_COMPARE_LANE));
+        ASSERT_NE(compare, nullptr);
+        ASSERT_GE(compare->GetCurSel(), 0);
+        EXPECT_EQ(compare->GetLBText(compare->GetCurSel()).simplified().toStdString(), "Lane A")
+            << "\"Lane to be compared with\" shows the master lane the analysis holds";
         std::vector<double> matrix;
         for (const auto& e : mw->secondMatching.matrix.elements)
             matrix.push_back(e.value);
@@ -675,6 +681,12 @@ TEST_F(MwJourney, FromTheGelToTheSavedReopenedAndExportedSizes)
         EXPECT_EQ(mw->marker.values, kMarker);
         EXPECT_GT(mw->firstMatching.valid, 0) << "the dendrogram";
     });
+    // Looking at the pages of the reopened analysis changed nothing: the
+    // program closes without asking to save.
+    int asked = 0;
+    for (size_t i = boxesBefore; i < boxes->Shown().size(); ++i)
+        asked += boxes->Shown()[i].text == QStringLiteral("Do you want to save analysis first ?") ? 1 : 0;
+    EXPECT_EQ(asked, 0) << "asked to save an analysis that was only looked at";
 }
 
 // A gel larger than the pane is shown fitted, and the zoom field reads the
@@ -688,5 +700,95 @@ TEST_F(MwJourney, TheZoomFieldReadsTheScaleOfAFittedGel)
         Shot("zoom_fitted_gel");
         ASSERT_TRUE(View()->ImageControl().IsFitToWindow());
         ASSERT_NO_FATAL_FAILURE(ExpectZoomShown("a gel larger than the pane", kWideWidth));
+    });
+}
+
+// A gel of twelve lanes, each a ladder: the lanes past H are lettered I, J,
+// K, L in the band page's lane list, under the lanes on the image and in the
+// result table.
+TEST_F(MwJourney, TwelveLanesAreLetteredOnThePages)
+{
+    constexpr int lanes = 12, width = 40 + lanes * 40;
+    CDib dib;
+    dib.CreateGreyWedge(width, kHeight, 16, false, true, true);
+    std::vector<double> values(size_t(width) * kHeight, 2500.0);
+    for (int l = 0; l < lanes; ++l)
+        for (int y = 0; y < kHeight; ++y) {
+            double v = 7000.0;
+            for (double s : kMarker) {
+                const double d = y - RowOf(s);
+                v += 40000.0 * std::exp(-d * d / (2 * 2.5 * 2.5));
+            }
+            for (int x = 20 + l * 40; x < 20 + l * 40 + 28; ++x)
+                values[size_t(y) * size_t(width) + size_t(x)] = std::min(v, 65535.0);
+        }
+    dib.SetPixelsFromArray(values);
+    QString gel = home.filePath(QStringLiteral("twelve"));
+    ASSERT_EQ(dib.SaveImageFile(gel, 2, false, nullptr, true, nullptr, nullptr, nullptr, nullptr, false, 0), 1);
+    const QStringList letters = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L"};
+    Run({"-Lanix", "-", "-" + gel, "-0", "-0", "-0", "-65535"}, [&](CGelmoraApp&) {
+        ASSERT_TRUE(WaitUntil([&] { return Mw() != nullptr && Page<lanix::CMWLaneDefDlg>(0) != nullptr; }))
+            << "the analysis opens" << boxes->Listed();
+        CWindowDriver::ProcessEvents(300);
+        auto* lanePage = Page<lanix::CMWLaneDefDlg>(0);
+        ASSERT_NO_FATAL_FAILURE(ClickCentre(Control(lanePage, lanix::CMWLaneDefDlg::IDC_VERTICAL_LABEL)));
+        lanix::CStaticImgView& image = View()->ImageControl();
+        POINT corners[4];
+        Mw()->frame.GetCorners(corners);
+        CWindowDriver::Drag(&image, ToView(corners[0].x, corners[0].y), ToView(16, 12), 6);
+        Mw()->frame.GetCorners(corners);
+        CWindowDriver::Drag(&image, ToView(corners[2].x, corners[2].y), ToView(width - 10, kHeight - 12), 6);
+        ASSERT_NO_FATAL_FAILURE(TypeInto(Control(lanePage, lanix::CMWLaneDefDlg::IDC_LANES), QString::number(lanes)));
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_EQ(Mw()->lanes.size(), size_t(lanes));
+        ASSERT_NO_FATAL_FAILURE(ClickButton(Control(lanePage, 1098)));   // "Next  >>"
+        CWindowDriver::ProcessEvents(300);
+        Shot("12a_twelve_lanes_bands");
+        // The band page's list of lanes to display.
+        CListBox* list = nullptr;
+        std::function<void(CWnd*)> findList = [&](CWnd* w) {
+            for (CWnd* child : w->Children()) {
+                if (auto* box = dynamic_cast<CListBox*>(child); box && box->IsWindowVisible())
+                    list = box;
+                findList(child);
+            }
+        };
+        findList(Results());
+        ASSERT_NE(list, nullptr);
+        QStringList listed;
+        for (int i = 0; i < list->GetCount(); ++i) {
+            QString text;
+            list->GetText(i, text);
+            listed << text.simplified();
+        }
+        EXPECT_EQ(listed.join(QLatin1Char(' ')).toStdString(), letters.join(QLatin1Char(' ')).toStdString());
+
+        // The marker typed on the marker page, then the result table.
+        ASSERT_NO_FATAL_FAILURE(ClickButton(Control(Page<lanix::CMWBandDetDlg>(1), 1098)));
+        CWindowDriver::ProcessEvents(300);
+        CWhenModal<lanix::CValuEditorDlg> editor([&](lanix::CValuEditorDlg& d) {
+            for (double v : kMarker) {
+                ASSERT_NO_FATAL_FAILURE(TypeInto(d.GetDlgItem(int(lanix::CValuEditorDlg::IDC_VALUE)), QString::number(v)));
+                ASSERT_NO_FATAL_FAILURE(ClickButton(d.GetDlgItem(int(lanix::CValuEditorDlg::IDC_ADD))));
+            }
+            ASSERT_NO_FATAL_FAILURE(ClickButton(d.GetDlgItem(IDOK)));
+        });
+        ASSERT_NO_FATAL_FAILURE(ClickButton(Control(Page<lanix::CMWMkValDlg>(2), lanix::CMWMkValDlg::IDC_CREATE)));
+        ASSERT_TRUE(WaitUntil([&] { return editor.done && !lanixtest::TopModalDialog<lanix::CValuEditorDlg>(); }))
+            << boxes->Listed();
+        ASSERT_NO_FATAL_FAILURE(ClickButton(Control(Page<lanix::CMWMkValDlg>(2), 1098)));
+        CWindowDriver::ProcessEvents(400);
+        ASSERT_EQ(Mw()->group, 2) << "the results";
+        Shot("12b_twelve_lanes_results");
+        const QString header = GridText().section(QLatin1Char('\n'), 0, 0);
+        QStringList columns;
+        for (const QString& cell : header.split(QLatin1Char('\t'), Qt::SkipEmptyParts))
+            columns << cell.simplified();
+        QStringList expected;
+        for (const QString& letter : letters)
+            expected << QStringLiteral("Lane ") + letter;
+        EXPECT_EQ(columns.join(QLatin1Char('|')).toStdString(), expected.join(QLatin1Char('|')).toStdString());
+        // Leaving: the new analysis is not kept.
+        boxes->Answer(0, IDNO);
     });
 }

@@ -358,13 +358,16 @@ void CFormImageView::RunMwStep(int group, int step, int previous)
             SetResultPage(1);
             return;
         case 2:
-            // One master flag per lane, all set, when the list does not fit.
+            // One master flag per lane, all set, when the flags do not fit
+            // the lanes. The list shows the compared lane the analysis holds
+            // when the page has none chosen yet (a new or reopened analysis),
+            // else keeps the page's choice.
             {
-                const bool rebuild = mw.secondMatching.laneSelection.size() != size_t(lanes) ||
-                                     (panel && panel->GetCompareLane() < 0) ||
-                                     mw.secondMatching.master.markerLane > lanes;
+                const bool fits = mw.secondMatching.laneSelection.size() == size_t(lanes) &&
+                                  mw.secondMatching.master.markerLane <= lanes;
+                const bool rebuild = !fits || !(panel && panel->HasCompareLane());
                 const int32_t kept = panel ? panel->GetCompareLane() : -1;
-                if (rebuild) {
+                if (!fits) {
                     mw.secondMatching.laneSelection.assign(size_t(lanes), 1);
                     if (mw.secondMatching.master.markerLane > lanes)
                         mw.secondMatching.master.markerLane = 1;

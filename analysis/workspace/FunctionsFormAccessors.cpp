@@ -325,6 +325,11 @@ void CFunctionsFormView::SetCompareLane(int32_t index)
     if (auto* p = PageAt<CMWMatrixDlg>(kMatrix))
         p->SetCompareLane(index);
 }
+bool CFunctionsFormView::HasCompareLane() const
+{
+    const auto* p = PageAt<CMWMatrixDlg>(kMatrix);
+    return p && p->HasCompareLane();
+}
 int32_t CFunctionsFormView::GetCompareLane() const
 {
     const auto* p = PageAt<CMWMatrixDlg>(kMatrix);

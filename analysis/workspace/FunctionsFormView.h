@@ -153,6 +153,8 @@ public:
     void AddCompareLane(const QString& text);
     void ClearCompareLanes();
     void SetCompareLane(int32_t index);
+    // A lane (or "Master Lane") is chosen in the list.
+    bool HasCompareLane() const;
     int32_t GetCompareLane() const;
     // distance page
     float GetReferenceValue() const;

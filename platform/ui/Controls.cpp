@@ -46,6 +46,31 @@ bool ShiftDown()
     return (oz::KeyStateService().GetKeyState(VK_SHIFT) & 0x8000) != 0;
 }
 
+enum class EArrow { Up, Down, Left, Right };
+
+// The glyph of an arrow button (a spin button's, a scroll bar's): a filled
+// triangle pointing its way in the middle of the button, one pixel lower
+// and to the right while the button is held.
+void DrawArrowGlyph(CDC& dc, const CRect& button, EArrow way, COLORREF ink, bool pressed)
+{
+    const bool sideways = way == EArrow::Left || way == EArrow::Right;
+    const int along = sideways ? button.Width() - 4 : button.Height() - 4;
+    const int across = sideways ? button.Height() - 4 : button.Width() - 4;
+    const int rows = std::clamp(std::min(across / 2, along) - 1, 1, 8);
+    const int shift = pressed ? 1 : 0;
+    const int cx = button.left + button.Width() / 2 + shift, cy = button.top + button.Height() / 2 + shift;
+    for (int i = 0; i < rows; ++i) {
+        // Row i counts from the tip.
+        const int offset = i - rows / 2;
+        switch (way) {
+        case EArrow::Up: dc.FillSolidRect(cx - i, cy + offset, 2 * i + 1, 1, ink); break;
+        case EArrow::Down: dc.FillSolidRect(cx - i, cy - offset, 2 * i + 1, 1, ink); break;
+        case EArrow::Left: dc.FillSolidRect(cx + offset, cy - i, 1, 2 * i + 1, ink); break;
+        case EArrow::Right: dc.FillSolidRect(cx - offset, cy - i, 1, 2 * i + 1, ink); break;
+        }
+    }
+}
+
 } // namespace
 
 void NotifyParent(CWnd* control, UINT code)
@@ -1258,7 +1283,7 @@ void CComboBox::ShowDropDown(BOOL bShowIt)
         const int wanted = rows * drop->GetItemHeight() + 4;
         const int height = m_dropHeight > rc.Height() ? std::min(wanted, m_dropHeight - rc.Height()) : wanted;
         if (!drop->CreateEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, QStringLiteral("ComboLBox"), QString(),
-                            WS_POPUP | WS_BORDER, rc.left, rc.bottom, rc.Width(), height, this, 0)) {
+                            WS_POPUP | WS_BORDER | WS_VSCROLL, rc.left, rc.bottom, rc.Width(), height, this, 0)) {
             oz::ui::ShareOwnerDraw(*drop, nullptr);
             delete drop;
             return;
@@ -2059,10 +2084,14 @@ void CScrollBar::OnPaint()
     const bool v = Vertical();
     CRect first = v ? CRect(rc.left, rc.top, rc.right, rc.top + arrow) : CRect(rc.left, rc.top, rc.left + arrow, rc.bottom);
     CRect last = v ? CRect(rc.left, rc.bottom - arrow, rc.right, rc.bottom) : CRect(rc.right - arrow, rc.top, rc.right, rc.bottom);
+    const COLORREF ink = GetSysColor(IsWindowEnabled() ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
     for (CRect* r : {&first, &last}) {
         dc.FillSolidRect(r, GetSysColor(COLOR_BTNFACE));
         CRect e = *r;
         dc.DrawEdge(&e, EDGE_RAISED, BF_RECT);
+        const bool toStart = r == &first;
+        DrawArrowGlyph(dc, *r, v ? (toStart ? EArrow::Up : EArrow::Down) : (toStart ? EArrow::Left : EArrow::Right), ink,
+                       false);
     }
     int start = 0, length = 0;
     ThumbSpan(start, length);
@@ -2509,24 +2538,8 @@ void CSpinButtonCtrl::OnPaint()
         dc.FillSolidRect(&r, GetSysColor(COLOR_BTNFACE));
         CRect e = r;
         dc.DrawEdge(&e, pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
-        // The glyph: a filled triangle pointing up, down, right or left,
-        // one pixel lower and to the right while its arrow is held.
-        const int along = horz ? r.Width() - 4 : r.Height() - 4;
-        const int across = horz ? r.Height() - 4 : r.Width() - 4;
-        const int rows = std::clamp(std::min(across / 2, along) - 1, 1, 8);
-        const int shift = pressed ? 1 : 0;
-        const int cx = r.left + r.Width() / 2 + shift, cy = r.top + r.Height() / 2 + shift;
-        for (int i = 0; i < rows; ++i) {
-            // Row i counts from the tip.
-            const int offset = i - rows / 2;
-            if (horz) {
-                const int x = arrow == 0 ? cx + rows / 2 - i : cx - rows / 2 + i;
-                dc.FillSolidRect(x, cy - i, 1, 2 * i + 1, ink);
-            } else {
-                const int y = arrow == 0 ? cy + offset : cy - offset;
-                dc.FillSolidRect(cx - i, y, 2 * i + 1, 1, ink);
-            }
-        }
+        const EArrow way = horz ? (arrow == 0 ? EArrow::Right : EArrow::Left) : (arrow == 0 ? EArrow::Up : EArrow::Down);
+        DrawArrowGlyph(dc, r, way, ink, pressed);
     }
 }
 

@@ -420,3 +420,42 @@ TEST_F(LabelTest, UpwardLabelInkStaysInItsTurnedBox)
 }
 
 } // namespace
+
+// On an opaque background every letter keeps paper round its strokes, in
+// each orientation and at the overlay's sizes: a narrow "I" or "J" whose
+// stroke met the edge of its cell read as "[" or "]" over a dark gel.
+TEST_F(LabelTest, OpaqueLabelsKeepPaperRoundNarrowLetters)
+{
+    const COLORREF gel = RGB(0, 0, 160);
+    for (int height : {12, 14, 16, 20})
+        for (int orientation : {kLabelHorizontal, kLabelVertical, kLabelUpward, kLabelDownward}) {
+            LOGFONT cell = LabelFont(height);
+            CFont labelFont;
+            labelFont.CreateFontIndirect(&cell);
+            RecordingDC dc(300, 300);
+            dc.FillSolidRect(0, 0, 300, 300, gel);
+            dc.SetBkMode(OPAQUE);
+            dc.SetBkColor(RGB(255, 255, 255));
+            DrawLaneLabels(&dc, true, QStringLiteral("IJIl"), orientation, 120, 150, RGB(0, 0, 0), &labelFont, 1.0, 1.0,
+                           noClip, 1, false);
+            const QImage& image = dc.Image();
+            const auto isGel = [&](int x, int y) {
+                return x >= 0 && y >= 0 && x < image.width() && y < image.height() &&
+                       (image.pixel(x, y) & 0xFFFFFF) == 0x0000A0;
+            };
+            int ink = 0, touching = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    if (qRed(image.pixel(x, y)) >= 128 || isGel(x, y))
+                        continue;
+                    ++ink;
+                    bool nextToGel = false;
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx)
+                            nextToGel = nextToGel || isGel(x + dx, y + dy);
+                    touching += nextToGel ? 1 : 0;
+                }
+            EXPECT_GT(ink, 10) << "height " << height << ", orientation " << orientation;
+            EXPECT_EQ(touching, 0) << "ink next to the gel: height " << height << ", orientation " << orientation;
+        }
+}

@@ -515,6 +515,109 @@ CListBox* ShownDropList(CWnd* combo)
 
 } // namespace
 
+namespace {
+
+// The ink of an arrow button's glyph in a capture: the number of inked
+// pixels on each line across the way it should point, from its tip's side
+// on (up: the rows from the top; left: the columns from the left).
+std::vector<int> GlyphLines(const QImage& image, const CRect& button, char way)
+{
+    const COLORREF text = GetSysColor(COLOR_BTNTEXT);
+    const uint32_t ink = uint32_t(GetRValue(text)) << 16 | uint32_t(GetGValue(text)) << 8 | GetBValue(text);
+    std::vector<int> lines;
+    const bool rows = way == 'u' || way == 'd';
+    const int outer = rows ? button.Height() : button.Width();
+    for (int a = 2; a < outer - 2; ++a) {
+        int count = 0;
+        for (int b = 2; b < (rows ? button.Width() : button.Height()) - 2; ++b) {
+            const int x = button.left + (rows ? b : a), y = button.top + (rows ? a : b);
+            count += oz::test::PixelAt(image, x, y) == ink ? 1 : 0;
+        }
+        if (count > 0)
+            lines.push_back(count);
+    }
+    if (way == 'd' || way == 'r')
+        std::reverse(lines.begin(), lines.end());
+    return lines;
+}
+
+// A triangle: at least two lines, each wider than the one nearer the tip.
+bool PointsItsWay(const std::vector<int>& lines)
+{
+    if (lines.size() < 2)
+        return false;
+    for (size_t i = 1; i < lines.size(); ++i)
+        if (lines[i] <= lines[i - 1])
+            return false;
+    return true;
+}
+
+} // namespace
+
+// The arrows of a scroll bar show their way, upright and sideways.
+TEST_F(Fixture, ScrollBarArrowsShowTheWayTheyScroll)
+{
+    CScrollBar vertical, horizontal;
+    ASSERT_TRUE(vertical.Create(SBS_VERT | WS_CHILD | WS_VISIBLE, CRect(0, 0, 17, 150), &parent, 11));
+    ASSERT_TRUE(horizontal.Create(SBS_HORZ | WS_CHILD | WS_VISIBLE, CRect(30, 0, 230, 17), &parent, 12));
+    for (CScrollBar* bar : {&vertical, &horizontal})
+        bar->SetScrollRange(0, 50);
+    const int v = std::min(GetSystemMetrics(SM_CYVSCROLL), 75), h = std::min(GetSystemMetrics(SM_CXHSCROLL), 100);
+    const QImage up = CWindowDriver::Capture(&vertical), side = CWindowDriver::Capture(&horizontal);
+    struct Case
+    {
+        const QImage& image;
+        CRect button;
+        char way;
+    };
+    for (const Case& c : {Case{up, CRect(0, 0, 17, v), 'u'}, Case{up, CRect(0, 150 - v, 17, 150), 'd'},
+                          Case{side, CRect(0, 0, h, 17), 'l'}, Case{side, CRect(200 - h, 0, 200, 17), 'r'}}) {
+        const std::vector<int> lines = GlyphLines(c.image, c.button, c.way);
+        std::string shown;
+        for (int n : lines)
+            shown += std::to_string(n) + " ";
+        EXPECT_TRUE(PointsItsWay(lines)) << "arrow '" << c.way << "': ink per line " << shown;
+    }
+}
+
+// A drop-down list of more rows than it shows (8) has a scroll bar; its
+// arrow brings the later rows into view, where a click chooses one.
+TEST_F(Fixture, ALongDropDownListScrollsToItsLastRows)
+{
+    CComboBox combo;
+    ASSERT_TRUE(combo.Create(CBS_DROPDOWNLIST | WS_CHILD | WS_VISIBLE | WS_VSCROLL, CRect(0, 20, 160, 320), &parent, 34));
+    for (int i = 0; i < 12; ++i)
+        combo.AddString(QStringLiteral("Lane %1").arg(i + 1));
+    CRect rc;
+    combo.GetClientRect(&rc);
+    CWindowDriver::Click(&combo, CPoint(rc.right - 5, rc.CenterPoint().y));
+    ASSERT_TRUE(combo.GetDroppedState());
+    CListBox* list = ShownDropList(&combo);
+    ASSERT_NE(list, nullptr);
+    CRect area;
+    list->GetClientRect(&area);
+    const int row = list->GetItemHeight();
+    EXPECT_LE(area.Height(), 8 * row + 4) << "eight rows shown";
+    ASSERT_NE(list->GetVerticalBar(), nullptr) << "a scroll bar for the other four";
+    ASSERT_TRUE(list->GetVerticalBar()->IsWindowVisible());
+    CRect bar;
+    list->GetVerticalBar()->GetWindowRect(&bar);
+    list->ScreenToClient(&bar);
+    const int arrow = std::min(GetSystemMetrics(SM_CYVSCROLL), bar.Height() / 2);
+    const QImage shown = CWindowDriver::Capture(list);
+    EXPECT_TRUE(PointsItsWay(GlyphLines(shown, CRect(bar.left, bar.bottom - arrow, bar.right, bar.bottom), 'd')));
+    // The down arrow four times: the last row at the bottom, the list still down.
+    for (int i = 0; i < 4; ++i)
+        CWindowDriver::Click(list, CPoint(bar.CenterPoint().x, bar.bottom - arrow / 2));
+    EXPECT_TRUE(combo.GetDroppedState());
+    EXPECT_EQ(list->GetTopIndex(), 4);
+    CWindowDriver::Click(list, CPoint(20, 2 + 7 * row + row / 2));
+    CWindowDriver::ProcessEvents(20);
+    EXPECT_FALSE(combo.GetDroppedState());
+    EXPECT_EQ(combo.GetCurSel(), 11);
+    EXPECT_EQ(combo.GetLBText(combo.GetCurSel()), QStringLiteral("Lane 12"));
+}
+
 // A drop-down combo box with an edit part: the item chosen in its list, by
 // mouse or by keys, is its text; typed text is its text too.
 TEST_F(Fixture, DropDownComboShowsTheChosenItemInItsEditAndTakesTypedText)
@@ -644,11 +747,11 @@ TEST_F(Fixture, ListWithMoreRowsThanFitScrollsByItsBarTheWheelAndTheKeys)
     const int barX = 120 - 2 - bar / 2;   // the bar's middle, in the list's client
     const int arrow = std::min(GetSystemMetrics(SM_CYVSCROLL), (height - 4) / 2);
 
-    // The bar is drawn at the right edge (its up arrow in the button face);
-    // the list whose rows fit has none there.
+    // The bar is drawn at the right edge (its up arrow in the button face,
+    // beside the arrow's glyph); the list whose rows fit has none there.
     const auto rgb = [](COLORREF c) { return uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c); };
     const uint32_t face = rgb(GetSysColor(COLOR_BTNFACE));
-    EXPECT_EQ(oz::test::PixelAt(CWindowDriver::Capture(&list), barX, 2 + arrow / 2), face);
+    EXPECT_EQ(oz::test::PixelAt(CWindowDriver::Capture(&list), barX - bar / 2 + 3, 2 + arrow / 2), face);
     EXPECT_EQ(oz::test::PixelAt(CWindowDriver::Capture(&fits), barX, 2 + arrow / 2), rgb(GetSysColor(COLOR_WINDOW)));
     ASSERT_NE(list.GetVerticalBar(), nullptr);
     EXPECT_TRUE(list.GetVerticalBar()->IsWindowVisible());
