@@ -8,6 +8,8 @@
 // Captures of each step go where OZ_SCREENSHOTS points.
 #include "analysis/tests/OdJourneySupport.h"
 
+#include "analysis/app/SkinnedDialog.h"
+
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
 #include "acquisition/ui/Grid.h"
@@ -118,6 +120,19 @@ SLine Fit(const std::vector<std::pair<double, double>>& points)
         return {};
     const double slope = (n * sxy - sx * sy) / d;
     return {slope, (sy - slope * sx) / n};
+}
+
+// How many pixels of the picture have the colour of the program's colour
+// table entry (its shipped value when the table has none).
+int PixelsOf(const QImage& picture, uint32_t entry, COLORREF shipped)
+{
+    const COLORREF c = lanix::ResourceColour(entry) ? lanix::ResourceColour(entry) : shipped;
+    const uint32_t rgb = uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c);
+    int n = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            n += (oz::test::PixelAt(picture, x, y) & 0xFFFFFF) == rgb;
+    return n;
 }
 
 } // namespace
@@ -284,6 +299,16 @@ TEST_F(OdGridJourney, TheGridLaidOnTheBlotGivesEachWellItsVolumeAndTheStandardsC
             << "the value assignment opens and closes";
         CWindowDriver::ProcessEvents(300);
         Shot(main, kShots, "14_curve");
+        {
+            // The graph shows the five standards as squares of the used
+            // points' colour and the fitted line in the curve's colour.
+            const QImage graph = CWindowDriver::Capture(&curve->GraphControl());
+            const int points = PixelsOf(graph, 515, RGB(0, 255, 0)), line = PixelsOf(graph, 576, RGB(254, 127, 1));
+            std::printf("graph %d x %d: %d pixels of points, %d of the curve\n", graph.width(), graph.height(), points,
+                        line);
+            EXPECT_GE(points, 5 * 20) << "the standards are drawn";
+            EXPECT_GE(line, 150) << "the curve is drawn";
+        }
         std::printf("known values shown: %s\n", qPrintable(valuesShown.join(QLatin1Char(' '))));
         EXPECT_EQ(pairedValues, 5);
         EXPECT_EQ(od->calibration.assignmentValues.size(), 5u);

@@ -139,8 +139,8 @@ void CFormImageView::ArrangeImagePane()
             if (!m_pCalibrationDlg->Create(CCalibrationCurveDlg::IDD, this)) {
                 DeleteDialog(m_pCalibrationDlg);
             } else {
-                m_pCalibrationDlg->SetCurveArea(600, 300);
                 m_pCalibrationDlg->SetDocument(GetDocument());
+                m_pCalibrationDlg->SetCurveArea(600, 300);
                 m_pCalibrationDlg->SetCurveType(1);
                 m_pCalibrationDlg->SetAssignmentOrder(record->calibration.reversedOrder ? 0 : 1);
             }
