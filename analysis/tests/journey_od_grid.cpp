@@ -313,12 +313,25 @@ TEST_F(OdGridJourney, TheGridLaidOnTheBlotGivesEachWellItsVolumeAndTheStandardsC
         EXPECT_EQ(pairedValues, 5);
         EXPECT_EQ(od->calibration.assignmentValues.size(), 5u);
 
-        // "Select all lanes": the table shows every lane with its quantities.
-        lanix::CFormResViewDialogResults* results = Frame()->GetResultView()->ResultListDialog();
-        ASSERT_NE(results, nullptr);
-        ASSERT_NO_FATAL_FAILURE(ClickButton(results->GetDlgItem(lanix::CFormResViewDialogResults::IDC_SELECT_ALL)));
-        CWindowDriver::ProcessEvents(300);
-        Shot(main, kShots, "15_quantities");
+        // Once the values are assigned the table shows every lane with its
+        // quantities, without "Select all lanes".
+        {
+            lanix::CFormResView* result = Frame()->GetResultView();
+            ASSERT_NE(result, nullptr);
+            CWindowDriver::ProcessEvents(300);
+            Shot(main, kShots, "15_quantities");
+            lanix::CGridModel shown;
+            result->ReadGrid(shown);
+            QStringList heads;
+            for (int c = 0; shown.Rows() > 0 && c < shown.Columns(); ++c)
+                if (!shown.At(0, c).text.trimmed().isEmpty())
+                    heads << shown.At(0, c).text.trimmed();
+            QStringList lanes;
+            for (int r = 0; r < kRows; ++r)
+                lanes << QStringLiteral("Lane ") + od->GetLaneName(r + 1);
+            EXPECT_EQ(heads.join(QLatin1Char(',')).toStdString(), lanes.join(QLatin1Char(',')).toStdString())
+                << "the table's lanes";
+        }
         // The quantities read from the curve: the standards' own and every
         // other well's, against the truth.
         for (int r = 0; r < kRows; ++r) {

@@ -836,11 +836,15 @@ void CFormImageView::RunReferenceAction(CMwAnalyse& od, COdAnalyse* rects, int a
         }
         od.separation.lane = lane;
         od.calibration.referenceLane = int16_t(lane);
-        tableLists(lane > 0 ? std::vector<uint16_t>{uint16_t(lane)} : std::vector<uint16_t>{});
-        od.calibration.referenceLanes = od.separation.tableLanes;
-        if (table)
-            for (int i = 0; i < table->LaneList().GetCount(); ++i)
-                table->LaneList().SetSel(i, i + 1 == lane ? TRUE : FALSE);
+        // One calibration lane: the table shows that lane. The whole
+        // analysis: every lane, as the assignment selected them.
+        if (lane > 0) {
+            tableLists({uint16_t(lane)});
+            if (table)
+                for (int i = 0; i < table->LaneList().GetCount(); ++i)
+                    table->LaneList().SetSel(i, i + 1 == lane ? TRUE : FALSE);
+        }
+        od.calibration.referenceLanes = lane > 0 ? std::vector<uint16_t>{uint16_t(lane)} : std::vector<uint16_t>{};
         select(lane);
         CollectCalibrationPoints(od.calibration, od, true);
         RefreshOdCalibration(od);
