@@ -15,6 +15,7 @@
 #include "acquisition/ui/Grid.h"
 #include "analysis/mw/ValuEditorDlg.h"
 #include "analysis/od_colony/ODNoiseSubtract.h"
+#include "analysis/od_colony/ODVolumeReference.h"
 #include "analysis/tools/AutoODGridDefDlg.h"
 #include "analysis/tools/GridModel.h"
 #include "analysis/tools/SpreadsheetExport.h"
@@ -236,6 +237,32 @@ TEST_F(OdGridJourney, TheGridLaidOnTheBlotGivesEachWellItsVolumeAndTheStandardsC
             CWindowDriver::ProcessEvents(300);
         }
         Shot(main, kShots, "09_quantification");
+        {
+            // The quantity of reference page: " All lanes " and the lanes by
+            // their names; the reference lane's twelve wells, all chosen.
+            auto* reference = Page<lanix::CODVolumeReference>(9);
+            ASSERT_NE(reference, nullptr);
+            auto* lanes = dynamic_cast<CListBox*>(reference->GetDlgItem(lanix::CODVolumeReference::IDC_LANES));
+            auto* spots = dynamic_cast<CListBox*>(reference->GetDlgItem(lanix::CODVolumeReference::IDC_SPOTS));
+            ASSERT_TRUE(lanes && spots);
+            QStringList shown, expected{QStringLiteral(" All lanes ")};
+            const auto text = [](CListBox* list, int i) {
+                QString t;
+                list->GetText(i, t);
+                return t;
+            };
+            for (int i = 0; i < lanes->GetCount(); ++i)
+                shown << text(lanes, i);
+            for (int r = 0; r < kRows; ++r)
+                expected << od->GetLaneName(r + 1);
+            EXPECT_EQ(shown.join(QLatin1Char('|')).toStdString(), expected.join(QLatin1Char('|')).toStdString());
+            EXPECT_EQ(lanes->GetCurSel(), od->reference.referenceLane);
+            ASSERT_EQ(spots->GetCount(), kColumns) << "one entry per well of the reference lane";
+            for (int i = 0; i < kColumns; ++i) {
+                EXPECT_EQ(text(spots, i), QStringLiteral("  Band %1 ").arg(i + 1));
+                EXPECT_GT(spots->GetSel(i), 0) << i;
+            }
+        }
         ASSERT_TRUE(Panel()->m_stepButtons[1].IsWindowVisible()) << "the calibration step is offered";
         EXPECT_TRUE(Panel()->m_stepButtons[1].GetWindowText().startsWith(QStringLiteral("B- Calibration curve")));
         ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[1]));
@@ -262,6 +289,24 @@ TEST_F(OdGridJourney, TheGridLaidOnTheBlotGivesEachWellItsVolumeAndTheStandardsC
         CWhenModal<lanix::CODCalibrationAssignValue> assignment([&](lanix::CODCalibrationAssignValue& d) {
             CWindowDriver::ProcessEvents(200);
             Shot(&d, kShots, "11_assignment");
+            {
+                // The image area shows the blot: its spots bright on a dark ground.
+                CWnd* area = d.GetDlgItem(lanix::CODCalibrationAssignValue::IDC_IMAGE);
+                ASSERT_NE(area, nullptr);
+                const QImage picture = CWindowDriver::Capture(area);
+                int bright = 0, dark = 0;
+                for (int y = 0; y < picture.height(); ++y)
+                    for (int x = 0; x < picture.width(); ++x) {
+                        const int grey = qGray(oz::test::PixelAt(picture, x, y));
+                        bright += grey > 128;
+                        dark += grey < 64;
+                    }
+                const int all = std::max(1, picture.width() * picture.height());
+                std::printf("assignment image %d x %d: %d %% bright, %d %% dark\n", picture.width(), picture.height(),
+                            100 * bright / all, 100 * dark / all);
+                EXPECT_GT(100 * bright / all, 2) << "the spots are seen";
+                EXPECT_GT(100 * dark / all, 20) << "between the spots";
+            }
             ASSERT_NO_FATAL_FAILURE(
                 ClickButton(d.GetDlgItem(lanix::CODCalibrationAssignValue::IDC_CREATE_CALIBRATION)));
             ASSERT_TRUE(WaitUntil([&] { return editor.done && !lanixtest::TopModalDialog<lanix::CValuEditorDlg>(); }));

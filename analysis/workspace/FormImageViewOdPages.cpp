@@ -523,6 +523,28 @@ void CFormImageView::RefreshOdReference(CMwAnalyse& od)
     RefreshResultView(0, false);
 }
 
+void CFormImageView::FillReferencePage(CMwAnalyse& record, int lanes)
+{
+    CFunctionsFormView* panel = GetFunctionsView();
+    if (!panel)
+        return;
+    std::vector<QString> names;
+    for (int n = 1; n <= lanes; ++n)
+        names.push_back(record.GetLaneName(n));
+    panel->FillReferenceLanes(names);
+    panel->SetReferenceLane(record.reference.referenceLane);
+    CMwLaneParam* lane = record.Lane(record.reference.referenceLane);
+    const size_t spots = lane ? lane->bandPositions.size() : 0;
+    if (lane && lane->referenceSpots.empty())
+        for (size_t s = 0; s < spots; ++s)
+            lane->referenceSpots.push_back(uint16_t(s));
+    panel->FillReferenceSpots(int32_t(spots));
+    if (lane)
+        for (uint16_t s : lane->referenceSpots)
+            if (s < spots)
+                panel->SetReferenceSpotSelection(int32_t(s), true);
+}
+
 void CFormImageView::RefillOdResultLanes(COdAnalyse& od, int step)
 {
     CFormResView* result = GetResultView();
