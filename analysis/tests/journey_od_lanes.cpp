@@ -112,6 +112,24 @@ TEST_F(OdLanesJourney, ThreeLanesDrawnTheRollingBallSubtractedAndTheSeparationPa
         ASSERT_NE(noise, nullptr);
         ASSERT_TRUE(noise->IsWindowVisible());
         Shot(main, kShots, "06_background");
+        {
+            // Every control of the page is seen whole over the panel's tab
+            // control, " Help" at its right as well.
+            CRect tab, page;
+            Panel()->m_tab.GetWindowRect(&tab);
+            noise->GetWindowRect(&page);
+            for (int id : {1209, 1216, 1215, 1099, 1098, 1213}) {
+                CWnd* control = noise->GetDlgItem(id);
+                ASSERT_NE(control, nullptr) << id;
+                if (!control->IsWindowVisible())
+                    continue;
+                CRect r;
+                control->GetWindowRect(&r);
+                EXPECT_LE(r.right, std::min(tab.right, page.right)) << "control " << id << " is cut at the right";
+                EXPECT_LE(r.bottom, std::min(tab.bottom, page.bottom)) << "control " << id << " is cut at the bottom";
+            }
+            EXPECT_TRUE(noise->GetDlgItem(1213)->IsWindowVisible()) << "the page's help";
+        }
         const int contrastBefore = BandContrast(image);
         ASSERT_NO_FATAL_FAILURE(TypeOver(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_BALL_SIZE), "3"));
         oz::test::session::Pause(1000);
