@@ -4,7 +4,8 @@
 // the wells, the background subtracted, each well's volume read; the
 // calibration step entered, the standards' quantities typed and paired with
 // their wells, every well's quantity read from the curve; the result table
-// sent to a sheet and read back.
+// sent to a sheet and read back; the analysis saved with File > Save As...
+// and opened again with File > Open.
 // Captures of each step go where OZ_SCREENSHOTS points.
 #include "analysis/tests/OdJourneySupport.h"
 
@@ -138,7 +139,28 @@ int PixelsOf(const QImage& picture, uint32_t entry, COLORREF shipped)
 
 } // namespace
 
-using OdGridJourney = COdJourney;
+class OdGridJourney : public COdJourney
+{
+protected:
+    // The result table as the pane shows it, a line per row.
+    static QString TableText(lanix::CFormResView& result)
+    {
+        lanix::CGridModel model;
+        result.ReadGrid(model);
+        QString text;
+        for (int r = 0; r < model.Rows(); ++r) {
+            for (int c = 0; c < model.Columns(); ++c)
+                text += model.At(r, c).text + QLatin1Char('\t');
+            text += QLatin1Char('\n');
+        }
+        return text;
+    }
+
+    QString analysisPath = home.filePath(QStringLiteral("dotblot.ANA"));
+    std::vector<std::vector<uint32_t>> savedVolumes;
+    std::vector<std::vector<double>> savedQuantities;
+    QString savedTable;
+};
 
 TEST_F(OdGridJourney, TheGridLaidOnTheBlotGivesEachWellItsVolumeAndTheStandardsCurveItsQuantity)
 {
@@ -429,5 +451,39 @@ TEST_F(OdGridJourney, TheGridLaidOnTheBlotGivesEachWellItsVolumeAndTheStandardsC
             for (const auto& reading : readings)
                 EXPECT_EQ(oz::testing::CompareSheetCells(reading, 0, expected).toStdString(), "") << reading.program.toStdString();
         }
+
+        // File > Save As...: the analysis kept as an analysis file.
+        for (const auto& lane : od->lanes) {
+            savedVolumes.push_back(lane->spotVolumes);
+            savedQuantities.push_back(lane->spotQuantities);
+        }
+        savedTable = TableText(*Frame()->GetResultView());
+        dialogs->ChooseFile(analysisPath);
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Save As...")}));
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_TRUE(QFileInfo::exists(analysisPath)) << "the analysis is saved" << boxes->Listed();
+        EXPECT_TRUE(dialogs->fileRequests.back().filter.contains(QStringLiteral("ANA"), Qt::CaseInsensitive));
+    });
+    ASSERT_FALSE(HasFatalFailure());
+
+    // Lanix again, the analysis opened with File > Open: the grid, every
+    // well's volume and quantity and the result table as they were saved.
+    Run([&](CGelmoraApp&) {
+        dialogs->ChooseFile(analysisPath);
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Open...")}));
+        ASSERT_TRUE(WaitUntil([&] { return Od() != nullptr && Frame() != nullptr && Frame()->GetResultView(); }))
+            << "the analysis opens" << boxes->Listed();
+        CWindowDriver::ProcessEvents(500);
+        Shot(main, kShots, "16_reopened");
+        lanix::COdAnalyse* od = Od();
+        EXPECT_EQ(od->rects.grid.GetRowCount(), kRows);
+        EXPECT_EQ(od->rects.grid.GetColumnCount(), kColumns);
+        ASSERT_EQ(od->lanes.size(), savedVolumes.size());
+        for (size_t l = 0; l < od->lanes.size(); ++l) {
+            EXPECT_EQ(od->lanes[l]->spotVolumes, savedVolumes[l]) << "row " << char('A' + l);
+            EXPECT_EQ(od->lanes[l]->spotQuantities, savedQuantities[l]) << "row " << char('A' + l);
+        }
+        EXPECT_EQ(od->calibration.assignmentValues.size(), 5u) << "the standards' pairs";
+        EXPECT_EQ(TableText(*Frame()->GetResultView()).toStdString(), savedTable.toStdString()) << "the result table";
     });
 }
