@@ -170,6 +170,17 @@ TEST_F(OdGridJourney, TheGridLaidOnTheBlotGivesEachWellItsVolumeAndTheStandardsC
         Shot(main, kShots, "01_opened");
         auto* grid = Page<lanix::CAutoODGridDefDlg>(13);
         ASSERT_NE(grid, nullptr);
+        {
+            // The page shows the grid laid on the image.
+            const lanix::CKDAutoDoRectTracker& laid = Od()->rects.grid;
+            const auto shown = [&](UINT id) { return grid->GetDlgItem(int(id))->GetWindowText().toStdString(); };
+            EXPECT_EQ(shown(lanix::CAutoODGridDefDlg::IDC_ROWS), std::to_string(laid.GetRowCount()));
+            EXPECT_EQ(shown(lanix::CAutoODGridDefDlg::IDC_COLUMNS), std::to_string(laid.GetColumnCount()));
+            if (!laid.IsAutoOD()) {
+                EXPECT_EQ(shown(lanix::CAutoODGridDefDlg::IDC_INNER), std::to_string(laid.GetInnerSize()));
+                EXPECT_EQ(shown(lanix::CAutoODGridDefDlg::IDC_OUTER), std::to_string(laid.GetOuterSize()));
+            }
+        }
         ASSERT_NO_FATAL_FAILURE(ClickButton(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_RESET)));
         Shot(main, kShots, "02_reset");
         ASSERT_NO_FATAL_FAILURE(TypeInto(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_ROWS), "8"));

@@ -344,6 +344,8 @@ void CFormImageView::LoadPanelFromAnalysis()
             panel->SelectTab(group);
             panel->SelectStep(uint8_t(step), true, true);
         }
+    if (a->type == CAnalyse::OpticalDensity && a->od && a->odMode == COdRectParam::Grid)
+        ShowGridOnPage(*a->od);
     m_bViewReady = 1;
     // An analysis read from a file enters its stored step again once the
     // panel stands.

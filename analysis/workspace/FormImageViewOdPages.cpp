@@ -124,6 +124,20 @@ std::vector<int32_t> SelectedEntries(CFunctionsFormView* panel)
 
 // ---------------------------------------------------------------- entry
 
+void CFormImageView::ShowGridOnPage(COdAnalyse& od)
+{
+    CFunctionsFormView* panel = GetFunctionsView();
+    if (!panel || !panel->HasGridPage())
+        return;
+    // The page's notices of these writes are not requests.
+    const bool writing = s_writingGridPage;
+    s_writingGridPage = true;
+    panel->SetGridKind(od.rects.grid.IsAutoOD() ? 0 : 1);
+    CPanelGridPage page(*panel);
+    SGridActions::ShowGrid(od.rects.grid, page);
+    s_writingGridPage = writing;
+}
+
 bool CFormImageView::EnterPageAction(CMwAnalyse* record, uint8_t* colonyGroup, uint8_t* colonyPage)
 {
     if (!GateStep() || !GetAnalysisFrame())
