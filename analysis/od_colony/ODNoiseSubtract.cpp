@@ -223,6 +223,9 @@ BOOL CODNoiseSubtract::OnCommand(WPARAM wParam, LPARAM lParam)
                 return TRUE;
             }
             if (id == kRadios[i]) {
+                // Each radio stands in a group of its own with its label:
+                // the page keeps the three exclusive.
+                CheckRadioButton(IDC_ROLLING_BALL, IDC_LINEAR, kRadios[i]);
                 MethodClicked(kRadios[i]);
                 return TRUE;
             }

@@ -114,15 +114,18 @@ void CODVolumeReference::SetCurrentLane(int32_t value)
     }
 }
 
-void CODVolumeReference::FillLanes(int32_t count)
+void CODVolumeReference::FillLanes(const std::vector<QString>& names)
 {
     CListBox* list = List(IDC_LANES);
     if (!list)
         return;
+    const bool updating = m_bUpdating;
+    m_bUpdating = true;
     list->ResetContent();
     list->AddString(QStringLiteral(" All lanes "));
-    for (int32_t i = 1; i <= count; ++i)
-        list->AddString(QString::number(i));
+    for (const QString& name : names)
+        list->AddString(name);
+    m_bUpdating = updating;
 }
 
 void CODVolumeReference::FillSpots(int32_t count)

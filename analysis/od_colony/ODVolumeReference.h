@@ -5,6 +5,8 @@
 // action << 16 | detail), which the analysis window carries out.
 #include "analysis/workspace/FunctionDialog.h"
 
+#include <vector>
+
 namespace lanix {
 
 class CODVolumeReference : public CFunctionDialog
@@ -32,7 +34,8 @@ public:
     void SetSpotSelection(int32_t index, bool selected);
     uint8_t GetAllLanes() const;
     void SetAllLanes(uint8_t flag);
-    void FillLanes(int32_t count);
+    // Entry 0 " All lanes ", then one entry per lane, its name.
+    void FillLanes(const std::vector<QString>& names);
     uint32_t GetQuantity() const;
     void SetQuantity(uint32_t quantity);
     void SetReferenceText(const QString& unit);

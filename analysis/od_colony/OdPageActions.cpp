@@ -118,6 +118,19 @@ void SGridActions::Reset(CKDAutoDoRectTracker& grid, IGridDefinitionPage& page)
     grid.changedByHand = 0;
 }
 
+void SGridActions::ShowGrid(const CKDAutoDoRectTracker& grid, IGridDefinitionPage& page)
+{
+    for (Field f : {Field::Rows, Field::Columns, Field::RowRotation, Field::ColumnRotation})
+        page.Set(f, GridValue(grid, f));
+    if (grid.IsAutoOD()) {
+        page.Set(Field::ColumnGap, GridValue(grid, Field::ColumnGap));
+        page.Set(Field::RowGap, GridValue(grid, Field::RowGap));
+    } else {
+        page.Set(Field::InnerCircle, GridValue(grid, Field::InnerCircle));
+        page.Set(Field::OuterCircle, GridValue(grid, Field::OuterCircle));
+    }
+}
+
 void SOdLaneList::DeleteLanes(COdAnalyse& od, int mode, std::vector<int32_t> lanes, CAnalyseAuditTrace* trace)
 {
     SortDescending(lanes);

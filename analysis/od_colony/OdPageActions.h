@@ -44,6 +44,9 @@ struct SGridActions
     // plate, gaps 1 and 2 on an automatic grid; the grid takes them and is
     // no longer changed by hand.
     static void Reset(CKDAutoDoRectTracker& grid, IGridDefinitionPage& page);
+    // The page shows the grid: its counts and rotations, and its circles on
+    // a plate or its gaps on an automatic grid.
+    static void ShowGrid(const CKDAutoDoRectTracker& grid, IGridDefinitionPage& page);
 };
 
 // The lane page's list entries: "Lane" and the lane's name for every lane.

@@ -4,15 +4,19 @@
 // the wells, the background subtracted, each well's volume read; the
 // calibration step entered, the standards' quantities typed and paired with
 // their wells, every well's quantity read from the curve; the result table
-// sent to a sheet and read back.
+// sent to a sheet and read back; the analysis saved with File > Save As...
+// and opened again with File > Open.
 // Captures of each step go where OZ_SCREENSHOTS points.
 #include "analysis/tests/OdJourneySupport.h"
+
+#include "analysis/app/SkinnedDialog.h"
 
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
 #include "acquisition/ui/Grid.h"
 #include "analysis/mw/ValuEditorDlg.h"
 #include "analysis/od_colony/ODNoiseSubtract.h"
+#include "analysis/od_colony/ODVolumeReference.h"
 #include "analysis/tools/AutoODGridDefDlg.h"
 #include "analysis/tools/GridModel.h"
 #include "analysis/tools/SpreadsheetExport.h"
@@ -120,9 +124,43 @@ SLine Fit(const std::vector<std::pair<double, double>>& points)
     return {slope, (sy - slope * sx) / n};
 }
 
+// How many pixels of the picture have the colour of the program's colour
+// table entry (its shipped value when the table has none).
+int PixelsOf(const QImage& picture, uint32_t entry, COLORREF shipped)
+{
+    const COLORREF c = lanix::ResourceColour(entry) ? lanix::ResourceColour(entry) : shipped;
+    const uint32_t rgb = uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c);
+    int n = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            n += (oz::test::PixelAt(picture, x, y) & 0xFFFFFF) == rgb;
+    return n;
+}
+
 } // namespace
 
-using OdGridJourney = COdJourney;
+class OdGridJourney : public COdJourney
+{
+protected:
+    // The result table as the pane shows it, a line per row.
+    static QString TableText(lanix::CFormResView& result)
+    {
+        lanix::CGridModel model;
+        result.ReadGrid(model);
+        QString text;
+        for (int r = 0; r < model.Rows(); ++r) {
+            for (int c = 0; c < model.Columns(); ++c)
+                text += model.At(r, c).text + QLatin1Char('\t');
+            text += QLatin1Char('\n');
+        }
+        return text;
+    }
+
+    QString analysisPath = home.filePath(QStringLiteral("dotblot.ANA"));
+    std::vector<std::vector<uint32_t>> savedVolumes;
+    std::vector<std::vector<double>> savedQuantities;
+    QString savedTable;
+};
 
 TEST_F(OdGridJourney, TheGridLaidOnTheBlotGivesEachWellItsVolumeAndTheStandardsCurveItsQuantity)
 {
@@ -132,6 +170,17 @@ TEST_F(OdGridJourney, TheGridLaidOnTheBlotGivesEachWellItsVolumeAndTheStandardsC
         Shot(main, kShots, "01_opened");
         auto* grid = Page<lanix::CAutoODGridDefDlg>(13);
         ASSERT_NE(grid, nullptr);
+        {
+            // The page shows the grid laid on the image.
+            const lanix::CKDAutoDoRectTracker& laid = Od()->rects.grid;
+            const auto shown = [&](UINT id) { return grid->GetDlgItem(int(id))->GetWindowText().toStdString(); };
+            EXPECT_EQ(shown(lanix::CAutoODGridDefDlg::IDC_ROWS), std::to_string(laid.GetRowCount()));
+            EXPECT_EQ(shown(lanix::CAutoODGridDefDlg::IDC_COLUMNS), std::to_string(laid.GetColumnCount()));
+            if (!laid.IsAutoOD()) {
+                EXPECT_EQ(shown(lanix::CAutoODGridDefDlg::IDC_INNER), std::to_string(laid.GetInnerSize()));
+                EXPECT_EQ(shown(lanix::CAutoODGridDefDlg::IDC_OUTER), std::to_string(laid.GetOuterSize()));
+            }
+        }
         ASSERT_NO_FATAL_FAILURE(ClickButton(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_RESET)));
         Shot(main, kShots, "02_reset");
         ASSERT_NO_FATAL_FAILURE(TypeInto(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_ROWS), "8"));
@@ -221,6 +270,32 @@ TEST_F(OdGridJourney, TheGridLaidOnTheBlotGivesEachWellItsVolumeAndTheStandardsC
             CWindowDriver::ProcessEvents(300);
         }
         Shot(main, kShots, "09_quantification");
+        {
+            // The quantity of reference page: " All lanes " and the lanes by
+            // their names; the reference lane's twelve wells, all chosen.
+            auto* reference = Page<lanix::CODVolumeReference>(9);
+            ASSERT_NE(reference, nullptr);
+            auto* lanes = dynamic_cast<CListBox*>(reference->GetDlgItem(lanix::CODVolumeReference::IDC_LANES));
+            auto* spots = dynamic_cast<CListBox*>(reference->GetDlgItem(lanix::CODVolumeReference::IDC_SPOTS));
+            ASSERT_TRUE(lanes && spots);
+            QStringList shown, expected{QStringLiteral(" All lanes ")};
+            const auto text = [](CListBox* list, int i) {
+                QString t;
+                list->GetText(i, t);
+                return t;
+            };
+            for (int i = 0; i < lanes->GetCount(); ++i)
+                shown << text(lanes, i);
+            for (int r = 0; r < kRows; ++r)
+                expected << od->GetLaneName(r + 1);
+            EXPECT_EQ(shown.join(QLatin1Char('|')).toStdString(), expected.join(QLatin1Char('|')).toStdString());
+            EXPECT_EQ(lanes->GetCurSel(), od->reference.referenceLane);
+            ASSERT_EQ(spots->GetCount(), kColumns) << "one entry per well of the reference lane";
+            for (int i = 0; i < kColumns; ++i) {
+                EXPECT_EQ(text(spots, i), QStringLiteral("  Band %1 ").arg(i + 1));
+                EXPECT_GT(spots->GetSel(i), 0) << i;
+            }
+        }
         ASSERT_TRUE(Panel()->m_stepButtons[1].IsWindowVisible()) << "the calibration step is offered";
         EXPECT_TRUE(Panel()->m_stepButtons[1].GetWindowText().startsWith(QStringLiteral("B- Calibration curve")));
         ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[1]));
@@ -247,6 +322,24 @@ TEST_F(OdGridJourney, TheGridLaidOnTheBlotGivesEachWellItsVolumeAndTheStandardsC
         CWhenModal<lanix::CODCalibrationAssignValue> assignment([&](lanix::CODCalibrationAssignValue& d) {
             CWindowDriver::ProcessEvents(200);
             Shot(&d, kShots, "11_assignment");
+            {
+                // The image area shows the blot: its spots bright on a dark ground.
+                CWnd* area = d.GetDlgItem(lanix::CODCalibrationAssignValue::IDC_IMAGE);
+                ASSERT_NE(area, nullptr);
+                const QImage picture = CWindowDriver::Capture(area);
+                int bright = 0, dark = 0;
+                for (int y = 0; y < picture.height(); ++y)
+                    for (int x = 0; x < picture.width(); ++x) {
+                        const int grey = qGray(oz::test::PixelAt(picture, x, y));
+                        bright += grey > 128;
+                        dark += grey < 64;
+                    }
+                const int all = std::max(1, picture.width() * picture.height());
+                std::printf("assignment image %d x %d: %d %% bright, %d %% dark\n", picture.width(), picture.height(),
+                            100 * bright / all, 100 * dark / all);
+                EXPECT_GT(100 * bright / all, 2) << "the spots are seen";
+                EXPECT_GT(100 * dark / all, 20) << "between the spots";
+            }
             ASSERT_NO_FATAL_FAILURE(
                 ClickButton(d.GetDlgItem(lanix::CODCalibrationAssignValue::IDC_CREATE_CALIBRATION)));
             ASSERT_TRUE(WaitUntil([&] { return editor.done && !lanixtest::TopModalDialog<lanix::CValuEditorDlg>(); }));
@@ -284,16 +377,39 @@ TEST_F(OdGridJourney, TheGridLaidOnTheBlotGivesEachWellItsVolumeAndTheStandardsC
             << "the value assignment opens and closes";
         CWindowDriver::ProcessEvents(300);
         Shot(main, kShots, "14_curve");
+        {
+            // The graph shows the five standards as squares of the used
+            // points' colour and the fitted line in the curve's colour.
+            const QImage graph = CWindowDriver::Capture(&curve->GraphControl());
+            const int points = PixelsOf(graph, 515, RGB(0, 255, 0)), line = PixelsOf(graph, 576, RGB(254, 127, 1));
+            std::printf("graph %d x %d: %d pixels of points, %d of the curve\n", graph.width(), graph.height(), points,
+                        line);
+            EXPECT_GE(points, 5 * 20) << "the standards are drawn";
+            EXPECT_GE(line, 150) << "the curve is drawn";
+        }
         std::printf("known values shown: %s\n", qPrintable(valuesShown.join(QLatin1Char(' '))));
         EXPECT_EQ(pairedValues, 5);
         EXPECT_EQ(od->calibration.assignmentValues.size(), 5u);
 
-        // "Select all lanes": the table shows every lane with its quantities.
-        lanix::CFormResViewDialogResults* results = Frame()->GetResultView()->ResultListDialog();
-        ASSERT_NE(results, nullptr);
-        ASSERT_NO_FATAL_FAILURE(ClickButton(results->GetDlgItem(lanix::CFormResViewDialogResults::IDC_SELECT_ALL)));
-        CWindowDriver::ProcessEvents(300);
-        Shot(main, kShots, "15_quantities");
+        // Once the values are assigned the table shows every lane with its
+        // quantities, without "Select all lanes".
+        {
+            lanix::CFormResView* result = Frame()->GetResultView();
+            ASSERT_NE(result, nullptr);
+            CWindowDriver::ProcessEvents(300);
+            Shot(main, kShots, "15_quantities");
+            lanix::CGridModel shown;
+            result->ReadGrid(shown);
+            QStringList heads;
+            for (int c = 0; shown.Rows() > 0 && c < shown.Columns(); ++c)
+                if (!shown.At(0, c).text.trimmed().isEmpty())
+                    heads << shown.At(0, c).text.trimmed();
+            QStringList lanes;
+            for (int r = 0; r < kRows; ++r)
+                lanes << QStringLiteral("Lane ") + od->GetLaneName(r + 1);
+            EXPECT_EQ(heads.join(QLatin1Char(',')).toStdString(), lanes.join(QLatin1Char(',')).toStdString())
+                << "the table's lanes";
+        }
         // The quantities read from the curve: the standards' own and every
         // other well's, against the truth.
         for (int r = 0; r < kRows; ++r) {
@@ -346,5 +462,39 @@ TEST_F(OdGridJourney, TheGridLaidOnTheBlotGivesEachWellItsVolumeAndTheStandardsC
             for (const auto& reading : readings)
                 EXPECT_EQ(oz::testing::CompareSheetCells(reading, 0, expected).toStdString(), "") << reading.program.toStdString();
         }
+
+        // File > Save As...: the analysis kept as an analysis file.
+        for (const auto& lane : od->lanes) {
+            savedVolumes.push_back(lane->spotVolumes);
+            savedQuantities.push_back(lane->spotQuantities);
+        }
+        savedTable = TableText(*Frame()->GetResultView());
+        dialogs->ChooseFile(analysisPath);
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Save As...")}));
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_TRUE(QFileInfo::exists(analysisPath)) << "the analysis is saved" << boxes->Listed();
+        EXPECT_TRUE(dialogs->fileRequests.back().filter.contains(QStringLiteral("ANA"), Qt::CaseInsensitive));
+    });
+    ASSERT_FALSE(HasFatalFailure());
+
+    // Lanix again, the analysis opened with File > Open: the grid, every
+    // well's volume and quantity and the result table as they were saved.
+    Run([&](CGelmoraApp&) {
+        dialogs->ChooseFile(analysisPath);
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Open...")}));
+        ASSERT_TRUE(WaitUntil([&] { return Od() != nullptr && Frame() != nullptr && Frame()->GetResultView(); }))
+            << "the analysis opens" << boxes->Listed();
+        CWindowDriver::ProcessEvents(500);
+        Shot(main, kShots, "16_reopened");
+        lanix::COdAnalyse* od = Od();
+        EXPECT_EQ(od->rects.grid.GetRowCount(), kRows);
+        EXPECT_EQ(od->rects.grid.GetColumnCount(), kColumns);
+        ASSERT_EQ(od->lanes.size(), savedVolumes.size());
+        for (size_t l = 0; l < od->lanes.size(); ++l) {
+            EXPECT_EQ(od->lanes[l]->spotVolumes, savedVolumes[l]) << "row " << char('A' + l);
+            EXPECT_EQ(od->lanes[l]->spotQuantities, savedQuantities[l]) << "row " << char('A' + l);
+        }
+        EXPECT_EQ(od->calibration.assignmentValues.size(), 5u) << "the standards' pairs";
+        EXPECT_EQ(TableText(*Frame()->GetResultView()).toStdString(), savedTable.toStdString()) << "the result table";
     });
 }

@@ -10,6 +10,7 @@
 #include "analysis/od_colony/ODLaneDefDlg.h"
 #include "analysis/od_colony/ODNoiseSubtract.h"
 #include "analysis/od_colony/ODSpotSeparation.h"
+#include "analysis/workspace/FormResView.h"
 #include "analysis/workspace/NoiseSubtractDlg.h"
 
 using namespace lanixtest::od;
@@ -112,6 +113,41 @@ TEST_F(OdLanesJourney, ThreeLanesDrawnTheRollingBallSubtractedAndTheSeparationPa
         ASSERT_NE(noise, nullptr);
         ASSERT_TRUE(noise->IsWindowVisible());
         Shot(main, kShots, "06_background");
+        {
+            // Every control of the page is seen whole over the panel's tab
+            // control, " Help" at its right as well.
+            CRect tab, page;
+            Panel()->m_tab.GetWindowRect(&tab);
+            noise->GetWindowRect(&page);
+            for (int id : {1209, 1216, 1215, 1099, 1098, 1213}) {
+                CWnd* control = noise->GetDlgItem(id);
+                ASSERT_NE(control, nullptr) << id;
+                if (!control->IsWindowVisible())
+                    continue;
+                CRect r;
+                control->GetWindowRect(&r);
+                EXPECT_LE(r.right, std::min(tab.right, page.right)) << "control " << id << " is cut at the right";
+                EXPECT_LE(r.bottom, std::min(tab.bottom, page.bottom)) << "control " << id << " is cut at the bottom";
+            }
+            EXPECT_TRUE(noise->GetDlgItem(1213)->IsWindowVisible()) << "the page's help";
+        }
+        // Each method by its radio: one checked at a time, the analysis
+        // takes it, the profile beside the image for the two by valleys.
+        for (const int method : {2, 3}) {
+            const UINT radio = method == 2 ? lanix::CODNoiseSubtract::IDC_VALLEY : lanix::CODNoiseSubtract::IDC_LINEAR;
+            ClickCentre(noise->GetDlgItem(int(radio)));
+            CWindowDriver::ProcessEvents(300);
+            Shot(main, kShots, method == 2 ? "06a_valley" : "06b_linear");
+            EXPECT_EQ(od->background.method, method);
+            for (const UINT id : {lanix::CODNoiseSubtract::IDC_ROLLING_BALL, lanix::CODNoiseSubtract::IDC_VALLEY,
+                                  lanix::CODNoiseSubtract::IDC_LINEAR})
+                EXPECT_EQ(noise->IsDlgButtonChecked(int(id)), id == radio ? 1u : 0u) << "method " << method << ", radio " << id;
+            EXPECT_NE(View()->GetResultView(), nullptr);
+            EXPECT_EQ(Frame()->GetResultView()->GetContent(), lanix::CFormResView::kNoise) << "method " << method;
+        }
+        ClickCentre(noise->GetDlgItem(int(lanix::CODNoiseSubtract::IDC_ROLLING_BALL)));
+        CWindowDriver::ProcessEvents(300);
+        EXPECT_EQ(od->background.method, 1);
         const int contrastBefore = BandContrast(image);
         ASSERT_NO_FATAL_FAILURE(TypeOver(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_BALL_SIZE), "3"));
         oz::test::session::Pause(1000);

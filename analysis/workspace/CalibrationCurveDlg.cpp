@@ -189,7 +189,8 @@ void CCalibrationCurveDlg::DrawGraph()
         return;
     int w = 0, h = 0;
     m_graph.GetImageSize(w, h);
-    canvas->FillSolidRect(0, 0, w, h, RGB(255, 255, 255));
+    const COLORREF back = ResourceColour(DEF_COL_BK_NOISE_DIALOG);
+    canvas->FillSolidRect(0, 0, w, h, back ? back : RGB(18, 18, 18));
     if (CAnalyse* analyse = m_pDoc ? m_pDoc->GetAnalyse() : nullptr) {
         int rw = w, rh = h;
         analyse->GetReportSize(canvas, 1.0, rw, rh);

@@ -324,7 +324,6 @@ void CFormImageView::LoadPanelFromAnalysis()
                 d->GetImage()->RebuildDisplay(false, false);
         };
     }
-    m_bViewReady = 1;
     int group = 0, step = 0;
     if (a->type == CAnalyse::Colonies && a->colonies) {
         group = a->colonies->panelMode;
@@ -336,6 +335,18 @@ void CFormImageView::LoadPanelFromAnalysis()
         group = a->mw->group;
         step = std::max(0, int(a->mw->step) - 1);
     }
+    // An analysis read from a file: the panel stands on its stored tab and
+    // step before the step is entered again, so that the pages' notices
+    // while the step is set up find the step they belong to (the window is
+    // not ready yet: the panel's own step notices are not carried out).
+    if (doc->m_bLoadedFromAnalysisFile && group > 0)
+        if (CFunctionsFormView* panel = GetFunctionsView()) {
+            panel->SelectTab(group);
+            panel->SelectStep(uint8_t(step), true, true);
+        }
+    if (a->type == CAnalyse::OpticalDensity && a->od && a->odMode == COdRectParam::Grid)
+        ShowGridOnPage(*a->od);
+    m_bViewReady = 1;
     // An analysis read from a file enters its stored step again once the
     // panel stands.
     if (doc->m_bLoadedFromAnalysisFile) {

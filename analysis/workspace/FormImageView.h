@@ -486,6 +486,12 @@ private:
     void RefreshOdSeparation(COdAnalyse& od);
     void RefreshOdCalibration(CMwAnalyse& od);
     void RefreshOdReference(CMwAnalyse& od);
+    // The quantity of reference page on entering its step: " All lanes " and
+    // the lanes' names, the reference lane, and that lane's spots with its
+    // reference spots selected (every spot when it has none yet).
+    void FillReferencePage(CMwAnalyse& record, int lanes);
+    // The plate grid page shows the analysis's grid.
+    void ShowGridOnPage(COdAnalyse& od);
     // The volume reference, calibration and result table actions (codes 9,
     // 32 to 51, 74, 75, 77 and 78) on a record's blocks; rects is the
     // optical-density record whose rectangles follow the lane, null for the

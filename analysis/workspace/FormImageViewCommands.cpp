@@ -19,6 +19,7 @@
 #include "analysis/mw/MwAnalyse.h"
 #include "analysis/tools/Commentaire.h"
 #include "analysis/workspace/Analyse.h"
+#include "analysis/workspace/CalibrationCurveDlg.h"
 #include "analysis/workspace/FormResView.h"
 #include "analysis/workspace/FormResViewDialog.h"
 #include "analysis/workspace/FunctionsFormView.h"
@@ -423,7 +424,10 @@ void CFormImageView::UpdateResultPane(bool flag)
     CAnalyse* a = GetAnalyse();
     if (a && a->type == CAnalyse::Enhancement)
         return;
-    (void)flag;
+    // The calibration curve draws the analysis afresh; the pane's other
+    // dialogs repaint from it.
+    if (flag && m_pCalibrationDlg && m_pCalibrationDlg->GetSafeHwnd())
+        m_pCalibrationDlg->DrawGraph();
     if (CFormResView* result = GetResultView())
         result->Invalidate(TRUE);
     Invalidate(FALSE);

@@ -124,6 +124,20 @@ std::vector<int32_t> SelectedEntries(CFunctionsFormView* panel)
 
 // ---------------------------------------------------------------- entry
 
+void CFormImageView::ShowGridOnPage(COdAnalyse& od)
+{
+    CFunctionsFormView* panel = GetFunctionsView();
+    if (!panel || !panel->HasGridPage())
+        return;
+    // The page's notices of these writes are not requests.
+    const bool writing = s_writingGridPage;
+    s_writingGridPage = true;
+    panel->SetGridKind(od.rects.grid.IsAutoOD() ? 0 : 1);
+    CPanelGridPage page(*panel);
+    SGridActions::ShowGrid(od.rects.grid, page);
+    s_writingGridPage = writing;
+}
+
 bool CFormImageView::EnterPageAction(CMwAnalyse* record, uint8_t* colonyGroup, uint8_t* colonyPage)
 {
     if (!GateStep() || !GetAnalysisFrame())
@@ -523,6 +537,28 @@ void CFormImageView::RefreshOdReference(CMwAnalyse& od)
     RefreshResultView(0, false);
 }
 
+void CFormImageView::FillReferencePage(CMwAnalyse& record, int lanes)
+{
+    CFunctionsFormView* panel = GetFunctionsView();
+    if (!panel)
+        return;
+    std::vector<QString> names;
+    for (int n = 1; n <= lanes; ++n)
+        names.push_back(record.GetLaneName(n));
+    panel->FillReferenceLanes(names);
+    panel->SetReferenceLane(record.reference.referenceLane);
+    CMwLaneParam* lane = record.Lane(record.reference.referenceLane);
+    const size_t spots = lane ? lane->bandPositions.size() : 0;
+    if (lane && lane->referenceSpots.empty())
+        for (size_t s = 0; s < spots; ++s)
+            lane->referenceSpots.push_back(uint16_t(s));
+    panel->FillReferenceSpots(int32_t(spots));
+    if (lane)
+        for (uint16_t s : lane->referenceSpots)
+            if (s < spots)
+                panel->SetReferenceSpotSelection(int32_t(s), true);
+}
+
 void CFormImageView::RefillOdResultLanes(COdAnalyse& od, int step)
 {
     CFormResView* result = GetResultView();
@@ -836,11 +872,15 @@ void CFormImageView::RunReferenceAction(CMwAnalyse& od, COdAnalyse* rects, int a
         }
         od.separation.lane = lane;
         od.calibration.referenceLane = int16_t(lane);
-        tableLists(lane > 0 ? std::vector<uint16_t>{uint16_t(lane)} : std::vector<uint16_t>{});
-        od.calibration.referenceLanes = od.separation.tableLanes;
-        if (table)
-            for (int i = 0; i < table->LaneList().GetCount(); ++i)
-                table->LaneList().SetSel(i, i + 1 == lane ? TRUE : FALSE);
+        // One calibration lane: the table shows that lane. The whole
+        // analysis: every lane, as the assignment selected them.
+        if (lane > 0) {
+            tableLists({uint16_t(lane)});
+            if (table)
+                for (int i = 0; i < table->LaneList().GetCount(); ++i)
+                    table->LaneList().SetSel(i, i + 1 == lane ? TRUE : FALSE);
+        }
+        od.calibration.referenceLanes = lane > 0 ? std::vector<uint16_t>{uint16_t(lane)} : std::vector<uint16_t>{};
         select(lane);
         CollectCalibrationPoints(od.calibration, od, true);
         RefreshOdCalibration(od);

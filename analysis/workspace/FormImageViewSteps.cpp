@@ -139,8 +139,8 @@ void CFormImageView::ArrangeImagePane()
             if (!m_pCalibrationDlg->Create(CCalibrationCurveDlg::IDD, this)) {
                 DeleteDialog(m_pCalibrationDlg);
             } else {
-                m_pCalibrationDlg->SetCurveArea(600, 300);
                 m_pCalibrationDlg->SetDocument(GetDocument());
+                m_pCalibrationDlg->SetCurveArea(600, 300);
                 m_pCalibrationDlg->SetCurveType(1);
                 m_pCalibrationDlg->SetAssignmentOrder(record->calibration.reversedOrder ? 0 : 1);
             }
@@ -450,13 +450,7 @@ void CFormImageView::RunMwStep(int group, int step, int previous)
                     if (mw.reference.referenceLanes.empty())
                         for (int n = 0; n < lanes; ++n)
                             mw.reference.referenceLanes.push_back(uint16_t(n));
-                    if (panel) {
-                        panel->FillReferenceLanes(lanes);
-                        panel->SetReferenceLane(mw.reference.referenceLane);
-                        panel->FillReferenceSpots(int32_t(mw.reference.referenceLanes.size()));
-                        for (size_t i = 0; i < mw.reference.referenceLanes.size(); ++i)
-                            panel->SetReferenceSpotSelection(int32_t(i), true);
-                    }
+                    FillReferencePage(mw, lanes);
                 } else {
                     mw.reference.mode = 3;
                     if (m_pCalibrationDlg && m_pCalibrationDlg->GetSafeHwnd()) {
@@ -724,13 +718,7 @@ void CFormImageView::RunOdStep(int group, int step)
             if (od.reference.referenceLanes.empty())
                 for (int n = 0; n < rects(); ++n)
                     od.reference.referenceLanes.push_back(uint16_t(n));
-            if (panel) {
-                panel->FillReferenceLanes(rects());
-                panel->SetReferenceLane(od.reference.referenceLane);
-                panel->FillReferenceSpots(int32_t(od.reference.referenceLanes.size()));
-                for (size_t i = 0; i < od.reference.referenceLanes.size(); ++i)
-                    panel->SetReferenceSpotSelection(int32_t(i), true);
-            }
+            FillReferencePage(od, rects());
         } else if (step == 1) {
             od.reference.mode = 3;
             od.rects.currentLane = std::clamp<int>(od.calibration.referenceLane, 1, std::max(1, rects()));

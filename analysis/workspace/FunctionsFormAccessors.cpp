@@ -433,15 +433,10 @@ bool CFunctionsFormView::IsSpotExtendedThresholdMode() const
 
 // ---------------------------------------------------------------- quantity of reference page
 
-void CFunctionsFormView::FillReferenceLanes(int32_t count)
+void CFunctionsFormView::FillReferenceLanes(const std::vector<QString>& names)
 {
-    CListBox* list = ListOf(GetPage(kReference), kReferenceLanes);
-    if (!list)
-        return;
-    list->ResetContent();
-    list->AddString(QStringLiteral(" %1 ").arg(oz::toolkit::LoadText(373)));
-    for (int32_t i = 1; i <= count; ++i)
-        list->AddString(QString::number(i));
+    if (auto* p = PageAt<CODVolumeReference>(kReference))
+        p->FillLanes(names);
 }
 int32_t CFunctionsFormView::GetReferenceLane() const
 {

@@ -245,12 +245,16 @@ void CFunctionsFormView::CreatePages()
         FillMatrixMethods();
     }
 
-    const int widthSlot = kind == 0 ? 0 : kind <= 2 ? 12 : kind == 3 ? 13 : 17;
-    if (CFunctionDialog* page = GetPage(widthSlot)) {
-        CRect r;
-        page->GetWindowRect(&r);
-        m_nMinWidth = r.Width();
-    }
+    // The tab control is as wide as the widest page, so that no page of
+    // the panel is cut at its right (the background page of the lane
+    // analyses is wider than their lane page).
+    m_nMinWidth = 0;
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        if (CFunctionDialog* page = GetPage(slot)) {
+            CRect r;
+            page->GetWindowRect(&r);
+            m_nMinWidth = std::max<int>(m_nMinWidth, r.Width());
+        }
     m_tab.SetNotifyWindow(this);
     m_tab.SetColours(oz::toolkit::SkinColour(544), oz::toolkit::SkinColour(541), oz::toolkit::SkinColour(542),
                      oz::toolkit::SkinColour(449), oz::toolkit::SkinColour(450));

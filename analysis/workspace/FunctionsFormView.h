@@ -177,7 +177,8 @@ public:
     bool IsSpotThresholdMode() const;
     bool IsSpotExtendedThresholdMode() const;
     // quantity of reference page
-    void FillReferenceLanes(int32_t count);
+    // " All lanes ", then the lanes by their names.
+    void FillReferenceLanes(const std::vector<QString>& names);
     int32_t GetReferenceLane() const;
     void SetReferenceLane(int32_t lane);
     void FillReferenceSpots(int32_t count);

@@ -343,7 +343,7 @@ BOOL CODCalibrationAssignValue::OnInitDialog()
     view->CreateScrollBars();
     view->SetDocument(m_pDoc);
     if (m_pDoc && m_pDoc->GetImage())
-        view->SetImage(m_pDoc->GetImage()->GetImage());
+        view->SetImage(m_pDoc->GetImage()->GetDisplayImage());
     m_pImage = std::move(view);
     m_nZoom = 100;
     SetDlgItemText(int(IDC_ZOOM_TEXT), QString::asprintf("%d %%", m_nZoom));
@@ -605,6 +605,7 @@ void CODCalibrationAssignValue::PlaceImageArea()
                 area.bottom = area.top + int(area.Width() / a);
         }
         m_pImage->MoveWindow(area.left, area.top, area.Width(), area.Height());
+        m_pImage->UpdateClientSize();
         m_pImage->SetFitToWindow(true);
         return;
     }
@@ -620,6 +621,7 @@ void CODCalibrationAssignValue::PlaceImageArea()
     const int zw = int(int64_t(w) * m_nZoom / 100) + 4, zh = int(int64_t(h) * m_nZoom / 100) + 4;
     m_pImage->SetFitToWindow(false);
     m_pImage->MoveWindow(limit.left, limit.top, std::min(zw, limit.Width()), std::min(zh, limit.Height()));
+    m_pImage->UpdateClientSize();
     m_pImage->SetZoomPercent(m_nZoom);
 }
 

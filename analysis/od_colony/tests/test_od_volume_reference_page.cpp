@@ -30,7 +30,7 @@ protected:
         page->ShowWindow(SW_SHOW);
         panel.ShowWindow(SW_SHOW);
         // The panel fills the page: no request comes of it.
-        page->FillLanes(3);
+        page->FillLanes({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
         page->SetCurrentLane(1);
         page->FillSpots(4);
         page->SetSpotSelection(0, true);

@@ -1291,16 +1291,17 @@ TEST_F(FormImageViewTest, TheCalibrationCurvePageFitsAsTheAnalysisAndShowsItsGra
         EXPECT_DOUBLE_EQ(c.slope, alone.slope);
         EXPECT_DOUBLE_EQ(c.intercept, alone.intercept);
 
-        // The page's picture is the analysis's own drawing of the graph (the
-        // page painted once, then drawn again for the new fit).
+        // The page's picture is the analysis's own drawing of the graph for
+        // the new fit, drawn by the action and kept by the page's painting.
         (void)oz::test::CWindowDriver::Capture(page);
-        page->DrawGraph();
         CDC* canvas = page->GraphControl().GetCanvas();
         ASSERT_NE(canvas, nullptr);
         int w = 0, h = 0;
         page->GraphControl().GetImageSize(w, h);
         QImage expected(w, h, QImage::Format_RGB32);
-        expected.fill(0xFFFFFFFFu);
+        // On the page's background (its colour table's entry 484).
+        const COLORREF back = lanix::ResourceColour(484) ? lanix::ResourceColour(484) : RGB(18, 18, 18);
+        expected.fill(qRgb(GetRValue(back), GetGValue(back), GetBValue(back)));
         CBitmap bitmap;
         bitmap.Attach(expected);
         CDC dc;
