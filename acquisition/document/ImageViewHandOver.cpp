@@ -123,8 +123,9 @@ void CImageView::StartAnalysisProgram(int analysisType)
     // runs in the audit mode, where it opens audit archives only: the image
     // goes over as its audit archive, with its trail (saved, in this
     // program's audit mode, with its hash journalled under the logged-in
-    // user like any other archive).
-    const bool audit = ImageFrameHost().IsCfr21Active() || AuditConfig().active;
+    // user like any other archive). The configuration is read as the
+    // analysis program will read it, whatever this run switched.
+    const bool audit = ImageFrameHost().IsCfr21Active() || SAuditConfig::Load().active;
     const QString path =
         QDir(folder).filePath(audit ? QStringLiteral("AnaModule_TempFile.CFR") : QStringLiteral("AnaModule_TempFile.tif"));
     {

@@ -209,9 +209,10 @@ TEST(OzmiraJourney, OnAnAuditComputerTheImageIsHandedOverAsTheAnalysisProgramTak
         ASSERT_TRUE(WaitUntil([&] { return analyse && analyse->IsWindowVisible(); }, 5000)) << "the analyse side";
         ScreenShot("audit_computer_analyse_side");
 
-        // The computer's audit configuration is switched on.
+        // The computer's audit configuration is switched on (this run keeps
+        // the mode it started with).
         ASSERT_NO_FATAL_FAILURE(WriteAuditConfig(folder));
-        SetAuditConfig(SAuditConfig::Load());
+        ASSERT_FALSE(AuditConfig().active);
         const QString handOver = CKDDataExchange::MimeType(QStringLiteral("Image Capture to Image Analysis"));
 
         Pause(2100); // the side's guard against repeated clicks
