@@ -36,7 +36,6 @@
 #include <QLocale>
 #include <QSysInfo>
 #include <QTime>
-#include <QCoreApplication>
 #include <QTimer>
 
 namespace lanix {
@@ -415,11 +414,13 @@ BOOL CGelmoraApp::InitInstance()
         // its analysis begun, under a logged-in user: the login is asked
         // once the main window stands, and without a user nothing opens (as
         // File > Open).
+        // The call goes with the main window when it closes first.
         if (m_bAuditMode)
-            QTimer::singleShot(0, QCoreApplication::instance(), [this] {
-                CMainFrame* main = GetMainFrame();
+            QTimer::singleShot(0, frame->GetWidget(), [] {
+                CGelmoraApp* app = GetGelmoraApp();
+                CMainFrame* main = app ? app->GetMainFrame() : nullptr;
                 if (main && main->CheckUserRight(3, true))
-                    OpenStartImage();
+                    app->OpenStartImage();
             });
         else
             OpenStartImage();

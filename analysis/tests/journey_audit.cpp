@@ -587,6 +587,32 @@ TEST_F(AuditJourney, AGelHandedOverOnTheCommandLineOpensAfterTheLoginInTheAnalys
                       << "the gel keeps its trail";
                   CWindowDriver::ProcessEvents(300);
                   Shot(main, kShots, "handed_on_command_line_analysis");
+
+                  // The panel's login button says that she is logged in;
+                  // clicked, it logs her out, and clicked again asks for
+                  // the login.
+                  auto* splitter = dynamic_cast<lanix::CImageSplitter*>(Active());
+                  lanix::CFunctionsFormView* panel = splitter ? splitter->GetFunctionsView() : nullptr;
+                  ASSERT_NE(panel, nullptr);
+                  CWnd* button = panel->GetDlgItem(lanix::CFunctionsFormView::kLoginButton);
+                  ASSERT_NE(button, nullptr);
+                  EXPECT_TRUE(button->IsWindowVisible());
+                  EXPECT_EQ(button->GetWindowText(), QStringLiteral("Log out"));
+                  ASSERT_NO_FATAL_FAILURE(ClickButton(button));
+                  ASSERT_TRUE(WaitUntil([&] { return !main->LoginState().HasUser(); })) << "logged out";
+                  EXPECT_EQ(button->GetWindowText(), QStringLiteral("Log in"));
+                  Shot(main, kShots, "handed_on_command_line_logged_out");
+                  CWhenModal<CCFR21_LoginDlg> again([&](CCFR21_LoginDlg& d) {
+                      ChooseUserByKeys(d, QStringLiteral("ana"));
+                      if (CancelIfFailed(d))
+                          return;
+                      TypeHere(QStringLiteral("Ana-own-1"));
+                      ClickControlLater(d, IDOK);
+                  });
+                  ASSERT_NO_FATAL_FAILURE(ClickButton(button));
+                  ASSERT_TRUE(WaitUntil([&] { return main->LoginState().HasUser(); }))
+                      << "the login is asked (" << again.done << ")" << boxes->Listed();
+                  EXPECT_EQ(button->GetWindowText(), QStringLiteral("Log out"));
               }),
               0);
     EXPECT_FALSE(imageBeforeLogin) << "the gel waits for the login";
