@@ -12,6 +12,7 @@
 #include "acquisition/document/ImagesDoc.h"
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
+#include "acquisition/records/AuditConfig.h"
 #include "acquisition/records/AuditRecord.h"
 #include "acquisition/records/LoginState.h"
 #include "acquisition/records/DataExchange.h"
@@ -118,7 +119,15 @@ void CImageView::StartAnalysisProgram(int analysisType)
     QString folder = ViewEnv().workingFolder ? ViewEnv().workingFolder() : QString();
     if (folder.isEmpty())
         folder = QDir::tempPath();
-    const QString path = QDir(folder).filePath(QStringLiteral("AnaModule_TempFile.tif"));
+    // On a computer whose audit configuration is on, the analysis program
+    // runs in the audit mode, where it opens audit archives only: the image
+    // goes over as its audit archive, with its trail (saved, in this
+    // program's audit mode, with its hash journalled under the logged-in
+    // user like any other archive). The configuration is read as the
+    // analysis program will read it, whatever this run switched.
+    const bool audit = ImageFrameHost().IsCfr21Active() || SAuditConfig::Load().active;
+    const QString path =
+        QDir(folder).filePath(audit ? QStringLiteral("AnaModule_TempFile.CFR") : QStringLiteral("AnaModule_TempFile.tif"));
     {
         const QStringList earlier =
             QDir(folder).entryList({QStringLiteral("AnaModule_TempFile.*")}, QDir::Files | QDir::Hidden);
@@ -127,9 +136,16 @@ void CImageView::StartAnalysisProgram(int analysisType)
     }
     CImageDoc copy(QStringLiteral("temp"), false);
     copy.CopyFrom(*current, false);
-    const CBaseDib* source = copy.GetDib()->GetImage();
-    const bool deep = source && source->GetBitCount() != 8;
-    copy.SaveImage(path, 1, true, true, deep, this);
+    if (audit) {
+        // An archive that could not be written was reported by the save;
+        // nothing is started without the image.
+        if (!copy.SaveCFR(path, nullptr))
+            return;
+    } else {
+        const CBaseDib* source = copy.GetDib()->GetImage();
+        const bool deep = source && source->GetBitCount() != 8;
+        copy.SaveImage(path, 1, true, true, deep, this);
+    }
 
     const CDib* dib = copy.GetDib();
     const int languageId = ViewEnv().languageId ? ViewEnv().languageId() : 1033;

@@ -5,7 +5,12 @@
 // closes it. Each time Lanix comes up, takes the image (from the clipboard or
 // from the file it was started with) and shows it under its own name; a
 // capture of the screen at each step goes to the folder the test prints.
+// On a computer in the audit mode the same three buttons hand the image over
+// in forms the analysis program takes there: the clipboard record, and the
+// image's audit archive on the command line (the analysis program's half, the
+// login before the archive opens, is its own audit journey).
 #include "acquisition/Program.h"
+#include "acquisition/tests/LoginSupport.h"
 #include "acquisition/tests/ExposureSupport.h"
 #include "acquisition/tests/ImageWindowSupport.h"
 #include "acquisition/tests/SessionSupport.h"
@@ -18,6 +23,10 @@
 #include "acquisition/document/ImagesDoc.h"
 #include "acquisition/document/ToolBarCaptureDlg.h"
 #include "acquisition/hardware/PhotoDlg.h"
+#include "acquisition/image/BaseDib.h"
+#include "acquisition/image/Dib.h"
+#include "acquisition/records/AuditConfig.h"
+#include "acquisition/records/AuditRecord.h"
 #include "acquisition/records/DataExchange.h"
 #include "platform/services/Services.h"
 #include "platform/testing/WindowDriver.h"
@@ -153,4 +162,91 @@ TEST(OzmiraJourney, HandOverToTheAnalysisProgram)
         CJourney journey{{s.app}, s};
         journey.Run();
     });
+}
+
+namespace {
+
+// The starts of programs, recorded: no analysis program runs.
+class CRecordingStarter : public oz::IProgramStarter
+{
+public:
+    bool Start(const oz::CProgramStart& start, int64_t*) override
+    {
+        started.push_back(start);
+        return true;
+    }
+    std::vector<oz::CProgramStart> started;
+};
+
+} // namespace
+
+// On a computer whose audit configuration is on, the analysis program runs in
+// the audit mode, where it opens audit archives only; this program may run
+// in the standard mode all the same (the mode switched off for the run, or
+// the configuration switched on while it runs, as here; in its own audit
+// mode the Analyse side does not open). "Send to Lanix" puts the record on
+// the clipboard; "Molecular weight" and "Quantification" hand the image over
+// as its audit archive, with the analysis to run.
+TEST(OzmiraJourney, OnAnAuditComputerTheImageIsHandedOverAsTheAnalysisProgramTakesIt)
+{
+    QTemporaryDir shared;
+    ASSERT_TRUE(shared.isValid());
+    const QString folder = shared.filePath(QStringLiteral("audit"));
+    RunSession([&](SSession& s) {
+        SImageWindow window{s.app};
+        ASSERT_NO_FATAL_FAILURE(window.WaitForImageWindow(true));
+        ASSERT_FALSE(s.app.m_bCfr21Active);
+        auto starter = std::make_shared<CRecordingStarter>();
+        const auto previous = oz::InstallProgramStarter(starter);
+
+        ClickButton(window.Pane()->GetToolBar()->GetDlgItem(int(CToolBarCaptureDlg::IDC_MANUAL)));
+        ASSERT_TRUE(WaitUntil(
+            [&] { return window.Pane()->GetPhotoPanel() && window.Pane()->GetPhotoPanel()->IsWindowVisible(); }, 5000));
+        Expose([&] { return window.View(); }, *window.Pane()->GetPhotoPanel(), s.boxes);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        ClickButton(window.Frame()->GetControlForm()->GetDlgItem(int(CImageControlForm::IDC_ANALYSIS)));
+        CWnd* analyse = window.Pane()->GetWorkPanel(CFunctionDialog::kPanelAnalyse);
+        ASSERT_TRUE(WaitUntil([&] { return analyse && analyse->IsWindowVisible(); }, 5000)) << "the analyse side";
+        ScreenShot("audit_computer_analyse_side");
+
+        // The computer's audit configuration is switched on (this run keeps
+        // the mode it started with).
+        ASSERT_NO_FATAL_FAILURE(WriteAuditConfig(folder));
+        ASSERT_FALSE(AuditConfig().active);
+        const QString handOver = CKDDataExchange::MimeType(QStringLiteral("Image Capture to Image Analysis"));
+
+        Pause(2100); // the side's guard against repeated clicks
+        ClickButton(analyse->GetDlgItem(CDlgAnalyse::IDC_SEND));
+        EXPECT_TRUE(WaitUntil([&] { return oz::ClipboardService().Formats().contains(handOver); }, 5000))
+            << "Send to Lanix: the hand-over record is on the clipboard";
+
+        struct SStep
+        {
+            int button;
+            const char* type;
+        };
+        for (const SStep& step :
+             {SStep{CDlgAnalyse::IDC_MOLECULAR_WEIGHT, "/0"}, SStep{CDlgAnalyse::IDC_QUANTIFICATION, "/1"}}) {
+            const size_t before = starter->started.size();
+            Pause(2100);
+            ClickButton(analyse->GetDlgItem(step.button));
+            ASSERT_TRUE(WaitUntil([&] { return starter->started.size() == before + 1; }, 5000))
+                << step.type << ": the analysis program is started" << s.boxes.Listed();
+            const QStringList arguments = starter->started.back().arguments;
+            ASSERT_EQ(arguments.size(), 12);
+            EXPECT_EQ(arguments[1], QStringLiteral("/")) << "no audit folder: the computer's rules";
+            EXPECT_EQ(arguments[3], QLatin1String(step.type));
+            const QString archive = QDir::fromNativeSeparators(arguments[2].mid(1));
+            EXPECT_TRUE(archive.endsWith(QStringLiteral("/AnaModule_TempFile.CFR"))) << archive.toStdString();
+            CCFR21_ImageRecord handed;
+            CBaseDib image;
+            EXPECT_NE(handed.OpenArchive(archive, &image, folder), CCFR21_ImageRecord::ArchiveCheck::Unreadable)
+                << archive.toStdString();
+            EXPECT_EQ(image.GetWidth(), window.Doc()->GetCurrentDib()->GetImage()->GetWidth())
+                << "the archive holds the image";
+        }
+        EXPECT_TRUE(s.boxes.Shown().empty()) << s.boxes.Listed();
+        oz::InstallProgramStarter(previous);
+    });
+    SetAuditConfig(SAuditConfig());
 }

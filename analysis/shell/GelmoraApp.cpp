@@ -36,6 +36,7 @@
 #include <QLocale>
 #include <QSysInfo>
 #include <QTime>
+#include <QTimer>
 
 namespace lanix {
 
@@ -404,23 +405,48 @@ BOOL CGelmoraApp::InitInstance()
             frame->PostMessage(WM_COMMAND, ID_APP_ABOUT, 0);
 
     if (!m_strStartImage.isEmpty()) {
-        m_fOpenTolerance = 0.1f;
-        m_nOpenPolarity = 0;
-        m_bNewDocFromHandOver = true;
-        if (CMultiDocTemplate* plain = GetTemplateOf(129))
-            plain->OpenDocumentFile(MapFixedPath(m_strStartImage));
-        m_bNewDocFromHandOver = false;
-        frame->SetWindowText(m_strProductName);
-        m_bMwVariant = false;
-        const int mode = ModeForAnalysisKind(m_nStartKind);
-        if (mode < 0)
+        if (ModeForAnalysisKind(m_nStartKind) < 0) {
+            // The image opens, then the start ends for the unknown analysis.
+            OpenStartImage();
             return FALSE;
-        m_bMwVariant = m_nStartKind == 2;
-        frame->PostMessage(WM_ANALYSIS_MODE, WPARAM(mode), 0);
+        }
+        // In the audit mode the image the caller hands over is opened, and
+        // its analysis begun, under a logged-in user: the login is asked
+        // once the main window stands, and without a user nothing opens (as
+        // File > Open).
+        // The call goes with the main window when it closes first.
+        if (m_bAuditMode)
+            QTimer::singleShot(0, frame->GetWidget(), [] {
+                CGelmoraApp* app = GetGelmoraApp();
+                CMainFrame* main = app ? app->GetMainFrame() : nullptr;
+                if (main && main->CheckUserRight(3, true))
+                    app->OpenStartImage();
+            });
+        else
+            OpenStartImage();
     }
 
     m_titleFont.CreateFont(-13, 0, 0, 0, 700, 0, 0, 0, 1, 0, 0, 0, 36, QStringLiteral("Arial"));
     return TRUE;
+}
+
+void CGelmoraApp::OpenStartImage()
+{
+    CMainFrame* frame = GetMainFrame();
+    m_fOpenTolerance = 0.1f;
+    m_nOpenPolarity = 0;
+    m_bNewDocFromHandOver = true;
+    if (CMultiDocTemplate* plain = GetTemplateOf(129))
+        plain->OpenDocumentFile(MapFixedPath(m_strStartImage));
+    m_bNewDocFromHandOver = false;
+    if (frame)
+        frame->SetWindowText(m_strProductName);
+    m_bMwVariant = false;
+    const int mode = ModeForAnalysisKind(m_nStartKind);
+    if (mode < 0 || !frame)
+        return;
+    m_bMwVariant = m_nStartKind == 2;
+    frame->PostMessage(WM_ANALYSIS_MODE, WPARAM(mode), 0);
 }
 
 int CGelmoraApp::ExitInstance()

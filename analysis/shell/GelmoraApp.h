@@ -122,6 +122,9 @@ private:
     void LoadDefaultAnnotation();
     void SaveDefaultAnnotation();
     void CheckScreen();
+    // Opens the image of the start switches and asks the main frame for the
+    // analysis they name.
+    void OpenStartImage();
 
     SStartSwitches m_switches;
     bool m_bAuditMode = false;

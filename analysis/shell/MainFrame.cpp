@@ -150,6 +150,7 @@ void CMainFrame::Login()
         RestartLogoutTimer();
     }
     m_bLoginInProgress = false;
+    UpdateLoginButtons();
 }
 
 void CMainFrame::Logout()
@@ -157,6 +158,20 @@ void CMainFrame::Logout()
     LoginState().Logout(ProductName(), CGelmoraApp::GetVersionText());
     LoginState().SetMinuteTicks(true);
     KillInactivityTimer();
+    UpdateLoginButtons();
+}
+
+void CMainFrame::UpdateLoginButtons()
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    if (!app)
+        return;
+    for (int t = 0; t < 5; ++t)
+        if (CMultiDocTemplate* tpl = app->GetTemplate(t))
+            for (CDocument* document : tpl->Documents())
+                for (CView* view : document->Views())
+                    if (auto* panel = dynamic_cast<CFunctionsFormView*>(view))
+                        panel->UpdateLoginButton();
 }
 
 void CMainFrame::MaximizeActiveChild()
@@ -304,10 +319,13 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent)
         return;
     case kInactivityTimer: {
         const bool busy = !IsWindowEnabled();
+        const QString before = LoginState().GetUserName();
         // The session locks an idle session itself and asks for a login.
         m_bLoginInProgress = true;
         m_session.OnInactivityTick(busy);
         m_bLoginInProgress = false;
+        if (LoginState().GetUserName() != before)
+            UpdateLoginButtons();
         if (!m_session.IsTimerRunning()) {
             KillInactivityTimer();
             if (LoginState().HasUser())
@@ -463,6 +481,8 @@ void CMainFrame::OnAuditModeSelection()
     }
     if (app->IsAuditMode())
         Login();
+    else
+        UpdateLoginButtons();
 }
 
 void CMainFrame::OnUpdateLanguage(CCmdUI* pCmdUI)

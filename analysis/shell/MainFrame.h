@@ -51,6 +51,8 @@ public:
     void ShowActiveFunctionPanels();
     void Login();
     void Logout();
+    // Every function panel's login button shows the login as it stands.
+    void UpdateLoginButtons();
     // The mode switch of WM_ANALYSIS_MODE.
     void OnAnalysisMode(WPARAM mode, LPARAM lParam);
     // An undo-history choice (the count of steps) to the enhancement panel of

@@ -516,6 +516,117 @@ TEST_F(AuditJourney, AGelHandedOverAsksForTheLoginBeforeItsAnalysisAndKeepsItsRe
     EXPECT_TRUE(begun) << "the molecular weight begun is journalled";
 }
 
+// The acquisition program in the audit mode hands a gel over on the command
+// line, as its "Molecular weight" and "Quantification" do: its audit archive
+// (the temporary archive it saves, its hash journalled) and the analysis to
+// run. The analysis program asks for the login before it opens the gel; the
+// gel then opens in the analysis asked for, under her name in the journal.
+// Cancelled, the login leaves the program without an image.
+TEST_F(AuditJourney, AGelHandedOverOnTheCommandLineOpensAfterTheLoginInTheAnalysisAsked)
+{
+    using namespace oz::test::session;
+    const QString audit = shared.filePath(QStringLiteral("audit"));
+    ASSERT_NO_FATAL_FAILURE(ConfigureAuditAndUsers(audit));
+    QDir().mkpath(home.filePath(QStringLiteral("work")));
+    QString archive = SaveGelArchive(home.filePath(QStringLiteral("work")), audit);
+    const QString handed = home.filePath(QStringLiteral("work/AnaModule_TempFile.CFR"));
+    ASSERT_TRUE(QFile::rename(archive, handed));
+    // The switches the acquisition program passes: its name, no audit
+    // folder, the file, the analysis (1: optical density), its language, the
+    // display range, gamma, its window class, palette and the two flags.
+    const QStringList switches{"/Ozmira", "/", "/" + QDir::toNativeSeparators(handed), "/1", "/1033", "/0", "/255",
+                               "/   1.000", "/PellixZorClass", "/1", "/0", "/0"};
+
+    // Cancelled: nothing opens.
+    {
+        bool imageBeforeLogin = false;
+        CWhenModal<CCFR21_LoginDlg> login([&](CCFR21_LoginDlg& d) {
+            imageBeforeLogin = Active() != nullptr;
+            Shot(&d, kShots, "handed_on_command_line_login");
+            ClickControlLater(d, IDCANCEL);
+        });
+        EXPECT_EQ(RunProgram(switches, [&](CGelmoraApp& app) {
+                      ASSERT_TRUE(app.IsAuditMode());
+                      ASSERT_TRUE(WaitUntil([&] { return login.done && !TopModalDialog<CCFR21_LoginDlg>(); }))
+                          << "the login is asked at the start" << boxes->Listed();
+                      CWindowDriver::ProcessEvents(500);
+                      EXPECT_EQ(Active(), nullptr) << "without a user the gel does not open";
+                      EXPECT_FALSE(main->LoginState().HasUser());
+                  }),
+                  0);
+        EXPECT_FALSE(imageBeforeLogin) << "the gel waits for the login";
+    }
+    {
+        CCFR21_ListAction actions;
+        if (CCFR21_ListAction::LoadActionsFile(audit, actions)) {
+            for (int i = 0; i < actions.GetCount(); ++i)
+                EXPECT_NE(actions.GetAt(i)->m_nType, 44) << "nothing was opened";
+        }
+    }
+
+    // Logged in: the gel opens in the optical density window.
+    bool imageBeforeLogin = false;
+    CWhenModal<CCFR21RenewPasswordDlg> renew(
+        [&](CCFR21RenewPasswordDlg& r) { DefinePassword(r, QStringLiteral("Ana-own-1")); });
+    CWhenModal<CCFR21_LoginDlg> login([&](CCFR21_LoginDlg& d) {
+        imageBeforeLogin = Active() != nullptr;
+        ChooseUserByKeys(d, QStringLiteral("ana"));
+        if (CancelIfFailed(d))
+            return;
+        TypeHere(QStringLiteral("Once-4711"));
+        ClickControlLater(d, IDOK);
+    });
+    EXPECT_EQ(RunProgram(switches, [&](CGelmoraApp& app) {
+                  ASSERT_TRUE(WaitUntil([&] { return dynamic_cast<lanix::CImageSplitter*>(Active()) != nullptr; }))
+                      << "the analysis window opens (login asked: " << login.done << ")" << boxes->Listed();
+                  EXPECT_TRUE(login.done) << "the login is asked first";
+                  EXPECT_EQ(main->LoginState().GetUserName(), QStringLiteral("ana"));
+                  ASSERT_NE(Doc(), nullptr);
+                  EXPECT_EQ(Doc()->GetAnalyse()->type, lanix::CAnalyse::OpticalDensity);
+                  EXPECT_EQ(Doc()->GetAuditRecord().m_acquisition.record.GetTitle(), QStringLiteral("Agarose gel"))
+                      << "the gel keeps its trail";
+                  CWindowDriver::ProcessEvents(300);
+                  Shot(main, kShots, "handed_on_command_line_analysis");
+
+                  // The panel's login button says that she is logged in;
+                  // clicked, it logs her out, and clicked again asks for
+                  // the login.
+                  auto* splitter = dynamic_cast<lanix::CImageSplitter*>(Active());
+                  lanix::CFunctionsFormView* panel = splitter ? splitter->GetFunctionsView() : nullptr;
+                  ASSERT_NE(panel, nullptr);
+                  CWnd* button = panel->GetDlgItem(lanix::CFunctionsFormView::kLoginButton);
+                  ASSERT_NE(button, nullptr);
+                  EXPECT_TRUE(button->IsWindowVisible());
+                  EXPECT_EQ(button->GetWindowText(), QStringLiteral("Log out"));
+                  ASSERT_NO_FATAL_FAILURE(ClickButton(button));
+                  ASSERT_TRUE(WaitUntil([&] { return !main->LoginState().HasUser(); })) << "logged out";
+                  EXPECT_EQ(button->GetWindowText(), QStringLiteral("Log in"));
+                  Shot(main, kShots, "handed_on_command_line_logged_out");
+                  CWhenModal<CCFR21_LoginDlg> again([&](CCFR21_LoginDlg& d) {
+                      ChooseUserByKeys(d, QStringLiteral("ana"));
+                      if (CancelIfFailed(d))
+                          return;
+                      TypeHere(QStringLiteral("Ana-own-1"));
+                      ClickControlLater(d, IDOK);
+                  });
+                  ASSERT_NO_FATAL_FAILURE(ClickButton(button));
+                  ASSERT_TRUE(WaitUntil([&] { return main->LoginState().HasUser(); }))
+                      << "the login is asked (" << again.done << ")" << boxes->Listed();
+                  EXPECT_EQ(button->GetWindowText(), QStringLiteral("Log out"));
+              }),
+              0);
+    EXPECT_FALSE(imageBeforeLogin) << "the gel waits for the login";
+    CCFR21_ListAction actions;
+    ASSERT_TRUE(CCFR21_ListAction::LoadActionsFile(audit, actions));
+    std::vector<int> codes;
+    for (int i = 0; i < actions.GetCount(); ++i) {
+        EXPECT_EQ(actions.GetAt(i)->m_strUser, QStringLiteral("ana")) << "record " << i;
+        codes.push_back(actions.GetAt(i)->m_nType);
+    }
+    EXPECT_NE(std::find(codes.begin(), codes.end(), 44), codes.end()) << "the gel's opening is journalled";
+    EXPECT_NE(std::find(codes.begin(), codes.end(), 106), codes.end()) << "the analysis begun is journalled";
+}
+
 // Outside the audit mode the Audit menu of an image window opens; its
 // commands are greyed.
 TEST_F(AuditJourney, OutsideTheAuditModeTheAuditMenuOpensWithItsCommandsGreyed)

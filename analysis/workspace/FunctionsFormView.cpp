@@ -2,6 +2,7 @@
 
 #include "acquisition/ui/BaseDialog.h"
 #include "acquisition/ui/ToolkitEnv.h"
+#include "analysis/app/SkinnedDialog.h"
 #include "analysis/mw/MWBandDetDlg.h"
 #include "analysis/mw/MWDendroDlg.h"
 #include "analysis/mw/MWDistanceDlg.h"
@@ -73,6 +74,8 @@ int CFunctionsFormView::OnCreate(LPCREATESTRUCT lpCreateStruct)
         if (!m_stepButtons[i].Create(QString(), WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON | BS_OWNERDRAW,
                                      CRect(0, 0, 173, 25), this, kStepButtons[i]))
             return -1;
+    if (!m_loginButton.Create(QString(), WS_CHILD | BS_PUSHBUTTON, CRect(0, 0, 90, 22), this, kLoginButton))
+        return -1;
     return 0;
 }
 
@@ -173,8 +176,19 @@ void CFunctionsFormView::OnInitialUpdate()
     SetScrollSizes(MM_TEXT, CSize(0, 0));
     if (CFrameWnd* frame = GetParentFrame())
         frame->PostMessage(CImageSplitter::WM_PANEL_HEIGHT);
+    UpdateLoginButton();
     if (CMainFrame* main = app ? app->GetMainFrame() : nullptr)
         main->MaximizeActiveChild();
+}
+
+void CFunctionsFormView::UpdateLoginButton()
+{
+    if (!m_loginButton.GetSafeHwnd())
+        return;
+    CGelmoraApp* app = GetGelmoraApp();
+    CMainFrame* main = app ? app->GetMainFrame() : nullptr;
+    lanix::UpdateLoginButton(*this, m_loginButton, app && app->IsAuditMode(),
+                             main && main->LoginState().HasUser());
 }
 
 void CFunctionsFormView::CreatePages()
@@ -326,6 +340,11 @@ void CFunctionsFormView::Layout(int minWidth)
         b.MoveWindow(strip - 1 - r.Width(), bottom - r.Height(), r.Width(), r.Height());
         bottom -= r.Height();
     }
+    if (m_loginButton.GetSafeHwnd()) {
+        CRect r;
+        m_loginButton.GetWindowRect(&r);
+        m_loginButton.MoveWindow(strip - 1 - r.Width(), kTabTop + 4, r.Width(), r.Height());
+    }
 }
 
 BOOL CFunctionsFormView::OnEraseBkgnd(CDC* pDC)
@@ -445,6 +464,18 @@ BOOL CFunctionsFormView::OnCommand(WPARAM wParam, LPARAM lParam)
         const auto it = std::find(kStepButtons.begin(), kStepButtons.end(), UINT(LOWORD(wParam)));
         if (it != kStepButtons.end()) {
             SelectStep(uint8_t(it - kStepButtons.begin()), false, true);
+            return TRUE;
+        }
+        if (LOWORD(wParam) == kLoginButton) {
+            // Logs the user out, or asks for a login; the main frame then
+            // shows the new state on every panel.
+            CGelmoraApp* app = GetGelmoraApp();
+            if (CMainFrame* main = app ? app->GetMainFrame() : nullptr) {
+                if (main->LoginState().HasUser())
+                    main->Logout();
+                else
+                    main->Login();
+            }
             return TRUE;
         }
     }

@@ -33,6 +33,8 @@ public:
     static constexpr UINT IDD = 204;
     static constexpr UINT kTabControl = 1060;
     static constexpr std::array<UINT, 5> kStepButtons{1061, 1062, 1063, 1064, 1066};
+    // The audit mode's login button, above the step buttons.
+    static constexpr UINT kLoginButton = 1067;
     static constexpr int kSlotCount = 19;
     static constexpr uint8_t kNoStep = 255;
     // Messages.
@@ -55,6 +57,7 @@ public:
     CDialogFontScaler m_fontScaler;
     std::array<CButtonST, 5> m_stepButtons;
     std::array<int32_t, 5> m_stepFlags{};
+    CButton m_loginButton;
     int32_t m_bFocus = 0;
     uint8_t m_nTab = 1;
     uint8_t m_nStep = kNoStep;
@@ -247,6 +250,10 @@ public:
     void SetParameterActionsActive(bool open);
     void ShowRunTemplateButtons(bool show);
     void SetLaneCount(uint32_t count);
+    // The login button as the audit mode and the login stand: "Log in" while
+    // nobody is logged in, "Log out" while a user is, hidden outside the mode.
+    // The main frame calls it after every login and logout.
+    void UpdateLoginButton();
 
     void OnInitialUpdate() override;
     void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;

@@ -84,6 +84,7 @@ protected:
     void TearDown() override
     {
         Stop();
+        lanix::CMainFrame::DefaultLoginPrompt() = nullptr;
         oz::CWindowRegistry::SetRegistryFolder(QString());
         oz::res::SetResourcesFolder(QString());
         oz::res::SetResourceProgram(QString());
@@ -123,6 +124,29 @@ protected:
         QString path = m_dir.path() + "/" + QLatin1String(name);
         EXPECT_EQ(dib.SaveImageFile(path, 2, false, nullptr, true, nullptr, nullptr, nullptr, nullptr, false, 0), 1);
         return path;
+    }
+    // The users file of the audit folder: the administrator "Admin" and the
+    // reviewer "Rita" (password "Ritapw").
+    static void MakeUsers(const QString& folder)
+    {
+        passwords::SetParameters(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
+        CCFR21_LoginUserList users;
+        users.m_nHistoryDepth = 3;
+        // The first user of the file is the administrator.
+        auto admin = std::make_unique<CCFR21_LoginUser>();
+        admin->m_strName = QStringLiteral("Admin");
+        admin->m_history.assign(3, QByteArray());
+        admin->SetPassword(QStringLiteral("Adminpw"));
+        admin->m_nRenewalPeriod = 0;
+        ASSERT_TRUE(users.AddUser(std::move(admin)));
+        auto reviewer = std::make_unique<CCFR21_LoginUser>();
+        reviewer->m_strName = QStringLiteral("Rita");
+        reviewer->m_nRole = 2;
+        reviewer->m_history.assign(3, QByteArray());
+        reviewer->SetPassword(QStringLiteral("Ritapw"));
+        reviewer->m_nRenewalPeriod = 0;
+        ASSERT_TRUE(users.AddUser(std::move(reviewer)));
+        ASSERT_TRUE(users.Save(folder, true));
     }
     static QStringList Switches(const QString& image, int kind, const QString& audit = QString())
     {
@@ -321,17 +345,25 @@ TEST_F(LanixShellTest, RightsOutsideAndInsideTheAuditMode)
 
 // In the audit mode only audit archives open: a TIFF does not, and the box
 // names it and says why; the gel saved as an audit archive opens there.
-// Outside the audit mode the archive does not open, and the box says so.
+// Outside the audit mode the archive does not open, and the box says so. (In
+// the audit mode the start image waits for the login, which Rita gives.)
 TEST_F(LanixShellTest, InTheAuditModeOnlyAuditArchivesOpen)
 {
     const QString gel = GelTiff("audited");
     const QString folder = m_dir.path() + "/audit";
     ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_NO_FATAL_FAILURE(MakeUsers(folder));
+    lanix::CMainFrame::DefaultLoginPrompt() = [](QString& name, QString& password) {
+        name = QStringLiteral("Rita");
+        password = QStringLiteral("Ritapw");
+        return true;
+    };
     const auto saidFor = [&](const QString& path) {
         EXPECT_EQ(doubles.boxes->Count(172), 1) << path.toStdString();
         return doubles.boxes->shown.empty() ? QString() : doubles.boxes->shown.back().text;
     };
     ASSERT_TRUE(Start(Switches(gel, 0, folder)));
+    Pump();
     EXPECT_TRUE(frame->HasNoActiveChild()) << "a TIFF file does not open in the audit mode";
     QString said = saidFor(gel);
     EXPECT_TRUE(said.contains(QStringLiteral("File: ") + QDir::toNativeSeparators(gel))) << said.toStdString();
@@ -356,10 +388,13 @@ TEST_F(LanixShellTest, InTheAuditModeOnlyAuditArchivesOpen)
         ASSERT_TRUE(record.SaveArchive(archive, dib.GetImage(), folder, QStringLiteral("ana")));
     }
     ASSERT_TRUE(Start(Switches(archive, 0, folder)));
-    ASSERT_NE(ActiveView(), nullptr) << "the audit archive opens in the audit mode";
+    Pump();
+    lanix::CMainFrame::DefaultLoginPrompt() = nullptr;
+    CMDIChildWnd* child = frame->MDIGetActive();
+    auto* opened = child ? dynamic_cast<CImageDoc*>(child->GetActiveDocument()) : nullptr;
+    ASSERT_NE(opened, nullptr) << "the audit archive opens in the audit mode";
     EXPECT_EQ(doubles.boxes->Count(172), 0);
-    EXPECT_EQ(ActiveView()->GetDocument()->GetAuditRecord().m_acquisition.record.GetTitle(),
-              QStringLiteral("Agarose gel"));
+    EXPECT_EQ(opened->GetAuditRecord().m_acquisition.record.GetTitle(), QStringLiteral("Agarose gel"));
     Stop();
     SetAuditConfig(SAuditConfig());
 
@@ -500,24 +535,7 @@ TEST_F(LanixShellTest, LoginThroughTheSharedAuditSessionAndTheInactivityTimer)
 {
     const QString folder = m_dir.path() + "/audit";
     ASSERT_TRUE(QDir().mkpath(folder));
-    passwords::SetParameters(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
-    CCFR21_LoginUserList users;
-    users.m_nHistoryDepth = 3;
-    // The first user of the file is the administrator.
-    auto admin = std::make_unique<CCFR21_LoginUser>();
-    admin->m_strName = QStringLiteral("Admin");
-    admin->m_history.assign(3, QByteArray());
-    admin->SetPassword(QStringLiteral("Adminpw"));
-    admin->m_nRenewalPeriod = 0;
-    ASSERT_TRUE(users.AddUser(std::move(admin)));
-    auto reviewer = std::make_unique<CCFR21_LoginUser>();
-    reviewer->m_strName = QStringLiteral("Rita");
-    reviewer->m_nRole = 2;
-    reviewer->m_history.assign(3, QByteArray());
-    reviewer->SetPassword(QStringLiteral("Ritapw"));
-    reviewer->m_nRenewalPeriod = 0;
-    ASSERT_TRUE(users.AddUser(std::move(reviewer)));
-    ASSERT_TRUE(users.Save(folder, true));
+    ASSERT_NO_FATAL_FAILURE(MakeUsers(folder));
 
     int prompts = 0;
     QStringList passwords{QStringLiteral("wrong"), QStringLiteral("Ritapw")};
