@@ -21,6 +21,7 @@
 #include "acquisition/document/ImageFrame.h"
 #include "acquisition/document/ImageView.h"
 #include "acquisition/document/ImagesDoc.h"
+#include "acquisition/document/StaticImgView.h"
 #include "acquisition/document/ToolBarCaptureDlg.h"
 #include "acquisition/hardware/AutoExpoDlg.h"
 #include "acquisition/hardware/PhotoDlg.h"
@@ -32,6 +33,7 @@
 #include "acquisition/protocols/editor/ProtocolHome.h"
 #include "acquisition/protocols/editor/DlgProtocol.h"
 #include "simulator/module_camera/SimModuleCamera.h"
+#include "platform/testing/ModalCheck.h"
 #include "platform/testing/WindowDriver.h"
 
 #include <QApplication>
@@ -318,4 +320,58 @@ TEST(OzmiraJourney, LiveViewAutomaticExposureAndManualExposures)
         CJourney journey{{s.app}, s};
         journey.Run();
     });
+}
+
+// A gel far brighter than the test time suits: the automatic exposure's test
+// image is saturated, the program says so (text 293), takes no exposure, and
+// once the box on the screen is answered the view shows that test image (in an automatic
+// display window), not a black one.
+TEST(OzmiraJourney, ASaturatedTestImageIsShownAfterTheBox)
+{
+    constexpr int kSaturatedBox = 293;
+    SSessionOptions options;
+    options.expectedBoxes = {kSaturatedBox};
+    RunSession([](SSession& s) {
+        SImageWindow w{s.app};
+        ASSERT_NO_FATAL_FAILURE(w.WaitForImageWindow(true));
+        oz::sim::SimModuleCamera* camera = SimulatedModuleCamera();
+        ASSERT_NE(camera, nullptr);
+        camera->SetSceneBrightness(4.0);
+        // The box on the screen, as the user meets it, left with Escape.
+        s.boxes.PutOnScreen(kSaturatedBox);
+        oz::test::CModalWatch watch(*w.Main());
+        ClickButton(w.Pane()->GetToolBar()->GetDlgItem(int(CToolBarCaptureDlg::IDC_AUTO)));
+        ASSERT_TRUE(WaitUntil([&] { return w.Pane()->GetAutoExpoPanel() && w.Pane()->GetAutoExpoPanel()->IsWindowVisible(); },
+                              5000));
+        const int before = w.Doc()->GetImageCount();
+        Pause(1100);
+        ClickButton(&w.Pane()->GetAutoExpoPanel()->m_btnStart);
+        ASSERT_TRUE(WaitUntil([&] { return w.View()->IsAcquisitionRunning(); }, 10000)) << "the test exposure runs";
+        ASSERT_TRUE(WaitUntil([&] {
+            for (const auto& box : s.boxes.Shown())
+                if (box.textId == kSaturatedBox)
+                    return !w.View()->IsAcquisitionRunning();
+            return false;
+        })) << "the saturated test image is reported" << s.boxes.Listed();
+        EXPECT_TRUE(WaitUntil([&] { return watch.Seen() > 0 && !oz::test::CModalWatch::ModalUp(); }, 20000))
+            << "the box is left";
+        EXPECT_EQ(watch.Failures(), "");
+        CWindowDriver::ProcessEvents(500);
+        Capture(w.Main(), "6_saturated_test");
+        EXPECT_EQ(w.Doc()->GetImageCount(), before) << "no exposure is taken";
+        // The picture on the screen: the gel's bands bright, its background
+        // not, as the test image has them.
+        const QImage shown = CWindowDriver::Capture(w.View()->GetImageControl());
+        int bright = 0, dark = 0, all = 0;
+        for (int y = 0; y < shown.height(); y += 4)
+            for (int x = 0; x < shown.width(); x += 4) {
+                const int grey = qGray(shown.pixel(x, y));
+                bright += grey > 200 ? 1 : 0;
+                dark += grey < 60 ? 1 : 0;
+                ++all;
+            }
+        std::printf("saturated test image on screen: %d bright, %d dark of %d\n", bright, dark, all);
+        EXPECT_GT(bright, all / 20) << "the test image's bright bands are shown";
+        EXPECT_LT(dark, all * 19 / 20) << "the view is not black";
+    }, options);
 }
