@@ -1,11 +1,14 @@
 // A new lab user's first images, on the program as it runs (simulated camera
 // and cabinet, a fresh home): the live view, the automatic exposure of the
 // simulated gel, then manual exposures of 40 ms, 80 ms, 1 s and 4 s set on the
-// exposure panel's slider. Each step goes through the windows by mouse
-// clicks; each gives an image the user can use (the automatic one well
-// exposed, the manual ones brighter with a longer time), the lamp is off
-// after each exposure, and a capture of every step is saved in the folder
-// the test prints ($OZ_JOURNEY_SHOTS, else a folder of the test's own).
+// exposure panel's slider, and one of 10 s once the application's exposure
+// range is "0 to 4 minutes" (set in the protocol editor and saved as a new
+// application). Each step goes through the windows by mouse clicks and keys;
+// each gives an image the user can use (the automatic one well exposed, the
+// manual ones the camera's picture of the gel, brighter with a longer time),
+// the lamp is off after each exposure, and a capture of every step is saved in
+// the folder the test prints ($OZ_JOURNEY_SHOTS, else a folder of the test's
+// own).
 #include "acquisition/Program.h"
 #include "acquisition/tests/ExposureSupport.h"
 #include "acquisition/tests/ImageWindowSupport.h"
@@ -18,18 +21,26 @@
 #include "acquisition/document/ImageFrame.h"
 #include "acquisition/document/ImageView.h"
 #include "acquisition/document/ImagesDoc.h"
+#include "acquisition/document/StaticImgView.h"
 #include "acquisition/document/ToolBarCaptureDlg.h"
 #include "acquisition/hardware/AutoExpoDlg.h"
 #include "acquisition/hardware/PhotoDlg.h"
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
 #include "acquisition/hardware/SimulatedHardware.h"
+#include "acquisition/protocols/editor/DlgEditProtocol.h"
+#include "acquisition/protocols/editor/DlgListProtocol.h"
+#include "acquisition/protocols/editor/ProtocolHome.h"
+#include "acquisition/protocols/editor/DlgProtocol.h"
 #include "simulator/module_camera/SimModuleCamera.h"
+#include "platform/testing/ModalCheck.h"
 #include "platform/testing/WindowDriver.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -37,6 +48,8 @@
 #include <gtest/gtest.h>
 
 using oz::test::CWindowDriver;
+using oz::test::session::CFileDialogAnswerer;
+using oz::test::session::CModalAnswers;
 using namespace oz::test::session;
 
 namespace {
@@ -76,6 +89,28 @@ SLevels LevelsOf(CImageDoc& image)
         }
     out.mean = sum / (double(w) * h) / full;
     return out;
+}
+
+// How much an image looks like the simulated camera's picture of the gel at
+// an exposure of `ms` (the correlation of the two over a grid of pixels; the
+// living picture's noise and sway keep it below 1, far below at the shortest
+// times, and a picture of anything else is near 0).
+double LikenessToGel(CImageDoc& image, oz::sim::SimModuleCamera& camera, int ms)
+{
+    const CBaseDib* dib = image.GetDib()->GetImage();
+    if (!dib || dib->GetWidth() < 1360 || dib->GetHeight() < 1024 || camera.RowTimeUs() == 0)
+        return 0;
+    const uint32_t rows = uint32_t(uint64_t(ms) * 1000 / camera.RowTimeUs());
+    double n = 0, sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+    for (int y = 0; y < 1024; y += 8)
+        for (int x = 0; x < 1360; x += 8) {
+            // The image shows the sensor's window turned by half a turn.
+            const double a = dib->GetPixel(x, y), b = camera.PictureValue(1359 - x, 1023 - y, rows);
+            n += 1;
+            sa += a, sb += b, saa += a * a, sbb += b * b, sab += a * b;
+        }
+    const double va = saa - sa * sa / n, vb = sbb - sb * sb / n;
+    return va > 0 && vb > 0 ? (sab - sa * sb / n) / std::sqrt(va * vb) : 0;
 }
 
 struct CJourney : SImageWindow
@@ -172,7 +207,7 @@ struct CJourney : SImageWindow
             {4000, {Qt::Key_End, Qt::Key_PageUp, Qt::Key_PageDown}, "04 sec 000 msec"},
         };
         double lastMean = 0;
-        for (const SSetting& setting : settings) {
+        const auto expose = [&](const SSetting& setting) {
             const int ms = setting.ms;
             CRect track;
             photo->m_slider.GetClientRect(&track);
@@ -185,16 +220,95 @@ struct CJourney : SImageWindow
             EXPECT_EQ(photo->m_stTime.GetWindowText(), QLatin1String(setting.title)) << ms << " ms";
             const int count = Doc()->GetImageCount();
             Expose([&] { return View(); }, *photo, s.boxes);
-            ASSERT_FALSE(::testing::Test::HasFatalFailure()) << ms << " ms";
+            if (::testing::Test::HasFatalFailure())
+                return;
             EXPECT_GT(Doc()->GetImageCount(), count) << ms << " ms gives an image";
             const SLevels levels = LevelsOf(*Doc()->GetCurrentImage());
-            std::printf("%d ms: max %.3f, mean %.4f\n", ms, levels.max, levels.mean);
+            const double likeness = LikenessToGel(*Doc()->GetCurrentImage(), *SimulatedModuleCamera(), ms);
+            std::printf("%d ms: max %.3f, mean %.4f, likeness to the gel %.3f\n", ms, levels.max, levels.mean,
+                        likeness);
+            EXPECT_GT(likeness, 0.15) << ms << " ms: the image is the camera's picture of the gel";
             EXPECT_GT(levels.mean, lastMean) << ms << " ms is brighter than the shorter exposure";
             lastMean = levels.mean;
             Pause(500);
             EXPECT_EQ(Pane()->GetStatusPanel().GetLightingBitmap(), lampOff) << "the lamp is off after " << ms << " ms";
             Capture(Main(), QStringLiteral("4_manual_%1ms").arg(ms).toLatin1().constData());
+        };
+        for (const SSetting& setting : settings) {
+            expose(setting);
+            ASSERT_FALSE(::testing::Test::HasFatalFailure()) << setting.ms << " ms";
         }
+
+        // 5. Longer exposures: the application's "Exposure time" range set to
+        // "0 to 4 minutes" in the protocol editor (the application list's
+        // Edit, "Advanced options", "Advanced exposure ", the range combo,
+        // Save, then the list's OK); the slider then reaches beyond 4 s, and 10 s are
+        // Home, twelve pages of 20 steps and ten steps of 40 ms.
+        CDlgProtocol* application = Pane()->GetProtocolPanel();
+        ASSERT_NE(application, nullptr);
+        bool edited = false;
+        CFileDialogAnswerer save;
+        s.modals.Expect<CDlgEditProtocol>([&](CDlgEditProtocol& editor) {
+            CWindowDriver::ProcessEvents(300);
+            if (CWnd* advanced = editor.Simplified().GetDlgItem(1244); advanced && advanced->IsWindowVisible())
+                ClickButton(advanced);
+            ClickButton(editor.GetDlgItem(CDlgEditProtocol::IDC_PAGE_EXPOSURE));
+            CWindowDriver::ProcessEvents(200);
+            auto* range = dynamic_cast<CComboBox*>(editor.Exposure().GetDlgItem(1247));
+            EXPECT_NE(range, nullptr);
+            if (range) {
+                EXPECT_TRUE(range->IsWindowVisible()) << "the exposure range on the exposure page";
+                CRect r;
+                range->GetClientRect(&r);
+                CWindowDriver::Click(range, r.CenterPoint());
+                CWindowDriver::ProcessEvents(200);
+                CWindowDriver::Key(range, Qt::Key_Escape);   // the list closes, the box keeps the focus
+                CWindowDriver::Key(range, Qt::Key_Down);
+                CWindowDriver::ProcessEvents(200);
+                EXPECT_EQ(range->GetWindowText(), QLatin1String("0 to 4 minutes"));
+            }
+            Capture(&editor, "5_editor_range");
+            edited = true;
+            save.Answer(QStringLiteral("Long exposures"), 0);
+            CModalAnswers::Press(editor, IDOK);
+        });
+        ClickButton(application->GetDlgItem(CDlgProtocol::IDC_LIST_BUTTON));
+        ASSERT_TRUE(WaitUntil([&] { return application->GetListPopup() && application->GetListPopup()->IsWindowVisible(); },
+                              5000))
+            << "the application list";
+        CWindowDriver::ProcessEvents(300);
+        ClickButton(application->GetListPopup()->GetDlgItem(CDlgListProtocol::IDC_EDIT));
+        ASSERT_TRUE(WaitUntil([&] { return edited && s.modals.AllAnswered() && !QApplication::activeModalWidget(); },
+                              30000))
+            << "the editor came and went" << s.boxes.Listed();
+        CWindowDriver::ProcessEvents(300);
+        EXPECT_TRUE(save.answered) << "Save asks for a name (the default configuration stays as it is)";
+        CDlgListProtocol* list = application->GetListPopup();
+        ASSERT_TRUE(list && list->IsWindowVisible()) << "the list again";
+        int row = -1;
+        for (int r = 1; r < list->Grid().GetRowCount(); ++r)
+            if (list->Grid().GetItemText(r, 1) == QLatin1String("Long exposures"))
+                row = r;
+        ASSERT_GT(row, 0) << "the list holds the new application";
+        RECT cell;
+        ASSERT_TRUE(list->Grid().GetCellRect(row, 1, &cell));
+        Capture(list, "5_list");
+        // A click on the row chooses it; on the row already chosen it is OK.
+        CWindowDriver::Click(&list->Grid(), CRect(cell).CenterPoint());
+        CWindowDriver::ProcessEvents(200);
+        if (application->GetListPopup())
+            ClickButton(application->GetListPopup()->GetDlgItem(CDlgListProtocol::IDC_OK));
+        ASSERT_TRUE(WaitUntil([&] { return !application->GetListPopup(); }, 5000)) << "OK closes the list";
+        CWindowDriver::ProcessEvents(300);
+        Capture(Main(), "5_long_range");
+        EXPECT_EQ(oz::protocols::ProtocolHome()->m_pProtocol->GetName(), QLatin1String("Long exposures"));
+        EXPECT_GT(photo->m_slider.GetRangeMax(), 100) << "the slider reaches beyond 4 s";
+        expose({10000, {Qt::Key_Home, Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageDown,
+                        Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageDown,
+                        Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_Right, Qt::Key_Right,
+                        Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right,
+                        Qt::Key_Right, Qt::Key_Right},
+                "10 sec 000 msec"});
     }
 };
 
@@ -206,4 +320,58 @@ TEST(OzmiraJourney, LiveViewAutomaticExposureAndManualExposures)
         CJourney journey{{s.app}, s};
         journey.Run();
     });
+}
+
+// A gel far brighter than the test time suits: the automatic exposure's test
+// image is saturated, the program says so (text 293), takes no exposure, and
+// once the box on the screen is answered the view shows that test image (in an automatic
+// display window), not a black one.
+TEST(OzmiraJourney, ASaturatedTestImageIsShownAfterTheBox)
+{
+    constexpr int kSaturatedBox = 293;
+    SSessionOptions options;
+    options.expectedBoxes = {kSaturatedBox};
+    RunSession([](SSession& s) {
+        SImageWindow w{s.app};
+        ASSERT_NO_FATAL_FAILURE(w.WaitForImageWindow(true));
+        oz::sim::SimModuleCamera* camera = SimulatedModuleCamera();
+        ASSERT_NE(camera, nullptr);
+        camera->SetSceneBrightness(4.0);
+        // The box on the screen, as the user meets it, left with Escape.
+        s.boxes.PutOnScreen(kSaturatedBox);
+        oz::test::CModalWatch watch(*w.Main());
+        ClickButton(w.Pane()->GetToolBar()->GetDlgItem(int(CToolBarCaptureDlg::IDC_AUTO)));
+        ASSERT_TRUE(WaitUntil([&] { return w.Pane()->GetAutoExpoPanel() && w.Pane()->GetAutoExpoPanel()->IsWindowVisible(); },
+                              5000));
+        const int before = w.Doc()->GetImageCount();
+        Pause(1100);
+        ClickButton(&w.Pane()->GetAutoExpoPanel()->m_btnStart);
+        ASSERT_TRUE(WaitUntil([&] { return w.View()->IsAcquisitionRunning(); }, 10000)) << "the test exposure runs";
+        ASSERT_TRUE(WaitUntil([&] {
+            for (const auto& box : s.boxes.Shown())
+                if (box.textId == kSaturatedBox)
+                    return !w.View()->IsAcquisitionRunning();
+            return false;
+        })) << "the saturated test image is reported" << s.boxes.Listed();
+        EXPECT_TRUE(WaitUntil([&] { return watch.Seen() > 0 && !oz::test::CModalWatch::ModalUp(); }, 20000))
+            << "the box is left";
+        EXPECT_EQ(watch.Failures(), "");
+        CWindowDriver::ProcessEvents(500);
+        Capture(w.Main(), "6_saturated_test");
+        EXPECT_EQ(w.Doc()->GetImageCount(), before) << "no exposure is taken";
+        // The picture on the screen: the gel's bands bright, its background
+        // not, as the test image has them.
+        const QImage shown = CWindowDriver::Capture(w.View()->GetImageControl());
+        int bright = 0, dark = 0, all = 0;
+        for (int y = 0; y < shown.height(); y += 4)
+            for (int x = 0; x < shown.width(); x += 4) {
+                const int grey = qGray(shown.pixel(x, y));
+                bright += grey > 200 ? 1 : 0;
+                dark += grey < 60 ? 1 : 0;
+                ++all;
+            }
+        std::printf("saturated test image on screen: %d bright, %d dark of %d\n", bright, dark, all);
+        EXPECT_GT(bright, all / 20) << "the test image's bright bands are shown";
+        EXPECT_LT(dark, all * 19 / 20) << "the view is not black";
+    }, options);
 }

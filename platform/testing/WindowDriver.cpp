@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
@@ -156,8 +157,17 @@ void CWindowDriver::Release(CWnd* wnd, CPoint client, Qt::MouseButton button, Qt
 
 void CWindowDriver::Click(CWnd* wnd, CPoint client, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
 {
-    Press(wnd, client, button, modifiers);
-    Release(wnd, client, button, modifiers);
+    // The release goes where the press went: a press may close the window
+    // (a list that takes its choice at the press), and the release then
+    // reaches nobody, as on the screen.
+    Prepare(wnd);
+    QPoint at;
+    QPointer<QWindow> window = TopWindow(wnd, QPoint(client.x, client.y), at);
+    g_held |= button;
+    QTest::mousePress(window, button, modifiers, at);
+    g_held &= ~Qt::MouseButtons(button);
+    if (window)
+        QTest::mouseRelease(window, button, modifiers, at);
 }
 
 void CWindowDriver::DoubleClick(CWnd* wnd, CPoint client, Qt::MouseButton button)
