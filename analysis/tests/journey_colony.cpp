@@ -679,7 +679,9 @@ TEST_F(ColonyJourney, CountsThePlateAsTheTruthSays)
 }
 
 // Each kind of edit, made as the user makes it, leaves the result table, the
-// overlay and the filter page showing one and the same count.
+// overlay and the page beside the image showing one and the same count. Each
+// is checked as soon as its last input event has been handled, so what shows
+// comes from the edit itself, not from a later refresh.
 TEST_F(ColonyJourney, EachEditUpdatesTheTableTheOverlayAndTheFilterPageTogether)
 {
     const QString plate = SavePlate(home.path());
@@ -688,19 +690,30 @@ TEST_F(ColonyJourney, EachEditUpdatesTheTableTheOverlayAndTheFilterPageTogether)
         lanix::CColCntAnalyse& c = Record();
         auto* detect = Page<lanix::CAutoCCDetectDlg>();
         auto* filter = Page<lanix::CAutoCCFilterDlg>();
-        ASSERT_TRUE(detect && filter);
+        auto* manualPage = Page<lanix::CManualCCDlg>();
+        ASSERT_TRUE(detect && filter && manualPage);
         const COLORREF colours[2] = {lanix::ResourceColour(519) ? lanix::ResourceColour(519) : RGB(0, 250, 16),
                                      lanix::ResourceColour(520) ? lanix::ResourceColour(520) : RGB(205, 16, 41)};
+        // What the page beside the image shows: the filter page's area
+        // limits, or the manual page's two counts.
+        const auto pageShows = [&] {
+            if (c.panelMode == lanix::CColCntAnalyse::ManualCounting)
+                return std::pair{manualPage->GetDlgItemInt(int(lanix::CManualCCDlg::IDC_GREEN_COUNT)),
+                                 manualPage->GetDlgItemInt(int(lanix::CManualCCDlg::IDC_RED_COUNT))};
+            return std::pair{filter->GetDlgItemInt(int(lanix::CAutoCCFilterDlg::IDC_AREA_MIN)),
+                             filter->GetDlgItemInt(int(lanix::CAutoCCFilterDlg::IDC_AREA_MAX))};
+        };
         const auto check = [&](const char* what) {
-            CWindowDriver::ProcessEvents(100);
+            CWindowDriver::ProcessEvents(50);
             Shot(what);
             if (c.panelMode == lanix::CColCntAnalyse::ManualCounting) {
                 int32_t green = 0, red = 0;
                 c.CountColoniesByColour(green, red);
                 const lanix::CGridModel table = Table();
                 ASSERT_EQ(table.Rows(), 3) << what;
-                EXPECT_EQ(table.At(2, 0).text, QString::number(green)) << what;
-                EXPECT_EQ(table.At(2, 1).text, QString::number(red)) << what;
+                EXPECT_EQ(table.At(2, 0).text, QString::number(green)) << what << ": the table";
+                EXPECT_EQ(table.At(2, 1).text, QString::number(red)) << what << ": the table";
+                EXPECT_EQ(pageShows(), std::pair(UINT(green), UINT(red))) << what << ": the manual page";
                 for (const auto& m : c.manualList.colonies) {
                     int near = 0;
                     for (const auto& p : Marked(colours[m->maximum ? 1 : 0]))
@@ -737,38 +750,49 @@ TEST_F(ColonyJourney, EachEditUpdatesTheTableTheOverlayAndTheFilterPageTogether)
                 EXPECT_TRUE(exact) << what << ": the overlay marks the counted colonies, class " << k;
             }
             const lanix::ColonySummary ranges = c.GetFilterLimits();
-            EXPECT_EQ(filter->GetDlgItemInt(int(lanix::CAutoCCFilterDlg::IDC_AREA_MIN)),
-                      std::max(c.filterLimits.minArea, ranges.minArea)) << what << ": the filter page";
-            EXPECT_EQ(filter->GetDlgItemInt(int(lanix::CAutoCCFilterDlg::IDC_AREA_MAX)),
-                      std::min(c.filterLimits.maxArea, ranges.maxArea)) << what << ": the filter page";
+            EXPECT_EQ(pageShows(), std::pair(std::max(c.filterLimits.minArea, ranges.minArea),
+                                             std::min(c.filterLimits.maxArea, ranges.maxArea)))
+                << what << ": the filter page";
         };
         check("t0_start");
-        // Each edit: what readies it (not checked), the edit, when it is done.
+        // The cut line across the touching pair: a click at one end, the line
+        // following the mouse to the other end, a click there.
+        const auto drawCutLine = [&] {
+            ClickImage(155, 110);
+            for (int y = 114; y <= 130; y += 4)
+                CWindowDriver::Move(&Control(), ToClient(155, y));
+            CWindowDriver::ProcessEvents(50);
+            int drawn = 0;
+            for (const auto& p : Marked(RGB(0, 0, 255)))
+                drawn += p.first == 155 && p.second >= 110 && p.second <= 130 ? 1 : 0;
+            EXPECT_GE(drawn, 15) << "the line being drawn follows the mouse";
+            CWindowDriver::Click(&Control(), ToClient(155, 130));
+        };
+        // Each edit: what readies it (not checked), the edit, when it is done
+        // (at once for the mouse's edits), and whether the page beside the
+        // image shows other numbers afterwards.
         const struct
         {
             const char* what;
             std::function<void()> ready;
             std::function<void()> act;
             std::function<bool()> done;
+            bool pageChanges;
         } edits[] = {
             {"t1_a_limit", [] {}, [&] { TypeInto(detect->GetDlgItem(int(lanix::CAutoCCDetectDlg::IDC_GREEN_HIGH)), "112"); },
-             [&] { return c.useGreenHigh == 112; }},
+             [&] { return c.useGreenHigh == 112; }, false},
             {"t2_the_area", [] {},
              [&] {
                  const CRect r = c.area.GetRect();
                  CWindowDriver::Drag(&Control(), ToClient(r.right, r.bottom), ToClient(r.left + 160, r.top + 150));
              },
-             [&] { return c.area.GetRect().right == c.area.GetRect().left + 160; }},
+             [&] { return c.area.GetRect().right == c.area.GetRect().left + 160; }, true},
             {"t3_a_cut_line",
              [&] {
                  Click(detect, lanix::CAutoCCDetectDlg::IDC_NEXT);
                  Click(filter, lanix::CAutoCCFilterDlg::IDC_CUT);
              },
-             [&] {
-                 ClickImage(155, 110);
-                 ClickImage(155, 130);
-             },
-             [&] { return !c.cutLineActive && c.greenList.GetCount() > 0; }},
+             drawCutLine, [&] { return !c.cutLineActive; }, true},
             {"t4_a_manual_mark",
              [&] {
                  Click(filter, lanix::CAutoCCFilterDlg::IDC_CUT);
@@ -778,16 +802,16 @@ TEST_F(ColonyJourney, EachEditUpdatesTheTableTheOverlayAndTheFilterPageTogether)
                  WaitUntil([&] { return c.panelMode == lanix::CColCntAnalyse::ManualCounting; });
                  CWindowDriver::ProcessEvents(200);
              },
-             [&] { ClickImage(120, 60, Qt::RightButton); },
-             [&] { return c.manualList.GetCount() == 1; }},
+             [&] { CWindowDriver::Click(&Control(), ToClient(120, 60), Qt::RightButton); },
+             [&] { return c.manualList.GetCount() == 1; }, true},
         };
         for (const auto& e : edits) {
             e.ready();
             oz::test::session::Pause(300);
             const lanix::CGridModel before = Table();
+            const auto pageBefore = pageShows();
             e.act();
             ASSERT_TRUE(WaitUntil(e.done)) << e.what;
-            oz::test::session::Pause(300);
             check(e.what);
             bool changed = false;
             const lanix::CGridModel after = Table();
@@ -796,6 +820,9 @@ TEST_F(ColonyJourney, EachEditUpdatesTheTableTheOverlayAndTheFilterPageTogether)
                     changed = changed || before.At(r, k).text != after.At(r, k).text;
             EXPECT_TRUE(changed || before.Rows() != after.Rows() || before.Columns() != after.Columns())
                 << e.what << ": the table shows the edit";
+            if (e.pageChanges) {
+                EXPECT_NE(pageShows(), pageBefore) << e.what << ": the page shows the edit";
+            }
         }
     });
 }
