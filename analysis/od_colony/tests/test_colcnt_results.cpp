@@ -163,7 +163,7 @@ TEST(ColCntResults, SumsOfALargePlatePassThirtyTwoBits)
     a.FillResultGrid(grid);
     ASSERT_EQ(grid.Rows(), 3);
     EXPECT_EQ(grid.At(1, 2).value, std::optional<double>(9e9));
-    EXPECT_EQ(grid.At(1, 2).text, QStringLiteral("9%1000%1000%1000").arg(Sep()));
+    EXPECT_EQ(grid.At(1, 2).text, QStringLiteral("9") + Sep() + QStringLiteral("000") + Sep() + QStringLiteral("000") + Sep() + QStringLiteral("000"));
     EXPECT_EQ(grid.At(1, 3).text.trimmed(), QStringLiteral("90.00"));
     EXPECT_EQ(grid.At(1, 4).value, std::optional<double>(4.5e9));
     EXPECT_EQ(grid.At(1, 5).text.trimmed(), QStringLiteral("90.00"));
