@@ -826,3 +826,49 @@ TEST_F(ColonyJourney, EachEditUpdatesTheTableTheOverlayAndTheFilterPageTogether)
         }
     });
 }
+
+// A plate larger than the area the analysis starts with: the user drags the
+// circle's corner out until the circle holds the whole plate, and the count
+// takes in the colony that lay outside the first circle, the largest of the
+// plate, since no limit of the user's excludes it.
+TEST_F(ColonyJourney, AnAreaDraggedOverThePlateCountsEveryColonyInIt)
+{
+    constexpr int w = 640, h = 480;
+    const std::vector<Disc> discs = {{150, 120, 5, 110}, {250, 150, 5, 110}, {480, 330, 12, 110}};
+    CDib dib;
+    dib.CreateGreyWedge(w, h, 8, false, true, true);
+    std::vector<double> values;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int v = kAgar;
+            for (const Disc& d : discs)
+                v = InDisc(d, x, y) ? d.value : v;
+            values.push_back(double(v));
+        }
+    dib.SetPixelsFromArray(values);
+    QString plate = home.path() + QStringLiteral("/large_plate");
+    ASSERT_EQ(dib.SaveImageFile(plate, 2, false, nullptr, true, nullptr, nullptr, nullptr, nullptr, false, 0), 1);
+    uint64_t area = 0;
+    for (const Disc& d : discs)
+        for (int y = d.y - d.r; y <= d.y + d.r; ++y)
+            for (int x = d.x - d.r; x <= d.x + d.r; ++x)
+                area += InDisc(d, x, y) ? 1 : 0;
+    Run([&](CGelmoraApp&) {
+        ASSERT_NO_FATAL_FAILURE(OpenInColonyCounting(plate));
+        lanix::CColCntAnalyse& c = Record();
+        ASSERT_EQ(c.area.shape, lanix::CKDColonyRectTracker::Ellipse);
+        CRgn first;
+        first.CreateEllipticRgn(c.area.GetRect().left, c.area.GetRect().top, c.area.GetRect().right, c.area.GetRect().bottom);
+        ASSERT_FALSE(first.PtInRegion(discs[2].x, discs[2].y)) << "the largest colony lies outside the first circle";
+        ASSERT_EQ(Number(Table().At(1, 0).text), 2u) << "the first circle holds two colonies";
+        Shot("large_01_start");
+        const CRect r = c.area.GetRect();
+        CWindowDriver::Drag(&Control(), ToClient(r.right - 1, r.bottom - 1), ToClient(w - 4, h - 4));
+        ASSERT_TRUE(WaitUntil([&] { return c.area.GetRect().right > 600; })) << "the circle is dragged out";
+        CWindowDriver::ProcessEvents(100);
+        Shot("large_02_whole_plate");
+        const lanix::CGridModel table = Table();
+        EXPECT_EQ(Number(table.At(1, 0).text), uint64_t(discs.size())) << "every colony of the plate is counted";
+        EXPECT_EQ(Number(table.At(1, 4).text), area) << "their summed area";
+    });
+}

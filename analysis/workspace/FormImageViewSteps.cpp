@@ -794,9 +794,11 @@ void CFormImageView::RunColonyStep(int group, int step)
         c.selectionMode = 0;
         c.cutLineMode = 0;
         // A record that has counted nothing yet counts with what the pages
-        // now show, so that the table, the overlay and the pages agree.
+        // now show, so that the table, the overlay and the pages agree. Its
+        // own filter limits stay: the ranges of this first area would drop
+        // the colonies outside them once the area is moved.
         if (c.Image() && c.greenList.GetCount() == 0 && c.redList.GetCount() == 0)
-            c.ApplyFilters(0);
+            c.ApplyFilters(1);
         UpdateColonyFilterPage();
         UpdateAllDocumentViews();
         if (step >= 0 && step <= 2) {
