@@ -614,6 +614,15 @@ TEST_F(ColonyJourney, CountsThePlateAsTheTruthSays)
         };
         EXPECT_GE(markedNear(red, 100, 100), 9) << "the red mark is drawn";
         EXPECT_GE(markedNear(green, 220, 180), 9) << "the green mark is drawn";
+        {
+            // Each mark is an X over its point: its diagonals are drawn, the
+            // upright arms of a plus (the tools' centre marks) are not.
+            const std::set<std::pair<int, int>> marks = Marked(red);
+            for (const auto& [dx, dy] : {std::pair{-3, -3}, {3, 3}, {3, -3}, {-3, 3}})
+                EXPECT_TRUE(marks.count({100 + dx, 100 + dy})) << "the X's diagonal at " << dx << ", " << dy;
+            for (const auto& [dx, dy] : {std::pair{-4, 0}, {4, 0}, {0, -4}, {0, 4}})
+                EXPECT_FALSE(marks.count({100 + dx, 100 + dy})) << "no upright arm at " << dx << ", " << dy;
+        }
         const lanix::CGridModel manual = Table();
         ASSERT_EQ(manual.Rows(), 3);
         EXPECT_EQ(manual.At(2, 0).text, QStringLiteral("1"));
