@@ -881,3 +881,24 @@ TEST_F(ColonyJourney, AnAreaDraggedOverThePlateCountsEveryColonyInIt)
         EXPECT_EQ(Number(table.At(1, 4).text), area) << "their summed area";
     });
 }
+
+// The manual counting page shows its two counts as soon as it opens, before
+// any click: none on a new analysis.
+TEST_F(ColonyJourney, TheManualCountingPageShowsItsCountsFromTheStart)
+{
+    const QString plate = SavePlate(home.path());
+    Run([&](CGelmoraApp&) {
+        ASSERT_NO_FATAL_FAILURE(OpenInColonyCounting(plate));
+        lanix::CColCntAnalyse& c = Record();
+        CRect tab;
+        Panel()->m_tab.GetItemRect(1, &tab);
+        CWindowDriver::Click(&Panel()->m_tab, tab.CenterPoint());
+        ASSERT_TRUE(WaitUntil([&] { return c.panelMode == lanix::CColCntAnalyse::ManualCounting; }));
+        CWindowDriver::ProcessEvents(200);
+        Shot("manual_start");
+        auto* page = Page<lanix::CManualCCDlg>();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->GetDlgItemText(int(lanix::CManualCCDlg::IDC_GREEN_COUNT)), QStringLiteral("0"));
+        EXPECT_EQ(page->GetDlgItemText(int(lanix::CManualCCDlg::IDC_RED_COUNT)), QStringLiteral("0"));
+    });
+}

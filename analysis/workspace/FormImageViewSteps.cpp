@@ -825,6 +825,8 @@ void CFormImageView::RunColonyStep(int group, int step)
         RefreshResultView(0, false);
         SetResultPage(3);
         m_toolbar.HideDisplayMwButton();
+        // The page shows the colonies counted by hand so far from the start.
+        UpdateColonyCounts();
         return;
     case 4: RunReportStep(); return;
     default: return;
