@@ -53,6 +53,9 @@ CSingleDialog::CSingleDialog(UINT nIDTemplate, CWnd* pParent) : CBDialog(nIDTemp
 void CSingleDialog::StyleButton(CButtonST& button)
 {
     button.SetBitmaps(254, kMagenta, 253, kMagenta);   // hot, normal
+    // The light caption stands on the dialog's dark skin, not on a light
+    // button face of its own.
+    button.DrawTransparent(FALSE);
     const COLORREF text = ResourceColour(DEF_TEXT_COLOR_DLG_FUNC_BUTTON);
     for (int i : {CButtonST::BTNST_COLOR_FG_IN, CButtonST::BTNST_COLOR_FG_OUT, CButtonST::BTNST_COLOR_FG_FOCUS})
         button.SetColor(i, text, FALSE);

@@ -176,6 +176,7 @@ BOOL CAutoCCDetectDlg::OnInitDialog()
     for (auto& label : m_labels)
         label.SetTextColor(ResourceColour(IDR_TEXTSTATIC));
     InitStepControls(*this, kControls);
+    HideUncaptionedActions(*this, kControls);
     // The gradient takes the place of the template's frame.
     CRect frame(0, 0, 10, 10);
     if (CWnd* placeholder = GetDlgItem(int(IDC_GRADIENT))) {

@@ -11,6 +11,7 @@
 #include "platform/gdi/GdiObjects.h"
 #include "platform/gdi/Region.h"
 
+#include <utility>
 #include <vector>
 
 namespace lanix {
@@ -70,18 +71,20 @@ void CColCntAnalyse::DrawOverlay(CDC* dc, const RECT& view, double zoomX, double
 
     if (panelMode == ManualCounting) {
         drawingMode = 2;
-        // Manual marks: a cross per kept mark in its class colour.
+        // Manual marks: an X over each kept mark in its class colour, its
+        // ends 4 image pixels from the mark both ways.
         CPen green(PS_SOLID, 2, TableColour(DEF_COL_LOW_COLONY_DETECT, RGB(0, 250, 16)));
         CPen red(PS_SOLID, 2, TableColour(DEF_COL_HIGH_COLONY_DETECT, RGB(205, 16, 41)));
         for (const auto& c : manualList.colonies) {
             if (!c->kept)
                 continue;
             dc->SelectObject(c->maximum == RedClass ? &red : &green);
-            const POINT p = toView(c->centreX, c->centreY);
-            dc->MoveTo(p.x - 4, p.y);
-            dc->LineTo(p.x + 5, p.y);
-            dc->MoveTo(p.x, p.y - 4);
-            dc->LineTo(p.x, p.y + 5);
+            const int x = c->centreX, y = c->centreY;
+            for (const auto& [from, to] : {std::pair{toView(x - 4, y - 4), toView(x + 4, y + 4)},
+                                           std::pair{toView(x + 4, y - 4), toView(x - 4, y + 4)}}) {
+                dc->MoveTo(from.x, from.y);
+                dc->LineTo(to.x, to.y);
+            }
         }
     } else {
         drawingMode = 1;

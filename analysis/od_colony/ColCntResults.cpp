@@ -15,7 +15,7 @@ constexpr uint32_t DEF_COL_LOW_COLONY_TEXT = 521;
 constexpr uint32_t DEF_COL_HIGH_COLONY_TEXT = 522;
 constexpr int kColumnMargin = 20; // pixels beside a column's text
 
-QString Grouped(uint32_t value) { return FormatDecimalLocale(QString::number(value)); }
+QString Grouped(uint64_t value) { return FormatDecimalLocale(QString::number(value)); }
 
 // Area, perimeter and maximum: "%10ld", then the user's grouping, which drops
 // the padding blanks, so the cell holds the grouped number alone.
@@ -128,8 +128,8 @@ void CColCntAnalyse::FillSummaryGrid(CGridModel& grid) const
     const ColonySummary& g = greenList.kept;
     const ColonySummary& r = redList.kept;
     const uint64_t count = uint64_t(int64_t(g.count) + r.count > 0 ? int64_t(g.count) + r.count : 0);
-    const uint64_t volume = uint64_t(g.sumVolume) + r.sumVolume;
-    const uint64_t areaSum = uint64_t(g.sumArea) + r.sumArea;
+    const uint64_t volume = g.sumVolume + r.sumVolume;
+    const uint64_t areaSum = g.sumArea + r.sumArea;
     int row = 1;
     auto put = [&](int column, const QString& text, double value) {
         grid.SetText(row, column, text, CGridModel::Align::Right);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace lanix {
 
@@ -142,8 +143,20 @@ void ColonySummary::SerializeWithVersion(CArchive& ar, int version)
     Field(ar, count);
     SerializeNarrow(ar, minMaximum, version);
     SerializeNarrow(ar, maxMaximum, version);
-    for (uint32_t* v : {&minVolume, &maxVolume, &sumVolume, &minArea, &maxArea, &sumArea, &minPerimeter, &maxPerimeter})
-        Field(ar, *v);
+    const auto sum = [&ar](uint64_t& value) {
+        uint32_t stored = uint32_t(std::min<uint64_t>(value, UINT32_MAX));
+        Field(ar, stored);
+        if (ar.IsLoading())
+            value = stored;
+    };
+    Field(ar, minVolume);
+    Field(ar, maxVolume);
+    sum(sumVolume);
+    Field(ar, minArea);
+    Field(ar, maxArea);
+    sum(sumArea);
+    Field(ar, minPerimeter);
+    Field(ar, maxPerimeter);
     for (double* v : {&minCompacity, &maxCompacity, &minEccentricity, &maxEccentricity})
         Field(ar, *v);
 }
@@ -220,6 +233,18 @@ void CListColonie::SerializeWithVersion(CArchive& ar, int version)
         c->SerializeWithVersion(ar, version);
         colonies.push_back(std::move(c));
     }
+    // A sum beyond 32 bits was stored cut to fit: the colonies give it whole.
+    uint64_t volume = 0, area = 0, keptVolume = 0, keptArea = 0;
+    for (const auto& c : colonies) {
+        volume += c->volume;
+        area += c->area;
+        keptVolume += c->kept ? c->volume : 0;
+        keptArea += c->kept ? c->area : 0;
+    }
+    for (auto [stored, whole] : {std::pair{&all.sumVolume, volume}, std::pair{&all.sumArea, area},
+                                 std::pair{&kept.sumVolume, keptVolume}, std::pair{&kept.sumArea, keptArea}})
+        if (whole > UINT32_MAX)
+            *stored = whole;
 }
 
 ColonyWindows DefaultColonyWindows(int fullScale)

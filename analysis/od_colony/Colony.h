@@ -65,13 +65,16 @@ struct ColonySummary
 {
     int32_t count = 0;
     uint32_t minMaximum = 0, maxMaximum = 0;
-    uint32_t minVolume = 0, maxVolume = 0, sumVolume = 0;
-    uint32_t minArea = 0, maxArea = 0, sumArea = 0;
+    uint32_t minVolume = 0, maxVolume = 0;
+    uint32_t minArea = 0, maxArea = 0;
     uint32_t minPerimeter = 0, maxPerimeter = 0;
     double minCompacity = 0.0, maxCompacity = 0.0;
     double minEccentricity = 0.0, maxEccentricity = 0.0;
+    // The sums over the colonies of a large plate pass 32 bits.
+    uint64_t sumVolume = 0, sumArea = 0;
 
-    // Version 1 stores the range of the maximum as single bytes.
+    // Version 1 stores the range of the maximum as single bytes. The sums
+    // are stored as 32-bit ints, the largest such int when they are larger.
     void SerializeWithVersion(CArchive& ar, int version);
 };
 
@@ -104,8 +107,10 @@ public:
     void ApplyFilter(const ColonySummary& limits);
     int GetCount() const { return int(colonies.size()); }
     // The list record: class tag, both summaries, the colonies. Loading
-    // appends the colonies and overwrites the summaries; a count that cannot
-    // be in the rest of the file is refused (CArchiveException).
+    // appends the colonies and overwrites the summaries, except a sum that
+    // the record could not hold, which is summed again over the colonies; a
+    // count that cannot be in the rest of the file is refused
+    // (CArchiveException).
     void SerializeWithVersion(CArchive& ar, int version);
 
     uint8_t classTag = 0;

@@ -28,6 +28,7 @@ BOOL CManualCCDlg::OnInitDialog()
 {
     CFunctionDialog::OnInitDialog();
     InitStepControls(*this, kControls);
+    HideUncaptionedActions(*this, kControls);
     m_mouse.SetFlat(TRUE, FALSE);
     m_mouse.DrawBorder(FALSE, FALSE);
     const QImage mouse = oz::res::LoadIconResource(kMouseIcon);

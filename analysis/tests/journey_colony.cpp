@@ -614,6 +614,15 @@ TEST_F(ColonyJourney, CountsThePlateAsTheTruthSays)
         };
         EXPECT_GE(markedNear(red, 100, 100), 9) << "the red mark is drawn";
         EXPECT_GE(markedNear(green, 220, 180), 9) << "the green mark is drawn";
+        {
+            // Each mark is an X over its point: its diagonals are drawn, the
+            // upright arms of a plus (the tools' centre marks) are not.
+            const std::set<std::pair<int, int>> marks = Marked(red);
+            for (const auto& [dx, dy] : {std::pair{-3, -3}, {3, 3}, {3, -3}, {-3, 3}})
+                EXPECT_TRUE(marks.count({100 + dx, 100 + dy})) << "the X's diagonal at " << dx << ", " << dy;
+            for (const auto& [dx, dy] : {std::pair{-4, 0}, {4, 0}, {0, -4}, {0, 4}})
+                EXPECT_FALSE(marks.count({100 + dx, 100 + dy})) << "no upright arm at " << dx << ", " << dy;
+        }
         const lanix::CGridModel manual = Table();
         ASSERT_EQ(manual.Rows(), 3);
         EXPECT_EQ(manual.At(2, 0).text, QStringLiteral("1"));
@@ -679,7 +688,9 @@ TEST_F(ColonyJourney, CountsThePlateAsTheTruthSays)
 }
 
 // Each kind of edit, made as the user makes it, leaves the result table, the
-// overlay and the filter page showing one and the same count.
+// overlay and the page beside the image showing one and the same count. Each
+// is checked as soon as its last input event has been handled, so what shows
+// comes from the edit itself, not from a later refresh.
 TEST_F(ColonyJourney, EachEditUpdatesTheTableTheOverlayAndTheFilterPageTogether)
 {
     const QString plate = SavePlate(home.path());
@@ -688,19 +699,30 @@ TEST_F(ColonyJourney, EachEditUpdatesTheTableTheOverlayAndTheFilterPageTogether)
         lanix::CColCntAnalyse& c = Record();
         auto* detect = Page<lanix::CAutoCCDetectDlg>();
         auto* filter = Page<lanix::CAutoCCFilterDlg>();
-        ASSERT_TRUE(detect && filter);
+        auto* manualPage = Page<lanix::CManualCCDlg>();
+        ASSERT_TRUE(detect && filter && manualPage);
         const COLORREF colours[2] = {lanix::ResourceColour(519) ? lanix::ResourceColour(519) : RGB(0, 250, 16),
                                      lanix::ResourceColour(520) ? lanix::ResourceColour(520) : RGB(205, 16, 41)};
+        // What the page beside the image shows: the filter page's area
+        // limits, or the manual page's two counts.
+        const auto pageShows = [&] {
+            if (c.panelMode == lanix::CColCntAnalyse::ManualCounting)
+                return std::pair{manualPage->GetDlgItemInt(int(lanix::CManualCCDlg::IDC_GREEN_COUNT)),
+                                 manualPage->GetDlgItemInt(int(lanix::CManualCCDlg::IDC_RED_COUNT))};
+            return std::pair{filter->GetDlgItemInt(int(lanix::CAutoCCFilterDlg::IDC_AREA_MIN)),
+                             filter->GetDlgItemInt(int(lanix::CAutoCCFilterDlg::IDC_AREA_MAX))};
+        };
         const auto check = [&](const char* what) {
-            CWindowDriver::ProcessEvents(100);
+            CWindowDriver::ProcessEvents(50);
             Shot(what);
             if (c.panelMode == lanix::CColCntAnalyse::ManualCounting) {
                 int32_t green = 0, red = 0;
                 c.CountColoniesByColour(green, red);
                 const lanix::CGridModel table = Table();
                 ASSERT_EQ(table.Rows(), 3) << what;
-                EXPECT_EQ(table.At(2, 0).text, QString::number(green)) << what;
-                EXPECT_EQ(table.At(2, 1).text, QString::number(red)) << what;
+                EXPECT_EQ(table.At(2, 0).text, QString::number(green)) << what << ": the table";
+                EXPECT_EQ(table.At(2, 1).text, QString::number(red)) << what << ": the table";
+                EXPECT_EQ(pageShows(), std::pair(UINT(green), UINT(red))) << what << ": the manual page";
                 for (const auto& m : c.manualList.colonies) {
                     int near = 0;
                     for (const auto& p : Marked(colours[m->maximum ? 1 : 0]))
@@ -737,38 +759,49 @@ TEST_F(ColonyJourney, EachEditUpdatesTheTableTheOverlayAndTheFilterPageTogether)
                 EXPECT_TRUE(exact) << what << ": the overlay marks the counted colonies, class " << k;
             }
             const lanix::ColonySummary ranges = c.GetFilterLimits();
-            EXPECT_EQ(filter->GetDlgItemInt(int(lanix::CAutoCCFilterDlg::IDC_AREA_MIN)),
-                      std::max(c.filterLimits.minArea, ranges.minArea)) << what << ": the filter page";
-            EXPECT_EQ(filter->GetDlgItemInt(int(lanix::CAutoCCFilterDlg::IDC_AREA_MAX)),
-                      std::min(c.filterLimits.maxArea, ranges.maxArea)) << what << ": the filter page";
+            EXPECT_EQ(pageShows(), std::pair(std::max(c.filterLimits.minArea, ranges.minArea),
+                                             std::min(c.filterLimits.maxArea, ranges.maxArea)))
+                << what << ": the filter page";
         };
         check("t0_start");
-        // Each edit: what readies it (not checked), the edit, when it is done.
+        // The cut line across the touching pair: a click at one end, the line
+        // following the mouse to the other end, a click there.
+        const auto drawCutLine = [&] {
+            ClickImage(155, 110);
+            for (int y = 114; y <= 130; y += 4)
+                CWindowDriver::Move(&Control(), ToClient(155, y));
+            CWindowDriver::ProcessEvents(50);
+            int drawn = 0;
+            for (const auto& p : Marked(RGB(0, 0, 255)))
+                drawn += p.first == 155 && p.second >= 110 && p.second <= 130 ? 1 : 0;
+            EXPECT_GE(drawn, 15) << "the line being drawn follows the mouse";
+            CWindowDriver::Click(&Control(), ToClient(155, 130));
+        };
+        // Each edit: what readies it (not checked), the edit, when it is done
+        // (at once for the mouse's edits), and whether the page beside the
+        // image shows other numbers afterwards.
         const struct
         {
             const char* what;
             std::function<void()> ready;
             std::function<void()> act;
             std::function<bool()> done;
+            bool pageChanges;
         } edits[] = {
             {"t1_a_limit", [] {}, [&] { TypeInto(detect->GetDlgItem(int(lanix::CAutoCCDetectDlg::IDC_GREEN_HIGH)), "112"); },
-             [&] { return c.useGreenHigh == 112; }},
+             [&] { return c.useGreenHigh == 112; }, false},
             {"t2_the_area", [] {},
              [&] {
                  const CRect r = c.area.GetRect();
                  CWindowDriver::Drag(&Control(), ToClient(r.right, r.bottom), ToClient(r.left + 160, r.top + 150));
              },
-             [&] { return c.area.GetRect().right == c.area.GetRect().left + 160; }},
+             [&] { return c.area.GetRect().right == c.area.GetRect().left + 160; }, true},
             {"t3_a_cut_line",
              [&] {
                  Click(detect, lanix::CAutoCCDetectDlg::IDC_NEXT);
                  Click(filter, lanix::CAutoCCFilterDlg::IDC_CUT);
              },
-             [&] {
-                 ClickImage(155, 110);
-                 ClickImage(155, 130);
-             },
-             [&] { return !c.cutLineActive && c.greenList.GetCount() > 0; }},
+             drawCutLine, [&] { return !c.cutLineActive; }, true},
             {"t4_a_manual_mark",
              [&] {
                  Click(filter, lanix::CAutoCCFilterDlg::IDC_CUT);
@@ -778,16 +811,16 @@ TEST_F(ColonyJourney, EachEditUpdatesTheTableTheOverlayAndTheFilterPageTogether)
                  WaitUntil([&] { return c.panelMode == lanix::CColCntAnalyse::ManualCounting; });
                  CWindowDriver::ProcessEvents(200);
              },
-             [&] { ClickImage(120, 60, Qt::RightButton); },
-             [&] { return c.manualList.GetCount() == 1; }},
+             [&] { CWindowDriver::Click(&Control(), ToClient(120, 60), Qt::RightButton); },
+             [&] { return c.manualList.GetCount() == 1; }, true},
         };
         for (const auto& e : edits) {
             e.ready();
             oz::test::session::Pause(300);
             const lanix::CGridModel before = Table();
+            const auto pageBefore = pageShows();
             e.act();
             ASSERT_TRUE(WaitUntil(e.done)) << e.what;
-            oz::test::session::Pause(300);
             check(e.what);
             bool changed = false;
             const lanix::CGridModel after = Table();
@@ -796,6 +829,76 @@ TEST_F(ColonyJourney, EachEditUpdatesTheTableTheOverlayAndTheFilterPageTogether)
                     changed = changed || before.At(r, k).text != after.At(r, k).text;
             EXPECT_TRUE(changed || before.Rows() != after.Rows() || before.Columns() != after.Columns())
                 << e.what << ": the table shows the edit";
+            if (e.pageChanges) {
+                EXPECT_NE(pageShows(), pageBefore) << e.what << ": the page shows the edit";
+            }
         }
+    });
+}
+
+// A plate larger than the area the analysis starts with: the user drags the
+// circle's corner out until the circle holds the whole plate, and the count
+// takes in the colony that lay outside the first circle, the largest of the
+// plate, since no limit of the user's excludes it.
+TEST_F(ColonyJourney, AnAreaDraggedOverThePlateCountsEveryColonyInIt)
+{
+    constexpr int w = 640, h = 480;
+    const std::vector<Disc> discs = {{150, 120, 5, 110}, {250, 150, 5, 110}, {480, 330, 12, 110}};
+    CDib dib;
+    dib.CreateGreyWedge(w, h, 8, false, true, true);
+    std::vector<double> values;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int v = kAgar;
+            for (const Disc& d : discs)
+                v = InDisc(d, x, y) ? d.value : v;
+            values.push_back(double(v));
+        }
+    dib.SetPixelsFromArray(values);
+    QString plate = home.path() + QStringLiteral("/large_plate");
+    ASSERT_EQ(dib.SaveImageFile(plate, 2, false, nullptr, true, nullptr, nullptr, nullptr, nullptr, false, 0), 1);
+    uint64_t area = 0;
+    for (const Disc& d : discs)
+        for (int y = d.y - d.r; y <= d.y + d.r; ++y)
+            for (int x = d.x - d.r; x <= d.x + d.r; ++x)
+                area += InDisc(d, x, y) ? 1 : 0;
+    Run([&](CGelmoraApp&) {
+        ASSERT_NO_FATAL_FAILURE(OpenInColonyCounting(plate));
+        lanix::CColCntAnalyse& c = Record();
+        ASSERT_EQ(c.area.shape, lanix::CKDColonyRectTracker::Ellipse);
+        CRgn first;
+        first.CreateEllipticRgn(c.area.GetRect().left, c.area.GetRect().top, c.area.GetRect().right, c.area.GetRect().bottom);
+        ASSERT_FALSE(first.PtInRegion(discs[2].x, discs[2].y)) << "the largest colony lies outside the first circle";
+        ASSERT_EQ(Number(Table().At(1, 0).text), 2u) << "the first circle holds two colonies";
+        Shot("large_01_start");
+        const CRect r = c.area.GetRect();
+        CWindowDriver::Drag(&Control(), ToClient(r.right - 1, r.bottom - 1), ToClient(w - 4, h - 4));
+        ASSERT_TRUE(WaitUntil([&] { return c.area.GetRect().right > 600; })) << "the circle is dragged out";
+        CWindowDriver::ProcessEvents(100);
+        Shot("large_02_whole_plate");
+        const lanix::CGridModel table = Table();
+        EXPECT_EQ(Number(table.At(1, 0).text), uint64_t(discs.size())) << "every colony of the plate is counted";
+        EXPECT_EQ(Number(table.At(1, 4).text), area) << "their summed area";
+    });
+}
+
+// The manual counting page shows its two counts as soon as it opens, before
+// any click: none on a new analysis.
+TEST_F(ColonyJourney, TheManualCountingPageShowsItsCountsFromTheStart)
+{
+    const QString plate = SavePlate(home.path());
+    Run([&](CGelmoraApp&) {
+        ASSERT_NO_FATAL_FAILURE(OpenInColonyCounting(plate));
+        lanix::CColCntAnalyse& c = Record();
+        CRect tab;
+        Panel()->m_tab.GetItemRect(1, &tab);
+        CWindowDriver::Click(&Panel()->m_tab, tab.CenterPoint());
+        ASSERT_TRUE(WaitUntil([&] { return c.panelMode == lanix::CColCntAnalyse::ManualCounting; }));
+        CWindowDriver::ProcessEvents(200);
+        Shot("manual_start");
+        auto* page = Page<lanix::CManualCCDlg>();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->GetDlgItemText(int(lanix::CManualCCDlg::IDC_GREEN_COUNT)), QStringLiteral("0"));
+        EXPECT_EQ(page->GetDlgItemText(int(lanix::CManualCCDlg::IDC_RED_COUNT)), QStringLiteral("0"));
     });
 }

@@ -319,9 +319,13 @@ void CFormImageView::LoadPanelFromAnalysis()
             RefreshResultView(0, false);
         };
         c.refreshFilterPage = [this] { UpdateColonyFilterPage(); };
+        // A rebuilt display is a new picture: the control takes it at once,
+        // before anything paints the one it replaces.
         c.imageChanged = [this] {
-            if (CImageDoc* d = GetDocument(); d && d->GetImage())
+            if (CImageDoc* d = GetDocument(); d && d->GetImage()) {
                 d->GetImage()->RebuildDisplay(false, false);
+                BindImage();
+            }
         };
     }
     int group = 0, step = 0;

@@ -149,3 +149,32 @@ TEST_F(SkinTest, GroupBoxStepKeyAndLoginButton)
     lanix::UpdateLoginButton(owner, login, false, true);
     EXPECT_FALSE(login.IsWindowVisible());
 }
+
+// The standard buttons of a skinned dialog carry the light caption colour:
+// they stand on the dark skin, so that their captions can be read.
+TEST_F(SkinTest, StandardButtonsShowTheirLightCaptionsOnTheDarkSkin)
+{
+    lanix::CInfoDialog info(3, &owner);
+    info.m_mode = 1;
+    ASSERT_TRUE(info.Create(&owner, &owner));
+    info.ShowWindow(SW_SHOW);
+    CWindowDriver::Prepare(&info);
+    CWindowDriver::ProcessEvents(50);
+    for (int id : {lanix::CInfoDialog::IDC_CLOSE, lanix::CInfoDialog::IDC_CANCEL}) {
+        const QImage picture = CWindowDriver::Capture(info.GetDlgItem(id));
+        ASSERT_FALSE(picture.isNull()) << id;
+        int dark = 0, light = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const uint32_t p = oz::test::PixelAt(picture, x, y);
+                const int r = int(p >> 16) & 255, g = int(p >> 8) & 255, b = int(p) & 255;
+                dark += (r + g + b) / 3 < 110 ? 1 : 0;
+                light += r > 180 && g > 180 && b > 180 ? 1 : 0;
+            }
+        const int all = picture.width() * picture.height();
+        EXPECT_GT(dark, all / 2) << id << ": the button's ground is the dark skin";
+        EXPECT_GT(light, 15) << id << ": its caption is drawn light";
+        EXPECT_LT(light, all / 3) << id << ": no light face under the caption";
+    }
+    info.DestroyWindow();
+}

@@ -2,6 +2,7 @@
 #include "analysis/od_colony/ColCntAnalyse.h"
 
 #include "analysis/tools/GridModel.h"
+#include "analysis/mw/tests/MwTestSupport.h"
 
 #include <QLocale>
 
@@ -145,4 +146,47 @@ TEST(ColCntResults, ManualCounts)
     EXPECT_EQ(grid.At(1, 1).text, QStringLiteral("Red colonies"));
     EXPECT_EQ(grid.At(2, 0).text, QStringLiteral("1"));
     EXPECT_EQ(grid.At(2, 1).text, QStringLiteral("1"));
+}
+
+// A large plate of a deep image: the summed volume and area of a class pass
+// 32 bits. The table shows them whole, the list record keeps its 32-bit
+// fields (the largest int when a sum is larger) and reading it gives the
+// sums whole again.
+TEST(ColCntResults, SumsOfALargePlatePassThirtyTwoBits)
+{
+    CColCntAnalyse a;
+    AddColonies(a.greenList, 3, 3000000000u, 1500000000u);
+    AddColonies(a.redList, 1, 1000000000u, 500000000u);
+    EXPECT_EQ(a.greenList.kept.sumVolume, 9000000000u);
+    EXPECT_EQ(a.greenList.kept.sumArea, 4500000000u);
+    CGridModel grid;
+    a.FillResultGrid(grid);
+    ASSERT_EQ(grid.Rows(), 3);
+    EXPECT_EQ(grid.At(1, 2).value, std::optional<double>(9e9));
+    EXPECT_EQ(grid.At(1, 2).text, QStringLiteral("9") + Sep() + QStringLiteral("000") + Sep() + QStringLiteral("000") + Sep() + QStringLiteral("000"));
+    EXPECT_EQ(grid.At(1, 3).text.trimmed(), QStringLiteral("90.00"));
+    EXPECT_EQ(grid.At(1, 4).value, std::optional<double>(4.5e9));
+    EXPECT_EQ(grid.At(1, 5).text.trimmed(), QStringLiteral("90.00"));
+    // Taking one colony out, and putting it back, keeps the whole sums.
+    a.ToggleColony(a.greenList, *a.greenList.colonies[1]);
+    EXPECT_EQ(a.greenList.kept.sumVolume, 6000000000u);
+    a.ToggleColony(a.greenList, *a.greenList.colonies[1]);
+    EXPECT_EQ(a.greenList.kept.sumVolume, 9000000000u);
+
+    const QByteArray bytes = mwtest::Stored([&](CArchive& ar) { a.greenList.SerializeWithVersion(ar, 2); });
+    // Class tag, then the all summary: count, the maximum's range, the
+    // volume's range and sum.
+    const auto storedInt = [&](int at) {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i)
+            v |= uint32_t(uint8_t(bytes[at + i])) << (8 * i);
+        return v;
+    };
+    EXPECT_EQ(storedInt(1 + 4 + 8 + 8), UINT32_MAX) << "the sum in its 32-bit field";
+    CListColonie back;
+    mwtest::Loaded(bytes, [&](CArchive& ar) { back.SerializeWithVersion(ar, 2); });
+    EXPECT_EQ(back.all.sumVolume, 9000000000u);
+    EXPECT_EQ(back.kept.sumVolume, 9000000000u);
+    EXPECT_EQ(back.kept.sumArea, 4500000000u);
+    EXPECT_EQ(mwtest::Stored([&](CArchive& ar) { back.SerializeWithVersion(ar, 2); }), bytes);
 }

@@ -301,3 +301,45 @@ TEST_F(ColonyWizardTest, ManualCountingShowsTheCountAndAsksForTheReset)
             sent.emplace_back(r.w, r.l);
     EXPECT_EQ(sent, (std::vector<std::pair<WPARAM, LPARAM>>{{0x20001, 0xB0000}}));
 }
+
+// Each page shows only the action buttons it gives work to, each with its
+// caption: a button a page does not use stays out of sight, not blank.
+TEST_F(ColonyWizardTest, EachPageShowsOnlyTheActionButtonsItUses)
+{
+    lanix::CManualCCDlg manual(1, &panel);
+    filter = std::make_unique<CAutoCCFilterDlg>(2, &panel);
+    exclude = std::make_unique<CAutoCCExcluDlg>(3, &panel);
+    MakeDetect();
+    ASSERT_TRUE(filter->Create(CAutoCCFilterDlg::IDD, &panel));
+    ASSERT_TRUE(exclude->Create(CAutoCCExcluDlg::IDD, &panel));
+    ASSERT_TRUE(manual.Create(lanix::CManualCCDlg::IDD, &panel));
+    panel.ShowWindow(SW_SHOW);
+    const struct
+    {
+        const char* page;
+        CWnd* window;
+        std::vector<UINT> shown;
+    } pages[] = {
+        {"detection", detect.get(), {1360, 1113}},
+        {"filter", filter.get(), {CAutoCCFilterDlg::IDC_SELECT, CAutoCCFilterDlg::IDC_CUT, 1414, 1113}},
+        {"exclusion", exclude.get(), {1418, 1113}},
+        {"manual", &manual, {1422, 1113}},
+    };
+    for (const auto& p : pages) {
+        p.window->ShowWindow(SW_SHOW);
+        for (UINT id : {1139u, 1327u, 1111u, 1360u, 1414u, 1418u, 1422u, 1113u, UINT(CAutoCCFilterDlg::IDC_SELECT),
+                        UINT(CAutoCCFilterDlg::IDC_CUT)}) {
+            CWnd* button = p.window->GetDlgItem(int(id));
+            const bool wanted = std::find(p.shown.begin(), p.shown.end(), id) != p.shown.end();
+            if (!button) {
+                EXPECT_FALSE(wanted) << p.page << " " << id;
+                continue;
+            }
+            EXPECT_EQ(button->IsWindowVisible() != FALSE, wanted) << p.page << " " << id;
+            if (wanted) {
+                QString caption = button->GetWindowText();
+                EXPECT_FALSE(caption.remove(QLatin1Char(':')).trimmed().isEmpty()) << p.page << " " << id;
+            }
+        }
+    }
+}
