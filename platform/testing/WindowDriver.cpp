@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
@@ -156,8 +157,17 @@ void CWindowDriver::Release(CWnd* wnd, CPoint client, Qt::MouseButton button, Qt
 
 void CWindowDriver::Click(CWnd* wnd, CPoint client, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
 {
-    Press(wnd, client, button, modifiers);
-    Release(wnd, client, button, modifiers);
+    // The release goes where the press went, as the screen sends it: the
+    // press may close the window it clicked (a list that takes its item and
+    // goes), and then nothing receives the release.
+    Prepare(wnd);
+    QPoint at;
+    QPointer<QWindow> window = TopWindow(wnd, QPoint(client.x, client.y), at);
+    g_held |= button;
+    QTest::mousePress(window, button, modifiers, at);
+    g_held &= ~Qt::MouseButtons(button);
+    if (window)
+        QTest::mouseRelease(window, button, modifiers, at);
 }
 
 void CWindowDriver::DoubleClick(CWnd* wnd, CPoint client, Qt::MouseButton button)
