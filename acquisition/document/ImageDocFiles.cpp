@@ -310,7 +310,9 @@ bool CImageDoc::OpenFile(const QString& path, bool& paletteLoaded)
                                         qsizetype(recordBlock.GetAllocatedLength())));
                 CImageRecord record;
                 record.SerializeFile(&mem, true);
-                m_record = record;
+                // The file's record whole, its exposure time too (a plain
+                // assignment of records keeps the target's).
+                m_record.AssignWithExposure(record);
                 recordRead = true;
             } catch (const CException&) {
             }

@@ -4,7 +4,12 @@
 // angle typed into the rotation bar and Apply pressed at once; the image
 // turns by that angle (its size grows by exactly the turn's bounding box);
 // the bar closed; Ctrl+Z takes the turn back and the image is the exposure
-// again, pixel for pixel. Captures of each step go where OZ_JOURNEY_SHOTS
+// again, pixel for pixel; the processing side's "Subtract background"
+// applied and kept: the gel's background drops, its bands keep their height;
+// the Edit side's pseudo colour, the red palette: the view shows the palette's
+// colours; Print on a desktop without a printer: the preview, its Print, a PDF
+// file named by the user, whose page holds the coloured image in its
+// proportions. Captures of each step go where OZ_JOURNEY_SHOTS
 // points, else into the test's own folder (printed).
 #include "acquisition/tests/ExposureSupport.h"
 #include "acquisition/tests/ImageWindowSupport.h"
@@ -24,12 +29,18 @@
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
 #include "acquisition/processing/DlgImageDisplay.h"
+#include "acquisition/processing/DlgPP_BKRemoval.h"
+#include "acquisition/processing/DlgPseudoColor.h"
 #include "acquisition/processing/DlgRotAngle.h"
 #include "platform/testing/WindowDriver.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/PrintPreview.h"
+#include "platform/ui/Printing.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTimer>
 
 #include <algorithm>
@@ -56,6 +67,7 @@ void Shot(CWnd* wnd, const char* name)
 struct CProcessJourney : SImageWindow
 {
     CRecordingBoxes& boxes;
+    QString pdf;   // where the user prints to
 
 
     std::vector<int> Pixels()
@@ -164,6 +176,185 @@ struct CProcessJourney : SImageWindow
         CWindowDriver::ProcessEvents(300);
         EXPECT_TRUE(Pixels() == exposed) << "the image is the exposure again";
         Shot(Main(), "5_undone");
+
+        // 5. The processing side, "Subtract background", Apply, OK: the
+        // gel's background drops towards black, its bands keep their height
+        // above it.
+        ClickButton(Band()->GetDlgItem(int(CImageControlForm::IDC_PROCESSING)));
+        CDlgPostProcess* side = nullptr;
+        ASSERT_TRUE(WaitUntil([&] {
+            side = dynamic_cast<CDlgPostProcess*>(Pane()->GetWorkPanel(CFunctionDialog::kPanelPostProcess));
+            return side && side->IsWindowVisible();
+        }, 5000)) << "the processing side";
+        CWindowDriver::ProcessEvents(300);
+        Shot(Main(), "6_processing_side");
+        ClickButton(side->GetDlgItem(int(CDlgPostProcess::IDC_SUBTRACT_BACKGROUND)));
+        CDlgPP_BKRemoval* removal = nullptr;
+        ASSERT_TRUE(WaitUntil([&] { return (removal = oz::test::session::FindShown<CDlgPP_BKRemoval>()) != nullptr; },
+                              10000)) << "the background bar" << boxes.Listed();
+        CWindowDriver::ProcessEvents(300);
+        Shot(Main(), "7_background_bar");
+        ClickButton(removal->GetDlgItem(CDlgPP_BKRemoval::IDC_APPLY));
+        const bool applied = WaitUntil([&] { return Pixels() != exposed; }, 20000);
+        CWindowDriver::ProcessEvents(300);
+        Shot(Main(), "8_background_removed");
+        ASSERT_TRUE(applied) << "Apply removes the background" << boxes.Listed();
+        ClickButton(removal->GetDlgItem(CDlgPP_BKRemoval::IDC_OK_BUTTON));
+        EXPECT_TRUE(WaitUntil([&] { return !oz::test::session::FindShown<CDlgPP_BKRemoval>(); }, 5000))
+            << "OK closes the bar";
+        CWindowDriver::ProcessEvents(300);
+        const std::vector<int> removed = Pixels();
+        ASSERT_EQ(removed[0], width);
+        ASSERT_EQ(removed[1], height);
+        const SLevels before = Levels(exposed), after = Levels(removed);
+        std::printf("background %d -> %d, bands %d -> %d above it\n", before.background, after.background,
+                    before.bands - before.background, after.bands - after.background);
+        EXPECT_LT(after.background, before.background / 2) << "the background drops";
+        EXPECT_GT(after.bands - after.background, (before.bands - before.background) * 7 / 10)
+            << "the bands stay above the background";
+        EXPECT_EQ(Doc()->GetCurrentImage()->GetOperations().GetCount(), 1) << "OK keeps the removal as one step";
+
+        // 6. The Edit side's "Pseudo color", the red palette's button: the
+        // view shows the image in the palette's colours.
+        ClickButton(Band()->GetDlgItem(int(CImageControlForm::IDC_EDIT_PANEL)));
+        ASSERT_TRUE(WaitUntil([&] { return edit->IsWindowVisible(); }, 5000)) << "the Edit side";
+        CWindowDriver::ProcessEvents(300);
+        const QImage grey = CWindowDriver::Capture(View()->GetImageControl());
+        EXPECT_LT(ColouredShare(grey), 0.01) << "a grey image is shown grey";
+        ClickButton(edit->GetDlgItem(int(CDlgEdit::IDC_PSEUDO_COLOR)));
+        CDlgPseudoColor* colours = nullptr;
+        ASSERT_TRUE(WaitUntil([&] { return (colours = oz::test::session::FindShown<CDlgPseudoColor>()) != nullptr; },
+                              10000)) << "the pseudo-colour bar" << boxes.Listed();
+        CWindowDriver::ProcessEvents(300);
+        Shot(Main(), "9_pseudo_colour_bar");
+        ClickButton(colours->GetDlgItem(CDlgPseudoColor::kPresetButtons[0][0]));   // the red palette
+        CWindowDriver::ProcessEvents(500);
+        Shot(Main(), "10_pseudo_coloured");
+        CDlgPseudoColor::ColourTable table{};
+        colours->GetColorTable(table.data());
+        const QImage coloured = CWindowDriver::Capture(View()->GetImageControl());
+        EXPECT_GT(ColouredShare(coloured), 0.3) << "the image is shown in colours";
+        EXPECT_GT(PaletteShare(coloured, table), 0.95) << "every colour shown is one of the palette's";
+        ClickButton(colours->GetDlgItem(CDlgPseudoColor::IDC_CLOSE));
+        EXPECT_TRUE(WaitUntil([&] { return !oz::test::session::FindShown<CDlgPseudoColor>(); }, 5000))
+            << "Close closes the bar";
+        CWindowDriver::ProcessEvents(300);
+        EXPECT_GT(ColouredShare(CWindowDriver::Capture(View()->GetImageControl())), 0.3)
+            << "the colours stay once the bar is closed";
+        EXPECT_TRUE(Pixels() == removed) << "colours change the view, not the image's values";
+
+        // 7. Print, with no printer on this desktop: the preview, its Print
+        // button, a PDF file named by the user; its page holds the image, as
+        // wide for its height as the image is.
+        ClickButton(Band()->GetDlgItem(int(CImageControlForm::IDC_PRINT)));
+        ASSERT_TRUE(WaitUntil([] { return CPreviewView::Active() != nullptr; }, 10000)) << "the print preview"
+                                                                                       << boxes.Listed();
+        CWindowDriver::ProcessEvents(500);
+        CPreviewView* preview = CPreviewView::Active();
+        Shot(preview, "11_print_preview");
+        oz::test::session::CFileDialogAnswerer save;
+        save.Answer(pdf, 0);
+        ClickButton(preview->GetDlgItem(int(AFX_ID_PREVIEW_PRINT)));
+        ASSERT_TRUE(WaitUntil([&] { return save.answered && !CPreviewView::Active() && QFileInfo(pdf).size() > 0; },
+                              30000)) << "the page is printed to the file" << boxes.Listed();
+        CWindowDriver::ProcessEvents(500);
+        Shot(Main(), "12_printed");
+        const QImage page = PdfPage(pdf);
+        ASSERT_FALSE(page.isNull()) << "the file's page cannot be read";
+        page.save(oz::test::session::JourneyShotsFolder("process") + QStringLiteral("/process_13_pdf_page.png"));
+        const QRect drawn = InkedArea(page);
+        ASSERT_FALSE(drawn.isEmpty()) << "the page is blank";
+        EXPECT_GT(drawn.width(), page.width() / 3) << "the image fills the page's width";
+        EXPECT_NEAR(double(drawn.width()) / drawn.height(), double(width) / height, 0.05)
+            << "the printed image is " << drawn.width() << "x" << drawn.height() << ", the image " << width << "x"
+            << height;
+        EXPECT_GT(BrightColouredShare(page.copy(drawn)), 0.9) << "the page shows the image in its colours";
+    }
+
+    // The first page of a PDF file, rendered at 50 dots an inch (null when
+    // it cannot be rendered).
+    static QImage PdfPage(const QString& pdf)
+    {
+        QProcess render;
+        const QString stem = pdf + QStringLiteral(".page");
+        render.start(QStringLiteral("pdftoppm"),
+                     {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-f"),
+                      QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"),
+                      pdf, stem});
+        if (!render.waitForFinished(60000) || render.exitCode() != 0)
+            return {};
+        return QImage(stem + QStringLiteral(".png"));
+    }
+    // The bounding box of what is not white on a page (sampled).
+    static QRect InkedArea(const QImage& page)
+    {
+        QRect area;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                const QColor c = page.pixelColor(x, y);
+                if (c.red() < 200 || c.green() < 200 || c.blue() < 200)
+                    area |= QRect(x, y, 1, 1);
+            }
+        return area;
+    }
+
+    struct SLevels
+    {
+        int background = 0;   // what most of the gel holds
+        int bands = 0;        // the brightest bands
+    };
+    static SLevels Levels(const std::vector<int>& pixels)
+    {
+        std::vector<int> values(pixels.begin() + 2, pixels.end());
+        std::sort(values.begin(), values.end());
+        return {values[values.size() / 2], values[values.size() * 995 / 1000]};
+    }
+    // The share of the picture's pixels that are not grey.
+    static double ColouredShare(const QImage& picture)
+    {
+        int coloured = 0, all = 0;
+        for (int y = 0; y < picture.height(); y += 3)
+            for (int x = 0; x < picture.width(); x += 3, ++all) {
+                const QColor c = picture.pixelColor(x, y);
+                coloured += std::max({std::abs(c.red() - c.green()), std::abs(c.green() - c.blue()),
+                                      std::abs(c.red() - c.blue())}) > 24 ? 1 : 0;
+            }
+        return all ? double(coloured) / all : 0.0;
+    }
+    // The share of the picture's bright pixels (the bands) that are not grey.
+    static double BrightColouredShare(const QImage& picture)
+    {
+        int coloured = 0, bright = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                if (std::max({c.red(), c.green(), c.blue()}) < 96)
+                    continue;
+                ++bright;
+                coloured += std::max({std::abs(c.red() - c.green()), std::abs(c.green() - c.blue()),
+                                      std::abs(c.red() - c.blue())}) > 48 ? 1 : 0;
+            }
+        return bright ? double(coloured) / bright : 0.0;
+    }
+    // The share of the picture's coloured pixels that are (nearly) one of
+    // the table's colours (blue, green, red triplets).
+    static double PaletteShare(const QImage& picture, const CDlgPseudoColor::ColourTable& table)
+    {
+        int matched = 0, all = 0;
+        for (int y = 0; y < picture.height(); y += 3)
+            for (int x = 0; x < picture.width(); x += 3) {
+                const QColor c = picture.pixelColor(x, y);
+                if (c.red() == c.green() && c.green() == c.blue())
+                    continue;
+                ++all;
+                for (size_t k = 0; k < 256; ++k)
+                    if (std::abs(c.blue() - table[3 * k]) + std::abs(c.green() - table[3 * k + 1]) +
+                            std::abs(c.red() - table[3 * k + 2]) <= 6) {
+                        ++matched;
+                        break;
+                    }
+            }
+        return all ? double(matched) / all : 0.0;
     }
 };
 
@@ -171,8 +362,11 @@ struct CProcessJourney : SImageWindow
 
 TEST(OzmiraProcessJourney, TurnByATypedAngleThenCtrlZTakesItBack)
 {
+    // A desktop without a printer: printing writes a PDF file.
+    auto previousPrinter = oz::InstallPrinterService(std::make_shared<oz::CPdfFilePrinter>());
     oz::test::session::RunSession([](oz::test::session::SSession& s) {
-        CProcessJourney journey{{s.app}, s.boxes};
+        CProcessJourney journey{{s.app}, s.boxes, s.home + QStringLiteral("/gel print.pdf")};
         journey.Run();
     });
+    oz::InstallPrinterService(previousPrinter);
 }

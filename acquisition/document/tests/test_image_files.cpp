@@ -178,6 +178,21 @@ TEST_F(ImageFilesTest, ExtensionRule)
     }
 }
 
+TEST_F(ImageFilesTest, TiffKeepsTheRecordsExposureTime)
+{
+    CImageDoc doc("a", false);
+    MakeImage(doc, 40, 30, 12);
+    doc.GetRecord().SetExposureTime(480);
+    doc.GetRecord().SetSeriesInfo(false, QStringLiteral("1/3"));
+    const QString path = Path("exposed.tif");
+    ASSERT_TRUE(doc.SaveImage(path, 2, false, false, true, nullptr));
+    CImageDoc back("", false);
+    bool paletteLoaded = false;
+    ASSERT_TRUE(back.OpenFile(path, paletteLoaded));
+    EXPECT_EQ(back.GetRecord().GetExposureTime(), 480) << "the exposure the file records";
+    EXPECT_EQ(back.GetRecord().GetSeriesPosition(), QStringLiteral("1/3"));
+}
+
 TEST_F(ImageFilesTest, TiffKeepsSamplesAndDisplayStateInBothLayouts)
 {
     CImageDoc doc("a", false);

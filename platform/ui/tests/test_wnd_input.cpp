@@ -94,6 +94,40 @@ TEST(WndInput, MouseButtonsArriveWithFlagsAndClientCoordinates)
     EXPECT_EQ(seq, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}));
 }
 
+// A pop-up that goes at the press of the mouse, as a list that takes its
+// item does.
+class CClosingPopup : public WindowRecorder
+{
+public:
+    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override
+    {
+        if (msg == WM_LBUTTONDOWN) {
+            received.push_back({msg, w, l});
+            DestroyWindow();
+            return 0;
+        }
+        return WindowRecorder::WindowProc(msg, w, l);
+    }
+};
+
+TEST(WndInput, AClickOnAWindowThatClosesAtThePressEndsWithoutIt)
+{
+    Family f;
+    CClosingPopup popup;
+    ASSERT_TRUE(popup.CreateEx(0, QStringLiteral("TestPopup"), QStringLiteral("Popup"), WS_POPUP | WS_VISIBLE, 150, 150,
+                               120, 80, &f.frame, 0));
+    CWindowDriver::Prepare(&popup);
+    CWindowDriver::ProcessEvents();
+    CWindowDriver::Click(&popup, CPoint(10, 10));
+    EXPECT_EQ(popup.Count(WM_LBUTTONDOWN), 1);
+    EXPECT_EQ(popup.GetSafeHwnd(), nullptr) << "the press closed it";
+    // The mouse is free again: the next click reaches the frame's child.
+    f.child.received.clear();
+    CWindowDriver::Click(&f.child, CPoint(15, 25));
+    EXPECT_EQ(f.child.Count(WM_LBUTTONDOWN), 1);
+    EXPECT_EQ(f.child.Count(WM_LBUTTONUP), 1);
+}
+
 TEST(WndInput, DragKeepsTheMouseAndGoesOutsideTheWindow)
 {
     Family f;
