@@ -799,3 +799,92 @@ TEST_F(ColonyJourney, EachEditUpdatesTheTableTheOverlayAndTheFilterPageTogether)
         }
     });
 }
+
+// Limits nobody set follow the colonies found: a small circle counted with a
+// typed window, then moved onto a larger colony, counts it; a least area
+// typed on the filter page stays through the next resize of the area, while
+// the limits not typed still take in the larger colonies found there.
+TEST_F(ColonyJourney, LimitsNobodySetFollowTheAreaAndTypedOnesStay)
+{
+    const QString plate = SavePlate(home.path());
+    Run([&](CGelmoraApp&) {
+        ASSERT_NO_FATAL_FAILURE(OpenInColonyCounting(plate));
+        lanix::CColCntAnalyse& c = Record();
+        auto* detect = Page<lanix::CAutoCCDetectDlg>();
+        auto* filter = Page<lanix::CAutoCCFilterDlg>();
+        ASSERT_TRUE(detect && filter);
+        const COLORREF green = lanix::ResourceColour(519) ? lanix::ResourceColour(519) : RGB(0, 250, 16);
+        const COLORREF red = lanix::ResourceColour(520) ? lanix::ResourceColour(520) : RGB(205, 16, 41);
+        const auto inCircle = [&](const CRect& r) {
+            auto region = std::make_shared<CRgn>();
+            region->CreateEllipticRgn(r.left, r.top, r.right, r.bottom);
+            return [region](int x, int y) { return region->PtInRegion(x, y) != FALSE; };
+        };
+
+        // A small circle round one colony of 113 pixels: the corner handle
+        // dragged in, the circle dragged by its inside.
+        const CRect start = c.area.GetRect();
+        CWindowDriver::Drag(&Control(), ToClient(start.right, start.bottom), ToClient(start.left + 50, start.top + 50));
+        CWindowDriver::ProcessEvents(100);
+        CRect now = c.area.GetRect();
+        ASSERT_EQ(now.Width(), 50);
+        CWindowDriver::Drag(&Control(), ToClient(now.CenterPoint().x, now.CenterPoint().y), ToClient(210, 160));
+        CWindowDriver::ProcessEvents(100);
+        now = c.area.GetRect();
+        ASSERT_EQ(now.CenterPoint(), CPoint(210, 160));
+        // A typed window: the count and the limits follow the colony found.
+        ASSERT_NO_FATAL_FAILURE(TypeInto(detect->GetDlgItem(int(lanix::CAutoCCDetectDlg::IDC_GREEN_HIGH)), "119"));
+        ASSERT_TRUE(WaitUntil([&] { return c.useGreenHigh == 119; })) << "the typed window counts";
+        oz::test::session::Pause(300);
+        Shot("f1_small_circle");
+        ExpectCounted(1, Expected(inCircle(now), c.greenLow, 119, 0, 1u << 30), green, "green in the small circle");
+        ASSERT_EQ(Number(Table().At(1, 0).text), 1u);
+
+        // Moved onto a colony of 149 pixels, larger than any counted so far.
+        CWindowDriver::Drag(&Control(), ToClient(210, 160), ToClient(230, 110));
+        CWindowDriver::ProcessEvents(100);
+        now = c.area.GetRect();
+        ASSERT_EQ(now.CenterPoint(), CPoint(230, 110));
+        oz::test::session::Pause(300);
+        Shot("f2_moved");
+        ExpectCounted(1, Expected(inCircle(now), c.greenLow, 119, 0, 1u << 30), green, "green after the move");
+        ExpectCounted(2, Expected(inCircle(now), c.redLow, c.redHigh, 0, 1u << 30), red, "red after the move");
+
+        // A least area typed on the filter page.
+        ASSERT_NO_FATAL_FAILURE(Click(detect, lanix::CAutoCCDetectDlg::IDC_NEXT));
+        ASSERT_TRUE(WaitUntil([&] { return filter->IsWindowVisible() != FALSE; })) << "Next shows the data filtering";
+        ASSERT_NO_FATAL_FAILURE(TypeInto(filter->GetDlgItem(int(lanix::CAutoCCFilterDlg::IDC_AREA_MIN)), "120"));
+        ASSERT_TRUE(WaitUntil([&] { return c.filterLimits.minArea == 120u; })) << "the least area is applied";
+        oz::test::session::Pause(300);
+
+        // Back on the area, the circle made large over the plate: the typed
+        // least area still drops the colonies of 113 pixels and less, and the
+        // touching pair (larger than any colony seen before) is counted.
+        ASSERT_NO_FATAL_FAILURE(Click(filter, 1099));
+        ASSERT_TRUE(WaitUntil([&] { return detect->IsWindowVisible() != FALSE; })) << "Back shows the detection";
+        CWindowDriver::Drag(&Control(), ToClient(now.CenterPoint().x, now.CenterPoint().y), ToClient(95, 55));
+        CWindowDriver::ProcessEvents(100);
+        now = c.area.GetRect();
+        ASSERT_EQ(now.TopLeft(), CPoint(70, 30));
+        CWindowDriver::Drag(&Control(), ToClient(now.right, now.bottom), ToClient(250, 210));
+        CWindowDriver::ProcessEvents(100);
+        now = c.area.GetRect();
+        ASSERT_EQ(now, CRect(70, 30, 250, 210));
+        oz::test::session::Pause(300);
+        Shot("f3_large_circle");
+        const Truth greenTruth = Expected(inCircle(now), c.greenLow, 119, 120, 1u << 30);
+        ExpectCounted(1, greenTruth, green, "green of 120 pixels and more in the large circle");
+        ExpectCounted(2, Expected(inCircle(now), c.redLow, c.redHigh, 120, 1u << 30), red, "red of 120 pixels and more");
+        EXPECT_GE(greenTruth.count, 4);
+        EXPECT_EQ(c.filterLimits.minArea, 120u) << "the typed limit stays";
+        EXPECT_EQ(filter->GetDlgItemInt(int(lanix::CAutoCCFilterDlg::IDC_AREA_MIN)), 120u) << "and the page shows it";
+
+        // "Reset filtering": every limit follows the colonies again.
+        ASSERT_NO_FATAL_FAILURE(Click(detect, lanix::CAutoCCDetectDlg::IDC_NEXT));
+        ASSERT_TRUE(WaitUntil([&] { return filter->IsWindowVisible() != FALSE; }));
+        ASSERT_NO_FATAL_FAILURE(Click(filter, lanix::CAutoCCFilterDlg::IDC_RESET));
+        oz::test::session::Pause(300);
+        Shot("f4_reset_filtering");
+        ExpectCounted(1, Expected(inCircle(now), c.greenLow, 119, 0, 1u << 30), green, "green after the reset");
+    });
+}

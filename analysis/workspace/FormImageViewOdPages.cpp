@@ -1025,7 +1025,9 @@ void CFormImageView::OnColonyDetectionAction(WPARAM wParam, LPARAM lParam)
         if (panel) {
             SColonyFilterValues values;
             panel->GetFilters(values);
-            TakeFilterValues(c.filterLimits, values);
+            ColonySummary typed = c.filterLimits;
+            TakeFilterValues(typed, values);
+            c.TakeTypedLimits(typed);
         }
         c.ApplyFilters(1);
         UpdateAllDocumentViews();
