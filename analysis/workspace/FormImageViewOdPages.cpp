@@ -993,7 +993,8 @@ void CFormImageView::OnColonyDetectionAction(WPARAM wParam, LPARAM lParam)
             c.area.ApplySquare();
             if (shape == CKDColonyRectTracker::Polygon && !GetFreeFormDialog()) {
                 c.area.StartPolygon();
-                CRect hint = panel->GetHintRect(1, 0, 0);
+                // Beside the page's " Help" button, the first one it always shows.
+                CRect hint = panel->GetHintRect(1, 0, 3);
                 panel->ClientToScreen(&hint);
                 OpenFreeFormDialog(true, CPoint(hint.right, hint.top));
             }
@@ -1042,7 +1043,7 @@ void CFormImageView::OnColonyDetectionAction(WPARAM wParam, LPARAM lParam)
     case 5:
         c.exclusionEditing = 1;
         if (!GetFreeFormDialog() && panel) {
-            CRect hint = panel->GetHintRect(1, 2, 0);
+            CRect hint = panel->GetHintRect(1, 2, 3);
             panel->ClientToScreen(&hint);
             OpenFreeFormDialog(true, CPoint(hint.right, hint.top));
         }
