@@ -32,6 +32,7 @@ BOOL CAutoCCExcluDlg::OnInitDialog()
 {
     CFunctionDialog::OnInitDialog();
     InitStepControls(*this, kControls);
+    HideUncaptionedActions(*this, kControls);
     for (CButtonST& b : m_buttons)
         StyleNavigationLook(b);
     return TRUE;

@@ -90,6 +90,7 @@ BOOL CAutoCCFilterDlg::OnInitDialog()
     for (auto& label : m_labels)
         label.SetTextColor(ResourceColour(IDR_TEXTSTATIC));
     InitStepControls(*this, kControls);
+    HideUncaptionedActions(*this, kControls);
     StyleNavigationLook(m_reset);
     for (int i = 0; i < 10; ++i)
         if (auto* spin = dynamic_cast<CSpinButtonCtrl*>(GetDlgItem(int(kSpins[i]))))

@@ -35,6 +35,7 @@
 #include "analysis/workspace/FormResViewCCResult.h"
 #include "analysis/workspace/FunctionsFormView.h"
 #include "platform/gdi/Region.h"
+#include "platform/services/Services.h"
 #include "platform/testing/CommonDialogDoubles.h"
 
 #include <QDir>
@@ -423,6 +424,31 @@ TEST_F(ColonyJourney, CountsThePlateAsTheTruthSays)
         ASSERT_NE(detect, nullptr);
         ASSERT_NO_FATAL_FAILURE(Click(detect, lanix::CAutoCCDetectDlg::IDC_LABEL_ANY));
         ASSERT_TRUE(WaitUntil([&] { return View()->GetFreeFormDialog() != nullptr; })) << "the polygon's window opens";
+        {
+            // It opens inside the screen's work area, and its "Information"
+            // title drags it by the distance the mouse goes.
+            CWnd* box = View()->GetFreeFormDialog();
+            CWindowDriver::ProcessEvents(50);
+            RECT area{};
+            oz::ScreenService().WorkArea(area);
+            CRect at;
+            box->GetWindowRect(&at);
+            EXPECT_TRUE(at.left >= area.left && at.top >= area.top && at.right <= area.right && at.bottom <= area.bottom)
+                << "the polygon's window at " << at.left << ", " << at.top << " size " << at.Width() << " x " << at.Height()
+                << " on a work area " << area.right - area.left << " x " << area.bottom - area.top;
+            const CPoint title(at.Width() / 2, 8);
+            CWindowDriver::Press(box, title);
+            CWindowDriver::ProcessEvents(50);
+            CWindowDriver::Move(box, title + CPoint(-20, 10));
+            CWindowDriver::Move(box, title + CPoint(-20, 15));
+            CWindowDriver::Release(box, title);
+            CWindowDriver::ProcessEvents(50);
+            CRect moved;
+            box->GetWindowRect(&moved);
+            EXPECT_EQ(moved.TopLeft(), at.TopLeft() + CPoint(-40, 25)) << "the window follows the mouse";
+            EXPECT_EQ(moved.Size(), at.Size());
+            Shot("02b_polygon_window");
+        }
         std::vector<POINT> corners;
         for (int k = 0; k < 8; ++k) {
             const double t = k * 3.14159265358979 / 4;
@@ -886,5 +912,64 @@ TEST_F(ColonyJourney, LimitsNobodySetFollowTheAreaAndTypedOnesStay)
         oz::test::session::Pause(300);
         Shot("f4_reset_filtering");
         ExpectCounted(1, Expected(inCircle(now), c.greenLow, 119, 0, 1u << 30), green, "green after the reset");
+    });
+}
+
+// Every colony page shows only buttons with a caption, and its " Save
+// analysis/Template" saves the analysis, the detection and the manual
+// counting pages as well.
+TEST_F(ColonyJourney, EveryColonyPageSavesAndShowsNoBlankButton)
+{
+    const QString plate = SavePlate(home.path());
+    Run([&](CGelmoraApp&) {
+        ASSERT_NO_FATAL_FAILURE(OpenInColonyCounting(plate));
+        lanix::CColCntAnalyse& c = Record();
+        const auto blankButtons = [](CWnd* page) {
+            int blank = 0;
+            for (UINT id : {1139u, 1327u, 1111u, 1413u, 1223u, 1113u}) {
+                CWnd* button = page->GetDlgItem(int(id));
+                if (!button || !button->IsWindowVisible())
+                    continue;
+                QString caption = button->GetWindowText();
+                caption.remove(QLatin1Char(':'));
+                blank += caption.trimmed().isEmpty() ? 1 : 0;
+            }
+            return blank;
+        };
+        const auto saveFrom = [&](CWnd* page, const char* name) {
+            const QString ana = home.path() + QStringLiteral("/%1.Ana").arg(QLatin1String(name));
+            dialogs->ChooseFile(ana);
+            ASSERT_NO_FATAL_FAILURE(Click(page, 1113));
+            EXPECT_TRUE(WaitUntil([&] { return QFile::exists(ana); })) << name << ": the analysis is saved" << boxes->Listed();
+            CWindowDriver::ProcessEvents(100);
+        };
+        auto* detect = Page<lanix::CAutoCCDetectDlg>();
+        auto* filter = Page<lanix::CAutoCCFilterDlg>();
+        auto* exclusion = Page<lanix::CAutoCCExcluDlg>();
+        ASSERT_TRUE(detect && filter && exclusion);
+        Shot("s1_detection_page");
+        EXPECT_EQ(blankButtons(detect), 0) << "the detection page";
+        ASSERT_NO_FATAL_FAILURE(saveFrom(detect, "from_detection"));
+        ASSERT_NO_FATAL_FAILURE(Click(detect, lanix::CAutoCCDetectDlg::IDC_NEXT));
+        ASSERT_TRUE(WaitUntil([&] { return filter->IsWindowVisible() != FALSE; }));
+        Shot("s2_filter_page");
+        EXPECT_EQ(blankButtons(filter), 0) << "the filter page";
+        ASSERT_NO_FATAL_FAILURE(Click(filter, 1098));
+        ASSERT_TRUE(WaitUntil([&] { return exclusion->IsWindowVisible() != FALSE; }));
+        Shot("s3_exclusion_page");
+        EXPECT_EQ(blankButtons(exclusion), 0) << "the exclusion page";
+        CRect tab;
+        Panel()->m_tab.GetItemRect(1, &tab);
+        CWindowDriver::Click(&Panel()->m_tab, tab.CenterPoint());
+        ASSERT_TRUE(WaitUntil([&] { return c.panelMode == lanix::CColCntAnalyse::ManualCounting; }));
+        CWindowDriver::ProcessEvents(200);
+        auto* manual = Page<lanix::CManualCCDlg>();
+        ASSERT_NE(manual, nullptr);
+        Shot("s4_manual_page");
+        EXPECT_EQ(blankButtons(manual), 0) << "the manual counting page";
+        ClickImage(220, 180, Qt::LeftButton);
+        ClickImage(100, 100, Qt::RightButton);
+        ClickImage(120, 60, Qt::RightButton);
+        ASSERT_NO_FATAL_FAILURE(saveFrom(manual, "from_manual"));
     });
 }
