@@ -1,5 +1,6 @@
 #include "analysis/app/SkinnedDialog.h"
 
+#include "acquisition/ui/BaseDialog.h"
 #include "acquisition/ui/ToolkitEnv.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/SystemTables.h"
@@ -262,7 +263,7 @@ void CSingleDialog::OnLButtonDown(UINT nFlags, CPoint point)
 {
     CBDialog::OnLButtonDown(nFlags, point);
     // Any point of the client area moves the window, as its caption would.
-    PostMessage(WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(point.x, point.y));
+    DragByCaption(*this, *this, point);
 }
 
 // ================================================================ CInfoDialog

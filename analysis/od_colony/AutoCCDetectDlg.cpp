@@ -382,8 +382,12 @@ BOOL CAutoCCDetectDlg::OnCommand(WPARAM wParam, LPARAM lParam)
                 Send(0u << 16 | 2u);
             return TRUE;
         }
-        if (id == IDC_SAVE)
-            return TRUE;   // no action on this page
+        if (id == IDC_SAVE) {
+            // Marks the template step done and saves the analysis, or unmarks it.
+            if (ToggleStepDone(4))
+                Send(255u << 16 | 2u);
+            return TRUE;
+        }
         if (HandleStepCommand(*this, id, kControls))
             return TRUE;
     }

@@ -37,6 +37,47 @@ void IoWindow(CArchive& ar, int32_t& v, int version)
     v = b;
 }
 
+// The ten filter limits in the filter page's order: volume, area,
+// perimeter, compacity, eccentricity; minimum then maximum.
+constexpr int kLimitCount = 10;
+
+bool IsMinimumLimit(int i) { return i % 2 == 0; }
+
+double LimitAt(const ColonySummary& s, int i)
+{
+    switch (i) {
+    case 0: return s.minVolume;
+    case 1: return s.maxVolume;
+    case 2: return s.minArea;
+    case 3: return s.maxArea;
+    case 4: return s.minPerimeter;
+    case 5: return s.maxPerimeter;
+    case 6: return s.minCompacity;
+    case 7: return s.maxCompacity;
+    case 8: return s.minEccentricity;
+    default: return s.maxEccentricity;
+    }
+}
+
+void CopyLimit(ColonySummary& to, const ColonySummary& from, int i)
+{
+    switch (i) {
+    case 0: to.minVolume = from.minVolume; break;
+    case 1: to.maxVolume = from.maxVolume; break;
+    case 2: to.minArea = from.minArea; break;
+    case 3: to.maxArea = from.maxArea; break;
+    case 4: to.minPerimeter = from.minPerimeter; break;
+    case 5: to.maxPerimeter = from.maxPerimeter; break;
+    case 6: to.minCompacity = from.minCompacity; break;
+    case 7: to.maxCompacity = from.maxCompacity; break;
+    case 8: to.minEccentricity = from.minEccentricity; break;
+    default: to.maxEccentricity = from.maxEccentricity; break;
+    }
+}
+
+// Ratios compare as the filter reads them: in truncated thousandths.
+int64_t Comparable(int i, double v) { return i >= 6 ? int64_t(v * 1000.0) : int64_t(v); }
+
 } // namespace
 
 void CColonyGridDisplayParam::Serialize(CArchive& ar)
@@ -166,7 +207,7 @@ void CColCntAnalyse::ApplyFilters(int keep)
 {
     oz::CWaitCursor wait;
     DetectBothColours(greenLow, greenHigh, redLow, redHigh);
-    FilterColonies(filterLimits, keep);
+    FilterColonies(keep ? RunLimits() : filterLimits, keep);
 }
 
 std::vector<POINT> CColCntAnalyse::CutLinePixels(int x0, int y0, int x1, int y1)
@@ -266,9 +307,45 @@ ColonySummary CColCntAnalyse::GetFilterLimits() const
 
 void CColCntAnalyse::FilterColonies(const ColonySummary& limits, int keep)
 {
+    if (!keep)
+        limitsSet = {};
     filterLimits = keep ? limits : GetFilterLimits();
     greenList.ApplyFilter(filterLimits);
     redList.ApplyFilter(filterLimits);
+}
+
+ColonySummary CColCntAnalyse::RunLimits() const
+{
+    ColonySummary limits = GetFilterLimits();
+    for (int i = 0; i < kLimitCount; ++i)
+        if (limitsSet[size_t(i)])
+            CopyLimit(limits, filterLimits, i);
+    return limits;
+}
+
+void CColCntAnalyse::TakeTypedLimits(const ColonySummary& typed)
+{
+    const ColonySummary ranges = GetFilterLimits();
+    for (int i = 0; i < kLimitCount; ++i) {
+        const double limit = LimitAt(filterLimits, i), range = LimitAt(ranges, i);
+        const double shown = IsMinimumLimit(i) ? std::max(limit, range) : std::min(limit, range);
+        if (Comparable(i, LimitAt(typed, i)) == Comparable(i, shown))
+            continue;
+        limitsSet[size_t(i)] = 1;
+        CopyLimit(filterLimits, typed, i);
+    }
+}
+
+void CColCntAnalyse::MarkRejectingLimitsSet()
+{
+    limitsSet = {};
+    if (greenList.GetCount() == 0 && redList.GetCount() == 0)
+        return;
+    const ColonySummary ranges = GetFilterLimits();
+    for (int i = 0; i < kLimitCount; ++i) {
+        const int64_t limit = Comparable(i, LimitAt(filterLimits, i)), range = Comparable(i, LimitAt(ranges, i));
+        limitsSet[size_t(i)] = (IsMinimumLimit(i) ? limit > range : limit < range) ? 1 : 0;
+    }
 }
 
 bool CColCntAnalyse::IsInvertedImage()
@@ -398,6 +475,8 @@ void CColCntAnalyse::SerializeBlock(CArchive& ar)
     redList.SerializeWithVersion(ar, version);
     exclusions.Serialize(ar);
     manualList.SerializeWithVersion(ar, version);
+    if (!ar.IsStoring())
+        MarkRejectingLimitsSet();
 }
 
 void CColCntAnalyse::Serialize(CArchive& ar)

@@ -87,7 +87,9 @@ public:
     // One class into the list; the window is truncated to integers.
     void DetectColonies(CListColonie& list, double low, double high, const CRgn& region);
     // The run of the analysis: detection with the current windows, then the
-    // filter with the stored limits (keep 1) or with the detected ranges (0).
+    // filter with the limits the user set and, for the others, the detected
+    // ranges (keep 1), or with the detected ranges alone (0: no limit is set
+    // any more).
     void ApplyFilters(int keep);
     // The cut-line tool: the first click starts a line, the second writes it
     // into the image and runs the analysis with the detected ranges.
@@ -99,7 +101,18 @@ public:
     void ToggleColony(CListColonie& list, CColonie& colony);
     // Limits that accept every detected colony of both lists.
     ColonySummary GetFilterLimits() const;
+    // Filters both lists alike with the limits (keep 1) or with the
+    // detected ranges (0, which leaves no limit set).
     void FilterColonies(const ColonySummary& limits, int keep);
+    // The limits a run filters with: those the user set as stored, the
+    // others the ranges of the detected colonies.
+    ColonySummary RunLimits() const;
+    // The limits as typed on the filter page: each one that differs from
+    // what the page showed (the limit within the detected range) is set.
+    void TakeTypedLimits(const ColonySummary& typed);
+    // Marks as set the stored limits that reject detected colonies (an
+    // analysis or a template read back).
+    void MarkRejectingLimitsSet();
     bool IsInvertedImage();
 
     // ---- exclusion zones
@@ -190,6 +203,11 @@ public:
     CListColonie manualList{ManualClass};
     CListExclude exclusions;
     ColonySummary filterLimits = DefaultFilterLimits();
+    // Which filter limits the user set, in the filter page's order (volume,
+    // area, perimeter, compacity, eccentricity; minimum then maximum): a run
+    // keeps these, the others follow the detected colonies. Not stored: an
+    // analysis read back marks the limits that reject colonies.
+    std::array<uint8_t, 10> limitsSet{};
     int32_t busy = 0;
 
     // ---- stored members

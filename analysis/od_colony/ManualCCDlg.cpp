@@ -10,7 +10,7 @@ IMPLEMENT_DYNAMIC(CManualCCDlg, CFunctionDialog)
 namespace {
 
 // The three first action buttons stay unavailable; " Help" and " Save
-// analysis/Template" (which does nothing on this page).
+// analysis/Template".
 const SStepPageControls kControls{{1139, 1327, 1111, 1422, 1113}, {0, 0, 0, 1, 1}, false, false};
 
 } // namespace
@@ -47,8 +47,13 @@ BOOL CManualCCDlg::OnCommand(WPARAM wParam, LPARAM lParam)
             owner->SendMessage(kNotify, WPARAM(uint32_t(GetNotifyGroup()) << 16 | m_nPage), LPARAM(11u << 16));
         return TRUE;
     }
-    if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == 1113)
+    if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == 1113) {
+        // Marks the template step done and saves the analysis, or unmarks it.
+        if (ToggleStepDone(4))
+            if (CWnd* owner = GetParent())
+                owner->SendMessage(kNotify, WPARAM(uint32_t(GetNotifyGroup()) << 16 | m_nPage), LPARAM(255u << 16 | 2u));
         return TRUE;
+    }
     if (HIWORD(wParam) == BN_CLICKED && HandleStepCommand(*this, LOWORD(wParam), kControls))
         return TRUE;
     return CFunctionDialog::OnCommand(wParam, lParam);

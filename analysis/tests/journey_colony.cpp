@@ -35,6 +35,7 @@
 #include "analysis/workspace/FormResViewCCResult.h"
 #include "analysis/workspace/FunctionsFormView.h"
 #include "platform/gdi/Region.h"
+#include "platform/services/Services.h"
 #include "platform/testing/CommonDialogDoubles.h"
 
 #include <QDir>
@@ -423,6 +424,31 @@ TEST_F(ColonyJourney, CountsThePlateAsTheTruthSays)
         ASSERT_NE(detect, nullptr);
         ASSERT_NO_FATAL_FAILURE(Click(detect, lanix::CAutoCCDetectDlg::IDC_LABEL_ANY));
         ASSERT_TRUE(WaitUntil([&] { return View()->GetFreeFormDialog() != nullptr; })) << "the polygon's window opens";
+        {
+            // It opens inside the screen's work area, and its "Information"
+            // title drags it by the distance the mouse goes.
+            CWnd* box = View()->GetFreeFormDialog();
+            CWindowDriver::ProcessEvents(50);
+            RECT area{};
+            oz::ScreenService().WorkArea(area);
+            CRect at;
+            box->GetWindowRect(&at);
+            EXPECT_TRUE(at.left >= area.left && at.top >= area.top && at.right <= area.right && at.bottom <= area.bottom)
+                << "the polygon's window at " << at.left << ", " << at.top << " size " << at.Width() << " x " << at.Height()
+                << " on a work area " << area.right - area.left << " x " << area.bottom - area.top;
+            const CPoint title(at.Width() / 2, 8);
+            CWindowDriver::Press(box, title);
+            CWindowDriver::ProcessEvents(50);
+            CWindowDriver::Move(box, title + CPoint(-20, 10));
+            CWindowDriver::Move(box, title + CPoint(-20, 15));
+            CWindowDriver::Release(box, title);
+            CWindowDriver::ProcessEvents(50);
+            CRect moved;
+            box->GetWindowRect(&moved);
+            EXPECT_EQ(moved.TopLeft(), at.TopLeft() + CPoint(-40, 25)) << "the window follows the mouse";
+            EXPECT_EQ(moved.Size(), at.Size());
+            Shot("02b_polygon_window");
+        }
         std::vector<POINT> corners;
         for (int k = 0; k < 8; ++k) {
             const double t = k * 3.14159265358979 / 4;
@@ -900,5 +926,153 @@ TEST_F(ColonyJourney, TheManualCountingPageShowsItsCountsFromTheStart)
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->GetDlgItemText(int(lanix::CManualCCDlg::IDC_GREEN_COUNT)), QStringLiteral("0"));
         EXPECT_EQ(page->GetDlgItemText(int(lanix::CManualCCDlg::IDC_RED_COUNT)), QStringLiteral("0"));
+    });
+}
+
+// Limits nobody set follow the colonies found: a small circle counted with a
+// typed window, then moved onto a larger colony, counts it; a least area
+// typed on the filter page stays through the next resize of the area, while
+// the limits not typed still take in the larger colonies found there.
+TEST_F(ColonyJourney, LimitsNobodySetFollowTheAreaAndTypedOnesStay)
+{
+    const QString plate = SavePlate(home.path());
+    Run([&](CGelmoraApp&) {
+        ASSERT_NO_FATAL_FAILURE(OpenInColonyCounting(plate));
+        lanix::CColCntAnalyse& c = Record();
+        auto* detect = Page<lanix::CAutoCCDetectDlg>();
+        auto* filter = Page<lanix::CAutoCCFilterDlg>();
+        ASSERT_TRUE(detect && filter);
+        const COLORREF green = lanix::ResourceColour(519) ? lanix::ResourceColour(519) : RGB(0, 250, 16);
+        const COLORREF red = lanix::ResourceColour(520) ? lanix::ResourceColour(520) : RGB(205, 16, 41);
+        const auto inCircle = [&](const CRect& r) {
+            auto region = std::make_shared<CRgn>();
+            region->CreateEllipticRgn(r.left, r.top, r.right, r.bottom);
+            return [region](int x, int y) { return region->PtInRegion(x, y) != FALSE; };
+        };
+
+        // A small circle round one colony of 113 pixels: the corner handle
+        // dragged in, the circle dragged by its inside.
+        const CRect start = c.area.GetRect();
+        CWindowDriver::Drag(&Control(), ToClient(start.right, start.bottom), ToClient(start.left + 50, start.top + 50));
+        CWindowDriver::ProcessEvents(100);
+        CRect now = c.area.GetRect();
+        ASSERT_EQ(now.Width(), 50);
+        CWindowDriver::Drag(&Control(), ToClient(now.CenterPoint().x, now.CenterPoint().y), ToClient(210, 160));
+        CWindowDriver::ProcessEvents(100);
+        now = c.area.GetRect();
+        ASSERT_EQ(now.CenterPoint(), CPoint(210, 160));
+        // A typed window: the count and the limits follow the colony found.
+        ASSERT_NO_FATAL_FAILURE(TypeInto(detect->GetDlgItem(int(lanix::CAutoCCDetectDlg::IDC_GREEN_HIGH)), "119"));
+        ASSERT_TRUE(WaitUntil([&] { return c.useGreenHigh == 119; })) << "the typed window counts";
+        oz::test::session::Pause(300);
+        Shot("f1_small_circle");
+        ExpectCounted(1, Expected(inCircle(now), c.greenLow, 119, 0, 1u << 30), green, "green in the small circle");
+        ASSERT_EQ(Number(Table().At(1, 0).text), 1u);
+
+        // Moved onto a colony of 149 pixels, larger than any counted so far.
+        CWindowDriver::Drag(&Control(), ToClient(210, 160), ToClient(230, 110));
+        CWindowDriver::ProcessEvents(100);
+        now = c.area.GetRect();
+        ASSERT_EQ(now.CenterPoint(), CPoint(230, 110));
+        oz::test::session::Pause(300);
+        Shot("f2_moved");
+        ExpectCounted(1, Expected(inCircle(now), c.greenLow, 119, 0, 1u << 30), green, "green after the move");
+        ExpectCounted(2, Expected(inCircle(now), c.redLow, c.redHigh, 0, 1u << 30), red, "red after the move");
+
+        // A least area typed on the filter page.
+        ASSERT_NO_FATAL_FAILURE(Click(detect, lanix::CAutoCCDetectDlg::IDC_NEXT));
+        ASSERT_TRUE(WaitUntil([&] { return filter->IsWindowVisible() != FALSE; })) << "Next shows the data filtering";
+        ASSERT_NO_FATAL_FAILURE(TypeInto(filter->GetDlgItem(int(lanix::CAutoCCFilterDlg::IDC_AREA_MIN)), "120"));
+        ASSERT_TRUE(WaitUntil([&] { return c.filterLimits.minArea == 120u; })) << "the least area is applied";
+        oz::test::session::Pause(300);
+
+        // Back on the area, the circle made large over the plate: the typed
+        // least area still drops the colonies of 113 pixels and less, and the
+        // touching pair (larger than any colony seen before) is counted.
+        ASSERT_NO_FATAL_FAILURE(Click(filter, 1099));
+        ASSERT_TRUE(WaitUntil([&] { return detect->IsWindowVisible() != FALSE; })) << "Back shows the detection";
+        CWindowDriver::Drag(&Control(), ToClient(now.CenterPoint().x, now.CenterPoint().y), ToClient(95, 55));
+        CWindowDriver::ProcessEvents(100);
+        now = c.area.GetRect();
+        ASSERT_EQ(now.TopLeft(), CPoint(70, 30));
+        CWindowDriver::Drag(&Control(), ToClient(now.right, now.bottom), ToClient(250, 210));
+        CWindowDriver::ProcessEvents(100);
+        now = c.area.GetRect();
+        ASSERT_EQ(now, CRect(70, 30, 250, 210));
+        oz::test::session::Pause(300);
+        Shot("f3_large_circle");
+        const Truth greenTruth = Expected(inCircle(now), c.greenLow, 119, 120, 1u << 30);
+        ExpectCounted(1, greenTruth, green, "green of 120 pixels and more in the large circle");
+        ExpectCounted(2, Expected(inCircle(now), c.redLow, c.redHigh, 120, 1u << 30), red, "red of 120 pixels and more");
+        EXPECT_GE(greenTruth.count, 4);
+        EXPECT_EQ(c.filterLimits.minArea, 120u) << "the typed limit stays";
+        EXPECT_EQ(filter->GetDlgItemInt(int(lanix::CAutoCCFilterDlg::IDC_AREA_MIN)), 120u) << "and the page shows it";
+
+        // "Reset filtering": every limit follows the colonies again.
+        ASSERT_NO_FATAL_FAILURE(Click(detect, lanix::CAutoCCDetectDlg::IDC_NEXT));
+        ASSERT_TRUE(WaitUntil([&] { return filter->IsWindowVisible() != FALSE; }));
+        ASSERT_NO_FATAL_FAILURE(Click(filter, lanix::CAutoCCFilterDlg::IDC_RESET));
+        oz::test::session::Pause(300);
+        Shot("f4_reset_filtering");
+        ExpectCounted(1, Expected(inCircle(now), c.greenLow, 119, 0, 1u << 30), green, "green after the reset");
+    });
+}
+
+// Every colony page shows only buttons with a caption, and its " Save
+// analysis/Template" saves the analysis, the detection and the manual
+// counting pages as well.
+TEST_F(ColonyJourney, EveryColonyPageSavesAndShowsNoBlankButton)
+{
+    const QString plate = SavePlate(home.path());
+    Run([&](CGelmoraApp&) {
+        ASSERT_NO_FATAL_FAILURE(OpenInColonyCounting(plate));
+        lanix::CColCntAnalyse& c = Record();
+        const auto blankButtons = [](CWnd* page) {
+            int blank = 0;
+            for (UINT id : {1139u, 1327u, 1111u, 1413u, 1223u, 1113u}) {
+                CWnd* button = page->GetDlgItem(int(id));
+                if (!button || !button->IsWindowVisible())
+                    continue;
+                QString caption = button->GetWindowText();
+                caption.remove(QLatin1Char(':'));
+                blank += caption.trimmed().isEmpty() ? 1 : 0;
+            }
+            return blank;
+        };
+        const auto saveFrom = [&](CWnd* page, const char* name) {
+            const QString ana = home.path() + QStringLiteral("/%1.Ana").arg(QLatin1String(name));
+            dialogs->ChooseFile(ana);
+            ASSERT_NO_FATAL_FAILURE(Click(page, 1113));
+            EXPECT_TRUE(WaitUntil([&] { return QFile::exists(ana); })) << name << ": the analysis is saved" << boxes->Listed();
+            CWindowDriver::ProcessEvents(100);
+        };
+        auto* detect = Page<lanix::CAutoCCDetectDlg>();
+        auto* filter = Page<lanix::CAutoCCFilterDlg>();
+        auto* exclusion = Page<lanix::CAutoCCExcluDlg>();
+        ASSERT_TRUE(detect && filter && exclusion);
+        Shot("s1_detection_page");
+        EXPECT_EQ(blankButtons(detect), 0) << "the detection page";
+        ASSERT_NO_FATAL_FAILURE(saveFrom(detect, "from_detection"));
+        ASSERT_NO_FATAL_FAILURE(Click(detect, lanix::CAutoCCDetectDlg::IDC_NEXT));
+        ASSERT_TRUE(WaitUntil([&] { return filter->IsWindowVisible() != FALSE; }));
+        Shot("s2_filter_page");
+        EXPECT_EQ(blankButtons(filter), 0) << "the filter page";
+        ASSERT_NO_FATAL_FAILURE(Click(filter, 1098));
+        ASSERT_TRUE(WaitUntil([&] { return exclusion->IsWindowVisible() != FALSE; }));
+        Shot("s3_exclusion_page");
+        EXPECT_EQ(blankButtons(exclusion), 0) << "the exclusion page";
+        CRect tab;
+        Panel()->m_tab.GetItemRect(1, &tab);
+        CWindowDriver::Click(&Panel()->m_tab, tab.CenterPoint());
+        ASSERT_TRUE(WaitUntil([&] { return c.panelMode == lanix::CColCntAnalyse::ManualCounting; }));
+        CWindowDriver::ProcessEvents(200);
+        auto* manual = Page<lanix::CManualCCDlg>();
+        ASSERT_NE(manual, nullptr);
+        Shot("s4_manual_page");
+        EXPECT_EQ(blankButtons(manual), 0) << "the manual counting page";
+        ClickImage(220, 180, Qt::LeftButton);
+        ClickImage(100, 100, Qt::RightButton);
+        ClickImage(120, 60, Qt::RightButton);
+        ASSERT_NO_FATAL_FAILURE(saveFrom(manual, "from_manual"));
     });
 }

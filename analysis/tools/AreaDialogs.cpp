@@ -1,6 +1,9 @@
 #include "analysis/tools/AreaDialogs.h"
 
+#include "platform/services/Services.h"
 #include "platform/ui/DocView.h"
+
+#include <algorithm>
 
 namespace lanix {
 
@@ -162,7 +165,16 @@ void SetWindowRectShow(CWnd* wnd, int left, int top, int right, int bottom, bool
     if (!wnd || !wnd->GetSafeHwnd())
         return;
     const int grow = enlarge ? 1 : 0;
-    wnd->MoveWindow(left, top, right - left + 8 * grow, bottom - top + 4 * grow);
+    const int width = right - left + 8 * grow, height = bottom - top + 4 * grow;
+    if (!(wnd->GetStyle() & WS_CHILD)) {
+        // A window of its own stays inside the work area, as it does when it
+        // opens: placed beside a page near the screen's edge it is moved in.
+        RECT area{};
+        oz::ScreenService().WorkArea(area);
+        left = std::max(int(area.left), std::min(left, int(area.right) - width));
+        top = std::max(int(area.top), std::min(top, int(area.bottom) - height));
+    }
+    wnd->MoveWindow(left, top, width, height);
     wnd->ShowWindow(show ? SW_SHOW : SW_HIDE);
 }
 

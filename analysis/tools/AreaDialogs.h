@@ -83,7 +83,8 @@ private:
 };
 
 // Places the window at left, top with width right - left and height
-// bottom - top (8 and 4 pixels more when enlarge is set) and shows or hides it.
+// bottom - top (8 and 4 pixels more when enlarge is set) and shows or hides it;
+// a top-level window is moved inside the work area.
 void SetWindowRectShow(CWnd* wnd, int left, int top, int right, int bottom, bool show, bool enlarge);
 
 } // namespace lanix

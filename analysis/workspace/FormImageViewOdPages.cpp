@@ -1033,7 +1033,8 @@ void CFormImageView::OnColonyDetectionAction(WPARAM wParam, LPARAM lParam)
             c.area.ApplySquare();
             if (shape == CKDColonyRectTracker::Polygon && !GetFreeFormDialog()) {
                 c.area.StartPolygon();
-                CRect hint = panel->GetHintRect(1, 0, 0);
+                // Beside the page's " Help" button, the first one it always shows.
+                CRect hint = panel->GetHintRect(1, 0, 3);
                 panel->ClientToScreen(&hint);
                 OpenFreeFormDialog(true, CPoint(hint.right, hint.top));
             }
@@ -1065,7 +1066,9 @@ void CFormImageView::OnColonyDetectionAction(WPARAM wParam, LPARAM lParam)
         if (panel) {
             SColonyFilterValues values;
             panel->GetFilters(values);
-            TakeFilterValues(c.filterLimits, values);
+            ColonySummary typed = c.filterLimits;
+            TakeFilterValues(typed, values);
+            c.TakeTypedLimits(typed);
         }
         c.ApplyFilters(1);
         UpdateAllDocumentViews();
@@ -1080,7 +1083,7 @@ void CFormImageView::OnColonyDetectionAction(WPARAM wParam, LPARAM lParam)
     case 5:
         c.exclusionEditing = 1;
         if (!GetFreeFormDialog() && panel) {
-            CRect hint = panel->GetHintRect(1, 2, 0);
+            CRect hint = panel->GetHintRect(1, 2, 3);
             panel->ClientToScreen(&hint);
             OpenFreeFormDialog(true, CPoint(hint.right, hint.top));
         }

@@ -281,8 +281,9 @@ TEST_F(ColonyWizardTest, FilterLimitsKeepTheirRangesAndOrder)
     }
 }
 
-// The manual counting page: the green count shown as a signed number, and
-// "Reset counting" asking for action 11 of its group (2, page 1).
+// The manual counting page: the green count shown as a signed number,
+// "Reset counting" asking for action 11 of its group (2, page 1) and " Save
+// analysis/Template" for the save (255, sub-code 2).
 TEST_F(ColonyWizardTest, ManualCountingShowsTheCountAndAsksForTheReset)
 {
     lanix::CManualCCDlg page(1, &panel);
@@ -294,12 +295,12 @@ TEST_F(ColonyWizardTest, ManualCountingShowsTheCountAndAsksForTheReset)
         EXPECT_NE(page.GetDlgItem(int(id)), nullptr) << id;
     panel.received.clear();
     Click(page, lanix::CManualCCDlg::IDC_RESET);
-    Click(page, 1113u);   // " Save analysis/Template": nothing on this page
+    Click(page, 1113u);
     std::vector<std::pair<WPARAM, LPARAM>> sent;
     for (const auto& r : panel.received)
         if (r.msg == WM_USER + 20)
             sent.emplace_back(r.w, r.l);
-    EXPECT_EQ(sent, (std::vector<std::pair<WPARAM, LPARAM>>{{0x20001, 0xB0000}}));
+    EXPECT_EQ(sent, (std::vector<std::pair<WPARAM, LPARAM>>{{0x20001, 0xB0000}, {0x20001, 0xFF0002}}));
 }
 
 // Each page shows only the action buttons it gives work to, each with its
