@@ -18,6 +18,7 @@
 #include "platform/ui/WindowDC.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace lanix {
 
@@ -78,7 +79,20 @@ void CStaticImgView::RebuildReducedCopy()
         m_pReduced = std::make_unique<CBaseDib>();
         m_pReduced->Create(8, 0, 10, 10);
     }
-    m_pReduced->ResizeNearest(m_pImage->GetHandle(), std::max<int>(1, z.cx), std::max<int>(1, z.cy), true);
+    // Each pixel of the reduced picture shows the image pixel that the
+    // analyses' overlays place there (image pixel x covers the view pixels
+    // from x * zoom to (x + 1) * zoom, both truncated), so that a mark lies
+    // on the pixels it marks.
+    int w = 0, h = 0;
+    GetImageSize(w, h);
+    const auto cells = [this](int count, int extent) {
+        std::vector<int> picked(size_t(std::max(1, extent)), std::max(0, count - 1));
+        for (int x = 0; x < count; ++x)
+            for (int v = std::max(0, int(x * m_dZoom)); v < std::min(extent, int((x + 1) * m_dZoom)); ++v)
+                picked[size_t(v)] = x;
+        return picked;
+    };
+    m_pReduced->ResizePicking(m_pImage->GetHandle(), cells(w, z.cx), cells(h, z.cy));
 }
 
 void CStaticImgView::EnableHScroll(bool enable)
