@@ -68,6 +68,23 @@ void CStaticImgView::DeleteImage()
     m_pReduced.reset();
 }
 
+namespace {
+
+// The image pixel each view pixel shows: the analyses' overlays place image
+// pixel x (of first..first + count) on the view pixels from (x - first) *
+// zoom to (x + 1 - first) * zoom, both truncated; view pixels past the last
+// such place show the last pixel.
+std::vector<int> PickedPixels(int first, int count, double zoom, int extent)
+{
+    std::vector<int> picked(size_t(std::max(1, extent)), first + std::max(0, count - 1));
+    for (int k = 0; k < count; ++k)
+        for (int v = std::max(0, int(k * zoom)); v < std::min(extent, int((k + 1) * zoom)); ++v)
+            picked[size_t(v)] = first + k;
+    return picked;
+}
+
+} // namespace
+
 void CStaticImgView::RebuildReducedCopy()
 {
     if (m_dZoom >= 1.0 || !m_pImage || !m_pImage->Lock()) {
@@ -80,19 +97,11 @@ void CStaticImgView::RebuildReducedCopy()
         m_pReduced->Create(8, 0, 10, 10);
     }
     // Each pixel of the reduced picture shows the image pixel that the
-    // analyses' overlays place there (image pixel x covers the view pixels
-    // from x * zoom to (x + 1) * zoom, both truncated), so that a mark lies
-    // on the pixels it marks.
+    // analyses' overlays place there, so that a mark lies on the pixels it
+    // marks.
     int w = 0, h = 0;
     GetImageSize(w, h);
-    const auto cells = [this](int count, int extent) {
-        std::vector<int> picked(size_t(std::max(1, extent)), std::max(0, count - 1));
-        for (int x = 0; x < count; ++x)
-            for (int v = std::max(0, int(x * m_dZoom)); v < std::min(extent, int((x + 1) * m_dZoom)); ++v)
-                picked[size_t(v)] = x;
-        return picked;
-    };
-    m_pReduced->ResizePicking(m_pImage->GetHandle(), cells(w, z.cx), cells(h, z.cy));
+    m_pReduced->ResizePicking(m_pImage->GetHandle(), PickedPixels(0, w, m_dZoom, z.cx), PickedPixels(0, h, m_dZoom, z.cy));
 }
 
 void CStaticImgView::EnableHScroll(bool enable)
@@ -470,8 +479,22 @@ bool CStaticImgView::RenderArea(CDC* dc, CDC& mem, CBitmap& bitmap, CBitmap*& pr
         // Over the size the zoom factors, the mouse and the overlays use,
         // so that the picture lies under them pixel for pixel.
         const SIZE inner = GetClientSizeWithoutEdges();
-        StretchDIBits(&mem, 0, 0, inner.cx, inner.cy, s.left, h - s.bottom, s.right - s.left, s.bottom - s.top,
-                      FindDIBBits(base), base, DIB_RGB_COLORS, SRCCOPY);
+        // A grey picture shows at each view pixel the image pixel the
+        // overlays place there (the zoom factors' own rule); others are
+        // stretched by the device.
+        double zx = 1, zy = 1;
+        GetZoomFactors(zx, zy);
+        CBaseDib picked;
+        if (inner.cx > 0 && inner.cy > 0 && m_pImage->GetBitCount() == 8)
+            picked.ResizePicking(m_pImage->GetHandle(), PickedPixels(s.left, s.right - s.left, zx, inner.cx),
+                                 PickedPixels(s.top, s.bottom - s.top, zy, inner.cy));
+        const uint8_t* shown = picked.GetWidth() == inner.cx && picked.GetHeight() == inner.cy ? picked.Lock() : nullptr;
+        if (shown)
+            StretchDIBits(&mem, 0, 0, inner.cx, inner.cy, 0, 0, inner.cx, inner.cy, FindDIBBits(shown), shown,
+                          DIB_RGB_COLORS, SRCCOPY);
+        else
+            StretchDIBits(&mem, 0, 0, inner.cx, inner.cy, s.left, h - s.bottom, s.right - s.left, s.bottom - s.top,
+                          FindDIBBits(base), base, DIB_RGB_COLORS, SRCCOPY);
     } else {
         const SIZE zoomed = ZoomedSize();
         const uint8_t* reduced = m_pReduced ? m_pReduced->Lock() : nullptr;

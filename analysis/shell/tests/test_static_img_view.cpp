@@ -337,7 +337,8 @@ TEST(ImageControlCanvas, ACanvasHasTheRectanglesSizeInTheBackgroundColour)
 
 // Shown reduced, the picture puts each image pixel where the analyses'
 // overlays put it: a block of the image shows on exactly the view pixels an
-// overlay of the block covers, at zooms that drop columns unevenly.
+// overlay of the block covers, at zooms that drop columns unevenly and fitted
+// to the window.
 TEST_F(ImageControlTest, AReducedPictureLiesUnderTheOverlaysPixelForPixel)
 {
     Make(640, 480, 500, 400, 100);
@@ -349,8 +350,13 @@ TEST_F(ImageControlTest, AReducedPictureLiesUnderTheOverlaysPixelForPixel)
                 bits[size_t(479 - y) * 640 + size_t(x)] = x >= 300 && x < 320 && y >= 200 && y < 220 ? 255 : 0;
     }
     parent.ShowWindow(SW_SHOW);
-    for (int percent : {98, 75, 50, 33}) {
-        control.SetZoomPercent(percent);
+    // The zooms, then fit to the window (0).
+    for (int percent : {98, 75, 50, 33, 0}) {
+        if (percent)
+            control.SetZoomPercent(percent);
+        else
+            control.SetFitToWindow(true);
+        control.UpdateClientSize();
         control.UpdateScrollBars(640, 480, true);
         control.Invalidate(TRUE);
         oz::test::CWindowDriver::ProcessEvents(20);
