@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CArchive;
 class CFile;
@@ -287,6 +288,10 @@ public:
     void InsertFrom(const CGlobalMemory& source, int x0, int y0, int x1, int y1);
     void ResampleLine(int count, int n, uint8_t* buffer, int bytesPerPixel) const;
     void ResizeNearest(const CGlobalMemory& source, int newWidth, int newHeight, bool separateVerticalScale);
+    // An 8-bit copy made of the source's pixels picked by column and row:
+    // its pixel (j, i), rows from the top, is the source's (columns[j],
+    // rows[i]); an index outside the source is taken at its nearest edge.
+    void ResizePicking(const CGlobalMemory& source, const std::vector<int>& columns, const std::vector<int>& rows);
     void StretchFrom(const CGlobalMemory& source, int floorLevel, HWND progress, double gain);
     void BlendFrom(const CBaseDib& source, int sl, int st, int sr, int sb, int tl, int tt, int tr, int tb,
                    bool invert, int offset);

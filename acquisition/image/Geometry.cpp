@@ -812,6 +812,25 @@ void CBaseDib::ResizeNearest(const CGlobalMemory& source, int newWidth, int newH
         xs[size_t(i)] = i == 0 ? 0 : std::min<int>(sw - 1, int((long double)i / sx));
     for (int i = 0; i < newHeight; ++i)
         ys[size_t(i)] = i == 0 ? 0 : std::min<int>(sh - 1, int((long double)i / sy));
+    ResizePicking(source, xs, ys);
+}
+
+void CBaseDib::ResizePicking(const CGlobalMemory& source, const std::vector<int>& columns, const std::vector<int>& rows)
+{
+    const int newWidth = int(std::min<size_t>(columns.size(), INT32_MAX)), newHeight = int(std::min<size_t>(rows.size(), INT32_MAX));
+    if (&source == &m_hDib || newWidth <= 0 || newHeight <= 0)
+        return;
+    BlockView src(source);
+    if (!src.ok() || src.layout().bitCount != 8)
+        return;
+    const int sw = src.width(), sh = src.height();
+    if (sw <= 0 || sh <= 0)
+        return;
+    std::vector<int> xs(columns), ys(rows);
+    for (int& x : xs)
+        x = std::clamp(x, 0, sw - 1);
+    for (int& y : ys)
+        y = std::clamp(y, 0, sh - 1);
     Free();
     const size_t nstride = StrideFor(8, newWidth);
     // Every byte is written below: the header and table zeroed first, each
@@ -836,7 +855,8 @@ void CBaseDib::ResizeNearest(const CGlobalMemory& source, int newWidth, int newH
         uint8_t* bits = to.data() + BITMAPINFOHEADER::kSize + 1024;
         for (int i = 0; i < newHeight; ++i) {
             uint8_t* d = bits + size_t(newHeight - 1 - i) * nstride;
-            const uint8_t* s = src.row(ys[size_t(i)]);
+            const uint8_t* row = src.row(ys[size_t(i)]);
+            const uint8_t* s = row + xs[0];
             if (step == 1) {
                 std::memcpy(d, s, size_t(newWidth));
             } else if (step == 2) {
@@ -847,7 +867,7 @@ void CBaseDib::ResizeNearest(const CGlobalMemory& source, int newWidth, int newH
                     d[j] = s[size_t(step) * size_t(j)];
             } else {
                 for (int j = 0; j < newWidth; ++j)
-                    d[j] = s[xs[size_t(j)]];
+                    d[j] = row[xs[size_t(j)]];
             }
             std::memset(d + newWidth, 0, nstride - size_t(newWidth));
         }

@@ -18,6 +18,7 @@
 #include "platform/ui/WindowDC.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace lanix {
 
@@ -67,6 +68,23 @@ void CStaticImgView::DeleteImage()
     m_pReduced.reset();
 }
 
+namespace {
+
+// The image pixel each view pixel shows: the analyses' overlays place image
+// pixel x (of first..first + count) on the view pixels from (x - first) *
+// zoom to (x + 1 - first) * zoom, both truncated; view pixels past the last
+// such place show the last pixel.
+std::vector<int> PickedPixels(int first, int count, double zoom, int extent)
+{
+    std::vector<int> picked(size_t(std::max(1, extent)), first + std::max(0, count - 1));
+    for (int k = 0; k < count; ++k)
+        for (int v = std::max(0, int(k * zoom)); v < std::min(extent, int((k + 1) * zoom)); ++v)
+            picked[size_t(v)] = first + k;
+    return picked;
+}
+
+} // namespace
+
 void CStaticImgView::RebuildReducedCopy()
 {
     if (m_dZoom >= 1.0 || !m_pImage || !m_pImage->Lock()) {
@@ -78,7 +96,12 @@ void CStaticImgView::RebuildReducedCopy()
         m_pReduced = std::make_unique<CBaseDib>();
         m_pReduced->Create(8, 0, 10, 10);
     }
-    m_pReduced->ResizeNearest(m_pImage->GetHandle(), std::max<int>(1, z.cx), std::max<int>(1, z.cy), true);
+    // Each pixel of the reduced picture shows the image pixel that the
+    // analyses' overlays place there, so that a mark lies on the pixels it
+    // marks.
+    int w = 0, h = 0;
+    GetImageSize(w, h);
+    m_pReduced->ResizePicking(m_pImage->GetHandle(), PickedPixels(0, w, m_dZoom, z.cx), PickedPixels(0, h, m_dZoom, z.cy));
 }
 
 void CStaticImgView::EnableHScroll(bool enable)
@@ -456,8 +479,22 @@ bool CStaticImgView::RenderArea(CDC* dc, CDC& mem, CBitmap& bitmap, CBitmap*& pr
         // Over the size the zoom factors, the mouse and the overlays use,
         // so that the picture lies under them pixel for pixel.
         const SIZE inner = GetClientSizeWithoutEdges();
-        StretchDIBits(&mem, 0, 0, inner.cx, inner.cy, s.left, h - s.bottom, s.right - s.left, s.bottom - s.top,
-                      FindDIBBits(base), base, DIB_RGB_COLORS, SRCCOPY);
+        // A grey picture shows at each view pixel the image pixel the
+        // overlays place there (the zoom factors' own rule); others are
+        // stretched by the device.
+        double zx = 1, zy = 1;
+        GetZoomFactors(zx, zy);
+        CBaseDib picked;
+        if (inner.cx > 0 && inner.cy > 0 && m_pImage->GetBitCount() == 8)
+            picked.ResizePicking(m_pImage->GetHandle(), PickedPixels(s.left, s.right - s.left, zx, inner.cx),
+                                 PickedPixels(s.top, s.bottom - s.top, zy, inner.cy));
+        const uint8_t* shown = picked.GetWidth() == inner.cx && picked.GetHeight() == inner.cy ? picked.Lock() : nullptr;
+        if (shown)
+            StretchDIBits(&mem, 0, 0, inner.cx, inner.cy, 0, 0, inner.cx, inner.cy, FindDIBBits(shown), shown,
+                          DIB_RGB_COLORS, SRCCOPY);
+        else
+            StretchDIBits(&mem, 0, 0, inner.cx, inner.cy, s.left, h - s.bottom, s.right - s.left, s.bottom - s.top,
+                          FindDIBBits(base), base, DIB_RGB_COLORS, SRCCOPY);
     } else {
         const SIZE zoomed = ZoomedSize();
         const uint8_t* reduced = m_pReduced ? m_pReduced->Lock() : nullptr;

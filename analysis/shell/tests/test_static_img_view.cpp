@@ -334,3 +334,47 @@ TEST(ImageControlCanvas, ACanvasHasTheRectanglesSizeInTheBackgroundColour)
     EXPECT_EQ(control.GetCanvas(), nullptr);
     parent.DestroyWindow();
 }
+
+// Shown reduced, the picture puts each image pixel where the analyses'
+// overlays put it: a block of the image shows on exactly the view pixels an
+// overlay of the block covers, at zooms that drop columns unevenly and fitted
+// to the window.
+TEST_F(ImageControlTest, AReducedPictureLiesUnderTheOverlaysPixelForPixel)
+{
+    Make(640, 480, 500, 400, 100);
+    if (uint8_t* p = image.Lock()) {
+        CBaseDib::SetGreyTable(p);
+        uint8_t* bits = FindDIBBits(p);
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x)
+                bits[size_t(479 - y) * 640 + size_t(x)] = x >= 300 && x < 320 && y >= 200 && y < 220 ? 255 : 0;
+    }
+    parent.ShowWindow(SW_SHOW);
+    // The zooms, then fit to the window (0).
+    for (int percent : {98, 75, 50, 33, 0}) {
+        if (percent)
+            control.SetZoomPercent(percent);
+        else
+            control.SetFitToWindow(true);
+        control.UpdateClientSize();
+        control.UpdateScrollBars(640, 480, true);
+        control.Invalidate(TRUE);
+        oz::test::CWindowDriver::ProcessEvents(20);
+        const QImage shot = oz::test::CWindowDriver::Capture(&control);
+        RECT canvas{300, 200, 320, 220};
+        control.ImageToCanvas(canvas);
+        CRect block(canvas);
+        block.OffsetRect(control.CentringOffset());   // a picture smaller than the control is centred
+        // The picture's white pixels, away from the scroll bars.
+        RECT shown{9999, 9999, -1, -1};
+        for (int y = 0; y < std::min(shot.height(), 360); ++y)
+            for (int x = 0; x < std::min(shot.width(), 460); ++x)
+                if ((oz::test::PixelAt(shot, x, y) & 0xFFFFFFu) == 0xFFFFFFu) {
+                    shown.left = std::min<LONG>(shown.left, x);
+                    shown.top = std::min<LONG>(shown.top, y);
+                    shown.right = std::max<LONG>(shown.right, x + 1);
+                    shown.bottom = std::max<LONG>(shown.bottom, y + 1);
+                }
+        EXPECT_EQ(CRect(shown), block) << percent << " %";
+    }
+}
