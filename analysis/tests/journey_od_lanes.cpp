@@ -10,6 +10,7 @@
 #include "analysis/od_colony/ODLaneDefDlg.h"
 #include "analysis/od_colony/ODNoiseSubtract.h"
 #include "analysis/od_colony/ODSpotSeparation.h"
+#include "analysis/tools/GridModel.h"
 #include "analysis/workspace/FormResView.h"
 #include "analysis/workspace/NoiseSubtractDlg.h"
 
@@ -179,6 +180,17 @@ TEST_F(OdLanesJourney, ThreeLanesDrawnTheRollingBallSubtractedAndTheSeparationPa
         ASSERT_NE(separation, nullptr);
         ASSERT_TRUE(separation->IsWindowVisible());
         Shot(main, kShots, "08_separation");
+        {
+            // Beside the profile the result table shows the lane's spots.
+            lanix::CGridModel table;
+            Frame()->GetResultView()->ReadGrid(table);
+            QStringList heads;
+            for (int c = 0; table.Rows() > 0 && c < table.Columns(); ++c)
+                if (!table.At(0, c).text.trimmed().isEmpty())
+                    heads << table.At(0, c).text.trimmed();
+            EXPECT_EQ(heads.join(QLatin1Char(',')).toStdString(), "Lane " + od->GetLaneName(od->rects.currentLane).toStdString());
+            EXPECT_GE(table.Rows(), 2 + 4) << "the lane's bands";
+        }
         lanix::CNoiseSubtractDlg* profile = View()->GetNoiseDialog();
         ASSERT_NE(profile, nullptr) << "the lane profile is shown";
         std::printf("profile title: %s\n", qPrintable(profile->GetTitle()));

@@ -578,6 +578,12 @@ void CFormImageView::RefillOdResultLanes(COdAnalyse& od, int step)
         chosen.clear();
         for (int n = 1; n <= lanes; ++n)
             add(n);
+    } else if (step == 0) {
+        // The reference lane and the stored reference lanes are shown beside
+        // the lanes the table showed before.
+        add(od.reference.referenceLane);
+        for (uint16_t n : od.reference.referenceLanes)
+            add(n);
     } else if (chosen.empty()) {
         const int own = step == 0 ? od.reference.referenceLane : od.calibration.referenceLane;
         add(own);

@@ -688,6 +688,10 @@ void CFormImageView::RunOdStep(int group, int step)
         validLane();
         od.rects.SelectRect(od, a->odMode);
         od.separation.lane = od.rects.currentLane;
+        // The result table shows the lane whose spots are separated.
+        od.separation.tableLanes.clear();
+        if (od.rects.currentLane >= 1 && od.rects.currentLane <= int(od.lanes.size()))
+            od.separation.tableLanes.push_back(uint16_t(od.rects.currentLane));
         SeparateOdRects(od);
         m_bSettingUpStep = 0;
         // The lane is only shown: a request back would make this window
