@@ -267,9 +267,10 @@ struct CProtocolJourney : SImageWindow
         EXPECT_TRUE(names.contains(QStringLiteral("GreenChemi.Prt"))) << names.join(QLatin1Char('|')).toStdString();
 
         // 4. The new application selected in the list, OK: it is in use.
+        // (The list may close at the click: nothing of it is read after.)
         bool clicked = false;
-        for (int row = 0; row < list->Grid().GetRowCount() && !clicked; ++row)
-            for (int col = 0; col < 3 && !clicked; ++col)
+        for (int row = 0; !clicked && row < list->Grid().GetRowCount(); ++row)
+            for (int col = 0; !clicked && col < 3; ++col)
                 if (list->Grid().GetItemText(row, col) == QLatin1String("GreenChemi.Prt")) {
                     RECT cell;
                     ASSERT_TRUE(list->Grid().GetCellRect(row, col, &cell));
