@@ -4,9 +4,10 @@
 // every page shown once; "Save as" opens in the settings folder with no
 // drive-letter path for a name; the name "GreenChemi.Prt" typed gives the file
 // "GreenChemi.Prt.prt"; the list then holds the new application. On the
-// exposure page another lighting and filter are picked by the keys and a
-// programmed series is typed into its table (count, then per row a click and
-// its times). The application is then selected in the list and an exposure
+// exposure page another lighting and filter are picked and the default
+// exposure time stepped on its slider, by the keys, and a programmed series
+// is typed into its table (count, then per row a click and its times; a
+// smaller count and back keeps the rows). The application is then selected in the list and an exposure
 // taken: its record carries the application's exposure time, lighting and
 // filter, with the cabinet's wheel at that filter. The series runs from the
 // serial panel: the panel shows each image's programmed time, each image
@@ -162,6 +163,12 @@ struct CProtocolJourney : SImageWindow
                 << "row " << row + 1 << ": " << dialog.RowText(row).toStdString() << " for "
                 << expected.toStdString();
         }
+        // A smaller count and the full one again: the rows keep their times.
+        const QString typed = dialog.RowText(1) + dialog.RowText(2);
+        TypeNumber(dialog, CConfigVideo_ProgrammedMode::IDC_COUNT, 2);
+        EXPECT_EQ(dialog.Table().GetRowCount(), 3);
+        TypeNumber(dialog, CConfigVideo_ProgrammedMode::IDC_COUNT, int(std::size(kSeries)));
+        EXPECT_EQ(dialog.RowText(1) + dialog.RowText(2), typed) << "a count changed back keeps each row's times";
         CWindowDriver::ProcessEvents(300);
         Shot(&dialog, "7_programmed_series_typed");
         CModalAnswers::Press(dialog, IDOK);
@@ -179,6 +186,20 @@ struct CProtocolJourney : SImageWindow
         PickInCombo(page, 1146, lighting);
         filter = (filters->GetCurSel() + 1) % filters->GetCount();
         PickInCombo(page, 1148, filter);
+        // The default exposure time on its slider, by the keys: its start,
+        // then steps up.
+        CWnd* slider = page.GetDlgItem(1126);
+        ASSERT_NE(slider, nullptr);
+        ASSERT_TRUE(slider->IsWindowVisible());
+        const int32_t before = editor.GetWorkingProtocol().GetExposureSettings()->exposureTime;
+        CRect track;
+        slider->GetClientRect(&track);
+        CWindowDriver::Click(slider, CPoint(track.left + 4, track.CenterPoint().y));
+        for (const Qt::Key key : {Qt::Key_Home, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right})
+            CWindowDriver::Key(slider, key);
+        CWindowDriver::ProcessEvents(300);
+        EXPECT_NE(editor.GetWorkingProtocol().GetExposureSettings()->exposureTime, before)
+            << "the slider's keys change the exposure time";
         Shot(&editor, "5_exposure_page_edited");
         PickInCombo(page, 1248, 3);   // serial mode "Programmed"
         modals.Expect<CConfigVideo_ProgrammedMode>([this](CConfigVideo_ProgrammedMode& d) { ProgramSeries(d); });
@@ -267,9 +288,10 @@ struct CProtocolJourney : SImageWindow
         EXPECT_TRUE(names.contains(QStringLiteral("GreenChemi.Prt"))) << names.join(QLatin1Char('|')).toStdString();
 
         // 4. The new application selected in the list, OK: it is in use.
+        // (The list may close at the click: nothing of it is read after.)
         bool clicked = false;
-        for (int row = 0; row < list->Grid().GetRowCount() && !clicked; ++row)
-            for (int col = 0; col < 3 && !clicked; ++col)
+        for (int row = 0; !clicked && row < list->Grid().GetRowCount(); ++row)
+            for (int col = 0; !clicked && col < 3; ++col)
                 if (list->Grid().GetItemText(row, col) == QLatin1String("GreenChemi.Prt")) {
                     RECT cell;
                     ASSERT_TRUE(list->Grid().GetCellRect(row, col, &cell));
@@ -340,6 +362,7 @@ struct CProtocolJourney : SImageWindow
                 announced.size() < std::size(kSeries)) {
                 announced.push_back(oz::ClockService().NowMs());
                 announcedTimes.push_back(panel->GetDlgItemText(CVideoDlg::IDC_IMAGE_TIME));
+                Shot(Main(), "11_series_image_" + std::to_string(announced.size()));
             }
             while (doc->GetImageCount() > before + int(arrived.size())) {
                 arrived.push_back(oz::ClockService().NowMs());
