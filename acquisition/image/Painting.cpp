@@ -7,6 +7,7 @@
 #include "acquisition/image/LevelKernels.h"
 #include "acquisition/image/Palette.h"
 #include "platform/core/BitmapHeaders.h"
+#include "platform/gdi/DibBlit.h"
 #include "platform/gdi/MetaFileDC.h"
 
 #include <QBuffer>
@@ -215,6 +216,16 @@ bool CBaseDib::Paint(CDC* dc, const QRect& destination, bool noStretch)
     if (!lock.base())
         return false;
     PaletteSelection palette(dc, m_pPalette.get());
+    // A context over a picture in memory (a window's, a memory bitmap's)
+    // takes the bits as they are, each pixel it shows looked up once: no
+    // 32-bit picture of the whole image is made (64 MiB for a gel of
+    // 4096 x 4096 drawn at a quarter of its size).
+    const QRect to = m_bUnscaled || noStretch ? QRect(destination.topLeft(), QSize(lock.width(), lock.height()))
+                                              : destination;
+    if (dc && !to.isEmpty() &&
+        StretchDIBits(dc, to.left(), to.top(), to.width(), to.height(), 0, 0, lock.width(), lock.height(), lock.bits(),
+                      lock.base(), DIB_RGB_COLORS, SRCCOPY) != 0)
+        return true;
     QImage& picture = Scratch();
     if (!RenderLocked(lock.base(), GetSize(), picture))
         return true;

@@ -345,6 +345,8 @@ protected:
     void OnPaint() override;
     BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
     void OnLButtonDown(UINT nFlags, CPoint point) override;
+    // The second click of two quick ones acts as a click of its own.
+    void OnLButtonDblClk(UINT nFlags, CPoint point) override { OnLButtonDown(nFlags, point); }
     void OnLButtonUp(UINT nFlags, CPoint point) override;
     void OnMouseMove(UINT nFlags, CPoint point) override;
     // The arrow size, the thumb's place and length along the bar, in pixels.

@@ -292,3 +292,53 @@ TEST(Painting, Clipboard)
     EXPECT_TRUE(data->hasImage());
     img.DeleteMemDC();
 }
+
+namespace {
+
+// The resident memory of this process (VmRSS), in bytes.
+double ResidentBytes()
+{
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return 0.0;
+    char line[256];
+    double bytes = 0.0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, "VmRSS:", 6) == 0)
+            bytes = std::atof(line + 6) * 1024.0;
+    std::fclose(f);
+    return bytes;
+}
+
+} // namespace
+
+// A large image painted at an eighth of its size into a memory picture (as a
+// window paints) shows its pixels, and the painting keeps no 32-bit picture
+// of the whole image (32 MiB for this one) behind.
+TEST(Painting, ALargeImageScaledDownIsPaintedWithoutAPictureOfItsSize)
+{
+    constexpr int w = 4096, h = 2048;
+    CBaseDib img;
+    MakeImage(img, Depth::Bits8, w, h);
+    {
+        uint8_t* p = img.Lock();
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                *PixelAt(p, x, y) = uint8_t((x / 8) ^ (y / 8));
+        img.Unlock();
+    }
+    CBaseDib canvas;
+    CDC* dc = canvas.CreateMemDC(w / 8, h / 8);
+    ASSERT_NE(dc, nullptr);
+    auto* pdc = dynamic_cast<CPainterDC*>(dc);
+    ASSERT_NE(pdc, nullptr);
+    const double before = ResidentBytes();
+    EXPECT_TRUE(img.Paint(dc, QRect(0, 0, w / 8, h / 8), false));
+    const double grown = ResidentBytes() - before;
+    const QImage& shown = pdc->GetCurrentBitmap()->m_image;
+    for (int y = 0; y < h / 8; y += 7)
+        for (int x = 0; x < w / 8; x += 5)
+            ASSERT_EQ(shown.pixel(x, y), Grey((x ^ y) & 255)) << x << "," << y;
+    EXPECT_LT(grown, 8.0 * (1 << 20)) << "the painting grew the process by " << grown / (1 << 20) << " MiB";
+    canvas.DeleteMemDC();
+}

@@ -606,9 +606,10 @@ TEST_F(Fixture, ALongDropDownListScrollsToItsLastRows)
     const int arrow = std::min(GetSystemMetrics(SM_CYVSCROLL), bar.Height() / 2);
     const QImage shown = CWindowDriver::Capture(list);
     EXPECT_TRUE(PointsItsWay(GlyphLines(shown, CRect(bar.left, bar.bottom - arrow, bar.right, bar.bottom), 'd')));
-    // The down arrow four times: the last row at the bottom, the list still down.
-    for (int i = 0; i < 4; ++i)
-        CWindowDriver::Click(list, CPoint(bar.CenterPoint().x, bar.bottom - arrow / 2));
+    // The down arrow four times, as two quick pairs (each second click
+    // arrives as a double click): the last row at the bottom, the list still down.
+    for (int i = 0; i < 2; ++i)
+        CWindowDriver::DoubleClick(list, CPoint(bar.CenterPoint().x, bar.bottom - arrow / 2));
     EXPECT_TRUE(combo.GetDroppedState());
     EXPECT_EQ(list->GetTopIndex(), 4);
     CWindowDriver::Click(list, CPoint(20, 2 + 7 * row + row / 2));
