@@ -79,7 +79,7 @@ BOOL CMWBandDetDlg::OnInitDialog()
         if (label.GetSafeHwnd())
             label.SetTextColor(oz::toolkit::SkinColour(kLabelColour));
     InitStepControls(*this, kControls);
-    HideBlankActionButtons(*this, kControls.actions);
+    HideUncaptionedActions(*this, kControls);
     // Drawn like the navigation buttons: the extra-button face is too small for the captions.
     StyleAsNavigationButton(m_redetect);
     StyleAsNavigationButton(m_reset);

@@ -43,7 +43,7 @@ BOOL CMWDistanceDlg::OnInitDialog()
         if (label.GetSafeHwnd())
             label.SetTextColor(oz::toolkit::SkinColour(kLabelColour));
     InitStepControls(*this, kControls);
-    HideBlankActionButtons(*this, kControls.actions);
+    HideUncaptionedActions(*this, kControls);
     for (UINT spin : {UINT(IDC_ORIGIN_SPIN), UINT(IDC_FRONT_SPIN)})
         if (auto* s = dynamic_cast<CSpinButtonCtrl*>(GetDlgItem(int(spin)))) {
             s->SetBuddy(GetDlgItem(int(spin == IDC_ORIGIN_SPIN ? IDC_ORIGIN : IDC_FRONT)));

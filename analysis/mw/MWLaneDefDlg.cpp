@@ -94,7 +94,7 @@ BOOL CMWLaneDefDlg::OnInitDialog()
         if (label.GetSafeHwnd())
             label.SetTextColor(oz::toolkit::SkinColour(kLabelColour));
     InitStepControls(*this, kControls);
-    HideBlankActionButtons(*this, kControls.actions);
+    HideUncaptionedActions(*this, kControls);
     for (UINT id : {UINT(IDC_RUN_TEMPLATE), UINT(IDC_ROTATION_LABEL), UINT(IDC_ROTATION), UINT(IDC_ROTATION_SPIN)})
         Show(this, id, false);
     // "Reset" and "Run  Template" drawn like the navigation buttons: the

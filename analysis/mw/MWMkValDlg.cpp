@@ -47,7 +47,7 @@ BOOL CMWMkValDlg::OnInitDialog()
         if (label.GetSafeHwnd())
             label.SetTextColor(oz::toolkit::SkinColour(kLabelColour));
     InitStepControls(*this, kControls);
-    HideBlankActionButtons(*this, kControls.actions);
+    HideUncaptionedActions(*this, kControls);
     for (auto& b : m_buttons)
         StyleAsNavigationButton(b);
     return TRUE;

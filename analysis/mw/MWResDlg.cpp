@@ -50,7 +50,7 @@ BOOL CMWResDlg::OnInitDialog()
         if (label.GetSafeHwnd())
             label.SetTextColor(oz::toolkit::SkinColour(kLabelColour));
     InitStepControls(*this, kControls);
-    HideBlankActionButtons(*this, kControls.actions);
+    HideUncaptionedActions(*this, kControls);
     for (UINT id : kHidden)
         if (CWnd* w = GetDlgItem(int(id)))
             w->ShowWindow(SW_HIDE);

@@ -40,7 +40,7 @@ BOOL CMwMatchingPage::OnInitDialog()
         if (label->GetSafeHwnd())
             label->SetTextColor(oz::toolkit::SkinColour(kLabelColour));
     InitStepControls(*this, m_layout.controls);
-    HideBlankActionButtons(*this, m_layout.controls.actions);
+    HideUncaptionedActions(*this, m_layout.controls);
     if (auto* spin = dynamic_cast<CSpinButtonCtrl*>(GetDlgItem(int(IDC_TOLERANCE_SPIN))))
         spin->SetRange32(0, 10);
     return TRUE;

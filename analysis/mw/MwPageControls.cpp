@@ -70,13 +70,6 @@ void SendPageAction(CFunctionDialog& page, LPARAM word, int pageOffset)
                            word);
 }
 
-void HideBlankActionButtons(CFunctionDialog& page, const std::array<UINT, 5>& ids)
-{
-    for (UINT id : ids)
-        if (CWnd* w = id && page.GetSafeHwnd() ? page.GetDlgItem(int(id)) : nullptr; w && w->GetWindowText().trimmed().isEmpty())
-            w->ShowWindow(SW_HIDE);
-}
-
 bool HandleActionButton(CFunctionDialog& page, UINT id, const std::array<UINT, 5>& ids,
                         const SPageActionButtons& buttons)
 {

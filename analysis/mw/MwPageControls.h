@@ -72,9 +72,6 @@ struct SPageActionButton
 };
 using SPageActionButtons = std::array<SPageActionButton, 5>;
 
-// Every action button of the page whose caption is blank is hidden: a page
-// shows no button without a caption.
-void HideBlankActionButtons(CFunctionDialog& page, const std::array<UINT, 5>& ids);
 // A click on one of the page's wired action buttons sent as its code; true
 // when id was such a button.
 bool HandleActionButton(CFunctionDialog& page, UINT id, const std::array<UINT, 5>& ids,
