@@ -23,6 +23,8 @@
 #include "acquisition/document/ImagesDoc.h"
 #include "acquisition/document/StaticImgView.h"
 #include "acquisition/document/ToolBarCaptureDlg.h"
+#include "acquisition/document/ImageControlForm.h"
+#include "acquisition/processing/DlgImageDisplay.h"
 #include "acquisition/hardware/AutoExpoDlg.h"
 #include "acquisition/hardware/PhotoDlg.h"
 #include "acquisition/image/BaseDib.h"
@@ -237,6 +239,45 @@ struct CJourney : SImageWindow
         for (const SSetting& setting : settings) {
             expose(setting);
             ASSERT_FALSE(::testing::Test::HasFatalFailure()) << setting.ms << " ms";
+        }
+
+        // 4b. The 4 s image has saturated band cores: "Saturation" paints
+        // those pixels red, the ones at full scale, and no others. (The main
+        // window as large as a lab's screen: the display bar ends beyond the
+        // test screen's 800 pixels.)
+        Main()->MoveWindow(0, 0, 1280, 1024);
+        CWindowDriver::ProcessEvents(300);
+        {
+            const CBaseDib* dib = Doc()->GetCurrentImage()->GetDib()->GetImage();
+            ASSERT_NE(dib, nullptr);
+            int full = 0, all = 0;
+            for (int y = 0; y < dib->GetHeight(); y += 2)
+                for (int x = 0; x < dib->GetWidth(); x += 2, ++all)
+                    full += dib->GetPixel(x, y) == 65535 ? 1 : 0;
+            const double saturated = double(full) / all;
+            const auto redShare = [this] {
+                const QImage screen = CWindowDriver::Capture(View()->GetImageControl());
+                int red = 0, seen = 0;
+                for (int y = 0; y < screen.height(); y += 2)
+                    for (int x = 0; x < screen.width(); x += 2, ++seen) {
+                        const QColor c = screen.pixelColor(x, y);
+                        red += c.red() > 200 && c.green() < 60 && c.blue() < 60 ? 1 : 0;
+                    }
+                return seen ? double(red) / seen : 0.0;
+            };
+            CDlgImageDisplay* display = Band()->GetDisplayBar();
+            ASSERT_NE(display, nullptr);
+            ClickButton(display->GetDlgItem(CDlgImageDisplay::IDC_SATURATION));
+            CWindowDriver::ProcessEvents(500);
+            Capture(Main(), "4b_saturation_4000ms");
+            const double red = redShare();
+            std::printf("4000 ms: %.4f of the pixels at full scale, %.4f of the view red\n", saturated, red);
+            EXPECT_GT(saturated, 0.001) << "the 4 s exposure saturates the brightest bands";
+            EXPECT_GT(red, saturated / 4) << "the saturated pixels are red";
+            EXPECT_LT(red, saturated + 0.02) << "red beyond the saturated pixels";
+            ClickButton(display->GetDlgItem(CDlgImageDisplay::IDC_SATURATION));
+            CWindowDriver::ProcessEvents(300);
+            EXPECT_LT(redShare(), 0.001) << "Saturation off";
         }
 
         // 5. Longer exposures: the application's "Exposure time" range set to
