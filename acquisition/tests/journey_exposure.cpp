@@ -350,6 +350,24 @@ struct CJourney : SImageWindow
                         Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right,
                         Qt::Key_Right, Qt::Key_Right},
                 "10 sec 000 msec"});
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+
+        // 6. A 10 s exposure stopped after a second and a half, before its
+        // frame: the exposure ends, the lamp goes off, and no image is made
+        // (there is no picture to keep).
+        {
+            const int count = Doc()->GetImageCount();
+            Pause(1100);
+            ClickButton(&photo->m_btnStart);
+            ASSERT_TRUE(WaitUntil([&] { return View()->GetAcquisitionMode() == 1; }, 10000)) << s.boxes.Listed();
+            Pause(1500);
+            ClickButton(&photo->m_btnStart);
+            EXPECT_TRUE(WaitUntil([&] { return !View()->IsAcquisitionRunning(); }, 10000)) << "Stop ends the exposure";
+            CWindowDriver::ProcessEvents(500);
+            Capture(Main(), "6_stopped_10000ms");
+            EXPECT_EQ(Doc()->GetImageCount(), count) << "a stopped exposure with no frame makes no image";
+            EXPECT_EQ(Pane()->GetStatusPanel().GetLightingBitmap(), lampOff) << "the lamp is off after Stop";
+        }
     }
 };
 
