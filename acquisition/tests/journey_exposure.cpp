@@ -396,6 +396,8 @@ TEST(OzmiraJourney, ASaturatedTestImageIsShownAfterTheBox)
         oz::sim::SimModuleCamera* camera = SimulatedModuleCamera();
         ASSERT_NE(camera, nullptr);
         camera->SetSceneBrightness(4.0);
+        w.Main()->MoveWindow(0, 0, 1280, 1024);   // as large as a lab's screen: the whole display bar
+        CWindowDriver::ProcessEvents(300);
         // The box on the screen, as the user meets it, left with Escape.
         s.boxes.PutOnScreen(kSaturatedBox);
         oz::test::CModalWatch watch(*w.Main());
@@ -432,5 +434,10 @@ TEST(OzmiraJourney, ASaturatedTestImageIsShownAfterTheBox)
         std::printf("saturated test image on screen: %d bright, %d dark of %d\n", bright, dark, all);
         EXPECT_GT(bright, all / 20) << "the test image's bright bands are shown";
         EXPECT_LT(dark, all * 19 / 20) << "the view is not black";
+        // The display bar serves the test image: its buttons are there.
+        CDlgImageDisplay* display = w.Band()->GetDisplayBar();
+        ASSERT_NE(display, nullptr);
+        EXPECT_TRUE(display->GetDlgItem(CDlgImageDisplay::IDC_SATURATION)->IsWindowVisible())
+            << "the display bar's Saturation button";
     }, options);
 }
