@@ -389,6 +389,22 @@ bool CImageView::TakeFrame(bool abort)
         source->Unlock();
         return false;
     }
+    if (!pulled && !carte.HasFrame()) {
+        // Stopped before its first frame came (a single exposure cut short):
+        // there is no picture to keep, and no image is made of the blank.
+        // The lamp goes off as at the end of any exposure.
+        source->Unlock();
+        SwitchOffLights();
+        if (m_acquisitionMode == oz::acq::kModeExposure) {
+            if (CAcqProtocol* p = Protocol(); p && m_savedExposureMs >= 0) {
+                p->SetExposureTime(m_savedExposureMs);
+                m_savedExposureMs = -1;
+            }
+            NotifyAcquisitionMode(oz::acq::kModeStopped);
+        }
+        RedrawWindow(nullptr, nullptr, RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE);
+        return false;
+    }
     carte.CopyFrameToDib(bits, RowBytes(source), false);
     doc->AlignFirstSamples();
     if (!pulled)

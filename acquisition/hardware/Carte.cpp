@@ -151,6 +151,11 @@ bool CCarte::GetImageData()
     return m_pBoard && m_pBoard->PullFrame();
 }
 
+bool CCarte::HasFrame()
+{
+    return m_pBoard && m_pBoard->RawBufferSize() > 0 && m_pBoard->m_bFrameAvailable != 0;
+}
+
 int CCarte::CopyFrame(uint8_t* dest, size_t destBytes)
 {
     return m_pBoard ? m_pBoard->CopyPreviewFrame(dest, destBytes) : 0;

@@ -63,6 +63,9 @@ public:
 
     // ---- Frames (destination of destBytes bytes, rows packed)
     bool GetImageData();
+    // Whether the board holds a frame for the final copy (one pulled since
+    // its frame buffer was last made); the final copy answers 1 either way.
+    bool HasFrame();
     int CopyFrame(uint8_t* dest, size_t destBytes);
     int CopyPreviewFrame(uint8_t* dest, size_t destBytes, int unused1 = 0, int unused2 = 0);
     int CopyFrameToDib(uint8_t* dest, size_t destBytes, bool eightBit = false);

@@ -23,6 +23,8 @@
 #include "acquisition/document/ImagesDoc.h"
 #include "acquisition/document/StaticImgView.h"
 #include "acquisition/document/ToolBarCaptureDlg.h"
+#include "acquisition/document/ImageControlForm.h"
+#include "acquisition/processing/DlgImageDisplay.h"
 #include "acquisition/hardware/AutoExpoDlg.h"
 #include "acquisition/hardware/PhotoDlg.h"
 #include "acquisition/image/BaseDib.h"
@@ -239,6 +241,45 @@ struct CJourney : SImageWindow
             ASSERT_FALSE(::testing::Test::HasFatalFailure()) << setting.ms << " ms";
         }
 
+        // 4b. The 4 s image has saturated band cores: "Saturation" paints
+        // those pixels red, the ones at full scale, and no others. (The main
+        // window as large as a lab's screen: the display bar ends beyond the
+        // test screen's 800 pixels.)
+        Main()->MoveWindow(0, 0, 1280, 1024);
+        CWindowDriver::ProcessEvents(300);
+        {
+            const CBaseDib* dib = Doc()->GetCurrentImage()->GetDib()->GetImage();
+            ASSERT_NE(dib, nullptr);
+            int full = 0, all = 0;
+            for (int y = 0; y < dib->GetHeight(); y += 2)
+                for (int x = 0; x < dib->GetWidth(); x += 2, ++all)
+                    full += dib->GetPixel(x, y) == 65535 ? 1 : 0;
+            const double saturated = double(full) / all;
+            const auto redShare = [this] {
+                const QImage screen = CWindowDriver::Capture(View()->GetImageControl());
+                int red = 0, seen = 0;
+                for (int y = 0; y < screen.height(); y += 2)
+                    for (int x = 0; x < screen.width(); x += 2, ++seen) {
+                        const QColor c = screen.pixelColor(x, y);
+                        red += c.red() > 200 && c.green() < 60 && c.blue() < 60 ? 1 : 0;
+                    }
+                return seen ? double(red) / seen : 0.0;
+            };
+            CDlgImageDisplay* display = Band()->GetDisplayBar();
+            ASSERT_NE(display, nullptr);
+            ClickButton(display->GetDlgItem(CDlgImageDisplay::IDC_SATURATION));
+            CWindowDriver::ProcessEvents(500);
+            Capture(Main(), "4b_saturation_4000ms");
+            const double red = redShare();
+            std::printf("4000 ms: %.4f of the pixels at full scale, %.4f of the view red\n", saturated, red);
+            EXPECT_GT(saturated, 0.001) << "the 4 s exposure saturates the brightest bands";
+            EXPECT_GT(red, saturated / 4) << "the saturated pixels are red";
+            EXPECT_LT(red, saturated + 0.02) << "red beyond the saturated pixels";
+            ClickButton(display->GetDlgItem(CDlgImageDisplay::IDC_SATURATION));
+            CWindowDriver::ProcessEvents(300);
+            EXPECT_LT(redShare(), 0.001) << "Saturation off";
+        }
+
         // 5. Longer exposures: the application's "Exposure time" range set to
         // "0 to 4 minutes" in the protocol editor (the application list's
         // Edit, "Advanced options", "Advanced exposure ", the range combo,
@@ -309,6 +350,24 @@ struct CJourney : SImageWindow
                         Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right,
                         Qt::Key_Right, Qt::Key_Right},
                 "10 sec 000 msec"});
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+
+        // 6. A 10 s exposure stopped after a second and a half, before its
+        // frame: the exposure ends, the lamp goes off, and no image is made
+        // (there is no picture to keep).
+        {
+            const int count = Doc()->GetImageCount();
+            Pause(1100);
+            ClickButton(&photo->m_btnStart);
+            ASSERT_TRUE(WaitUntil([&] { return View()->GetAcquisitionMode() == 1; }, 10000)) << s.boxes.Listed();
+            Pause(1500);
+            ClickButton(&photo->m_btnStart);
+            EXPECT_TRUE(WaitUntil([&] { return !View()->IsAcquisitionRunning(); }, 10000)) << "Stop ends the exposure";
+            CWindowDriver::ProcessEvents(500);
+            Capture(Main(), "6_stopped_10000ms");
+            EXPECT_EQ(Doc()->GetImageCount(), count) << "a stopped exposure with no frame makes no image";
+            EXPECT_EQ(Pane()->GetStatusPanel().GetLightingBitmap(), lampOff) << "the lamp is off after Stop";
+        }
     }
 };
 
@@ -337,6 +396,8 @@ TEST(OzmiraJourney, ASaturatedTestImageIsShownAfterTheBox)
         oz::sim::SimModuleCamera* camera = SimulatedModuleCamera();
         ASSERT_NE(camera, nullptr);
         camera->SetSceneBrightness(4.0);
+        w.Main()->MoveWindow(0, 0, 1280, 1024);   // as large as a lab's screen: the whole display bar
+        CWindowDriver::ProcessEvents(300);
         // The box on the screen, as the user meets it, left with Escape.
         s.boxes.PutOnScreen(kSaturatedBox);
         oz::test::CModalWatch watch(*w.Main());
@@ -373,5 +434,10 @@ TEST(OzmiraJourney, ASaturatedTestImageIsShownAfterTheBox)
         std::printf("saturated test image on screen: %d bright, %d dark of %d\n", bright, dark, all);
         EXPECT_GT(bright, all / 20) << "the test image's bright bands are shown";
         EXPECT_LT(dark, all * 19 / 20) << "the view is not black";
+        // The display bar serves the test image: its buttons are there.
+        CDlgImageDisplay* display = w.Band()->GetDisplayBar();
+        ASSERT_NE(display, nullptr);
+        EXPECT_TRUE(display->GetDlgItem(CDlgImageDisplay::IDC_SATURATION)->IsWindowVisible())
+            << "the display bar's Saturation button";
     }, options);
 }

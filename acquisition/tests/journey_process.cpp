@@ -1,6 +1,7 @@
 // A lab user processes an exposed image with the acquisition program as it
 // runs (simulated camera and cabinet, a fresh home folder), by mouse and keys
-// only: one exposure; the Edit side's Rotation menu, "Rotate by angle"; an
+// only: one exposure; Saturation on and off; "More >" folding the display
+// bar's row out and in; the Edit side's Rotation menu, "Rotate by angle"; an
 // angle typed into the rotation bar and Apply pressed at once; the image
 // turns by that angle (its size grows by exactly the turn's bounding box);
 // the bar closed; Ctrl+Z takes the turn back and the image is the exposure
@@ -118,6 +119,27 @@ struct CProcessJourney : SImageWindow
         ClickButton(display->GetDlgItem(CDlgImageDisplay::IDC_SATURATION));
         CWindowDriver::ProcessEvents(500);
         Shot(Main(), "1c_saturation_off");
+
+        // 1d. "More >" unfolds the row of edits and colour buttons; again folds
+        // it. (The main window as large as a lab's screen: the display bar
+        // ends beyond the test screen's 800 pixels.)
+        Main()->MoveWindow(0, 0, 1280, 1024);
+        CWindowDriver::ProcessEvents(300);
+        CWnd* gammaEdit = display->GetDlgItem(CDlgImageDisplay::IDC_GAMMA);
+        ASSERT_NE(gammaEdit, nullptr);
+        EXPECT_FALSE(gammaEdit->IsWindowVisible());
+        ClickButton(display->GetDlgItem(CDlgImageDisplay::IDC_MORE));
+        CWindowDriver::ProcessEvents(300);
+        Shot(Main(), "1d_more");
+        CRect barRect;
+        display->GetWindowRect(&barRect);
+        EXPECT_TRUE(gammaEdit->IsWindowVisible()) << "More > shows the gamma edit";
+        EXPECT_EQ(barRect.Height(), CDlgImageDisplay::kExpandedHeight);
+        ClickButton(display->GetDlgItem(CDlgImageDisplay::IDC_MORE));
+        CWindowDriver::ProcessEvents(300);
+        display->GetWindowRect(&barRect);
+        EXPECT_FALSE(gammaEdit->IsWindowVisible()) << "a second click folds the row";
+        EXPECT_EQ(barRect.Height(), CDlgImageDisplay::kFoldedHeight);
 
         // 2. Edit, Rotation, "Rotate by angle" (the menu's fifth item, by keys).
         ClickButton(Band()->GetDlgItem(int(CImageControlForm::IDC_EDIT_PANEL)));

@@ -133,17 +133,47 @@ void CButtonST::DeleteOwnFont()
         Invalidate();
 }
 
+// A push-like automatic check box ("More >") stays a check box when the kit
+// draws it; a plain one made as a kit button is a row label (the lens panel's
+// "Zoom" and "Aperture") and checks nothing.
+bool CButtonST::IsPushLikeCheckBox(DWORD style)
+{
+    return (style & BS_TYPEMASK) == BS_AUTOCHECKBOX && (style & BS_PUSHLIKE) != 0;
+}
+
 int CButtonST::OnCreate(LPCREATESTRUCT lpCreateStruct)
 {
     const int r = CButton::OnCreate(lpCreateStruct);
     // Always drawn by the kit.
+    if (Kind() != BS_OWNERDRAW)
+        m_checkBox = IsPushLikeCheckBox(GetStyle());
     ModifyStyle(BS_TYPEMASK, BS_OWNERDRAW);
     return r;
 }
 
 void CButtonST::PreSubclassWindow()
 {
+    if (Kind() != BS_OWNERDRAW)
+        m_checkBox = IsPushLikeCheckBox(GetStyle());
     ModifyStyle(BS_TYPEMASK, BS_OWNERDRAW);
+}
+
+void CButtonST::OnLButtonUp(UINT nFlags, CPoint point)
+{
+    // An owner-drawn button checks nothing itself: a check box of the kit turns
+    // its check over here, so that the parent reads the new state on BN_CLICKED.
+    CRect rc;
+    GetClientRect(&rc);
+    if (m_checkBox && m_tracking && rc.PtInRect(point) && IsWindowEnabled())
+        SetCheck(GetCheck() == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED);
+    CButton::OnLButtonUp(nFlags, point);
+}
+
+void CButtonST::OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags)
+{
+    if (m_checkBox && nChar == VK_SPACE && m_pushed && IsWindowEnabled())
+        SetCheck(GetCheck() == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED);
+    CButton::OnKeyUp(nChar, nRepCnt, nFlags);
 }
 
 void CButtonST::OnMouseMove(UINT nFlags, CPoint point)
@@ -231,7 +261,7 @@ void CButtonST::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct)
     CDC* dc = lpDrawItemStruct->hDC;
     const CRect item = lpDrawItemStruct->rcItem;
     const UINT state = lpDrawItemStruct->itemState;
-    const bool pressed = (state & ODS_SELECTED) && !m_neverPressed;
+    const bool pressed = ((state & ODS_SELECTED) || (m_checkBox && (state & ODS_CHECKED))) && !m_neverPressed;
     const bool focused = (state & ODS_FOCUS) != 0;
     const bool disabled = (state & ODS_DISABLED) != 0;
 

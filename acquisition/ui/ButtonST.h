@@ -4,7 +4,10 @@
 // states (pointer inside, outside, focused), an optional border and flat look,
 // and the options this system adds: an own caption font, no hover, caption
 // over the face, left-aligned caption with an indent, caption offset, never
-// drawn pressed, no border, transparent background.
+// drawn pressed, no border, transparent background. A button made as a
+// push-like automatic check box ("More >") stays one: a click turns its check
+// over before the parent hears of it, and a checked one is drawn pressed. A
+// plain automatic check box made as a kit button (a row label) checks nothing.
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/GdiObjects.h"
 #include "platform/ui/Controls.h"
@@ -68,6 +71,9 @@ public:
     bool IsNoBorder() const { return m_noBorder; }
     bool IsTransparentBackground() const { return m_transparentBackground; }
     bool IsKitTransparent() const { return m_drawTransparent; }
+    bool IsCheckBox() const { return m_checkBox; }
+    // The styles the kit keeps a check box for (a push-like automatic one).
+    static bool IsPushLikeCheckBox(DWORD style);
     bool HasBitmap() const { return !m_bitmapIn.IsNull(); }
     const CBitmap& GetBitmapIn() const { return m_bitmapIn; }
     COLORREF GetBitmapKey() const { return m_keyIn; }
@@ -81,6 +87,8 @@ public:
 protected:
     int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
     void OnMouseMove(UINT nFlags, CPoint point) override;
+    void OnLButtonUp(UINT nFlags, CPoint point) override;
+    void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) override;
     void OnKillFocus(CWnd* pNewWnd) override;
     void OnCaptureChanged(CWnd* pWnd) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -104,4 +112,5 @@ protected:
     bool m_transparentBackground = false;
     QImage m_overlayIcon;
     CSize m_overlayBox{0, 0};
+    bool m_checkBox = false;   // made as an automatic check box
 };

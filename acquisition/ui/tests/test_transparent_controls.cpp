@@ -20,8 +20,12 @@ class CParent : public CWnd
 public:
     std::vector<std::tuple<UINT, WPARAM, LPARAM>> heard;
     std::vector<UINT> order;   // 1119 and WM_COMMAND in arrival order
+    std::vector<int> checks;   // the clicked button's check as BN_CLICKED arrives
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
+        if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED)
+            if (auto* button = dynamic_cast<CButton*>(CWnd::FromHandle(HWND(lParam))))
+                checks.push_back(button->GetCheck());
         if (message == CKDButton::WM_KDBUTTON || message == 1137)
             heard.emplace_back(message, wParam, lParam);
         if (message == CKDButton::WM_KDBUTTON || message == WM_COMMAND)
@@ -56,6 +60,41 @@ TEST_F(Fixture, KDButtonTellsPressAndReleaseBeforeItsOwnHandling)
     EXPECT_EQ(parent.heard[1], std::make_tuple(UINT(1119), WPARAM(button.GetSafeHwnd()), LPARAM(1)));
     // The release message comes before the click's notification.
     EXPECT_EQ(parent.order, (std::vector<UINT>{1119, 1119, WM_COMMAND}));
+}
+
+// A kit button made as a push-like automatic check box ("More >") turns its
+// check over on each click, by mouse and by the space bar, before the parent
+// reads it on BN_CLICKED.
+TEST_F(Fixture, KitCheckBoxTurnsItsCheckOverBeforeTheParentHears)
+{
+    CKDButton more;
+    ASSERT_TRUE(more.Create(QStringLiteral("More >"), BS_AUTOCHECKBOX | BS_PUSHLIKE | WS_CHILD | WS_VISIBLE,
+                            CRect(10, 10, 90, 30), &parent, 7));
+    CKDButton kitPlain;
+    ASSERT_TRUE(kitPlain.Create(QStringLiteral("Go"), WS_CHILD | WS_VISIBLE, CRect(170, 10, 230, 30), &parent, 9));
+    CWindowDriver::Click(&more, CPoint(20, 10));
+    EXPECT_EQ(more.GetCheck(), BST_CHECKED);
+    CWindowDriver::Click(&more, CPoint(20, 10));
+    EXPECT_EQ(more.GetCheck(), BST_UNCHECKED);
+    more.SetFocus();
+    CWindowDriver::Key(&more, Qt::Key_Space);
+    EXPECT_EQ(more.GetCheck(), BST_CHECKED);
+    // A release outside the button is no click; a kit push button checks nothing.
+    CWindowDriver::Press(&more, CPoint(20, 10));
+    CWindowDriver::Release(&more, CPoint(200, 10));
+    EXPECT_EQ(more.GetCheck(), BST_CHECKED);
+    CWindowDriver::Click(&kitPlain, CPoint(20, 10));
+    EXPECT_EQ(kitPlain.GetCheck(), BST_UNCHECKED);
+    // A plain automatic check box made as a kit button is a row label (the
+    // lens panel's "Aperture"): a click leaves it unchecked, drawn as before.
+    CButtonST label;
+    ASSERT_TRUE(label.Create(QStringLiteral("Aperture"), BS_AUTOCHECKBOX | WS_CHILD | WS_VISIBLE,
+                             CRect(240, 10, 300, 30), &parent, 11));
+    CWindowDriver::Click(&label, CPoint(20, 10));
+    EXPECT_EQ(label.GetCheck(), BST_UNCHECKED);
+    EXPECT_FALSE(label.IsCheckBox());
+    EXPECT_EQ(parent.checks, (std::vector<int>{BST_CHECKED, BST_UNCHECKED, BST_CHECKED, BST_UNCHECKED, BST_UNCHECKED}))
+        << "what the parent read on each BN_CLICKED";
 }
 
 TEST_F(Fixture, ZoomButtonSendsOnlyWhenEnabled)
