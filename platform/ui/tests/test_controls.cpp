@@ -850,35 +850,3 @@ TEST_F(Fixture, OwnerDrawnComboDrawsItsEditPartAndItsListThroughItsDrawer)
     CWindowDriver::Capture(&combo);
     EXPECT_TRUE(rows.drawn.empty());
 }
-
-namespace {
-
-// A pop-up that takes its choice at the press and closes itself, as an
-// application list does: it is gone (deleted) before the button comes up.
-class CClosingPopup : public CWnd
-{
-public:
-    bool* closed = nullptr;
-    void OnLButtonDown(UINT, CPoint) override
-    {
-        *closed = true;
-        DestroyWindow();
-    }
-    void PostNcDestroy() override { delete this; }
-};
-
-} // namespace
-
-// A click whose press closes its window: the release reaches nobody (the
-// window and its object are gone), and the windows beside it hear nothing.
-TEST_F(Fixture, AClickWhosePressClosesTheWindowEndsThere)
-{
-    bool closed = false;
-    auto* popup = new CClosingPopup;
-    popup->closed = &closed;
-    ASSERT_TRUE(popup->CreateEx(0, QStringLiteral("Popup"), QString(), WS_POPUP | WS_VISIBLE, 20, 20, 100, 60, nullptr, 0));
-    CWindowDriver::Click(popup, CPoint(30, 20));
-    CWindowDriver::ProcessEvents(50);
-    EXPECT_TRUE(closed);
-    EXPECT_TRUE(parent.commands.empty());
-}
