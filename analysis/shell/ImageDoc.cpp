@@ -13,6 +13,7 @@
 #include "acquisition/records/LoginDialogs.h"
 #include "acquisition/records/RecordServices.h"
 #include "acquisition/records/Signing.h"
+#include "analysis/od_colony/ColCntAnalyse.h"
 #include "analysis/shell/AnalysisFile.h"
 #include "analysis/shell/AnalysisViews.h"
 #include "analysis/shell/GelmoraApp.h"
@@ -34,6 +35,7 @@
 #include <QRect>
 
 #include <algorithm>
+#include <array>
 #include <tuple>
 #include <utility>
 
@@ -846,6 +848,47 @@ private:
     std::pair<double, double> m_zoom;
 };
 
+// The same for a colony count: besides its tab, page and scale, the tool
+// switched on, the table's drawing mode (which follows the tab), the busy
+// flag of a run and the image's polarity once worked out.
+class CColonyViewStateAside
+{
+public:
+    explicit CColonyViewStateAside(CColCntAnalyse* record) : m_record(record)
+    {
+        if (!m_record)
+            return;
+        m_bytes = {std::exchange(m_record->panelMode, uint8_t(0)), std::exchange(m_record->page, uint8_t(0)),
+                   std::exchange(m_record->drawingMode, uint8_t(0))};
+        m_ints = {std::exchange(m_record->selectionMode, 0), std::exchange(m_record->cutLineMode, 0),
+                  std::exchange(m_record->exclusionDeleting, 0), std::exchange(m_record->exclusionEditing, 0),
+                  std::exchange(m_record->busy, 0), std::exchange(m_record->polarityComputed, 0),
+                  std::exchange(m_record->polarityValue, 0)};
+        m_zoom = {std::exchange(m_record->zoom.m_zoomX, 1.0), std::exchange(m_record->zoom.m_zoomY, 1.0)};
+    }
+    ~CColonyViewStateAside()
+    {
+        if (!m_record)
+            return;
+        std::tie(m_record->panelMode, m_record->page, m_record->drawingMode) =
+            std::tuple(m_bytes[0], m_bytes[1], m_bytes[2]);
+        int32_t* ints[] = {&m_record->selectionMode, &m_record->cutLineMode, &m_record->exclusionDeleting,
+                           &m_record->exclusionEditing, &m_record->busy, &m_record->polarityComputed,
+                           &m_record->polarityValue};
+        for (size_t i = 0; i < m_ints.size(); ++i)
+            *ints[i] = m_ints[i];
+        std::tie(m_record->zoom.m_zoomX, m_record->zoom.m_zoomY) = m_zoom;
+    }
+    CColonyViewStateAside(const CColonyViewStateAside&) = delete;
+    CColonyViewStateAside& operator=(const CColonyViewStateAside&) = delete;
+
+private:
+    CColCntAnalyse* m_record;
+    std::array<uint8_t, 3> m_bytes{};
+    std::array<int32_t, 7> m_ints{};
+    std::pair<double, double> m_zoom;
+};
+
 } // namespace
 
 QByteArray CImageDoc::AnalysisBodyBytes()
@@ -859,6 +902,7 @@ QByteArray CImageDoc::AnalysisBodyBytes()
     else if (m_pAnalyse->type == CAnalyse::OpticalDensity)
         record = m_pAnalyse->od.get();
     const CViewStateAside aside(record);
+    const CColonyViewStateAside colonyAside(m_pAnalyse->type == CAnalyse::Colonies ? m_pAnalyse->colonies.get() : nullptr);
     CMemFile mem;
     CArchive ar(&mem, CArchive::store);
     WriteAnalysisBody(ar, *this, false, {});

@@ -102,9 +102,10 @@ public:
     // An analysis (molecular weight, optical density, colonies) is open in
     // an analysis window of this document.
     bool HasOpenAnalysis() const;
-    // The analysis as its file would hold it, the page it stands on and the
-    // scale it is drawn at left out; the analysis counts as changed while this differs from what was
-    // last saved, opened or started.
+    // The analysis as its file would hold it, the page it stands on, the
+    // scale it is drawn at and the tool switched on left out; the analysis
+    // counts as changed while this differs from what was last saved, opened
+    // or started.
     QByteArray AnalysisBodyBytes();
     bool AnalysisChanged();
     // Called when the analysis window has set its analysis up (new or opened).

@@ -2,6 +2,8 @@
 // colony results.
 #include "analysis/workspace/FormResViewCCResult.h"
 
+#include "analysis/app/SkinnedDialog.h"
+
 namespace lanix {
 
 IMPLEMENT_DYNAMIC(CFormResViewCCResult, CFormResViewDialog)
@@ -24,6 +26,7 @@ constexpr UINT kGroupBox = 1256;
 constexpr int kColourRaise = 80;   // pixels the two colour choices move up
 constexpr size_t kGreen = 7, kRed = 8, kSummary = 9;
 constexpr int kSummaryGap = 24;   // pixels between "Show red colonies" and "Summary"
+constexpr uint32_t DEF_SOFT_SN_COLOR = 451;   // the labels' text, light on the page's blue band
 
 } // namespace
 
@@ -33,6 +36,9 @@ BOOL CFormResViewCCResult::OnInitDialog()
     CFormResViewDialog::OnInitDialog();
     for (int i = 0; i < 10; ++i)
         SetShow(i, true);
+    for (auto& label : m_labels)
+        if (label.GetSafeHwnd())
+            label.SetTextColor(ResourceColour(DEF_SOFT_SN_COLOR));
     CRect page;
     GetClientRect(&page);
     m_nInitWidth = page.Width();

@@ -1087,6 +1087,18 @@ void CWnd::BringWindowToTop()
 
 // ---------------------------------------------------------------- visibility and state
 
+namespace {
+
+void InvalidateShownTree(CWnd& wnd)
+{
+    wnd.Invalidate(TRUE);
+    for (CWnd* child : std::vector<CWnd*>(wnd.Children()))
+        if (child->GetStyle() & WS_VISIBLE)
+            InvalidateShownTree(*child);
+}
+
+} // namespace
+
 BOOL CWnd::ShowWindow(int nCmdShow)
 {
     if (!m_pWidget)
@@ -1114,6 +1126,11 @@ BOOL CWnd::ShowWindow(int nCmdShow)
         break;
     default: w->show(); break;
     }
+    // A child that comes into view is painted anew with its children, as over
+    // its parent now: what it painted while hidden (over whatever lay under
+    // it then) is not what the parent shows under it.
+    if (show && !wasVisible && (m_dwStyle & WS_CHILD))
+        InvalidateShownTree(*this);
     if (show && w->isWindow()) {
         KeepOwnedWindowsAbove(*w);
         if (nCmdShow != SW_SHOWNA && nCmdShow != SW_SHOWNOACTIVATE && nCmdShow != SW_SHOWMINNOACTIVE) {

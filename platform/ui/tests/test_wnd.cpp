@@ -110,6 +110,60 @@ TEST(Wnd, ClientDcDrawingOutsidePaintingShows)
 
 namespace {
 
+// Erases in its colour of the moment.
+class CFilled : public CWnd
+{
+public:
+    COLORREF colour = kRed;
+    BOOL OnEraseBkgnd(CDC* dc) override
+    {
+        CRect r;
+        GetClientRect(&r);
+        dc->FillSolidRect(&r, colour);
+        return TRUE;
+    }
+};
+
+// Shows what its parent shows under it, as a transparent label does.
+class CSeeThrough : public CWnd
+{
+public:
+    BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
+    void OnPaint() override
+    {
+        CPaintDC dc(this);
+        CRect r;
+        GetClientRect(&r);
+        DrawParentBackground(*this, dc, r);
+    }
+};
+
+} // namespace
+
+// A child hidden while its parent paints anew shows the parent's new
+// picture under it when it is shown again, and so do its own children.
+TEST(Wnd, AChildShownAgainPaintsOverWhatItsParentShowsNow)
+{
+    CFilled parent;
+    ASSERT_TRUE(parent.CreateEx(0, QStringLiteral("Filled"), QString(), WS_POPUP | WS_VISIBLE, 0, 0, 60, 40, nullptr, 0));
+    CSeeThrough child, grandchild;
+    ASSERT_TRUE(child.Create(QString(), QString(), WS_CHILD | WS_VISIBLE, CRect(10, 10, 40, 30), &parent, 5));
+    ASSERT_TRUE(grandchild.Create(QString(), QString(), WS_CHILD | WS_VISIBLE, CRect(2, 2, 12, 12), &child, 6));
+    CWindowDriver::ProcessEvents();
+    ASSERT_EQ(PixelAt(CWindowDriver::Capture(&grandchild), 5, 5), 0xFF0000u);
+
+    child.ShowWindow(SW_HIDE);
+    parent.colour = kGreen;
+    parent.Invalidate();
+    parent.UpdateWindow();
+    CWindowDriver::ProcessEvents();
+    child.ShowWindow(SW_SHOW);
+    EXPECT_EQ(PixelAt(CWindowDriver::Capture(&child), 25, 15), 0x00FF00u) << "the child";
+    EXPECT_EQ(PixelAt(CWindowDriver::Capture(&grandchild), 5, 5), 0x00FF00u) << "its child";
+}
+
+namespace {
+
 class CLogged : public CWnd
 {
 public:
