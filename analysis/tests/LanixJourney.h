@@ -12,6 +12,7 @@
 #include "analysis/shell/MainFrame.h"
 #include "analysis/shell/Program.h"
 #include "analysis/shell/SelectFunction.h"
+#include "platform/services/Services.h"
 #include "platform/testing/CommonDialogDoubles.h"
 
 #include <QStringList>
@@ -21,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +68,28 @@ inline void TypeInto(CWnd* edit, const QString& text)
     CWindowDriver::Type(edit, text);
     CWindowDriver::ProcessEvents(20);
 }
+
+// The folder a journey's screenshots go to: where OZ_JOURNEY_SHOTS (or
+// OZ_SCREENSHOTS) points, else the fallback.
+inline QString ShotFolder(const QString& fallback)
+{
+    for (const char* name : {"OZ_JOURNEY_SHOTS", "OZ_SCREENSHOTS"})
+        if (const QByteArray v = qgetenv(name); !v.isEmpty())
+            return QString::fromLocal8Bit(v);
+    return fallback;
+}
+
+// The desktop's opening of a file: kept, nothing started.
+class CKeptStarts : public oz::IProgramStarter
+{
+public:
+    bool Start(const oz::CProgramStart& start, int64_t*) override
+    {
+        started.push_back(start);
+        return true;
+    }
+    std::vector<oz::CProgramStart> started;
+};
 
 // The switches of a plain start: no audit folder, no image, 16 bits.
 inline QStringList PlainStart(const QString& maxGrey = QStringLiteral("-65535"))

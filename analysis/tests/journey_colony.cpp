@@ -112,14 +112,6 @@ QString SavePlate(const QString& folder)
     return path;
 }
 
-QString ShotFolder(const QString& fallback)
-{
-    for (const char* name : {"OZ_JOURNEY_SHOTS", "OZ_SCREENSHOTS"})
-        if (const QByteArray v = qgetenv(name); !v.isEmpty())
-            return QString::fromLocal8Bit(v);
-    return fallback;
-}
-
 // The truth: the colonies a count must find, made from the plate's own
 // description: the pixels of the discs in a class's window, inside the area,
 // off the cut line, joined 4-connected; a colony is kept when its pixel count
@@ -188,18 +180,6 @@ uint64_t Number(const QString& text)
     return digits.toULongLong();
 }
 
-// The desktop's opening of a file: kept, nothing started.
-class CKeptStarts : public oz::IProgramStarter
-{
-public:
-    bool Start(const oz::CProgramStart& start, int64_t*) override
-    {
-        started.push_back(start);
-        return true;
-    }
-    std::vector<oz::CProgramStart> started;
-};
-
 class ColonyJourney : public lanixtest::CLanixJourney
 {
 protected:
@@ -208,7 +188,7 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(CLanixJourney::SetUp());
         previousStarter = oz::InstallProgramStarter(starter);
-        shots = ShotFolder(home.path() + QStringLiteral("/shots"));
+        shots = lanixtest::ShotFolder(home.path() + QStringLiteral("/shots"));
         QDir().mkpath(shots);
         std::printf("screenshots in %s\n", qPrintable(shots));
     }
@@ -363,7 +343,7 @@ protected:
     }
 
     QString shots;
-    std::shared_ptr<CKeptStarts> starter = std::make_shared<CKeptStarts>();
+    std::shared_ptr<lanixtest::CKeptStarts> starter = std::make_shared<lanixtest::CKeptStarts>();
     std::shared_ptr<oz::IProgramStarter> previousStarter;
 };
 

@@ -57,18 +57,6 @@ QString SavePlate(const QString& folder)
     return path;
 }
 
-// The desktop's opening of a file: kept, nothing started.
-class CKeptStarts : public oz::IProgramStarter
-{
-public:
-    bool Start(const oz::CProgramStart& start, int64_t*) override
-    {
-        started.push_back(start);
-        return true;
-    }
-    std::vector<oz::CProgramStart> started;
-};
-
 class ColonyReopenJourney : public lanixtest::CLanixJourney
 {
 protected:
@@ -77,10 +65,7 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(CLanixJourney::SetUp());
         previousStarter = oz::InstallProgramStarter(starter);
-        shots = home.path() + QStringLiteral("/shots");
-        for (const char* name : {"OZ_JOURNEY_SHOTS", "OZ_SCREENSHOTS"})
-            if (const QByteArray v = qgetenv(name); !v.isEmpty())
-                shots = QString::fromLocal8Bit(v);
+        shots = lanixtest::ShotFolder(home.path() + QStringLiteral("/shots"));
         QDir().mkpath(shots);
         std::printf("screenshots in %s\n", qPrintable(shots));
         ana = home.path() + QStringLiteral("/plate1.Ana");
@@ -202,7 +187,7 @@ protected:
 
     QString shots;
     QString ana;
-    std::shared_ptr<CKeptStarts> starter = std::make_shared<CKeptStarts>();
+    std::shared_ptr<lanixtest::CKeptStarts> starter = std::make_shared<lanixtest::CKeptStarts>();
     std::shared_ptr<oz::IProgramStarter> previousStarter;
 };
 
