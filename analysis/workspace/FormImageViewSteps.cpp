@@ -761,6 +761,17 @@ LRESULT CFormImageView::OnColonyStep(WPARAM group, LPARAM step)
     CAnalyse* a = GetAnalyse();
     if (!a || !a->colonies || !GateStep())
         return 0;
+    // A stored step of the other tab (an analysis opened again): the panel
+    // shows that tab and its page, whose showing enters the step.
+    CFunctionsFormView* panel = GetFunctionsView();
+    if (panel && (group == 1 || group == 2) && panel->m_nTab != group) {
+        panel->SelectTab(int(group));
+        if (panel->m_nTab == group) {
+            if (step > 0)
+                panel->SelectStep(uint8_t(step), true, true);
+            return 0;
+        }
+    }
     BindColonyImage();
     a->colonies->panelMode = uint8_t(group);
     a->colonies->page = uint8_t(step + 1);
@@ -797,6 +808,8 @@ void CFormImageView::RunColonyStep(int group, int step)
         // now show, so that the table, the overlay and the pages agree.
         if (c.Image() && c.greenList.GetCount() == 0 && c.redList.GetCount() == 0)
             c.ApplyFilters(0);
+        // Colonies read from a file are drawn over their pixels as before saving.
+        c.RestoreCountedPixels();
         UpdateColonyFilterPage();
         UpdateAllDocumentViews();
         if (step >= 0 && step <= 2) {
@@ -823,6 +836,8 @@ void CFormImageView::RunColonyStep(int group, int step)
         RefreshResultView(0, false);
         SetResultPage(3);
         m_toolbar.HideDisplayMwButton();
+        // The page shows the counts of the marks at once (read from a file too).
+        UpdateColonyCounts();
         return;
     case 4: RunReportStep(); return;
     default: return;
