@@ -469,12 +469,7 @@ int ToView(int v, double scale, bool clipped, int origin)
         if (v < 0)
             v = 0;
     }
-    // A reduced picture shows image pixel x from the first view pixel i
-    // with floor(i / scale) = x: from ceil(x * scale) on, so that marks lie
-    // on the pixels they mark. An enlarged one from floor(x * scale).
-    if (scale < 1.0)
-        v = int(std::ceil(v * scale - 1e-9));
-    else if (scale != 1.0)
+    if (scale != 1.0)
         v = int(v * scale);
     return v;
 }

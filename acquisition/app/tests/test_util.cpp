@@ -1,8 +1,6 @@
 #include "AppTestUtil.h"
 
 #include "acquisition/app/Util.h"
-#include "acquisition/image/BaseDib.h"
-#include "acquisition/image/Dib.h"
 #include "platform/core/File.h"
 
 #include <gtest/gtest.h>
@@ -155,30 +153,6 @@ TEST(UtilTest, ImageOperationsAndReports)
     EXPECT_EQ(CUtil::ImageToViewX(5, 2.0, QRect(10, 0, 50, 50)), 0);
     EXPECT_EQ(CUtil::ImageToViewX(15, 1.5, QRect(10, 0, 50, 50)), 7);
     EXPECT_EQ(CUtil::ImageToViewY(15, 1.0, QRect()), 15);
-    {
-        // Reduced, the overlay's view pixels of an image pixel are those the
-        // reduced picture shows it on.
-        constexpr int kWidth = 250;
-        CDib dib;
-        dib.CreateGreyWedge(kWidth, 2, 8, false, true, true);
-        std::vector<double> values;
-        for (int y = 0; y < 2; ++y)
-            for (int x = 0; x < kWidth; ++x)
-                values.push_back(double(x));
-        dib.SetPixelsFromArray(values);
-        for (const double scale : {0.98, 0.76, 0.5, 0.32}) {
-            const int shown = int(kWidth * scale);
-            CBaseDib reduced;
-            reduced.Create(8, 0, 10, 10);
-            reduced.ResizeNearest(dib.GetImage()->GetHandle(), shown, 2, true);
-            int wrong = 0;
-            for (int i = 0; i < shown; ++i) {
-                const int x = reduced.GetPixel(i, 0);
-                wrong += i >= CUtil::ImageToViewX(x, scale, QRect()) && i < CUtil::ImageToViewX(x + 1, scale, QRect()) ? 0 : 1;
-            }
-            EXPECT_EQ(wrong, 0) << "view pixels off their image pixel at zoom " << scale;
-        }
-    }
 
     QImage image(10, 10, QImage::Format_RGB32);
     image.fill(Qt::black);
