@@ -805,12 +805,14 @@ void CFormImageView::RunColonyStep(int group, int step)
         c.selectionMode = 0;
         c.cutLineMode = 0;
         // A record that has counted nothing yet counts with what the pages
-        // now show, so that the table, the overlay and the pages agree.
+        // now show, so that the table, the overlay and the pages agree. Its
+        // own filter limits stay: the ranges of this first area would drop
+        // the colonies outside them once the area is moved.
         if (c.Image() && c.greenList.GetCount() == 0 && c.redList.GetCount() == 0)
-            c.ApplyFilters(0);
+            c.ApplyFilters(1);
+        UpdateColonyFilterPage();
         // Colonies read from a file are drawn over their pixels as before saving.
         c.RestoreCountedPixels();
-        UpdateColonyFilterPage();
         UpdateAllDocumentViews();
         if (step >= 0 && step <= 2) {
             SetSplit(49);
@@ -836,7 +838,7 @@ void CFormImageView::RunColonyStep(int group, int step)
         RefreshResultView(0, false);
         SetResultPage(3);
         m_toolbar.HideDisplayMwButton();
-        // The page shows the counts of the marks at once (read from a file too).
+        // The page shows the colonies counted by hand so far from the start.
         UpdateColonyCounts();
         return;
     case 4: RunReportStep(); return;
