@@ -203,6 +203,37 @@ void CColCntAnalyse::DetectColonies(CListColonie& list, double low, double high,
         lanix::DetectColonies(*m_image, list, low, high, region);
 }
 
+void CColCntAnalyse::RestoreCountedPixels()
+{
+    const auto missing = [](const CListColonie& list) {
+        return std::any_of(list.colonies.begin(), list.colonies.end(), [](const auto& c) { return c->runs.empty(); });
+    };
+    if (!m_image || !m_image->GetImage() || (!missing(greenList) && !missing(redList)))
+        return;
+    CRgn region;
+    if (!CreateAreaRegion(region))
+        return;
+    SubtractExclusions(region);
+    const auto restore = [&](CListColonie& list, int32_t low, int32_t high) {
+        if (!missing(list))
+            return;
+        CListColonie found{list.classTag};
+        DetectColonies(found, low, high, region);
+        for (auto& c : list.colonies) {
+            if (!c->runs.empty())
+                continue;
+            for (const auto& f : found.colonies)
+                if (f->left == c->left && f->top == c->top && f->width == c->width && f->height == c->height &&
+                    f->centreX == c->centreX && f->centreY == c->centreY && f->area == c->area) {
+                    c->runs = f->runs;
+                    break;
+                }
+        }
+    };
+    restore(greenList, useGreenLow, useGreenHigh);
+    restore(redList, useRedLow, useRedHigh);
+}
+
 void CColCntAnalyse::ApplyFilters(int keep)
 {
     oz::CWaitCursor wait;

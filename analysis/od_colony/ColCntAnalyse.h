@@ -86,6 +86,11 @@ public:
     void DetectBothColours(int32_t greenLow, int32_t greenHigh, int32_t redLow, int32_t redHigh);
     // One class into the list; the window is truncated to integers.
     void DetectColonies(CListColonie& list, double low, double high, const CRgn& region);
+    // Colonies read from a file carry no counted pixels: they are found
+    // again on the image with the windows in use and each one read takes
+    // the pixels of the colony found with its box and centre, so that it is
+    // drawn as it was before saving. Lists, flags and summaries stay.
+    void RestoreCountedPixels();
     // The run of the analysis: detection with the current windows, then the
     // filter with the limits the user set and, for the others, the detected
     // ranges (keep 1), or with the detected ranges alone (0: no limit is set

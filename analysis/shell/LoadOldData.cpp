@@ -449,6 +449,7 @@ void CLoadOldData::ReadColonyArchive(CArchive& ar, CColCntAnalyse& a, CDib& imag
     a.redList.SerializeWithVersion(ar, version);
     a.exclusions.Serialize(ar);
     a.manualList.SerializeWithVersion(ar, version);
+    a.MarkRejectingLimitsSet();
     image.Serialize(ar, false);
     if (imageName.contains(QLatin1String(".KD")))
         if (CBaseDib* buffer = image.GetImage())

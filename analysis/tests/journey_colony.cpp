@@ -1041,6 +1041,10 @@ TEST_F(ColonyJourney, EveryColonyPageSavesAndShowsNoBlankButton)
         ASSERT_TRUE(WaitUntil([&] { return exclusion->IsWindowVisible() != FALSE; }));
         Shot("s3_exclusion_page");
         EXPECT_EQ(blankButtons(exclusion), 0) << "the exclusion page";
+        const COLORREF green = lanix::ResourceColour(519) ? lanix::ResourceColour(519) : RGB(0, 250, 16);
+        const COLORREF red = lanix::ResourceColour(520) ? lanix::ResourceColour(520) : RGB(205, 16, 41);
+        const std::set<std::pair<int, int>> greenShown = Marked(green), redShown = Marked(red);
+        ASSERT_FALSE(greenShown.empty());
         CRect tab;
         Panel()->m_tab.GetItemRect(1, &tab);
         CWindowDriver::Click(&Panel()->m_tab, tab.CenterPoint());
@@ -1054,5 +1058,29 @@ TEST_F(ColonyJourney, EveryColonyPageSavesAndShowsNoBlankButton)
         ClickImage(100, 100, Qt::RightButton);
         ClickImage(120, 60, Qt::RightButton);
         ASSERT_NO_FATAL_FAILURE(saveFrom(manual, "from_manual"));
+
+        // The saved analysis opened again: the manual counts show at once,
+        // and the automatic count is drawn as it was before saving.
+        CMDIChildWnd* saved = Active();
+        dialogs->ChooseFile(home.path() + QStringLiteral("/from_manual.Ana"));
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Open...")}));
+        ASSERT_TRUE(WaitUntil([&] { return Active() != saved && Panel() != nullptr && View() != nullptr; }))
+            << "the analysis opens" << boxes->Listed();
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_EQ(Record().panelMode, lanix::CColCntAnalyse::ManualCounting);
+        Shot("s5_reopened_manual");
+        manual = Page<lanix::CManualCCDlg>();
+        ASSERT_NE(manual, nullptr);
+        EXPECT_EQ(manual->GetDlgItemText(int(lanix::CManualCCDlg::IDC_GREEN_COUNT)), QStringLiteral("1"));
+        EXPECT_EQ(manual->GetDlgItemText(int(lanix::CManualCCDlg::IDC_RED_COUNT)), QStringLiteral("2"));
+        Panel()->m_tab.GetItemRect(0, &tab);
+        CWindowDriver::Click(&Panel()->m_tab, tab.CenterPoint());
+        ASSERT_TRUE(WaitUntil([&] { return Record().panelMode == lanix::CColCntAnalyse::AutomaticCounting; }));
+        CWindowDriver::ProcessEvents(300);
+        Shot("s6_reopened_automatic");
+        EXPECT_TRUE(Marked(green) == greenShown) << "the green colonies drawn as before saving: " << Marked(green).size()
+                                                 << " pixels, " << greenShown.size() << " before";
+        EXPECT_TRUE(Marked(red) == redShown) << "the red colonies drawn as before saving: " << Marked(red).size()
+                                             << " pixels, " << redShown.size() << " before";
     });
 }

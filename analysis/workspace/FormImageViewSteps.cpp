@@ -756,6 +756,17 @@ LRESULT CFormImageView::OnColonyStep(WPARAM group, LPARAM step)
     CAnalyse* a = GetAnalyse();
     if (!a || !a->colonies || !GateStep())
         return 0;
+    // A stored step of the other tab (an analysis opened again): the panel
+    // shows that tab and its page, whose showing enters the step.
+    CFunctionsFormView* panel = GetFunctionsView();
+    if (panel && (group == 1 || group == 2) && panel->m_nTab != group) {
+        panel->SelectTab(int(group));
+        if (panel->m_nTab == group) {
+            if (step > 0)
+                panel->SelectStep(uint8_t(step), true, true);
+            return 0;
+        }
+    }
     BindColonyImage();
     a->colonies->panelMode = uint8_t(group);
     a->colonies->page = uint8_t(step + 1);
@@ -795,6 +806,8 @@ void CFormImageView::RunColonyStep(int group, int step)
         if (c.Image() && c.greenList.GetCount() == 0 && c.redList.GetCount() == 0)
             c.ApplyFilters(1);
         UpdateColonyFilterPage();
+        // Colonies read from a file are drawn over their pixels as before saving.
+        c.RestoreCountedPixels();
         UpdateAllDocumentViews();
         if (step >= 0 && step <= 2) {
             SetSplit(49);

@@ -267,6 +267,46 @@ TEST(ColCntAnalyse, FilterLimitsFromBothListsKeepEveryColony)
     EXPECT_EQ(a.GetFilterLimits().maxArea, a.filterLimits.maxArea);
 }
 
+// A run keeps the limits the user typed and lets the others follow the
+// colonies found; an analysis read back keeps the limits that reject.
+TEST(ColCntAnalyse, TypedLimitsStayAndTheOthersFollowTheColoniesFound)
+{
+    auto image = Painted(200, 150, 8,
+                         {{30, 30, 6, 6, 105}, {60, 30, 12, 9, 119}, {90, 40, 20, 20, 112},
+                          {30, 90, 7, 7, 151}, {60, 90, 15, 8, 170}});
+    CColCntAnalyse a;
+    a.SetImage(image.get(), 200, 150);
+    const auto kept = [&] { return a.greenList.kept.count + a.redList.kept.count; };
+    // Counted first in a narrow area (areas 36 and 49), then over all five.
+    a.area.Reset(CKDColonyRectTracker::Rectangle, false, RECT{10, 10, 50, 140});
+    a.ApplyFilters(0);
+    ASSERT_EQ(kept(), 2);
+    a.area.Reset(CKDColonyRectTracker::Rectangle, false, RECT{10, 10, 190, 140});
+    a.ApplyFilters(1);
+    EXPECT_EQ(kept(), 5) << "limits nobody set follow the colonies found";
+    EXPECT_EQ(a.filterLimits.maxArea, 400u);
+    // A least area typed; the page sends all ten limits as it shows them.
+    ColonySummary typed = a.filterLimits;
+    typed.minArea = 40;
+    a.TakeTypedLimits(typed);
+    a.ApplyFilters(1);
+    EXPECT_EQ(kept(), 4);
+    a.area.Reset(CKDColonyRectTracker::Rectangle, false, RECT{10, 10, 50, 140});
+    a.ApplyFilters(1);
+    EXPECT_EQ(kept(), 1) << "the typed least area stays";
+    EXPECT_EQ(a.filterLimits.minArea, 40u);
+    EXPECT_EQ(a.filterLimits.maxArea, 49u);
+    // Read back: the least area rejects a colony found, so it stays set.
+    CColCntAnalyse b;
+    b.SetImage(image.get(), 200, 150);
+    Loaded(Stored([&](CArchive& ar) { a.Serialize(ar); }), [&](CArchive& ar) { b.Serialize(ar); });
+    EXPECT_EQ(b.limitsSet, (std::array<uint8_t, 10>{0, 0, 1, 0, 0, 0, 0, 0, 0, 0}));
+    // "Reset filtering" (a run with 0): every limit follows again.
+    a.ApplyFilters(0);
+    EXPECT_EQ(kept(), 2);
+    EXPECT_EQ(a.limitsSet, (std::array<uint8_t, 10>{}));
+}
+
 TEST(ColCntAnalyse, ToggleRebuildsOrDecrementsTheKeptSummary)
 {
     CColCntAnalyse a;
