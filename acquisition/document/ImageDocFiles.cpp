@@ -466,7 +466,7 @@ bool CImageDoc::SaveCFR(const QString& pathIn, QString* savedName)
     if (!IsAuditArchivePath(path))
         path += QLatin1String(".CFR");
     // An audit archive is never written over.
-    if (CDib::FileExistsNonEmpty(path)) {
+    if (CCFR21_ImageRecord::ArchiveNameTaken(path)) {
         Box(871, MB_OK);
         return false;
     }
@@ -580,7 +580,7 @@ bool CImageDoc::SaveAs(CWnd* parent, QString* savedName)
         if (audit)
             AddAuditAction(m_fileName, path, 18);
     } else if (audit) {
-        if (CDib::FileExistsNonEmpty(path)) {
+        if (CCFR21_ImageRecord::ArchiveNameTaken(path)) {
             Box(871, MB_OK);
             return false;
         }

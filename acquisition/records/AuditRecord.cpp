@@ -13,6 +13,7 @@
 #include "platform/core/SafeSave.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -651,6 +652,20 @@ bool CCFR21_ImageRecord::SaveArchive(const QString& path, CBaseDib* image, const
         return false;
     }
     return true;
+}
+
+bool CCFR21_ImageRecord::ArchiveNameTaken(const QString& path)
+{
+    const QFileInfo wanted(path);
+    if (wanted.isFile() && wanted.size() > 0)
+        return true;
+    const QString name = wanted.fileName();
+    const QFileInfoList entries =
+        wanted.absoluteDir().entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries)
+        if (entry.size() > 0 && entry.fileName().compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 CCFR21_ImageRecord::ArchiveCheck CCFR21_ImageRecord::OpenArchive(const QString& path, CBaseDib* image,

@@ -168,6 +168,10 @@ public:
     // last saved as this file (or, for a file never saved under its present
     // name, the last save of the file it was saved as).
     ArchiveCheck OpenArchive(const QString& path, CBaseDib* image, const QString& folder);
+    // Whether saving an archive as path would write over one: a non-empty
+    // file of that name, or of a name that differs from it only in letter
+    // case (one and the same file to the user), is in its folder.
+    static bool ArchiveNameTaken(const QString& path);
 
     // Deep copy of a record, the exposure time and saved lists included.
     static void CopyRecord(CImageRecord& to, const CImageRecord& from);

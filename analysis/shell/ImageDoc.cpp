@@ -373,6 +373,13 @@ bool CImageDoc::OpenAuditArchive(const QString& path)
     image->SetLevels(0, image->GetFullScale());
     image->RebuildDisplay(false, true);
     m_auditRecord.CopyFrom(record);
+    // The image's record is the archive's current snapshot, and the
+    // enhancement starts from it: the archive saved from this document
+    // carries it on with the document's own actions.
+    CCFR21_ImageRecord::CopyRecord(m_imageRecord, m_auditRecord.GetCurrentSnapshot());
+    if (!m_pEnhStartRecord)
+        m_pEnhStartRecord = std::make_unique<CImageRecord>();
+    CCFR21_ImageRecord::CopyRecord(*m_pEnhStartRecord, m_imageRecord);
     if (m_auditRecord.HasPalette()) {
         const auto& p = m_auditRecord.GetPalette();
         m_palette.assign(p.begin(), p.end());
@@ -1068,6 +1075,16 @@ bool CImageDoc::SaveAuditArchive(const QString& pathIn)
     QString path = pathIn;
     if (!path.endsWith(QStringLiteral(".CFR"), Qt::CaseInsensitive))
         path += QStringLiteral(".CFR");
+    // An audit archive is never written over, nor one whose name differs
+    // only in letter case.
+    if (CCFR21_ImageRecord::ArchiveNameTaken(path)) {
+        oz::CMessageBoxRequest box;
+        box.text = RecordText(871);
+        box.type = MB_OK | MB_ICONEXCLAMATION;
+        box.textId = 871;
+        oz::MessageBoxService().Show(box);
+        return false;
+    }
     LogAuditAction(m_strImagePath, path, 18);
     CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
     const QString user = frame ? frame->LoginState().GetUserName() : QString();
@@ -1083,6 +1100,11 @@ bool CImageDoc::SaveAuditArchive(const QString& pathIn)
         return false;
     }
     m_auditRecord.CopyFrom(archive);
+    // The document is now the archive just written: its trail goes on
+    // there, and that is the file the audit viewer checks.
+    m_strDocumentPath = path;
+    m_strImagePath = path;
+    SetPathName(path, FALSE);
     SetModifiedFlag(FALSE);
     return true;
 }

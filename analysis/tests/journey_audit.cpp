@@ -464,6 +464,138 @@ TEST_F(AuditJourney, LogInOpenAnArchiveAnalyseApproveReadTheTrailLogOutAndTheJou
         << said.toStdString();
 }
 
+// The acquisition program saved a gel as "gelA.Cfr" with its full record.
+// The analyst opens it, approves it and answers the save dialog with
+// "gelA.CFR": a name that differs only in letter case is the same archive
+// to her, and an audit archive is never written over, so the save is refused
+// with its box and both files stay as they were. She approves again and
+// saves as "gelB": the new archive carries the record the gel came with (its
+// name, exposure, acquisition parameters, date and time) in both of its
+// snapshots, and the document is now that archive.
+TEST_F(AuditJourney, AnApprovedArchiveKeepsTheGelsRecordAndNeverTakesANameThatDiffersOnlyInCase)
+{
+    const QString audit = shared.filePath(QStringLiteral("audit"));
+    ASSERT_NO_FATAL_FAILURE(ConfigureAuditAndUsers(audit));
+    CImageRecord acquired;
+    acquired.SetImageName(home.filePath(QStringLiteral("gelA")));
+    acquired.SetTitle(QStringLiteral("Agarose gel"));
+    acquired.SetAcquisitionParameters(true, 1, 4, 2, false, 2, SRecordRect{0, 0, 120, 80}, true,
+                                      QStringLiteral("DNA gel"), 3);
+    acquired.SetExposureTime(2500);
+    acquired.m_strDate = QStringLiteral("12/03/2026");
+    acquired.m_strTime = QStringLiteral("10:15:42");
+    const QString gelA = home.filePath(QStringLiteral("gelA.Cfr"));
+    {
+        CDib dib;
+        PaintGel(dib);
+        CCFR21_ImageRecord record;
+        record.SetAcquisitionSnapshot(acquired, QStringLiteral("boss"));
+        record.SetCurrentSnapshot(acquired, QStringLiteral("boss"));
+        QString error;
+        ASSERT_TRUE(record.SaveArchive(gelA, dib.GetImage(), audit, QStringLiteral("boss"), &error))
+            << error.toStdString();
+    }
+    QFile original(gelA);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray originalBytes = original.readAll();
+    original.close();
+    const QString caseTwin = home.filePath(QStringLiteral("gelA.CFR"));
+    const QString gelB = home.filePath(QStringLiteral("gelB.CFR"));
+    QString pathAfterSave, glpContents;
+    Run([&](CGelmoraApp& app) {
+        using namespace oz::test::session;
+        ASSERT_TRUE(app.IsAuditMode());
+        CWhenModal<CCFR21RenewPasswordDlg> renew(
+            [&](CCFR21RenewPasswordDlg& r) { DefinePassword(r, QStringLiteral("Ana-own-1")); });
+        CWhenModal<CCFR21_LoginDlg> login([](CCFR21_LoginDlg& d) {
+            ChooseUserByKeys(d, QStringLiteral("ana"));
+            if (CancelIfFailed(d))
+                return;
+            TypeHere(QStringLiteral("Once-4711"));
+            ClickControlLater(d, IDOK);
+        });
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("Options"), QStringLiteral("User Login")}));
+        ASSERT_TRUE(WaitUntil([&] { return main->LoginState().GetUserName() == QStringLiteral("ana"); }))
+            << boxes->Listed();
+
+        ASSERT_NO_FATAL_FAILURE(OpenGel(gelA));
+        Shot(main, kShots, "gelA_opened");
+
+        const auto approveAndSaveAs = [&](const QString& path) {
+            CWhenModal<CCFR21_GetPasswordDlg> password([&](CCFR21_GetPasswordDlg& p) {
+                ClickControl(p, CCFR21_GetPasswordDlg::IDC_PASSWORD);
+                TypeHere(QStringLiteral("Ana-own-1"));
+                ClickControlLater(p, IDOK);
+            });
+            dialogs->ChooseFile(path);
+            const size_t asked = dialogs->fileRequests.size();
+            ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("Audit"), QStringLiteral("Approve image")}));
+            ASSERT_TRUE(WaitUntil([&] {
+                return password.done && dialogs->fileRequests.size() == asked + 1 && !QApplication::activeModalWidget();
+            })) << "the approval asks for the password, then for the file" << boxes->Listed();
+            CWindowDriver::ProcessEvents(200);
+        };
+
+        // "gelA.CFR" is the archive she opened under another case: refused.
+        ASSERT_NO_FATAL_FAILURE(approveAndSaveAs(caseTwin));
+        EXPECT_EQ(dialogs->fileRequests.back().fileName, QStringLiteral("gelA")) << "the dialog proposes the gel's name";
+        const auto shown = boxes->Shown();
+        EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const auto& b) { return b.textId == 871; }))
+            << "the box says an audit archive cannot be written over" << boxes->Listed();
+        Shot(main, kShots, "case_twin_refused");
+
+        // "gelB": saved, and the document is the new archive.
+        ASSERT_NO_FATAL_FAILURE(approveAndSaveAs(home.filePath(QStringLiteral("gelB"))));
+        ASSERT_TRUE(QFileInfo::exists(gelB)) << boxes->Listed();
+        pathAfterSave = Doc()->GetPathText();
+        Shot(main, kShots, "gelB_saved");
+
+        // The current GLP data of the audit trail show the gel's record.
+        CWhenModal<lanix::CCFR21_ViewData> viewer([&](lanix::CCFR21_ViewData& d) {
+            CWindowDriver::ProcessEvents(200);
+            auto report = std::make_shared<CWhenModal<lanix::CVisuGlp>>([&](lanix::CVisuGlp& r) {
+                CWindowDriver::ProcessEvents(200);
+                Shot(&r, kShots, "gelB_current_glp");
+                glpContents = r.GetDlgItemText(lanix::CVisuGlp::IDC_CONTENTS);
+                ClickButton(r.GetDlgItem(IDCANCEL));
+            });
+            QTimer::singleShot(0, qApp, [&d, report] {
+                ClickButton(d.GetDlgItem(lanix::CCFR21_ViewData::IDC_CURRENT_GLP));
+                ClickButton(d.GetDlgItem(IDOK));
+            });
+        });
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("Audit"), QStringLiteral("Audit trail")}));
+        ASSERT_TRUE(WaitUntil([&] { return viewer.done && !TopModalDialog<lanix::CCFR21_ViewData>(); }))
+            << boxes->Listed();
+    });
+
+    // No second archive of the gel's name, and hers untouched.
+    QStringList archives = QDir(home.path()).entryList({QStringLiteral("*.cfr")}, QDir::Files);
+    archives.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(archives, (QStringList{QStringLiteral("gelA.Cfr"), QStringLiteral("gelB.CFR")}));
+    QFile after(gelA);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), originalBytes) << "the opened archive is not written over";
+    EXPECT_EQ(QFileInfo(pathAfterSave).absoluteFilePath(), QFileInfo(gelB).absoluteFilePath());
+    EXPECT_TRUE(glpContents.contains(QStringLiteral("12/03/2026"))) << glpContents.toStdString();
+    EXPECT_TRUE(glpContents.contains(home.filePath(QStringLiteral("gelA")))) << glpContents.toStdString();
+
+    // Reopened, gelB's snapshots hold the gel's record field for field.
+    CCFR21_ImageRecord reopened;
+    CBaseDib image;
+    ASSERT_EQ(reopened.OpenArchive(gelB, &image, audit), CCFR21_ImageRecord::ArchiveCheck::Verified);
+    for (const CImageRecord* r : {&reopened.m_acquisition.record, &reopened.m_current.record}) {
+        EXPECT_EQ(r->GetImageName(), acquired.GetImageName());
+        EXPECT_EQ(r->GetTitle(), acquired.GetTitle());
+        EXPECT_EQ(r->m_nExposureTime, 2500);
+        EXPECT_TRUE(r->HasAcquisitionInfo());
+        EXPECT_EQ(r->m_nAcqMode, acquired.m_nAcqMode);
+        EXPECT_EQ(r->m_strApplicationName, acquired.m_strApplicationName);
+        EXPECT_EQ(r->GetDateText(), acquired.GetDateText());
+        EXPECT_EQ(r->GetTimeText(), acquired.GetTimeText());
+    }
+}
+
 // The acquisition program hands a gel over in the audit mode (its record on
 // the clipboard, as it puts it there): the analysis program opens it; nobody
 // is logged in, so choosing the molecular weight asks for the login first;

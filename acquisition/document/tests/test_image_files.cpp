@@ -298,6 +298,14 @@ TEST_F(ImageFilesTest, AuditArchivesAreNeverOverwrittenAndRecordTheSaveOnlyWhenW
     QFile check(Path("taken.CFR"));
     ASSERT_TRUE(check.open(QIODevice::ReadOnly));
     EXPECT_EQ(check.readAll(), QByteArray("keep me"));
+    check.close();
+    // So is a name that differs from it only in letter case: to the user it
+    // is the same file.
+    EXPECT_FALSE(doc.SaveCFR(Path("Taken.cfr"), nullptr));
+    EXPECT_FALSE(doc.SaveCFR(Path("TAKEN"), nullptr));
+    EXPECT_EQ(boxes->Count(871), 3);
+    EXPECT_EQ(doc.GetAuditRecord().GetActionList().GetCount(), before);
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.cfr")}, QDir::Files), QStringList{"taken.CFR"});
 
     // A folder that cannot be written: no file, no action.
     EXPECT_FALSE(doc.SaveCFR(Path("no/such/folder/x"), nullptr));

@@ -303,3 +303,36 @@ TEST_F(AuditRecordTest, SavedArchivesCarryAJournalledHash)
     EXPECT_FALSE(r.SaveArchive(refused, &image, QString(), QStringLiteral("ann")));
     EXPECT_FALSE(QFile::exists(refused));
 }
+
+// An archive's name is taken when a non-empty file of that name is in the
+// folder, in any letter case: the user sees one file there, not two.
+TEST_F(AuditRecordTest, AnArchiveNameIsTakenByAFileOfTheSameNameInAnyCase)
+{
+    const QString gels = dir.path() + QStringLiteral("/gels");
+    QDir().mkpath(gels);
+    const auto put = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(gels + QLatin1Char('/') + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    ASSERT_NO_FATAL_FAILURE(put(QStringLiteral("gelA.Cfr"), "archive"));
+    ASSERT_NO_FATAL_FAILURE(put(QStringLiteral("blank.CFR"), QByteArray()));
+    ASSERT_NO_FATAL_FAILURE(put(QStringLiteral("gelC.CFR.tmp"), "other"));
+    const struct
+    {
+        const char* name;
+        bool taken;
+    } cases[] = {
+        {"gelA.Cfr", true},   // the same name
+        {"gelA.CFR", true},   // the extension in another case
+        {"GELA.cfr", true},   // every letter in another case
+        {"gelB.CFR", false},  // another name
+        {"gelC.CFR", false},  // only a longer name begins with it
+        {"blank.cfr", false}, // an empty file holds no archive
+        {"gelA.CFR.CFR", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CCFR21_ImageRecord::ArchiveNameTaken(gels + QLatin1Char('/') + QLatin1String(c.name)), c.taken)
+            << c.name;
+    EXPECT_FALSE(CCFR21_ImageRecord::ArchiveNameTaken(dir.path() + QStringLiteral("/missing/gelA.CFR")));
+}
