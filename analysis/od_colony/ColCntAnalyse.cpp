@@ -262,6 +262,25 @@ std::vector<POINT> CColCntAnalyse::CutLinePixels(int x0, int y0, int x1, int y1)
     return out;
 }
 
+int32_t CColCntAnalyse::CutLineValue(int32_t value, int32_t greenLow, int32_t greenHigh, int32_t redLow,
+                                    int32_t redHigh, int64_t fullScale)
+{
+    const auto outside = [&](int64_t v) {
+        return v >= 0 && v <= fullScale && !(v >= greenLow && v <= greenHigh) && !(v >= redLow && v <= redHigh);
+    };
+    // Above the green window the line takes red high + 1, else green high + 1.
+    const int64_t usual = int64_t(value) > int64_t(greenHigh) + 1 ? int64_t(redHigh) + 1 : int64_t(greenHigh) + 1;
+    if (outside(usual))
+        return int32_t(usual);
+    // A window reaching an end of the scale leaves that value inside the
+    // samples or inside a window: the line takes the nearest level outside
+    // both windows, or the cut would join or add colonies.
+    for (const int64_t v : {int64_t(greenHigh) + 1, int64_t(redHigh) + 1, int64_t(greenLow) - 1, int64_t(redLow) - 1})
+        if (outside(v))
+            return int32_t(v);
+    return int32_t(std::clamp<int64_t>(usual, 0, fullScale));
+}
+
 void CColCntAnalyse::CutLineClick(int x, int y)
 {
     if (!cutLineActive) {
@@ -276,14 +295,12 @@ void CColCntAnalyse::CutLineClick(int x, int y)
             const int w = pixels.GetWidth(), h = pixels.GetHeight();
             // The written values stay within the image's samples.
             const int64_t top = CurrentFullScale();
-            const int32_t aboveGreen = int32_t(std::clamp<int64_t>(int64_t(useGreenHigh) + 1, 0, top));
-            const int32_t aboveRed = int32_t(std::clamp<int64_t>(int64_t(useRedHigh) + 1, 0, top));
             for (const POINT& p : CutLinePixels(cutLineStart.x, cutLineStart.y, x, y)) {
                 if (p.x < 0 || p.y < 0 || p.x >= w || p.y >= h)
                     continue;
                 int32_t v = 0;
                 pixels.GetRow(p.x, p.y, 1, &v);
-                v = int64_t(v) > int64_t(useGreenHigh) + 1 ? aboveRed : aboveGreen;
+                v = CutLineValue(v, useGreenLow, useGreenHigh, useRedLow, useRedHigh, top);
                 pixels.PutRow(p.x, p.y, 1, &v);
             }
             pixels.Close();

@@ -101,6 +101,11 @@ public:
     void CutLineClick(int x, int y);
     // The pixels of a 4-connected line from (x0, y0) to (x1, y1).
     static std::vector<POINT> CutLinePixels(int x0, int y0, int x1, int y1);
+    // The level a cut line writes into a pixel of the given value: outside
+    // both intensity windows and within the samples whenever such a level
+    // exists.
+    static int32_t CutLineValue(int32_t value, int32_t greenLow, int32_t greenHigh, int32_t redLow, int32_t redHigh,
+                                int64_t fullScale);
 
     // ---- records and filters
     void ToggleColony(CListColonie& list, CColonie& colony);

@@ -392,6 +392,42 @@ TEST(ColCntAnalyse, CutLineSplitsTouchingColonies)
     EXPECT_EQ(mwtest::PixelAt(*image, 45, 50), 121);
 }
 
+// A window reaching the end of the scale: the line's usual level would lie
+// inside it (red high + 1 is past full scale), so the cut takes the nearest
+// level outside both windows: the pair is split and the line on the agar
+// adds no colony.
+TEST(ColCntAnalyse, CutLineStaysOutsideAWindowThatReachesFullScale)
+{
+    const struct { int value, gl, gh, rl, rh, top, want; } levels[] = {
+        {110, 100, 120, 150, 175, 255, 121},  // the usual rule
+        {165, 100, 120, 150, 175, 255, 176},
+        {210, 0, 60, 180, 255, 255, 61},      // red high + 1 past full scale
+        {120, 0, 60, 180, 255, 255, 61},
+        {30, 0, 60, 61, 255, 255, 61},        // no level between: none outside
+        {200, 1, 60, 61, 255, 255, 0},        // only below the green window
+    };
+    for (const auto& l : levels)
+        EXPECT_EQ(CColCntAnalyse::CutLineValue(l.value, l.gl, l.gh, l.rl, l.rh, l.top), l.want)
+            << l.value << " in " << l.gl << "-" << l.gh << " / " << l.rl << "-" << l.rh;
+
+    // Two bright colonies touching on an agar of 120, red window up to 255.
+    auto image = Painted(120, 80, 8, {{0, 0, 120, 80, 120}, {30, 30, 20, 12, 210}, {50, 30, 20, 12, 210}});
+    CColCntAnalyse a;
+    a.SetImage(image.get(), 120, 80);
+    a.area.Reset(CKDColonyRectTracker::Rectangle, false, RECT{5, 5, 115, 75});
+    a.greenLow = 0, a.greenHigh = 60, a.redLow = 180, a.redHigh = 255;
+    a.ApplyFilters(1);
+    ASSERT_EQ(a.redList.GetCount(), 1);
+    ASSERT_EQ(a.greenList.GetCount(), 0);
+    a.CutLineClick(50, 20);
+    a.CutLineClick(50, 50);
+    EXPECT_EQ(a.redList.GetCount(), 2) << "the cut splits the pair";
+    EXPECT_EQ(a.greenList.GetCount(), 0) << "the line on the agar is no colony";
+    EXPECT_EQ(a.redList.all.sumArea, uint64_t(2 * 20 * 12 - 12)) << "the colonies lose the line's pixels, no more";
+    EXPECT_EQ(mwtest::PixelAt(*image, 50, 35), 61);
+    EXPECT_EQ(mwtest::PixelAt(*image, 50, 22), 61);
+}
+
 TEST(ColCntAnalyse, AnalysisRecordBothBlockVersions)
 {
     const Bytes v2 = AnalysisRecord(2);
