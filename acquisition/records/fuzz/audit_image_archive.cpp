@@ -14,6 +14,9 @@
 //          made, listed and holding one record at set-up, its files put back
 //          byte for byte (as a lab's folder has one, and without making and
 //          listing a journal for every input).
+// The record's saves are input-independent: with bit 3 or 4 they are made
+// for the input (after its payload, or into the empty folder), otherwise the
+// input starts from the folder as set-up's saves left it.
 // Then the archive is opened and the folder's actions are loaded.
 #include "acquisition/records/AuditConfig.h"
 #include "acquisition/records/AuditJournal.h"
@@ -53,24 +56,69 @@ bool WriteAll(const QString& path, const QByteArray& bytes)
 struct SFolderImage {
     QString folder;
     std::vector<std::pair<std::string, QByteArray>> files;
+
+    QByteArray File(const char* name) const
+    {
+        for (const auto& [n, bytes] : files)
+            if (n == name)
+                return bytes;
+        return QByteArray();
+    }
 };
 
-const SFolderImage& StartingFolder()
+void RestoreFolder(const SFolderImage& image, bool empty);
+
+SFolderImage Capture(const QString& folder)
 {
-    static const SFolderImage image = [] {
+    SFolderImage made;
+    made.folder = folder;
+    QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name))
+        made.files.emplace_back(QFile::encodeName(name).toStdString(), ReadAll(dir.filePath(name)));
+    return made;
+}
+
+// The folders an input starts from: the listed journal alone, and after the
+// record's saves (once, twice with the first archive put back), made once.
+struct SStartingFolders {
+    SFolderImage start, saved, rolledBack;
+};
+
+void SaveRecord(const QString& folder, bool rolledBack)
+{
+    const QString path = folder + QStringLiteral("/image.arc");
+    CCFR21_ImageRecord record;
+    record.SetImageBlockName(QStringLiteral("first"));
+    if (!record.SaveArchive(path, nullptr, folder, QStringLiteral("fuzz")))
+        return;
+    if (rolledBack) {
+        const QByteArray first = ReadAll(path);
+        record.SetImageBlockName(QStringLiteral("second"));
+        (void)record.SaveArchive(path, nullptr, folder, QStringLiteral("fuzz"));
+        (void)WriteAll(path, first);
+    }
+}
+
+const SStartingFolders& StartingFolders()
+{
+    static const SStartingFolders folders = [] {
         SetAuditConfig(SAuditConfig{}); // chain-only journals, no folder required
         // A fixed time zone: every time stamp would otherwise look at the
         // zone file again.
         qputenv("TZ", "UTC");
-        SFolderImage made;
-        made.folder = oz::fuzz::ScratchFolder();
-        (void)CAuditJournal(CCFR21_ListAction::JournalPath(made.folder)).Append("set-up");
-        QDir dir(made.folder);
-        for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name))
-            made.files.emplace_back(QFile::encodeName(name).toStdString(), ReadAll(dir.filePath(name)));
+        SStartingFolders made;
+        const QString folder = oz::fuzz::ScratchFolder();
+        (void)CAuditJournal(CCFR21_ListAction::JournalPath(folder)).Append("set-up");
+        made.start = Capture(folder);
+        SaveRecord(folder, false);
+        made.saved = Capture(folder);
+        RestoreFolder(made.start, false);
+        SaveRecord(folder, true);
+        made.rolledBack = Capture(folder);
+        RestoreFolder(made.start, false);
         return made;
     }();
-    return image;
+    return folders;
 }
 
 // Puts the folder back as set-up left it (files added since removed, the
@@ -119,12 +167,19 @@ void RestoreFolder(const SFolderImage& image, bool empty)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const SFolderImage& start = StartingFolder();
-    const QString& folder = start.folder;
+    const SStartingFolders& folders = StartingFolders();
+    const QString& folder = folders.start.folder;
     if (size < 1)
         return 0;
     const uint8_t mode = data[0];
-    RestoreFolder(start, (mode & 16) != 0);
+    // An empty folder, or a payload journalled before the saves, makes the
+    // saves for this input; otherwise the input starts from the folder as
+    // the saves leave it.
+    const bool empty = (mode & 16) != 0, saveHere = empty || (mode & 8);
+    const SFolderImage& from = saveHere || !(mode & 1) ? folders.start
+        : (mode & 2)                                   ? folders.rolledBack
+                                                       : folders.saved;
+    RestoreFolder(from, empty);
     const QByteArray rest(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
     const QString path = folder + QStringLiteral("/image.arc");
     if (mode & 8) {
@@ -133,18 +188,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)WriteAll(CCFR21_ListAction::LegacyPath(folder), rest);
     }
     if (mode & 1) {
-        CCFR21_ImageRecord record;
-        record.SetImageBlockName(QStringLiteral("first"));
-        if (!record.SaveArchive(path, nullptr, folder, QStringLiteral("fuzz")))
-            return 0;
-        if (mode & 2) {
-            const QByteArray first = ReadAll(path);
-            record.SetImageBlockName(QStringLiteral("second"));
-            (void)record.SaveArchive(path, nullptr, folder, QStringLiteral("fuzz"));
-            (void)WriteAll(path, first);
+        QByteArray bytes;
+        if (saveHere) {
+            SaveRecord(folder, (mode & 2) != 0);
+            bytes = ReadAll(path);
+        } else {
+            bytes = from.File("image.arc");
         }
-        QByteArray bytes = ReadAll(path);
-        for (qsizetype i = 0; i + 2 < rest.size() && !bytes.isEmpty(); i += 3) {
+        if (bytes.isEmpty())
+            return 0;
+        for (qsizetype i = 0; i + 2 < rest.size(); i += 3) {
             const qsizetype at = (uint8_t(rest[i]) | (uint8_t(rest[i + 1]) << 8)) % bytes.size();
             bytes[at] = rest[i + 2];
         }
