@@ -35,9 +35,9 @@
 #include <QRect>
 
 #include <algorithm>
-#include <array>
-#include <tuple>
+#include <functional>
 #include <utility>
+#include <vector>
 
 namespace lanix {
 
@@ -119,6 +119,16 @@ QString Headline(const QString& text)
 {
     const qsizetype blank = text.indexOf(QStringLiteral("\n\n"));
     return blank < 0 ? text : text.left(blank);
+}
+
+// A box of one of the records library's texts.
+void TellRecordText(uint32_t number, UINT type)
+{
+    oz::CMessageBoxRequest box;
+    box.text = RecordText(number);
+    box.type = type;
+    box.textId = number;
+    oz::MessageBoxService().Show(box);
 }
 
 void ReportUnreadableImage(const QString& path)
@@ -293,17 +303,10 @@ bool CImageDoc::SignApproval(CWnd* parent)
     if (!app || !app->IsAuditMode() || !frame)
         return false;
     const CCFR21_LoginState& login = frame->LoginState();
-    const auto tell = [](uint32_t number) {
-        oz::CMessageBoxRequest box;
-        box.text = RecordText(number);
-        box.type = MB_OK;
-        box.textId = number;
-        oz::MessageBoxService().Show(box);
-    };
     if (!MaySign(login, kActionApproved)) {
         // Records the refusal (or that nobody is logged in).
         SignImage(login, m_auditRecord, kActionApproved, QString(), &m_imageRecord, m_strDocumentPath);
-        tell(884);
+        TellRecordText(884, MB_OK);
         return false;
     }
     SignResult result = SignResult::WrongPassword;
@@ -317,7 +320,7 @@ bool CImageDoc::SignApproval(CWnd* parent)
     if (prompt.DoModal() != IDOK)
         return false;
     if (result == SignResult::NotRecorded) {
-        tell(885);
+        TellRecordText(885, MB_OK);
         return false;
     }
     frame->RestartLogoutTimer();
@@ -820,81 +823,58 @@ bool CImageDoc::HasOpenAnalysis() const
 
 namespace {
 
-// What the user looks at rather than what the analysis holds (the page the
-// analysis stands on, the scale its image is drawn at), set to fixed values
-// for as long as this lives, then put back.
-class CViewStateAside
+// Fields of an analysis set to fixed values for as long as this lives, then
+// put back, in the reverse order.
+class CFieldsAside
 {
 public:
-    explicit CViewStateAside(CMwAnalyse* record) : m_record(record)
+    CFieldsAside() = default;
+    CFieldsAside(const CFieldsAside&) = delete;
+    CFieldsAside& operator=(const CFieldsAside&) = delete;
+    ~CFieldsAside()
     {
-        if (!m_record)
-            return;
-        m_group = std::exchange(m_record->group, uint8_t(0));
-        m_step = std::exchange(m_record->step, uint8_t(0));
-        m_frameZoom = {std::exchange(m_record->frame.zoomX, 1.0), std::exchange(m_record->frame.zoomY, 1.0)};
-        m_zoom = {std::exchange(m_record->zoom.m_zoomX, 1.0), std::exchange(m_record->zoom.m_zoomY, 1.0)};
+        for (auto it = m_restore.rbegin(); it != m_restore.rend(); ++it)
+            (*it)();
     }
-    ~CViewStateAside()
+    template <class T>
+    void Set(T& field, T value)
     {
-        if (!m_record)
-            return;
-        m_record->group = m_group;
-        m_record->step = m_step;
-        std::tie(m_record->frame.zoomX, m_record->frame.zoomY) = m_frameZoom;
-        std::tie(m_record->zoom.m_zoomX, m_record->zoom.m_zoomY) = m_zoom;
+        m_restore.push_back([&field, old = std::exchange(field, value)] { field = old; });
     }
-    CViewStateAside(const CViewStateAside&) = delete;
-    CViewStateAside& operator=(const CViewStateAside&) = delete;
 
 private:
-    CMwAnalyse* m_record;
-    uint8_t m_group = 0;
-    uint8_t m_step = 0;
-    std::pair<double, double> m_frameZoom;
-    std::pair<double, double> m_zoom;
+    std::vector<std::function<void()>> m_restore;
 };
 
-// The same for a colony count: besides its tab, page and scale, the tool
-// switched on, the table's drawing mode (which follows the tab), the busy
-// flag of a run and the image's polarity once worked out.
-class CColonyViewStateAside
+// What the user looks at rather than what the analysis holds: the page the
+// analysis stands on, the scale its image is drawn at, and for a colony count
+// also the tool switched on, the table's drawing mode (which follows the
+// tab), the busy flag of a run and the image's polarity once worked out.
+void SetViewStateAside(CFieldsAside& aside, CAnalyse& analyse)
 {
-public:
-    explicit CColonyViewStateAside(CColCntAnalyse* record) : m_record(record)
-    {
-        if (!m_record)
-            return;
-        m_bytes = {std::exchange(m_record->panelMode, uint8_t(0)), std::exchange(m_record->page, uint8_t(0)),
-                   std::exchange(m_record->drawingMode, uint8_t(0))};
-        m_ints = {std::exchange(m_record->selectionMode, 0), std::exchange(m_record->cutLineMode, 0),
-                  std::exchange(m_record->exclusionDeleting, 0), std::exchange(m_record->exclusionEditing, 0),
-                  std::exchange(m_record->busy, 0), std::exchange(m_record->polarityComputed, 0),
-                  std::exchange(m_record->polarityValue, 0)};
-        m_zoom = {std::exchange(m_record->zoom.m_zoomX, 1.0), std::exchange(m_record->zoom.m_zoomY, 1.0)};
+    const auto zoom = [&](CZoomAnalyseParam& z) {
+        aside.Set(z.m_zoomX, 1.0);
+        aside.Set(z.m_zoomY, 1.0);
+    };
+    CMwAnalyse* lanes = analyse.type == CAnalyse::MolecularWeight ? analyse.mw.get()
+        : analyse.type == CAnalyse::OpticalDensity              ? analyse.od.get()
+                                                                : nullptr;
+    if (lanes) {
+        aside.Set(lanes->group, uint8_t(0));
+        aside.Set(lanes->step, uint8_t(0));
+        aside.Set(lanes->frame.zoomX, 1.0);
+        aside.Set(lanes->frame.zoomY, 1.0);
+        zoom(lanes->zoom);
     }
-    ~CColonyViewStateAside()
-    {
-        if (!m_record)
-            return;
-        std::tie(m_record->panelMode, m_record->page, m_record->drawingMode) =
-            std::tuple(m_bytes[0], m_bytes[1], m_bytes[2]);
-        int32_t* ints[] = {&m_record->selectionMode, &m_record->cutLineMode, &m_record->exclusionDeleting,
-                           &m_record->exclusionEditing, &m_record->busy, &m_record->polarityComputed,
-                           &m_record->polarityValue};
-        for (size_t i = 0; i < m_ints.size(); ++i)
-            *ints[i] = m_ints[i];
-        std::tie(m_record->zoom.m_zoomX, m_record->zoom.m_zoomY) = m_zoom;
+    if (CColCntAnalyse* c = analyse.type == CAnalyse::Colonies ? analyse.colonies.get() : nullptr) {
+        for (uint8_t* b : {&c->panelMode, &c->page, &c->drawingMode})
+            aside.Set(*b, uint8_t(0));
+        for (int32_t* i : {&c->selectionMode, &c->cutLineMode, &c->exclusionDeleting, &c->exclusionEditing, &c->busy,
+                           &c->polarityComputed, &c->polarityValue})
+            aside.Set(*i, 0);
+        zoom(c->zoom);
     }
-    CColonyViewStateAside(const CColonyViewStateAside&) = delete;
-    CColonyViewStateAside& operator=(const CColonyViewStateAside&) = delete;
-
-private:
-    CColCntAnalyse* m_record;
-    std::array<uint8_t, 3> m_bytes{};
-    std::array<int32_t, 7> m_ints{};
-    std::pair<double, double> m_zoom;
-};
+}
 
 } // namespace
 
@@ -903,13 +883,8 @@ QByteArray CImageDoc::AnalysisBodyBytes()
     if (!m_pAnalyse)
         return QByteArray();
     // Going from page to page and zooming change nothing the user would save.
-    CMwAnalyse* record = nullptr;
-    if (m_pAnalyse->type == CAnalyse::MolecularWeight)
-        record = m_pAnalyse->mw.get();
-    else if (m_pAnalyse->type == CAnalyse::OpticalDensity)
-        record = m_pAnalyse->od.get();
-    const CViewStateAside aside(record);
-    const CColonyViewStateAside colonyAside(m_pAnalyse->type == CAnalyse::Colonies ? m_pAnalyse->colonies.get() : nullptr);
+    CFieldsAside aside;
+    SetViewStateAside(aside, *m_pAnalyse);
     CMemFile mem;
     CArchive ar(&mem, CArchive::store);
     WriteAnalysisBody(ar, *this, false, {});
@@ -1078,11 +1053,7 @@ bool CImageDoc::SaveAuditArchive(const QString& pathIn)
     // An audit archive is never written over, nor one whose name differs
     // only in letter case.
     if (CCFR21_ImageRecord::ArchiveNameTaken(path)) {
-        oz::CMessageBoxRequest box;
-        box.text = RecordText(871);
-        box.type = MB_OK | MB_ICONEXCLAMATION;
-        box.textId = 871;
-        oz::MessageBoxService().Show(box);
+        TellRecordText(871, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     LogAuditAction(m_strImagePath, path, 18);
