@@ -141,22 +141,24 @@ bool CButtonST::IsPushLikeCheckBox(DWORD style)
     return (style & BS_TYPEMASK) == BS_AUTOCHECKBOX && (style & BS_PUSHLIKE) != 0;
 }
 
+void CButtonST::TakeOwnerDraw()
+{
+    // Always drawn by the kit; what the button was made as is kept first.
+    if (Kind() != BS_OWNERDRAW)
+        m_checkBox = IsPushLikeCheckBox(GetStyle());
+    ModifyStyle(BS_TYPEMASK, BS_OWNERDRAW);
+}
+
 int CButtonST::OnCreate(LPCREATESTRUCT lpCreateStruct)
 {
     const int r = CButton::OnCreate(lpCreateStruct);
-    // Always drawn by the kit.
-    if (Kind() != BS_OWNERDRAW)
-        m_checkBox = IsPushLikeCheckBox(GetStyle());
-    ModifyStyle(BS_TYPEMASK, BS_OWNERDRAW);
+    TakeOwnerDraw();
     return r;
 }
 
-void CButtonST::PreSubclassWindow()
-{
-    if (Kind() != BS_OWNERDRAW)
-        m_checkBox = IsPushLikeCheckBox(GetStyle());
-    ModifyStyle(BS_TYPEMASK, BS_OWNERDRAW);
-}
+void CButtonST::PreSubclassWindow() { TakeOwnerDraw(); }
+
+void CButtonST::ToggleCheck() { SetCheck(GetCheck() == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED); }
 
 void CButtonST::OnLButtonUp(UINT nFlags, CPoint point)
 {
@@ -165,14 +167,14 @@ void CButtonST::OnLButtonUp(UINT nFlags, CPoint point)
     CRect rc;
     GetClientRect(&rc);
     if (m_checkBox && m_tracking && rc.PtInRect(point) && IsWindowEnabled())
-        SetCheck(GetCheck() == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED);
+        ToggleCheck();
     CButton::OnLButtonUp(nFlags, point);
 }
 
 void CButtonST::OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags)
 {
     if (m_checkBox && nChar == VK_SPACE && m_pushed && IsWindowEnabled())
-        SetCheck(GetCheck() == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED);
+        ToggleCheck();
     CButton::OnKeyUp(nChar, nRepCnt, nFlags);
 }
 

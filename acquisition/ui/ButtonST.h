@@ -113,4 +113,9 @@ protected:
     QImage m_overlayIcon;
     CSize m_overlayBox{0, 0};
     bool m_checkBox = false;   // made as an automatic check box
+
+private:
+    // Makes the button owner-drawn, keeping first whether it is a check box.
+    void TakeOwnerDraw();
+    void ToggleCheck();
 };
