@@ -412,6 +412,10 @@ void MwJourney::Matching()
     Shot("5a_dendrogram");
     EXPECT_GT(mw->firstMatching.valid, 0) << "the dendrogram is computed";
     EXPECT_EQ(mw->firstMatching.dendrogram.leafOrder.size(), size_t(kLanes)) << "and a leaf per lane";
+    // A picture has no table to send to the spreadsheet: its button is not offered.
+    CWnd* send = Results()->Toolbar().GetDlgItem(int(lanix::CDlgToolBarRes::IDC_SEND));
+    ASSERT_NE(send, nullptr);
+    EXPECT_FALSE(send->IsWindowVisible()) << "no \"Send to Excel\" beside the dendrogram";
 
     ASSERT_NO_FATAL_FAILURE(StepButton(2));   // "C- Similarity matrix"
     ASSERT_EQ(mw->step, 3) << "the matrix page";

@@ -909,6 +909,10 @@ void CFormResView::OnDraw(CDC* pDC)
             m_grid.ShowWindow(SW_HIDE);
         break;
     }
+    // The toolbar offers what the pane now shows: the spreadsheet only for a
+    // table, printing only for something to print.
+    if (!pDC->IsPrinting())
+        UpdateToolbarButtons();
 }
 
 int CFormResView::ReportHeaderKind() const
