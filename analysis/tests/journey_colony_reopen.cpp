@@ -385,3 +385,36 @@ TEST_F(ColonyReopenJourney, TheReopenedAnalysisKeepsItsCutAndRejectionThroughEve
         ASSERT_NO_FATAL_FAILURE(recount("8_again", saved));
     });
 }
+
+// The per-colony table scrolled to its last columns with its scroll bar,
+// then the summary chosen again: the summary shows from its first column,
+// as it did before.
+TEST_F(ColonyReopenJourney, EachResultTableShowsFromItsFirstColumn)
+{
+    const QString plate = SavePlate(home.path());
+    Run([&](CGelmoraApp&) {
+        ASSERT_NO_FATAL_FAILURE(Start(plate));
+        CKDGrid& grid = Frame()->GetResultView()->Grid();
+        CWnd* results = Frame()->GetResultView()->ColonyDialog();
+        ASSERT_NE(results, nullptr);
+        CWindowDriver::ProcessEvents(100);
+        const QImage summary = CWindowDriver::Capture(&grid);
+        Shot(QStringLiteral("s1_summary"));
+        ASSERT_NO_FATAL_FAILURE(Click(results, 1541));
+        CWindowDriver::ProcessEvents(100);
+        CWindowDriver::Capture(&grid);
+        CWnd* bar = grid.GetDlgItem(0xFFFC);
+        ASSERT_NE(bar, nullptr) << "the per-colony table is wider than its pane";
+        CRect r;
+        bar->GetClientRect(&r);
+        for (int i = 0; i < 10; ++i)
+            CWindowDriver::Click(bar, CPoint(r.right - 5, r.Height() / 2));
+        CWindowDriver::ProcessEvents(100);
+        ASSERT_GT(grid.GetLeftColumn(), grid.GetFixedColumnCount()) << "the table is scrolled";
+        Shot(QStringLiteral("s2_each_colony_scrolled"));
+        ASSERT_NO_FATAL_FAILURE(Click(results, 1541));
+        CWindowDriver::ProcessEvents(100);
+        Shot(QStringLiteral("s3_summary_again"));
+        EXPECT_TRUE(CWindowDriver::Capture(&grid) == summary) << "the summary shows as before the scrolling";
+    });
+}
