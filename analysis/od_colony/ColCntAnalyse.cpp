@@ -351,9 +351,13 @@ void CColCntAnalyse::TakeCutLines(CDib& cut)
     for (int y = 0; y < h; ++y) {
         now.GetRow(0, y, w, a.data());
         before.GetRow(0, y, w, b.data());
-        for (int x = 0; x < w; ++x)
-            if (a[size_t(x)] != b[size_t(x)] && known.insert({x, y}).second)
+        for (int x = 0; x < w; ++x) {
+            // A cut line leaves its pixels outside both windows in use.
+            const int32_t v = b[size_t(x)];
+            const bool outside = !(v >= useGreenLow && v <= useGreenHigh) && !(v >= useRedLow && v <= useRedHigh);
+            if (a[size_t(x)] != v && outside && known.insert({x, y}).second)
                 cutPixels.push_back({x, y});
+        }
     }
     before.Close();
     now.Close();
@@ -370,8 +374,8 @@ void CColCntAnalyse::ForgetCutsAndRejections()
 
 void CColCntAnalyse::ToggleColony(CListColonie& list, CColonie& colony)
 {
-    const bool byClass = list.classTag == GreenClass || list.classTag == RedClass;
-    std::vector<POINT>* remembered = byClass ? &rejections[list.classTag] : nullptr;
+    // By the list, not by its class tag: a tag read from a file can be any byte.
+    std::vector<POINT>* remembered = &list == &greenList ? &rejections[0] : &list == &redList ? &rejections[1] : nullptr;
     if (colony.kept) {
         colony.kept = 0;
         list.RemoveFromSummary(list.kept, colony);
@@ -389,12 +393,13 @@ void CColCntAnalyse::ToggleColony(CListColonie& list, CColonie& colony)
 
 void CColCntAnalyse::RejectRemembered()
 {
-    for (CListColonie* list : {&greenList, &redList})
-        for (const POINT& p : rejections[list->classTag])
-            for (auto& c : list->colonies)
+    CListColonie* lists[2] = {&greenList, &redList};
+    for (size_t k = 0; k < 2; ++k)
+        for (const POINT& p : rejections[k])
+            for (auto& c : lists[k]->colonies)
                 if (c->kept && std::abs(int64_t(c->centreX) - p.x) < 5 && std::abs(int64_t(c->centreY) - p.y) < 5) {
                     c->kept = 0;
-                    list->RemoveFromSummary(list->kept, *c);
+                    lists[k]->RemoveFromSummary(lists[k]->kept, *c);
                     break;
                 }
 }
@@ -403,10 +408,11 @@ void CColCntAnalyse::TakeStoredRejections()
 {
     // A stored colony that is not kept although the stored limits keep it
     // was rejected by hand.
-    for (CListColonie* list : {&greenList, &redList}) {
-        auto& remembered = rejections[list->classTag];
+    const CListColonie* lists[2] = {&greenList, &redList};
+    for (size_t k = 0; k < 2; ++k) {
+        auto& remembered = rejections[k];
         remembered.clear();
-        for (const auto& c : list->colonies)
+        for (const auto& c : lists[k]->colonies)
             if (!c->kept && CListColonie::WithinLimits(*c, filterLimits))
                 remembered.push_back({c->centreX, c->centreY});
     }

@@ -106,8 +106,9 @@ public:
     // does this before it detects.
     bool WriteCutLines();
     // Takes as cut-line pixels those where the image the analysis was saved
-    // with differs from its image now, the same picture before any cut line
-    // (an analysis read from a file keeps its cut lines only in its image).
+    // with differs from its image now, the same picture before any cut line,
+    // and lies outside both windows in use (an analysis read from a file
+    // keeps its cut lines only in its image).
     void TakeCutLines(CDib& cut);
     // Forgets the cut lines and the colonies rejected by hand (the filters
     // reset: the image is the one that came again).
