@@ -443,6 +443,11 @@ void CGridCtrl::UpdateScrollBars()
     const int bar = GetSystemMetrics(SM_CXVSCROLL);
     const bool vertical = GetVirtualHeight() > rc.Height();
     const bool horizontal = GetVirtualWidth() > rc.Width() - (vertical ? bar : 0);
+    // The scrolled position of a table filled anew stays within its rows and
+    // columns, and a table that fits its window shows from its start: no
+    // scroll bar would bring back what lies before.
+    m_topRow = vertical ? std::clamp(m_topRow, m_fixedRows, std::max(m_fixedRows, m_rows - 1)) : m_fixedRows;
+    m_leftCol = horizontal ? std::clamp(m_leftCol, m_fixedCols, std::max(m_fixedCols, m_cols - 1)) : m_fixedCols;
     const auto rowsFitting = [&](int height) {
         int n = 0, used = GetFixedRowHeight();
         for (int r = std::max(m_topRow, m_fixedRows); r < m_rows && used + m_rowHeights[size_t(r)] <= height; ++r, ++n)

@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
+#include <utility>
 
 namespace lanix {
 
@@ -105,6 +107,9 @@ int CColCntAnalyse::CurrentFullScale() const
 
 void CColCntAnalyse::SetImage(CDib* image, int width, int height)
 {
+    // The cut lines of a picture of another size lie elsewhere on this one.
+    if (m_image && (width != m_width || height != m_height))
+        cutPixels.clear();
     m_image = image;
     m_width = std::max(width, 0);
     m_height = std::max(height, 0);
@@ -186,6 +191,8 @@ void CColCntAnalyse::DetectBothColours(int32_t gl, int32_t gh, int32_t rl, int32
     useGreenHigh = gh;
     useRedLow = rl;
     useRedHigh = rh;
+    if (WriteCutLines() && imageChanged)
+        imageChanged();
     CRgn region;
     if (!CreateAreaRegion(region)) {
         busy = 0;
@@ -289,39 +296,125 @@ void CColCntAnalyse::CutLineClick(int x, int y)
         return;
     }
     cutLineEnd = {x, y};
-    if (m_image && m_image->GetImage()) {
-        CDibOpen pixels(m_image, false);
-        if (pixels.Open()) {
-            const int w = pixels.GetWidth(), h = pixels.GetHeight();
-            // The written values stay within the image's samples.
-            const int64_t top = CurrentFullScale();
-            for (const POINT& p : CutLinePixels(cutLineStart.x, cutLineStart.y, x, y)) {
-                if (p.x < 0 || p.y < 0 || p.x >= w || p.y >= h)
-                    continue;
-                int32_t v = 0;
-                pixels.GetRow(p.x, p.y, 1, &v);
-                v = CutLineValue(v, useGreenLow, useGreenHigh, useRedLow, useRedHigh, top);
-                pixels.PutRow(p.x, p.y, 1, &v);
-            }
-            pixels.Close();
-        }
-    }
+    for (const POINT& p : CutLinePixels(cutLineStart.x, cutLineStart.y, x, y))
+        if (p.x >= 0 && p.y >= 0 && p.x < m_width && p.y < m_height)
+            cutPixels.push_back(p);
+    WriteCutLines();
     if (imageChanged)
         imageChanged();
     cutLineActive = false;
     ApplyFilters(0);
 }
 
+bool CColCntAnalyse::WriteCutLines()
+{
+    if (cutPixels.empty() || !m_image || !m_image->GetImage())
+        return false;
+    CDibOpen pixels(m_image, false);
+    if (!pixels.Open())
+        return false;
+    const int w = pixels.GetWidth(), h = pixels.GetHeight();
+    // The written values stay within the image's samples.
+    const int64_t top = CurrentFullScale();
+    bool changed = false;
+    for (const POINT& p : cutPixels) {
+        if (p.x < 0 || p.y < 0 || p.x >= w || p.y >= h)
+            continue;
+        int32_t v = 0;
+        pixels.GetRow(p.x, p.y, 1, &v);
+        const int32_t cut = CutLineValue(v, useGreenLow, useGreenHigh, useRedLow, useRedHigh, top);
+        if (cut == v)
+            continue;
+        pixels.PutRow(p.x, p.y, 1, &cut);
+        changed = true;
+    }
+    pixels.Close();
+    return changed;
+}
+
+void CColCntAnalyse::TakeCutLines(CDib& cut)
+{
+    if (!m_image || !m_image->GetImage() || !cut.GetImage())
+        return;
+    CDibOpen now(m_image, false), before(&cut, false);
+    if (!now.Open())
+        return;
+    if (!before.Open() || before.GetWidth() != now.GetWidth() || before.GetHeight() != now.GetHeight()) {
+        now.Close();
+        return;
+    }
+    const int w = now.GetWidth(), h = now.GetHeight();
+    std::vector<int32_t> a(size_t(std::max(w, 0))), b(a.size());
+    std::set<std::pair<int32_t, int32_t>> known;
+    for (const POINT& p : cutPixels)
+        known.insert({p.x, p.y});
+    for (int y = 0; y < h; ++y) {
+        now.GetRow(0, y, w, a.data());
+        before.GetRow(0, y, w, b.data());
+        for (int x = 0; x < w; ++x) {
+            // A cut line leaves its pixels outside both windows in use.
+            const int32_t v = b[size_t(x)];
+            const bool outside = !(v >= useGreenLow && v <= useGreenHigh) && !(v >= useRedLow && v <= useRedHigh);
+            if (a[size_t(x)] != v && outside && known.insert({x, y}).second)
+                cutPixels.push_back({x, y});
+        }
+    }
+    before.Close();
+    now.Close();
+}
+
+void CColCntAnalyse::ForgetCutsAndRejections()
+{
+    cutPixels.clear();
+    for (auto& r : rejections)
+        r.clear();
+}
+
 // ---------------------------------------------------------------- records and filters
 
 void CColCntAnalyse::ToggleColony(CListColonie& list, CColonie& colony)
 {
+    // By the list, not by its class tag: a tag read from a file can be any byte.
+    std::vector<POINT>* remembered = &list == &greenList ? &rejections[0] : &list == &redList ? &rejections[1] : nullptr;
     if (colony.kept) {
         colony.kept = 0;
         list.RemoveFromSummary(list.kept, colony);
+        if (remembered)
+            remembered->push_back({colony.centreX, colony.centreY});
     } else {
         colony.kept = 1;
         CListColonie::AddToSummary(list.kept, colony);
+        if (remembered)
+            std::erase_if(*remembered, [&](const POINT& p) {
+                return std::abs(int64_t(p.x) - colony.centreX) < 5 && std::abs(int64_t(p.y) - colony.centreY) < 5;
+            });
+    }
+}
+
+void CColCntAnalyse::RejectRemembered()
+{
+    CListColonie* lists[2] = {&greenList, &redList};
+    for (size_t k = 0; k < 2; ++k)
+        for (const POINT& p : rejections[k])
+            for (auto& c : lists[k]->colonies)
+                if (c->kept && std::abs(int64_t(c->centreX) - p.x) < 5 && std::abs(int64_t(c->centreY) - p.y) < 5) {
+                    c->kept = 0;
+                    lists[k]->RemoveFromSummary(lists[k]->kept, *c);
+                    break;
+                }
+}
+
+void CColCntAnalyse::TakeStoredRejections()
+{
+    // A stored colony that is not kept although the stored limits keep it
+    // was rejected by hand.
+    const CListColonie* lists[2] = {&greenList, &redList};
+    for (size_t k = 0; k < 2; ++k) {
+        auto& remembered = rejections[k];
+        remembered.clear();
+        for (const auto& c : lists[k]->colonies)
+            if (!c->kept && CListColonie::WithinLimits(*c, filterLimits))
+                remembered.push_back({c->centreX, c->centreY});
     }
 }
 
@@ -360,6 +453,7 @@ void CColCntAnalyse::FilterColonies(const ColonySummary& limits, int keep)
     filterLimits = keep ? limits : GetFilterLimits();
     greenList.ApplyFilter(filterLimits);
     redList.ApplyFilter(filterLimits);
+    RejectRemembered();
 }
 
 ColonySummary CColCntAnalyse::RunLimits() const
@@ -535,6 +629,8 @@ void CColCntAnalyse::Serialize(CArchive& ar)
     ArchiveValue(ar, page);
     zoom.Serialize(ar);
     SerializeBlock(ar);
+    if (!ar.IsStoring())
+        TakeStoredRejections();
     ArchiveValue(ar, polarityComputed);
     ArchiveValue(ar, polarityValue);
     ArchiveValue(ar, polarityCacheEnabled);

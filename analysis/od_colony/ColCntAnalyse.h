@@ -99,6 +99,20 @@ public:
     // The cut-line tool: the first click starts a line, the second writes it
     // into the image and runs the analysis with the detected ranges.
     void CutLineClick(int x, int y);
+    // Writes every cut line made so far into the image again, each pixel at
+    // the level outside the windows in use: an image put back to the one
+    // that came, or new windows, keep the colonies cut apart. True when a
+    // pixel changed (the image's display is then out of date). Each run
+    // does this before it detects.
+    bool WriteCutLines();
+    // Takes as cut-line pixels those where the image the analysis was saved
+    // with differs from its image now, the same picture before any cut line,
+    // and lies outside both windows in use (an analysis read from a file
+    // keeps its cut lines only in its image).
+    void TakeCutLines(CDib& cut);
+    // Forgets the cut lines and the colonies rejected by hand (the filters
+    // reset: the image is the one that came again).
+    void ForgetCutsAndRejections();
     // The pixels of a 4-connected line from (x0, y0) to (x1, y1).
     static std::vector<POINT> CutLinePixels(int x0, int y0, int x1, int y1);
     // The level a cut line writes into a pixel of the given value: outside
@@ -108,11 +122,15 @@ public:
                                 int64_t fullScale);
 
     // ---- records and filters
+    // A colony rejected by hand is remembered by its centre, and every later
+    // run rejects the colony found there again; accepted again, it is
+    // forgotten.
     void ToggleColony(CListColonie& list, CColonie& colony);
     // Limits that accept every detected colony of both lists.
     ColonySummary GetFilterLimits() const;
     // Filters both lists alike with the limits (keep 1) or with the
-    // detected ranges (0, which leaves no limit set).
+    // detected ranges (0, which leaves no limit set), then rejects again the
+    // colonies rejected by hand.
     void FilterColonies(const ColonySummary& limits, int keep);
     // The limits a run filters with: those the user set as stored, the
     // others the ranges of the detected colonies.
@@ -247,6 +265,14 @@ public:
     CColonyGridDisplayParam display;
 
     // ---- editing state
+    // The image pixels the cut lines wrote, and the centres of the green and
+    // the red colonies rejected by hand. Not stored: an analysis read back
+    // takes its cut lines from its image (TakeCutLines) and its rejections
+    // from the colonies stored as rejected that its limits keep.
+    std::vector<POINT> cutPixels;
+    std::array<std::vector<POINT>, 2> rejections;
+    // The cut lines of an analysis read back have been taken from its image.
+    bool cutLinesTaken = false;
     std::unique_ptr<CKDColonyRectTracker> exclusionTracker;
     bool cutLineActive = false;
     POINT cutLineStart{0, 0};
@@ -255,6 +281,8 @@ public:
 private:
     void SerializeBlock(CArchive& ar);
     void RecordManualCounts();
+    void RejectRemembered();
+    void TakeStoredRejections();
     bool ManualClick(int x, int y, int colourClass);
     void Redraw();
 

@@ -188,19 +188,23 @@ void CColonie::SerializeWithVersion(CArchive& ar, int version)
     Field(ar, height);
 }
 
+bool CListColonie::WithinLimits(const CColonie& c, const ColonySummary& limits)
+{
+    auto thousandths = [](double v) { return int64_t(v * 1000.0); };
+    return c.volume >= limits.minVolume && c.volume <= limits.maxVolume && c.area >= limits.minArea &&
+           c.area <= limits.maxArea && c.perimeter >= limits.minPerimeter && c.perimeter <= limits.maxPerimeter &&
+           thousandths(c.compacity) >= thousandths(limits.minCompacity) &&
+           thousandths(c.compacity) <= thousandths(limits.maxCompacity) &&
+           thousandths(c.eccentricity) >= thousandths(limits.minEccentricity) &&
+           thousandths(c.eccentricity) <= thousandths(limits.maxEccentricity);
+}
+
 void CListColonie::ApplyFilter(const ColonySummary& limits)
 {
     kept = {};
     int32_t counter = 1;
-    auto thousandths = [](double v) { return int64_t(v * 1000.0); };
     for (auto& c : colonies) {
-        const bool in = c->volume >= limits.minVolume && c->volume <= limits.maxVolume &&
-                        c->area >= limits.minArea && c->area <= limits.maxArea &&
-                        c->perimeter >= limits.minPerimeter && c->perimeter <= limits.maxPerimeter &&
-                        thousandths(c->compacity) >= thousandths(limits.minCompacity) &&
-                        thousandths(c->compacity) <= thousandths(limits.maxCompacity) &&
-                        thousandths(c->eccentricity) >= thousandths(limits.minEccentricity) &&
-                        thousandths(c->eccentricity) <= thousandths(limits.maxEccentricity);
+        const bool in = WithinLimits(*c, limits);
         c->kept = in ? 1 : 0;
         if (in) {
             c->number = counter++;

@@ -105,6 +105,7 @@ public:
     // truncated thousandths), numbers the kept ones from 1 and rebuilds the
     // kept summary; rejected colonies keep their numbers.
     void ApplyFilter(const ColonySummary& limits);
+    static bool WithinLimits(const CColonie& colony, const ColonySummary& limits);
     int GetCount() const { return int(colonies.size()); }
     // The list record: class tag, both summaries, the colonies. Loading
     // appends the colonies and overwrites the summaries, except a sum that

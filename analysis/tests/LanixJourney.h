@@ -12,6 +12,7 @@
 #include "analysis/shell/MainFrame.h"
 #include "analysis/shell/Program.h"
 #include "analysis/shell/SelectFunction.h"
+#include "analysis/shell/StaticImgView.h"
 #include "platform/services/Services.h"
 #include "platform/testing/CommonDialogDoubles.h"
 
@@ -22,6 +23,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -77,6 +80,49 @@ inline QString ShotFolder(const QString& fallback)
         if (const QByteArray v = qgetenv(name); !v.isEmpty())
             return QString::fromLocal8Bit(v);
     return fallback;
+}
+
+// The client point of the image control that shows the image pixel (x, y):
+// the middle of the pixel's block when it is zoomed up.
+inline CPoint ImageToClient(lanix::CStaticImgView& control, int x, int y)
+{
+    CRect client;
+    control.GetClientRect(&client);
+    CPoint at(-1, -1);
+    for (int cx = 0; cx < client.right && at.x < 0; ++cx) {
+        POINT p{cx, 0};
+        control.ClientToImage(p);
+        if (p.x >= x)
+            at.x = cx;
+    }
+    for (int cy = 0; cy < client.bottom && at.y < 0; ++cy) {
+        POINT p{0, cy};
+        control.ClientToImage(p);
+        if (p.y >= y)
+            at.y = cy;
+    }
+    double zx = 1, zy = 1;
+    control.GetZoomFactors(zx, zy);
+    return CPoint(at.x + int(zx / 2), at.y + int(zy / 2));
+}
+
+// The image pixels of a width x height image that the control shows in the
+// colour (zoom 1: one screen pixel per image pixel).
+inline std::set<std::pair<int, int>> PixelsShownIn(lanix::CStaticImgView& control, COLORREF colour, int width, int height)
+{
+    using oz::test::CWindowDriver;
+    CWindowDriver::ProcessEvents(50);
+    const QImage picture = CWindowDriver::Capture(&control);
+    const CPoint origin = ImageToClient(control, 0, 0);
+    const uint32_t want = (uint32_t(GetRValue(colour)) << 16) | (uint32_t(GetGValue(colour)) << 8) | GetBValue(colour);
+    std::set<std::pair<int, int>> out;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int px = origin.x + x, py = origin.y + y;
+            if (px < picture.width() && py < picture.height() && (oz::test::PixelAt(picture, px, py) & 0xFFFFFFu) == want)
+                out.insert({x, y});
+        }
+    return out;
 }
 
 // The desktop's opening of a file: kept, nothing started.

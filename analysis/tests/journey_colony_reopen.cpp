@@ -7,10 +7,14 @@
 
 #include "acquisition/image/Dib.h"
 #include "analysis/od_colony/AutoCCDetectDlg.h"
+#include "analysis/od_colony/AutoCCExcluDlg.h"
+#include "analysis/od_colony/AutoCCFilterDlg.h"
 #include "analysis/od_colony/ColCntAnalyse.h"
 #include "analysis/od_colony/ManualCCDlg.h"
 #include "analysis/shell/SplitterFrames.h"
 #include "analysis/shell/StaticImgView.h"
+#include "analysis/app/SkinnedDialog.h"
+#include "analysis/tools/GridModel.h"
 #include "analysis/workspace/Analyse.h"
 #include "analysis/workspace/DlgToolBarRes.h"
 #include "analysis/workspace/FormImageView.h"
@@ -21,6 +25,9 @@
 
 #include <QDir>
 #include <QFile>
+
+#include <set>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -35,12 +42,14 @@ namespace {
 constexpr int kW = 320, kH = 240;
 const QString kQuestion = QStringLiteral("Do you want to save analysis first ?");
 
+struct Disc { int x, y, r, value; };
+
 // A plate of agar with a few green and red colonies inside the area the
 // analysis starts with.
-QString SavePlate(const QString& folder)
+const std::vector<Disc> kPlate = {{90, 80, 7, 110}, {130, 70, 7, 112}, {200, 75, 6, 108}, {110, 150, 6, 160}, {180, 90, 6, 165}};
+
+QString SavePlate(const QString& folder, const std::vector<Disc>& discs = kPlate)
 {
-    struct Disc { int x, y, r, value; };
-    const Disc discs[] = {{90, 80, 7, 110}, {130, 70, 7, 112}, {200, 75, 6, 108}, {110, 150, 6, 160}, {180, 90, 6, 165}};
     CDib dib;
     dib.CreateGreyWedge(kW, kH, 8, false, true, true);
     std::vector<double> values;
@@ -135,6 +144,39 @@ protected:
         ASSERT_NO_FATAL_FAILURE(ClickButton(page->GetDlgItem(1113)));
         ASSERT_TRUE(WaitUntil([&] { return QFile::exists(ana); })) << "the analysis is saved" << boxes->Listed();
         CWindowDriver::ProcessEvents(200);
+    }
+    void Click(CWnd* page, UINT id)
+    {
+        ASSERT_NE(page, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(page->GetDlgItem(int(id))));
+        CWindowDriver::ProcessEvents(100);
+    }
+    void ClickImage(int x, int y)
+    {
+        CWindowDriver::Click(&View()->ImageControl(), lanixtest::ImageToClient(View()->ImageControl(), x, y));
+        CWindowDriver::ProcessEvents(100);
+    }
+    // What the user checks of a count: the result table's cells and the
+    // pixels the overlay paints green and red.
+    struct Count
+    {
+        std::vector<QString> cells;
+        std::set<std::pair<int, int>> green, red;
+        bool operator==(const Count&) const = default;
+    };
+    Count Shown()
+    {
+        Count out;
+        lanix::CGridModel table;
+        Frame()->GetResultView()->ReadGrid(table);
+        for (int r = 0; r < table.Rows(); ++r)
+            for (int k = 0; k < table.Columns(); ++k)
+                out.cells.push_back(table.At(r, k).text);
+        const COLORREF green = lanix::ResourceColour(519) ? lanix::ResourceColour(519) : RGB(0, 250, 16);
+        const COLORREF red = lanix::ResourceColour(520) ? lanix::ResourceColour(520) : RGB(205, 16, 41);
+        out.green = lanixtest::PixelsShownIn(View()->ImageControl(), green, kW, kH);
+        out.red = lanixtest::PixelsShownIn(View()->ImageControl(), red, kW, kH);
+        return out;
     }
     void SendToSpreadsheet()
     {
@@ -251,4 +293,128 @@ TEST_F(ColonyReopenJourney, TheReopenedAnalysisReadsAsSavedAndAsksOnlyAfterAChan
         Shot(QStringLiteral("4_changed"));
     });
     EXPECT_EQ(AskedSince(boxesBefore), 1) << "leaving after a change asks to save the analysis";
+}
+
+// Two touching colonies cut apart and one colony rejected on the data
+// filtering, the analysis saved from the exclusion areas and opened again:
+// the table and the overlay show the saved count, and keep showing it
+// through each later recount the user makes (a least area typed that drops
+// nothing, the green window typed as it stands), as they did before saving.
+TEST_F(ColonyReopenJourney, TheReopenedAnalysisKeepsItsCutAndRejectionThroughEveryRecount)
+{
+    std::vector<Disc> discs = kPlate;
+    discs.push_back({150, 120, 6, 110});
+    discs.push_back({161, 120, 6, 110});
+    const QString plate = SavePlate(home.path(), discs);
+    // The recounts, from the exclusion areas or the data filtering; the data
+    // filtering is shown afterwards.
+    const auto recount = [&](const char* what, const Count& saved) {
+        auto* detect = Page<lanix::CAutoCCDetectDlg>();
+        auto* filter = Page<lanix::CAutoCCFilterDlg>();
+        ASSERT_TRUE(detect && filter);
+        if (!filter->IsWindowVisible()) {
+            ASSERT_NO_FATAL_FAILURE(Click(Page<lanix::CAutoCCExcluDlg>(), 1099));
+            ASSERT_TRUE(WaitUntil([&] { return filter->IsWindowVisible() != FALSE; })) << "Back shows the data filtering";
+        }
+        // A least area below every colony's.
+        const UINT least = filter->GetDlgItemInt(int(lanix::CAutoCCFilterDlg::IDC_AREA_MIN));
+        ASSERT_GT(least, 1u);
+        lanixtest::TypeInto(filter->GetDlgItem(int(lanix::CAutoCCFilterDlg::IDC_AREA_MIN)), QString::number(least - 1));
+        ASSERT_TRUE(WaitUntil([&] { return Record()->filterLimits.minArea == least - 1; })) << what << ": the least area counts";
+        oz::test::session::Pause(200);
+        Shot(QStringLiteral("%1_least_area").arg(QLatin1String(what)));
+        EXPECT_TRUE(Shown() == saved) << what << ": a least area typed shows another count";
+        // The green window narrowed by one level, then typed back.
+        ASSERT_NO_FATAL_FAILURE(Click(filter, 1099));
+        ASSERT_TRUE(WaitUntil([&] { return detect->IsWindowVisible() != FALSE; })) << "Back shows the detection";
+        const int32_t high = Record()->greenHigh;
+        for (const int32_t typed : {high - 1, high}) {
+            lanixtest::TypeInto(detect->GetDlgItem(int(lanix::CAutoCCDetectDlg::IDC_GREEN_HIGH)), QString::number(typed));
+            ASSERT_TRUE(WaitUntil([&] { return Record()->useGreenHigh == typed; })) << what << ": the window counts";
+        }
+        oz::test::session::Pause(200);
+        Shot(QStringLiteral("%1_window").arg(QLatin1String(what)));
+        EXPECT_TRUE(Shown() == saved) << what << ": the green window typed again shows another count";
+        ASSERT_NO_FATAL_FAILURE(Click(detect, lanix::CAutoCCDetectDlg::IDC_NEXT));
+        ASSERT_TRUE(WaitUntil([&] { return filter->IsWindowVisible() != FALSE; })) << "Next shows the data filtering";
+    };
+    Count saved, uncut;
+    Run([&](CGelmoraApp&) {
+        ASSERT_NO_FATAL_FAILURE(Start(plate));
+        uncut = Shown();
+        auto* detect = Page<lanix::CAutoCCDetectDlg>();
+        auto* filter = Page<lanix::CAutoCCFilterDlg>();
+        auto* exclusion = Page<lanix::CAutoCCExcluDlg>();
+        ASSERT_TRUE(detect && filter && exclusion);
+        ASSERT_NO_FATAL_FAILURE(Click(detect, lanix::CAutoCCDetectDlg::IDC_NEXT));
+        ASSERT_TRUE(WaitUntil([&] { return filter->IsWindowVisible() != FALSE; })) << "Next shows the data filtering";
+        // "Manual separation", a line across the pair; " Delete / add
+        // colony", a click on a red colony.
+        ASSERT_NO_FATAL_FAILURE(Click(filter, lanix::CAutoCCFilterDlg::IDC_CUT));
+        ClickImage(155, 110);
+        ClickImage(155, 130);
+        ASSERT_NO_FATAL_FAILURE(Click(filter, lanix::CAutoCCFilterDlg::IDC_CUT));
+        ASSERT_NO_FATAL_FAILURE(Click(filter, lanix::CAutoCCFilterDlg::IDC_SELECT));
+        ClickImage(180, 90);
+        ASSERT_NO_FATAL_FAILURE(Click(filter, lanix::CAutoCCFilterDlg::IDC_SELECT));
+        Shot(QStringLiteral("5_cut_and_rejected"));
+        saved = Shown();
+        ASSERT_EQ(Record()->greenList.kept.count, 5) << "the pair is cut apart";
+        ASSERT_EQ(Record()->redList.kept.count, 1) << "one red colony is rejected";
+        ASSERT_FALSE(saved == uncut);
+        ASSERT_NO_FATAL_FAILURE(recount("5b_before_saving", saved));
+        // A look at the manual counting, then the exclusion areas.
+        ASSERT_NO_FATAL_FAILURE(Tab(1, lanix::CColCntAnalyse::ManualCounting));
+        ASSERT_NO_FATAL_FAILURE(Tab(0, lanix::CColCntAnalyse::AutomaticCounting));
+        if (!filter->IsWindowVisible()) {
+            ASSERT_NO_FATAL_FAILURE(Click(detect, lanix::CAutoCCDetectDlg::IDC_NEXT));
+            ASSERT_TRUE(WaitUntil([&] { return filter->IsWindowVisible() != FALSE; })) << "Next shows the data filtering";
+        }
+        EXPECT_TRUE(Shown() == saved) << "the manual counting looked at changes the count";
+        ASSERT_NO_FATAL_FAILURE(Click(filter, 1098));
+        ASSERT_TRUE(WaitUntil([&] { return exclusion->IsWindowVisible() != FALSE; })) << "Next shows the exclusion areas";
+        ASSERT_NO_FATAL_FAILURE(Save(exclusion));
+        EXPECT_TRUE(Shown() == saved) << "saving changes the count";
+    });
+    Run([&](CGelmoraApp&) {
+        ASSERT_NO_FATAL_FAILURE(Reopen());
+        ASSERT_EQ(Record()->page, lanix::CColCntAnalyse::ExclusionPage);
+        Shot(QStringLiteral("6_reopened_on_exclusion"));
+        EXPECT_TRUE(Shown() == saved) << "the reopened analysis shows another count than the saved one";
+        ASSERT_NO_FATAL_FAILURE(recount("7_reopened", saved));
+        ASSERT_NO_FATAL_FAILURE(recount("8_again", saved));
+    });
+}
+
+// The per-colony table scrolled to its last columns with its scroll bar,
+// then the summary chosen again: the summary shows from its first column,
+// as it did before.
+TEST_F(ColonyReopenJourney, EachResultTableShowsFromItsFirstColumn)
+{
+    const QString plate = SavePlate(home.path());
+    Run([&](CGelmoraApp&) {
+        ASSERT_NO_FATAL_FAILURE(Start(plate));
+        CKDGrid& grid = Frame()->GetResultView()->Grid();
+        CWnd* results = Frame()->GetResultView()->ColonyDialog();
+        ASSERT_NE(results, nullptr);
+        CWindowDriver::ProcessEvents(100);
+        const QImage summary = CWindowDriver::Capture(&grid);
+        Shot(QStringLiteral("s1_summary"));
+        ASSERT_NO_FATAL_FAILURE(Click(results, 1541));
+        CWindowDriver::ProcessEvents(100);
+        CWindowDriver::Capture(&grid);
+        CWnd* bar = grid.GetDlgItem(0xFFFC);
+        ASSERT_NE(bar, nullptr) << "the per-colony table is wider than its pane";
+        CRect r;
+        bar->GetClientRect(&r);
+        for (int i = 0; i < 10; ++i)
+            CWindowDriver::Click(bar, CPoint(r.right - 5, r.Height() / 2));
+        CWindowDriver::ProcessEvents(100);
+        ASSERT_GT(grid.GetLeftColumn(), grid.GetFixedColumnCount()) << "the table is scrolled";
+        Shot(QStringLiteral("s2_each_colony_scrolled"));
+        ASSERT_NO_FATAL_FAILURE(Click(results, 1541));
+        CWindowDriver::ProcessEvents(100);
+        Shot(QStringLiteral("s3_summary_again"));
+        EXPECT_TRUE(CWindowDriver::Capture(&grid) == summary) << "the summary shows as before the scrolling";
+    });
 }

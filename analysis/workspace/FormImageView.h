@@ -516,6 +516,13 @@ private:
     void RecountColonies(bool thresholdsChanged);
     void FollowColonyImage(bool keepSettings);
     void BindColonyImage();
+    // The image as it came again with its treatments, its display range
+    // kept; the colony record follows it.
+    void ResetColonyImage();
+    // A colony analysis read from a file keeps its cut lines only in its
+    // image: the record takes them once, as the pixels where that image
+    // differs from the image as it came with its treatments.
+    void TakeSavedColonyCutLines();
 
     // (added for the molecular-weight side dialogs)
 public:

@@ -983,9 +983,47 @@ void CFormImageView::BindColonyImage()
 {
     CImageDoc* doc = GetDocument();
     CAnalyse* a = GetAnalyse();
-    if (!doc || !doc->GetImage() || !a || !a->colonies || a->colonies->Image() == doc->GetImage())
+    if (!doc || !doc->GetImage() || !a || !a->colonies)
         return;
-    FollowColonyImage(a->colonies->Image() || doc->m_bLoadedFromAnalysisFile || a->loaded);
+    if (a->colonies->Image() != doc->GetImage())
+        FollowColonyImage(a->colonies->Image() || doc->m_bLoadedFromAnalysisFile || a->loaded);
+    if (doc->m_bLoadedFromAnalysisFile && !a->colonies->cutLinesTaken)
+        TakeSavedColonyCutLines();
+}
+
+void CFormImageView::ResetColonyImage()
+{
+    CImageDoc* doc = GetDocument();
+    if (!doc || !doc->GetSourceImage())
+        return;
+    const CDib* shown = doc->GetImage();
+    const int low = shown ? shown->GetLow() : 0, high = shown ? shown->GetHigh() : 0;
+    doc->SetImage(*doc->GetSourceImage());
+    FollowColonyImage(true);
+    if (shown && doc->GetImage())
+        doc->GetImage()->SetLevels(low, high);
+    ReplayEnhancements(false, false);
+}
+
+void CFormImageView::TakeSavedColonyCutLines()
+{
+    CImageDoc* doc = GetDocument();
+    CAnalyse* a = GetAnalyse();
+    if (!doc || !doc->GetImage() || !a || !a->colonies)
+        return;
+    CColCntAnalyse& c = *a->colonies;
+    c.cutLinesTaken = true;
+    if (!doc->GetSourceImage() || !doc->GetImage()->GetImage())
+        return;
+    CDib saved;
+    saved.CopyFrom(*doc->GetImage());
+    ResetColonyImage();
+    c.TakeCutLines(saved);
+    c.WriteCutLines();
+    if (CDib* image = doc->GetImage()) {
+        image->RebuildDisplay(false, false);
+        BindImage();
+    }
 }
 
 void CFormImageView::RecountColonies(bool thresholdsChanged)
@@ -1009,17 +1047,7 @@ void CFormImageView::OnColonyDetectionAction(WPARAM wParam, LPARAM lParam)
     CFunctionsFormView* panel = GetFunctionsView();
     CImageDoc* doc = GetDocument();
     const int action = HIWORD(lParam);
-    const auto resetImage = [&] {
-        if (doc && doc->GetSourceImage()) {
-            const CDib* shown = doc->GetImage();
-            const int low = shown ? shown->GetLow() : 0, high = shown ? shown->GetHigh() : 0;
-            doc->SetImage(*doc->GetSourceImage());
-            FollowColonyImage(true);
-            if (shown && doc->GetImage())
-                doc->GetImage()->SetLevels(low, high);
-            ReplayEnhancements(false, false);
-        }
-    };
+    const auto resetImage = [&] { ResetColonyImage(); };
     const auto markWindows = [&] {
         CDib* image = doc ? doc->GetImage() : nullptr;
         // The overlay marks the counted colonies (ColCntDraw.cpp), not
@@ -1103,6 +1131,9 @@ void CFormImageView::OnColonyDetectionAction(WPARAM wParam, LPARAM lParam)
     case 8:
         if (panel && panel->IsFilterActionOpen(-1))
             break;
+        // The filters reset: the image as it came, without the cut lines,
+        // and no colony rejected by hand.
+        c.ForgetCutsAndRejections();
         resetImage();
         markWindows();
         c.ApplyFilters(0);

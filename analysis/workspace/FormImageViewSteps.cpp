@@ -788,6 +788,9 @@ void CFormImageView::RunColonyStep(int group, int step)
         // counts with; the overlay marks the counted colonies themselves, so
         // the display marks no intensity window.
         CColCntAnalyse& c = *GetAnalyse()->colonies;
+        // The manual counting shows the image as it came: the cut lines
+        // are drawn into it again.
+        c.WriteCutLines();
         if (buffer) {
             buffer->ClearMarked();
             image->RebuildDisplay(false, false);

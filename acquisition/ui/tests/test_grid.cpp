@@ -537,6 +537,35 @@ TEST_F(GridTest, ScrollsRowsUnderTheFixedOnes)
     EXPECT_GT(grid.GetTopRow(), 1);
 }
 
+// A table scrolled with its scroll bars' arrows, then filled anew with a
+// table that fits the window: it shows from its first row and column, as a
+// table that was never scrolled does.
+TEST_F(GridTest, ATableFilledAnewThatFitsShowsFromItsStart)
+{
+    CGridCtrl fresh, grid;
+    ASSERT_TRUE(grid.Create(CRect(0, 0, 300, 200), &parent, 15));
+    ASSERT_TRUE(fresh.Create(CRect(320, 0, 620, 200), &parent, 16));
+    Fill(fresh, 3, 3);
+    Fill(grid, 40, 12);
+    CWindowDriver::Capture(&grid);   // painted once: the scroll bars are made
+    for (const UINT id : {0xFFFCu, 0xFFFDu}) {
+        CWnd* bar = grid.GetDlgItem(int(id));
+        ASSERT_NE(bar, nullptr) << id;
+        CRect r;
+        bar->GetClientRect(&r);
+        for (int i = 0; i < 6; ++i)
+            CWindowDriver::Click(bar, CPoint(r.right - 4, r.bottom - 4));   // the right or the down arrow
+    }
+    ASSERT_GT(grid.GetLeftColumn(), 1);
+    ASSERT_GT(grid.GetTopRow(), 1);
+    Fill(grid, 3, 3);
+    const QImage shown = CWindowDriver::Capture(&grid);
+    EXPECT_EQ(grid.GetDlgItem(0xFFFC), nullptr) << "no horizontal scroll bar";
+    EXPECT_EQ(grid.GetDlgItem(0xFFFD), nullptr) << "no vertical scroll bar";
+    EXPECT_EQ(grid.GetCellFromPt(CPoint(grid.GetColumnWidth(0) + 5, grid.GetRowHeight(0) + 5)), (CCellID{1, 1}));
+    EXPECT_TRUE(shown == CWindowDriver::Capture(&fresh)) << "the table shows as one never scrolled";
+}
+
 TEST_F(GridTest, CellColoursGiveWayToTheSelectedLook)
 {
     CGridCtrl grid(2, 2);

@@ -392,6 +392,58 @@ TEST(ColCntAnalyse, CutLineSplitsTouchingColonies)
     EXPECT_EQ(mwtest::PixelAt(*image, 45, 50), 121);
 }
 
+// The cut lines and the rejections made by hand outlast the image put back
+// as it came and new windows; an analysis read back takes its cut lines from
+// the image it was saved with and its rejections from its stored colonies.
+TEST(ColCntAnalyse, CutLinesAndRejectionsOutlastEveryRunAndAFile)
+{
+    auto image = Painted(120, 80, 8, {{30, 30, 41, 12, 110}});
+    CDib uncut;
+    uncut.CopyFrom(*image);
+    CColCntAnalyse a;
+    a.SetImage(image.get(), 120, 80);
+    a.area.Reset(CKDColonyRectTracker::Rectangle, false, RECT{5, 5, 115, 75});
+    a.ApplyFilters(1);
+    ASSERT_EQ(a.greenList.GetCount(), 1);
+    a.CutLineClick(50, 25);
+    a.CutLineClick(50, 50);
+    ASSERT_EQ(a.greenList.GetCount(), 2);
+    a.ToggleColony(a.greenList, *a.greenList.colonies[0]);
+    ASSERT_EQ(a.greenList.kept.count, 1);
+    const auto counted = [](const CColCntAnalyse& c) {
+        return std::pair(c.greenList.GetCount(), c.greenList.kept.count);
+    };
+    // The image put back, a wider green window: cut at the new level.
+    image->CopyFrom(uncut);
+    a.greenHigh = 125;
+    int changes = 0;
+    a.imageChanged = [&] { ++changes; };
+    a.ApplyFilters(1);
+    EXPECT_EQ(counted(a), std::pair(2, 1));
+    EXPECT_EQ(mwtest::PixelAt(*image, 50, 35), 126);
+    EXPECT_EQ(changes, 1) << "the image's display is out of date";
+    a.ApplyFilters(1);
+    EXPECT_EQ(changes, 1) << "nothing written twice";
+    // Read back on the image as it came, with the image it was saved with.
+    CDib saved;
+    saved.CopyFrom(*image);
+    auto fresh = std::make_unique<CDib>();
+    fresh->CopyFrom(uncut);
+    CColCntAnalyse b;
+    b.SetImage(fresh.get(), 120, 80);
+    Loaded(Stored([&](CArchive& ar) { a.Serialize(ar); }), [&](CArchive& ar) { b.Serialize(ar); });
+    b.TakeCutLines(saved);
+    EXPECT_EQ(b.cutPixels.size(), 26u) << "the line's pixels";
+    b.ApplyFilters(1);
+    EXPECT_EQ(counted(b), std::pair(2, 1));
+    EXPECT_EQ(b.greenList.colonies[0]->kept, 0) << "the colony rejected by hand";
+    // The filters reset: neither is kept any more.
+    b.ForgetCutsAndRejections();
+    fresh->CopyFrom(uncut);
+    b.ApplyFilters(0);
+    EXPECT_EQ(counted(b), std::pair(1, 1));
+}
+
 // A window reaching the end of the scale: the line's usual level would lie
 // inside it (red high + 1 is past full scale), so the cut takes the nearest
 // level outside both windows: the pair is split and the line on the agar

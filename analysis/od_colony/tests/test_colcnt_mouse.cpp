@@ -62,8 +62,19 @@ TEST(ColCntMouse, SelectionToggles)
     p.a.area.Reset(CKDColonyRectTracker::Rectangle, false, RECT{60, 20, 140, 100});
     EXPECT_FALSE(p.a.ToggleColonyAt(42, 42));
     EXPECT_EQ(green.kept, 0);
-    // The next run accepts everything again.
+    // The next run rejects them again; one accepted again stays accepted;
+    // the filters reset accept every colony.
     p.a.area.Reset(CKDColonyRectTracker::Rectangle, false, RECT{20, 20, 140, 100});
+    p.a.ApplyFilters(1);
+    EXPECT_EQ(p.Kept(), 1);
+    EXPECT_EQ(p.a.greenList.colonies[0]->kept, 0);
+    EXPECT_EQ(p.a.redList.colonies[0]->kept, 0);
+    EXPECT_TRUE(p.a.OnLButtonDown(nullptr, 45, 45));
+    EXPECT_EQ(p.a.greenList.colonies[0]->kept, 1);
+    p.a.ApplyFilters(1);
+    EXPECT_EQ(p.Kept(), 2);
+    EXPECT_EQ(p.a.redList.colonies[0]->kept, 0);
+    p.a.ForgetCutsAndRejections();
     p.a.ApplyFilters(1);
     EXPECT_EQ(p.Kept(), 3);
 }
@@ -82,10 +93,12 @@ TEST(ColCntMouse, SelectionAndCutLineTogether)
     // Moves drag the end point.
     EXPECT_TRUE(p.a.OnMouseMove(nullptr, 72, 30));
     EXPECT_EQ(p.a.cutLineEnd.y, 30);
-    // The second click ends the line; the run keeps every colony.
+    // The second click ends the line; the run keeps every colony but the
+    // one rejected.
     EXPECT_TRUE(p.a.OnLButtonDown(nullptr, 100, 30));
     EXPECT_FALSE(p.a.cutLineActive);
-    EXPECT_EQ(p.a.greenList.kept.count, p.a.greenList.GetCount());
+    EXPECT_EQ(p.a.greenList.kept.count, p.a.greenList.GetCount() - 1);
+    EXPECT_EQ(p.a.greenList.colonies[1]->kept, 0);
     EXPECT_EQ(p.a.redList.kept.count, 1);
     EXPECT_EQ(refreshed, 2);
     EXPECT_FALSE(p.a.OnMouseMove(nullptr, 72, 20)) << "no line in progress";
