@@ -450,7 +450,9 @@ bool CImageView::TakeFrame(bool abort)
 
 LRESULT CImageView::OnFrameReady(WPARAM, LPARAM)
 {
-    if (m_paneNumber > 0 || m_takingFrame)
+    // While the user reads that the camera gave no answer, the acquisition
+    // is over: a frame that comes late neither finishes nor restarts it.
+    if (m_paneNumber > 0 || m_takingFrame || m_noResponseShown)
         return 0;
     if (!m_lightingPollTimer)
         RestoreLightsAfterDoor();
@@ -503,8 +505,13 @@ bool CImageView::OnExposureFrame()
     if (AcquisitionEnv().acquisitionPanel() == 3 && !m_exposureAfterAutofocus) {
         if (!carte.IsCameraType12()) {
             m_nowTime = NowSeconds();
-            if (!oz::acq::AutoPanelExposureElapsed(m_nowTime - m_startTime, p->GetExposureSettings()->exposureTime))
-                return false;   // dropped, without the follow-ups
+            if (!oz::acq::AutoPanelExposureElapsed(m_nowTime - m_startTime, p->GetExposureSettings()->exposureTime)) {
+                // Dropped, without the follow-ups; it shows that the camera
+                // answers, so the watchdog counts from it.
+                KillTimer1450();
+                KeepWatchdogArmed();
+                return false;
+            }
         }
         // A frame the camera no longer holds (its message was on its way
         // while the camera was restarted at the calculated time) is not the

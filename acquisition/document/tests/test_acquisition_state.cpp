@@ -8,6 +8,7 @@
 #include "acquisition/hardware/AnimationDlg.h"
 #include "acquisition/hardware/WaitOptimalCooling.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -226,8 +227,10 @@ TEST_F(AcquisitionStateTest, WatchdogEndsAWaitForASilentCamera)
     ASSERT_TRUE(doubles.clock->IsTimerRunning(view->m_hWnd, 1450));
     // No frame for the watchdog's period: the view leaves the live view and tells the user.
     doubles.clock->Advance(2900);
+    QCoreApplication::processEvents();
     EXPECT_EQ(Mode(), 0);
     doubles.clock->Advance(200);
+    QCoreApplication::processEvents();
     EXPECT_EQ(Mode(), 5);
     EXPECT_EQ(doubles.boxes->Count(282), 1);
     EXPECT_FALSE(doubles.clock->IsTimerRunning(view->m_hWnd, 1450));
@@ -237,8 +240,31 @@ TEST_F(AcquisitionStateTest, WatchdogEndsAWaitForASilentCamera)
     Command(1, 1);
     ASSERT_EQ(Mode(), 1);
     doubles.clock->Advance(120000);
+    QCoreApplication::processEvents();
     EXPECT_EQ(Mode(), 5);
     EXPECT_EQ(doubles.boxes->Count(282), 2);
+}
+
+// A busy machine: the camera sent its frame in time, but the program had not
+// yet taken its message when the watchdog fell due. The frame is taken and
+// nobody is told that the camera gave no answer; a camera that then stays
+// silent for a whole period still is.
+TEST_F(AcquisitionStateTest, AFrameSentInTimeIsTakenBeforeTheWatchdogJudges)
+{
+    Build();
+    Command(0);
+    ASSERT_EQ(Mode(), 0);
+    Frame();
+    view->PostMessage(CCarteQuillon::FrameMessage(), 0, 0);   // queued behind the busy program
+    doubles.clock->Advance(3100);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(doubles.boxes->Count(282), 0);
+    EXPECT_EQ(Mode(), 0);
+    EXPECT_TRUE(doubles.clock->IsTimerRunning(view->m_hWnd, 1450)) << "the frame armed the watchdog again";
+    doubles.clock->Advance(3100);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(doubles.boxes->Count(282), 1);
+    EXPECT_EQ(Mode(), 5);
 }
 
 TEST_F(AcquisitionStateTest, LiveGuardTakesTheFrameAfterTwoMinutes)
