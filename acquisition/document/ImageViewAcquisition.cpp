@@ -505,13 +505,8 @@ bool CImageView::OnExposureFrame()
     if (AcquisitionEnv().acquisitionPanel() == 3 && !m_exposureAfterAutofocus) {
         if (!carte.IsCameraType12()) {
             m_nowTime = NowSeconds();
-            if (!oz::acq::AutoPanelExposureElapsed(m_nowTime - m_startTime, p->GetExposureSettings()->exposureTime)) {
-                // Dropped, without the follow-ups; it shows that the camera
-                // answers, so the watchdog counts from it.
-                KillTimer1450();
-                KeepWatchdogArmed();
-                return false;
-            }
+            if (!oz::acq::AutoPanelExposureElapsed(m_nowTime - m_startTime, p->GetExposureSettings()->exposureTime))
+                return false;   // dropped, without the follow-ups
         }
         // A frame the camera no longer holds (its message was on its way
         // while the camera was restarted at the calculated time) is not the

@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <functional>
+
 using namespace acqtest;
 
 namespace {
@@ -265,6 +267,39 @@ TEST_F(AcquisitionStateTest, AFrameSentInTimeIsTakenBeforeTheWatchdogJudges)
     QCoreApplication::processEvents();
     EXPECT_EQ(doubles.boxes->Count(282), 1);
     EXPECT_EQ(Mode(), 5);
+}
+
+// The user reads that the camera gave no answer: a frame that comes late
+// meanwhile neither finishes the exposure into an image nor keeps it going.
+TEST_F(AcquisitionStateTest, AFrameThatComesWhileTheNoAnswerMessageIsReadIsNotTaken)
+{
+    struct CReadingBoxes : oz::IMessageBoxService
+    {
+        std::function<void()> whileOpen;
+        int shown = 0;
+        int Show(const oz::CMessageBoxRequest& box) override
+        {
+            if (box.textId == 282) {
+                ++shown;
+                if (whileOpen)
+                    whileOpen();
+            }
+            return IDOK;
+        }
+    };
+    Build();
+    const int before = Images();
+    Command(1, 1);
+    ASSERT_EQ(Mode(), 1);
+    auto boxes = std::make_shared<CReadingBoxes>();
+    boxes->whileOpen = [&] { Frame(); };
+    auto previous = oz::InstallMessageBoxService(boxes);
+    doubles.clock->Advance(120000);
+    QCoreApplication::processEvents();
+    oz::InstallMessageBoxService(previous);
+    EXPECT_EQ(boxes->shown, 1);
+    EXPECT_EQ(Mode(), 5);
+    EXPECT_EQ(Images(), before) << "no image after the message";
 }
 
 TEST_F(AcquisitionStateTest, LiveGuardTakesTheFrameAfterTwoMinutes)
