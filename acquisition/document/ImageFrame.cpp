@@ -6,6 +6,7 @@
 #include "acquisition/document/ImageFrameHost.h"
 #include "acquisition/document/ImageView.h"
 #include "platform/gdi/SystemTables.h"
+#include "platform/services/Services.h"
 
 #include <algorithm>
 
@@ -167,8 +168,17 @@ LRESULT CImageFrame::OnNavigate(WPARAM wParam, LPARAM lParam)
         view->SendMessage(WM_IMAGE_SELECT, 1, 1);
     if (view && view->IsAcquisitionRunning())
         return 0;
-    if (ImageFrameHost().IsCfr21Active() && panel == 3)
+    if (ImageFrameHost().IsCfr21Active() && panel == 3) {
+        // The audit mode keeps the analysis panel closed; the user is told
+        // so and where the image is analysed instead.
+        oz::CMessageBoxRequest box;
+        box.textId = kTextNoAnalysisInAuditMode;
+        box.text = ImageFrameHost().LoadText(box.textId);
+        box.caption = ImageFrameHost().GetCabinetName();
+        box.type = MB_OK | MB_ICONINFORMATION;
+        oz::ShowMessageBox(box);
         return 0;
+    }
     CImageControlForm* form = GetControlForm();
     if (CFunctionDialog* functions = GetFunctionDialog()) {
         if (lParam == 1) {

@@ -15,6 +15,8 @@ class CImageFrame : public CMDIChildWnd
     DECLARE_DYNCREATE(CImageFrame)
 
 public:
+    // The message of the analysis panel refused in the audit mode.
+    static constexpr UINT kTextNoAnalysisInAuditMode = 886;
     CImageFrame();
     ~CImageFrame() override;
 

@@ -78,7 +78,7 @@ constexpr UINT WM_VIEW_DISPLAY_RANGE = WM_USER + 4, WM_VIEW_PROCESSING = WM_USER
                WM_VIEW_SELECT_IMAGE = WM_USER + 21, WM_VIEW_KINETICS_AREA = WM_USER + 22,
                WM_VIEW_COMMAND = WM_USER + 23, WM_VIEW_IMAGE_LIST_PICK = WM_USER + 28,
                WM_VIEW_ACQUISITION = WM_USER + 52, WM_VIEW_COOLING_END = WM_USER + 53,
-               WM_VIEW_CAMERA_EVENT = WM_USER + 83;
+               WM_VIEW_CAMERA_EVENT = WM_USER + 83, WM_VIEW_NO_RESPONSE_CHECK = WM_USER + 84;
 
 class CImageView : public CKDFormView, public CImageViewAccess
 {
@@ -304,11 +304,15 @@ public:
     bool FlatFieldAfterAcquisition(CImagesDoc* doc);
     void AdvanceMetaProtocol();
     void FillAcquisitionRecord(bool preview);
+    // In the audit mode: the current image's action list starts anew with
+    // its acquisition, and its first snapshot is the record as acquired.
+    void RecordAcquisitionInAudit(CImagesDoc* doc);
     void AddAuditAction(CImagesDoc* doc, const QString& text, int actionType);
 private:
     bool OnExposureFrame();
     void FollowCropStep();
     void OnNoResponse();
+    LRESULT OnNoResponseCheck(WPARAM, LPARAM);
     void KeepWatchdogArmed();
     void KillProgressTimers();
     void CloseCoolingWindowOnly();

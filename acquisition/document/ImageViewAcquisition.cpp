@@ -450,7 +450,9 @@ bool CImageView::TakeFrame(bool abort)
 
 LRESULT CImageView::OnFrameReady(WPARAM, LPARAM)
 {
-    if (m_paneNumber > 0 || m_takingFrame)
+    // While the user reads that the camera gave no answer, the acquisition
+    // is over: a frame that comes late neither finishes nor restarts it.
+    if (m_paneNumber > 0 || m_takingFrame || m_noResponseShown)
         return 0;
     if (!m_lightingPollTimer)
         RestoreLightsAfterDoor();

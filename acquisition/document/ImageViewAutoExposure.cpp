@@ -289,13 +289,16 @@ void CImageView::EvaluateAutoExposureTest()
         ApplyProtocolBitDepth();
         doc->ResampleCurrentToSensorRect(Facade().GetBinningFactor());
         RebindImage(*this);
+        RecordAcquisitionInAudit(doc);   // the test image is the image taken
         BoxText(293);
         int low = 0, high = 0;
         doc->ApplyAutoLevelsToCurrent(low, high);
         doc->SetCurrentDisplayRange(low, high);
         SwitchOffLights();
         m_testImageEvaluated = 1;
-    } else if (ComputeAutoExposureTime(bottom, top, result)) {
+    } else if (!ComputeAutoExposureTime(bottom, top, result)) {
+        RecordAcquisitionInAudit(doc);   // no exposure follows: the test image stays
+    } else {
         if (p->GetInverse())
             doc->ToggleCurrentPaletteReversal(false);
         const int maxLevel = firstTop == 4095 ? 4096 : top;

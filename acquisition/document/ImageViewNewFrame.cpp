@@ -646,14 +646,11 @@ void CImageView::FillAcquisitionRecord(bool preview)
     if (lightingControl)
         record.SetTrayPosition(TrayPosition(IsAcquisitionRunning()), group.lighting == 10);
     (void)tray;
-    // 13. The audit entry.
-    if (docEnv.auditMode && docEnv.auditMode()) {
-        AddAuditAction(doc, QString(), 15);
-        CCFR21_ImageRecord& audit = doc->GetCurrentAuditRecord();
-        const QString user = docEnv.userName();
-        audit.SetAcquisitionSnapshot(record, user);
-        audit.SetImageBlockName(user);
-    }
+    // 13. The audit entry. The test image of an automatic exposure is not
+    // an acquisition of its own: the exposure it measures makes the one
+    // entry, or, when the test image is what stays, the evaluation does.
+    if (!m_testImageNeedsAutoRange || m_acquisitionKind != 4)
+        RecordAcquisitionInAudit(doc);
     // 14. The focus text.
     if (!carte.IsCameraType13())
         record.SetObjectDistance(env.focusTextForCurrentPosition());
@@ -663,6 +660,18 @@ void CImageView::FillAcquisitionRecord(bool preview)
     record.SetFocusValue(oz::acq::RecordFocusValue(
         lightingControl, carte.IsControllerFirmware28x(),
         tray >= 1 && tray <= CAcqProtocol::kPositions ? p->GetFocusPreset(tray - 1) : 0));
+}
+
+void CImageView::RecordAcquisitionInAudit(CImagesDoc* doc)
+{
+    const auto& docEnv = oz::document::Env();
+    if (!doc || doc->GetImageCount() == 0 || !docEnv.auditMode || !docEnv.auditMode())
+        return;
+    AddAuditAction(doc, QString(), 15);
+    CCFR21_ImageRecord& audit = doc->GetCurrentAuditRecord();
+    const QString user = docEnv.userName();
+    audit.SetAcquisitionSnapshot(doc->GetCurrentImageRecord(), user);
+    audit.SetImageBlockName(user);
 }
 
 void CImageView::AddAuditAction(CImagesDoc* doc, const QString& text, int actionType)

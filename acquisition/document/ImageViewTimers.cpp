@@ -58,9 +58,12 @@ void CImageView::OnAcquisitionTimer(UINT_PTR id)
     case oz::acq::kTimerFrameWatchdog:
         // A camera that stops sending frames: the board re-arms the watchdog
         // at every frame, so it fires only when none came within its period.
+        // A program that fell behind (a busy machine) may not yet have taken
+        // the frames the camera sent in time: the verdict waits until the
+        // messages already queued have been handled.
         KillTimer1450();
-        if (m_acquisitionMode != oz::acq::kModeStopped)
-            OnNoResponse();
+        if (m_acquisitionMode != oz::acq::kModeStopped && !m_noResponseShown)
+            PostMessage(WM_VIEW_NO_RESPONSE_CHECK, 0, 0);
         break;
     case oz::acq::kTimerSeriesWait:
         OnSeriesWaitTick();
@@ -110,6 +113,15 @@ void CImageView::OnAcquisitionTimer(UINT_PTR id)
         break;
     default: break;
     }
+}
+
+LRESULT CImageView::OnNoResponseCheck(WPARAM, LPARAM)
+{
+    // A frame handled meanwhile armed the watchdog again, or the acquisition
+    // ended with it.
+    if (!m_timer1450 && m_acquisitionMode != oz::acq::kModeStopped)
+        OnNoResponse();
+    return 0;
 }
 
 void CImageView::OnNoResponse()

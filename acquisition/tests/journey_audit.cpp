@@ -19,7 +19,11 @@
 #include "acquisition/document/ImageFrame.h"
 #include "acquisition/document/ImageView.h"
 #include "acquisition/document/ImagesDoc.h"
+#include "acquisition/document/ImageControlForm.h"
+#include "acquisition/document/ToolBarCaptureDlg.h"
+#include "acquisition/hardware/AutoExpoDlg.h"
 #include "acquisition/hardware/PhotoDlg.h"
+#include "acquisition/hardware/SimulatedHardware.h"
 #include "acquisition/records/AuditConfig.h"
 #include "acquisition/records/AuditRecord.h"
 #include "acquisition/records/AuditTools.h"
@@ -33,6 +37,7 @@
 #include "platform/testing/WindowDriver.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Printing.h"
+#include "simulator/module_camera/SimModuleCamera.h"
 
 #include <QApplication>
 #include <QDir>
@@ -425,5 +430,133 @@ TEST(OzmiraJourneyAudit, UsersLogInExposeSignLookAtAndPrintTheTrailThenTheFolder
         EXPECT_EQ(j.m_strVersion, a.m_strVersion) << i;
         EXPECT_EQ(j.m_strStation, a.m_strStation) << i;
     }
+    SetAuditConfig(SAuditConfig());
+}
+
+// The automatic exposure in the audit mode on a camera that is slow (each
+// frame leaves the sensor well over a second late, as on a busy machine, yet
+// within the time the program waits for it): the user gets the one image,
+// no message that the camera gave no answer, and the audit trail holds one
+// acquisition for it (the test exposure is not an image of its own).
+TEST(OzmiraJourneyAudit, AnAutomaticExposureOnASlowCameraGivesOneImageAndOneRecord)
+{
+    CShots shots;
+    CUser user;
+    QTemporaryDir shared;
+    ASSERT_TRUE(shared.isValid());
+    const QString folder = shared.filePath(QStringLiteral("audit"));
+    int images = 0, noAnswer = -1, listed = -1;
+    oz::test::session::SSessionOptions options;
+    options.beforeStart = [&](const QString&) {
+        PrepareAuditMode(folder);
+        user.Start();
+    };
+    oz::test::session::RunSession(
+        [&](oz::test::session::SSession& s) {
+            auto view = [&] { return s.app.GetActiveImageView(); };
+            auto frame = [&] { return view() ? DYNAMIC_DOWNCAST(CImageFrame, view()->GetParentFrame()) : nullptr; };
+            ASSERT_TRUE(WaitUntil([&] { return s.app.GetMainFrame() && view() && frame(); })) << s.boxes.Listed();
+            ASSERT_TRUE(WaitUntil([&] { return s.app.GetMainFrame()->LoginState().GetUserName() == kUser; }, 15000))
+                << s.boxes.Listed();
+            oz::sim::SimModuleCamera* camera = SimulatedModuleCamera();
+            ASSERT_NE(camera, nullptr);
+            // The slow camera: after each frame the sensor holds the next one
+            // back for 1.5 s of the program's time.
+            QTimer slow;
+            bool held = false;
+            uint64_t sent = camera->FramesSent(), heldAt = 0;
+            QObject::connect(&slow, &QTimer::timeout, [&] {
+                const uint64_t now = oz::ClockService().NowMs();
+                if (!held && camera->FramesSent() > sent) {
+                    camera->HoldFrames(true);
+                    held = true;
+                    heldAt = now;
+                } else if (held && now - heldAt >= 1500) {
+                    sent = camera->FramesSent();
+                    camera->HoldFrames(false);
+                    held = false;
+                }
+            });
+            slow.start(5);
+
+            CFunctionDialog* pane = frame()->GetFunctionDialog();
+            ASSERT_NE(pane, nullptr);
+            ClickButton(pane->GetToolBar()->GetDlgItem(int(CToolBarCaptureDlg::IDC_AUTO)));
+            ASSERT_TRUE(WaitUntil([&] { return pane->GetAutoExpoPanel() && pane->GetAutoExpoPanel()->IsWindowVisible(); },
+                                  5000));
+            CImagesDoc* doc = view()->GetImagesDoc();
+            const int before = doc->GetImageCount();
+            oz::test::session::Pause(1100);
+            ClickButton(&pane->GetAutoExpoPanel()->m_btnStart);
+            ASSERT_TRUE(WaitUntil([&] { return view()->IsAcquisitionRunning(); }, 10000)) << s.boxes.Listed();
+            shots.Take(s.app.GetMainFrame(), "slow_1_testing");
+            ASSERT_TRUE(WaitUntil([&] { return !view()->IsAcquisitionRunning() && doc->GetImageCount() > before; }))
+                << "mode " << view()->GetAcquisitionMode() << s.boxes.Listed();
+            // Nothing more follows.
+            oz::test::session::Pause(5000);
+            slow.stop();
+            camera->HoldFrames(false);
+            shots.Take(s.app.GetMainFrame(), "slow_2_exposed");
+            images = doc->GetImageCount() - before;
+            noAnswer = int(std::count_if(s.boxes.Shown().begin(), s.boxes.Shown().end(),
+                                         [](const oz::CMessageBoxRequest& b) { return b.textId == 282; }));
+            const CCFR21_ListAction& list = doc->GetCurrentAuditRecord().GetActionList();
+            listed = list.GetCount() > 0 ? list.GetAt(0)->m_nType : -1;
+        },
+        options);
+
+    EXPECT_EQ(images, 1) << "one image";
+    EXPECT_EQ(noAnswer, 0) << "the camera answered";
+    EXPECT_EQ(listed, 15) << "the image's trail starts with its acquisition";
+    CCFR21_ListAction journalled;
+    ASSERT_TRUE(CCFR21_ListAction::LoadActionsFile(folder, journalled));
+    int acquisitions = 0;
+    for (int i = 0; i < journalled.GetCount(); ++i)
+        acquisitions += journalled.GetAt(i)->m_nType == 15 ? 1 : 0;
+    EXPECT_EQ(acquisitions, 1) << "one exposure, one acquisition in the trail";
+    SetAuditConfig(SAuditConfig());
+}
+
+// In the audit mode the ANALYSIS button opens no analysis panel; the user is
+// told so instead of seeing nothing happen, and the window stays as it was.
+TEST(OzmiraJourneyAudit, TheAnalysisButtonSaysWhyItOpensNothing)
+{
+    CShots shots;
+    CUser user;
+    QTemporaryDir shared;
+    ASSERT_TRUE(shared.isValid());
+    oz::test::session::SSessionOptions options;
+    options.expectedBoxes = {886};
+    options.beforeStart = [&](const QString&) {
+        PrepareAuditMode(shared.filePath(QStringLiteral("audit")));
+        user.Start();
+    };
+    oz::test::session::RunSession(
+        [&](oz::test::session::SSession& s) {
+            auto view = [&] { return s.app.GetActiveImageView(); };
+            auto frame = [&] { return view() ? DYNAMIC_DOWNCAST(CImageFrame, view()->GetParentFrame()) : nullptr; };
+            ASSERT_TRUE(WaitUntil([&] { return s.app.GetMainFrame() && view() && frame(); })) << s.boxes.Listed();
+            ASSERT_TRUE(WaitUntil([&] { return s.app.GetMainFrame()->LoginState().GetUserName() == kUser; }, 15000))
+                << s.boxes.Listed();
+            CFunctionDialog* pane = frame()->GetFunctionDialog();
+            ASSERT_NE(pane, nullptr);
+            const int panel = pane->m_nCurrentPanel;
+            ClickButton(frame()->GetControlForm()->GetDlgItem(CImageControlForm::IDC_ANALYSIS));
+            ASSERT_TRUE(WaitUntil([&] {
+                const auto shown = s.boxes.Shown();
+                return std::any_of(shown.begin(), shown.end(),
+                                   [](const oz::CMessageBoxRequest& b) { return b.textId == 886; });
+            }, 5000)) << "a message" << s.boxes.Listed();
+            oz::CMessageBoxRequest box;
+            for (const auto& b : s.boxes.Shown())
+                if (b.textId == 886)
+                    box = b;
+            EXPECT_TRUE(box.text.contains(QStringLiteral("not available in the CFR 21 audit mode"))) << box.text.toStdString();
+            EXPECT_FALSE(box.caption.isEmpty()) << "captioned with the cabinet's name";
+            CWindowDriver::ProcessEvents(300);
+            EXPECT_EQ(pane->m_nCurrentPanel, panel) << "the capture side stays";
+            shots.Take(s.app.GetMainFrame(), "analysis_refused");
+        },
+        options);
     SetAuditConfig(SAuditConfig());
 }

@@ -174,7 +174,9 @@ void CModuleCamera::ModuleGrabThread()
         }
         const uint32_t start = oz::mdev::TickMs();
         uint32_t generation = m_generation;
+        m_grabReading = true;
         const int result = m_device->ReadFrame(m_grab.data(), m_grab.size());
+        m_grabReading = false;
         if (m_state == Stopped)
             break;   // stopping cancelled the read
         if (result == 1 && generation != m_generation)
@@ -366,8 +368,17 @@ int CModuleCamera::Restart(int flag)
             m_state = Paused;
         dev.Reinitialise();
         if (dev.ExposureRows() >= 2u * CModuleCameraDevice::kRowsPerFrame) {
-            dev.WaitForStatusChange();
-            dev.ReadFrame(m_scratch.data(), m_scratch.size());
+            if (flag && entry == Streaming && m_grabReading) {
+                // The grab thread's read in flight is the one frame that
+                // goes after the new settings (its generation is an old
+                // one, so it is dropped); a read of our own would queue
+                // behind it and wait a second frame.
+                while (m_grabReading && m_state != Stopped)
+                    SleepReal(1);
+            } else {
+                dev.WaitForStatusChange();
+                dev.ReadFrame(m_scratch.data(), m_scratch.size());
+            }
         }
         NewGeneration();
         // Resume only a session that was running: a stopped one has no threads.

@@ -85,6 +85,8 @@ private:
     // wholly or in part, with the old settings: it is dropped, never shown
     // nor handed out as the frame after the restart.
     std::atomic<uint32_t> m_generation{0};
+    // The grab thread is reading a frame from the device (second generation).
+    std::atomic<bool> m_grabReading{false};
     // Second generation: the copy holds a frame of the current generation
     // (false from a restart until the first frame after it).
     bool m_copyCurrent = false;

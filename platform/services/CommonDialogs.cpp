@@ -46,11 +46,22 @@ namespace {
 // ("Bitmap Files  (*.BMP)" becomes "Bitmap Files (*.BMP)", a trailing blank
 // goes), so the filters are built in that form and the chosen one is looked
 // up in it: filter texts with double or trailing blanks are still found.
+// Qt reads a filter's patterns from the parentheses that end it. Most
+// filter texts already name their patterns that way ("Application File
+// (*.Prt)"): those parentheses take the patterns themselves (in the case
+// the filter matches with), so the list shows them once.
 QStringList QtNameFilters(const std::vector<CFileFilter>& filters)
 {
     QStringList out;
-    for (const auto& f : filters)
-        out << (f.description + QStringLiteral(" (") + f.patterns.join(QLatin1Char(' ')) + QLatin1Char(')')).simplified();
+    for (const auto& f : filters) {
+        const QString patterns = f.patterns.join(QLatin1Char(' '));
+        QString description = f.description.simplified();
+        const qsizetype open = description.lastIndexOf(QLatin1Char('('));
+        if (open >= 0 && description.endsWith(QLatin1Char(')')) &&
+            description.mid(open + 1, description.size() - open - 2).simplified().compare(patterns, Qt::CaseInsensitive) == 0)
+            description.truncate(open);
+        out << (description + QStringLiteral(" (") + patterns + QLatin1Char(')')).simplified();
+    }
     return out;
 }
 

@@ -167,6 +167,7 @@ TEST_F(AcquisitionSimulatedTest, UnpluggedCameraEndsTheWaitWithAMessage)
     sim->Camera().Unplug();
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     doubles.clock->Advance(3100);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(Mode(), 5);
     EXPECT_EQ(doubles.boxes->Count(282), 1);
 }

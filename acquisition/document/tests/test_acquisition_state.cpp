@@ -8,8 +8,11 @@
 #include "acquisition/hardware/AnimationDlg.h"
 #include "acquisition/hardware/WaitOptimalCooling.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+
+#include <functional>
 
 using namespace acqtest;
 
@@ -226,8 +229,10 @@ TEST_F(AcquisitionStateTest, WatchdogEndsAWaitForASilentCamera)
     ASSERT_TRUE(doubles.clock->IsTimerRunning(view->m_hWnd, 1450));
     // No frame for the watchdog's period: the view leaves the live view and tells the user.
     doubles.clock->Advance(2900);
+    QCoreApplication::processEvents();
     EXPECT_EQ(Mode(), 0);
     doubles.clock->Advance(200);
+    QCoreApplication::processEvents();
     EXPECT_EQ(Mode(), 5);
     EXPECT_EQ(doubles.boxes->Count(282), 1);
     EXPECT_FALSE(doubles.clock->IsTimerRunning(view->m_hWnd, 1450));
@@ -237,8 +242,64 @@ TEST_F(AcquisitionStateTest, WatchdogEndsAWaitForASilentCamera)
     Command(1, 1);
     ASSERT_EQ(Mode(), 1);
     doubles.clock->Advance(120000);
+    QCoreApplication::processEvents();
     EXPECT_EQ(Mode(), 5);
     EXPECT_EQ(doubles.boxes->Count(282), 2);
+}
+
+// A busy machine: the camera sent its frame in time, but the program had not
+// yet taken its message when the watchdog fell due. The frame is taken and
+// nobody is told that the camera gave no answer; a camera that then stays
+// silent for a whole period still is.
+TEST_F(AcquisitionStateTest, AFrameSentInTimeIsTakenBeforeTheWatchdogJudges)
+{
+    Build();
+    Command(0);
+    ASSERT_EQ(Mode(), 0);
+    Frame();
+    view->PostMessage(CCarteQuillon::FrameMessage(), 0, 0);   // queued behind the busy program
+    doubles.clock->Advance(3100);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(doubles.boxes->Count(282), 0);
+    EXPECT_EQ(Mode(), 0);
+    EXPECT_TRUE(doubles.clock->IsTimerRunning(view->m_hWnd, 1450)) << "the frame armed the watchdog again";
+    doubles.clock->Advance(3100);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(doubles.boxes->Count(282), 1);
+    EXPECT_EQ(Mode(), 5);
+}
+
+// The user reads that the camera gave no answer: a frame that comes late
+// meanwhile neither finishes the exposure into an image nor keeps it going.
+TEST_F(AcquisitionStateTest, AFrameThatComesWhileTheNoAnswerMessageIsReadIsNotTaken)
+{
+    struct CReadingBoxes : oz::IMessageBoxService
+    {
+        std::function<void()> whileOpen;
+        int shown = 0;
+        int Show(const oz::CMessageBoxRequest& box) override
+        {
+            if (box.textId == 282) {
+                ++shown;
+                if (whileOpen)
+                    whileOpen();
+            }
+            return IDOK;
+        }
+    };
+    Build();
+    const int before = Images();
+    Command(1, 1);
+    ASSERT_EQ(Mode(), 1);
+    auto boxes = std::make_shared<CReadingBoxes>();
+    boxes->whileOpen = [&] { Frame(); };
+    auto previous = oz::InstallMessageBoxService(boxes);
+    doubles.clock->Advance(120000);
+    QCoreApplication::processEvents();
+    oz::InstallMessageBoxService(previous);
+    EXPECT_EQ(boxes->shown, 1);
+    EXPECT_EQ(Mode(), 5);
+    EXPECT_EQ(Images(), before) << "no image after the message";
 }
 
 TEST_F(AcquisitionStateTest, LiveGuardTakesTheFrameAfterTwoMinutes)

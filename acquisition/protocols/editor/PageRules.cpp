@@ -1,5 +1,9 @@
 #include "acquisition/protocols/editor/PageRules.h"
 
+#include "platform/settings/Folders.h"
+
+#include <QDir>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -209,6 +213,11 @@ int32_t SampleKindOfItem(int32_t acquisitionKind, int item)
     if (item == 0)
         return acquisitionKind == 0 ? 2 : 1;
     return 0;
+}
+
+QString ShownFolder(const QString& stored)
+{
+    return QDir::toNativeSeparators(MapFixedPath(stored));
 }
 
 } // namespace oz::protocols

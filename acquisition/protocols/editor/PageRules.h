@@ -40,6 +40,10 @@ int BitDepthPosition(int32_t code, int cameraType);
 int BitDepthAtPosition(int position, int cameraType);
 // The prefix without the characters a file name cannot hold.
 QString CleanImagePrefix(const QString& text);
+// A stored folder as the pages show it: a fixed folder of the desktop
+// platform ("c:\KDImages\gels") at the place that stands for it here, as the
+// file dialogs open it. The protocol keeps the stored text.
+QString ShownFolder(const QString& stored);
 
 // ---- Live page
 // The preset stored for a focus position typed in the grid, or false when it

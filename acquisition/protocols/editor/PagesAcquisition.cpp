@@ -1301,7 +1301,7 @@ void CConfig_Simplified::RefreshFromProtocol(bool quiet)
     if (auto* c = Item<CComboBox>(IDC_S_AVATAR))
         c->SetCurSel(p.GetAvatar());
     SetCheck(IDC_S_INVERSE, p.GetInverse());
-    SetText(IDC_S_FOLDER, p.GetImageFolder());
+    SetText(IDC_S_FOLDER, oz::protocols::ShownFolder(p.GetImageFolder()));
     SetCheck(IDC_S_OPEN_LAST, p.GetOpenLastFolder());
     SetCheck(IDC_S_SATURATION, p.GetShowSaturation());
     if (auto* c = Item<CComboBox>(IDC_ZOOM); c && Type13())
@@ -1421,7 +1421,7 @@ BOOL CConfig_Simplified::OnCommand(WPARAM wParam, LPARAM lParam)
         case IDC_S_BROWSE:
             if (editor)
                 editor->General().OnBrowseFolder();
-            SetText(IDC_S_FOLDER, p.GetImageFolder());
+            SetText(IDC_S_FOLDER, oz::protocols::ShownFolder(p.GetImageFolder()));
             return TRUE;
         case IDC_S_OPEN_LAST:
             p.SetOpenLastFolder(IsChecked(IDC_S_OPEN_LAST));

@@ -367,15 +367,15 @@ void CConfig_General::RefreshControls()
         if (auto* formats = Item<CComboBox>(IDC_FORMAT))
             if (const int pos = oz::protocols::FileFormatPosition(p.GetFileFormat()); pos >= 0)
                 formats->SetCurSel(pos);
-        SetText(IDC_IMAGE_FOLDER, p.GetImageFolder());
-        SetText(IDC_SETTINGS_FOLDER, p.GetSettingsFolder());
+        SetText(IDC_IMAGE_FOLDER, oz::protocols::ShownFolder(p.GetImageFolder()));
+        SetText(IDC_SETTINGS_FOLDER, oz::protocols::ShownFolder(p.GetSettingsFolder()));
         SetCheck(IDC_OPEN_LAST, p.GetOpenLastFolder());
     } else if (m_pMeta) {
         SetText(IDC_USER, m_pMeta->GetUserName());
         if (auto* avatar = Item<CComboBox>(IDC_AVATAR))
             avatar->SetCurSel(m_pMeta->GetAvatar());
-        SetText(IDC_SETTINGS_FOLDER, m_pMeta->GetSettingsFolder());
-        SetText(IDC_IMAGE_FOLDER, m_pMeta->GetImageFolder());
+        SetText(IDC_SETTINGS_FOLDER, oz::protocols::ShownFolder(m_pMeta->GetSettingsFolder()));
+        SetText(IDC_IMAGE_FOLDER, oz::protocols::ShownFolder(m_pMeta->GetImageFolder()));
     }
 }
 
@@ -404,7 +404,7 @@ void CConfig_General::OnBrowseFolder()
             m_pProtocol->SetImageFolder(chosen);
         else
             m_pMeta->SetImageFolder(chosen);
-        SetText(IDC_IMAGE_FOLDER, chosen);
+        SetText(IDC_IMAGE_FOLDER, oz::protocols::ShownFolder(chosen));
     }
     if (m_pProtocol)
         UpdateSimplified();
@@ -489,7 +489,7 @@ BOOL CConfig_General::OnCommand(WPARAM wParam, LPARAM lParam)
                     p->SetSettingsFolder(chosen);
                 else
                     m_pMeta->SetSettingsFolder(chosen);
-                SetText(IDC_SETTINGS_FOLDER, chosen);
+                SetText(IDC_SETTINGS_FOLDER, oz::protocols::ShownFolder(chosen));
             }
             return TRUE;
         }

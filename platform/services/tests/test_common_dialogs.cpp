@@ -94,6 +94,44 @@ TEST(CommonDialogs, TheChosenFilterComesBackByIndexForTheProgramsFilterTexts)
     }
 }
 
+// The program's filter texts name their patterns in their descriptions: the
+// dialog's list shows each pattern once, in the case the filter matches with;
+// a description whose patterns do not end it keeps them added.
+TEST(CommonDialogs, TheFilterListNamesEachPatternOnce)
+{
+    struct SRow {
+        uint32_t text;
+        int entry;   // 0-based
+        const char* shown;
+    };
+    const SRow rows[] = {
+        {264, 0, "Application File (*.Prt)"},
+        {661, 0, "Multi image application File (*.Mrt)"},
+        {218, 0, "All image Files (*.TIF *.BMP *.JPG *.APX)"},
+        {218, 1, "TIFF Files (*.Tif)"},
+        {223, 2, "8 bit Bitmap Files (*.BMP)"},
+        {223, 0, "Compatibility Plus 16 Bit Tagged Image File Format (*.TIF)- Scientific (*.Tif)"},
+    };
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const SRow& row : rows) {
+        SCOPED_TRACE(row.shown);
+        CFileDialogRequest request;
+        request.open = true;
+        request.filter = ProgramText(row.text);
+        request.initialFolder = folder.path();
+        QString shown;
+        const auto answering = WhenTheDialogIsUp([&](QFileDialog& dialog) {
+            if (auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+                shown = types->itemText(row.entry);
+            dialog.reject();
+        });
+        CFileDialogAnswer answer;
+        EXPECT_FALSE(CommonDialogService().File(request, answer));
+        EXPECT_EQ(shown.toStdString(), row.shown);
+    }
+}
+
 // A dialog asked to start at a stored folder of the desktop platform
 // ("c:\KDImages\gels", or a proposed name with such a folder) starts at the
 // folder that stands for it here; a folder not made yet gives way to its

@@ -8,6 +8,7 @@
 #include "acquisition/protocols/editor/ProtocolPages.h"
 #include "acquisition/ui/IconCombo.h"
 #include "acquisition/ui/ToolkitEnv.h"
+#include "platform/settings/Folders.h"
 #include "platform/testing/WindowDriver.h"
 #include "platform/ui/Controls.h"
 
@@ -303,6 +304,21 @@ TEST_F(EditorPages, ProcessingThresholdAndGeneralPrefix)
     Type(dlg.General(), 1201, "a:b");
     EXPECT_EQ(TextOf(dlg.General(), 1201), QStringLiteral("ab"));
     EXPECT_EQ(p.GetImagePrefix(), QStringLiteral("ab"));
+}
+
+// Stored folders of the desktop platform are shown where the file dialogs
+// open them; the protocol keeps them as stored.
+TEST_F(EditorPages, TheFoldersShowTheirPlaceHere)
+{
+    source.SetImageFolder(QStringLiteral("c:\\KDImages\\gels"));
+    source.SetSettingsFolder(QStringLiteral("C:\\KDConf"));
+    CDlgEditProtocol& dlg = Open(12, 0);
+    const QString images = QDir::toNativeSeparators(GetFixedFolder(FixedFolder::Images) + QStringLiteral("/gels"));
+    const QString settings = QDir::toNativeSeparators(GetFixedFolder(FixedFolder::Configuration));
+    EXPECT_EQ(TextOf(dlg.General(), 1205).toStdString(), images.toStdString());
+    EXPECT_EQ(TextOf(dlg.General(), 1206).toStdString(), settings.toStdString());
+    EXPECT_EQ(TextOf(dlg.Simplified(), 1205).toStdString(), images.toStdString());
+    EXPECT_EQ(dlg.GetWorkingProtocol().GetImageFolder(), QStringLiteral("c:\\KDImages\\gels"));
 }
 
 TEST_F(EditorPages, ProgrammedSeriesTableShowsItsHeaderColumnsAndColoursAndAClickPicksARow)

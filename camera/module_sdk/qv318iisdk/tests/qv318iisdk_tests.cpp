@@ -284,3 +284,35 @@ TEST_F(Qv318ii, AfterARestartTheFirstFrameIsExposedAtTheNewTime)
             << "round " << round << ": a frame of the old exposure gives " << shortValue;
     }
 }
+
+// A restart of a long exposure on a running stream lets one frame go by
+// after the new settings, as the restart asks: the grab thread's read in
+// flight is that frame, and the restart does not wait a second one behind it.
+TEST_F(Qv318ii, ARestartOnARunningStreamWaitsOneFrame)
+{
+    SimModuleInstallation sim;
+    sim.Camera().SetLivingPicture(false);
+    MessageRecorder wnd;
+    const UINT frameMessage = RegisterWindowMessage("UserDefMsg");
+    ASSERT_EQ(QV318IICameraInit(nullptr, 0, nullptr, wnd.GetSafeHwnd(), 0), 1);
+    ASSERT_EQ(QV318IICameraSetVideoMessage(frameMessage), 1);
+    ASSERT_EQ(QV318IICameraSetExposureTime(68), 1);   // 2720 ms
+    ASSERT_EQ(QV318IICameraPlay(), 1);
+    ASSERT_TRUE(oz::sim::WaitForNewFrames(sim.Camera(), wnd, frameMessage));
+    const uint64_t period = sim.Camera().FramePeriodUs();
+    ASSERT_GE(period, 2000000u);
+    // The grab thread reads the next frame meanwhile.
+    oz::mdev::SleepMs(uint32_t(period / 4000));
+    const uint64_t start = oz::mdev::NowUs();
+    ASSERT_EQ(QV318IICameraCancelLongExposure(1), 1);
+    const uint64_t took = oz::mdev::NowUs() - start;
+    EXPECT_LT(took, period * 3 / 2) << "the restart took " << took << " us for frames of " << period << " us";
+    // The stream goes on at the exposure.
+    std::vector<uint8_t> image(1360 * 1024);
+    int got = 0;
+    for (int messages = 0; messages < 4 && got != 1; ++messages) {
+        ASSERT_TRUE(wnd.WaitFor(frameMessage, wnd.Count(frameMessage) + 1));
+        got = QV318IICameraGetImageData(image.data(), uint32_t(image.size()));
+    }
+    EXPECT_EQ(got, 1);
+}
