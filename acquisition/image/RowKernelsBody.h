@@ -576,15 +576,8 @@ void RotateRow16(uint8_t* out, int n, const double* cosX, const double* sinX, do
             const RotateInts x0 = ix < lastPairX ? ix : lastPairX, y0 = iy < lastPairY ? iy : lastPairY;
             const RotateInts at0 = top - y0 * stride + 2 * x0, at1 = at0 - stride;
             RotateWords p0, p1;
-#if defined(OZ_KERNEL_AVX2)
-            __m128i i0, i1;
-            std::memcpy(&i0, &at0, sizeof i0);
-            std::memcpy(&i1, &at1, sizeof i1);
-            const __m128i g0 = _mm_i32gather_epi32(reinterpret_cast<const int*>(src.bits), i0, 1);
-            const __m128i g1 = _mm_i32gather_epi32(reinterpret_cast<const int*>(src.bits), i1, 1);
-            std::memcpy(&p0, &g0, sizeof p0);
-            std::memcpy(&p1, &g1, sizeof p1);
-#else
+            // One load per pair: on the processors this runs on, separate
+            // loads are faster than a gather instruction.
             for (int i = 0; i < 4; ++i) {
                 uint32_t a, b;
                 std::memcpy(&a, src.bits + at0[i], 4);
@@ -592,7 +585,6 @@ void RotateRow16(uint8_t* out, int n, const double* cosX, const double* sinX, do
                 p0[i] = a;
                 p1[i] = b;
             }
-#endif
             const RotateInts s00 = (RotateInts)((p0 & 0xFFFFu) >> src.shift);
             const RotateInts s10 = (RotateInts)((p0 >> 16) >> src.shift);
             const RotateInts s01 = (RotateInts)((p1 & 0xFFFFu) >> src.shift);
