@@ -550,9 +550,12 @@ typedef uint16_t RotateSamples __attribute__((vector_size(8)));
 void RotateRow16(uint8_t* out, int n, const double* cosX, const double* sinX, double sinY, double cosY,
                  const RotateSource& src, int level)
 {
-    const int w = src.width, h = src.height;
     int X = 0;
-    // The pair offsets are 32-bit in the lanes.
+#if defined(OZ_KERNEL_AVX2)
+    const int w = src.width, h = src.height;
+    // The pair offsets are 32-bit in the lanes. Without AVX2 (no blends, no
+    // 32-bit minimum or product in lanes) the lanes cost more than the
+    // pixels one by one, which the baseline path takes.
     if (src.stride * h < (int64_t(1) << 31)) {
         const double right = w - 1.001, bottom = h - 1.001, lastX = w - 1, lastY = h - 1;
         const double width = w, height = h, cx = src.cx, cy = src.cy;
@@ -603,6 +606,7 @@ void RotateRow16(uint8_t* out, int n, const double* cosX, const double* sinX, do
             std::memcpy(out + 2 * size_t(X), &samples, sizeof samples);
         }
     }
+#endif
     for (; X < n; ++X) {
         const uint16_t v = RotatePixel16(cosX[X] - sinY + src.cx, sinX[X] + cosY + src.cy, src, level);
         out[2 * size_t(X)] = uint8_t(v);
