@@ -432,8 +432,13 @@ bool CreateGrey8ForWriting(CBaseDib& image, int width, int height)
     return true;
 }
 
-void SpreadWordRows(const uint8_t* in, size_t inStride, uint8_t* out, size_t outStride, int width, int height,
-                    uint16_t low, uint16_t high, bool invert)
+namespace {
+
+// SpreadWordRows; with seenLow and seenHigh given, the rows' range is widened
+// into them as each row is spread (read once from memory: the row is still
+// in the cache for the second look).
+void SpreadRows(const uint8_t* in, size_t inStride, uint8_t* out, size_t outStride, int width, int height,
+                uint16_t low, uint16_t high, bool invert, uint16_t* seenLow, uint16_t* seenHigh)
 {
     if (!in || !out || width < 1 || height < 1 || high <= low)
         return;
@@ -462,13 +467,43 @@ void SpreadWordRows(const uint8_t* in, size_t inStride, uint8_t* out, size_t out
             for (auto& t : table)
                 t = uint8_t(255 - t);
         MapWordRowsThroughTable(in, inStride, out, outStride, width, height, table.data());
+        if (seenLow && seenHigh) {
+            uint16_t a = 0, b = 0;
+            WordRangeOfRows(in, inStride, width, height, a, b);
+            *seenLow = std::min(*seenLow, a);
+            *seenHigh = std::max(*seenHigh, b);
+        }
         return;
     }
     kernels::LinearWindow window = lastWindow;
     window.flip = invert ? 255 : 0;
-    for (int y = 0; y < height; ++y)
-        kernels::ApplyLinearWindow(reinterpret_cast<const uint16_t*>(in + size_t(y) * inStride),
-                                   out + size_t(y) * outStride, width, window);
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const uint16_t*>(in + size_t(y) * inStride);
+        kernels::ApplyLinearWindow(row, out + size_t(y) * outStride, width, window);
+        if (seenLow && seenHigh)
+            kernels::WidenWordRange(row, size_t(width), *seenLow, *seenHigh);
+    }
+}
+
+} // namespace
+
+void SpreadWordRows(const uint8_t* in, size_t inStride, uint8_t* out, size_t outStride, int width, int height,
+                    uint16_t low, uint16_t high, bool invert)
+{
+    SpreadRows(in, inStride, out, outStride, width, height, low, high, invert, nullptr, nullptr);
+}
+
+void SpreadWordRowsMeasured(const uint8_t* in, size_t inStride, uint8_t* out, size_t outStride, int width,
+                            int height, uint16_t low, uint16_t high, bool invert, uint16_t& seenLow,
+                            uint16_t& seenHigh)
+{
+    seenLow = 0xFFFF;
+    seenHigh = 0;
+    if (high <= low) {
+        WordRangeOfRows(in, inStride, width, height, seenLow, seenHigh);
+        return;
+    }
+    SpreadRows(in, inStride, out, outStride, width, height, low, high, invert, &seenLow, &seenHigh);
 }
 
 // ---------------------------------------------------------------- gamma

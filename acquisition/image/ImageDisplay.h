@@ -36,6 +36,13 @@ void MapWordRowsThroughTable(const uint8_t* in, size_t inStride, uint8_t* out, s
 // The integer form of the last range is kept per thread for the next call.
 void SpreadWordRows(const uint8_t* in, size_t inStride, uint8_t* out, size_t outStride, int width, int height,
                     uint16_t low, uint16_t high, bool invert);
+// SpreadWordRows that also gives the rows' own least and largest sample (as
+// WordRangeOfRows does), each row read from memory once for both: for a
+// caller that expects the rows to span [low, high] and spreads them again
+// when they do not.
+void SpreadWordRowsMeasured(const uint8_t* in, size_t inStride, uint8_t* out, size_t outStride, int width,
+                            int height, uint16_t low, uint16_t high, bool invert, uint16_t& seenLow,
+                            uint16_t& seenHigh);
 // Gives image a new 8-bit grey block of width x height (the header and grey
 // table of CBaseDib::Create) whose pixel rows are left uncleared, for a
 // caller that writes every byte of every row, padding included, before

@@ -889,6 +889,35 @@ void WidenWordRange(const uint16_t* words, size_t n, uint16_t& low, uint16_t& hi
 {
     uint16_t a = low, b = high;
     size_t i = 0;
+#if !defined(OZ_KERNEL_AVX2_FMA) && defined(__SSE2__)
+    // The baseline set has no unsigned 16-bit minimum or maximum in lanes
+    // (the plain loop would take the words one by one): the words with their
+    // top bit turned over order as signed words do, whose minimum and maximum
+    // it has.
+    if (n >= size_t(kAheadBlock)) {
+        const __m128i bias = _mm_set1_epi16(int16_t(0x8000));
+        __m128i least = _mm_set1_epi16(int16_t(a ^ 0x8000u)), most = _mm_set1_epi16(int16_t(b ^ 0x8000u));
+        for (; i + kAheadBlock <= n; i += kAheadBlock) {
+            AskAhead(words + i);
+            for (size_t j = i; j < i + kAheadBlock; j += 8) {
+                __m128i v;
+                std::memcpy(&v, words + j, sizeof v);
+                v = _mm_xor_si128(v, bias);
+                least = _mm_min_epi16(least, v);
+                most = _mm_max_epi16(most, v);
+            }
+        }
+        uint16_t lows[8], highs[8];
+        least = _mm_xor_si128(least, bias);
+        most = _mm_xor_si128(most, bias);
+        std::memcpy(lows, &least, sizeof lows);
+        std::memcpy(highs, &most, sizeof highs);
+        for (int k = 0; k < 8; ++k) {
+            a = lows[k] < a ? lows[k] : a;
+            b = highs[k] > b ? highs[k] : b;
+        }
+    }
+#endif
     for (; i + kAheadBlock <= n; i += kAheadBlock) {
         AskAhead(words + i);
         for (size_t j = i; j < i + kAheadBlock; ++j) {

@@ -550,9 +550,12 @@ typedef uint16_t RotateSamples __attribute__((vector_size(8)));
 void RotateRow16(uint8_t* out, int n, const double* cosX, const double* sinX, double sinY, double cosY,
                  const RotateSource& src, int level)
 {
-    const int w = src.width, h = src.height;
     int X = 0;
-    // The pair offsets are 32-bit in the lanes.
+#if defined(OZ_KERNEL_AVX2)
+    const int w = src.width, h = src.height;
+    // The pair offsets are 32-bit in the lanes. Without AVX2 (no blends, no
+    // 32-bit minimum or product in lanes) the lanes cost more than the
+    // pixels one by one, which the baseline path takes.
     if (src.stride * h < (int64_t(1) << 31)) {
         const double right = w - 1.001, bottom = h - 1.001, lastX = w - 1, lastY = h - 1;
         const double width = w, height = h, cx = src.cx, cy = src.cy;
@@ -576,15 +579,8 @@ void RotateRow16(uint8_t* out, int n, const double* cosX, const double* sinX, do
             const RotateInts x0 = ix < lastPairX ? ix : lastPairX, y0 = iy < lastPairY ? iy : lastPairY;
             const RotateInts at0 = top - y0 * stride + 2 * x0, at1 = at0 - stride;
             RotateWords p0, p1;
-#if defined(OZ_KERNEL_AVX2)
-            __m128i i0, i1;
-            std::memcpy(&i0, &at0, sizeof i0);
-            std::memcpy(&i1, &at1, sizeof i1);
-            const __m128i g0 = _mm_i32gather_epi32(reinterpret_cast<const int*>(src.bits), i0, 1);
-            const __m128i g1 = _mm_i32gather_epi32(reinterpret_cast<const int*>(src.bits), i1, 1);
-            std::memcpy(&p0, &g0, sizeof p0);
-            std::memcpy(&p1, &g1, sizeof p1);
-#else
+            // One load per pair: on the processors this runs on, separate
+            // loads are faster than a gather instruction.
             for (int i = 0; i < 4; ++i) {
                 uint32_t a, b;
                 std::memcpy(&a, src.bits + at0[i], 4);
@@ -592,7 +588,6 @@ void RotateRow16(uint8_t* out, int n, const double* cosX, const double* sinX, do
                 p0[i] = a;
                 p1[i] = b;
             }
-#endif
             const RotateInts s00 = (RotateInts)((p0 & 0xFFFFu) >> src.shift);
             const RotateInts s10 = (RotateInts)((p0 >> 16) >> src.shift);
             const RotateInts s01 = (RotateInts)((p1 & 0xFFFFu) >> src.shift);
@@ -611,6 +606,7 @@ void RotateRow16(uint8_t* out, int n, const double* cosX, const double* sinX, do
             std::memcpy(out + 2 * size_t(X), &samples, sizeof samples);
         }
     }
+#endif
     for (; X < n; ++X) {
         const uint16_t v = RotatePixel16(cosX[X] - sinY + src.cx, sinX[X] + cosY + src.cy, src, level);
         out[2 * size_t(X)] = uint8_t(v);

@@ -979,10 +979,15 @@ std::unique_ptr<CDib> MakeDetectionCopy(CDib& image, bool invert, CopyRows* rows
     const int w = source.GetWidth(), h = source.GetHeight();
     const int bits = source.GetBitCount();
     const size_t inStride = (size_t(std::max(w, 0)) * size_t(bits) + 31) / 32 * 4;
-    // A 16-bit image's range is read before the copy is made, whose cleared
-    // rows are then still in the cache when they are filled.
+    // Detection copies one image again and again: a 16-bit image copied
+    // whole at once is spread at the last copy's range while its own range
+    // is read in the same pass, and spread again only where the two differ.
+    // Otherwise (a copy handed on band by band, or no range to expect) its
+    // range is read first.
+    thread_local uint16_t lastLow = 0, lastHigh = 0;
+    const bool expect = bits == 16 && !rows && lastHigh > lastLow;
     uint16_t low = 0, high = 0;
-    if (bits == 16)
+    if (bits == 16 && !expect)
         WordRangeOfRows(source.GetBits(), inStride, w, h, low, high);
     // Detection reads the copy's samples only: it gets no display image.
     // Grey rows are written whole below (padding included), so they need no
@@ -1002,6 +1007,25 @@ std::unique_ptr<CDib> MakeDetectionCopy(CDib& image, bool invert, CopyRows* rows
     for (int v = 0; v < 256; ++v)
         table[v] = uint8_t(invert ? 255 - v : v);
     std::vector<int32_t> row(grey ? size_t(0) : size_t(w));
+    if (expect) {
+        for (int m = 0; m < h; ++m)
+            std::memset(out + size_t(m) * outStride + size_t(w), 0, outStride - size_t(w));
+        SpreadWordRowsMeasured(in, inStride, out, outStride, w, h, lastLow, lastHigh, invert, low, high);
+        if (low == lastLow && high == lastHigh)
+            return copy;
+        if (high <= low)
+            for (int m = 0; m < h; ++m)
+                std::memset(out + size_t(m) * outStride, table[0], size_t(w));
+        else
+            SpreadWordRows(in, inStride, out, outStride, w, h, low, high, invert);
+        lastLow = low;
+        lastHigh = high;
+        return copy;
+    }
+    if (bits == 16) {
+        lastLow = low;
+        lastHigh = high;
+    }
     // Image rows y0 .. y1 are the block's rows h - 1 - y1 .. h - 1 - y0 (rows
     // lie bottom-up in both blocks).
     for (int y0 = 0; y0 < h; y0 += kCopyBand) {

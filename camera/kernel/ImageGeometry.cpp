@@ -6,7 +6,11 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace lumakern {
 
@@ -120,7 +124,46 @@ LUMAKERN_ALWAYS_INLINE void BinRow2x2(const T* LUMAKERN_RESTRICT a, const T* LUM
 }
 
 
-template <typename T, int Step>
+#if defined(__SSE2__)
+// The same sums for 16-bit neighbours in the baseline set's lanes, eight
+// outputs at a time (the plain loop is not turned into lanes there): in each
+// 32-bit lane (a0, a1), a0 + a1 limited at 65535 is the saturating 16-bit sum
+// of the lane and the lane shifted down by 16, and so is the sum of the two
+// rows' sums; the low halves then pack exactly as signed words once extended.
+// Returns how many outputs it did.
+inline int BinRow2x2Lanes(const uint16_t* a, const uint16_t* b, uint16_t* out, int count)
+{
+    const auto pairs = [](const uint16_t* p) {
+        __m128i v;
+        std::memcpy(&v, p, sizeof v);
+        return _mm_adds_epu16(v, _mm_srli_epi32(v, 16));
+    };
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        const __m128i low = _mm_adds_epu16(pairs(a + 2 * x), pairs(b + 2 * x));
+        const __m128i high = _mm_adds_epu16(pairs(a + 2 * x + 8), pairs(b + 2 * x + 8));
+        const __m128i packed = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(low, 16), 16),
+                                               _mm_srai_epi32(_mm_slli_epi32(high, 16), 16));
+        std::memcpy(out + x, &packed, sizeof packed);
+    }
+    return x;
+}
+#endif
+
+template <typename T, int Step, bool Lanes = false>
+LUMAKERN_ALWAYS_INLINE void BinRowPair(const T* a, const T* b, T* out, int count)
+{
+#if defined(__SSE2__)
+    if constexpr (Lanes && Step == 1 && std::is_same_v<T, uint16_t>) {
+        const int done = BinRow2x2Lanes(a, b, out, count);
+        BinRow2x2<T, Step>(a + 2 * done, b + 2 * done, out + done, count - done);
+        return;
+    }
+#endif
+    BinRow2x2<T, Step>(a, b, out, count);
+}
+
+template <typename T, int Step, bool Lanes = false>
 LUMAKERN_ALWAYS_INLINE void BinRows2x2Loop(T* p, int width, int newWidth, int newHeight, T* row)
 {
     for (int y = 0; y < newHeight; ++y) {
@@ -130,17 +173,17 @@ LUMAKERN_ALWAYS_INLINE void BinRows2x2Loop(T* p, int width, int newWidth, int ne
         T* out = p + size_t(y) * newWidth;
         // The first output rows overlap their source rows: they go through a spare row.
         if (out + newWidth > a) {
-            BinRow2x2<T, Step>(a, b, row, newWidth);
+            BinRowPair<T, Step, Lanes>(a, b, row, newWidth);
             std::memcpy(out, row, size_t(newWidth) * sizeof(T));
         } else {
-            BinRow2x2<T, Step>(a, b, out, newWidth);
+            BinRowPair<T, Step, Lanes>(a, b, out, newWidth);
         }
     }
 }
 
 template <typename T, int Step> void BinRows2x2Base(T* p, int width, int newWidth, int newHeight, T* row)
 {
-    BinRows2x2Loop<T, Step>(p, width, newWidth, newHeight, row);
+    BinRows2x2Loop<T, Step, true>(p, width, newWidth, newHeight, row);
 }
 
 template <typename T, int Step>

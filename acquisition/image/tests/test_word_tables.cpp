@@ -2,7 +2,7 @@
 // every level, on every instruction-set path, against the plain look-up:
 // random images, odd widths, padded and unaligned rows, and tables that rise,
 // fall, spread a range linearly or follow no rule; and the spread of a range
-// worked out without a table.
+// worked out without a table, also while the block's own range is read.
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/ImageDisplay.h"
 #include "platform/cpu/CpuPath.h"
@@ -175,6 +175,20 @@ TEST(WordTables, SpreadEqualsTheSpreadTableOnRandomImages)
                                 wrong += out[size_t(y) * outStride + x] != 0x5A;
                         }
                         EXPECT_EQ(wrong, 0) << lo << ".." << hi << " " << invert << " " << width << " " << offset;
+                        // The same bytes again with the block's own range read in the same pass.
+                        std::vector<uint8_t> measured(out.size(), 0x5A);
+                        uint16_t seenLow = 0, seenHigh = 0;
+                        SpreadWordRowsMeasured(block.bits(), block.stride, measured.data(), outStride, width,
+                                               block.height, lo, hi, invert, seenLow, seenHigh);
+                        EXPECT_EQ(measured, out) << lo << ".." << hi << " " << invert << " " << width << " " << offset;
+                        uint16_t least = 65535, largest = 0;
+                        for (int y = 0; y < block.height; ++y)
+                            for (int x = 0; x < width; ++x) {
+                                least = std::min(least, block.at(x, y));
+                                largest = std::max(largest, block.at(x, y));
+                            }
+                        EXPECT_EQ(seenLow, least) << width << " " << offset;
+                        EXPECT_EQ(seenHigh, largest) << width << " " << offset;
                     }
     });
 }

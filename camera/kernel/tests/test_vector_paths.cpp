@@ -61,14 +61,15 @@ TEST(VectorPaths, BinningFlatFieldAndDemosaicAgreeOnEveryPath)
 {
     for (int bits : {8, 16}) {
         SCOPED_TRACE(bits);
-        // Widths that leave vector remainders.
-        ExpectAllEqual(OnEveryPath([&] {
-                           Frame f(70, 38, 1, bits);
-                           Randomise(f, 1);
-                           BinImage(f.record, 2, 2);
-                           return Pixels(f);
-                       }),
-                       "binning");
+        // Widths that leave vector remainders (45 sums a row: 44 kept, four past the last eight).
+        for (int width : {70, 90})
+            ExpectAllEqual(OnEveryPath([&] {
+                               Frame f(width, 38, 1, bits);
+                               Randomise(f, 1);
+                               BinImage(f.record, 2, 2);
+                               return Pixels(f);
+                           }),
+                           "binning");
         ExpectAllEqual(OnEveryPath([&] {
                            Frame f(76, 40, 1, bits);
                            Randomise(f, 2);
