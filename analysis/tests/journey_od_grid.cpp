@@ -156,6 +156,23 @@ protected:
         return text;
     }
 
+    // The sum of the "Vol. %" column of the lane's spots in the result table.
+    static double SharedOut(lanix::CFormResView& result, const QString& lane)
+    {
+        lanix::CGridModel model;
+        result.ReadGrid(model);
+        double sum = 0;
+        bool found = false;
+        for (int c = 0; model.Rows() > 1 && c + 1 < model.Columns(); ++c)
+            if (model.At(1, c).text == QStringLiteral("Vol. %") && model.At(0, c + 1).text.trimmed() == lane) {
+                found = true;
+                for (int r = 2; r < model.Rows(); ++r)
+                    sum += QString(model.At(r, c).text).remove(QLatin1Char(',')).toDouble();
+            }
+        EXPECT_TRUE(found) << "the table shows " << lane.toStdString();
+        return sum;
+    }
+
     QString analysisPath = home.filePath(QStringLiteral("dotblot.ANA"));
     std::vector<std::vector<uint32_t>> savedVolumes;
     std::vector<std::vector<double>> savedQuantities;
@@ -295,6 +312,22 @@ TEST_F(OdGridJourney, TheGridLaidOnTheBlotGivesEachWellItsVolumeAndTheStandardsC
                 EXPECT_EQ(text(spots, i), QStringLiteral("  Band %1 ").arg(i + 1));
                 EXPECT_GT(spots->GetSel(i), 0) << i;
             }
+            // The quantity the reference wells hold is shown at once, and the
+            // table's "Vol. %" of the reference lane shares it out: its wells,
+            // all of them references, add up to it. Typed anew, it is shared
+            // out anew.
+            CWnd* quantity = reference->GetDlgItem(lanix::CODVolumeReference::IDC_QUANTITY);
+            ASSERT_NE(quantity, nullptr);
+            EXPECT_EQ(quantity->GetWindowText().toStdString(), "100") << "the quantity of a new analysis";
+            const QString lane = QStringLiteral("Lane ") + od->GetLaneName(od->reference.referenceLane);
+            EXPECT_NEAR(SharedOut(*Frame()->GetResultView(), lane), 100.0, 0.02);
+            ASSERT_NO_FATAL_FAILURE(TypeInto(quantity, "50"));
+            CWindowDriver::ProcessEvents(200);
+            Shot(main, kShots, "09a_quantity");
+            EXPECT_NEAR(SharedOut(*Frame()->GetResultView(), lane), 50.0, 0.02);
+            // The reference lanes kept with the analysis are lanes of it.
+            for (uint16_t n : od->reference.referenceLanes)
+                EXPECT_TRUE(n >= 1 && n <= kRows) << "reference lane " << n;
         }
         ASSERT_TRUE(Panel()->m_stepButtons[1].IsWindowVisible()) << "the calibration step is offered";
         EXPECT_TRUE(Panel()->m_stepButtons[1].GetWindowText().startsWith(QStringLiteral("B- Calibration curve")));
