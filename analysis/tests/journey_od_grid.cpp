@@ -241,11 +241,29 @@ TEST_F(OdGridJourney, TheGridLaidOnTheBlotGivesEachWellItsVolumeAndTheStandardsC
         ASSERT_NE(noise, nullptr);
         ASSERT_TRUE(noise->IsWindowVisible());
         Shot(main, kShots, "07_background");
+        // What the screen shows around the image, the image's place and its
+        // zoom: "Do Rolling ball" changes the picture only.
+        const auto paneLook = [&] {
+            CRect place, view;
+            image->GetWindowRect(&place);
+            double zx = 0, zy = 0;
+            static_cast<lanix::CStaticImgView*>(image)->GetZoomFactors(zx, zy);
+            View()->GetClientRect(&view);
+            CPoint beside(view.right - 20, 20);   // right of the left edge's picture, above the image
+            View()->ClientToScreen(&beside);
+            main->ScreenToClient(&beside);
+            const QImage screen = CWindowDriver::Capture(main);
+            return QString::asprintf("around %06x, image at %d %d %d %d, zoom %.3f %.3f",
+                                     oz::test::PixelAt(screen, beside.x, beside.y) & 0xFFFFFF, place.left, place.top,
+                                     place.right, place.bottom, zx, zy);
+        };
+        const QString lookBefore = paneLook();
         ASSERT_NO_FATAL_FAILURE(TypeOver(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_BALL_SIZE), "10"));
         oz::test::session::Pause(1000);
         ASSERT_NO_FATAL_FAILURE(ClickButton(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_APPLY)));
         CWindowDriver::ProcessEvents(500);
         Shot(main, kShots, "08_rolling_ball");
+        EXPECT_EQ(paneLook().toStdString(), lookBefore.toStdString()) << "the pane keeps its look and its zoom";
         EXPECT_EQ(od->background.subtracted, 1);
         EXPECT_EQ(od->background.rollingBall.ballSize, 10);
         ASSERT_EQ(od->lanes.size(), size_t(kRows));
