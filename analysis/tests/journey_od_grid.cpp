@@ -6,7 +6,8 @@
 // their wells, every well's quantity read from the curve; the result table
 // sent to a sheet and read back; the analysis saved with File > Save As...
 // and opened again with File > Open.
-// Captures of each step go where OZ_SCREENSHOTS points.
+// Captures of each step go where OZ_JOURNEY_SHOTS points, else to a folder
+// the test names on its output.
 #include "analysis/tests/OdJourneySupport.h"
 
 #include "analysis/app/SkinnedDialog.h"
@@ -37,11 +38,13 @@
 
 using namespace lanixtest::od;
 using lanixtest::CWhenModal;
-using oz::test::session::Shot;
 
 namespace {
 
-constexpr const char* kShots = "lanix_od_grid_";
+constexpr const char* kShots = "lanix_od_grid";
+
+// A capture of the step, in the journey\'s folder (named on the output).
+void Shot(CWnd* wnd, const char* journey, const char* step) { oz::test::session::JourneyShot(wnd, journey, step); }
 
 // The blot: 8 rows of 12 wells, a well every kPitch pixels from kMargin on,
 // each spot a round Gaussian over a background that slopes down and across.
