@@ -115,9 +115,11 @@ BOOL CDlgNormalisation::OnInitDialog()
     MakeGrid(*this, m_grid, IDC_GRID);
     MakeGrid(*this, m_table, IDC_TABLE);
     m_table.ShowWindow(SW_HIDE);
-    m_view.SetDocument(m_pDoc);
-    if (m_pDoc && m_pDoc->GetImage())
-        m_view.SetImage(m_pDoc->GetImage()->GetImage());
+    m_view.ShowDocumentImage(m_pDoc);
+    m_view.CreateScrollBars();
+    m_view.GetWindowRect(&m_viewArea);
+    ScreenToClient(&m_viewArea);
+    SizeView();
     FillGrid();
     SetDlgItemText(int(IDC_ZOOM), QStringLiteral("%1 %").arg(m_nZoom));
     ShowMode(1);
@@ -218,6 +220,33 @@ void CDlgNormalisation::StepZoom(int delta)
     m_nZoom = zoom;
     SetDlgItemText(int(IDC_ZOOM), QStringLiteral("%1 %").arg(m_nZoom));
     m_view.SetZoomPercent(m_nZoom);
+    SizeView();
+}
+
+// The view keeps its template corner. Fitted, it takes the template's space
+// up to 15 pixels left of "OK"; at a zoom, the zoomed image plus 4 pixels,
+// never beyond that edge nor below the template's bottom.
+void CDlgNormalisation::SizeView()
+{
+    int w = 0, h = 0;
+    m_view.GetImageSize(w, h);
+    if (!m_view.GetSafeHwnd() || w <= 0 || h <= 0)
+        return;
+    int right = m_viewArea.right;
+    if (CWnd* ok = GetDlgItem(IDOK)) {
+        CRect r;
+        ok->GetWindowRect(&r);
+        ScreenToClient(&r);
+        right = std::max<int>(m_viewArea.left + 1, r.left - 15);
+    }
+    CRect place(m_viewArea.left, m_viewArea.top, right, m_viewArea.bottom);
+    if (!m_bFit) {
+        place.right = std::min<int>(right, m_viewArea.left + int(int64_t(std::min(w, right - m_viewArea.left)) * m_nZoom / 100) + 4);
+        place.bottom = std::min<int>(m_viewArea.bottom, m_viewArea.top + int(int64_t(h) * m_nZoom / 100) + 4);
+    }
+    m_view.MoveWindow(place.left, place.top, place.Width(), place.Height());
+    m_view.UpdateClientSize();
+    m_view.UpdateScrollBars(w, h, false);
     m_view.Invalidate();
 }
 
@@ -253,6 +282,9 @@ BOOL CDlgNormalisation::OnCommand(WPARAM wParam, LPARAM lParam)
     case IDC_AUTOFIT:
         m_bFit = !m_bFit;
         m_view.SetFitToWindow(m_bFit);
+        if (!m_bFit)
+            m_view.SetZoomPercent(m_nZoom);
+        SizeView();
         ShowMode(0);
         return TRUE;
     case IDC_ZOOM_UP: StepZoom(25); return TRUE;
@@ -281,8 +313,8 @@ BOOL CDlgNormalisation::OnCommand(WPARAM wParam, LPARAM lParam)
         return TRUE;
     }
     case IDC_CLIPBOARD:
-        if (m_pDoc && m_pDoc->GetImage())
-            m_view.CopyToClipboard(this, m_pDoc->GetImage()->GetImage());
+        // The picture as the view shows it.
+        m_view.CopyToClipboard(this, m_view.GetImage());
         return TRUE;
     case IDC_HELP_BUTTON:
         if (CGelmoraApp* app = GetGelmoraApp())

@@ -85,6 +85,7 @@ private:
     COLORREF ColumnColour(int col) const;
     void ShowMode(int mode);
     void StepZoom(int delta);
+    void SizeView();
     CMwAnalyse* Analysis() const { return m_pAnalysis; }
 
     CImageDoc* m_pDoc = nullptr;
@@ -97,6 +98,7 @@ private:
     int m_nMode = 1;
     int m_nZoom = 100;
     bool m_bFit = false;
+    CRect m_viewArea;   // the image view's place in the template
     CKDGrid m_grid;
     CKDGrid m_table;
     CPickingImageView m_view;

@@ -58,6 +58,13 @@ bool CStaticImgView::SetImage(CBaseDib* image)
     return false;
 }
 
+void CStaticImgView::ShowDocumentImage(CImageDoc* doc)
+{
+    SetDocument(doc);
+    CDib* image = doc ? doc->GetImage() : nullptr;
+    SetImage(image ? image->GetDisplayImage() : nullptr);
+}
+
 void CStaticImgView::DeleteImage()
 {
     if (m_pCanvasImage && m_pImage == m_pCanvasImage.get()) {

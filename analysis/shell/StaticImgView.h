@@ -42,6 +42,10 @@ public:
     const CBaseDib* GetReducedCopy() const { return m_pReduced.get(); }
     void GetImageSize(int& width, int& height) const;
     void SetDocument(CImageDoc* doc) { m_pDoc = doc; }
+    // The document and its image as the document's views show it: the
+    // image's display picture (its samples through the image's grey window),
+    // never the samples themselves; nothing when the document has no image.
+    void ShowDocumentImage(CImageDoc* doc);
     // The colour a canvas starts in and the control's empty area shows.
     uint32_t GetBackgroundColour() const { return m_background; }
     void SetZoomPercent(int percent);

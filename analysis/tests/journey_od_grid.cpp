@@ -6,7 +6,8 @@
 // their wells, every well's quantity read from the curve; the result table
 // sent to a sheet and read back; the analysis saved with File > Save As...
 // and opened again with File > Open.
-// Captures of each step go where OZ_SCREENSHOTS points.
+// Captures of each step go where OZ_JOURNEY_SHOTS points, else to a folder
+// the test names on its output.
 #include "analysis/tests/OdJourneySupport.h"
 
 #include "analysis/app/SkinnedDialog.h"
@@ -37,11 +38,13 @@
 
 using namespace lanixtest::od;
 using lanixtest::CWhenModal;
-using oz::test::session::Shot;
 
 namespace {
 
-constexpr const char* kShots = "lanix_od_grid_";
+constexpr const char* kShots = "lanix_od_grid";
+
+// A capture of the step, in the journey\'s folder (named on the output).
+void Shot(CWnd* wnd, const char* journey, const char* step) { oz::test::session::JourneyShot(wnd, journey, step); }
 
 // The blot: 8 rows of 12 wells, a well every kPitch pixels from kMargin on,
 // each spot a round Gaussian over a background that slopes down and across.
@@ -156,6 +159,23 @@ protected:
         return text;
     }
 
+    // The sum of the "Vol. %" column of the lane's spots in the result table.
+    static double SharedOut(lanix::CFormResView& result, const QString& lane)
+    {
+        lanix::CGridModel model;
+        result.ReadGrid(model);
+        double sum = 0;
+        bool found = false;
+        for (int c = 0; model.Rows() > 1 && c + 1 < model.Columns(); ++c)
+            if (model.At(1, c).text == QStringLiteral("Vol. %") && model.At(0, c + 1).text.trimmed() == lane) {
+                found = true;
+                for (int r = 2; r < model.Rows(); ++r)
+                    sum += QString(model.At(r, c).text).remove(QLatin1Char(',')).toDouble();
+            }
+        EXPECT_TRUE(found) << "the table shows " << lane.toStdString();
+        return sum;
+    }
+
     QString analysisPath = home.filePath(QStringLiteral("dotblot.ANA"));
     std::vector<std::vector<uint32_t>> savedVolumes;
     std::vector<std::vector<double>> savedQuantities;
@@ -224,11 +244,29 @@ TEST_F(OdGridJourney, TheGridLaidOnTheBlotGivesEachWellItsVolumeAndTheStandardsC
         ASSERT_NE(noise, nullptr);
         ASSERT_TRUE(noise->IsWindowVisible());
         Shot(main, kShots, "07_background");
+        // What the screen shows around the image, the image's place and its
+        // zoom: "Do Rolling ball" changes the picture only.
+        const auto paneLook = [&] {
+            CRect place, view;
+            image->GetWindowRect(&place);
+            double zx = 0, zy = 0;
+            static_cast<lanix::CStaticImgView*>(image)->GetZoomFactors(zx, zy);
+            View()->GetClientRect(&view);
+            CPoint beside(view.right - 20, 20);   // right of the left edge's picture, above the image
+            View()->ClientToScreen(&beside);
+            main->ScreenToClient(&beside);
+            const QImage screen = CWindowDriver::Capture(main);
+            return QString::asprintf("around %06x, image at %d %d %d %d, zoom %.3f %.3f",
+                                     oz::test::PixelAt(screen, beside.x, beside.y) & 0xFFFFFF, place.left, place.top,
+                                     place.right, place.bottom, zx, zy);
+        };
+        const QString lookBefore = paneLook();
         ASSERT_NO_FATAL_FAILURE(TypeOver(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_BALL_SIZE), "10"));
         oz::test::session::Pause(1000);
         ASSERT_NO_FATAL_FAILURE(ClickButton(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_APPLY)));
         CWindowDriver::ProcessEvents(500);
         Shot(main, kShots, "08_rolling_ball");
+        EXPECT_EQ(paneLook().toStdString(), lookBefore.toStdString()) << "the pane keeps its look and its zoom";
         EXPECT_EQ(od->background.subtracted, 1);
         EXPECT_EQ(od->background.rollingBall.ballSize, 10);
         ASSERT_EQ(od->lanes.size(), size_t(kRows));
@@ -295,6 +333,22 @@ TEST_F(OdGridJourney, TheGridLaidOnTheBlotGivesEachWellItsVolumeAndTheStandardsC
                 EXPECT_EQ(text(spots, i), QStringLiteral("  Band %1 ").arg(i + 1));
                 EXPECT_GT(spots->GetSel(i), 0) << i;
             }
+            // The quantity the reference wells hold is shown at once, and the
+            // table's "Vol. %" of the reference lane shares it out: its wells,
+            // all of them references, add up to it. Typed anew, it is shared
+            // out anew.
+            CWnd* quantity = reference->GetDlgItem(lanix::CODVolumeReference::IDC_QUANTITY);
+            ASSERT_NE(quantity, nullptr);
+            EXPECT_EQ(quantity->GetWindowText().toStdString(), "100") << "the quantity of a new analysis";
+            const QString lane = QStringLiteral("Lane ") + od->GetLaneName(od->reference.referenceLane);
+            EXPECT_NEAR(SharedOut(*Frame()->GetResultView(), lane), 100.0, 0.02);
+            ASSERT_NO_FATAL_FAILURE(TypeInto(quantity, "50"));
+            CWindowDriver::ProcessEvents(200);
+            Shot(main, kShots, "09a_quantity");
+            EXPECT_NEAR(SharedOut(*Frame()->GetResultView(), lane), 50.0, 0.02);
+            // The reference lanes kept with the analysis are lanes of it.
+            for (uint16_t n : od->reference.referenceLanes)
+                EXPECT_TRUE(n >= 1 && n <= kRows) << "reference lane " << n;
         }
         ASSERT_TRUE(Panel()->m_stepButtons[1].IsWindowVisible()) << "the calibration step is offered";
         EXPECT_TRUE(Panel()->m_stepButtons[1].GetWindowText().startsWith(QStringLiteral("B- Calibration curve")));

@@ -2,7 +2,8 @@
 // analysis program as it runs: the gel opened with File > Open, "Optical
 // density" on rectangles chosen, three lanes added and one resized with the
 // mouse, the background subtracted with the rolling ball, the touching spots
-// separated. Captures of each step go where OZ_SCREENSHOTS points.
+// separated. Captures of each step go where OZ_JOURNEY_SHOTS points, else to
+// a folder the test names on its output.
 #include "analysis/tests/OdJourneySupport.h"
 
 #include "acquisition/image/BaseDib.h"
@@ -15,11 +16,13 @@
 #include "analysis/workspace/NoiseSubtractDlg.h"
 
 using namespace lanixtest::od;
-using oz::test::session::Shot;
 
 namespace {
 
-constexpr const char* kShots = "lanix_od_lanes_";
+constexpr const char* kShots = "lanix_od_lanes";
+
+// A capture of the step, in the journey\'s folder (named on the output).
+void Shot(CWnd* wnd, const char* journey, const char* step) { oz::test::session::JourneyShot(wnd, journey, step); }
 
 // The gel: three vertical lanes 30 pixels wide, each with four bands (the
 // last two touching) over a background that slopes down the gel.

@@ -269,11 +269,9 @@ int CFormImageView::OnCreate(LPCREATESTRUCT lpCreateStruct)
 
 void CFormImageView::BindImage()
 {
-    CImageDoc* doc = GetDocument();
-    m_image.SetDocument(doc);
+    m_image.SetDocument(GetDocument());
     AttachMwMouse();
-    CDib* image = doc ? doc->GetImage() : nullptr;
-    m_image.SetImage(image ? image->GetDisplayImage() : nullptr);
+    m_image.ShowDocumentImage(GetDocument());
 }
 
 void CFormImageView::OnInitialUpdate()

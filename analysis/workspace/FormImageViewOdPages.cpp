@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 namespace lanix {
@@ -557,6 +558,17 @@ void CFormImageView::FillReferencePage(CMwAnalyse& record, int lanes)
         for (uint16_t s : lane->referenceSpots)
             if (s < spots)
                 panel->SetReferenceSpotSelection(int32_t(s), true);
+    // The quantity the reference spots hold: the reference lane's own, else
+    // the one typed last, which a lane without a quantity of its own takes,
+    // so that the quantities shown are those the box gives.
+    double quantity = record.reference.quantities[1];
+    if (lane && lane->referenceQuantity > 0.0)
+        quantity = lane->referenceQuantity;
+    else if (lane)
+        lane->referenceQuantity = quantity;
+    panel->SetReferenceQuantity(uint32_t(std::lround(std::max(0.0, quantity))));
+    panel->SetReferenceUnit(record.reference.units[0]);
+    ComputeLaneQuantities(record);
 }
 
 void CFormImageView::RefillOdResultLanes(COdAnalyse& od, int step)
@@ -651,7 +663,9 @@ void CFormImageView::RunReferenceAction(CMwAnalyse& od, COdAnalyse* rects, int a
     CFormResViewDialogResults* table = result ? result->ResultListDialog() : nullptr;
     if (table && !table->GetSafeHwnd())
         table = nullptr;
+    // The spots' quantities follow every change of the reference.
     const auto finish = [&] {
+        ComputeLaneQuantities(od);
         InvalidateResultDialogs();
         RefreshResultView(0, false);
     };
@@ -674,7 +688,7 @@ void CFormImageView::RunReferenceAction(CMwAnalyse& od, COdAnalyse* rects, int a
         const double quantity = panel->GetReferenceQuantity();
         if (CMwLaneParam* l = od.Lane(lane))
             l->referenceQuantity = quantity;
-        od.reference.quantities[0] = quantity;
+        od.reference.quantities[0] = od.reference.quantities[1] = quantity;
         finish();
         return;
     }
@@ -694,7 +708,7 @@ void CFormImageView::RunReferenceAction(CMwAnalyse& od, COdAnalyse* rects, int a
         const double quantity = panel ? panel->GetReferenceQuantity() : 0.0;
         if (CMwLaneParam* l = od.Lane(lane))
             l->referenceQuantity = quantity;
-        od.reference.quantities[0] = quantity;
+        od.reference.quantities[0] = od.reference.quantities[1] = quantity;
         finish();
         return;
     }

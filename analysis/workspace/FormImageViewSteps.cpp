@@ -447,9 +447,6 @@ void CFormImageView::RunMwStep(int group, int step, int previous)
                 if (step == 2) {
                     mw.reference.mode = uint8_t(panel && panel->GetAllLanesReference() ? 1 : 2);
                     mw.SelectLane(mw.reference.referenceLane);
-                    if (mw.reference.referenceLanes.empty())
-                        for (int n = 0; n < lanes; ++n)
-                            mw.reference.referenceLanes.push_back(uint16_t(n));
                     FillReferencePage(mw, lanes);
                 } else {
                     mw.reference.mode = 3;
@@ -719,9 +716,6 @@ void CFormImageView::RunOdStep(int group, int step)
         if (step == 0) {
             od.reference.mode = uint8_t(panel && panel->GetAllLanesReference() ? 1 : 2);
             od.rects.currentLane = std::clamp<int>(od.reference.referenceLane, 1, std::max(1, rects()));
-            if (od.reference.referenceLanes.empty())
-                for (int n = 0; n < rects(); ++n)
-                    od.reference.referenceLanes.push_back(uint16_t(n));
             FillReferencePage(od, rects());
         } else if (step == 1) {
             od.reference.mode = 3;

@@ -474,12 +474,18 @@ uint32_t CFunctionsFormView::GetReferenceQuantity() const
     long long v = 0;
     return ReadInt(GetPage(kReference), kQuantityEdit, v) && v >= 0 ? uint32_t(v) : 0;
 }
+// Shown by the page itself: what it shows is no request of the user's.
 void CFunctionsFormView::SetReferenceQuantity(uint32_t quantity)
 {
-    SetPageControlText(GetPage(kReference), kQuantityEdit, QString::number(quantity));
+    if (auto* p = PageAt<CODVolumeReference>(kReference))
+        p->SetQuantity(quantity);
 }
 QString CFunctionsFormView::GetReferenceUnit() const { return PageControlText(GetPage(kReference), kUnitEdit, QString()); }
-void CFunctionsFormView::SetReferenceUnit(const QString& unit) { SetPageControlText(GetPage(kReference), kUnitEdit, unit); }
+void CFunctionsFormView::SetReferenceUnit(const QString& unit)
+{
+    if (auto* p = PageAt<CODVolumeReference>(kReference))
+        p->SetReferenceText(unit);
+}
 uint8_t CFunctionsFormView::GetAllLanesReference() const
 {
     const auto* p = PageAt<CODVolumeReference>(kReference);

@@ -341,9 +341,7 @@ BOOL CODCalibrationAssignValue::OnInitDialog()
     };
     view->Create(QString(), WS_CHILD | SS_NOTIFY, image, this, IDC_IMAGE);
     view->CreateScrollBars();
-    view->SetDocument(m_pDoc);
-    if (m_pDoc && m_pDoc->GetImage())
-        view->SetImage(m_pDoc->GetImage()->GetDisplayImage());
+    view->ShowDocumentImage(m_pDoc);
     m_pImage = std::move(view);
     m_nZoom = 100;
     SetDlgItemText(int(IDC_ZOOM_TEXT), QString::asprintf("%d %%", m_nZoom));

@@ -20,7 +20,7 @@ BOOL CSplitterWnd::CreateStatic(CWnd* pParentWnd, int nRows, int nCols, DWORD dw
     m_nCols = m_nMaxCols = nCols;
     m_pRowInfo.assign(size_t(nRows) + 1, CRowColInfo());
     m_pColInfo.assign(size_t(nCols) + 1, CRowColInfo());
-    return CreateEx(0, QStringLiteral("AfxSplitter"), QString(), (dwStyle & ~WS_BORDER) | WS_CHILD, 0, 0, 0, 0,
+    return CreateEx(0, QStringLiteral("AfxSplitter"), QString(), (dwStyle & ~WS_BORDER) | WS_CHILD | WS_CLIPCHILDREN, 0, 0, 0, 0,
                     pParentWnd, nID);
 }
 

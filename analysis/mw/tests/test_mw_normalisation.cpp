@@ -6,6 +6,9 @@
 #include "analysis/shell/ImageDoc.h"
 #include "analysis/workspace/Analyse.h"
 
+#include "acquisition/image/Dib.h"
+#include "platform/testing/WindowDriver.h"
+
 #include "MwPageSupport.h"
 
 using lanix::CNormalisationAssignment;
@@ -208,6 +211,49 @@ TEST_F(NormalisationDialog, APressOnTheImageMarksTheBandUnderIt)
     EXPECT_EQ(mw.lanes[1]->selectedBands, (std::vector<uint16_t>{1})) << "no band under the press: nothing changes";
     press(mw.FrameOrigin() + 79);
     EXPECT_TRUE(mw.lanes[1]->selectedBands.empty()) << "the marked band pressed again is unmarked";
+}
+
+// The same dialog on a 16-bit blot: its left half at 1000, its right half at
+// 3000, shown through the window 1000..3000.
+class NormalisationDialogOnBlot : public NormalisationDialog
+{
+protected:
+    void SetUp() override
+    {
+        std::vector<double> values(size_t(300) * 200);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 300; ++x)
+                values[size_t(y) * 300 + size_t(x)] = x < 150 ? 1000.0 : 3000.0;
+        CDib dib;
+        dib.CreateGreyWedge(300, 200, 16, false, true, true);
+        dib.SetPixelsFromArray(values);
+        dib.SetLevels(1000, 3000);
+        dib.RebuildDisplay(false, false);
+        doc.SetImage(dib);
+        NormalisationDialog::SetUp();
+    }
+};
+
+TEST_F(NormalisationDialogOnBlot, TheImageModeShowsTheBlotAsTheViewDoes)
+{
+    using oz::test::CWindowDriver;
+    CWnd* image = dlg.GetDlgItem(int(lanix::CDlgNormalisation::IDC_IMAGE));
+    ASSERT_NE(image, nullptr);
+    CRect r;
+    image->GetClientRect(&r);
+    CWindowDriver::Click(image, r.CenterPoint());
+    CWindowDriver::ProcessEvents(50);
+    ASSERT_EQ(dlg.GetViewMode(), 0);
+    SaveShot(&dlg, "normalisation_dialog_image.png");
+    // At 100 % the view shows the image from its corner: the dark half black,
+    // the light half white.
+    const QImage shown = CWindowDriver::Capture(&dlg.View());
+    const auto grey = [&](int x, int y) { return qGray(oz::test::PixelAt(shown, x, y)); };
+    POINT dark{75, 100}, light{225, 100};
+    ASSERT_GT(shown.width(), 240);
+    ASSERT_GT(shown.height(), 110);
+    EXPECT_LT(grey(dark.x, dark.y), 40);
+    EXPECT_GT(grey(light.x, light.y), 215);
 }
 
 } // namespace

@@ -431,6 +431,49 @@ TEST_F(FramesTest, StaticSplitterLaysPanesOutWithBarsAndMinima)
     splitter.DestroyWindow();
 }
 
+// A pane that paints its background when it is erased and nothing else, as
+// a form view with a coloured background does.
+class CErasedPane : public CView
+{
+    DECLARE_DYNCREATE(CErasedPane)
+
+public:
+    void OnDraw(CDC*) override {}
+    BOOL OnEraseBkgnd(CDC* dc) override
+    {
+        CRect r;
+        GetClientRect(&r);
+        dc->FillSolidRect(&r, RGB(17, 17, 18));
+        return TRUE;
+    }
+};
+IMPLEMENT_DYNCREATE(CErasedPane, CView)
+
+// The splitter paints its bars, not its panes' places: a pane repainted
+// without erasing still shows its own background, whatever the splitter
+// painted meanwhile.
+TEST_F(FramesTest, APaneRepaintedWithoutErasingKeepsItsBackgroundOverTheSplitter)
+{
+    CSplitterWnd splitter;
+    ASSERT_TRUE(splitter.CreateStatic(frame, 1, 2, WS_CHILD | WS_VISIBLE, 0x1235));
+    for (int c = 0; c < 2; ++c)
+        ASSERT_TRUE(splitter.CreateView(0, c, RUNTIME_CLASS(CErasedPane), CSize(150, 100), nullptr));
+    splitter.MoveWindow(0, 0, 400, 300);
+    splitter.RecalcLayout();
+    CWnd* pane = splitter.GetPane(0, 0);
+    oz::test::CWindowDriver::ProcessEvents(50);
+    const auto shown = [&] { return oz::test::PixelAt(oz::test::CWindowDriver::Capture(pane), 20, 20) & 0xFFFFFF; };
+    ASSERT_EQ(shown(), 0x111112u) << "the pane's own background";
+    splitter.SetColumnInfo(0, 200, 20);
+    splitter.RecalcLayout();
+    splitter.Invalidate(TRUE);
+    oz::test::CWindowDriver::ProcessEvents(50);
+    pane->Invalidate(FALSE);
+    oz::test::CWindowDriver::ProcessEvents(50);
+    EXPECT_EQ(shown(), 0x111112u) << "the splitter's face shows through the pane";
+    splitter.DestroyWindow();
+}
+
 TEST_F(FramesTest, ToolBarLaysButtonsOutFromItsResourceAndRunsCommands)
 {
     ASSERT_NE(tmpl->OpenDocumentFile(QString()), nullptr);
