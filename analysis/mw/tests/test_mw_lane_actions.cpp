@@ -306,3 +306,83 @@ TEST(MwSideActions, DetectParamPathGetsItsExtensionWithoutADot)
 }
 
 } // namespace
+
+TEST(MwSideActions, SearchForLanesFindsTheLanesOfAClearGel)
+{
+    // Lanes of sharp bands, each lane's bands at rows of its own, on a flat
+    // background with a margin round the lanes, dark on light and light on
+    // dark; the frame drawn loosely over the gel or tightly round the lanes.
+    // The search finds every lane, the frame's lanes stand on them, and the
+    // page shows the count.
+    struct Case
+    {
+        int lanes, width, gap;
+        bool light;
+        bool tight;
+    } cases[] = {
+        {6, 40, 20, true, false},   {10, 40, 20, true, false}, {10, 40, 20, false, true},
+        {11, 30, 15, true, true},   {11, 30, 15, false, false}, {16, 30, 15, false, false},
+        {16, 24, 8, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.lanes << " lanes of " << c.width << " gap " << c.gap
+                                          << (c.light ? " light" : " dark") << (c.tight ? " tight" : " loose"));
+        const int margin = 40, pitch = c.width + c.gap;
+        const int W = 2 * margin + c.lanes * pitch - c.gap, H = 420;
+        const auto left = [&](int lane) { return margin + lane * pitch; };
+        auto image = mwtest::MakeImage(W, H, 16, [&](int x, int y) {
+            const int lane = (x - margin) / pitch;
+            bool band = false;
+            if (x >= margin && lane < c.lanes && x < left(lane) + c.width)
+                for (int k = 0; k < 5; ++k) {
+                    const int row = 70 + k * 60 + (lane * 13) % 40;
+                    band = band || (y >= row && y < row + 6);
+                }
+            const bool dark = band == c.light;
+            return dark ? 6000 : 58000;
+        });
+        ASSERT_TRUE(image);
+        CMwAnalyse mw;
+        mw.SetImage(image.get(), 0, 0);
+        mw.frame.SetBounds(W, H);
+        mw.frame.horizontal = 0;
+        mw.frame.rect = c.tight ? lanix::MwRect{margin - 3, 20, W - margin + 3, H - 20} : lanix::MwRect{8, 10, W - 8, H - 10};
+        mw.frame.laneCount = 5;
+        mw.frame.laneGap = 2;
+        ASSERT_TRUE(mw.frame.BuildLanes(mw, true, false));
+        FakeLanePage page;
+        page.count = 5;
+        ASSERT_TRUE(SMwSideActions::SearchLanes(mw, *image, page));
+        ASSERT_EQ(int(mw.lanes.size()), c.lanes);
+        EXPECT_EQ(page.count, uint32_t(c.lanes));
+        EXPECT_EQ(mw.frame.laneGap, 2) << "the user's gap stays";
+        for (int l = 0; l < c.lanes; ++l) {
+            const lanix::CMwLaneParam& lane = *mw.lanes[size_t(l)];
+            const double centre = (lane.firstBorder.front().x + lane.secondBorder.front().x) / 2.0;
+            EXPECT_NEAR(centre, left(l) + c.width / 2.0, 2.5) << "lane " << l + 1;
+            EXPECT_LE(lane.firstBorder.front().x, left(l)) << "lane " << l + 1 << " holds its lane";
+            EXPECT_GE(lane.secondBorder.front().x, left(l) + c.width) << "lane " << l + 1;
+        }
+        EXPECT_FALSE(mw.lanes[0]->bandPositions.empty()) << "the bands are detected on the lanes found";
+    }
+}
+
+TEST(MwSideActions, SearchForLanesOnAnEmptyGelKeepsTheLanes)
+{
+    auto image = mwtest::MakeImage(300, 200, 16, [](int, int) { return 30000; });
+    ASSERT_TRUE(image);
+    CMwAnalyse mw;
+    mw.SetImage(image.get(), 0, 0);
+    mw.frame.SetBounds(300, 200);
+    mw.frame.horizontal = 0;
+    const lanix::MwRect frame{10, 10, 290, 190};
+    mw.frame.rect = frame;
+    mw.frame.laneCount = 4;
+    ASSERT_TRUE(mw.frame.BuildLanes(mw, true, false));
+    FakeLanePage page;
+    page.count = 4;
+    EXPECT_FALSE(SMwSideActions::SearchLanes(mw, *image, page));
+    EXPECT_EQ(mw.lanes.size(), 4u);
+    EXPECT_EQ(mw.frame.rect, frame);
+    EXPECT_EQ(page.count, 4u);
+}
