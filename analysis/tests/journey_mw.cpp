@@ -251,6 +251,15 @@ void MwJourney::Lanes()
     auto* lanePage = Page<lanix::CMWLaneDefDlg>(0);
     ASSERT_NE(lanePage, nullptr);
     lanix::CStaticImgView& image = View()->ImageControl();
+    // The page shows the frame that stands on the gel: its lanes, its gap
+    // and its orientation.
+    EXPECT_EQ(Control(lanePage, lanix::CMWLaneDefDlg::IDC_LANES)->GetWindowText(), QString::number(mw->frame.laneCount));
+    ASSERT_FALSE(mw->lanes.empty());
+    EXPECT_EQ(int(mw->lanes.size()), mw->frame.laneCount);
+    EXPECT_EQ(Control(lanePage, lanix::CMWLaneDefDlg::IDC_GAP)->GetWindowText(), QString::number(mw->frame.laneGap));
+    auto* vertical = dynamic_cast<CButton*>(Control(lanePage, lanix::CMWLaneDefDlg::IDC_VERTICAL));
+    ASSERT_NE(vertical, nullptr);
+    EXPECT_EQ(vertical->GetCheck(), mw->frame.horizontal ? BST_UNCHECKED : BST_CHECKED);
     // A vertical gel.
     ASSERT_NO_FATAL_FAILURE(ClickCentre(Control(lanePage, lanix::CMWLaneDefDlg::IDC_VERTICAL_LABEL)));
     // The frame's corners dragged to the gel's corners.

@@ -300,6 +300,7 @@ void CFormImageView::RunMwStep(int group, int step, int previous)
             if (previous == 4)
                 LayoutImagePane();
             mw.background.rollingBall.ballSize = 0;
+            ShowLaneFrameOnPage();
             SetResultPage(0);
             return;
         case 1: {
