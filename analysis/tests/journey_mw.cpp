@@ -801,3 +801,51 @@ TEST_F(MwJourney, TwelveLanesAreLetteredOnThePages)
         boxes->Answer(0, IDNO);
     });
 }
+
+// A gel of dark bands on a light background, as a scanner gives it: the
+// frame dragged over the whole gel, "Search for Lanes" puts a lane on each
+// of the six lanes, and the bands found are the dark bands.
+TEST_F(MwJourney, SearchForLanesFindsTheLanesAndBandsOfALightGel)
+{
+    constexpr int lanes = 6, laneWidth = 40, gap = 20, margin = 30, width = 2 * margin + lanes * 60 - gap;
+    const auto laneLeft = [](int l) { return margin + l * (laneWidth + gap); };
+    const auto bandRow = [](int l, int k) { return 60 + k * 70 + (l * 11) % 30; };
+    CDib dib;
+    dib.CreateGreyWedge(width, kHeight, 16, false, true, true);
+    std::vector<double> values(size_t(width) * kHeight, 60000.0);
+    for (int l = 0; l < lanes; ++l)
+        for (int k = 0; k < 4; ++k)
+            for (int y = bandRow(l, k) - 3; y <= bandRow(l, k) + 3; ++y)
+                for (int x = laneLeft(l); x < laneLeft(l) + laneWidth; ++x)
+                    values[size_t(y) * size_t(width) + size_t(x)] = 5000.0;
+    dib.SetPixelsFromArray(values);
+    QString gel = home.filePath(QStringLiteral("light"));
+    ASSERT_EQ(dib.SaveImageFile(gel, 2, false, nullptr, true, nullptr, nullptr, nullptr, nullptr, false, 0), 1);
+    Run({"-Lanix", "-", "-" + gel, "-0", "-0", "-0", "-65535"}, [&](CGelmoraApp&) {
+        ASSERT_TRUE(WaitUntil([&] { return Mw() != nullptr && Page<lanix::CMWLaneDefDlg>(0) != nullptr; }))
+            << "the analysis opens" << boxes->Listed();
+        CWindowDriver::ProcessEvents(300);
+        auto* lanePage = Page<lanix::CMWLaneDefDlg>(0);
+        lanix::CStaticImgView& image = View()->ImageControl();
+        POINT corners[4];
+        Mw()->frame.GetCorners(corners);
+        CWindowDriver::Drag(&image, ToView(corners[0].x, corners[0].y), ToView(6, 12), 6);
+        Mw()->frame.GetCorners(corners);
+        CWindowDriver::Drag(&image, ToView(corners[2].x, corners[2].y), ToView(width - 6, kHeight - 12), 6);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(Control(lanePage, lanix::CMWLaneDefDlg::IDC_SEARCH)));
+        CWindowDriver::ProcessEvents(300);
+        Shot("light_search");
+        EXPECT_EQ(Control(lanePage, lanix::CMWLaneDefDlg::IDC_LANES)->GetWindowText(), QString::number(lanes));
+        ASSERT_EQ(Mw()->lanes.size(), size_t(lanes)) << "a lane on each lane of the gel";
+        for (int l = 0; l < lanes; ++l) {
+            const lanix::CMwLaneParam& lane = *Mw()->lanes[size_t(l)];
+            EXPECT_NEAR((lane.firstBorder.front().x + lane.secondBorder.front().x) / 2.0, laneLeft(l) + laneWidth / 2.0, 3)
+                << "lane " << l + 1;
+            ASSERT_EQ(lane.bandPositions.size(), 4u) << "the dark bands of lane " << l + 1;
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NEAR(lane.bandPositions[size_t(k)] + Mw()->frame.rect.top, bandRow(l, k), 2)
+                    << "lane " << l + 1 << " band " << k + 1;
+        }
+        boxes->Answer(0, IDNO);
+    });
+}
