@@ -366,6 +366,15 @@ void MwJourney::Marker()
     auto* markerPage = Page<lanix::CMWMkValDlg>(2);
     ASSERT_NE(markerPage, nullptr);
     Shot("4a_marker_page");
+    // The page shows how the marker's bands are assigned.
+    for (UINT radio : {lanix::CMWMkValDlg::IDC_AUTOMATIC, lanix::CMWMkValDlg::IDC_MANUAL}) {
+        auto* button = dynamic_cast<CButton*>(Control(markerPage, radio));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->GetCheck(), (radio == lanix::CMWMkValDlg::IDC_MANUAL) == (mw->marker.assignmentMode == 1)
+                                          ? BST_CHECKED
+                                          : BST_UNCHECKED)
+            << "assignment radio " << radio;
+    }
 
     // "Create a marker": the sizes typed one by one, saved, OK.
     const QString mk = home.filePath(QStringLiteral("ladder.Mk"));

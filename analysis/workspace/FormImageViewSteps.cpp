@@ -323,6 +323,9 @@ void CFormImageView::RunMwStep(int group, int step, int previous)
                 mw.marker.markerLane = std::clamp(chosen, 1, lanes);
                 mw.marker.CheckAssignments(mw, false);
             }
+            // The page shows how the marker's bands are assigned.
+            if (panel)
+                panel->SetAssignmentMode(mw.marker.assignmentMode == 1 ? 1 : 0);
             mw.molecularWeightsOn = 1;
             mw.UpdateLaneProfiles();
             RefreshResultView(1, false);
