@@ -101,8 +101,11 @@ void CDib::CopyFrom(const CDib& other)
     m_bPixelsOnly = 0;
     // A copy of an image kept without its display builds the display it
     // would have had.
-    if (other.m_bPixelsOnly && !(otherSource && otherSource->IsColour()))
-        RebuildDisplay(false, true);
+    if (other.m_bPixelsOnly) {
+        m_bSharpenDisplay = other.m_bSharpenDisplay;
+        if (!(otherSource && otherSource->IsColour()))
+            RebuildDisplay(false, true);
+    }
 }
 
 void CDib::CopyPixelsOnlyFrom(const CDib& other)
@@ -110,6 +113,7 @@ void CDib::CopyPixelsOnlyFrom(const CDib& other)
     CopySourceOf(other);
     KeepPixelsOnly();
     CopyDisplaySettings(other);
+    m_bSharpenDisplay = other.m_bSharpenDisplay;
 }
 
 void CDib::KeepPixelsOnly()
@@ -126,7 +130,6 @@ void CDib::CopyDisplaySettings(const CDib& other)
     m_bShowSaturation = other.m_bShowSaturation;
     m_nRangeMode = other.m_nRangeMode;
     m_bLoadedFromFile = other.m_bLoadedFromFile;
-    m_bSharpenDisplay = other.m_bSharpenDisplay;
 }
 
 void CDib::Assign(const CDib& other, bool orange)
