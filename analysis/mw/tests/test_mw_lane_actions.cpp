@@ -319,18 +319,22 @@ TEST(MwSideActions, SearchForLanesFindsTheLanesOfAClearGel)
         int lanes, width, gap;
         bool light;
         bool tight;
+        bool horizontal = false;   // lanes running across the image
     } cases[] = {
         {6, 40, 20, true, false},   {10, 40, 20, true, false}, {10, 40, 20, false, true},
         {11, 30, 15, true, true},   {11, 30, 15, false, false}, {16, 30, 15, false, false},
-        {16, 24, 8, true, true},
+        {16, 24, 8, true, true},    {10, 40, 20, true, false, true}, {6, 30, 15, false, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.lanes << " lanes of " << c.width << " gap " << c.gap
-                                          << (c.light ? " light" : " dark") << (c.tight ? " tight" : " loose"));
+                                          << (c.light ? " light" : " dark") << (c.tight ? " tight" : " loose")
+                                          << (c.horizontal ? " horizontal" : ""));
         const int margin = 40, pitch = c.width + c.gap;
-        const int W = 2 * margin + c.lanes * pitch - c.gap, H = 420;
+        const int across = 2 * margin + c.lanes * pitch - c.gap, along = 420;
+        const int W = c.horizontal ? along : across, H = c.horizontal ? across : along;
         const auto left = [&](int lane) { return margin + lane * pitch; };
-        auto image = mwtest::MakeImage(W, H, 16, [&](int x, int y) {
+        auto image = mwtest::MakeImage(W, H, 16, [&](int px, int py) {
+            const int x = c.horizontal ? py : px, y = c.horizontal ? px : py;
             const int lane = (x - margin) / pitch;
             bool band = false;
             if (x >= margin && lane < c.lanes && x < left(lane) + c.width)
@@ -345,8 +349,10 @@ TEST(MwSideActions, SearchForLanesFindsTheLanesOfAClearGel)
         CMwAnalyse mw;
         mw.SetImage(image.get(), 0, 0);
         mw.frame.SetBounds(W, H);
-        mw.frame.horizontal = 0;
-        mw.frame.rect = c.tight ? lanix::MwRect{margin - 3, 20, W - margin + 3, H - 20} : lanix::MwRect{8, 10, W - 8, H - 10};
+        mw.frame.horizontal = c.horizontal ? 1 : 0;
+        const lanix::MwRect r = c.tight ? lanix::MwRect{margin - 3, 20, across - margin + 3, along - 20}
+                                        : lanix::MwRect{8, 10, across - 8, along - 10};
+        mw.frame.rect = c.horizontal ? lanix::MwRect{r.top, r.left, r.bottom, r.right} : r;
         mw.frame.laneCount = 5;
         mw.frame.laneGap = 2;
         ASSERT_TRUE(mw.frame.BuildLanes(mw, true, false));
@@ -358,10 +364,11 @@ TEST(MwSideActions, SearchForLanesFindsTheLanesOfAClearGel)
         EXPECT_EQ(mw.frame.laneGap, 2) << "the user's gap stays";
         for (int l = 0; l < c.lanes; ++l) {
             const lanix::CMwLaneParam& lane = *mw.lanes[size_t(l)];
-            const double centre = (lane.firstBorder.front().x + lane.secondBorder.front().x) / 2.0;
+            const auto at = [&](const lanix::MwPoint& p) { return c.horizontal ? p.y : p.x; };
+            const double centre = (at(lane.firstBorder.front()) + at(lane.secondBorder.front())) / 2.0;
             EXPECT_NEAR(centre, left(l) + c.width / 2.0, 2.5) << "lane " << l + 1;
-            EXPECT_LE(lane.firstBorder.front().x, left(l)) << "lane " << l + 1 << " holds its lane";
-            EXPECT_GE(lane.secondBorder.front().x, left(l) + c.width) << "lane " << l + 1;
+            EXPECT_LE(at(lane.firstBorder.front()), left(l)) << "lane " << l + 1 << " holds its lane";
+            EXPECT_GE(at(lane.secondBorder.front()), left(l) + c.width) << "lane " << l + 1;
         }
         EXPECT_FALSE(mw.lanes[0]->bandPositions.empty()) << "the bands are detected on the lanes found";
     }
