@@ -97,6 +97,33 @@ void CDib::CopyFrom(const CDib& other)
         m_pDisplay->Copy(otherSource);
     else if (other.m_pDisplay)
         m_pDisplay->Copy(other.m_pDisplay.get());
+    CopyDisplaySettings(other);
+    m_bPixelsOnly = 0;
+    // A copy of an image kept without its display builds the display it
+    // would have had.
+    if (other.m_bPixelsOnly) {
+        m_bSharpenDisplay = other.m_bSharpenDisplay;
+        if (!(otherSource && otherSource->IsColour()))
+            RebuildDisplay(false, true);
+    }
+}
+
+void CDib::CopyPixelsOnlyFrom(const CDib& other)
+{
+    CopySourceOf(other);
+    KeepPixelsOnly();
+    CopyDisplaySettings(other);
+    m_bSharpenDisplay = other.m_bSharpenDisplay;
+}
+
+void CDib::KeepPixelsOnly()
+{
+    m_bPixelsOnly = 1;
+    m_pDisplay = std::make_unique<CBaseDib>();
+}
+
+void CDib::CopyDisplaySettings(const CDib& other)
+{
     m_nLow = other.m_nLow;
     m_nHigh = other.m_nHigh;
     m_fGamma = other.m_fGamma;
@@ -442,7 +469,7 @@ int CDib::MarkSaturationEntry(uint8_t* table, int mode) const
 
 void CDib::RebuildDisplay(bool orange, bool sharpen)
 {
-    if (m_bFrozenDisplay)
+    if (m_bFrozenDisplay || m_bPixelsOnly)
         return;
     m_pDisplay = std::make_unique<CBaseDib>();
     CBaseDib* source = GetImage();

@@ -123,6 +123,14 @@ public:
     void SetFrameComplete(bool complete) { m_bFrameComplete = complete ? 1 : 0; }
 
     void RebuildDisplay(bool orange, bool sharpen);
+    // The image is kept only to be copied from again (an unprocessed copy to
+    // go back to): its display is freed and none is built for it, while its
+    // display settings follow every change; a copy made of it builds its
+    // own display from them.
+    void KeepPixelsOnly();
+    bool IsPixelsOnly() const { return m_bPixelsOnly != 0; }
+    // A copy of the other image's pixels and display settings, kept as above.
+    void CopyPixelsOnlyFrom(const CDib& other);
     bool RebuildFromSource();
     void ApplyDisplaySharpen();
     void ComputeAutoLevels(int* clipLow, int* clipHigh, int minWidth, bool rebuild, bool fixed4000, bool adjust,
@@ -178,8 +186,11 @@ private:
     void CopySourceOf(const CDib& other);
     int MinimumWindow() const;
 
+    void CopyDisplaySettings(const CDib& other);
+
     int32_t m_nRangeMode = 0;
     uint8_t m_bFrozenDisplay = 0;
+    uint8_t m_bPixelsOnly = 0;
     uint8_t m_nSourceKind = kNoImage;
     std::unique_ptr<CKdi> m_pKdi;
     std::unique_ptr<CImportImage> m_pImport;

@@ -48,6 +48,7 @@ enum : uint16_t {
     kTagStripByteCounts = 279,
     kTagXResolution = 282,
     kTagYResolution = 283,
+    kTagPlanarConfiguration = 284,
     kTagResolutionUnit = 296,
     kTagDateTime = 306,
     kTagArtist = 315,
@@ -637,7 +638,16 @@ bool CBaseDib::IsTiff16(CFile& file)
         std::map<uint16_t, Entry> merged;
         WalkIfds(src, firstIfd, merged, [&](const std::map<uint16_t, Entry>& entries) {
             const auto it = entries.find(kTagBitsPerSample);
-            if (it != entries.end() && it->second.count == 1 && (it->second.value == 12 || it->second.value == 16))
+            if (it == entries.end())
+                return;
+            const Entry& e = it->second;
+            if (e.count == 1 && (e.value == 12 || e.value == 16))
+                found = true;
+            // 16-bit grey with one extra sample (an alpha channel): two
+            // SHORTs in the value field, and two samples per pixel.
+            const auto samples = entries.find(kTagSamplesPerPixel);
+            if (e.count == 2 && e.type == kTypeShort && samples != entries.end() && samples->second.value == 2 &&
+                e.value == 16 && src.U16(e.fieldPos + 2) == 16)
                 found = true;
         });
         return found;
@@ -685,6 +695,14 @@ bool CBaseDib::ReadTiff(CArchive& ar, int& maximum, CMemFileBuffer* block1806, C
     const uint32_t compression = tag(kTagCompression) ? tag(kTagCompression)->value : 1;
     if (compression != 1 || !offsets || offsets->count == 0)
         return false;
+    // Grey with one extra sample (an alpha channel) is read as grey: the
+    // extra sample is dropped. It lies after each grey sample, or, with the
+    // samples in planes of their own, in the strips after the grey plane's.
+    const uint32_t samples = tag(kTagSamplesPerPixel) ? tag(kTagSamplesPerPixel)->value : 1;
+    const bool planes = tag(kTagPlanarConfiguration) && tag(kTagPlanarConfiguration)->value == 2;
+    if (samples > 2 || (samples == 2 && bits != 16))
+        return false;
+    const uint32_t sampleStep = samples == 2 && !planes ? 2 : 1;   // words from one grey sample to the next
     const uint32_t w = width ? width->value : 0;
     const uint32_t h = height ? height->value : 0;
     if (w == 0 || h == 0 || w > 0xFFFF || h > 0x7FFFFFFF)
@@ -702,13 +720,13 @@ bool CBaseDib::ReadTiff(CArchive& ar, int& maximum, CMemFileBuffer* block1806, C
     else if (text == "14 Bit image")
         described = 14;
     const bool packed12 = described == 0 && bits == 12;
-    const uint64_t rowBytes = packed12 ? uint64_t(w) * 3 / 2 : uint64_t(w) * 2;
+    const uint64_t rowBytes = packed12 ? uint64_t(w) * 3 / 2 : uint64_t(w) * 2 * sampleStep;
     // The rows must fit in the file: a short file is a damaged file.
     if (rowBytes * h > src.Length())
         throw CArchiveException(CArchiveException::endOfFile, file->GetFilePath());
 
     std::vector<uint32_t> stripOffsets, stripCounts;
-    const uint64_t defaultCount = uint64_t(rowsPerStrip) * w * 2;
+    const uint64_t defaultCount = uint64_t(rowsPerStrip) * w * 2 * sampleStep;
     if (offsets->count == 1) {
         stripOffsets = {offsets->value};
         stripCounts = {counts ? counts->value : uint32_t(std::min<uint64_t>(defaultCount, UINT32_MAX))};
@@ -787,7 +805,7 @@ bool CBaseDib::ReadTiff(CArchive& ar, int& maximum, CMemFileBuffer* block1806, C
         const int workShift = described == 10 ? 6 : described == 12 ? 4 : described == 14 ? 2 : 0;
         std::unique_ptr<uint8_t[]> strip;
         size_t stripCapacity = 0;
-        const bool plainWords = !packed12 && !src.m_bigEndian && shiftBy == 0;
+        const bool plainWords = !packed12 && !src.m_bigEndian && shiftBy == 0 && sampleStep == 1;
         uint32_t row = 0;
         if (plainWords) {
             // Little-endian words as they are: each strip in pieces of about
@@ -835,7 +853,7 @@ bool CBaseDib::ReadTiff(CArchive& ar, int& maximum, CMemFileBuffer* block1806, C
                     }
                 } else {
                     for (uint32_t x = 0; x < w; ++x) {
-                        const uint8_t* p = in + 2 * size_t(x);
+                        const uint8_t* p = in + 2 * size_t(x) * sampleStep;
                         uint16_t word = src.m_bigEndian ? uint16_t((p[0] << 8) | p[1]) : uint16_t(p[0] | (p[1] << 8));
                         word = uint16_t(word << shiftBy);
                         oz::dib::Wr16(out + 2 * size_t(x), word);

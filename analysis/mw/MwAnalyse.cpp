@@ -191,7 +191,8 @@ bool CMwAnalyse::IsLightBackground()
     if (!lightAutomatic)
         return lightBackground != 0;
     if (!lightComputed) {
-        CBaseDib* dib = m_image ? m_image->GetImage() : nullptr;
+        CDib* image = m_image ? m_image : m_documentImage ? m_documentImage() : nullptr;
+        CBaseDib* dib = image ? image->GetImage() : nullptr;
         if (!dib || dib->IsEmpty() || dib->IsInverted())
             lightBackground = 0;
         else
@@ -199,6 +200,15 @@ bool CMwAnalyse::IsLightBackground()
         lightComputed = 1;
     }
     return lightBackground != 0;
+}
+
+void CMwAnalyse::SetDocumentImage(std::function<CDib*()> current)
+{
+    if (m_documentImage || !current)
+        return;
+    m_documentImage = std::move(current);
+    if (!m_image)
+        lightComputed = 0;
 }
 
 void CMwAnalyse::SetBackgroundPolarity(int value, int automatic)

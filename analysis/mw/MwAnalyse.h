@@ -42,6 +42,10 @@ public:
     void SetImage(CDib* image, int width, int height);
     void GetImageSize(int& width, int& height) const;
     CDib* Image() const { return m_image; }
+    // Where the record reads the gel's polarity while it holds no image of
+    // its own: the document's image of the moment (the document replaces its
+    // image, so none is kept). Set once; the polarity is then found again.
+    void SetDocumentImage(std::function<CDib*()> current);
 
     bool SelectLane(int n);
     CMwLaneParam* Lane(int n) const; // 1-based, null when none
@@ -170,6 +174,7 @@ private:
     void CheckStoredFrame() const;
 
     CDib* m_image = nullptr;
+    std::function<CDib*()> m_documentImage;
     int m_width = 0;
     int m_height = 0;
 };

@@ -13,6 +13,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <utility>
+#include <vector>
 
 namespace lanix {
 
@@ -1127,74 +1130,101 @@ void CMwDetectParam::DetectMwLanes(CDib& image, CMwAnalyse& analysis, bool force
     pixels.Close();
 }
 
+CMwDetectParam::LaneSearch CMwDetectParam::FindLanes(CDib& image, CMwAnalyse& analysis) const
+{
+    LaneSearch found;
+    // Gaps between lanes and the margins are the bright parts of this copy.
+    auto copy = DetectionCopy(image, !analysis.IsLightBackground());
+    if (!copy)
+        return found;
+    CDibOpen pixels(copy.get(), false);
+    if (!pixels.Open())
+        return found;
+    const int width = int(pixels.GetWidth()), height = int(pixels.GetHeight());
+    MwRect f = analysis.frame.rect;
+    f.left = std::clamp(f.left, 0, width);
+    f.right = std::clamp(f.right, 0, width);
+    f.top = std::clamp(f.top, 0, height);
+    f.bottom = std::clamp(f.bottom, 0, height);
+    const bool h = analysis.frame.horizontal != 0;
+    const int along0 = h ? f.left : f.top, along1 = h ? f.right : f.bottom;
+    const int across0 = h ? f.top : f.left, E = h ? f.Height() : f.Width();
+    const int S = (along1 - along0) / 32;
+    found.opened = true;
+    if (S <= 0 || E < 3)
+        return found;
+    // The cross profile: at each place across the lanes, the darkest of the
+    // means of 32-pixel strips along them. A gap stays bright in every
+    // strip; a lane is dark in the strips that cross its bands, whichever
+    // those are (a mean over the whole length would fade sparse bands).
+    std::vector<int> cross(static_cast<size_t>(E), std::numeric_limits<int>::max());
+    std::vector<int32_t> run(32);
+    for (int k = 0; k < S; ++k)
+        for (int i = 0; i < E; ++i) {
+            const int at = along0 + 32 * k;
+            if (h)
+                pixels.GetRow(at, across0 + i, 32, run.data());
+            else
+                pixels.GetColumn(across0 + i, at, 32, run.data());
+            int64_t sum = 0;
+            for (int32_t v : run)
+                sum += v;
+            cross[size_t(i)] = std::min(cross[size_t(i)], int(sum / 32));
+        }
+    pixels.Close();
+    // Depth below the local background: the brightest value within a
+    // quarter of the frame, so that a background sloping across the gel
+    // counts no lane. A place belongs to a lane when it lies deeper than a
+    // quarter of the deepest lane and than the detection's height.
+    const int reach = std::max(8, E / 4);
+    std::vector<int> depth(static_cast<size_t>(E));
+    int deepest = 0;
+    for (int i = 0; i < E; ++i) {
+        int top = 0;
+        for (int j = std::max(0, i - reach); j <= std::min(E - 1, i + reach); ++j)
+            top = std::max(top, cross[size_t(j)]);
+        depth[size_t(i)] = top - cross[size_t(i)];
+        deepest = std::max(deepest, depth[size_t(i)]);
+    }
+    const int threshold = std::max(deepest / 4, SearchHeight(mwParams));
+    if (deepest <= threshold)
+        return found;
+    // Runs of lane places; a break of one place does not split a lane and a
+    // run of fewer than three places is no lane.
+    std::vector<std::pair<int, int>> lanes;   // [begin, end) across the frame
+    for (int i = 0; i < E;) {
+        if (depth[size_t(i)] <= threshold) {
+            ++i;
+            continue;
+        }
+        int j = i;
+        while (j < E && depth[size_t(j)] > threshold)
+            ++j;
+        if (!lanes.empty() && i - lanes.back().second <= 1)
+            lanes.back().second = j;
+        else
+            lanes.push_back({i, j});
+        i = j;
+    }
+    std::erase_if(lanes, [](const std::pair<int, int>& r) { return r.second - r.first < 3; });
+    if (lanes.empty())
+        return found;
+    found.count = int(lanes.size());
+    found.first = across0 + lanes.front().first;
+    found.last = across0 + lanes.back().second;
+    int gaps = 0;
+    for (size_t i = 1; i < lanes.size(); ++i)
+        gaps += lanes[i].first - lanes[i - 1].second;
+    found.gap = lanes.size() > 1 ? int(std::lround(double(gaps) / double(lanes.size() - 1))) : 0;
+    return found;
+}
+
 int CMwDetectParam::EstimateLaneCount(CDib& image, CMwAnalyse& analysis)
 {
     if (analysis.lanes.empty())
         return 1;
-    auto copy = DetectionCopy(image, !analysis.IsLightBackground());
-    if (!copy)
-        return 1;
-    CDibOpen pixels(copy.get(), false);
-    if (!pixels.Open())
-        return 1;
-    // Columns or rows outside the image read as zeros: the frame is held to it.
-    MwRect f = analysis.frame.rect;
-    f.left = std::clamp(f.left, 0, int(pixels.GetWidth()));
-    f.right = std::clamp(f.right, 0, int(pixels.GetWidth()));
-    f.top = std::clamp(f.top, 0, int(pixels.GetHeight()));
-    f.bottom = std::clamp(f.bottom, 0, int(pixels.GetHeight()));
-    const bool h = analysis.frame.horizontal != 0;
-    const int A = h ? f.Width() : f.Height();
-    const int E = h ? f.Height() : f.Width();
-    const int S = A / 32;
-    if (S <= 0)
-        return 1;
-    analysis.current = analysis.lanes.front().get();
-    CMwLaneParam& work = *analysis.current;
-    std::vector<int> counts;
-    int32_t buf[33];
-    for (int k = 0; k < S; ++k) {
-        work.profile.clear();
-        if (!h)
-            for (int x = f.left; x <= f.right; ++x) {
-                pixels.GetColumn(x, f.top + 32 * k, 33, buf);
-                int64_t sum = 0;
-                for (int i = 0; i < 33; ++i)
-                    sum += buf[i];
-                work.profile.push_back(uint32_t(sum / 33));
-            }
-        else
-            for (int y = f.top; y <= f.bottom; ++y) {
-                pixels.GetRow(f.left + 32 * k, y, 33, buf);
-                int64_t sum = 0;
-                for (int i = 0; i < 33; ++i)
-                    sum += buf[i];
-                work.profile.push_back(uint32_t(sum / 33));
-            }
-        FindPeaks(work, SearchWidth(mwParams), mwParams.slope, SearchHeight(mwParams));
-        SortBands(work);
-        const auto& pk = work.bandPositions;
-        const int m = int(pk.size());
-        double d = m ? double(pk.back() - pk.front()) / m : 0.0;
-        if (m > 1) {
-            const int td = int(std::trunc(d));
-            double sum = 0;
-            int used = 0;
-            for (int i = 1; i < m; ++i) {
-                const int g = pk[size_t(i)] - pk[size_t(i - 1)];
-                if (std::abs(g - td) < td) {
-                    sum += g;
-                    ++used;
-                }
-            }
-            if (used)
-                d = sum / used;
-        }
-        counts.push_back(m == 0 || d == 0.0 ? 0 : int(std::trunc(E / d)) + 1);
-    }
-    pixels.Close();
-    std::sort(counts.begin(), counts.end());
-    return counts[size_t(std::min(A / 64, S - 1))];
+    const LaneSearch found = FindLanes(image, analysis);
+    return found.opened ? found.count : 1;
 }
 
 

@@ -48,6 +48,21 @@ public:
     // copy of the image, inverted when the background is light.
     void DetectMwLanes(CDib& image, CMwAnalyse& analysis, bool force);
     void DetectMwLane(CMwAnalyse& analysis, const CDibOpen& pixels);
+    // The lanes that the lane search finds across the frame: their count (0
+    // when none stands out), where the first begins and the last ends (image
+    // pixels across the lanes, the end excluded) and the mean gap between
+    // them. opened: the image could be read.
+    struct LaneSearch
+    {
+        bool opened = false;
+        int count = 0;
+        int first = 0;
+        int last = 0;
+        int gap = 0;
+    };
+    LaneSearch FindLanes(CDib& image, CMwAnalyse& analysis) const;
+    // The count that the search proposes (1 when the image cannot be read or
+    // the analysis has no lane).
     int EstimateLaneCount(CDib& image, CMwAnalyse& analysis);
 
     // Optical-density detection of the current lane inside its rectangle

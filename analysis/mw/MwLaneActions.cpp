@@ -225,16 +225,32 @@ void SMwSideActions::SelectPaneLanes(CMwAnalyse& mw, const std::vector<bool>& se
 
 bool SMwSideActions::SearchLanes(CMwAnalyse& mw, CDib& image, ILaneDefinitionPage& page)
 {
-    const int32_t old = mw.frame.laneCount;
-    const int proposed = mw.detection.EstimateLaneCount(image, mw);
-    mw.frame.laneCount = proposed;
-    if (proposed < 1 || !mw.frame.BuildLanes(mw, true, false)) {
-        mw.frame.laneCount = old;
-        mw.frame.BuildLanes(mw, true, false);
-        page.SetLaneCount(uint32_t(std::max(old, 0)));
+    CKDMwRectTracker& frame = mw.frame;
+    const int32_t oldCount = frame.laneCount;
+    const MwRect oldRect = frame.rect;
+    const CMwDetectParam::LaneSearch found =
+        mw.lanes.empty() ? CMwDetectParam::LaneSearch{} : mw.detection.FindLanes(image, mw);
+    bool fitted = false;
+    if (found.count >= 1) {
+        // The frame's sides across the lanes go half a gap outside the
+        // lanes found: the lanes that it spreads evenly are then centred on
+        // them, whatever gap the user keeps between the frame's lanes.
+        const bool h = frame.horizontal != 0;
+        const int bound = h ? frame.boundsHeight : frame.boundsWidth;
+        const int high = found.last + (found.gap + 1) / 2;
+        (h ? frame.rect.top : frame.rect.left) = std::max(0, found.first - found.gap / 2);
+        (h ? frame.rect.bottom : frame.rect.right) = bound > 0 ? std::min(bound, high) : high;
+        frame.laneCount = found.count;
+        fitted = frame.BuildLanes(mw, true, false) != 0;
+    }
+    if (!fitted) {
+        frame.rect = oldRect;
+        frame.laneCount = oldCount;
+        frame.BuildLanes(mw, true, false);
+        page.SetLaneCount(uint32_t(std::max(oldCount, 0)));
         return false;
     }
-    page.SetLaneCount(uint32_t(proposed));
+    page.SetLaneCount(uint32_t(frame.laneCount));
     mw.detection.DetectMwLanes(image, mw, true);
     const bool assigned = std::any_of(mw.marker.bandOfValue.begin(), mw.marker.bandOfValue.end(),
                                       [](int32_t band) { return band > 0; });

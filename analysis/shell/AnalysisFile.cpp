@@ -251,8 +251,10 @@ AnalysisReadResult ReadAnalysisFile(CArchive& ar, CImageDoc& doc, bool auditMode
     doc.BuildDisplayImages();
     doc.m_pEnhStartRecord = std::move(enhRecord);
     doc.m_imageRecord = record;
-    if (source)
+    if (source) {
+        source->KeepPixelsOnly();   // copied from, never shown
         doc.m_pSource = std::move(source);
+    }
     read.designs = body.designs;
     CommitBody(body, doc);
     doc.m_nPaletteCode = paletteCode;

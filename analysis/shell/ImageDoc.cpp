@@ -485,7 +485,7 @@ bool CImageDoc::OpenOldAnalysisFile(const QString& path)
         m_strDocumentPath = path;
         m_strImagePath = path;
         m_pSource = std::make_unique<CDib>();
-        m_pSource->CopyFrom(*m_pImage);
+        m_pSource->CopyPixelsOnlyFrom(*m_pImage);
         m_pAnalyse->type = CAnalyse::Colonies;
         m_pAnalyse->loaded = 1;
         return true;
@@ -493,7 +493,7 @@ bool CImageDoc::OpenOldAnalysisFile(const QString& path)
     if (!OpenImageFile(path))
         return false;
     m_pSource = std::make_unique<CDib>();
-    m_pSource->CopyFrom(*m_pImage);
+    m_pSource->CopyPixelsOnlyFrom(*m_pImage);
     m_pAnalyse->loaded = 1;
     if (last == QLatin1String(".MWI")) {
         m_pAnalyse->type = CAnalyse::MolecularWeight;
@@ -531,7 +531,7 @@ BOOL CImageDoc::OnOpenDocument(const QString& path)
         LogAuditAction(QString(), PolarityText(app->GetOpenPolarity(), app->GetOpenTolerance()), 44);
     }
     m_pSource = std::make_unique<CDib>();
-    m_pSource->CopyFrom(*m_pImage);
+    m_pSource->CopyPixelsOnlyFrom(*m_pImage);
     const int dot = path.lastIndexOf(QLatin1Char('.'));
     if (m_imageRecord.GetImageName().isEmpty())
         m_imageRecord.SetImageName(dot > 0 ? path.left(dot) : path);
@@ -571,7 +571,7 @@ BOOL CImageDoc::OnNewDocument()
         app->GetMainFrame()->BringWindowToTop();
     m_bHandOver = 1;
     m_pSource = std::make_unique<CDib>();
-    m_pSource->CopyFrom(*m_pImage);
+    m_pSource->CopyPixelsOnlyFrom(*m_pImage);
     if (!CDocument::OnNewDocument())
         return FALSE;
     // The record's file name; a drive-letter path of the acquisition

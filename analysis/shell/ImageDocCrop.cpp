@@ -84,7 +84,7 @@ BOOL CImageDoc::NewDocumentFromCrop()
     m_imageRecord.SetCropRect(SRecordRect{rect.left, rect.top, rect.right, rect.bottom});
     m_bCropDocument = 1;
     m_pSource = std::make_unique<CDib>();
-    m_pSource->CopyFrom(*m_pImage);
+    m_pSource->CopyPixelsOnlyFrom(*m_pImage);
     if (!CDocument::OnNewDocument())
         return FALSE;
     // The source's folder and extension with this document's own title.

@@ -251,6 +251,15 @@ void MwJourney::Lanes()
     auto* lanePage = Page<lanix::CMWLaneDefDlg>(0);
     ASSERT_NE(lanePage, nullptr);
     lanix::CStaticImgView& image = View()->ImageControl();
+    // The page shows the frame that stands on the gel: its lanes, its gap
+    // and its orientation.
+    EXPECT_EQ(Control(lanePage, lanix::CMWLaneDefDlg::IDC_LANES)->GetWindowText(), QString::number(mw->frame.laneCount));
+    ASSERT_FALSE(mw->lanes.empty());
+    EXPECT_EQ(int(mw->lanes.size()), mw->frame.laneCount);
+    EXPECT_EQ(Control(lanePage, lanix::CMWLaneDefDlg::IDC_GAP)->GetWindowText(), QString::number(mw->frame.laneGap));
+    auto* vertical = dynamic_cast<CButton*>(Control(lanePage, lanix::CMWLaneDefDlg::IDC_VERTICAL));
+    ASSERT_NE(vertical, nullptr);
+    EXPECT_EQ(vertical->GetCheck(), mw->frame.horizontal ? BST_UNCHECKED : BST_CHECKED);
     // A vertical gel.
     ASSERT_NO_FATAL_FAILURE(ClickCentre(Control(lanePage, lanix::CMWLaneDefDlg::IDC_VERTICAL_LABEL)));
     // The frame's corners dragged to the gel's corners.
@@ -357,6 +366,15 @@ void MwJourney::Marker()
     auto* markerPage = Page<lanix::CMWMkValDlg>(2);
     ASSERT_NE(markerPage, nullptr);
     Shot("4a_marker_page");
+    // The page shows how the marker's bands are assigned.
+    for (UINT radio : {lanix::CMWMkValDlg::IDC_AUTOMATIC, lanix::CMWMkValDlg::IDC_MANUAL}) {
+        auto* button = dynamic_cast<CButton*>(Control(markerPage, radio));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->GetCheck(), (radio == lanix::CMWMkValDlg::IDC_MANUAL) == (mw->marker.assignmentMode == 1)
+                                          ? BST_CHECKED
+                                          : BST_UNCHECKED)
+            << "assignment radio " << radio;
+    }
 
     // "Create a marker": the sizes typed one by one, saved, OK.
     const QString mk = home.filePath(QStringLiteral("ladder.Mk"));
@@ -793,6 +811,54 @@ TEST_F(MwJourney, TwelveLanesAreLetteredOnThePages)
             expected << QStringLiteral("Lane ") + letter;
         EXPECT_EQ(columns.join(QLatin1Char('|')).toStdString(), expected.join(QLatin1Char('|')).toStdString());
         // Leaving: the new analysis is not kept.
+        boxes->Answer(0, IDNO);
+    });
+}
+
+// A gel of dark bands on a light background, as a scanner gives it: the
+// frame dragged over the whole gel, "Search for Lanes" puts a lane on each
+// of the six lanes, and the bands found are the dark bands.
+TEST_F(MwJourney, SearchForLanesFindsTheLanesAndBandsOfALightGel)
+{
+    constexpr int lanes = 6, laneWidth = 40, gap = 20, margin = 30, width = 2 * margin + lanes * 60 - gap;
+    const auto laneLeft = [](int l) { return margin + l * (laneWidth + gap); };
+    const auto bandRow = [](int l, int k) { return 60 + k * 70 + (l * 11) % 30; };
+    CDib dib;
+    dib.CreateGreyWedge(width, kHeight, 16, false, true, true);
+    std::vector<double> values(size_t(width) * kHeight, 60000.0);
+    for (int l = 0; l < lanes; ++l)
+        for (int k = 0; k < 4; ++k)
+            for (int y = bandRow(l, k) - 3; y <= bandRow(l, k) + 3; ++y)
+                for (int x = laneLeft(l); x < laneLeft(l) + laneWidth; ++x)
+                    values[size_t(y) * size_t(width) + size_t(x)] = 5000.0;
+    dib.SetPixelsFromArray(values);
+    QString gel = home.filePath(QStringLiteral("light"));
+    ASSERT_EQ(dib.SaveImageFile(gel, 2, false, nullptr, true, nullptr, nullptr, nullptr, nullptr, false, 0), 1);
+    Run({"-Lanix", "-", "-" + gel, "-0", "-0", "-0", "-65535"}, [&](CGelmoraApp&) {
+        ASSERT_TRUE(WaitUntil([&] { return Mw() != nullptr && Page<lanix::CMWLaneDefDlg>(0) != nullptr; }))
+            << "the analysis opens" << boxes->Listed();
+        CWindowDriver::ProcessEvents(300);
+        auto* lanePage = Page<lanix::CMWLaneDefDlg>(0);
+        lanix::CStaticImgView& image = View()->ImageControl();
+        POINT corners[4];
+        Mw()->frame.GetCorners(corners);
+        CWindowDriver::Drag(&image, ToView(corners[0].x, corners[0].y), ToView(6, 12), 6);
+        Mw()->frame.GetCorners(corners);
+        CWindowDriver::Drag(&image, ToView(corners[2].x, corners[2].y), ToView(width - 6, kHeight - 12), 6);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(Control(lanePage, lanix::CMWLaneDefDlg::IDC_SEARCH)));
+        CWindowDriver::ProcessEvents(300);
+        Shot("light_search");
+        EXPECT_EQ(Control(lanePage, lanix::CMWLaneDefDlg::IDC_LANES)->GetWindowText(), QString::number(lanes));
+        ASSERT_EQ(Mw()->lanes.size(), size_t(lanes)) << "a lane on each lane of the gel";
+        for (int l = 0; l < lanes; ++l) {
+            const lanix::CMwLaneParam& lane = *Mw()->lanes[size_t(l)];
+            EXPECT_NEAR((lane.firstBorder.front().x + lane.secondBorder.front().x) / 2.0, laneLeft(l) + laneWidth / 2.0, 3)
+                << "lane " << l + 1;
+            ASSERT_EQ(lane.bandPositions.size(), 4u) << "the dark bands of lane " << l + 1;
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NEAR(lane.bandPositions[size_t(k)] + Mw()->frame.rect.top, bandRow(l, k), 2)
+                    << "lane " << l + 1 << " band " << k + 1;
+        }
         boxes->Answer(0, IDNO);
     });
 }

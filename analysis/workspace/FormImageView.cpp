@@ -348,6 +348,8 @@ void CFormImageView::LoadPanelFromAnalysis()
         }
     if (a->type == CAnalyse::OpticalDensity && a->od && a->odMode == COdRectParam::Grid)
         ShowGridOnPage(*a->od);
+    // The lane page shows the frame drawn on the gel from the start.
+    ShowLaneFrameOnPage();
     m_bViewReady = 1;
     // An analysis read from a file enters its stored step again once the
     // panel stands.

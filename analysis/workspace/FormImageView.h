@@ -184,6 +184,8 @@ public:
     bool IsOdStepAvailable(int group, int step) const;
     bool IsColonyStepAvailable(int group, int step) const { return IsColonyStepAvailableFor(group, step); }
     void ResetPanelSpins();
+    // The lane page shows the lane frame's orientation, lane count, gap and rotation.
+    void ShowLaneFrameOnPage();
     void UpdateColonyCounts();
     void RefreshColonyCounts(LPARAM action);
     void SetCurrentAnnotation(CCommentaire* annotation);

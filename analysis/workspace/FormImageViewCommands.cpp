@@ -521,6 +521,21 @@ void CFormImageView::ResetPanelSpins()
         panel->SetLaneGap(uint32_t(std::max<int32_t>(0, a->mw->frame.laneGap)));
 }
 
+void CFormImageView::ShowLaneFrameOnPage()
+{
+    CFunctionsFormView* panel = GetFunctionsView();
+    CAnalyse* a = GetAnalyse();
+    if (!panel || !a || a->type != CAnalyse::MolecularWeight || !a->mw)
+        return;
+    const CKDMwRectTracker& frame = a->mw->frame;
+    // The page's edits echo what they are given: the lane count and gap are
+    // those of the frame, so the echo changes nothing.
+    panel->SetGelOrientation(frame.horizontal ? 0 : 1);
+    panel->SetLaneCount(uint32_t(std::max<int32_t>(0, frame.laneCount)));
+    panel->SetLaneGap(uint32_t(std::max<int32_t>(0, frame.laneGap)));
+    panel->SetLaneRotation(frame.horizontal ? frame.slantY : frame.slantX);
+}
+
 void CFormImageView::UpdateColonyCounts()
 {
     CAnalyse* a = GetAnalyse();

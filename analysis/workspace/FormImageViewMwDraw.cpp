@@ -26,6 +26,9 @@ void CFormImageView::AttachMwMouse()
     doc->GetImageSize(w, h);
     if (a->mw) {
         a->mw->mouseWindow = &m_image;
+        // The gel's polarity (light or dark background) is read on the
+        // document's image.
+        a->mw->SetDocumentImage([doc] { return doc->GetImage(); });
         // The analysis keeps the gel's size (the frame is dragged inside it);
         // an image handed to the analysis itself answers for its own size.
         int known = 0, knownHeight = 0;

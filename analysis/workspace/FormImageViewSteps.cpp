@@ -300,6 +300,7 @@ void CFormImageView::RunMwStep(int group, int step, int previous)
             if (previous == 4)
                 LayoutImagePane();
             mw.background.rollingBall.ballSize = 0;
+            ShowLaneFrameOnPage();
             SetResultPage(0);
             return;
         case 1: {
@@ -322,6 +323,9 @@ void CFormImageView::RunMwStep(int group, int step, int previous)
                 mw.marker.markerLane = std::clamp(chosen, 1, lanes);
                 mw.marker.CheckAssignments(mw, false);
             }
+            // The page shows how the marker's bands are assigned.
+            if (panel)
+                panel->SetAssignmentMode(mw.marker.assignmentMode == 1 ? 1 : 0);
             mw.molecularWeightsOn = 1;
             mw.UpdateLaneProfiles();
             RefreshResultView(1, false);

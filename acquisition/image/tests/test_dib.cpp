@@ -188,6 +188,45 @@ TEST(Dib, DisplayRebuildFrozenAndAssign)
     EXPECT_EQ(empty.FlipHorizontal(false), 1);
 }
 
+TEST(Dib, ACopyKeptWithoutItsDisplayGivesBackTheDisplayItWouldHaveHad)
+{
+    // The unprocessed copy a document goes back to holds its pixels and
+    // display settings, not a display; a copy made of it shows what a copy
+    // of the original shows, also after the settings changed on both.
+    CDib original;
+    {
+        std::vector<int> values;
+        for (int i = 0; i < 64 * 48; ++i)
+            values.push_back((i * 977) % 65536);
+        MakeDib(original, Depth::Bits16, 64, 48, values);
+    }
+    original.SetLevels(1000, 50000);
+    original.RebuildDisplay(false, true);
+    ASSERT_FALSE(original.GetDisplayImage()->IsEmpty());
+
+    CDib kept;
+    kept.CopyPixelsOnlyFrom(original);
+    EXPECT_TRUE(kept.IsPixelsOnly());
+    ASSERT_TRUE(kept.GetDisplayImage());
+    EXPECT_TRUE(kept.GetDisplayImage()->IsEmpty()) << "no display is held";
+    for (CDib* dib : {&original, &kept}) {
+        dib->SetLevels(2000, 30000);
+        dib->SetGamma(1.5f);
+        dib->RebuildDisplay(false, true);
+    }
+    EXPECT_TRUE(kept.GetDisplayImage()->IsEmpty()) << "nor built when the settings change";
+
+    CDib fromKept, fromOriginal;
+    fromKept.CopyFrom(kept);
+    fromOriginal.CopyFrom(original);
+    EXPECT_FALSE(fromKept.IsPixelsOnly());
+    EXPECT_EQ(Values(*fromKept.GetImage()), Values(*original.GetImage()));
+    ASSERT_FALSE(fromKept.GetDisplayImage()->IsEmpty());
+    EXPECT_EQ(Values(*fromKept.GetDisplayImage()), Values(*fromOriginal.GetDisplayImage()));
+    EXPECT_EQ(fromKept.GetLow(), 2000);
+    EXPECT_EQ(fromKept.GetGamma(), 1.5f);
+}
+
 TEST(Dib, AutomaticLevels)
 {
     CDib dib;

@@ -2,6 +2,7 @@
 // compatibility forms, the reader's refusals and its behaviour on damaged
 // files, and a check of every written file with libtiff and its tools.
 #include "acquisition/image/BaseDib.h"
+#include "acquisition/image/Dib.h"
 #include "acquisition/image/DibRect.h"
 #include "acquisition/image/MemFileBuffer.h"
 #include "acquisition/image/TiffFile.h"
@@ -785,4 +786,66 @@ TEST_F(TiffFileTest, StripsShorterThanTheirRowsAreADamagedFile)
         EXPECT_EQ(BlockBytes(dib), before) << c.name;
         EXPECT_EQ(maximum, -1) << c.name;
     }
+}
+
+TEST_F(TiffFileTest, SixteenBitGreyWithAnAlphaChannelIsReadAsGrey)
+{
+    // A 16-bit grey picture with an alpha channel, its samples after each
+    // grey sample or in a plane of their own: the grey words are read, the
+    // alpha dropped. Three samples a pixel (colour) stay with the
+    // image-file library.
+    const uint32_t w = 3, h = 2;
+    const std::vector<uint16_t> grey = {100, 2000, 30000, 65535, 7, 4242};
+    const auto write = [&](const QString& path, uint16_t samples, uint16_t planar) {
+        TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+        ASSERT_TRUE(tif);
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 16);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, samples == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, planar);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 1);
+        if (samples == 2) {
+            const uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
+            TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
+        }
+        std::vector<uint16_t> row;
+        if (planar == PLANARCONFIG_SEPARATE) {
+            for (uint16_t plane = 0; plane < samples; ++plane)
+                for (uint32_t y = 0; y < h; ++y) {
+                    row.assign(w, 0xFFFF);
+                    if (plane == 0)
+                        row.assign(grey.begin() + y * w, grey.begin() + (y + 1) * w);
+                    TIFFWriteScanline(tif, row.data(), y, plane);
+                }
+        } else {
+            for (uint32_t y = 0; y < h; ++y) {
+                row.clear();
+                for (uint32_t x = 0; x < w; ++x) {
+                    row.push_back(grey[y * w + x]);
+                    for (uint16_t s = 1; s < samples; ++s)
+                        row.push_back(uint16_t(0xFFFF - s));
+                }
+                TIFFWriteScanline(tif, row.data(), y, 0);
+            }
+        }
+        TIFFClose(tif);
+    };
+    for (uint16_t planar : {uint16_t(PLANARCONFIG_CONTIG), uint16_t(PLANARCONFIG_SEPARATE)}) {
+        SCOPED_TRACE(planar == PLANARCONFIG_CONTIG ? "samples side by side" : "samples in planes");
+        const QString path = Path(QStringLiteral("alpha%1.tif").arg(planar));
+        ASSERT_NO_FATAL_FAILURE(write(path, 2, planar));
+        CDib dib;
+        ASSERT_NE(dib.LoadImageFile(QStringLiteral("tif"), path, false), nullptr);
+        ASSERT_NE(dib.GetImage(), nullptr);
+        EXPECT_EQ(dib.GetBitCount(), 16);
+        EXPECT_TRUE(dib.GetImage()->Is16Bit());
+        EXPECT_EQ(Values(*dib.GetImage()), std::vector<int>(grey.begin(), grey.end()));
+    }
+    const QString colour = Path(QStringLiteral("colour.tif"));
+    ASSERT_NO_FATAL_FAILURE(write(colour, 3, PLANARCONFIG_CONTIG));
+    CFile file(colour, CFile::modeRead);
+    EXPECT_FALSE(CBaseDib::IsTiff16(file));
 }

@@ -306,3 +306,90 @@ TEST(MwSideActions, DetectParamPathGetsItsExtensionWithoutADot)
 }
 
 } // namespace
+
+TEST(MwSideActions, SearchForLanesFindsTheLanesOfAClearGel)
+{
+    // Lanes of sharp bands, each lane's bands at rows of its own, on a flat
+    // background with a margin round the lanes, dark on light and light on
+    // dark; the frame drawn loosely over the gel or tightly round the lanes.
+    // The search finds every lane, the frame's lanes stand on them, and the
+    // page shows the count.
+    struct Case
+    {
+        int lanes, width, gap;
+        bool light;
+        bool tight;
+        bool horizontal = false;   // lanes running across the image
+    } cases[] = {
+        {6, 40, 20, true, false},   {10, 40, 20, true, false}, {10, 40, 20, false, true},
+        {11, 30, 15, true, true},   {11, 30, 15, false, false}, {16, 30, 15, false, false},
+        {16, 24, 8, true, true},    {10, 40, 20, true, false, true}, {6, 30, 15, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.lanes << " lanes of " << c.width << " gap " << c.gap
+                                          << (c.light ? " light" : " dark") << (c.tight ? " tight" : " loose")
+                                          << (c.horizontal ? " horizontal" : ""));
+        const int margin = 40, pitch = c.width + c.gap;
+        const int across = 2 * margin + c.lanes * pitch - c.gap, along = 420;
+        const int W = c.horizontal ? along : across, H = c.horizontal ? across : along;
+        const auto left = [&](int lane) { return margin + lane * pitch; };
+        auto image = mwtest::MakeImage(W, H, 16, [&](int px, int py) {
+            const int x = c.horizontal ? py : px, y = c.horizontal ? px : py;
+            const int lane = (x - margin) / pitch;
+            bool band = false;
+            if (x >= margin && lane < c.lanes && x < left(lane) + c.width)
+                for (int k = 0; k < 5; ++k) {
+                    const int row = 70 + k * 60 + (lane * 13) % 40;
+                    band = band || (y >= row && y < row + 6);
+                }
+            const bool dark = band == c.light;
+            return dark ? 6000 : 58000;
+        });
+        ASSERT_TRUE(image);
+        CMwAnalyse mw;
+        mw.SetImage(image.get(), 0, 0);
+        mw.frame.SetBounds(W, H);
+        mw.frame.horizontal = c.horizontal ? 1 : 0;
+        const lanix::MwRect r = c.tight ? lanix::MwRect{margin - 3, 20, across - margin + 3, along - 20}
+                                        : lanix::MwRect{8, 10, across - 8, along - 10};
+        mw.frame.rect = c.horizontal ? lanix::MwRect{r.top, r.left, r.bottom, r.right} : r;
+        mw.frame.laneCount = 5;
+        mw.frame.laneGap = 2;
+        ASSERT_TRUE(mw.frame.BuildLanes(mw, true, false));
+        FakeLanePage page;
+        page.count = 5;
+        ASSERT_TRUE(SMwSideActions::SearchLanes(mw, *image, page));
+        ASSERT_EQ(int(mw.lanes.size()), c.lanes);
+        EXPECT_EQ(page.count, uint32_t(c.lanes));
+        EXPECT_EQ(mw.frame.laneGap, 2) << "the user's gap stays";
+        for (int l = 0; l < c.lanes; ++l) {
+            const lanix::CMwLaneParam& lane = *mw.lanes[size_t(l)];
+            const auto at = [&](const lanix::MwPoint& p) { return c.horizontal ? p.y : p.x; };
+            const double centre = (at(lane.firstBorder.front()) + at(lane.secondBorder.front())) / 2.0;
+            EXPECT_NEAR(centre, left(l) + c.width / 2.0, 2.5) << "lane " << l + 1;
+            EXPECT_LE(at(lane.firstBorder.front()), left(l)) << "lane " << l + 1 << " holds its lane";
+            EXPECT_GE(at(lane.secondBorder.front()), left(l) + c.width) << "lane " << l + 1;
+        }
+        EXPECT_FALSE(mw.lanes[0]->bandPositions.empty()) << "the bands are detected on the lanes found";
+    }
+}
+
+TEST(MwSideActions, SearchForLanesOnAnEmptyGelKeepsTheLanes)
+{
+    auto image = mwtest::MakeImage(300, 200, 16, [](int, int) { return 30000; });
+    ASSERT_TRUE(image);
+    CMwAnalyse mw;
+    mw.SetImage(image.get(), 0, 0);
+    mw.frame.SetBounds(300, 200);
+    mw.frame.horizontal = 0;
+    const lanix::MwRect frame{10, 10, 290, 190};
+    mw.frame.rect = frame;
+    mw.frame.laneCount = 4;
+    ASSERT_TRUE(mw.frame.BuildLanes(mw, true, false));
+    FakeLanePage page;
+    page.count = 4;
+    EXPECT_FALSE(SMwSideActions::SearchLanes(mw, *image, page));
+    EXPECT_EQ(mw.lanes.size(), 4u);
+    EXPECT_EQ(mw.frame.rect, frame);
+    EXPECT_EQ(page.count, 4u);
+}

@@ -192,6 +192,7 @@ TEST_F(LanixShellTest, StartsWithTheGelGivenAndSwitchesIntoItsAnalysisKeepingThe
     EXPECT_EQ(w, 64);
     EXPECT_EQ(h, 32);
     ASSERT_NE(doc->GetSourceImage(), nullptr);
+    EXPECT_TRUE(doc->GetSourceImage()->GetDisplayImage()->IsEmpty()) << "the unprocessed copy holds no display";
     SaveShellShot(frame, "lanix_main_frame.png");
 
     // Kind 1 asked for the optical-density window (mode 3): a new frame
