@@ -306,6 +306,13 @@ void CColCntAnalyse::CutLineClick(int x, int y)
     ApplyFilters(0);
 }
 
+void CColCntAnalyse::SetCutLineMode(int32_t on)
+{
+    cutLineMode = on ? 1 : 0;
+    cutLineActive = false;
+    cutLinePressed = false;
+}
+
 bool CColCntAnalyse::WriteCutLines()
 {
     if (cutPixels.empty() || !m_image || !m_image->GetImage())

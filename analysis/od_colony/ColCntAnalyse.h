@@ -99,6 +99,9 @@ public:
     // The cut-line tool: the first click starts a line, the second writes it
     // into the image and runs the analysis with the detected ranges.
     void CutLineClick(int x, int y);
+    // Turns the cut-line tool on or off; a line begun and not finished is
+    // dropped either way, so that no later click finishes it.
+    void SetCutLineMode(int32_t on);
     // Writes every cut line made so far into the image again, each pixel at
     // the level outside the windows in use: an image put back to the one
     // that came, or new windows, keep the colonies cut apart. True when a
@@ -275,6 +278,9 @@ public:
     bool cutLinesTaken = false;
     std::unique_ptr<CKDColonyRectTracker> exclusionTracker;
     bool cutLineActive = false;
+    // The button that began the line is still down: released away from
+    // where it was pressed, it ends the line there (a drag cuts).
+    bool cutLinePressed = false;
     POINT cutLineStart{0, 0};
     POINT cutLineEnd{0, 0};
 

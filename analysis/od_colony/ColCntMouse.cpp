@@ -5,6 +5,8 @@
 
 #include "platform/gdi/Region.h"
 
+#include <cstdlib>
+
 namespace lanix {
 
 bool CColCntAnalyse::OnExclusionMouseDown(CWnd* window, int x, int y)
@@ -55,7 +57,9 @@ bool CColCntAnalyse::OnLButtonDown(CWnd* window, int x, int y)
             used = true;
         }
         if (cutLineMode) {
+            const bool begins = !cutLineActive;
             CutLineClick(x, y);
+            cutLinePressed = begins && cutLineActive;
             Redraw();
             if (refreshFilterPage)
                 refreshFilterPage();
@@ -80,6 +84,21 @@ bool CColCntAnalyse::OnLButtonDown(CWnd* window, int x, int y)
 
 bool CColCntAnalyse::OnLButtonUp(CWnd* window, int x, int y)
 {
+    if (panelMode == AutomaticCounting && page == FilterPage) {
+        const bool pressed = cutLinePressed;
+        cutLinePressed = false;
+        // A line drawn by dragging ends where the button comes up; a click
+        // (up where it went down) leaves the line for the second click.
+        constexpr int kDragLength = 3;
+        if (!pressed || !cutLineMode || !cutLineActive ||
+            (std::abs(x - cutLineStart.x) <= kDragLength && std::abs(y - cutLineStart.y) <= kDragLength))
+            return false;
+        CutLineClick(x, y);
+        Redraw();
+        if (refreshFilterPage)
+            refreshFilterPage();
+        return true;
+    }
     if (panelMode != AutomaticCounting || page != AreaPage)
         return false;
     area.OnLButtonUp(window, x, y);

@@ -842,6 +842,51 @@ TEST_F(ColonyJourney, EachEditUpdatesTheTableTheOverlayAndTheFilterPageTogether)
     });
 }
 
+// The cut line drawn the other way users draw lines, by dragging across the
+// touching pair, cuts it; and a line begun with one click and left when the
+// tool is turned off is dropped: the next click with the tool starts a new
+// line instead of cutting from the forgotten point.
+TEST_F(ColonyJourney, ADraggedCutLineCutsAndTurningTheToolOffDropsAnUnfinishedOne)
+{
+    const QString plate = SavePlate(home.path());
+    Run([&](CGelmoraApp&) {
+        ASSERT_NO_FATAL_FAILURE(OpenInColonyCounting(plate));
+        lanix::CColCntAnalyse& c = Record();
+        auto* detect = Page<lanix::CAutoCCDetectDlg>();
+        auto* filter = Page<lanix::CAutoCCFilterDlg>();
+        ASSERT_TRUE(detect && filter);
+        TypeInto(detect->GetDlgItem(int(lanix::CAutoCCDetectDlg::IDC_GREEN_HIGH)), "112");
+        ASSERT_TRUE(WaitUntil([&] { return c.useGreenHigh == 112; }));
+        Click(detect, lanix::CAutoCCDetectDlg::IDC_NEXT);
+        CWindowDriver::ProcessEvents(200);
+        const auto counted = [&] {
+            const lanix::CGridModel table = Table();
+            return Number(table.At(1, 0).text) + Number(table.At(2, 0).text);
+        };
+        const uint64_t before = counted();
+        Click(filter, lanix::CAutoCCFilterDlg::IDC_CUT);
+        CWindowDriver::Drag(&Control(), ToClient(155, 110), ToClient(155, 130), 6);
+        ASSERT_TRUE(WaitUntil([&] { return counted() == before + 1; }))
+            << "the drag cut the pair: " << counted() << " against " << before;
+        Shot("d1_dragged_cut");
+        EXPECT_FALSE(c.cutLineActive);
+        const size_t cutPixels = c.cutPixels.size();
+
+        // One click begins a line; the tool turned off forgets it.
+        ClickImage(60, 40);
+        EXPECT_TRUE(c.cutLineActive) << "a click begins a line";
+        Click(filter, lanix::CAutoCCFilterDlg::IDC_CUT);
+        CWindowDriver::ProcessEvents(100);
+        Click(filter, lanix::CAutoCCFilterDlg::IDC_CUT);
+        ClickImage(200, 160);
+        CWindowDriver::ProcessEvents(100);
+        Shot("d2_no_stray_cut");
+        EXPECT_EQ(c.cutPixels.size(), cutPixels) << "no line from the forgotten point";
+        EXPECT_EQ(counted(), before + 1);
+        EXPECT_TRUE(c.cutLineActive) << "the click began a new line";
+    });
+}
+
 // A plate larger than the area the analysis starts with: the user drags the
 // circle's corner out until the circle holds the whole plate, and the count
 // takes in the colony that lay outside the first circle, the largest of the

@@ -1126,7 +1126,7 @@ void CFormImageView::OnColonyDetectionAction(WPARAM wParam, LPARAM lParam)
     case 3: c.selectionMode = c.selectionMode ? 0 : 1; break;
     case 4:
         if (!panel || !panel->IsFilterActionOpen(0))
-            c.cutLineMode = c.cutLineMode ? 0 : 1;
+            c.SetCutLineMode(c.cutLineMode ? 0 : 1);
         break;
     case 5:
         c.exclusionEditing = 1;

@@ -799,7 +799,7 @@ void CFormImageView::RunColonyStep(int group, int step)
             panel->SetAreaShape(c.area.shape, c.area.square != 0);
         }
         c.selectionMode = 0;
-        c.cutLineMode = 0;
+        c.SetCutLineMode(0);
         // A record that has counted nothing yet counts with what the pages
         // now show, so that the table, the overlay and the pages agree. Its
         // own filter limits stay: the ranges of this first area would drop
