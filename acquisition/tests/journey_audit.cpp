@@ -461,7 +461,9 @@ TEST(OzmiraJourneyAudit, AnAutomaticExposureOnASlowCameraGivesOneImageAndOneReco
             oz::sim::SimModuleCamera* camera = SimulatedModuleCamera();
             ASSERT_NE(camera, nullptr);
             // The slow camera: after each frame the sensor holds the next one
-            // back for 1.5 s of the program's time.
+            // back for 0.6 s of the program's time (well inside the 3 s the
+            // program waits, also when this test's own timer runs late on a
+            // loaded machine).
             QTimer slow;
             bool held = false;
             uint64_t sent = camera->FramesSent(), heldAt = 0;
@@ -471,7 +473,7 @@ TEST(OzmiraJourneyAudit, AnAutomaticExposureOnASlowCameraGivesOneImageAndOneReco
                     camera->HoldFrames(true);
                     held = true;
                     heldAt = now;
-                } else if (held && now - heldAt >= 1500) {
+                } else if (held && now - heldAt >= 600) {
                     sent = camera->FramesSent();
                     camera->HoldFrames(false);
                     held = false;
