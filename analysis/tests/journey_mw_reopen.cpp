@@ -18,6 +18,7 @@
 #include "analysis/shell/SplitterFrames.h"
 #include "analysis/tools/tests/TopModalDialog.h"
 #include "analysis/workspace/Analyse.h"
+#include "analysis/workspace/FormResView.h"
 #include "analysis/workspace/FunctionsFormView.h"
 
 #include <QDir>
@@ -293,6 +294,26 @@ TEST_F(MwReopenJourney, LaneNamesTypedAreKeptByOkOnly)
             ClickButton(d.GetDlgItem(IDOK));
         }));
         EXPECT_EQ(Mw()->lanes[1]->name.toStdString(), "Sample1") << "Escape abandons the typed name";
+        // The band page's list of lanes names lane B so.
+        ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[1]));
+        CWindowDriver::ProcessEvents(300);
+        Shot("n2_band_page");
+        QStringList listed;
+        std::function<void(CWnd*)> findList = [&](CWnd* w) {
+            for (CWnd* child : w->Children()) {
+                if (auto* box = dynamic_cast<CListBox*>(child); box && box->IsWindowVisible())
+                    for (int i = 0; i < box->GetCount(); ++i) {
+                        QString text;
+                        box->GetText(i, text);
+                        listed << text.simplified();
+                    }
+                findList(child);
+            }
+        };
+        findList(Frame()->GetResultView());
+        EXPECT_EQ(listed.join(QLatin1Char(' ')).toStdString(), "A Sample1 C D");
+        ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[0]));
+        CWindowDriver::ProcessEvents(300);
         // Opened again, the dialog offers the kept name.
         QString offered;
         CWhenModal<lanix::CMWLaneNameDlg> again([&](lanix::CMWLaneNameDlg& d) {
