@@ -782,6 +782,13 @@ bool CImageDoc::SaveAnalysisAs()
     request.filter = app->LoadText(275);
     request.defaultExt = QStringLiteral("Ana");
     request.initialFolder = app->GetImageFolder();
+    // The name suggested: the analysis file's own, else the image's with ".Ana".
+    if (const QString current = AnalysisFilePath(); !current.isEmpty()) {
+        request.fileName = QFileInfo(current).fileName();
+        request.initialFolder = QFileInfo(current).absolutePath();
+    } else if (!m_strImagePath.isEmpty()) {
+        request.fileName = QFileInfo(m_strImagePath).completeBaseName() + QStringLiteral(".Ana");
+    }
     oz::CFileDialogAnswer answer;
     if (!oz::CommonDialogService().File(request, answer) || answer.paths.isEmpty())
         return false;

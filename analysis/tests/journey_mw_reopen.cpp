@@ -203,9 +203,9 @@ TEST_F(MwReopenJourney, HomeSavesIntoTheAnalysisFileAndCancelKeepsThePanel)
 }
 
 // File > Open over a changed analysis asks first: Cancel opens nothing and
-// keeps the analysis; Yes saves it (here under a name asked, the analysis
-// having no file yet), then the file chosen, that analysis file, opens;
-// leaving right after asks nothing more.
+// keeps the analysis; Yes saves it (here under a name asked, the gel's
+// suggested, the analysis having no file yet), then the file chosen, that
+// analysis file, opens; leaving right after asks nothing more.
 TEST_F(MwReopenJourney, FileOpenOverAChangedAnalysisAsksFirst)
 {
     const QString ana = home.filePath(QStringLiteral("first.ANA"));
@@ -232,7 +232,8 @@ TEST_F(MwReopenJourney, FileOpenOverAChangedAnalysisAsksFirst)
         CWindowDriver::ProcessEvents(300);
         Shot("o2_opened_after_yes");
         EXPECT_EQ(Asked(), 2);
-        EXPECT_EQ(dialogs->fileRequests.size(), requests + 2) << "the name to save under, the file to open";
+        ASSERT_EQ(dialogs->fileRequests.size(), requests + 2) << "the name to save under, the file to open";
+        EXPECT_EQ(dialogs->fileRequests[requests].fileName.toStdString(), "gel.Ana") << "the gel's name suggested";
         EXPECT_EQ(Mw()->lanes.size(), 3u) << "the analysis saved by Yes";
     });
     EXPECT_EQ(Asked(), 2) << "leaving right after opening the analysis file asks nothing";
