@@ -109,12 +109,14 @@ protected:
             n += box.text == kQuestion ? 1 : 0;
         return n;
     }
-    // A press and release on the panel's Home tab.
+    // A press and release on the panel's Home tab (the program may be gone
+    // before the release).
     void ClickHome()
     {
         const CRect home = Panel()->m_tab.ItemRect(2);
+        const HWND handle = main->m_hWnd;
         CWindowDriver::Press(&Panel()->m_tab, home.CenterPoint());
-        if (main && Panel())
+        if (CWnd::FromHandle(handle) && Panel())
             CWindowDriver::Release(&Panel()->m_tab, home.CenterPoint());
         CWindowDriver::ProcessEvents(200);
     }
