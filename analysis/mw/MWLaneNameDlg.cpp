@@ -211,9 +211,11 @@ BOOL CMWLaneNameDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 {
     const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
     if (hdr && hdr->idFrom == IDC_GRID && hdr->code == GVN_ENDLABELEDIT) {
-        const auto* item = reinterpret_cast<const NM_GRIDVIEW*>(lParam);
-        if (CLaneName* name = NameAt(m_names, item->iRow))
-            name->SetName(m_grid.GetItemText(item->iRow, 0));
+        // The grid takes the typed text into its cell after this answer: the
+        // name is the text the notice carries.
+        const auto* info = reinterpret_cast<const GV_DISPINFO*>(lParam);
+        if (CLaneName* name = NameAt(m_names, info->row))
+            name->SetName(info->text);
         Invalidate();
         if (pResult)
             *pResult = 0;

@@ -126,28 +126,35 @@ QString CMwMarkerParam::ValueListFault(const QByteArray& bytes)
         if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F)
             return QStringLiteral("the file is not text (byte %1 is the control code %2).").arg(i + 1).arg(int(c));
     }
+    // Every line up to the list's end holds one number, written whole: a
+    // line of anything else is a fault of the file, not a line to pass over.
     QString fault;
-    bool text = false, value = false;
+    bool value = false;
     ForEachLine(bytes, [&](int lineNo, const QByteArray& line) {
-        if (!line.trimmed().isEmpty())
-            text = true;
-        const qsizetype start = ValueStart(line);
-        if (start < 0)
+        const QByteArray text = line.trimmed();
+        if (text.isEmpty())
             return true;
-        const double v = std::strtod(line.mid(start).constData(), nullptr);
-        if (!std::isfinite(v)) {
-            fault = QStringLiteral("line %1 (\"%2\") is not a finite number.")
+        const auto bad = [&](const char* why) {
+            fault = QStringLiteral("line %1 (\"%2\") is %3.")
                         .arg(lineNo + 1)
-                        .arg(QString::fromLatin1(line.trimmed().left(40)));
+                        .arg(QString::fromLatin1(text.left(40)), QLatin1String(why));
             return false;
-        }
+        };
+        if (ValueStart(line) < 0)
+            return bad(text.startsWith('-') ? "a negative value" : "not a number");
+        char* end = nullptr;
+        const double v = std::strtod(text.constData(), &end);
+        if (end != text.constData() + text.size())
+            return bad("not a number");
+        if (!std::isfinite(v))
+            return bad("not a finite number");
         if (v == 0.0 && lineNo > 0)
             return false; // the list ends here
         value = true;
         return true;
     });
-    if (fault.isEmpty() && text && !value)
-        fault = QStringLiteral("no line holds a value (a value line starts with a digit or a point).");
+    if (fault.isEmpty() && !value)
+        fault = QStringLiteral("the file holds no value (one number a line).");
     return fault;
 }
 

@@ -36,10 +36,11 @@ public:
     void Serialize(CArchive& ar);
 
     void SetValues(const std::vector<double>& newValues);
-    // Value-list files: one value a line, "%7.3f" without its leading blanks.
-    // A file that cannot be read, or is no value list (bytes that are not
-    // text, a value that is not a finite number, lines of which none holds a
-    // value), leaves the block unchanged; error then names the file and why.
+    // Value-list files: one value a line, "%7.3f" without its leading blanks;
+    // a 0 after the first line ends the list. A file that cannot be read, or
+    // is no value list (bytes that are not text, a line before the end that
+    // is not one finite, positive number, no value at all), leaves the block
+    // unchanged; error then names the file and why (the first bad line).
     bool LoadValues(const QString& path, QString* error = nullptr);
     // LoadValues, telling the user in a box when the file was refused.
     bool LoadValuesOrTell(const QString& path);

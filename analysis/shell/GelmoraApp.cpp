@@ -551,6 +551,10 @@ void CGelmoraApp::OnFileOpen()
     CMainFrame* frame = GetMainFrame();
     if (m_bAuditMode && (!frame || !frame->CheckUserRight(3, false)))
         return;
+    // A changed analysis is offered for saving before another file comes
+    // over it; Cancel opens nothing.
+    if (!SaveAllModified())
+        return;
     CKDFileDialog::SOptions options;
     options.auditMode = m_bAuditMode;
     options.optimalDisplay = m_nOptimalDisplay;

@@ -782,6 +782,13 @@ bool CImageDoc::SaveAnalysisAs()
     request.filter = app->LoadText(275);
     request.defaultExt = QStringLiteral("Ana");
     request.initialFolder = app->GetImageFolder();
+    // The name suggested: the analysis file's own, else the image's with ".Ana".
+    if (const QString current = AnalysisFilePath(); !current.isEmpty()) {
+        request.fileName = QFileInfo(current).fileName();
+        request.initialFolder = QFileInfo(current).absolutePath();
+    } else if (!m_strImagePath.isEmpty()) {
+        request.fileName = QFileInfo(m_strImagePath).completeBaseName() + QStringLiteral(".Ana");
+    }
     oz::CFileDialogAnswer answer;
     if (!oz::CommonDialogService().File(request, answer) || answer.paths.isEmpty())
         return false;
@@ -798,15 +805,37 @@ bool CImageDoc::SaveAnalysisAs()
         if (ok)
             m_strTemplatePath = path;
     }
-    if (!ok) {
-        oz::CMessageBoxRequest box;
-        box.text = app->LoadText(231);
-        box.caption = app->LoadText(232);
-        box.type = MB_OK | MB_ICONEXCLAMATION;
-        box.textId = 231;
-        oz::MessageBoxService().Show(box);
-    }
+    if (!ok)
+        TellAnalysisNotWritten();
     return ok;
+}
+
+void CImageDoc::TellAnalysisNotWritten()
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    oz::CMessageBoxRequest box;
+    box.text = app ? app->LoadText(231) : QStringLiteral("Write file error!");
+    box.caption = app ? app->LoadText(232) : QString();
+    box.type = MB_OK | MB_ICONEXCLAMATION;
+    box.textId = 231;
+    oz::MessageBoxService().Show(box);
+}
+
+QString CImageDoc::AnalysisFilePath() const
+{
+    return IsAnalysisFilePath(GetPathName()) ? GetPathName() : QString();
+}
+
+bool CImageDoc::SaveAnalysis()
+{
+    const QString path = AnalysisFilePath();
+    if (path.isEmpty())
+        return SaveAnalysisAs();
+    LogAuditAction(m_strImagePath, path, 18);
+    if (SaveAnalysisFile(path))
+        return true;
+    TellAnalysisNotWritten();
+    return false;
 }
 
 bool CImageDoc::HasOpenAnalysis() const
@@ -918,7 +947,7 @@ BOOL CImageDoc::SaveModified()
     box.caption = app ? app->GetProductName() : QString();
     box.type = MB_YESNOCANCEL | MB_ICONQUESTION;
     switch (oz::MessageBoxService().Show(box)) {
-    case IDYES: return SaveAnalysisAs() ? TRUE : FALSE;
+    case IDYES: return SaveAnalysis() ? TRUE : FALSE;
     case IDNO: m_bChangesDiscarded = true; return TRUE;
     default: return FALSE;
     }

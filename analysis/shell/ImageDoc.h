@@ -97,6 +97,11 @@ public:
     // The save dialog of the analysis image view: ".ANA" writes the whole
     // analysis file, any other extension the analysis body as a template.
     bool SaveAnalysisAs();
+    // Saves the analysis into the analysis file it came from or was last
+    // saved as; the save dialog only when there is none.
+    bool SaveAnalysis();
+    // That analysis file, or empty.
+    QString AnalysisFilePath() const;
     // ".ANA", in any case.
     static bool IsAnalysisFilePath(const QString& path);
     // An analysis (molecular weight, optical density, colonies) is open in
@@ -221,6 +226,8 @@ protected:
     void OnUpdateEditCopy(CCmdUI* pCmdUI);
 
 private:
+    // The write error box of the analysis saves.
+    static void TellAnalysisNotWritten();
     bool SaveAuditArchive(const QString& path);
     // The image as the analysis image pane shows it, annotations drawn in.
     bool RenderShownImage(CBaseDib& target);

@@ -318,6 +318,10 @@ void CFormImageView::RunMwStep(int group, int step, int previous)
             return;
         }
         case 2:
+            // The list of lanes to take the marker from shows the lanes the
+            // analysis holds (also one read from a file), its marker lane chosen.
+            if (panel && lanes > 0)
+                panel->ShowMarkerLanes(lanes, std::clamp(mw.marker.markerLane, 1, lanes));
             if (previous == 2 && lanes > 0) {
                 const int chosen = panel ? panel->GetMarkerLane() : mw.marker.markerLane;
                 mw.marker.markerLane = std::clamp(chosen, 1, lanes);

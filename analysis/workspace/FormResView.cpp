@@ -415,10 +415,10 @@ void CFormResView::LoadGrid(const CGridModel& model)
         for (int c = 0; c < model.Columns(); ++c) {
             const CGridModel::Cell& cell = model.At(r, c);
             m_grid.SetItemText(r, c, cell.text);
-            if (cell.background)
-                m_grid.SetItemBkColour(r, c, ResourceColour(*cell.background));
-            if (cell.textColour)
-                m_grid.SetItemFgColour(r, c, *cell.textColour);
+            // Every cell takes the table's colours: a cell without any gets
+            // the window's, not what an earlier table left in its place.
+            m_grid.SetItemBkColour(r, c, cell.background ? ResourceColour(*cell.background) : CGridCtrl::kDefaultColour);
+            m_grid.SetItemFgColour(r, c, cell.textColour ? COLORREF(*cell.textColour) : CGridCtrl::kDefaultColour);
         }
     if (!model.columnFits.empty()) {
         CClientDC dc(&m_grid);

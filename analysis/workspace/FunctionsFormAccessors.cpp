@@ -185,6 +185,13 @@ void CFunctionsFormView::RefillMarkerLanes()
     for (uint32_t i = 1; i <= lanes; ++i)
         combo->AddString(QString::number(i));
 }
+void CFunctionsFormView::ShowMarkerLanes(int32_t count, int32_t lane)
+{
+    if (auto* p = PageAt<CMWMkValDlg>(kMarkers)) {
+        p->SetMarkerLane(lane);
+        p->SetLaneCount(count);
+    }
+}
 void CFunctionsFormView::SetMarkerValuesActionActive(bool open) { SetActionOf(kMarkers, 0, open); }
 
 // ---------------------------------------------------------------- results page

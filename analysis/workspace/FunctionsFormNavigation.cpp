@@ -4,6 +4,7 @@
 #include "acquisition/ui/ToolkitEnv.h"
 #include "analysis/workspace/FunctionDialog.h"
 #include "analysis/workspace/FunctionsFormView.h"
+#include "analysis/shell/GelmoraApp.h"
 
 #include "acquisition/ui/BaseDialog.h"
 #include "platform/gdi/Dc.h"
@@ -212,6 +213,16 @@ LRESULT CFunctionsFormView::OnTabChange(WPARAM index)
     if (IsCurrentPageBusy() || n == 0) {
         m_tab.SetCurSel(TabIndexOf(m_nTab));
         return 0;
+    }
+    // Home closes the program: a changed analysis is offered for saving
+    // first, and Cancel leaves the panel as it stands.
+    if (n == HomeTab()) {
+        CGelmoraApp* app = GetGelmoraApp();
+        if (app && !app->SaveAllModified()) {
+            m_tab.SetCurSel(TabIndexOf(m_nTab));
+            m_tab.Invalidate();
+            return 0;
+        }
     }
     const uint8_t t0 = m_nTab, s0 = m_nStep;
     SelectKindTab(n);

@@ -120,6 +120,9 @@ public:
     uint8_t GetAssignmentMode() const;
     void SetAssignmentMode(uint8_t mode);
     void RefillMarkerLanes();
+    // The marker page's "Marker's lane" list: the analysis's lanes by name,
+    // the 1-based lane chosen.
+    void ShowMarkerLanes(int32_t count, int32_t lane);
     void SetMarkerValuesActionActive(bool open);
     // results page
     uint8_t GetDisplayOrder() const;

@@ -72,6 +72,15 @@ bool CPdfFilePrinter::PrintDialog(CPrintInfo& info)
     QString name = info.m_strTitle.trimmed();
     for (const QChar bad : {u'/', u'\\', u':', u'*', u'?', u'"', u'<', u'>', u'|'})
         name.replace(bad, QLatin1Char('_'));
+    // A document titled by its file ("gel.tif") suggests "gel.pdf".
+    if (const int dot = name.lastIndexOf(QLatin1Char('.')); dot > 0 && name.size() - dot - 1 >= 2
+        && name.size() - dot - 1 <= 4) {
+        bool letters = true;
+        for (qsizetype i = dot + 1; i < name.size(); ++i)
+            letters = letters && name[i].isLetter();
+        if (letters)
+            name.truncate(dot);
+    }
     if (name.isEmpty())
         name = QStringLiteral("Print");
     CFileDialogRequest request;

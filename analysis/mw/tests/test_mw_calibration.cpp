@@ -214,7 +214,7 @@ TEST(MwMarker, ValueListFiles)
     } cases[] = {
         {"250.000\r\n100.000\r\n0\r\n50.000\r\n", {250, 100}},
         {"0\r\n100\r\n", {0, 100}},
-        {"-5\r\nabc\r\n  12.5\r\n\r\n.5\r\n", {12.5, 0.5}},
+        {"  12.5\r\n\r\n.5\r\n0\r\nnot read\r\n", {12.5, 0.5}},
         {"100\n50\n0\n25\n", {100, 50}},
     };
     for (const Case& c : cases) {

@@ -154,12 +154,13 @@ TEST_F(LaneNameDialog, NamesModesAndFontSizeGoInAndOut)
     // An edit of the grid ends into the name of its row.
     auto* grid = dynamic_cast<CGridCtrl*>(dlg.GetDlgItem(int(CMWLaneNameDlg::IDC_GRID)));
     ASSERT_NE(grid, nullptr);
-    grid->SetItemText(1, 0, QStringLiteral("control"));
-    NM_GRIDVIEW nm;
+    // The end of an edit in the grid: the notice carries the typed text.
+    GV_DISPINFO nm;
     nm.hdr.idFrom = CMWLaneNameDlg::IDC_GRID;
     nm.hdr.code = GVN_ENDLABELEDIT;
-    nm.iRow = 1;
-    nm.iColumn = 0;
+    nm.row = 1;
+    nm.col = 0;
+    nm.text = QStringLiteral("control");
     dlg.SendMessage(WM_NOTIFY, CMWLaneNameDlg::IDC_GRID, LPARAM(&nm));
     EXPECT_EQ(Name(2), QStringLiteral("control"));
 

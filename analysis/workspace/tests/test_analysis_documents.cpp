@@ -415,10 +415,14 @@ TEST_F(AnalysisDocumentsTest, AMalformedMarkerFileIsRefusedWithItsNameAndReasonA
         const char* reason;   // empty: read
         std::vector<double> values;
     } cases[] = {
-        {"words.Mk", "hello\r\n-5\r\n1e999\r\n", "not a finite number", {}},
+        // Read first: each refused file below leaves these values.
+        {"good.Mk", "  200.000\r\n\r\n80.5\r\n40\r\n0\r\nkb\r\n", "", {200.0, 80.5, 40.0}},
+        {"words.Mk", "hello\r\n-5\r\n1e999\r\n", "line 1 (\"hello\")", {}},
+        {"word.Mk", "10000\r\n8000\r\nabc\r\n5000\r\n", "line 3 (\"abc\")", {}},
+        {"minus.Mk", "100\r\n-5\r\n", "line 2 (\"-5\") is a negative value", {}},
+        {"huge.Mk", "100\r\n1e999\r\n", "line 2 (\"1e999\") is not a finite number", {}},
         {"noise.Mk", noise, "not text", {}},
-        {"nothing.Mk", "hello\r\nworld\r\n", "no line holds a value", {}},
-        {"good.Mk", "  200.000\r\nkb\r\n80.5\r\n40\r\n0\r\n7\r\n", "", {200.0, 80.5, 40.0}},
+        {"empty.Mk", "", "holds no value", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -259,6 +259,36 @@ TEST_F(ResultPaneTest, ToolBarShowsWhatTheContentAllows)
     EXPECT_EQ(copy.right, send.left - 10);
 }
 
+// A table loaded after a coloured one (the similarity matrix colours its
+// values) shows none of the earlier colours in the cells it leaves plain.
+TEST_F(ResultPaneTest, ATableKeepsNoColourOfTheTableBefore)
+{
+    CGridModel matrix = ResultTable();
+    for (int r = 1; r < 3; ++r)
+        for (int c = 1; c < 3; ++c) {
+            matrix.At(r, c).textColour = RGB(255, 0, 255);
+            matrix.At(r, c).background = 513;
+        }
+    ASSERT_TRUE(oz::test::CWindowDriver::Prepare(&host));
+    const auto colouredPixels = [&] {
+        pane->Invalidate(TRUE);
+        const QImage shot = oz::test::CWindowDriver::Capture(&host);
+        int n = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QRgb p = shot.pixel(x, y);
+                const bool magenta = qRed(p) > 200 && qGreen(p) < 80 && qBlue(p) > 200;
+                const bool marker = qRed(p) == 140 && qGreen(p) == 170 && qBlue(p) == 220;
+                n += magenta || marker ? 1 : 0;
+            }
+        return n;
+    };
+    pane->LoadGrid(matrix);
+    ASSERT_GT(colouredPixels(), 0) << "the coloured table shows its colours";
+    pane->LoadGrid(ResultTable());
+    EXPECT_EQ(colouredPixels(), 0);
+}
+
 TEST_F(ResultPaneTest, NoticesReachTheAnalysisWindowAsItsAnalysisWants)
 {
     // The profile notice by analysis type.

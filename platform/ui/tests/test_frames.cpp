@@ -622,8 +622,9 @@ TEST_F(FramesTest, PrintingRunsTheSequenceOnAPrinterAndStopsWithoutOne)
 }
 
 // A desktop without a printer of its own prints into a PDF file: the print
-// dialog asks for its name (in the documents folder first, with ".pdf"
-// added), and Cancel prints nothing.
+// dialog asks for its name (in the documents folder first, the document's
+// name suggested without its file's extension, with ".pdf" added), and
+// Cancel prints nothing.
 TEST_F(FramesTest, WithoutAPrinterPrintingWritesTheChosenPdfFile)
 {
     ASSERT_NE(tmpl->OpenDocumentFile(QString()), nullptr);
@@ -635,11 +636,13 @@ TEST_F(FramesTest, WithoutAPrinterPrintingWritesTheChosenPdfFile)
     auto previous = oz::InstallPrinterService(printer);
 
     CPrintInfo cancelled;
+    cancelled.m_strTitle = QStringLiteral("gel 2.5 kb.tif");
     EXPECT_FALSE(oz::PrintView(*view, cancelled)) << "the file dialog cancelled";
     ASSERT_EQ(dialogs->fileRequests.size(), 1u);
     EXPECT_FALSE(dialogs->fileRequests[0].open);
     EXPECT_TRUE(dialogs->fileRequests[0].filter.contains(QStringLiteral("*.pdf")));
     EXPECT_EQ(dialogs->fileRequests[0].initialFolder, GetFixedFolder(FixedFolder::Documents));
+    EXPECT_EQ(dialogs->fileRequests[0].fileName.toStdString(), "gel 2.5 kb.pdf");
 
     dialogs->ChooseFile(m_dir.path() + "/gel page");
     g_log.clear();

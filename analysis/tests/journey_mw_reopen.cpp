@@ -1,0 +1,333 @@
+// A lab user keeps a molecular-weight analysis across files and sessions,
+// with the mouse and the keyboard only: the save question of Home and of
+// File > Open (Cancel keeps the screen as it stood, Yes saves into the
+// analysis file the work came from without asking its name again), the
+// analysis reopened with its marker lane on the marker page, and the lane
+// names typed in the lane name dialog.
+// Captures of each step go where OZ_JOURNEY_SHOTS points, else into the
+// test's folder (printed).
+#include "analysis/tests/LanixJourney.h"
+
+#include "acquisition/image/Dib.h"
+#include "acquisition/ui/Grid.h"
+#include "analysis/mw/MWLaneDefDlg.h"
+#include "analysis/mw/MWLaneNameDlg.h"
+#include "analysis/mw/MWMkValDlg.h"
+#include "analysis/mw/MwAnalyse.h"
+#include "analysis/mw/MwLane.h"
+#include "analysis/shell/SplitterFrames.h"
+#include "analysis/tools/tests/TopModalDialog.h"
+#include "analysis/workspace/Analyse.h"
+#include "analysis/workspace/FormResView.h"
+#include "analysis/workspace/FunctionsFormView.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+using lanix::CGelmoraApp;
+using lanixtest::CWhenModal;
+using lanixtest::TypeInto;
+using oz::test::CWindowDriver;
+using oz::test::session::ClickButton;
+using oz::test::session::WaitUntil;
+
+namespace {
+
+const QString kQuestion = QStringLiteral("Do you want to save analysis first ?");
+
+// A small vertical gel: four lanes of bands.
+constexpr int kWidth = 300, kHeight = 260, kLanes = 4;
+QString SaveGel(const QString& folder)
+{
+    CDib dib;
+    dib.CreateGreyWedge(kWidth, kHeight, 16, false, true, true);
+    std::vector<double> values(size_t(kWidth) * kHeight, 2500.0);
+    for (int l = 0; l < kLanes; ++l)
+        for (int y = 0; y < kHeight; ++y) {
+            double v = 7000.0;
+            for (int b = 0; b < 4; ++b) {
+                const double d = y - (40 + 50 * b + 7 * l);
+                v += 40000.0 * std::exp(-d * d / 8.0);
+            }
+            for (int x = 20 + l * 70; x < 20 + l * 70 + 45; ++x)
+                values[size_t(y) * kWidth + size_t(x)] = std::min(v, 65535.0);
+        }
+    dib.SetPixelsFromArray(values);
+    QString path = folder + QStringLiteral("/gel");
+    EXPECT_EQ(dib.SaveImageFile(path, 2, false, nullptr, true, nullptr, nullptr, nullptr, nullptr, false, 0), 1);
+    return path;
+}
+
+class MwReopenJourney : public lanixtest::CLanixJourney
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(CLanixJourney::SetUp());
+        shots = lanixtest::ShotFolder(home.filePath(QStringLiteral("shots")));
+        QDir().mkpath(shots);
+        std::printf("journey screenshots: %s\n", qPrintable(shots));
+        gel = SaveGel(home.path());
+    }
+    // The gel from the command line, in a molecular-weight analysis.
+    void RunOnGel(const std::function<void()>& session)
+    {
+        RunProgram({"-Lanix", "-", "-" + gel, "-0", "-0", "-0", "-65535"}, [&](CGelmoraApp&) {
+            ASSERT_TRUE(WaitUntil([&] { return Mw() != nullptr && Page<lanix::CMWLaneDefDlg>(0) != nullptr; }))
+                << "the analysis opens" << boxes->Listed();
+            CWindowDriver::ProcessEvents(300);
+            session();
+        });
+    }
+    void Shot(const char* name)
+    {
+        CWindowDriver::ProcessEvents(100);
+        if (main)
+            CWindowDriver::SaveCapture(main, shots + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
+    }
+    lanix::CImageSplitter* Frame() { return dynamic_cast<lanix::CImageSplitter*>(Active()); }
+    lanix::CFunctionsFormView* Panel() { return Frame() ? Frame()->GetFunctionsView() : nullptr; }
+    lanix::CMwAnalyse* Mw() { return Doc() && Doc()->GetAnalyse() ? Doc()->GetAnalyse()->mw.get() : nullptr; }
+    template <class P> P* Page(int slot) { return Panel() ? dynamic_cast<P*>(Panel()->GetPage(slot)) : nullptr; }
+    CWnd* Control(CWnd* page, UINT id) { return page ? page->GetDlgItem(int(id)) : nullptr; }
+    // The lane count typed on the lane page: a change of the analysis.
+    void TypeLaneCount(int n)
+    {
+        ASSERT_NO_FATAL_FAILURE(
+            TypeInto(Control(Page<lanix::CMWLaneDefDlg>(0), lanix::CMWLaneDefDlg::IDC_LANES), QString::number(n)));
+        CWindowDriver::ProcessEvents(200);
+        ASSERT_EQ(Mw()->lanes.size(), size_t(n));
+    }
+    int Asked()
+    {
+        int n = 0;
+        for (const auto& box : boxes->Shown())
+            n += box.text == kQuestion ? 1 : 0;
+        return n;
+    }
+    // A press and release on the panel's Home tab (the program may be gone
+    // before the release).
+    void ClickHome()
+    {
+        const CRect home = Panel()->m_tab.ItemRect(2);
+        const HWND handle = main->m_hWnd;
+        CWindowDriver::Press(&Panel()->m_tab, home.CenterPoint());
+        if (CWnd::FromHandle(handle) && Panel())
+            CWindowDriver::Release(&Panel()->m_tab, home.CenterPoint());
+        CWindowDriver::ProcessEvents(200);
+    }
+
+    QString shots, gel;
+};
+
+// Home with a changed analysis: Cancel leaves the panel on its tab, step and
+// page; after Save As, Yes writes into that analysis file without a dialog.
+// The file opened again holds the change, and its marker page lists its lanes
+// with the marker lane the analysis keeps chosen; leaving it asks nothing.
+TEST_F(MwReopenJourney, HomeSavesIntoTheAnalysisFileAndCancelKeepsThePanel)
+{
+    const QString ana = home.filePath(QStringLiteral("kept.ANA"));
+    RunOnGel([&] {
+        ASSERT_NO_FATAL_FAILURE(TypeLaneCount(3));
+        // The marker page: lane B chosen in "Marker's lane" with the keys.
+        ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[1]));
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[2]));
+        CWindowDriver::ProcessEvents(300);
+        CWnd* markerLane = Control(Page<lanix::CMWMkValDlg>(2), lanix::CMWMkValDlg::IDC_LANE);
+        ASSERT_NO_FATAL_FAILURE(lanixtest::ClickCentre(markerLane));
+        CWindowDriver::Key(markerLane, Qt::Key_Escape);
+        CWindowDriver::Key(markerLane, Qt::Key_Home);
+        CWindowDriver::Key(markerLane, Qt::Key_Down);
+        CWindowDriver::ProcessEvents(200);
+        ASSERT_EQ(Mw()->marker.markerLane, 2) << "lane B takes the marker";
+        ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[0]));
+        CWindowDriver::ProcessEvents(300);
+        dialogs->ChooseFile(ana);
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Save As...")}));
+        CWindowDriver::ProcessEvents(200);
+        ASSERT_TRUE(QFileInfo::exists(ana)) << boxes->Listed();
+        const size_t requests = dialogs->fileRequests.size();
+        ASSERT_NO_FATAL_FAILURE(TypeLaneCount(kLanes));
+        Shot("r1_changed");
+
+        boxes->Answer(0, IDCANCEL);
+        ASSERT_NO_FATAL_FAILURE(ClickHome());
+        Shot("r2_home_cancelled");
+        EXPECT_EQ(Asked(), 1) << "Home asks";
+        ASSERT_NE(main, nullptr);
+        ASSERT_NE(Panel(), nullptr) << "the analysis stays";
+        EXPECT_EQ(Panel()->m_nTab, 1) << "on its tab";
+        EXPECT_EQ(Panel()->m_tab.GetCurSel(), 0) << "the tab control shows that tab";
+        EXPECT_TRUE(Page<lanix::CMWLaneDefDlg>(0)->IsWindowVisible()) << "the lane page is shown";
+        int buttons = 0;
+        for (auto& b : Panel()->m_stepButtons)
+            buttons += b.IsWindowVisible() ? 1 : 0;
+        EXPECT_EQ(buttons, 3) << "the step chooser is shown";
+
+        boxes->Answer(0, IDYES);
+        const HWND handle = main->m_hWnd;
+        ASSERT_NO_FATAL_FAILURE(ClickHome());
+        ASSERT_TRUE(WaitUntil([&] { return CWnd::FromHandle(handle) == nullptr; })) << "Home closes" << boxes->Listed();
+        main = nullptr;
+        EXPECT_EQ(Asked(), 2);
+        EXPECT_EQ(dialogs->fileRequests.size(), requests) << "Yes saves into the analysis file without asking a name";
+    });
+    ASSERT_FALSE(HasFatalFailure());
+
+    RunProgram(lanixtest::PlainStart(), [&](CGelmoraApp&) {
+        dialogs->ChooseFile(ana);
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Open...")}));
+        ASSERT_TRUE(WaitUntil([&] { return Mw() != nullptr && Page<lanix::CMWMkValDlg>(2) != nullptr; }))
+            << "the analysis opens" << boxes->Listed();
+        CWindowDriver::ProcessEvents(400);
+        EXPECT_EQ(Mw()->lanes.size(), size_t(kLanes)) << "the change saved by Yes";
+        // The marker page: "Marker's lane" lists the lanes, the stored one chosen.
+        ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[1]));
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[2]));
+        CWindowDriver::ProcessEvents(300);
+        Shot("r3_reopened_marker_page");
+        auto* combo = dynamic_cast<CComboBox*>(Control(Page<lanix::CMWMkValDlg>(2), lanix::CMWMkValDlg::IDC_LANE));
+        ASSERT_NE(combo, nullptr);
+        QStringList listed;
+        for (int i = 0; i < combo->GetCount(); ++i)
+            listed << combo->GetLBText(i).simplified();
+        EXPECT_EQ(listed.join(QLatin1Char(' ')).toStdString(), "A B C D") << "the lanes to take the marker from";
+        EXPECT_EQ(combo->GetCurSel(), 1) << "the marker lane the analysis keeps";
+        EXPECT_EQ(Mw()->marker.markerLane, 2);
+        boxes->Answer(0, IDNO);   // the band page detected the bands of the lanes added
+    });
+}
+
+// File > Open over a changed analysis asks first: Cancel opens nothing and
+// keeps the analysis; Yes saves it (here under a name asked, the gel's
+// suggested, the analysis having no file yet), then the file chosen, that
+// analysis file, opens; leaving right after asks nothing more.
+TEST_F(MwReopenJourney, FileOpenOverAChangedAnalysisAsksFirst)
+{
+    const QString ana = home.filePath(QStringLiteral("first.ANA"));
+    RunOnGel([&] {
+        ASSERT_NO_FATAL_FAILURE(TypeLaneCount(3));
+        lanix::CImageDoc* before = Doc();
+        const size_t requests = dialogs->fileRequests.size();
+
+        boxes->Answer(0, IDCANCEL);
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Open...")}));
+        CWindowDriver::ProcessEvents(300);
+        Shot("o1_open_cancelled");
+        EXPECT_EQ(Asked(), 1) << "File > Open asks";
+        EXPECT_EQ(dialogs->fileRequests.size(), requests) << "Cancel opens nothing";
+        EXPECT_EQ(Doc(), before);
+        ASSERT_NE(Mw(), nullptr);
+        EXPECT_EQ(Mw()->lanes.size(), 3u) << "the analysis as it was";
+
+        boxes->Answer(0, IDYES);
+        dialogs->ChooseFile(ana);
+        dialogs->ChooseFile(ana);
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Open...")}));
+        ASSERT_TRUE(WaitUntil([&] { return Doc() != before && Mw() != nullptr; })) << "the analysis opens" << boxes->Listed();
+        CWindowDriver::ProcessEvents(300);
+        Shot("o2_opened_after_yes");
+        EXPECT_EQ(Asked(), 2);
+        ASSERT_EQ(dialogs->fileRequests.size(), requests + 2) << "the name to save under, the file to open";
+        EXPECT_EQ(dialogs->fileRequests[requests].fileName.toStdString(), "gel.Ana") << "the gel's name suggested";
+        EXPECT_EQ(Mw()->lanes.size(), 3u) << "the analysis saved by Yes";
+    });
+    EXPECT_EQ(Asked(), 2) << "leaving right after opening the analysis file asks nothing";
+}
+
+// The lane name dialog: a name typed over lane B's and kept with OK is the
+// lane's name (also when the dialog opens again); a name typed and left with
+// Cancel, or abandoned with Escape, changes nothing.
+TEST_F(MwReopenJourney, LaneNamesTypedAreKeptByOkOnly)
+{
+    RunOnGel([&] {
+        ASSERT_NO_FATAL_FAILURE(TypeLaneCount(kLanes));
+        // Types the text over lane B's name in the dialog, then ends it.
+        const auto rename = [&](const QString& text, const std::function<void(lanix::CMWLaneNameDlg&)>& end) {
+            bool seen = false;
+            CWhenModal<lanix::CMWLaneNameDlg> when([&](lanix::CMWLaneNameDlg& d) {
+                seen = true;
+                auto* grid = dynamic_cast<CGridCtrl*>(d.GetDlgItem(int(lanix::CMWLaneNameDlg::IDC_GRID)));
+                ASSERT_NE(grid, nullptr);
+                CRect cell;
+                grid->GetCellRect(1, 0, &cell);
+                CWindowDriver::DoubleClick(grid, cell.CenterPoint());
+                CWindowDriver::ProcessEvents(50);
+                if (!grid->IsEditing()) {
+                    ADD_FAILURE() << "a double click edits the name";
+                    ClickButton(d.GetDlgItem(IDCANCEL));
+                    return;
+                }
+                CWnd* edit = grid->GetInPlaceEdit();
+                CWindowDriver::Key(edit, Qt::Key_End);
+                for (int i = 0; i < 20 && !edit->GetWindowText().isEmpty(); ++i)
+                    CWindowDriver::Key(edit, Qt::Key_Backspace);
+                CWindowDriver::Type(edit, text);
+                CWindowDriver::ProcessEvents(50);
+                CWindowDriver::SaveCapture(&d, shots + QStringLiteral("/n_typed_") + text + QStringLiteral(".png"));
+                end(d);
+            });
+            ASSERT_NO_FATAL_FAILURE(ClickButton(Control(Page<lanix::CMWLaneDefDlg>(0), 1456)));   // ":: Lane name"
+            const bool closed = WaitUntil([&] { return when.done && !lanixtest::TopModalDialog<lanix::CMWLaneNameDlg>(); }, 5000);
+            if (!closed)
+                if (auto* d = lanixtest::TopModalDialog<lanix::CMWLaneNameDlg>())
+                    d->EndDialog(IDCANCEL);   // the test's own way out
+            ASSERT_TRUE(closed) << "the dialog closes";
+            EXPECT_TRUE(seen);
+            CWindowDriver::ProcessEvents(200);
+        };
+        ASSERT_NO_FATAL_FAILURE(rename(QStringLiteral("Sample1"),
+                                       [](lanix::CMWLaneNameDlg& d) { ClickButton(d.GetDlgItem(IDOK)); }));
+        Shot("n1_named");
+        EXPECT_EQ(Mw()->lanes[1]->name.toStdString(), "Sample1") << "OK keeps the typed name";
+        ASSERT_NO_FATAL_FAILURE(rename(QStringLiteral("Other"),
+                                       [](lanix::CMWLaneNameDlg& d) { ClickButton(d.GetDlgItem(IDCANCEL)); }));
+        EXPECT_EQ(Mw()->lanes[1]->name.toStdString(), "Sample1") << "Cancel leaves the names";
+        ASSERT_NO_FATAL_FAILURE(rename(QStringLiteral("Third"), [](lanix::CMWLaneNameDlg& d) {
+            // Escape abandons the typing (the dialog itself stays: its kind
+            // of dialog leaves Escape alone); OK then keeps the names as they were.
+            CWindowDriver::Key(CWnd::GetFocus(), Qt::Key_Escape);
+            CWindowDriver::ProcessEvents(50);
+            ClickButton(d.GetDlgItem(IDOK));
+        }));
+        EXPECT_EQ(Mw()->lanes[1]->name.toStdString(), "Sample1") << "Escape abandons the typed name";
+        // The band page's list of lanes names lane B so.
+        ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[1]));
+        CWindowDriver::ProcessEvents(300);
+        Shot("n2_band_page");
+        QStringList listed;
+        std::function<void(CWnd*)> findList = [&](CWnd* w) {
+            for (CWnd* child : w->Children()) {
+                if (auto* box = dynamic_cast<CListBox*>(child); box && box->IsWindowVisible())
+                    for (int i = 0; i < box->GetCount(); ++i) {
+                        QString text;
+                        box->GetText(i, text);
+                        listed << text.simplified();
+                    }
+                findList(child);
+            }
+        };
+        findList(Frame()->GetResultView());
+        EXPECT_EQ(listed.join(QLatin1Char(' ')).toStdString(), "A Sample1 C D");
+        ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[0]));
+        CWindowDriver::ProcessEvents(300);
+        // Opened again, the dialog offers the kept name.
+        QString offered;
+        CWhenModal<lanix::CMWLaneNameDlg> again([&](lanix::CMWLaneNameDlg& d) {
+            d.GetLaneName(2, offered);
+            ClickButton(d.GetDlgItem(IDCANCEL));
+        });
+        ASSERT_NO_FATAL_FAILURE(ClickButton(Control(Page<lanix::CMWLaneDefDlg>(0), 1456)));
+        ASSERT_TRUE(WaitUntil([&] { return again.done && !lanixtest::TopModalDialog<lanix::CMWLaneNameDlg>(); }));
+        EXPECT_EQ(offered.toStdString(), "Sample1");
+        boxes->Answer(0, IDNO);
+    });
+}
+
+} // namespace
