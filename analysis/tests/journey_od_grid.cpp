@@ -479,6 +479,7 @@ TEST_F(OdGridJourney, TheGridLaidOnTheBlotGivesEachWellItsVolumeAndTheStandardsC
 
     // Lanix again, the analysis opened with File > Open: the grid, every
     // well's volume and quantity and the result table as they were saved.
+    const size_t boxesBefore = boxes->Shown().size();
     Run([&](CGelmoraApp&) {
         dialogs->ChooseFile(analysisPath);
         ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Open...")}));
@@ -496,5 +497,20 @@ TEST_F(OdGridJourney, TheGridLaidOnTheBlotGivesEachWellItsVolumeAndTheStandardsC
         }
         EXPECT_EQ(od->calibration.assignmentValues.size(), 5u) << "the standards' pairs";
         EXPECT_EQ(TableText(*Frame()->GetResultView()).toStdString(), savedTable.toStdString()) << "the result table";
+
+        // Looking at the analysis is no change: a click on the tab of the
+        // quantification and "Send to Excel", then the program closed.
+        CWindowDriver::Click(&Panel()->m_tab, Panel()->m_tab.ItemRect(1).CenterPoint());
+        CWindowDriver::ProcessEvents(300);
+        auto starter = std::make_shared<oz::test::CRecordingProgramStarter>();
+        const auto previousStarter = oz::InstallProgramStarter(starter);
+        ASSERT_NO_FATAL_FAILURE(
+            ClickButton(Frame()->GetResultView()->Toolbar().GetDlgItem(lanix::CDlgToolBarRes::IDC_SEND)));
+        CWindowDriver::ProcessEvents(500);
+        oz::InstallProgramStarter(previousStarter);
+        Shot(main, kShots, "17_looked_at");
     });
+    const auto shown = boxes->Shown();
+    for (size_t i = boxesBefore; i < shown.size(); ++i)
+        EXPECT_NE(shown[i].text.toStdString(), "Do you want to save analysis first ?") << "nothing was changed";
 }
