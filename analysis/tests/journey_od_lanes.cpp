@@ -146,6 +146,28 @@ TEST_F(OdLanesJourney, ThreeLanesDrawnTheRollingBallSubtractedAndTheSeparationPa
             EXPECT_NE(View()->GetResultView(), nullptr);
             EXPECT_EQ(Frame()->GetResultView()->GetContent(), lanix::CFormResView::kNoise) << "method " << method;
         }
+        {
+            // The lane's profile fills the pane down to its band of controls,
+            // which sits at the pane's bottom: no empty panel under them.
+            lanix::CNoiseSubtractDlg* pane = Frame()->GetResultView()->NoiseDialog();
+            ASSERT_NE(pane, nullptr);
+            CRect client, profile, laneBox, gapEdit;
+            pane->GetClientRect(&client);
+            pane->Viewer().GetWindowRect(&profile);
+            pane->GetDlgItem(int(lanix::CNoiseSubtractDlg::IDC_LANE_BOX))->GetWindowRect(&laneBox);
+            pane->ScreenToClient(&profile);
+            pane->ScreenToClient(&laneBox);
+            std::printf("profile pane %d high: profile %d..%d, lane box %d..%d\n", client.Height(), profile.top,
+                        profile.bottom, laneBox.top, laneBox.bottom);
+            EXPECT_GT(client.Height(), 400) << "a pane tall enough to show the point";
+            EXPECT_LT(client.bottom - laneBox.bottom, 80) << "the controls at the bottom";
+            int total = 0;
+            pane->Viewer().GetTotalHeight(total);
+            CRect shownPart;
+            pane->Viewer().GetClientRect(&shownPart);
+            EXPECT_GE(shownPart.Height(), total) << "the whole profile in view, from 0 to the full scale";
+            EXPECT_LT(profile.bottom, laneBox.top);
+        }
         ClickCentre(noise->GetDlgItem(int(lanix::CODNoiseSubtract::IDC_ROLLING_BALL)));
         CWindowDriver::ProcessEvents(300);
         EXPECT_EQ(od->background.method, 1);
@@ -172,6 +194,25 @@ TEST_F(OdLanesJourney, ThreeLanesDrawnTheRollingBallSubtractedAndTheSeparationPa
         EXPECT_GT(contrastAfter, 10) << "the band is seen after the subtraction";
         EXPECT_GT(peak, 1000) << "the ball of 3 leaves the bands' tops";
         EXPECT_LE(shown->GetHigh(), peak + peak / 10) << "the range follows the subtracted image";
+
+        // The lane's profile beside the image follows "Restore image" at once.
+        ClickCentre(noise->GetDlgItem(int(lanix::CODNoiseSubtract::IDC_LINEAR)));
+        CWindowDriver::ProcessEvents(300);
+        {
+            lanix::CNoiseSubtractDlg* pane = Frame()->GetResultView()->NoiseDialog();
+            ASSERT_NE(pane, nullptr);
+            const QImage subtracted = CWindowDriver::Capture(&pane->Viewer());
+            ASSERT_NO_FATAL_FAILURE(ClickButton(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_RESTORE)));
+            CWindowDriver::ProcessEvents(300);
+            Shot(main, kShots, "07a_restored");
+            EXPECT_EQ(od->background.subtracted, 0);
+            EXPECT_NE(CWindowDriver::Capture(&pane->Viewer()), subtracted) << "the profile of the restored image";
+        }
+        ClickCentre(noise->GetDlgItem(int(lanix::CODNoiseSubtract::IDC_ROLLING_BALL)));
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_APPLY)));
+        CWindowDriver::ProcessEvents(500);
+        EXPECT_EQ(od->background.subtracted, 1);
 
         // "Next  >>": the spot separation page, whose profile names the method.
         ASSERT_NO_FATAL_FAILURE(ClickButton(noise->GetDlgItem(1098)));

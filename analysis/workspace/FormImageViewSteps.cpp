@@ -595,6 +595,7 @@ void CFormImageView::ApplyBackgroundSubtraction(bool opticalDensity)
         }
         image->RebuildDisplay(false, false);
         UpdateAllDocumentViews();
+        RefreshNoiseImage();
         if (opticalDensity)
             SeparateOdRects(*a->od);
         else
