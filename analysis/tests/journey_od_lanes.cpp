@@ -167,6 +167,36 @@ TEST_F(OdLanesJourney, ThreeLanesDrawnTheRollingBallSubtractedAndTheSeparationPa
             pane->Viewer().GetClientRect(&shownPart);
             EXPECT_GE(shownPart.Height(), total) << "the whole profile in view, from 0 to the full scale";
             EXPECT_LT(profile.bottom, laneBox.top);
+
+            // The linear level is one level: dragged by the middle of its
+            // line, the whole line goes down, flat.
+            const auto redRows = [&] {
+                const QImage picture = CWindowDriver::Capture(&pane->Viewer());
+                std::vector<int> rows, columns;
+                for (int y = 0; y < picture.height(); ++y)
+                    for (int x = 0; x < picture.width(); ++x) {
+                        const uint32_t c = oz::test::PixelAt(picture, x, y);
+                        if (((c >> 16) & 255) > 180 && ((c >> 8) & 255) < 80 && (c & 255) < 80) {
+                            rows.push_back(y);
+                            columns.push_back(x);
+                        }
+                    }
+                std::sort(rows.begin(), rows.end());
+                std::sort(columns.begin(), columns.end());
+                return std::make_pair(rows, columns);
+            };
+            const auto [before, beforeColumns] = redRows();
+            ASSERT_GT(before.size(), 50u) << "the level's line is drawn";
+            const CPoint grab(beforeColumns[beforeColumns.size() / 2], before[before.size() / 2]);
+            CWindowDriver::Drag(&pane->Viewer(), grab, grab + CPoint(0, 40), 8);
+            CWindowDriver::ProcessEvents(300);
+            Shot(main, kShots, "06c_level_moved");
+            const auto [after, afterColumns] = redRows();
+            ASSERT_GT(after.size(), 50u);
+            std::printf("level line rows %d..%d, then %d..%d\n", before.front(), before.back(), after.front(),
+                        after.back());
+            EXPECT_LE(after.back() - after.front(), 4) << "a flat line";
+            EXPECT_NEAR(after[after.size() / 2], grab.y + 40, 3) << "where it was dragged to";
         }
         ClickCentre(noise->GetDlgItem(int(lanix::CODNoiseSubtract::IDC_ROLLING_BALL)));
         CWindowDriver::ProcessEvents(300);

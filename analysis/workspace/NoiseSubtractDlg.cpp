@@ -589,7 +589,8 @@ void CNoiseSubtractDlg::SetProfileRange(int start, int end, bool hasImage)
 
 void CNoiseSubtractDlg::SetLine(bool editable, int startLevel, int endLevel)
 {
-    m_pViewer->SetLevelLine(editable, startLevel, endLevel);
+    // For the linear method the line is one level, moved as a whole.
+    m_pViewer->SetLevelLine(editable && m_nValleyMethod != 0, startLevel, endLevel);
     if (!m_bThreshold)
         UpdateProfile();
 }
