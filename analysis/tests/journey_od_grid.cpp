@@ -586,6 +586,13 @@ TEST_F(OdGridJourney, OnASteepBackgroundTheAutomaticKindKeepsTheBrightSpots)
             }
             std::printf("row %c measured/true:%s\n", char('A' + r), qPrintable(line));
         }
+        // Identical wells take the same number of pixels: the grid's squares.
+        for (int r = 0; r < kRows; ++r) {
+            const auto& areas = od->lanes[size_t(r)]->spotPixelCounts;
+            ASSERT_EQ(areas.size(), size_t(kColumns));
+            for (int c = 1; c + 1 < kColumns; ++c)
+                EXPECT_EQ(areas[size_t(c)], areas[1]) << "well " << char('A' + r) << c + 1;
+        }
         const SLine fit = Fit(points);
         std::printf("measured = %.4f x true %+.0f\n", fit.slope, fit.offset);
         EXPECT_GT(fit.slope, 0.88);
