@@ -417,6 +417,12 @@ public:
     void SetPolarity(uint8_t mode, float level);
     void GetPolarity(uint8_t& mode, float& level) const;
     int DetectPolarity(int* levelOut);
+    // The analysis program's test: a light background when fewer of the four
+    // corner blocks' most frequent levels lie below the middle of the
+    // occupied range than at or above it (the halves of the histogram for
+    // images of at most 50 pixels a side). The inverted flag, which the
+    // display follows, is left as it is.
+    int DetectPolarityFromCorners();
 
     void ComputeHistogram(int left, int top, int right, int bottom, bool sparse);
     const uint32_t* GetHistogram() const { return m_pHistogram.get(); }

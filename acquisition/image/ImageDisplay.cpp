@@ -1331,6 +1331,63 @@ int CBaseDib::DetectPolarity(int* levelOut)
     return inverted ? 1 : 0;
 }
 
+int CBaseDib::DetectPolarityFromCorners()
+{
+    if (m_nPolarityMode == 1 || m_nPolarityMode == 2)
+        return m_nPolarityMode == 2 ? 1 : 0;
+    const int width = GetWidth(), height = GetHeight();
+    ComputeHistogram(0, 0, width, height, false);
+    if (!m_pHistogram)
+        return 0;
+    const int length = m_nHistogramLength;
+    const uint32_t* h = m_pHistogram.get();
+    // The occupied range: the lowest level in use up to the level under the
+    // brightest width x height x level / 1000 pixels.
+    int lo = 0, hi = length - 1;
+    for (int v = 0; v < length; ++v)
+        if (h[v]) {
+            lo = v;
+            break;
+        }
+    const uint64_t n = uint64_t(Trunc64(double(width) * double(height) * double(m_fPolarityLevel) / 1000.0));
+    uint64_t sum = 0;
+    for (int v = length - 1; v >= lo; --v) {
+        sum += h[v];
+        if (sum > n) {
+            hi = v;
+            break;
+        }
+    }
+    const int mid = lo + (hi - lo) / 2;
+    bool light = false;
+    if (width > 50 && height > 50) {
+        const int blocks[4][2] = {{0, 0}, {width - 27, 0}, {0, height - 27}, {width - 27, height - 27}};
+        int below = 0;
+        for (const auto& b : blocks) {
+            const int right = b[0] == 0 ? 25 : width, bottom = b[1] == 0 ? 25 : height;
+            ComputeHistogram(b[0], b[1], right, bottom, false);
+            if (!m_pHistogram)
+                return 0;
+            const uint32_t* block = m_pHistogram.get();
+            int peak = 0;
+            for (int v = 1; v < length; ++v)
+                if (block[v] > block[peak])
+                    peak = v;
+            below += peak < mid ? 1 : 0;
+        }
+        light = below < 4 - below;
+    } else {
+        uint64_t a = 0, b = 0;
+        for (int v = lo; v <= mid; ++v)
+            a += h[v];
+        for (int v = mid + 1; v <= hi; ++v)
+            b += h[v];
+        light = a < b;
+    }
+    DeleteHistogram();
+    return light ? 1 : 0;
+}
+
 // ---------------------------------------------------------------- histogram and levels
 
 int CBaseDib::HistogramLengthFor(int bitCount) const

@@ -340,10 +340,15 @@ void CKDRectTracker::DrawScaled(CDC* dc, bool handles, double zoomX, double zoom
     DrawShape(dc, handles, zoomX, zoomY, clip);
 }
 
-void CKDRectTracker::DrawShape(CDC* dc, bool handles, double zoomX, double zoomY, const RECT& clip)
+void CKDRectTracker::SetZoom(double zoomX, double zoomY)
 {
     m_zoomX = geometry::SaneZoom(zoomX);
     m_zoomY = geometry::SaneZoom(zoomY);
+}
+
+void CKDRectTracker::DrawShape(CDC* dc, bool handles, double zoomX, double zoomY, const RECT& clip)
+{
+    SetZoom(zoomX, zoomY);
     m_clip = clip;
     m_handlesShown = handles;
     if (!dc)

@@ -74,6 +74,8 @@ public:
     bool IsDragging() const { return m_dragging; }
     double GetZoomX() const { return m_zoomX; }
     double GetZoomY() const { return m_zoomY; }
+    // The scale the tracker was last drawn at.
+    void SetZoom(double zoomX, double zoomY);
     void SetHandlesShown(bool on) { m_handlesShown = on; }
 
     // Mouse (image pixels).

@@ -196,7 +196,7 @@ bool CMwAnalyse::IsLightBackground()
         if (!dib || dib->IsEmpty() || dib->IsInverted())
             lightBackground = 0;
         else
-            lightBackground = dib->DetectPolarity(nullptr) ? 1 : 0;
+            lightBackground = dib->DetectPolarityFromCorners() ? 1 : 0;
         lightComputed = 1;
     }
     return lightBackground != 0;

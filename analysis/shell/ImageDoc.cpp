@@ -870,15 +870,23 @@ public:
     {
         m_restore.push_back([&field, old = std::exchange(field, value)] { field = old; });
     }
+    // A value kept behind a setter: set now, restore when this ends.
+    void Call(const std::function<void()>& set, std::function<void()> restore)
+    {
+        set();
+        m_restore.push_back(std::move(restore));
+    }
 
 private:
     std::vector<std::function<void()>> m_restore;
 };
 
 // What the user looks at rather than what the analysis holds: the page the
-// analysis stands on, the scale its image is drawn at, and for a colony count
-// also the tool switched on, the table's drawing mode (which follows the
-// tab), the busy flag of a run and the image's polarity once worked out.
+// analysis stands on, the scale its image (and an optical-density grid) is
+// drawn at, the lane the optical-density rectangles stand on, the image's
+// polarity once worked out, and for a colony count also the tool switched
+// on, the table's drawing mode (which follows the tab) and the busy flag of
+// a run.
 void SetViewStateAside(CFieldsAside& aside, CAnalyse& analyse)
 {
     const auto zoom = [&](CZoomAnalyseParam& z) {
@@ -894,6 +902,16 @@ void SetViewStateAside(CFieldsAside& aside, CAnalyse& analyse)
         aside.Set(lanes->frame.zoomX, 1.0);
         aside.Set(lanes->frame.zoomY, 1.0);
         zoom(lanes->zoom);
+        // The image's polarity as worked out, when it is not the user's choice.
+        aside.Set(lanes->lightComputed, decltype(lanes->lightComputed)(0));
+        if (lanes->lightAutomatic)
+            aside.Set(lanes->lightBackground, decltype(lanes->lightBackground)(0));
+    }
+    if (COdAnalyse* od = analyse.type == CAnalyse::OpticalDensity ? analyse.od.get() : nullptr) {
+        aside.Set(od->rects.currentLane, int32_t(0));
+        CKDAutoDoRectTracker& grid = od->rects.grid;
+        aside.Call([&grid] { grid.SetZoom(1.0, 1.0); },
+                   [&grid, x = grid.GetZoomX(), y = grid.GetZoomY()] { grid.SetZoom(x, y); });
     }
     if (CColCntAnalyse* c = analyse.type == CAnalyse::Colonies ? analyse.colonies.get() : nullptr) {
         for (uint8_t* b : {&c->panelMode, &c->page, &c->drawingMode})

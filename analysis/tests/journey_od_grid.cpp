@@ -54,6 +54,9 @@ constexpr double kSigma = 2.8, kVolumePerUnit = 20000.0;
 constexpr double kStandards[5] = {1, 2, 4, 8, 16};
 
 double Background(int x, int y) { return 1000.0 + 4.0 * x + 3.0 * y; }
+// A background ten times as steep: most of the image lies in the upper half
+// of its grey range, though the spots are the bright parts.
+double SteepBackground(int x, int y) { return 1000.0 + 40.0 * x + 30.0 * y; }
 
 // Quantity of the well of row r, column c (0-based): the first five wells of
 // the first row hold the standards, the others 1.5 .. 15 units.
@@ -70,14 +73,14 @@ struct SBlot
     std::vector<std::vector<double>> volumes;   // [row][column], as the pixels hold them
 };
 
-SBlot SaveDotBlot(const QString& folder)
+SBlot SaveDotBlot(const QString& folder, double (*background)(int, int) = Background)
 {
     SBlot blot;
     blot.volumes.assign(kRows, std::vector<double>(kColumns, 0.0));
     std::vector<double> values(size_t(kWidth) * kHeight);
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
-            values[size_t(y) * kWidth + x] = Background(x, y);
+            values[size_t(y) * kWidth + x] = background(x, y);
     for (int r = 0; r < kRows; ++r)
         for (int c = 0; c < kColumns; ++c) {
             const double cx = kMargin + c * kPitch + kPitch / 2.0 - 0.5, cy = kMargin + r * kPitch + kPitch / 2.0 - 0.5;
@@ -533,6 +536,7 @@ TEST_F(OdGridJourney, TheGridLaidOnTheBlotGivesEachWellItsVolumeAndTheStandardsC
 
     // Lanix again, the analysis opened with File > Open: the grid, every
     // well's volume and quantity and the result table as they were saved.
+    const size_t boxesBefore = boxes->Shown().size();
     Run([&](CGelmoraApp&) {
         dialogs->ChooseFile(analysisPath);
         ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Open...")}));
@@ -550,5 +554,104 @@ TEST_F(OdGridJourney, TheGridLaidOnTheBlotGivesEachWellItsVolumeAndTheStandardsC
         }
         EXPECT_EQ(od->calibration.assignmentValues.size(), 5u) << "the standards' pairs";
         EXPECT_EQ(TableText(*Frame()->GetResultView()).toStdString(), savedTable.toStdString()) << "the result table";
+
+        // Looking at the analysis is no change: a click on the tab of the
+        // quantification and "Send to Excel", then the program closed.
+        CWindowDriver::Click(&Panel()->m_tab, Panel()->m_tab.ItemRect(1).CenterPoint());
+        CWindowDriver::ProcessEvents(300);
+        auto starter = std::make_shared<oz::test::CRecordingProgramStarter>();
+        const auto previousStarter = oz::InstallProgramStarter(starter);
+        ASSERT_NO_FATAL_FAILURE(
+            ClickButton(Frame()->GetResultView()->Toolbar().GetDlgItem(lanix::CDlgToolBarRes::IDC_SEND)));
+        CWindowDriver::ProcessEvents(500);
+        oz::InstallProgramStarter(previousStarter);
+        Shot(main, kShots, "17_looked_at");
+    });
+    const auto shown = boxes->Shown();
+    for (size_t i = boxesBefore; i < shown.size(); ++i)
+        EXPECT_NE(shown[i].text.toStdString(), "Do you want to save analysis first ?") << "nothing was changed";
+}
+
+// The image kind left automatic on a blot whose background climbs steeply
+// across it: the spots are still taken as the bright parts, so that the
+// rolling ball keeps them and takes the background.
+TEST_F(OdGridJourney, OnASteepBackgroundTheAutomaticKindKeepsTheBrightSpots)
+{
+    const SBlot blot = SaveDotBlot(home.path(), SteepBackground);
+    Run([&](CGelmoraApp&) {
+        ASSERT_NO_FATAL_FAILURE(OpenIn(blot.path, CSelectFunction::IDC_OD_GRID));
+        auto* grid = Page<lanix::CAutoODGridDefDlg>(13);
+        ASSERT_NE(grid, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_RESET)));
+        ASSERT_NO_FATAL_FAILURE(TypeInto(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_ROWS), "8"));
+        ASSERT_NO_FATAL_FAILURE(TypeInto(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_COLUMNS), "12"));
+        CWindowDriver::ProcessEvents(300);
+        lanix::COdAnalyse* od = Od();
+        ASSERT_NE(od, nullptr);
+        CWnd* image = &View()->ImageControl();
+        ASSERT_NO_FATAL_FAILURE(DragImagePoint(image, od->rects.grid.GetRect().TopLeft(), CPoint(kMargin, kMargin)));
+        ASSERT_NO_FATAL_FAILURE(DragImagePoint(image, od->rects.grid.GetRect().BottomRight(),
+                                               CPoint(kMargin + kColumns * kPitch, kMargin + kRows * kPitch)));
+        ASSERT_NO_FATAL_FAILURE(TypeOver(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_OUTER), "12"));
+        ASSERT_NO_FATAL_FAILURE(TypeOver(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_INNER), "10"));
+        CWindowDriver::ProcessEvents(300);
+        Shot(main, kShots, "steep_01_grid");
+
+        ASSERT_NO_FATAL_FAILURE(ClickButton(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_NEXT)));
+        CWindowDriver::ProcessEvents(300);
+        auto* noise = Page<lanix::CODNoiseSubtract>(7);
+        ASSERT_NE(noise, nullptr);
+        ASSERT_NO_FATAL_FAILURE(TypeOver(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_BALL_SIZE), "10"));
+        oz::test::session::Pause(1000);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_APPLY)));
+        CWindowDriver::ProcessEvents(500);
+        Shot(main, kShots, "steep_02_rolling_ball");
+        ASSERT_EQ(od->background.subtracted, 1);
+
+        // The gaps between the wells are dark on the screen, the spots bright.
+        const QImage picture = CWindowDriver::Capture(image);
+        const auto grey = [&](CPoint p) {
+            const CPoint at = ClientOf(*static_cast<lanix::CStaticImgView*>(image), p);
+            const uint32_t c = oz::test::PixelAt(picture, at.x, at.y);
+            return int(((c >> 16) & 255) + ((c >> 8) & 255) + (c & 255)) / 3;
+        };
+        const CPoint spot(kMargin + 4 * kPitch + kPitch / 2, kMargin + kPitch / 2);   // A5, 16 units
+        const CPoint gap(kMargin + 5 * kPitch, kMargin + kPitch);
+        std::printf("screen grey: spot %d, gap %d\n", grey(spot), grey(gap));
+        EXPECT_GT(grey(spot), grey(gap) + 60) << "the spots are kept, the background taken";
+
+        // The volumes follow the truth. On a slope this steep the ball also
+        // takes more of each spot's foot than on the gentle one: the square
+        // whose lowest corner sits on a spot's flank rests on the spot where
+        // the spot falls less steeply than the background climbs (about
+        // 0.91 x true - 23000 here, and two thirds of the faint 1.5-unit
+        // spots, hence the wider margin). The wells of the first and last column
+        // and of the last row, where the edge rows and columns of the
+        // estimate leave part of the slope, are left out.
+        std::vector<std::pair<double, double>> points;
+        for (int r = 0; r < kRows; ++r) {
+            const auto& v = od->lanes[size_t(r)]->spotVolumes;
+            ASSERT_EQ(v.size(), size_t(kColumns)) << "row " << r;
+            QString line;
+            for (int c = 0; c < kColumns; ++c) {
+                line += QString::asprintf(" %7u/%7.0f", v[size_t(c)], blot.volumes[size_t(r)][size_t(c)]);
+                if (c > 0 && c + 1 < kColumns && r + 1 < kRows)
+                    points.push_back({blot.volumes[size_t(r)][size_t(c)], double(v[size_t(c)])});
+            }
+            std::printf("row %c measured/true:%s\n", char('A' + r), qPrintable(line));
+        }
+        // Identical wells take the same number of pixels: the grid's squares.
+        for (int r = 0; r < kRows; ++r) {
+            const auto& areas = od->lanes[size_t(r)]->spotPixelCounts;
+            ASSERT_EQ(areas.size(), size_t(kColumns));
+            for (int c = 1; c + 1 < kColumns; ++c)
+                EXPECT_EQ(areas[size_t(c)], areas[1]) << "well " << char('A' + r) << c + 1;
+        }
+        const SLine fit = Fit(points);
+        std::printf("measured = %.4f x true %+.0f\n", fit.slope, fit.offset);
+        EXPECT_GT(fit.slope, 0.88);
+        EXPECT_LE(fit.slope, 1.0);
+        for (const auto& [truth, measured] : points)
+            EXPECT_NEAR(measured, fit.slope * truth + fit.offset, 0.02 * truth + 6000) << "true volume " << truth;
     });
 }

@@ -149,6 +149,58 @@ TEST_F(OdLanesJourney, ThreeLanesDrawnTheRollingBallSubtractedAndTheSeparationPa
             EXPECT_NE(View()->GetResultView(), nullptr);
             EXPECT_EQ(Frame()->GetResultView()->GetContent(), lanix::CFormResView::kNoise) << "method " << method;
         }
+        {
+            // The lane's profile fills the pane down to its band of controls,
+            // which sits at the pane's bottom: no empty panel under them.
+            lanix::CNoiseSubtractDlg* pane = Frame()->GetResultView()->NoiseDialog();
+            ASSERT_NE(pane, nullptr);
+            CRect client, profile, laneBox, gapEdit;
+            pane->GetClientRect(&client);
+            pane->Viewer().GetWindowRect(&profile);
+            pane->GetDlgItem(int(lanix::CNoiseSubtractDlg::IDC_LANE_BOX))->GetWindowRect(&laneBox);
+            pane->ScreenToClient(&profile);
+            pane->ScreenToClient(&laneBox);
+            std::printf("profile pane %d high: profile %d..%d, lane box %d..%d\n", client.Height(), profile.top,
+                        profile.bottom, laneBox.top, laneBox.bottom);
+            EXPECT_GT(client.Height(), 400) << "a pane tall enough to show the point";
+            EXPECT_LT(client.bottom - laneBox.bottom, 80) << "the controls at the bottom";
+            int total = 0;
+            pane->Viewer().GetTotalHeight(total);
+            CRect shownPart;
+            pane->Viewer().GetClientRect(&shownPart);
+            EXPECT_GE(shownPart.Height(), total) << "the whole profile in view, from 0 to the full scale";
+            EXPECT_LT(profile.bottom, laneBox.top);
+
+            // The linear level is one level: dragged by the middle of its
+            // line, the whole line goes down, flat.
+            const auto redRows = [&] {
+                const QImage picture = CWindowDriver::Capture(&pane->Viewer());
+                std::vector<int> rows, columns;
+                for (int y = 0; y < picture.height(); ++y)
+                    for (int x = 0; x < picture.width(); ++x) {
+                        const uint32_t c = oz::test::PixelAt(picture, x, y);
+                        if (((c >> 16) & 255) > 180 && ((c >> 8) & 255) < 80 && (c & 255) < 80) {
+                            rows.push_back(y);
+                            columns.push_back(x);
+                        }
+                    }
+                std::sort(rows.begin(), rows.end());
+                std::sort(columns.begin(), columns.end());
+                return std::make_pair(rows, columns);
+            };
+            const auto [before, beforeColumns] = redRows();
+            ASSERT_GT(before.size(), 50u) << "the level's line is drawn";
+            const CPoint grab(beforeColumns[beforeColumns.size() / 2], before[before.size() / 2]);
+            CWindowDriver::Drag(&pane->Viewer(), grab, grab + CPoint(0, 40), 8);
+            CWindowDriver::ProcessEvents(300);
+            Shot(main, kShots, "06c_level_moved");
+            const auto [after, afterColumns] = redRows();
+            ASSERT_GT(after.size(), 50u);
+            std::printf("level line rows %d..%d, then %d..%d\n", before.front(), before.back(), after.front(),
+                        after.back());
+            EXPECT_LE(after.back() - after.front(), 4) << "a flat line";
+            EXPECT_NEAR(after[after.size() / 2], grab.y + 40, 3) << "where it was dragged to";
+        }
         ClickCentre(noise->GetDlgItem(int(lanix::CODNoiseSubtract::IDC_ROLLING_BALL)));
         CWindowDriver::ProcessEvents(300);
         EXPECT_EQ(od->background.method, 1);
@@ -175,6 +227,25 @@ TEST_F(OdLanesJourney, ThreeLanesDrawnTheRollingBallSubtractedAndTheSeparationPa
         EXPECT_GT(contrastAfter, 10) << "the band is seen after the subtraction";
         EXPECT_GT(peak, 1000) << "the ball of 3 leaves the bands' tops";
         EXPECT_LE(shown->GetHigh(), peak + peak / 10) << "the range follows the subtracted image";
+
+        // The lane's profile beside the image follows "Restore image" at once.
+        ClickCentre(noise->GetDlgItem(int(lanix::CODNoiseSubtract::IDC_LINEAR)));
+        CWindowDriver::ProcessEvents(300);
+        {
+            lanix::CNoiseSubtractDlg* pane = Frame()->GetResultView()->NoiseDialog();
+            ASSERT_NE(pane, nullptr);
+            const QImage subtracted = CWindowDriver::Capture(&pane->Viewer());
+            ASSERT_NO_FATAL_FAILURE(ClickButton(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_RESTORE)));
+            CWindowDriver::ProcessEvents(300);
+            Shot(main, kShots, "07a_restored");
+            EXPECT_EQ(od->background.subtracted, 0);
+            EXPECT_NE(CWindowDriver::Capture(&pane->Viewer()), subtracted) << "the profile of the restored image";
+        }
+        ClickCentre(noise->GetDlgItem(int(lanix::CODNoiseSubtract::IDC_ROLLING_BALL)));
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_APPLY)));
+        CWindowDriver::ProcessEvents(500);
+        EXPECT_EQ(od->background.subtracted, 1);
 
         // "Next  >>": the spot separation page, whose profile names the method.
         ASSERT_NO_FATAL_FAILURE(ClickButton(noise->GetDlgItem(1098)));

@@ -617,6 +617,9 @@ public:
     // rectangle, orientation, outline points); lays the pane out again, or
     // for a separation dialog places it over the image area.
     void UpdateNoiseProfile(const RECT& lane, int orientation, const std::vector<POINT>& outline);
+    // The result pane's lane profile and strip read the document's image again
+    // (after a subtraction or a restore).
+    void RefreshNoiseImage();
 
     // (added for the molecular-weight overlay and mouse)
 public:

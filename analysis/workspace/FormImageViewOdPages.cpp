@@ -255,6 +255,7 @@ void CFormImageView::RestoreOdImage(COdAnalyse& od)
     for (const auto& lane : od.lanes)
         lane->backgroundLevel = 0;
     UpdateAllDocumentViews();
+    RefreshNoiseImage();
     DetectOdLanes(od);
     od.UpdateLaneProfiles();
     InvalidateResultDialogs();

@@ -4,6 +4,7 @@
 #include "analysis/od_colony/OdBlocks.h"
 #include "analysis/shell/ImageDoc.h"
 #include "analysis/workspace/FormImageView.h"
+#include "analysis/workspace/FormResView.h"
 #include "analysis/workspace/NoiseSubtractDlg.h"
 
 namespace lanix {
@@ -28,6 +29,16 @@ void CFormImageView::EditValleys(CProfilViewer* viewer, COdNoiseParam* backgroun
     if (!linear)
         return;
     linear->points.assign(2, MwPoint{x, v});
+}
+
+void CFormImageView::RefreshNoiseImage()
+{
+    CFormResView* result = GetResultView();
+    CNoiseSubtractDlg* profile = result ? result->NoiseDialog() : nullptr;
+    if (!profile || !profile->GetSafeHwnd())
+        return;
+    profile->RefreshImage();
+    profile->Invalidate(FALSE);
 }
 
 void CFormImageView::UpdateNoiseProfile(const RECT& lane, int orientation, const std::vector<POINT>& outline)

@@ -469,6 +469,7 @@ void CFormImageView::RestoreMwImage(CMwAnalyse& mw)
     if (m_pGreyLevelDlg && m_pGreyLevelDlg->GetSafeHwnd())
         m_pGreyLevelDlg->ShowWindow(SW_SHOW);
     UpdateAllDocumentViews();
+    RefreshNoiseImage();
     if (doc && doc->GetImage())
         SeparateLanes(mw.separation, *doc->GetImage(), mw, true);
     mw.UpdateLaneProfiles();

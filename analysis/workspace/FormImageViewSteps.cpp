@@ -524,7 +524,10 @@ void CFormImageView::DetectOdLanes(COdAnalyse& od)
 void CFormImageView::SeparateOdRects(COdAnalyse& od)
 {
     const int current = od.rects.currentLane;
-    for (int n = 1; n <= int(od.lanes.size()); ++n) {
+    // A grid's wells are its spots: they keep the squares the grid gave them.
+    const CAnalyse* a = GetAnalyse();
+    const bool grid = a && a->odMode == COdRectParam::Grid;
+    for (int n = 1; !grid && n <= int(od.lanes.size()); ++n) {
         const MwRect r = od.rects.GetLaneRect(od, n);
         if (!od.SelectLane(n))
             continue;
@@ -600,6 +603,7 @@ void CFormImageView::ApplyBackgroundSubtraction(bool opticalDensity)
         }
         image->RebuildDisplay(false, false);
         UpdateAllDocumentViews();
+        RefreshNoiseImage();
         if (opticalDensity)
             SeparateOdRects(*a->od);
         else

@@ -135,6 +135,7 @@ BOOL CNoiseSubtractDlg::OnInitDialog()
     CRect client;
     GetClientRect(&client);
     m_nInitWidth = client.Width();
+    m_nBandHeight = std::max(0, client.Height() - int(ChildRectOf(*this, IDC_LANE_LABEL).top));
     const int base = m_nSeparationMode ? m_nInitWidth : m_nInitWidth * 3 / 4;
     for (UINT id : {IDC_LANE_LABEL, IDC_LANE_BOX, IDC_SCALE_LABEL, IDC_SCALE_BOX, IDC_AVERAGE, IDC_AVERAGE_LABEL,
                     IDC_FULL, IDC_FULL_LABEL, IDC_SUBTRACT, IDC_APPLY_ALL, IDC_IGNORE, IDC_ADD_SEPARATION,
@@ -184,22 +185,26 @@ void CNoiseSubtractDlg::Layout(int cx, int cy)
     // On a wider page the controls keep their share of the width; the title
     // spans the page whatever its width (a title wider than the page would
     // not show at all).
-    if (cx > m_nInitWidth)
-        for (const SControlPercent& p : m_places)
-            if (CWnd* w = GetDlgItem(int(p.id))) {
-                const CRect r = ChildRectOf(*this, p.id);
-                w->MoveWindow(p.left * base / 100, r.top, r.Width(), r.Height());
-            }
     if (CWnd* t = GetDlgItem(int(IDC_TITLE))) {
         const CRect r = ChildRectOf(*this, IDC_TITLE);
         t->MoveWindow(r.left, r.top, std::max(0, cx - 2 * int(r.left)), r.Height());
     }
-    // The controls' band at the bottom stays; the profile takes what is left.
+    // The controls' band keeps its height at the bottom of the page; the
+    // profile takes what is left above it (at least 50 pixels).
     const CRect title = ChildRectOf(*this, IDC_TITLE), laneLabel = ChildRectOf(*this, IDC_LANE_LABEL),
                 zoom = ChildRectOf(*this, IDC_ZOOM);
-    const int bottomBand = std::max(0, cy - int(laneLabel.top));
     const int stripHeight = m_bHasLane ? 36 : 0;
     const int top = title.bottom + gap;
+    const int bandTop = std::max(top + 50 + stripHeight + 3 * gap, cy - m_nBandHeight);
+    const int down = bandTop - int(laneLabel.top);
+    for (const SControlPercent& p : m_places)
+        if (CWnd* w = GetDlgItem(int(p.id))) {
+            const CRect r = ChildRectOf(*this, p.id);
+            const int left = cx > m_nInitWidth ? p.left * base / 100 : int(r.left);
+            if (left != r.left || down != 0)
+                w->MoveWindow(left, r.top + down, r.Width(), r.Height());
+        }
+    const int bottomBand = std::max(0, cy - bandTop);
     int height = std::max(50, cy - top - bottomBand - stripHeight - 3 * gap);
     int total = 0;
     m_pViewer->GetTotalHeight(total);
@@ -220,7 +225,13 @@ void CNoiseSubtractDlg::Layout(int cx, int cy)
     m_strip.MoveWindow(gap + 4, top + height + gap, width, std::max(0, stripHeight - gap));
     m_strip.UpdateClientSize();
     m_strip.ShowWindow(m_bHasLane ? SW_SHOW : SW_HIDE);
-    m_nGapAreaHeight = std::max(0, int(laneLabel.top) - (top + height + stripHeight));
+    // The frame round the profile and the strip follows them.
+    if (CWnd* frame = GetDlgItem(int(IDC_GROUP))) {
+        const CRect r = ChildRectOf(*this, IDC_GROUP);
+        frame->MoveWindow(r.left, r.top, std::max(0, cx - 2 * int(r.left)),
+                          std::max(0, top + height + stripHeight + gap - int(r.top)));
+    }
+    m_nGapAreaHeight = std::max(0, bandTop - (top + height + stripHeight));
     DrawStrip();
     m_pViewer->Invalidate(FALSE);
 }
@@ -578,7 +589,8 @@ void CNoiseSubtractDlg::SetProfileRange(int start, int end, bool hasImage)
 
 void CNoiseSubtractDlg::SetLine(bool editable, int startLevel, int endLevel)
 {
-    m_pViewer->SetLevelLine(editable, startLevel, endLevel);
+    // For the linear method the line is one level, moved as a whole.
+    m_pViewer->SetLevelLine(editable && m_nValleyMethod != 0, startLevel, endLevel);
     if (!m_bThreshold)
         UpdateProfile();
 }

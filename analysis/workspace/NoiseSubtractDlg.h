@@ -224,6 +224,8 @@ private:
     CButtonST m_buttons[5];
     std::vector<SControlPercent> m_places;
     int m_nInitWidth = 0;
+    // Height of the band of controls under the profile, as the page opened.
+    int m_nBandHeight = 0;
 };
 
 } // namespace lanix

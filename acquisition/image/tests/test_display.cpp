@@ -553,3 +553,34 @@ TEST(DisplayPicture, ColourTableLoopIntoAReusedImage)
     EXPECT_FALSE(RenderDisplayImage(empty, picture));
     EXPECT_FALSE(RenderDisplayImage(src, picture));
 }
+
+// Bright spots over a background that rises across and down the image: half
+// of the histogram's range is not where the background lies, the corners are.
+TEST(DisplayPolarity, TheCornersTellTheBackgroundOfASlopedImage)
+{
+    constexpr int w = 140, h = 100;
+    const auto ramp = [&](bool negative) {
+        std::vector<int> v(size_t(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                int p = negative ? 2000 + 6 * x + 4 * y : 2000 + 60 * x + 36 * y;
+                if ((x - 70) * (x - 70) + (y - 50) * (y - 50) < 36)
+                    p += negative ? 20000 : 3000;
+                v[size_t(y) * w + x] = negative ? 65535 - p : p;
+            }
+        return v;
+    };
+    CBaseDib img;
+    MakeImage(img, Depth::Bits16, w, h, ramp(false));
+    EXPECT_EQ(img.DetectPolarity(nullptr), 1) << "the halves of the range take it for a light background";
+    EXPECT_EQ(img.DetectPolarityFromCorners(), 0);
+    EXPECT_EQ(img.GetHistogram(), nullptr);
+
+    // Dark spots on a light, gently sloping background.
+    CBaseDib negative;
+    MakeImage(negative, Depth::Bits16, w, h, ramp(true));
+    EXPECT_EQ(negative.DetectPolarityFromCorners(), 1);
+    EXPECT_FALSE(negative.IsInverted()) << "the display is left as it is";
+    negative.SetPolarity(1, 0.1f);
+    EXPECT_EQ(negative.DetectPolarityFromCorners(), 0) << "the kind the user chose";
+}
