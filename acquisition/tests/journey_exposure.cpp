@@ -139,9 +139,17 @@ struct CJourney : SImageWindow
         ASSERT_TRUE(WaitUntil([&] { return View()->GetAcquisitionMode() == 0; })) << "live view" << s.boxes.Listed();
         Pause(1500);
         Capture(Main(), "2_live");
+        // Start does not act while the live view runs: the button says so
+        // by being unavailable, and a click on it changes nothing.
+        EXPECT_FALSE(photo->m_btnStart.IsWindowEnabled()) << "Start is unavailable during the live view";
+        Pause(1100);
+        ClickButton(&photo->m_btnStart);
+        CWindowDriver::ProcessEvents(500);
+        EXPECT_EQ(View()->GetAcquisitionMode(), 0) << "the live view goes on";
         Pause(1100);
         ClickButton(&photo->m_btnPreview);
         ASSERT_TRUE(WaitUntil([&] { return !View()->IsAcquisitionRunning(); })) << "live view ends";
+        EXPECT_TRUE(photo->m_btnStart.IsWindowEnabled()) << "Start is available again";
 
         // 3. The automatic exposure: its panel, Start; the test exposure is
         // measured and the calculated exposure taken, with no question on

@@ -1,6 +1,7 @@
 #include "simulator/cabinet/SimCabinet.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace simcabinet {
@@ -92,6 +93,23 @@ int CSimCabinet::UnitsToPercent(int axis, int units) const
 {
     const int lo = calibration[2 * axis], hi = calibration[2 * axis + 1];
     return hi > lo ? (units - lo) * 100 / (hi - lo) : 0;
+}
+
+std::string CSimCabinet::ApertureStop() const
+{
+    struct SStop {
+        int percent;
+        const char* text;
+    };
+    static constexpr SStop kStops[] = {{0, "0.95"}, {14, "1.4"}, {43, "2"},  {54, "2.8"}, {69, "4"},
+                                       {79, "5.6"}, {86, "8"},   {93, "11"}, {100, "16"}};
+    const int lo = calibration[0], hi = calibration[1];
+    const double percent = hi > lo ? (positions[0] - lo) * 100.0 / (hi - lo) : 0.0;
+    const SStop* best = &kStops[0];
+    for (const SStop& stop : kStops)
+        if (std::abs(stop.percent - percent) < std::abs(best->percent - percent))
+            best = &stop;
+    return best->text;
 }
 
 void CSimCabinet::SyncRegisters()

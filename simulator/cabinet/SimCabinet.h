@@ -101,6 +101,11 @@ public:
     void PutWord(uint8_t* at, int value) const;
     int GetWord(const uint8_t* at) const;
     bool MoveInProgress() const { return m_move.active; }
+    // The f-number the motorised zoom lens (status code 0x87) stands at: its
+    // stop nearest to the aperture motor's share of the calibrated travel
+    // (0.95 fully open at 0 %, 1.4 at 14 %, 2 at 43 %, 2.8 at 54 %, 4 at
+    // 69 %, 5.6 at 79 %, 8 at 86 %, 11 at 93 %, 16 closed at 100 %).
+    std::string ApertureStop() const;
 
 private:
     struct Output {
