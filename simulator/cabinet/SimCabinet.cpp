@@ -187,6 +187,10 @@ void CSimCabinet::Receive(const uint8_t* frame, size_t length, uint64_t now)
     if (mute || LengthOf(group, f[1]) != length)
         return; // an unknown or malformed frame gets no answer
     Handle(f, group, noWait, now);
+    if (UsesRegisterForm()) {
+        const auto bit = [this](int byte, int b) { return (registers[size_t(byte)] >> b & 1) != 0; };
+        m_whiteLight = bit(3, 4) || bit(3, 5);
+    }
 }
 
 void CSimCabinet::StartMove(Move m, uint64_t now)

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -106,6 +107,10 @@ public:
     // (0.95 fully open at 0 %, 1.4 at 14 %, 2 at 43 %, 2.8 at 54 %, 4 at
     // 69 %, 5.6 at 79 %, 8 at 86 %, 11 at 93 %, 16 closed at 100 %).
     std::string ApertureStop() const;
+    // Whether the epi white light (low or high) shines on the sample, on
+    // firmware of the register form, as the last frame left the registers.
+    // Safe to ask from any thread.
+    bool WhiteLightOn() const { return m_whiteLight.load(); }
 
 private:
     struct Output {
@@ -141,6 +146,7 @@ private:
     int ClampTravel(int axis, int v) const;
     void SyncRegisters();
 
+    std::atomic<bool> m_whiteLight{false};
     std::deque<Output> m_out;
     Move m_move;
     std::array<Run, 3> m_run{};
