@@ -586,6 +586,8 @@ bool CImageDoc::SaveAs(CWnd* parent, QString* savedName)
         }
         if (!SaveCFR(path, savedName))
             return false;
+        // The archive holds the image as it is now: nothing is left to save.
+        SetModified(0);
     } else {
         // A filter the dialog could not name gives no file type to write.
         if (chosen < 1 || chosen > 5) {

@@ -438,6 +438,9 @@ void CImageFrameMultiple::OnNormalize()
     CImagesDoc* doc = GetShownDocument();
     if (m_overlay || !doc)
         return;
+    // The reference is chosen afresh: the choices of the chooser before
+    // (Compare's three images) do not show as chosen here.
+    CDlgSelectImageMultiSplitter::ClearRememberedChoices();
     CDlgSelectImageMultiSplitter dialog(7, this);
     for (int n = 1; n <= doc->GetImageCount(); ++n)
         dialog.m_referenceNames << doc->GetImage(n)->GetName();

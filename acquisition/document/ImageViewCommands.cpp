@@ -468,7 +468,10 @@ LRESULT CImageView::OnDisplayCommand(WPARAM wParam, LPARAM lParam)
         opening.image = &doc->GetCurrentImageRecord();
         opening.audit = &doc->GetCurrentAuditRecord();
         // A new image has no file yet: it is named as the image strip names it.
-        opening.imageName = doc->GetCurrentFilePath().isEmpty() ? doc->GetCurrentImage()->GetName() : doc->GetCurrentFilePath();
+        const auto imageName = [doc] {
+            return doc->GetCurrentFilePath().isEmpty() ? doc->GetCurrentImage()->GetName() : doc->GetCurrentFilePath();
+        };
+        opening.imageName = imageName();
         opening.buffer = doc->GetCurrentPaletteDib();
         opening.auditMode = ImageFrameHost().IsCfr21Active();
         // Reviews and approvals are signed by the logged-in user and saved
@@ -477,7 +480,11 @@ LRESULT CImageView::OnDisplayCommand(WPARAM wParam, LPARAM lParam)
             opening.login = ViewEnv().loginState();
         if (const CAcqProtocol* protocol = ViewEnv().protocol ? ViewEnv().protocol() : nullptr)
             opening.settingsFolder = MapFixedPath(protocol->GetSettingsFolder());
-        opening.afterSignature = [doc] { doc->SaveCurrentImage(); };
+        // The view's Save: the strip's caption follows the saved name.
+        opening.afterSignature = [this, imageName] {
+            SaveCurrentImage();
+            return imageName();
+        };
         if (CDlgGLPCFR21::OpenForImage(opening, this))
             doc->SetCurrentModified(true);
         break;

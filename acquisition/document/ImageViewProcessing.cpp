@@ -699,8 +699,14 @@ void CImageView::ReplayOperation(CImagesDoc* doc, CImageOpRecord& record)
         break;
     case kOpBackground: {
         image->GetRecord().AddOtherTreatment(6, QStringList{QString::asprintf("%d", record.m_value)});
+        // The record holds the bar's strength; the removal is run with the
+        // parameter the bar's Apply sent for it, so that a replay (after an
+        // undo of a later step) gives the image the user kept.
         const bool second = record.m_value >= 200;
-        doc->RemoveCurrentBackground(second ? record.m_value - 200 : record.m_value, !second, nullptr);
+        const int strength = second ? record.m_value - 200 : record.m_value;
+        const bool polarityKnown = image->GetDisplayStateLevel() > 1;
+        doc->RemoveCurrentBackground(CDlgPP_BKRemoval::ApplyParameter(strength, !second, polarityKnown), !second,
+                                     nullptr);
         doc->DeleteCurrentBackgroundUndo();
         break;
     }

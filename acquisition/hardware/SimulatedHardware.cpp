@@ -2,8 +2,11 @@
 
 #include "acquisition/hardware/CabinetBridge.h"
 #include "camera/hub/CamHub.h"
+#include "platform/usbbridge/UsbBridge.h"
 #include "platform/usbdevice/CaptureSource.h"
 #include "platform/usbdevice/UsbDevice.h"
+#include "simulator/cabinet/SimCabinet.h"
+#include "simulator/cabinet/SimUsbBridge.h"
 #include "simulator/kernel_camera/SimColourCamera.h"
 #include "simulator/kernel_camera/SimKernelCamera.h"
 #include "simulator/module_camera/SimModuleCamera.h"
@@ -45,6 +48,21 @@ bool UseSimulatedCabinetIfNoController()
 // level and unsaturated, and the time the automatic exposure calculates from it
 // brings the brightest band near, not past, full scale.
 constexpr double kSimulatedGelBrightness = 0.016;
+// The same gel under the simulated cabinet's epi white light, as the live
+// view lights it to place the gel: seen by the light it throws back, it
+// shows at the live view's 40 ms without a long exposure.
+constexpr double kWhiteLightGain = 1.1 / kSimulatedGelBrightness;
+
+// Whether the simulated cabinet in use (the first one of the simulated
+// bridge) has a white light on.
+bool SimulatedWhiteLightOn()
+{
+    const auto bridge = std::dynamic_pointer_cast<simcabinet::CSimUsbBridge>(usbbridge::CurrentBridge());
+    if (!bridge || bridge->CabinetCount() == 0)
+        return false;
+    const auto cabinet = bridge->Cabinet(0);
+    return cabinet && cabinet->WhiteLightOn();
+}
 
 bool UseSimulatedCamerasIfNone()
 {
@@ -75,6 +93,8 @@ bool UseSimulatedCamerasIfNone()
     module.swayPeriodMs = 8000;
     sim->module = std::make_unique<oz::sim::SimModuleInstallation>(module);
     sim->module->Camera().SetSceneBrightness(kSimulatedGelBrightness);
+    sim->module->Camera().SetBrightnessProbe(
+        [] { return SimulatedWhiteLightOn() ? kWhiteLightGain : 1.0; });
     Cameras() = std::move(sim);
     return true;
 }

@@ -14,7 +14,8 @@ struct SPreset {
     int position;
 };
 
-// Aperture presets by column: kind 2 (and kind 3 on firmware 4+); kind 4 on
+// Aperture presets by column: kind 2 (and on firmware 4+ the motorised zoom
+// lens of status code 0x87, kind 3 on 4.x and kind 7 on 5.x); kind 4 on
 // firmware 4+; kind 4 before firmware 4; every other kind.
 constexpr SPreset kApertureKind2[9] = {{"0.95", 0}, {"1.4", 14}, {"2", 43},  {"2.8", 54}, {"4", 69},
                                        {"5.6", 79}, {"8", 86},   {"11", 93}, {"16", 100}};
@@ -675,7 +676,10 @@ int CUSB_Controller::GetPresetText(int axis, int index, QString& text) const
         return index;
     const SPreset* column = kApertureOther;
     if (m_major >= 4) {
-        if (m_opticsKind == 2 || m_opticsKind == 3)
+        // Kind 7 is the lens of kind 3 on later firmware: the application
+        // lists its stops from 0.95, and the record must name the stop the
+        // lens was moved to, so both read the same column.
+        if (m_opticsKind == 2 || m_opticsKind == 3 || m_opticsKind == 7)
             column = kApertureKind2;
         else if (m_opticsKind == 4)
             column = kApertureKind4New;

@@ -106,7 +106,7 @@ void CDlgPP_BKRemoval::Apply()
     m_appliedPolarity = m_whiteSpots;
     if (m_polarityKnown && m_shownNegative)
         m_appliedPolarity = !m_whiteSpots;
-    m_applyParameter = (m_polarityKnown && !m_appliedPolarity) ? m_strength : 100 - m_strength;
+    m_applyParameter = ApplyParameter(m_strength, m_appliedPolarity, m_polarityKnown);
     if (GetParent())
         GetParent()->SendMessage(kImageProcessCommand, kOpRemove, m_applyParameter);
     m_applied = true;

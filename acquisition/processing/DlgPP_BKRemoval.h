@@ -49,6 +49,13 @@ public:
     // The value the view records with the operation: the strength, plus
     // 200 when black spots were removed.
     int GetRecordValue() const { return m_strength + (m_appliedPolarity ? 0 : 200); }
+    // The parameter an Apply sends for a strength and the polarity it
+    // applies: the strength for black spots on an image of known polarity,
+    // 100 - strength otherwise. A replay of a recorded removal sends the same.
+    static int ApplyParameter(int strength, bool appliedWhite, bool polarityKnown)
+    {
+        return polarityKnown && !appliedWhite ? strength : 100 - strength;
+    }
     CWnd* GetProgressBar() const;
 
     BOOL OnInitDialog() override;

@@ -382,8 +382,13 @@ void CDlgGLPCFR21::Sign(int32_t action)
         Tell(885);
         return;
     }
-    if (m_afterSignature)
-        m_afterSignature();
+    // Saved at once: from then on the window and its prints name the image
+    // by the file it was saved to.
+    if (m_afterSignature) {
+        const QString name = m_afterSignature();
+        if (!name.isEmpty())
+            m_strImageName = m_pAuditTab->m_strDocument = name;
+    }
     m_pAuditTab->Refill();
 }
 

@@ -66,7 +66,8 @@ struct SGlpOpening
     bool auditMode = false;
     const CCFR21_LoginState* login = nullptr;
     QString settingsFolder;
-    std::function<void()> afterSignature;  // the view saves the image
+    // The view saves the signed image and answers the name it then goes by.
+    std::function<QString()> afterSignature;
 };
 
 class CDlgGLPCFR21 : public CBDialog
@@ -92,7 +93,7 @@ public:
     const CCFR21_LoginState* m_pLogin = nullptr;
     QString m_strSettingsFolder;   // where the export dialog starts
     // Called after a signature was recorded (the view saves the image).
-    std::function<void()> m_afterSignature;
+    std::function<QString()> m_afterSignature;
 
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;

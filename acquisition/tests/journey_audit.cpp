@@ -31,6 +31,8 @@
 #include "acquisition/records/LoginDialogs.h"
 #include "acquisition/records/LoginUsers.h"
 #include "acquisition/records/Signing.h"
+#include "acquisition/document/ImageButtonStrip.h"
+#include "acquisition/document/ImageDoc.h"
 #include "acquisition/workflow/DlgToolbarView.h"
 #include "platform/settings/Folders.h"
 #include "platform/testing/PdfPrinter.h"
@@ -305,6 +307,16 @@ struct CAuditJourney
         EXPECT_EQ(user.names, 1) << "the signed image was given a name and saved";
         CWindowDriver::ProcessEvents(300);
         shots.Take(Main(), "6_closed");
+        // Saved: the image goes by its file's name, in the strip too, and
+        // has nothing left to save.
+        CImageDoc* signedImage = doc->GetCurrentImage();
+        EXPECT_EQ(signedImage->GetName(), QStringLiteral("approved gel"));
+        EXPECT_FALSE(signedImage->IsModified()) << "the signed image was saved";
+        QStringList captions;
+        CImageButtonStrip* strip = View()->GetButtonStrip();
+        for (int i = CImageButtonStrip::kFixedButtons; i < strip->GetButtonCount(); ++i)
+            captions << strip->GetButton(i)->GetWindowText();
+        EXPECT_TRUE(captions.contains(QStringLiteral("approved gel"))) << captions.join(QLatin1Char(',')).toStdString();
     }
 };
 
@@ -394,7 +406,7 @@ TEST(OzmiraJourneyAudit, UsersLogInExposeSignLookAtAndPrintTheTrailThenTheFolder
     for (const char* expected : {"Document name:", "Operator's ID:", "CFR21 Audit Trail", "CURRENT GLP DATA", "Approved",
                                  "Agnes Pellegrini"})
         EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("Document name: +\\S")).match(text).hasMatch())
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("Document name: +\\S*approved gel")).match(text).hasMatch())
         << "the document is named\n" << text.toStdString();
     const QImage page = FirstPage(pdf, shared.path());
     ASSERT_FALSE(page.isNull());

@@ -140,6 +140,10 @@ struct CCompareJourney : SImageWindow
             CWnd* prompt = dlg.GetDlgItem(int(CDlgSelectImageMultiSplitter::IDC_PROMPT));
             EXPECT_TRUE(prompt && prompt->IsWindowVisible() && !prompt->GetWindowText().isEmpty())
                 << "the list of Normalize is labelled";
+            // Nothing is chosen yet: the choices of Compare are not carried over.
+            EXPECT_EQ(dlg.ChosenCount(), 0) << "no row chosen before a click";
+            for (int row = 0; row < CDlgSelectImageMultiSplitter::kMaxRows; ++row)
+                EXPECT_FALSE(dlg.HasSelectedLook(row)) << "row " << row << " shows as chosen";
             RECT cell;
             if (dlg.GetGrid() && dlg.GetGrid()->GetCellRect(1, 0, &cell))
                 CWindowDriver::Click(dlg.GetGrid(), CRect(cell).CenterPoint());

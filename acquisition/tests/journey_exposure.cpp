@@ -42,6 +42,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -139,9 +140,32 @@ struct CJourney : SImageWindow
         ASSERT_TRUE(WaitUntil([&] { return View()->GetAcquisitionMode() == 0; })) << "live view" << s.boxes.Listed();
         Pause(1500);
         Capture(Main(), "2_live");
+        {
+            // The gel can be seen to place it: its bands stand out bright
+            // from the background on the screen.
+            const QImage shown = CWindowDriver::Capture(View()->GetImageControl());
+            std::vector<int> greys;
+            for (int y = 0; y < shown.height(); y += 3)
+                for (int x = 0; x < shown.width(); x += 3)
+                    greys.push_back(qGray(shown.pixel(x, y)));
+            std::sort(greys.begin(), greys.end());
+            ASSERT_FALSE(greys.empty());
+            const int median = greys[greys.size() / 2], bright = greys[greys.size() * 99 / 100];
+            std::printf("live view on screen: median grey %d, 99th percentile %d\n", median, bright);
+            EXPECT_GT(bright, 128) << "the live view shows the gel's bands";
+            EXPECT_GT(bright - median, 64) << "the bands stand out from the background";
+        }
+        // Start does not act while the live view runs: the button says so
+        // by being unavailable, and a click on it changes nothing.
+        EXPECT_FALSE(photo->m_btnStart.IsWindowEnabled()) << "Start is unavailable during the live view";
+        Pause(1100);
+        ClickButton(&photo->m_btnStart);
+        CWindowDriver::ProcessEvents(500);
+        EXPECT_EQ(View()->GetAcquisitionMode(), 0) << "the live view goes on";
         Pause(1100);
         ClickButton(&photo->m_btnPreview);
         ASSERT_TRUE(WaitUntil([&] { return !View()->IsAcquisitionRunning(); })) << "live view ends";
+        EXPECT_TRUE(photo->m_btnStart.IsWindowEnabled()) << "Start is available again";
 
         // 3. The automatic exposure: its panel, Start; the test exposure is
         // measured and the calculated exposure taken, with no question on

@@ -27,6 +27,7 @@
 #include "acquisition/document/ImagesDoc.h"
 #include "acquisition/document/StaticImgView.h"
 #include "acquisition/hardware/ZoomCtrlDlg.h"
+#include "acquisition/processing/DlgImageInfo.h"
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
 #include "acquisition/processing/DlgImageDisplay.h"
@@ -47,6 +48,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -235,6 +237,14 @@ struct CProcessJourney : SImageWindow
         EXPECT_GT(after.bands - after.background, (before.bands - before.background) * 7 / 10)
             << "the bands stay above the background";
         EXPECT_EQ(Doc()->GetCurrentImage()->GetOperations().GetCount(), 1) << "OK keeps the removal as one step";
+        // The intensity figures above the image, as the removal left them.
+        const auto figures = [this] {
+            return std::make_pair(Band()->GetInfoBar()->GetImageMinimum(), Band()->GetInfoBar()->GetImageMaximum());
+        };
+        const auto window = [this] {
+            return std::make_pair(Doc()->GetCurrentDib()->GetLow(), Doc()->GetCurrentDib()->GetHigh());
+        };
+        const std::pair<int, int> removedFigures = figures(), removedWindow = window();
 
         // 6. The Edit side's "Pseudo color", the red palette's button: the
         // view shows the image in the palette's colours.
@@ -291,6 +301,21 @@ struct CProcessJourney : SImageWindow
             << "the printed image is " << drawn.width() << "x" << drawn.height() << ", the image " << width << "x"
             << height;
         EXPECT_GT(BrightColouredShare(page.copy(drawn)), 0.9) << "the page shows the image in its colours";
+
+        // 8. Ctrl+Z takes the colours back: the image is the one with its
+        // background removed, and its figures and display window are those
+        // it had then.
+        CWindowDriver::Key(View()->GetImageControl(), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(WaitUntil([&] { return Doc()->GetCurrentImage()->GetOperations().GetCount() == 1; }, 10000))
+            << "Ctrl+Z undoes the colours";
+        CWindowDriver::ProcessEvents(300);
+        Shot(Main(), "14_colours_undone");
+        EXPECT_TRUE(Pixels() == removed) << "the image with its background removed";
+        std::printf("figures %d..%d (after the removal %d..%d), window %d..%d (%d..%d)\n", figures().first,
+                    figures().second, removedFigures.first, removedFigures.second, window().first, window().second,
+                    removedWindow.first, removedWindow.second);
+        EXPECT_EQ(figures(), removedFigures) << "the intensity figures";
+        EXPECT_EQ(window(), removedWindow) << "the display window";
     }
 
     // The first page of a PDF file, rendered at 50 dots an inch (null when

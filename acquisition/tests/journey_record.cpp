@@ -23,6 +23,9 @@
 #include "acquisition/app/TessaroApp.h"
 #include "acquisition/hardware/Carte.h"
 #include "platform/testing/WindowDriver.h"
+#include "platform/usbbridge/UsbBridge.h"
+#include "simulator/cabinet/SimCabinet.h"
+#include "simulator/cabinet/SimUsbBridge.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -164,9 +167,15 @@ struct CJourney : SImageWindow
         EXPECT_EQ(position, 1);
         EXPECT_EQ(protocol["Filter position:"], system["Installed filters"]) << "the installed filter at the wheel's position";
         EXPECT_EQ(protocol["Filter position:"].rfind(std::to_string(position) + ": ", 0), 0u);
-        // The aperture: the lens's f-number as the cabinet reports it.
-        ASSERT_FALSE(lensA.isEmpty());
-        EXPECT_EQ(protocol["Aperture"], lensA.toStdString()) << "the lens aperture";
+        // The aperture: the default application's 4, as its editor and the
+        // lens panel list it; the simulated lens stands at that stop and the
+        // record names it.
+        auto* bridge = dynamic_cast<simcabinet::CSimUsbBridge*>(usbbridge::CurrentBridge().get());
+        ASSERT_NE(bridge, nullptr) << "the simulated cabinet";
+        const std::string stop = bridge->Cabinet(0)->ApertureStop();
+        EXPECT_EQ(stop, std::string("4")) << "where the simulated lens stands";
+        EXPECT_EQ(protocol["Aperture"], stop) << "the lens aperture";
+        EXPECT_EQ(lensA.toStdString(), stop) << "the aperture the cabinet layer reports";
         // The camera: the simulated camera has no serial number of its own
         // (no camera information texts); the record names it by its sensor,
         // 1360 x 1024 pixels.

@@ -461,6 +461,10 @@ void CBDialog::StyleStateButtons(int state, CButtonST& first, CButtonST& second)
         second.SetWindowText(oz::toolkit::LoadText(61218));
         second.SetBitmaps(345, key, 345, key);
     }
+    // The view takes no start while the live preview or the autofocus runs:
+    // the start button is greyed meanwhile, so that a click is not lost
+    // without a sign.
+    second.EnableWindow(state != 0 && state != 2);
 }
 
 void CBDialog::StyleCheckButton(CButtonST& button, bool on)

@@ -100,6 +100,8 @@ public:
     // ------------------------------------------------------------ button styling
     void StyleButton(CButtonST& button, COLORREF textColour, int ignored, UINT nBitmap, int fontHeight);
     void StyleBitmapButton(CButtonST& button, UINT nBitmap, COLORREF textColour, COLORREF key);
+    // The state is the view's acquisition mode; the second (start) button is
+    // disabled in modes 0 and 2, when the view ignores a start.
     void StyleStateButtons(int state, CButtonST& first, CButtonST& second);
     void StyleCheckButton(CButtonST& button, bool on);
     void SetButtonTextColor(CButtonST& button, COLORREF colour);

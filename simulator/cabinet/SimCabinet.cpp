@@ -1,6 +1,7 @@
 #include "simulator/cabinet/SimCabinet.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace simcabinet {
@@ -94,6 +95,23 @@ int CSimCabinet::UnitsToPercent(int axis, int units) const
     return hi > lo ? (units - lo) * 100 / (hi - lo) : 0;
 }
 
+std::string CSimCabinet::ApertureStop() const
+{
+    struct SStop {
+        int percent;
+        const char* text;
+    };
+    static constexpr SStop kStops[] = {{0, "0.95"}, {14, "1.4"}, {43, "2"},  {54, "2.8"}, {69, "4"},
+                                       {79, "5.6"}, {86, "8"},   {93, "11"}, {100, "16"}};
+    const int lo = calibration[0], hi = calibration[1];
+    const double percent = hi > lo ? (positions[0] - lo) * 100.0 / (hi - lo) : 0.0;
+    const SStop* best = &kStops[0];
+    for (const SStop& stop : kStops)
+        if (std::abs(stop.percent - percent) < std::abs(best->percent - percent))
+            best = &stop;
+    return best->text;
+}
+
 void CSimCabinet::SyncRegisters()
 {
     registers[2] = static_cast<uint8_t>(doorOpen ? registers[2] & ~0x80 : registers[2] | 0x80);
@@ -169,6 +187,10 @@ void CSimCabinet::Receive(const uint8_t* frame, size_t length, uint64_t now)
     if (mute || LengthOf(group, f[1]) != length)
         return; // an unknown or malformed frame gets no answer
     Handle(f, group, noWait, now);
+    if (UsesRegisterForm()) {
+        const auto bit = [this](int byte, int b) { return (registers[size_t(byte)] >> b & 1) != 0; };
+        m_whiteLight = bit(3, 4) || bit(3, 5);
+    }
 }
 
 void CSimCabinet::StartMove(Move m, uint64_t now)

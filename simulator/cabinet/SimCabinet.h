@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -101,6 +102,15 @@ public:
     void PutWord(uint8_t* at, int value) const;
     int GetWord(const uint8_t* at) const;
     bool MoveInProgress() const { return m_move.active; }
+    // The f-number the motorised zoom lens (status code 0x87) stands at: its
+    // stop nearest to the aperture motor's share of the calibrated travel
+    // (0.95 fully open at 0 %, 1.4 at 14 %, 2 at 43 %, 2.8 at 54 %, 4 at
+    // 69 %, 5.6 at 79 %, 8 at 86 %, 11 at 93 %, 16 closed at 100 %).
+    std::string ApertureStop() const;
+    // Whether the epi white light (low or high) shines on the sample, on
+    // firmware of the register form, as the last frame left the registers.
+    // Safe to ask from any thread.
+    bool WhiteLightOn() const { return m_whiteLight.load(); }
 
 private:
     struct Output {
@@ -136,6 +146,7 @@ private:
     int ClampTravel(int axis, int v) const;
     void SyncRegisters();
 
+    std::atomic<bool> m_whiteLight{false};
     std::deque<Output> m_out;
     Move m_move;
     std::array<Run, 3> m_run{};

@@ -21,6 +21,7 @@ public:
 
     void Attach(std::shared_ptr<CSimCabinet> cabinet);
     std::shared_ptr<CSimCabinet> Cabinet(size_t i) const { return m_cabinets.at(i); }
+    size_t CabinetCount() const { return m_cabinets.size(); }
     usbbridge::CManualClock* ManualClock() const; // null when the clock is not manual
 
     // Library calls seen, for tests.

@@ -235,7 +235,7 @@ uint16_t SimModuleCamera::PictureValue(int x, int y, uint32_t exposure) const {
   double brightness;
   {
     std::lock_guard lock(mutex_);
-    brightness = brightness_;
+    brightness = BrightnessLocked();
     rowTime = RowTimeLocked();
     gain = registers_[1] & 0xFFFF;
     black = registers_[2] & 0xFF;
@@ -253,7 +253,19 @@ void SimModuleCamera::SetSceneBrightness(double factor) {
 }
 double SimModuleCamera::SceneBrightness() const {
   std::lock_guard lock(mutex_);
-  return brightness_;
+  return BrightnessLocked();
+}
+
+void SimModuleCamera::SetBrightnessProbe(std::function<double()> probe) {
+  std::lock_guard lock(mutex_);
+  brightnessProbe_ = std::move(probe);
+  frameKey_ = ~uint64_t(0);
+}
+
+double SimModuleCamera::BrightnessLocked() const {
+  if (!brightnessProbe_) return brightness_;
+  const double light = brightnessProbe_();
+  return light > 0.0 ? brightness_ * light : 0.0;
 }
 
 void SimModuleCamera::SetLivingPicture(bool living) {
@@ -437,6 +449,7 @@ int SimModuleCamera::SwayAt(uint64_t frameIndex) const {
 }
 
 const std::vector<uint8_t>& SimModuleCamera::RenderLocked(uint64_t frameIndex) {
+  const double brightness = BrightnessLocked();
   const uint32_t exposure = ExposureLocked();
   const uint32_t rowTime = RowTimeLocked();
   const uint32_t gain = registers_[1] & 0xFFFF;
@@ -444,7 +457,8 @@ const std::vector<uint8_t>& SimModuleCamera::RenderLocked(uint64_t frameIndex) {
   const uint16_t noise = living_ ? options_.noise : 0;
   const bool living = living_ && (options_.noise != 0 || options_.swayPixels != 0);
   uint64_t key = (uint64_t(exposure) * 2000 + rowTime) * 0x10001ull ^
-                 (uint64_t(gain) << 40) ^ (uint64_t(black) << 56) ^ (sixteen_ ? 1ull << 63 : 0);
+                 (uint64_t(gain) << 40) ^ (uint64_t(black) << 56) ^ (sixteen_ ? 1ull << 63 : 0) ^
+                 uint64_t(brightness * 1e6) * 0x9E3779B97F4A7C15ull;
   // A living picture differs from frame to frame; a still one is drawn once.
   if (living) key = key * 0x100000001B3ull ^ frameIndex;
   if (key == frameKey_ && !frame_.empty()) return frame_;
@@ -453,7 +467,7 @@ const std::vector<uint8_t>& SimModuleCamera::RenderLocked(uint64_t frameIndex) {
   const uint32_t rowBytes = RowBytesLocked();
   const int windowX = second ? 0 : 331;
   frame_.assign(size_t(rowBytes) * kSensorRows, 0);
-  const double factor = double(exposure) * rowTime / 80000.0 * gain / 336.0 * 4095.0 / 65535.0 * brightness_;
+  const double factor = double(exposure) * rowTime / 80000.0 * gain / 336.0 * 4095.0 / 65535.0 * brightness;
   // The black level lifts every sample by one 12-bit count a step, as the
   // sensor's front end does: at the board's 75 a 4x4 binned sum of a dark
   // frame stays well below the library's saturation.

@@ -21,6 +21,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -93,6 +94,11 @@ class SimModuleCamera final : public oz::mdev::Device {
   // gain; a fainter sample below 1). Noise and black level stay as they are.
   void SetSceneBrightness(double factor);
   double SceneBrightness() const;
+  // The light on the scene, asked for every frame drawn: with a probe, its
+  // answer multiplies the brightness factor set, so that the picture follows
+  // lights switched elsewhere. An empty probe leaves the factor alone. The
+  // probe runs on the camera's threads.
+  void SetBrightnessProbe(std::function<double()> probe);
   // Off: every frame is exactly the picture PictureValue gives, whatever the
   // options' noise and sway (a scene that repeats from run to run, frame for
   // frame); on again: the living picture of the options.
@@ -126,6 +132,8 @@ class SimModuleCamera final : public oz::mdev::Device {
 
   SimModuleOptions options_;
   double brightness_ = 1.0;
+  std::function<double()> brightnessProbe_;
+  double BrightnessLocked() const;
   bool living_ = true;
   mutable std::mutex mutex_;
   std::condition_variable wake_;

@@ -168,6 +168,27 @@ TEST_F(CabinetTest, SelectApertureOnKindNineUsesTheIrisTable)
     EXPECT_EQ(c->IrisPositionForPreset(31), 234);
 }
 
+// The motorised zoom lens of firmware 5 (status code 0x87, kind 7) has the
+// stops the application lists from 0.95, as it has on firmware 4: each
+// chosen index moves the lens to that stop and names it.
+TEST_F(CabinetTest, SelectApertureOnTheZoomLensNamesTheStopItMovedTo)
+{
+    cabinet = AddCabinet({5, 10, 'a'});
+    cabinet->status[2] = 0x87;
+    cabinet->travel = {100, 1100, 0, 2000, 0, 2000};
+    cabinet->calibration = cabinet->travel;
+    auto c = Make();
+    ASSERT_TRUE(c->Connect(true));
+    for (const auto& [index, stop] : {std::pair{1, "1.4"}, std::pair{3, "2.8"}, std::pair{4, "4"}, std::pair{6, "8"}}) {
+        int position = 0;
+        ASSERT_TRUE(c->SelectAperture(index, false, false, &position)) << "index " << index;
+        QString a, z, f;
+        c->GetLensTexts(a, z, f);
+        EXPECT_EQ(a, QLatin1String(stop)) << "index " << index;
+        EXPECT_EQ(cabinet->ApertureStop(), stop) << "index " << index;
+    }
+}
+
 TEST_F(CabinetTest, SelectApertureOnTheTwoEightiesScalesIntoTheCalibration)
 {
     cabinet = AddCabinet({2, 80, 'a'});

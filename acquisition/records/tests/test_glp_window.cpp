@@ -188,7 +188,10 @@ TEST_F(GlpWindow, ApprovalAsksThePasswordAndShowsTheSignature)
     auto admin = LogIn("admin");
     int signedCalls = 0;
     CDlgGLPCFR21 dlg;
-    dlg.m_afterSignature = [&] { ++signedCalls; };
+    dlg.m_afterSignature = [&] {
+        ++signedCalls;
+        return QString();
+    };
     QTimer poll;
     poll.setInterval(5);
     QObject::connect(&poll, &QTimer::timeout, [&] {

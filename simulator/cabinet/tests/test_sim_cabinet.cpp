@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <vector>
 
 using namespace simcabinet;
@@ -244,4 +245,21 @@ TEST(SimCabinet, BridgeChipIdentityFaults)
     EXPECT_NE(rig.bridge.CloseIdentity(h), kOk);
     EXPECT_EQ(rig.bridge.OpenIdentityLinks(), 0u);
     EXPECT_NE(rig.bridge.GetVendorId(h, nullptr), kOk); // closed handle
+}
+
+// The epi white light, low (register 3 bit 5) or high (bit 4), as a
+// register write leaves it; the other lamps do not count.
+TEST(SimCabinet, TellsWhetherTheEpiWhiteLightIsOn)
+{
+    Rig rig({5, 10, 'a'});
+    EXPECT_FALSE(rig.cabinet->WhiteLightOn());
+    for (const auto& [byte2, byte3, on] : {std::tuple{0x04, 0x40, false}, std::tuple{0x00, 0x20, true},
+                                           std::tuple{0x00, 0x10, true}, std::tuple{0x10, 0x00, false}}) {
+        auto write = Frame(32, 100, 1);
+        write[2] = uint8_t(byte2);
+        write[3] = uint8_t(byte3);
+        ASSERT_EQ(rig.Send(write), kOk);
+        rig.Read(32);
+        EXPECT_EQ(rig.cabinet->WhiteLightOn(), on) << std::hex << byte2 << " " << byte3;
+    }
 }

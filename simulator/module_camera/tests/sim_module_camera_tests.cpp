@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -298,4 +299,17 @@ TEST(SimModuleCamera, ADimmerSceneScalesThePictureAndTheFramesDrawnAfter) {
   EXPECT_EQ(frame[at], dim >> 4);
   sim.Camera().SetSceneBrightness(-1.0);
   EXPECT_EQ(sim.Camera().SceneBrightness(), 0.0);
+  // A probe of the light on the scene: each frame drawn takes the factor
+  // times its answer as it is then, with no call in between.
+  sim.Camera().SetSceneBrightness(0.25);
+  std::atomic<double> light{1.0};
+  sim.Camera().SetBrightnessProbe([&light] { return light.load(); });
+  ReadBlocks(h, frame, 174080, 12);
+  EXPECT_EQ(frame[at], dim >> 4);
+  light = 4.0;
+  ReadBlocks(h, frame, 174080, 12);
+  EXPECT_EQ(frame[at], bright >> 4) << "the frame follows the light switched on";
+  EXPECT_EQ(sim.Camera().PictureValue(x, y), bright);
+  sim.Camera().SetBrightnessProbe(nullptr);
+  EXPECT_EQ(sim.Camera().SceneBrightness(), 0.25) << "without the probe, the factor set";
 }
