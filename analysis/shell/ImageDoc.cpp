@@ -810,7 +810,10 @@ bool CImageDoc::SaveAnalysisAs()
     return ok;
 }
 
-void CImageDoc::TellAnalysisNotWritten()
+namespace {
+
+// The box of a file that could not be written.
+void ReportWriteError()
 {
     CGelmoraApp* app = GetGelmoraApp();
     oz::CMessageBoxRequest box;
@@ -820,6 +823,10 @@ void CImageDoc::TellAnalysisNotWritten()
     box.textId = 231;
     oz::MessageBoxService().Show(box);
 }
+
+} // namespace
+
+void CImageDoc::TellAnalysisNotWritten() { ReportWriteError(); }
 
 QString CImageDoc::AnalysisFilePath() const
 {
@@ -1017,17 +1024,6 @@ bool CImageDoc::SaveGlpFile(const QString& pathWithoutExtension, const QString& 
 }
 
 namespace {
-
-void ReportWriteError()
-{
-    CGelmoraApp* app = GetGelmoraApp();
-    oz::CMessageBoxRequest box;
-    box.text = app ? app->LoadText(231) : QStringLiteral("Write file error!");
-    box.caption = app ? app->LoadText(232) : QString();
-    box.type = MB_OK | MB_ICONEXCLAMATION;
-    box.textId = 231;
-    oz::MessageBoxService().Show(box);
-}
 
 // The filter list without its closing '|' (the lists end in "||").
 QString WithoutLastBar(QString filter)
