@@ -24,6 +24,7 @@
 #include "acquisition/ui/CloseImageConfirm.h"
 #include "acquisition/ui/KDGrid.h"
 #include "acquisition/workflow/DlgToolbarView.h"
+#include "platform/gdi/SystemTables.h"
 #include "platform/settings/Folders.h"
 #include "platform/testing/WindowDriver.h"
 
@@ -140,6 +141,16 @@ struct CCompareJourney : SImageWindow
             CWnd* prompt = dlg.GetDlgItem(int(CDlgSelectImageMultiSplitter::IDC_PROMPT));
             EXPECT_TRUE(prompt && prompt->IsWindowVisible() && !prompt->GetWindowText().isEmpty())
                 << "the list of Normalize is labelled";
+            // Nothing is chosen yet: no row looks selected, OK waits for a name.
+            const auto highlighted = [&dlg] {
+                std::vector<int> rows;
+                for (int row = 0; dlg.GetGrid() && row < CDlgSelectImageMultiSplitter::kMaxRows; ++row)
+                    if (dlg.GetGrid()->GetItemBkColour(row, 0) == GetSysColor(COLOR_HIGHLIGHT))
+                        rows.push_back(row);
+                return rows;
+            };
+            EXPECT_EQ(highlighted(), std::vector<int>{}) << "rows left marked from the choice of the compared images";
+            EXPECT_FALSE(dlg.IsOkAllowed());
             RECT cell;
             if (dlg.GetGrid() && dlg.GetGrid()->GetCellRect(1, 0, &cell))
                 CWindowDriver::Click(dlg.GetGrid(), CRect(cell).CenterPoint());
@@ -147,6 +158,7 @@ struct CCompareJourney : SImageWindow
             Shot(&dlg, "3c_normalize_picked");
             normalized = dlg.IsOkAllowed();
             EXPECT_TRUE(normalized) << "a name picked allows OK";
+            EXPECT_EQ(highlighted(), std::vector<int>{1}) << "the picked name alone is marked";
             CModalAnswers::Press(dlg, normalized ? IDOK : IDCANCEL);
         });
         CRect normalize;
