@@ -274,8 +274,8 @@ TEST_F(GlpWindow, PrintedAuditTrailKeepsEveryValueWholeAndItsSignatures)
             rows << grid.GetItemText(r, 0);
         const QString all = rows.join(QLatin1Char('\n'));
         // The path goes on in its own column on the lines below.
-        for (const QString& piece : {path.left(25), path.mid(25, 25), path.mid(50)})
-            EXPECT_TRUE(all.contains(QStringLiteral(" ") + piece + QStringLiteral(" "))) << piece.toStdString();
+        for (const QString& chunk : {path.left(25), path.mid(25, 25), path.mid(50)})
+            EXPECT_TRUE(all.contains(QStringLiteral(" ") + chunk + QStringLiteral(" "))) << chunk.toStdString();
         EXPECT_TRUE(all.contains(QStringLiteral("Approved by Ada Admin (user ID admin) on ")));
         EXPECT_TRUE(all.contains(QStringLiteral("Unsaved modifications")));
         EXPECT_TRUE(all.contains(QStringLiteral("   Title: Unsaved title")));
