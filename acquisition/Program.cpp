@@ -74,6 +74,7 @@ int RunOzmira(QApplication& qtApp, const std::function<void(CTessaroApp&)>& star
             return frame && frame->CheckUserRight(right, false, operation);
         });
         SetAuditIdentity(app.GetCabinetTitle(), app.GetVersionText());
+        SetAuditSoftwareSource([&app] { return app.GetCabinetTitle(); });
         // The audit mode and folder come from the machine's audit configuration,
         // never from the user's settings; the start is recorded.
         app.m_bCfr21Active = AuditConfig().active;
@@ -115,6 +116,7 @@ int RunOzmira(QApplication& qtApp, const std::function<void(CTessaroApp&)>& star
         SetAuditRightsGate(nullptr);
     };
     const int result = app.Run();
+    SetAuditSoftwareSource(nullptr);
     CMainFrame::DefaultLoginPrompt() = nullptr;
     InstallRecordServices(nullptr);
 

@@ -951,8 +951,12 @@ int CStaticImgView::DrawToDC(CDC* dc, int left, int top, int right, int bottom)
         m_document->SetCurrentAnnotationMode(0);
         DrawAnnotations(&mem, zx, zy);
         m_document->SetCurrentAnnotationMode(mode);
+        // The protocol's print-out lines (image name, date and time, free
+        // text) along the bottom of the printed picture.
         if (env.drawCaption)
             env.drawCaption(*m_document, &mem);
+        else
+            m_document->DrawCurrentCaption(&mem, bitmap.Height());
     }
     const int oldMode = dc->SetStretchBltMode(COLORONCOLOR);
     dc->StretchBlt(left, top, right - left, bottom - top, &mem, 0, 0, bitmap.Width(), bitmap.Height(), SRCCOPY);

@@ -10,6 +10,7 @@
 #include <QSysInfo>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -19,6 +20,7 @@ namespace {
 std::mutex g_mutex;
 std::optional<SAuditConfig> g_config;
 QString g_software, g_version;
+std::function<QString()> g_softwareSource;
 
 } // namespace
 
@@ -133,10 +135,23 @@ void SetAuditIdentity(const QString& software, const QString& version)
     g_version = version;
 }
 
-QString AuditSoftware()
+void SetAuditSoftwareSource(std::function<QString()> source)
 {
     std::lock_guard lock(g_mutex);
-    return g_software;
+    g_softwareSource = std::move(source);
+}
+
+QString AuditSoftware()
+{
+    std::function<QString()> source;
+    {
+        std::lock_guard lock(g_mutex);
+        if (!g_softwareSource)
+            return g_software;
+        source = g_softwareSource;
+    }
+    // Asked outside the lock: the title may query the cabinet.
+    return source();
 }
 
 QString AuditVersion()

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 
 struct SAuditConfig
 {
@@ -45,6 +46,10 @@ void SetAuditConfig(const SAuditConfig& config);
 // Who writes the audit entries of this process: the cabinet title and the
 // program version text (set by the program at start-up).
 void SetAuditIdentity(const QString& software, const QString& version);
+// The software text as it stands when an entry is written (the cabinet
+// title, which changes once the lens has been asked about); when set it takes
+// the place of the software text of SetAuditIdentity.
+void SetAuditSoftwareSource(std::function<QString()> source);
 QString AuditSoftware();
 QString AuditVersion();
 QString AuditStation();

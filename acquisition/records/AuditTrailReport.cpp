@@ -11,6 +11,8 @@
 #include <QDateTime>
 #include <QLocale>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kPrintWidths[8] = {16, 19, 25, 25, 25, 13, 13, 13};
@@ -71,12 +73,19 @@ std::vector<QStringList> CAuditTrailReport::ActionRows() const
     return rows;
 }
 
-QString CAuditTrailReport::PrintLine(const QStringList& fields)
+QStringList CAuditTrailReport::PrintLines(const QStringList& fields)
 {
-    QStringList padded;
+    int count = 1;
     for (int i = 0; i < 8; ++i)
-        padded << PadRight(fields.value(i), kPrintWidths[i]);
-    return padded.join(QLatin1Char(' '));
+        count = std::max(count, int((fields.value(i).size() + kPrintWidths[i] - 1) / kPrintWidths[i]));
+    QStringList lines;
+    for (int n = 0; n < count; ++n) {
+        QStringList padded;
+        for (int i = 0; i < 8; ++i)
+            padded << PadRight(fields.value(i).mid(qsizetype(n) * kPrintWidths[i], kPrintWidths[i]), kPrintWidths[i]);
+        lines << padded.join(QLatin1Char(' '));
+    }
+    return lines;
 }
 
 QStringList CAuditTrailReport::SignatureLines() const
@@ -114,15 +123,17 @@ QString CAuditTrailReport::FileTitle(const QString& text)
     return title + QStringLiteral("\r\n\r\n");
 }
 
-QStringList CAuditTrailReport::PrintRows(const std::function<QString(const QString&)>& title) const
+QStringList CAuditTrailReport::PrintRows(const std::function<QString(const QString&)>& title, int* fixedPitch) const
 {
     const auto heading = [&](const QString& text) { return title ? title(text) : QStringLiteral(" %1 ").arg(text); };
     QStringList rows;
     rows << T(418) + m_strDocument << T(422) + m_strOperator << QString() << QString();
     rows << heading(T(415));
-    rows << PrintLine(HeaderCells());
+    rows << PrintLines(HeaderCells());
     for (const QStringList& row : ActionRows())
-        rows << PrintLine(row);
+        rows << PrintLines(row);
+    if (fixedPitch)
+        *fixedPitch = int(rows.size()) - kPrintHeaderRow;
     const QStringList signatures = SignatureLines();
     if (!signatures.isEmpty()) {
         rows << QString() << T(881);

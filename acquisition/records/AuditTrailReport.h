@@ -33,8 +33,10 @@ public:
     std::vector<QStringList> ActionRows() const;
     // The print line of eight fields: user 16, date 19, kind 25, old and new
     // value 25, software, version and station 13, each filled with blanks to
-    // its width; a longer field is kept whole and pushes the rest right.
-    static QString PrintLine(const QStringList& fields);
+    // its width. A longer field is kept whole: its rest goes on in its own
+    // column on the lines below, so no field runs into the next column and
+    // every line keeps the width of the header line.
+    static QStringList PrintLines(const QStringList& fields);
     // One line per review or approval: meaning, full printed name, user id,
     // date and time with zone.
     QStringList SignatureLines() const;
@@ -44,9 +46,11 @@ public:
     // The rows of the printed audit trail, in order: document, operator, the
     // image's row, an empty row, the title, the header line, the action lines
     // and so on; title makes a printed title of its text (none: " text ").
-    QStringList PrintRows(const std::function<QString(const QString&)>& title = {}) const;
-    // The index of the first action line in PrintRows.
-    static constexpr int kFirstPrintedAction = 6;
+    // fixedPitch, when given, is the number of rows from the header line on
+    // that are printed in the fixed-pitch font (the header and action lines).
+    QStringList PrintRows(const std::function<QString(const QString&)>& title = {}, int* fixedPitch = nullptr) const;
+    // The index of the header line in PrintRows; the action lines follow it.
+    static constexpr int kPrintHeaderRow = 5;
     // The export file's text (CR LF line ends) at the given time.
     QString ExportText(int64_t now) const;
     // Writes the export file safely; false (message 138) when it could not be written.

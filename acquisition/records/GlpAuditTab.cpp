@@ -101,17 +101,17 @@ void CDlgGLPCFR21_Audit::FillGrids()
 
     // The print: heading, the image's row, the header and action lines in the
     // fixed-pitch print font, the signatures and the current information.
-    const QStringList lines = report.PrintRows([this](const QString& text) { return PrintTitle(text); });
+    int fixedPitch = 0;
+    const QStringList lines = report.PrintRows([this](const QString& text) { return PrintTitle(text); }, &fixedPitch);
     m_printGrid.SetRowCount(int(lines.size()));
     int width = kPrintWidth;
     for (const QString& line : lines)
         width = std::max(width, int(line.size()) * 8);
     m_printGrid.SetColumnWidth(0, width);
-    const int actions = m_pAudit->GetActionList().GetCount();
-    const int firstFixed = CAuditTrailReport::kFirstPrintedAction - 1;
+    const int firstFixed = CAuditTrailReport::kPrintHeaderRow;
     for (int r = 0; r < int(lines.size()); ++r) {
         m_printGrid.SetItemText(r, 0, lines[r]);
-        if (r >= firstFixed && r < CAuditTrailReport::kFirstPrintedAction + actions)
+        if (r >= firstFixed && r < firstFixed + fixedPitch)
             m_printGrid.SetItemFont(r, 0, &m_printFont);
     }
     m_printGrid.SetRowHeight(2, kImageRowHeight);

@@ -24,6 +24,7 @@
 #include "acquisition/ui/CloseImageConfirm.h"
 #include "acquisition/ui/KDGrid.h"
 #include "acquisition/workflow/DlgToolbarView.h"
+#include "platform/gdi/SystemTables.h"
 #include "platform/settings/Folders.h"
 #include "platform/testing/WindowDriver.h"
 
@@ -144,6 +145,7 @@ struct CCompareJourney : SImageWindow
             EXPECT_EQ(dlg.ChosenCount(), 0) << "no row chosen before a click";
             for (int row = 0; row < CDlgSelectImageMultiSplitter::kMaxRows; ++row)
                 EXPECT_FALSE(dlg.HasSelectedLook(row)) << "row " << row << " shows as chosen";
+            EXPECT_FALSE(dlg.IsOkAllowed());
             RECT cell;
             if (dlg.GetGrid() && dlg.GetGrid()->GetCellRect(1, 0, &cell))
                 CWindowDriver::Click(dlg.GetGrid(), CRect(cell).CenterPoint());
@@ -151,6 +153,7 @@ struct CCompareJourney : SImageWindow
             Shot(&dlg, "3c_normalize_picked");
             normalized = dlg.IsOkAllowed();
             EXPECT_TRUE(normalized) << "a name picked allows OK";
+            EXPECT_EQ(highlighted(), std::vector<int>{1}) << "the picked name alone is marked";
             CModalAnswers::Press(dlg, normalized ? IDOK : IDCANCEL);
         });
         CRect normalize;

@@ -10,7 +10,8 @@
 // the Edit side's pseudo colour, the red palette: the view shows the palette's
 // colours; Print on a desktop without a printer: the preview, its Print, a PDF
 // file named by the user, whose page holds the coloured image in its
-// proportions. Captures of each step go where OZ_JOURNEY_SHOTS
+// proportions with the protocol's free print-out text along its bottom.
+// Captures of each step go where OZ_JOURNEY_SHOTS
 // points, else into the test's own folder (printed).
 #include "acquisition/tests/ExposureSupport.h"
 #include "acquisition/tests/ImageWindowSupport.h"
@@ -277,7 +278,11 @@ struct CProcessJourney : SImageWindow
 
         // 7. Print, with no printer on this desktop: the preview, its Print
         // button, a PDF file named by the user; its page holds the image, as
-        // wide for its height as the image is.
+        // wide for its height as the image is, with the protocol's free
+        // print-out text in its colour along the image's bottom.
+        ASSERT_NE(app.m_pProtocol, nullptr);
+        app.m_pProtocol->SetPrintText(QStringLiteral("Lot 42 anti-actin"));
+        app.m_pProtocol->SetPrintTextColour(uint32_t(RGB(0, 255, 0)));
         ClickButton(Band()->GetDlgItem(int(CImageControlForm::IDC_PRINT)));
         ASSERT_TRUE(WaitUntil([] { return CPreviewView::Active() != nullptr; }, 10000)) << "the print preview"
                                                                                        << boxes.Listed();
@@ -301,6 +306,20 @@ struct CProcessJourney : SImageWindow
             << "the printed image is " << drawn.width() << "x" << drawn.height() << ", the image " << width << "x"
             << height;
         EXPECT_GT(BrightColouredShare(page.copy(drawn)), 0.9) << "the page shows the image in its colours";
+        const auto greenIn = [&page](const QRect& area) {
+            int count = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const QColor c = page.pixelColor(x, y);
+                    count += c.green() > 180 && c.red() < 90 && c.blue() < 90;
+                }
+            return count;
+        };
+        const int band = std::max(drawn.height() / 6, 1);
+        EXPECT_GT(greenIn(QRect(drawn.left(), drawn.bottom() - band, drawn.width() / 2, band)), 10)
+            << "the free print-out text at the image's bottom left";
+        EXPECT_EQ(greenIn(QRect(drawn.left(), drawn.top(), drawn.width(), drawn.height() / 2)), 0)
+            << "and nowhere above";
 
         // 8. Ctrl+Z takes the colours back: the image is the one with its
         // background removed, and its figures and display window are those

@@ -331,6 +331,38 @@ TEST_F(StaticImgViewMouseTest, PrintRenderStretchesTheImageWithItsAnnotations)
     EXPECT_EQ(page.m_image.pixel(5, 5) & 0xFFFFFFu, 0u);            // outside the rectangle: untouched
 }
 
+TEST_F(StaticImgViewMouseTest, PrintRenderCarriesTheProtocolsPrintOutLines)
+{
+    // Pixels of the print-out colour in the lower part of the printed picture
+    // (1:1), and in its upper part.
+    const auto printed = [this](bool lower) {
+        CBitmap page;
+        page.CreateBitmap(200, 160, 1, 32, nullptr);
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
+        dc.SelectObject(&page);
+        EXPECT_EQ(ctrl.DrawToDC(&dc, 0, 0, 200, 160), 1);
+        int count = 0;
+        for (int y = lower ? 80 : 0; y < (lower ? 160 : 80); ++y)
+            for (int x = 0; x < 200; ++x)
+                count += (page.m_image.pixel(x, y) & 0xFFFFFFu) == 0x00FF00u;
+        return count;
+    };
+    auto& env = oz::document::Env();
+    env.printTextColour = [] { return uint32_t(RGB(0, 255, 0)); };
+    env.printImageName = [] { return false; };
+    env.printDateTime = [] { return false; };
+    env.printText = [] { return QString(); };
+    EXPECT_EQ(printed(true), 0) << "no print-out line asked for";
+    env.printText = [] { return QStringLiteral("Lot 42"); };
+    const int text = printed(true);
+    EXPECT_GT(text, 20) << "the free text";
+    EXPECT_EQ(printed(false), 0) << "drawn at the bottom";
+    env.printImageName = [] { return true; };
+    doc.GetCurrentImage()->SetFilePath(QStringLiteral("/images/gel 7.tif"));
+    EXPECT_GT(printed(true), text) << "the image name above the free text";
+}
+
 TEST_F(StaticImgViewMouseTest, PaneControlKeepsTheMagnifierCopyOfItsOwnImage)
 {
     ASSERT_TRUE(doc.AddImageCopy(*doc.GetImage(1), false, true, false, false));

@@ -85,23 +85,56 @@ TEST(AuditTrailReport, ExportOfAFixedRecordIsTheGoldenText)
     EXPECT_TRUE(bytes.contains("   Title: Western blot, anti-actin (edited)\r\n"));
 }
 
-TEST(AuditTrailReport, PrintRowsKeepEveryFieldWhole)
+namespace {
+
+// The text of one column of the print lines from..to (blanks on the right dropped).
+QString PrintedColumn(const QStringList& rows, int from, int to, int column)
+{
+    static constexpr int starts[8] = {0, 17, 37, 63, 89, 115, 129, 143};
+    static constexpr int widths[8] = {16, 19, 25, 25, 25, 13, 13, 13};
+    QString text;
+    for (int r = from; r < to; ++r)
+        text += rows[r].mid(starts[column], widths[column]);
+    while (text.endsWith(QLatin1Char(' ')))
+        text.chop(1);
+    return text;
+}
+
+} // namespace
+
+TEST(AuditTrailReport, PrintRowsKeepEveryFieldWholeInsideItsColumn)
 {
     UtcZone utc;
     CReportServices services;
     const CCFR21_ImageRecord record = FixedAuditRecord();
     CAuditTrailReport report(record, nullptr, QStringLiteral("western 12.tif"), QStringLiteral(" jdoe"));
-    const QStringList rows = report.PrintRows();
+    int fixedPitch = 0;
+    const QStringList rows = report.PrintRows({}, &fixedPitch);
     ASSERT_GE(rows.size(), 12);
     EXPECT_EQ(rows[0], QStringLiteral("Document name: western 12.tif"));
     EXPECT_EQ(rows[1], QStringLiteral("Operator's ID: jdoe"));
     EXPECT_EQ(rows[4], QStringLiteral(" CFR21 Audit Trail "));
-    EXPECT_EQ(rows[5].size(), 156); // the header line of the fixed widths
-    // A 20-character user and a 60-character path are kept whole and push the line.
-    EXPECT_TRUE(rows[6].startsWith(QStringLiteral("operator.longname1 03 Feb 26 09:05:07 ")));
-    EXPECT_TRUE(rows[7].contains(QStringLiteral("Undo last rotation by angle")));
-    EXPECT_TRUE(rows[8].contains(QStringLiteral("abcdefghijklmnopqrstuvwxyz0123")));
-    EXPECT_TRUE(rows[9].contains(QStringLiteral("/data/laboratory/projects/2026/western blots/gel 12 final.cfr")));
+    const int header = CAuditTrailReport::kPrintHeaderRow;
+    // The header, then: the 18-character user on 2 lines, the 27-character
+    // kind on 2, the 30-character old value on 2, the 61-character path on 3
+    // and the 21-character new value on 1; every line as wide as the header.
+    ASSERT_EQ(fixedPitch, 1 + 2 + 2 + 2 + 3 + 1);
+    for (int r = header; r < header + fixedPitch; ++r)
+        EXPECT_EQ(rows[r].size(), 156) << r;
+    EXPECT_TRUE(rows[header].startsWith(QStringLiteral("User             Date/hour           Kind of action")));
+    const int first = header + 1;
+    EXPECT_EQ(PrintedColumn(rows, first, first + 2, 0), QStringLiteral("operator.longname1"));
+    EXPECT_EQ(PrintedColumn(rows, first, first + 2, 1), QStringLiteral("03 Feb 26 09:05:07"));
+    EXPECT_EQ(PrintedColumn(rows, first, first + 2, 4), QStringLiteral("(0 0 100 100)"));
+    EXPECT_EQ(PrintedColumn(rows, first, first + 2, 5), QStringLiteral("Cabinet"));
+    EXPECT_EQ(PrintedColumn(rows, first + 2, first + 4, 2), QStringLiteral("Undo last rotation by angle"));
+    EXPECT_EQ(PrintedColumn(rows, first + 4, first + 6, 3), QStringLiteral("abcdefghijklmnopqrstuvwxyz0123"));
+    const int saved = first + 6;
+    EXPECT_EQ(PrintedColumn(rows, saved, saved + 3, 4),
+              QStringLiteral("/data/laboratory/projects/2026/western blots/gel 12 final.cfr"));
+    EXPECT_EQ(PrintedColumn(rows, saved, saved + 3, 5), QStringLiteral("Cabinet"));
+    EXPECT_EQ(PrintedColumn(rows, saved, saved + 3, 6), QStringLiteral("4.2.1"));
+    EXPECT_EQ(PrintedColumn(rows, saved, saved + 3, 7), QStringLiteral("LAB-PC-07"));
     EXPECT_TRUE(rows.contains(QStringLiteral("   Reviewed by Alice Smith-Johansson (user ID asmith) on 03 Feb 26 10:05:07 UTC+00:00")));
     EXPECT_TRUE(rows.contains(QStringLiteral(" CURRENT GLP DATA ")));
     EXPECT_FALSE(rows.join(QLatin1Char('\n')).contains(QStringLiteral("Unsaved"))); // nothing edited
@@ -227,6 +260,26 @@ TEST(Signing, PasswordIsCheckedCountedAndTheSignatureNamesTheSigner)
               SignResult::NobodyLoggedIn);
     EXPECT_EQ(audit.CountActivity(kActRightRefused), refusedBefore + 1);
     EXPECT_EQ(record.GetActionList().GetCount(), 1);
+}
+
+TEST(Signing, TheSignatureCarriesTheSoftwareTextOfItsMoment)
+{
+    // The cabinet title changes once the lens has been asked about; a
+    // signature made later names the title then, as every other action does.
+    CReportServices services;
+    CAuditFolder audit;
+    ASSERT_TRUE(audit.MakeUsers({{"asmith", 4, "Alice", "Smith"}}));
+    QString title = QStringLiteral("Cabinet Swiftel");
+    SetAuditSoftwareSource([&title] { return title; });
+    CCFR21_LoginState state;
+    ASSERT_EQ(state.Login(audit.folder, QStringLiteral("asmith"), QStringLiteral("asmithpw"), title, QStringLiteral("1")), 0);
+    title = QStringLiteral("Cabinet");
+    CCFR21_ImageRecord record;
+    const SignResult result = SignImage(state, record, kActionApproved, QStringLiteral("asmithpw"), nullptr, QStringLiteral("gel"));
+    SetAuditSoftwareSource(nullptr);
+    ASSERT_EQ(result, SignResult::Signed);
+    ASSERT_EQ(record.GetActionList().GetCount(), 1);
+    EXPECT_EQ(record.GetActionList().GetAt(0)->m_strSoftware, QStringLiteral("Cabinet"));
 }
 
 TEST(Signing, AnAccountDeactivatedBySignaturesLosesItsSessionsRightsAtOnce)

@@ -276,7 +276,9 @@ TEST_F(GlpWindow, PrintedAuditTrailKeepsEveryValueWholeAndItsSignatures)
         for (int r = 0; r < grid.GetRowCount(); ++r)
             rows << grid.GetItemText(r, 0);
         const QString all = rows.join(QLatin1Char('\n'));
-        EXPECT_TRUE(all.contains(path));
+        // The path goes on in its own column on the lines below.
+        for (const QString& chunk : {path.left(25), path.mid(25, 25), path.mid(50)})
+            EXPECT_TRUE(all.contains(QStringLiteral(" ") + chunk + QStringLiteral(" "))) << chunk.toStdString();
         EXPECT_TRUE(all.contains(QStringLiteral("Approved by Ada Admin (user ID admin) on ")));
         EXPECT_TRUE(all.contains(QStringLiteral("Unsaved modifications")));
         EXPECT_TRUE(all.contains(QStringLiteral("   Title: Unsaved title")));
@@ -290,7 +292,8 @@ TEST_F(GlpWindow, PrintedAuditTrailKeepsEveryValueWholeAndItsSignatures)
     EXPECT_EQ(text.count(QLatin1Char('\f')), printer->pages);
     // The printer context writes its text into the file: it reads back whole.
     EXPECT_TRUE(text.contains(QStringLiteral("Page 1 of"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("gel 12 final.cfr")));
+    EXPECT_TRUE(text.contains(QStringLiteral("/2026/western blots/gel 1")));
+    EXPECT_TRUE(text.contains(QStringLiteral("2 final.cfr")));
     EXPECT_TRUE(text.contains(QStringLiteral("Approved by Ada Admin (user ID admin)")));
     // The printed report changed neither record.
     EXPECT_EQ(record.m_current.record.GetTitle(), FixedRecord().GetTitle());
