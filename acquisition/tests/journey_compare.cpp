@@ -153,7 +153,8 @@ struct CCompareJourney : SImageWindow
             Shot(&dlg, "3c_normalize_picked");
             normalized = dlg.IsOkAllowed();
             EXPECT_TRUE(normalized) << "a name picked allows OK";
-            EXPECT_EQ(highlighted(), std::vector<int>{1}) << "the picked name alone is marked";
+            for (int row = 0; row < CDlgSelectImageMultiSplitter::kMaxRows; ++row)
+                EXPECT_EQ(dlg.HasSelectedLook(row), row == 1) << "row " << row << ": the picked name alone is marked";
             CModalAnswers::Press(dlg, normalized ? IDOK : IDCANCEL);
         });
         CRect normalize;
