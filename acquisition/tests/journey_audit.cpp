@@ -54,7 +54,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <sodium.h>
@@ -474,24 +477,39 @@ TEST(OzmiraJourneyAudit, AnAutomaticExposureOnASlowCameraGivesOneImageAndOneReco
             ASSERT_NE(camera, nullptr);
             // The slow camera: after each frame the sensor holds the next one
             // back for 0.6 s of the program's time (well inside the 3 s the
-            // program waits, also when this test's own timer runs late on a
-            // loaded machine).
-            QTimer slow;
-            bool held = false;
-            uint64_t sent = camera->FramesSent(), heldAt = 0;
-            QObject::connect(&slow, &QTimer::timeout, [&] {
-                const uint64_t now = oz::ClockService().NowMs();
-                if (!held && camera->FramesSent() > sent) {
-                    camera->HoldFrames(true);
-                    held = true;
-                    heldAt = now;
-                } else if (held && now - heldAt >= 600) {
-                    sent = camera->FramesSent();
-                    camera->HoldFrames(false);
-                    held = false;
+            // program waits). The sensor keeps its own time on a thread of
+            // its own: the program waits on the camera for a frame in places
+            // (when it starts the exposure it computed), and a hold let go
+            // only between the program's messages would hang the camera for
+            // as long as the program waits, which is no slow camera.
+            std::atomic<bool> sensorOn{true};
+            std::thread sensor([&] {
+                bool held = false;
+                uint64_t sent = camera->FramesSent(), heldAt = 0;
+                while (sensorOn) {
+                    const uint64_t now = oz::mdev::NowUs() / 1000;
+                    if (!held && camera->FramesSent() > sent) {
+                        camera->HoldFrames(true);
+                        held = true;
+                        heldAt = now;
+                    } else if (held && now - heldAt >= 600) {
+                        sent = camera->FramesSent();
+                        camera->HoldFrames(false);
+                        held = false;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 }
+                camera->HoldFrames(false);
             });
-            slow.start(5);
+            struct SJoin {
+                std::atomic<bool>& on;
+                std::thread& thread;
+                ~SJoin()
+                {
+                    on = false;
+                    thread.join();
+                }
+            } join{sensorOn, sensor};
 
             CFunctionDialog* pane = frame()->GetFunctionDialog();
             ASSERT_NE(pane, nullptr);
@@ -508,8 +526,6 @@ TEST(OzmiraJourneyAudit, AnAutomaticExposureOnASlowCameraGivesOneImageAndOneReco
                 << "mode " << view()->GetAcquisitionMode() << s.boxes.Listed();
             // Nothing more follows.
             oz::test::session::Pause(5000);
-            slow.stop();
-            camera->HoldFrames(false);
             shots.Take(s.app.GetMainFrame(), "slow_2_exposed");
             images = doc->GetImageCount() - before;
             noAnswer = int(std::count_if(s.boxes.Shown().begin(), s.boxes.Shown().end(),
