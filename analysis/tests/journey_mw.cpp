@@ -862,3 +862,23 @@ TEST_F(MwJourney, SearchForLanesFindsTheLanesAndBandsOfALightGel)
         boxes->Answer(0, IDNO);
     });
 }
+
+// File > Print in the analysis window, whose function panel has the focus:
+// the item is enabled and prints the image page into the PDF file the user
+// names (the desktop has no printer).
+TEST_F(MwJourney, FilePrintInTheAnalysisWindowPrintsTheImagePage)
+{
+    const QString gel = SaveGel(home.path());
+    const QString pdf = home.filePath(QStringLiteral("file-print.pdf"));
+    Run({"-Lanix", "-", "-" + gel, "-0", "-0", "-0", "-65535"}, [&](CGelmoraApp&) {
+        ASSERT_TRUE(WaitUntil([&] { return Mw() != nullptr && Page<lanix::CMWLaneDefDlg>(0) != nullptr; }))
+            << "the analysis opens" << boxes->Listed();
+        CWindowDriver::ProcessEvents(300);
+        dialogs->ChooseFile(pdf);
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Print...")}))
+            << "File > Print is not greyed";
+        ASSERT_TRUE(WaitUntil([&] { return QFile::exists(pdf) && QFileInfo(pdf).size() > 0; }))
+            << "the page is printed into " << pdf.toStdString() << boxes->Listed();
+        Shot("file_print");
+    });
+}
