@@ -428,6 +428,32 @@ void MwJourney::Matching()
     ASSERT_NE(Page<lanix::CMWDendroDlg>(4), nullptr);
     EXPECT_TRUE(Page<lanix::CMWDendroDlg>(4)->IsWindowVisible());
     Shot("5a_dendrogram");
+    {
+        // The whole dendrogram shows in the result pane: on the row with the
+        // most of the frame's white, the white ends at the frame's dark
+        // right edge inside the picture, not at the picture's border.
+        const QImage picture = CWindowDriver::Capture(&Results()->Picture());
+        int bestRow = -1, bestCount = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            int count = 0;
+            for (int x = 0; x < picture.width(); ++x)
+                count += (picture.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF ? 1 : 0;
+            if (count > bestCount) {
+                bestCount = count;
+                bestRow = y;
+            }
+        }
+        ASSERT_GE(bestRow, 0) << "the dendrogram's frame is drawn";
+        int lastWhite = -1;
+        for (int x = 0; x < picture.width(); ++x)
+            if ((picture.pixel(x, bestRow) & 0xFFFFFF) == 0xFFFFFF)
+                lastWhite = x;
+        bool edge = false;
+        for (int x = lastWhite + 1; x < picture.width(); ++x)
+            edge = edge || qGray(picture.pixel(x, bestRow)) < 100;
+        EXPECT_TRUE(edge && lastWhite < picture.width() - 3)
+            << "the frame's right edge is in the picture (white up to " << lastWhite << " of " << picture.width() << ")";
+    }
     EXPECT_GT(mw->firstMatching.valid, 0) << "the dendrogram is computed";
     EXPECT_EQ(mw->firstMatching.dendrogram.leafOrder.size(), size_t(kLanes)) << "and a leaf per lane";
     // A picture has no table to send to the spreadsheet: its button is not offered.
