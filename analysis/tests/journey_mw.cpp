@@ -15,6 +15,7 @@
 #include "analysis/mw/MWDendroDlg.h"
 #include "analysis/mw/MWLaneDefDlg.h"
 #include "analysis/mw/MWMatrixDlg.h"
+#include "analysis/mw/MWMigCorrectDlg.h"
 #include "analysis/mw/MWMkValDlg.h"
 #include "analysis/mw/MWResDlg.h"
 #include "analysis/mw/MwAnalyse.h"
@@ -906,5 +907,49 @@ TEST_F(MwJourney, FilePrintInTheAnalysisWindowPrintsTheImagePage)
         ASSERT_TRUE(WaitUntil([&] { return QFile::exists(pdf) && QFileInfo(pdf).size() > 0; }))
             << "the page is printed into " << pdf.toStdString() << boxes->Listed();
         Shot("file_print");
+    });
+}
+
+// ":: Multiple marker lanes" on the band page opens its panel whole: the
+// lane list, "Correction", "Undo" and "Close" stand inside the panel, in the
+// program's window.
+TEST_F(MwJourney, TheMultipleMarkerPanelShowsWhole)
+{
+    const QString gel = SaveGel(home.path());
+    Run({"-Lanix", "-", "-" + gel, "-0", "-0", "-0", "-65535"}, [&](CGelmoraApp&) {
+        ASSERT_TRUE(WaitUntil([&] { return Mw() != nullptr && Page<lanix::CMWLaneDefDlg>(0) != nullptr; }))
+            << "the analysis opens" << boxes->Listed();
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(Control(Page<lanix::CMWLaneDefDlg>(0), 1098)));   // "Next  >>"
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_EQ(Mw()->step, 2) << "the band page";
+        ASSERT_NO_FATAL_FAILURE(ClickButton(Control(Page<lanix::CMWBandDetDlg>(1), 1110)));
+        CWindowDriver::ProcessEvents(300);
+        Shot("multiple_marker");
+        lanix::CMWMigCorrectDlg* panel = View()->GetMigrationDialog();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(panel->IsWindowVisible());
+        CWindowDriver::SaveCapture(panel, shots + QStringLiteral("/multiple_marker_panel.png"));
+        CRect shown, functions;
+        panel->GetWindowRect(&shown);
+        main->GetWindowRect(&functions);
+        for (UINT id : {lanix::CMWMigCorrectDlg::IDC_LANES, lanix::CMWMigCorrectDlg::IDC_CORRECTION,
+                        lanix::CMWMigCorrectDlg::IDC_UNDO, lanix::CMWMigCorrectDlg::IDC_CLOSE}) {
+            CWnd* control = panel->GetDlgItem(int(id));
+            ASSERT_NE(control, nullptr) << id;
+            CRect r;
+            control->GetWindowRect(&r);
+            CRect inside;
+            inside.IntersectRect(r, shown);
+            CRect seen;
+            seen.IntersectRect(inside, functions);
+            EXPECT_EQ(seen, r) << "control " << id << " at " << r.left << "," << r.top << "-" << r.right << ","
+                               << r.bottom << "; the panel " << shown.left << "," << shown.top << "-" << shown.right
+                               << "," << shown.bottom << "; the window " << functions.left << ","
+                               << functions.top << "-" << functions.right << "," << functions.bottom;
+        }
+        ASSERT_NO_FATAL_FAILURE(ClickButton(panel->GetDlgItem(int(lanix::CMWMigCorrectDlg::IDC_CLOSE))));
+        ASSERT_TRUE(WaitUntil([&] { return View()->GetMigrationDialog() == nullptr; })) << "\"Close\" closes the panel";
+        boxes->Answer(0, IDNO);   // leaving: the detected bands are not kept
     });
 }
