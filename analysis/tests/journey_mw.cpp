@@ -320,10 +320,16 @@ void MwJourney::Bands()
     lanix::CStaticImgView& image = View()->ImageControl();
     const std::vector<uint16_t> before = mw->lanes[2]->bandPositions;
     const int x = LaneLeft(2) + kLaneWidth / 2, y = int(RowOf(500));
+    // The mouse is brought there first: the profile pane then shows the
+    // added band at the click, with no further move of the mouse.
+    CWindowDriver::Move(&image, ToView(x, y));
+    CWindowDriver::ProcessEvents(200);
+    const QImage paneBefore = CWindowDriver::Capture(Results());
     CWindowDriver::Click(&image, ToView(x, y));
     CWindowDriver::ProcessEvents(200);
     Shot("3b_band_added");
     EXPECT_EQ(mw->lanes[2]->bandPositions.size(), before.size() + 1) << "the band added";
+    EXPECT_TRUE(CWindowDriver::Capture(Results()) != paneBefore) << "the profile pane shows the added band at once";
     CWindowDriver::Click(&image, ToView(x, y));
     CWindowDriver::ProcessEvents(200);
     EXPECT_EQ(mw->lanes[2]->bandPositions, before) << "and removed";
