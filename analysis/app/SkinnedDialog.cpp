@@ -9,6 +9,8 @@
 #include "platform/texts/TableFiles.h"
 #include "platform/ui/WindowDC.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 
 namespace lanix {
@@ -130,6 +132,36 @@ void CSingleDialog::ReleaseBitmaps()
         b.DeleteObject();
 }
 
+CSize CSingleDialog::ContentSize() const
+{
+    // The visible controls of the template (the skin's buttons follow the
+    // client's edges and take no room of their own), with the margin they
+    // keep at the left and the top also at the right and the bottom.
+    CRect window, client;
+    GetWindowRect(&window);
+    GetClientRect(&client);
+    int right = 0, bottom = 0, margin = INT32_MAX;
+    for (CWnd* child : Children()) {
+        if (!(child->GetStyle() & WS_VISIBLE))
+            continue;
+        bool skinButton = false;
+        for (const CButtonST& b : m_buttons)
+            skinButton = skinButton || static_cast<const CWnd*>(&b) == child;
+        if (skinButton)
+            continue;
+        CRect r;
+        child->GetWindowRect(&r);
+        ScreenToClient(&r);
+        right = std::max(right, int(r.right));
+        bottom = std::max(bottom, int(r.bottom));
+        margin = std::min({margin, int(r.left), int(r.top)});
+    }
+    if (right == 0 && bottom == 0)
+        return CSize(0, 0);
+    margin = std::clamp(margin, 4, 20);
+    return CSize(right + margin + (window.Width() - client.Width()), bottom + margin + (window.Height() - client.Height()));
+}
+
 void CSingleDialog::ApplyPlacement()
 {
     if (m_placeX < 0 || m_placeY < 0 || !GetSafeHwnd())
@@ -142,7 +174,12 @@ void CSingleDialog::ApplyPlacement()
         const int x = m_anchor ? m_placeX : m_placeX - rc.Width();
         MoveWindow(x, m_placeY, rc.Width(), rc.Height());
     } else if (m_anchor) {
-        MoveWindow(m_placeX, m_placeY, m_placeWidth, m_placeHeight);
+        // The place given is kept unless it would cut the dialog's own
+        // controls off: then the dialog grows down and, ending where the
+        // place ends, to the left.
+        const CSize needed = ContentSize();
+        const int width = std::max(m_placeWidth, int(needed.cx)), height = std::max(m_placeHeight, int(needed.cy));
+        MoveWindow(m_placeX - (width - m_placeWidth), m_placeY, width, height);
     } else {
         MoveWindow(m_placeX - rc.Width() / 2, m_placeY, rc.Width(), m_placeHeight);
     }

@@ -53,6 +53,8 @@ protected:
     // Puts a button on the close button's row just left of it (where the
     // skin's own place for the button would cover the dialog's controls).
     void PlaceLeftOfClose(CWnd& button);
+    // The size the dialog's own controls take, with their margin.
+    CSize ContentSize() const;
 
     // centre, left edge, right edge, top band, bottom band
     std::array<CBitmap, 5> m_skin;

@@ -51,6 +51,10 @@ int CMwAnalyse::OnLButtonDown(int x, int y)
         if (!detection.OnImageLButtonDown(x, y, *this))
             return 0;
         UpdateLaneProfiles();
+        // The profile pane shows the band added or taken away at once, not
+        // at the mouse's next move to another lane.
+        if (detection.paneRedraw)
+            detection.paneRedraw->RedrawProfilePane();
         return 1;
     }
     if (DistanceStep(*this))

@@ -150,14 +150,29 @@ BOOL CImageEnhSplitter::OnCreateClient(LPCREATESTRUCT, CCreateContext* pContext)
     return TRUE;
 }
 
+namespace {
+
+// Print (its command and the question whether anything takes it, which
+// greys or enables the menu item) goes to the image pane.
+bool RoutePrintToImage(CFormImageView* view, UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
+{
+    return nID == ID_FILE_PRINT && (nCode == CN_COMMAND || nCode == CN_UPDATE_COMMAND_UI) && view &&
+           view->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+} // namespace
+
+BOOL CImageSplitter::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
+{
+    if (CMDIChildWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
+    return RoutePrintToImage(GetImageView(), nID, nCode, pExtra, pHandlerInfo) ? TRUE : FALSE;
+}
+
 BOOL CImageEnhSplitter::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
 {
-    if (nID == ID_FILE_PRINT && nCode == CN_COMMAND && !pHandlerInfo) {
-        if (CFormImageView* view = GetImageView()) {
-            view->SendMessage(WM_COMMAND, ID_FILE_PRINT, 0);
-            return TRUE;
-        }
-    }
+    if (RoutePrintToImage(GetImageView(), nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
     return CMDIChildWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 

@@ -24,6 +24,10 @@ public:
     int GetImageColumnPercent() const;
     void ActivateFrame(int nCmdShow = -1) override;
 
+    // Print that the active pane does not take (the function panel has the
+    // focus most of the time) prints the image pane.
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+
     CStaticSplitterWnd m_outer;
     CStaticSplitterWnd m_inner;
     int m_nImageColumnWidth = 0;

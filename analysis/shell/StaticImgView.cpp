@@ -632,13 +632,24 @@ void CStaticImgView::DrawView(CDC* dc)
     if (!m_pImage)
         return;
     if (m_pCanvas) {
-        // Canvas mode: the owner's drawing shown from the scroll offsets.
+        // Canvas mode: the owner's drawing shown from the scroll offsets or,
+        // fitted to the window, over the whole inner area (where the mouse
+        // conversions place it).
         CRect client;
         GetClientRect(&client);
         CGdiObject* oldPen = dc->SelectStockObject(WHITE_PEN);
         dc->FillSolidRect(&client, m_background);
-        const SIZE available = AvailableSize();
-        dc->BitBlt(0, 0, available.cx, available.cy, m_pCanvas, m_nScrollX, m_nScrollY, SRCCOPY);
+        int w = 0, h = 0;
+        GetImageSize(w, h);
+        const SIZE inner = GetClientSizeWithoutEdges();
+        if (m_bFit && w > 0 && h > 0 && inner.cx > 0 && inner.cy > 0) {
+            const int oldMode = dc->SetStretchBltMode(HALFTONE);
+            dc->StretchBlt(0, 0, inner.cx, inner.cy, m_pCanvas, 0, 0, w, h, SRCCOPY);
+            dc->SetStretchBltMode(oldMode);
+        } else {
+            const SIZE available = AvailableSize();
+            dc->BitBlt(0, 0, available.cx, available.cy, m_pCanvas, m_nScrollX, m_nScrollY, SRCCOPY);
+        }
         dc->SelectObject(oldPen);
         return;
     }

@@ -15,6 +15,7 @@
 #include "analysis/mw/MWDendroDlg.h"
 #include "analysis/mw/MWLaneDefDlg.h"
 #include "analysis/mw/MWMatrixDlg.h"
+#include "analysis/mw/MWMigCorrectDlg.h"
 #include "analysis/mw/MWMkValDlg.h"
 #include "analysis/mw/MWResDlg.h"
 #include "analysis/mw/MwAnalyse.h"
@@ -319,10 +320,16 @@ void MwJourney::Bands()
     lanix::CStaticImgView& image = View()->ImageControl();
     const std::vector<uint16_t> before = mw->lanes[2]->bandPositions;
     const int x = LaneLeft(2) + kLaneWidth / 2, y = int(RowOf(500));
+    // The mouse is brought there first: the profile pane then shows the
+    // added band at the click, with no further move of the mouse.
+    CWindowDriver::Move(&image, ToView(x, y));
+    CWindowDriver::ProcessEvents(200);
+    const QImage paneBefore = CWindowDriver::Capture(Results());
     CWindowDriver::Click(&image, ToView(x, y));
     CWindowDriver::ProcessEvents(200);
     Shot("3b_band_added");
     EXPECT_EQ(mw->lanes[2]->bandPositions.size(), before.size() + 1) << "the band added";
+    EXPECT_TRUE(CWindowDriver::Capture(Results()) != paneBefore) << "the profile pane shows the added band at once";
     CWindowDriver::Click(&image, ToView(x, y));
     CWindowDriver::ProcessEvents(200);
     EXPECT_EQ(mw->lanes[2]->bandPositions, before) << "and removed";
@@ -428,6 +435,32 @@ void MwJourney::Matching()
     ASSERT_NE(Page<lanix::CMWDendroDlg>(4), nullptr);
     EXPECT_TRUE(Page<lanix::CMWDendroDlg>(4)->IsWindowVisible());
     Shot("5a_dendrogram");
+    {
+        // The whole dendrogram shows in the result pane: on the row with the
+        // most of the frame's white, the white ends at the frame's dark
+        // right edge inside the picture, not at the picture's border.
+        const QImage picture = CWindowDriver::Capture(&Results()->Picture());
+        int bestRow = -1, bestCount = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            int count = 0;
+            for (int x = 0; x < picture.width(); ++x)
+                count += (picture.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF ? 1 : 0;
+            if (count > bestCount) {
+                bestCount = count;
+                bestRow = y;
+            }
+        }
+        ASSERT_GE(bestRow, 0) << "the dendrogram's frame is drawn";
+        int lastWhite = -1;
+        for (int x = 0; x < picture.width(); ++x)
+            if ((picture.pixel(x, bestRow) & 0xFFFFFF) == 0xFFFFFF)
+                lastWhite = x;
+        bool edge = false;
+        for (int x = lastWhite + 1; x < picture.width(); ++x)
+            edge = edge || qGray(picture.pixel(x, bestRow)) < 100;
+        EXPECT_TRUE(edge && lastWhite < picture.width() - 3)
+            << "the frame's right edge is in the picture (white up to " << lastWhite << " of " << picture.width() << ")";
+    }
     EXPECT_GT(mw->firstMatching.valid, 0) << "the dendrogram is computed";
     EXPECT_EQ(mw->firstMatching.dendrogram.leafOrder.size(), size_t(kLanes)) << "and a leaf per lane";
     // A picture has no table to send to the spreadsheet: its button is not offered.
@@ -860,5 +893,69 @@ TEST_F(MwJourney, SearchForLanesFindsTheLanesAndBandsOfALightGel)
                     << "lane " << l + 1 << " band " << k + 1;
         }
         boxes->Answer(0, IDNO);
+    });
+}
+
+// File > Print in the analysis window, whose function panel has the focus:
+// the item is enabled and prints the image page into the PDF file the user
+// names (the desktop has no printer).
+TEST_F(MwJourney, FilePrintInTheAnalysisWindowPrintsTheImagePage)
+{
+    const QString gel = SaveGel(home.path());
+    const QString pdf = home.filePath(QStringLiteral("file-print.pdf"));
+    Run({"-Lanix", "-", "-" + gel, "-0", "-0", "-0", "-65535"}, [&](CGelmoraApp&) {
+        ASSERT_TRUE(WaitUntil([&] { return Mw() != nullptr && Page<lanix::CMWLaneDefDlg>(0) != nullptr; }))
+            << "the analysis opens" << boxes->Listed();
+        CWindowDriver::ProcessEvents(300);
+        dialogs->ChooseFile(pdf);
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Print...")}))
+            << "File > Print is not greyed";
+        ASSERT_TRUE(WaitUntil([&] { return QFile::exists(pdf) && QFileInfo(pdf).size() > 0; }))
+            << "the page is printed into " << pdf.toStdString() << boxes->Listed();
+        Shot("file_print");
+    });
+}
+
+// ":: Multiple marker lanes" on the band page opens its panel whole: the
+// lane list, "Correction", "Undo" and "Close" stand inside the panel, in the
+// program's window.
+TEST_F(MwJourney, TheMultipleMarkerPanelShowsWhole)
+{
+    const QString gel = SaveGel(home.path());
+    Run({"-Lanix", "-", "-" + gel, "-0", "-0", "-0", "-65535"}, [&](CGelmoraApp&) {
+        ASSERT_TRUE(WaitUntil([&] { return Mw() != nullptr && Page<lanix::CMWLaneDefDlg>(0) != nullptr; }))
+            << "the analysis opens" << boxes->Listed();
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(Control(Page<lanix::CMWLaneDefDlg>(0), 1098)));   // "Next  >>"
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_EQ(Mw()->step, 2) << "the band page";
+        ASSERT_NO_FATAL_FAILURE(ClickButton(Control(Page<lanix::CMWBandDetDlg>(1), 1110)));
+        CWindowDriver::ProcessEvents(300);
+        Shot("multiple_marker");
+        lanix::CMWMigCorrectDlg* panel = View()->GetMigrationDialog();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(panel->IsWindowVisible());
+        CWindowDriver::SaveCapture(panel, shots + QStringLiteral("/multiple_marker_panel.png"));
+        CRect shown, functions;
+        panel->GetWindowRect(&shown);
+        main->GetWindowRect(&functions);
+        for (UINT id : {lanix::CMWMigCorrectDlg::IDC_LANES, lanix::CMWMigCorrectDlg::IDC_CORRECTION,
+                        lanix::CMWMigCorrectDlg::IDC_UNDO, lanix::CMWMigCorrectDlg::IDC_CLOSE}) {
+            CWnd* control = panel->GetDlgItem(int(id));
+            ASSERT_NE(control, nullptr) << id;
+            CRect r;
+            control->GetWindowRect(&r);
+            CRect inside;
+            inside.IntersectRect(r, shown);
+            CRect seen;
+            seen.IntersectRect(inside, functions);
+            EXPECT_EQ(seen, r) << "control " << id << " at " << r.left << "," << r.top << "-" << r.right << ","
+                               << r.bottom << "; the panel " << shown.left << "," << shown.top << "-" << shown.right
+                               << "," << shown.bottom << "; the window " << functions.left << ","
+                               << functions.top << "-" << functions.right << "," << functions.bottom;
+        }
+        ASSERT_NO_FATAL_FAILURE(ClickButton(panel->GetDlgItem(int(lanix::CMWMigCorrectDlg::IDC_CLOSE))));
+        ASSERT_TRUE(WaitUntil([&] { return View()->GetMigrationDialog() == nullptr; })) << "\"Close\" closes the panel";
+        boxes->Answer(0, IDNO);   // leaving: the detected bands are not kept
     });
 }

@@ -761,8 +761,11 @@ BOOL CFormImageView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERI
         return TRUE;
     }
     // Print (the image strip's icon, its preview's "Print"): the page printed.
-    if (nCode == CN_COMMAND && nID == ID_FILE_PRINT && !pHandlerInfo) {
-        OnFilePrint();
+    if (nCode == CN_COMMAND && nID == ID_FILE_PRINT) {
+        if (pHandlerInfo)
+            pHandlerInfo->pTarget = this;   // the pane takes it: the menu item is enabled
+        else
+            OnFilePrint();
         return TRUE;
     }
     return CKDFormView::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);

@@ -830,6 +830,10 @@ void CFormResView::CopyToClipboard()
 
 BOOL CFormResView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
 {
+    if (nCode == CN_COMMAND && pHandlerInfo && (nID == ID_FILE_PRINT || nID == ID_FILE_PRINT_PREVIEW)) {
+        pHandlerInfo->pTarget = this;   // the pane takes them: their menu items are enabled
+        return TRUE;
+    }
     if (nCode == CN_COMMAND && !pHandlerInfo) {
         if (nID == ID_FILE_PRINT) {
             FilePrint();

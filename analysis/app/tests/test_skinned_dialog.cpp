@@ -114,13 +114,31 @@ TEST_F(SkinTest, StoredPlacementWithTheDialogScalingSetting)
     EXPECT_EQ(rc.top, 50);
     EXPECT_EQ(rc.Height(), 200);
     placed.DestroyWindow();
-    // Anchored: exactly the stored rectangle.
+    // Anchored: exactly the stored rectangle when the dialog's controls fit
+    // in it; one too small for them grows down and to the left, ending where
+    // the stored one ends, so that no control is cut off.
     lanix::CInfoDialog anchored(3, &owner);
-    anchored.SetPlacement(100, 50, 400, 250, true);
+    anchored.SetPlacement(20, 50, 780, 550, true);
     ASSERT_TRUE(anchored.Create(&owner, &owner));
     anchored.GetWindowRect(&rc);
-    EXPECT_EQ(rc, CRect(100, 50, 400, 250));
+    EXPECT_EQ(rc, CRect(20, 50, 780, 550));
     anchored.DestroyWindow();
+    lanix::CInfoDialog small(3, &owner);
+    small.SetPlacement(500, 50, 540, 70, true);
+    ASSERT_TRUE(small.Create(&owner, &owner));
+    small.GetWindowRect(&rc);
+    EXPECT_EQ(rc.right, 540);
+    EXPECT_EQ(rc.top, 50);
+    for (CWnd* child : small.Children()) {
+        if (!(child->GetStyle() & WS_VISIBLE))
+            continue;
+        CRect r;
+        child->GetWindowRect(&r);
+        CRect inside;
+        inside.IntersectRect(r, rc);
+        EXPECT_EQ(inside, r) << "control " << child->GetDlgCtrlID();
+    }
+    small.DestroyWindow();
     // Without a placement the template and parent decide (centred on the owner).
     lanix::CInfoDialog free(3, &owner);
     ASSERT_TRUE(free.Create(&owner, &owner));
