@@ -100,10 +100,6 @@ BOOL CDlgSelectImageMultiSplitter::OnInitDialog()
         if (CWnd* label = GetDlgItem(int(id)))
             label->ShowWindow(SW_HIDE);
     if (m_nMode == 7) {
-        // The reference is chosen afresh: the images chosen for the
-        // comparison were rows of another list (the document they came from)
-        // and would show here as chosen rows, empty ones among them.
-        ClearRememberedChoices();
         if (CWnd* item = GetDlgItem(int(IDC_FROM_DISK)))
             item->ShowWindow(SW_HIDE);
         // The list says what it is for: the dialog's caption is not shown
