@@ -392,9 +392,7 @@ void CColCntAnalyse::ToggleColony(CListColonie& list, CColonie& colony)
         colony.kept = 1;
         CListColonie::AddToSummary(list.kept, colony);
         if (remembered)
-            std::erase_if(*remembered, [&](const POINT& p) {
-                return std::abs(int64_t(p.x) - colony.centreX) < 5 && std::abs(int64_t(p.y) - colony.centreY) < 5;
-            });
+            std::erase_if(*remembered, [&](const POINT& p) { return colony.IsNearCentre(p.x, p.y); });
     }
 }
 
@@ -404,7 +402,7 @@ void CColCntAnalyse::RejectRemembered()
     for (size_t k = 0; k < 2; ++k)
         for (const POINT& p : rejections[k])
             for (auto& c : lists[k]->colonies)
-                if (c->kept && std::abs(int64_t(c->centreX) - p.x) < 5 && std::abs(int64_t(c->centreY) - p.y) < 5) {
+                if (c->kept && c->IsNearCentre(p.x, p.y)) {
                     c->kept = 0;
                     lists[k]->RemoveFromSummary(lists[k]->kept, *c);
                     break;

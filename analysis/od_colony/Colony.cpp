@@ -82,7 +82,7 @@ void CListColonie::RemoveFromSummary(ColonySummary& s, const CColonie& c) const
 CColonie* CListColonie::FindNear(int x, int y) const
 {
     for (const auto& c : colonies)
-        if (std::abs(int64_t(c->centreX) - x) < 5 && std::abs(int64_t(c->centreY) - y) < 5)
+        if (c->IsNearCentre(x, y))
             return c.get();
     return nullptr;
 }

@@ -6,6 +6,7 @@
 #include "analysis/tools/AnalysisArchive.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -59,6 +60,12 @@ public:
     // The colony record of a parameter block of the version (1: the maximum
     // as one byte).
     void SerializeWithVersion(CArchive& ar, int version);
+    // Whether a point is this colony's centre as a click or a remembered
+    // centre finds it: within 4 pixels each way.
+    bool IsNearCentre(int64_t x, int64_t y) const
+    {
+        return std::abs(centreX - x) < 5 && std::abs(centreY - y) < 5;
+    }
 };
 
 struct ColonySummary
