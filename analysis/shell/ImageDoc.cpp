@@ -771,6 +771,22 @@ bool CImageDoc::SaveTemplateArchive(const QString& path)
     });
 }
 
+namespace {
+
+// The box of a file that could not be written.
+void ReportWriteError()
+{
+    CGelmoraApp* app = GetGelmoraApp();
+    oz::CMessageBoxRequest box;
+    box.text = app ? app->LoadText(231) : QStringLiteral("Write file error!");
+    box.caption = app ? app->LoadText(232) : QString();
+    box.type = MB_OK | MB_ICONEXCLAMATION;
+    box.textId = 231;
+    oz::MessageBoxService().Show(box);
+}
+
+} // namespace
+
 bool CImageDoc::SaveAnalysisAs()
 {
     CGelmoraApp* app = GetGelmoraApp();
@@ -806,27 +822,9 @@ bool CImageDoc::SaveAnalysisAs()
             m_strTemplatePath = path;
     }
     if (!ok)
-        TellAnalysisNotWritten();
+        ReportWriteError();
     return ok;
 }
-
-namespace {
-
-// The box of a file that could not be written.
-void ReportWriteError()
-{
-    CGelmoraApp* app = GetGelmoraApp();
-    oz::CMessageBoxRequest box;
-    box.text = app ? app->LoadText(231) : QStringLiteral("Write file error!");
-    box.caption = app ? app->LoadText(232) : QString();
-    box.type = MB_OK | MB_ICONEXCLAMATION;
-    box.textId = 231;
-    oz::MessageBoxService().Show(box);
-}
-
-} // namespace
-
-void CImageDoc::TellAnalysisNotWritten() { ReportWriteError(); }
 
 QString CImageDoc::AnalysisFilePath() const
 {
@@ -841,7 +839,7 @@ bool CImageDoc::SaveAnalysis()
     LogAuditAction(m_strImagePath, path, 18);
     if (SaveAnalysisFile(path))
         return true;
-    TellAnalysisNotWritten();
+    ReportWriteError();
     return false;
 }
 

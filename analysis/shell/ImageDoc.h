@@ -226,8 +226,6 @@ protected:
     void OnUpdateEditCopy(CCmdUI* pCmdUI);
 
 private:
-    // The write error box of the analysis saves.
-    static void TellAnalysisNotWritten();
     bool SaveAuditArchive(const QString& path);
     // The image as the analysis image pane shows it, annotations drawn in.
     bool RenderShownImage(CBaseDib& target);
