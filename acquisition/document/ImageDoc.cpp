@@ -307,32 +307,35 @@ bool CImageDoc::IsFileAfterGammaChange(const QString& path)
 
 // ---------------------------------------------------------------- audit events
 
-void CImageDoc::LogAuditEvent(const QString& text, int code)
+bool CImageDoc::LogAuditEvent(const QString& text, int code)
 {
     if (!Env().auditMode())
-        return;
-    m_auditRecord.AddAction(code, text, Env().userName(), m_pRevertRecord.get(), Env().cabinetTitle(),
+        return true;
+    const bool ok = m_auditRecord.AddAction(code, text, Env().userName(), m_pRevertRecord.get(), Env().cabinetTitle(),
                             Env().versionText(), Env().computerName(), m_filePath, Env().auditFolder());
     Env().restartLogoutTimer();
+    return ok;
 }
 
-void CImageDoc::LogAuditValue(int value, int code)
+bool CImageDoc::LogAuditValue(int value, int code)
 {
     if (!Env().auditMode())
-        return;
-    m_auditRecord.AddCountedAction(code, value, Env().userName(), m_pRevertRecord.get(), Env().cabinetTitle(),
+        return true;
+    const bool ok = m_auditRecord.AddCountedAction(code, value, Env().userName(), m_pRevertRecord.get(), Env().cabinetTitle(),
                                    Env().versionText(), Env().computerName(), m_filePath, Env().auditFolder());
     Env().restartLogoutTimer();
+    return ok;
 }
 
-void CImageDoc::AddAuditAction(const QString& first, const QString& second, int code)
+bool CImageDoc::AddAuditAction(const QString& first, const QString& second, int code)
 {
     if (!Env().auditMode())
-        return;
-    m_auditRecord.AddActionWithDetail(code, first, second, Env().userName(), m_pRevertRecord.get(),
+        return true;
+    const bool ok = m_auditRecord.AddActionWithDetail(code, first, second, Env().userName(), m_pRevertRecord.get(),
                                       Env().cabinetTitle(), Env().versionText(), Env().computerName(), m_filePath,
                                       Env().auditFolder());
     Env().restartLogoutTimer();
+    return ok;
 }
 
 // ---------------------------------------------------------------- palettes

@@ -153,10 +153,11 @@ public:
     int GetPaletteIndex() const { return m_paletteIndex; }
     void SetPaletteIndex(int index) { m_paletteIndex = index; }
 
-    // ---- audit events (nothing outside the audit mode)
-    void LogAuditEvent(const QString& text, int code);
-    void LogAuditValue(int value, int code);
-    void AddAuditAction(const QString& first, const QString& second, int code);
+    // ---- audit events (nothing outside the audit mode). False when the
+    // audit trail refused the action (the user has been told why).
+    bool LogAuditEvent(const QString& text, int code);
+    bool LogAuditValue(int value, int code);
+    bool AddAuditAction(const QString& first, const QString& second, int code);
 
     // ---- palettes
     const CPaletteEntries* GetPalette() const { return m_pPalette.get(); }

@@ -520,7 +520,11 @@ bool CImageDoc::SaveCFR(const QString& pathIn, QString* savedName)
     }
     m_auditRecord.CopyFrom(archive);
     if (wasAudit) {
-        CCFR21_ListAction::AppendToActionsFile(Env().auditFolder(), saveAction());
+        // The file is written and its hash journalled; a save entry the
+        // journal refuses is told, not passed over.
+        QString refused;
+        if (!CCFR21_ListAction::AppendToActionsFile(Env().auditFolder(), saveAction(), &refused))
+            TellJournalFault(refused);
         Env().restartLogoutTimer();
     }
     m_filePath = path;

@@ -303,11 +303,14 @@ public:
     bool RemoveArtifactsAfterAcquisition(CImagesDoc* doc);
     bool FlatFieldAfterAcquisition(CImagesDoc* doc);
     void AdvanceMetaProtocol();
-    void FillAcquisitionRecord(bool preview);
+    // False when the audit trail refused the acquisition.
+    bool FillAcquisitionRecord(bool preview);
     // In the audit mode: the current image's action list starts anew with
     // its acquisition, and its first snapshot is the record as acquired.
-    void RecordAcquisitionInAudit(CImagesDoc* doc);
-    void AddAuditAction(CImagesDoc* doc, const QString& text, int actionType);
+    // False when the audit trail refused the acquisition (the user has been
+    // told why): the frame is then not kept as an image.
+    bool RecordAcquisitionInAudit(CImagesDoc* doc);
+    bool AddAuditAction(CImagesDoc* doc, const QString& text, int actionType);
 private:
     bool OnExposureFrame();
     void FollowCropStep();

@@ -289,7 +289,8 @@ void CImageView::EvaluateAutoExposureTest()
         ApplyProtocolBitDepth();
         doc->ResampleCurrentToSensorRect(Facade().GetBinningFactor());
         RebindImage(*this);
-        RecordAcquisitionInAudit(doc);   // the test image is the image taken
+        if (!RecordAcquisitionInAudit(doc)) // the test image is the image taken
+            doc->SetCurrentModified(false); // refused by the audit trail: not kept
         BoxText(293);
         int low = 0, high = 0;
         doc->ApplyAutoLevelsToCurrent(low, high);
@@ -297,7 +298,8 @@ void CImageView::EvaluateAutoExposureTest()
         SwitchOffLights();
         m_testImageEvaluated = 1;
     } else if (!ComputeAutoExposureTime(bottom, top, result)) {
-        RecordAcquisitionInAudit(doc);   // no exposure follows: the test image stays
+        if (!RecordAcquisitionInAudit(doc)) // no exposure follows: the test image stays
+            doc->SetCurrentModified(false); // refused by the audit trail: not kept
     } else {
         if (p->GetInverse())
             doc->ToggleCurrentPaletteReversal(false);

@@ -251,9 +251,10 @@ void CImageView::CompleteNewFrame(bool preview, bool autofocus, bool test)
             UpdateInfoGauge();
         }
     }
-    // 16. The record.
-    FillAcquisitionRecord(preview);
-    doc->SetCurrentModified(true);
+    // 16. The record. An acquisition the audit trail refused is not kept:
+    // nothing of it is offered for saving.
+    const bool recorded = FillAcquisitionRecord(preview);
+    doc->SetCurrentModified(recorded);
     // 17-18.
     if (!autofocus)
         RestoreLongExposure();
@@ -273,7 +274,7 @@ void CImageView::CompleteNewFrame(bool preview, bool autofocus, bool test)
     }
     // 20. The copy kept as a further image.
     if (!p->GetSingleView() && !autofocus && !test) {
-        if (m_acquisitionKind != 3) {
+        if (m_acquisitionKind != 3 && recorded) {
             const int before = doc->GetImageCount();
             if (doc->AddImageCopy(*doc->GetImage(1), false, true, false, false) && doc->GetImageCount() > before) {
                 const int last = doc->GetImageCount();
@@ -523,12 +524,12 @@ void CImageView::AdvanceMetaProtocol()
 
 // ---------------------------------------------------------------- the record
 
-void CImageView::FillAcquisitionRecord(bool preview)
+bool CImageView::FillAcquisitionRecord(bool preview)
 {
     CAcqProtocol* p = Protocol();
     CImagesDoc* doc = GetImagesDoc();
     if (!p || !doc || doc->GetImageCount() == 0)
-        return;
+        return true;
     CCarte& carte = Facade();
     const auto& docEnv = oz::document::Env();
     const auto& env = AcquisitionEnv();
@@ -649,8 +650,7 @@ void CImageView::FillAcquisitionRecord(bool preview)
     // 13. The audit entry. The test image of an automatic exposure is not
     // an acquisition of its own: the exposure it measures makes the one
     // entry, or, when the test image is what stays, the evaluation does.
-    if (!m_testImageNeedsAutoRange || m_acquisitionKind != 4)
-        RecordAcquisitionInAudit(doc);
+    const bool recorded = (m_testImageNeedsAutoRange && m_acquisitionKind == 4) || RecordAcquisitionInAudit(doc);
     // 14. The focus text.
     if (!carte.IsCameraType13())
         record.SetObjectDistance(env.focusTextForCurrentPosition());
@@ -660,30 +660,34 @@ void CImageView::FillAcquisitionRecord(bool preview)
     record.SetFocusValue(oz::acq::RecordFocusValue(
         lightingControl, carte.IsControllerFirmware28x(),
         tray >= 1 && tray <= CAcqProtocol::kPositions ? p->GetFocusPreset(tray - 1) : 0));
+    return recorded;
 }
 
-void CImageView::RecordAcquisitionInAudit(CImagesDoc* doc)
+bool CImageView::RecordAcquisitionInAudit(CImagesDoc* doc)
 {
     const auto& docEnv = oz::document::Env();
     if (!doc || doc->GetImageCount() == 0 || !docEnv.auditMode || !docEnv.auditMode())
-        return;
-    AddAuditAction(doc, QString(), 15);
+        return true;
+    if (!AddAuditAction(doc, QString(), 15))
+        return false;
     CCFR21_ImageRecord& audit = doc->GetCurrentAuditRecord();
     const QString user = docEnv.userName();
     audit.SetAcquisitionSnapshot(doc->GetCurrentImageRecord(), user);
     audit.SetImageBlockName(user);
+    return true;
 }
 
-void CImageView::AddAuditAction(CImagesDoc* doc, const QString& text, int actionType)
+bool CImageView::AddAuditAction(CImagesDoc* doc, const QString& text, int actionType)
 {
     const auto& docEnv = oz::document::Env();
     if (!doc || !docEnv.auditMode || !docEnv.auditMode())
-        return;
+        return true;
     CCFR21_ImageRecord& audit = doc->GetCurrentAuditRecord();
     if (actionType == 15)
         audit.GetActionList().RemoveAll();
-    audit.AddAction(actionType, text, docEnv.userName(), &doc->GetCurrentImageRecord(), docEnv.cabinetTitle(),
-                    docEnv.versionText(), docEnv.computerName(), doc->GetCurrentImage()->GetName(),
-                    docEnv.auditFolder());
+    const bool ok = audit.AddAction(actionType, text, docEnv.userName(), &doc->GetCurrentImageRecord(),
+                                    docEnv.cabinetTitle(), docEnv.versionText(), docEnv.computerName(),
+                                    doc->GetCurrentImage()->GetName(), docEnv.auditFolder());
     docEnv.restartLogoutTimer();
+    return ok;
 }

@@ -663,11 +663,11 @@ bool CImagesDoc::SaveCurrentArchive(const QString& path, QString* savedName)
 {
     return GetCurrentImage()->SaveCFR(path, savedName);
 }
-void CImagesDoc::LogCurrentAuditEvent(const QString& text, int code) { GetCurrentImage()->LogAuditEvent(text, code); }
-void CImagesDoc::LogCurrentAuditValue(int value, int code) { GetCurrentImage()->LogAuditValue(value, code); }
-void CImagesDoc::AddCurrentAuditAction(const QString& first, const QString& second, int code)
+bool CImagesDoc::LogCurrentAuditEvent(const QString& text, int code) { return GetCurrentImage()->LogAuditEvent(text, code); }
+bool CImagesDoc::LogCurrentAuditValue(int value, int code) { return GetCurrentImage()->LogAuditValue(value, code); }
+bool CImagesDoc::AddCurrentAuditAction(const QString& first, const QString& second, int code)
 {
-    GetCurrentImage()->AddAuditAction(first, second, code);
+    return GetCurrentImage()->AddAuditAction(first, second, code);
 }
 uint8_t CImagesDoc::GetCurrentAnnotationMode() const { return GetCurrentImage()->GetAnnotationMode(); }
 void CImagesDoc::SetCurrentAnnotationMode(uint8_t mode) { GetCurrentImage()->SetAnnotationMode(mode); }

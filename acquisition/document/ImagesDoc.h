@@ -178,9 +178,9 @@ public:
     void ClearCurrentFilePath();
     QString MakeCurrentFileName(bool useGenerated) const;
     bool SaveCurrentArchive(const QString& path, QString* savedName);
-    void LogCurrentAuditEvent(const QString& text, int code);
-    void LogCurrentAuditValue(int value, int code);
-    void AddCurrentAuditAction(const QString& first, const QString& second, int code);
+    bool LogCurrentAuditEvent(const QString& text, int code);
+    bool LogCurrentAuditValue(int value, int code);
+    bool AddCurrentAuditAction(const QString& first, const QString& second, int code);
     uint8_t GetCurrentAnnotationMode() const;
     void SetCurrentAnnotationMode(uint8_t mode);
     // The annotations with the image's mode and selection and the blink phase.

@@ -349,8 +349,14 @@ bool CAuditJournal::AppendUnderLock(const QByteArray* payload, QString* error, u
     std::vector<SLockOwner> broken;
     CFolderLock lock;
     if (!lock.Acquire(LockPath(), m_lockOptions, [&](const SLockOwner& o) { broken.push_back(o); })) {
-        if (error)
-            *error = QStringLiteral("the journal %1 stays locked").arg(m_path);
+        if (error) {
+            // A lock that cannot even be made says more about the folder than about other writers.
+            const QFileInfo folder(QFileInfo(m_path).absolutePath());
+            const QString why = !folder.isDir()       ? QStringLiteral("the folder does not exist")
+                                : !folder.isWritable() ? QStringLiteral("access denied")
+                                                       : QStringLiteral("it stays locked");
+            *error = QStringLiteral("the journal %1 cannot be written: %2").arg(m_path, why);
+        }
         return false;
     }
     // A journal that the configuration requires, whose head file is there or

@@ -99,6 +99,11 @@ AuditRightsGate g_rightsGate;
 
 } // namespace
 
+void TellJournalFault(const QString& why)
+{
+    RecordServices().ShowError(RecordText(887) + QLatin1Char('\n') + why);
+}
+
 void SetAuditRightsGate(AuditRightsGate gate) { g_rightsGate = std::move(gate); }
 
 int RightForAction(int32_t code) { return code == 16 ? 1 : code == 17 ? 2 : 0; }
@@ -227,7 +232,7 @@ bool CCFR21_ListAction::AppendToActionsFile(const QString& folder, std::unique_p
 {
     if (folder.isEmpty() || !action) {
         if (error)
-            *error = QStringLiteral("no audit folder");
+            *error = QStringLiteral("no audit folder is set: the actions journal has no place");
         return false;
     }
     return AppendToActions(folder, action->JournalForm(), error);
@@ -455,9 +460,13 @@ bool CCFR21_ImageRecord::Commit(int32_t type, const QString& oldValue, const QSt
         return false;
     auto action =
         std::make_unique<CCFR21_Action>(type, oldValue, newValue, user, software, version, station, document);
-    // Audit before commit: the journal first.
-    if (!CCFR21_ListAction::AppendToActionsFile(folder, std::make_unique<CCFR21_Action>(*action)))
+    // Audit before commit: the journal first. An action it refuses is not
+    // made, and the user is told which journal and why.
+    QString why;
+    if (!CCFR21_ListAction::AppendToActionsFile(folder, std::make_unique<CCFR21_Action>(*action), &why)) {
+        TellJournalFault(why);
         return false;
+    }
     m_actions.Add(std::move(action));
     if (record) {
         m_current.name = user;

@@ -29,6 +29,9 @@ using AuditRightsGate = std::function<bool(int right, const QString& operation)>
 void SetAuditRightsGate(AuditRightsGate gate);
 // The right an action code needs: 16 approving 1, 17 reviewing 2, every other 0.
 int RightForAction(int32_t code);
+// Tells the user that the actions journal refused an entry: text 887 with the
+// journal's fault beneath it (the file and the reason).
+void TellJournalFault(const QString& why);
 
 class CCFR21_Action
 {
@@ -117,8 +120,9 @@ public:
     CCFR21_ImageRecord();
 
     // The three add operations. False (nothing changed) when the user lacks
-    // the action's right or the action could not be journalled: the caller
-    // then refuses the change itself.
+    // the action's right or the action could not be journalled (the user is
+    // then told which journal and why): the caller then refuses the change
+    // itself.
     bool AddAction(int32_t type, const QString& value, const QString& user, const CImageRecord* record,
                    const QString& software, const QString& version, const QString& station, const QString& document,
                    const QString& folder);

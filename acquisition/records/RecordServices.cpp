@@ -1,5 +1,6 @@
 #include "acquisition/records/RecordServices.h"
 
+#include "platform/services/Services.h"
 #include "platform/texts/StringTable.h"
 #include "platform/texts/TableFiles.h"
 
@@ -27,6 +28,14 @@ QString CRecordServices::LoadText(uint32_t number)
         }
     });
     return table.Text(number);
+}
+
+void CRecordServices::ShowError(const QString& text)
+{
+    oz::CMessageBoxRequest box;
+    box.text = text;
+    box.type = MB_OK | MB_ICONEXCLAMATION;
+    oz::ShowMessageBox(box); // captioned as the program's boxes are
 }
 
 QString CRecordServices::FormatNow() { return QLocale::c().toString(QDate::currentDate(), QStringLiteral("d MMM yy")); }

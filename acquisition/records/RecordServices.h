@@ -3,7 +3,8 @@
 // texts by number, message boxes, the date text of a new record and the
 // cabinet questions of the text getters. Both programs link this library and
 // install their own services; without one, texts come from the acquisition
-// program's string table, messages are dropped and the cabinet answers as a
+// program's string table, messages of a text number are dropped (a fault of
+// the audit trail is still shown in a box) and the cabinet answers as a
 // cabinet without a controller.
 #include <QString>
 
@@ -17,6 +18,10 @@ public:
     virtual QString LoadText(uint32_t number);
     // A message box of a translated text, captioned with the cabinet title.
     virtual void ShowMessage(uint32_t /*textNumber*/) {}
+    // A message box of a whole text: a fault with what caused it (the audit
+    // trail that could not be written, the file and the reason). Shown in
+    // the program's message box by default.
+    virtual void ShowError(const QString& text);
     // The date text of a new record (the application's "now" text).
     virtual QString FormatNow();
 

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 using rectest::Bytes;
@@ -130,6 +131,51 @@ TEST_F(AuditRecordTest, ActionsAreJournalledBeforeTheyCount)
     EXPECT_EQ(r.GetStateText(2), QStringLiteral("50 60 "));
     EXPECT_EQ(r.GetCounter(4), 90); // only the journalled rotation above
     EXPECT_FALSE(r.AddAction(0, QStringLiteral("(1 1 1 1)"), QStringLiteral("ann"), nullptr, {}, {}, {}, {}, QString()));
+}
+
+// The journal refuses the entry: the add operation reports false, the record
+// keeps its state, and the user is shown a box naming the journal and why.
+TEST_F(AuditRecordTest, AJournalThatRefusesAnEntryIsToldWithItsFileAndReason)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> breakFolder;
+        QString reason;
+    };
+    const QString journal = CCFR21_ListAction::JournalPath(folder);
+    const Case cases[] = {
+        {"folder removed", [&] { QDir(folder).removeRecursively(); }, QStringLiteral("the folder does not exist")},
+        {"journal not a file", [&] { QDir().mkpath(journal); }, QStringLiteral("Is a directory")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        services.errors.clear();
+        CCFR21_ImageRecord r;
+        ASSERT_TRUE(Add(r, 2, QStringLiteral("60")));
+        EXPECT_TRUE(services.errors.empty());
+        QFile::remove(journal);
+        c.breakFolder();
+        EXPECT_FALSE(Add(r, 2, QStringLiteral("70")));
+        EXPECT_FALSE(Count(r, 4, 90));
+        EXPECT_EQ(r.GetStateText(2), QStringLiteral("50 60 "));
+        EXPECT_EQ(r.GetCounter(4), 0);
+        EXPECT_EQ(r.GetActionList().GetCount(), 1);
+        ASSERT_EQ(services.errors.size(), 2u);
+        const QString& box = services.errors.front();
+        EXPECT_TRUE(box.startsWith(QStringLiteral("The audit trail could not be written"))) << box.toStdString();
+        EXPECT_TRUE(box.contains(journal)) << box.toStdString();
+        EXPECT_TRUE(box.contains(c.reason)) << box.toStdString();
+    }
+    // A refused right is no fault of the journal: no such box.
+    services.errors.clear();
+    SetAuditRightsGate([](int, const QString&) { return false; });
+    CCFR21_ImageRecord r;
+    EXPECT_FALSE(Add(r, 2, QStringLiteral("60")));
+    SetAuditRightsGate(nullptr);
+    EXPECT_TRUE(services.errors.empty());
 }
 
 namespace {
