@@ -157,14 +157,23 @@ void CImageView::DockPanel(CWnd* panel)
 
 CRect CImageView::DockBottomPanels()
 {
+    // The open panels are stacked from the view's bottom upwards, each at its
+    // own height; the area they cover together is what the tool bar sits on.
     CRect area;
+    int bottom = -1;
     const auto take = [&](CWnd* panel) {
-        panel->GetWindowRect(&area);
-        ScreenToClient(&area);
+        CRect placed;
+        panel->GetWindowRect(&placed);
+        ScreenToClient(&placed);
+        if (area.IsRectEmpty())
+            area = placed;
+        else
+            area.UnionRect(area, placed);
+        bottom = placed.top;
     };
     const auto place = [&](auto* panel) {
         if (IsPanelVisible(panel)) {
-            panel->PlaceInView(this);
+            panel->PlaceInView(this, bottom);
             take(panel);
         }
     };
@@ -174,7 +183,7 @@ CRect CImageView::DockBottomPanels()
     place(m_pseudoColorPanel.get());
     place(m_publishPanel.get());
     if (IsPanelVisible(m_cataloguePanel.get())) {
-        m_cataloguePanel->FitToParent(this);
+        m_cataloguePanel->FitToParent(this, bottom);
         take(m_cataloguePanel.get());
     }
     place(m_rotationPanel.get());
@@ -196,7 +205,7 @@ CRect CImageView::DockBottomPanels()
                 break;
             }
     if (post) {
-        post->DockToBottom(this);
+        post->DockToBottom(this, bottom);
         take(post);
     }
     return area;

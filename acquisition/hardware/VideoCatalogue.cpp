@@ -151,11 +151,11 @@ BOOL CVideoCatalogue::CreateModeless(CWnd* pParent, bool clear)
     return TRUE;
 }
 
-void CVideoCatalogue::FitToParent(CWnd* pParent)
+void CVideoCatalogue::FitToParent(CWnd* pParent, int bottom)
 {
     if (!pParent || !GetSafeHwnd())
         return;
-    DockToBottom(pParent);
+    DockToBottom(pParent, bottom);
     // The slots follow the docked width.
     LayoutThumbnails();
     ShowWindowIfChanged(this, SW_SHOW);

@@ -52,7 +52,8 @@ public:
     // Without clear an empty catalogue asks for a series to open.
     BOOL CreateModeless(CWnd* pParent, bool clear);
     // Docks the panel along the bottom of the parent's client area.
-    void FitToParent(CWnd* pParent);
+    // Docked at the parent's bottom (or with its bottom edge at `bottom`).
+    void FitToParent(CWnd* pParent, int bottom = -1);
     // Empties both lists and locks the catalogue (a series acquisition starts).
     void ClearSeries();
     // The series of an image the view stores: the first image ("_1.") gives

@@ -35,9 +35,9 @@ BOOL CDlgCropImage::OnInitDialog()
     return TRUE;
 }
 
-void CDlgCropImage::PlaceInView(CWnd* pView)
+void CDlgCropImage::PlaceInView(CWnd* pView, int bottom)
 {
-    DockToBottom(pView);
+    DockToBottom(pView, bottom);
 }
 
 void CDlgCropImage::OnPaint()

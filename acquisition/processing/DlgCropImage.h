@@ -18,7 +18,8 @@ public:
 
     // Creates the bar as a child of the view; applied is cleared.
     BOOL CreateBar(CWnd* pView);
-    void PlaceInView(CWnd* pView);
+    // bottom: where its bottom edge goes (-1: the view's bottom; see DockToBottom).
+    void PlaceInView(CWnd* pView, int bottom = -1);
 
     bool IsApplied() const { return m_applied; }
     void SetApplied(bool applied) { m_applied = applied; }

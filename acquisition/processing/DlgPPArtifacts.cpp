@@ -173,9 +173,9 @@ void CDlgPPArtifacts::OnThresholdEdited()
         box->SendMessage(EM_SETSEL, WPARAM(LOWORD(selection)), LPARAM(HIWORD(selection)));
 }
 
-void CDlgPPArtifacts::PlaceInView(CWnd* pView)
+void CDlgPPArtifacts::PlaceInView(CWnd* pView, int bottom)
 {
-    DockToBottom(pView);
+    DockToBottom(pView, bottom);
 }
 
 void CDlgPPArtifacts::GetParameters(int& radius, int& threshold, bool& polarity) const

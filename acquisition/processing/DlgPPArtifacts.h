@@ -22,7 +22,8 @@ public:
     explicit CDlgPPArtifacts(CWnd* pParent = nullptr);
 
     BOOL CreateBar(CWnd* pView);
-    void PlaceInView(CWnd* pView);
+    // bottom: where its bottom edge goes (-1: the view's bottom; see DockToBottom).
+    void PlaceInView(CWnd* pView, int bottom = -1);
 
     // Artefact correction: radius, threshold and polarity (choice 0).
     void GetParameters(int& radius, int& threshold, bool& polarity) const;

@@ -74,9 +74,9 @@ BOOL CDlgPP_BKRemoval::OnInitDialog()
     return TRUE;
 }
 
-void CDlgPP_BKRemoval::PlaceInView(CWnd* pView)
+void CDlgPP_BKRemoval::PlaceInView(CWnd* pView, int bottom)
 {
-    DockToBottom(pView);
+    DockToBottom(pView, bottom);
 }
 
 CWnd* CDlgPP_BKRemoval::GetProgressBar() const

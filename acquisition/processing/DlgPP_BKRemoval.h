@@ -29,7 +29,8 @@ public:
     void SetOpening(int imageNumber, const CBaseDib* image, bool polarityKnown, bool shownNegative,
                     bool invertedPalette);
     BOOL CreateBar(CWnd* pView);
-    void PlaceInView(CWnd* pView);
+    // bottom: where its bottom edge goes (-1: the view's bottom; see DockToBottom).
+    void PlaceInView(CWnd* pView, int bottom = -1);
 
     int m_imageNumber = -1;        // 1-based image the open bar works on
     int m_initialStrength = 10;

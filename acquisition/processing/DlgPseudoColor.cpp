@@ -116,9 +116,9 @@ void CDlgPseudoColor::PlaceButtons()
     place(IDC_DEFAULT_DESIGN, kDefaultPicture, 0, 2);
 }
 
-void CDlgPseudoColor::PlaceInView(CWnd* pView)
+void CDlgPseudoColor::PlaceInView(CWnd* pView, int bottom)
 {
-    DockToBottom(pView);
+    DockToBottom(pView, bottom);
 }
 
 void CDlgPseudoColor::SetImageKey(const QString& imageName, int index)

@@ -33,7 +33,8 @@ public:
     ~CDlgPseudoColor() override;
 
     BOOL CreateBar(CWnd* pView);
-    void PlaceInView(CWnd* pView);
+    // bottom: where its bottom edge goes (-1: the view's bottom; see DockToBottom).
+    void PlaceInView(CWnd* pView, int bottom = -1);
     void SetImageKey(const QString& imageName, int index);
     // Applies a colour code: 1 to 7 presets (-1 as 1), 400 + 10k wavelength
     // entry k, 0 the user's own design; unless quiet, the view is told

@@ -59,9 +59,9 @@ BOOL CDlgRotAngle::OnInitDialog()
     return TRUE;
 }
 
-void CDlgRotAngle::PlaceInView(CWnd* pView)
+void CDlgRotAngle::PlaceInView(CWnd* pView, int bottom)
 {
-    DockToBottom(pView);
+    DockToBottom(pView, bottom);
 }
 
 void CDlgRotAngle::SetImageRect(int left, int top, int right, int bottom)

@@ -26,7 +26,8 @@ public:
     ~CDlgRotAngle() override;
 
     BOOL CreateBar(CWnd* pView);
-    void PlaceInView(CWnd* pView);
+    // bottom: where its bottom edge goes (-1: the view's bottom; see DockToBottom).
+    void PlaceInView(CWnd* pView, int bottom = -1);
     // The image rectangle the tracker is confined to (set before creation).
     void SetImageRect(int left, int top, int right, int bottom);
     // Centres the tracker on the point; its angle is kept.

@@ -289,7 +289,7 @@ void CBDialog::OnDestroy()
     CTranslucentDialog::OnDestroy();
 }
 
-void CBDialog::DockToBottom(CWnd* pParent)
+void CBDialog::DockToBottom(CWnd* pParent, int bottom)
 {
     if (!pParent || !GetSafeHwnd())
         return;
@@ -298,7 +298,8 @@ void CBDialog::DockToBottom(CWnd* pParent)
     GetWindowRect(&me);
     pParent->ScreenToClient(&me);
     const int height = me.Height();
-    const CRect want(0, client.bottom - height, client.Width(), client.bottom);
+    const int base = bottom < 0 ? int(client.bottom) : std::min(bottom, int(client.bottom));
+    const CRect want(0, base - height, client.Width(), base);
     if (want == me)
         return;
     SetWindowPos(nullptr, want.left, want.top, want.Width(), want.Height(), SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);

@@ -74,7 +74,10 @@ public:
     int PlaceBeside(int nFirstId, int nSecondId);
     void StartGuardTimer();
     bool IsGuardTimerRunning() const { return m_guardTimer != 0; }
-    void DockToBottom(CWnd* pParent);
+    // Docks the panel across the parent's client width with its bottom edge
+    // at `bottom` (-1: the client's bottom). Panels docked together are
+    // stacked by giving each the top of the one docked below it.
+    void DockToBottom(CWnd* pParent, int bottom = -1);
     // The look of the image window's bottom bars: bitmap 452 stretched over
     // the bar (mode 5, no offset).
     void SetBarBackground();

@@ -41,9 +41,9 @@ BOOL CDlgEditPublish::OnInitDialog()
     return TRUE;
 }
 
-void CDlgEditPublish::PlaceInView(CWnd* pView)
+void CDlgEditPublish::PlaceInView(CWnd* pView, int bottom)
 {
-    DockToBottom(pView);
+    DockToBottom(pView, bottom);
 }
 
 BOOL CDlgEditPublish::OnCommand(WPARAM wParam, LPARAM lParam)

@@ -25,7 +25,8 @@ public:
     BOOL CreateBar(CWnd* pView);
     // Along the bottom of the view's client area at full width; moved,
     // shown and invalidated only when its place differs.
-    void PlaceInView(CWnd* pView);
+    // bottom: where its bottom edge goes (-1: the view's bottom; see DockToBottom).
+    void PlaceInView(CWnd* pView, int bottom = -1);
 
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;

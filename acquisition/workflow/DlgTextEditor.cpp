@@ -189,9 +189,9 @@ BOOL CDlgTextEditor::OnInitDialog()
     return TRUE;
 }
 
-void CDlgTextEditor::PlaceInView(CWnd* pView)
+void CDlgTextEditor::PlaceInView(CWnd* pView, int bottom)
 {
-    DockToBottom(pView);
+    DockToBottom(pView, bottom);
 }
 
 QString CDlgTextEditor::GetText() const

@@ -44,7 +44,8 @@ public:
 
     BOOL CreateBar(CWnd* pView);
     // x 0, y = client height - bar height, client width; only when not there already.
-    void PlaceInView(CWnd* pView);
+    // bottom: where its bottom edge goes (-1: the view's bottom; see DockToBottom).
+    void PlaceInView(CWnd* pView, int bottom = -1);
 
     QString GetText() const;
     void SetText(const QString& text);

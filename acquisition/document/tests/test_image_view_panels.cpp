@@ -25,6 +25,7 @@
 #include "platform/resources/Resources.h"
 #include "platform/testing/CommonDialogDoubles.h"
 #include "platform/testing/ServiceDoubles.h"
+#include "platform/testing/WindowDriver.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -263,4 +264,36 @@ TEST_F(ImageViewDarkroomTest, ClosingTheViewWithTheDoorOpenSwitchesTheLightOff)
     EXPECT_FALSE(a);
     EXPECT_FALSE(b);
     EXPECT_TRUE(high);
+}
+
+// The series catalogue and the rotation bar open together: each panel keeps
+// its own height, stacked from the bottom, and the tool bar stays whole above
+// them, so a click on its Autofit button where the user sees it acts.
+TEST_F(ImageViewPanelsTest, StackedBottomPanelsLeaveTheToolBarWholeAndClickable)
+{
+    SViewRig rig(1000, 700);
+    CImageView& view = *rig.view;
+    view.ToggleCataloguePanel(2);
+    ASSERT_TRUE(Visible(view.m_cataloguePanel.get()));
+    view.ToggleRotationPanel();
+    ASSERT_TRUE(Visible(view.m_rotationPanel.get()));
+    ASSERT_TRUE(Visible(view.m_cataloguePanel.get()));
+    oz::test::CWindowDriver::ProcessEvents(100);
+
+    const CRect catalogue = rig.InView(view.m_cataloguePanel.get());
+    const CRect rotation = rig.InView(view.m_rotationPanel.get());
+    const CRect bar = rig.InView(view.GetToolbarPanel());
+    EXPECT_EQ(catalogue.bottom, 700);
+    EXPECT_EQ(rotation.bottom, catalogue.top) << "the rotation bar stands on the catalogue";
+    EXPECT_EQ(bar.bottom, rotation.top) << "the tool bar stands on both";
+    EXPECT_LE(rig.InView(view.GetImageControl()).bottom, bar.top);
+
+    ASSERT_TRUE(oz::test::CWindowDriver::Prepare(rig.parent.get()));
+    CWnd* autofit = view.GetToolbarPanel()->GetDlgItem(CDlgToolbarView::IDC_AUTOFIT);
+    ASSERT_NE(autofit, nullptr);
+    const bool fitBefore = view.GetImageControl()->IsFitToWindow();
+    const CPoint centre = rig.InView(autofit).CenterPoint();
+    oz::test::CWindowDriver::Click(&view, centre);
+    oz::test::CWindowDriver::ProcessEvents(200);
+    EXPECT_NE(view.GetImageControl()->IsFitToWindow(), fitBefore) << "the Autofit button took the click";
 }

@@ -2,6 +2,8 @@
 
 #include "acquisition/protocols/bar/BarHooks.h"
 
+#include <algorithm>
+
 namespace oz::protocolbar {
 
 CProtocolBarEnv& Env()
@@ -56,7 +58,7 @@ BOOL CDlgModifProtocol::OnInitDialog()
     return TRUE;
 }
 
-void CDlgModifProtocol::PlaceInView(CWnd* pView)
+void CDlgModifProtocol::PlaceInView(CWnd* pView, int bottom)
 {
     if (!pView || !GetSafeHwnd())
         return;
@@ -64,7 +66,8 @@ void CDlgModifProtocol::PlaceInView(CWnd* pView)
     pView->GetClientRect(&client);
     GetWindowRect(&me);
     pView->ScreenToClient(&me);
-    const CRect want(0, client.bottom - me.Height(), client.Width(), client.bottom);
+    const int base = bottom < 0 ? int(client.bottom) : std::min(bottom, int(client.bottom));
+    const CRect want(0, base - me.Height(), client.Width(), base);
     if (want == me)
         return;
     SetWindowPos(nullptr, want.left, want.top, want.Width(), want.Height(), SWP_NOOWNERZORDER | SWP_SHOWWINDOW);

@@ -48,7 +48,8 @@ public:
     BOOL CreateBar(CWnd* pView);
     // x 0, y = client bottom - bar height, client width, own height; moved
     // (shown, invalidated) only when its rectangle differs.
-    void PlaceInView(CWnd* pView);
+    // bottom: where its bottom edge goes (-1: the view's bottom; see DockToBottom).
+    void PlaceInView(CWnd* pView, int bottom = -1);
     // TRUE when the current protocol differs from the snapshot.
     BOOL IsModified() const;
     // Writes the snapshot back into the current protocol.
