@@ -484,18 +484,30 @@ BOOL CDlgPostProcess::OnInitDialog()
         }
     EvenCaptionSizes(tools);
     // The two group headers: the icon, then the text from the icon's right edge.
+    // An icon grows to its picture; one taller than its header row rises so
+    // that it ends above the group's first tool (the single-image picture is
+    // larger than its row), and the text stays level with its middle.
     const COLORREF header = oz::toolkit::SkinColour(226);
-    for (auto [icon, text, bitmap] : {std::tuple{IDC_MULTIPLE_ICON, IDC_MULTIPLE, 586u},
-                                      std::tuple{IDC_SINGLE_ICON, IDC_SINGLE, 587u}}) {
+    constexpr int kClearance = 2;
+    for (auto [icon, text, bitmap, first] : {std::tuple{IDC_MULTIPLE_ICON, IDC_MULTIPLE, 586u, IDC_MERGE_MARKER},
+                                             std::tuple{IDC_SINGLE_ICON, IDC_SINGLE, 587u, IDC_SUBTRACT_BACKGROUND}}) {
         CButtonST* iconButton = TakeButton(icon);
         CButtonST* textButton = TakeButton(text);
-        if (iconButton)
+        if (iconButton) {
             StyleButton(*iconButton, header, 0, bitmap, 14);
+            if (CWnd* tool = GetDlgItem(int(first))) {
+                const CRect i = ChildRect(*this, *iconButton), below = ChildRect(*this, *tool);
+                const int overlap = i.bottom + kClearance - below.top;
+                if (overlap > 0)
+                    iconButton->MoveWindow(i.left, std::max(int(i.top) - overlap, 0), i.Width(), i.Height());
+            }
+        }
         if (textButton) {
             StyleButton(*textButton, header, 0, 0, 14);
             if (iconButton) {
                 const CRect i = ChildRect(*this, *iconButton), t = ChildRect(*this, *textButton);
-                textButton->MoveWindow(i.right, t.top, std::max(t.right - i.right, 1), t.Height());
+                const int top = i.Height() > t.Height() ? int(i.top) + (i.Height() - t.Height()) / 2 : int(t.top);
+                textButton->MoveWindow(i.right, top, std::max(t.right - i.right, 1), t.Height());
             }
         }
     }

@@ -77,3 +77,50 @@ TEST(PostProcessPanel, ButtonsAndToolTipClicksPostTheirCodes)
     pane.DestroyWindow();
     oz::res::SetResourcesFolder(QString());
 }
+
+// The group headers' pictures stay clear of the tools under them: a click
+// just inside the top edge of each tool acts that tool, wherever its header's
+// picture is.
+TEST(PostProcessPanel, HeaderPicturesLeaveTheToolsUnderThemWholeToTheClick)
+{
+    const char* src = std::getenv("OZ_SOURCE_DIR");
+    oz::res::SetResourcesFolder(QString::fromLocal8Bit(src ? src : ".") + QStringLiteral("/resources"));
+    oz::res::SetResourceProgram(QStringLiteral("ozmira"));
+    oz::SetTextsFolder(QString::fromLocal8Bit(src ? src : ".") + QStringLiteral("/resources/texts"));
+    oz::test::WindowRecorder pane;
+    ASSERT_TRUE(pane.CreateEx(0, QString(), QStringLiteral("pane"), WS_OVERLAPPED | WS_VISIBLE, CRect(0, 0, 240, 640),
+                              nullptr, 0));
+    CDlgPostProcess side(&pane);
+    ASSERT_TRUE(side.Create(&pane));
+    side.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(oz::test::CWindowDriver::Prepare(&pane));
+    constexpr UINT kPanelFunction = WM_USER + 50;
+    using P = CDlgPostProcess;
+    const struct
+    {
+        UINT tool;
+        int code;
+    } firstOfGroup[] = {{P::IDC_MERGE_MARKER, 12}, {P::IDC_SUBTRACT_BACKGROUND, 15}};
+    for (const auto& c : firstOfGroup) {
+        SCOPED_TRACE(c.code);
+        CRect tool;
+        side.GetDlgItem(int(c.tool))->GetWindowRect(&tool);
+        side.ScreenToClient(&tool);
+        for (UINT icon : {P::IDC_MULTIPLE_ICON, P::IDC_SINGLE_ICON}) {
+            CRect picture;
+            side.GetDlgItem(int(icon))->GetWindowRect(&picture);
+            side.ScreenToClient(&picture);
+            CRect both;
+            EXPECT_FALSE(both.IntersectRect(picture, tool)) << "a header's picture over the tool";
+        }
+        pane.received.clear();
+        oz::test::CWindowDriver::Click(&side, CPoint(tool.left + 12, tool.top + 2));
+        oz::test::CWindowDriver::ProcessEvents(0);
+        EXPECT_EQ(pane.Positions(kPanelFunction), std::vector<int>{c.code}) << "the click at the tool's top edge";
+    }
+    if (const char* out = std::getenv("OZ_CAPTURE_DIR"))
+        oz::test::CWindowDriver::SaveCapture(&side, QString::fromLocal8Bit(out) + QStringLiteral("/post_process_headers.png"));
+    side.DestroyWindow();
+    pane.DestroyWindow();
+    oz::res::SetResourcesFolder(QString());
+}
