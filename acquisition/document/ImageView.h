@@ -427,6 +427,9 @@ public:
     void OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo) override;
     void OnEndPrinting(CDC* pDC, CPrintInfo* pInfo) override;
     // Puts the image control's saved fit-to-window state and zoom back.
+    // The display's zoom and Autofit state (and the tool bar's showing of
+    // them) kept while a print or preview runs, and put back after it.
+    void SavePrintedZoom();
     void RestorePrintedZoom();
     // --- end of print and print preview ---
 
@@ -554,6 +557,7 @@ public:
     uint8_t m_autoDisplayRange = 0;
     uint8_t m_printSavedFit = 0;
     double m_printSavedZoom = 1.0;
+    int m_printSavedZoomFigure = 100;   // the tool bar's zoom figure
     int32_t m_savedExposureMs = -1;
     ViewOwned<CAnimationDlg> m_animationDlg = NoViewOwned<CAnimationDlg>();
     ViewOwned<CWaitAcqDlg> m_pWaitAcqDlg = NoViewOwned<CWaitAcqDlg>();

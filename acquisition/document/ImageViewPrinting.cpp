@@ -14,8 +14,7 @@ BOOL CImageView::OnPreparePrinting(CPrintInfo* pInfo)
     if (!pInfo->m_bPreview) {
         // A print without a preview keeps the display's state too, so that
         // a cancelled dialog and the end of the job give it back unchanged.
-        m_printSavedFit = m_imageControl->IsFitToWindow() ? 1 : 0;
-        m_printSavedZoom = m_imageControl->GetZoom();
+        SavePrintedZoom();
         // The page is laid out for the default printer before its dialog shows.
         PrinterPaper paper;
         if (oz::PrinterService().GetDefaultPaper(paper)) {
@@ -34,10 +33,8 @@ BOOL CImageView::OnPreparePrinting(CPrintInfo* pInfo)
 
 void CImageView::OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo)
 {
-    if (pInfo && pInfo->m_bPreview) {
-        m_printSavedFit = m_imageControl->IsFitToWindow() ? 1 : 0;
-        m_printSavedZoom = m_imageControl->GetZoom();
-    }
+    if (pInfo && pInfo->m_bPreview)
+        SavePrintedZoom();
     if (m_p3DView) {
         m_p3DView->PrintView(pDC, pInfo);
         return;
@@ -59,13 +56,22 @@ void CImageView::OnEndPrinting(CDC* pDC, CPrintInfo* pInfo)
     m_relayoutOnDraw = 1;
 }
 
+void CImageView::SavePrintedZoom()
+{
+    m_printSavedFit = m_imageControl->IsFitToWindow() ? 1 : 0;
+    m_printSavedZoom = m_imageControl->GetZoom();
+    m_printSavedZoomFigure = m_toolbarPanel->GetSafeHwnd() ? m_toolbarPanel->GetZoom() : 100;
+}
+
 void CImageView::RestorePrintedZoom()
 {
     if (!m_imageControl->GetSafeHwnd())
         return;
     m_imageControl->SetZoomPercent(int(m_printSavedZoom * 100));
     m_imageControl->SetFitToWindow(m_printSavedFit != 0);
-    if (!m_printSavedFit && m_toolbarPanel->GetSafeHwnd())
-        m_toolbarPanel->EnableZoomEdit(true);
+    // The tool bar shows the display as it was: the Autofit button's state
+    // and the zoom figure (typed only without Autofit).
+    if (m_toolbarPanel->GetSafeHwnd())
+        m_toolbarPanel->SetZoom(m_printSavedFit == 0, m_printSavedZoomFigure);
     LayoutImageControl(true);
 }

@@ -10,6 +10,7 @@
 #include "acquisition/document/ImageView.h"
 #include "acquisition/document/ImagesDoc.h"
 #include "acquisition/document/StaticImgView.h"
+#include "acquisition/workflow/DlgToolbarView.h"
 #include "platform/gdi/PrinterDC.h"
 #include "platform/resources/Resources.h"
 #include "platform/services/Services.h"
@@ -447,4 +448,54 @@ TEST_F(ImageFrameTest, PrintPreviewAndPrintKeepTheDisplayAndPutItBack)
     EXPECT_EQ(printer->pages, 2);
     EXPECT_TRUE(control->IsFitToWindow());
     EXPECT_DOUBLE_EQ(control->GetZoom(), 0.5);
+}
+
+// What the user sees of the zoom after a preview: Autofit pressed on the tool
+// bar, Print on the top band, the preview's Close: the Autofit button still shows Autofit
+// on, the zoom figure is the one it showed before and cannot be typed over.
+TEST_F(ImageFrameTest, AfterAPreviewTheToolBarShowsAutofitAndTheZoomAsBefore)
+{
+    mainHandle = main->m_hWnd;
+    CImageView* view = frame->GetImageViewPane();
+    ASSERT_NE(view, nullptr);
+    host.view = view;
+    doc->SetCurrentFrameComplete(true);
+    view->m_acquisitionMode = 5;
+    auto printer = std::make_shared<CLandscapePrinter>(m_dir.path() + "/print.pdf");
+    struct Restore
+    {
+        std::shared_ptr<oz::IPrinterService> previous;
+        ~Restore() { oz::InstallPrinterService(previous); }
+    } restore{oz::InstallPrinterService(printer)};
+    CDlgToolbarView* bar = view->GetToolbarPanel();
+    ASSERT_TRUE(bar && bar->GetSafeHwnd());
+    ASSERT_TRUE(oz::test::CWindowDriver::Prepare(main));
+    auto click = [](CWnd* button) {
+        ASSERT_NE(button, nullptr);
+        CRect r;
+        button->GetClientRect(&r);
+        oz::test::CWindowDriver::Click(button, r.CenterPoint());
+        oz::test::CWindowDriver::ProcessEvents();
+    };
+    if (view->GetImageControl()->IsFitToWindow())
+        click(bar->GetDlgItem(CDlgToolbarView::IDC_AUTOFIT));   // off first, so that the next press turns it on
+    click(bar->GetDlgItem(CDlgToolbarView::IDC_AUTOFIT));
+    ASSERT_TRUE(view->GetImageControl()->IsFitToWindow());
+    ASSERT_FALSE(bar->IsZoomEditEnabled());
+    const UINT autofitPicture = bar->GetAutofitBitmap();
+    const QString figure = bar->GetDlgItem(CDlgToolbarView::IDC_ZOOM)->GetWindowText();
+
+    CWnd* print = frame->GetControlForm()->GetDlgItem(int(CImageControlForm::IDC_PRINT));
+    ASSERT_TRUE(print && print->IsWindowVisible() && print->IsWindowEnabled());
+    click(print);
+    CPreviewView* preview = CPreviewView::Active();
+    ASSERT_NE(preview, nullptr);
+    click(preview->GetDlgItem(int(AFX_ID_PREVIEW_CLOSE)));
+    ASSERT_EQ(CPreviewView::Active(), nullptr);
+
+    EXPECT_TRUE(view->GetImageControl()->IsFitToWindow());
+    EXPECT_EQ(bar->GetAutofitBitmap(), autofitPicture) << "the Autofit button shows Autofit on";
+    EXPECT_FALSE(bar->IsZoomEditEnabled()) << "the zoom cannot be typed while Autofit is on";
+    EXPECT_EQ(bar->GetDlgItem(CDlgToolbarView::IDC_ZOOM)->GetWindowText(), figure);
+    EXPECT_EQ(printer->pages, 0);
 }
