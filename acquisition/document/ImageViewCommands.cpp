@@ -725,9 +725,17 @@ void CImageView::OnCloseAllImages()
     if (!doc || !oz::acqview::HasCurrentImage(doc))
         return;
     if (IsImageUsedByPanel(doc->GetCurrentImageNumber()) || m_p3DView || IsAnyAreaWindowOpen() ||
-        IsToolWindowOpen(false) || IsAcquisitionRunning() || doc->GetImageCount() < 2)
+        IsAcquisitionRunning() || doc->GetImageCount() < 2)
         return;
     if (oz::acqview::HostBox(627, MB_ICONQUESTION | MB_YESNO) != IDYES)
+        return;
+    // The open editing bar closes as its own Close does (what it did is on
+    // the image, and is offered for saving with it), whichever bar it is.
+    CloseTextEditorPanel();
+    ApplyCropRectangle();
+    ClosePseudoColorPanel();
+    CloseRotationPanel();
+    if (IsToolWindowOpen(false))
         return;
     m_buttonStrip->ScrollBack(true);
     SelectImage(doc, 1, false);
@@ -767,10 +775,12 @@ void CImageView::CloseImage(int number)
         return;
     SelectImage(doc, number, false);
     DeletePseudoColorCopies();
-    // The control lets go of the picture before the image may go with it.
-    if (m_imageControl->GetSafeHwnd())
-        m_imageControl->SetImage(nullptr, false);
-    const bool removed = doc->RemoveImage(number);
+    // The picture stays on screen while the user is asked about saving; the
+    // control lets go of it only when the image goes.
+    const bool removed = doc->RemoveImage(number, [this] {
+        if (m_imageControl->GetSafeHwnd())
+            m_imageControl->SetImage(nullptr, false);
+    });
     if (removed)
         m_buttonStrip->RemoveImageButtons(2 * number);
     m_buttonStrip->ScrollBack(false);

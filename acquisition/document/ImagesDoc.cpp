@@ -336,7 +336,7 @@ BOOL CImagesDoc::SaveCurrentImage()
     return GetCurrentImage()->SaveAs(view, &m_lastSavedName) ? TRUE : FALSE;
 }
 
-bool CImagesDoc::RemoveImage(int number)
+bool CImagesDoc::RemoveImage(int number, const std::function<void()>& beforeRemoving)
 {
     if (number == 1)
         return false;
@@ -353,6 +353,8 @@ bool CImagesDoc::RemoveImage(int number)
         if (oz::ShowMessageBox(box) == IDYES && !image->SaveAs(GetImageView(), nullptr))
             return false;
     }
+    if (beforeRemoving)
+        beforeRemoving();
     m_images.erase(m_images.begin() + (number - 1));
     return true;
 }

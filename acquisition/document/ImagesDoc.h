@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -74,7 +75,10 @@ public:
     // Asks about modified images; false when the user aborts.
     virtual bool SaveModifiedImages(bool closing, const QString* text = nullptr);
     BOOL SaveCurrentImage();
-    bool RemoveImage(int number);
+    // Removes image number (not the first), asking first to save it when it
+    // is modified; false when it stays. beforeRemoving runs just before it
+    // goes (a view lets go of its picture there).
+    bool RemoveImage(int number, const std::function<void()>& beforeRemoving = {});
     const QString& GetLastSavedName() const { return m_lastSavedName; }
 
     // ---- the current image (throw CInvalidArgException without one)

@@ -3,6 +3,8 @@
 // and the darkroom kept dark when a view closes with the door open.
 #include "acquisition/document/ImageView.h"
 
+#include "acquisition/document/ImageButtonStrip.h"
+
 #include "acquisition/document/ImageDoc.h"
 #include "acquisition/document/ImageDocEnv.h"
 #include "acquisition/document/ImageFrameHost.h"
@@ -23,6 +25,7 @@
 #include "acquisition/workflow/ListCommentaire.h"
 #include "acquisition/document/tests/ViewTestSupport.h"
 #include "platform/resources/Resources.h"
+#include "platform/services/Services.h"
 #include "platform/testing/CommonDialogDoubles.h"
 #include "platform/testing/ServiceDoubles.h"
 #include "platform/testing/WindowDriver.h"
@@ -30,7 +33,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -296,4 +301,63 @@ TEST_F(ImageViewPanelsTest, StackedBottomPanelsLeaveTheToolBarWholeAndClickable)
     oz::test::CWindowDriver::Click(&view, centre);
     oz::test::CWindowDriver::ProcessEvents(200);
     EXPECT_NE(view.GetImageControl()->IsFitToWindow(), fitBefore) << "the Autofit button took the click";
+}
+
+namespace {
+
+// Answers the close-all question Yes and each save question No, noting
+// whether the view still showed its picture while the save question was up.
+class CCloseAllBoxes : public oz::IMessageBoxService
+{
+public:
+    explicit CCloseAllBoxes(CImageView& view) : m_view(view) {}
+    int Show(const oz::CMessageBoxRequest& box) override
+    {
+        shown.push_back(box.textId);
+        if (box.textId == 221) {
+            pictureDuringSaveQuestion.push_back(m_view.GetImageControl()->GetImage() != nullptr);
+            return IDNO;
+        }
+        return IDYES;
+    }
+    std::vector<UINT> shown;
+    std::vector<bool> pictureDuringSaveQuestion;
+
+private:
+    CImageView& m_view;
+};
+
+} // namespace
+
+// The strip's close-all with the text bar open: the bar closes, each changed
+// image is asked about while the view still shows it, and all but the first
+// image go.
+TEST_F(ImageViewPanelsTest, CloseAllClosesTheOpenBarAndAsksWhileThePictureStays)
+{
+    SViewRig rig(1000, 700);
+    CImageView& view = *rig.view;
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(rig.doc->AddImageCopy(*rig.doc->GetImage(1), true, true, false, false));
+    view.FillImageButtons();
+    for (int n = 2; n <= 3; ++n)
+        rig.doc->GetImage(n)->SetModified(1);
+    ASSERT_EQ(rig.doc->GetImageCount(), 3);
+    view.ToggleTextEditorPanel();
+    ASSERT_TRUE(Visible(view.m_textEditorPanel.get()));
+    auto boxes = std::make_shared<CCloseAllBoxes>(view);
+    const auto previous = oz::InstallMessageBoxService(boxes);
+
+    ASSERT_TRUE(oz::test::CWindowDriver::Prepare(rig.parent.get()));
+    CWnd* closeAll = view.m_buttonStrip->GetButton(4);
+    ASSERT_NE(closeAll, nullptr);
+    CRect r;
+    closeAll->GetClientRect(&r);
+    oz::test::CWindowDriver::Click(closeAll, r.CenterPoint());
+    oz::test::CWindowDriver::ProcessEvents(200);
+    oz::InstallMessageBoxService(previous);
+
+    EXPECT_EQ(rig.doc->GetImageCount(), 1) << "close-all closed the images";
+    EXPECT_FALSE(Visible(view.m_textEditorPanel.get())) << "the text bar closed";
+    EXPECT_EQ(std::count(boxes->shown.begin(), boxes->shown.end(), 221u), 2) << "asked about each changed image";
+    EXPECT_EQ(boxes->pictureDuringSaveQuestion, (std::vector<bool>{true, true})) << "the view kept its picture";
 }
