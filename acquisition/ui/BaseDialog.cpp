@@ -466,6 +466,10 @@ void CBDialog::StyleStateButtons(int state, CButtonST& first, CButtonST& second)
     // the start button is greyed meanwhile, so that a click is not lost
     // without a sign.
     second.EnableWindow(state != 0 && state != 2);
+    // Nor does it take the live preview's command while another acquisition
+    // runs: the preview button is greyed then, and acts when stopped or
+    // previewing.
+    first.EnableWindow(state == 0 || state == 5);
 }
 
 void CBDialog::StyleCheckButton(CButtonST& button, bool on)

@@ -104,7 +104,8 @@ public:
     void StyleButton(CButtonST& button, COLORREF textColour, int ignored, UINT nBitmap, int fontHeight);
     void StyleBitmapButton(CButtonST& button, UINT nBitmap, COLORREF textColour, COLORREF key);
     // The state is the view's acquisition mode; the second (start) button is
-    // disabled in modes 0 and 2, when the view ignores a start.
+    // disabled in modes 0 and 2, when the view ignores a start, the first
+    // (preview) button in every mode but 0 and 5, when it ignores a preview.
     void StyleStateButtons(int state, CButtonST& first, CButtonST& second);
     void StyleCheckButton(CButtonST& button, bool on);
     void SetButtonTextColor(CButtonST& button, COLORREF colour);

@@ -72,6 +72,31 @@ TEST_F(PhotoTest, ButtonsPostTheirCommandsAndTheGuardSwallowsASecondClick)
     EXPECT_EQ(Commands(), (std::vector<Command>{{WM_ACQUISITION_COMMAND, 1}}));
 }
 
+// The view takes the live preview's command only while it is stopped or
+// previewing: while an exposure, series, automatic exposure or autofocus
+// runs the Preview button is greyed and a click on it posts nothing; once
+// stopped it acts again.
+TEST_F(PhotoTest, PreviewIsGreyedWhileAnotherAcquisitionRuns)
+{
+    Open();
+    for (int mode : {1, 2, 3, 4}) {
+        SCOPED_TRACE(mode);
+        doubles.clock->Advance(1000);
+        panel.SetMode(mode);
+        EXPECT_FALSE(panel.m_btnPreview.IsWindowEnabled());
+        ClickOn(panel.m_btnPreview);
+        EXPECT_TRUE(Commands().empty());
+    }
+    for (int mode : {5, 0}) {
+        SCOPED_TRACE(mode);
+        doubles.clock->Advance(1000);
+        panel.SetMode(mode);
+        EXPECT_TRUE(panel.m_btnPreview.IsWindowEnabled());
+        ClickOn(panel.m_btnPreview);
+        EXPECT_EQ(Commands(), (std::vector<Command>{{WM_ACQUISITION_COMMAND, 0}}));
+    }
+}
+
 TEST_F(PhotoTest, SliderReleaseStoresItsTimeAndAppliesItToThePreview)
 {
     Open();
