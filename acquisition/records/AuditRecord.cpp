@@ -101,7 +101,7 @@ AuditRightsGate g_rightsGate;
 
 void TellJournalFault(const QString& why)
 {
-    RecordServices().ShowError(RecordText(887) + QLatin1Char('\n') + why);
+    RecordServices().ShowError(RecordText(887) + QLatin1Char('\n') + why, 887);
 }
 
 void SetAuditRightsGate(AuditRightsGate gate) { g_rightsGate = std::move(gate); }

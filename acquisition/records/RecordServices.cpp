@@ -30,10 +30,11 @@ QString CRecordServices::LoadText(uint32_t number)
     return table.Text(number);
 }
 
-void CRecordServices::ShowError(const QString& text)
+void CRecordServices::ShowError(const QString& text, uint32_t textNumber)
 {
     oz::CMessageBoxRequest box;
     box.text = text;
+    box.textId = textNumber;
     box.type = MB_OK | MB_ICONEXCLAMATION;
     oz::ShowMessageBox(box); // captioned as the program's boxes are
 }

@@ -19,9 +19,10 @@ public:
     // A message box of a translated text, captioned with the cabinet title.
     virtual void ShowMessage(uint32_t /*textNumber*/) {}
     // A message box of a whole text: a fault with what caused it (the audit
-    // trail that could not be written, the file and the reason). Shown in
-    // the program's message box by default.
-    virtual void ShowError(const QString& text);
+    // trail that could not be written, the file and the reason), headed by
+    // the text of textNumber (0: none). Shown in the program's message box by
+    // default.
+    virtual void ShowError(const QString& text, uint32_t textNumber = 0);
     // The date text of a new record (the application's "now" text).
     virtual QString FormatNow();
 

@@ -590,3 +590,66 @@ TEST(OzmiraJourneyAudit, TheAnalysisButtonSaysWhyItOpensNothing)
         options);
     SetAuditConfig(SAuditConfig());
 }
+
+// The audit folder's actions journal cannot be written (here a folder stands
+// where the journal was): an exposure the trail refuses is told in a box that
+// names the journal and why, and no image of it is kept to be saved.
+TEST(OzmiraJourneyAudit, AnExposureTheTrailRefusesIsToldAndNotKept)
+{
+    CShots shots;
+    CUser user;
+    QTemporaryDir shared;
+    ASSERT_TRUE(shared.isValid());
+    const QString folder = shared.filePath(QStringLiteral("audit"));
+    const QString journal = CCFR21_ListAction::JournalPath(folder);
+    oz::test::session::SSessionOptions options;
+    options.expectedBoxes.insert(887);   // the box this journey checks
+    options.beforeStart = [&](const QString&) {
+        PrepareAuditMode(folder);
+        user.Start();
+    };
+    oz::test::session::RunSession(
+        [&](oz::test::session::SSession& s) {
+            CAuditJourney j{s, user, shots, QString(), {}, {}};
+            ASSERT_TRUE(WaitUntil([&] { return j.Main() && j.View() && j.Frame(); })) << s.boxes.Listed();
+            ASSERT_TRUE(CWindowDriver::Prepare(j.Main()));
+            ASSERT_TRUE(WaitUntil([&] { return j.Main()->LoginState().GetUserName() == kUser; }, 15000))
+                << s.boxes.Listed();
+            QFile::remove(journal);
+            ASSERT_TRUE(QDir().mkpath(journal));
+
+            CFunctionDialog* pane = j.Frame()->GetFunctionDialog();
+            ASSERT_NE(pane, nullptr);
+            ClickButton(&pane->GetCapturePanel()->m_btnManual);
+            ASSERT_TRUE(WaitUntil([&] { return pane->GetPhotoPanel() && pane->GetPhotoPanel()->IsWindowVisible(); }, 5000));
+            CPhotoDlg* photo = pane->GetPhotoPanel();
+            CImagesDoc* doc = j.View()->GetImagesDoc();
+            const int before = doc->GetImageCount();
+            const auto refused = [&] {
+                for (const auto& box : s.boxes.Shown())
+                    if (box.text.startsWith(QStringLiteral("The audit trail could not be written")))
+                        return box.text;
+                return QString();
+            };
+            oz::test::session::Pause(1100);
+            ClickButton(&photo->m_btnStart);
+            ASSERT_TRUE(WaitUntil([&] { return j.View()->GetAcquisitionMode() == 1 || !refused().isEmpty(); }, 10000))
+                << s.boxes.Listed();
+            oz::test::session::Pause(1500);
+            for (int tries = 0; tries < 5 && j.View()->GetAcquisitionMode() == 1; ++tries) {
+                ClickButton(&photo->m_btnStart);
+                WaitUntil([&] { return j.View()->GetAcquisitionMode() != 1; }, 1000);
+            }
+            ASSERT_TRUE(WaitUntil([&] { return !j.View()->IsAcquisitionRunning() && !refused().isEmpty(); }))
+                << s.boxes.Listed();
+            CWindowDriver::ProcessEvents(300);
+            shots.Take(j.Main(), "refused_1_exposed");
+            const QString box = refused();
+            EXPECT_TRUE(box.contains(journal)) << box.toStdString();
+            EXPECT_TRUE(box.contains(QStringLiteral("Is a directory"))) << box.toStdString();
+            EXPECT_EQ(doc->GetImageCount(), before) << "no image of the refused exposure is kept";
+            EXPECT_FALSE(doc->GetImage(1)->IsModified()) << "nothing of it is offered for saving";
+            QDir(journal).removeRecursively();
+        },
+        options);
+}

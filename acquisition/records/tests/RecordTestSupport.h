@@ -69,7 +69,7 @@ public:
     ~CTestServices() override;
     QString LoadText(uint32_t number) override { return m_table.Text(number); }
     void ShowMessage(uint32_t number) override { messages.push_back(number); }
-    void ShowError(const QString& text) override { errors.push_back(text); }
+    void ShowError(const QString& text, uint32_t) override { errors.push_back(text); }
     QString FormatNow() override { return QStringLiteral("17 Dec 26"); }
     bool HasLightingBoard() override { return lightingBoard; }
     bool HasLightingControl() override { return lightingControl; }
