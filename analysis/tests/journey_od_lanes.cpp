@@ -11,11 +11,16 @@
 #include "analysis/od_colony/ODLaneDefDlg.h"
 #include "analysis/od_colony/ODNoiseSubtract.h"
 #include "analysis/od_colony/ODSpotSeparation.h"
+#include "analysis/od_colony/ProfileSeparation.h"
+#include "analysis/mw/ProfilViewer.h"
 #include "analysis/tools/GridModel.h"
 #include "analysis/workspace/FormResView.h"
 #include "analysis/workspace/NoiseSubtractDlg.h"
+#include "analysis/workspace/StepPageControls.h"
 
 using namespace lanixtest::od;
+using lanix::CProfilViewer;
+using lanix::CSeparation;
 
 namespace {
 
@@ -270,5 +275,84 @@ TEST_F(OdLanesJourney, ThreeLanesDrawnTheRollingBallSubtractedAndTheSeparationPa
         std::printf("profile title: %s\n", qPrintable(profile->GetTitle()));
         EXPECT_TRUE(profile->GetTitle().contains(QStringLiteral("Rolling ball"))) << "the method chosen";
         EXPECT_FALSE(profile->GetTitle().contains(QStringLiteral("Linear")));
+
+        // The first spot's separation dragged with the mouse by its end, its
+        // start and its bar: it stays where it was put, and the table reads
+        // the rows it spans (as wide as the lane) with the other spots as
+        // they were.
+        ClickCentre(separation->GetDlgItem(int(lanix::CODSpotSeparation::IDC_MODIFY)));
+        CWindowDriver::ProcessEvents(300);
+        Shot(main, kShots, "09_modify_separations");
+        profile = View()->GetNoiseDialog();
+        ASSERT_NE(profile, nullptr);
+        ASSERT_TRUE(profile->IsSeparationMode());
+        {
+            CProfilViewer& viewer = profile->Viewer();
+            const auto first = [&] {
+                CSeparation* s = nullptr;
+                viewer.GetSeparationList().GetAt(1, s);
+                return s;
+            };
+            const auto cells = [&] {
+                lanix::CGridModel table;
+                Frame()->GetResultView()->ReadGrid(table);
+                QStringList rows;
+                for (int r = 0; r < table.Rows(); ++r) {
+                    QStringList row;
+                    for (int c = 0; c < table.Columns(); ++c)
+                        row << table.At(r, c).text.trimmed();
+                    rows << row.join(QLatin1Char('|'));
+                }
+                return rows;
+            };
+            const auto area = [](const QString& row) {
+                return row.section(QLatin1Char('|'), 4).remove(QLatin1Char(',')).toInt();
+            };
+            const QStringList tableBefore = cells();
+            std::printf("table before the drags:\n%s\n", qPrintable(tableBefore.join(QLatin1Char('\n'))));
+            const int count = viewer.GetSeparationList().GetCount();
+            ASSERT_GE(count, 2) << "the lane's spots are shown as separations";
+            ASSERT_EQ(tableBefore.size(), 2 + count);
+            ASSERT_NE(first(), nullptr);
+            const int rowWidth = area(tableBefore[2]) / (first()->end - first()->start + 1);
+            EXPECT_GT(rowWidth, kLaneWidth - 6) << "pixels of the lane in each row of the spot";
+
+            struct SDrag
+            {
+                const char* what;
+                int dx, startMoves, endMoves;
+            };
+            for (const SDrag& drag : {SDrag{"end", 6, 0, 1}, SDrag{"start", -4, 1, 0}, SDrag{"bar", -3, 1, 1}}) {
+                const int startBefore = first()->start, endBefore = first()->end;
+                CRect bar, startHandle, endHandle;
+                first()->GetRects(bar, startHandle, endHandle);
+                const CRect& handle = drag.startMoves && drag.endMoves ? bar : drag.startMoves ? startHandle : endHandle;
+                // Taken at the edge, or at the bar's middle (which then follows the mouse).
+                const int at = drag.startMoves && drag.endMoves ? startBefore + (endBefore - startBefore) / 2
+                               : drag.startMoves                ? startBefore
+                                                                : endBefore;
+                const CPoint grab(at - viewer.GetScrollPosition().x + first()->xOffset, handle.CenterPoint().y);
+                CWindowDriver::Move(&viewer, grab);
+                CWindowDriver::Drag(&viewer, grab, grab + CPoint(drag.dx, 0), 6);
+                CWindowDriver::ProcessEvents(300);
+                Shot(main, kShots, (std::string("10_dragged_by_") + drag.what).c_str());
+                ASSERT_EQ(viewer.GetSeparationList().GetCount(), count) << drag.what << ": no separation vanished";
+                ASSERT_NE(first(), nullptr);
+                std::printf("by its %s: %d..%d, then %d..%d\n", drag.what, startBefore, endBefore, first()->start,
+                            first()->end);
+                EXPECT_NEAR(first()->start, startBefore + drag.startMoves * drag.dx, 1) << drag.what;
+                EXPECT_NEAR(first()->end, endBefore + drag.endMoves * drag.dx, 1) << drag.what;
+                const lanix::CMwLaneParam* lane = od->Lane(od->rects.currentLane);
+                ASSERT_NE(lane, nullptr);
+                ASSERT_EQ(lane->spotVolumes.size(), size_t(count)) << drag.what << ": every spot measured";
+                for (size_t i = 0; i < lane->spotVolumes.size(); ++i)
+                    EXPECT_GT(lane->spotVolumes[i], 0u) << drag.what << ", spot " << i + 1;
+                const QStringList tableAfter = cells();
+                ASSERT_EQ(tableAfter.size(), tableBefore.size()) << drag.what << ": the table keeps every spot";
+                EXPECT_EQ(area(tableAfter[2]), rowWidth * (first()->end - first()->start + 1)) << drag.what;
+                for (qsizetype r = 3; r < tableAfter.size(); ++r)
+                    EXPECT_EQ(tableAfter[r].toStdString(), tableBefore[r].toStdString()) << drag.what;
+            }
+        }
     });
 }
