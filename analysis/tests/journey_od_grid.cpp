@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <tuple>
 
 using namespace lanixtest::od;
 using lanixtest::CWhenModal;
@@ -401,15 +402,36 @@ TEST_F(OdGridJourney, TheGridLaidOnTheBlotGivesEachWellItsVolumeAndTheStandardsC
                 ClickButton(d.GetDlgItem(lanix::CODCalibrationAssignValue::IDC_CREATE_CALIBRATION)));
             ASSERT_TRUE(WaitUntil([&] { return editor.done && !lanixtest::TopModalDialog<lanix::CValuEditorDlg>(); }));
             CWindowDriver::ProcessEvents(200);
-            // "Volumes": the lanes' spots as a table, whose cells are clicked.
-            ASSERT_NO_FATAL_FAILURE(ClickButton(d.GetDlgItem(lanix::CODCalibrationAssignValue::IDC_VOLUMES)));
-            CWindowDriver::ProcessEvents(100);
             CGridCtrl* values = d.ValueGrid();
             CGridCtrl* bands = d.BandGrid();
             ASSERT_TRUE(values && bands);
             for (int row = lanix::CODCalibrationAssignValue::kHeadingRows; row < values->GetRowCount(); ++row)
                 valuesShown << values->GetItemText(row, 0);
-            for (int k = 0; k < 5; ++k) {
+            // "Image": the first standard's value clicked, then its well A1
+            // on the blot; the pair is made.
+            {
+                RECT cell{};
+                ASSERT_TRUE(values->GetCellRect(lanix::CODCalibrationAssignValue::kHeadingRows, 0, &cell));
+                CWindowDriver::Click(values, CPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+                CWindowDriver::ProcessEvents(50);
+                auto* picture = static_cast<lanix::CStaticImgView*>(d.GetDlgItem(lanix::CODCalibrationAssignValue::IDC_IMAGE));
+                ASSERT_TRUE(picture && picture->IsWindowVisible()) << "the image is shown";
+                const CPoint well = lanixtest::ImageToClient(*picture, kMargin + kPitch / 2, kMargin + kPitch / 2);
+                CWindowDriver::Click(picture, well);
+                CWindowDriver::ProcessEvents(100);
+                Shot(&d, kShots, "11a_paired_on_the_image");
+                const auto& c = od->calibration;
+                ASSERT_EQ(c.assignmentValues.size(), 1u) << "the well clicked on the image is paired";
+                EXPECT_EQ(std::make_tuple(int(c.assignmentValues[0]), int(c.assignmentLanes[0]), int(c.assignmentSpots[0])),
+                          std::make_tuple(1, 1, 1));
+                EXPECT_EQ(values->GetItemText(lanix::CODCalibrationAssignValue::kHeadingRows, 1).toStdString(),
+                          bands->GetItemText(2, 0).toStdString()) << "the value shows its well's volume";
+                ++pairedValues;
+            }
+            // "Volumes": the lanes' spots as a table, whose cells are clicked.
+            ASSERT_NO_FATAL_FAILURE(ClickButton(d.GetDlgItem(lanix::CODCalibrationAssignValue::IDC_VOLUMES)));
+            CWindowDriver::ProcessEvents(100);
+            for (int k = 1; k < 5; ++k) {
                 int valueRow = -1;
                 for (int i = 0; i < valuesShown.size(); ++i)
                     if (!valuesShown[i].trimmed().isEmpty() && valuesShown[i].trimmed().toDouble() == kStandards[k])
