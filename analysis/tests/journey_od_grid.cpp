@@ -466,6 +466,45 @@ TEST_F(OdGridJourney, TheGridLaidOnTheBlotGivesEachWellItsVolumeAndTheStandardsC
             EXPECT_GE(points, 5 * 20) << "the standards are drawn";
             EXPECT_GE(line, 150) << "the curve is drawn";
         }
+        {
+            // The curve's page fits the pane beside the table: inside the
+            // image pane, its bottom controls side by side without covering
+            // one another, each whole inside the page.
+            CRect pane, page, table;
+            View()->GetClientRect(&pane);
+            View()->ClientToScreen(&pane);
+            curve->GetWindowRect(&page);
+            Frame()->GetResultView()->GetWindowRect(&table);
+            std::printf("image pane %d..%d, curve page %d..%d, result pane from %d\n", pane.left, pane.right, page.left,
+                        page.right, table.left);
+            pane.right = std::min(pane.right, table.left);
+            EXPECT_LE(page.right, pane.right) << "the page is cut at the right";
+            EXPECT_LE(page.bottom, pane.bottom);
+            using C = lanix::CCalibrationCurveDlg;
+            std::vector<std::pair<UINT, CRect>> shown;
+            for (UINT id : {C::IDC_LABEL_TYPE, C::IDC_LABEL_ORDER, C::IDC_CURVE_TYPE, C::IDC_SAME, C::IDC_LABEL_SAME,
+                            C::IDC_REVERSED, C::IDC_LABEL_REVERSED, C::IDC_ASSIGN}) {
+                CWnd* control = curve->GetDlgItem(int(id));
+                ASSERT_NE(control, nullptr) << id;
+                CRect r;
+                control->GetWindowRect(&r);
+                EXPECT_GE(r.left, page.left) << "control " << id;
+                EXPECT_LE(r.right, std::min(page.right, pane.right)) << "control " << id << " is cut at the right";
+                EXPECT_LE(r.bottom, page.bottom) << "control " << id;
+                EXPECT_GE(r.top, page.top) << "control " << id;
+                shown.push_back({id, r});
+            }
+            for (size_t i = 0; i < shown.size(); ++i)
+                for (size_t j = i + 1; j < shown.size(); ++j) {
+                    CRect both;
+                    EXPECT_FALSE(both.IntersectRect(shown[i].second, shown[j].second))
+                        << "controls " << shown[i].first << " and " << shown[j].first << " overlap";
+                }
+            CRect graph;
+            curve->GraphControl().GetWindowRect(&graph);
+            EXPECT_LE(graph.right, pane.right) << "the graph is cut at the right";
+            EXPECT_LE(graph.bottom, shown[0].second.top) << "the graph stands above the controls";
+        }
         std::printf("known values shown: %s\n", qPrintable(valuesShown.join(QLatin1Char(' '))));
         EXPECT_EQ(pairedValues, 5);
         EXPECT_EQ(od->calibration.assignmentValues.size(), 5u);
