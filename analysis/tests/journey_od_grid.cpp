@@ -359,6 +359,18 @@ TEST_F(OdGridJourney, TheGridLaidOnTheBlotGivesEachWellItsVolumeAndTheStandardsC
         ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[1]));
         CWindowDriver::ProcessEvents(300);
         Shot(main, kShots, "10_calibration");
+        {
+            // The panel shows an empty page for the step, not the dark ground
+            // of its tabs.
+            const QImage tabs = CWindowDriver::Capture(&Panel()->m_tab);
+            const int below = Panel()->m_tab.ItemRect(0).bottom + 8;
+            long long sum = 0, n = 0;
+            for (int y = below; y < tabs.height() - 4; y += 2)
+                for (int x = 4; x < tabs.width() - 4; x += 2, ++n)
+                    sum += qGray(oz::test::PixelAt(tabs, x, y));
+            std::printf("calibration step's panel: mean grey %lld\n", n ? sum / n : 0);
+            EXPECT_GT(n ? sum / n : 0, 60) << "the panel under the tabs is not dark";
+        }
         lanix::CCalibrationCurveDlg* curve = View()->GetCalibrationDialog();
         ASSERT_NE(curve, nullptr) << "the calibration curve is shown";
         EXPECT_TRUE(curve->IsWindowVisible());
