@@ -32,9 +32,15 @@ void CKDOpenGlView::SetDocument(CAnalyse* analyse, CDib* image)
         return source && !source->IsEmpty() && !source->IsInverted() && source->DetectPolarityFromCorners() ? 1 : 0;
     };
     if (analyse && analyse->type != CAnalyse::None) {
-        CMwAnalyse* lanes = analyse->type == CAnalyse::OpticalDensity && analyse->od ? analyse->od.get()
-                                                                                     : analyse->mw.get();
-        m_light = lanes ? (lanes->IsLightBackground() ? 1 : 0) : byCorners();
+        CMwAnalyse* lanes = analyse->type == CAnalyse::OpticalDensity ? static_cast<CMwAnalyse*>(analyse->od.get())
+                            : analyse->type == CAnalyse::Colonies     ? nullptr
+                                                                      : analyse->mw.get();
+        if (lanes)
+            m_light = lanes->IsLightBackground() ? 1 : 0;
+        else if (analyse->type == CAnalyse::Colonies && analyse->colonies)
+            m_light = analyse->colonies->IsInvertedImage() ? 1 : 0;   // the count's own test
+        else
+            m_light = byCorners();
         const bool grid = analyse->type == CAnalyse::OpticalDensity && analyse->odMode == 2;
         if (analyse->type == CAnalyse::MolecularWeight || (analyse->type == CAnalyse::OpticalDensity && !grid))
             m_trackball.SetRotation(CGLTrackball::AxisRotation(-40, {1, 0, 0}) *
