@@ -23,6 +23,7 @@ IMPLEMENT_DYNAMIC(CKDButton, CButtonST)
 namespace {
 constexpr COLORREF kMagenta = RGB(255, 0, 255);
 constexpr UINT kFontRefresh = 1035;
+constexpr int kHelpButton = 1191;
 enum Skin { kCentre = 0, kLeft, kRight, kTop, kBottom };
 }
 
@@ -70,7 +71,11 @@ void CSingleDialog::SetupButtons(int flags)
         StyleButton(m_buttons[1]);
     if (flags & 2)
         StyleButton(m_buttons[2]);
-    if (flags & 4) {
+    if ((flags & 4) && m_buttons[0].GetSafeHwnd() && m_buttons[0].GetDlgCtrlID() == kHelpButton) {
+        // A help button in the close button's place does not wear the
+        // closing cross: it is a push button with its "?".
+        StyleButton(m_buttons[0]);
+    } else if (flags & 4) {
         m_buttons[0].SetBitmaps(251, kMagenta, 251, kMagenta);
         const COLORREF text = ResourceColour(DEF_TEXT_COLOR_DLG_FUNC_BUTTON);
         for (int i : {CButtonST::BTNST_COLOR_FG_IN, CButtonST::BTNST_COLOR_FG_OUT, CButtonST::BTNST_COLOR_FG_FOCUS})
@@ -202,6 +207,10 @@ void CSingleDialog::DoDataExchange(CDataExchange* pDX)
 BOOL CSingleDialog::OnInitDialog()
 {
     CBDialog::OnInitDialog();
+    // The help button reads "?" where its template leaves it blank, as the
+    // dialogs that caption it.
+    if (CWnd* help = GetDlgItem(kHelpButton); help && help->GetWindowText().trimmed().isEmpty())
+        help->SetWindowText(QStringLiteral("?"));
     if (oz::toolkit::DialogScaling())
         ApplyPlacement();
     return TRUE;

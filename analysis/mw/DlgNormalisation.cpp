@@ -94,9 +94,11 @@ bool CDlgNormalisation::GetNextInitialPair(int& lane, int& band)
 
 void CDlgNormalisation::DoDataExchange(CDataExchange* pDX)
 {
-    DDX_Control(pDX, IDOK, m_buttons[0]);
-    DDX_Control(pDX, IDCANCEL, m_buttons[1]);
-    DDX_Control(pDX, int(IDC_HELP_BUTTON), m_buttons[2]);
+    // The base's close place holds the help button; OK and Cancel are its
+    // two text buttons.
+    DDX_Control(pDX, int(IDC_HELP_BUTTON), m_buttons[0]);
+    DDX_Control(pDX, IDOK, m_buttons[1]);
+    DDX_Control(pDX, IDCANCEL, m_buttons[2]);
     DDX_Control(pDX, int(IDC_TEXT), m_text);
     DDX_Control(pDX, int(IDC_VIEW), m_view);
     for (size_t i = 0; i < m_tools.size(); ++i)

@@ -31,9 +31,11 @@ CMWDetectParamDlg::CMWDetectParamDlg(CWnd* pOwner, int32_t sensitivity, int32_t 
 
 void CMWDetectParamDlg::DoDataExchange(CDataExchange* pDX)
 {
-    DDX_Control(pDX, IDOK, m_buttons[0]);
-    DDX_Control(pDX, IDCANCEL, m_buttons[1]);
-    DDX_Control(pDX, int(IDC_HELP_BUTTON), m_buttons[2]);
+    // The base's close place holds the help button; OK and Cancel are its
+    // two text buttons.
+    DDX_Control(pDX, int(IDC_HELP_BUTTON), m_buttons[0]);
+    DDX_Control(pDX, IDOK, m_buttons[1]);
+    DDX_Control(pDX, IDCANCEL, m_buttons[2]);
     for (size_t i = 0; i < 4; ++i)
         DDX_Control(pDX, int(kLabelIds[i]), m_labels[i]);
     DDX_Control(pDX, int(IDC_FILTER_LABEL), m_filterLabel);

@@ -74,9 +74,11 @@ bool CMWLaneNameDlg::GetLaneName(int n, QString& text) const
 
 void CMWLaneNameDlg::DoDataExchange(CDataExchange* pDX)
 {
-    DDX_Control(pDX, IDOK, m_buttons[0]);
-    DDX_Control(pDX, IDCANCEL, m_buttons[1]);
-    DDX_Control(pDX, int(IDC_HELP_BUTTON), m_buttons[2]);
+    // The base's close place holds the help button; OK and Cancel are its
+    // two text buttons.
+    DDX_Control(pDX, int(IDC_HELP_BUTTON), m_buttons[0]);
+    DDX_Control(pDX, IDOK, m_buttons[1]);
+    DDX_Control(pDX, IDCANCEL, m_buttons[2]);
     for (size_t i = 0; i < 3; ++i)
         DDX_Control(pDX, int(kFileIds[i]), m_fileButtons[i]);
     CSingleDialog::DoDataExchange(pDX);

@@ -325,7 +325,11 @@ bool COdAnalyse::LanesInsideImage()
 
 bool COdAnalyse::HitTestSpot(int x, int y, int& laneOut, int& spotOut)
 {
+    // A spot looked for under the pointer leaves the lane frame as it was,
+    // also where no lane is current.
     const int32_t saved = rects.currentLane;
+    const MwRect savedRect = frame.rect;
+    const auto savedHorizontal = frame.horizontal;
     const int n = rects.HitTest(*this, {x, y});
     bool hit = false;
     if (n) {
@@ -343,7 +347,8 @@ bool COdAnalyse::HitTestSpot(int x, int y, int& laneOut, int& spotOut)
         hit = true;
     }
     rects.currentLane = saved;
-    rects.SelectRect(*this, odMode);
+    frame.rect = savedRect;
+    frame.horizontal = savedHorizontal;
     return hit;
 }
 

@@ -648,33 +648,25 @@ BOOL CListSeparation::AddSorted(std::unique_ptr<CSeparation> s)
 {
     if (!s)
         return FALSE;
-    auto& list = separations;
-    if (list.empty()) {
-        list.push_back(std::move(s));
-        return TRUE;
-    }
+    // A new separation is shown and dragged as the others are: the list's
+    // display offset and gap, and the neighbours' limits.
     s->gap = gap;
-    if (list.size() == 1) {
-        if (s->end < list[0]->start) {
-            list.insert(list.begin(), std::move(s));
-            return TRUE;
-        }
-        if (s->start > list[0]->end) {
-            list.push_back(std::move(s));
-            return TRUE;
-        }
+    s->xOffset = xOffset;
+    auto& list = separations;
+    const auto place = [&]() -> std::ptrdiff_t {
+        if (list.empty() || s->end < list[0]->start)
+            return 0;
+        if (list.size() == 1)
+            return s->start > list[0]->end ? 1 : -1;
+        for (size_t i = 0; i + 1 < list.size(); ++i)
+            if (list[i]->end < s->start && s->end < list[i + 1]->start)
+                return std::ptrdiff_t(i + 1);
+        return std::ptrdiff_t(list.size());
+    }();
+    if (place < 0)
         return FALSE;
-    }
-    if (s->end < list[0]->start) {
-        list.insert(list.begin(), std::move(s));
-        return TRUE;
-    }
-    for (size_t i = 0; i + 1 < list.size(); ++i)
-        if (list[i]->end < s->start && s->end < list[i + 1]->start) {
-            list.insert(list.begin() + std::ptrdiff_t(i + 1), std::move(s));
-            return TRUE;
-        }
-    list.push_back(std::move(s));
+    list.insert(list.begin() + place, std::move(s));
+    UpdateLimits();
     return TRUE;
 }
 
@@ -696,7 +688,10 @@ void CListSeparation::InsertAfter(std::unique_ptr<CSeparation> s, int index)
     if (!s)
         return;
     const size_t at = size_t(std::clamp(index, 0, int(separations.size())));
+    s->gap = gap;
+    s->xOffset = xOffset;
     separations.insert(separations.begin() + std::ptrdiff_t(at), std::move(s));
+    UpdateLimits();
 }
 
 BOOL CListSeparation::RemoveAt(int index, int& start, int& end, uint8_t& hatched)
@@ -707,6 +702,7 @@ BOOL CListSeparation::RemoveAt(int index, int& start, int& end, uint8_t& hatched
     separations.erase(separations.begin() + (index - 1));
     for (size_t p = size_t(index - 1); p < separations.size(); ++p)
         separations[p]->number -= 1;
+    UpdateLimits();
     return TRUE;
 }
 
@@ -732,12 +728,14 @@ BOOL CListSeparation::GetNext(CSeparation*& s)
     return TRUE;
 }
 
-void CListSeparation::SetDisplay(int xOffset, int low, int high)
+void CListSeparation::SetDisplay(int offset, int low, int high)
 {
+    xOffset = offset;
     minPosition = low;
     maxPosition = high;
     for (auto& s : separations)
-        s->xOffset = xOffset;
+        s->xOffset = offset;
+    UpdateLimits();
 }
 
 void CListSeparation::SetGap(int value)

@@ -202,6 +202,7 @@ public:
 
     std::vector<std::unique_ptr<CSeparation>> separations;
     size_t cursor = 0;
+    int xOffset = 0;   // given by SetDisplay, taken by each separation added
     int minPosition = 0;
     int maxPosition = 0;
     int gap = 3;

@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <tuple>
 
 using namespace lanixtest::od;
 using lanixtest::CWhenModal;
@@ -358,6 +359,18 @@ TEST_F(OdGridJourney, TheGridLaidOnTheBlotGivesEachWellItsVolumeAndTheStandardsC
         ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[1]));
         CWindowDriver::ProcessEvents(300);
         Shot(main, kShots, "10_calibration");
+        {
+            // The panel shows an empty page for the step, not the dark ground
+            // of its tabs.
+            const QImage tabs = CWindowDriver::Capture(&Panel()->m_tab);
+            const int below = Panel()->m_tab.ItemRect(0).bottom + 8;
+            long long sum = 0, n = 0;
+            for (int y = below; y < tabs.height() - 4; y += 2)
+                for (int x = 4; x < tabs.width() - 4; x += 2, ++n)
+                    sum += qGray(oz::test::PixelAt(tabs, x, y));
+            std::printf("calibration step's panel: mean grey %lld\n", n ? sum / n : 0);
+            EXPECT_GT(n ? sum / n : 0, 60) << "the panel under the tabs is not dark";
+        }
         lanix::CCalibrationCurveDlg* curve = View()->GetCalibrationDialog();
         ASSERT_NE(curve, nullptr) << "the calibration curve is shown";
         EXPECT_TRUE(curve->IsWindowVisible());
@@ -401,15 +414,36 @@ TEST_F(OdGridJourney, TheGridLaidOnTheBlotGivesEachWellItsVolumeAndTheStandardsC
                 ClickButton(d.GetDlgItem(lanix::CODCalibrationAssignValue::IDC_CREATE_CALIBRATION)));
             ASSERT_TRUE(WaitUntil([&] { return editor.done && !lanixtest::TopModalDialog<lanix::CValuEditorDlg>(); }));
             CWindowDriver::ProcessEvents(200);
-            // "Volumes": the lanes' spots as a table, whose cells are clicked.
-            ASSERT_NO_FATAL_FAILURE(ClickButton(d.GetDlgItem(lanix::CODCalibrationAssignValue::IDC_VOLUMES)));
-            CWindowDriver::ProcessEvents(100);
             CGridCtrl* values = d.ValueGrid();
             CGridCtrl* bands = d.BandGrid();
             ASSERT_TRUE(values && bands);
             for (int row = lanix::CODCalibrationAssignValue::kHeadingRows; row < values->GetRowCount(); ++row)
                 valuesShown << values->GetItemText(row, 0);
-            for (int k = 0; k < 5; ++k) {
+            // "Image": the first standard's value clicked, then its well A1
+            // on the blot; the pair is made.
+            {
+                RECT cell{};
+                ASSERT_TRUE(values->GetCellRect(lanix::CODCalibrationAssignValue::kHeadingRows, 0, &cell));
+                CWindowDriver::Click(values, CPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+                CWindowDriver::ProcessEvents(50);
+                auto* picture = static_cast<lanix::CStaticImgView*>(d.GetDlgItem(lanix::CODCalibrationAssignValue::IDC_IMAGE));
+                ASSERT_TRUE(picture && picture->IsWindowVisible()) << "the image is shown";
+                const CPoint well = lanixtest::ImageToClient(*picture, kMargin + kPitch / 2, kMargin + kPitch / 2);
+                CWindowDriver::Click(picture, well);
+                CWindowDriver::ProcessEvents(100);
+                Shot(&d, kShots, "11a_paired_on_the_image");
+                const auto& c = od->calibration;
+                ASSERT_EQ(c.assignmentValues.size(), 1u) << "the well clicked on the image is paired";
+                EXPECT_EQ(std::make_tuple(int(c.assignmentValues[0]), int(c.assignmentLanes[0]), int(c.assignmentSpots[0])),
+                          std::make_tuple(1, 1, 1));
+                EXPECT_EQ(values->GetItemText(lanix::CODCalibrationAssignValue::kHeadingRows, 1).toStdString(),
+                          bands->GetItemText(2, 0).toStdString()) << "the value shows its well's volume";
+                ++pairedValues;
+            }
+            // "Volumes": the lanes' spots as a table, whose cells are clicked.
+            ASSERT_NO_FATAL_FAILURE(ClickButton(d.GetDlgItem(lanix::CODCalibrationAssignValue::IDC_VOLUMES)));
+            CWindowDriver::ProcessEvents(100);
+            for (int k = 1; k < 5; ++k) {
                 int valueRow = -1;
                 for (int i = 0; i < valuesShown.size(); ++i)
                     if (!valuesShown[i].trimmed().isEmpty() && valuesShown[i].trimmed().toDouble() == kStandards[k])
@@ -443,6 +477,45 @@ TEST_F(OdGridJourney, TheGridLaidOnTheBlotGivesEachWellItsVolumeAndTheStandardsC
                         line);
             EXPECT_GE(points, 5 * 20) << "the standards are drawn";
             EXPECT_GE(line, 150) << "the curve is drawn";
+        }
+        {
+            // The curve's page fits the pane beside the table: inside the
+            // image pane, its bottom controls side by side without covering
+            // one another, each whole inside the page.
+            CRect pane, page, table;
+            View()->GetClientRect(&pane);
+            View()->ClientToScreen(&pane);
+            curve->GetWindowRect(&page);
+            Frame()->GetResultView()->GetWindowRect(&table);
+            std::printf("image pane %d..%d, curve page %d..%d, result pane from %d\n", pane.left, pane.right, page.left,
+                        page.right, table.left);
+            pane.right = std::min(pane.right, table.left);
+            EXPECT_LE(page.right, pane.right) << "the page is cut at the right";
+            EXPECT_LE(page.bottom, pane.bottom);
+            using C = lanix::CCalibrationCurveDlg;
+            std::vector<std::pair<UINT, CRect>> shown;
+            for (UINT id : {C::IDC_LABEL_TYPE, C::IDC_LABEL_ORDER, C::IDC_CURVE_TYPE, C::IDC_SAME, C::IDC_LABEL_SAME,
+                            C::IDC_REVERSED, C::IDC_LABEL_REVERSED, C::IDC_ASSIGN}) {
+                CWnd* control = curve->GetDlgItem(int(id));
+                ASSERT_NE(control, nullptr) << id;
+                CRect r;
+                control->GetWindowRect(&r);
+                EXPECT_GE(r.left, page.left) << "control " << id;
+                EXPECT_LE(r.right, std::min(page.right, pane.right)) << "control " << id << " is cut at the right";
+                EXPECT_LE(r.bottom, page.bottom) << "control " << id;
+                EXPECT_GE(r.top, page.top) << "control " << id;
+                shown.push_back({id, r});
+            }
+            for (size_t i = 0; i < shown.size(); ++i)
+                for (size_t j = i + 1; j < shown.size(); ++j) {
+                    CRect both;
+                    EXPECT_FALSE(both.IntersectRect(shown[i].second, shown[j].second))
+                        << "controls " << shown[i].first << " and " << shown[j].first << " overlap";
+                }
+            CRect graph;
+            curve->GraphControl().GetWindowRect(&graph);
+            EXPECT_LE(graph.right, pane.right) << "the graph is cut at the right";
+            EXPECT_LE(graph.bottom, shown[0].second.top) << "the graph stands above the controls";
         }
         std::printf("known values shown: %s\n", qPrintable(valuesShown.join(QLatin1Char(' '))));
         EXPECT_EQ(pairedValues, 5);

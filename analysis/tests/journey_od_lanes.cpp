@@ -11,11 +11,17 @@
 #include "analysis/od_colony/ODLaneDefDlg.h"
 #include "analysis/od_colony/ODNoiseSubtract.h"
 #include "analysis/od_colony/ODSpotSeparation.h"
+#include "analysis/od_colony/ProfileSeparation.h"
+#include "analysis/mw/ProfilViewer.h"
 #include "analysis/tools/GridModel.h"
 #include "analysis/workspace/FormResView.h"
+#include "analysis/workspace/FormResViewDialog.h"
 #include "analysis/workspace/NoiseSubtractDlg.h"
+#include "analysis/workspace/StepPageControls.h"
 
 using namespace lanixtest::od;
+using lanix::CProfilViewer;
+using lanix::CSeparation;
 
 namespace {
 
@@ -270,5 +276,197 @@ TEST_F(OdLanesJourney, ThreeLanesDrawnTheRollingBallSubtractedAndTheSeparationPa
         std::printf("profile title: %s\n", qPrintable(profile->GetTitle()));
         EXPECT_TRUE(profile->GetTitle().contains(QStringLiteral("Rolling ball"))) << "the method chosen";
         EXPECT_FALSE(profile->GetTitle().contains(QStringLiteral("Linear")));
+
+        // The first spot's separation dragged with the mouse by its end, its
+        // start and its bar: it stays where it was put, and the table reads
+        // the rows it spans (as wide as the lane) with the other spots as
+        // they were.
+        ClickCentre(separation->GetDlgItem(int(lanix::CODSpotSeparation::IDC_MODIFY)));
+        CWindowDriver::ProcessEvents(300);
+        Shot(main, kShots, "09_modify_separations");
+        profile = View()->GetNoiseDialog();
+        ASSERT_NE(profile, nullptr);
+        ASSERT_TRUE(profile->IsSeparationMode());
+        {
+            CProfilViewer& viewer = profile->Viewer();
+            const auto first = [&] {
+                CSeparation* s = nullptr;
+                viewer.GetSeparationList().GetAt(1, s);
+                return s;
+            };
+            const auto cells = [&] {
+                lanix::CGridModel table;
+                Frame()->GetResultView()->ReadGrid(table);
+                QStringList rows;
+                for (int r = 0; r < table.Rows(); ++r) {
+                    QStringList row;
+                    for (int c = 0; c < table.Columns(); ++c)
+                        row << table.At(r, c).text.trimmed();
+                    rows << row.join(QLatin1Char('|'));
+                }
+                return rows;
+            };
+            const auto area = [](const QString& row) {
+                return row.section(QLatin1Char('|'), 4).remove(QLatin1Char(',')).toInt();
+            };
+            const QStringList tableBefore = cells();
+            std::printf("table before the drags:\n%s\n", qPrintable(tableBefore.join(QLatin1Char('\n'))));
+            const int count = viewer.GetSeparationList().GetCount();
+            ASSERT_GE(count, 2) << "the lane's spots are shown as separations";
+            ASSERT_EQ(tableBefore.size(), 2 + count);
+            ASSERT_NE(first(), nullptr);
+            const int rowWidth = area(tableBefore[2]) / (first()->end - first()->start + 1);
+            EXPECT_GT(rowWidth, kLaneWidth - 6) << "pixels of the lane in each row of the spot";
+
+            struct SDrag
+            {
+                const char* what;
+                int dx, startMoves, endMoves;
+            };
+            for (const SDrag& drag : {SDrag{"end", 6, 0, 1}, SDrag{"start", -4, 1, 0}, SDrag{"bar", -3, 1, 1}}) {
+                const int startBefore = first()->start, endBefore = first()->end;
+                CRect bar, startHandle, endHandle;
+                first()->GetRects(bar, startHandle, endHandle);
+                const CRect& handle = drag.startMoves && drag.endMoves ? bar : drag.startMoves ? startHandle : endHandle;
+                // Taken at the edge, or at the bar's middle (which then follows the mouse).
+                const int at = drag.startMoves && drag.endMoves ? startBefore + (endBefore - startBefore) / 2
+                               : drag.startMoves                ? startBefore
+                                                                : endBefore;
+                const CPoint grab(at - viewer.GetScrollPosition().x + first()->xOffset, handle.CenterPoint().y);
+                CWindowDriver::Move(&viewer, grab);
+                CWindowDriver::Drag(&viewer, grab, grab + CPoint(drag.dx, 0), 6);
+                CWindowDriver::ProcessEvents(300);
+                Shot(main, kShots, (std::string("10_dragged_by_") + drag.what).c_str());
+                ASSERT_EQ(viewer.GetSeparationList().GetCount(), count) << drag.what << ": no separation vanished";
+                ASSERT_NE(first(), nullptr);
+                std::printf("by its %s: %d..%d, then %d..%d\n", drag.what, startBefore, endBefore, first()->start,
+                            first()->end);
+                EXPECT_NEAR(first()->start, startBefore + drag.startMoves * drag.dx, 1) << drag.what;
+                EXPECT_NEAR(first()->end, endBefore + drag.endMoves * drag.dx, 1) << drag.what;
+                const lanix::CMwLaneParam* lane = od->Lane(od->rects.currentLane);
+                ASSERT_NE(lane, nullptr);
+                ASSERT_EQ(lane->spotVolumes.size(), size_t(count)) << drag.what << ": every spot measured";
+                for (size_t i = 0; i < lane->spotVolumes.size(); ++i)
+                    EXPECT_GT(lane->spotVolumes[i], 0u) << drag.what << ", spot " << i + 1;
+                const QStringList tableAfter = cells();
+                ASSERT_EQ(tableAfter.size(), tableBefore.size()) << drag.what << ": the table keeps every spot";
+                EXPECT_EQ(area(tableAfter[2]), rowWidth * (first()->end - first()->start + 1)) << drag.what;
+                for (qsizetype r = 3; r < tableAfter.size(); ++r)
+                    EXPECT_EQ(tableAfter[r].toStdString(), tableBefore[r].toStdString()) << drag.what;
+            }
+        }
+
+        // Lane B chosen in the profile's "Lane number:" with the keys: the
+        // table beside it shows lane B's spots, the profile lane B.
+        const auto tableHeads = [&] {
+            lanix::CGridModel table;
+            Frame()->GetResultView()->ReadGrid(table);
+            QStringList heads;
+            for (int c = 0; table.Rows() > 0 && c < table.Columns(); ++c)
+                if (!table.At(0, c).text.trimmed().isEmpty())
+                    heads << table.At(0, c).text.trimmed();
+            return std::make_pair(heads.join(QLatin1Char(',')).toStdString(), table.Rows());
+        };
+        {
+            CWnd* laneBox = profile->GetDlgItem(int(lanix::CNoiseSubtractDlg::IDC_LANE_BOX));
+            ASSERT_NO_FATAL_FAILURE(ClickCentre(laneBox));
+            CWindowDriver::Key(laneBox, Qt::Key_Escape);
+            CWindowDriver::Key(laneBox, Qt::Key_Home);
+            CWindowDriver::Key(laneBox, Qt::Key_Down);
+            CWindowDriver::ProcessEvents(300);
+            Shot(main, kShots, "11_lane_b");
+            profile = View()->GetNoiseDialog();
+            ASSERT_NE(profile, nullptr);
+            std::printf("profile title: %s\n", qPrintable(profile->GetTitle()));
+            EXPECT_TRUE(profile->GetTitle().contains(QStringLiteral("Lane B")));
+            const auto [heads, rows] = tableHeads();
+            EXPECT_EQ(heads, "Lane B") << "the lane of the profile";
+            EXPECT_GE(rows, 2 + 4) << "its spots";
+        }
+
+        // The table scrolled to its last columns on the quantification page,
+        // then the separation page again: the table is filled and shows the
+        // profile's lane.
+        const auto scrolledThenSeparation = [&](const std::string& quantifiedLanes, const char* shot) {
+            CWindowDriver::Click(&Panel()->m_tab, Panel()->m_tab.ItemRect(1).CenterPoint());
+            CWindowDriver::ProcessEvents(300);
+            auto& grid = Frame()->GetResultView()->Grid();
+            // A cell clicked, then the right arrow key until the last columns
+            // are seen (when the table is wider than its pane).
+            RECT cell{};
+            const bool wider = !grid.GetCellRect(2, grid.GetColumnCount() - 1, &cell);
+            ASSERT_TRUE(grid.GetCellRect(2, 1, &cell));
+            CWindowDriver::Click(&grid, CPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+            for (int i = 0; i < 24; ++i)
+                CWindowDriver::Key(&grid, Qt::Key_Right);
+            for (int i = 0; i < 4; ++i)
+                CWindowDriver::Key(&grid, Qt::Key_Down);
+            CWindowDriver::ProcessEvents(200);
+            if (wider) {
+                ASSERT_GT(grid.GetLeftColumn(), 1) << "the table is scrolled";
+            }
+            std::printf("table of %d columns, scrolled to column %d\n", grid.GetColumnCount(), grid.GetLeftColumn());
+            EXPECT_EQ(tableHeads().first, quantifiedLanes) << "the lanes shown in their order";
+            Shot(main, kShots, (std::string(shot) + "_quantification_scrolled").c_str());
+            CWindowDriver::Click(&Panel()->m_tab, Panel()->m_tab.ItemRect(0).CenterPoint());
+            CWindowDriver::ProcessEvents(300);
+            if (!separation->IsWindowVisible()) {
+                ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[2]));
+                CWindowDriver::ProcessEvents(300);
+            }
+            Shot(main, kShots, (std::string(shot) + "_separation_again").c_str());
+            ASSERT_TRUE(separation->IsWindowVisible());
+            lanix::CNoiseSubtractDlg* shown = View()->GetNoiseDialog();
+            ASSERT_NE(shown, nullptr);
+            const QString title = shown->GetTitle();
+            const QString shownLane = title.section(QStringLiteral("Lane "), 1).left(1);
+            std::printf("profile title: %s\n", qPrintable(title));
+            const auto [heads, rows] = tableHeads();
+            EXPECT_EQ(heads, ("Lane " + shownLane).toStdString()) << "the lane of the profile";
+            EXPECT_GE(rows, 2 + 4) << "the table is filled";
+            // Its cells are seen: the fixed column and the values' colour.
+            const QImage picture = CWindowDriver::Capture(&grid);
+            std::set<uint32_t> colours;
+            for (int y = 0; y < picture.height(); y += 3)
+                for (int x = 0; x < picture.width(); x += 3)
+                    colours.insert(oz::test::PixelAt(picture, x, y) & 0xFFFFFF);
+            EXPECT_GT(colours.size(), 3u) << "the table is drawn";
+            RECT first{};
+            EXPECT_TRUE(grid.GetCellRect(2, 2, &first)) << "the first lane's cells are in view";
+        };
+        ASSERT_NO_FATAL_FAILURE(scrolledThenSeparation("Lane A,Lane B", "12"));
+
+        // "Select all lanes" on the quantification page: every lane listed
+        // and shown in its order; the choice kept when the page is entered again.
+        {
+            const auto selected = [&] {
+                lanix::CFormResViewDialogResults* list = Frame()->GetResultView()->ResultListDialog();
+                QStringList names;
+                for (int i = 0; list && i < list->LaneList().GetCount(); ++i)
+                    if (list->LaneList().GetSel(i) > 0) {
+                        QString t;
+                        list->LaneList().GetText(i, t);
+                        names << t.trimmed();
+                    }
+                return names.join(QLatin1Char(',')).toStdString();
+            };
+            CWindowDriver::Click(&Panel()->m_tab, Panel()->m_tab.ItemRect(1).CenterPoint());
+            CWindowDriver::ProcessEvents(300);
+            lanix::CFormResViewDialogResults* list = Frame()->GetResultView()->ResultListDialog();
+            ASSERT_NE(list, nullptr);
+            ASSERT_NO_FATAL_FAILURE(ClickButton(list->GetDlgItem(int(lanix::CFormResViewDialogResults::IDC_SELECT_ALL))));
+            CWindowDriver::ProcessEvents(300);
+            Shot(main, kShots, "13_all_lanes");
+            EXPECT_EQ(selected(), "Lane A,Lane B,Lane C");
+            EXPECT_EQ(tableHeads().first, "Lane A,Lane B,Lane C");
+            CWindowDriver::Click(&Panel()->m_tab, Panel()->m_tab.ItemRect(0).CenterPoint());
+            CWindowDriver::ProcessEvents(300);
+            CWindowDriver::Click(&Panel()->m_tab, Panel()->m_tab.ItemRect(1).CenterPoint());
+            CWindowDriver::ProcessEvents(300);
+            Shot(main, kShots, "14_all_lanes_again");
+            EXPECT_EQ(selected(), "Lane A,Lane B,Lane C") << "the choice is kept";
+            EXPECT_EQ(tableHeads().first, "Lane A,Lane B,Lane C");
+        }
+        ASSERT_NO_FATAL_FAILURE(scrolledThenSeparation("Lane A,Lane B,Lane C", "16"));
     });
 }

@@ -26,17 +26,27 @@ void CKDOpenGlView::SetDocument(CAnalyse* analyse, CDib* image)
     m_pAnalyse = analyse;
     m_pImage = image;
     CBaseDib* source = image ? image->GetImage() : nullptr;
+    // The lanes' own polarity where the analysis has lanes, else the same
+    // corner rule on the image, which leaves the image's display as it is.
+    const auto byCorners = [source] {
+        return source && !source->IsEmpty() && !source->IsInverted() && source->DetectPolarityFromCorners() ? 1 : 0;
+    };
     if (analyse && analyse->type != CAnalyse::None) {
-        if (analyse->mw)
-            m_light = analyse->mw->IsLightBackground() ? 1 : 0;
+        CMwAnalyse* lanes = analyse->type == CAnalyse::OpticalDensity ? static_cast<CMwAnalyse*>(analyse->od.get())
+                            : analyse->type == CAnalyse::Colonies     ? nullptr
+                                                                      : analyse->mw.get();
+        if (lanes)
+            m_light = lanes->IsLightBackground() ? 1 : 0;
+        else if (analyse->type == CAnalyse::Colonies && analyse->colonies)
+            m_light = analyse->colonies->IsInvertedImage() ? 1 : 0;   // the count's own test
         else
-            m_light = source && source->DetectPolarity(nullptr) == 1 ? 1 : 0;
+            m_light = byCorners();
         const bool grid = analyse->type == CAnalyse::OpticalDensity && analyse->odMode == 2;
         if (analyse->type == CAnalyse::MolecularWeight || (analyse->type == CAnalyse::OpticalDensity && !grid))
             m_trackball.SetRotation(CGLTrackball::AxisRotation(-40, {1, 0, 0}) *
                                     CGLTrackball::AxisRotation(75, {0, 1, 0}));
     } else {
-        m_light = source && source->DetectPolarity(nullptr) == 1 ? 1 : 0;
+        m_light = byCorners();
     }
     SceneChanged();
 }

@@ -9,6 +9,7 @@
 #include "platform/gdi/SystemTables.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace lanix {
 
@@ -85,11 +86,15 @@ BOOL CCalibrationCurveDlg::OnInitDialog()
     GetClientRect(&client);
     m_nInitWidth = client.Width();
     m_places.clear();
+    m_bandRects.clear();
+    m_groupTemplate = ItemRect(IDC_GROUP);
     for (UINT id : kBottomControls) {
         if (!GetDlgItem(int(id)))
             continue;
-        const CRect r = ItemRect(id);
+        CRect r = ItemRect(id);
         m_places.push_back({id, m_nInitWidth > 0 ? r.left * 100 / m_nInitWidth : 0, -1});
+        r.OffsetRect(0, -m_groupTemplate.top);
+        m_bandRects.push_back(r);
     }
     // The graph control takes the place of the template's frame.
     const CRect frame = ItemRect(IDC_GRAPH);
@@ -157,25 +162,52 @@ void CCalibrationCurveDlg::LayoutGraph()
 
 void CCalibrationCurveDlg::OnSize(UINT nType, int cx, int cy)
 {
-    if (!m_bLayoutPending && GetSafeHwnd()) {
-        // The group box goes to 10 pixels above the bottom edge; the display
-        // rectangle and the bottom controls follow it, the controls at their
-        // shares of the width.
-        const CRect group = ItemRect(IDC_GROUP);
-        const int dy = (cy - kMargin - group.Height()) - group.top;
+    if (!m_bLayoutPending && GetSafeHwnd() && m_bandRects.size() == m_places.size()) {
+        // The bottom controls at their shares of the width, each right of the
+        // one before it on its line; a line's last control that would pass
+        // the right edge goes under the line, at the right. The group box
+        // holds them all, 10 pixels above the bottom edge; the display
+        // rectangle and the graph follow it.
+        struct SPlaced
+        {
+            CWnd* wnd;
+            CRect r;   // top from the box's top
+        };
+        std::vector<SPlaced> placed;
+        for (size_t i = 0; i < m_places.size(); ++i)
+            if (CWnd* w = GetDlgItem(int(m_places[i].id))) {
+                CRect r = m_bandRects[i];
+                r.OffsetRect(m_places[i].left * cx / 100 - r.left, 0);
+                placed.push_back({w, r});
+            }
+        std::stable_sort(placed.begin(), placed.end(), [](const SPlaced& a, const SPlaced& b) {
+            return a.r.top + 10 < b.r.top || (std::abs(a.r.top - b.r.top) <= 10 && a.r.left < b.r.left);
+        });
+        int height = m_groupTemplate.Height();
+        for (size_t i = 0; i < placed.size(); ++i) {
+            const bool lineStart = i == 0 || std::abs(placed[i].r.top - placed[i - 1].r.top) > 10;
+            const bool lineEnd = i + 1 == placed.size() || std::abs(placed[i + 1].r.top - placed[i].r.top) > 10;
+            CRect& r = placed[i].r;
+            if (!lineStart)
+                r.OffsetRect(std::max<int>(r.left, placed[i - 1].r.right + 4) - r.left, 0);
+            if (lineEnd && !lineStart && r.right > cx - kMargin) {
+                int lineBottom = 0;
+                for (size_t j = 0; j < i; ++j)
+                    if (std::abs(placed[j].r.top - r.top) <= 10)
+                        lineBottom = std::max<int>(lineBottom, placed[j].r.bottom);
+                r.OffsetRect(std::max(kMargin, cx - kMargin - r.Width()) - r.left, lineBottom + 4 - r.top);
+                height = std::max<int>(height, r.bottom + 4);
+            }
+        }
+        const int top = cy - kMargin - height;
         if (CWnd* box = GetDlgItem(int(IDC_GROUP)))
-            box->MoveWindow(group.left, group.top + dy, group.Width(), group.Height());
-        CRect display = group;
-        display.OffsetRect(0, dy);
+            box->MoveWindow(m_groupTemplate.left, top, std::min(m_groupTemplate.Width(), cx - m_groupTemplate.left),
+                            height);
+        CRect display(m_groupTemplate.left, top, m_groupTemplate.right, top + height);
         display.DeflateRect(kMargin, kMargin);
         SetDisplayRect(display.left, display.top, display.right, display.bottom);
-        for (const SControlPercent& p : m_places) {
-            CWnd* w = GetDlgItem(int(p.id));
-            if (!w)
-                continue;
-            const CRect r = ItemRect(p.id);
-            w->MoveWindow(p.left * cx / 100, r.top + dy, r.Width(), r.Height());
-        }
+        for (const SPlaced& p : placed)
+            p.wnd->MoveWindow(p.r.left, top + p.r.top, p.r.Width(), p.r.Height());
         LayoutGraph();
         Invalidate(TRUE);   // the band and its frame moved
     }

@@ -91,6 +91,10 @@ private:
     uint8_t m_bLayoutPending = 1;
     int m_nInitWidth = 0;
     std::vector<SControlPercent> m_places;
+    // The band's group box and each bottom control as the template places
+    // them, the controls' tops from the box's top.
+    CRect m_groupTemplate;
+    std::vector<CRect> m_bandRects;   // in the order of m_places
     CStaticImgView m_graph;
     CComboBox m_curveType;
     std::array<::CTransparentButton, 2> m_radios;

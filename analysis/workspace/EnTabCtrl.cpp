@@ -46,6 +46,18 @@ void CEnTabCtrl::SetColours(COLORREF background, COLORREF active, COLORREF inact
         Invalidate();
 }
 
+void CEnTabCtrl::SetEmptyPagePicture(UINT bitmap)
+{
+    if (bitmap == m_nEmptyPage)
+        return;
+    m_nEmptyPage = bitmap;
+    m_emptyPage.DeleteObject();
+    if (bitmap)
+        m_emptyPage.LoadBitmap(bitmap);
+    if (GetSafeHwnd())
+        Invalidate();
+}
+
 void CEnTabCtrl::RebuildFont(CFont* from)
 {
     CFont* source = from ? from : GetFont();
@@ -97,6 +109,14 @@ void CEnTabCtrl::OnPaint()
     dc.FillSolidRect(&rc, m_flags ? m_background : GetBackgroundColor());
     const int row = 2 + ItemHeight();
     CRect body(rc.left, row, rc.right, rc.bottom);
+    if (m_emptyPage.GetSafeHandle()) {
+        CDC mem;
+        mem.CreateCompatibleDC(&dc);
+        CBitmap* old = mem.SelectObject(&m_emptyPage);
+        dc.StretchBlt(body.left, body.top, body.Width(), body.Height(), &mem, 0, 0, m_emptyPage.Width(),
+                      m_emptyPage.Height(), SRCCOPY);
+        mem.SelectObject(old);
+    }
     if (!(m_flags & ETC_FLAT))
         dc.DrawEdge(&body, EDGE_RAISED, BF_RECT);
     if (CFont* f = GetFont())

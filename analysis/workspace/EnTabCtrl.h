@@ -31,6 +31,9 @@ public:
                     COLORREF inactiveText);
     // The panel's font made anew for the tabs (from the given font when set).
     void RebuildFont(CFont* from = nullptr);
+    // A step without a page of its own shows the pages' background picture
+    // under the tabs instead of the bare control (0: none).
+    void SetEmptyPagePicture(UINT bitmap);
 
     // The label as drawn: the text before the marker "AAA".
     static QString VisibleLabel(const QString& label);
@@ -52,6 +55,8 @@ private:
     DWORD m_flags = 0;
     COLORREF m_background = 0, m_active = 0, m_inactive = 0, m_activeText = 0, m_inactiveText = 0;
     CFont m_font;
+    CBitmap m_emptyPage;
+    UINT m_nEmptyPage = 0;
 };
 
 } // namespace lanix

@@ -603,6 +603,8 @@ void CFormImageView::RefillOdResultLanes(COdAnalyse& od, int step)
         for (uint16_t n : step == 0 ? od.reference.referenceLanes : od.calibration.referenceLanes)
             add(n);
     }
+    // The table shows its lanes in their order, whichever came in first.
+    std::sort(chosen.begin(), chosen.end());
     table->LaneList().ResetContent();
     for (int n = 1; n <= lanes; ++n)
         table->AddLaneToList(od.GetLaneName(n));

@@ -324,6 +324,7 @@ void CFunctionsFormView::ShowCurrentPage()
     for (int slot = 0; slot < kSlotCount; ++slot)
         if (CFunctionDialog* page = GetPage(slot); page && page->GetSafeHwnd())
             ShowWindowIfChanged(page, slot == current ? SW_SHOW : SW_HIDE);
+    MarkEmptyStep(current);
     CWnd* window = GetAnalysisWindow();
     if (!window)
         return;

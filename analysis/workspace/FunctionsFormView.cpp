@@ -37,6 +37,7 @@ IMPLEMENT_DYNCREATE(CFunctionsFormView, CFormView)
 namespace {
 
 constexpr UINT kMainBitmap = 209, kStripBitmap = 210;
+constexpr UINT kEmptyPagePicture = 360;   // the background picture of the step pages
 constexpr uint32_t kStdText = 526;      // IDR_DEF_STD_TEXTCOLOR
 constexpr uint32_t kCurrentText = 547;  // IDR_TEXTBUTTON
 constexpr COLORREF kMagenta = RGB(255, 0, 255);
@@ -323,6 +324,7 @@ void CFunctionsFormView::Layout(int minWidth)
     const int current = index == 0 || index == 1                       ? PageSlotOf(uint8_t(index + 1), m_nStep)
                         : (index == 2 && m_nPanelKind == 0) ? PageSlotOf(3, m_nStep)
                                                               : -1;
+    MarkEmptyStep(current);
     for (int slot = 0; slot < kSlotCount; ++slot) {
         CFunctionDialog* page = GetPage(slot);
         if (!page)
@@ -345,6 +347,13 @@ void CFunctionsFormView::Layout(int minWidth)
         m_loginButton.GetWindowRect(&r);
         m_loginButton.MoveWindow(strip - 1 - r.Width(), kTabTop + 4, r.Width(), r.Height());
     }
+}
+
+void CFunctionsFormView::MarkEmptyStep(int slot)
+{
+    // A step whose slot holds no page (the calibration step) shows an empty
+    // page rather than the tab control's dark ground.
+    m_tab.SetEmptyPagePicture(slot >= 0 && !GetPage(slot) ? kEmptyPagePicture : 0);
 }
 
 BOOL CFunctionsFormView::OnEraseBkgnd(CDC* pDC)

@@ -86,6 +86,8 @@ public:
     bool SelectStepNumber(uint8_t number);
     void SelectTab(int tab);
     void ShowCurrentPage();
+    // The tab control's empty page under a step whose slot holds no page.
+    void MarkEmptyStep(int slot);
     bool CanEnterStep(uint8_t tab, uint8_t step) const;
     bool CanEnterTab(uint8_t tab) const;
     bool IsCurrentPageBusy() const;

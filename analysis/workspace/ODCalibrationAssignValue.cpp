@@ -266,11 +266,11 @@ QString CODCalibrationAssignValue::BandText(int lane, int spot) const
 // ---------------------------------------------------------------- set-up
 
 namespace {
-constexpr UINT kButtons[10] = {CODCalibrationAssignValue::IDC_NEW, CODCalibrationAssignValue::IDC_LOAD,
+constexpr UINT kButtons[11] = {CODCalibrationAssignValue::IDC_NEW, CODCalibrationAssignValue::IDC_LOAD,
                                CODCalibrationAssignValue::IDC_SAVE, CODCalibrationAssignValue::IDC_CREATE_CALIBRATION,
                                CODCalibrationAssignValue::IDC_LOAD_CALIBRATION, CODCalibrationAssignValue::IDC_PRINT,
                                CODCalibrationAssignValue::IDC_EXPORT, CODCalibrationAssignValue::IDC_CLIPBOARD,
-                               IDOK, IDCANCEL};
+                               IDOK, IDCANCEL, CODCalibrationAssignValue::IDC_HELP_BUTTON};
 } // namespace
 
 void CODCalibrationAssignValue::DoDataExchange(CDataExchange* pDX)

@@ -153,7 +153,7 @@ private:
     std::unique_ptr<CGridCtrl> m_pValues, m_pBands, m_pPrint;
     std::unique_ptr<CStaticImgView> m_pImage;
     RECT m_bandArea{0, 0, 0, 0};
-    std::array<CButtonST, 10> m_buttons;
+    std::array<CButtonST, 11> m_buttons;
     std::array<CTransparentStatic, 3> m_texts;     // the two hints and the zoom
     std::array<CTransparentButton, 3> m_options;   // "Volumes", "Image", "Autofit"
 };

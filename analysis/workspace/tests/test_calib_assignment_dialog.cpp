@@ -4,6 +4,10 @@
 #include "analysis/od_colony/CalibCurveElement.h"
 #include "analysis/workspace/Analyse.h"
 #include "analysis/workspace/ODCalibrationAssignValue.h"
+#include "analysis/mw/DlgNormalisation.h"
+#include "analysis/mw/MWDetectParamDlg.h"
+#include "analysis/mw/MWLaneNameDlg.h"
+#include "analysis/mw/ValuEditorDlg.h"
 #include "acquisition/ui/Grid.h"
 #include "platform/texts/TableFiles.h"
 #include "platform/testing/ServiceDoubles.h"
@@ -13,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <cstdlib>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -220,3 +225,63 @@ TEST_F(CalibAssignmentDialog, OkEndsSpotPickingAndWritesThePairs)
 }
 
 } // namespace
+
+// The standard buttons of the skinned dialogs as the user sees them: each
+// visible push button carries a caption (the help button its "?"), and OK is
+// a text button, not the closing cross.
+TEST_F(CalibAssignmentDialog, TheStandardButtonsOfTheDialogsShowTheirCaptions)
+{
+    oz::test::WindowRecorder owner;
+    ASSERT_TRUE(owner.CreateEx(0, QStringLiteral("View"), QString(), WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, 0));
+    struct SDialog
+    {
+        const char* name;
+        std::function<std::unique_ptr<lanix::CSingleDialog>()> make;
+        UINT template_;
+    };
+    const SDialog dialogs[] = {
+        {"calibration band assignment",
+         [&] {
+             auto d = std::make_unique<CODCalibrationAssignValue>(nullptr);
+             d->InitAnalysis(0, &analyse);
+             return std::unique_ptr<lanix::CSingleDialog>(std::move(d));
+         },
+         CODCalibrationAssignValue::IDD},
+        {"detection parameters",
+         [&] { return std::make_unique<lanix::CMWDetectParamDlg>(&owner, 80, 5, 25, 7, 1, 1, &owner); },
+         lanix::CMWDetectParamDlg::IDD},
+        {"normalisation", [&] { return std::make_unique<lanix::CDlgNormalisation>(&owner); },
+         lanix::CDlgNormalisation::IDD},
+        {"lane names", [&] { return std::make_unique<lanix::CMWLaneNameDlg>(&owner); }, lanix::CMWLaneNameDlg::IDD},
+        {"value editor",
+         [&] {
+             return std::make_unique<lanix::CValuEditorDlg>(3, std::vector<double>{1, 2}, lanix::CValuEditorDlg::kOther,
+                                                            &owner, 1, &owner);
+         },
+         lanix::CValuEditorDlg::IDD},
+    };
+    for (const SDialog& d : dialogs) {
+        std::unique_ptr<lanix::CSingleDialog> dialog = d.make();
+        ASSERT_TRUE(dialog->Create(d.template_, &owner)) << d.name;
+        dialog->ShowWindow(SW_SHOW);
+        oz::test::CWindowDriver::Prepare(dialog.get());
+        for (int id : {IDOK, IDCANCEL, 1191}) {
+            CWnd* button = dialog->GetDlgItem(id);
+            if (!button || !button->IsWindowVisible())
+                continue;
+            EXPECT_FALSE(button->GetWindowText().trimmed().isEmpty()) << d.name << ", button " << id;
+        }
+        EXPECT_EQ(dialog->GetDlgItem(1191)->GetWindowText(), QStringLiteral("?")) << d.name;
+        // No red of the closing cross on OK.
+        const QImage ok = oz::test::CWindowDriver::Capture(dialog->GetDlgItem(IDOK));
+        int red = 0;
+        for (int y = 0; y < ok.height(); ++y)
+            for (int x = 0; x < ok.width(); ++x) {
+                const QRgb c = ok.pixel(x, y);
+                red += qRed(c) > 150 && qGreen(c) < 90 && qBlue(c) < 90;
+            }
+        EXPECT_LT(red, 5) << d.name << ": OK shows the closing cross";
+        dialog->DestroyWindow();
+    }
+    owner.DestroyWindow();
+}
