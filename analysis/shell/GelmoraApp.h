@@ -125,6 +125,12 @@ private:
     // Opens the image of the start switches and asks the main frame for the
     // analysis they name.
     void OpenStartImage();
+    // The analysis windows of every document but the one kept close (a
+    // document goes with its last window).
+    void CloseAnalysisWindowsBut(const CDocument* kept);
+    // The changes a user chose to leave unsaved are asked about again: the
+    // window they were to be left with stays.
+    void AskAgainForDiscardedChanges();
 
     SStartSwitches m_switches;
     bool m_bAuditMode = false;
