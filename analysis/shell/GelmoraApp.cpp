@@ -635,8 +635,13 @@ void CGelmoraApp::AskAgainForDiscardedChanges()
 
 void CGelmoraApp::RememberFileChoice(const QString& path, int filterIndex)
 {
-    m_strImageFolder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+    RememberFolderOf(path);
     m_nOpenFilterIndex = filterIndex;
+}
+
+void CGelmoraApp::RememberFolderOf(const QString& path)
+{
+    m_strImageFolder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
 }
 
 void CGelmoraApp::OnViewManual()

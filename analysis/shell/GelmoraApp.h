@@ -81,6 +81,9 @@ public:
     // A file dialog's choice: its folder becomes the image folder (as written:
     // folder names are case-sensitive here) and its filter index is remembered.
     void RememberFileChoice(const QString& path, int filterIndex);
+    // A file chosen in any other dialog (a value list, an export): its folder
+    // becomes the image folder, where the next file dialogs open.
+    void RememberFolderOf(const QString& path);
     uint8_t GetOpenPolarity() const { return m_nOpenPolarity; }
     float GetOpenTolerance() const { return m_fOpenTolerance; }
     CFont* GetDialogFont() { return m_bDialogFont ? &m_dialogFont : nullptr; }

@@ -15,6 +15,8 @@
 #include "analysis/mw/MWMkValDlg.h"
 #include "analysis/mw/MwAnalyse.h"
 #include "analysis/mw/MwLane.h"
+#include "analysis/mw/ValuEditorDlg.h"
+#include "analysis/workspace/DlgToolBarRes.h"
 #include "analysis/shell/SplitterFrames.h"
 #include "analysis/tools/tests/TopModalDialog.h"
 #include "analysis/workspace/Analyse.h"
@@ -453,6 +455,60 @@ TEST_F(MwReopenJourney, AnAnalysisFileOnTheCommandLineOpensItsAnalysis)
         EXPECT_EQ(Windows(), 1u);
     });
     EXPECT_EQ(Asked(), askedBefore) << "the analysis only looked at";
+}
+
+// The marker's files: its save dialog suggests the gel's name with ".Mk";
+// "Load a marker" opens in the folder the marker was saved in, and the next
+// one in the folder a marker was last loaded from.
+TEST_F(MwReopenJourney, MarkerFilesAreLookedForWhereTheLastOneWas)
+{
+    const QString saved = home.filePath(QStringLiteral("markers")), other = home.filePath(QStringLiteral("ladders"));
+    QDir().mkpath(saved);
+    QDir().mkpath(other);
+    RunOnGel([&] {
+        ASSERT_NO_FATAL_FAILURE(TypeLaneCount(kLanes));
+        ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[1]));
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[2]));
+        CWindowDriver::ProcessEvents(300);
+        auto* markerPage = Page<lanix::CMWMkValDlg>(2);
+        ASSERT_NE(markerPage, nullptr);
+
+        // "Create a marker": two sizes typed, saved into the markers folder.
+        const std::vector<double> sizes{1000.0, 500.0};
+        dialogs->ChooseFile(saved + QStringLiteral("/ladder.Mk"));
+        const size_t requests = dialogs->fileRequests.size();
+        CWhenModal<lanix::CValuEditorDlg> editor([&](lanix::CValuEditorDlg& d) {
+            for (double v : sizes) {
+                ASSERT_NO_FATAL_FAILURE(TypeInto(d.GetDlgItem(int(lanix::CValuEditorDlg::IDC_VALUE)), QString::number(v)));
+                ASSERT_NO_FATAL_FAILURE(ClickButton(d.GetDlgItem(int(lanix::CValuEditorDlg::IDC_ADD))));
+            }
+            ASSERT_NO_FATAL_FAILURE(ClickButton(d.GetDlgItem(int(lanix::CValuEditorDlg::IDC_SAVE))));
+            CWindowDriver::ProcessEvents(200);
+            ASSERT_NO_FATAL_FAILURE(ClickButton(d.GetDlgItem(IDOK)));
+        });
+        ASSERT_NO_FATAL_FAILURE(ClickButton(Control(markerPage, lanix::CMWMkValDlg::IDC_CREATE)));
+        ASSERT_TRUE(WaitUntil([&] { return editor.done && !lanixtest::TopModalDialog<lanix::CValuEditorDlg>(); }))
+            << boxes->Listed();
+        ASSERT_TRUE(QFileInfo::exists(saved + QStringLiteral("/ladder.Mk"))) << "the marker is saved";
+        ASSERT_EQ(dialogs->fileRequests.size(), requests + 1);
+        EXPECT_EQ(dialogs->fileRequests.back().fileName.toStdString(), "gel.Mk") << "the gel's name suggested";
+        QFile::copy(saved + QStringLiteral("/ladder.Mk"), other + QStringLiteral("/ladder2.Mk"));
+
+        // "Load a marker", twice: from where it was saved, then from where it was loaded.
+        for (const QString& folder : {saved, other}) {
+            dialogs->ChooseFile(other + QStringLiteral("/ladder2.Mk"));
+            ASSERT_NO_FATAL_FAILURE(ClickButton(Control(markerPage, lanix::CMWMkValDlg::IDC_LOAD)));
+            CWindowDriver::ProcessEvents(300);
+            EXPECT_EQ(QDir(dialogs->fileRequests.back().initialFolder).canonicalPath().toStdString(),
+                      QDir(folder).canonicalPath().toStdString())
+                << "the load dialog opens where the last marker was";
+        }
+        EXPECT_EQ(Mw()->marker.values, sizes) << "the marker loaded";
+        Shot("m1_marker_loaded");
+
+        boxes->Answer(0, IDNO);
+    });
 }
 
 } // namespace

@@ -413,8 +413,11 @@ CFormImageView::SideActionEnd CFormImageView::RunMwSideAction(int action, CMwAna
     }
     case 16: {
         QString path;
-        if (AskFile(true, kMarkerFilter, app ? app->GetImageFolder() : QString(), path)
-            && mw.marker.LoadValuesOrTell(path)) {
+        const bool chosen = AskFile(true, kMarkerFilter, app ? app->GetImageFolder() : QString(), path);
+        // The next list is looked for where this one was chosen.
+        if (chosen && app)
+            app->RememberFolderOf(path);
+        if (chosen && mw.marker.LoadValuesOrTell(path)) {
             mw.marker.CheckAssignments(mw, false);
             mw.UpdateLaneProfiles();
         }
