@@ -10,6 +10,8 @@
 
 #include "acquisition/image/Dib.h"
 #include "acquisition/ui/Grid.h"
+#include "analysis/mw/MWBandDetDlg.h"
+#include "analysis/mw/MWDetectParamDlg.h"
 #include "analysis/mw/MWLaneDefDlg.h"
 #include "analysis/mw/MWLaneNameDlg.h"
 #include "analysis/mw/MWMkValDlg.h"
@@ -507,6 +509,45 @@ TEST_F(MwReopenJourney, MarkerFilesAreLookedForWhereTheLastOneWas)
         EXPECT_EQ(Mw()->marker.values, sizes) << "the marker loaded";
         Shot("m1_marker_loaded");
 
+        boxes->Answer(0, IDNO);
+    });
+}
+
+// The save dialogs of the side dialogs suggest the gel's name with their own
+// extension: the lane names' and the detection parameters'.
+TEST_F(MwReopenJourney, TheSideDialogsSaveUnderTheGelsName)
+{
+    RunOnGel([&] {
+        ASSERT_NO_FATAL_FAILURE(TypeLaneCount(kLanes));
+        // Opens the side dialog with the page's button, presses its Save (the
+        // file dialog is then cancelled) and closes it; the name suggested.
+        const auto suggested = [&]<class D>(D*, CWnd* button, UINT save) {
+            const size_t before = dialogs->fileRequests.size();
+            CWhenModal<D> when([&](D& d) {
+                ClickButton(d.GetDlgItem(int(save)));
+                CWindowDriver::ProcessEvents(100);
+                ClickButton(d.GetDlgItem(IDCANCEL));
+            });
+            ClickButton(button);
+            const bool closed = WaitUntil([&] { return when.done && !lanixtest::TopModalDialog<D>(); }, 5000);
+            if (!closed)
+                if (auto* d = lanixtest::TopModalDialog<D>())
+                    d->EndDialog(IDCANCEL);   // the test's own way out
+            EXPECT_TRUE(closed) << "the dialog closes";
+            CWindowDriver::ProcessEvents(200);
+            return dialogs->fileRequests.size() == before + 1 ? dialogs->fileRequests.back().fileName.toStdString()
+                                                               : std::string("(no save dialog)");
+        };
+        EXPECT_EQ(suggested(static_cast<lanix::CMWLaneNameDlg*>(nullptr), Control(Page<lanix::CMWLaneDefDlg>(0), 1456),
+                            lanix::CMWLaneNameDlg::IDC_SAVE),
+                  "gel.Lnd")
+            << "\":: Lane name\"";
+        ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[1]));
+        CWindowDriver::ProcessEvents(300);
+        EXPECT_EQ(suggested(static_cast<lanix::CMWDetectParamDlg*>(nullptr), Control(Page<lanix::CMWBandDetDlg>(1), 1112),
+                            lanix::CMWDetectParamDlg::IDC_SAVE),
+                  "gel.Dtp")
+            << "\":: Detection parameter\"";
         boxes->Answer(0, IDNO);
     });
 }
