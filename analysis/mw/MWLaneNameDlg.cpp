@@ -177,7 +177,8 @@ bool CMWLaneNameDlg::LoadNames(const QString& path)
 
 void CMWLaneNameDlg::AskFile(bool save)
 {
-    const QString path = AskImageFolderFile(LoadText(kFileFilter), QStringLiteral("Lnd"), save);
+    const QString suggested = m_strSuggestedFileTitle.isEmpty() ? QString() : m_strSuggestedFileTitle + QStringLiteral(".Lnd");
+    const QString path = AskImageFolderFile(LoadText(kFileFilter), QStringLiteral("Lnd"), save, suggested);
     if (path.isEmpty())
         return;
     if (save)

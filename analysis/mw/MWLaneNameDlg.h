@@ -31,6 +31,8 @@ public:
     };
 
     explicit CMWLaneNameDlg(CWnd* pParent);
+    // The name (without extension) the save dialog of the names suggests.
+    QString m_strSuggestedFileTitle;
 
     void AddLaneName(const QString& text);
     // 1 horizontal, 2 turned by 90 degrees (upwards), 3 by -90 degrees (downwards).

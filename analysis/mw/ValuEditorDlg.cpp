@@ -1,6 +1,7 @@
 #include "analysis/mw/ValuEditorDlg.h"
 
 #include "analysis/shell/GelmoraApp.h"
+#include "analysis/shell/ImageDoc.h"
 #include "platform/services/CommonDialogs.h"
 
 #include <QApplication>
@@ -182,8 +183,13 @@ void CValuEditorDlg::Save()
     request.open = false;
     request.filter = LoadText(k.filter);
     request.defaultExt = QString::fromLatin1(k.extension);
-    if (CGelmoraApp* app = GetGelmoraApp())
+    CGelmoraApp* app = GetGelmoraApp();
+    if (app)
         request.initialFolder = app->GetImageFolder();
+    // The name of the analysis (or image) the list is edited for.
+    if (const auto* view = dynamic_cast<const CView*>(m_pOwner))
+        if (const auto* doc = dynamic_cast<const CImageDoc*>(view->GetDocument()))
+            request.fileName = doc->SuggestedFileName(request.defaultExt);
     request.flags = oz::OFN_HIDEREADONLY | oz::OFN_OVERWRITEPROMPT;
     oz::CFileDialogAnswer answer;
     if (!oz::CommonDialogService().File(request, answer) || answer.paths.isEmpty())
@@ -192,6 +198,9 @@ void CValuEditorDlg::Save()
     if (QFileInfo(path).suffix().isEmpty())
         path += QLatin1Char('.') + request.defaultExt;
     m_savedPath = path;
+    // Lists are loaded again from where they were saved.
+    if (app)
+        app->RememberFolderOf(path);
     if (m_pOwner)
         m_pOwner->PostMessage(m_nMessage, WPARAM(uint32_t(m_nGroup) << 16), k.notice);
     m_bModified = 0;

@@ -38,6 +38,9 @@
 #include <QTime>
 #include <QTimer>
 
+#include <algorithm>
+#include <vector>
+
 namespace lanix {
 
 IMPLEMENT_DYNAMIC(CGelmoraApp, CWinApp)
@@ -436,14 +439,16 @@ void CGelmoraApp::OpenStartImage()
     m_fOpenTolerance = 0.1f;
     m_nOpenPolarity = 0;
     m_bNewDocFromHandOver = true;
-    if (CMultiDocTemplate* plain = GetTemplateOf(129))
-        plain->OpenDocumentFile(MapFixedPath(m_strStartImage));
+    CMultiDocTemplate* plain = GetTemplateOf(129);
+    const auto* opened = dynamic_cast<const CImageDoc*>(plain ? plain->OpenDocumentFile(MapFixedPath(m_strStartImage)) : nullptr);
     m_bNewDocFromHandOver = false;
     if (frame)
         frame->SetWindowText(m_strProductName);
     m_bMwVariant = false;
     const int mode = ModeForAnalysisKind(m_nStartKind);
-    if (mode < 0 || !frame)
+    // An analysis file has asked for the window of the analysis it holds,
+    // as it does when File > Open opens it: a new analysis would replace it.
+    if (mode < 0 || !frame || (opened && opened->m_bLoadedFromAnalysisFile))
         return;
     m_bMwVariant = m_nStartKind == 2;
     frame->PostMessage(WM_ANALYSIS_MODE, WPARAM(mode), 0);
@@ -578,6 +583,7 @@ void CGelmoraApp::OnFileOpen()
     dialog.m_strInitialFolder = MapFixedPath(m_strImageFolder);
     dialog.m_nFilterIndex = m_nOpenFilterIndex;
     if (dialog.DoModal() != IDOK || dialog.GetPathName().isEmpty()) {
+        AskAgainForDiscardedChanges();
         if (frame)
             frame->PostMessage(WM_LAST_WINDOW_CLOSED, 0, 0);
         return;
@@ -585,15 +591,57 @@ void CGelmoraApp::OnFileOpen()
     // The polarity chosen in the preview goes with the opened image.
     dialog.GetPolarity(m_nOpenPolarity, m_fOpenTolerance);
     const QString path = dialog.GetPathName();
-    if (CMultiDocTemplate* plain = GetTemplateOf(129))
-        plain->OpenDocumentFile(path);
+    CMultiDocTemplate* plain = GetTemplateOf(129);
+    const CDocument* opened = plain ? plain->OpenDocumentFile(path) : nullptr;
     RememberFileChoice(path, dialog.m_nFilterIndex);
+    // The file opened takes the place of the analyses open before it; a file
+    // that could not be opened leaves them as they were.
+    if (opened)
+        CloseAnalysisWindowsBut(opened);
+    else
+        AskAgainForDiscardedChanges();
+}
+
+void CGelmoraApp::CloseAnalysisWindowsBut(const CDocument* kept)
+{
+    std::vector<HWND> frames;
+    for (CMultiDocTemplate* t : m_templates) {
+        if (!t)
+            continue;
+        for (CDocument* doc : t->Documents()) {
+            if (doc == kept)
+                continue;
+            for (CView* view : doc->Views())
+                if (auto* frame = dynamic_cast<CImageSplitter*>(view->GetParentFrame()))
+                    if (std::find(frames.begin(), frames.end(), frame->m_hWnd) == frames.end())
+                        frames.push_back(frame->m_hWnd);
+        }
+    }
+    // Closed as its own close does (the question was asked and answered
+    // already), once the command that opened the file has returned.
+    for (HWND handle : frames)
+        if (CWnd* frame = CWnd::FromHandle(handle))
+            frame->PostMessage(WM_CLOSE);
+}
+
+void CGelmoraApp::AskAgainForDiscardedChanges()
+{
+    for (CMultiDocTemplate* t : m_templates)
+        if (t)
+            for (CDocument* doc : t->Documents())
+                if (auto* image = dynamic_cast<CImageDoc*>(doc))
+                    image->m_bChangesDiscarded = false;
 }
 
 void CGelmoraApp::RememberFileChoice(const QString& path, int filterIndex)
 {
-    m_strImageFolder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+    RememberFolderOf(path);
     m_nOpenFilterIndex = filterIndex;
+}
+
+void CGelmoraApp::RememberFolderOf(const QString& path)
+{
+    m_strImageFolder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
 }
 
 void CGelmoraApp::OnViewManual()

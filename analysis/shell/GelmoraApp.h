@@ -81,6 +81,9 @@ public:
     // A file dialog's choice: its folder becomes the image folder (as written:
     // folder names are case-sensitive here) and its filter index is remembered.
     void RememberFileChoice(const QString& path, int filterIndex);
+    // A file chosen in any other dialog (a value list, an export): its folder
+    // becomes the image folder, where the next file dialogs open.
+    void RememberFolderOf(const QString& path);
     uint8_t GetOpenPolarity() const { return m_nOpenPolarity; }
     float GetOpenTolerance() const { return m_fOpenTolerance; }
     CFont* GetDialogFont() { return m_bDialogFont ? &m_dialogFont : nullptr; }
@@ -125,6 +128,12 @@ private:
     // Opens the image of the start switches and asks the main frame for the
     // analysis they name.
     void OpenStartImage();
+    // The analysis windows of every document but the one kept close (a
+    // document goes with its last window).
+    void CloseAnalysisWindowsBut(const CDocument* kept);
+    // The changes a user chose to leave unsaved are asked about again: the
+    // window they were to be left with stays.
+    void AskAgainForDiscardedChanges();
 
     SStartSwitches m_switches;
     bool m_bAuditMode = false;

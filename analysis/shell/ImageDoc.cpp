@@ -258,6 +258,18 @@ void CImageDoc::RestoreSourceImage()
 
 QString CImageDoc::GetFileTitle() const { return QFileInfo(m_strImagePath).completeBaseName(); }
 
+QString CImageDoc::SuggestedFileName(const QString& extension) const
+{
+    const QString analysis = AnalysisFilePath();
+    const QString base = analysis.isEmpty() ? GetFileTitle() : QFileInfo(analysis).completeBaseName();
+    QString suffix = extension;
+    while (suffix.startsWith(QLatin1Char('*')) || suffix.startsWith(QLatin1Char('.')))
+        suffix.remove(0, 1);
+    if (base.isEmpty())
+        return QString();
+    return suffix.isEmpty() ? base : base + QLatin1Char('.') + suffix;
+}
+
 QString CImageDoc::PolarityText(uint8_t mode, float tolerance) const
 {
     CGelmoraApp* app = GetGelmoraApp();

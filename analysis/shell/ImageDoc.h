@@ -88,6 +88,10 @@ public:
     CCFR21_ImageRecord& GetAuditRecord() { return m_auditRecord; }
     const QString& GetPathText() const { return m_strDocumentPath; }
     QString GetFileTitle() const;
+    // The name a save dialog suggests for a file of this extension ("Xls",
+    // ".Mk" or "*.Bmp" alike): the analysis file's base name, else the
+    // image's; empty when there is neither.
+    QString SuggestedFileName(const QString& extension) const;
     // ---- analysis files and templates (written whole or not at all; a
     // failed read leaves the document as it was and is reported with text 281)
     bool LoadAnalysisFile(const QString& path);

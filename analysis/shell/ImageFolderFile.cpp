@@ -5,7 +5,7 @@
 
 namespace lanix {
 
-QString AskImageFolderFile(const QString& filter, const QString& defaultExt, bool save)
+QString AskImageFolderFile(const QString& filter, const QString& defaultExt, bool save, const QString& suggestedName)
 {
     oz::CFileDialogRequest request;
     request.open = !save;
@@ -14,6 +14,8 @@ QString AskImageFolderFile(const QString& filter, const QString& defaultExt, boo
     request.defaultExt = defaultExt;
     if (CGelmoraApp* app = GetGelmoraApp())
         request.initialFolder = app->GetImageFolder();
+    if (save)
+        request.fileName = suggestedName;
     request.flags = save ? oz::OFN_OVERWRITEPROMPT : oz::OFN_FILEMUSTEXIST;
     oz::CFileDialogAnswer answer;
     if (!oz::CommonDialogService().File(request, answer) || answer.paths.isEmpty())

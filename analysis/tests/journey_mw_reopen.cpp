@@ -10,11 +10,15 @@
 
 #include "acquisition/image/Dib.h"
 #include "acquisition/ui/Grid.h"
+#include "analysis/mw/MWBandDetDlg.h"
+#include "analysis/mw/MWDetectParamDlg.h"
 #include "analysis/mw/MWLaneDefDlg.h"
 #include "analysis/mw/MWLaneNameDlg.h"
 #include "analysis/mw/MWMkValDlg.h"
 #include "analysis/mw/MwAnalyse.h"
 #include "analysis/mw/MwLane.h"
+#include "analysis/mw/ValuEditorDlg.h"
+#include "analysis/workspace/DlgToolBarRes.h"
 #include "analysis/shell/SplitterFrames.h"
 #include "analysis/tools/tests/TopModalDialog.h"
 #include "analysis/workspace/Analyse.h"
@@ -76,7 +80,8 @@ protected:
     // The gel from the command line, in a molecular-weight analysis.
     void RunOnGel(const std::function<void()>& session)
     {
-        RunProgram({"-Lanix", "-", "-" + gel, "-0", "-0", "-0", "-65535"}, [&](CGelmoraApp&) {
+        RunProgram({"-Lanix", "-", "-" + gel, "-0", "-0", "-0", "-65535"}, [&](CGelmoraApp& started) {
+            app = &started;
             ASSERT_TRUE(WaitUntil([&] { return Mw() != nullptr && Page<lanix::CMWLaneDefDlg>(0) != nullptr; }))
                 << "the analysis opens" << boxes->Listed();
             CWindowDriver::ProcessEvents(300);
@@ -121,7 +126,26 @@ protected:
         CWindowDriver::ProcessEvents(200);
     }
 
+    // Save As into the analysis file through the menu.
+    void SaveAs(const QString& ana)
+    {
+        dialogs->ChooseFile(ana);
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Save As...")}));
+        CWindowDriver::ProcessEvents(200);
+        ASSERT_TRUE(QFileInfo::exists(ana)) << boxes->Listed();
+    }
+    // The windows of the main window, and the documents the program holds.
+    size_t Windows() { return main && main->GetMDIClient() ? main->GetMDIClient()->ChildrenByActivation().size() : 0; }
+    size_t Documents(CGelmoraApp& app)
+    {
+        size_t n = 0;
+        for (int t = 0; t < 5; ++t)
+            n += app.GetTemplate(t) ? app.GetTemplate(t)->Documents().size() : 0;
+        return n;
+    }
+
     QString shots, gel;
+    CGelmoraApp* app = nullptr;
 };
 
 // Home with a changed analysis: Cancel leaves the panel on its tab, step and
@@ -326,6 +350,204 @@ TEST_F(MwReopenJourney, LaneNamesTypedAreKeptByOkOnly)
         ASSERT_NO_FATAL_FAILURE(ClickButton(Control(Page<lanix::CMWLaneDefDlg>(0), 1456)));
         ASSERT_TRUE(WaitUntil([&] { return again.done && !lanixtest::TopModalDialog<lanix::CMWLaneNameDlg>(); }));
         EXPECT_EQ(offered.toStdString(), "Sample1");
+        boxes->Answer(0, IDNO);
+    });
+}
+
+// File > Open leaves the file opened as the one window: the analysis open
+// before it closes with its image whichever way the save question was
+// answered (No: its changes left; Yes: saved into its analysis file, here the
+// file then opened). A file dialog cancelled after No keeps the analysis with
+// its changes, and they are asked about again.
+TEST_F(MwReopenJourney, FileOpenLeavesTheFileOpenedAsTheOneWindow)
+{
+    struct SCase
+    {
+        int answer;
+        bool openTheAnalysisFile;
+        const char* what;
+    };
+    for (const SCase& c : {SCase{IDNO, false, "No, then the gel"}, SCase{IDYES, true, "Yes, then its analysis file"}}) {
+        SCOPED_TRACE(c.what);
+        const QString ana = home.filePath(QStringLiteral("one.ANA"));
+        QFile::remove(ana);
+        boxes = std::make_shared<oz::test::session::CRecordingBoxes>(std::map<int, int>{});
+        oz::InstallMessageBoxService(boxes);
+        RunOnGel([&] {
+            ASSERT_NO_FATAL_FAILURE(TypeLaneCount(3));
+            ASSERT_NO_FATAL_FAILURE(SaveAs(ana));
+            ASSERT_NO_FATAL_FAILURE(TypeLaneCount(kLanes));
+            lanix::CImageDoc* before = Doc();
+            ASSERT_EQ(Windows(), 1u);
+            boxes->Answer(0, c.answer);
+            int asked = 0;
+            if (c.answer == IDNO) {
+                // The file dialog cancelled: the analysis stays, changed.
+                ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Open...")}));
+                CWindowDriver::ProcessEvents(300);
+                EXPECT_EQ(Asked(), ++asked);
+                EXPECT_EQ(Doc(), before);
+                ASSERT_NE(Mw(), nullptr);
+                EXPECT_EQ(Mw()->lanes.size(), size_t(kLanes));
+            }
+            const size_t requests = dialogs->fileRequests.size();
+            dialogs->ChooseFile(c.openTheAnalysisFile ? ana : gel);
+            ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Open...")}));
+            ASSERT_TRUE(WaitUntil([&] {
+                return Doc() != before && (c.openTheAnalysisFile ? Mw() != nullptr : PlainView() != nullptr);
+            })) << "the file opens" << boxes->Listed();
+            CWindowDriver::ProcessEvents(400);
+            Shot(c.openTheAnalysisFile ? "w1_analysis_opened_after_yes" : "w1_gel_opened_after_no");
+            EXPECT_EQ(Asked(), ++asked) << "the changes are asked about";
+            EXPECT_EQ(dialogs->fileRequests.size(), requests + 1) << "the file to open, nothing else";
+            EXPECT_EQ(Windows(), 1u) << "the analysis before it is closed";
+            EXPECT_EQ(Documents(*app), 1u) << "with its image";
+            if (c.openTheAnalysisFile) {
+                ASSERT_NE(Mw(), nullptr);
+                EXPECT_EQ(Mw()->lanes.size(), size_t(kLanes)) << "the change saved by Yes";
+            }
+        });
+        ASSERT_FALSE(HasFatalFailure());
+    }
+}
+
+// An analysis file named on the command line opens as File > Open opens it:
+// its lanes and marker lane, not a new analysis of its image; leaving it
+// unchanged asks nothing.
+TEST_F(MwReopenJourney, AnAnalysisFileOnTheCommandLineOpensItsAnalysis)
+{
+    const QString ana = home.filePath(QStringLiteral("started.ANA"));
+    std::vector<std::vector<lanix::MwPoint>> edges;
+    RunOnGel([&] {
+        ASSERT_NO_FATAL_FAILURE(TypeLaneCount(3));
+        ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[1]));
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[2]));
+        CWindowDriver::ProcessEvents(300);
+        CWnd* markerLane = Control(Page<lanix::CMWMkValDlg>(2), lanix::CMWMkValDlg::IDC_LANE);
+        ASSERT_NO_FATAL_FAILURE(lanixtest::ClickCentre(markerLane));
+        CWindowDriver::Key(markerLane, Qt::Key_Escape);
+        CWindowDriver::Key(markerLane, Qt::Key_Home);
+        CWindowDriver::Key(markerLane, Qt::Key_Down);
+        CWindowDriver::ProcessEvents(200);
+        ASSERT_EQ(Mw()->marker.markerLane, 2);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[0]));
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(SaveAs(ana));
+        for (const auto& lane : Mw()->lanes)
+            edges.push_back(lane->firstBorder);
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    const int askedBefore = Asked();
+
+    RunProgram({"-Lanix", "-", "-" + ana, "-0", "-0", "-0", "-65535"}, [&](CGelmoraApp&) {
+        ASSERT_TRUE(WaitUntil([&] { return Mw() != nullptr && Page<lanix::CMWLaneDefDlg>(0) != nullptr; }))
+            << "the analysis opens" << boxes->Listed();
+        CWindowDriver::ProcessEvents(500);
+        Shot("c1_started_with_the_analysis_file");
+        EXPECT_EQ(Doc()->GetTitle().toStdString(), "started.ANA") << "the window names the analysis file";
+        ASSERT_EQ(Mw()->lanes.size(), edges.size()) << "the lanes of the file";
+        for (size_t l = 0; l < edges.size(); ++l)
+            EXPECT_EQ(Mw()->lanes[l]->firstBorder, edges[l]) << "lane " << l + 1;
+        EXPECT_EQ(Mw()->marker.markerLane, 2) << "the marker lane of the file";
+        ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[0]));
+        CWindowDriver::ProcessEvents(300);
+        EXPECT_EQ(Control(Page<lanix::CMWLaneDefDlg>(0), lanix::CMWLaneDefDlg::IDC_LANES)->GetWindowText().toStdString(), "3")
+            << "the lane page counts them";
+        EXPECT_EQ(Windows(), 1u);
+    });
+    EXPECT_EQ(Asked(), askedBefore) << "the analysis only looked at";
+}
+
+// The marker's files: its save dialog suggests the gel's name with ".Mk";
+// "Load a marker" opens in the folder the marker was saved in, and the next
+// one in the folder a marker was last loaded from.
+TEST_F(MwReopenJourney, MarkerFilesAreLookedForWhereTheLastOneWas)
+{
+    const QString saved = home.filePath(QStringLiteral("markers")), other = home.filePath(QStringLiteral("ladders"));
+    QDir().mkpath(saved);
+    QDir().mkpath(other);
+    RunOnGel([&] {
+        ASSERT_NO_FATAL_FAILURE(TypeLaneCount(kLanes));
+        ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[1]));
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[2]));
+        CWindowDriver::ProcessEvents(300);
+        auto* markerPage = Page<lanix::CMWMkValDlg>(2);
+        ASSERT_NE(markerPage, nullptr);
+
+        // "Create a marker": two sizes typed, saved into the markers folder.
+        const std::vector<double> sizes{1000.0, 500.0};
+        dialogs->ChooseFile(saved + QStringLiteral("/ladder.Mk"));
+        const size_t requests = dialogs->fileRequests.size();
+        CWhenModal<lanix::CValuEditorDlg> editor([&](lanix::CValuEditorDlg& d) {
+            for (double v : sizes) {
+                ASSERT_NO_FATAL_FAILURE(TypeInto(d.GetDlgItem(int(lanix::CValuEditorDlg::IDC_VALUE)), QString::number(v)));
+                ASSERT_NO_FATAL_FAILURE(ClickButton(d.GetDlgItem(int(lanix::CValuEditorDlg::IDC_ADD))));
+            }
+            ASSERT_NO_FATAL_FAILURE(ClickButton(d.GetDlgItem(int(lanix::CValuEditorDlg::IDC_SAVE))));
+            CWindowDriver::ProcessEvents(200);
+            ASSERT_NO_FATAL_FAILURE(ClickButton(d.GetDlgItem(IDOK)));
+        });
+        ASSERT_NO_FATAL_FAILURE(ClickButton(Control(markerPage, lanix::CMWMkValDlg::IDC_CREATE)));
+        ASSERT_TRUE(WaitUntil([&] { return editor.done && !lanixtest::TopModalDialog<lanix::CValuEditorDlg>(); }))
+            << boxes->Listed();
+        ASSERT_TRUE(QFileInfo::exists(saved + QStringLiteral("/ladder.Mk"))) << "the marker is saved";
+        ASSERT_EQ(dialogs->fileRequests.size(), requests + 1);
+        EXPECT_EQ(dialogs->fileRequests.back().fileName.toStdString(), "gel.Mk") << "the gel's name suggested";
+        QFile::copy(saved + QStringLiteral("/ladder.Mk"), other + QStringLiteral("/ladder2.Mk"));
+
+        // "Load a marker", twice: from where it was saved, then from where it was loaded.
+        for (const QString& folder : {saved, other}) {
+            dialogs->ChooseFile(other + QStringLiteral("/ladder2.Mk"));
+            ASSERT_NO_FATAL_FAILURE(ClickButton(Control(markerPage, lanix::CMWMkValDlg::IDC_LOAD)));
+            CWindowDriver::ProcessEvents(300);
+            EXPECT_EQ(QDir(dialogs->fileRequests.back().initialFolder).canonicalPath().toStdString(),
+                      QDir(folder).canonicalPath().toStdString())
+                << "the load dialog opens where the last marker was";
+        }
+        EXPECT_EQ(Mw()->marker.values, sizes) << "the marker loaded";
+        Shot("m1_marker_loaded");
+
+        boxes->Answer(0, IDNO);
+    });
+}
+
+// The save dialogs of the side dialogs suggest the gel's name with their own
+// extension: the lane names' and the detection parameters'.
+TEST_F(MwReopenJourney, TheSideDialogsSaveUnderTheGelsName)
+{
+    RunOnGel([&] {
+        ASSERT_NO_FATAL_FAILURE(TypeLaneCount(kLanes));
+        // Opens the side dialog with the page's button, presses its Save (the
+        // file dialog is then cancelled) and closes it; the name suggested.
+        const auto suggested = [&]<class D>(D*, CWnd* button, UINT save) {
+            const size_t before = dialogs->fileRequests.size();
+            CWhenModal<D> when([&](D& d) {
+                ClickButton(d.GetDlgItem(int(save)));
+                CWindowDriver::ProcessEvents(100);
+                ClickButton(d.GetDlgItem(IDCANCEL));
+            });
+            ClickButton(button);
+            const bool closed = WaitUntil([&] { return when.done && !lanixtest::TopModalDialog<D>(); }, 5000);
+            if (!closed)
+                if (auto* d = lanixtest::TopModalDialog<D>())
+                    d->EndDialog(IDCANCEL);   // the test's own way out
+            EXPECT_TRUE(closed) << "the dialog closes";
+            CWindowDriver::ProcessEvents(200);
+            return dialogs->fileRequests.size() == before + 1 ? dialogs->fileRequests.back().fileName.toStdString()
+                                                               : std::string("(no save dialog)");
+        };
+        EXPECT_EQ(suggested(static_cast<lanix::CMWLaneNameDlg*>(nullptr), Control(Page<lanix::CMWLaneDefDlg>(0), 1456),
+                            lanix::CMWLaneNameDlg::IDC_SAVE),
+                  "gel.Lnd")
+            << "\":: Lane name\"";
+        ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[1]));
+        CWindowDriver::ProcessEvents(300);
+        EXPECT_EQ(suggested(static_cast<lanix::CMWDetectParamDlg*>(nullptr), Control(Page<lanix::CMWBandDetDlg>(1), 1112),
+                            lanix::CMWDetectParamDlg::IDC_SAVE),
+                  "gel.Dtp")
+            << "\":: Detection parameter\"";
         boxes->Answer(0, IDNO);
     });
 }

@@ -255,11 +255,12 @@ struct CLabSession
         EXPECT_EQ(Doc()->m_strTemplatePath, parameters);
     }
 
-    // WM_CLOSE closes each molecular-weight window and its document.
+    // WM_CLOSE closes each molecular-weight window and its document (the
+    // copy's: the first gel's closed when File > Open opened the copy).
     void CloseEachWindow()
     {
         const std::vector<CMDIChildWnd*>& windows = Main()->GetMDIClient()->ChildrenByActivation();
-        ASSERT_EQ(windows.size(), 2u) << "the first gel's and the copy's";
+        ASSERT_EQ(windows.size(), 1u) << "the copy's";
         while (!windows.empty()) {
             CMDIChildWnd* window = windows.front();
             ASSERT_NE(dynamic_cast<lanix::CImageSplitter*>(window), nullptr);

@@ -90,7 +90,7 @@ struct ImagePaneLayout
 // hScroll and vScroll are the scroll bars' arrow sizes.
 // An open or save file dialog on a filter of the string table, opening in
 // the folder; false when cancelled.
-bool AskFile(bool open, UINT filter, const QString& folder, QString& path);
+bool AskFile(bool open, UINT filter, const QString& folder, QString& path, const QString& suggestedName = QString());
 
 ImagePaneLayout ComputeImagePaneLayout(int W, int H, int A, int B, bool fitToWindow, int hScroll, int vScroll);
 

@@ -175,6 +175,8 @@ void CFormImageView::SaveScreen()
     request.filterIndex = 1;
     request.defaultExt = QStringLiteral("Bmp");
     request.initialFolder = app ? app->GetImageFolder() : QString();
+    if (const CImageDoc* doc = GetDocument())
+        request.fileName = doc->SuggestedFileName(request.defaultExt);
     request.flags = oz::OFN_OVERWRITEPROMPT;
     oz::CFileDialogAnswer answer;
     if (!oz::CommonDialogService().File(request, answer) || answer.paths.isEmpty())
@@ -646,6 +648,9 @@ bool CFormImageView::AskExportFileName(const QString& filter, const QString& ext
     if (QFileInfo(path).suffix().isEmpty())
         path += extension;
     m_strExportFolder = RememberedFolder(path);
+    // The program's next file dialogs open where this file was chosen.
+    if (app)
+        app->RememberFolderOf(path);
     return true;
 }
 

@@ -206,8 +206,11 @@ LRESULT CFormImageView::OnMwComparisonAction(WPARAM wParam, LPARAM lParam)
         request.initialFolder = app ? app->GetImageFolder() : QString();
         request.flags = oz::OFN_HIDEREADONLY | oz::OFN_FILEMUSTEXIST;
         oz::CFileDialogAnswer answer;
-        if (oz::CommonDialogService().File(request, answer) && !answer.paths.isEmpty()
-            && matrix.master.LoadValuesOrTell(answer.paths.front())) {
+        const bool chosen = oz::CommonDialogService().File(request, answer) && !answer.paths.isEmpty();
+        // The next list is looked for where this one was chosen.
+        if (chosen && app)
+            app->RememberFolderOf(answer.paths.front());
+        if (chosen && matrix.master.LoadValuesOrTell(answer.paths.front())) {
             matrix.master.CheckAssignments(mw, false);
             matching(1);
         }

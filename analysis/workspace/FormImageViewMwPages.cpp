@@ -223,12 +223,14 @@ void ShowMessage(UINT text, UINT caption, UINT type)
 } // namespace
 
 // An open or save file dialog on a filter of the string table; false when cancelled.
-bool AskFile(bool open, UINT filter, const QString& folder, QString& path)
+bool AskFile(bool open, UINT filter, const QString& folder, QString& path, const QString& suggestedName)
 {
     oz::CFileDialogRequest request;
     request.open = open;
     request.filter = Text(filter);
     request.initialFolder = folder;
+    if (!open)
+        request.fileName = suggestedName;
     request.flags = open ? oz::OFN_HIDEREADONLY | oz::OFN_FILEMUSTEXIST : oz::OFN_HIDEREADONLY | oz::OFN_OVERWRITEPROMPT;
     oz::CFileDialogAnswer answer;
     if (!oz::CommonDialogService().File(request, answer) || answer.paths.isEmpty())
@@ -275,6 +277,8 @@ bool CFormImageView::RunDetectParamDialog(CDetectParamType& p, bool molecularWei
 bool CFormImageView::RunLaneNameDialog(CMwAnalyse& record)
 {
     CMWLaneNameDlg dialog(this);
+    if (const CImageDoc* doc = GetDocument())
+        dialog.m_strSuggestedFileTitle = doc->SuggestedFileName(QString());
     if (!record.lanes.empty()) {
         dialog.SetLabelMode(record.lanes.front()->labelOrientation);
         dialog.SetFontSize(record.lanes.front()->labelFont);
@@ -413,8 +417,11 @@ CFormImageView::SideActionEnd CFormImageView::RunMwSideAction(int action, CMwAna
     }
     case 16: {
         QString path;
-        if (AskFile(true, kMarkerFilter, app ? app->GetImageFolder() : QString(), path)
-            && mw.marker.LoadValuesOrTell(path)) {
+        const bool chosen = AskFile(true, kMarkerFilter, app ? app->GetImageFolder() : QString(), path);
+        // The next list is looked for where this one was chosen.
+        if (chosen && app)
+            app->RememberFolderOf(path);
+        if (chosen && mw.marker.LoadValuesOrTell(path)) {
             mw.marker.CheckAssignments(mw, false);
             mw.UpdateLaneProfiles();
         }
@@ -489,7 +496,8 @@ CFormImageView::SideActionEnd CFormImageView::RunMwSideAction(int action, CMwAna
         uint8_t filter = 0;
         m_pDetectParamDlg->GetValues(sensitivity, slope, width, height, filter);
         QString path;
-        if (!AskFile(false, kDetectFilter, QDir::currentPath(), path))
+        if (!AskFile(false, kDetectFilter, QDir::currentPath(), path,
+                     doc ? doc->SuggestedFileName(QStringLiteral("Dtp")) : QString()))
             return SideActionEnd::Quiet;
         CDetectParamType& p = *m_pDetectParamValues;
         p.sensitivity = sensitivity;

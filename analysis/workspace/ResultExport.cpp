@@ -2,6 +2,7 @@
 
 #include "acquisition/image/BaseDib.h"
 #include "analysis/shell/GelmoraApp.h"
+#include "analysis/shell/ImageDoc.h"
 #include "analysis/shell/SplitterFrames.h"
 #include "analysis/tools/AnalysisTexts.h"
 #include "analysis/tools/DBase.h"
@@ -124,6 +125,8 @@ bool RunResultExport(CFormResView& pane)
     request.filter = ResultFilter(pane, &request.defaultExt);
     if (app)
         request.initialFolder = app->GetImageFolder();
+    if (const auto* doc = dynamic_cast<const CImageDoc*>(pane.GetDocument()))
+        request.fileName = doc->SuggestedFileName(request.defaultExt);
     oz::CFileDialogAnswer answer;
     if (!oz::CommonDialogService().File(request, answer) || answer.paths.isEmpty())
         return false;
@@ -131,7 +134,7 @@ bool RunResultExport(CFormResView& pane)
     const bool written = ExportResultPane(pane, path);
     // The chosen folder is kept as written: folder names are case-sensitive here.
     if (app)
-        app->RememberFileChoice(path, app->GetOpenFilterIndex());
+        app->RememberFolderOf(path);
     return written;
 }
 
