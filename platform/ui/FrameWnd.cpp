@@ -5,6 +5,7 @@
 #include "platform/ui/Cursors.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/WndPrivate.h"
 #include "platform/services/Services.h"
 
 #include "platform/gdi/SystemTables.h"
@@ -609,6 +610,8 @@ void CMDIClientWnd::Activate(CMDIChildWnd* child)
         if (m_bMaximized)
             LayoutChildren();
         child->SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        // Before the child shows: the children it covers give up their pictures first.
+        UpdateCovered();
         if (!child->IsWindowVisible())
             child->ShowWindow(SW_SHOW);
     }
@@ -652,6 +655,17 @@ void CMDIClientWnd::Restore(CMDIChildWnd*)
 {
     m_bMaximized = FALSE;
     LayoutChildren();
+    UpdateCovered();
+}
+
+void CMDIClientWnd::UpdateCovered(CMDIChildWnd* top)
+{
+    // Maximised, the active child covers every other whole.
+    if (!top)
+        top = GetActive();
+    for (CMDIChildWnd* c : m_order)
+        if (c->GetSafeHwnd())
+            oz::ui_detail::WndPrivate::SetCovered(c, m_bMaximized && top && c != top);
 }
 
 void CMDIClientWnd::LayoutChildren()
@@ -880,6 +894,9 @@ void CMDIChildWnd::MDIDestroy()
 
 void CMDIChildWnd::ActivateFrame(int nCmdShow)
 {
+    // The children this one will cover give up their pictures before it shows and makes its own.
+    if (CMDIClientWnd* client = m_pMDIFrame ? m_pMDIFrame->GetMDIClient() : nullptr)
+        client->UpdateCovered(this);
     if (!IsWindowVisible())
         ShowWindow(nCmdShow == -1 || nCmdShow == SW_HIDE ? SW_SHOW : nCmdShow);
     MDIActivate();
