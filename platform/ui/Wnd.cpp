@@ -1776,4 +1776,3 @@ bool CWndBinding::event(QEvent* e)
 }
 
 } // namespace oz::ui_detail
-
