@@ -595,6 +595,8 @@ void CMDIClientWnd::RemoveChild(CMDIChildWnd* child)
     } else if (wasActive && m_pFrame) {
         m_pFrame->OnActiveChildChanged();
     }
+    if (m_order.empty())
+        UpdateCovered();
 }
 
 void CMDIClientWnd::Activate(CMDIChildWnd* child)
@@ -666,6 +668,8 @@ void CMDIClientWnd::UpdateCovered(CMDIChildWnd* top)
     for (CMDIChildWnd* c : m_order)
         if (c->GetSafeHwnd())
             oz::ui_detail::WndPrivate::SetCovered(c, m_bMaximized && top && c != top);
+    // And the client itself, which shows nothing of its own under it.
+    oz::ui_detail::WndPrivate::SetUnderChildren(this, m_bMaximized && top);
 }
 
 void CMDIClientWnd::LayoutChildren()

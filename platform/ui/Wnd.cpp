@@ -1530,7 +1530,7 @@ bool WndPrivate::InView(CWnd* wnd)
         return false;
     if (w->isWindow())
         return true;
-    if (!w->isVisibleTo(w->window()))
+    if (!w->isVisibleTo(w->window()) || (wnd->m_p && wnd->m_p->underChildren))
         return false;
     for (CWnd* up = wnd; up && up->m_pWidget && !up->m_pWidget->isWindow(); up = up->m_pParentWnd)
         if (up->m_p && up->m_p->covered)
@@ -1553,6 +1553,22 @@ void WndPrivate::EnsureBacking(CWnd* wnd)
 {
     if (wnd->m_p && wnd->m_p->backing.isNull() && wnd->m_pWidget)
         MakeBacking(wnd, wnd->m_pWidget->width(), wnd->m_pWidget->height());
+}
+
+void WndPrivate::SetUnderChildren(CWnd* wnd, bool under)
+{
+    WndPrivate* p = wnd->m_p.get();
+    if (!p || p->underChildren == under || !(wnd->GetStyle() & WS_CLIPCHILDREN))
+        return;
+    p->underChildren = under;
+    if (under && !p->backing.isNull() && !p->backing.paintingActive()) {
+        p->backing = QImage();
+        if (wnd->m_pWidget)
+            p->update = QRegion(0, 0, wnd->m_pWidget->width(), wnd->m_pWidget->height());
+        p->erase = true;
+    } else if (!under) {
+        wnd->Invalidate(TRUE);
+    }
 }
 
 void WndPrivate::ReleaseBackings(CWnd* wnd)

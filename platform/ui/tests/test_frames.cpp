@@ -332,6 +332,16 @@ TEST_F(FramesTest, AChildCoveredByTheMaximisedActiveOneIsPaintedWhenItComesForwa
         for (int x = 8; x < 50; ++x)
             text += oz::test::PixelAt(shot, x, y) != oz::test::PixelAt(shot, 2, 2);
     EXPECT_GT(text, 10) << "the view's text shows";
+
+    // The last child gone, the client shows its own background again.
+    frame->MDIGetActive()->MDIDestroy();
+    CWindowDriver::ProcessEvents();
+    CMDIClientWnd* client = frame->GetMDIClient();
+    CRect area;
+    client->GetClientRect(&area);
+    const QImage empty = CWindowDriver::Capture(client);
+    EXPECT_EQ(oz::test::PixelAt(empty, area.Width() / 2, area.Height() / 2),
+              ColorRefToRgb(GetSysColor(COLOR_APPWORKSPACE)) & 0xFFFFFFu);
 }
 
 TEST_F(FramesTest, CommandsRouteThroughViewDocumentFrameAndApplication)
