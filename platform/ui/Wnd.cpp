@@ -1561,25 +1561,27 @@ void WndPrivate::SetUnderChildren(CWnd* wnd, bool under)
     if (!p || p->underChildren == under || !(wnd->GetStyle() & WS_CLIPCHILDREN))
         return;
     p->underChildren = under;
-    if (under && !p->backing.isNull() && !p->backing.paintingActive()) {
-        p->backing = QImage();
-        if (wnd->m_pWidget)
-            p->update = QRegion(0, 0, wnd->m_pWidget->width(), wnd->m_pWidget->height());
-        p->erase = true;
-    } else if (!under) {
+    if (under)
+        ReleaseBacking(wnd);
+    else
         wnd->Invalidate(TRUE);
-    }
+}
+
+void WndPrivate::ReleaseBacking(CWnd* wnd)
+{
+    WndPrivate& p = *wnd->m_p;
+    if (p.backing.isNull() || p.backing.paintingActive())
+        return;
+    p.backing = QImage();
+    // Made again, it is painted whole.
+    if (wnd->m_pWidget)
+        p.update = QRegion(0, 0, wnd->m_pWidget->width(), wnd->m_pWidget->height());
+    p.erase = true;
 }
 
 void WndPrivate::ReleaseBackings(CWnd* wnd)
 {
-    WndPrivate& p = *wnd->m_p;
-    if (!p.backing.isNull() && !p.backing.paintingActive()) {
-        p.backing = QImage();
-        if (wnd->m_pWidget)
-            p.update = QRegion(0, 0, wnd->m_pWidget->width(), wnd->m_pWidget->height());
-        p.erase = true;
-    }
+    ReleaseBacking(wnd);
     for (CWnd* child : wnd->m_children)
         if (child->m_p && child->m_pWidget && !child->m_pWidget->isWindow())
             ReleaseBackings(child);

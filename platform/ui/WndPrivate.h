@@ -45,7 +45,9 @@ struct WndPrivate
     static bool InView(CWnd* wnd);
     // The store of a window that has none, made at the client size.
     static void EnsureBacking(CWnd* wnd);
-    // Frees the stores of a child and its children (hidden: out of view).
+    // Frees the store of a window, or of a child and its children (hidden:
+    // out of view).
+    static void ReleaseBacking(CWnd* wnd);
     static void ReleaseBackings(CWnd* wnd);
     // A child covered whole by a sibling above it (an MDI child under the
     // maximised active one) is out of view like a hidden one: no stores, no
