@@ -5,6 +5,7 @@
 #include "platform/ui/Cursors.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/WndPrivate.h"
 #include "platform/services/Services.h"
 
 #include "platform/gdi/SystemTables.h"
@@ -594,6 +595,8 @@ void CMDIClientWnd::RemoveChild(CMDIChildWnd* child)
     } else if (wasActive && m_pFrame) {
         m_pFrame->OnActiveChildChanged();
     }
+    if (m_order.empty())
+        UpdateCovered();
 }
 
 void CMDIClientWnd::Activate(CMDIChildWnd* child)
@@ -609,6 +612,8 @@ void CMDIClientWnd::Activate(CMDIChildWnd* child)
         if (m_bMaximized)
             LayoutChildren();
         child->SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        // Before the child shows: the children it covers give up their pictures first.
+        UpdateCovered();
         if (!child->IsWindowVisible())
             child->ShowWindow(SW_SHOW);
     }
@@ -652,6 +657,19 @@ void CMDIClientWnd::Restore(CMDIChildWnd*)
 {
     m_bMaximized = FALSE;
     LayoutChildren();
+    UpdateCovered();
+}
+
+void CMDIClientWnd::UpdateCovered(CMDIChildWnd* top)
+{
+    // Maximised, the active child covers every other whole.
+    if (!top)
+        top = GetActive();
+    for (CMDIChildWnd* c : m_order)
+        if (c->GetSafeHwnd())
+            oz::ui_detail::WndPrivate::SetCovered(c, m_bMaximized && top && c != top);
+    // And the client itself, which shows nothing of its own under it.
+    oz::ui_detail::WndPrivate::SetUnderChildren(this, m_bMaximized && top);
 }
 
 void CMDIClientWnd::LayoutChildren()
@@ -880,6 +898,9 @@ void CMDIChildWnd::MDIDestroy()
 
 void CMDIChildWnd::ActivateFrame(int nCmdShow)
 {
+    // The children this one will cover give up their pictures before it shows and makes its own.
+    if (CMDIClientWnd* client = m_pMDIFrame ? m_pMDIFrame->GetMDIClient() : nullptr)
+        client->UpdateCovered(this);
     if (!IsWindowVisible())
         ShowWindow(nCmdShow == -1 || nCmdShow == SW_HIDE ? SW_SHOW : nCmdShow);
     MDIActivate();

@@ -144,6 +144,9 @@ public:
     void Maximize(CMDIChildWnd* child);
     void Restore(CMDIChildWnd* child);
     void LayoutChildren();
+    // Marks the children the top one (the active one when null) covers: all
+    // others while maximised.
+    void UpdateCovered(CMDIChildWnd* top = nullptr);
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     CMDIFrameWnd* m_pFrame = nullptr;

@@ -50,6 +50,8 @@ namespace oz::ui_detail {
 
 void WndPrivate::AttachSurface(CWindowSurfaceDC* dc, CWnd* wnd)
 {
+    if (wnd && wnd->m_p)
+        EnsureBacking(wnd);
     if (!wnd || !wnd->m_p || wnd->m_p->backing.isNull() || !wnd->GetWidget())
         return;
     CRect client;

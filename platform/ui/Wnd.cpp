@@ -1112,7 +1112,13 @@ BOOL CWnd::ShowWindow(int nCmdShow)
     m_dwStyle = show ? (m_dwStyle | WS_VISIBLE) : (m_dwStyle & ~WS_VISIBLE);
     QWidget* w = m_pWidget;
     switch (nCmdShow) {
-    case SW_HIDE: w->hide(); break;
+    case SW_HIDE:
+        w->hide();
+        // What a child showed is painted anew when it comes into view again:
+        // out of view it and its children keep no pictures.
+        if (!w->isWindow())
+            WndPrivate::ReleaseBackings(this);
+        break;
     case SW_SHOWMAXIMIZED: w->showMaximized(); break;
     case SW_MINIMIZE:
     case SW_SHOWMINIMIZED:
@@ -1280,6 +1286,7 @@ void CWnd::GetCursorPos(POINT* point)
 
 QImage& CWnd::BackingStore()
 {
+    WndPrivate::EnsureBacking(this);
     return m_p->backing;
 }
 
@@ -1448,7 +1455,8 @@ namespace oz::ui_detail {
 void CWndWidget::paintEvent(QPaintEvent* e)
 {
     QPainter painter(this);
-    if (!wnd || !wnd->GetWidget() || wnd->BackingStore().isNull()) {
+    // A window out of view (covered) shows nothing of its own and makes no store for it.
+    if (!wnd || !wnd->GetWidget() || !WndPrivate::InView(wnd) || wnd->BackingStore().isNull()) {
         painter.fillRect(e->rect(), Qt::white);
         return;
     }
@@ -1515,7 +1523,86 @@ void WndPrivate::EndCaptionDrag(CWnd* wnd)
         CWnd::ReleaseCapture();
 }
 
+bool WndPrivate::InView(CWnd* wnd)
+{
+    const QWidget* w = wnd->m_pWidget;
+    if (!w)
+        return false;
+    if (w->isWindow())
+        return true;
+    if (!w->isVisibleTo(w->window()) || (wnd->m_p && wnd->m_p->underChildren))
+        return false;
+    for (CWnd* up = wnd; up && up->m_pWidget && !up->m_pWidget->isWindow(); up = up->m_pParentWnd)
+        if (up->m_p && up->m_p->covered)
+            return false;
+    return true;
+}
+
+void WndPrivate::SetCovered(CWnd* wnd, bool covered)
+{
+    if (!wnd->m_p || wnd->m_p->covered == covered)
+        return;
+    wnd->m_p->covered = covered;
+    if (covered)
+        ReleaseBackings(wnd);
+    else if (wnd->GetStyle() & WS_VISIBLE)
+        InvalidateShownTree(*wnd);
+}
+
+void WndPrivate::EnsureBacking(CWnd* wnd)
+{
+    if (wnd->m_p && wnd->m_p->backing.isNull() && wnd->m_pWidget)
+        MakeBacking(wnd, wnd->m_pWidget->width(), wnd->m_pWidget->height());
+}
+
+void WndPrivate::SetUnderChildren(CWnd* wnd, bool under)
+{
+    WndPrivate* p = wnd->m_p.get();
+    if (!p || p->underChildren == under || !(wnd->GetStyle() & WS_CLIPCHILDREN))
+        return;
+    p->underChildren = under;
+    if (under)
+        ReleaseBacking(wnd);
+    else
+        wnd->Invalidate(TRUE);
+}
+
+void WndPrivate::ReleaseBacking(CWnd* wnd)
+{
+    WndPrivate& p = *wnd->m_p;
+    if (p.backing.isNull() || p.backing.paintingActive())
+        return;
+    p.backing = QImage();
+    // Made again, it is painted whole.
+    if (wnd->m_pWidget)
+        p.update = QRegion(0, 0, wnd->m_pWidget->width(), wnd->m_pWidget->height());
+    p.erase = true;
+}
+
+void WndPrivate::ReleaseBackings(CWnd* wnd)
+{
+    ReleaseBacking(wnd);
+    for (CWnd* child : wnd->m_children)
+        if (child->m_p && child->m_pWidget && !child->m_pWidget->isWindow())
+            ReleaseBackings(child);
+}
+
 void WndPrivate::ResizeBacking(CWnd* wnd, int width, int height)
+{
+    WndPrivate& p = *wnd->m_p;
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    if (p.backing.isNull() && !InView(wnd)) {
+        // Out of view a child keeps no picture: it is made, and the window
+        // painted whole, when the window comes into view or is drawn into.
+        p.update = QRegion(0, 0, width, height);
+        p.erase = true;
+        return;
+    }
+    MakeBacking(wnd, width, height);
+}
+
+void WndPrivate::MakeBacking(CWnd* wnd, int width, int height)
 {
     WndPrivate& p = *wnd->m_p;
     width = std::max(width, 0);
@@ -1586,7 +1673,8 @@ void WndPrivate::PaintNow(CWnd* wnd)
     if (!wnd->m_pWidget || !wnd->m_p)
         return;
     WndPrivate& p = *wnd->m_p;
-    if (p.update.isEmpty() || !p.redraw)
+    // A child out of view is not painted: it keeps its invalid area until it comes into view.
+    if (p.update.isEmpty() || !p.redraw || !InView(wnd))
         return;
     // The parent paints first where it is invalid under the window, so that
     // what the window shows of it is its current painting.

@@ -24,6 +24,8 @@ struct WndPrivate
     bool erase = false;             // the invalid area is to be erased first
     bool paintPosted = false;       // a WM_PAINT is on its way
     bool redraw = true;             // WM_SETREDRAW
+    bool covered = false;           // a sibling above covers the window whole
+    bool underChildren = false;     // its own children cover it whole
     bool qtDefault = false;         // DefWindowProc left an input message to Qt
     std::unique_ptr<CDC> beginPaintDC;
     bool* modalDestroyed = nullptr; // set when the window goes during its modal loop
@@ -32,7 +34,30 @@ struct WndPrivate
     // Makes the backing store the client size, keeping what it showed; new
     // parts show what lies under the window in the parent's store (or the
     // background colour) and are invalidated.
+    // A child out of view (hidden, or under a hidden child) keeps no store:
+    // it only records that it is invalid whole. A top-level window always
+    // keeps one, shown or not.
     static void ResizeBacking(CWnd* wnd, int width, int height);
+    static void MakeBacking(CWnd* wnd, int width, int height);
+    // Whether the window shows when its top-level window shows: neither it
+    // nor a parent below the top-level window hidden or covered, nor it
+    // under its own children.
+    static bool InView(CWnd* wnd);
+    // The store of a window that has none, made at the client size.
+    static void EnsureBacking(CWnd* wnd);
+    // Frees the store of a window, or of a child and its children (hidden:
+    // out of view).
+    static void ReleaseBacking(CWnd* wnd);
+    static void ReleaseBackings(CWnd* wnd);
+    // A child covered whole by a sibling above it (an MDI child under the
+    // maximised active one) is out of view like a hidden one: no stores, no
+    // painting; uncovered, it is painted anew whole with its children.
+    static void SetCovered(CWnd* wnd, bool covered);
+    // A clipping parent whose children cover its client area whole (an MDI
+    // client under a maximised child) is out of view itself, its children
+    // not: it keeps no store and is not painted; uncovered, it is painted
+    // anew whole.
+    static void SetUnderChildren(CWnd* wnd, bool under);
     // Sends WM_PAINT when part of the window is invalid.
     static void PaintNow(CWnd* wnd);
     static void SchedulePaint(CWnd* wnd);

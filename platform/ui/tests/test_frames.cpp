@@ -303,6 +303,47 @@ TEST_F(FramesTest, DocumentsOpenMaximisedChildrenAndTheClientCyclesThem)
     EXPECT_EQ(MenuTitles(), QStringList{"&File"});
 }
 
+// Maximised, the active child covers the others whole: a covered child's
+// view is not painted, however it is invalidated, until the child comes
+// forward again; then it is painted and shows its picture.
+TEST_F(FramesTest, AChildCoveredByTheMaximisedActiveOneIsPaintedWhenItComesForward)
+{
+    CDocument* first = tmpl->OpenDocumentFile(QString());
+    ASSERT_NE(first, nullptr);
+    CView* firstView = first->Views().front();
+    CWindowDriver::ProcessEvents();
+    ASSERT_EQ(tmpl->OpenDocumentFile(QString()) != nullptr, true);
+    CWindowDriver::ProcessEvents();
+    g_log.clear();
+
+    firstView->Invalidate();
+    firstView->UpdateWindow();
+    first->UpdateAllViews(nullptr);
+    CWindowDriver::ProcessEvents();
+    EXPECT_FALSE(g_log.contains("draw")) << "covered";
+
+    frame->MDIGetActive()->MDIDestroy();
+    ASSERT_EQ(frame->GetActiveDocument(), first);
+    CWindowDriver::ProcessEvents();
+    EXPECT_EQ(g_log.count("draw"), 1) << "forward again";
+    const QImage shot = CWindowDriver::Capture(firstView);
+    int text = 0;
+    for (int y = 8; y < 30; ++y)
+        for (int x = 8; x < 50; ++x)
+            text += oz::test::PixelAt(shot, x, y) != oz::test::PixelAt(shot, 2, 2);
+    EXPECT_GT(text, 10) << "the view's text shows";
+
+    // The last child gone, the client shows its own background again.
+    frame->MDIGetActive()->MDIDestroy();
+    CWindowDriver::ProcessEvents();
+    CMDIClientWnd* client = frame->GetMDIClient();
+    CRect area;
+    client->GetClientRect(&area);
+    const QImage empty = CWindowDriver::Capture(client);
+    EXPECT_EQ(oz::test::PixelAt(empty, area.Width() / 2, area.Height() / 2),
+              ColorRefToRgb(GetSysColor(COLOR_APPWORKSPACE)) & 0xFFFFFFu);
+}
+
 TEST_F(FramesTest, CommandsRouteThroughViewDocumentFrameAndApplication)
 {
     ASSERT_NE(tmpl->OpenDocumentFile(QString()), nullptr);

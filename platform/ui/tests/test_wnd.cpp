@@ -162,6 +162,43 @@ TEST(Wnd, AChildShownAgainPaintsOverWhatItsParentShowsNow)
     EXPECT_EQ(PixelAt(CWindowDriver::Capture(&grandchild), 5, 5), 0x00FF00u) << "its child";
 }
 
+// A child out of view keeps its invalid area and gets no WM_PAINT (hidden
+// from the start, hidden again, or invalidated and updated while hidden);
+// once shown it is painted whole, once, and shows its picture.
+TEST(Wnd, AChildOutOfViewIsPaintedOnlyWhenItComesIntoView)
+{
+    CFilled parent;
+    parent.colour = kGreen;
+    ASSERT_TRUE(parent.CreateEx(0, QStringLiteral("Filled"), QString(), WS_POPUP | WS_VISIBLE, 0, 0, 60, 40, nullptr, 0));
+    CPainter child;
+    ASSERT_TRUE(child.Create(QString(), QString(), WS_CHILD, CRect(10, 5, 40, 35), &parent, 5));
+    CWindowDriver::ProcessEvents();
+    EXPECT_EQ(child.Count(WM_PAINT), 0) << "made hidden";
+
+    child.ShowWindow(SW_SHOW);
+    CWindowDriver::ProcessEvents();
+    EXPECT_EQ(child.Count(WM_PAINT), 1);
+    QImage shot = CWindowDriver::Capture(&parent);
+    EXPECT_EQ(PixelAt(shot, 5, 5), 0x00FF00u) << "the parent";
+    EXPECT_EQ(PixelAt(shot, 11, 6), 0xFF0000u) << "the child's background";
+    EXPECT_EQ(PixelAt(shot, 25, 20), 0x0000FFu) << "the child's square";
+
+    child.ShowWindow(SW_HIDE);
+    child.Invalidate();
+    child.UpdateWindow();
+    child.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    CWindowDriver::ProcessEvents();
+    EXPECT_EQ(child.Count(WM_PAINT), 1) << "hidden again";
+    EXPECT_EQ(PixelAt(CWindowDriver::Capture(&parent), 25, 20), 0x00FF00u) << "the parent shows where the child was";
+
+    child.ShowWindow(SW_SHOW);
+    CWindowDriver::ProcessEvents();
+    EXPECT_EQ(child.Count(WM_PAINT), 2) << "painted once more, whole";
+    shot = CWindowDriver::Capture(&parent);
+    EXPECT_EQ(PixelAt(shot, 11, 6), 0xFF0000u);
+    EXPECT_EQ(PixelAt(shot, 25, 20), 0x0000FFu);
+}
+
 namespace {
 
 class CLogged : public CWnd
