@@ -959,3 +959,132 @@ TEST_F(MwJourney, TheMultipleMarkerPanelShowsWhole)
         boxes->Answer(0, IDNO);   // leaving: the detected bands are not kept
     });
 }
+
+// A gel taller than the result pane: on the similarity-matrix page with
+// master lane A, the "Matrix" choice draws each compared lane as a strip
+// holding every band of the lane, each at its own place.
+TEST_F(MwJourney, TheBandMatrixDrawsEveryBandOfEveryLane)
+{
+    constexpr int lanes = 4, width = 300, height = 900, top = 60, span = 760;
+    const std::vector<std::vector<double>> truth = {kMarker, {900, 450, 250, 150}, {700, 350, 125}, {800, 200}};
+    const auto rowOf = [](double size) { return top + span * (3.0 - std::log10(size)); };
+    CDib dib;
+    dib.CreateGreyWedge(width, height, 16, false, true, true);
+    std::vector<double> values(size_t(width) * height, 2500.0);
+    for (int l = 0; l < lanes; ++l)
+        for (int y = 0; y < height; ++y) {
+            double v = 7000.0;
+            for (double s : truth[size_t(l)]) {
+                const double d = y - rowOf(s);
+                v += 40000.0 * std::exp(-d * d / (2 * 2.5 * 2.5));
+            }
+            for (int x = 20 + l * 70; x < 20 + l * 70 + 45; ++x)
+                values[size_t(y) * size_t(width) + size_t(x)] = std::min(v, 65535.0);
+        }
+    dib.SetPixelsFromArray(values);
+    QString gel = home.filePath(QStringLiteral("tall"));
+    ASSERT_EQ(dib.SaveImageFile(gel, 2, false, nullptr, true, nullptr, nullptr, nullptr, nullptr, false, 0), 1);
+    Run({"-Lanix", "-", "-" + gel, "-0", "-0", "-0", "-65535"}, [&](CGelmoraApp&) {
+        ASSERT_TRUE(WaitUntil([&] { return Mw() != nullptr && Page<lanix::CMWLaneDefDlg>(0) != nullptr; }))
+            << "the analysis opens" << boxes->Listed();
+        CWindowDriver::ProcessEvents(300);
+        auto* lanePage = Page<lanix::CMWLaneDefDlg>(0);
+        ASSERT_NO_FATAL_FAILURE(ClickCentre(Control(lanePage, lanix::CMWLaneDefDlg::IDC_VERTICAL_LABEL)));
+        lanix::CStaticImgView& image = View()->ImageControl();
+        POINT corners[4];
+        Mw()->frame.GetCorners(corners);
+        CWindowDriver::Drag(&image, ToView(corners[0].x, corners[0].y), ToView(14, 12), 6);
+        Mw()->frame.GetCorners(corners);
+        CWindowDriver::Drag(&image, ToView(corners[2].x, corners[2].y), ToView(20 + 3 * 70 + 51, height - 12), 6);
+        ASSERT_NO_FATAL_FAILURE(TypeInto(Control(lanePage, lanix::CMWLaneDefDlg::IDC_LANES), QString::number(lanes)));
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_EQ(Mw()->lanes.size(), size_t(lanes));
+        ASSERT_NO_FATAL_FAILURE(ClickButton(Control(lanePage, 1098)));   // "Next  >>"
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(Control(Page<lanix::CMWBandDetDlg>(1), 1098)));
+        CWindowDriver::ProcessEvents(300);
+        CWhenModal<lanix::CValuEditorDlg> editor([&](lanix::CValuEditorDlg& d) {
+            for (double v : kMarker) {
+                ASSERT_NO_FATAL_FAILURE(TypeInto(d.GetDlgItem(int(lanix::CValuEditorDlg::IDC_VALUE)), QString::number(v)));
+                ASSERT_NO_FATAL_FAILURE(ClickButton(d.GetDlgItem(int(lanix::CValuEditorDlg::IDC_ADD))));
+            }
+            ASSERT_NO_FATAL_FAILURE(ClickButton(d.GetDlgItem(IDOK)));
+        });
+        ASSERT_NO_FATAL_FAILURE(ClickButton(Control(Page<lanix::CMWMkValDlg>(2), lanix::CMWMkValDlg::IDC_CREATE)));
+        ASSERT_TRUE(WaitUntil([&] { return editor.done && !lanixtest::TopModalDialog<lanix::CValuEditorDlg>(); }))
+            << boxes->Listed();
+        ASSERT_NO_FATAL_FAILURE(ClickButton(Control(Page<lanix::CMWMkValDlg>(2), 1098)));
+        CWindowDriver::ProcessEvents(400);
+        ASSERT_EQ(Mw()->group, 2) << "the results";
+        for (int l = 0; l < lanes; ++l)
+            ASSERT_EQ(Mw()->lanes[size_t(l)]->bandValues.size(), truth[size_t(l)].size()) << "lane " << l + 1;
+
+        // Page C, lane A the master, the band matrix.
+        ASSERT_NO_FATAL_FAILURE(StepButton(2));
+        CWnd* compare = Control(Page<lanix::CMWMatrixDlg>(5), lanix::CMWMatrixDlg::IDC_COMPARE_LANE);
+        ASSERT_NO_FATAL_FAILURE(ClickCentre(compare));
+        CWindowDriver::Key(compare, Qt::Key_Escape);
+        CWindowDriver::Key(compare, Qt::Key_Home);
+        CWindowDriver::Key(compare, Qt::Key_Down);
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_EQ(Mw()->secondMatching.master.markerLane, 1);
+        ASSERT_NO_FATAL_FAILURE(ClickCentre(FindChild(Results(), 1531)));
+        CWindowDriver::ProcessEvents(300);
+        Shot("band_matrix_tall");
+        lanix::CStaticImgView& pane = Results()->Picture();
+        QImage picture = CWindowDriver::Capture(&pane);
+        // The strips: runs of the strips' grey across the picture's rows; the
+        // band lines: runs of rows in a band colour down each strip's middle,
+        // read over the whole drawing as the pane's scroll bar pages down it.
+        const auto grey = [](QRgb c) { return qRed(c) == 96 && qGreen(c) == 96 && qBlue(c) == 96; };
+        const auto band = [](QRgb c) {
+            return (qRed(c) == 63 && qGreen(c) == 168 && qBlue(c) == 254) ||
+                   (qRed(c) == 255 && qGreen(c) == 128 && qBlue(c) == 0);
+        };
+        std::vector<int> middles;
+        for (int y = 0; y < picture.height() && middles.empty(); ++y) {
+            int run = 0;
+            std::vector<int> found;
+            for (int x = 0; x <= picture.width(); ++x) {
+                if (x < picture.width() && grey(picture.pixel(x, y))) {
+                    ++run;
+                    continue;
+                }
+                if (run >= 10)
+                    found.push_back(x - run / 2);
+                run = 0;
+            }
+            if (found.size() == size_t(lanes))
+                middles = found;
+        }
+        ASSERT_EQ(middles.size(), size_t(lanes)) << "a strip for each lane (master A first)";
+        std::vector<std::set<int>> rows{size_t(lanes)};
+        for (int page = 0; page < 20; ++page) {
+            picture = CWindowDriver::Capture(&pane);
+            picture.save(shots + QStringLiteral("/band_matrix_tall_%1.png").arg(page));
+            const int scrolled = pane.GetScrollPosition().y;
+            const int seen = pane.IsHBarVisible() ? picture.height() - pane.GetScrollBarSize().cy : picture.height();
+            for (int l = 0; l < lanes; ++l)
+                for (int y = 0; y < seen; ++y)
+                    if (band(picture.pixel(middles[size_t(l)], y)))
+                        rows[size_t(l)].insert(y + scrolled);
+            if (!pane.IsVBarVisible())
+                break;
+            CRect bar;
+            pane.VerticalBar().GetClientRect(&bar);
+            CWindowDriver::Click(&pane.VerticalBar(), CPoint(bar.Width() / 2, bar.bottom - 3 * bar.Width()));
+            CWindowDriver::ProcessEvents(100);
+            if (pane.GetScrollPosition().y == scrolled)
+                break;
+        }
+        for (int l = 0; l < lanes; ++l) {
+            int lines = 0, last = -2;
+            for (int y : rows[size_t(l)]) {
+                lines += y != last + 1 ? 1 : 0;
+                last = y;
+            }
+            EXPECT_EQ(lines, int(truth[size_t(l)].size())) << "the band lines in the strip of lane " << char('A' + l);
+        }
+        boxes->Answer(0, IDNO);
+    });
+}
