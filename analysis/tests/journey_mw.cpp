@@ -22,6 +22,7 @@
 #include "analysis/mw/MwLane.h"
 #include "analysis/mw/ValuEditorDlg.h"
 #include "analysis/shell/GelmoraApp.h"
+#include "analysis/shell/GridPrintPreview.h"
 #include "analysis/shell/ImageDoc.h"
 #include "analysis/shell/MainFrame.h"
 #include "analysis/shell/Program.h"
@@ -50,6 +51,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -558,6 +560,11 @@ void MwJourney::Exports()
     CPreviewView* preview = CPreviewView::Active();
     CWindowDriver::SaveCapture(preview, shots + QStringLiteral("/6b_preview.png"));
     ASSERT_NE(preview->GetToolBar(), nullptr);
+    // The table fits on one page: the page field reads it, and there is no next page.
+    ASSERT_NE(preview->GetToolBar()->GetDlgItem(int(lanix::CGridPrintPreview::kPageEdit)), nullptr);
+    EXPECT_EQ(preview->GetToolBar()->GetDlgItem(int(lanix::CGridPrintPreview::kPageEdit))->GetWindowText().trimmed(),
+              QStringLiteral("1"));
+    EXPECT_FALSE(preview->GetToolBar()->GetDlgItem(int(AFX_ID_PREVIEW_NEXT))->IsWindowEnabled());
     ASSERT_NO_FATAL_FAILURE(ClickButton(preview->GetToolBar()->GetDlgItem(int(AFX_ID_PREVIEW_CLOSE))));
     ASSERT_TRUE(WaitUntil([] { return CPreviewView::Active() == nullptr; })) << "the preview closes";
     const auto printedText = [](const QString& pdf) {
@@ -1086,5 +1093,121 @@ TEST_F(MwJourney, TheBandMatrixDrawsEveryBandOfEveryLane)
             EXPECT_EQ(lines, int(truth[size_t(l)].size())) << "the band lines in the strip of lane " << char('A' + l);
         }
         boxes->Answer(0, IDNO);
+    });
+}
+
+// A gel wider than the preview's page is reduced onto it: the image strip's
+// print preview still shows each lane's band marks, as the printed page
+// does.
+TEST_F(MwJourney, ThePrintPreviewShowsTheBandMarksOfAWideGel)
+{
+    constexpr int lanes = 6, width = 1200, height = 500;
+    const auto laneLeft = [](int l) { return 40 + l * 190; };
+    const std::vector<int> bands = {4, 2, 3, 4, 1, 3};
+    CDib dib;
+    dib.CreateGreyWedge(width, height, 16, false, true, true);
+    std::vector<double> values(size_t(width) * height, 2500.0);
+    for (int l = 0; l < lanes; ++l)
+        for (int y = 0; y < height; ++y) {
+            double v = 7000.0;
+            for (int k = 0; k < bands[size_t(l)]; ++k) {
+                const double d = y - (70 + k * 100 + l * 7);
+                v += 40000.0 * std::exp(-d * d / (2 * 2.5 * 2.5));
+            }
+            for (int x = laneLeft(l); x < laneLeft(l) + 120; ++x)
+                values[size_t(y) * size_t(width) + size_t(x)] = std::min(v, 65535.0);
+        }
+    dib.SetPixelsFromArray(values);
+    QString gel = home.filePath(QStringLiteral("widegel"));
+    ASSERT_EQ(dib.SaveImageFile(gel, 2, false, nullptr, true, nullptr, nullptr, nullptr, nullptr, false, 0), 1);
+    Run({"-Lanix", "-", "-" + gel, "-0", "-0", "-0", "-65535"}, [&](CGelmoraApp&) {
+        ASSERT_TRUE(WaitUntil([&] { return Mw() != nullptr && Page<lanix::CMWLaneDefDlg>(0) != nullptr; }))
+            << "the analysis opens" << boxes->Listed();
+        CWindowDriver::ProcessEvents(300);
+        auto* lanePage = Page<lanix::CMWLaneDefDlg>(0);
+        ASSERT_NO_FATAL_FAILURE(ClickCentre(Control(lanePage, lanix::CMWLaneDefDlg::IDC_VERTICAL_LABEL)));
+        lanix::CStaticImgView& image = View()->ImageControl();
+        POINT corners[4];
+        Mw()->frame.GetCorners(corners);
+        CWindowDriver::Drag(&image, ToView(corners[0].x, corners[0].y), ToView(laneLeft(0) - 10, 12), 6);
+        Mw()->frame.GetCorners(corners);
+        CWindowDriver::Drag(&image, ToView(corners[2].x, corners[2].y),
+                            ToView(laneLeft(lanes - 1) + 130, height - 12), 6);
+        ASSERT_NO_FATAL_FAILURE(TypeInto(Control(lanePage, lanix::CMWLaneDefDlg::IDC_LANES), QString::number(lanes)));
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_EQ(Mw()->lanes.size(), size_t(lanes));
+        ASSERT_NO_FATAL_FAILURE(ClickButton(Control(lanePage, 1098)));   // "Next  >>": the bands
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_EQ(Mw()->step, 2);
+        for (int l = 0; l < lanes; ++l)
+            ASSERT_EQ(Mw()->lanes[size_t(l)]->bandPositions.size(), size_t(bands[size_t(l)])) << "lane " << l + 1;
+
+        ASSERT_NO_FATAL_FAILURE(ClickButton(View()->Toolbar().GetDlgItem(int(lanix::CDlgToolbarView::IDC_PRINT))));
+        ASSERT_TRUE(WaitUntil([] { return CPreviewView::Active() != nullptr; })) << "the preview opens" << boxes->Listed();
+        CWindowDriver::ProcessEvents(300);
+        CPreviewView* preview = CPreviewView::Active();
+        const QImage page = CWindowDriver::Capture(preview);
+        page.save(shots + QStringLiteral("/wide_gel_preview.png"));
+        // Down the middle of each lane as the preview shows it: the runs of
+        // the band marks' green.
+        // The gel on the page: its dark pixels below the preview's buttons.
+        CRect button;
+        preview->GetDlgItem(int(AFX_ID_PREVIEW_CLOSE))->GetWindowRect(&button);
+        preview->ScreenToClient(&button);
+        QRect picture;
+        for (int y = std::max(0, int(button.bottom) + 4); y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (qGray(page.pixel(x, y)) < 30)
+                    picture |= QRect(x, y, 1, 1);
+        ASSERT_GT(picture.width(), 100) << "the gel is on the page";
+        const double scale = double(picture.width()) / width;
+        EXPECT_LT(scale, 0.9) << "the gel is reduced onto the page";
+        // A mark is coloured (the marker lane's red, the others' green); the
+        // gel is grey.
+        const auto coloured = [](QRgb c) {
+            return std::max({qRed(c), qGreen(c), qBlue(c)}) - std::min({qRed(c), qGreen(c), qBlue(c)}) > 50;
+        };
+        for (int l = 0; l < lanes; ++l) {
+            const lanix::CMwLaneParam& lane = *Mw()->lanes[size_t(l)];
+            const double middle = (lane.firstBorder.front().x + lane.secondBorder.front().x) / 2.0;
+            const int x = picture.left() + int(middle * scale);
+            int marks = 0;
+            bool on = false;
+            // Inside the frame, its edges left out.
+            const CRect framed = Mw()->frame.GetRect();
+            for (int y = picture.top() + int((framed.top + 6) * scale); y <= picture.top() + int((framed.bottom - 6) * scale); ++y) {
+                const bool here = coloured(page.pixel(x, y));
+                marks += here && !on ? 1 : 0;
+                on = here;
+            }
+            EXPECT_EQ(marks, bands[size_t(l)]) << "the band marks of lane " << char('A' + l) << " in the preview";
+        }
+        ASSERT_NO_FATAL_FAILURE(ClickButton(preview->GetDlgItem(int(AFX_ID_PREVIEW_CLOSE))));
+        ASSERT_TRUE(WaitUntil([] { return CPreviewView::Active() == nullptr; })) << "the preview closes";
+        boxes->Answer(0, IDNO);
+    });
+}
+
+// File > Print with no preview before it: the printed page leaves the image
+// pane as it was, the fitted gel and the zoom field reading its scale.
+TEST_F(MwJourney, PrintingLeavesTheZoomOfTheImagePane)
+{
+    const QString gel = SaveWideGel(home.path());
+    const QString pdf = home.filePath(QStringLiteral("wide-print.pdf"));
+    Run({"-Lanix", "-", "-" + gel, "-0", "-0", "-0", "-65535"}, [&](CGelmoraApp&) {
+        ASSERT_TRUE(WaitUntil([&] { return Mw() != nullptr && View() != nullptr; })) << "the gel opens" << boxes->Listed();
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_TRUE(View()->ImageControl().IsFitToWindow());
+        ASSERT_NO_FATAL_FAILURE(ExpectZoomShown("before printing", kWideWidth));
+        const QString before = View()->Toolbar().GetDlgItem(int(lanix::CDlgToolbarView::IDC_ZOOM))->GetWindowText();
+        dialogs->ChooseFile(pdf);
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Print...")}));
+        ASSERT_TRUE(WaitUntil([&] { return QFile::exists(pdf) && QFileInfo(pdf).size() > 0; }))
+            << "the page is printed into " << pdf.toStdString() << boxes->Listed();
+        CWindowDriver::ProcessEvents(300);
+        Shot("print_zoom_kept");
+        EXPECT_TRUE(View()->ImageControl().IsFitToWindow()) << "the gel is still fitted";
+        EXPECT_EQ(View()->Toolbar().GetDlgItem(int(lanix::CDlgToolbarView::IDC_ZOOM))->GetWindowText(), before);
+        ASSERT_NO_FATAL_FAILURE(ExpectZoomShown("after printing", kWideWidth));
     });
 }

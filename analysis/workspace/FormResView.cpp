@@ -1002,6 +1002,10 @@ void CFormResView::OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo)
         m_grid.OnBeginPrinting(pDC, pInfo);
         if (doc && doc->m_bZoomCapture)
             doc->m_nGridPrintZoom = m_grid.GetPrintZoomX();
+        // The preview's page field then shows the pages this layout gives,
+        // not a count typed earlier for another table.
+        if (doc && pInfo && pInfo->m_bPreview && doc->m_bGridKeepPageCount && pInfo->GetMaxPage() >= 1)
+            doc->m_nGridPageCount = int(pInfo->GetMaxPage());
         return;
     }
     const int dx = std::max(1, pDC->GetDeviceCaps(LOGPIXELSX)), dy = std::max(1, pDC->GetDeviceCaps(LOGPIXELSY));
