@@ -1211,3 +1211,49 @@ TEST_F(MwJourney, PrintingLeavesTheZoomOfTheImagePane)
         ASSERT_NO_FATAL_FAILURE(ExpectZoomShown("after printing", kWideWidth));
     });
 }
+
+// Lanes that start a little below the top of a gel shown reduced: the lane
+// labels have no room above the lanes on the screen and stand whole below
+// them, not cut by the top of the picture.
+TEST_F(MwJourney, TheLaneLabelsOfAReducedGelAreDrawnWhole)
+{
+    const QString gel = SaveWideGel(home.path());
+    Run({"-Lanix", "-", "-" + gel, "-0", "-0", "-0", "-65535"}, [&](CGelmoraApp&) {
+        ASSERT_TRUE(WaitUntil([&] { return Mw() != nullptr && Page<lanix::CMWLaneDefDlg>(0) != nullptr; }))
+            << "the analysis opens" << boxes->Listed();
+        CWindowDriver::ProcessEvents(300);
+        lanix::CStaticImgView& image = View()->ImageControl();
+        ASSERT_NO_FATAL_FAILURE(ClickCentre(Control(Page<lanix::CMWLaneDefDlg>(0), lanix::CMWLaneDefDlg::IDC_VERTICAL_LABEL)));
+        POINT corners[4];
+        Mw()->frame.GetCorners(corners);
+        CWindowDriver::Drag(&image, ToView(corners[0].x, corners[0].y), ToView(100, 18), 6);
+        Mw()->frame.GetCorners(corners);
+        CWindowDriver::Drag(&image, ToView(corners[2].x, corners[2].y), ToView(kWideWidth - 100, kWideHeight - 60), 6);
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(Control(Page<lanix::CMWLaneDefDlg>(0), 1098)));   // the band page
+        CWindowDriver::ProcessEvents(300);
+        Shot("labels_reduced_gel");
+        double zx = 1, zy = 1;
+        image.GetZoomFactors(zx, zy);
+        ASSERT_LT(zy, 0.5) << "the gel is shown reduced";
+        ASSERT_LT(Mw()->frame.GetRect().top, 24) << "the lanes start near the gel's top";
+        const QImage shown = CWindowDriver::Capture(&image);
+        // The control holds the picture of the fitted gel. The labels' white
+        // cells (the rows of the gel's white band aside): none on the
+        // picture's top or bottom rows, where a cut label would leave them.
+        int cut = 0, drawn = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            int white = 0;
+            for (int x = 0; x < shown.width(); ++x)
+                white += (shown.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF ? 1 : 0;
+            if (white > shown.width() / 2)
+                continue;
+            drawn += white;
+            cut += y <= 2 || y >= shown.height() - 3 ? white : 0;
+        }
+        EXPECT_EQ(cut, 0) << "label cells on the picture's top or bottom rows";
+        EXPECT_GT(drawn, 20) << "the labels are drawn";
+        shown.save(shots + QStringLiteral("/labels_reduced_gel_image.png"));
+        boxes->Answer(0, IDNO);
+    });
+}
