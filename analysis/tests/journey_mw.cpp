@@ -925,7 +925,7 @@ TEST_F(MwJourney, FilePrintInTheAnalysisWindowPrintsTheImagePage)
 
 // ":: Multiple marker lanes" on the band page opens its panel whole: the
 // lane list, "Correction", "Undo" and "Close" stand inside the panel, in the
-// program's window.
+// program's window, and the panel leaves the image pane uncovered.
 TEST_F(MwJourney, TheMultipleMarkerPanelShowsWhole)
 {
     const QString gel = SaveGel(home.path());
@@ -961,6 +961,15 @@ TEST_F(MwJourney, TheMultipleMarkerPanelShowsWhole)
                                << "," << shown.bottom << "; the window " << functions.left << ","
                                << functions.top << "-" << functions.right << "," << functions.bottom;
         }
+        CRect pane;
+        View()->GetWindowRect(&pane);
+        CRect covered;
+        EXPECT_FALSE(covered.IntersectRect(shown, pane)) << "the panel covers the image pane: the panel " << shown.top
+                                                          << "-" << shown.bottom << ", the pane from " << pane.top;
+        // Every lane stays within reach in the list.
+        auto* list = dynamic_cast<CListBox*>(panel->GetDlgItem(int(lanix::CMWMigCorrectDlg::IDC_LANES)));
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->GetCount(), int(Mw()->lanes.size()));
         ASSERT_NO_FATAL_FAILURE(ClickButton(panel->GetDlgItem(int(lanix::CMWMigCorrectDlg::IDC_CLOSE))));
         ASSERT_TRUE(WaitUntil([&] { return View()->GetMigrationDialog() == nullptr; })) << "\"Close\" closes the panel";
         boxes->Answer(0, IDNO);   // leaving: the detected bands are not kept
