@@ -37,6 +37,7 @@
 #include "analysis/workspace/FunctionsFormView.h"
 #include "platform/testing/CommonDialogDoubles.h"
 #include "platform/ui/PrintPreview.h"
+#include "platform/ui/WindowDC.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -1044,6 +1045,34 @@ TEST_F(MwJourney, TheBandMatrixDrawsEveryBandOfEveryLane)
         CWindowDriver::Key(compare, Qt::Key_Down);
         CWindowDriver::ProcessEvents(300);
         ASSERT_EQ(Mw()->secondMatching.master.markerLane, 1);
+        {
+            // The page's own buttons read whole: the master buttons' captions
+            // fit their faces; "<< Back" and "Next >>" stand clear of the
+            // bottom of the page as the panel shows it.
+            auto* page = Page<lanix::CMWMatrixDlg>(5);
+            CRect panel, shown;
+            Panel()->GetWindowRect(&panel);
+            page->GetWindowRect(&shown);
+            shown.IntersectRect(shown, panel);
+            for (UINT id : {lanix::CMWMatrixDlg::IDC_LOAD_MASTER, lanix::CMWMatrixDlg::IDC_CREATE_MASTER}) {
+                CWnd* button = Control(page, id);
+                ASSERT_NE(button, nullptr);
+                ASSERT_TRUE(button->IsWindowVisible());
+                CClientDC dc(button);
+                dc.SelectObject(button->GetFont());
+                CRect face;
+                button->GetClientRect(&face);
+                const CSize text = dc.GetTextExtent(button->GetWindowText());
+                EXPECT_GE(face.Width(), text.cx + 8) << button->GetWindowText().toStdString() << " on a face of " << face.Width();
+                EXPECT_GE(face.Height(), text.cy + 2) << button->GetWindowText().toStdString();
+            }
+            for (UINT id : {1099u, 1098u}) {
+                CRect r;
+                Control(page, id)->GetWindowRect(&r);
+                EXPECT_LE(r.bottom + 4, shown.bottom) << "button " << id << " ends at " << r.bottom << ", the page shows to "
+                                                      << shown.bottom;
+            }
+        }
         ASSERT_NO_FATAL_FAILURE(ClickCentre(FindChild(Results(), 1531)));
         CWindowDriver::ProcessEvents(300);
         Shot("band_matrix_tall");
