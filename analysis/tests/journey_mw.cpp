@@ -295,6 +295,13 @@ void MwJourney::Lanes()
     ASSERT_NO_FATAL_FAILURE(ClickButton(Control(lanePage, 1108)));
     ASSERT_EQ(mw->frame.freeForm, 1) << "the lanes' edges take the mouse";
     Shot("2d_lane_edition");
+    // Its information box says what to do.
+    ASSERT_NE(View()->GetInfoDialog(), nullptr);
+    CWindowDriver::SaveCapture(View()->GetInfoDialog(), shots + QStringLiteral("/2d_lane_edition_information.png"));
+    EXPECT_TRUE(View()->GetInfoDialog()->GetDlgItem(lanix::CInfoDialog::IDC_TEXT)->GetWindowText().startsWith(
+        QStringLiteral("Modify the lanes on the image.")))
+        << "the information box reads: "
+        << View()->GetInfoDialog()->GetDlgItem(lanix::CInfoDialog::IDC_TEXT)->GetWindowText().toStdString();
     lanix::CMwLaneParam& last = *mw->lanes.back();
     ASSERT_FALSE(last.secondBorder.empty());
     const lanix::MwPoint edge = last.secondBorder.front();
