@@ -167,6 +167,51 @@ CSize CSingleDialog::ContentSize() const
     return CSize(right + margin + (window.Width() - client.Width()), bottom + margin + (window.Height() - client.Height()));
 }
 
+bool CSingleDialog::FitControlsToHeight(int height)
+{
+    CRect window, client;
+    GetWindowRect(&window);
+    GetClientRect(&client);
+    const int limit = height - (window.Height() - client.Height()) - 6;
+    struct SMove
+    {
+        CWnd* control;
+        CRect rect;
+        bool list;
+    };
+    std::vector<SMove> moves;
+    bool shortened = false;
+    for (CWnd* child : Children()) {
+        if (!(child->GetStyle() & WS_VISIBLE))
+            continue;
+        bool skinButton = false;
+        for (const CButtonST& b : m_buttons)
+            skinButton = skinButton || static_cast<const CWnd*>(&b) == child;
+        if (skinButton)
+            continue;
+        CRect r;
+        child->GetWindowRect(&r);
+        ScreenToClient(&r);
+        if (r.bottom <= limit)
+            continue;
+        const bool list = dynamic_cast<CListBox*>(child) != nullptr;
+        // A list keeps three lines or so; anything else keeps its size.
+        if ((list && limit - r.top < 40) || (!list && r.Height() > limit))
+            return false;
+        shortened = shortened || list;
+        moves.push_back({child, r, list});
+    }
+    if (!shortened)
+        return false;
+    for (const SMove& m : moves) {
+        if (m.list)
+            m.control->MoveWindow(m.rect.left, m.rect.top, m.rect.Width(), limit - m.rect.top);
+        else
+            m.control->MoveWindow(m.rect.left, limit - m.rect.Height(), m.rect.Width(), m.rect.Height());
+    }
+    return true;
+}
+
 void CSingleDialog::ApplyPlacement()
 {
     if (m_placeX < 0 || m_placeY < 0 || !GetSafeHwnd())
@@ -180,9 +225,16 @@ void CSingleDialog::ApplyPlacement()
         MoveWindow(x, m_placeY, rc.Width(), rc.Height());
     } else if (m_anchor) {
         // The place given is kept unless it would cut the dialog's own
-        // controls off: then the dialog grows down and, ending where the
-        // place ends, to the left.
-        const CSize needed = ContentSize();
+        // controls off: then its lists are shortened to keep the place's
+        // height or, failing that, the dialog grows down; it grows to the
+        // left, ending where the place ends.
+        CSize needed = ContentSize();
+        if (needed.cy > m_placeHeight && FitControlsToHeight(m_placeHeight)) {
+            // The margin kept below the controls is the one they keep above.
+            needed = ContentSize();
+            if (needed.cy > m_placeHeight && FitControlsToHeight(m_placeHeight - int(needed.cy - m_placeHeight)))
+                needed = ContentSize();
+        }
         const int width = std::max(m_placeWidth, int(needed.cx)), height = std::max(m_placeHeight, int(needed.cy));
         MoveWindow(m_placeX - (width - m_placeWidth), m_placeY, width, height);
     } else {

@@ -55,6 +55,11 @@ protected:
     void PlaceLeftOfClose(CWnd& button);
     // The size the dialog's own controls take, with their margin.
     CSize ContentSize() const;
+    // Fits the controls into a dialog of the height by shortening its list
+    // boxes (they scroll) and lifting what stands below their new end; false
+    // (nothing changed) when the dialog has no list to shorten or they
+    // cannot be.
+    bool FitControlsToHeight(int height);
 
     // centre, left edge, right edge, top band, bottom band
     std::array<CBitmap, 5> m_skin;

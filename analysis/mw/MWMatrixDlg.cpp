@@ -1,5 +1,7 @@
 #include "analysis/mw/MWMatrixDlg.h"
 
+#include "analysis/mw/MwPageControls.h"
+
 namespace lanix {
 
 IMPLEMENT_DYNAMIC(CMWMatrixDlg, CMwMatchingPage)
@@ -35,8 +37,22 @@ void CMWMatrixDlg::DoDataExchange(CDataExchange* pDX)
 BOOL CMWMatrixDlg::OnInitDialog()
 {
     CMwMatchingPage::OnInitDialog();
+    // Drawn like the navigation buttons: the extra-button face is too small
+    // for "Load a master" and "Create a master".
     for (auto& button : m_masterButtons)
-        StyleExtraButton(button);
+        StyleAsNavigationButton(button);
+    // "<<  Back" and "Next  >>" on the dendrogram page's row, beside the
+    // coefficient choice: on their own row below it they would stand on the
+    // panel's bottom edge.
+    CRect row(0, 64, 0, 78);
+    MapDialogRect(&row);
+    for (int id : {1099, 1098})
+        if (CWnd* button = GetDlgItem(id)) {
+            CRect r;
+            button->GetWindowRect(&r);
+            ScreenToClient(&r);
+            button->MoveWindow(r.left, row.top, r.Width(), r.Height());
+        }
     return TRUE;
 }
 

@@ -144,6 +144,8 @@ public:
     // The result pane's report of the step shown, drawn at origin; the size
     // of what was drawn (at least 1 x 1).
     SIZE DrawReport(CDC* dc, POINT origin);
+    // The report of the step shown is a matching block's band matrix.
+    bool ReportIsBandMatrix() const;
     // The result grid of the step shown; the size 1 x 1, which callers ignore.
     SIZE FillResultGrid(CDC* dc, CGridModel& grid);
     // Swaps x and y of the lane frame's rectangle and of every border point.

@@ -20,6 +20,10 @@ namespace lanix {
 
 namespace {
 
+// The screen pixels between the view's edge and an image coordinate: the
+// room a label drawn before the lanes has.
+int ViewRoom(int at, int shownFrom, double zoom) { return int((at - shownFrom) * zoom); }
+
 // Colour-table entries of the analysis's pens.
 enum : uint32_t {
     DEF_FRAME_COLOR = 459,
@@ -295,28 +299,39 @@ void DrawLaneOverlay(CMwAnalyse& an, CDC* dc, MwPens& pens)
         const MwPoint& a1 = a[std::min(a.size(), b.size()) - 1];
         const MwPoint& b1 = b[std::min(a.size(), b.size()) - 1];
         int x, y, orientation;
+        // Before the lanes when the label has the room there on the screen,
+        // else after them when it has it there, else inside the lanes at
+        // their start: never cut by the edge of the picture.
         if (horizontal) {
-            const int startX = std::min(a0.x, b0.x);
+            const int startX = std::min(a0.x, b0.x), endX = std::max(a1.x, b1.x);
             if (placement < 0)
-                placement = chars * tw < startX ? 1 : 0;
+                placement = chars * tw + 2 < ViewRoom(startX, shown.left, zoom.m_zoomX)          ? 1
+                            : chars * tw + 2 < ViewRoom(shown.right, endX, zoom.m_zoomX) ? 0
+                                                                                             : 2;
             if (placement == 1)
                 x = startX, y = (a0.y + b0.y - th) / 2;
+            else if (placement == 0)
+                x = endX, y = (a1.y + b1.y) / 2 - th / 2;
             else
-                x = std::max(a1.x, b1.x), y = (a1.y + b1.y) / 2 - th / 2;
+                x = startX + 2, y = (a0.y + b0.y - th) / 2;
             orientation = kLabelHorizontal;
         } else {
-            const int startY = std::min(a0.y, b0.y);
+            const int startY = std::min(a0.y, b0.y), endY = std::max(a1.y, b1.y);
             if (placement < 0)
-                placement = chars * th < startY ? 1 : 0;
+                placement = chars * th + 2 < ViewRoom(startY, shown.top, zoom.m_zoomY)            ? 1
+                            : chars * th + 2 < ViewRoom(shown.bottom, endY, zoom.m_zoomY) ? 0
+                                                                                              : 2;
             if (placement == 1)
                 x = (a0.x + b0.x) / 2, y = startY;
+            else if (placement == 0)
+                x = (a1.x + b1.x) / 2, y = endY;
             else
-                x = (a1.x + b1.x) / 2, y = std::max(a1.y, b1.y);
+                x = (a0.x + b0.x) / 2, y = startY + 2;
             orientation = lane.labelOrientation;
         }
         const COLORREF oldBack = dc->SetBkColor(back);
         const int oldMode = dc->SetBkMode(OPAQUE);
-        DrawLaneLabels(dc, placement == 0, text, orientation, x, y, textColour, drawFont, zoom.m_zoomX, zoom.m_zoomY,
+        DrawLaneLabels(dc, placement != 1, text, orientation, x, y, textColour, drawFont, zoom.m_zoomX, zoom.m_zoomY,
                        zoom.m_cropRect, 1, false);
         dc->SetBkMode(oldMode);
         dc->SetBkColor(oldBack);

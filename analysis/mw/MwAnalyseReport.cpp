@@ -161,6 +161,11 @@ int CMwAnalyse::RestoreLaneBorders()
     }
 }
 
+bool CMwAnalyse::ReportIsBandMatrix() const
+{
+    return group == 2 && ((step == 2 && firstMatching.view == 0) || (step == 3 && secondMatching.view == 0));
+}
+
 SIZE CMwAnalyse::DrawReport(CDC* dc, POINT origin)
 {
     SIZE size{1, 1};

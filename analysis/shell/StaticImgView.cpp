@@ -706,21 +706,27 @@ void CStaticImgView::PrintToDC(CDC* dc, int left, int top, int right, int bottom
 {
     if (m_pCanvas || !m_pImage || !m_pImage->Lock())
         return;
-    // Drawn one to one (fit-to-window and zoom set aside), then stretched.
+    // Drawn one to one (fit-to-window and zoom set aside), then stretched; a
+    // page smaller than the image (the preview's) gets the image drawn at its
+    // scale as the screen draws a reduced image, so that the overlay's
+    // one-pixel marks are drawn on it rather than dropped by the reduction.
     const double zoom = m_dZoom;
     const bool fit = m_bFit;
     const RECT overlay = m_overlay;
-    m_dZoom = 1.0;
-    m_bFit = false;
-    m_overlay = {0, 0, 0, 0};
     int w = 0, h = 0;
     GetImageSize(w, h);
+    const int pw = right - left, ph = bottom - top;
+    const bool reduced = w > 0 && h > 0 && pw > 0 && ph > 0 && (pw < w || ph < h);
+    m_dZoom = reduced ? std::min(double(pw) / w, double(ph) / h) : 1.0;
+    m_bFit = false;
+    m_overlay = {0, 0, 0, 0};
+    const SIZE area = reduced ? ZoomedSize() : SIZE{w, h};
     CDC mem;
     CBitmap bitmap;
     CBitmap* old = nullptr;
-    if (RenderArea(dc, mem, bitmap, old, POINT{0, 0}, SIZE{w, h})) {
+    if (RenderArea(dc, mem, bitmap, old, POINT{0, 0}, area)) {
         const int mode = dc->SetStretchBltMode(COLORONCOLOR);
-        dc->StretchBlt(left, top, right - left, bottom - top, &mem, 0, 0, w, h, SRCCOPY);
+        dc->StretchBlt(left, top, pw, ph, &mem, 0, 0, area.cx, area.cy, SRCCOPY);
         dc->SetStretchBltMode(mode);
         mem.SelectObject(old);
     }

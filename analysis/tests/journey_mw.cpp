@@ -22,6 +22,7 @@
 #include "analysis/mw/MwLane.h"
 #include "analysis/mw/ValuEditorDlg.h"
 #include "analysis/shell/GelmoraApp.h"
+#include "analysis/shell/GridPrintPreview.h"
 #include "analysis/shell/ImageDoc.h"
 #include "analysis/shell/MainFrame.h"
 #include "analysis/shell/Program.h"
@@ -36,6 +37,7 @@
 #include "analysis/workspace/FunctionsFormView.h"
 #include "platform/testing/CommonDialogDoubles.h"
 #include "platform/ui/PrintPreview.h"
+#include "platform/ui/WindowDC.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -50,6 +52,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -292,6 +295,13 @@ void MwJourney::Lanes()
     ASSERT_NO_FATAL_FAILURE(ClickButton(Control(lanePage, 1108)));
     ASSERT_EQ(mw->frame.freeForm, 1) << "the lanes' edges take the mouse";
     Shot("2d_lane_edition");
+    // Its information box says what to do.
+    ASSERT_NE(View()->GetInfoDialog(), nullptr);
+    CWindowDriver::SaveCapture(View()->GetInfoDialog(), shots + QStringLiteral("/2d_lane_edition_information.png"));
+    EXPECT_TRUE(View()->GetInfoDialog()->GetDlgItem(lanix::CInfoDialog::IDC_TEXT)->GetWindowText().startsWith(
+        QStringLiteral("Modify the lanes on the image.")))
+        << "the information box reads: "
+        << View()->GetInfoDialog()->GetDlgItem(lanix::CInfoDialog::IDC_TEXT)->GetWindowText().toStdString();
     lanix::CMwLaneParam& last = *mw->lanes.back();
     ASSERT_FALSE(last.secondBorder.empty());
     const lanix::MwPoint edge = last.secondBorder.front();
@@ -558,6 +568,11 @@ void MwJourney::Exports()
     CPreviewView* preview = CPreviewView::Active();
     CWindowDriver::SaveCapture(preview, shots + QStringLiteral("/6b_preview.png"));
     ASSERT_NE(preview->GetToolBar(), nullptr);
+    // The table fits on one page: the page field reads it, and there is no next page.
+    ASSERT_NE(preview->GetToolBar()->GetDlgItem(int(lanix::CGridPrintPreview::kPageEdit)), nullptr);
+    EXPECT_EQ(preview->GetToolBar()->GetDlgItem(int(lanix::CGridPrintPreview::kPageEdit))->GetWindowText().trimmed(),
+              QStringLiteral("1"));
+    EXPECT_FALSE(preview->GetToolBar()->GetDlgItem(int(AFX_ID_PREVIEW_NEXT))->IsWindowEnabled());
     ASSERT_NO_FATAL_FAILURE(ClickButton(preview->GetToolBar()->GetDlgItem(int(AFX_ID_PREVIEW_CLOSE))));
     ASSERT_TRUE(WaitUntil([] { return CPreviewView::Active() == nullptr; })) << "the preview closes";
     const auto printedText = [](const QString& pdf) {
@@ -918,7 +933,7 @@ TEST_F(MwJourney, FilePrintInTheAnalysisWindowPrintsTheImagePage)
 
 // ":: Multiple marker lanes" on the band page opens its panel whole: the
 // lane list, "Correction", "Undo" and "Close" stand inside the panel, in the
-// program's window.
+// program's window, and the panel leaves the image pane uncovered.
 TEST_F(MwJourney, TheMultipleMarkerPanelShowsWhole)
 {
     const QString gel = SaveGel(home.path());
@@ -954,8 +969,336 @@ TEST_F(MwJourney, TheMultipleMarkerPanelShowsWhole)
                                << "," << shown.bottom << "; the window " << functions.left << ","
                                << functions.top << "-" << functions.right << "," << functions.bottom;
         }
+        CRect pane;
+        View()->GetWindowRect(&pane);
+        CRect covered;
+        EXPECT_FALSE(covered.IntersectRect(shown, pane)) << "the panel covers the image pane: the panel " << shown.top
+                                                          << "-" << shown.bottom << ", the pane from " << pane.top;
+        // Every lane stays within reach in the list.
+        auto* list = dynamic_cast<CListBox*>(panel->GetDlgItem(int(lanix::CMWMigCorrectDlg::IDC_LANES)));
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->GetCount(), int(Mw()->lanes.size()));
         ASSERT_NO_FATAL_FAILURE(ClickButton(panel->GetDlgItem(int(lanix::CMWMigCorrectDlg::IDC_CLOSE))));
         ASSERT_TRUE(WaitUntil([&] { return View()->GetMigrationDialog() == nullptr; })) << "\"Close\" closes the panel";
         boxes->Answer(0, IDNO);   // leaving: the detected bands are not kept
+    });
+}
+
+// A gel taller than the result pane: on the similarity-matrix page with
+// master lane A, the "Matrix" choice draws each compared lane as a strip
+// holding every band of the lane, each at its own place.
+TEST_F(MwJourney, TheBandMatrixDrawsEveryBandOfEveryLane)
+{
+    constexpr int lanes = 4, width = 300, height = 900, top = 60, span = 760;
+    const std::vector<std::vector<double>> truth = {kMarker, {900, 450, 250, 150}, {700, 350, 125}, {800, 200}};
+    const auto rowOf = [](double size) { return top + span * (3.0 - std::log10(size)); };
+    CDib dib;
+    dib.CreateGreyWedge(width, height, 16, false, true, true);
+    std::vector<double> values(size_t(width) * height, 2500.0);
+    for (int l = 0; l < lanes; ++l)
+        for (int y = 0; y < height; ++y) {
+            double v = 7000.0;
+            for (double s : truth[size_t(l)]) {
+                const double d = y - rowOf(s);
+                v += 40000.0 * std::exp(-d * d / (2 * 2.5 * 2.5));
+            }
+            for (int x = 20 + l * 70; x < 20 + l * 70 + 45; ++x)
+                values[size_t(y) * size_t(width) + size_t(x)] = std::min(v, 65535.0);
+        }
+    dib.SetPixelsFromArray(values);
+    QString gel = home.filePath(QStringLiteral("tall"));
+    ASSERT_EQ(dib.SaveImageFile(gel, 2, false, nullptr, true, nullptr, nullptr, nullptr, nullptr, false, 0), 1);
+    Run({"-Lanix", "-", "-" + gel, "-0", "-0", "-0", "-65535"}, [&](CGelmoraApp&) {
+        ASSERT_TRUE(WaitUntil([&] { return Mw() != nullptr && Page<lanix::CMWLaneDefDlg>(0) != nullptr; }))
+            << "the analysis opens" << boxes->Listed();
+        CWindowDriver::ProcessEvents(300);
+        auto* lanePage = Page<lanix::CMWLaneDefDlg>(0);
+        ASSERT_NO_FATAL_FAILURE(ClickCentre(Control(lanePage, lanix::CMWLaneDefDlg::IDC_VERTICAL_LABEL)));
+        lanix::CStaticImgView& image = View()->ImageControl();
+        POINT corners[4];
+        Mw()->frame.GetCorners(corners);
+        CWindowDriver::Drag(&image, ToView(corners[0].x, corners[0].y), ToView(14, 12), 6);
+        Mw()->frame.GetCorners(corners);
+        CWindowDriver::Drag(&image, ToView(corners[2].x, corners[2].y), ToView(20 + 3 * 70 + 51, height - 12), 6);
+        ASSERT_NO_FATAL_FAILURE(TypeInto(Control(lanePage, lanix::CMWLaneDefDlg::IDC_LANES), QString::number(lanes)));
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_EQ(Mw()->lanes.size(), size_t(lanes));
+        ASSERT_NO_FATAL_FAILURE(ClickButton(Control(lanePage, 1098)));   // "Next  >>"
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(Control(Page<lanix::CMWBandDetDlg>(1), 1098)));
+        CWindowDriver::ProcessEvents(300);
+        CWhenModal<lanix::CValuEditorDlg> editor([&](lanix::CValuEditorDlg& d) {
+            for (double v : kMarker) {
+                ASSERT_NO_FATAL_FAILURE(TypeInto(d.GetDlgItem(int(lanix::CValuEditorDlg::IDC_VALUE)), QString::number(v)));
+                ASSERT_NO_FATAL_FAILURE(ClickButton(d.GetDlgItem(int(lanix::CValuEditorDlg::IDC_ADD))));
+            }
+            ASSERT_NO_FATAL_FAILURE(ClickButton(d.GetDlgItem(IDOK)));
+        });
+        ASSERT_NO_FATAL_FAILURE(ClickButton(Control(Page<lanix::CMWMkValDlg>(2), lanix::CMWMkValDlg::IDC_CREATE)));
+        ASSERT_TRUE(WaitUntil([&] { return editor.done && !lanixtest::TopModalDialog<lanix::CValuEditorDlg>(); }))
+            << boxes->Listed();
+        ASSERT_NO_FATAL_FAILURE(ClickButton(Control(Page<lanix::CMWMkValDlg>(2), 1098)));
+        CWindowDriver::ProcessEvents(400);
+        ASSERT_EQ(Mw()->group, 2) << "the results";
+        for (int l = 0; l < lanes; ++l)
+            ASSERT_EQ(Mw()->lanes[size_t(l)]->bandValues.size(), truth[size_t(l)].size()) << "lane " << l + 1;
+
+        // Page C, lane A the master, the band matrix.
+        ASSERT_NO_FATAL_FAILURE(StepButton(2));
+        CWnd* compare = Control(Page<lanix::CMWMatrixDlg>(5), lanix::CMWMatrixDlg::IDC_COMPARE_LANE);
+        ASSERT_NO_FATAL_FAILURE(ClickCentre(compare));
+        CWindowDriver::Key(compare, Qt::Key_Escape);
+        CWindowDriver::Key(compare, Qt::Key_Home);
+        CWindowDriver::Key(compare, Qt::Key_Down);
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_EQ(Mw()->secondMatching.master.markerLane, 1);
+        {
+            // The page's own buttons read whole: the master buttons' captions
+            // fit their faces; "<< Back" and "Next >>" stand clear of the
+            // bottom of the page as the panel shows it.
+            auto* page = Page<lanix::CMWMatrixDlg>(5);
+            CRect panel, shown;
+            Panel()->GetWindowRect(&panel);
+            page->GetWindowRect(&shown);
+            shown.IntersectRect(shown, panel);
+            for (UINT id : {lanix::CMWMatrixDlg::IDC_LOAD_MASTER, lanix::CMWMatrixDlg::IDC_CREATE_MASTER}) {
+                CWnd* button = Control(page, id);
+                ASSERT_NE(button, nullptr);
+                ASSERT_TRUE(button->IsWindowVisible());
+                CClientDC dc(button);
+                dc.SelectObject(button->GetFont());
+                CRect face;
+                button->GetClientRect(&face);
+                const CSize text = dc.GetTextExtent(button->GetWindowText());
+                EXPECT_GE(face.Width(), text.cx + 8) << button->GetWindowText().toStdString() << " on a face of " << face.Width();
+                EXPECT_GE(face.Height(), text.cy + 2) << button->GetWindowText().toStdString();
+            }
+            for (UINT id : {1099u, 1098u}) {
+                CRect r;
+                Control(page, id)->GetWindowRect(&r);
+                EXPECT_LE(r.bottom + 4, shown.bottom) << "button " << id << " ends at " << r.bottom << ", the page shows to "
+                                                      << shown.bottom;
+            }
+        }
+        ASSERT_NO_FATAL_FAILURE(ClickCentre(FindChild(Results(), 1531)));
+        CWindowDriver::ProcessEvents(300);
+        Shot("band_matrix_tall");
+        lanix::CStaticImgView& pane = Results()->Picture();
+        QImage picture = CWindowDriver::Capture(&pane);
+        // The strips: runs of the strips' grey across the picture's rows; the
+        // band lines: runs of rows in a band colour down each strip's middle,
+        // read over the whole drawing as the pane's scroll bar pages down it.
+        const auto grey = [](QRgb c) { return qRed(c) == 96 && qGreen(c) == 96 && qBlue(c) == 96; };
+        const auto band = [](QRgb c) {
+            return (qRed(c) == 63 && qGreen(c) == 168 && qBlue(c) == 254) ||
+                   (qRed(c) == 255 && qGreen(c) == 128 && qBlue(c) == 0);
+        };
+        std::vector<int> middles;
+        for (int y = 0; y < picture.height() && middles.empty(); ++y) {
+            int run = 0;
+            std::vector<int> found;
+            for (int x = 0; x <= picture.width(); ++x) {
+                if (x < picture.width() && grey(picture.pixel(x, y))) {
+                    ++run;
+                    continue;
+                }
+                if (run >= 10)
+                    found.push_back(x - run / 2);
+                run = 0;
+            }
+            if (found.size() == size_t(lanes))
+                middles = found;
+        }
+        ASSERT_EQ(middles.size(), size_t(lanes)) << "a strip for each lane (master A first)";
+        std::vector<std::set<int>> rows{size_t(lanes)};
+        for (int page = 0; page < 20; ++page) {
+            picture = CWindowDriver::Capture(&pane);
+            picture.save(shots + QStringLiteral("/band_matrix_tall_%1.png").arg(page));
+            const int scrolled = pane.GetScrollPosition().y;
+            const int seen = pane.IsHBarVisible() ? picture.height() - pane.GetScrollBarSize().cy : picture.height();
+            for (int l = 0; l < lanes; ++l)
+                for (int y = 0; y < seen; ++y)
+                    if (band(picture.pixel(middles[size_t(l)], y)))
+                        rows[size_t(l)].insert(y + scrolled);
+            if (!pane.IsVBarVisible())
+                break;
+            CRect bar;
+            pane.VerticalBar().GetClientRect(&bar);
+            CWindowDriver::Click(&pane.VerticalBar(), CPoint(bar.Width() / 2, bar.bottom - 3 * bar.Width()));
+            CWindowDriver::ProcessEvents(100);
+            if (pane.GetScrollPosition().y == scrolled)
+                break;
+        }
+        for (int l = 0; l < lanes; ++l) {
+            int lines = 0, last = -2;
+            for (int y : rows[size_t(l)]) {
+                lines += y != last + 1 ? 1 : 0;
+                last = y;
+            }
+            EXPECT_EQ(lines, int(truth[size_t(l)].size())) << "the band lines in the strip of lane " << char('A' + l);
+        }
+        boxes->Answer(0, IDNO);
+    });
+}
+
+// A gel wider than the preview's page is reduced onto it: the image strip's
+// print preview still shows each lane's band marks, as the printed page
+// does.
+TEST_F(MwJourney, ThePrintPreviewShowsTheBandMarksOfAWideGel)
+{
+    constexpr int lanes = 6, width = 1200, height = 500;
+    const auto laneLeft = [](int l) { return 40 + l * 190; };
+    const std::vector<int> bands = {4, 2, 3, 4, 1, 3};
+    CDib dib;
+    dib.CreateGreyWedge(width, height, 16, false, true, true);
+    std::vector<double> values(size_t(width) * height, 2500.0);
+    for (int l = 0; l < lanes; ++l)
+        for (int y = 0; y < height; ++y) {
+            double v = 7000.0;
+            for (int k = 0; k < bands[size_t(l)]; ++k) {
+                const double d = y - (70 + k * 100 + l * 7);
+                v += 40000.0 * std::exp(-d * d / (2 * 2.5 * 2.5));
+            }
+            for (int x = laneLeft(l); x < laneLeft(l) + 120; ++x)
+                values[size_t(y) * size_t(width) + size_t(x)] = std::min(v, 65535.0);
+        }
+    dib.SetPixelsFromArray(values);
+    QString gel = home.filePath(QStringLiteral("widegel"));
+    ASSERT_EQ(dib.SaveImageFile(gel, 2, false, nullptr, true, nullptr, nullptr, nullptr, nullptr, false, 0), 1);
+    Run({"-Lanix", "-", "-" + gel, "-0", "-0", "-0", "-65535"}, [&](CGelmoraApp&) {
+        ASSERT_TRUE(WaitUntil([&] { return Mw() != nullptr && Page<lanix::CMWLaneDefDlg>(0) != nullptr; }))
+            << "the analysis opens" << boxes->Listed();
+        CWindowDriver::ProcessEvents(300);
+        auto* lanePage = Page<lanix::CMWLaneDefDlg>(0);
+        ASSERT_NO_FATAL_FAILURE(ClickCentre(Control(lanePage, lanix::CMWLaneDefDlg::IDC_VERTICAL_LABEL)));
+        lanix::CStaticImgView& image = View()->ImageControl();
+        POINT corners[4];
+        Mw()->frame.GetCorners(corners);
+        CWindowDriver::Drag(&image, ToView(corners[0].x, corners[0].y), ToView(laneLeft(0) - 10, 12), 6);
+        Mw()->frame.GetCorners(corners);
+        CWindowDriver::Drag(&image, ToView(corners[2].x, corners[2].y),
+                            ToView(laneLeft(lanes - 1) + 130, height - 12), 6);
+        ASSERT_NO_FATAL_FAILURE(TypeInto(Control(lanePage, lanix::CMWLaneDefDlg::IDC_LANES), QString::number(lanes)));
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_EQ(Mw()->lanes.size(), size_t(lanes));
+        ASSERT_NO_FATAL_FAILURE(ClickButton(Control(lanePage, 1098)));   // "Next  >>": the bands
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_EQ(Mw()->step, 2);
+        for (int l = 0; l < lanes; ++l)
+            ASSERT_EQ(Mw()->lanes[size_t(l)]->bandPositions.size(), size_t(bands[size_t(l)])) << "lane " << l + 1;
+
+        ASSERT_NO_FATAL_FAILURE(ClickButton(View()->Toolbar().GetDlgItem(int(lanix::CDlgToolbarView::IDC_PRINT))));
+        ASSERT_TRUE(WaitUntil([] { return CPreviewView::Active() != nullptr; })) << "the preview opens" << boxes->Listed();
+        CWindowDriver::ProcessEvents(300);
+        CPreviewView* preview = CPreviewView::Active();
+        const QImage page = CWindowDriver::Capture(preview);
+        page.save(shots + QStringLiteral("/wide_gel_preview.png"));
+        // Down the middle of each lane as the preview shows it: the runs of
+        // the band marks' green.
+        // The gel on the page: its dark pixels below the preview's buttons.
+        CRect button;
+        preview->GetDlgItem(int(AFX_ID_PREVIEW_CLOSE))->GetWindowRect(&button);
+        preview->ScreenToClient(&button);
+        QRect picture;
+        for (int y = std::max(0, int(button.bottom) + 4); y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (qGray(page.pixel(x, y)) < 30)
+                    picture |= QRect(x, y, 1, 1);
+        ASSERT_GT(picture.width(), 100) << "the gel is on the page";
+        const double scale = double(picture.width()) / width;
+        EXPECT_LT(scale, 0.9) << "the gel is reduced onto the page";
+        // A mark is coloured (the marker lane's red, the others' green); the
+        // gel is grey.
+        const auto coloured = [](QRgb c) {
+            return std::max({qRed(c), qGreen(c), qBlue(c)}) - std::min({qRed(c), qGreen(c), qBlue(c)}) > 50;
+        };
+        for (int l = 0; l < lanes; ++l) {
+            const lanix::CMwLaneParam& lane = *Mw()->lanes[size_t(l)];
+            const double middle = (lane.firstBorder.front().x + lane.secondBorder.front().x) / 2.0;
+            const int x = picture.left() + int(middle * scale);
+            int marks = 0;
+            bool on = false;
+            // Inside the frame, its edges left out.
+            const CRect framed = Mw()->frame.GetRect();
+            for (int y = picture.top() + int((framed.top + 6) * scale); y <= picture.top() + int((framed.bottom - 6) * scale); ++y) {
+                const bool here = coloured(page.pixel(x, y));
+                marks += here && !on ? 1 : 0;
+                on = here;
+            }
+            EXPECT_EQ(marks, bands[size_t(l)]) << "the band marks of lane " << char('A' + l) << " in the preview";
+        }
+        ASSERT_NO_FATAL_FAILURE(ClickButton(preview->GetDlgItem(int(AFX_ID_PREVIEW_CLOSE))));
+        ASSERT_TRUE(WaitUntil([] { return CPreviewView::Active() == nullptr; })) << "the preview closes";
+        boxes->Answer(0, IDNO);
+    });
+}
+
+// File > Print with no preview before it: the printed page leaves the image
+// pane as it was, the fitted gel and the zoom field reading its scale.
+TEST_F(MwJourney, PrintingLeavesTheZoomOfTheImagePane)
+{
+    const QString gel = SaveWideGel(home.path());
+    const QString pdf = home.filePath(QStringLiteral("wide-print.pdf"));
+    Run({"-Lanix", "-", "-" + gel, "-0", "-0", "-0", "-65535"}, [&](CGelmoraApp&) {
+        ASSERT_TRUE(WaitUntil([&] { return Mw() != nullptr && View() != nullptr; })) << "the gel opens" << boxes->Listed();
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_TRUE(View()->ImageControl().IsFitToWindow());
+        ASSERT_NO_FATAL_FAILURE(ExpectZoomShown("before printing", kWideWidth));
+        const QString before = View()->Toolbar().GetDlgItem(int(lanix::CDlgToolbarView::IDC_ZOOM))->GetWindowText();
+        dialogs->ChooseFile(pdf);
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Print...")}));
+        ASSERT_TRUE(WaitUntil([&] { return QFile::exists(pdf) && QFileInfo(pdf).size() > 0; }))
+            << "the page is printed into " << pdf.toStdString() << boxes->Listed();
+        CWindowDriver::ProcessEvents(300);
+        Shot("print_zoom_kept");
+        EXPECT_TRUE(View()->ImageControl().IsFitToWindow()) << "the gel is still fitted";
+        EXPECT_EQ(View()->Toolbar().GetDlgItem(int(lanix::CDlgToolbarView::IDC_ZOOM))->GetWindowText(), before);
+        ASSERT_NO_FATAL_FAILURE(ExpectZoomShown("after printing", kWideWidth));
+    });
+}
+
+// Lanes that start a little below the top of a gel shown reduced: the lane
+// labels have no room above the lanes on the screen and stand whole below
+// them, not cut by the top of the picture.
+TEST_F(MwJourney, TheLaneLabelsOfAReducedGelAreDrawnWhole)
+{
+    const QString gel = SaveWideGel(home.path());
+    Run({"-Lanix", "-", "-" + gel, "-0", "-0", "-0", "-65535"}, [&](CGelmoraApp&) {
+        ASSERT_TRUE(WaitUntil([&] { return Mw() != nullptr && Page<lanix::CMWLaneDefDlg>(0) != nullptr; }))
+            << "the analysis opens" << boxes->Listed();
+        CWindowDriver::ProcessEvents(300);
+        lanix::CStaticImgView& image = View()->ImageControl();
+        ASSERT_NO_FATAL_FAILURE(ClickCentre(Control(Page<lanix::CMWLaneDefDlg>(0), lanix::CMWLaneDefDlg::IDC_VERTICAL_LABEL)));
+        POINT corners[4];
+        Mw()->frame.GetCorners(corners);
+        CWindowDriver::Drag(&image, ToView(corners[0].x, corners[0].y), ToView(100, 18), 6);
+        Mw()->frame.GetCorners(corners);
+        CWindowDriver::Drag(&image, ToView(corners[2].x, corners[2].y), ToView(kWideWidth - 100, kWideHeight - 60), 6);
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(Control(Page<lanix::CMWLaneDefDlg>(0), 1098)));   // the band page
+        CWindowDriver::ProcessEvents(300);
+        Shot("labels_reduced_gel");
+        double zx = 1, zy = 1;
+        image.GetZoomFactors(zx, zy);
+        ASSERT_LT(zy, 0.5) << "the gel is shown reduced";
+        ASSERT_LT(Mw()->frame.GetRect().top, 24) << "the lanes start near the gel's top";
+        const QImage shown = CWindowDriver::Capture(&image);
+        // The control holds the picture of the fitted gel. The labels' white
+        // cells (the rows of the gel's white band aside): none on the
+        // picture's top or bottom rows, where a cut label would leave them.
+        int cut = 0, drawn = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            int white = 0;
+            for (int x = 0; x < shown.width(); ++x)
+                white += (shown.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF ? 1 : 0;
+            if (white > shown.width() / 2)
+                continue;
+            drawn += white;
+            cut += y <= 2 || y >= shown.height() - 3 ? white : 0;
+        }
+        EXPECT_EQ(cut, 0) << "label cells on the picture's top or bottom rows";
+        EXPECT_GT(drawn, 20) << "the labels are drawn";
+        shown.save(shots + QStringLiteral("/labels_reduced_gel_image.png"));
+        boxes->Answer(0, IDNO);
     });
 }

@@ -134,6 +134,11 @@ void CAnalyse::GetReportSize(CDC* dc, double zoom, int& width, int& height, CDib
     }
 }
 
+bool CAnalyse::ReportKeepsScale() const
+{
+    return type == MolecularWeight && mw && mw->ReportIsBandMatrix();
+}
+
 void CAnalyse::GetResultTableSize(CDC* dc, CGridModel& grid, int& width, int& height)
 {
     width = height = 0;

@@ -52,6 +52,10 @@ public:
     // only (the molecular-weight report paints lane strips from them).
     void GetReportSize(CDC* dc, double zoom, int& width, int& height, CDib* image = nullptr,
                        const std::function<CDib*()>& turnedImage = {});
+    // Whether the report is shown one to one, scrolled when larger than the
+    // pane, rather than fitted into it: the band matrix, whose one-pixel band
+    // lines a reduction would fade or drop.
+    bool ReportKeepsScale() const;
     // The result grid of the active analysis.
     void GetResultTableSize(CDC* dc, CGridModel& grid, int& width, int& height);
     // Mouse events on the image by type; window is the image control, which

@@ -24,6 +24,7 @@
 #include "analysis/workspace/FormResView.h"
 #include "analysis/workspace/FunctionsFormView.h"
 #include "platform/gdi/SystemTables.h"
+#include "platform/ui/PrintPreview.h"
 #include "platform/ui/Printing.h"
 #include "platform/ui/WindowDC.h"
 
@@ -789,6 +790,13 @@ BOOL CFormImageView::OnPreparePrinting(CPrintInfo* pInfo)
         ShowMwPages(true);
     if (pInfo)
         pInfo->SetMaxPage(1);
+    // A print with no preview open keeps the pane's zoom and fit here, before
+    // the printing's begin sets them for the page; a preview keeps them at
+    // its own begin, and a print from the preview restores the preview's.
+    if (pInfo && !pInfo->m_bPreview && !CPreviewView::Active()) {
+        m_bSavedFit = m_image.IsFitToWindow() ? 1 : 0;
+        m_dSavedZoom = m_image.GetZoom();
+    }
     const BOOL ok = DoPreparePrinting(pInfo);
     m_image.SetFitToWindow(m_bSavedFit != 0);
     if (!m_bSavedFit)

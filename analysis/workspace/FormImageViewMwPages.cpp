@@ -383,7 +383,10 @@ CFormImageView::SideActionEnd CFormImageView::RunMwSideAction(int action, CMwAna
             if (panel)
                 panel->SetLaneFrameActionActive(false);
         } else {
+            // The lane modification's information: what to do, "Close" to
+            // keep the lanes, "Cancel" to undo the changes.
             m_pInfoDlg = new CInfoDialog(2, this);
+            m_pInfoDlg->m_mode = 1;
             m_pInfoDlg->Create(this, this);
             ShowBeside(*m_pInfoDlg, panel, 1, 0, 1);
         }

@@ -193,6 +193,15 @@ void CFormResView::LayoutPicture(const CRect& rect)
         m_picture.CreateCanvasForRect(0, 0, std::max(1, m_nFitWidth), std::max(1, m_nFitHeight), false);
         m_picture.SetFitToWindow(true);
         m_picture.MoveWindow(&rect);
+    } else if (m_nLargeWidth > 0 && m_nLargeHeight > 0) {
+        // A report larger than the pane: drawn one to one on a canvas of its
+        // size, the control filling the pane and scrolling over it (scaled
+        // down, its one-pixel lines would fade or vanish).
+        m_picture.SetFitToWindow(false);
+        m_picture.CreateCanvasForRect(0, 0, m_nLargeWidth, m_nLargeHeight, false);
+        m_picture.MoveWindow(&rect);
+        m_picture.UpdateClientSize();
+        m_picture.UpdateScrollBars(m_nLargeWidth, m_nLargeHeight, true);
     } else {
         m_picture.SetFitToWindow(false);
         // The control with its scroll bars placed inside the rectangle.
@@ -329,7 +338,8 @@ void CFormResView::DrawPicture()
     CImageDoc* doc = GetDocument();
     m_picture.SetDocument(doc);
     CAnalyse* analyse = doc ? doc->GetAnalyse() : nullptr;
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    const bool keepScale = analyse && analyse->ReportKeepsScale();
+    for (int attempt = 0; attempt < 3; ++attempt) {
         CDC* canvas = GetPictureCanvas();
         if (!canvas)
             return;
@@ -342,12 +352,33 @@ void CFormResView::DrawPicture()
             analyse->GetReportSize(canvas, 1.0, w, h, doc->GetImage(), [doc] { return doc->GetTurnedImage(); });
         m_nPictureWidth = w > 0 ? w : cw;
         m_nPictureHeight = h > 0 ? h : ch;
-        // A report larger than the canvas is drawn once more on a canvas of its size.
-        if (w <= cw && h <= ch)
+        if (!keepScale) {
+            // A report larger than the canvas is drawn once more on a canvas
+            // of its size fitted into the pane.
+            if (m_nLargeWidth > 0) {
+                m_nLargeWidth = m_nLargeHeight = 0;
+                LayoutPicture(m_layoutRect);
+                continue;
+            }
+            if (w <= cw && h <= ch)
+                break;
+            m_bFitting = 1;
+            m_nFitWidth = std::max(w, cw);
+            m_nFitHeight = std::max(h, ch);
+            LayoutPicture(m_layoutRect);
+            continue;
+        }
+        // One kept to scale: larger than the pane, drawn once more on a
+        // canvas of its size that the pane scrolls over; one that fits takes
+        // the pane's canvas back.
+        const int paneWidth = std::max(1, m_layoutRect.Width() - 16), paneHeight = std::max(1, m_layoutRect.Height() - 8);
+        const bool larger = w > paneWidth || h > paneHeight;
+        const int wantWidth = larger ? std::max(w, paneWidth) : 0, wantHeight = larger ? std::max(h, paneHeight) : 0;
+        if (!m_bFitting && wantWidth == m_nLargeWidth && wantHeight == m_nLargeHeight)
             break;
-        m_bFitting = 1;
-        m_nFitWidth = std::max(w, cw);
-        m_nFitHeight = std::max(h, ch);
+        m_bFitting = 0;
+        m_nLargeWidth = wantWidth;
+        m_nLargeHeight = wantHeight;
         LayoutPicture(m_layoutRect);
     }
     m_picture.Invalidate(FALSE);
@@ -971,6 +1002,10 @@ void CFormResView::OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo)
         m_grid.OnBeginPrinting(pDC, pInfo);
         if (doc && doc->m_bZoomCapture)
             doc->m_nGridPrintZoom = m_grid.GetPrintZoomX();
+        // The preview's page field then shows the pages this layout gives,
+        // not a count typed earlier for another table.
+        if (doc && pInfo && pInfo->m_bPreview && doc->m_bGridKeepPageCount && pInfo->GetMaxPage() >= 1)
+            doc->m_nGridPageCount = int(pInfo->GetMaxPage());
         return;
     }
     const int dx = std::max(1, pDC->GetDeviceCaps(LOGPIXELSX)), dy = std::max(1, pDC->GetDeviceCaps(LOGPIXELSY));

@@ -191,6 +191,8 @@ private:
     uint8_t m_nDocked = kEmptySlot;
     uint8_t m_bFitting = 0;
     int m_nFitWidth = 0, m_nFitHeight = 0;
+    // The size of a report larger than the pane (0 when it fits).
+    int m_nLargeWidth = 0, m_nLargeHeight = 0;
     int m_nPictureWidth = 0, m_nPictureHeight = 0;
     RECT m_pageRect{0, 0, 0, 0};
     int m_nPrintWidth = 0, m_nPrintHeight = 0;

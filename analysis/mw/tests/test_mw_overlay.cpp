@@ -338,7 +338,11 @@ TEST(MwOverlayDraw, LabelsNameTheLanesAboveOrBelowAndFollowTheZoom)
     Picture s(300, 200);
     DrawOn(s, z, 0.5);
     EXPECT_EQ(s.dc.GetPixel(35, 50), kLane);   // lane 2's first border at x 71
-    EXPECT_EQ(s.dc.GetPixel(71, 100), kBlack);
+    EXPECT_EQ(s.dc.GetPixel(71, 60), kBlack);
+    // The frame 20 image pixels from the top is 10 on the screen: too little
+    // for a label, which goes below the lanes.
+    EXPECT_EQ(s.Lit(15, 0, 60, 9), 0);
+    EXPECT_GT(s.Lit(15, 91, 60, 110), 0);
 }
 
 } // namespace mw_overlay_test
