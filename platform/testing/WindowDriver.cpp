@@ -1,5 +1,7 @@
 #include "platform/testing/WindowDriver.h"
 
+#include "platform/ui/WndPrivate.h"
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QMenu>
@@ -243,8 +245,12 @@ QImage CWindowDriver::Capture(CWnd* wnd)
 {
     if (!wnd || !wnd->GetWidget())
         return {};
+    // Rendered as it shows: a child not shown yet is painted for the capture.
+    oz::ui_detail::WndPrivate::SetRenderRoot(wnd);
     RunPaints(wnd);
-    return wnd->GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QImage image = wnd->GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    oz::ui_detail::WndPrivate::SetRenderRoot(nullptr);
+    return image;
 }
 
 void CWindowDriver::ProcessEvents(int ms)

@@ -1523,6 +1523,15 @@ void WndPrivate::EndCaptionDrag(CWnd* wnd)
         CWnd::ReleaseCapture();
 }
 
+namespace {
+CWnd* g_renderRoot = nullptr;
+}
+
+void WndPrivate::SetRenderRoot(CWnd* wnd)
+{
+    g_renderRoot = wnd;
+}
+
 bool WndPrivate::InView(CWnd* wnd)
 {
     const QWidget* w = wnd->m_pWidget;
@@ -1530,6 +1539,19 @@ bool WndPrivate::InView(CWnd* wnd)
         return false;
     if (w->isWindow())
         return true;
+    // Under a window being rendered: in view when shown and uncovered up to it.
+    for (CWnd* up = wnd; g_renderRoot && up; up = up->m_pParentWnd) {
+        if (up != g_renderRoot)
+            continue;
+        if (wnd == g_renderRoot)
+            return true;
+        if (wnd->m_p && wnd->m_p->underChildren)
+            return false;
+        for (CWnd* below = wnd; below != g_renderRoot; below = below->m_pParentWnd)
+            if (!below->m_pWidget || below->m_pWidget->isHidden() || (below->m_p && below->m_p->covered))
+                return false;
+        return true;
+    }
     if (!w->isVisibleTo(w->window()) || (wnd->m_p && wnd->m_p->underChildren))
         return false;
     for (CWnd* up = wnd; up && up->m_pWidget && !up->m_pWidget->isWindow(); up = up->m_pParentWnd)

@@ -43,6 +43,10 @@ struct WndPrivate
     // nor a parent below the top-level window hidden or covered, nor it
     // under its own children.
     static bool InView(CWnd* wnd);
+    // A window being rendered off the screen (a capture) counts as in view,
+    // shown or not, and so do the shown children under it, as a grab of it
+    // renders them.
+    static void SetRenderRoot(CWnd* wnd);
     // The store of a window that has none, made at the client size.
     static void EnsureBacking(CWnd* wnd);
     // Frees the store of a window, or of a child and its children (hidden:
