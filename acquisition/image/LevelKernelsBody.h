@@ -284,6 +284,39 @@ template <bool Wide, bool Clamp, bool Zero, bool Full>
     });
 }
 
+#else
+// The same steps on the baseline, which has no 32-bit product in lanes: t mul
+// modulo 2^32 (t < 2^16) is t times the low half of mul, whole, plus the
+// low half of t times its high half moved up 16 bits.
+template <bool Wide, bool Clamp, bool Zero, bool Full>
+[[gnu::always_inline]] inline int Window32Loop(const uint16_t* s, uint8_t* d, int n, const LinearWindow& w)
+{
+    const __m128i shift = _mm_cvtsi32_si128(w.shift), k = _mm_cvtsi32_si128(Wide ? w.bits - 16 : w.bits);
+    const __m128i base = _mm_set1_epi16(int16_t(w.base)), span = _mm_set1_epi16(int16_t(w.span));
+    const __m128i none = _mm_setzero_si128();
+    const uint32_t mul = uint32_t(Wide ? w.mulHigh : w.mul);
+    const __m128i mulLow = SplatWords(mul & 0xFFFFu), mulHigh = SplatWords(mul >> 16);
+    const __m128i add = _mm_set1_epi32(Wide ? w.addHigh : w.add);
+    const __m128i fineMul = SplatWords(uint32_t(w.mul) & 0xFFFFu);
+    const __m128i fineAdd = _mm_set1_epi32(int32_t(uint32_t(w.add) & 0xFFFFu));
+    const WindowEnds ends(w);
+    return PackWindowRow(s, d, n, w.flip, [&](const uint16_t* p) {
+        const __m128i l = LevelsAt(p, shift);
+        const __m128i t = MinU16(_mm_subs_epu16(l, base), span);
+        const __m128i low = _mm_mullo_epi16(t, mulLow), high = _mm_mulhi_epu16(t, mulLow);
+        const __m128i up = _mm_mullo_epi16(t, mulHigh);
+        __m128i v0 = _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(low, high), _mm_unpacklo_epi16(none, up)), add);
+        __m128i v1 = _mm_add_epi32(_mm_add_epi32(_mm_unpackhi_epi16(low, high), _mm_unpackhi_epi16(none, up)), add);
+        if (Wide) {
+            const __m128i fl = _mm_mullo_epi16(t, fineMul), fh = _mm_mulhi_epu16(t, fineMul);
+            v0 = _mm_add_epi32(v0, _mm_srli_epi32(_mm_add_epi32(_mm_unpacklo_epi16(fl, fh), fineAdd), 16));
+            v1 = _mm_add_epi32(v1, _mm_srli_epi32(_mm_add_epi32(_mm_unpackhi_epi16(fl, fh), fineAdd), 16));
+        }
+        return ends.Apply<Clamp, Clamp, Zero, Full>(_mm_packs_epi32(_mm_sra_epi32(v0, k), _mm_sra_epi32(v1, k)), l);
+    });
+}
+#endif
+
 template <bool Wide>
 [[gnu::always_inline]] inline int Window32Steps(const uint16_t* s, uint8_t* d, int n, const LinearWindow& w)
 {
@@ -293,7 +326,6 @@ template <bool Wide>
         return Window32Loop<Wide, false, false, true>(s, d, n, w);
     return Window32Loop<Wide, true, true, true>(s, d, n, w);
 }
-#endif
 
 // The lane form (LinearWindow::lanes): no clamp of l - base, one product
 // of the offset level split at bit 16, one add, one shift; the result held
@@ -342,11 +374,7 @@ inline int Window16(const uint16_t* s, uint8_t* d, int n, const LinearWindow& w)
         const int k = w.wide ? w.bits - 16 : w.bits;
         if (w.span < 0 || w.span > 65535 || w.base < 0 || w.base > 65535 || k < 0 || k > 31)
             return 0;
-#if defined(OZ_KERNEL_AVX2_FMA)
         return w.wide ? Window32Steps<true>(s, d, n, w) : Window32Steps<false>(s, d, n, w);
-#else
-        return 0;   // no 32-bit product in the baseline set's lanes: the plain loop
-#endif
     }
     if (!w.clamp && !w.zero && !w.fullStep)
         return Window16Loop<false, false, false>(s, d, n, w, q);

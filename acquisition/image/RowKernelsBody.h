@@ -644,8 +644,8 @@ inline void RotateAny16(uint8_t* out, int from, int to, const double* cosX, cons
 // 0 <= sx < w - 1 and 2 <= sy < h - 1, where nothing is pulled in and the
 // value is always the bilinear one (x0 = ix, y0 = iy). From AVX2 up the
 // lanes of the whole rule; on the baseline two pixels at a time in double
-// lanes (the same operations in the same order as the plain loop after them),
-// their sample pairs found with scalar arithmetic.
+// lanes, with the same operations in the same order as the plain loop after
+// them.
 inline void RotateInner16(uint8_t* out, int from, int to, const double* cosX, const double* sinX, double sinY,
                           double cosY, const RotateSource& src)
 {
@@ -659,35 +659,39 @@ inline void RotateInner16(uint8_t* out, int from, int to, const double* cosX, co
     const int64_t stride = src.stride;
     const int shift = src.shift;
 #if !defined(OZ_KERNEL_AVX2) && defined(__SSE2__)
-    {
+    // The sample pairs' offsets from the top row, 2 ix - iy stride, are found
+    // in the double lanes (exact: whole numbers far below 2^53) and must fit
+    // 32 bits.
+    if (stride * src.height < (int64_t(1) << 31)) {
         const __m128d plusSinY = _mm_set1_pd(sinY), plusCosY = _mm_set1_pd(cosY);
         const __m128d centreX = _mm_set1_pd(cx), centreY = _mm_set1_pd(cy), half = _mm_set1_pd(0.5);
+        const __m128d rowStep = _mm_set1_pd(double(stride));
         const __m128i lowWord = _mm_set1_epi32(0xFFFF);
         const __m128i by = _mm_cvtsi32_si128(shift), byHigh = _mm_cvtsi32_si128(16 + shift);
+        const uint8_t* const below = top - stride;
         for (; X + 2 <= to; X += 2) {
             const __m128d sx = _mm_add_pd(_mm_sub_pd(_mm_loadu_pd(cosX + X), plusSinY), centreX);
             const __m128d sy = _mm_add_pd(_mm_add_pd(_mm_loadu_pd(sinX + X), plusCosY), centreY);
-            const __m128i ix = _mm_cvttpd_epi32(sx), iy = _mm_cvttpd_epi32(sy);
-            const __m128d fx = _mm_sub_pd(sx, _mm_cvtepi32_pd(ix)), fy = _mm_sub_pd(sy, _mm_cvtepi32_pd(iy));
-            const __m128i xy = _mm_unpacklo_epi32(ix, iy);   // ix0, iy0, ix1, iy1
-            const uint64_t first = uint64_t(_mm_cvtsi128_si64(xy));
-            const uint64_t second = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(xy, xy)));
-            const uint8_t* a = top - int64_t(int32_t(first >> 32)) * stride + 2 * int64_t(int32_t(first));
-            const uint8_t* b = top - int64_t(int32_t(second >> 32)) * stride + 2 * int64_t(int32_t(second));
+            const __m128d tx = _mm_cvtepi32_pd(_mm_cvttpd_epi32(sx)), ty = _mm_cvtepi32_pd(_mm_cvttpd_epi32(sy));
+            const __m128d fx = _mm_sub_pd(sx, tx), fy = _mm_sub_pd(sy, ty);
+            const uint64_t at = uint64_t(
+                _mm_cvtsi128_si64(_mm_cvttpd_epi32(_mm_sub_pd(_mm_add_pd(tx, tx), _mm_mul_pd(ty, rowStep)))));
+            const int64_t a = int32_t(uint32_t(at)), b = int32_t(uint32_t(at >> 32));
             int32_t a0, a1, b0, b1;
-            std::memcpy(&a0, a, 4);
-            std::memcpy(&a1, a - stride, 4);
-            std::memcpy(&b0, b, 4);
-            std::memcpy(&b1, b - stride, 4);
+            std::memcpy(&a0, top + a, 4);
+            std::memcpy(&a1, below + a, 4);
+            std::memcpy(&b0, top + b, 4);
+            std::memcpy(&b1, below + b, 4);
             // The pairs of the upper row, then of the lower: a, b, a, b.
             const __m128i pairs = _mm_unpacklo_epi64(_mm_unpacklo_epi32(_mm_cvtsi32_si128(a0), _mm_cvtsi32_si128(b0)),
                                                      _mm_unpacklo_epi32(_mm_cvtsi32_si128(a1), _mm_cvtsi32_si128(b1)));
             const __m128i left = _mm_srl_epi32(_mm_and_si128(pairs, lowWord), by);
-            const __m128i right = _mm_srl_epi32(pairs, byHigh);
+            // Differences of whole numbers below 2^16: the same in integers.
+            const __m128i step = _mm_sub_epi32(_mm_srl_epi32(pairs, byHigh), left);
             const __m128d s00 = _mm_cvtepi32_pd(left), s01 = _mm_cvtepi32_pd(_mm_unpackhi_epi64(left, left));
-            const __m128d s10 = _mm_cvtepi32_pd(right), s11 = _mm_cvtepi32_pd(_mm_unpackhi_epi64(right, right));
-            const __m128d upper = _mm_add_pd(s00, _mm_mul_pd(fx, _mm_sub_pd(s10, s00)));
-            const __m128d lower = _mm_add_pd(s01, _mm_mul_pd(fx, _mm_sub_pd(s11, s01)));
+            const __m128d d0 = _mm_cvtepi32_pd(step), d1 = _mm_cvtepi32_pd(_mm_unpackhi_epi64(step, step));
+            const __m128d upper = _mm_add_pd(s00, _mm_mul_pd(fx, d0));
+            const __m128d lower = _mm_add_pd(s01, _mm_mul_pd(fx, d1));
             const __m128d v = _mm_add_pd(_mm_add_pd(upper, _mm_mul_pd(fy, _mm_sub_pd(lower, upper))), half);
             const __m128i value = _mm_sll_epi32(_mm_cvttpd_epi32(v), by);
             const int32_t words = _mm_cvtsi128_si32(_mm_shufflelo_epi16(value, _MM_SHUFFLE(3, 3, 2, 0)));
