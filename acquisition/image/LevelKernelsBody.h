@@ -144,7 +144,7 @@ constexpr int kFixedStep = int(sizeof(FixedWords) / sizeof(uint16_t));
 // V lies inside int16 for every t of 0 .. span (it rises with t, so its ends
 // tell), sums taken modulo 2^16 give V exactly: the same bytes, twice as
 // many samples per instruction. Returns how many samples it did (a multiple
-// of two vectors of lanes; 0 when V leaves int16).
+// of 32; 0 when V leaves int16).
 struct Split16
 {
     int32_t mh = 0, ml = 0, ah = 0, al = 0, k = 0;
@@ -208,24 +208,27 @@ struct WindowEnds
 }
 
 // Runs a window of 16-bit lanes (sixteen(p): the results of the samples
-// from p on as int16) over the row, two vectors of samples at a time, packed to bytes and
-// complemented by flip; returns how many samples it did. The frame is read
-// from memory: it is asked for 8 KiB ahead.
+// from p on as int16) over the row, thirty-two samples at a time, packed to
+// bytes and complemented by flip; returns how many samples it did. The
+// frame is read from memory: it is asked for 8 KiB ahead.
 template <class Sixteen>
 [[gnu::always_inline]] inline int PackWindowRow(const uint16_t* s, uint8_t* d, int n, int32_t flip, Sixteen sixteen)
 {
     const FixedWords flipBytes = OZ_W(set1_epi8)(int8_t(flip));
     int i = 0;
-    for (; i + 2 * kFixedStep <= n; i += 2 * kFixedStep) {
+    for (; i + 32 <= n; i += 32) {
         _mm_prefetch(reinterpret_cast<const char*>(s + i + kAheadSamples), _MM_HINT_T0);
 #if defined(OZ_KERNEL_AVX2_FMA)
         // Packing works within the 128-bit halves: the quarters put in order.
         FixedWords bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(sixteen(s + i), sixteen(s + i + 16)), 0xD8);
-#else
-        FixedWords bytes = _mm_packus_epi16(sixteen(s + i), sixteen(s + i + kFixedStep));
-#endif
         bytes = OZ_WB(xor)(bytes, flipBytes);
         std::memcpy(d + i, &bytes, sizeof bytes);
+#else
+        const FixedWords first = OZ_WB(xor)(_mm_packus_epi16(sixteen(s + i), sixteen(s + i + 8)), flipBytes);
+        const FixedWords second = OZ_WB(xor)(_mm_packus_epi16(sixteen(s + i + 16), sixteen(s + i + 24)), flipBytes);
+        std::memcpy(d + i, &first, sizeof first);
+        std::memcpy(d + i + 16, &second, sizeof second);
+#endif
     }
     return i;
 }
