@@ -76,15 +76,17 @@ int64_t Trunc64Safe(double v)
 uint8_t FullScaleByte(const uint8_t* header) { return uint8_t(DIBFullScale(header)); }
 
 // A new block: the header part (header and colour table) of an image with a
-// new width and height; the bits are left zero or filled with fill.
+// new width and height; the bits are left zero or filled with fill, or left
+// as they come (unfilled) for a caller that writes every byte of them.
 CGlobalMemory NewBlockLike(const uint8_t* base, const Layout& l, int width, int height, bool fill, uint8_t fillByte,
-                           bool setImageSize)
+                           bool setImageSize, bool unfilled = false)
 {
     const size_t stride = StrideFor(l.bitCount, width);
     const uint64_t bytes = uint64_t(l.bitsOffset) + uint64_t(stride) * uint64_t(height);
     if (width < 0 || height < 0 || bytes > (uint64_t(1) << 31))
         return {};
-    CGlobalMemory block = CGlobalMemory::Alloc(size_t(bytes));
+    CGlobalMemory block =
+        unfilled && !fill ? CGlobalMemory::AllocUnfilled(size_t(bytes)) : CGlobalMemory::Alloc(size_t(bytes));
     if (!block)
         return {};
     CGlobalLock lock(block);
@@ -516,7 +518,10 @@ CGlobalMemory* CBaseDib::RotateBy(double angle)
             }
         const int nw = 2 * int(mx) + 2, nh = 2 * int(my) + 2;
         const int dx = std::max(0, (nw - w) / 2), dy = std::max(0, (nh - h) / 2);
-        turned = NewBlockLike(src.base(), l, nw, nh, false, 0, true);
+        // 16-bit rows by the row kernel write every pixel, and an even width
+        // leaves them no padding: that block needs no clearing first.
+        const bool everyByte = b == 2 && w >= 2 && h >= 2 && nw % 2 == 0;
+        turned = NewBlockLike(src.base(), l, nw, nh, false, 0, true, everyByte);
         if (!turned)
             return nullptr;
         CGlobalLock to(turned);

@@ -69,7 +69,72 @@ template <bool Wide>
         WindowLoop<Wide, true, true, true>(s, d, n, w);
 }
 
+#if defined(OZ_KERNEL_AVX2_FMA) || defined(__SSE2__)
+// 16-bit lanes of the path, for the window and the fixed-point forms below.
 #if defined(OZ_KERNEL_AVX2_FMA)
+typedef __m256i FixedWords;
+#define OZ_W(op) _mm256_##op
+#define OZ_WB(op) _mm256_##op##_si256
+#else
+typedef __m128i FixedWords;
+#define OZ_W(op) _mm_##op
+#define OZ_WB(op) _mm_##op##_si128
+#endif
+constexpr int kFixedStep = int(sizeof(FixedWords) / sizeof(uint16_t));
+[[gnu::always_inline]] inline FixedWords SplatWords(uint32_t v) { return OZ_W(set1_epi16)(int16_t(uint16_t(v))); }
+// (l high + ((l low) >> 16)) >> 16 for 16-bit l, high and low: the upper
+// half of l high plus the carry of its lower half and the upper half of
+// l low (the sum stays below 2^32).
+[[gnu::always_inline]] inline FixedWords FractionOf(FixedWords l, FixedWords high, FixedWords low)
+{
+    const FixedWords sign = SplatWords(0x8000), one = SplatWords(1);
+    const FixedWords part = OZ_W(mullo_epi16)(l, high);
+    const FixedWords sum = OZ_W(add_epi16)(part, OZ_W(mulhi_epu16)(l, low));
+    // sum < part (unsigned): the lower halves carried.
+    const FixedWords carried = OZ_W(cmpgt_epi16)(OZ_WB(xor)(part, sign), OZ_WB(xor)(sum, sign));
+    return OZ_W(add_epi16)(OZ_W(mulhi_epu16)(l, high), OZ_WB(and)(carried, one));
+}
+// min(x, y) of unsigned lanes.
+[[gnu::always_inline]] inline FixedWords MinOfWords(FixedWords x, FixedWords y)
+{
+    return OZ_W(sub_epi16)(x, OZ_W(subs_epu16)(x, y));
+}
+// -1 where x is 0, else 0.
+[[gnu::always_inline]] inline FixedWords ZeroWords(FixedWords x) { return OZ_W(cmpeq_epi16)(x, OZ_WB(setzero)()); }
+// y where mask is set, else x.
+[[gnu::always_inline]] inline FixedWords Choose(FixedWords mask, FixedWords y, FixedWords x)
+{
+    return OZ_WB(or)(OZ_WB(and)(mask, y), OZ_WB(andnot)(mask, x));
+}
+// min(x, y) and max(x, y) of unsigned lanes, and y where mask is set, else x,
+// in the path's own instructions where it has them.
+[[gnu::always_inline]] inline FixedWords MinU16(FixedWords x, FixedWords y)
+{
+#if defined(OZ_KERNEL_AVX2_FMA)
+    return _mm256_min_epu16(x, y);
+#else
+    return MinOfWords(x, y);
+#endif
+}
+[[gnu::always_inline]] inline FixedWords MaxU16(FixedWords x, FixedWords y)
+{
+#if defined(OZ_KERNEL_AVX2_FMA)
+    return _mm256_max_epu16(x, y);
+#else
+    return _mm_add_epi16(x, _mm_subs_epu16(y, x));
+#endif
+}
+[[gnu::always_inline]] inline FixedWords Blend(FixedWords mask, FixedWords y, FixedWords x)
+{
+#if defined(OZ_KERNEL_AVX2_FMA)
+    return _mm256_blendv_epi8(x, y, mask);
+#else
+    return Choose(mask, y, x);
+#endif
+}
+#endif
+
+#if defined(OZ_KERNEL_AVX2_FMA) || defined(__SSE2__)
 // The window in sixteen-bit lanes. With the slope and offset split at bit 16
 // (mul = mh 2^16 + ml, add = ah 2^16 + al, 0 <= ml, al < 2^16; a wide window
 // keeps them split already), t mul + add = 2^16 V + ((t ml + al) mod 2^16)
@@ -112,50 +177,58 @@ inline Split16 SplitWindow(const LinearWindow& w)
 // full given their own values.
 struct WindowEnds
 {
-    __m256i lo, hi, zero, atZero, full, atFull;
+    FixedWords lo, hi, zero, atZero, full, atFull;
     explicit WindowEnds(const LinearWindow& w)
-        : lo(_mm256_set1_epi16(int16_t(w.lo))), hi(_mm256_set1_epi16(int16_t(w.hi))), zero(_mm256_setzero_si256()),
-          atZero(_mm256_set1_epi16(int16_t(w.atZero))), full(_mm256_set1_epi16(int16_t(w.full))),
-          atFull(_mm256_set1_epi16(int16_t(w.atFull)))
+        : lo(OZ_W(set1_epi16)(int16_t(w.lo))), hi(OZ_W(set1_epi16)(int16_t(w.hi))), zero(OZ_WB(setzero)()),
+          atZero(OZ_W(set1_epi16)(int16_t(w.atZero))), full(OZ_W(set1_epi16)(int16_t(w.full))),
+          atFull(OZ_W(set1_epi16)(int16_t(w.atFull)))
     {
     }
     template <bool Lo, bool Hi, bool Zero, bool Full>
-    [[gnu::always_inline]] __m256i Apply(__m256i v, __m256i l) const
+    [[gnu::always_inline]] FixedWords Apply(FixedWords v, FixedWords l) const
     {
         if (Lo)
-            v = _mm256_max_epi16(v, lo);
+            v = OZ_W(max_epi16)(v, lo);
         if (Hi)
-            v = _mm256_min_epi16(v, hi);
+            v = OZ_W(min_epi16)(v, hi);
         if (Zero)
-            v = _mm256_blendv_epi8(v, atZero, _mm256_cmpeq_epi16(l, zero));
+            v = Blend(OZ_W(cmpeq_epi16)(l, zero), atZero, v);
         if (Full)
-            v = _mm256_blendv_epi8(v, atFull, _mm256_cmpeq_epi16(l, full));
+            v = Blend(OZ_W(cmpeq_epi16)(l, full), atFull, v);
         return v;
     }
 };
 
-// Sixteen levels: the samples at p shifted down.
-[[gnu::always_inline]] inline __m256i LevelsAt(const uint16_t* p, __m128i shift)
+// A vector of levels: the samples at p shifted down.
+[[gnu::always_inline]] inline FixedWords LevelsAt(const uint16_t* p, __m128i shift)
 {
-    __m256i l;
+    FixedWords l;
     std::memcpy(&l, p, sizeof l);
-    return _mm256_srl_epi16(l, shift);
+    return OZ_W(srl_epi16)(l, shift);
 }
 
-// Runs a window of sixteen lanes (sixteen(p): the results of p[0 .. 15] as
-// int16) over the row, thirty-two samples at a time, packed to bytes and
-// complemented by flip; returns how many samples it did. The frame is read
-// from memory: it is asked for 8 KiB ahead.
+// Runs a window of 16-bit lanes (sixteen(p): the results of the samples
+// from p on as int16) over the row, thirty-two samples at a time, packed to
+// bytes and complemented by flip; returns how many samples it did. The
+// frame is read from memory: it is asked for 8 KiB ahead.
 template <class Sixteen>
 [[gnu::always_inline]] inline int PackWindowRow(const uint16_t* s, uint8_t* d, int n, int32_t flip, Sixteen sixteen)
 {
-    const __m256i flipBytes = _mm256_set1_epi8(int8_t(flip));
+    const FixedWords flipBytes = OZ_W(set1_epi8)(int8_t(flip));
     int i = 0;
     for (; i + 32 <= n; i += 32) {
         _mm_prefetch(reinterpret_cast<const char*>(s + i + kAheadSamples), _MM_HINT_T0);
-        __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(sixteen(s + i), sixteen(s + i + 16)), 0xD8);
-        bytes = _mm256_xor_si256(bytes, flipBytes);
+#if defined(OZ_KERNEL_AVX2_FMA)
+        // Packing works within the 128-bit halves: the quarters put in order.
+        FixedWords bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(sixteen(s + i), sixteen(s + i + 16)), 0xD8);
+        bytes = OZ_WB(xor)(bytes, flipBytes);
         std::memcpy(d + i, &bytes, sizeof bytes);
+#else
+        const FixedWords first = OZ_WB(xor)(_mm_packus_epi16(sixteen(s + i), sixteen(s + i + 8)), flipBytes);
+        const FixedWords second = OZ_WB(xor)(_mm_packus_epi16(sixteen(s + i + 16), sixteen(s + i + 24)), flipBytes);
+        std::memcpy(d + i, &first, sizeof first);
+        std::memcpy(d + i + 16, &second, sizeof second);
+#endif
     }
     return i;
 }
@@ -165,23 +238,24 @@ template <bool Clamp, bool Zero, bool Full>
                                                const Split16& q)
 {
     const __m128i shift = _mm_cvtsi32_si128(w.shift), k = _mm_cvtsi32_si128(std::min(q.k, 15));
-    const __m256i base = _mm256_set1_epi16(int16_t(w.base)), span = _mm256_set1_epi16(int16_t(w.span));
-    const __m256i mh = _mm256_set1_epi16(int16_t(q.mh)), ml = _mm256_set1_epi16(int16_t(q.ml));
-    const __m256i al = _mm256_set1_epi16(int16_t(q.al)), ah1 = _mm256_set1_epi16(int16_t(q.ah + 1));
+    const FixedWords base = OZ_W(set1_epi16)(int16_t(w.base)), span = OZ_W(set1_epi16)(int16_t(w.span));
+    const FixedWords mh = OZ_W(set1_epi16)(int16_t(q.mh)), ml = OZ_W(set1_epi16)(int16_t(q.ml));
+    const FixedWords al = OZ_W(set1_epi16)(int16_t(q.al)), ah1 = OZ_W(set1_epi16)(int16_t(q.ah + 1));
     const WindowEnds ends(w);
     return PackWindowRow(s, d, n, w.flip, [&](const uint16_t* p) {
-        const __m256i l = LevelsAt(p, shift);
-        const __m256i t = _mm256_min_epu16(_mm256_subs_epu16(l, base), span);
-        const __m256i low = _mm256_mullo_epi16(t, ml);
-        const __m256i sum = _mm256_add_epi16(low, al);
+        const FixedWords l = LevelsAt(p, shift);
+        const FixedWords t = MinU16(OZ_W(subs_epu16)(l, base), span);
+        const FixedWords low = OZ_W(mullo_epi16)(t, ml);
+        const FixedWords sum = OZ_W(add_epi16)(low, al);
         // -1 where t ml + al does not carry into bit 16, else 0.
-        const __m256i noCarry = _mm256_cmpeq_epi16(_mm256_max_epu16(sum, low), sum);
-        __m256i v = _mm256_add_epi16(_mm256_mullo_epi16(t, mh), ah1);
-        v = _mm256_add_epi16(v, _mm256_add_epi16(_mm256_mulhi_epu16(t, ml), noCarry));
-        return ends.Apply<Clamp, Clamp, Zero, Full>(_mm256_sra_epi16(v, k), l);
+        const FixedWords noCarry = OZ_W(cmpeq_epi16)(MaxU16(sum, low), sum);
+        FixedWords v = OZ_W(add_epi16)(OZ_W(mullo_epi16)(t, mh), ah1);
+        v = OZ_W(add_epi16)(v, OZ_W(add_epi16)(OZ_W(mulhi_epu16)(t, ml), noCarry));
+        return ends.Apply<Clamp, Clamp, Zero, Full>(OZ_W(sra_epi16)(v, k), l);
     });
 }
 
+#if defined(OZ_KERNEL_AVX2_FMA)
 // The window whose sums leave int16 (the spread of a wide range, say) in
 // 32-bit lanes, eight at a time, with exactly the integer steps of
 // WindowLoop; the clamp and the end levels in sixteen-bit lanes as above
@@ -213,6 +287,39 @@ template <bool Wide, bool Clamp, bool Zero, bool Full>
     });
 }
 
+#else
+// The same steps on the baseline, which has no 32-bit product in lanes: t mul
+// modulo 2^32 (t < 2^16) is t times the low half of mul, whole, plus the
+// low half of t times its high half moved up 16 bits.
+template <bool Wide, bool Clamp, bool Zero, bool Full>
+[[gnu::always_inline]] inline int Window32Loop(const uint16_t* s, uint8_t* d, int n, const LinearWindow& w)
+{
+    const __m128i shift = _mm_cvtsi32_si128(w.shift), k = _mm_cvtsi32_si128(Wide ? w.bits - 16 : w.bits);
+    const __m128i base = _mm_set1_epi16(int16_t(w.base)), span = _mm_set1_epi16(int16_t(w.span));
+    const __m128i none = _mm_setzero_si128();
+    const uint32_t mul = uint32_t(Wide ? w.mulHigh : w.mul);
+    const __m128i mulLow = SplatWords(mul & 0xFFFFu), mulHigh = SplatWords(mul >> 16);
+    const __m128i add = _mm_set1_epi32(Wide ? w.addHigh : w.add);
+    const __m128i fineMul = SplatWords(uint32_t(w.mul) & 0xFFFFu);
+    const __m128i fineAdd = _mm_set1_epi32(int32_t(uint32_t(w.add) & 0xFFFFu));
+    const WindowEnds ends(w);
+    return PackWindowRow(s, d, n, w.flip, [&](const uint16_t* p) {
+        const __m128i l = LevelsAt(p, shift);
+        const __m128i t = MinU16(_mm_subs_epu16(l, base), span);
+        const __m128i low = _mm_mullo_epi16(t, mulLow), high = _mm_mulhi_epu16(t, mulLow);
+        const __m128i up = _mm_mullo_epi16(t, mulHigh);
+        __m128i v0 = _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(low, high), _mm_unpacklo_epi16(none, up)), add);
+        __m128i v1 = _mm_add_epi32(_mm_add_epi32(_mm_unpackhi_epi16(low, high), _mm_unpackhi_epi16(none, up)), add);
+        if (Wide) {
+            const __m128i fl = _mm_mullo_epi16(t, fineMul), fh = _mm_mulhi_epu16(t, fineMul);
+            v0 = _mm_add_epi32(v0, _mm_srli_epi32(_mm_add_epi32(_mm_unpacklo_epi16(fl, fh), fineAdd), 16));
+            v1 = _mm_add_epi32(v1, _mm_srli_epi32(_mm_add_epi32(_mm_unpackhi_epi16(fl, fh), fineAdd), 16));
+        }
+        return ends.Apply<Clamp, Clamp, Zero, Full>(_mm_packs_epi32(_mm_sra_epi32(v0, k), _mm_sra_epi32(v1, k)), l);
+    });
+}
+#endif
+
 template <bool Wide>
 [[gnu::always_inline]] inline int Window32Steps(const uint16_t* s, uint8_t* d, int n, const LinearWindow& w)
 {
@@ -231,14 +338,14 @@ template <bool Lo, bool Hi, bool Zero, bool Full>
 [[gnu::always_inline]] inline int LaneLoop(const uint16_t* s, uint8_t* d, int n, const LinearWindow& w)
 {
     const __m128i shift = _mm_cvtsi32_si128(w.shift), k = _mm_cvtsi32_si128(w.laneShift);
-    const __m256i offset = _mm256_set1_epi16(int16_t(w.laneOffset)), high = _mm256_set1_epi16(int16_t(w.laneHigh));
-    const __m256i low = _mm256_set1_epi16(int16_t(w.laneLow)), add = _mm256_set1_epi16(int16_t(w.laneAdd));
+    const FixedWords offset = OZ_W(set1_epi16)(int16_t(w.laneOffset)), high = OZ_W(set1_epi16)(int16_t(w.laneHigh));
+    const FixedWords low = OZ_W(set1_epi16)(int16_t(w.laneLow)), add = OZ_W(set1_epi16)(int16_t(w.laneAdd));
     const WindowEnds ends(w);
     return PackWindowRow(s, d, n, w.flip, [&](const uint16_t* p) {
-        const __m256i l = LevelsAt(p, shift);
-        const __m256i u = _mm256_add_epi16(l, offset);
-        const __m256i v = _mm256_add_epi16(_mm256_mullo_epi16(u, high), _mm256_mulhi_epu16(u, low));
-        return ends.Apply<Lo, Hi, Zero, Full>(_mm256_sra_epi16(_mm256_add_epi16(v, add), k), l);
+        const FixedWords l = LevelsAt(p, shift);
+        const FixedWords u = OZ_W(add_epi16)(l, offset);
+        const FixedWords v = OZ_W(add_epi16)(OZ_W(mullo_epi16)(u, high), OZ_W(mulhi_epu16)(u, low));
+        return ends.Apply<Lo, Hi, Zero, Full>(OZ_W(sra_epi16)(OZ_W(add_epi16)(v, add), k), l);
     });
 }
 
@@ -283,7 +390,7 @@ inline int Window16(const uint16_t* s, uint8_t* d, int n, const LinearWindow& w)
 void ApplyLinearWindow(const uint16_t* s, uint8_t* d, int n, const LinearWindow& w)
 {
     int done = 0;
-#if defined(OZ_KERNEL_AVX2_FMA)
+#if defined(OZ_KERNEL_AVX2_FMA) || defined(__SSE2__)
     done = Window16(s, d, n, w);
 #endif
     if (w.wide)
@@ -353,44 +460,6 @@ void StreamFence()
 #endif
 }
 
-#if defined(OZ_KERNEL_AVX2_FMA) || defined(__SSE2__)
-// 16-bit lanes of the path, for the fixed-point forms below.
-#if defined(OZ_KERNEL_AVX2_FMA)
-typedef __m256i FixedWords;
-#define OZ_W(op) _mm256_##op
-#define OZ_WB(op) _mm256_##op##_si256
-#else
-typedef __m128i FixedWords;
-#define OZ_W(op) _mm_##op
-#define OZ_WB(op) _mm_##op##_si128
-#endif
-constexpr int kFixedStep = int(sizeof(FixedWords) / sizeof(uint16_t));
-[[gnu::always_inline]] inline FixedWords SplatWords(uint32_t v) { return OZ_W(set1_epi16)(int16_t(uint16_t(v))); }
-// (l high + ((l low) >> 16)) >> 16 for 16-bit l, high and low: the upper
-// half of l high plus the carry of its lower half and the upper half of
-// l low (the sum stays below 2^32).
-[[gnu::always_inline]] inline FixedWords FractionOf(FixedWords l, FixedWords high, FixedWords low)
-{
-    const FixedWords sign = SplatWords(0x8000), one = SplatWords(1);
-    const FixedWords part = OZ_W(mullo_epi16)(l, high);
-    const FixedWords sum = OZ_W(add_epi16)(part, OZ_W(mulhi_epu16)(l, low));
-    // sum < part (unsigned): the lower halves carried.
-    const FixedWords carried = OZ_W(cmpgt_epi16)(OZ_WB(xor)(part, sign), OZ_WB(xor)(sum, sign));
-    return OZ_W(add_epi16)(OZ_W(mulhi_epu16)(l, high), OZ_WB(and)(carried, one));
-}
-// min(x, y) of unsigned lanes.
-[[gnu::always_inline]] inline FixedWords MinOfWords(FixedWords x, FixedWords y)
-{
-    return OZ_W(sub_epi16)(x, OZ_W(subs_epu16)(x, y));
-}
-// -1 where x is 0, else 0.
-[[gnu::always_inline]] inline FixedWords ZeroWords(FixedWords x) { return OZ_W(cmpeq_epi16)(x, OZ_WB(setzero)()); }
-// y where mask is set, else x.
-[[gnu::always_inline]] inline FixedWords Choose(FixedWords mask, FixedWords y, FixedWords x)
-{
-    return OZ_WB(or)(OZ_WB(and)(mask, y), OZ_WB(andnot)(mask, x));
-}
-#endif
 
 void ContrastFixed16(uint16_t* a, int n, const FixedFactor& f)
 {

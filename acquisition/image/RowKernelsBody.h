@@ -547,10 +547,36 @@ typedef int32_t RotateInts __attribute__((vector_size(16)));
 typedef uint32_t RotateWords __attribute__((vector_size(16)));
 typedef uint16_t RotateSamples __attribute__((vector_size(8)));
 
-void RotateRow16(uint8_t* out, int n, const double* cosX, const double* sinX, double sinY, double cosY,
-                 const RotateSource& src, int level)
+// The X where pred holds, for a pred that holds on a prefix or a suffix of
+// 0 .. n - 1 (a test of a position that moves one way along the row), as
+// [first, last).
+template <class Pred> std::pair<int, int> WhereHolds(int n, const Pred& pred)
 {
-    int X = 0;
+    if (n <= 0)
+        return {0, 0};
+    const bool atFirst = pred(0), atLast = pred(n - 1);
+    if (atFirst == atLast)
+        return atFirst ? std::pair<int, int>{0, n} : std::pair<int, int>{0, 0};
+    int lo = 0, hi = n - 1;   // pred(lo) == atFirst != pred(hi)
+    while (hi - lo > 1) {
+        const int mid = lo + (hi - lo) / 2;
+        (pred(mid) == atFirst ? lo : hi) = mid;
+    }
+    return atFirst ? std::pair<int, int>{0, hi} : std::pair<int, int>{hi, n};
+}
+
+inline void Meet(std::pair<int, int>& range, const std::pair<int, int>& other)
+{
+    range.first = std::max(range.first, other.first);
+    range.second = std::max(range.first, std::min(range.second, other.second));
+}
+
+// Pixels [from, to) by the whole rule (RotatePixel16), four at a time in
+// lanes from AVX2 up.
+inline void RotateAny16(uint8_t* out, int from, int to, const double* cosX, const double* sinX, double sinY,
+                        double cosY, const RotateSource& src, int level)
+{
+    int X = from;
 #if defined(OZ_KERNEL_AVX2)
     const int w = src.width, h = src.height;
     // The pair offsets are 32-bit in the lanes. Without AVX2 (no blends, no
@@ -562,7 +588,7 @@ void RotateRow16(uint8_t* out, int n, const double* cosX, const double* sinX, do
         const int32_t stride = int32_t(src.stride), top = int32_t((h - 1) * src.stride);
         const RotateInts background = RotateInts{} + level;
         const int32_t lastPairX = w - 2, lastPairY = h - 2;
-        for (; X + 4 <= n; X += 4) {
+        for (; X + 4 <= to; X += 4) {
             RotateLanes sx, sy;
             std::memcpy(&sx, cosX + X, sizeof sx);
             std::memcpy(&sy, sinX + X, sizeof sy);
@@ -607,11 +633,122 @@ void RotateRow16(uint8_t* out, int n, const double* cosX, const double* sinX, do
         }
     }
 #endif
-    for (; X < n; ++X) {
+    for (; X < to; ++X) {
         const uint16_t v = RotatePixel16(cosX[X] - sinY + src.cx, sinX[X] + cosY + src.cy, src, level);
         out[2 * size_t(X)] = uint8_t(v);
         out[2 * size_t(X) + 1] = uint8_t(v >> 8);
     }
+}
+
+// Pixels [from, to) of a row of the rule's inner part: every position with
+// 0 <= sx < w - 1 and 2 <= sy < h - 1, where nothing is pulled in and the
+// value is always the bilinear one (x0 = ix, y0 = iy). From AVX2 up the
+// lanes of the whole rule; on the baseline two pixels at a time in double
+// lanes, with the same operations in the same order as the plain loop after
+// them.
+inline void RotateInner16(uint8_t* out, int from, int to, const double* cosX, const double* sinX, double sinY,
+                          double cosY, const RotateSource& src)
+{
+    int X = from;
+#if defined(OZ_KERNEL_AVX2)
+    RotateAny16(out, from, to, cosX, sinX, sinY, cosY, src, 0);
+    X = to;
+#endif
+    const double cx = src.cx, cy = src.cy;
+    const uint8_t* const top = src.bits + (src.height - 1) * src.stride;
+    const int64_t stride = src.stride;
+    const int shift = src.shift;
+#if !defined(OZ_KERNEL_AVX2) && defined(__SSE2__)
+    // The sample pairs' offsets from the top row, 2 ix - iy stride, are found
+    // in the double lanes (exact: whole numbers far below 2^53) and must fit
+    // 32 bits.
+    if (stride * src.height < (int64_t(1) << 31)) {
+        const __m128d plusSinY = _mm_set1_pd(sinY), plusCosY = _mm_set1_pd(cosY);
+        const __m128d centreX = _mm_set1_pd(cx), centreY = _mm_set1_pd(cy), half = _mm_set1_pd(0.5);
+        const __m128d rowStep = _mm_set1_pd(double(stride));
+        const __m128i lowWord = _mm_set1_epi32(0xFFFF);
+        const __m128i by = _mm_cvtsi32_si128(shift), byHigh = _mm_cvtsi32_si128(16 + shift);
+        const uint8_t* const below = top - stride;
+        for (; X + 2 <= to; X += 2) {
+            const __m128d sx = _mm_add_pd(_mm_sub_pd(_mm_loadu_pd(cosX + X), plusSinY), centreX);
+            const __m128d sy = _mm_add_pd(_mm_add_pd(_mm_loadu_pd(sinX + X), plusCosY), centreY);
+            const __m128d tx = _mm_cvtepi32_pd(_mm_cvttpd_epi32(sx)), ty = _mm_cvtepi32_pd(_mm_cvttpd_epi32(sy));
+            const __m128d fx = _mm_sub_pd(sx, tx), fy = _mm_sub_pd(sy, ty);
+            const uint64_t at = uint64_t(
+                _mm_cvtsi128_si64(_mm_cvttpd_epi32(_mm_sub_pd(_mm_add_pd(tx, tx), _mm_mul_pd(ty, rowStep)))));
+            const int64_t a = int32_t(uint32_t(at)), b = int32_t(uint32_t(at >> 32));
+            int32_t a0, a1, b0, b1;
+            std::memcpy(&a0, top + a, 4);
+            std::memcpy(&a1, below + a, 4);
+            std::memcpy(&b0, top + b, 4);
+            std::memcpy(&b1, below + b, 4);
+            // The pairs of the upper row, then of the lower: a, b, a, b.
+            const __m128i pairs = _mm_unpacklo_epi64(_mm_unpacklo_epi32(_mm_cvtsi32_si128(a0), _mm_cvtsi32_si128(b0)),
+                                                     _mm_unpacklo_epi32(_mm_cvtsi32_si128(a1), _mm_cvtsi32_si128(b1)));
+            const __m128i left = _mm_srl_epi32(_mm_and_si128(pairs, lowWord), by);
+            // Differences of whole numbers below 2^16: the same in integers.
+            const __m128i step = _mm_sub_epi32(_mm_srl_epi32(pairs, byHigh), left);
+            const __m128d s00 = _mm_cvtepi32_pd(left), s01 = _mm_cvtepi32_pd(_mm_unpackhi_epi64(left, left));
+            const __m128d d0 = _mm_cvtepi32_pd(step), d1 = _mm_cvtepi32_pd(_mm_unpackhi_epi64(step, step));
+            const __m128d upper = _mm_add_pd(s00, _mm_mul_pd(fx, d0));
+            const __m128d lower = _mm_add_pd(s01, _mm_mul_pd(fx, d1));
+            const __m128d v = _mm_add_pd(_mm_add_pd(upper, _mm_mul_pd(fy, _mm_sub_pd(lower, upper))), half);
+            const __m128i value = _mm_sll_epi32(_mm_cvttpd_epi32(v), by);
+            const int32_t words = _mm_cvtsi128_si32(_mm_shufflelo_epi16(value, _MM_SHUFFLE(3, 3, 2, 0)));
+            std::memcpy(out + 2 * size_t(X), &words, 4);
+        }
+    }
+#endif
+    for (; X < to; ++X) {
+        const double sx = cosX[X] - sinY + cx, sy = sinX[X] + cosY + cy;
+        const int ix = int(sx), iy = int(sy);
+        const uint8_t* r0 = top - iy * stride + 2 * int64_t(ix);
+        uint32_t p0, p1;
+        std::memcpy(&p0, r0, 4);
+        std::memcpy(&p1, r0 - stride, 4);
+        const double s00 = int((p0 & 0xFFFFu) >> shift), s10 = int(p0 >> (16 + shift));
+        const double s01 = int((p1 & 0xFFFFu) >> shift), s11 = int(p1 >> (16 + shift));
+        const double fx = sx - double(ix), fy = sy - double(iy);
+        const double upper = s00 + fx * (s10 - s00);
+        const int value = int(upper + fy * (s01 + fx * (s11 - s01) - upper) + 0.5);
+        const uint16_t v = uint16_t(uint32_t(value) << shift);
+        std::memcpy(out + 2 * size_t(X), &v, 2);
+    }
+}
+
+void RotateRow16(uint8_t* out, int n, const double* cosX, const double* sinX, double sinY, double cosY,
+                 const RotateSource& src, int level)
+{
+    // sx and sy move one way along the row (each is a sum of c x or s x, which
+    // rounding keeps in order, and constants), so each of the rule's tests
+    // holds on a prefix or a suffix of it: the row splits into the pixels
+    // outside the picture (the level), those of the inner part (no pulling
+    // in, no first rows) and, between them, those that take the whole rule.
+    const double w = src.width, h = src.height, cx = src.cx, cy = src.cy;
+    const auto sxAt = [&](int X) { return cosX[X] - sinY + cx; };
+    const auto syAt = [&](int X) { return sinX[X] + cosY + cy; };
+    std::pair<int, int> inside{0, n};
+    Meet(inside, WhereHolds(n, [&](int X) { return sxAt(X) >= -0.01; }));
+    Meet(inside, WhereHolds(n, [&](int X) { return sxAt(X) < w; }));
+    Meet(inside, WhereHolds(n, [&](int X) { return syAt(X) >= -0.01; }));
+    Meet(inside, WhereHolds(n, [&](int X) { return syAt(X) < h; }));
+    std::pair<int, int> inner = inside;
+    Meet(inner, WhereHolds(n, [&](int X) { return sxAt(X) >= 0.0; }));
+    Meet(inner, WhereHolds(n, [&](int X) { return sxAt(X) < w - 1; }));
+    Meet(inner, WhereHolds(n, [&](int X) { return syAt(X) >= 2.0; }));
+    Meet(inner, WhereHolds(n, [&](int X) { return syAt(X) < h - 1; }));
+    if (inner.first >= inner.second)
+        inner = {inside.first, inside.first};
+    const uint16_t background = uint16_t(uint32_t(level) << src.shift);
+    const auto fill = [&](int from, int to) {
+        for (int X = from; X < to; ++X)
+            std::memcpy(out + 2 * size_t(X), &background, 2);
+    };
+    fill(0, inside.first);
+    RotateAny16(out, inside.first, inner.first, cosX, sinX, sinY, cosY, src, level);
+    RotateInner16(out, inner.first, inner.second, cosX, sinX, sinY, cosY, src);
+    RotateAny16(out, inner.second, std::max(inner.second, inside.second), cosX, sinX, sinY, cosY, src, level);
+    fill(std::max(inner.second, inside.second), n);
 }
 
 // Eight samples at once in explicit vectors, pixel for pixel the same sums

@@ -406,6 +406,71 @@ TEST(LevelKernels, WindowFormsAgreeOnEveryPathWithTheTable)
     EXPECT_GT(lanes, 0);
 }
 
+TEST(LevelKernels, SteepWideWindowsMatchTheirIntegerStepsOnEveryPath)
+{
+    // Wide forms of a short span, whose slope's upper part reaches past 16
+    // bits: the fits above never give one, the lanes take them in 32-bit
+    // sums. Run on each path over every 16-bit level (then random ones, an
+    // odd count, off any vector boundary) and compared with the form's
+    // integer steps written out.
+    struct Form
+    {
+        int32_t base, span, mulHigh, mulLow, addHigh, addLow;
+        bool clamp;
+    };
+    const Form forms[] = {{1000, 100, 0x00A00000, 0x1234, -5000000, 0x8000, true},
+                          {40000, 300, 0x00350000, 0xFFFF, 12345, 0xFFFF, true},
+                          {7, 1200, 0x000D5000, 0x0001, 0, 0, false},
+                          {65000, 535, 0x0001E000, 0x9999, 3 << 22, 0x4321, false}};
+    std::mt19937 rng(72);
+    const int n = 65536 + 4099;
+    std::vector<uint16_t> buffer(size_t(n) + 1);
+    uint16_t* samples = buffer.data() + 1;
+    for (int i = 0; i < n; ++i)
+        samples[i] = uint16_t(i < 65536 ? i : int(rng() & 0xFFFF));
+    for (const Form& f : forms)
+        for (const bool flip : {false, true}) {
+            LinearWindow w;
+            w.wide = true;
+            w.bits = 38;
+            w.base = f.base;
+            w.span = f.span;
+            w.mulHigh = f.mulHigh;
+            w.mul = f.mulLow;
+            w.addHigh = f.addHigh;
+            w.add = f.addLow;
+            w.full = 65535;
+            w.clamp = w.zero = w.fullStep = f.clamp;
+            w.lo = 3;
+            w.hi = 250;
+            w.atZero = 7;
+            w.atFull = 200;
+            w.flip = flip ? 255 : 0;
+            const auto rule = [&](int l) {
+                const int32_t t = std::min(std::max(l - w.base, 0), w.span);
+                const uint32_t fine = (uint32_t(t) * uint32_t(f.mulLow) + uint32_t(f.addLow)) >> 16;
+                int32_t v = (t * w.mulHigh + w.addHigh + int32_t(fine)) >> (w.bits - 16);
+                if (w.clamp)
+                    v = std::min(std::max(v, w.lo), w.hi);
+                if (w.zero && l == 0)
+                    v = w.atZero;
+                if (w.fullStep && l == w.full)
+                    v = w.atFull;
+                return uint8_t(v ^ w.flip);
+            };
+            OnEveryPath([&] {
+                std::vector<uint8_t> out(size_t(n) + 2, 0xA5);
+                ApplyLinearWindow(samples, out.data() + 1, n, w);
+                int wrong = 0;
+                for (int i = 0; i < n; ++i)
+                    wrong += out[size_t(i) + 1] != rule(samples[i]);
+                EXPECT_EQ(wrong, 0) << "base " << f.base << " span " << f.span << " flip " << flip;
+                EXPECT_EQ(out[0], 0xA5);
+                EXPECT_EQ(out[size_t(n) + 1], 0xA5);
+            });
+        }
+}
+
 TEST(LevelKernels, BiasedWorkingValuesMatchTheRuleOnEveryPath)
 {
     // Random words at every shift, odd lengths and unaligned starts: the
