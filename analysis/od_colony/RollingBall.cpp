@@ -338,6 +338,14 @@ bool RollingBallFilter(CDib* image, const MwRect& area, int ballSize)
     return true;
 }
 
+MwRect LanesFilterArea(const MwRect& lanes, int width, int height)
+{
+    MwRect area = lanes;
+    area.right = std::min(lanes.right + 1, width);
+    area.bottom = std::min(lanes.bottom + 1, height);
+    return area;
+}
+
 bool SubtractRollingBall(const CNoiseRollingBall& ball, CDib* image, bool invert, const MwRect& area)
 {
     if (invert)

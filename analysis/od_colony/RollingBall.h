@@ -43,6 +43,12 @@ void RollingBallEstimate16(uint16_t* samples, int stride, int width, int height,
 // area outside the image or when the pixels cannot be had.
 bool RollingBallFilter(CDib* image, const MwRect& area, int ballSize);
 
+// The filter's area over a box of lanes. The box's right column and bottom
+// row are pixels of its lanes, which their spots count, while the filter
+// leaves its area's last column and row as they are: the area reaches one
+// column and one row past the box, within the image (width x height).
+MwRect LanesFilterArea(const MwRect& lanes, int width, int height);
+
 // The block's subtraction: with invert set the image is inverted before and
 // after the filter (also when the filter fails); the filter's result.
 bool SubtractRollingBall(const CNoiseRollingBall& ball, CDib* image, bool invert, const MwRect& area);

@@ -470,3 +470,123 @@ TEST_F(OdLanesJourney, ThreeLanesDrawnTheRollingBallSubtractedAndTheSeparationPa
         ASSERT_NO_FATAL_FAILURE(scrolledThenSeparation("Lane A,Lane B,Lane C", "16"));
     });
 }
+
+namespace {
+
+// A second gel with known volumes: two vertical lanes 30 pixels wide (the
+// size "New lane" gives), each with two bands 20 pixels wide in its middle,
+// Gaussian down the gel, over a background that slopes down the gel.
+constexpr int kKnownWidth = 120, kKnownHeight = 240;
+constexpr int kKnownLaneLeft[2] = {20, 70};
+struct SKnownBand
+{
+    int lane, y, amplitude;
+};
+constexpr SKnownBand kKnownBands[] = {{0, 80, 3000}, {0, 150, 6000}, {1, 70, 2000}, {1, 160, 5000}};
+
+int KnownBackground(int y) { return 1500 + 2 * y; }
+
+double KnownBand(const SKnownBand& b, int x, int y)
+{
+    const int left = kKnownLaneLeft[b.lane] + 5;
+    return x >= left && x < left + 20 ? b.amplitude * std::exp(-std::pow(y - b.y, 2) / (2 * 9.0)) : 0.0;
+}
+
+// Saves the gel; volumes[i] is band i's sum over its pixels of the grey
+// above the background, as stored.
+QString SaveKnownGel(const QString& folder, std::vector<double>& volumes)
+{
+    std::vector<double> values(size_t(kKnownWidth) * kKnownHeight);
+    volumes.assign(std::size(kKnownBands), 0.0);
+    for (int y = 0; y < kKnownHeight; ++y)
+        for (int x = 0; x < kKnownWidth; ++x) {
+            double v = KnownBackground(y);
+            for (const SKnownBand& b : kKnownBands)
+                v += KnownBand(b, x, y);
+            v = std::round(v);
+            values[size_t(y) * kKnownWidth + x] = v;
+            for (size_t i = 0; i < std::size(kKnownBands); ++i)
+                if (KnownBand(kKnownBands[i], x, y) > 0 && std::abs(y - kKnownBands[i].y) < 30)
+                    volumes[i] += v - KnownBackground(y);
+        }
+    CDib dib;
+    dib.CreateGreyWedge(kKnownWidth, kKnownHeight, 16, false, true, true);
+    dib.SetPixelsFromArray(values);
+    QString path = folder + QStringLiteral("/known");
+    EXPECT_EQ(dib.SaveImageFile(path, 2, false, nullptr, true, nullptr, nullptr, nullptr, nullptr, false, 0), 1);
+    return path;
+}
+
+} // namespace
+
+TEST_F(OdLanesJourney, RollingBallVolumesOfEveryLaneAgreeWithTheGel)
+{
+    std::vector<double> truth;
+    const QString gel = SaveKnownGel(home.path(), truth);
+    constexpr const char* kKnownShots = "lanix_od_lanes_known";
+    Run([&](CGelmoraApp&) {
+        ASSERT_NO_FATAL_FAILURE(OpenIn(gel, CSelectFunction::IDC_OD_LANES));
+        auto* lanes = Page<lanix::CODLaneDefDlg>(12);
+        ASSERT_NE(lanes, nullptr);
+        lanix::COdAnalyse* od = Od();
+        ASSERT_NE(od, nullptr);
+        CWnd* image = &View()->ImageControl();
+        for (int n = 0; n < 2; ++n) {
+            ASSERT_NO_FATAL_FAILURE(ClickButton(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_NEW_LANE)));
+            CWindowDriver::ProcessEvents(200);
+            ASSERT_EQ(od->lanes.size(), size_t(n + 1));
+            const lanix::MwRect added = od->rects.GetLaneRect(*od, n + 1);
+            const CPoint centre((added.left + added.right) / 2, (added.top + added.bottom) / 2);
+            ASSERT_NO_FATAL_FAILURE(DragImagePoint(
+                image, centre, centre + CPoint(kKnownLaneLeft[n] - added.left, 10 - added.top)));
+            const lanix::MwRect placed = od->rects.GetLaneRect(*od, n + 1);
+            std::printf("lane %d at %d %d %d %d\n", n + 1, placed.left, placed.top, placed.right, placed.bottom);
+            ASSERT_NEAR(placed.left, kKnownLaneLeft[n], 1) << "lane " << n + 1;
+            ASSERT_GE(placed.right, kKnownLaneLeft[n] + 27) << "the lane holds its bands with a margin";
+            ASSERT_LT(placed.bottom, kKnownHeight);
+        }
+        Shot(main, kKnownShots, "01_lanes");
+
+        // The rolling ball of the size the page suggests.
+        ASSERT_NO_FATAL_FAILURE(ClickButton(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_NEXT)));
+        CWindowDriver::ProcessEvents(300);
+        auto* noise = Page<lanix::CODNoiseSubtract>(7);
+        ASSERT_NE(noise, nullptr);
+        ClickCentre(noise->GetDlgItem(int(lanix::CODNoiseSubtract::IDC_ROLLING_BALL)));
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_APPLY)));
+        CWindowDriver::ProcessEvents(500);
+        Shot(main, kKnownShots, "02_rolling_ball");
+        std::printf("ball size %s\n", qPrintable(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_BALL_SIZE)->GetWindowText()));
+        ASSERT_EQ(od->background.subtracted, 1);
+
+        // The spots separated; both lanes' volumes read in the table of the
+        // quantification page.
+        ASSERT_NO_FATAL_FAILURE(ClickButton(noise->GetDlgItem(1098)));
+        CWindowDriver::ProcessEvents(300);
+        Shot(main, kKnownShots, "03_separation");
+        CWindowDriver::Click(&Panel()->m_tab, Panel()->m_tab.ItemRect(1).CenterPoint());
+        CWindowDriver::ProcessEvents(300);
+        lanix::CFormResViewDialogResults* list = Frame()->GetResultView()->ResultListDialog();
+        ASSERT_NE(list, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(list->GetDlgItem(int(lanix::CFormResViewDialogResults::IDC_SELECT_ALL))));
+        CWindowDriver::ProcessEvents(300);
+        Shot(main, kKnownShots, "04_volumes");
+        lanix::CGridModel table;
+        Frame()->GetResultView()->ReadGrid(table);
+        ASSERT_GE(table.Rows(), 4);
+        std::vector<int> volumeColumns;
+        for (int c = 0; c < table.Columns(); ++c)
+            if (table.At(1, c).text.trimmed() == QStringLiteral("Volume"))
+                volumeColumns.push_back(c);
+        ASSERT_EQ(volumeColumns.size(), 2u) << "a volume column for each lane";
+        for (size_t i = 0; i < std::size(kKnownBands); ++i) {
+            const SKnownBand& b = kKnownBands[i];
+            const int spot = b.y == 80 || b.y == 70 ? 0 : 1;
+            const QString cell = table.At(2 + spot, volumeColumns[size_t(b.lane)]).text.trimmed();
+            const double read = cell.toStdString().empty() ? 0.0 : QString(cell).remove(QLatin1Char(',')).toDouble();
+            std::printf("lane %c band at %d: volume %s, truth %.0f\n", 'A' + b.lane, b.y, qPrintable(cell), truth[i]);
+            EXPECT_NEAR(read, truth[i], truth[i] * 0.005) << "lane " << char('A' + b.lane) << ", band at " << b.y;
+        }
+    });
+}

@@ -593,8 +593,9 @@ void CFormImageView::ApplyBackgroundSubtraction(bool opticalDensity)
     {
         oz::CWaitCursor wait;
         if (noise.method == 1) {
-            const MwRect area = opticalDensity ? a->od->rects.GetAllLanesRect(*a->od, a->odMode)
-                                               : CMwDetectParam::GetLanesRect(*record);
+            const MwRect lanes = opticalDensity ? a->od->rects.GetAllLanesRect(*a->od, a->odMode)
+                                                : CMwDetectParam::GetLanesRect(*record);
+            const MwRect area = LanesFilterArea(lanes, image->GetWidth(), image->GetHeight());
             SubtractRollingBall(noise.rollingBall, image, record->IsLightBackground(), area);
         } else if (opticalDensity) {
             SubtractBackgroundRects(noise, image, *a->od);
