@@ -725,17 +725,9 @@ void CImageView::OnCloseAllImages()
     if (!doc || !oz::acqview::HasCurrentImage(doc))
         return;
     if (IsImageUsedByPanel(doc->GetCurrentImageNumber()) || m_p3DView || IsAnyAreaWindowOpen() ||
-        IsAcquisitionRunning() || doc->GetImageCount() < 2)
+        IsToolWindowOpen(false) || IsAcquisitionRunning() || doc->GetImageCount() < 2)
         return;
     if (oz::acqview::HostBox(627, MB_ICONQUESTION | MB_YESNO) != IDYES)
-        return;
-    // The open editing bar closes as its own Close does (what it did is on
-    // the image, and is offered for saving with it), whichever bar it is.
-    CloseTextEditorPanel();
-    ApplyCropRectangle();
-    ClosePseudoColorPanel();
-    CloseRotationPanel();
-    if (IsToolWindowOpen(false))
         return;
     m_buttonStrip->ScrollBack(true);
     SelectImage(doc, 1, false);

@@ -332,32 +332,45 @@ private:
 // The strip's close-all with the text bar open: the bar closes, each changed
 // image is asked about while the view still shows it, and all but the first
 // image go.
-TEST_F(ImageViewPanelsTest, CloseAllClosesTheOpenBarAndAsksWhileThePictureStays)
+// Close-all asks about each changed image while the view still shows it;
+// while an editing bar is open it waits (the bar's work is not yet on the
+// image), asking nothing and closing nothing.
+TEST_F(ImageViewPanelsTest, CloseAllAsksWhileThePictureStaysAndWaitsForAnOpenBar)
 {
-    SViewRig rig(1000, 700);
-    CImageView& view = *rig.view;
-    for (int i = 0; i < 2; ++i)
-        ASSERT_TRUE(rig.doc->AddImageCopy(*rig.doc->GetImage(1), true, true, false, false));
-    view.FillImageButtons();
-    for (int n = 2; n <= 3; ++n)
-        rig.doc->GetImage(n)->SetModified(1);
-    ASSERT_EQ(rig.doc->GetImageCount(), 3);
-    view.ToggleTextEditorPanel();
-    ASSERT_TRUE(Visible(view.m_textEditorPanel.get()));
-    auto boxes = std::make_shared<CCloseAllBoxes>(view);
-    const auto previous = oz::InstallMessageBoxService(boxes);
+    for (const bool barOpen : {true, false}) {
+        SCOPED_TRACE(barOpen ? "text bar open" : "no bar");
+        SViewRig rig(1000, 700);
+        CImageView& view = *rig.view;
+        for (int i = 0; i < 2; ++i)
+            ASSERT_TRUE(rig.doc->AddImageCopy(*rig.doc->GetImage(1), true, true, false, false));
+        view.FillImageButtons();
+        for (int n = 2; n <= 3; ++n)
+            rig.doc->GetImage(n)->SetModified(1);
+        ASSERT_EQ(rig.doc->GetImageCount(), 3);
+        if (barOpen) {
+            view.ToggleTextEditorPanel();
+            ASSERT_TRUE(Visible(view.m_textEditorPanel.get()));
+        }
+        auto boxes = std::make_shared<CCloseAllBoxes>(view);
+        const auto previous = oz::InstallMessageBoxService(boxes);
 
-    ASSERT_TRUE(oz::test::CWindowDriver::Prepare(rig.parent.get()));
-    CWnd* closeAll = view.m_buttonStrip->GetButton(4);
-    ASSERT_NE(closeAll, nullptr);
-    CRect r;
-    closeAll->GetClientRect(&r);
-    oz::test::CWindowDriver::Click(closeAll, r.CenterPoint());
-    oz::test::CWindowDriver::ProcessEvents(200);
-    oz::InstallMessageBoxService(previous);
+        ASSERT_TRUE(oz::test::CWindowDriver::Prepare(rig.parent.get()));
+        CWnd* closeAll = view.m_buttonStrip->GetButton(4);
+        ASSERT_NE(closeAll, nullptr);
+        CRect r;
+        closeAll->GetClientRect(&r);
+        oz::test::CWindowDriver::Click(closeAll, r.CenterPoint());
+        oz::test::CWindowDriver::ProcessEvents(200);
+        oz::InstallMessageBoxService(previous);
 
-    EXPECT_EQ(rig.doc->GetImageCount(), 1) << "close-all closed the images";
-    EXPECT_FALSE(Visible(view.m_textEditorPanel.get())) << "the text bar closed";
-    EXPECT_EQ(std::count(boxes->shown.begin(), boxes->shown.end(), 221u), 2) << "asked about each changed image";
-    EXPECT_EQ(boxes->pictureDuringSaveQuestion, (std::vector<bool>{true, true})) << "the view kept its picture";
+        if (barOpen) {
+            EXPECT_EQ(rig.doc->GetImageCount(), 3) << "nothing closed while the bar is open";
+            EXPECT_TRUE(boxes->shown.empty()) << "nothing asked";
+            EXPECT_TRUE(Visible(view.m_textEditorPanel.get()));
+            continue;
+        }
+        EXPECT_EQ(rig.doc->GetImageCount(), 1) << "close-all closed the images";
+        EXPECT_EQ(std::count(boxes->shown.begin(), boxes->shown.end(), 221u), 2) << "asked about each changed image";
+        EXPECT_EQ(boxes->pictureDuringSaveQuestion, (std::vector<bool>{true, true})) << "the view kept its picture";
+    }
 }
