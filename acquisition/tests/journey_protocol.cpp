@@ -21,6 +21,7 @@
 #include "acquisition/app/TessaroApp.h"
 #include "acquisition/document/FunctionDialog.h"
 #include "acquisition/document/ImageFrame.h"
+#include "acquisition/document/ImageButtonStrip.h"
 #include "acquisition/document/ImageView.h"
 #include "acquisition/protocols/editor/ApplicationCells.h"
 #include "acquisition/protocols/editor/DlgEditProtocol.h"
@@ -396,6 +397,20 @@ struct CProtocolJourney : SImageWindow
                         (long long)(arrived[i] - announced[i]), (long long)wait, i + 2, kSeries[i].wait);
             EXPECT_GE(wait, kSeries[i].wait) << "the wait after image " << i + 1;
         }
+        // Each series image is in its file as it stands: selected and closed
+        // from the strip, it goes without a question.
+        const size_t boxesBefore = boxes.Shown().size();
+        const int count = doc->GetImageCount();
+        int number = count;   // a series image whose buttons the strip shows
+        while (number > before + 1 && !View()->GetButtonStrip()->GetButton(2 * number + 5)->IsWindowVisible())
+            --number;
+        ClickButton(View()->GetButtonStrip()->GetButton(2 * number + 4));
+        CWindowDriver::ProcessEvents(300);
+        ClickButton(View()->GetButtonStrip()->GetButton(2 * number + 5));
+        EXPECT_TRUE(WaitUntil([&] { return doc->GetImageCount() == count - 1; }, 10000))
+            << "the series image closes" << boxes.Listed();
+        EXPECT_EQ(boxes.Shown().size(), boxesBefore) << "nothing is asked about a saved series image"
+                                                     << boxes.Listed();
     }
 };
 
