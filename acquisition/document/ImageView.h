@@ -368,7 +368,9 @@ public:
     void UndoOperations(int count);
     void UndoLastRotation();
     void UndoPseudoColor();
-    void ReplayOperations(bool finalRefresh);
+    // With newRange, the display range (the intensity figures) is taken from
+    // the image as the replay leaves it.
+    void ReplayOperations(bool finalRefresh, bool newRange = false);
     void OnAnnotationCommand(int subCode);
     void AddAnnotation(bool withEditor, int type);
     void RestartBlinkTimer();

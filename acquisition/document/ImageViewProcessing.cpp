@@ -487,6 +487,27 @@ void CImageView::NudgeAreaRectangle(int direction)
 
 // ---------------------------------------------------------------- undo by replay
 
+namespace {
+
+// Whether the list holds a step that changes the image's intensity range
+// (its display range is then the one the step's result gives).
+bool ChangesRange(CImageOpList& operations)
+{
+    CImageOpRecord* record = nullptr;
+    for (bool more = operations.GetFirst(record); more; more = operations.GetNext(record))
+        switch (record->m_kind) {
+        case kOpRotation:
+        case kOpCrop:
+        case kOpBackground:
+        case kOpArtefacts:
+        case kOpFlatField: return true;
+        default: break;
+        }
+    return false;
+}
+
+} // namespace
+
 void CImageView::UndoOperations(int count)
 {
     CImagesDoc* doc = GetImagesDoc();
@@ -506,6 +527,9 @@ void CImageView::UndoOperations(int count)
     oz::acqview::RebindImage(*this);
     if (CBaseDib* source = dib->GetImage())
         source->SetPolarity(mode, level);
+    // The reverted image keeps the range of the processed one: the figures
+    // come again from the image the replay leaves.
+    const bool newRange = ChangesRange(operations);
     CCFR21_ImageRecord& audit = image->GetAuditRecord();
     for (int i = 0; i < count; ++i) {
         CImageOpRecord* last = nullptr;
@@ -533,7 +557,7 @@ void CImageView::UndoOperations(int count)
         }
         operations.RemoveLast();
     }
-    ReplayOperations(true);
+    ReplayOperations(true, newRange);
     ApplyPalette(doc, doc->GetCurrentDisplayKind(), false, false);
     DropMagnifierAfterTurn(doc);
     oz::acqview::RebindImage(*this);
@@ -549,8 +573,11 @@ void CImageView::UndoLastRotation()
         oz::acqview::RebindImage(*this);
         const double total = image->GetAuditRecord().GetCounter(7);
         doc->AddCurrentAuditAction(Angle(total), Angle(total - last->m_value / 100.0), 33);
+        const bool newRange = ChangesRange(image->GetOperations());
         image->GetOperations().RemoveLast();
-        ReplayOperations(false);
+        ReplayOperations(false, newRange);
+        if (newRange)
+            RefreshFramePanels(doc, true, false, true);
         oz::acqview::RebindImage(*this);
         LayoutImageControl(true);
     }
@@ -579,7 +606,7 @@ void CImageView::UndoPseudoColor()
     }
 }
 
-void CImageView::ReplayOperations(bool finalRefresh)
+void CImageView::ReplayOperations(bool finalRefresh, bool newRange)
 {
     CImagesDoc* doc = GetImagesDoc();
     CImageDoc* image = doc->GetCurrentImage();
@@ -598,6 +625,12 @@ void CImageView::ReplayOperations(bool finalRefresh)
         CImageOpRecord* record = nullptr;
         for (bool more = operations.GetFirst(record); more; more = operations.GetNext(record))
             ReplayOperation(doc, *record);
+    }
+    if (newRange) {
+        DropMagnifierCopy(doc);
+        int low = 0, high = 0;
+        doc->ApplyAutoLevelsToCurrent(low, high, 0, false, false, false);
+        doc->SetCurrentDisplayRange(low, high);
     }
     oz::acqview::RebindImage(*this);
     if (operations.GetCount() == 0)

@@ -223,6 +223,8 @@ void CImageView::OnSeriesFrame()
         const int before = doc->GetImageCount();
         if (doc->OpenImageFile(shown, 1) && doc->GetImageCount() > before) {
             doc->SetCurrentImage(doc->GetImageCount());
+            // Read back from the file just written: nothing of it is unsaved.
+            doc->SetCurrentModified(false);
             doc->SetCurrentFrameComplete(true);
             int low = 0, high = 0;
             doc->ApplyAutoLevelsToCurrent(low, high);

@@ -97,6 +97,14 @@ struct CProcessJourney : SImageWindow
         const std::vector<int> exposed = Pixels();
         const int width = exposed[0], height = exposed[1];
         Shot(Main(), "1_exposed");
+        // The intensity figures above the image, and the display window.
+        const auto figures = [this] {
+            return std::make_pair(Band()->GetInfoBar()->GetImageMinimum(), Band()->GetInfoBar()->GetImageMaximum());
+        };
+        const auto window = [this] {
+            return std::make_pair(Doc()->GetCurrentDib()->GetLow(), Doc()->GetCurrentDib()->GetHigh());
+        };
+        const std::pair<int, int> exposedFigures = figures();
 
         // 1b. Saturation on: only saturated pixels (at full scale) turn red,
         // and off again.
@@ -200,6 +208,7 @@ struct CProcessJourney : SImageWindow
             << "Ctrl+Z undoes the last operation";
         CWindowDriver::ProcessEvents(300);
         EXPECT_TRUE(Pixels() == exposed) << "the image is the exposure again";
+        EXPECT_EQ(figures(), exposedFigures) << "the figures are the exposure's again";
         Shot(Main(), "5_undone");
 
         // 5. The processing side, "Subtract background", Apply, OK: the
@@ -239,12 +248,7 @@ struct CProcessJourney : SImageWindow
             << "the bands stay above the background";
         EXPECT_EQ(Doc()->GetCurrentImage()->GetOperations().GetCount(), 1) << "OK keeps the removal as one step";
         // The intensity figures above the image, as the removal left them.
-        const auto figures = [this] {
-            return std::make_pair(Band()->GetInfoBar()->GetImageMinimum(), Band()->GetInfoBar()->GetImageMaximum());
-        };
-        const auto window = [this] {
-            return std::make_pair(Doc()->GetCurrentDib()->GetLow(), Doc()->GetCurrentDib()->GetHigh());
-        };
+        EXPECT_NE(figures(), exposedFigures) << "the removal changes the figures";
         const std::pair<int, int> removedFigures = figures(), removedWindow = window();
 
         // 6. The Edit side's "Pseudo color", the red palette's button: the
@@ -335,6 +339,16 @@ struct CProcessJourney : SImageWindow
                     removedWindow.first, removedWindow.second);
         EXPECT_EQ(figures(), removedFigures) << "the intensity figures";
         EXPECT_EQ(window(), removedWindow) << "the display window";
+
+        // 9. Ctrl+Z once more takes the removal back: the exposure, pixel
+        // for pixel, with its own figures.
+        CWindowDriver::Key(View()->GetImageControl(), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(WaitUntil([&] { return Doc()->GetCurrentImage()->GetOperations().GetCount() == 0; }, 10000))
+            << "Ctrl+Z undoes the removal";
+        CWindowDriver::ProcessEvents(300);
+        Shot(Main(), "15_removal_undone");
+        EXPECT_TRUE(Pixels() == exposed) << "the image is the exposure again";
+        EXPECT_EQ(figures(), exposedFigures) << "the figures are the exposure's again";
     }
 
     // The first page of a PDF file, rendered at 50 dots an inch (null when

@@ -2,8 +2,10 @@
 // (simulated camera and cabinet, a fresh home folder), by mouse and keys
 // only: the application list, New; the editor opens wholly on the screen;
 // every page shown once; "Save as" opens in the settings folder with no
-// drive-letter path for a name; the name "GreenChemi.Prt" typed gives the file
-// "GreenChemi.Prt.prt"; the list then holds the new application. On the
+// drive-letter path for a name; the name "GreenChemi.Prt" typed (the
+// extension in the dialog filter's letter case) gives the file
+// "GreenChemi.Prt", not one with a second extension; the list then holds the
+// new application. On the
 // exposure page another lighting and filter are picked and the default
 // exposure time stepped on its slider, by the keys, and a programmed series
 // is typed into its table (count, then per row a click and its times; a
@@ -21,6 +23,7 @@
 #include "acquisition/app/TessaroApp.h"
 #include "acquisition/document/FunctionDialog.h"
 #include "acquisition/document/ImageFrame.h"
+#include "acquisition/document/ImageButtonStrip.h"
 #include "acquisition/document/ImageView.h"
 #include "acquisition/protocols/editor/ApplicationCells.h"
 #include "acquisition/protocols/editor/DlgEditProtocol.h"
@@ -272,7 +275,8 @@ struct CProtocolJourney : SImageWindow
         const QString conf = GetFixedFolder(FixedFolder::Configuration);
         EXPECT_EQ(QDir(save.folderShown).absolutePath(), QDir(conf).absolutePath()) << "Save as opens in the settings folder";
         EXPECT_FALSE(save.nameShown.contains(QLatin1Char('\\'))) << save.nameShown.toStdString();
-        EXPECT_TRUE(QFileInfo::exists(conf + QStringLiteral("/GreenChemi.Prt.prt"))) << boxes.Listed();
+        EXPECT_TRUE(QFileInfo::exists(conf + QStringLiteral("/GreenChemi.Prt"))) << boxes.Listed();
+        EXPECT_FALSE(QFileInfo::exists(conf + QStringLiteral("/GreenChemi.Prt.prt"))) << "no second extension";
 
         // 3. The list: the new application.
         list = panel->GetListPopup();
@@ -285,14 +289,14 @@ struct CProtocolJourney : SImageWindow
         CWindowDriver::ProcessEvents(300);
         Shot(list, "4_list_after_save");
         const QStringList names = ListedNames(*list);
-        EXPECT_TRUE(names.contains(QStringLiteral("GreenChemi.Prt"))) << names.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(names.contains(QStringLiteral("GreenChemi"))) << names.join(QLatin1Char('|')).toStdString();
 
         // 4. The new application selected in the list, OK: it is in use.
         // (The list may close at the click: nothing of it is read after.)
         bool clicked = false;
         for (int row = 0; !clicked && row < list->Grid().GetRowCount(); ++row)
             for (int col = 0; !clicked && col < 3; ++col)
-                if (list->Grid().GetItemText(row, col) == QLatin1String("GreenChemi.Prt")) {
+                if (list->Grid().GetItemText(row, col) == QLatin1String("GreenChemi")) {
                     RECT cell;
                     ASSERT_TRUE(list->Grid().GetCellRect(row, col, &cell));
                     CWindowDriver::Click(&list->Grid(), CRect(cell).CenterPoint());
@@ -303,7 +307,7 @@ struct CProtocolJourney : SImageWindow
         // A click on the row already selected takes it at once.
         if (CDlgListProtocol* still = panel->GetListPopup(); still && still->IsWindowVisible())
             ClickButton(still->GetDlgItem(CDlgListProtocol::IDC_OK));
-        ASSERT_TRUE(WaitUntil([&] { return app.m_pProtocol && app.m_pProtocol->GetName() == QLatin1String("GreenChemi.Prt"); }, 10000))
+        ASSERT_TRUE(WaitUntil([&] { return app.m_pProtocol && app.m_pProtocol->GetName() == QLatin1String("GreenChemi"); }, 10000))
             << "the application in use: " << (app.m_pProtocol ? app.m_pProtocol->GetName().toStdString() : "none")
             << boxes.Listed();
         CWindowDriver::ProcessEvents(500);
@@ -396,6 +400,20 @@ struct CProtocolJourney : SImageWindow
                         (long long)(arrived[i] - announced[i]), (long long)wait, i + 2, kSeries[i].wait);
             EXPECT_GE(wait, kSeries[i].wait) << "the wait after image " << i + 1;
         }
+        // Each series image is in its file as it stands: selected and closed
+        // from the strip, it goes without a question.
+        const size_t boxesBefore = boxes.Shown().size();
+        const int count = doc->GetImageCount();
+        int number = count;   // a series image whose buttons the strip shows
+        while (number > before + 1 && !View()->GetButtonStrip()->GetButton(2 * number + 5)->IsWindowVisible())
+            --number;
+        ClickButton(View()->GetButtonStrip()->GetButton(2 * number + 4));
+        CWindowDriver::ProcessEvents(300);
+        ClickButton(View()->GetButtonStrip()->GetButton(2 * number + 5));
+        EXPECT_TRUE(WaitUntil([&] { return doc->GetImageCount() == count - 1; }, 10000))
+            << "the series image closes" << boxes.Listed();
+        EXPECT_EQ(boxes.Shown().size(), boxesBefore) << "nothing is asked about a saved series image"
+                                                     << boxes.Listed();
     }
 };
 

@@ -358,9 +358,7 @@ bool SaveCurrentProtocolAs()
     oz::CFileDialogAnswer answer;
     if (!oz::CommonDialogService().File(request, answer) || answer.paths.isEmpty())
         return false;
-    QString path = answer.paths.front();
-    if (!path.contains(QStringLiteral(".prt"), Qt::CaseSensitive))
-        path += QStringLiteral(".prt");
+    const QString path = WithProtocolExtension(answer.paths.front(), QStringLiteral(".prt"));
     home->m_pProtocol->SetName(QFileInfo(path).completeBaseName());
     if (!home->m_pProtocol->SaveToFile(path, false)) {
         oz::MessageBoxService().Show({oz::toolkit::LoadText(266), QStringLiteral("Acquisition software"), MB_OK, 266});

@@ -15,6 +15,7 @@
 
 using oz::protocols::ProtocolCabinet;
 using oz::protocols::PlaceProtocolFileDialog;
+using oz::protocols::WithProtocolExtension;
 using oz::protocols::ProtocolHome;
 
 namespace {
@@ -294,11 +295,7 @@ QString CDlgEditProtocol::AskPath(bool open)
     oz::CFileDialogAnswer answer;
     if (!oz::CommonDialogService().File(request, answer) || answer.paths.isEmpty())
         return QString();
-    QString path = answer.paths.front();
-    const QString extension = m_bSingleImage ? QStringLiteral(".prt") : QStringLiteral(".mrt");
-    if (!path.contains(extension, Qt::CaseSensitive))
-        path += extension;
-    return path;
+    return WithProtocolExtension(answer.paths.front(), m_bSingleImage ? QStringLiteral(".prt") : QStringLiteral(".mrt"));
 }
 
 void CDlgEditProtocol::Register(const QString& path)

@@ -31,6 +31,11 @@ CCabinetAccess& ProtocolCabinet()
     return AppCabinet();
 }
 
+QString WithProtocolExtension(const QString& path, const QString& extension)
+{
+    return path.contains(extension, Qt::CaseInsensitive) ? path : path + extension;
+}
+
 void PlaceProtocolFileDialog(oz::CFileDialogRequest& request, const QString& settingsFolder, const QString& fileName)
 {
     request.initialFolder = MapFixedPath(settingsFolder);

@@ -28,5 +28,9 @@ CCabinetAccess& ProtocolCabinet();
 // folder that stands for it here, as the image dialogs do.
 void PlaceProtocolFileDialog(oz::CFileDialogRequest& request, const QString& settingsFolder,
                              const QString& fileName);
+// The path a protocol is saved under: the chosen path, with the extension
+// (".prt", ".mrt") added unless the path holds it already, in any letter case
+// (the file lists find the files whatever the case of their extension).
+QString WithProtocolExtension(const QString& path, const QString& extension);
 
 } // namespace oz::protocols

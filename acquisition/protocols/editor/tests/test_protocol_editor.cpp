@@ -230,10 +230,11 @@ TEST_F(EditorWindow, SaveAsRegistersTheFileAndCancelRestoresTheLastUsedIndex)
     const QString typed = QDir(env.folders.Path()).filePath(QStringLiteral("Second.Prt"));
     env.dialogs->ChooseFile(typed);
     EXPECT_TRUE(dlg.SaveAs());
-    // The extension test is case-sensitive: ".prt" is appended to ".Prt".
-    const QString written = typed + QStringLiteral(".prt");
+    // The extension typed in the filter's letter case is not added again.
+    const QString written = typed;
     EXPECT_TRUE(QFileInfo::exists(written));
-    EXPECT_EQ(dlg.GetWorkingProtocol().GetName(), QStringLiteral("Second.Prt"));
+    EXPECT_FALSE(QFileInfo::exists(typed + QStringLiteral(".prt")));
+    EXPECT_EQ(dlg.GetWorkingProtocol().GetName(), QStringLiteral("Second"));
     EXPECT_EQ(env.dialogs->fileRequests.back().filter, QStringLiteral("Application File (*.Prt)|*.Prt||"));
     EXPECT_NE(env.home.m_nCurrentConfig, index);
     Click(dlg, IDCANCEL);
