@@ -75,11 +75,13 @@ double RowOf(double size) { return kTop + kSpan * (3.0 - std::log10(size)); }
 int LaneLeft(int lane) { return 20 + lane * 65; }   // 0-based lane; 45 pixels wide, 20 apart
 constexpr int kLaneWidth = 45;
 
-QString SaveGel(const QString& folder)
+// The gel; with a drop, below a dark strip of that many rows across the top.
+QString SaveGel(const QString& folder, int drop = 0)
 {
+    const int height = kHeight + drop;
     CDib dib;
-    dib.CreateGreyWedge(kWidth, kHeight, 16, false, true, true);
-    std::vector<double> values(size_t(kWidth) * kHeight, 2500.0);
+    dib.CreateGreyWedge(kWidth, height, 16, false, true, true);
+    std::vector<double> values(size_t(kWidth) * size_t(height), 2500.0);
     for (int l = 0; l < kLanes; ++l)
         for (int y = 0; y < kHeight; ++y) {
             double v = 7000.0;
@@ -88,10 +90,10 @@ QString SaveGel(const QString& folder)
                 v += 40000.0 * std::exp(-d * d / (2 * 2.5 * 2.5));
             }
             for (int x = LaneLeft(l); x < LaneLeft(l) + kLaneWidth; ++x)
-                values[size_t(y) * kWidth + size_t(x)] = std::min(v, 65535.0);
+                values[size_t(y + drop) * kWidth + size_t(x)] = std::min(v, 65535.0);
         }
     dib.SetPixelsFromArray(values);
-    QString path = folder + QStringLiteral("/sizes");
+    QString path = folder + (drop ? QStringLiteral("/dropped") : QStringLiteral("/sizes"));
     EXPECT_EQ(dib.SaveImageFile(path, 2, false, nullptr, true, nullptr, nullptr, nullptr, nullptr, false, 0), 1);
     return path;
 }
@@ -746,6 +748,121 @@ TEST_F(MwJourney, FromTheGelToTheSavedReopenedAndExportedSizes)
 
 // A gel larger than the pane is shown fitted, and the zoom field reads the
 // scale it is drawn at, not 100 %.
+// A gel whose lanes begin well below the image's top, the lane frame drawn
+// over them only: on the band page and on the marker page every lane's
+// profile trace peaks on its band lines, as the strip beside it shows them.
+TEST_F(MwJourney, TheProfileTracesPeakOnTheBandLinesOfAFrameBelowTheImageTop)
+{
+    constexpr int drop = 150;
+    const QString gel = SaveGel(home.path(), drop);
+    Run({"-Lanix", "-", "-" + gel, "-0", "-0", "-0", "-65535"}, [&](CGelmoraApp&) {
+        ASSERT_TRUE(WaitUntil([&] { return Mw() != nullptr && Page<lanix::CMWLaneDefDlg>(0) != nullptr; }))
+            << "the analysis opens" << boxes->Listed();
+        CWindowDriver::ProcessEvents(300);
+        lanix::CMwAnalyse* mw = Mw();
+        auto* lanePage = Page<lanix::CMWLaneDefDlg>(0);
+        ASSERT_NO_FATAL_FAILURE(ClickCentre(Control(lanePage, lanix::CMWLaneDefDlg::IDC_VERTICAL_LABEL)));
+        lanix::CStaticImgView& image = View()->ImageControl();
+        POINT corners[4];
+        mw->frame.GetCorners(corners);
+        CWindowDriver::Drag(&image, ToView(corners[0].x, corners[0].y), ToView(LaneLeft(0) - 4, drop + 12), 6);
+        mw->frame.GetCorners(corners);
+        CWindowDriver::Drag(&image, ToView(corners[2].x, corners[2].y),
+                            ToView(LaneLeft(kLanes - 1) + kLaneWidth + 4, drop + kHeight - 12), 6);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(Control(lanePage, lanix::CMWLaneDefDlg::IDC_SEARCH)));
+        CWindowDriver::ProcessEvents(200);
+        ASSERT_EQ(mw->lanes.size(), size_t(kLanes));
+        ASSERT_GE(mw->frame.GetRect().top, drop) << "the frame stands below the dark strip";
+
+        // In each graph of the pane, the trace's column on a row: the last
+        // pixel of the trace's colour, on a row that is no band line.
+        const auto traceColour = [](QRgb c) { return qRed(c) < 40 && qGreen(c) > 200 && qBlue(c) < 80; };
+        const auto expectPeaksOnLines = [&](const char* page, const std::vector<int>& lanes,
+                                            const std::vector<lanix::MwRect>& graphs) {
+            CWindowDriver::ProcessEvents(200);
+            const QImage pane = CWindowDriver::Capture(Results());
+            ASSERT_EQ(graphs.size(), lanes.size()) << page;
+            int checked = 0;
+            for (size_t k = 0; k < lanes.size(); ++k) {
+                // Only graphs the pane shows whole across; one graph alone
+                // (the marker page's) may be drawn away from the pane's
+                // corner: it stands where its first band line is seen, the
+                // first run of the trace's colour a graph's width long.
+                lanix::MwRect g = graphs[k];
+                const lanix::CMwLaneParam& lane = *mw->lanes[size_t(lanes[k] - 1)];
+                ASSERT_FALSE(lane.bandPositions.empty()) << page;
+                for (int y = 0; graphs.size() == 1 && y < pane.height(); ++y) {
+                    int run = 0, start = -1;
+                    for (int x = 0; x < pane.width() && run < 100; ++x) {
+                        run = traceColour(pane.pixel(x, y)) ? run + 1 : 0;
+                        start = run == 1 ? x : start;
+                    }
+                    if (run >= 100) {
+                        const int dx = start - g.left, dy = y - (g.top + lane.bandPositions.front());
+                        g = lanix::MwRect{g.left + dx, g.top + dy, g.right + dx, g.bottom + dy};
+                        break;
+                    }
+                }
+                if (g.left < 0 || g.right > pane.width())
+                    continue;
+                const auto greenIn = [&](int y) {
+                    int count = 0;
+                    for (int x = g.left; x < g.right; ++x)
+                        count += y >= 0 && y < pane.height() && traceColour(pane.pixel(x, y)) ? 1 : 0;
+                    return count;
+                };
+                const auto isLine = [&](int y) { return greenIn(y) > (g.right - g.left) * 3 / 4; };
+                const auto traceAt = [&](int y) {
+                    if (y < 0 || y >= pane.height() || isLine(y))
+                        return -1;
+                    int last = -1;
+                    for (int x = g.left; x < g.right; ++x)
+                        if (traceColour(pane.pixel(x, y)))
+                            last = x;
+                    return last;
+                };
+                const auto furthest = [&](int from, int to) {
+                    int most = -1;
+                    for (int y = std::max(from, int(g.top)); y <= std::min(to, int(g.bottom) - 1); ++y)
+                        most = std::max(most, traceAt(y));
+                    return most;
+                };
+                for (uint16_t q : lane.bandPositions) {
+                    // A band line the pane shows, with the rows around it.
+                    const int line = g.top + q;
+                    if (!isLine(line) || line + 14 >= pane.height() || !(traceAt(line + 14) >= 0))
+                        continue;
+                    ++checked;
+                    const int peak = furthest(line - 3, line + 3);
+                    EXPECT_GT(peak, furthest(line - 14, line - 9) + 20)
+                        << page << ", lane " << lanes[k] << ": the trace peaks on the band line at row " << line;
+                    EXPECT_GT(peak, furthest(line + 9, line + 14) + 20)
+                        << page << ", lane " << lanes[k] << ": the trace peaks on the band line at row " << line;
+                }
+            }
+            EXPECT_GE(checked, 3) << page << ": band lines seen in the pane";
+        };
+        ASSERT_NO_FATAL_FAILURE(ClickButton(Control(lanePage, 1098)));   // "Next  >>"
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_EQ(mw->step, 2) << "the band page";
+        Shot("dropped_bands");
+        std::vector<int> shown;
+        for (int l = 1; l <= kLanes; ++l)
+            if (mw->IsPaneLane(l))
+                shown.push_back(l);
+        ASSERT_FALSE(shown.empty());
+        ASSERT_NO_FATAL_FAILURE(expectPeaksOnLines("the band page", shown, mw->detection.paneRects));
+
+        ASSERT_NO_FATAL_FAILURE(ClickButton(Control(Page<lanix::CMWBandDetDlg>(1), 1098)));   // "Next  >>"
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_EQ(mw->step, 3) << "the marker page";
+        Shot("dropped_marker");
+        ASSERT_NO_FATAL_FAILURE(
+            expectPeaksOnLines("the marker page", {mw->marker.markerLane}, {mw->detection.currentPaneRect}));
+        boxes->Answer(0, IDNO);   // leaving: the analysis is not kept
+    });
+}
+
 TEST_F(MwJourney, TheZoomFieldReadsTheScaleOfAFittedGel)
 {
     const QString gel = SaveWideGel(home.path());
