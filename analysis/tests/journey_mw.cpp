@@ -225,6 +225,8 @@ protected:
 
     // Steps 2: the lane frame over the gel, the lanes found, their count typed, one edge moved.
     void Lanes();
+    void LanesFound();
+    void LanesCounted();
     // Step 3: the bands detected, one added and removed by hand, the profiles seen.
     void Bands();
     // Step 4: the marker typed, saved and loaded; the sizes in the result table.
@@ -232,6 +234,8 @@ protected:
     QString GridText();
     // Step 5: the dendrogram and the similarity matrix with a master lane.
     void Matching();
+    // The matrix page: lane A the master, the matrix with Dice, then Jaccard.
+    void MatrixWithMaster();
     // Step 6: every export of the result pane.
     void Exports();
     // Step 7: the program left by Home, the analysis saved on its question.
@@ -248,6 +252,12 @@ protected:
 };
 
 void MwJourney::Lanes()
+{
+    ASSERT_NO_FATAL_FAILURE(LanesFound());
+    ASSERT_NO_FATAL_FAILURE(LanesCounted());
+}
+
+void MwJourney::LanesFound()
 {
     lanix::CMwAnalyse* mw = Mw();
     ASSERT_NE(mw, nullptr);
@@ -283,6 +293,13 @@ void MwJourney::Lanes()
     CWindowDriver::ProcessEvents(200);
     Shot("2b_search");
     EXPECT_EQ(mw->lanes.size(), size_t(kLanes)) << "the lanes found";
+}
+
+void MwJourney::LanesCounted()
+{
+    lanix::CMwAnalyse* mw = Mw();
+    auto* lanePage = Page<lanix::CMWLaneDefDlg>(0);
+    lanix::CStaticImgView& image = View()->ImageControl();
     // The count typed.
     ASSERT_NO_FATAL_FAILURE(TypeInto(Control(lanePage, lanix::CMWLaneDefDlg::IDC_LANES), QString::number(kLanes)));
     CWindowDriver::ProcessEvents(200);
@@ -470,6 +487,19 @@ void MwJourney::Matching()
     ASSERT_NE(send, nullptr);
     EXPECT_FALSE(send->IsWindowVisible()) << "no \"Send to Excel\" beside the dendrogram";
 
+    ASSERT_NO_FATAL_FAILURE(MatrixWithMaster());
+    // The pane's "Matrix" choice shows the similarity matrix.
+    CWnd* matrixChoice = FindChild(Results(), 1531);
+    ASSERT_NE(matrixChoice, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ClickCentre(matrixChoice));
+    CWindowDriver::ProcessEvents(300);
+    Shot("5c_similarity_matrix");
+    EXPECT_FALSE(GridText().trimmed().isEmpty()) << "the matrix is shown in the result pane";
+}
+
+void MwJourney::MatrixWithMaster()
+{
+    lanix::CMwAnalyse* mw = Mw();
     ASSERT_NO_FATAL_FAILURE(StepButton(2));   // "C- Similarity matrix"
     ASSERT_EQ(mw->step, 3) << "the matrix page";
     auto* matrixPage = Page<lanix::CMWMatrixDlg>(5);
@@ -495,13 +525,27 @@ void MwJourney::Matching()
     EXPECT_EQ(valueOf(1, 1), 1.0);
     EXPECT_GT(valueOf(1, 4), valueOf(1, 3)) << "D, a part of the ladder, is nearer to it than C";
     EXPECT_EQ(valueOf(1, 2), valueOf(1, 5)) << "B and E hold the same bands";
-    // The pane's "Matrix" choice shows the similarity matrix.
-    CWnd* matrixChoice = FindChild(Results(), 1531);
-    ASSERT_NE(matrixChoice, nullptr);
-    ASSERT_NO_FATAL_FAILURE(ClickCentre(matrixChoice));
+    // The coefficient is one choice: Jaccard's radio clicked, Dice's goes
+    // off and every similarity s of Dice becomes s / (2 - s).
+    const auto radio = [&](UINT id) { return dynamic_cast<CButton*>(Control(matrixPage, id)); };
+    ASSERT_NE(radio(lanix::CMwMatchingPage::IDC_DICE), nullptr);
+    ASSERT_NE(radio(lanix::CMwMatchingPage::IDC_JACCARD), nullptr);
+    ASSERT_EQ(radio(lanix::CMwMatchingPage::IDC_DICE)->GetCheck(), BST_CHECKED) << "Dice first";
+    std::vector<double> dice;
+    for (const auto& e : mw->secondMatching.matrix.elements)
+        dice.push_back(e.value);
+    ASSERT_NO_FATAL_FAILURE(ClickCentre(radio(lanix::CMwMatchingPage::IDC_JACCARD)));
     CWindowDriver::ProcessEvents(300);
-    Shot("5c_similarity_matrix");
-    EXPECT_FALSE(GridText().trimmed().isEmpty()) << "the matrix is shown in the result pane";
+    EXPECT_EQ(radio(lanix::CMwMatchingPage::IDC_DICE)->GetCheck(), BST_UNCHECKED) << "Dice goes off";
+    EXPECT_EQ(radio(lanix::CMwMatchingPage::IDC_JACCARD)->GetCheck(), BST_CHECKED);
+    ASSERT_EQ(mw->secondMatching.matrix.elements.size(), dice.size());
+    int between = 0;
+    for (size_t i = 0; i < dice.size(); ++i) {
+        const double want = dice[i] < 0 ? dice[i] : dice[i] / (2 - dice[i]);   // below 0: no value
+        EXPECT_NEAR(mw->secondMatching.matrix.elements[i].value, want, 1e-9) << "element " << i;
+        between += dice[i] > 0 && dice[i] < 1 ? 1 : 0;
+    }
+    EXPECT_GT(between, 0) << "some similarities tell the two apart";
 }
 
 void MwJourney::Exports()
@@ -735,6 +779,13 @@ TEST_F(MwJourney, FromTheGelToTheSavedReopenedAndExportedSizes)
         for (const auto& e : mw->secondMatching.matrix.elements)
             matrix.push_back(e.value);
         EXPECT_EQ(matrix, savedMatrix) << "the similarity matrix";
+        const auto* jaccard = dynamic_cast<CButton*>(
+            Control(Page<lanix::CMWMatrixDlg>(5), lanix::CMwMatchingPage::IDC_JACCARD));
+        const auto* dice = dynamic_cast<CButton*>(
+            Control(Page<lanix::CMWMatrixDlg>(5), lanix::CMwMatchingPage::IDC_DICE));
+        ASSERT_TRUE(jaccard && dice);
+        EXPECT_EQ(jaccard->GetCheck(), BST_CHECKED) << "the Jaccard choice is kept";
+        EXPECT_EQ(dice->GetCheck(), BST_UNCHECKED);
         EXPECT_EQ(mw->marker.values, kMarker);
         EXPECT_GT(mw->firstMatching.valid, 0) << "the dendrogram";
     });
@@ -860,6 +911,56 @@ TEST_F(MwJourney, TheProfileTracesPeakOnTheBandLinesOfAFrameBelowTheImageTop)
         ASSERT_NO_FATAL_FAILURE(
             expectPeaksOnLines("the marker page", {mw->marker.markerLane}, {mw->detection.currentPaneRect}));
         boxes->Answer(0, IDNO);   // leaving: the analysis is not kept
+    });
+}
+
+// The similarity coefficient is one choice of the matrix page: Jaccard
+// chosen, the matrix follows it, and the analysis saved, closed and opened
+// again shows the same choice and the same matrix.
+TEST_F(MwJourney, TheJaccardChoiceRulesTheMatrixAndIsKeptInTheAnalysisFile)
+{
+    const QString gel = SaveGel(home.path());
+    const QString ana = home.filePath(QStringLiteral("jaccard.Ana"));
+    Run({"-Lanix", "-", "-" + gel, "-0", "-0", "-0", "-65535"}, [&](CGelmoraApp&) {
+        ASSERT_TRUE(WaitUntil([&] { return Mw() != nullptr && Page<lanix::CMWLaneDefDlg>(0) != nullptr; }))
+            << "the analysis opens" << boxes->Listed();
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(LanesFound());
+        ASSERT_NO_FATAL_FAILURE(ClickButton(Control(Page<lanix::CMWLaneDefDlg>(0), 1098)));   // "Next  >>"
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_EQ(Mw()->step, 2) << "the band page";
+        ASSERT_NO_FATAL_FAILURE(Marker());
+        ASSERT_NO_FATAL_FAILURE(MatrixWithMaster());   // Jaccard chosen there
+        std::vector<double> jaccard;
+        for (const auto& e : Mw()->secondMatching.matrix.elements)
+            jaccard.push_back(e.value);
+        dialogs->ChooseFile(ana);
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Save As...")}));
+        CWindowDriver::ProcessEvents(200);
+        ASSERT_TRUE(QFileInfo::exists(ana)) << boxes->Listed();
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Close")}));
+        ASSERT_TRUE(WaitUntil([&] { return Active() == nullptr; })) << "the analysis window closes";
+
+        dialogs->ChooseFile(ana);
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Open...")}));
+        ASSERT_TRUE(WaitUntil([&] { return Mw() != nullptr && Panel() != nullptr; })) << boxes->Listed();
+        CWindowDriver::ProcessEvents(300);
+        if (Panel()->m_nTab != 2)
+            CWindowDriver::Click(&Panel()->m_tab, Panel()->m_tab.ItemRect(1).CenterPoint());
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(StepButton(2));   // "C- Similarity matrix"
+        Shot("jaccard_reopened");
+        auto* page = Page<lanix::CMWMatrixDlg>(5);
+        ASSERT_NE(page, nullptr);
+        const auto* dice = dynamic_cast<CButton*>(Control(page, lanix::CMwMatchingPage::IDC_DICE));
+        const auto* jac = dynamic_cast<CButton*>(Control(page, lanix::CMwMatchingPage::IDC_JACCARD));
+        ASSERT_TRUE(dice && jac);
+        EXPECT_EQ(jac->GetCheck(), BST_CHECKED) << "the Jaccard choice is kept";
+        EXPECT_EQ(dice->GetCheck(), BST_UNCHECKED);
+        std::vector<double> reopened;
+        for (const auto& e : Mw()->secondMatching.matrix.elements)
+            reopened.push_back(e.value);
+        EXPECT_EQ(reopened, jaccard) << "the Jaccard matrix again";
     });
 }
 
