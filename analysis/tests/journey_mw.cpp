@@ -964,6 +964,51 @@ TEST_F(MwJourney, TheJaccardChoiceRulesTheMatrixAndIsKeptInTheAnalysisFile)
     });
 }
 
+// The red profile cursor follows the mouse on the band page only: the
+// result page does not show it, the analysis file does not keep it, and the
+// reopened analysis shows none.
+TEST_F(MwJourney, TheBandPagesCursorStaysOnItsPageAndOutOfTheAnalysisFile)
+{
+    const QString gel = SaveGel(home.path());
+    const QString ana = home.filePath(QStringLiteral("cursor.Ana"));
+    const auto redShown = [&] {
+        CWindowDriver::ProcessEvents(200);
+        const QImage shot = CWindowDriver::Capture(&View()->ImageControl());
+        int red = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                red += (shot.pixel(x, y) & 0xFFFFFFu) == 0xFF0000u ? 1 : 0;
+        return red;
+    };
+    Run({"-Lanix", "-", "-" + gel, "-0", "-0", "-0", "-65535"}, [&](CGelmoraApp&) {
+        ASSERT_TRUE(WaitUntil([&] { return Mw() != nullptr && Page<lanix::CMWLaneDefDlg>(0) != nullptr; }))
+            << "the analysis opens" << boxes->Listed();
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(LanesFound());
+        ASSERT_NO_FATAL_FAILURE(ClickButton(Control(Page<lanix::CMWLaneDefDlg>(0), 1098)));   // "Next  >>"
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_EQ(Mw()->step, 2) << "the band page";
+        CWindowDriver::Move(&View()->ImageControl(), ToView(LaneLeft(1) + kLaneWidth / 2, int(RowOf(500))));
+        EXPECT_GT(redShown(), 20) << "the cursor follows the mouse on the band page";
+        Shot("cursor_band_page");
+        ASSERT_NO_FATAL_FAILURE(Marker());
+        Shot("cursor_results");
+        EXPECT_EQ(redShown(), 0) << "no cursor on the result page";
+        dialogs->ChooseFile(ana);
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Save As...")}));
+        CWindowDriver::ProcessEvents(200);
+        ASSERT_TRUE(QFileInfo::exists(ana)) << boxes->Listed();
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Close")}));
+        ASSERT_TRUE(WaitUntil([&] { return Active() == nullptr; })) << "the analysis window closes";
+        dialogs->ChooseFile(ana);
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Open...")}));
+        ASSERT_TRUE(WaitUntil([&] { return Mw() != nullptr && View() != nullptr; })) << boxes->Listed();
+        Shot("cursor_reopened");
+        EXPECT_EQ(Mw()->detection.cursorShown, 0) << "the file keeps no cursor";
+        EXPECT_EQ(redShown(), 0) << "the reopened analysis shows no cursor";
+    });
+}
+
 TEST_F(MwJourney, TheZoomFieldReadsTheScaleOfAFittedGel)
 {
     const QString gel = SaveWideGel(home.path());
