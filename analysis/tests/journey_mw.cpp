@@ -1009,6 +1009,49 @@ TEST_F(MwJourney, TheBandPagesCursorStaysOnItsPageAndOutOfTheAnalysisFile)
     });
 }
 
+// In the lane frame edition a press on the handle square as it is drawn
+// takes the lane's edge: the right edge of the last lane, dragged from the
+// middle of its top handle, follows the mouse.
+TEST_F(MwJourney, TheLaneEdgeHandleTakesThePressWhereItIsDrawn)
+{
+    const QString gel = SaveGel(home.path());
+    Run({"-Lanix", "-", "-" + gel, "-0", "-0", "-0", "-65535"}, [&](CGelmoraApp&) {
+        ASSERT_TRUE(WaitUntil([&] { return Mw() != nullptr && Page<lanix::CMWLaneDefDlg>(0) != nullptr; }))
+            << "the analysis opens" << boxes->Listed();
+        main->MoveWindow(0, 0, 1280, 1024);   // the whole panel on the screen
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(LanesFound());
+        auto* lanePage = Page<lanix::CMWLaneDefDlg>(0);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(Control(lanePage, 1108)));   // ":: Lane frame edition"
+        ASSERT_EQ(Mw()->frame.freeForm, 1) << "the lanes' edges take the mouse";
+        Shot("handle_edition");
+        lanix::CMwLaneParam& last = *Mw()->lanes.back();
+        const lanix::MwPoint edge = last.secondBorder.front();
+        // The handle as the screen shows it: the white inside of the square
+        // at the lane's top right corner.
+        lanix::CStaticImgView& image = View()->ImageControl();
+        const QImage shot = CWindowDriver::Capture(&image);
+        const CPoint corner = ToView(edge.x, edge.y);
+        int left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1;
+        for (int y = corner.y - 2; y <= corner.y + 14; ++y)
+            for (int x = corner.x - 14; x <= corner.x + 14; ++x)
+                if (x >= 0 && y >= 0 && x < shot.width() && y < shot.height()
+                    && (shot.pixel(x, y) & 0xFFFFFFu) == 0xFFFFFFu) {
+                    left = std::min(left, x);
+                    top = std::min(top, y);
+                    right = std::max(right, x);
+                    bottom = std::max(bottom, y);
+                }
+        ASSERT_GE(right, left) << "the handle is drawn at the corner";
+        const CPoint middle((left + right) / 2, (top + bottom) / 2);
+        CWindowDriver::Drag(&image, middle, CPoint(middle.x - 8, middle.y), 4);
+        CWindowDriver::ProcessEvents(100);
+        Shot("handle_dragged");
+        EXPECT_LT(last.secondBorder.front().x, edge.x - 4) << "the edge follows the mouse from the drawn handle";
+        boxes->Answer(0, IDNO);   // leaving: the analysis is not kept
+    });
+}
+
 TEST_F(MwJourney, TheZoomFieldReadsTheScaleOfAFittedGel)
 {
     const QString gel = SaveWideGel(home.path());
