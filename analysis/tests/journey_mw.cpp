@@ -726,6 +726,8 @@ TEST_F(MwJourney, FromTheGelToTheSavedReopenedAndExportedSizes)
         ASSERT_TRUE(WaitUntil([&] { return Mw() != nullptr && Page<lanix::CMWLaneDefDlg>(0) != nullptr; }))
             << "the analysis opens" << boxes->Listed();
         CWindowDriver::ProcessEvents(300);
+        main->MoveWindow(0, 0, 1280, 1024);   // the whole panel on the screen
+        CWindowDriver::ProcessEvents(200);
         Shot("1_opened");
         EXPECT_EQ(Doc()->GetImage()->GetBitCount(), 16) << "the 16-bit gel";
         ASSERT_NO_FATAL_FAILURE(ExpectZoomShown("the gel opened"));
