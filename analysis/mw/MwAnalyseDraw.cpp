@@ -275,9 +275,12 @@ void DrawLaneOverlay(CMwAnalyse& an, CDC* dc, MwPens& pens)
         const auto& a = lane.firstBorder;
         const auto& b = lane.secondBorder;
         if (laneStep) {
-            for (const auto* border : {&a, &b})
-                for (const MwPoint& p : *border) {
-                    const CRect v = zoom.ImageRectToView(RECT{p.x, p.y, p.x + 9, p.y + 9});
+            // The squares a press takes the borders' points by.
+            const size_t count = std::min(a.size(), b.size());
+            for (size_t i = 0; i < count; ++i)
+                for (bool first : {true, false}) {
+                    const MwRect h = an.frame.HandleSquare(lane, i, first);
+                    const CRect v = zoom.ImageRectToView(RECT{h.left, h.top, h.right, h.bottom});
                     dc->Rectangle(&v);
                 }
         }

@@ -166,6 +166,22 @@ bool CMwAnalyse::ReportIsBandMatrix() const
     return group == 2 && ((step == 2 && firstMatching.view == 0) || (step == 3 && secondMatching.view == 0));
 }
 
+namespace {
+
+// The image as displayed, opened for the profile pane to read its lanes'
+// profiles from (an unopened reader reads nothing, and the pane would show
+// the detection's profile, which starts at the image's top, not the lane's).
+std::unique_ptr<CDibOpen> OpenedAsDisplayed(CDib* source)
+{
+    if (!source)
+        return nullptr;
+    auto pixels = std::make_unique<CDibOpen>(source, true);
+    pixels->Open();
+    return pixels;
+}
+
+} // namespace
+
 SIZE CMwAnalyse::DrawReport(CDC* dc, POINT origin)
 {
     SIZE size{1, 1};
@@ -186,9 +202,7 @@ SIZE CMwAnalyse::DrawReport(CDC* dc, POINT origin)
             source = turnedImage ? turnedImage() : nullptr;
             frame.horizontal = uint8_t(detection.paneHorizontal ? 1 : 0);
         }
-        std::unique_ptr<CDibOpen> pixels;
-        if (source)
-            pixels = std::make_unique<CDibOpen>(source, true);
+        std::unique_ptr<CDibOpen> pixels = OpenedAsDisplayed(source);
         detection.paneRects.clear();
         MwPoint at{origin.x, origin.y};
         int previous = 0;
@@ -221,9 +235,7 @@ SIZE CMwAnalyse::DrawReport(CDC* dc, POINT origin)
         current = keepCurrent;
         detection.DrawPaneCursor(dc, *this, int(size.cx), int(size.cy));
     } else if (group == 1 && step == 3) {
-        std::unique_ptr<CDibOpen> pixels;
-        if (CDib* source = m_image ? m_image : reportImage)
-            pixels = std::make_unique<CDibOpen>(source, true);
+        std::unique_ptr<CDibOpen> pixels = OpenedAsDisplayed(m_image ? m_image : reportImage);
         const MwPoint sheet = detection.DrawLaneProfileSheet(dc, *this, pixels.get(), 1, true,
                                                              MwPoint{origin.x, origin.y}, textMetrics, &pens[6]);
         size = Larger(size, sheet);

@@ -28,12 +28,20 @@ void CMwDetectParam::Serialize(CArchive& ar)
         ar >> version;
     mwParams.Serialize(ar);
     editCursor.Serialize(ar);
-    if (ar.IsStoring())
-        ar << cursorShown;
-    else
+    // The profile cursor follows the mouse on its page only: a file keeps
+    // none (it holds what an analysis that never showed one holds), and one
+    // read from an older file is not shown.
+    if (ar.IsStoring()) {
+        MwPoint none{};
+        ar << int32_t(0);
+        SerializePoint(ar, none);
+        SerializePoint(ar, none);
+    } else {
         ar >> cursorShown;
-    SerializePoint(ar, cursorPoint);
-    SerializePoint(ar, previousCursorPoint);
+        SerializePoint(ar, cursorPoint);
+        SerializePoint(ar, previousCursorPoint);
+        cursorShown = 0;
+    }
     SerializeRect(ar, lanesRect);
     SerializePoint(ar, paneOrigin);
     SerializeRect(ar, currentPaneRect);

@@ -106,11 +106,21 @@ BOOL CMwMatchingPage::OnCommand(WPARAM wParam, LPARAM lParam)
         Notify(m_layout.coefficientAction, 2);
         return TRUE;
     }
+    // Each pair of radios is one choice: a label stands between them in the
+    // page, so the buttons do not clear each other by themselves.
     switch (id) {
     case IDC_MASTER:
-    case IDC_MASTER_LANE: Notify(m_layout.targetAction, 2); return TRUE;
+    case IDC_MASTER_LANE:
+        CheckButton(this, IDC_MASTER, id == IDC_MASTER);
+        CheckButton(this, IDC_MASTER_LANE, id == IDC_MASTER_LANE);
+        Notify(m_layout.targetAction, 2);
+        return TRUE;
     case IDC_DICE:
-    case IDC_JACCARD: Notify(m_layout.coefficientAction, 2); return TRUE;
+    case IDC_JACCARD:
+        CheckButton(this, IDC_DICE, id == IDC_DICE);
+        CheckButton(this, IDC_JACCARD, id == IDC_JACCARD);
+        Notify(m_layout.coefficientAction, 2);
+        return TRUE;
     default: break;
     }
     if (id == m_layout.controls.actions[0]) {

@@ -198,7 +198,8 @@ MwPoint CMwDetectParam::DrawLaneProfileSheet(CDC* dc, CMwAnalyse& analysis, CDib
     int low = profileMin, high = profileMax;
     if (high <= low) {
         low = 0;
-        high = reader && reader->IsOpen() ? reader->GetFullScale() : 255;
+        // The displayed image of a grey gel is 8-bit whatever the gel's depth.
+        high = reader && reader->IsOpen() && reader->GetBitCount() == 16 ? reader->GetFullScale() : 255;
     }
     if (markerMode || showProfile) {
         CDibOpen::TextMetrics tm;

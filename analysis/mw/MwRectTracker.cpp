@@ -238,22 +238,35 @@ bool InBox(int x, int y, int l, int t, int r, int b) { return x >= l && x < r &&
 
 // Handle hit of point i of a lane: 1 first border, 2 second border, 3 the
 // space between, 0 none. Coordinates in (across, along).
-int HitHandle(const Axes& ax, const CMwLaneParam& lane, size_t i, int cx, int cy)
+// The handle square of point i of a border in (across, along): from the
+// point inwards across the lane, and along it below the first point, around
+// an intermediate one and above the last one.
+void HandleBox(const Axes& ax, const CMwLaneParam& lane, size_t i, bool first, int& l, int& t, int& r, int& b)
 {
     const size_t last = lane.firstBorder.size() - 1;
+    const MwPoint& p = first ? lane.firstBorder[i] : lane.secondBorder[i];
+    const int x = ax.Across(p), y = ax.Along(p);
+    l = first ? x : x - 8;
+    r = first ? x + 9 : x + 1;
+    if (i == 0) {
+        t = y; b = y + 9;
+    } else if (i == last) {
+        t = y - 8; b = y + 1;
+    } else {
+        t = y - 4; b = y + 4;
+    }
+}
+
+int HitHandle(const Axes& ax, const CMwLaneParam& lane, size_t i, int cx, int cy)
+{
     const int fx = ax.Across(lane.firstBorder[i]), fy = ax.Along(lane.firstBorder[i]);
     const int sx = ax.Across(lane.secondBorder[i]), sy = ax.Along(lane.secondBorder[i]);
-    int t1, b1, t2, b2;
-    if (i == 0) {
-        t1 = fy; b1 = fy + 9; t2 = sy; b2 = sy + 9;
-    } else if (i == last) {
-        t1 = fy - 8; b1 = fy + 1; t2 = sy - 8; b2 = sy + 1;
-    } else {
-        t1 = fy - 4; b1 = fy + 4; t2 = sy - 4; b2 = sy + 4;
-    }
-    if (InBox(cx, cy, fx, t1, fx + 9, b1))
+    int l, t, r, b;
+    HandleBox(ax, lane, i, true, l, t, r, b);
+    if (InBox(cx, cy, l, t, r, b))
         return 1;
-    if (InBox(cx, cy, sx - 8, t2, sx + 1, b2))
+    HandleBox(ax, lane, i, false, l, t, r, b);
+    if (InBox(cx, cy, l, t, r, b))
         return 2;
     if (InBox(cx, cy, fx + 8, fy - 4, sx - 8, sy + 4))
         return 3;
@@ -269,6 +282,15 @@ int InterpAcross(const Axes& ax, const MwPoint& a, const MwPoint& b, int along)
 }
 
 } // namespace
+
+MwRect CKDMwRectTracker::HandleSquare(const CMwLaneParam& lane, size_t i, bool first) const
+{
+    const Axes ax{horizontal != 0};
+    int l = 0, t = 0, r = 0, b = 0;
+    HandleBox(ax, lane, i, first, l, t, r, b);
+    const MwPoint a = ax.Make(l, t), z = ax.Make(r, b);
+    return MwRect{std::min(a.x, z.x), std::min(a.y, z.y), std::max(a.x, z.x), std::max(a.y, z.y)};
+}
 
 bool CKDMwRectTracker::OnLButtonDownPoints(int x, int y, CMwAnalyse& analysis)
 {

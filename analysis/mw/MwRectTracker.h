@@ -17,6 +17,7 @@ class CWnd;
 namespace lanix {
 
 class CMwAnalyse;
+class CMwLaneParam;
 
 class CKDMwRectTracker : public CKDAreaRectTracker
 {
@@ -53,6 +54,11 @@ public:
     MwPoint dragStartSecond;
     MwPoint dragPrevious;
     int32_t dragging = 0;
+
+    // The handle square of border point i of a lane (the first or the
+    // second border), in image pixels, right and bottom outside: where the
+    // handle is drawn and where a press takes it.
+    MwRect HandleSquare(const CMwLaneParam& lane, size_t i, bool first) const;
 
     // 53 bytes: bounds, rectangle, slant offsets (shorts), zoom, lane count,
     // gap, orientation.

@@ -988,6 +988,25 @@ BOOL CImageDoc::SaveModified()
     }
 }
 
+// Save of an analysis writes its analysis file (asking a name the first
+// time); of a plain image, the image.
+void CImageDoc::OnFileSave()
+{
+    if (HasOpenAnalysis())
+        SaveAnalysis();
+    else
+        SaveImage();
+}
+
+// File > Close: the document's windows close, after the save question of a
+// changed analysis (Cancel keeps them).
+void CImageDoc::OnFileClose()
+{
+    if (!SaveModified())
+        return;
+    OnCloseDocument();
+}
+
 void CImageDoc::OnFileSaveAs()
 {
     if (HasOpenAnalysis())
@@ -1269,6 +1288,7 @@ const CCommandMap* CImageDoc::GetCommandMap() const
     static const CCommandMap map({
         M::Command(ID_FILE_SAVE, &CImageDoc::OnFileSave),
         M::Command(ID_FILE_SAVE_AS, &CImageDoc::OnFileSaveAs),
+        M::Command(ID_FILE_CLOSE, &CImageDoc::OnFileClose),
         M::Command(ID_EDIT_COPY_IMAGE, &CImageDoc::OnEditCopy),
         M::UpdateCommandUI(ID_EDIT_COPY_IMAGE, &CImageDoc::OnUpdateEditCopy),
     }, CDocument::GetCommandMap());

@@ -224,7 +224,8 @@ public:
 
 protected:
     const CCommandMap* GetCommandMap() const override;
-    void OnFileSave() { SaveImage(); }
+    void OnFileSave();
+    void OnFileClose();
     // Save As: the analysis file while an analysis is open, else the image.
     void OnFileSaveAs();
     void OnUpdateEditCopy(CCmdUI* pCmdUI);

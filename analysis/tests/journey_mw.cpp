@@ -78,11 +78,13 @@ double RowOf(double size) { return kTop + kSpan * (3.0 - std::log10(size)); }
 int LaneLeft(int lane) { return 20 + lane * 65; }   // 0-based lane; 45 pixels wide, 20 apart
 constexpr int kLaneWidth = 45;
 
-QString SaveGel(const QString& folder)
+// The gel; with a drop, below a dark strip of that many rows across the top.
+QString SaveGel(const QString& folder, int drop = 0)
 {
+    const int height = kHeight + drop;
     CDib dib;
-    dib.CreateGreyWedge(kWidth, kHeight, 16, false, true, true);
-    std::vector<double> values(size_t(kWidth) * kHeight, 2500.0);
+    dib.CreateGreyWedge(kWidth, height, 16, false, true, true);
+    std::vector<double> values(size_t(kWidth) * size_t(height), 2500.0);
     for (int l = 0; l < kLanes; ++l)
         for (int y = 0; y < kHeight; ++y) {
             double v = 7000.0;
@@ -91,10 +93,10 @@ QString SaveGel(const QString& folder)
                 v += 40000.0 * std::exp(-d * d / (2 * 2.5 * 2.5));
             }
             for (int x = LaneLeft(l); x < LaneLeft(l) + kLaneWidth; ++x)
-                values[size_t(y) * kWidth + size_t(x)] = std::min(v, 65535.0);
+                values[size_t(y + drop) * kWidth + size_t(x)] = std::min(v, 65535.0);
         }
     dib.SetPixelsFromArray(values);
-    QString path = folder + QStringLiteral("/sizes");
+    QString path = folder + (drop ? QStringLiteral("/dropped") : QStringLiteral("/sizes"));
     EXPECT_EQ(dib.SaveImageFile(path, 2, false, nullptr, true, nullptr, nullptr, nullptr, nullptr, false, 0), 1);
     return path;
 }
@@ -226,6 +228,8 @@ protected:
 
     // Steps 2: the lane frame over the gel, the lanes found, their count typed, one edge moved.
     void Lanes();
+    void LanesFound();
+    void LanesCounted();
     // Step 3: the bands detected, one added and removed by hand, the profiles seen.
     void Bands();
     // Step 4: the marker typed, saved and loaded; the sizes in the result table.
@@ -233,6 +237,8 @@ protected:
     QString GridText();
     // Step 5: the dendrogram and the similarity matrix with a master lane.
     void Matching();
+    // The matrix page: lane A the master, the matrix with Dice, then Jaccard.
+    void MatrixWithMaster();
     // Step 6: every export of the result pane.
     void Exports();
     // Step 7: the program left by Home, the analysis saved on its question.
@@ -249,6 +255,12 @@ protected:
 };
 
 void MwJourney::Lanes()
+{
+    ASSERT_NO_FATAL_FAILURE(LanesFound());
+    ASSERT_NO_FATAL_FAILURE(LanesCounted());
+}
+
+void MwJourney::LanesFound()
 {
     lanix::CMwAnalyse* mw = Mw();
     ASSERT_NE(mw, nullptr);
@@ -284,6 +296,13 @@ void MwJourney::Lanes()
     CWindowDriver::ProcessEvents(200);
     Shot("2b_search");
     EXPECT_EQ(mw->lanes.size(), size_t(kLanes)) << "the lanes found";
+}
+
+void MwJourney::LanesCounted()
+{
+    lanix::CMwAnalyse* mw = Mw();
+    auto* lanePage = Page<lanix::CMWLaneDefDlg>(0);
+    lanix::CStaticImgView& image = View()->ImageControl();
     // The count typed.
     ASSERT_NO_FATAL_FAILURE(TypeInto(Control(lanePage, lanix::CMWLaneDefDlg::IDC_LANES), QString::number(kLanes)));
     CWindowDriver::ProcessEvents(200);
@@ -478,6 +497,19 @@ void MwJourney::Matching()
     ASSERT_NE(send, nullptr);
     EXPECT_FALSE(send->IsWindowVisible()) << "no \"Send to Excel\" beside the dendrogram";
 
+    ASSERT_NO_FATAL_FAILURE(MatrixWithMaster());
+    // The pane's "Matrix" choice shows the similarity matrix.
+    CWnd* matrixChoice = FindChild(Results(), 1531);
+    ASSERT_NE(matrixChoice, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ClickCentre(matrixChoice));
+    CWindowDriver::ProcessEvents(300);
+    Shot("5c_similarity_matrix");
+    EXPECT_FALSE(GridText().trimmed().isEmpty()) << "the matrix is shown in the result pane";
+}
+
+void MwJourney::MatrixWithMaster()
+{
+    lanix::CMwAnalyse* mw = Mw();
     ASSERT_NO_FATAL_FAILURE(StepButton(2));   // "C- Similarity matrix"
     ASSERT_EQ(mw->step, 3) << "the matrix page";
     auto* matrixPage = Page<lanix::CMWMatrixDlg>(5);
@@ -503,13 +535,27 @@ void MwJourney::Matching()
     EXPECT_EQ(valueOf(1, 1), 1.0);
     EXPECT_GT(valueOf(1, 4), valueOf(1, 3)) << "D, a part of the ladder, is nearer to it than C";
     EXPECT_EQ(valueOf(1, 2), valueOf(1, 5)) << "B and E hold the same bands";
-    // The pane's "Matrix" choice shows the similarity matrix.
-    CWnd* matrixChoice = FindChild(Results(), 1531);
-    ASSERT_NE(matrixChoice, nullptr);
-    ASSERT_NO_FATAL_FAILURE(ClickCentre(matrixChoice));
+    // The coefficient is one choice: Jaccard's radio clicked, Dice's goes
+    // off and every similarity s of Dice becomes s / (2 - s).
+    const auto radio = [&](UINT id) { return dynamic_cast<CButton*>(Control(matrixPage, id)); };
+    ASSERT_NE(radio(lanix::CMwMatchingPage::IDC_DICE), nullptr);
+    ASSERT_NE(radio(lanix::CMwMatchingPage::IDC_JACCARD), nullptr);
+    ASSERT_EQ(radio(lanix::CMwMatchingPage::IDC_DICE)->GetCheck(), BST_CHECKED) << "Dice first";
+    std::vector<double> dice;
+    for (const auto& e : mw->secondMatching.matrix.elements)
+        dice.push_back(e.value);
+    ASSERT_NO_FATAL_FAILURE(ClickCentre(radio(lanix::CMwMatchingPage::IDC_JACCARD)));
     CWindowDriver::ProcessEvents(300);
-    Shot("5c_similarity_matrix");
-    EXPECT_FALSE(GridText().trimmed().isEmpty()) << "the matrix is shown in the result pane";
+    EXPECT_EQ(radio(lanix::CMwMatchingPage::IDC_DICE)->GetCheck(), BST_UNCHECKED) << "Dice goes off";
+    EXPECT_EQ(radio(lanix::CMwMatchingPage::IDC_JACCARD)->GetCheck(), BST_CHECKED);
+    ASSERT_EQ(mw->secondMatching.matrix.elements.size(), dice.size());
+    int between = 0;
+    for (size_t i = 0; i < dice.size(); ++i) {
+        const double want = dice[i] < 0 ? dice[i] : dice[i] / (2 - dice[i]);   // below 0: no value
+        EXPECT_NEAR(mw->secondMatching.matrix.elements[i].value, want, 1e-9) << "element " << i;
+        between += dice[i] > 0 && dice[i] < 1 ? 1 : 0;
+    }
+    EXPECT_GT(between, 0) << "some similarities tell the two apart";
 }
 
 void MwJourney::Exports()
@@ -695,6 +741,8 @@ TEST_F(MwJourney, FromTheGelToTheSavedReopenedAndExportedSizes)
         ASSERT_TRUE(WaitUntil([&] { return Mw() != nullptr && Page<lanix::CMWLaneDefDlg>(0) != nullptr; }))
             << "the analysis opens" << boxes->Listed();
         CWindowDriver::ProcessEvents(300);
+        main->MoveWindow(0, 0, 1280, 1024);   // the whole panel on the screen
+        CWindowDriver::ProcessEvents(200);
         Shot("1_opened");
         EXPECT_EQ(Doc()->GetImage()->GetBitCount(), 16) << "the 16-bit gel";
         ASSERT_NO_FATAL_FAILURE(ExpectZoomShown("the gel opened"));
@@ -748,6 +796,13 @@ TEST_F(MwJourney, FromTheGelToTheSavedReopenedAndExportedSizes)
         for (const auto& e : mw->secondMatching.matrix.elements)
             matrix.push_back(e.value);
         EXPECT_EQ(matrix, savedMatrix) << "the similarity matrix";
+        const auto* jaccard = dynamic_cast<CButton*>(
+            Control(Page<lanix::CMWMatrixDlg>(5), lanix::CMwMatchingPage::IDC_JACCARD));
+        const auto* dice = dynamic_cast<CButton*>(
+            Control(Page<lanix::CMWMatrixDlg>(5), lanix::CMwMatchingPage::IDC_DICE));
+        ASSERT_TRUE(jaccard && dice);
+        EXPECT_EQ(jaccard->GetCheck(), BST_CHECKED) << "the Jaccard choice is kept";
+        EXPECT_EQ(dice->GetCheck(), BST_UNCHECKED);
         EXPECT_EQ(mw->marker.values, kMarker);
         EXPECT_GT(mw->firstMatching.valid, 0) << "the dendrogram";
     });
@@ -761,6 +816,259 @@ TEST_F(MwJourney, FromTheGelToTheSavedReopenedAndExportedSizes)
 
 // A gel larger than the pane is shown fitted, and the zoom field reads the
 // scale it is drawn at, not 100 %.
+// A gel whose lanes begin well below the image's top, the lane frame drawn
+// over them only: on the band page and on the marker page every lane's
+// profile trace peaks on its band lines, as the strip beside it shows them.
+TEST_F(MwJourney, TheProfileTracesPeakOnTheBandLinesOfAFrameBelowTheImageTop)
+{
+    constexpr int drop = 150;
+    const QString gel = SaveGel(home.path(), drop);
+    Run({"-Lanix", "-", "-" + gel, "-0", "-0", "-0", "-65535"}, [&](CGelmoraApp&) {
+        ASSERT_TRUE(WaitUntil([&] { return Mw() != nullptr && Page<lanix::CMWLaneDefDlg>(0) != nullptr; }))
+            << "the analysis opens" << boxes->Listed();
+        CWindowDriver::ProcessEvents(300);
+        lanix::CMwAnalyse* mw = Mw();
+        auto* lanePage = Page<lanix::CMWLaneDefDlg>(0);
+        ASSERT_NO_FATAL_FAILURE(ClickCentre(Control(lanePage, lanix::CMWLaneDefDlg::IDC_VERTICAL_LABEL)));
+        lanix::CStaticImgView& image = View()->ImageControl();
+        POINT corners[4];
+        mw->frame.GetCorners(corners);
+        CWindowDriver::Drag(&image, ToView(corners[0].x, corners[0].y), ToView(LaneLeft(0) - 4, drop + 12), 6);
+        mw->frame.GetCorners(corners);
+        CWindowDriver::Drag(&image, ToView(corners[2].x, corners[2].y),
+                            ToView(LaneLeft(kLanes - 1) + kLaneWidth + 4, drop + kHeight - 12), 6);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(Control(lanePage, lanix::CMWLaneDefDlg::IDC_SEARCH)));
+        CWindowDriver::ProcessEvents(200);
+        ASSERT_EQ(mw->lanes.size(), size_t(kLanes));
+        ASSERT_GE(mw->frame.GetRect().top, drop) << "the frame stands below the dark strip";
+
+        // In each graph of the pane, the trace's column on a row: the last
+        // pixel of the trace's colour, on a row that is no band line.
+        const auto traceColour = [](QRgb c) { return qRed(c) < 40 && qGreen(c) > 200 && qBlue(c) < 80; };
+        const auto expectPeaksOnLines = [&](const char* page, const std::vector<int>& lanes,
+                                            const std::vector<lanix::MwRect>& graphs) {
+            CWindowDriver::ProcessEvents(200);
+            const QImage pane = CWindowDriver::Capture(Results());
+            ASSERT_EQ(graphs.size(), lanes.size()) << page;
+            int checked = 0;
+            for (size_t k = 0; k < lanes.size(); ++k) {
+                // Only graphs the pane shows whole across; one graph alone
+                // (the marker page's) may be drawn away from the pane's
+                // corner: it stands where its first band line is seen, the
+                // first run of the trace's colour a graph's width long.
+                lanix::MwRect g = graphs[k];
+                const lanix::CMwLaneParam& lane = *mw->lanes[size_t(lanes[k] - 1)];
+                ASSERT_FALSE(lane.bandPositions.empty()) << page;
+                for (int y = 0; graphs.size() == 1 && y < pane.height(); ++y) {
+                    int run = 0, start = -1;
+                    for (int x = 0; x < pane.width() && run < 100; ++x) {
+                        run = traceColour(pane.pixel(x, y)) ? run + 1 : 0;
+                        start = run == 1 ? x : start;
+                    }
+                    if (run >= 100) {
+                        const int dx = start - g.left, dy = y - (g.top + lane.bandPositions.front());
+                        g = lanix::MwRect{g.left + dx, g.top + dy, g.right + dx, g.bottom + dy};
+                        break;
+                    }
+                }
+                if (g.left < 0 || g.right > pane.width())
+                    continue;
+                const auto greenIn = [&](int y) {
+                    int count = 0;
+                    for (int x = g.left; x < g.right; ++x)
+                        count += y >= 0 && y < pane.height() && traceColour(pane.pixel(x, y)) ? 1 : 0;
+                    return count;
+                };
+                const auto isLine = [&](int y) { return greenIn(y) > (g.right - g.left) * 3 / 4; };
+                const auto traceAt = [&](int y) {
+                    if (y < 0 || y >= pane.height() || isLine(y))
+                        return -1;
+                    int last = -1;
+                    for (int x = g.left; x < g.right; ++x)
+                        if (traceColour(pane.pixel(x, y)))
+                            last = x;
+                    return last;
+                };
+                const auto furthest = [&](int from, int to) {
+                    int most = -1;
+                    for (int y = std::max(from, int(g.top)); y <= std::min(to, int(g.bottom) - 1); ++y)
+                        most = std::max(most, traceAt(y));
+                    return most;
+                };
+                for (uint16_t q : lane.bandPositions) {
+                    // A band line the pane shows, with the rows around it.
+                    const int line = g.top + q;
+                    if (!isLine(line) || line + 14 >= pane.height() || !(traceAt(line + 14) >= 0))
+                        continue;
+                    ++checked;
+                    const int peak = furthest(line - 3, line + 3);
+                    EXPECT_GT(peak, furthest(line - 14, line - 9) + 20)
+                        << page << ", lane " << lanes[k] << ": the trace peaks on the band line at row " << line;
+                    EXPECT_GT(peak, furthest(line + 9, line + 14) + 20)
+                        << page << ", lane " << lanes[k] << ": the trace peaks on the band line at row " << line;
+                }
+            }
+            EXPECT_GE(checked, 3) << page << ": band lines seen in the pane";
+        };
+        ASSERT_NO_FATAL_FAILURE(ClickButton(Control(lanePage, 1098)));   // "Next  >>"
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_EQ(mw->step, 2) << "the band page";
+        Shot("dropped_bands");
+        std::vector<int> shown;
+        for (int l = 1; l <= kLanes; ++l)
+            if (mw->IsPaneLane(l))
+                shown.push_back(l);
+        ASSERT_FALSE(shown.empty());
+        ASSERT_NO_FATAL_FAILURE(expectPeaksOnLines("the band page", shown, mw->detection.paneRects));
+
+        ASSERT_NO_FATAL_FAILURE(ClickButton(Control(Page<lanix::CMWBandDetDlg>(1), 1098)));   // "Next  >>"
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_EQ(mw->step, 3) << "the marker page";
+        Shot("dropped_marker");
+        ASSERT_NO_FATAL_FAILURE(
+            expectPeaksOnLines("the marker page", {mw->marker.markerLane}, {mw->detection.currentPaneRect}));
+        boxes->Answer(0, IDNO);   // leaving: the analysis is not kept
+    });
+}
+
+// The similarity coefficient is one choice of the matrix page: Jaccard
+// chosen, the matrix follows it, and the analysis saved, closed and opened
+// again shows the same choice and the same matrix.
+TEST_F(MwJourney, TheJaccardChoiceRulesTheMatrixAndIsKeptInTheAnalysisFile)
+{
+    const QString gel = SaveGel(home.path());
+    const QString ana = home.filePath(QStringLiteral("jaccard.Ana"));
+    Run({"-Lanix", "-", "-" + gel, "-0", "-0", "-0", "-65535"}, [&](CGelmoraApp&) {
+        ASSERT_TRUE(WaitUntil([&] { return Mw() != nullptr && Page<lanix::CMWLaneDefDlg>(0) != nullptr; }))
+            << "the analysis opens" << boxes->Listed();
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(LanesFound());
+        ASSERT_NO_FATAL_FAILURE(ClickButton(Control(Page<lanix::CMWLaneDefDlg>(0), 1098)));   // "Next  >>"
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_EQ(Mw()->step, 2) << "the band page";
+        ASSERT_NO_FATAL_FAILURE(Marker());
+        ASSERT_NO_FATAL_FAILURE(MatrixWithMaster());   // Jaccard chosen there
+        std::vector<double> jaccard;
+        for (const auto& e : Mw()->secondMatching.matrix.elements)
+            jaccard.push_back(e.value);
+        dialogs->ChooseFile(ana);
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Save As...")}));
+        CWindowDriver::ProcessEvents(200);
+        ASSERT_TRUE(QFileInfo::exists(ana)) << boxes->Listed();
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Close")}));
+        ASSERT_TRUE(WaitUntil([&] { return Active() == nullptr; })) << "the analysis window closes";
+
+        dialogs->ChooseFile(ana);
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Open...")}));
+        ASSERT_TRUE(WaitUntil([&] { return Mw() != nullptr && Panel() != nullptr; })) << boxes->Listed();
+        CWindowDriver::ProcessEvents(300);
+        if (Panel()->m_nTab != 2)
+            CWindowDriver::Click(&Panel()->m_tab, Panel()->m_tab.ItemRect(1).CenterPoint());
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(StepButton(2));   // "C- Similarity matrix"
+        Shot("jaccard_reopened");
+        auto* page = Page<lanix::CMWMatrixDlg>(5);
+        ASSERT_NE(page, nullptr);
+        const auto* dice = dynamic_cast<CButton*>(Control(page, lanix::CMwMatchingPage::IDC_DICE));
+        const auto* jac = dynamic_cast<CButton*>(Control(page, lanix::CMwMatchingPage::IDC_JACCARD));
+        ASSERT_TRUE(dice && jac);
+        EXPECT_EQ(jac->GetCheck(), BST_CHECKED) << "the Jaccard choice is kept";
+        EXPECT_EQ(dice->GetCheck(), BST_UNCHECKED);
+        std::vector<double> reopened;
+        for (const auto& e : Mw()->secondMatching.matrix.elements)
+            reopened.push_back(e.value);
+        EXPECT_EQ(reopened, jaccard) << "the Jaccard matrix again";
+    });
+}
+
+// The red profile cursor follows the mouse on the band page only: the
+// result page does not show it, the analysis file does not keep it, and the
+// reopened analysis shows none.
+TEST_F(MwJourney, TheBandPagesCursorStaysOnItsPageAndOutOfTheAnalysisFile)
+{
+    const QString gel = SaveGel(home.path());
+    const QString ana = home.filePath(QStringLiteral("cursor.Ana"));
+    const auto redShown = [&] {
+        CWindowDriver::ProcessEvents(200);
+        const QImage shot = CWindowDriver::Capture(&View()->ImageControl());
+        int red = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                red += (shot.pixel(x, y) & 0xFFFFFFu) == 0xFF0000u ? 1 : 0;
+        return red;
+    };
+    Run({"-Lanix", "-", "-" + gel, "-0", "-0", "-0", "-65535"}, [&](CGelmoraApp&) {
+        ASSERT_TRUE(WaitUntil([&] { return Mw() != nullptr && Page<lanix::CMWLaneDefDlg>(0) != nullptr; }))
+            << "the analysis opens" << boxes->Listed();
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(LanesFound());
+        ASSERT_NO_FATAL_FAILURE(ClickButton(Control(Page<lanix::CMWLaneDefDlg>(0), 1098)));   // "Next  >>"
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_EQ(Mw()->step, 2) << "the band page";
+        CWindowDriver::Move(&View()->ImageControl(), ToView(LaneLeft(1) + kLaneWidth / 2, int(RowOf(500))));
+        EXPECT_GT(redShown(), 20) << "the cursor follows the mouse on the band page";
+        Shot("cursor_band_page");
+        ASSERT_NO_FATAL_FAILURE(Marker());
+        Shot("cursor_results");
+        EXPECT_EQ(redShown(), 0) << "no cursor on the result page";
+        dialogs->ChooseFile(ana);
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Save As...")}));
+        CWindowDriver::ProcessEvents(200);
+        ASSERT_TRUE(QFileInfo::exists(ana)) << boxes->Listed();
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Close")}));
+        ASSERT_TRUE(WaitUntil([&] { return Active() == nullptr; })) << "the analysis window closes";
+        dialogs->ChooseFile(ana);
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Open...")}));
+        ASSERT_TRUE(WaitUntil([&] { return Mw() != nullptr && View() != nullptr; })) << boxes->Listed();
+        Shot("cursor_reopened");
+        EXPECT_EQ(Mw()->detection.cursorShown, 0) << "the file keeps no cursor";
+        EXPECT_EQ(redShown(), 0) << "the reopened analysis shows no cursor";
+    });
+}
+
+// In the lane frame edition a press on the handle square as it is drawn
+// takes the lane's edge: the right edge of the last lane, dragged from the
+// middle of its top handle, follows the mouse.
+TEST_F(MwJourney, TheLaneEdgeHandleTakesThePressWhereItIsDrawn)
+{
+    const QString gel = SaveGel(home.path());
+    Run({"-Lanix", "-", "-" + gel, "-0", "-0", "-0", "-65535"}, [&](CGelmoraApp&) {
+        ASSERT_TRUE(WaitUntil([&] { return Mw() != nullptr && Page<lanix::CMWLaneDefDlg>(0) != nullptr; }))
+            << "the analysis opens" << boxes->Listed();
+        main->MoveWindow(0, 0, 1280, 1024);   // the whole panel on the screen
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(LanesFound());
+        auto* lanePage = Page<lanix::CMWLaneDefDlg>(0);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(Control(lanePage, 1108)));   // ":: Lane frame edition"
+        ASSERT_EQ(Mw()->frame.freeForm, 1) << "the lanes' edges take the mouse";
+        Shot("handle_edition");
+        lanix::CMwLaneParam& last = *Mw()->lanes.back();
+        const lanix::MwPoint edge = last.secondBorder.front();
+        // The handle as the screen shows it: the white inside of the square
+        // at the lane's top right corner.
+        lanix::CStaticImgView& image = View()->ImageControl();
+        const QImage shot = CWindowDriver::Capture(&image);
+        const CPoint corner = ToView(edge.x, edge.y);
+        int left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1;
+        for (int y = corner.y - 2; y <= corner.y + 14; ++y)
+            for (int x = corner.x - 14; x <= corner.x + 14; ++x)
+                if (x >= 0 && y >= 0 && x < shot.width() && y < shot.height()
+                    && (shot.pixel(x, y) & 0xFFFFFFu) == 0xFFFFFFu) {
+                    left = std::min(left, x);
+                    top = std::min(top, y);
+                    right = std::max(right, x);
+                    bottom = std::max(bottom, y);
+                }
+        ASSERT_GE(right, left) << "the handle is drawn at the corner";
+        const CPoint middle((left + right) / 2, (top + bottom) / 2);
+        CWindowDriver::Drag(&image, middle, CPoint(middle.x - 8, middle.y), 4);
+        CWindowDriver::ProcessEvents(100);
+        Shot("handle_dragged");
+        EXPECT_LT(last.secondBorder.front().x, edge.x - 4) << "the edge follows the mouse from the drawn handle";
+        boxes->Answer(0, IDNO);   // leaving: the analysis is not kept
+    });
+}
+
 TEST_F(MwJourney, TheZoomFieldReadsTheScaleOfAFittedGel)
 {
     const QString gel = SaveWideGel(home.path());

@@ -26,6 +26,7 @@
 #include "analysis/workspace/FunctionsFormView.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cmath>
@@ -152,6 +153,57 @@ protected:
 // page; after Save As, Yes writes into that analysis file without a dialog.
 // The file opened again holds the change, and its marker page lists its lanes
 // with the marker lane the analysis keeps chosen; leaving it asks nothing.
+// Save of an analysis, by the menu and by Ctrl+S, writes the analysis file
+// it was saved in once, asking no name; File > Close closes the analysis
+// window, after the save question when something changed since.
+TEST_F(MwReopenJourney, SaveWritesTheAnalysisFileAndCloseClosesTheWindow)
+{
+    const QString ana = home.filePath(QStringLiteral("saved.Ana"));
+    const auto fileBytes = [&] {
+        QFile f(ana);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    RunOnGel([&] {
+        ASSERT_NO_FATAL_FAILURE(TypeLaneCount(3));
+        dialogs->ChooseFile(ana);
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Save As...")}));
+        CWindowDriver::ProcessEvents(200);
+        const QByteArray three = fileBytes();
+        ASSERT_FALSE(three.isEmpty()) << boxes->Listed();
+        const size_t requests = dialogs->fileRequests.size();
+
+        // File > Save, then Ctrl+S: the analysis file takes each change.
+        ASSERT_NO_FATAL_FAILURE(TypeLaneCount(2));
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Save")}));
+        CWindowDriver::ProcessEvents(200);
+        const QByteArray two = fileBytes();
+        EXPECT_TRUE(two != three) << "File > Save writes the analysis file";
+        ASSERT_NO_FATAL_FAILURE(TypeLaneCount(kLanes));
+        CWindowDriver::Key(CWnd::GetFocus() ? CWnd::GetFocus() : main, Qt::Key_S, Qt::ControlModifier);
+        CWindowDriver::ProcessEvents(200);
+        const QByteArray four = fileBytes();
+        EXPECT_TRUE(four != two) << "Ctrl+S writes the analysis file";
+        EXPECT_EQ(dialogs->fileRequests.size(), requests) << "no name asked again";
+        EXPECT_EQ(Asked(), 0);
+        Shot("s1_saved");
+
+        // File > Close over a change: Cancel keeps the window, No closes it.
+        ASSERT_NO_FATAL_FAILURE(TypeLaneCount(3));
+        boxes->Answer(0, IDCANCEL);
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Close")}))
+            << "File > Close is offered";
+        CWindowDriver::ProcessEvents(200);
+        EXPECT_EQ(Asked(), 1);
+        ASSERT_NE(Mw(), nullptr) << "Cancel keeps the analysis";
+        boxes->Answer(0, IDNO);
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Close")}));
+        EXPECT_TRUE(WaitUntil([&] { return Active() == nullptr; })) << "the analysis window closes";
+        EXPECT_EQ(Asked(), 2);
+        Shot("s2_closed");
+        EXPECT_TRUE(fileBytes() == four) << "No leaves the file as it was saved";
+    });
+}
+
 TEST_F(MwReopenJourney, HomeSavesIntoTheAnalysisFileAndCancelKeepsThePanel)
 {
     const QString ana = home.filePath(QStringLiteral("kept.ANA"));

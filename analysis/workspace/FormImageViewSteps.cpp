@@ -197,6 +197,9 @@ LRESULT CFormImageView::OnMwStep(WPARAM group, LPARAM step)
         return 0;
     CMwAnalyse& mw = *a->mw;
     const int previous = mw.step;
+    // The profile cursor belongs to the page it was shown on.
+    if (mw.group != uint8_t(group) || mw.step != uint8_t(step + 1))
+        mw.detection.cursorShown = 0;
     mw.group = uint8_t(group);
     mw.step = uint8_t(step + 1);
     m_image.UpdateOverlayRect();

@@ -162,6 +162,10 @@ TEST(MwBlocks, DetectionStoredFormByVersion)
     d.showLaneImage = 0;
     d.paneHorizontal = 1;
     d.mouseInPane = 1;
+    // The profile cursor read is not shown, and none is stored: its flag
+    // and its two points are written as zeros.
+    EXPECT_EQ(d.cursorShown, 0);
+    v4.b.replace(36, 20, QByteArray(20, '\0'));
     EXPECT_EQ(Stored([&](CArchive& ar) { d.Serialize(ar); }).toHex(), v4.b.toHex());
 }
 
