@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace lanix {
 
@@ -199,9 +200,27 @@ void CSingleDialog::DoDataExchange(CDataExchange* pDX)
         ApplyPlacement();
 }
 
+namespace {
+std::function<bool()>& SkinnedHelpShown()
+{
+    static std::function<bool()> available;
+    return available;
+}
+} // namespace
+
+void CSingleDialog::SetHelpAvailable(std::function<bool()> available) { SkinnedHelpShown() = std::move(available); }
+
 BOOL CSingleDialog::OnInitDialog()
 {
     CBDialog::OnInitDialog();
+    if (CWnd* help = GetDlgItem(IDC_HELP)) {
+        // A button with no caption and nothing behind it tells the user
+        // nothing: it reads "?", and it is not offered without help to show.
+        if (help->GetWindowText().isEmpty())
+            help->SetWindowText(QStringLiteral("?"));
+        if (SkinnedHelpShown() && !SkinnedHelpShown()())
+            help->ShowWindow(SW_HIDE);
+    }
     if (oz::toolkit::DialogScaling())
         ApplyPlacement();
     return TRUE;
