@@ -6,9 +6,12 @@
 #include "analysis/tests/LanixJourney.h"
 
 #include "acquisition/image/Dib.h"
+#include "acquisition/ui/Grid.h"
+#include "platform/ui/WindowDC.h"
 #include "analysis/mw/MWBandDetDlg.h"
 #include "analysis/mw/MWDetectParamDlg.h"
 #include "analysis/mw/MWLaneDefDlg.h"
+#include "analysis/mw/MWLaneNameDlg.h"
 #include "analysis/mw/MWMigCorrectDlg.h"
 #include "analysis/mw/MWMkValDlg.h"
 #include "analysis/mw/MWSmilingDlg.h"
@@ -298,6 +301,58 @@ TEST_F(MwControls, SendToExcelTellsWhereTheSheetIsWhenNoProgramOpensIt)
         EXPECT_EQ(opener->started.back().arguments, QStringList{xls}) << "the desktop was asked to open the sheet";
     });
     oz::InstallProgramStarter(previous);
+}
+
+// A lane named "Ladder1" in the lane name panel: the result table's header
+// shows "Lane Ladder1" whole, its column as wide as the name needs.
+TEST_F(MwControls, ALongLaneNameShowsWholeInTheResultHeader)
+{
+    RunOnGel([&] {
+        CWhenModal<lanix::CMWLaneNameDlg> names([&](lanix::CMWLaneNameDlg& d) {
+            auto* grid = dynamic_cast<CGridCtrl*>(d.GetDlgItem(int(lanix::CMWLaneNameDlg::IDC_GRID)));
+            ASSERT_NE(grid, nullptr);
+            int row = -1;
+            for (int r = 0; r < grid->GetRowCount() && row < 0; ++r)
+                row = grid->GetItemText(r, 0).trimmed() == QStringLiteral("B") ? r : -1;
+            ASSERT_GE(row, 0) << "lane B in the list";
+            RECT cell{};
+            ASSERT_TRUE(grid->GetCellRect(row, 0, &cell));
+            const CPoint at((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+            CWindowDriver::DoubleClick(grid, at);
+            CWindowDriver::ProcessEvents(100);
+            CWnd* edit = CWnd::GetFocus();
+            ASSERT_NE(edit, nullptr);
+            CWindowDriver::Key(edit, Qt::Key_End);
+            for (int i = 0; i < 5; ++i)
+                CWindowDriver::Key(edit, Qt::Key_Backspace);
+            CWindowDriver::Type(edit, QStringLiteral("Ladder1"));
+            CWindowDriver::Key(edit, Qt::Key_Return);
+            CWindowDriver::ProcessEvents(100);
+            EXPECT_EQ(grid->GetItemText(row, 0), QStringLiteral("Ladder1"));
+            ASSERT_NO_FATAL_FAILURE(ClickButton(d.GetDlgItem(IDOK)));
+        });
+        ASSERT_NO_FATAL_FAILURE(ClickButton(Control(Page<lanix::CMWLaneDefDlg>(0), 1456)));   // ":: Lane name"
+        ASSERT_TRUE(WaitUntil([&] { return names.done && !lanixtest::TopModalDialog<lanix::CMWLaneNameDlg>(); }))
+            << boxes->Listed();
+        ASSERT_NO_FATAL_FAILURE(ToResults());
+        Shot(main, "result_header");
+        CGridCtrl& table = Results()->Grid();
+        int column = -1;
+        for (int c = 0; c < table.GetColumnCount() && column < 0; ++c)
+            column = table.GetItemText(0, c).contains(QStringLiteral("Ladder1")) ? c : -1;
+        ASSERT_GE(column, 0) << "the lane's column";
+        CClientDC dc(&table);
+        CFont font;
+        const LOGFONT* logFont = table.GetItemFont(0, column);
+        if (logFont)
+            font.CreateFontIndirect(logFont);
+        CFont* old = logFont ? dc.SelectObject(&font) : nullptr;
+        const int needed = dc.GetTextExtent(table.GetItemText(0, column)).cx;
+        if (old)
+            dc.SelectObject(old);
+        EXPECT_GT(table.GetColumnWidth(column), needed) << "the header \"" << table.GetItemText(0, column).toStdString()
+                                                        << "\" needs " << needed << " pixels";
+    });
 }
 
 } // namespace
