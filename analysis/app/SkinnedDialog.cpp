@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace lanix {
 
@@ -23,7 +24,7 @@ IMPLEMENT_DYNAMIC(CKDButton, CButtonST)
 namespace {
 constexpr COLORREF kMagenta = RGB(255, 0, 255);
 constexpr UINT kFontRefresh = 1035;
-constexpr int kHelpButton = 1191;
+constexpr int kHelpButton = CSingleDialog::IDC_HELP;
 enum Skin { kCentre = 0, kLeft, kRight, kTop, kBottom };
 }
 
@@ -256,13 +257,27 @@ void CSingleDialog::DoDataExchange(CDataExchange* pDX)
         ApplyPlacement();
 }
 
+namespace {
+std::function<bool()>& SkinnedHelpShown()
+{
+    static std::function<bool()> available;
+    return available;
+}
+} // namespace
+
+void CSingleDialog::SetHelpAvailable(std::function<bool()> available) { SkinnedHelpShown() = std::move(available); }
+
 BOOL CSingleDialog::OnInitDialog()
 {
     CBDialog::OnInitDialog();
-    // The help button reads "?" where its template leaves it blank, as the
-    // dialogs that caption it.
-    if (CWnd* help = GetDlgItem(kHelpButton); help && help->GetWindowText().trimmed().isEmpty())
-        help->SetWindowText(QStringLiteral("?"));
+    if (CWnd* help = GetDlgItem(IDC_HELP)) {
+        // A button with no caption and nothing behind it tells the user
+        // nothing: it reads "?", and it is not offered without help to show.
+        if (help->GetWindowText().trimmed().isEmpty())
+            help->SetWindowText(QStringLiteral("?"));
+        if (SkinnedHelpShown() && !SkinnedHelpShown()())
+            help->ShowWindow(SW_HIDE);
+    }
     if (oz::toolkit::DialogScaling())
         ApplyPlacement();
     return TRUE;

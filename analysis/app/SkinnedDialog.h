@@ -11,6 +11,7 @@
 #include "platform/gdi/Bitmap.h"
 
 #include <array>
+#include <functional>
 
 namespace lanix {
 
@@ -43,6 +44,13 @@ public:
     BOOL OnInitDialog() override;
 
     std::array<CButtonST, 3> m_buttons;   // close, button 2, button 3
+
+    // The help button every skinned dialog may carry.
+    static constexpr int IDC_HELP = 1191;
+    // Whether the program has help to show; the application tells it at its
+    // start (without it, help is taken to be there). A dialog's help button
+    // reads "?" and is hidden while there is no help.
+    static void SetHelpAvailable(std::function<bool()> available);
 
 protected:
     BOOL OnEraseBkgnd(CDC* pDC) override;

@@ -11,6 +11,7 @@ namespace {
 constexpr uint32_t kCaption = 150;        // "Smiling correction"
 constexpr uint32_t kInstructions = 135;
 constexpr COLORREF kMagenta = RGB(255, 0, 255);
+constexpr COLORREF kStepText = RGB(0, 0, 0);
 constexpr UINT kLineUp = 255, kLineDown = 256;   // line button not pressed, pressed or hovered
 constexpr UINT kStepIds[4] = {CMWSmilingDlg::IDC_ORIGIN_LINE, CMWSmilingDlg::IDC_END_LINE, CMWSmilingDlg::IDC_CORRECT,
                               CMWSmilingDlg::IDC_UNDO};
@@ -46,7 +47,8 @@ BOOL CMWSmilingDlg::OnInitDialog()
     m_text.SetTextColor(ResourceColour(DEF_TEXT_COLOR_DLG_FUNC_BUTTON));
     StyleButton(m_steps[3]);
     m_steps[2].SetBitmaps(kLineDown, kMagenta, kLineUp, kMagenta);
-    const COLORREF text = ResourceColour(DEF_TEXT_COLOR_DLG_FUNC_BUTTON);
+    // The numbered buttons have light faces: their captions are dark.
+    const COLORREF text = kStepText;
     for (size_t i = 0; i < 3; ++i)
         for (int c : {CButtonST::BTNST_COLOR_FG_IN, CButtonST::BTNST_COLOR_FG_OUT, CButtonST::BTNST_COLOR_FG_FOCUS})
             m_steps[i].SetColor(c, text, FALSE);

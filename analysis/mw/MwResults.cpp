@@ -33,6 +33,7 @@ void CMwResultParam::Serialize(CArchive& ar)
 }
 
 namespace {
+constexpr int kResultColumnMargin = 12;   // pixels beside a result column's text
 
 // The value as its "%7.3f" text reads back.
 double Rounded3(double v) { return std::strtod(Format73(v).toLatin1().constData(), nullptr); }
@@ -232,6 +233,10 @@ void CMwResultParam::FillResultTable(CGridModel& grid, CMwAnalyse& analysis)
         }
         ++column;
     }
+    // Each column as wide as its widest text, the lane names of the header
+    // whole.
+    for (int c = 1; c < columns; ++c)
+        grid.columnFits.push_back({c, kResultColumnMargin, QString()});
 }
 
 void CMwResultParam::FindCellBand(CMwAnalyse& analysis, int& column, int& row, const QString& cellText) const

@@ -7,6 +7,7 @@
 #include "acquisition/records/DataExchange.h"
 #include "acquisition/records/LoginState.h"
 #include "acquisition/ui/ToolkitEnv.h"
+#include "analysis/app/SkinnedDialog.h"
 #include "analysis/app/Util.h"
 #include "analysis/shell/AnalysisViews.h"
 #include "analysis/shell/ChildFrame.h"
@@ -98,6 +99,7 @@ CGelmoraApp::CGelmoraApp(std::unique_ptr<CSettingsStore> store)
 
 CGelmoraApp::~CGelmoraApp()
 {
+    CSingleDialog::SetHelpAvailable(nullptr);
     if (m_displayServices && &DisplayServices() == m_displayServices.get())
         InstallDisplayServices(nullptr);
     if (m_bToolkitTexts) {
@@ -151,6 +153,11 @@ bool CGelmoraApp::ShowHelpTopic(int topic)
     // The help file beside the program; this platform has no viewer for its
     // context topics, so the topic is only accepted when the file exists.
     (void)topic;
+    return HasHelp();
+}
+
+bool CGelmoraApp::HasHelp() const
+{
     return QFileInfo::exists(GetFixedFolder(FixedFolder::Program) + QStringLiteral("/Lanix.CHM"));
 }
 
@@ -295,6 +302,7 @@ void CGelmoraApp::SaveDefaultAnnotation()
 BOOL CGelmoraApp::InitInstance()
 {
     SetRegistryKey(LoadText(130));
+    CSingleDialog::SetHelpAvailable([this] { return HasHelp(); });
     m_b96Dpi = true;
     m_strCallerClass.clear();
     m_nPaletteCode = 1;

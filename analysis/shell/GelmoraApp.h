@@ -50,6 +50,7 @@ public:
     static QString GetComputerName();
     // The help viewer at the topic's context; false when no help file is installed.
     bool ShowHelpTopic(int topic);
+    bool HasHelp() const;
     // "Manual.pdf" of the program folder; true when it exists.
     bool GetManualPath(QString& path) const;
     static QString GetDateText();

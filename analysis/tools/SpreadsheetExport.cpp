@@ -158,16 +158,7 @@ std::shared_ptr<ISpreadsheetDesktop> InstallSpreadsheetDesktop(std::shared_ptr<I
     return previous;
 }
 
-QString DesktopOpenProgram()
-{
-#ifdef _WIN32
-    return QStringLiteral("explorer");
-#elif defined(__APPLE__)
-    return QStringLiteral("open");
-#else
-    return QStringLiteral("xdg-open");
-#endif
-}
+QString DesktopOpenProgram() { return oz::DocumentOpener(); }
 
 // ---------------------------------------------------------------- writers
 
@@ -479,7 +470,16 @@ QString VisualExcel(const CGridModel& grid)
     }
     WriteExcelTrace(QStringLiteral("Open Office used"));
     WriteExcelTrace(QStringLiteral("Request to open the file >%1<").arg(file));
-    oz::StartProgram({DesktopOpenProgram(), {file}, QString()});
+    // The desktop may have no program for the file: the user is told where
+    // the sheet is, so that it can be opened by hand.
+    const auto unopened = [file](int) {
+        WriteExcelTrace(QStringLiteral("No program opened the file >%1<").arg(file));
+        AfxMessageBox(QStringLiteral("The results were written to the file\n%1\nbut no program could open it.")
+                          .arg(QDir::toNativeSeparators(file)),
+                      MB_ICONEXCLAMATION);
+    };
+    if (!oz::OpenDocument(file, unopened))
+        unopened(-1);
     return file;
 }
 

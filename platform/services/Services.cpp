@@ -307,6 +307,35 @@ public:
             *pid = id;
         return true;
     }
+
+    // The process belongs to the application until it ends; its output is
+    // not read (it goes nowhere).
+    bool StartWatched(const CProgramStart& start, std::function<void(int)> ended, int64_t* pid) override
+    {
+        if (start.program.isEmpty())
+            return false;
+        auto* process = new QProcess(QCoreApplication::instance());
+        process->setProgram(start.program);
+        process->setArguments(start.arguments);
+        if (!start.workingFolder.isEmpty())
+            process->setWorkingDirectory(start.workingFolder);
+        process->setStandardOutputFile(QProcess::nullDevice());
+        process->setStandardErrorFile(QProcess::nullDevice());
+        process->start();
+        if (!process->waitForStarted(5000)) {
+            delete process;
+            return false;
+        }
+        if (pid)
+            *pid = process->processId();
+        QObject::connect(process, &QProcess::finished, process,
+                         [process, ended = std::move(ended)](int code, QProcess::ExitStatus status) {
+                             process->deleteLater();
+                             if (ended)
+                                 ended(status == QProcess::NormalExit ? code : -1);
+                         });
+        return true;
+    }
 };
 
 // ---------------------------------------------------------------- slots
@@ -524,6 +553,31 @@ void CWaitCursor::Restore()
 }
 
 bool StartProgram(const CProgramStart& start, int64_t* pid) { return ProgramStarter().Start(start, pid); }
+
+QString DocumentOpener()
+{
+#ifdef _WIN32
+    return QStringLiteral("explorer");
+#elif defined(__APPLE__)
+    return QStringLiteral("open");
+#else
+    return QStringLiteral("xdg-open");
+#endif
+}
+
+bool OpenDocument(const QString& path, std::function<void(int exitCode)> failed)
+{
+    const CProgramStart start{DocumentOpener(), {path}, QString()};
+    if (!failed)
+        return StartProgram(start);
+    return ProgramStarter().StartWatched(
+        start,
+        [failed = std::move(failed)](int code) {
+            if (code != 0)
+                failed(code);
+        },
+        nullptr);
+}
 
 IMessageBoxService& MessageBoxService() { return BoxSlot().Get(); }
 bool IsMessageBoxServiceInstalled() { return BoxSlot().installed != nullptr; }

@@ -235,9 +235,29 @@ public:
     // Starts the program detached; false (and nothing started) when it cannot
     // be. pid gets the process id when given.
     virtual bool Start(const CProgramStart& start, int64_t* pid) = 0;
+    // Starts the program and watches it: ended is called on the
+    // user-interface thread with its exit code (-1 when it crashed) once it
+    // ends. False (and ended never called) when it cannot be started. A
+    // starter that cannot watch starts it as Start does and never calls ended.
+    virtual bool StartWatched(const CProgramStart& start, std::function<void(int exitCode)> ended, int64_t* pid)
+    {
+        (void)ended;
+        return Start(start, pid);
+    }
 };
 
 bool StartProgram(const CProgramStart& start, int64_t* pid = nullptr);
+
+// ---------------------------------------------------------------- opening a document
+
+// The desktop's opener: the program that opens a file with the desktop's own
+// program for its type.
+QString DocumentOpener();
+// Asks the desktop to open the document with the program for its type,
+// through the program starter. False when the opener cannot be started; when
+// the opener ends telling that no program took the document (a non-zero
+// exit), failed is called on the user-interface thread with its exit code.
+bool OpenDocument(const QString& path, std::function<void(int exitCode)> failed = {});
 
 // ---------------------------------------------------------------- installing
 

@@ -148,6 +148,14 @@ bool CRecordingProgramStarter::Start(const CProgramStart& start, int64_t* pid)
     return succeed;
 }
 
+bool CRecordingProgramStarter::StartWatched(const CProgramStart& start, std::function<void(int)> ended, int64_t* pid)
+{
+    if (!Start(start, pid))
+        return false;
+    watched.push_back(std::move(ended));
+    return true;
+}
+
 CServiceDoubles::CServiceDoubles()
     : m_boxes(InstallMessageBoxService(boxes)), m_clock(InstallClockService(clock)),
       m_keys(InstallKeyStateService(keys)), m_screen(InstallScreenService(screen)),

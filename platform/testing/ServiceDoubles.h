@@ -135,7 +135,11 @@ class CRecordingProgramStarter : public IProgramStarter
 {
 public:
     bool Start(const CProgramStart& start, int64_t* pid) override;
+    // Recorded as Start does; the test ends a watched program by calling its
+    // entry of watched with the exit code.
+    bool StartWatched(const CProgramStart& start, std::function<void(int)> ended, int64_t* pid) override;
     std::vector<CProgramStart> started;
+    std::vector<std::function<void(int)>> watched;
     bool succeed = true;
 };
 

@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -195,4 +196,36 @@ TEST_F(SkinTest, StandardButtonsShowTheirLightCaptionsOnTheDarkSkin)
         EXPECT_LT(light, all / 3) << id << ": no light face under the caption";
     }
     info.DestroyWindow();
+}
+
+// The help button of a skinned dialog whose template leaves it blank reads
+// "?" while the program has help to show, and is not offered without help.
+TEST_F(SkinTest, HelpButtonReadsAQuestionMarkAndIsHiddenWithoutHelp)
+{
+    struct Row
+    {
+        const char* told;
+        std::function<bool()> available;
+        bool shown;
+    };
+    const Row rows[] = {
+        {"nothing told", nullptr, true},
+        {"help installed", [] { return true; }, true},
+        {"no help", [] { return false; }, false},
+    };
+    for (const Row& r : rows) {
+        lanix::CSingleDialog::SetHelpAvailable(r.available);
+        lanix::CSingleDialog dialog(242, &owner);   // the smiling panel: its help button has no caption
+        ASSERT_TRUE(dialog.Create(242, &owner)) << r.told;
+        dialog.ShowWindow(SW_SHOW);
+        CWindowDriver::ProcessEvents(20);
+        CWnd* help = dialog.GetDlgItem(lanix::CSingleDialog::IDC_HELP);
+        ASSERT_NE(help, nullptr);
+        EXPECT_EQ(help->IsWindowVisible() != FALSE, r.shown) << r.told;
+        if (r.shown) {
+            EXPECT_EQ(help->GetWindowText(), QStringLiteral("?")) << r.told;
+        }
+        dialog.DestroyWindow();
+    }
+    lanix::CSingleDialog::SetHelpAvailable(nullptr);
 }

@@ -196,6 +196,46 @@ TEST(Services, ProgramsStartWithArgumentsAsTheyStand)
     EXPECT_EQ(doubles.starter->started[0].arguments, QStringList{QStringLiteral("/x")});
 }
 
+// A watched program tells how it ended; opening a document reports an
+// opener that ends saying no program took the document, and an opener that
+// cannot be started.
+TEST(Services, AWatchedProgramTellsHowItEnded)
+{
+    struct Row
+    {
+        const char* script;
+        int code;
+    };
+    for (const Row& r : {Row{"exit 0", 0}, Row{"exit 3", 3}, Row{"kill -9 $$", -1}}) {
+        int ended = 1000;
+        ASSERT_TRUE(ProgramStarter().StartWatched({QStringLiteral("sh"), {QStringLiteral("-c"), QLatin1String(r.script)}, {}},
+                                                  [&](int code) { ended = code; }, nullptr))
+            << r.script;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ended != 1000; }, 5000)) << r.script;
+        EXPECT_EQ(ended, r.code) << r.script;
+    }
+    QTemporaryDir dir;
+    bool called = false;
+    EXPECT_FALSE(ProgramStarter().StartWatched({dir.filePath(QStringLiteral("missing")), {}, {}},
+                                               [&](int) { called = true; }, nullptr));
+    QTest::qWait(50);
+    EXPECT_FALSE(called) << "a program never started is not reported as ended";
+
+    CServiceDoubles doubles;
+    std::vector<int> failures;
+    ASSERT_TRUE(OpenDocument(QStringLiteral("/w/a.xls"), [&](int code) { failures.push_back(code); }));
+    ASSERT_EQ(doubles.starter->started.size(), 1u);
+    EXPECT_EQ(doubles.starter->started[0].program, DocumentOpener());
+    EXPECT_EQ(doubles.starter->started[0].arguments, QStringList{QStringLiteral("/w/a.xls")});
+    ASSERT_EQ(doubles.starter->watched.size(), 1u);
+    doubles.starter->watched[0](0);
+    EXPECT_TRUE(failures.empty()) << "the document was opened";
+    doubles.starter->watched[0](4);
+    EXPECT_EQ(failures, std::vector<int>{4});
+    doubles.starter->succeed = false;
+    EXPECT_FALSE(OpenDocument(QStringLiteral("/w/b.xls"), [&](int code) { failures.push_back(code); }));
+}
+
 TEST(Services, ExecutionStateAndScreenSaverAreKeptAsAsked)
 {
     // A continuous call replaces the lasting state and answers the one before;
