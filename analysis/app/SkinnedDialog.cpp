@@ -138,15 +138,9 @@ void CSingleDialog::ReleaseBitmaps()
         b.DeleteObject();
 }
 
-CSize CSingleDialog::ContentSize() const
+std::vector<std::pair<CWnd*, CRect>> CSingleDialog::TemplateControls() const
 {
-    // The visible controls of the template (the skin's buttons follow the
-    // client's edges and take no room of their own), with the margin they
-    // keep at the left and the top also at the right and the bottom.
-    CRect window, client;
-    GetWindowRect(&window);
-    GetClientRect(&client);
-    int right = 0, bottom = 0, margin = INT32_MAX;
+    std::vector<std::pair<CWnd*, CRect>> controls;
     for (CWnd* child : Children()) {
         if (!(child->GetStyle() & WS_VISIBLE))
             continue;
@@ -158,6 +152,21 @@ CSize CSingleDialog::ContentSize() const
         CRect r;
         child->GetWindowRect(&r);
         ScreenToClient(&r);
+        controls.emplace_back(child, r);
+    }
+    return controls;
+}
+
+CSize CSingleDialog::ContentSize() const
+{
+    // The visible controls of the template (the skin's buttons follow the
+    // client's edges and take no room of their own), with the margin they
+    // keep at the left and the top also at the right and the bottom.
+    CRect window, client;
+    GetWindowRect(&window);
+    GetClientRect(&client);
+    int right = 0, bottom = 0, margin = INT32_MAX;
+    for (const auto& [child, r] : TemplateControls()) {
         right = std::max(right, int(r.right));
         bottom = std::max(bottom, int(r.bottom));
         margin = std::min({margin, int(r.left), int(r.top)});
@@ -182,17 +191,7 @@ bool CSingleDialog::FitControlsToHeight(int height)
     };
     std::vector<SMove> moves;
     bool shortened = false;
-    for (CWnd* child : Children()) {
-        if (!(child->GetStyle() & WS_VISIBLE))
-            continue;
-        bool skinButton = false;
-        for (const CButtonST& b : m_buttons)
-            skinButton = skinButton || static_cast<const CWnd*>(&b) == child;
-        if (skinButton)
-            continue;
-        CRect r;
-        child->GetWindowRect(&r);
-        ScreenToClient(&r);
+    for (const auto& [child, r] : TemplateControls()) {
         if (r.bottom <= limit)
             continue;
         const bool list = dynamic_cast<CListBox*>(child) != nullptr;

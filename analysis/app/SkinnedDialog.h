@@ -12,6 +12,8 @@
 
 #include <array>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace lanix {
 
@@ -63,6 +65,8 @@ protected:
     void PlaceLeftOfClose(CWnd& button);
     // The size the dialog's own controls take, with their margin.
     CSize ContentSize() const;
+    // The visible controls of the template but the skin's buttons, each with its client rectangle.
+    std::vector<std::pair<CWnd*, CRect>> TemplateControls() const;
     // Fits the controls into a dialog of the height by shortening its list
     // boxes (they scroll) and lifting what stands below their new end; false
     // (nothing changed) when the dialog has no list to shorten or they
