@@ -387,6 +387,116 @@ inline int Window16(const uint16_t* s, uint8_t* d, int n, const LinearWindow& w)
 }
 #endif
 
+#if defined(OZ_KERNEL_AVX2_FMA) || defined(__SSE2__)
+// The spread in sixteen-bit lanes, for 256 <= span: with t the sample held
+// to [low, low + span] less low, q0 = (t M) >> 16 for M = floor(255 2^16 /
+// span) lies at most one below q = floor(255 t / span). Up to span 2^15,
+// r = 255 t - (q0 + 1) span lies in [-span, span) and fits int16: q is
+// q0 + 1, less one where r is below 0. Above, r = 255 t - q0 span (in
+// [0, 2 span)) takes its bit 16 from the upper halves of both products
+// (Wide), and q is q0 + 1 less one where r is below span. Seen: the samples'
+// least and largest gathered in least and most on the way (on the baseline,
+// which has no unsigned minimum and maximum in lanes, as the samples with
+// their top bit turned over, which order as signed words do).
+template <bool Wide, bool Seen>
+[[gnu::always_inline]] inline int SpreadLoop(const uint16_t* s, uint8_t* d, int n, uint32_t low, uint32_t span,
+                                             int32_t flip, FixedWords& least, FixedWords& most)
+{
+    const FixedWords top = SplatWords(span), below = SplatWords(span - 1);
+    const FixedWords m = SplatWords((255u << 16) / span), steps = SplatWords(255), one = SplatWords(1);
+    const FixedWords none = OZ_WB(setzero)();
+#if defined(OZ_KERNEL_AVX2_FMA)
+    const FixedWords base = SplatWords(low);
+    const auto held = [&](FixedWords v) __attribute__((always_inline)) {
+        if (Seen) {
+            least = _mm256_min_epu16(least, v);
+            most = _mm256_max_epu16(most, v);
+        }
+        return _mm256_min_epu16(_mm256_subs_epu16(v, base), top);
+    };
+#else
+    const FixedWords bias = SplatWords(0x8000), lowTurned = SplatWords(low ^ 0x8000u);
+    const FixedWords highTurned = SplatWords((low + span) ^ 0x8000u);
+    const auto held = [&](FixedWords v) __attribute__((always_inline)) {
+        v = _mm_xor_si128(v, bias);
+        if (Seen) {
+            least = _mm_min_epi16(least, v);
+            most = _mm_max_epi16(most, v);
+        }
+        return _mm_sub_epi16(_mm_min_epi16(_mm_max_epi16(v, lowTurned), highTurned), lowTurned);
+    };
+#endif
+    return PackWindowRow(s, d, n, flip, [&](const uint16_t* p) {
+        FixedWords v;
+        std::memcpy(&v, p, sizeof v);
+        const FixedWords t = held(v);
+        const FixedWords q = OZ_W(mulhi_epu16)(t, m);
+        const FixedWords whole = OZ_W(mullo_epi16)(t, steps);
+        if (!Wide) {
+            const FixedWords next = OZ_W(add_epi16)(q, one);
+            const FixedWords r = OZ_W(sub_epi16)(whole, OZ_W(mullo_epi16)(next, top));
+            return OZ_W(add_epi16)(next, OZ_W(srai_epi16)(r, 15));
+        }
+        const FixedWords taken = OZ_W(mullo_epi16)(q, top);
+        const FixedWords r = OZ_W(sub_epi16)(whole, taken);
+        // -1 where r is below span, and bit 16 of r: the upper halves'
+        // difference less the lower halves' borrow.
+        const FixedWords keep = OZ_W(cmpeq_epi16)(MinU16(r, below), r);
+        const FixedWords noBorrow = OZ_W(cmpeq_epi16)(MaxU16(whole, taken), whole);
+        const FixedWords upper = OZ_W(sub_epi16)(OZ_W(mulhi_epu16)(t, steps), OZ_W(mulhi_epu16)(q, top));
+        const FixedWords carry = OZ_W(sub_epi16)(upper, OZ_W(add_epi16)(noBorrow, one));
+        return OZ_W(add_epi16)(OZ_W(add_epi16)(q, one), OZ_WB(and)(keep, OZ_W(cmpeq_epi16)(carry, none)));
+    });
+}
+#endif
+
+void SpreadRangeRow(const uint16_t* s, uint8_t* d, int n, uint16_t low, uint16_t span, uint8_t flip,
+                    uint16_t* seenLow, uint16_t* seenHigh)
+{
+    const bool seen = seenLow && seenHigh;
+    uint16_t a = seen ? *seenLow : 0, b = seen ? *seenHigh : 0;
+    int done = 0;
+    if (span == 0)
+        return;
+#if defined(OZ_KERNEL_AVX2_FMA) || defined(__SSE2__)
+    if (span >= 256) {
+#if defined(OZ_KERNEL_AVX2_FMA)
+        const uint32_t turn = 0;
+#else
+        const uint32_t turn = 0x8000;
+#endif
+        FixedWords least = SplatWords(a ^ turn), most = SplatWords(b ^ turn);
+        if (span > 32768)
+            done = seen ? SpreadLoop<true, true>(s, d, n, low, span, flip, least, most)
+                        : SpreadLoop<true, false>(s, d, n, low, span, flip, least, most);
+        else
+            done = seen ? SpreadLoop<false, true>(s, d, n, low, span, flip, least, most)
+                        : SpreadLoop<false, false>(s, d, n, low, span, flip, least, most);
+        if (seen) {
+            uint16_t lows[kFixedStep], highs[kFixedStep];
+            std::memcpy(lows, &least, sizeof lows);
+            std::memcpy(highs, &most, sizeof highs);
+            for (int k = 0; k < kFixedStep; ++k) {
+                const uint16_t l = uint16_t(lows[k] ^ turn), h = uint16_t(highs[k] ^ turn);
+                a = l < a ? l : a;
+                b = h > b ? h : b;
+            }
+        }
+    }
+#endif
+    const uint32_t lo = low, hi = uint32_t(low) + span;
+    for (int i = done; i < n; ++i) {
+        const uint32_t v = s[i];
+        d[i] = uint8_t(((std::clamp(v, lo, hi) - lo) * 255u / span) ^ flip);
+        a = s[i] < a ? s[i] : a;
+        b = s[i] > b ? s[i] : b;
+    }
+    if (seen) {
+        *seenLow = a;
+        *seenHigh = b;
+    }
+}
+
 void ApplyLinearWindow(const uint16_t* s, uint8_t* d, int n, const LinearWindow& w)
 {
     int done = 0;
