@@ -119,6 +119,11 @@ void SpreadRangeRow(const uint16_t* s, uint8_t* d, int n, uint16_t low, uint16_t
 
 uint16_t MaxOfWords(const uint16_t* words, size_t n) { OZ_CPU_DISPATCH(MaxOfWords, words, n); }
 
+uint16_t CopyMaxOfWords(const uint8_t* from, uint16_t* to, size_t n, bool stream)
+{
+    OZ_CPU_DISPATCH(CopyMaxOfWords, from, to, n, stream);
+}
+
 void WidenWordRange(const uint16_t* words, size_t n, uint16_t& low, uint16_t& high)
 {
     OZ_CPU_DISPATCH(WidenWordRange, words, n, low, high);

@@ -132,6 +132,10 @@ void SpreadRangeRow(const uint16_t* s, uint8_t* d, int n, uint16_t low, uint16_t
 
 // The largest of n words (0 for none).
 uint16_t MaxOfWords(const uint16_t* words, size_t n);
+// Copies n little-endian words from (any alignment) into to and gives the
+// largest of them (0 for none), each word read once for both. stream: as
+// ExpandGrey's (StreamFence() after the last row).
+uint16_t CopyMaxOfWords(const uint8_t* from, uint16_t* to, size_t n, bool stream = false);
 // Lowers low to the least and raises high to the largest of n words.
 void WidenWordRange(const uint16_t* words, size_t n, uint16_t& low, uint16_t& high);
 

@@ -1064,6 +1064,56 @@ uint16_t MaxOfWords(const uint16_t* words, size_t n)
     return top;
 }
 
+uint16_t CopyMaxOfWords(const uint8_t* from, uint16_t* to, size_t n, bool stream)
+{
+    uint16_t top = 0;
+    size_t i = 0;
+    const auto one = [&](size_t i) __attribute__((always_inline)) {
+        const uint16_t v = uint16_t(from[2 * i] | from[2 * i + 1] << 8);
+        to[i] = v;
+        top = v > top ? v : top;
+    };
+#if defined(OZ_KERNEL_AVX2_FMA) || defined(__SSE2__)
+    // Four vectors a step, each stored as it was loaded and taken into its
+    // own running maximum; the words ahead asked for (they come from memory).
+    // Streamed stores go to whole vectors of the target: the words up to
+    // the first one are taken one by one.
+    constexpr size_t kStep = 4 * size_t(kFixedStep);
+    if (stream && n >= 2 * kStep)
+        for (; i < n && (reinterpret_cast<uintptr_t>(to + i) & (sizeof(FixedWords) - 1)) != 0; ++i)
+            one(i);
+    const bool streamed = stream && (reinterpret_cast<uintptr_t>(to + i) & (sizeof(FixedWords) - 1)) == 0;
+    FixedWords t[4];
+    for (auto& v : t)
+        v = SplatWords(0);
+    for (; i + kStep <= n; i += kStep) {
+        for (size_t line = 0; line < 2 * kStep; line += 64)
+            _mm_prefetch(reinterpret_cast<const char*>(from + 2 * i + 2 * kAheadSamples + line), _MM_HINT_T0);
+        for (size_t k = 0; k < 4; ++k) {
+            FixedWords v;
+            std::memcpy(&v, from + 2 * (i + k * size_t(kFixedStep)), sizeof v);
+            if (streamed)
+#if defined(OZ_KERNEL_AVX2_FMA)
+                _mm256_stream_si256(reinterpret_cast<FixedWords*>(to + i + k * size_t(kFixedStep)), v);
+#else
+                _mm_stream_si128(reinterpret_cast<FixedWords*>(to + i + k * size_t(kFixedStep)), v);
+#endif
+            else
+                std::memcpy(to + i + k * size_t(kFixedStep), &v, sizeof v);
+            t[k] = MaxU16(t[k], v);
+        }
+    }
+    uint16_t lanes[kFixedStep];
+    const FixedWords all = MaxU16(MaxU16(t[0], t[1]), MaxU16(t[2], t[3]));
+    std::memcpy(lanes, &all, sizeof all);
+    for (const uint16_t v : lanes)
+        top = v > top ? v : top;
+#endif
+    for (; i < n; ++i)
+        one(i);
+    return top;
+}
+
 void WidenWordRange(const uint16_t* words, size_t n, uint16_t& low, uint16_t& high)
 {
     uint16_t a = low, b = high;
