@@ -389,12 +389,14 @@ inline int Window16(const uint16_t* s, uint8_t* d, int n, const LinearWindow& w)
 
 #if defined(OZ_KERNEL_AVX2_FMA) || defined(__SSE2__)
 // The spread in sixteen-bit lanes, for 256 <= span: with t the sample held
-// to [low, low + span] less low, q0 = (t M) >> 16 for M = floor(255 2^16 /
-// span) lies at most one below q = floor(255 t / span). Up to span 2^15,
-// r = 255 t - (q0 + 1) span lies in [-span, span) and fits int16: q is
-// q0 + 1, less one where r is below 0. Above, r = 255 t - q0 span (in
-// [0, 2 span)) takes its bit 16 from the upper halves of both products
-// (Wide), and q is q0 + 1 less one where r is below span. Seen: the samples'
+// to [low, low + span] less low, q = floor(255 t / span) comes from one
+// high product (t M) >> 16 that is off by at most one, put right by the
+// remainder. Up to span 2^15, M = ceil(255 2^16 / span) gives q or q + 1:
+// r = 255 t - q0 span lies in [-span, span) and fits int16, and q is q0
+// less one where r is below 0. Above (Wide), M = floor(255 2^16 / span)
+// gives q or q - 1: r = 255 t - q0 span (in [0, 2 span)) takes its bit 16
+// from the upper halves of both products, and q is q0 + 1 less one where r
+// is below span. Seen: the samples'
 // least and largest gathered in least and most on the way (on the baseline,
 // which has no unsigned minimum and maximum in lanes, as the samples with
 // their top bit turned over, which order as signed words do).
@@ -403,7 +405,8 @@ template <bool Wide, bool Seen>
                                              int32_t flip, FixedWords& least, FixedWords& most)
 {
     const FixedWords top = SplatWords(span), below = SplatWords(span - 1);
-    const FixedWords m = SplatWords((255u << 16) / span), steps = SplatWords(255), one = SplatWords(1);
+    const FixedWords m = SplatWords(Wide ? (255u << 16) / span : ((255u << 16) + span - 1) / span);
+    const FixedWords steps = SplatWords(255), one = SplatWords(1);
     const FixedWords none = OZ_WB(setzero)();
 #if defined(OZ_KERNEL_AVX2_FMA)
     const FixedWords base = SplatWords(low);
@@ -432,11 +435,8 @@ template <bool Wide, bool Seen>
         const FixedWords t = held(v);
         const FixedWords q = OZ_W(mulhi_epu16)(t, m);
         const FixedWords whole = OZ_W(mullo_epi16)(t, steps);
-        if (!Wide) {
-            const FixedWords next = OZ_W(add_epi16)(q, one);
-            const FixedWords r = OZ_W(sub_epi16)(whole, OZ_W(mullo_epi16)(next, top));
-            return OZ_W(add_epi16)(next, OZ_W(srai_epi16)(r, 15));
-        }
+        if (!Wide)
+            return OZ_W(add_epi16)(q, OZ_W(srai_epi16)(OZ_W(sub_epi16)(whole, OZ_W(mullo_epi16)(q, top)), 15));
         const FixedWords taken = OZ_W(mullo_epi16)(q, top);
         const FixedWords r = OZ_W(sub_epi16)(whole, taken);
         // -1 where r is below span, and bit 16 of r: the upper halves'
