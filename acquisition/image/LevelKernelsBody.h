@@ -1088,7 +1088,7 @@ uint16_t CopyMaxOfWords(const uint8_t* from, uint16_t* to, size_t n, bool stream
         v = SplatWords(0);
     for (; i + kStep <= n; i += kStep) {
         for (size_t line = 0; line < 2 * kStep; line += 64)
-            _mm_prefetch(reinterpret_cast<const char*>(from + 2 * i + 2 * kAheadSamples + line), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(from + 2 * i + 4 * kAheadSamples + line), _MM_HINT_T0);
         for (size_t k = 0; k < 4; ++k) {
             FixedWords v;
             std::memcpy(&v, from + 2 * (i + k * size_t(kFixedStep)), sizeof v);
