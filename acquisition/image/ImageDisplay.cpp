@@ -472,9 +472,14 @@ void SpreadRows(const uint8_t* in, size_t inStride, uint8_t* out, size_t outStri
     }
     if (aligned && span >= 256 && checkedSame) {
         const uint8_t flip = invert ? 255 : 0;
+        // A copy larger than the caches is written past them.
+        const bool stream = size_t(width) * size_t(height) >= (size_t(1) << 22);
         for (int y = 0; y < height; ++y)
             kernels::SpreadRangeRow(reinterpret_cast<const uint16_t*>(in + size_t(y) * inStride),
-                                    out + size_t(y) * outStride, width, low, uint16_t(span), flip, seenLow, seenHigh);
+                                    out + size_t(y) * outStride, width, low, uint16_t(span), flip, seenLow, seenHigh,
+                                    stream);
+        if (stream)
+            kernels::StreamFence();
         return;
     }
     // Otherwise the spread table as a window where one fits: the last

@@ -112,9 +112,9 @@ void BilinearLongRow16(const uint8_t* top, const uint8_t* bottom, const int32_t*
 }
 
 void SpreadRangeRow(const uint16_t* s, uint8_t* d, int n, uint16_t low, uint16_t span, uint8_t flip,
-                    uint16_t* seenLow, uint16_t* seenHigh)
+                    uint16_t* seenLow, uint16_t* seenHigh, bool stream)
 {
-    OZ_CPU_DISPATCH(SpreadRangeRow, s, d, n, low, span, flip, seenLow, seenHigh);
+    OZ_CPU_DISPATCH(SpreadRangeRow, s, d, n, low, span, flip, seenLow, seenHigh, stream);
 }
 
 uint16_t MaxOfWords(const uint16_t* words, size_t n) { OZ_CPU_DISPATCH(MaxOfWords, words, n); }

@@ -126,9 +126,9 @@ void BilinearWholeRow16(const uint8_t* top, const uint8_t* bottom, int first, in
 // when flip is 255 (0: as it is), for span >= 1 and low + span <= 65535;
 // with seenLow and seenHigh given (both or neither), also lowers seenLow to
 // the least and raises seenHigh to the largest of the samples. In lanes for
-// a span of 256 or more, exact by its steps.
+// a span of 256 or more, exact by its steps. stream: as ExpandGrey's.
 void SpreadRangeRow(const uint16_t* s, uint8_t* d, int n, uint16_t low, uint16_t span, uint8_t flip,
-                    uint16_t* seenLow = nullptr, uint16_t* seenHigh = nullptr);
+                    uint16_t* seenLow = nullptr, uint16_t* seenHigh = nullptr, bool stream = false);
 
 // The largest of n words (0 for none).
 uint16_t MaxOfWords(const uint16_t* words, size_t n);

@@ -210,8 +210,9 @@ struct WindowEnds
 // Runs a window of 16-bit lanes (sixteen(p): the results of the samples
 // from p on as int16) over the row, thirty-two samples at a time, packed to
 // bytes and complemented by flip; returns how many samples it did. The
-// frame is read from memory: it is asked for 8 KiB ahead.
-template <class Sixteen>
+// frame is read from memory: it is asked for 8 KiB ahead. Stream: the bytes
+// are written past the caches (d on a vector boundary).
+template <class Sixteen, bool Stream = false>
 [[gnu::always_inline]] inline int PackWindowRow(const uint16_t* s, uint8_t* d, int n, int32_t flip, Sixteen sixteen)
 {
     const FixedWords flipBytes = OZ_W(set1_epi8)(int8_t(flip));
@@ -222,12 +223,20 @@ template <class Sixteen>
         // Packing works within the 128-bit halves: the quarters put in order.
         FixedWords bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(sixteen(s + i), sixteen(s + i + 16)), 0xD8);
         bytes = OZ_WB(xor)(bytes, flipBytes);
-        std::memcpy(d + i, &bytes, sizeof bytes);
+        if (Stream)
+            _mm256_stream_si256(reinterpret_cast<__m256i*>(d + i), bytes);
+        else
+            std::memcpy(d + i, &bytes, sizeof bytes);
 #else
         const FixedWords first = OZ_WB(xor)(_mm_packus_epi16(sixteen(s + i), sixteen(s + i + 8)), flipBytes);
         const FixedWords second = OZ_WB(xor)(_mm_packus_epi16(sixteen(s + i + 16), sixteen(s + i + 24)), flipBytes);
-        std::memcpy(d + i, &first, sizeof first);
-        std::memcpy(d + i + 16, &second, sizeof second);
+        if (Stream) {
+            _mm_stream_si128(reinterpret_cast<__m128i*>(d + i), first);
+            _mm_stream_si128(reinterpret_cast<__m128i*>(d + i + 16), second);
+        } else {
+            std::memcpy(d + i, &first, sizeof first);
+            std::memcpy(d + i + 16, &second, sizeof second);
+        }
 #endif
     }
     return i;
@@ -400,7 +409,7 @@ inline int Window16(const uint16_t* s, uint8_t* d, int n, const LinearWindow& w)
 // least and largest gathered in least and most on the way (on the baseline,
 // which has no unsigned minimum and maximum in lanes, as the samples with
 // their top bit turned over, which order as signed words do).
-template <bool Wide, bool Seen>
+template <bool Wide, bool Seen, bool Stream>
 [[gnu::always_inline]] inline int SpreadLoop(const uint16_t* s, uint8_t* d, int n, uint32_t low, uint32_t span,
                                              int32_t flip, FixedWords& least, FixedWords& most)
 {
@@ -429,7 +438,7 @@ template <bool Wide, bool Seen>
         return _mm_sub_epi16(_mm_min_epi16(_mm_max_epi16(v, lowTurned), highTurned), lowTurned);
     };
 #endif
-    return PackWindowRow(s, d, n, flip, [&](const uint16_t* p) {
+    const auto sixteen = [&](const uint16_t* p) __attribute__((always_inline)) {
         FixedWords v;
         std::memcpy(&v, p, sizeof v);
         const FixedWords t = held(v);
@@ -446,32 +455,51 @@ template <bool Wide, bool Seen>
         const FixedWords upper = OZ_W(sub_epi16)(OZ_W(mulhi_epu16)(t, steps), OZ_W(mulhi_epu16)(q, top));
         const FixedWords carry = OZ_W(sub_epi16)(upper, OZ_W(add_epi16)(noBorrow, one));
         return OZ_W(add_epi16)(OZ_W(add_epi16)(q, one), OZ_WB(and)(keep, OZ_W(cmpeq_epi16)(carry, none)));
-    });
+    };
+    return PackWindowRow<decltype(sixteen), Stream>(s, d, n, flip, sixteen);
 }
 #endif
 
 void SpreadRangeRow(const uint16_t* s, uint8_t* d, int n, uint16_t low, uint16_t span, uint8_t flip,
-                    uint16_t* seenLow, uint16_t* seenHigh)
+                    uint16_t* seenLow, uint16_t* seenHigh, bool stream)
 {
     const bool seen = seenLow && seenHigh;
     uint16_t a = seen ? *seenLow : 0, b = seen ? *seenHigh : 0;
     int done = 0;
     if (span == 0)
         return;
+    const uint32_t lo = low, hi = uint32_t(low) + span;
+    const auto one = [&](int i) __attribute__((always_inline)) {
+        const uint32_t v = s[i];
+        d[i] = uint8_t(((std::clamp(v, lo, hi) - lo) * 255u / span) ^ flip);
+        a = s[i] < a ? s[i] : a;
+        b = s[i] > b ? s[i] : b;
+    };
 #if defined(OZ_KERNEL_AVX2_FMA) || defined(__SSE2__)
     if (span >= 256) {
+        // Streamed stores go to whole vectors: the samples up to the first
+        // one are taken one by one.
+        if (stream && n >= 64)
+            for (; done < n && (reinterpret_cast<uintptr_t>(d + done) & (sizeof(FixedWords) - 1)) != 0; ++done)
+                one(done);
+        const bool streamed = stream && (reinterpret_cast<uintptr_t>(d + done) & (sizeof(FixedWords) - 1)) == 0;
+        const uint16_t* from = s + done;
+        uint8_t* to = d + done;
+        const int count = n - done;
 #if defined(OZ_KERNEL_AVX2_FMA)
         const uint32_t turn = 0;
 #else
         const uint32_t turn = 0x8000;
 #endif
         FixedWords least = SplatWords(a ^ turn), most = SplatWords(b ^ turn);
+        const auto run = [&]<bool Wide, bool Seen>() {
+            return streamed ? SpreadLoop<Wide, Seen, true>(from, to, count, low, span, flip, least, most)
+                            : SpreadLoop<Wide, Seen, false>(from, to, count, low, span, flip, least, most);
+        };
         if (span > 32768)
-            done = seen ? SpreadLoop<true, true>(s, d, n, low, span, flip, least, most)
-                        : SpreadLoop<true, false>(s, d, n, low, span, flip, least, most);
+            done += seen ? run.template operator()<true, true>() : run.template operator()<true, false>();
         else
-            done = seen ? SpreadLoop<false, true>(s, d, n, low, span, flip, least, most)
-                        : SpreadLoop<false, false>(s, d, n, low, span, flip, least, most);
+            done += seen ? run.template operator()<false, true>() : run.template operator()<false, false>();
         if (seen) {
             uint16_t lows[kFixedStep], highs[kFixedStep];
             std::memcpy(lows, &least, sizeof lows);
@@ -484,13 +512,8 @@ void SpreadRangeRow(const uint16_t* s, uint8_t* d, int n, uint16_t low, uint16_t
         }
     }
 #endif
-    const uint32_t lo = low, hi = uint32_t(low) + span;
-    for (int i = done; i < n; ++i) {
-        const uint32_t v = s[i];
-        d[i] = uint8_t(((std::clamp(v, lo, hi) - lo) * 255u / span) ^ flip);
-        a = s[i] < a ? s[i] : a;
-        b = s[i] > b ? s[i] : b;
-    }
+    for (int i = done; i < n; ++i)
+        one(i);
     if (seen) {
         *seenLow = a;
         *seenHigh = b;

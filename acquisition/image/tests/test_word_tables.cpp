@@ -217,16 +217,18 @@ TEST(WordTables, SpreadRowGivesTheSpreadOfEveryLevel)
             for (const bool invert : {false, true}) {
                 const std::vector<uint8_t> table = SpreadTable(low, uint32_t(low) + span, invert);
                 for (const auto* levels : {&rising, &shuffled})
-                    for (const bool seen : {false, true}) {
-                        std::vector<uint8_t> out(65536, 0x5A);
+                    for (const auto& [seen, stream] : {std::pair{false, false}, {true, false}, {true, true}}) {
+                        // Streamed into rows off their vector boundaries.
+                        std::vector<uint8_t> outRoom(65536 + 1, 0x5A);
+                        uint8_t* const into = outRoom.data() + (stream ? 1 : 0);
                         uint16_t least = 65535, largest = 0, leastSoFar = 65535, largestSoFar = 0;
                         int wrongRange = 0;
                         // Rows of 8191 and 37 samples (and what is left).
                         for (size_t at = 0, k = 0; at < 65536; ++k) {
                             const size_t n = std::min<size_t>(k % 2 ? 37 : 8191, 65536 - at);
-                            oz::dib::kernels::SpreadRangeRow(levels->data() + at, out.data() + at, int(n), low, span,
+                            oz::dib::kernels::SpreadRangeRow(levels->data() + at, into + at, int(n), low, span,
                                                              invert ? 255 : 0, seen ? &least : nullptr,
-                                                             seen ? &largest : nullptr);
+                                                             seen ? &largest : nullptr, stream);
                             for (size_t i = at; i < at + n; ++i) {
                                 leastSoFar = std::min(leastSoFar, (*levels)[i]);
                                 largestSoFar = std::max(largestSoFar, (*levels)[i]);
@@ -234,10 +236,11 @@ TEST(WordTables, SpreadRowGivesTheSpreadOfEveryLevel)
                             wrongRange += seen && (least != leastSoFar || largest != largestSoFar);
                             at += n;
                         }
+                        oz::dib::kernels::StreamFence();
                         int wrong = 0;
                         for (size_t i = 0; i < 65536; ++i)
-                            wrong += out[i] != table[(*levels)[i]];
-                        EXPECT_EQ(wrong, 0) << low << " + " << span << " " << invert << " " << seen;
+                            wrong += into[i] != table[(*levels)[i]];
+                        EXPECT_EQ(wrong, 0) << low << " + " << span << " " << invert << " " << seen << " " << stream;
                         EXPECT_EQ(wrongRange, 0) << low << " + " << span;
                     }
             }
