@@ -12,6 +12,7 @@
 #include "acquisition/image/LevelKernels.h"
 #include "acquisition/image/Palette.h"
 #include "platform/core/BitmapHeaders.h"
+#include "platform/cpu/CpuPath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -450,8 +451,39 @@ void SpreadRows(const uint8_t* in, size_t inStride, uint8_t* out, size_t outStri
         return table;
     };
     const bool aligned = (reinterpret_cast<uintptr_t>(in) & 1) == 0 && (inStride & 1) == 0;
-    // Detection spreads one image's range again and again: the last range's
-    // window (or that it has none) is kept per thread.
+    // A span of 256 levels or more runs as the spread's own steps in lanes,
+    // the range read in the same loop; it is taken once the whole spread
+    // table came out of it unchanged (checked once per range, path and
+    // thread).
+    thread_local uint32_t checkedLow = 0, checkedSpan = 0;
+    thread_local oz::cpu::Path checkedPath = oz::cpu::Path::Baseline;
+    thread_local bool checkedSame = false;
+    const oz::cpu::Path path = oz::cpu::Active();
+    if (aligned && span >= 256 && (checkedSpan != span || checkedLow != lo || checkedPath != path)) {
+        std::vector<uint16_t> levels(65536);
+        for (uint32_t v = 0; v < 65536; ++v)
+            levels[v] = uint16_t(v);
+        std::vector<uint8_t> got(65536);
+        kernels::SpreadRangeRow(levels.data(), got.data(), 65536, low, uint16_t(span), 0);
+        checkedSame = got == spreadTable();
+        checkedLow = lo;
+        checkedSpan = span;
+        checkedPath = path;
+    }
+    if (aligned && span >= 256 && checkedSame) {
+        const uint8_t flip = invert ? 255 : 0;
+        // A copy larger than the caches is written past them.
+        const bool stream = size_t(width) * size_t(height) >= (size_t(1) << 22);
+        for (int y = 0; y < height; ++y)
+            kernels::SpreadRangeRow(reinterpret_cast<const uint16_t*>(in + size_t(y) * inStride),
+                                    out + size_t(y) * outStride, width, low, uint16_t(span), flip, seenLow, seenHigh,
+                                    stream);
+        if (stream)
+            kernels::StreamFence();
+        return;
+    }
+    // Otherwise the spread table as a window where one fits: the last
+    // range's window (or that it has none) is kept per thread.
     thread_local uint32_t lastLow = 0, lastSpan = 0;
     thread_local bool lastFits = false;
     thread_local kernels::LinearWindow lastWindow;

@@ -111,7 +111,18 @@ void BilinearLongRow16(const uint8_t* top, const uint8_t* bottom, const int32_t*
                     shortSteps);
 }
 
+void SpreadRangeRow(const uint16_t* s, uint8_t* d, int n, uint16_t low, uint16_t span, uint8_t flip,
+                    uint16_t* seenLow, uint16_t* seenHigh, bool stream)
+{
+    OZ_CPU_DISPATCH(SpreadRangeRow, s, d, n, low, span, flip, seenLow, seenHigh, stream);
+}
+
 uint16_t MaxOfWords(const uint16_t* words, size_t n) { OZ_CPU_DISPATCH(MaxOfWords, words, n); }
+
+uint16_t CopyMaxOfWords(const uint8_t* from, uint16_t* to, size_t n, bool stream)
+{
+    OZ_CPU_DISPATCH(CopyMaxOfWords, from, to, n, stream);
+}
 
 void WidenWordRange(const uint16_t* words, size_t n, uint16_t& low, uint16_t& high)
 {

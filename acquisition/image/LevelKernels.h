@@ -122,8 +122,20 @@ void BilinearLongRow16(const uint8_t* top, const uint8_t* bottom, const int32_t*
 void BilinearWholeRow16(const uint8_t* top, const uint8_t* bottom, int first, int step, int shift, int32_t wx,
                         int px, int32_t wy, int py, bool plusHalf, int64_t* out, int n);
 
+// out[i] := (clamp(s[i], low, low + span) - low) x 255 / span, complemented
+// when flip is 255 (0: as it is), for span >= 1 and low + span <= 65535;
+// with seenLow and seenHigh given (both or neither), also lowers seenLow to
+// the least and raises seenHigh to the largest of the samples. In lanes for
+// a span of 256 or more, exact by its steps. stream: as ExpandGrey's.
+void SpreadRangeRow(const uint16_t* s, uint8_t* d, int n, uint16_t low, uint16_t span, uint8_t flip,
+                    uint16_t* seenLow = nullptr, uint16_t* seenHigh = nullptr, bool stream = false);
+
 // The largest of n words (0 for none).
 uint16_t MaxOfWords(const uint16_t* words, size_t n);
+// Copies n little-endian words from (any alignment) into to and gives the
+// largest of them (0 for none), each word read once for both. stream: as
+// ExpandGrey's (StreamFence() after the last row).
+uint16_t CopyMaxOfWords(const uint8_t* from, uint16_t* to, size_t n, bool stream = false);
 // Lowers low to the least and raises high to the largest of n words.
 void WidenWordRange(const uint16_t* words, size_t n, uint16_t& low, uint16_t& high);
 

@@ -210,8 +210,9 @@ struct WindowEnds
 // Runs a window of 16-bit lanes (sixteen(p): the results of the samples
 // from p on as int16) over the row, thirty-two samples at a time, packed to
 // bytes and complemented by flip; returns how many samples it did. The
-// frame is read from memory: it is asked for 8 KiB ahead.
-template <class Sixteen>
+// frame is read from memory: it is asked for 8 KiB ahead. Stream: the bytes
+// are written past the caches (d on a vector boundary).
+template <class Sixteen, bool Stream = false>
 [[gnu::always_inline]] inline int PackWindowRow(const uint16_t* s, uint8_t* d, int n, int32_t flip, Sixteen sixteen)
 {
     const FixedWords flipBytes = OZ_W(set1_epi8)(int8_t(flip));
@@ -222,12 +223,20 @@ template <class Sixteen>
         // Packing works within the 128-bit halves: the quarters put in order.
         FixedWords bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(sixteen(s + i), sixteen(s + i + 16)), 0xD8);
         bytes = OZ_WB(xor)(bytes, flipBytes);
-        std::memcpy(d + i, &bytes, sizeof bytes);
+        if (Stream)
+            _mm256_stream_si256(reinterpret_cast<__m256i*>(d + i), bytes);
+        else
+            std::memcpy(d + i, &bytes, sizeof bytes);
 #else
         const FixedWords first = OZ_WB(xor)(_mm_packus_epi16(sixteen(s + i), sixteen(s + i + 8)), flipBytes);
         const FixedWords second = OZ_WB(xor)(_mm_packus_epi16(sixteen(s + i + 16), sixteen(s + i + 24)), flipBytes);
-        std::memcpy(d + i, &first, sizeof first);
-        std::memcpy(d + i + 16, &second, sizeof second);
+        if (Stream) {
+            _mm_stream_si128(reinterpret_cast<__m128i*>(d + i), first);
+            _mm_stream_si128(reinterpret_cast<__m128i*>(d + i + 16), second);
+        } else {
+            std::memcpy(d + i, &first, sizeof first);
+            std::memcpy(d + i + 16, &second, sizeof second);
+        }
 #endif
     }
     return i;
@@ -386,6 +395,130 @@ inline int Window16(const uint16_t* s, uint8_t* d, int n, const LinearWindow& w)
     return Window16Loop<true, true, true>(s, d, n, w, q);
 }
 #endif
+
+#if defined(OZ_KERNEL_AVX2_FMA) || defined(__SSE2__)
+// The spread in sixteen-bit lanes, for 256 <= span: with t the sample held
+// to [low, low + span] less low, q = floor(255 t / span) comes from one
+// high product (t M) >> 16 that is off by at most one, put right by the
+// remainder. Up to span 2^15, M = ceil(255 2^16 / span) gives q or q + 1:
+// r = 255 t - q0 span lies in [-span, span) and fits int16, and q is q0
+// less one where r is below 0. Above (Wide), M = floor(255 2^16 / span)
+// gives q or q - 1: r = 255 t - q0 span (in [0, 2 span)) takes its bit 16
+// from the upper halves of both products, and q is q0 + 1 less one where r
+// is below span. Seen: the samples'
+// least and largest gathered in least and most on the way (on the baseline,
+// which has no unsigned minimum and maximum in lanes, as the samples with
+// their top bit turned over, which order as signed words do).
+template <bool Wide, bool Seen, bool Stream>
+[[gnu::always_inline]] inline int SpreadLoop(const uint16_t* s, uint8_t* d, int n, uint32_t low, uint32_t span,
+                                             int32_t flip, FixedWords& least, FixedWords& most)
+{
+    const FixedWords top = SplatWords(span), below = SplatWords(span - 1);
+    const FixedWords m = SplatWords(Wide ? (255u << 16) / span : ((255u << 16) + span - 1) / span);
+    const FixedWords steps = SplatWords(255), one = SplatWords(1);
+    const FixedWords none = OZ_WB(setzero)();
+#if defined(OZ_KERNEL_AVX2_FMA)
+    const FixedWords base = SplatWords(low);
+    const auto held = [&](FixedWords v) __attribute__((always_inline)) {
+        if (Seen) {
+            least = _mm256_min_epu16(least, v);
+            most = _mm256_max_epu16(most, v);
+        }
+        return _mm256_min_epu16(_mm256_subs_epu16(v, base), top);
+    };
+#else
+    const FixedWords bias = SplatWords(0x8000), lowTurned = SplatWords(low ^ 0x8000u);
+    const FixedWords highTurned = SplatWords((low + span) ^ 0x8000u);
+    const auto held = [&](FixedWords v) __attribute__((always_inline)) {
+        v = _mm_xor_si128(v, bias);
+        if (Seen) {
+            least = _mm_min_epi16(least, v);
+            most = _mm_max_epi16(most, v);
+        }
+        return _mm_sub_epi16(_mm_min_epi16(_mm_max_epi16(v, lowTurned), highTurned), lowTurned);
+    };
+#endif
+    const auto sixteen = [&](const uint16_t* p) __attribute__((always_inline)) {
+        FixedWords v;
+        std::memcpy(&v, p, sizeof v);
+        const FixedWords t = held(v);
+        const FixedWords q = OZ_W(mulhi_epu16)(t, m);
+        const FixedWords whole = OZ_W(mullo_epi16)(t, steps);
+        if (!Wide)
+            return OZ_W(add_epi16)(q, OZ_W(srai_epi16)(OZ_W(sub_epi16)(whole, OZ_W(mullo_epi16)(q, top)), 15));
+        const FixedWords taken = OZ_W(mullo_epi16)(q, top);
+        const FixedWords r = OZ_W(sub_epi16)(whole, taken);
+        // -1 where r is below span, and bit 16 of r: the upper halves'
+        // difference less the lower halves' borrow.
+        const FixedWords keep = OZ_W(cmpeq_epi16)(MinU16(r, below), r);
+        const FixedWords noBorrow = OZ_W(cmpeq_epi16)(MaxU16(whole, taken), whole);
+        const FixedWords upper = OZ_W(sub_epi16)(OZ_W(mulhi_epu16)(t, steps), OZ_W(mulhi_epu16)(q, top));
+        const FixedWords carry = OZ_W(sub_epi16)(upper, OZ_W(add_epi16)(noBorrow, one));
+        return OZ_W(add_epi16)(OZ_W(add_epi16)(q, one), OZ_WB(and)(keep, OZ_W(cmpeq_epi16)(carry, none)));
+    };
+    return PackWindowRow<decltype(sixteen), Stream>(s, d, n, flip, sixteen);
+}
+#endif
+
+void SpreadRangeRow(const uint16_t* s, uint8_t* d, int n, uint16_t low, uint16_t span, uint8_t flip,
+                    uint16_t* seenLow, uint16_t* seenHigh, bool stream)
+{
+    const bool seen = seenLow && seenHigh;
+    uint16_t a = seen ? *seenLow : 0, b = seen ? *seenHigh : 0;
+    int done = 0;
+    if (span == 0)
+        return;
+    const uint32_t lo = low, hi = uint32_t(low) + span;
+    const auto one = [&](int i) __attribute__((always_inline)) {
+        const uint32_t v = s[i];
+        d[i] = uint8_t(((std::clamp(v, lo, hi) - lo) * 255u / span) ^ flip);
+        a = s[i] < a ? s[i] : a;
+        b = s[i] > b ? s[i] : b;
+    };
+#if defined(OZ_KERNEL_AVX2_FMA) || defined(__SSE2__)
+    if (span >= 256) {
+        // Streamed stores go to whole vectors: the samples up to the first
+        // one are taken one by one.
+        if (stream && n >= 64)
+            for (; done < n && (reinterpret_cast<uintptr_t>(d + done) & (sizeof(FixedWords) - 1)) != 0; ++done)
+                one(done);
+        const bool streamed = stream && (reinterpret_cast<uintptr_t>(d + done) & (sizeof(FixedWords) - 1)) == 0;
+        const uint16_t* from = s + done;
+        uint8_t* to = d + done;
+        const int count = n - done;
+#if defined(OZ_KERNEL_AVX2_FMA)
+        const uint32_t turn = 0;
+#else
+        const uint32_t turn = 0x8000;
+#endif
+        FixedWords least = SplatWords(a ^ turn), most = SplatWords(b ^ turn);
+        const auto run = [&]<bool Wide, bool Seen>() {
+            return streamed ? SpreadLoop<Wide, Seen, true>(from, to, count, low, span, flip, least, most)
+                            : SpreadLoop<Wide, Seen, false>(from, to, count, low, span, flip, least, most);
+        };
+        if (span > 32768)
+            done += seen ? run.template operator()<true, true>() : run.template operator()<true, false>();
+        else
+            done += seen ? run.template operator()<false, true>() : run.template operator()<false, false>();
+        if (seen) {
+            uint16_t lows[kFixedStep], highs[kFixedStep];
+            std::memcpy(lows, &least, sizeof lows);
+            std::memcpy(highs, &most, sizeof highs);
+            for (int k = 0; k < kFixedStep; ++k) {
+                const uint16_t l = uint16_t(lows[k] ^ turn), h = uint16_t(highs[k] ^ turn);
+                a = l < a ? l : a;
+                b = h > b ? h : b;
+            }
+        }
+    }
+#endif
+    for (int i = done; i < n; ++i)
+        one(i);
+    if (seen) {
+        *seenLow = a;
+        *seenHigh = b;
+    }
+}
 
 void ApplyLinearWindow(const uint16_t* s, uint8_t* d, int n, const LinearWindow& w)
 {
@@ -951,6 +1084,56 @@ uint16_t MaxOfWords(const uint16_t* words, size_t n)
 #endif
     for (; i < n; ++i)
         top = words[i] > top ? words[i] : top;
+    return top;
+}
+
+uint16_t CopyMaxOfWords(const uint8_t* from, uint16_t* to, size_t n, bool stream)
+{
+    uint16_t top = 0;
+    size_t i = 0;
+    const auto one = [&](size_t i) __attribute__((always_inline)) {
+        const uint16_t v = uint16_t(from[2 * i] | from[2 * i + 1] << 8);
+        to[i] = v;
+        top = v > top ? v : top;
+    };
+#if defined(OZ_KERNEL_AVX2_FMA) || defined(__SSE2__)
+    // Four vectors a step, each stored as it was loaded and taken into its
+    // own running maximum; the words ahead asked for (they come from memory).
+    // Streamed stores go to whole vectors of the target: the words up to
+    // the first one are taken one by one.
+    constexpr size_t kStep = 4 * size_t(kFixedStep);
+    if (stream && n >= 2 * kStep)
+        for (; i < n && (reinterpret_cast<uintptr_t>(to + i) & (sizeof(FixedWords) - 1)) != 0; ++i)
+            one(i);
+    const bool streamed = stream && (reinterpret_cast<uintptr_t>(to + i) & (sizeof(FixedWords) - 1)) == 0;
+    FixedWords t[4];
+    for (auto& v : t)
+        v = SplatWords(0);
+    for (; i + kStep <= n; i += kStep) {
+        for (size_t line = 0; line < 2 * kStep; line += 64)
+            _mm_prefetch(reinterpret_cast<const char*>(from + 2 * i + 4 * kAheadSamples + line), _MM_HINT_T0);
+        for (size_t k = 0; k < 4; ++k) {
+            FixedWords v;
+            std::memcpy(&v, from + 2 * (i + k * size_t(kFixedStep)), sizeof v);
+            if (streamed)
+#if defined(OZ_KERNEL_AVX2_FMA)
+                _mm256_stream_si256(reinterpret_cast<FixedWords*>(to + i + k * size_t(kFixedStep)), v);
+#else
+                _mm_stream_si128(reinterpret_cast<FixedWords*>(to + i + k * size_t(kFixedStep)), v);
+#endif
+            else
+                std::memcpy(to + i + k * size_t(kFixedStep), &v, sizeof v);
+            t[k] = MaxU16(t[k], v);
+        }
+    }
+    uint16_t lanes[kFixedStep];
+    const FixedWords all = MaxU16(MaxU16(t[0], t[1]), MaxU16(t[2], t[3]));
+    std::memcpy(lanes, &all, sizeof all);
+    for (const uint16_t v : lanes)
+        top = v > top ? v : top;
+#endif
+    for (; i < n; ++i)
+        one(i);
     return top;
 }
 

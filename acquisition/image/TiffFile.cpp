@@ -295,6 +295,14 @@ public:
         if (m_file.Read(buffer, size) != size)
             throw CArchiveException(CArchiveException::endOfFile, m_file.GetFilePath());
     }
+    // The bytes at offset in the file's view in memory, or nullptr for a file
+    // read without one.
+    const uint8_t* InView(uint64_t offset, uint64_t size) const
+    {
+        if (!Fits(offset, size))
+            throw CArchiveException(CArchiveException::endOfFile, m_file.GetFilePath());
+        return m_view ? m_view.data() + offset : nullptr;
+    }
     // Consecutive bytes from offset into the buffers of parts in turn.
     void ReadParts(uint64_t offset, const std::vector<CFile::Part>& parts)
     {
@@ -816,6 +824,19 @@ bool CBaseDib::ReadTiff(CArchive& ar, int& maximum, CMemFileBuffer* block1806, C
             uint16_t top = 0;
             for (size_t i = 0; i < stripOffsets.size() && row < h; ++i) {
                 const uint32_t rows = std::min(rowsPerStrip, h - row);
+                // A file in view: each row copied from it while its largest
+                // word is taken, the words read once.
+                // The rows are streamed past the caches: the image is larger
+                // than they are and is not read again at once.
+                if (const uint8_t* from = src.InView(stripOffsets[i], rowBytes * rows)) {
+                    for (uint32_t r = 0; r < rows; ++r, ++row)
+                        top = std::max(top, oz::dib::kernels::CopyMaxOfWords(
+                                                from + size_t(r) * size_t(rowBytes),
+                                                reinterpret_cast<uint16_t*>(bits0 + size_t(h - 1 - row) * stride), w,
+                                                true));
+                    oz::dib::kernels::StreamFence();
+                    continue;
+                }
                 for (uint32_t done = 0; done < rows;) {
                     const uint32_t n = std::min(pieceRows, rows - done);
                     parts.clear();

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <random>
 
 using namespace oz::dib::kernels;
@@ -553,6 +554,18 @@ TEST(LevelKernels, MaxOfWordsIsTheLargestWordOnEveryPath)
                 words[at] = top;
                 words[n] = 65535;   // past the row: never read
                 ASSERT_EQ(MaxOfWords(words.data(), n), top) << "n " << n << " at " << at;
+                // The same words copied from an odd address while their
+                // largest is taken: every word in its place, none past n.
+                std::vector<uint8_t> bytes(2 * n + 3);
+                std::memcpy(bytes.data() + 1, words.data(), 2 * n);
+                for (const bool stream : {false, true}) {
+                    std::vector<uint16_t> copy(n + 2, 0x5A5A);
+                    uint16_t* into = copy.data() + stream;   // streamed to a target off its vector boundary
+                    ASSERT_EQ(CopyMaxOfWords(bytes.data() + 1, into, n, stream), top) << "n " << n << " at " << at;
+                    StreamFence();
+                    ASSERT_TRUE(std::equal(words.begin(), words.begin() + std::ptrdiff_t(n), into)) << "n " << n;
+                    ASSERT_EQ(into[n], 0x5A5A) << "n " << n;
+                }
             }
             EXPECT_EQ(MaxOfWords(words.data(), 0), 0);
         }

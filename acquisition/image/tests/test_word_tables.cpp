@@ -5,6 +5,7 @@
 // worked out without a table, also while the block's own range is read.
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/ImageDisplay.h"
+#include "acquisition/image/LevelKernels.h"
 #include "platform/cpu/CpuPath.h"
 
 #include <gtest/gtest.h>
@@ -190,6 +191,59 @@ TEST(WordTables, SpreadEqualsTheSpreadTableOnRandomImages)
                         EXPECT_EQ(seenLow, least) << width << " " << offset;
                         EXPECT_EQ(seenHigh, largest) << width << " " << offset;
                     }
+    });
+}
+
+// The spread's lane steps on every level, for spans at the edges of its
+// forms (below 256 it is not taken; up to 2^15 the remainder fits sixteen
+// bits, above it takes a seventeenth, which 40861 and 50040 need), the range
+// read alongside or not, the levels in rising order and shuffled, in rows
+// that end between vector steps.
+TEST(WordTables, SpreadRowGivesTheSpreadOfEveryLevel)
+{
+    std::mt19937 rng(29);
+    std::vector<std::pair<uint16_t, uint16_t>> ranges;   // low, span
+    for (const uint32_t span : {1u, 255u, 256u, 257u, 1000u, 4095u, 32767u, 32768u, 32769u, 40000u, 40861u, 50040u,
+                                65534u, 65535u})
+        for (const uint32_t low : {0u, 65535u - span, uint32_t(rng() % (65536u - span))})
+            ranges.push_back({uint16_t(low), uint16_t(span)});
+    std::vector<uint16_t> rising(65536);
+    for (uint32_t v = 0; v < 65536; ++v)
+        rising[v] = uint16_t(v);
+    std::vector<uint16_t> shuffled = rising;
+    std::shuffle(shuffled.begin(), shuffled.end(), rng);
+    ForEachWordTablePath([&] {
+        for (const auto& [low, span] : ranges)
+            for (const bool invert : {false, true}) {
+                const std::vector<uint8_t> table = SpreadTable(low, uint32_t(low) + span, invert);
+                for (const auto* levels : {&rising, &shuffled})
+                    for (const auto& [seen, stream] : {std::pair{false, false}, {true, false}, {true, true}}) {
+                        // Streamed into rows off their vector boundaries.
+                        std::vector<uint8_t> outRoom(65536 + 1, 0x5A);
+                        uint8_t* const into = outRoom.data() + (stream ? 1 : 0);
+                        uint16_t least = 65535, largest = 0, leastSoFar = 65535, largestSoFar = 0;
+                        int wrongRange = 0;
+                        // Rows of 8191 and 37 samples (and what is left).
+                        for (size_t at = 0, k = 0; at < 65536; ++k) {
+                            const size_t n = std::min<size_t>(k % 2 ? 37 : 8191, 65536 - at);
+                            oz::dib::kernels::SpreadRangeRow(levels->data() + at, into + at, int(n), low, span,
+                                                             invert ? 255 : 0, seen ? &least : nullptr,
+                                                             seen ? &largest : nullptr, stream);
+                            for (size_t i = at; i < at + n; ++i) {
+                                leastSoFar = std::min(leastSoFar, (*levels)[i]);
+                                largestSoFar = std::max(largestSoFar, (*levels)[i]);
+                            }
+                            wrongRange += seen && (least != leastSoFar || largest != largestSoFar);
+                            at += n;
+                        }
+                        oz::dib::kernels::StreamFence();
+                        int wrong = 0;
+                        for (size_t i = 0; i < 65536; ++i)
+                            wrong += into[i] != table[(*levels)[i]];
+                        EXPECT_EQ(wrong, 0) << low << " + " << span << " " << invert << " " << seen << " " << stream;
+                        EXPECT_EQ(wrongRange, 0) << low << " + " << span;
+                    }
+            }
     });
 }
 
