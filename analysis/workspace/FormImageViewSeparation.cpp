@@ -120,7 +120,23 @@ bool CFormImageView::BackgroundLineAction(CMwAnalyse& record, bool opticalDensit
         CNoiseValley* valley = noise.method == 2 ? noise.GetCurrentValley() : noise.GetCurrentValley2();
         const bool points = valley && !valley->points.empty();
         if (!points) {
-            const int level = noise.defaultLinearLevel > 0 ? noise.defaultLinearLevel : record.ImageFullScale() / 2;
+            // A lane without a baseline yet is offered the one under its
+            // profile: through its valleys, or flat at its lowest valley.
+            const std::vector<POINT> floor = background->Viewer().ProfileFloor();
+            if (noise.method == 2 && floor.size() >= 2) {
+                background->SetLine(true, int(floor.front().y), int(floor.back().y));
+                for (size_t i = 1; i + 1 < floor.size(); ++i)
+                    background->AddPoint(int(floor[i].x), int(floor[i].y));
+                background->Invalidate(FALSE);
+                return true;
+            }
+            int level = noise.defaultLinearLevel;
+            if (level <= 0 && !floor.empty())
+                level = int(std::min_element(floor.begin(), floor.end(), [](const POINT& a, const POINT& b) {
+                                return a.y < b.y;
+                            })->y);
+            if (level <= 0)
+                level = record.ImageFullScale() / 2;
             background->SetLine(true, level, level);
             return true;
         }
