@@ -177,8 +177,9 @@ TEST_F(OdLanesJourney, ThreeLanesDrawnTheRollingBallSubtractedAndTheSeparationPa
             EXPECT_GE(shownPart.Height(), total) << "the whole profile in view, from 0 to the full scale";
             EXPECT_LT(profile.bottom, laneBox.top);
 
-            // The linear level is one level: dragged by the middle of its
-            // line, the whole line goes down, flat.
+            // The linear level is one level, offered at the foot of the
+            // lane's profile: dragged up by the middle of its line, the
+            // whole line goes up, flat.
             const auto redRows = [&] {
                 const QImage picture = CWindowDriver::Capture(&pane->Viewer());
                 std::vector<int> rows, columns;
@@ -197,7 +198,7 @@ TEST_F(OdLanesJourney, ThreeLanesDrawnTheRollingBallSubtractedAndTheSeparationPa
             const auto [before, beforeColumns] = redRows();
             ASSERT_GT(before.size(), 50u) << "the level's line is drawn";
             const CPoint grab(beforeColumns[beforeColumns.size() / 2], before[before.size() / 2]);
-            CWindowDriver::Drag(&pane->Viewer(), grab, grab + CPoint(0, 40), 8);
+            CWindowDriver::Drag(&pane->Viewer(), grab, grab + CPoint(0, -40), 8);
             CWindowDriver::ProcessEvents(300);
             Shot(main, kShots, "06c_level_moved");
             const auto [after, afterColumns] = redRows();
@@ -205,7 +206,7 @@ TEST_F(OdLanesJourney, ThreeLanesDrawnTheRollingBallSubtractedAndTheSeparationPa
             std::printf("level line rows %d..%d, then %d..%d\n", before.front(), before.back(), after.front(),
                         after.back());
             EXPECT_LE(after.back() - after.front(), 4) << "a flat line";
-            EXPECT_NEAR(after[after.size() / 2], grab.y + 40, 3) << "where it was dragged to";
+            EXPECT_NEAR(after[after.size() / 2], grab.y - 40, 3) << "where it was dragged to";
         }
         ClickCentre(noise->GetDlgItem(int(lanix::CODNoiseSubtract::IDC_ROLLING_BALL)));
         CWindowDriver::ProcessEvents(300);
@@ -318,20 +319,23 @@ TEST_F(OdLanesJourney, ThreeLanesDrawnTheRollingBallSubtractedAndTheSeparationPa
             const int rowWidth = area(tableBefore[2]) / (first()->end - first()->start + 1);
             EXPECT_GT(rowWidth, kLaneWidth - 6) << "pixels of the lane in each row of the spot";
 
+            // Taken by its handle above the bar, or on the bar itself: at its
+            // end or start the bar is stretched, at its middle it is moved.
             struct SDrag
             {
                 const char* what;
                 int dx, startMoves, endMoves;
+                double along;   // where it is taken, 0 the start, 1 the end
+                bool onBar;
             };
-            for (const SDrag& drag : {SDrag{"end", 6, 0, 1}, SDrag{"start", -4, 1, 0}, SDrag{"bar", -3, 1, 1}}) {
+            for (const SDrag& drag : {SDrag{"end", 6, 0, 1, 1.0, false}, SDrag{"start", -4, 1, 0, 0.0, false},
+                                      SDrag{"bar", -3, 1, 1, 0.5, true}, SDrag{"end_on_bar", -5, 0, 1, 1.0, true},
+                                      SDrag{"start_on_bar", 4, 1, 0, 0.0, true}}) {
                 const int startBefore = first()->start, endBefore = first()->end;
                 CRect bar, startHandle, endHandle;
                 first()->GetRects(bar, startHandle, endHandle);
-                const CRect& handle = drag.startMoves && drag.endMoves ? bar : drag.startMoves ? startHandle : endHandle;
-                // Taken at the edge, or at the bar's middle (which then follows the mouse).
-                const int at = drag.startMoves && drag.endMoves ? startBefore + (endBefore - startBefore) / 2
-                               : drag.startMoves                ? startBefore
-                                                                : endBefore;
+                const CRect& handle = drag.onBar ? bar : drag.startMoves ? startHandle : endHandle;
+                const int at = startBefore + int(std::lround(drag.along * (endBefore - startBefore)));
                 const CPoint grab(at - viewer.GetScrollPosition().x + first()->xOffset, handle.CenterPoint().y);
                 CWindowDriver::Move(&viewer, grab);
                 CWindowDriver::Drag(&viewer, grab, grab + CPoint(drag.dx, 0), 6);
