@@ -360,6 +360,35 @@ TEST_F(OdLanesJourney, ThreeLanesDrawnTheRollingBallSubtractedAndTheSeparationPa
             }
         }
 
+        // The background step, then the separation step again: the spots
+        // as they were dragged, on the profile and in the lane.
+        {
+            const lanix::CMwLaneParam* lane = od->Lane(od->rects.currentLane);
+            ASSERT_NE(lane, nullptr);
+            const std::vector<uint16_t> edited = lane->spotLimits;
+            ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[1]));
+            CWindowDriver::ProcessEvents(300);
+            ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[2]));
+            CWindowDriver::ProcessEvents(300);
+            Shot(main, kShots, "10_separation_again");
+            ASSERT_TRUE(separation->IsWindowVisible());
+            lane = od->Lane(1);
+            ASSERT_NE(lane, nullptr);
+            EXPECT_EQ(lane->spotLimits, edited) << "the dragged spots are kept";
+            profile = View()->GetNoiseDialog();
+            ASSERT_NE(profile, nullptr);
+            if (!profile->IsSeparationMode())
+                ClickCentre(separation->GetDlgItem(int(lanix::CODSpotSeparation::IDC_MODIFY)));
+            CWindowDriver::ProcessEvents(300);
+            profile = View()->GetNoiseDialog();
+            ASSERT_NE(profile, nullptr);
+            CSeparation* s = nullptr;
+            ASSERT_TRUE(profile->Viewer().GetSeparationList().GetAt(1, s));
+            ASSERT_NE(s, nullptr);
+            ASSERT_GE(edited.size(), 2u);
+            EXPECT_EQ(s->end - s->start, int(edited[1]) - int(edited[0])) << "the profile shows the dragged spot";
+        }
+
         // Lane B chosen in the profile's "Lane number:" with the keys: the
         // table beside it shows lane B's spots, the profile lane B.
         const auto tableHeads = [&] {

@@ -334,6 +334,7 @@ void CFormImageView::OdSeparationAction(COdAnalyse& od, int action)
                 uint8_t h = 0;
                 list.RemoveAt(1, s, e, h);
                 SpotLimitsFromSeparators(list, *lane, origin(), true, od.separation.gap);
+                lane->separationsEdited = true;
                 UpdateBandPositions(od, true);
                 if (trace)
                     trace->LogSeparationDeleted(name);
@@ -343,6 +344,7 @@ void CFormImageView::OdSeparationAction(COdAnalyse& od, int action)
         if (list.GetCount() == 0 && action == 23)
             break;
         SpotLimitsFromSeparators(list, *lane, origin(), true, od.separation.gap);
+        lane->separationsEdited = true;
         UpdateBandPositions(od, true);
         if (trace && action == 26)
             trace->LogSeparationAdded(name);
