@@ -278,6 +278,41 @@ TEST_F(OdLanesJourney, ThreeLanesDrawnTheRollingBallSubtractedAndTheSeparationPa
         EXPECT_TRUE(profile->GetTitle().contains(QStringLiteral("Rolling ball"))) << "the method chosen";
         EXPECT_FALSE(profile->GetTitle().contains(QStringLiteral("Linear")));
 
+        // "Lane number:" on the profile: the table beside it follows, and
+        // "Modify" then edits the lane chosen; lane A is chosen back after.
+        {
+            const auto chooseLane = [&](bool second) {
+                CWnd* laneBox = View()->GetNoiseDialog()->GetDlgItem(int(lanix::CNoiseSubtractDlg::IDC_LANE_BOX));
+                ASSERT_NO_FATAL_FAILURE(ClickCentre(laneBox));
+                CWindowDriver::Key(laneBox, Qt::Key_Escape);
+                CWindowDriver::Key(laneBox, Qt::Key_Home);
+                if (second)
+                    CWindowDriver::Key(laneBox, Qt::Key_Down);
+                CWindowDriver::ProcessEvents(300);
+            };
+            const auto tableHead = [&] {
+                lanix::CGridModel table;
+                Frame()->GetResultView()->ReadGrid(table);
+                QStringList heads;
+                for (int c = 0; table.Rows() > 0 && c < table.Columns(); ++c)
+                    if (!table.At(0, c).text.trimmed().isEmpty())
+                        heads << table.At(0, c).text.trimmed();
+                return heads.join(QLatin1Char(',')).toStdString();
+            };
+            ASSERT_NO_FATAL_FAILURE(chooseLane(true));
+            Shot(main, kShots, "08b_lane_b_chosen");
+            EXPECT_EQ(tableHead(), "Lane B") << "the table shows the lane chosen";
+            ClickCentre(separation->GetDlgItem(int(lanix::CODSpotSeparation::IDC_MODIFY)));
+            CWindowDriver::ProcessEvents(300);
+            Shot(main, kShots, "08c_lane_b_modify");
+            ASSERT_NE(View()->GetNoiseDialog(), nullptr);
+            EXPECT_TRUE(View()->GetNoiseDialog()->GetTitle().contains(QStringLiteral("Lane B")))
+                << View()->GetNoiseDialog()->GetTitle().toStdString();
+            EXPECT_EQ(tableHead(), "Lane B") << "Modify keeps the lane chosen";
+            ASSERT_NO_FATAL_FAILURE(chooseLane(false));
+            EXPECT_EQ(tableHead(), "Lane A");
+        }
+
         // The first spot's separation dragged with the mouse by its end, its
         // start and its bar: it stays where it was put, and the table reads
         // the rows it spans (as wide as the lane) with the other spots as

@@ -276,7 +276,12 @@ void CFormImageView::OdSeparationAction(COdAnalyse& od, int action)
         if (Shown(m_pNoiseDlg)) {
             const int n = std::clamp(m_pNoiseDlg->GetSelectedLane(), 1, count);
             noise.currentLane = n;
+            // The lane whose spots are separated and tabled, so that the
+            // table and "Modify" take the lane shown.
+            od.separation.lane = n;
+            od.separation.tableLanes = {uint16_t(n)};
             ShowOdLaneProfile(od, n, m_pNoiseDlg->IsSeparationMode());
+            RefreshResultView(0, false);
             return;
         }
         if (!Shown(background))
