@@ -78,6 +78,10 @@ public:
     BOOL GetFirstLinePoint(int& x, int& value);
     BOOL GetNextLinePoint(int& x, int& value);
     void SetLevelLine(bool editable, int first, int last);
+    // The line under the lane's mean profile, touching it from below at its
+    // valleys (the lower hull): positions along the lane and grey levels,
+    // first and last position included; empty without a profile.
+    std::vector<POINT> ProfileFloor() const;
     bool IsLineEditable() const { return m_line.editable != 0; }
     CBrokenLine& GetLine() { return m_line; }
 

@@ -517,13 +517,18 @@ BOOL CSeparation::OnLButtonDown(UINT, int mx, int my, int sx, int sy, bool toggl
         hatched = hatched ? 0 : 1;
         return TRUE;
     }
+    // The position under the mouse; the bar's own ends are its edges too:
+    // taken there, the bar is stretched rather than moved.
+    const int P = sx - xOffset + mx;
     uint8_t mode = 0;
     if (endHandle.PtInRect(p))
         mode = 3;
     else if (startHandle.PtInRect(p))
         mode = 2;
-    else if (bar.PtInRect(p))
-        mode = 1;
+    else if (bar.PtInRect(p)) {
+        const int edge = std::clamp((end - start) / 4, 1, gap + 2);
+        mode = P >= end - edge ? 3 : P <= start + edge ? 2 : 1;
+    }
     if (!mode)
         return FALSE;
     SetCursorShape(dragCursor);

@@ -900,7 +900,8 @@ private:
 
 // What the user looks at rather than what the analysis holds: the page the
 // analysis stands on, the scale its image (and an optical-density grid) is
-// drawn at, the lane the optical-density rectangles stand on, the image's
+// drawn at, the lane the optical-density rectangles stand on (and its
+// rectangle in the analysis frame), the image's
 // polarity once worked out, and for a colony count also the tool switched
 // on, the table's drawing mode (which follows the tab) and the busy flag of
 // a run.
@@ -926,6 +927,8 @@ void SetViewStateAside(CFieldsAside& aside, CAnalyse& analyse)
     }
     if (COdAnalyse* od = analyse.type == CAnalyse::OpticalDensity ? analyse.od.get() : nullptr) {
         aside.Set(od->rects.currentLane, int32_t(0));
+        // The frame holds the rectangle of the lane that is current.
+        aside.Set(od->frame.rect, MwRect{});
         CKDAutoDoRectTracker& grid = od->rects.grid;
         aside.Call([&grid] { grid.SetZoom(1.0, 1.0); },
                    [&grid, x = grid.GetZoomX(), y = grid.GetZoomY()] { grid.SetZoom(x, y); });

@@ -26,6 +26,7 @@
 #include "analysis/workspace/DlgToolBarRes.h"
 #include "analysis/workspace/FormResView.h"
 #include "analysis/workspace/FormResViewDialog.h"
+#include "analysis/workspace/NoiseSubtractDlg.h"
 #include "analysis/workspace/ODCalibrationAssignValue.h"
 #include "platform/testing/OtherSpreadsheets.h"
 #include "platform/testing/ServiceDoubles.h"
@@ -726,5 +727,92 @@ TEST_F(OdGridJourney, OnASteepBackgroundTheAutomaticKindKeepsTheBrightSpots)
         EXPECT_LE(fit.slope, 1.0);
         for (const auto& [truth, measured] : points)
             EXPECT_NEAR(measured, fit.slope * truth + fit.offset, 0.02 * truth + 6000) << "true volume " << truth;
+    });
+}
+
+// "Valley to valley" and "Linear": the baseline the profile offers on a lane
+// nobody has drawn one for lies under the lane's profile, so that "Subtract
+// noise" then "Apply to all lanes" takes the background and keeps the spots.
+TEST_F(OdGridJourney, TheValleyAndLinearBaselinesTakeTheBackgroundAndKeepTheSpots)
+{
+    const SBlot blot = SaveDotBlot(home.path());
+    Run([&](CGelmoraApp&) {
+        ASSERT_NO_FATAL_FAILURE(OpenIn(blot.path, CSelectFunction::IDC_OD_GRID));
+        auto* grid = Page<lanix::CAutoODGridDefDlg>(13);
+        ASSERT_NE(grid, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_RESET)));
+        ASSERT_NO_FATAL_FAILURE(TypeInto(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_ROWS), "8"));
+        ASSERT_NO_FATAL_FAILURE(TypeInto(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_COLUMNS), "12"));
+        CWindowDriver::ProcessEvents(300);
+        lanix::COdAnalyse* od = Od();
+        ASSERT_NE(od, nullptr);
+        CWnd* image = &View()->ImageControl();
+        ASSERT_NO_FATAL_FAILURE(DragImagePoint(image, od->rects.grid.GetRect().TopLeft(), CPoint(kMargin, kMargin)));
+        ASSERT_NO_FATAL_FAILURE(DragImagePoint(image, od->rects.grid.GetRect().BottomRight(),
+                                               CPoint(kMargin + kColumns * kPitch, kMargin + kRows * kPitch)));
+        ASSERT_NO_FATAL_FAILURE(TypeOver(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_OUTER), "12"));
+        ASSERT_NO_FATAL_FAILURE(TypeOver(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_INNER), "10"));
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_NEXT)));
+        CWindowDriver::ProcessEvents(300);
+        auto* noise = Page<lanix::CODNoiseSubtract>(7);
+        ASSERT_NE(noise, nullptr);
+
+        struct SMethod
+        {
+            UINT radio;
+            const char* name;
+            double slope, margin;   // the least slope of measured against true, the spread allowed
+        };
+        // Valley to valley follows the slope of the background along each
+        // row; the linear level is flat, so each row's wells keep the part of
+        // the slope above the row's lowest background, more to the right:
+        // what is checked there is that every spot is kept and grows with
+        // its true volume.
+        for (const SMethod& m : {SMethod{lanix::CODNoiseSubtract::IDC_VALLEY, "valley", 0.9, 3000},
+                                 SMethod{lanix::CODNoiseSubtract::IDC_LINEAR, "linear", 0.5, -1}}) {
+            SCOPED_TRACE(m.name);
+            ASSERT_NO_FATAL_FAILURE(ClickButton(noise->GetDlgItem(int(m.radio))));
+            CWindowDriver::ProcessEvents(300);
+            lanix::CNoiseSubtractDlg* profile = Frame()->GetResultView()->NoiseDialog();
+            ASSERT_NE(profile, nullptr);
+            ASSERT_TRUE(profile->IsWindowVisible());
+            Shot(main, kShots, (std::string("base_01_") + m.name).c_str());
+            ASSERT_NO_FATAL_FAILURE(ClickButton(profile->GetDlgItem(lanix::CNoiseSubtractDlg::IDC_SUBTRACT)));
+            CWindowDriver::ProcessEvents(300);
+            ASSERT_NO_FATAL_FAILURE(ClickButton(profile->GetDlgItem(lanix::CNoiseSubtractDlg::IDC_APPLY_ALL)));
+            CWindowDriver::ProcessEvents(500);
+            Shot(main, kShots, (std::string("base_02_") + m.name + "_all_lanes").c_str());
+            ASSERT_EQ(od->background.subtracted, 1);
+            ASSERT_EQ(od->lanes.size(), size_t(kRows));
+            // "Apply to all lanes" gives every row the first row's baseline:
+            // each row is then a line of its own against the truth, its
+            // offset the background its wells lie above the first row's.
+            for (int r = 0; r < kRows; ++r) {
+                const auto& v = od->lanes[size_t(r)]->spotVolumes;
+                ASSERT_EQ(v.size(), size_t(kColumns)) << "row " << r;
+                std::vector<std::pair<double, double>> points;
+                QString line;
+                for (int c = 0; c < kColumns; ++c) {
+                    const double truth = blot.volumes[size_t(r)][size_t(c)];
+                    line += QString::asprintf(" %7u/%7.0f", v[size_t(c)], truth);
+                    EXPECT_GT(v[size_t(c)], 0.5 * truth) << "well " << char('A' + r) << c + 1 << " keeps its spot";
+                    points.push_back({truth, double(v[size_t(c)])});
+                }
+                const SLine fit = Fit(points);
+                std::printf("%s row %c measured/true:%s\n  measured = %.4f x true %+.0f\n", m.name, char('A' + r),
+                            qPrintable(line), fit.slope, fit.offset);
+                EXPECT_GT(fit.slope, m.slope) << "row " << char('A' + r);
+                if (m.margin < 0)
+                    continue;
+                EXPECT_LT(fit.slope, 1.03) << "row " << char('A' + r);
+                if (r == 0) {
+                    EXPECT_LT(std::abs(fit.offset), 2 * m.margin) << "the first row's own baseline";
+                }
+                for (const auto& [truth, measured] : points)
+                    EXPECT_NEAR(measured, fit.slope * truth + fit.offset, 0.03 * truth + m.margin)
+                        << "row " << char('A' + r) << ", true volume " << truth;
+            }
+        }
     });
 }

@@ -177,8 +177,9 @@ TEST_F(OdLanesJourney, ThreeLanesDrawnTheRollingBallSubtractedAndTheSeparationPa
             EXPECT_GE(shownPart.Height(), total) << "the whole profile in view, from 0 to the full scale";
             EXPECT_LT(profile.bottom, laneBox.top);
 
-            // The linear level is one level: dragged by the middle of its
-            // line, the whole line goes down, flat.
+            // The linear level is one level, offered at the foot of the
+            // lane's profile: dragged up by the middle of its line, the
+            // whole line goes up, flat.
             const auto redRows = [&] {
                 const QImage picture = CWindowDriver::Capture(&pane->Viewer());
                 std::vector<int> rows, columns;
@@ -197,7 +198,7 @@ TEST_F(OdLanesJourney, ThreeLanesDrawnTheRollingBallSubtractedAndTheSeparationPa
             const auto [before, beforeColumns] = redRows();
             ASSERT_GT(before.size(), 50u) << "the level's line is drawn";
             const CPoint grab(beforeColumns[beforeColumns.size() / 2], before[before.size() / 2]);
-            CWindowDriver::Drag(&pane->Viewer(), grab, grab + CPoint(0, 40), 8);
+            CWindowDriver::Drag(&pane->Viewer(), grab, grab + CPoint(0, -40), 8);
             CWindowDriver::ProcessEvents(300);
             Shot(main, kShots, "06c_level_moved");
             const auto [after, afterColumns] = redRows();
@@ -205,7 +206,7 @@ TEST_F(OdLanesJourney, ThreeLanesDrawnTheRollingBallSubtractedAndTheSeparationPa
             std::printf("level line rows %d..%d, then %d..%d\n", before.front(), before.back(), after.front(),
                         after.back());
             EXPECT_LE(after.back() - after.front(), 4) << "a flat line";
-            EXPECT_NEAR(after[after.size() / 2], grab.y + 40, 3) << "where it was dragged to";
+            EXPECT_NEAR(after[after.size() / 2], grab.y - 40, 3) << "where it was dragged to";
         }
         ClickCentre(noise->GetDlgItem(int(lanix::CODNoiseSubtract::IDC_ROLLING_BALL)));
         CWindowDriver::ProcessEvents(300);
@@ -277,6 +278,41 @@ TEST_F(OdLanesJourney, ThreeLanesDrawnTheRollingBallSubtractedAndTheSeparationPa
         EXPECT_TRUE(profile->GetTitle().contains(QStringLiteral("Rolling ball"))) << "the method chosen";
         EXPECT_FALSE(profile->GetTitle().contains(QStringLiteral("Linear")));
 
+        // "Lane number:" on the profile: the table beside it follows, and
+        // "Modify" then edits the lane chosen; lane A is chosen back after.
+        {
+            const auto chooseLane = [&](bool second) {
+                CWnd* laneBox = View()->GetNoiseDialog()->GetDlgItem(int(lanix::CNoiseSubtractDlg::IDC_LANE_BOX));
+                ASSERT_NO_FATAL_FAILURE(ClickCentre(laneBox));
+                CWindowDriver::Key(laneBox, Qt::Key_Escape);
+                CWindowDriver::Key(laneBox, Qt::Key_Home);
+                if (second)
+                    CWindowDriver::Key(laneBox, Qt::Key_Down);
+                CWindowDriver::ProcessEvents(300);
+            };
+            const auto tableHead = [&] {
+                lanix::CGridModel table;
+                Frame()->GetResultView()->ReadGrid(table);
+                QStringList heads;
+                for (int c = 0; table.Rows() > 0 && c < table.Columns(); ++c)
+                    if (!table.At(0, c).text.trimmed().isEmpty())
+                        heads << table.At(0, c).text.trimmed();
+                return heads.join(QLatin1Char(',')).toStdString();
+            };
+            ASSERT_NO_FATAL_FAILURE(chooseLane(true));
+            Shot(main, kShots, "08b_lane_b_chosen");
+            EXPECT_EQ(tableHead(), "Lane B") << "the table shows the lane chosen";
+            ClickCentre(separation->GetDlgItem(int(lanix::CODSpotSeparation::IDC_MODIFY)));
+            CWindowDriver::ProcessEvents(300);
+            Shot(main, kShots, "08c_lane_b_modify");
+            ASSERT_NE(View()->GetNoiseDialog(), nullptr);
+            EXPECT_TRUE(View()->GetNoiseDialog()->GetTitle().contains(QStringLiteral("Lane B")))
+                << View()->GetNoiseDialog()->GetTitle().toStdString();
+            EXPECT_EQ(tableHead(), "Lane B") << "Modify keeps the lane chosen";
+            ASSERT_NO_FATAL_FAILURE(chooseLane(false));
+            EXPECT_EQ(tableHead(), "Lane A");
+        }
+
         // The first spot's separation dragged with the mouse by its end, its
         // start and its bar: it stays where it was put, and the table reads
         // the rows it spans (as wide as the lane) with the other spots as
@@ -318,20 +354,23 @@ TEST_F(OdLanesJourney, ThreeLanesDrawnTheRollingBallSubtractedAndTheSeparationPa
             const int rowWidth = area(tableBefore[2]) / (first()->end - first()->start + 1);
             EXPECT_GT(rowWidth, kLaneWidth - 6) << "pixels of the lane in each row of the spot";
 
+            // Taken by its handle above the bar, or on the bar itself: at its
+            // end or start the bar is stretched, at its middle it is moved.
             struct SDrag
             {
                 const char* what;
                 int dx, startMoves, endMoves;
+                double along;   // where it is taken, 0 the start, 1 the end
+                bool onBar;
             };
-            for (const SDrag& drag : {SDrag{"end", 6, 0, 1}, SDrag{"start", -4, 1, 0}, SDrag{"bar", -3, 1, 1}}) {
+            for (const SDrag& drag : {SDrag{"end", 6, 0, 1, 1.0, false}, SDrag{"start", -4, 1, 0, 0.0, false},
+                                      SDrag{"bar", -3, 1, 1, 0.5, true}, SDrag{"end_on_bar", -5, 0, 1, 1.0, true},
+                                      SDrag{"start_on_bar", 4, 1, 0, 0.0, true}}) {
                 const int startBefore = first()->start, endBefore = first()->end;
                 CRect bar, startHandle, endHandle;
                 first()->GetRects(bar, startHandle, endHandle);
-                const CRect& handle = drag.startMoves && drag.endMoves ? bar : drag.startMoves ? startHandle : endHandle;
-                // Taken at the edge, or at the bar's middle (which then follows the mouse).
-                const int at = drag.startMoves && drag.endMoves ? startBefore + (endBefore - startBefore) / 2
-                               : drag.startMoves                ? startBefore
-                                                                : endBefore;
+                const CRect& handle = drag.onBar ? bar : drag.startMoves ? startHandle : endHandle;
+                const int at = startBefore + int(std::lround(drag.along * (endBefore - startBefore)));
                 const CPoint grab(at - viewer.GetScrollPosition().x + first()->xOffset, handle.CenterPoint().y);
                 CWindowDriver::Move(&viewer, grab);
                 CWindowDriver::Drag(&viewer, grab, grab + CPoint(drag.dx, 0), 6);
@@ -354,6 +393,35 @@ TEST_F(OdLanesJourney, ThreeLanesDrawnTheRollingBallSubtractedAndTheSeparationPa
                 for (qsizetype r = 3; r < tableAfter.size(); ++r)
                     EXPECT_EQ(tableAfter[r].toStdString(), tableBefore[r].toStdString()) << drag.what;
             }
+        }
+
+        // The background step, then the separation step again: the spots
+        // as they were dragged, on the profile and in the lane.
+        {
+            const lanix::CMwLaneParam* lane = od->Lane(od->rects.currentLane);
+            ASSERT_NE(lane, nullptr);
+            const std::vector<uint16_t> edited = lane->spotLimits;
+            ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[1]));
+            CWindowDriver::ProcessEvents(300);
+            ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[2]));
+            CWindowDriver::ProcessEvents(300);
+            Shot(main, kShots, "10_separation_again");
+            ASSERT_TRUE(separation->IsWindowVisible());
+            lane = od->Lane(1);
+            ASSERT_NE(lane, nullptr);
+            EXPECT_EQ(lane->spotLimits, edited) << "the dragged spots are kept";
+            profile = View()->GetNoiseDialog();
+            ASSERT_NE(profile, nullptr);
+            if (!profile->IsSeparationMode())
+                ClickCentre(separation->GetDlgItem(int(lanix::CODSpotSeparation::IDC_MODIFY)));
+            CWindowDriver::ProcessEvents(300);
+            profile = View()->GetNoiseDialog();
+            ASSERT_NE(profile, nullptr);
+            CSeparation* s = nullptr;
+            ASSERT_TRUE(profile->Viewer().GetSeparationList().GetAt(1, s));
+            ASSERT_NE(s, nullptr);
+            ASSERT_GE(edited.size(), 2u);
+            EXPECT_EQ(s->end - s->start, int(edited[1]) - int(edited[0])) << "the profile shows the dragged spot";
         }
 
         // Lane B chosen in the profile's "Lane number:" with the keys: the

@@ -308,8 +308,10 @@ private:
     void RunOdStep(int group, int step);
     // Detection of the optical-density lanes (in grid mode the lanes are
     // rebuilt from the grid), the spot separation of every rectangle and the
-    // calibration curve of an analysis' current lane.
-    void DetectOdLanes(COdAnalyse& od);
+    // calibration curve of an analysis' current lane. keepEdited: the lanes
+    // whose spots the user set on the profile keep them (entering a step);
+    // otherwise every lane is detected afresh and forgets its edits.
+    void DetectOdLanes(COdAnalyse& od, bool keepEdited = false);
     void SeparateOdRects(COdAnalyse& od);
     void SeparateMwLanes(CMwAnalyse& mw);
     void ApplyBackgroundSubtraction(bool opticalDensity);

@@ -120,7 +120,23 @@ bool CFormImageView::BackgroundLineAction(CMwAnalyse& record, bool opticalDensit
         CNoiseValley* valley = noise.method == 2 ? noise.GetCurrentValley() : noise.GetCurrentValley2();
         const bool points = valley && !valley->points.empty();
         if (!points) {
-            const int level = noise.defaultLinearLevel > 0 ? noise.defaultLinearLevel : record.ImageFullScale() / 2;
+            // A lane without a baseline yet is offered the one under its
+            // profile: through its valleys, or flat at its lowest valley.
+            const std::vector<POINT> floor = background->Viewer().ProfileFloor();
+            if (noise.method == 2 && floor.size() >= 2) {
+                background->SetLine(true, int(floor.front().y), int(floor.back().y));
+                for (size_t i = 1; i + 1 < floor.size(); ++i)
+                    background->AddPoint(int(floor[i].x), int(floor[i].y));
+                background->Invalidate(FALSE);
+                return true;
+            }
+            int level = noise.defaultLinearLevel;
+            if (level <= 0 && !floor.empty())
+                level = int(std::min_element(floor.begin(), floor.end(), [](const POINT& a, const POINT& b) {
+                                return a.y < b.y;
+                            })->y);
+            if (level <= 0)
+                level = record.ImageFullScale() / 2;
             background->SetLine(true, level, level);
             return true;
         }
@@ -260,7 +276,12 @@ void CFormImageView::OdSeparationAction(COdAnalyse& od, int action)
         if (Shown(m_pNoiseDlg)) {
             const int n = std::clamp(m_pNoiseDlg->GetSelectedLane(), 1, count);
             noise.currentLane = n;
+            // The lane whose spots are separated and tabled, so that the
+            // table and "Modify" take the lane shown.
+            od.separation.lane = n;
+            od.separation.tableLanes = {uint16_t(n)};
             ShowOdLaneProfile(od, n, m_pNoiseDlg->IsSeparationMode());
+            RefreshResultView(0, false);
             return;
         }
         if (!Shown(background))
@@ -318,6 +339,7 @@ void CFormImageView::OdSeparationAction(COdAnalyse& od, int action)
                 uint8_t h = 0;
                 list.RemoveAt(1, s, e, h);
                 SpotLimitsFromSeparators(list, *lane, origin(), true, od.separation.gap);
+                lane->separationsEdited = true;
                 UpdateBandPositions(od, true);
                 if (trace)
                     trace->LogSeparationDeleted(name);
@@ -327,6 +349,7 @@ void CFormImageView::OdSeparationAction(COdAnalyse& od, int action)
         if (list.GetCount() == 0 && action == 23)
             break;
         SpotLimitsFromSeparators(list, *lane, origin(), true, od.separation.gap);
+        lane->separationsEdited = true;
         UpdateBandPositions(od, true);
         if (trace && action == 26)
             trace->LogSeparationAdded(name);

@@ -21,6 +21,7 @@
 #include "analysis/od_colony/OdCalibration.h"
 #include "analysis/od_colony/RollingBall.h"
 #include "analysis/od_colony/SpotSeparation.h"
+#include "analysis/workspace/SeparationActions.h"
 #include "platform/services/Services.h"
 
 #include <algorithm>
@@ -506,7 +507,7 @@ LRESULT CFormImageView::OnOdStep(WPARAM group, LPARAM step)
     return 0;
 }
 
-void CFormImageView::DetectOdLanes(COdAnalyse& od)
+void CFormImageView::DetectOdLanes(COdAnalyse& od, bool keepEdited)
 {
     CImageDoc* doc = GetDocument();
     CAnalyse* a = GetAnalyse();
@@ -519,9 +520,32 @@ void CFormImageView::DetectOdLanes(COdAnalyse& od)
     std::vector<MwRect> rects;
     for (int n = 1; n <= int(od.lanes.size()); ++n)
         rects.push_back(od.rects.GetLaneRect(od, n));
+    struct SKept
+    {
+        size_t lane;
+        std::vector<uint16_t> limits, flags;
+    };
+    std::vector<SKept> kept;
+    for (size_t n = 0; keepEdited && n < od.lanes.size(); ++n)
+        if (od.lanes[n]->separationsEdited)
+            kept.push_back({n, od.lanes[n]->spotLimits, od.lanes[n]->spotFlags});
     const int current = od.rects.currentLane;
     od.detection.DetectOdLanes(*doc->GetImage(), od, rects, false, a->odMode == COdRectParam::FreeForm);
+    for (const auto& lane : od.lanes)
+        lane->separationsEdited = false;
+    // The edited spots put back, their peaks found again within them.
+    for (const SKept& k : kept) {
+        if (!od.SelectLane(int(k.lane) + 1))
+            continue;
+        CMwLaneParam& lane = *od.lanes[k.lane];
+        lane.spotLimits = k.limits;
+        lane.spotFlags = k.flags;
+        lane.separationsEdited = true;
+        UpdateBandPositions(od, true);
+    }
     od.rects.currentLane = current;
+    if (!kept.empty() && current >= 1)
+        od.SelectLane(current);
 }
 
 void CFormImageView::SeparateOdRects(COdAnalyse& od)
@@ -532,7 +556,8 @@ void CFormImageView::SeparateOdRects(COdAnalyse& od)
     const bool grid = a && a->odMode == COdRectParam::Grid;
     for (int n = 1; !grid && n <= int(od.lanes.size()); ++n) {
         const MwRect r = od.rects.GetLaneRect(od, n);
-        if (!od.SelectLane(n))
+        // Spots the user set on the profile stay as they were set.
+        if (!od.SelectLane(n) || od.current->separationsEdited)
             continue;
         const bool across = r.right - r.left > r.bottom - r.top;
         UpdateSeparations(od.separation, od, true, across ? r.right - r.left : r.bottom - r.top);
@@ -694,7 +719,7 @@ void CFormImageView::RunOdStep(int group, int step)
         return;
     }
     if (group == 1 && step == 2) {
-        DetectOdLanes(od);
+        DetectOdLanes(od, true);
         m_bSettingUpStep = 1;
         od.separation.SetDefaults();
         od.separation.showMwRf = 0;
@@ -721,7 +746,7 @@ void CFormImageView::RunOdStep(int group, int step)
     }
     if (group == 2 && step >= 0 && step <= 2) {
         if (step < 2)
-            DetectOdLanes(od);
+            DetectOdLanes(od, true);
         m_bSettingUpStep = 1;
         od.separation.showMwRf = 0;
         validLane();
