@@ -34,11 +34,16 @@
 #include "acquisition/protocols/editor/DlgListProtocol.h"
 #include "acquisition/protocols/editor/ProtocolHome.h"
 #include "acquisition/protocols/editor/DlgProtocol.h"
+#include "acquisition/protocols/editor/DlgProgrammedMode.h"
+#include "acquisition/protocols/editor/ProtocolPages.h"
+#include "acquisition/hardware/VideoDlg.h"
+#include "acquisition/records/ImageRecord.h"
 #include "simulator/module_camera/SimModuleCamera.h"
 #include "platform/testing/ModalCheck.h"
 #include "platform/testing/WindowDriver.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -464,4 +469,205 @@ TEST(OzmiraJourney, ASaturatedTestImageIsShownAfterTheBox)
         EXPECT_TRUE(display->GetDlgItem(CDlgImageDisplay::IDC_SATURATION)->IsWindowVisible())
             << "the display bar's Saturation button";
     }, options);
+}
+
+namespace {
+
+// How bright an image is against the simulated camera's picture of the gel
+// at an exposure of `ms`: the ratio of their means over a grid (1 when the
+// image was exposed for `ms`; the scene is linear in time, so 1.5 s where
+// 10 s were asked for reads about 0.15 below saturation).
+double BrightnessAgainst(CImageDoc& image, oz::sim::SimModuleCamera& camera, int ms)
+{
+    const CBaseDib* dib = image.GetDib()->GetImage();
+    if (!dib || dib->GetWidth() < 1360 || dib->GetHeight() < 1024 || camera.RowTimeUs() == 0)
+        return 0;
+    const uint32_t rows = uint32_t(uint64_t(ms) * 1000 / camera.RowTimeUs());
+    double shown = 0, expected = 0;
+    for (int y = 0; y < 1024; y += 8)
+        for (int x = 0; x < 1360; x += 8) {
+            shown += double(dib->GetPixel(x, y)) / 16.0;   // 12-bit samples in a 16-bit image
+            expected += camera.PictureValue(1359 - x, 1023 - y, rows);
+        }
+    return expected > 0 ? shown / expected : 0;
+}
+
+// Chooses an item of a combo box as a user does with the keyboard: a click
+// opens its list, Escape closes it with the focus left in the box, then the
+// arrow keys move to the item.
+void PickInCombo(CWnd& page, int id, int item)
+{
+    auto* combo = dynamic_cast<CComboBox*>(page.GetDlgItem(id));
+    ASSERT_NE(combo, nullptr) << id;
+    ASSERT_TRUE(combo->IsWindowVisible() && combo->IsWindowEnabled()) << id;
+    CRect r;
+    combo->GetClientRect(&r);
+    CWindowDriver::Click(combo, r.CenterPoint());
+    CWindowDriver::ProcessEvents(200);
+    CWindowDriver::Key(combo, Qt::Key_Escape);
+    for (int guard = 0; guard < 64 && combo->GetCurSel() != item; ++guard)
+        CWindowDriver::Key(combo, combo->GetCurSel() < item ? Qt::Key_Down : Qt::Key_Up);
+    CWindowDriver::ProcessEvents(200);
+    EXPECT_EQ(combo->GetCurSel(), item) << id;
+}
+
+// Types a number into an edit as a user does: a click into it, Ctrl+A, the digits.
+void TypeNumber(CWnd& dialog, int id, int value)
+{
+    CWnd* edit = dialog.GetDlgItem(id);
+    ASSERT_NE(edit, nullptr) << id;
+    CRect r;
+    edit->GetClientRect(&r);
+    CWindowDriver::Click(edit, r.CenterPoint());
+    CWindowDriver::Key(edit, Qt::Key_A, Qt::ControlModifier);
+    CWindowDriver::Type(edit, QString::number(value));
+    CWindowDriver::ProcessEvents(50);
+}
+
+} // namespace
+
+// A lab user's day: an application made with the range "0 to 4 minutes" and
+// a programmed series of 1 s and 1 s 500 ms typed into its table (the table
+// and the field show 1.500 s as typed); the series runs, its second image
+// exposed and recorded at 1.5 s; then a manual exposure of 10 s set on the
+// slider: the camera exposes 10 s, the image is that bright, and its record
+// says 10 s.
+TEST(OzmiraJourney, AManualExposureAfterAProgrammedSeriesTakesTheTimeItShows)
+{
+    RunSession([](SSession& s) {
+        SImageWindow w{s.app};
+        ASSERT_NO_FATAL_FAILURE(w.WaitForImageWindow(true));
+        oz::sim::SimModuleCamera* camera = SimulatedModuleCamera();
+        ASSERT_NE(camera, nullptr);
+        constexpr int kSeries[][2] = {{1000, 0}, {1500, 0}};   // exposure, wait (ms)
+
+        // 1. The application: its range and its programmed series, saved
+        // under a new name and chosen.
+        CDlgProtocol* application = w.Pane()->GetProtocolPanel();
+        ASSERT_NE(application, nullptr);
+        bool edited = false, programmed = false;
+        CFileDialogAnswerer save;
+        s.modals.Expect<CDlgEditProtocol>([&](CDlgEditProtocol& editor) {
+            CWindowDriver::ProcessEvents(300);
+            if (CWnd* advanced = editor.Simplified().GetDlgItem(1244); advanced && advanced->IsWindowVisible())
+                ClickButton(advanced);
+            ClickButton(editor.GetDlgItem(CDlgEditProtocol::IDC_PAGE_EXPOSURE));
+            CWindowDriver::ProcessEvents(200);
+            CConfig_Exposure& page = editor.Exposure();
+            PickInCombo(page, 1247, 1);   // "0 to 4 minutes"
+            EXPECT_EQ(page.GetDlgItem(1247)->GetWindowText(), QLatin1String("0 to 4 minutes"));
+            PickInCombo(page, 1248, 3);   // serial mode "Programmed"
+            s.modals.Expect<CConfigVideo_ProgrammedMode>([&](CConfigVideo_ProgrammedMode& dialog) {
+                CWindowDriver::ProcessEvents(300);
+                TypeNumber(dialog, CConfigVideo_ProgrammedMode::IDC_COUNT, int(std::size(kSeries)));
+                for (int row = 0; row < int(std::size(kSeries)); ++row) {
+                    RECT cell;
+                    ASSERT_TRUE(dialog.Table().GetCellRect(row + 1, 1, &cell));
+                    CWindowDriver::Click(&dialog.Table(), CRect(cell).CenterPoint());
+                    CWindowDriver::ProcessEvents(100);
+                    TypeNumber(dialog, CConfigVideo_ProgrammedMode::IDC_EXP_SEC, kSeries[row][0] / 1000);
+                    TypeNumber(dialog, CConfigVideo_ProgrammedMode::IDC_EXP_THIRD, kSeries[row][0] % 1000);
+                    TypeNumber(dialog, CConfigVideo_ProgrammedMode::IDC_WAIT_SEC, 0);
+                    TypeNumber(dialog, CConfigVideo_ProgrammedMode::IDC_WAIT_THIRD, 0);
+                    const QString expected = QStringLiteral("%1\t0 min %2.%3 sec \t0 min 0.000 sec ")
+                                                 .arg(row + 1)
+                                                 .arg(kSeries[row][0] / 1000)
+                                                 .arg(kSeries[row][0] % 1000, 3, 10, QLatin1Char('0'));
+                    EXPECT_TRUE(WaitUntil([&] { return dialog.RowText(row) == expected; }, 5000))
+                        << "the table shows row " << row + 1 << " as typed: " << dialog.RowText(row).toStdString();
+                    EXPECT_EQ(dialog.GetDlgItemText(CConfigVideo_ProgrammedMode::IDC_EXP_THIRD),
+                              QString::number(kSeries[row][0] % 1000))
+                        << "the typed milliseconds stay as typed, row " << row + 1;
+                }
+                Capture(&dialog, "7_series_typed");
+                programmed = true;
+                CModalAnswers::Press(dialog, IDOK);
+            });
+            ClickButton(page.GetDlgItem(1057));   // "Define parameters >>"
+            EXPECT_TRUE(WaitUntil([&] { return programmed && !FindShown<CConfigVideo_ProgrammedMode>(); }, 30000))
+                << "the programmed series dialog came and went";
+            CWindowDriver::ProcessEvents(200);
+            edited = true;
+            save.Answer(QStringLiteral("Series and long"), 0);
+            CModalAnswers::Press(editor, IDOK);
+        });
+        ClickButton(application->GetDlgItem(CDlgProtocol::IDC_LIST_BUTTON));
+        ASSERT_TRUE(WaitUntil([&] { return application->GetListPopup() && application->GetListPopup()->IsWindowVisible(); },
+                              5000));
+        CWindowDriver::ProcessEvents(300);
+        ClickButton(application->GetListPopup()->GetDlgItem(CDlgListProtocol::IDC_EDIT));
+        ASSERT_TRUE(WaitUntil([&] { return edited && s.modals.AllAnswered() && !QApplication::activeModalWidget(); },
+                              30000))
+            << "the editor came and went" << s.boxes.Listed();
+        CWindowDriver::ProcessEvents(300);
+        CDlgListProtocol* list = application->GetListPopup();
+        ASSERT_TRUE(list && list->IsWindowVisible()) << "the list again";
+        int row = -1;
+        for (int r = 1; r < list->Grid().GetRowCount(); ++r)
+            if (list->Grid().GetItemText(r, 1) == QLatin1String("Series and long"))
+                row = r;
+        ASSERT_GT(row, 0) << "the list holds the new application";
+        RECT cell;
+        ASSERT_TRUE(list->Grid().GetCellRect(row, 1, &cell));
+        CWindowDriver::Click(&list->Grid(), CRect(cell).CenterPoint());
+        CWindowDriver::ProcessEvents(200);
+        if (application->GetListPopup())
+            ClickButton(application->GetListPopup()->GetDlgItem(CDlgListProtocol::IDC_OK));
+        ASSERT_TRUE(WaitUntil([&] { return !application->GetListPopup(); }, 5000)) << "OK closes the list";
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_EQ(oz::protocols::ProtocolHome()->m_pProtocol->GetName(), QLatin1String("Series and long"));
+
+        // 2. The series from the serial panel: each image as bright as its
+        // programmed time, and recorded with it.
+        ClickButton(w.Pane()->GetToolBar()->GetDlgItem(int(CToolBarCaptureDlg::IDC_SERIAL)));
+        ASSERT_TRUE(WaitUntil([&] { return w.Pane()->GetVideoPanel() && w.Pane()->GetVideoPanel()->IsWindowVisible(); },
+                              5000)) << "the series panel";
+        const int before = w.Doc()->GetImageCount();
+        CFileDialogAnswerer name;
+        name.Answer(s.home + QStringLiteral("/walk series"), 0);
+        Pause(1100);
+        ClickButton(&w.Pane()->GetVideoPanel()->m_btnStart);
+        ASSERT_TRUE(WaitUntil([&] {
+            return w.Doc()->GetImageCount() == before + int(std::size(kSeries)) && !w.View()->IsAcquisitionRunning();
+        })) << w.Doc()->GetImageCount() - before << " images" << s.boxes.Listed();
+        CWindowDriver::ProcessEvents(300);
+        Capture(w.Main(), "7_series_done");
+        for (int i = 0; i < int(std::size(kSeries)); ++i) {
+            CImageDoc& image = *w.Doc()->GetImage(before + 1 + i);
+            const double brightness = BrightnessAgainst(image, *camera, kSeries[i][0]);
+            std::printf("series image %d: recorded %d ms, brightness %.3f of %d ms\n", i + 1,
+                        image.GetRecord().GetExposureTime(), brightness, kSeries[i][0]);
+            EXPECT_EQ(image.GetRecord().GetExposureTime(), kSeries[i][0]) << "series image " << i + 1;
+            EXPECT_NEAR(brightness, 1.0, 0.05) << "series image " << i + 1 << " is exposed for its time";
+        }
+
+        // 3. The manual exposure of 10 s on the slider.
+        ClickButton(w.Pane()->GetToolBar()->GetDlgItem(int(CToolBarCaptureDlg::IDC_MANUAL)));
+        ASSERT_TRUE(WaitUntil([&] { return w.Pane()->GetPhotoPanel() && w.Pane()->GetPhotoPanel()->IsWindowVisible(); },
+                              5000));
+        CPhotoDlg* photo = w.Pane()->GetPhotoPanel();
+        CRect track;
+        photo->m_slider.GetClientRect(&track);
+        CWindowDriver::Click(&photo->m_slider, CPoint(track.left + 4, track.CenterPoint().y));
+        CWindowDriver::ProcessEvents(100);
+        CWindowDriver::Key(&photo->m_slider, Qt::Key_Home);
+        for (int i = 0; i < 12; ++i)
+            CWindowDriver::Key(&photo->m_slider, Qt::Key_PageDown);
+        for (int i = 0; i < 10; ++i)
+            CWindowDriver::Key(&photo->m_slider, Qt::Key_Right);
+        CWindowDriver::ProcessEvents(200);
+        ASSERT_EQ(photo->m_stTime.GetWindowText(), QLatin1String("10 sec 000 msec"));
+        const uint64_t started = oz::ClockService().NowMs();
+        Expose([&] { return w.View(); }, *photo, s.boxes);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        const uint64_t took = oz::ClockService().NowMs() - started;
+        Capture(w.Main(), "7_manual_10000ms_after_series");
+        CImageDoc& image = *w.Doc()->GetCurrentImage();
+        const double brightness = BrightnessAgainst(image, *camera, 10000);
+        std::printf("10 s after the series: took %llu ms, recorded %d ms, brightness %.3f of 10 s\n",
+                    (unsigned long long)took, image.GetRecord().GetExposureTime(), brightness);
+        EXPECT_GE(took, 10000u) << "the exposure lasts its time";
+        EXPECT_NEAR(brightness, 1.0, 0.05) << "the image is as bright as 10 s make it";
+        EXPECT_EQ(image.GetRecord().GetExposureTime(), 10000) << "the record";
+    });
 }

@@ -8,11 +8,11 @@ namespace oz::protocols {
 
 STimeFields SplitSerialTime(int32_t ms, bool zeroAllowed, bool cameraType12)
 {
+    // The time shows as it is kept, so the fields and the table say what
+    // the series exposes and records (a typed 1 s 500 ms stays 500).
     int64_t t = ms;
-    if (!cameraType12) {
-        t = t / 40 * 40;
+    if (!cameraType12)
         t = std::min<int64_t>(t, kMaxSerialMs);
-    }
     STimeFields f;
     f.minutes = int(t / 60000);
     f.seconds = int((t - int64_t(f.minutes) * 60000) / 1000);
@@ -24,8 +24,7 @@ STimeFields SplitSerialTime(int32_t ms, bool zeroAllowed, bool cameraType12)
         else
             f.third = rest < 0 ? 0 : int(rest / 100);
     } else {
-        int64_t third = (!zeroAllowed && underOneSecond) ? std::max<int64_t>(t, 1) : std::max<int64_t>(rest, 0);
-        f.third = int(third / 40 * 40);
+        f.third = int((!zeroAllowed && underOneSecond) ? std::max<int64_t>(t, 1) : std::max<int64_t>(rest, 0));
     }
     return f;
 }

@@ -4,7 +4,7 @@
 // an edit row and read back, the bounds of manual and long exposures, the
 // exposure label, the automatic-exposure test time and the number of images.
 // The third field is tenths of a second for camera type 12 and milliseconds
-// (steps of 40) for every other camera.
+// (its spin steps by 40) for every other camera.
 
 #include <QString>
 
@@ -21,7 +21,8 @@ struct STimeFields
     bool operator==(const STimeFields&) const = default;
 };
 
-// A time of a serial row or of the programmed series for display. With
+// A time of a serial row or of the programmed series for display, as it is
+// kept (at most kMaxSerialMs for cameras other than type 12). With
 // zeroAllowed clear (exposures), a time under one second shows at least 1
 // in its third field.
 STimeFields SplitSerialTime(int32_t ms, bool zeroAllowed, bool cameraType12);

@@ -75,8 +75,10 @@ TEST(ExposureTimes, SerialRowsSplitAndReadBack)
 {
     struct Row { int32_t ms; bool zero; bool type12; STimeFields fields; };
     const Row rows[] = {
-        {125, false, false, {0, 0, 120}},    {60000, false, false, {0, 59, 960}}, {61000, true, false, {0, 59, 960}},
-        {0, false, false, {0, 0, 0}},        {0, true, false, {0, 0, 0}},         {250, false, true, {0, 0, 2}},
+        // Shown as kept: a time typed off the spin's 40 ms steps is not cut down.
+        {125, false, false, {0, 0, 125}},    {1500, false, false, {0, 1, 500}},   {1500, true, false, {0, 1, 500}},
+        {60000, false, false, {0, 59, 960}}, {61000, true, false, {0, 59, 960}},
+        {0, false, false, {0, 0, 1}},        {0, true, false, {0, 0, 0}},         {250, false, true, {0, 0, 2}},
         {50, true, true, {0, 0, 0}},         {50, false, true, {0, 0, 1}},        {125400, true, true, {2, 5, 4}},
         {1480, true, false, {0, 1, 480}},
     };
