@@ -8,11 +8,11 @@ namespace oz::protocols {
 
 STimeFields SplitSerialTime(int32_t ms, bool zeroAllowed, bool cameraType12)
 {
-    // The time shows as it is kept, so the fields and the table say what
-    // the series exposes and records (a typed 1 s 500 ms stays 500).
     int64_t t = ms;
-    if (!cameraType12)
+    if (!cameraType12) {
+        t = t / 40 * 40;
         t = std::min<int64_t>(t, kMaxSerialMs);
+    }
     STimeFields f;
     f.minutes = int(t / 60000);
     f.seconds = int((t - int64_t(f.minutes) * 60000) / 1000);
@@ -24,8 +24,23 @@ STimeFields SplitSerialTime(int32_t ms, bool zeroAllowed, bool cameraType12)
         else
             f.third = rest < 0 ? 0 : int(rest / 100);
     } else {
-        f.third = int((!zeroAllowed && underOneSecond) ? std::max<int64_t>(t, 1) : std::max<int64_t>(rest, 0));
+        int64_t third = (!zeroAllowed && underOneSecond) ? std::max<int64_t>(t, 1) : std::max<int64_t>(rest, 0);
+        f.third = int(third / 40 * 40);
     }
+    return f;
+}
+
+STimeFields SplitSeriesTime(int32_t ms, bool zeroAllowed, bool cameraType12)
+{
+    if (cameraType12)
+        return SplitSerialTime(ms, zeroAllowed, true);
+    const int64_t t = std::min<int64_t>(ms, kMaxSerialMs);
+    STimeFields f;
+    f.minutes = int(t / 60000);
+    f.seconds = int((t - int64_t(f.minutes) * 60000) / 1000);
+    const int64_t rest = t - int64_t(f.minutes) * 60000 - int64_t(f.seconds) * 1000;
+    const bool underOneSecond = f.minutes == 0 && f.seconds == 0;
+    f.third = int((!zeroAllowed && underOneSecond) ? std::max<int64_t>(t, 1) : std::max<int64_t>(rest, 0));
     return f;
 }
 

@@ -75,15 +75,22 @@ TEST(ExposureTimes, SerialRowsSplitAndReadBack)
 {
     struct Row { int32_t ms; bool zero; bool type12; STimeFields fields; };
     const Row rows[] = {
-        // Shown as kept: a time typed off the spin's 40 ms steps is not cut down.
-        {125, false, false, {0, 0, 125}},    {1500, false, false, {0, 1, 500}},   {1500, true, false, {0, 1, 500}},
-        {60000, false, false, {0, 59, 960}}, {61000, true, false, {0, 59, 960}},
-        {0, false, false, {0, 0, 1}},        {0, true, false, {0, 0, 0}},         {250, false, true, {0, 0, 2}},
+        {125, false, false, {0, 0, 120}},    {60000, false, false, {0, 59, 960}}, {61000, true, false, {0, 59, 960}},
+        {0, false, false, {0, 0, 0}},        {0, true, false, {0, 0, 0}},         {250, false, true, {0, 0, 2}},
         {50, true, true, {0, 0, 0}},         {50, false, true, {0, 0, 1}},        {125400, true, true, {2, 5, 4}},
         {1480, true, false, {0, 1, 480}},
     };
     for (const Row& r : rows)
         EXPECT_EQ(oz::protocols::SplitSerialTime(r.ms, r.zero, r.type12), r.fields) << r.ms << " type12 " << r.type12;
+
+    // The programmed series shows its times as kept (a typed time off the
+    // 40 ms steps is not cut down), within the same bounds.
+    const Row series[] = {
+        {125, false, false, {0, 0, 125}}, {1500, false, false, {0, 1, 500}}, {3500, true, false, {0, 3, 500}},
+        {0, true, false, {0, 0, 0}},      {61000, true, false, {0, 59, 960}}, {250, false, true, {0, 0, 2}},
+    };
+    for (const Row& r : series)
+        EXPECT_EQ(oz::protocols::SplitSeriesTime(r.ms, r.zero, r.type12), r.fields) << r.ms << " type12 " << r.type12;
 
     // A spin press up from 480 reaches 520; down from 480 gives 479, kept to tens (the commit rounds it to 440).
     EXPECT_EQ(oz::protocols::ReadSerialTime({0, 0, 481}, false, true), 520);
