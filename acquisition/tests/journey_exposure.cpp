@@ -527,9 +527,9 @@ void TypeNumber(CWnd& dialog, int id, int value)
 } // namespace
 
 // A lab user's day: an application made with the range "0 to 4 minutes" and
-// a programmed series of 1 s and 1 s 480 ms typed into its table (times the
-// camera's 40 ms steps hold, shown as typed); the series runs, its second
-// image exposed and recorded at 1.48 s; then a manual exposure of 10 s set on the
+// a programmed series of 1 s and 1 s 500 ms typed into its table (the table
+// and the field show 1.500 s as typed); the series runs, its second image
+// exposed and recorded at 1.5 s; then a manual exposure of 10 s set on the
 // slider: the camera exposes 10 s, the image is that bright, and its record
 // says 10 s.
 TEST(OzmiraJourney, AManualExposureAfterAProgrammedSeriesTakesTheTimeItShows)
@@ -539,7 +539,7 @@ TEST(OzmiraJourney, AManualExposureAfterAProgrammedSeriesTakesTheTimeItShows)
         ASSERT_NO_FATAL_FAILURE(w.WaitForImageWindow(true));
         oz::sim::SimModuleCamera* camera = SimulatedModuleCamera();
         ASSERT_NE(camera, nullptr);
-        constexpr int kSeries[][2] = {{1000, 0}, {1480, 0}};   // exposure, wait (ms)
+        constexpr int kSeries[][2] = {{1000, 0}, {1500, 0}};   // exposure, wait (ms)
 
         // 1. The application: its range and its programmed series, saved
         // under a new name and chosen.

@@ -156,7 +156,7 @@ QString CConfigVideo_ProgrammedMode::CellText(int row, int col) const
     const bool type12 = SeriesType12();
     const bool exposure = col == 1;
     const int32_t ms = exposure ? m_series.exposureTimes[size_t(row)] : m_series.waitTimes[size_t(row)];
-    const auto f = oz::protocols::SplitSerialTime(ms, !exposure, type12);
+    const auto f = oz::protocols::SplitSeriesTime(ms, !exposure, type12);
     return oz::panel::FormatMinutesSeconds(oz::toolkit::LoadText(286), f.minutes, f.seconds, f.third, type12 ? 1 : 3);
 }
 
@@ -212,7 +212,7 @@ void CConfigVideo_ProgrammedMode::SelectRow(int row)
 void CConfigVideo_ProgrammedMode::WriteEditor(bool wait, int32_t ms)
 {
     const bool type12 = SeriesType12();
-    const auto f = oz::protocols::SplitSerialTime(ms, wait, type12);
+    const auto f = oz::protocols::SplitSeriesTime(ms, wait, type12);
     const int ids[3] = {wait ? IDC_WAIT_MIN : IDC_EXP_MIN, wait ? IDC_WAIT_SEC : IDC_EXP_SEC,
                         wait ? IDC_WAIT_THIRD : IDC_EXP_THIRD};
     const int spins[3] = {wait ? 1068 : 1063, wait ? 1070 : 1064, wait ? 1072 : 1066};

@@ -30,6 +30,20 @@ STimeFields SplitSerialTime(int32_t ms, bool zeroAllowed, bool cameraType12)
     return f;
 }
 
+STimeFields SplitSeriesTime(int32_t ms, bool zeroAllowed, bool cameraType12)
+{
+    if (cameraType12)
+        return SplitSerialTime(ms, zeroAllowed, true);
+    const int64_t t = std::min<int64_t>(ms, kMaxSerialMs);
+    STimeFields f;
+    f.minutes = int(t / 60000);
+    f.seconds = int((t - int64_t(f.minutes) * 60000) / 1000);
+    const int64_t rest = t - int64_t(f.minutes) * 60000 - int64_t(f.seconds) * 1000;
+    const bool underOneSecond = f.minutes == 0 && f.seconds == 0;
+    f.third = int((!zeroAllowed && underOneSecond) ? std::max<int64_t>(t, 1) : std::max<int64_t>(rest, 0));
+    return f;
+}
+
 int32_t ReadSerialTime(const STimeFields& f, bool cameraType12, bool snap)
 {
     const int64_t base = int64_t(f.minutes) * 60000 + int64_t(f.seconds) * 1000;

@@ -25,6 +25,10 @@ struct STimeFields
 // zeroAllowed clear (exposures), a time under one second shows at least 1
 // in its third field.
 STimeFields SplitSerialTime(int32_t ms, bool zeroAllowed, bool cameraType12);
+// A time of the programmed series' table and editors, shown as it is kept
+// and used (a typed 1 s 500 ms reads 500 in its millisecond field, not the
+// 480 of the step below; at most kMaxSerialMs for cameras other than type 12).
+STimeFields SplitSeriesTime(int32_t ms, bool zeroAllowed, bool cameraType12);
 // A serial row read back. snap: a spin press moved the third field one step
 // away from a multiple of 40, which then reaches the next multiple.
 int32_t ReadSerialTime(const STimeFields& fields, bool cameraType12, bool snap);

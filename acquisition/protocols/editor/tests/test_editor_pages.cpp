@@ -219,11 +219,12 @@ TEST_F(EditorPages, ProgrammedSeriesDialogEditsACopyUntilOk)
     answer = IDOK;
     dlg.Exposure().SendMessage(WM_COMMAND, MAKEWPARAM(1057, BN_CLICKED), 0);
     EXPECT_EQ(p.GetSerialImageCount(), 5);
-    // 50 ms becomes 100 ms; the wait time of row 2 becomes 0; rows 4 and 5 repeat row 3.
+    // 50 ms becomes 100 ms (and the table says so); the wait time of row 2
+    // becomes 0; rows 4 and 5 repeat row 3.
     EXPECT_EQ(*p.GetSerialExposureTimes(), (std::vector<int32_t>{100, 600, 700, 700, 700}));
     EXPECT_EQ(*p.GetSerialWaitTimes(), (std::vector<int32_t>{0, 0, 20, 20, 20}));
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0], QStringLiteral("1\t0 min 0.080 sec \t0 min 0.000 sec "));
+    EXPECT_EQ(rows[0], QStringLiteral("1\t0 min 0.100 sec \t0 min 0.000 sec "));
 }
 
 // The number of images typed as a user types it: a click into the box,
@@ -346,7 +347,7 @@ TEST_F(EditorPages, ProgrammedSeriesTableShowsItsHeaderColumnsAndColoursAndAClic
     }
     EXPECT_EQ(table.GetItemText(2, 0), QStringLiteral("2"));
     EXPECT_EQ(table.GetItemText(1, 1), QStringLiteral("0 min 0.480 sec "));
-    EXPECT_EQ(table.GetItemText(2, 2), QStringLiteral("0 min 3.480 sec "));
+    EXPECT_EQ(table.GetItemText(2, 2), QStringLiteral("0 min 3.500 sec ")) << "the wait as it is kept";
 
     // A click on the second image's row picks it: its times come into the editors.
     EXPECT_FALSE(d.GetDlgItem(CConfigVideo_ProgrammedMode::IDC_EXP_SEC)->IsWindowVisible());

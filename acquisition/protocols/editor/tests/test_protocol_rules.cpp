@@ -83,6 +83,15 @@ TEST(ExposureTimes, SerialRowsSplitAndReadBack)
     for (const Row& r : rows)
         EXPECT_EQ(oz::protocols::SplitSerialTime(r.ms, r.zero, r.type12), r.fields) << r.ms << " type12 " << r.type12;
 
+    // The programmed series shows its times as kept (a typed time off the
+    // 40 ms steps is not cut down), within the same bounds.
+    const Row series[] = {
+        {125, false, false, {0, 0, 125}}, {1500, false, false, {0, 1, 500}}, {3500, true, false, {0, 3, 500}},
+        {0, true, false, {0, 0, 0}},      {61000, true, false, {0, 59, 960}}, {250, false, true, {0, 0, 2}},
+    };
+    for (const Row& r : series)
+        EXPECT_EQ(oz::protocols::SplitSeriesTime(r.ms, r.zero, r.type12), r.fields) << r.ms << " type12 " << r.type12;
+
     // A spin press up from 480 reaches 520; down from 480 gives 479, kept to tens (the commit rounds it to 440).
     EXPECT_EQ(oz::protocols::ReadSerialTime({0, 0, 481}, false, true), 520);
     EXPECT_EQ(oz::protocols::ReadSerialTime({0, 0, 479}, false, true), 470);
