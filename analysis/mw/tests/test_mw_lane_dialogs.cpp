@@ -4,6 +4,7 @@
 #include "analysis/mw/MWLaneNameDlg.h"
 #include "analysis/mw/MWLaneSelectionDlg.h"
 #include "platform/testing/CommonDialogDoubles.h"
+#include "platform/testing/WindowDriver.h"
 
 #include "MwPageSupport.h"
 
@@ -53,7 +54,13 @@ TEST_F(LaneSelection, EachPurposeSendsItsActionCodes)
         QString shown = dlg->GetDlgItem(int(CMWLaneSelectionDlg::IDC_TEXT))->GetWindowText();
         EXPECT_TRUE(shown.contains(QLatin1Char('\r')));
         EXPECT_EQ(shown.replace(QLatin1Char('\r'), QLatin1Char(' ')), Texts().Text(r.text));
-        dlg->SendMessage(WM_COMMAND, MAKEWPARAM(CMWLaneSelectionDlg::IDC_LANES, LBN_SELCHANGE), 0);
+        // A click on the second lane of the list picks it and tells the owner.
+        auto* list = static_cast<CListBox*>(dlg->GetDlgItem(int(CMWLaneSelectionDlg::IDC_LANES)));
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(oz::test::CWindowDriver::Prepare(dlg.get()));
+        oz::test::CWindowDriver::Click(list, CPoint(8, list->GetItemHeight(0) * 3 / 2));
+        oz::test::CWindowDriver::ProcessEvents();
+        EXPECT_TRUE(dlg->IsLaneSelected(1));
         Click(CMWLaneSelectionDlg::IDC_SELECT_ALL);
         EXPECT_TRUE(dlg->IsLaneSelected(0) && dlg->IsLaneSelected(2));
         Click(CMWLaneSelectionDlg::IDC_UNSELECT_ALL);
