@@ -229,6 +229,9 @@ bool CImageDoc::OpenFile(const QString& path, bool& paletteLoaded)
         result = OpenCFR(path, paletteLoaded);
         if (!result && IsAuditArchivePath(path))
             Box(677, Text(677), MB_OK | MB_ICONEXCLAMATION);
+        // The opened archive goes by its file's name, as any opened image.
+        if (result)
+            m_fileName = title;
     } else {
         if (IsAuditArchivePath(path))
             return false;
@@ -354,6 +357,18 @@ bool CImageDoc::OpenCFR(const QString& path, bool& paletteLoaded)
         std::memcpy(m_pPalette->data(), m_auditRecord.GetPalette().data(), 1024);
         paletteLoaded = true;
     }
+    // The archive keeps no display window: the image is shown as a fresh
+    // exposure is, in its own automatic window, which is also its range (a
+    // deep image mapped over the whole scale would show black).
+    m_pDib->ComputeAutoLevels(nullptr, nullptr, 0, true, false, true, IsOrange());
+    int low = m_pDib->GetLow(), high = m_pDib->GetHigh();
+    SnapLevels(low, high);
+    m_pDib->SetLevels(low, high);
+    SaveDisplayValues();
+    m_rangeLow = low;
+    m_rangeHigh = high;
+    m_pDib->SetShowSaturation(Env().showSaturation(), IsOrange());
+    m_pDib->RebuildDisplay(IsOrange(), true);
     return true;
 }
 

@@ -8,6 +8,8 @@
 // has closed, the site's verifier finds the audit folder intact and lists its
 // actions, and the folder's actions journal holds the image's actions one by
 // one as the record window showed them.
+#include "acquisition/tests/ExposureSupport.h"
+#include "acquisition/tests/ImageWindowSupport.h"
 #include "acquisition/tests/LoginSupport.h"
 #include "acquisition/tests/SessionSupport.h"
 
@@ -33,6 +35,11 @@
 #include "acquisition/records/Signing.h"
 #include "acquisition/document/ImageButtonStrip.h"
 #include "acquisition/document/ImageDoc.h"
+#include "acquisition/document/StaticImgView.h"
+#include "acquisition/image/Dib.h"
+#include "acquisition/processing/DlgImageInfo.h"
+#include "acquisition/workflow/Commentaire.h"
+#include "acquisition/workflow/DlgTextEditor.h"
 #include "acquisition/workflow/DlgToolbarView.h"
 #include "platform/settings/Folders.h"
 #include "platform/testing/PdfPrinter.h"
@@ -128,6 +135,9 @@ class CUser
 {
 public:
     int logins = 0, renewals = 0, passwords = 0, names = 0;
+    // Whether the user names the signed image in a file dialog that comes up
+    // (off where the journey answers its file dialogs itself).
+    bool namesFiles = true;
 
     void Start()
     {
@@ -174,6 +184,8 @@ private:
             }
             return;
         }
+        if (!namesFiles)
+            return;
         if (auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); files && files->isVisible())
             if (auto* edit = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
                 edit && edit->isVisible() && files != m_files) {
@@ -652,4 +664,152 @@ TEST(OzmiraJourneyAudit, AnExposureTheTrailRefusesIsToldAndNotKept)
             QDir(journal).removeRecursively();
         },
         options);
+}
+
+namespace {
+
+// The mean grey of a capture: a picture shown in its window, not black.
+double MeanGrey(const QImage& picture)
+{
+    if (picture.isNull())
+        return 0;
+    double sum = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            sum += qGray(picture.pixel(x, y));
+    return sum / (double(picture.width()) * picture.height());
+}
+
+int CountText(CListCommentaire& list, const QString& text)
+{
+    int n = 0;
+    for (int i = 0; i < list.GetCount(); ++i)
+        if (CCommentaire* c = list.GetAt(i); c && c->GetText() == text)
+            ++n;
+    return n;
+}
+
+} // namespace
+
+// In the audit mode an exposure annotated with a text is saved (the audit
+// archive is the only type offered), closed from its strip and opened again:
+// its tab goes by the file's name, the info bar shows its own figures, the
+// picture looks as it did when saved, and the text is there once.
+TEST(OzmiraJourneyAudit, AnAnnotatedArchiveSavedClosedAndOpenedAgainShowsAsSaved)
+{
+    CUser user;
+    user.namesFiles = false;
+    QTemporaryDir shared;
+    ASSERT_TRUE(shared.isValid());
+    const QString folder = shared.filePath(QStringLiteral("audit"));
+    oz::test::session::SSessionOptions options;
+    options.answers = {{374, IDYES}};   // the annotations are saved with the image
+    options.beforeStart = [&](const QString&) {
+        PrepareAuditMode(folder);
+        user.Start();
+    };
+    oz::test::session::RunSession(
+        [&](oz::test::session::SSession& s) {
+            using oz::test::session::CFileDialogAnswerer;
+            oz::test::session::SImageWindow w{s.app};
+            const auto shot = [&](const char* step) {
+                oz::test::session::JourneyShot(w.Main(), "audit_archive", QLatin1String(step));
+            };
+            ASSERT_NO_FATAL_FAILURE(w.WaitForImageWindow());
+            ASSERT_TRUE(WaitUntil([&] { return w.Main()->LoginState().GetUserName() == kUser; }, 15000))
+                << s.boxes.Listed();
+            w.Main()->MoveWindow(0, 0, 1280, 1024);   // a lab's screen: the band's Open and Save shown
+            CWindowDriver::ProcessEvents(500);
+            const auto screen = [&] { return CWindowDriver::Capture(w.View()->GetImageControl()); };
+            const auto figures = [&] {
+                CDlgImageInfo* info = w.Band()->GetInfoBar();
+                return info->GetDlgItemText(CDlgImageInfo::IDC_MINIMUM) + QLatin1Char('/') +
+                       info->GetDlgItemText(CDlgImageInfo::IDC_MAXIMUM);
+            };
+
+            // 1. An exposure, annotated with a text placed by a click.
+            CPhotoDlg* photo = oz::test::session::OpenExposurePanel(*w.Frame(), 10);
+            ASSERT_NE(photo, nullptr);
+            oz::test::session::Expose([&] { return w.View(); }, *photo, s.boxes);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            CImageDoc* image = w.Doc()->GetCurrentImage();
+            const int number = w.Doc()->GetCurrentImageNumber();
+            ClickButton(w.Band()->GetDlgItem(int(CImageControlForm::IDC_EDIT_PANEL)));
+            CDlgEdit* edit = nullptr;
+            ASSERT_TRUE(WaitUntil([&] {
+                edit = w.Pane()->GetEditPanel();
+                return edit && edit->IsWindowVisible();
+            }, 5000)) << "the Edit side";
+            CWindowDriver::ProcessEvents(300);
+            ClickButton(edit->GetDlgItem(int(CDlgEdit::IDC_TEXT)));
+            ASSERT_TRUE(WaitUntil([&] { return oz::test::session::FindShown<CDlgTextEditor>() != nullptr; }, 5000));
+            CWindowDriver::ProcessEvents(300);
+            CStaticImgView* control = w.View()->GetImageControl();
+            const CPoint at(int(image->GetDib()->GetWidth()) / 4, int(image->GetDib()->GetHeight()) / 4);
+            CWindowDriver::Click(control, control->ImageToClient(CRect(at, at)).TopLeft());
+            CWindowDriver::ProcessEvents(300);
+            CWindowDriver::Type(oz::test::session::FindShown<CDlgTextEditor>()->GetDlgItem(CDlgTextEditor::IDC_TEXT),
+                                QStringLiteral("WALK"));
+            CWindowDriver::ProcessEvents(300);
+            ClickButton(edit->GetDlgItem(int(CDlgEdit::IDC_TEXT)));
+            ASSERT_TRUE(WaitUntil([&] { return oz::test::session::FindShown<CDlgTextEditor>() == nullptr; }, 5000));
+            ASSERT_EQ(CountText(image->GetAnnotations(), QStringLiteral("WALK")), 1);
+            CWindowDriver::ProcessEvents(300);
+            const QImage saved = screen();
+            const QString savedFigures = figures();
+            shot("1_annotated");
+
+            // 2. Saved through the band: the audit archive.
+            CFileDialogAnswerer save;
+            save.Answer(QStringLiteral("walk"), 0);
+            ClickButton(w.Band()->GetDlgItem(int(CImageControlForm::IDC_SAVE)));
+            ASSERT_TRUE(WaitUntil([&] { return save.answered && !QApplication::activeModalWidget(); }, 20000))
+                << s.boxes.Listed();
+            CWindowDriver::ProcessEvents(300);
+            const QStringList written = QDir(GetFixedFolder(FixedFolder::Images))
+                                            .entryList({QStringLiteral("walk.cfr")}, QDir::Files);
+            ASSERT_EQ(written.size(), 1) << s.boxes.Listed();
+            const QString path = GetFixedFolder(FixedFolder::Images) + QLatin1Char('/') + written.front();
+            ASSERT_FALSE(image->IsModified()) << "saved";
+            shot("2_saved");
+
+            // 3. Closed from its strip.
+            const int count = w.Doc()->GetImageCount();
+            ClickButton(w.View()->GetButtonStrip()->GetButton(2 * number + 5));
+            ASSERT_TRUE(WaitUntil([&] { return w.Doc()->GetImageCount() < count; }, 20000)) << s.boxes.Listed();
+            CWindowDriver::ProcessEvents(300);
+            shot("3_closed");
+
+            // 4. Opened again through the band.
+            CFileDialogAnswerer open;
+            open.Answer(path, 0);
+            ClickButton(w.Band()->GetDlgItem(int(CImageControlForm::IDC_OPEN)));
+            ASSERT_TRUE(WaitUntil([&] { return open.answered && !QApplication::activeModalWidget(); }, 20000))
+                << s.boxes.Listed();
+            ASSERT_TRUE(WaitUntil([&] { return w.Doc()->GetImageCount() == count; }, 20000)) << s.boxes.Listed();
+            CWindowDriver::ProcessEvents(500);
+            shot("4_reopened");
+            CImageDoc* back = w.Doc()->GetCurrentImage();
+            EXPECT_EQ(back->GetName(), QStringLiteral("walk"));
+            QStringList captions;
+            CImageButtonStrip* strip = w.View()->GetButtonStrip();
+            for (int i = CImageButtonStrip::kFixedButtons; i < strip->GetButtonCount(); ++i)
+                captions << strip->GetButton(i)->GetWindowText();
+            EXPECT_TRUE(captions.contains(QStringLiteral("walk"))) << captions.join(QLatin1Char(',')).toStdString();
+            int low = 0, high = 0;
+            back->GetDisplayRange(low, high);
+            EXPECT_EQ(figures(), QStringLiteral("%1/%2").arg(low).arg(high)) << "the figures are the image's own";
+            EXPECT_EQ(figures(), savedFigures) << "the same pixels, the same figures";
+            EXPECT_EQ(CountText(back->GetAnnotations(), QStringLiteral("WALK")), 1);
+            const QImage reopened = screen();
+            EXPECT_GT(MeanGrey(saved), 20.0) << "the exposure shows";
+            // The same window over the same pixels: the picture as it was
+            // saved (the archive keeps no display state but its palette, a little
+            // off), far from black.
+            EXPECT_NEAR(MeanGrey(reopened), MeanGrey(saved), MeanGrey(saved) * 0.15)
+                << "the picture as it was saved, not black";
+        },
+        options);
+    SetAuditConfig(SAuditConfig());
 }
