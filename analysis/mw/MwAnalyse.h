@@ -138,8 +138,9 @@ public:
 
     // (added for the overlay drawing and the mouse)
     // The overlay on the image: view is the overlay's rectangle in the
-    // canvas, offset the image point shown at its top-left.
-    void Draw(CDC* dc, const RECT& view, double zoomX, double zoomY, POINT offset);
+    // canvas, offset the image point shown at its top-left. A printed
+    // overlay leaves out the screen's aids (the mouse-following cursor).
+    void Draw(CDC* dc, const RECT& view, double zoomX, double zoomY, POINT offset, bool printed = false);
     void DrawLanes(CDC* dc);
     // The result pane's report of the step shown, drawn at origin; the size
     // of what was drawn (at least 1 x 1).

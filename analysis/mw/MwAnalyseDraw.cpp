@@ -145,7 +145,7 @@ void MakeMwLabelFont(CFont& font, int index)
     font.CreateFont(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 36, QStringLiteral("Arial"));
 }
 
-void CMwAnalyse::Draw(CDC* dc, const RECT& viewRect, double zoomX, double zoomY, POINT offset)
+void CMwAnalyse::Draw(CDC* dc, const RECT& viewRect, double zoomX, double zoomY, POINT offset, bool printed)
 {
     if (!dc)
         return;
@@ -177,7 +177,8 @@ void CMwAnalyse::Draw(CDC* dc, const RECT& viewRect, double zoomX, double zoomY,
         else if (FrameBounds(frame) == CMwDetectParam::GetLanesRect(*this))
             frame.Draw(dc, zoomX, zoomY, zoom.m_cropRect);
     } else if ((group == 1 && step == 2) || (group == 3 && (step == 4 || step == 5))) {
-        DrawProfileCursor(dc, *this);
+        if (!printed)
+            DrawProfileCursor(dc, *this);
     } else if (group == 1 && step == 4) {
         DrawRfLines(dc, *this, pens[3]);
     }

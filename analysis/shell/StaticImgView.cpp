@@ -521,7 +521,9 @@ bool CStaticImgView::RenderArea(CDC* dc, CDC& mem, CBitmap& bitmap, CBitmap*& pr
             const MwRect b = a->GetBoundingRect();
             RECT r{b.left, b.top, b.right, b.bottom};
             ImageToCanvas(r);
-            a->Draw(&mem, r, zx, zy, POINT{m_overlay.left, m_overlay.top});
+            // Drawn for a page (dc a printer's or the preview's): without the
+            // screen's aids.
+            a->Draw(&mem, r, zx, zy, POINT{m_overlay.left, m_overlay.top}, dc && dc->IsPrinting());
         }
         // Annotations belong to the image enhancement.
         if (a->type == CAnalyse::Enhancement)

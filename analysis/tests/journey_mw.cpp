@@ -644,6 +644,12 @@ void MwJourney::Exports()
     const QString pagePdf = home.filePath(QStringLiteral("page.pdf"));
     dialogs->ChooseFile(pagePdf);
     ASSERT_NE(View(), nullptr);
+    // The pane before the preview: fitted or not, its zoom field, and the
+    // width it shows (only the analysis' part of the gel when fitted).
+    const bool fitted = View()->ImageControl().IsFitToWindow();
+    const QString zoomBefore = View()->Toolbar().GetDlgItem(int(lanix::CDlgToolbarView::IDC_ZOOM))->GetWindowText();
+    const RECT shownArea = View()->ImageControl().GetOverlayRect();
+    const int shownWidth = fitted && shownArea.right > shownArea.left ? int(shownArea.right - shownArea.left) : kWidth;
     ASSERT_NO_FATAL_FAILURE(ClickButton(View()->Toolbar().GetDlgItem(int(lanix::CDlgToolbarView::IDC_PRINT))));
     ASSERT_TRUE(WaitUntil([] { return CPreviewView::Active() != nullptr; })) << "the page's preview opens" << boxes->Listed();
     CWindowDriver::ProcessEvents(300);
@@ -653,7 +659,9 @@ void MwJourney::Exports()
     ASSERT_TRUE(WaitUntil([&] { return CPreviewView::Active() == nullptr && QFile::exists(pagePdf); }))
         << "the page is printed into " << pagePdf.toStdString() << boxes->Listed();
     Shot("6e_page_printed");
-    ASSERT_NO_FATAL_FAILURE(ExpectZoomShown("after printing"));
+    EXPECT_EQ(View()->ImageControl().IsFitToWindow(), fitted) << "after printing";
+    EXPECT_EQ(View()->Toolbar().GetDlgItem(int(lanix::CDlgToolbarView::IDC_ZOOM))->GetWindowText(), zoomBefore);
+    ASSERT_NO_FATAL_FAILURE(ExpectZoomShown("after printing", shownWidth));
     // The page holds the gel's picture (rendered beside the screenshots to be looked at).
     QProcess images;
     images.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pagePdf});
@@ -1608,5 +1616,103 @@ TEST_F(MwJourney, TheLaneLabelsOfAReducedGelAreDrawnWhole)
         EXPECT_GT(drawn, 20) << "the labels are drawn";
         shown.save(shots + QStringLiteral("/labels_reduced_gel_image.png"));
         boxes->Answer(0, IDNO);
+    });
+}
+
+// The band page's red cursor follows the mouse over the image on the
+// screen; the print preview shows the analysis without it.
+TEST_F(MwJourney, ThePrintPreviewLeavesOutTheBandCursor)
+{
+    const QString gel = SaveWideGel(home.path());
+    Run({"-Lanix", "-", "-" + gel, "-0", "-0", "-0", "-65535"}, [&](CGelmoraApp&) {
+        ASSERT_TRUE(WaitUntil([&] { return Mw() != nullptr && Page<lanix::CMWLaneDefDlg>(0) != nullptr; }))
+            << "the analysis opens" << boxes->Listed();
+        CWindowDriver::ProcessEvents(300);
+        lanix::CStaticImgView& image = View()->ImageControl();
+        ASSERT_NO_FATAL_FAILURE(ClickCentre(Control(Page<lanix::CMWLaneDefDlg>(0), lanix::CMWLaneDefDlg::IDC_VERTICAL_LABEL)));
+        POINT corners[4];
+        Mw()->frame.GetCorners(corners);
+        CWindowDriver::Drag(&image, ToView(corners[0].x, corners[0].y), ToView(100, 40), 6);
+        Mw()->frame.GetCorners(corners);
+        CWindowDriver::Drag(&image, ToView(corners[2].x, corners[2].y), ToView(kWideWidth - 100, kWideHeight - 60), 6);
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(Control(Page<lanix::CMWLaneDefDlg>(0), 1098)));   // the band page
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_EQ(Mw()->step, 2);
+        // Rows that are the cursor's red across most of a picture.
+        const auto redRows = [](const QImage& shot, QRect area) {
+            int rows = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                int red = 0;
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const QRgb c = shot.pixel(x, y);
+                    red += qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80 ? 1 : 0;
+                }
+                rows += red > area.width() / 2 ? 1 : 0;
+            }
+            return rows;
+        };
+        // Over the gel, away from its band: the cursor shows on the screen.
+        CWindowDriver::Move(&image, ToView(kWideWidth / 2, 700));
+        CWindowDriver::Move(&image, ToView(kWideWidth / 2 + 3, 705));
+        CWindowDriver::ProcessEvents(300);
+        Shot("band_cursor_screen");
+        const QImage shown = CWindowDriver::Capture(&image);
+        ASSERT_GT(redRows(shown, shown.rect()), 0) << "the band cursor is on the screen";
+
+        ASSERT_NO_FATAL_FAILURE(ClickButton(View()->Toolbar().GetDlgItem(int(lanix::CDlgToolbarView::IDC_PRINT))));
+        ASSERT_TRUE(WaitUntil([] { return CPreviewView::Active() != nullptr; })) << "the preview opens" << boxes->Listed();
+        CWindowDriver::ProcessEvents(300);
+        CPreviewView* preview = CPreviewView::Active();
+        const QImage page = CWindowDriver::Capture(preview);
+        page.save(shots + QStringLiteral("/band_cursor_preview.png"));
+        // The gel on the page: its dark pixels below the preview's buttons.
+        CRect button;
+        preview->GetDlgItem(int(AFX_ID_PREVIEW_CLOSE))->GetWindowRect(&button);
+        preview->ScreenToClient(&button);
+        QRect picture;
+        for (int y = std::max(0, int(button.bottom) + 4); y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (qGray(page.pixel(x, y)) < 30)
+                    picture |= QRect(x, y, 1, 1);
+        ASSERT_GT(picture.width(), 100) << "the gel is on the page";
+        EXPECT_EQ(redRows(page, picture), 0) << "a cursor-red row across the gel in the preview";
+        ASSERT_NO_FATAL_FAILURE(ClickButton(preview->GetDlgItem(int(AFX_ID_PREVIEW_CLOSE))));
+        ASSERT_TRUE(WaitUntil([] { return CPreviewView::Active() == nullptr; })) << "the preview closes";
+        boxes->Answer(0, IDNO);
+    });
+}
+
+// The print preview of the image strip, closed and then printed from: after
+// each the pane shows the fitted gel again and the zoom field its scale.
+TEST_F(MwJourney, ThePrintPreviewLeavesTheZoomOfTheImagePane)
+{
+    const QString gel = SaveWideGel(home.path());
+    const QString pdf = home.filePath(QStringLiteral("wide-preview.pdf"));
+    Run({"-Lanix", "-", "-" + gel, "-0", "-0", "-0", "-65535"}, [&](CGelmoraApp&) {
+        ASSERT_TRUE(WaitUntil([&] { return Mw() != nullptr && View() != nullptr; })) << "the gel opens" << boxes->Listed();
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_TRUE(View()->ImageControl().IsFitToWindow());
+        ASSERT_NO_FATAL_FAILURE(ExpectZoomShown("before the preview", kWideWidth));
+        CWnd* field = View()->Toolbar().GetDlgItem(int(lanix::CDlgToolbarView::IDC_ZOOM));
+        const QString before = field->GetWindowText();
+        dialogs->ChooseFile(pdf);
+        for (const UINT button : {UINT(AFX_ID_PREVIEW_CLOSE), UINT(AFX_ID_PREVIEW_PRINT)}) {
+            const char* how = button == AFX_ID_PREVIEW_CLOSE ? "after closing the preview" : "after printing from it";
+            ASSERT_NO_FATAL_FAILURE(ClickButton(View()->Toolbar().GetDlgItem(int(lanix::CDlgToolbarView::IDC_PRINT))));
+            ASSERT_TRUE(WaitUntil([] { return CPreviewView::Active() != nullptr; })) << "the preview opens" << boxes->Listed();
+            CWindowDriver::ProcessEvents(300);
+            ASSERT_NO_FATAL_FAILURE(ClickButton(CPreviewView::Active()->GetDlgItem(int(button))));
+            ASSERT_TRUE(WaitUntil([] { return CPreviewView::Active() == nullptr; })) << "the preview closes";
+            if (button == AFX_ID_PREVIEW_PRINT) {
+                ASSERT_TRUE(WaitUntil([&] { return QFile::exists(pdf) && QFileInfo(pdf).size() > 0; }))
+                    << "the page is printed into " << pdf.toStdString() << boxes->Listed();
+            }
+            CWindowDriver::ProcessEvents(300);
+            Shot(button == AFX_ID_PREVIEW_CLOSE ? "preview_closed_zoom" : "preview_printed_zoom");
+            EXPECT_TRUE(View()->ImageControl().IsFitToWindow()) << how;
+            EXPECT_EQ(field->GetWindowText(), before) << how;
+            ASSERT_NO_FATAL_FAILURE(ExpectZoomShown(how, kWideWidth));
+        }
     });
 }

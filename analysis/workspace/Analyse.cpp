@@ -106,14 +106,14 @@ void CAnalyse::SetOdMode(int mode)
     od->SetOdMode(mode);
 }
 
-void CAnalyse::Draw(CDC* dc, const RECT& view, double zoomX, double zoomY, POINT offset)
+void CAnalyse::Draw(CDC* dc, const RECT& view, double zoomX, double zoomY, POINT offset, bool printed)
 {
     if (type == OpticalDensity)
         od->Draw(dc, view, zoomX, zoomY, offset);
     if (type == Colonies && colonies)
         colonies->DrawOverlay(dc, view, zoomX, zoomY, offset);
     if (type == MolecularWeight && mw)
-        mw->Draw(dc, view, zoomX, zoomY, offset);
+        mw->Draw(dc, view, zoomX, zoomY, offset, printed);
 }
 
 void CAnalyse::GetReportSize(CDC* dc, double zoom, int& width, int& height, CDib* image,

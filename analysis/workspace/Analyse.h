@@ -43,8 +43,9 @@ public:
     // the document: kept here and given to the optical-density analysis.
     void SetOdMode(int mode);
     // The overlay of the active analysis on the image view (zoom factors
-    // and the view's offsets in image pixels).
-    void Draw(CDC* dc, const RECT& view, double zoomX, double zoomY, POINT offset);
+    // and the view's offsets in image pixels); printed for the page, which
+    // shows the analysis without the screen's aids.
+    void Draw(CDC* dc, const RECT& view, double zoomX, double zoomY, POINT offset, bool printed = false);
     // The result pane's report drawn into the context and its size; (0, 0)
     // for types without one. image is the document's image, from which the
     // report's lane strips and profiles are read when the analysis holds none.

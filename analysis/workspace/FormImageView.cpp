@@ -790,28 +790,32 @@ BOOL CFormImageView::OnPreparePrinting(CPrintInfo* pInfo)
         ShowMwPages(true);
     if (pInfo)
         pInfo->SetMaxPage(1);
-    // A print with no preview open keeps the pane's zoom and fit here, before
-    // the printing's begin sets them for the page; a preview keeps them at
-    // its own begin, and a print from the preview restores the preview's.
-    if (pInfo && !pInfo->m_bPreview && !CPreviewView::Active()) {
-        m_bSavedFit = m_image.IsFitToWindow() ? 1 : 0;
-        m_dSavedZoom = m_image.GetZoom();
-    }
+    // Every print and preview starts here: the pane's zoom and fit are kept
+    // before the printing's begin sets them for the page, and come back at
+    // its end (a print from the preview starts here again, after the
+    // preview's end has brought them back).
+    m_bSavedFit = m_image.IsFitToWindow() ? 1 : 0;
+    m_dSavedZoom = m_image.GetZoom();
     const BOOL ok = DoPreparePrinting(pInfo);
-    m_image.SetFitToWindow(m_bSavedFit != 0);
-    if (!m_bSavedFit)
-        m_image.SetZoomPercent(int(m_dSavedZoom * 100 + 0.5));
-    m_toolbar.EnableZoomEdit(!m_image.IsFitToWindow());
-    LayoutImagePane();
+    RestorePaneZoom();
     return ok;
 }
 
-void CFormImageView::OnBeginPrinting(CDC*, CPrintInfo* pInfo)
+void CFormImageView::RestorePaneZoom()
 {
-    if (pInfo && pInfo->m_bPreview) {
-        m_bSavedFit = m_image.IsFitToWindow() ? 1 : 0;
-        m_dSavedZoom = m_image.GetZoom();
-    }
+    // As the fit switch and the zoom steps set them: the drawing, the
+    // overlay and the zoom field all follow.
+    m_image.SetFitToWindow(m_bSavedFit != 0);
+    m_toolbar.EnableZoomEdit(!m_image.IsFitToWindow());
+    if (!m_bSavedFit)
+        m_image.SetZoomPercent(int(m_dSavedZoom * 100 + 0.5));
+    m_image.UpdateOverlayRect();
+    LayoutImagePane();
+    m_image.Invalidate(TRUE);
+}
+
+void CFormImageView::OnBeginPrinting(CDC*, CPrintInfo*)
+{
     m_image.SetFitToWindow(false);
     m_toolbar.EnableZoomEdit(true);
     m_image.SetZoomPercent(100);
@@ -821,10 +825,7 @@ void CFormImageView::OnBeginPrinting(CDC*, CPrintInfo* pInfo)
 void CFormImageView::OnEndPrinting(CDC*, CPrintInfo*)
 {
     ShowMwPages(false);
-    m_image.SetFitToWindow(m_bSavedFit != 0);
-    if (!m_bSavedFit)
-        m_image.SetZoomPercent(int(m_dSavedZoom * 100 + 0.5));
-    LayoutImagePane();
+    RestorePaneZoom();
     for (CDlg3DViewSimple* view : {m_pHistogramView, m_pProfileView, m_pOneDView})
         if (view && view->GetSafeHwnd())
             view->EndPrinting();

@@ -165,6 +165,8 @@ public:
 
     // ---- services of the pane
     void LayoutImagePane();
+    // The zoom and fit kept at the start of a print or preview, put back.
+    void RestorePaneZoom();
     void ScrollToAnalysis();
     void RedrawImagePane(bool invalidateOnly);
     // The band page's profile pane redrawn where the mirrored cursor moved.
