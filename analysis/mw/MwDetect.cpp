@@ -174,6 +174,42 @@ void CMwDetectParam::ClearAllBands(CMwAnalyse& analysis)
     bandsDetected = 0;
 }
 
+void CMwDetectParam::ClearAllBandsSettingAside(CMwAnalyse& analysis)
+{
+    SetAsideBands kept;
+    kept.bandsDetected = bandsDetected;
+    for (auto& lane : analysis.lanes)
+        kept.lanes.push_back({lane->firstBorder, lane->secondBorder, lane->bandPositions, lane->bandLimits, lane->bandValues, lane->bandEditLog});
+    setAside = std::move(kept);
+    ClearAllBands(analysis);
+}
+
+bool CMwDetectParam::RestoreSetAside(CMwAnalyse& analysis)
+{
+    if (!setAside)
+        return false;
+    SetAsideBands kept = std::move(*setAside);
+    setAside.reset();
+    // The same lanes, none of them with bands since.
+    if (kept.lanes.size() != analysis.lanes.size())
+        return false;
+    for (size_t i = 0; i < kept.lanes.size(); ++i) {
+        const CMwLaneParam& lane = *analysis.lanes[i];
+        if (kept.lanes[i].firstBorder != lane.firstBorder || kept.lanes[i].secondBorder != lane.secondBorder ||
+            !lane.bandPositions.empty() || !lane.bandEditLog.empty())
+            return false;
+    }
+    for (size_t i = 0; i < kept.lanes.size(); ++i) {
+        CMwLaneParam& lane = *analysis.lanes[i];
+        lane.bandPositions = std::move(kept.lanes[i].positions);
+        lane.bandLimits = std::move(kept.lanes[i].limits);
+        lane.bandValues = std::move(kept.lanes[i].values);
+        lane.bandEditLog = std::move(kept.lanes[i].editLog);
+    }
+    bandsDetected = kept.bandsDetected;
+    return true;
+}
+
 int CMwDetectParam::GetMaxBandCount(CMwAnalyse& analysis)
 {
     int most = 0;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CArchive;
@@ -80,6 +81,13 @@ public:
     static int BorderXAt(const CMwLaneParam& lane, int y, bool firstBorder);
     static int BorderYAt(const CMwLaneParam& lane, int x, bool firstBorder);
     void ClearAllBands(CMwAnalyse& analysis);
+    // ClearAllBands that keeps the bands aside (positions, limits, values
+    // and hand edits of every lane) until RestoreSetAside puts them back, or
+    // DropSetAside forgets them. Restoring changes nothing once the lanes
+    // were moved, added or removed, or were given bands meanwhile.
+    void ClearAllBandsSettingAside(CMwAnalyse& analysis);
+    bool RestoreSetAside(CMwAnalyse& analysis);
+    void DropSetAside() { setAside.reset(); }
     static int GetMaxBandCount(CMwAnalyse& analysis);
 
     // The steps of one lane (current lane of the analysis).
@@ -185,6 +193,23 @@ public:
     std::vector<MwRect> paneRects;     // one per shown lane profile; not saved
     MwPoint cursorMarkSize{128, 6};    // not saved
     MwPoint paneSize;                  // not saved
+
+private:
+    struct SetAsideBands
+    {
+        struct Lane
+        {
+            std::vector<MwPoint> firstBorder;
+            std::vector<MwPoint> secondBorder;
+            std::vector<uint16_t> positions;
+            std::vector<uint16_t> limits;
+            std::vector<double> values;
+            std::vector<MwPoint> editLog;
+        };
+        std::vector<Lane> lanes;
+        uint8_t bandsDetected = 0;
+    };
+    std::optional<SetAsideBands> setAside;   // not saved
 };
 
 // The copy that detection reads: 8 bits, the image's levels spread linearly

@@ -136,15 +136,21 @@ void SMwSideActions::OpenSmiling(CMwAnalyse& mw)
 {
     mw.smiling.dialogOpen = 1;
     mw.smiling.definingOrigin = 1;
-    // The lines are drawn on the gel itself: the bands would hide them.
-    mw.detection.ClearAllBands(mw);
+    // The lines are drawn on the gel itself: the bands would hide them. They
+    // come back when the panel closes without a correction of the image.
+    mw.detection.ClearAllBandsSettingAside(mw);
 }
 
 void SMwSideActions::CloseSmiling(CMwAnalyse& mw)
 {
     mw.smiling.dialogOpen = 0;
-    if (!mw.smiling.correctionApplied)
+    if (!mw.smiling.correctionApplied) {
         mw.smiling.FreeBuffers();
+        mw.detection.RestoreSetAside(mw);
+    } else {
+        // The corrected image is detected afresh.
+        mw.detection.DropSetAside();
+    }
 }
 
 void SMwSideActions::OpenMigration(CMwAnalyse& mw, const CDib* image)

@@ -22,6 +22,7 @@
 #include "analysis/shell/SplitterFrames.h"
 #include "analysis/tools/tests/TopModalDialog.h"
 #include "analysis/workspace/Analyse.h"
+#include "analysis/workspace/FormImageView.h"
 #include "analysis/workspace/FormResView.h"
 #include "analysis/workspace/FunctionsFormView.h"
 
@@ -97,6 +98,64 @@ protected:
     }
     lanix::CImageSplitter* Frame() { return dynamic_cast<lanix::CImageSplitter*>(Active()); }
     lanix::CFunctionsFormView* Panel() { return Frame() ? Frame()->GetFunctionsView() : nullptr; }
+    lanix::CFormImageView* View() { return Frame() ? Frame()->GetImageView() : nullptr; }
+    // A click on the gel at a row of lane `lane` (1-based), across its middle.
+    void ClickLane(int lane, int row)
+    {
+        const std::vector<lanix::MwPoint> outline = Mw()->GetLaneRegion(lane);
+        ASSERT_FALSE(outline.empty());
+        int64_t sum = 0;
+        for (const auto& p : outline)
+            sum += p.x;
+        const int x = int(sum / int64_t(outline.size()));
+        lanix::CStaticImgView& image = View()->ImageControl();
+        const CPoint at = lanixtest::ImageToClient(image, x, row);
+        CWindowDriver::Move(&image, at);
+        CWindowDriver::Click(&image, at);
+        CWindowDriver::ProcessEvents(200);
+    }
+    std::vector<std::vector<uint16_t>> Bands()
+    {
+        std::vector<std::vector<uint16_t>> all;
+        for (const auto& lane : Mw()->lanes)
+            all.push_back(lane->bandPositions);
+        return all;
+    }
+    // An analysis saved with a band added by hand on lane C and the first
+    // band of lane A removed by hand; returns the bands saved.
+    std::vector<std::vector<uint16_t>> SaveHandEditedAnalysis(const QString& ana)
+    {
+        std::vector<std::vector<uint16_t>> saved;
+        RunOnGel([&] {
+            ASSERT_NO_FATAL_FAILURE(TypeLaneCount(kLanes));
+            ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[1]));
+            CWindowDriver::ProcessEvents(300);
+            ASSERT_EQ(Mw()->step, 2) << "the band page";
+            const std::vector<std::vector<uint16_t>> detected = Bands();
+            ASSERT_FALSE(detected[0].empty());
+            ASSERT_NO_FATAL_FAILURE(ClickLane(3, Mw()->FrameOrigin() + detected[2].front() + 25));
+            ASSERT_NO_FATAL_FAILURE(ClickLane(1, Mw()->FrameOrigin() + detected[0].front()));
+            ASSERT_EQ(Mw()->lanes[2]->bandPositions.size(), detected[2].size() + 1) << "a band added on lane C";
+            ASSERT_EQ(Mw()->lanes[0]->bandPositions.size(), detected[0].size() - 1) << "a band removed on lane A";
+            Shot("h1_hand_edited");
+            ASSERT_NO_FATAL_FAILURE(SaveAs(ana));
+            saved = Bands();
+        });
+        return saved;
+    }
+    // The analysis file from the command line.
+    void RunOnAnalysis(const QString& ana, const std::function<void()>& session)
+    {
+        RunProgram({"-Lanix", "-", "-" + ana, "-0", "-0", "-0", "-65535"}, [&](CGelmoraApp& started) {
+            app = &started;
+            ASSERT_TRUE(WaitUntil([&] { return Mw() != nullptr && Page<lanix::CMWLaneDefDlg>(0) != nullptr; }))
+                << "the analysis opens" << boxes->Listed();
+            CWindowDriver::ProcessEvents(500);
+            main->MoveWindow(0, 0, 1280, 1024);   // the whole panel on the screen
+            CWindowDriver::ProcessEvents(200);
+            session();
+        });
+    }
     lanix::CMwAnalyse* Mw() { return Doc() && Doc()->GetAnalyse() ? Doc()->GetAnalyse()->mw.get() : nullptr; }
     template <class P> P* Page(int slot) { return Panel() ? dynamic_cast<P*>(Panel()->GetPage(slot)) : nullptr; }
     CWnd* Control(CWnd* page, UINT id) { return page ? page->GetDlgItem(int(id)) : nullptr; }
@@ -605,3 +664,48 @@ TEST_F(MwReopenJourney, TheSideDialogsSaveUnderTheGelsName)
 }
 
 } // namespace
+
+// Bands edited by hand survive what only looks at them: the smiling
+// correction panel opened and closed with no correction leaves them as they
+// were saved (the band page shows them, not a new detection); a reopened
+// analysis only visited on its band page is not taken for changed.
+TEST_F(MwReopenJourney, HandEditedBandsStayWhenNothingChangesThem)
+{
+    const QString ana = home.filePath(QStringLiteral("edited.ANA"));
+    const auto saved = SaveHandEditedAnalysis(ana);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(saved.size(), size_t(kLanes));
+
+    RunOnAnalysis(ana, [&] {
+        ASSERT_EQ(Bands(), saved) << "the bands of the file";
+        ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[1]));
+        CWindowDriver::ProcessEvents(300);
+        Shot("h2_reopened_band_page");
+        EXPECT_EQ(Bands(), saved) << "the band page shows the bands of the file";
+        const int asked = Asked();
+        const HWND handle = main->m_hWnd;
+        ASSERT_NO_FATAL_FAILURE(ClickHome());
+        ASSERT_TRUE(WaitUntil([&] { return CWnd::FromHandle(handle) == nullptr; })) << "Home closes" << boxes->Listed();
+        main = nullptr;
+        EXPECT_EQ(Asked(), asked) << "a visit of the band page changes nothing to save";
+    });
+    ASSERT_FALSE(HasFatalFailure());
+
+    RunOnAnalysis(ana, [&] {
+        ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[0]));
+        CWindowDriver::ProcessEvents(300);
+        CWnd* smiling = Control(Page<lanix::CMWLaneDefDlg>(0), 1106);   // ":: Smiling correction"
+        ASSERT_NO_FATAL_FAILURE(ClickButton(smiling));
+        CWindowDriver::ProcessEvents(300);
+        Shot("h3_smiling_open");
+        ASSERT_NO_FATAL_FAILURE(ClickButton(smiling));
+        CWindowDriver::ProcessEvents(300);
+        Shot("h4_smiling_closed");
+        EXPECT_EQ(Bands(), saved) << "closing the panel with no correction gives the bands back";
+        ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[1]));
+        CWindowDriver::ProcessEvents(300);
+        Shot("h5_band_page_after_smiling");
+        EXPECT_EQ(Bands(), saved) << "the band page keeps the hand-edited bands";
+        boxes->Answer(0, IDNO);
+    });
+}

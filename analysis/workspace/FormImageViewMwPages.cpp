@@ -110,6 +110,7 @@ LRESULT CFormImageView::OnMwDefinitionAction(WPARAM wParam, LPARAM lParam)
         mw.smiling.dialogOpen = 0;
         mw.smiling.FreeBuffers();
         mw.smiling.correctionApplied = 0;
+        mw.detection.DropSetAside();
         mw.detection.paneLanes.clear();
         if (CImageDoc* doc = GetDocument()) {
             doc->RestoreSourceImage();

@@ -5,6 +5,9 @@
 #include "analysis/mw/MwLaneActions.h"
 #include "analysis/mw/tests/MwTestSupport.h"
 
+#include <functional>
+#include <vector>
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -179,6 +182,53 @@ TEST_F(LaneActions, ResetsPutGapTwoAndRotationZero)
 }
 
 // ---------------------------------------------------------------- side actions
+
+// The bands cleared while the smiling panel is open come back, hand edits
+// and all, when it closes with no correction of the image; a correction, new
+// lanes or bands found meanwhile keep what stands.
+TEST_F(LaneActions, SmilingPanelGivesTheBandsBackUnlessTheImageWasCorrected)
+{
+    struct Case
+    {
+        const char* what;
+        int applied;
+        std::function<void(CMwAnalyse&)> meanwhile;
+        bool back;
+    };
+    const std::vector<Case> cases{
+        {"nothing done", 0, [](CMwAnalyse&) {}, true},
+        {"a correction applied then undone", 0, [](CMwAnalyse& a) { a.smiling.originLine = {{10, 40}, {300, 50}}; }, true},
+        {"the image corrected", 1, [](CMwAnalyse&) {}, false},
+        {"the lanes rebuilt elsewhere", 0, [](CMwAnalyse& a) { a.frame.rect.left += 8; a.frame.BuildLanes(a, true, false); }, false},
+        {"bands found meanwhile", 0, [](CMwAnalyse& a) { a.lanes[1]->bandPositions = {99}; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mw.frame.rect = lanix::MwRect{20, 20, 380, 280};
+        mw.frame.BuildLanes(mw, true, false);
+        mw.lanes[0]->bandPositions = {30, 61};
+        mw.lanes[0]->bandLimits = {25, 35, 56, 66};
+        mw.lanes[0]->bandEditLog = {{61, 1}};
+        mw.detection.bandsDetected = 1;
+        const auto lane = *mw.lanes[0];
+        SMwSideActions::OpenSmiling(mw);
+        ASSERT_TRUE(mw.lanes[0]->bandPositions.empty()) << "the panel shows the gel without its bands";
+        mw.smiling.correctionApplied = c.applied;
+        c.meanwhile(mw);
+        SMwSideActions::CloseSmiling(mw);
+        if (c.back) {
+            EXPECT_EQ(mw.lanes[0]->bandPositions, lane.bandPositions);
+            EXPECT_EQ(mw.lanes[0]->bandLimits, lane.bandLimits);
+            EXPECT_EQ(mw.lanes[0]->bandEditLog, lane.bandEditLog);
+            EXPECT_EQ(mw.detection.bandsDetected, 1);
+        } else {
+            EXPECT_TRUE(mw.lanes[0]->bandPositions.empty());
+            EXPECT_TRUE(mw.lanes[0]->bandEditLog.empty());
+        }
+        mw.smiling.correctionApplied = 0;
+        mw.smiling.FreeBuffers();
+    }
+}
 
 TEST_F(LaneActions, CorrectionDialogsKeepAndDropWhatTheyNeed)
 {
