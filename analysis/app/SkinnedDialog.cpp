@@ -24,7 +24,6 @@ IMPLEMENT_DYNAMIC(CKDButton, CButtonST)
 namespace {
 constexpr COLORREF kMagenta = RGB(255, 0, 255);
 constexpr UINT kFontRefresh = 1035;
-constexpr int kHelpButton = CSingleDialog::IDC_HELP;
 enum Skin { kCentre = 0, kLeft, kRight, kTop, kBottom };
 }
 
@@ -72,7 +71,7 @@ void CSingleDialog::SetupButtons(int flags)
         StyleButton(m_buttons[1]);
     if (flags & 2)
         StyleButton(m_buttons[2]);
-    if ((flags & 4) && m_buttons[0].GetSafeHwnd() && m_buttons[0].GetDlgCtrlID() == kHelpButton) {
+    if ((flags & 4) && m_buttons[0].GetSafeHwnd() && m_buttons[0].GetDlgCtrlID() == IDC_HELP) {
         // A help button in the close button's place does not wear the
         // closing cross: it is a push button with its "?".
         StyleButton(m_buttons[0]);

@@ -90,10 +90,9 @@ BOOL CValuEditorDlg::OnInitDialog()
     // "Add value" is the default button: Enter in the value field adds the
     // value typed, as the button does.
     SetIgnoreEnter(false);
+    // The first of the skin's buttons is the help button here: the set-up
+    // gives it a standard face with its "?", not the close picture.
     SetupButtons(1 | 2 | 4);
-    // The first of the skin's buttons is the help button here, not a close
-    // button: a standard face with its "?", not the close picture.
-    StyleButton(m_buttons[0]);
     for (auto& b : m_listButtons)
         StyleButton(b);
     m_label.SetTextColor(ResourceColour(kCountBackground));
