@@ -158,8 +158,6 @@ std::shared_ptr<ISpreadsheetDesktop> InstallSpreadsheetDesktop(std::shared_ptr<I
     return previous;
 }
 
-QString DesktopOpenProgram() { return oz::DocumentOpener(); }
-
 // ---------------------------------------------------------------- writers
 
 bool WriteGridAsBiff(const CGridModel& grid, const QString& path, QString* error)

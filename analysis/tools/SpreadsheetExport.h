@@ -53,8 +53,6 @@ public:
 ISpreadsheetDesktop& SpreadsheetDesktop();
 std::shared_ptr<ISpreadsheetDesktop> InstallSpreadsheetDesktop(std::shared_ptr<ISpreadsheetDesktop> desktop);
 
-// The program that opens a file with the desktop's own handler for its type.
-QString DesktopOpenProgram();
 
 // ---------------------------------------------------------------- writers
 

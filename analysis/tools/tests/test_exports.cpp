@@ -628,7 +628,7 @@ TEST_F(SendToSpreadsheet, WithoutIniWritesTheSpreadsheetAndOpensItWithTheDesktop
     EXPECT_EQ(file, dir.filePath(QStringLiteral("visual_excel.xls")));
     EXPECT_TRUE(ReadAll(file).startsWith(QByteArray("\x09\x00", 2)));  // the sheet's start record
     ASSERT_EQ(doubles.starter->started.size(), 1u);
-    EXPECT_EQ(doubles.starter->started[0].program, DesktopOpenProgram());
+    EXPECT_EQ(doubles.starter->started[0].program, oz::DocumentOpener());
     EXPECT_EQ(doubles.starter->started[0].arguments, QStringList{file});
     EXPECT_EQ(desktop->openedKeys, QStringList{QStringLiteral(".csv")});
     EXPECT_EQ(Trace(), (QStringList{"Entering VisualExcel", "No Ini file found : File Format ><", "old FileRemoved",
@@ -655,7 +655,7 @@ TEST_F(SendToSpreadsheet, CsvExtensionWritesCsvWithTheSeparatorAndRunsNoScript)
     EXPECT_EQ(file, dir.filePath(QStringLiteral("visual_excel.csv")));
     EXPECT_EQ(ReadAll(file), QByteArray("\"Lane\",\"Vol\"\r\n\"A\",\"12.5\"\r\n"));
     ASSERT_EQ(doubles.starter->started.size(), 1u);
-    EXPECT_EQ(doubles.starter->started[0].program, DesktopOpenProgram());
+    EXPECT_EQ(doubles.starter->started[0].program, oz::DocumentOpener());
     EXPECT_EQ(Trace().mid(0, 4), (QStringList{"Entering VisualExcel", "Ini file found : File Format >csv< >,<",
                                               "old FileRemoved", "Exportation done"}));
 }
@@ -709,7 +709,7 @@ TEST_F(SendToSpreadsheet, TheRegisteredOpenCommandStartsWithTheFileAsItsOwnArgum
     desktop->running = {"C:\\OFFICE\\SHEET.EXE"};
     VisualExcel(grid);
     ASSERT_EQ(doubles.starter->started.size(), 1u);
-    EXPECT_EQ(doubles.starter->started[0].program, DesktopOpenProgram());
+    EXPECT_EQ(doubles.starter->started[0].program, oz::DocumentOpener());
     EXPECT_TRUE(Trace().contains(QStringLiteral("Excel already running")));
 }
 
@@ -754,7 +754,7 @@ TEST(SendToSpreadsheetOnThisDesktop, ReadsTheProgramIniOfTheWorkingFolderAndOpen
     EXPECT_EQ(file, working + QStringLiteral("/visual_excel.csv"));
     EXPECT_EQ(ReadAll(file), QByteArray("\"Lane\",\"Vol\"\r\n\"A\",\"1\"\r\n"));
     ASSERT_EQ(doubles.starter->started.size(), 1u);
-    EXPECT_EQ(doubles.starter->started[0].program, DesktopOpenProgram());
+    EXPECT_EQ(doubles.starter->started[0].program, oz::DocumentOpener());
     EXPECT_EQ(doubles.starter->started[0].arguments, QStringList{file});
     EXPECT_TRUE(ReadAll(working + QStringLiteral("/ExcelTrace.txt")).contains(">Ini file found : File Format >csv< >,<<\r\n"));
 }
