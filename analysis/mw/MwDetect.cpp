@@ -243,6 +243,7 @@ void CMwDetectParam::ExtractProfileV(CMwAnalyse& analysis, const CDibOpen& pixel
 {
     CMwLaneParam& lane = *analysis.current;
     lane.profile.clear();
+    lane.profileOrigin = top;
     std::vector<int32_t> buffer;
     for (int y = top; y <= bottom; ++y) {
         const int x1 = BorderXAt(lane, y, true);
@@ -265,6 +266,7 @@ void CMwDetectParam::ExtractProfileH(CMwAnalyse& analysis, const CDibOpen& pixel
 {
     CMwLaneParam& lane = *analysis.current;
     lane.profile.clear();
+    lane.profileOrigin = left;
     std::vector<int32_t> buffer;
     for (int x = left; x <= right; ++x) {
         const int y1 = BorderYAt(lane, x, true);
@@ -978,6 +980,7 @@ private:
         m_begun = true;
         for (CMwLaneParam* lane : m_lanes) {
             lane->profile.clear();
+            lane->profileOrigin = m_next;
             lane->profile.reserve(size_t(std::max(m_bottom - m_next + 1, 0)));
         }
     }

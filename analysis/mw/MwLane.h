@@ -27,6 +27,11 @@ public:
     std::vector<MwPoint> firstBorder;
     std::vector<MwPoint> secondBorder;
     std::vector<uint32_t> profile;
+    // Not stored: the image column (horizontal lanes) or row (vertical
+    // lanes) of the profile's first point. Detection reads the profile from
+    // the image's edge, the profile pane from the lane's, while band and spot
+    // positions count from the lane's edge.
+    int32_t profileOrigin = 0;
     std::vector<uint16_t> bandPositions;
     std::vector<uint16_t> savedBandPositions;
     std::vector<uint16_t> bandLimits;

@@ -237,15 +237,52 @@ void RefineEdges(const ProfileSearch& q, Spots& sp)
 
 bool LimitsPairWithPeaks(const CMwLaneParam& lane) { return lane.spotLimits.size() == 2 * lane.bandPositions.size(); }
 
+// The image column or row of the current lane's position 0: the near edge of
+// its rectangle (an optical-density lane's own box, else the lane within the
+// frame).
+int LaneOrigin(CMwAnalyse& analysis)
+{
+    if (auto* od = dynamic_cast<COdAnalyse*>(&analysis)) {
+        for (size_t k = 0; k < od->lanes.size(); ++k)
+            if (od->lanes[k].get() == analysis.current) {
+                const MwRect r = od->rects.GetLaneRect(*od, int(k) + 1);
+                return r.right - r.left > r.bottom - r.top ? r.left : r.top;
+            }
+    }
+    const MwRect r = CMwDetectParam::GetLaneRect(analysis);
+    return analysis.frame.horizontal ? r.left : r.top;
+}
+
+// The lane's profile from the lane's position 0 on, so that the searches read
+// it at the positions the peaks and spot limits count (points before the
+// image read as 0).
+std::vector<uint32_t> ProfileAlongLane(const CMwLaneParam& lane, int origin)
+{
+    const int64_t shift = int64_t(origin) - lane.profileOrigin;
+    if (shift == 0)
+        return lane.profile;
+    std::vector<uint32_t> along;
+    const int64_t n = int64_t(lane.profile.size());
+    for (int64_t i = shift; i < n; ++i)
+        along.push_back(i < 0 ? 0u : lane.profile[size_t(i)]);
+    return along;
+}
+
 } // namespace
 
 void UpdateSeparations(COdSeperationParam& block, CMwAnalyse& analysis, bool fromDetection)
 {
     const MwRect r = CMwDetectParam::GetLaneRect(analysis);
-    UpdateSeparations(block, analysis, fromDetection, analysis.frame.horizontal ? r.Width() : r.Height());
+    UpdateSeparations(block, analysis, fromDetection, analysis.frame.horizontal ? r.Width() : r.Height(),
+                      analysis.frame.horizontal ? r.left : r.top);
 }
 
 void UpdateSeparations(COdSeperationParam& block, CMwAnalyse& analysis, bool fromDetection, int L)
+{
+    UpdateSeparations(block, analysis, fromDetection, L, LaneOrigin(analysis));
+}
+
+void UpdateSeparations(COdSeperationParam& block, CMwAnalyse& analysis, bool fromDetection, int L, int origin)
 {
     CMwLaneParam* lane = analysis.current;
     if (!lane)
@@ -255,7 +292,8 @@ void UpdateSeparations(COdSeperationParam& block, CMwAnalyse& analysis, bool fro
     const int nb = int(B.size());
     if (nb == 0)
         return;
-    const ProfileSearch q{lane->profile, analysis.IsLightBackground()};
+    const std::vector<uint32_t> along = ProfileAlongLane(*lane, origin);
+    const ProfileSearch q{along, analysis.IsLightBackground()};
     const int h = block.gap / 2 ? block.gap / 2 : 1;
     Spots sp;
     sp.start.resize(size_t(nb));
@@ -298,7 +336,15 @@ void UpdateSeparations(COdSeperationParam& block, CMwAnalyse& analysis, bool fro
     SnapToValleys(q, sp, L);
     BalanceSpots(q, sp, L);
     RefineEdges(q, sp);
-    sp.end[size_t(nb - 1)] = uint16_t(2 * sp.peak[size_t(nb - 1)] - sp.start[size_t(nb - 1)]);
+    // The last spot is made symmetric about its peak, its end mirrored from
+    // its start, where the spot rises out of the background. A last spot
+    // that touches the spot before it starts at their valley instead, on the
+    // flank that both share, and the mirror would cut its own far flank
+    // short: it keeps the end found where that flank meets the background.
+    const int last = nb - 1;
+    const bool touching = last > 0 && sp.start[size_t(last)] - sp.end[size_t(last - 1)] <= std::max(block.gap, 1) + 1;
+    if (!touching)
+        sp.end[size_t(last)] = uint16_t(2 * sp.peak[size_t(last)] - sp.start[size_t(last)]);
 
     for (int i = 0; i < nb; ++i) {
         lane->spotLimits.push_back(uint16_t(sp.start[size_t(i)]));
@@ -344,7 +390,8 @@ void RecomputePeaks(CMwAnalyse& analysis, bool force)
     }
     if (!force && LimitsPairWithPeaks(*lane))
         return;
-    const ProfileSearch q{lane->profile, analysis.IsLightBackground()};
+    const std::vector<uint32_t> along = ProfileAlongLane(*lane, LaneOrigin(analysis));
+    const ProfileSearch q{along, analysis.IsLightBackground()};
     lane->bandPositions.clear();
     for (size_t i = 0; i + 1 < lane->spotLimits.size(); i += 2) {
         const int p = q.PeakBetween(lane->spotLimits[i], lane->spotLimits[i + 1]);

@@ -35,7 +35,11 @@ struct ProfileSearch
 };
 
 // Spot limits and used flags of the current lane from its peaks and profile.
-// laneLength: the lane rectangle's extent along the lane axis.
+// laneLength: the lane rectangle's extent along the lane axis; origin: the
+// image column or row of its near edge, where the lane's positions count
+// from (without it, the lane's own rectangle's).
+void UpdateSeparations(COdSeperationParam& block, CMwAnalyse& analysis, bool fromDetection, int laneLength,
+                       int origin);
 void UpdateSeparations(COdSeperationParam& block, CMwAnalyse& analysis, bool fromDetection, int laneLength);
 void UpdateSeparations(COdSeperationParam& block, CMwAnalyse& analysis, bool fromDetection);
 void EnforceGap(const COdSeperationParam& block, CMwAnalyse& analysis);

@@ -658,3 +658,111 @@ TEST_F(OdLanesJourney, RollingBallVolumesOfEveryLaneAgreeWithTheGel)
         }
     });
 }
+
+namespace {
+
+// A third gel: one lane 30 pixels wide with a lone band and, lower down, a
+// touching pair (a strong band and a weaker one 15 rows under it), Gaussian
+// down the gel with a spread of 4 rows, over a sloping background.
+constexpr int kPairWidth = 70, kPairHeight = 240, kPairLaneLeft = 20;
+constexpr SKnownBand kPairBands[] = {{0, 60, 6000}, {0, 140, 12000}, {0, 155, 6000}};
+
+double PairBand(const SKnownBand& b, int x, int y)
+{
+    const int left = kPairLaneLeft + 5;
+    return x >= left && x < left + 20 ? b.amplitude * std::exp(-std::pow(y - b.y, 2) / (2 * 16.0)) : 0.0;
+}
+
+// Saves the gel; volumes[i] is band i's own sum over the gel.
+QString SavePairGel(const QString& folder, std::vector<double>& volumes)
+{
+    std::vector<double> values(size_t(kPairWidth) * kPairHeight);
+    volumes.assign(std::size(kPairBands), 0.0);
+    for (int y = 0; y < kPairHeight; ++y)
+        for (int x = 0; x < kPairWidth; ++x) {
+            double v = KnownBackground(y);
+            for (size_t i = 0; i < std::size(kPairBands); ++i) {
+                v += PairBand(kPairBands[i], x, y);
+                volumes[i] += PairBand(kPairBands[i], x, y);
+            }
+            values[size_t(y) * kPairWidth + x] = std::round(v);
+        }
+    CDib dib;
+    dib.CreateGreyWedge(kPairWidth, kPairHeight, 16, false, true, true);
+    dib.SetPixelsFromArray(values);
+    QString path = folder + QStringLiteral("/pair");
+    EXPECT_EQ(dib.SaveImageFile(path, 2, false, nullptr, true, nullptr, nullptr, nullptr, nullptr, false, 0), 1);
+    return path;
+}
+
+} // namespace
+
+TEST_F(OdLanesJourney, TouchingPairIsSplitAtItsValley)
+{
+    std::vector<double> truth;
+    const QString gel = SavePairGel(home.path(), truth);
+    constexpr const char* kPairShots = "lanix_od_lanes_pair";
+    Run([&](CGelmoraApp&) {
+        ASSERT_NO_FATAL_FAILURE(OpenIn(gel, CSelectFunction::IDC_OD_LANES));
+        auto* lanes = Page<lanix::CODLaneDefDlg>(12);
+        ASSERT_NE(lanes, nullptr);
+        lanix::COdAnalyse* od = Od();
+        ASSERT_NE(od, nullptr);
+        CWnd* image = &View()->ImageControl();
+        ASSERT_NO_FATAL_FAILURE(ClickButton(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_NEW_LANE)));
+        CWindowDriver::ProcessEvents(200);
+        ASSERT_EQ(od->lanes.size(), 1u);
+        const lanix::MwRect added = od->rects.GetLaneRect(*od, 1);
+        const CPoint centre((added.left + added.right) / 2, (added.top + added.bottom) / 2);
+        ASSERT_NO_FATAL_FAILURE(
+            DragImagePoint(image, centre, centre + CPoint(kPairLaneLeft - added.left, 10 - added.top)));
+        const lanix::MwRect placed = od->rects.GetLaneRect(*od, 1);
+        std::printf("lane at %d %d %d %d\n", placed.left, placed.top, placed.right, placed.bottom);
+        ASSERT_NEAR(placed.left, kPairLaneLeft, 1);
+        ASSERT_GE(placed.right, kPairLaneLeft + 27) << "the lane holds its bands with a margin";
+        ASSERT_GT(placed.bottom, kPairBands[2].y + 30) << "the lane holds the pair with a margin";
+        Shot(main, kPairShots, "01_lane");
+
+        ASSERT_NO_FATAL_FAILURE(ClickButton(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_NEXT)));
+        CWindowDriver::ProcessEvents(300);
+        auto* noise = Page<lanix::CODNoiseSubtract>(7);
+        ASSERT_NE(noise, nullptr);
+        ClickCentre(noise->GetDlgItem(int(lanix::CODNoiseSubtract::IDC_ROLLING_BALL)));
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_APPLY)));
+        CWindowDriver::ProcessEvents(500);
+        Shot(main, kPairShots, "02_rolling_ball");
+        std::printf("ball size %s\n", qPrintable(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_BALL_SIZE)->GetWindowText()));
+        ASSERT_EQ(od->background.subtracted, 1);
+
+        // The separation page: one row per band, each the band's volume.
+        ASSERT_NO_FATAL_FAILURE(ClickButton(noise->GetDlgItem(1098)));
+        CWindowDriver::ProcessEvents(300);
+        Shot(main, kPairShots, "03_separation");
+        lanix::CGridModel table;
+        Frame()->GetResultView()->ReadGrid(table);
+        for (int r = 0; r < table.Rows(); ++r) {
+            QStringList row;
+            for (int c = 0; c < table.Columns(); ++c)
+                row << table.At(r, c).text.trimmed();
+            std::printf("%s\n", qPrintable(row.join(QLatin1Char('|'))));
+        }
+        const lanix::CMwLaneParam* lane = od->Lane(1);
+        ASSERT_NE(lane, nullptr);
+        for (size_t i = 0; i < lane->spotLimits.size(); ++i)
+            std::printf("%d%c", int(lane->spotLimits[i]), i % 2 ? '\n' : ' ');
+        int volumeColumn = -1;
+        for (int c = 0; c < table.Columns(); ++c)
+            if (table.At(0, c).text.trimmed() == QStringLiteral("Volume"))
+                volumeColumn = c;
+        ASSERT_GE(volumeColumn, 1);
+        ASSERT_EQ(table.Rows(), 1 + int(std::size(kPairBands))) << "a row for each band";
+        for (size_t i = 0; i < std::size(kPairBands); ++i) {
+            const QString cell = table.At(1 + int(i), volumeColumn).text.trimmed();
+            const double read = QString(cell).remove(QLatin1Char(',')).toDouble();
+            std::printf("band at %d: volume %s, truth %.0f (%+.1f %%)\n", kPairBands[i].y, qPrintable(cell), truth[i],
+                        100.0 * (read - truth[i]) / truth[i]);
+            EXPECT_NEAR(read, truth[i], truth[i] * 0.05) << "band at " << kPairBands[i].y;
+        }
+    });
+}

@@ -236,8 +236,9 @@ void CFormImageView::DetectCurrentOdLane(COdAnalyse& od)
     const MwRect r = rects[size_t(n - 1)];
     od.detection.DetectOdLanes(*doc->GetImage(), od, rects, true, a->odMode == COdRectParam::FreeForm);
     od.rects.currentLane = n;
-    UpdateSeparations(od.separation, od, true,
-                          r.right - r.left > r.bottom - r.top ? r.right - r.left : r.bottom - r.top);
+    const bool across = r.right - r.left > r.bottom - r.top;
+    UpdateSeparations(od.separation, od, true, across ? r.right - r.left : r.bottom - r.top,
+                      across ? r.left : r.top);
 }
 
 void CFormImageView::RestoreOdImage(COdAnalyse& od)

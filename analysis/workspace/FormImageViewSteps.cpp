@@ -560,7 +560,8 @@ void CFormImageView::SeparateOdRects(COdAnalyse& od)
         if (!od.SelectLane(n) || od.current->separationsEdited)
             continue;
         const bool across = r.right - r.left > r.bottom - r.top;
-        UpdateSeparations(od.separation, od, true, across ? r.right - r.left : r.bottom - r.top);
+        UpdateSeparations(od.separation, od, true, across ? r.right - r.left : r.bottom - r.top,
+                          across ? r.left : r.top);
     }
     od.rects.currentLane = current;
     if (current >= 1)

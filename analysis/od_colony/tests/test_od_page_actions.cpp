@@ -192,6 +192,10 @@ TEST(OdSeparationGap, ANewGapFindsEachSpotsPeakAgainInItsMovedLimits)
     od.rects.AddDefaultLane(od, COdRectParam::Rectangles);
     ASSERT_TRUE(od.SelectLane(1));
     lanix::CMwLaneParam& lane = *od.lanes[0];
+    // The profile read over the lane's rectangle: its first point is the
+    // lane's top row.
+    const lanix::MwRect r = od.rects.GetLaneRect(od, 1);
+    lane.profileOrigin = r.right - r.left > r.bottom - r.top ? r.left : r.top;
     lane.profile.assign(70, 10);
     lane.profile[12] = 90;
     lane.profile[24] = 80;   // just inside the second spot once its start moves

@@ -384,3 +384,56 @@ TEST(SpotSeparation, EveryLaneOperations)
         EXPECT_EQ(lane->backgroundLevel, 0);
     EXPECT_EQ(a.current, a.lanes[2].get());
 }
+
+TEST(SpotSeparation, TouchingPairInALaneBelowTheImageTopIsSplitAtItsValley)
+{
+    // A lane from row 100 to 560 of the image; its profile, as detection
+    // reads it, runs from the image's top. A lone band, then a strong band
+    // with a weaker one 15 rows under it (spread 4 rows) over no background.
+    constexpr int kTop = 100, kLength = 460;
+    struct Band { int row; double amplitude; };
+    const Band bands[] = {{200, 6000}, {400, 12000}, {415, 6000}};
+    const auto own = [](const Band& b, int row) { return b.amplitude * std::exp(-(row - b.row) * (row - b.row) / 32.0); };
+    CMwAnalyse a;
+    CMwLaneParam& lane = OneLane(a);
+    a.frame.horizontal = 0;
+    a.frame.rect = {0, kTop, 60, kTop + kLength};
+    for (int row = 0; row < 800 - 7; ++row) {
+        double v = 0;
+        for (const Band& b : bands)
+            v += own(b, row);
+        lane.profile.push_back(uint32_t(std::lround(v)));
+    }
+    for (const Band& b : bands)
+        lane.bandPositions.push_back(uint16_t(b.row - kTop));
+    COdSeperationParam block;
+    block.gap = 2;
+
+    const auto check = [&](const char* how) {
+        ASSERT_EQ(lane.spotLimits.size(), 6u) << how;
+        // The pair is split at its valley, the deepest row between the peaks.
+        int valley = 400;
+        for (int row = 400; row < 415; ++row)
+            if (lane.profile[size_t(row)] < lane.profile[size_t(valley)])
+                valley = row;
+        EXPECT_NEAR(lane.spotLimits[3] + kTop, valley, 1) << how;
+        EXPECT_NEAR(lane.spotLimits[4] + kTop, valley, 1) << how;
+        for (size_t i = 0; i < 3; ++i) {
+            double read = 0, truth = 0;
+            for (int p = lane.spotLimits[2 * i]; p <= lane.spotLimits[2 * i + 1]; ++p)
+                read += lane.profile[size_t(p + kTop)];
+            for (int row = 0; row < 800; ++row)
+                truth += own(bands[i], row);
+            EXPECT_NEAR(read, truth, truth * 0.05) << how << ": the band at row " << bands[i].row;
+        }
+    };
+    UpdateSeparations(block, a, true, kLength, kTop);
+    check("from detection");
+    // The lane's own rectangle gives the same origin.
+    UpdateSeparations(block, a, false);
+    check("from the lane's rectangle");
+
+    // The peaks found again from the spots are the bands' rows.
+    RecomputePeaks(a, true);
+    EXPECT_EQ(lane.bandPositions, (std::vector<uint16_t>{100, 300, 315}));
+}
