@@ -242,12 +242,9 @@ bool LimitsPairWithPeaks(const CMwLaneParam& lane) { return lane.spotLimits.size
 // frame).
 int LaneOrigin(CMwAnalyse& analysis)
 {
-    if (auto* od = dynamic_cast<COdAnalyse*>(&analysis)) {
-        for (size_t k = 0; k < od->lanes.size(); ++k)
-            if (od->lanes[k].get() == analysis.current) {
-                const MwRect r = od->rects.GetLaneRect(*od, int(k) + 1);
-                return r.right - r.left > r.bottom - r.top ? r.left : r.top;
-            }
+    if (dynamic_cast<COdAnalyse*>(&analysis) && analysis.current) {
+        const MwRect r = COdRectParam::GetBorderBox(*analysis.current);
+        return r.right - r.left > r.bottom - r.top ? r.left : r.top;
     }
     const MwRect r = CMwDetectParam::GetLaneRect(analysis);
     return analysis.frame.horizontal ? r.left : r.top;
