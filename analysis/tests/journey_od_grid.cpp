@@ -267,6 +267,22 @@ TEST_F(OdGridJourney, TheGridLaidOnTheBlotGivesEachWellItsVolumeAndTheStandardsC
         Shot(main, kShots, "06_circles");
         EXPECT_EQ(od->rects.grid.GetOuterSize(), 12);
         EXPECT_EQ(od->rects.grid.GetInnerSize(), 10);
+        {
+            // An inner circle typed beyond the outer one: once the typing
+            // ends (Enter) the page puts it just inside the outer circle, and
+            // the wells are drawn and measured with what the page shows.
+            CWnd* inner = grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_INNER);
+            ASSERT_NO_FATAL_FAILURE(TypeOver(inner, "40"));
+            CWindowDriver::Key(inner, Qt::Key_Return);
+            CWindowDriver::ProcessEvents(300);
+            Shot(main, kShots, "06a_inner_beyond_outer");
+            EXPECT_EQ(inner->GetWindowText().toStdString(), "11");
+            EXPECT_EQ(od->rects.grid.GetInnerSize(), 11) << "the wells follow the page";
+            ASSERT_NO_FATAL_FAILURE(TypeOver(inner, "10"));
+            CWindowDriver::Key(inner, Qt::Key_Return);
+            CWindowDriver::ProcessEvents(300);
+            ASSERT_EQ(od->rects.grid.GetInnerSize(), 10);
+        }
 
         // "Next  >>": the background page, where the rolling ball is applied.
         ASSERT_NO_FATAL_FAILURE(ClickButton(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_NEXT)));
