@@ -56,6 +56,7 @@ constexpr double kSigma = 2.8, kVolumePerUnit = 20000.0;
 constexpr double kStandards[5] = {1, 2, 4, 8, 16};
 
 double Background(int x, int y) { return 1000.0 + 4.0 * x + 3.0 * y; }
+double FlatBackground(int, int) { return 1000.0; }
 // A background ten times as steep: most of the image lies in the upper half
 // of its grey range, though the spots are the bright parts.
 double SteepBackground(int x, int y) { return 1000.0 + 40.0 * x + 30.0 * y; }
@@ -181,6 +182,31 @@ protected:
         return sum;
     }
 
+    // The blot opened in "Optical density grid", its plate laid by typing 8
+    // rows and 12 columns and dragging the corners onto the wells, the
+    // circles typed to the wells' size (outer 12, the measured square inside
+    // the inner circle of 10).
+    void LayPlate(const SBlot& blot)
+    {
+        ASSERT_NO_FATAL_FAILURE(OpenIn(blot.path, CSelectFunction::IDC_OD_GRID));
+        auto* grid = Page<lanix::CAutoODGridDefDlg>(13);
+        ASSERT_NE(grid, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_RESET)));
+        ASSERT_NO_FATAL_FAILURE(TypeInto(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_ROWS), "8"));
+        ASSERT_NO_FATAL_FAILURE(TypeInto(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_COLUMNS), "12"));
+        CWindowDriver::ProcessEvents(300);
+        lanix::COdAnalyse* od = Od();
+        ASSERT_NE(od, nullptr);
+        CWnd* image = &View()->ImageControl();
+        ASSERT_NO_FATAL_FAILURE(DragImagePoint(image, od->rects.grid.GetRect().TopLeft(), CPoint(kMargin, kMargin)));
+        ASSERT_NO_FATAL_FAILURE(DragImagePoint(image, od->rects.grid.GetRect().BottomRight(),
+                                               CPoint(kMargin + kColumns * kPitch, kMargin + kRows * kPitch)));
+        ASSERT_NO_FATAL_FAILURE(TypeOver(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_OUTER), "12"));
+        ASSERT_NO_FATAL_FAILURE(TypeOver(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_INNER), "10"));
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_EQ(od->rects.grid.GetInnerSize(), 10);
+    }
+
     QString analysisPath = home.filePath(QStringLiteral("dotblot.ANA"));
     std::vector<std::vector<uint32_t>> savedVolumes;
     std::vector<std::vector<double>> savedQuantities;
@@ -241,6 +267,22 @@ TEST_F(OdGridJourney, TheGridLaidOnTheBlotGivesEachWellItsVolumeAndTheStandardsC
         Shot(main, kShots, "06_circles");
         EXPECT_EQ(od->rects.grid.GetOuterSize(), 12);
         EXPECT_EQ(od->rects.grid.GetInnerSize(), 10);
+        {
+            // An inner circle typed beyond the outer one: once the typing
+            // ends (Enter) the page puts it just inside the outer circle, and
+            // the wells are drawn and measured with what the page shows.
+            CWnd* inner = grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_INNER);
+            ASSERT_NO_FATAL_FAILURE(TypeOver(inner, "40"));
+            CWindowDriver::Key(inner, Qt::Key_Return);
+            CWindowDriver::ProcessEvents(300);
+            Shot(main, kShots, "06a_inner_beyond_outer");
+            EXPECT_EQ(inner->GetWindowText().toStdString(), "11");
+            EXPECT_EQ(od->rects.grid.GetInnerSize(), 11) << "the wells follow the page";
+            ASSERT_NO_FATAL_FAILURE(TypeOver(inner, "10"));
+            CWindowDriver::Key(inner, Qt::Key_Return);
+            CWindowDriver::ProcessEvents(300);
+            ASSERT_EQ(od->rects.grid.GetInnerSize(), 10);
+        }
 
         // "Next  >>": the background page, where the rolling ball is applied.
         ASSERT_NO_FATAL_FAILURE(ClickButton(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_NEXT)));
@@ -266,6 +308,21 @@ TEST_F(OdGridJourney, TheGridLaidOnTheBlotGivesEachWellItsVolumeAndTheStandardsC
                                      place.right, place.bottom, zx, zy);
         };
         const QString lookBefore = paneLook();
+        {
+            // The ball size follows the wells: half the side of the square
+            // measured in a well (the inner circle's 10) is offered, and 1.3
+            // times that (13) is the largest the box takes, typed or stepped.
+            CWnd* ball = noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_BALL_SIZE);
+            ASSERT_NE(ball, nullptr);
+            EXPECT_EQ(ball->GetWindowText().toStdString(), "10") << "the size the wells suggest";
+            ASSERT_NO_FATAL_FAILURE(TypeOver(ball, "20"));
+            oz::test::session::Pause(1000);
+            EXPECT_EQ(ball->GetWindowText().toStdString(), "13") << "the largest size the wells allow";
+            CWindowDriver::Key(ball, Qt::Key_Up);
+            oz::test::session::Pause(1000);
+            EXPECT_EQ(ball->GetWindowText().toStdString(), "13");
+            EXPECT_EQ(od->background.rollingBall.ballSize, 13);
+        }
         ASSERT_NO_FATAL_FAILURE(TypeOver(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_BALL_SIZE), "10"));
         oz::test::session::Pause(1000);
         ASSERT_NO_FATAL_FAILURE(ClickButton(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_APPLY)));
@@ -276,13 +333,16 @@ TEST_F(OdGridJourney, TheGridLaidOnTheBlotGivesEachWellItsVolumeAndTheStandardsC
         EXPECT_EQ(od->background.rollingBall.ballSize, 10);
         ASSERT_EQ(od->lanes.size(), size_t(kRows));
         // Each well's volume against the truth. The rolling ball of this size
-        // (the largest the page allows on wells 21 pixels wide) also takes
-        // the foot of each spot: the measured volume is a straight line of
-        // the true one, about 0.99 x true - 4900 here, so that small spots
-        // lose most (a quarter of a 1-unit spot). What is checked is that
-        // line: every well within 2 % of its true volume once the line is
-        // taken into account, and 2000 more for the smallest spots, whose
-        // foot the ball takes a little more of (up to 1990 for 1.5 units).
+        // (the one the wells suggest; 13, the largest, gives the same wells
+        // but the last column) also takes, on this sloping background, the
+        // foot of each spot (see the flat blot below): the measured volume is
+        // a straight line of the true one, about 0.99 x true - 4800 here, so
+        // that small spots lose most (a fifth of a 1-unit spot: the standards
+        // read 15945, 35028, 74130, 153110 and 311928 for 20008, 39972, 79940,
+        // 159976 and 320000). What is checked is that line: every well within
+        // 2 % of its true volume once the line is taken into account, and 2000
+        // more for the smallest spots, whose foot the ball takes a little more
+        // of (up to 1990 for 1.5 units).
         std::vector<std::pair<double, double>> points;   // true, measured
         for (int r = 0; r < kRows; ++r) {
             const auto& v = od->lanes[size_t(r)]->spotVolumes;
@@ -653,22 +713,10 @@ TEST_F(OdGridJourney, OnASteepBackgroundTheAutomaticKindKeepsTheBrightSpots)
 {
     const SBlot blot = SaveDotBlot(home.path(), SteepBackground);
     Run([&](CGelmoraApp&) {
-        ASSERT_NO_FATAL_FAILURE(OpenIn(blot.path, CSelectFunction::IDC_OD_GRID));
+        ASSERT_NO_FATAL_FAILURE(LayPlate(blot));
         auto* grid = Page<lanix::CAutoODGridDefDlg>(13);
-        ASSERT_NE(grid, nullptr);
-        ASSERT_NO_FATAL_FAILURE(ClickButton(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_RESET)));
-        ASSERT_NO_FATAL_FAILURE(TypeInto(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_ROWS), "8"));
-        ASSERT_NO_FATAL_FAILURE(TypeInto(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_COLUMNS), "12"));
-        CWindowDriver::ProcessEvents(300);
         lanix::COdAnalyse* od = Od();
-        ASSERT_NE(od, nullptr);
         CWnd* image = &View()->ImageControl();
-        ASSERT_NO_FATAL_FAILURE(DragImagePoint(image, od->rects.grid.GetRect().TopLeft(), CPoint(kMargin, kMargin)));
-        ASSERT_NO_FATAL_FAILURE(DragImagePoint(image, od->rects.grid.GetRect().BottomRight(),
-                                               CPoint(kMargin + kColumns * kPitch, kMargin + kRows * kPitch)));
-        ASSERT_NO_FATAL_FAILURE(TypeOver(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_OUTER), "12"));
-        ASSERT_NO_FATAL_FAILURE(TypeOver(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_INNER), "10"));
-        CWindowDriver::ProcessEvents(300);
         Shot(main, kShots, "steep_01_grid");
 
         ASSERT_NO_FATAL_FAILURE(ClickButton(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_NEXT)));
@@ -730,6 +778,48 @@ TEST_F(OdGridJourney, OnASteepBackgroundTheAutomaticKindKeepsTheBrightSpots)
     });
 }
 
+// The same plate on a flat background, with the largest ball the wells allow:
+// there the ball's square rests on the background beside every spot, and each
+// well keeps its volume to 0.2 % (the 0.1 % it lacks lies outside the measured
+// square). What the gently sloping blot loses with the same ball (about 0.99 x
+// true - 4800, the standards 1 : 2.20 : 4.65 : 9.60 : 19.6 before the curve,
+// 0.91 x true - 22000 on a slope ten times as steep) is the slope's doing:
+// where a spot's flank fills the lowest corner of the square, the square's
+// minimum moves off the spot onto higher background, and the estimate rises
+// there by as much.
+TEST_F(OdGridJourney, OnAFlatBackgroundTheBallKeepsEveryWellWhole)
+{
+    const SBlot blot = SaveDotBlot(home.path(), FlatBackground);
+    Run([&](CGelmoraApp&) {
+        ASSERT_NO_FATAL_FAILURE(LayPlate(blot));
+        auto* grid = Page<lanix::CAutoODGridDefDlg>(13);
+        lanix::COdAnalyse* od = Od();
+        ASSERT_NO_FATAL_FAILURE(ClickButton(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_NEXT)));
+        CWindowDriver::ProcessEvents(300);
+        auto* noise = Page<lanix::CODNoiseSubtract>(7);
+        ASSERT_NE(noise, nullptr);
+        ASSERT_NO_FATAL_FAILURE(TypeOver(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_BALL_SIZE), "13"));
+        oz::test::session::Pause(1000);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_APPLY)));
+        CWindowDriver::ProcessEvents(500);
+        Shot(main, kShots, "flat_01_rolling_ball");
+        ASSERT_EQ(od->background.subtracted, 1);
+        ASSERT_EQ(od->background.rollingBall.ballSize, 13);
+        ASSERT_EQ(od->lanes.size(), size_t(kRows));
+        for (int r = 0; r < kRows; ++r) {
+            const auto& v = od->lanes[size_t(r)]->spotVolumes;
+            ASSERT_EQ(v.size(), size_t(kColumns)) << "row " << r;
+            QString line;
+            for (int c = 0; c < kColumns; ++c) {
+                const double truth = blot.volumes[size_t(r)][size_t(c)];
+                line += QString::asprintf(" %7u/%7.0f", v[size_t(c)], truth);
+                EXPECT_NEAR(double(v[size_t(c)]), truth, 0.002 * truth) << "well " << char('A' + r) << c + 1;
+            }
+            std::printf("row %c measured/true:%s\n", char('A' + r), qPrintable(line));
+        }
+    });
+}
+
 // "Valley to valley" and "Linear": the baseline the profile offers on a lane
 // nobody has drawn one for lies under the lane's profile, so that "Subtract
 // noise" then "Apply to all lanes" takes the background and keeps the spots.
@@ -737,22 +827,9 @@ TEST_F(OdGridJourney, TheValleyAndLinearBaselinesTakeTheBackgroundAndKeepTheSpot
 {
     const SBlot blot = SaveDotBlot(home.path());
     Run([&](CGelmoraApp&) {
-        ASSERT_NO_FATAL_FAILURE(OpenIn(blot.path, CSelectFunction::IDC_OD_GRID));
+        ASSERT_NO_FATAL_FAILURE(LayPlate(blot));
         auto* grid = Page<lanix::CAutoODGridDefDlg>(13);
-        ASSERT_NE(grid, nullptr);
-        ASSERT_NO_FATAL_FAILURE(ClickButton(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_RESET)));
-        ASSERT_NO_FATAL_FAILURE(TypeInto(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_ROWS), "8"));
-        ASSERT_NO_FATAL_FAILURE(TypeInto(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_COLUMNS), "12"));
-        CWindowDriver::ProcessEvents(300);
         lanix::COdAnalyse* od = Od();
-        ASSERT_NE(od, nullptr);
-        CWnd* image = &View()->ImageControl();
-        ASSERT_NO_FATAL_FAILURE(DragImagePoint(image, od->rects.grid.GetRect().TopLeft(), CPoint(kMargin, kMargin)));
-        ASSERT_NO_FATAL_FAILURE(DragImagePoint(image, od->rects.grid.GetRect().BottomRight(),
-                                               CPoint(kMargin + kColumns * kPitch, kMargin + kRows * kPitch)));
-        ASSERT_NO_FATAL_FAILURE(TypeOver(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_OUTER), "12"));
-        ASSERT_NO_FATAL_FAILURE(TypeOver(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_INNER), "10"));
-        CWindowDriver::ProcessEvents(300);
         ASSERT_NO_FATAL_FAILURE(ClickButton(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_NEXT)));
         CWindowDriver::ProcessEvents(300);
         auto* noise = Page<lanix::CODNoiseSubtract>(7);

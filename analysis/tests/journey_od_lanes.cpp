@@ -534,6 +534,59 @@ TEST_F(OdLanesJourney, ThreeLanesDrawnTheRollingBallSubtractedAndTheSeparationPa
             Shot(main, kShots, "14_all_lanes_again");
             EXPECT_EQ(selected(), "Lane A,Lane B,Lane C") << "the choice is kept";
             EXPECT_EQ(tableHeads().first, "Lane A,Lane B,Lane C");
+
+            // "Unselect all lanes": the table follows at once. Then each lane
+            // clicked in "> Lanes to display": shown at once, and still chosen
+            // when the page is entered again after the separation page.
+            list = Frame()->GetResultView()->ResultListDialog();
+            ASSERT_NE(list, nullptr);
+            ASSERT_NO_FATAL_FAILURE(ClickButton(list->GetDlgItem(int(lanix::CFormResViewDialogResults::IDC_UNSELECT_ALL))));
+            CWindowDriver::ProcessEvents(300);
+            Shot(main, kShots, "14a_unselected");
+            EXPECT_EQ(selected(), "");
+            EXPECT_EQ(tableHeads().first, "") << "the table shows no lane";
+            const auto clickEntry = [&](int i) {
+                CListBox& lanesList = list->LaneList();
+                for (int y = 0; y < 400; ++y)
+                    if (lanesList.ItemFromPoint(CPoint(10, y)) == i) {
+                        CWindowDriver::Click(&lanesList, CPoint(10, y + lanesList.GetItemHeight() / 2));
+                        CWindowDriver::ProcessEvents(200);
+                        return;
+                    }
+                ADD_FAILURE() << "entry " << i << " is not in view";
+            };
+            for (const auto& [entry, shown] : {std::pair{2, "Lane C"}, {1, "Lane B,Lane C"}, {0, "Lane A,Lane B,Lane C"}}) {
+                clickEntry(entry);
+                EXPECT_EQ(selected(), shown);
+                EXPECT_EQ(tableHeads().first, shown) << "the table follows the choice";
+            }
+            Shot(main, kShots, "14b_clicked");
+            for (int again = 0; again < 2; ++again) {
+                CWindowDriver::Click(&Panel()->m_tab, Panel()->m_tab.ItemRect(0).CenterPoint());
+                CWindowDriver::ProcessEvents(300);
+                if (!separation->IsWindowVisible()) {
+                    ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[2]));
+                    CWindowDriver::ProcessEvents(300);
+                }
+                ASSERT_TRUE(separation->IsWindowVisible());
+                CWindowDriver::Click(&Panel()->m_tab, Panel()->m_tab.ItemRect(1).CenterPoint());
+                CWindowDriver::ProcessEvents(300);
+                Shot(main, kShots, again ? "14d_clicked_again" : "14c_clicked_again");
+                EXPECT_EQ(selected(), "Lane A,Lane B,Lane C") << "the lanes clicked stay chosen";
+                EXPECT_EQ(tableHeads().first, "Lane A,Lane B,Lane C");
+            }
+            // Lane C alone clicked off: the reference lane A and lane B stay.
+            list = Frame()->GetResultView()->ResultListDialog();
+            ASSERT_NE(list, nullptr);
+            clickEntry(2);
+            EXPECT_EQ(tableHeads().first, "Lane A,Lane B");
+            CWindowDriver::Click(&Panel()->m_tab, Panel()->m_tab.ItemRect(0).CenterPoint());
+            CWindowDriver::ProcessEvents(300);
+            CWindowDriver::Click(&Panel()->m_tab, Panel()->m_tab.ItemRect(1).CenterPoint());
+            CWindowDriver::ProcessEvents(300);
+            EXPECT_EQ(selected(), "Lane A,Lane B") << "the lane clicked off stays off";
+            ASSERT_NO_FATAL_FAILURE(ClickButton(list->GetDlgItem(int(lanix::CFormResViewDialogResults::IDC_SELECT_ALL))));
+            CWindowDriver::ProcessEvents(300);
         }
         ASSERT_NO_FATAL_FAILURE(scrolledThenSeparation("Lane A,Lane B,Lane C", "16"));
     });

@@ -656,11 +656,16 @@ void CFormImageView::RunReferenceAction(CMwAnalyse& od, COdAnalyse* rects, int a
             spots.push_back(uint16_t(indexes[size_t(i)]));
         return spots;
     };
+    // The table's choice is also kept with the page it was made on: the
+    // reference page's lanes and the calibration's. A lane analysis numbers
+    // those pages 3 and 4 (the third group's), an optical-density analysis 1
+    // and 2 (the pages of its quantification tab).
+    const int referenceStep = rects ? 1 : 3, calibrationStep = referenceStep + 1;
     const auto tableLists = [&](const std::vector<uint16_t>& list) {
         od.separation.tableLanes = list;
-        if (od.step == 3)
+        if (od.step == referenceStep)
             od.reference.referenceLanes = list;
-        else if (od.step == 4)
+        else if (od.step == calibrationStep)
             od.calibration.referenceLanes = list;
     };
     CFormResView* result = GetResultView();
@@ -822,6 +827,8 @@ void CFormImageView::RunReferenceAction(CMwAnalyse& od, COdAnalyse* rects, int a
                 table->LaneList().SetSel(i, FALSE);
         tableLists({});
         InvalidateResultDialogs();
+        // The table follows the choice at once.
+        RefreshResultView(0, false);
         return;
     case 51: {
         if (IsSettingUpStep() && od.calibration.referenceLane != 0)
@@ -833,6 +840,7 @@ void CFormImageView::RunReferenceAction(CMwAnalyse& od, COdAnalyse* rects, int a
                     chosen.push_back(uint16_t(i + 1));
         tableLists(chosen);
         InvalidateResultDialogs();
+        RefreshResultView(0, false);
         return;
     }
     case 52:

@@ -104,8 +104,16 @@ CFunctionDialog::~CFunctionDialog() = default;
 
 BOOL CFunctionDialog::PreTranslateMessage(MSG* pMsg)
 {
-    if (pMsg->message == WM_KEYDOWN && (pMsg->wParam == VK_RETURN || pMsg->wParam == VK_ESCAPE))
+    if (pMsg->message == WM_KEYDOWN && (pMsg->wParam == VK_RETURN || pMsg->wParam == VK_ESCAPE)) {
+        // The page neither closes nor acts on these keys; Return still ends
+        // the typing in the edit it is pressed in, so that what the page
+        // wrote back in answer to the keys (a value kept in its range) is
+        // shown and taken.
+        if (pMsg->wParam == VK_RETURN)
+            if (auto* edit = dynamic_cast<CEdit*>(CWnd::FromHandle(pMsg->hwnd)); edit && IsChild(edit))
+                edit->FinishTyping();
         return TRUE;
+    }
     return CBDialog::PreTranslateMessage(pMsg);
 }
 

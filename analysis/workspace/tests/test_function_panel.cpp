@@ -531,6 +531,33 @@ TEST_F(FunctionPanel, APageNeverClosesOnReturnOrEscapeAndSendsItsNavigation)
     EXPECT_EQ(Notices(), (std::vector<Notice>{{kMw, 1, 2}, {kMw, 1, 1}}));
 }
 
+// Return in a page's edit still ends the typing there: what the page wrote
+// back in answer to the keys (here "Rows" kept at 1 at least) is shown at
+// once, not only when the focus leaves the edit; the page stays.
+TEST_F(FunctionPanel, ReturnInAPagesEditShowsWhatThePageWroteBack)
+{
+    CTestPanel& p = Open(3);
+    CFunctionDialog* page = p.GetPage(13);
+    ASSERT_NE(page, nullptr);
+    Act(p, 'A');
+    ASSERT_TRUE(page->IsWindowVisible());
+    CWindowDriver::Prepare(&host);
+    CWnd* rows = page->GetDlgItem(1046);
+    ASSERT_NE(rows, nullptr);
+    CRect r;
+    rows->GetClientRect(&r);
+    CWindowDriver::Click(rows, r.CenterPoint());
+    CWindowDriver::Key(rows, Qt::Key_End);
+    CWindowDriver::Key(rows, Qt::Key_Home, Qt::ShiftModifier);
+    CWindowDriver::Type(rows, QStringLiteral("0"));
+    CWindowDriver::ProcessEvents(10);
+    EXPECT_EQ(rows->GetWindowText().toStdString(), "0") << "the keys typed stay while typing";
+    CWindowDriver::Key(rows, Qt::Key_Return);
+    CWindowDriver::ProcessEvents(10);
+    EXPECT_EQ(rows->GetWindowText().toStdString(), "1");
+    EXPECT_TRUE(page->IsWindowVisible());
+}
+
 TEST_F(FunctionPanel, ThePageBaseAnswersForMissingButtonsAndControls)
 {
     CTestPanel& p = Open(0);
