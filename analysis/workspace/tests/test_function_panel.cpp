@@ -584,8 +584,8 @@ TEST_F(FunctionPanel, HelpTopicsAndTheHelpAndSaveIcons)
 
 // ---------------------------------------------------------------- pictures
 
-// Every action button a page shows reads as words: on the lane analysis and
-// the optical-density pages (the plate grid's ":: Lane name" and its " Save
+// Every action button a page shows reads as words: on the pages of every
+// panel kind (the plate grid's ":: Lane name" and its " Save
 // analysis/Template" among them), the caption starts clear of the small mark
 // at the left of the face, and starts with its first letter, not with the
 // templates' ":: " before it.
@@ -594,7 +594,7 @@ TEST_F(FunctionPanel, ActionCaptionsStandClearOfTheFacesMarkWithoutTheirPlacehol
     constexpr int kMarkRight = 12;   // the mark covers columns 5 to 11 of the face
     const auto inked = [](uint32_t c) { return ((c >> 16) & 255) >= 245 && ((c >> 8) & 255) >= 245 && (c & 255) >= 245; };
     int checked = 0;
-    for (uint8_t kind : {uint8_t(0), uint8_t(1), uint8_t(3)}) {
+    for (uint8_t kind = 0; kind <= 4; ++kind) {
         CTestPanel& p = Open(kind);
         for (int slot = 0; slot < CFunctionsFormView::kSlotCount; ++slot) {
             CFunctionDialog* page = p.GetPage(slot);
