@@ -223,7 +223,7 @@ void CButtonST::OnCaptureChanged(CWnd* pWnd)
 CRect CButtonST::CaptionRect(const CRect& item, const CSize& bitmap, UINT* format) const
 {
     CRect rc = item;
-    const bool hasCaption = !GetWindowText().isEmpty();
+    const bool hasCaption = !DrawnCaption().isEmpty();
     if (bitmap.cx > 0 && hasCaption && !m_captionOverFace) {
         // The space the image's alignment leaves.
         switch (m_align) {
@@ -248,6 +248,14 @@ CRect CButtonST::CaptionRect(const CRect& item, const CSize& bitmap, UINT* forma
     if (format)
         *format = f;
     return rc;
+}
+
+QString CButtonST::DrawnCaption() const
+{
+    const QString text = GetWindowText();
+    if (m_undrawnLead.isEmpty() || !text.startsWith(m_undrawnLead))
+        return text;
+    return text.mid(m_undrawnLead.size()).trimmed();
 }
 
 void CButtonST::SetOverlayIcon(const QImage& icon, int boxWidth, int boxHeight)
@@ -314,7 +322,7 @@ void CButtonST::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct)
     }
 
     // Caption.
-    const QString caption = GetWindowText();
+    const QString caption = DrawnCaption();
     if (!caption.isEmpty()) {
         UINT format = 0;
         CRect rc = CaptionRect(item, bitmapSize, &format);

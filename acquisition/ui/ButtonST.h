@@ -53,6 +53,11 @@ public:
     void SetLeftAlignedCaption(bool on) { m_leftCaption = on; }
     void SetCaptionIndent(int pixels) { m_captionIndent = pixels; }
     void SetCaptionOffset(int pixels) { m_captionOffset = pixels; }
+    // A lead of the window text that the face leaves undrawn (a template's
+    // placeholder before the words of the caption); the text itself stays.
+    void SetUndrawnCaptionLead(const QString& lead) { m_undrawnLead = lead; }
+    // The caption as the face draws it.
+    QString DrawnCaption() const;
     void SetNeverPressed(bool on) { m_neverPressed = on; }
     void SetNoBorder(bool on) { m_noBorder = on; }
     void SetTransparentBackground(bool on) { m_transparentBackground = on; }
@@ -107,6 +112,7 @@ protected:
     bool m_leftCaption = false;
     int m_captionIndent = 0;
     int m_captionOffset = 0;
+    QString m_undrawnLead;
     bool m_neverPressed = false;
     bool m_noBorder = false;
     bool m_transparentBackground = false;

@@ -370,8 +370,15 @@ int COdAnalyse::OnLButtonDown(CWnd* window, int x, int y)
         m_trackedFrom = laneTracker.GetRect();
         m_trackedSlant = {laneTracker.GetOffsetX(), laneTracker.GetOffsetY()};
         // The pointer's place on the tracker (a handle or the body) decides
-        // what the drag does.
-        laneTracker.Track(window, x, y, false);
+        // what the drag does. A press on a square drawn inside one of the
+        // lane's corners takes that corner, as a press on the tracker's own
+        // handle there does, and the corner then follows the mouse from where
+        // it was pressed.
+        MwPoint corner{};
+        if (odMode == COdRectParam::Rectangles && CornerHandleAt(rects.currentLane, x, y, corner))
+            laneTracker.Track(window, corner.x, corner.y, false);
+        else
+            laneTracker.Track(window, x, y, false);
         return laneTracker.BeginDrag(window, x, y);
     }
     if (group == 2 && (step == 2 || step == 3) && pickFlag) {

@@ -97,6 +97,9 @@ public:
     // borders, in the free-form lane mode also at the inner points, each
     // lying inside the lane.
     std::vector<CRect> LaneHandleRects(int n) const;
+    // The end of a border of lane n whose corner square (one of the first
+    // four of LaneHandleRects) holds the image point, edges included.
+    bool CornerHandleAt(int n, int x, int y, MwPoint& corner) const;
     // Where lane n's name of the text extents goes (image pixels): left of a
     // horizontal lane's start or above a vertical lane's start, else after
     // its end; false for a lane without a name place.

@@ -50,6 +50,24 @@ bool EndPairs(const CMwLaneParam& lane, MwPoint& a0, MwPoint& b0, MwPoint& a1, M
 
 } // namespace
 
+bool COdAnalyse::CornerHandleAt(int n, int x, int y, MwPoint& corner) const
+{
+    const CMwLaneParam* lane = Lane(n);
+    MwPoint a0, b0, a1, b1;
+    if (!lane || !EndPairs(*lane, a0, b0, a1, b1))
+        return false;
+    const std::vector<CRect> squares = LaneHandleRects(n);
+    const MwPoint ends[4] = {a0, a1, b0, b1};
+    for (size_t i = 0; i < 4 && i < squares.size(); ++i) {
+        const CRect& r = squares[i];
+        if (x >= r.left && x <= r.right && y >= r.top && y <= r.bottom) {
+            corner = ends[i];
+            return true;
+        }
+    }
+    return false;
+}
+
 std::vector<CRect> COdAnalyse::LaneHandleRects(int n) const
 {
     std::vector<CRect> squares;

@@ -819,3 +819,64 @@ TEST_F(OdLanesJourney, TouchingPairIsSplitAtItsValley)
         }
     });
 }
+
+// Each lane shows a square handle inside each of its corners. A press
+// anywhere on one of them, on the lane being edited or on another, and a
+// drag resize the lane by that corner; the opposite corner stays.
+TEST_F(OdLanesJourney, APressOnACornerHandleResizesTheLane)
+{
+    const QString gel = SaveGel(home.path());
+    Run([&](CGelmoraApp&) {
+        ASSERT_NO_FATAL_FAILURE(OpenIn(gel, CSelectFunction::IDC_OD_LANES));
+        auto* lanes = Page<lanix::CODLaneDefDlg>(12);
+        ASSERT_NE(lanes, nullptr);
+        lanix::COdAnalyse* od = Od();
+        ASSERT_NE(od, nullptr);
+        CWnd* image = &View()->ImageControl();
+        for (int n = 0; n < 2; ++n) {
+            ASSERT_NO_FATAL_FAILURE(ClickButton(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_NEW_LANE)));
+            CWindowDriver::ProcessEvents(200);
+            const lanix::MwRect added = od->rects.GetLaneRect(*od, n + 1);
+            const CPoint centre((added.left + added.right) / 2, (added.top + added.bottom) / 2);
+            ASSERT_NO_FATAL_FAILURE(
+                DragImagePoint(image, centre, centre + CPoint(kLaneLeft[n] - added.left, 10 - added.top)));
+        }
+        ASSERT_EQ(od->rects.currentLane, 2);
+        Shot(main, kShots, "handles_01_two_lanes");
+        // The handle's middle, five pixels in from the corner, in each case.
+        struct Case
+        {
+            const char* step;
+            int lane;
+            bool bottomRight;   // else the top-left corner
+            CPoint by;
+        };
+        const Case cases[] = {
+            {"handles_02_other_lane_bottom_right", 1, true, CPoint(0, -30)},
+            {"handles_03_edited_lane_top_left", 2, false, CPoint(0, 20)},
+            {"handles_04_same_lane_bottom_right", 2, true, CPoint(6, -40)},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.step);
+            const lanix::MwRect before = od->rects.GetLaneRect(*od, c.lane);
+            const CPoint corner = c.bottomRight ? CPoint(before.right, before.bottom) : CPoint(before.left, before.top);
+            const CPoint press = corner + (c.bottomRight ? CPoint(-5, -5) : CPoint(5, 5));
+            ASSERT_NO_FATAL_FAILURE(DragImagePoint(image, press, press + c.by));
+            Shot(main, kShots, c.step);
+            const lanix::MwRect after = od->rects.GetLaneRect(*od, c.lane);
+            std::printf("%s: lane %d %d %d %d %d -> %d %d %d %d\n", c.step, c.lane, before.left, before.top,
+                        before.right, before.bottom, after.left, after.top, after.right, after.bottom);
+            if (c.bottomRight) {
+                EXPECT_EQ(after.left, before.left) << "the opposite corner stays";
+                EXPECT_EQ(after.top, before.top);
+                EXPECT_NEAR(after.right, before.right + c.by.x, 1) << "the corner follows the mouse";
+                EXPECT_NEAR(after.bottom, before.bottom + c.by.y, 1);
+            } else {
+                EXPECT_EQ(after.right, before.right) << "the opposite corner stays";
+                EXPECT_EQ(after.bottom, before.bottom);
+                EXPECT_NEAR(after.left, before.left + c.by.x, 1) << "the corner follows the mouse";
+                EXPECT_NEAR(after.top, before.top + c.by.y, 1);
+            }
+        }
+    });
+}

@@ -18,6 +18,8 @@ constexpr COLORREF kMagenta = RGB(255, 0, 255);
 // Overlay icons of the help (3) and save (4) actions.
 constexpr unsigned kHelpIcon = 270;
 constexpr unsigned kSaveIcon = 269;
+// The right edge of the small square mark at the left of the action faces.
+constexpr int kActionMarkRight = 12;
 
 // Colour table entries.
 constexpr uint32_t kActionText = 546;       // IDR_TEXTDIALOG
@@ -131,8 +133,14 @@ void CFunctionDialog::InitActionButtons(UINT anchor, UINT id1, UINT id2, UINT id
         b.SetNeverPressed(!on);
         b.SetCaptionOverFace(true);
         b.SetLeftAlignedCaption(true);
-        if (n == 3)
+        if (n == 3) {
             AttachActionIcon(b, kHelpIcon);
+        } else {
+            // The face's mark stands where the templates put their ":: "
+            // before a caption: the words start clear of it.
+            b.SetUndrawnCaptionLead(QStringLiteral("::"));
+            b.SetCaptionIndent(kActionMarkRight - 10 + 3);
+        }
         if (b.GetSafeHwnd())
             b.SizeToContent();
         SetTextColours(b, text);

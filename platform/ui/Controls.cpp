@@ -738,14 +738,25 @@ void CEdit::OnPaint()
     format |= (GetStyle() & ES_MULTILINE) ? DT_WORDBREAK : DT_SINGLELINE;
     int a = 0, b = 0;
     GetSel(a, b);
+    CRect selected;
     if (m_focused && a != b && format == (DT_LEFT | DT_SINGLELINE)) {
         const int x0 = rc.left + dc.GetTextExtent(text.left(a)).cx;
         const int x1 = rc.left + dc.GetTextExtent(text.left(b)).cx;
         const int h = dc.GetTextExtent(QStringLiteral("X")).cy;
-        dc.FillSolidRect(x0, rc.top, x1 - x0, h, GetSysColor(COLOR_HIGHLIGHT));
+        selected.SetRect(x0, rc.top, x1, rc.top + h);
+        dc.FillSolidRect(&selected, GetSysColor(COLOR_HIGHLIGHT));
     }
     dc.SetTextColor(GetSysColor(IsWindowEnabled() ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
     dc.DrawText(text, &rc, format | DT_NOPREFIX);
+    if (!selected.IsRectEmpty()) {
+        // The selected characters in the highlight's own text colour, as the
+        // list boxes draw their selected rows: readable on the highlight.
+        const int saved = dc.SaveDC();
+        dc.IntersectClipRect(&selected);
+        dc.SetTextColor(GetSysColor(COLOR_HIGHLIGHTTEXT));
+        dc.DrawText(text, &rc, format | DT_NOPREFIX);
+        dc.RestoreDC(saved);
+    }
     if (m_focused && a == b && (format & DT_SINGLELINE) && align == ES_LEFT) {
         const int x = rc.left + dc.GetTextExtent(text.left(m_selEnd)).cx;
         dc.FillSolidRect(x, rc.top, 1, dc.GetTextExtent(QStringLiteral("X")).cy, GetSysColor(COLOR_WINDOWTEXT));

@@ -611,6 +611,56 @@ TEST_F(FunctionPanel, HelpTopicsAndTheHelpAndSaveIcons)
 
 // ---------------------------------------------------------------- pictures
 
+// Every action button a page shows reads as words: on the pages of every
+// panel kind (the plate grid's ":: Lane name" and its " Save
+// analysis/Template" among them), the caption starts clear of the small mark
+// at the left of the face, and starts with its first letter, not with the
+// templates' ":: " before it.
+TEST_F(FunctionPanel, ActionCaptionsStandClearOfTheFacesMarkWithoutTheirPlaceholder)
+{
+    constexpr int kMarkRight = 12;   // the mark covers columns 5 to 11 of the face
+    const auto inked = [](uint32_t c) { return ((c >> 16) & 255) >= 245 && ((c >> 8) & 255) >= 245 && (c & 255) >= 245; };
+    int checked = 0;
+    for (uint8_t kind = 0; kind <= 4; ++kind) {
+        CTestPanel& p = Open(kind);
+        for (int slot = 0; slot < CFunctionsFormView::kSlotCount; ++slot) {
+            CFunctionDialog* page = p.GetPage(slot);
+            if (!page)
+                continue;
+            page->ShowWindow(SW_SHOW);
+            CWindowDriver::Prepare(&host);
+            for (int n : {0, 1, 2, 4}) {
+                CButtonST& button = page->ActionButton(n);
+                if (!button.GetSafeHwnd() || !button.IsWindowVisible())
+                    continue;
+                SCOPED_TRACE(QStringLiteral("kind %1 slot %2 button %3 \"%4\"")
+                                 .arg(kind)
+                                 .arg(slot)
+                                 .arg(n)
+                                 .arg(button.GetWindowText())
+                                 .toStdString());
+                const QImage face = CWindowDriver::Capture(&button);
+                std::vector<int> columns(size_t(face.width()), 0);
+                for (int y = 0; y < face.height(); ++y)
+                    for (int x = 0; x < face.width(); ++x)
+                        columns[size_t(x)] += inked(oz::test::PixelAt(face, x, y)) ? 1 : 0;
+                int first = -1;
+                for (int x = 0; x < face.width() && first < 0; ++x)
+                    if (columns[size_t(x)] > 0)
+                        first = x;
+                ASSERT_GE(first, 0) << "a shown action has words, not a bare mark";
+                EXPECT_GT(first, kMarkRight + 2) << "the words start clear of the mark, a gap between";
+                for (int x = first; x < first + 4 && x < face.width(); ++x)
+                    EXPECT_GT(columns[size_t(x)], 0) << "a letter first, no colon: column " << x - first;
+                ++checked;
+            }
+            page->ShowWindow(SW_HIDE);
+        }
+    }
+    EXPECT_GE(checked, 4);
+}
+
+
 TEST_F(FunctionPanel, CapturesOfEachKind)
 {
     const char* out = std::getenv("OZ_SCREENSHOTS");

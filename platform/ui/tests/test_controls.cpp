@@ -296,6 +296,43 @@ TEST_F(Fixture, ControlASelectsTheWholeTextOfAnEdit)
     EXPECT_EQ(edit.GetWindowText(), QStringLiteral("12"));
 }
 
+// The selected text of an edit is drawn in the highlight's text colour over
+// the highlight, so a value selected by a click and Ctrl+A stays readable.
+TEST_F(Fixture, SelectedTextOfAnEditIsDrawnInTheHighlightTextColour)
+{
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(WS_BORDER | WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 22), &parent, 7));
+    CFont font;
+    ASSERT_TRUE(font.CreatePointFont(120, QStringLiteral("Tahoma")));
+    edit.SetFont(&font);
+    edit.SetWindowText(QStringLiteral("96"));
+    CWindowDriver::Prepare(&parent);
+    CWindowDriver::Click(&edit, CPoint(80, 11));
+    CWindowDriver::Key(&edit, Qt::Key_A, Qt::ControlModifier);
+    CWindowDriver::ProcessEvents(20);
+    int a = -1, b = -1;
+    edit.GetSel(a, b);
+    ASSERT_EQ(b - a, 2);
+    CClientDC dc(&edit);
+    dc.SelectObject(&font);
+    const CSize extent = dc.GetTextExtent(QStringLiteral("96"));
+    const QImage shown = CWindowDriver::Capture(&edit);
+    const auto rgb = [](COLORREF c) { return uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c); };
+    const uint32_t highlight = rgb(GetSysColor(COLOR_HIGHLIGHT)), text = rgb(GetSysColor(COLOR_HIGHLIGHTTEXT)),
+                   plain = rgb(GetSysColor(COLOR_WINDOWTEXT));
+    int back = 0, light = 0, dark = 0;
+    for (int y = 3; y < 3 + extent.cy && y < shown.height(); ++y)
+        for (int x = 3; x < 3 + extent.cx; ++x) {
+            const uint32_t c = oz::test::PixelAt(shown, x, y);
+            back += c == highlight;
+            light += c == text;
+            dark += c == plain;
+        }
+    EXPECT_GT(back, 0) << "the selection is highlighted";
+    EXPECT_GT(light, 5) << "its characters in the highlight's text colour";
+    EXPECT_EQ(dark, 0) << "no character of the selection in the plain text colour";
+}
+
 // A page that answers every change by writing the number back (a DDX round
 // trip, a spin's echo), or its range's nearer end when the number falls
 // outside 5 .. 328: the typed keys stay where they went, caret included, and
