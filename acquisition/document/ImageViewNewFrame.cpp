@@ -587,6 +587,10 @@ bool CImageView::FillAcquisitionRecord(bool preview)
             const std::vector<int32_t>& times = *p->GetSerialExposureTimes();
             if (m_seriesIndex < times.size())
                 ms = times[m_seriesIndex];
+            // The camera exposes in steps of its own (1500 ms programmed are
+            // 1520 ms in steps of 40): the image records the time it used.
+            if (const int32_t used = carte.GetExposureMs(); used > 0 && carte.IsStreaming())
+                ms = used;
         } else if (panelMode == 3 && m_testImageNeedsAutoRange) {
             ms = p->GetTestTime();
         }

@@ -118,6 +118,11 @@ int32_t CCarte::GetExposureSeconds()
     return m_pBoard ? m_pBoard->m_nExposureMs / 1000 : 80;
 }
 
+int32_t CCarte::GetExposureMs()
+{
+    return m_pBoard ? m_pBoard->m_nExposureMs : 0;
+}
+
 int32_t CCarte::GetRemainingExposureSeconds()
 {
     return m_pBoard ? std::max<int32_t>(0, m_pBoard->GetRemainingSeconds()) : 0;

@@ -55,6 +55,9 @@ public:
     void SetExposureTime(int32_t ms);
     void StopCapture(int unused = 0);
     int32_t GetExposureSeconds();
+    // The exposure the camera was given, in ms: the time asked for in the
+    // camera's own steps (0 without a board).
+    int32_t GetExposureMs();
     int32_t GetRemainingExposureSeconds();
     bool IsMinimumExposure();
     bool IsStreaming();

@@ -151,8 +151,9 @@ private:
     uint8_t BoardIdOfType() const;
     bool CheckBoardId(uint8_t boardId);
     size_t RawBytesOfType() const;
-    void ArmViewTimeOut();
-    void ApplyLongExposureRule(bool shortThreshold);
+    void ArmViewTimeOut(bool afterDroppedFrame = false);
+    // True when it restarted the camera (which then drops the frame under way).
+    bool ApplyLongExposureRule(bool shortThreshold);
     int64_t NowSeconds() const;
     void FrameOrigin(int32_t& x0, int32_t& y0) const;
     bool CopyWindow(uint8_t* dest, size_t destBytes, bool preview);

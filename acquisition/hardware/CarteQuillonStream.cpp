@@ -66,24 +66,30 @@ int64_t CCarteQuillon::NowSeconds() const
         .count();
 }
 
-void CCarteQuillon::ArmViewTimeOut()
+void CCarteQuillon::ArmViewTimeOut(bool afterDroppedFrame)
 {
     if (!m_pView)
         return;
     const int64_t value = m_nExposureValue;
-    const int64_t period = m_nCameraType == 12 ? std::max<int64_t>(3000, 2 * value + 600)
-                                               : std::max<int64_t>(3000, 80 * value + 600);
+    // A start or a restart of the camera drops the frame under way, and the
+    // camera's own thread reads that frame after this call returns: the
+    // first frame comes one exposure later.
+    const int64_t dropped = !afterDroppedFrame ? 0 : m_nCameraType == 12 ? value : 40 * value;
+    const int64_t period = m_nCameraType == 12 ? std::max<int64_t>(3000, 2 * value + 600 + dropped)
+                                               : std::max<int64_t>(3000, 80 * value + 600 + dropped);
     m_pView->StartTimer1450(uint32_t(std::min<int64_t>(period, UINT32_MAX)));
 }
 
-void CCarteQuillon::ApplyLongExposureRule(bool shortThreshold)
+bool CCarteQuillon::ApplyLongExposureRule(bool shortThreshold)
 {
     if (m_nFamilyCode >= 3)
-        return;
+        return false;
     const int32_t threshold = (m_nFamilyCode == 1 || shortThreshold) ? 3 : 25;
-    if (m_nPreviousExposureValue > threshold)
+    const bool restart = m_nPreviousExposureValue > threshold;
+    if (restart)
         m_hub->CancelLongExposure(1);
     m_nPreviousExposureValue = m_nExposureValue;
+    return restart;
 }
 
 void CCarteQuillon::SetExposure(int32_t ms, bool shortThreshold)
@@ -100,7 +106,7 @@ void CCarteQuillon::SetExposure(int32_t ms, bool shortThreshold)
         m_hub->GetExposureTimeMS(&reported);
         if (reported > 1400.0f)
             m_hub->CancelLongExposure(1);
-        ArmViewTimeOut();
+        ArmViewTimeOut(reported > 1400.0f);
     } else {
         int32_t steps = int32_t(std::ceil(float(ms) * 0.025f));
         steps = std::max<int32_t>(steps, 1);
@@ -112,8 +118,7 @@ void CCarteQuillon::SetExposure(int32_t ms, bool shortThreshold)
         }
         m_nExposureValue = steps;
         m_hub->SetExposureTimeMS(float(steps * unit));
-        ApplyLongExposureRule(shortThreshold);
-        ArmViewTimeOut();
+        ArmViewTimeOut(ApplyLongExposureRule(shortThreshold));
     }
     m_nExposureMs = m_nCameraType == 12 ? m_nExposureValue : m_nExposureValue * 40;
 }
@@ -176,7 +181,7 @@ int CCarteQuillon::StartPreview(CImageViewAccess*)
         m_hub->SetExposureTimeMS(40);
         ApplyLongExposureRule(false);
     }
-    ArmViewTimeOut();
+    ArmViewTimeOut(true);
     return 1;
 }
 
@@ -246,7 +251,7 @@ void CCarteQuillon::StartExposure(float seconds, CImageViewAccess*, bool speed, 
     }
     m_nPreviousExposureValue = m_nExposureValue;
     // 11.
-    ArmViewTimeOut();
+    ArmViewTimeOut(true);
     if (m_nCameraType == 12)
         m_nExposureStart = NowSeconds();
 }

@@ -529,7 +529,7 @@ void TypeNumber(CWnd& dialog, int id, int value)
 // A lab user's day: an application made with the range "0 to 4 minutes" and
 // a programmed series of 1 s and 1 s 500 ms typed into its table (the table
 // and the field show 1.500 s as typed); the series runs, its second image
-// exposed and recorded at 1.5 s; then a manual exposure of 10 s set on the
+// exposed and recorded at the camera's 1.52 s; then a manual exposure of 10 s set on the
 // slider: the camera exposes 10 s, the image is that bright, and its record
 // says 10 s.
 TEST(OzmiraJourney, AManualExposureAfterAProgrammedSeriesTakesTheTimeItShows)
@@ -637,7 +637,9 @@ TEST(OzmiraJourney, AManualExposureAfterAProgrammedSeriesTakesTheTimeItShows)
             const double brightness = BrightnessAgainst(image, *camera, kSeries[i][0]);
             std::printf("series image %d: recorded %d ms, brightness %.3f of %d ms\n", i + 1,
                         image.GetRecord().GetExposureTime(), brightness, kSeries[i][0]);
-            EXPECT_EQ(image.GetRecord().GetExposureTime(), kSeries[i][0]) << "series image " << i + 1;
+            // The record gives the time the camera used: the programmed time
+            // in the camera's steps of 40 ms (1.5 s are 1.52 s).
+            EXPECT_EQ(image.GetRecord().GetExposureTime(), (kSeries[i][0] + 39) / 40 * 40) << "series image " << i + 1;
             EXPECT_NEAR(brightness, 1.0, 0.05) << "series image " << i + 1 << " is exposed for its time";
         }
 
@@ -669,5 +671,242 @@ TEST(OzmiraJourney, AManualExposureAfterAProgrammedSeriesTakesTheTimeItShows)
         EXPECT_GE(took, 10000u) << "the exposure lasts its time";
         EXPECT_NEAR(brightness, 1.0, 0.05) << "the image is as bright as 10 s make it";
         EXPECT_EQ(image.GetRecord().GetExposureTime(), 10000) << "the record";
+    });
+}
+
+namespace {
+
+// The frames of `ms` the camera has sent from `from` on (every frame of that
+// exposure, to the microsecond of its rows).
+std::vector<oz::sim::SimModuleCamera::SentFrame> LongFramesSince(const oz::sim::SimModuleCamera& camera, uint64_t from)
+{
+    std::vector<oz::sim::SimModuleCamera::SentFrame> out;
+    for (const auto& f : camera.SentFrames())
+        if (f.index >= from && f.exposureRows >= 2 * 1068)
+            out.push_back(f);
+    return out;
+}
+
+double UsedMs(const oz::sim::SimModuleCamera::SentFrame& f)
+{
+    return double(f.exposureRows) * f.rowTimeUs / 1000.0;
+}
+
+} // namespace
+
+// A long exposure does not freeze the window: Start at 4 s on the exposure
+// panel gives the window back at once (the camera has not yet sent the frame
+// of 4 s that its start drops, nor its own); the window shows the exposure
+// under way and keeps painting; the stream's first frame is the second the
+// camera sends, and Start then keeps it as the image, with the lamp off.
+TEST(OzmiraJourney, ALongExposureStartsWithoutFreezingTheWindow)
+{
+    RunSession([](SSession& s) {
+        SImageWindow w{s.app};
+        ASSERT_NO_FATAL_FAILURE(w.WaitForImageWindow(true));
+        oz::sim::SimModuleCamera* camera = SimulatedModuleCamera();
+        ASSERT_NE(camera, nullptr);
+        const UINT lampOff = w.Pane()->GetStatusPanel().GetLightingBitmap();
+        ClickButton(w.Pane()->GetToolBar()->GetDlgItem(int(CToolBarCaptureDlg::IDC_MANUAL)));
+        ASSERT_TRUE(WaitUntil([&] { return w.Pane()->GetPhotoPanel() && w.Pane()->GetPhotoPanel()->IsWindowVisible(); },
+                              5000));
+        CPhotoDlg* photo = w.Pane()->GetPhotoPanel();
+        CRect track;
+        photo->m_slider.GetClientRect(&track);
+        CWindowDriver::Click(&photo->m_slider, CPoint(track.left + 4, track.CenterPoint().y));
+        CWindowDriver::ProcessEvents(100);
+        CWindowDriver::Key(&photo->m_slider, Qt::Key_End);
+        CWindowDriver::ProcessEvents(200);
+        ASSERT_EQ(photo->m_stTime.GetWindowText(), QLatin1String("04 sec 000 msec"));
+        const int count = w.Doc()->GetImageCount();
+        const uint64_t sent = camera->FramesSent();
+        Pause(1100);   // the panel's guard against double clicks
+        ClickButton(&photo->m_btnStart);
+        ASSERT_TRUE(WaitUntil([&] { return w.View()->GetAcquisitionMode() == 1; }, 10000)) << s.boxes.Listed();
+        // The click came back before the camera had sent two frames of 4 s:
+        // nothing waited for them on the window's thread.
+        EXPECT_LT(camera->FramesSent() - sent, 2u) << "the start held the window for whole frames of 4 s";
+        Pause(1000);
+        Capture(w.Main(), "8_long_exposing");
+        EXPECT_EQ(w.View()->GetAcquisitionMode(), 1) << "the exposure is under way";
+        EXPECT_LT(camera->FramesSent() - sent, 2u) << "a second has passed, not eight";
+        const int progress = photo->m_progress.GetPos();
+        Pause(1000);
+        Capture(w.Main(), "8_long_exposing_2s");
+        std::printf("progress %d then %d\n", progress, photo->m_progress.GetPos());
+        EXPECT_LT(camera->FramesSent() - sent, 2u) << "two seconds have passed, not eight";
+        // The stream's first frame on the screen: the camera's second of 4 s
+        // (the first was under way while the exposure was set).
+        ASSERT_TRUE(WaitUntil([&] { return w.View()->GetAcquisitionMode() == 1 && camera->FramesSent() - sent >= 2; },
+                              20000));
+        CWindowDriver::ProcessEvents(300);
+        Pause(1100);
+        ClickButton(&photo->m_btnStart);   // keeps the last frame
+        EXPECT_TRUE(WaitUntil([&] { return !w.View()->IsAcquisitionRunning() && w.Doc()->GetImageCount() > count; },
+                              20000))
+            << "Start again keeps the frame" << s.boxes.Listed();
+        Capture(w.Main(), "8_long_kept");
+        const double likeness = LikenessToGel(*w.Doc()->GetCurrentImage(), *camera, 4000);
+        std::printf("4 s stream: likeness to the gel %.3f\n", likeness);
+        EXPECT_GT(likeness, 0.15) << "the image is the camera's picture of the gel";
+        EXPECT_EQ(w.Pane()->GetStatusPanel().GetLightingBitmap(), lampOff) << "the lamp is off";
+    });
+}
+
+// A programmed series with waits, typed into its table: 0.48 s then 2 s of
+// wait, 1.5 s then 2 s, 0.48 s. Each image costs the camera two frames of
+// its time at most (the frame its start drops and its own), so the images
+// come the wait and the exposure apart, within one frame of the camera and
+// the program's own work (the settings of each image, the file written);
+// each image records the time the camera used (0.48 s exactly, 1.5 s in the
+// camera's steps of 40 ms: 1.52 s), and the series keeps the times typed.
+TEST(OzmiraJourney, AProgrammedSeriesComesAtItsTimesAndRecordsWhatTheCameraUsed)
+{
+    RunSession([](SSession& s) {
+        SImageWindow w{s.app};
+        ASSERT_NO_FATAL_FAILURE(w.WaitForImageWindow(true));
+        oz::sim::SimModuleCamera* camera = SimulatedModuleCamera();
+        ASSERT_NE(camera, nullptr);
+        constexpr int kSeries[][2] = {{480, 2000}, {1500, 2000}, {480, 0}};   // exposure, wait (ms)
+        constexpr int kUsed[] = {480, 1520, 480};   // in the camera's steps of 40 ms
+        const auto split = [](int ms) {
+            return QStringLiteral("0 min %1.%2 sec ").arg(ms / 1000).arg(ms % 1000, 3, 10, QLatin1Char('0'));
+        };
+
+        // 1. The application's programmed series, saved under a new name and chosen.
+        CDlgProtocol* application = w.Pane()->GetProtocolPanel();
+        ASSERT_NE(application, nullptr);
+        bool edited = false, programmed = false;
+        CFileDialogAnswerer save;
+        s.modals.Expect<CDlgEditProtocol>([&](CDlgEditProtocol& editor) {
+            CWindowDriver::ProcessEvents(300);
+            if (CWnd* advanced = editor.Simplified().GetDlgItem(1244); advanced && advanced->IsWindowVisible())
+                ClickButton(advanced);
+            ClickButton(editor.GetDlgItem(CDlgEditProtocol::IDC_PAGE_EXPOSURE));
+            CWindowDriver::ProcessEvents(200);
+            CConfig_Exposure& page = editor.Exposure();
+            PickInCombo(page, 1248, 3);   // serial mode "Programmed"
+            s.modals.Expect<CConfigVideo_ProgrammedMode>([&](CConfigVideo_ProgrammedMode& dialog) {
+                CWindowDriver::ProcessEvents(300);
+                TypeNumber(dialog, CConfigVideo_ProgrammedMode::IDC_COUNT, int(std::size(kSeries)));
+                for (int row = 0; row < int(std::size(kSeries)); ++row) {
+                    RECT cell;
+                    ASSERT_TRUE(dialog.Table().GetCellRect(row + 1, 1, &cell));
+                    CWindowDriver::Click(&dialog.Table(), CRect(cell).CenterPoint());
+                    CWindowDriver::ProcessEvents(100);
+                    // Each field typed, then the half second the dialog
+                    // waits before it takes the time (it rewrites the fields).
+                    for (const auto& [id, value] :
+                         {std::pair{CConfigVideo_ProgrammedMode::IDC_EXP_SEC, kSeries[row][0] / 1000},
+                          std::pair{CConfigVideo_ProgrammedMode::IDC_EXP_THIRD, kSeries[row][0] % 1000},
+                          std::pair{CConfigVideo_ProgrammedMode::IDC_WAIT_SEC, kSeries[row][1] / 1000},
+                          std::pair{CConfigVideo_ProgrammedMode::IDC_WAIT_THIRD, kSeries[row][1] % 1000}}) {
+                        TypeNumber(dialog, id, value);
+                        Pause(700);
+                    }
+                    const QString expected =
+                        QStringLiteral("%1\t%2\t%3").arg(row + 1).arg(split(kSeries[row][0]), split(kSeries[row][1]));
+                    EXPECT_TRUE(WaitUntil([&] { return dialog.RowText(row) == expected; }, 5000))
+                        << "row " << row + 1 << " as typed: " << dialog.RowText(row).toStdString();
+                }
+                Capture(&dialog, "9_series_typed");
+                programmed = true;
+                CModalAnswers::Press(dialog, IDOK);
+            });
+            ClickButton(page.GetDlgItem(1057));   // "Define parameters >>"
+            EXPECT_TRUE(WaitUntil([&] { return programmed && !FindShown<CConfigVideo_ProgrammedMode>(); }, 30000))
+                << "the programmed series dialog came and went";
+            CWindowDriver::ProcessEvents(200);
+            edited = true;
+            save.Answer(QStringLiteral("Timed series"), 0);
+            CModalAnswers::Press(editor, IDOK);
+        });
+        ClickButton(application->GetDlgItem(CDlgProtocol::IDC_LIST_BUTTON));
+        ASSERT_TRUE(WaitUntil([&] { return application->GetListPopup() && application->GetListPopup()->IsWindowVisible(); },
+                              5000));
+        CWindowDriver::ProcessEvents(300);
+        ClickButton(application->GetListPopup()->GetDlgItem(CDlgListProtocol::IDC_EDIT));
+        ASSERT_TRUE(WaitUntil([&] { return edited && s.modals.AllAnswered() && !QApplication::activeModalWidget(); },
+                              30000))
+            << "the editor came and went" << s.boxes.Listed();
+        CWindowDriver::ProcessEvents(300);
+        CDlgListProtocol* list = application->GetListPopup();
+        ASSERT_TRUE(list && list->IsWindowVisible()) << "the list again";
+        int row = -1;
+        for (int r = 1; r < list->Grid().GetRowCount(); ++r)
+            if (list->Grid().GetItemText(r, 1) == QLatin1String("Timed series"))
+                row = r;
+        ASSERT_GT(row, 0) << "the list holds the new application";
+        RECT cell;
+        ASSERT_TRUE(list->Grid().GetCellRect(row, 1, &cell));
+        CWindowDriver::Click(&list->Grid(), CRect(cell).CenterPoint());
+        CWindowDriver::ProcessEvents(200);
+        if (application->GetListPopup())
+            ClickButton(application->GetListPopup()->GetDlgItem(CDlgListProtocol::IDC_OK));
+        ASSERT_TRUE(WaitUntil([&] { return !application->GetListPopup(); }, 5000)) << "OK closes the list";
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_EQ(oz::protocols::ProtocolHome()->m_pProtocol->GetName(), QLatin1String("Timed series"));
+
+        // 2. The series from the serial panel.
+        ClickButton(w.Pane()->GetToolBar()->GetDlgItem(int(CToolBarCaptureDlg::IDC_SERIAL)));
+        ASSERT_TRUE(WaitUntil([&] { return w.Pane()->GetVideoPanel() && w.Pane()->GetVideoPanel()->IsWindowVisible(); },
+                              5000)) << "the series panel";
+        const int before = w.Doc()->GetImageCount();
+        CFileDialogAnswerer name;
+        name.Answer(s.home + QStringLiteral("/timed series"), 0);
+        Pause(1100);
+        const uint64_t firstFrame = camera->SentFrames().empty() ? 0 : camera->SentFrames().back().index + 1;
+        ClickButton(&w.Pane()->GetVideoPanel()->m_btnStart);
+        // When the program took each image (on the camera's time).
+        std::vector<uint64_t> takenMs;
+        ASSERT_TRUE(WaitUntil([&] {
+            if (const uint64_t at = w.View()->m_seriesFrameAtMs; at && (takenMs.empty() || takenMs.back() != at))
+                takenMs.push_back(at);
+            return w.Doc()->GetImageCount() == before + int(std::size(kSeries)) && !w.View()->IsAcquisitionRunning();
+        })) << w.Doc()->GetImageCount() - before << " images" << s.boxes.Listed();
+        CWindowDriver::ProcessEvents(300);
+        Capture(w.Main(), "9_series_done");
+        ASSERT_EQ(takenMs.size(), std::size(kSeries));
+
+        // The camera's frames of each image: a run of frames of its exposure,
+        // up to the one the program took (the stream goes on while it is
+        // written, until the camera stops for the wait).
+        std::vector<std::vector<oz::sim::SimModuleCamera::SentFrame>> runs;
+        uint32_t rows = 0;
+        for (const auto& f : LongFramesSince(*camera, firstFrame)) {
+            if (f.sentUs / 1000 > takenMs.back())
+                break;   // after the last image (the camera stopping)
+            if (runs.empty() || rows != f.exposureRows)
+                runs.emplace_back();
+            rows = f.exposureRows;
+            if (runs.size() <= takenMs.size() && f.sentUs / 1000 <= takenMs[runs.size() - 1])
+                runs.back().push_back(f);
+        }
+        ASSERT_EQ(runs.size(), std::size(kSeries)) << "one run of frames an image";
+        for (const auto& run : runs)
+            ASSERT_FALSE(run.empty()) << "the image's frame";
+        for (size_t i = 0; i < runs.size(); ++i) {
+            CImageDoc& image = *w.Doc()->GetImage(before + 1 + int(i));
+            const double used = UsedMs(runs[i].back());
+            std::printf("series image %zu: %zu frames of %.2f ms up to it, recorded %d ms\n", i + 1, runs[i].size(), used,
+                        image.GetRecord().GetExposureTime());
+            EXPECT_LE(runs[i].size(), 2u) << "image " << i + 1 << ": frames that serve no purpose";
+            EXPECT_NEAR(used, kUsed[i], 1.0) << "image " << i + 1 << ": the camera's time";
+            EXPECT_NEAR(image.GetRecord().GetExposureTime(), used, 1.0) << "image " << i + 1 << ": the record";
+            if (i == 0)
+                continue;
+            // From one image's frame to the next: the wait, then the next
+            // exposure, within one frame of the camera (the frame its start
+            // drops) and the program's own work.
+            const double gap = double(runs[i].back().sentUs - runs[i - 1].back().sentUs) / 1000.0;
+            const double programmed = kSeries[i - 1][1] + kUsed[i];
+            std::printf("  %.0f ms after image %zu (wait and exposure %.0f ms)\n", gap, i, programmed);
+            EXPECT_GE(gap, programmed) << "image " << i + 1;
+            EXPECT_LE(gap, programmed + kUsed[i] + 1500) << "image " << i + 1 << " comes late";
+        }
+        const std::vector<int32_t>& times = *oz::protocols::ProtocolHome()->m_pProtocol->GetSerialExposureTimes();
+        ASSERT_EQ(times.size(), std::size(kSeries));
+        for (size_t i = 0; i < times.size(); ++i)
+            EXPECT_EQ(times[i], kSeries[i][0]) << "the series keeps its programmed time " << i + 1;
     });
 }

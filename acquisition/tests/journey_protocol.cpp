@@ -354,8 +354,8 @@ struct CProtocolJourney : SImageWindow
         name.Answer(base, 0);
         oz::test::session::Pause(1100);   // the panel's guard against double clicks
         ClickButton(&Pane()->GetVideoPanel()->m_btnStart);
-        // Each image as the panel announces its exposure, and as it joins
-        // the document, on the program's clock.
+        // Each image as the panel announces its exposure, and as its frame
+        // comes, on the program's clock.
         CVideoDlg* panel = Pane()->GetVideoPanel();
         std::vector<uint64_t> announced, arrived;
         std::vector<QString> announcedTimes;
@@ -369,7 +369,9 @@ struct CProtocolJourney : SImageWindow
                 Shot(Main(), "11_series_image_" + std::to_string(announced.size()));
             }
             while (doc->GetImageCount() > before + int(arrived.size())) {
-                arrived.push_back(oz::ClockService().NowMs());
+                // When its frame came (the image joins the document once its
+                // file is written, which is part of the wait).
+                arrived.push_back(View()->m_seriesFrameAtMs);
                 recorded.push_back(doc->GetImage(before + int(arrived.size()))->GetRecord().GetExposureTime());
             }
             return arrived.size() == std::size(kSeries) && !View()->IsAcquisitionRunning();

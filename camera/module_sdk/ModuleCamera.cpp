@@ -110,7 +110,9 @@ int CModuleCamera::Play()
         m_device->Link().Abort(false);
         if (!m_device->WaitForStatusChange())
             return -1;   // the camera does not answer (unplugged): nothing started
-        m_device->ReadFrame(m_grab.data(), m_grab.size());
+        // The frame under way is read and dropped by the grab thread, as its
+        // first read: a long exposure's start does not hold the caller.
+        m_discardOwed = true;
         {
             std::lock_guard lock(m_slotLock);
             m_newFrame = false;
@@ -175,12 +177,20 @@ void CModuleCamera::ModuleGrabThread()
         const uint32_t start = oz::mdev::TickMs();
         uint32_t generation = m_generation;
         m_grabReading = true;
+        const bool discard = m_discardOwed.exchange(false);
         const int result = m_device->ReadFrame(m_grab.data(), m_grab.size());
         m_grabReading = false;
         if (m_state == Stopped)
             break;   // stopping cancelled the read
-        if (result == 1 && generation != m_generation)
-            continue;   // read (partly) before a restart: the old settings' frame
+        if (result == 1 && generation != m_generation) {
+            // Read (partly) before a restart: the old settings' frame. It was
+            // under way while the settings changed, so it is also the one
+            // frame that restart drops.
+            m_discardOwed = false;
+            continue;
+        }
+        if (discard)
+            continue;   // the frame a start or a restart drops; its result does not count
         if (result == 1) {
             sum += oz::mdev::TickMs() - start;
             Exchange(m_grab, true, generation);
@@ -367,19 +377,13 @@ int CModuleCamera::Restart(int flag)
         if (flag && entry != Stopped)
             m_state = Paused;
         dev.Reinitialise();
-        if (dev.ExposureRows() >= 2u * CModuleCameraDevice::kRowsPerFrame) {
-            if (flag && entry == Streaming && m_grabReading) {
-                // The grab thread's read in flight is the one frame that
-                // goes after the new settings (its generation is an old
-                // one, so it is dropped); a read of our own would queue
-                // behind it and wait a second frame.
-                while (m_grabReading && m_state != Stopped)
-                    SleepReal(1);
-            } else {
-                dev.WaitForStatusChange();
-                dev.ReadFrame(m_scratch.data(), m_scratch.size());
-            }
-        }
+        // A long exposure drops the frame after the new settings. The grab
+        // thread reads it (a stopped session: when it plays), never the
+        // caller, whose window would stand still for the whole exposure. A
+        // read in flight now is that frame: its generation is an old one,
+        // so it is dropped and pays the debt.
+        if (dev.ExposureRows() >= 2u * CModuleCameraDevice::kRowsPerFrame)
+            m_discardOwed = true;
         NewGeneration();
         // Resume only a session that was running: a stopped one has no threads.
         if (flag && entry != Stopped)

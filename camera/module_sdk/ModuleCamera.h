@@ -87,6 +87,11 @@ private:
     std::atomic<uint32_t> m_generation{0};
     // The grab thread is reading a frame from the device (second generation).
     std::atomic<bool> m_grabReading{false};
+    // A start, or a restart of a long exposure, owes the one frame it reads
+    // and drops (the frame under way while the settings changed). The grab
+    // thread reads it as its next frame, so the caller never waits a whole
+    // exposure for it; owed twice before it is read, it is still one frame.
+    std::atomic<bool> m_discardOwed{false};
     // Second generation: the copy holds a frame of the current generation
     // (false from a restart until the first frame after it).
     bool m_copyCurrent = false;

@@ -211,6 +211,18 @@ uint64_t SimModuleCamera::FramesSent() const {
   std::lock_guard lock(mutex_);
   return framesSent_;
 }
+std::vector<SimModuleCamera::SentFrame> SimModuleCamera::SentFrames() const {
+  std::lock_guard lock(mutex_);
+  return sentFrames_;
+}
+void SimModuleCamera::NoteFrameSentLocked(uint64_t nowUs) {
+  ++framesSent_;
+  lastFrame_ = frameIndex_;
+  sentAny_ = true;
+  if (sentFrames_.size() >= 8192)   // a long live view keeps its recent frames
+    sentFrames_.erase(sentFrames_.begin(), sentFrames_.begin() + 4096);
+  sentFrames_.push_back({frameIndex_, nowUs, ExposureLocked(), RowTimeLocked()});
+}
 uint32_t SimModuleCamera::RegisterWrites() const {
   std::lock_guard lock(mutex_);
   return registerWrites_;
@@ -574,9 +586,7 @@ void SimModuleCamera::PipeLoop() {
     } else if (length == 0) {
       request->Complete(nullptr, 0);
       inFrame_ = false;
-      ++framesSent_;
-      lastFrame_ = frameIndex_;
-      sentAny_ = true;
+      NoteFrameSentLocked(now);
     } else {
       if (offset_ == 0 && length >= 4) {
         std::vector<uint8_t> block(frame.begin(), frame.begin() + length);
@@ -590,9 +600,7 @@ void SimModuleCamera::PipeLoop() {
       ++blockInFrame_;
       if (length < request->Length()) {
         inFrame_ = false;
-        ++framesSent_;
-        lastFrame_ = frameIndex_;
-        sentAny_ = true;
+        NoteFrameSentLocked(now);
       }
     }
     if (!queue_.empty() && queue_.front() == request) queue_.pop_front();

@@ -78,6 +78,15 @@ class SimModuleCamera final : public oz::mdev::Device {
   uint64_t FramePeriodUs() const;
   uint8_t Status() const;
   uint64_t FramesSent() const;
+  // The whole frames sent (the last few thousand), in order: its number, when its last row
+  // left the sensor (boundary time) and the exposure it was sent with.
+  struct SentFrame {
+    uint64_t index = 0;
+    uint64_t sentUs = 0;
+    uint32_t exposureRows = 0;
+    uint32_t rowTimeUs = 0;
+  };
+  std::vector<SentFrame> SentFrames() const;
   uint32_t RegisterWrites() const;        // count of register writes so far
   std::vector<uint16_t> ControlValues() const;  // control request values, in order
   std::vector<uint8_t> StartupInput() const;    // the last 0x22208A input
@@ -168,6 +177,8 @@ class SimModuleCamera final : public oz::mdev::Device {
   uint32_t offset_ = 0;
   uint32_t blockInFrame_ = 0;
   uint64_t framesSent_ = 0;
+  std::vector<SentFrame> sentFrames_;
+  void NoteFrameSentLocked(uint64_t nowUs);
   int shortBlock_ = -1;
   int shortFrames_ = 0;
   bool shortThisFrame_ = false;

@@ -421,6 +421,33 @@ TEST_F(BoardTest, StartsAndStop)
     EXPECT_EQ(hub.Count("Play"), 0);
 }
 
+// A start drops the frame the camera has under way (its own thread reads it
+// after the start returns): the frame time-out it arms waits for that frame
+// and the exposure's, and a change of time that does not restart the camera
+// waits for one frame.
+TEST_F(BoardTest, AStartsFrameTimeOutCoversTheFrameItDrops)
+{
+    struct Case {
+        const char* block;
+        float seconds;
+        int64_t timeOut;
+    } const cases[] = {
+        {"PELLIX_KD_1", 4.0f, 12600},    // 2 x 4 s + 600 ms, and the dropped 4 s
+        {"PELLIX_KD_1", 0.08f, 3000},
+        {"AUREL_6MEGA", 10.0f, 30600},   // 2 x 10 s + 600 ms, and the dropped 10 s
+    };
+    for (const Case& c : cases) {
+        auto board = Attached(c.block);
+        board->StartExposure(c.seconds, &view, false, 1);
+        ASSERT_FALSE(view.timers.empty()) << c.block;
+        EXPECT_EQ(view.timers.back(), c.timeOut) << c.block << " " << c.seconds;
+    }
+    auto board = Attached("PELLIX_KD_1", 2);
+    board->m_bPlaying = 1;
+    board->SetExposure(4000, false);
+    EXPECT_EQ(view.timers.back(), 8600);
+}
+
 TEST_F(BoardTest, RemainingTimeCountsOneMoreSecondForType12)
 {
     int64_t now = 1000;

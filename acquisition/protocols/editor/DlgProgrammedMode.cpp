@@ -206,6 +206,11 @@ void CConfigVideo_ProgrammedMode::SelectRow(int row)
     MarkSelectedRow();
     WriteEditor(false, m_series.exposureTimes[size_t(row)]);
     WriteEditor(true, m_series.waitTimes[size_t(row)]);
+    // The editors now hold this row's times: a time typed for it is compared
+    // with those, not with the one typed for the row before (the same wait
+    // typed for two rows in turn is taken for both).
+    m_lastExposure = m_series.exposureTimes[size_t(row)];
+    m_lastWait = m_series.waitTimes[size_t(row)];
     ShowEditors(true);
 }
 

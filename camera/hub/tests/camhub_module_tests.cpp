@@ -145,3 +145,53 @@ TEST_F(HubModule, FirstGenerationOpensThoughTheProbeDoesNotKnowIt)
     EXPECT_EQ(CamerasReadInf(block, 32), 2);   // the first generation keeps no block
     EXPECT_EQ(CamerasUnInit(), 1);
 }
+
+// A long exposure starts without the caller waiting for it: the camera's
+// restart at the new time and its play each drop the frame under way, and
+// the grab thread reads that frame, not the caller (whose window would stand
+// still for the whole exposure). The restarts and the play before the stream's
+// first read owe one frame between them, and a restart while that frame is
+// being read is paid by it. The frames are counted on the camera's paced
+// time, which stands while this thread runs.
+TEST_F(HubModule, ALongExposureStartsWithoutWaitingForTheFramesItDrops)
+{
+    SimModuleInstallation sim;
+    MessageRecorder wnd;
+    int32_t family = 0;
+    ASSERT_EQ(CamerasGetID(&family), 1);
+    ASSERT_EQ(CamerasInit(nullptr, 0, nullptr, wnd.GetSafeHwnd(), 0), 1);
+    struct SPaced
+    {
+        SPaced()
+        {
+            oz::mdev::SetTimeScale(5.0);
+            oz::mdev::SetTimePacing(20000);
+            oz::mdev::TimeHeartbeat();
+        }
+        ~SPaced() { oz::mdev::SetTimePacing(0); }
+    } paced;
+    const UINT userDefMsg = RegisterWindowMessage("UserDefMsg");
+    const uint64_t sent = sim.Camera().FramesSent();
+    // The board's start of an exposure of 8 s: the time and the restart on
+    // the stopped camera, play and the frame message, the time again and
+    // the restart that the start forces on the running stream.
+    EXPECT_EQ(CamerasSetExposureTimeMS(8000.0f), 1);
+    EXPECT_EQ(CamerasCancelLongExposure(1), 1);
+    EXPECT_EQ(CamerasPlay(), 1);
+    EXPECT_EQ(CamerasSetVideoMessage(userDefMsg), 1);
+    EXPECT_EQ(CamerasSetExposureTimeMS(8000.0f), 1);
+    EXPECT_EQ(CamerasCancelLongExposure(1), 1);
+    EXPECT_EQ(sim.Camera().FramesSent(), sent) << "the start waited for frames of 8 s";
+    // The first frame handed out is the second of the new exposure.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (wnd.Count(userDefMsg) == 0 && std::chrono::steady_clock::now() < end) {
+        oz::mdev::TimeHeartbeat();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    ASSERT_GT(wnd.Count(userDefMsg), 0) << "no frame";
+    EXPECT_EQ(sim.Camera().FramesSent() - sent, 2u) << "one frame dropped, one handed out";
+    std::vector<uint8_t> frame(1360 * 1024);
+    EXPECT_EQ(CamerasGetImageData(frame.data(), uint32_t(frame.size()), nullptr), 1);
+    // Stop ends the stream at once, in the middle of the next exposure.
+    EXPECT_EQ(CamerasStop(), 1);
+}
