@@ -275,7 +275,8 @@ TEST_F(SimulatedExposuresTest, LongExposuresDeliverTheirImage)
         const uint64_t start = oz::mdev::NowUs();
         StartExposureOf(ms);
         ASSERT_EQ(Mode(), 1);
-        EXPECT_TRUE(Run(uint64_t(ms) + 15000, [&] { return Mode() == 5; })) << "the image came";
+        // The camera drops the first frame at the new time, then exposes the image.
+        EXPECT_TRUE(Run(2 * uint64_t(ms) + 15000, [&] { return Mode() == 5; })) << "the image came";
         const uint64_t took = (oz::mdev::NowUs() - start) / 1000;
         EXPECT_GE(took, uint64_t(ms)) << "after the exposure";
         EXPECT_EQ(boxes->Count(282), 0);

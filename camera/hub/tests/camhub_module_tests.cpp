@@ -172,6 +172,7 @@ TEST_F(HubModule, ALongExposureStartsWithoutWaitingForTheFramesItDrops)
     } paced;
     const UINT userDefMsg = RegisterWindowMessage("UserDefMsg");
     const uint64_t sent = sim.Camera().FramesSent();
+    const uint64_t calledAt = oz::mdev::NowUs();
     // The board's start of an exposure of 8 s: the time and the restart on
     // the stopped camera, play and the frame message, the time again and
     // the restart that the start forces on the running stream.
@@ -181,7 +182,10 @@ TEST_F(HubModule, ALongExposureStartsWithoutWaitingForTheFramesItDrops)
     EXPECT_EQ(CamerasSetVideoMessage(userDefMsg), 1);
     EXPECT_EQ(CamerasSetExposureTimeMS(8000.0f), 1);
     EXPECT_EQ(CamerasCancelLongExposure(1), 1);
-    EXPECT_EQ(sim.Camera().FramesSent(), sent) << "the start waited for frames of 8 s";
+    // The calls did not wait for a frame: less than one exposure of the
+    // camera's time went by (time runs freely only while this thread is
+    // blocked, so a busy machine does not make it look longer).
+    EXPECT_LT(oz::mdev::NowUs() - calledAt, 8000000u) << "the start waited for frames of 8 s";
     // The first frame handed out is the second of the new exposure.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (wnd.Count(userDefMsg) == 0 && std::chrono::steady_clock::now() < end) {
