@@ -220,6 +220,9 @@ bool CImageDoc::Revert()
 {
     if (!m_pRevertDib)
         return false;
+    // The kept image comes back with the display window it was kept with:
+    // its picture is mapped as it was shown, not with the processed image's window.
+    m_pDib->SetLevels(m_pRevertDib->GetLow(), m_pRevertDib->GetHigh());
     m_pDib->Assign(*m_pRevertDib, IsOrange());
     if (CBaseDib* kept = m_pRevertDib->GetImage()) {
         uint8_t mode;
