@@ -160,6 +160,10 @@ struct CProcessJourney : SImageWindow
             return edit && edit->IsWindowVisible();
         }, 5000)) << "the Edit side";
         CWindowDriver::ProcessEvents(300);
+        // The exposure as the view shows it (the application's display
+        // choices, Clarity among them, on it).
+        const bool exposedSharpened = Doc()->GetCurrentDib()->GetSharpenDisplay();
+        const QImage shownExposed = CWindowDriver::Capture(View()->GetImageControl());
         auto* picker = new QTimer(qApp);
         picker->setInterval(30);
         QObject::connect(picker, &QTimer::timeout, [picker] {
@@ -209,6 +213,9 @@ struct CProcessJourney : SImageWindow
         CWindowDriver::ProcessEvents(300);
         EXPECT_TRUE(Pixels() == exposed) << "the image is the exposure again";
         EXPECT_EQ(figures(), exposedFigures) << "the figures are the exposure's again";
+        EXPECT_EQ(Doc()->GetCurrentDib()->GetSharpenDisplay(), exposedSharpened) << "Clarity as it was";
+        EXPECT_LT(MeanDifference(shownExposed, CWindowDriver::Capture(View()->GetImageControl())), 1.0)
+            << "the picture is the one shown before the turn";
         Shot(Main(), "5_undone");
 
         // What the view shows before the removal: its display window and its picture.
