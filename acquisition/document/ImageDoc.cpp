@@ -220,7 +220,19 @@ bool CImageDoc::Revert()
 {
     if (!m_pRevertDib)
         return false;
+    // The kept image comes back with the display window it was kept with:
+    // its picture is mapped as it was shown, not with the processed image's
+    // window. The display choices that no processing step changes (gamma,
+    // Clarity) stay as the user set them since it was kept.
+    const float gamma = m_pDib->GetGamma();
+    const bool sharpen = m_pDib->GetSharpenDisplay();
+    m_pDib->SetLevels(m_pRevertDib->GetLow(), m_pRevertDib->GetHigh());
     m_pDib->Assign(*m_pRevertDib, IsOrange());
+    if (gamma != m_pDib->GetGamma() || sharpen != m_pDib->GetSharpenDisplay()) {
+        m_pDib->SetGamma(gamma);
+        m_pDib->SetSharpenDisplay(sharpen);
+        m_pDib->RebuildDisplay(IsOrange(), true);
+    }
     if (CBaseDib* kept = m_pRevertDib->GetImage()) {
         uint8_t mode;
         float level;

@@ -609,7 +609,7 @@ bool CAuditJournal::ReadEntries(std::vector<SJournalRecord>& out, QString* error
     QFile f(m_path);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         if (error)
-            *error = QStringLiteral("the journal %1 cannot be opened").arg(m_path);
+            *error = QStringLiteral("the journal %1 cannot be opened: %2").arg(m_path, f.errorString());
         return false;
     }
     const QByteArray all = f.readAll();

@@ -238,11 +238,13 @@ bool CCFR21_ListAction::AppendToActionsFile(const QString& folder, std::unique_p
     return AppendToActions(folder, action->JournalForm(), error);
 }
 
-bool CCFR21_ListAction::LoadActionsFile(const QString& folder, CCFR21_ListAction& into)
+bool CCFR21_ListAction::LoadActionsFile(const QString& folder, CCFR21_ListAction& into, QString* error)
 {
-    if (folder.isEmpty())
+    if (folder.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("no audit folder is set");
         return false;
-    bool any = false;
+    }
     if (QFileInfo::exists(LegacyPath(folder))) {
         // An old actions file that cannot be read whole is not a list of the
         // folder's actions: the load fails instead of the exception leaving it.
@@ -253,14 +255,17 @@ bool CCFR21_ListAction::LoadActionsFile(const QString& folder, CCFR21_ListAction
                 into.SerializeActions(ar);
             }
         } catch (const CException&) {
+            if (error)
+                *error = QStringLiteral("%1 is damaged or is no actions file").arg(LegacyPath(folder));
             return false;
         }
-        any = true;
     }
+    // A journal not made yet (no action has been taken in the folder) holds
+    // no actions; whether it should be there is for the journal's check to say.
     const CAuditJournal journal = ActionsJournal(folder);
     if (journal.Exists()) {
         std::vector<SJournalRecord> records;
-        if (!journal.ReadEntries(records))
+        if (!journal.ReadEntries(records, error))
             return false;
         for (const SJournalRecord& r : records) {
             try {
@@ -278,9 +283,8 @@ bool CCFR21_ListAction::LoadActionsFile(const QString& folder, CCFR21_ListAction
                 // a payload of another form: not an action
             }
         }
-        any = true;
     }
-    return any;
+    return true;
 }
 
 // ---- blocks

@@ -80,8 +80,10 @@ public:
     // when it could not be written.
     static bool AppendToActionsFile(const QString& folder, std::unique_ptr<CCFR21_Action> action,
                                     QString* error = nullptr);
-    // Every action of the folder: the older "LogActions.C21" first, then the journal.
-    static bool LoadActionsFile(const QString& folder, CCFR21_ListAction& into);
+    // Every action of the folder: the older "LogActions.C21" first, then the
+    // journal; none when neither is there yet. False (with the reason) when
+    // one of them cannot be read.
+    static bool LoadActionsFile(const QString& folder, CCFR21_ListAction& into, QString* error = nullptr);
     static QString LegacyPath(const QString& folder);
     static QString JournalPath(const QString& folder);
 

@@ -118,8 +118,9 @@ int RunAuditVerify(const QStringList& arguments, QTextStream& out, QTextStream& 
             if (!QFileInfo(a).isDir())
                 continue;
             CCFR21_ListAction actions;
-            if (!CCFR21_ListAction::LoadActionsFile(a, actions)) {
-                err << QStringLiteral("the actions of %1 cannot be read\n").arg(a);
+            QString why;
+            if (!CCFR21_ListAction::LoadActionsFile(a, actions, &why)) {
+                err << QStringLiteral("the actions of %1 cannot be read: %2\n").arg(a, why);
                 tampered = true;
                 continue;
             }

@@ -160,6 +160,10 @@ struct CProcessJourney : SImageWindow
             return edit && edit->IsWindowVisible();
         }, 5000)) << "the Edit side";
         CWindowDriver::ProcessEvents(300);
+        // The exposure as the view shows it (the application's display
+        // choices, Clarity among them, on it).
+        const bool exposedSharpened = Doc()->GetCurrentDib()->GetSharpenDisplay();
+        const QImage shownExposed = CWindowDriver::Capture(View()->GetImageControl());
         auto* picker = new QTimer(qApp);
         picker->setInterval(30);
         QObject::connect(picker, &QTimer::timeout, [picker] {
@@ -209,7 +213,14 @@ struct CProcessJourney : SImageWindow
         CWindowDriver::ProcessEvents(300);
         EXPECT_TRUE(Pixels() == exposed) << "the image is the exposure again";
         EXPECT_EQ(figures(), exposedFigures) << "the figures are the exposure's again";
+        EXPECT_EQ(Doc()->GetCurrentDib()->GetSharpenDisplay(), exposedSharpened) << "Clarity as it was";
+        EXPECT_LT(MeanDifference(shownExposed, CWindowDriver::Capture(View()->GetImageControl())), 1.0)
+            << "the picture is the one shown before the turn";
         Shot(Main(), "5_undone");
+
+        // What the view shows before the removal: its display window and its picture.
+        const std::pair<int, int> exposedWindow = window();
+        const QImage shownBefore = CWindowDriver::Capture(View()->GetImageControl());
 
         // 5. The processing side, "Subtract background", Apply, OK: the
         // gel's background drops towards black, its bands keep their height
@@ -349,6 +360,65 @@ struct CProcessJourney : SImageWindow
         Shot(Main(), "15_removal_undone");
         EXPECT_TRUE(Pixels() == exposed) << "the image is the exposure again";
         EXPECT_EQ(figures(), exposedFigures) << "the figures are the exposure's again";
+        // ... and the view shows it as it did before the removal: the same
+        // display window, the same picture.
+        EXPECT_EQ(window(), exposedWindow) << "the display window";
+        const QImage shownAfter = CWindowDriver::Capture(View()->GetImageControl());
+        std::printf("screen mean %.1f before the removal, %.1f after its undo\n", MeanGrey(shownBefore),
+                    MeanGrey(shownAfter));
+        EXPECT_EQ(shownAfter.size(), shownBefore.size());
+        EXPECT_LT(MeanDifference(shownBefore, shownAfter), 1.0) << "the picture is the one shown before the removal";
+
+        // 10. Brightness raised on the Edit side's slider by the keys, then
+        // Ctrl+Z: the picture is again the one shown before.
+        ClickButton(Band()->GetDlgItem(int(CImageControlForm::IDC_EDIT_PANEL)));
+        ASSERT_TRUE(WaitUntil([&] { return edit->IsWindowVisible(); }, 5000)) << "the Edit side";
+        CWindowDriver::ProcessEvents(300);
+        const std::pair<int, int> plainWindow = window();
+        const QImage plain = CWindowDriver::Capture(View()->GetImageControl());
+        CBitmapSlider* brightness = edit->GetSlider(CDlgEdit::IDC_BRIGHTNESS);
+        ASSERT_NE(brightness, nullptr);
+        CRect track;
+        brightness->GetClientRect(&track);
+        CWindowDriver::Click(brightness, CPoint(track.right - 4, track.CenterPoint().y));
+        ASSERT_TRUE(WaitUntil([&] { return Doc()->GetCurrentImage()->GetOperations().GetCount() == 1; }, 10000))
+            << "the slider brightens the image" << boxes.Listed();
+        CWindowDriver::ProcessEvents(300);
+        Shot(Main(), "16_brightened");
+        EXPECT_GT(MeanDifference(plain, CWindowDriver::Capture(View()->GetImageControl())), 2.0)
+            << "the picture changes";
+        CWindowDriver::Key(View()->GetImageControl(), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(WaitUntil([&] { return Doc()->GetCurrentImage()->GetOperations().GetCount() == 0; }, 10000))
+            << "Ctrl+Z undoes the brightness";
+        CWindowDriver::ProcessEvents(300);
+        Shot(Main(), "17_brightness_undone");
+        EXPECT_TRUE(Pixels() == exposed) << "the image is the exposure again";
+        EXPECT_EQ(window(), plainWindow) << "the display window";
+        const QImage back = CWindowDriver::Capture(View()->GetImageControl());
+        std::printf("screen mean %.1f before the brightness, %.1f after its undo\n", MeanGrey(plain), MeanGrey(back));
+        EXPECT_LT(MeanDifference(plain, back), 1.0) << "the picture is the one shown before the brightness";
+    }
+
+    static double MeanGrey(const QImage& picture)
+    {
+        double sum = 0;
+        int n = 0;
+        for (int y = 0; y < picture.height(); y += 2)
+            for (int x = 0; x < picture.width(); x += 2, ++n)
+                sum += qGray(picture.pixel(x, y));
+        return n ? sum / n : 0.0;
+    }
+    // The mean grey difference of two pictures of one size, pixel by pixel (255 when the sizes differ).
+    static double MeanDifference(const QImage& a, const QImage& b)
+    {
+        if (a.size() != b.size())
+            return 255.0;
+        double sum = 0;
+        int n = 0;
+        for (int y = 0; y < a.height(); y += 2)
+            for (int x = 0; x < a.width(); x += 2, ++n)
+                sum += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y)));
+        return n ? sum / n : 0.0;
     }
 
     // The first page of a PDF file, rendered at 50 dots an inch (null when
@@ -444,9 +514,11 @@ TEST(OzmiraProcessJourney, TurnByATypedAngleThenCtrlZTakesItBack)
 {
     // A desktop without a printer: printing writes a PDF file.
     auto previousPrinter = oz::InstallPrinterService(std::make_shared<oz::CPdfFilePrinter>());
+    oz::test::session::SSessionOptions options;
+    options.answers[342] = IDNO;   // "Do you want to apply optimal display ?" after the brightness: no
     oz::test::session::RunSession([](oz::test::session::SSession& s) {
         CProcessJourney journey{{s.app}, s.boxes, s.home + QStringLiteral("/gel print.pdf")};
         journey.Run();
-    });
+    }, options);
     oz::InstallPrinterService(previousPrinter);
 }

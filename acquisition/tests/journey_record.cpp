@@ -18,6 +18,10 @@
 #include "acquisition/document/ImagesDoc.h"
 #include "acquisition/document/ToolBarCaptureDlg.h"
 #include "acquisition/hardware/PhotoDlg.h"
+#include "acquisition/hardware/ZoomCtrlDlg.h"
+#include "acquisition/protocols/bar/DlgModifProtocol.h"
+#include "acquisition/protocols/editor/BarPage.h"
+#include "acquisition/protocols/editor/ProtocolPages.h"
 #include "acquisition/records/GlpWindow.h"
 #include "acquisition/workflow/DlgToolbarView.h"
 #include "acquisition/app/TessaroApp.h"
@@ -191,5 +195,73 @@ TEST(OzmiraJourney, RecordShowsWhatTheAcquisitionUsed)
     RunSession([](SSession& s) {
         CJourney journey{{s.app}, s};
         journey.Run();
+    });
+}
+
+
+// The lens panel's aperture box as the user reads it: at every step it names
+// the stop the simulated cabinet's lens stands at, from the start, through
+// the live view, after an aperture chosen in the application's set-up bar
+// (the lens moves at once) and after an exposure.
+TEST(OzmiraJourney, TheLensPanelsApertureBoxShowsWhereTheLensStands)
+{
+    RunSession([](SSession& s) {
+        SImageWindow w{s.app};
+        ASSERT_NO_FATAL_FAILURE(w.WaitForImageWindow(true));
+        auto* bridge = dynamic_cast<simcabinet::CSimUsbBridge*>(usbbridge::CurrentBridge().get());
+        ASSERT_NE(bridge, nullptr) << "the simulated cabinet";
+        simcabinet::CSimCabinet& cabinet = *bridge->Cabinet(0);
+        // The box's text begins with the f-number ("0.95 Open", "4").
+        const auto shown = [&] {
+            CZoomCtrlDlg* lens = w.Pane()->GetZoomControl();
+            return lens ? lens->m_cbAperture.GetWindowText().section(QLatin1Char(' '), 0, 0).toStdString()
+                        : std::string("(no lens panel)");
+        };
+        const auto check = [&](const char* step) {
+            EXPECT_TRUE(WaitUntil([&] { return !cabinet.MoveInProgress(); }, 20000)) << step << ": the lens stands";
+            CWindowDriver::ProcessEvents(200);
+            Capture(w.Main(), step);
+            EXPECT_EQ(shown(), cabinet.ApertureStop()) << step;
+        };
+
+        ClickButton(w.Pane()->GetToolBar()->GetDlgItem(int(CToolBarCaptureDlg::IDC_MANUAL)));
+        ASSERT_TRUE(WaitUntil([&] { return w.Pane()->GetPhotoPanel() && w.Pane()->GetPhotoPanel()->IsWindowVisible(); },
+                              5000));
+        CPhotoDlg* photo = w.Pane()->GetPhotoPanel();
+        check("aperture_1_start");
+
+        Pause(1100);
+        ClickButton(&photo->m_btnPreview);
+        ASSERT_TRUE(WaitUntil([&] { return w.View()->GetAcquisitionMode() == 0; })) << "live view" << s.boxes.Listed();
+        Pause(500);
+        check("aperture_2_live_view");
+
+        // The set-up bar: another aperture chosen in its list by the keys.
+        ClickButton(&photo->m_btnSetup);
+        ASSERT_TRUE(WaitUntil([&] { return FindShown<CDlgModifProtocol>() != nullptr; }, 5000)) << "the set-up bar";
+        CWindowDriver::ProcessEvents(500);
+        CConfig_Exposure* page = oz::protocols::BarExposurePage(FindShown<CDlgModifProtocol>());
+        ASSERT_NE(page, nullptr);
+        auto* apertures = dynamic_cast<CComboBox*>(page->GetDlgItem(1150));
+        ASSERT_TRUE(apertures && apertures->IsWindowVisible());
+        const int before = apertures->GetCurSel();
+        apertures->SetFocus();
+        CWindowDriver::Key(apertures, before > 1 ? Qt::Key_Up : Qt::Key_Down);
+        CWindowDriver::Key(apertures, before > 1 ? Qt::Key_Up : Qt::Key_Down);
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_NE(apertures->GetCurSel(), before) << "another aperture chosen";
+        Pause(1000);
+        check("aperture_3_chosen_in_the_bar");
+        EXPECT_NE(cabinet.ApertureStop(), std::string("4")) << "the lens moved to the chosen stop";
+
+        ClickButton(&photo->m_btnSetup);
+        CWindowDriver::ProcessEvents(300);
+        check("aperture_4_bar_closed");
+        ClickButton(&photo->m_btnPreview);
+        ASSERT_TRUE(WaitUntil([&] { return !w.View()->IsAcquisitionRunning(); })) << "live view ends";
+
+        Expose([&] { return w.View(); }, *photo, s.boxes);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        check("aperture_5_exposed");
     });
 }

@@ -1,6 +1,7 @@
 #include "acquisition/protocols/editor/LensAccess.h"
 
 #include "acquisition/app/AppHome.h"
+#include "acquisition/document/AcquisitionEnv.h"
 #include "acquisition/document/FunctionDialog.h"
 #include "acquisition/document/ImageView.h"
 #include "acquisition/hardware/Carte.h"
@@ -91,7 +92,12 @@ CLensAccess CabinetAnswers()
     };
     access.selectAperture = [](int index) {
         CCarte* carte = Facade();
-        return carte && carte->SelectAperture(index, false, false, nullptr) != 0;
+        if (!carte || carte->SelectAperture(index, false, false, nullptr) == 0)
+            return false;
+        // The lens panel's aperture box shows where the lens now stands.
+        if (const auto& panel = oz::document::AcquisitionEnv().lensPanelAperture)
+            panel(index);
+        return true;
     };
     access.refreshLensPositions = [] {
         if (CCarte* carte = Facade())

@@ -149,6 +149,40 @@ TEST_F(AuditTools, TheVerifierListsTheFoldersActionsInTheirOrder)
     EXPECT_TRUE(lines[at + 2].contains(QStringLiteral("\tanna\tApproved\t\tAnna Berg\t"))) << lines[at + 2].toStdString();
 }
 
+// A folder set up for audit where no action has been taken yet has no actions
+// journal: its list of actions is empty. An actions file or journal that is
+// there but cannot be read stays an error naming the file and the reason.
+TEST_F(AuditTools, TheVerifierListsNoActionsBeforeTheFirstAndNamesAnUnreadableActionsFile)
+{
+    ASSERT_EQ(Users(Args({"create", "boss"}), {QStringLiteral("boss-secret")}), 0) << err.toStdString();
+    ASSERT_FALSE(QFileInfo::exists(CCFR21_ListAction::JournalPath(folder)));
+    EXPECT_EQ(Verify(Args({"--actions"}) << folder), 0) << out.toStdString() << err.toStdString();
+    EXPECT_TRUE(out.contains(folder + QStringLiteral(": 0 actions\n"))) << out.toStdString();
+    EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+
+    struct Case
+    {
+        QString path;
+        QByteArray bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {CCFR21_ListAction::JournalPath(folder), QByteArray("not a journal at all, only text"), "is not a journal"},
+        {CCFR21_ListAction::LegacyPath(folder), QByteArray(64, '\xff'), "is damaged"},
+    };
+    for (const Case& c : cases) {
+        {
+            QFile f(c.path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.bytes);
+        }
+        EXPECT_EQ(Verify(Args({"--actions"}) << folder), 1) << c.path.toStdString();
+        EXPECT_TRUE(err.contains(c.path) && err.contains(QString::fromLatin1(c.reason)))
+            << c.path.toStdString() << ": " << err.toStdString();
+        ASSERT_TRUE(QFile::remove(c.path));
+    }
+}
+
 TEST_F(AuditTools, TheVerifierAndTheLibraryAgreeOnADeletedJournal)
 {
     // No Journals line: the folder itself knows the journals made in it.
