@@ -16,9 +16,9 @@ const char* const kVerifyUsage =
     "Checks every record, the chain and the head file of the audit journals of\n"
     "each folder (and the journals the audit configuration says it must hold),\n"
     "or of the journal files given; with none given, of the audit folder of the\n"
-    "audit configuration. Without --key-file the site key of the\n"
-    "audit configuration is used when it has one. With --actions the audited\n"
-    "actions of each folder follow, one line each, in the order they were made.\n"
+    "audit configuration. Without --key-file the site key of the audit\n"
+    "configuration is used when it has one. With --actions the audited actions\n"
+    "of each folder follow, one line each, in the order they were made.\n"
     "Exit status: 0 intact, 1 not intact, 2 wrong use, 3 records after the\n"
     "confirmed end not verified.\n";
 
