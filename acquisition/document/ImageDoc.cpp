@@ -22,6 +22,10 @@ using oz::document::Text;
 
 namespace {
 
+// The audit action of a save ("Saved"): old and new value are the former and
+// the written path.
+constexpr int kSavedAction = 18;
+
 // The colour table of an 8-bit packed bitmap, locked for the guard's life.
 class TableLock
 {
@@ -324,7 +328,7 @@ bool CImageDoc::LogAuditEvent(const QString& text, int code)
     if (!Env().auditMode())
         return true;
     const bool ok = m_auditRecord.AddAction(code, text, Env().userName(), m_pRevertRecord.get(), Env().cabinetTitle(),
-                            Env().versionText(), Env().computerName(), m_filePath, Env().auditFolder());
+                            Env().versionText(), Env().computerName(), AuditDocument(), Env().auditFolder());
     Env().restartLogoutTimer();
     return ok;
 }
@@ -334,7 +338,7 @@ bool CImageDoc::LogAuditValue(int value, int code)
     if (!Env().auditMode())
         return true;
     const bool ok = m_auditRecord.AddCountedAction(code, value, Env().userName(), m_pRevertRecord.get(), Env().cabinetTitle(),
-                                   Env().versionText(), Env().computerName(), m_filePath, Env().auditFolder());
+                                   Env().versionText(), Env().computerName(), AuditDocument(), Env().auditFolder());
     Env().restartLogoutTimer();
     return ok;
 }
@@ -344,8 +348,8 @@ bool CImageDoc::AddAuditAction(const QString& first, const QString& second, int 
     if (!Env().auditMode())
         return true;
     const bool ok = m_auditRecord.AddActionWithDetail(code, first, second, Env().userName(), m_pRevertRecord.get(),
-                                      Env().cabinetTitle(), Env().versionText(), Env().computerName(), m_filePath,
-                                      Env().auditFolder());
+                                      Env().cabinetTitle(), Env().versionText(), Env().computerName(),
+                                      code == kSavedAction ? second : AuditDocument(), Env().auditFolder());
     Env().restartLogoutTimer();
     return ok;
 }

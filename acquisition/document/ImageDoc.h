@@ -158,6 +158,10 @@ public:
     bool LogAuditEvent(const QString& text, int code);
     bool LogAuditValue(int value, int code);
     bool AddAuditAction(const QString& first, const QString& second, int code);
+    // The document an audit action of this image names: its file once it has
+    // one, until then the name the image strip shows. A save names the file
+    // it writes.
+    QString AuditDocument() const { return m_filePath.isEmpty() ? m_name : m_filePath; }
 
     // ---- palettes
     const CPaletteEntries* GetPalette() const { return m_pPalette.get(); }

@@ -493,11 +493,16 @@ bool CImageDoc::SaveCFR(const QString& pathIn, QString* savedName)
     archive.CopyFrom(m_auditRecord);
     const bool wasAudit = Env().auditMode();
     // One action, stamped once: the archive and the journal hold the same record.
+    // It names the archive it writes, as every later action of the image will.
     const CCFR21_Action saveRecord(18, m_fileName, path, user, Env().cabinetTitle(), Env().versionText(),
-                                   Env().computerName(), m_filePath);
+                                   Env().computerName(), path);
     auto saveAction = [&] { return std::make_unique<CCFR21_Action>(saveRecord); };
     if (wasAudit)
         archive.GetActionList().Add(saveAction());
+    // The record goes by the file it is kept in, as in every other saved form;
+    // it keeps its former name when the archive cannot be written.
+    const QString formerName = m_record.m_strImageName;
+    m_record.m_strImageName = path;
     archive.SetCurrentSnapshot(m_record, user);
     archive.SetAnnotationSnapshot(m_annotations, user);
     if (m_pPalette) {
@@ -527,6 +532,7 @@ bool CImageDoc::SaveCFR(const QString& pathIn, QString* savedName)
         }, &error);
     }
     if (!saved) {
+        m_record.m_strImageName = formerName;
         QString text = WriteErrorText(path);
         if (!why.isEmpty())
             text += QLatin1Char('\n') + why;

@@ -320,9 +320,14 @@ void CDlgImageDisplay::SetImage(CImagesDoc* pDoc, bool rebuildHistogram, bool re
     if (rebuildHistogram)
         BuildHistogram();
     if (GetSafeHwnd()) {
-        if (auto* more = dynamic_cast<CButton*>(GetDlgItem(int(IDC_MORE))))
+        auto* more = dynamic_cast<CButton*>(GetDlgItem(int(IDC_MORE)));
+        const bool wasExpanded = more && more->GetCheck() == BST_CHECKED;
+        if (more)
             more->SetCheck(BST_UNCHECKED);
         ApplyMore(false);
+        // The image window's row folds with the bar, or an empty band is left.
+        if (wasExpanded && m_rowHeight)
+            m_rowHeight(false);
     }
     const SDisplayBarImage image = m_reader && pDoc ? m_reader(pDoc) : SDisplayBarImage{};
     m_adjustable = image.valid && image.adjustable;

@@ -24,7 +24,8 @@ std::vector<SAuditJournalFile> AuditFolderJournals(const QString& folder);
 // Checks one of them with the key (empty: the chain only).
 SJournalReport VerifyAuditJournal(const SAuditJournalFile& file, const QByteArray& key);
 
-// audit-verify [--key-file FILE] [--actions] FOLDER-OR-JOURNAL...
+// audit-verify [--key-file FILE] [--actions] [FOLDER-OR-JOURNAL...]: with
+// none given, the audit folder of the audit configuration.
 // With --actions each folder's audited actions follow (ActionLine each).
 // Exit status: 0 every journal intact, 1 a journal is not intact (or
 // missing), 2 wrong use, 3 intact up to the confirmed end but records after
@@ -33,6 +34,12 @@ int RunAuditVerify(const QStringList& args, QTextStream& out, QTextStream& err);
 // One action as audit-verify lists it.
 class CCFR21_Action;
 QString ActionLine(const CCFR21_Action& action);
+
+// Why a tool cannot work in this audit folder (empty when it can): no folder
+// given nor configured, or the one given (or configured) is not there or not
+// a folder. The text names the folder, and the configuration file when the
+// folder is the configured one.
+QString AuditFolderProblem(const QString& folder, bool given);
 
 // Asks for a secret (a password): false when none could be read.
 using AskSecret = std::function<bool(const QString& prompt, QString& secret)>;

@@ -12,6 +12,21 @@
 #include <map>
 #include <optional>
 
+QString AuditFolderProblem(const QString& folder, bool given)
+{
+    if (folder.isEmpty())
+        return QStringLiteral("no audit folder given, and none configured in %1").arg(SAuditConfig::ConfigPath());
+    const QFileInfo info(folder);
+    const QString which = given ? QStringLiteral("the audit folder %1").arg(folder)
+                                : QStringLiteral("the configured audit folder %1").arg(folder);
+    const QString where = given ? QString() : QStringLiteral(" (configured in %1)").arg(SAuditConfig::ConfigPath());
+    if (!info.exists())
+        return QStringLiteral("%1 does not exist%2").arg(which, where);
+    if (!info.isDir())
+        return QStringLiteral("%1 is not a folder%2").arg(which, where);
+    return QString();
+}
+
 namespace {
 
 const char* const kUsersUsage =
@@ -108,16 +123,18 @@ public:
             return args.isEmpty() ? 2 : 0;
         }
         m_folder = AuditConfig().folder;
+        bool given = false;
         if (args[0] == QStringLiteral("--folder")) {
             if (args.size() < 2)
                 return Usage(QStringLiteral("--folder needs a value"));
             m_folder = args[1];
+            given = true;
             args = args.mid(2);
         }
         if (args.isEmpty())
             return Usage(QStringLiteral("no command"));
-        if (m_folder.isEmpty() || !QFileInfo(m_folder).isDir())
-            return Fail(QStringLiteral("no audit folder: give --folder or configure one"));
+        if (const QString problem = AuditFolderProblem(m_folder, given); !problem.isEmpty())
+            return Fail(problem);
         const QString command = args.takeFirst();
         if (command == QStringLiteral("create"))
             return Create(args);

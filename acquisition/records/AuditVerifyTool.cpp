@@ -12,12 +12,13 @@
 namespace {
 
 const char* const kVerifyUsage =
-    "usage: audit-verify [--key-file FILE] [--actions] FOLDER-OR-JOURNAL...\n"
+    "usage: audit-verify [--key-file FILE] [--actions] [FOLDER-OR-JOURNAL...]\n"
     "Checks every record, the chain and the head file of the audit journals of\n"
     "each folder (and the journals the audit configuration says it must hold),\n"
-    "or of the journal files given. Without --key-file the site key of the\n"
-    "audit configuration is used when it has one. With --actions the audited\n"
-    "actions of each folder follow, one line each, in the order they were made.\n"
+    "or of the journal files given; with none given, of the audit folder of the\n"
+    "audit configuration. Without --key-file the site key of the audit\n"
+    "configuration is used when it has one. With --actions the audited actions\n"
+    "of each folder follow, one line each, in the order they were made.\n"
     "Exit status: 0 intact, 1 not intact, 2 wrong use, 3 records after the\n"
     "confirmed end not verified.\n";
 
@@ -84,8 +85,12 @@ int RunAuditVerify(const QStringList& arguments, QTextStream& out, QTextStream& 
     }
     const bool listActions = args.removeAll(QStringLiteral("--actions")) > 0;
     if (args.isEmpty()) {
-        err << kVerifyUsage;
-        return 2;
+        const QString configured = AuditConfig().folder;
+        if (const QString problem = AuditFolderProblem(configured, false); !problem.isEmpty()) {
+            err << "audit-verify: " << problem << '\n';
+            return configured.isEmpty() ? 2 : 1;
+        }
+        args << configured;
     }
     for (const QString& a : args) {
         if (a.startsWith(QLatin1Char('-'))) {

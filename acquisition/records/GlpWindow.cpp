@@ -204,6 +204,7 @@ bool CDlgGLPCFR21::OpenForImage(const SGlpOpening& opening, CWnd* pParent)
     dlg.m_strImageName = opening.imageName;
     dlg.m_edited = *opening.image;
     dlg.m_reference = *opening.image;
+    dlg.m_pSource = opening.image;
     dlg.m_pImage = opening.buffer;
     dlg.m_bAuditMode = opening.auditMode;
     dlg.m_pLogin = opening.login;
@@ -388,6 +389,13 @@ void CDlgGLPCFR21::Sign(int32_t action)
         const QString name = m_afterSignature();
         if (!name.isEmpty())
             m_strImageName = m_pAuditTab->m_strDocument = name;
+        // The saved record names its file: so do the window's copies, its
+        // details and its prints (and the record the window gives back).
+        if (m_pSource && m_pSource->GetImageName() != m_reference.GetImageName()) {
+            m_edited.SetImageName(m_pSource->GetImageName());
+            m_reference.SetImageName(m_pSource->GetImageName());
+            m_pDetailsTab->SetRows(glpwindow::DetailsRows(m_edited));
+        }
     }
     m_pAuditTab->Refill();
 }

@@ -88,6 +88,7 @@ public:
     QString m_strImageName;
     CImageRecord m_edited;
     CImageRecord m_reference;
+    const CImageRecord* m_pSource = nullptr;   // the image's own record (its saves rename it)
     CBaseDib* m_pImage = nullptr;
     bool m_bAuditMode = false;
     const CCFR21_LoginState* m_pLogin = nullptr;

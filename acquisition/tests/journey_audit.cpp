@@ -407,6 +407,10 @@ TEST(OzmiraJourneyAudit, UsersLogInExposeSignLookAtAndPrintTheTrailThenTheFolder
     EXPECT_EQ(approval->m_strUser, kUser);
     EXPECT_EQ(approval->m_strNew, kFirst + QLatin1Char(' ') + kLast);
     EXPECT_EQ(actions.back().m_nType, 18) << "the signed image is saved at once";
+    // Every action names its image; the save names the archive it wrote.
+    for (const CCFR21_Action& a : actions)
+        EXPECT_FALSE(a.m_strDocument.isEmpty()) << CCFR21_Action::GetActionText(a.m_nType).toStdString();
+    EXPECT_EQ(actions.back().m_strDocument, actions.back().m_strNew) << "the save names the file it wrote";
     ASSERT_GE(gridRows.size(), int(actions.size()) + 1) << gridRows.join(QLatin1Char('\n')).toStdString();
     for (size_t i = 0; i < actions.size(); ++i) {
         const QStringList cells = gridRows[qsizetype(i) + 1].split(QLatin1Char('|'));
@@ -423,6 +427,8 @@ TEST(OzmiraJourneyAudit, UsersLogInExposeSignLookAtAndPrintTheTrailThenTheFolder
         EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("Document name: +\\S*approved gel")).match(text).hasMatch())
         << "the document is named\n" << text.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("Image name: +\\S*approved gel\\.Cfr")).match(text).hasMatch())
+        << "the current data name the archive the image is kept in\n" << text.toStdString();
     const QImage page = FirstPage(pdf, shared.path());
     ASSERT_FALSE(page.isNull());
     page.save(shots.Folder() + QStringLiteral("/audit_7_printed_page.png"));
@@ -456,6 +462,7 @@ TEST(OzmiraJourneyAudit, UsersLogInExposeSignLookAtAndPrintTheTrailThenTheFolder
         EXPECT_EQ(j.m_strSoftware, a.m_strSoftware) << i;
         EXPECT_EQ(j.m_strVersion, a.m_strVersion) << i;
         EXPECT_EQ(j.m_strStation, a.m_strStation) << i;
+        EXPECT_EQ(j.m_strDocument, a.m_strDocument) << i;
     }
     SetAuditConfig(SAuditConfig());
 }

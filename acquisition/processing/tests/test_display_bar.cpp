@@ -349,3 +349,28 @@ TEST_F(DisplayBar, BarsOfEightTwelveSixteenBitAndColourImages)
     }
     info.DestroyWindow();
 }
+
+// "More >" asks the image window for its taller row; when a new image folds
+// the bar (another image chosen, the images closed), the row folds with it.
+TEST_F(DisplayBar, TheRowFoldsWithTheBarWhenAnImageFoldsIt)
+{
+    std::vector<bool> rows;
+    bar.SetRowHeightRequest([&rows](bool expanded) { rows.push_back(expanded); });
+    Load(4095, 100, 3900);
+    CWnd* more = bar.GetDlgItem(CDlgImageDisplay::IDC_MORE);
+    ASSERT_NE(more, nullptr);
+    CRect rc;
+    more->GetClientRect(&rc);
+    oz::test::CWindowDriver::Click(more, rc.CenterPoint());
+    Flush();
+    ASSERT_EQ(rows, std::vector<bool>{true}) << "More > unfolds the row";
+    bar.GetWindowRect(&rc);
+    EXPECT_EQ(rc.Height(), CDlgImageDisplay::kExpandedHeight);
+
+    Load(65535, 0, 50000);
+    bar.GetWindowRect(&rc);
+    EXPECT_EQ(rc.Height(), CDlgImageDisplay::kFoldedHeight);
+    EXPECT_EQ(rows, (std::vector<bool>{true, false})) << "the row folds with the bar";
+    Load(255, 0, 255);
+    EXPECT_EQ(rows.size(), 2u) << "a folded bar asks nothing";
+}

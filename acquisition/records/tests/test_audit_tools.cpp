@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sodium.h>
 
 namespace {
@@ -95,7 +97,6 @@ TEST_F(AuditTools, VerifierUsageAndExitStatus)
 {
     EXPECT_EQ(Verify(Args({"--help"})), 0);
     EXPECT_TRUE(out.startsWith(QStringLiteral("usage: audit-verify"))) << out.toStdString();
-    EXPECT_EQ(Verify({}), 2);
     EXPECT_EQ(Verify(Args({"--key-file"})), 2);
     EXPECT_EQ(Verify(Args({"--bogus", "x"})), 2);
 
@@ -291,4 +292,47 @@ TEST_F(AuditTools, UsersToolCreatesTheFileAndEditsItsUsersAsTheAdministrator)
     for (const char* secret : {"boss-secret", "tech-once", "tech-again", "$argon2"})
         EXPECT_FALSE(bytes.contains(secret)) << secret;
     EXPECT_TRUE(CAuditJournal(log.fileName()).Verify().ok);
+}
+
+// Without a folder on the command line both tools work in the configured
+// audit folder; a folder that is not there (configured or given) is an error
+// that names it, and no folder at all is told as such.
+TEST_F(AuditTools, BothToolsUseTheConfiguredFolderAndNameOneThatDoesNotExist)
+{
+    ASSERT_TRUE(CCFR21_ActivityLogList::Record(folder, QStringLiteral("Anna"), kActLogin));
+    EXPECT_EQ(Verify({}), 0) << err.toStdString();
+    EXPECT_TRUE(out.contains(CCFR21_ActivityLogList::JournalPath(folder) + QStringLiteral(": intact"))) << out.toStdString();
+
+    const QString missing = dir.path() + QStringLiteral("/not-made-yet");
+    const QString given = dir.path() + QStringLiteral("/nor-this");
+    SAuditConfig c = AuditConfig();
+    c.folder = missing;
+    SetAuditConfig(c);
+    struct Case
+    {
+        const char* what;
+        std::function<int()> run;
+        int status;
+        QString names;
+    };
+    const Case cases[] = {
+        {"users, configured", [&] { return Users(Args({"create", "boss"}), {QStringLiteral("boss-secret")}); }, 1, missing},
+        {"users, given", [&] { return Users(QStringList{QStringLiteral("--folder"), given} << Args({"add", "anna"})); }, 1,
+         given},
+        {"verify, configured", [&] { return Verify({}); }, 1, missing},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(k.run(), k.status) << k.what;
+        EXPECT_TRUE(err.contains(k.names + QStringLiteral(" does not exist"))) << k.what << ": " << err.toStdString();
+        EXPECT_EQ(err.contains(QStringLiteral("configured")), k.names == missing) << k.what << ": " << err.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    EXPECT_FALSE(QFileInfo::exists(given));
+
+    c.folder.clear();
+    SetAuditConfig(c);
+    EXPECT_EQ(Users(Args({"create", "boss"}), {QStringLiteral("boss-secret")}), 1);
+    EXPECT_TRUE(err.contains(QStringLiteral("none configured in ") + SAuditConfig::ConfigPath())) << err.toStdString();
+    EXPECT_EQ(Verify({}), 2);
+    EXPECT_TRUE(err.contains(QStringLiteral("none configured in ") + SAuditConfig::ConfigPath())) << err.toStdString();
 }
