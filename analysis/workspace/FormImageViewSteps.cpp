@@ -523,25 +523,27 @@ void CFormImageView::DetectOdLanes(COdAnalyse& od, bool keepEdited)
     struct SKept
     {
         size_t lane;
-        std::vector<uint16_t> limits, flags;
+        std::vector<uint16_t> limits, flags, peaks;
     };
     std::vector<SKept> kept;
     for (size_t n = 0; keepEdited && n < od.lanes.size(); ++n)
         if (od.lanes[n]->separationsEdited)
-            kept.push_back({n, od.lanes[n]->spotLimits, od.lanes[n]->spotFlags});
+            kept.push_back({n, od.lanes[n]->spotLimits, od.lanes[n]->spotFlags, od.lanes[n]->bandPositions});
     const int current = od.rects.currentLane;
     od.detection.DetectOdLanes(*doc->GetImage(), od, rects, false, a->odMode == COdRectParam::FreeForm);
     for (const auto& lane : od.lanes)
         lane->separationsEdited = false;
-    // The edited spots put back, their peaks found again within them.
+    // The kept spots put back with their peaks (found again only when they
+    // do not pair with the spots), so that the lane is as it was set or saved.
     for (const SKept& k : kept) {
         if (!od.SelectLane(int(k.lane) + 1))
             continue;
         CMwLaneParam& lane = *od.lanes[k.lane];
         lane.spotLimits = k.limits;
         lane.spotFlags = k.flags;
+        lane.bandPositions = k.peaks;
         lane.separationsEdited = true;
-        UpdateBandPositions(od, true);
+        UpdateBandPositions(od, false);
     }
     od.rects.currentLane = current;
     if (!kept.empty() && current >= 1)
