@@ -17,6 +17,7 @@
 #include "acquisition/ui/Grid.h"
 #include "analysis/mw/ValuEditorDlg.h"
 #include "analysis/od_colony/ODNoiseSubtract.h"
+#include "analysis/od_colony/ODSpotSeparation.h"
 #include "analysis/od_colony/ODVolumeReference.h"
 #include "analysis/tools/AutoODGridDefDlg.h"
 #include "analysis/tools/GridModel.h"
@@ -640,6 +641,28 @@ TEST_F(OdGridJourney, TheGridLaidOnTheBlotGivesEachWellItsVolumeAndTheStandardsC
         CWindowDriver::ProcessEvents(500);
         oz::InstallProgramStarter(previousStarter);
         Shot(main, kShots, "17_looked_at");
+
+        // The steps looked at in turn: "A- Quantity of reference", the
+        // definition tab, "C- Spot separation" and its "Next  >>".
+        ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[0]));
+        CWindowDriver::ProcessEvents(300);
+        Shot(main, kShots, "18_reference_looked_at");
+        CWindowDriver::Click(&Panel()->m_tab, Panel()->m_tab.ItemRect(0).CenterPoint());
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_TRUE(Panel()->m_stepButtons[2].IsWindowVisible());
+        ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[2]));
+        CWindowDriver::ProcessEvents(300);
+        Shot(main, kShots, "19_separation_looked_at");
+        auto* separation = Page<lanix::CODSpotSeparation>(8);
+        ASSERT_NE(separation, nullptr);
+        ASSERT_TRUE(separation->IsWindowVisible());
+        ASSERT_NO_FATAL_FAILURE(ClickButton(separation->GetDlgItem(1098)));
+        CWindowDriver::ProcessEvents(300);
+        Shot(main, kShots, "20_next_looked_at");
+        od = Od();
+        ASSERT_EQ(od->lanes.size(), savedVolumes.size());
+        for (size_t l = 0; l < od->lanes.size(); ++l)
+            EXPECT_EQ(od->lanes[l]->spotVolumes, savedVolumes[l]) << "looked at, row " << char('A' + l);
     });
     const auto shown = boxes->Shown();
     for (size_t i = boxesBefore; i < shown.size(); ++i)
