@@ -355,6 +355,39 @@ TEST_F(OdGridJourney, TheGridLaidOnTheBlotGivesEachWellItsVolumeAndTheStandardsC
             // The reference lanes kept with the analysis are lanes of it.
             for (uint16_t n : od->reference.referenceLanes)
                 EXPECT_TRUE(n >= 1 && n <= kRows) << "reference lane " << n;
+
+            // Reset, then the first well alone chosen as the reference: it
+            // holds the whole quantity. The calibration step and this one
+            // again: the well is still the one chosen, its quantity kept.
+            ASSERT_NO_FATAL_FAILURE(ClickButton(reference->GetDlgItem(lanix::CODVolumeReference::IDC_RESET)));
+            CWindowDriver::ProcessEvents(200);
+            ASSERT_EQ(spots->GetTopIndex(), 0);
+            CWindowDriver::Click(spots, CPoint(20, spots->GetItemHeight() / 2));
+            CWindowDriver::ProcessEvents(200);
+            const auto chosen = [&] {
+                std::string c;
+                for (int i = 0; i < spots->GetCount(); ++i)
+                    c += spots->GetSel(i) > 0 ? '1' : '0';
+                return c;
+            };
+            const std::string firstWell = "1" + std::string(size_t(kColumns - 1), '0');
+            ASSERT_EQ(chosen(), firstWell);
+            const lanix::CMwLaneParam* referenceLane = od->Lane(od->reference.referenceLane);
+            ASSERT_NE(referenceLane, nullptr);
+            ASSERT_FALSE(referenceLane->spotQuantities.empty());
+            EXPECT_NEAR(referenceLane->spotQuantities[0], 50.0, 1e-6) << "the first well holds the quantity";
+            const std::vector<double> quantities = referenceLane->spotQuantities;
+            Shot(main, kShots, "09b_first_well_reference");
+            ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[1]));
+            CWindowDriver::ProcessEvents(300);
+            ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[0]));
+            CWindowDriver::ProcessEvents(300);
+            Shot(main, kShots, "09c_reference_again");
+            EXPECT_EQ(chosen(), firstWell) << "the reference well chosen stays chosen";
+            referenceLane = od->Lane(od->reference.referenceLane);
+            ASSERT_NE(referenceLane, nullptr);
+            EXPECT_EQ(referenceLane->spotQuantities, quantities) << "and the quantities with it";
+            EXPECT_EQ(quantity->GetWindowText().toStdString(), "50");
         }
         ASSERT_TRUE(Panel()->m_stepButtons[1].IsWindowVisible()) << "the calibration step is offered";
         EXPECT_TRUE(Panel()->m_stepButtons[1].GetWindowText().startsWith(QStringLiteral("B- Calibration curve")));
