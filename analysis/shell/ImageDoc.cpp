@@ -35,6 +35,7 @@
 #include <QRect>
 
 #include <algorithm>
+#include <numeric>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -940,6 +941,18 @@ void SetViewStateAside(CFieldsAside& aside, CAnalyse& analyse)
                 aside.Set(lane->spotQuantities, std::vector<double>{});
                 aside.Set(lane->referenceVolume, decltype(lane->referenceVolume)(0));
             }
+        // A reference lane without reference spots or quantity of its own is
+        // shown with every spot chosen and the quantity typed last, as its
+        // page takes them when it is entered.
+        if (CMwLaneParam* reference = od->Lane(od->reference.referenceLane)) {
+            if (reference->referenceSpots.empty()) {
+                std::vector<uint16_t> every(reference->bandPositions.size());
+                std::iota(every.begin(), every.end(), uint16_t(0));
+                aside.Set(reference->referenceSpots, std::move(every));
+            }
+            if (!(reference->referenceQuantity > 0.0))
+                aside.Set(reference->referenceQuantity, od->reference.quantities[1]);
+        }
         // The frame holds the rectangle of the lane that is current.
         aside.Set(od->frame.rect, MwRect{});
         CKDAutoDoRectTracker& grid = od->rects.grid;
