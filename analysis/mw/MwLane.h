@@ -38,8 +38,9 @@ public:
     std::vector<double> bandValues;
     std::vector<uint16_t> spotLimits;
     std::vector<uint16_t> spotFlags;
-    // Not stored: the spots were set by the user on the profile, so that
-    // moving between the steps keeps them until detection is asked again.
+    // Not stored: the spots were set by the user on the profile (or read
+    // with the analysis from its file), so that moving between the steps
+    // keeps them until detection is asked again.
     bool separationsEdited = false;
     int32_t backgroundLevel = 0;
     std::vector<uint32_t> spotVolumes;

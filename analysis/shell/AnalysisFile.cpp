@@ -257,6 +257,13 @@ AnalysisReadResult ReadAnalysisFile(CArchive& ar, CImageDoc& doc, bool auditMode
     }
     read.designs = body.designs;
     CommitBody(body, doc);
+    // The spots the file holds are those the analysis was saved with (the
+    // user's edits among them): entering the steps again keeps them until
+    // detection is asked for again.
+    if (CAnalyse* a = doc.m_pAnalyse.get(); a && a->type == CAnalyse::OpticalDensity && a->od)
+        for (const auto& lane : a->od->lanes)
+            if (lane && !lane->spotLimits.empty())
+                lane->separationsEdited = true;
     doc.m_nPaletteCode = paletteCode;
     if (audit)
         doc.m_auditRecord.CopyFrom(*audit);

@@ -35,6 +35,7 @@
 #include <QRect>
 
 #include <algorithm>
+#include <numeric>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -901,10 +902,11 @@ private:
 // What the user looks at rather than what the analysis holds: the page the
 // analysis stands on, the scale its image (and an optical-density grid) is
 // drawn at, the lane the optical-density rectangles stand on (and its
-// rectangle in the analysis frame), the image's
-// polarity once worked out, and for a colony count also the tool switched
-// on, the table's drawing mode (which follows the tab) and the busy flag of
-// a run.
+// rectangle in the analysis frame), the lanes the result table shows, how
+// the spots' quantities are reckoned on the step shown and the quantities
+// (and reference volumes) so reckoned, the image's polarity once worked
+// out, and for a colony count also the tool switched on, the table's drawing
+// mode (which follows the tab) and the busy flag of a run.
 void SetViewStateAside(CFieldsAside& aside, CAnalyse& analyse)
 {
     const auto zoom = [&](CZoomAnalyseParam& z) {
@@ -927,6 +929,30 @@ void SetViewStateAside(CFieldsAside& aside, CAnalyse& analyse)
     }
     if (COdAnalyse* od = analyse.type == CAnalyse::OpticalDensity ? analyse.od.get() : nullptr) {
         aside.Set(od->rects.currentLane, int32_t(0));
+        // The lane whose spots are shown and the lanes the result table shows.
+        aside.Set(od->separation.lane, int32_t(0));
+        aside.Set(od->separation.tableLanes, std::vector<uint16_t>{});
+        // The spots' quantities are reckoned the way the step shown asks
+        // (from the reference spots, from the calibration curve) out of what
+        // the analysis holds.
+        aside.Set(od->reference.mode, decltype(od->reference.mode)(0));
+        for (const auto& lane : od->lanes)
+            if (lane) {
+                aside.Set(lane->spotQuantities, std::vector<double>{});
+                aside.Set(lane->referenceVolume, decltype(lane->referenceVolume)(0));
+            }
+        // A reference lane without reference spots or quantity of its own is
+        // shown with every spot chosen and the quantity typed last, as its
+        // page takes them when it is entered.
+        if (CMwLaneParam* reference = od->Lane(od->reference.referenceLane)) {
+            if (reference->referenceSpots.empty()) {
+                std::vector<uint16_t> every(reference->bandPositions.size());
+                std::iota(every.begin(), every.end(), uint16_t(0));
+                aside.Set(reference->referenceSpots, std::move(every));
+            }
+            if (!(reference->referenceQuantity > 0.0))
+                aside.Set(reference->referenceQuantity, od->reference.quantities[1]);
+        }
         // The frame holds the rectangle of the lane that is current.
         aside.Set(od->frame.rect, MwRect{});
         CKDAutoDoRectTracker& grid = od->rects.grid;

@@ -17,6 +17,7 @@
 #include "acquisition/ui/Grid.h"
 #include "analysis/mw/ValuEditorDlg.h"
 #include "analysis/od_colony/ODNoiseSubtract.h"
+#include "analysis/od_colony/ODSpotSeparation.h"
 #include "analysis/od_colony/ODVolumeReference.h"
 #include "analysis/tools/AutoODGridDefDlg.h"
 #include "analysis/tools/GridModel.h"
@@ -414,6 +415,39 @@ TEST_F(OdGridJourney, TheGridLaidOnTheBlotGivesEachWellItsVolumeAndTheStandardsC
             // The reference lanes kept with the analysis are lanes of it.
             for (uint16_t n : od->reference.referenceLanes)
                 EXPECT_TRUE(n >= 1 && n <= kRows) << "reference lane " << n;
+
+            // Reset, then the first well alone chosen as the reference: it
+            // holds the whole quantity. The calibration step and this one
+            // again: the well is still the one chosen, its quantity kept.
+            ASSERT_NO_FATAL_FAILURE(ClickButton(reference->GetDlgItem(lanix::CODVolumeReference::IDC_RESET)));
+            CWindowDriver::ProcessEvents(200);
+            ASSERT_EQ(spots->GetTopIndex(), 0);
+            CWindowDriver::Click(spots, CPoint(20, spots->GetItemHeight() / 2));
+            CWindowDriver::ProcessEvents(200);
+            const auto chosen = [&] {
+                std::string c;
+                for (int i = 0; i < spots->GetCount(); ++i)
+                    c += spots->GetSel(i) > 0 ? '1' : '0';
+                return c;
+            };
+            const std::string firstWell = "1" + std::string(size_t(kColumns - 1), '0');
+            ASSERT_EQ(chosen(), firstWell);
+            const lanix::CMwLaneParam* referenceLane = od->Lane(od->reference.referenceLane);
+            ASSERT_NE(referenceLane, nullptr);
+            ASSERT_FALSE(referenceLane->spotQuantities.empty());
+            EXPECT_NEAR(referenceLane->spotQuantities[0], 50.0, 1e-6) << "the first well holds the quantity";
+            const std::vector<double> quantities = referenceLane->spotQuantities;
+            Shot(main, kShots, "09b_first_well_reference");
+            ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[1]));
+            CWindowDriver::ProcessEvents(300);
+            ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[0]));
+            CWindowDriver::ProcessEvents(300);
+            Shot(main, kShots, "09c_reference_again");
+            EXPECT_EQ(chosen(), firstWell) << "the reference well chosen stays chosen";
+            referenceLane = od->Lane(od->reference.referenceLane);
+            ASSERT_NE(referenceLane, nullptr);
+            EXPECT_EQ(referenceLane->spotQuantities, quantities) << "and the quantities with it";
+            EXPECT_EQ(quantity->GetWindowText().toStdString(), "50");
         }
         ASSERT_TRUE(Panel()->m_stepButtons[1].IsWindowVisible()) << "the calibration step is offered";
         EXPECT_TRUE(Panel()->m_stepButtons[1].GetWindowText().startsWith(QStringLiteral("B- Calibration curve")));
@@ -700,6 +734,28 @@ TEST_F(OdGridJourney, TheGridLaidOnTheBlotGivesEachWellItsVolumeAndTheStandardsC
         CWindowDriver::ProcessEvents(500);
         oz::InstallProgramStarter(previousStarter);
         Shot(main, kShots, "17_looked_at");
+
+        // The steps looked at in turn: "A- Quantity of reference", the
+        // definition tab, "C- Spot separation" and its "Next  >>".
+        ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[0]));
+        CWindowDriver::ProcessEvents(300);
+        Shot(main, kShots, "18_reference_looked_at");
+        CWindowDriver::Click(&Panel()->m_tab, Panel()->m_tab.ItemRect(0).CenterPoint());
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_TRUE(Panel()->m_stepButtons[2].IsWindowVisible());
+        ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[2]));
+        CWindowDriver::ProcessEvents(300);
+        Shot(main, kShots, "19_separation_looked_at");
+        auto* separation = Page<lanix::CODSpotSeparation>(8);
+        ASSERT_NE(separation, nullptr);
+        ASSERT_TRUE(separation->IsWindowVisible());
+        ASSERT_NO_FATAL_FAILURE(ClickButton(separation->GetDlgItem(1098)));
+        CWindowDriver::ProcessEvents(300);
+        Shot(main, kShots, "20_next_looked_at");
+        od = Od();
+        ASSERT_EQ(od->lanes.size(), savedVolumes.size());
+        for (size_t l = 0; l < od->lanes.size(); ++l)
+            EXPECT_EQ(od->lanes[l]->spotVolumes, savedVolumes[l]) << "looked at, row " << char('A' + l);
     });
     const auto shown = boxes->Shown();
     for (size_t i = boxesBefore; i < shown.size(); ++i)

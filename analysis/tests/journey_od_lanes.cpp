@@ -11,6 +11,7 @@
 #include "analysis/od_colony/ODLaneDefDlg.h"
 #include "analysis/od_colony/ODNoiseSubtract.h"
 #include "analysis/od_colony/ODSpotSeparation.h"
+#include "analysis/od_colony/ODVolumeReference.h"
 #include "analysis/od_colony/ProfileSeparation.h"
 #include "analysis/mw/ProfilViewer.h"
 #include "analysis/tools/GridModel.h"
@@ -879,4 +880,192 @@ TEST_F(OdLanesJourney, APressOnACornerHandleResizesTheLane)
             }
         }
     });
+}
+
+// The known gel's two lanes, their spots separated and the first spot's end
+// dragged outward on the profile, the reference of lane A set to its first
+// band alone; saved with File > Save As... and opened again with File > Open:
+// the spots as they were dragged, the reference as it was chosen, and
+// looking at the steps then closing asks no question.
+TEST_F(OdLanesJourney, AnAnalysisOpenedAgainShowsTheSpotsAndTheReferenceAsSaved)
+{
+    std::vector<double> truth;
+    const QString gel = SaveKnownGel(home.path(), truth);
+    const QString analysisPath = home.filePath(QStringLiteral("known.ANA"));
+    constexpr const char* kReopenShots = "lanix_od_lanes_reopen";
+    std::vector<std::vector<uint16_t>> savedLimits, savedReferences;
+    std::vector<std::vector<uint32_t>> savedVolumes;
+    std::vector<std::vector<double>> savedQuantities;
+    std::vector<uint16_t> detectedLimits;
+    const auto referencePage = [&] { return Page<lanix::CODVolumeReference>(9); };
+    const auto spotList = [&] {
+        return referencePage() ? dynamic_cast<CListBox*>(referencePage()->GetDlgItem(lanix::CODVolumeReference::IDC_SPOTS))
+                               : nullptr;
+    };
+    const auto chosenSpots = [&] {
+        std::string chosen;
+        CListBox* spots = spotList();
+        for (int i = 0; spots && i < spots->GetCount(); ++i)
+            chosen += spots->GetSel(i) > 0 ? '1' : '0';
+        return chosen;
+    };
+    Run([&](CGelmoraApp&) {
+        ASSERT_NO_FATAL_FAILURE(OpenIn(gel, CSelectFunction::IDC_OD_LANES));
+        auto* lanes = Page<lanix::CODLaneDefDlg>(12);
+        ASSERT_NE(lanes, nullptr);
+        lanix::COdAnalyse* od = Od();
+        ASSERT_NE(od, nullptr);
+        CWnd* image = &View()->ImageControl();
+        for (int n = 0; n < 2; ++n) {
+            ASSERT_NO_FATAL_FAILURE(ClickButton(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_NEW_LANE)));
+            CWindowDriver::ProcessEvents(200);
+            ASSERT_EQ(od->lanes.size(), size_t(n + 1));
+            const lanix::MwRect added = od->rects.GetLaneRect(*od, n + 1);
+            const CPoint centre((added.left + added.right) / 2, (added.top + added.bottom) / 2);
+            ASSERT_NO_FATAL_FAILURE(DragImagePoint(
+                image, centre, centre + CPoint(kKnownLaneLeft[n] - added.left, 10 - added.top)));
+        }
+        ASSERT_NO_FATAL_FAILURE(ClickButton(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_NEXT)));
+        CWindowDriver::ProcessEvents(300);
+        auto* noise = Page<lanix::CODNoiseSubtract>(7);
+        ASSERT_NE(noise, nullptr);
+        ClickCentre(noise->GetDlgItem(int(lanix::CODNoiseSubtract::IDC_ROLLING_BALL)));
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_APPLY)));
+        CWindowDriver::ProcessEvents(500);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(noise->GetDlgItem(1098)));
+        CWindowDriver::ProcessEvents(300);
+        auto* separation = Page<lanix::CODSpotSeparation>(8);
+        ASSERT_NE(separation, nullptr);
+        ASSERT_TRUE(separation->IsWindowVisible());
+
+        // "Modify", then lane A's first spot stretched by its end, 5 pixels down the lane.
+        ClickCentre(separation->GetDlgItem(int(lanix::CODSpotSeparation::IDC_MODIFY)));
+        CWindowDriver::ProcessEvents(300);
+        lanix::CNoiseSubtractDlg* profile = View()->GetNoiseDialog();
+        ASSERT_NE(profile, nullptr);
+        ASSERT_TRUE(profile->IsSeparationMode());
+        ASSERT_NE(od->Lane(1), nullptr);
+        detectedLimits = od->Lane(1)->spotLimits;
+        {
+            CProfilViewer& viewer = profile->Viewer();
+            CSeparation* s = nullptr;
+            ASSERT_TRUE(viewer.GetSeparationList().GetAt(1, s));
+            ASSERT_NE(s, nullptr);
+            CRect bar, startHandle, endHandle;
+            s->GetRects(bar, startHandle, endHandle);
+            const CPoint grab(s->end - viewer.GetScrollPosition().x + s->xOffset, endHandle.CenterPoint().y);
+            CWindowDriver::Move(&viewer, grab);
+            CWindowDriver::Drag(&viewer, grab, grab + CPoint(5, 0), 6);
+            CWindowDriver::ProcessEvents(300);
+        }
+        Shot(main, kReopenShots, "01_end_dragged");
+        ASSERT_NE(od->Lane(1)->spotLimits, detectedLimits) << "the drag moved the spot's end";
+
+        // "Spot quantification": the quantity of reference page, Reset, then
+        // "Band 1" of the reference lane chosen and 1 typed as its quantity.
+        CWindowDriver::Click(&Panel()->m_tab, Panel()->m_tab.ItemRect(1).CenterPoint());
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_NE(referencePage(), nullptr);
+        ASSERT_TRUE(referencePage()->IsWindowVisible());
+        ASSERT_NO_FATAL_FAILURE(ClickButton(referencePage()->GetDlgItem(lanix::CODVolumeReference::IDC_RESET)));
+        CWindowDriver::ProcessEvents(200);
+        CListBox* spots = spotList();
+        ASSERT_NE(spots, nullptr);
+        ASSERT_GE(spots->GetCount(), 2);
+        ASSERT_EQ(spots->GetTopIndex(), 0);
+        CWindowDriver::Click(spots, CPoint(20, spots->GetItemHeight() / 2));
+        CWindowDriver::ProcessEvents(200);
+        ASSERT_NO_FATAL_FAILURE(TypeInto(referencePage()->GetDlgItem(lanix::CODVolumeReference::IDC_QUANTITY), "1"));
+        CWindowDriver::ProcessEvents(200);
+        Shot(main, kReopenShots, "02_reference_band_1");
+        const std::string chosen = chosenSpots();
+        std::printf("reference spots chosen: %s\n", chosen.c_str());
+        ASSERT_EQ(chosen.substr(0, 2), "10") << "band 1 alone";
+        const std::vector<double> quantities = od->Lane(1)->spotQuantities;
+        ASSERT_GE(quantities.size(), 1u);
+        EXPECT_NEAR(quantities[0], 1.0, 1e-6) << "the reference band holds the quantity typed";
+
+        // The separation page, then the reference page again: the choice kept.
+        CWindowDriver::Click(&Panel()->m_tab, Panel()->m_tab.ItemRect(0).CenterPoint());
+        CWindowDriver::ProcessEvents(300);
+        CWindowDriver::Click(&Panel()->m_tab, Panel()->m_tab.ItemRect(1).CenterPoint());
+        CWindowDriver::ProcessEvents(300);
+        Shot(main, kReopenShots, "03_reference_again");
+        EXPECT_EQ(chosenSpots(), chosen) << "the reference spots chosen stay chosen";
+        EXPECT_EQ(od->Lane(1)->spotQuantities, quantities) << "and the quantities with them";
+
+        for (const auto& lane : od->lanes) {
+            savedLimits.push_back(lane->spotLimits);
+            savedVolumes.push_back(lane->spotVolumes);
+            savedQuantities.push_back(lane->spotQuantities);
+            savedReferences.push_back(lane->referenceSpots);
+        }
+        dialogs->ChooseFile(analysisPath);
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Save As...")}));
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_TRUE(QFileInfo::exists(analysisPath)) << "the analysis is saved" << boxes->Listed();
+    });
+    ASSERT_FALSE(HasFatalFailure());
+
+    const size_t boxesBefore = boxes->Shown().size();
+    Run([&](CGelmoraApp&) {
+        dialogs->ChooseFile(analysisPath);
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Open...")}));
+        ASSERT_TRUE(WaitUntil([&] { return Od() != nullptr && Frame() != nullptr && Frame()->GetResultView(); }))
+            << "the analysis opens" << boxes->Listed();
+        CWindowDriver::ProcessEvents(500);
+        Shot(main, kReopenShots, "04_reopened");
+        lanix::COdAnalyse* od = Od();
+        // The quantities are those of the quantification pages.
+        const auto sameAsSaved = [&](const char* where, bool quantities = true) {
+            ASSERT_EQ(od->lanes.size(), savedLimits.size()) << where;
+            for (size_t l = 0; l < od->lanes.size(); ++l) {
+                EXPECT_EQ(od->lanes[l]->spotLimits, savedLimits[l]) << where << ", lane " << char('A' + l);
+                EXPECT_EQ(od->lanes[l]->spotVolumes, savedVolumes[l]) << where << ", lane " << char('A' + l);
+                EXPECT_EQ(od->lanes[l]->referenceSpots, savedReferences[l]) << where << ", lane " << char('A' + l);
+                if (quantities) {
+                    EXPECT_EQ(od->lanes[l]->spotQuantities, savedQuantities[l]) << where << ", lane " << char('A' + l);
+                }
+            }
+        };
+        ASSERT_NO_FATAL_FAILURE(sameAsSaved("opened"));
+        ASSERT_NE(referencePage(), nullptr);
+        EXPECT_EQ(chosenSpots().substr(0, 2), "10") << "the reference page shows the band chosen";
+
+        // Only looking: the separation step and its profile, the reference
+        // and calibration steps, then back on the reference page.
+        CWindowDriver::Click(&Panel()->m_tab, Panel()->m_tab.ItemRect(0).CenterPoint());
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[2]));
+        CWindowDriver::ProcessEvents(300);
+        auto* separation = Page<lanix::CODSpotSeparation>(8);
+        ASSERT_NE(separation, nullptr);
+        lanix::CNoiseSubtractDlg* profile = View()->GetNoiseDialog();
+        ASSERT_NE(profile, nullptr);
+        if (!profile->IsSeparationMode())
+            ClickCentre(separation->GetDlgItem(int(lanix::CODSpotSeparation::IDC_MODIFY)));
+        CWindowDriver::ProcessEvents(300);
+        Shot(main, kReopenShots, "05_separation");
+        profile = View()->GetNoiseDialog();
+        ASSERT_NE(profile, nullptr);
+        CSeparation* s = nullptr;
+        ASSERT_TRUE(profile->Viewer().GetSeparationList().GetAt(1, s));
+        ASSERT_NE(s, nullptr);
+        ASSERT_GE(savedLimits[0].size(), 2u);
+        EXPECT_EQ(s->end - s->start, int(savedLimits[0][1]) - int(savedLimits[0][0])) << "the profile shows the dragged spot";
+        ASSERT_NO_FATAL_FAILURE(sameAsSaved("on the separation page", false));
+        CWindowDriver::Click(&Panel()->m_tab, Panel()->m_tab.ItemRect(1).CenterPoint());
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[1]));
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[0]));
+        CWindowDriver::ProcessEvents(300);
+        Shot(main, kReopenShots, "06_reference_looked_at");
+        EXPECT_EQ(chosenSpots().substr(0, 2), "10");
+        ASSERT_NO_FATAL_FAILURE(sameAsSaved("looked at"));
+    });
+    const auto shown = boxes->Shown();
+    for (size_t i = boxesBefore; i < shown.size(); ++i)
+        EXPECT_NE(shown[i].text.toStdString(), "Do you want to save analysis first ?") << "nothing was changed";
 }

@@ -513,39 +513,65 @@ void CFormImageView::DetectOdLanes(COdAnalyse& od, bool keepEdited)
     CAnalyse* a = GetAnalyse();
     if (!doc || !doc->GetImage())
         return;
-    if (a->odMode == COdRectParam::Grid) {
-        od.rects.BuildGridLanes(od, doc->GetImage(), true);
-        return;
-    }
-    std::vector<MwRect> rects;
-    for (int n = 1; n <= int(od.lanes.size()); ++n)
-        rects.push_back(od.rects.GetLaneRect(od, n));
+    const bool grid = a->odMode == COdRectParam::Grid;
+    // What the user set on a lane: the spots set on its profile (with their
+    // peaks) and, for a grid whose lanes are built anew, its reference spots
+    // and quantity.
     struct SKept
     {
         size_t lane;
-        std::vector<uint16_t> limits, flags;
+        bool spots;
+        std::vector<uint16_t> limits, flags, peaks, referenceSpots;
+        double referenceQuantity;
     };
     std::vector<SKept> kept;
-    for (size_t n = 0; keepEdited && n < od.lanes.size(); ++n)
-        if (od.lanes[n]->separationsEdited)
-            kept.push_back({n, od.lanes[n]->spotLimits, od.lanes[n]->spotFlags});
+    for (size_t n = 0; keepEdited && n < od.lanes.size(); ++n) {
+        const CMwLaneParam& lane = *od.lanes[n];
+        if (lane.separationsEdited || grid)
+            kept.push_back({n, lane.separationsEdited != false, lane.spotLimits, lane.spotFlags, lane.bandPositions,
+                            lane.referenceSpots, lane.referenceQuantity});
+    }
+    const size_t lanesBefore = od.lanes.size();
     const int current = od.rects.currentLane;
-    od.detection.DetectOdLanes(*doc->GetImage(), od, rects, false, a->odMode == COdRectParam::FreeForm);
+    if (grid) {
+        od.rects.BuildGridLanes(od, doc->GetImage(), true);
+        // Other lanes than before: the grid was changed, nothing is kept.
+        if (od.lanes.size() != lanesBefore)
+            kept.clear();
+    } else {
+        std::vector<MwRect> rects;
+        for (int n = 1; n <= int(od.lanes.size()); ++n)
+            rects.push_back(od.rects.GetLaneRect(od, n));
+        od.detection.DetectOdLanes(*doc->GetImage(), od, rects, false, a->odMode == COdRectParam::FreeForm);
+    }
     for (const auto& lane : od.lanes)
         lane->separationsEdited = false;
-    // The edited spots put back, their peaks found again within them.
+    // The kept spots put back with their peaks (found again only when they
+    // do not pair with the spots), so that the lane is as it was set or saved.
+    bool spotsKept = false;
     for (const SKept& k : kept) {
-        if (!od.SelectLane(int(k.lane) + 1))
+        if (k.lane >= od.lanes.size())
             continue;
         CMwLaneParam& lane = *od.lanes[k.lane];
+        if (grid) {
+            lane.referenceSpots = k.referenceSpots;
+            lane.referenceQuantity = k.referenceQuantity;
+        }
+        if (!k.spots || !od.SelectLane(int(k.lane) + 1))
+            continue;
         lane.spotLimits = k.limits;
         lane.spotFlags = k.flags;
+        lane.bandPositions = k.peaks;
         lane.separationsEdited = true;
-        UpdateBandPositions(od, true);
+        UpdateBandPositions(od, false);
+        spotsKept = true;
     }
     od.rects.currentLane = current;
-    if (!kept.empty() && current >= 1)
+    if (spotsKept && current >= 1) {
         od.SelectLane(current);
+        if (grid)
+            od.rects.SelectRect(od, COdRectParam::Grid);
+    }
 }
 
 void CFormImageView::SeparateOdRects(COdAnalyse& od)

@@ -383,6 +383,48 @@ TEST_F(AnalysisDocumentsTest, LeavingAChangedAnalysisAsksToSaveItFirst)
     }
 }
 
+// The change check of an optical-density grid: the reference lane without
+// reference spots or quantity of its own counts as unchanged once its page
+// has chosen every spot and the quantity typed last (what the page shows for
+// it), and as changed when a spot alone is chosen; the quantities reckoned
+// for the step shown are no change.
+TEST_F(AnalysisDocumentsTest, AnOpticalDensityReferenceTakenAsItsPageShowsItIsNoChange)
+{
+    Start(0);
+    frame->SendMessage(lanix::WM_ANALYSIS_MODE, 5, 0);
+    CWindowDriver::ProcessEvents(50);
+    CAnalyse* a = Doc()->GetAnalyse();
+    ASSERT_EQ(a->type, CAnalyse::OpticalDensity);
+    lanix::CFunctionsFormView* panel = Splitter()->GetFunctionsView();
+    Splitter()->GetImageView()->SendMessage(lanix::WM_OD_STEP, 1, 0);
+    a->od->rects.grid.SetBounds(kWidth, kHeight);
+    a->od->rects.grid.SetTrackRect(RECT{20, 20, 460, 300});
+    panel->SetGridKind(1);
+    panel->SetGridRows(2);
+    panel->SetGridColumns(4);
+    for (int code : {56, 65, 58})
+        Splitter()->GetImageView()->SendMessage(lanix::WM_OD_PAGE_ACTION, WPARAM(1 << 16 | 1), LPARAM(code << 16));
+    lanix::COdAnalyse& od = *a->od;
+    lanix::CMwLaneParam* reference = od.Lane(od.reference.referenceLane);
+    ASSERT_NE(reference, nullptr);
+    // The lane's three spots.
+    reference->bandPositions = {10, 30, 50};
+    reference->referenceSpots.clear();
+    reference->referenceQuantity = 0.0;
+    Doc()->MarkAnalysisUnchanged();
+    for (uint16_t s = 0; s < reference->bandPositions.size(); ++s)
+        reference->referenceSpots.push_back(s);
+    reference->referenceQuantity = od.reference.quantities[1];
+    od.reference.mode = 1;
+    reference->spotQuantities.assign(reference->bandPositions.size(), 7.0);
+    EXPECT_FALSE(Doc()->AnalysisChanged()) << "every spot chosen, the quantity typed last";
+    reference->referenceSpots = {0};
+    EXPECT_TRUE(Doc()->AnalysisChanged()) << "the first spot alone";
+    reference->referenceSpots.clear();
+    reference->referenceQuantity = od.reference.quantities[1] + 1.0;
+    EXPECT_TRUE(Doc()->AnalysisChanged()) << "a quantity of its own";
+}
+
 TEST_F(AnalysisDocumentsTest, AMalformedMarkerFileIsRefusedWithItsNameAndReasonAndChangesNothing)
 {
     Start();
