@@ -611,17 +611,26 @@ void ContrastFixed16(uint16_t* a, int n, const FixedFactor& f)
     const FixedWords h = SplatWords(high), lw = SplatWords(low), top = SplatWords(limit);
     const FixedWords keep = SplatWords(whole ? 0xFFFFu : 0u);
     const __m128i by = _mm_cvtsi32_si128(shift);
-    AlignedWordLoop<kFixedStep>(
-        a, n, whole <= 1 && high <= 0xFFFFu && low <= 0xFFFFu && limit <= 0xFFFFu && shift >= 0 && shift < 16,
-        [&](int i) __attribute__((always_inline)) {
-            FixedWords w;
-            std::memcpy(&w, a + i, sizeof w);
-            const FixedWords l = OZ_W(srl_epi16)(w, by);
-            const FixedWords r = MinOfWords(OZ_W(adds_epu16)(OZ_WB(and)(l, keep), FractionOf(l, h, lw)), top);
-            w = OZ_W(sll_epi16)(r, by);
-            std::memcpy(a + i, &w, sizeof w);
-        },
-        one);
+    const bool lanes = whole <= 1 && high <= 0xFFFFu && low <= 0xFFFFu && limit <= 0xFFFFu && shift >= 0 && shift < 16;
+    // Plain: a factor of at least 1 on words without a shift, cut only at 65535.
+    WhetherPlain(whole == 1 && limit == 0xFFFFu && shift == 0, [&](auto plain) __attribute__((always_inline)) {
+        AlignedWordLoop<kFixedStep>(
+            a, n, lanes,
+            [&](int i) __attribute__((always_inline)) {
+                FixedWords w;
+                std::memcpy(&w, a + i, sizeof w);
+                if constexpr (decltype(plain)::value) {
+                    w = OZ_W(adds_epu16)(w, FractionOf(w, h, lw));
+                } else {
+                    const FixedWords l = OZ_W(srl_epi16)(w, by);
+                    const FixedWords r =
+                        MinOfWords(OZ_W(adds_epu16)(OZ_WB(and)(l, keep), FractionOf(l, h, lw)), top);
+                    w = OZ_W(sll_epi16)(r, by);
+                }
+                std::memcpy(a + i, &w, sizeof w);
+            },
+            one);
+    });
 #else
     for (int i = 0; i < n; ++i)
         one(i);

@@ -74,16 +74,22 @@ void AddMinusOffset16(uint16_t* a, const uint16_t* b, int n, int shift, int k, i
     const bool lanes =
         fs >= 0 && fs <= 65535 && ((shift >= 1 && shift < 16 && k >= 0 && k <= 65535) || (shift == 0 && k == 0));
     const WordLanes top = WordLanes{} + uint16_t(fs), offset = WordLanes{} + uint16_t(k);
-    AlignedWordLoop<kWordLanes>(
-        a, n, lanes,
-        [&](int i) __attribute__((always_inline)) {
-            const WordLanes v = AddCut(LoadWordLanes(b + i) >> shift, LoadWordLanes(a + i) >> shift);
-            StoreWordLanes(a + i, MinWords(SubCut(v, offset), top) << shift);
-        },
-        [&](int i) __attribute__((always_inline)) {
-            const int32_t v = int32_t(b[i] >> shift) + int32_t(a[i] >> shift) - k;
-            a[i] = uint16_t(uint32_t(std::clamp(v, 0, fs)) << shift);
-        });
+    WhetherPlain(shift == 0 && k == 0 && fs == 65535, [&](auto plain) __attribute__((always_inline)) {
+        AlignedWordLoop<kWordLanes>(
+            a, n, lanes,
+            [&](int i) __attribute__((always_inline)) {
+                if constexpr (decltype(plain)::value) {
+                    StoreWordLanes(a + i, AddCut(LoadWordLanes(b + i), LoadWordLanes(a + i)));
+                } else {
+                    const WordLanes v = AddCut(LoadWordLanes(b + i) >> shift, LoadWordLanes(a + i) >> shift);
+                    StoreWordLanes(a + i, MinWords(SubCut(v, offset), top) << shift);
+                }
+            },
+            [&](int i) __attribute__((always_inline)) {
+                const int32_t v = int32_t(b[i] >> shift) + int32_t(a[i] >> shift) - k;
+                a[i] = uint16_t(uint32_t(std::clamp(v, 0, fs)) << shift);
+            });
+    });
 }
 
 void AddScaled16(uint16_t* a, const uint16_t* b, int n, int shift, double factor, int offset, int fs)
@@ -118,17 +124,27 @@ void ScaledInt16(uint16_t* a, const uint16_t* b, int n, int shift, int32_t facto
         // any full scale) where a >= b, else off - (b - a) cut at 0.
         const WordLanes top = WordLanes{} + uint16_t(fs), o = WordLanes{} + uint16_t(off);
         const int32_t off32 = int32_t(off);
-        AlignedWordLoop<kWordLanes>(
-            a, n, true,
-            [&](int i) __attribute__((always_inline)) {
-                const WordLanes va = LoadWordLanes(a + i) >> shift, vb = LoadWordLanes(b + i) >> shift;
-                const WordLanes v = SubCut(AddCut(o, SubCut(va, vb)), SubCut(vb, va));
-                StoreWordLanes(a + i, MinWords(v, top) << shift);
-            },
-            [&](int i) __attribute__((always_inline)) {
-                const int32_t v = int32_t(a[i] >> shift) - int32_t(b[i] >> shift) + off32;
-                a[i] = uint16_t(uint32_t(std::clamp(v, 0, fs)) << shift);
-            });
+        WhetherPlain(shift == 0 && fs == 65535, [&](auto plain) __attribute__((always_inline)) {
+            constexpr bool kPlain = decltype(plain)::value;
+            AlignedWordLoop<kWordLanes>(
+                a, n, true,
+                [&](int i) __attribute__((always_inline)) {
+                    WordLanes va = LoadWordLanes(a + i), vb = LoadWordLanes(b + i);
+                    if constexpr (!kPlain) {
+                        va >>= shift;
+                        vb >>= shift;
+                    }
+                    const WordLanes v = SubCut(AddCut(o, SubCut(va, vb)), SubCut(vb, va));
+                    if constexpr (kPlain)
+                        StoreWordLanes(a + i, v);
+                    else
+                        StoreWordLanes(a + i, MinWords(v, top) << shift);
+                },
+                [&](int i) __attribute__((always_inline)) {
+                    const int32_t v = int32_t(a[i] >> shift) - int32_t(b[i] >> shift) + off32;
+                    a[i] = uint16_t(uint32_t(std::clamp(v, 0, fs)) << shift);
+                });
+        });
         return;
     }
     if (factor >= -8192 && factor <= 8192 && off >= -(int64_t(1) << 30) && off <= (int64_t(1) << 30)) {

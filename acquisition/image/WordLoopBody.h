@@ -28,3 +28,14 @@ template <int Step, class Lane, class One>
     for (; i < n; ++i)
         one(i);
 }
+
+// body(std::true_type{}) where plain holds, else body(std::false_type{}):
+// lets a kernel leave out of its lanes the steps that change nothing in the
+// common case (a shift by 0, a cut at 65535).
+template <class Body> [[gnu::always_inline]] inline void WhetherPlain(bool plain, const Body& body)
+{
+    if (plain)
+        body(std::true_type{});
+    else
+        body(std::false_type{});
+}
