@@ -6,7 +6,10 @@
 #include "acquisition/image/BaseDib.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 namespace oz::dib {
@@ -147,6 +150,24 @@ inline const uint16_t* ReadWords(const uint8_t* row, int count, std::vector<uint
     scratch.resize(size_t(count));
     LoadWords(row, count, scratch.data());
     return scratch.data();
+}
+
+// The memory rows first .. first + height - 1 of 16-bit blocks of one
+// stride, as runs of words for a row kernel: all of them in one run where the
+// rows follow each other without padding and the words lie on their
+// boundary at start (the kernel then starts and ends once, not once a row),
+// else a row a run. f(m, count) takes the run's first memory row, counted
+// from first, and its words. The blocks' row starts are given to check their
+// alignment.
+template <class F>
+void ForWordRuns(size_t stride, int width, int height, std::initializer_list<const uint8_t*> starts, F f)
+{
+    bool packed = width > 0 && stride == 2 * size_t(width);
+    for (const uint8_t* p : starts)
+        packed = packed && reinterpret_cast<uintptr_t>(p) % alignof(uint16_t) == 0;
+    const int rows = packed ? int(std::clamp<int64_t>(INT32_MAX / width, 1, std::max(height, 1))) : 1;
+    for (int m = 0; m < height; m += rows)
+        f(m, std::min(rows, height - m) * width);
 }
 
 // Clamp of a double into an int range before conversion (NaN gives lo).
