@@ -185,12 +185,17 @@ void Invert16(uint16_t* a, int n, int shift)
     // In 16-bit lanes: a >> s is at most top.
     const uint16_t top = uint16_t(65535 >> shift);
     const WordLanes t = WordLanes{} + top;
-    AlignedWordLoop<kWordLanes>(
-        a, n, shift >= 0 && shift < 16,
-        [&](int i) __attribute__((always_inline)) {
-            StoreWordLanes(a + i, (t - (LoadWordLanes(a + i) >> shift)) << shift);
-        },
-        [&](int i) __attribute__((always_inline)) { a[i] = uint16_t((top - (a[i] >> shift)) << shift); });
+    WhetherPlain(shift == 0, [&](auto plain) __attribute__((always_inline)) {
+        AlignedWordLoop<kWordLanes>(
+            a, n, shift >= 0 && shift < 16,
+            [&](int i) __attribute__((always_inline)) {
+                if constexpr (decltype(plain)::value)
+                    StoreWordLanes(a + i, ~LoadWordLanes(a + i));
+                else
+                    StoreWordLanes(a + i, (t - (LoadWordLanes(a + i) >> shift)) << shift);
+            },
+            [&](int i) __attribute__((always_inline)) { a[i] = uint16_t((top - (a[i] >> shift)) << shift); });
+    });
 }
 
 void Contrast16(uint16_t* a, int n, int shift, double factor, int limit)
