@@ -6,7 +6,6 @@
 #include "acquisition/image/BaseDib.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -152,13 +151,12 @@ inline const uint16_t* ReadWords(const uint8_t* row, int count, std::vector<uint
     return scratch.data();
 }
 
-// The memory rows first .. first + height - 1 of 16-bit blocks of one
-// stride, as runs of words for a row kernel: all of them in one run where the
-// rows follow each other without padding and the words lie on their
-// boundary at start (the kernel then starts and ends once, not once a row),
-// else a row a run. f(m, count) takes the run's first memory row, counted
-// from first, and its words. The blocks' row starts are given to check their
-// alignment.
+// The height memory rows of 16-bit blocks of one stride from the given row
+// starts, as runs of words for a row kernel: all of them in one run where the
+// rows follow each other without padding and every start lies on a word
+// boundary (the kernel then starts and ends once, not once a row), else a row
+// a run. f(m, count) takes the run's first row, counted from the starts, and
+// its count of words.
 template <class F>
 void ForWordRuns(size_t stride, int width, int height, std::initializer_list<const uint8_t*> starts, F f)
 {
