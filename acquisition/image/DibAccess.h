@@ -6,7 +6,9 @@
 #include "acquisition/image/BaseDib.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 namespace oz::dib {
@@ -147,6 +149,23 @@ inline const uint16_t* ReadWords(const uint8_t* row, int count, std::vector<uint
     scratch.resize(size_t(count));
     LoadWords(row, count, scratch.data());
     return scratch.data();
+}
+
+// The height memory rows of 16-bit blocks of one stride from the given row
+// starts, as runs of words for a row kernel: all of them in one run where the
+// rows follow each other without padding and every start lies on a word
+// boundary (the kernel then starts and ends once, not once a row), else a row
+// a run. f(m, count) takes the run's first row, counted from the starts, and
+// its count of words.
+template <class F>
+void ForWordRuns(size_t stride, int width, int height, std::initializer_list<const uint8_t*> starts, F f)
+{
+    bool packed = width > 0 && stride == 2 * size_t(width);
+    for (const uint8_t* p : starts)
+        packed = packed && reinterpret_cast<uintptr_t>(p) % alignof(uint16_t) == 0;
+    const int rows = packed ? int(std::clamp<int64_t>(INT32_MAX / width, 1, std::max(height, 1))) : 1;
+    for (int m = 0; m < height; m += rows)
+        f(m, std::min(rows, height - m) * width);
 }
 
 // Clamp of a double into an int range before conversion (NaN gives lo).

@@ -81,6 +81,7 @@ typedef __m128i FixedWords;
 #define OZ_WB(op) _mm_##op##_si128
 #endif
 constexpr int kFixedStep = int(sizeof(FixedWords) / sizeof(uint16_t));
+#include "acquisition/image/WordLoopBody.h"
 [[gnu::always_inline]] inline FixedWords SplatWords(uint32_t v) { return OZ_W(set1_epi16)(int16_t(uint16_t(v))); }
 // (l high + ((l low) >> 16)) >> 16 for 16-bit l, high and low: the upper
 // half of l high plus the carry of its lower half and the upper half of
@@ -598,30 +599,42 @@ void ContrastFixed16(uint16_t* a, int n, const FixedFactor& f)
 {
     const uint32_t whole = f.whole, high = f.high, low = f.low, limit = uint32_t(f.limit);
     const int shift = f.shift;
-    int i = 0;
-#if defined(OZ_KERNEL_AVX2_FMA) || defined(__SSE2__)
-    if (whole <= 1 && high <= 0xFFFFu && low <= 0xFFFFu && limit <= 0xFFFFu && shift >= 0 && shift < 16) {
-        // A factor below 2 in 16-bit lanes: l plus the fraction's part cut
-        // at 65535 (above any limit).
-        const FixedWords h = SplatWords(high), lw = SplatWords(low), top = SplatWords(limit);
-        const FixedWords keep = SplatWords(whole ? 0xFFFFu : 0u);
-        const __m128i by = _mm_cvtsi32_si128(shift);
-        for (; i + kFixedStep <= n; i += kFixedStep) {
-            FixedWords w;
-            std::memcpy(&w, a + i, sizeof w);
-            const FixedWords l = OZ_W(srl_epi16)(w, by);
-            const FixedWords r = MinOfWords(OZ_W(adds_epu16)(OZ_WB(and)(l, keep), FractionOf(l, h, lw)), top);
-            w = OZ_W(sll_epi16)(r, by);
-            std::memcpy(a + i, &w, sizeof w);
-        }
-    }
-#endif
-    for (; i < n; ++i) {
+    auto one = [&](int i) __attribute__((always_inline)) {
         const uint32_t l = uint32_t(a[i] >> shift);
         uint32_t r = l * whole + ((l * high + ((l * low) >> 16)) >> 16);
         r = std::min(r, limit);
         a[i] = uint16_t(r << shift);
-    }
+    };
+#if defined(OZ_KERNEL_AVX2_FMA) || defined(__SSE2__)
+    // A factor below 2 in 16-bit lanes: l plus the fraction's part cut at
+    // 65535 (above any limit).
+    const FixedWords h = SplatWords(high), lw = SplatWords(low), top = SplatWords(limit);
+    const FixedWords keep = SplatWords(whole ? 0xFFFFu : 0u);
+    const __m128i by = _mm_cvtsi32_si128(shift);
+    const bool lanes = whole <= 1 && high <= 0xFFFFu && low <= 0xFFFFu && limit <= 0xFFFFu && shift >= 0 && shift < 16;
+    // Plain: a factor of at least 1 on words without a shift, cut only at 65535.
+    WhetherPlain(whole == 1 && limit == 0xFFFFu && shift == 0, [&](auto plain) __attribute__((always_inline)) {
+        AlignedWordLoop<kFixedStep>(
+            a, n, lanes,
+            [&](int i) __attribute__((always_inline)) {
+                FixedWords w;
+                std::memcpy(&w, a + i, sizeof w);
+                if constexpr (decltype(plain)::value) {
+                    w = OZ_W(adds_epu16)(w, FractionOf(w, h, lw));
+                } else {
+                    const FixedWords l = OZ_W(srl_epi16)(w, by);
+                    const FixedWords r =
+                        MinOfWords(OZ_W(adds_epu16)(OZ_WB(and)(l, keep), FractionOf(l, h, lw)), top);
+                    w = OZ_W(sll_epi16)(r, by);
+                }
+                std::memcpy(a + i, &w, sizeof w);
+            },
+            one);
+    });
+#else
+    for (int i = 0; i < n; ++i)
+        one(i);
+#endif
 }
 
 void DarkFrameFixed16(uint16_t* a, const uint16_t* b, int n, int shiftA, const FixedFactor& f, int F)

@@ -103,11 +103,12 @@ void CBaseDib::AddMinusOffset(const CBaseDib& other, int offset, uint8_t useFull
     const int w = a.width(), bpp = a.bpp(), shift = PixelShift();
     if (bpp == 2) {
         std::vector<uint16_t> sa, sb;
-        for (int m = 0; m < a.height(); ++m) {
-            const uint16_t* pb = ReadWords(b.memRow(m), w, sb);
-            WithWords(a.memRow(m), w, sa,
-                      [&](uint16_t* pa) { oz::dib::kernels::AddMinusOffset16(pa, pb, w, shift, k, fs); });
-        }
+        ForWordRuns(a.stride() == b.stride() ? a.stride() : 0, w, a.height(), {a.memRow(0), b.memRow(0)},
+                    [&](int m, int n) {
+                        const uint16_t* pb = ReadWords(b.memRow(m), n, sb);
+                        WithWords(a.memRow(m), n, sa,
+                                  [&](uint16_t* pa) { oz::dib::kernels::AddMinusOffset16(pa, pb, n, shift, k, fs); });
+                    });
         return;
     }
     Lines lines(w);
@@ -139,17 +140,22 @@ void ScaledCombine(CBaseDib& self, const CBaseDib& other, int offset, double fac
         // A whole-number factor makes every double step exact: integers give the same result.
         const bool wholeFactor = std::trunc(factor) == factor && std::fabs(factor) <= 65536;
         std::vector<uint16_t> sa, sb;
-        for (int y = h - 1; y >= 0; --y) {   // rows are independent: walk memory upwards
-            const uint16_t* pb = ReadWords(b.row(y), w, sb);
-            WithWords(a.row(y), w, sa, [&](uint16_t* pa) {
+        // Picture rows h - 1 .. 0 lie upwards in memory from row(h - 1) in
+        // both blocks; all in one run where both hold rows of w pixels alone.
+        const bool same = a.width() == w && b.width() == w && a.stride() == b.stride();
+        uint8_t* const firstA = a.row(h - 1);
+        const uint8_t* const firstB = b.row(h - 1);
+        ForWordRuns(same ? a.stride() : 0, w, h, {firstA, firstB}, [&](int m, int n) {
+            const uint16_t* pb = ReadWords(firstB + size_t(m) * b.stride(), n, sb);
+            WithWords(firstA + size_t(m) * a.stride(), n, sa, [&](uint16_t* pa) {
                 if (wholeFactor)
-                    oz::dib::kernels::ScaledInt16(pa, pb, w, shift, int32_t(factor), offset, fs, add);
+                    oz::dib::kernels::ScaledInt16(pa, pb, n, shift, int32_t(factor), offset, fs, add);
                 else if (add)
-                    oz::dib::kernels::AddScaled16(pa, pb, w, shift, factor, offset, fs);
+                    oz::dib::kernels::AddScaled16(pa, pb, n, shift, factor, offset, fs);
                 else
-                    oz::dib::kernels::SubtractScaled16(pa, pb, w, shift, factor, offset, fs);
+                    oz::dib::kernels::SubtractScaled16(pa, pb, n, shift, factor, offset, fs);
             });
-        }
+        });
         return;
     }
     Lines lines(w);
@@ -388,8 +394,9 @@ bool CBaseDib::Invert()
     } else if (bits == 16) {
         const int s = SignificantShift();
         std::vector<uint16_t> scratch;
-        for (int m = 0; m < a.height(); ++m)
-            WithWords(a.memRow(m), w, scratch, [&](uint16_t* r) { oz::dib::kernels::Invert16(r, w, s); });
+        ForWordRuns(a.stride(), w, a.height(), {a.memRow(0)}, [&](int m, int n) {
+            WithWords(a.memRow(m), n, scratch, [&](uint16_t* r) { oz::dib::kernels::Invert16(r, n, s); });
+        });
     } else {
         for (int m = 0; m < a.height(); ++m) {
             uint8_t* row = a.memRow(m);
@@ -862,13 +869,14 @@ bool CBaseDib::ContrastWide(double factor)
         const bool fast = size_t(w) * size_t(a.height()) >= (size_t(1) << 18) &&
                           oz::dib::kernels::FitContrastFactor(factor, s, limit ? limit : 65535, fixed);
         std::vector<uint16_t> scratch;
-        for (int m = 0; m < a.height(); ++m)
-            WithWords(a.memRow(m), w, scratch, [&](uint16_t* r) {
+        ForWordRuns(a.stride(), w, a.height(), {a.memRow(0)}, [&](int m, int n) {
+            WithWords(a.memRow(m), n, scratch, [&](uint16_t* r) {
                 if (fast)
-                    oz::dib::kernels::ContrastFixed16(r, w, fixed);
+                    oz::dib::kernels::ContrastFixed16(r, n, fixed);
                 else
-                    oz::dib::kernels::Contrast16(r, w, s, factor, limit ? limit : 65535);
+                    oz::dib::kernels::Contrast16(r, n, s, factor, limit ? limit : 65535);
             });
+        });
         return true;
     }
     return LevelWide(*this, limit, SignificantShift(), [&](double v) { return std::trunc(factor * v); });

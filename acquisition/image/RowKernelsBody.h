@@ -63,23 +63,33 @@ constexpr int kWordLanes = int(sizeof(WordLanes) / sizeof(uint16_t));
 [[gnu::always_inline]] inline WordLanes MinWords(const WordLanes& x, const WordLanes& y) { return x < y ? x : y; }
 #endif
 
+
+#include "acquisition/image/WordLoopBody.h"
+
 void AddMinusOffset16(uint16_t* a, const uint16_t* b, int n, int shift, int k, int fs)
 {
-    int i = 0;
-    if (fs >= 0 && fs <= 65535 && ((shift >= 1 && shift < 16 && k >= 0 && k <= 65535) || (shift == 0 && k == 0))) {
-        // In 16-bit lanes: with a shift the two values sum to at most 65534;
-        // without one (and no offset) a sum past 65535 is cut there, above
-        // any full scale.
-        const WordLanes top = WordLanes{} + uint16_t(fs), offset = WordLanes{} + uint16_t(k);
-        for (; i + kWordLanes <= n; i += kWordLanes) {
-            const WordLanes v = AddCut(LoadWordLanes(b + i) >> shift, LoadWordLanes(a + i) >> shift);
-            StoreWordLanes(a + i, MinWords(SubCut(v, offset), top) << shift);
-        }
-    }
-    for (; i < n; ++i) {
-        const int32_t v = int32_t(b[i] >> shift) + int32_t(a[i] >> shift) - k;
-        a[i] = uint16_t(uint32_t(std::clamp(v, 0, fs)) << shift);
-    }
+    // In 16-bit lanes: with a shift the two values sum to at most 65534;
+    // without one (and no offset) a sum past 65535 is cut there, above any
+    // full scale.
+    const bool lanes =
+        fs >= 0 && fs <= 65535 && ((shift >= 1 && shift < 16 && k >= 0 && k <= 65535) || (shift == 0 && k == 0));
+    const WordLanes top = WordLanes{} + uint16_t(fs), offset = WordLanes{} + uint16_t(k);
+    WhetherPlain(shift == 0 && k == 0 && fs == 65535, [&](auto plain) __attribute__((always_inline)) {
+        AlignedWordLoop<kWordLanes>(
+            a, n, lanes,
+            [&](int i) __attribute__((always_inline)) {
+                if constexpr (decltype(plain)::value) {
+                    StoreWordLanes(a + i, AddCut(LoadWordLanes(b + i), LoadWordLanes(a + i)));
+                } else {
+                    const WordLanes v = AddCut(LoadWordLanes(b + i) >> shift, LoadWordLanes(a + i) >> shift);
+                    StoreWordLanes(a + i, MinWords(SubCut(v, offset), top) << shift);
+                }
+            },
+            [&](int i) __attribute__((always_inline)) {
+                const int32_t v = int32_t(b[i] >> shift) + int32_t(a[i] >> shift) - k;
+                a[i] = uint16_t(uint32_t(std::clamp(v, 0, fs)) << shift);
+            });
+    });
 }
 
 void AddScaled16(uint16_t* a, const uint16_t* b, int n, int shift, double factor, int offset, int fs)
@@ -109,20 +119,34 @@ void ScaledInt16(uint16_t* a, const uint16_t* b, int n, int shift, int32_t facto
 {
     const int64_t f = add ? factor : -int64_t(factor);
     const int64_t off = add ? -int64_t(offset) : int64_t(offset);
-    int done = 0;
     if (f == -1 && off >= 0 && off <= 65535 && fs >= 0 && fs <= 65535 && shift >= 0 && shift < 16) {
         // a - b + off in 16-bit lanes: off + (a - b) cut at 65535 (above
         // any full scale) where a >= b, else off - (b - a) cut at 0.
         const WordLanes top = WordLanes{} + uint16_t(fs), o = WordLanes{} + uint16_t(off);
-        for (; done + kWordLanes <= n; done += kWordLanes) {
-            const WordLanes va = LoadWordLanes(a + done) >> shift, vb = LoadWordLanes(b + done) >> shift;
-            const WordLanes v = SubCut(AddCut(o, SubCut(va, vb)), SubCut(vb, va));
-            StoreWordLanes(a + done, MinWords(v, top) << shift);
-        }
+        const int32_t off32 = int32_t(off);
+        WhetherPlain(shift == 0 && fs == 65535, [&](auto plain) __attribute__((always_inline)) {
+            constexpr bool kPlain = decltype(plain)::value;
+            AlignedWordLoop<kWordLanes>(
+                a, n, true,
+                [&](int i) __attribute__((always_inline)) {
+                    WordLanes va = LoadWordLanes(a + i), vb = LoadWordLanes(b + i);
+                    if constexpr (!kPlain) {
+                        va >>= shift;
+                        vb >>= shift;
+                    }
+                    const WordLanes v = SubCut(AddCut(o, SubCut(va, vb)), SubCut(vb, va));
+                    if constexpr (kPlain)
+                        StoreWordLanes(a + i, v);
+                    else
+                        StoreWordLanes(a + i, MinWords(v, top) << shift);
+                },
+                [&](int i) __attribute__((always_inline)) {
+                    const int32_t v = int32_t(a[i] >> shift) - int32_t(b[i] >> shift) + off32;
+                    a[i] = uint16_t(uint32_t(std::clamp(v, 0, fs)) << shift);
+                });
+        });
+        return;
     }
-    a += done;
-    b += done;
-    n -= done;
     if (factor >= -8192 && factor <= 8192 && off >= -(int64_t(1) << 30) && off <= (int64_t(1) << 30)) {
         // |v| stays below 2^31: the same sums in 32 bits.
         const int32_t f32 = int32_t(f), off32 = int32_t(off);
@@ -158,16 +182,20 @@ void DarkFrame16(uint16_t* a, const uint16_t* b, int n, int shiftA, int shiftB, 
 
 void Invert16(uint16_t* a, int n, int shift)
 {
+    // In 16-bit lanes: a >> s is at most top.
     const uint16_t top = uint16_t(65535 >> shift);
-    int i = 0;
-    if (shift >= 0 && shift < 16) {
-        // In 16-bit lanes: a >> s is at most top.
-        const WordLanes t = WordLanes{} + top;
-        for (; i + kWordLanes <= n; i += kWordLanes)
-            StoreWordLanes(a + i, (t - (LoadWordLanes(a + i) >> shift)) << shift);
-    }
-    for (; i < n; ++i)
-        a[i] = uint16_t((top - (a[i] >> shift)) << shift);
+    const WordLanes t = WordLanes{} + top;
+    WhetherPlain(shift == 0, [&](auto plain) __attribute__((always_inline)) {
+        AlignedWordLoop<kWordLanes>(
+            a, n, shift >= 0 && shift < 16,
+            [&](int i) __attribute__((always_inline)) {
+                if constexpr (decltype(plain)::value)
+                    StoreWordLanes(a + i, ~LoadWordLanes(a + i));
+                else
+                    StoreWordLanes(a + i, (t - (LoadWordLanes(a + i) >> shift)) << shift);
+            },
+            [&](int i) __attribute__((always_inline)) { a[i] = uint16_t((top - (a[i] >> shift)) << shift); });
+    });
 }
 
 void Contrast16(uint16_t* a, int n, int shift, double factor, int limit)

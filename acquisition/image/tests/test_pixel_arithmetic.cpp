@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <set>
 
 using V = std::vector<int>;
@@ -58,6 +60,53 @@ TEST(PixelArithmetic, ScaledSumsOverTheCommonArea)
     MakeImage(b, Depth::Bits12, 1, 1, {1});   // other flags: nothing
     a.SubtractScaled(b, 0, 1000.0);
     EXPECT_EQ(Values(a), (V{1023}));
+}
+
+TEST(PixelArithmetic, WholeImageOperationsOnRowsWithAndWithoutPadding)
+{
+    // Rows without padding are worked as one run of words, rows with it one
+    // by one: each pixel against its rule, the common area of two heights
+    // at the top of the picture, the rest of the taller image unchanged.
+    std::mt19937 gen(5);
+    for (const int w : {64, 33}) {
+        const int ha = 7, hb = 4;
+        V va(size_t(w) * ha), vb(size_t(w) * hb);
+        for (int& v : va)
+            v = int(gen() % 4096);
+        for (int& v : vb)
+            v = int(gen() % 4096);
+        CBaseDib a, b, same;
+        MakeImage(a, Depth::Bits12, w, ha, va);
+        MakeImage(b, Depth::Bits12, w, hb, vb);
+        a.SubtractScaled(b, 100, 1.0);
+        V want = va;
+        for (size_t i = 0; i < vb.size(); ++i)
+            want[i] = std::clamp(va[i] - vb[i] + 100, 0, 4095);
+        EXPECT_EQ(Values(a), want) << "difference, width " << w;
+
+        MakeImage(a, Depth::Bits12, w, ha, va);
+        MakeImage(same, Depth::Bits12, w, ha, va);
+        a.AddMinusOffset(same, 300, 0);
+        for (size_t i = 0; i < va.size(); ++i)
+            want[i] = std::clamp(2 * va[i] - 300, 0, 4095);
+        EXPECT_EQ(Values(a), want) << "sum, width " << w;
+
+        EXPECT_TRUE(a.Invert());
+        for (int& v : want)
+            v = 4095 - v;
+        EXPECT_EQ(Values(a), want) << "inversion, width " << w;
+    }
+    // Large enough for the fixed-point contrast, rows without padding.
+    const int w = 512, h = 520;
+    V v(size_t(w) * h);
+    for (int& x : v)
+        x = int(gen() % 4096);
+    CBaseDib a;
+    MakeImage(a, Depth::Bits12, w, h, v);
+    EXPECT_TRUE(a.ContrastWide(1.02));
+    for (int& x : v)
+        x = std::min(int(1.02 * x), 4095);
+    EXPECT_EQ(Values(a), v);
 }
 
 TEST(PixelArithmetic, AddShiftedAndPaintIntoColour)

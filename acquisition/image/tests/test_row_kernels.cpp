@@ -355,6 +355,58 @@ TEST(RowKernels, MedianFilterOfWideRowsMatchesTheRuleOnEveryPath)
     });
 }
 
+TEST(RowKernels, SumsDifferencesAndInversionFollowTheRuleFromAnyStartOfARow)
+{
+    // Image rows start anywhere after a bitmap's header: the words before the
+    // first vector boundary, the vectors two at a time and the rest, for each
+    // start word of a 32-byte block and lengths around the steps, with 12-bit
+    // samples and with whole 16-bit words (no shift, no cut below 65535); the
+    // words around the row stay as they were.
+    std::mt19937 gen(31);
+    constexpr int kPad = 16;
+    struct Depth
+    {
+        int shift, k, fs;
+    };
+    for (const Depth& d : {Depth{4, 300, 4095}, Depth{0, 0, 65535}, Depth{0, 77, 65535}}) {
+        const int shift = d.shift, k = d.k, fs = d.fs;
+        for (const int n : {1, 20, 47, 64, 65, 97, 130, 517}) {
+            const std::vector<uint16_t> a0 = RandomWords(size_t(n) + 2 * kPad, gen);
+            const std::vector<uint16_t> b0 = RandomWords(size_t(n) + 2 * kPad, gen);
+            struct Op
+            {
+                const char* name;
+                std::function<int32_t(int32_t, int32_t)> rule;   // working values a, b to the result
+                std::function<void(uint16_t*, const uint16_t*)> run;
+            };
+            const Op ops[] = {
+                {"sum", [&](int32_t a, int32_t b) { return std::clamp(b + a - k, 0, fs); },
+                 [&](uint16_t* a, const uint16_t* b) { oz::dib::kernels::AddMinusOffset16(a, b, n, shift, k, fs); }},
+                {"difference", [&](int32_t a, int32_t b) { return std::clamp(a - b + k, 0, fs); },
+                 [&](uint16_t* a, const uint16_t* b) {
+                     oz::dib::kernels::ScaledInt16(a, b, n, shift, 1, k, fs, false);
+                 }},
+                {"inversion", [&](int32_t a, int32_t) { return (65535 >> shift) - a; },
+                 [&](uint16_t* a, const uint16_t*) { oz::dib::kernels::Invert16(a, n, shift); }},
+            };
+            for (const Op& op : ops)
+                for (int start = 0; start < kPad; ++start) {
+                    std::vector<uint16_t> want = a0;
+                    for (int i = 0; i < n; ++i) {
+                        const size_t at = size_t(kPad + start + i);
+                        want[at] = uint16_t(uint32_t(op.rule(a0[at] >> shift, b0[at] >> shift)) << shift);
+                    }
+                    OnEveryPath([&](Path) {
+                        std::vector<uint16_t> a = a0;
+                        op.run(a.data() + kPad + start, b0.data() + kPad + start);
+                        EXPECT_EQ(a, want) << op.name << ", n " << n << " start " << start << " shift " << shift
+                                           << " k " << k;
+                    });
+                }
+        }
+    }
+}
+
 TEST(RowKernels, SumsDifferencesAndInversionInWordLanesFollowTheLiteralRuleOnEveryPath)
 {
     // Lengths around the vector steps, the shifts of each depth, offsets
