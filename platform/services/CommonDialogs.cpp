@@ -112,8 +112,10 @@ public:
                 fileName = QFileInfo(mapped).fileName();
             }
         }
+        QWidget* const owner = ModalOwner();
+        const CModalActivationReturn activation(owner);
         QFileDialog dialog(nullptr, request.title, StartFolder(folder));
-        MakeModalTo(dialog, ModalOwner());
+        MakeModalTo(dialog, owner);
         dialog.setNameFilters(qtFilters);
         if (request.filterIndex >= 1 && request.filterIndex <= qtFilters.size())
             dialog.selectNameFilter(qtFilters[request.filterIndex - 1]);
@@ -159,6 +161,7 @@ public:
     }
     bool Folder(const QString& title, const QString& start, QString& chosen) override
     {
+        const CModalActivationReturn activation(ModalOwner());
         const QString folder = QFileDialog::getExistingDirectory(ModalOwner(), title, StartFolder(start));
         if (folder.isEmpty())
             return false;
@@ -168,6 +171,7 @@ public:
     bool Font(LOGFONT& font, COLORREF&, uint32_t) override
     {
         bool ok = false;
+        const CModalActivationReturn activation(ModalOwner());
         const QFont chosen = QFontDialog::getFont(&ok, gdi::QFontOf(font), ModalOwner());
         if (!ok)
             return false;
@@ -183,6 +187,7 @@ public:
     }
     bool Colour(COLORREF& colour) override
     {
+        const CModalActivationReturn activation(ModalOwner());
         const QColor chosen =
             QColorDialog::getColor(QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)), ModalOwner());
         if (!chosen.isValid())

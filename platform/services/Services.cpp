@@ -67,8 +67,10 @@ int ShowMessageBoxOnScreen(const CMessageBoxRequest& box, const QString* checkTe
     case MB_ICONASTERISK: icon = QMessageBox::Information; break;
     default: break;
     }
+    QWidget* const owner = ModalOwner();
+    const CModalActivationReturn activation(owner);
     QMessageBox dialog(icon, box.caption, box.text, QMessageBox::NoButton);
-    MakeModalTo(dialog, ModalOwner());
+    MakeModalTo(dialog, owner);
     std::map<QAbstractButton*, int> byButton;
     const int def = MessageBoxDefaultAnswer(box.type);
     for (int answer : MessageBoxButtons(box.type)) {
@@ -521,6 +523,19 @@ void MakeModalTo(QWidget& modal, QWidget* owner)
     if (modal.parentWidget() != owner || modal.windowFlags() != flags)
         modal.setParent(owner, flags);
     modal.setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
+}
+
+CModalActivationReturn::CModalActivationReturn(QWidget* owner) : m_owner(owner ? owner->window() : nullptr) {}
+
+CModalActivationReturn::~CModalActivationReturn()
+{
+    if (!m_owner || !m_owner->isVisible() || m_owner->isActiveWindow())
+        return;
+    // Only when nothing else took the activation meanwhile: the closed
+    // window's activation went nowhere.
+    if (QWidget* active = QApplication::activeWindow(); active && active->isVisible())
+        return;
+    m_owner->activateWindow();
 }
 
 void RaiseWindow(QWidget& window)

@@ -12,6 +12,7 @@
 #include "platform/messages/Messages.h"
 
 #include <QByteArray>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -118,6 +119,22 @@ void SetMainWindowSource(std::function<QWidget*()> source);
 // dialog window of the owner (transient for it on the screen), modal to the
 // owner's windows, or to the whole program without an owner.
 void MakeModalTo(QWidget& modal, QWidget* owner);
+// Held while a modal window of the toolkit runs (a box, a file dialog): when
+// it ends, the owner gets the activation back if the closed window held it, as
+// on the platform. Otherwise the owner stays inactive and its next click only
+// activates it, closing at once whatever that click opened (a pop-up menu
+// loses its focus), and typed keys go nowhere.
+class CModalActivationReturn
+{
+public:
+    explicit CModalActivationReturn(QWidget* owner);
+    ~CModalActivationReturn();
+    CModalActivationReturn(const CModalActivationReturn&) = delete;
+    CModalActivationReturn& operator=(const CModalActivationReturn&) = delete;
+
+private:
+    QPointer<QWidget> m_owner;
+};
 // Raises a top-level widget's shown owned windows above it, each with its own
 // (modal ones last, so the modal window ends on top): an owner never covers
 // the windows it owns, with or without a window manager.

@@ -177,3 +177,56 @@ TEST(CommonDialogs, StoredFoldersOfTheDesktopPlatformAreWhereTheDialogStarts)
     }
     SetFoldersRoot(QString());
 }
+
+// When a box or a file dialog the user answered closes, the window it was
+// opened over is active again: its next click does what it shows instead of
+// only activating it (a menu that click opens would close at once), and
+// typed keys reach it.
+TEST(CommonDialogs, TheOwnerIsActiveAgainWhenTheDialogCloses)
+{
+    QWidget owner;
+    owner.resize(400, 300);
+    QLineEdit edit(&owner);
+    owner.show();
+    owner.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&owner, 2000));
+    edit.setFocus();
+    const std::function<void()> dialogs[] = {
+        [] {
+            CFileDialogRequest request;
+            request.open = true;
+            request.filter = QStringLiteral("All (*.*)|*.*||");
+            request.initialFolder = QDir::tempPath();
+            const auto answering = WhenTheDialogIsUp([](QFileDialog& dialog) {
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+            });
+            CFileDialogAnswer answer;
+            EXPECT_FALSE(CommonDialogService().File(request, answer));
+        },
+        [] {
+            QTimer answering;
+            answering.setInterval(10);
+            QObject::connect(&answering, &QTimer::timeout, [&answering] {
+                QWidget* box = QApplication::activeModalWidget();
+                if (!box || !box->isVisible())
+                    return;
+                answering.stop();
+                QTest::keyClick(box, Qt::Key_Return);
+            });
+            answering.start();
+            CMessageBoxRequest box;
+            box.text = QStringLiteral("Done.");
+            box.caption = QStringLiteral("Test");
+            box.type = MB_OK;
+            EXPECT_EQ(ShowMessageBoxOnScreen(box), IDOK);
+        },
+    };
+    for (size_t i = 0; i < std::size(dialogs); ++i) {
+        SCOPED_TRACE(i == 0 ? "file dialog" : "message box");
+        dialogs[i]();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&owner, 1000));
+        EXPECT_EQ(QApplication::activeWindow(), &owner);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &owner, Qt::Key_A);
+        EXPECT_EQ(edit.text().right(1), QStringLiteral("a")) << "typed keys reach the owner";
+    }
+}
