@@ -537,6 +537,20 @@ BOOL CSeparation::OnLButtonDown(UINT, int mx, int my, int sx, int sy, bool toggl
     return TRUE;
 }
 
+BOOL CSeparation::GrabGapMark(int mx, int my, int sx, int sy)
+{
+    const POINT p{mx, my};
+    const uint8_t mode = endMark.PtInRect(p) ? 3 : startMark.PtInRect(p) ? 2 : 0;
+    if (!mode)
+        return FALSE;
+    scrollX = sx;
+    scrollY = sy;
+    SetCursorShape(dragCursor);
+    dragging = 1;
+    dragMode = mode;
+    return TRUE;
+}
+
 BOOL CSeparation::OnMouseMove(UINT flags, int mx, int my, CWnd*, bool toggle)
 {
     if (dragging && LeftDown(flags)) {
@@ -572,7 +586,8 @@ BOOL CSeparation::OnMouseMove(UINT flags, int mx, int my, CWnd*, bool toggle)
         return TRUE;
     }
     const POINT p{mx, my};
-    if (bar.PtInRect(p) || startHandle.PtInRect(p) || endHandle.PtInRect(p)) {
+    if (bar.PtInRect(p) || startHandle.PtInRect(p) || endHandle.PtInRect(p) ||
+        (!toggle && (startMark.PtInRect(p) || endMark.PtInRect(p)))) {
         if (!toggle)
             SetCursorShape(dragCursor);
         return TRUE;
@@ -603,6 +618,11 @@ void CSeparation::Draw(CDC* dc, int sx0, int, int plotLeft, int plotTop, int plo
         bar = b;
     startHandle = CRect(std::max(sx - gap, 0), plotTop + 1, sx + gap + 5, b.top);
     endHandle = CRect(std::max(ex - gap, 0), plotTop + 11, ex + gap + 5, b.top);
+    startMark = endMark = CRect();
+    if (shown && gapBrush) {
+        startMark = CRect(std::max<int>(b.left - gap / 2, plotLeft), b.top, b.left + 1, b.bottom + 1);
+        endMark = CRect(b.right, b.top, std::min<int>(b.right + gap / 2 + 1, plotRight), b.bottom + 1);
+    }
     if (!dc)
         return;
     if (shown) {
@@ -610,10 +630,8 @@ void CSeparation::Draw(CDC* dc, int sx0, int, int plotLeft, int plotTop, int plo
         dc->Rectangle(&b);
         dc->SelectObject(old);
         if (gapBrush) {
-            const CRect before(std::max<int>(b.left - gap / 2, plotLeft), b.top, b.left + 1, b.bottom + 1);
-            const CRect after(b.right, b.top, std::min<int>(b.right + gap / 2 + 1, plotRight), b.bottom + 1);
-            dc->FillRect(&before, gapBrush);
-            dc->FillRect(&after, gapBrush);
+            dc->FillRect(&startMark, gapBrush);
+            dc->FillRect(&endMark, gapBrush);
         }
     }
     const int width = dc->GetTextExtent(label).cx;
@@ -767,6 +785,12 @@ BOOL CListSeparation::OnLButtonDown(UINT flags, int x, int y, int sx, int sy, CW
                 Repaint(owner, false);
             return TRUE;
         }
+    // The marks drawn at a bar's ends are that end's too; a neighbour's bar
+    // or handle, tested above, keeps the pixels a mark shares with it.
+    if (!toggle)
+        for (auto& s : separations)
+            if (s->GrabGapMark(x, y, sx, sy))
+                return TRUE;
     return FALSE;
 }
 

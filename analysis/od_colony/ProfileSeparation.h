@@ -132,6 +132,9 @@ public:
     CRect Column() const;
 
     BOOL OnLButtonDown(UINT flags, int x, int y, int scrollX, int scrollY, bool toggle);
+    // A press on a gap mark beside the bar takes that end of the bar (asked
+    // only when no separation's bar or handles take the press).
+    BOOL GrabGapMark(int x, int y, int scrollX, int scrollY);
     BOOL OnMouseMove(UINT flags, int x, int y, CWnd* owner, bool toggle);
     void Draw(CDC* dc, int scrollX, int scrollY, int plotLeft, int plotTop, int plotRight, int plotBottom,
               int bottomMargin, CBrush* gapBrush);
@@ -150,6 +153,8 @@ public:
     CRect bar;
     CRect startHandle;
     CRect endHandle;
+    CRect startMark;   // the gap marks beside the bar, as last drawn
+    CRect endMark;
     CRect startBoundary;
     CRect endBoundary;
     int lowerLimit = 0;

@@ -941,6 +941,34 @@ TEST_F(OdGridJourney, TheValleyAndLinearBaselinesTakeTheBackgroundAndKeepTheSpot
                 EXPECT_LT(fit.slope, 1.03) << "row " << char('A' + r);
                 if (r == 0) {
                     EXPECT_LT(std::abs(fit.offset), 2 * m.margin) << "the first row's own baseline";
+                    // What is left over the first row is the background's
+                    // slope across the row: its baseline is one level per
+                    // position along the row, at the row's mean; below it the
+                    // pixels stop at 0, above it they keep the excess. The
+                    // same steps on the blot's own model (a well's square of
+                    // 21 x 21 on the row's strip, the baseline at the strip's
+                    // middle) leave 1,765 a well on average; the window
+                    // shows 3,000: at least that, and less than twice it.
+                    od->SelectLane(1);
+                    const auto strip = lanix::COdRectParam::GetBorderBox(*od->current);
+                    const double middle = (strip.top + strip.bottom - 1) / 2.0;
+                    double left = 0;
+                    for (int c = 0; c < kColumns; ++c) {
+                        const double cx = kMargin + c * kPitch + kPitch / 2.0 - 0.5, cy = kMargin + kPitch / 2.0 - 0.5;
+                        const double peak = Quantity(0, c) * kVolumePerUnit / (2.0 * M_PI * kSigma * kSigma);
+                        for (int y = strip.top; y <= strip.top + 20; ++y)
+                            for (int x = int(cx) - 10; x <= int(cx) + 10; ++x) {
+                                const double spot =
+                                    std::round(peak * std::exp(-((x - cx) * (x - cx) + (y - cy) * (y - cy)) /
+                                                               (2 * kSigma * kSigma)));
+                                left += std::max(0.0, spot + 3.0 * (y - middle)) - spot;
+                            }
+                    }
+                    left /= kColumns;
+                    std::printf("  the slope across the row leaves %+.0f a well (strip rows %d..%d)\n", left,
+                                strip.top, strip.bottom);
+                    EXPECT_GT(fit.offset, 0.8 * left) << "the background clamped below the row's baseline";
+                    EXPECT_LT(fit.offset, 2.0 * left) << "the background clamped below the row's baseline";
                 }
                 for (const auto& [truth, measured] : points)
                     EXPECT_NEAR(measured, fit.slope * truth + fit.offset, 0.03 * truth + m.margin)

@@ -357,22 +357,33 @@ TEST_F(OdLanesJourney, ThreeLanesDrawnTheRollingBallSubtractedAndTheSeparationPa
 
             // Taken by its handle above the bar, or on the bar itself: at its
             // end or start the bar is stretched, at its middle it is moved.
+            // The gap mark drawn beside an end of the bar takes that end too,
+            // which follows the mouse from where it was taken.
             struct SDrag
             {
                 const char* what;
                 int dx, startMoves, endMoves;
                 double along;   // where it is taken, 0 the start, 1 the end
                 bool onBar;
+                int mark = 0;   // 1: the end's gap mark (its far pixel), -1: the start's
             };
-            for (const SDrag& drag : {SDrag{"end", 6, 0, 1, 1.0, false}, SDrag{"start", -4, 1, 0, 0.0, false},
-                                      SDrag{"bar", -3, 1, 1, 0.5, true}, SDrag{"end_on_bar", -5, 0, 1, 1.0, true},
-                                      SDrag{"start_on_bar", 4, 1, 0, 0.0, true}}) {
+            for (const SDrag& drag :
+                 {SDrag{"end", 6, 0, 1, 1.0, false}, SDrag{"start", -4, 1, 0, 0.0, false},
+                  SDrag{"bar", -3, 1, 1, 0.5, true}, SDrag{"end_on_bar", -5, 0, 1, 1.0, true},
+                  SDrag{"start_on_bar", 4, 1, 0, 0.0, true}, SDrag{"end_mark", -5, 0, 1, 1.0, true, 1},
+                  SDrag{"start_mark", 4, 1, 0, 0.0, true, -1}}) {
                 const int startBefore = first()->start, endBefore = first()->end;
                 CRect bar, startHandle, endHandle;
                 first()->GetRects(bar, startHandle, endHandle);
                 const CRect& handle = drag.onBar ? bar : drag.startMoves ? startHandle : endHandle;
-                const int at = startBefore + int(std::lround(drag.along * (endBefore - startBefore)));
+                const int g = first()->gap;
+                const int beside = drag.mark > 0 ? 1 + g / 2 : drag.mark < 0 ? -(g / 2) : 0;
+                const int at = startBefore + int(std::lround(drag.along * (endBefore - startBefore))) + beside;
                 const CPoint grab(at - viewer.GetScrollPosition().x + first()->xOffset, handle.CenterPoint().y);
+                if (drag.mark) {
+                    ASSERT_TRUE(beside > 0 ? grab.x >= bar.right : grab.x < bar.left)
+                        << drag.what << ": taken beside the bar, on the mark (gap " << g << ")";
+                }
                 CWindowDriver::Move(&viewer, grab);
                 CWindowDriver::Drag(&viewer, grab, grab + CPoint(drag.dx, 0), 6);
                 CWindowDriver::ProcessEvents(300);
@@ -381,8 +392,8 @@ TEST_F(OdLanesJourney, ThreeLanesDrawnTheRollingBallSubtractedAndTheSeparationPa
                 ASSERT_NE(first(), nullptr);
                 std::printf("by its %s: %d..%d, then %d..%d\n", drag.what, startBefore, endBefore, first()->start,
                             first()->end);
-                EXPECT_NEAR(first()->start, startBefore + drag.startMoves * drag.dx, 1) << drag.what;
-                EXPECT_NEAR(first()->end, endBefore + drag.endMoves * drag.dx, 1) << drag.what;
+                EXPECT_NEAR(first()->start, startBefore + drag.startMoves * (drag.dx + beside), 1) << drag.what;
+                EXPECT_NEAR(first()->end, endBefore + drag.endMoves * (drag.dx + beside), 1) << drag.what;
                 const lanix::CMwLaneParam* lane = od->Lane(od->rects.currentLane);
                 ASSERT_NE(lane, nullptr);
                 ASSERT_EQ(lane->spotVolumes.size(), size_t(count)) << drag.what << ": every spot measured";

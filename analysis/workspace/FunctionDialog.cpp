@@ -106,7 +106,12 @@ CFunctionDialog::~CFunctionDialog() = default;
 
 BOOL CFunctionDialog::PreTranslateMessage(MSG* pMsg)
 {
-    if (pMsg->message == WM_KEYDOWN && (pMsg->wParam == VK_RETURN || pMsg->wParam == VK_ESCAPE)) {
+    // A control that wants every key (a combo box with its list down) takes
+    // these keys itself: its Return chooses and closes the list.
+    CWnd* target = pMsg->message == WM_KEYDOWN ? CWnd::FromHandle(pMsg->hwnd) : nullptr;
+    const bool wanted = target && target != this && IsChild(target) &&
+                        (UINT(target->SendMessage(WM_GETDLGCODE, pMsg->wParam, LPARAM(pMsg))) & DLGC_WANTALLKEYS);
+    if (!wanted && pMsg->message == WM_KEYDOWN && (pMsg->wParam == VK_RETURN || pMsg->wParam == VK_ESCAPE)) {
         // The page neither closes nor acts on these keys; Return still ends
         // the typing in the edit it is pressed in, so that what the page
         // wrote back in answer to the keys (a value kept in its range) is

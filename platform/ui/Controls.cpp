@@ -8,6 +8,8 @@
 #include "platform/ui/WindowDC.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
@@ -1292,9 +1294,26 @@ void CComboBox::ShowDropDown(BOOL bShowIt)
         drop->SetFont(GetFont(), FALSE);
         const int rows = std::clamp(GetCount(), 1, 8);
         const int wanted = rows * drop->GetItemHeight() + 4;
-        const int height = m_dropHeight > rc.Height() ? std::min(wanted, m_dropHeight - rc.Height()) : wanted;
+        int height = m_dropHeight > rc.Height() ? std::min(wanted, m_dropHeight - rc.Height()) : wanted;
+        // The list opens inside the screen that holds the box: below it, or
+        // above it when there is no room below and more above, cut to the
+        // room there is (its scroll bar shows the rest).
+        int top = rc.bottom;
+        const QScreen* screen = QGuiApplication::screenAt(QPoint(rc.CenterPoint().x, rc.CenterPoint().y));
+        if (!screen && GetWidget())
+            screen = GetWidget()->screen();
+        if (screen) {
+            const QRect area = screen->availableGeometry();
+            const int below = area.top() + area.height() - rc.bottom, above = rc.top - area.top();
+            if (height > below && above > below) {
+                height = std::min(height, above);
+                top = rc.top - height;
+            } else {
+                height = std::max(std::min(height, below), 0);
+            }
+        }
         if (!drop->CreateEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, QStringLiteral("ComboLBox"), QString(),
-                            WS_POPUP | WS_BORDER | WS_VSCROLL, rc.left, rc.bottom, rc.Width(), height, this, 0)) {
+                            WS_POPUP | WS_BORDER | WS_VSCROLL, rc.left, top, rc.Width(), height, this, 0)) {
             oz::ui::ShareOwnerDraw(*drop, nullptr);
             delete drop;
             return;
@@ -1307,6 +1326,13 @@ void CComboBox::ShowDropDown(BOOL bShowIt)
             drop->SetItemData(drop->AddString(item.text), item.data);
         drop->SetCurSel(m_cur);
         drop->SetFont(GetFont(), FALSE);
+        if (top < rc.bottom) {
+            // Above the box: its bottom on the box's top, whatever height
+            // the list settled on.
+            CRect made;
+            drop->GetWindowRect(&made);
+            drop->MoveWindow(rc.left, rc.top - made.Height(), made.Width(), made.Height(), FALSE);
+        }
         m_pDrop = drop;
         m_dropped = true;
         drop->ShowWindow(SW_SHOWNA);

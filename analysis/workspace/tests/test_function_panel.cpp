@@ -531,6 +531,36 @@ TEST_F(FunctionPanel, APageNeverClosesOnReturnOrEscapeAndSendsItsNavigation)
     EXPECT_EQ(Notices(), (std::vector<Notice>{{kMw, 1, 2}, {kMw, 1, 1}}));
 }
 
+// Return and Escape in a page's dropped list are the list's: Return chooses
+// the row the arrows moved to and the list closes; the page stays.
+TEST_F(FunctionPanel, ReturnInAPagesDroppedListChoosesAndClosesIt)
+{
+    CTestPanel& p = Open(0);
+    CFunctionDialog* page = p.GetPage(1);
+    Act(p, 'B');
+    ASSERT_TRUE(page->IsWindowVisible());
+    CWindowDriver::Prepare(&host);
+    CComboBox box;
+    ASSERT_TRUE(box.Create(CBS_DROPDOWNLIST | WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP, CRect(4, 4, 84, 120),
+                           page, 4321));
+    for (const char* lane : {"A", "B", "C"})
+        box.AddString(QString::fromLatin1(lane));
+    box.SetCurSel(0);
+    box.BringWindowToTop();   // over the page's own controls at that place
+    CRect r;
+    box.GetClientRect(&r);
+    CWindowDriver::Click(&box, CPoint(r.right - 5, r.CenterPoint().y));
+    ASSERT_TRUE(box.GetDroppedState());
+    CWindowDriver::Key(&box, Qt::Key_Down);
+    CWindowDriver::Key(&box, Qt::Key_Return);
+    CWindowDriver::ProcessEvents(10);
+    EXPECT_FALSE(box.GetDroppedState()) << "the list closes on Return";
+    EXPECT_EQ(box.GetCurSel(), 1);
+    EXPECT_EQ(box.GetWindowText().toStdString(), "B");
+    EXPECT_TRUE(page->IsWindowVisible());
+    box.DestroyWindow();
+}
+
 // Return in a page's edit still ends the typing there: what the page wrote
 // back in answer to the keys (here "Rows" kept at 1 at least) is shown at
 // once, not only when the focus leaves the edit; the page stays.

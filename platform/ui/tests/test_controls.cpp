@@ -9,6 +9,9 @@
 #include "platform/ui/WindowDC.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
 
 #include <algorithm>
 #include <functional>
@@ -654,6 +657,59 @@ TEST_F(Fixture, ALongDropDownListScrollsToItsLastRows)
     EXPECT_FALSE(combo.GetDroppedState());
     EXPECT_EQ(combo.GetCurSel(), 11);
     EXPECT_EQ(combo.GetLBText(combo.GetCurSel()), QStringLiteral("Lane 12"));
+}
+
+// A combo box near the bottom of the screen drops its list above itself,
+// inside the screen; keys move in the open list and Enter chooses and closes
+// it, whether the keys reach the combo box or the list under the pointer.
+TEST(ComboBox, ADropDownListNearTheScreensBottomOpensAboveAndClosesOnEnter)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    CParent window;
+    ASSERT_TRUE(window.CreateEx(0, QStringLiteral("Parent"), QString(), WS_POPUP | WS_VISIBLE, screen.left(),
+                                screen.top(), screen.width(), screen.height(), nullptr, 0));
+    CWindowDriver::Prepare(&window);
+    for (const bool keysToList : {false, true}) {
+        CComboBox combo;
+        const int top = screen.height() - 60;
+        ASSERT_TRUE(combo.Create(CBS_DROPDOWNLIST | WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP,
+                                 CRect(20, top, 120, top + 200), &window, 35));
+        for (int i = 0; i < 8; ++i)
+            combo.AddString(QString(QChar(u'A' + i)));
+        combo.SetCurSel(0);
+        CRect box;
+        combo.GetWindowRect(&box);
+        CRect rc;
+        combo.GetClientRect(&rc);
+        CWindowDriver::Click(&combo, CPoint(rc.right - 5, rc.CenterPoint().y));
+        ASSERT_TRUE(combo.GetDroppedState());
+        CListBox* list = ShownDropList(&combo);
+        ASSERT_NE(list, nullptr);
+        CRect shown;
+        list->GetWindowRect(&shown);
+        EXPECT_GE(shown.top, screen.top());
+        EXPECT_LE(shown.bottom, screen.top() + screen.height()) << "the list inside the screen";
+        EXPECT_LE(shown.bottom, box.top) << "above the box, there being no room below";
+        EXPECT_GE(shown.Height(), 8 * list->GetItemHeight()) << "all eight rows";
+        // A screen without a window manager gives the keys to the window
+        // under the pointer: the list, which never takes the focus.
+        const auto key = [&](Qt::Key k) {
+            if (keysToList && list->GetWidget()->windowHandle())
+                QTest::keyClick(list->GetWidget()->windowHandle(), k);
+            else
+                CWindowDriver::Key(&combo, k);
+        };
+        key(Qt::Key_Down);
+        EXPECT_TRUE(combo.GetDroppedState()) << "an arrow moves in the open list";
+        key(Qt::Key_Return);
+        CWindowDriver::ProcessEvents(20);
+        EXPECT_FALSE(combo.GetDroppedState());
+        EXPECT_EQ(ShownDropList(&combo), nullptr) << "the list is gone from the screen";
+        EXPECT_EQ(combo.GetCurSel(), 1) << (keysToList ? "keys to the list" : "keys to the box");
+        EXPECT_EQ(combo.GetWindowText(), QStringLiteral("B"));
+        combo.DestroyWindow();
+    }
+    window.DestroyWindow();
 }
 
 // A drop-down combo box with an edit part: the item chosen in its list, by
