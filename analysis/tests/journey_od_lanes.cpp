@@ -37,6 +37,17 @@ constexpr int kWidth = 160, kHeight = 220;
 constexpr int kLaneLeft[3] = {20, 65, 110}, kLaneWidth = 30;
 constexpr int kBands[4] = {40, 90, 140, 154};
 
+// Saves the samples, row by row, as the 16-bit image <folder>/<name>.
+QString SaveSamples(const QString& folder, const char* name, int width, int height, const std::vector<double>& values)
+{
+    CDib dib;
+    dib.CreateGreyWedge(width, height, 16, false, true, true);
+    dib.SetPixelsFromArray(values);
+    QString path = folder + QLatin1Char('/') + QLatin1String(name);
+    EXPECT_EQ(dib.SaveImageFile(path, 2, false, nullptr, true, nullptr, nullptr, nullptr, nullptr, false, 0), 1);
+    return path;
+}
+
 QString SaveGel(const QString& folder)
 {
     std::vector<double> values(size_t(kWidth) * kHeight);
@@ -49,12 +60,7 @@ QString SaveGel(const QString& folder)
                         v += (8000.0 + 3000.0 * lane) * std::exp(-std::pow(y - kBands[b], 2) / (2 * 16.0));
             values[size_t(y) * kWidth + x] = std::round(v);
         }
-    CDib dib;
-    dib.CreateGreyWedge(kWidth, kHeight, 16, false, true, true);
-    dib.SetPixelsFromArray(values);
-    QString path = folder + QStringLiteral("/lanes");
-    EXPECT_EQ(dib.SaveImageFile(path, 2, false, nullptr, true, nullptr, nullptr, nullptr, nullptr, false, 0), 1);
-    return path;
+    return SaveSamples(folder, "lanes", kWidth, kHeight, values);
 }
 
 // The grey the image control shows at an image point.
@@ -75,7 +81,25 @@ int BandContrast(CWnd* control)
 
 } // namespace
 
-using OdLanesJourney = COdJourney;
+class OdLanesJourney : public COdJourney
+{
+protected:
+    // "New lane", then the new lane dragged by its middle until its top-left
+    // corner lies at (left, top) of the image.
+    void AddLaneAt(lanix::CODLaneDefDlg* lanes, int left, int top = 10)
+    {
+        lanix::COdAnalyse* od = Od();
+        ASSERT_NE(od, nullptr);
+        const size_t count = od->lanes.size();
+        ASSERT_NO_FATAL_FAILURE(ClickButton(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_NEW_LANE)));
+        CWindowDriver::ProcessEvents(200);
+        ASSERT_EQ(od->lanes.size(), count + 1);
+        const lanix::MwRect added = od->rects.GetLaneRect(*od, int(count + 1));
+        const CPoint centre((added.left + added.right) / 2, (added.top + added.bottom) / 2);
+        ASSERT_NO_FATAL_FAILURE(DragImagePoint(&View()->ImageControl(), centre,
+                                               centre + CPoint(left - added.left, top - added.top)));
+    }
+};
 
 TEST_F(OdLanesJourney, ThreeLanesDrawnTheRollingBallSubtractedAndTheSeparationPageNamesIt)
 {
@@ -642,12 +666,7 @@ QString SaveKnownGel(const QString& folder, std::vector<double>& volumes)
                 if (KnownBand(kKnownBands[i], x, y) > 0 && std::abs(y - kKnownBands[i].y) < 30)
                     volumes[i] += v - KnownBackground(y);
         }
-    CDib dib;
-    dib.CreateGreyWedge(kKnownWidth, kKnownHeight, 16, false, true, true);
-    dib.SetPixelsFromArray(values);
-    QString path = folder + QStringLiteral("/known");
-    EXPECT_EQ(dib.SaveImageFile(path, 2, false, nullptr, true, nullptr, nullptr, nullptr, nullptr, false, 0), 1);
-    return path;
+    return SaveSamples(folder, "known", kKnownWidth, kKnownHeight, values);
 }
 
 } // namespace
@@ -663,15 +682,8 @@ TEST_F(OdLanesJourney, RollingBallVolumesOfEveryLaneAgreeWithTheGel)
         ASSERT_NE(lanes, nullptr);
         lanix::COdAnalyse* od = Od();
         ASSERT_NE(od, nullptr);
-        CWnd* image = &View()->ImageControl();
         for (int n = 0; n < 2; ++n) {
-            ASSERT_NO_FATAL_FAILURE(ClickButton(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_NEW_LANE)));
-            CWindowDriver::ProcessEvents(200);
-            ASSERT_EQ(od->lanes.size(), size_t(n + 1));
-            const lanix::MwRect added = od->rects.GetLaneRect(*od, n + 1);
-            const CPoint centre((added.left + added.right) / 2, (added.top + added.bottom) / 2);
-            ASSERT_NO_FATAL_FAILURE(DragImagePoint(
-                image, centre, centre + CPoint(kKnownLaneLeft[n] - added.left, 10 - added.top)));
+            ASSERT_NO_FATAL_FAILURE(AddLaneAt(lanes, kKnownLaneLeft[n]));
             const lanix::MwRect placed = od->rects.GetLaneRect(*od, n + 1);
             std::printf("lane %d at %d %d %d %d\n", n + 1, placed.left, placed.top, placed.right, placed.bottom);
             ASSERT_NEAR(placed.left, kKnownLaneLeft[n], 1) << "lane " << n + 1;
@@ -752,12 +764,7 @@ QString SavePairGel(const QString& folder, std::vector<double>& volumes)
             }
             values[size_t(y) * kPairWidth + x] = std::round(v);
         }
-    CDib dib;
-    dib.CreateGreyWedge(kPairWidth, kPairHeight, 16, false, true, true);
-    dib.SetPixelsFromArray(values);
-    QString path = folder + QStringLiteral("/pair");
-    EXPECT_EQ(dib.SaveImageFile(path, 2, false, nullptr, true, nullptr, nullptr, nullptr, nullptr, false, 0), 1);
-    return path;
+    return SaveSamples(folder, "pair", kPairWidth, kPairHeight, values);
 }
 
 } // namespace
@@ -773,14 +780,7 @@ TEST_F(OdLanesJourney, TouchingPairIsSplitAtItsValley)
         ASSERT_NE(lanes, nullptr);
         lanix::COdAnalyse* od = Od();
         ASSERT_NE(od, nullptr);
-        CWnd* image = &View()->ImageControl();
-        ASSERT_NO_FATAL_FAILURE(ClickButton(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_NEW_LANE)));
-        CWindowDriver::ProcessEvents(200);
-        ASSERT_EQ(od->lanes.size(), 1u);
-        const lanix::MwRect added = od->rects.GetLaneRect(*od, 1);
-        const CPoint centre((added.left + added.right) / 2, (added.top + added.bottom) / 2);
-        ASSERT_NO_FATAL_FAILURE(
-            DragImagePoint(image, centre, centre + CPoint(kPairLaneLeft - added.left, 10 - added.top)));
+        ASSERT_NO_FATAL_FAILURE(AddLaneAt(lanes, kPairLaneLeft));
         const lanix::MwRect placed = od->rects.GetLaneRect(*od, 1);
         std::printf("lane at %d %d %d %d\n", placed.left, placed.top, placed.right, placed.bottom);
         ASSERT_NEAR(placed.left, kPairLaneLeft, 1);
@@ -845,14 +845,8 @@ TEST_F(OdLanesJourney, APressOnACornerHandleResizesTheLane)
         lanix::COdAnalyse* od = Od();
         ASSERT_NE(od, nullptr);
         CWnd* image = &View()->ImageControl();
-        for (int n = 0; n < 2; ++n) {
-            ASSERT_NO_FATAL_FAILURE(ClickButton(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_NEW_LANE)));
-            CWindowDriver::ProcessEvents(200);
-            const lanix::MwRect added = od->rects.GetLaneRect(*od, n + 1);
-            const CPoint centre((added.left + added.right) / 2, (added.top + added.bottom) / 2);
-            ASSERT_NO_FATAL_FAILURE(
-                DragImagePoint(image, centre, centre + CPoint(kLaneLeft[n] - added.left, 10 - added.top)));
-        }
+        for (int n = 0; n < 2; ++n)
+            ASSERT_NO_FATAL_FAILURE(AddLaneAt(lanes, kLaneLeft[n]));
         ASSERT_EQ(od->rects.currentLane, 2);
         Shot(main, kShots, "handles_01_two_lanes");
         // The handle's middle, five pixels in from the corner, in each case.
@@ -926,16 +920,8 @@ TEST_F(OdLanesJourney, AnAnalysisOpenedAgainShowsTheSpotsAndTheReferenceAsSaved)
         ASSERT_NE(lanes, nullptr);
         lanix::COdAnalyse* od = Od();
         ASSERT_NE(od, nullptr);
-        CWnd* image = &View()->ImageControl();
-        for (int n = 0; n < 2; ++n) {
-            ASSERT_NO_FATAL_FAILURE(ClickButton(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_NEW_LANE)));
-            CWindowDriver::ProcessEvents(200);
-            ASSERT_EQ(od->lanes.size(), size_t(n + 1));
-            const lanix::MwRect added = od->rects.GetLaneRect(*od, n + 1);
-            const CPoint centre((added.left + added.right) / 2, (added.top + added.bottom) / 2);
-            ASSERT_NO_FATAL_FAILURE(DragImagePoint(
-                image, centre, centre + CPoint(kKnownLaneLeft[n] - added.left, 10 - added.top)));
-        }
+        for (int n = 0; n < 2; ++n)
+            ASSERT_NO_FATAL_FAILURE(AddLaneAt(lanes, kKnownLaneLeft[n]));
         ASSERT_NO_FATAL_FAILURE(ClickButton(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_NEXT)));
         CWindowDriver::ProcessEvents(300);
         auto* noise = Page<lanix::CODNoiseSubtract>(7);
