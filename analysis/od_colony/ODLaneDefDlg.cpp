@@ -75,11 +75,14 @@ BOOL CODLaneDefDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         case IDC_COPY: Send(0x70000); return TRUE;
         case IDC_RUN_TEMPLATE: Send(0x80000); return TRUE;
         case IDC_SELECT_ALL:
-            // Every entry takes the toggle's new state; the panel hears of it
-            // only when the user changes the selection by hand.
+            // Every entry takes the toggle's new state, and the panel hears of
+            // it as of a selection made by hand: "Delete " and "Copy" act on
+            // the lanes the list shows selected.
             m_bSelectAll = m_bSelectAll ? 0 : 1;
-            if (CListBox* list = Lanes())
+            if (CListBox* list = Lanes()) {
                 list->SetSel(-1, m_bSelectAll);
+                Send(0x40004);
+            }
             return TRUE;
         default: break;
         }

@@ -1066,3 +1066,65 @@ TEST_F(OdLanesJourney, AnAnalysisOpenedAgainShowsTheSpotsAndTheReferenceAsSaved)
     for (size_t i = boxesBefore; i < shown.size(); ++i)
         EXPECT_NE(shown[i].text.toStdString(), "Do you want to save analysis first ?") << "nothing was changed";
 }
+
+// Three lanes, the second picked by hand in the lane list, then "Select all
+// /None" pressed twice (every lane shown selected, then none): "Delete " then
+// deletes no lane, as the list shows none selected; pressed once more (every
+// lane shown selected), "Delete " deletes every lane.
+TEST_F(OdLanesJourney, DeleteActsOnTheLanesSelectAllNoneShowsSelected)
+{
+    const QString gel = SaveGel(home.path());
+    Run([&](CGelmoraApp&) {
+        ASSERT_NO_FATAL_FAILURE(OpenIn(gel, CSelectFunction::IDC_OD_LANES));
+        auto* lanes = Page<lanix::CODLaneDefDlg>(12);
+        ASSERT_NE(lanes, nullptr);
+        lanix::COdAnalyse* od = Od();
+        ASSERT_NE(od, nullptr);
+        for (int n = 0; n < 3; ++n) {
+            ASSERT_NO_FATAL_FAILURE(ClickButton(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_NEW_LANE)));
+            CWindowDriver::ProcessEvents(200);
+        }
+        ASSERT_EQ(od->lanes.size(), 3u);
+
+        auto* list = dynamic_cast<CListBox*>(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_LANES));
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->GetCount(), 3);
+        const auto shownSelected = [&] {
+            int n = 0;
+            for (int i = 0; i < list->GetCount(); ++i)
+                n += list->GetSel(i) > 0 ? 1 : 0;
+            return n;
+        };
+        list->SetTopIndex(0);
+        for (int i = 0; i < list->GetCount(); ++i)
+            if (list->GetSel(i) > 0) {
+                CWindowDriver::Click(list, CPoint(10, list->GetItemHeight() * i + list->GetItemHeight() / 2));
+                CWindowDriver::ProcessEvents(50);
+            }
+        CWindowDriver::Click(list, CPoint(10, list->GetItemHeight() + list->GetItemHeight() / 2));
+        CWindowDriver::ProcessEvents(100);
+        ASSERT_EQ(shownSelected(), 1);
+        ASSERT_GT(list->GetSel(1), 0) << "the second lane picked by hand";
+
+        const auto press = [&](UINT id) {
+            ASSERT_NO_FATAL_FAILURE(ClickButton(lanes->GetDlgItem(int(id))));
+            CWindowDriver::ProcessEvents(200);
+        };
+        ASSERT_NO_FATAL_FAILURE(press(lanix::CODLaneDefDlg::IDC_SELECT_ALL));
+        EXPECT_EQ(shownSelected(), 3);
+        ASSERT_NO_FATAL_FAILURE(press(lanix::CODLaneDefDlg::IDC_SELECT_ALL));
+        EXPECT_EQ(shownSelected(), 0);
+        Shot(main, kShots, "select_02_none_shown");
+        ASSERT_NO_FATAL_FAILURE(press(lanix::CODLaneDefDlg::IDC_DELETE));
+        Shot(main, kShots, "select_03_delete_with_none");
+        EXPECT_EQ(od->lanes.size(), 3u) << "no lane is shown selected, so none is deleted";
+        EXPECT_EQ(list->GetCount(), int(od->lanes.size()));
+
+        ASSERT_NO_FATAL_FAILURE(press(lanix::CODLaneDefDlg::IDC_SELECT_ALL));
+        EXPECT_EQ(shownSelected(), list->GetCount());
+        ASSERT_NO_FATAL_FAILURE(press(lanix::CODLaneDefDlg::IDC_DELETE));
+        Shot(main, kShots, "select_04_delete_with_all");
+        EXPECT_EQ(od->lanes.size(), 0u) << "every lane is shown selected, so every one is deleted";
+        EXPECT_EQ(list->GetCount(), 0);
+    });
+}

@@ -1,5 +1,5 @@
 // The lane definition page of the optical-density panels: the commands it
-// sends its panel by kind, "Select all /None" without notices, the list
+// sends its panel by kind, "Select all /None" as a selection change, the list
 // accessors, and its looks per kind.
 #include "analysis/od_colony/ODLaneDefDlg.h"
 #include "platform/testing/SourceResources.h"
@@ -87,7 +87,7 @@ TEST_F(OdLaneDefinitionPageTest, CommandsReachThePanelByKind)
     }
 }
 
-TEST_F(OdLaneDefinitionPageTest, SelectAllTogglesEveryLaneWithoutTellingThePanel)
+TEST_F(OdLaneDefinitionPageTest, SelectAllTogglesEveryLaneAndTellsThePanelAsAHandSelectionDoes)
 {
     CODLaneDefDlg& p = Make(false);
     EXPECT_EQ(p.GetEntryCount(), 0);
@@ -103,10 +103,15 @@ TEST_F(OdLaneDefinitionPageTest, SelectAllTogglesEveryLaneWithoutTellingThePanel
     EXPECT_EQ(p.GetSelectedEntries(2, two.data()), 2) << "no more than the capacity";
     Command(CODLaneDefDlg::IDC_SELECT_ALL, BN_CLICKED);
     EXPECT_TRUE(Selected().empty());
-    EXPECT_TRUE(panel.Parameters(WM_USER + 20).empty());
+    // Each press is a selection change of the list, so that "Delete " and
+    // "Copy" act on what the list shows.
+    EXPECT_EQ(panel.Parameters(WM_USER + 20),
+              (std::vector<std::pair<WPARAM, LPARAM>>{{0x10001, 0x40004}, {0x10001, 0x40004}}));
+    panel.received.clear();
     p.SelectEntry(2, true);
     p.SelectEntry(2, false);
     EXPECT_TRUE(Selected().empty());
+    EXPECT_TRUE(panel.Parameters(WM_USER + 20).empty()) << "the panel's own selection is no notice";
     p.ClearEntries();
     EXPECT_EQ(p.GetEntryCount(), 0);
 }
