@@ -35,6 +35,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,15 @@ int CountText(CListCommentaire& list, const QString& text)
         if (CCommentaire* c = list.GetAt(i); c && c->GetText() == text)
             ++n;
     return n;
+}
+
+// The first annotation of the list that reads `text`, or none.
+CCommentaire* FindText(CListCommentaire& list, const QString& text)
+{
+    for (int i = 0; i < list.GetCount(); ++i)
+        if (CCommentaire* c = list.GetAt(i); c && c->GetText() == text)
+            return c;
+    return nullptr;
 }
 
 // How many annotations show something (a text or a symbol that is not empty).
@@ -186,6 +196,13 @@ struct CAnnotateJourney : SImageWindow
         CWindowDriver::ProcessEvents(300);
         const int shown = CountShown(image->GetAnnotations());
         EXPECT_EQ(shown, 2) << "the text and the symbol";
+        // The symbol stands where the user clicked before choosing it, and
+        // the click left no empty text behind.
+        CCommentaire* symbol = FindText(image->GetAnnotations(), QStringLiteral("A"));
+        ASSERT_NE(symbol, nullptr) << "the chosen character is on the image";
+        EXPECT_LE(std::abs(symbol->GetPositionX() - width * 3 / 4), 3) << symbol->GetPositionX();
+        EXPECT_LE(std::abs(symbol->GetPositionY() - height * 3 / 4), 3) << symbol->GetPositionY();
+        EXPECT_EQ(image->GetAnnotations().GetCount(), shown) << "no empty text is left on the image";
         Shot(Main(), "4_symbol");
         ClickButton(edit->GetDlgItem(int(CDlgEdit::IDC_TEXT)));
         ASSERT_TRUE(WaitUntil([&] { return TextBar() == nullptr; }, 5000)) << "the text bar closes";
