@@ -910,3 +910,94 @@ TEST(OzmiraJourney, AProgrammedSeriesComesAtItsTimesAndRecordsWhatTheCameraUsed)
             EXPECT_EQ(times[i], kSeries[i][0]) << "the series keeps its programmed time " << i + 1;
     });
 }
+
+// An incremental series of first time 0.480 s and increment 0.480 s typed
+// into the application's exposure page: the serial panel shows each image's
+// programmed time and the camera exposes and the records say 0.480, 0.960,
+// 1.440, 1.920 and 2.400 s (whole steps of the camera's 40 ms).
+TEST(OzmiraJourney, AnIncrementalSeriesExposesItsTypedTimes)
+{
+    RunSession([](SSession& s) {
+        SImageWindow w{s.app};
+        ASSERT_NO_FATAL_FAILURE(w.WaitForImageWindow(true));
+        constexpr int kTimes[] = {480, 960, 1440, 1920, 2400};
+
+        // 1. The application's exposure page: incremental, 5 images, both rows typed.
+        CDlgProtocol* application = w.Pane()->GetProtocolPanel();
+        ASSERT_NE(application, nullptr);
+        bool edited = false;
+        CFileDialogAnswerer save;
+        s.modals.Expect<CDlgEditProtocol>([&](CDlgEditProtocol& editor) {
+            CWindowDriver::ProcessEvents(300);
+            if (CWnd* advanced = editor.Simplified().GetDlgItem(1244); advanced && advanced->IsWindowVisible())
+                ClickButton(advanced);
+            ClickButton(editor.GetDlgItem(CDlgEditProtocol::IDC_PAGE_EXPOSURE));
+            CWindowDriver::ProcessEvents(200);
+            CConfig_Exposure& page = editor.Exposure();
+            PickInCombo(page, 1248, 0);   // serial mode "Incremental"
+            TypeNumber(page, 1188, int(std::size(kTimes)));   // "Number of images"
+            // Increment, then first exposure time: seconds and milliseconds,
+            // each followed by the half second the page waits before it takes them.
+            for (const int id : {1069, 1071, 1075, 1077}) {
+                TypeNumber(page, id, id == 1069 || id == 1075 ? 0 : 480);
+                Pause(700);
+            }
+            EXPECT_EQ(page.GetDlgItem(1071)->GetWindowText(), QLatin1String("480")) << "the increment as typed";
+            EXPECT_EQ(page.GetDlgItem(1077)->GetWindowText(), QLatin1String("480")) << "the first time as typed";
+            Capture(&editor, "10_increments_typed");
+            edited = true;
+            save.Answer(QStringLiteral("Increments"), 0);
+            CModalAnswers::Press(editor, IDOK);
+        });
+        ClickButton(application->GetDlgItem(CDlgProtocol::IDC_LIST_BUTTON));
+        ASSERT_TRUE(WaitUntil([&] { return application->GetListPopup() && application->GetListPopup()->IsWindowVisible(); },
+                              5000));
+        CWindowDriver::ProcessEvents(300);
+        ClickButton(application->GetListPopup()->GetDlgItem(CDlgListProtocol::IDC_EDIT));
+        ASSERT_TRUE(WaitUntil([&] { return edited && s.modals.AllAnswered() && !QApplication::activeModalWidget(); },
+                              30000))
+            << "the editor came and went" << s.boxes.Listed();
+        CWindowDriver::ProcessEvents(300);
+        CDlgListProtocol* list = application->GetListPopup();
+        ASSERT_TRUE(list && list->IsWindowVisible()) << "the list again";
+        int row = -1;
+        for (int r = 1; r < list->Grid().GetRowCount(); ++r)
+            if (list->Grid().GetItemText(r, 1) == QLatin1String("Increments"))
+                row = r;
+        ASSERT_GT(row, 0) << "the list holds the new application";
+        RECT cell;
+        ASSERT_TRUE(list->Grid().GetCellRect(row, 1, &cell));
+        CWindowDriver::Click(&list->Grid(), CRect(cell).CenterPoint());
+        CWindowDriver::ProcessEvents(200);
+        if (application->GetListPopup())
+            ClickButton(application->GetListPopup()->GetDlgItem(CDlgListProtocol::IDC_OK));
+        ASSERT_TRUE(WaitUntil([&] { return !application->GetListPopup(); }, 5000)) << "OK closes the list";
+        CWindowDriver::ProcessEvents(300);
+
+        // 2. Start in the serial panel; what the panel shows while each image is exposed.
+        ClickButton(w.Pane()->GetToolBar()->GetDlgItem(int(CToolBarCaptureDlg::IDC_SERIAL)));
+        ASSERT_TRUE(WaitUntil([&] { return w.Pane()->GetVideoPanel() && w.Pane()->GetVideoPanel()->IsWindowVisible(); },
+                              5000)) << "the series panel";
+        CVideoDlg& panel = *w.Pane()->GetVideoPanel();
+        const int before = w.Doc()->GetImageCount();
+        CFileDialogAnswerer name;
+        name.Answer(s.home + QStringLiteral("/increments"), 0);
+        Pause(1100);
+        ClickButton(&panel.m_btnStart);
+        std::vector<QString> shown;
+        ASSERT_TRUE(WaitUntil([&] {
+            if (const QString t = panel.m_stImageTime.GetWindowText(); !t.isEmpty() && (shown.empty() || shown.back() != t))
+                shown.push_back(t);
+            return w.Doc()->GetImageCount() == before + int(std::size(kTimes)) && !w.View()->IsAcquisitionRunning();
+        })) << w.Doc()->GetImageCount() - before << " images" << s.boxes.Listed();
+        CWindowDriver::ProcessEvents(300);
+        Capture(w.Main(), "10_increments_done");
+        ASSERT_EQ(shown.size(), std::size(kTimes));
+        for (size_t i = 0; i < std::size(kTimes); ++i) {
+            const QString millis = QStringLiteral("%1").arg(kTimes[i] % 1000, 3, 10, QLatin1Char('0'));
+            EXPECT_TRUE(shown[i].contains(millis)) << "image " << i + 1 << " shown as " << shown[i].toStdString();
+            EXPECT_EQ(w.Doc()->GetImage(before + 1 + int(i))->GetRecord().GetExposureTime(), kTimes[i])
+                << "image " << i + 1 << ": the record";
+        }
+    });
+}
