@@ -152,6 +152,8 @@ private:
     bool CheckBoardId(uint8_t boardId);
     size_t RawBytesOfType() const;
     void ArmViewTimeOut(bool afterDroppedFrame = false);
+    // The length of the frame a start or a restart drops: one exposure.
+    int64_t DroppedFrameMs() const;
     // True when it restarted the camera (which then drops the frame under way).
     bool ApplyLongExposureRule(bool shortThreshold);
     int64_t NowSeconds() const;
@@ -163,4 +165,7 @@ private:
     // The candidate block shared by all identification tests.
     uint8_t m_candidate[32] = {};
     std::function<int64_t()> m_secondsClock;
+    // Seconds of the frame the last start dropped before the image's own
+    // exposure (the countdown holds its full time meanwhile).
+    int64_t m_nDroppedSeconds = 0;
 };

@@ -5,6 +5,7 @@
 #include "acquisition/hardware/ControllerHost.h"
 #include "acquisition/hardware/ImageViewAccess.h"
 #include "platform/messages/Messages.h"
+#include "platform/services/Services.h"
 
 #include <algorithm>
 #include <chrono>
@@ -62,8 +63,14 @@ int64_t CCarteQuillon::NowSeconds() const
 {
     if (m_secondsClock)
         return m_secondsClock();
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    // The program's clock, which its timers (the countdown's among them) and
+    // the frame time-out run on.
+    return int64_t(oz::ClockService().NowMs() / 1000);
+}
+
+int64_t CCarteQuillon::DroppedFrameMs() const
+{
+    return m_nCameraType == 12 ? int64_t(m_nExposureValue) : 40 * int64_t(m_nExposureValue);
 }
 
 void CCarteQuillon::ArmViewTimeOut(bool afterDroppedFrame)
@@ -74,7 +81,7 @@ void CCarteQuillon::ArmViewTimeOut(bool afterDroppedFrame)
     // A start or a restart of the camera drops the frame under way, and the
     // camera's own thread reads that frame after this call returns: the
     // first frame comes one exposure later.
-    const int64_t dropped = !afterDroppedFrame ? 0 : m_nCameraType == 12 ? value : 40 * value;
+    const int64_t dropped = afterDroppedFrame ? DroppedFrameMs() : 0;
     const int64_t period = m_nCameraType == 12 ? std::max<int64_t>(3000, 2 * value + 600 + dropped)
                                                : std::max<int64_t>(3000, 80 * value + 600 + dropped);
     m_pView->StartTimer1450(uint32_t(std::min<int64_t>(period, UINT32_MAX)));
@@ -254,6 +261,9 @@ void CCarteQuillon::StartExposure(float seconds, CImageViewAccess*, bool speed, 
     ArmViewTimeOut(true);
     if (m_nCameraType == 12)
         m_nExposureStart = NowSeconds();
+    // The image is the frame after the one the start drops: its exposure,
+    // which the countdown shows, begins when that frame is done.
+    m_nDroppedSeconds = DroppedFrameMs() / 1000;
 }
 
 int CCarteQuillon::StartExposureMs(CImageViewAccess* view, int32_t ms)
@@ -276,7 +286,7 @@ void CCarteQuillon::Stop()
 
 int32_t CCarteQuillon::GetRemainingSeconds() const
 {
-    const int64_t elapsed = (NowSeconds() - m_nExposureStart) % 86400;
+    const int64_t elapsed = std::max<int64_t>(0, (NowSeconds() - m_nExposureStart) % 86400 - m_nDroppedSeconds);
     int64_t left = m_nExposureMs / 1000 - elapsed;
     if (m_nCameraType == 12)
         ++left;

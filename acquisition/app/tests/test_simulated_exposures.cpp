@@ -42,6 +42,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -288,6 +289,40 @@ TEST_F(SimulatedExposuresTest, LongExposuresDeliverTheirImage)
         EXPECT_EQ(doc->GetImage(1)->GetRecord().GetExposureTime(), ms);
     }
     SaveShot(frame, "exposure_60s.png");
+}
+
+// The photo panel's countdown shows the exposure the image is made of: the
+// camera first drops the frame under way at the new time (a whole exposure),
+// so the counter holds the full time until that frame is done and reaches
+// "00 min 00 sec" as the image comes, not one exposure before it.
+TEST_F(SimulatedExposuresTest, TheCountdownRunsOutWhenTheImageComes)
+{
+    Start();
+    Protocol().SetAcquisitionKind(1);   // one exposure, one image
+    pane->SendMessage(oz::panel::WM_PANEL_FUNCTION, 3, 0);
+    photo = pane->GetPhotoPanel();
+    constexpr uint64_t kExposureMs = 10000;
+    StartExposureOf(int32_t(kExposureMs));
+    ASSERT_EQ(Mode(), 1);
+    const uint64_t start = oz::mdev::NowUs() / 1000;
+    std::map<QString, uint64_t> firstShown;   // text -> camera ms after the start
+    const bool done = Run(3 * kExposureMs + 15000, [&] {
+        if (Mode() == 1)
+            firstShown.emplace(photo->m_progress.GetText(), oz::mdev::NowUs() / 1000 - start);
+        return Mode() == 5;
+    });
+    const uint64_t came = oz::mdev::NowUs() / 1000 - start;
+    ASSERT_TRUE(done) << "the image came";
+    EXPECT_EQ(boxes->Count(282), 0);
+    ASSERT_EQ(firstShown.count(QStringLiteral("00 min 00 sec")), 1u) << "the countdown reached 0";
+    const uint64_t zero = firstShown[QStringLiteral("00 min 00 sec")];
+    std::printf("countdown at 0 after %llu ms, image after %llu ms\n", (unsigned long long)zero,
+                (unsigned long long)came);
+    // The image takes the dropped frame and its own: two exposures.
+    EXPECT_GE(came, 2 * kExposureMs);
+    // The counter ran out at most a second or two before the image came.
+    EXPECT_LE(came - zero, 2500u) << "the countdown ran out an exposure too early";
+    EXPECT_GE(zero + 1000, 2 * kExposureMs - 2000) << "it counted the image's exposure";
 }
 
 TEST_F(SimulatedExposuresTest, ACameraThatStopsAnsweringGivesOneMessageAndTheSampleIsLeftInTheDark)

@@ -448,15 +448,20 @@ TEST_F(BoardTest, AStartsFrameTimeOutCoversTheFrameItDrops)
     EXPECT_EQ(view.timers.back(), 8600);
 }
 
-TEST_F(BoardTest, RemainingTimeCountsOneMoreSecondForType12)
+TEST_F(BoardTest, RemainingTimeCountsOneMoreSecondForType12AndWaitsForTheDroppedFrame)
 {
     int64_t now = 1000;
     for (const char* block : {"AUREL_6MEGA", "PELLIX_KD_1"}) {
         auto board = Attached(block);
         board->SetSecondsClock([&] { return now; });
         board->StartExposure(10.0f, &view, true, 0);
+        const bool type12 = std::string(block) == "AUREL_6MEGA";
+        // The frame the start drops comes first: the count holds its full time.
         now += 4;
-        EXPECT_EQ(board->GetRemainingSeconds(), std::string(block) == "AUREL_6MEGA" ? 7 : 6) << block;
+        EXPECT_EQ(board->GetRemainingSeconds(), type12 ? 11 : 10) << block;
+        // Then the image's own exposure counts down.
+        now += 10;
+        EXPECT_EQ(board->GetRemainingSeconds(), type12 ? 7 : 6) << block;
         now += 20;
         EXPECT_LT(board->GetRemainingSeconds(), 0);
     }
