@@ -68,6 +68,30 @@ void Capture(CWnd* main, const char* step)
     JourneyShot(main, "exposure", QLatin1String(step));
 }
 
+// In the application list that is open again after the editor, a click on
+// the row named `name`, then OK (a click on the row already chosen is OK
+// itself); `shot` names a capture of the list before the click.
+void ChooseInTheList(CDlgProtocol* application, const QString& name, const char* shot = nullptr)
+{
+    CDlgListProtocol* list = application->GetListPopup();
+    ASSERT_TRUE(list && list->IsWindowVisible()) << "the list again";
+    int row = -1;
+    for (int r = 1; r < list->Grid().GetRowCount(); ++r)
+        if (list->Grid().GetItemText(r, 1) == name)
+            row = r;
+    ASSERT_GT(row, 0) << "the list holds the new application";
+    RECT cell;
+    ASSERT_TRUE(list->Grid().GetCellRect(row, 1, &cell));
+    if (shot)
+        Capture(list, shot);
+    CWindowDriver::Click(&list->Grid(), CRect(cell).CenterPoint());
+    CWindowDriver::ProcessEvents(200);
+    if (application->GetListPopup())
+        ClickButton(application->GetListPopup()->GetDlgItem(CDlgListProtocol::IDC_OK));
+    ASSERT_TRUE(WaitUntil([&] { return !application->GetListPopup(); }, 5000)) << "OK closes the list";
+    CWindowDriver::ProcessEvents(300);
+}
+
 // What the user reads off an image: its brightest value, the number of
 // pixels at full scale, and its mean, all on a scale of 0 .. 1.
 struct SLevels
@@ -353,23 +377,7 @@ struct CJourney : SImageWindow
             << "the editor came and went" << s.boxes.Listed();
         CWindowDriver::ProcessEvents(300);
         EXPECT_TRUE(save.answered) << "Save asks for a name (the default configuration stays as it is)";
-        CDlgListProtocol* list = application->GetListPopup();
-        ASSERT_TRUE(list && list->IsWindowVisible()) << "the list again";
-        int row = -1;
-        for (int r = 1; r < list->Grid().GetRowCount(); ++r)
-            if (list->Grid().GetItemText(r, 1) == QLatin1String("Long exposures"))
-                row = r;
-        ASSERT_GT(row, 0) << "the list holds the new application";
-        RECT cell;
-        ASSERT_TRUE(list->Grid().GetCellRect(row, 1, &cell));
-        Capture(list, "5_list");
-        // A click on the row chooses it; on the row already chosen it is OK.
-        CWindowDriver::Click(&list->Grid(), CRect(cell).CenterPoint());
-        CWindowDriver::ProcessEvents(200);
-        if (application->GetListPopup())
-            ClickButton(application->GetListPopup()->GetDlgItem(CDlgListProtocol::IDC_OK));
-        ASSERT_TRUE(WaitUntil([&] { return !application->GetListPopup(); }, 5000)) << "OK closes the list";
-        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(ChooseInTheList(application, QStringLiteral("Long exposures"), "5_list"));
         Capture(Main(), "5_long_range");
         EXPECT_EQ(oz::protocols::ProtocolHome()->m_pProtocol->GetName(), QLatin1String("Long exposures"));
         EXPECT_GT(photo->m_slider.GetRangeMax(), 100) << "the slider reaches beyond 4 s";
@@ -600,21 +608,7 @@ TEST(OzmiraJourney, AManualExposureAfterAProgrammedSeriesTakesTheTimeItShows)
                               30000))
             << "the editor came and went" << s.boxes.Listed();
         CWindowDriver::ProcessEvents(300);
-        CDlgListProtocol* list = application->GetListPopup();
-        ASSERT_TRUE(list && list->IsWindowVisible()) << "the list again";
-        int row = -1;
-        for (int r = 1; r < list->Grid().GetRowCount(); ++r)
-            if (list->Grid().GetItemText(r, 1) == QLatin1String("Series and long"))
-                row = r;
-        ASSERT_GT(row, 0) << "the list holds the new application";
-        RECT cell;
-        ASSERT_TRUE(list->Grid().GetCellRect(row, 1, &cell));
-        CWindowDriver::Click(&list->Grid(), CRect(cell).CenterPoint());
-        CWindowDriver::ProcessEvents(200);
-        if (application->GetListPopup())
-            ClickButton(application->GetListPopup()->GetDlgItem(CDlgListProtocol::IDC_OK));
-        ASSERT_TRUE(WaitUntil([&] { return !application->GetListPopup(); }, 5000)) << "OK closes the list";
-        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(ChooseInTheList(application, QStringLiteral("Series and long")));
         ASSERT_EQ(oz::protocols::ProtocolHome()->m_pProtocol->GetName(), QLatin1String("Series and long"));
 
         // 2. The series from the serial panel: each image as bright as its
@@ -830,21 +824,7 @@ TEST(OzmiraJourney, AProgrammedSeriesComesAtItsTimesAndRecordsWhatTheCameraUsed)
                               30000))
             << "the editor came and went" << s.boxes.Listed();
         CWindowDriver::ProcessEvents(300);
-        CDlgListProtocol* list = application->GetListPopup();
-        ASSERT_TRUE(list && list->IsWindowVisible()) << "the list again";
-        int row = -1;
-        for (int r = 1; r < list->Grid().GetRowCount(); ++r)
-            if (list->Grid().GetItemText(r, 1) == QLatin1String("Timed series"))
-                row = r;
-        ASSERT_GT(row, 0) << "the list holds the new application";
-        RECT cell;
-        ASSERT_TRUE(list->Grid().GetCellRect(row, 1, &cell));
-        CWindowDriver::Click(&list->Grid(), CRect(cell).CenterPoint());
-        CWindowDriver::ProcessEvents(200);
-        if (application->GetListPopup())
-            ClickButton(application->GetListPopup()->GetDlgItem(CDlgListProtocol::IDC_OK));
-        ASSERT_TRUE(WaitUntil([&] { return !application->GetListPopup(); }, 5000)) << "OK closes the list";
-        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(ChooseInTheList(application, QStringLiteral("Timed series")));
         ASSERT_EQ(oz::protocols::ProtocolHome()->m_pProtocol->GetName(), QLatin1String("Timed series"));
 
         // 2. The series from the serial panel.
@@ -958,21 +938,7 @@ TEST(OzmiraJourney, AnIncrementalSeriesExposesItsTypedTimes)
                               30000))
             << "the editor came and went" << s.boxes.Listed();
         CWindowDriver::ProcessEvents(300);
-        CDlgListProtocol* list = application->GetListPopup();
-        ASSERT_TRUE(list && list->IsWindowVisible()) << "the list again";
-        int row = -1;
-        for (int r = 1; r < list->Grid().GetRowCount(); ++r)
-            if (list->Grid().GetItemText(r, 1) == QLatin1String("Increments"))
-                row = r;
-        ASSERT_GT(row, 0) << "the list holds the new application";
-        RECT cell;
-        ASSERT_TRUE(list->Grid().GetCellRect(row, 1, &cell));
-        CWindowDriver::Click(&list->Grid(), CRect(cell).CenterPoint());
-        CWindowDriver::ProcessEvents(200);
-        if (application->GetListPopup())
-            ClickButton(application->GetListPopup()->GetDlgItem(CDlgListProtocol::IDC_OK));
-        ASSERT_TRUE(WaitUntil([&] { return !application->GetListPopup(); }, 5000)) << "OK closes the list";
-        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(ChooseInTheList(application, QStringLiteral("Increments")));
 
         // 2. Start in the serial panel; what the panel shows while each image is exposed.
         ClickButton(w.Pane()->GetToolBar()->GetDlgItem(int(CToolBarCaptureDlg::IDC_SERIAL)));
