@@ -902,7 +902,8 @@ private:
 // What the user looks at rather than what the analysis holds: the page the
 // analysis stands on, the scale its image (and an optical-density grid) is
 // drawn at, the lane the optical-density rectangles stand on (and its
-// rectangle in the analysis frame), the lanes the result table shows, how
+// rectangle in the analysis frame), the lane the background page shows, the
+// lanes the result table shows, how
 // the spots' quantities are reckoned on the step shown and the quantities
 // (and reference volumes) so reckoned, the image's polarity once worked
 // out, and for a colony count also the tool switched on, the table's drawing
@@ -926,6 +927,8 @@ void SetViewStateAside(CFieldsAside& aside, CAnalyse& analyse)
         aside.Set(lanes->lightComputed, decltype(lanes->lightComputed)(0));
         if (lanes->lightAutomatic)
             aside.Set(lanes->lightBackground, decltype(lanes->lightBackground)(0));
+        // The lane the background page shows.
+        aside.Set(lanes->background.currentLane, decltype(lanes->background.currentLane)(0));
     }
     if (COdAnalyse* od = analyse.type == CAnalyse::OpticalDensity ? analyse.od.get() : nullptr) {
         aside.Set(od->rects.currentLane, int32_t(0));

@@ -740,6 +740,9 @@ TEST_F(OdGridJourney, TheGridLaidOnTheBlotGivesEachWellItsVolumeAndTheStandardsC
         ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[0]));
         CWindowDriver::ProcessEvents(300);
         Shot(main, kShots, "18_reference_looked_at");
+        std::vector<std::vector<double>> referenceQuantities;
+        for (const auto& lane : Od()->lanes)
+            referenceQuantities.push_back(lane->spotQuantities);
         CWindowDriver::Click(&Panel()->m_tab, Panel()->m_tab.ItemRect(0).CenterPoint());
         CWindowDriver::ProcessEvents(300);
         ASSERT_TRUE(Panel()->m_stepButtons[2].IsWindowVisible());
@@ -756,6 +759,35 @@ TEST_F(OdGridJourney, TheGridLaidOnTheBlotGivesEachWellItsVolumeAndTheStandardsC
         ASSERT_EQ(od->lanes.size(), savedVolumes.size());
         for (size_t l = 0; l < od->lanes.size(); ++l)
             EXPECT_EQ(od->lanes[l]->spotVolumes, savedVolumes[l]) << "looked at, row " << char('A' + l);
+
+        // The whole definition walked through with "Next  >>": the grid
+        // page, the background page, the separation, the reference.
+        CWindowDriver::Click(&Panel()->m_tab, Panel()->m_tab.ItemRect(0).CenterPoint());
+        CWindowDriver::ProcessEvents(300);
+        auto* grid = Page<lanix::CAutoODGridDefDlg>(13);
+        ASSERT_NE(grid, nullptr);
+        ASSERT_TRUE(grid->IsWindowVisible());
+        Shot(main, kShots, "21_grid_looked_at");
+        ASSERT_NO_FATAL_FAILURE(ClickButton(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_NEXT)));
+        CWindowDriver::ProcessEvents(300);
+        auto* noise = Page<lanix::CODNoiseSubtract>(7);
+        ASSERT_NE(noise, nullptr);
+        ASSERT_TRUE(noise->IsWindowVisible());
+        Shot(main, kShots, "22_background_looked_at");
+        ASSERT_NO_FATAL_FAILURE(ClickButton(noise->GetDlgItem(1098)));
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_TRUE(separation->IsWindowVisible());
+        ASSERT_NO_FATAL_FAILURE(ClickButton(separation->GetDlgItem(1098)));
+        CWindowDriver::ProcessEvents(300);
+        Shot(main, kShots, "23_walked_through");
+        od = Od();
+        ASSERT_EQ(od->lanes.size(), savedVolumes.size());
+        // Back on the reference page, the standards and their quantities as
+        // they were: the page shows what it showed the first time.
+        for (size_t l = 0; l < od->lanes.size(); ++l) {
+            EXPECT_EQ(od->lanes[l]->spotVolumes, savedVolumes[l]) << "walked through, row " << char('A' + l);
+            EXPECT_EQ(od->lanes[l]->spotQuantities, referenceQuantities[l]) << "walked through, row " << char('A' + l);
+        }
     });
     const auto shown = boxes->Shown();
     for (size_t i = boxesBefore; i < shown.size(); ++i)

@@ -713,8 +713,10 @@ void CFormImageView::RunOdStep(int group, int step)
         return;
     }
     if (group == 1 && step == 1) {
-        if (a->odMode == COdRectParam::Grid && doc)
-            od.rects.BuildGridLanes(od, doc->GetImage(), true);
+        // The grid's lanes follow the grid as it now stands; what the user
+        // set on them (spots, standards and their quantities) stays.
+        if (a->odMode == COdRectParam::Grid)
+            DetectOdLanes(od, true);
         if (!od.background.keptImage && doc && doc->GetImage())
             od.background.KeepOriginalImage(*doc->GetImage());
         if (panel)

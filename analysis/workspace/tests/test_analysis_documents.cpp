@@ -423,6 +423,11 @@ TEST_F(AnalysisDocumentsTest, AnOpticalDensityReferenceTakenAsItsPageShowsItIsNo
     reference->referenceSpots.clear();
     reference->referenceQuantity = od.reference.quantities[1] + 1.0;
     EXPECT_TRUE(Doc()->AnalysisChanged()) << "a quantity of its own";
+    reference->referenceQuantity = 0.0;
+    ASSERT_FALSE(Doc()->AnalysisChanged());
+    // The lane the background page shows is what the user looks at.
+    od.background.currentLane = od.background.currentLane == 2 ? 1 : 2;
+    EXPECT_FALSE(Doc()->AnalysisChanged()) << "another lane shown on the background page";
 }
 
 TEST_F(AnalysisDocumentsTest, AMalformedMarkerFileIsRefusedWithItsNameAndReasonAndChangesNothing)
