@@ -68,6 +68,23 @@ void Capture(CWnd* main, const char* step)
     JourneyShot(main, "exposure", QLatin1String(step));
 }
 
+// The application list opened by its button, then its "Edit": waits until
+// the editor the session's answers drive has come and gone (`edited` set by
+// them), the list open again.
+void EditFromTheList(SSession& s, CDlgProtocol* application, const bool& edited)
+{
+    ClickButton(application->GetDlgItem(CDlgProtocol::IDC_LIST_BUTTON));
+    ASSERT_TRUE(WaitUntil([&] { return application->GetListPopup() && application->GetListPopup()->IsWindowVisible(); },
+                          5000))
+        << "the application list";
+    CWindowDriver::ProcessEvents(300);
+    ClickButton(application->GetListPopup()->GetDlgItem(CDlgListProtocol::IDC_EDIT));
+    ASSERT_TRUE(WaitUntil([&] { return edited && s.modals.AllAnswered() && !QApplication::activeModalWidget(); },
+                          30000))
+        << "the editor came and went" << s.boxes.Listed();
+    CWindowDriver::ProcessEvents(300);
+}
+
 // In the application list that is open again after the editor, a click on
 // the row named `name`, then OK (a click on the row already chosen is OK
 // itself); `shot` names a capture of the list before the click.
@@ -366,16 +383,7 @@ struct CJourney : SImageWindow
             save.Answer(QStringLiteral("Long exposures"), 0);
             CModalAnswers::Press(editor, IDOK);
         });
-        ClickButton(application->GetDlgItem(CDlgProtocol::IDC_LIST_BUTTON));
-        ASSERT_TRUE(WaitUntil([&] { return application->GetListPopup() && application->GetListPopup()->IsWindowVisible(); },
-                              5000))
-            << "the application list";
-        CWindowDriver::ProcessEvents(300);
-        ClickButton(application->GetListPopup()->GetDlgItem(CDlgListProtocol::IDC_EDIT));
-        ASSERT_TRUE(WaitUntil([&] { return edited && s.modals.AllAnswered() && !QApplication::activeModalWidget(); },
-                              30000))
-            << "the editor came and went" << s.boxes.Listed();
-        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(EditFromTheList(s, application, edited));
         EXPECT_TRUE(save.answered) << "Save asks for a name (the default configuration stays as it is)";
         ASSERT_NO_FATAL_FAILURE(ChooseInTheList(application, QStringLiteral("Long exposures"), "5_list"));
         Capture(Main(), "5_long_range");
@@ -599,15 +607,7 @@ TEST(OzmiraJourney, AManualExposureAfterAProgrammedSeriesTakesTheTimeItShows)
             save.Answer(QStringLiteral("Series and long"), 0);
             CModalAnswers::Press(editor, IDOK);
         });
-        ClickButton(application->GetDlgItem(CDlgProtocol::IDC_LIST_BUTTON));
-        ASSERT_TRUE(WaitUntil([&] { return application->GetListPopup() && application->GetListPopup()->IsWindowVisible(); },
-                              5000));
-        CWindowDriver::ProcessEvents(300);
-        ClickButton(application->GetListPopup()->GetDlgItem(CDlgListProtocol::IDC_EDIT));
-        ASSERT_TRUE(WaitUntil([&] { return edited && s.modals.AllAnswered() && !QApplication::activeModalWidget(); },
-                              30000))
-            << "the editor came and went" << s.boxes.Listed();
-        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(EditFromTheList(s, application, edited));
         ASSERT_NO_FATAL_FAILURE(ChooseInTheList(application, QStringLiteral("Series and long")));
         ASSERT_EQ(oz::protocols::ProtocolHome()->m_pProtocol->GetName(), QLatin1String("Series and long"));
 
@@ -815,15 +815,7 @@ TEST(OzmiraJourney, AProgrammedSeriesComesAtItsTimesAndRecordsWhatTheCameraUsed)
             save.Answer(QStringLiteral("Timed series"), 0);
             CModalAnswers::Press(editor, IDOK);
         });
-        ClickButton(application->GetDlgItem(CDlgProtocol::IDC_LIST_BUTTON));
-        ASSERT_TRUE(WaitUntil([&] { return application->GetListPopup() && application->GetListPopup()->IsWindowVisible(); },
-                              5000));
-        CWindowDriver::ProcessEvents(300);
-        ClickButton(application->GetListPopup()->GetDlgItem(CDlgListProtocol::IDC_EDIT));
-        ASSERT_TRUE(WaitUntil([&] { return edited && s.modals.AllAnswered() && !QApplication::activeModalWidget(); },
-                              30000))
-            << "the editor came and went" << s.boxes.Listed();
-        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(EditFromTheList(s, application, edited));
         ASSERT_NO_FATAL_FAILURE(ChooseInTheList(application, QStringLiteral("Timed series")));
         ASSERT_EQ(oz::protocols::ProtocolHome()->m_pProtocol->GetName(), QLatin1String("Timed series"));
 
@@ -929,15 +921,7 @@ TEST(OzmiraJourney, AnIncrementalSeriesExposesItsTypedTimes)
             save.Answer(QStringLiteral("Increments"), 0);
             CModalAnswers::Press(editor, IDOK);
         });
-        ClickButton(application->GetDlgItem(CDlgProtocol::IDC_LIST_BUTTON));
-        ASSERT_TRUE(WaitUntil([&] { return application->GetListPopup() && application->GetListPopup()->IsWindowVisible(); },
-                              5000));
-        CWindowDriver::ProcessEvents(300);
-        ClickButton(application->GetListPopup()->GetDlgItem(CDlgListProtocol::IDC_EDIT));
-        ASSERT_TRUE(WaitUntil([&] { return edited && s.modals.AllAnswered() && !QApplication::activeModalWidget(); },
-                              30000))
-            << "the editor came and went" << s.boxes.Listed();
-        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(EditFromTheList(s, application, edited));
         ASSERT_NO_FATAL_FAILURE(ChooseInTheList(application, QStringLiteral("Increments")));
 
         // 2. Start in the serial panel; what the panel shows while each image is exposed.
