@@ -8,6 +8,8 @@
 #include "acquisition/document/ImageView.h"
 #include "acquisition/document/ImagesDoc.h"
 #include "acquisition/tests/SessionSupport.h"
+#include "acquisition/workflow/Commentaire.h"
+#include "acquisition/workflow/ListCommentaire.h"
 
 #include <gtest/gtest.h>
 
@@ -34,5 +36,15 @@ struct SImageWindow
         CWindowDriver::ProcessEvents(500);
     }
 };
+
+// How many annotations of the list read `text`.
+inline int CountText(CListCommentaire& list, const QString& text)
+{
+    int n = 0;
+    for (int i = 0; i < list.GetCount(); ++i)
+        if (CCommentaire* c = list.GetAt(i); c && c->GetText() == text)
+            ++n;
+    return n;
+}
 
 } // namespace oz::test::session

@@ -42,6 +42,7 @@
 using oz::test::CWindowDriver;
 using oz::test::session::CFileDialogAnswerer;
 using oz::test::session::ClickButton;
+using oz::test::session::CountText;
 using oz::test::session::CModalAnswers;
 using oz::test::session::CRecordingBoxes;
 using oz::test::session::FindShown;
@@ -60,16 +61,6 @@ constexpr int kSixteenBitTiffFilter = 2;
 void Shot(CWnd* wnd, const char* name)
 {
     oz::test::session::JourneyShot(wnd, "annotate", QLatin1String(name));
-}
-
-// How many annotations of the list read `text`.
-int CountText(CListCommentaire& list, const QString& text)
-{
-    int n = 0;
-    for (int i = 0; i < list.GetCount(); ++i)
-        if (CCommentaire* c = list.GetAt(i); c && c->GetText() == text)
-            ++n;
-    return n;
 }
 
 // The first annotation of the list that reads `text`, or none.

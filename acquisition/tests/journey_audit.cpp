@@ -687,15 +687,6 @@ double MeanGrey(const QImage& picture)
     return sum / (double(picture.width()) * picture.height());
 }
 
-int CountText(CListCommentaire& list, const QString& text)
-{
-    int n = 0;
-    for (int i = 0; i < list.GetCount(); ++i)
-        if (CCommentaire* c = list.GetAt(i); c && c->GetText() == text)
-            ++n;
-    return n;
-}
-
 } // namespace
 
 // In the audit mode an exposure annotated with a text is saved (the audit
@@ -761,7 +752,7 @@ TEST(OzmiraJourneyAudit, AnAnnotatedArchiveSavedClosedAndOpenedAgainShowsAsSaved
             CWindowDriver::ProcessEvents(300);
             ClickButton(edit->GetDlgItem(int(CDlgEdit::IDC_TEXT)));
             ASSERT_TRUE(WaitUntil([&] { return oz::test::session::FindShown<CDlgTextEditor>() == nullptr; }, 5000));
-            ASSERT_EQ(CountText(image->GetAnnotations(), QStringLiteral("WALK")), 1);
+            ASSERT_EQ(oz::test::session::CountText(image->GetAnnotations(), QStringLiteral("WALK")), 1);
             CWindowDriver::ProcessEvents(300);
             const QImage saved = screen();
             const QString savedFigures = figures();
@@ -808,7 +799,7 @@ TEST(OzmiraJourneyAudit, AnAnnotatedArchiveSavedClosedAndOpenedAgainShowsAsSaved
             back->GetDisplayRange(low, high);
             EXPECT_EQ(figures(), QStringLiteral("%1/%2").arg(low).arg(high)) << "the figures are the image's own";
             EXPECT_EQ(figures(), savedFigures) << "the same pixels, the same figures";
-            EXPECT_EQ(CountText(back->GetAnnotations(), QStringLiteral("WALK")), 1);
+            EXPECT_EQ(oz::test::session::CountText(back->GetAnnotations(), QStringLiteral("WALK")), 1);
             const QImage reopened = screen();
             EXPECT_GT(MeanGrey(saved), 20.0) << "the exposure shows";
             // The same window over the same pixels: the picture as it was
