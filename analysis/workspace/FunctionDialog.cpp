@@ -117,7 +117,7 @@ BOOL CFunctionDialog::PreTranslateMessage(MSG* pMsg)
         // wrote back in answer to the keys (a value kept in its range) is
         // shown and taken.
         if (pMsg->wParam == VK_RETURN)
-            if (auto* edit = dynamic_cast<CEdit*>(CWnd::FromHandle(pMsg->hwnd)); edit && IsChild(edit))
+            if (auto* edit = dynamic_cast<CEdit*>(target); edit && IsChild(edit))
                 edit->FinishTyping();
         return TRUE;
     }
