@@ -914,6 +914,23 @@ TEST_F(OdLanesJourney, AnAnalysisOpenedAgainShowsTheSpotsAndTheReferenceAsSaved)
             chosen += spots->GetSel(i) > 0 ? '1' : '0';
         return chosen;
     };
+    // The lane definition page's list: each entry's text and whether it is
+    // shown selected.
+    const auto laneList = [&] {
+        auto* page = Page<lanix::CODLaneDefDlg>(12);
+        return page ? dynamic_cast<CListBox*>(page->GetDlgItem(lanix::CODLaneDefDlg::IDC_LANES)) : nullptr;
+    };
+    const auto listedLanes = [&] {
+        std::string listed;
+        CListBox* list = laneList();
+        for (int i = 0; list && i < list->GetCount(); ++i) {
+            QString text;
+            list->GetText(i, text);
+            listed += text.toStdString() + ':' + (list->GetSel(i) > 0 ? '1' : '0') + ' ';
+        }
+        return listed;
+    };
+    std::string savedListing;
     Run([&](CGelmoraApp&) {
         ASSERT_NO_FATAL_FAILURE(OpenIn(gel, CSelectFunction::IDC_OD_LANES));
         auto* lanes = Page<lanix::CODLaneDefDlg>(12);
@@ -922,6 +939,22 @@ TEST_F(OdLanesJourney, AnAnalysisOpenedAgainShowsTheSpotsAndTheReferenceAsSaved)
         ASSERT_NE(od, nullptr);
         for (int n = 0; n < 2; ++n)
             ASSERT_NO_FATAL_FAILURE(AddLaneAt(lanes, kKnownLaneLeft[n]));
+        // Lane B picked in the lane list: what "Delete " would act on.
+        {
+            CListBox* list = laneList();
+            ASSERT_NE(list, nullptr);
+            ASSERT_EQ(list->GetCount(), 2);
+            list->SetTopIndex(0);
+            for (int i = 0; i < list->GetCount(); ++i)
+                if (list->GetSel(i) > 0)
+                    CWindowDriver::Click(list, CPoint(10, list->GetItemHeight() * i + list->GetItemHeight() / 2));
+            CWindowDriver::Click(list, CPoint(10, list->GetItemHeight() + list->GetItemHeight() / 2));
+            CWindowDriver::ProcessEvents(200);
+            ASSERT_EQ(list->GetSel(0), 0);
+            ASSERT_GT(list->GetSel(1), 0);
+            savedListing = listedLanes();
+            std::printf("lane list before saving: %s\n", savedListing.c_str());
+        }
         ASSERT_NO_FATAL_FAILURE(ClickButton(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_NEXT)));
         CWindowDriver::ProcessEvents(300);
         auto* noise = Page<lanix::CODNoiseSubtract>(7);
@@ -1061,6 +1094,33 @@ TEST_F(OdLanesJourney, AnAnalysisOpenedAgainShowsTheSpotsAndTheReferenceAsSaved)
         Shot(main, kReopenShots, "06_reference_looked_at");
         EXPECT_EQ(chosenSpots().substr(0, 2), "10");
         ASSERT_NO_FATAL_FAILURE(sameAsSaved("looked at"));
+
+        // "A- Lane definition": the lane list as it was before saving, lane B
+        // selected; then every page to the calibration curve with "Next  >>".
+        CWindowDriver::Click(&Panel()->m_tab, Panel()->m_tab.ItemRect(0).CenterPoint());
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[0]));
+        CWindowDriver::ProcessEvents(300);
+        auto* lanes = Page<lanix::CODLaneDefDlg>(12);
+        ASSERT_NE(lanes, nullptr);
+        ASSERT_TRUE(lanes->IsWindowVisible());
+        Shot(main, kReopenShots, "07_lane_definition");
+        EXPECT_EQ(listedLanes(), savedListing) << "the lane list as before saving";
+        ASSERT_NO_FATAL_FAILURE(ClickButton(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_NEXT)));
+        CWindowDriver::ProcessEvents(300);
+        auto* noise = Page<lanix::CODNoiseSubtract>(7);
+        ASSERT_NE(noise, nullptr);
+        ASSERT_TRUE(noise->IsWindowVisible());
+        ASSERT_NO_FATAL_FAILURE(ClickButton(noise->GetDlgItem(1098)));
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_TRUE(separation->IsWindowVisible());
+        ASSERT_NO_FATAL_FAILURE(ClickButton(separation->GetDlgItem(1098)));
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_TRUE(referencePage()->IsWindowVisible());
+        ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[1]));
+        CWindowDriver::ProcessEvents(300);
+        Shot(main, kReopenShots, "08_calibration_walked_to");
+        ASSERT_NO_FATAL_FAILURE(sameAsSaved("walked to the calibration curve", false));
     });
     const auto shown = boxes->Shown();
     for (size_t i = boxesBefore; i < shown.size(); ++i)

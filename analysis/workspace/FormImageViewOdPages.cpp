@@ -213,10 +213,16 @@ void CFormImageView::AddOdLaneEntry(COdAnalyse& od, int lane)
 
 void CFormImageView::RefillOdLaneEntries(COdAnalyse& od)
 {
-    if (CFunctionsFormView* panel = GetFunctionsView())
-        panel->ClearLaneEntries();
+    CFunctionsFormView* panel = GetFunctionsView();
+    if (!panel)
+        return;
+    panel->ClearLaneEntries();
     for (int n = 1; n <= int(od.lanes.size()); ++n)
         AddOdLaneEntry(od, n);
+    // The list shows selected the lanes "Delete " and "Copy" act on.
+    for (int32_t n : od.rects.selectedLanes)
+        if (n >= 1 && n <= int(od.lanes.size()))
+            panel->SelectLaneEntry(n - 1, true);
 }
 
 void CFormImageView::DetectCurrentOdLane(COdAnalyse& od)

@@ -701,6 +701,10 @@ void CFormImageView::RunOdStep(int group, int step)
             od.rects.currentLane = 1;
     };
     if (group == 1 && step == 0) {
+        // An analysis opened again (or lanes changed on another page): the
+        // lane list names every lane the image shows.
+        if (a->odMode != COdRectParam::Grid && panel && panel->GetLaneEntryCount() != rects())
+            RefillOdLaneEntries(od);
         RefreshResultView(1, false);
         SetResultPage(4);
         SetSplit(100);
