@@ -1121,6 +1121,15 @@ TEST_F(OdLanesJourney, AnAnalysisOpenedAgainShowsTheSpotsAndTheReferenceAsSaved)
         CWindowDriver::ProcessEvents(300);
         Shot(main, kReopenShots, "08_calibration_walked_to");
         ASSERT_NO_FATAL_FAILURE(sameAsSaved("walked to the calibration curve", false));
+        // The calibration step has no page of its own: the tabs and the step
+        // list lead back to the earlier pages.
+        CWindowDriver::Click(&Panel()->m_tab, Panel()->m_tab.ItemRect(0).CenterPoint());
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[0]));
+        CWindowDriver::ProcessEvents(300);
+        Shot(main, kReopenShots, "09_back_from_the_calibration_curve");
+        ASSERT_TRUE(lanes->IsWindowVisible()) << "the lane definition page again";
+        EXPECT_EQ(listedLanes(), savedListing);
     });
     const auto shown = boxes->Shown();
     for (size_t i = boxesBefore; i < shown.size(); ++i)
