@@ -648,9 +648,11 @@ void CImageView::ReplayOperations(bool finalRefresh, bool newRange)
             doc->AddCurrentAuditAction(ImageFrameHost().LoadText(356), ImageFrameHost().LoadText(357), 44);
     }
     if (finalRefresh) {
+        // A new display range puts the display bar's markers, and so its
+        // minimum and maximum, at the range the replay left.
         if (CImageFrame* frame = ProcessingFrame())
             if (CImageControlForm* form = frame->GetControlForm())
-                form->SetDisplayImage(doc, true, true, false);
+                form->SetDisplayImage(doc, true, true, newRange);
         oz::acqview::RebindImage(*this);
         RefreshPanelsForImage(doc, false);
         if (m_imageControl->GetSafeHwnd())

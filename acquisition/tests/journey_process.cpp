@@ -6,7 +6,9 @@
 // turns by that angle (its size grows by exactly the turn's bounding box);
 // the bar closed; Ctrl+Z takes the turn back and the image is the exposure
 // again, pixel for pixel; the processing side's "Subtract background"
-// applied and kept: the gel's background drops, its bands keep their height;
+// applied and kept: the gel's background drops, its bands keep their height,
+// and the "More >" row shows the new minimum and maximum (the exposure's
+// again once the removal is undone);
 // the Edit side's pseudo colour, the red palette: the view shows the palette's
 // colours; Print on a desktop without a printer: the preview, its Print, a PDF
 // file named by the user, whose page holds the coloured image in its
@@ -49,6 +51,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -82,6 +85,21 @@ struct CProcessJourney : SImageWindow
             for (int x = 0; x < image->GetWidth(); ++x)
                 out.push_back(image->GetPixel(x, y));
         return out;
+    }
+
+    // "More >" unfolded: the minimum and maximum its row shows; folded again.
+    std::pair<std::string, std::string> MoreRow(CDlgImageDisplay* display, const char* shot)
+    {
+        ClickButton(display->GetDlgItem(CDlgImageDisplay::IDC_MORE));
+        CWindowDriver::ProcessEvents(300);
+        Shot(Main(), shot);
+        std::pair<std::string, std::string> row{
+            display->GetDlgItem(CDlgImageDisplay::IDC_MIN)->GetWindowText().toStdString(),
+            display->GetDlgItem(CDlgImageDisplay::IDC_MAX)->GetWindowText().toStdString()};
+        ClickButton(display->GetDlgItem(CDlgImageDisplay::IDC_MORE));
+        CWindowDriver::ProcessEvents(300);
+        std::printf("More > row at %s: %s .. %s\n", shot, row.first.c_str(), row.second.c_str());
+        return row;
     }
 
     void Run()
@@ -151,6 +169,7 @@ struct CProcessJourney : SImageWindow
         display->GetWindowRect(&barRect);
         EXPECT_FALSE(gammaEdit->IsWindowVisible()) << "a second click folds the row";
         EXPECT_EQ(barRect.Height(), CDlgImageDisplay::kFoldedHeight);
+        const std::pair<std::string, std::string> exposedRow = MoreRow(display, "1e_more_exposed");
 
         // 2. Edit, Rotation, "Rotate by angle" (the menu's fifth item, by keys).
         ClickButton(Band()->GetDlgItem(int(CImageControlForm::IDC_EDIT_PANEL)));
@@ -261,6 +280,7 @@ struct CProcessJourney : SImageWindow
         // The intensity figures above the image, as the removal left them.
         EXPECT_NE(figures(), exposedFigures) << "the removal changes the figures";
         const std::pair<int, int> removedFigures = figures(), removedWindow = window();
+        EXPECT_NE(MoreRow(display, "8b_more_removed"), exposedRow) << "the More > row shows the removal's figures";
 
         // 6. The Edit side's "Pseudo color", the red palette's button: the
         // view shows the image in the palette's colours.
@@ -368,6 +388,7 @@ struct CProcessJourney : SImageWindow
                     MeanGrey(shownAfter));
         EXPECT_EQ(shownAfter.size(), shownBefore.size());
         EXPECT_LT(MeanDifference(shownBefore, shownAfter), 1.0) << "the picture is the one shown before the removal";
+        EXPECT_EQ(MoreRow(display, "15b_more_undone"), exposedRow) << "the More > row shows the exposure's figures";
 
         // 10. Brightness raised on the Edit side's slider by the keys, then
         // Ctrl+Z: the picture is again the one shown before.
