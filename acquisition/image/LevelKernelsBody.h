@@ -1100,6 +1100,51 @@ uint16_t MaxOfWords(const uint16_t* words, size_t n)
     return top;
 }
 
+#if defined(OZ_KERNEL_AVX2_FMA) || defined(__SSE2__)
+// The vector part of CopyMaxOfWords from word at on, four vectors a step:
+// gives the largest word of each lane and leaves at after the last step.
+// The four running maxima are named values, not an array: the compiler kept
+// an array's copy on the stack, one ordinary store per vector between the
+// streamed ones, and that halved the copy's speed.
+template <bool Stream>
+[[gnu::always_inline]] inline FixedWords CopyMaxRun(const uint8_t* from, uint16_t* to, size_t& at, size_t n)
+{
+    constexpr size_t kStep = 4 * size_t(kFixedStep);
+    FixedWords t0 = SplatWords(0), t1 = t0, t2 = t0, t3 = t0;
+    const auto put = [](uint16_t* where, FixedWords v) __attribute__((always_inline)) {
+        if constexpr (Stream)
+#if defined(OZ_KERNEL_AVX2_FMA)
+            _mm256_stream_si256(reinterpret_cast<FixedWords*>(where), v);
+#else
+            _mm_stream_si128(reinterpret_cast<FixedWords*>(where), v);
+#endif
+        else
+            std::memcpy(where, &v, sizeof v);
+    };
+    size_t i = at;
+    for (; i + kStep <= n; i += kStep) {
+        // The words ahead asked for (they come from memory).
+        for (size_t line = 0; line < 2 * kStep; line += 64)
+            _mm_prefetch(reinterpret_cast<const char*>(from + 2 * i + 4 * kAheadSamples + line), _MM_HINT_T0);
+        FixedWords v0, v1, v2, v3;
+        std::memcpy(&v0, from + 2 * i, sizeof v0);
+        std::memcpy(&v1, from + 2 * (i + size_t(kFixedStep)), sizeof v1);
+        std::memcpy(&v2, from + 2 * (i + 2 * size_t(kFixedStep)), sizeof v2);
+        std::memcpy(&v3, from + 2 * (i + 3 * size_t(kFixedStep)), sizeof v3);
+        put(to + i, v0);
+        put(to + i + size_t(kFixedStep), v1);
+        put(to + i + 2 * size_t(kFixedStep), v2);
+        put(to + i + 3 * size_t(kFixedStep), v3);
+        t0 = MaxU16(t0, v0);
+        t1 = MaxU16(t1, v1);
+        t2 = MaxU16(t2, v2);
+        t3 = MaxU16(t3, v3);
+    }
+    at = i;
+    return MaxU16(MaxU16(t0, t1), MaxU16(t2, t3));
+}
+#endif
+
 uint16_t CopyMaxOfWords(const uint8_t* from, uint16_t* to, size_t n, bool stream)
 {
     uint16_t top = 0;
@@ -1110,37 +1155,15 @@ uint16_t CopyMaxOfWords(const uint8_t* from, uint16_t* to, size_t n, bool stream
         top = v > top ? v : top;
     };
 #if defined(OZ_KERNEL_AVX2_FMA) || defined(__SSE2__)
-    // Four vectors a step, each stored as it was loaded and taken into its
-    // own running maximum; the words ahead asked for (they come from memory).
+    // Each vector stored as it was loaded and taken into its lane's maximum.
     // Streamed stores go to whole vectors of the target: the words up to
     // the first one are taken one by one.
-    constexpr size_t kStep = 4 * size_t(kFixedStep);
-    if (stream && n >= 2 * kStep)
+    if (stream && n >= 8 * size_t(kFixedStep))
         for (; i < n && (reinterpret_cast<uintptr_t>(to + i) & (sizeof(FixedWords) - 1)) != 0; ++i)
             one(i);
     const bool streamed = stream && (reinterpret_cast<uintptr_t>(to + i) & (sizeof(FixedWords) - 1)) == 0;
-    FixedWords t[4];
-    for (auto& v : t)
-        v = SplatWords(0);
-    for (; i + kStep <= n; i += kStep) {
-        for (size_t line = 0; line < 2 * kStep; line += 64)
-            _mm_prefetch(reinterpret_cast<const char*>(from + 2 * i + 4 * kAheadSamples + line), _MM_HINT_T0);
-        for (size_t k = 0; k < 4; ++k) {
-            FixedWords v;
-            std::memcpy(&v, from + 2 * (i + k * size_t(kFixedStep)), sizeof v);
-            if (streamed)
-#if defined(OZ_KERNEL_AVX2_FMA)
-                _mm256_stream_si256(reinterpret_cast<FixedWords*>(to + i + k * size_t(kFixedStep)), v);
-#else
-                _mm_stream_si128(reinterpret_cast<FixedWords*>(to + i + k * size_t(kFixedStep)), v);
-#endif
-            else
-                std::memcpy(to + i + k * size_t(kFixedStep), &v, sizeof v);
-            t[k] = MaxU16(t[k], v);
-        }
-    }
+    const FixedWords all = streamed ? CopyMaxRun<true>(from, to, i, n) : CopyMaxRun<false>(from, to, i, n);
     uint16_t lanes[kFixedStep];
-    const FixedWords all = MaxU16(MaxU16(t[0], t[1]), MaxU16(t[2], t[3]));
     std::memcpy(lanes, &all, sizeof all);
     for (const uint16_t v : lanes)
         top = v > top ? v : top;
