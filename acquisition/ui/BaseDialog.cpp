@@ -237,7 +237,7 @@ BOOL CBDialog::OnInitDialog()
     return TRUE;
 }
 
-bool CBDialog::FocusTakesEnter(MSG* pMsg) const
+bool CBDialog::FocusTakesKey(MSG* pMsg) const
 {
     CWnd* focus = CWnd::GetFocus();
     if (!focus || focus == this || !IsChild(focus))
@@ -248,11 +248,13 @@ bool CBDialog::FocusTakesEnter(MSG* pMsg) const
 BOOL CBDialog::PreTranslateMessage(MSG* pMsg)
 {
     if (pMsg->message == WM_KEYDOWN) {
-        if (pMsg->wParam == VK_ESCAPE)
+        // Escape never closes the dialog, but a combo box whose list is
+        // down still gets it to close the list.
+        if (pMsg->wParam == VK_ESCAPE && !FocusTakesKey(pMsg))
             return TRUE;
         // Enter does not close the dialog, but a multi-line edit that takes
         // Enter as a new line (ES_WANTRETURN, or Ctrl+Enter) still gets it.
-        if (pMsg->wParam == VK_RETURN && m_bIgnoreEnter && !FocusTakesEnter(pMsg))
+        if (pMsg->wParam == VK_RETURN && m_bIgnoreEnter && !FocusTakesKey(pMsg))
             return TRUE;
     }
     return CTranslucentDialog::PreTranslateMessage(pMsg);

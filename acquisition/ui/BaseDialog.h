@@ -95,9 +95,10 @@ public:
 
     BOOL OnInitDialog() override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
-    // Whether the focused control takes this Enter for itself (a multi-line
-    // edit's new line), so that the dialog leaves it to the control.
-    bool FocusTakesEnter(MSG* pMsg) const;
+    // Whether the focused control takes this key for itself (a multi-line
+    // edit's new line, a combo box's Enter or Escape while its list is
+    // down), so that the dialog leaves it to the control.
+    bool FocusTakesKey(MSG* pMsg) const;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
     // ------------------------------------------------------------ button styling

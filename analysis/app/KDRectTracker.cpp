@@ -356,15 +356,24 @@ void CKDRectTracker::DrawShape(CDC* dc, bool handles, double zoomX, double zoomY
     DrawOutline(dc);
     if (!m_handlesShown)
         return;
-    CGdiObject* oldBrush = dc->SelectStockObject(WHITE_BRUSH);
     const int hx = geometry::DrawnHandleHalf(m_zoomX);
     const int hy = geometry::DrawnHandleHalf(m_zoomY);
     const auto positions = HandlePositions();
     for (size_t i = 0; i < 8; ++i) {
         const POINT p = positions[i];
         m_handles[i] = CRect(p.x - hx, p.y - hy, p.x + hx, p.y + hy);
+    }
+    DrawHandles(dc);
+}
+
+void CKDRectTracker::DrawHandles(CDC* dc)
+{
+    if (!dc || !m_handlesShown)
+        return;
+    CGdiObject* oldBrush = dc->SelectStockObject(WHITE_BRUSH);
+    for (const CRect& h : m_handles) {
         RECT v;
-        ImageRectToView(v, m_handles[i].left, m_handles[i].top, m_handles[i].right, m_handles[i].bottom);
+        ImageRectToView(v, h.left, h.top, h.right, h.bottom);
         dc->Rectangle(&v);
     }
     if (oldBrush)

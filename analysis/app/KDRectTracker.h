@@ -94,6 +94,9 @@ public:
     void DrawScaled(CDC* dc, bool handles, double zoomX, double zoomY, const RECT& clip);
     void DrawShape(CDC* dc, bool handles, double zoomX, double zoomY, const RECT& clip);
     void DrawOutline(CDC* dc);
+    // The eight handles alone, as the last DrawShape placed them, with the
+    // DC's pen and a white face: drawn again over what was drawn since.
+    void DrawHandles(CDC* dc);
 
     // Image pixels into the view with the tracker's zoom and clip rectangle.
     void ImageToView(POINT& out, int x, int y) const;

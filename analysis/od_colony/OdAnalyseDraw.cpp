@@ -193,6 +193,7 @@ void COdAnalyse::Draw(CDC* dc, const RECT& view, double zoomX, double zoomY, POI
     dc->SelectStockObject(NULL_BRUSH);
 
     const bool editing = group == 1 && step == 1;
+    bool trackerShown = false;
     if (editing) {
         if (odMode == COdRectParam::Grid) {
             rects.grid.Draw(dc, true, zoomX, zoomY, clip);
@@ -211,6 +212,7 @@ void COdAnalyse::Draw(CDC* dc, const RECT& view, double zoomX, double zoomY, POI
                 odMode == COdRectParam::Rectangles && (laneTracker.IsDragging() || LoadLaneTracker())) {
                 // The rectangle with the handles that move and resize it.
                 laneTracker.DrawShape(dc, true, zoomX, zoomY, clip);
+                trackerShown = true;
             } else if (r.Width() > 0 && r.Height() > 0 && !lanes.empty() && !frame.freeForm) {
                 const POINT corners[5] = {toView(r.left, r.top), toView(r.right, r.top + frame.slantY),
                                           toView(r.right + frame.slantX, r.bottom + frame.slantY),
@@ -237,6 +239,13 @@ void COdAnalyse::Draw(CDC* dc, const RECT& view, double zoomX, double zoomY, POI
         rects.grid.Draw(dc, true, zoomX, zoomY, clip);
     else
         DrawLanes(dc);
+    if (trackerShown) {
+        // A lane's name stands above its top edge, where the tracker's top
+        // handle is: the handles come again over the names, to be seen
+        // where they are taken.
+        dc->SelectObject(&current);
+        laneTracker.DrawHandles(dc);
+    }
 
     dc->SelectObject(oldFont);
     dc->SelectStockObject(BLACK_PEN);

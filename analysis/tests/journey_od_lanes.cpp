@@ -834,7 +834,10 @@ TEST_F(OdLanesJourney, TouchingPairIsSplitAtItsValley)
 
 // Each lane shows a square handle inside each of its corners. A press
 // anywhere on one of them, on the lane being edited or on another, and a
-// drag resize the lane by that corner; the opposite corner stays.
+// drag resize the lane by that corner; the opposite corner stays. The lane
+// being edited also shows a handle in the middle of each edge; its top one
+// lies under the lane's name (the name stands above the lane) and is seen
+// and taken there too: it moves the top edge alone.
 TEST_F(OdLanesJourney, APressOnACornerHandleResizesTheLane)
 {
     const QString gel = SaveGel(home.path());
@@ -846,42 +849,76 @@ TEST_F(OdLanesJourney, APressOnACornerHandleResizesTheLane)
         ASSERT_NE(od, nullptr);
         CWnd* image = &View()->ImageControl();
         for (int n = 0; n < 2; ++n)
-            ASSERT_NO_FATAL_FAILURE(AddLaneAt(lanes, kLaneLeft[n]));
+            ASSERT_NO_FATAL_FAILURE(AddLaneAt(lanes, kLaneLeft[n], 20));
         ASSERT_EQ(od->rects.currentLane, 2);
         Shot(main, kShots, "handles_01_two_lanes");
-        // The handle's middle, five pixels in from the corner, in each case.
+        enum class Grab { TopLeft, BottomRight, TopMiddle };
+        // A corner's handle is pressed in its middle, five pixels in from
+        // the corner; the top edge's handle on the edge, where the name
+        // stands above it.
         struct Case
         {
             const char* step;
             int lane;
-            bool bottomRight;   // else the top-left corner
+            Grab grab;
             CPoint by;
         };
         const Case cases[] = {
-            {"handles_02_other_lane_bottom_right", 1, true, CPoint(0, -30)},
-            {"handles_03_edited_lane_top_left", 2, false, CPoint(0, 20)},
-            {"handles_04_same_lane_bottom_right", 2, true, CPoint(6, -40)},
+            {"handles_02_other_lane_bottom_right", 1, Grab::BottomRight, CPoint(0, -30)},
+            {"handles_03_edited_lane_top_left", 2, Grab::TopLeft, CPoint(0, 20)},
+            {"handles_04_same_lane_bottom_right", 2, Grab::BottomRight, CPoint(6, -40)},
+            {"handles_05_same_lane_top_middle", 2, Grab::TopMiddle, CPoint(0, 15)},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.step);
             const lanix::MwRect before = od->rects.GetLaneRect(*od, c.lane);
-            const CPoint corner = c.bottomRight ? CPoint(before.right, before.bottom) : CPoint(before.left, before.top);
-            const CPoint press = corner + (c.bottomRight ? CPoint(-5, -5) : CPoint(5, 5));
+            CPoint press;
+            switch (c.grab) {
+            case Grab::TopLeft: press = CPoint(before.left + 5, before.top + 5); break;
+            case Grab::BottomRight: press = CPoint(before.right - 5, before.bottom - 5); break;
+            case Grab::TopMiddle: press = CPoint((before.left + before.right) / 2, before.top); break;
+            }
+            if (c.grab == Grab::TopMiddle) {
+                // The handle is seen: the edge of its square shows in the
+                // edited lane's colour above the lane's top, where the name's
+                // white box would cover it.
+                CWindowDriver::ProcessEvents(100);
+                Shot(main, kShots, "handles_05a_top_middle_seen");
+                const QImage shown = CWindowDriver::Capture(image);
+                const CPoint from = lanixtest::ImageToClient(View()->ImageControl(), press.x - 3, press.y - 5);
+                const CPoint to = lanixtest::ImageToClient(View()->ImageControl(), press.x + 3, press.y - 1);
+                int edge = 0;
+                for (int y = from.y; y <= to.y; ++y)
+                    for (int x = from.x; x <= to.x; ++x) {
+                        const uint32_t p = oz::test::PixelAt(shown, x, y);
+                        edge += qGreen(p) > 200 && qRed(p) < 170 && qBlue(p) < 170;
+                    }
+                EXPECT_GE(edge, 4) << "the top handle's edge above the lane, over its name";
+            }
             ASSERT_NO_FATAL_FAILURE(DragImagePoint(image, press, press + c.by));
             Shot(main, kShots, c.step);
             const lanix::MwRect after = od->rects.GetLaneRect(*od, c.lane);
             std::printf("%s: lane %d %d %d %d %d -> %d %d %d %d\n", c.step, c.lane, before.left, before.top,
                         before.right, before.bottom, after.left, after.top, after.right, after.bottom);
-            if (c.bottomRight) {
+            switch (c.grab) {
+            case Grab::BottomRight:
                 EXPECT_EQ(after.left, before.left) << "the opposite corner stays";
                 EXPECT_EQ(after.top, before.top);
                 EXPECT_NEAR(after.right, before.right + c.by.x, 1) << "the corner follows the mouse";
                 EXPECT_NEAR(after.bottom, before.bottom + c.by.y, 1);
-            } else {
+                break;
+            case Grab::TopLeft:
                 EXPECT_EQ(after.right, before.right) << "the opposite corner stays";
                 EXPECT_EQ(after.bottom, before.bottom);
                 EXPECT_NEAR(after.left, before.left + c.by.x, 1) << "the corner follows the mouse";
                 EXPECT_NEAR(after.top, before.top + c.by.y, 1);
+                break;
+            case Grab::TopMiddle:
+                EXPECT_EQ(after.left, before.left) << "the sides stay";
+                EXPECT_EQ(after.right, before.right);
+                EXPECT_EQ(after.bottom, before.bottom);
+                EXPECT_NEAR(after.top, before.top + c.by.y, 1) << "the top edge follows the mouse";
+                break;
             }
         }
     });

@@ -156,6 +156,51 @@ TEST(BaseDialog, EscapeNeverClosesAndEnterOnlyWhenAllowed)
     }
 }
 
+// Escape in a combo box whose list is down closes the list and keeps the
+// choice; the dialog stays open, and a second Escape still leaves it open.
+TEST(BaseDialog, EscapeClosesADroppedListAndNotTheDialog)
+{
+    const char* const text = R"(
+702 DIALOGEX 0, 0, 200, 120
+STYLE DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU
+FONT 8, "Tahoma"
+BEGIN
+    COMBOBOX 1003,7,7,80,80,CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP
+    DEFPUSHBUTTON "OK",IDOK,7,98,50,14
+END
+)";
+    CTestBDialog dlg;
+    oz::res::DialogTemplate t;
+    ASSERT_TRUE(oz::res::ParseDialogTemplate(QByteArray(text), t));
+    dlg.InitModalIndirect(t);
+    bool droppedAfterEscape = true, openAfterSecond = false;
+    int chosen = -1;
+    QTimer::singleShot(0, [&] {
+        CWindowDriver::Prepare(&dlg);
+        auto* box = static_cast<CComboBox*>(dlg.GetDlgItem(1003));
+        for (const char* lane : {"A", "B", "C"})
+            box->AddString(QString::fromLatin1(lane));
+        box->SetCurSel(2);
+        CRect r;
+        box->GetClientRect(&r);
+        CWindowDriver::Click(box, CPoint(r.right - 5, r.CenterPoint().y));
+        if (box->GetDroppedState()) {
+            CWindowDriver::Key(box, Qt::Key_Escape);
+            CWindowDriver::ProcessEvents(10);
+            droppedAfterEscape = box->GetDroppedState();
+            chosen = box->GetCurSel();
+            CWindowDriver::Key(box, Qt::Key_Escape);
+            openAfterSecond = dlg.IsWindowVisible() != FALSE;
+        }
+        if (dlg.IsWindowVisible())
+            dlg.EndDialog(77);
+    });
+    EXPECT_EQ(dlg.DoModal(), 77);
+    EXPECT_FALSE(droppedAfterEscape) << "the list closes on Escape";
+    EXPECT_EQ(chosen, 2);
+    EXPECT_TRUE(openAfterSecond);
+}
+
 // The dialog that ignores Enter still leaves it to a multi-line edit that
 // takes it as a new line: Enter with ES_WANTRETURN, Ctrl+Enter in any; a
 // plain Enter elsewhere neither closes the dialog nor reaches the edit.

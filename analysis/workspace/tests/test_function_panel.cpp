@@ -561,6 +561,35 @@ TEST_F(FunctionPanel, ReturnInAPagesDroppedListChoosesAndClosesIt)
     box.DestroyWindow();
 }
 
+// Escape in a page's dropped list closes the list and keeps the choice it
+// had; the page stays.
+TEST_F(FunctionPanel, EscapeInAPagesDroppedListClosesItKeepingTheChoice)
+{
+    CTestPanel& p = Open(0);
+    CFunctionDialog* page = p.GetPage(1);
+    Act(p, 'B');
+    ASSERT_TRUE(page->IsWindowVisible());
+    CWindowDriver::Prepare(&host);
+    CComboBox box;
+    ASSERT_TRUE(box.Create(CBS_DROPDOWNLIST | WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP, CRect(4, 4, 84, 120),
+                           page, 4321));
+    for (const char* lane : {"A", "B", "C"})
+        box.AddString(QString::fromLatin1(lane));
+    box.SetCurSel(2);
+    box.BringWindowToTop();
+    CRect r;
+    box.GetClientRect(&r);
+    CWindowDriver::Click(&box, CPoint(r.right - 5, r.CenterPoint().y));
+    ASSERT_TRUE(box.GetDroppedState());
+    CWindowDriver::Key(&box, Qt::Key_Escape);
+    CWindowDriver::ProcessEvents(10);
+    EXPECT_FALSE(box.GetDroppedState()) << "the list closes on Escape";
+    EXPECT_EQ(box.GetCurSel(), 2);
+    EXPECT_EQ(box.GetWindowText().toStdString(), "C");
+    EXPECT_TRUE(page->IsWindowVisible());
+    box.DestroyWindow();
+}
+
 // Return in a page's edit still ends the typing there: what the page wrote
 // back in answer to the keys (here "Rows" kept at 1 at least) is shown at
 // once, not only when the focus leaves the edit; the page stays.
