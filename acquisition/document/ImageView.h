@@ -79,6 +79,10 @@ constexpr UINT WM_VIEW_DISPLAY_RANGE = WM_USER + 4, WM_VIEW_PROCESSING = WM_USER
                WM_VIEW_COMMAND = WM_USER + 23, WM_VIEW_IMAGE_LIST_PICK = WM_USER + 28,
                WM_VIEW_ACQUISITION = WM_USER + 52, WM_VIEW_COOLING_END = WM_USER + 53,
                WM_VIEW_CAMERA_EVENT = WM_USER + 83, WM_VIEW_NO_RESPONSE_CHECK = WM_USER + 84;
+// Posted by the module camera's grab thread when a frame read fails: wParam
+// -1 when the read failed at the driver and the stream stopped, 0 when a frame
+// came short twice and the stream goes on.
+constexpr UINT WM_VIEW_CAMERA_GRAB_ERROR = WM_USER + 102;
 
 class CImageView : public CKDFormView, public CImageViewAccess
 {
@@ -316,6 +320,7 @@ private:
     void FollowCropStep();
     void OnNoResponse();
     LRESULT OnNoResponseCheck(WPARAM, LPARAM);
+    LRESULT OnCameraGrabError(WPARAM, LPARAM);
     void KeepWatchdogArmed();
     void KillProgressTimers();
     void CloseCoolingWindowOnly();

@@ -956,6 +956,7 @@ LRESULT CImageView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_VIEW_COOLING_END: return OnCoolingWaitEnd(wParam, lParam);
     case WM_VIEW_CAMERA_EVENT: return OnCameraEvent(wParam, lParam);
     case WM_VIEW_NO_RESPONSE_CHECK: return OnNoResponseCheck(wParam, lParam);
+    case WM_VIEW_CAMERA_GRAB_ERROR: return OnCameraGrabError(wParam, lParam);
     default:
         if (message == frameMessage)
             return OnFrameReady(wParam, lParam);

@@ -139,6 +139,27 @@ void CImageView::OnNoResponse()
     SwitchOffLights();
 }
 
+LRESULT CImageView::OnCameraGrabError(WPARAM wParam, LPARAM)
+{
+    // A frame that came short is followed by the next one; a read that failed
+    // at the driver stopped the stream, so no frame comes any more: the user
+    // learns of it now, not when the watchdog runs out.
+    if (m_paneNumber > 0 || wParam != WPARAM(-1) || m_acquisitionMode == oz::acq::kModeStopped ||
+        m_noResponseShown)
+        return 0;
+    KillTimer1450();
+    // While the message is open its own message loop runs: the watchdog
+    // stays silent, it is the same failure.
+    m_noResponseShown = true;
+    DestroyWaitWindow();
+    Box(QString(Text(281)).replace(QLatin1String("%d"), QString::number(int(wParam))), MB_OK, 281);
+    m_noResponseShown = false;
+    StopAcquisition(false);
+    // The exposure failed: the sample is not left under the lights.
+    SwitchOffLights();
+    return 0;
+}
+
 void CImageView::KillGuardTimer()
 {
     if (m_liveGuardTimer)

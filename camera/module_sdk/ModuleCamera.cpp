@@ -176,10 +176,17 @@ void CModuleCamera::ModuleGrabThread()
         }
         const uint32_t start = oz::mdev::TickMs();
         uint32_t generation = m_generation;
-        m_grabReading = true;
-        const bool discard = m_discardOwed.exchange(false);
-        const int result = m_device->ReadFrame(m_grab.data(), m_grab.size());
-        m_grabReading = false;
+        bool discard = false;
+        int result = 0;
+        bool cancelled = false;
+        {
+            // A restart that cancels this read lifts its cancel only once the
+            // read has returned and been told from a failure.
+            std::lock_guard reading(m_readLock);
+            discard = m_discardOwed.exchange(false);
+            result = m_device->ReadFrame(m_grab.data(), m_grab.size());
+            cancelled = m_device->Link().Aborted();
+        }
         if (m_state == Stopped)
             break;   // stopping cancelled the read
         if (result == 1 && generation != m_generation) {
@@ -187,6 +194,13 @@ void CModuleCamera::ModuleGrabThread()
             // under way while the settings changed, so it is also the one
             // frame that restart drops.
             m_discardOwed = false;
+            continue;
+        }
+        if (cancelled && result != 1) {
+            // A restart cancelled the read: no frame was dropped, so what
+            // this read owed is still owed.
+            if (discard)
+                m_discardOwed = true;
             continue;
         }
         if (discard)
@@ -366,30 +380,52 @@ void CModuleCamera::NewGeneration()
     m_newFrame = false;
 }
 
+// Ends the grab thread's read in flight, if any, and waits until it has
+// returned; the grab thread takes the cancelled read for a restart's, not for
+// a failure of the camera.
+void CModuleCamera::CancelGrabRead()
+{
+    CUsbBulkDevice& link = m_device->Link();
+    link.Abort(true);
+    std::lock_guard reading(m_readLock);
+    link.Abort(false);
+}
+
 int CModuleCamera::Restart(int flag)
 {
     if (!m_device)
         return -1;
     CModuleCameraDevice& dev = *m_device;
     const int entry = m_state;
-    NewGeneration();
     if (m_second) {
-        if (flag && entry != Stopped)
-            m_state = Paused;
-        dev.Reinitialise();
         // A long exposure drops the frame after the new settings. The grab
         // thread reads it (a stopped session: when it plays), never the
         // caller, whose window would stand still for the whole exposure. A
-        // read in flight now is that frame: its generation is an old one,
-        // so it is dropped and pays the debt.
-        if (dev.ExposureRows() >= 2u * CModuleCameraDevice::kRowsPerFrame)
+        // read that ends from the new generation on with a whole frame began
+        // before the restart: it is that frame, dropped for its old
+        // generation, and pays the debt. The debt is owed before the
+        // generation changes, so such a read cannot pay it before it is owed.
+        const bool longExposure = dev.ExposureRows() >= 2u * CModuleCameraDevice::kRowsPerFrame;
+        if (longExposure)
             m_discardOwed = true;
+        NewGeneration();
+        if (flag && entry != Stopped)
+            m_state = Paused;
+        dev.Reinitialise();
+        // A read still in flight took rows from before the sensor restarted
+        // its frame: went on, it would lose its place in the frames after the
+        // restart and cost a whole long exposure more to find it again. It is
+        // cancelled; the next read begins with the first frame of the new
+        // settings.
+        if (longExposure && entry != Stopped)
+            CancelGrabRead();
         NewGeneration();
         // Resume only a session that was running: a stopped one has no threads.
         if (flag && entry != Stopped)
             m_state = Streaming;
         return 1;
     }
+    NewGeneration();
     if (entry == Stopped)
         return 0;
     if (flag)

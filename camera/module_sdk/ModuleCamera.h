@@ -60,6 +60,7 @@ private:
     bool Exchange(std::vector<uint8_t>& buffer, bool newFrame, uint32_t& generation);
     void JoinThreads();
     void NewGeneration();
+    void CancelGrabRead();
     void FreeAll();
     int CopyFrame(uint8_t* target, uint32_t targetSize);
     int CopyFirstGeneration(uint8_t* target, uint32_t targetSize);
@@ -85,8 +86,8 @@ private:
     // wholly or in part, with the old settings: it is dropped, never shown
     // nor handed out as the frame after the restart.
     std::atomic<uint32_t> m_generation{0};
-    // The grab thread is reading a frame from the device (second generation).
-    std::atomic<bool> m_grabReading{false};
+    // Held by the grab thread while it reads a frame from the device.
+    std::mutex m_readLock;
     // A start, or a restart of a long exposure, owes the one frame it reads
     // and drops (the frame under way while the settings changed). The grab
     // thread reads it as its next frame, so the caller never waits a whole

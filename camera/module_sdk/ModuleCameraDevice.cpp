@@ -365,8 +365,11 @@ int CModuleCameraDevice::ReadFrame(uint8_t* buffer, size_t size)
         m_link->WriteRegister(19, 1);
         m_link->WriteRegister(19, 0);
         m_link->WriteRegister(96, 31);
-        if (!WaitForStatusChange() || !WaitForStatusChange())
-            return m_link->Aborted() ? -1 : result;
+        // The frame is read whole: a cancel that ends these waits for the
+        // sensor's next frames does not take it back, so whoever cancelled
+        // knows the camera sent it.
+        if (WaitForStatusChange())
+            WaitForStatusChange();
         return result;
     }
     if (m_exposure < uint32_t(kRowsPerFrame))

@@ -166,7 +166,11 @@ int CUsbBulkDevice::ReadFrame(uint8_t* target, size_t targetSize, uint32_t timeo
 
     oz::mdev::Overlapped records[kRingSlots];
     auto slotData = [&](int s) { return m_ring.data() + size_t(s) * kSlotBytes; };
-    auto issue = [&](int s) { return m_handle.ReadFile(slotData(s), B, records[s]) == IoStatus::Ok; };
+    // A read issued just after an abort cancelled the ones in flight would
+    // wait for a frame: an abort seen after issuing fails the read as well.
+    auto issue = [&](int s) {
+        return m_handle.ReadFile(slotData(s), B, records[s]) == IoStatus::Ok && !m_abort.load();
+    };
 
     int result = -1;
     size_t issued = 0;

@@ -366,3 +366,34 @@ TEST_F(SimulatedExposuresTest, ACameraThatStopsAnsweringGivesOneMessageAndTheSam
     SaveShot(frame, "after_hang.png");
     camera.HoldFrames(false);
 }
+
+// A frame read that fails at the camera's driver ends the camera's stream:
+// the user is told of the camera error at once, by its own message, not by
+// the watchdog's "no response" some seconds later, and the light goes off.
+TEST_F(SimulatedExposuresTest, AReadErrorOfTheCameraEndsTheExposureAtOnceWithTheCameraError)
+{
+    Start();
+    StartExposureOf(1000);
+    ASSERT_EQ(Mode(), 1);
+    oz::sim::SimModuleCamera& camera = *SimulatedModuleCamera();
+    const uint64_t frames = camera.FramesSent();
+    ASSERT_TRUE(Run(20000, [&] { return camera.FramesSent() > frames + 1; }));
+    bool tableOn = false;
+    int a = 0, b = 0;
+    ASSERT_TRUE(app->Carte().GetTransilluminatorState(tableOn, a, b));
+    ASSERT_TRUE(tableOn);
+    // The reads of a frame and of its retry fail (a frame's reads are
+    // queued four at a time).
+    camera.FailReads(8);
+    const uint64_t failedAt = oz::mdev::NowUs();
+    ASSERT_TRUE(Run(20000, [&] { return boxes->Count(281) > 0 && Mode() == 5; })) << "the camera error";
+    // Well before the watchdog (three seconds at least) would have given up.
+    EXPECT_LT(oz::mdev::NowUs() - failedAt, 2500000u);
+    camera.FailReads(0);
+    Run(5000);
+    EXPECT_EQ(boxes->Count(281), 1);
+    EXPECT_EQ(boxes->Count(282), 0) << "no second message for the same failure";
+    EXPECT_EQ(Mode(), 5);
+    ASSERT_TRUE(app->Carte().GetTransilluminatorState(tableOn, a, b));
+    EXPECT_FALSE(tableOn) << "the light is off";
+}

@@ -162,12 +162,15 @@ TEST_F(AcquisitionSimulatedTest, UnpluggedCameraEndsTheWaitWithAMessage)
     ASSERT_EQ(Mode(), 0);
     const uint64_t sent = sim->Camera().FramesSent();
     ASSERT_TRUE(PumpUntil([&] { return sim->Camera().FramesSent() > sent + 2; }));
-    // The camera goes away: no frame comes; the watchdog ends the live view
-    // within its period and tells the user.
+    // The camera goes away: its frame read fails at the driver, and the
+    // camera's stream stops. The live view ends and the user is told of the
+    // camera error at once; the watchdog, run out later, adds nothing.
     sim->Camera().Unplug();
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(PumpUntil([&] { return Mode() == 5; }));
+    EXPECT_EQ(doubles.boxes->Count(281), 1);
     doubles.clock->Advance(3100);
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(Mode(), 5);
-    EXPECT_EQ(doubles.boxes->Count(282), 1);
+    EXPECT_EQ(doubles.boxes->Count(281), 1);
+    EXPECT_EQ(doubles.boxes->Count(282), 0);
 }

@@ -199,3 +199,50 @@ TEST_F(HubModule, ALongExposureStartsWithoutWaitingForTheFramesItDrops)
     // Stop ends the stream at once, in the middle of the next exposure.
     EXPECT_EQ(CamerasStop(), 1);
 }
+
+// A running stream of short frames restarted for a long exposure: the read in
+// flight holds rows of a frame the restart cut off. Carried on across the
+// restart, it would lose its place in the new frames and spend a whole long
+// frame finding it again, so the start would drop two long frames. Exactly
+// one frame of the new exposure is dropped before one is handed out.
+TEST_F(HubModule, ARestartDuringAShortExposureDropsOneLongFrame)
+{
+    SimModuleInstallation sim;
+    MessageRecorder wnd;
+    int32_t family = 0;
+    ASSERT_EQ(CamerasGetID(&family), 1);
+    ASSERT_EQ(CamerasInit(nullptr, 0, nullptr, wnd.GetSafeHwnd(), 0), 1);
+    oz::mdev::SetTimeScale(5.0);
+    oz::mdev::SetTimePacing(20000);
+    struct SUnpace
+    {
+        ~SUnpace() { oz::mdev::SetTimePacing(0); }
+    } unpace;
+    const UINT userDefMsg = RegisterWindowMessage("UserDefMsg");
+    auto waitForFrames = [&](int count) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (wnd.Count(userDefMsg) < count && std::chrono::steady_clock::now() < end) {
+            oz::mdev::TimeHeartbeat();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        return wnd.Count(userDefMsg) >= count;
+    };
+    EXPECT_EQ(CamerasSetExposureTimeMS(80.0f), 1);
+    EXPECT_EQ(CamerasCancelLongExposure(1), 1);
+    EXPECT_EQ(CamerasPlay(), 1);
+    EXPECT_EQ(CamerasSetVideoMessage(userDefMsg), 1);
+    ASSERT_TRUE(waitForFrames(3)) << "no frames of 80 ms";
+    // In the middle of the stream: a frame's rows are coming out now.
+    EXPECT_EQ(CamerasSetExposureTimeMS(8000.0f), 1);
+    EXPECT_EQ(CamerasCancelLongExposure(1), 1);
+    const uint32_t longRows = sim.Camera().ExposureRows();
+    // Messages of frames from before the restart are taken first.
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(waitForFrames(wnd.Count(userDefMsg) + 1)) << "no frame of 8 s";
+    int longFrames = 0;
+    for (const auto& sent : sim.Camera().SentFrames())
+        longFrames += sent.exposureRows == longRows ? 1 : 0;
+    EXPECT_EQ(longFrames, 2) << "one frame of 8 s dropped, one handed out";
+    EXPECT_EQ(CamerasStop(), 1);
+}

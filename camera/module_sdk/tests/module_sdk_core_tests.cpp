@@ -4,6 +4,9 @@
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "camera/module_sdk/ModuleCameraDevice.h"
@@ -78,6 +81,90 @@ TEST_F(ModuleSdk, FrameReadRestartsOnceOnAShortBlock)
     sim.Camera().Unplug();
     EXPECT_EQ(link.ReadFrame(frame.data(), frame.size(), 60000), -1);
     EXPECT_FALSE(link.WaitForStatusChange(60000));
+}
+
+namespace {
+
+// The simulated camera behind a link, with a hook run as a read is queued.
+class CHookedCamera final : public oz::mdev::Device, public oz::mdev::Provider
+{
+public:
+    oz::mdev::IoStatus IoControl(uint32_t code, const uint8_t* in, size_t inLength, uint8_t* out,
+                                 size_t outLength, size_t& returned) override
+    {
+        if (onRequest)
+            onRequest();
+        return camera->IoControl(code, in, inLength, out, outLength, returned);
+    }
+    oz::mdev::IoStatus SubmitRead(std::shared_ptr<oz::mdev::ReadRequest> request) override
+    {
+        if (beforeRead)
+            std::exchange(beforeRead, nullptr)();
+        return camera->SubmitRead(std::move(request));
+    }
+    void CancelReads() override { camera->CancelReads(); }
+    std::shared_ptr<oz::mdev::Device> Find(const std::string& linkName) override
+    {
+        return oz::mdev::LowerName(linkName) == oz::mdev::LowerName(camera->LinkName()) ? self.lock() : nullptr;
+    }
+    std::vector<oz::mdev::UsbPort> UsbDevices() override { return {}; }
+
+    std::shared_ptr<oz::sim::SimModuleCamera> camera = std::make_shared<oz::sim::SimModuleCamera>();
+    std::function<void()> beforeRead;
+    std::function<void()> onRequest;   // run before every request
+    std::weak_ptr<CHookedCamera> self;
+};
+
+}  // namespace
+
+// An abort that lands while a frame read is starting, after its first look at
+// the abort and before its reads are queued, finds no read to cancel: the
+// reads queued then must not wait for a frame (a camera restart or Stop
+// would stand for the whole time-out).
+TEST_F(ModuleSdk, AnAbortAsAFrameReadStartsEndsTheReadAtOnce)
+{
+    auto hooked = std::make_shared<CHookedCamera>();
+    hooked->self = hooked;
+    oz::mdev::InstallProvider(hooked);
+    CUsbBulkDevice link(true);
+    ASSERT_EQ(link.Open(true), 1);
+    hooked->camera->HoldFrames(true);   // no frame comes: only the abort ends the read
+    hooked->beforeRead = [&] { link.Abort(true); };
+    std::vector<uint8_t> frame(link.FrameSize());
+    const uint64_t start = oz::mdev::NowUs();
+    EXPECT_EQ(link.ReadFrame(frame.data(), frame.size(), 60000), -1);
+    EXPECT_LT(oz::mdev::NowUs() - start, 30000000u) << "the read waited for its time-out";
+    link.Abort(false);
+    hooked->camera->HoldFrames(false);
+    oz::mdev::RemoveProvider(hooked);
+}
+
+// A long exposure's frame read is followed by waits for the sensor's next
+// frames. A cancel (a restart of the camera) that ends those waits does not
+// take back the frame read whole: the camera sent it, and a caller that owes
+// a dropped frame must count it.
+TEST_F(ModuleSdk, ACancelAfterALongFrameKeepsTheFrame)
+{
+    auto hooked = std::make_shared<CHookedCamera>();
+    hooked->self = hooked;
+    oz::mdev::InstallProvider(hooked);
+    {
+        CModuleCameraDevice dev(true);
+        ASSERT_EQ(dev.Open(nullptr, 0), 1);
+        dev.SetExposureRows(3 * CModuleCameraDevice::kRowsPerFrame);
+        std::vector<uint8_t> frame(2 * size_t(1360) * 1048 + 512);
+        ASSERT_EQ(dev.ReadFrame(frame.data(), frame.size()), 1);   // the exposure is applied after it
+        const uint64_t sent = hooked->camera->FramesSent();
+        hooked->onRequest = [&] {
+            if (hooked->camera->FramesSent() > sent && !dev.Link().Aborted())
+                dev.Link().Abort(true);
+        };
+        EXPECT_EQ(dev.ReadFrame(frame.data(), frame.size()), 1);
+        EXPECT_EQ(hooked->camera->FramesSent(), sent + 1);
+        hooked->onRequest = nullptr;
+        dev.Link().Abort(false);
+    }
+    oz::mdev::RemoveProvider(hooked);
 }
 
 TEST_F(ModuleSdk, InformationBlockIsWrittenReadAndBounded)
