@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QSocketNotifier>
-#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -628,10 +627,10 @@ extern "C" void OnEndSignal(int signal)
 // The desktop session's end (SIGTERM at logout, SIGHUP when the terminal
 // goes, SIGINT): the program closes as by its Exit command, through the
 // main window's close, on the user-interface thread. The command is given
-// in the program's own event loop only, as a user chooses Exit: a signal
-// that comes while a dialog (or any other nested loop) runs waits until it
-// has ended, for closing the windows under a running dialog would destroy
-// the dialog (and what its caller still holds) under it.
+// as a user chooses Exit, with no dialog up: a signal that comes while a
+// modal dialog (or a pop-up) runs waits until it has ended, for closing the
+// windows under a running dialog would destroy the dialog (and what its
+// caller still holds) under it.
 class CEndSignals
 {
 public:
@@ -663,8 +662,7 @@ public:
 private:
     void Exit()
     {
-        // The program's own loop is the outermost one (QApplication::exec).
-        if (QThread::currentThread()->loopLevel() > 1) {
+        if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
             m_waitForLoop.start();
             return;
         }
@@ -677,7 +675,7 @@ private:
 
     CWinApp* m_app;
     std::unique_ptr<QSocketNotifier> m_notifier;
-    QTimer m_waitForLoop;   // a signal that came inside a nested loop
+    QTimer m_waitForLoop;   // a signal that came while a dialog ran
     std::vector<std::pair<int, void (*)(int)>> m_previous;
 };
 
