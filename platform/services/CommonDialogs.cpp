@@ -114,7 +114,12 @@ public:
         }
         QWidget* const owner = ModalOwner();
         const CModalActivationReturn activation(owner);
-        QFileDialog dialog(nullptr, request.title, StartFolder(folder));
+        // On the heap: the owner may be closed (and delete its children)
+        // while the dialog runs; the dialog then went with it and nothing
+        // was chosen.
+        const QPointer<QFileDialog> shown = new QFileDialog(nullptr, request.title, StartFolder(folder));
+        const CDeleteUnlessGone ownDialog(shown);
+        QFileDialog& dialog = *shown;
         MakeModalTo(dialog, owner);
         dialog.setNameFilters(qtFilters);
         if (request.filterIndex >= 1 && request.filterIndex <= qtFilters.size())
@@ -148,10 +153,13 @@ public:
                 panel->show();
             }
         }
+        const QPointer<QWidget> ownPanel = panel;
         const int result = dialog.exec();
-        if (panel) {
-            panel->hide();
-            panel->setParent(nullptr);
+        if (!shown)
+            return false;
+        if (ownPanel) {
+            ownPanel->hide();
+            ownPanel->setParent(nullptr);
         }
         if (result != QDialog::Accepted)
             return false;

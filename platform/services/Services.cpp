@@ -69,8 +69,12 @@ int ShowMessageBoxOnScreen(const CMessageBoxRequest& box, const QString* checkTe
     }
     QWidget* const owner = ModalOwner();
     const CModalActivationReturn activation(owner);
-    QMessageBox dialog(icon, box.caption, box.text, QMessageBox::NoButton);
-    MakeModalTo(dialog, owner);
+    // On the heap: the owner may be closed (and delete its children) while
+    // the box runs; the box then went with it and the caller gets the
+    // unattended answer.
+    const QPointer<QMessageBox> dialog = new QMessageBox(icon, box.caption, box.text, QMessageBox::NoButton);
+    const CDeleteUnlessGone ownDialog(dialog);
+    MakeModalTo(*dialog, owner);
     std::map<QAbstractButton*, int> byButton;
     const int def = MessageBoxDefaultAnswer(box.type);
     for (int answer : MessageBoxButtons(box.type)) {
@@ -84,21 +88,24 @@ int ShowMessageBoxOnScreen(const CMessageBoxRequest& box, const QString* checkTe
         case IDNO: standard = QMessageBox::No; break;
         default: break;
         }
-        QPushButton* button = dialog.addButton(standard);
+        QPushButton* button = dialog->addButton(standard);
         byButton[button] = answer;
         if (answer == def)
-            dialog.setDefaultButton(button);
+            dialog->setDefaultButton(button);
     }
     QCheckBox* check = nullptr;
     if (checkText && checked) {
-        check = new QCheckBox(*checkText, &dialog);
+        check = new QCheckBox(*checkText, dialog);
         check->setChecked(*checked);
-        dialog.setCheckBox(check);
+        dialog->setCheckBox(check);
     }
-    dialog.exec();
-    if (check)
-        *checked = check->isChecked();
-    const auto it = byButton.find(dialog.clickedButton());
+    const QPointer<QCheckBox> checkBox = check;
+    dialog->exec();
+    if (!dialog)
+        return MessageBoxUnattendedAnswer(box.type);
+    if (checkBox)
+        *checked = checkBox->isChecked();
+    const auto it = byButton.find(dialog->clickedButton());
     return it != byButton.end() ? it->second : MessageBoxUnattendedAnswer(box.type);   // closed without a button
 }
 
@@ -524,6 +531,8 @@ void MakeModalTo(QWidget& modal, QWidget* owner)
         modal.setParent(owner, flags);
     modal.setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
 }
+
+CDeleteUnlessGone::~CDeleteUnlessGone() { delete m_object.data(); }
 
 CModalActivationReturn::CModalActivationReturn(QWidget* owner) : m_owner(owner ? owner->window() : nullptr) {}
 

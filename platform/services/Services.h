@@ -105,6 +105,20 @@ void SetMessageBoxTextLoader(std::function<QString(UINT)> loader);
 
 // ---------------------------------------------------------------- modal windows and their owners
 
+// Deletes a dialog made on the heap when its caller is done with it, unless
+// it went already with its owner (a window closed while the dialog ran).
+class CDeleteUnlessGone
+{
+public:
+    explicit CDeleteUnlessGone(QObject* object) : m_object(object) {}
+    ~CDeleteUnlessGone();
+    CDeleteUnlessGone(const CDeleteUnlessGone&) = delete;
+    CDeleteUnlessGone& operator=(const CDeleteUnlessGone&) = delete;
+
+private:
+    QPointer<QObject> m_object;
+};
+
 // The window a modal window opened over `start` belongs to: start's window, or
 // without one the modal window on top (Qt's active modal widget), else the
 // active window, else the program's main window (SetMainWindowSource); then,

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <algorithm>
 #include <csignal>
@@ -625,11 +626,15 @@ extern "C" void OnEndSignal(int signal)
 
 // The desktop session's end (SIGTERM at logout, SIGHUP when the terminal
 // goes, SIGINT): the program closes as by its Exit command, through the
-// main window's close, on the user-interface thread.
+// main window's close, on the user-interface thread. The command is given
+// as a user chooses Exit, with no dialog up: a signal that comes while a
+// modal dialog (or a pop-up) runs waits until it has ended, for closing the
+// windows under a running dialog would destroy the dialog (and what its
+// caller still holds) under it.
 class CEndSignals
 {
 public:
-    explicit CEndSignals(CWinApp* app)
+    explicit CEndSignals(CWinApp* app) : m_app(app)
     {
         if (g_endPipe[0] < 0 && ::pipe(g_endPipe) != 0)
             return;
@@ -637,14 +642,13 @@ public:
             ::fcntl(fd, F_SETFD, FD_CLOEXEC);
         ::fcntl(g_endPipe[1], F_SETFL, ::fcntl(g_endPipe[1], F_GETFL) | O_NONBLOCK);
         m_notifier = std::make_unique<QSocketNotifier>(g_endPipe[0], QSocketNotifier::Read);
-        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [app] {
+        m_waitForLoop.setSingleShot(true);
+        m_waitForLoop.setInterval(50);
+        QObject::connect(&m_waitForLoop, &QTimer::timeout, [this] { Exit(); });
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] {
             char byte = 0;
             [[maybe_unused]] const ssize_t got = ::read(g_endPipe[0], &byte, 1);
-            // The Exit command, routed as from the menu (the frame's rules first).
-            if (app->m_pMainWnd && app->m_pMainWnd->GetSafeHwnd())
-                app->m_pMainWnd->PostMessage(WM_COMMAND, ID_APP_EXIT, 0);
-            else
-                QCoreApplication::quit();
+            Exit();
         });
         for (const int signal : {SIGTERM, SIGHUP, SIGINT})
             m_previous.push_back({signal, std::signal(signal, OnEndSignal)});
@@ -656,7 +660,22 @@ public:
     }
 
 private:
+    void Exit()
+    {
+        if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+            m_waitForLoop.start();
+            return;
+        }
+        // The Exit command, routed as from the menu (the frame's rules first).
+        if (m_app->m_pMainWnd && m_app->m_pMainWnd->GetSafeHwnd())
+            m_app->m_pMainWnd->PostMessage(WM_COMMAND, ID_APP_EXIT, 0);
+        else
+            QCoreApplication::quit();
+    }
+
+    CWinApp* m_app;
     std::unique_ptr<QSocketNotifier> m_notifier;
+    QTimer m_waitForLoop;   // a signal that came while a dialog ran
     std::vector<std::pair<int, void (*)(int)>> m_previous;
 };
 

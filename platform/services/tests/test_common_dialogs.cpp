@@ -4,6 +4,7 @@
 // acquisition program's own filter texts with their double and trailing
 // blanks.
 #include "platform/services/CommonDialogs.h"
+#include "platform/services/Services.h"
 #include "platform/settings/Folders.h"
 #include "platform/texts/StringTable.h"
 
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdlib>
@@ -228,5 +230,53 @@ TEST(CommonDialogs, TheOwnerIsActiveAgainWhenTheDialogCloses)
         EXPECT_EQ(QApplication::activeWindow(), &owner);
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &owner, Qt::Key_A);
         EXPECT_EQ(edit.text().right(1), QStringLiteral("a")) << "typed keys reach the owner";
+    }
+}
+
+// A window closed while its dialog runs (another program's close, the end of
+// the session) takes the dialog with it: the caller is answered "nothing
+// chosen" (the box's unattended answer) and nothing is freed twice.
+TEST(CommonDialogs, AnOwnerClosedUnderItsDialogEndsItWithNothingChosen)
+{
+    const std::function<void()> dialogs[] = {
+        [] {
+            CFileDialogRequest request;
+            request.open = true;
+            request.filter = QStringLiteral("All (*.*)|*.*||");
+            request.initialFolder = QDir::tempPath();
+            CFileDialogAnswer answer;
+            EXPECT_FALSE(CommonDialogService().File(request, answer));
+            EXPECT_TRUE(answer.paths.isEmpty());
+        },
+        [] {
+            CMessageBoxRequest box;
+            box.text = QStringLiteral("Save the changes?");
+            box.caption = QStringLiteral("Test");
+            box.type = MB_YESNOCANCEL;
+            EXPECT_EQ(ShowMessageBoxOnScreen(box), IDCANCEL);
+        },
+    };
+    for (size_t i = 0; i < std::size(dialogs); ++i) {
+        SCOPED_TRACE(i == 0 ? "file dialog" : "message box");
+        QPointer<QWidget> owner = new QWidget;
+        owner->resize(400, 300);
+        owner->show();
+        owner->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(owner, 2000));
+        bool ownedByTheWindow = false;
+        QTimer closing;
+        closing.setInterval(10);
+        QObject::connect(&closing, &QTimer::timeout, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (!dialog || !dialog->isVisible())
+                return;
+            closing.stop();
+            ownedByTheWindow = dialog->parentWidget() == owner;
+            delete owner.data();
+        });
+        closing.start();
+        dialogs[i]();
+        EXPECT_TRUE(ownedByTheWindow) << "the dialog was the window's own";
+        EXPECT_TRUE(owner.isNull());
     }
 }

@@ -25,6 +25,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPointer>
+#include <QDialog>
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -966,5 +968,40 @@ TEST_F(FramesTest, ATerminatingSignalClosesTheProgramAsExitDoes)
     EXPECT_EQ(app.store->GetProfileString(QStringLiteral("Recent File List"), QStringLiteral("File1")),
               m_dir.path() + "/gel.tif");
     EXPECT_EQ(std::signal(SIGTERM, SIG_DFL), SIG_DFL) << "the signal's handling is given back";
+}
+
+// A signal that comes while a dialog of the main window runs closes nothing
+// under it: the program closes once the dialog has ended (closing the main
+// window inside the dialog's loop destroyed the dialog its caller still ran).
+TEST_F(FramesTest, ATerminatingSignalDuringADialogClosesTheProgramAfterTheDialog)
+{
+    app.LoadStdProfileSettings(4);
+    app.AddToRecentFileList(m_dir.path() + "/gel.tif");
+    frame->ShowWindow(SW_SHOW);
+    const HWND main = frameHandle();
+    bool frameLivedThroughTheDialog = false, dialogLivedThroughTheSignal = false;
+    QTimer::singleShot(0, [&] {
+        QPointer<QDialog> dialog = new QDialog(frame->GetWidget());
+        QTimer::singleShot(0, [&] {
+            ::raise(SIGTERM);
+            for (int i = 0; i < 20; ++i)   // the signal is read and whatever it posts handled
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            frameLivedThroughTheDialog = CWnd::FromHandle(main) != nullptr;
+            dialogLivedThroughTheSignal = !dialog.isNull();
+            if (dialog)
+                dialog->reject();
+        });
+        if (dialog)
+            dialog->exec();
+        delete dialog.data();
+    });
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_TRUE(frameLivedThroughTheDialog);
+    EXPECT_TRUE(dialogLivedThroughTheSignal);
+    EXPECT_EQ(CWnd::FromHandle(main), nullptr) << "the main window closed after the dialog";
+    frame = nullptr;
+    EXPECT_EQ(app.store->GetProfileString(QStringLiteral("Recent File List"), QStringLiteral("File1")),
+              m_dir.path() + "/gel.tif");
 }
 #endif
