@@ -179,6 +179,15 @@ void CODNoiseSubtract::BallSizeChanged()
         SetBallSize(1);   // changes the box again, which starts the timer
 }
 
+void CODNoiseSubtract::TakeTypedBallSize()
+{
+    if (!m_nBallSizeTimer)
+        return;
+    KillTimer(m_nBallSizeTimer);
+    m_nBallSizeTimer = 0;
+    Send(13u << 16 | 1u);
+}
+
 void CODNoiseSubtract::OnTimer(UINT_PTR nIDEvent)
 {
     if (nIDEvent == kBallSizeTimer) {
@@ -232,6 +241,9 @@ BOOL CODNoiseSubtract::OnCommand(WPARAM wParam, LPARAM lParam)
         }
         switch (id) {
         case IDC_APPLY:
+            // A size typed just before the click is taken first, so that the
+            // subtraction uses the size the box shows.
+            TakeTypedBallSize();
             if (GetMethod() == 1) {
                 Send(10u << 16 | 2u);
             } else {

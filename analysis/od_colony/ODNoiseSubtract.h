@@ -66,6 +66,7 @@ private:
     void ShowBallSizeControls(bool rollingBall);
     void BallSizeChanged();
     void StopTimers();
+    void TakeTypedBallSize();
 
     CWnd* m_pOwner = nullptr;
     UINT_PTR m_nBallSizeTimer = 0;

@@ -362,7 +362,18 @@ int COdAnalyse::OnLButtonDown(CWnd* window, int x, int y)
         }
         if (odMode == COdRectParam::Grid)
             return rects.grid.OnLButtonDown(window, x, y);
-        rects.SelectAt(*this, odMode, {x, y});
+        // A press on a square drawn inside one of a lane's corners takes that
+        // lane, even where the square lies on another lane's body (lanes
+        // added one after the other overlap); elsewhere the lane under the
+        // pointer is taken.
+        MwPoint corner{};
+        const int cornerLane = odMode == COdRectParam::Rectangles ? CornerLaneAt(x, y, corner) : 0;
+        if (cornerLane) {
+            rects.currentLane = cornerLane;
+            rects.SelectRect(*this, odMode);
+        } else {
+            rects.SelectAt(*this, odMode, {x, y});
+        }
         if (frame.freeForm)
             return frame.OnLButtonDownPoints(x, y, *this);
         if (lanes.empty() || !LoadLaneTracker() || !OnLaneTracker(x, y))
@@ -370,12 +381,10 @@ int COdAnalyse::OnLButtonDown(CWnd* window, int x, int y)
         m_trackedFrom = laneTracker.GetRect();
         m_trackedSlant = {laneTracker.GetOffsetX(), laneTracker.GetOffsetY()};
         // The pointer's place on the tracker (a handle or the body) decides
-        // what the drag does. A press on a square drawn inside one of the
-        // lane's corners takes that corner, as a press on the tracker's own
-        // handle there does, and the corner then follows the mouse from where
-        // it was pressed.
-        MwPoint corner{};
-        if (odMode == COdRectParam::Rectangles && CornerHandleAt(rects.currentLane, x, y, corner))
+        // what the drag does. A press on a corner square takes that corner,
+        // as a press on the tracker's own handle there does, and the corner
+        // then follows the mouse from where it was pressed.
+        if (cornerLane)
             laneTracker.Track(window, corner.x, corner.y, false);
         else
             laneTracker.Track(window, x, y, false);

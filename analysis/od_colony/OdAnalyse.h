@@ -100,6 +100,9 @@ public:
     // The end of a border of lane n whose corner square (one of the first
     // four of LaneHandleRects) holds the image point, edges included.
     bool CornerHandleAt(int n, int x, int y, MwPoint& corner) const;
+    // The lane whose corner square holds the image point: the current lane's
+    // first, then the others from the last drawn; 0 when none.
+    int CornerLaneAt(int x, int y, MwPoint& corner) const;
     // Where lane n's name of the text extents goes (image pixels): left of a
     // horizontal lane's start or above a vertical lane's start, else after
     // its end; false for a lane without a name place.

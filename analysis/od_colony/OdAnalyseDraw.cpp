@@ -68,6 +68,17 @@ bool COdAnalyse::CornerHandleAt(int n, int x, int y, MwPoint& corner) const
     return false;
 }
 
+int COdAnalyse::CornerLaneAt(int x, int y, MwPoint& corner) const
+{
+    // The lane being edited first, then the lanes drawn last (on top) first.
+    if (CornerHandleAt(rects.currentLane, x, y, corner))
+        return rects.currentLane;
+    for (int n = int(lanes.size()); n >= 1; --n)
+        if (n != rects.currentLane && CornerHandleAt(n, x, y, corner))
+            return n;
+    return 0;
+}
+
 std::vector<CRect> COdAnalyse::LaneHandleRects(int n) const
 {
     std::vector<CRect> squares;

@@ -908,6 +908,51 @@ TEST_F(OdGridJourney, OnAFlatBackgroundTheBallKeepsEveryWellWhole)
     });
 }
 
+// A ball size typed and at once followed by "Do Rolling ball" is the size the
+// subtraction uses: two sizes give two results, each the one that size gives
+// when the user waits before clicking.
+TEST_F(OdGridJourney, TheBallSizeTypedJustBeforeTheClickIsTheOneSubtracted)
+{
+    const SBlot blot = SaveDotBlot(home.path());
+    Run([&](CGelmoraApp&) {
+        ASSERT_NO_FATAL_FAILURE(LayPlate(blot));
+        auto* grid = Page<lanix::CAutoODGridDefDlg>(13);
+        lanix::COdAnalyse* od = Od();
+        ASSERT_NO_FATAL_FAILURE(ClickButton(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_NEXT)));
+        CWindowDriver::ProcessEvents(300);
+        auto* noise = Page<lanix::CODNoiseSubtract>(7);
+        ASSERT_NE(noise, nullptr);
+        CWnd* ball = noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_BALL_SIZE);
+        ASSERT_NE(ball, nullptr);
+        const auto wells = [&] {
+            std::vector<uint32_t> all;
+            for (const auto& lane : od->lanes)
+                all.insert(all.end(), lane->spotVolumes.begin(), lane->spotVolumes.end());
+            return all;
+        };
+        const auto subtract = [&](const char* size, bool wait) {
+            EXPECT_NO_FATAL_FAILURE(TypeOver(ball, size));
+            if (wait)
+                oz::test::session::Pause(1000);
+            EXPECT_NO_FATAL_FAILURE(ClickButton(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_APPLY)));
+            CWindowDriver::ProcessEvents(300);
+            EXPECT_EQ(od->background.subtracted, 1);
+            EXPECT_EQ(std::to_string(od->background.rollingBall.ballSize), size) << "the size the box shows";
+            return wells();
+        };
+        const std::vector<uint32_t> small = subtract("3", false);
+        Shot(main, kShots, "ball_01_size_3");
+        const std::vector<uint32_t> large = subtract("13", false);
+        Shot(main, kShots, "ball_02_size_13");
+        ASSERT_EQ(small.size(), size_t(kRows * kColumns));
+        ASSERT_EQ(large.size(), small.size());
+        EXPECT_NE(small, large) << "two ball sizes, two results";
+        EXPECT_LT(small[0], large[0]) << "the small ball takes more of well A1";
+        EXPECT_EQ(subtract("3", true), small) << "the same as when the size was taken before the click";
+        EXPECT_EQ(subtract("13", true), large);
+    });
+}
+
 // "Valley to valley" and "Linear": the baseline the profile offers on a lane
 // nobody has drawn one for lies under the lane's profile, so that "Subtract
 // noise" then "Apply to all lanes" takes the background and keeps the spots.

@@ -924,6 +924,65 @@ TEST_F(OdLanesJourney, APressOnACornerHandleResizesTheLane)
     });
 }
 
+// Lanes added one after the other with "New lane" overlap, each 10 pixels
+// below and right of the last: the earlier lane's bottom-right square lies on
+// the newer lane's body. A press on that square resizes the lane whose square
+// it is, and leaves the lane beneath the pointer where it was.
+TEST_F(OdLanesJourney, ACornerSquareOverAnotherLanesBodyResizesItsOwnLane)
+{
+    const QString gel = SaveGel(home.path());
+    Run([&](CGelmoraApp&) {
+        ASSERT_NO_FATAL_FAILURE(OpenIn(gel, CSelectFunction::IDC_OD_LANES));
+        auto* lanes = Page<lanix::CODLaneDefDlg>(12);
+        ASSERT_NE(lanes, nullptr);
+        lanix::COdAnalyse* od = Od();
+        ASSERT_NE(od, nullptr);
+        CWnd* image = &View()->ImageControl();
+        for (int n = 1; n <= 3; ++n) {
+            ASSERT_NO_FATAL_FAILURE(ClickButton(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_NEW_LANE)));
+            CWindowDriver::ProcessEvents(200);
+        }
+        ASSERT_EQ(od->lanes.size(), 3u);
+        Shot(main, kShots, "overlap_01_three_new_lanes");
+        // The squares of lanes A and B, pressed five pixels in from their
+        // corners: each lies on the body of the lane added after it.
+        struct Case
+        {
+            const char* step;
+            int lane;
+            CPoint by;
+        };
+        const Case cases[] = {
+            {"overlap_02_lane_b_bottom_right", 2, CPoint(25, -40)},
+            {"overlap_03_lane_a_bottom_right", 1, CPoint(-8, -60)},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.step);
+            std::vector<lanix::MwRect> before;
+            for (int n = 1; n <= 3; ++n)
+                before.push_back(od->rects.GetLaneRect(*od, n));
+            const lanix::MwRect& own = before[size_t(c.lane - 1)];
+            const CPoint press = CPoint(own.right, own.bottom) - CPoint(5, 5);
+            ASSERT_NO_FATAL_FAILURE(DragImagePoint(image, press, press + c.by));
+            Shot(main, kShots, c.step);
+            for (int n = 1; n <= 3; ++n) {
+                const lanix::MwRect was = before[size_t(n - 1)], now = od->rects.GetLaneRect(*od, n);
+                std::printf("%s: lane %d %d %d %d %d -> %d %d %d %d\n", c.step, n, was.left, was.top, was.right,
+                            was.bottom, now.left, now.top, now.right, now.bottom);
+                EXPECT_EQ(now.left, was.left) << "lane " << n;
+                EXPECT_EQ(now.top, was.top) << "lane " << n;
+                if (n == c.lane) {
+                    EXPECT_NEAR(now.right, was.right + c.by.x, 1) << "the corner follows the mouse";
+                    EXPECT_NEAR(now.bottom, was.bottom + c.by.y, 1);
+                } else {
+                    EXPECT_EQ(now.right, was.right) << "lane " << n << " stays";
+                    EXPECT_EQ(now.bottom, was.bottom) << "lane " << n << " stays";
+                }
+            }
+        }
+    });
+}
+
 // The known gel's two lanes, their spots separated and the first spot's end
 // dragged outward on the profile, the reference of lane A set to its first
 // band alone; saved with File > Save As... and opened again with File > Open:
