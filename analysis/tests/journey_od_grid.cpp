@@ -1061,5 +1061,23 @@ TEST_F(OdGridJourney, AReopenedGridKeepsTheBallSizeItWasSavedWith)
         ASSERT_EQ(od->lanes.size(), savedVolumes.size());
         for (size_t l = 0; l < od->lanes.size(); ++l)
             EXPECT_EQ(od->lanes[l]->spotVolumes, savedVolumes[l]) << "row " << char('A' + l);
+
+        // The grid looked at ("A- Grid definition", its circles shown as
+        // saved), then "B- Background subtraction" again: still the same ball.
+        ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[0]));
+        CWindowDriver::ProcessEvents(300);
+        auto* grid = Page<lanix::CAutoODGridDefDlg>(13);
+        ASSERT_NE(grid, nullptr);
+        ASSERT_TRUE(grid->IsWindowVisible());
+        oz::test::session::Pause(1000);
+        Shot(main, kShots, "ball_03_grid_looked_at");
+        ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[1]));
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_TRUE(noise->IsWindowVisible());
+        oz::test::session::Pause(1000);
+        Shot(main, kShots, "ball_04_background_again");
+        EXPECT_EQ(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_BALL_SIZE)->GetWindowText().toStdString(), "4")
+            << "after the grid was looked at";
+        EXPECT_EQ(Od()->background.rollingBall.ballSize, 4);
     });
 }
