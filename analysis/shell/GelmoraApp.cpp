@@ -329,6 +329,8 @@ BOOL CGelmoraApp::InitInstance()
     // given by the caller turns the mode on for this run.
     SAuditConfig audit = AuditConfig();
     const bool configured = audit.active;
+    if (!audit.active && m_switches.AuditMode() && !UsableAuditFolderSwitch())
+        return FALSE;
     if (audit.active) {
         m_bAuditMode = true;
         m_strAuditFolder = audit.folder;
@@ -439,6 +441,28 @@ BOOL CGelmoraApp::InitInstance()
 
     m_titleFont.CreateFont(-13, 0, 0, 0, 700, 0, 0, 0, 1, 0, 0, 0, 36, QStringLiteral("Arial"));
     return TRUE;
+}
+
+bool CGelmoraApp::UsableAuditFolderSwitch()
+{
+    // The audit mode of this run keeps its files in the folder the caller
+    // names; a file standing there (an image or analysis given one switch too
+    // early) would leave the program in the audit mode with nobody able to
+    // log in and nothing to open. The caller is told, and the program ends
+    // rather than run without the audit mode it was asked for.
+    const QString folder = m_switches.auditFolder;
+    const QFileInfo where(MapFixedPath(folder));
+    if (!where.exists() || where.isDir())
+        return true;
+    oz::CMessageBoxRequest box;
+    box.text = QStringLiteral("The audit folder given at start, \"%1\", is a file, not a folder: the audit files "
+                              "cannot be kept there, so the program ends. The audit folder is the second switch; "
+                              "an image or analysis file to open is the third.")
+                   .arg(QDir::toNativeSeparators(folder));
+    box.caption = m_strProductName;
+    box.type = MB_OK | MB_ICONSTOP;
+    oz::MessageBoxService().Show(box);
+    return false;
 }
 
 void CGelmoraApp::OpenStartImage()

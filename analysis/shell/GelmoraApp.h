@@ -126,6 +126,9 @@ private:
     void LoadDefaultAnnotation();
     void SaveDefaultAnnotation();
     void CheckScreen();
+    // False, after telling the caller, when the audit folder switch names a
+    // file rather than a folder.
+    bool UsableAuditFolderSwitch();
     // Opens the image of the start switches and asks the main frame for the
     // analysis they name.
     void OpenStartImage();

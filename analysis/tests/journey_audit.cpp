@@ -780,3 +780,37 @@ TEST_F(AuditJourney, OutsideTheAuditModeTheAuditMenuOpensWithItsCommandsGreyed)
     });
     EXPECT_EQ(items, (QStringList{"Review image (greyed)", "Approve image (greyed)", "Audit trail (greyed)"}));
 }
+
+// A file given as the audit folder (the image or analysis put one switch too
+// early) is named in a message and ends the start: the program does not run
+// in an audit mode nobody can log in to, where File > Open would show
+// nothing. Given as the third switch, the same file opens, and File > Open
+// shows its dialog.
+TEST_F(AuditJourney, AFileGivenAsTheAuditFolderIsNamedAndTheStartEndsWithoutTheAuditMode)
+{
+    const QString gel = SaveGel(home.path());
+    bool started = false;
+    lanix::RunLanix(*qApp, {"-Lanix", "-" + gel, "-", "-0", "-0", "-0", "-255", "-1"},
+                    [&](CGelmoraApp& app) {
+                        started = true;
+                        lanixtest::CloseProgram(app, closedHard);
+                    });
+    EXPECT_FALSE(started) << "no window is left in an audit mode without a folder";
+    const auto shown = boxes->Shown();
+    ASSERT_EQ(shown.size(), 1u) << boxes->Listed();
+    EXPECT_TRUE(shown[0].text.contains(QDir::toNativeSeparators(gel))) << boxes->Listed();
+    EXPECT_TRUE(shown[0].text.contains(QStringLiteral("is a file, not a folder"))) << boxes->Listed();
+    EXPECT_FALSE(SAuditConfig::Load().active) << "the audit mode was not kept for later runs";
+
+    EXPECT_EQ(RunProgram({"-Lanix", "-", "-" + gel, "-0", "-0", "-0", "-255", "-1"},
+                         [&](CGelmoraApp& app) {
+                             EXPECT_FALSE(app.IsAuditMode());
+                             ASSERT_TRUE(WaitUntil([&] { return Doc() != nullptr; })) << "the gel opens" << boxes->Listed();
+                             Shot(main, kShots, "file_as_image_switch");
+                             const size_t before = dialogs->fileRequests.size();
+                             ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Open...")}));
+                             EXPECT_TRUE(WaitUntil([&] { return dialogs->fileRequests.size() == before + 1; }))
+                                 << "File > Open shows its dialog";
+                         }),
+              0);
+}

@@ -774,6 +774,9 @@ TEST_F(OdGridJourney, TheGridLaidOnTheBlotGivesEachWellItsVolumeAndTheStandardsC
         ASSERT_NE(noise, nullptr);
         ASSERT_TRUE(noise->IsWindowVisible());
         Shot(main, kShots, "22_background_looked_at");
+        EXPECT_EQ(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_BALL_SIZE)->GetWindowText().toStdString(), "10")
+            << "the ball size saved";
+        EXPECT_EQ(Od()->background.rollingBall.ballSize, 10);
         ASSERT_NO_FATAL_FAILURE(ClickButton(noise->GetDlgItem(1098)));
         CWindowDriver::ProcessEvents(300);
         ASSERT_TRUE(separation->IsWindowVisible());
@@ -1052,5 +1055,74 @@ TEST_F(OdGridJourney, TheValleyAndLinearBaselinesTakeTheBackgroundAndKeepTheSpot
                         << "row " << char('A' + r) << ", true volume " << truth;
             }
         }
+    });
+}
+
+// A ball size other than the one the wells suggest, saved with the analysis,
+// is the one the reopened background page shows and the analysis keeps, and
+// the wells' volumes are those saved.
+TEST_F(OdGridJourney, AReopenedGridKeepsTheBallSizeItWasSavedWith)
+{
+    const SBlot blot = SaveDotBlot(home.path(), FlatBackground);
+    Run([&](CGelmoraApp&) {
+        ASSERT_NO_FATAL_FAILURE(LayPlate(blot));
+        auto* grid = Page<lanix::CAutoODGridDefDlg>(13);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_NEXT)));
+        CWindowDriver::ProcessEvents(300);
+        auto* noise = Page<lanix::CODNoiseSubtract>(7);
+        ASSERT_NE(noise, nullptr);
+        CWnd* ball = noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_BALL_SIZE);
+        ASSERT_EQ(ball->GetWindowText().toStdString(), "10") << "the size the wells suggest";
+        ASSERT_NO_FATAL_FAILURE(TypeOver(ball, "4"));
+        oz::test::session::Pause(1000);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_APPLY)));
+        CWindowDriver::ProcessEvents(500);
+        Shot(main, kShots, "ball_01_applied");
+        lanix::COdAnalyse* od = Od();
+        ASSERT_EQ(od->background.rollingBall.ballSize, 4);
+        for (const auto& lane : od->lanes)
+            savedVolumes.push_back(lane->spotVolumes);
+        dialogs->ChooseFile(analysisPath);
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Save As...")}));
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_TRUE(QFileInfo::exists(analysisPath)) << "the analysis is saved" << boxes->Listed();
+    });
+    ASSERT_FALSE(HasFatalFailure());
+
+    Run([&](CGelmoraApp&) {
+        dialogs->ChooseFile(analysisPath);
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Open...")}));
+        ASSERT_TRUE(WaitUntil([&] { return Od() != nullptr && Frame() != nullptr && Frame()->GetResultView(); }))
+            << "the analysis opens" << boxes->Listed();
+        CWindowDriver::ProcessEvents(500);
+        auto* noise = Page<lanix::CODNoiseSubtract>(7);
+        ASSERT_NE(noise, nullptr);
+        ASSERT_TRUE(noise->IsWindowVisible()) << "the analysis stands on its background step";
+        oz::test::session::Pause(1000);   // the ball-size box's own timer has run
+        Shot(main, kShots, "ball_02_reopened");
+        EXPECT_EQ(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_BALL_SIZE)->GetWindowText().toStdString(), "4");
+        lanix::COdAnalyse* od = Od();
+        EXPECT_EQ(od->background.rollingBall.ballSize, 4);
+        ASSERT_EQ(od->lanes.size(), savedVolumes.size());
+        for (size_t l = 0; l < od->lanes.size(); ++l)
+            EXPECT_EQ(od->lanes[l]->spotVolumes, savedVolumes[l]) << "row " << char('A' + l);
+
+        // The grid looked at ("A- Grid definition", its circles shown as
+        // saved), then "B- Background subtraction" again: still the same ball.
+        ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[0]));
+        CWindowDriver::ProcessEvents(300);
+        auto* grid = Page<lanix::CAutoODGridDefDlg>(13);
+        ASSERT_NE(grid, nullptr);
+        ASSERT_TRUE(grid->IsWindowVisible());
+        oz::test::session::Pause(1000);
+        Shot(main, kShots, "ball_03_grid_looked_at");
+        ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[1]));
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_TRUE(noise->IsWindowVisible());
+        oz::test::session::Pause(1000);
+        Shot(main, kShots, "ball_04_background_again");
+        EXPECT_EQ(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_BALL_SIZE)->GetWindowText().toStdString(), "4")
+            << "after the grid was looked at";
+        EXPECT_EQ(Od()->background.rollingBall.ballSize, 4);
     });
 }

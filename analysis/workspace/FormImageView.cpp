@@ -347,6 +347,17 @@ void CFormImageView::LoadPanelFromAnalysis()
             panel->SelectTab(group);
             panel->SelectStep(uint8_t(step), true, true);
         }
+    // The background page shows the ball size the file keeps: the
+    // background step takes a page that differs from the stored size for a
+    // size never set, and would put the suggested size in its place.
+    if (doc->m_bLoadedFromAnalysisFile)
+        if (CFunctionsFormView* panel = GetFunctionsView()) {
+            const CMwAnalyse* record = a->type == CAnalyse::OpticalDensity ? static_cast<const CMwAnalyse*>(a->od.get())
+                                       : a->type == CAnalyse::MolecularWeight ? a->mw.get()
+                                                                             : nullptr;
+            if (record && record->background.rollingBall.ballSize > 0)
+                panel->SetBallSize(record->background.rollingBall.ballSize);
+        }
     if (a->type == CAnalyse::OpticalDensity && a->od && a->odMode == COdRectParam::Grid)
         ShowGridOnPage(*a->od);
     // The lane page shows the frame drawn on the gel from the start.
