@@ -1126,3 +1126,59 @@ TEST_F(OdGridJourney, AReopenedGridKeepsTheBallSizeItWasSavedWith)
         EXPECT_EQ(Od()->background.rollingBall.ballSize, 4);
     });
 }
+
+// A new inner circle forgets the ball size; a user who had chosen "Linear"
+// before and comes back to choose the rolling ball is given a ball again, so
+// that "Do Rolling ball" takes the background and not nothing.
+TEST_F(OdGridJourney, TheRollingBallChosenAfterANewInnerCircleHasABall)
+{
+    const SBlot blot = SaveDotBlot(home.path());
+    Run([&](CGelmoraApp&) {
+        ASSERT_NO_FATAL_FAILURE(LayPlate(blot));
+        auto* grid = Page<lanix::CAutoODGridDefDlg>(13);
+        lanix::COdAnalyse* od = Od();
+        const auto wells = [&] {
+            std::vector<uint32_t> all;
+            for (const auto& lane : od->lanes)
+                all.insert(all.end(), lane->spotVolumes.begin(), lane->spotVolumes.end());
+            return all;
+        };
+        ASSERT_NO_FATAL_FAILURE(ClickButton(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_NEXT)));
+        CWindowDriver::ProcessEvents(300);
+        auto* noise = Page<lanix::CODNoiseSubtract>(7);
+        ASSERT_NE(noise, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_LINEAR)));
+        CWindowDriver::ProcessEvents(300);
+
+        // Back to the grid: a new inner circle.
+        ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[0]));
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_TRUE(grid->IsWindowVisible());
+        CWnd* inner = grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_INNER);
+        ASSERT_NO_FATAL_FAILURE(TypeOver(inner, "9"));
+        CWindowDriver::Key(inner, Qt::Key_Return);
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_EQ(od->rects.grid.GetInnerSize(), 9);
+        const std::vector<uint32_t> raw = wells();
+
+        // The background page again: the rolling ball, then "Do Rolling ball".
+        ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[1]));
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_TRUE(noise->IsWindowVisible());
+        ASSERT_NO_FATAL_FAILURE(ClickButton(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_ROLLING_BALL)));
+        CWindowDriver::ProcessEvents(300);
+        oz::test::session::Pause(1000);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_APPLY)));
+        CWindowDriver::ProcessEvents(500);
+        Shot(main, kShots, "ball_after_inner_circle");
+        EXPECT_EQ(od->background.subtracted, 1);
+        EXPECT_GT(od->background.rollingBall.ballSize, 0) << "a ball to roll";
+        EXPECT_EQ(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_BALL_SIZE)->GetWindowText().toStdString(),
+                  std::to_string(od->background.rollingBall.ballSize))
+            << "the size the box shows is the one rolled";
+        const std::vector<uint32_t> after = wells();
+        ASSERT_EQ(after.size(), raw.size());
+        ASSERT_FALSE(raw.empty());
+        EXPECT_LT(after[0], raw[0]) << "the background of well A1 is taken";
+    });
+}

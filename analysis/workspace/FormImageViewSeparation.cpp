@@ -223,7 +223,10 @@ void CFormImageView::BallSizeAction(CMwAnalyse& record, COdAnalyse* rects, int a
     };
     switch (action) {
     case 11:
-        if (panel && panel->GetNoiseMethod() == 1 && panel->GetBallSize() == 0)
+        // A ball size forgotten by a new inner circle while another method
+        // was chosen is suggested again too: the box still shows the old one,
+        // and a ball of 0 would take nothing away.
+        if (panel && panel->GetNoiseMethod() == 1 && (panel->GetBallSize() == 0 || noise.rollingBall.ballSize == 0))
             suggest();
         if (panel)
             noise.method = int16_t(panel->GetNoiseMethod());
