@@ -1009,3 +1009,14 @@ TEST_F(OdGridJourney, TheValleyAndLinearBaselinesTakeTheBackgroundAndKeepTheSpot
         }
     });
 }
+
+// The grid page and the pages after it show every button whole inside the
+// panel on a 1280 x 1024 and a 1024 x 768 screen.
+TEST_F(OdGridJourney, EveryPageShowsItsButtonsWholeInsideThePanel)
+{
+    const SBlot blot = SaveDotBlot(home.path(), FlatBackground);
+    Run([&](CGelmoraApp&) {
+        ASSERT_NO_FATAL_FAILURE(LayPlate(blot));
+        ExpectEveryPageButtonWhole(kShots);
+    });
+}
