@@ -16,7 +16,6 @@
 #include "analysis/shell/StaticImgView.h"
 #include "analysis/workspace/Analyse.h"
 #include "analysis/workspace/FormImageView.h"
-#include "analysis/workspace/FunctionDialog.h"
 #include "analysis/workspace/FunctionsFormView.h"
 #include "platform/testing/CommonDialogDoubles.h"
 
@@ -25,7 +24,6 @@
 
 #include <cmath>
 #include <functional>
-#include <string>
 
 #include <gtest/gtest.h>
 
@@ -91,60 +89,6 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return Panel() != nullptr && Od() != nullptr; }))
             << "the analysis opens" << boxes->Listed();
         CWindowDriver::ProcessEvents(300);
-    }
-
-    // On the program's window filling 1280 x 1024, then 1024 x 768: each page
-    // of the panel's two first tabs reached by its step button, and every
-    // button it shows whole inside the page (clear of its right edge) and
-    // inside the panel. Captures of each page go to the journey's folder.
-    void ExpectEveryPageButtonWhole(const char* journey)
-    {
-        struct SScreen
-        {
-            int width, height;
-        };
-        for (const SScreen screen : {SScreen{1280, 1024}, SScreen{1024, 768}}) {
-            main->MoveWindow(0, 0, screen.width, screen.height);
-            CWindowDriver::ProcessEvents(300);
-            const std::string at = std::to_string(screen.width) + "x" + std::to_string(screen.height);
-            int checked = 0;
-            for (const int tab : {0, 1})
-                for (size_t step = 0; step < 3; ++step) {
-                    CWindowDriver::Click(&Panel()->m_tab, Panel()->m_tab.ItemRect(tab).CenterPoint());
-                    CWindowDriver::ProcessEvents(200);
-                    CButtonST& stepButton = Panel()->m_stepButtons[step];
-                    if (!stepButton.IsWindowVisible())
-                        continue;
-                    ClickCentre(&stepButton);
-                    CWindowDriver::ProcessEvents(300);
-                    const std::string where = at + " tab " + std::to_string(tab) + " step " + std::to_string(step);
-                    oz::test::session::JourneyShot(main, journey, ("page " + where).c_str());
-                    CRect panel;
-                    Panel()->GetClientRect(&panel);
-                    Panel()->ClientToScreen(&panel);
-                    for (int slot = 0; slot < lanix::CFunctionsFormView::kSlotCount; ++slot) {
-                        lanix::CFunctionDialog* page = Panel()->GetPage(slot);
-                        if (!page || !page->IsWindowVisible())
-                            continue;
-                        CRect pageRect;
-                        page->GetWindowRect(&pageRect);
-                        for (CWnd* child : page->Children()) {
-                            if (!child->IsWindowVisible() || !dynamic_cast<CButton*>(child))
-                                continue;
-                            CRect r;
-                            child->GetWindowRect(&r);
-                            const std::string name = where + ", button " + std::to_string(child->GetDlgCtrlID()) +
-                                                     " \"" + child->GetWindowText().toStdString() + "\"";
-                            EXPECT_GT(pageRect.right, r.right) << name << " reaches the page's right edge";
-                            EXPECT_GE(r.left, pageRect.left) << name;
-                            EXPECT_GE(pageRect.bottom, r.bottom) << name << " is cut at the bottom";
-                            EXPECT_GT(panel.right, r.right) << name << " is cut by the panel";
-                            ++checked;
-                        }
-                    }
-                }
-            EXPECT_GT(checked, 10) << "buttons seen at " << at;
-        }
     }
 };
 

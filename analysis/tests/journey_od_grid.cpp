@@ -1017,6 +1017,6 @@ TEST_F(OdGridJourney, EveryPageShowsItsButtonsWholeInsideThePanel)
     const SBlot blot = SaveDotBlot(home.path(), FlatBackground);
     Run([&](CGelmoraApp&) {
         ASSERT_NO_FATAL_FAILURE(LayPlate(blot));
-        ExpectEveryPageButtonWhole(kShots);
+        lanixtest::ExpectEveryPageButtonWhole(main, Panel(), kShots);
     });
 }

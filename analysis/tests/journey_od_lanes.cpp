@@ -1210,6 +1210,6 @@ TEST_F(OdLanesJourney, EveryPageShowsItsButtonsWholeInsideThePanel)
         auto* lanes = Page<lanix::CODLaneDefDlg>(12);
         ASSERT_NE(lanes, nullptr);
         ASSERT_NO_FATAL_FAILURE(AddLaneAt(lanes, kLaneLeft[0]));
-        ExpectEveryPageButtonWhole(kShots);
+        lanixtest::ExpectEveryPageButtonWhole(main, Panel(), kShots);
     });
 }
