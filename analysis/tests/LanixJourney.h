@@ -13,6 +13,8 @@
 #include "analysis/shell/Program.h"
 #include "analysis/shell/SelectFunction.h"
 #include "analysis/shell/StaticImgView.h"
+#include "analysis/workspace/FunctionDialog.h"
+#include "analysis/workspace/FunctionsFormView.h"
 #include "platform/services/Services.h"
 #include "platform/testing/CommonDialogDoubles.h"
 
@@ -24,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -123,6 +126,63 @@ inline std::set<std::pair<int, int>> PixelsShownIn(lanix::CStaticImgView& contro
                 out.insert({x, y});
         }
     return out;
+}
+
+// On the program's window filling 1280 x 1024, then 1024 x 768: each page
+// of the panel's two first tabs reached by its step button, and every
+// button it shows whole inside the page (clear of its right edge) and
+// inside the panel, at least minButtons of them on each screen. Captures of
+// each page go to the journey's folder.
+inline void ExpectEveryPageButtonWhole(CWnd* main, lanix::CFunctionsFormView* panel, const char* journey,
+                                       int minButtons = 10)
+{
+    ASSERT_NE(panel, nullptr);
+    struct SScreen
+    {
+        int width, height;
+    };
+    for (const SScreen screen : {SScreen{1280, 1024}, SScreen{1024, 768}}) {
+        main->MoveWindow(0, 0, screen.width, screen.height);
+        oz::test::CWindowDriver::ProcessEvents(300);
+        const std::string at = std::to_string(screen.width) + "x" + std::to_string(screen.height);
+        int checked = 0;
+        for (const int tab : {0, 1})
+            for (size_t step = 0; step < 3; ++step) {
+                oz::test::CWindowDriver::Click(&panel->m_tab, panel->m_tab.ItemRect(tab).CenterPoint());
+                oz::test::CWindowDriver::ProcessEvents(200);
+                CButtonST& stepButton = panel->m_stepButtons[step];
+                if (!stepButton.IsWindowVisible())
+                    continue;
+                ClickCentre(&stepButton);
+                oz::test::CWindowDriver::ProcessEvents(300);
+                const std::string where = at + " tab " + std::to_string(tab) + " step " + std::to_string(step);
+                oz::test::session::JourneyShot(main, journey, ("page " + where).c_str());
+                CRect panelRect;
+                panel->GetClientRect(&panelRect);
+                panel->ClientToScreen(&panelRect);
+                for (int slot = 0; slot < lanix::CFunctionsFormView::kSlotCount; ++slot) {
+                    lanix::CFunctionDialog* page = panel->GetPage(slot);
+                    if (!page || !page->IsWindowVisible())
+                        continue;
+                    CRect pageRect;
+                    page->GetWindowRect(&pageRect);
+                    for (CWnd* child : page->Children()) {
+                        if (!child->IsWindowVisible() || !dynamic_cast<CButton*>(child))
+                            continue;
+                        CRect r;
+                        child->GetWindowRect(&r);
+                        const std::string name = where + ", button " + std::to_string(child->GetDlgCtrlID()) +
+                                                 " \"" + child->GetWindowText().toStdString() + "\"";
+                        EXPECT_GT(pageRect.right, r.right) << name << " reaches the page's right edge";
+                        EXPECT_GE(r.left, pageRect.left) << name;
+                        EXPECT_GE(pageRect.bottom, r.bottom) << name << " is cut at the bottom";
+                        EXPECT_GT(panelRect.right, r.right) << name << " is cut by the panel";
+                        ++checked;
+                    }
+                }
+            }
+        EXPECT_GE(checked, minButtons) << "buttons seen at " << at;
+    }
 }
 
 // The desktop's opening of a file: kept, nothing started.

@@ -1129,3 +1129,15 @@ TEST_F(ColonyJourney, EveryColonyPageSavesAndShowsNoBlankButton)
                                              << " pixels, " << redShown.size() << " before";
     });
 }
+
+// The colony pages that the step buttons reach (the detection page) show
+// every button whole inside the panel on a 1280 x 1024 and a 1024 x 768
+// screen.
+TEST_F(ColonyJourney, EveryPageShowsItsButtonsWholeInsideThePanel)
+{
+    const QString plate = SavePlate(home.path());
+    Run([&](CGelmoraApp&) {
+        ASSERT_NO_FATAL_FAILURE(OpenInColonyCounting(plate));
+        lanixtest::ExpectEveryPageButtonWhole(main, Panel(), "lanix_colony_pages", 5);
+    });
+}

@@ -1182,3 +1182,14 @@ TEST_F(OdGridJourney, TheRollingBallChosenAfterANewInnerCircleHasABall)
         EXPECT_LT(after[0], raw[0]) << "the background of well A1 is taken";
     });
 }
+
+// The grid page and the pages after it show every button whole inside the
+// panel on a 1280 x 1024 and a 1024 x 768 screen.
+TEST_F(OdGridJourney, EveryPageShowsItsButtonsWholeInsideThePanel)
+{
+    const SBlot blot = SaveDotBlot(home.path(), FlatBackground);
+    Run([&](CGelmoraApp&) {
+        ASSERT_NO_FATAL_FAILURE(LayPlate(blot));
+        lanixtest::ExpectEveryPageButtonWhole(main, Panel(), kShots);
+    });
+}

@@ -1293,3 +1293,19 @@ TEST_F(OdLanesJourney, DeleteActsOnTheLanesSelectAllNoneShowsSelected)
         EXPECT_EQ(list->GetCount(), 0);
     });
 }
+
+// Every button the pages of a lanes analysis show stands whole inside its
+// page and inside the function panel, on the screens the labs use: the
+// program's window filling 1280 x 1024 and 1024 x 768, each page reached by
+// its step button.
+TEST_F(OdLanesJourney, EveryPageShowsItsButtonsWholeInsideThePanel)
+{
+    const QString gel = SaveGel(home.path());
+    Run([&](CGelmoraApp&) {
+        ASSERT_NO_FATAL_FAILURE(OpenIn(gel, CSelectFunction::IDC_OD_LANES));
+        auto* lanes = Page<lanix::CODLaneDefDlg>(12);
+        ASSERT_NE(lanes, nullptr);
+        ASSERT_NO_FATAL_FAILURE(AddLaneAt(lanes, kLaneLeft[0]));
+        lanixtest::ExpectEveryPageButtonWhole(main, Panel(), kShots);
+    });
+}
