@@ -50,12 +50,14 @@ BOOL CDlgPP_BKRemoval::OnInitDialog()
     ShowStrength(m_initialStrength);
     // An image of known polarity proposes its kind of spots (detected on a
     // copy: the detection marks the buffer it runs on); otherwise the last
-    // choice stays.
+    // choice stays. The background is read in the image's corners: the
+    // halves of the occupied range take a noisy dark gel with thin bands
+    // for a light background.
     if (m_polarityKnown && m_pOpeningImage && !m_pOpeningImage->IsEmpty()) {
         CBaseDib probe;
         probe.Copy(m_pOpeningImage);
-        probe.SetPolarityMode(m_pOpeningImage->GetPolarityMode());
-        m_whiteSpots = probe.DetectPolarity(nullptr) == 0;
+        probe.SetPolarity(m_pOpeningImage->GetPolarityMode(), m_pOpeningImage->GetPolarityLevel());
+        m_whiteSpots = probe.DetectPolarityFromCorners() == 0;
     }
     SetWhiteSpots(m_whiteSpots);
     // On the inverted grey palette the rows read the other way round; the

@@ -258,6 +258,8 @@ struct CProcessJourney : SImageWindow
                               10000)) << "the background bar" << boxes.Listed();
         CWindowDriver::ProcessEvents(300);
         Shot(Main(), "7_background_bar");
+        EXPECT_EQ(removal->IsDlgButtonChecked(CDlgPP_BKRemoval::IDC_WHITE_SPOTS), 1u)
+            << "the bar proposes white spots on a dark background for the fluorescence gel";
         ClickButton(removal->GetDlgItem(CDlgPP_BKRemoval::IDC_APPLY));
         const bool applied = WaitUntil([&] { return Pixels() != exposed; }, 20000);
         CWindowDriver::ProcessEvents(300);

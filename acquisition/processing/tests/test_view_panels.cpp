@@ -885,6 +885,48 @@ TEST_F(ViewPanels, BackgroundBarOpensOnTheImagesSpotsAndFollowsItsSlider)
     EXPECT_EQ(Requests(), (Pairs{{32, 90}})) << "unknown polarity: 100 - strength for both options";
 }
 
+TEST_F(ViewPanels, BackgroundBarReadsTheGelsBackgroundInItsCorners)
+{
+    // A short exposure of a fluorescence gel: a noisy dark background, a few
+    // dead pixels darker still and three thin bright bands (half a percent
+    // of the picture). The brightest percent of it is background noise, so
+    // the halves of its range would take it for a light background.
+    constexpr int kWidth = 120, kHeight = 100;
+    std::vector<int> gel(size_t(kWidth * kHeight));
+    uint32_t seed = 12345;
+    const auto uniform = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return int(seed >> 24);   // 0..255
+    };
+    for (int& v : gel)
+        v = 1300 + (uniform() + uniform() + uniform() + uniform() - 510) * 3 / 4;
+    for (int i = 0; i < 6; ++i)
+        gel[size_t(50 * kWidth + 40 + 5 * i)] = 250;
+    for (int band = 0; band < 3; ++band)
+        for (int x = 40; x < 60; ++x)
+            gel[size_t((30 + 20 * band) * kWidth + x)] = 4000;
+    std::vector<int> negative(gel.size());
+    std::transform(gel.begin(), gel.end(), negative.begin(), [](int v) { return 4095 - v; });
+
+    struct Row { const char* what; const std::vector<int>* levels; bool white; };
+    const Row rows[] = {
+        {"bright bands on a dark gel", &gel, true},
+        {"the same gel as a negative", &negative, false},
+    };
+    for (const Row& row : rows) {
+        CBaseDib image;
+        MakeImage(image, Depth::Bits12, kWidth, kHeight, *row.levels);
+        CDlgPP_BKRemoval bar;
+        bar.m_whiteSpots = !row.white;   // what an earlier opening left
+        bar.SetOpening(1, &image, true, false, false);
+        ASSERT_TRUE(bar.CreateBar(&view));
+        EXPECT_EQ(bar.m_whiteSpots, row.white) << row.what;
+        EXPECT_EQ(bar.IsDlgButtonChecked(CDlgPP_BKRemoval::IDC_WHITE_SPOTS), row.white ? 1u : 0u) << row.what;
+        EXPECT_EQ(bar.IsDlgButtonChecked(CDlgPP_BKRemoval::IDC_BLACK_SPOTS), row.white ? 0u : 1u) << row.what;
+        bar.DestroyWindow();
+    }
+}
+
 TEST_F(ViewPanels, ArtefactRadiusFollowsItsSliderAndSizesTheProgress)
 {
     for (int r = 0; r <= 10; ++r) {
