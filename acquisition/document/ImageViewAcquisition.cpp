@@ -646,7 +646,7 @@ void CImageView::FollowCropStep()
         m_smallFrame = 0;
         return;
     }
-    doc->CreateCurrentBlank(w1, h1, bits1);
+    CreateFrameImage(*doc, w1, h1, bits1);
     doc->ApplyProtocolPaletteToCurrent(false, false);
     RebindImage(*this);
     m_smallFrame = (w0 < 900 || w1 < 900) ? 1 : 0;
@@ -673,7 +673,7 @@ void CImageView::ResetImageToCamera(CImagesDoc* doc)
     }
     if (width <= 0 || height <= 0)
         return;
-    doc->CreateCurrentBlank(width, height, oz::acq::ResetImageBits(BitDepthCode()));
+    CreateFrameImage(*doc, width, height, oz::acq::ResetImageBits(BitDepthCode()));
     doc->ResetCurrentDisplayRange();
     doc->RebuildCurrentDisplay(false);
     RebindImage(*this);

@@ -8,6 +8,8 @@
 #include "acquisition/document/ImageView.h"
 #include "acquisition/document/ImagesDoc.h"
 #include "acquisition/document/StaticImgView.h"
+#include "acquisition/image/BaseDib.h"
+#include "acquisition/image/Dib.h"
 
 namespace oz::acqview {
 
@@ -80,6 +82,18 @@ void RebindImage(CImageView& view)
     if (!view.m_imageControl || !doc || doc->GetImageCount() == 0 || doc->GetCurrentImageNumber() < 1)
         return;
     view.m_imageControl->SetImage(doc->GetCurrentPaletteDib(), true);
+}
+
+bool CreateFrameImage(CImagesDoc& doc, int width, int height, int depth)
+{
+    if (!doc.CreateCurrentBlank(width, height, depth))
+        return false;
+    CDib* dib = doc.GetCurrentDib();
+    if (CBaseDib* source = dib->GetImage())
+        source->Fill(0);
+    if (CBaseDib* display = dib->GetDisplayImage())
+        display->Fill(0);
+    return true;
 }
 
 void Relayout(CImageView& view)

@@ -19,6 +19,10 @@ namespace oz::acqview {
 // The image control shows the current image again after the document made
 // its buffers anew (a blank frame image, a resampled or converted image).
 void RebindImage(CImageView& view);
+// The current image made ready for the camera's next frame: its size and
+// depth, black until the frame's pixels arrive (the buffer would otherwise
+// show its grey test wedge on the screen for the whole exposure).
+bool CreateFrameImage(CImagesDoc& doc, int width, int height, int depth);
 // The view lays its image control out (or redraws the image) on the current image.
 void Relayout(CImageView& view);
 void RedrawImage(CImageView& view);

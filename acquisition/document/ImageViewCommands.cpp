@@ -480,8 +480,11 @@ LRESULT CImageView::OnDisplayCommand(WPARAM wParam, LPARAM lParam)
             opening.login = ViewEnv().loginState();
         if (const CAcqProtocol* protocol = ViewEnv().protocol ? ViewEnv().protocol() : nullptr)
             opening.settingsFolder = MapFixedPath(protocol->GetSettingsFolder());
-        // The view's Save: the strip's caption follows the saved name.
-        opening.afterSignature = [this, imageName] {
+        // The view's Save: the strip's caption follows the saved name. The
+        // signature is on the image until a save writes it (this one may be
+        // refused or cancelled): the image has changes to save meanwhile.
+        opening.afterSignature = [this, doc, imageName] {
+            doc->SetCurrentModified(true);
             SaveCurrentImage();
             return imageName();
         };

@@ -218,5 +218,10 @@ void CImageView::SignDocument(int code)
     doc->AddCurrentAuditAction(QString(), fullName, code);
     if (doc->GetCurrentAuditRecord().GetActionList().GetCount() == before)
         return;
+    // The signature is part of the image from now on: until a save writes it
+    // (the save below may be refused, cancelled or aimed at the archive the
+    // image came from, which is never written over), the image has changes
+    // to save, and closing it asks.
+    doc->SetCurrentModified(true);
     OnFileSave();
 }

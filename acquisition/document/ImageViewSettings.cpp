@@ -445,7 +445,7 @@ void CImageView::PrepareNewImage(bool preview, bool autofocus, bool test)
     doc->GetCurrentAnnotations().RemoveAll();
     doc->SetCurrentAnnotationSelection(nullptr);
     if (width > 0 && height > 0)
-        doc->CreateCurrentBlank(width, height, bits);
+        CreateFrameImage(*doc, width, height, bits);
     if (const uint8_t* palette = ProtocolPalette())
         doc->SetCurrentPalette(palette);
     RebindImage(*this);

@@ -48,12 +48,14 @@
 #include "platform/ui/Printing.h"
 #include "simulator/module_camera/SimModuleCamera.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -809,5 +811,156 @@ TEST(OzmiraJourneyAudit, AnAnnotatedArchiveSavedClosedAndOpenedAgainShowsAsSaved
                 << "the picture as it was saved, not black";
         },
         options);
+    SetAuditConfig(SAuditConfig());
+}
+
+// In the audit mode an exposure saved as an archive is approved, and the save
+// that follows the signature is aimed at that archive (its name typed, Yes to
+// replace it): the record is not written over, and the signature is not lost
+// with it. The image is left with something to save, closing it asks, and
+// saving it there under a new name writes an archive that carries the
+// approval.
+TEST(OzmiraJourneyAudit, AnApprovalWhoseSaveIsRefusedIsAskedForAtCloseAndSavedUnderANewName)
+{
+    CUser user;
+    user.namesFiles = false;
+    QTemporaryDir shared;
+    ASSERT_TRUE(shared.isValid());
+    const QString folder = shared.filePath(QStringLiteral("audit"));
+    std::vector<CCFR21_Action> reopenedActions;
+    auto archiveCheck = CCFR21_ImageRecord::ArchiveCheck::Unreadable;
+    oz::test::session::SSessionOptions options;
+    // "Cannot overwrite a CFR 21 file!", then at the close "The image has
+    // been modified. Do you want to save the changes?".
+    options.answers = {{871, IDOK}, {221, IDYES}};
+    options.beforeStart = [&](const QString&) {
+        PrepareAuditMode(folder);
+        user.Start();
+    };
+    oz::test::session::RunSession(
+        [&](oz::test::session::SSession& s) {
+            using oz::test::session::CFileDialogAnswerer;
+            oz::test::session::SImageWindow w{s.app};
+            const auto shot = [&](const char* step) {
+                oz::test::session::JourneyShot(w.Main(), "audit_refused_save", QLatin1String(step));
+            };
+            ASSERT_NO_FATAL_FAILURE(w.WaitForImageWindow());
+            ASSERT_TRUE(WaitUntil([&] { return w.Main()->LoginState().GetUserName() == kUser; }, 15000))
+                << s.boxes.Listed();
+            w.Main()->MoveWindow(0, 0, 1280, 1024);
+            CWindowDriver::ProcessEvents(500);
+
+            // 1. An exposure, saved through the band as the archive "gel".
+            CPhotoDlg* photo = oz::test::session::OpenExposurePanel(*w.Frame(), 10);
+            ASSERT_NE(photo, nullptr);
+            oz::test::session::Expose([&] { return w.View(); }, *photo, s.boxes);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            CImageDoc* image = w.Doc()->GetCurrentImage();
+            const int number = w.Doc()->GetCurrentImageNumber();
+            CFileDialogAnswerer save;
+            save.Answer(QStringLiteral("gel"), 0);
+            ClickButton(w.Band()->GetDlgItem(int(CImageControlForm::IDC_SAVE)));
+            ASSERT_TRUE(WaitUntil([&] { return save.answered && !QApplication::activeModalWidget(); }, 20000))
+                << s.boxes.Listed();
+            CWindowDriver::ProcessEvents(300);
+            const QDir images(GetFixedFolder(FixedFolder::Images));
+            const QStringList written = images.entryList({QStringLiteral("gel.cfr")}, QDir::Files);
+            ASSERT_EQ(written.size(), 1) << s.boxes.Listed();
+            const QString archive = images.filePath(written.front());
+            QFile first(archive);
+            ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+            const QByteArray archived = first.readAll();
+            first.close();
+            ASSERT_FALSE(image->IsModified());
+            shot("1_saved");
+
+            // 2. Approved in the record window; the save dialog that follows
+            // gets the archive's own file name, and Yes to replace it.
+            int step = 0, named = 0, replaced = 0;
+            bool done = false;
+            QTimer answers;
+            answers.setInterval(50);
+            QObject::connect(&answers, &QTimer::timeout, [&] {
+                QWidget* modal = QApplication::activeModalWidget();
+                if (auto* files = qobject_cast<QFileDialog*>(modal); files && files->isVisible() && named == 0) {
+                    if (auto* edit = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+                        ++named;
+                        edit->setFocus();
+                        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+                        QTest::keyClicks(edit, written.front());
+                        // Enter from outside this answerer: the question to
+                        // replace the file comes up inside it.
+                        QTimer::singleShot(0, edit, [edit] { QTest::keyClick(edit, Qt::Key_Return); });
+                    }
+                    return;
+                }
+                if (auto* question = qobject_cast<QMessageBox*>(modal); question && question->isVisible()) {
+                    if (QAbstractButton* yes = question->button(QMessageBox::Yes)) {
+                        ++replaced;
+                        QTimer::singleShot(0, yes, [yes] { QTest::mouseClick(yes, Qt::LeftButton); });
+                    }
+                    return;
+                }
+                auto* glp = VisibleTop<CDlgGLPCFR21>();
+                if (!glp || !glp->IsWindowEnabled() || done)
+                    return;
+                if (step == 0) {
+                    step = 1;
+                    ClickControlLater(*glp, CDlgGLPCFR21::IDC_APPROVE);
+                    return;
+                }
+                const auto shown = s.boxes.Shown();
+                if (std::none_of(shown.begin(), shown.end(), [](const auto& b) { return b.textId == 871; }))
+                    return;
+                done = true;
+                shot("2_refused");
+                ClickControlLater(*glp, IDCANCEL);
+            });
+            answers.start();
+            ClickButton(w.View()->GetToolbarPanel()->GetDlgItem(CDlgToolbarView::IDC_GLP));
+            ASSERT_TRUE(WaitUntil([&] { return done && !VisibleTop<CDlgGLPCFR21>(); }, 60000))
+                << "record window step " << step << ", named " << named << ", replaced " << replaced
+                << ", passwords " << user.passwords << s.boxes.Listed();
+            answers.stop();
+            EXPECT_EQ(user.passwords, 1) << "signed with the password";
+            EXPECT_EQ(named, 1) << "the save dialog came after the signature";
+            EXPECT_EQ(replaced, 1) << "the dialog asked to replace the existing file";
+            QFile again(archive);
+            ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+            EXPECT_EQ(again.readAll(), archived) << "the archive is not written over";
+            CWindowDriver::ProcessEvents(300);
+            shot("3_record_closed");
+
+            // 3. Closed from its strip: asked (Yes, save it), and saved under a new name.
+            CFileDialogAnswerer rename;
+            rename.Answer(QStringLiteral("gel signed"), 0);
+            const int count = w.Doc()->GetImageCount();
+            ClickButton(w.View()->GetButtonStrip()->GetButton(2 * number + 5));
+            ASSERT_TRUE(WaitUntil([&] { return w.Doc()->GetImageCount() < count; }, 20000)) << s.boxes.Listed();
+            CWindowDriver::ProcessEvents(500);
+            shot("4_closed");
+            const auto shown = s.boxes.Shown();
+            EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const auto& b) { return b.textId == 221; }))
+                << "closing the signed, unsaved image asks" << s.boxes.Listed();
+            EXPECT_TRUE(rename.answered) << "saved under a new name";
+
+            // 4. The new archive carries the approval.
+            const QStringList signedFiles = images.entryList({QStringLiteral("gel signed.cfr")}, QDir::Files);
+            ASSERT_EQ(signedFiles.size(), 1) << images.entryList().join(QLatin1Char(',')).toStdString()
+                                             << s.boxes.Listed();
+            CCFR21_ImageRecord reopened;
+            CBaseDib pixels;
+            archiveCheck = reopened.OpenArchive(images.filePath(signedFiles.front()), &pixels, folder);
+            const CCFR21_ListAction& list = reopened.GetActionList();
+            for (int i = 0; i < list.GetCount(); ++i)
+                reopenedActions.push_back(*list.GetAt(i));
+        },
+        options);
+    EXPECT_EQ(archiveCheck, CCFR21_ImageRecord::ArchiveCheck::Verified);
+    const auto approval = std::find_if(reopenedActions.begin(), reopenedActions.end(),
+                                       [](const CCFR21_Action& a) { return a.m_nType == kActionApproved; });
+    ASSERT_NE(approval, reopenedActions.end()) << "the signature is in the archive saved after it";
+    EXPECT_EQ(approval->m_strNew, kFirst + QLatin1Char(' ') + kLast);
     SetAuditConfig(SAuditConfig());
 }

@@ -951,3 +951,54 @@ TEST(OzmiraJourney, AnIncrementalSeriesExposesItsTypedTimes)
         }
     });
 }
+
+// While the automatic exposure runs, the view waits for the camera's picture
+// without making one up: until the frame comes it shows nothing (black) or
+// the gel, never a grey ramp of the image made ready for the frame.
+TEST(OzmiraJourney, TheViewShowsNoMadeUpPictureWhileTheAutomaticExposureRuns)
+{
+    RunSession([](SSession& s) {
+        SImageWindow w{s.app};
+        ASSERT_NO_FATAL_FAILURE(w.WaitForImageWindow(true));
+        w.Main()->MoveWindow(0, 0, 1280, 1024);
+        CWindowDriver::ProcessEvents(300);
+        ClickButton(w.Pane()->GetToolBar()->GetDlgItem(int(CToolBarCaptureDlg::IDC_AUTO)));
+        ASSERT_TRUE(WaitUntil([&] { return w.Pane()->GetAutoExpoPanel() && w.Pane()->GetAutoExpoPanel()->IsWindowVisible(); },
+                              5000));
+        const int before = w.Doc()->GetImageCount();
+        Pause(1100);
+        ClickButton(&w.Pane()->GetAutoExpoPanel()->m_btnStart);
+        ASSERT_TRUE(WaitUntil([&] { return w.View()->IsAcquisitionRunning(); }, 10000)) << s.boxes.Listed();
+        // The picture as the user sees it, looked at all through the run: a
+        // ramp is dark on the left and bright over the right half; the gel's
+        // background is dark everywhere, its bands thin.
+        double brightestRight = 0;
+        QImage worst;
+        int looks = 0;
+        while (w.View()->IsAcquisitionRunning() || w.Doc()->GetImageCount() == before) {
+            CWindowDriver::ProcessEvents(40);
+            const QImage shown = CWindowDriver::Capture(w.View()->GetImageControl()).convertToFormat(QImage::Format_Grayscale8);
+            if (shown.width() < 100 || shown.height() < 100)
+                continue;
+            ++looks;
+            double sum = 0;
+            int n = 0;
+            for (int y = shown.height() / 3; y < shown.height() * 9 / 10; y += 2)
+                for (int x = shown.width() / 2; x < shown.width(); x += 2, ++n)
+                    sum += qGray(shown.pixel(x, y));
+            if (n > 0 && sum / n > brightestRight) {
+                brightestRight = sum / n;
+                worst = shown;
+            }
+            if (looks > 2000)
+                break;
+        }
+        ASSERT_TRUE(WaitUntil([&] { return !w.View()->IsAcquisitionRunning() && w.Doc()->GetImageCount() > before; }))
+            << s.boxes.Listed();
+        std::printf("looked %d times; the right half at its brightest: %.1f\n", looks, brightestRight);
+        if (!worst.isNull())
+            worst.save(JourneyShotsFolder("exposure") + QStringLiteral("/exposure_9_auto_brightest_wait.png"));
+        EXPECT_GT(looks, 3);
+        EXPECT_LT(brightestRight, 120.0) << "a made-up bright picture was shown while the exposure ran";
+    });
+}
