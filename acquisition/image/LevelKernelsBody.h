@@ -414,6 +414,10 @@ template <bool Wide, bool Seen, bool Stream>
 [[gnu::always_inline]] inline int SpreadLoop(const uint16_t* s, uint8_t* d, int n, uint32_t low, uint32_t span,
                                              int32_t flip, FixedWords& least, FixedWords& most)
 {
+    // The running least and largest as values of this loop, given back at
+    // its end: kept behind the references, the compiler stored both to the
+    // stack on every step.
+    FixedWords lowest = least, highest = most;
     const FixedWords top = SplatWords(span), below = SplatWords(span - 1);
     const FixedWords m = SplatWords(Wide ? (255u << 16) / span : ((255u << 16) + span - 1) / span);
     const FixedWords steps = SplatWords(255), one = SplatWords(1);
@@ -422,8 +426,8 @@ template <bool Wide, bool Seen, bool Stream>
     const FixedWords base = SplatWords(low);
     const auto held = [&](FixedWords v) __attribute__((always_inline)) {
         if (Seen) {
-            least = _mm256_min_epu16(least, v);
-            most = _mm256_max_epu16(most, v);
+            lowest = _mm256_min_epu16(lowest, v);
+            highest = _mm256_max_epu16(highest, v);
         }
         return _mm256_min_epu16(_mm256_subs_epu16(v, base), top);
     };
@@ -433,8 +437,8 @@ template <bool Wide, bool Seen, bool Stream>
     const auto held = [&](FixedWords v) __attribute__((always_inline)) {
         v = _mm_xor_si128(v, bias);
         if (Seen) {
-            least = _mm_min_epi16(least, v);
-            most = _mm_max_epi16(most, v);
+            lowest = _mm_min_epi16(lowest, v);
+            highest = _mm_max_epi16(highest, v);
         }
         return _mm_sub_epi16(_mm_min_epi16(_mm_max_epi16(v, lowTurned), highTurned), lowTurned);
     };
@@ -457,7 +461,10 @@ template <bool Wide, bool Seen, bool Stream>
         const FixedWords carry = OZ_W(sub_epi16)(upper, OZ_W(add_epi16)(noBorrow, one));
         return OZ_W(add_epi16)(OZ_W(add_epi16)(q, one), OZ_WB(and)(keep, OZ_W(cmpeq_epi16)(carry, none)));
     };
-    return PackWindowRow<decltype(sixteen), Stream>(s, d, n, flip, sixteen);
+    const int done = PackWindowRow<decltype(sixteen), Stream>(s, d, n, flip, sixteen);
+    least = lowest;
+    most = highest;
+    return done;
 }
 #endif
 
