@@ -88,12 +88,13 @@ constexpr int kFixedStep = int(sizeof(FixedWords) / sizeof(uint16_t));
 // l low (the sum stays below 2^32).
 [[gnu::always_inline]] inline FixedWords FractionOf(FixedWords l, FixedWords high, FixedWords low)
 {
-    const FixedWords sign = SplatWords(0x8000), one = SplatWords(1);
+    const FixedWords one = SplatWords(1);
     const FixedWords part = OZ_W(mullo_epi16)(l, high);
     const FixedWords sum = OZ_W(add_epi16)(part, OZ_W(mulhi_epu16)(l, low));
-    // sum < part (unsigned): the lower halves carried.
-    const FixedWords carried = OZ_W(cmpgt_epi16)(OZ_WB(xor)(part, sign), OZ_WB(xor)(sum, sign));
-    return OZ_W(add_epi16)(OZ_W(mulhi_epu16)(l, high), OZ_WB(and)(carried, one));
+    // sum < part (unsigned) where the lower halves carried: kept is -1 where
+    // they did not, and the carry is 1 + kept.
+    const FixedWords kept = OZ_W(cmpeq_epi16)(OZ_W(subs_epu16)(part, sum), OZ_WB(setzero)());
+    return OZ_W(add_epi16)(OZ_W(add_epi16)(OZ_W(mulhi_epu16)(l, high), one), kept);
 }
 // min(x, y) of unsigned lanes.
 [[gnu::always_inline]] inline FixedWords MinOfWords(FixedWords x, FixedWords y)
@@ -650,43 +651,50 @@ void DarkFrameFixed16(uint16_t* a, const uint16_t* b, int n, int shiftA, const F
     // 9 below 19, else min(P, F); Q >= F stays F.
     const uint32_t high = f.high, low = f.low;
     const int shiftB = f.shift;
-    int i = 0;
-#if defined(OZ_KERNEL_AVX2_FMA) || defined(__SSE2__)
-    if (f.whole == 0 && high <= 0xFFFFu && low <= 0xFFFFu && F >= 0 && F <= 65535 && shiftA >= 0 && shiftA < 16 &&
-        shiftB >= 0 && shiftB < 16) {
-        const FixedWords h = SplatWords(high), lw = SplatWords(low), full = SplatWords(uint32_t(F));
-        const FixedWords two = SplatWords(2), eighteen = SplatWords(18), nine = SplatWords(9);
-        const __m128i byA = _mm_cvtsi32_si128(shiftA), byB = _mm_cvtsi32_si128(shiftB);
-        // Below Q < F, P <= Q needs no cut at F. A fraction below 1/2 gives
-        // D = 0 for S <= 2 by itself.
-        const auto rows = [&](auto masked) __attribute__((always_inline)) {
-            for (; i + kFixedStep <= n; i += kFixedStep) {
-                FixedWords wa, wb;
-                std::memcpy(&wa, a + i, sizeof wa);
-                std::memcpy(&wb, b + i, sizeof wb);
-                const FixedWords Q = OZ_W(srl_epi16)(wa, byA), S = OZ_W(srl_epi16)(wb, byB);
-                FixedWords D = FractionOf(S, h, lw);
-                if (decltype(masked)::value)
-                    D = OZ_WB(andnot)(ZeroWords(OZ_W(subs_epu16)(S, two)), D);
-                const FixedWords P = OZ_W(subs_epu16)(Q, D);   // a negative P as 0: below 19 alike
-                const FixedWords r = Choose(ZeroWords(OZ_W(subs_epu16)(P, eighteen)), nine, P);
-                wa = OZ_W(sll_epi16)(Choose(ZeroWords(OZ_W(subs_epu16)(full, Q)), full, r), byA);
-                std::memcpy(a + i, &wa, sizeof wa);
-            }
-        };
-        if (high < 0x8000u)
-            rows(std::false_type{});
-        else
-            rows(std::true_type{});
-    }
-#endif
-    for (; i < n; ++i) {
+    const auto one = [&](int i) __attribute__((always_inline)) {
         const uint32_t Q = uint32_t(a[i] >> shiftA), S = uint32_t(b[i] >> shiftB);
         const uint32_t D = S > 2 ? (S * high + ((S * low) >> 16)) >> 16 : 0;
         const int32_t P = int32_t(Q) - int32_t(D);
         const int32_t r = P < 19 ? 9 : std::min(P, F);
         a[i] = uint16_t(uint32_t(int32_t(Q) >= F ? F : r) << shiftA);
-    }
+    };
+#if defined(OZ_KERNEL_AVX2_FMA) || defined(__SSE2__)
+    const bool lanes = f.whole == 0 && high <= 0xFFFFu && low <= 0xFFFFu && F >= 0 && F <= 65535 && shiftA >= 0 &&
+                       shiftA < 16 && shiftB >= 0 && shiftB < 16;
+    const FixedWords h = SplatWords(high), lw = SplatWords(low), full = SplatWords(uint32_t(F));
+    const FixedWords two = SplatWords(2), eighteen = SplatWords(18), nine = SplatWords(9);
+    const __m128i byA = _mm_cvtsi32_si128(shiftA), byB = _mm_cvtsi32_si128(shiftB);
+    // Below Q < F, P <= Q needs no cut at F. A fraction below 1/2 gives
+    // D = 0 for S <= 2 by itself. Plain: neither image's words are shifted.
+    WhetherPlain(shiftA == 0 && shiftB == 0, [&](auto plain) __attribute__((always_inline)) {
+        WhetherPlain(high < 0x8000u, [&](auto unmasked) __attribute__((always_inline)) {
+            AlignedWordLoop<kFixedStep>(
+                a, n, lanes,
+                [&](int i) __attribute__((always_inline)) {
+                    FixedWords Q, S;
+                    std::memcpy(&Q, a + i, sizeof Q);
+                    std::memcpy(&S, b + i, sizeof S);
+                    if constexpr (!decltype(plain)::value) {
+                        Q = OZ_W(srl_epi16)(Q, byA);
+                        S = OZ_W(srl_epi16)(S, byB);
+                    }
+                    FixedWords D = FractionOf(S, h, lw);
+                    if constexpr (!decltype(unmasked)::value)
+                        D = OZ_WB(andnot)(ZeroWords(OZ_W(subs_epu16)(S, two)), D);
+                    const FixedWords P = OZ_W(subs_epu16)(Q, D);   // a negative P as 0: below 19 alike
+                    const FixedWords r = Blend(ZeroWords(OZ_W(subs_epu16)(P, eighteen)), nine, P);
+                    FixedWords out = Blend(ZeroWords(OZ_W(subs_epu16)(full, Q)), full, r);
+                    if constexpr (!decltype(plain)::value)
+                        out = OZ_W(sll_epi16)(out, byA);
+                    std::memcpy(a + i, &out, sizeof out);
+                },
+                one);
+        });
+    });
+#else
+    for (int i = 0; i < n; ++i)
+        one(i);
+#endif
 }
 #if defined(OZ_KERNEL_AVX2_FMA) || defined(__SSE2__)
 #undef OZ_W
