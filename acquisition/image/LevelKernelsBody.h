@@ -419,10 +419,9 @@ template <bool Wide, bool Seen, bool Stream>
     // its end: kept behind the references, the compiler stored both to the
     // stack on every step.
     FixedWords lowest = least, highest = most;
-    const FixedWords top = SplatWords(span), below = SplatWords(span - 1);
+    const FixedWords top = SplatWords(span);
     const FixedWords m = SplatWords(Wide ? (255u << 16) / span : ((255u << 16) + span - 1) / span);
     const FixedWords steps = SplatWords(255), one = SplatWords(1);
-    const FixedWords none = OZ_WB(setzero)();
 #if defined(OZ_KERNEL_AVX2_FMA)
     const FixedWords base = SplatWords(low);
     const auto held = [&](FixedWords v) __attribute__((always_inline)) {
@@ -454,13 +453,16 @@ template <bool Wide, bool Seen, bool Stream>
             return OZ_W(add_epi16)(q, OZ_W(srai_epi16)(OZ_W(sub_epi16)(whole, OZ_W(mullo_epi16)(q, top)), 15));
         const FixedWords taken = OZ_W(mullo_epi16)(q, top);
         const FixedWords r = OZ_W(sub_epi16)(whole, taken);
-        // -1 where r is below span, and bit 16 of r: the upper halves'
-        // difference less the lower halves' borrow.
-        const FixedWords keep = OZ_W(cmpeq_epi16)(MinU16(r, below), r);
+        // -1 where the lower half of r is span or more, and where bit 16 of
+        // r is 0: the upper halves' difference less the lower halves'
+        // borrow, that is the difference less one equal to noBorrow (-1
+        // where there is none). Two vectors of steps fewer than taking the
+        // bit itself, which keeps the loop within the registers of AVX2.
+        const FixedWords atLeast = OZ_W(cmpeq_epi16)(MaxU16(r, top), r);
         const FixedWords noBorrow = OZ_W(cmpeq_epi16)(MaxU16(whole, taken), whole);
         const FixedWords upper = OZ_W(sub_epi16)(OZ_W(mulhi_epu16)(t, steps), OZ_W(mulhi_epu16)(q, top));
-        const FixedWords carry = OZ_W(sub_epi16)(upper, OZ_W(add_epi16)(noBorrow, one));
-        return OZ_W(add_epi16)(OZ_W(add_epi16)(q, one), OZ_WB(and)(keep, OZ_W(cmpeq_epi16)(carry, none)));
+        const FixedWords inside = OZ_W(cmpeq_epi16)(OZ_W(sub_epi16)(upper, one), noBorrow);
+        return OZ_W(add_epi16)(OZ_W(add_epi16)(q, one), OZ_WB(andnot)(atLeast, inside));
     };
     const int done = PackWindowRow<decltype(sixteen), Stream>(s, d, n, flip, sixteen);
     least = lowest;
