@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #if OZ_CPU_PATHS
@@ -388,7 +389,9 @@ bool FitLinearWindow(const uint8_t* table, int levels, int shift, LinearWindow& 
     return true;
 }
 
-bool FitDarkWeight(float weight, int shift, FixedFactor& fixed)
+namespace {
+
+bool CheckDarkWeight(float weight, int shift, FixedFactor& fixed)
 {
     if (!(weight >= 0.0f) || !(weight < 1.0f) || shift < 0 || shift > 15)
         return false;
@@ -425,7 +428,7 @@ bool FitDarkWeight(float weight, int shift, FixedFactor& fixed)
     return false;
 }
 
-bool FitContrastFactor(double factor, int shift, int limit, FixedFactor& fixed)
+bool CheckContrastFactor(double factor, int shift, int limit, FixedFactor& fixed)
 {
     if (!(factor >= 0.0) || !(factor < 32768.0) || shift < 0 || shift > 15 || limit < 0 || limit > 65535)
         return false;
@@ -454,6 +457,60 @@ bool FitContrastFactor(double factor, int shift, int limit, FixedFactor& fixed)
     }
     fixed = f;
     return true;
+}
+
+// The last answer of a check on this thread, with what it was asked and the
+// path whose kernel it ran: the image operations ask again with the same
+// factor on every call, and each check runs every level through the kernel.
+template <class Key> struct LastFit
+{
+    bool known = false, fits = false;
+    Key key{};
+    oz::cpu::Path path = oz::cpu::Path::Baseline;
+    FixedFactor fixed;
+
+    template <class Check> bool Answer(const Key& asked, FixedFactor& out, const Check& check)
+    {
+        const oz::cpu::Path now = oz::cpu::Active();
+        if (!known || path != now || std::memcmp(&key, &asked, sizeof key) != 0) {
+            FixedFactor f;
+            fits = check(f);
+            fixed = f;
+            key = asked;
+            path = now;
+            known = true;
+        }
+        if (fits)
+            out = fixed;
+        return fits;
+    }
+};
+
+struct DarkKey
+{
+    float weight;
+    int shift;
+};
+struct ContrastKey
+{
+    double factor;
+    int shift, limit;
+};
+
+} // namespace
+
+bool FitDarkWeight(float weight, int shift, FixedFactor& fixed)
+{
+    thread_local LastFit<DarkKey> last;
+    return last.Answer(DarkKey{weight, shift}, fixed,
+                       [&](FixedFactor& f) { return CheckDarkWeight(weight, shift, f); });
+}
+
+bool FitContrastFactor(double factor, int shift, int limit, FixedFactor& fixed)
+{
+    thread_local LastFit<ContrastKey> last;
+    return last.Answer(ContrastKey{factor, shift, limit}, fixed,
+                       [&](FixedFactor& f) { return CheckContrastFactor(factor, shift, limit, f); });
 }
 
 } // namespace oz::dib::kernels

@@ -88,12 +88,13 @@ constexpr int kFixedStep = int(sizeof(FixedWords) / sizeof(uint16_t));
 // l low (the sum stays below 2^32).
 [[gnu::always_inline]] inline FixedWords FractionOf(FixedWords l, FixedWords high, FixedWords low)
 {
-    const FixedWords sign = SplatWords(0x8000), one = SplatWords(1);
+    const FixedWords one = SplatWords(1);
     const FixedWords part = OZ_W(mullo_epi16)(l, high);
     const FixedWords sum = OZ_W(add_epi16)(part, OZ_W(mulhi_epu16)(l, low));
-    // sum < part (unsigned): the lower halves carried.
-    const FixedWords carried = OZ_W(cmpgt_epi16)(OZ_WB(xor)(part, sign), OZ_WB(xor)(sum, sign));
-    return OZ_W(add_epi16)(OZ_W(mulhi_epu16)(l, high), OZ_WB(and)(carried, one));
+    // sum < part (unsigned) where the lower halves carried: kept is -1 where
+    // they did not, and the carry is 1 + kept.
+    const FixedWords kept = OZ_W(cmpeq_epi16)(OZ_W(subs_epu16)(part, sum), OZ_WB(setzero)());
+    return OZ_W(add_epi16)(OZ_W(add_epi16)(OZ_W(mulhi_epu16)(l, high), one), kept);
 }
 // min(x, y) of unsigned lanes.
 [[gnu::always_inline]] inline FixedWords MinOfWords(FixedWords x, FixedWords y)
@@ -414,16 +415,19 @@ template <bool Wide, bool Seen, bool Stream>
 [[gnu::always_inline]] inline int SpreadLoop(const uint16_t* s, uint8_t* d, int n, uint32_t low, uint32_t span,
                                              int32_t flip, FixedWords& least, FixedWords& most)
 {
-    const FixedWords top = SplatWords(span), below = SplatWords(span - 1);
+    // The running least and largest as values of this loop, given back at
+    // its end: kept behind the references, the compiler stored both to the
+    // stack on every step.
+    FixedWords lowest = least, highest = most;
+    const FixedWords top = SplatWords(span);
     const FixedWords m = SplatWords(Wide ? (255u << 16) / span : ((255u << 16) + span - 1) / span);
     const FixedWords steps = SplatWords(255), one = SplatWords(1);
-    const FixedWords none = OZ_WB(setzero)();
 #if defined(OZ_KERNEL_AVX2_FMA)
     const FixedWords base = SplatWords(low);
     const auto held = [&](FixedWords v) __attribute__((always_inline)) {
         if (Seen) {
-            least = _mm256_min_epu16(least, v);
-            most = _mm256_max_epu16(most, v);
+            lowest = _mm256_min_epu16(lowest, v);
+            highest = _mm256_max_epu16(highest, v);
         }
         return _mm256_min_epu16(_mm256_subs_epu16(v, base), top);
     };
@@ -433,8 +437,8 @@ template <bool Wide, bool Seen, bool Stream>
     const auto held = [&](FixedWords v) __attribute__((always_inline)) {
         v = _mm_xor_si128(v, bias);
         if (Seen) {
-            least = _mm_min_epi16(least, v);
-            most = _mm_max_epi16(most, v);
+            lowest = _mm_min_epi16(lowest, v);
+            highest = _mm_max_epi16(highest, v);
         }
         return _mm_sub_epi16(_mm_min_epi16(_mm_max_epi16(v, lowTurned), highTurned), lowTurned);
     };
@@ -449,15 +453,21 @@ template <bool Wide, bool Seen, bool Stream>
             return OZ_W(add_epi16)(q, OZ_W(srai_epi16)(OZ_W(sub_epi16)(whole, OZ_W(mullo_epi16)(q, top)), 15));
         const FixedWords taken = OZ_W(mullo_epi16)(q, top);
         const FixedWords r = OZ_W(sub_epi16)(whole, taken);
-        // -1 where r is below span, and bit 16 of r: the upper halves'
-        // difference less the lower halves' borrow.
-        const FixedWords keep = OZ_W(cmpeq_epi16)(MinU16(r, below), r);
+        // -1 where the lower half of r is span or more, and where bit 16 of
+        // r is 0: the upper halves' difference less the lower halves'
+        // borrow, that is the difference less one equal to noBorrow (-1
+        // where there is none). Two vectors of steps fewer than taking the
+        // bit itself, which keeps the loop within the registers of AVX2.
+        const FixedWords atLeast = OZ_W(cmpeq_epi16)(MaxU16(r, top), r);
         const FixedWords noBorrow = OZ_W(cmpeq_epi16)(MaxU16(whole, taken), whole);
         const FixedWords upper = OZ_W(sub_epi16)(OZ_W(mulhi_epu16)(t, steps), OZ_W(mulhi_epu16)(q, top));
-        const FixedWords carry = OZ_W(sub_epi16)(upper, OZ_W(add_epi16)(noBorrow, one));
-        return OZ_W(add_epi16)(OZ_W(add_epi16)(q, one), OZ_WB(and)(keep, OZ_W(cmpeq_epi16)(carry, none)));
+        const FixedWords inside = OZ_W(cmpeq_epi16)(OZ_W(sub_epi16)(upper, one), noBorrow);
+        return OZ_W(add_epi16)(OZ_W(add_epi16)(q, one), OZ_WB(andnot)(atLeast, inside));
     };
-    return PackWindowRow<decltype(sixteen), Stream>(s, d, n, flip, sixteen);
+    const int done = PackWindowRow<decltype(sixteen), Stream>(s, d, n, flip, sixteen);
+    least = lowest;
+    most = highest;
+    return done;
 }
 #endif
 
@@ -643,43 +653,50 @@ void DarkFrameFixed16(uint16_t* a, const uint16_t* b, int n, int shiftA, const F
     // 9 below 19, else min(P, F); Q >= F stays F.
     const uint32_t high = f.high, low = f.low;
     const int shiftB = f.shift;
-    int i = 0;
-#if defined(OZ_KERNEL_AVX2_FMA) || defined(__SSE2__)
-    if (f.whole == 0 && high <= 0xFFFFu && low <= 0xFFFFu && F >= 0 && F <= 65535 && shiftA >= 0 && shiftA < 16 &&
-        shiftB >= 0 && shiftB < 16) {
-        const FixedWords h = SplatWords(high), lw = SplatWords(low), full = SplatWords(uint32_t(F));
-        const FixedWords two = SplatWords(2), eighteen = SplatWords(18), nine = SplatWords(9);
-        const __m128i byA = _mm_cvtsi32_si128(shiftA), byB = _mm_cvtsi32_si128(shiftB);
-        // Below Q < F, P <= Q needs no cut at F. A fraction below 1/2 gives
-        // D = 0 for S <= 2 by itself.
-        const auto rows = [&](auto masked) __attribute__((always_inline)) {
-            for (; i + kFixedStep <= n; i += kFixedStep) {
-                FixedWords wa, wb;
-                std::memcpy(&wa, a + i, sizeof wa);
-                std::memcpy(&wb, b + i, sizeof wb);
-                const FixedWords Q = OZ_W(srl_epi16)(wa, byA), S = OZ_W(srl_epi16)(wb, byB);
-                FixedWords D = FractionOf(S, h, lw);
-                if (decltype(masked)::value)
-                    D = OZ_WB(andnot)(ZeroWords(OZ_W(subs_epu16)(S, two)), D);
-                const FixedWords P = OZ_W(subs_epu16)(Q, D);   // a negative P as 0: below 19 alike
-                const FixedWords r = Choose(ZeroWords(OZ_W(subs_epu16)(P, eighteen)), nine, P);
-                wa = OZ_W(sll_epi16)(Choose(ZeroWords(OZ_W(subs_epu16)(full, Q)), full, r), byA);
-                std::memcpy(a + i, &wa, sizeof wa);
-            }
-        };
-        if (high < 0x8000u)
-            rows(std::false_type{});
-        else
-            rows(std::true_type{});
-    }
-#endif
-    for (; i < n; ++i) {
+    const auto one = [&](int i) __attribute__((always_inline)) {
         const uint32_t Q = uint32_t(a[i] >> shiftA), S = uint32_t(b[i] >> shiftB);
         const uint32_t D = S > 2 ? (S * high + ((S * low) >> 16)) >> 16 : 0;
         const int32_t P = int32_t(Q) - int32_t(D);
         const int32_t r = P < 19 ? 9 : std::min(P, F);
         a[i] = uint16_t(uint32_t(int32_t(Q) >= F ? F : r) << shiftA);
-    }
+    };
+#if defined(OZ_KERNEL_AVX2_FMA) || defined(__SSE2__)
+    const bool lanes = f.whole == 0 && high <= 0xFFFFu && low <= 0xFFFFu && F >= 0 && F <= 65535 && shiftA >= 0 &&
+                       shiftA < 16 && shiftB >= 0 && shiftB < 16;
+    const FixedWords h = SplatWords(high), lw = SplatWords(low), full = SplatWords(uint32_t(F));
+    const FixedWords two = SplatWords(2), eighteen = SplatWords(18), nine = SplatWords(9);
+    const __m128i byA = _mm_cvtsi32_si128(shiftA), byB = _mm_cvtsi32_si128(shiftB);
+    // Below Q < F, P <= Q needs no cut at F. A fraction below 1/2 gives
+    // D = 0 for S <= 2 by itself. Plain: neither image's words are shifted.
+    WhetherPlain(shiftA == 0 && shiftB == 0, [&](auto plain) __attribute__((always_inline)) {
+        WhetherPlain(high < 0x8000u, [&](auto unmasked) __attribute__((always_inline)) {
+            AlignedWordLoop<kFixedStep>(
+                a, n, lanes,
+                [&](int i) __attribute__((always_inline)) {
+                    FixedWords Q, S;
+                    std::memcpy(&Q, a + i, sizeof Q);
+                    std::memcpy(&S, b + i, sizeof S);
+                    if constexpr (!decltype(plain)::value) {
+                        Q = OZ_W(srl_epi16)(Q, byA);
+                        S = OZ_W(srl_epi16)(S, byB);
+                    }
+                    FixedWords D = FractionOf(S, h, lw);
+                    if constexpr (!decltype(unmasked)::value)
+                        D = OZ_WB(andnot)(ZeroWords(OZ_W(subs_epu16)(S, two)), D);
+                    const FixedWords P = OZ_W(subs_epu16)(Q, D);   // a negative P as 0: below 19 alike
+                    const FixedWords r = Blend(ZeroWords(OZ_W(subs_epu16)(P, eighteen)), nine, P);
+                    FixedWords out = Blend(ZeroWords(OZ_W(subs_epu16)(full, Q)), full, r);
+                    if constexpr (!decltype(plain)::value)
+                        out = OZ_W(sll_epi16)(out, byA);
+                    std::memcpy(a + i, &out, sizeof out);
+                },
+                one);
+        });
+    });
+#else
+    for (int i = 0; i < n; ++i)
+        one(i);
+#endif
 }
 #if defined(OZ_KERNEL_AVX2_FMA) || defined(__SSE2__)
 #undef OZ_W

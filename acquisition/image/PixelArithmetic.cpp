@@ -255,15 +255,16 @@ void CBaseDib::SubtractDarkFrame(const CBaseDib& other, float weight, int /*unus
         const bool fast = size_t(w) * size_t(a.height()) >= (size_t(1) << 18) &&
                           oz::dib::kernels::FitDarkWeight(weight, shiftB, fixed);
         std::vector<uint16_t> sa, sb;
-        for (int m = 0; m < a.height(); ++m) {
-            const uint16_t* pb = ReadWords(b.memRow(m), w, sb);
-            WithWords(a.memRow(m), w, sa, [&](uint16_t* pa) {
-                if (fast)
-                    oz::dib::kernels::DarkFrameFixed16(pa, pb, w, shiftA, fixed, F);
-                else
-                    oz::dib::kernels::DarkFrame16(pa, pb, w, shiftA, shiftB, weight, F);
-            });
-        }
+        ForWordRuns(a.stride() == b.stride() ? a.stride() : 0, w, a.height(), {a.memRow(0), b.memRow(0)},
+                    [&](int m, int n) {
+                        const uint16_t* pb = ReadWords(b.memRow(m), n, sb);
+                        WithWords(a.memRow(m), n, sa, [&](uint16_t* pa) {
+                            if (fast)
+                                oz::dib::kernels::DarkFrameFixed16(pa, pb, n, shiftA, fixed, F);
+                            else
+                                oz::dib::kernels::DarkFrame16(pa, pb, n, shiftA, shiftB, weight, F);
+                        });
+                    });
         return;
     }
     Lines lines(w);

@@ -4,9 +4,11 @@
 // Not for use anywhere else.
 //
 // The words before the row's first 32-byte boundary go one at a time, then
-// two vectors of Step words at a time with every load and store of the row
-// on a boundary (a bitmap's header puts image rows off it, and a vector that
-// spans two cache lines costs two), then the rest one at a time.
+// 64 bytes at a time (two vectors of Step words from AVX2 up, four on the
+// baseline, whose loop would otherwise spend a third of its instructions on
+// counting) with every load and store of the row on a boundary (a bitmap's
+// header puts image rows off it, and a vector that spans two cache lines
+// costs two), then single vectors, then the rest one at a time.
 // lane(i) does words i .. i + Step - 1, one(i) word i; lanes false leaves
 // every word to one.
 template <int Step, class Lane, class One>
@@ -18,10 +20,11 @@ template <int Step, class Lane, class One>
         const int head = std::min(n, int((kAlign - reinterpret_cast<uintptr_t>(a) % kAlign) % kAlign / 2));
         for (; i < head; ++i)
             one(i);
-        for (; i + 2 * Step <= n; i += 2 * Step) {
-            lane(i);
-            lane(i + Step);
-        }
+        constexpr int kVectors = Step >= 16 ? 2 : 32 / Step;
+        for (; i + kVectors * Step <= n; i += kVectors * Step)
+            [&]<int... K>(std::integer_sequence<int, K...>) __attribute__((always_inline)) {
+                (lane(i + K * Step), ...);
+            }(std::make_integer_sequence<int, kVectors>{});
         for (; i + Step <= n; i += Step)
             lane(i);
     }

@@ -96,12 +96,25 @@ TEST(PixelArithmetic, WholeImageOperationsOnRowsWithAndWithoutPadding)
             v = 4095 - v;
         EXPECT_EQ(Values(a), want) << "inversion, width " << w;
     }
-    // Large enough for the fixed-point contrast, rows without padding.
+    // Large enough for the fixed-point contrast and dark-frame weight, rows
+    // without padding.
     const int w = 512, h = 520;
-    V v(size_t(w) * h);
+    V v(size_t(w) * h), dv(v.size());
     for (int& x : v)
         x = int(gen() % 4096);
-    CBaseDib a;
+    for (int& x : dv)
+        x = int(gen() % 4096);
+    CBaseDib a, dark;
+    MakeImage(a, Depth::Bits12, w, h, v);
+    MakeImage(dark, Depth::Bits12, w, h, dv);
+    a.SubtractDarkFrame(dark, 0.05f);
+    V want(v.size());
+    for (size_t i = 0; i < v.size(); ++i) {
+        const int P = dv[i] > 2 ? v[i] - int(float(dv[i]) * 0.05f) : v[i];
+        want[i] = v[i] >= 4095 ? 4095 : P < 19 ? 9 : std::min(P, 4095);
+    }
+    EXPECT_EQ(Values(a), want) << "dark frame";
+
     MakeImage(a, Depth::Bits12, w, h, v);
     EXPECT_TRUE(a.ContrastWide(1.02));
     for (int& x : v)
