@@ -5,6 +5,7 @@
 #include "acquisition/app/MainFrame.h"
 #include "acquisition/app/TessaroApp.h"
 #include "acquisition/hardware/Carte.h"
+#include "acquisition/image/TiffFile.h"
 #include "acquisition/records/AuditConfig.h"
 #include "platform/gdi/Dc.h"
 #include "platform/services/Services.h"
@@ -211,6 +212,8 @@ void CDlgSettings::OnOK()
         app->m_bCfr21Active = active;
         app->m_strCfr21Path = folder;
         app->m_nDpiInformation = m_generalPage.m_nDpiChoice;
+        // The image files written from now on carry the resolution chosen.
+        SetTiffDpiInformation(app->m_nDpiInformation);
     }
     EndDialog(IDOK);
 }

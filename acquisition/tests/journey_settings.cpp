@@ -13,6 +13,7 @@
 #include "acquisition/document/ImageControlForm.h"
 #include "acquisition/document/ImageFrame.h"
 #include "acquisition/document/ImageView.h"
+#include "acquisition/image/TiffFile.h"
 #include "platform/testing/WindowDriver.h"
 
 #include <QDir>
@@ -119,6 +120,7 @@ TEST(OzmiraJourney, SettingSavedIsKeptOverTheEndOfTheSession)
             ClickControlLater(dlg, IDOK); // Save
         });
         EXPECT_EQ(s.app.m_nDpiInformation, 2) << "600 dpi after Save";
+        EXPECT_EQ(GetTiffDpi(), 600) << "images saved from now on are written at 600 dpi, not after a restart";
         EXPECT_EQ(StoredSetting(s.home, QStringLiteral("General/DPI Information")), QLatin1String("2"))
             << "Save writes the settings at once";
         // The end of the desktop session.
