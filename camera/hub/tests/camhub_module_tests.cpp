@@ -236,13 +236,23 @@ TEST_F(HubModule, ARestartDuringAShortExposureDropsOneLongFrame)
     EXPECT_EQ(CamerasSetExposureTimeMS(8000.0f), 1);
     EXPECT_EQ(CamerasCancelLongExposure(1), 1);
     const uint32_t longRows = sim.Camera().ExposureRows();
-    // Messages of frames from before the restart are taken first.
-    for (int i = 0; i < 10; ++i)
+    auto longFramesSent = [&] {
+        int count = 0;
+        for (const auto& sent : sim.Camera().SentFrames())
+            count += sent.exposureRows == longRows ? 1 : 0;
+        return count;
+    };
+    // The messages of the short frames read before the restart may still be
+    // on their way (a busy machine delivers them late): the frame handed out
+    // at the new time is the one whose message comes after the camera sent
+    // its first frame of 8 s.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (longFramesSent() == 0 && std::chrono::steady_clock::now() < end) {
+        oz::mdev::TimeHeartbeat();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    ASSERT_TRUE(waitForFrames(wnd.Count(userDefMsg) + 1)) << "no frame of 8 s";
-    int longFrames = 0;
-    for (const auto& sent : sim.Camera().SentFrames())
-        longFrames += sent.exposureRows == longRows ? 1 : 0;
-    EXPECT_EQ(longFrames, 2) << "one frame of 8 s dropped, one handed out";
+    }
+    ASSERT_GT(longFramesSent(), 0) << "no frame of 8 s";
+    ASSERT_TRUE(waitForFrames(wnd.Count(userDefMsg) + 1)) << "no frame of 8 s handed out";
+    EXPECT_EQ(longFramesSent(), 2) << "one frame of 8 s dropped, one handed out";
     EXPECT_EQ(CamerasStop(), 1);
 }
