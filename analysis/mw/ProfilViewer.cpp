@@ -101,17 +101,18 @@ void CProfilViewer::SetData(CImageDoc* doc, CDibOpen* reader, int left, int top,
     }
 }
 
-std::vector<CProfilViewer::Curve> CProfilViewer::Curves() const
+std::vector<CProfilViewer::Curve> CProfilViewer::Curves(const CDibOpen* from) const
 {
     std::vector<Curve> curves;
+    const CDibOpen* reader = from ? from : m_pReader;
     const int w = m_dataRect.right - m_dataRect.left, h = m_dataRect.bottom - m_dataRect.top;
-    if (!m_pReader || !m_pReader->IsOpen() || w <= 0 || h <= 0)
+    if (!reader || !reader->IsOpen() || w <= 0 || h <= 0)
         return curves;
     // The rectangle once, row by row, with the pixels that count.
     std::vector<int32_t> pixels(size_t(w) * size_t(h));
     std::vector<uint8_t> counts(pixels.size(), 1);
     for (int y = 0; y < h; ++y) {
-        m_pReader->GetRow(m_dataRect.left, m_dataRect.top + y, w, &pixels[size_t(y) * size_t(w)]);
+        reader->GetRow(m_dataRect.left, m_dataRect.top + y, w, &pixels[size_t(y) * size_t(w)]);
         if (UsesRegion())
             for (int x = 0; x < w; ++x)
                 counts[size_t(y) * size_t(w) + size_t(x)] =
@@ -309,12 +310,12 @@ void CProfilViewer::SetLevelLine(bool editable, int first, int last)
         LineWithEnds(editable, first, last);
 }
 
-std::vector<POINT> CProfilViewer::ProfileFloor() const
+std::vector<POINT> CProfilViewer::ProfileFloor(const CDibOpen* from) const
 {
     // The mean over the lane's width at each position, of the pixels inside it.
     std::vector<int64_t> sums;
     std::vector<int32_t> counts;
-    for (const Curve& c : Curves()) {
+    for (const Curve& c : Curves(from)) {
         sums.resize(std::max(sums.size(), c.values.size()), 0);
         counts.resize(sums.size(), 0);
         for (size_t i = 0; i < c.values.size(); ++i)

@@ -80,8 +80,10 @@ public:
     void SetLevelLine(bool editable, int first, int last);
     // The line under the lane's mean profile, touching it from below at its
     // valleys (the lower hull): positions along the lane and grey levels,
-    // first and last position included; empty without a profile.
-    std::vector<POINT> ProfileFloor() const;
+    // first and last position included; empty without a profile. With a
+    // reader, of the same place on that reader's image (of the same size)
+    // instead of the one shown.
+    std::vector<POINT> ProfileFloor(const CDibOpen* from = nullptr) const;
     bool IsLineEditable() const { return m_line.editable != 0; }
     CBrokenLine& GetLine() { return m_line; }
 
@@ -129,7 +131,7 @@ private:
         std::vector<int32_t> values;
         std::vector<uint8_t> inside;
     };
-    std::vector<Curve> Curves() const;
+    std::vector<Curve> Curves(const CDibOpen* from = nullptr) const;
     bool UsesRegion() const { return m_pRegion && !m_nPlainCurves; }
     int ProfileStart() const { return m_nVertical ? m_dataRect.top : m_dataRect.left; }
     int ProfileEnd() const { return m_nVertical ? m_dataRect.bottom : m_dataRect.right; }

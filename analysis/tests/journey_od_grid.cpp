@@ -1058,6 +1058,57 @@ TEST_F(OdGridJourney, TheValleyAndLinearBaselinesTakeTheBackgroundAndKeepTheSpot
     });
 }
 
+// The baseline a lane is offered lies under the unprocessed image, which is
+// what "Subtract noise" takes it off: a rolling ball done before the method
+// is changed leaves the wells' volumes as they are without it.
+TEST_F(OdGridJourney, ABaselineChosenAfterTheRollingBallIsTakenOffTheUnprocessedImage)
+{
+    const SBlot blot = SaveDotBlot(home.path());
+    Run([&](CGelmoraApp&) {
+        ASSERT_NO_FATAL_FAILURE(LayPlate(blot));
+        auto* grid = Page<lanix::CAutoODGridDefDlg>(13);
+        lanix::COdAnalyse* od = Od();
+        ASSERT_NO_FATAL_FAILURE(ClickButton(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_NEXT)));
+        CWindowDriver::ProcessEvents(300);
+        auto* noise = Page<lanix::CODNoiseSubtract>(7);
+        ASSERT_NE(noise, nullptr);
+        auto click = [&](CWnd* control) {
+            ASSERT_NO_FATAL_FAILURE(ClickButton(control));
+            CWindowDriver::ProcessEvents(400);
+        };
+        // The method chosen, its baseline subtracted: the first row's volumes.
+        auto subtract = [&](UINT radio, std::vector<uint32_t>& volumes) {
+            ASSERT_NO_FATAL_FAILURE(click(noise->GetDlgItem(int(radio))));
+            lanix::CNoiseSubtractDlg* profile = Frame()->GetResultView()->NoiseDialog();
+            ASSERT_NE(profile, nullptr);
+            ASSERT_TRUE(profile->IsWindowVisible());
+            ASSERT_NO_FATAL_FAILURE(click(profile->GetDlgItem(lanix::CNoiseSubtractDlg::IDC_SUBTRACT)));
+            ASSERT_EQ(od->background.subtracted, 1);
+            volumes = od->lanes.front()->spotVolumes;
+            ASSERT_EQ(volumes.size(), size_t(kColumns));
+        };
+        for (const auto& [radio, name] : {std::pair{lanix::CODNoiseSubtract::IDC_VALLEY, "valley"},
+                                          std::pair{lanix::CODNoiseSubtract::IDC_LINEAR, "linear"}}) {
+            SCOPED_TRACE(name);
+            ASSERT_NO_FATAL_FAILURE(click(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_RESTORE)));
+            std::vector<uint32_t> alone, afterBall;
+            ASSERT_NO_FATAL_FAILURE(subtract(radio, alone));
+            Shot(main, kShots, (std::string("after_ball_01_") + name).c_str());
+            ASSERT_NO_FATAL_FAILURE(click(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_RESTORE)));
+            ASSERT_NO_FATAL_FAILURE(click(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_ROLLING_BALL)));
+            ASSERT_NO_FATAL_FAILURE(click(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_APPLY)));
+            ASSERT_EQ(od->background.method, 1);
+            ASSERT_NO_FATAL_FAILURE(subtract(radio, afterBall));
+            Shot(main, kShots, (std::string("after_ball_02_") + name).c_str());
+            for (int c = 0; c < kColumns; ++c) {
+                const double truth = blot.volumes[0][size_t(c)];
+                EXPECT_NEAR(double(afterBall[size_t(c)]), double(alone[size_t(c)]), 0.01 * truth + 100)
+                    << "well A" << c + 1;
+            }
+        }
+    });
+}
+
 // A ball size other than the one the wells suggest, saved with the analysis,
 // is the one the reopened background page shows and the analysis keeps, and
 // the wells' volumes are those saved.

@@ -7,6 +7,7 @@
 #include "analysis/workspace/FormImageView.h"
 
 #include "acquisition/image/Dib.h"
+#include "acquisition/image/DibOpen.h"
 #include "acquisition/processing/DlgSelGreyLevel.h"
 #include "analysis/mw/ProfilViewer.h"
 #include "analysis/od_colony/OdAnalyse.h"
@@ -23,6 +24,7 @@
 #include "platform/services/Services.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace lanix {
 
@@ -122,7 +124,18 @@ bool CFormImageView::BackgroundLineAction(CMwAnalyse& record, bool opticalDensit
         if (!points) {
             // A lane without a baseline yet is offered the one under its
             // profile: through its valleys, or flat at its lowest valley.
-            const std::vector<POINT> floor = background->Viewer().ProfileFloor();
+            // The baseline is taken off the unprocessed image, so once a
+            // background is off the one shown it is read there.
+            std::unique_ptr<CDibOpen> kept;
+            const CDib* shown = GetDocument() ? GetDocument()->GetImage() : nullptr;
+            if (noise.subtracted && noise.keptImage && shown &&
+                noise.keptImage->GetWidth() == shown->GetWidth() &&
+                noise.keptImage->GetHeight() == shown->GetHeight()) {
+                kept = std::make_unique<CDibOpen>(noise.keptImage.get(), false);
+                if (!kept->Open())
+                    kept.reset();
+            }
+            const std::vector<POINT> floor = background->Viewer().ProfileFloor(kept.get());
             if (noise.method == 2 && floor.size() >= 2) {
                 background->SetLine(true, int(floor.front().y), int(floor.back().y));
                 for (size_t i = 1; i + 1 < floor.size(); ++i)
