@@ -170,32 +170,35 @@ void CModuleCamera::ModuleGrabThread()
             SleepReal(m_second ? 10 : 100);
             continue;
         }
+        if (m_holdReads) {
+            SleepReal(1);   // a restart is cancelling reads and re-initialising the device
+            continue;
+        }
         if (m_resetRate.exchange(false)) {
             sum = 0;
             count = 0;
         }
         const uint32_t start = oz::mdev::TickMs();
-        uint32_t generation = m_generation;
+        uint32_t generation = 0;
         bool discard = false;
         int result = 0;
         bool cancelled = false;
         {
-            // A restart that cancels this read lifts its cancel only once the
-            // read has returned and been told from a failure.
+            // A restart cancels this read and holds the lock until it is
+            // done: a read never runs across a re-initialisation, and one
+            // begun after it has the restart's generation and owes its drop.
+            // The cancel is lifted only once the read has returned and been
+            // told from a failure.
             std::lock_guard reading(m_readLock);
+            generation = m_generation;
             discard = m_discardOwed.exchange(false);
             result = m_device->ReadFrame(m_grab.data(), m_grab.size());
             cancelled = m_device->Link().Aborted();
         }
         if (m_state == Stopped)
             break;   // stopping cancelled the read
-        if (result == 1 && generation != m_generation) {
-            // Read (partly) before a restart: the old settings' frame. It was
-            // under way while the settings changed, so it is also the one
-            // frame that restart drops.
-            m_discardOwed = false;
-            continue;
-        }
+        if (result == 1 && generation != m_generation)
+            continue;   // read before a restart: the old settings' frame, never the one the restart drops
         if (cancelled && result != 1) {
             // A restart cancelled the read: no frame was dropped, so what
             // this read owed is still owed.
@@ -380,15 +383,23 @@ void CModuleCamera::NewGeneration()
     m_newFrame = false;
 }
 
-// Ends the grab thread's read in flight, if any, and waits until it has
-// returned; the grab thread takes the cancelled read for a restart's, not for
-// a failure of the camera.
-void CModuleCamera::CancelGrabRead()
+// Ends the grab thread's read in flight, if any, waits until it has returned
+// and keeps the grab thread from reading until the hold is released; the grab
+// thread takes the cancelled read for a restart's, not for a failure of the
+// camera.
+CModuleCamera::CReadHold::CReadHold(CModuleCamera& camera) : m_camera(camera)
 {
-    CUsbBulkDevice& link = m_device->Link();
+    CUsbBulkDevice& link = m_camera.m_device->Link();
+    m_camera.m_holdReads = true;   // no new read while the one in flight is cancelled
     link.Abort(true);
-    std::lock_guard reading(m_readLock);
+    m_reading = std::unique_lock(m_camera.m_readLock);
     link.Abort(false);
+}
+
+CModuleCamera::CReadHold::~CReadHold()
+{
+    m_reading.unlock();
+    m_camera.m_holdReads = false;
 }
 
 int CModuleCamera::Restart(int flag)
@@ -398,27 +409,22 @@ int CModuleCamera::Restart(int flag)
     CModuleCameraDevice& dev = *m_device;
     const int entry = m_state;
     if (m_second) {
+        // A read in flight took rows from before the sensor restarts its
+        // frame: went on across the re-initialisation, it would lose its
+        // place in the frames after it, or end with rows the camera sent
+        // while the settings changed. It is cancelled first, and no read
+        // begins until the restart is done.
+        const CReadHold hold(*this);
         // A long exposure drops the frame after the new settings. The grab
         // thread reads it (a stopped session: when it plays), never the
-        // caller, whose window would stand still for the whole exposure. A
-        // read that ends from the new generation on with a whole frame began
-        // before the restart: it is that frame, dropped for its old
-        // generation, and pays the debt. The debt is owed before the
-        // generation changes, so such a read cannot pay it before it is owed.
-        const bool longExposure = dev.ExposureRows() >= 2u * CModuleCameraDevice::kRowsPerFrame;
-        if (longExposure)
+        // caller, whose window would stand still for the whole exposure: it
+        // is the first frame the grab thread reads after the restart.
+        if (dev.ExposureRows() >= 2u * CModuleCameraDevice::kRowsPerFrame)
             m_discardOwed = true;
         NewGeneration();
         if (flag && entry != Stopped)
             m_state = Paused;
         dev.Reinitialise();
-        // A read still in flight took rows from before the sensor restarted
-        // its frame: went on, it would lose its place in the frames after the
-        // restart and cost a whole long exposure more to find it again. It is
-        // cancelled; the next read begins with the first frame of the new
-        // settings.
-        if (longExposure && entry != Stopped)
-            CancelGrabRead();
         NewGeneration();
         // Resume only a session that was running: a stopped one has no threads.
         if (flag && entry != Stopped)

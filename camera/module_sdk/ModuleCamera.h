@@ -60,7 +60,20 @@ private:
     bool Exchange(std::vector<uint8_t>& buffer, bool newFrame, uint32_t& generation);
     void JoinThreads();
     void NewGeneration();
-    void CancelGrabRead();
+    // Cancels the grab thread's read in flight and holds its reads off for
+    // its lifetime.
+    class CReadHold
+    {
+    public:
+        explicit CReadHold(CModuleCamera& camera);
+        ~CReadHold();
+        CReadHold(const CReadHold&) = delete;
+        CReadHold& operator=(const CReadHold&) = delete;
+
+    private:
+        CModuleCamera& m_camera;
+        std::unique_lock<std::mutex> m_reading;
+    };
     void FreeAll();
     int CopyFrame(uint8_t* target, uint32_t targetSize);
     int CopyFirstGeneration(uint8_t* target, uint32_t targetSize);
@@ -86,12 +99,16 @@ private:
     // wholly or in part, with the old settings: it is dropped, never shown
     // nor handed out as the frame after the restart.
     std::atomic<uint32_t> m_generation{0};
-    // Held by the grab thread while it reads a frame from the device.
+    // Held by the grab thread while it reads a frame from the device, and by
+    // a restart while it re-initialises the device.
     std::mutex m_readLock;
+    // A restart holds the grab thread's reads off.
+    std::atomic<bool> m_holdReads{false};
     // A start, or a restart of a long exposure, owes the one frame it reads
-    // and drops (the frame under way while the settings changed). The grab
-    // thread reads it as its next frame, so the caller never waits a whole
-    // exposure for it; owed twice before it is read, it is still one frame.
+    // and drops (the first frame of the new settings). The grab thread reads
+    // it as its next frame, so the caller never waits a whole exposure for
+    // it; owed twice before it is read, it is still one frame, and a read
+    // that a restart cancels still owes it.
     std::atomic<bool> m_discardOwed{false};
     // Second generation: the copy holds a frame of the current generation
     // (false from a restart until the first frame after it).

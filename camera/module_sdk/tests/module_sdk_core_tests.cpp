@@ -3,12 +3,18 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "camera/module_sdk/ModuleCamera.h"
 #include "camera/module_sdk/ModuleCameraDevice.h"
 #include "camera/module_sdk/ModuleWriters.h"
 #include "camera/module_sdk/UsbBulkDevice.h"
@@ -100,7 +106,18 @@ public:
     {
         if (beforeRead)
             std::exchange(beforeRead, nullptr)();
+        {
+            std::lock_guard lock(readsLock);
+            std::erase_if(reads, [](const auto& read) { return read->IsDone(); });
+            reads.push_back(request);
+        }
         return camera->SubmitRead(std::move(request));
+    }
+    // A read submitted and neither completed nor cancelled yet.
+    bool ReadPending()
+    {
+        std::lock_guard lock(readsLock);
+        return std::any_of(reads.begin(), reads.end(), [](const auto& read) { return !read->IsDone(); });
     }
     void CancelReads() override { camera->CancelReads(); }
     std::shared_ptr<oz::mdev::Device> Find(const std::string& linkName) override
@@ -113,6 +130,8 @@ public:
     std::function<void()> beforeRead;
     std::function<void()> onRequest;   // run before every request
     std::weak_ptr<CHookedCamera> self;
+    std::mutex readsLock;
+    std::vector<std::shared_ptr<oz::mdev::ReadRequest>> reads;
 };
 
 }  // namespace
@@ -165,6 +184,68 @@ TEST_F(ModuleSdk, ACancelAfterALongFrameKeepsTheFrame)
         dev.Link().Abort(false);
     }
     oz::mdev::RemoveProvider(hooked);
+}
+
+// The sensor restarts its frame as the camera is re-initialised: a read
+// left in flight across it gathers rows from before and after (the camera
+// sends the frame under way at once when its settings change), so a restart
+// of a running stream, to a short or a long exposure, re-initialises the
+// camera with no frame read under way, and the grab thread reads on after it.
+TEST_F(ModuleSdk, ARestartReinitialisesTheCameraWithNoReadInFlight)
+{
+    auto hooked = std::make_shared<CHookedCamera>();
+    hooked->self = hooked;
+    oz::mdev::InstallProvider(hooked);
+    // Register writes of the restarting thread while it restarts, and those
+    // among them made while a read was in flight. The hook is set before any
+    // thread other than this one uses the camera.
+    const std::thread::id restarting = std::this_thread::get_id();
+    std::atomic<bool> watching{false};
+    std::atomic<int> writes{0}, writesWithARead{0};
+    hooked->onRequest = [&] {
+        if (!watching || std::this_thread::get_id() != restarting)
+            return;
+        ++writes;
+        if (hooked->ReadPending())
+            ++writesWithARead;
+    };
+    struct SUnhook
+    {
+        std::shared_ptr<CHookedCamera> hooked;
+        ~SUnhook()
+        {
+            hooked->onRequest = nullptr;
+            oz::mdev::RemoveProvider(hooked);
+        }
+    } unhook{hooked};
+    {
+        CModuleCamera camera(true);
+        ASSERT_EQ(camera.Open(nullptr, 0, nullptr, nullptr, 0), 1);
+        CModuleCameraDevice& dev = *camera.Device();
+        dev.SetExposureRows(500);
+        ASSERT_EQ(camera.Restart(1), 1);
+        ASSERT_EQ(camera.Play(), 1);
+        auto waitForFrames = [&](uint64_t count) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (hooked->camera->FramesSent() < count && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return hooked->camera->FramesSent() >= count;
+        };
+        for (const uint32_t rows : {600u, 3u * CModuleCameraDevice::kRowsPerFrame, 500u}) {
+            SCOPED_TRACE(rows);
+            ASSERT_TRUE(waitForFrames(hooked->camera->FramesSent() + 2)) << "the stream runs";
+            writes = 0;
+            writesWithARead = 0;
+            dev.SetExposureRows(rows);
+            watching = true;
+            ASSERT_EQ(camera.Restart(1), 1);
+            watching = false;
+            EXPECT_GT(writes.load(), 100) << "the camera was re-initialised";
+            EXPECT_EQ(writesWithARead.load(), 0) << "a frame read was in flight while the camera was re-initialised";
+        }
+        EXPECT_TRUE(waitForFrames(hooked->camera->FramesSent() + 2)) << "the stream runs on after the restarts";
+        EXPECT_EQ(camera.Stop(), 1);
+    }
 }
 
 TEST_F(ModuleSdk, InformationBlockIsWrittenReadAndBounded)
