@@ -532,62 +532,46 @@ TEST_F(FunctionPanel, APageNeverClosesOnReturnOrEscapeAndSendsItsNavigation)
 }
 
 // Return and Escape in a page's dropped list are the list's: Return chooses
-// the row the arrows moved to and the list closes; the page stays.
-TEST_F(FunctionPanel, ReturnInAPagesDroppedListChoosesAndClosesIt)
+// the row the arrows moved to, Escape keeps the choice the list had, and the
+// list closes either way; the page stays.
+TEST_F(FunctionPanel, ReturnAndEscapeInAPagesDroppedListAreTheLists)
 {
-    CTestPanel& p = Open(0);
-    CFunctionDialog* page = p.GetPage(1);
-    Act(p, 'B');
-    ASSERT_TRUE(page->IsWindowVisible());
-    CWindowDriver::Prepare(&host);
-    CComboBox box;
-    ASSERT_TRUE(box.Create(CBS_DROPDOWNLIST | WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP, CRect(4, 4, 84, 120),
-                           page, 4321));
-    for (const char* lane : {"A", "B", "C"})
-        box.AddString(QString::fromLatin1(lane));
-    box.SetCurSel(0);
-    box.BringWindowToTop();   // over the page's own controls at that place
-    CRect r;
-    box.GetClientRect(&r);
-    CWindowDriver::Click(&box, CPoint(r.right - 5, r.CenterPoint().y));
-    ASSERT_TRUE(box.GetDroppedState());
-    CWindowDriver::Key(&box, Qt::Key_Down);
-    CWindowDriver::Key(&box, Qt::Key_Return);
-    CWindowDriver::ProcessEvents(10);
-    EXPECT_FALSE(box.GetDroppedState()) << "the list closes on Return";
-    EXPECT_EQ(box.GetCurSel(), 1);
-    EXPECT_EQ(box.GetWindowText().toStdString(), "B");
-    EXPECT_TRUE(page->IsWindowVisible());
-    box.DestroyWindow();
-}
-
-// Escape in a page's dropped list closes the list and keeps the choice it
-// had; the page stays.
-TEST_F(FunctionPanel, EscapeInAPagesDroppedListClosesItKeepingTheChoice)
-{
-    CTestPanel& p = Open(0);
-    CFunctionDialog* page = p.GetPage(1);
-    Act(p, 'B');
-    ASSERT_TRUE(page->IsWindowVisible());
-    CWindowDriver::Prepare(&host);
-    CComboBox box;
-    ASSERT_TRUE(box.Create(CBS_DROPDOWNLIST | WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP, CRect(4, 4, 84, 120),
-                           page, 4321));
-    for (const char* lane : {"A", "B", "C"})
-        box.AddString(QString::fromLatin1(lane));
-    box.SetCurSel(2);
-    box.BringWindowToTop();
-    CRect r;
-    box.GetClientRect(&r);
-    CWindowDriver::Click(&box, CPoint(r.right - 5, r.CenterPoint().y));
-    ASSERT_TRUE(box.GetDroppedState());
-    CWindowDriver::Key(&box, Qt::Key_Escape);
-    CWindowDriver::ProcessEvents(10);
-    EXPECT_FALSE(box.GetDroppedState()) << "the list closes on Escape";
-    EXPECT_EQ(box.GetCurSel(), 2);
-    EXPECT_EQ(box.GetWindowText().toStdString(), "C");
-    EXPECT_TRUE(page->IsWindowVisible());
-    box.DestroyWindow();
+    struct SCase
+    {
+        const char* name;
+        int start;
+        std::vector<Qt::Key> keys;
+        int chosen;
+        const char* shown;
+    };
+    for (const SCase& c : {SCase{"Return", 0, {Qt::Key_Down, Qt::Key_Return}, 1, "B"},
+                           SCase{"Escape", 2, {Qt::Key_Escape}, 2, "C"}}) {
+        SCOPED_TRACE(c.name);
+        CTestPanel& p = Open(0);
+        CFunctionDialog* page = p.GetPage(1);
+        Act(p, 'B');
+        ASSERT_TRUE(page->IsWindowVisible());
+        CWindowDriver::Prepare(&host);
+        CComboBox box;
+        ASSERT_TRUE(box.Create(CBS_DROPDOWNLIST | WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP,
+                               CRect(4, 4, 84, 120), page, 4321));
+        for (const char* lane : {"A", "B", "C"})
+            box.AddString(QString::fromLatin1(lane));
+        box.SetCurSel(c.start);
+        box.BringWindowToTop();   // over the page's own controls at that place
+        CRect r;
+        box.GetClientRect(&r);
+        CWindowDriver::Click(&box, CPoint(r.right - 5, r.CenterPoint().y));
+        ASSERT_TRUE(box.GetDroppedState());
+        for (Qt::Key key : c.keys)
+            CWindowDriver::Key(&box, key);
+        CWindowDriver::ProcessEvents(10);
+        EXPECT_FALSE(box.GetDroppedState()) << "the list closes";
+        EXPECT_EQ(box.GetCurSel(), c.chosen);
+        EXPECT_EQ(box.GetWindowText().toStdString(), c.shown);
+        EXPECT_TRUE(page->IsWindowVisible());
+        box.DestroyWindow();
+    }
 }
 
 // Return in a page's edit still ends the typing there: what the page wrote
