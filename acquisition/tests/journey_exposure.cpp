@@ -85,6 +85,21 @@ void EditFromTheList(SSession& s, CDlgProtocol* application, const bool& edited)
     CWindowDriver::ProcessEvents(300);
 }
 
+// The automatic exposure's panel by the tool bar, then its Start: the test
+// exposure runs; `before` is the number of images before it.
+void StartAutomaticExposure(SSession& s, SImageWindow& w, int& before)
+{
+    ClickButton(w.Pane()->GetToolBar()->GetDlgItem(int(CToolBarCaptureDlg::IDC_AUTO)));
+    ASSERT_TRUE(WaitUntil([&] { return w.Pane()->GetAutoExpoPanel() && w.Pane()->GetAutoExpoPanel()->IsWindowVisible(); },
+                          5000))
+        << "the automatic exposure panel";
+    before = w.Doc()->GetImageCount();
+    Pause(1100);
+    ClickButton(&w.Pane()->GetAutoExpoPanel()->m_btnStart);
+    ASSERT_TRUE(WaitUntil([&] { return w.View()->IsAcquisitionRunning(); }, 10000))
+        << "the test exposure runs" << s.boxes.Listed();
+}
+
 // In the application list that is open again after the editor, a click on
 // the row named `name`, then OK (a click on the row already chosen is OK
 // itself); `shot` names a capture of the list before the click.
@@ -446,13 +461,8 @@ TEST(OzmiraJourney, ASaturatedTestImageIsShownAfterTheBox)
         // The box on the screen, as the user meets it, left with Escape.
         s.boxes.PutOnScreen(kSaturatedBox);
         oz::test::CModalWatch watch(*w.Main());
-        ClickButton(w.Pane()->GetToolBar()->GetDlgItem(int(CToolBarCaptureDlg::IDC_AUTO)));
-        ASSERT_TRUE(WaitUntil([&] { return w.Pane()->GetAutoExpoPanel() && w.Pane()->GetAutoExpoPanel()->IsWindowVisible(); },
-                              5000));
-        const int before = w.Doc()->GetImageCount();
-        Pause(1100);
-        ClickButton(&w.Pane()->GetAutoExpoPanel()->m_btnStart);
-        ASSERT_TRUE(WaitUntil([&] { return w.View()->IsAcquisitionRunning(); }, 10000)) << "the test exposure runs";
+        int before = 0;
+        ASSERT_NO_FATAL_FAILURE(StartAutomaticExposure(s, w, before));
         ASSERT_TRUE(WaitUntil([&] {
             for (const auto& box : s.boxes.Shown())
                 if (box.textId == kSaturatedBox)
@@ -962,13 +972,8 @@ TEST(OzmiraJourney, TheViewShowsNoMadeUpPictureWhileTheAutomaticExposureRuns)
         ASSERT_NO_FATAL_FAILURE(w.WaitForImageWindow(true));
         w.Main()->MoveWindow(0, 0, 1280, 1024);
         CWindowDriver::ProcessEvents(300);
-        ClickButton(w.Pane()->GetToolBar()->GetDlgItem(int(CToolBarCaptureDlg::IDC_AUTO)));
-        ASSERT_TRUE(WaitUntil([&] { return w.Pane()->GetAutoExpoPanel() && w.Pane()->GetAutoExpoPanel()->IsWindowVisible(); },
-                              5000));
-        const int before = w.Doc()->GetImageCount();
-        Pause(1100);
-        ClickButton(&w.Pane()->GetAutoExpoPanel()->m_btnStart);
-        ASSERT_TRUE(WaitUntil([&] { return w.View()->IsAcquisitionRunning(); }, 10000)) << s.boxes.Listed();
+        int before = 0;
+        ASSERT_NO_FATAL_FAILURE(StartAutomaticExposure(s, w, before));
         // The picture as the user sees it, looked at all through the run: a
         // ramp is dark on the left and bright over the right half; the gel's
         // background is dark everywhere, its bands thin.
