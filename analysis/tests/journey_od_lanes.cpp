@@ -1227,9 +1227,63 @@ TEST_F(OdLanesJourney, AnAnalysisOpenedAgainShowsTheSpotsAndTheReferenceAsSaved)
         ASSERT_TRUE(lanes->IsWindowVisible()) << "the lane definition page again";
         EXPECT_EQ(listedLanes(), savedListing);
     });
-    const auto shown = boxes->Shown();
-    for (size_t i = boxesBefore; i < shown.size(); ++i)
-        EXPECT_NE(shown[i].text.toStdString(), "Do you want to save analysis first ?") << "nothing was changed";
+    const auto asked = [&](size_t from) {
+        const auto shown = boxes->Shown();
+        for (size_t i = from; i < shown.size(); ++i)
+            if (shown[i].text.toStdString() == "Do you want to save analysis first ?")
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(asked(boxesBefore)) << "nothing was changed";
+
+    // Opened once more: the pages stepped through by the step list (A, B, C),
+    // "Next  >>" and the calibration curve; then saved on the separation
+    // page, one "Next  >>" and the analysis opened again. Only looking
+    // at pages between: leaving asks nothing.
+    const size_t boxesBeforeSteps = boxes->Shown().size();
+    Run([&](CGelmoraApp&) {
+        dialogs->ChooseFile(analysisPath);
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Open...")}));
+        ASSERT_TRUE(WaitUntil([&] { return Od() != nullptr && Frame() != nullptr && Frame()->GetResultView(); }))
+            << "the analysis opens" << boxes->Listed();
+        CWindowDriver::ProcessEvents(500);
+        CWindowDriver::Click(&Panel()->m_tab, Panel()->m_tab.ItemRect(0).CenterPoint());
+        CWindowDriver::ProcessEvents(300);
+        for (int step = 0; step < 3; ++step) {
+            ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[size_t(step)]));
+            CWindowDriver::ProcessEvents(300);
+        }
+        auto* separation = Page<lanix::CODSpotSeparation>(8);
+        ASSERT_NE(separation, nullptr);
+        ASSERT_TRUE(separation->IsWindowVisible());
+        ASSERT_NO_FATAL_FAILURE(ClickButton(separation->GetDlgItem(1098)));
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_TRUE(referencePage()->IsWindowVisible());
+        ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[1]));
+        CWindowDriver::ProcessEvents(300);
+        Shot(main, kReopenShots, "10_calibration_by_the_step_list");
+        EXPECT_FALSE(Doc()->IsModified()) << "stepping through the pages changes nothing";
+
+        CWindowDriver::Click(&Panel()->m_tab, Panel()->m_tab.ItemRect(0).CenterPoint());
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[2]));
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_TRUE(separation->IsWindowVisible());
+        dialogs->ChooseFile(analysisPath);
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Save As...")}));
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_FALSE(Doc()->IsModified()) << "just saved";
+        ASSERT_NO_FATAL_FAILURE(ClickButton(separation->GetDlgItem(1098)));
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_TRUE(referencePage()->IsWindowVisible());
+        Shot(main, kReopenShots, "11_saved_then_next");
+        EXPECT_FALSE(Doc()->IsModified()) << "the next page only looked at";
+        dialogs->ChooseFile(analysisPath);
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Open...")}));
+        CWindowDriver::ProcessEvents(500);
+        EXPECT_FALSE(asked(boxesBeforeSteps)) << "opening again asks nothing";
+    });
+    EXPECT_FALSE(asked(boxesBeforeSteps)) << "nothing was changed";
 }
 
 // Three lanes, the second picked by hand in the lane list, then "Select all
