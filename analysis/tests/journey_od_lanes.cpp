@@ -1363,3 +1363,54 @@ TEST_F(OdLanesJourney, EveryPageShowsItsButtonsWholeInsideThePanel)
         lanixtest::ExpectEveryPageButtonWhole(main, Panel(), kShots);
     });
 }
+
+// The lane page's list shows highlighted the lane the picture shows selected:
+// each new lane as it is added, then the lane pressed on the picture; and
+// "Delete " deletes that lane.
+TEST_F(OdLanesJourney, TheLaneListHighlightsTheLaneThePictureShowsSelected)
+{
+    const QString gel = SaveGel(home.path());
+    Run([&](CGelmoraApp&) {
+        ASSERT_NO_FATAL_FAILURE(OpenIn(gel, CSelectFunction::IDC_OD_LANES));
+        auto* lanes = Page<lanix::CODLaneDefDlg>(12);
+        ASSERT_NE(lanes, nullptr);
+        lanix::COdAnalyse* od = Od();
+        ASSERT_NE(od, nullptr);
+        auto* list = dynamic_cast<CListBox*>(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_LANES));
+        ASSERT_NE(list, nullptr);
+        // Each row as the user sees it: '1' where it is drawn highlighted
+        // (its colour differs from the list's empty part below the rows).
+        const auto highlighted = [&] {
+            CWindowDriver::ProcessEvents(100);
+            const QImage picture = CWindowDriver::Capture(list);
+            RECT client{};
+            list->GetClientRect(&client);
+            const int h = list->GetItemHeight(), x = client.right - 6;
+            const uint32_t empty = oz::test::PixelAt(picture, x, h * list->GetCount() + h / 2);
+            std::string rows;
+            for (int i = 0; i < list->GetCount(); ++i)
+                rows += oz::test::PixelAt(picture, x, h * i + h / 2) != empty ? '1' : '0';
+            return rows;
+        };
+        for (int n = 0; n < 3; ++n)
+            ASSERT_NO_FATAL_FAILURE(AddLaneAt(lanes, kLaneLeft[n], 20));
+        ASSERT_EQ(od->lanes.size(), 3u);
+        Shot(main, kShots, "list_01_three_lanes");
+        EXPECT_EQ(od->rects.currentLane, 3);
+        EXPECT_EQ(highlighted(), "001") << "the lane added last";
+
+        const lanix::MwRect a = od->rects.GetLaneRect(*od, 1);
+        const CPoint body((a.left + a.right) / 2, (a.top + a.bottom) / 2);
+        ASSERT_NO_FATAL_FAILURE(DragImagePoint(&View()->ImageControl(), body, body));
+        Shot(main, kShots, "list_02_lane_a_pressed");
+        EXPECT_EQ(od->rects.currentLane, 1);
+        EXPECT_EQ(highlighted(), "100") << "the lane pressed on the picture";
+
+        ASSERT_NO_FATAL_FAILURE(ClickButton(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_DELETE)));
+        CWindowDriver::ProcessEvents(200);
+        Shot(main, kShots, "list_03_deleted");
+        ASSERT_EQ(od->lanes.size(), 2u) << "the lane shown selected is deleted";
+        const lanix::MwRect left = od->rects.GetLaneRect(*od, 1);
+        EXPECT_NEAR(left.left, kLaneLeft[1], 1) << "lane A is gone, the second lane is first";
+    });
+}

@@ -450,6 +450,17 @@ TEST_F(AnalysisDocumentsTest, AnOpticalDensityReferenceTakenAsItsPageShowsItIsNo
     ASSERT_FALSE(Doc()->AnalysisChanged());
     calibration.curveType = uint8_t(calibration.curveType == 1 ? 2 : 1);
     EXPECT_TRUE(Doc()->AnalysisChanged()) << "another curve type";
+    calibration.curveType = uint8_t(calibration.curveType == 1 ? 2 : 1);
+    ASSERT_FALSE(Doc()->AnalysisChanged());
+
+    // The lane list showing the current lane selected when none was chosen
+    // in it is no change; lanes chosen in it are.
+    ASSERT_TRUE(od.rects.selectedLanes.empty());
+    od.rects.currentLane = 2;
+    od.rects.selectedLanes = {2};
+    EXPECT_FALSE(Doc()->AnalysisChanged()) << "the current lane shown selected";
+    od.rects.selectedLanes = {1, 2};
+    EXPECT_TRUE(Doc()->AnalysisChanged()) << "two lanes chosen in the list";
 }
 
 TEST_F(AnalysisDocumentsTest, AMalformedMarkerFileIsRefusedWithItsNameAndReasonAndChangesNothing)
