@@ -931,10 +931,9 @@ void SetViewStateAside(CFieldsAside& aside, CAnalyse& analyse)
         aside.Set(lanes->background.currentLane, decltype(lanes->background.currentLane)(0));
     }
     if (COdAnalyse* od = analyse.type == CAnalyse::OpticalDensity ? analyse.od.get() : nullptr) {
-        // The lane list shows the lane the picture shows selected when no
-        // other lanes are chosen in it.
-        if (od->rects.selectedLanes == std::vector<int32_t>{od->rects.currentLane})
-            aside.Set(od->rects.selectedLanes, std::vector<int32_t>{});
+        // The lanes shown selected in the lane list (the lane the picture
+        // shows selected, or those picked in the list).
+        aside.Set(od->rects.selectedLanes, std::vector<int32_t>{});
         aside.Set(od->rects.currentLane, int32_t(0));
         // The lane whose spots are shown and the lanes the result table shows.
         aside.Set(od->separation.lane, int32_t(0));

@@ -453,14 +453,16 @@ TEST_F(AnalysisDocumentsTest, AnOpticalDensityReferenceTakenAsItsPageShowsItIsNo
     calibration.curveType = uint8_t(calibration.curveType == 1 ? 2 : 1);
     ASSERT_FALSE(Doc()->AnalysisChanged());
 
-    // The lane list showing the current lane selected when none was chosen
-    // in it is no change; lanes chosen in it are.
+    // The lanes shown selected in the lane list, the current one or those
+    // picked there, are what the user looks at: the lanes stay as they were.
     ASSERT_TRUE(od.rects.selectedLanes.empty());
     od.rects.currentLane = 2;
     od.rects.selectedLanes = {2};
     EXPECT_FALSE(Doc()->AnalysisChanged()) << "the current lane shown selected";
+    od.rects.currentLane = 1;
+    EXPECT_FALSE(Doc()->AnalysisChanged()) << "another lane current on a later step";
     od.rects.selectedLanes = {1, 2};
-    EXPECT_TRUE(Doc()->AnalysisChanged()) << "two lanes chosen in the list";
+    EXPECT_FALSE(Doc()->AnalysisChanged()) << "two lanes picked in the list";
 }
 
 TEST_F(AnalysisDocumentsTest, AMalformedMarkerFileIsRefusedWithItsNameAndReasonAndChangesNothing)
