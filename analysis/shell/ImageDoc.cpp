@@ -903,7 +903,7 @@ private:
 // analysis stands on, the scale its image (and an optical-density grid) is
 // drawn at, the lane the optical-density rectangles stand on (and its
 // rectangle in the analysis frame), the lane the background page shows, the
-// lanes the result table shows, how
+// lanes the result table shows, the calibration points and curve, how
 // the spots' quantities are reckoned on the step shown and the quantities
 // (and reference volumes) so reckoned, the image's polarity once worked
 // out, and for a colony count also the tool switched on, the table's drawing
@@ -931,6 +931,9 @@ void SetViewStateAside(CFieldsAside& aside, CAnalyse& analyse)
         aside.Set(lanes->background.currentLane, decltype(lanes->background.currentLane)(0));
     }
     if (COdAnalyse* od = analyse.type == CAnalyse::OpticalDensity ? analyse.od.get() : nullptr) {
+        // The lanes shown selected in the lane list (the lane the picture
+        // shows selected, or those picked in the list).
+        aside.Set(od->rects.selectedLanes, std::vector<int32_t>{});
         aside.Set(od->rects.currentLane, int32_t(0));
         // The lane whose spots are shown and the lanes the result table shows.
         aside.Set(od->separation.lane, int32_t(0));
@@ -956,6 +959,27 @@ void SetViewStateAside(CFieldsAside& aside, CAnalyse& analyse)
             if (!(reference->referenceQuantity > 0.0))
                 aside.Set(reference->referenceQuantity, od->reference.quantities[1]);
         }
+        // The calibration points and the curve through them are taken again
+        // from the spots each time the calibration step is entered, and the
+        // curve is drawn where the window has room; what the user decides
+        // there is which points the curve leaves out.
+        COdCalibParam& calibration = od->calibration;
+        std::vector<uint8_t> leftOut;
+        for (size_t j = 0; j < calibration.usedFlags.size() && j < calibration.rawValues.size(); ++j)
+            if (!calibration.usedFlags[j] && calibration.rawValues[j] != 0)
+                leftOut.push_back(uint8_t(std::min<size_t>(j, 255)));
+        aside.Set(calibration.usedFlags, std::move(leftOut));
+        aside.Set(calibration.rawValues, std::vector<uint32_t>{});
+        aside.Set(calibration.rawMinimum, uint32_t(0));
+        aside.Set(calibration.rawMaximum, uint32_t(0));
+        aside.Set(calibration.valueMinimum, 0.0);
+        aside.Set(calibration.valueMaximum, 0.0);
+        aside.Set(calibration.slope, 0.0);
+        aside.Set(calibration.intercept, 0.0);
+        for (double& c : calibration.coefficients)
+            aside.Set(c, 0.0);
+        aside.Set(calibration.coefficientCount, int16_t(0));
+        aside.Set(calibration.graphRect, MwRect{});
         // The frame holds the rectangle of the lane that is current.
         aside.Set(od->frame.rect, MwRect{});
         CKDAutoDoRectTracker& grid = od->rects.grid;

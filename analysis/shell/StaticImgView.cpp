@@ -879,8 +879,12 @@ void CStaticImgView::OnLButtonDown(UINT nFlags, CPoint point)
         if (m_bProfile) {
             if (a->OnLButtonDownProfile(this, p.x, p.y))
                 Repaint();
-        } else if (InAvailableArea(point) && a->OnLButtonDown(this, p.x, p.y)) {
-            Repaint();
+        } else if (InAvailableArea(point)) {
+            const int32_t lane = a->type == CAnalyse::OpticalDensity && a->od ? a->od->rects.currentLane : 0;
+            if (a->OnLButtonDown(this, p.x, p.y))
+                Repaint();
+            if (CWnd* parent = GetParent())
+                parent->SendMessage(kImagePressed, WPARAM(lane), 0);
         }
     }
     CStatic::OnLButtonDown(nFlags, point);

@@ -28,6 +28,9 @@ class CStaticImgView : public CStatic
 
 public:
     static constexpr UINT kVerticalBarId = 100, kHorizontalBarId = 101;
+    // Sent to the parent after the analysis has taken a press on the image;
+    // wParam: the optical-density lane that was current before it.
+    static constexpr UINT kImagePressed = WM_USER + 27;
 
     CStaticImgView();
     ~CStaticImgView() override;

@@ -1227,9 +1227,63 @@ TEST_F(OdLanesJourney, AnAnalysisOpenedAgainShowsTheSpotsAndTheReferenceAsSaved)
         ASSERT_TRUE(lanes->IsWindowVisible()) << "the lane definition page again";
         EXPECT_EQ(listedLanes(), savedListing);
     });
-    const auto shown = boxes->Shown();
-    for (size_t i = boxesBefore; i < shown.size(); ++i)
-        EXPECT_NE(shown[i].text.toStdString(), "Do you want to save analysis first ?") << "nothing was changed";
+    const auto asked = [&](size_t from) {
+        const auto shown = boxes->Shown();
+        for (size_t i = from; i < shown.size(); ++i)
+            if (shown[i].text.toStdString() == "Do you want to save analysis first ?")
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(asked(boxesBefore)) << "nothing was changed";
+
+    // Opened once more: the pages stepped through by the step list (A, B, C),
+    // "Next  >>" and the calibration curve; then saved on the separation
+    // page, one "Next  >>" and the analysis opened again. Only looking
+    // at pages between: leaving asks nothing.
+    const size_t boxesBeforeSteps = boxes->Shown().size();
+    Run([&](CGelmoraApp&) {
+        dialogs->ChooseFile(analysisPath);
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Open...")}));
+        ASSERT_TRUE(WaitUntil([&] { return Od() != nullptr && Frame() != nullptr && Frame()->GetResultView(); }))
+            << "the analysis opens" << boxes->Listed();
+        CWindowDriver::ProcessEvents(500);
+        CWindowDriver::Click(&Panel()->m_tab, Panel()->m_tab.ItemRect(0).CenterPoint());
+        CWindowDriver::ProcessEvents(300);
+        for (int step = 0; step < 3; ++step) {
+            ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[size_t(step)]));
+            CWindowDriver::ProcessEvents(300);
+        }
+        auto* separation = Page<lanix::CODSpotSeparation>(8);
+        ASSERT_NE(separation, nullptr);
+        ASSERT_TRUE(separation->IsWindowVisible());
+        ASSERT_NO_FATAL_FAILURE(ClickButton(separation->GetDlgItem(1098)));
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_TRUE(referencePage()->IsWindowVisible());
+        ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[1]));
+        CWindowDriver::ProcessEvents(300);
+        Shot(main, kReopenShots, "10_calibration_by_the_step_list");
+        EXPECT_FALSE(Doc()->IsModified()) << "stepping through the pages changes nothing";
+
+        CWindowDriver::Click(&Panel()->m_tab, Panel()->m_tab.ItemRect(0).CenterPoint());
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[2]));
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_TRUE(separation->IsWindowVisible());
+        dialogs->ChooseFile(analysisPath);
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Save As...")}));
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_FALSE(Doc()->IsModified()) << "just saved";
+        ASSERT_NO_FATAL_FAILURE(ClickButton(separation->GetDlgItem(1098)));
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_TRUE(referencePage()->IsWindowVisible());
+        Shot(main, kReopenShots, "11_saved_then_next");
+        EXPECT_FALSE(Doc()->IsModified()) << "the next page only looked at";
+        dialogs->ChooseFile(analysisPath);
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Open...")}));
+        CWindowDriver::ProcessEvents(500);
+        EXPECT_FALSE(asked(boxesBeforeSteps)) << "opening again asks nothing";
+    });
+    EXPECT_FALSE(asked(boxesBeforeSteps)) << "nothing was changed";
 }
 
 // Three lanes, the second picked by hand in the lane list, then "Select all
@@ -1307,5 +1361,56 @@ TEST_F(OdLanesJourney, EveryPageShowsItsButtonsWholeInsideThePanel)
         ASSERT_NE(lanes, nullptr);
         ASSERT_NO_FATAL_FAILURE(AddLaneAt(lanes, kLaneLeft[0]));
         lanixtest::ExpectEveryPageButtonWhole(main, Panel(), kShots);
+    });
+}
+
+// The lane page's list shows highlighted the lane the picture shows selected:
+// each new lane as it is added, then the lane pressed on the picture; and
+// "Delete " deletes that lane.
+TEST_F(OdLanesJourney, TheLaneListHighlightsTheLaneThePictureShowsSelected)
+{
+    const QString gel = SaveGel(home.path());
+    Run([&](CGelmoraApp&) {
+        ASSERT_NO_FATAL_FAILURE(OpenIn(gel, CSelectFunction::IDC_OD_LANES));
+        auto* lanes = Page<lanix::CODLaneDefDlg>(12);
+        ASSERT_NE(lanes, nullptr);
+        lanix::COdAnalyse* od = Od();
+        ASSERT_NE(od, nullptr);
+        auto* list = dynamic_cast<CListBox*>(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_LANES));
+        ASSERT_NE(list, nullptr);
+        // Each row as the user sees it: '1' where it is drawn highlighted
+        // (its colour differs from the list's empty part below the rows).
+        const auto highlighted = [&] {
+            CWindowDriver::ProcessEvents(100);
+            const QImage picture = CWindowDriver::Capture(list);
+            RECT client{};
+            list->GetClientRect(&client);
+            const int h = list->GetItemHeight(), x = client.right - 6;
+            const uint32_t empty = oz::test::PixelAt(picture, x, h * list->GetCount() + h / 2);
+            std::string rows;
+            for (int i = 0; i < list->GetCount(); ++i)
+                rows += oz::test::PixelAt(picture, x, h * i + h / 2) != empty ? '1' : '0';
+            return rows;
+        };
+        for (int n = 0; n < 3; ++n)
+            ASSERT_NO_FATAL_FAILURE(AddLaneAt(lanes, kLaneLeft[n], 20));
+        ASSERT_EQ(od->lanes.size(), 3u);
+        Shot(main, kShots, "list_01_three_lanes");
+        EXPECT_EQ(od->rects.currentLane, 3);
+        EXPECT_EQ(highlighted(), "001") << "the lane added last";
+
+        const lanix::MwRect a = od->rects.GetLaneRect(*od, 1);
+        const CPoint body((a.left + a.right) / 2, (a.top + a.bottom) / 2);
+        ASSERT_NO_FATAL_FAILURE(DragImagePoint(&View()->ImageControl(), body, body));
+        Shot(main, kShots, "list_02_lane_a_pressed");
+        EXPECT_EQ(od->rects.currentLane, 1);
+        EXPECT_EQ(highlighted(), "100") << "the lane pressed on the picture";
+
+        ASSERT_NO_FATAL_FAILURE(ClickButton(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_DELETE)));
+        CWindowDriver::ProcessEvents(200);
+        Shot(main, kShots, "list_03_deleted");
+        ASSERT_EQ(od->lanes.size(), 2u) << "the lane shown selected is deleted";
+        const lanix::MwRect left = od->rects.GetLaneRect(*od, 1);
+        EXPECT_NEAR(left.left, kLaneLeft[1], 1) << "lane A is gone, the second lane is first";
     });
 }

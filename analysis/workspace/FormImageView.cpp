@@ -752,6 +752,7 @@ LRESULT CFormImageView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_RESULT_TOOLBAR: return OnResultToolbar(wParam, lParam);
     case WM_MW_STEP: return OnMwStep(wParam, lParam);
     case WM_OD_STEP: return OnOdStep(wParam, lParam);
+    case CStaticImgView::kImagePressed: OnImagePressed(int32_t(wParam)); return 0;
     case WM_COLONY_STEP: return OnColonyStep(wParam, lParam);
     case WM_MW_PAGE_ACTION: return OnMwPageAction(wParam, lParam);
     case WM_OD_PAGE_ACTION: return OnOdPageAction(wParam, lParam);

@@ -487,6 +487,11 @@ private:
     void SaveFromPage(WPARAM wParam);
     void AddOdLaneEntry(COdAnalyse& od, int lane);
     void RefillOdLaneEntries(COdAnalyse& od);
+    // The lane page's list shows selected, alone, the lane the picture shows
+    // selected (the current one), and "Delete " and "Copy" act on it.
+    void ShowOdCurrentLaneSelected(COdAnalyse& od);
+    // After a press on the image; laneBefore: the lane current before it.
+    void OnImagePressed(int32_t laneBefore);
     void DetectCurrentOdLane(COdAnalyse& od);
     void RestoreOdImage(COdAnalyse& od);
     void RefreshOdSeparation(COdAnalyse& od);

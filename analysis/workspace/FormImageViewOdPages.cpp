@@ -219,10 +219,35 @@ void CFormImageView::RefillOdLaneEntries(COdAnalyse& od)
     panel->ClearLaneEntries();
     for (int n = 1; n <= int(od.lanes.size()); ++n)
         AddOdLaneEntry(od, n);
-    // The list shows selected the lanes "Delete " and "Copy" act on.
+    // The list shows selected the lanes "Delete " and "Copy" act on; with
+    // none chosen, the lane the picture shows selected.
+    if (od.rects.selectedLanes.empty()) {
+        ShowOdCurrentLaneSelected(od);
+        return;
+    }
     for (int32_t n : od.rects.selectedLanes)
         if (n >= 1 && n <= int(od.lanes.size()))
             panel->SelectLaneEntry(n - 1, true);
+}
+
+void CFormImageView::OnImagePressed(int32_t laneBefore)
+{
+    // A lane taken on the picture of the lane page is the one its list shows.
+    CAnalyse* a = GetAnalyse();
+    COdAnalyse* od = a && a->type == CAnalyse::OpticalDensity ? a->od.get() : nullptr;
+    if (od && od->group == 1 && od->step == 1 && a->odMode != COdRectParam::Grid && od->rects.currentLane != laneBefore)
+        ShowOdCurrentLaneSelected(*od);
+}
+
+void CFormImageView::ShowOdCurrentLaneSelected(COdAnalyse& od)
+{
+    const int32_t n = od.rects.currentLane;
+    if (n < 1 || n > int(od.lanes.size()))
+        return;
+    od.rects.selectedLanes = {n};
+    if (CFunctionsFormView* panel = GetFunctionsView())
+        for (int32_t i = 0; i < panel->GetLaneEntryCount(); ++i)
+            panel->SelectLaneEntry(i, i == n - 1);
 }
 
 void CFormImageView::DetectCurrentOdLane(COdAnalyse& od)
@@ -332,6 +357,7 @@ void CFormImageView::OnOdDefinitionAction(WPARAM wParam, LPARAM lParam)
         if (trace)
             trace->LogLaneAdded(od.GetLaneName(n));
         DetectCurrentOdLane(od);
+        ShowOdCurrentLaneSelected(od);
         break;
     }
     case 1:
@@ -349,6 +375,7 @@ void CFormImageView::OnOdDefinitionAction(WPARAM wParam, LPARAM lParam)
         if (added) {
             AddOdLaneEntry(od, int(od.lanes.size()));
             DetectCurrentOdLane(od);
+            ShowOdCurrentLaneSelected(od);
         }
         break;
     }

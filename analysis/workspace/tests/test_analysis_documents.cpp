@@ -387,7 +387,7 @@ TEST_F(AnalysisDocumentsTest, LeavingAChangedAnalysisAsksToSaveItFirst)
 // reference spots or quantity of its own counts as unchanged once its page
 // has chosen every spot and the quantity typed last (what the page shows for
 // it), and as changed when a spot alone is chosen; the quantities reckoned
-// for the step shown are no change.
+// for the step shown and the calibration points taken again are no change.
 TEST_F(AnalysisDocumentsTest, AnOpticalDensityReferenceTakenAsItsPageShowsItIsNoChange)
 {
     Start(0);
@@ -428,6 +428,41 @@ TEST_F(AnalysisDocumentsTest, AnOpticalDensityReferenceTakenAsItsPageShowsItIsNo
     // The lane the background page shows is what the user looks at.
     od.background.currentLane = od.background.currentLane == 2 ? 1 : 2;
     EXPECT_FALSE(Doc()->AnalysisChanged()) << "another lane shown on the background page";
+
+    // Entering the calibration step takes its points from the spots again
+    // and fits the curve through them, drawn where the window has room:
+    // no change. A point the user leaves out of the curve, or another curve
+    // type, is one.
+    lanix::COdCalibParam& calibration = od.calibration;
+    calibration.rawValues = {4000, 8000, 16000};
+    calibration.usedFlags = {1, 1, 1};
+    calibration.rawMinimum = 4000;
+    calibration.rawMaximum = 16000;
+    calibration.valueMaximum = 16.0;
+    calibration.slope = 0.001;
+    calibration.coefficients[0] = 0.5;
+    calibration.coefficientCount = 2;
+    calibration.graphRect = {10, 10, 300, 200};
+    EXPECT_FALSE(Doc()->AnalysisChanged()) << "the calibration points taken again";
+    calibration.usedFlags[1] = 0;
+    EXPECT_TRUE(Doc()->AnalysisChanged()) << "a point left out of the curve";
+    calibration.usedFlags[1] = 1;
+    ASSERT_FALSE(Doc()->AnalysisChanged());
+    calibration.curveType = uint8_t(calibration.curveType == 1 ? 2 : 1);
+    EXPECT_TRUE(Doc()->AnalysisChanged()) << "another curve type";
+    calibration.curveType = uint8_t(calibration.curveType == 1 ? 2 : 1);
+    ASSERT_FALSE(Doc()->AnalysisChanged());
+
+    // The lanes shown selected in the lane list, the current one or those
+    // picked there, are what the user looks at: the lanes stay as they were.
+    ASSERT_TRUE(od.rects.selectedLanes.empty());
+    od.rects.currentLane = 2;
+    od.rects.selectedLanes = {2};
+    EXPECT_FALSE(Doc()->AnalysisChanged()) << "the current lane shown selected";
+    od.rects.currentLane = 1;
+    EXPECT_FALSE(Doc()->AnalysisChanged()) << "another lane current on a later step";
+    od.rects.selectedLanes = {1, 2};
+    EXPECT_FALSE(Doc()->AnalysisChanged()) << "two lanes picked in the list";
 }
 
 TEST_F(AnalysisDocumentsTest, AMalformedMarkerFileIsRefusedWithItsNameAndReasonAndChangesNothing)

@@ -748,7 +748,10 @@ TEST_F(FormImageViewTest, OpticalDensityPageActionsChangeTheLanesAndTheGrid)
     od(1, 0);
     EXPECT_EQ(a->od->lanes.size(), before + 2);
     EXPECT_EQ(panel->GetLaneEntryCount(), 2);
-    // Selecting the first entry and "Delete " leaves one lane less and the list rebuilt.
+    // The lane added last is shown selected, as the picture shows it.
+    EXPECT_EQ(a->od->rects.selectedLanes, (std::vector<int32_t>{int32_t(before + 2)}));
+    // Selecting the first entry alone and "Delete " leaves one lane less and the list rebuilt.
+    panel->SelectLaneEntry(int32_t(before + 1), false);
     panel->SelectLaneEntry(0, true);
     od(1, 4);
     EXPECT_EQ(a->od->rects.selectedLanes, (std::vector<int32_t>{1}));
