@@ -183,6 +183,17 @@ protected:
         return sum;
     }
 
+    // "Next  >>" on the grid page: the background page.
+    void NextToBackground(lanix::CODNoiseSubtract*& noise)
+    {
+        auto* grid = Page<lanix::CAutoODGridDefDlg>(13);
+        ASSERT_NE(grid, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_NEXT)));
+        CWindowDriver::ProcessEvents(300);
+        noise = Page<lanix::CODNoiseSubtract>(7);
+        ASSERT_NE(noise, nullptr);
+    }
+
     // The blot opened in "Optical density grid", its plate laid by typing 8
     // rows and 12 columns and dragging the corners onto the wells, the
     // circles typed to the wells' size (outer 12, the measured square inside
@@ -286,10 +297,8 @@ TEST_F(OdGridJourney, TheGridLaidOnTheBlotGivesEachWellItsVolumeAndTheStandardsC
         }
 
         // "Next  >>": the background page, where the rolling ball is applied.
-        ASSERT_NO_FATAL_FAILURE(ClickButton(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_NEXT)));
-        CWindowDriver::ProcessEvents(300);
-        auto* noise = Page<lanix::CODNoiseSubtract>(7);
-        ASSERT_NE(noise, nullptr);
+        lanix::CODNoiseSubtract* noise = nullptr;
+        ASSERT_NO_FATAL_FAILURE(NextToBackground(noise));
         ASSERT_TRUE(noise->IsWindowVisible());
         Shot(main, kShots, "07_background");
         // What the screen shows around the image, the image's place and its
@@ -768,10 +777,8 @@ TEST_F(OdGridJourney, TheGridLaidOnTheBlotGivesEachWellItsVolumeAndTheStandardsC
         ASSERT_NE(grid, nullptr);
         ASSERT_TRUE(grid->IsWindowVisible());
         Shot(main, kShots, "21_grid_looked_at");
-        ASSERT_NO_FATAL_FAILURE(ClickButton(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_NEXT)));
-        CWindowDriver::ProcessEvents(300);
-        auto* noise = Page<lanix::CODNoiseSubtract>(7);
-        ASSERT_NE(noise, nullptr);
+        lanix::CODNoiseSubtract* noise = nullptr;
+        ASSERT_NO_FATAL_FAILURE(NextToBackground(noise));
         ASSERT_TRUE(noise->IsWindowVisible());
         Shot(main, kShots, "22_background_looked_at");
         EXPECT_EQ(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_BALL_SIZE)->GetWindowText().toStdString(), "10")
@@ -805,15 +812,12 @@ TEST_F(OdGridJourney, OnASteepBackgroundTheAutomaticKindKeepsTheBrightSpots)
     const SBlot blot = SaveDotBlot(home.path(), SteepBackground);
     Run([&](CGelmoraApp&) {
         ASSERT_NO_FATAL_FAILURE(LayPlate(blot));
-        auto* grid = Page<lanix::CAutoODGridDefDlg>(13);
         lanix::COdAnalyse* od = Od();
         CWnd* image = &View()->ImageControl();
         Shot(main, kShots, "steep_01_grid");
 
-        ASSERT_NO_FATAL_FAILURE(ClickButton(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_NEXT)));
-        CWindowDriver::ProcessEvents(300);
-        auto* noise = Page<lanix::CODNoiseSubtract>(7);
-        ASSERT_NE(noise, nullptr);
+        lanix::CODNoiseSubtract* noise = nullptr;
+        ASSERT_NO_FATAL_FAILURE(NextToBackground(noise));
         ASSERT_NO_FATAL_FAILURE(TypeOver(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_BALL_SIZE), "10"));
         oz::test::session::Pause(1000);
         ASSERT_NO_FATAL_FAILURE(ClickButton(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_APPLY)));
@@ -883,12 +887,9 @@ TEST_F(OdGridJourney, OnAFlatBackgroundTheBallKeepsEveryWellWhole)
     const SBlot blot = SaveDotBlot(home.path(), FlatBackground);
     Run([&](CGelmoraApp&) {
         ASSERT_NO_FATAL_FAILURE(LayPlate(blot));
-        auto* grid = Page<lanix::CAutoODGridDefDlg>(13);
         lanix::COdAnalyse* od = Od();
-        ASSERT_NO_FATAL_FAILURE(ClickButton(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_NEXT)));
-        CWindowDriver::ProcessEvents(300);
-        auto* noise = Page<lanix::CODNoiseSubtract>(7);
-        ASSERT_NE(noise, nullptr);
+        lanix::CODNoiseSubtract* noise = nullptr;
+        ASSERT_NO_FATAL_FAILURE(NextToBackground(noise));
         ASSERT_NO_FATAL_FAILURE(TypeOver(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_BALL_SIZE), "13"));
         oz::test::session::Pause(1000);
         ASSERT_NO_FATAL_FAILURE(ClickButton(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_APPLY)));
@@ -919,12 +920,9 @@ TEST_F(OdGridJourney, TheBallSizeTypedJustBeforeTheClickIsTheOneSubtracted)
     const SBlot blot = SaveDotBlot(home.path());
     Run([&](CGelmoraApp&) {
         ASSERT_NO_FATAL_FAILURE(LayPlate(blot));
-        auto* grid = Page<lanix::CAutoODGridDefDlg>(13);
         lanix::COdAnalyse* od = Od();
-        ASSERT_NO_FATAL_FAILURE(ClickButton(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_NEXT)));
-        CWindowDriver::ProcessEvents(300);
-        auto* noise = Page<lanix::CODNoiseSubtract>(7);
-        ASSERT_NE(noise, nullptr);
+        lanix::CODNoiseSubtract* noise = nullptr;
+        ASSERT_NO_FATAL_FAILURE(NextToBackground(noise));
         CWnd* ball = noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_BALL_SIZE);
         ASSERT_NE(ball, nullptr);
         const auto wells = [&] {
@@ -964,12 +962,9 @@ TEST_F(OdGridJourney, TheValleyAndLinearBaselinesTakeTheBackgroundAndKeepTheSpot
     const SBlot blot = SaveDotBlot(home.path());
     Run([&](CGelmoraApp&) {
         ASSERT_NO_FATAL_FAILURE(LayPlate(blot));
-        auto* grid = Page<lanix::CAutoODGridDefDlg>(13);
         lanix::COdAnalyse* od = Od();
-        ASSERT_NO_FATAL_FAILURE(ClickButton(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_NEXT)));
-        CWindowDriver::ProcessEvents(300);
-        auto* noise = Page<lanix::CODNoiseSubtract>(7);
-        ASSERT_NE(noise, nullptr);
+        lanix::CODNoiseSubtract* noise = nullptr;
+        ASSERT_NO_FATAL_FAILURE(NextToBackground(noise));
 
         struct SMethod
         {
@@ -1066,12 +1061,9 @@ TEST_F(OdGridJourney, ABaselineChosenAfterTheRollingBallIsTakenOffTheUnprocessed
     const SBlot blot = SaveDotBlot(home.path());
     Run([&](CGelmoraApp&) {
         ASSERT_NO_FATAL_FAILURE(LayPlate(blot));
-        auto* grid = Page<lanix::CAutoODGridDefDlg>(13);
         lanix::COdAnalyse* od = Od();
-        ASSERT_NO_FATAL_FAILURE(ClickButton(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_NEXT)));
-        CWindowDriver::ProcessEvents(300);
-        auto* noise = Page<lanix::CODNoiseSubtract>(7);
-        ASSERT_NE(noise, nullptr);
+        lanix::CODNoiseSubtract* noise = nullptr;
+        ASSERT_NO_FATAL_FAILURE(NextToBackground(noise));
         auto click = [&](CWnd* control) {
             ASSERT_NO_FATAL_FAILURE(ClickButton(control));
             CWindowDriver::ProcessEvents(400);
@@ -1117,11 +1109,8 @@ TEST_F(OdGridJourney, AReopenedGridKeepsTheBallSizeItWasSavedWith)
     const SBlot blot = SaveDotBlot(home.path(), FlatBackground);
     Run([&](CGelmoraApp&) {
         ASSERT_NO_FATAL_FAILURE(LayPlate(blot));
-        auto* grid = Page<lanix::CAutoODGridDefDlg>(13);
-        ASSERT_NO_FATAL_FAILURE(ClickButton(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_NEXT)));
-        CWindowDriver::ProcessEvents(300);
-        auto* noise = Page<lanix::CODNoiseSubtract>(7);
-        ASSERT_NE(noise, nullptr);
+        lanix::CODNoiseSubtract* noise = nullptr;
+        ASSERT_NO_FATAL_FAILURE(NextToBackground(noise));
         CWnd* ball = noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_BALL_SIZE);
         ASSERT_EQ(ball->GetWindowText().toStdString(), "10") << "the size the wells suggest";
         ASSERT_NO_FATAL_FAILURE(TypeOver(ball, "4"));
@@ -1194,10 +1183,8 @@ TEST_F(OdGridJourney, TheRollingBallChosenAfterANewInnerCircleHasABall)
                 all.insert(all.end(), lane->spotVolumes.begin(), lane->spotVolumes.end());
             return all;
         };
-        ASSERT_NO_FATAL_FAILURE(ClickButton(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_NEXT)));
-        CWindowDriver::ProcessEvents(300);
-        auto* noise = Page<lanix::CODNoiseSubtract>(7);
-        ASSERT_NE(noise, nullptr);
+        lanix::CODNoiseSubtract* noise = nullptr;
+        ASSERT_NO_FATAL_FAILURE(NextToBackground(noise));
         ASSERT_NO_FATAL_FAILURE(ClickButton(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_LINEAR)));
         CWindowDriver::ProcessEvents(300);
 
