@@ -296,6 +296,7 @@ BOOL CBrokenLine::InsertPoint(std::unique_ptr<CDefinedPoint> point, CWnd* owner)
             point->x = x;
             point->value = value;
             point->dragging = 0;
+            point->handle = CRect();
             point->CreateToolTip(owner);
             points.insert(points.begin() + std::ptrdiff_t(i + 1), std::move(point));
             UpdateLimits();
