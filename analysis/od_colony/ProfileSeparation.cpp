@@ -290,6 +290,13 @@ BOOL CBrokenLine::InsertPoint(std::unique_ptr<CDefinedPoint> point, CWnd* owner)
         return FALSE;
     for (size_t i = 0; i + 1 < points.size(); ++i)
         if (points[i]->x < point->x && point->x < points[i + 1]->x) {
+            // Drawn on the line's scales, at its own position and value.
+            const int x = point->x, value = point->value;
+            point->CopyDisplay(*points[i]);
+            point->x = x;
+            point->value = value;
+            point->dragging = 0;
+            point->handle = CRect();
             point->CreateToolTip(owner);
             points.insert(points.begin() + std::ptrdiff_t(i + 1), std::move(point));
             UpdateLimits();

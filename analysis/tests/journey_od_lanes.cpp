@@ -671,6 +671,106 @@ QString SaveKnownGel(const QString& folder, std::vector<double>& volumes)
 
 } // namespace
 
+namespace {
+
+// The first gel's lanes and bands over a background that bows down in the
+// middle of the gel: the line along the bottom of a lane's profile bends.
+QString SaveBowedGel(const QString& folder)
+{
+    std::vector<double> values(size_t(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            double v = 3000.0 + 0.1 * (y - 110.0) * (y - 110.0);
+            for (int lane = 0; lane < 3; ++lane)
+                if (x >= kLaneLeft[lane] + 3 && x < kLaneLeft[lane] + kLaneWidth - 3)
+                    for (int b = 0; b < 4; ++b)
+                        v += (8000.0 + 3000.0 * lane) * std::exp(-std::pow(y - kBands[b], 2) / (2 * 16.0));
+            values[size_t(y) * kWidth + x] = std::round(v);
+        }
+    return SaveSamples(folder, "bowed", kWidth, kHeight, values);
+}
+
+} // namespace
+
+// Three lanes, the rolling ball, then "Valley to valley": the red line lane A
+// is offered runs along the bottom of its profile on the plot, and "Subtract
+// noise" leaves its spots' volumes near the rolling ball's.
+TEST_F(OdLanesJourney, TheValleyLineOfferedAfterTheRollingBallLiesUnderTheProfile)
+{
+    const QString gel = SaveBowedGel(home.path());
+    constexpr const char* kValleyShots = "lanix_od_lanes_valley";
+    Run([&](CGelmoraApp&) {
+        ASSERT_NO_FATAL_FAILURE(OpenIn(gel, CSelectFunction::IDC_OD_LANES));
+        // On a screen wide enough for the profile's buttons.
+        main->MoveWindow(0, 0, 1280, 1024);
+        CWindowDriver::ProcessEvents(300);
+        auto* lanes = Page<lanix::CODLaneDefDlg>(12);
+        ASSERT_NE(lanes, nullptr);
+        lanix::COdAnalyse* od = Od();
+        ASSERT_NE(od, nullptr);
+        for (int n = 0; n < 3; ++n)
+            ASSERT_NO_FATAL_FAILURE(AddLaneAt(lanes, kLaneLeft[n]));
+        ASSERT_NO_FATAL_FAILURE(ClickButton(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_NEXT)));
+        CWindowDriver::ProcessEvents(300);
+        auto* noise = Page<lanix::CODNoiseSubtract>(7);
+        ASSERT_NE(noise, nullptr);
+        auto click = [&](CWnd* control) {
+            ASSERT_NO_FATAL_FAILURE(ClickButton(control));
+            CWindowDriver::ProcessEvents(400);
+        };
+        ASSERT_NO_FATAL_FAILURE(click(noise->GetDlgItem(int(lanix::CODNoiseSubtract::IDC_ROLLING_BALL))));
+        ASSERT_NO_FATAL_FAILURE(click(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_APPLY)));
+        ASSERT_EQ(od->background.subtracted, 1);
+        ASSERT_NO_FATAL_FAILURE(click(noise->GetDlgItem(1098)));
+        Shot(main, kValleyShots, "01_rolling_ball_separated");
+        std::vector<std::vector<uint32_t>> ball;
+        for (const auto& lane : od->lanes)
+            ball.push_back(lane->spotVolumes);
+        ASSERT_EQ(ball.size(), 3u);
+
+        // Back on the background page, "Valley to valley".
+        ASSERT_NO_FATAL_FAILURE(click(&Panel()->m_stepButtons[1]));
+        ASSERT_TRUE(noise->IsWindowVisible());
+        ASSERT_NO_FATAL_FAILURE(click(noise->GetDlgItem(int(lanix::CODNoiseSubtract::IDC_VALLEY))));
+        Shot(main, kValleyShots, "02_valley_offered");
+        lanix::CNoiseSubtractDlg* profile = Frame()->GetResultView()->NoiseDialog();
+        ASSERT_NE(profile, nullptr);
+        ASSERT_TRUE(profile->IsWindowVisible());
+        CProfilViewer& viewer = profile->Viewer();
+        size_t points = 0;
+        for (int x = 0, level = 0, more = viewer.GetFirstLinePoint(x, level); more;
+             more = viewer.GetNextLinePoint(x, level))
+            ++points;
+        ASSERT_GT(points, 2u) << "the line bends with the background";
+        // The red line on the plot: all in its lowest tenth, where the
+        // background lies on the full scale, none above.
+        const QImage picture = CWindowDriver::Capture(&viewer);
+        const RECT plot = viewer.GetPlotExtent();
+        int low = 0, high = 0;
+        for (int y = 0; y < std::min(picture.height(), int(plot.bottom)); ++y)
+            for (int x = viewer.GetPlotLeft(); x < picture.width(); ++x)
+                if ((oz::test::PixelAt(picture, x, y) & 0xFFFFFF) == 0xC80000)
+                    ++(y < plot.bottom * 8 / 10 ? high : low);
+        std::printf("line pixels: %d low, %d high\n", low, high);
+        EXPECT_GT(low, 50) << "the line is drawn";
+        EXPECT_EQ(high, 0) << "no part of the line stands above the profile's floor";
+
+        ASSERT_NO_FATAL_FAILURE(click(profile->GetDlgItem(lanix::CNoiseSubtractDlg::IDC_SUBTRACT)));
+        Shot(main, kValleyShots, "03_valley_subtracted");
+        ASSERT_NO_FATAL_FAILURE(click(noise->GetDlgItem(1098)));
+        Shot(main, kValleyShots, "04_valley_separated");
+        // Lane A, the one whose line was offered and subtracted.
+        ASSERT_EQ(od->lanes.size(), ball.size());
+        for (size_t l = 0; l < 1; ++l)
+            for (size_t s = 0; s < ball[l].size() && s < od->lanes[l]->spotVolumes.size(); ++s) {
+                const double before = ball[l][s], after = od->lanes[l]->spotVolumes[s];
+                std::printf("lane %c spot %zu: rolling ball %.0f, valley to valley %.0f\n", char('A' + l), s + 1,
+                            before, after);
+                EXPECT_NEAR(after, before, 0.05 * before) << "lane " << char('A' + l) << ", spot " << s + 1;
+            }
+    });
+}
+
 TEST_F(OdLanesJourney, RollingBallVolumesOfEveryLaneAgreeWithTheGel)
 {
     std::vector<double> truth;
@@ -1284,6 +1384,69 @@ TEST_F(OdLanesJourney, AnAnalysisOpenedAgainShowsTheSpotsAndTheReferenceAsSaved)
         EXPECT_FALSE(asked(boxesBeforeSteps)) << "opening again asks nothing";
     });
     EXPECT_FALSE(asked(boxesBeforeSteps)) << "nothing was changed";
+
+    // Opened once more: from the lane definition to the background page,
+    // "Valley to valley" offers each lane a baseline under its profile, and
+    // "Subtract noise" leaves the spots' volumes near the rolling ball's.
+    Run([&](CGelmoraApp&) {
+        dialogs->ChooseFile(analysisPath);
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Open...")}));
+        ASSERT_TRUE(WaitUntil([&] { return Od() != nullptr && Frame() != nullptr && Frame()->GetResultView(); }))
+            << "the analysis opens" << boxes->Listed();
+        main->MoveWindow(0, 0, 1280, 1024);
+        CWindowDriver::ProcessEvents(500);
+        lanix::COdAnalyse* od = Od();
+        ASSERT_NE(od, nullptr);
+        ASSERT_EQ(od->background.subtracted, 1) << "saved after the rolling ball";
+        CWindowDriver::Click(&Panel()->m_tab, Panel()->m_tab.ItemRect(0).CenterPoint());
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[0]));
+        CWindowDriver::ProcessEvents(300);
+        auto* lanes = Page<lanix::CODLaneDefDlg>(12);
+        ASSERT_NE(lanes, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_NEXT)));
+        CWindowDriver::ProcessEvents(300);
+        auto* noise = Page<lanix::CODNoiseSubtract>(7);
+        ASSERT_NE(noise, nullptr);
+        ASSERT_TRUE(noise->IsWindowVisible());
+        ASSERT_NO_FATAL_FAILURE(ClickButton(noise->GetDlgItem(int(lanix::CODNoiseSubtract::IDC_VALLEY))));
+        CWindowDriver::ProcessEvents(400);
+        Shot(main, kReopenShots, "10_valley_offered");
+        lanix::CNoiseSubtractDlg* profile = Frame()->GetResultView()->NoiseDialog();
+        ASSERT_NE(profile, nullptr);
+        ASSERT_TRUE(profile->IsWindowVisible());
+        {
+            // The line offered: from one end of lane A to the other, never
+            // above the background of the gel as it was first opened.
+            int x = 0, level = 0;
+            std::vector<std::pair<int, int>> line;
+            for (bool more = profile->Viewer().GetFirstLinePoint(x, level); more;
+                 more = profile->Viewer().GetNextLinePoint(x, level))
+                line.emplace_back(x, level);
+            ASSERT_GE(line.size(), 2u);
+            const lanix::MwRect r = od->rects.GetLaneRect(*od, 1);
+            EXPECT_LE(line.front().first, r.top + 1);
+            EXPECT_GE(line.back().first, r.bottom - 1);
+            for (const auto& [at, value] : line) {
+                std::printf("baseline point %d: %d\n", at, value);
+                EXPECT_LE(value, KnownBackground(at - r.top) + 50) << "at " << at;
+            }
+        }
+        ASSERT_NO_FATAL_FAILURE(ClickButton(profile->GetDlgItem(lanix::CNoiseSubtractDlg::IDC_SUBTRACT)));
+        CWindowDriver::ProcessEvents(400);
+        Shot(main, kReopenShots, "11_valley_subtracted");
+        ASSERT_NO_FATAL_FAILURE(ClickButton(noise->GetDlgItem(1098)));
+        CWindowDriver::ProcessEvents(400);
+        Shot(main, kReopenShots, "12_valley_separated");
+        ASSERT_EQ(od->lanes.size(), savedVolumes.size());
+        ASSERT_FALSE(savedVolumes[0].empty());
+        for (size_t s = 0; s < savedVolumes[0].size(); ++s) {
+            const double ball = savedVolumes[0][s];
+            std::printf("lane A spot %zu: rolling ball %.0f, valley to valley %u\n", s + 1, ball,
+                        od->lanes[0]->spotVolumes.at(s));
+            EXPECT_NEAR(double(od->lanes[0]->spotVolumes.at(s)), ball, 0.05 * ball) << "lane A, spot " << s + 1;
+        }
+    });
 }
 
 // Three lanes, the second picked by hand in the lane list, then "Select all

@@ -119,6 +119,23 @@ TEST_F(ProfileOverlay, AddingAndDeletingPoints)
     EXPECT_EQ(Positions(m_line), (std::vector<int>{0, 50, 84, 100}));
 }
 
+// A point put in by position is drawn at its value on the line's scales, as
+// the ends are: the segments to it stay at the level of the line.
+TEST_F(ProfileOverlay, APointInsertedByPositionIsDrawnAtItsValue)
+{
+    ASSERT_TRUE(m_line.InsertPoint(std::make_unique<CDefinedPoint>(40, 60), &m_view));
+    const CDefinedPoint& added = *m_line.points[1];
+    EXPECT_EQ(added.ScreenPoint(0, 0).x, 50);
+    EXPECT_EQ(added.ScreenPoint(0, 0).y, 145);
+    EXPECT_EQ(added.xMin, 2);
+    EXPECT_EQ(added.xMax, 98);
+    Picture p(320, 240);
+    m_line.Draw(&p.dc, 0, 0, 0, 0, 320, 220);
+    const COLORREF line = RGB(200, 0, 0);
+    EXPECT_EQ(p.Count(CRect(0, 0, 320, 130), line), 0) << "nothing drawn above the line's values";
+    EXPECT_GT(p.Count(CRect(0, 140, 320, 160), line), 50);
+}
+
 TEST_F(ProfileOverlay, DraggingKeepsValuesAndNeighbours)
 {
     ASSERT_TRUE(m_line.OnLButtonDown(MK_LBUTTON, 60, 100, 0, 0, &m_view));   // a point (50, 105)
