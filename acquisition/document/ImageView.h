@@ -19,6 +19,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -319,6 +320,9 @@ private:
     bool OnExposureFrame();
     void FollowCropStep();
     void OnNoResponse();
+    // The acquisition ends after a camera failure that `tell` shows the user:
+    // the wait window gone, the acquisition stopped, the lights off.
+    void EndFailedAcquisition(const std::function<void()>& tell);
     LRESULT OnNoResponseCheck(WPARAM, LPARAM);
     LRESULT OnCameraGrabError(WPARAM, LPARAM);
     void KeepWatchdogArmed();

@@ -130,9 +130,16 @@ void CImageView::OnNoResponse()
     // late frames that arrive meanwhile must not arm the watchdog again.
     if (m_noResponseShown)
         return;
+    EndFailedAcquisition([] { BoxText(282); });
+}
+
+void CImageView::EndFailedAcquisition(const std::function<void()>& tell)
+{
+    // While the message is open its own message loop runs: the watchdog
+    // stays silent, the failure is told once.
     m_noResponseShown = true;
     DestroyWaitWindow();
-    BoxText(282);
+    tell();
     m_noResponseShown = false;
     StopAcquisition(false);
     // The exposure failed: the sample is not left under the lights.
@@ -148,15 +155,9 @@ LRESULT CImageView::OnCameraGrabError(WPARAM wParam, LPARAM)
         m_noResponseShown)
         return 0;
     KillTimer1450();
-    // While the message is open its own message loop runs: the watchdog
-    // stays silent, it is the same failure.
-    m_noResponseShown = true;
-    DestroyWaitWindow();
-    Box(QString(Text(281)).replace(QLatin1String("%d"), QString::number(int(wParam))), MB_OK, 281);
-    m_noResponseShown = false;
-    StopAcquisition(false);
-    // The exposure failed: the sample is not left under the lights.
-    SwitchOffLights();
+    EndFailedAcquisition([wParam] {
+        Box(QString(Text(281)).replace(QLatin1String("%d"), QString::number(int(wParam))), MB_OK, 281);
+    });
     return 0;
 }
 
