@@ -341,6 +341,11 @@ std::vector<POINT> CProfilViewer::ProfileFloor(const CDibOpen* from) const
         }
         floor.push_back(p);
     }
+    // The line's last point stands at the profile's end, one past the last
+    // position read; the floor's last point stays a point of its own, so
+    // that the line is the floor at every position of the profile.
+    if (!floor.empty() && floor.back().x < ProfileEnd())
+        floor.push_back(POINT{ProfileEnd(), floor.back().y});
     for (POINT& p : floor)
         p.y = Mirror(int(p.y));
     return floor;

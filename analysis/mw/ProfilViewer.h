@@ -80,7 +80,9 @@ public:
     void SetLevelLine(bool editable, int first, int last);
     // The line under the lane's mean profile, touching it from below at its
     // valleys (the lower hull): positions along the lane and grey levels,
-    // first and last position included; empty without a profile. With a
+    // first and last position included, then the profile's end (one past
+    // its last position, where the line's last point stands) at the last
+    // position's level; empty without a profile. With a
     // reader, of the same place on that reader's image (of the same size)
     // instead of the one shown.
     std::vector<POINT> ProfileFloor(const CDibOpen* from = nullptr) const;

@@ -75,6 +75,10 @@ struct SBlot
 {
     QString path;
     std::vector<std::vector<double>> volumes;   // [row][column], as the pixels hold them
+    std::vector<double> pixels;                 // row by row, as saved
+    double (*background)(int, int) = nullptr;
+
+    double At(int x, int y) const { return pixels[size_t(y) * kWidth + size_t(x)]; }
 };
 
 SBlot SaveDotBlot(const QString& folder, double (*background)(int, int) = Background)
@@ -99,6 +103,8 @@ SBlot SaveDotBlot(const QString& folder, double (*background)(int, int) = Backgr
         }
     for (double& v : values)
         v = std::round(v);
+    blot.pixels = values;
+    blot.background = background;
     CDib dib;
     dib.CreateGreyWedge(kWidth, kHeight, 16, false, true, true);
     dib.SetPixelsFromArray(values);
@@ -1016,34 +1022,38 @@ TEST_F(OdGridJourney, TheValleyAndLinearBaselinesTakeTheBackgroundAndKeepTheSpot
                 EXPECT_LT(fit.slope, 1.03) << "row " << char('A' + r);
                 if (r == 0) {
                     EXPECT_LT(std::abs(fit.offset), 2 * m.margin) << "the first row's own baseline";
-                    // What is left over the first row is the background's
-                    // slope across the row: its baseline is one level per
-                    // position along the row, at the row's mean; below it the
-                    // pixels stop at 0, above it they keep the excess. The
-                    // same steps on the blot's own model (a well's square of
-                    // 21 x 21 on the row's strip, the baseline at the strip's
-                    // middle) leave 1,765 a well on average; the window
-                    // shows 3,000: at least that, and less than twice it.
+                    // The first row's own baseline is the background under
+                    // its profile: one level per position along the row, the
+                    // mean over every row of pixels of the lane. Each well is
+                    // then its square of pixels less that level, clamped at
+                    // 0: below the level (the upper half of the square, where
+                    // the background is lower than its mean) the pixels stop
+                    // at 0 and above it they keep the excess, most in the
+                    // square's corners, away from the spot. The window shows
+                    // what these steps give on the saved pixels.
                     od->SelectLane(1);
-                    const auto strip = lanix::COdRectParam::GetBorderBox(*od->current);
-                    const double middle = (strip.top + strip.bottom - 1) / 2.0;
-                    double left = 0;
+                    const lanix::CMwLaneParam& lane = *od->current;
+                    const auto strip = lanix::COdRectParam::GetBorderBox(lane);
+                    ASSERT_EQ(lane.spotLimits.size(), size_t(2 * kColumns));
+                    double excess = 0;
                     for (int c = 0; c < kColumns; ++c) {
-                        const double cx = kMargin + c * kPitch + kPitch / 2.0 - 0.5, cy = kMargin + kPitch / 2.0 - 0.5;
-                        const double peak = Quantity(0, c) * kVolumePerUnit / (2.0 * M_PI * kSigma * kSigma);
-                        for (int y = strip.top; y <= strip.top + 20; ++y)
-                            for (int x = int(cx) - 10; x <= int(cx) + 10; ++x) {
-                                const double spot =
-                                    std::round(peak * std::exp(-((x - cx) * (x - cx) + (y - cy) * (y - cy)) /
-                                                               (2 * kSigma * kSigma)));
-                                left += std::max(0.0, spot + 3.0 * (y - middle)) - spot;
-                            }
+                        double model = 0;
+                        for (int x = strip.left + lane.spotLimits[size_t(2 * c)];
+                             x <= strip.left + lane.spotLimits[size_t(2 * c + 1)]; ++x) {
+                            double level = 0;
+                            for (int y = strip.top; y <= strip.bottom; ++y)
+                                level += blot.background(x, y);
+                            level = std::floor(level / (strip.bottom - strip.top + 1));
+                            for (int y = strip.top; y <= strip.bottom; ++y)
+                                model += std::max(0.0, blot.At(x, y) - level);
+                        }
+                        const double truth = blot.volumes[0][size_t(c)];
+                        excess += model - truth;
+                        EXPECT_NEAR(double(v[size_t(c)]), model, 0.001 * truth + 50)
+                            << "well A" << c + 1 << " (true " << truth << ")";
                     }
-                    left /= kColumns;
-                    std::printf("  the slope across the row leaves %+.0f a well (strip rows %d..%d)\n", left,
-                                strip.top, strip.bottom);
-                    EXPECT_GT(fit.offset, 0.8 * left) << "the background clamped below the row's baseline";
-                    EXPECT_LT(fit.offset, 2.0 * left) << "the background clamped below the row's baseline";
+                    std::printf("  the square less the row's level leaves %+.0f a well (strip rows %d..%d)\n",
+                                excess / kColumns, strip.top, strip.bottom);
                 }
                 for (const auto& [truth, measured] : points)
                     EXPECT_NEAR(measured, fit.slope * truth + fit.offset, 0.03 * truth + m.margin)

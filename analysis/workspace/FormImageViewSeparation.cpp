@@ -46,11 +46,22 @@ struct LaneShape
     std::vector<POINT> outline;
 };
 
+// The profile dialogs take the rectangle they show with its right and bottom
+// edges outside it, while a lane's box holds its last column and row: the
+// profile, and the line offered on it, take every pixel the lane's
+// subtraction and its spots take.
+RECT ProfileRect(const MwRect& box)
+{
+    if (box == MwRect{})
+        return RECT{};   // no lane
+    return RECT{box.left, box.top, box.right + 1, box.bottom + 1};
+}
+
 LaneShape ShapeOf(COdAnalyse& od, int lane)
 {
     LaneShape s;
     s.rect = od.rects.GetLaneRect(od, lane);
-    s.lane = RECT{s.rect.left, s.rect.top, s.rect.right, s.rect.bottom};
+    s.lane = ProfileRect(s.rect);
     s.orientation = s.rect.Width() > s.rect.Height() ? 1 : 0;
     for (const MwPoint& p : od.GetLaneRegion(lane))
         s.outline.push_back(POINT{p.x, p.y});
