@@ -193,10 +193,25 @@ bool CMwAnalyse::IsLightBackground()
     if (!lightComputed) {
         CDib* image = m_image ? m_image : m_documentImage ? m_documentImage() : nullptr;
         CBaseDib* dib = image ? image->GetImage() : nullptr;
-        if (!dib || dib->IsEmpty() || dib->IsInverted())
+        if (!dib || dib->IsEmpty() || dib->IsInverted()) {
             lightBackground = 0;
-        else
-            lightBackground = dib->DetectPolarityFromCorners() ? 1 : 0;
+        } else {
+            // The gel's ground is judged on the gel as it was before its
+            // background was taken off (the image kept for the subtraction):
+            // the subtracted image, as a reopened analysis holds it, has
+            // lost the ground the test reads in the corners.
+            CBaseDib* judged = dib;
+            CBaseDib* kept = background.keptImage ? background.keptImage->GetImage() : nullptr;
+            if (kept && !kept->IsEmpty() && kept->GetWidth() == dib->GetWidth() &&
+                kept->GetHeight() == dib->GetHeight()) {
+                uint8_t mode = 0;
+                float level = 0.1f;
+                dib->GetPolarity(mode, level);
+                kept->SetPolarity(mode, level);
+                judged = kept;
+            }
+            lightBackground = judged->DetectPolarityFromCorners() ? 1 : 0;
+        }
         lightComputed = 1;
     }
     return lightBackground != 0;

@@ -52,7 +52,6 @@ void Shot(CWnd* wnd, const char* journey, const char* step) { oz::test::session:
 // The blot: 8 rows of 12 wells, a well every kPitch pixels from kMargin on,
 // each spot a round Gaussian over a background that slopes down and across.
 constexpr int kRows = 8, kColumns = 12, kPitch = 24, kMargin = 24;
-constexpr int kWidth = 2 * kMargin + kColumns * kPitch, kHeight = 2 * kMargin + kRows * kPitch;
 constexpr double kSigma = 2.8, kVolumePerUnit = 20000.0;
 constexpr double kStandards[5] = {1, 2, 4, 8, 16};
 
@@ -77,27 +76,32 @@ struct SBlot
     std::vector<std::vector<double>> volumes;   // [row][column], as the pixels hold them
     std::vector<double> pixels;                 // row by row, as saved
     double (*background)(int, int) = nullptr;
+    int margin = kMargin;                       // from the image's edges to the plate
+    int width = 0;
 
-    double At(int x, int y) const { return pixels[size_t(y) * kWidth + size_t(x)]; }
+    double At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
 };
 
-SBlot SaveDotBlot(const QString& folder, double (*background)(int, int) = Background)
+SBlot SaveDotBlot(const QString& folder, double (*background)(int, int) = Background, int margin = kMargin)
 {
     SBlot blot;
+    blot.margin = margin;
+    const int width = 2 * margin + kColumns * kPitch, height = 2 * margin + kRows * kPitch;
+    blot.width = width;
     blot.volumes.assign(kRows, std::vector<double>(kColumns, 0.0));
-    std::vector<double> values(size_t(kWidth) * kHeight);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            values[size_t(y) * kWidth + x] = background(x, y);
+    std::vector<double> values(size_t(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            values[size_t(y) * width + x] = background(x, y);
     for (int r = 0; r < kRows; ++r)
         for (int c = 0; c < kColumns; ++c) {
-            const double cx = kMargin + c * kPitch + kPitch / 2.0 - 0.5, cy = kMargin + r * kPitch + kPitch / 2.0 - 0.5;
+            const double cx = margin + c * kPitch + kPitch / 2.0 - 0.5, cy = margin + r * kPitch + kPitch / 2.0 - 0.5;
             const double peak = Quantity(r, c) * kVolumePerUnit / (2.0 * M_PI * kSigma * kSigma);
             for (int y = int(cy) - kPitch / 2 + 1; y <= int(cy) + kPitch / 2; ++y)
                 for (int x = int(cx) - kPitch / 2 + 1; x <= int(cx) + kPitch / 2; ++x) {
                     const double d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
                     const double v = std::round(peak * std::exp(-d2 / (2 * kSigma * kSigma)));
-                    values[size_t(y) * kWidth + x] += v;
+                    values[size_t(y) * width + x] += v;
                     blot.volumes[size_t(r)][size_t(c)] += v;
                 }
         }
@@ -106,7 +110,7 @@ SBlot SaveDotBlot(const QString& folder, double (*background)(int, int) = Backgr
     blot.pixels = values;
     blot.background = background;
     CDib dib;
-    dib.CreateGreyWedge(kWidth, kHeight, 16, false, true, true);
+    dib.CreateGreyWedge(width, height, 16, false, true, true);
     dib.SetPixelsFromArray(values);
     blot.path = folder + QStringLiteral("/dotblot");
     EXPECT_EQ(dib.SaveImageFile(blot.path, 2, false, nullptr, true, nullptr, nullptr, nullptr, nullptr, false, 0), 1);
@@ -216,9 +220,10 @@ protected:
         lanix::COdAnalyse* od = Od();
         ASSERT_NE(od, nullptr);
         CWnd* image = &View()->ImageControl();
-        ASSERT_NO_FATAL_FAILURE(DragImagePoint(image, od->rects.grid.GetRect().TopLeft(), CPoint(kMargin, kMargin)));
+        const int m = blot.margin;
+        ASSERT_NO_FATAL_FAILURE(DragImagePoint(image, od->rects.grid.GetRect().TopLeft(), CPoint(m, m)));
         ASSERT_NO_FATAL_FAILURE(DragImagePoint(image, od->rects.grid.GetRect().BottomRight(),
-                                               CPoint(kMargin + kColumns * kPitch, kMargin + kRows * kPitch)));
+                                               CPoint(m + kColumns * kPitch, m + kRows * kPitch)));
         ASSERT_NO_FATAL_FAILURE(TypeOver(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_OUTER), "12"));
         ASSERT_NO_FATAL_FAILURE(TypeOver(grid->GetDlgItem(lanix::CAutoODGridDefDlg::IDC_INNER), "10"));
         CWindowDriver::ProcessEvents(300);
@@ -1175,6 +1180,86 @@ TEST_F(OdGridJourney, AReopenedGridKeepsTheBallSizeItWasSavedWith)
             << "after the grid was looked at";
         EXPECT_EQ(Od()->background.rollingBall.ballSize, 4);
     });
+}
+
+// A blot whose ground climbs across and down as far as its spots are bright,
+// with a wide margin the ball leaves as it was: once the ball has taken the
+// ground under the plate, three corners of the image are brighter than the
+// half of its grey range.
+double ClimbingBackground(int x, int y) { return 5000.0 + 30.0 * x + 40.0 * y; }
+constexpr int kWideMargin = 40;
+
+// The plate saved after the ball took its background is the same plate when
+// opened again: the reopened wells are read as bright spots on a dark ground
+// like the saved ones, with the volumes and heights they were saved with, and
+// stepping through the pages of the reopened analysis changes nothing that
+// the program would ask to save.
+TEST_F(OdGridJourney, AGridSavedAfterTheBallReopensWithTheVolumesItWasSavedWith)
+{
+    const SBlot blot = SaveDotBlot(home.path(), ClimbingBackground, kWideMargin);
+    std::vector<std::vector<uint32_t>> savedHeights;
+    Run([&](CGelmoraApp&) {
+        ASSERT_NO_FATAL_FAILURE(LayPlate(blot));
+        lanix::CODNoiseSubtract* noise = nullptr;
+        ASSERT_NO_FATAL_FAILURE(NextToBackground(noise));
+        ASSERT_NO_FATAL_FAILURE(ClickButton(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_APPLY)));
+        CWindowDriver::ProcessEvents(500);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(noise->GetDlgItem(1098)));
+        CWindowDriver::ProcessEvents(500);
+        Shot(main, kShots, "climb_01_subtracted");
+        lanix::COdAnalyse* od = Od();
+        ASSERT_TRUE(od->background.subtracted);
+        ASSERT_EQ(od->lanes.size(), size_t(kRows));
+        for (const auto& lane : od->lanes) {
+            savedVolumes.push_back(lane->spotVolumes);
+            savedHeights.push_back(lane->spotMaxima);
+        }
+        // Each well's volume lies near what its spot holds (the ball keeps
+        // the spots), far below a full-scale square.
+        for (int r = 0; r < kRows; ++r)
+            for (int c = 0; c < kColumns && size_t(c) < savedVolumes[size_t(r)].size(); ++c)
+                EXPECT_LT(double(savedVolumes[size_t(r)][size_t(c)]), 2.0 * blot.volumes[size_t(r)][size_t(c)] + 20000.0)
+                    << "well " << char('A' + r) << c + 1;
+        dialogs->ChooseFile(analysisPath);
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Save As...")}));
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_TRUE(QFileInfo::exists(analysisPath)) << "the analysis is saved" << boxes->Listed();
+    });
+    ASSERT_FALSE(HasFatalFailure());
+
+    const size_t boxesBefore = boxes->Shown().size();
+    Run([&](CGelmoraApp&) {
+        dialogs->ChooseFile(analysisPath);
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Open...")}));
+        ASSERT_TRUE(WaitUntil([&] { return Od() != nullptr && Frame() != nullptr && Frame()->GetResultView(); }))
+            << "the analysis opens" << boxes->Listed();
+        CWindowDriver::ProcessEvents(500);
+        Shot(main, kShots, "climb_02_reopened");
+        const auto expectSaved = [&](const char* when) {
+            lanix::COdAnalyse* od = Od();
+            ASSERT_EQ(od->lanes.size(), savedVolumes.size());
+            for (size_t l = 0; l < od->lanes.size(); ++l) {
+                EXPECT_EQ(od->lanes[l]->spotVolumes, savedVolumes[l]) << when << ", row " << char('A' + l);
+                EXPECT_EQ(od->lanes[l]->spotMaxima, savedHeights[l]) << when << ", row " << char('A' + l);
+            }
+        };
+        expectSaved("reopened");
+        // The steps looked at: the grid, the background page, its "Next  >>".
+        ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[0]));
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[1]));
+        CWindowDriver::ProcessEvents(300);
+        auto* noise = Page<lanix::CODNoiseSubtract>(7);
+        ASSERT_NE(noise, nullptr);
+        ASSERT_TRUE(noise->IsWindowVisible());
+        ASSERT_NO_FATAL_FAILURE(ClickButton(noise->GetDlgItem(1098)));
+        CWindowDriver::ProcessEvents(500);
+        Shot(main, kShots, "climb_03_stepped");
+        expectSaved("pages stepped");
+    });
+    const auto shown = boxes->Shown();
+    for (size_t i = boxesBefore; i < shown.size(); ++i)
+        EXPECT_NE(shown[i].text.toStdString(), "Do you want to save analysis first ?") << "nothing was changed";
 }
 
 // A new inner circle forgets the ball size; a user who had chosen "Linear"
