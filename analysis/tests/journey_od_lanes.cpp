@@ -1743,6 +1743,115 @@ TEST_F(OdLanesJourney, AnAnalysisOpenedOnTheCalibrationCurveShowsOneLaneSelected
     });
 }
 
+// "Value assignment" of a lanes analysis: the dialog's picture keeps the
+// lanes' proportions (each lane's corner squares square, as on the lane
+// page) and marks the spot paired with a known value, once it is paired.
+TEST_F(OdLanesJourney, TheValueAssignmentPictureMarksThePairedSpotAndKeepsTheSquaresSquare)
+{
+    // A gel wider than the lanes take: the picture shows the lanes' part.
+    const QString gel = SaveGel(home.path(), 3 * kWidth);
+    Run([&](CGelmoraApp&) {
+        ASSERT_NO_FATAL_FAILURE(OpenIn(gel, CSelectFunction::IDC_OD_LANES));
+        auto* lanes = Page<lanix::CODLaneDefDlg>(12);
+        ASSERT_NE(lanes, nullptr);
+        for (int n = 0; n < 3; ++n)
+            ASSERT_NO_FATAL_FAILURE(AddLaneAt(lanes, kLaneLeft[n], 20));
+        lanix::COdAnalyse* od = Od();
+        ASSERT_EQ(od->lanes.size(), 3u);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_NEXT)));
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(Page<lanix::CODNoiseSubtract>(7)->GetDlgItem(1098)));
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(Page<lanix::CODSpotSeparation>(8)->GetDlgItem(1098)));
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[1]));
+        CWindowDriver::ProcessEvents(300);
+        lanix::CCalibrationCurveDlg* curve = View()->GetCalibrationDialog();
+        ASSERT_NE(curve, nullptr);
+        ASSERT_FALSE(od->lanes[0]->spotLimits.empty()) << "lane A's spots are found";
+
+        CWhenModal<lanix::CValuEditorDlg> editor([&](lanix::CValuEditorDlg& d) {
+            CWindowDriver::ProcessEvents(100);
+            for (const char* q : {"1", "2"}) {
+                ASSERT_NO_FATAL_FAILURE(TypeOver(d.GetDlgItem(lanix::CValuEditorDlg::IDC_VALUE), QString::fromLatin1(q)));
+                ASSERT_NO_FATAL_FAILURE(ClickButton(d.GetDlgItem(lanix::CValuEditorDlg::IDC_ADD)));
+            }
+            ASSERT_NO_FATAL_FAILURE(ClickButton(d.GetDlgItem(IDOK)));
+        });
+        CWhenModal<lanix::CODCalibrationAssignValue> assignment([&](lanix::CODCalibrationAssignValue& d) {
+            CWindowDriver::ProcessEvents(200);
+            auto* picture = static_cast<lanix::CStaticImgView*>(d.GetDlgItem(lanix::CODCalibrationAssignValue::IDC_IMAGE));
+            ASSERT_TRUE(picture && picture->IsWindowVisible()) << "the image is shown";
+            Shot(&d, kShots, "assign_01_opened");
+            // A lane's corner square as the picture shows it: the box of the
+            // squares' colour around the lane's top-left corner.
+            const auto cornerSquare = [&](int lane) {
+                const QImage shot = CWindowDriver::Capture(picture);
+                const lanix::MwRect r = od->rects.GetLaneRect(*od, lane);
+                const CPoint a = lanixtest::ImageToClient(*picture, r.left - 3, r.top - 3);
+                const CPoint b = lanixtest::ImageToClient(*picture, r.left + 12, r.top + 12);
+                const COLORREF c = lanix::ResourceColour(460) ? lanix::ResourceColour(460) : RGB(50, 50, 255);
+                const uint32_t want = uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c);
+                CRect box(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
+                for (int y = a.y; y <= b.y; ++y)
+                    for (int x = a.x; x <= b.x; ++x)
+                        if (x >= 0 && y >= 0 && x < shot.width() && y < shot.height() &&
+                            (oz::test::PixelAt(shot, x, y) & 0xFFFFFFu) == want) {
+                            box.left = std::min<int>(box.left, x);
+                            box.top = std::min<int>(box.top, y);
+                            box.right = std::max<int>(box.right, x + 1);
+                            box.bottom = std::max<int>(box.bottom, y + 1);
+                        }
+                return box;
+            };
+            for (int lane = 1; lane <= 3; ++lane) {
+                const CRect square = cornerSquare(lane);
+                std::printf("lane %d's corner square on the picture: %d x %d\n", lane, square.Width(), square.Height());
+                ASSERT_GT(square.Width(), 1) << "lane " << lane << "'s square is drawn";
+                EXPECT_LE(std::abs(square.Width() - square.Height()), 1)
+                    << "lane " << lane << "'s corner square is square, not a bar: " << square.Width() << " x "
+                    << square.Height();
+            }
+            // The paired spot's marks: pixels of the highlight colour.
+            const auto marked = [&] {
+                CWindowDriver::ProcessEvents(100);
+                const QImage shot = CWindowDriver::Capture(picture);
+                int n = 0;
+                for (int y = 0; y < shot.height(); ++y)
+                    for (int x = 0; x < shot.width(); ++x)
+                        n += (oz::test::PixelAt(shot, x, y) & 0xFFFFFFu) == 0xFF9933u;
+                return n;
+            };
+            EXPECT_EQ(marked(), 0) << "nothing paired yet";
+            ASSERT_NO_FATAL_FAILURE(
+                ClickButton(d.GetDlgItem(lanix::CODCalibrationAssignValue::IDC_CREATE_CALIBRATION)));
+            ASSERT_TRUE(WaitUntil([&] { return editor.done && !lanixtest::TopModalDialog<lanix::CValuEditorDlg>(); }));
+            CWindowDriver::ProcessEvents(200);
+            // Value 1 clicked, then lane A's first spot on the picture.
+            CGridCtrl* values = d.ValueGrid();
+            ASSERT_NE(values, nullptr);
+            RECT cell{};
+            ASSERT_TRUE(values->GetCellRect(lanix::CODCalibrationAssignValue::kHeadingRows, 0, &cell));
+            CWindowDriver::Click(values, CPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+            CWindowDriver::ProcessEvents(50);
+            const lanix::MwRect a = od->rects.GetLaneRect(*od, 1);
+            CWindowDriver::Click(picture, lanixtest::ImageToClient(*picture, (a.left + a.right) / 2, kBands[0]));
+            CWindowDriver::ProcessEvents(100);
+            Shot(&d, kShots, "assign_02_paired");
+            const auto& c = od->calibration;
+            ASSERT_EQ(c.assignmentValues.size(), 1u) << "the spot clicked is paired";
+            EXPECT_EQ(int(c.assignmentLanes[0]), 1);
+            const int shown = marked();
+            std::printf("pixels marking the paired spot: %d\n", shown);
+            EXPECT_GT(shown, (a.right - a.left) / 2) << "the paired spot is marked on the picture";
+            ASSERT_NO_FATAL_FAILURE(ClickButton(d.GetDlgItem(IDOK)));
+        });
+        ASSERT_NO_FATAL_FAILURE(ClickButton(curve->GetDlgItem(lanix::CCalibrationCurveDlg::IDC_ASSIGN)));
+        ASSERT_TRUE(WaitUntil([&] { return assignment.done && !lanixtest::TopModalDialog<lanix::CODCalibrationAssignValue>(); }));
+        CWindowDriver::ProcessEvents(300);
+    });
+}
+
 // One lane chosen in the lane page's list by hand: the picture shows it
 // selected too (the lane frame moves onto it), and "Delete " deletes it.
 TEST_F(OdLanesJourney, ALaneChosenAloneInTheListIsTheOneThePictureShowsSelected)
