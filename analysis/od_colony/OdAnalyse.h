@@ -109,8 +109,9 @@ public:
     bool LaneNamePosition(int n, int textWidth, int textHeight, POINT& at) const;
     // The marks of lane n's spots (image pixels): a line across the lane at
     // the start and at the end of every spot in use, positions counted from
-    // the start of the lane's box along the lane.
-    std::vector<CKDAutoDoRectTracker::Segment> SpotLines(int n) const;
+    // the start of the lane's box along the lane. spots, when given, gets the
+    // spot number (from 1) of each line.
+    std::vector<CKDAutoDoRectTracker::Segment> SpotLines(int n, std::vector<int>* spots = nullptr) const;
     // The report of the result pane: the calibration graph in group 2 step 2
     // (its size), else 1 x 1.
     void GetReportSize(CDC* dc, double zoom, int& width, int& height);

@@ -29,6 +29,7 @@ enum : uint32_t {
     DEF_LANE_COLOR = 506,
     DEF_BAND_COLOR = 507,
     DEF_CUR_ODLANE_COLOR = 512,
+    DEF_HIGHLIGHTED_BAND = 514,
 };
 
 COLORREF TableColour(uint32_t entry, COLORREF shipped)
@@ -154,7 +155,7 @@ bool COdAnalyse::LaneNamePosition(int n, int tw, int th, POINT& at) const
     return lane && NamePosition(*lane, tw, th, at);
 }
 
-std::vector<CKDAutoDoRectTracker::Segment> COdAnalyse::SpotLines(int n) const
+std::vector<CKDAutoDoRectTracker::Segment> COdAnalyse::SpotLines(int n, std::vector<int>* spots) const
 {
     std::vector<CKDAutoDoRectTracker::Segment> lines;
     const CMwLaneParam* lane = Lane(n);
@@ -167,6 +168,8 @@ std::vector<CKDAutoDoRectTracker::Segment> COdAnalyse::SpotLines(int n) const
         if (i / 2 >= lane->spotFlags.size() || !lane->spotFlags[i / 2])
             continue;
         for (size_t k : {i, i + 1}) {
+            if (spots)
+                spots->push_back(int(i / 2 + 1));
             const int p = std::min<int>(lane->spotLimits[k], length);
             if (horizontal) {
                 const int x = box.left + p;
@@ -272,6 +275,9 @@ void COdAnalyse::DrawLanes(CDC* dc)
     CPen dotted(PS_DOT, 1, TableColour(DEF_DOT_LINE_COLOR1, RGB(50, 255, 50)));
     CPen small(PS_SOLID, 1, TableColour(DEF_LANE_SMALL_RECT, RGB(50, 50, 255)));
     CPen band(PS_SOLID, 1, TableColour(DEF_BAND_COLOR, RGB(58, 247, 32)));
+    CPen assigned(PS_SOLID, 2, TableColour(DEF_HIGHLIGHTED_BAND, RGB(255, 153, 51)));
+    // On the calibration step the spots paired with a known value stand out.
+    const bool calibrating = group == 2 && step == 2;
     TEXTMETRIC tm;
     dc->GetTextMetrics(&tm);
 
@@ -304,7 +310,11 @@ void COdAnalyse::DrawLanes(CDC* dc)
             // The spots, once the lanes are laid out.
             if (!(group == 1 && (step == 1 || step == 2))) {
                 CPen* old = dc->SelectObject(&band);
-                for (const auto& s : SpotLines(n)) {
+                std::vector<int> spots;
+                const auto lines = SpotLines(n, &spots);
+                for (size_t k = 0; k < lines.size(); ++k) {
+                    const auto& s = lines[k];
+                    dc->SelectObject(calibrating && CMwDetectParam::IsMatchedBand(*this, n, spots[k]) ? &assigned : &band);
                     dc->MoveTo(toView(MwPoint{int(s.from.x), int(s.from.y)}));
                     dc->LineTo(toView(MwPoint{int(s.to.x), int(s.to.y)}));
                 }

@@ -8,21 +8,31 @@
 
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
+#include "acquisition/ui/Grid.h"
 #include "analysis/od_colony/ODLaneDefDlg.h"
 #include "analysis/od_colony/ODNoiseSubtract.h"
 #include "analysis/od_colony/ODSpotSeparation.h"
 #include "analysis/od_colony/ODVolumeReference.h"
 #include "analysis/od_colony/ProfileSeparation.h"
 #include "analysis/mw/ProfilViewer.h"
+#include "analysis/mw/ValuEditorDlg.h"
 #include "analysis/tools/GridModel.h"
+#include "analysis/tools/tests/TopModalDialog.h"
+#include "analysis/workspace/CalibrationCurveDlg.h"
 #include "analysis/workspace/FormResView.h"
 #include "analysis/workspace/FormResViewDialog.h"
 #include "analysis/workspace/NoiseSubtractDlg.h"
+#include "analysis/workspace/ODCalibrationAssignValue.h"
 #include "analysis/workspace/StepPageControls.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
 
 using namespace lanixtest::od;
 using lanix::CProfilViewer;
 using lanix::CSeparation;
+using lanixtest::CWhenModal;
 
 namespace {
 
@@ -48,19 +58,20 @@ QString SaveSamples(const QString& folder, const char* name, int width, int heig
     return path;
 }
 
-QString SaveGel(const QString& folder)
+// width: wider than the gel's own, the lanes keep to its left part.
+QString SaveGel(const QString& folder, int width = kWidth)
 {
-    std::vector<double> values(size_t(kWidth) * kHeight);
+    std::vector<double> values(size_t(width) * kHeight);
     for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
+        for (int x = 0; x < width; ++x) {
             double v = 3000.0 + 20.0 * y;
             for (int lane = 0; lane < 3; ++lane)
                 if (x >= kLaneLeft[lane] + 3 && x < kLaneLeft[lane] + kLaneWidth - 3)
                     for (int b = 0; b < 4; ++b)
                         v += (8000.0 + 3000.0 * lane) * std::exp(-std::pow(y - kBands[b], 2) / (2 * 16.0));
-            values[size_t(y) * kWidth + x] = std::round(v);
+            values[size_t(y) * size_t(width) + size_t(x)] = std::round(v);
         }
-    return SaveSamples(folder, "lanes", kWidth, kHeight, values);
+    return SaveSamples(folder, "lanes", width, kHeight, values);
 }
 
 // The grey the image control shows at an image point.
@@ -77,6 +88,41 @@ int BandContrast(CWnd* control)
 {
     const int x = kLaneLeft[0] + kLaneWidth / 2;
     return GreyAt(control, CPoint(x, kBands[0])) - GreyAt(control, CPoint(x, (kBands[0] + kBands[1]) / 2));
+}
+
+// Each row of the list as the user sees it: '1' where it is drawn
+// highlighted (its colour differs from the list's empty part below the rows).
+std::string RowsHighlighted(CListBox* list)
+{
+    CWindowDriver::ProcessEvents(100);
+    const QImage picture = CWindowDriver::Capture(list);
+    RECT client{};
+    list->GetClientRect(&client);
+    const int h = list->GetItemHeight(), x = client.right - 6;
+    const uint32_t empty = oz::test::PixelAt(picture, x, h * list->GetCount() + h / 2);
+    std::string rows;
+    for (int i = 0; i < list->GetCount(); ++i)
+        rows += oz::test::PixelAt(picture, x, h * i + h / 2) != empty ? '1' : '0';
+    return rows;
+}
+
+// Each lane as the lane page's picture shows it: '1' where the lane frame's
+// handle (a white square) stands in the middle of the lane's left edge.
+std::string LanesFramed(lanix::COdAnalyse& od, lanix::CStaticImgView& control)
+{
+    CWindowDriver::ProcessEvents(100);
+    const QImage picture = CWindowDriver::Capture(&control);
+    std::string shown;
+    for (int n = 1; n <= int(od.lanes.size()); ++n) {
+        const lanix::MwRect r = od.rects.GetLaneRect(od, n);
+        const CPoint at = ClientOf(control, CPoint(r.left, (r.top + r.bottom) / 2));
+        int white = 0;
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx)
+                white += (oz::test::PixelAt(picture, at.x + dx, at.y + dy) & 0xFFFFFFu) == 0xFFFFFFu ? 1 : 0;
+        shown += white >= 2 ? '1' : '0';
+    }
+    return shown;
 }
 
 } // namespace
@@ -1126,6 +1172,25 @@ TEST_F(OdLanesJourney, AnAnalysisOpenedAgainShowsTheSpotsAndTheReferenceAsSaved)
         }
         return listed;
     };
+    // The names alone, and whether the list highlights the one lane the
+    // picture shows selected.
+    const auto names = [](const std::string& listing) {
+        std::string out;
+        for (char c : listing)
+            if (c != '0' && c != '1')
+                out += c;
+        return out;
+    };
+    const auto showsOneLaneAlike = [&] {
+        CListBox* list = laneList();
+        if (!list)
+            return std::string("no list");
+        const std::string rows = RowsHighlighted(list),
+                          shown = LanesFramed(*Od(), static_cast<lanix::CStaticImgView&>(View()->ImageControl()));
+        if (std::count(shown.begin(), shown.end(), '1') != 1 || rows != shown)
+            return "list " + rows + ", picture " + shown;
+        return std::string("alike");
+    };
     std::string savedListing;
     Run([&](CGelmoraApp&) {
         ASSERT_NO_FATAL_FAILURE(OpenIn(gel, CSelectFunction::IDC_OD_LANES));
@@ -1291,8 +1356,10 @@ TEST_F(OdLanesJourney, AnAnalysisOpenedAgainShowsTheSpotsAndTheReferenceAsSaved)
         EXPECT_EQ(chosenSpots().substr(0, 2), "10");
         ASSERT_NO_FATAL_FAILURE(sameAsSaved("looked at"));
 
-        // "A- Lane definition": the lane list as it was before saving, lane B
-        // selected; then every page to the calibration curve with "Next  >>".
+        // "A- Lane definition": the lanes listed as before saving, the list
+        // and the picture showing the same lane selected (the lane the other
+        // pages went on with, A); then every page to the calibration curve
+        // with "Next  >>".
         CWindowDriver::Click(&Panel()->m_tab, Panel()->m_tab.ItemRect(0).CenterPoint());
         CWindowDriver::ProcessEvents(300);
         ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[0]));
@@ -1301,7 +1368,8 @@ TEST_F(OdLanesJourney, AnAnalysisOpenedAgainShowsTheSpotsAndTheReferenceAsSaved)
         ASSERT_NE(lanes, nullptr);
         ASSERT_TRUE(lanes->IsWindowVisible());
         Shot(main, kReopenShots, "07_lane_definition");
-        EXPECT_EQ(listedLanes(), savedListing) << "the lane list as before saving";
+        EXPECT_EQ(names(listedLanes()), names(savedListing)) << "the lanes listed as before saving";
+        EXPECT_EQ(showsOneLaneAlike(), "alike") << "the list highlights the lane the picture shows selected";
         ASSERT_NO_FATAL_FAILURE(ClickButton(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_NEXT)));
         CWindowDriver::ProcessEvents(300);
         auto* noise = Page<lanix::CODNoiseSubtract>(7);
@@ -1325,7 +1393,8 @@ TEST_F(OdLanesJourney, AnAnalysisOpenedAgainShowsTheSpotsAndTheReferenceAsSaved)
         CWindowDriver::ProcessEvents(300);
         Shot(main, kReopenShots, "09_back_from_the_calibration_curve");
         ASSERT_TRUE(lanes->IsWindowVisible()) << "the lane definition page again";
-        EXPECT_EQ(listedLanes(), savedListing);
+        EXPECT_EQ(names(listedLanes()), names(savedListing));
+        EXPECT_EQ(showsOneLaneAlike(), "alike");
     });
     const auto asked = [&](size_t from) {
         const auto shown = boxes->Shown();
@@ -1575,5 +1644,247 @@ TEST_F(OdLanesJourney, TheLaneListHighlightsTheLaneThePictureShowsSelected)
         ASSERT_EQ(od->lanes.size(), 2u) << "the lane shown selected is deleted";
         const lanix::MwRect left = od->rects.GetLaneRect(*od, 1);
         EXPECT_NEAR(left.left, kLaneLeft[1], 1) << "lane A is gone, the second lane is first";
+    });
+}
+
+// An analysis saved on the calibration curve after "Value assignment" (the
+// calibration over the whole analysis) and opened again: on the first entry
+// into "A- Lane definition" the list highlights the lane the picture shows
+// selected (the lane frame with its handles), and "Delete " deletes that lane.
+TEST_F(OdLanesJourney, AnAnalysisOpenedOnTheCalibrationCurveShowsOneLaneSelectedOnItsLanePage)
+{
+    const QString gel = SaveGel(home.path());
+    const QString analysisPath = home.filePath(QStringLiteral("calibrated.ANA"));
+    Run([&](CGelmoraApp&) {
+        ASSERT_NO_FATAL_FAILURE(OpenIn(gel, CSelectFunction::IDC_OD_LANES));
+        auto* lanes = Page<lanix::CODLaneDefDlg>(12);
+        ASSERT_NE(lanes, nullptr);
+        for (int n = 0; n < 3; ++n)
+            ASSERT_NO_FATAL_FAILURE(AddLaneAt(lanes, kLaneLeft[n], 20));
+        ASSERT_EQ(Od()->lanes.size(), 3u);
+        // Lane A pressed on the picture: the lane shown selected.
+        {
+            const lanix::MwRect a = Od()->rects.GetLaneRect(*Od(), 1);
+            const CPoint body((a.left + a.right) / 2, (a.top + a.bottom) / 2);
+            ASSERT_NO_FATAL_FAILURE(DragImagePoint(&View()->ImageControl(), body, body));
+            ASSERT_EQ(Od()->rects.currentLane, 1);
+        }
+        // "Next  >>" to the reference page, then "B- Calibration curve".
+        ASSERT_NO_FATAL_FAILURE(ClickButton(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_NEXT)));
+        CWindowDriver::ProcessEvents(300);
+        auto* noise = Page<lanix::CODNoiseSubtract>(7);
+        ASSERT_NE(noise, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(noise->GetDlgItem(1098)));
+        CWindowDriver::ProcessEvents(300);
+        auto* separation = Page<lanix::CODSpotSeparation>(8);
+        ASSERT_NE(separation, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(separation->GetDlgItem(1098)));
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[1]));
+        CWindowDriver::ProcessEvents(300);
+        lanix::CCalibrationCurveDlg* curve = View()->GetCalibrationDialog();
+        ASSERT_NE(curve, nullptr);
+        // "Value assignment", closed with OK.
+        CWhenModal<lanix::CODCalibrationAssignValue> assignment([&](lanix::CODCalibrationAssignValue& d) {
+            CWindowDriver::ProcessEvents(200);
+            ASSERT_NO_FATAL_FAILURE(ClickButton(d.GetDlgItem(IDOK)));
+        });
+        ASSERT_NO_FATAL_FAILURE(ClickButton(curve->GetDlgItem(lanix::CCalibrationCurveDlg::IDC_ASSIGN)));
+        ASSERT_TRUE(WaitUntil([&] { return assignment.done && !lanixtest::TopModalDialog<lanix::CODCalibrationAssignValue>(); }));
+        CWindowDriver::ProcessEvents(300);
+        Shot(main, kShots, "calib_01_assigned");
+        dialogs->ChooseFile(analysisPath);
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Save As...")}));
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_TRUE(QFileInfo::exists(analysisPath)) << boxes->Listed();
+    });
+    ASSERT_FALSE(HasFatalFailure());
+
+    Run([&](CGelmoraApp&) {
+        dialogs->ChooseFile(analysisPath);
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Open...")}));
+        ASSERT_TRUE(WaitUntil([&] { return Od() != nullptr && Frame() != nullptr && Frame()->GetResultView(); }))
+            << "the analysis opens" << boxes->Listed();
+        CWindowDriver::ProcessEvents(500);
+        Shot(main, kShots, "calib_02_reopened");
+        ASSERT_NE(View()->GetCalibrationDialog(), nullptr) << "opened on the calibration curve";
+        CWindowDriver::Click(&Panel()->m_tab, Panel()->m_tab.ItemRect(0).CenterPoint());
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[0]));
+        CWindowDriver::ProcessEvents(300);
+        auto* lanes = Page<lanix::CODLaneDefDlg>(12);
+        ASSERT_NE(lanes, nullptr);
+        ASSERT_TRUE(lanes->IsWindowVisible());
+        Shot(main, kShots, "calib_03_lane_definition");
+        lanix::COdAnalyse* od = Od();
+        ASSERT_EQ(od->lanes.size(), 3u);
+        auto* list = dynamic_cast<CListBox*>(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_LANES));
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->GetCount(), 3);
+        auto& control = static_cast<lanix::CStaticImgView&>(View()->ImageControl());
+        const std::string rows = RowsHighlighted(list), shown = LanesFramed(*od, control);
+        std::printf("lane list %s, picture %s\n", rows.c_str(), shown.c_str());
+        ASSERT_EQ(std::count(shown.begin(), shown.end(), '1'), 1) << "the picture shows one lane selected: " << shown;
+        EXPECT_EQ(rows, shown) << "the list highlights the lane the picture shows selected";
+
+        // "Delete ": the lane both show is deleted, the other two stay.
+        const int selected = int(shown.find('1')) + 1;
+        std::vector<int> leftsKept;
+        for (int n = 1; n <= 3; ++n)
+            if (n != selected)
+                leftsKept.push_back(od->rects.GetLaneRect(*od, n).left);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_DELETE)));
+        CWindowDriver::ProcessEvents(200);
+        Shot(main, kShots, "calib_04_deleted");
+        ASSERT_EQ(od->lanes.size(), 2u);
+        for (int n = 1; n <= 2; ++n)
+            EXPECT_EQ(od->rects.GetLaneRect(*od, n).left, leftsKept[size_t(n - 1)]) << "lane " << n << " kept";
+        EXPECT_EQ(list->GetCount(), 2);
+    });
+}
+
+// "Value assignment" of a lanes analysis: the dialog's picture keeps the
+// lanes' proportions (each lane's corner squares square, as on the lane
+// page) and marks the spot paired with a known value, once it is paired.
+TEST_F(OdLanesJourney, TheValueAssignmentPictureMarksThePairedSpotAndKeepsTheSquaresSquare)
+{
+    // A gel wider than the lanes take: the picture shows the lanes' part.
+    const QString gel = SaveGel(home.path(), 3 * kWidth);
+    Run([&](CGelmoraApp&) {
+        ASSERT_NO_FATAL_FAILURE(OpenIn(gel, CSelectFunction::IDC_OD_LANES));
+        auto* lanes = Page<lanix::CODLaneDefDlg>(12);
+        ASSERT_NE(lanes, nullptr);
+        for (int n = 0; n < 3; ++n)
+            ASSERT_NO_FATAL_FAILURE(AddLaneAt(lanes, kLaneLeft[n], 20));
+        lanix::COdAnalyse* od = Od();
+        ASSERT_EQ(od->lanes.size(), 3u);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_NEXT)));
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(Page<lanix::CODNoiseSubtract>(7)->GetDlgItem(1098)));
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(Page<lanix::CODSpotSeparation>(8)->GetDlgItem(1098)));
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[1]));
+        CWindowDriver::ProcessEvents(300);
+        lanix::CCalibrationCurveDlg* curve = View()->GetCalibrationDialog();
+        ASSERT_NE(curve, nullptr);
+        ASSERT_FALSE(od->lanes[0]->spotLimits.empty()) << "lane A's spots are found";
+
+        CWhenModal<lanix::CValuEditorDlg> editor([&](lanix::CValuEditorDlg& d) {
+            CWindowDriver::ProcessEvents(100);
+            for (const char* q : {"1", "2"}) {
+                ASSERT_NO_FATAL_FAILURE(TypeOver(d.GetDlgItem(lanix::CValuEditorDlg::IDC_VALUE), QString::fromLatin1(q)));
+                ASSERT_NO_FATAL_FAILURE(ClickButton(d.GetDlgItem(lanix::CValuEditorDlg::IDC_ADD)));
+            }
+            ASSERT_NO_FATAL_FAILURE(ClickButton(d.GetDlgItem(IDOK)));
+        });
+        CWhenModal<lanix::CODCalibrationAssignValue> assignment([&](lanix::CODCalibrationAssignValue& d) {
+            CWindowDriver::ProcessEvents(200);
+            auto* picture = static_cast<lanix::CStaticImgView*>(d.GetDlgItem(lanix::CODCalibrationAssignValue::IDC_IMAGE));
+            ASSERT_TRUE(picture && picture->IsWindowVisible()) << "the image is shown";
+            Shot(&d, kShots, "assign_01_opened");
+            // A lane's corner square as the picture shows it: the box of the
+            // squares' colour around the lane's top-left corner.
+            const auto cornerSquare = [&](int lane) {
+                const QImage shot = CWindowDriver::Capture(picture);
+                const lanix::MwRect r = od->rects.GetLaneRect(*od, lane);
+                const CPoint a = lanixtest::ImageToClient(*picture, r.left - 3, r.top - 3);
+                const CPoint b = lanixtest::ImageToClient(*picture, r.left + 12, r.top + 12);
+                const COLORREF c = lanix::ResourceColour(460) ? lanix::ResourceColour(460) : RGB(50, 50, 255);
+                const uint32_t want = uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c);
+                CRect box(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
+                for (int y = a.y; y <= b.y; ++y)
+                    for (int x = a.x; x <= b.x; ++x)
+                        if (x >= 0 && y >= 0 && x < shot.width() && y < shot.height() &&
+                            (oz::test::PixelAt(shot, x, y) & 0xFFFFFFu) == want) {
+                            box.left = std::min<int>(box.left, x);
+                            box.top = std::min<int>(box.top, y);
+                            box.right = std::max<int>(box.right, x + 1);
+                            box.bottom = std::max<int>(box.bottom, y + 1);
+                        }
+                return box;
+            };
+            for (int lane = 1; lane <= 3; ++lane) {
+                const CRect square = cornerSquare(lane);
+                std::printf("lane %d's corner square on the picture: %d x %d\n", lane, square.Width(), square.Height());
+                ASSERT_GT(square.Width(), 1) << "lane " << lane << "'s square is drawn";
+                EXPECT_LE(std::abs(square.Width() - square.Height()), 1)
+                    << "lane " << lane << "'s corner square is square, not a bar: " << square.Width() << " x "
+                    << square.Height();
+            }
+            // The paired spot's marks: pixels of the highlight colour.
+            const auto marked = [&] {
+                CWindowDriver::ProcessEvents(100);
+                const QImage shot = CWindowDriver::Capture(picture);
+                int n = 0;
+                for (int y = 0; y < shot.height(); ++y)
+                    for (int x = 0; x < shot.width(); ++x)
+                        n += (oz::test::PixelAt(shot, x, y) & 0xFFFFFFu) == 0xFF9933u;
+                return n;
+            };
+            EXPECT_EQ(marked(), 0) << "nothing paired yet";
+            ASSERT_NO_FATAL_FAILURE(
+                ClickButton(d.GetDlgItem(lanix::CODCalibrationAssignValue::IDC_CREATE_CALIBRATION)));
+            ASSERT_TRUE(WaitUntil([&] { return editor.done && !lanixtest::TopModalDialog<lanix::CValuEditorDlg>(); }));
+            CWindowDriver::ProcessEvents(200);
+            // Value 1 clicked, then lane A's first spot on the picture.
+            CGridCtrl* values = d.ValueGrid();
+            ASSERT_NE(values, nullptr);
+            RECT cell{};
+            ASSERT_TRUE(values->GetCellRect(lanix::CODCalibrationAssignValue::kHeadingRows, 0, &cell));
+            CWindowDriver::Click(values, CPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+            CWindowDriver::ProcessEvents(50);
+            const lanix::MwRect a = od->rects.GetLaneRect(*od, 1);
+            CWindowDriver::Click(picture, lanixtest::ImageToClient(*picture, (a.left + a.right) / 2, kBands[0]));
+            CWindowDriver::ProcessEvents(100);
+            Shot(&d, kShots, "assign_02_paired");
+            const auto& c = od->calibration;
+            ASSERT_EQ(c.assignmentValues.size(), 1u) << "the spot clicked is paired";
+            EXPECT_EQ(int(c.assignmentLanes[0]), 1);
+            const int shown = marked();
+            std::printf("pixels marking the paired spot: %d\n", shown);
+            EXPECT_GT(shown, (a.right - a.left) / 2) << "the paired spot is marked on the picture";
+            ASSERT_NO_FATAL_FAILURE(ClickButton(d.GetDlgItem(IDOK)));
+        });
+        ASSERT_NO_FATAL_FAILURE(ClickButton(curve->GetDlgItem(lanix::CCalibrationCurveDlg::IDC_ASSIGN)));
+        ASSERT_TRUE(WaitUntil([&] { return assignment.done && !lanixtest::TopModalDialog<lanix::CODCalibrationAssignValue>(); }));
+        CWindowDriver::ProcessEvents(300);
+    });
+}
+
+// One lane chosen in the lane page's list by hand: the picture shows it
+// selected too (the lane frame moves onto it), and "Delete " deletes it.
+TEST_F(OdLanesJourney, ALaneChosenAloneInTheListIsTheOneThePictureShowsSelected)
+{
+    const QString gel = SaveGel(home.path());
+    Run([&](CGelmoraApp&) {
+        ASSERT_NO_FATAL_FAILURE(OpenIn(gel, CSelectFunction::IDC_OD_LANES));
+        auto* lanes = Page<lanix::CODLaneDefDlg>(12);
+        ASSERT_NE(lanes, nullptr);
+        for (int n = 0; n < 3; ++n)
+            ASSERT_NO_FATAL_FAILURE(AddLaneAt(lanes, kLaneLeft[n], 20));
+        lanix::COdAnalyse* od = Od();
+        ASSERT_EQ(od->lanes.size(), 3u);
+        auto* list = dynamic_cast<CListBox*>(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_LANES));
+        ASSERT_NE(list, nullptr);
+        auto& control = static_cast<lanix::CStaticImgView&>(View()->ImageControl());
+        ASSERT_EQ(RowsHighlighted(list), "001");
+        ASSERT_EQ(LanesFramed(*od, control), "001") << "the lane added last";
+        // Lane C clicked off, lane A clicked on.
+        list->SetTopIndex(0);
+        const int h = list->GetItemHeight();
+        CWindowDriver::Click(list, CPoint(10, 2 * h + h / 2));
+        CWindowDriver::ProcessEvents(100);
+        CWindowDriver::Click(list, CPoint(10, h / 2));
+        CWindowDriver::ProcessEvents(200);
+        Shot(main, kShots, "chosen_01_lane_a_in_the_list");
+        EXPECT_EQ(RowsHighlighted(list), "100");
+        EXPECT_EQ(LanesFramed(*od, control), "100") << "the picture shows the lane chosen in the list";
+        ASSERT_NO_FATAL_FAILURE(ClickButton(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_DELETE)));
+        CWindowDriver::ProcessEvents(200);
+        Shot(main, kShots, "chosen_02_deleted");
+        ASSERT_EQ(od->lanes.size(), 2u);
+        EXPECT_NEAR(od->rects.GetLaneRect(*od, 1).left, kLaneLeft[1], 1) << "lane A is gone";
+        EXPECT_NEAR(od->rects.GetLaneRect(*od, 2).left, kLaneLeft[2], 1);
     });
 }

@@ -490,6 +490,9 @@ private:
     // The lane page's list shows selected, alone, the lane the picture shows
     // selected (the current one), and "Delete " and "Copy" act on it.
     void ShowOdCurrentLaneSelected(COdAnalyse& od);
+    // On entering the lane page: the picture and the list show the current
+    // lane selected, unless lanes were chosen together in the list.
+    void ShowOdLanePageSelection(COdAnalyse& od);
     // After a press on the image; laneBefore: the lane current before it.
     void OnImagePressed(int32_t laneBefore);
     void DetectCurrentOdLane(COdAnalyse& od);

@@ -250,6 +250,31 @@ void CFormImageView::ShowOdCurrentLaneSelected(COdAnalyse& od)
             panel->SelectLaneEntry(i, i == n - 1);
 }
 
+void CFormImageView::ShowOdLanePageSelection(COdAnalyse& od)
+{
+    // Other pages move the current lane (the lane the background page and a
+    // profile show, the reference and calibration lanes) and leave the lane
+    // frame on another lane (the separation of every rectangle ends on the
+    // last one); the lane page shows again one lane selected on the picture
+    // and in the list, the current one, so that "Delete " and "Copy" act on
+    // the lane both show. Lanes chosen together in the list stay chosen.
+    CAnalyse* a = GetAnalyse();
+    if (!a || a->odMode == COdRectParam::Grid)
+        return;
+    const int count = int(od.lanes.size());
+    const bool together = od.rects.selectedLanes.size() > 1;
+    if (count > 0) {
+        if (od.rects.currentLane < 1 || od.rects.currentLane > count)
+            od.rects.currentLane = 1;
+        od.rects.SelectRect(od, a->odMode);
+    }
+    CFunctionsFormView* panel = GetFunctionsView();
+    if (panel && panel->GetLaneEntryCount() != count)
+        RefillOdLaneEntries(od);
+    if (count > 0 && !together)
+        ShowOdCurrentLaneSelected(od);
+}
+
 void CFormImageView::DetectCurrentOdLane(COdAnalyse& od)
 {
     CImageDoc* doc = GetDocument();
@@ -383,7 +408,14 @@ void CFormImageView::OnOdDefinitionAction(WPARAM wParam, LPARAM lParam)
         od.rects.freeFormPoints.clear();
         CloseFreeFormDialog();
         break;
-    case 4: od.rects.selectedLanes = SelectedEntries(panel); break;
+    case 4:
+        od.rects.selectedLanes = SelectedEntries(panel);
+        // A lane chosen alone is the one the picture shows selected.
+        if (od.rects.selectedLanes.size() == 1 && od.Lane(od.rects.selectedLanes[0])) {
+            od.rects.currentLane = od.rects.selectedLanes[0];
+            od.rects.SelectRect(od, mode);
+        }
+        break;
     case 5:
     case 14: RestoreOdImage(od); break;
     case 6:

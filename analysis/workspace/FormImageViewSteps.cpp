@@ -702,9 +702,9 @@ void CFormImageView::RunOdStep(int group, int step)
     };
     if (group == 1 && step == 0) {
         // An analysis opened again (or lanes changed on another page): the
-        // lane list names every lane the image shows.
-        if (a->odMode != COdRectParam::Grid && panel && panel->GetLaneEntryCount() != rects())
-            RefillOdLaneEntries(od);
+        // lane list names every lane the image shows, and it and the picture
+        // show the same lane selected.
+        ShowOdLanePageSelection(od);
         RefreshResultView(1, false);
         SetResultPage(4);
         SetSplit(100);

@@ -241,6 +241,9 @@ void CODCalibrationAssignValue::ApplyAssignment()
         block->assignmentSpots.push_back(uint16_t(e.spot));
         block->assignmentValues.push_back(uint16_t(e.value));
     }
+    // The picture marks the spots paired with a value.
+    if (m_pImage && m_pImage->GetSafeHwnd())
+        m_pImage->Invalidate(FALSE);
 }
 
 int CODCalibrationAssignValue::TableRows() const
@@ -594,7 +597,17 @@ void CODCalibrationAssignValue::PlaceImageArea()
     int w = 0, h = 0;
     m_pImage->GetImageSize(w, h);
     if (m_bAutofit) {
-        // Fitted beside the value grid, the area narrowed to the image's aspect.
+        // Fitted beside the value grid, the area narrowed to the aspect of
+        // what it shows: the analysis' part of the image when the control
+        // shows only that, so that the picture is not stretched more one way
+        // than the other.
+        m_pImage->SetFitToWindow(true);
+        m_pImage->UpdateOverlayRect();
+        const RECT& shown = m_pImage->GetOverlayRect();
+        if (shown.right > shown.left && shown.bottom > shown.top) {
+            w = shown.right - shown.left;
+            h = shown.bottom - shown.top;
+        }
         if (w > 0 && h > 0) {
             const double a = double(w) / h;
             if (area.Width() > area.Height() * a)

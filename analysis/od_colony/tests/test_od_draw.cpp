@@ -199,6 +199,38 @@ TEST(OdDraw, LanesHandlesNamesAndTheEditedLane)
     }
 }
 
+// On the calibration step the spots paired with a known value are drawn
+// with the wide highlight pen, the others as usual; other steps draw every
+// spot alike.
+TEST(OdDraw, TheCalibrationStepMarksTheSpotsPairedWithAValue)
+{
+    COdAnalyse od;
+    od.SetImage(nullptr, 300, 200);
+    AddLane(od, {{20, 30}, {20, 130}}, {{50, 30}, {50, 130}});
+    AddLane(od, {{100, 30}, {100, 130}}, {{140, 30}, {140, 130}});
+    for (const auto& lane : od.lanes) {
+        lane->spotLimits = {10, 30, 40, 60};
+        lane->spotFlags = {1, 1};
+    }
+    // Lane B's second spot holds known value 1.
+    od.calibration.assignmentLanes = {2};
+    od.calibration.assignmentSpots = {2};
+    od.calibration.assignmentValues = {1};
+    const COLORREF kSpot = RGB(58, 247, 32), kAssigned = RGB(255, 153, 51);
+    for (const uint8_t step : {uint8_t(2), uint8_t(1)}) {
+        od.group = 2;
+        od.step = step;
+        Picture p(300, 200);
+        od.Draw(&p.dc, RECT{0, 0, 300, 200}, 1.0, 1.0, POINT{0, 0});
+        p.Save(step == 2 ? "od_calibration_marks.png" : "od_reference_marks.png");
+        const COLORREF paired = step == 2 ? kAssigned : kSpot;
+        EXPECT_EQ(p.dc.GetPixel(120, 70), paired) << "step " << int(step) << ": the paired spot's start";
+        EXPECT_EQ(p.dc.GetPixel(120, 90), paired) << "and its end";
+        EXPECT_EQ(p.dc.GetPixel(120, 40), kSpot) << "the lane's other spot";
+        EXPECT_EQ(p.dc.GetPixel(35, 70), kSpot) << "the same spot of the other lane";
+    }
+}
+
 TEST(OdDraw, SpotResultGrid)
 {
     CMwAnalyse a;

@@ -152,12 +152,21 @@ TEST(OdLaneListActions, SelectedLanesAreDeletedFromTheHighestDown)
     od.SetImage(nullptr, 500, 400);
     for (int i = 0; i < 4; ++i)
         od.rects.AddDefaultLane(od, COdRectParam::Rectangles);
+    // Known values paired with spots of lanes 1, 2 and 4.
+    od.calibration.assignmentValues = {1, 2, 3};
+    od.calibration.assignmentLanes = {1, 2, 4};
+    od.calibration.assignmentSpots = {1, 1, 2};
     // Lanes start 10 pixels apart: their first border tells them apart.
     // Deleting 1 and 3 (listed out of order, 3 twice) keeps the second and the fourth.
     lanix::SOdLaneList::DeleteLanes(od, COdRectParam::Rectangles, {1, 3, 3, 9}, nullptr);
     ASSERT_EQ(od.lanes.size(), 2u);
     EXPECT_EQ(od.lanes[0]->firstBorder.front().x, 20);
     EXPECT_EQ(od.lanes[1]->firstBorder.front().x, 40);
+    // The pair of the deleted lane 1 is gone; the others stay with their
+    // spots, under the lanes' new numbers.
+    EXPECT_EQ(od.calibration.assignmentValues, (std::vector<uint16_t>{2, 3}));
+    EXPECT_EQ(od.calibration.assignmentLanes, (std::vector<uint16_t>{1, 2}));
+    EXPECT_EQ(od.calibration.assignmentSpots, (std::vector<uint16_t>{1, 2}));
 
     std::vector<int32_t> added;
     EXPECT_TRUE(lanix::SOdLaneList::CopyLanes(od, COdRectParam::Rectangles, {1, 2}, nullptr, added));
