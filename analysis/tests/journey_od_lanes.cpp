@@ -1702,6 +1702,27 @@ protected:
     }
 };
 
+// The rolling ball done, then "Valley to valley" and "Subtract noise" on the
+// lane shown: the lanes never given a line keep a background off (each the
+// line it is offered) instead of coming back as the gel was.
+TEST_F(OdSlopedLanesJourney, SubtractNoiseAfterTheRollingBallLeavesNoLaneRaw)
+{
+    constexpr const char* kJourney = "lanix_od_lanes_subtract_one";
+    Run([&](CGelmoraApp&) {
+        lanix::CODNoiseSubtract* noise = nullptr;
+        ASSERT_NO_FATAL_FAILURE(DrawLanes(noise));
+        ASSERT_NO_FATAL_FAILURE(Press(noise->GetDlgItem(int(lanix::CODNoiseSubtract::IDC_ROLLING_BALL))));
+        ASSERT_NO_FATAL_FAILURE(Press(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_APPLY)));
+        ASSERT_EQ(Od()->background.subtracted, 1);
+        Shot(main, kJourney, "01_rolling_ball");
+        ASSERT_NO_FATAL_FAILURE(Press(noise->GetDlgItem(int(lanix::CODNoiseSubtract::IDC_VALLEY))));
+        ASSERT_NE(Profile(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(Press(Profile()->GetDlgItem(lanix::CNoiseSubtractDlg::IDC_SUBTRACT)));
+        Shot(main, kJourney, "02_subtracted");
+        ASSERT_NO_FATAL_FAILURE(ExpectVolumesOfEveryLane(noise, kJourney, 0.02));
+    });
+}
+
 // After the rolling ball, "Valley to valley": the profile the line is drawn
 // on is the lane of the image the line is taken off, so that the red line
 // runs along the green profile's foot between the bands, before and after
