@@ -1702,6 +1702,33 @@ protected:
     }
 };
 
+// "Valley to valley" offered on the lane the page opens on (the last lane
+// drawn), then "Apply to all lanes" as it stands: lane A, chosen afterwards,
+// shows its line along its own background, not lane C's 120 levels above it,
+// and every band reads its volume.
+TEST_F(OdSlopedLanesJourney, TheOfferedLineAppliedToAllLanesLiesOnEachLanesOwnBackground)
+{
+    constexpr const char* kJourney = "lanix_od_lanes_apply_all";
+    Run([&](CGelmoraApp&) {
+        lanix::CODNoiseSubtract* noise = nullptr;
+        ASSERT_NO_FATAL_FAILURE(DrawLanes(noise));
+        ASSERT_NO_FATAL_FAILURE(Press(noise->GetDlgItem(int(lanix::CODNoiseSubtract::IDC_VALLEY))));
+        ASSERT_NE(Profile(), nullptr);
+        Shot(main, kJourney, "01_valley_offered");
+        ASSERT_NO_FATAL_FAILURE(Press(Profile()->GetDlgItem(lanix::CNoiseSubtractDlg::IDC_APPLY_ALL)));
+        Shot(main, kJourney, "02_applied_to_all");
+        ASSERT_NO_FATAL_FAILURE(ChooseLaneA());
+        Shot(main, kJourney, "03_lane_a");
+        const std::vector<std::pair<int, int>> line = Profile()->Points();
+        ASSERT_GE(line.size(), 2u);
+        for (const auto& [at, level] : line) {
+            const double background = SlopedBackground(kSlopedLaneLeft[0] + (kSlopedLaneWidth - 1) / 2.0, at);
+            EXPECT_NEAR(level, background, 3) << "lane A's line at " << at;
+        }
+        ASSERT_NO_FATAL_FAILURE(ExpectVolumesOfEveryLane(noise, kJourney, 0.02));
+    });
+}
+
 // The rolling ball done, then "Valley to valley" and "Subtract noise" on the
 // lane shown: the lanes never given a line keep a background off (each the
 // line it is offered) instead of coming back as the gel was.

@@ -177,19 +177,25 @@ bool CFormImageView::BackgroundLineAction(CMwAnalyse& record, bool opticalDensit
         // Each lane the user has not given a line takes the one it is
         // offered, so that subtracting the lane shown leaves the others'
         // backgrounds off too (the plate grid's rows keep theirs as they are).
-        const auto offerToOthers = [&] {
+        const auto offerToOthers = [&](bool everyLane) {
             for (size_t n = 0; n < list.size(); ++n)
-                if (int(n + 1) != noise.currentLane && list[n].points.size() < 2)
+                if (int(n + 1) != noise.currentLane && (everyLane || list[n].points.size() < 2))
                     list[n].points = OfferedLine(record, opticalDensity, int(n + 1), shown());
         };
         if (action == 17 || !background->Viewer().GetIgnoreMode()) {
             EditValleys(&background->Viewer(), &noise);
             if (!grid)
-                offerToOthers();
+                offerToOthers(false);
             ApplyBackgroundSubtraction(opticalDensity);
         }
         if (action == 18) {
-            if (noise.method == 2)
+            // The line the lane shown is offered stands for the rule that
+            // made it: every lane takes its own. A line the user drew or
+            // moved is copied to every lane as it stands.
+            const CNoiseValley* current = noise.method == 2 ? noise.GetCurrentValley() : noise.GetCurrentValley2();
+            if (!grid && current && current->points == OfferedLine(record, opticalDensity, lane(), shown()))
+                offerToOthers(true);
+            else if (noise.method == 2)
                 noise.CopyValleysToAllLanes();
             else
                 noise.CopyValleysToAllLanes2();
