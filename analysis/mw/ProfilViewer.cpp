@@ -101,10 +101,10 @@ void CProfilViewer::SetData(CImageDoc* doc, CDibOpen* reader, int left, int top,
     }
 }
 
-std::vector<CProfilViewer::Curve> CProfilViewer::Curves(const CDibOpen* from) const
+std::vector<CProfilViewer::Curve> CProfilViewer::Curves() const
 {
     std::vector<Curve> curves;
-    const CDibOpen* reader = from ? from : m_pReader;
+    const CDibOpen* reader = m_pReader;
     const int w = m_dataRect.right - m_dataRect.left, h = m_dataRect.bottom - m_dataRect.top;
     if (!reader || !reader->IsOpen() || w <= 0 || h <= 0)
         return curves;
@@ -308,47 +308,6 @@ void CProfilViewer::SetLevelLine(bool editable, int first, int last)
 {
     if (!m_nSeparationMode)
         LineWithEnds(editable, first, last);
-}
-
-std::vector<POINT> CProfilViewer::ProfileFloor(const CDibOpen* from) const
-{
-    // The mean over the lane's width at each position, of the pixels inside it.
-    std::vector<int64_t> sums;
-    std::vector<int32_t> counts;
-    for (const Curve& c : Curves(from)) {
-        sums.resize(std::max(sums.size(), c.values.size()), 0);
-        counts.resize(sums.size(), 0);
-        for (size_t i = 0; i < c.values.size(); ++i)
-            if (c.inside[i]) {
-                sums[i] += c.values[i];
-                ++counts[i];
-            }
-    }
-    std::vector<POINT> profile;
-    for (size_t i = 0; i < sums.size(); ++i)
-        if (counts[i])
-            profile.push_back(POINT{ProfileStart() + int(i), int(sums[i] / counts[i])});
-    // Lower hull, left to right: a point stays while the turn is to the left.
-    std::vector<POINT> floor;
-    for (const POINT& p : profile) {
-        while (floor.size() >= 2) {
-            const POINT& a = floor[floor.size() - 2];
-            const POINT& b = floor.back();
-            const int64_t cross = int64_t(b.x - a.x) * (p.y - a.y) - int64_t(b.y - a.y) * (p.x - a.x);
-            if (cross > 0)
-                break;
-            floor.pop_back();
-        }
-        floor.push_back(p);
-    }
-    // The line's last point stands at the profile's end, one past the last
-    // position read; the floor's last point stays a point of its own, so
-    // that the line is the floor at every position of the profile.
-    if (!floor.empty() && floor.back().x < ProfileEnd())
-        floor.push_back(POINT{ProfileEnd(), floor.back().y});
-    for (POINT& p : floor)
-        p.y = Mirror(int(p.y));
-    return floor;
 }
 
 BOOL CProfilViewer::SetFirstLinePoint(int x, int value)

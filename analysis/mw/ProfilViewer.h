@@ -78,14 +78,6 @@ public:
     BOOL GetFirstLinePoint(int& x, int& value);
     BOOL GetNextLinePoint(int& x, int& value);
     void SetLevelLine(bool editable, int first, int last);
-    // The line under the lane's mean profile, touching it from below at its
-    // valleys (the lower hull): positions along the lane and grey levels,
-    // first and last position included, then the profile's end (one past
-    // its last position, where the line's last point stands) at the last
-    // position's level; empty without a profile. With a
-    // reader, of the same place on that reader's image (of the same size)
-    // instead of the one shown.
-    std::vector<POINT> ProfileFloor(const CDibOpen* from = nullptr) const;
     bool IsLineEditable() const { return m_line.editable != 0; }
     CBrokenLine& GetLine() { return m_line; }
 
@@ -133,7 +125,7 @@ private:
         std::vector<int32_t> values;
         std::vector<uint8_t> inside;
     };
-    std::vector<Curve> Curves(const CDibOpen* from = nullptr) const;
+    std::vector<Curve> Curves() const;
     bool UsesRegion() const { return m_pRegion && !m_nPlainCurves; }
     int ProfileStart() const { return m_nVertical ? m_dataRect.top : m_dataRect.left; }
     int ProfileEnd() const { return m_nVertical ? m_dataRect.bottom : m_dataRect.right; }

@@ -15,6 +15,39 @@
 
 namespace lanix {
 
+std::vector<MwPoint> LaneProfileFloor(const CDibOpen& image, const MwRect& area, bool alongY)
+{
+    const int left = std::max(area.left, 0), top = std::max(area.top, 0);
+    const int right = std::min<int>(area.right, image.GetWidth()), bottom = std::min<int>(area.bottom, image.GetHeight());
+    const int w = right - left, h = bottom - top;
+    if (!image.IsOpen() || w <= 0 || h <= 0)
+        return {};
+    std::vector<int64_t> sums(size_t(alongY ? h : w), 0);
+    std::vector<int32_t> row(static_cast<size_t>(w));
+    for (int y = 0; y < h; ++y) {
+        image.GetRow(left, top + y, w, row.data());
+        for (int x = 0; x < w; ++x)
+            sums[size_t(alongY ? y : x)] += row[size_t(x)];
+    }
+    const int64_t across = alongY ? w : h;
+    const int start = alongY ? top : left;
+    // Lower hull, in position order: a point stays while the turn is to the left.
+    std::vector<MwPoint> floor;
+    for (size_t i = 0; i < sums.size(); ++i) {
+        const MwPoint p{start + int32_t(i), int32_t(sums[i] / across)};
+        while (floor.size() >= 2) {
+            const MwPoint& a = floor[floor.size() - 2];
+            const MwPoint& b = floor.back();
+            const int64_t cross = int64_t(b.x - a.x) * (p.y - a.y) - int64_t(b.y - a.y) * (p.x - a.x);
+            if (cross > 0)
+                break;
+            floor.pop_back();
+        }
+        floor.push_back(p);
+    }
+    return floor;
+}
+
 void BuildBaseline(const CNoiseValley& valley, int offset, int n, int32_t* out)
 {
     const auto& p = valley.points;

@@ -14,6 +14,14 @@ class CMwAnalyse;
 class CMwLaneParam;
 class COdAnalyse;
 
+// The line under a lane's mean profile, touching it from below at its
+// valleys (the lower hull): the mean of the image's pixels across the area at
+// each position along it (rows top .. bottom - 1 when alongY, else columns
+// left .. right - 1, as the lane's profile shows them), as positions along
+// the lane and grey levels, the first and last position included; empty
+// when the area holds no pixel of the image.
+std::vector<MwPoint> LaneProfileFloor(const CDibOpen& image, const MwRect& area, bool alongY);
+
 // Baseline values b[0 .. n - 1] of the valley's points (at least two) taken
 // relative to offset: each segment is filled with integer interpolation up to
 // its end, positions after the last point repeat the last value.

@@ -118,6 +118,14 @@ void COdNoiseParam::KeepOriginalImage(const CDib& image)
 
 void COdNoiseParam::DeleteImageCopy() { keptImage.reset(); }
 
+const CDib* COdNoiseParam::BaselineImage(const CDib* shown) const
+{
+    if (subtracted && keptImage && shown && keptImage->GetWidth() == shown->GetWidth() &&
+        keptImage->GetHeight() == shown->GetHeight())
+        return keptImage.get();
+    return shown;
+}
+
 namespace {
 
 void SerializeValleys(CArchive& ar, std::vector<CNoiseValley>& list)

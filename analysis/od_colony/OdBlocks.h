@@ -62,6 +62,10 @@ public:
     // Keeps a full copy of the image as it was before subtraction.
     void KeepOriginalImage(const CDib& image);
     void DeleteImageCopy();
+    // The image the baselines are taken off and drawn on: the kept
+    // unprocessed image once a subtraction is on the shown one (when it is of
+    // the shown image's size), else the shown image itself.
+    const CDib* BaselineImage(const CDib* shown) const;
 
     int16_t method = 1;
     CNoiseRollingBall rollingBall;

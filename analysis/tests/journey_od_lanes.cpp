@@ -306,7 +306,9 @@ TEST_F(OdLanesJourney, ThreeLanesDrawnTheRollingBallSubtractedAndTheSeparationPa
         EXPECT_GT(peak, 1000) << "the ball of 3 leaves the bands' tops";
         EXPECT_LE(shown->GetHigh(), peak + peak / 10) << "the range follows the subtracted image";
 
-        // The lane's profile beside the image follows "Restore image" at once.
+        // The linear level chosen after the rolling ball is drawn on the
+        // profile of the image it is taken off, the unprocessed one: "Restore
+        // image" brings that image back and the profile stays as it was.
         ClickCentre(noise->GetDlgItem(int(lanix::CODNoiseSubtract::IDC_LINEAR)));
         CWindowDriver::ProcessEvents(300);
         {
@@ -317,7 +319,7 @@ TEST_F(OdLanesJourney, ThreeLanesDrawnTheRollingBallSubtractedAndTheSeparationPa
             CWindowDriver::ProcessEvents(300);
             Shot(main, kShots, "07a_restored");
             EXPECT_EQ(od->background.subtracted, 0);
-            EXPECT_NE(CWindowDriver::Capture(&pane->Viewer()), subtracted) << "the profile of the restored image";
+            EXPECT_EQ(CWindowDriver::Capture(&pane->Viewer()), subtracted) << "the profile of the unprocessed image";
         }
         ClickCentre(noise->GetDlgItem(int(lanix::CODNoiseSubtract::IDC_ROLLING_BALL)));
         CWindowDriver::ProcessEvents(300);
@@ -1886,5 +1888,222 @@ TEST_F(OdLanesJourney, ALaneChosenAloneInTheListIsTheOneThePictureShowsSelected)
         ASSERT_EQ(od->lanes.size(), 2u);
         EXPECT_NEAR(od->rects.GetLaneRect(*od, 1).left, kLaneLeft[1], 1) << "lane A is gone";
         EXPECT_NEAR(od->rects.GetLaneRect(*od, 2).left, kLaneLeft[2], 1);
+    });
+}
+
+namespace {
+
+// A gel whose background rises down it and across it, so that each lane lies
+// on a background of its own (lane C's 120 grey levels above lane A's): three
+// lanes 60 pixels wide, each with two Gaussian bands of known volumes, the
+// bands filling the lane's width.
+constexpr int kSlopedWidth = 400, kSlopedHeight = 360, kSlopedLaneWidth = 60;
+constexpr int kSlopedLaneLeft[3] = {40, 160, 280};
+constexpr int kSlopedTop = 30, kSlopedBottom = 330;
+constexpr SKnownBand kSlopedBands[] = {{0, 100, 5000}, {0, 240, 10000}, {1, 140, 2500},
+                                       {1, 280, 8000}, {2, 80, 15000},  {2, 220, 4000}};
+
+double SlopedBackground(double x, double y) { return 2000.0 + 0.5 * x + 1.0 * y; }
+
+double SlopedBand(const SKnownBand& b, int x, int y)
+{
+    const int left = kSlopedLaneLeft[b.lane];
+    return x >= left && x < left + kSlopedLaneWidth ? b.amplitude * std::exp(-std::pow(y - b.y, 2) / (2 * 16.0)) : 0.0;
+}
+
+// Saves the gel; volumes[i] is band i's own sum over the gel.
+QString SaveSlopedGel(const QString& folder, std::vector<double>& volumes)
+{
+    std::vector<double> values(size_t(kSlopedWidth) * kSlopedHeight);
+    volumes.assign(std::size(kSlopedBands), 0.0);
+    for (int y = 0; y < kSlopedHeight; ++y)
+        for (int x = 0; x < kSlopedWidth; ++x) {
+            double v = SlopedBackground(x, y);
+            for (size_t i = 0; i < std::size(kSlopedBands); ++i) {
+                v += SlopedBand(kSlopedBands[i], x, y);
+                volumes[i] += SlopedBand(kSlopedBands[i], x, y);
+            }
+            values[size_t(y) * kSlopedWidth + x] = std::round(v);
+        }
+    return SaveSamples(folder, "sloped", kSlopedWidth, kSlopedHeight, values);
+}
+
+} // namespace
+
+class OdSlopedLanesJourney : public OdLanesJourney
+{
+protected:
+    std::vector<double> truth;
+
+    // The sloped gel opened, its three lanes drawn by "New lane" and the
+    // bottom-right corner dragged over each band column, then "Next  >>" to
+    // the background page.
+    void DrawLanes(lanix::CODNoiseSubtract*& noise)
+    {
+        const QString gel = SaveSlopedGel(home.path(), truth);
+        ASSERT_NO_FATAL_FAILURE(OpenIn(gel, CSelectFunction::IDC_OD_LANES));
+        main->MoveWindow(0, 0, 1280, 1024);
+        CWindowDriver::ProcessEvents(300);
+        auto* lanes = Page<lanix::CODLaneDefDlg>(12);
+        ASSERT_NE(lanes, nullptr);
+        lanix::COdAnalyse* od = Od();
+        ASSERT_NE(od, nullptr);
+        for (int n = 0; n < 3; ++n) {
+            ASSERT_NO_FATAL_FAILURE(AddLaneAt(lanes, kSlopedLaneLeft[n], kSlopedTop));
+            const lanix::MwRect r = od->rects.GetLaneRect(*od, n + 1);
+            const CPoint corner(r.right - 5, r.bottom - 5);
+            ASSERT_NO_FATAL_FAILURE(DragImagePoint(&View()->ImageControl(), corner,
+                                                   corner + CPoint(kSlopedLaneLeft[n] + kSlopedLaneWidth - 1 - r.right,
+                                                                   kSlopedBottom - r.bottom)));
+            const lanix::MwRect placed = od->rects.GetLaneRect(*od, n + 1);
+            ASSERT_NEAR(placed.left, kSlopedLaneLeft[n], 1) << "lane " << n + 1;
+            ASSERT_NEAR(placed.right, kSlopedLaneLeft[n] + kSlopedLaneWidth - 1, 1) << "lane " << n + 1;
+            ASSERT_NEAR(placed.bottom, kSlopedBottom, 1) << "lane " << n + 1;
+        }
+        ASSERT_NO_FATAL_FAILURE(ClickButton(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_NEXT)));
+        CWindowDriver::ProcessEvents(300);
+        noise = Page<lanix::CODNoiseSubtract>(7);
+        ASSERT_NE(noise, nullptr);
+        ASSERT_TRUE(noise->IsWindowVisible());
+    }
+
+    void Press(CWnd* control)
+    {
+        ASSERT_NO_FATAL_FAILURE(ClickButton(control));
+        CWindowDriver::ProcessEvents(400);
+    }
+
+    lanix::CNoiseSubtractDlg* Profile()
+    {
+        lanix::CNoiseSubtractDlg* profile = Frame()->GetResultView()->NoiseDialog();
+        return profile && profile->IsWindowVisible() ? profile : nullptr;
+    }
+
+    // "Lane number:" on the profile opened and its first lane chosen by the keys.
+    void ChooseLaneA()
+    {
+        CWnd* laneBox = Profile()->GetDlgItem(int(lanix::CNoiseSubtractDlg::IDC_LANE_BOX));
+        ASSERT_NO_FATAL_FAILURE(ClickCentre(laneBox));
+        CWindowDriver::Key(laneBox, Qt::Key_Escape);
+        CWindowDriver::Key(laneBox, Qt::Key_Home);
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_NE(Profile(), nullptr);
+        ASSERT_EQ(Profile()->GetSelectedLane(), 1);
+    }
+
+    // "Next  >>" to the separation page, then every band's volume against the
+    // gel's truth.
+    void ExpectVolumesOfEveryLane(lanix::CODNoiseSubtract* noise, const char* journey, double tolerance)
+    {
+        ASSERT_NO_FATAL_FAILURE(Press(noise->GetDlgItem(1098)));
+        Shot(main, journey, "separated");
+        lanix::COdAnalyse* od = Od();
+        ASSERT_EQ(od->lanes.size(), 3u);
+        size_t band = 0;
+        for (size_t l = 0; l < 3; ++l) {
+            const std::vector<uint32_t>& volumes = od->lanes[l]->spotVolumes;
+            ASSERT_EQ(volumes.size(), 2u) << "lane " << char('A' + l);
+            for (size_t s = 0; s < 2; ++s, ++band) {
+                std::printf("lane %c band %zu: volume %u, truth %.0f (%+.1f %%)\n", char('A' + l), s + 1, volumes[s],
+                            truth[band], 100.0 * (volumes[s] - truth[band]) / truth[band]);
+                EXPECT_NEAR(double(volumes[s]), truth[band], tolerance * truth[band])
+                    << "lane " << char('A' + l) << ", band " << s + 1;
+            }
+        }
+    }
+};
+
+// "Valley to valley" offered on the lane the page opens on (the last lane
+// drawn), then "Apply to all lanes" as it stands: lane A, chosen afterwards,
+// shows its line along its own background, not lane C's 120 levels above it,
+// and every band reads its volume.
+TEST_F(OdSlopedLanesJourney, TheOfferedLineAppliedToAllLanesLiesOnEachLanesOwnBackground)
+{
+    constexpr const char* kJourney = "lanix_od_lanes_apply_all";
+    Run([&](CGelmoraApp&) {
+        lanix::CODNoiseSubtract* noise = nullptr;
+        ASSERT_NO_FATAL_FAILURE(DrawLanes(noise));
+        ASSERT_NO_FATAL_FAILURE(Press(noise->GetDlgItem(int(lanix::CODNoiseSubtract::IDC_VALLEY))));
+        ASSERT_NE(Profile(), nullptr);
+        Shot(main, kJourney, "01_valley_offered");
+        ASSERT_NO_FATAL_FAILURE(Press(Profile()->GetDlgItem(lanix::CNoiseSubtractDlg::IDC_APPLY_ALL)));
+        Shot(main, kJourney, "02_applied_to_all");
+        ASSERT_NO_FATAL_FAILURE(ChooseLaneA());
+        Shot(main, kJourney, "03_lane_a");
+        const std::vector<std::pair<int, int>> line = Profile()->Points();
+        ASSERT_GE(line.size(), 2u);
+        for (const auto& [at, level] : line) {
+            const double background = SlopedBackground(kSlopedLaneLeft[0] + (kSlopedLaneWidth - 1) / 2.0, at);
+            EXPECT_NEAR(level, background, 3) << "lane A's line at " << at;
+        }
+        ASSERT_NO_FATAL_FAILURE(ExpectVolumesOfEveryLane(noise, kJourney, 0.02));
+    });
+}
+
+// The rolling ball done, then "Valley to valley" and "Subtract noise" on the
+// lane shown: the lanes never given a line keep a background off (each the
+// line it is offered) instead of coming back as the gel was.
+TEST_F(OdSlopedLanesJourney, SubtractNoiseAfterTheRollingBallLeavesNoLaneRaw)
+{
+    constexpr const char* kJourney = "lanix_od_lanes_subtract_one";
+    Run([&](CGelmoraApp&) {
+        lanix::CODNoiseSubtract* noise = nullptr;
+        ASSERT_NO_FATAL_FAILURE(DrawLanes(noise));
+        ASSERT_NO_FATAL_FAILURE(Press(noise->GetDlgItem(int(lanix::CODNoiseSubtract::IDC_ROLLING_BALL))));
+        ASSERT_NO_FATAL_FAILURE(Press(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_APPLY)));
+        ASSERT_EQ(Od()->background.subtracted, 1);
+        Shot(main, kJourney, "01_rolling_ball");
+        ASSERT_NO_FATAL_FAILURE(Press(noise->GetDlgItem(int(lanix::CODNoiseSubtract::IDC_VALLEY))));
+        ASSERT_NE(Profile(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(Press(Profile()->GetDlgItem(lanix::CNoiseSubtractDlg::IDC_SUBTRACT)));
+        Shot(main, kJourney, "02_subtracted");
+        ASSERT_NO_FATAL_FAILURE(ExpectVolumesOfEveryLane(noise, kJourney, 0.02));
+    });
+}
+
+// After the rolling ball, "Valley to valley": the profile the line is drawn
+// on is the lane of the image the line is taken off, so that the red line
+// runs along the green profile's foot between the bands, before and after
+// "Subtract noise".
+TEST_F(OdSlopedLanesJourney, TheOfferedLineIsDrawnOnTheProfileOfTheImageItIsTakenOff)
+{
+    constexpr const char* kJourney = "lanix_od_lanes_line_on_profile";
+    Run([&](CGelmoraApp&) {
+        lanix::CODNoiseSubtract* noise = nullptr;
+        ASSERT_NO_FATAL_FAILURE(DrawLanes(noise));
+        ASSERT_NO_FATAL_FAILURE(Press(noise->GetDlgItem(int(lanix::CODNoiseSubtract::IDC_ROLLING_BALL))));
+        ASSERT_NO_FATAL_FAILURE(Press(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_APPLY)));
+        ASSERT_NO_FATAL_FAILURE(Press(noise->GetDlgItem(int(lanix::CODNoiseSubtract::IDC_VALLEY))));
+        ASSERT_NE(Profile(), nullptr);
+        // Column by column of the plot: how far the red line stands above
+        // the lowest green pixel of the profile; the middle of those gaps.
+        const auto gap = [&](const char* step) {
+            Shot(main, kJourney, step);
+            CProfilViewer& viewer = Profile()->Viewer();
+            const QImage picture = CWindowDriver::Capture(&viewer);
+            const int bottom = std::min(picture.height(), int(viewer.GetPlotExtent().bottom));
+            std::vector<int> gaps;
+            for (int x = viewer.GetPlotLeft() + 2; x < picture.width() - 8; ++x) {
+                int green = -1, red = -1;
+                for (int y = 0; y < bottom; ++y) {
+                    const uint32_t c = oz::test::PixelAt(picture, x, y) & 0xFFFFFF;
+                    if (c == 0xC80000)
+                        red = y;
+                    else if (((c >> 8) & 255) > 200 && ((c >> 16) & 255) < 80)
+                        green = y;
+                }
+                if (green >= 0 && red >= 0)
+                    gaps.push_back(green - red);
+            }
+            std::sort(gaps.begin(), gaps.end());
+            EXPECT_GT(gaps.size(), 100u) << step << ": the profile and its line are drawn";
+            const int middle = gaps.empty() ? 1000 : gaps[gaps.size() / 2];
+            std::printf("%s: the line stands %d pixels above the profile's foot (%zu columns)\n", step, middle,
+                        gaps.size());
+            return middle;
+        };
+        EXPECT_LE(std::abs(gap("01_valley_offered")), 1) << "the line lies on the profile it is offered for";
+        ASSERT_NO_FATAL_FAILURE(Press(Profile()->GetDlgItem(lanix::CNoiseSubtractDlg::IDC_SUBTRACT)));
+        EXPECT_LE(std::abs(gap("02_subtracted")), 1) << "the line subtracted stays on its profile";
     });
 }

@@ -11,6 +11,7 @@
 #include "acquisition/processing/DlgSelGreyLevel.h"
 #include "analysis/mw/ProfilViewer.h"
 #include "analysis/od_colony/OdAnalyse.h"
+#include "analysis/od_colony/OdBackground.h"
 #include "analysis/od_colony/OdPageActions.h"
 #include "analysis/od_colony/RollingBall.h"
 #include "analysis/od_colony/SpotSeparation.h"
@@ -95,6 +96,46 @@ int MwLaneOrigin(CMwAnalyse& mw, int lane)
     return mw.frame.horizontal ? s.rect.left : s.rect.top;
 }
 
+// The line a lane is offered while it has none of its own, read off the image
+// its line is taken off (the unprocessed one once a background is off the
+// image shown): for valley to valley the line under its profile, through its
+// valleys, from the lane's start to its end as the profile shows them; for
+// the linear level the default level, else the lowest of those valleys, else
+// half the full scale, as the two equal points the level is kept as.
+std::vector<MwPoint> OfferedLine(CMwAnalyse& record, bool opticalDensity, int lane, const CDib* shown)
+{
+    const LaneShape shape = opticalDensity ? ShapeOf(static_cast<COdAnalyse&>(record), lane) : ShapeOf(record, lane);
+    const bool alongY = shape.orientation == 0;
+    // The profile shown runs from the lane's first position to one past its
+    // last, where the line's last point stands.
+    const int start = alongY ? shape.lane.top : shape.lane.left;
+    const int end = alongY ? shape.lane.bottom : shape.lane.right;
+    const COdNoiseParam& noise = record.background;
+    std::vector<MwPoint> floor;
+    if (const CDib* image = noise.BaselineImage(shown)) {
+        CDibOpen reader(const_cast<CDib*>(image), false);
+        if (reader.Open())
+            floor = LaneProfileFloor(reader, MwRect{shape.lane.left, shape.lane.top, shape.lane.right, shape.lane.bottom},
+                                     alongY);
+    }
+    if (noise.method == 2 && floor.size() >= 2) {
+        // The floor's last point stays a point of its own, so that the line
+        // is the floor at every position of the profile.
+        floor.front().x = start;
+        if (floor.back().x < end)
+            floor.push_back(MwPoint{end, floor.back().y});
+        return floor;
+    }
+    int level = noise.defaultLinearLevel;
+    if (level <= 0 && !floor.empty())
+        level = std::min_element(floor.begin(), floor.end(), [](const MwPoint& a, const MwPoint& b) {
+                    return a.y < b.y;
+                })->y;
+    if (level <= 0)
+        level = record.ImageFullScale() / 2;
+    return {MwPoint{start, level}, MwPoint{start, level}};
+}
+
 } // namespace
 
 void CFormImageView::ShowOdLaneProfile(COdAnalyse& od, int lane, bool withSeparators)
@@ -126,61 +167,52 @@ bool CFormImageView::BackgroundLineAction(CMwAnalyse& record, bool opticalDensit
     CFormResView* result = GetResultView();
     CNoiseSubtractDlg* background = result ? result->NoiseDialog() : nullptr;
     COdNoiseParam& noise = record.background;
+    const CAnalyse* analyse = GetAnalyse();
+    const bool grid = opticalDensity && analyse && analyse->odMode == COdRectParam::Grid;
+    const auto shown = [this]() -> const CDib* { return GetDocument() ? GetDocument()->GetImage() : nullptr; };
+    const auto lane = [&] { return std::clamp(int(noise.currentLane), 1, std::max(1, int(record.lanes.size()))); };
     switch (action) {
     case 16: {
         if (!Shown(background))
             return true;
         CNoiseValley* valley = noise.method == 2 ? noise.GetCurrentValley() : noise.GetCurrentValley2();
-        const bool points = valley && !valley->points.empty();
-        if (!points) {
-            // A lane without a baseline yet is offered the one under its
-            // profile: through its valleys, or flat at its lowest valley.
-            // The baseline is taken off the unprocessed image, so once a
-            // background is off the one shown it is read there.
-            std::unique_ptr<CDibOpen> kept;
-            const CDib* shown = GetDocument() ? GetDocument()->GetImage() : nullptr;
-            if (noise.subtracted && noise.keptImage && shown &&
-                noise.keptImage->GetWidth() == shown->GetWidth() &&
-                noise.keptImage->GetHeight() == shown->GetHeight()) {
-                kept = std::make_unique<CDibOpen>(noise.keptImage.get(), false);
-                if (!kept->Open())
-                    kept.reset();
-            }
-            const std::vector<POINT> floor = background->Viewer().ProfileFloor(kept.get());
-            if (noise.method == 2 && floor.size() >= 2) {
-                background->SetLine(true, int(floor.front().y), int(floor.back().y));
-                for (size_t i = 1; i + 1 < floor.size(); ++i)
-                    background->AddPoint(int(floor[i].x), int(floor[i].y));
-                background->Invalidate(FALSE);
-                return true;
-            }
-            int level = noise.defaultLinearLevel;
-            if (level <= 0 && !floor.empty())
-                level = int(std::min_element(floor.begin(), floor.end(), [](const POINT& a, const POINT& b) {
-                                return a.y < b.y;
-                            })->y);
-            if (level <= 0)
-                level = record.ImageFullScale() / 2;
-            background->SetLine(true, level, level);
-            return true;
-        }
-        background->SetLine(true, valley->points.front().y, valley->points.back().y);
+        // A lane without a baseline yet is offered the one under its profile.
+        const std::vector<MwPoint> line =
+            valley && !valley->points.empty() ? valley->points : OfferedLine(record, opticalDensity, lane(), shown());
+        background->SetLine(true, line.front().y, line.back().y);
         if (noise.method == 2)
-            for (size_t i = 1; i + 1 < valley->points.size(); ++i)
-                background->AddPoint(valley->points[i].x, valley->points[i].y);
+            for (size_t i = 1; i + 1 < line.size(); ++i)
+                background->AddPoint(line[i].x, line[i].y);
         background->Invalidate(FALSE);
         return true;
     }
     case 17:
-    case 18:
+    case 18: {
         if (!Shown(background))
             return true;
+        auto& list = noise.method == 2 ? noise.valleys : noise.linears;
+        // Each lane the user has not given a line takes the one it is
+        // offered, so that subtracting the lane shown leaves the others'
+        // backgrounds off too (the plate grid's rows keep theirs as they are).
+        const auto offerToOthers = [&](bool everyLane) {
+            for (size_t n = 0; n < list.size(); ++n)
+                if (int(n + 1) != noise.currentLane && (everyLane || list[n].points.size() < 2))
+                    list[n].points = OfferedLine(record, opticalDensity, int(n + 1), shown());
+        };
         if (action == 17 || !background->Viewer().GetIgnoreMode()) {
             EditValleys(&background->Viewer(), &noise);
+            if (!grid)
+                offerToOthers(false);
             ApplyBackgroundSubtraction(opticalDensity);
         }
         if (action == 18) {
-            if (noise.method == 2)
+            // The line the lane shown is offered stands for the rule that
+            // made it: every lane takes its own. A line the user drew or
+            // moved is copied to every lane as it stands.
+            const CNoiseValley* current = noise.method == 2 ? noise.GetCurrentValley() : noise.GetCurrentValley2();
+            if (!grid && current && current->points == OfferedLine(record, opticalDensity, lane(), shown()))
+                offerToOthers(true);
+            else if (noise.method == 2)
                 noise.CopyValleysToAllLanes();
             else
                 noise.CopyValleysToAllLanes2();
@@ -188,6 +220,7 @@ bool CFormImageView::BackgroundLineAction(CMwAnalyse& record, bool opticalDensit
         }
         background->Invalidate(FALSE);
         return true;
+    }
     case 79:
         if (Shown(background)) {
             int x = 0, level = 0;

@@ -174,6 +174,18 @@ void CFormImageView::ShowBackgroundMethod(int method)
     CFormResView* result = GetResultView();
     CNoiseSubtractDlg* profile = result ? result->NoiseDialog() : nullptr;
     if (record && profile && profile->GetSafeHwnd()) {
+        // The profile is of the image the lane's line is taken off and
+        // subtracted from: the unprocessed image once a background is off
+        // the one shown, so that the line and its profile show one image.
+        CImageDoc* doc = GetDocument();
+        const bool opticalDensity = a->type == CAnalyse::OpticalDensity;
+        profile->SetImageSource([doc, opticalDensity]() -> const CDib* {
+            CAnalyse* now = doc ? doc->GetAnalyse() : nullptr;
+            const CMwAnalyse* lanes = !now          ? nullptr
+                                      : opticalDensity ? static_cast<const CMwAnalyse*>(now->od.get())
+                                                       : now->mw.get();
+            return lanes ? lanes->background.BaselineImage(doc->GetImage()) : nullptr;
+        });
         const int lane = a->type == CAnalyse::OpticalDensity ? a->od->rects.currentLane : record->background.currentLane;
         profile->SetLaneCount(int(record->lanes.size()));
         result->SelectNoiseLane(std::max(1, lane));

@@ -707,7 +707,9 @@ void CNoiseSubtractDlg::UpdateProfile()
 
 bool CNoiseSubtractDlg::TakeImage()
 {
-    const CDib* image = m_pDoc ? m_pDoc->GetImage() : nullptr;
+    const CDib* image = m_imageSource ? m_imageSource() : nullptr;
+    if (!image)
+        image = m_pDoc ? m_pDoc->GetImage() : nullptr;
     if (!image)
         return false;
     auto copy = std::make_unique<CDib>();

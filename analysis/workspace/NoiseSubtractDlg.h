@@ -13,6 +13,7 @@
 #include <QRegion>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -88,7 +89,10 @@ public:
     void SetLaneCount(int n);
     void SetLaneOrientation(int orientation) { m_nOrientation = orientation; }
     int GetLaneOrientation() const { return m_nOrientation; }
-    // Shows a lane: its rectangle of the document's image, its profile, the
+    // The image whose lanes the dialog shows, asked each time it reads them
+    // (the document's image when it answers none, or when none is given).
+    void SetImageSource(std::function<const CDib*()> source) { m_imageSource = std::move(source); }
+    // Shows a lane: its rectangle of the dialog's image, its profile, the
     // outline over the strip and the title.
     void ShowLane(CImageDoc* doc, const CBaseDib* image, const RECT& lane, int orientation, uint8_t outline);
     // The lane's outline (image points), drawn over the strip.
@@ -164,7 +168,7 @@ private:
     void ShowButtons();
     void Layout(int cx, int cy);
     void UpdateTitle();
-    // A fresh copy of the document's image with its reader, handed to the
+    // A fresh copy of the dialog's image with its reader, handed to the
     // profile viewer; false (nothing changed) without a readable image.
     bool TakeImage();
     QString LaneName(int n) const;
@@ -213,6 +217,7 @@ private:
     std::vector<POINT> m_outline;
     RECT m_lane{0, 0, 0, 0};
     CImageDoc* m_pDoc = nullptr;
+    std::function<const CDib*()> m_imageSource;
     // The dialog reads its own copy of the document's image: the document
     // replaces its image buffer on subtraction and enhancement, and a reader
     // left on the old buffer would read freed memory.

@@ -72,6 +72,30 @@ TEST(OdBackground, Baselines)
         EXPECT_EQ(Baseline(c.points, c.offset, c.n), c.expected);
 }
 
+TEST(OdBackground, TheFloorOfALaneIsTheLineUnderItsMeanProfile)
+{
+    // A background rising down the image and across it, with a bump in rows
+    // 20 .. 24 of columns 10 .. 13.
+    const auto value = [](int x, int y) { return 50 + x + 2 * y + (y >= 20 && y <= 24 && x >= 10 && x <= 13 ? 100 : 0); };
+    std::unique_ptr<CDib> image = mwtest::MakeImage(40, 40, 16, value);
+    CDibOpen pixels(image.get(), false);
+    ASSERT_TRUE(pixels.Open());
+    // Along the rows of columns 10 .. 13: the mean across them (61.5, cut to
+    // 61) plus twice the row, from its first row to its last, the bump under it.
+    EXPECT_EQ(LaneProfileFloor(pixels, MwRect{10, 5, 14, 35}, true), (std::vector<MwPoint>{{5, 71}, {34, 129}}));
+    // Along the columns of a background that bows: every position but the
+    // bump's is a valley of it.
+    std::unique_ptr<CDib> bowed =
+        mwtest::MakeImage(40, 8, 16, [](int x, int) { return 100 + (x - 30) * (x - 30) + (x == 28 ? 50 : 0); });
+    CDibOpen bowedPixels(bowed.get(), false);
+    ASSERT_TRUE(bowedPixels.Open());
+    EXPECT_EQ(LaneProfileFloor(bowedPixels, MwRect{26, 2, 34, 6}, false),
+              (std::vector<MwPoint>{{26, 116}, {27, 109}, {29, 101}, {30, 100}, {31, 101}, {32, 104}, {33, 109}}));
+    // An area reaching outside the image is read where it lies on it.
+    EXPECT_EQ(LaneProfileFloor(pixels, MwRect{-5, 36, 2, 45}, true), (std::vector<MwPoint>{{36, 122}, {39, 128}}));
+    EXPECT_TRUE(LaneProfileFloor(pixels, MwRect{50, 0, 60, 10}, true).empty());
+}
+
 TEST(OdBackground, EveryLanePixelOnce)
 {
     // A flat baseline of 30 on a lane of value 100: every pixel of the

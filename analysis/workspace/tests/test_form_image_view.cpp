@@ -1624,7 +1624,9 @@ TEST_F(OdProfileTest, BackgroundProfileShowsTheLaneChosenInItsLaneBox)
     EXPECT_TRUE(profile->GetFirstPoint(x, level));
     Pane()->SendMessage(lanix::WM_OD_PAGE_ACTION, WPARAM(1 << 16), LPARAM(17 << 16 | 6));
     EXPECT_EQ(a->od->background.linears[size_t(chosen - 1)].points.size(), 2u);
-    EXPECT_TRUE(a->od->background.linears[size_t(first - 1)].points.empty()) << "the first lane keeps its own";
+    // The lane never given a line takes the one it is offered, so that its
+    // background is off as well.
+    EXPECT_EQ(a->od->background.linears[size_t(first - 1)].points.size(), 2u) << "the first lane takes its offered line";
 }
 
 } // namespace form_image_view_test
@@ -1752,7 +1754,7 @@ TEST_F(MwQuantificationTest, TheResultPanesProfileFollowsTheLaneChosenInItsLaneB
     result->SendMessage(lanix::CNoiseSubtractDlg::kProfileNotice, 0, LPARAM(17 << 16 | 6));
     ASSERT_EQ(a->mw->background.linears.size(), 4u);
     EXPECT_EQ(a->mw->background.linears[2].points.size(), 2u);
-    EXPECT_TRUE(a->mw->background.linears[0].points.empty()) << "the other lanes keep their own";
+    EXPECT_EQ(a->mw->background.linears[0].points.size(), 2u) << "the other lanes take their offered lines";
     EXPECT_EQ(a->mw->background.subtracted, 1);
     lanix::test::Shot(Splitter(), "lanix_mw_background_profile.png");
     // The lane box names the lanes; the title and the profile-kind labels fit the pane.
