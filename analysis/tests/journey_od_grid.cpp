@@ -1004,9 +1004,9 @@ TEST_F(OdGridJourney, TheValleyAndLinearBaselinesTakeTheBackgroundAndKeepTheSpot
             Shot(main, kShots, (std::string("base_02_") + m.name + "_all_lanes").c_str());
             ASSERT_EQ(od->background.subtracted, 1);
             ASSERT_EQ(od->lanes.size(), size_t(kRows));
-            // "Apply to all lanes" gives every row the first row's baseline:
-            // each row is then a line of its own against the truth, its
-            // offset the background its wells lie above the first row's.
+            // "Apply to all lanes" with the line the first row was offered
+            // gives every row the line it is offered itself: each row then
+            // lies on its own background.
             for (int r = 0; r < kRows; ++r) {
                 const auto& v = od->lanes[size_t(r)]->spotVolumes;
                 ASSERT_EQ(v.size(), size_t(kColumns)) << "row " << r;
@@ -1025,9 +1025,9 @@ TEST_F(OdGridJourney, TheValleyAndLinearBaselinesTakeTheBackgroundAndKeepTheSpot
                 if (m.margin < 0)
                     continue;
                 EXPECT_LT(fit.slope, 1.03) << "row " << char('A' + r);
-                if (r == 0) {
-                    EXPECT_LT(std::abs(fit.offset), 2 * m.margin) << "the first row's own baseline";
-                    // The first row's own baseline is the background under
+                {
+                    EXPECT_LT(std::abs(fit.offset), 2 * m.margin) << "row " << char('A' + r) << "'s own baseline";
+                    // A row's own baseline is the background under
                     // its profile: one level per position along the row, the
                     // mean over every row of pixels of the lane. Each well is
                     // then its square of pixels less that level, clamped at
@@ -1036,7 +1036,7 @@ TEST_F(OdGridJourney, TheValleyAndLinearBaselinesTakeTheBackgroundAndKeepTheSpot
                     // at 0 and above it they keep the excess, most in the
                     // square's corners, away from the spot. The window shows
                     // what these steps give on the saved pixels.
-                    od->SelectLane(1);
+                    od->SelectLane(r + 1);
                     const lanix::CMwLaneParam& lane = *od->current;
                     const auto strip = lanix::COdRectParam::GetBorderBox(lane);
                     ASSERT_EQ(lane.spotLimits.size(), size_t(2 * kColumns));
@@ -1052,10 +1052,10 @@ TEST_F(OdGridJourney, TheValleyAndLinearBaselinesTakeTheBackgroundAndKeepTheSpot
                             for (int y = strip.top; y <= strip.bottom; ++y)
                                 model += std::max(0.0, blot.At(x, y) - level);
                         }
-                        const double truth = blot.volumes[0][size_t(c)];
+                        const double truth = blot.volumes[size_t(r)][size_t(c)];
                         excess += model - truth;
                         EXPECT_NEAR(double(v[size_t(c)]), model, 0.001 * truth + 50)
-                            << "well A" << c + 1 << " (true " << truth << ")";
+                            << "well " << char('A' + r) << c + 1 << " (true " << truth << ")";
                     }
                     std::printf("  the square less the row's level leaves %+.0f a well (strip rows %d..%d)\n",
                                 excess / kColumns, strip.top, strip.bottom);

@@ -167,8 +167,6 @@ bool CFormImageView::BackgroundLineAction(CMwAnalyse& record, bool opticalDensit
     CFormResView* result = GetResultView();
     CNoiseSubtractDlg* background = result ? result->NoiseDialog() : nullptr;
     COdNoiseParam& noise = record.background;
-    const CAnalyse* analyse = GetAnalyse();
-    const bool grid = opticalDensity && analyse && analyse->odMode == COdRectParam::Grid;
     const auto shown = [this]() -> const CDib* { return GetDocument() ? GetDocument()->GetImage() : nullptr; };
     const auto lane = [&] { return std::clamp(int(noise.currentLane), 1, std::max(1, int(record.lanes.size()))); };
     switch (action) {
@@ -191,9 +189,9 @@ bool CFormImageView::BackgroundLineAction(CMwAnalyse& record, bool opticalDensit
         if (!Shown(background))
             return true;
         auto& list = noise.method == 2 ? noise.valleys : noise.linears;
-        // Each lane the user has not given a line takes the one it is
-        // offered, so that subtracting the lane shown leaves the others'
-        // backgrounds off too (the plate grid's rows keep theirs as they are).
+        // Each lane (or row of a plate) the user has not given a line takes
+        // the one it is offered, so that subtracting the lane shown leaves
+        // the others' backgrounds off too.
         const auto offerToOthers = [&](bool everyLane) {
             for (size_t n = 0; n < list.size(); ++n)
                 if (int(n + 1) != noise.currentLane && (everyLane || list[n].points.size() < 2))
@@ -201,8 +199,7 @@ bool CFormImageView::BackgroundLineAction(CMwAnalyse& record, bool opticalDensit
         };
         if (action == 17 || !background->Viewer().GetIgnoreMode()) {
             EditValleys(&background->Viewer(), &noise);
-            if (!grid)
-                offerToOthers(false);
+            offerToOthers(false);
             ApplyBackgroundSubtraction(opticalDensity);
         }
         if (action == 18) {
@@ -210,7 +207,7 @@ bool CFormImageView::BackgroundLineAction(CMwAnalyse& record, bool opticalDensit
             // made it: every lane takes its own. A line the user drew or
             // moved is copied to every lane as it stands.
             const CNoiseValley* current = noise.method == 2 ? noise.GetCurrentValley() : noise.GetCurrentValley2();
-            if (!grid && current && current->points == OfferedLine(record, opticalDensity, lane(), shown()))
+            if (current && current->points == OfferedLine(record, opticalDensity, lane(), shown()))
                 offerToOthers(true);
             else if (noise.method == 2)
                 noise.CopyValleysToAllLanes();
