@@ -1918,7 +1918,7 @@ QString SaveStepGel(const QString& folder)
 // subtracted on lanes B and C, each chosen on the profile; then lane A
 // pressed on "A- Lane definition" and deleted. The background subtracted
 // again, the former B and C read the volumes they read before: each keeps
-// its own line and none takes lane A's.
+// its own line under its new name.
 TEST_F(OdLanesJourney, ADeletedLaneLeavesTheOtherLanesTheirOwnValleyLines)
 {
     const QString gel = SaveStepGel(home.path());
