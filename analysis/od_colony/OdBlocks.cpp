@@ -128,6 +128,40 @@ const CDib* COdNoiseParam::BaselineImage(const CDib* shown) const
 
 namespace {
 
+// A list of 1-based lane numbers after lane n was deleted.
+void DropLane(std::vector<uint16_t>& list, int n)
+{
+    std::vector<uint16_t> kept;
+    for (uint16_t lane : list)
+        if (lane != n)
+            kept.push_back(uint16_t(lane > n ? lane - 1 : lane));
+    list = std::move(kept);
+}
+
+// The lane worked on after lane n was deleted, count lanes remaining: a later
+// one follows its lane, a deleted one gives way to the lane now at its
+// number, or the last one.
+int32_t FollowLane(int32_t lane, int n, int count)
+{
+    if (lane > n)
+        return lane - 1;
+    if (lane == n)
+        return std::min(lane, int32_t(count));
+    return lane;
+}
+
+} // namespace
+
+void COdNoiseParam::LaneDeleted(int n, int count)
+{
+    for (auto* list : {&valleys, &linears, &valleysBackup, &linearsBackup})
+        if (n >= 1 && size_t(n) <= list->size())
+            list->erase(list->begin() + (n - 1));
+    currentLane = FollowLane(currentLane, n, count);
+}
+
+namespace {
+
 void SerializeValleys(CArchive& ar, std::vector<CNoiseValley>& list)
 {
     if (ar.IsStoring()) {
@@ -191,6 +225,12 @@ void COdSeperationParam::Serialize(CArchive& ar)
         ar >> version >> lane >> gap >> showVolume >> showHeight >> showArea >> showQuantity >> showMwRf;
     }
     SerializeWordArray(ar, tableLanes);
+}
+
+void COdSeperationParam::LaneDeleted(int n, int count)
+{
+    lane = FollowLane(lane, n, count);
+    DropLane(tableLanes, n);
 }
 
 COdReferenceParam::COdReferenceParam()
@@ -267,6 +307,37 @@ void COdCalibParam::Serialize(CArchive& ar)
     }
     if (version >= 3)
         SerializeWordArray(ar, assignmentValues);
+}
+
+void COdReferenceParam::LaneDeleted(int n)
+{
+    if (referenceLane == n)
+        referenceLane = 0;
+    else if (referenceLane > n)
+        --referenceLane;
+    DropLane(referenceLanes, n);
+}
+
+void COdCalibParam::LaneDeleted(int n)
+{
+    const size_t pairs = std::min({assignmentLanes.size(), assignmentSpots.size(), assignmentValues.size()});
+    std::vector<uint16_t> lanes, spots, values;
+    for (size_t i = 0; i < pairs; ++i) {
+        const int lane = assignmentLanes[i];
+        if (lane == n)
+            continue;
+        lanes.push_back(uint16_t(lane > n ? lane - 1 : lane));
+        spots.push_back(assignmentSpots[i]);
+        values.push_back(assignmentValues[i]);
+    }
+    assignmentLanes = std::move(lanes);
+    assignmentSpots = std::move(spots);
+    assignmentValues = std::move(values);
+    if (referenceLane == n)
+        referenceLane = 1;
+    else if (referenceLane > n)
+        --referenceLane;
+    DropLane(referenceLanes, n);
 }
 
 } // namespace lanix

@@ -66,6 +66,9 @@ public:
     // unprocessed image once a subtraction is on the shown one (when it is of
     // the shown image's size), else the shown image itself.
     const CDib* BaselineImage(const CDib* shown) const;
+    // Lane n (1-based) was deleted out of count + 1 lanes: its valleys go
+    // (from both lists and their backups) and the later lanes' follow them.
+    void LaneDeleted(int n, int count);
 
     int16_t method = 1;
     CNoiseRollingBall rollingBall;
@@ -92,6 +95,10 @@ struct COdSeperationParam
     std::vector<uint16_t> tableLanes;
     void SetDefaults();
     void Serialize(CArchive& ar);
+    // Lane n was deleted: it leaves the table's lanes, the later lanes take
+    // their new numbers, and a lane worked on that is gone gives way to the
+    // one now at its number (the last when it was the last).
+    void LaneDeleted(int n, int count);
 };
 
 struct COdReferenceParam
@@ -103,6 +110,9 @@ struct COdReferenceParam
     double quantities[3] = {100.0, 100.0, 100.0};
     std::vector<uint16_t> referenceLanes;
     void Serialize(CArchive& ar);
+    // Lane n was deleted: a reference lane that is gone leaves no reference
+    // lane (0) until one is chosen again; later lanes take their new numbers.
+    void LaneDeleted(int n);
 
     // Quantities of the analysis' current lane by proportion to reference
     // spots (modes 1, 2 and 4), appended to its quantity array: 0 on
@@ -141,6 +151,11 @@ struct COdCalibParam
     std::vector<uint16_t> assignmentSpots;
     std::vector<uint16_t> assignmentValues;
     void Serialize(CArchive& ar);
+    // Lane n was deleted: the known values paired with its spots lose their
+    // pairs, and the pairs and lane numbers of the later lanes follow their
+    // lanes. A calibration lane that is gone gives way to lane 1, the one a
+    // new analysis starts from (0 stays: the calibration over all lanes).
+    void LaneDeleted(int n);
 };
 
 } // namespace lanix

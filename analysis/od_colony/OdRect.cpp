@@ -339,23 +339,13 @@ void COdRectParam::DeleteLane(CMwAnalyse& analysis, int mode, int n)
     if (analysis.current == lane)
         analysis.current = nullptr;
     analysis.lanes.erase(analysis.lanes.begin() + (n - 1));
-    // The known values paired with the deleted lane's spots lose their
-    // pairs; the pairs of the lanes after it follow their lanes' new numbers.
-    COdCalibParam& c = analysis.calibration;
-    const size_t pairs = std::min({c.assignmentLanes.size(), c.assignmentSpots.size(), c.assignmentValues.size()});
-    std::vector<uint16_t> lanes, spots, values;
-    for (size_t i = 0; i < pairs; ++i) {
-        const int lane = c.assignmentLanes[i];
-        if (lane == n)
-            continue;
-        lanes.push_back(uint16_t(lane > n ? lane - 1 : lane));
-        spots.push_back(c.assignmentSpots[i]);
-        values.push_back(c.assignmentValues[i]);
-    }
-    c.assignmentLanes = std::move(lanes);
-    c.assignmentSpots = std::move(spots);
-    c.assignmentValues = std::move(values);
+    // Every per-lane record of the analysis loses the deleted lane's entries;
+    // the entries of the lanes after it follow their lanes' new numbers.
     const int count = int(analysis.lanes.size());
+    analysis.background.LaneDeleted(n, count);
+    analysis.separation.LaneDeleted(n, count);
+    analysis.reference.LaneDeleted(n);
+    analysis.calibration.LaneDeleted(n);
     if (count < currentLane)
         currentLane = std::max(count - 1, 0);
     SelectRect(analysis, mode);

@@ -2107,3 +2107,117 @@ TEST_F(OdSlopedLanesJourney, TheOfferedLineIsDrawnOnTheProfileOfTheImageItIsTake
         EXPECT_LE(std::abs(gap("02_subtracted")), 1) << "the line subtracted stays on its profile";
     });
 }
+
+namespace {
+
+// A gel whose three lanes stand on backgrounds of their own (the gaps
+// between them on the lowest), each sloping down the gel.
+QString SaveStepGel(const QString& folder)
+{
+    constexpr double kFloor[3] = {3000.0, 9000.0, 15000.0};
+    std::vector<double> values(size_t(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            double v = 2000.0 + 10.0 * y;
+            for (int lane = 0; lane < 3; ++lane)
+                if (x >= kLaneLeft[lane] && x < kLaneLeft[lane] + kLaneWidth) {
+                    v = kFloor[lane] + 10.0 * y;
+                    if (x >= kLaneLeft[lane] + 3 && x < kLaneLeft[lane] + kLaneWidth - 3)
+                        for (int b = 0; b < 3; ++b)
+                            v += 8000.0 * std::exp(-std::pow(y - kBands[b], 2) / (2 * 16.0));
+                }
+            values[size_t(y) * size_t(kWidth) + size_t(x)] = std::round(v);
+        }
+    return SaveSamples(folder, "steps", kWidth, kHeight, values);
+}
+
+} // namespace
+
+// Three lanes on backgrounds of their own; a valley-to-valley line
+// subtracted on lanes B and C, each chosen on the profile; then lane A
+// pressed on "A- Lane definition" and deleted. The background subtracted
+// again, the former B and C read the volumes they read before: each keeps
+// its own line under its new name.
+TEST_F(OdLanesJourney, ADeletedLaneLeavesTheOtherLanesTheirOwnValleyLines)
+{
+    const QString gel = SaveStepGel(home.path());
+    constexpr const char* kDeleteShots = "lanix_od_lanes_delete";
+    Run([&](CGelmoraApp&) {
+        ASSERT_NO_FATAL_FAILURE(OpenIn(gel, CSelectFunction::IDC_OD_LANES));
+        main->MoveWindow(0, 0, 1280, 1024);
+        CWindowDriver::ProcessEvents(300);
+        auto* lanes = Page<lanix::CODLaneDefDlg>(12);
+        ASSERT_NE(lanes, nullptr);
+        lanix::COdAnalyse* od = Od();
+        ASSERT_NE(od, nullptr);
+        for (int n = 0; n < 3; ++n)
+            ASSERT_NO_FATAL_FAILURE(AddLaneAt(lanes, kLaneLeft[n]));
+        const auto click = [&](CWnd* control) {
+            ASSERT_NO_FATAL_FAILURE(ClickButton(control));
+            CWindowDriver::ProcessEvents(400);
+        };
+        ASSERT_NO_FATAL_FAILURE(click(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_NEXT)));
+        auto* noise = Page<lanix::CODNoiseSubtract>(7);
+        ASSERT_NE(noise, nullptr);
+        ASSERT_NO_FATAL_FAILURE(click(noise->GetDlgItem(int(lanix::CODNoiseSubtract::IDC_VALLEY))));
+        lanix::CNoiseSubtractDlg* profile = Frame()->GetResultView()->NoiseDialog();
+        ASSERT_NE(profile, nullptr);
+        ASSERT_TRUE(profile->IsWindowVisible());
+        // "Lane number:" on the profile with the keys, then "Subtract noise".
+        const auto subtractOn = [&](int lane) {
+            profile = Frame()->GetResultView()->NoiseDialog();
+            ASSERT_TRUE(profile && profile->IsWindowVisible());
+            CWnd* laneBox = profile->GetDlgItem(int(lanix::CNoiseSubtractDlg::IDC_LANE_BOX));
+            ASSERT_NO_FATAL_FAILURE(ClickCentre(laneBox));
+            CWindowDriver::Key(laneBox, Qt::Key_Escape);
+            CWindowDriver::Key(laneBox, Qt::Key_Home);
+            for (int i = 1; i < lane; ++i)
+                CWindowDriver::Key(laneBox, Qt::Key_Down);
+            CWindowDriver::ProcessEvents(300);
+            ASSERT_EQ(od->background.currentLane, lane) << "the lane chosen on the profile";
+            ASSERT_NO_FATAL_FAILURE(click(profile->GetDlgItem(lanix::CNoiseSubtractDlg::IDC_SUBTRACT)));
+        };
+        ASSERT_NO_FATAL_FAILURE(subtractOn(2));
+        Shot(main, kDeleteShots, "01_lane_b_subtracted");
+        ASSERT_NO_FATAL_FAILURE(subtractOn(3));
+        Shot(main, kDeleteShots, "02_lane_c_subtracted");
+        ASSERT_NO_FATAL_FAILURE(click(noise->GetDlgItem(1098)));
+        Shot(main, kDeleteShots, "03_separated");
+        ASSERT_EQ(od->lanes.size(), 3u);
+        const std::vector<uint32_t> b = od->lanes[1]->spotVolumes, c = od->lanes[2]->spotVolumes;
+        ASSERT_EQ(b.size(), 3u);
+        ASSERT_EQ(c.size(), 3u);
+
+        // "A- Lane definition", lane A pressed on the picture, "Delete ".
+        ASSERT_NO_FATAL_FAILURE(click(&Panel()->m_stepButtons[0]));
+        const lanix::MwRect a = od->rects.GetLaneRect(*od, 1);
+        const CPoint body((a.left + a.right) / 2, (a.top + a.bottom) / 2);
+        ASSERT_NO_FATAL_FAILURE(DragImagePoint(&View()->ImageControl(), body, body));
+        ASSERT_EQ(od->rects.currentLane, 1);
+        ASSERT_NO_FATAL_FAILURE(click(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_DELETE)));
+        Shot(main, kDeleteShots, "04_lane_a_deleted");
+        ASSERT_EQ(od->lanes.size(), 2u);
+        ASSERT_NEAR(od->rects.GetLaneRect(*od, 1).left, kLaneLeft[1], 1) << "the former lane B is first";
+
+        // The background page, "Valley to valley": "Subtract noise" on the
+        // first lane (the former B) subtracts every lane's line again.
+        ASSERT_NO_FATAL_FAILURE(click(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_NEXT)));
+        ASSERT_TRUE(noise->IsWindowVisible());
+        ASSERT_NO_FATAL_FAILURE(click(noise->GetDlgItem(int(lanix::CODNoiseSubtract::IDC_VALLEY))));
+        ASSERT_NO_FATAL_FAILURE(subtractOn(1));
+        Shot(main, kDeleteShots, "05_subtracted_again");
+        ASSERT_NO_FATAL_FAILURE(click(noise->GetDlgItem(1098)));
+        Shot(main, kDeleteShots, "06_separated_again");
+        ASSERT_EQ(od->lanes.size(), 2u);
+        const std::vector<uint32_t>* before[2] = {&b, &c};
+        for (size_t l = 0; l < 2; ++l) {
+            const std::vector<uint32_t>& now = od->lanes[l]->spotVolumes;
+            ASSERT_EQ(now.size(), before[l]->size()) << "lane " << char('B' + l);
+            for (size_t s = 0; s < now.size(); ++s) {
+                const double was = (*before[l])[s];
+                std::printf("former lane %c spot %zu: %.0f before, %u after\n", char('B' + l), s + 1, was, now[s]);
+                EXPECT_NEAR(double(now[s]), was, 0.005 * was) << "former lane " << char('B' + l) << ", spot " << s + 1;
+            }
+        }
+    });
+}

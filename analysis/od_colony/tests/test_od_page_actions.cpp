@@ -20,6 +20,8 @@
 
 #include <array>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace od_page_actions_test {
 
@@ -172,6 +174,98 @@ TEST(OdLaneListActions, SelectedLanesAreDeletedFromTheHighestDown)
     EXPECT_TRUE(lanix::SOdLaneList::CopyLanes(od, COdRectParam::Rectangles, {1, 2}, nullptr, added));
     EXPECT_EQ(od.lanes.size(), 4u);
     EXPECT_EQ(added, (std::vector<int32_t>{3, 4}));
+}
+
+// The first border of each lane's valley in a list: lane n's valleys are
+// tagged n (valley list), 10 n (linear list) at setup.
+std::vector<int32_t> ValleyTags(const std::vector<lanix::CNoiseValley>& list)
+{
+    std::vector<int32_t> tags;
+    for (const lanix::CNoiseValley& v : list)
+        tags.push_back(v.points.empty() ? -1 : v.points.front().y);
+    return tags;
+}
+
+// Every per-lane record of the analysis after deleting the first, a middle or
+// the last of three lanes: the deleted lane's entries are gone and the later
+// lanes' entries follow them to their new numbers.
+TEST(OdLaneListActions, EveryPerLaneRecordFollowsItsLaneWhenALaneIsDeleted)
+{
+    using V = std::vector<uint16_t>;
+    struct Case
+    {
+        int deleted;
+        std::vector<int32_t> valleys, linears;
+        int32_t backgroundLane, separationLane;
+        V tableLanes;
+        int16_t referenceLane;
+        V referenceLanes;
+        int16_t calibrationLane;
+        V calibrationLanes;
+    };
+    // Before: background lane 2, separation lane 3, table {1, 3}, reference
+    // lane 2 with list {2, 3}, calibration lane 3 with list {1, 3}.
+    const Case cases[] = {
+        {1, {2, 3}, {20, 30}, 1, 2, {2}, 1, {1, 2}, 2, {2}},
+        // A deleted reference lane leaves none; the lane worked on is the one
+        // now at its number.
+        {2, {1, 3}, {10, 30}, 2, 2, {1, 2}, 0, {2}, 2, {1, 2}},
+        // A deleted calibration lane gives way to lane 1; the last lane
+        // worked on gives way to the new last.
+        {3, {1, 2}, {10, 20}, 2, 2, {1}, 2, {2}, 1, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("lane " + std::to_string(c.deleted) + " deleted");
+        COdAnalyse od;
+        od.SetImage(nullptr, 500, 400);
+        for (int i = 0; i < 3; ++i)
+            od.rects.AddDefaultLane(od, COdRectParam::Rectangles);
+        lanix::COdNoiseParam& b = od.background;
+        b.CreateValleys(3);
+        b.CreateValleys2(3);
+        for (int n = 1; n <= 3; ++n) {
+            b.valleys[size_t(n - 1)].points = {{0, n}, {50, n}};
+            b.linears[size_t(n - 1)].points = {{0, 10 * n}, {50, 10 * n}};
+        }
+        b.valleysBackup = b.valleys;
+        b.linearsBackup = b.linears;
+        b.currentLane = 2;
+        od.separation.lane = 3;
+        od.separation.tableLanes = {1, 3};
+        od.reference.referenceLane = 2;
+        od.reference.referenceLanes = {2, 3};
+        od.calibration.referenceLane = 3;
+        od.calibration.referenceLanes = {1, 3};
+
+        lanix::SOdLaneList::DeleteLanes(od, COdRectParam::Rectangles, {c.deleted}, nullptr);
+        ASSERT_EQ(od.lanes.size(), 2u);
+        EXPECT_EQ(ValleyTags(b.valleys), c.valleys);
+        EXPECT_EQ(ValleyTags(b.linears), c.linears);
+        EXPECT_EQ(ValleyTags(b.valleysBackup), c.valleys) << "restoring the valleys keeps them with their lanes";
+        EXPECT_EQ(ValleyTags(b.linearsBackup), c.linears);
+        EXPECT_EQ(b.currentLane, c.backgroundLane);
+        EXPECT_EQ(od.separation.lane, c.separationLane);
+        EXPECT_EQ(od.separation.tableLanes, c.tableLanes);
+        EXPECT_EQ(od.reference.referenceLane, c.referenceLane);
+        EXPECT_EQ(od.reference.referenceLanes, c.referenceLanes);
+        EXPECT_EQ(od.calibration.referenceLane, c.calibrationLane);
+        EXPECT_EQ(od.calibration.referenceLanes, c.calibrationLanes);
+    }
+
+    // The calibration over all lanes stays so; the last lane deleted leaves
+    // no lane worked on.
+    COdAnalyse od;
+    od.SetImage(nullptr, 500, 400);
+    od.rects.AddDefaultLane(od, COdRectParam::Rectangles);
+    od.background.CreateValleys(1);
+    od.background.currentLane = 1;
+    od.separation.lane = 1;
+    od.calibration.referenceLane = 0;
+    lanix::SOdLaneList::DeleteLanes(od, COdRectParam::Rectangles, {1}, nullptr);
+    EXPECT_TRUE(od.background.valleys.empty());
+    EXPECT_EQ(od.background.currentLane, 0);
+    EXPECT_EQ(od.separation.lane, 0);
+    EXPECT_EQ(od.calibration.referenceLane, 0);
 }
 
 TEST(OdSeparationGap, AGapTheSpotsCannotTakeIsRefusedAndAGoodOneMovesTheFacingEnds)
