@@ -82,21 +82,21 @@ void Spread(benchmark::State& s)
 }
 BENCHMARK(Spread)->Arg(30000)->Arg(60000);
 
-// The 3 x 3 median of a 256 x 128 picture.
+// The 3 x 3 median of a picture of 16 rows of 4096 pixels.
 void Median3(benchmark::State& s)
 {
     CBaseDib a;
-    a.Create(16, 0, 256, 128);
+    a.Create(16, 0, 4096, 16);
     a.Set16Bit(true);
-    const auto w = Words(4, 256 * 128, 8000, 40000);
+    const auto w = Words(4, 4096 * 16, 8000, 40000);
     uint8_t* p = a.Lock();
-    std::memcpy(FindDIBBits(p), w.data(), 256 * 128 * 2);
+    std::memcpy(FindDIBBits(p), w.data(), 4096 * 16 * 2);
     a.Unlock();
     for (auto _ : s) {
         a.MedianBelow(INT_MAX);
         benchmark::ClobberMemory();
     }
-    s.SetBytesProcessed(int64_t(s.iterations()) * 256 * 128 * 2);
+    s.SetBytesProcessed(int64_t(s.iterations()) * 4096 * 16 * 2);
 }
 BENCHMARK(Median3);
 
