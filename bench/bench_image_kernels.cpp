@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <random>
@@ -82,22 +83,35 @@ void Spread(benchmark::State& s)
 }
 BENCHMARK(Spread)->Arg(30000)->Arg(60000);
 
-// The 3 x 3 median of a picture of 16 rows of 4096 pixels.
+// The 3 x 3 median of a picture of 16 rows of 4096 pixels, camera-like (a
+// gradient with noise, as bench_image_ops' frames: about one vector of
+// sixteen pixels in nine holds a square with a tie), each run from the same
+// picture (a filtered one has ties everywhere).
 void Median3(benchmark::State& s)
 {
+    constexpr int kWidth = 4096, kHeight = 16;
+    std::mt19937 gen(4);
+    std::normal_distribution<float> noise(0.0f, 300.0f);
+    std::vector<uint16_t> frame(size_t(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const float base = 8000.0f + 30000.0f * float(x + y) / (2 * kWidth);
+            frame[size_t(y) * kWidth + x] = uint16_t(std::clamp(base + noise(gen), 0.0f, 65535.0f));
+        }
     CBaseDib a;
-    a.Create(16, 0, 4096, 16);
+    a.Create(16, 0, kWidth, kHeight);
     a.Set16Bit(true);
-    const auto w = Words(4, 4096 * 16, 8000, 40000);
-    uint8_t* p = a.Lock();
-    std::memcpy(FindDIBBits(p), w.data(), 4096 * 16 * 2);
-    a.Unlock();
     for (auto _ : s) {
+        s.PauseTiming();
+        uint8_t* p = a.Lock();
+        std::memcpy(FindDIBBits(p), frame.data(), frame.size() * 2);
+        a.Unlock();
+        s.ResumeTiming();
         a.MedianBelow(INT_MAX);
         benchmark::ClobberMemory();
     }
-    s.SetBytesProcessed(int64_t(s.iterations()) * 4096 * 16 * 2);
+    s.SetBytesProcessed(int64_t(s.iterations()) * kWidth * kHeight * 2);
 }
-BENCHMARK(Median3);
+BENCHMARK(Median3)->UseRealTime();
 
 } // namespace
