@@ -120,11 +120,8 @@ void ScaledInt16(uint16_t* a, const uint16_t* b, int n, int shift, int32_t facto
     const int64_t f = add ? factor : -int64_t(factor);
     const int64_t off = add ? -int64_t(offset) : int64_t(offset);
     if (f == -1 && off >= 0 && off <= 65535 && fs >= 0 && fs <= 65535 && shift >= 0 && shift < 16) {
-        // a - b + off in 16-bit lanes: a - (b - off) cut at 0 where
-        // b >= off (never above a), else a + (off - b) cut at 65535 (above
-        // any full scale; never below a). Both of b's terms come from b and
-        // the constant alone: the baseline's two-operand steps then read b
-        // once a vector, where the form off + (a - b) - (b - a) read it twice.
+        // a - b + off in 16-bit lanes: off + (a - b) cut at 65535 (above
+        // any full scale) where a >= b, else off - (b - a) cut at 0.
         const WordLanes top = WordLanes{} + uint16_t(fs), o = WordLanes{} + uint16_t(off);
         const int32_t off32 = int32_t(off);
         WhetherPlain(shift == 0 && fs == 65535, [&](auto plain) __attribute__((always_inline)) {
@@ -137,7 +134,7 @@ void ScaledInt16(uint16_t* a, const uint16_t* b, int n, int shift, int32_t facto
                         va >>= shift;
                         vb >>= shift;
                     }
-                    const WordLanes v = AddCut(SubCut(va, SubCut(vb, o)), SubCut(o, vb));
+                    const WordLanes v = SubCut(AddCut(o, SubCut(va, vb)), SubCut(vb, va));
                     if constexpr (kPlain)
                         StoreWordLanes(a + i, v);
                     else
