@@ -81,6 +81,9 @@ template <class Op> void RunOpenCV(benchmark::State& state, Op op)
 {
     cv::setNumThreads(1);   // the image buffer works on one thread
     cv::Mat a = Mat(FrameA()), b = Mat(FrameB()), dst(kSide, kSide, CV_16U);
+    // The output written once before the timing, as ours works in pages it
+    // has written: its first touches are not the peer's to pay for.
+    dst.setTo(cv::Scalar(0));
     for (auto _ : state) {
         state.PauseTiming();
         std::memcpy(a.data, FrameA().data(), FrameA().size() * 2);

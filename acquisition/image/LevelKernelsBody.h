@@ -407,11 +407,16 @@ inline int Window16(const uint16_t* s, uint8_t* d, int n, const LinearWindow& w)
 // less one where r is below 0. Above (Wide), M = floor(255 2^16 / span)
 // gives q or q - 1: r = 255 t - q0 span (in [0, 2 span)) takes its bit 16
 // from the upper halves of both products, and q is q0 + 1 less one where r
-// is below span. Seen: the samples'
-// least and largest gathered in least and most on the way (on the baseline,
-// which has no unsigned minimum and maximum in lanes, as the samples with
-// their top bit turned over, which order as signed words do).
-template <bool Wide, bool Seen, bool Stream>
+// is below span. Both hold for every t below 2^16 (the product's error t
+// times M's is below one), so t is only cut at 0 (a saturating
+// subtraction): a sample above low + span gives a q of 255 or more, which
+// the packing to bytes takes to 255, as long as q stays below 2^15, that
+// is for a span of 510 or more; Cut (a span below) holds t to span too.
+// Seen: the samples' least and largest gathered in least and most on the
+// way (on the baseline, which has no unsigned minimum and maximum in
+// lanes, as the samples with their top bit turned over, which order as
+// signed words do).
+template <bool Wide, bool Seen, bool Stream, bool Cut>
 [[gnu::always_inline]] inline int SpreadLoop(const uint16_t* s, uint8_t* d, int n, uint32_t low, uint32_t span,
                                              int32_t flip, FixedWords& least, FixedWords& most)
 {
@@ -422,25 +427,26 @@ template <bool Wide, bool Seen, bool Stream>
     const FixedWords top = SplatWords(span);
     const FixedWords m = SplatWords(Wide ? (255u << 16) / span : ((255u << 16) + span - 1) / span);
     const FixedWords steps = SplatWords(255), one = SplatWords(1);
-#if defined(OZ_KERNEL_AVX2_FMA)
     const FixedWords base = SplatWords(low);
+#if defined(OZ_KERNEL_AVX2_FMA)
     const auto held = [&](FixedWords v) __attribute__((always_inline)) {
         if (Seen) {
             lowest = _mm256_min_epu16(lowest, v);
             highest = _mm256_max_epu16(highest, v);
         }
-        return _mm256_min_epu16(_mm256_subs_epu16(v, base), top);
+        const FixedWords t = _mm256_subs_epu16(v, base);
+        return Cut ? _mm256_min_epu16(t, top) : t;
     };
 #else
-    const FixedWords bias = SplatWords(0x8000), lowTurned = SplatWords(low ^ 0x8000u);
-    const FixedWords highTurned = SplatWords((low + span) ^ 0x8000u);
+    const FixedWords bias = SplatWords(0x8000);
     const auto held = [&](FixedWords v) __attribute__((always_inline)) {
-        v = _mm_xor_si128(v, bias);
         if (Seen) {
-            lowest = _mm_min_epi16(lowest, v);
-            highest = _mm_max_epi16(highest, v);
+            const FixedWords turned = _mm_xor_si128(v, bias);
+            lowest = _mm_min_epi16(lowest, turned);
+            highest = _mm_max_epi16(highest, turned);
         }
-        return _mm_sub_epi16(_mm_min_epi16(_mm_max_epi16(v, lowTurned), highTurned), lowTurned);
+        const FixedWords t = _mm_subs_epu16(v, base);
+        return Cut ? MinU16(t, top) : t;
     };
 #endif
     const auto sixteen = [&](const uint16_t* p) __attribute__((always_inline)) {
@@ -503,14 +509,16 @@ void SpreadRangeRow(const uint16_t* s, uint8_t* d, int n, uint16_t low, uint16_t
         const uint32_t turn = 0x8000;
 #endif
         FixedWords least = SplatWords(a ^ turn), most = SplatWords(b ^ turn);
-        const auto run = [&]<bool Wide, bool Seen>() {
-            return streamed ? SpreadLoop<Wide, Seen, true>(from, to, count, low, span, flip, least, most)
-                            : SpreadLoop<Wide, Seen, false>(from, to, count, low, span, flip, least, most);
+        const auto run = [&]<bool Wide, bool Seen, bool Cut>() {
+            return streamed ? SpreadLoop<Wide, Seen, true, Cut>(from, to, count, low, span, flip, least, most)
+                            : SpreadLoop<Wide, Seen, false, Cut>(from, to, count, low, span, flip, least, most);
         };
         if (span > 32768)
-            done += seen ? run.template operator()<true, true>() : run.template operator()<true, false>();
+            done += seen ? run.template operator()<true, true, false>() : run.template operator()<true, false, false>();
+        else if (span >= 510)
+            done += seen ? run.template operator()<false, true, false>() : run.template operator()<false, false, false>();
         else
-            done += seen ? run.template operator()<false, true>() : run.template operator()<false, false>();
+            done += seen ? run.template operator()<false, true, true>() : run.template operator()<false, false, true>();
         if (seen) {
             uint16_t lows[kFixedStep], highs[kFixedStep];
             std::memcpy(lows, &least, sizeof lows);

@@ -330,8 +330,23 @@ struct MedianSquares
 [[gnu::always_inline]] inline bool AnyTies(const MedianSquares& q)
 {
     const MedianLanes& c = q.c;
+#if defined(OZ_KERNEL_AVX2)
+    // A neighbour ties where its bits and the centre's differ in none: the
+    // least of the eight differences is 0, found with unsigned minima in
+    // vector lanes. (Eight comparisons joined by or, as on the baseline,
+    // which has no unsigned minimum: the AVX-512 build made each one a mask
+    // register and joined them through general registers, two moves and an
+    // or apiece.)
+    const auto apart = [&](const MedianLanes& n) __attribute__((always_inline)) { return (MedianWords)(n ^ c); };
+    const auto least = [](const MedianWords& x, const MedianWords& y)
+                           __attribute__((always_inline)) { return x < y ? x : y; };
+    const MedianWords d = least(least(least(apart(q.n0), apart(q.n1)), least(apart(q.n2), apart(q.n3))),
+                                least(least(apart(q.n4), apart(q.n5)), least(apart(q.n6), apart(q.n7))));
+    return AnyLane((MedianLanes)(d == MedianWords{}));
+#else
     return AnyLane(((q.n0 == c) | (q.n1 == c)) | ((q.n2 == c) | (q.n3 == c)) | ((q.n4 == c) | (q.n5 == c)) |
                    ((q.n6 == c) | (q.n7 == c)));
+#endif
 }
 
 // Replaces the neighbours equal to their centre as the rule's median of nine

@@ -360,7 +360,8 @@ TEST(RowKernels, SumsDifferencesAndInversionFollowTheRuleFromAnyStartOfARow)
     // Image rows start anywhere after a bitmap's header: the words before the
     // first vector boundary, the vectors two at a time and the rest, for each
     // start word of a 32-byte block and lengths around the steps, with 12-bit
-    // samples and with whole 16-bit words (no shift, no cut below 65535); the
+    // samples and with whole 16-bit words (no shift, no cut below 65535), and
+    // offsets large enough that sums and differences pass the top often; the
     // words around the row stay as they were.
     std::mt19937 gen(31);
     constexpr int kPad = 16;
@@ -368,7 +369,8 @@ TEST(RowKernels, SumsDifferencesAndInversionFollowTheRuleFromAnyStartOfARow)
     {
         int shift, k, fs;
     };
-    for (const Depth& d : {Depth{4, 300, 4095}, Depth{0, 0, 65535}, Depth{0, 77, 65535}}) {
+    for (const Depth& d : {Depth{4, 300, 4095}, Depth{0, 0, 65535}, Depth{0, 77, 65535}, Depth{4, 3000, 4095},
+                           Depth{0, 40000, 65535}}) {
         const int shift = d.shift, k = d.k, fs = d.fs;
         for (const int n : {1, 20, 47, 64, 65, 97, 130, 517}) {
             const std::vector<uint16_t> a0 = RandomWords(size_t(n) + 2 * kPad, gen);

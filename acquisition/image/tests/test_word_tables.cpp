@@ -195,15 +195,17 @@ TEST(WordTables, SpreadEqualsTheSpreadTableOnRandomImages)
 }
 
 // The spread's lane steps on every level, for spans at the edges of its
-// forms (below 256 it is not taken; up to 2^15 the remainder fits sixteen
-// bits, above it takes a seventeenth, which 40861 and 50040 need), the range
+// forms (below 256 it is not taken; below 510 the levels above the range
+// are held to it before the quotient, which would pass 2^15 for them; up
+// to 2^15 the remainder fits sixteen bits, above it takes a seventeenth,
+// which 40861 and 50040 need), the range
 // read alongside or not, the levels in rising order and shuffled, in rows
 // that end between vector steps.
 TEST(WordTables, SpreadRowGivesTheSpreadOfEveryLevel)
 {
     std::mt19937 rng(29);
     std::vector<std::pair<uint16_t, uint16_t>> ranges;   // low, span
-    for (const uint32_t span : {1u, 255u, 256u, 257u, 1000u, 4095u, 32767u, 32768u, 32769u, 40000u, 40861u, 50040u,
+    for (const uint32_t span : {1u, 255u, 256u, 257u, 509u, 510u, 1000u, 4095u, 32767u, 32768u, 32769u, 40000u, 40861u, 50040u,
                                 65534u, 65535u})
         for (const uint32_t low : {0u, 65535u - span, uint32_t(rng() % (65536u - span))})
             ranges.push_back({uint16_t(low), uint16_t(span)});
