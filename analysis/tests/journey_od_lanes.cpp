@@ -1294,20 +1294,13 @@ TEST_F(OdLanesJourney, AnAnalysisOpenedAgainShowsTheSpotsAndTheReferenceAsSaved)
             savedQuantities.push_back(lane->spotQuantities);
             savedReferences.push_back(lane->referenceSpots);
         }
-        dialogs->ChooseFile(analysisPath);
-        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Save As...")}));
-        CWindowDriver::ProcessEvents(300);
-        ASSERT_TRUE(QFileInfo::exists(analysisPath)) << "the analysis is saved" << boxes->Listed();
+        ASSERT_NO_FATAL_FAILURE(SaveAnalysisAs(analysisPath));
     });
     ASSERT_FALSE(HasFatalFailure());
 
     const size_t boxesBefore = boxes->Shown().size();
     Run([&](CGelmoraApp&) {
-        dialogs->ChooseFile(analysisPath);
-        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Open...")}));
-        ASSERT_TRUE(WaitUntil([&] { return Od() != nullptr && Frame() != nullptr && Frame()->GetResultView(); }))
-            << "the analysis opens" << boxes->Listed();
-        CWindowDriver::ProcessEvents(500);
+        ASSERT_NO_FATAL_FAILURE(OpenAnalysis(analysisPath));
         Shot(main, kReopenShots, "04_reopened");
         lanix::COdAnalyse* od = Od();
         // The quantities are those of the quantification pages.
@@ -1413,11 +1406,7 @@ TEST_F(OdLanesJourney, AnAnalysisOpenedAgainShowsTheSpotsAndTheReferenceAsSaved)
     // at pages between: leaving asks nothing.
     const size_t boxesBeforeSteps = boxes->Shown().size();
     Run([&](CGelmoraApp&) {
-        dialogs->ChooseFile(analysisPath);
-        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Open...")}));
-        ASSERT_TRUE(WaitUntil([&] { return Od() != nullptr && Frame() != nullptr && Frame()->GetResultView(); }))
-            << "the analysis opens" << boxes->Listed();
-        CWindowDriver::ProcessEvents(500);
+        ASSERT_NO_FATAL_FAILURE(OpenAnalysis(analysisPath));
         CWindowDriver::Click(&Panel()->m_tab, Panel()->m_tab.ItemRect(0).CenterPoint());
         CWindowDriver::ProcessEvents(300);
         for (int step = 0; step < 3; ++step) {
@@ -1695,19 +1684,12 @@ TEST_F(OdLanesJourney, AnAnalysisOpenedOnTheCalibrationCurveShowsOneLaneSelected
         ASSERT_TRUE(WaitUntil([&] { return assignment.done && !lanixtest::TopModalDialog<lanix::CODCalibrationAssignValue>(); }));
         CWindowDriver::ProcessEvents(300);
         Shot(main, kShots, "calib_01_assigned");
-        dialogs->ChooseFile(analysisPath);
-        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Save As...")}));
-        CWindowDriver::ProcessEvents(300);
-        ASSERT_TRUE(QFileInfo::exists(analysisPath)) << boxes->Listed();
+        ASSERT_NO_FATAL_FAILURE(SaveAnalysisAs(analysisPath));
     });
     ASSERT_FALSE(HasFatalFailure());
 
     Run([&](CGelmoraApp&) {
-        dialogs->ChooseFile(analysisPath);
-        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Open...")}));
-        ASSERT_TRUE(WaitUntil([&] { return Od() != nullptr && Frame() != nullptr && Frame()->GetResultView(); }))
-            << "the analysis opens" << boxes->Listed();
-        CWindowDriver::ProcessEvents(500);
+        ASSERT_NO_FATAL_FAILURE(OpenAnalysis(analysisPath));
         Shot(main, kShots, "calib_02_reopened");
         ASSERT_NE(View()->GetCalibrationDialog(), nullptr) << "opened on the calibration curve";
         CWindowDriver::Click(&Panel()->m_tab, Panel()->m_tab.ItemRect(0).CenterPoint());
