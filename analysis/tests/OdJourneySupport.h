@@ -19,6 +19,7 @@
 #include "analysis/workspace/FunctionsFormView.h"
 #include "platform/testing/CommonDialogDoubles.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -89,6 +90,27 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return Panel() != nullptr && Od() != nullptr; }))
             << "the analysis opens" << boxes->Listed();
         CWindowDriver::ProcessEvents(300);
+    }
+
+    // File > Save As... with path chosen in the file dialog: the analysis
+    // file is there.
+    void SaveAnalysisAs(const QString& path)
+    {
+        dialogs->ChooseFile(path);
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Save As...")}));
+        CWindowDriver::ProcessEvents(300);
+        ASSERT_TRUE(QFileInfo::exists(path)) << "the analysis is saved" << boxes->Listed();
+    }
+
+    // File > Open... with path chosen in the file dialog: the analysis opens
+    // with its result pane.
+    void OpenAnalysis(const QString& path)
+    {
+        dialogs->ChooseFile(path);
+        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Open...")}));
+        ASSERT_TRUE(WaitUntil([&] { return Od() != nullptr && Frame() != nullptr && Frame()->GetResultView(); }))
+            << "the analysis opens" << boxes->Listed();
+        CWindowDriver::ProcessEvents(500);
     }
 };
 

@@ -714,10 +714,7 @@ TEST_F(OdGridJourney, TheGridLaidOnTheBlotGivesEachWellItsVolumeAndTheStandardsC
             savedQuantities.push_back(lane->spotQuantities);
         }
         savedTable = TableText(*Frame()->GetResultView());
-        dialogs->ChooseFile(analysisPath);
-        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Save As...")}));
-        CWindowDriver::ProcessEvents(300);
-        ASSERT_TRUE(QFileInfo::exists(analysisPath)) << "the analysis is saved" << boxes->Listed();
+        ASSERT_NO_FATAL_FAILURE(SaveAnalysisAs(analysisPath));
         EXPECT_TRUE(dialogs->fileRequests.back().filter.contains(QStringLiteral("ANA"), Qt::CaseInsensitive));
     });
     ASSERT_FALSE(HasFatalFailure());
@@ -726,11 +723,7 @@ TEST_F(OdGridJourney, TheGridLaidOnTheBlotGivesEachWellItsVolumeAndTheStandardsC
     // well's volume and quantity and the result table as they were saved.
     const size_t boxesBefore = boxes->Shown().size();
     Run([&](CGelmoraApp&) {
-        dialogs->ChooseFile(analysisPath);
-        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Open...")}));
-        ASSERT_TRUE(WaitUntil([&] { return Od() != nullptr && Frame() != nullptr && Frame()->GetResultView(); }))
-            << "the analysis opens" << boxes->Listed();
-        CWindowDriver::ProcessEvents(500);
+        ASSERT_NO_FATAL_FAILURE(OpenAnalysis(analysisPath));
         Shot(main, kShots, "16_reopened");
         lanix::COdAnalyse* od = Od();
         EXPECT_EQ(od->rects.grid.GetRowCount(), kRows);
@@ -1137,19 +1130,12 @@ TEST_F(OdGridJourney, AReopenedGridKeepsTheBallSizeItWasSavedWith)
         ASSERT_EQ(od->background.rollingBall.ballSize, 4);
         for (const auto& lane : od->lanes)
             savedVolumes.push_back(lane->spotVolumes);
-        dialogs->ChooseFile(analysisPath);
-        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Save As...")}));
-        CWindowDriver::ProcessEvents(300);
-        ASSERT_TRUE(QFileInfo::exists(analysisPath)) << "the analysis is saved" << boxes->Listed();
+        ASSERT_NO_FATAL_FAILURE(SaveAnalysisAs(analysisPath));
     });
     ASSERT_FALSE(HasFatalFailure());
 
     Run([&](CGelmoraApp&) {
-        dialogs->ChooseFile(analysisPath);
-        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Open...")}));
-        ASSERT_TRUE(WaitUntil([&] { return Od() != nullptr && Frame() != nullptr && Frame()->GetResultView(); }))
-            << "the analysis opens" << boxes->Listed();
-        CWindowDriver::ProcessEvents(500);
+        ASSERT_NO_FATAL_FAILURE(OpenAnalysis(analysisPath));
         auto* noise = Page<lanix::CODNoiseSubtract>(7);
         ASSERT_NE(noise, nullptr);
         ASSERT_TRUE(noise->IsWindowVisible()) << "the analysis stands on its background step";
@@ -1220,20 +1206,13 @@ TEST_F(OdGridJourney, AGridSavedAfterTheBallReopensWithTheVolumesItWasSavedWith)
             for (int c = 0; c < kColumns && size_t(c) < savedVolumes[size_t(r)].size(); ++c)
                 EXPECT_LT(double(savedVolumes[size_t(r)][size_t(c)]), 2.0 * blot.volumes[size_t(r)][size_t(c)] + 20000.0)
                     << "well " << char('A' + r) << c + 1;
-        dialogs->ChooseFile(analysisPath);
-        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Save As...")}));
-        CWindowDriver::ProcessEvents(300);
-        ASSERT_TRUE(QFileInfo::exists(analysisPath)) << "the analysis is saved" << boxes->Listed();
+        ASSERT_NO_FATAL_FAILURE(SaveAnalysisAs(analysisPath));
     });
     ASSERT_FALSE(HasFatalFailure());
 
     const size_t boxesBefore = boxes->Shown().size();
     Run([&](CGelmoraApp&) {
-        dialogs->ChooseFile(analysisPath);
-        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Open...")}));
-        ASSERT_TRUE(WaitUntil([&] { return Od() != nullptr && Frame() != nullptr && Frame()->GetResultView(); }))
-            << "the analysis opens" << boxes->Listed();
-        CWindowDriver::ProcessEvents(500);
+        ASSERT_NO_FATAL_FAILURE(OpenAnalysis(analysisPath));
         Shot(main, kShots, "climb_02_reopened");
         const auto expectSaved = [&](const char* when) {
             lanix::COdAnalyse* od = Od();

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <span>
 
 using namespace lanixtest::od;
 using lanix::CProfilViewer;
@@ -130,6 +131,38 @@ std::string LanesFramed(lanix::COdAnalyse& od, lanix::CStaticImgView& control)
 class OdLanesJourney : public COdJourney
 {
 protected:
+    enum class Window { AsOpened, Wide };
+
+    // The gel opened in "Optical density 1D" (on a screen wide enough for
+    // the profile's buttons when wide), the lane page and the analysis
+    // taken, and a lane added at each of lefts with its top at top.
+    void OpenWithLanes(const QString& gel, std::span<const int> lefts, lanix::CODLaneDefDlg*& lanes,
+                       lanix::COdAnalyse*& od, int top = 10, Window window = Window::AsOpened)
+    {
+        ASSERT_NO_FATAL_FAILURE(OpenIn(gel, CSelectFunction::IDC_OD_LANES));
+        if (window == Window::Wide) {
+            main->MoveWindow(0, 0, 1280, 1024);
+            CWindowDriver::ProcessEvents(300);
+        }
+        lanes = Page<lanix::CODLaneDefDlg>(12);
+        ASSERT_NE(lanes, nullptr);
+        od = Od();
+        ASSERT_NE(od, nullptr);
+        for (const int left : lefts)
+            ASSERT_NO_FATAL_FAILURE(AddLaneAt(lanes, left, top));
+    }
+
+    // "Next  >>" on the lane page: the background page.
+    void NextToBackground(lanix::CODNoiseSubtract*& noise)
+    {
+        auto* lanes = Page<lanix::CODLaneDefDlg>(12);
+        ASSERT_NE(lanes, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_NEXT)));
+        CWindowDriver::ProcessEvents(300);
+        noise = Page<lanix::CODNoiseSubtract>(7);
+        ASSERT_NE(noise, nullptr);
+    }
+
     // "New lane", then the new lane dragged by its middle until its top-left
     // corner lies at (left, top) of the image.
     void AddLaneAt(lanix::CODLaneDefDlg* lanes, int left, int top = 10)
@@ -748,20 +781,11 @@ TEST_F(OdLanesJourney, TheValleyLineOfferedAfterTheRollingBallLiesUnderTheProfil
     const QString gel = SaveBowedGel(home.path());
     constexpr const char* kValleyShots = "lanix_od_lanes_valley";
     Run([&](CGelmoraApp&) {
-        ASSERT_NO_FATAL_FAILURE(OpenIn(gel, CSelectFunction::IDC_OD_LANES));
-        // On a screen wide enough for the profile's buttons.
-        main->MoveWindow(0, 0, 1280, 1024);
-        CWindowDriver::ProcessEvents(300);
-        auto* lanes = Page<lanix::CODLaneDefDlg>(12);
-        ASSERT_NE(lanes, nullptr);
-        lanix::COdAnalyse* od = Od();
-        ASSERT_NE(od, nullptr);
-        for (int n = 0; n < 3; ++n)
-            ASSERT_NO_FATAL_FAILURE(AddLaneAt(lanes, kLaneLeft[n]));
-        ASSERT_NO_FATAL_FAILURE(ClickButton(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_NEXT)));
-        CWindowDriver::ProcessEvents(300);
-        auto* noise = Page<lanix::CODNoiseSubtract>(7);
-        ASSERT_NE(noise, nullptr);
+        lanix::CODLaneDefDlg* lanes = nullptr;
+        lanix::COdAnalyse* od = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenWithLanes(gel, kLaneLeft, lanes, od, 10, Window::Wide));
+        lanix::CODNoiseSubtract* noise = nullptr;
+        ASSERT_NO_FATAL_FAILURE(NextToBackground(noise));
         auto click = [&](CWnd* control) {
             ASSERT_NO_FATAL_FAILURE(ClickButton(control));
             CWindowDriver::ProcessEvents(400);
@@ -825,11 +849,9 @@ TEST_F(OdLanesJourney, RollingBallVolumesOfEveryLaneAgreeWithTheGel)
     const QString gel = SaveKnownGel(home.path(), truth);
     constexpr const char* kKnownShots = "lanix_od_lanes_known";
     Run([&](CGelmoraApp&) {
-        ASSERT_NO_FATAL_FAILURE(OpenIn(gel, CSelectFunction::IDC_OD_LANES));
-        auto* lanes = Page<lanix::CODLaneDefDlg>(12);
-        ASSERT_NE(lanes, nullptr);
-        lanix::COdAnalyse* od = Od();
-        ASSERT_NE(od, nullptr);
+        lanix::CODLaneDefDlg* lanes = nullptr;
+        lanix::COdAnalyse* od = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenWithLanes(gel, {}, lanes, od));
         for (int n = 0; n < 2; ++n) {
             ASSERT_NO_FATAL_FAILURE(AddLaneAt(lanes, kKnownLaneLeft[n]));
             const lanix::MwRect placed = od->rects.GetLaneRect(*od, n + 1);
@@ -841,10 +863,8 @@ TEST_F(OdLanesJourney, RollingBallVolumesOfEveryLaneAgreeWithTheGel)
         Shot(main, kKnownShots, "01_lanes");
 
         // The rolling ball of the size the page suggests.
-        ASSERT_NO_FATAL_FAILURE(ClickButton(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_NEXT)));
-        CWindowDriver::ProcessEvents(300);
-        auto* noise = Page<lanix::CODNoiseSubtract>(7);
-        ASSERT_NE(noise, nullptr);
+        lanix::CODNoiseSubtract* noise = nullptr;
+        ASSERT_NO_FATAL_FAILURE(NextToBackground(noise));
         ClickCentre(noise->GetDlgItem(int(lanix::CODNoiseSubtract::IDC_ROLLING_BALL)));
         CWindowDriver::ProcessEvents(300);
         ASSERT_NO_FATAL_FAILURE(ClickButton(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_APPLY)));
@@ -923,12 +943,9 @@ TEST_F(OdLanesJourney, TouchingPairIsSplitAtItsValley)
     const QString gel = SavePairGel(home.path(), truth);
     constexpr const char* kPairShots = "lanix_od_lanes_pair";
     Run([&](CGelmoraApp&) {
-        ASSERT_NO_FATAL_FAILURE(OpenIn(gel, CSelectFunction::IDC_OD_LANES));
-        auto* lanes = Page<lanix::CODLaneDefDlg>(12);
-        ASSERT_NE(lanes, nullptr);
-        lanix::COdAnalyse* od = Od();
-        ASSERT_NE(od, nullptr);
-        ASSERT_NO_FATAL_FAILURE(AddLaneAt(lanes, kPairLaneLeft));
+        lanix::CODLaneDefDlg* lanes = nullptr;
+        lanix::COdAnalyse* od = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenWithLanes(gel, std::span(&kPairLaneLeft, 1), lanes, od));
         const lanix::MwRect placed = od->rects.GetLaneRect(*od, 1);
         std::printf("lane at %d %d %d %d\n", placed.left, placed.top, placed.right, placed.bottom);
         ASSERT_NEAR(placed.left, kPairLaneLeft, 1);
@@ -936,10 +953,8 @@ TEST_F(OdLanesJourney, TouchingPairIsSplitAtItsValley)
         ASSERT_GT(placed.bottom, kPairBands[2].y + 30) << "the lane holds the pair with a margin";
         Shot(main, kPairShots, "01_lane");
 
-        ASSERT_NO_FATAL_FAILURE(ClickButton(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_NEXT)));
-        CWindowDriver::ProcessEvents(300);
-        auto* noise = Page<lanix::CODNoiseSubtract>(7);
-        ASSERT_NE(noise, nullptr);
+        lanix::CODNoiseSubtract* noise = nullptr;
+        ASSERT_NO_FATAL_FAILURE(NextToBackground(noise));
         ClickCentre(noise->GetDlgItem(int(lanix::CODNoiseSubtract::IDC_ROLLING_BALL)));
         CWindowDriver::ProcessEvents(300);
         ASSERT_NO_FATAL_FAILURE(ClickButton(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_APPLY)));
@@ -990,14 +1005,10 @@ TEST_F(OdLanesJourney, APressOnACornerHandleResizesTheLane)
 {
     const QString gel = SaveGel(home.path());
     Run([&](CGelmoraApp&) {
-        ASSERT_NO_FATAL_FAILURE(OpenIn(gel, CSelectFunction::IDC_OD_LANES));
-        auto* lanes = Page<lanix::CODLaneDefDlg>(12);
-        ASSERT_NE(lanes, nullptr);
-        lanix::COdAnalyse* od = Od();
-        ASSERT_NE(od, nullptr);
+        lanix::CODLaneDefDlg* lanes = nullptr;
+        lanix::COdAnalyse* od = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenWithLanes(gel, std::span(kLaneLeft, 2), lanes, od, 20));
         CWnd* image = &View()->ImageControl();
-        for (int n = 0; n < 2; ++n)
-            ASSERT_NO_FATAL_FAILURE(AddLaneAt(lanes, kLaneLeft[n], 20));
         ASSERT_EQ(od->rects.currentLane, 2);
         Shot(main, kShots, "handles_01_two_lanes");
         enum class Grab { TopLeft, BottomRight, TopMiddle };
@@ -1080,11 +1091,9 @@ TEST_F(OdLanesJourney, ACornerSquareOverAnotherLanesBodyResizesItsOwnLane)
 {
     const QString gel = SaveGel(home.path());
     Run([&](CGelmoraApp&) {
-        ASSERT_NO_FATAL_FAILURE(OpenIn(gel, CSelectFunction::IDC_OD_LANES));
-        auto* lanes = Page<lanix::CODLaneDefDlg>(12);
-        ASSERT_NE(lanes, nullptr);
-        lanix::COdAnalyse* od = Od();
-        ASSERT_NE(od, nullptr);
+        lanix::CODLaneDefDlg* lanes = nullptr;
+        lanix::COdAnalyse* od = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenWithLanes(gel, {}, lanes, od));
         CWnd* image = &View()->ImageControl();
         for (int n = 1; n <= 3; ++n) {
             ASSERT_NO_FATAL_FAILURE(ClickButton(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_NEW_LANE)));
@@ -1195,13 +1204,9 @@ TEST_F(OdLanesJourney, AnAnalysisOpenedAgainShowsTheSpotsAndTheReferenceAsSaved)
     };
     std::string savedListing;
     Run([&](CGelmoraApp&) {
-        ASSERT_NO_FATAL_FAILURE(OpenIn(gel, CSelectFunction::IDC_OD_LANES));
-        auto* lanes = Page<lanix::CODLaneDefDlg>(12);
-        ASSERT_NE(lanes, nullptr);
-        lanix::COdAnalyse* od = Od();
-        ASSERT_NE(od, nullptr);
-        for (int n = 0; n < 2; ++n)
-            ASSERT_NO_FATAL_FAILURE(AddLaneAt(lanes, kKnownLaneLeft[n]));
+        lanix::CODLaneDefDlg* lanes = nullptr;
+        lanix::COdAnalyse* od = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenWithLanes(gel, kKnownLaneLeft, lanes, od));
         // Lane B picked in the lane list: what "Delete " would act on.
         {
             CListBox* list = laneList();
@@ -1218,10 +1223,8 @@ TEST_F(OdLanesJourney, AnAnalysisOpenedAgainShowsTheSpotsAndTheReferenceAsSaved)
             savedListing = listedLanes();
             std::printf("lane list before saving: %s\n", savedListing.c_str());
         }
-        ASSERT_NO_FATAL_FAILURE(ClickButton(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_NEXT)));
-        CWindowDriver::ProcessEvents(300);
-        auto* noise = Page<lanix::CODNoiseSubtract>(7);
-        ASSERT_NE(noise, nullptr);
+        lanix::CODNoiseSubtract* noise = nullptr;
+        ASSERT_NO_FATAL_FAILURE(NextToBackground(noise));
         ClickCentre(noise->GetDlgItem(int(lanix::CODNoiseSubtract::IDC_ROLLING_BALL)));
         CWindowDriver::ProcessEvents(300);
         ASSERT_NO_FATAL_FAILURE(ClickButton(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_APPLY)));
@@ -1294,20 +1297,13 @@ TEST_F(OdLanesJourney, AnAnalysisOpenedAgainShowsTheSpotsAndTheReferenceAsSaved)
             savedQuantities.push_back(lane->spotQuantities);
             savedReferences.push_back(lane->referenceSpots);
         }
-        dialogs->ChooseFile(analysisPath);
-        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Save As...")}));
-        CWindowDriver::ProcessEvents(300);
-        ASSERT_TRUE(QFileInfo::exists(analysisPath)) << "the analysis is saved" << boxes->Listed();
+        ASSERT_NO_FATAL_FAILURE(SaveAnalysisAs(analysisPath));
     });
     ASSERT_FALSE(HasFatalFailure());
 
     const size_t boxesBefore = boxes->Shown().size();
     Run([&](CGelmoraApp&) {
-        dialogs->ChooseFile(analysisPath);
-        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Open...")}));
-        ASSERT_TRUE(WaitUntil([&] { return Od() != nullptr && Frame() != nullptr && Frame()->GetResultView(); }))
-            << "the analysis opens" << boxes->Listed();
-        CWindowDriver::ProcessEvents(500);
+        ASSERT_NO_FATAL_FAILURE(OpenAnalysis(analysisPath));
         Shot(main, kReopenShots, "04_reopened");
         lanix::COdAnalyse* od = Od();
         // The quantities are those of the quantification pages.
@@ -1372,10 +1368,8 @@ TEST_F(OdLanesJourney, AnAnalysisOpenedAgainShowsTheSpotsAndTheReferenceAsSaved)
         Shot(main, kReopenShots, "07_lane_definition");
         EXPECT_EQ(names(listedLanes()), names(savedListing)) << "the lanes listed as before saving";
         EXPECT_EQ(showsOneLaneAlike(), "alike") << "the list highlights the lane the picture shows selected";
-        ASSERT_NO_FATAL_FAILURE(ClickButton(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_NEXT)));
-        CWindowDriver::ProcessEvents(300);
-        auto* noise = Page<lanix::CODNoiseSubtract>(7);
-        ASSERT_NE(noise, nullptr);
+        lanix::CODNoiseSubtract* noise = nullptr;
+        ASSERT_NO_FATAL_FAILURE(NextToBackground(noise));
         ASSERT_TRUE(noise->IsWindowVisible());
         ASSERT_NO_FATAL_FAILURE(ClickButton(noise->GetDlgItem(1098)));
         CWindowDriver::ProcessEvents(300);
@@ -1413,11 +1407,7 @@ TEST_F(OdLanesJourney, AnAnalysisOpenedAgainShowsTheSpotsAndTheReferenceAsSaved)
     // at pages between: leaving asks nothing.
     const size_t boxesBeforeSteps = boxes->Shown().size();
     Run([&](CGelmoraApp&) {
-        dialogs->ChooseFile(analysisPath);
-        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Open...")}));
-        ASSERT_TRUE(WaitUntil([&] { return Od() != nullptr && Frame() != nullptr && Frame()->GetResultView(); }))
-            << "the analysis opens" << boxes->Listed();
-        CWindowDriver::ProcessEvents(500);
+        ASSERT_NO_FATAL_FAILURE(OpenAnalysis(analysisPath));
         CWindowDriver::Click(&Panel()->m_tab, Panel()->m_tab.ItemRect(0).CenterPoint());
         CWindowDriver::ProcessEvents(300);
         for (int step = 0; step < 3; ++step) {
@@ -1473,12 +1463,8 @@ TEST_F(OdLanesJourney, AnAnalysisOpenedAgainShowsTheSpotsAndTheReferenceAsSaved)
         CWindowDriver::ProcessEvents(300);
         ASSERT_NO_FATAL_FAILURE(ClickButton(&Panel()->m_stepButtons[0]));
         CWindowDriver::ProcessEvents(300);
-        auto* lanes = Page<lanix::CODLaneDefDlg>(12);
-        ASSERT_NE(lanes, nullptr);
-        ASSERT_NO_FATAL_FAILURE(ClickButton(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_NEXT)));
-        CWindowDriver::ProcessEvents(300);
-        auto* noise = Page<lanix::CODNoiseSubtract>(7);
-        ASSERT_NE(noise, nullptr);
+        lanix::CODNoiseSubtract* noise = nullptr;
+        ASSERT_NO_FATAL_FAILURE(NextToBackground(noise));
         ASSERT_TRUE(noise->IsWindowVisible());
         ASSERT_NO_FATAL_FAILURE(ClickButton(noise->GetDlgItem(int(lanix::CODNoiseSubtract::IDC_VALLEY))));
         CWindowDriver::ProcessEvents(400);
@@ -1528,11 +1514,9 @@ TEST_F(OdLanesJourney, DeleteActsOnTheLanesSelectAllNoneShowsSelected)
 {
     const QString gel = SaveGel(home.path());
     Run([&](CGelmoraApp&) {
-        ASSERT_NO_FATAL_FAILURE(OpenIn(gel, CSelectFunction::IDC_OD_LANES));
-        auto* lanes = Page<lanix::CODLaneDefDlg>(12);
-        ASSERT_NE(lanes, nullptr);
-        lanix::COdAnalyse* od = Od();
-        ASSERT_NE(od, nullptr);
+        lanix::CODLaneDefDlg* lanes = nullptr;
+        lanix::COdAnalyse* od = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenWithLanes(gel, {}, lanes, od));
         for (int n = 0; n < 3; ++n) {
             ASSERT_NO_FATAL_FAILURE(ClickButton(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_NEW_LANE)));
             CWindowDriver::ProcessEvents(200);
@@ -1590,10 +1574,9 @@ TEST_F(OdLanesJourney, EveryPageShowsItsButtonsWholeInsideThePanel)
 {
     const QString gel = SaveGel(home.path());
     Run([&](CGelmoraApp&) {
-        ASSERT_NO_FATAL_FAILURE(OpenIn(gel, CSelectFunction::IDC_OD_LANES));
-        auto* lanes = Page<lanix::CODLaneDefDlg>(12);
-        ASSERT_NE(lanes, nullptr);
-        ASSERT_NO_FATAL_FAILURE(AddLaneAt(lanes, kLaneLeft[0]));
+        lanix::CODLaneDefDlg* lanes = nullptr;
+        lanix::COdAnalyse* od = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenWithLanes(gel, std::span(kLaneLeft, 1), lanes, od));
         lanixtest::ExpectEveryPageButtonWhole(main, Panel(), kShots);
     });
 }
@@ -1605,11 +1588,9 @@ TEST_F(OdLanesJourney, TheLaneListHighlightsTheLaneThePictureShowsSelected)
 {
     const QString gel = SaveGel(home.path());
     Run([&](CGelmoraApp&) {
-        ASSERT_NO_FATAL_FAILURE(OpenIn(gel, CSelectFunction::IDC_OD_LANES));
-        auto* lanes = Page<lanix::CODLaneDefDlg>(12);
-        ASSERT_NE(lanes, nullptr);
-        lanix::COdAnalyse* od = Od();
-        ASSERT_NE(od, nullptr);
+        lanix::CODLaneDefDlg* lanes = nullptr;
+        lanix::COdAnalyse* od = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenWithLanes(gel, kLaneLeft, lanes, od, 20));
         auto* list = dynamic_cast<CListBox*>(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_LANES));
         ASSERT_NE(list, nullptr);
         // Each row as the user sees it: '1' where it is drawn highlighted
@@ -1626,8 +1607,6 @@ TEST_F(OdLanesJourney, TheLaneListHighlightsTheLaneThePictureShowsSelected)
                 rows += oz::test::PixelAt(picture, x, h * i + h / 2) != empty ? '1' : '0';
             return rows;
         };
-        for (int n = 0; n < 3; ++n)
-            ASSERT_NO_FATAL_FAILURE(AddLaneAt(lanes, kLaneLeft[n], 20));
         ASSERT_EQ(od->lanes.size(), 3u);
         Shot(main, kShots, "list_01_three_lanes");
         EXPECT_EQ(od->rects.currentLane, 3);
@@ -1658,11 +1637,9 @@ TEST_F(OdLanesJourney, AnAnalysisOpenedOnTheCalibrationCurveShowsOneLaneSelected
     const QString gel = SaveGel(home.path());
     const QString analysisPath = home.filePath(QStringLiteral("calibrated.ANA"));
     Run([&](CGelmoraApp&) {
-        ASSERT_NO_FATAL_FAILURE(OpenIn(gel, CSelectFunction::IDC_OD_LANES));
-        auto* lanes = Page<lanix::CODLaneDefDlg>(12);
-        ASSERT_NE(lanes, nullptr);
-        for (int n = 0; n < 3; ++n)
-            ASSERT_NO_FATAL_FAILURE(AddLaneAt(lanes, kLaneLeft[n], 20));
+        lanix::CODLaneDefDlg* lanes = nullptr;
+        lanix::COdAnalyse* od = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenWithLanes(gel, kLaneLeft, lanes, od, 20));
         ASSERT_EQ(Od()->lanes.size(), 3u);
         // Lane A pressed on the picture: the lane shown selected.
         {
@@ -1672,10 +1649,8 @@ TEST_F(OdLanesJourney, AnAnalysisOpenedOnTheCalibrationCurveShowsOneLaneSelected
             ASSERT_EQ(Od()->rects.currentLane, 1);
         }
         // "Next  >>" to the reference page, then "B- Calibration curve".
-        ASSERT_NO_FATAL_FAILURE(ClickButton(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_NEXT)));
-        CWindowDriver::ProcessEvents(300);
-        auto* noise = Page<lanix::CODNoiseSubtract>(7);
-        ASSERT_NE(noise, nullptr);
+        lanix::CODNoiseSubtract* noise = nullptr;
+        ASSERT_NO_FATAL_FAILURE(NextToBackground(noise));
         ASSERT_NO_FATAL_FAILURE(ClickButton(noise->GetDlgItem(1098)));
         CWindowDriver::ProcessEvents(300);
         auto* separation = Page<lanix::CODSpotSeparation>(8);
@@ -1695,19 +1670,12 @@ TEST_F(OdLanesJourney, AnAnalysisOpenedOnTheCalibrationCurveShowsOneLaneSelected
         ASSERT_TRUE(WaitUntil([&] { return assignment.done && !lanixtest::TopModalDialog<lanix::CODCalibrationAssignValue>(); }));
         CWindowDriver::ProcessEvents(300);
         Shot(main, kShots, "calib_01_assigned");
-        dialogs->ChooseFile(analysisPath);
-        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Save As...")}));
-        CWindowDriver::ProcessEvents(300);
-        ASSERT_TRUE(QFileInfo::exists(analysisPath)) << boxes->Listed();
+        ASSERT_NO_FATAL_FAILURE(SaveAnalysisAs(analysisPath));
     });
     ASSERT_FALSE(HasFatalFailure());
 
     Run([&](CGelmoraApp&) {
-        dialogs->ChooseFile(analysisPath);
-        ASSERT_TRUE(CWindowDriver::ChooseMenu(main, {QStringLiteral("File"), QStringLiteral("Open...")}));
-        ASSERT_TRUE(WaitUntil([&] { return Od() != nullptr && Frame() != nullptr && Frame()->GetResultView(); }))
-            << "the analysis opens" << boxes->Listed();
-        CWindowDriver::ProcessEvents(500);
+        ASSERT_NO_FATAL_FAILURE(OpenAnalysis(analysisPath));
         Shot(main, kShots, "calib_02_reopened");
         ASSERT_NE(View()->GetCalibrationDialog(), nullptr) << "opened on the calibration curve";
         CWindowDriver::Click(&Panel()->m_tab, Panel()->m_tab.ItemRect(0).CenterPoint());
@@ -1753,16 +1721,13 @@ TEST_F(OdLanesJourney, TheValueAssignmentPictureMarksThePairedSpotAndKeepsTheSqu
     // A gel wider than the lanes take: the picture shows the lanes' part.
     const QString gel = SaveGel(home.path(), 3 * kWidth);
     Run([&](CGelmoraApp&) {
-        ASSERT_NO_FATAL_FAILURE(OpenIn(gel, CSelectFunction::IDC_OD_LANES));
-        auto* lanes = Page<lanix::CODLaneDefDlg>(12);
-        ASSERT_NE(lanes, nullptr);
-        for (int n = 0; n < 3; ++n)
-            ASSERT_NO_FATAL_FAILURE(AddLaneAt(lanes, kLaneLeft[n], 20));
-        lanix::COdAnalyse* od = Od();
+        lanix::CODLaneDefDlg* lanes = nullptr;
+        lanix::COdAnalyse* od = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenWithLanes(gel, kLaneLeft, lanes, od, 20));
         ASSERT_EQ(od->lanes.size(), 3u);
-        ASSERT_NO_FATAL_FAILURE(ClickButton(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_NEXT)));
-        CWindowDriver::ProcessEvents(300);
-        ASSERT_NO_FATAL_FAILURE(ClickButton(Page<lanix::CODNoiseSubtract>(7)->GetDlgItem(1098)));
+        lanix::CODNoiseSubtract* noise = nullptr;
+        ASSERT_NO_FATAL_FAILURE(NextToBackground(noise));
+        ASSERT_NO_FATAL_FAILURE(ClickButton(noise->GetDlgItem(1098)));
         CWindowDriver::ProcessEvents(300);
         ASSERT_NO_FATAL_FAILURE(ClickButton(Page<lanix::CODSpotSeparation>(8)->GetDlgItem(1098)));
         CWindowDriver::ProcessEvents(300);
@@ -1860,12 +1825,9 @@ TEST_F(OdLanesJourney, ALaneChosenAloneInTheListIsTheOneThePictureShowsSelected)
 {
     const QString gel = SaveGel(home.path());
     Run([&](CGelmoraApp&) {
-        ASSERT_NO_FATAL_FAILURE(OpenIn(gel, CSelectFunction::IDC_OD_LANES));
-        auto* lanes = Page<lanix::CODLaneDefDlg>(12);
-        ASSERT_NE(lanes, nullptr);
-        for (int n = 0; n < 3; ++n)
-            ASSERT_NO_FATAL_FAILURE(AddLaneAt(lanes, kLaneLeft[n], 20));
-        lanix::COdAnalyse* od = Od();
+        lanix::CODLaneDefDlg* lanes = nullptr;
+        lanix::COdAnalyse* od = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenWithLanes(gel, kLaneLeft, lanes, od, 20));
         ASSERT_EQ(od->lanes.size(), 3u);
         auto* list = dynamic_cast<CListBox*>(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_LANES));
         ASSERT_NE(list, nullptr);
@@ -1941,13 +1903,9 @@ protected:
     void DrawLanes(lanix::CODNoiseSubtract*& noise)
     {
         const QString gel = SaveSlopedGel(home.path(), truth);
-        ASSERT_NO_FATAL_FAILURE(OpenIn(gel, CSelectFunction::IDC_OD_LANES));
-        main->MoveWindow(0, 0, 1280, 1024);
-        CWindowDriver::ProcessEvents(300);
-        auto* lanes = Page<lanix::CODLaneDefDlg>(12);
-        ASSERT_NE(lanes, nullptr);
-        lanix::COdAnalyse* od = Od();
-        ASSERT_NE(od, nullptr);
+        lanix::CODLaneDefDlg* lanes = nullptr;
+        lanix::COdAnalyse* od = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenWithLanes(gel, {}, lanes, od, 10, Window::Wide));
         for (int n = 0; n < 3; ++n) {
             ASSERT_NO_FATAL_FAILURE(AddLaneAt(lanes, kSlopedLaneLeft[n], kSlopedTop));
             const lanix::MwRect r = od->rects.GetLaneRect(*od, n + 1);
@@ -1960,10 +1918,7 @@ protected:
             ASSERT_NEAR(placed.right, kSlopedLaneLeft[n] + kSlopedLaneWidth - 1, 1) << "lane " << n + 1;
             ASSERT_NEAR(placed.bottom, kSlopedBottom, 1) << "lane " << n + 1;
         }
-        ASSERT_NO_FATAL_FAILURE(ClickButton(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_NEXT)));
-        CWindowDriver::ProcessEvents(300);
-        noise = Page<lanix::CODNoiseSubtract>(7);
-        ASSERT_NE(noise, nullptr);
+        ASSERT_NO_FATAL_FAILURE(NextToBackground(noise));
         ASSERT_TRUE(noise->IsWindowVisible());
     }
 
@@ -2143,15 +2098,9 @@ TEST_F(OdLanesJourney, ADeletedLaneLeavesTheOtherLanesTheirOwnValleyLines)
     const QString gel = SaveStepGel(home.path());
     constexpr const char* kDeleteShots = "lanix_od_lanes_delete";
     Run([&](CGelmoraApp&) {
-        ASSERT_NO_FATAL_FAILURE(OpenIn(gel, CSelectFunction::IDC_OD_LANES));
-        main->MoveWindow(0, 0, 1280, 1024);
-        CWindowDriver::ProcessEvents(300);
-        auto* lanes = Page<lanix::CODLaneDefDlg>(12);
-        ASSERT_NE(lanes, nullptr);
-        lanix::COdAnalyse* od = Od();
-        ASSERT_NE(od, nullptr);
-        for (int n = 0; n < 3; ++n)
-            ASSERT_NO_FATAL_FAILURE(AddLaneAt(lanes, kLaneLeft[n]));
+        lanix::CODLaneDefDlg* lanes = nullptr;
+        lanix::COdAnalyse* od = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenWithLanes(gel, kLaneLeft, lanes, od, 10, Window::Wide));
         const auto click = [&](CWnd* control) {
             ASSERT_NO_FATAL_FAILURE(ClickButton(control));
             CWindowDriver::ProcessEvents(400);
