@@ -4,6 +4,7 @@
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/LevelKernels.h"
 #include "acquisition/image/RowKernels.h"
+#include "bench/BenchFrames.h"
 #include "bench/BenchPinning.h"
 
 #include <benchmark/benchmark.h>
@@ -90,14 +91,7 @@ BENCHMARK(Spread)->Arg(30000)->Arg(60000);
 void Median3(benchmark::State& s)
 {
     constexpr int kWidth = 4096, kHeight = 16;
-    std::mt19937 gen(4);
-    std::normal_distribution<float> noise(0.0f, 300.0f);
-    std::vector<uint16_t> frame(size_t(kWidth) * kHeight);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            const float base = 8000.0f + 30000.0f * float(x + y) / (2 * kWidth);
-            frame[size_t(y) * kWidth + x] = uint16_t(std::clamp(base + noise(gen), 0.0f, 65535.0f));
-        }
+    const std::vector<uint16_t> frame = oz::bench::CameraLikeFrame(kWidth, kHeight, 4);
     CBaseDib a;
     a.Create(16, 0, kWidth, kHeight);
     a.Set16Bit(true);

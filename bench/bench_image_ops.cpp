@@ -2,6 +2,7 @@
 // beside the nearest OpenCV operation on the same data in the same run.
 // Both work in place where the image buffer does.
 #include "acquisition/image/BaseDib.h"
+#include "bench/BenchFrames.h"
 #include "bench/BenchPinning.h"
 
 #include <benchmark/benchmark.h>
@@ -10,7 +11,6 @@
 
 #include <climits>
 #include <cstring>
-#include <random>
 
 namespace {
 
@@ -19,19 +19,7 @@ const bool kPinned = oz::bench::PinToCurrentProcessor();
 
 constexpr int kSide = 4096;
 
-// Camera-like content: a smooth gradient with noise, 16 significant bits.
-std::vector<uint16_t> Frame(unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::normal_distribution<float> noise(0.0f, 300.0f);
-    std::vector<uint16_t> v(size_t(kSide) * kSide);
-    for (int y = 0; y < kSide; ++y)
-        for (int x = 0; x < kSide; ++x) {
-            const float base = 8000.0f + 30000.0f * float(x + y) / (2 * kSide);
-            v[size_t(y) * kSide + x] = uint16_t(std::clamp(base + noise(gen), 0.0f, 65535.0f));
-        }
-    return v;
-}
+std::vector<uint16_t> Frame(unsigned seed) { return oz::bench::CameraLikeFrame(kSide, kSide, seed); }
 
 const std::vector<uint16_t>& FrameA()
 {
