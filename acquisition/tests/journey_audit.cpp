@@ -205,6 +205,22 @@ private:
     QFileDialog* m_files = nullptr;
 };
 
+// A session in audit mode: its folder made and its users created before the
+// program starts, and the user at the program's requests from then on.
+void StartAudited(oz::test::session::SSessionOptions& options, const QString& folder, CUser& user)
+{
+    options.beforeStart = [folder, &user](const QString&) {
+        PrepareAuditMode(folder);
+        user.Start();
+    };
+}
+
+// The user logged in by the start's log-in, within 15 s.
+bool LoggedIn(CMainFrame* main)
+{
+    return WaitUntil([main] { return main->LoginState().GetUserName() == kUser; }, 15000);
+}
+
 // The longest run of page rows (of a page rendered at 40 dpi) that are
 // mostly ink: a picture, not lines of text.
 int TallestPicture(const QImage& page)
@@ -239,8 +255,7 @@ struct CAuditJourney
         ASSERT_TRUE(WaitUntil([&] { return Main() && View() && Frame(); })) << s.boxes.Listed();
         ASSERT_TRUE(CWindowDriver::Prepare(Main()));
         // 1. Logged in at the start.
-        ASSERT_TRUE(WaitUntil([&] { return Main()->LoginState().GetUserName() == kUser; }, 15000))
-            << "the approver logged in at the start" << s.boxes.Listed();
+        ASSERT_TRUE(LoggedIn(Main())) << "the approver logged in at the start" << s.boxes.Listed();
         EXPECT_EQ(user.renewals, 1) << "the one-time password replaced";
         shots.Take(Main(), "1_logged_in");
 
@@ -483,17 +498,13 @@ TEST(OzmiraJourneyAudit, AnAutomaticExposureOnASlowCameraGivesOneImageAndOneReco
     const QString folder = shared.filePath(QStringLiteral("audit"));
     int images = 0, noAnswer = -1, listed = -1;
     oz::test::session::SSessionOptions options;
-    options.beforeStart = [&](const QString&) {
-        PrepareAuditMode(folder);
-        user.Start();
-    };
+    StartAudited(options, folder, user);
     oz::test::session::RunSession(
         [&](oz::test::session::SSession& s) {
             auto view = [&] { return s.app.GetActiveImageView(); };
             auto frame = [&] { return view() ? DYNAMIC_DOWNCAST(CImageFrame, view()->GetParentFrame()) : nullptr; };
             ASSERT_TRUE(WaitUntil([&] { return s.app.GetMainFrame() && view() && frame(); })) << s.boxes.Listed();
-            ASSERT_TRUE(WaitUntil([&] { return s.app.GetMainFrame()->LoginState().GetUserName() == kUser; }, 15000))
-                << s.boxes.Listed();
+            ASSERT_TRUE(LoggedIn(s.app.GetMainFrame())) << s.boxes.Listed();
             oz::sim::SimModuleCamera* camera = SimulatedModuleCamera();
             ASSERT_NE(camera, nullptr);
             // The slow camera: after each frame the sensor holds the next one
@@ -578,17 +589,13 @@ TEST(OzmiraJourneyAudit, TheAnalysisButtonSaysWhyItOpensNothing)
     ASSERT_TRUE(shared.isValid());
     oz::test::session::SSessionOptions options;
     options.expectedBoxes = {886};
-    options.beforeStart = [&](const QString&) {
-        PrepareAuditMode(shared.filePath(QStringLiteral("audit")));
-        user.Start();
-    };
+    StartAudited(options, shared.filePath(QStringLiteral("audit")), user);
     oz::test::session::RunSession(
         [&](oz::test::session::SSession& s) {
             auto view = [&] { return s.app.GetActiveImageView(); };
             auto frame = [&] { return view() ? DYNAMIC_DOWNCAST(CImageFrame, view()->GetParentFrame()) : nullptr; };
             ASSERT_TRUE(WaitUntil([&] { return s.app.GetMainFrame() && view() && frame(); })) << s.boxes.Listed();
-            ASSERT_TRUE(WaitUntil([&] { return s.app.GetMainFrame()->LoginState().GetUserName() == kUser; }, 15000))
-                << s.boxes.Listed();
+            ASSERT_TRUE(LoggedIn(s.app.GetMainFrame())) << s.boxes.Listed();
             CFunctionDialog* pane = frame()->GetFunctionDialog();
             ASSERT_NE(pane, nullptr);
             const int panel = pane->m_nCurrentPanel;
@@ -625,17 +632,13 @@ TEST(OzmiraJourneyAudit, AnExposureTheTrailRefusesIsToldAndNotKept)
     const QString journal = CCFR21_ListAction::JournalPath(folder);
     oz::test::session::SSessionOptions options;
     options.expectedBoxes.insert(887);   // the box this journey checks
-    options.beforeStart = [&](const QString&) {
-        PrepareAuditMode(folder);
-        user.Start();
-    };
+    StartAudited(options, folder, user);
     oz::test::session::RunSession(
         [&](oz::test::session::SSession& s) {
             CAuditJourney j{s, user, shots, QString(), {}, {}};
             ASSERT_TRUE(WaitUntil([&] { return j.Main() && j.View() && j.Frame(); })) << s.boxes.Listed();
             ASSERT_TRUE(CWindowDriver::Prepare(j.Main()));
-            ASSERT_TRUE(WaitUntil([&] { return j.Main()->LoginState().GetUserName() == kUser; }, 15000))
-                << s.boxes.Listed();
+            ASSERT_TRUE(LoggedIn(j.Main())) << s.boxes.Listed();
             QFile::remove(journal);
             ASSERT_TRUE(QDir().mkpath(journal));
 
@@ -704,10 +707,7 @@ TEST(OzmiraJourneyAudit, AnAnnotatedArchiveSavedClosedAndOpenedAgainShowsAsSaved
     const QString folder = shared.filePath(QStringLiteral("audit"));
     oz::test::session::SSessionOptions options;
     options.answers = {{374, IDYES}};   // the annotations are saved with the image
-    options.beforeStart = [&](const QString&) {
-        PrepareAuditMode(folder);
-        user.Start();
-    };
+    StartAudited(options, folder, user);
     oz::test::session::RunSession(
         [&](oz::test::session::SSession& s) {
             using oz::test::session::CFileDialogAnswerer;
@@ -716,8 +716,7 @@ TEST(OzmiraJourneyAudit, AnAnnotatedArchiveSavedClosedAndOpenedAgainShowsAsSaved
                 oz::test::session::JourneyShot(w.Main(), "audit_archive", QLatin1String(step));
             };
             ASSERT_NO_FATAL_FAILURE(w.WaitForImageWindow());
-            ASSERT_TRUE(WaitUntil([&] { return w.Main()->LoginState().GetUserName() == kUser; }, 15000))
-                << s.boxes.Listed();
+            ASSERT_TRUE(LoggedIn(w.Main())) << s.boxes.Listed();
             w.Main()->MoveWindow(0, 0, 1280, 1024);   // a lab's screen: the band's Open and Save shown
             CWindowDriver::ProcessEvents(500);
             const auto screen = [&] { return CWindowDriver::Capture(w.View()->GetImageControl()); };
@@ -833,10 +832,7 @@ TEST(OzmiraJourneyAudit, AnApprovalWhoseSaveIsRefusedIsAskedForAtCloseAndSavedUn
     // "Cannot overwrite a CFR 21 file!", then at the close "The image has
     // been modified. Do you want to save the changes?".
     options.answers = {{871, IDOK}, {221, IDYES}};
-    options.beforeStart = [&](const QString&) {
-        PrepareAuditMode(folder);
-        user.Start();
-    };
+    StartAudited(options, folder, user);
     oz::test::session::RunSession(
         [&](oz::test::session::SSession& s) {
             using oz::test::session::CFileDialogAnswerer;
@@ -845,8 +841,7 @@ TEST(OzmiraJourneyAudit, AnApprovalWhoseSaveIsRefusedIsAskedForAtCloseAndSavedUn
                 oz::test::session::JourneyShot(w.Main(), "audit_refused_save", QLatin1String(step));
             };
             ASSERT_NO_FATAL_FAILURE(w.WaitForImageWindow());
-            ASSERT_TRUE(WaitUntil([&] { return w.Main()->LoginState().GetUserName() == kUser; }, 15000))
-                << s.boxes.Listed();
+            ASSERT_TRUE(LoggedIn(w.Main())) << s.boxes.Listed();
             w.Main()->MoveWindow(0, 0, 1280, 1024);
             CWindowDriver::ProcessEvents(500);
 
