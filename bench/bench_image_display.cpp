@@ -7,8 +7,9 @@
 // 16-bit image into 8 bits is convertTo with a scale and an offset, which is
 // what the display mapping is compared with.
 #include "acquisition/image/BaseDib.h"
-#include "bench/BenchPinning.h"
 #include "acquisition/image/Painting.h"
+#include "bench/BenchPaired.h"
+#include "bench/BenchPinning.h"
 
 #include <QImage>
 #include <benchmark/benchmark.h>
@@ -16,6 +17,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cstring>
+#include <memory>
 #include <malloc.h>
 #include <random>
 #include <vector>
@@ -155,6 +157,57 @@ void BM_RotateBy10_OpenCvWarpAffine(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RotateBy10_OpenCvWarpAffine)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The display mapping and the rotation against their peers in the same
+// iterations (bench/BenchPaired.h), each side as its benchmark above does it.
+void BM_DisplayMapping_Both(benchmark::State& state)
+{
+    cv::setNumThreads(1);
+    Fixture& f = Big();
+    CBaseDib display;
+    display.CreateDisplayFrom(&f.image, false, true, false);
+    cv::Mat out(kSide, kSide, CV_8UC1);
+    const double alpha = 255.0 / 3600.0 / 16.0, beta = -200.0 * 255.0 / 3600.0;
+    oz::bench::RunPaired(
+        state, [&] { f.image.MapToDisplay(&display, 200, 3800, false, 1.0f, true, false); },
+        [&] {
+            f.mat.convertTo(out, CV_8U, alpha, beta);
+            benchmark::DoNotOptimize(out.data);
+        });
+}
+OZ_PAIRED_BENCHMARK(BM_DisplayMapping_Both);
+
+void BM_RotateBy10_Both(benchmark::State& state)
+{
+    cv::setNumThreads(1);
+    Fixture& f = Big();
+    std::unique_ptr<CBaseDib> copy;
+    const double a = 10.0 * CV_PI / 180.0;
+    const int nw = 2 * int(std::abs(kSide / 2.0 * std::cos(a)) + std::abs(kSide / 2.0 * std::sin(a))) + 2;
+    const cv::Mat m = cv::getRotationMatrix2D(cv::Point2f(kSide / 2.0f, kSide / 2.0f), -10.0, 1.0);
+    cv::Mat shifted = m.clone();
+    shifted.at<double>(0, 2) += (nw - kSide) / 2.0;
+    shifted.at<double>(1, 2) += (nw - kSide) / 2.0;
+    cv::Mat out;
+    oz::bench::RunPaired(
+        state,
+        [&] {
+            copy = std::make_unique<CBaseDib>();
+            copy->Copy(&f.image);
+            copy->SetPolarity(1, 0.1f);
+        },
+        [&] {
+            copy->RotateBy(10.0);
+            benchmark::DoNotOptimize(copy->GetHandle().Size());
+            copy.reset();   // freed in the timing, as the copy above is at the end of its iteration
+        },
+        [] {},
+        [&] {
+            cv::warpAffine(f.mat, out, shifted, cv::Size(nw, nw), cv::INTER_LINEAR, cv::BORDER_CONSTANT, 0);
+            benchmark::DoNotOptimize(out.data);
+        });
+}
+OZ_PAIRED_BENCHMARK(BM_RotateBy10_Both);
 
 void BM_StretchHalf_Ours(benchmark::State& state)
 {

@@ -3,6 +3,7 @@
 // reading (TIFFReadEncodedStrip) the same pixels as one strip, in the same run.
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/DibRect.h"
+#include "bench/BenchPaired.h"
 #include "platform/core/Archive.h"
 #include "platform/core/File.h"
 
@@ -102,17 +103,43 @@ void BM_WriteTiff_LibTiffStrip(benchmark::State& state)
 }
 BENCHMARK(BM_WriteTiff_LibTiffStrip)->Unit(benchmark::kMillisecond);
 
+// One read of each side, as its benchmark below times it: ours makes a new
+// image each time, libtiff reads into the caller's buffer.
+bool ReadOurs(const QString& path)
+{
+    CFile file(path, CFile::modeRead);
+    CArchive ar(&file, CArchive::load);
+    CBaseDib dib;
+    int maximum = 0;
+    return dib.ReadTiff(ar, maximum);
+}
+
+// False when the strips held less than the image.
+bool ReadLibTiff(const QString& path, std::vector<uint16_t>& rows)
+{
+    // "c": the one strip is read as it is stored (otherwise libtiff chops
+    // a large uncompressed strip into strips of one row).
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "rc");
+    auto* out = reinterpret_cast<uint8_t*>(rows.data());
+    tmsize_t room = tmsize_t(rows.size() * 2);
+    for (tstrip_t s = 0; s < TIFFNumberOfStrips(tif) && room > 0; ++s) {
+        const tmsize_t got = TIFFReadEncodedStrip(tif, s, out, room);
+        if (got <= 0)
+            break;
+        out += got;
+        room -= got;
+    }
+    benchmark::DoNotOptimize(rows.data());
+    TIFFClose(tif);
+    return room == 0;
+}
+
 void BM_ReadTiff_Ours(benchmark::State& state)
 {
     const QString path = BenchPath("ours_read.tif");
     WriteOurs(path);
-    for (auto _ : state) {
-        CFile file(path, CFile::modeRead);
-        CArchive ar(&file, CArchive::load);
-        CBaseDib dib;
-        int maximum = 0;
-        benchmark::DoNotOptimize(dib.ReadTiff(ar, maximum));
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReadOurs(path));
     state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * 2);
     QFile::remove(path);
 }
@@ -123,27 +150,38 @@ void BM_ReadTiff_LibTiffStrip(benchmark::State& state)
     const QString path = BenchPath("libtiff_read.tif");
     WriteLibTiff(path);
     std::vector<uint16_t> rows(size_t(kWidth) * kHeight);
-    for (auto _ : state) {
-        // "c": the one strip is read as it is stored (otherwise libtiff chops
-        // a large uncompressed strip into strips of one row).
-        TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "rc");
-        auto* out = reinterpret_cast<uint8_t*>(rows.data());
-        tmsize_t room = tmsize_t(rows.size() * 2);
-        for (tstrip_t s = 0; s < TIFFNumberOfStrips(tif) && room > 0; ++s) {
-            const tmsize_t got = TIFFReadEncodedStrip(tif, s, out, room);
-            if (got <= 0)
-                break;
-            out += got;
-            room -= got;
-        }
-        if (room != 0)
+    for (auto _ : state)
+        if (!ReadLibTiff(path, rows))
             state.SkipWithError("libtiff read short");
-        benchmark::DoNotOptimize(rows.data());
-        TIFFClose(tif);
-    }
     state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * 2);
     QFile::remove(path);
 }
 BENCHMARK(BM_ReadTiff_LibTiffStrip)->Unit(benchmark::kMillisecond);
+
+// The writes and the reads again, ours and libtiff in the same iterations
+// (bench/BenchPaired.h), each on its own file as above.
+void BM_WriteTiff_Both(benchmark::State& state)
+{
+    const QString ours = BenchPath("ours.tif"), peer = BenchPath("libtiff.tif");
+    oz::bench::RunPaired(state, [&] { WriteOurs(ours); }, [&] { WriteLibTiff(peer); });
+    QFile::remove(ours);
+    QFile::remove(peer);
+}
+OZ_PAIRED_BENCHMARK(BM_WriteTiff_Both);
+
+void BM_ReadTiff_Both(benchmark::State& state)
+{
+    const QString ours = BenchPath("ours_read.tif"), peer = BenchPath("libtiff_read.tif");
+    WriteOurs(ours);
+    WriteLibTiff(peer);
+    std::vector<uint16_t> rows(size_t(kWidth) * kHeight);
+    oz::bench::RunPaired(state, [&] { benchmark::DoNotOptimize(ReadOurs(ours)); }, [&] {
+        if (!ReadLibTiff(peer, rows))
+            state.SkipWithError("libtiff read short");
+    });
+    QFile::remove(ours);
+    QFile::remove(peer);
+}
+OZ_PAIRED_BENCHMARK(BM_ReadTiff_Both);
 
 } // namespace

@@ -3,6 +3,7 @@
 // Both work in place where the image buffer does.
 #include "acquisition/image/BaseDib.h"
 #include "bench/BenchFrames.h"
+#include "bench/BenchPaired.h"
 #include "bench/BenchPinning.h"
 
 #include <benchmark/benchmark.h>
@@ -80,6 +81,30 @@ template <class Op> void RunOpenCV(benchmark::State& state, Op op)
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kSide * kSide * 2);
+}
+
+// Ours and the peer in the same iterations, in turns (bench/BenchPaired.h),
+// each set up and restored as RunOurs and RunOpenCV do.
+template <class Op, class PeerOp> void RunBoth(benchmark::State& state, Op op, PeerOp peerOp)
+{
+    cv::setNumThreads(1);
+    CBaseDib a, b;
+    Fill(a, FrameA());
+    Fill(b, FrameB());
+    cv::Mat ca = Mat(FrameA()), cb = Mat(FrameB()), dst(kSide, kSide, CV_16U);
+    dst.setTo(cv::Scalar(0));
+    oz::bench::RunPaired(
+        state,
+        [&] {
+            uint8_t* p = a.Lock();
+            std::memcpy(FindDIBBits(p), FrameA().data(), FrameA().size() * 2);
+            a.Unlock();
+        },
+        [&] { op(a, b); },
+        [&] { std::memcpy(ca.data, FrameA().data(), FrameA().size() * 2); },
+        [&] { peerOp(ca, cb, dst); });
+    // Both sides' images over both sides' time.
+    state.SetBytesProcessed(int64_t(state.iterations()) * kSide * kSide * 4);
 }
 
 // Add and subtract.
@@ -174,3 +199,28 @@ PAIR(Gaussian);
 PAIR(Unsharp);
 PAIR(Invert);
 PAIR(DarkFrame);
+
+// The pairs again, each side timed in the same iterations as the other,
+// doing what its benchmark above does.
+#define BOTH(name, ours, peer)                                                                                     \
+    void Both_##name(benchmark::State& s) { RunBoth(s, ours, peer); }                                          \
+    OZ_PAIRED_BENCHMARK(Both_##name)
+
+BOTH(Add, [](CBaseDib& a, CBaseDib& b) { a.AddMinusOffset(b, 0, 0); },
+     [](cv::Mat& a, cv::Mat& b, cv::Mat&) { cv::add(a, b, a); });
+BOTH(Subtract, [](CBaseDib& a, CBaseDib& b) { a.SubtractScaled(b, 100, 1.0); },
+     [](cv::Mat& a, cv::Mat& b, cv::Mat&) { cv::subtract(a, b, a); });
+BOTH(Scale, [](CBaseDib& a, CBaseDib&) { a.ContrastWide(1.02); },
+     [](cv::Mat& a, cv::Mat&, cv::Mat&) { a.convertTo(a, CV_16U, 1.02); });
+BOTH(Median3, [](CBaseDib& a, CBaseDib&) { a.MedianBelow(INT_MAX); },
+     [](cv::Mat& a, cv::Mat&, cv::Mat& d) { cv::medianBlur(a, d, 3); });
+BOTH(Gaussian, [](CBaseDib& a, CBaseDib&) { a.GaussianBlur(2, 2, 0.01); },
+     [](cv::Mat& a, cv::Mat&, cv::Mat& d) { cv::GaussianBlur(a, d, cv::Size(15, 15), 2, 2); });
+BOTH(Unsharp, [](CBaseDib& a, CBaseDib&) { a.UnsharpMask(10, 0.2f); },
+     [](cv::Mat& a, cv::Mat&, cv::Mat& d) {
+         cv::GaussianBlur(a, d, cv::Size(63, 63), 10, 10);
+         cv::addWeighted(a, 1 / 0.8, d, -0.2 / 0.8, 0, a);
+     });
+BOTH(Invert, [](CBaseDib& a, CBaseDib&) { a.Invert(); }, [](cv::Mat& a, cv::Mat&, cv::Mat&) { cv::bitwise_not(a, a); });
+BOTH(DarkFrame, [](CBaseDib& a, CBaseDib& b) { a.SubtractDarkFrame(b, 0.05f); },
+     [](cv::Mat& a, cv::Mat& b, cv::Mat&) { cv::addWeighted(a, 1.0, b, -0.05, 0, a); });

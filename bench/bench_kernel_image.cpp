@@ -6,6 +6,8 @@
 #include "camera/kernel/ImageGeometry.h"
 #include "camera/kernel/ImageTables.h"
 
+#include "bench/BenchPaired.h"
+
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -116,6 +118,30 @@ void BM_Bin2x2_16_OpenCv(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kFrameWidth * kFrameHeight);
 }
 
+// The binning and its OpenCV counterpart in the same iterations
+// (bench/BenchPaired.h), each as its benchmark above does it.
+void BM_Bin2x2_16_Both(benchmark::State& state)
+{
+    Buffer frame(kFrameWidth, kFrameHeight, 1, 16);
+    Randomise(frame.pixels(), ImageBytes(frame.record), 2);
+    cv::Mat peerFrame(kFrameHeight, kFrameWidth, CV_16UC1), out;
+    Randomise(peerFrame.data, peerFrame.total() * 2, 2);
+    const int previous = cv::getNumThreads();
+    cv::setNumThreads(1);
+    oz::bench::RunPaired(
+        state,
+        [&] {
+            frame.Refill(kFrameWidth, kFrameHeight, 1, 16);
+            BinImage(frame.record, 2, 2);
+            benchmark::DoNotOptimize(frame.pixels());
+        },
+        [&] {
+            cv::resize(peerFrame, out, cv::Size(kFrameWidth / 2, kFrameHeight / 2), 0, 0, cv::INTER_AREA);
+            benchmark::DoNotOptimize(out.data);
+        });
+    cv::setNumThreads(previous);
+}
+
 void BM_FlatField16_Kernel(benchmark::State& state)
 {
     Buffer frame(kFrameWidth, kFrameHeight, 1, 16);
@@ -161,5 +187,6 @@ BENCHMARK(BM_Demosaic16_OpenCvThreads)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Bin2x2_16_Kernel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BinBayer2x2_16_Kernel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Bin2x2_16_OpenCv)->Unit(benchmark::kMillisecond);
+OZ_PAIRED_BENCHMARK(BM_Bin2x2_16_Both);
 BENCHMARK(BM_FlatField16_Kernel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatField16_OpenCv)->Unit(benchmark::kMillisecond);

@@ -10,6 +10,7 @@
 #include "acquisition/image/BaseDib.h"
 #include "acquisition/image/Dib.h"
 #include "acquisition/image/DibOpen.h"
+#include "bench/BenchPaired.h"
 #include "bench/BenchPinning.h"
 
 #include <benchmark/benchmark.h>
@@ -93,23 +94,28 @@ void BM_DetectLanes(benchmark::State& state)
 }
 BENCHMARK(BM_DetectLanes)->Unit(benchmark::kMillisecond);
 
+// The profiles of every lane, as the detection extracts them.
+void ExtractProfiles(lanix::CMwAnalyse& a, CDib& gel)
+{
+    CDibOpen px(&gel, false);
+    px.Open();
+    for (auto& lane : a.lanes) {
+        a.current = lane.get();
+        const lanix::MwRect r = lanix::CMwDetectParam::GetLaneRect(a);
+        lanix::CMwDetectParam::ExtractProfileV(a, px, r.left, 0, r.right, kSize - 8);
+    }
+    px.Close();
+    benchmark::DoNotOptimize(a.lanes.front()->profile.data());
+}
+
 void BM_ExtractProfiles(benchmark::State& state)
 {
     oz::bench::PinToCurrentProcessor();
     CDib& gel = Gel();
     lanix::CMwAnalyse a;
     Frame(a, gel);
-    for (auto _ : state) {
-        CDibOpen px(&gel, false);
-        px.Open();
-        for (auto& lane : a.lanes) {
-            a.current = lane.get();
-            const lanix::MwRect r = lanix::CMwDetectParam::GetLaneRect(a);
-            lanix::CMwDetectParam::ExtractProfileV(a, px, r.left, 0, r.right, kSize - 8);
-        }
-        px.Close();
-        benchmark::DoNotOptimize(a.lanes.front()->profile.data());
-    }
+    for (auto _ : state)
+        ExtractProfiles(a, gel);
 }
 BENCHMARK(BM_ExtractProfiles)->Unit(benchmark::kMillisecond);
 
@@ -190,6 +196,45 @@ void BM_DisplayMappingOfGel(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DisplayMappingOfGel)->Unit(benchmark::kMillisecond);
+
+// The two comparisons with a yardstick of our own again, each side in the
+// same iterations as its yardstick (bench/BenchPaired.h) and as its
+// benchmark above does it: the detection on an analysis of its own, the
+// extraction on another.
+void BM_DetectLanes_Both(benchmark::State& state)
+{
+    oz::bench::PinToCurrentProcessor();
+    CDib& gel = Gel();
+    lanix::CMwAnalyse detect, extract;
+    Frame(detect, gel);
+    Frame(extract, gel);
+    oz::bench::RunPaired(
+        state,
+        [&] {
+            detect.detection.DetectMwLanes(gel, detect, true);
+            benchmark::DoNotOptimize(detect.lanes.front()->bandPositions.data());
+        },
+        [&] { ExtractProfiles(extract, gel); });
+}
+OZ_PAIRED_BENCHMARK(BM_DetectLanes_Both);
+
+// The copy of the whole range against the display mapping of the gel.
+void BM_DetectionCopy_Both(benchmark::State& state)
+{
+    oz::bench::PinToCurrentProcessor();
+    CDib& gel = Gel();
+    CBaseDib* image = gel.GetImage();
+    CBaseDib display;
+    display.CreateDisplayFrom(image, false, true, false);
+    oz::bench::RunPaired(
+        state,
+        [&] {
+            auto copy = lanix::DetectionCopy(gel, false);
+            benchmark::DoNotOptimize(copy.get());
+        },
+        [&] { image->MapToDisplay(&display, 0, 65535, false, 1.0f, false, false); });
+}
+OZ_PAIRED_BENCHMARK(BM_DetectionCopy_Both);
 
 void BM_Dendrogram200(benchmark::State& state)
 {
