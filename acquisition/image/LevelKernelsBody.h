@@ -400,18 +400,17 @@ inline int Window16(const uint16_t* s, uint8_t* d, int n, const LinearWindow& w)
 
 #if defined(OZ_KERNEL_AVX2_FMA) || defined(__SSE2__)
 // The spread in sixteen-bit lanes, for 256 <= span: with t the sample held
-// to [low, low + span] less low, q = floor(255 t / span) comes from one
-// high product (t M) >> 16 that is off by at most one, put right by the
-// remainder. Up to span 2^15, M = ceil(255 2^16 / span) gives q or q + 1:
-// r = 255 t - q0 span lies in [-span, span) and fits int16, and q is q0
-// less one where r is below 0. Above (Wide), M = floor(255 2^16 / span)
-// gives q or q - 1: r = 255 t - q0 span (in [0, 2 span)) takes its bit 16
-// from the upper halves of both products, and q is q0 + 1 less one where r
-// is below span. Both hold for every t below 2^16 (the product's error t
-// times M's is below one), so t is only cut at 0 (a saturating
-// subtraction): a sample above low + span gives a q of 255 or more, which
-// the packing to bytes takes to 255, as long as q stays below 2^15, that
-// is for a span of 510 or more; Cut (a span below) holds t to span too.
+// to [low, low + span] less low, q = floor(255 t / span). Up to span 2^15
+// it comes from one high product (t M) >> 16, M = ceil(255 2^16 / span),
+// that gives q or q + 1: r = 255 t - q0 span lies in [-span, span) and fits
+// int16, and q is q0 less one where r is below 0. Above (Wide), from
+// W = ceil(255 2^32 / span) with no remainder to put right: (t W) >> 32 is
+// q exactly, since t times W's error (W span - 255 2^32, below span) is
+// below 2^32. Both hold for every t below 2^16, so t is only cut at 0 (a
+// saturating subtraction): a sample above low + span gives a q of 255 or
+// more, which the packing to bytes takes to 255, as long as q stays below
+// 2^15, that is for a span of 510 or more; Cut (a span below) holds t to
+// span too.
 // Seen: the samples' least and largest gathered in least and most on the
 // way (on the baseline, which has no unsigned minimum and maximum in
 // lanes, as the samples with their top bit turned over, which order as
@@ -425,7 +424,9 @@ template <bool Wide, bool Seen, bool Stream, bool Cut>
     // stack on every step.
     FixedWords lowest = least, highest = most;
     const FixedWords top = SplatWords(span);
-    const FixedWords m = SplatWords(Wide ? (255u << 16) / span : ((255u << 16) + span - 1) / span);
+    const FixedWords m = SplatWords(Wide ? 0 : ((255u << 16) + span - 1) / span);
+    const uint64_t w = Wide ? ((uint64_t(255) << 32) + span - 1) / span : 0;
+    const FixedWords wh = SplatWords(uint32_t(w >> 16)), wl = SplatWords(uint32_t(w & 0xFFFFu));
     const FixedWords steps = SplatWords(255), one = SplatWords(1);
     const FixedWords base = SplatWords(low);
 #if defined(OZ_KERNEL_AVX2_FMA)
@@ -453,22 +454,18 @@ template <bool Wide, bool Seen, bool Stream, bool Cut>
         FixedWords v;
         std::memcpy(&v, p, sizeof v);
         const FixedWords t = held(v);
-        const FixedWords q = OZ_W(mulhi_epu16)(t, m);
-        const FixedWords whole = OZ_W(mullo_epi16)(t, steps);
-        if (!Wide)
+        if (!Wide) {
+            const FixedWords q = OZ_W(mulhi_epu16)(t, m);
+            const FixedWords whole = OZ_W(mullo_epi16)(t, steps);
             return OZ_W(add_epi16)(q, OZ_W(srai_epi16)(OZ_W(sub_epi16)(whole, OZ_W(mullo_epi16)(q, top)), 15));
-        const FixedWords taken = OZ_W(mullo_epi16)(q, top);
-        const FixedWords r = OZ_W(sub_epi16)(whole, taken);
-        // -1 where the lower half of r is span or more, and where bit 16 of
-        // r is 0: the upper halves' difference less the lower halves'
-        // borrow, that is the difference less one equal to noBorrow (-1
-        // where there is none). Two vectors of steps fewer than taking the
-        // bit itself, which keeps the loop within the registers of AVX2.
-        const FixedWords atLeast = OZ_W(cmpeq_epi16)(MaxU16(r, top), r);
-        const FixedWords noBorrow = OZ_W(cmpeq_epi16)(MaxU16(whole, taken), whole);
-        const FixedWords upper = OZ_W(sub_epi16)(OZ_W(mulhi_epu16)(t, steps), OZ_W(mulhi_epu16)(q, top));
-        const FixedWords inside = OZ_W(cmpeq_epi16)(OZ_W(sub_epi16)(upper, one), noBorrow);
-        return OZ_W(add_epi16)(OZ_W(add_epi16)(q, one), OZ_WB(andnot)(atLeast, inside));
+        }
+        // (t W) >> 32 with W = wh 2^16 + wl: the high word of t wh, plus the
+        // carry out of its low word and the high word of t wl (q is below
+        // 511 here: no more than the packing's cut needs).
+        const FixedWords lowWord = OZ_W(mullo_epi16)(t, wh), fine = OZ_W(mulhi_epu16)(t, wl);
+        const FixedWords noCarry =
+            OZ_W(cmpeq_epi16)(OZ_W(add_epi16)(lowWord, fine), OZ_W(adds_epu16)(lowWord, fine));
+        return OZ_W(add_epi16)(OZ_W(add_epi16)(OZ_W(mulhi_epu16)(t, wh), one), noCarry);
     };
     const int done = PackWindowRow<decltype(sixteen), Stream>(s, d, n, flip, sixteen);
     least = lowest;

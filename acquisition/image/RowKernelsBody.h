@@ -124,26 +124,33 @@ void ScaledInt16(uint16_t* a, const uint16_t* b, int n, int shift, int32_t facto
         // any full scale) where a >= b, else off - (b - a) cut at 0.
         const WordLanes top = WordLanes{} + uint16_t(fs), o = WordLanes{} + uint16_t(off);
         const int32_t off32 = int32_t(off);
+        // Without an offset the first cut alone is the difference.
         WhetherPlain(shift == 0 && fs == 65535, [&](auto plain) __attribute__((always_inline)) {
-            constexpr bool kPlain = decltype(plain)::value;
-            AlignedWordLoop<kWordLanes>(
-                a, n, true,
-                [&](int i) __attribute__((always_inline)) {
-                    WordLanes va = LoadWordLanes(a + i), vb = LoadWordLanes(b + i);
-                    if constexpr (!kPlain) {
-                        va >>= shift;
-                        vb >>= shift;
-                    }
-                    const WordLanes v = SubCut(AddCut(o, SubCut(va, vb)), SubCut(vb, va));
-                    if constexpr (kPlain)
-                        StoreWordLanes(a + i, v);
-                    else
-                        StoreWordLanes(a + i, MinWords(v, top) << shift);
-                },
-                [&](int i) __attribute__((always_inline)) {
-                    const int32_t v = int32_t(a[i] >> shift) - int32_t(b[i] >> shift) + off32;
-                    a[i] = uint16_t(uint32_t(std::clamp(v, 0, fs)) << shift);
-                });
+            WhetherPlain(off == 0, [&](auto noOffset) __attribute__((always_inline)) {
+                constexpr bool kPlain = decltype(plain)::value;
+                AlignedWordLoop<kWordLanes>(
+                    a, n, true,
+                    [&](int i) __attribute__((always_inline)) {
+                        WordLanes va = LoadWordLanes(a + i), vb = LoadWordLanes(b + i);
+                        if constexpr (!kPlain) {
+                            va >>= shift;
+                            vb >>= shift;
+                        }
+                        WordLanes v;
+                        if constexpr (decltype(noOffset)::value)
+                            v = SubCut(va, vb);
+                        else
+                            v = SubCut(AddCut(o, SubCut(va, vb)), SubCut(vb, va));
+                        if constexpr (kPlain)
+                            StoreWordLanes(a + i, v);
+                        else
+                            StoreWordLanes(a + i, MinWords(v, top) << shift);
+                    },
+                    [&](int i) __attribute__((always_inline)) {
+                        const int32_t v = int32_t(a[i] >> shift) - int32_t(b[i] >> shift) + off32;
+                        a[i] = uint16_t(uint32_t(std::clamp(v, 0, fs)) << shift);
+                    });
+            });
         });
         return;
     }

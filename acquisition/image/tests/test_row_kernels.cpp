@@ -369,8 +369,8 @@ TEST(RowKernels, SumsDifferencesAndInversionFollowTheRuleFromAnyStartOfARow)
     {
         int shift, k, fs;
     };
-    for (const Depth& d : {Depth{4, 300, 4095}, Depth{0, 0, 65535}, Depth{0, 77, 65535}, Depth{4, 3000, 4095},
-                           Depth{0, 40000, 65535}}) {
+    for (const Depth& d : {Depth{4, 300, 4095}, Depth{0, 0, 65535}, Depth{4, 0, 4095}, Depth{0, 77, 65535},
+                           Depth{4, 3000, 4095}, Depth{0, 40000, 65535}}) {
         const int shift = d.shift, k = d.k, fs = d.fs;
         for (const int n : {1, 20, 47, 64, 65, 97, 130, 517}) {
             const std::vector<uint16_t> a0 = RandomWords(size_t(n) + 2 * kPad, gen);
