@@ -110,6 +110,12 @@ template <class Op, class PeerOp> void RunBoth(benchmark::State& state, Op op, P
 // Add and subtract.
 void Ours_Add(benchmark::State& s) { RunOurs(s, [](CBaseDib& a, CBaseDib& b) { a.AddMinusOffset(b, 0, 0); }); }
 void OpenCV_Add(benchmark::State& s) { RunOpenCV(s, [](cv::Mat& a, cv::Mat& b, cv::Mat&) { cv::add(a, b, a); }); }
+// The plain saturating difference, as the peer's; then with an offset
+// (a - b + 100, the peer has no such single step).
+void Ours_Subtract(benchmark::State& s)
+{
+    RunOurs(s, [](CBaseDib& a, CBaseDib& b) { a.SubtractScaled(b, 0, 1.0); });
+}
 void Ours_SubtractScaled(benchmark::State& s)
 {
     RunOurs(s, [](CBaseDib& a, CBaseDib& b) { a.SubtractScaled(b, 100, 1.0); });
@@ -191,6 +197,7 @@ BENCHMARK(Ours_DiscMean)->Unit(benchmark::kMillisecond)->UseRealTime();
     BENCHMARK(OpenCV_##name)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 PAIR(Add);
+BENCHMARK(Ours_Subtract)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Ours_SubtractScaled)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(OpenCV_Subtract)->Unit(benchmark::kMillisecond)->UseRealTime();
 PAIR(Scale);
@@ -208,7 +215,7 @@ PAIR(DarkFrame);
 
 BOTH(Add, [](CBaseDib& a, CBaseDib& b) { a.AddMinusOffset(b, 0, 0); },
      [](cv::Mat& a, cv::Mat& b, cv::Mat&) { cv::add(a, b, a); });
-BOTH(Subtract, [](CBaseDib& a, CBaseDib& b) { a.SubtractScaled(b, 100, 1.0); },
+BOTH(Subtract, [](CBaseDib& a, CBaseDib& b) { a.SubtractScaled(b, 0, 1.0); },
      [](cv::Mat& a, cv::Mat& b, cv::Mat&) { cv::subtract(a, b, a); });
 BOTH(Scale, [](CBaseDib& a, CBaseDib&) { a.ContrastWide(1.02); },
      [](cv::Mat& a, cv::Mat&, cv::Mat&) { a.convertTo(a, CV_16U, 1.02); });
@@ -224,3 +231,6 @@ BOTH(Unsharp, [](CBaseDib& a, CBaseDib&) { a.UnsharpMask(10, 0.2f); },
 BOTH(Invert, [](CBaseDib& a, CBaseDib&) { a.Invert(); }, [](cv::Mat& a, cv::Mat&, cv::Mat&) { cv::bitwise_not(a, a); });
 BOTH(DarkFrame, [](CBaseDib& a, CBaseDib& b) { a.SubtractDarkFrame(b, 0.05f); },
      [](cv::Mat& a, cv::Mat& b, cv::Mat&) { cv::addWeighted(a, 1.0, b, -0.05, 0, a); });
+// With an offset: ours takes four saturating steps per lane to the peer's one.
+BOTH(SubtractWithOffset, [](CBaseDib& a, CBaseDib& b) { a.SubtractScaled(b, 100, 1.0); },
+     [](cv::Mat& a, cv::Mat& b, cv::Mat&) { cv::subtract(a, b, a); });
