@@ -630,7 +630,7 @@ void ContrastFixed16(uint16_t* a, int n, const FixedFactor& f)
     // Plain: a factor of at least 1 on words without a shift, cut only at 65535.
     WhetherPlain(whole == 1 && limit == 0xFFFFu && shift == 0, [&](auto plain) __attribute__((always_inline)) {
         AlignedWordLoop<kFixedStep>(
-            a, n, lanes,
+            a, nullptr, n, lanes,
             [&](int i) __attribute__((always_inline)) {
                 FixedWords w;
                 std::memcpy(&w, a + i, sizeof w);
@@ -676,7 +676,7 @@ void DarkFrameFixed16(uint16_t* a, const uint16_t* b, int n, int shiftA, const F
     WhetherPlain(shiftA == 0 && shiftB == 0, [&](auto plain) __attribute__((always_inline)) {
         WhetherPlain(high < 0x8000u, [&](auto unmasked) __attribute__((always_inline)) {
             AlignedWordLoop<kFixedStep>(
-                a, n, lanes,
+                a, b, n, lanes,
                 [&](int i) __attribute__((always_inline)) {
                     FixedWords Q, S;
                     std::memcpy(&Q, a + i, sizeof Q);

@@ -76,7 +76,7 @@ void AddMinusOffset16(uint16_t* a, const uint16_t* b, int n, int shift, int k, i
     const WordLanes top = WordLanes{} + uint16_t(fs), offset = WordLanes{} + uint16_t(k);
     WhetherPlain(shift == 0 && k == 0 && fs == 65535, [&](auto plain) __attribute__((always_inline)) {
         AlignedWordLoop<kWordLanes>(
-            a, n, lanes,
+            a, b, n, lanes,
             [&](int i) __attribute__((always_inline)) {
                 if constexpr (decltype(plain)::value) {
                     StoreWordLanes(a + i, AddCut(LoadWordLanes(b + i), LoadWordLanes(a + i)));
@@ -129,7 +129,7 @@ void ScaledInt16(uint16_t* a, const uint16_t* b, int n, int shift, int32_t facto
             WhetherPlain(off == 0, [&](auto noOffset) __attribute__((always_inline)) {
                 constexpr bool kPlain = decltype(plain)::value;
                 AlignedWordLoop<kWordLanes>(
-                    a, n, true,
+                    a, b, n, true,
                     [&](int i) __attribute__((always_inline)) {
                         WordLanes va = LoadWordLanes(a + i), vb = LoadWordLanes(b + i);
                         if constexpr (!kPlain) {
@@ -194,7 +194,7 @@ void Invert16(uint16_t* a, int n, int shift)
     const WordLanes t = WordLanes{} + top;
     WhetherPlain(shift == 0, [&](auto plain) __attribute__((always_inline)) {
         AlignedWordLoop<kWordLanes>(
-            a, n, shift >= 0 && shift < 16,
+            a, nullptr, n, shift >= 0 && shift < 16,
             [&](int i) __attribute__((always_inline)) {
                 if constexpr (decltype(plain)::value)
                     StoreWordLanes(a + i, ~LoadWordLanes(a + i));

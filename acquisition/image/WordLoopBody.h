@@ -11,20 +11,46 @@
 // costs two), then single vectors, then the rest one at a time.
 // lane(i) does words i .. i + Step - 1, one(i) word i; lanes false leaves
 // every word to one.
+//
+// On a run longer than the second-level cache holds, each 64-byte step asks
+// for the line 4 KiB ahead of it in the row and in the other image read
+// beside it (other; null for none): the processor's own reading ahead stops
+// at the end of each 4 KiB page, and on a whole image in memory the loop
+// then waited for every page's first lines. Shorter runs, most likely in
+// the caches already, are spared the requests.
 template <int Step, class Lane, class One>
-[[gnu::always_inline]] inline void AlignedWordLoop(uint16_t* a, int n, bool lanes, const Lane& lane, const One& one)
+[[gnu::always_inline]] inline void AlignedWordLoop(uint16_t* a, const uint16_t* other, int n, bool lanes,
+                                                   const Lane& lane, const One& one)
 {
     constexpr uintptr_t kAlign = 32;
+    constexpr int kAheadFrom = 1 << 18;
+    const auto Ahead = [](const uint16_t* p) __attribute__((always_inline)) {
+        return reinterpret_cast<uintptr_t>(p) + 4096;
+    };
     int i = 0;
     if (lanes) {
         const int head = std::min(n, int((kAlign - reinterpret_cast<uintptr_t>(a) % kAlign) % kAlign / 2));
         for (; i < head; ++i)
             one(i);
         constexpr int kVectors = Step >= 16 ? 2 : 32 / Step;
-        for (; i + kVectors * Step <= n; i += kVectors * Step)
-            [&]<int... K>(std::integer_sequence<int, K...>) __attribute__((always_inline)) {
-                (lane(i + K * Step), ...);
-            }(std::make_integer_sequence<int, kVectors>{});
+        const auto steps = [&](auto ahead) __attribute__((always_inline)) {
+            for (; i + kVectors * Step <= n; i += kVectors * Step) {
+                if constexpr (decltype(ahead)::value) {
+                    // A prefetch never faults: past the row's end it asks
+                    // for nothing harmful (the address is only counted).
+                    __builtin_prefetch(reinterpret_cast<const void*>(Ahead(a + i)), 1);
+                    if (other)
+                        __builtin_prefetch(reinterpret_cast<const void*>(Ahead(other + i)));
+                }
+                [&]<int... K>(std::integer_sequence<int, K...>) __attribute__((always_inline)) {
+                    (lane(i + K * Step), ...);
+                }(std::make_integer_sequence<int, kVectors>{});
+            }
+        };
+        if (n >= kAheadFrom)
+            steps(std::true_type{});
+        else
+            steps(std::false_type{});
         for (; i + Step <= n; i += Step)
             lane(i);
     }

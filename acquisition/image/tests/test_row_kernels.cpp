@@ -4,6 +4,7 @@
 #include "DibTestUtil.h"
 #include "MedianReference.h"
 
+#include "acquisition/image/LevelKernels.h"
 #include "acquisition/image/RowKernels.h"
 #include "platform/cpu/CpuPath.h"
 
@@ -407,6 +408,44 @@ TEST(RowKernels, SumsDifferencesAndInversionFollowTheRuleFromAnyStartOfARow)
                 }
         }
     }
+}
+
+TEST(RowKernels, InPlaceLoopsGiveOnAWholeImageWhatTheyGiveRowByRow)
+{
+    // A run of a whole image (longer than the caches, where the loops ask
+    // for the words ahead) against the same kernel over pieces of a row's
+    // length, which the tests above hold to the rule; off the vector
+    // boundary, with and without shifts.
+    namespace k = oz::dib::kernels;
+    std::mt19937 gen(47);
+    const int n = (1 << 18) + 45, piece = 1000;
+    const std::vector<uint16_t> a0 = RandomWords(size_t(n) + 3, gen), b0 = RandomWords(size_t(n) + 3, gen);
+    k::FixedFactor contrast, dark;
+    ASSERT_TRUE(k::FitContrastFactor(1.02, 0, 65535, contrast));
+    ASSERT_TRUE(k::FitDarkWeight(0.05f, 0, dark));
+    struct Kernel
+    {
+        const char* name;
+        std::function<void(uint16_t*, const uint16_t*, int)> run;
+    };
+    const Kernel kernels[] = {
+        {"sum", [](uint16_t* a, const uint16_t* b, int m) { k::AddMinusOffset16(a, b, m, 0, 0, 65535); }},
+        {"sum, 12-bit", [](uint16_t* a, const uint16_t* b, int m) { k::AddMinusOffset16(a, b, m, 4, 300, 4095); }},
+        {"difference", [](uint16_t* a, const uint16_t* b, int m) { k::ScaledInt16(a, b, m, 0, 1, 0, 65535, false); }},
+        {"difference, 12-bit",
+         [](uint16_t* a, const uint16_t* b, int m) { k::ScaledInt16(a, b, m, 4, 1, 300, 4095, false); }},
+        {"inversion", [](uint16_t* a, const uint16_t*, int m) { k::Invert16(a, m, 0); }},
+        {"contrast", [&](uint16_t* a, const uint16_t*, int m) { k::ContrastFixed16(a, m, contrast); }},
+        {"dark frame", [&](uint16_t* a, const uint16_t* b, int m) { k::DarkFrameFixed16(a, b, m, 0, dark, 65535); }},
+    };
+    for (const Kernel& kernel : kernels)
+        OnEveryPath([&](Path) {
+            std::vector<uint16_t> whole = a0, rows = a0;
+            kernel.run(whole.data() + 3, b0.data() + 3, n);
+            for (int at = 0; at < n; at += piece)
+                kernel.run(rows.data() + 3 + at, b0.data() + 3 + at, std::min(piece, n - at));
+            EXPECT_EQ(whole, rows) << kernel.name;
+        });
 }
 
 TEST(RowKernels, SumsDifferencesAndInversionInWordLanesFollowTheLiteralRuleOnEveryPath)
