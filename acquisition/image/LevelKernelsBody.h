@@ -629,7 +629,7 @@ void ContrastFixed16(uint16_t* a, int n, const FixedFactor& f)
     const bool lanes = whole <= 1 && high <= 0xFFFFu && low <= 0xFFFFu && limit <= 0xFFFFu && shift >= 0 && shift < 16;
     // Plain: a factor of at least 1 on words without a shift, cut only at 65535.
     WhetherPlain(whole == 1 && limit == 0xFFFFu && shift == 0, [&](auto plain) __attribute__((always_inline)) {
-        AlignedWordLoop<kFixedStep>(
+        AlignedWordLoop<kFixedStep, true>(
             a, nullptr, n, lanes,
             [&](int i) __attribute__((always_inline)) {
                 FixedWords w;
@@ -675,7 +675,7 @@ void DarkFrameFixed16(uint16_t* a, const uint16_t* b, int n, int shiftA, const F
     // D = 0 for S <= 2 by itself. Plain: neither image's words are shifted.
     WhetherPlain(shiftA == 0 && shiftB == 0, [&](auto plain) __attribute__((always_inline)) {
         WhetherPlain(high < 0x8000u, [&](auto unmasked) __attribute__((always_inline)) {
-            AlignedWordLoop<kFixedStep>(
+            AlignedWordLoop<kFixedStep, true>(
                 a, b, n, lanes,
                 [&](int i) __attribute__((always_inline)) {
                     FixedWords Q, S;

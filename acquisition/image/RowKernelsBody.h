@@ -75,8 +75,8 @@ void AddMinusOffset16(uint16_t* a, const uint16_t* b, int n, int shift, int k, i
         fs >= 0 && fs <= 65535 && ((shift >= 1 && shift < 16 && k >= 0 && k <= 65535) || (shift == 0 && k == 0));
     const WordLanes top = WordLanes{} + uint16_t(fs), offset = WordLanes{} + uint16_t(k);
     WhetherPlain(shift == 0 && k == 0 && fs == 65535, [&](auto plain) __attribute__((always_inline)) {
-        AlignedWordLoop<kWordLanes>(
-            a, b, n, lanes,
+        AlignedWordLoop<kWordLanes, false>(
+            a, nullptr, n, lanes,
             [&](int i) __attribute__((always_inline)) {
                 if constexpr (decltype(plain)::value) {
                     StoreWordLanes(a + i, AddCut(LoadWordLanes(b + i), LoadWordLanes(a + i)));
@@ -128,8 +128,8 @@ void ScaledInt16(uint16_t* a, const uint16_t* b, int n, int shift, int32_t facto
         WhetherPlain(shift == 0 && fs == 65535, [&](auto plain) __attribute__((always_inline)) {
             WhetherPlain(off == 0, [&](auto noOffset) __attribute__((always_inline)) {
                 constexpr bool kPlain = decltype(plain)::value;
-                AlignedWordLoop<kWordLanes>(
-                    a, b, n, true,
+                AlignedWordLoop<kWordLanes, false>(
+                    a, nullptr, n, true,
                     [&](int i) __attribute__((always_inline)) {
                         WordLanes va = LoadWordLanes(a + i), vb = LoadWordLanes(b + i);
                         if constexpr (!kPlain) {
@@ -193,7 +193,7 @@ void Invert16(uint16_t* a, int n, int shift)
     const uint16_t top = uint16_t(65535 >> shift);
     const WordLanes t = WordLanes{} + top;
     WhetherPlain(shift == 0, [&](auto plain) __attribute__((always_inline)) {
-        AlignedWordLoop<kWordLanes>(
+        AlignedWordLoop<kWordLanes, true>(
             a, nullptr, n, shift >= 0 && shift < 16,
             [&](int i) __attribute__((always_inline)) {
                 if constexpr (decltype(plain)::value)

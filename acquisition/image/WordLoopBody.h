@@ -17,8 +17,11 @@
 // beside it (other; null for none): the processor's own reading ahead stops
 // at the end of each 4 KiB page, and on a whole image in memory the loop
 // then waited for every page's first lines. Shorter runs, most likely in
-// the caches already, are spared the requests.
-template <int Step, class Lane, class One>
+// the caches already, are spared the requests. ReadAhead false leaves them
+// out: the plain sum and difference of two images, whose steps are one
+// instruction a vector, measured no faster with them on a whole image, and
+// slower on AVX2 (0.96 of the peer's time without, 1.04 to 1.06 with).
+template <int Step, bool ReadAhead, class Lane, class One>
 [[gnu::always_inline]] inline void AlignedWordLoop(uint16_t* a, const uint16_t* other, int n, bool lanes,
                                                    const Lane& lane, const One& one)
 {
@@ -47,7 +50,7 @@ template <int Step, class Lane, class One>
                 }(std::make_integer_sequence<int, kVectors>{});
             }
         };
-        if (n >= kAheadFrom)
+        if (ReadAhead && n >= kAheadFrom)
             steps(std::true_type{});
         else
             steps(std::false_type{});
