@@ -19,8 +19,9 @@
 // then waited for every page's first lines. Shorter runs, most likely in
 // the caches already, are spared the requests. ReadAhead false leaves them
 // out: the plain sum and difference of two images, whose steps are one
-// instruction a vector, measured no faster with them on a whole image, and
-// slower on AVX2 (0.96 of the peer's time without, 1.04 to 1.06 with).
+// instruction a vector, gained nothing clear with them on a whole image,
+// and the AVX2 sum lost (0.96 to 0.99 of the peer's time without, 1.04 to
+// 1.06 with).
 template <int Step, bool ReadAhead, class Lane, class One>
 [[gnu::always_inline]] inline void AlignedWordLoop(uint16_t* a, const uint16_t* other, int n, bool lanes,
                                                    const Lane& lane, const One& one)
