@@ -66,6 +66,31 @@ constexpr int kWordLanes = int(sizeof(WordLanes) / sizeof(uint16_t));
 
 #include "acquisition/image/WordLoopBody.h"
 
+// a[i] := f(a[i], b[i]) over the row in the aligned loop, 64 bytes a lane
+// step with every load of the step before its stores: written load, result,
+// store one vector after the other, the compiler keeps that order (a store
+// to a might change b), and on a whole image in memory the loads of the next
+// vector then waited behind the store (3 to 5 % slower than the peer's same
+// sum on the baseline, 4 % faster grouped).
+template <class F, class One>
+[[gnu::always_inline]] inline void PairWordLoop(uint16_t* a, const uint16_t* b, int n, bool lanes, const F& f,
+                                                const One& one)
+{
+    constexpr int kGroup = 32 / kWordLanes;
+    AlignedWordLoop<kGroup * kWordLanes, false>(
+        a, nullptr, n, lanes,
+        [&](int i) __attribute__((always_inline)) {
+            WordLanes x[kGroup], y[kGroup];
+            for (int g = 0; g < kGroup; ++g)
+                x[g] = LoadWordLanes(a + i + g * kWordLanes);
+            for (int g = 0; g < kGroup; ++g)
+                y[g] = LoadWordLanes(b + i + g * kWordLanes);
+            for (int g = 0; g < kGroup; ++g)
+                StoreWordLanes(a + i + g * kWordLanes, f(x[g], y[g]));
+        },
+        one);
+}
+
 void AddMinusOffset16(uint16_t* a, const uint16_t* b, int n, int shift, int k, int fs)
 {
     // In 16-bit lanes: with a shift the two values sum to at most 65534;
@@ -75,15 +100,13 @@ void AddMinusOffset16(uint16_t* a, const uint16_t* b, int n, int shift, int k, i
         fs >= 0 && fs <= 65535 && ((shift >= 1 && shift < 16 && k >= 0 && k <= 65535) || (shift == 0 && k == 0));
     const WordLanes top = WordLanes{} + uint16_t(fs), offset = WordLanes{} + uint16_t(k);
     WhetherPlain(shift == 0 && k == 0 && fs == 65535, [&](auto plain) __attribute__((always_inline)) {
-        AlignedWordLoop<kWordLanes, false>(
-            a, nullptr, n, lanes,
-            [&](int i) __attribute__((always_inline)) {
-                if constexpr (decltype(plain)::value) {
-                    StoreWordLanes(a + i, AddCut(LoadWordLanes(b + i), LoadWordLanes(a + i)));
-                } else {
-                    const WordLanes v = AddCut(LoadWordLanes(b + i) >> shift, LoadWordLanes(a + i) >> shift);
-                    StoreWordLanes(a + i, MinWords(SubCut(v, offset), top) << shift);
-                }
+        PairWordLoop(
+            a, b, n, lanes,
+            [&](const WordLanes& va, const WordLanes& vb) __attribute__((always_inline)) {
+                if constexpr (decltype(plain)::value)
+                    return AddCut(vb, va);
+                else
+                    return WordLanes(MinWords(SubCut(AddCut(vb >> shift, va >> shift), offset), top) << shift);
             },
             [&](int i) __attribute__((always_inline)) {
                 const int32_t v = int32_t(b[i] >> shift) + int32_t(a[i] >> shift) - k;
@@ -128,10 +151,9 @@ void ScaledInt16(uint16_t* a, const uint16_t* b, int n, int shift, int32_t facto
         WhetherPlain(shift == 0 && fs == 65535, [&](auto plain) __attribute__((always_inline)) {
             WhetherPlain(off == 0, [&](auto noOffset) __attribute__((always_inline)) {
                 constexpr bool kPlain = decltype(plain)::value;
-                AlignedWordLoop<kWordLanes, false>(
-                    a, nullptr, n, true,
-                    [&](int i) __attribute__((always_inline)) {
-                        WordLanes va = LoadWordLanes(a + i), vb = LoadWordLanes(b + i);
+                PairWordLoop(
+                    a, b, n, true,
+                    [&](WordLanes va, WordLanes vb) __attribute__((always_inline)) {
                         if constexpr (!kPlain) {
                             va >>= shift;
                             vb >>= shift;
@@ -142,9 +164,9 @@ void ScaledInt16(uint16_t* a, const uint16_t* b, int n, int shift, int32_t facto
                         else
                             v = SubCut(AddCut(o, SubCut(va, vb)), SubCut(vb, va));
                         if constexpr (kPlain)
-                            StoreWordLanes(a + i, v);
+                            return v;
                         else
-                            StoreWordLanes(a + i, MinWords(v, top) << shift);
+                            return WordLanes(MinWords(v, top) << shift);
                     },
                     [&](int i) __attribute__((always_inline)) {
                         const int32_t v = int32_t(a[i] >> shift) - int32_t(b[i] >> shift) + off32;
