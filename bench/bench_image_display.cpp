@@ -139,17 +139,29 @@ void BM_RotateBy10_Ours(benchmark::State& state)
 }
 BENCHMARK(BM_RotateBy10_Ours)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The peer's rotation by 10 degrees about the centre into a picture of our
+// rotation's size: that side and the matrix that puts the turned image in it.
+struct PeerRotation
+{
+    int side;
+    cv::Mat matrix;
+};
+
+PeerRotation RotationBy10()
+{
+    const double a = 10.0 * CV_PI / 180.0;
+    const int nw = 2 * int(std::abs(kSide / 2.0 * std::cos(a)) + std::abs(kSide / 2.0 * std::sin(a))) + 2;
+    cv::Mat shifted = cv::getRotationMatrix2D(cv::Point2f(kSide / 2.0f, kSide / 2.0f), -10.0, 1.0).clone();
+    shifted.at<double>(0, 2) += (nw - kSide) / 2.0;
+    shifted.at<double>(1, 2) += (nw - kSide) / 2.0;
+    return {nw, shifted};
+}
+
 void BM_RotateBy10_OpenCvWarpAffine(benchmark::State& state)
 {
     cv::setNumThreads(1);
     Fixture& f = Big();
-    // The same output size as ours.
-    const double a = 10.0 * CV_PI / 180.0;
-    const int nw = 2 * int(std::abs(kSide / 2.0 * std::cos(a)) + std::abs(kSide / 2.0 * std::sin(a))) + 2;
-    const cv::Mat m = cv::getRotationMatrix2D(cv::Point2f(kSide / 2.0f, kSide / 2.0f), -10.0, 1.0);
-    cv::Mat shifted = m.clone();
-    shifted.at<double>(0, 2) += (nw - kSide) / 2.0;
-    shifted.at<double>(1, 2) += (nw - kSide) / 2.0;
+    const auto [nw, shifted] = RotationBy10();
     cv::Mat out;
     for (auto _ : state) {
         cv::warpAffine(f.mat, out, shifted, cv::Size(nw, nw), cv::INTER_LINEAR, cv::BORDER_CONSTANT, 0);
@@ -182,12 +194,7 @@ void BM_RotateBy10_Both(benchmark::State& state)
     cv::setNumThreads(1);
     Fixture& f = Big();
     std::unique_ptr<CBaseDib> copy;
-    const double a = 10.0 * CV_PI / 180.0;
-    const int nw = 2 * int(std::abs(kSide / 2.0 * std::cos(a)) + std::abs(kSide / 2.0 * std::sin(a))) + 2;
-    const cv::Mat m = cv::getRotationMatrix2D(cv::Point2f(kSide / 2.0f, kSide / 2.0f), -10.0, 1.0);
-    cv::Mat shifted = m.clone();
-    shifted.at<double>(0, 2) += (nw - kSide) / 2.0;
-    shifted.at<double>(1, 2) += (nw - kSide) / 2.0;
+    const auto [nw, shifted] = RotationBy10();
     cv::Mat out;
     oz::bench::RunPaired(
         state,
