@@ -52,6 +52,13 @@ inline void TypeOver(CWnd* edit, const QString& text)
     CWindowDriver::ProcessEvents(20);
 }
 
+// Presses the button with the mouse and lets the page it acts on settle.
+inline void ClickAndWait(CWnd* control)
+{
+    ASSERT_NO_FATAL_FAILURE(ClickButton(control));
+    CWindowDriver::ProcessEvents(400);
+}
+
 // The client point of the image control that shows the image point p.
 inline CPoint ClientOf(lanix::CStaticImgView& control, CPoint p)
 {

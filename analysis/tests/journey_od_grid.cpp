@@ -1072,10 +1072,7 @@ TEST_F(OdGridJourney, ABaselineChosenAfterTheRollingBallIsTakenOffTheUnprocessed
         lanix::COdAnalyse* od = Od();
         lanix::CODNoiseSubtract* noise = nullptr;
         ASSERT_NO_FATAL_FAILURE(NextToBackground(noise));
-        auto click = [&](CWnd* control) {
-            ASSERT_NO_FATAL_FAILURE(ClickButton(control));
-            CWindowDriver::ProcessEvents(400);
-        };
+        const auto click = ClickAndWait;
         // The method chosen, its baseline subtracted: the first row's volumes.
         auto subtract = [&](UINT radio, std::vector<uint32_t>& volumes) {
             ASSERT_NO_FATAL_FAILURE(click(noise->GetDlgItem(int(radio))));

@@ -786,10 +786,7 @@ TEST_F(OdLanesJourney, TheValleyLineOfferedAfterTheRollingBallLiesUnderTheProfil
         ASSERT_NO_FATAL_FAILURE(OpenWithLanes(gel, kLaneLeft, lanes, od, 10, Window::Wide));
         lanix::CODNoiseSubtract* noise = nullptr;
         ASSERT_NO_FATAL_FAILURE(NextToBackground(noise));
-        auto click = [&](CWnd* control) {
-            ASSERT_NO_FATAL_FAILURE(ClickButton(control));
-            CWindowDriver::ProcessEvents(400);
-        };
+        const auto click = ClickAndWait;
         ASSERT_NO_FATAL_FAILURE(click(noise->GetDlgItem(int(lanix::CODNoiseSubtract::IDC_ROLLING_BALL))));
         ASSERT_NO_FATAL_FAILURE(click(noise->GetDlgItem(lanix::CODNoiseSubtract::IDC_APPLY)));
         ASSERT_EQ(od->background.subtracted, 1);
@@ -2101,13 +2098,9 @@ TEST_F(OdLanesJourney, ADeletedLaneLeavesTheOtherLanesTheirOwnValleyLines)
         lanix::CODLaneDefDlg* lanes = nullptr;
         lanix::COdAnalyse* od = nullptr;
         ASSERT_NO_FATAL_FAILURE(OpenWithLanes(gel, kLaneLeft, lanes, od, 10, Window::Wide));
-        const auto click = [&](CWnd* control) {
-            ASSERT_NO_FATAL_FAILURE(ClickButton(control));
-            CWindowDriver::ProcessEvents(400);
-        };
-        ASSERT_NO_FATAL_FAILURE(click(lanes->GetDlgItem(lanix::CODLaneDefDlg::IDC_NEXT)));
-        auto* noise = Page<lanix::CODNoiseSubtract>(7);
-        ASSERT_NE(noise, nullptr);
+        lanix::CODNoiseSubtract* noise = nullptr;
+        ASSERT_NO_FATAL_FAILURE(NextToBackground(noise));
+        const auto click = ClickAndWait;
         ASSERT_NO_FATAL_FAILURE(click(noise->GetDlgItem(int(lanix::CODNoiseSubtract::IDC_VALLEY))));
         lanix::CNoiseSubtractDlg* profile = Frame()->GetResultView()->NoiseDialog();
         ASSERT_NE(profile, nullptr);
